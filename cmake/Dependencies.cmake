@@ -1,0 +1,15 @@
+# The Debian packages the engine is built on (scripts/setup-deps installs them).
+# Every library is gathered behind one interface target so the layers link one name.
+
+find_package(PkgConfig REQUIRED)
+find_package(Threads REQUIRED)
+find_package(GTest REQUIRED)
+find_package(benchmark REQUIRED)
+
+pkg_check_modules(OVRA_PKGS REQUIRED IMPORTED_TARGET
+    lua5.1 tinyxml libcurl zlib minizip libpng libjpeg
+    theoradec ogg vorbis vorbisfile
+    sdl2 epoxy openal sndfile)
+
+add_library(ovra_deps INTERFACE)
+target_link_libraries(ovra_deps INTERFACE PkgConfig::OVRA_PKGS Threads::Threads ${CMAKE_DL_LIBS})
