@@ -70,7 +70,8 @@ utf8string makeSafeFileName(const utf8string& name)
         const std::size_t next = nextCodePoint(bytes, offset);
         // A malformed sequence is escaped by its first byte.
         const unsigned char lead = static_cast<unsigned char>(bytes[offset]);
-        const uint32_t cp = next - offset == sequenceLength(lead) ? name.codePointAt(static_cast<int>(offset)) : lead;
+        const uint32_t cp =
+            next - offset == sequenceLength(lead) ? name.codePointAt(static_cast<int>(offset)) : lead;
         const bool first = offset == 0;
         const bool last = next >= bytes.size();
         const bool outsideAscii = cp < 0x20 || cp >= 0x7F;

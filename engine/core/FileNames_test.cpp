@@ -35,15 +35,15 @@ TEST(FileNames, MakeSafeFileNameEscapesWhatIsUnsafe)
         {"a.", "a#2E"},
         {".", "#2E"},
         {"a.b", "a.b"},
-        {"\xC3\xA9", "#E9"},
-        {"Zo\xC3\xAB", "Zo#EB"},
-        {"\xE2\x82\xAC", "#20AC"},
+        {"\u00E9", "#E9"},
+        {"Zo\u00EB", "Zo#EB"},
+        {"\u20AC", "#20AC"},
         {"a/b", "a#2Fb"},
         {"a#b", "a#23b"},
         {"*+#:?[]|<>/\\\"", "#2A#2B#23#3A#3F#5B#5D#7C#3C#3E#2F#5C#22"},
         {"tab\there", "tab#9here"},
         {"del\x7F", "del#7F"},
-        {"\xC3" "A\xFF", "#C3A#FF"},
+        {"\xC3\x41\xFF", "#C3A#FF"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(makeSafeFileName(c.input), c.expected) << c.input;
@@ -79,7 +79,7 @@ TEST(FileNames, NormalizePathUsesSlashesAndDropsDotSegments)
         {".../a", ".../a"},
         {"a./b", "a./b"},
         {"C:\\Games\\x.dat", "C:/Games/x.dat"},
-        {"d\xC3\xA9j\xC3\xA0\\./vu", "d\xC3\xA9j\xC3\xA0/vu"},
+        {"d\u00E9j\u00E0\\./vu", "d\u00E9j\u00E0/vu"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(normalizePath(c.input), c.expected) << c.input;
@@ -120,14 +120,10 @@ TEST(FileNames, PartsOfAPath)
 TEST(FileNames, ExtensionsBelongToTheLastSegment)
 {
     const Case extensions[] = {
-        {"Logo.PNG", "png"},
-        {"a.tar.GZ", "gz"},
-        {"file.", ""},
-        {"README", ""},
-        {"dir.old/file", ""},
-        {"dir.old\\file", ""},
-        {"dir/file.Jpg", "jpg"},
-        {"x.\xC3\x89T\xC3\x89", "\xC3\xA9t\xC3\xA9"},
+        {"Logo.PNG", "png"},     {"a.tar.GZ", "gz"},
+        {"file.", ""},           {"README", ""},
+        {"dir.old/file", ""},    {"dir.old\\file", ""},
+        {"dir/file.Jpg", "jpg"}, {"x.\u00C9T\u00C9", "\u00E9t\u00E9"},
     };
     for (const Case& c : extensions)
         EXPECT_EQ(getFileExtension(c.input), c.expected) << c.input;

@@ -29,10 +29,7 @@ locale_t cLocale()
 class CLocaleScope
 {
 public:
-    CLocaleScope()
-        : m_previous(cLocale() ? uselocale(cLocale()) : nullptr)
-    {
-    }
+    CLocaleScope() : m_previous(cLocale() ? uselocale(cLocale()) : nullptr) {}
     ~CLocaleScope()
     {
         if (m_previous)

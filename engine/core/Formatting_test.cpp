@@ -29,7 +29,7 @@ protected:
     }
 };
 
-const char* const kEnSpace = "\xE2\x80\x82";
+const char* const kEnSpace = "\u2002";
 
 } // namespace
 
@@ -70,8 +70,8 @@ TEST(Formatting, SmallFormattersFollowTheirFormats)
         {doubleToString(false, 3.5, 0), "4"},
         {doubleToShortString(0.5), "0.5"},
         {doubleToShortString(1e20), "1e+20"},
-        {codePointToString(0xE9), "\xC3\xA9"},
-        {codePointToString(0x1D11E), "\xF0\x9D\x84\x9E"},
+        {codePointToString(0xE9), "\u00E9"},
+        {codePointToString(0x1D11E), "\U0001D11E"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(c.actual, c.expected);
@@ -81,7 +81,8 @@ TEST(Formatting, DoubleToStringHasNoLengthLimit)
 {
     const utf8string text = doubleToString(false, 1e300, -1);
     EXPECT_EQ(text.byteLength(), 301 + 7);
-    EXPECT_TRUE(text.bytes().starts_with("1000000000000000052504760255204420248704468581108159154915854115511802457988"));
+    EXPECT_TRUE(text.bytes().starts_with(
+        "1000000000000000052504760255204420248704468581108159154915854115511802457988"));
 }
 
 TEST(Formatting, GroupDigitsInsertsTheSeparatorEveryThreeDigitsFromTheRight)
@@ -102,7 +103,7 @@ TEST(Formatting, GroupDigitsInsertsTheSeparatorEveryThreeDigitsFromTheRight)
         {4294967295u, ",", "4,294,967,295"},
         {1234567, "", "1234567"},
         {1234567, "<>", "1<>234<>567"},
-        {1234, kEnSpace, "1\xE2\x80\x82" "234"},
+        {1234, kEnSpace, "1\u2002234"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(groupDigits(c.n, c.separator), c.expected) << c.n;
@@ -145,7 +146,7 @@ TEST(Formatting, FormatNumberUsesTheGivenSymbols)
 {
     EXPECT_EQ(formatNumber(1234567.891, 2, ".", ","), "1.234.567,89");
     EXPECT_EQ(formatNumber(1234567.891, 2, "", ""), "123456789");
-    EXPECT_EQ(formatNumber(1234.5, 1, kEnSpace, "\xC2\xB7"), "1\xE2\x80\x82" "234\xC2\xB7" "5");
+    EXPECT_EQ(formatNumber(1234.5, 1, kEnSpace, "\u00B7"), "1\u2002234\u00B75");
 }
 
 TEST(Formatting, FormatDurationDropsHoursWhenZeroAndPadsSeconds)
@@ -197,7 +198,7 @@ TEST_F(TextsFixture, SymbolsComeFromTheTexts)
 TEST_F(TextsFixture, StringToIntDropsAnEnSpaceGroupingSymbol)
 {
     installTexts({{"CTEXT_DIGIT_GROUPING_SYMBOL", "_"}});
-    EXPECT_EQ(stringToInt("12\xE2\x80\x82" "345"), 12345);
+    EXPECT_EQ(stringToInt("12\u2002345"), 12345);
 }
 
 TEST_F(TextsFixture, StringToIntWithoutAGroupingSymbolReadsPlainDigits)

@@ -4,6 +4,7 @@
 
 namespace Ovra {
 
+// clang-format off
 const uint32_t kLowerCaseTable[kLowerCaseRows][5] = {
     {0x0041, 0x0061, 0x0000, 0x0000, 0x0000},
     {0x0042, 0x0062, 0x0000, 0x0000, 0x0000},
@@ -886,5 +887,6 @@ const uint32_t kLowerCaseTable[kLowerCaseRows][5] = {
     {0x10426, 0x1044E, 0x0000, 0x0000, 0x0000},
     {0x10427, 0x1044F, 0x0000, 0x0000, 0x0000},
 };
+// clang-format on
 
 } // namespace Ovra

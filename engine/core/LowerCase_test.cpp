@@ -33,22 +33,22 @@ TEST(LowerCase, LowersLettersOfManyScripts)
     const Case cases[] = {
         {"", ""},
         {"Hello, World 42!", "hello, world 42!"},
-        {"\xC3\x80" "B", "\xC3\xA0" "b"},                                   // ÀB
-        {"\xC4\xB0", "i\xCC\x87"},                                          // İ -> i + combining dot
-        {"\xC3\x9C" "BER", "\xC3\xBC" "ber"},                               // ÜBER
-        {"\xCE\xA3\xCE\x9F\xCE\xA6\xCE\x9F\xCE\xA3", "\xCF\x83\xCE\xBF\xCF\x86\xCE\xBF\xCF\x83"}, // Greek
-        {"\xD0\x9C\xD0\x9E\xD0\xA1\xD0\x9A\xD0\x92\xD0\x90", "\xD0\xBC\xD0\xBE\xD1\x81\xD0\xBA\xD0\xB2\xD0\xB0"},
-        {"\xC7\x85", "\xC7\x86"},                                           // title-case Dž
-        {"\xE1\xBE\x88", "\xE1\xBE\x80"},                                   // Greek title case with ypogegrammeni
-        {"\xE2\x84\xAA", "k"},                                              // Kelvin sign
-        {"\xEF\xBC\xA1", "\xEF\xBD\x81"},                                   // full-width A
-        {"\xF0\x90\x90\x80", "\xF0\x90\x90\xA8"},                           // Deseret
-        {"\xC3\x9F\xE2\x82\xAC\xE4\xB8\xAD", "\xC3\x9F\xE2\x82\xAC\xE4\xB8\xAD"}, // no mapping
-        {"\xE1\x8E\xA0", "\xE1\x8E\xA0"},                                   // Cherokee: lower case came after 5.0
-        {"\xE1\xBA\x9E", "\xE1\xBA\x9E"},                                   // capital sharp s: after 5.0
-        {"\xE2\x85\xA0", "\xE2\x85\xA0"},                                   // Roman numeral: not a letter
-        {"A\xFF" "B", "a\xFF" "b"},                                         // malformed byte kept
-        {"\xC3" "AB", "\xC3" "ab"},                                         // cut sequence is not a letter
+        {"\u00C0B", "\u00E0b"},
+        {"\u0130", "i\u0307"},
+        {"\u00DCBER", "\u00FCber"},
+        {"\u03A3\u039F\u03A6\u039F\u03A3", "\u03C3\u03BF\u03C6\u03BF\u03C3"},
+        {"\u041C\u041E\u0421\u041A\u0412\u0410", "\u043C\u043E\u0441\u043A\u0432\u0430"},
+        {"\u01C5", "\u01C6"},                         // title case
+        {"\u1F88", "\u1F80"},                         // Greek title case with ypogegrammeni
+        {"\u212A", "k"},                              // Kelvin sign
+        {"\uFF21", "\uFF41"},                         // full-width A
+        {"\U00010400", "\U00010428"},                 // Deseret
+        {"\u00DF\u20AC\u4E2D", "\u00DF\u20AC\u4E2D"}, // no mapping
+        {"\u13A0", "\u13A0"},                         // Cherokee: its lower case came after 5.0
+        {"\u1E9E", "\u1E9E"},                         // capital sharp s: after 5.0
+        {"\u2160", "\u2160"},                         // Roman numeral: not a letter
+        {"A\xFF\x42", "a\xFF\x62"},                   // malformed byte kept
+        {"\xC3\x41\x42", "\xC3\x61\x62"},             // a cut sequence is not a letter
     };
     for (const Case& c : cases)
         EXPECT_EQ(toLower(c.text), c.expected) << c.text;
@@ -58,9 +58,9 @@ TEST(LowerCase, LowerCodePointOfOne)
 {
     EXPECT_EQ(toLowerCodePoint('Q'), "q");
     EXPECT_EQ(toLowerCodePoint('q'), "q");
-    EXPECT_EQ(toLowerCodePoint(0x130), "i\xCC\x87");
-    EXPECT_EQ(toLowerCodePoint(0x10A0), "\xE2\xB4\x80");
-    EXPECT_EQ(toLowerCodePoint(0x20AC), "\xE2\x82\xAC");
+    EXPECT_EQ(toLowerCodePoint(0x130), "i\u0307");
+    EXPECT_EQ(toLowerCodePoint(0x10A0), "\u2D00");
+    EXPECT_EQ(toLowerCodePoint(0x20AC), "\u20AC");
     EXPECT_EQ(toLowerCodePoint(0), "");
     EXPECT_EQ(toLower(utf8string("A\0B", 3)), "ab");
 }

@@ -46,9 +46,9 @@ TEST(MathUtil, FloatModWrapsIntoTheDivisorsRange)
         float expected;
     };
     const Case cases[] = {
-        {-30, 360, 330}, {370, 360, 10}, {360, 360, 0},   {0, 360, 0},     {720.5f, 360, 0.5f},
-        {0.25f, 1, 0.25f}, {1.75f, 1, 0.75f}, {-0.25f, 1, 0.75f}, {30, -360, -330}, {-370, -360, -10},
-        {5, 0, 5},
+        {-30, 360, 330},     {370, 360, 10},    {360, 360, 0},     {0, 360, 0},
+        {720.5f, 360, 0.5f}, {0.25f, 1, 0.25f}, {1.75f, 1, 0.75f}, {-0.25f, 1, 0.75f},
+        {30, -360, -330},    {-370, -360, -10}, {5, 0, 5},
     };
     for (const Case& c : cases)
         EXPECT_FLOAT_EQ(floatMod(c.x, c.d), c.expected) << c.x << " mod " << c.d;
@@ -73,11 +73,8 @@ TEST(MathUtil, ProjectPointOnSegmentTellsWhereThePointLies)
     const P start{0, 0};
     const P end{10, 0};
     const Case cases[] = {
-        {{5, 3}, 0, {5, 0}},
-        {{-2, 1}, -20, {0, 0}},
-        {{13, -4}, 30, {10, 0}},
-        {{0, 7}, 0, {0, 0}},
-        {{10, -7}, 0, {10, 0}},
+        {{5, 3}, 0, {5, 0}}, {{-2, 1}, -20, {0, 0}}, {{13, -4}, 30, {10, 0}},
+        {{0, 7}, 0, {0, 0}}, {{10, -7}, 0, {10, 0}},
     };
     for (const Case& c : cases) {
         P out{-99, -99};
