@@ -69,10 +69,10 @@ void assertionFailed(const char* expression, const char* function, const char* f
 //     OVRA_ASSERT_OR_RETURN(node, "no node to draw");
 //     OVRA_ASSERT_OR_RETURN(image, "image missing", {});
 //     OVRA_ASSERT_OR_RETURN(index < size(), "index out of range", false);
-#define OVRA_ASSERT_OR_RETURN(condition, text, ...)                                                     \
-    do {                                                                                                \
-        if (!(condition)) [[unlikely]] {                                                                \
-            ::Ovra::assertionFailed(#condition, __PRETTY_FUNCTION__, __FILE__, __LINE__, (text));       \
-            return __VA_ARGS__;                                                                         \
-        }                                                                                               \
+#define OVRA_ASSERT_OR_RETURN(condition, text, ...)                                                          \
+    do {                                                                                                     \
+        if (!(condition)) [[unlikely]] {                                                                     \
+            ::Ovra::assertionFailed(#condition, __PRETTY_FUNCTION__, __FILE__, __LINE__, (text));            \
+            return __VA_ARGS__;                                                                              \
+        }                                                                                                    \
     } while (false)

@@ -111,7 +111,8 @@ TEST_F(AssertTest, ReportAssertionAnswersByChoice)
         int choice;
         bool result;
     };
-    const Case cases[] = {{AssertDebug, true}, {AssertIgnore, false}, {12345, true}, {AssertIgnoreForever, false}};
+    const Case cases[] = {
+        {AssertDebug, true}, {AssertIgnore, false}, {12345, true}, {AssertIgnoreForever, false}};
     for (const Case& c : cases) {
         m_answer = c.choice;
         EXPECT_EQ(reportAssertion("f.cpp", "fn", "x", "text", 3), c.result) << c.choice;
@@ -133,7 +134,8 @@ TEST_F(AssertTest, ReportFillsEmptyFieldsAndUsesCrLfBreaks)
         const char* in;
         const char* out;
     };
-    const Case cases[] = {{"a\nb", "a\r\nb"}, {"a\r\nb", "a\r\nb"}, {"a\n\nb\n", "a\r\n\r\nb\r\n"}, {"ab", "ab"}};
+    const Case cases[] = {
+        {"a\nb", "a\r\nb"}, {"a\r\nb", "a\r\nb"}, {"a\n\nb\n", "a\r\n\r\nb\r\n"}, {"ab", "ab"}};
     for (const Case& c : cases)
         EXPECT_EQ(makeAssertionReport(c.in, c.in, "f", 1, c.in).text, c.out) << c.in;
 }
@@ -141,8 +143,9 @@ TEST_F(AssertTest, ReportFillsEmptyFieldsAndUsesCrLfBreaks)
 TEST_F(AssertTest, ClipboardTextHasSixLabelledLines)
 {
     AssertionReport report = makeAssertionReport("broken", "p != 0", "src/a.cpp", 42, "");
-    EXPECT_EQ(formatAssertionClipboardText(report), "Text: broken\nExpression: p != 0\nFile: src/a.cpp\nLine: 42\n"
-                                                    "Function: None specified\nLog: None specified");
+    EXPECT_EQ(formatAssertionClipboardText(report),
+              "Text: broken\nExpression: p != 0\nFile: src/a.cpp\nLine: 42\n"
+              "Function: None specified\nLog: None specified");
     EXPECT_EQ(formatAssertionMessage(report), "broken\np != 0\nsrc/a.cpp:42: (None specified)");
 }
 

@@ -19,10 +19,7 @@ using Log = std::vector<std::string>;
 class Recorder : public iMessageListener
 {
 public:
-    Recorder(std::string name, Log& log)
-        : m_name(std::move(name)), m_log(log)
-    {
-    }
+    Recorder(std::string name, Log& log) : m_name(std::move(name)), m_log(log) {}
 
     void onMessage(const Message& message) override
     {
@@ -69,7 +66,8 @@ TEST_F(MessageSenderTest, NestedSendIsDeliveredAfterEveryoneHasTheFirst)
             m_sender.send(Message(4));
     };
     m_sender.send(Message(1));
-    EXPECT_EQ(m_log, (Log{"a:1", "b:1", "c:1", "a:2", "b:2", "c:2", "a:3", "b:3", "c:3", "a:4", "b:4", "c:4"}));
+    EXPECT_EQ(m_log,
+              (Log{"a:1", "b:1", "c:1", "a:2", "b:2", "c:2", "a:3", "b:3", "c:3", "a:4", "b:4", "c:4"}));
     EXPECT_FALSE(m_sender.isDelivering());
 }
 

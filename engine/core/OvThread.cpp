@@ -69,10 +69,8 @@ thread_local BodyOfThread t_body;
 
 } // namespace
 
-OvThread::OvThread()
-    : m_control(std::make_shared<Control>())
-{
-}
+OvThread::OvThread() : m_control(std::make_shared<Control>())
+{}
 
 OvThread::~OvThread()
 {

@@ -67,8 +67,7 @@ protected:
 };
 
 // Spins until the condition holds or the bound passes.
-template <typename Condition>
-bool waitUntil(Condition condition)
+template <typename Condition> bool waitUntil(Condition condition)
 {
     auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kBound);
     while (!condition()) {
@@ -194,10 +193,7 @@ TEST_F(OvThreadTest, MutexIsRecursiveAndFreeAfterBalancedUnlocks)
     class Locker : public OvThread
     {
     public:
-        explicit Locker(Mutex& mutex)
-            : m_mutex(mutex)
-        {
-        }
+        explicit Locker(Mutex& mutex) : m_mutex(mutex) {}
         std::atomic<bool> locked{false};
 
     protected:

@@ -10,10 +10,8 @@ std::unique_ptr<Mutex> Mutex::create(const utf8string& name)
     return std::make_unique<RecursiveMutex>(name);
 }
 
-RecursiveMutex::RecursiveMutex(const utf8string& name)
-    : m_name(name)
-{
-}
+RecursiveMutex::RecursiveMutex(const utf8string& name) : m_name(name)
+{}
 
 RecursiveMutex::~RecursiveMutex() = default;
 

@@ -9,16 +9,12 @@ class ScopedLock
 {
 public:
     // A null mutex makes a lock that does nothing.
-    explicit ScopedLock(Mutex* mutex)
-        : m_mutex(mutex)
+    explicit ScopedLock(Mutex* mutex) : m_mutex(mutex)
     {
         if (m_mutex)
             m_mutex->lock();
     }
-    explicit ScopedLock(Mutex& mutex)
-        : ScopedLock(&mutex)
-    {
-    }
+    explicit ScopedLock(Mutex& mutex) : ScopedLock(&mutex) {}
     ScopedLock(const ScopedLock&) = delete;
     ScopedLock& operator=(const ScopedLock&) = delete;
     ~ScopedLock() { release(); }

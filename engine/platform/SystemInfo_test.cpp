@@ -71,9 +71,9 @@ TEST(SystemInfo, LocaleCodeComesFromTheEnvironment)
         const char* lang;
         const char* code;
     };
-    const Case cases[] = {{"C", nullptr, "de_DE.UTF-8", "en_US"},        {nullptr, nullptr, nullptr, "en_US"},
-                          {nullptr, nullptr, "de_DE.UTF-8", "de_DE"},    {"", "fr_FR@euro", "de_DE", "fr_FR"},
-                          {"POSIX", nullptr, nullptr, "en_US"},          {"pt_BR", nullptr, nullptr, "pt_BR"},
+    const Case cases[] = {{"C", nullptr, "de_DE.UTF-8", "en_US"},     {nullptr, nullptr, nullptr, "en_US"},
+                          {nullptr, nullptr, "de_DE.UTF-8", "de_DE"}, {"", "fr_FR@euro", "de_DE", "fr_FR"},
+                          {"POSIX", nullptr, nullptr, "en_US"},       {"pt_BR", nullptr, nullptr, "pt_BR"},
                           {"../../x", nullptr, nullptr, "en_US"}};
     for (const Case& c : cases) {
         LocaleEnvironment environment;

@@ -98,8 +98,8 @@ int shellOpen(iServiceWindow* window, const utf8string& file, const utf8string& 
               const utf8string& parameters)
 {
     if (!isOpenableUrl(file) || !parameters.empty()) {
-        debugLog("shellOpen", "refused: only http and https addresses without parameters are opened: \"" + file +
-                                  "\"" + (parameters.empty() ? utf8string() : " " + parameters));
+        debugLog("shellOpen", "refused: only http and https addresses without parameters are opened: \"" +
+                                  file + "\"" + (parameters.empty() ? utf8string() : " " + parameters));
         return ShellOpenRefused;
     }
     if (window && window->isFullscreen())

@@ -55,9 +55,12 @@ TEST_F(SystemServicesTest, HeadlessMessageBoxesAnswerOkOrYesAndAreLogged)
         int kind;
         int answer;
     };
-    const Case cases[] = {{MessageBoxOk, MessageBoxResultOk},         {MessageBoxOkCancel, MessageBoxResultOk},
-                          {MessageBoxYesNo, MessageBoxResultYes},     {MessageBoxYesNoCancel, MessageBoxResultYes},
-                          {MessageBoxAbortRetryIgnore, MessageBoxResultIgnore}, {9, MessageBoxResultOk},
+    const Case cases[] = {{MessageBoxOk, MessageBoxResultOk},
+                          {MessageBoxOkCancel, MessageBoxResultOk},
+                          {MessageBoxYesNo, MessageBoxResultYes},
+                          {MessageBoxYesNoCancel, MessageBoxResultYes},
+                          {MessageBoxAbortRetryIgnore, MessageBoxResultIgnore},
+                          {9, MessageBoxResultOk},
                           {-1, MessageBoxResultOk}};
     for (const Case& c : cases)
         EXPECT_EQ(showMessageBox("Save the game?", "Question", c.kind), c.answer) << c.kind;
@@ -134,7 +137,7 @@ TEST_F(SystemServicesTest, ShellOpenOpensOnlyWebAddresses)
 
 TEST_F(SystemServicesTest, KeyStateFollowsTheVirtualKeyTable)
 {
-    m_platform->setVirtualKeyDown(16, true); // Shift
+    m_platform->setVirtualKeyDown(16, true);  // Shift
     m_platform->setVirtualKeyDown(119, true); // F8
     EXPECT_TRUE(isKeyDown(6));
     EXPECT_TRUE(isKeyDown(60));

@@ -28,9 +28,12 @@ TEST(TextConversion, Utf8AndUtf16RoundTrip)
 
 TEST(TextConversion, BrokenInputBecomesReplacementCharacters)
 {
-    EXPECT_EQ(wideToUtf8(std::u16string(u"a") + char16_t(0xD800) + u"b"), "a\xEF\xBF\xBD" "b");
+    EXPECT_EQ(wideToUtf8(std::u16string(u"a") + char16_t(0xD800) + u"b"), "a\xEF\xBF\xBD"
+                                                                          "b");
     EXPECT_EQ(wideToUtf8(std::u16string(1, char16_t(0xDC00))), "\xEF\xBF\xBD");
-    EXPECT_EQ(utf8ToWide(utf8string("a\xFF" "b")), u"a\uFFFDb");
+    EXPECT_EQ(utf8ToWide(utf8string("a\xFF"
+                                    "b")),
+              u"a\uFFFDb");
     EXPECT_EQ(utf8ToWide(utf8string("\xC3")), u"\uFFFD");
     EXPECT_EQ(wideToUtf8(static_cast<const char16_t*>(nullptr)), "");
 }
@@ -42,9 +45,9 @@ TEST(TextConversion, Utf8Validation)
         const char* bytes;
         bool valid;
     };
-    const Case cases[] = {{"plain", true},          {"caf\xC3\xA9", true},  {"\xF0\x9D\x84\x9E", true},
-                          {"caf\xE9", false},       {"\xC0\xAF", false},    {"\xED\xA0\x80", false},
-                          {"\xF4\x90\x80\x80", false}, {"\xE2\x82", false}};
+    const Case cases[] = {
+        {"plain", true},     {"caf\xC3\xA9", true},   {"\xF0\x9D\x84\x9E", true},  {"caf\xE9", false},
+        {"\xC0\xAF", false}, {"\xED\xA0\x80", false}, {"\xF4\x90\x80\x80", false}, {"\xE2\x82", false}};
     for (const Case& c : cases)
         EXPECT_EQ(isValidUtf8(c.bytes), c.valid) << c.bytes;
 }

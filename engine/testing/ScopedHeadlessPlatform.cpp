@@ -5,8 +5,7 @@
 
 namespace Ovra {
 
-ScopedHeadlessPlatform::ScopedHeadlessPlatform()
-    : m_services(std::make_shared<HeadlessPlatformServices>())
+ScopedHeadlessPlatform::ScopedHeadlessPlatform() : m_services(std::make_shared<HeadlessPlatformServices>())
 {
     setPlatformServices(m_services);
 }
