@@ -6,8 +6,8 @@
 
 namespace Ovra {
 
-const char* const Anchor::names[] = {"topLeft",    "top",    "topRight",    "left",   "center",
-                                     "right",      "bottomLeft", "bottom", "bottomRight", nullptr};
+const char* const Anchor::names[] = {"topLeft", "top",        "topRight", "left",        "center",
+                                     "right",   "bottomLeft", "bottom",   "bottomRight", nullptr};
 
 const char* Anchor::nameOf(int type)
 {

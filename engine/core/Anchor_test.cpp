@@ -16,8 +16,8 @@ TEST(Anchor, DefaultIsTopLeftWithRounding)
 
 TEST(Anchor, NamesAreExactAndNineLong)
 {
-    const char* expected[] = {"topLeft",    "top",    "topRight",   "left", "center",
-                              "right",      "bottomLeft", "bottom", "bottomRight"};
+    const char* expected[] = {"topLeft", "top",        "topRight", "left",       "center",
+                              "right",   "bottomLeft", "bottom",   "bottomRight"};
     for (int i = 0; i < 9; ++i) {
         EXPECT_STREQ(Anchor::names[i], expected[i]);
         EXPECT_EQ(Anchor::typeOf(expected[i]), i);
@@ -32,7 +32,11 @@ TEST(Anchor, NamesAreExactAndNineLong)
 
 TEST(Anchor, GridPointsOnAnOddRectangle)
 {
-    struct Case { int type; float x, y, xExact, yExact; };
+    struct Case
+    {
+        int type;
+        float x, y, xExact, yExact;
+    };
     const Case cases[] = {{Anchor::TopLeft, 0, 0, 0, 0},          {Anchor::Top, 50, 0, 50.5f, 0},
                           {Anchor::TopRight, 101, 0, 101, 0},     {Anchor::Left, 0, 25, 0, 25.5f},
                           {Anchor::Center, 50, 25, 50.5f, 25.5f}, {Anchor::Right, 101, 25, 101, 25.5f},

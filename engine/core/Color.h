@@ -18,8 +18,7 @@ struct Color
 
     // Opaque white.
     constexpr Color() = default;
-    constexpr Color(float alpha, float red, float green, float blue)
-        : a(alpha), r(red), g(green), b(blue)
+    constexpr Color(float alpha, float red, float green, float blue) : a(alpha), r(red), g(green), b(blue)
     {
         updatePacked();
     }

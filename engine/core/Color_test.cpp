@@ -8,8 +8,12 @@ using namespace Ovra;
 
 TEST(Color, PackingRoundsToNearestByteAndClamps)
 {
-    struct Case { float channel; uint32_t byte; };
-    const Case cases[] = {{0.5f, 128},  {1.0f / 255.0f, 1}, {0.0f, 0},    {1.0f, 255}, {-0.3f, 0},
+    struct Case
+    {
+        float channel;
+        uint32_t byte;
+    };
+    const Case cases[] = {{0.5f, 128}, {1.0f / 255.0f, 1}, {0.0f, 0},           {1.0f, 255}, {-0.3f, 0},
                           {1.7f, 255}, {0.499f / 255, 0},  {254.6f / 255, 255}, {-0.0f, 0}};
     for (const auto& c : cases) {
         const Color color(1.0f, c.channel, 0.0f, 0.0f);
@@ -41,10 +45,15 @@ TEST(Color, SetPackedSplitsTheBytes)
 
 TEST(Color, NamedConstantsHaveTheirPackedBytes)
 {
-    struct Case { const Color& color; uint32_t packed; };
-    const Case cases[] = {{Color::White, 0xFFFFFFFF}, {Color::Gray, 0xFF808080},  {Color::Black, 0xFF000000},
-                          {Color::Red, 0xFFFF0000},   {Color::Green, 0xFF00FF00}, {Color::Blue, 0xFF0000FF},
-                          {Color::Cyan, 0xFF00FFFF},  {Color::Magenta, 0xFFFF00FF}, {Color::Yellow, 0xFFFFFF00}};
+    struct Case
+    {
+        const Color& color;
+        uint32_t packed;
+    };
+    const Case cases[] = {
+        {Color::White, 0xFFFFFFFF}, {Color::Gray, 0xFF808080},    {Color::Black, 0xFF000000},
+        {Color::Red, 0xFFFF0000},   {Color::Green, 0xFF00FF00},   {Color::Blue, 0xFF0000FF},
+        {Color::Cyan, 0xFF00FFFF},  {Color::Magenta, 0xFFFF00FF}, {Color::Yellow, 0xFFFFFF00}};
     for (const auto& c : cases) {
         EXPECT_EQ(c.color.packed, c.packed) << std::hex << c.packed;
         EXPECT_EQ(c.color.a, 1.0f);

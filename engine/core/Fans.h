@@ -14,8 +14,7 @@
 
 namespace Ovra {
 
-template <typename P, typename R>
-class Fans_t
+template <typename P, typename R> class Fans_t
 {
 public:
     using Fan = OvVector<P>;

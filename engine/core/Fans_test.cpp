@@ -1,8 +1,8 @@
 // Clip shapes: rectangles, fans, transforms and intersections.
 #include "core/Fans.h"
 
-#include <gtest/gtest.h>
 #include <cmath>
+#include <gtest/gtest.h>
 
 using namespace Ovra;
 

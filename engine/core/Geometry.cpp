@@ -33,15 +33,13 @@ namespace {
 // this bound only stops a walk that rounding has sent in circles.
 constexpr int kMaxWalkSteps = 32;
 
-template <typename T>
-bool farApart(const T& a, const T& b)
+template <typename T> bool farApart(const T& a, const T& b)
 {
     return std::fabs(a.x - b.x) > 0.001f || std::fabs(a.y - b.y) > 0.001f;
 }
 
 // Points closer than 0.001 to the first or the last point are merged into them.
-template <typename T>
-void addPoint(OvVector<T>& out, const T& point)
+template <typename T> void addPoint(OvVector<T>& out, const T& point)
 {
     if (!out.empty()) {
         if (!farApart(point, out.front()))
@@ -97,8 +95,12 @@ template <typename Form, typename PV>
 void walkBoundaries(const Form& form, std::span<const PV, 3> p, std::span<const PointF, 3> q,
                     OvVector<typename Form::Out>& out)
 {
-    auto pEdge = [&](int h, const PointF& c, const PointF& d) { return segmentCrossing(p[h % 3], p[(h + 1) % 3], c, d); };
-    auto qEdge = [&](int g, const PV& c, const PV& d) { return segmentCrossing(q[g % 3], q[(g + 1) % 3], c, d); };
+    auto pEdge = [&](int h, const PointF& c, const PointF& d) {
+        return segmentCrossing(p[h % 3], p[(h + 1) % 3], c, d);
+    };
+    auto qEdge = [&](int g, const PV& c, const PV& d) {
+        return segmentCrossing(q[g % 3], q[(g + 1) % 3], c, d);
+    };
 
     // The first crossing decides on which boundary the walk starts.
     int g0 = -1;

@@ -18,8 +18,7 @@ inline constexpr double kGeometryEpsilon = 1e-10;
 
 // (a.y - c.y)(b.x - c.x) - (b.y - c.y)(a.x - c.x), in float. A point p lies on the inner side
 // of the directed edge e0 -> e1 when cross(e1, e0, p) is positive.
-template <typename A, typename B, typename C>
-float cross(const A& a, const B& b, const C& c)
+template <typename A, typename B, typename C> float cross(const A& a, const B& b, const C& c)
 {
     const float l = (a.y - c.y) * (b.x - c.x);
     const float r = (b.y - c.y) * (a.x - c.x);
@@ -34,8 +33,7 @@ enum class Side
 };
 
 // Where p lies against the directed edge e0 -> e1 (note the argument order: end first).
-template <typename E, typename P>
-Side side(const E& e1, const E& e0, const P& p)
+template <typename E, typename P> Side side(const E& e1, const E& e0, const P& p)
 {
     const float c = cross(e1, e0, p);
     if (std::fabs(static_cast<double>(c)) <= kGeometryEpsilon)
@@ -81,8 +79,7 @@ SegmentCrossing segmentCrossing(const PA& a, const PA& b, const PC& c, const PC&
 }
 
 // True when no point of t lies outside any edge of u.
-template <typename T, typename U>
-bool triangleInside(std::span<const T, 3> t, std::span<const U, 3> u)
+template <typename T, typename U> bool triangleInside(std::span<const T, 3> t, std::span<const U, 3> u)
 {
     for (const T& p : t)
         if (side(u[1], u[0], p) == Side::Outside || side(u[2], u[1], p) == Side::Outside ||
@@ -101,16 +98,14 @@ struct BarycentricWeights
 // Weights of p in the triangle (a, b, c). A degenerate triangle gives the weight 0 to the
 // corner whose formula has no area to divide by, so nothing turns into NaN.
 BarycentricWeights barycentric(const PointF& a, const PointF& b, const PointF& c, const PointF& p);
-template <typename V>
-BarycentricWeights barycentric(const V& a, const V& b, const V& c, const PointF& p)
+template <typename V> BarycentricWeights barycentric(const V& a, const V& b, const V& c, const PointF& p)
 {
     return barycentric(PointF{a.x, a.y}, PointF{b.x, b.y}, PointF{c.x, c.y}, p);
 }
 
 // Where p lies along a -> b, by x when the edge spans x, else by y; 0.5 for a zero-length edge.
 float edgeParameter(const PointF& a, const PointF& b, const PointF& p);
-template <typename V>
-float edgeParameter(const V& a, const V& b, const PointF& p)
+template <typename V> float edgeParameter(const V& a, const V& b, const PointF& p)
 {
     return edgeParameter(PointF{a.x, a.y}, PointF{b.x, b.y}, p);
 }

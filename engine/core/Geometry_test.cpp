@@ -1,9 +1,9 @@
 // Side tests, segment crossings, vertex attributes and triangle intersection.
 #include "core/Geometry.h"
 
-#include <gtest/gtest.h>
 #include <array>
 #include <cmath>
+#include <gtest/gtest.h>
 #include <random>
 #include <vector>
 
@@ -13,8 +13,7 @@ namespace {
 
 using Tri = std::array<PointF, 3>;
 
-template <typename T>
-double area(const OvVector<T>& poly)
+template <typename T> double area(const OvVector<T>& poly)
 {
     double sum = 0;
     for (int i = 0; i < poly.size(); ++i) {
@@ -33,7 +32,9 @@ double referenceArea(const Tri& p, const Tri& q)
         poly.push_back({v.x, v.y});
     for (int e = 0; e < 3; ++e) {
         const double ax = q[e].x, ay = q[e].y, bx = q[(e + 1) % 3].x, by = q[(e + 1) % 3].y;
-        auto inner = [&](const std::array<double, 2>& v) { return (by - v[1]) * (ax - v[0]) - (ay - v[1]) * (bx - v[0]); };
+        auto inner = [&](const std::array<double, 2>& v) {
+            return (by - v[1]) * (ax - v[0]) - (ay - v[1]) * (bx - v[0]);
+        };
         std::vector<std::array<double, 2>> next;
         for (size_t i = 0; i < poly.size(); ++i) {
             const auto& cur = poly[i];
@@ -181,7 +182,8 @@ TEST(Geometry, ContainedTriangleComesBackWhole)
 
     // Vertex form: the source triangle inside keeps its attributes; the clip triangle inside
     // takes the source's attributes at its corners.
-    const std::array<Vertex, 3> pv{vertexAt(10, 10, Color::Red, 0.1f, 0.2f), vertexAt(20, 10, Color::Green, 0.3f, 0.4f),
+    const std::array<Vertex, 3> pv{vertexAt(10, 10, Color::Red, 0.1f, 0.2f),
+                                   vertexAt(20, 10, Color::Green, 0.3f, 0.4f),
                                    vertexAt(10, 20, Color::Blue, 0.5f, 0.6f)};
     OvVector<Vertex> out;
     intersectTriangles(std::span<const Vertex, 3>(pv), std::span<const PointF, 3>(big), out, 0x3c);
@@ -218,7 +220,8 @@ TEST(Geometry, DisjointAndTouchingTriangles)
         EXPECT_NEAR(area(out), 0.0, 1e-3);
         for (int i = 0; i < out.size(); ++i)
             for (int j = i + 1; j < out.size(); ++j)
-                EXPECT_TRUE(std::fabs(out[i].x - out[j].x) > 0.001f || std::fabs(out[i].y - out[j].y) > 0.001f);
+                EXPECT_TRUE(std::fabs(out[i].x - out[j].x) > 0.001f ||
+                            std::fabs(out[i].y - out[j].y) > 0.001f);
     }
 }
 
@@ -249,7 +252,8 @@ TEST(Geometry, RandomTriangleIntersectionsMatchAReferenceClipper)
     std::uniform_real_distribution<float> coord(0.0f, 100.0f);
     auto randomTri = [&] {
         for (;;) {
-            Tri t{PointF{coord(rng), coord(rng)}, PointF{coord(rng), coord(rng)}, PointF{coord(rng), coord(rng)}};
+            Tri t{PointF{coord(rng), coord(rng)}, PointF{coord(rng), coord(rng)},
+                  PointF{coord(rng), coord(rng)}};
             const float c = cross(t[1], t[0], t[2]);
             if (std::fabs(c) < 50.0f)
                 continue; // too thin to compare areas meaningfully
@@ -278,11 +282,11 @@ TEST(Geometry, DegenerateTrianglesEndAndStayFinite)
 {
     const Tri good{PointF{0, 0}, PointF{10, 0}, PointF{0, 10}};
     const Tri degenerate[] = {
-        {PointF{5, 5}, PointF{5, 5}, PointF{5, 5}},     // a point inside
-        {PointF{-5, 2}, PointF{15, 2}, PointF{5, 2}},   // a line across
-        {PointF{0, 0}, PointF{10, 0}, PointF{10, 0}},   // along an edge
-        {PointF{0, 0}, PointF{10, 0}, PointF{0, 10}},   // the same triangle
-        {PointF{0, 10}, PointF{10, 0}, PointF{0, 0}},   // the same, wound the other way
+        {PointF{5, 5}, PointF{5, 5}, PointF{5, 5}},   // a point inside
+        {PointF{-5, 2}, PointF{15, 2}, PointF{5, 2}}, // a line across
+        {PointF{0, 0}, PointF{10, 0}, PointF{10, 0}}, // along an edge
+        {PointF{0, 0}, PointF{10, 0}, PointF{0, 10}}, // the same triangle
+        {PointF{0, 10}, PointF{10, 0}, PointF{0, 0}}, // the same, wound the other way
     };
     for (const Tri& d : degenerate) {
         for (const auto& [p, q] : {std::pair{good, d}, std::pair{d, good}}) {

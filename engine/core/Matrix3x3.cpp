@@ -66,8 +66,7 @@ struct InverseArgs
 
 // The inverse in arithmetic type T. In float it follows the float rounding the transform
 // builder uses; in double it is the fallback when a huge factor overflowed float.
-template <typename T>
-void buildInverse(const InverseArgs& a, T out[6])
+template <typename T> void buildInverse(const InverseArgs& a, T out[6])
 {
     const T largest = static_cast<T>(Matrix3x3::kLargest);
     auto quotient = [largest](T num, T den) { return den == 0 ? largest : static_cast<T>(num / den); };
@@ -135,7 +134,8 @@ void Matrix3x3::setInverseTransform(const PointF& pivot, float x, float y, float
         double d[6];
         buildInverse<double>(args, d);
         for (int i = 0; i < 6; ++i)
-            f[i] = std::isnan(d[i]) ? f[i] : static_cast<float>(std::clamp<double>(d[i], -kLargest, kLargest));
+            f[i] =
+                std::isnan(d[i]) ? f[i] : static_cast<float>(std::clamp<double>(d[i], -kLargest, kLargest));
     }
     m0 = f[0], m1 = f[1], m2 = f[2];
     m3 = f[3], m4 = f[4], m5 = f[5];

@@ -36,7 +36,10 @@ public:
     void setInverseTransform(const PointF& pivot, float x, float y, float rotation, float scaleX,
                              float scaleY, float skewX, float skewY);
 
-    PointF transformPoint(const PointF& p) const { return {m0 * p.x + m1 * p.y + m2, m3 * p.x + m4 * p.y + m5}; }
+    PointF transformPoint(const PointF& p) const
+    {
+        return {m0 * p.x + m1 * p.y + m2, m3 * p.x + m4 * p.y + m5};
+    }
     void transformPoint(float& x, float& y) const
     {
         const float nx = m0 * x + m1 * y + m2;

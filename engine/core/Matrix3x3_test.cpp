@@ -1,8 +1,8 @@
 // Matrix products and the transform builders.
 #include "core/Matrix3x3.h"
 
-#include <gtest/gtest.h>
 #include <cmath>
+#include <gtest/gtest.h>
 #include <random>
 
 using namespace Ovra;
@@ -156,12 +156,10 @@ TEST(Matrix3x3, ZeroScaleGivesTheLargestFloatNeverInfinity)
     EXPECT_EQ(moved.m5, Matrix3x3::kLargest);
 
     // Rotated, skewed, singular skew, denormal scale: always finite and NaN-free.
-    const TransformArgs degenerate[] = {{{3, 4}, 10, 20, 0.7f, 0, 1, 0, 0},
-                                        {{3, 4}, 10, 20, 0.7f, 0, 0, 0.3f, 0.2f},
-                                        {{3, 4}, 10, 20, 0, 1, 1, 2, 0.5f},
-                                        {{3, 4}, 10, 20, 1.2f, 1, 1, 2, 0.5f},
-                                        {{3, 4}, 10, 20, 0, 1e-39f, 1, 0, 0},
-                                        {{3, 4}, 10, 20, 0.3f, 1e-39f, 1, 0.1f, 0}};
+    const TransformArgs degenerate[] = {
+        {{3, 4}, 10, 20, 0.7f, 0, 1, 0, 0},   {{3, 4}, 10, 20, 0.7f, 0, 0, 0.3f, 0.2f},
+        {{3, 4}, 10, 20, 0, 1, 1, 2, 0.5f},   {{3, 4}, 10, 20, 1.2f, 1, 1, 2, 0.5f},
+        {{3, 4}, 10, 20, 0, 1e-39f, 1, 0, 0}, {{3, 4}, 10, 20, 0.3f, 1e-39f, 1, 0.1f, 0}};
     for (const auto& a : degenerate)
         EXPECT_TRUE(allFinite(inverse(a))) << a.rotation << " " << a.scaleX << " " << a.skewX;
 

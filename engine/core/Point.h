@@ -3,8 +3,7 @@
 
 namespace Ovra {
 
-template <typename T>
-struct Point_t
+template <typename T> struct Point_t
 {
     T x = 0;
     T y = 0;

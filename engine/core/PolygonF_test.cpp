@@ -2,8 +2,8 @@
 #include "core/Point.h"
 #include "core/PolygonF.h"
 
-#include <gtest/gtest.h>
 #include <cmath>
+#include <gtest/gtest.h>
 
 using namespace Ovra;
 
@@ -33,7 +33,12 @@ TEST(PolygonF, AddedVerticesAreWhiteWithZeroTexture)
 
 TEST(PolygonF, LengthAndSegmentsOpenAndClosed)
 {
-    struct Case { PolygonF poly; int segments; float length; };
+    struct Case
+    {
+        PolygonF poly;
+        int segments;
+        float length;
+    };
     const Case cases[] = {
         {path({{0, 0}, {10, 0}, {10, 10}, {0, 10}}, true), 4, 40},
         {path({{0, 0}, {10, 0}, {10, 10}, {0, 10}}, false), 3, 30},
@@ -91,14 +96,20 @@ TEST(PolygonF, SharpEndsLeaveAlongAZeroTangent)
 TEST(PolygonF, SmoothingRangesAndDegenerateInputs)
 {
     const PolygonF square = path({{0, 0}, {10, 0}, {10, 10}, {0, 10}}, true);
-    struct Case { bool closed; int first, last, steps; int size; PointF start, end; };
+    struct Case
+    {
+        bool closed;
+        int first, last, steps;
+        int size;
+        PointF start, end;
+    };
     const Case cases[] = {
-        {true, 0, 4, 10, 31, {0, 0}, {0, 10}},     // a closed path's default end: no closing segment
-        {true, -3, 99, 1, 4, {0, 0}, {0, 10}},      // clamped; steps 1 inserts nothing
-        {true, 1, 2, 0, 2, {10, 0}, {10, 10}},      // steps 0 inserts nothing
-        {true, 3, 1, 2, 5, {0, 10}, {10, 0}},       // wraps round through the first vertex
-        {true, 2, 2, 2, 9, {10, 10}, {10, 10}},     // all the way round
-        {false, 3, 1, 5, 1, {0, 10}, {0, 10}},      // an open path does not wrap
+        {true, 0, 4, 10, 31, {0, 0}, {0, 10}},  // a closed path's default end: no closing segment
+        {true, -3, 99, 1, 4, {0, 0}, {0, 10}},  // clamped; steps 1 inserts nothing
+        {true, 1, 2, 0, 2, {10, 0}, {10, 10}},  // steps 0 inserts nothing
+        {true, 3, 1, 2, 5, {0, 10}, {10, 0}},   // wraps round through the first vertex
+        {true, 2, 2, 2, 9, {10, 10}, {10, 10}}, // all the way round
+        {false, 3, 1, 5, 1, {0, 10}, {0, 10}},  // an open path does not wrap
         {false, 1, 3, 2, 5, {10, 0}, {0, 10}},
     };
     for (const auto& c : cases) {

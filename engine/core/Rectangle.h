@@ -8,8 +8,7 @@
 
 namespace Ovra {
 
-template <typename T>
-struct Rectangle_t
+template <typename T> struct Rectangle_t
 {
     T x = 0;
     T y = 0;

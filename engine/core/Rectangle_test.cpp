@@ -9,9 +9,13 @@ using namespace Ovra;
 TEST(Rectangle, ContainsIsHalfOpenAndEmptyForNegativeSizes)
 {
     const RectF r{10, 20, 30, 40};
-    struct Case { float x, y; bool inside; };
-    const Case cases[] = {{10, 20, true},  {39.99f, 59.99f, true}, {40, 30, false}, {20, 60, false},
-                          {9.99f, 30, false}, {20, 19.99f, false}};
+    struct Case
+    {
+        float x, y;
+        bool inside;
+    };
+    const Case cases[] = {{10, 20, true},  {39.99f, 59.99f, true}, {40, 30, false},
+                          {20, 60, false}, {9.99f, 30, false},     {20, 19.99f, false}};
     for (const auto& c : cases)
         EXPECT_EQ(r.contains(c.x, c.y), c.inside) << c.x << "," << c.y;
     EXPECT_FALSE((RectF{10, 10, -5, 5}.contains(8, 12)));
@@ -21,7 +25,12 @@ TEST(Rectangle, ContainsIsHalfOpenAndEmptyForNegativeSizes)
 TEST(Rectangle, ContainsRectIsClosedAndIntersectsIsOpen)
 {
     const RectF r{0, 0, 10, 10};
-    struct Case { RectF other; bool contains; bool intersects; };
+    struct Case
+    {
+        RectF other;
+        bool contains;
+        bool intersects;
+    };
     const Case cases[] = {
         {{0, 0, 10, 10}, true, true},    // itself
         {{2, 2, 3, 3}, true, true},      // inside
