@@ -46,6 +46,20 @@ void ArchiveManager::addArchive(const utf8string& id, const utf8string& path, bo
     m_archives.pushBack(std::move(archive));
 }
 
+void ArchiveManager::readArchives(const LuaVar& description)
+{
+    const LuaVar archives = description["archives"];
+    if (!archives.isTable())
+        return;
+    for (const LuaVarIterator& item : archives) {
+        const LuaVar& entry = item.value();
+        utf8string id, path;
+        entry.readString("id", id);
+        entry.readString("path", path);
+        addArchive(id, path, LuaVar(entry["enc"]).toBool());
+    }
+}
+
 bool ArchiveManager::hasFile(const utf8string& path) const
 {
     for (const auto& archive : m_archives)

@@ -6,6 +6,7 @@
 #include "app/ArchiveFile.h"
 #include "core/OvVector.h"
 #include "core/utf8string.h"
+#include "lua/LuaVar.h"
 
 #include <memory>
 
@@ -23,6 +24,9 @@ public:
     // A "%L" path registers the localized archive, id + "_loc", first. Nothing is registered
     // when the path names nothing.
     void addArchive(const utf8string& id, const utf8string& path, bool enc);
+    // Adds every entry of the description's "archives" table, in iteration order: its "id" and
+    // "path" texts (empty when missing) and its "enc" truth value.
+    virtual void readArchives(const LuaVar& description);
 
     // Paths are used as given, not normalized.
     bool hasFile(const utf8string& path) const;
