@@ -3,7 +3,9 @@
 
 #include "app/ArchiveTestSupport.h"
 #include "app/FileSystem.h"
+#include "core/Scrambler.h"
 #include "app/PackageFormat.h"
+#include "testing/LuaTesting.h"
 
 #include <gtest/gtest.h>
 
@@ -122,6 +124,32 @@ TEST_F(ArchiveManagerTest, ZipFilesAndLanguagesAreRecognized)
     EXPECT_EQ(contentOf(manager, "T/Text.txt"), "bonjour");
     EXPECT_EQ(contentOf(manager, "t/other.txt"), "other");
     EXPECT_EQ(contentOf(manager, "t/only.txt"), "french folder");
+}
+
+class ReadArchives : public Testing::LuaFixture
+{
+protected:
+    TempFolder m_temp;
+};
+
+TEST_F(ReadArchives, DescriptionEntriesAreAddedWithTheirEncFlag)
+{
+    m_temp.write("plain/a.txt", "plain");
+    std::string secret = "secret";
+    descrambleBuffer(secret.data(), secret.size());
+    m_temp.write("enc/a.txt", secret);
+    run(("description = { archives = { { id = 'enc', path = '" + m_temp / "enc" +
+         "', enc = 1 }, { id = 'plain', path = '" + m_temp / "plain" + "', enc = false },"
+         " { path = '" + m_temp / "none" + "' }, { id = 'cwd' }, 'not a table' } }")
+            .c_str());
+    ArchiveManager manager;
+    manager.readArchives(eval("description"));
+    manager.readArchives(eval("{ archives = 5 }"));
+    EXPECT_EQ(ids(manager), "root enc plain cwd ") << "an entry that is no table counts as one without texts";
+    EXPECT_TRUE(manager.getArchives()[1]->isEnc());
+    EXPECT_FALSE(manager.getArchives()[2]->isEnc());
+    EXPECT_EQ(manager.getArchives()[3]->getLocation(), "");
+    EXPECT_EQ(contentOf(manager, "a.txt"), "secret");
 }
 
 } // namespace
