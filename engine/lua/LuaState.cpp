@@ -1,0 +1,480 @@
+// LuaState: interpreter set-up, the engine's globals, the error handlers and the traceback
+// text they write.
+#include "lua/LuaState.h"
+
+#include "lua/LuaHost.h"
+#include "lua/LuaVar.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+
+namespace Ovra {
+
+namespace {
+
+void* allocate(void*, void* block, size_t, size_t size)
+{
+    if (size == 0) {
+        std::free(block);
+        return nullptr;
+    }
+    return std::realloc(block, size);
+}
+
+int doNothing(lua_State*)
+{
+    return 0;
+}
+
+// The error value on top of the stack as text: strings and numbers only.
+std::string errorText(lua_State* L)
+{
+    const int type = lua_type(L, -1);
+    if (type != LUA_TSTRING && type != LUA_TNUMBER)
+        return std::string();
+    size_t length = 0;
+    const char* text = lua_tolstring(L, -1, &length);
+    return std::string(text, length);
+}
+
+std::string currentDirectory()
+{
+    std::error_code error;
+    const std::filesystem::path folder = std::filesystem::current_path(error);
+    return error ? std::string() : folder.string();
+}
+
+bool isLineNumber(const std::string& text, size_t begin, size_t end)
+{
+    if (begin >= end)
+        return false;
+    for (size_t i = begin; i < end; ++i)
+        if (text[i] < '0' || text[i] > '9')
+            return false;
+    return true;
+}
+
+// "chunk:12: text" becomes "folder/chunk(12) : text", the location form development tools
+// recognise. Lines without a location (two colons around a line number) are kept as they are.
+std::string rewriteLocation(const std::string& line, const std::string& folder)
+{
+    const size_t c0 = line.find(':');
+    if (c0 == std::string::npos)
+        return line;
+    const size_t c1 = line.find(':', c0 + 1);
+    if (c1 == std::string::npos || line[c0 + 1] == '\\' || !isLineNumber(line, c0 + 1, c1))
+        return line;
+    const std::string chunk = LuaState::cleanChunkName(utf8string(line.substr(0, c0))).bytes();
+    std::string result;
+    if (chunk.empty() || chunk[0] != '/')
+        result = folder + "/";
+    result += chunk;
+    result += "(";
+    result.append(line, c0 + 1, c1 - c0 - 1);
+    result += ") :";
+    result.append(line, c1 + 1, std::string::npos);
+    return result;
+}
+
+void writeOut(const std::string& text)
+{
+    std::fputs(text.c_str(), stdout);
+    std::fputs("\n", stdout);
+    std::fflush(stdout);
+}
+
+// debug.traceback of the running thread with every location rewritten; written to standard
+// output. Works on whichever thread raised the error, coroutines included.
+std::string tracebackOf(lua_State* L, const std::string& message)
+{
+    LuaStackGuard guard(L);
+    lua_getglobal(L, "debug");
+    if (!lua_istable(L, -1))
+        return "<no traceback available>\n";
+    lua_getfield(L, -1, "traceback");
+    if (!lua_isfunction(L, -1))
+        return "<no traceback available>\n";
+    lua_pushlstring(L, message.data(), message.size());
+    lua_pushinteger(L, 1);
+    lua_call(L, 2, 1);
+    size_t length = 0;
+    const char* raw = lua_tolstring(L, -1, &length);
+    const utf8string text = raw ? utf8string(raw, length) : utf8string();
+
+    const std::string folder = currentDirectory();
+    std::string result;
+    for (utf8string piece : text.split("\n", false)) {
+        result += "\n";
+        piece.trimWhitespace(true);
+        result += rewriteLocation(piece.bytes(), folder);
+    }
+    writeOut(result);
+    return result;
+}
+
+// Shared by the three handlers: the traceback goes to standard output, nothing is returned,
+// so as a message handler this turns the failed call's error value into nil.
+void reportError(lua_State* L)
+{
+    tracebackOf(L, errorText(L));
+}
+
+// Reads a string field of the table at index 1; null when it is no string.
+const char* stringField(lua_State* L, const char* name, int index)
+{
+    if (name) {
+        lua_getfield(L, 1, name);
+    } else {
+        lua_pushinteger(L, index);
+        lua_gettable(L, 1);
+    }
+    if (lua_type(L, -1) == LUA_TSTRING)
+        return lua_tostring(L, -1); // stays on the stack, so stays valid
+    lua_pop(L, 1);
+    return nullptr;
+}
+
+} // namespace
+
+LuaState::LuaState()
+{
+    init();
+}
+
+LuaState::~LuaState()
+{
+    if (luaHost().luaState == this)
+        luaHost().luaState = nullptr;
+    if (m_L)
+        lua_close(m_L);
+    m_L = nullptr;
+}
+
+bool LuaState::init()
+{
+    if (m_L)
+        return true;
+    // The state pointer rides along as the allocator's user data, so native functions find
+    // their LuaState without a registry lookup.
+    m_L = lua_newstate(allocate, this);
+    if (!m_L)
+        return false;
+    lua_pushcfunction(m_L, onAlert);
+    lua_setglobal(m_L, "_ALERT");
+    lua_atpanic(m_L, onPanic);
+    luaL_openlibs(m_L);
+
+    lua_pushcfunction(m_L, print);
+    lua_setglobal(m_L, "print");
+    lua_pushcfunction(m_L, doNothing);
+    lua_setglobal(m_L, "allowBreakHere");
+    lua_pushcfunction(m_L, doNothing);
+    lua_setglobal(m_L, "breakHere");
+    lua_pushlightuserdata(m_L, nullptr);
+    lua_setglobal(m_L, "null");
+    lua_pushboolean(m_L, 0);
+    lua_setglobal(m_L, "isDebug");
+    lua_pushboolean(m_L, 1);
+    lua_setglobal(m_L, "Windows");
+    lua_pushcfunction(m_L, messageBox);
+    lua_setglobal(m_L, "messageBox");
+    lua_pushcfunction(m_L, loadfile);
+    lua_setglobal(m_L, "loadfile");
+
+    // Made once: pushing a fresh closure per protected call would feed the collector.
+    lua_pushcfunction(m_L, onError);
+    m_handlerRef = luaL_ref(m_L, LUA_REGISTRYINDEX);
+    return true;
+}
+
+LuaState* LuaState::fromInterpreter(lua_State* L)
+{
+    if (!L)
+        return nullptr;
+    void* state = nullptr;
+    if (lua_getallocf(L, &state) != allocate)
+        return nullptr;
+    return static_cast<LuaState*>(state);
+}
+
+void LuaState::pushMessageHandler()
+{
+    lua_rawgeti(m_L, LUA_REGISTRYINDEX, m_handlerRef);
+}
+
+int LuaState::takeReference()
+{
+    const int ref = luaL_ref(m_L, LUA_REGISTRYINDEX);
+    if (ref < 0)
+        return ref;
+    const auto slot = static_cast<std::size_t>(ref);
+    if (slot >= m_refCounts.size())
+        m_refCounts.resize(slot + slot / 2 + 16, 0);
+    m_refCounts[slot] = 1;
+    ++m_liveReferences;
+    return ref;
+}
+
+void LuaState::freeReference(int ref)
+{
+    luaL_unref(m_L, LUA_REGISTRYINDEX, ref);
+    --m_liveReferences;
+}
+
+LuaVar LuaState::getGlobals()
+{
+    if (!m_L)
+        return LuaVar();
+    lua_pushvalue(m_L, LUA_GLOBALSINDEX);
+    LuaVar globals(this);
+    globals.popFromStack();
+    return globals;
+}
+
+LuaVar LuaState::getEngineTable()
+{
+    if (!m_L)
+        return LuaVar();
+    LuaStackGuard guard(m_L);
+    lua_getglobal(m_L, "qvf");
+    if (!lua_istable(m_L, -1)) {
+        lua_pop(m_L, 1);
+        lua_newtable(m_L);
+        lua_pushvalue(m_L, -1);
+        lua_setglobal(m_L, "qvf");
+    }
+    LuaVar table(this);
+    table.popFromStack();
+    return table;
+}
+
+LuaVar LuaState::newTable()
+{
+    return LuaVar::newTable(this);
+}
+
+LuaTableRef LuaState::getGlobal(const char* name)
+{
+    return LuaTableRef(getGlobals(), name);
+}
+
+utf8string LuaState::typeName(int tag)
+{
+    switch (tag) {
+    case -1:
+        return "no variable";
+    case LUA_TNIL:
+        return "nil";
+    case LUA_TBOOLEAN:
+        return "boolean";
+    case LUA_TLIGHTUSERDATA:
+        return "light user data";
+    case LUA_TNUMBER:
+        return "number";
+    case LUA_TSTRING:
+        return "string";
+    case LUA_TTABLE:
+        return "table";
+    case LUA_TFUNCTION:
+        return "function";
+    case LUA_TUSERDATA:
+        return "user data";
+    case LUA_TTHREAD:
+        return "thread";
+    default:
+        return "unknown";
+    }
+}
+
+int LuaState::collectGarbage()
+{
+    if (!m_L)
+        return 0;
+    const int before = lua_gc(m_L, LUA_GCCOUNT, 0);
+    lua_gc(m_L, LUA_GCCOLLECT, 0);
+    return before - lua_gc(m_L, LUA_GCCOUNT, 0);
+}
+
+utf8string LuaState::stackItems()
+{
+    if (!m_L)
+        return utf8string();
+    const int top = lua_gettop(m_L);
+    std::string result;
+    for (int i = 1; i <= top; ++i) {
+        if (i > 1)
+            result += "\r\n";
+        lua_pushvalue(m_L, i);
+        LuaVar item(this);
+        item.popFromStack();
+        result += "\t" + std::to_string(i) + ": " + item.toDebugString("\t").bytes();
+    }
+    return utf8string(std::move(result));
+}
+
+utf8string LuaState::stackReport()
+{
+    if (!m_L)
+        return utf8string();
+    const int top = lua_gettop(m_L);
+    utf8string report = top == 0 ? utf8string("No items on the stack. (# = 0)")
+                                 : "Items on the stack: (# = " + std::to_string(top) + ")\n" + stackItems();
+    report += formatTraceback(utf8string());
+    return report;
+}
+
+utf8string LuaState::formatTraceback(const utf8string& message)
+{
+    if (!m_L)
+        return "<no traceback available>\n";
+    return utf8string(tracebackOf(m_L, message.bytes()));
+}
+
+utf8string LuaState::cleanChunkName(const utf8string& text)
+{
+    static const std::string opening = "[string \"";
+    static const std::string closing = "\"]";
+    const std::string& bytes = text.bytes();
+    const size_t a = bytes.find(opening);
+    if (a == std::string::npos)
+        return text;
+    const size_t b = bytes.find(closing, a + opening.size());
+    if (b == std::string::npos)
+        return text;
+    std::string result = bytes.substr(0, a);
+    result.append(bytes, a + opening.size(), b - a - opening.size());
+    result.append(bytes, b + closing.size(), std::string::npos);
+    return utf8string(std::move(result));
+}
+
+bool LuaState::runString(const utf8string& text, LuaVar& out)
+{
+    if (out.getState() != this)
+        out.setState(this);
+    out.setNil();
+    if (!m_L)
+        return false;
+    LuaStackGuard guard(m_L);
+    pushMessageHandler();
+    const int handler = lua_gettop(m_L);
+    int status = luaL_loadbuffer(m_L, text.c_str(), text.bytes().size(), "Run From String");
+    if (status == LUA_ERRSYNTAX && luaHost().descrambleBuffer) {
+        // Scrambled content does not compile as stored: unscramble a copy and try once more.
+        lua_pop(m_L, 1);
+        std::string bytes = text.bytes();
+        luaHost().descrambleBuffer(bytes.data(), static_cast<int>(bytes.size()));
+        status = luaL_loadbuffer(m_L, bytes.data(), bytes.size(), "Run From String (Decrypted)");
+    }
+    if (status != 0) {
+        // A compile error has no traceback; its message alone tells the author where it is.
+        writeOut("\n" + rewriteLocation(errorText(m_L), currentDirectory()));
+        return false;
+    }
+    if (lua_pcall(m_L, 0, LUA_MULTRET, handler) != 0)
+        return false;
+    if (lua_gettop(m_L) > handler) {
+        lua_settop(m_L, handler + 1);
+        out.popFromStack();
+    }
+    return true;
+}
+
+int LuaState::onError(lua_State* L)
+{
+    reportError(L);
+    return 0;
+}
+
+int LuaState::onAlert(lua_State* L)
+{
+    reportError(L);
+    return 0;
+}
+
+int LuaState::onPanic(lua_State* L)
+{
+    const std::string message = errorText(L);
+    tracebackOf(L, message);
+    // Lua ends the process when this returns; say why where it is seen.
+    std::fprintf(stderr, "LuaState panic: %s\n", message.c_str());
+    std::fflush(stderr);
+    return 0;
+}
+
+int LuaState::print(lua_State* L)
+{
+    // Like the base library's print, but the texts go nowhere. No C++ objects live here:
+    // tostring may raise, and Lua's errors unwind past native frames.
+    const int count = lua_gettop(L);
+    lua_getglobal(L, "tostring");
+    for (int i = 1; i <= count; ++i) {
+        lua_pushvalue(L, -1);
+        lua_pushvalue(L, i);
+        lua_call(L, 1, 1);
+        if (!lua_tostring(L, -1))
+            return luaL_error(L, "'tostring' must return a string to 'print'");
+        lua_pop(L, 1);
+    }
+    return 0;
+}
+
+int LuaState::messageBox(lua_State* L)
+{
+    // Every Lua read happens before any C++ object is made (Lua errors unwind past them).
+    const char* text = "";
+    const char* caption = "Lua message";
+    const char* styleName = nullptr;
+    if (lua_type(L, 1) == LUA_TSTRING) {
+        text = lua_tostring(L, 1);
+    } else if (lua_istable(L, 1)) {
+        const char* found = stringField(L, "msg", 0);
+        if (!found)
+            found = stringField(L, nullptr, 1);
+        if (found)
+            text = found;
+        found = stringField(L, "head", 0);
+        if (!found)
+            found = stringField(L, nullptr, 2);
+        if (found)
+            caption = found;
+        styleName = stringField(L, "style", 0);
+    }
+    static const char* const styles[] = {"ok", "ok_cancel", "yes_no", "yes_no_cancel", "abort_retry_ignore"};
+    int style = 0;
+    for (int i = 0; styleName && i < 5; ++i)
+        if (std::strcmp(styleName, styles[i]) == 0)
+            style = i;
+
+    int button = 2;
+    const LuaHost& host = luaHost();
+    if (host.showMessageBox) {
+        button = host.showMessageBox(utf8string(text), utf8string(caption), style);
+        if (button < 1 || button > 7)
+            button = 2;
+    }
+    lua_pushinteger(L, button);
+    return 1;
+}
+
+int LuaState::loadfile(lua_State* L)
+{
+    LuaState* self = fromInterpreter(L);
+    const LuaHost& host = luaHost();
+    if (!self || !host.runScriptFile) {
+        lua_pushnil(L);
+        return 1;
+    }
+    const utf8string name = lua_type(L, 1) == LUA_TSTRING ? utf8string(lua_tostring(L, 1)) : utf8string();
+    LuaVar out(self);
+    host.runScriptFile(*self, name, out);
+    if (out.getState() == self)
+        out.pushOnto(L);
+    else
+        lua_pushnil(L);
+    return 1;
+}
+
+} // namespace Ovra

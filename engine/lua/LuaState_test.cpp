@@ -1,0 +1,346 @@
+// Tests of the interpreter set-up, the engine globals, the handlers and the traceback text.
+#include "lua/LuaHost.h"
+#include "lua/LuaState.h"
+#include "lua/LuaVar.h"
+#include "testing/LuaTesting.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace Ovra {
+namespace {
+
+using Testing::LuaFixture;
+
+std::string cwd()
+{
+    return std::filesystem::current_path().string();
+}
+
+// Leaves the process-wide host as it found it.
+class LuaStateTest : public LuaFixture
+{
+protected:
+    void TearDown() override
+    {
+        luaHost() = LuaHost();
+        LuaFixture::TearDown();
+    }
+
+    // Loads code under a chunk name and calls it protected; answers what was written.
+    std::string callChunk(const char* name, const char* code)
+    {
+        LuaStackGuard guard(L());
+        EXPECT_EQ(luaL_loadbuffer(L(), code, std::strlen(code), name), 0);
+        LuaVar function(m_state.get(), -1);
+        testing::internal::CaptureStdout();
+        const LuaVar result = function.call();
+        EXPECT_TRUE(result.isNil());
+        return testing::internal::GetCapturedStdout();
+    }
+};
+
+TEST_F(LuaStateTest, InstallsTheEngineGlobals)
+{
+    EXPECT_TRUE(eval("null").isLightUserdata());
+    EXPECT_TRUE(eval("null == nil") == false);
+    EXPECT_TRUE(eval("isDebug") == false);
+    EXPECT_TRUE(eval("Windows") == true);
+    EXPECT_TRUE(eval("_ALERT").isCFunction());
+    EXPECT_TRUE(eval("loadfile").isCFunction());
+    EXPECT_EQ(eval("select('#', allowBreakHere(1))").toNumber(), 0);
+    EXPECT_EQ(eval("select('#', breakHere())").toNumber(), 0);
+    // Every standard library is open.
+    for (const char* library : {"package", "table", "io", "os", "string", "math", "debug", "coroutine"})
+        EXPECT_TRUE(eval(library).isTable()) << library;
+}
+
+TEST_F(LuaStateTest, PrintConvertsItsArgumentsButWritesNothing)
+{
+    testing::internal::CaptureStdout();
+    run("print(1, {}, nil)");
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    EXPECT_EQ(eval("select('#', print('x'))").toNumber(), 0);
+
+    // The conversion still runs: a __tostring that answers no string is an error.
+    LuaStackGuard guard(L());
+    const char* code = "print(setmetatable({}, {__tostring = function() return {} end}))";
+    ASSERT_NE(luaL_dostring(L(), code), 0);
+    EXPECT_NE(std::string(lua_tostring(L(), -1)).find("'tostring' must return a string to 'print'"),
+              std::string::npos);
+}
+
+TEST_F(LuaStateTest, MessageBoxReadsTextCaptionAndStyle)
+{
+    struct Shown
+    {
+        std::string text, caption;
+        int style;
+    };
+    std::vector<Shown> shown;
+    int answer = 1;
+    luaHost().showMessageBox = [&](const utf8string& text, const utf8string& caption, int style) {
+        shown.push_back({text.bytes(), caption.bytes(), style});
+        return answer;
+    };
+
+    EXPECT_EQ(eval("messageBox('hello')").toNumber(), 1);
+    answer = 3;
+    EXPECT_EQ(eval("messageBox{msg = 'sure?', head = 'Quit', style = 'yes_no'}").toNumber(), 3);
+    answer = 7;
+    EXPECT_EQ(eval("messageBox{'positional', 'Head', style = 'abort_retry_ignore'}").toNumber(), 7);
+    answer = 42; // not a button: reads as Cancel
+    EXPECT_EQ(eval("messageBox{msg = 5, head = 6, style = 'loud'}").toNumber(), 2);
+
+    ASSERT_EQ(shown.size(), 4u);
+    EXPECT_EQ(shown[0].text, "hello");
+    EXPECT_EQ(shown[0].caption, "Lua message");
+    EXPECT_EQ(shown[0].style, 0);
+    EXPECT_EQ(shown[1].text, "sure?");
+    EXPECT_EQ(shown[1].caption, "Quit");
+    EXPECT_EQ(shown[1].style, 2);
+    EXPECT_EQ(shown[2].text, "positional");
+    EXPECT_EQ(shown[2].caption, "Head");
+    EXPECT_EQ(shown[2].style, 4);
+    EXPECT_EQ(shown[3].text, "");
+    EXPECT_EQ(shown[3].caption, "Lua message");
+    EXPECT_EQ(shown[3].style, 0);
+
+    luaHost().showMessageBox = nullptr;
+    EXPECT_EQ(eval("messageBox('nobody sees this')").toNumber(), 2);
+}
+
+TEST_F(LuaStateTest, LoadfileRunsThroughTheHost)
+{
+    EXPECT_TRUE(eval("loadfile('script/a.lua')").isNil());
+
+    std::vector<std::string> names;
+    luaHost().runScriptFile = [&](LuaState& state, const utf8string& name, LuaVar& out) {
+        names.push_back(name.bytes());
+        out = LuaVar("ran", &state);
+    };
+    EXPECT_TRUE(eval("loadfile('script/a.lua', 'ignored')") == "ran");
+    EXPECT_TRUE(eval("loadfile(12)") == "ran");
+    EXPECT_EQ(names, (std::vector<std::string>{"script/a.lua", ""}));
+}
+
+TEST_F(LuaStateTest, TypeNames)
+{
+    const char* names[] = {"no variable", "nil",      "boolean",   "light user data", "number", "string",
+                           "table",       "function", "user data", "thread",          "unknown"};
+    for (int tag = -1; tag <= 9; ++tag)
+        EXPECT_EQ(LuaState::typeName(tag), names[tag + 1]) << tag;
+    EXPECT_EQ(LuaState::typeName(42), "unknown");
+}
+
+TEST_F(LuaStateTest, CollectGarbageReportsFreedKilobytes)
+{
+    run("big = {} for i = 1, 100000 do big[i] = tostring(i) end");
+    run("big = nil");
+    EXPECT_GT(m_state->collectGarbage(), 0);
+    EXPECT_GE(m_state->collectGarbage(), 0);
+}
+
+TEST_F(LuaStateTest, EngineTableIsMadeOnceAndReplacesOtherValues)
+{
+    const LuaVar first = m_state->getEngineTable();
+    ASSERT_TRUE(first.isTable());
+    EXPECT_TRUE(first == m_state->getEngineTable());
+    EXPECT_TRUE(first == eval("qvf"));
+
+    run("qvf = 5");
+    EXPECT_TRUE(m_state->getEngineTable().isTable());
+    EXPECT_TRUE(eval("type(qvf)") == "table");
+}
+
+TEST_F(LuaStateTest, GetGlobalReadsAndWritesGlobals)
+{
+    EXPECT_TRUE(m_state->getGlobal("missing").isNil());
+    EXPECT_EQ(m_state->getGlobal("missing").toNumber(), 0);
+    m_state->getGlobal("answer") = 42;
+    EXPECT_EQ(eval("answer").toNumber(), 42);
+    EXPECT_TRUE(m_state->getGlobals()["answer"].isNumber());
+}
+
+TEST_F(LuaStateTest, CleanChunkNameRemovesOnlyTheMarkers)
+{
+    struct Case
+    {
+        const char* text;
+        const char* clean;
+    };
+    const Case cases[] = {
+        {"script/a.lua", "script/a.lua"},
+        {"[string \"script/a.lua\"]", "script/a.lua"},
+        {"at [string \"x.lua\"] here", "at x.lua here"},
+        {"[string \"unclosed", "[string \"unclosed"},
+        {"[string \"a\"] and [string \"b\"]", "a and [string \"b\"]"},
+        {"", ""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(LuaState::cleanChunkName(c.text), c.clean) << c.text;
+}
+
+TEST_F(LuaStateTest, ErrorInAProtectedCallWritesTheRewrittenTraceback)
+{
+    const std::string out = callChunk("script/a.lua", "local x = 1\nlocal y = 2\nerror('boom')\n");
+    EXPECT_NE(out.find(cwd() + "/script/a.lua(3) : boom"), std::string::npos) << out;
+    EXPECT_NE(out.find(cwd() + "/script/a.lua(3) : in main chunk"), std::string::npos) << out;
+    EXPECT_NE(out.find("\nstack traceback:"), std::string::npos) << out;
+    // Lines without a location are copied as they are, trimmed.
+    EXPECT_NE(out.find("\n[C]: in function 'error'"), std::string::npos) << out;
+    EXPECT_EQ(out.find("[string"), std::string::npos) << out;
+}
+
+TEST_F(LuaStateTest, TracebackLineRules)
+{
+    testing::internal::CaptureStdout();
+    const utf8string text = m_state->formatTraceback("\t/abs/dir/b.lua:12: absolute\n"
+                                                     "C:\\games\\x.lua:3: drive letter\n"
+                                                     "one colon: only\n"
+                                                     "a: b: not a location\n"
+                                                     "[string \"s\"]:7:\n");
+    const std::string written = testing::internal::GetCapturedStdout();
+    const std::string result = text.bytes();
+    EXPECT_EQ(written, result + "\n");
+    EXPECT_EQ(result.rfind("\n/abs/dir/b.lua(12) : absolute\n"
+                           "C:\\games\\x.lua:3: drive letter\n"
+                           "one colon: only\n"
+                           "a: b: not a location\n" +
+                               cwd() +
+                               "/s(7) :\n"
+                               "stack traceback:",
+                           0),
+              0u)
+        << result;
+}
+
+TEST_F(LuaStateTest, MissingDebugLibraryGivesAFixedText)
+{
+    run("debug = {}");
+    EXPECT_EQ(m_state->formatTraceback("x"), "<no traceback available>\n");
+    run("debug = nil");
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(m_state->formatTraceback("x"), "<no traceback available>\n");
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+}
+
+TEST_F(LuaStateTest, StackReportListsTheSlots)
+{
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(m_state->stackReport().bytes().rfind("No items on the stack. (# = 0)\n", 0), 0u);
+    testing::internal::GetCapturedStdout();
+
+    LuaStackGuard guard(L());
+    lua_pushnumber(L(), 1.5);
+    lua_pushstring(L(), "a");
+    luaL_dostring(L(), "return {k = {}}");
+    EXPECT_EQ(m_state->stackItems(), "\t1: 1.5\r\n\t2: \"a\"\r\n\t3: {\n\t\t\"k\" = {..table..}\n\t}");
+    testing::internal::CaptureStdout();
+    const std::string report = m_state->stackReport().bytes();
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(report.rfind("Items on the stack: (# = 3)\n\t1: 1.5\r\n", 0), 0u) << report;
+    EXPECT_NE(report.find("stack traceback:"), std::string::npos) << report;
+    EXPECT_EQ(lua_gettop(L()), guard.savedTop() + 3);
+}
+
+TEST_F(LuaStateTest, RunStringGivesTheFirstResult)
+{
+    LuaVar out;
+    EXPECT_TRUE(m_state->runString("return 1, 2", out));
+    EXPECT_EQ(out.toNumber(), 1);
+    EXPECT_TRUE(m_state->runString("local a = 1", out));
+    EXPECT_TRUE(out.isNil());
+
+    testing::internal::CaptureStdout();
+    EXPECT_FALSE(m_state->runString("return +", out));
+    EXPECT_TRUE(out.isNil());
+    EXPECT_FALSE(m_state->runString("error('late')", out));
+    const std::string written = testing::internal::GetCapturedStdout();
+    EXPECT_NE(written.find(cwd() + "/Run From String(1) :"), std::string::npos) << written;
+    EXPECT_NE(written.find("late"), std::string::npos) << written;
+}
+
+TEST_F(LuaStateTest, RunStringUnscramblesTextThatDoesNotCompile)
+{
+    int descrambled = 0;
+    luaHost().descrambleBuffer = [&](char* bytes, int length) {
+        ++descrambled;
+        std::reverse(bytes, bytes + length);
+    };
+    LuaVar out;
+    EXPECT_TRUE(m_state->runString("return 5", out));
+    EXPECT_EQ(descrambled, 0);
+    EXPECT_TRUE(m_state->runString("7 nruter", out));
+    EXPECT_EQ(descrambled, 1);
+    EXPECT_EQ(out.toNumber(), 7);
+
+    testing::internal::CaptureStdout();
+    EXPECT_FALSE(m_state->runString(")'x'(rorre", out));
+    const std::string written = testing::internal::GetCapturedStdout();
+    EXPECT_NE(written.find("/Run From String (Decrypted)(1) :"), std::string::npos) << written;
+}
+
+TEST_F(LuaStateTest, FindsItselfFromTheInterpreter)
+{
+    EXPECT_EQ(LuaState::fromInterpreter(L()), m_state.get());
+    lua_State* coroutine = lua_newthread(L());
+    EXPECT_EQ(LuaState::fromInterpreter(coroutine), m_state.get());
+    lua_pop(L(), 1);
+    lua_State* foreign = luaL_newstate();
+    EXPECT_EQ(LuaState::fromInterpreter(foreign), nullptr);
+    lua_close(foreign);
+}
+
+TEST(LuaStackGuardTest, RestoresTheHeightBothWays)
+{
+    LuaState state;
+    lua_State* L = state.interpreter();
+    lua_pushinteger(L, 1);
+    lua_pushinteger(L, 2);
+    {
+        LuaStackGuard guard(L);
+        lua_pushinteger(L, 3);
+        lua_pushinteger(L, 4);
+    }
+    EXPECT_EQ(lua_gettop(L), 2);
+    {
+        LuaStackGuard guard(L);
+        lua_settop(L, 0);
+    }
+    ASSERT_EQ(lua_gettop(L), 2);
+    EXPECT_TRUE(lua_isnil(L, 1) && lua_isnil(L, 2));
+    {
+        LuaStackGuard guard(L, false);
+        lua_pushinteger(L, 5);
+    }
+    EXPECT_EQ(lua_gettop(L), 3);
+}
+
+TEST(LuaStateDeathTest, AnUnprotectedErrorEndsTheProcessWithThePanicText)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            LuaState state;
+            lua_pushstring(state.interpreter(), "nobody caught this");
+            lua_error(state.interpreter());
+        },
+        testing::ExitedWithCode(EXIT_FAILURE), "LuaState panic: nobody caught this");
+}
+
+TEST(LuaHostTest, ClosingTheHostsStateEmptiesThePointer)
+{
+    auto state = std::make_unique<LuaState>();
+    luaHost().luaState = state.get();
+    state.reset();
+    EXPECT_EQ(luaHost().luaState, nullptr);
+}
+
+} // namespace
+} // namespace Ovra
