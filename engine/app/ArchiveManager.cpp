@@ -3,6 +3,7 @@
 
 #include "app/FileSystem.h"
 #include "core/LowerCase.h"
+#include "platform/SystemInfo.h"
 
 #include <unzip.h>
 
@@ -15,14 +16,9 @@ ArchiveManager::ArchiveManager()
 
 ArchiveManager::~ArchiveManager() = default;
 
-utf8string ArchiveManager::getArchiveLanguage() const
-{
-    return "English";
-}
-
 void ArchiveManager::addArchive(const utf8string& id, const utf8string& path, bool enc)
 {
-    const utf8string language = getArchiveLanguage();
+    const utf8string language = getLanguage();
     utf8string expanded = path;
     expanded.replaceAll("%l", language + ".lproj");
     if (expanded.contains("%L")) {

@@ -19,8 +19,8 @@ public:
     ArchiveManager();
     virtual ~ArchiveManager();
 
-    // Expands the path macros ("%l" the language's folder, "%L" the language suffix, "%w" the
-    // current folder) and appends the archive the path names: a folder, a zip file or a package.
+    // Expands the path macros ("%l" the language's folder, "%L" the language suffix, both from
+    // the language name at this moment; "%w" the current folder) and appends the archive the path names: a folder, a zip file or a package.
     // A "%L" path registers the localized archive, id + "_loc", first. Nothing is registered
     // when the path names nothing.
     void addArchive(const utf8string& id, const utf8string& path, bool enc);
@@ -34,10 +34,6 @@ public:
     std::shared_ptr<ArchiveFile> openFile(const utf8string& path) const;
 
     const OvVector<std::shared_ptr<Archive>>& getArchives() const { return m_archives; }
-
-protected:
-    // The language archive paths are expanded for; "English" until the application knows.
-    virtual utf8string getArchiveLanguage() const;
 
 private:
     OvVector<std::shared_ptr<Archive>> m_archives;

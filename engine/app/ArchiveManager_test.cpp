@@ -4,6 +4,7 @@
 #include "app/ArchiveTestSupport.h"
 #include "app/FileSystem.h"
 #include "core/Scrambler.h"
+#include "platform/SystemInfo.h"
 #include "app/PackageFormat.h"
 #include "testing/LuaTesting.h"
 
@@ -113,12 +114,11 @@ TEST_F(ArchiveManagerTest, ZipFilesAndLanguagesAreRecognized)
     ASSERT_TRUE(testing::writeZip(m_temp / "extra.zip", {{"t/text.txt", "hello"}, {"t/other.txt", "other"}}));
     m_temp.write("French.lproj/t/only.txt", "french folder");
 
-    struct FrenchManager : ArchiveManager
-    {
-        utf8string getArchiveLanguage() const override { return "French"; }
-    } manager;
+    setLanguageSource([] { return std::optional<utf8string>("French"); });
+    ArchiveManager manager;
     manager.addArchive("extra", "%w/extra%L.zip", false);
     manager.addArchive("loc", "%l", false);
+    setLanguageSource({});
     EXPECT_EQ(ids(manager), "root extra_loc extra loc");
     EXPECT_EQ(manager.getArchives()[1]->getKind(), Archive::Zip);
     EXPECT_EQ(contentOf(manager, "T/Text.txt"), "bonjour");
