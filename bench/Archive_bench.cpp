@@ -22,7 +22,8 @@ struct Fixture
     {
         PackageBuilder builder;
         for (int i = 0; i < kEntries; ++i) {
-            const std::string name = "data/set" + std::to_string(i % 100) + "/entry" + std::to_string(i) + ".txt";
+            const std::string name =
+                "data/set" + std::to_string(i % 100) + "/entry" + std::to_string(i) + ".txt";
             const std::string bytes = "content of entry " + std::to_string(i);
             folder.write("tree/" + name, bytes);
             builder.addFile(name, bytes);

@@ -15,8 +15,10 @@ int main(int argc, char** argv)
         return 1;
     }
     if (!builder.writeTo(argv[2])) {
-        std::fprintf(stderr, "qvpkg: cannot write %s (names over 65535 bytes, empty path parts and "
-                             "packages over 4 GiB do not fit)\n", argv[2]);
+        std::fprintf(stderr,
+                     "qvpkg: cannot write %s (names over 65535 bytes, empty path parts and "
+                     "packages over 4 GiB do not fit)\n",
+                     argv[2]);
         return 1;
     }
     std::printf("%s: %d files\n", argv[2], builder.fileCount());

@@ -232,8 +232,8 @@ bool Archive::readZipEntry(ArchiveFile& file)
     if (unzGoToFilePos64(zip, &position) != UNZ_OK ||
         unzGetCurrentFileInfo64(zip, &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK)
         return false;
-    const int opened = m_password.empty() ? unzOpenCurrentFile(zip)
-                                          : unzOpenCurrentFilePassword(zip, m_password.c_str());
+    const int opened =
+        m_password.empty() ? unzOpenCurrentFile(zip) : unzOpenCurrentFilePassword(zip, m_password.c_str());
     if (opened != UNZ_OK)
         return false;
     const uint64_t size = info.uncompressed_size;

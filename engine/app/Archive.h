@@ -32,8 +32,7 @@ struct PackageNode
         using is_transparent = void;
         std::size_t operator()(std::string_view name) const { return std::hash<std::string_view>()(name); }
     };
-    template <typename T>
-    using NameMap = std::unordered_map<std::string, T, NameHash, std::equal_to<>>;
+    template <typename T> using NameMap = std::unordered_map<std::string, T, NameHash, std::equal_to<>>;
 
     NameMap<std::unique_ptr<PackageNode>> children;
     NameMap<PackageEntry> files;

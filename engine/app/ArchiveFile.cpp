@@ -14,8 +14,7 @@ namespace Ovra {
 
 ArchiveFile::ArchiveFile(Archive* archive, const utf8string& path, int state)
     : m_archive(archive), m_path(path), m_state(state)
-{
-}
+{}
 
 ArchiveFile::~ArchiveFile()
 {

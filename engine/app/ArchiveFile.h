@@ -18,10 +18,10 @@ class ArchiveFile : public BaseObject
 public:
     enum State
     {
-        FolderStream = 0, // a file of a folder archive, read through its own stream
-        ZipEntry = 1,     // a zip entry, read whole into memory when opened
+        FolderStream = 0,  // a file of a folder archive, read through its own stream
+        ZipEntry = 1,      // a zip entry, read whole into memory when opened
         PackageStream = 2, // a package entry, read through its own stream on the package file
-        InMemory = 3,     // a stream entry whose content was loaded whole into memory
+        InMemory = 3,      // a stream entry whose content was loaded whole into memory
     };
 
     // A file without an archive reads the plain file at path (state 0).

@@ -20,9 +20,9 @@ public:
     virtual ~ArchiveManager();
 
     // Expands the path macros ("%l" the language's folder, "%L" the language suffix, both from
-    // the language name at this moment; "%w" the current folder) and appends the archive the path names: a folder, a zip file or a package.
-    // A "%L" path registers the localized archive, id + "_loc", first. Nothing is registered
-    // when the path names nothing.
+    // the language name at this moment; "%w" the current folder) and appends the archive the path names: a
+    // folder, a zip file or a package. A "%L" path registers the localized archive, id + "_loc", first.
+    // Nothing is registered when the path names nothing.
     void addArchive(const utf8string& id, const utf8string& path, bool enc);
     // Adds every entry of the description's "archives" table, in iteration order: its "id" and
     // "path" texts (empty when missing) and its "enc" truth value.

@@ -3,9 +3,9 @@
 
 #include "app/ArchiveTestSupport.h"
 #include "app/FileSystem.h"
+#include "app/PackageFormat.h"
 #include "core/Scrambler.h"
 #include "platform/SystemInfo.h"
-#include "app/PackageFormat.h"
 #include "testing/LuaTesting.h"
 
 #include <gtest/gtest.h>
@@ -139,8 +139,10 @@ TEST_F(ReadArchives, DescriptionEntriesAreAddedWithTheirEncFlag)
     descrambleBuffer(secret.data(), secret.size());
     m_temp.write("enc/a.txt", secret);
     run(("description = { archives = { { id = 'enc', path = '" + m_temp / "enc" +
-         "', enc = 1 }, { id = 'plain', path = '" + m_temp / "plain" + "', enc = false },"
-         " { path = '" + m_temp / "none" + "' }, { id = 'cwd' }, 'not a table' } }")
+         "', enc = 1 }, { id = 'plain', path = '" + m_temp / "plain" +
+         "', enc = false },"
+         " { path = '" +
+         m_temp / "none" + "' }, { id = 'cwd' }, 'not a table' } }")
             .c_str());
     ArchiveManager manager;
     manager.readArchives(eval("description"));

@@ -84,8 +84,8 @@ TEST(PackageArchive, MagicOnlyPackageIsOpenAndEmpty)
 TEST(PackageArchive, DirectoryCutShortServesWhatCameBeforeAndIsReadOnce)
 {
     TempFolder temp;
-    const std::string head = "QVPKG" + std::string("helloworld") + dirToken("d") + fileToken("a", 5, 5) +
-                             fileToken("b", 10, 5);
+    const std::string head =
+        "QVPKG" + std::string("helloworld") + dirToken("d") + fileToken("a", 5, 5) + fileToken("b", 10, 5);
     const std::string third = fileToken("c", 5, 10);
     // Cut in the middle of the third file token's name.
     const std::string path = temp.write("cut.dat", head + third.substr(0, 4));
@@ -113,8 +113,8 @@ TEST(PackageArchive, EntriesReachingPastTheEndAreLeftOut)
     TempFolder temp;
     std::string package = "QVPKG" + dirToken("d");
     const std::string tail = fileToken("beyond", 1000, 1) + fileToken("long", 5, 1000) +
-                             fileToken("wraps", UINT32_MAX, 2) + fileToken("last", 0, 0) + fileToken("ok", 0, 5) +
-                             kUp + kEnd;
+                             fileToken("wraps", UINT32_MAX, 2) + fileToken("last", 0, 0) +
+                             fileToken("ok", 0, 5) + kUp + kEnd;
     // An empty entry placed exactly at the end of the file is intact.
     const std::size_t edgeTokenSize = fileToken("edge", 0, 0).size();
     package += fileToken("edge", static_cast<uint32_t>(package.size() + edgeTokenSize + tail.size()), 0);
@@ -169,12 +169,9 @@ TEST(Archives, CaseAndSeparatorRulesPerKind)
         bool inFolder, inZip, inPackage;
     };
     const Case cases[] = {
-        {"Script/Main.lua", true, true, true},
-        {"script/main.lua", false, true, false},
-        {"SCRIPT/MAIN.LUA", false, true, false},
-        {"Script\\Main.lua", true, false, false},
-        {"Script/Main.lu", false, false, false},
-        {"Main.lua", false, false, false},
+        {"Script/Main.lua", true, true, true},   {"script/main.lua", false, true, false},
+        {"SCRIPT/MAIN.LUA", false, true, false}, {"Script\\Main.lua", true, false, false},
+        {"Script/Main.lu", false, false, false}, {"Main.lua", false, false, false},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(folder.hasFile(c.path), c.inFolder) << c.path;
@@ -197,9 +194,9 @@ TEST(FolderArchive, PathsThatLeaveTheFolderAreRefused)
     EXPECT_EQ(folder.getLocation(), utf8string((temp / "data/").c_str()));
     EXPECT_TRUE(folder.hasFile("inside.txt"));
     EXPECT_TRUE(folder.hasFile("sub/x.txt"));
-    for (const std::string& path : {std::string("../secret.txt"), std::string("sub/../../secret.txt"),
-                                    std::string("..\\secret.txt"), std::string("sub/../inside.txt"),
-                                    temp / "secret.txt", std::string(""), std::string("sub")}) {
+    for (const std::string& path :
+         {std::string("../secret.txt"), std::string("sub/../../secret.txt"), std::string("..\\secret.txt"),
+          std::string("sub/../inside.txt"), temp / "secret.txt", std::string(""), std::string("sub")}) {
         EXPECT_FALSE(folder.hasFile(path)) << path;
         EXPECT_EQ(folder.openFile(path), nullptr) << path;
     }

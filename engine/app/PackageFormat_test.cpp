@@ -27,8 +27,10 @@ TEST(PackageBuilder, FolderRoundTripsThroughAPackage)
     EXPECT_FALSE(std::filesystem::exists(temp / "out.dat.tmp"));
 
     Archive package((temp / "out.dat").c_str(), "p", Archive::Package, false);
-    const std::pair<const char*, std::string> expected[] = {
-        {"top.txt", "top"}, {"script/main.lua", "return 1"}, {"script/levels/one.lua", binary}, {"empty.bin", ""}};
+    const std::pair<const char*, std::string> expected[] = {{"top.txt", "top"},
+                                                            {"script/main.lua", "return 1"},
+                                                            {"script/levels/one.lua", binary},
+                                                            {"empty.bin", ""}};
     for (const auto& [path, bytes] : expected) {
         auto file = package.openFile(path);
         ASSERT_TRUE(file) << path;

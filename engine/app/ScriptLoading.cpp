@@ -50,7 +50,8 @@ bool compileFile(lua_State* L, ArchiveFile& file, const utf8string& name, const 
     }
     if (status != 0) {
         const char* message = lua_tostring(L, -1);
-        debugLog("Lua", "Script " + name + " does not compile: " + utf8string(message ? message : "(no message)"));
+        debugLog("Lua",
+                 "Script " + name + " does not compile: " + utf8string(message ? message : "(no message)"));
         lua_pop(L, 1);
         return false;
     }
@@ -182,8 +183,8 @@ bool checkBuffer(LuaState& state, char* buffer, std::size_t length)
     return luaL_loadbuffer(L, buffer, length, "Valid Buffer Check (Decrypted)") == 0;
 }
 
-LuaVar saveTable(LuaState& state, const LuaVar& table, const utf8string& fileName, const utf8string& tableName,
-                 bool scramble, int number)
+LuaVar saveTable(LuaState& state, const LuaVar& table, const utf8string& fileName,
+                 const utf8string& tableName, bool scramble, int number)
 {
     LuaVar nil(&state);
     const LuaVar serializer = state.getGlobal("serializeTable");

@@ -40,8 +40,8 @@ bool checkBuffer(LuaState& state, char* buffer, std::size_t length);
 
 // serializeTable(tableName, table, fileName, number) writes the file; with scramble set the
 // written file is then scrambled in place. The script's text result on success, nil otherwise.
-LuaVar saveTable(LuaState& state, const LuaVar& table, const utf8string& fileName, const utf8string& tableName,
-                 bool scramble, int number);
+LuaVar saveTable(LuaState& state, const LuaVar& table, const utf8string& fileName,
+                 const utf8string& tableName, bool scramble, int number);
 
 // The chunk reader over an opened file: 512 bytes a call, a UTF-8 byte order mark skipped at
 // the start.

@@ -71,7 +71,8 @@ TEST_F(ScriptLoadingTest, ScriptsRunFromEveryArchiveKindAndScrambledOnesAreUnscr
 {
     addArchivesOfEachKind({{"plain.lua", "count = (count or 0) + 1 return 'plain'"},
                            {"secret.lua", scrambled("count = (count or 0) + 1 return 'secret'")},
-                           {"bom.lua", "\xEF\xBB\xBF" "count = (count or 0) + 1 return 'bom'"}});
+                           {"bom.lua", "\xEF\xBB\xBF"
+                                       "count = (count or 0) + 1 return 'bom'"}});
     for (const char* kind : {"f/", "z/", "p/"}) {
         for (const char* name : {"plain", "secret", "bom"}) {
             const std::string path = std::string(kind) + name + ".lua";
@@ -85,7 +86,8 @@ TEST_F(ScriptLoadingTest, ScriptsRunFromEveryArchiveKindAndScrambledOnesAreUnscr
 
 TEST_F(ScriptLoadingTest, ByteOrderMarkCountsOnlyAtTheStart)
 {
-    addArchivesOfEachKind({{"middle.lua", "x = 1\n\xEF\xBB\xBF" "y = 2\n"},
+    addArchivesOfEachKind({{"middle.lua", "x = 1\n\xEF\xBB\xBF"
+                                          "y = 2\n"},
                            {"short.lua", "\xEF\xBB\xBF"},
                            {"long.lua", "\xEF\xBB\xBF" + std::string(600, '\n') + "return 7"}});
     EXPECT_FALSE(checkFile(*m_state, "f/middle.lua"));
@@ -117,7 +119,8 @@ TEST_F(ScriptLoadingTest, CheckFileCompilesEntriesOfEveryKindAndLogsSyntaxErrors
 
 TEST_F(ScriptLoadingTest, LoadfileRunsTheFileAndGivesItsFirstResult)
 {
-    addArchivesOfEachKind({{"two.lua", "return 1, 2"}, {"none.lua", "ran = true"}, {"fails.lua", "error('no')"}});
+    addArchivesOfEachKind(
+        {{"two.lua", "return 1, 2"}, {"none.lua", "ran = true"}, {"fails.lua", "error('no')"}});
     run("a = loadfile('f/two.lua') b = loadfile('p/none.lua', 'ignored') c = loadfile('z/fails.lua')"
         " d = loadfile('f/missing.lua') e = loadfile(42)");
     EXPECT_EQ(number("a"), 1);
@@ -126,7 +129,8 @@ TEST_F(ScriptLoadingTest, LoadfileRunsTheFileAndGivesItsFirstResult)
 
 TEST_F(ScriptLoadingTest, RememberedScriptsRunAgainInOrderOncePerName)
 {
-    addArchivesOfEachKind({{"one.lua", "trace = (trace or '') .. '1'"}, {"two.lua", "trace = (trace or '') .. '2'"}});
+    addArchivesOfEachKind(
+        {{"one.lua", "trace = (trace or '') .. '1'"}, {"two.lua", "trace = (trace or '') .. '2'"}});
     runFile(*m_state, "f/one.lua", true, true);
     runFile(*m_state, "p/two.lua", true, false);
     runFile(*m_state, "f/one.lua", true, false);
@@ -184,7 +188,8 @@ protected:
 TEST_F(SavedTables, SerializeTableRoundTrips)
 {
     run("original = {\n"
-        "  'first', 'with \"quotes\" and \\'single\\'', 'line\\nbreak\\r\\n', 'zero\\0byte', '\\255\\128\\1',\n"
+        "  'first', 'with \"quotes\" and \\'single\\'', 'line\\nbreak\\r\\n', 'zero\\0byte', "
+        "'\\255\\128\\1',\n"
         "  nested = { deeper = { deepest = { 1, 2, { 3 } } }, empty = {} },\n"
         "  [10] = true, [11] = false, [-3] = -0.5, [0.25] = 'quarter', [1e300] = 'huge key',\n"
         "  ints = { 0, -1, 2^31, 2^53, -2^53, 123456789012 },\n"
