@@ -124,8 +124,13 @@ uint32_t ArchiveFile::read(void* destination, uint32_t length)
 
 uint32_t ArchiveFile::seek(int64_t offset, int origin)
 {
-    if (m_state == FolderStream)
+    if (m_state == FolderStream && !m_sizeKnown && m_stream != nullptr) {
+        // Learning the size must not move a relative seek's starting point to the end.
+        const uint32_t position = m_position;
         findStreamSize();
+        m_position = position;
+        syncStream();
+    }
     int64_t target;
     switch (origin) {
     case 0:

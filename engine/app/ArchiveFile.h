@@ -42,6 +42,8 @@ public:
     const utf8string& getPath() const { return m_path; }
     utf8string getFullPath() const;
     int getState() const { return m_state; }
+    // Whether there is content to read: an open stream or a buffer.
+    bool isOpen() const { return hasContent(); }
     bool isScramblePending() const { return m_scramblePending; }
     uint32_t getPosition() const { return m_position; }
 

@@ -274,6 +274,13 @@ TEST(ArchiveFile, SizeOfAFreshFolderFileLeavesThePositionAtTheEnd)
     EXPECT_STREQ(out, "abc");
     EXPECT_EQ(file->getFullPath(), utf8string((temp.path() + "/a.txt").c_str()));
 
+    // A seek also learns the size, but counts from where reading had got to.
+    auto fresh = folder.openFile("a.txt");
+    EXPECT_EQ(fresh->read(out, 1), 1u);
+    EXPECT_EQ(fresh->seek(1, 1), 2u);
+    EXPECT_EQ(fresh->read(out, 3), 1u);
+    EXPECT_EQ(out[0], 'c');
+
     // A memory buffer made from a stream ends in two zero bytes.
     uint8_t* buffer = file->getBuffer();
     ASSERT_NE(buffer, nullptr);

@@ -33,6 +33,11 @@ std::size_t byteOrderMarkLength(const void* bytes, std::size_t length)
 bool compileFile(lua_State* L, ArchiveFile& file, const utf8string& name, const char* chunkName)
 {
     file.open();
+    if (!file.isOpen()) {
+        // An entry that cannot be read is no empty script.
+        debugLog("Lua", "Script " + name + " cannot be read");
+        return false;
+    }
     file.seek(0, 0);
     ScriptChunkReader reader;
     reader.file = &file;

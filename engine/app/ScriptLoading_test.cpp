@@ -117,6 +117,26 @@ TEST_F(ScriptLoadingTest, CheckFileCompilesEntriesOfEveryKindAndLogsSyntaxErrors
     EXPECT_NE(m_log.find("unexpected symbol"), std::string::npos) << m_log;
 }
 
+TEST_F(ScriptLoadingTest, AnUnreadableZipEntryIsNoEmptyScript)
+{
+    std::string script = "ran = true\n";
+    for (int i = 0; i < 4000; ++i)
+        script += "-- " + std::to_string(i * 7919 % 1000) + "\n";
+    ASSERT_TRUE(testing::writeZip(m_temp / "damaged.zip", {{"s.lua", script}}));
+    std::string zipBytes = testing::readWhole(m_temp / "damaged.zip");
+    for (std::size_t i = 200; i < 260; ++i)
+        zipBytes[i] = static_cast<char>(zipBytes[i] ^ 0x5A);
+    m_temp.write("damaged.zip", zipBytes);
+    m_archives.addArchive("zip", (m_temp / "damaged.zip").c_str(), false);
+    setScriptArchives(&m_archives);
+
+    EXPECT_FALSE(checkFile(*m_state, "s.lua"));
+    LuaVar out(m_state.get());
+    EXPECT_FALSE(runScript(*m_state, "s.lua", out, 0));
+    EXPECT_TRUE(eval("ran == nil").toBool());
+    EXPECT_NE(m_log.find("Script s.lua cannot be read"), std::string::npos) << m_log;
+}
+
 TEST_F(ScriptLoadingTest, LoadfileRunsTheFileAndGivesItsFirstResult)
 {
     addArchivesOfEachKind(
