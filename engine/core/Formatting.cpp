@@ -261,6 +261,12 @@ utf8string getFractionSymbol(const utf8string& key)
     return text;
 }
 
+utf8string toNumberString(double value, int decimals)
+{
+    return formatNumber(value, decimals, getNumberSymbol("CTEXT_DIGIT_GROUPING_SYMBOL"),
+                        getFractionSymbol("CTEXT_FRACTION_SYMBOL"));
+}
+
 int stringToInt(const utf8string& text)
 {
     if (text.empty())

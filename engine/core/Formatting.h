@@ -48,6 +48,10 @@ utf8string getNumberSymbol(const utf8string& key);
 // The fraction symbol under key: a missing text gives "", and "." is used while no texts are installed.
 utf8string getFractionSymbol(const utf8string& key);
 
+// formatNumber with the grouping symbol "CTEXT_DIGIT_GROUPING_SYMBOL" and the fraction symbol
+// "CTEXT_FRACTION_SYMBOL" of the game's texts; what scripts get from qvf.toNumberString.
+utf8string toNumberString(double value, int decimals = -1);
+
 // Decimal, "#ff" or "0x1A"/"0X1a"; the grouping symbol is ignored in decimal text. 0 when
 // nothing can be read.
 int stringToInt(const utf8string& text);

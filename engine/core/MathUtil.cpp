@@ -39,4 +39,26 @@ float floatMod(float x, float d)
     return r;
 }
 
+float projectPointOnSegment(const PointF& start, const PointF& end, const PointF& point, PointF* out)
+{
+    const PointF along = end - start;
+    const float t0 = along.x * (point.x - start.x) + along.y * (point.y - start.y);
+    if (t0 < 0) {
+        if (out)
+            *out = start;
+        return t0;
+    }
+    const float t1 = -along.x * (point.x - end.x) - along.y * (point.y - end.y);
+    if (t1 < 0) {
+        if (out)
+            *out = end;
+        return -t1;
+    }
+    if (out) {
+        const float sum = t0 + t1;
+        *out = sum != 0 ? PointF{start.x + along.x * t0 / sum, start.y + along.y * t0 / sum} : start;
+    }
+    return 0;
+}
+
 } // namespace Ovra

@@ -8,16 +8,6 @@
 
 using namespace Ovra;
 
-namespace {
-
-struct P
-{
-    float x;
-    float y;
-};
-
-} // namespace
-
 TEST(MathUtil, FloatNearlyEqualAllowsAThousandth)
 {
     const float nan = std::numeric_limits<float>::quiet_NaN();
@@ -66,32 +56,32 @@ TEST(MathUtil, ProjectPointOnSegmentTellsWhereThePointLies)
 {
     struct Case
     {
-        P point;
+        PointF point;
         float result;
-        P closest;
+        PointF closest;
     };
-    const P start{0, 0};
-    const P end{10, 0};
+    const PointF start{0, 0};
+    const PointF end{10, 0};
     const Case cases[] = {
         {{5, 3}, 0, {5, 0}}, {{-2, 1}, -20, {0, 0}}, {{13, -4}, 30, {10, 0}},
         {{0, 7}, 0, {0, 0}}, {{10, -7}, 0, {10, 0}},
     };
     for (const Case& c : cases) {
-        P out{-99, -99};
+        PointF out{-99, -99};
         EXPECT_FLOAT_EQ(projectPointOnSegment(start, end, c.point, &out), c.result) << c.point.x;
         EXPECT_FLOAT_EQ(out.x, c.closest.x);
         EXPECT_FLOAT_EQ(out.y, c.closest.y);
     }
-    EXPECT_FLOAT_EQ(projectPointOnSegment(start, end, P{5, 3}), 0);
+    EXPECT_FLOAT_EQ(projectPointOnSegment(start, end, PointF{5, 3}), 0);
 
-    P diagonal{};
-    EXPECT_EQ(projectPointOnSegment(P{0, 0}, P{4, 4}, P{4, 0}, &diagonal), 0);
+    PointF diagonal{};
+    EXPECT_EQ(projectPointOnSegment(PointF{0, 0}, PointF{4, 4}, PointF{4, 0}, &diagonal), 0);
     EXPECT_FLOAT_EQ(diagonal.x, 2);
     EXPECT_FLOAT_EQ(diagonal.y, 2);
 
     // A segment of no length has one point.
-    P single{};
-    EXPECT_EQ(projectPointOnSegment(P{3, 3}, P{3, 3}, P{3, 3}, &single), 0);
+    PointF single{};
+    EXPECT_EQ(projectPointOnSegment(PointF{3, 3}, PointF{3, 3}, PointF{3, 3}, &single), 0);
     EXPECT_FLOAT_EQ(single.x, 3);
     EXPECT_FLOAT_EQ(single.y, 3);
 }

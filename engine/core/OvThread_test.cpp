@@ -118,8 +118,7 @@ TEST_F(OvThreadTest, StartStopAndRestart)
         ASSERT_TRUE(worker.start()) << round;
         EXPECT_TRUE(worker.isRunning());
         EXPECT_FALSE(worker.start()); // already running
-        while (worker.passes == 0)
-            std::this_thread::yield();
+        ASSERT_TRUE(waitUntil([&] { return worker.passes > 0; }));
         EXPECT_FALSE(worker.isCurrentThread());
         worker.requestStop();
         EXPECT_TRUE(worker.waitForEnd(kBound)) << round;
@@ -150,8 +149,7 @@ TEST_F(OvThreadTest, StopBeforeStartDoesNotCarryOver)
     IdleWorker worker;
     worker.requestStop();
     ASSERT_TRUE(worker.start());
-    while (worker.passes == 0)
-        std::this_thread::yield();
+    ASSERT_TRUE(waitUntil([&] { return worker.passes > 0; }));
     EXPECT_FALSE(worker.sawStopAtStart);
     worker.requestStop();
     EXPECT_TRUE(worker.waitForEnd(kBound));

@@ -1,0 +1,41 @@
+// Message boxes for scripts and the language name from the scripts' global.
+#include "platform/PlatformLua.h"
+
+#include "lua/LuaHost.h"
+#include "lua/LuaState.h"
+#include "lua/LuaTableRef.h"
+#include "platform/SystemInfo.h"
+#include "platform/SystemServices.h"
+
+namespace Ovra {
+
+namespace {
+
+std::optional<utf8string> languageFromLua()
+{
+    LuaState* state = luaHost().luaState;
+    if (!state || !state->interpreter())
+        return std::nullopt;
+    LuaTableRef language = state->getGlobal("language");
+    if (!language.isString())
+        return std::nullopt;
+    return language.toString();
+}
+
+} // namespace
+
+void connectPlatformToLua()
+{
+    luaHost().showMessageBox = [](const utf8string& text, const utf8string& caption, int style) {
+        return showMessageBox(text, caption, style);
+    };
+    setLanguageSource(&languageFromLua);
+}
+
+void disconnectPlatformFromLua()
+{
+    luaHost().showMessageBox = nullptr;
+    setLanguageSource(nullptr);
+}
+
+} // namespace Ovra
