@@ -1,0 +1,155 @@
+-- serializeTable: writes a table as a Lua chunk that loads back to an equal table. The chunk
+-- holds nothing but table constructors and constants, so it runs in an empty environment.
+
+local type, pairs, tostring, error = type, pairs, tostring, error
+local format, byte, concat, rep, sort = string.format, string.byte, table.concat, string.rep, table.sort
+
+local reserved = {}
+for word in ([[and break do else elseif end false for function if in local nil not or repeat
+               return then true until while]]):gmatch("%a+") do
+    reserved[word] = true
+end
+
+local function isName(text)
+    return type(text) == "string" and text:match("^[%a_][%w_]*$") ~= nil and not reserved[text]
+end
+
+-- Printable ASCII stays; quotes and backslashes are escaped, every other byte becomes a
+-- three-digit decimal escape, so the file is plain ASCII and survives line-ending conversion.
+local function quote(text)
+    return '"' .. text:gsub('[%c"\\\128-\255]', function(c)
+        if c == '"' or c == "\\" then
+            return "\\" .. c
+        end
+        return format("\\%03d", byte(c))
+    end) .. '"'
+end
+
+-- Infinities are written as numerals that overflow, not as 1/0: Lua 5.1 shares one constant
+-- between 0 and -0, so a division by the constant 0 can turn into one by -0.
+local function number(n)
+    if n ~= n then
+        return "0/0"
+    elseif n == 1/0 then
+        return "1e999"
+    elseif n == -1/0 then
+        return "-1e999"
+    end
+    return format("%.17g", n)
+end
+
+local function scalar(value)
+    local kind = type(value)
+    if kind == "string" then
+        return quote(value)
+    elseif kind == "number" then
+        return number(value)
+    elseif kind == "boolean" then
+        return tostring(value)
+    end
+    return nil
+end
+
+-- Keys in a fixed order: numbers, then strings, then booleans, each sorted.
+local kindRank = { number = 1, string = 2, boolean = 3 }
+local function keyBefore(a, b)
+    local ra, rb = kindRank[type(a)], kindRank[type(b)]
+    if ra ~= rb then
+        return ra < rb
+    elseif ra == 3 then
+        return (not a) and b
+    end
+    return a < b
+end
+
+local function writeTable(out, t, depth, layoutDepth, open, path)
+    if open[t] then
+        error("serializeTable: the table at " .. path .. " contains itself", 0)
+    end
+    open[t] = true
+    local keys, count = {}, 0
+    for key in pairs(t) do
+        local kind = type(key)
+        if not kindRank[kind] then
+            error("serializeTable: a key of type " .. kind .. " at " .. path .. " cannot be saved", 0)
+        end
+        count = count + 1
+        keys[count] = key
+    end
+    sort(keys, keyBefore)
+
+    local spread = depth < layoutDepth and count > 0
+    local inner = spread and "\n" .. rep("    ", depth + 1) or ""
+    out[#out + 1] = "{"
+    local nextIndex = 1
+    for i = 1, count do
+        local key = keys[i]
+        local value = t[key]
+        out[#out + 1] = inner
+        -- The run 1, 2, 3 ... needs no keys.
+        if key == nextIndex then
+            nextIndex = nextIndex + 1
+        elseif isName(key) then
+            out[#out + 1] = key .. " = "
+        else
+            out[#out + 1] = "[" .. scalar(key) .. "] = "
+        end
+        local keyText = type(key) == "string" and key or tostring(key)
+        if type(value) == "table" then
+            writeTable(out, value, depth + 1, layoutDepth, open, path .. "." .. keyText)
+        else
+            local text = scalar(value)
+            if not text then
+                error("serializeTable: a value of type " .. type(value) .. " at " .. path .. "." .. keyText
+                      .. " cannot be saved", 0)
+            end
+            out[#out + 1] = text
+        end
+        out[#out + 1] = spread and "," or (i < count and ", " or "")
+    end
+    if spread then
+        out[#out + 1] = "\n" .. rep("    ", depth)
+    end
+    out[#out + 1] = "}"
+    open[t] = nil
+end
+
+-- serializeTable(name, table, fileName, layoutDepth)
+-- The chunk assigns the table to the global name ("return" of it without a name). Tables down
+-- to layoutDepth levels (every level when it is not a number) are laid out one entry a line.
+-- The file, when named, is replaced whole: written beside it, then renamed over it.
+-- Answers { chunk } on success, { message, true } when the file cannot be written; a table
+-- that cannot be saved (cycles, functions, other keys) raises an error.
+function serializeTable(name, t, fileName, layoutDepth)
+    if type(t) ~= "table" then
+        error("serializeTable: expected a table, got " .. type(t), 2)
+    end
+    if name ~= nil and name ~= "" and not isName(name) then
+        error("serializeTable: " .. tostring(name) .. " is not a global name", 2)
+    end
+    local out = {}
+    out[1] = (name == nil or name == "") and "return " or name .. " = "
+    writeTable(out, t, 0, type(layoutDepth) == "number" and layoutDepth or 1/0, {}, "root")
+    out[#out + 1] = "\n"
+    local chunk = concat(out)
+
+    if type(fileName) == "string" and fileName ~= "" then
+        local temporary = fileName .. ".tmp"
+        local file, openError = io.open(temporary, "wb")
+        if not file then
+            return { tostring(openError), true }
+        end
+        local written, writeError = file:write(chunk)
+        local closed = file:close()
+        if not written or not closed then
+            os.remove(temporary)
+            return { tostring(writeError or "cannot write " .. temporary), true }
+        end
+        local renamed, renameError = os.rename(temporary, fileName)
+        if not renamed then
+            os.remove(temporary)
+            return { tostring(renameError), true }
+        end
+    end
+    return { chunk }
+end
