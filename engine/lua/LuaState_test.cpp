@@ -320,6 +320,12 @@ TEST(LuaStackGuardTest, RestoresTheHeightBothWays)
         lua_pushinteger(L, 5);
     }
     EXPECT_EQ(lua_gettop(L), 3);
+    {
+        LuaStackGuard guard(&state);
+        EXPECT_EQ(guard.savedTop(), 3);
+        lua_settop(L, 0);
+    }
+    EXPECT_EQ(lua_gettop(L), 3);
 }
 
 TEST(LuaStateDeathTest, AnUnprotectedErrorEndsTheProcessWithThePanicText)
