@@ -1,0 +1,262 @@
+// OvThread on std::thread: start, cooperative stop, bounded waits and detaching.
+#include "core/OvThread.h"
+
+#include "core/DebugLog.h"
+#include "core/ScopedLock.h"
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <string>
+
+namespace Ovra {
+
+namespace {
+
+// How long a destructor waits for a body that is still running.
+constexpr int64_t kDestructorWaitMs = 1000;
+
+int64_t nowMs()
+{
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+} // namespace
+
+// One start of the body. A detached body keeps its own, so a later start cannot clear
+// the stop it was given.
+struct OvThread::Run
+{
+    std::atomic<bool> stop{false};
+};
+
+struct OvThread::Control
+{
+    std::unique_ptr<Mutex> threadMutex = Mutex::create("ThreadMutex");
+
+    mutable std::mutex lock;
+    std::condition_variable ended;
+    std::shared_ptr<Run> current; // set while running
+    std::thread::id id;
+    int64_t startTime = -1;
+    int64_t endTime = -1;
+
+    std::mutex idleLock;
+    std::condition_variable idleWake;
+    std::atomic<int64_t> idleSleep{0};
+
+    void wakeIdle()
+    {
+        {
+            std::lock_guard<std::mutex> guard(idleLock);
+            idleSleep = 0;
+        }
+        idleWake.notify_all();
+    }
+};
+
+namespace {
+
+// The run the calling thread is the body of, if any.
+struct BodyOfThread
+{
+    const void* control = nullptr;
+    std::atomic<bool>* stop = nullptr;
+};
+thread_local BodyOfThread t_body;
+
+} // namespace
+
+OvThread::OvThread() : m_control(std::make_shared<Control>())
+{}
+
+OvThread::~OvThread()
+{
+    {
+        // A body that has not begun yet never will: the subclass is already gone.
+        std::lock_guard<std::mutex> guard(m_control->lock);
+        if (m_control->current && m_control->startTime < 0) {
+            m_control->current.reset();
+            m_control->id = std::thread::id();
+        }
+    }
+    if (isRunning()) {
+        debugLog("OvThread", "destroyed while its body runs; asking it to stop");
+        requestStop();
+        waitForEnd(kDestructorWaitMs);
+    }
+    std::lock_guard<std::mutex> guard(m_control->lock);
+    if (m_thread.joinable())
+        m_thread.join();
+}
+
+void OvThread::entry(std::shared_ptr<Control> control, std::shared_ptr<Run> run, OvThread* self)
+{
+    {
+        // start() holds the state lock until the thread is stored, so the body cannot
+        // begin before it.
+        ScopedLock hold(control->threadMutex.get());
+        std::lock_guard<std::mutex> guard(control->lock);
+        if (control->current != run)
+            return; // given up before it began
+        control->startTime = nowMs();
+        control->endTime = -1;
+    }
+    t_body = {control.get(), &run->stop};
+    self->run();
+    t_body = {};
+    std::lock_guard<std::mutex> guard(control->lock);
+    if (control->current == run) {
+        control->current.reset();
+        control->id = std::thread::id();
+        control->endTime = nowMs();
+    }
+    control->ended.notify_all();
+}
+
+bool OvThread::start()
+{
+    std::lock_guard<std::mutex> guard(m_control->lock);
+    if (m_control->current) {
+        debugLog("OvThread", "start refused: the thread is already running");
+        return false;
+    }
+    // The previous body has passed its end (or was detached), so this join is short.
+    if (m_thread.joinable())
+        m_thread.join();
+    auto run = std::make_shared<Run>();
+    m_control->current = run;
+    m_control->startTime = -1;
+    m_control->endTime = -1;
+    try {
+        m_thread = std::thread(&OvThread::entry, m_control, run, this);
+    } catch (const std::system_error& error) {
+        m_control->current.reset();
+        debugLog("OvThread", utf8string("the thread could not be started: ") + error.what());
+        return false;
+    }
+    m_control->id = m_thread.get_id();
+    return true;
+}
+
+bool OvThread::waitForEnd(int64_t timeoutMs)
+{
+    std::unique_lock<std::mutex> lock(m_control->lock);
+    std::shared_ptr<Run> run = m_control->current;
+    if (run) {
+        m_control->wakeIdle();
+        auto ended = [&] { return m_control->current != run; };
+        if (timeoutMs < 0) {
+            m_control->ended.wait(lock, ended);
+        } else if (!m_control->ended.wait_for(lock, std::chrono::milliseconds(timeoutMs), ended)) {
+            terminateLocked("did not stop within the wait");
+            return false;
+        }
+    }
+    if (m_thread.joinable())
+        m_thread.join();
+    return true;
+}
+
+void OvThread::setIdleSleep(int64_t milliseconds)
+{
+    m_control->idleSleep = milliseconds;
+}
+
+void OvThread::wake()
+{
+    m_control->wakeIdle();
+    if (!isCurrentThread())
+        std::this_thread::yield();
+}
+
+void OvThread::terminate()
+{
+    std::lock_guard<std::mutex> guard(m_control->lock);
+    terminateLocked("terminated");
+}
+
+void OvThread::terminateLocked(const char* why)
+{
+    if (!m_control->current)
+        return;
+    m_control->current->stop = true;
+    m_control->current.reset();
+    m_control->id = std::thread::id();
+    m_control->endTime = nowMs();
+    if (m_thread.joinable())
+        m_thread.detach();
+    m_control->wakeIdle();
+    m_control->ended.notify_all();
+    debugLog("OvThread", utf8string("the body ") + why + "; it was asked to stop and left running detached");
+}
+
+void OvThread::requestStop()
+{
+    {
+        std::lock_guard<std::mutex> guard(m_control->lock);
+        if (m_control->current)
+            m_control->current->stop = true;
+    }
+    std::lock_guard<std::mutex> guard(m_control->idleLock);
+    m_control->idleWake.notify_all();
+}
+
+bool OvThread::isRunning() const
+{
+    std::lock_guard<std::mutex> guard(m_control->lock);
+    return m_control->current != nullptr;
+}
+
+bool OvThread::isCurrentThread() const
+{
+    std::lock_guard<std::mutex> guard(m_control->lock);
+    return m_control->current && m_control->id == std::this_thread::get_id();
+}
+
+Mutex& OvThread::getMutex()
+{
+    return *m_control->threadMutex;
+}
+
+int64_t OvThread::getStartTime() const
+{
+    std::lock_guard<std::mutex> guard(m_control->lock);
+    return m_control->startTime;
+}
+
+int64_t OvThread::getEndTime() const
+{
+    std::lock_guard<std::mutex> guard(m_control->lock);
+    return m_control->endTime;
+}
+
+bool OvThread::isStopRequested() const
+{
+    if (t_body.control == m_control.get())
+        return t_body.stop->load();
+    std::lock_guard<std::mutex> guard(m_control->lock);
+    return m_control->current && m_control->current->stop;
+}
+
+int64_t OvThread::getIdleSleep() const
+{
+    return m_control->idleSleep;
+}
+
+void OvThread::waitWhileIdle()
+{
+    if (t_body.control != m_control.get())
+        return; // only the body itself sleeps
+    std::unique_lock<std::mutex> lock(m_control->idleLock);
+    while (!t_body.stop->load()) {
+        int64_t step = m_control->idleSleep;
+        if (step <= 0)
+            return;
+        m_control->idleWake.wait_for(lock, std::chrono::milliseconds(step));
+    }
+}
+
+} // namespace Ovra

@@ -1,0 +1,51 @@
+// PlatformServices: the machine-facing services that differ between the SDL back end
+// and the headless one (message boxes, the clipboard, opening web addresses, the
+// keyboard state), and the one place where the current implementation is kept.
+#pragma once
+
+#include "core/Assert.h"
+#include "core/utf8string.h"
+
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace Ovra {
+
+class PlatformServices
+{
+public:
+    virtual ~PlatformServices() = default;
+
+    // "sdl" or "headless".
+    virtual const char* getName() const = 0;
+
+    // A modal box with the buttons of kind (MessageBoxKind); answers the MessageBoxResult
+    // pressed, or 0 when no box could be shown.
+    virtual int showMessageBox(const utf8string& text, const utf8string& caption, int kind) = 0;
+    // The assertion dialog; answers an AssertionChoice.
+    virtual int showAssertionDialog(const AssertionReport& report) = 0;
+
+    // The clipboard's text as it is stored (normally UTF-8); nullopt without text.
+    virtual std::optional<std::string> getClipboardBytes() = 0;
+    virtual bool setClipboardText(const utf8string& text) = 0;
+
+    // Opens an http or https address in the user's browser; shellOpen has checked it.
+    virtual bool openUrl(const utf8string& url) = 0;
+
+    // Whether the key with this virtual-key number is held down now.
+    virtual bool isVirtualKeyDown(int virtualKey) = 0;
+};
+
+// The services in use. Made by choosePlatformServices on first use; installing or
+// creating services also installs the assertion dialog that shows reports through them.
+std::shared_ptr<PlatformServices> getPlatformServices();
+// Tests install the headless services here; null makes the next use choose again.
+void setPlatformServices(std::shared_ptr<PlatformServices> services);
+
+// The choice: headless when SDL_VIDEODRIVER is "offscreen" or "dummy" or when SDL's
+// video cannot start, SDL otherwise.
+std::shared_ptr<PlatformServices> choosePlatformServices();
+bool isHeadlessVideoDriver(const char* driver);
+
+} // namespace Ovra

@@ -1,0 +1,112 @@
+// Time stamps, language, locale and the machine's facts.
+#include "platform/SystemInfo.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+namespace Ovra {
+namespace {
+
+TEST(SystemInfo, TimeStampIsUtcWithZeroPaddedFields)
+{
+    std::tm parts{};
+    parts.tm_year = 2012 - 1900;
+    parts.tm_mon = 1;
+    parts.tm_mday = 3;
+    parts.tm_hour = 9;
+    parts.tm_min = 5;
+    parts.tm_sec = 7;
+    EXPECT_EQ(formatTimeStamp(timegm(&parts)), "2012-02-03 09-05-07");
+    EXPECT_EQ(getTimeStamp().byteLength(), 19);
+}
+
+TEST(SystemInfo, LanguageComesFromItsSourceOrIsEnglish)
+{
+    EXPECT_EQ(getLanguage(), "English");
+    setLanguageSource([] { return std::optional<utf8string>(); });
+    EXPECT_EQ(getLanguage(), "English");
+    setLanguageSource([] { return std::optional<utf8string>("Deutsch"); });
+    EXPECT_EQ(getLanguage(), "Deutsch");
+    setLanguageSource(nullptr);
+    EXPECT_EQ(getLanguage(), "English");
+}
+
+// Sets the locale variables for one case and restores them.
+class LocaleEnvironment
+{
+public:
+    LocaleEnvironment()
+    {
+        for (int i = 0; i < 3; ++i) {
+            const char* value = std::getenv(kNames[i]);
+            m_saved[i] = value ? std::optional<std::string>(value) : std::nullopt;
+        }
+    }
+    ~LocaleEnvironment()
+    {
+        for (int i = 0; i < 3; ++i)
+            set(i, m_saved[i] ? m_saved[i]->c_str() : nullptr);
+    }
+    void set(int i, const char* value)
+    {
+        if (value)
+            setenv(kNames[i], value, 1);
+        else
+            unsetenv(kNames[i]);
+    }
+
+private:
+    static constexpr const char* kNames[3] = {"LC_ALL", "LC_MESSAGES", "LANG"};
+    std::optional<std::string> m_saved[3];
+};
+
+TEST(SystemInfo, LocaleCodeComesFromTheEnvironment)
+{
+    struct Case
+    {
+        const char* all;
+        const char* messages;
+        const char* lang;
+        const char* code;
+    };
+    const Case cases[] = {{"C", nullptr, "de_DE.UTF-8", "en_US"},     {nullptr, nullptr, nullptr, "en_US"},
+                          {nullptr, nullptr, "de_DE.UTF-8", "de_DE"}, {"", "fr_FR@euro", "de_DE", "fr_FR"},
+                          {"POSIX", nullptr, nullptr, "en_US"},       {"pt_BR", nullptr, nullptr, "pt_BR"},
+                          {"../../x", nullptr, nullptr, "en_US"}};
+    for (const Case& c : cases) {
+        LocaleEnvironment environment;
+        environment.set(0, c.all);
+        environment.set(1, c.messages);
+        environment.set(2, c.lang);
+        EXPECT_EQ(getLocaleCode(), c.code) << (c.all ? c.all : "-") << " " << (c.lang ? c.lang : "-");
+    }
+}
+
+TEST(SystemInfo, MachineFactsHaveLinuxValues)
+{
+    utf8string computer = getComputerName();
+    EXPECT_FALSE(computer.empty());
+    EXPECT_LE(computer.length(), 255);
+
+    utf8string name;
+    int build = -1;
+    EXPECT_EQ(getOsName(&name, &build), kOsCodeBase);
+    EXPECT_FALSE(name.empty());
+    EXPECT_GE(build, 0);
+    EXPECT_EQ(getOsName(nullptr, nullptr), kOsCodeBase);
+
+    EXPECT_EQ(getExecutableVersion(), "");
+    EXPECT_EQ(getDirectXVersion(), 0);
+    EXPECT_GE(measureCpuSpeed(), 0);
+#if defined(__x86_64__)
+    // Every x86-64 processor has these.
+    int features = getCpuFeatures();
+    EXPECT_EQ(features & (CpuMmx | CpuSse | CpuSse2 | CpuTimeStampCounter),
+              CpuMmx | CpuSse | CpuSse2 | CpuTimeStampCounter);
+#endif
+}
+
+} // namespace
+} // namespace Ovra

@@ -1,0 +1,163 @@
+// SDL2 services: message boxes, clipboard, web addresses and keyboard state.
+#include "platform/sdl/SdlPlatformServices.h"
+
+#include "core/DebugLog.h"
+#include "platform/SystemServices.h"
+#include "platform/sdl/SdlKeys.h"
+
+#include <SDL2/SDL.h>
+
+#include <string>
+#include <vector>
+
+namespace Ovra {
+
+namespace {
+
+// Answer of a box closed without a button.
+constexpr int kClosed = -1;
+
+// Message boxes show plain line feeds.
+std::string displayText(const utf8string& text)
+{
+    utf8string copy = text;
+    copy.replaceAll("\r\n", "\n");
+    return copy.bytes();
+}
+
+} // namespace
+
+std::unique_ptr<SdlPlatformServices> SdlPlatformServices::create()
+{
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        debugLog("Platform", utf8string("SDL video could not start: ") + SDL_GetError());
+        return nullptr;
+    }
+    return std::unique_ptr<SdlPlatformServices>(new SdlPlatformServices());
+}
+
+SdlPlatformServices::~SdlPlatformServices()
+{
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
+int SdlPlatformServices::showMessageBox(const utf8string& text, const utf8string& caption, int kind)
+{
+    OvVector<int> results = messageBoxButtons(kind);
+    std::vector<SDL_MessageBoxButtonData> buttons;
+    for (int i = 0; i < results.size(); ++i) {
+        SDL_MessageBoxButtonData button{};
+        button.buttonid = results[i];
+        button.text = messageBoxButtonLabel(results[i]);
+        if (i == 0)
+            button.flags |= SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT;
+        // Escape means Cancel where there is one, and OK in a box with OK alone.
+        if (results[i] == MessageBoxResultCancel || (results.size() == 1 && results[i] == MessageBoxResultOk))
+            button.flags |= SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT;
+        buttons.push_back(button);
+    }
+    std::string message = displayText(text);
+    std::string title = displayText(caption);
+    SDL_MessageBoxData data{};
+    data.flags = SDL_MESSAGEBOX_WARNING | SDL_MESSAGEBOX_BUTTONS_LEFT_TO_RIGHT;
+    data.window = nullptr;
+    data.title = title.c_str();
+    data.message = message.c_str();
+    data.numbuttons = static_cast<int>(buttons.size());
+    data.buttons = buttons.data();
+    int pressed = kClosed;
+    if (SDL_ShowMessageBox(&data, &pressed) != 0) {
+        debugLog("Message box", utf8string("could not be shown: ") + SDL_GetError());
+        return 0;
+    }
+    return pressed;
+}
+
+int SdlPlatformServices::showAssertionDialog(const AssertionReport& report)
+{
+    enum
+    {
+        CopyButton = 1,
+        IgnoreButton,
+        IgnoreForeverButton,
+    };
+    const SDL_MessageBoxButtonData buttons[] = {
+        {0, CopyButton, "Copy to Clipboard"},
+        {0, IgnoreButton, "Ignore"},
+        {0, IgnoreForeverButton, "Ignore Forever"},
+    };
+    std::string message = displayText("Text:\n" + report.text + "\n\nExpression:\n" + report.expression +
+                                      " in function " + report.function + "\n\nFile: " + report.file +
+                                      "\nLine: " + utf8string(std::to_string(report.line)) +
+                                      "\n\nRecent Log Entries:\n" + report.log);
+    SDL_MessageBoxData data{};
+    data.flags = SDL_MESSAGEBOX_WARNING | SDL_MESSAGEBOX_BUTTONS_LEFT_TO_RIGHT;
+    data.title = "Assertion Failed";
+    data.message = message.c_str();
+    data.numbuttons = 3;
+    data.buttons = buttons;
+    for (;;) {
+        int pressed = kClosed;
+        if (SDL_ShowMessageBox(&data, &pressed) != 0) {
+            debugLog("Assertion dialog", utf8string("could not be shown: ") + SDL_GetError());
+            return 0;
+        }
+        switch (pressed) {
+        case CopyButton:
+            setClipboardText(formatAssertionClipboardText(report));
+            continue;
+        case IgnoreButton:
+            return AssertIgnore;
+        case IgnoreForeverButton:
+            return AssertIgnoreForever;
+        default:
+            return AssertDebug;
+        }
+    }
+}
+
+std::optional<std::string> SdlPlatformServices::getClipboardBytes()
+{
+    if (!SDL_HasClipboardText())
+        return std::nullopt;
+    char* text = SDL_GetClipboardText();
+    if (!text)
+        return std::nullopt;
+    std::string bytes(text);
+    SDL_free(text);
+    if (bytes.empty())
+        return std::nullopt;
+    return bytes;
+}
+
+bool SdlPlatformServices::setClipboardText(const utf8string& text)
+{
+    if (SDL_SetClipboardText(text.c_str()) != 0) {
+        debugLog("Clipboard", utf8string("could not be set: ") + SDL_GetError());
+        return false;
+    }
+    return true;
+}
+
+bool SdlPlatformServices::openUrl(const utf8string& url)
+{
+    if (SDL_OpenURL(url.c_str()) != 0) {
+        debugLog("Open address", utf8string("failed: ") + SDL_GetError());
+        return false;
+    }
+    return true;
+}
+
+bool SdlPlatformServices::isVirtualKeyDown(int virtualKey)
+{
+    SDL_Scancode codes[2];
+    int count = virtualKeyToScancodes(virtualKey, codes);
+    int keyCount = 0;
+    const Uint8* state = SDL_GetKeyboardState(&keyCount);
+    for (int i = 0; i < count; ++i)
+        if (state && codes[i] < keyCount && state[codes[i]])
+            return true;
+    return false;
+}
+
+} // namespace Ovra

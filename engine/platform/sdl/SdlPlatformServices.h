@@ -1,0 +1,32 @@
+// SdlPlatformServices: the services on SDL2: real message boxes and the assertion
+// dialog, the desktop's clipboard, the browser and the keyboard state.
+#pragma once
+
+#include "platform/PlatformServices.h"
+
+#include <memory>
+
+namespace Ovra {
+
+class SdlPlatformServices : public PlatformServices
+{
+public:
+    // Null when SDL's video cannot start.
+    static std::unique_ptr<SdlPlatformServices> create();
+    ~SdlPlatformServices() override;
+
+    const char* getName() const override { return "sdl"; }
+    int showMessageBox(const utf8string& text, const utf8string& caption, int kind) override;
+    // Copy to Clipboard, Ignore and Ignore Forever; closing the box answers Debug. The
+    // report is copied and the box shown again until another button is chosen.
+    int showAssertionDialog(const AssertionReport& report) override;
+    std::optional<std::string> getClipboardBytes() override;
+    bool setClipboardText(const utf8string& text) override;
+    bool openUrl(const utf8string& url) override;
+    bool isVirtualKeyDown(int virtualKey) override;
+
+private:
+    SdlPlatformServices() = default;
+};
+
+} // namespace Ovra
