@@ -4,6 +4,7 @@
 
 #include "lua/LuaHost.h"
 #include "lua/LuaVar.h"
+#include "platform/SystemServices.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -473,13 +474,9 @@ int LuaState::messageBox(lua_State* L)
         if (std::strcmp(styleName, styles[i]) == 0)
             style = i;
 
-    int button = 2;
-    const LuaHost& host = luaHost();
-    if (host.showMessageBox) {
-        button = host.showMessageBox(utf8string(text), utf8string(caption), style);
-        if (button < 1 || button > 7)
-            button = 2;
-    }
+    int button = showMessageBox(utf8string(text), utf8string(caption), style);
+    if (button < MessageBoxResultOk || button > MessageBoxResultIgnore)
+        button = MessageBoxResultCancel;
     lua_pushinteger(L, button);
     return 1;
 }

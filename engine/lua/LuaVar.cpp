@@ -1,9 +1,9 @@
 // LuaVar: lifetime, conversions, indexing, typed readers, iteration and the debug dump.
 #include "lua/LuaVar.h"
 
+#include "core/Formatting.h"
 #include "lua/LuaIndexing.h"
 
-#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -14,40 +14,6 @@ using LuaIndexing::truncateToInt;
 using LuaIndexing::writeField;
 
 namespace {
-
-std::string formatNumber(const char* format, double value)
-{
-    char small[64];
-    const int needed = std::snprintf(small, sizeof small, format, value);
-    if (needed < static_cast<int>(sizeof small))
-        return std::string(small, static_cast<size_t>(needed));
-    std::string large(static_cast<size_t>(needed) + 1, '\0');
-    std::snprintf(large.data(), large.size(), format, value);
-    large.resize(static_cast<size_t>(needed));
-    return large;
-}
-
-// "%lf" without trailing zeros and without a trailing point: 2 gives "2", 0.25 gives "0.25".
-std::string numberToTrimmedText(double value)
-{
-    std::string text = formatNumber("%lf", value);
-    if (text.find('.') == std::string::npos)
-        return text;
-    while (!text.empty() && text.back() == '0')
-        text.pop_back();
-    if (!text.empty() && text.back() == '.')
-        text.pop_back();
-    return text;
-}
-
-// The leading number of a text ("12abc" reads 12); 0 when there is none.
-double parseLeadingNumber(const char* text)
-{
-    double value = 0;
-    if (!text || !*text || std::sscanf(text, "%lf", &value) != 1)
-        return 0;
-    return value;
-}
 
 bool isCallableAt(lua_State* L, int index, int depth)
 {
@@ -98,7 +64,7 @@ void dumpValue(lua_State* L, int index, const std::string& indent, std::string& 
         out += lua_toboolean(L, index) ? "true" : "false";
         break;
     case LUA_TNUMBER:
-        out += formatNumber("%lg", lua_tonumber(L, index));
+        out += doubleToShortString(lua_tonumber(L, index)).bytes();
         break;
     case LUA_TSTRING: {
         size_t length = 0;
@@ -430,7 +396,7 @@ double LuaVar::convertToNumber() const
     case LUA_TNUMBER:
         return lua_tonumber(L, -1);
     case LUA_TSTRING:
-        return parseLeadingNumber(lua_tostring(L, -1));
+        return parseDouble(utf8string(lua_tostring(L, -1)));
     default:
         return 0;
     }
@@ -447,7 +413,7 @@ utf8string LuaVar::convertToString() const
     case LUA_TBOOLEAN:
         return lua_toboolean(L, -1) ? "true" : "false";
     case LUA_TNUMBER:
-        return utf8string(numberToTrimmedText(lua_tonumber(L, -1)));
+        return doubleToString(true, lua_tonumber(L, -1), -1);
     case LUA_TSTRING: {
         size_t length = 0;
         const char* text = lua_tolstring(L, -1, &length);
