@@ -51,7 +51,8 @@ public:
     LuaVar& operator=(const LuaTableRef& entry);
 
     LuaState* getState() const { return m_state; }
-    // The registry slot, or one of the codes above.
+    // The registry slot, or one of the codes above. Never index the registry with it
+    // directly (numbers and booleans have no slot): push() and pushOnto() push any value.
     int getRef() const { return m_ref; }
     // The raw interpreter of the handle's state; null without one.
     lua_State* luaStateOf() const { return m_state ? m_state->interpreter() : nullptr; }
