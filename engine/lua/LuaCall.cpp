@@ -23,29 +23,6 @@ void push(LuaState* state, const LuaTableRef& entry)
         lua_pushnil(state->interpreter());
 }
 
-void push(LuaState* state, double number)
-{
-    lua_pushnumber(state->interpreter(), number);
-}
-
-void push(LuaState* state, bool value)
-{
-    lua_pushboolean(state->interpreter(), value ? 1 : 0);
-}
-
-void push(LuaState* state, const utf8string& text)
-{
-    lua_pushlstring(state->interpreter(), text.c_str(), text.bytes().size());
-}
-
-void push(LuaState* state, const char* text)
-{
-    if (text)
-        lua_pushstring(state->interpreter(), text);
-    else
-        lua_pushnil(state->interpreter());
-}
-
 } // namespace LuaArgument
 
 LuaVar LuaVar::protectedCall(int nargs, int base) const
@@ -55,20 +32,28 @@ LuaVar LuaVar::protectedCall(int nargs, int base) const
         return LuaVar();
     m_state->pushMessageHandler();
     lua_insert(L, base + 1);
-    if (lua_pcall(L, nargs, LUA_MULTRET, base + 1) != 0) {
+    return finishCall(L, nargs, base);
+}
+
+LuaVar LuaVar::finishCall(lua_State* L, int nargs, int base) const
+{
+    const int handler = base + 1;
+    LuaVar result(m_state);
+    if (lua_pcall(L, nargs, LUA_MULTRET, handler) != 0) {
         // The handler has written the traceback; the error value it left is dropped.
         lua_settop(L, base);
-        return LuaVar(m_state);
+        return result;
     }
-    lua_remove(L, base + 1);
-    const int count = lua_gettop(L) - base;
-    LuaVar result(m_state);
+    const int count = lua_gettop(L) - handler;
     if (count == 1) {
         result.popFromStack();
-    } else if (count > 1) {
+        lua_pop(L, 1); // the handler: the stack is at base
+        return result;
+    }
+    if (count > 1) {
         lua_createtable(L, count, 0);
         for (int i = 1; i <= count; ++i) {
-            lua_pushvalue(L, base + i);
+            lua_pushvalue(L, handler + i);
             lua_rawseti(L, -2, i);
         }
         result.popFromStack();

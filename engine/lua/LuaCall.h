@@ -16,10 +16,29 @@ namespace LuaArgument {
 
 void push(LuaState* state, const LuaVar& value);
 void push(LuaState* state, const LuaTableRef& entry);
-void push(LuaState* state, double number);
-void push(LuaState* state, bool value);
-void push(LuaState* state, const utf8string& text);
-void push(LuaState* state, const char* text);
+
+inline void push(LuaState* state, double number)
+{
+    lua_pushnumber(state->interpreter(), number);
+}
+
+inline void push(LuaState* state, bool value)
+{
+    lua_pushboolean(state->interpreter(), value ? 1 : 0);
+}
+
+inline void push(LuaState* state, const utf8string& text)
+{
+    lua_pushlstring(state->interpreter(), text.c_str(), text.bytes().size());
+}
+
+inline void push(LuaState* state, const char* text)
+{
+    if (text)
+        lua_pushstring(state->interpreter(), text);
+    else
+        lua_pushnil(state->interpreter());
+}
 
 template <typename T> void pushAny(LuaState* state, const T& value)
 {
@@ -42,10 +61,12 @@ template <typename... Args> LuaVar LuaVar::call(const Args&... args) const
     lua_State* L = luaStateOf();
     if (!L)
         return LuaVar();
+    // The handler goes in first, so nothing has to be moved below the function.
     const int base = lua_gettop(L);
+    m_state->pushMessageHandler();
     pushRaw(L);
     (LuaArgument::pushAny(m_state, args), ...);
-    return protectedCall(static_cast<int>(sizeof...(Args)), base);
+    return finishCall(L, static_cast<int>(sizeof...(Args)), base);
 }
 
 template <typename... Args> LuaVar LuaTableRef::callMethod(const Args&... args) const
@@ -54,10 +75,11 @@ template <typename... Args> LuaVar LuaTableRef::callMethod(const Args&... args) 
     if (!L)
         return LuaVar();
     const int base = lua_gettop(L);
+    m_table.m_state->pushMessageHandler();
     pushValue(L);
     m_table.pushRaw(L);
     (LuaArgument::pushAny(m_table.m_state, args), ...);
-    return m_table.protectedCall(static_cast<int>(sizeof...(Args)) + 1, base);
+    return m_table.finishCall(L, static_cast<int>(sizeof...(Args)) + 1, base);
 }
 
 // Call the function held in a table entry.

@@ -16,11 +16,6 @@ struct LuaHost
     // The program's interpreter; null before the application made it and after it closed.
     LuaState* luaState = nullptr;
 
-    // Shows a message box with style 0 ok, 1 ok/cancel, 2 yes/no, 3 yes/no/cancel or
-    // 4 abort/retry/ignore and answers the button: 1 OK, 2 Cancel, 3 Yes, 4 No, 5 Abort,
-    // 6 Retry, 7 Ignore. Without it no box can be shown and the answer is Cancel.
-    std::function<int(const utf8string& text, const utf8string& caption, int style)> showMessageBox;
-
     // Runs a script file for the global loadfile; out receives its first result. Without it
     // loadfile gives nil.
     std::function<void(LuaState& state, const utf8string& name, LuaVar& out)> runScriptFile;

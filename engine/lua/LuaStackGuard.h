@@ -2,6 +2,8 @@
 // so no caller of the Lua layer has to count stack slots.
 #pragma once
 
+#include "lua/LuaState.h"
+
 #include <lua.hpp>
 
 namespace Ovra {
@@ -11,6 +13,9 @@ class LuaStackGuard
 public:
     explicit LuaStackGuard(lua_State* L, bool restore = true)
         : m_L(L), m_savedTop(L ? lua_gettop(L) : 0), m_restore(restore)
+    {}
+    explicit LuaStackGuard(const LuaState* state, bool restore = true)
+        : LuaStackGuard(state ? state->interpreter() : nullptr, restore)
     {}
     ~LuaStackGuard()
     {

@@ -4,7 +4,9 @@
 
 #include "lua/LuaHost.h"
 #include "lua/LuaVar.h"
+#include "platform/SystemServices.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -184,9 +186,14 @@ bool LuaState::init()
     lua_pushcfunction(m_L, loadfile);
     lua_setglobal(m_L, "loadfile");
 
+    // A first batch large enough that Lua moves the slots to the registry's array part at
+    // once: every handle lookup is then an array index, not a hash lookup.
+    reserveSlots(256);
+
     // Made once: pushing a fresh closure per protected call would feed the collector.
     lua_pushcfunction(m_L, onError);
-    m_handlerRef = luaL_ref(m_L, LUA_REGISTRYINDEX);
+    m_handlerRef = takeReference();
+    --m_liveReferences; // the state's own, not a handle's
     return true;
 }
 
@@ -205,22 +212,41 @@ void LuaState::pushMessageHandler()
     lua_rawgeti(m_L, LUA_REGISTRYINDEX, m_handlerRef);
 }
 
+void LuaState::reserveSlots(int count)
+{
+    const size_t first = m_freeSlots.size();
+    for (int i = 0; i < count; ++i) {
+        // A free slot holds false: never nil, so the registry's border and so luaL_ref's
+        // own numbering never reach into the pool.
+        lua_pushboolean(m_L, 0);
+        m_freeSlots.push_back(luaL_ref(m_L, LUA_REGISTRYINDEX));
+    }
+    // Lowest numbers first.
+    std::reverse(m_freeSlots.begin() + static_cast<std::ptrdiff_t>(first), m_freeSlots.end());
+    m_reserved += count;
+    const auto highest = static_cast<size_t>(*std::max_element(m_freeSlots.begin(), m_freeSlots.end()));
+    if (highest >= m_refCounts.size())
+        m_refCounts.resize(highest + 1, 0);
+}
+
 int LuaState::takeReference()
 {
-    const int ref = luaL_ref(m_L, LUA_REGISTRYINDEX);
-    if (ref < 0)
-        return ref;
-    const auto slot = static_cast<std::size_t>(ref);
-    if (slot >= m_refCounts.size())
-        m_refCounts.resize(slot + slot / 2 + 16, 0);
-    m_refCounts[slot] = 1;
+    if (m_freeSlots.empty())
+        reserveSlots(m_reserved / 2);
+    const int ref = m_freeSlots.back();
+    m_freeSlots.pop_back();
+    lua_rawseti(m_L, LUA_REGISTRYINDEX, ref);
+    m_refCounts[static_cast<size_t>(ref)] = 1;
     ++m_liveReferences;
     return ref;
 }
 
 void LuaState::freeReference(int ref)
 {
-    luaL_unref(m_L, LUA_REGISTRYINDEX, ref);
+    // Dropping the value lets the collector have it; the slot goes back to the pool.
+    lua_pushboolean(m_L, 0);
+    lua_rawseti(m_L, LUA_REGISTRYINDEX, ref);
+    m_freeSlots.push_back(ref);
     --m_liveReferences;
 }
 
@@ -448,13 +474,9 @@ int LuaState::messageBox(lua_State* L)
         if (std::strcmp(styleName, styles[i]) == 0)
             style = i;
 
-    int button = 2;
-    const LuaHost& host = luaHost();
-    if (host.showMessageBox) {
-        button = host.showMessageBox(utf8string(text), utf8string(caption), style);
-        if (button < 1 || button > 7)
-            button = 2;
-    }
+    int button = showMessageBox(utf8string(text), utf8string(caption), style);
+    if (button < MessageBoxResultOk || button > MessageBoxResultIgnore)
+        button = MessageBoxResultCancel;
     lua_pushinteger(L, button);
     return 1;
 }

@@ -80,25 +80,31 @@ public:
     // Pushes the message handler every protected call runs under (made once, not per call).
     void pushMessageHandler();
 
-    // Registry references are shared by every handle copy: a count per reference number,
-    // so copying a handle costs no registry traffic. Used by LuaVar only.
-    int takeReference(); // pops the top value; LUA_REFNIL for nil
+    // Registry references of the handles. Slots are taken from the registry with luaL_ref
+    // in batches and handed out from a pool, and every handle copy shares its slot through
+    // a count, so neither making nor copying a handle runs Lua's reference bookkeeping.
+    int takeReference(); // pops the top value (not nil) into a slot
     void retainReference(int ref) { ++m_refCounts[static_cast<std::size_t>(ref)]; }
     void releaseReference(int ref)
     {
         if (--m_refCounts[static_cast<std::size_t>(ref)] == 0)
             freeReference(ref);
     }
-    // References held by handles right now.
+    // Slots held by handles right now.
     int liveReferences() const { return m_liveReferences; }
+    // Registry references taken for the pool, in use or not.
+    int reservedReferences() const { return m_reserved; }
 
 private:
     void freeReference(int ref);
+    void reserveSlots(int count);
 
     lua_State* m_L = nullptr;
     OvVector<RememberedScript> m_remembered;
     std::vector<uint32_t> m_refCounts;
+    std::vector<int> m_freeSlots;
     int m_liveReferences = 0;
+    int m_reserved = 0;
     int m_handlerRef = -2;
 };
 

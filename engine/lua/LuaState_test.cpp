@@ -2,7 +2,9 @@
 #include "lua/LuaHost.h"
 #include "lua/LuaState.h"
 #include "lua/LuaVar.h"
+#include "platform/SystemServices.h"
 #include "testing/LuaTesting.h"
+#include "testing/ScopedHeadlessPlatform.h"
 
 #include <gtest/gtest.h>
 
@@ -77,42 +79,34 @@ TEST_F(LuaStateTest, PrintConvertsItsArgumentsButWritesNothing)
 
 TEST_F(LuaStateTest, MessageBoxReadsTextCaptionAndStyle)
 {
+    ScopedHeadlessPlatform platform;
+    EXPECT_EQ(eval("messageBox('hello')").toNumber(), MessageBoxResultOk);
+    platform->setMessageBoxAnswer(MessageBoxResultNo);
+    EXPECT_EQ(eval("messageBox{msg = 'sure?', head = 'Quit', style = 'yes_no'}").toNumber(),
+              MessageBoxResultNo);
+    platform->setMessageBoxAnswer(MessageBoxResultIgnore);
+    EXPECT_EQ(eval("messageBox{'positional', 'Head', style = 'abort_retry_ignore'}").toNumber(),
+              MessageBoxResultIgnore);
+    platform->setMessageBoxAnswer(42); // not a button: reads as Cancel
+    EXPECT_EQ(eval("messageBox{msg = 5, head = 6, style = 'loud'}").toNumber(), MessageBoxResultCancel);
+
     struct Shown
     {
-        std::string text, caption;
-        int style;
+        const char* text;
+        const char* caption;
+        int kind;
     };
-    std::vector<Shown> shown;
-    int answer = 1;
-    luaHost().showMessageBox = [&](const utf8string& text, const utf8string& caption, int style) {
-        shown.push_back({text.bytes(), caption.bytes(), style});
-        return answer;
-    };
-
-    EXPECT_EQ(eval("messageBox('hello')").toNumber(), 1);
-    answer = 3;
-    EXPECT_EQ(eval("messageBox{msg = 'sure?', head = 'Quit', style = 'yes_no'}").toNumber(), 3);
-    answer = 7;
-    EXPECT_EQ(eval("messageBox{'positional', 'Head', style = 'abort_retry_ignore'}").toNumber(), 7);
-    answer = 42; // not a button: reads as Cancel
-    EXPECT_EQ(eval("messageBox{msg = 5, head = 6, style = 'loud'}").toNumber(), 2);
-
-    ASSERT_EQ(shown.size(), 4u);
-    EXPECT_EQ(shown[0].text, "hello");
-    EXPECT_EQ(shown[0].caption, "Lua message");
-    EXPECT_EQ(shown[0].style, 0);
-    EXPECT_EQ(shown[1].text, "sure?");
-    EXPECT_EQ(shown[1].caption, "Quit");
-    EXPECT_EQ(shown[1].style, 2);
-    EXPECT_EQ(shown[2].text, "positional");
-    EXPECT_EQ(shown[2].caption, "Head");
-    EXPECT_EQ(shown[2].style, 4);
-    EXPECT_EQ(shown[3].text, "");
-    EXPECT_EQ(shown[3].caption, "Lua message");
-    EXPECT_EQ(shown[3].style, 0);
-
-    luaHost().showMessageBox = nullptr;
-    EXPECT_EQ(eval("messageBox('nobody sees this')").toNumber(), 2);
+    const Shown expected[] = {{"hello", "Lua message", MessageBoxOk},
+                              {"sure?", "Quit", MessageBoxYesNo},
+                              {"positional", "Head", MessageBoxAbortRetryIgnore},
+                              {"", "Lua message", MessageBoxOk}};
+    const OvVector<HeadlessPlatformServices::ShownBox> shown = platform->getShownBoxes();
+    ASSERT_EQ(shown.size(), 4);
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(shown[i].text, expected[i].text) << i;
+        EXPECT_EQ(shown[i].caption, expected[i].caption) << i;
+        EXPECT_EQ(shown[i].kind, expected[i].kind) << i;
+    }
 }
 
 TEST_F(LuaStateTest, LoadfileRunsThroughTheHost)
@@ -318,6 +312,12 @@ TEST(LuaStackGuardTest, RestoresTheHeightBothWays)
     {
         LuaStackGuard guard(L, false);
         lua_pushinteger(L, 5);
+    }
+    EXPECT_EQ(lua_gettop(L), 3);
+    {
+        LuaStackGuard guard(&state);
+        EXPECT_EQ(guard.savedTop(), 3);
+        lua_settop(L, 0);
     }
     EXPECT_EQ(lua_gettop(L), 3);
 }

@@ -56,18 +56,36 @@ void LuaTableRef::pushKey(lua_State* L) const
     }
 }
 
-void LuaTableRef::pushValue(lua_State* L) const
+void LuaTableRef::pushEntry(lua_State* L) const
 {
     m_table.pushRaw(L);
-    const int table = lua_gettop(L);
-    pushKey(L);
-    // A nil key reads nil rather than raising.
-    if (lua_isnil(L, -1)) {
-        lua_remove(L, table);
+    if (lua_type(L, -1) != LUA_TTABLE && !LuaIndexing::canIndex(L, lua_gettop(L), "__index")) {
+        lua_pushnil(L);
         return;
     }
-    readField(L, table);
-    lua_remove(L, table);
+    if (m_kind == KeyKind::Text) {
+        lua_getfield(L, -1, m_text.c_str());
+    } else {
+        pushKey(L);
+        lua_gettable(L, -2);
+    }
+}
+
+void LuaTableRef::pushValue(lua_State* L) const
+{
+    pushEntry(L);
+    lua_remove(L, -2);
+}
+
+template <typename Result, typename Read> Result LuaTableRef::readEntry(Result neutral, Read read) const
+{
+    lua_State* L = m_table.luaStateOf();
+    if (!L)
+        return neutral;
+    pushEntry(L);
+    const Result result = read(L);
+    lua_pop(L, 2);
+    return result;
 }
 
 void LuaTableRef::assignFrom(lua_State* L, int valueIndex)
@@ -222,88 +240,76 @@ LuaTableRef LuaTableRef::operator[](int index)
     return LuaTableRef(tableForNesting(), index);
 }
 
-namespace {
-
-// Runs read on the entry's value pushed on top; neutral without a state.
-template <typename Result, typename Read>
-Result readEntry(const LuaTableRef& entry, lua_State* L, Result neutral, Read read)
-{
-    if (!L)
-        return neutral;
-    LuaStackGuard guard(L);
-    entry.push();
-    return read(L);
-}
-
-} // namespace
-
 bool LuaTableRef::toBool() const
 {
-    return readEntry(*this, m_table.luaStateOf(), false,
-                     [](lua_State* L) { return lua_toboolean(L, -1) != 0; });
+    return readEntry(false, [](lua_State* L) { return lua_toboolean(L, -1) != 0; });
 }
 
 int LuaTableRef::toInt() const
 {
-    return readEntry(*this, m_table.luaStateOf(), 0,
-                     [](lua_State* L) { return LuaIndexing::truncateToInt(lua_tonumber(L, -1)); });
+    return readEntry(0, [](lua_State* L) { return LuaIndexing::truncateToInt(lua_tonumber(L, -1)); });
 }
 
 float LuaTableRef::toNumber() const
 {
-    return readEntry(*this, m_table.luaStateOf(), 0.0f,
-                     [](lua_State* L) { return static_cast<float>(lua_tonumber(L, -1)); });
+    return readEntry(0.0f, [](lua_State* L) { return static_cast<float>(lua_tonumber(L, -1)); });
 }
 
 utf8string LuaTableRef::toString() const
 {
-    return toLuaVar().toString();
+    return readEntry(utf8string(), [](lua_State* L) {
+        const int type = lua_type(L, -1);
+        if (type != LUA_TSTRING && type != LUA_TNUMBER)
+            return utf8string();
+        size_t length = 0;
+        const char* text = lua_tolstring(L, -1, &length);
+        return utf8string(text, length);
+    });
 }
 
 bool LuaTableRef::isString() const
 {
-    return readEntry(*this, m_table.luaStateOf(), false,
-                     [](lua_State* L) { return lua_type(L, -1) == LUA_TSTRING; });
+    return readEntry(false, [](lua_State* L) { return lua_type(L, -1) == LUA_TSTRING; });
 }
 
 bool LuaTableRef::isNumber() const
 {
-    return readEntry(*this, m_table.luaStateOf(), false,
-                     [](lua_State* L) { return lua_type(L, -1) == LUA_TNUMBER; });
+    return readEntry(false, [](lua_State* L) { return lua_type(L, -1) == LUA_TNUMBER; });
 }
 
 bool LuaTableRef::isBoolean() const
 {
-    return readEntry(*this, m_table.luaStateOf(), false,
-                     [](lua_State* L) { return lua_type(L, -1) == LUA_TBOOLEAN; });
+    return readEntry(false, [](lua_State* L) { return lua_type(L, -1) == LUA_TBOOLEAN; });
 }
 
 bool LuaTableRef::isTable() const
 {
-    return readEntry(*this, m_table.luaStateOf(), false,
-                     [](lua_State* L) { return lua_istable(L, -1) != 0; });
+    return readEntry(false, [](lua_State* L) { return lua_type(L, -1) == LUA_TTABLE; });
 }
 
 bool LuaTableRef::isNil() const
 {
-    return readEntry(*this, m_table.luaStateOf(), true, [](lua_State* L) { return lua_isnil(L, -1) != 0; });
+    return readEntry(true, [](lua_State* L) { return lua_type(L, -1) == LUA_TNIL; });
 }
 
 bool LuaTableRef::operator==(const char* text) const
 {
     if (!text)
         return false;
-    return readEntry(*this, m_table.luaStateOf(), false, [text](lua_State* L) {
+    return readEntry(false, [text](lua_State* L) {
+        if (lua_type(L, -1) != LUA_TSTRING)
+            return false;
         lua_pushstring(L, text);
-        return lua_equal(L, -1, -2) != 0;
+        const bool equal = lua_equal(L, -1, -2) != 0;
+        lua_pop(L, 1);
+        return equal;
     });
 }
 
 bool LuaTableRef::operator==(bool value) const
 {
-    return readEntry(*this, m_table.luaStateOf(), false, [value](lua_State* L) {
-        lua_pushboolean(L, value ? 1 : 0);
-        return lua_equal(L, -1, -2) != 0;
+    return readEntry(false, [value](lua_State* L) {
+        return lua_type(L, -1) == LUA_TBOOLEAN && (lua_toboolean(L, -1) != 0) == value;
     });
 }
 

@@ -89,8 +89,11 @@ private:
         Text
     };
 
-    // Pushes the entry's value onto L (nil when the table cannot be indexed).
+    // Pushes the table and the entry's value (nil when the table cannot be indexed): two slots.
+    void pushEntry(lua_State* L) const;
+    // Pushes the entry's value only.
     void pushValue(lua_State* L) const;
+    template <typename Result, typename Read> Result readEntry(Result neutral, Read read) const;
     void pushKey(lua_State* L) const;
     // Assigns the value at stack index valueIndex (absolute) to the entry.
     void assignFrom(lua_State* L, int valueIndex);

@@ -1,9 +1,9 @@
 // LuaVar: lifetime, conversions, indexing, typed readers, iteration and the debug dump.
 #include "lua/LuaVar.h"
 
+#include "core/Formatting.h"
 #include "lua/LuaIndexing.h"
 
-#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -14,40 +14,6 @@ using LuaIndexing::truncateToInt;
 using LuaIndexing::writeField;
 
 namespace {
-
-std::string formatNumber(const char* format, double value)
-{
-    char small[64];
-    const int needed = std::snprintf(small, sizeof small, format, value);
-    if (needed < static_cast<int>(sizeof small))
-        return std::string(small, static_cast<size_t>(needed));
-    std::string large(static_cast<size_t>(needed) + 1, '\0');
-    std::snprintf(large.data(), large.size(), format, value);
-    large.resize(static_cast<size_t>(needed));
-    return large;
-}
-
-// "%lf" without trailing zeros and without a trailing point: 2 gives "2", 0.25 gives "0.25".
-std::string numberToTrimmedText(double value)
-{
-    std::string text = formatNumber("%lf", value);
-    if (text.find('.') == std::string::npos)
-        return text;
-    while (!text.empty() && text.back() == '0')
-        text.pop_back();
-    if (!text.empty() && text.back() == '.')
-        text.pop_back();
-    return text;
-}
-
-// The leading number of a text ("12abc" reads 12); 0 when there is none.
-double parseLeadingNumber(const char* text)
-{
-    double value = 0;
-    if (!text || !*text || std::sscanf(text, "%lf", &value) != 1)
-        return 0;
-    return value;
-}
 
 bool isCallableAt(lua_State* L, int index, int depth)
 {
@@ -98,7 +64,7 @@ void dumpValue(lua_State* L, int index, const std::string& indent, std::string& 
         out += lua_toboolean(L, index) ? "true" : "false";
         break;
     case LUA_TNUMBER:
-        out += formatNumber("%lg", lua_tonumber(L, index));
+        out += doubleToShortString(lua_tonumber(L, index)).bytes();
         break;
     case LUA_TSTRING: {
         size_t length = 0;
@@ -201,6 +167,7 @@ LuaVar& LuaVar::operator=(const LuaVar& other)
         m_state->retainReference(other.m_ref);
     release();
     m_ref = other.m_ref;
+    m_immediate = other.m_immediate;
     return *this;
 }
 
@@ -215,6 +182,7 @@ LuaVar& LuaVar::operator=(LuaVar&& other) noexcept
     release();
     m_state = other.m_state;
     m_ref = other.m_ref;
+    m_immediate = other.m_immediate;
     other.m_ref = UnsetRef;
     return *this;
 }
@@ -268,11 +236,33 @@ void LuaVar::push(LuaState* fallback)
 
 void LuaVar::popFromStack()
 {
-    if (!luaStateOf())
+    lua_State* L = luaStateOf();
+    if (!L)
         return;
-    const int ref = m_state->takeReference();
+    // Numbers and booleans are kept in the handle: no registry slot to fill and free.
+    int ref = NilRef;
+    double immediate = 0;
+    switch (lua_type(L, -1)) {
+    case LUA_TNIL:
+        lua_pop(L, 1);
+        break;
+    case LUA_TNUMBER:
+        ref = NumberRef;
+        immediate = lua_tonumber(L, -1);
+        lua_pop(L, 1);
+        break;
+    case LUA_TBOOLEAN:
+        ref = BooleanRef;
+        immediate = lua_toboolean(L, -1) ? 1 : 0;
+        lua_pop(L, 1);
+        break;
+    default:
+        ref = m_state->takeReference();
+        break;
+    }
     release();
     m_ref = ref;
+    m_immediate = immediate;
 }
 
 void LuaVar::takeFromStack(int index)
@@ -296,8 +286,17 @@ LuaVar LuaVar::getGlobals() const
 
 int LuaVar::type() const
 {
-    if (m_ref < 0 || !m_state)
+    switch (m_ref) {
+    case NumberRef:
+        return LUA_TNUMBER;
+    case BooleanRef:
+        return LUA_TBOOLEAN;
+    case NilRef:
+    case UnsetRef:
         return LUA_TNIL;
+    default:
+        break;
+    }
     lua_State* L = m_state->interpreter();
     lua_rawgeti(L, LUA_REGISTRYINDEX, m_ref);
     const int type = lua_type(L, -1);
@@ -312,7 +311,7 @@ utf8string LuaVar::typeName() const
 
 bool LuaVar::isCFunction() const
 {
-    if (m_ref < 0)
+    if (isNil())
         return false;
     lua_State* L = luaStateOf();
     LuaStackGuard guard(L);
@@ -322,7 +321,7 @@ bool LuaVar::isCFunction() const
 
 bool LuaVar::isCallable() const
 {
-    if (m_ref < 0)
+    if (isNil())
         return false;
     lua_State* L = luaStateOf();
     LuaStackGuard guard(L);
@@ -332,27 +331,27 @@ bool LuaVar::isCallable() const
 
 bool LuaVar::toBool() const
 {
-    if (m_ref < 0)
-        return false;
-    lua_State* L = luaStateOf();
-    LuaStackGuard guard(L);
-    pushRaw(L);
-    return lua_toboolean(L, -1) != 0;
+    if (m_ref == BooleanRef)
+        return m_immediate != 0;
+    return !isNil();
 }
 
 double LuaVar::toNumber() const
 {
+    if (m_ref == NumberRef)
+        return m_immediate;
     if (m_ref < 0)
         return 0;
-    lua_State* L = luaStateOf();
-    LuaStackGuard guard(L);
-    pushRaw(L);
-    return lua_tonumber(L, -1);
+    lua_State* L = m_state->interpreter();
+    lua_rawgeti(L, LUA_REGISTRYINDEX, m_ref);
+    const double number = lua_tonumber(L, -1);
+    lua_pop(L, 1);
+    return number;
 }
 
 utf8string LuaVar::toString() const
 {
-    if (m_ref < 0)
+    if (isNil())
         return utf8string();
     lua_State* L = luaStateOf();
     LuaStackGuard guard(L);
@@ -367,7 +366,7 @@ utf8string LuaVar::toString() const
 
 bool LuaVar::convertToBool() const
 {
-    if (m_ref < 0)
+    if (isNil())
         return false;
     lua_State* L = luaStateOf();
     LuaStackGuard guard(L);
@@ -386,7 +385,7 @@ bool LuaVar::convertToBool() const
 
 double LuaVar::convertToNumber() const
 {
-    if (m_ref < 0)
+    if (isNil())
         return 0;
     lua_State* L = luaStateOf();
     LuaStackGuard guard(L);
@@ -397,7 +396,7 @@ double LuaVar::convertToNumber() const
     case LUA_TNUMBER:
         return lua_tonumber(L, -1);
     case LUA_TSTRING:
-        return parseLeadingNumber(lua_tostring(L, -1));
+        return parseDouble(utf8string(lua_tostring(L, -1)));
     default:
         return 0;
     }
@@ -405,7 +404,7 @@ double LuaVar::convertToNumber() const
 
 utf8string LuaVar::convertToString() const
 {
-    if (m_ref < 0)
+    if (isNil())
         return utf8string();
     lua_State* L = luaStateOf();
     LuaStackGuard guard(L);
@@ -414,7 +413,7 @@ utf8string LuaVar::convertToString() const
     case LUA_TBOOLEAN:
         return lua_toboolean(L, -1) ? "true" : "false";
     case LUA_TNUMBER:
-        return utf8string(numberToTrimmedText(lua_tonumber(L, -1)));
+        return doubleToString(true, lua_tonumber(L, -1), -1);
     case LUA_TSTRING: {
         size_t length = 0;
         const char* text = lua_tolstring(L, -1, &length);
@@ -427,7 +426,7 @@ utf8string LuaVar::convertToString() const
 
 Interface* LuaVar::toCppObject() const
 {
-    if (m_ref < 0)
+    if (isNil())
         return nullptr;
     lua_State* L = luaStateOf();
     LuaStackGuard guard(L);
@@ -449,7 +448,7 @@ LuaVar LuaVar::getCpp() const
 
 void* LuaVar::getCFunctionData() const
 {
-    if (m_ref < 0)
+    if (isNil())
         return nullptr;
     lua_State* L = luaStateOf();
     LuaStackGuard guard(L);
@@ -464,7 +463,7 @@ void* LuaVar::getCFunctionData() const
 
 int LuaVar::toEnumIndex(const char* const* names) const
 {
-    if (m_ref < 0 || !names)
+    if (isNil() || !names)
         return -1;
     lua_State* L = luaStateOf();
     LuaStackGuard guard(L);
@@ -479,7 +478,7 @@ int LuaVar::toEnumIndex(const char* const* names) const
 
 int LuaVar::length() const
 {
-    if (m_ref < 0)
+    if (isNil())
         return 0;
     lua_State* L = luaStateOf();
     LuaStackGuard guard(L);
@@ -489,7 +488,7 @@ int LuaVar::length() const
 
 int LuaVar::countEntries() const
 {
-    if (m_ref < 0 || !m_state)
+    if (isNil() || !m_state)
         return 0;
     lua_State* L = luaStateOf();
     LuaStackGuard guard(L);
@@ -519,11 +518,28 @@ LuaTableRef LuaVar::operator[](const char* key)
     return LuaTableRef(*this, key);
 }
 
+namespace {
+
+// Keys are kept as C strings; one with a zero byte inside goes in as a handle.
+LuaTableRef entryOf(const LuaVar& table, const utf8string& key)
+{
+    if (key.bytes().find('\0') == std::string::npos)
+        return LuaTableRef(table, key.c_str());
+    LuaVar handle(table.getState());
+    if (lua_State* L = handle.luaStateOf()) {
+        lua_pushlstring(L, key.c_str(), key.bytes().size());
+        handle.popFromStack();
+    }
+    return LuaTableRef(table, handle);
+}
+
+} // namespace
+
 LuaTableRef LuaVar::operator[](const utf8string& key)
 {
     if (isNil())
         setNewTable();
-    return LuaTableRef(*this, key.c_str());
+    return entryOf(*this, key);
 }
 
 LuaTableRef LuaVar::operator[](const LuaVar& key)
@@ -545,7 +561,7 @@ LuaTableRef LuaVar::operator[](const char* key) const
 
 LuaTableRef LuaVar::operator[](const utf8string& key) const
 {
-    return LuaTableRef(*this, key.c_str());
+    return entryOf(*this, key);
 }
 
 void LuaVar::pushAt(lua_State* L, int index) const
@@ -556,34 +572,33 @@ void LuaVar::pushAt(lua_State* L, int index) const
     lua_remove(L, -2);
 }
 
-void LuaVar::pushFirstOf(lua_State* L, const char* key) const
+int LuaVar::pushField(lua_State* L, const char* key) const
 {
     pushRaw(L);
-    const int table = lua_gettop(L);
-    if (!key) {
+    if (!key || (lua_type(L, -1) != LUA_TTABLE && !LuaIndexing::canIndex(L, lua_gettop(L), "__index"))) {
         lua_pushnil(L);
-        lua_replace(L, table);
-        return;
+        return LUA_TNIL;
     }
-    lua_pushstring(L, key);
-    readField(L, table);
-    if (lua_isnil(L, -1) && std::strchr(key, '|')) {
-        for (const char* start = key; *start;) {
-            const char* bar = std::strchr(start, '|');
-            const size_t length = bar ? static_cast<size_t>(bar - start) : std::strlen(start);
-            if (length > 0) {
-                lua_pop(L, 1);
-                lua_pushlstring(L, start, length);
-                readField(L, table);
-                if (!lua_isnil(L, -1))
-                    break;
-            }
-            if (!bar)
-                break;
-            start = bar + 1;
+    lua_getfield(L, -1, key);
+    int type = lua_type(L, -1);
+    if (type != LUA_TNIL || !std::strchr(key, '|'))
+        return type;
+    // The whole key found nothing: each alternative in turn, left to right.
+    for (const char* start = key;;) {
+        const char* bar = std::strchr(start, '|');
+        const size_t length = bar ? static_cast<size_t>(bar - start) : std::strlen(start);
+        if (length > 0) {
+            lua_pop(L, 1);
+            lua_pushlstring(L, start, length);
+            lua_gettable(L, -2);
+            type = lua_type(L, -1);
+            if (type != LUA_TNIL)
+                return type;
         }
+        if (!bar)
+            return LUA_TNIL;
+        start = bar + 1;
     }
-    lua_replace(L, table);
 }
 
 LuaVar LuaVar::getAt(int index) const
@@ -607,7 +622,7 @@ LuaVar LuaVar::getFirstOf(const char* key) const
         return result;
     lua_State* L = luaStateOf();
     LuaStackGuard guard(L);
-    pushFirstOf(L, key);
+    pushField(L, key);
     result.popFromStack();
     return result;
 }
@@ -742,12 +757,11 @@ void LuaVar::pushBack(const LuaVar& value)
 
 bool LuaVar::readString(const char* key, utf8string& out) const
 {
-    if (isNil() || !m_state)
+    if (isNil())
         return false;
-    lua_State* L = luaStateOf();
+    lua_State* L = m_state->interpreter();
     LuaStackGuard guard(L);
-    pushFirstOf(L, key);
-    if (lua_type(L, -1) != LUA_TSTRING)
+    if (pushField(L, key) != LUA_TSTRING)
         return false;
     size_t length = 0;
     const char* text = lua_tolstring(L, -1, &length);
@@ -757,41 +771,38 @@ bool LuaVar::readString(const char* key, utf8string& out) const
 
 bool LuaVar::readInt(const char* key, int& out) const
 {
-    if (isNil() || !m_state)
+    if (isNil())
         return false;
-    lua_State* L = luaStateOf();
-    LuaStackGuard guard(L);
-    pushFirstOf(L, key);
-    if (lua_type(L, -1) != LUA_TNUMBER)
-        return false;
-    out = truncateToInt(lua_tonumber(L, -1));
-    return true;
+    lua_State* L = m_state->interpreter();
+    const bool found = pushField(L, key) == LUA_TNUMBER;
+    if (found)
+        out = truncateToInt(lua_tonumber(L, -1));
+    lua_pop(L, 2);
+    return found;
 }
 
 bool LuaVar::readFloat(const char* key, float& out) const
 {
-    if (isNil() || !m_state)
+    if (isNil())
         return false;
-    lua_State* L = luaStateOf();
-    LuaStackGuard guard(L);
-    pushFirstOf(L, key);
-    if (lua_type(L, -1) != LUA_TNUMBER)
-        return false;
-    out = static_cast<float>(lua_tonumber(L, -1));
-    return true;
+    lua_State* L = m_state->interpreter();
+    const bool found = pushField(L, key) == LUA_TNUMBER;
+    if (found)
+        out = static_cast<float>(lua_tonumber(L, -1));
+    lua_pop(L, 2);
+    return found;
 }
 
 bool LuaVar::readBool(const char* key, bool& out) const
 {
-    if (isNil() || !m_state)
+    if (isNil())
         return false;
-    lua_State* L = luaStateOf();
-    LuaStackGuard guard(L);
-    pushFirstOf(L, key);
-    if (lua_type(L, -1) != LUA_TBOOLEAN)
-        return false;
-    out = lua_toboolean(L, -1) != 0;
-    return true;
+    lua_State* L = m_state->interpreter();
+    const bool found = pushField(L, key) == LUA_TBOOLEAN;
+    if (found)
+        out = lua_toboolean(L, -1) != 0;
+    lua_pop(L, 2);
+    return found;
 }
 
 int LuaVar::readEnumIndex(const char* key, const char* const* names) const
@@ -908,7 +919,7 @@ bool LuaVar::operator==(const LuaVar& other) const
 
 bool LuaVar::operator==(const char* text) const
 {
-    if (m_ref < 0 || !text)
+    if (isNil() || !text)
         return false;
     lua_State* L = luaStateOf();
     LuaStackGuard guard(L);
@@ -919,7 +930,7 @@ bool LuaVar::operator==(const char* text) const
 
 bool LuaVar::operator==(const utf8string& text) const
 {
-    if (m_ref < 0)
+    if (isNil())
         return false;
     lua_State* L = luaStateOf();
     LuaStackGuard guard(L);
@@ -930,7 +941,7 @@ bool LuaVar::operator==(const utf8string& text) const
 
 bool LuaVar::operator==(bool value) const
 {
-    if (m_ref < 0)
+    if (isNil())
         return false;
     lua_State* L = luaStateOf();
     LuaStackGuard guard(L);

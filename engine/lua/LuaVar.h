@@ -19,16 +19,23 @@ class LuaVar
 public:
     static constexpr int UnsetRef = LUA_NOREF; // holds nothing
     static constexpr int NilRef = LUA_REFNIL;  // holds nil
+    // Numbers and booleans are held in the handle itself, without a registry slot.
+    static constexpr int NumberRef = -3;
+    static constexpr int BooleanRef = -4;
 
     LuaVar() = default;
     // A nil handle of a state.
     explicit LuaVar(LuaState* state) : m_state(state), m_ref(NilRef) {}
-    LuaVar(const LuaVar& other) : m_state(other.m_state), m_ref(other.m_ref)
+    LuaVar(const LuaVar& other) : m_state(other.m_state), m_ref(other.m_ref), m_immediate(other.m_immediate)
     {
         if (m_ref >= 0)
             m_state->retainReference(m_ref);
     }
-    LuaVar(LuaVar&& other) noexcept : m_state(other.m_state), m_ref(other.m_ref) { other.m_ref = UnsetRef; }
+    LuaVar(LuaVar&& other) noexcept
+        : m_state(other.m_state), m_ref(other.m_ref), m_immediate(other.m_immediate)
+    {
+        other.m_ref = UnsetRef;
+    }
     // The current value of a table entry.
     LuaVar(const LuaTableRef& entry);
     // Takes over the value at a stack index (the slot is removed).
@@ -44,6 +51,8 @@ public:
     LuaVar& operator=(const LuaTableRef& entry);
 
     LuaState* getState() const { return m_state; }
+    // The registry slot, or one of the codes above. Never index the registry with it
+    // directly (numbers and booleans have no slot): push() and pushOnto() push any value.
     int getRef() const { return m_ref; }
     // The raw interpreter of the handle's state; null without one.
     lua_State* luaStateOf() const { return m_state ? m_state->interpreter() : nullptr; }
@@ -69,7 +78,7 @@ public:
     LuaVar getGlobals() const;
 
     // Type tests: exact Lua types, all false for unset and nil handles.
-    bool isNil() const { return m_ref < 0; }
+    bool isNil() const { return m_ref == NilRef || m_ref == UnsetRef; }
     bool isBoolean() const { return type() == LUA_TBOOLEAN; }
     bool isLightUserdata() const { return type() == LUA_TLIGHTUSERDATA; }
     bool isNumber() const { return type() == LUA_TNUMBER; }
@@ -182,6 +191,8 @@ public:
     // The function and nargs arguments are pushed above stack height base; the stack ends at
     // base. The result is nil, the one value, or a table of all values.
     LuaVar protectedCall(int nargs, int base) const;
+    // The rest of a call whose handler sits at base + 1, function and nargs arguments above it.
+    LuaVar finishCall(lua_State* L, int nargs, int base) const;
     template <typename... Args> LuaVar call(const Args&... args) const;
     // Runs code as the body of a function whose self is this value; its first result.
     LuaVar runSnippet(const utf8string& code) const;
@@ -204,16 +215,22 @@ private:
     {
         if (m_ref >= 0)
             lua_rawgeti(L, LUA_REGISTRYINDEX, m_ref);
+        else if (m_ref == NumberRef)
+            lua_pushnumber(L, m_immediate);
+        else if (m_ref == BooleanRef)
+            lua_pushboolean(L, m_immediate != 0);
         else
             lua_pushnil(L);
     }
-    // Pushes the field found by getFirstOf's rules, nil when nothing is found.
-    void pushFirstOf(lua_State* L, const char* key) const;
+    // Pushes the value and the field found by getFirstOf's rules (nil when nothing is found):
+    // two slots. Answers the field's type. The handle holds a value.
+    int pushField(lua_State* L, const char* key) const;
     // Pushes element index (ordinary indexing), nil when the value cannot be indexed.
     void pushAt(lua_State* L, int index) const;
 
     LuaState* m_state = nullptr;
     int m_ref = UnsetRef;
+    double m_immediate = 0;
 };
 
 // Walks a table's pairs in lua_next order; at the end table, key and value are nil.

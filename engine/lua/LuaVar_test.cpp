@@ -48,7 +48,7 @@ TEST_F(LuaVarTest, UnsetAndNilHandlesBothReadAsNil)
 
 TEST_F(LuaVarTest, CopiesShareTheValueAndReleaseIt)
 {
-    const int before = Testing::registryReferences(L());
+    const int before = m_state->liveReferences();
     {
         LuaVar table = LuaVar::newTable(m_state.get());
         LuaVar copy = table;
@@ -57,7 +57,7 @@ TEST_F(LuaVarTest, CopiesShareTheValueAndReleaseIt)
         EXPECT_TRUE(moved == table);
         table["a"] = 1;
         EXPECT_EQ(moved["a"].toInt(), 1);
-        EXPECT_EQ(Testing::registryReferences(L()), before + 1);
+        EXPECT_EQ(m_state->liveReferences(), before + 1); // one slot for all three
         // Reassigning drops the old value: the table lives on in moved only.
         table = LuaVar::fromInt(m_state.get(), 7);
         EXPECT_EQ(table.toNumber(), 7);
@@ -65,7 +65,45 @@ TEST_F(LuaVarTest, CopiesShareTheValueAndReleaseIt)
         table = table; // self-assignment keeps the value
         EXPECT_EQ(table.toNumber(), 7);
     }
-    EXPECT_EQ(Testing::registryReferences(L()), before);
+    EXPECT_EQ(m_state->liveReferences(), before);
+}
+
+TEST_F(LuaVarTest, ReleasedHandlesLetTheCollectorHaveTheValue)
+{
+    run("seen = setmetatable({}, {__mode = 'k'})");
+    {
+        const LuaVar held = eval("{}");
+        LuaVar seen = eval("seen");
+        seen[held] = true;
+        run("collectgarbage()");
+        EXPECT_EQ(seen.countEntries(), 1);
+    }
+    run("collectgarbage()");
+    EXPECT_EQ(eval("next(seen)").type(), LUA_TNIL);
+}
+
+TEST_F(LuaVarTest, ManyHandlesEachKeepTheirOwnValue)
+{
+    std::vector<LuaVar> handles;
+    const auto text = [](int i) { return utf8string(std::to_string(i)); };
+    for (int i = 0; i < 2000; ++i)
+        handles.push_back(LuaVar(text(i).c_str(), m_state.get()));
+    for (int i = 0; i < 2000; i += 2)
+        handles[static_cast<size_t>(i)] = LuaVar();
+    for (int i = 0; i < 1000; ++i)
+        handles.push_back(LuaVar(text(-i).c_str(), m_state.get()));
+    for (int i = 1; i < 2000; i += 2)
+        ASSERT_EQ(handles[static_cast<size_t>(i)].toString(), text(i));
+    for (int i = 0; i < 1000; ++i)
+        ASSERT_EQ(handles[static_cast<size_t>(2000 + i)].toString(), text(-i));
+    EXPECT_EQ(m_state->liveReferences(), 2000);
+    // Scripts taking references of their own never meet a handle's slot.
+    LuaStackGuard guard(L());
+    lua_pushstring(L(), "own");
+    const int own = luaL_ref(L(), LUA_REGISTRYINDEX);
+    for (int i = 1; i < 2000; i += 2)
+        ASSERT_EQ(handles[static_cast<size_t>(i)].toString(), text(i));
+    luaL_unref(L(), LUA_REGISTRYINDEX, own);
 }
 
 TEST_F(LuaVarTest, AssigningAStatelessHandleMakesNilNotUnset)

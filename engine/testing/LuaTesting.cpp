@@ -34,13 +34,14 @@ void LuaFixture::SetUp()
     m_state = std::make_shared<LuaState>();
     ASSERT_NE(m_state->interpreter(), nullptr);
     m_top = lua_gettop(L());
-    m_references = registryReferences(L());
+    m_references = registryReferences(L()) - m_state->reservedReferences();
 }
 
 void LuaFixture::TearDown()
 {
     EXPECT_EQ(lua_gettop(L()), m_top) << "the stack height changed";
-    EXPECT_EQ(registryReferences(L()), m_references) << "registry references were not released";
+    EXPECT_EQ(registryReferences(L()) - m_state->reservedReferences(), m_references)
+        << "registry references were not released";
     EXPECT_EQ(m_state->liveReferences(), 0) << "handles still hold references";
     m_state.reset();
 }
