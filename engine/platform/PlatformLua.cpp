@@ -1,11 +1,10 @@
-// Message boxes for scripts and the language name from the scripts' global.
+// The language name read from the scripts' global.
 #include "platform/PlatformLua.h"
 
 #include "lua/LuaHost.h"
 #include "lua/LuaState.h"
 #include "lua/LuaTableRef.h"
 #include "platform/SystemInfo.h"
-#include "platform/SystemServices.h"
 
 namespace Ovra {
 
@@ -26,15 +25,11 @@ std::optional<utf8string> languageFromLua()
 
 void connectPlatformToLua()
 {
-    luaHost().showMessageBox = [](const utf8string& text, const utf8string& caption, int style) {
-        return showMessageBox(text, caption, style);
-    };
     setLanguageSource(&languageFromLua);
 }
 
 void disconnectPlatformFromLua()
 {
-    luaHost().showMessageBox = nullptr;
     setLanguageSource(nullptr);
 }
 

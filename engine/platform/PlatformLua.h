@@ -1,13 +1,13 @@
-// The platform's side of the Lua layer: the global messageBox shows its boxes through
-// the platform services, and the language name is the Lua global "language".
+// The platform's side of the Lua layer: the language name is the Lua global "language".
+// (The global messageBox reaches the platform's message boxes by itself.)
 #pragma once
 
 namespace Ovra {
 
-// Fills the Lua host's message box and makes getLanguage read the global "language" of
-// the host's Lua state. The application calls it at start-up.
+// Makes getLanguage read the global "language" of the host's Lua state. The application
+// calls it at start-up.
 void connectPlatformToLua();
-// Undoes both.
+// Undoes it.
 void disconnectPlatformFromLua();
 
 } // namespace Ovra
