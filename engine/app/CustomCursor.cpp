@@ -17,7 +17,8 @@ bool CustomCursor::advance(int ms)
     if (m_elapsed >= m_frameTime) {
         const int steps = m_elapsed / m_frameTime;
         m_elapsed %= m_frameTime;
-        m_frame = frameCount > 0 ? static_cast<int>((static_cast<long long>(m_frame) + steps) % frameCount) : 0;
+        m_frame =
+            frameCount > 0 ? static_cast<int>((static_cast<long long>(m_frame) + steps) % frameCount) : 0;
     }
     return m_frame != before;
 }

@@ -45,8 +45,8 @@ float clampToGame(float v, int size)
 
 } // namespace
 
-PointF letterboxToGamePixels(float x, float y, float scaleX, float scaleY, float offsetX,
-                             float offsetY, int width, int height)
+PointF letterboxToGamePixels(float x, float y, float scaleX, float scaleY, float offsetX, float offsetY,
+                             int width, int height)
 {
     return {clampToGame(scaleX * x - offsetX, width), clampToGame(scaleY * y - offsetY, height)};
 }
@@ -57,8 +57,8 @@ GameWindow::GameWindow(MessageSender* sender, bool fullScreenAllowed)
 
 GameWindow::~GameWindow() = default;
 
-bool GameWindow::initialize(const utf8string& title, int width, int height, int unitWidth,
-                            int unitHeight, int builtForWidth, int builtForHeight)
+bool GameWindow::initialize(const utf8string& title, int width, int height, int unitWidth, int unitHeight,
+                            int builtForWidth, int builtForHeight)
 {
     setTitle(title);
     m_width = width;
@@ -124,8 +124,8 @@ bool GameWindow::canGoFullscreen() const
     return m_fullScreenAllowed || !fitsOnScreen();
 }
 
-void GameWindow::addCustomCursor(int cursorType, std::shared_ptr<const CursorImage> image,
-                                 PointI hotSpot, int frameTime)
+void GameWindow::addCustomCursor(int cursorType, std::shared_ptr<const CursorImage> image, PointI hotSpot,
+                                 int frameTime)
 {
     m_customCursors[cursorType] = std::make_shared<CustomCursor>(std::move(image), hotSpot, frameTime);
     onCustomCursorsChanged();
@@ -219,7 +219,8 @@ PointF GameWindow::toGamePixels(float x, float y) const
 bool GameWindow::isMouseInGameArea() const
 {
     const PointF p = getCursorPosition();
-    return p.x >= 0 && p.y >= 0 && p.x < static_cast<float>(m_unitWidth) && p.y < static_cast<float>(m_unitHeight);
+    return p.x >= 0 && p.y >= 0 && p.x < static_cast<float>(m_unitWidth) &&
+           p.y < static_cast<float>(m_unitHeight);
 }
 
 void GameWindow::centerOnScreen()

@@ -42,8 +42,8 @@ StandardCursor standardCursorOf(int cursorType);
 
 // The letterbox transform from client pixels to game pixels: scale, then offset; a
 // coordinate above 60000 or below 0 becomes -1, one at or past the size is clamped to it.
-PointF letterboxToGamePixels(float x, float y, float scaleX, float scaleY, float offsetX,
-                             float offsetY, int width, int height);
+PointF letterboxToGamePixels(float x, float y, float scaleX, float scaleY, float offsetX, float offsetY,
+                             int width, int height);
 
 class GameWindow : public BaseObject, public iServiceWindow
 {
@@ -56,8 +56,8 @@ public:
 
     // Stores the sizes and title, centres the window and creates it windowed and shown;
     // false when the platform window could not be made.
-    bool initialize(const utf8string& title, int width, int height, int unitWidth,
-                    int unitHeight, int builtForWidth, int builtForHeight);
+    bool initialize(const utf8string& title, int width, int height, int unitWidth, int unitHeight,
+                    int builtForWidth, int builtForHeight);
 
     virtual void destroyWindow() = 0;
     virtual void show() = 0;
@@ -75,8 +75,8 @@ public:
 
     // Cursor types of 1000 and above: stores a new cursor (replacing one of the same type)
     // and sends 524.
-    virtual void addCustomCursor(int cursorType, std::shared_ptr<const CursorImage> image,
-                                 PointI hotSpot, int frameTime);
+    virtual void addCustomCursor(int cursorType, std::shared_ptr<const CursorImage> image, PointI hotSpot,
+                                 int frameTime);
     virtual void setCustomCursorsEnabled(bool enabled);
     virtual bool isCustomCursorShown() const;
     // Advances the shown custom cursor; 524 when its frame changes.

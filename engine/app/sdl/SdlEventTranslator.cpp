@@ -200,8 +200,8 @@ bool translateSdlKey(int32_t sym, int scancode, TranslatedKey& out)
     return true;
 }
 
-void SdlEventTranslator::translate(const SDL_Event& event, const GameWindow& window,
-                                   uint16_t modState, OvVector<WindowStep>& out)
+void SdlEventTranslator::translate(const SDL_Event& event, const GameWindow& window, uint16_t modState,
+                                   OvVector<WindowStep>& out)
 {
     switch (event.type) {
     case SDL_QUIT:
@@ -221,8 +221,8 @@ void SdlEventTranslator::translate(const SDL_Event& event, const GameWindow& win
             return;
         m_mouse = {static_cast<float>(event.motion.x), static_cast<float>(event.motion.y)};
         m_buttons = buttonsOfMask(event.motion.state);
-        mouseMessage(MsgMouseMoved, m_mouse.x, m_mouse.y, m_buttons | modifierBits(modState), false,
-                     window, out);
+        mouseMessage(MsgMouseMoved, m_mouse.x, m_mouse.y, m_buttons | modifierBits(modState), false, window,
+                     out);
         return;
     case SDL_MOUSEBUTTONDOWN:
     case SDL_MOUSEBUTTONUP: {
@@ -238,7 +238,9 @@ void SdlEventTranslator::translate(const SDL_Event& event, const GameWindow& win
         else
             m_buttons &= ~bit;
         m_mouse = {static_cast<float>(b.x), static_cast<float>(b.y)};
-        int32_t id = bit == MouseLeft ? MsgMouseLeftDown : bit == MouseRight ? MsgMouseRightDown : MsgMouseMiddleDown;
+        int32_t id = bit == MouseLeft    ? MsgMouseLeftDown
+                     : bit == MouseRight ? MsgMouseRightDown
+                                         : MsgMouseMiddleDown;
         if (!down)
             id += 1;
         // Every second click of a series is the double click, as the desktop reports it.

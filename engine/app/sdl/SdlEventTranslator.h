@@ -21,8 +21,8 @@ struct WindowStep
 {
     enum Kind
     {
-        Send,           // send the message
-        Close,          // a close request
+        Send,  // send the message
+        Close, // a close request
         Minimized,
         Restored,
         Maximized,
@@ -30,7 +30,7 @@ struct WindowStep
         Deactivated,
         MouseLeft,
         DisplayChanged,
-        Escape,         // Escape went down: leave full screen when the game fits
+        Escape, // Escape went down: leave full screen when the game fits
     };
     Kind kind = Send;
     Message message;
@@ -55,8 +55,8 @@ private:
     void translateWindowEvent(const SDL_WindowEvent& event, OvVector<WindowStep>& out);
     void translateKey(const SDL_KeyboardEvent& event, uint16_t modState, OvVector<WindowStep>& out);
     void translateText(const char* text, OvVector<WindowStep>& out);
-    void mouseMessage(int32_t id, float x, float y, int buttons, bool doubleClick,
-                      const GameWindow& window, OvVector<WindowStep>& out);
+    void mouseMessage(int32_t id, float x, float y, int buttons, bool doubleClick, const GameWindow& window,
+                      OvVector<WindowStep>& out);
     void finishDrop(const GameWindow& window, OvVector<WindowStep>& out);
 
     uint32_t m_windowId = 0;

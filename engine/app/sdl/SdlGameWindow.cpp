@@ -263,9 +263,9 @@ SDL_Cursor* SdlGameWindow::colourCursor(const CustomCursor& cursor)
     SDL_Cursor* made = nullptr;
     const CursorFrame* frame = cursor.currentFrame();
     if (frame && frame->isValid()) {
-        SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(
-            const_cast<uint32_t*>(frame->pixels.data()), frame->width, frame->height, 32,
-            frame->width * 4, SDL_PIXELFORMAT_ARGB8888);
+        SDL_Surface* surface =
+            SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint32_t*>(frame->pixels.data()), frame->width,
+                                               frame->height, 32, frame->width * 4, SDL_PIXELFORMAT_ARGB8888);
         if (surface) {
             made = SDL_CreateColorCursor(surface, cursor.getHotSpot().x, cursor.getHotSpot().y);
             SDL_FreeSurface(surface);
