@@ -7,10 +7,9 @@ defaultSoundVolume = 0.8
 
 return {
     { name = "Application", gameId = "Cuvola", widescreenContent = true, suppressAssert = false },
+    -- Packed content, when a release build made one; the loose files serve otherwise.
     { name = "ArchiveManager", archives = {
-        { id = "images", path = "%w/images" },
-        { id = "sounds", path = "%w/sounds" },
-        { id = "music", path = "%w/music" },
+        { id = "content", path = "%w/content%L.dat" },
     } },
     { name = "Random" },
     { name = "Lua", files = {

@@ -392,6 +392,9 @@ TEST_F(ApplicationTest, TextFunctionsComeWithTheConnectedComponents)
     runApp([](RecordingApp& app) {
         app.onStart = [](RecordingApp& self) {
             EXPECT_FALSE(self.lua("return earlyGetText").toBool());
+            // No "Application" entry: the language is unset.
+            EXPECT_TRUE(self.lua("return language == nil").toBool());
+            EXPECT_EQ(getLanguage(), "English");
             EXPECT_EQ(self.lua("return qvf.getText('A') .. qvf.getText('B') .. qvf.getText('C')").toString(),
                       "xy");
             EXPECT_EQ(self.lua("return tostring(qvf.hasText('A')) .. tostring(qvf.hasText('C'))").toString(),
