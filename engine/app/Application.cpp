@@ -25,13 +25,6 @@ Application* theApplication = nullptr;
 
 namespace {
 
-// Milliseconds of a steady clock, as the seeds of the C and engine random generators.
-uint32_t milliseconds()
-{
-    const auto now = std::chrono::steady_clock::now().time_since_epoch();
-    return static_cast<uint32_t>(std::chrono::duration_cast<std::chrono::milliseconds>(now).count());
-}
-
 // folder/relative, with "." and ".." segments resolved lexically.
 utf8string resolveAgainst(const utf8string& folder, const char* relative)
 {
@@ -44,12 +37,18 @@ utf8string resolveAgainst(const utf8string& folder, const char* relative)
 
 } // namespace
 
+uint32_t Application::clockMilliseconds()
+{
+    const auto now = std::chrono::steady_clock::now().time_since_epoch();
+    return static_cast<uint32_t>(std::chrono::duration_cast<std::chrono::milliseconds>(now).count());
+}
+
 Application::Application(const utf8string& manifestPath)
     : m_luaState(std::make_shared<LuaState>()), m_manifestPath(manifestPath), m_gameId("<untitled>"),
       m_programDir(Ovra::getProgramDir())
 {
     // The C library's generator, not the engine's.
-    std::srand(milliseconds());
+    std::srand(clockMilliseconds());
     connectLowerLayers();
 }
 

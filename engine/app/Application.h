@@ -9,6 +9,7 @@
 #include "core/utf8string.h"
 #include "lua/LuaVar.h"
 
+#include <cstdint>
 #include <memory>
 
 namespace Ovra {
@@ -80,6 +81,8 @@ protected:
     virtual bool mainLoopStep();
 
 private:
+    // Milliseconds of a steady clock: the seed of the random generators without a seed.
+    static uint32_t clockMilliseconds();
     // Handles the pending window messages while the program runs.
     void pumpMessages();
     void registerEngineFunctions();

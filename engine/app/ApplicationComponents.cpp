@@ -8,7 +8,6 @@
 #include "core/Random.h"
 #include "lua/LuaState.h"
 
-#include <chrono>
 #include <cstring>
 
 namespace Ovra {
@@ -32,12 +31,6 @@ bool isOneOf(const utf8string& name, const char* const* names, std::size_t count
         if (std::strcmp(name.c_str(), names[i]) == 0)
             return true;
     return false;
-}
-
-uint32_t clockMilliseconds()
-{
-    const auto now = std::chrono::steady_clock::now().time_since_epoch();
-    return static_cast<uint32_t>(std::chrono::duration_cast<std::chrono::milliseconds>(now).count());
 }
 
 // Truncation toward zero; values a 64-bit integer cannot hold (and NaN) give 0.
