@@ -1,0 +1,41 @@
+// The native side of the class bridge.
+#include "lua/LuaClass.h"
+
+namespace Ovra {
+
+bool hasLuaClass(const utf8string& name, LuaState* state)
+{
+    return getLuaClass(name, state).toBool();
+}
+
+LuaVar createLuaClass(const utf8string& name, LuaState* state, const utf8string& parentName)
+{
+    if (!state || !state->interpreter())
+        return LuaVar();
+    LuaVar globals = state->getGlobals();
+    LuaTableRef(globals, "createCppClass").toLuaVar().call(name);
+    LuaVar setup = LuaTableRef(globals, "setupMetatable").toLuaVar();
+    return parentName.empty() ? setup.call(name) : setup.call(name, parentName);
+}
+
+void bindReadOnly(LuaVar& cls, const char* property)
+{
+    LuaState* state = cls.getState();
+    if (!state || !state->interpreter())
+        return;
+    pushWrapper(state, std::function<void()>([state] { LuaWrapperBase::rejectReadOnlyWrite(state); }));
+    cls.getSetters()[property] = LuaClassDetail::popBound(state);
+}
+
+namespace LuaClassDetail {
+
+LuaVar popBound(LuaState* state)
+{
+    LuaVar bound(state);
+    bound.popFromStack();
+    return bound;
+}
+
+} // namespace LuaClassDetail
+
+} // namespace Ovra

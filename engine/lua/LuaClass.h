@@ -1,0 +1,84 @@
+// The class bridge: native classes become Lua class tables made by the engine's Lua class
+// library (data/engine/core.lua), and registration code binds methods, getters and setters
+// into them.
+#pragma once
+
+#include "lua/LuaWrapper.h"
+
+#include <functional>
+#include <type_traits>
+
+namespace Ovra {
+
+// Whether the class library knows a class of that name.
+bool hasLuaClass(const utf8string& name, LuaState* state);
+// Creates the class through the library and links it to its parent (none when parentName is
+// empty); answers the class table to bind into, nil when the library failed.
+LuaVar createLuaClass(const utf8string& name, LuaState* state, const utf8string& parentName);
+
+namespace LuaClassDetail {
+// Pushes a bound function for a member function, a function pointer or a function object.
+template <typename F> void pushBound(LuaState* state, F function)
+{
+    if constexpr (std::is_member_function_pointer_v<F>)
+        pushMethod(state, function);
+    else
+        pushWrapper(state, std::function(function));
+}
+// Pops the bound function on top of the stack into a handle.
+LuaVar popBound(LuaState* state);
+} // namespace LuaClassDetail
+
+// cls[name] = the bound function; answers it so parameters can be declared on it.
+template <typename F> LuaVar bindMethod(LuaVar& cls, const char* name, F function)
+{
+    LuaState* state = cls.getState();
+    if (!state || !state->interpreter())
+        return LuaVar();
+    LuaClassDetail::pushBound(state, function);
+    LuaVar bound = LuaClassDetail::popBound(state);
+    cls[name] = bound;
+    return bound;
+}
+
+// A property read through cls.__getters[property]; also the method methodName when given.
+template <typename F> LuaVar bindGetter(LuaVar& cls, const char* property, const char* methodName, F getter)
+{
+    LuaState* state = cls.getState();
+    if (!state || !state->interpreter())
+        return LuaVar();
+    LuaClassDetail::pushBound(state, getter);
+    LuaVar bound = LuaClassDetail::popBound(state);
+    if (methodName)
+        cls[methodName] = bound;
+    cls.getGetters()[property] = bound;
+    return bound;
+}
+
+// A property written through cls.__setters[property]; also the method methodName when given.
+template <typename F> LuaVar bindSetter(LuaVar& cls, const char* property, const char* methodName, F setter)
+{
+    LuaState* state = cls.getState();
+    if (!state || !state->interpreter())
+        return LuaVar();
+    LuaClassDetail::pushBound(state, setter);
+    LuaVar bound = LuaClassDetail::popBound(state);
+    if (methodName)
+        cls[methodName] = bound;
+    cls.getSetters()[property] = bound;
+    return bound;
+}
+
+// A property scripts may read but not write: writing it reports and changes nothing.
+void bindReadOnly(LuaVar& cls, const char* property);
+
+// A native operation scripts may override: bound under its name and, as the same function,
+// under "cpp_" + name, so a Lua class replacing it can still reach the native behaviour.
+template <typename F> LuaVar bindOverridable(LuaVar& cls, const char* name, F function)
+{
+    LuaVar bound = bindMethod(cls, name, function);
+    cls[("cpp_" + utf8string(name)).c_str()] = bound;
+    return bound;
+}
+
+} // namespace Ovra

@@ -1,0 +1,169 @@
+// Conversions between the Lua stack and the native parameter and result types of bound
+// functions. Other layers extend them for their own value types by specialising LuaConvert
+// (or by giving the type a static fromLua(const LuaVar&)) and LuaPush.
+#pragma once
+
+#include "core/Point.h"
+#include "lua/LuaIndexing.h"
+#include "lua/LuaObject.h"
+#include "lua/LuaVar.h"
+
+#include <type_traits>
+#include <typeinfo>
+
+namespace Ovra {
+
+namespace LuaConvertDetail {
+// The native object a stack value carries: a table's "__cpp" field or a userdata's pointer.
+// index must be absolute.
+Interface* objectAt(lua_State* L, int index);
+// Pushes the key "__cpp".
+void pushCppKey(lua_State* L);
+// The object as a T: an exact type match avoids the full cross-cast.
+template <typename T> T* castObject(Interface* object)
+{
+    if (!object)
+        return nullptr;
+    if constexpr (std::is_polymorphic_v<T>) {
+        if (typeid(*object) == typeid(T))
+            return static_cast<T*>(dynamic_cast<void*>(object));
+    }
+    return dynamic_cast<T*>(object);
+}
+// A handle on a stack value (nil for a missing argument); the stack is left as it was.
+LuaVar handleAt(LuaState* state, lua_State* L, int index);
+// Lua's string conversion of a string or number, "" for anything else.
+utf8string stringAt(lua_State* L, int index);
+
+template <typename T>
+concept HasFromLua = requires(const LuaVar& value)
+{
+    {
+        T::fromLua(value)
+        } -> std::convertible_to<T>;
+};
+} // namespace LuaConvertDetail
+
+// A type without a conversion of its own converts through T::fromLua.
+template <typename T, typename Enable = void> struct LuaConvert
+{
+    static_assert(LuaConvertDetail::HasFromLua<T>, "no Lua conversion for this parameter type");
+    using Value = T;
+    static Value fromStack(LuaState* state, lua_State* L, int index)
+    {
+        return T::fromLua(LuaConvertDetail::handleAt(state, L, index));
+    }
+    static const Value& pass(const Value& value) { return value; }
+};
+
+template <> struct LuaConvert<bool>
+{
+    using Value = bool;
+    static bool fromStack(LuaState*, lua_State* L, int index) { return lua_toboolean(L, index) != 0; }
+    static bool pass(bool value) { return value; }
+};
+
+// Numbers (and enumerations) through Lua's number conversion, truncated toward zero for
+// integers.
+template <typename T>
+struct LuaConvert<T,
+                  std::enable_if_t<(std::is_arithmetic_v<T> || std::is_enum_v<T>)&&!std::is_same_v<T, bool>>>
+{
+    using Value = T;
+    static T fromStack(LuaState*, lua_State* L, int index)
+    {
+        const double number = lua_tonumber(L, index);
+        if constexpr (std::is_floating_point_v<T>)
+            return static_cast<T>(number);
+        else
+            return static_cast<T>(LuaIndexing::truncateToInt(number));
+    }
+    static T pass(T value) { return value; }
+};
+
+template <> struct LuaConvert<utf8string>
+{
+    using Value = utf8string;
+    static utf8string fromStack(LuaState*, lua_State* L, int index)
+    {
+        return LuaConvertDetail::stringAt(L, index);
+    }
+    static const utf8string& pass(const utf8string& value) { return value; }
+};
+
+template <> struct LuaConvert<LuaVar>
+{
+    using Value = LuaVar;
+    static LuaVar fromStack(LuaState* state, lua_State* L, int index)
+    {
+        return LuaConvertDetail::handleAt(state, L, index);
+    }
+    static const LuaVar& pass(const LuaVar& value) { return value; }
+};
+
+template <> struct LuaConvert<PointF>
+{
+    using Value = PointF;
+    static PointF fromStack(LuaState* state, lua_State* L, int index)
+    {
+        return LuaConvertDetail::handleAt(state, L, index).toPoint();
+    }
+    static const PointF& pass(const PointF& value) { return value; }
+};
+
+// A pointer to a native class: the object the value carries, when it is of that class.
+template <typename T> struct LuaConvert<T*, std::enable_if_t<std::is_class_v<T>>>
+{
+    using Value = T*;
+    static T* fromStack(LuaState*, lua_State* L, int index)
+    {
+        return LuaConvertDetail::castObject<T>(LuaConvertDetail::objectAt(L, index));
+    }
+    static T* pass(T* value) { return value; }
+};
+
+// Results.
+template <typename T, typename Enable = void> struct LuaPush
+{
+    // A native object (a result returned by reference) pushes its Lua table.
+    static void push(LuaState* state, lua_State*, const T& object) { pushLuaObject(state, &object); }
+};
+
+template <> struct LuaPush<bool>
+{
+    static void push(LuaState*, lua_State* L, bool value) { lua_pushboolean(L, value); }
+};
+
+template <typename T>
+struct LuaPush<T, std::enable_if_t<(std::is_arithmetic_v<T> || std::is_enum_v<T>)&&!std::is_same_v<T, bool>>>
+{
+    static void push(LuaState*, lua_State* L, T value) { lua_pushnumber(L, static_cast<lua_Number>(value)); }
+};
+
+// Texts reach Lua up to their first zero byte.
+template <> struct LuaPush<utf8string>
+{
+    static void push(LuaState*, lua_State* L, const utf8string& text) { lua_pushstring(L, text.c_str()); }
+};
+
+template <> struct LuaPush<const char*>
+{
+    static void push(LuaState*, lua_State* L, const char* text) { lua_pushstring(L, text); }
+};
+
+template <> struct LuaPush<LuaVar>
+{
+    static void push(LuaState*, lua_State* L, const LuaVar& value) { value.pushOnto(L); }
+};
+
+template <> struct LuaPush<LuaTableRef>
+{
+    static void push(LuaState*, lua_State*, const LuaTableRef& entry) { entry.push(); }
+};
+
+template <typename T> struct LuaPush<T*, std::enable_if_t<std::is_class_v<T>>>
+{
+    static void push(LuaState* state, lua_State*, T* object) { pushLuaObject(state, object); }
+};
+
+} // namespace Ovra

@@ -1,0 +1,107 @@
+// The Lua table of a native object: its creation, its description, its death.
+#include "lua/LuaObject.h"
+
+#include "core/ToStringable.h"
+#include "lua/LuaClass.h"
+#include "lua/LuaHost.h"
+#include "lua/LuaWrapper.h"
+
+namespace Ovra {
+
+LuaObject::~LuaObject()
+{
+    if (m_table.getState() && !m_table.isNil() && !(m_table == false)) {
+        if (m_table.rawGet("__cpp").toBool())
+            markCppDeleted();
+        m_table.setMetatable(LuaVar(m_table.getState()));
+        setDeletedFlag();
+        m_table.setNil();
+    }
+}
+
+void LuaObject::markCppDeleted()
+{
+    m_table.rawSet("__cpp", LuaVar("<deleted>", m_table.getState()));
+}
+
+void LuaObject::setDeletedFlag()
+{
+    lua_State* L = m_table.luaStateOf();
+    lua_pushboolean(L, 1);
+    LuaVar flag(m_table.getState());
+    flag.popFromStack();
+    m_table.rawSet("__deleted", flag);
+}
+
+void LuaObject::createTable()
+{
+    LuaState* state = luaHost().luaState;
+    if (!state || !state->interpreter())
+        return;
+    m_table = state->newTable();
+    m_table["__cpp"].assignPointer(static_cast<Interface*>(this));
+}
+
+void LuaObject::setLuaClass(const utf8string& className)
+{
+    if (m_table.isNil())
+        createTable();
+    if (m_table.isNil())
+        return;
+    m_table.setMetatable(getLuaClass(className, m_table.getState()));
+}
+
+void LuaObject::setup(const LuaVar& desc)
+{
+    LuaVar nested = LuaTableRef(desc, "setup").toLuaVar();
+    if (nested.isTable())
+        setup(nested);
+
+    LuaTableRef(m_table, "copySetupTable").callMethod(desc);
+
+    LuaVar init = LuaTableRef(desc, "init").toLuaVar();
+    if (init.isCallable() && !m_table.isNil())
+        m_table["init"] = init;
+}
+
+void LuaObject::storeOnTick(const LuaVar& value)
+{
+    if (!m_table.isNil())
+        m_table.rawSet("onTick", value);
+}
+
+void LuaObject::registerLuaClass(LuaState* state)
+{
+    LuaVar cls = createLuaClass("LuaObject", state, utf8string());
+    bindMethod(cls, "setup", &LuaObject::setup);
+}
+
+void pushLuaObject(LuaState* state, const LuaObject* object)
+{
+    lua_State* L = state ? state->interpreter() : nullptr;
+    if (!L)
+        return;
+    if (!object)
+        lua_pushnil(L);
+    else
+        object->getLuaObject().pushOnto(L);
+}
+
+utf8string objectToString(const LuaVar& value)
+{
+    LuaVar subject = value;
+    if (subject.isTable()) {
+        LuaVar cpp = subject.rawGet("__cpp");
+        if (cpp == "<deleted>")
+            return "<deleted>";
+        subject = cpp;
+    }
+    if (subject.isLightUserdata()) {
+        Interface* object = subject.toCppObject();
+        if (auto* text = dynamic_cast<ToStringable*>(object))
+            return text->toString();
+    }
+    return subject.convertToString();
+}
+
+} // namespace Ovra

@@ -1,0 +1,73 @@
+// LuaObject: the base of every native object scripts see. It owns the object's Lua table,
+// whose "__cpp" field points back to the object and whose metatable is the object's Lua class;
+// on destruction the table is marked dead so scripts that still hold it can tell.
+#pragma once
+
+#include "core/Interface.h"
+#include "core/utf8string.h"
+#include "lua/LuaVar.h"
+
+#include <type_traits>
+
+namespace Ovra {
+
+class LuaObject : public Interface
+{
+public:
+    LuaObject() = default;
+    // A copy is a new object with a table of its own, made by its constructors.
+    LuaObject(const LuaObject&) : LuaObject() {}
+    LuaObject& operator=(const LuaObject&) { return *this; }
+    ~LuaObject() override;
+
+    // Applies a description table: a nested "setup" table first, then the class library's
+    // copySetupTable, then a callable "init" is kept for the factory to call.
+    virtual void setup(const LuaVar& desc);
+
+    // Every constructor calls this with its own class name; the most derived one wins.
+    void setLuaClass(const utf8string& className);
+    // Makes the table and ties it to the object; needs the program's Lua state.
+    void createTable();
+
+    const LuaVar& getLuaObject() const { return m_table; }
+    LuaVar& getLuaObject() { return m_table; }
+    // The entry name of the object's table (ordinary indexing: found in the class too).
+    LuaTableRef getLuaMember(const char* name) const { return LuaTableRef(m_table, name); }
+    // Calls the script hook name as a method when the table or its class defines it;
+    // answers the hook's result, nil when there is none.
+    template <typename... Args> LuaVar callHook(const char* name, const Args&... args) const
+    {
+        LuaTableRef hook(m_table, name);
+        if (!hook.isCallable())
+            return LuaVar();
+        return hook.callMethod(args...);
+    }
+
+    // Raw set of the object's own "onTick" entry.
+    void storeOnTick(const LuaVar& value);
+
+    static void registerLuaClass(LuaState* state);
+
+protected:
+    void markCppDeleted();
+    void setDeletedFlag();
+
+private:
+    LuaVar m_table;
+};
+
+// Pushes an object's Lua table, nil for a null object or one without a table.
+void pushLuaObject(LuaState* state, const LuaObject* object);
+template <typename T>
+void pushLuaObject(LuaState* state, T* object) requires(!std::is_same_v<std::remove_cv_t<T>, LuaObject>)
+{
+    if constexpr (std::is_base_of_v<LuaObject, T>)
+        pushLuaObject(state, static_cast<const LuaObject*>(object));
+    else
+        pushLuaObject(state, dynamic_cast<const LuaObject*>(object));
+}
+
+// The text scripts see for an object: its toString, "<deleted>" for a dead one.
+utf8string objectToString(const LuaVar& value);
+
+} // namespace Ovra

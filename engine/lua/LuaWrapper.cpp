@@ -1,0 +1,328 @@
+// The argument rules of bound functions and the closure that runs them.
+#include "lua/LuaWrapper.h"
+
+#include "core/DebugLog.h"
+#include "lua/LuaIndexing.h"
+
+#include <exception>
+#include <string>
+
+namespace Ovra {
+
+namespace {
+
+const char* const WrapperMetatable = "Ovra.LuaWrapper";
+
+bool isTableAt(lua_State* L, int index)
+{
+    return lua_type(L, index) == LUA_TTABLE;
+}
+
+// A handle on a stack value; nil for a missing argument.
+LuaVar argument(LuaState* state, lua_State* L, int index)
+{
+    return LuaConvertDetail::handleAt(state, L, index);
+}
+
+} // namespace
+
+void LuaWrapperBase::addParam(const utf8string& names, const LuaVar& defaultValue)
+{
+    int position = 0;
+    while (m_params.count(position))
+        ++position;
+    m_params[position] = Param{names, defaultValue};
+}
+
+LuaVar LuaWrapperBase::getDefault(int position) const
+{
+    auto it = m_params.find(position);
+    return it == m_params.end() ? LuaVar(m_state) : it->second.defaultValue;
+}
+
+bool LuaWrapperBase::lookupNamed(LuaVar& out, const LuaVar& table, int position, bool allowPositional) const
+{
+    auto it = m_params.find(position);
+    if (it == m_params.end()) {
+        if (!allowPositional)
+            return false;
+        out = table.getAt(position + 1);
+        return !out.isNil();
+    }
+    out = table.getFirstOf(it->second.names.c_str());
+    if (!out.isNil())
+        return true;
+    if (allowPositional) {
+        out = table.getAt(position + 1);
+        if (!out.isNil())
+            return true;
+    }
+    out = it->second.defaultValue;
+    return false;
+}
+
+void LuaWrapperBase::argsAsTable(LuaVar& out)
+{
+    lua_State* L = m_state->interpreter();
+    const int n = lua_gettop(L);
+    if (n == 1 && isTableAt(L, 1)) {
+        out = argument(m_state, L, 1);
+        return;
+    }
+    lua_createtable(L, n, 0);
+    for (int i = 1; i <= n; ++i) {
+        lua_pushvalue(L, i);
+        lua_rawseti(L, -2, i);
+    }
+    out = LuaVar(m_state);
+    out.popFromStack();
+    lua_settop(L, 0);
+}
+
+// The fetch rules, decided from the number of arguments n, the arity k and the types of at
+// most two arguments. Arguments beyond the arity are ignored.
+void LuaWrapperBase::getArgs(LuaVar* p, int k)
+{
+    lua_State* L = m_state->interpreter();
+    const int n = lua_gettop(L);
+    for (int i = 0; i < k; ++i)
+        p[i] = LuaVar(m_state);
+    if (k == 0)
+        return;
+
+    if (n == 0) {
+        if (declaredParams() >= k)
+            for (int i = 0; i < k; ++i)
+                p[i] = getDefault(i);
+        return;
+    }
+
+    if (k == 1) {
+        if (n == 1 && isTableAt(L, 1)) {
+            LuaVar t = argument(m_state, L, 1);
+            if (!lookupNamed(p[0], t, 0, false))
+                p[0] = t;
+        } else {
+            p[0] = argument(m_state, L, 1);
+        }
+        return;
+    }
+
+    if (k == 2) {
+        if (n == 1) {
+            if (isTableAt(L, 1)) {
+                LuaVar t = argument(m_state, L, 1);
+                const bool found1 = lookupNamed(p[1], t, 1, true);
+                const bool found0 = lookupNamed(p[0], t, 0, true);
+                if (!found0 && !found1)
+                    p[0] = t;
+            } else {
+                p[0] = argument(m_state, L, 1);
+            }
+        } else if (n == 2) {
+            if (isTableAt(L, 2)) {
+                LuaVar t = argument(m_state, L, 2);
+                if (!lookupNamed(p[1], t, 1, false))
+                    p[1] = t;
+            } else {
+                p[1] = argument(m_state, L, 2);
+            }
+            p[0] = argument(m_state, L, 1);
+        } else if (isTableAt(L, 1)) {
+            p[0] = argument(m_state, L, 1);
+            lua_remove(L, 1);
+            argsAsTable(p[1]);
+        } else {
+            p[1] = argument(m_state, L, 2);
+            p[0] = argument(m_state, L, 1);
+        }
+        return;
+    }
+
+    // Three to five parameters.
+    if (n >= k) {
+        for (int i = 0; i < k; ++i)
+            p[i] = argument(m_state, L, i + 1);
+    } else if (n == 1 && isTableAt(L, 1)) {
+        LuaVar t = argument(m_state, L, 1);
+        bool any = false;
+        for (int i = k - 1; i >= 0; --i)
+            any = lookupNamed(p[i], t, i, true) || any;
+        if (!any)
+            p[0] = t;
+    } else if (n == 2 && isTableAt(L, 2)) {
+        LuaVar t = argument(m_state, L, 2);
+        for (int i = k - 1; i >= 1; --i)
+            lookupNamed(p[i], t, i, true);
+        p[0] = argument(m_state, L, 1);
+    }
+}
+
+void LuaWrapperBase::getArgs1(LuaVar& p0)
+{
+    getArgs(&p0, 1);
+}
+
+void LuaWrapperBase::getArgs2(LuaVar& p0, LuaVar& p1)
+{
+    LuaVar p[2];
+    getArgs(p, 2);
+    p0 = p[0];
+    p1 = p[1];
+}
+
+void LuaWrapperBase::getArgs3(LuaVar& p0, LuaVar& p1, LuaVar& p2)
+{
+    LuaVar p[3];
+    getArgs(p, 3);
+    p0 = p[0];
+    p1 = p[1];
+    p2 = p[2];
+}
+
+void LuaWrapperBase::getArgs4(LuaVar& p0, LuaVar& p1, LuaVar& p2, LuaVar& p3)
+{
+    LuaVar p[4];
+    getArgs(p, 4);
+    p0 = p[0];
+    p1 = p[1];
+    p2 = p[2];
+    p3 = p[3];
+}
+
+void LuaWrapperBase::getArgs5(LuaVar& p0, LuaVar& p1, LuaVar& p2, LuaVar& p3, LuaVar& p4)
+{
+    LuaVar p[5];
+    getArgs(p, 5);
+    p0 = p[0];
+    p1 = p[1];
+    p2 = p[2];
+    p3 = p[3];
+    p4 = p[4];
+}
+
+// The plain positional call (and the calls whose rules fetch nothing) read their values where
+// they are; any other call goes through the handles of getArgs. Each parameter gets a stack
+// index; missing ones point at one pushed nil.
+int LuaWrapperBase::placeArgs(lua_State* L, int k, int* indexes)
+{
+    if (k == 0)
+        return 0;
+    const int n = lua_gettop(L);
+    enum class Plan
+    {
+        Positional,
+        Nothing,
+        Handles
+    } plan = Plan::Handles;
+    if (n == 0) {
+        plan = declaredParams() >= k ? Plan::Handles : Plan::Nothing;
+    } else if (k == 1) {
+        // A lone table with no declared name is taken as the argument itself (a getter's self).
+        if (n >= 2 || !isTableAt(L, 1) || !hasParam(0))
+            plan = Plan::Positional;
+    } else if (k == 2) {
+        if ((n == 1 && !isTableAt(L, 1)) || (n == 2 && (!isTableAt(L, 2) || !hasParam(1))) ||
+            (n >= 3 && !isTableAt(L, 1)))
+            plan = Plan::Positional;
+    } else {
+        if (n >= k)
+            plan = Plan::Positional;
+        else if ((n == 1 && !isTableAt(L, 1)) || (n == 2 && !isTableAt(L, 2)) || n >= 3)
+            plan = Plan::Nothing;
+    }
+
+    if (plan == Plan::Handles) {
+        LuaVar p[5];
+        getArgs(p, k);
+        lua_settop(L, n); // argsAsTable may have consumed the arguments
+        lua_checkstack(L, k);
+        for (int i = 0; i < k; ++i) {
+            p[i].pushOnto(L);
+            indexes[i] = n + 1 + i;
+        }
+        return k;
+    }
+
+    // Native functions always have room for a few slots.
+    lua_pushnil(L);
+    const int nilSlot = lua_gettop(L);
+    for (int i = 0; i < k; ++i)
+        indexes[i] = (plan == Plan::Positional && i < n) ? i + 1 : nilSlot;
+    return 1;
+}
+
+void LuaWrapperBase::reportError(int code, const utf8string& detail) const
+{
+    utf8string text;
+    if (code == -100)
+        text = "'self' was not provided. Did you call remember to use ':' (Lua) or call 'Invoke' (C++)? "
+               "Wrong parameter(s). ";
+    else if (code > 0)
+        text = "Parameter " + utf8string(std::to_string(code)) + " is wrong. ";
+    else
+        text = "Wrong parameter(s). ";
+    text += detail;
+    text += "\n";
+    if (m_state)
+        text += m_state->stackReport();
+    debugLog(utf8string(), text);
+}
+
+void LuaWrapperBase::rejectReadOnlyWrite(LuaState* state)
+{
+    utf8string text("Invalid call. You shouldn't be calling this function.");
+    if (state)
+        text += state->stackReport();
+    debugLog(utf8string(), text);
+}
+
+int LuaWrapperBase::invokeClosure(lua_State* L)
+{
+    const int upvalue = lua_upvalueindex(1);
+    const int type = lua_type(L, upvalue);
+    void* data = (type == LUA_TLIGHTUSERDATA || type == LUA_TUSERDATA) ? lua_touserdata(L, upvalue) : nullptr;
+    auto* wrapper = static_cast<LuaWrapperBase*>(data);
+    if (!wrapper || !wrapper->isBound())
+        return 0;
+    // No native exception may unwind through Lua's C frames: it becomes a Lua error.
+    std::string failure;
+    try {
+        return wrapper->invoke(L);
+    } catch (const std::exception& e) {
+        failure = e.what();
+    } catch (...) {
+        failure = "unknown native exception";
+    }
+    lua_pushstring(L, failure.c_str());
+    return lua_error(L);
+}
+
+int LuaWrapperBase::collect(lua_State* L)
+{
+    if (auto* wrapper = static_cast<LuaWrapperBase*>(lua_touserdata(L, 1)))
+        wrapper->~LuaWrapperBase();
+    return 0;
+}
+
+namespace LuaWrapperDetail {
+
+void* newWrapperMemory(lua_State* L, std::size_t size)
+{
+    void* memory = lua_newuserdata(L, size);
+    if (luaL_newmetatable(L, WrapperMetatable)) {
+        lua_pushcfunction(L, &LuaWrapperBase::collect);
+        lua_setfield(L, -2, "__gc");
+    }
+    lua_setmetatable(L, -2);
+    return memory;
+}
+
+void pushClosureOverWrapper(lua_State* L)
+{
+    lua_pushcclosure(L, &LuaWrapperBase::invokeClosure, 1);
+}
+
+} // namespace LuaWrapperDetail
+
+} // namespace Ovra
