@@ -4,6 +4,8 @@
 
 #include "app/DataManager.h"
 #include "app/FileSystem.h"
+#include "app/GameWindow.h"
+#include "app/InputHandler.h"
 #include "app/ScriptLoading.h"
 #include "core/Assert.h"
 #include "core/DebugLog.h"
@@ -172,18 +174,24 @@ bool Application::loadManifest()
         if (!m_running)
             break;
     }
+    if (m_startCursor.active)
+        m_startCursor.popIfPushed(m_window.get());
     return true;
 }
 
 void Application::pumpMessages()
 {
-    // Without a window there are no pending window messages to handle.
+    if (m_window)
+        m_window->pumpEvents();
 }
 
 void Application::connectComponents()
 {
     if (m_luaState && m_luaState->interpreter() && m_dataManager)
         registerTextFunctions();
+    // The window was created windowed and switches now.
+    if (m_window)
+        m_window->requestFullscreen(m_fullScreen);
     onComponentsConnected();
 }
 
@@ -211,6 +219,7 @@ void Application::saveState()
 
 void Application::shutdown()
 {
+    releaseWindow();
     if (m_dataManager) {
         setTextLookup({});
         m_dataManager.reset();

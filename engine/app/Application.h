@@ -5,6 +5,7 @@
 
 #include "app/ArchiveFile.h"
 #include "app/ArchiveManager.h"
+#include "app/CursorRequest.h"
 #include "core/MessageSender.h"
 #include "core/utf8string.h"
 #include "lua/LuaVar.h"
@@ -15,6 +16,8 @@
 namespace Ovra {
 
 class DataManager;
+class GameWindow;
+class InputHandler;
 class LuaState;
 class ObjectFactory;
 
@@ -50,6 +53,8 @@ public:
     const std::shared_ptr<LuaState>& getLuaState() const { return m_luaState; }
     const std::shared_ptr<ObjectFactory>& getObjectFactory() const { return m_objectFactory; }
     const std::shared_ptr<DataManager>& getDataManager() const { return m_dataManager; }
+    const std::shared_ptr<GameWindow>& getWindow() const { return m_window; }
+    const std::shared_ptr<InputHandler>& getInputHandler() const { return m_inputHandler; }
 
     const utf8string& getDataFolder() const { return m_dataFolder; }
     const utf8string& getManifestPath() const { return m_manifestPath; }
@@ -90,6 +95,9 @@ private:
     void loadApplicationEntry(const LuaVar& description);
     void loadRandomEntry(const LuaVar& description);
     void loadLuaEntry(const LuaVar& description);
+    void loadGameWindowEntry(const LuaVar& description);
+    void loadInputHandlerEntry(const LuaVar& description);
+    void releaseWindow();
     // Fills in the hooks through which lower layers reach the application, and empties them.
     void connectLowerLayers();
     void disconnectLowerLayers();
@@ -97,6 +105,10 @@ private:
     std::shared_ptr<ObjectFactory> m_objectFactory;
     std::shared_ptr<LuaState> m_luaState;
     std::shared_ptr<DataManager> m_dataManager;
+    std::shared_ptr<GameWindow> m_window;
+    std::shared_ptr<InputHandler> m_inputHandler;
+    // The application-starting cursor, shown from the window's creation to the manifest's end.
+    CursorRequest m_startCursor{5, nullptr};
 
     utf8string m_dataFolder;
     utf8string m_manifestPath;

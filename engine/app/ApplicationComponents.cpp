@@ -2,6 +2,9 @@
 #include "app/Application.h"
 
 #include "app/DataManager.h"
+#include "app/GameWindow.h"
+#include "app/GameWindowSetup.h"
+#include "app/InputHandler.h"
 #include "app/ScriptLoading.h"
 #include "core/Assert.h"
 #include "core/DebugLog.h"
@@ -20,10 +23,9 @@ const char* const kIgnoredComponents[] = {
 
 // Components this build cannot create; their entries are skipped with a log line.
 const char* const kUnavailableComponents[] = {
-    "CheckInstance",   "GameTree",         "AnimTree",        "InputHandler", "SceneManager",
-    "SettingsManager", "HighscoreManager", "PlayerManager",   "CheatManager", "activateScene",
-    "TaskManager",     "HardwareCheck",    "ResourceManager", "GameWindow",   "Renderer",
-    "SoundManager",    "ParticleManager",  "DataGatherer"};
+    "CheckInstance", "GameTree",     "AnimTree",        "SceneManager", "SettingsManager", "HighscoreManager",
+    "PlayerManager", "CheatManager", "activateScene",   "TaskManager",  "HardwareCheck",   "ResourceManager",
+    "Renderer",      "SoundManager", "ParticleManager", "DataGatherer"};
 
 bool isOneOf(const utf8string& name, const char* const* names, std::size_t count)
 {
@@ -54,6 +56,10 @@ void Application::loadComponent(const LuaVar& description)
         readArchives(description);
     else if (name == "Lua")
         loadLuaEntry(description);
+    else if (name == "GameWindow")
+        loadGameWindowEntry(description);
+    else if (name == "InputHandler")
+        loadInputHandlerEntry(description);
     else if (isOneOf(name, kUnavailableComponents, std::size(kUnavailableComponents)))
         debugLog("Application", "Manifest component " + name + " cannot be created in this build; skipped");
     else if (isOneOf(name, kIgnoredComponents, std::size(kIgnoredComponents)))
@@ -104,6 +110,54 @@ void Application::loadLuaEntry(const LuaVar& description)
             continue;
         LuaVar ignored(m_luaState.get());
         runFile(*m_luaState, ignored, name, true, true);
+    }
+}
+
+void Application::loadGameWindowEntry(const LuaVar& description)
+{
+    int screenWidth = 0;
+    int screenHeight = 0;
+    getDesktopSize(screenWidth, screenHeight);
+    const bool hasLua = m_luaState && m_luaState->interpreter();
+    LuaVar texts;
+    if (hasLua)
+        texts = LuaVar(m_luaState->getGlobal("texts"));
+    const GameWindowSetup setup =
+        readGameWindowSetup(description, screenWidth, screenHeight, std::nullopt, hasLua ? &texts : nullptr);
+    m_fullScreen = setup.fullScreen;
+    m_window = createGameWindow(this, setup);
+    if (!m_window) {
+        debugLog("Application", "The game window could not be created");
+    } else {
+        m_window->setCloseHandler([this] { m_running = false; });
+        m_startCursor.pushIfNotPushed(m_window.get());
+    }
+    if (hasLua) {
+        LuaVar engine = m_luaState->getEngineTable();
+        engine["screenWidth"] = LuaVar::fromInt(m_luaState.get(), setup.unitWidth);
+        engine["screenHeight"] = LuaVar::fromInt(m_luaState.get(), setup.unitHeight);
+    }
+}
+
+void Application::loadInputHandlerEntry(const LuaVar& /*description*/)
+{
+    if (m_inputHandler)
+        removeListener(m_inputHandler.get());
+    // The node tree is connected when it exists.
+    m_inputHandler = std::make_shared<InputHandler>(m_window.get(), nullptr);
+    addListener(m_inputHandler.get());
+}
+
+void Application::releaseWindow()
+{
+    if (m_inputHandler) {
+        removeListener(m_inputHandler.get());
+        m_inputHandler.reset();
+    }
+    if (m_window) {
+        m_window->destroyWindow();
+        m_window->removeAllCustomCursors();
+        m_window.reset();
     }
 }
 

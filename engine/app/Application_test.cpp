@@ -5,6 +5,8 @@
 #include "app/ArchiveTestSupport.h"
 #include "app/DataManager.h"
 #include "app/FileSystem.h"
+#include "app/GameWindow.h"
+#include "app/InputHandler.h"
 #include "core/Assert.h"
 #include "core/DebugLog.h"
 #include "core/FileNames.h"
@@ -15,6 +17,7 @@
 #include "lua/ObjectFactory.h"
 #include "platform/SystemInfo.h"
 
+#include <SDL2/SDL_events.h>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -363,14 +366,61 @@ TEST_F(ApplicationTest, ComponentNamesMatchExactly)
 {
     writeManifest(".",
                   "return { { name = 'HighScoreManager' }, { name = 'Whatever' }, { name = 'Log' },"
-                  "         { name = 'GameWindow', width = 800 }, { name = 'application', gameId = 'no' } }");
+                  "         { name = 'Renderer', width = 800 }, { name = 'application', gameId = 'no' } }");
     utf8string gameId;
     const int status = runApp({}, [&](RecordingApp& app) { gameId = app.getGameId(); });
     EXPECT_EQ(status, 0);
     EXPECT_EQ(gameId, "<untitled>");
     // Only a component of the vocabulary that this build cannot create is mentioned.
     EXPECT_EQ(countLogged("Manifest component"), 1);
-    EXPECT_EQ(countLogged("GameWindow"), 1);
+    EXPECT_EQ(countLogged("Renderer"), 1);
+}
+
+TEST_F(ApplicationTest, WindowFromTheManifestRunsUntilItIsClosed)
+{
+    writeManifest(".", "texts = { GAME_TITLE = 'Kitchen' }\n"
+                       "return { { name = 'Lua' },"
+                       "         { name = 'GameWindow', width = 320, height = 240, unitWidth = 640,"
+                       "           unitHeight = 480, fullScreen = false },"
+                       "         { name = 'InputHandler' } }");
+    bool windowSeen = false;
+    bool handlerHasWindow = false;
+    int closeRequests = 0;
+    int frames = 0;
+    struct CloseCounter : iMessageListener
+    {
+        int* count = nullptr;
+        void onMessage(const Message& m) override { *count += m.getId() == 1026 ? 1 : 0; }
+    } counter;
+    counter.count = &closeRequests;
+    const int status = runApp([&](RecordingApp& app) {
+        app.onStart = [&](RecordingApp& a) {
+            const std::shared_ptr<GameWindow>& window = a.getWindow();
+            ASSERT_NE(window, nullptr);
+            windowSeen = true;
+            handlerHasWindow = a.getInputHandler() && a.getInputHandler()->getWindow() == window.get();
+            EXPECT_EQ(window->getTitle(), utf8string("Kitchen"));
+            EXPECT_FALSE(window->isFullscreen());
+            EXPECT_FLOAT_EQ(window->getPixelsPerUnit(), 0.5f);
+            // The starting cursor is given back once the manifest has been read.
+            EXPECT_EQ(window->getCursorRequestCount(5), 0);
+            EXPECT_EQ(a.lua("return qvf.screenWidth .. 'x' .. qvf.screenHeight").toString(), "640x480");
+            a.addListener(&counter);
+            SDL_Event close{};
+            close.type = SDL_QUIT;
+            SDL_PushEvent(&close);
+        };
+        app.onFrame = [&](RecordingApp& a, int frame) {
+            frames = frame;
+            a.getWindow()->pumpEvents();
+            return a.isRunning() && frame < 100;
+        };
+    });
+    EXPECT_EQ(status, 0);
+    EXPECT_TRUE(windowSeen);
+    EXPECT_TRUE(handlerHasWindow);
+    EXPECT_EQ(closeRequests, 1);
+    EXPECT_EQ(frames, 1);
 }
 
 TEST_F(ApplicationTest, RandomEntrySeedsTheGlobalGenerator)

@@ -96,6 +96,8 @@ public:
     virtual void applyWindowRect() = 0;
     // {left, top, width, height} of the whole window around the client area.
     virtual Rectangle_t<int> getWindowRect() const;
+    // Handles the platform's waiting events; answers how many there were.
+    virtual int pumpEvents() { return 0; }
 
     float getPixelsPerUnit() const;
     // The art's scale: builtFor size over the design size.

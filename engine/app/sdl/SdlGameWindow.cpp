@@ -107,6 +107,7 @@ Rectangle_t<int> SdlGameWindow::getClientRect() const
 
 void SdlGameWindow::acceptDroppedFiles(bool accept)
 {
+    m_acceptDrops = accept;
     const int state = accept ? SDL_ENABLE : SDL_DISABLE;
     SDL_EventState(SDL_DROPFILE, state);
     SDL_EventState(SDL_DROPBEGIN, state);
@@ -126,6 +127,8 @@ bool SdlGameWindow::createWindow()
     }
     m_translator.setWindowId(SDL_GetWindowID(m_window));
     setTitle(getTitle());
+    // Files are taken only once someone asks for them.
+    acceptDroppedFiles(m_acceptDrops);
     return true;
 }
 

@@ -32,7 +32,7 @@ public:
     void applyWindowRect() override;
 
     // Handles every waiting event; answers how many there were.
-    int pumpEvents();
+    int pumpEvents() override;
     void handleEvent(const SDL_Event& event);
 
     SDL_Window* getSdlWindow() const { return m_window; }
@@ -62,6 +62,7 @@ private:
     std::map<std::pair<const CustomCursor*, int>, SDL_Cursor*> m_colourCursors;
     SDL_Cursor* m_shownCursor = nullptr;
     bool m_cursorVisible = true;
+    bool m_acceptDrops = false;
 };
 
 } // namespace Ovra
