@@ -15,5 +15,8 @@ return {
     { name = "Lua", files = {
         { file = "texts.lua" },
     } },
+    -- Windowed unless the desktop is no larger than the game; the settings decide later.
+    { name = "GameWindow", width = 1024, height = 768, fullScreenAllowed = true, fullScreen = false },
+    { name = "InputHandler" },
     { name = "TaskManager", maxFps = 60 },
 }

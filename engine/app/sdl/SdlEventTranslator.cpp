@@ -251,7 +251,8 @@ void SdlEventTranslator::translate(const SDL_Event& event, const GameWindow& win
     case SDL_MOUSEWHEEL: {
         if (!isOurs(event.wheel.windowID) || event.wheel.which == SDL_TOUCH_MOUSEID)
             return;
-        float delta = event.wheel.preciseY;
+        // Events made by programs may carry only the whole notches.
+        float delta = event.wheel.preciseY != 0.0f ? event.wheel.preciseY : static_cast<float>(event.wheel.y);
         if (event.wheel.direction == SDL_MOUSEWHEEL_FLIPPED)
             delta = -delta;
         if (delta == 0.0f)

@@ -258,6 +258,13 @@ TEST_F(TranslatorTest, WheelGivesNotchesAwayFromTheUser)
 
     e.wheel.direction = SDL_MOUSEWHEEL_FLIPPED;
     EXPECT_TRUE(translate(e)[0].message.getDataAs<ScrollMessageData>()->forward);
+
+    e.wheel.direction = SDL_MOUSEWHEEL_NORMAL;
+    e.wheel.y = 1;
+    e.wheel.preciseY = 0;
+    EXPECT_FLOAT_EQ(translate(e)[0].message.getDataAs<ScrollMessageData>()->delta, 1);
+    e.wheel.y = 0;
+    EXPECT_EQ(translate(e).size(), 0);
 }
 
 TEST_F(TranslatorTest, WindowEventsBecomeWindowSteps)

@@ -170,6 +170,9 @@ int SdlGameWindow::pumpEvents()
     SDL_Event event;
     while (SDL_PollEvent(&event)) {
         handleEvent(event);
+        // Dropped names are the receiver's to free.
+        if (event.type == SDL_DROPFILE || event.type == SDL_DROPTEXT)
+            SDL_free(event.drop.file);
         ++count;
     }
     return count;
