@@ -98,6 +98,9 @@ public:
     virtual Rectangle_t<int> getWindowRect() const;
     // Handles the platform's waiting events; answers how many there were.
     virtual int pumpEvents() { return 0; }
+    // The platform's window for the renderer that draws into it (an SDL_Window); null
+    // when there is none.
+    virtual void* getNativeWindow() const { return nullptr; }
 
     float getPixelsPerUnit() const;
     // The art's scale: builtFor size over the design size.

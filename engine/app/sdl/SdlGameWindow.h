@@ -35,6 +35,7 @@ public:
     int pumpEvents() override;
     void handleEvent(const SDL_Event& event);
 
+    void* getNativeWindow() const override { return m_window; }
     SDL_Window* getSdlWindow() const { return m_window; }
     uint32_t getWindowId() const;
     void releaseCursors();

@@ -51,6 +51,7 @@ TEST_F(SdlGameWindowTest, OpensAnOpenGlWindowWithTheTitle)
 {
     SDL_Window* sdl = window->getSdlWindow();
     ASSERT_NE(sdl, nullptr);
+    EXPECT_EQ(static_cast<GameWindow&>(*window).getNativeWindow(), sdl);
     EXPECT_TRUE(SDL_GetWindowFlags(sdl) & SDL_WINDOW_OPENGL);
     EXPECT_TRUE(SDL_GetWindowFlags(sdl) & SDL_WINDOW_SHOWN);
     EXPECT_STREQ(SDL_GetWindowTitle(sdl), "Test \xC3\xA9");
