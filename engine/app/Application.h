@@ -5,6 +5,7 @@
 
 #include "app/ArchiveFile.h"
 #include "app/ArchiveManager.h"
+#include "platform/SingleInstance.h"
 #include "core/MessageSender.h"
 #include "core/utf8string.h"
 #include "lua/LuaVar.h"
@@ -58,6 +59,8 @@ public:
     bool isFullScreen() const { return m_fullScreen; }
     bool isWidescreenContent() const { return m_widescreenContent; }
     bool isSuppressAssert() const { return m_suppressAssert; }
+    // The first instance's guard; the main loop polls it for the command lines of later starts.
+    SingleInstanceGuard& getInstanceGuard() { return m_instanceGuard; }
 
 protected:
     virtual void registerFactories();
@@ -90,6 +93,7 @@ private:
     void loadApplicationEntry(const LuaVar& description);
     void loadRandomEntry(const LuaVar& description);
     void loadLuaEntry(const LuaVar& description);
+    void loadCheckInstanceEntry();
     // Fills in the hooks through which lower layers reach the application, and empties them.
     void connectLowerLayers();
     void disconnectLowerLayers();
@@ -97,6 +101,9 @@ private:
     std::shared_ptr<ObjectFactory> m_objectFactory;
     std::shared_ptr<LuaState> m_luaState;
     std::shared_ptr<DataManager> m_dataManager;
+
+    // Held from the "CheckInstance" entry until the application is destroyed.
+    SingleInstanceGuard m_instanceGuard;
 
     utf8string m_dataFolder;
     utf8string m_manifestPath;
