@@ -9,6 +9,7 @@
 #include "core/MessageSender.h"
 #include "core/utf8string.h"
 #include "lua/LuaVar.h"
+#include "platform/SingleInstance.h"
 
 #include <cstdint>
 #include <memory>
@@ -63,6 +64,8 @@ public:
     bool isFullScreen() const { return m_fullScreen; }
     bool isWidescreenContent() const { return m_widescreenContent; }
     bool isSuppressAssert() const { return m_suppressAssert; }
+    // The first instance's guard; the main loop polls it for the command lines of later starts.
+    SingleInstanceGuard& getInstanceGuard() { return m_instanceGuard; }
 
 protected:
     virtual void registerFactories();
@@ -95,6 +98,7 @@ private:
     void loadApplicationEntry(const LuaVar& description);
     void loadRandomEntry(const LuaVar& description);
     void loadLuaEntry(const LuaVar& description);
+    void loadCheckInstanceEntry();
     void loadGameWindowEntry(const LuaVar& description);
     void loadInputHandlerEntry(const LuaVar& description);
     void releaseWindow();
@@ -109,6 +113,9 @@ private:
     std::shared_ptr<InputHandler> m_inputHandler;
     // The application-starting cursor, shown from the window's creation to the manifest's end.
     CursorRequest m_startCursor{5, nullptr};
+
+    // Held from the "CheckInstance" entry until the application is destroyed.
+    SingleInstanceGuard m_instanceGuard;
 
     utf8string m_dataFolder;
     utf8string m_manifestPath;

@@ -23,9 +23,9 @@ const char* const kIgnoredComponents[] = {
 
 // Components this build cannot create; their entries are skipped with a log line.
 const char* const kUnavailableComponents[] = {
-    "CheckInstance", "GameTree",     "AnimTree",        "SceneManager", "SettingsManager", "HighscoreManager",
-    "PlayerManager", "CheatManager", "activateScene",   "TaskManager",  "HardwareCheck",   "ResourceManager",
-    "Renderer",      "SoundManager", "ParticleManager", "DataGatherer"};
+    "GameTree",        "AnimTree",     "SceneManager",  "SettingsManager", "HighscoreManager",
+    "PlayerManager",   "CheatManager", "activateScene", "TaskManager",     "HardwareCheck",
+    "ResourceManager", "Renderer",     "SoundManager",  "ParticleManager", "DataGatherer"};
 
 bool isOneOf(const utf8string& name, const char* const* names, std::size_t count)
 {
@@ -56,6 +56,8 @@ void Application::loadComponent(const LuaVar& description)
         readArchives(description);
     else if (name == "Lua")
         loadLuaEntry(description);
+    else if (name == "CheckInstance")
+        loadCheckInstanceEntry();
     else if (name == "GameWindow")
         loadGameWindowEntry(description);
     else if (name == "InputHandler")
@@ -91,6 +93,14 @@ void Application::loadRandomEntry(const LuaVar& description)
         random = std::make_shared<Random>(static_cast<int32_t>(clockMilliseconds()), 0);
     }
     setGlobalRandom(std::move(random));
+}
+
+// Another instance of the same game id running gets this start's command line and this
+// start ends; the guard is named by the game id, so "Application" comes first in the manifest.
+void Application::loadCheckInstanceEntry()
+{
+    if (m_instanceGuard.checkOtherInstance(m_gameId, getProcessCommandLine()))
+        m_running = false;
 }
 
 void Application::loadLuaEntry(const LuaVar& description)
