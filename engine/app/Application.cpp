@@ -6,6 +6,7 @@
 #include "app/FileSystem.h"
 #include "app/GameWindow.h"
 #include "app/InputHandler.h"
+#include "app/InputMessages.h"
 #include "app/ScriptLoading.h"
 #include "core/Assert.h"
 #include "core/DebugLog.h"
@@ -183,6 +184,13 @@ void Application::pumpMessages()
 {
     if (m_window)
         m_window->pumpEvents();
+    // Command lines of second starts arrive as the window's message 1028.
+    m_instanceGuard.poll([this](const utf8string& commandLine) {
+        if (m_window)
+            m_window->onSecondInstance(commandLine);
+        else
+            send(Message(MsgSecondInstance, std::make_shared<TemplateMessageData<utf8string>>(commandLine)));
+    });
 }
 
 void Application::connectComponents()

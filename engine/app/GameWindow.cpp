@@ -353,6 +353,12 @@ void GameWindow::onEscapePressed()
         setFullscreen(false);
 }
 
+void GameWindow::onSecondInstance(const utf8string& commandLine)
+{
+    bringToFront();
+    send(MsgSecondInstance, std::make_shared<TemplateMessageData<utf8string>>(commandLine));
+}
+
 void GameWindow::setLetterbox(float offsetX, float offsetY, float scaleX, float scaleY)
 {
     m_offsetX = offsetX;

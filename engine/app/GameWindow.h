@@ -137,6 +137,9 @@ public:
     void onFilesDropped(const OvVector<utf8string>& files, float x, float y);
     // Escape pressed: back to windowed when the game fits on the desktop.
     void onEscapePressed();
+    // A second start of the game handed over its command line: the window comes to the
+    // front and 1028 carries the text.
+    void onSecondInstance(const utf8string& commandLine);
 
     // Called when a close request was not refused (the main loop's running flag).
     void setCloseHandler(std::function<void()> handler) { m_closeHandler = std::move(handler); }
@@ -185,6 +188,8 @@ protected:
     virtual void applyCursor() = 0;
     // A custom cursor was added, replaced or removed.
     virtual void onCustomCursorsChanged() {}
+    // Restores and raises the window, without taking the focus by force.
+    virtual void bringToFront() {}
 
     void setScreenSize(int width, int height);
     void setPosition(int x, int y);

@@ -224,6 +224,16 @@ TEST_F(GameWindowTest, ActivationChangesMinimizeAFullscreenWindow)
     EXPECT_FALSE(window->isMinimized());
 }
 
+TEST_F(GameWindowTest, SecondStartHandsOverItsCommandLine)
+{
+    make(true);
+    window->onSecondInstance("cuvola --level 3");
+    ASSERT_EQ(recorder.ids(), std::vector<int>{MsgSecondInstance});
+    const auto* text = recorder.messages[0].getDataAs<TemplateMessageData<utf8string>>();
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(text->value, utf8string("cuvola --level 3"));
+}
+
 TEST_F(GameWindowTest, DroppedFilesCarryGamePixels)
 {
     make(true);

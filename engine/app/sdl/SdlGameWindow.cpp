@@ -229,6 +229,15 @@ void SdlGameWindow::applyStep(const WindowStep& step)
     }
 }
 
+void SdlGameWindow::bringToFront()
+{
+    if (!m_window)
+        return;
+    if (SDL_GetWindowFlags(m_window) & SDL_WINDOW_MINIMIZED)
+        SDL_RestoreWindow(m_window);
+    SDL_RaiseWindow(m_window);
+}
+
 SDL_Cursor* SdlGameWindow::systemCursor(StandardCursor kind)
 {
     if (kind < 0 || kind >= CursorHidden)

@@ -48,6 +48,7 @@ protected:
     void hide() override;
     void applyCursor() override;
     void onCustomCursorsChanged() override;
+    void bringToFront() override;
 
 private:
     void applyStep(const WindowStep& step);
