@@ -14,6 +14,7 @@
 #include "lua/LuaState.h"
 #include "lua/ObjectFactory.h"
 #include "platform/PlatformLua.h"
+#include "render/Renderer.h"
 
 #include <chrono>
 #include <cstdlib>
@@ -182,6 +183,8 @@ void Application::pumpMessages()
 
 void Application::connectComponents()
 {
+    if (m_renderer)
+        addListener(m_renderer.get());
     if (m_luaState && m_luaState->interpreter() && m_dataManager)
         registerTextFunctions();
     onComponentsConnected();
@@ -216,6 +219,9 @@ void Application::shutdown()
         m_dataManager.reset();
     }
     m_objectFactory.reset();
+    // The renderer lets go of its device objects now and is itself released last.
+    if (m_renderer)
+        m_renderer->shutdown();
 
     if (m_luaState) {
         LuaHost& host = luaHost();
@@ -229,6 +235,10 @@ void Application::shutdown()
         m_luaState.reset();
     }
     setGlobalRandom(nullptr);
+    if (m_renderer) {
+        removeListener(m_renderer.get());
+        m_renderer.reset();
+    }
 }
 
 void Application::createDataManager(const LuaVar& /*description*/)

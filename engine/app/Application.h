@@ -18,6 +18,8 @@ namespace Ovra {
 class DataManager;
 class LuaState;
 class ObjectFactory;
+class Renderer;
+class iRenderWindow;
 
 class Application : public ArchiveManager, public MessageSender
 {
@@ -51,6 +53,7 @@ public:
     const std::shared_ptr<LuaState>& getLuaState() const { return m_luaState; }
     const std::shared_ptr<ObjectFactory>& getObjectFactory() const { return m_objectFactory; }
     const std::shared_ptr<DataManager>& getDataManager() const { return m_dataManager; }
+    const std::shared_ptr<Renderer>& getRenderer() const { return m_renderer; }
 
     const utf8string& getDataFolder() const { return m_dataFolder; }
     const utf8string& getManifestPath() const { return m_manifestPath; }
@@ -78,6 +81,8 @@ protected:
     virtual void createDataManager(const LuaVar& description);
     // The filter every manifest table passes before it is used.
     virtual bool acceptComponent(const LuaVar& description);
+    // What the renderer draws into: the game window's face for it, null without a window.
+    virtual iRenderWindow* getRenderWindow() { return nullptr; }
 
     // One pass of the main loop; answers whether the loop goes on. Without a window and a
     // task manager there is nothing to run, so the engine's answer is false.
@@ -94,6 +99,7 @@ private:
     void loadRandomEntry(const LuaVar& description);
     void loadLuaEntry(const LuaVar& description);
     void loadCheckInstanceEntry();
+    void loadRendererEntry(const LuaVar& description);
     // Fills in the hooks through which lower layers reach the application, and empties them.
     void connectLowerLayers();
     void disconnectLowerLayers();
@@ -101,6 +107,7 @@ private:
     std::shared_ptr<ObjectFactory> m_objectFactory;
     std::shared_ptr<LuaState> m_luaState;
     std::shared_ptr<DataManager> m_dataManager;
+    std::shared_ptr<Renderer> m_renderer;
 
     // Held from the "CheckInstance" entry until the application is destroyed.
     SingleInstanceGuard m_instanceGuard;
