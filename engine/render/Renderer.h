@@ -141,6 +141,10 @@ public:
 
     void onMessage(const Message& message) override;
 
+    // The window is about to go away: everything that lives on it is let go and the renderer
+    // stops drawing. Whoever destroys the window calls this first.
+    virtual void detachWindow() { m_window = nullptr; }
+
     bool isInitialized() const { return m_initialized; }
     bool hasSeparateAlphaBlend() const { return m_separateAlphaBlend; }
     void setSeparateAlphaBlend(bool on) { m_separateAlphaBlend = on; }

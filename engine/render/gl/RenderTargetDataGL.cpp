@@ -89,7 +89,7 @@ bool RenderTargetDataGL::doLock(int flags)
 void RenderTargetDataGL::readBack()
 {
     // Another thread sees the copy as it was; the drawing thread reads it back later.
-    if (!rendererGL() || !rendererGL()->onDrawingThread())
+    if (!rendererGL() || !rendererGL()->hasContext() || !rendererGL()->onDrawingThread())
         return;
     m_drawn = false;
     if (!m_framebuffer)

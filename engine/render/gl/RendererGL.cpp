@@ -111,21 +111,36 @@ RendererGL::RendererGL(iRenderWindow* window, MessageSender* messageSender)
 
 RendererGL::~RendererGL()
 {
+    releaseContext();
+}
+
+void RendererGL::detachWindow()
+{
+    releaseContext();
+    Renderer::detachWindow();
+}
+
+void RendererGL::releaseContext()
+{
     releaseBatchObjects();
-    releaseDeviceImages();
-    if (m_hasContext) {
-        for (const auto& data : liveImageData())
-            data->releaseAll();
-        deletePending();
-        if (m_program)
-            glDeleteProgram(m_program);
-        if (m_vertexArray)
-            glDeleteVertexArrays(1, &m_vertexArray);
-        if (getWindow())
-            getWindow()->destroyGLContext();
-    }
     m_currentTexture.reset();
     m_currentTarget.reset();
+    if (!m_hasContext)
+        return;
+    releaseDeviceImages();
+    for (const auto& data : liveImageData())
+        data->releaseAll();
+    deletePending();
+    if (m_program)
+        glDeleteProgram(m_program);
+    if (m_vertexArray)
+        glDeleteVertexArrays(1, &m_vertexArray);
+    m_program = 0;
+    m_vertexArray = 0;
+    m_hasContext = false;
+    m_initialized = false;
+    if (getWindow())
+        getWindow()->destroyGLContext();
 }
 
 void RendererGL::makeOrthoProjection(float width, float height, float originX, float originY, float out[16])
@@ -321,7 +336,7 @@ int RendererGL::restoreDevice()
 {
     releaseDeviceImages();
     releaseBatchObjects();
-    if (!m_hasContext)
+    if (!m_hasContext || !getWindow())
         return StatusNoDevice;
     const int status = selectDisplayMode();
     if (status != StatusNone)
@@ -455,7 +470,7 @@ void RendererGL::clear(const Color& color, int flags)
 
 void RendererGL::setBlendMode(int mode)
 {
-    if (mode < BlendNormal || mode > BlendBuffer)
+    if (!m_hasContext || mode < BlendNormal || mode > BlendBuffer)
         return;
     const BlendStates& s = BlendTable[mode];
     const bool separate = s.separate && m_separateAlphaBlend;
@@ -480,7 +495,7 @@ void RendererGL::setBlendMode(int mode)
 
 void RendererGL::setAlphaBlending(bool enabled)
 {
-    if (enabled == m_alphaBlendOn)
+    if (!m_hasContext || enabled == m_alphaBlendOn)
         return;
     if (enabled)
         glEnable(GL_BLEND);
@@ -491,7 +506,7 @@ void RendererGL::setAlphaBlending(bool enabled)
 
 void RendererGL::setTextureStages(bool textured)
 {
-    if (textured == !m_untexturedStages)
+    if (!m_hasContext || textured == !m_untexturedStages)
         return;
     glUniform1i(m_texturedLocation, textured ? 1 : 0);
     m_untexturedStages = !textured;
@@ -667,7 +682,8 @@ std::shared_ptr<Shader> RendererGL::createShader()
 
 void RendererGL::deleteTexture(unsigned texture)
 {
-    if (!texture)
+    // Without the context its objects are gone already.
+    if (!texture || !m_hasContext)
         return;
     if (onDrawingThread()) {
         glDeleteTextures(1, &texture);
@@ -681,7 +697,7 @@ void RendererGL::deleteTexture(unsigned texture)
 
 void RendererGL::deleteFramebuffer(unsigned framebuffer)
 {
-    if (!framebuffer)
+    if (!framebuffer || !m_hasContext)
         return;
     if (onDrawingThread()) {
         glDeleteFramebuffers(1, &framebuffer);
@@ -694,6 +710,11 @@ void RendererGL::deleteFramebuffer(unsigned framebuffer)
 void RendererGL::deletePending()
 {
     ScopedLock lock(*m_pendingMutex);
+    if (!m_hasContext) {
+        m_pendingTextures.clear();
+        m_pendingFramebuffers.clear();
+        return;
+    }
     if (!m_pendingTextures.empty()) {
         glDeleteTextures(static_cast<GLsizei>(m_pendingTextures.size()), m_pendingTextures.data());
         m_pendingTextures.clear();

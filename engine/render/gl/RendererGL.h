@@ -50,6 +50,9 @@ public:
     std::shared_ptr<ImageData> captureBackBuffer() override;
     std::shared_ptr<Shader> createShader() override;
     void updateScreenProjection();
+    // Frees every GL object and the context while the window still holds it.
+    void detachWindow() override;
+    bool hasContext() const { return m_hasContext; }
 
     const DisplayModeRecord& getChosenMode() const { return m_chosenMode; }
     const LetterboxTransform& getLetterbox() const { return m_letterbox; }
@@ -81,6 +84,7 @@ private:
     void bindFramebuffer(unsigned framebuffer, int width, int height);
     void fillLetterboxBars();
     void deletePending();
+    void releaseContext();
 
     MessageSender* m_messageSender;
     bool m_hasContext = false;

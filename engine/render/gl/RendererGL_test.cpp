@@ -401,12 +401,33 @@ TEST_F(RendererGLTest, ResourcesAndRestore)
     EXPECT_TRUE(near(screenPixel(16, 16) & 0x00FFFFFFu, 0x00808080u)) << "a reset brings back plain blending";
 }
 
+TEST_F(RendererGLTest, DetachedFromItsWindowItDrawsNothing)
+{
+    open(32, 32, 32, 32);
+    auto target = renderer->createRenderTargetData("rt", 8, 8, true, false);
+    auto tex = texture(1, 1, {0xFFFFFFFFu});
+    renderer->draw(quad(0, 0, 8, 8, 0xFFFFFFFFu, tex));
+    renderer->detachWindow();
+    EXPECT_FALSE(renderer->isInitialized());
+    EXPECT_EQ(renderer->getWindow(), nullptr);
+    renderer->setBlendMode(Renderer::BlendAdditive);
+    renderer->setRenderTarget(std::dynamic_pointer_cast<iRenderTarget>(target));
+    renderer->draw(DrawEntry());
+    renderer->present();
+    EXPECT_FALSE(std::dynamic_pointer_cast<iRenderTarget>(target)->hasSurface());
+    ASSERT_TRUE(target->lock(Lockable::LockRead)) << "the main-memory copy stays";
+    target->unlock();
+    EXPECT_EQ(renderer->restoreDevice(), Renderer::StatusNoDevice);
+}
+
 TEST(RendererGLInit, NoWindowIsStatus3)
 {
     RendererGL renderer(nullptr, nullptr);
     EXPECT_EQ(renderer.init(), Renderer::StatusNoWindow);
     EXPECT_EQ(renderer.restoreDevice(), Renderer::StatusNoDevice);
     EXPECT_EQ(renderer.createTextureData("t", 1, 4, 4, false), nullptr);
+    renderer.setBlendMode(Renderer::BlendMultiply);
+    renderer.draw(DrawEntry());
 }
 
 } // namespace

@@ -28,6 +28,8 @@ unsigned TextureDataGL::getTexture()
 {
     if (!m_texture && !createTexture())
         return 0;
+    if (!m_rendererGL || !m_rendererGL->hasContext())
+        return 0;
     if (m_pixelsChanged)
         uploadPixels();
     return m_texture;
@@ -35,7 +37,7 @@ unsigned TextureDataGL::getTexture()
 
 bool TextureDataGL::createTexture()
 {
-    if (getTextureWidth() < 1 || getTextureHeight() < 1)
+    if (!m_rendererGL || !m_rendererGL->hasContext() || getTextureWidth() < 1 || getTextureHeight() < 1)
         return false;
     glGenTextures(1, &m_texture);
     if (!m_texture)
