@@ -32,8 +32,6 @@ public:
 protected:
     virtual bool doLock(int flags);
     virtual bool doUnlock();
-    // For objects that lose their memory while locked (a released device texture).
-    void resetLockCount() { m_lockCount = 0; }
 
 private:
     int m_lockCount = 0;

@@ -48,6 +48,7 @@ void GLBufferMirror::sync(const uint8_t* memory, int first, int count)
 {
     if (!m_buffer || !memory)
         return;
+    glBindBuffer(m_target, m_buffer);
     if (m_orphan) {
         // A fresh store, so the driver never waits for draws still reading the old one.
         glBufferData(m_target, static_cast<GLsizeiptr>(m_stride) * m_count, nullptr, GL_DYNAMIC_DRAW);

@@ -18,7 +18,7 @@ public:
     bool isValid() const { return m_buffer != 0; }
     // A write lock opened at cursor: everything from there on may change.
     void markWritten(int cursor, bool discard);
-    // Copies the dirty part of [first, first + count) to the GL buffer, which must be bound.
+    // Copies the dirty part of [first, first + count) to the GL buffer.
     void sync(const uint8_t* memory, int first, int count);
     void bind() const;
     void release();
