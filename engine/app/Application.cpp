@@ -17,6 +17,8 @@
 #include "lua/LuaState.h"
 #include "lua/ObjectFactory.h"
 #include "platform/PlatformLua.h"
+#include "render/Renderer.h"
+#include "render/iRenderWindow.h"
 
 #include <chrono>
 #include <cstdlib>
@@ -180,6 +182,11 @@ bool Application::loadManifest()
     return true;
 }
 
+iRenderWindow* Application::getRenderWindow()
+{
+    return dynamic_cast<iRenderWindow*>(m_window.get());
+}
+
 void Application::pumpMessages()
 {
     if (m_window)
@@ -195,6 +202,8 @@ void Application::pumpMessages()
 
 void Application::connectComponents()
 {
+    if (m_renderer)
+        addListener(m_renderer.get());
     if (m_luaState && m_luaState->interpreter() && m_dataManager)
         registerTextFunctions();
     // The window was created windowed and switches now.
@@ -227,12 +236,15 @@ void Application::saveState()
 
 void Application::shutdown()
 {
-    releaseWindow();
     if (m_dataManager) {
         setTextLookup({});
         m_dataManager.reset();
     }
     m_objectFactory.reset();
+    // The renderer lets go of its device objects now and is itself released last.
+    if (m_renderer)
+        m_renderer->shutdown();
+    releaseWindow();
 
     if (m_luaState) {
         LuaHost& host = luaHost();
@@ -246,6 +258,10 @@ void Application::shutdown()
         m_luaState.reset();
     }
     setGlobalRandom(nullptr);
+    if (m_renderer) {
+        removeListener(m_renderer.get());
+        m_renderer.reset();
+    }
 }
 
 void Application::createDataManager(const LuaVar& /*description*/)

@@ -21,6 +21,8 @@ class GameWindow;
 class InputHandler;
 class LuaState;
 class ObjectFactory;
+class Renderer;
+class iRenderWindow;
 
 class Application : public ArchiveManager, public MessageSender
 {
@@ -56,6 +58,7 @@ public:
     const std::shared_ptr<DataManager>& getDataManager() const { return m_dataManager; }
     const std::shared_ptr<GameWindow>& getWindow() const { return m_window; }
     const std::shared_ptr<InputHandler>& getInputHandler() const { return m_inputHandler; }
+    const std::shared_ptr<Renderer>& getRenderer() const { return m_renderer; }
 
     const utf8string& getDataFolder() const { return m_dataFolder; }
     const utf8string& getManifestPath() const { return m_manifestPath; }
@@ -83,6 +86,8 @@ protected:
     virtual void createDataManager(const LuaVar& description);
     // The filter every manifest table passes before it is used.
     virtual bool acceptComponent(const LuaVar& description);
+    // What the renderer draws into: the game window's face for it, null without a window.
+    virtual iRenderWindow* getRenderWindow();
 
     // One pass of the main loop; answers whether the loop goes on. Without a window and a
     // task manager there is nothing to run, so the engine's answer is false.
@@ -102,6 +107,7 @@ private:
     void loadGameWindowEntry(const LuaVar& description);
     void loadInputHandlerEntry(const LuaVar& description);
     void releaseWindow();
+    void loadRendererEntry(const LuaVar& description);
     // Fills in the hooks through which lower layers reach the application, and empties them.
     void connectLowerLayers();
     void disconnectLowerLayers();
@@ -113,6 +119,7 @@ private:
     std::shared_ptr<InputHandler> m_inputHandler;
     // The application-starting cursor, shown from the window's creation to the manifest's end.
     CursorRequest m_startCursor{5, nullptr};
+    std::shared_ptr<Renderer> m_renderer;
 
     // Held from the "CheckInstance" entry until the application is destroyed.
     SingleInstanceGuard m_instanceGuard;

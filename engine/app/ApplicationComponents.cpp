@@ -10,6 +10,9 @@
 #include "core/DebugLog.h"
 #include "core/Random.h"
 #include "lua/LuaState.h"
+#include "render/Renderer.h"
+#include "render/RendererChoice.h"
+#include "render/RendererSettings.h"
 
 #include <cstring>
 
@@ -23,9 +26,9 @@ const char* const kIgnoredComponents[] = {
 
 // Components this build cannot create; their entries are skipped with a log line.
 const char* const kUnavailableComponents[] = {
-    "GameTree",        "AnimTree",     "SceneManager",  "SettingsManager", "HighscoreManager",
-    "PlayerManager",   "CheatManager", "activateScene", "TaskManager",     "HardwareCheck",
-    "ResourceManager", "Renderer",     "SoundManager",  "ParticleManager", "DataGatherer"};
+    "GameTree",        "AnimTree",     "SceneManager",    "SettingsManager", "HighscoreManager",
+    "PlayerManager",   "CheatManager", "activateScene",   "TaskManager",     "HardwareCheck",
+    "ResourceManager", "SoundManager", "ParticleManager", "DataGatherer"};
 
 bool isOneOf(const utf8string& name, const char* const* names, std::size_t count)
 {
@@ -62,6 +65,8 @@ void Application::loadComponent(const LuaVar& description)
         loadGameWindowEntry(description);
     else if (name == "InputHandler")
         loadInputHandlerEntry(description);
+    else if (name == "Renderer")
+        loadRendererEntry(description);
     else if (isOneOf(name, kUnavailableComponents, std::size(kUnavailableComponents)))
         debugLog("Application", "Manifest component " + name + " cannot be created in this build; skipped");
     else if (isOneOf(name, kIgnoredComponents, std::size(kIgnoredComponents)))
@@ -101,6 +106,16 @@ void Application::loadCheckInstanceEntry()
 {
     if (m_instanceGuard.checkOtherInstance(m_gameId, getProcessCommandLine()))
         m_running = false;
+}
+
+// A renderer that cannot start tells the user why and stops the program.
+void Application::loadRendererEntry(const LuaVar& description)
+{
+    if (m_renderer)
+        m_renderer->shutdown();
+    m_renderer = createRenderer(getRenderWindow(), this);
+    applyRendererSettings(*m_renderer, readRendererSettings(description), m_widescreenContent);
+    initRendererOrReport(*m_renderer, [this] { m_running = false; });
 }
 
 void Application::loadLuaEntry(const LuaVar& description)
@@ -165,6 +180,9 @@ void Application::releaseWindow()
         m_inputHandler.reset();
     }
     if (m_window) {
+        // The renderer gives up its GL context while the window it lives on still exists.
+        if (m_renderer)
+            m_renderer->detachWindow();
         m_window->destroyWindow();
         m_window->removeAllCustomCursors();
         m_window.reset();

@@ -16,6 +16,9 @@
 #include "lua/LuaState.h"
 #include "lua/ObjectFactory.h"
 #include "platform/SystemInfo.h"
+#include "render/Renderer.h"
+#include "render/gl/OffscreenGLWindow.h"
+#include "testing/ScopedHeadlessPlatform.h"
 
 #include <SDL2/SDL_events.h>
 #include <gtest/gtest.h>
@@ -39,6 +42,8 @@ public:
     explicit RecordingApp(Phases& phases) : Application("script/Application.lua"), m_phases(phases) {}
 
     std::function<void(RecordingApp&)> onStart;
+    // What the renderer gets to draw into.
+    iRenderWindow* renderWindow = nullptr;
     // Called for every pass of the main loop with the pass number (from 1); answers whether
     // the loop goes on.
     std::function<bool(RecordingApp&, int)> onFrame;
@@ -90,6 +95,10 @@ protected:
         return onFrame ? onFrame(*this, m_frames) : Application::mainLoopStep();
     }
     void saveState() override { m_phases.push_back("saveState"), Application::saveState(); }
+    iRenderWindow* getRenderWindow() override
+    {
+        return renderWindow ? renderWindow : Application::getRenderWindow();
+    }
     void shutdown() override { m_phases.push_back("shutdown"), Application::shutdown(); }
 
 private:
@@ -364,16 +373,16 @@ TEST_F(ApplicationTest, ApplicationEntrySetsTheGameAndTheGlobals)
 
 TEST_F(ApplicationTest, ComponentNamesMatchExactly)
 {
-    writeManifest(".",
-                  "return { { name = 'HighScoreManager' }, { name = 'Whatever' }, { name = 'Log' },"
-                  "         { name = 'Renderer', width = 800 }, { name = 'application', gameId = 'no' } }");
+    writeManifest(
+        ".", "return { { name = 'HighScoreManager' }, { name = 'Whatever' }, { name = 'Log' },"
+             "         { name = 'SoundManager', width = 800 }, { name = 'application', gameId = 'no' } }");
     utf8string gameId;
     const int status = runApp({}, [&](RecordingApp& app) { gameId = app.getGameId(); });
     EXPECT_EQ(status, 0);
     EXPECT_EQ(gameId, "<untitled>");
     // Only a component of the vocabulary that this build cannot create is mentioned.
     EXPECT_EQ(countLogged("Manifest component"), 1);
-    EXPECT_EQ(countLogged("Renderer"), 1);
+    EXPECT_EQ(countLogged("SoundManager"), 1);
 }
 
 TEST_F(ApplicationTest, WindowFromTheManifestRunsUntilItIsClosed)
@@ -382,7 +391,7 @@ TEST_F(ApplicationTest, WindowFromTheManifestRunsUntilItIsClosed)
                        "return { { name = 'Lua' },"
                        "         { name = 'GameWindow', width = 320, height = 240, unitWidth = 640,"
                        "           unitHeight = 480, fullScreen = false },"
-                       "         { name = 'InputHandler' } }");
+                       "         { name = 'InputHandler' }, { name = 'Renderer' } }");
     bool windowSeen = false;
     bool handlerHasWindow = false;
     int closeRequests = 0;
@@ -398,6 +407,9 @@ TEST_F(ApplicationTest, WindowFromTheManifestRunsUntilItIsClosed)
             const std::shared_ptr<GameWindow>& window = a.getWindow();
             ASSERT_NE(window, nullptr);
             windowSeen = true;
+            // The renderer draws into the game window.
+            ASSERT_NE(a.getRenderer(), nullptr);
+            EXPECT_TRUE(a.getRenderer()->isInitialized());
             handlerHasWindow = a.getInputHandler() && a.getInputHandler()->getWindow() == window.get();
             EXPECT_EQ(window->getTitle(), utf8string("Kitchen"));
             EXPECT_FALSE(window->isFullscreen());
@@ -421,6 +433,38 @@ TEST_F(ApplicationTest, WindowFromTheManifestRunsUntilItIsClosed)
     EXPECT_TRUE(handlerHasWindow);
     EXPECT_EQ(closeRequests, 1);
     EXPECT_EQ(frames, 1);
+}
+
+TEST_F(ApplicationTest, RendererEntryStartsTheRendererOrStopsWithItsStatus)
+{
+    ScopedHeadlessPlatform platform;
+    writeManifest(".", "return { { name = 'Renderer', vertices = 1200, zBuffer = false } }");
+    OffscreenGLWindow window(64, 48, 64, 48);
+    OvVector<DisplayMode> modes;
+    modes.pushBack({64, 48, 1});
+    window.setDisplayModes(modes);
+    bool started = false;
+    runApp([&](RecordingApp& app) {
+        app.renderWindow = &window;
+        app.onStart = [&](RecordingApp& running) {
+            started = true;
+            ASSERT_TRUE(running.getRenderer());
+            EXPECT_TRUE(running.getRenderer()->isInitialized());
+            EXPECT_EQ(running.getRenderer()->getBatchVertexCount(), 1200);
+            EXPECT_TRUE(running.hasListener(running.getRenderer().get()));
+        };
+    });
+    EXPECT_TRUE(started);
+    EXPECT_TRUE(platform->getShownBoxes().empty());
+
+    // Without a window the renderer cannot start: the user is told and the program ends.
+    m_phases.clear();
+    runApp();
+    ASSERT_EQ(platform->getShownBoxes().size(), 1);
+    EXPECT_EQ(platform->getShownBoxes()[0].caption, "Graphics initialization failed");
+    EXPECT_EQ(platform->getShownBoxes()[0].text, "No window handle. [3].");
+    EXPECT_EQ(countPhase("start"), 0);
+    EXPECT_EQ(countPhase("shutdown"), 1);
 }
 
 TEST_F(ApplicationTest, RandomEntrySeedsTheGlobalGenerator)

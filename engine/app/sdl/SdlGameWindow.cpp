@@ -25,6 +25,7 @@ SdlGameWindow::SdlGameWindow(MessageSender* sender, bool fullScreenAllowed)
 
 SdlGameWindow::~SdlGameWindow()
 {
+    destroyGLContext();
     releaseCursors();
     destroyWindow();
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
@@ -41,6 +42,7 @@ void SdlGameWindow::destroyWindow()
 {
     if (!m_window)
         return;
+    destroyGLContext();
     SDL_DestroyWindow(m_window);
     m_window = nullptr;
     m_translator.setWindowId(0);
@@ -116,6 +118,14 @@ void SdlGameWindow::acceptDroppedFiles(bool accept)
 
 bool SdlGameWindow::createWindow()
 {
+    // The renderer's context: GL 3.3 core, double-buffered, with alpha and a depth buffer;
+    // the visual is chosen with the window.
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+    SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 16);
     Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN;
     if (isFullscreen())
         flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
@@ -180,6 +190,9 @@ int SdlGameWindow::pumpEvents()
 
 void SdlGameWindow::handleEvent(const SDL_Event& event)
 {
+    if (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED && m_window &&
+        event.window.windowID == SDL_GetWindowID(m_window))
+        updateLetterbox();
     m_steps.clear();
     m_translator.translate(event, *this, static_cast<uint16_t>(SDL_GetModState()), m_steps);
     // Copied out: a step may send messages whose listeners pump again.
@@ -326,6 +339,108 @@ void SdlGameWindow::releaseCursors()
             SDL_FreeCursor(cursor);
         cursor = nullptr;
     }
+}
+
+bool SdlGameWindow::createGLContext(bool /*depthBuffer*/)
+{
+    if (!m_window)
+        return false;
+    if (!m_glContext)
+        m_glContext = SDL_GL_CreateContext(m_window);
+    return m_glContext && SDL_GL_MakeCurrent(m_window, static_cast<SDL_GLContext>(m_glContext)) == 0;
+}
+
+void SdlGameWindow::destroyGLContext()
+{
+    if (m_glContext)
+        SDL_GL_DeleteContext(static_cast<SDL_GLContext>(m_glContext));
+    m_glContext = nullptr;
+}
+
+void SdlGameWindow::swapBuffers()
+{
+    if (m_window && m_glContext)
+        SDL_GL_SwapWindow(m_window);
+}
+
+bool SdlGameWindow::setSwapInterval(int interval)
+{
+    return m_glContext && SDL_GL_SetSwapInterval(interval) == 0;
+}
+
+int SdlGameWindow::getClientPixelWidth() const
+{
+    int w = 0;
+    int h = 0;
+    if (m_window)
+        SDL_GL_GetDrawableSize(m_window, &w, &h);
+    return w > 0 ? w : getWidth();
+}
+
+int SdlGameWindow::getClientPixelHeight() const
+{
+    int w = 0;
+    int h = 0;
+    if (m_window)
+        SDL_GL_GetDrawableSize(m_window, &w, &h);
+    return h > 0 ? h : getHeight();
+}
+
+int SdlGameWindow::getDisplayCount() const
+{
+    const int count = SDL_GetNumVideoDisplays();
+    return count > 0 ? count : 0;
+}
+
+int SdlGameWindow::getWindowDisplay() const
+{
+    return m_window ? SDL_GetWindowDisplayIndex(m_window) : -1;
+}
+
+bool SdlGameWindow::getDisplayModes(int display, DisplayMode& desktop, OvVector<DisplayMode>& modes) const
+{
+    modes.clear();
+    SDL_DisplayMode current;
+    if (SDL_GetDesktopDisplayMode(display, &current) != 0)
+        return false;
+    desktop = {current.w, current.h, static_cast<int>(current.format)};
+    const int count = SDL_GetNumDisplayModes(display);
+    bool hasDesktop = false;
+    for (int i = 0; i < count; ++i) {
+        SDL_DisplayMode mode;
+        if (SDL_GetDisplayMode(display, i, &mode) != 0 || mode.w <= 0 || mode.h <= 0)
+            continue;
+        modes.pushBack({mode.w, mode.h, static_cast<int>(mode.format)});
+        hasDesktop =
+            hasDesktop || (mode.w == current.w && mode.h == current.h && mode.format == current.format);
+    }
+    // Some video drivers list no modes at all; the desktop's own is always there.
+    if (!hasDesktop)
+        modes.pushBack(desktop);
+    return true;
+}
+
+void SdlGameWindow::setPresentation(const DisplayModeRecord& mode, const LetterboxTransform& transform)
+{
+    m_presentMode = mode;
+    m_presentTransform = transform;
+    updateLetterbox();
+}
+
+void SdlGameWindow::updateLetterbox()
+{
+    LetterboxTransform t = m_presentTransform;
+    int w = 0;
+    int h = 0;
+    if (m_window)
+        SDL_GetWindowSize(m_window, &w, &h);
+    // Full screen on the desktop's mode: the window's coordinates span the whole display,
+    // the transform expects the chosen mode's pixels.
+    if (GameWindow::isFullscreen() && m_presentMode.width > 0 && m_presentMode.height > 0 && w > 0 && h > 0) {
+        t.scaleX *= static_cast<float>(m_presentMode.width) / static_cast<float>(w);
+        t.scaleY *= static_cast<float>(m_presentMode.height) / static_cast<float>(h);
+    }
+    setLetterbox(t.offsetX, t.offsetY, t.scaleX, t.scaleY);
 }
 
 } // namespace Ovra

@@ -4,6 +4,7 @@
 
 #include "app/GameWindow.h"
 #include "app/sdl/SdlEventTranslator.h"
+#include "render/iRenderWindow.h"
 
 #include <array>
 #include <map>
@@ -14,7 +15,7 @@ struct SDL_Cursor;
 
 namespace Ovra {
 
-class SdlGameWindow : public GameWindow
+class SdlGameWindow : public GameWindow, public iRenderWindow
 {
 public:
     // Null when SDL's video cannot start.
@@ -30,6 +31,24 @@ public:
     void acceptDroppedFiles(bool accept) override;
     bool createWindow() override;
     void applyWindowRect() override;
+
+    // What the renderer draws into.
+    bool hasNativeWindow() const override { return m_window != nullptr; }
+    bool createGLContext(bool depthBuffer) override;
+    void destroyGLContext() override;
+    void swapBuffers() override;
+    bool setSwapInterval(int interval) override;
+    int getClientPixelWidth() const override;
+    int getClientPixelHeight() const override;
+    int getGameWidth() const override { return getWidth(); }
+    int getGameHeight() const override { return getHeight(); }
+    bool isFullscreen() const override { return GameWindow::isFullscreen(); }
+    bool isMinimized() const override { return GameWindow::isMinimized(); }
+    int getDisplayCount() const override;
+    int getWindowDisplay() const override;
+    bool getDisplayModes(int display, DisplayMode& desktop, OvVector<DisplayMode>& modes) const override;
+    // Keeps the renderer's transform, in the chosen mode's pixels, for the mouse.
+    void setPresentation(const DisplayModeRecord& mode, const LetterboxTransform& transform) override;
 
     // Handles every waiting event; answers how many there were.
     int pumpEvents() override;
@@ -52,6 +71,8 @@ protected:
 
 private:
     void applyStep(const WindowStep& step);
+    // The renderer's transform with the window's own coordinates mapped to mode pixels.
+    void updateLetterbox();
     void readDesktopSize();
     SDL_Cursor* systemCursor(StandardCursor kind);
     SDL_Cursor* colourCursor(const CustomCursor& cursor);
@@ -65,6 +86,9 @@ private:
     SDL_Cursor* m_shownCursor = nullptr;
     bool m_cursorVisible = true;
     bool m_acceptDrops = false;
+    void* m_glContext = nullptr;
+    DisplayModeRecord m_presentMode;
+    LetterboxTransform m_presentTransform;
 };
 
 } // namespace Ovra

@@ -6,6 +6,8 @@
 #include "app/InputMessages.h"
 #include "app/iInputListener.h"
 #include "core/MessageData.h"
+#include "render/Renderer.h"
+#include "render/RendererChoice.h"
 #include "testing/FakeGameWindow.h"
 
 #include <SDL2/SDL.h>
@@ -140,6 +142,34 @@ TEST_F(SdlGameWindowTest, FullscreenSwitchSendsItsMessages)
     ASSERT_TRUE(window->fitsOnScreen());
     EXPECT_FALSE(window->isFullscreen());
     EXPECT_EQ(recorder.ids(), (std::vector<int>{MsgFullscreenChanged, MsgFullscreenChanged, MsgKeyDown}));
+}
+
+TEST_F(SdlGameWindowTest, RendererDrawsIntoTheWindowAndLetterboxesTheMouse)
+{
+    std::shared_ptr<Renderer> renderer = createRenderer(window.get(), &sender);
+    ASSERT_EQ(renderer->init(), Renderer::StatusNone);
+    sender.addListener(renderer.get());
+    EXPECT_EQ(window->getClientPixelWidth(), 320);
+
+    window->requestFullscreen(true);
+    window->pumpEvents();
+    ASSERT_TRUE(window->isFullscreen());
+    int w = 0;
+    int h = 0;
+    SDL_GetWindowSize(window->getSdlWindow(), &w, &h);
+    // The middle of the screen is the middle of the game, whatever the screen's size.
+    const PointF middle = window->toGamePixels(w / 2.0f, h / 2.0f);
+    EXPECT_NEAR(middle.x, 160.0f, 1.0f);
+    EXPECT_NEAR(middle.y, 120.0f, 1.0f);
+
+    window->requestFullscreen(false);
+    window->pumpEvents();
+    const PointF corner = window->toGamePixels(300, 200);
+    EXPECT_NEAR(corner.x, 300.0f, 0.01f);
+    EXPECT_NEAR(corner.y, 200.0f, 0.01f);
+
+    sender.removeListener(renderer.get());
+    renderer->detachWindow();
 }
 
 TEST_F(SdlGameWindowTest, MinimizeAndRestoreEventsSendTheirMessages)
