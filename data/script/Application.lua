@@ -18,5 +18,6 @@ return {
     -- Windowed unless the desktop is no larger than the game; the settings decide later.
     { name = "GameWindow", width = 1024, height = 768, fullScreenAllowed = true, fullScreen = false },
     { name = "InputHandler" },
+    { name = "Renderer" },
     { name = "TaskManager", maxFps = 60 },
 }
