@@ -13,7 +13,7 @@
 namespace Ovra {
 
 InputHandler::InputHandler(GameWindow* window, iInputNode* root)
-    : m_window(window), m_mutex(Mutex::create("InputHandler")), m_inputLock(std::make_shared<InputLock>()),
+    : m_window(window), m_mutex(Mutex::create("InputHandler")), m_inputLock(std::make_shared<Lockable>()),
       m_root(root)
 {
     m_listeners.reserve(64);

@@ -3,11 +3,11 @@
 // consumes each.
 #pragma once
 
-#include "app/InputLock.h"
 #include "core/Message.h"
 #include "core/Mutex.h"
 #include "core/OvVector.h"
 #include "core/iMessageListener.h"
+#include "render/Lockable.h"
 
 #include <deque>
 #include <memory>
@@ -40,8 +40,8 @@ public:
     // resetInputState on every node below node (not node itself), depth first.
     void cancelInputStates(iInputNode* node);
 
-    // While it is locked every incoming message is ignored.
-    const std::shared_ptr<InputLock>& getInputLock() const { return m_inputLock; }
+    // While it is locked (a LockHolder on it, say) every incoming message is ignored.
+    const std::shared_ptr<Lockable>& getInputLock() const { return m_inputLock; }
 
     void setWindow(GameWindow* window) { m_window = window; }
     void setRoot(iInputNode* root) { m_root = root; }
@@ -59,7 +59,7 @@ private:
     GameWindow* m_window;
     std::deque<Message> m_queue;
     std::unique_ptr<Mutex> m_mutex;
-    std::shared_ptr<InputLock> m_inputLock;
+    std::shared_ptr<Lockable> m_inputLock;
     iInputNode* m_root;
     OvVector<iInputListener*> m_listeners;
     OvVector<iInputListener*> m_globalListeners;

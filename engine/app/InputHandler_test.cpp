@@ -5,6 +5,7 @@
 #include "app/iInputListener.h"
 #include "app/iInputNode.h"
 #include "core/MessageData.h"
+#include "render/LockHolder.h"
 #include "testing/FakeGameWindow.h"
 
 #include <gtest/gtest.h>
@@ -224,14 +225,15 @@ TEST_F(InputHandlerTest, InactiveWindowDropsMovesAndDeactivationQueuesOne)
 TEST_F(InputHandlerTest, MessagesArrivingWhileLockedNeverArrive)
 {
     child(&root, "node");
-    handler.getInputLock()->lock();
-    click();
-    handler.getInputLock()->lock();
-    handler.getInputLock()->unlock();
-    click();
+    {
+        LockHolder outer(handler.getInputLock());
+        click();
+        {
+            LockHolder inner(handler.getInputLock());
+        }
+        click();
+    }
     EXPECT_TRUE(runAndTake().empty());
-    EXPECT_TRUE(handler.getInputLock()->unlock());
-    EXPECT_FALSE(handler.getInputLock()->unlock());
     click();
     EXPECT_EQ(runAndTake(), (Log{"node down"}));
 }
