@@ -52,7 +52,8 @@ private:
 
 // The minimum frame interval a manifest's "maxFps" gives: 1000 / maxFps, both truncated to
 // whole numbers. A value that is not a number of at least 1 keeps the default interval.
-int64_t frameIntervalForMaxFps(const LuaVar& maxFps, int64_t defaultInterval = TaskManager::kDefaultFrameInterval);
+int64_t frameIntervalForMaxFps(const LuaVar& maxFps,
+                               int64_t defaultInterval = TaskManager::kDefaultFrameInterval);
 
 // The task manager of the manifest component "TaskManager" (key "maxFps").
 std::shared_ptr<TaskManagerTimed> createTaskManagerFromDescription(const LuaVar& description,

@@ -144,8 +144,7 @@ TEST_F(Loop, ALoopWhoseFlagIsClearedRunsNoPass)
 }
 
 class MaxFps : public Testing::LuaFixture
-{
-};
+{};
 
 TEST_F(MaxFps, GivesTheIntervalOfTheDivisionAndTheDefaultForNonPositiveValues)
 {
@@ -154,18 +153,20 @@ TEST_F(MaxFps, GivesTheIntervalOfTheDivisionAndTheDefaultForNonPositiveValues)
         const char* value;
         int64_t interval;
     };
-    const Case cases[] = {{"60", 16},  {"30", 33},   {"100", 10}, {"1000", 1},  {"2000", 0},  {"59.9", 16},
-                          {"1.5", 1000}, {"0", 16},  {"0.5", 16}, {"-30", 16},  {"nil", 16},  {"'60'", 16},
-                          {"true", 16}, {"{}", 16}, {"0/0", 16}, {"1/0", 0}, {"1e300", 0}};
+    const Case cases[] = {{"60", 16},    {"30", 33}, {"100", 10}, {"1000", 1}, {"2000", 0}, {"59.9", 16},
+                          {"1.5", 1000}, {"0", 16},  {"0.5", 16}, {"-30", 16}, {"nil", 16}, {"'60'", 16},
+                          {"true", 16},  {"{}", 16}, {"0/0", 16}, {"1/0", 0},  {"1e300", 0}};
     for (const Case& c : cases) {
         const LuaVar value = eval(c.value);
         EXPECT_EQ(frameIntervalForMaxFps(value), c.interval) << c.value;
         const LuaVar desc = eval((std::string("{ name = 'TaskManager', maxFps = ") + c.value + " }").c_str());
         Testing::FakeClock clock;
-        EXPECT_EQ(createTaskManagerFromDescription(desc, clock)->getMinFrameInterval(), c.interval) << c.value;
+        EXPECT_EQ(createTaskManagerFromDescription(desc, clock)->getMinFrameInterval(), c.interval)
+            << c.value;
     }
     Testing::FakeClock clock;
-    EXPECT_EQ(createTaskManagerFromDescription(eval("{ name = 'TaskManager' }"), clock)->getMinFrameInterval(), 16);
+    EXPECT_EQ(
+        createTaskManagerFromDescription(eval("{ name = 'TaskManager' }"), clock)->getMinFrameInterval(), 16);
 }
 
 } // namespace

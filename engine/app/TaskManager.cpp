@@ -5,7 +5,8 @@
 
 namespace Ovra {
 
-TaskManager::TaskManager(iClock& clock) : m_clock(clock), m_now(clock.now()) {}
+TaskManager::TaskManager(iClock& clock) : m_clock(clock), m_now(clock.now())
+{}
 
 TaskManager::~TaskManager()
 {

@@ -154,7 +154,8 @@ TEST_F(Tasks, ShortFramesSleepUpToTheMinimumInterval)
         int64_t sleep; // -1: none
         int step;
     };
-    const Case cases[] = {{33, 10, 23, 33}, {16, 10, 6, 16}, {16, 16, -1, 16}, {16, 40, -1, 40}, {0, 0, -1, 0}};
+    const Case cases[] = {
+        {33, 10, 23, 33}, {16, 10, 6, 16}, {16, 16, -1, 16}, {16, 40, -1, 40}, {0, 0, -1, 0}};
     for (const Case& c : cases) {
         TaskManagerTimed manager(clock);
         manager.setMinFrameInterval(c.interval);

@@ -8,8 +8,7 @@
 
 namespace Ovra {
 
-template <typename T>
-class WeakRef
+template <typename T> class WeakRef
 {
 public:
     WeakRef() = default;
@@ -24,8 +23,7 @@ public:
     }
     WeakRef(WeakRef&& other) noexcept
         : m_object(std::exchange(other.m_object, nullptr)), m_block(std::exchange(other.m_block, nullptr))
-    {
-    }
+    {}
     ~WeakRef() { releaseLivenessBlock(m_block); }
 
     WeakRef& operator=(const WeakRef& other)

@@ -30,7 +30,10 @@ struct FakeAnimTree : iTaskAnimTree
     explicit FakeAnimTree(Log* log) : m_log(log) {}
     bool isPaused() const override { return paused; }
     int nextFrame() override { return ++frame; }
-    void updateFrame(int ms, int f) override { m_log->push_back("anim " + std::to_string(ms) + "@" + std::to_string(f)); }
+    void updateFrame(int ms, int f) override
+    {
+        m_log->push_back("anim " + std::to_string(ms) + "@" + std::to_string(f));
+    }
     void purge() override { m_log->push_back("anim purge"); }
     bool paused = false;
     int frame = 0;

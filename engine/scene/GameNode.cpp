@@ -22,8 +22,9 @@ GameNode::GameNode(const utf8string& name) : m_name(name)
 }
 
 GameNode::GameNode(const GameNode& other)
-    : BaseObject(), ToStringable(other), iRefCountImpl(other), LuaObject(other), m_x(other.m_x), m_y(other.m_y),
-      m_tag(other.m_tag), m_suspended(other.m_suspended), m_visible(other.m_visible), m_name(other.m_name)
+    : BaseObject(), ToStringable(other), iRefCountImpl(other), LuaObject(other), m_x(other.m_x),
+      m_y(other.m_y), m_tag(other.m_tag), m_suspended(other.m_suspended), m_visible(other.m_visible),
+      m_name(other.m_name)
 {
     setLuaClass("GameNode");
 }
@@ -48,7 +49,8 @@ void GameNode::reset()
         getLuaObject().rawSet("onTick", LuaVar(getLuaObject().getState()));
 }
 
-void GameNode::writeSetup(LuaVar&) {}
+void GameNode::writeSetup(LuaVar&)
+{}
 
 const std::shared_ptr<ClipShape>& GameNode::getClipShape()
 {
@@ -56,7 +58,8 @@ const std::shared_ptr<ClipShape>& GameNode::getClipShape()
     return none;
 }
 
-void GameNode::draw(Graphics*) {}
+void GameNode::draw(Graphics*)
+{}
 
 float GameNode::getX() const
 {
@@ -204,18 +207,22 @@ bool GameNode::isInputListener() const
     return false;
 }
 
-void GameNode::resetInputState() {}
+void GameNode::resetInputState()
+{}
 
-void GameNode::handleCommand(const utf8string&, GameNode*) {}
+void GameNode::handleCommand(const utf8string&, GameNode*)
+{}
 
 LuaTableRef GameNode::getCommandCallback()
 {
     return LuaTableRef(LuaVar(), "");
 }
 
-void GameNode::addAnimationStep(const LuaVar&) {}
+void GameNode::addAnimationStep(const LuaVar&)
+{}
 
-void GameNode::tick(int) {}
+void GameNode::tick(int)
+{}
 
 utf8string GameNode::toString() const
 {
@@ -267,7 +274,8 @@ bool GameNode::isSelfOrAncestorOf(const GameNode* node) const
 bool GameNode::getLocalToAncestorMatrix(Matrix3x3& matrix, const GameNode* ancestor, bool includeSelf) const
 {
     bool changed = false;
-    for (const GameNode* node = includeSelf ? this : m_parent; node && node != ancestor; node = node->m_parent) {
+    for (const GameNode* node = includeSelf ? this : m_parent; node && node != ancestor;
+         node = node->m_parent) {
         Matrix3x3 local;
         if (node->getLocalToParentMatrix(local)) {
             matrix = local * matrix;
@@ -280,7 +288,8 @@ bool GameNode::getLocalToAncestorMatrix(Matrix3x3& matrix, const GameNode* ances
 bool GameNode::getAncestorToLocalMatrix(Matrix3x3& matrix, const GameNode* ancestor, bool includeSelf) const
 {
     bool changed = false;
-    for (const GameNode* node = includeSelf ? this : m_parent; node && node != ancestor; node = node->m_parent) {
+    for (const GameNode* node = includeSelf ? this : m_parent; node && node != ancestor;
+         node = node->m_parent) {
         Matrix3x3 inverse;
         if (node->getParentToLocalMatrix(inverse)) {
             matrix = matrix * inverse;
@@ -363,8 +372,8 @@ CornerRect GameNode::measure(const GameNode* node, const Matrix3x3& parentToTarg
 bool GameNode::canLinkBelow(const GameNode* node, const GameNode* parent)
 {
     OVRA_ASSERT_OR_RETURN(node && parent, "a node and a parent are needed to link", false);
-    OVRA_ASSERT_OR_RETURN(!node->isSelfOrAncestorOf(parent), "a node cannot be linked below itself or its descendants",
-                          false);
+    OVRA_ASSERT_OR_RETURN(!node->isSelfOrAncestorOf(parent),
+                          "a node cannot be linked below itself or its descendants", false);
     return true;
 }
 
@@ -550,7 +559,6 @@ void GameNode::removeAllModifiers(GameNode* node)
     if (node && sceneHost().removeModifiersOf)
         sceneHost().removeModifiersOf(node);
 }
-
 
 // ----- Per-frame walks -----------------------------------------------------------------------
 

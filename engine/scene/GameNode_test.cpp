@@ -193,7 +193,8 @@ TEST_F(NodeTree, DrawsVisibleNodesBackToFrontWithTranslationsAndClips)
 
     RecordingContext context(&log);
     GameNode::drawNodeTree(root.get(), context);
-    EXPECT_EQ(log, (Log{"draw a", "draw a1", "clip", "draw b", "push 2,0", "draw b1", "pop", "unclip", "draw s"}));
+    EXPECT_EQ(log,
+              (Log{"draw a", "draw a1", "clip", "draw b", "push 2,0", "draw b1", "pop", "unclip", "draw s"}));
 }
 
 TEST_F(NodeTree, PurgeRemovesChildrenBeforeParents)
@@ -222,7 +223,7 @@ TEST_F(NodeTree, RelinkingAnObsoleteNodeBeforeThePurgeKeepsIt)
 {
     Probe* a = add(root.get(), "a");
     add(root.get(), "b");
-    a->setObsolete(true); // removeFromParent
+    a->setObsolete(true);                         // removeFromParent
     GameNode::linkAsLastChild(a, a->getParent()); // bringToFront
     GameNode::purgeObsolete(root.get());
     EXPECT_EQ(childNames(root.get()), "ba");

@@ -8,8 +8,7 @@ namespace Ovra {
 TaskPurge::TaskPurge(const SmartPtr<GameNode>& root, std::shared_ptr<iTaskAnimTree> animTree,
                      iTaskRenderer* renderer)
     : iTask("PurgeTask"), m_root(root), m_animTree(std::move(animTree)), m_renderer(renderer)
-{
-}
+{}
 
 void TaskPurge::run(int)
 {

@@ -15,7 +15,8 @@ class TaskPurge : public iTask
 {
 public:
     // The renderer is not owned; it and the animation tree may be absent.
-    TaskPurge(const SmartPtr<GameNode>& root, std::shared_ptr<iTaskAnimTree> animTree, iTaskRenderer* renderer);
+    TaskPurge(const SmartPtr<GameNode>& root, std::shared_ptr<iTaskAnimTree> animTree,
+              iTaskRenderer* renderer);
 
     void run(int elapsedMs) override;
 

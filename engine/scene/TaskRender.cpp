@@ -7,8 +7,7 @@ namespace Ovra {
 
 TaskRender::TaskRender(const SmartPtr<GameNode>& root, iTaskRenderer* renderer, iTaskWindow* window)
     : iTask("RenderTask"), m_root(root), m_renderer(renderer), m_window(window)
-{
-}
+{}
 
 void TaskRender::run(int)
 {

@@ -5,8 +5,7 @@ namespace Ovra {
 
 TaskTickUpdate::TaskTickUpdate(const SmartPtr<GameNode>& root, std::shared_ptr<iTaskAnimTree> animTree)
     : iTask("UpdateTask"), m_root(root), m_animTree(std::move(animTree))
-{
-}
+{}
 
 void TaskTickUpdate::run(int elapsedMs)
 {
