@@ -56,17 +56,21 @@ std::shared_ptr<BaseObject> ObjectFactory::createShared(const utf8string& classN
     return createSharedByName(className, LuaVar::newTable(m_state));
 }
 
-SmartPtr<iRefCountImpl> ObjectFactory::createByName(const utf8string& className, const LuaVar& desc)
+// Both maps create the same way: the class's own factory, else the factory of its nearest
+// native ancestor with the Lua class given to the new object afterwards; init runs last.
+template <typename Map>
+auto ObjectFactory::createFrom(const Map& factories, const utf8string& className, const LuaVar& desc) const
+    -> decltype(factories.begin()->second->create(desc))
 {
-    SmartPtr<iRefCountImpl> object;
-    auto it = m_factories.find(className);
-    if (it != m_factories.end()) {
+    decltype(factories.begin()->second->create(desc)) object;
+    auto it = factories.find(className);
+    if (it != factories.end()) {
         if (it->second)
             object = it->second->create(desc);
     } else {
         const utf8string base = topMostCppClassName(className);
-        auto baseIt = base.empty() ? m_factories.end() : m_factories.find(base);
-        if (baseIt == m_factories.end() || !baseIt->second) {
+        auto baseIt = base.empty() ? factories.end() : factories.find(base);
+        if (baseIt == factories.end() || !baseIt->second) {
             reportTypeNotFound(className, desc);
             return object;
         }
@@ -78,26 +82,14 @@ SmartPtr<iRefCountImpl> ObjectFactory::createByName(const utf8string& className,
     return object;
 }
 
+SmartPtr<iRefCountImpl> ObjectFactory::createByName(const utf8string& className, const LuaVar& desc)
+{
+    return createFrom(m_factories, className, desc);
+}
+
 std::shared_ptr<BaseObject> ObjectFactory::createSharedByName(const utf8string& className, const LuaVar& desc)
 {
-    std::shared_ptr<BaseObject> object;
-    auto it = m_sharedFactories.find(className);
-    if (it != m_sharedFactories.end()) {
-        if (it->second)
-            object = it->second->create(desc);
-    } else {
-        const utf8string base = topMostCppClassName(className);
-        auto baseIt = base.empty() ? m_sharedFactories.end() : m_sharedFactories.find(base);
-        if (baseIt == m_sharedFactories.end() || !baseIt->second) {
-            reportTypeNotFound(className, desc);
-            return object;
-        }
-        object = baseIt->second->create(desc);
-        if (auto* luaObject = dynamic_cast<LuaObject*>(object.get()))
-            luaObject->getLuaObject().setMetatable(getLuaClass(className, m_state));
-    }
-    callInit(dynamic_cast<LuaObject*>(object.get()), desc);
-    return object;
+    return createFrom(m_sharedFactories, className, desc);
 }
 
 LuaVar ObjectFactory::getCppClassNames() const

@@ -88,6 +88,9 @@ private:
     // The name of the nearest native ancestor of a Lua class; empty when there is none.
     utf8string topMostCppClassName(const utf8string& className) const;
     void reportTypeNotFound(const utf8string& className, const LuaVar& desc) const;
+    template <typename Map>
+    auto createFrom(const Map& factories, const utf8string& className, const LuaVar& desc) const
+        -> decltype(factories.begin()->second->create(desc));
     // Calls the object's init, when it has one, with its table and the description.
     void callInit(const LuaObject* object, const LuaVar& desc) const;
 

@@ -24,20 +24,30 @@ utf8string homeFolder()
     return {};
 }
 
-} // namespace
-
-utf8string getXdgDataHome()
+// The rules say a relative value is invalid and must be ignored.
+utf8string xdgFolder(const char* variable, const char* belowHome)
 {
-    // The rules say a relative value is invalid and must be ignored.
-    const char* dataHome = std::getenv("XDG_DATA_HOME");
-    if (isAbsolute(dataHome))
-        return dataHome;
+    const char* folder = std::getenv(variable);
+    if (isAbsolute(folder))
+        return folder;
     utf8string home = homeFolder();
     if (home.empty())
         return {};
     if (!home.endsWith("/"))
         home += "/";
-    return home + ".local/share";
+    return home + belowHome;
+}
+
+} // namespace
+
+utf8string getXdgDataHome()
+{
+    return xdgFolder("XDG_DATA_HOME", ".local/share");
+}
+
+utf8string getXdgConfigHome()
+{
+    return xdgFolder("XDG_CONFIG_HOME", ".config");
 }
 
 } // namespace Ovra

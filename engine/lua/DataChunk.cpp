@@ -1,0 +1,182 @@
+// Reading saved Lua chunks as data in a sealed interpreter.
+#include "lua/DataChunk.h"
+
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <unordered_map>
+
+namespace Ovra {
+
+namespace {
+
+struct Budget
+{
+    std::size_t used = 0;
+    std::size_t cap = 0;
+};
+
+void* cappedAllocate(void* ud, void* block, size_t oldSize, size_t newSize)
+{
+    auto* budget = static_cast<Budget*>(ud);
+    if (newSize == 0) {
+        std::free(block);
+        budget->used -= oldSize;
+        return nullptr;
+    }
+    if (newSize > oldSize && budget->used + (newSize - oldSize) > budget->cap)
+        return nullptr; // Lua raises "not enough memory"
+    void* grown = std::realloc(block, newSize);
+    if (grown)
+        budget->used = budget->used - oldSize + newSize;
+    return grown;
+}
+
+void stopRunaway(lua_State* L, lua_Debug*)
+{
+    luaL_error(L, "instruction limit reached");
+}
+
+struct SandboxCloser
+{
+    void operator()(lua_State* L) const { lua_close(L); }
+};
+
+// Copies the plain value at the top of `from` onto `to`; shared tables stay shared, so
+// cycles end. Anything that is not plain data becomes nil.
+class PlainCopier
+{
+public:
+    PlainCopier(lua_State* from, lua_State* to, int maxDepth) : m_from(from), m_to(to), m_maxDepth(maxDepth)
+    {}
+
+    bool copyTop(int depth)
+    {
+        switch (lua_type(m_from, -1)) {
+        case LUA_TNUMBER:
+            lua_pushnumber(m_to, lua_tonumber(m_from, -1));
+            return true;
+        case LUA_TBOOLEAN:
+            lua_pushboolean(m_to, lua_toboolean(m_from, -1));
+            return true;
+        case LUA_TSTRING: {
+            size_t length = 0;
+            const char* text = lua_tolstring(m_from, -1, &length);
+            lua_pushlstring(m_to, text, length);
+            return true;
+        }
+        case LUA_TTABLE:
+            return copyTable(depth);
+        default:
+            lua_pushnil(m_to);
+            return true;
+        }
+    }
+
+private:
+    bool copyTable(int depth)
+    {
+        if (depth > m_maxDepth)
+            return false;
+        const void* identity = lua_topointer(m_from, -1);
+        auto known = m_copies.find(identity);
+        if (known != m_copies.end()) {
+            lua_rawgeti(m_to, LUA_REGISTRYINDEX, known->second);
+            return true;
+        }
+        if (!lua_checkstack(m_to, 4) || !lua_checkstack(m_from, 4))
+            return false;
+        lua_newtable(m_to);
+        lua_pushvalue(m_to, -1);
+        m_copies[identity] = luaL_ref(m_to, LUA_REGISTRYINDEX);
+        const int source = lua_gettop(m_from);
+        lua_pushnil(m_from);
+        while (lua_next(m_from, source)) {
+            lua_pushvalue(m_from, -2);
+            const bool keyCopied = copyTop(depth + 1);
+            lua_pop(m_from, 1);
+            if (!keyCopied)
+                return false;
+            if (!copyTop(depth + 1))
+                return false;
+            lua_pop(m_from, 1);
+            if (lua_isnil(m_to, -2) || lua_isnil(m_to, -1))
+                lua_pop(m_to, 2); // not plain data on one side: dropped
+            else
+                lua_rawset(m_to, -3);
+        }
+        return true;
+    }
+
+public:
+    ~PlainCopier()
+    {
+        for (const auto& entry : m_copies)
+            luaL_unref(m_to, LUA_REGISTRYINDEX, entry.second);
+    }
+
+private:
+    lua_State* m_from;
+    lua_State* m_to;
+    int m_maxDepth;
+    std::unordered_map<const void*, int> m_copies;
+};
+
+} // namespace
+
+bool loadDataChunk(LuaState& state, std::string_view bytes, const utf8string& chunkName, LuaVar& out,
+                   utf8string& error, const DataChunkLimits& limits)
+{
+    out = LuaVar(&state);
+    lua_State* target = state.interpreter();
+    if (!target) {
+        error = "no interpreter";
+        return false;
+    }
+    // Precompiled chunks can break the interpreter's invariants: only source text is read.
+    if (!bytes.empty() && bytes[0] == '\033') {
+        error = "refused: precompiled chunk";
+        return false;
+    }
+
+    Budget budget{0, limits.maxMemory};
+    std::unique_ptr<lua_State, SandboxCloser> sandbox(lua_newstate(cappedAllocate, &budget));
+    if (!sandbox) {
+        error = "no memory for the sandbox";
+        return false;
+    }
+    lua_State* L = sandbox.get();
+    const std::string name = "=" + chunkName.bytes();
+    if (luaL_loadbuffer(L, bytes.data(), bytes.size(), name.c_str()) != 0) {
+        error = lua_tostring(L, -1) ? lua_tostring(L, -1) : "does not compile";
+        return false;
+    }
+    // The chunk's globals: an empty table, no library, nothing to reach the machine with.
+    lua_newtable(L);
+    lua_pushvalue(L, -1);
+    const int globals = luaL_ref(L, LUA_REGISTRYINDEX);
+    lua_setfenv(L, -2);
+    // The count hook fires after maxInstructions instructions.
+    lua_sethook(L, stopRunaway, LUA_MASKCOUNT, limits.maxInstructions);
+    if (lua_pcall(L, 0, 0, 0) != 0) {
+        error = lua_tostring(L, -1) ? lua_tostring(L, -1) : "failed";
+        return false;
+    }
+    lua_sethook(L, nullptr, 0, 0);
+
+    LuaStackGuard guard(target);
+    lua_rawgeti(L, LUA_REGISTRYINDEX, globals);
+    bool copied = false;
+    {
+        PlainCopier copier(L, target, limits.maxDepth);
+        copied = copier.copyTop(0);
+    }
+    if (!copied) {
+        error = "refused: tables nested too deep";
+        return false;
+    }
+    out.popFromStack();
+    return true;
+}
+
+} // namespace Ovra

@@ -1,0 +1,27 @@
+// Saved files (players, high scores) are Lua chunks by format, but they live where other
+// programs can write, so they are read as data: text only, run in an interpreter of their own
+// with no library at all, an instruction limit and a memory cap, and only plain values
+// (tables, strings, numbers, booleans) come back into the program's interpreter.
+#pragma once
+
+#include "core/utf8string.h"
+#include "lua/LuaVar.h"
+
+#include <string_view>
+
+namespace Ovra {
+
+struct DataChunkLimits
+{
+    int maxInstructions = 10'000'000;
+    std::size_t maxMemory = 64u << 20;
+    int maxDepth = 100; // nesting of tables copied back
+};
+
+// Runs bytes as a data chunk and answers, in out, a table (in state) of the globals the
+// chunk assigned, plain values only. On refusal (bytecode, syntax error, a runtime error, the
+// instruction limit or the memory cap) out is nil and error says why.
+bool loadDataChunk(LuaState& state, std::string_view bytes, const utf8string& chunkName, LuaVar& out,
+                   utf8string& error, const DataChunkLimits& limits = DataChunkLimits());
+
+} // namespace Ovra

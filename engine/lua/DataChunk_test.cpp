@@ -1,0 +1,72 @@
+// Saved chunks read as data: what comes back, and what is refused without running.
+#include "lua/DataChunk.h"
+
+#include "testing/LuaTesting.h"
+
+#include <string>
+
+using namespace Ovra;
+using namespace Ovra::Testing;
+
+namespace {
+
+class DataChunkTest : public LuaFixture
+{
+protected:
+    bool load(const std::string& bytes, DataChunkLimits limits = DataChunkLimits())
+    {
+        m_error = utf8string();
+        return loadDataChunk(*m_state, bytes, "players.dat", m_out, m_error, limits);
+    }
+    void TearDown() override
+    {
+        m_out = LuaVar();
+        LuaFixture::TearDown();
+    }
+    LuaVar m_out;
+    utf8string m_error;
+};
+
+} // namespace
+
+TEST_F(DataChunkTest, PlainTablesComeBackWithSharedPartsAndCycles)
+{
+    ASSERT_TRUE(load("local shared = {n = 1} playerManager = {version = 3, names = {'Ana', 'B\\0b'}, "
+                     "a = shared, b = shared, ok = true} playerManager.self = playerManager "
+                     "helper = function() end"));
+    LuaVar pm = m_out["playerManager"];
+    EXPECT_EQ(pm["version"].toNumber(), 3);
+    EXPECT_EQ(pm["names"][2].toString(), utf8string("B\0b", 3));
+    EXPECT_TRUE(pm["ok"].toBool());
+    EXPECT_TRUE(pm["a"].toLuaVar() == pm["b"].toLuaVar());
+    EXPECT_TRUE(pm["self"].toLuaVar() == pm);
+    EXPECT_TRUE(m_out["helper"].isNil()); // functions are not data
+}
+
+TEST_F(DataChunkTest, HostileChunksAreRefusedWithoutRunningAnything)
+{
+    struct Case
+    {
+        const char* what;
+        std::string bytes;
+    };
+    const Case cases[] = {
+        {"bytecode", std::string("\033Lua\x51\x00", 6) + "garbage"},
+        {"syntax error", "playerManager = {"},
+        {"the os library", "os.execute('touch /tmp/should-not-exist')"},
+        {"loading code", "loadstring('x = 1')()"},
+        {"string methods", "x = ('a'):rep(10)"},
+        {"an endless loop", "while true do end"},
+        {"a huge string", "local s = 'xxxxxxxx' while true do s = s .. s end"},
+        {"deep nesting in the source", "t = " + std::string(300, '{') + std::string(300, '}')},
+        {"deep nesting built at run time", "t = {} local c = t for i = 1, 150 do c.x = {} c = c.x end"},
+    };
+    DataChunkLimits limits;
+    limits.maxInstructions = 1'000'000;
+    limits.maxMemory = 8u << 20;
+    for (const Case& c : cases) {
+        EXPECT_FALSE(load(c.bytes, limits)) << c.what;
+        EXPECT_TRUE(m_out.isNil()) << c.what;
+        EXPECT_FALSE(m_error.empty()) << c.what;
+    }
+}

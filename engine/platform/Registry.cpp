@@ -1,0 +1,170 @@
+// The registry store's roots, path splitting, single texts and Lua tables as typed texts.
+#include "platform/Registry.h"
+
+#include "core/Formatting.h"
+#include "platform/RegistryKeyFile.h"
+#include "platform/XdgFolders.h"
+
+#include <string>
+
+namespace Ovra {
+
+namespace {
+
+utf8string g_machineFolder;
+utf8string g_userFolder;
+
+// The shortest text that reads back as the same number, "%.17g" at most.
+utf8string numberText(double x)
+{
+    for (int digits = 15; digits < 17; ++digits) {
+        utf8string text = formatString("%.*g", digits, x);
+        if (parseDouble(text) == x)
+            return text;
+    }
+    return formatString("%.17g", x);
+}
+
+// A key of a Lua table as a value name; false for keys that have no text form.
+bool valueName(const LuaVar& key, utf8string& name)
+{
+    if (key.isString())
+        name = key.toString();
+    else if (key.isNumber())
+        name = numberText(key.toNumber());
+    else if (key.isBoolean())
+        name = key.toBool() ? "true" : "false";
+    else
+        return false;
+    return true;
+}
+
+// The key's folder under a root; false when there is no root or the key path is refused.
+bool keyFolder(RegistryRoot root, const utf8string& keyPath, utf8string& folder)
+{
+    return RegistryKeyFile::resolveFolder(getRegistryRootFolder(root), keyPath, folder);
+}
+
+} // namespace
+
+void setRegistryRootFolder(RegistryRoot root, const utf8string& folder)
+{
+    (root == RegistryRoot::LocalMachine ? g_machineFolder : g_userFolder) = folder;
+}
+
+utf8string getRegistryRootFolder(RegistryRoot root)
+{
+    if (root == RegistryRoot::LocalMachine)
+        return g_machineFolder.empty() ? utf8string("/etc/xdg") : g_machineFolder;
+    return g_userFolder.empty() ? getXdgConfigHome() : g_userFolder;
+}
+
+utf8string makeRegistryPath(const utf8string& path)
+{
+    return "Software\\Quorvane\\Games\\" + path;
+}
+
+void splitRegistryPath(utf8string& path, utf8string& valueName)
+{
+    if (path.empty())
+        return;
+    std::string bytes = path.bytes();
+    for (char& c : bytes)
+        if (c == '/')
+            c = '\\';
+    if (bytes.back() == '\\')
+        bytes.pop_back();
+    const std::size_t last = bytes.rfind('\\');
+    if (last == std::string::npos) {
+        valueName = utf8string(std::move(bytes));
+        path.clear();
+        return;
+    }
+    valueName = utf8string(bytes.substr(last + 1));
+    bytes.resize(last);
+    path = utf8string(std::move(bytes));
+}
+
+bool writeRegistryString(const utf8string& value, RegistryRoot root, const utf8string& path)
+{
+    if (root != RegistryRoot::CurrentUser)
+        return false;
+    utf8string keyPath = path;
+    utf8string name;
+    splitRegistryPath(keyPath, name);
+    utf8string folder;
+    RegistryKeyFile key;
+    if (!keyFolder(root, keyPath, folder) || !key.load(folder))
+        return false;
+    key.set(name, value);
+    return key.save(folder);
+}
+
+utf8string readRegistryString(RegistryRoot root, const utf8string& path)
+{
+    utf8string keyPath = path;
+    utf8string name;
+    splitRegistryPath(keyPath, name);
+    utf8string folder;
+    RegistryKeyFile key;
+    if (!keyFolder(root, keyPath, folder) || !key.load(folder))
+        return {};
+    const utf8string* text = key.find(name);
+    return text ? *text : utf8string();
+}
+
+void saveTableToRegistry(const LuaVar& table, const utf8string& path)
+{
+    if (!table.isTable())
+        return;
+    utf8string folder;
+    RegistryKeyFile key;
+    // A key file that exists but cannot be read is left alone rather than replaced.
+    if (!keyFolder(RegistryRoot::CurrentUser, path, folder) || !key.load(folder))
+        return;
+    LuaVar volatileEntries = table["volatile"];
+    const bool hasVolatile = volatileEntries.isTable();
+    for (const auto& entry : table) {
+        utf8string name;
+        if (!valueName(entry.key(), name))
+            continue;
+        if (hasVolatile && volatileEntries[entry.key()].toBool())
+            continue;
+        const LuaVar& value = entry.value();
+        if (value.isBoolean())
+            key.set(name, value.toBool() ? "boolean:true" : "boolean:false");
+        else if (value.isNumber())
+            key.set(name, "number:" + numberText(value.toNumber()));
+        else if (value.isString())
+            key.set(name, "string:" + value.toString());
+        else if (hasVolatile && value == volatileEntries)
+            key.set(name, utf8string());
+    }
+    key.save(folder);
+}
+
+void loadTableFromRegistry(LuaVar& table, const utf8string& path, RegistryRoot root)
+{
+    if (table.getState() == nullptr || !(table.isNil() || table.isTable()))
+        return;
+    utf8string folder;
+    RegistryKeyFile key;
+    if (!keyFolder(root, path, folder) || !key.load(folder))
+        return;
+    for (const RegistryKeyFile::Value& value : key.getValues()) {
+        const std::string& text = value.text.bytes();
+        const std::size_t colon = text.find(':');
+        if (colon == std::string::npos)
+            continue;
+        const std::string prefix = text.substr(0, colon + 1);
+        const utf8string rest(text.substr(colon + 1));
+        if (prefix == "boolean:")
+            table[value.name] = !(rest == "false");
+        else if (prefix == "number:")
+            table[value.name] = parseDouble(rest);
+        else if (prefix == "string:")
+            table[value.name] = rest;
+    }
+}
+
+} // namespace Ovra

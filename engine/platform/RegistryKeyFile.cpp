@@ -1,0 +1,245 @@
+// One key of the file-backed registry: its folder, the escaping of its values file and the
+// atomic replacement of that file.
+#include "platform/RegistryKeyFile.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace Ovra {
+
+namespace {
+
+RegistryKeyFile::CommitHook g_commitHook;
+
+void appendEscaped(std::string& out, const std::string& bytes, bool isName)
+{
+    for (char c : bytes) {
+        switch (c) {
+        case '\\':
+            out += "\\\\";
+            break;
+        case '\n':
+            out += "\\n";
+            break;
+        case '\r':
+            out += "\\r";
+            break;
+        case '\0':
+            out += "\\0";
+            break;
+        case '=':
+            out += isName ? "\\=" : "=";
+            break;
+        default:
+            out += c;
+        }
+    }
+}
+
+char unescape(char c)
+{
+    switch (c) {
+    case 'n':
+        return '\n';
+    case 'r':
+        return '\r';
+    case '0':
+        return '\0';
+    default:
+        return c;
+    }
+}
+
+// One line into name and text; false without an unescaped '='.
+bool parseLine(const std::string& line, std::string& name, std::string& text)
+{
+    std::string* out = &name;
+    bool separated = false;
+    for (std::size_t i = 0; i < line.size(); ++i) {
+        const char c = line[i];
+        if (c == '\\') {
+            if (++i < line.size())
+                *out += unescape(line[i]);
+        } else if (c == '=' && !separated) {
+            separated = true;
+            out = &text;
+        } else {
+            *out += c;
+        }
+    }
+    return separated;
+}
+
+// mkdir -p with private folders; an existing folder is taken as it is.
+bool makeFolders(const std::string& path)
+{
+    struct stat info
+    {};
+    if (::stat(path.c_str(), &info) == 0)
+        return S_ISDIR(info.st_mode);
+    const std::size_t slash = path.find_last_of('/');
+    if (slash != std::string::npos && slash != 0 && !makeFolders(path.substr(0, slash)))
+        return false;
+    return ::mkdir(path.c_str(), 0700) == 0 || errno == EEXIST;
+}
+
+bool writeAll(int fd, const std::string& bytes)
+{
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t written = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (written < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        done += static_cast<std::size_t>(written);
+    }
+    return true;
+}
+
+// So the rename itself survives a power cut; a folder that cannot be synced changes nothing.
+void syncFolder(const std::string& folder)
+{
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY);
+    if (fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+    }
+}
+
+} // namespace
+
+bool RegistryKeyFile::resolveFolder(const utf8string& root, const utf8string& keyPath, utf8string& folder)
+{
+    if (root.empty())
+        return false;
+    std::string result = root.bytes();
+    while (result.size() > 1 && result.back() == '/')
+        result.pop_back();
+    const std::string& path = keyPath.bytes();
+    if (!path.empty()) {
+        std::size_t start = 0;
+        while (true) {
+            const std::size_t end = path.find_first_of("\\/", start);
+            const std::string component =
+                path.substr(start, end == std::string::npos ? std::string::npos : end - start);
+            if (component.empty() || component[0] == '.' || component.find('\0') != std::string::npos)
+                return false;
+            if (result != "/")
+                result += '/';
+            result += component;
+            if (end == std::string::npos)
+                break;
+            start = end + 1;
+        }
+    }
+    folder = utf8string(std::move(result));
+    return true;
+}
+
+bool RegistryKeyFile::load(const utf8string& folder)
+{
+    m_values.clear();
+    const std::string file = folder.bytes() + "/" + ValuesFileName;
+    FILE* in = std::fopen(file.c_str(), "rb");
+    if (in == nullptr)
+        return errno == ENOENT || errno == ENOTDIR;
+    std::string bytes;
+    char block[4096];
+    for (std::size_t got; (got = std::fread(block, 1, sizeof block, in)) > 0;)
+        bytes.append(block, got);
+    const bool ok = std::ferror(in) == 0;
+    std::fclose(in);
+    if (!ok)
+        return false;
+    parse(bytes);
+    return true;
+}
+
+bool RegistryKeyFile::save(const utf8string& folder) const
+{
+    if (!makeFolders(folder.bytes()))
+        return false;
+    const std::string file = folder.bytes() + "/" + ValuesFileName;
+    std::string temporary = file + ".XXXXXX";
+    // mkstemp creates the file readable by its owner only.
+    const int fd = ::mkstemp(temporary.data());
+    if (fd < 0)
+        return false;
+    bool ok = writeAll(fd, serialize());
+    ok = ::fsync(fd) == 0 && ok;
+    ok = ::close(fd) == 0 && ok;
+    if (ok && g_commitHook)
+        ok = g_commitHook(utf8string(file));
+    if (ok)
+        ok = std::rename(temporary.c_str(), file.c_str()) == 0;
+    if (!ok) {
+        ::unlink(temporary.c_str());
+        return false;
+    }
+    syncFolder(folder.bytes());
+    return true;
+}
+
+void RegistryKeyFile::parse(const std::string& bytes)
+{
+    m_values.clear();
+    std::size_t start = 0;
+    while (start < bytes.size()) {
+        std::size_t end = bytes.find('\n', start);
+        if (end == std::string::npos)
+            end = bytes.size();
+        std::string line = bytes.substr(start, end - start);
+        start = end + 1;
+        // The writer escapes every carriage return, so a bare one came from an editor.
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        std::string name;
+        std::string text;
+        if (parseLine(line, name, text))
+            set(utf8string(std::move(name)), utf8string(std::move(text)));
+    }
+}
+
+std::string RegistryKeyFile::serialize() const
+{
+    std::string out;
+    for (const Value& value : m_values) {
+        appendEscaped(out, value.name.bytes(), true);
+        out += '=';
+        appendEscaped(out, value.text.bytes(), false);
+        out += '\n';
+    }
+    return out;
+}
+
+const utf8string* RegistryKeyFile::find(const utf8string& name) const
+{
+    for (const Value& value : m_values)
+        if (value.name == name)
+            return &value.text;
+    return nullptr;
+}
+
+void RegistryKeyFile::set(const utf8string& name, const utf8string& text)
+{
+    for (Value& value : m_values) {
+        if (value.name == name) {
+            value.text = text;
+            return;
+        }
+    }
+    m_values.pushBack(Value{name, text});
+}
+
+void RegistryKeyFile::setCommitHook(CommitHook hook)
+{
+    g_commitHook = std::move(hook);
+}
+
+} // namespace Ovra

@@ -1,0 +1,360 @@
+// The registry store: key files, path rules, typed tables over both layers, single texts and
+// writes that never leave a half-written key.
+#include "platform/Registry.h"
+
+#include "platform/RegistryKeyFile.h"
+#include "testing/LuaTesting.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+namespace Ovra {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string makeTempFolder()
+{
+    std::string pattern = (fs::temp_directory_path() / "ovra-registry-XXXXXX").string();
+    return ::mkdtemp(pattern.data()) != nullptr ? pattern : std::string();
+}
+
+std::string readFile(const std::string& path)
+{
+    std::string bytes;
+    if (FILE* in = std::fopen(path.c_str(), "rb")) {
+        char block[4096];
+        for (std::size_t got; (got = std::fread(block, 1, sizeof block, in)) > 0;)
+            bytes.append(block, got);
+        std::fclose(in);
+    }
+    return bytes;
+}
+
+class RegistryTest : public Testing::LuaFixture
+{
+protected:
+    void SetUp() override
+    {
+        LuaFixture::SetUp();
+        m_machine = makeTempFolder();
+        m_user = makeTempFolder();
+        ASSERT_FALSE(m_machine.empty());
+        ASSERT_FALSE(m_user.empty());
+        setRegistryRootFolder(RegistryRoot::LocalMachine, m_machine);
+        setRegistryRootFolder(RegistryRoot::CurrentUser, m_user);
+    }
+    void TearDown() override
+    {
+        RegistryKeyFile::setCommitHook(nullptr);
+        setRegistryRootFolder(RegistryRoot::LocalMachine, {});
+        setRegistryRootFolder(RegistryRoot::CurrentUser, {});
+        std::error_code ignored;
+        fs::remove_all(m_machine, ignored);
+        fs::remove_all(m_user, ignored);
+        LuaFixture::TearDown();
+    }
+
+    // The key file of a key path under a root folder.
+    static std::string keyFile(const std::string& root, const std::string& keyPath)
+    {
+        utf8string folder;
+        EXPECT_TRUE(RegistryKeyFile::resolveFolder(root.c_str(), keyPath.c_str(), folder)) << keyPath;
+        return folder.bytes() + "/" + RegistryKeyFile::ValuesFileName;
+    }
+    // Writes raw values into a key, the way another program (or an older version) would.
+    static void writeKey(const std::string& root, const std::string& keyPath,
+                         std::initializer_list<std::pair<const char*, const char*>> values)
+    {
+        RegistryKeyFile key;
+        for (const auto& [name, text] : values)
+            key.set(name, text);
+        utf8string folder;
+        ASSERT_TRUE(RegistryKeyFile::resolveFolder(root.c_str(), keyPath.c_str(), folder));
+        ASSERT_TRUE(key.save(folder));
+    }
+    static RegistryKeyFile readKey(const std::string& root, const std::string& keyPath)
+    {
+        RegistryKeyFile key;
+        utf8string folder;
+        EXPECT_TRUE(RegistryKeyFile::resolveFolder(root.c_str(), keyPath.c_str(), folder));
+        EXPECT_TRUE(key.load(folder));
+        return key;
+    }
+
+    // Saves the global "saved" under the key, loads it into the global "loaded".
+    void saveAndLoad(const char* keyPath)
+    {
+        saveTableToRegistry(eval("saved"), keyPath);
+        LuaVar loaded(m_state.get());
+        loadTableFromRegistry(loaded, keyPath, RegistryRoot::CurrentUser);
+        LuaVar globals = loaded.getGlobals();
+        globals["loaded"] = loaded;
+    }
+
+    std::string m_machine;
+    std::string m_user;
+};
+
+TEST(RegistryPath, SplitsKeyPathFromValueName)
+{
+    struct Case
+    {
+        const char* path;
+        const char* key;
+        const char* value;
+    };
+    const Case cases[] = {
+        {"a/b/name", "a\\b", "name"}, {"a\\b\\name", "a\\b", "name"}, {"name", "", "name"},
+        {"a/b/", "a", "b"},           {"a\\b\\", "a", "b"},           {"a//", "a", ""},
+        {"\\name", "", "name"},
+    };
+    for (const Case& c : cases) {
+        utf8string path = c.path;
+        utf8string value;
+        splitRegistryPath(path, value);
+        EXPECT_EQ(path, c.key) << c.path;
+        EXPECT_EQ(value, c.value) << c.path;
+    }
+    utf8string empty;
+    utf8string value = "kept";
+    splitRegistryPath(empty, value);
+    EXPECT_EQ(value, "kept");
+    EXPECT_EQ(makeRegistryPath("Cuvola"), "Software\\Quorvane\\Games\\Cuvola");
+}
+
+TEST(RegistryPath, KeyPathsStayBelowTheRoot)
+{
+    utf8string folder;
+    ASSERT_TRUE(RegistryKeyFile::resolveFolder("/r", "Software\\Quorvane/Games\\x y", folder));
+    EXPECT_EQ(folder, "/r/Software/Quorvane/Games/x y");
+    ASSERT_TRUE(RegistryKeyFile::resolveFolder("/r/", "", folder));
+    EXPECT_EQ(folder, "/r");
+
+    const char* refused[] = {"..",   "a\\..\\b", "a/../../etc", ".",       "a\\.\\b",   "\\abs",
+                             "/abs", "a\\\\b",   "a\\",         ".values", "a\\.hidden"};
+    for (const char* keyPath : refused)
+        EXPECT_FALSE(RegistryKeyFile::resolveFolder("/r", keyPath, folder)) << keyPath;
+    EXPECT_FALSE(RegistryKeyFile::resolveFolder("/r", utf8string("a\0b", 3), folder));
+    EXPECT_FALSE(RegistryKeyFile::resolveFolder("", "a", folder));
+}
+
+TEST_F(RegistryTest, RefusedPathsWriteNothing)
+{
+    const std::string inside = m_user + "/inner";
+    ASSERT_TRUE(fs::create_directory(inside));
+    setRegistryRootFolder(RegistryRoot::CurrentUser, inside);
+    EXPECT_FALSE(writeRegistryString("x", RegistryRoot::CurrentUser, "..\\escaped\\name"));
+    run("saved = {a = 1}");
+    saveTableToRegistry(eval("saved"), "..\\escaped");
+    EXPECT_FALSE(fs::exists(m_user + "/escaped"));
+    EXPECT_TRUE(fs::is_empty(inside));
+}
+
+TEST_F(RegistryTest, EveryKindRoundTripsWithFullPrecision)
+{
+    run(R"(
+        longText = string.rep("0123456789", 10000)
+        longName = string.rep("n", 1000)
+        saved = {
+            yes = true, no = false,
+            half = 0.5, tiny = 1e-7, third = 1/3, huge = -1.2345678901234567e300, whole = 42,
+            text = "hi", empty = "", colon = "a:b",
+            unicode = "na\195\175ve \226\130\172 \240\157\132\158",
+            tricky = "line1\nline2\r\\back=slash\0after",
+            [7] = "seven", [true] = "flag",
+            ["name=with\\odd\nbits"] = "odd",
+        }
+        saved[longName] = longText
+    )");
+    saveAndLoad("Software\\Quorvane\\Games\\Test");
+    run(R"(
+        local expected = {
+            yes = true, no = false,
+            half = 0.5, tiny = 1e-7, third = 1/3, huge = -1.2345678901234567e300, whole = 42,
+            text = "hi", empty = "", colon = "a:b",
+            unicode = "na\195\175ve \226\130\172 \240\157\132\158",
+            tricky = "line1\nline2\r\\back=slash\0after",
+            ["7"] = "seven", ["true"] = "flag",
+            ["name=with\\odd\nbits"] = "odd",
+            [longName] = longText,
+        }
+        for k, v in pairs(expected) do
+            assert(loaded[k] == v, "entry " .. tostring(k):sub(1, 40) .. " came back as " .. tostring(loaded[k]):sub(1, 40))
+        end
+        for k in pairs(loaded) do assert(expected[k] ~= nil, "unexpected entry " .. tostring(k)) end
+    )");
+}
+
+TEST_F(RegistryTest, StoresTypedTextsAndSkipsVolatileEntries)
+{
+    run("saved = {x = true, n = 2, s = 'hi', t = {}, f = print, volatile = {n = true}, half = 0.5, tiny = "
+        "1e-7}");
+    saveTableToRegistry(eval("saved"), "a\\b");
+    const RegistryKeyFile key = readKey(m_user, "a\\b");
+    struct Case
+    {
+        const char* name;
+        const char* text;
+    };
+    const Case stored[] = {{"x", "boolean:true"},
+                           {"s", "string:hi"},
+                           {"volatile", ""},
+                           {"half", "number:0.5"},
+                           {"tiny", "number:1e-07"}};
+    for (const Case& c : stored) {
+        const utf8string* text = key.find(c.name);
+        ASSERT_NE(text, nullptr) << c.name;
+        EXPECT_EQ(*text, c.text) << c.name;
+    }
+    for (const char* skipped : {"n", "t", "f"})
+        EXPECT_EQ(key.find(skipped), nullptr) << skipped;
+    EXPECT_EQ(key.getValues().size(), 5);
+}
+
+TEST_F(RegistryTest, SavingKeepsValuesTheTableDoesNotWrite)
+{
+    writeKey(m_user, "k", {{"other", "string:stays"}, {"a", "number:1"}});
+    run("saved = {a = 2}");
+    saveTableToRegistry(eval("saved"), "k");
+    const RegistryKeyFile key = readKey(m_user, "k");
+    ASSERT_NE(key.find("other"), nullptr);
+    EXPECT_EQ(*key.find("other"), "string:stays");
+    EXPECT_EQ(*key.find("a"), "number:2");
+}
+
+TEST_F(RegistryTest, ReadingRules)
+{
+    writeKey(m_user, "k",
+             {{"yes", "boolean:yes"},
+              {"no", "boolean:false"},
+              {"bare", "boolean:"},
+              {"upper", "boolean:FALSE"},
+              {"bad", "number:abc"},
+              {"none", "number:"},
+              {"lead", "number:2.5kg"},
+              {"colons", "string:a:b"},
+              {"blank", "string:"},
+              {"plain", "no colon here"},
+              {"other", "other:1"},
+              {"caps", "String:x"},
+              {"empty", ""},
+              {"found", "string:new"}});
+    run("loaded = {found = 'old', untouched = 'kept', plain = 'before'}");
+    LuaVar loaded = eval("loaded");
+    loadTableFromRegistry(loaded, "k", RegistryRoot::CurrentUser);
+    run(R"(
+        local expected = {yes = true, no = false, bare = true, upper = true, bad = 0, none = 0,
+                          lead = 2.5, colons = "a:b", blank = "", found = "new", untouched = "kept",
+                          plain = "before"}
+        for k, v in pairs(expected) do assert(loaded[k] == v, k .. " is " .. tostring(loaded[k])) end
+        for _, k in ipairs({"other", "caps", "empty"}) do assert(loaded[k] == nil, k) end
+    )");
+}
+
+TEST_F(RegistryTest, NilHandleBecomesATableOnlyWhenSomethingIsRead)
+{
+    LuaVar table(m_state.get());
+    loadTableFromRegistry(table, "missing", RegistryRoot::CurrentUser);
+    EXPECT_TRUE(table.isNil());
+    writeKey(m_user, "k", {{"a", "string:x"}});
+    loadTableFromRegistry(table, "k", RegistryRoot::CurrentUser);
+    ASSERT_TRUE(table.isTable());
+    EXPECT_EQ(table["a"].toString(), "x");
+}
+
+TEST_F(RegistryTest, MachineLayerIsReadFirstAndTheUserWins)
+{
+    const char* keyPath = "Software\\Quorvane\\Games\\Test";
+    writeKey(m_machine, keyPath, {{"a", "number:1"}, {"b", "number:2"}});
+    writeKey(m_user, keyPath, {{"b", "number:3"}, {"c", "boolean:true"}});
+    LuaVar settings(m_state.get());
+    loadTableFromRegistry(settings, keyPath, RegistryRoot::LocalMachine);
+    loadTableFromRegistry(settings, keyPath, RegistryRoot::CurrentUser);
+    EXPECT_EQ(settings["a"].toNumber(), 1);
+    EXPECT_EQ(settings["b"].toNumber(), 3);
+    EXPECT_TRUE(settings["c"].toBool());
+
+    // Writing never touches the machine layer.
+    const std::string machineBefore = readFile(keyFile(m_machine, keyPath));
+    saveTableToRegistry(settings, keyPath);
+    EXPECT_FALSE(
+        writeRegistryString("x", RegistryRoot::LocalMachine, std::string(keyPath).append("\\s").c_str()));
+    EXPECT_EQ(readFile(keyFile(m_machine, keyPath)), machineBefore);
+    EXPECT_EQ(*readKey(m_user, keyPath).find("a"), "number:1");
+}
+
+TEST_F(RegistryTest, SingleTextsRoundTrip)
+{
+    const utf8string id = "4242424:1234567 \xE2\x82\xAC";
+    EXPECT_TRUE(writeRegistryString(id, RegistryRoot::CurrentUser, "Software\\Vantu\\Games\\UniqueId"));
+    EXPECT_EQ(readRegistryString(RegistryRoot::CurrentUser, "Software/Vantu/Games/UniqueId"), id);
+    EXPECT_TRUE(fs::exists(m_user + "/Software/Vantu/Games/" + RegistryKeyFile::ValuesFileName));
+    EXPECT_EQ(readRegistryString(RegistryRoot::CurrentUser, "Software\\Vantu\\Games\\Other"), "");
+    EXPECT_EQ(readRegistryString(RegistryRoot::CurrentUser, "No\\Such\\Key"), "");
+    EXPECT_EQ(readRegistryString(RegistryRoot::LocalMachine, "Software\\Vantu\\Games\\UniqueId"), "");
+    // A bare name lives in the root key itself.
+    EXPECT_TRUE(writeRegistryString("top", RegistryRoot::CurrentUser, "name"));
+    EXPECT_EQ(readRegistryString(RegistryRoot::CurrentUser, "name"), "top");
+}
+
+TEST_F(RegistryTest, InterruptedWriteKeepsTheOldKey)
+{
+    run("saved = {a = 1, s = 'old'}");
+    saveTableToRegistry(eval("saved"), "k");
+    const std::string file = keyFile(m_user, "k");
+    const std::string before = readFile(file);
+    ASSERT_FALSE(before.empty());
+
+    int commits = 0;
+    RegistryKeyFile::setCommitHook([&](const utf8string&) {
+        ++commits;
+        return false;
+    });
+    run("saved = {a = 2, s = 'new', extra = true}");
+    saveTableToRegistry(eval("saved"), "k");
+    EXPECT_FALSE(writeRegistryString("x", RegistryRoot::CurrentUser, "k\\single"));
+    EXPECT_EQ(commits, 2);
+    EXPECT_EQ(readFile(file), before);
+    // No temporary file is left behind beside the key.
+    int entries = 0;
+    for ([[maybe_unused]] const auto& entry : fs::directory_iterator(fs::path(file).parent_path()))
+        ++entries;
+    EXPECT_EQ(entries, 1);
+
+    RegistryKeyFile::setCommitHook(nullptr);
+    LuaVar loaded(m_state.get());
+    loadTableFromRegistry(loaded, "k", RegistryRoot::CurrentUser);
+    EXPECT_EQ(loaded["s"].toString(), "old");
+    EXPECT_EQ(loaded["a"].toNumber(), 1);
+}
+
+TEST(RegistryKeyFile, EscapesNamesAndTextsLineByLine)
+{
+    RegistryKeyFile key;
+    const utf8string oddName("a=b\\c\nd\0e", 9);
+    const utf8string oddText("x=y\\z\r\n\0end", 11);
+    key.set(oddName, oddText);
+    key.set("plain", "string:v");
+    const std::string bytes = key.serialize();
+    EXPECT_EQ(bytes, std::string("a\\=b\\\\c\\nd\\0e=x=y\\\\z\\r\\n\\0end\nplain=string:v\n"));
+
+    RegistryKeyFile read;
+    read.parse(bytes);
+    ASSERT_EQ(read.getValues().size(), 2);
+    ASSERT_NE(read.find(oddName), nullptr);
+    EXPECT_EQ(*read.find(oddName), oddText);
+
+    // Hand-edited files: CR LF endings, lines without '=', a name given twice, no final newline.
+    read.parse("a=string:1\r\nnot a value\n\nb=string:2\na=string:3");
+    ASSERT_EQ(read.getValues().size(), 2);
+    EXPECT_EQ(*read.find("a"), "string:3");
+    EXPECT_EQ(*read.find("b"), "string:2");
+}
+
+} // namespace
+} // namespace Ovra
