@@ -20,10 +20,10 @@ const char* const kIgnoredComponents[] = {
 
 // Components this build cannot create; their entries are skipped with a log line.
 const char* const kUnavailableComponents[] = {
-    "CheckInstance",   "GameTree",         "AnimTree",        "InputHandler", "SceneManager",
-    "SettingsManager", "HighscoreManager", "PlayerManager",   "CheatManager", "activateScene",
-    "TaskManager",     "HardwareCheck",    "ResourceManager", "GameWindow",   "Renderer",
-    "SoundManager",    "ParticleManager",  "DataGatherer"};
+    "CheckInstance",   "AnimTree",         "InputHandler",    "SceneManager",
+    "SettingsManager", "HighscoreManager", "PlayerManager",   "CheatManager",
+    "activateScene",   "HardwareCheck",    "ResourceManager", "GameWindow",
+    "Renderer",        "SoundManager",     "ParticleManager", "DataGatherer"};
 
 bool isOneOf(const utf8string& name, const char* const* names, std::size_t count)
 {
@@ -48,10 +48,14 @@ void Application::loadComponent(const LuaVar& description)
     const utf8string name = LuaVar(description["name"]).toString();
     if (name == "Application")
         loadApplicationEntry(description);
+    else if (name == "GameTree")
+        createGameTree(description);
     else if (name == "Random")
         loadRandomEntry(description);
     else if (name == "ArchiveManager")
         readArchives(description);
+    else if (name == "TaskManager")
+        createTaskManager(description);
     else if (name == "Lua")
         loadLuaEntry(description);
     else if (isOneOf(name, kUnavailableComponents, std::size(kUnavailableComponents)))
