@@ -463,6 +463,20 @@ TEST_F(NodeLua, ClassDefinedOnTickCountsAndANodeWithoutTableTicksNatively)
     luaHost().luaState = m_state.get();
 }
 
+TEST_F(NodeLua, TheFactoryMakesPlainNodesFromDescriptions)
+{
+    ObjectFactory factory(m_state.get());
+    factory.registerFactory("GameNode", std::make_shared<GameNode::_Factory>());
+    SmartPtr<GameNode> node = factory.createAs<GameNode>(eval("{ class = 'GameNode', note = 'kept' }"));
+    ASSERT_TRUE(node);
+    EXPECT_TRUE(node->getName().empty());
+    EXPECT_EQ(LuaTableRef(node->getLuaObject(), "note").toString(), "kept");
+    EXPECT_TRUE(node->getCommandCallback().isNil());
+    EXPECT_FALSE(node->getClipShape());
+    EXPECT_FALSE(node->isInside(0, 0));
+    EXPECT_TRUE(node->getTransformedBounds(Matrix3x3()).isEmpty());
+}
+
 TEST_F(NodeLua, GameTreeIsTheGlobalGameTree)
 {
     {
