@@ -34,12 +34,13 @@ int TaskManager::indexOf(const iTask* task) const
     return -1;
 }
 
-bool TaskManager::isPendingAdd(const iTask* task) const
+int TaskManager::lastPendingFor(const iTask* task) const
 {
+    int operation = 0;
     for (const Pending& entry : m_pending)
-        if (entry.operation == PendingAdd && entry.task.get() == task)
-            return true;
-    return false;
+        if (entry.task.get() == task)
+            operation = entry.operation;
+    return operation;
 }
 
 void TaskManager::addTask(const std::shared_ptr<iTask>& task)
@@ -65,35 +66,37 @@ void TaskManager::removeTask(iTask* task)
     if (!task)
         return;
     const int index = indexOf(task);
-    // A task added during this run is not listed yet, but its removal must not be lost.
-    const bool pendingAdd = m_depth > 0 && isPendingAdd(task);
-    if (index < 0 && !pendingAdd)
+    const int pending = m_depth > 0 ? lastPendingFor(task) : 0;
+    // Already on its way out: a stop that removes its own task again ends here.
+    if (pending == PendingRemove)
         return;
-    // Held until the removal is done, so stop never runs on a task that is already gone.
+    // A task added during this run is not listed yet, but its removal must not be lost.
+    if (index < 0 && pending != PendingAdd)
+        return;
+    // Held until stop has run, whatever the list does meanwhile.
     std::shared_ptr<iTask> held = index >= 0 ? m_tasks[index] : nullptr;
     if (!held) {
         for (const Pending& entry : m_pending)
             if (entry.task.get() == task)
                 held = entry.task;
     }
-    task->stop();
-    if (m_depth > 0) {
+    if (m_depth > 0)
         m_pending.pushBack({PendingRemove, held});
-        return;
-    }
-    const int now = indexOf(task);
-    if (now >= 0)
-        m_tasks.eraseAt(now);
+    else
+        m_tasks.eraseAt(index);
+    task->stop();
 }
 
 void TaskManager::clear()
 {
-    for (const std::shared_ptr<iTask>& task : m_tasks) {
+    // Taken out first: a task's stop may reach back into the manager.
+    OvVector<std::shared_ptr<iTask>> tasks;
+    tasks.swap(m_tasks);
+    m_pending.clear();
+    for (const std::shared_ptr<iTask>& task : tasks) {
         task->setManager(nullptr);
         task->stop();
     }
-    m_tasks.clear();
-    m_pending.clear();
 }
 
 void TaskManager::stampFrame()

@@ -78,7 +78,8 @@ private:
     };
 
     int indexOf(const iTask* task) const;
-    bool isPendingAdd(const iTask* task) const;
+    // The last change waiting for the task: PendingAdd, PendingRemove or 0.
+    int lastPendingFor(const iTask* task) const;
     void applyPending();
     void sampleStatistics();
 

@@ -95,6 +95,38 @@ TEST_F(Tasks, ChangesDuringARunTakeEffectWhenItEnds)
     EXPECT_EQ(manager.getTasks().size(), 1);
 }
 
+TEST_F(Tasks, AStopThatRemovesItsTaskAgainIsStoppedOnce)
+{
+    struct SelfRemoving : Recorder
+    {
+        using Recorder::Recorder;
+        void stop() override
+        {
+            Recorder::stop();
+            if (getManager())
+                getManager()->removeTask(this);
+        }
+    };
+    auto make2 = [&](const char* name) { return std::make_shared<SelfRemoving>(name, &log); };
+    TaskManager manager(clock);
+    auto now = make2("now");
+    auto later = make2("later");
+    auto last = make2("last");
+    manager.addTask(now);
+    manager.addTask(later);
+    manager.addTask(last);
+    manager.removeTask(now);
+    later->onRun = [&] { manager.removeTask(later); };
+    frameAfter(manager, 16);
+    frameAfter(manager, 16);
+    EXPECT_EQ(log,
+              (Log{"stop now", "start later", "later:16", "stop later", "start last", "last:16", "last:16"}));
+    log.clear();
+    manager.clear();
+    EXPECT_EQ(log, (Log{"stop last"}));
+    EXPECT_TRUE(manager.getTasks().empty());
+}
+
 TEST_F(Tasks, DisabledTasksNeverRunOrStart)
 {
     TaskManager manager(clock);
