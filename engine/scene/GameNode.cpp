@@ -31,6 +31,10 @@ GameNode::GameNode(const GameNode& other)
 
 GameNode::~GameNode()
 {
+    // Only a node that was never counted can die while linked (one on the stack, say); its
+    // parent must not keep a pointer to it.
+    if (m_parent)
+        detachFromParent(this);
     destroyChildren(this);
     removeAllModifiers(this);
 }

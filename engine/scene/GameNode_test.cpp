@@ -251,6 +251,18 @@ TEST_F(NodeTree, DestroyingChildrenReleasesThemLastFirstAndSparesHeldOnes)
     EXPECT_EQ(keep->getRefCount(), 1);
 }
 
+TEST_F(NodeTree, ANodeDestroyedWhileLinkedLeavesItsParentsList)
+{
+    add(root.get(), "a");
+    {
+        Probe local("local", &log);
+        GameNode::linkAsLastChild(&local, root.get());
+        add(root.get(), "b");
+    } // dies with the tree's reference still counted
+
+    EXPECT_EQ(childNames(root.get()), "ab");
+}
+
 TEST_F(NodeTree, DestructionTellsTheAnimationTree)
 {
     std::vector<GameNode*> removed;
