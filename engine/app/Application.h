@@ -5,6 +5,7 @@
 
 #include "app/ArchiveFile.h"
 #include "app/ArchiveManager.h"
+#include "platform/SingleInstance.h"
 #include "core/Clock.h"
 #include "core/MessageSender.h"
 #include "core/SmartPtr.h"
@@ -71,6 +72,8 @@ public:
     bool isFullScreen() const { return m_fullScreen; }
     bool isWidescreenContent() const { return m_widescreenContent; }
     bool isSuppressAssert() const { return m_suppressAssert; }
+    // The first instance's guard; the main loop polls it for the command lines of later starts.
+    SingleInstanceGuard& getInstanceGuard() { return m_instanceGuard; }
 
 protected:
     virtual void registerFactories();
@@ -112,6 +115,7 @@ private:
     void loadApplicationEntry(const LuaVar& description);
     void loadRandomEntry(const LuaVar& description);
     void loadLuaEntry(const LuaVar& description);
+    void loadCheckInstanceEntry();
     // Fills in the hooks through which lower layers reach the application, and empties them.
     void connectLowerLayers();
     void disconnectLowerLayers();
@@ -130,6 +134,9 @@ private:
     std::shared_ptr<TaskPurge> m_purgeTask;
     SmartPtr<GameTree> m_gameTree;
     iClock* m_clock = &steadyClock();
+
+    // Held from the "CheckInstance" entry until the application is destroyed.
+    SingleInstanceGuard m_instanceGuard;
 
     utf8string m_dataFolder;
     utf8string m_manifestPath;

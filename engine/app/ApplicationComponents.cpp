@@ -20,10 +20,9 @@ const char* const kIgnoredComponents[] = {
 
 // Components this build cannot create; their entries are skipped with a log line.
 const char* const kUnavailableComponents[] = {
-    "CheckInstance",   "AnimTree",         "InputHandler",    "SceneManager",
-    "SettingsManager", "HighscoreManager", "PlayerManager",   "CheatManager",
-    "activateScene",   "HardwareCheck",    "ResourceManager", "GameWindow",
-    "Renderer",        "SoundManager",     "ParticleManager", "DataGatherer"};
+    "AnimTree",         "InputHandler",    "SceneManager", "SettingsManager", "HighscoreManager",
+    "PlayerManager",    "CheatManager",    "activateScene", "HardwareCheck",  "ResourceManager",
+    "GameWindow",       "Renderer",        "SoundManager",  "ParticleManager", "DataGatherer"};
 
 bool isOneOf(const utf8string& name, const char* const* names, std::size_t count)
 {
@@ -58,6 +57,8 @@ void Application::loadComponent(const LuaVar& description)
         createTaskManager(description);
     else if (name == "Lua")
         loadLuaEntry(description);
+    else if (name == "CheckInstance")
+        loadCheckInstanceEntry();
     else if (isOneOf(name, kUnavailableComponents, std::size(kUnavailableComponents)))
         debugLog("Application", "Manifest component " + name + " cannot be created in this build; skipped");
     else if (isOneOf(name, kIgnoredComponents, std::size(kIgnoredComponents)))
@@ -89,6 +90,14 @@ void Application::loadRandomEntry(const LuaVar& description)
         random = std::make_shared<Random>(static_cast<int32_t>(clockMilliseconds()), 0);
     }
     setGlobalRandom(std::move(random));
+}
+
+// Another instance of the same game id running gets this start's command line and this
+// start ends; the guard is named by the game id, so "Application" comes first in the manifest.
+void Application::loadCheckInstanceEntry()
+{
+    if (m_instanceGuard.checkOtherInstance(m_gameId, getProcessCommandLine()))
+        m_running = false;
 }
 
 void Application::loadLuaEntry(const LuaVar& description)

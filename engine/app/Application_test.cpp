@@ -542,3 +542,28 @@ TEST_F(ApplicationTest, MainLoopWithoutAWindowEndsAtOnce)
 
 } // namespace
 } // namespace Ovra
+
+namespace Ovra {
+
+TEST_F(ApplicationTest, SecondStartWithTheSameGameIdHandsOverAndStops)
+{
+    testing::TempFolder runtime;
+    SingleInstanceGuard::setRuntimeFolderOverride(utf8string(runtime.path()));
+    SingleInstanceGuard first;
+    ASSERT_FALSE(first.checkOtherInstance("Twice", "first"));
+
+    writeManifest(".", "return { { name = 'Application', gameId = 'Twice' }, { name = 'CheckInstance' },"
+                       "         { name = 'Application', gameId = 'never read' } }");
+    utf8string gameId;
+    const int status = runApp({}, [&](RecordingApp& app) { gameId = app.getGameId(); });
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(gameId, "Twice"); // the manifest stopped after the guard's entry
+    EXPECT_EQ(countPhase("mainLoop"), 0);
+    std::vector<std::string> lines;
+    first.poll([&](const utf8string& line) { lines.push_back(line.bytes()); });
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_TRUE(utf8string(lines[0]).contains("app_tests"));
+    SingleInstanceGuard::setRuntimeFolderOverride(utf8string());
+}
+
+} // namespace Ovra
