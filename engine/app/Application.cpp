@@ -8,7 +8,9 @@
 #include "app/InputHandler.h"
 #include "app/InputMessages.h"
 #include "app/ScriptLoading.h"
+#include "app/TaskManager.h"
 #include "core/Assert.h"
+#include "core/Clock.h"
 #include "core/DebugLog.h"
 #include "core/Formatting.h"
 #include "core/Random.h"
@@ -19,6 +21,7 @@
 #include "platform/PlatformLua.h"
 #include "render/Renderer.h"
 #include "render/iRenderWindow.h"
+#include "scene/GameNode.h"
 
 #include <chrono>
 #include <cstdlib>
@@ -100,7 +103,10 @@ LuaTableRef Application::getGlobal(const char* name)
 }
 
 void Application::registerFactories()
-{}
+{
+    if (m_objectFactory)
+        m_objectFactory->registerFactory("GameNode", std::make_shared<GameNode::_Factory>());
+}
 
 void Application::findDataFolder()
 {
@@ -202,6 +208,14 @@ void Application::pumpMessages()
 
 void Application::connectComponents()
 {
+    if (m_inputHandler) {
+        if (m_taskManager)
+            m_taskManager->addTask(m_inputHandler);
+        addListener(m_inputHandler.get());
+    }
+    // The render task and the sound manager come between these two.
+    addUpdateTask();
+    addPurgeTask();
     if (m_renderer)
         addListener(m_renderer.get());
     if (m_luaState && m_luaState->interpreter() && m_dataManager)
@@ -221,11 +235,6 @@ void Application::mainLoop()
     }
 }
 
-bool Application::mainLoopStep()
-{
-    return false;
-}
-
 void Application::onComponentsConnected()
 {}
 
@@ -236,11 +245,13 @@ void Application::saveState()
 
 void Application::shutdown()
 {
+    releaseInputHandler();
     if (m_dataManager) {
         setTextLookup({});
         m_dataManager.reset();
     }
     m_objectFactory.reset();
+    releaseTasksAndTree();
     // The renderer lets go of its device objects now and is itself released last.
     if (m_renderer)
         m_renderer->shutdown();

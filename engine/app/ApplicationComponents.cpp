@@ -6,6 +6,7 @@
 #include "app/GameWindowSetup.h"
 #include "app/InputHandler.h"
 #include "app/ScriptLoading.h"
+#include "app/TaskManager.h"
 #include "core/Assert.h"
 #include "core/DebugLog.h"
 #include "core/Random.h"
@@ -13,6 +14,7 @@
 #include "render/Renderer.h"
 #include "render/RendererChoice.h"
 #include "render/RendererSettings.h"
+#include "scene/GameNode.h"
 
 #include <cstring>
 
@@ -25,10 +27,10 @@ const char* const kIgnoredComponents[] = {
     "AppStartCursor", "BetaMetrics", "DebugMenu", "ComponentMover", "Log", "PhysicsManager", "iCloud"};
 
 // Components this build cannot create; their entries are skipped with a log line.
-const char* const kUnavailableComponents[] = {
-    "GameTree",        "AnimTree",     "SceneManager",    "SettingsManager", "HighscoreManager",
-    "PlayerManager",   "CheatManager", "activateScene",   "TaskManager",     "HardwareCheck",
-    "ResourceManager", "SoundManager", "ParticleManager", "DataGatherer"};
+const char* const kUnavailableComponents[] = {"AnimTree",         "SceneManager",    "SettingsManager",
+                                              "HighscoreManager", "PlayerManager",   "CheatManager",
+                                              "activateScene",    "HardwareCheck",   "ResourceManager",
+                                              "SoundManager",     "ParticleManager", "DataGatherer"};
 
 bool isOneOf(const utf8string& name, const char* const* names, std::size_t count)
 {
@@ -53,10 +55,14 @@ void Application::loadComponent(const LuaVar& description)
     const utf8string name = LuaVar(description["name"]).toString();
     if (name == "Application")
         loadApplicationEntry(description);
+    else if (name == "GameTree")
+        createGameTree(description);
     else if (name == "Random")
         loadRandomEntry(description);
     else if (name == "ArchiveManager")
         readArchives(description);
+    else if (name == "TaskManager")
+        createTaskManager(description);
     else if (name == "Lua")
         loadLuaEntry(description);
     else if (name == "CheckInstance")
@@ -166,19 +172,23 @@ void Application::loadGameWindowEntry(const LuaVar& description)
 
 void Application::loadInputHandlerEntry(const LuaVar& /*description*/)
 {
-    if (m_inputHandler)
-        removeListener(m_inputHandler.get());
-    // The node tree is connected when it exists.
-    m_inputHandler = std::make_shared<InputHandler>(m_window.get(), nullptr);
-    addListener(m_inputHandler.get());
+    releaseInputHandler();
+    // The tree is the application's and outlives the handler, which is released first.
+    m_inputHandler = std::make_shared<InputHandler>(m_window.get(), m_gameTree.get());
+}
+
+void Application::releaseInputHandler()
+{
+    if (!m_inputHandler)
+        return;
+    removeListener(m_inputHandler.get());
+    if (m_taskManager)
+        m_taskManager->removeTask(m_inputHandler);
+    m_inputHandler.reset();
 }
 
 void Application::releaseWindow()
 {
-    if (m_inputHandler) {
-        removeListener(m_inputHandler.get());
-        m_inputHandler.reset();
-    }
     if (m_window) {
         // The renderer gives up its GL context while the window it lives on still exists.
         if (m_renderer)

@@ -7,6 +7,9 @@
 #include "app/FileSystem.h"
 #include "app/GameWindow.h"
 #include "app/InputHandler.h"
+#include "app/InputMessages.h"
+#include "app/TaskManager.h"
+#include "app/iInputListener.h"
 #include "core/Assert.h"
 #include "core/DebugLog.h"
 #include "core/FileNames.h"
@@ -18,6 +21,8 @@
 #include "platform/SystemInfo.h"
 #include "render/Renderer.h"
 #include "render/gl/OffscreenGLWindow.h"
+#include "scene/GameNode.h"
+#include "testing/FakeClock.h"
 #include "testing/ScopedHeadlessPlatform.h"
 
 #include <SDL2/SDL_events.h>
@@ -47,6 +52,19 @@ public:
     // Called for every pass of the main loop with the pass number (from 1); answers whether
     // the loop goes on.
     std::function<bool(RecordingApp&, int)> onFrame;
+
+    // A stand-in window for the main loop: absent unless a test makes one. It is usable from
+    // the given pass on and holds some messages.
+    bool windowed = false;
+    // The main loop sees the manifest's own window.
+    bool realWindow = false;
+    // Ends the main loop after this many passes; 0 for no limit.
+    int maxPasses = 0;
+    int usableFromPass = 1;
+    int pendingMessages = 0;
+
+    // The engine's own main-loop pass, for tests that look around it.
+    bool stepLoop() { return Application::mainLoopStep(); }
 
     // Runs a chunk in the application's Lua state; its first result.
     LuaVar lua(const char* code)
@@ -92,7 +110,24 @@ protected:
     {
         ++m_frames;
         m_phases.push_back("frame");
+        if (maxPasses > 0 && m_frames > maxPasses)
+            return false;
         return onFrame ? onFrame(*this, m_frames) : Application::mainLoopStep();
+    }
+    bool hasWindow() override { return realWindow ? Application::hasWindow() : windowed; }
+    bool isWindowUsable() override
+    {
+        return realWindow ? Application::isWindowUsable() : m_frames >= usableFromPass;
+    }
+    bool dispatchOneMessage() override
+    {
+        if (realWindow)
+            return Application::dispatchOneMessage();
+        if (pendingMessages == 0)
+            return false;
+        --pendingMessages;
+        m_phases.push_back("message");
+        return true;
     }
     void saveState() override { m_phases.push_back("saveState"), Application::saveState(); }
     iRenderWindow* getRenderWindow() override
@@ -388,29 +423,45 @@ TEST_F(ApplicationTest, ComponentNamesMatchExactly)
 TEST_F(ApplicationTest, WindowFromTheManifestRunsUntilItIsClosed)
 {
     writeManifest(".", "texts = { GAME_TITLE = 'Kitchen' }\n"
-                       "return { { name = 'Lua' },"
+                       "return { { name = 'Lua' }, { name = 'GameTree' }, { name = 'TaskManager' },"
                        "         { name = 'GameWindow', width = 320, height = 240, unitWidth = 640,"
                        "           unitHeight = 480, fullScreen = false },"
                        "         { name = 'InputHandler' }, { name = 'Renderer' } }");
-    bool windowSeen = false;
-    bool handlerHasWindow = false;
-    int closeRequests = 0;
-    int frames = 0;
+    // Closes the window when the first key arrives through the input handler.
+    struct Closer : iInputListener
+    {
+        bool onKeyDown(const KeyboardMessageData* key) override
+        {
+            characters.push_back(key ? key->character : -1);
+            SDL_Event quit{};
+            quit.type = SDL_QUIT;
+            SDL_PushEvent(&quit);
+            return true;
+        }
+        std::vector<int> characters;
+    } closer;
     struct CloseCounter : iMessageListener
     {
-        int* count = nullptr;
-        void onMessage(const Message& m) override { *count += m.getId() == 1026 ? 1 : 0; }
+        int count = 0;
+        void onMessage(const Message& m) override { count += m.getId() == MsgCloseRequested ? 1 : 0; }
     } counter;
-    counter.count = &closeRequests;
+    Testing::FakeClock clock;
+    bool started = false;
+    bool inputBeforeUpdate = false;
     const int status = runApp([&](RecordingApp& app) {
+        app.setClock(clock);
+        app.realWindow = true;
+        app.maxPasses = 50;
         app.onStart = [&](RecordingApp& a) {
             const std::shared_ptr<GameWindow>& window = a.getWindow();
             ASSERT_NE(window, nullptr);
-            windowSeen = true;
             // The renderer draws into the game window.
             ASSERT_NE(a.getRenderer(), nullptr);
             EXPECT_TRUE(a.getRenderer()->isInitialized());
-            handlerHasWindow = a.getInputHandler() && a.getInputHandler()->getWindow() == window.get();
+            ASSERT_NE(a.getInputHandler(), nullptr);
+            EXPECT_EQ(a.getInputHandler()->getWindow(), window.get());
+            const auto& tasks = a.getTaskManager()->getTasks();
+            inputBeforeUpdate = tasks.size() >= 2 && tasks[0] == a.getInputHandler();
             EXPECT_EQ(window->getTitle(), utf8string("Kitchen"));
             EXPECT_FALSE(window->isFullscreen());
             EXPECT_FLOAT_EQ(window->getPixelsPerUnit(), 0.5f);
@@ -418,21 +469,23 @@ TEST_F(ApplicationTest, WindowFromTheManifestRunsUntilItIsClosed)
             EXPECT_EQ(window->getCursorRequestCount(5), 0);
             EXPECT_EQ(a.lua("return qvf.screenWidth .. 'x' .. qvf.screenHeight").toString(), "640x480");
             a.addListener(&counter);
-            SDL_Event close{};
-            close.type = SDL_QUIT;
-            SDL_PushEvent(&close);
-        };
-        app.onFrame = [&](RecordingApp& a, int frame) {
-            frames = frame;
-            a.getWindow()->pumpEvents();
-            return a.isRunning() && frame < 100;
+            a.getInputHandler()->addGlobalListener(&closer);
+            SDL_Event key{};
+            key.type = SDL_KEYDOWN;
+            key.key.windowID = SDL_GetWindowID(static_cast<SDL_Window*>(window->getNativeWindow()));
+            key.key.keysym.sym = SDLK_q;
+            key.key.keysym.scancode = SDL_SCANCODE_Q;
+            SDL_PushEvent(&key);
+            started = true;
         };
     });
     EXPECT_EQ(status, 0);
-    EXPECT_TRUE(windowSeen);
-    EXPECT_TRUE(handlerHasWindow);
-    EXPECT_EQ(closeRequests, 1);
-    EXPECT_EQ(frames, 1);
+    EXPECT_TRUE(started);
+    EXPECT_TRUE(inputBeforeUpdate);
+    EXPECT_EQ(closer.characters, std::vector<int>{'Q'});
+    EXPECT_EQ(counter.count, 1);
+    // The key, a frame that delivers it, the close: the loop ends without reaching the guard.
+    EXPECT_LT(countPhase("frame"), 50);
 }
 
 TEST_F(ApplicationTest, RendererEntryStartsTheRendererOrStopsWithItsStatus)
@@ -546,6 +599,70 @@ TEST_F(ApplicationTest, RunsTheBundledGame)
     EXPECT_EQ(gameId, "Cuvola");
     EXPECT_EQ(countLogged("Error"), 0);
     EXPECT_EQ(countLogged("is missing"), 0);
+}
+
+// ----- The node tree, the task manager and the main loop ----------------------------------------
+
+TEST_F(ApplicationTest, GameTreeAndTaskManagerEntriesMakeTheTreeAndTheEngineTasks)
+{
+    writeManifest(".", "return { { name = 'GameTree' }, { name = 'TaskManager', maxFps = 30 } }");
+    runApp(
+        [](RecordingApp& app) {
+            app.onStart = [](RecordingApp& self) {
+                ASSERT_TRUE(self.getGameTree());
+                EXPECT_TRUE(self.lua("return gameTree.__cpp ~= nil").toBool());
+                ASSERT_TRUE(self.getTaskManager());
+                EXPECT_EQ(self.getTaskManager()->getMinFrameInterval(), 33);
+                std::string names;
+                for (const auto& task : self.getTaskManager()->getTasks())
+                    names += task->getName().bytes() + " ";
+                EXPECT_EQ(names, "UpdateTask PurgeTask ");
+                // Scripts can make nodes by class name.
+                EXPECT_TRUE(self.lua("return qvf.getCppClassNames().GameNode == true").toBool());
+            };
+        },
+        [](RecordingApp& app) {
+            EXPECT_FALSE(app.getGameTree());
+            EXPECT_FALSE(app.getTaskManager());
+        });
+}
+
+TEST_F(ApplicationTest, MainLoopHandlesMessagesIdlesAndRunsTimedFrames)
+{
+    writeManifest(".", "return { { name = 'GameTree' }, { name = 'TaskManager', maxFps = 30 } }");
+    Testing::FakeClock clock(7000);
+    runApp([&](RecordingApp& app) {
+        app.setClock(clock);
+        app.windowed = true;
+        app.pendingMessages = 2;
+        app.usableFromPass = 5;
+        app.onStart = [](RecordingApp& self) {
+            self.lua("ticks = {}\n"
+                     "gameTree.onTick = function(self, ms)\n"
+                     "    ticks[#ticks + 1] = ms\n"
+                     "    if #ticks == 3 then qvf.exitApp() end\n"
+                     "end");
+        };
+        app.onFrame = [](RecordingApp& self, int) {
+            const bool goesOn = self.stepLoop();
+            if (!self.isRunning()) {
+                EXPECT_EQ(self.lua("return table.concat(ticks, ' ')").toString(), "80 33 33");
+            }
+            return goesOn;
+        };
+    });
+    EXPECT_EQ(countPhase("message"), 2);
+    EXPECT_EQ(countPhase("frame"), 7);
+    EXPECT_EQ(clock.sleeps, (std::vector<int64_t>{40, 40, 33, 33}));
+}
+
+TEST_F(ApplicationTest, MainLoopWithoutAWindowEndsAtOnce)
+{
+    writeManifest(".", "return { { name = 'GameTree' }, { name = 'TaskManager' } }");
+    Testing::FakeClock clock;
+    runApp([&](RecordingApp& app) { app.setClock(clock); });
+    EXPECT_EQ(countPhase("frame"), 1);
+    EXPECT_TRUE(clock.sleeps.empty());
 }
 
 } // namespace

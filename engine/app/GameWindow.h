@@ -98,6 +98,8 @@ public:
     virtual Rectangle_t<int> getWindowRect() const;
     // Handles the platform's waiting events; answers how many there were.
     virtual int pumpEvents() { return 0; }
+    // Handles one waiting event; false when none waits.
+    virtual bool dispatchOneEvent() { return false; }
     // The platform's window for the renderer that draws into it (an SDL_Window); null
     // when there is none.
     virtual void* getNativeWindow() const { return nullptr; }

@@ -13,8 +13,8 @@
 namespace Ovra {
 
 InputHandler::InputHandler(GameWindow* window, iInputNode* root)
-    : m_window(window), m_mutex(Mutex::create("InputHandler")), m_inputLock(std::make_shared<Lockable>()),
-      m_root(root)
+    : iTask(kTaskName), m_window(window), m_mutex(Mutex::create("InputHandler")),
+      m_inputLock(std::make_shared<Lockable>()), m_root(root)
 {
     m_listeners.reserve(64);
 }
@@ -75,6 +75,7 @@ void InputHandler::onMessage(const Message& message)
 void InputHandler::run(int ms)
 {
     ScopedLock lock(*m_mutex);
+    setBusy(true);
     m_listeners.clear();
     if (m_root)
         visit(m_root);
@@ -105,6 +106,7 @@ void InputHandler::run(int ms)
         m_window->animateCursor(ms);
     }
     m_listeners.clear();
+    setBusy(false);
 }
 
 void InputHandler::addGlobalListener(iInputListener* listener)

@@ -3,6 +3,7 @@
 // consumes each.
 #pragma once
 
+#include "app/iTask.h"
 #include "core/Message.h"
 #include "core/Mutex.h"
 #include "core/OvVector.h"
@@ -18,7 +19,7 @@ class GameWindow;
 class iInputListener;
 class iInputNode;
 
-class InputHandler : public iMessageListener
+class InputHandler : public iMessageListener, public iTask
 {
 public:
     static constexpr const char* kTaskName = "InputHandler";
@@ -32,7 +33,7 @@ public:
     // Queues input messages; any thread.
     void onMessage(const Message& message) override;
     // Delivers the queue to the listeners of this frame, then refreshes the cursor.
-    void run(int ms);
+    void run(int ms) override;
 
     // Registers a listener that is not a node; the first registered is asked first.
     void addGlobalListener(iInputListener* listener);

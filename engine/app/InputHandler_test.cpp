@@ -6,6 +6,7 @@
 #include "app/iInputNode.h"
 #include "core/MessageData.h"
 #include "render/LockHolder.h"
+#include "scene/GameNode.h"
 #include "testing/FakeGameWindow.h"
 
 #include <gtest/gtest.h>
@@ -274,6 +275,41 @@ TEST_F(InputHandlerTest, RunRefreshesTheCursor)
     handler.run(16);
     EXPECT_EQ(window.getCursorType(), 1000);
     EXPECT_EQ(window.currentCustomCursor()->getFrameIndex(), 1);
+}
+
+// A node of the real tree that takes input.
+class ListenerNode : public GameNode, public iInputListener
+{
+public:
+    ListenerNode(const char* name, Log& log) : GameNode(name), log(log) {}
+    bool isInputListener() const override { return true; }
+    bool onMouseLeftDown(const MouseMessageData*) override
+    {
+        log.push_back(getName().bytes() + " down");
+        return false;
+    }
+    void resetInputState() override { log.push_back("reset " + getName().bytes()); }
+
+    Log& log;
+};
+
+TEST(InputHandlerTree, WalksTheNodeTree)
+{
+    Log log;
+    SmartPtr<GameNode> root(new GameNode("root"));
+    auto* scene = new ListenerNode("scene", log);
+    root->addChild(SmartPtr<GameNode>(scene));
+    auto* plain = new GameNode("plain");
+    scene->addChild(SmartPtr<GameNode>(plain));
+    plain->addChild(SmartPtr<GameNode>(new ListenerNode("button", log)));
+    auto* hidden = new ListenerNode("hidden", log);
+    root->addChild(SmartPtr<GameNode>(hidden));
+    hidden->setVisible(false);
+
+    InputHandler handler(nullptr, root.get());
+    handler.onMessage(Message(MsgMouseLeftDown, std::make_shared<MouseMessageData>(1, 1, MouseLeft, false)));
+    handler.run(16);
+    EXPECT_EQ(log, (Log{"reset hidden", "button down", "scene down"}));
 }
 
 } // namespace

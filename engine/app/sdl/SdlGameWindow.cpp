@@ -177,15 +177,21 @@ PointF SdlGameWindow::getMousePixels() const
 int SdlGameWindow::pumpEvents()
 {
     int count = 0;
-    SDL_Event event;
-    while (SDL_PollEvent(&event)) {
-        handleEvent(event);
-        // Dropped names are the receiver's to free.
-        if (event.type == SDL_DROPFILE || event.type == SDL_DROPTEXT)
-            SDL_free(event.drop.file);
+    while (dispatchOneEvent())
         ++count;
-    }
     return count;
+}
+
+bool SdlGameWindow::dispatchOneEvent()
+{
+    SDL_Event event;
+    if (!SDL_PollEvent(&event))
+        return false;
+    handleEvent(event);
+    // Dropped names are the receiver's to free.
+    if (event.type == SDL_DROPFILE || event.type == SDL_DROPTEXT)
+        SDL_free(event.drop.file);
+    return true;
 }
 
 void SdlGameWindow::handleEvent(const SDL_Event& event)

@@ -52,6 +52,7 @@ public:
 
     // Handles every waiting event; answers how many there were.
     int pumpEvents() override;
+    bool dispatchOneEvent() override;
     void handleEvent(const SDL_Event& event);
 
     void* getNativeWindow() const override { return m_window; }
