@@ -1,12 +1,13 @@
-// The program's entry point.
-#include "frontend/CuvVersion.h"
-
-#include <cstdio>
+// The program's entry point: makes the application, runs it and ends with its status.
+#include "app/Application.h"
 
 int main()
 {
-    std::printf("%s %s\n", Cuv::gameName(), Cuv::gameVersion());
-    // The application frame is not in place yet; there is nothing to run.
-    std::printf("The game cannot run yet: the application is not built.\n");
-    return 0;
+    Ovra::theApplication = nullptr;
+    auto* application = new Ovra::Application("script/Application.lua");
+    Ovra::theApplication = application;
+    const int status = application->run();
+    delete application;
+    Ovra::theApplication = nullptr;
+    return status;
 }

@@ -1,0 +1,1 @@
+-- The engine's sprite helpers for scripts, run after the native classes are registered.

@@ -1,0 +1,19 @@
+-- The application manifest: the components the program creates, in this order.
+-- Texts come before anything that shows them; "Application" comes before every archive
+-- that uses the language.
+
+defaultMusicVolume = 0.7
+defaultSoundVolume = 0.8
+
+return {
+    { name = "Application", gameId = "Cuvola", widescreenContent = true, suppressAssert = false },
+    -- Packed content, when a release build made one; the loose files serve otherwise.
+    { name = "ArchiveManager", archives = {
+        { id = "content", path = "%w/content%L.dat" },
+    } },
+    { name = "Random" },
+    { name = "Lua", files = {
+        { file = "texts.lua" },
+    } },
+    { name = "TaskManager", maxFps = 60 },
+}

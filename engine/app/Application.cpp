@@ -1,0 +1,267 @@
+// Application: construction, the run with its phases, the data-folder search, the Lua
+// start-up, the manifest, and the shutdown order.
+#include "app/Application.h"
+
+#include "app/DataManager.h"
+#include "app/FileSystem.h"
+#include "app/ScriptLoading.h"
+#include "core/Assert.h"
+#include "core/DebugLog.h"
+#include "core/Formatting.h"
+#include "core/Random.h"
+#include "lua/LuaHost.h"
+#include "lua/LuaObject.h"
+#include "lua/LuaState.h"
+#include "lua/ObjectFactory.h"
+#include "platform/PlatformLua.h"
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+
+namespace Ovra {
+
+Application* theApplication = nullptr;
+
+namespace {
+
+// folder/relative, with "." and ".." segments resolved lexically.
+utf8string resolveAgainst(const utf8string& folder, const char* relative)
+{
+    std::filesystem::path path = std::filesystem::path(folder.bytes()) / relative;
+    std::string text = path.lexically_normal().string();
+    while (text.size() > 1 && text.back() == '/')
+        text.pop_back();
+    return utf8string(text);
+}
+
+} // namespace
+
+uint32_t Application::clockMilliseconds()
+{
+    const auto now = std::chrono::steady_clock::now().time_since_epoch();
+    return static_cast<uint32_t>(std::chrono::duration_cast<std::chrono::milliseconds>(now).count());
+}
+
+Application::Application(const utf8string& manifestPath)
+    : m_luaState(std::make_shared<LuaState>()), m_manifestPath(manifestPath), m_gameId("<untitled>"),
+      m_programDir(Ovra::getProgramDir())
+{
+    // The C library's generator, not the engine's.
+    std::srand(clockMilliseconds());
+    connectLowerLayers();
+}
+
+Application::~Application()
+{
+    // Both find nothing left to do after a completed run.
+    saveState();
+    shutdown();
+    disconnectLowerLayers();
+    if (m_suppressAssert)
+        setSuppressAssert(false);
+}
+
+int Application::run()
+{
+    findDataFolder();
+    initLua();
+    if (m_running)
+        loadManifest();
+    if (m_running)
+        connectComponents();
+    if (m_running)
+        start();
+    if (m_running) {
+        mainLoop();
+        saveState();
+    }
+    shutdown();
+    return m_startFailed ? 1 : 0;
+}
+
+void Application::postRequest(int /*kind*/, const utf8string& /*text*/)
+{}
+
+bool Application::usesExternalSession()
+{
+    return false;
+}
+
+LuaTableRef Application::getGlobal(const char* name)
+{
+    OVRA_ASSERT_OR_RETURN(m_luaState, "the application has no Lua state", LuaTableRef(LuaVar(), name));
+    return m_luaState->getGlobal(name);
+}
+
+void Application::registerFactories()
+{}
+
+void Application::findDataFolder()
+{
+    // Every relative candidate is taken from the program's own folder, not from whichever
+    // folder an earlier attempt left current.
+    static const char* const candidates[] = {".",      "./package", "../package", "../../package",
+                                             "./data", "../data",   "../../data"};
+    const utf8string base = m_programDir.empty() ? getCurrentDir() : m_programDir;
+    for (const char* candidate : candidates) {
+        m_dataFolder = resolveAgainst(base, candidate);
+        // A folder that cannot be entered holds no manifest; checking would look at the
+        // folder left current by an earlier attempt.
+        if (!setCurrentDir(m_dataFolder))
+            continue;
+        if (m_luaState && checkFile(*m_luaState, m_manifestPath))
+            return;
+    }
+    debugLogFormat("Error: Couldn't find or failed to parse application manifest file %s\n",
+                   m_manifestPath.c_str());
+    m_running = false;
+    m_startFailed = true;
+}
+
+void Application::initLua()
+{
+    if (!m_luaState || !m_luaState->interpreter()) {
+        debugLog("Application", "There is no Lua interpreter; scripts cannot run");
+        return;
+    }
+    registerEngineFunctions();
+
+    addArchive("work", "%w", false);
+    addArchive("main_pkg", "%w/main%L.dat", false);
+    addArchive("loc1", "%w/%l", false);
+    addArchive("loc2", "%w/localization/%l", false);
+
+    const auto runEngineScript = [this](const char* name) {
+        if (!hasFile(name)) {
+            debugLog("Application", utf8string("Engine script ") + name + " is missing");
+            return;
+        }
+        LuaVar ignored(m_luaState.get());
+        runFile(*m_luaState, ignored, name, true, true);
+    };
+    runEngineScript("engine/core.lua");
+    m_objectFactory = std::make_shared<ObjectFactory>(m_luaState.get());
+    registerFactories();
+    runEngineScript("engine/sprites.lua");
+    runEngineScript("engine/modifiers.lua");
+    LuaObject::registerLuaClass(m_luaState.get());
+}
+
+bool Application::loadManifest()
+{
+    if (!m_luaState || !m_luaState->interpreter())
+        return false;
+    LuaVar manifest(m_luaState.get());
+    runFile(*m_luaState, manifest, m_manifestPath, true, true);
+    if (!manifest.isTable()) {
+        // Running on without components would leave a program with nothing to show and no
+        // way to end it.
+        debugLogFormat("Error: application manifest file %s did not return a table of components\n",
+                       m_manifestPath.c_str());
+        m_running = false;
+        m_startFailed = true;
+        return false;
+    }
+    for (const LuaVarIterator& entry : manifest) {
+        const LuaVar& description = entry.value();
+        if (!acceptComponent(description))
+            continue;
+        loadComponent(description);
+        pumpMessages();
+        if (!m_running)
+            break;
+    }
+    return true;
+}
+
+void Application::pumpMessages()
+{
+    // Without a window there are no pending window messages to handle.
+}
+
+void Application::connectComponents()
+{
+    if (m_luaState && m_luaState->interpreter() && m_dataManager)
+        registerTextFunctions();
+    onComponentsConnected();
+}
+
+void Application::start()
+{}
+
+void Application::mainLoop()
+{
+    while (m_running && mainLoopStep()) {
+    }
+}
+
+bool Application::mainLoopStep()
+{
+    return false;
+}
+
+void Application::onComponentsConnected()
+{}
+
+void Application::saveState()
+{
+    // High scores, players and settings are saved here; none of them keeps state yet.
+}
+
+void Application::shutdown()
+{
+    if (m_dataManager) {
+        setTextLookup({});
+        m_dataManager.reset();
+    }
+    m_objectFactory.reset();
+
+    if (m_luaState) {
+        LuaHost& host = luaHost();
+        if (host.luaState == m_luaState.get()) {
+            disconnectPlatformFromLua();
+            host.luaState = nullptr;
+            host.runScriptFile = nullptr;
+            host.descrambleBuffer = nullptr;
+        }
+        // Dropping the only reference closes the interpreter.
+        m_luaState.reset();
+    }
+    setGlobalRandom(nullptr);
+}
+
+void Application::createDataManager(const LuaVar& /*description*/)
+{
+    m_dataManager = std::make_shared<DataManager>(m_objectFactory.get(), m_luaState.get());
+}
+
+bool Application::acceptComponent(const LuaVar& /*description*/)
+{
+    return true;
+}
+
+void Application::connectLowerLayers()
+{
+    setScriptArchives(this);
+    setGameIdSource([this] { return m_gameId; });
+    LuaHost& host = luaHost();
+    host.luaState = m_luaState.get();
+    installScriptLoading();
+    connectPlatformToLua();
+}
+
+void Application::disconnectLowerLayers()
+{
+    setGameIdSource({});
+    setScriptArchives(nullptr);
+}
+
+std::shared_ptr<ArchiveFile> openFile(const utf8string& path)
+{
+    if (theApplication)
+        return theApplication->openFile(path);
+    return ArchiveFile::openPlain(path);
+}
+
+} // namespace Ovra

@@ -1,0 +1,128 @@
+// Application: the root object of the engine. It finds the data folder, starts Lua, builds
+// its components from the manifest, runs the main loop and tears everything down in order.
+// It is also the archive registry and the message bus every component listens on.
+#pragma once
+
+#include "app/ArchiveFile.h"
+#include "app/ArchiveManager.h"
+#include "platform/SingleInstance.h"
+#include "core/MessageSender.h"
+#include "core/utf8string.h"
+#include "lua/LuaVar.h"
+
+#include <cstdint>
+#include <memory>
+
+namespace Ovra {
+
+class DataManager;
+class LuaState;
+class ObjectFactory;
+
+class Application : public ArchiveManager, public MessageSender
+{
+public:
+    // The game passes "script/Application.lua". The global application is not set yet while
+    // this runs, so construction must not reach for it.
+    explicit Application(const utf8string& manifestPath);
+    ~Application() override;
+    Application(const Application&) = delete;
+    Application& operator=(const Application&) = delete;
+
+    // The whole life of the program: start-up, main loop and shutdown. Answers the exit
+    // status: 0 for a normal end, 1 when the manifest could not be found or did not describe
+    // any components.
+    virtual int run();
+    virtual void postRequest(int kind, const utf8string& text);
+    virtual bool usesExternalSession();
+
+    void setRunning(bool running) { m_running = running; }
+    void quit() { m_running = false; }
+
+    // The entry of the Lua globals table under name; a missing Lua state is an assertion failure.
+    LuaTableRef getGlobal(const char* name);
+
+    // The folder the data-folder search resolves its relative candidates against; the
+    // program's own folder unless a test sets another before run.
+    void setProgramDir(const utf8string& folder) { m_programDir = folder; }
+    const utf8string& getProgramDir() const { return m_programDir; }
+
+    // Components: empty when the manifest did not create them.
+    const std::shared_ptr<LuaState>& getLuaState() const { return m_luaState; }
+    const std::shared_ptr<ObjectFactory>& getObjectFactory() const { return m_objectFactory; }
+    const std::shared_ptr<DataManager>& getDataManager() const { return m_dataManager; }
+
+    const utf8string& getDataFolder() const { return m_dataFolder; }
+    const utf8string& getManifestPath() const { return m_manifestPath; }
+    const utf8string& getGameId() const { return m_gameId; }
+    bool isRunning() const { return m_running; }
+    bool isFullScreen() const { return m_fullScreen; }
+    bool isWidescreenContent() const { return m_widescreenContent; }
+    bool isSuppressAssert() const { return m_suppressAssert; }
+    // The first instance's guard; the main loop polls it for the command lines of later starts.
+    SingleInstanceGuard& getInstanceGuard() { return m_instanceGuard; }
+
+protected:
+    virtual void registerFactories();
+    virtual void findDataFolder();
+    virtual bool loadManifest();
+    virtual void loadComponent(const LuaVar& description);
+    virtual void connectComponents();
+    virtual void initLua();
+    // The game's start hook; it may clear the running flag to skip the main loop.
+    virtual void start();
+    virtual void mainLoop();
+    virtual void onComponentsConnected();
+    virtual void saveState();
+    virtual void shutdown();
+    virtual void createDataManager(const LuaVar& description);
+    // The filter every manifest table passes before it is used.
+    virtual bool acceptComponent(const LuaVar& description);
+
+    // One pass of the main loop; answers whether the loop goes on. Without a window and a
+    // task manager there is nothing to run, so the engine's answer is false.
+    virtual bool mainLoopStep();
+
+private:
+    // Milliseconds of a steady clock: the seed of the random generators without a seed.
+    static uint32_t clockMilliseconds();
+    // Handles the pending window messages while the program runs.
+    void pumpMessages();
+    void registerEngineFunctions();
+    void registerTextFunctions();
+    void loadApplicationEntry(const LuaVar& description);
+    void loadRandomEntry(const LuaVar& description);
+    void loadLuaEntry(const LuaVar& description);
+    void loadCheckInstanceEntry();
+    // Fills in the hooks through which lower layers reach the application, and empties them.
+    void connectLowerLayers();
+    void disconnectLowerLayers();
+
+    std::shared_ptr<ObjectFactory> m_objectFactory;
+    std::shared_ptr<LuaState> m_luaState;
+    std::shared_ptr<DataManager> m_dataManager;
+
+    // Held from the "CheckInstance" entry until the application is destroyed.
+    SingleInstanceGuard m_instanceGuard;
+
+    utf8string m_dataFolder;
+    utf8string m_manifestPath;
+    utf8string m_gameId;
+    utf8string m_programDir;
+    bool m_fullScreen = true;
+    bool m_widescreenContent = false;
+    bool m_running = true;
+    bool m_suppressAssert = false;
+    // Start-up could not find the game's components; the run ends with a non-zero status.
+    bool m_startFailed = false;
+};
+
+// The running application; null before it is constructed and after it is destroyed. Only
+// the program's entry point writes it.
+extern Application* theApplication;
+
+// The engine's one way to open a data file: through the application's archives when there
+// is an application, otherwise the plain file. Empty when nothing provides the path.
+std::shared_ptr<ArchiveFile> openFile(const utf8string& path);
+
+} // namespace Ovra

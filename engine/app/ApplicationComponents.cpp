@@ -1,0 +1,120 @@
+// The manifest's components: what each description name creates or configures.
+#include "app/Application.h"
+
+#include "app/DataManager.h"
+#include "app/ScriptLoading.h"
+#include "core/Assert.h"
+#include "core/DebugLog.h"
+#include "core/Random.h"
+#include "lua/LuaState.h"
+
+#include <cstring>
+
+namespace Ovra {
+
+namespace {
+
+// Names of the manifest's vocabulary that change nothing when loaded.
+const char* const kIgnoredComponents[] = {
+    "AppStartCursor", "BetaMetrics", "DebugMenu", "ComponentMover", "Log", "PhysicsManager", "iCloud"};
+
+// Components this build cannot create; their entries are skipped with a log line.
+const char* const kUnavailableComponents[] = {
+    "GameTree",         "AnimTree",        "InputHandler", "SceneManager",  "SettingsManager",
+    "HighscoreManager", "PlayerManager",   "CheatManager", "activateScene", "TaskManager",
+    "HardwareCheck",    "ResourceManager", "GameWindow",   "Renderer",      "SoundManager",
+    "ParticleManager",  "DataGatherer"};
+
+bool isOneOf(const utf8string& name, const char* const* names, std::size_t count)
+{
+    for (std::size_t i = 0; i < count; ++i)
+        if (std::strcmp(name.c_str(), names[i]) == 0)
+            return true;
+    return false;
+}
+
+// Truncation toward zero; values a 64-bit integer cannot hold (and NaN) give 0.
+int64_t truncateToInt64(double value)
+{
+    if (!(value > -9.2e18 && value < 9.2e18))
+        return 0;
+    return static_cast<int64_t>(value);
+}
+
+} // namespace
+
+void Application::loadComponent(const LuaVar& description)
+{
+    const utf8string name = LuaVar(description["name"]).toString();
+    if (name == "Application")
+        loadApplicationEntry(description);
+    else if (name == "Random")
+        loadRandomEntry(description);
+    else if (name == "ArchiveManager")
+        readArchives(description);
+    else if (name == "Lua")
+        loadLuaEntry(description);
+    else if (name == "CheckInstance")
+        loadCheckInstanceEntry();
+    else if (isOneOf(name, kUnavailableComponents, std::size(kUnavailableComponents)))
+        debugLog("Application", "Manifest component " + name + " cannot be created in this build; skipped");
+    else if (isOneOf(name, kIgnoredComponents, std::size(kIgnoredComponents)))
+        return;
+    // Any other name is not a component and is ignored.
+}
+
+void Application::loadApplicationEntry(const LuaVar& description)
+{
+    m_gameId = LuaVar(description["gameId"]).toString();
+    m_widescreenContent = LuaVar(description["widescreenContent"]).toBool();
+    if (description.readBool("suppressAssert", m_suppressAssert))
+        setSuppressAssert(m_suppressAssert);
+    if (!m_luaState || !m_luaState->interpreter())
+        return;
+    m_luaState->getGlobal("isIPhone") = LuaVar(description["iPhone"]);
+    m_luaState->getGlobal("language") = LuaVar(description["language"]);
+}
+
+void Application::loadRandomEntry(const LuaVar& description)
+{
+    const LuaVar seed = description["seed"];
+    std::shared_ptr<Random> random;
+    if (seed.toBool() && acceptComponent(seed)) {
+        const auto bits = static_cast<uint64_t>(truncateToInt64(LuaVar(seed["value"]).toNumber()));
+        random = std::make_shared<Random>(static_cast<int32_t>(bits & 0xFFFFFFFFu),
+                                          static_cast<int16_t>((bits >> 32) & 0xFFFFu));
+    } else {
+        random = std::make_shared<Random>(static_cast<int32_t>(clockMilliseconds()), 0);
+    }
+    setGlobalRandom(std::move(random));
+}
+
+// Another instance of the same game id running gets this start's command line and this
+// start ends; the guard is named by the game id, so "Application" comes first in the manifest.
+void Application::loadCheckInstanceEntry()
+{
+    if (m_instanceGuard.checkOtherInstance(m_gameId, getProcessCommandLine()))
+        m_running = false;
+}
+
+void Application::loadLuaEntry(const LuaVar& description)
+{
+    createDataManager(description);
+    if (!m_luaState || !m_luaState->interpreter())
+        return;
+    const LuaVar files = description["files"];
+    if (!files.isTable())
+        return;
+    for (const LuaVarIterator& entry : files) {
+        const LuaVar& file = entry.value();
+        if (!acceptComponent(file))
+            continue;
+        const utf8string name = LuaVar(file["file"]).toString();
+        if (name.empty())
+            continue;
+        LuaVar ignored(m_luaState.get());
+        runFile(*m_luaState, ignored, name, true, true);
+    }
+}
+
+} // namespace Ovra

@@ -1,0 +1,483 @@
+// Tests of the application's start-up: the data-folder search, the Lua start-up, the
+// manifest and its components, the engine's qvf functions and the shutdown.
+#include "app/Application.h"
+
+#include "app/ArchiveTestSupport.h"
+#include "app/DataManager.h"
+#include "app/FileSystem.h"
+#include "core/Assert.h"
+#include "core/DebugLog.h"
+#include "core/FileNames.h"
+#include "core/Formatting.h"
+#include "core/Random.h"
+#include "lua/LuaHost.h"
+#include "lua/LuaState.h"
+#include "lua/ObjectFactory.h"
+#include "platform/SystemInfo.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace Ovra {
+namespace {
+
+using testing::TempFolder;
+using Phases = std::vector<std::string>;
+
+// Records every phase it passes through; the hooks let a test act inside a phase.
+class RecordingApp : public Application
+{
+public:
+    explicit RecordingApp(Phases& phases) : Application("script/Application.lua"), m_phases(phases) {}
+
+    std::function<void(RecordingApp&)> onStart;
+    // Called for every pass of the main loop with the pass number (from 1); answers whether
+    // the loop goes on.
+    std::function<bool(RecordingApp&, int)> onFrame;
+
+    // Runs a chunk in the application's Lua state; its first result.
+    LuaVar lua(const char* code)
+    {
+        LuaVar out(getLuaState().get());
+        getLuaState()->runString(code, out);
+        return out;
+    }
+
+protected:
+    void findDataFolder() override { m_phases.push_back("findDataFolder"), Application::findDataFolder(); }
+    void initLua() override { m_phases.push_back("initLua"), Application::initLua(); }
+    void registerFactories() override
+    {
+        m_phases.push_back("registerFactories"), Application::registerFactories();
+    }
+    bool loadManifest() override
+    {
+        m_phases.push_back("loadManifest");
+        return Application::loadManifest();
+    }
+    void loadComponent(const LuaVar& description) override
+    {
+        m_phases.push_back("component " + LuaVar(description["name"]).toString().bytes());
+        Application::loadComponent(description);
+    }
+    void connectComponents() override
+    {
+        m_phases.push_back("connectComponents"), Application::connectComponents();
+    }
+    void onComponentsConnected() override
+    {
+        m_phases.push_back("onComponentsConnected"), Application::onComponentsConnected();
+    }
+    void start() override
+    {
+        m_phases.push_back("start");
+        if (onStart)
+            onStart(*this);
+    }
+    void mainLoop() override { m_phases.push_back("mainLoop"), Application::mainLoop(); }
+    bool mainLoopStep() override
+    {
+        ++m_frames;
+        m_phases.push_back("frame");
+        return onFrame ? onFrame(*this, m_frames) : Application::mainLoopStep();
+    }
+    void saveState() override { m_phases.push_back("saveState"), Application::saveState(); }
+    void shutdown() override { m_phases.push_back("shutdown"), Application::shutdown(); }
+
+private:
+    Phases& m_phases;
+    int m_frames = 0;
+};
+
+class ApplicationTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        m_savedDir = getCurrentDir();
+        if (const char* value = std::getenv("XDG_DATA_HOME"))
+            m_savedDataHome = value;
+        ::setenv("XDG_DATA_HOME", m_dataHome.path().c_str(), 1);
+        setDebugLogSink([this](const utf8string& entry) { m_log.push_back(entry.bytes()); });
+        resetAssertIgnoredForeverForTesting();
+    }
+    void TearDown() override
+    {
+        setDebugLogSink({});
+        setCurrentDir(m_savedDir);
+        if (m_savedDataHome.empty())
+            ::unsetenv("XDG_DATA_HOME");
+        else
+            ::setenv("XDG_DATA_HOME", m_savedDataHome.c_str(), 1);
+        theApplication = nullptr;
+    }
+
+    // The program's folder sits three levels down, so every candidate stays inside the
+    // temporary folder.
+    std::string programDir() const { return *m_temp / "a/b/bin"; }
+
+    void writeManifest(const std::string& folder, const std::string& code)
+    {
+        m_temp->write("a/b/bin/" + folder + "/script/Application.lua", code);
+    }
+    // A data folder in the program's own folder.
+    void writeData(const std::string& relative, const std::string& code)
+    {
+        m_temp->write("a/b/bin/" + relative, code);
+    }
+
+    // Makes the application as the entry point does, runs it and destroys it.
+    int runApp(const std::function<void(RecordingApp&)>& prepare = {},
+               const std::function<void(RecordingApp&)>& inspect = {})
+    {
+        auto* app = new RecordingApp(m_phases);
+        app->setProgramDir(programDir());
+        theApplication = app;
+        if (prepare)
+            prepare(*app);
+        const int status = app->run();
+        if (inspect)
+            inspect(*app);
+        delete app;
+        theApplication = nullptr;
+        return status;
+    }
+
+    int countLogged(const std::string& text) const
+    {
+        int count = 0;
+        for (const std::string& entry : m_log)
+            count += entry.find(text) != std::string::npos ? 1 : 0;
+        return count;
+    }
+    int countPhase(const std::string& phase) const
+    {
+        int count = 0;
+        for (const std::string& entry : m_phases)
+            count += entry == phase ? 1 : 0;
+        return count;
+    }
+
+    std::unique_ptr<TempFolder> m_temp = std::make_unique<TempFolder>();
+    TempFolder m_dataHome;
+    Phases m_phases;
+    std::vector<std::string> m_log;
+    utf8string m_savedDir;
+    std::string m_savedDataHome;
+};
+
+std::string canonical(const std::string& path)
+{
+    std::error_code error;
+    return std::filesystem::canonical(path, error).string();
+}
+
+TEST_F(ApplicationTest, FindsTheManifestInEachCandidateFolder)
+{
+    struct Case
+    {
+        const char* manifestIn;  // below a/b/bin
+        const char* emptyFolder; // a folder without manifest that exists too, or null
+        const char* expected;    // the data folder, below the temporary folder
+    };
+    const Case cases[] = {
+        {".", nullptr, "a/b/bin"},
+        {"package", nullptr, "a/b/bin/package"},
+        {"../package", nullptr, "a/b/package"},
+        {"../../package", nullptr, "a/package"},
+        {"data", nullptr, "a/b/bin/data"},
+        {"../data", nullptr, "a/b/data"},
+        {"../../data", nullptr, "a/data"},
+        // An earlier candidate that exists without a manifest does not move the later ones.
+        {"../package", "package", "a/b/package"},
+        {"../data", "package", "a/b/data"},
+        {"../../data", "../package", "a/data"},
+    };
+    for (const Case& c : cases) {
+        m_temp = std::make_unique<TempFolder>();
+        writeManifest(c.manifestIn, "return {}");
+        if (c.emptyFolder)
+            std::filesystem::create_directories(programDir() + "/" + c.emptyFolder);
+        utf8string dataFolder;
+        utf8string current;
+        const int status = runApp({}, [&](RecordingApp& app) {
+            dataFolder = app.getDataFolder();
+            current = getCurrentDir();
+        });
+        const std::string expected = *m_temp / c.expected;
+        EXPECT_EQ(status, 0) << c.manifestIn;
+        EXPECT_EQ(dataFolder.bytes(), expected) << c.manifestIn;
+        EXPECT_EQ(canonical(current.bytes()), canonical(expected)) << c.manifestIn;
+        EXPECT_EQ(countLogged("Couldn't find"), 0) << c.manifestIn;
+    }
+}
+
+TEST_F(ApplicationTest, NoManifestLogsOnceEndsWithFailureAndStillShutsDown)
+{
+    std::filesystem::create_directories(programDir());
+    // A manifest that does not compile is no manifest.
+    m_temp->write("a/b/data/script/Application.lua", "return {");
+    utf8string dataFolder;
+    const int status = runApp({}, [&](RecordingApp& app) {
+        dataFolder = app.getDataFolder();
+        EXPECT_FALSE(app.isRunning());
+        EXPECT_EQ(app.getLuaState(), nullptr);
+    });
+    EXPECT_NE(status, 0);
+    EXPECT_EQ(countLogged("Error: Couldn't find or failed to parse application manifest file "
+                          "script/Application.lua\n"),
+              1);
+    EXPECT_EQ(m_phases, (Phases{"findDataFolder", "initLua", "registerFactories", "shutdown"}));
+    EXPECT_EQ(dataFolder.bytes(), *m_temp / "a/data");
+}
+
+TEST_F(ApplicationTest, ManifestThatReturnsNoTableEndsTheProgram)
+{
+    for (const char* manifest : {"error('broken manifest')", "return 42", "local x = 1"}) {
+        m_phases.clear();
+        m_log.clear();
+        writeManifest(".", manifest);
+        const int status = runApp();
+        EXPECT_NE(status, 0) << manifest;
+        EXPECT_EQ(countLogged("did not return a table"), 1) << manifest;
+        EXPECT_EQ(m_phases,
+                  (Phases{"findDataFolder", "initLua", "registerFactories", "loadManifest", "shutdown"}))
+            << manifest;
+    }
+}
+
+TEST_F(ApplicationTest, PhasesRunInOrderAndStateIsSavedOnce)
+{
+    writeManifest(".", "return { { name = 'Application', gameId = 'Order' }, { name = 'Random' } }");
+    const int status = runApp();
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(m_phases,
+              (Phases{"findDataFolder", "initLua", "registerFactories", "loadManifest",
+                      "component Application", "component Random", "connectComponents",
+                      "onComponentsConnected", "start", "mainLoop", "frame", "saveState", "shutdown"}));
+    EXPECT_EQ(countPhase("saveState"), 1);
+}
+
+TEST_F(ApplicationTest, MainLoopRunsUntilExitApp)
+{
+    writeManifest(".", "return {}");
+    const int status = runApp([](RecordingApp& app) {
+        app.onFrame = [](RecordingApp& self, int frame) {
+            if (frame == 3)
+                self.lua("qvf.exitApp()");
+            return true;
+        };
+    });
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(countPhase("frame"), 3);
+    EXPECT_EQ(countPhase("saveState"), 1);
+}
+
+TEST_F(ApplicationTest, ExitAppInAComponentStopsTheManifest)
+{
+    writeManifest(".", "return { { name = 'Lua', files = { { file = 'stop.lua' } } },"
+                       "         { name = 'Application', gameId = 'too late' } }");
+    writeData("stop.lua", "qvf.exitApp()");
+    utf8string gameId;
+    const int status = runApp({}, [&](RecordingApp& app) { gameId = app.getGameId(); });
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(gameId, "<untitled>");
+    EXPECT_EQ(m_phases, (Phases{"findDataFolder", "initLua", "registerFactories", "loadManifest",
+                                "component Lua", "shutdown"}));
+}
+
+TEST_F(ApplicationTest, StartHookCanSkipTheMainLoop)
+{
+    writeManifest(".", "return {}");
+    runApp([](RecordingApp& app) { app.onStart = [](RecordingApp& self) { self.quit(); }; });
+    EXPECT_EQ(countPhase("mainLoop"), 0);
+    EXPECT_EQ(countPhase("saveState"), 0);
+    EXPECT_EQ(countPhase("shutdown"), 1);
+}
+
+TEST_F(ApplicationTest, EngineScriptsRunInOrderWithTheEngineFunctions)
+{
+    writeManifest(".", "return { { name = 'Application', gameId = 'Scripts' } }");
+    writeData("engine/core.lua", "order = { 'core' .. tostring(qvf.exitApp ~= nil) }");
+    writeData("engine/modifiers.lua", "order[#order + 1] = 'modifiers'");
+    Phases order;
+    std::vector<std::string> remembered;
+    runApp([&](RecordingApp& app) {
+        app.onStart = [&](RecordingApp& self) {
+            order.push_back(self.lua("return table.concat(order, ',')").toString().bytes());
+            for (const RememberedScript& script : self.getLuaState()->rememberedScripts())
+                remembered.push_back(script.name.bytes());
+        };
+    });
+    EXPECT_EQ(order, Phases{"coretrue,modifiers"});
+    EXPECT_EQ(countLogged("engine/sprites.lua"), 1);
+    EXPECT_EQ(remembered, (std::vector<std::string>{"engine/core.lua", "engine/modifiers.lua",
+                                                    "script/Application.lua"}));
+}
+
+TEST_F(ApplicationTest, ApplicationEntrySetsTheGameAndTheGlobals)
+{
+    writeManifest(".", "return { { name = 'Application', gameId = 'Test Game', widescreenContent = 0,"
+                       "           iPhone = false, language = 'German', suppressAssert = true } }");
+    runApp([](RecordingApp& app) {
+        app.onStart = [](RecordingApp& self) {
+            EXPECT_EQ(self.getGameId(), "Test Game");
+            EXPECT_TRUE(self.isWidescreenContent()); // 0 is true in Lua
+            EXPECT_TRUE(self.isSuppressAssert());
+            EXPECT_TRUE(isAssertSuppressed());
+            EXPECT_EQ(self.lua("return tostring(isIPhone)").toString(), "false");
+            EXPECT_EQ(getLanguage(), "German");
+            const utf8string saved = self.lua("return qvf.getSavedDataDir()").toString();
+            EXPECT_TRUE(saved.endsWith("/" + makeSafeFileName("Test Game")));
+            EXPECT_TRUE(directoryExists(saved));
+            EXPECT_EQ(self.lua("return qvf.getTempDir()").toString(), saved + "/_temp");
+        };
+    });
+    EXPECT_FALSE(isAssertSuppressed());
+    EXPECT_EQ(getLanguage(), "English");
+
+    struct Case
+    {
+        const char* manifest;
+        const char* gameId;
+    };
+    const Case cases[] = {
+        {"return {}", "<untitled>"},
+        {"return { { name = 'Application' } }", ""},
+        {"return { { name = 'Application', gameId = 12 } }", "12"},
+    };
+    for (const Case& c : cases) {
+        writeManifest(".", c.manifest);
+        utf8string gameId;
+        runApp({}, [&](RecordingApp& app) { gameId = app.getGameId(); });
+        EXPECT_EQ(gameId, c.gameId) << c.manifest;
+    }
+}
+
+TEST_F(ApplicationTest, ComponentNamesMatchExactly)
+{
+    writeManifest(".",
+                  "return { { name = 'HighScoreManager' }, { name = 'Whatever' }, { name = 'Log' },"
+                  "         { name = 'GameWindow', width = 800 }, { name = 'application', gameId = 'no' } }");
+    utf8string gameId;
+    const int status = runApp({}, [&](RecordingApp& app) { gameId = app.getGameId(); });
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(gameId, "<untitled>");
+    // Only a component of the vocabulary that this build cannot create is mentioned.
+    EXPECT_EQ(countLogged("Manifest component"), 1);
+    EXPECT_EQ(countLogged("GameWindow"), 1);
+}
+
+TEST_F(ApplicationTest, RandomEntrySeedsTheGlobalGenerator)
+{
+    writeManifest(".", "return { { name = 'Random', seed = { value = 2^33 + 5 } } }");
+    uint64_t state = 0;
+    runApp(
+        [&](RecordingApp& app) { app.onStart = [&](RecordingApp&) { state = getGlobalRandom()->state(); }; });
+    EXPECT_EQ(state, Random(5, 2).state());
+}
+
+TEST_F(ApplicationTest, TextFunctionsComeWithTheConnectedComponents)
+{
+    writeManifest(".",
+                  "return { { name = 'Lua', files = { { file = 'texts.lua' }, { file = 'early.lua' } } } }");
+    writeData("texts.lua", "texts = { A = 'x', B_WIN = 'y', C = 5, CTEXT_DIGIT_GROUPING_SYMBOL = '.',"
+                           "          CTEXT_FRACTION_SYMBOL = ',' }");
+    writeData("early.lua", "earlyGetText = qvf.getText ~= nil");
+    runApp([](RecordingApp& app) {
+        app.onStart = [](RecordingApp& self) {
+            EXPECT_FALSE(self.lua("return earlyGetText").toBool());
+            // No "Application" entry: the language is unset.
+            EXPECT_TRUE(self.lua("return language == nil").toBool());
+            EXPECT_EQ(getLanguage(), "English");
+            EXPECT_EQ(self.lua("return qvf.getText('A') .. qvf.getText('B') .. qvf.getText('C')").toString(),
+                      "xy");
+            EXPECT_EQ(self.lua("return tostring(qvf.hasText('A')) .. tostring(qvf.hasText('C'))").toString(),
+                      "truefalse");
+            EXPECT_EQ(self.lua("return qvf.toNumberString({1234.5, 1})").toString(), "1.234,5");
+            EXPECT_EQ(self.lua("return qvf.getFileNameOnlyWithoutExtension('a/b/c.txt') .. ' ' .."
+                               " qvf.getFileNameOnly('a/b/c.txt')")
+                          .toString(),
+                      "c c.txt");
+            ASSERT_NE(self.getDataManager(), nullptr);
+            EXPECT_EQ(self.getDataManager()->getText("B"), "y");
+        };
+    });
+    EXPECT_FALSE(hasTextLookup());
+}
+
+TEST_F(ApplicationTest, ShutdownClosesLuaAndEmptiesTheHooks)
+{
+    writeManifest(".", "return { { name = 'Lua' } }");
+    runApp({}, [](RecordingApp& app) {
+        EXPECT_EQ(app.getLuaState(), nullptr);
+        EXPECT_EQ(app.getDataManager(), nullptr);
+        EXPECT_EQ(app.getObjectFactory(), nullptr);
+        EXPECT_EQ(luaHost().luaState, nullptr);
+        EXPECT_FALSE(luaHost().runScriptFile);
+        // The archives live as long as the application.
+        EXPECT_TRUE(app.hasFile("script/Application.lua"));
+    });
+}
+
+TEST_F(ApplicationTest, OpenFileGoesThroughTheApplicationWhenThereIsOne)
+{
+    writeManifest(".", "return {}");
+    writeData("only-in-data.txt", "data");
+    const std::string plain = m_temp->write("plain.txt", "plain");
+    setCurrentDir(m_temp->path());
+    EXPECT_TRUE(openFile(plain));
+    EXPECT_FALSE(openFile("only-in-data.txt"));
+    runApp({}, [](RecordingApp&) { EXPECT_TRUE(openFile("only-in-data.txt")); });
+}
+
+TEST_F(ApplicationTest, RunsTheBundledGame)
+{
+    utf8string gameId;
+    utf8string title;
+    const int status = runApp(
+        [](RecordingApp& app) {
+            app.setProgramDir(OVRA_SOURCE_DIR "/data");
+            app.onStart = [](RecordingApp& self) {
+                EXPECT_EQ(self.lua("return qvf.getText('GAME_TITLE')").toString(), "Cuvola");
+            };
+        },
+        [&](RecordingApp& app) { gameId = app.getGameId(); });
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(gameId, "Cuvola");
+    EXPECT_EQ(countLogged("Error"), 0);
+    EXPECT_EQ(countLogged("is missing"), 0);
+}
+
+} // namespace
+} // namespace Ovra
+
+namespace Ovra {
+
+TEST_F(ApplicationTest, SecondStartWithTheSameGameIdHandsOverAndStops)
+{
+    testing::TempFolder runtime;
+    SingleInstanceGuard::setRuntimeFolderOverride(utf8string(runtime.path()));
+    SingleInstanceGuard first;
+    ASSERT_FALSE(first.checkOtherInstance("Twice", "first"));
+
+    writeManifest(".", "return { { name = 'Application', gameId = 'Twice' }, { name = 'CheckInstance' },"
+                       "         { name = 'Application', gameId = 'never read' } }");
+    utf8string gameId;
+    const int status = runApp({}, [&](RecordingApp& app) { gameId = app.getGameId(); });
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(gameId, "Twice"); // the manifest stopped after the guard's entry
+    EXPECT_EQ(countPhase("mainLoop"), 0);
+    std::vector<std::string> lines;
+    first.poll([&](const utf8string& line) { lines.push_back(line.bytes()); });
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_TRUE(utf8string(lines[0]).contains("app_tests"));
+    SingleInstanceGuard::setRuntimeFolderOverride(utf8string());
+}
+
+} // namespace Ovra

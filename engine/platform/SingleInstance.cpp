@@ -1,0 +1,203 @@
+// The single-instance guard over flock and a UNIX socket.
+#include "platform/SingleInstance.h"
+
+#include "core/DebugLog.h"
+#include "core/FileNames.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <string>
+#include <sys/file.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+namespace Ovra {
+
+namespace {
+
+utf8string g_runtimeOverride;
+
+// A command line longer than this is cut: it is a hint for the running game, not a channel.
+constexpr std::size_t kMaxCommandLine = 64 * 1024;
+
+bool makeSocketAddress(const std::string& path, sockaddr_un& address)
+{
+    std::memset(&address, 0, sizeof address);
+    address.sun_family = AF_UNIX;
+    if (path.size() >= sizeof address.sun_path)
+        return false;
+    std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+    return true;
+}
+
+void sendCommandLine(const std::string& socketPath, const utf8string& commandLine)
+{
+    sockaddr_un address;
+    if (!makeSocketAddress(socketPath, address))
+        return;
+    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return;
+    timeval timeout{1, 0};
+    setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof timeout);
+    if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) {
+        const std::string& bytes = commandLine.bytes();
+        std::size_t sent = 0;
+        const std::size_t total = std::min(bytes.size(), kMaxCommandLine);
+        while (sent < total) {
+            const ssize_t n = send(fd, bytes.data() + sent, total - sent, MSG_NOSIGNAL);
+            if (n <= 0)
+                break;
+            sent += static_cast<std::size_t>(n);
+        }
+    }
+    close(fd);
+}
+
+// Only a process of the same user may hand over a command line.
+bool peerIsSameUser(int fd)
+{
+    ucred credentials{};
+    socklen_t length = sizeof credentials;
+    return getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &credentials, &length) == 0 && credentials.uid == getuid();
+}
+
+} // namespace
+
+SingleInstanceGuard::~SingleInstanceGuard()
+{
+    release();
+}
+
+void SingleInstanceGuard::setRuntimeFolderOverride(const utf8string& folder)
+{
+    g_runtimeOverride = folder;
+}
+
+utf8string SingleInstanceGuard::runtimeFolder()
+{
+    if (!g_runtimeOverride.empty())
+        return g_runtimeOverride;
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    if (runtime && runtime[0] == '/')
+        return runtime;
+    // A folder of our own: private to the user, and refused when someone else owns it.
+    const std::string folder = "/tmp/ovra-" + std::to_string(getuid());
+    mkdir(folder.c_str(), 0700);
+    struct stat info
+    {};
+    if (lstat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != getuid())
+        return utf8string();
+    return utf8string(folder);
+}
+
+bool SingleInstanceGuard::checkOtherInstance(const utf8string& gameId, const utf8string& commandLine)
+{
+    release();
+    const utf8string folder = runtimeFolder();
+    if (folder.empty())
+        return false; // nowhere to keep a guard: run unguarded rather than not at all
+    // The id names files: made safe so it cannot climb out of the folder.
+    const utf8string name = makeSafeFileName(gameId.empty() ? utf8string("Untitled") : gameId);
+    const std::string base = folder.bytes() + "/" + name.bytes();
+    const std::string lockPath = base + ".lock";
+    m_socketPath = utf8string(base + ".sock");
+
+    m_lockFd = open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (m_lockFd < 0) {
+        debugLog("SingleInstance", "cannot open the lock file " + utf8string(lockPath));
+        return false;
+    }
+    if (flock(m_lockFd, LOCK_EX | LOCK_NB) != 0) {
+        close(m_lockFd);
+        m_lockFd = -1;
+        sendCommandLine(m_socketPath.bytes(), commandLine);
+        return true;
+    }
+
+    // First instance: listen for later starts. A socket left by a crashed run is stale, since
+    // the lock was free.
+    sockaddr_un address;
+    if (!makeSocketAddress(m_socketPath.bytes(), address))
+        return false;
+    unlink(m_socketPath.c_str());
+    m_listenFd = socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    if (m_listenFd >= 0 && (bind(m_listenFd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+                            listen(m_listenFd, 4) != 0)) {
+        close(m_listenFd);
+        m_listenFd = -1;
+    }
+    if (m_listenFd >= 0)
+        chmod(m_socketPath.c_str(), 0600);
+    return false;
+}
+
+void SingleInstanceGuard::poll(const std::function<void(const utf8string& commandLine)>& receive)
+{
+    if (m_listenFd < 0)
+        return;
+    for (;;) {
+        const int fd = accept4(m_listenFd, nullptr, nullptr, SOCK_CLOEXEC);
+        if (fd < 0)
+            return;
+        if (!peerIsSameUser(fd)) {
+            close(fd);
+            continue;
+        }
+        // The sender writes the whole line and closes; a silent peer is cut off quickly.
+        timeval timeout{0, 200000};
+        setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
+        std::string bytes;
+        char buffer[4096];
+        while (bytes.size() < kMaxCommandLine) {
+            const ssize_t n = recv(fd, buffer, sizeof buffer, 0);
+            if (n <= 0)
+                break;
+            bytes.append(buffer, static_cast<std::size_t>(n));
+        }
+        close(fd);
+        if (bytes.size() > kMaxCommandLine)
+            bytes.resize(kMaxCommandLine);
+        if (receive)
+            receive(utf8string(bytes));
+    }
+}
+
+void SingleInstanceGuard::release()
+{
+    if (m_listenFd >= 0) {
+        close(m_listenFd);
+        m_listenFd = -1;
+        unlink(m_socketPath.c_str());
+    }
+    if (m_lockFd >= 0) {
+        close(m_lockFd); // drops the flock
+        m_lockFd = -1;
+    }
+}
+
+utf8string getProcessCommandLine()
+{
+    FILE* file = std::fopen("/proc/self/cmdline", "rb");
+    if (!file)
+        return utf8string();
+    std::string bytes;
+    char buffer[4096];
+    std::size_t n = 0;
+    while ((n = std::fread(buffer, 1, sizeof buffer, file)) > 0 && bytes.size() < kMaxCommandLine)
+        bytes.append(buffer, n);
+    std::fclose(file);
+    while (!bytes.empty() && bytes.back() == '\0')
+        bytes.pop_back();
+    for (char& c : bytes)
+        if (c == '\0')
+            c = ' ';
+    return utf8string(bytes);
+}
+
+} // namespace Ovra

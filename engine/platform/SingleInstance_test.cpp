@@ -1,0 +1,89 @@
+// One running copy per game id; a second start hands its command line over and ends.
+#include "platform/SingleInstance.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+using namespace Ovra;
+
+namespace {
+
+class SingleInstanceTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        char pattern[] = "/tmp/ovra-instance-XXXXXX";
+        m_folder = mkdtemp(pattern);
+        SingleInstanceGuard::setRuntimeFolderOverride(utf8string(m_folder));
+    }
+    void TearDown() override
+    {
+        SingleInstanceGuard::setRuntimeFolderOverride(utf8string());
+        std::filesystem::remove_all(m_folder);
+    }
+    std::vector<std::string> received(SingleInstanceGuard& guard)
+    {
+        std::vector<std::string> lines;
+        guard.poll([&](const utf8string& line) { lines.push_back(line.bytes()); });
+        return lines;
+    }
+    std::string m_folder;
+};
+
+} // namespace
+
+TEST_F(SingleInstanceTest, SecondProcessHandsItsCommandLineToTheFirst)
+{
+    SingleInstanceGuard first;
+    ASSERT_FALSE(first.checkOtherInstance("Cuvola", "cuvola"));
+    ASSERT_TRUE(first.holdsGuard());
+
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        SingleInstanceGuard second;
+        const bool other = second.checkOtherInstance("Cuvola", "cuvola --shift 3");
+        _exit(other ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "the second start did not see the first";
+    EXPECT_EQ(received(first), std::vector<std::string>{"cuvola --shift 3"});
+    EXPECT_TRUE(received(first).empty());
+}
+
+TEST_F(SingleInstanceTest, GuardIsPerGameIdAndFreedOnRelease)
+{
+    SingleInstanceGuard a;
+    SingleInstanceGuard b;
+    EXPECT_FALSE(a.checkOtherInstance("One", ""));
+    EXPECT_FALSE(b.checkOtherInstance("Two", ""));
+    b.release();
+    EXPECT_TRUE(b.checkOtherInstance("One", "x"));
+    a.release();
+    EXPECT_FALSE(b.checkOtherInstance("One", ""));
+}
+
+TEST_F(SingleInstanceTest, GameIdCannotNameAFileOutsideTheRuntimeFolder)
+{
+    SingleInstanceGuard guard;
+    EXPECT_FALSE(guard.checkOtherInstance("../../escape", ""));
+    EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(m_folder).parent_path() / "escape.lock"));
+    SingleInstanceGuard untitled;
+    EXPECT_FALSE(untitled.checkOtherInstance("", ""));
+    EXPECT_TRUE(std::filesystem::exists(std::filesystem::path(m_folder) / "Untitled.lock"));
+}
+
+TEST(ProcessCommandLine, IsTheArgumentsJoinedByBlanks)
+{
+    const utf8string line = getProcessCommandLine();
+    EXPECT_TRUE(line.contains("platform_tests")) << line;
+}
