@@ -4,6 +4,9 @@
 
 #include "app/DataManager.h"
 #include "app/FileSystem.h"
+#include "app/GameSettings.h"
+#include "app/HighScoreManager.h"
+#include "app/PlayerManager.h"
 #include "app/ScriptLoading.h"
 #include "core/Assert.h"
 #include "core/DebugLog.h"
@@ -182,6 +185,9 @@ void Application::pumpMessages()
 
 void Application::connectComponents()
 {
+    // The player manager's per-frame merge joins the task manager's tasks once there is one.
+    if (m_settings)
+        addListener(m_settings.get());
     if (m_luaState && m_luaState->interpreter() && m_dataManager)
         registerTextFunctions();
     onComponentsConnected();
@@ -206,7 +212,14 @@ void Application::onComponentsConnected()
 
 void Application::saveState()
 {
-    // High scores, players and settings are saved here; none of them keeps state yet.
+    if (m_highScoreManager)
+        m_highScoreManager->save();
+    if (m_playerManager)
+        m_playerManager->save();
+    if (m_settings) {
+        m_settings->setShutdownCorrect(true);
+        m_settings->save();
+    }
 }
 
 void Application::shutdown()
@@ -215,6 +228,10 @@ void Application::shutdown()
         setTextLookup({});
         m_dataManager.reset();
     }
+    m_highScoreManager.reset();
+    m_playerManager.reset();
+    // Its destructor leaves the listener list.
+    m_settings.reset();
     m_objectFactory.reset();
 
     if (m_luaState) {
