@@ -17,6 +17,7 @@
 #include "lua/LuaState.h"
 #include "lua/ObjectFactory.h"
 #include "platform/PlatformLua.h"
+#include "render/Renderer.h"
 
 #include <chrono>
 #include <cstdlib>
@@ -185,7 +186,8 @@ void Application::pumpMessages()
 
 void Application::connectComponents()
 {
-    // The player manager's per-frame merge joins the task manager's tasks once there is one.
+    if (m_renderer)
+        addListener(m_renderer.get());
     if (m_settings)
         addListener(m_settings.get());
     if (m_luaState && m_luaState->interpreter() && m_dataManager)
@@ -230,9 +232,12 @@ void Application::shutdown()
     }
     m_highScoreManager.reset();
     m_playerManager.reset();
+    m_objectFactory.reset();
+    // The renderer lets go of its device objects now and is itself released last.
+    if (m_renderer)
+        m_renderer->shutdown();
     // Its destructor leaves the listener list.
     m_settings.reset();
-    m_objectFactory.reset();
 
     if (m_luaState) {
         LuaHost& host = luaHost();
@@ -246,6 +251,10 @@ void Application::shutdown()
         m_luaState.reset();
     }
     setGlobalRandom(nullptr);
+    if (m_renderer) {
+        removeListener(m_renderer.get());
+        m_renderer.reset();
+    }
 }
 
 void Application::createDataManager(const LuaVar& /*description*/)

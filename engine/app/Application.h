@@ -21,6 +21,8 @@ class HighScoreManager;
 class PlayerManager;
 class LuaState;
 class ObjectFactory;
+class Renderer;
+class iRenderWindow;
 
 class Application : public ArchiveManager, public MessageSender
 {
@@ -57,6 +59,7 @@ public:
     const std::shared_ptr<GameSettings>& getSettings() const { return m_settings; }
     const std::shared_ptr<PlayerManager>& getPlayerManager() const { return m_playerManager; }
     const std::shared_ptr<HighScoreManager>& getHighScoreManager() const { return m_highScoreManager; }
+    const std::shared_ptr<Renderer>& getRenderer() const { return m_renderer; }
 
     const utf8string& getDataFolder() const { return m_dataFolder; }
     const utf8string& getManifestPath() const { return m_manifestPath; }
@@ -90,6 +93,8 @@ protected:
     virtual void createHighScoreManager(const LuaVar& description);
     // The filter every manifest table passes before it is used.
     virtual bool acceptComponent(const LuaVar& description);
+    // What the renderer draws into: the game window's face for it, null without a window.
+    virtual iRenderWindow* getRenderWindow() { return nullptr; }
 
     // One pass of the main loop; answers whether the loop goes on. Without a window and a
     // task manager there is nothing to run, so the engine's answer is false.
@@ -107,6 +112,7 @@ private:
     void loadLuaEntry(const LuaVar& description);
     void loadCheckInstanceEntry();
     void loadSettingsEntry(const LuaVar& description);
+    void loadRendererEntry(const LuaVar& description);
     // Fills in the hooks through which lower layers reach the application, and empties them.
     void connectLowerLayers();
     void disconnectLowerLayers();
@@ -117,6 +123,7 @@ private:
     std::shared_ptr<GameSettings> m_settings;
     std::shared_ptr<PlayerManager> m_playerManager;
     std::shared_ptr<HighScoreManager> m_highScoreManager;
+    std::shared_ptr<Renderer> m_renderer;
 
     // Held from the "CheckInstance" entry until the application is destroyed.
     SingleInstanceGuard m_instanceGuard;

@@ -12,6 +12,9 @@
 #include "core/Random.h"
 #include "lua/LuaState.h"
 #include "lua/ObjectFactory.h"
+#include "render/Renderer.h"
+#include "render/RendererChoice.h"
+#include "render/RendererSettings.h"
 
 #include <cstring>
 
@@ -25,9 +28,9 @@ const char* const kIgnoredComponents[] = {
 
 // Components this build cannot create; their entries are skipped with a log line.
 const char* const kUnavailableComponents[] = {
-    "GameTree",      "AnimTree",      "InputHandler",    "SceneManager", "CheatManager",
-    "activateScene", "TaskManager",   "HardwareCheck",   "ResourceManager", "GameWindow",
-    "Renderer",      "SoundManager",  "ParticleManager", "DataGatherer"};
+    "GameTree",      "AnimTree",        "InputHandler",  "SceneManager",    "CheatManager",
+    "activateScene", "TaskManager",     "HardwareCheck", "ResourceManager", "GameWindow",
+    "SoundManager",  "ParticleManager", "DataGatherer"};
 
 bool isOneOf(const utf8string& name, const char* const* names, std::size_t count)
 {
@@ -76,6 +79,8 @@ void Application::loadComponent(const LuaVar& description)
         createHighScoreManager(description);
     else if (name == "PlayerManager")
         createPlayerManager(description);
+    else if (name == "Renderer")
+        loadRendererEntry(description);
     else if (isOneOf(name, kUnavailableComponents, std::size(kUnavailableComponents)))
         debugLog("Application", "Manifest component " + name + " cannot be created in this build; skipped");
     else if (isOneOf(name, kIgnoredComponents, std::size(kIgnoredComponents)))
@@ -143,7 +148,8 @@ void Application::createHighScoreManager(const LuaVar& description)
     }
     // The entries of the tables, unless the game registered a class of its own by that name.
     if (m_objectFactory && !LuaVar(m_objectFactory->getCppClassNames()["HighScoreEntry"]).toBool())
-        m_objectFactory->registerSharedFactory("HighScoreEntry", std::make_shared<SharedFactoryOf<HighScoreEntry>>());
+        m_objectFactory->registerSharedFactory("HighScoreEntry",
+                                               std::make_shared<SharedFactoryOf<HighScoreEntry>>());
     m_highScoreManager = std::make_shared<HighScoreManager>(m_luaState.get(), onlineName, version,
                                                             m_objectFactory.get(), getSavedDataDir());
     m_highScoreManager->load();
@@ -157,6 +163,16 @@ void Application::createPlayerManager(const LuaVar& description)
     m_playerManager = std::make_shared<PlayerManager>(m_luaState.get(), version, m_objectFactory.get(),
                                                       getSavedDataDir(), this);
     m_playerManager->load();
+}
+
+// A renderer that cannot start tells the user why and stops the program.
+void Application::loadRendererEntry(const LuaVar& description)
+{
+    if (m_renderer)
+        m_renderer->shutdown();
+    m_renderer = createRenderer(getRenderWindow(), this);
+    applyRendererSettings(*m_renderer, readRendererSettings(description), m_widescreenContent);
+    initRendererOrReport(*m_renderer, [this] { m_running = false; });
 }
 
 void Application::loadLuaEntry(const LuaVar& description)

@@ -20,6 +20,9 @@
 #include "lua/ObjectFactory.h"
 #include "platform/Registry.h"
 #include "platform/SystemInfo.h"
+#include "render/Renderer.h"
+#include "render/gl/OffscreenGLWindow.h"
+#include "testing/ScopedHeadlessPlatform.h"
 
 #include <gtest/gtest.h>
 
@@ -42,6 +45,8 @@ public:
     explicit RecordingApp(Phases& phases) : Application("script/Application.lua"), m_phases(phases) {}
 
     std::function<void(RecordingApp&)> onStart;
+    // What the renderer gets to draw into.
+    iRenderWindow* renderWindow = nullptr;
     // Called for every pass of the main loop with the pass number (from 1); answers whether
     // the loop goes on.
     std::function<bool(RecordingApp&, int)> onFrame;
@@ -93,6 +98,7 @@ protected:
         return onFrame ? onFrame(*this, m_frames) : Application::mainLoopStep();
     }
     void saveState() override { m_phases.push_back("saveState"), Application::saveState(); }
+    iRenderWindow* getRenderWindow() override { return renderWindow; }
     void shutdown() override { m_phases.push_back("shutdown"), Application::shutdown(); }
 
 private:
@@ -381,6 +387,38 @@ TEST_F(ApplicationTest, ComponentNamesMatchExactly)
     // Only a component of the vocabulary that this build cannot create is mentioned.
     EXPECT_EQ(countLogged("Manifest component"), 1);
     EXPECT_EQ(countLogged("GameWindow"), 1);
+}
+
+TEST_F(ApplicationTest, RendererEntryStartsTheRendererOrStopsWithItsStatus)
+{
+    ScopedHeadlessPlatform platform;
+    writeManifest(".", "return { { name = 'Renderer', vertices = 1200, zBuffer = false } }");
+    OffscreenGLWindow window(64, 48, 64, 48);
+    OvVector<DisplayMode> modes;
+    modes.pushBack({64, 48, 1});
+    window.setDisplayModes(modes);
+    bool started = false;
+    runApp([&](RecordingApp& app) {
+        app.renderWindow = &window;
+        app.onStart = [&](RecordingApp& running) {
+            started = true;
+            ASSERT_TRUE(running.getRenderer());
+            EXPECT_TRUE(running.getRenderer()->isInitialized());
+            EXPECT_EQ(running.getRenderer()->getBatchVertexCount(), 1200);
+            EXPECT_TRUE(running.hasListener(running.getRenderer().get()));
+        };
+    });
+    EXPECT_TRUE(started);
+    EXPECT_TRUE(platform->getShownBoxes().empty());
+
+    // Without a window the renderer cannot start: the user is told and the program ends.
+    m_phases.clear();
+    runApp();
+    ASSERT_EQ(platform->getShownBoxes().size(), 1);
+    EXPECT_EQ(platform->getShownBoxes()[0].caption, "Graphics initialization failed");
+    EXPECT_EQ(platform->getShownBoxes()[0].text, "No window handle. [3].");
+    EXPECT_EQ(countPhase("start"), 0);
+    EXPECT_EQ(countPhase("shutdown"), 1);
 }
 
 TEST_F(ApplicationTest, RandomEntrySeedsTheGlobalGenerator)
