@@ -48,9 +48,9 @@ TEST_F(DataManagerTest, APlainTextComesBeforeItsPlatformVariant)
         const char* text;
         bool found;
     };
-    const Case cases[] = {{"A", "x", true},      {"B", "y", true},     {"C", "", false},
-                          {"D", "plain", true},  {"E", "five", true},  {"F", "", false},
-                          {"G", "", false},      {"B_WIN", "y", true}, {"", "", false}};
+    const Case cases[] = {{"A", "x", true},     {"B", "y", true},     {"C", "", false},
+                          {"D", "plain", true}, {"E", "five", true},  {"F", "", false},
+                          {"G", "", false},     {"B_WIN", "y", true}, {"", "", false}};
     for (const Case& c : cases) {
         EXPECT_EQ(m_manager->getText(c.key), c.text) << c.key;
         EXPECT_EQ(m_manager->hasText(c.key), c.found) << c.key;

@@ -144,7 +144,8 @@ TEST_F(GameSettingsTest, FullscreenMessageIsStoredAndSaved)
     GameSettings& settings = start();
     MessageSender sender;
     sender.addListener(&settings);
-    sender.send(Message(GameSettings::FullscreenChangedMessage, std::make_shared<TemplateMessageData<bool>>(false)));
+    sender.send(
+        Message(GameSettings::FullscreenChangedMessage, std::make_shared<TemplateMessageData<bool>>(false)));
     EXPECT_FALSE(settings.isFullscreen());
     EXPECT_TRUE(LuaVar(storedUserValues()["fullscreen"]) == false);
 

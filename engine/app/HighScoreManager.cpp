@@ -17,7 +17,8 @@ HighScoreManager::~HighScoreManager() = default;
 
 utf8string HighScoreManager::getScoresFilePath() const
 {
-    const utf8string folder = m_savedDataFolder.empty() ? utf8string("players") : m_savedDataFolder + "/players";
+    const utf8string folder =
+        m_savedDataFolder.empty() ? utf8string("players") : m_savedDataFolder + "/players";
     createDirectoryTree(folder);
     return folder + "/scores.lua";
 }

@@ -18,7 +18,8 @@ protected:
     void SetUp() override
     {
         SavedDataFixture::SetUp();
-        m_factory->registerSharedFactory("HighScoreEntry", std::make_shared<SharedFactoryOf<HighScoreEntry>>());
+        m_factory->registerSharedFactory("HighScoreEntry",
+                                         std::make_shared<SharedFactoryOf<HighScoreEntry>>());
     }
     void releaseObjects() override { m_manager.reset(); }
 
@@ -99,10 +100,11 @@ TEST_F(HighScoreManagerTest, TablesAreSavedAndReadBackAndLastScoresLastOneRun)
 
 TEST_F(HighScoreManagerTest, AFileOfAnotherVersionIsRewrittenAtOnce)
 {
-    m_temp.write("saved/players/scores.lua",
-                 scrambledCopy("highscoreTables = { version = '1', uid = 5, tables = {"
-                               " easy = { maxEntries = 3, entries = { { class = 'HighScoreEntry', name = 'Ann',"
-                               " score = 9 } } } } }"));
+    m_temp.write(
+        "saved/players/scores.lua",
+        scrambledCopy("highscoreTables = { version = '1', uid = 5, tables = {"
+                      " easy = { maxEntries = 3, entries = { { class = 'HighScoreEntry', name = 'Ann',"
+                      " score = 9 } } } } }"));
     HighScoreManager& manager = load("2");
     EXPECT_TRUE(manager.getTables().empty());
     EXPECT_NE(manager.getUid(), 5);

@@ -15,7 +15,8 @@ std::shared_ptr<HighScoreTable> HighScoreTable::fromLua(const LuaVar& desc, Obje
     if (!factory || !entries.isTable())
         return table;
     for (const LuaVarIterator& item : entries) {
-        auto entry = std::dynamic_pointer_cast<HighScoreEntry>(createSavedObject(*factory, item.value(), "HighScoreEntry"));
+        auto entry = std::dynamic_pointer_cast<HighScoreEntry>(
+            createSavedObject(*factory, item.value(), "HighScoreEntry"));
         if (entry)
             table->m_entries.pushBack(entry);
     }

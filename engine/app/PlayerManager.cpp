@@ -48,9 +48,9 @@ PlayerManager::~PlayerManager() = default;
 LuaVar PlayerManager::readPlayersTable(bool fromFile, const utf8string& content)
 {
     LuaVar table(m_state);
-    const bool read = fromFile
-                          ? readSavedTable(*m_state, getPlayersFilePath(), "playerManager", table)
-                          : readSavedTableBytes(*m_state, content.bytes(), "players.dat", "playerManager", table);
+    const bool read =
+        fromFile ? readSavedTable(*m_state, getPlayersFilePath(), "playerManager", table)
+                 : readSavedTableBytes(*m_state, content.bytes(), "players.dat", "playerManager", table);
     if (!read || !table.isTable() || LuaVar(table["version"]).toString() != m_version)
         return LuaVar(m_state);
     return table;
@@ -173,7 +173,8 @@ void PlayerManager::mergeFileContent(const utf8string& content)
         return;
     save();
     if (m_sender)
-        m_sender->send(Message(PlayersMergedMessage, std::make_shared<TemplateMessageData<bool>>(currentMerged)));
+        m_sender->send(
+            Message(PlayersMergedMessage, std::make_shared<TemplateMessageData<bool>>(currentMerged)));
 }
 
 void PlayerManager::run(int /*milliseconds*/)

@@ -128,8 +128,8 @@ protected:
     PlayerManager& makeManager(const char* version = "1")
     {
         m_manager.reset();
-        m_manager = std::make_unique<PlayerManager>(m_state.get(), version, m_factory.get(), savedDataFolder(),
-                                                    &m_sender);
+        m_manager = std::make_unique<PlayerManager>(m_state.get(), version, m_factory.get(),
+                                                    savedDataFolder(), &m_sender);
         return *m_manager;
     }
     PlayerManager& load(const char* version = "1")
@@ -324,6 +324,7 @@ TEST_F(PlayerManagerTest, DeliveredCopiesMergeByRevision)
         int message; // -1 none, else the bool datum
         bool keepsCurrentObject;
     };
+    // clang-format off
     const Case cases[] = {
         {"a new name is appended", {{"Ann"}}, "Ann", "", playersChunk({{"Cy"}}), "Ann:1[]*,Cy:1[]", true, 0, true},
         {"into an empty list it becomes current", {}, "", "", playersChunk({{"Cy"}}), "Cy:1[]*", true, 0, false},
@@ -355,6 +356,7 @@ TEST_F(PlayerManagerTest, DeliveredCopiesMergeByRevision)
         {"a scrambled copy is read", {{"Ann"}}, "Ann", "", scrambledCopy(playersChunk({{"Cy"}})),
          "Ann:1[]*,Cy:1[]", true, 0, true},
     };
+    // clang-format on
     for (const Case& c : cases) {
         writePlayersFile(playersChunk(c.local, c.current, "1", c.revisions));
         load();
@@ -409,7 +411,8 @@ TEST_F(PlayerManagerTest, CopiesDeliveredOnAnotherThreadAreMergedByTheFrameTask)
 TEST_F(PlayerManagerTest, HostileFilesAreRefusedWithoutRunningAnything)
 {
     const std::string marker = m_temp / "marker";
-    const std::string players = "playerManager = { version = '1', players = { { class = 'TestPlayer', _name = 'Eve' } } }\n";
+    const std::string players =
+        "playerManager = { version = '1', players = { { class = 'TestPlayer', _name = 'Eve' } } }\n";
     LuaVar dumped = eval(("string.dump(function() " + players + " end)").c_str());
     ASSERT_TRUE(dumped.isString());
 

@@ -96,7 +96,8 @@ bool readSavedTable(LuaState& state, const utf8string& path, const char* globalN
     return readSavedTableBytes(state, bytes, path, globalName, out);
 }
 
-std::shared_ptr<BaseObject> createSavedObject(ObjectFactory& factory, const LuaVar& desc, const char* baseClass)
+std::shared_ptr<BaseObject> createSavedObject(ObjectFactory& factory, const LuaVar& desc,
+                                              const char* baseClass)
 {
     LuaState* state = factory.getState();
     utf8string className;

@@ -28,7 +28,8 @@ bool readSavedTableBytes(LuaState& state, std::string_view bytes, const utf8stri
 // Creates the object a saved description names in its "class", when that class is baseClass
 // or derives from it; empty otherwise. The name comes from the file, so nothing else is made
 // from it and an unknown name is no error.
-std::shared_ptr<BaseObject> createSavedObject(ObjectFactory& factory, const LuaVar& desc, const char* baseClass);
+std::shared_ptr<BaseObject> createSavedObject(ObjectFactory& factory, const LuaVar& desc,
+                                              const char* baseClass);
 
 // Writes the table as the chunk serializeTable makes (globalName = table, laid out to
 // layoutDepth levels), scrambled when asked, through writeFileAtomically. False when the
