@@ -149,7 +149,9 @@ void PlayerManager::mergeFileContent(const utf8string& content)
         // A player removed here stays removed.
         if (delivered->getRevision() < getRevision(delivered->getName()))
             continue;
-        const std::shared_ptr<AbstractPlayer> existing = findPlayer(delivered->getName());
+        // By name only: a nameless entry is nobody's copy, not the current player's.
+        const int index = indexOfSafeName(delivered->getName());
+        const std::shared_ptr<AbstractPlayer> existing = index < 0 ? nullptr : m_players[index];
         if (!existing) {
             if (m_players.empty())
                 setCurrentPlayer(delivered);
@@ -161,7 +163,7 @@ void PlayerManager::mergeFileContent(const utf8string& content)
                 currentMerged = true;
             }
         } else if (delivered->getRevision() > existing->getRevision()) {
-            m_players[m_players.indexOf(existing)] = delivered;
+            m_players[index] = delivered;
         } else if (delivered->getRevision() == existing->getRevision()) {
             existing->merge(*delivered);
         }
@@ -190,14 +192,18 @@ void PlayerManager::run(int /*milliseconds*/)
     queue.resize(0);
 }
 
-int PlayerManager::indexOfName(const utf8string& name) const
+int PlayerManager::indexOfSafeName(const utf8string& name) const
 {
-    const utf8string& wanted = name.empty() && m_currentPlayer ? m_currentPlayer->getName() : name;
-    const utf8string safe = makeSafeFileName(wanted);
+    const utf8string safe = makeSafeFileName(name);
     for (int i = 0; i < m_players.size(); ++i)
         if (makeSafeFileName(m_players[i]->getName()) == safe)
             return i;
     return -1;
+}
+
+int PlayerManager::indexOfName(const utf8string& name) const
+{
+    return indexOfSafeName(name.empty() && m_currentPlayer ? m_currentPlayer->getName() : name);
 }
 
 std::shared_ptr<AbstractPlayer> PlayerManager::findPlayer(const utf8string& name) const
@@ -208,11 +214,7 @@ std::shared_ptr<AbstractPlayer> PlayerManager::findPlayer(const utf8string& name
 
 bool PlayerManager::hasPlayer(const utf8string& name) const
 {
-    const utf8string safe = makeSafeFileName(name);
-    for (const std::shared_ptr<AbstractPlayer>& player : m_players)
-        if (makeSafeFileName(player->getName()) == safe)
-            return true;
-    return false;
+    return indexOfSafeName(name) >= 0;
 }
 
 void PlayerManager::selectPlayer(const utf8string& name)

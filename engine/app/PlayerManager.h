@@ -78,6 +78,9 @@ private:
     // The file's table when it is a table of this version; nil otherwise.
     LuaVar readPlayersTable(bool fromFile, const utf8string& content);
     std::shared_ptr<AbstractPlayer> createPlayer(const LuaVar& desc) const;
+    // The first player whose file-safe name equals the name's; -1 when none.
+    int indexOfSafeName(const utf8string& name) const;
+    // The same, with an empty name standing for the current player's.
     int indexOfName(const utf8string& name) const;
     void setPlayerGlobal();
 

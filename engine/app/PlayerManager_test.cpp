@@ -353,6 +353,8 @@ TEST_F(PlayerManagerTest, DeliveredCopiesMergeByRevision)
          true},
         {"a copy that does not read is ignored", {{"Ann"}}, "Ann", "", "playerManager = {", "Ann:1[]*", false, -1,
          true},
+        {"a nameless entry is nobody's copy", {{"Ann", 1, {"a"}}}, "Ann", "", playersChunk({{"", 1, {"b"}}}),
+         "Ann:1[a]*,:1[b]", true, 0, true},
         {"a scrambled copy is read", {{"Ann"}}, "Ann", "", scrambledCopy(playersChunk({{"Cy"}})),
          "Ann:1[]*,Cy:1[]", true, 0, true},
     };
