@@ -4,6 +4,9 @@
 
 #include "app/DataManager.h"
 #include "app/FileSystem.h"
+#include "app/GameSettings.h"
+#include "app/HighScoreManager.h"
+#include "app/PlayerManager.h"
 #include "app/ScriptLoading.h"
 #include "core/Assert.h"
 #include "core/Clock.h"
@@ -193,6 +196,8 @@ void Application::connectComponents()
     addPurgeTask();
     if (m_renderer)
         addListener(m_renderer.get());
+    if (m_settings)
+        addListener(m_settings.get());
     if (m_luaState && m_luaState->interpreter() && m_dataManager)
         registerTextFunctions();
     onComponentsConnected();
@@ -212,7 +217,14 @@ void Application::onComponentsConnected()
 
 void Application::saveState()
 {
-    // High scores, players and settings are saved here; none of them keeps state yet.
+    if (m_highScoreManager)
+        m_highScoreManager->save();
+    if (m_playerManager)
+        m_playerManager->save();
+    if (m_settings) {
+        m_settings->setShutdownCorrect(true);
+        m_settings->save();
+    }
 }
 
 void Application::shutdown()
@@ -221,11 +233,15 @@ void Application::shutdown()
         setTextLookup({});
         m_dataManager.reset();
     }
+    m_highScoreManager.reset();
+    m_playerManager.reset();
     m_objectFactory.reset();
     releaseTasksAndTree();
     // The renderer lets go of its device objects now and is itself released last.
     if (m_renderer)
         m_renderer->shutdown();
+    // Its destructor leaves the listener list.
+    m_settings.reset();
 
     if (m_luaState) {
         LuaHost& host = luaHost();
