@@ -7,6 +7,7 @@
 #include "app/GameSettings.h"
 #include "app/HighScoreManager.h"
 #include "app/PlayerManager.h"
+#include "app/TaskManager.h"
 #include "app/ScriptLoading.h"
 #include "core/Assert.h"
 #include "core/Clock.h"
@@ -194,6 +195,8 @@ void Application::connectComponents()
     // The render task and the sound manager come between these two.
     addUpdateTask();
     addPurgeTask();
+    if (m_taskManager && m_playerManager)
+        m_taskManager->addTask(m_playerManager);
     if (m_renderer)
         addListener(m_renderer.get());
     if (m_settings)

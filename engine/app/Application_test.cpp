@@ -628,6 +628,20 @@ TEST_F(ApplicationTest, MainLoopHandlesMessagesIdlesAndRunsTimedFrames)
     EXPECT_EQ(clock.sleeps, (std::vector<int64_t>{40, 40, 33, 33}));
 }
 
+TEST_F(ApplicationTest, FrameTasksRunInTheEngineOrder)
+{
+    writeManifest(".", "return { { name = 'GameTree' }, { name = 'TaskManager' }, { name = 'PlayerManager' } }");
+    std::vector<std::string> names;
+    runApp([&](RecordingApp& app) {
+        app.onStart = [&](RecordingApp& self) {
+            for (const auto& task : self.getTaskManager()->getTasks())
+                names.push_back(task->getName().bytes());
+            self.quit();
+        };
+    });
+    EXPECT_EQ(names, (std::vector<std::string>{"UpdateTask", "PurgeTask", "PlayerManager"}));
+}
+
 TEST_F(ApplicationTest, MainLoopWithoutAWindowEndsAtOnce)
 {
     writeManifest(".", "return { { name = 'GameTree' }, { name = 'TaskManager' } }");

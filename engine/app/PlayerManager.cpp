@@ -36,7 +36,7 @@ int truncateRevision(double value)
 
 PlayerManager::PlayerManager(LuaState* state, const utf8string& version, ObjectFactory* factory,
                              const utf8string& savedDataFolder, MessageSender* sender)
-    : m_state(state), m_factory(factory), m_sender(sender), m_version(version)
+    : iTask(TaskName), m_state(state), m_factory(factory), m_sender(sender), m_version(version)
 {
     createDirectoryTree(savedDataFolder);
     m_playersFolder = savedDataFolder.empty() ? utf8string() : savedDataFolder + "/";

@@ -5,6 +5,7 @@
 
 #include "app/AbstractPlayer.h"
 #include "app/ObservedPlayerFile.h"
+#include "app/iTask.h"
 #include "core/OvVector.h"
 #include "core/utf8string.h"
 
@@ -17,7 +18,7 @@ class LuaState;
 class MessageSender;
 class ObjectFactory;
 
-class PlayerManager
+class PlayerManager : public iTask
 {
 public:
     // The task name the manager runs under.
@@ -44,7 +45,7 @@ public:
     // Merges a delivered copy of the players file (stored or scrambled bytes).
     void mergeFileContent(const utf8string& content);
     // The per-frame work: merges the delivered copies waiting in the observed file's queue.
-    void run(int milliseconds);
+    void run(int milliseconds) override;
 
     // The first player whose file-safe name equals the name's; an empty name stands for the
     // current player's name.
