@@ -4,9 +4,12 @@
 
 #include "app/DataManager.h"
 #include "app/FileSystem.h"
+#include "app/GameSettings.h"
 #include "app/GameWindow.h"
+#include "app/HighScoreManager.h"
 #include "app/InputHandler.h"
 #include "app/InputMessages.h"
+#include "app/PlayerManager.h"
 #include "app/ScriptLoading.h"
 #include "app/TaskManager.h"
 #include "core/Assert.h"
@@ -216,8 +219,15 @@ void Application::connectComponents()
     // The render task and the sound manager come between these two.
     addUpdateTask();
     addPurgeTask();
+    if (m_taskManager && m_playerManager)
+        m_taskManager->addTask(m_playerManager);
     if (m_renderer)
         addListener(m_renderer.get());
+    if (m_settings) {
+        if (m_window)
+            m_window->setCustomCursorsEnabled(m_settings->useCustomCursors());
+        addListener(m_settings.get());
+    }
     if (m_luaState && m_luaState->interpreter() && m_dataManager)
         registerTextFunctions();
     // The window was created windowed and switches now.
@@ -240,7 +250,14 @@ void Application::onComponentsConnected()
 
 void Application::saveState()
 {
-    // High scores, players and settings are saved here; none of them keeps state yet.
+    if (m_highScoreManager)
+        m_highScoreManager->save();
+    if (m_playerManager)
+        m_playerManager->save();
+    if (m_settings) {
+        m_settings->setShutdownCorrect(true);
+        m_settings->save();
+    }
 }
 
 void Application::shutdown()
@@ -250,11 +267,15 @@ void Application::shutdown()
         setTextLookup({});
         m_dataManager.reset();
     }
+    m_highScoreManager.reset();
+    m_playerManager.reset();
     m_objectFactory.reset();
     releaseTasksAndTree();
     // The renderer lets go of its device objects now and is itself released last.
     if (m_renderer)
         m_renderer->shutdown();
+    // Its destructor leaves the listener list.
+    m_settings.reset();
     releaseWindow();
 
     if (m_luaState) {

@@ -22,6 +22,9 @@ class DataManager;
 class GameWindow;
 class InputHandler;
 class GameTree;
+class GameSettings;
+class HighScoreManager;
+class PlayerManager;
 class LuaState;
 class ObjectFactory;
 class Renderer;
@@ -64,6 +67,9 @@ public:
     const std::shared_ptr<DataManager>& getDataManager() const { return m_dataManager; }
     const std::shared_ptr<GameWindow>& getWindow() const { return m_window; }
     const std::shared_ptr<InputHandler>& getInputHandler() const { return m_inputHandler; }
+    const std::shared_ptr<GameSettings>& getSettings() const { return m_settings; }
+    const std::shared_ptr<PlayerManager>& getPlayerManager() const { return m_playerManager; }
+    const std::shared_ptr<HighScoreManager>& getHighScoreManager() const { return m_highScoreManager; }
     const std::shared_ptr<Renderer>& getRenderer() const { return m_renderer; }
     const SmartPtr<GameTree>& getGameTree() const { return m_gameTree; }
     const std::shared_ptr<TaskManager>& getTaskManager() const { return m_taskManager; }
@@ -97,6 +103,12 @@ protected:
     virtual void saveState();
     virtual void shutdown();
     virtual void createDataManager(const LuaVar& description);
+    // Each creator makes its component and hands it to the application; the game overrides
+    // createSettings to give its own defaults.
+    virtual void createSettings(const LuaVar& description);
+    void setSettings(std::shared_ptr<GameSettings> settings) { m_settings = std::move(settings); }
+    virtual void createPlayerManager(const LuaVar& description);
+    virtual void createHighScoreManager(const LuaVar& description);
     // The filter every manifest table passes before it is used.
     virtual bool acceptComponent(const LuaVar& description);
     // What the renderer draws into: the game window's face for it, null without a window.
@@ -130,6 +142,7 @@ private:
     void loadInputHandlerEntry(const LuaVar& description);
     void releaseWindow();
     void releaseInputHandler();
+    void loadSettingsEntry(const LuaVar& description);
     void loadRendererEntry(const LuaVar& description);
     // Fills in the hooks through which lower layers reach the application, and empties them.
     void connectLowerLayers();
@@ -148,6 +161,9 @@ private:
     std::shared_ptr<InputHandler> m_inputHandler;
     // The application-starting cursor, shown from the window's creation to the manifest's end.
     CursorRequest m_startCursor{5, nullptr};
+    std::shared_ptr<GameSettings> m_settings;
+    std::shared_ptr<PlayerManager> m_playerManager;
+    std::shared_ptr<HighScoreManager> m_highScoreManager;
     std::shared_ptr<Renderer> m_renderer;
     std::shared_ptr<TaskManager> m_taskManager;
     std::shared_ptr<TaskTickUpdate> m_updateTask;

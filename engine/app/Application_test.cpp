@@ -5,19 +5,25 @@
 #include "app/ArchiveTestSupport.h"
 #include "app/DataManager.h"
 #include "app/FileSystem.h"
+#include "app/GameSettings.h"
 #include "app/GameWindow.h"
+#include "app/HighScoreManager.h"
 #include "app/InputHandler.h"
 #include "app/InputMessages.h"
+#include "app/PlayerManager.h"
+#include "app/SavedTables.h"
 #include "app/TaskManager.h"
 #include "app/iInputListener.h"
 #include "core/Assert.h"
 #include "core/DebugLog.h"
 #include "core/FileNames.h"
 #include "core/Formatting.h"
+#include "core/MessageData.h"
 #include "core/Random.h"
 #include "lua/LuaHost.h"
 #include "lua/LuaState.h"
 #include "lua/ObjectFactory.h"
+#include "platform/Registry.h"
 #include "platform/SystemInfo.h"
 #include "render/Renderer.h"
 #include "render/gl/OffscreenGLWindow.h"
@@ -150,12 +156,16 @@ protected:
         if (const char* value = std::getenv("XDG_DATA_HOME"))
             m_savedDataHome = value;
         ::setenv("XDG_DATA_HOME", m_dataHome.path().c_str(), 1);
+        setRegistryRootFolder(RegistryRoot::LocalMachine, (m_dataHome / "machine").c_str());
+        setRegistryRootFolder(RegistryRoot::CurrentUser, (m_dataHome / "user").c_str());
         setDebugLogSink([this](const utf8string& entry) { m_log.push_back(entry.bytes()); });
         resetAssertIgnoredForeverForTesting();
     }
     void TearDown() override
     {
         setDebugLogSink({});
+        setRegistryRootFolder(RegistryRoot::LocalMachine, utf8string());
+        setRegistryRootFolder(RegistryRoot::CurrentUser, utf8string());
         setCurrentDir(m_savedDir);
         if (m_savedDataHome.empty())
             ::unsetenv("XDG_DATA_HOME");
@@ -520,6 +530,27 @@ TEST_F(ApplicationTest, RendererEntryStartsTheRendererOrStopsWithItsStatus)
     EXPECT_EQ(countPhase("shutdown"), 1);
 }
 
+TEST_F(ApplicationTest, SettingsChooseFullScreenAndCustomCursors)
+{
+    // The offscreen desktop is larger than the game, so the settings decide.
+    writeData("tweak.lua", "qvf.settings.fullscreen = false\nqvf.settings.customcursors = false");
+    writeManifest(
+        ".", "return { { name = 'Application', gameId = 'WindowSettingsTest' },"
+             "         { name = 'SettingsManager' }, { name = 'Lua', files = { { file = 'tweak.lua' } } },"
+             "         { name = 'GameWindow', width = 320, height = 240, fullScreen = true } }");
+    bool fullscreen = true;
+    bool customCursors = true;
+    runApp([&](RecordingApp& app) {
+        app.onStart = [&](RecordingApp& a) {
+            ASSERT_NE(a.getWindow(), nullptr);
+            fullscreen = a.getWindow()->isFullscreen();
+            customCursors = a.getWindow()->areCustomCursorsEnabled();
+        };
+    });
+    EXPECT_FALSE(fullscreen);
+    EXPECT_FALSE(customCursors);
+}
+
 TEST_F(ApplicationTest, RandomEntrySeedsTheGlobalGenerator)
 {
     writeManifest(".", "return { { name = 'Random', seed = { value = 2^33 + 5 } } }");
@@ -556,6 +587,57 @@ TEST_F(ApplicationTest, TextFunctionsComeWithTheConnectedComponents)
         };
     });
     EXPECT_FALSE(hasTextLookup());
+}
+
+TEST_F(ApplicationTest, SettingsPlayersAndScoresComeFromTheManifestAndAreSavedAtTheOrderlyExit)
+{
+    writeManifest(".", "return { { name = 'Application', gameId = 'Keeper' },"
+                       "         { name = 'Lua', files = { { file = 'texts.lua' } } },"
+                       "         { name = 'SettingsManager' }, { name = 'HighscoreManager' },"
+                       "         { name = 'PlayerManager' } }");
+    // The saves need the engine's table saver.
+    for (const char* script : {"engine/core.lua", "engine/serialize.lua"})
+        writeData(script, testing::readWhole(std::string(OVRA_SOURCE_DIR "/data/") + script));
+    writeData("texts.lua", "texts = { HIGHSCORES_VERSION = 'players-3' } HIGHSCORES_VERSION = 'scores-2'"
+                           " GAME_HIGHSCORE_NAME = 'keeper'");
+    utf8string scoresPath;
+    utf8string playersPath;
+    runApp(
+        [&](RecordingApp& app) {
+            app.onStart = [&](RecordingApp& self) {
+                ASSERT_NE(self.getSettings(), nullptr);
+                EXPECT_TRUE(self.lua("return qvf.settings.fullscreen == true").toBool());
+                EXPECT_FALSE(self.getSettings()->isShutdownCorrect());
+                // The window's full-screen changes reach the settings through the application.
+                self.send(Message(GameSettings::FullscreenChangedMessage,
+                                  std::make_shared<TemplateMessageData<bool>>(false)));
+                EXPECT_TRUE(self.lua("return qvf.settings.fullscreen == false").toBool());
+
+                ASSERT_NE(self.getPlayerManager(), nullptr);
+                EXPECT_EQ(self.getPlayerManager()->getVersion(), "players-3");
+                playersPath = self.getPlayerManager()->getPlayersFilePath();
+                ASSERT_NE(self.getHighScoreManager(), nullptr);
+                EXPECT_EQ(self.getHighScoreManager()->getVersion(), "scores-2");
+                EXPECT_EQ(self.getHighScoreManager()->getOnlineName(), "keeper");
+                scoresPath = self.getHighScoreManager()->getScoresFilePath();
+                EXPECT_FALSE(fileExists(scoresPath));
+            };
+        },
+        [](RecordingApp& app) {
+            EXPECT_EQ(app.getSettings(), nullptr);
+            EXPECT_EQ(app.getPlayerManager(), nullptr);
+            EXPECT_EQ(app.getHighScoreManager(), nullptr);
+        });
+    EXPECT_EQ(scoresPath.bytes().rfind(m_dataHome.path(), 0), 0u);
+    EXPECT_TRUE(fileExists(scoresPath));
+    EXPECT_TRUE(fileExists(playersPath));
+
+    // The next start finds the orderly exit recorded and the window choice kept.
+    LuaState state;
+    LuaVar stored(&state);
+    loadTableFromRegistry(stored, makeRegistryPath("Keeper"), RegistryRoot::CurrentUser);
+    EXPECT_TRUE(LuaVar(stored["shutdowncorrect"]) == true);
+    EXPECT_TRUE(LuaVar(stored["fullscreen"]) == false);
 }
 
 TEST_F(ApplicationTest, ShutdownClosesLuaAndEmptiesTheHooks)
@@ -654,6 +736,21 @@ TEST_F(ApplicationTest, MainLoopHandlesMessagesIdlesAndRunsTimedFrames)
     EXPECT_EQ(countPhase("message"), 2);
     EXPECT_EQ(countPhase("frame"), 7);
     EXPECT_EQ(clock.sleeps, (std::vector<int64_t>{40, 40, 33, 33}));
+}
+
+TEST_F(ApplicationTest, FrameTasksRunInTheEngineOrder)
+{
+    writeManifest(".",
+                  "return { { name = 'GameTree' }, { name = 'TaskManager' }, { name = 'PlayerManager' } }");
+    std::vector<std::string> names;
+    runApp([&](RecordingApp& app) {
+        app.onStart = [&](RecordingApp& self) {
+            for (const auto& task : self.getTaskManager()->getTasks())
+                names.push_back(task->getName().bytes());
+            self.quit();
+        };
+    });
+    EXPECT_EQ(names, (std::vector<std::string>{"UpdateTask", "PurgeTask", "PlayerManager"}));
 }
 
 TEST_F(ApplicationTest, MainLoopWithoutAWindowEndsAtOnce)
