@@ -56,9 +56,10 @@ protected:
         return steps;
     }
 
-    const KeyboardMessageData& onlyKey(const OvVector<WindowStep>& steps, int32_t id)
+    // A copy: the steps are usually a temporary.
+    KeyboardMessageData onlyKey(const OvVector<WindowStep>& steps, int32_t id)
     {
-        static KeyboardMessageData none;
+        KeyboardMessageData none;
         EXPECT_EQ(steps.size(), 1);
         if (steps.size() != 1 || steps[0].message.getId() != id ||
             !steps[0].message.getDataAs<KeyboardMessageData>()) {
@@ -74,13 +75,13 @@ protected:
 
 TEST_F(TranslatorTest, LettersAndDigitsTravelAsTheirCharacter)
 {
-    const KeyboardMessageData& a = onlyKey(translate(keyEvent(true, SDLK_a, SDL_SCANCODE_A)), MsgKeyDown);
+    const KeyboardMessageData a = onlyKey(translate(keyEvent(true, SDLK_a, SDL_SCANCODE_A)), MsgKeyDown);
     EXPECT_EQ(a.keyCode, KeyNone);
     EXPECT_EQ(a.character, 'A');
     EXPECT_EQ(a.text, utf8string("a"));
     EXPECT_EQ(a.location, KeyLocationNone);
 
-    const KeyboardMessageData& seven = onlyKey(translate(keyEvent(false, SDLK_7, SDL_SCANCODE_7)), MsgKeyUp);
+    const KeyboardMessageData seven = onlyKey(translate(keyEvent(false, SDLK_7, SDL_SCANCODE_7)), MsgKeyUp);
     EXPECT_EQ(seven.keyCode, KeyNone);
     EXPECT_EQ(seven.character, '7');
     EXPECT_EQ(seven.text, utf8string("7"));
@@ -142,7 +143,7 @@ TEST_F(TranslatorTest, ModifiersTellLeftFromRight)
         {SDLK_RGUI, SDL_SCANCODE_RGUI, KeyWindows, KeyRightWindows, 2},
     };
     for (const Case& c : cases) {
-        const KeyboardMessageData& k = onlyKey(translate(keyEvent(true, c.sym, c.scancode)), MsgKeyDown);
+        const KeyboardMessageData k = onlyKey(translate(keyEvent(true, c.sym, c.scancode)), MsgKeyDown);
         EXPECT_EQ(k.keyCode, c.key) << c.sym;
         EXPECT_EQ(k.specificKey, c.specific) << c.sym;
         EXPECT_EQ(k.location, c.location) << c.sym;
