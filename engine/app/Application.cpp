@@ -6,6 +6,7 @@
 #include "app/FileSystem.h"
 #include "app/ScriptLoading.h"
 #include "core/Assert.h"
+#include "core/Clock.h"
 #include "core/DebugLog.h"
 #include "core/Formatting.h"
 #include "core/Random.h"
@@ -14,6 +15,8 @@
 #include "lua/LuaState.h"
 #include "lua/ObjectFactory.h"
 #include "platform/PlatformLua.h"
+#include "render/Renderer.h"
+#include "scene/GameNode.h"
 
 #include <chrono>
 #include <cstdlib>
@@ -95,7 +98,10 @@ LuaTableRef Application::getGlobal(const char* name)
 }
 
 void Application::registerFactories()
-{}
+{
+    if (m_objectFactory)
+        m_objectFactory->registerFactory("GameNode", std::make_shared<GameNode::_Factory>());
+}
 
 void Application::findDataFolder()
 {
@@ -182,6 +188,11 @@ void Application::pumpMessages()
 
 void Application::connectComponents()
 {
+    // The render task and the sound manager come between these two.
+    addUpdateTask();
+    addPurgeTask();
+    if (m_renderer)
+        addListener(m_renderer.get());
     if (m_luaState && m_luaState->interpreter() && m_dataManager)
         registerTextFunctions();
     onComponentsConnected();
@@ -194,11 +205,6 @@ void Application::mainLoop()
 {
     while (m_running && mainLoopStep()) {
     }
-}
-
-bool Application::mainLoopStep()
-{
-    return false;
 }
 
 void Application::onComponentsConnected()
@@ -216,6 +222,10 @@ void Application::shutdown()
         m_dataManager.reset();
     }
     m_objectFactory.reset();
+    releaseTasksAndTree();
+    // The renderer lets go of its device objects now and is itself released last.
+    if (m_renderer)
+        m_renderer->shutdown();
 
     if (m_luaState) {
         LuaHost& host = luaHost();
@@ -229,6 +239,10 @@ void Application::shutdown()
         m_luaState.reset();
     }
     setGlobalRandom(nullptr);
+    if (m_renderer) {
+        removeListener(m_renderer.get());
+        m_renderer.reset();
+    }
 }
 
 void Application::createDataManager(const LuaVar& /*description*/)

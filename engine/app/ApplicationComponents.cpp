@@ -7,6 +7,9 @@
 #include "core/DebugLog.h"
 #include "core/Random.h"
 #include "lua/LuaState.h"
+#include "render/Renderer.h"
+#include "render/RendererChoice.h"
+#include "render/RendererSettings.h"
 
 #include <cstring>
 
@@ -20,10 +23,9 @@ const char* const kIgnoredComponents[] = {
 
 // Components this build cannot create; their entries are skipped with a log line.
 const char* const kUnavailableComponents[] = {
-    "GameTree",         "AnimTree",        "InputHandler", "SceneManager",  "SettingsManager",
-    "HighscoreManager", "PlayerManager",   "CheatManager", "activateScene", "TaskManager",
-    "HardwareCheck",    "ResourceManager", "GameWindow",   "Renderer",      "SoundManager",
-    "ParticleManager",  "DataGatherer"};
+    "AnimTree",      "InputHandler", "SceneManager",    "SettingsManager", "HighscoreManager",
+    "PlayerManager", "CheatManager", "activateScene",   "HardwareCheck",   "ResourceManager",
+    "GameWindow",    "SoundManager", "ParticleManager", "DataGatherer"};
 
 bool isOneOf(const utf8string& name, const char* const* names, std::size_t count)
 {
@@ -48,14 +50,20 @@ void Application::loadComponent(const LuaVar& description)
     const utf8string name = LuaVar(description["name"]).toString();
     if (name == "Application")
         loadApplicationEntry(description);
+    else if (name == "GameTree")
+        createGameTree(description);
     else if (name == "Random")
         loadRandomEntry(description);
     else if (name == "ArchiveManager")
         readArchives(description);
+    else if (name == "TaskManager")
+        createTaskManager(description);
     else if (name == "Lua")
         loadLuaEntry(description);
     else if (name == "CheckInstance")
         loadCheckInstanceEntry();
+    else if (name == "Renderer")
+        loadRendererEntry(description);
     else if (isOneOf(name, kUnavailableComponents, std::size(kUnavailableComponents)))
         debugLog("Application", "Manifest component " + name + " cannot be created in this build; skipped");
     else if (isOneOf(name, kIgnoredComponents, std::size(kIgnoredComponents)))
@@ -95,6 +103,16 @@ void Application::loadCheckInstanceEntry()
 {
     if (m_instanceGuard.checkOtherInstance(m_gameId, getProcessCommandLine()))
         m_running = false;
+}
+
+// A renderer that cannot start tells the user why and stops the program.
+void Application::loadRendererEntry(const LuaVar& description)
+{
+    if (m_renderer)
+        m_renderer->shutdown();
+    m_renderer = createRenderer(getRenderWindow(), this);
+    applyRendererSettings(*m_renderer, readRendererSettings(description), m_widescreenContent);
+    initRendererOrReport(*m_renderer, [this] { m_running = false; });
 }
 
 void Application::loadLuaEntry(const LuaVar& description)

@@ -1,0 +1,85 @@
+// The batch vertex and index buffers: lockable arrays the graphics context fills and the
+// renderer draws from, plus the 24-byte vertex record they hold.
+#pragma once
+
+#include "render/Lockable.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace Ovra {
+
+// Position, packed 0xAARRGGBB colour and texture coordinates, as the device reads them.
+struct BatchVertex
+{
+    float x = 0.0f;
+    float y = 0.0f;
+    float z = 0.0f;
+    uint32_t color = 0xFFFFFFFFu;
+    float u = 0.0f;
+    float v = 0.0f;
+};
+static_assert(sizeof(BatchVertex) == 24, "the device reads 24-byte vertices");
+
+// The elements live in main memory; a device backend copies the ranges it draws.
+class BatchBuffer : public Lockable
+{
+public:
+    BatchBuffer(int stride, int count)
+        : m_stride(stride), m_byteSize(stride * count), m_count(count),
+          m_memory(static_cast<size_t>(m_byteSize))
+    {}
+
+    // The buffer's memory while locked, else null.
+    virtual void* getData() { return isLocked() && !m_memory.empty() ? m_memory.data() : nullptr; }
+    // Frees the memory (first unlocking once when locked); later locks fail.
+    virtual void release()
+    {
+        if (isLocked())
+            unlock();
+        m_memory.clear();
+        m_memory.shrink_to_fit();
+    }
+    bool isReleased() const { return m_memory.empty(); }
+
+    int getStride() const { return m_stride; }
+    int getByteSize() const { return m_byteSize; }
+    int getCount() const { return m_count; }
+    // The next free element; a discard lock returns it to 0.
+    int getCursor() const { return m_cursor; }
+    void setCursor(int cursor) { m_cursor = cursor; }
+
+protected:
+    bool doLock(int flags) override
+    {
+        if (flags & LockDiscard)
+            m_cursor = 0;
+        return !m_memory.empty();
+    }
+    const uint8_t* memory() const { return m_memory.data(); }
+
+private:
+    int m_stride;
+    int m_byteSize;
+    int m_count;
+    int m_cursor = 0;
+    std::vector<uint8_t> m_memory;
+};
+
+class VertexBuffer : public BatchBuffer
+{
+public:
+    explicit VertexBuffer(int count) : BatchBuffer(sizeof(BatchVertex), count) {}
+    BatchVertex* vertices() { return static_cast<BatchVertex*>(getData()); }
+};
+
+// 16-bit indices.
+class IndexBuffer : public BatchBuffer
+{
+public:
+    explicit IndexBuffer(int count) : BatchBuffer(sizeof(uint16_t), count) {}
+    uint16_t* indices() { return static_cast<uint16_t*>(getData()); }
+};
+
+} // namespace Ovra

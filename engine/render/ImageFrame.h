@@ -1,0 +1,76 @@
+// ImageFrame: one picture of an image: a rectangle inside its image data, its texture
+// coordinates, its drawing and untrimmed sizes, and on demand one hit bit per pixel.
+#pragma once
+
+#include "core/Interface.h"
+#include "core/Point.h"
+#include "core/Rectangle.h"
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace Ovra {
+
+class ImageData;
+class LuaVar;
+
+using RectI = Rectangle_t<int>;
+
+class ImageFrame : public BaseObject
+{
+public:
+    // No data, zero rectangle, sizes and offset, uv (0, 0, 1, 1).
+    ImageFrame() = default;
+    // Shares data and hit bits with the original.
+    ImageFrame(const ImageFrame& other) = default;
+    // Reads x, y, width|w, height|h (or positions 1 to 4), minX, minY, maxX, maxY, sw, sh, ow, oh,
+    // rx, ry.
+    explicit ImageFrame(const LuaVar& table);
+    // A zero rectangle side is taken from the data.
+    ImageFrame(std::shared_ptr<ImageData> data, const RectI& rect, PointI offset, PointI size,
+               PointI fullSize);
+
+    // A zero size side is the rectangle's side plus the offset; a zero full size side the size's.
+    void setRegion(const RectI& rect, PointI offset, PointI size, PointI fullSize);
+    // Keeps the old coordinates when there is no data or its texture has no size.
+    void computeUV();
+    // Multiplies sizes and offset, truncating toward zero.
+    void applyScale(float factor);
+    bool coversFullWidth() const;
+    bool coversFullHeight() const;
+    // Pixel (x, y) of the frame while the data is locked.
+    uint32_t* pixelAddress(int x, int y) const;
+    // Reads the alpha channel under a read lock; false, and no hit bits, when it cannot lock.
+    bool buildHitBits(float threshold);
+    // (x, y) in the untrimmed picture; any set bit within radius hits, and without hit bits
+    // every position inside the rectangle does.
+    bool hitTest(int radius, int y, int x) const;
+
+    const std::shared_ptr<ImageData>& getData() const { return m_data; }
+    void setData(std::shared_ptr<ImageData> data) { m_data = std::move(data); }
+    const std::shared_ptr<std::vector<uint8_t>>& getHitBits() const { return m_hitBits; }
+    const RectI& getRect() const { return m_rect; }
+    PointI getSize() const { return m_size; }
+    PointI getFullSize() const { return m_fullSize; }
+    void setFullSize(PointI fullSize) { m_fullSize = fullSize; }
+    PointI getOffset() const { return m_offset; }
+    float getU() const { return m_u; }
+    float getV() const { return m_v; }
+    float getUSize() const { return m_uSize; }
+    float getVSize() const { return m_vSize; }
+
+private:
+    std::shared_ptr<ImageData> m_data;
+    std::shared_ptr<std::vector<uint8_t>> m_hitBits;
+    RectI m_rect;
+    PointI m_size;
+    PointI m_fullSize;
+    PointI m_offset;
+    float m_u = 0.0f;
+    float m_v = 0.0f;
+    float m_uSize = 1.0f;
+    float m_vSize = 1.0f;
+};
+
+} // namespace Ovra
