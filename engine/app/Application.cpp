@@ -2,9 +2,11 @@
 // start-up, the manifest, and the shutdown order.
 #include "app/Application.h"
 
+#include "app/DataGatherer.h"
 #include "app/DataManager.h"
 #include "app/FileSystem.h"
 #include "app/ScriptLoading.h"
+#include "app/TaskManager.h"
 #include "core/Assert.h"
 #include "core/Clock.h"
 #include "core/DebugLog.h"
@@ -191,6 +193,9 @@ void Application::connectComponents()
     // The render task and the sound manager come between these two.
     addUpdateTask();
     addPurgeTask();
+    // The player manager's task comes before the analytics.
+    if (m_taskManager && m_dataGatherer)
+        m_taskManager->addTask(m_dataGatherer);
     if (m_renderer)
         addListener(m_renderer.get());
     if (m_luaState && m_luaState->interpreter() && m_dataManager)
@@ -223,6 +228,8 @@ void Application::shutdown()
     }
     m_objectFactory.reset();
     releaseTasksAndTree();
+    // Stops the analytics upload; its table goes before the Lua state.
+    m_dataGatherer.reset();
     // The renderer lets go of its device objects now and is itself released last.
     if (m_renderer)
         m_renderer->shutdown();

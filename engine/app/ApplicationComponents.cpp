@@ -1,15 +1,19 @@
 // The manifest's components: what each description name creates or configures.
 #include "app/Application.h"
 
+#include "app/DataGatherer.h"
 #include "app/DataManager.h"
+#include "app/HardwareCheck.h"
 #include "app/ScriptLoading.h"
 #include "core/Assert.h"
 #include "core/DebugLog.h"
 #include "core/Random.h"
+#include "platform/SystemInfo.h"
 #include "lua/LuaState.h"
 #include "render/Renderer.h"
 #include "render/RendererChoice.h"
 #include "render/RendererSettings.h"
+#include "render/gl/GlHardwareProbe.h"
 
 #include <cstring>
 
@@ -24,8 +28,8 @@ const char* const kIgnoredComponents[] = {
 // Components this build cannot create; their entries are skipped with a log line.
 const char* const kUnavailableComponents[] = {
     "AnimTree",      "InputHandler", "SceneManager",    "SettingsManager", "HighscoreManager",
-    "PlayerManager", "CheatManager", "activateScene",   "HardwareCheck",   "ResourceManager",
-    "GameWindow",    "SoundManager", "ParticleManager", "DataGatherer"};
+    "PlayerManager", "CheatManager", "activateScene",   "ResourceManager", "GameWindow",
+    "SoundManager",  "ParticleManager"};
 
 bool isOneOf(const utf8string& name, const char* const* names, std::size_t count)
 {
@@ -62,8 +66,12 @@ void Application::loadComponent(const LuaVar& description)
         loadLuaEntry(description);
     else if (name == "CheckInstance")
         loadCheckInstanceEntry();
+    else if (name == "HardwareCheck")
+        loadHardwareCheckEntry(description);
     else if (name == "Renderer")
         loadRendererEntry(description);
+    else if (name == "DataGatherer")
+        loadDataGathererEntry(description);
     else if (isOneOf(name, kUnavailableComponents, std::size(kUnavailableComponents)))
         debugLog("Application", "Manifest component " + name + " cannot be created in this build; skipped");
     else if (isOneOf(name, kIgnoredComponents, std::size(kIgnoredComponents)))
@@ -133,6 +141,40 @@ void Application::loadLuaEntry(const LuaVar& description)
         LuaVar ignored(m_luaState.get());
         runFile(*m_luaState, ignored, name, true, true);
     }
+}
+
+std::unique_ptr<iHardwareProbe> Application::createHardwareProbe()
+{
+    return std::make_unique<GlHardwareProbe>();
+}
+
+// The check informs the user itself; a failed check ends the start-up.
+void Application::loadHardwareCheckEntry(const LuaVar& description)
+{
+    const bool usingBuffering = LuaVar(description["usingBuffering"]).toBool();
+    const std::unique_ptr<iHardwareProbe> probe = createHardwareProbe();
+    if (!probe)
+        return;
+    HardwareCheck check(m_luaState && m_luaState->interpreter() ? m_luaState.get() : nullptr, *probe);
+    if (!check.run(usingBuffering))
+        m_running = false;
+}
+
+void Application::loadDataGathererEntry(const LuaVar& description)
+{
+    utf8string url;
+    description.readString("datagatherUrl", url);
+    const double interval = LuaVar(description["uploadInterval"]).toNumber();
+    // Truncated to a 32-bit integer; out of range (and NaN) counts as absent.
+    const int seconds = interval > -2147483648.0 && interval < 2147483648.0 ? static_cast<int>(interval) : 0;
+
+    DataGatherer::Sources sources;
+    sources.gameId = m_gameId;
+    sources.isFullScreen = [this] { return m_fullScreen; };
+    sources.postRequest = [this](int kind, const utf8string& text) { postRequest(kind, text); };
+    m_dataGatherer = std::make_shared<DataGatherer>(m_luaState.get(), seconds, url, std::move(sources));
+    m_dataGatherer->start(usesExternalSession());
+    m_dataGatherer->getSettingsData()["language"] = getLanguage();
 }
 
 } // namespace Ovra
