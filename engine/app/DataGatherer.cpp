@@ -30,7 +30,8 @@ bool isRequester(lua_State* L, int index, const void* requester)
 
 } // namespace
 
-DataGatherer::DataGatherer(LuaState* state, int uploadInterval, const utf8string& baseAddress, Sources sources)
+DataGatherer::DataGatherer(LuaState* state, int uploadInterval, const utf8string& baseAddress,
+                           Sources sources)
     : iTask("DataGatherer"), m_uploader(std::make_shared<DataUploader>(baseAddress)),
       m_uploadInterval(uploadInterval), m_state(state), m_sources(std::move(sources))
 {

@@ -150,13 +150,14 @@ TEST_F(DataGathererTest, WhileAnUploadRunsTheUpdateWaitsForItsEnd)
     ASSERT_TRUE(gatherer->getUploader().waitForEnd(5000));
     std::mutex gate;
     gate.lock();
-    gatherer->getUploader().setTransport([&](const utf8string&, std::string& reply, const std::function<bool()>&) {
-        std::lock_guard<std::mutex> wait(gate);
-        reply = "17";
-        std::lock_guard<std::mutex> guard(m_lock);
-        m_requests.push_back("?action=update&");
-        return true;
-    });
+    gatherer->getUploader().setTransport(
+        [&](const utf8string&, std::string& reply, const std::function<bool()>&) {
+            std::lock_guard<std::mutex> wait(gate);
+            reply = "17";
+            std::lock_guard<std::mutex> guard(m_lock);
+            m_requests.push_back("?action=update&");
+            return true;
+        });
     gatherer->run(1500);
     gatherer->run(1500);
     gatherer->run(1500);

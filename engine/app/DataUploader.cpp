@@ -64,7 +64,8 @@ void DataUploader::start(const LuaVar& data)
     const utf8string platformJson = toJSON(LuaVar(data["platform_data"]));
     const utf8string uniqueId = m_uniqueId ? m_uniqueId() : utf8string();
     // Every value is escaped: a '&', '=' or '%' inside one cannot end it or add parameters.
-    send(m_baseAddress + "?action=start&source=cpp&computer_name=" + URL::escape(getComputerName() + ":" + uniqueId) +
+    send(m_baseAddress +
+         "?action=start&source=cpp&computer_name=" + URL::escape(getComputerName() + ":" + uniqueId) +
          "&game_data=" + URL::escape(gameJson) + "&platform_data=" + URL::escape(platformJson));
 }
 
@@ -73,8 +74,8 @@ void DataUploader::update(const LuaVar& data)
     if (m_baseAddress.empty() || isRunning() || m_state->sessionId < 1)
         return;
     const utf8string sessionJson = toJSON(LuaVar(data["session_data"]));
-    send(m_baseAddress + "?action=update&source=cpp&session_id=" + utf8string(std::to_string(m_state->sessionId)) +
-         "&session_data=" + URL::escape(sessionJson));
+    send(m_baseAddress + "?action=update&source=cpp&session_id=" +
+         utf8string(std::to_string(m_state->sessionId)) + "&session_data=" + URL::escape(sessionJson));
 }
 
 void DataUploader::send(const utf8string& request)
@@ -92,7 +93,8 @@ DataUploader::Transport DataUploader::defaultTransport() const
 {
     const long connectMs = m_connectTimeoutMs;
     const long totalMs = m_totalTimeoutMs;
-    return [connectMs, totalMs](const utf8string& request, std::string& reply, const std::function<bool()>& cancelled) {
+    return [connectMs, totalMs](const utf8string& request, std::string& reply,
+                                const std::function<bool()>& cancelled) {
         BufferDataWriter writer;
         URLConnection connection;
         connection.setPost(true);

@@ -19,8 +19,8 @@ class DataUploader : public OvThread
 public:
     // Sends one request (address, '?', form body) and fills reply; false when the transfer
     // failed. cancelled turns true when the uploader is being stopped.
-    using Transport =
-        std::function<bool(const utf8string& request, std::string& reply, const std::function<bool()>& cancelled)>;
+    using Transport = std::function<bool(const utf8string& request, std::string& reply,
+                                         const std::function<bool()>& cancelled)>;
     // The player manager's unique id of this machine.
     using UniqueIdSource = std::function<utf8string()>;
 

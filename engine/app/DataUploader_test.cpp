@@ -2,9 +2,9 @@
 // escaping of every value and the way it stops, over a scripted transport and over HTTP.
 #include "app/DataUploader.h"
 
+#include "platform/SystemInfo.h"
 #include "testing/LoopbackHttpServer.h"
 #include "testing/LuaTesting.h"
-#include "platform/SystemInfo.h"
 
 #include <gtest/gtest.h>
 
@@ -40,7 +40,8 @@ std::map<std::string, std::string> formFields(const std::string& request)
             }
             return out;
         };
-        fields[unescape(pair.substr(0, equals))] = equals == std::string::npos ? "" : unescape(pair.substr(equals + 1));
+        fields[unescape(pair.substr(0, equals))] =
+            equals == std::string::npos ? "" : unescape(pair.substr(equals + 1));
         start = end + 1;
     }
     return fields;
@@ -61,14 +62,15 @@ protected:
     // Each request the transport is given; it answers the next reply, "" once none are left.
     void fake(DataUploader& uploader)
     {
-        uploader.setTransport([this](const utf8string& request, std::string& reply, const std::function<bool()>&) {
-            std::lock_guard<std::mutex> guard(m_lock);
-            m_requests.push_back(request.bytes());
-            reply = m_replies.empty() ? std::string() : m_replies.front();
-            if (!m_replies.empty())
-                m_replies.erase(m_replies.begin());
-            return m_transferOk;
-        });
+        uploader.setTransport(
+            [this](const utf8string& request, std::string& reply, const std::function<bool()>&) {
+                std::lock_guard<std::mutex> guard(m_lock);
+                m_requests.push_back(request.bytes());
+                reply = m_replies.empty() ? std::string() : m_replies.front();
+                if (!m_replies.empty())
+                    m_replies.erase(m_replies.begin());
+                return m_transferOk;
+            });
     }
     void finish(DataUploader& uploader) { ASSERT_TRUE(uploader.waitForEnd(5000)); }
     std::vector<std::string> requests()
@@ -115,9 +117,17 @@ TEST_F(DataUploaderTest, TheSessionIdComesFromTheStartOfTheReply)
         int sessionId;
     };
     const Case cases[] = {
-        {"17", true, 17},          {"  42 sessions", true, 42}, {"\n9\n", true, 9},   {"abc", true, -1},
-        {"", true, -1},            {"17", false, -1},           {"x17", true, -1},    {"-3", true, -3},
-        {"99999999999", true, -1}, {"+5", true, 5},             {"0", true, 0},
+        {"17", true, 17},
+        {"  42 sessions", true, 42},
+        {"\n9\n", true, 9},
+        {"abc", true, -1},
+        {"", true, -1},
+        {"17", false, -1},
+        {"x17", true, -1},
+        {"-3", true, -3},
+        {"99999999999", true, -1},
+        {"+5", true, 5},
+        {"0", true, 0},
     };
     for (const Case& c : cases) {
         DataUploader uploader("http://h/s");

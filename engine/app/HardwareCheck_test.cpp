@@ -2,77 +2,20 @@
 // levels, the codes, the retries and the message box.
 #include "app/HardwareCheck.h"
 
-#include "app/iHardwareProbe.h"
+#include "testing/FakeHardwareProbe.h"
 #include "testing/LuaTesting.h"
 #include "testing/ScopedHeadlessPlatform.h"
 
 #include <gtest/gtest.h>
 
-#include <map>
 #include <string>
 #include <vector>
 
 namespace Ovra {
 namespace {
 
-struct FakeAdapter
-{
-    bool caps = true;
-    int maxTexture = 2048;
-    bool paletted = false;
-    bool device = true;
-    bool renderTargetFormat = true;
-};
-
-// Every step passes unless the test says otherwise; steps it calls are recorded.
-class FakeProbe : public iHardwareProbe
-{
-public:
-    std::vector<FakeAdapter> adapters{FakeAdapter()};
-    std::map<std::string, int> failures; // step name -> failures before it passes (-1: always)
-    bool modes32 = true;
-    std::vector<std::string> calls;
-    int released = 0;
-
-    bool step(const char* name)
-    {
-        calls.push_back(name);
-        auto found = failures.find(name);
-        if (found == failures.end() || found->second == 0)
-            return true;
-        if (found->second > 0)
-            --found->second;
-        return false;
-    }
-
-    bool hasDisplayDriver() override { return step("driver"); }
-    bool loadGraphicsLibrary() override { return step("library"); }
-    bool hasEntryPoints() override { return step("entry"); }
-    bool createInstance() override { return step("instance"); }
-    int getAdapterCount() override { return static_cast<int>(adapters.size()); }
-    bool getAdapterCaps(int adapter, AdapterCaps& caps) override
-    {
-        calls.push_back("caps" + std::to_string(adapter));
-        caps.maxTextureWidth = caps.maxTextureHeight = adapters[adapter].maxTexture;
-        return adapters[adapter].caps;
-    }
-    bool has32BitMode() override { return modes32; }
-    bool isPalettedDisplay(int adapter) override { return adapters[adapter].paletted; }
-    bool createDevice(int adapter) override { return adapters[adapter].device; }
-    bool supportsRenderTargetFormat(int adapter) override { return adapters[adapter].renderTargetFormat; }
-    bool prepareDevice() override { return step("prepare"); }
-    bool createRenderTarget() override { return step("rt"); }
-    bool getRenderTargetSurface() override { return step("rtSurface"); }
-    bool createStagingTexture() override { return step("staging"); }
-    bool lockStagingTexture() override { return step("lockStaging"); }
-    bool unlockStagingTexture() override { return step("unlockStaging"); }
-    bool updateRenderTarget() override { return step("update"); }
-    bool createTexture() override { return step("texture"); }
-    bool lockTexture() override { return step("lockTexture"); }
-    bool unlockTexture() override { return step("unlockTexture"); }
-    bool drawAndReadBack() override { return step("draw"); }
-    void releaseTestObjects() override { ++released; }
-};
+using Testing::FakeAdapter;
+using Testing::FakeHardwareProbe;
 
 class HardwareCheckTest : public Testing::LuaFixture
 {
@@ -82,7 +25,8 @@ protected:
         LuaFixture::SetUp();
         run("texts = { CTEXT_ERROR = 'Problem', CTEXT_ERROR_HELP = 'Tell support:',"
             " CTEXT_ERROR_NO_DRIVER = 'No driver.', CTEXT_ERROR_WRONG_DIRECTX = 'No graphics library.',"
-            " CTEXT_ERROR_NO_HARDWARESUPPORT = 'Unsupported hardware.', CTEXT_ERROR_WRONG_DRIVER = 'Bad driver.' }");
+            " CTEXT_ERROR_NO_HARDWARESUPPORT = 'Unsupported hardware.', CTEXT_ERROR_WRONG_DRIVER = 'Bad "
+            "driver.' }");
     }
 
     // Runs the check and answers the code shown ("" when it passed).
@@ -101,7 +45,7 @@ protected:
     }
 
     ScopedHeadlessPlatform m_platform;
-    FakeProbe m_probe;
+    FakeHardwareProbe m_probe;
     std::vector<int> m_sleeps;
 };
 
@@ -141,15 +85,15 @@ TEST_F(HardwareCheckTest, EachFailingStepShowsItsCode)
         const char* code;
     };
     const Case cases[] = {
-        {"driver", true, "ND"},          {"library", true, "DX"},         {"entry", true, "HS1"},
-        {"instance", true, "HS2"},       {"prepare", true, "HS10"},       {"rt", true, "WD1"},
-        {"rtSurface", true, "WD2"},      {"staging", true, "WD3"},        {"lockStaging", true, "WD5"},
-        {"unlockStaging", true, "WD6"},  {"update", true, "WD7"},         {"texture", true, "WD8"},
-        {"lockTexture", true, "WD9"},    {"unlockTexture", true, "WD10"}, {"draw", true, "WD11"},
-        {"staging", false, "WD3"},       {"texture", false, "WD8"},       {"unlockTexture", false, "WD10"},
+        {"driver", true, "ND"},         {"library", true, "DX"},         {"entry", true, "HS1"},
+        {"instance", true, "HS2"},      {"prepare", true, "HS10"},       {"rt", true, "WD1"},
+        {"rtSurface", true, "WD2"},     {"staging", true, "WD3"},        {"lockStaging", true, "WD5"},
+        {"unlockStaging", true, "WD6"}, {"update", true, "WD7"},         {"texture", true, "WD8"},
+        {"lockTexture", true, "WD9"},   {"unlockTexture", true, "WD10"}, {"draw", true, "WD11"},
+        {"staging", false, "WD3"},      {"texture", false, "WD8"},       {"unlockTexture", false, "WD10"},
     };
     for (const Case& c : cases) {
-        m_probe = FakeProbe();
+        m_probe = FakeHardwareProbe();
         m_probe.failures[c.step] = -1;
         EXPECT_EQ(check(c.usingBuffering), c.code) << c.step;
     }
@@ -194,7 +138,7 @@ TEST_F(HardwareCheckTest, TheHighestAdapterLevelDecidesTheCode)
         {{noCaps, small, FakeAdapter()}, true, ""},
     };
     for (const Case& c : cases) {
-        m_probe = FakeProbe();
+        m_probe = FakeHardwareProbe();
         m_probe.adapters = c.adapters;
         m_probe.modes32 = c.modes32;
         EXPECT_EQ(check(), c.code) << c.code;
@@ -219,7 +163,7 @@ TEST_F(HardwareCheckTest, TextureCreationIsTriedTenTimes)
     EXPECT_EQ(check(), "");
     EXPECT_EQ(m_sleeps, std::vector<int>(11, 10));
 
-    m_probe = FakeProbe();
+    m_probe = FakeHardwareProbe();
     m_probe.failures["rt"] = 10;
     m_sleeps.clear();
     EXPECT_EQ(check(), "WD1");

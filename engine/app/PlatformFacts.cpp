@@ -28,7 +28,8 @@ int physicalMemoryMiB()
     const long pageSize = sysconf(_SC_PAGE_SIZE);
     if (pages <= 0 || pageSize <= 0)
         return 0;
-    return static_cast<int>((static_cast<unsigned long long>(pages) * static_cast<unsigned long long>(pageSize)) >> 20);
+    return static_cast<int>(
+        (static_cast<unsigned long long>(pages) * static_cast<unsigned long long>(pageSize)) >> 20);
 }
 
 void readScreen(PlatformFacts& facts)

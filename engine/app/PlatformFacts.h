@@ -8,10 +8,10 @@ namespace Ovra {
 struct PlatformFacts
 {
     utf8string computerName;
-    int cpuSpeed = 0;  // MHz
-    int cpuType = 0;   // the system's processor type code
+    int cpuSpeed = 0; // MHz
+    int cpuType = 0;  // the system's processor type code
     int cpuCount = 0;
-    int cpuCaps = 0;   // CpuFeature flags
+    int cpuCaps = 0; // CpuFeature flags
     utf8string osName;
     int osBuild = 0;
     int physicalMemoryMiB = 0;

@@ -282,8 +282,9 @@ protected:
 TEST(StrictJsonReader, RefusesWhatJsonDoesNotAllow)
 {
     Json value;
-    for (const char* bad : {"", "{", "[1,]", "{\"a\":1,}", "01", "1.", ".5", "NaN", "inf", "nan", "-", "'a'",
-                            "\"\t\"", "\"\\x41\"", "\"\\ud800\"", "\"\\udc00\"", "{a:1}", "[1] 2", "tru", "1e"})
+    for (const char* bad :
+         {"",  "{",   "[1,]",   "{\"a\":1,}", "01",          "1.",          ".5",    "NaN",   "inf", "nan",
+          "-", "'a'", "\"\t\"", "\"\\x41\"",  "\"\\ud800\"", "\"\\udc00\"", "{a:1}", "[1] 2", "tru", "1e"})
         EXPECT_FALSE(parses(bad, value)) << bad;
     for (const char* good : {"0", "-0.5e+3", "[]", "{}", "\"\\ud83d\\ude00\"", " [ 1 , {\"a\" : null} ] "})
         EXPECT_TRUE(parses(good, value)) << good;

@@ -32,8 +32,10 @@ void appendEscapedByte(std::string& out, unsigned char byte)
 std::size_t sequenceLength(const std::string& bytes, std::size_t i)
 {
     const auto lead = static_cast<unsigned char>(bytes[i]);
-    const std::size_t length = lead >= 0xC2 && lead <= 0xDF ? 2 : lead >= 0xE0 && lead <= 0xEF ? 3
-                             : lead >= 0xF0 && lead <= 0xF4 ? 4 : 1;
+    const std::size_t length = lead >= 0xC2 && lead <= 0xDF   ? 2
+                               : lead >= 0xE0 && lead <= 0xEF ? 3
+                               : lead >= 0xF0 && lead <= 0xF4 ? 4
+                                                              : 1;
     if (i + length > bytes.size())
         return 1;
     for (std::size_t k = 1; k < length; ++k)
@@ -63,7 +65,8 @@ URL::URL(const utf8string& text, LuaState* state) : m_state(state ? state : appl
     }
     const std::size_t slash = bytes.find('/', hostStart);
     const std::size_t hostEnd = bytes.find_first_of("/:", hostStart);
-    m_host = utf8string(bytes.substr(hostStart, hostEnd == std::string::npos ? std::string::npos : hostEnd - hostStart));
+    m_host = utf8string(
+        bytes.substr(hostStart, hostEnd == std::string::npos ? std::string::npos : hostEnd - hostStart));
     const std::size_t colon = bytes.find(':', hostStart);
     if (colon != std::string::npos && (slash == std::string::npos || colon < slash)) {
         const std::size_t portEnd = slash == std::string::npos ? bytes.size() : slash;

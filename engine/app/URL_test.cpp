@@ -55,17 +55,17 @@ TEST_F(URLTest, EscapesEverythingButLettersDigitsAndTheKeptMarks)
     };
     const Case cases[] = {
         {"a b&c", "a%20b%26c"},
-        {"\xC3\xA9", "%E9"},                   // U+00E9 is one byte
-        {"\xE2\x82\xAC", "%E2%82%AC"},         // U+20AC: its UTF-8 bytes, not the low byte
-        {"\xF0\x9F\x98\x80", "%F0%9F%98%80"},  // outside the basic plane
-        {"\xC4\x80", "%C4%80"},                // U+0100, the first code point above 255
+        {"\xC3\xA9", "%E9"},                  // U+00E9 is one byte
+        {"\xE2\x82\xAC", "%E2%82%AC"},        // U+20AC: its UTF-8 bytes, not the low byte
+        {"\xF0\x9F\x98\x80", "%F0%9F%98%80"}, // outside the basic plane
+        {"\xC4\x80", "%C4%80"},               // U+0100, the first code point above 255
         {"k=v%", "k%3Dv%25"},
         {"1+1", "1%2B1"},
-        {"a#b", "a%23b"},                      // would start a fragment
+        {"a#b", "a%23b"}, // would start a fragment
         {"_.,-~$!|(){}[]<>*^;:'\"", "_.,-~$!|(){}[]<>*^;:'\""},
         {"/?\\\n", "%2F%3F%5C%0A"},
-        {"\xFF\x41", "%FFA"},                  // a byte that starts nothing stays one byte
-        {"\xC3", "%C3"},                       // a sequence cut off at the end
+        {"\xFF\x41", "%FFA"}, // a byte that starts nothing stays one byte
+        {"\xC3", "%C3"},      // a sequence cut off at the end
     };
     for (const Case& c : cases)
         EXPECT_EQ(URL::escape(c.text), c.escaped) << c.text;

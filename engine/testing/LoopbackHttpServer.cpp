@@ -110,7 +110,8 @@ void LoopbackHttpServer::handle(int client)
         data.append(buffer, static_cast<std::size_t>(got));
         if (headerEnd == std::string::npos && (headerEnd = data.find("\r\n\r\n")) != std::string::npos) {
             const std::string headers = data.substr(0, headerEnd);
-            for (std::size_t at = headers.find("\r\n"); at != std::string::npos; at = headers.find("\r\n", at + 2))
+            for (std::size_t at = headers.find("\r\n"); at != std::string::npos;
+                 at = headers.find("\r\n", at + 2))
                 if (strncasecmp(headers.c_str() + at + 2, "Content-Length:", 15) == 0)
                     wanted = std::strtoul(headers.c_str() + at + 17, nullptr, 10);
             if (wanted > 0 && strcasestr(headers.c_str(), "Expect: 100-continue") != nullptr) {
@@ -134,8 +135,9 @@ void LoopbackHttpServer::handle(int client)
         m_heldClients.push_back(client);
         return;
     }
-    const std::string reply = "HTTP/1.1 " + std::to_string(m_status) + " Status\r\nContent-Length: " +
-                              std::to_string(m_body.size()) + "\r\nConnection: close\r\n\r\n" + m_body;
+    const std::string reply = "HTTP/1.1 " + std::to_string(m_status) +
+                              " Status\r\nContent-Length: " + std::to_string(m_body.size()) +
+                              "\r\nConnection: close\r\n\r\n" + m_body;
     std::size_t sent = 0;
     while (sent < reply.size()) {
         const ssize_t n = ::send(client, reply.data() + sent, reply.size() - sent, MSG_NOSIGNAL);

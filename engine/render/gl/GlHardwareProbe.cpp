@@ -12,7 +12,8 @@ namespace Ovra {
 
 namespace {
 
-constexpr std::size_t kPixelCount = static_cast<std::size_t>(GlHardwareProbe::kTestSize) * GlHardwareProbe::kTestSize;
+constexpr std::size_t kPixelCount =
+    static_cast<std::size_t>(GlHardwareProbe::kTestSize) * GlHardwareProbe::kTestSize;
 constexpr std::size_t kTestBytes = kPixelCount * 4;
 
 // What the staging texture puts into the render target, the texture drawn over it and the
@@ -46,8 +47,8 @@ unsigned createTestTexture()
     GLuint texture = 0;
     glGenTextures(1, &texture);
     glBindTexture(GL_TEXTURE_2D, texture);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, GlHardwareProbe::kTestSize, GlHardwareProbe::kTestSize, 0, GL_RGBA,
-                 GL_UNSIGNED_BYTE, nullptr);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, GlHardwareProbe::kTestSize, GlHardwareProbe::kTestSize, 0,
+                 GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
     glGenerateMipmap(GL_TEXTURE_2D);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
@@ -75,17 +76,19 @@ GLuint compileShader(GLenum kind, const char* source)
 
 GLuint linkTestProgram()
 {
-    const GLuint vertex = compileShader(GL_VERTEX_SHADER, "#version 330 core\n"
-                                                          "layout(location = 0) in vec2 position;\n"
-                                                          "layout(location = 1) in vec2 uv;\n"
-                                                          "out vec2 texCoord;\n"
-                                                          "void main() { texCoord = uv; gl_Position = vec4(position, 0.0, 1.0); }\n");
-    const GLuint fragment = compileShader(GL_FRAGMENT_SHADER, "#version 330 core\n"
-                                                              "uniform sampler2D image;\n"
-                                                              "uniform vec4 colour;\n"
-                                                              "in vec2 texCoord;\n"
-                                                              "out vec4 result;\n"
-                                                              "void main() { result = texture(image, texCoord) * colour; }\n");
+    const GLuint vertex = compileShader(
+        GL_VERTEX_SHADER, "#version 330 core\n"
+                          "layout(location = 0) in vec2 position;\n"
+                          "layout(location = 1) in vec2 uv;\n"
+                          "out vec2 texCoord;\n"
+                          "void main() { texCoord = uv; gl_Position = vec4(position, 0.0, 1.0); }\n");
+    const GLuint fragment =
+        compileShader(GL_FRAGMENT_SHADER, "#version 330 core\n"
+                                          "uniform sampler2D image;\n"
+                                          "uniform vec4 colour;\n"
+                                          "in vec2 texCoord;\n"
+                                          "out vec4 result;\n"
+                                          "void main() { result = texture(image, texCoord) * colour; }\n");
     GLuint program = 0;
     if (vertex && fragment) {
         program = glCreateProgram();
@@ -323,7 +326,8 @@ bool GlHardwareProbe::unlockTexture()
 {
     clearErrors();
     glBindTexture(GL_TEXTURE_2D, m_texture);
-    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, kTestSize, kTestSize, GL_RGBA, GL_UNSIGNED_BYTE, m_texturePixels.data());
+    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, kTestSize, kTestSize, GL_RGBA, GL_UNSIGNED_BYTE,
+                    m_texturePixels.data());
     glGenerateMipmap(GL_TEXTURE_2D);
     glBindTexture(GL_TEXTURE_2D, 0);
     m_texturePixels = std::vector<uint32_t>();
@@ -346,7 +350,8 @@ bool GlHardwareProbe::drawAndReadBack()
     glEnableVertexAttribArray(0);
     glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 4 * sizeof(float), nullptr);
     glEnableVertexAttribArray(1);
-    glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, 4 * sizeof(float), reinterpret_cast<void*>(2 * sizeof(float)));
+    glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, 4 * sizeof(float),
+                          reinterpret_cast<void*>(2 * sizeof(float)));
 
     glUseProgram(program);
     glUniform1i(glGetUniformLocation(program, "image"), 0);
