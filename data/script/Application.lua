@@ -16,5 +16,8 @@ return {
     { name = "Lua", files = {
         { file = "texts.lua" },
     } },
+    { name = "SettingsManager" },
+    { name = "HighscoreManager", version = "1" },
+    { name = "PlayerManager", version = "1" },
     { name = "TaskManager", maxFps = 60 },
 }

@@ -5,8 +5,11 @@
 #include "app/DataGatherer.h"
 #include "app/DataManager.h"
 #include "app/FileSystem.h"
-#include "app/ScriptLoading.h"
+#include "app/GameSettings.h"
+#include "app/HighScoreManager.h"
+#include "app/PlayerManager.h"
 #include "app/TaskManager.h"
+#include "app/ScriptLoading.h"
 #include "core/Assert.h"
 #include "core/Clock.h"
 #include "core/DebugLog.h"
@@ -193,11 +196,14 @@ void Application::connectComponents()
     // The render task and the sound manager come between these two.
     addUpdateTask();
     addPurgeTask();
-    // The player manager's task comes before the analytics.
+    if (m_taskManager && m_playerManager)
+        m_taskManager->addTask(m_playerManager);
     if (m_taskManager && m_dataGatherer)
         m_taskManager->addTask(m_dataGatherer);
     if (m_renderer)
         addListener(m_renderer.get());
+    if (m_settings)
+        addListener(m_settings.get());
     if (m_luaState && m_luaState->interpreter() && m_dataManager)
         registerTextFunctions();
     onComponentsConnected();
@@ -217,7 +223,14 @@ void Application::onComponentsConnected()
 
 void Application::saveState()
 {
-    // High scores, players and settings are saved here; none of them keeps state yet.
+    if (m_highScoreManager)
+        m_highScoreManager->save();
+    if (m_playerManager)
+        m_playerManager->save();
+    if (m_settings) {
+        m_settings->setShutdownCorrect(true);
+        m_settings->save();
+    }
 }
 
 void Application::shutdown()
@@ -226,6 +239,8 @@ void Application::shutdown()
         setTextLookup({});
         m_dataManager.reset();
     }
+    m_highScoreManager.reset();
+    m_playerManager.reset();
     m_objectFactory.reset();
     releaseTasksAndTree();
     // Stops the analytics upload; its table goes before the Lua state.
@@ -233,6 +248,8 @@ void Application::shutdown()
     // The renderer lets go of its device objects now and is itself released last.
     if (m_renderer)
         m_renderer->shutdown();
+    // Its destructor leaves the listener list.
+    m_settings.reset();
 
     if (m_luaState) {
         LuaHost& host = luaHost();

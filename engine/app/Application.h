@@ -20,6 +20,9 @@ namespace Ovra {
 class DataGatherer;
 class DataManager;
 class GameTree;
+class GameSettings;
+class HighScoreManager;
+class PlayerManager;
 class LuaState;
 class iHardwareProbe;
 class ObjectFactory;
@@ -61,6 +64,9 @@ public:
     const std::shared_ptr<LuaState>& getLuaState() const { return m_luaState; }
     const std::shared_ptr<ObjectFactory>& getObjectFactory() const { return m_objectFactory; }
     const std::shared_ptr<DataManager>& getDataManager() const { return m_dataManager; }
+    const std::shared_ptr<GameSettings>& getSettings() const { return m_settings; }
+    const std::shared_ptr<PlayerManager>& getPlayerManager() const { return m_playerManager; }
+    const std::shared_ptr<HighScoreManager>& getHighScoreManager() const { return m_highScoreManager; }
     const std::shared_ptr<Renderer>& getRenderer() const { return m_renderer; }
     const SmartPtr<GameTree>& getGameTree() const { return m_gameTree; }
     const std::shared_ptr<TaskManager>& getTaskManager() const { return m_taskManager; }
@@ -95,6 +101,12 @@ protected:
     virtual void saveState();
     virtual void shutdown();
     virtual void createDataManager(const LuaVar& description);
+    // Each creator makes its component and hands it to the application; the game overrides
+    // createSettings to give its own defaults.
+    virtual void createSettings(const LuaVar& description);
+    void setSettings(std::shared_ptr<GameSettings> settings) { m_settings = std::move(settings); }
+    virtual void createPlayerManager(const LuaVar& description);
+    virtual void createHighScoreManager(const LuaVar& description);
     // The filter every manifest table passes before it is used.
     virtual bool acceptComponent(const LuaVar& description);
     // What the renderer draws into: the game window's face for it, null without a window.
@@ -127,6 +139,7 @@ private:
     void loadRandomEntry(const LuaVar& description);
     void loadLuaEntry(const LuaVar& description);
     void loadCheckInstanceEntry();
+    void loadSettingsEntry(const LuaVar& description);
     void loadRendererEntry(const LuaVar& description);
     void loadHardwareCheckEntry(const LuaVar& description);
     void loadDataGathererEntry(const LuaVar& description);
@@ -143,6 +156,9 @@ private:
     std::shared_ptr<ObjectFactory> m_objectFactory;
     std::shared_ptr<LuaState> m_luaState;
     std::shared_ptr<DataManager> m_dataManager;
+    std::shared_ptr<GameSettings> m_settings;
+    std::shared_ptr<PlayerManager> m_playerManager;
+    std::shared_ptr<HighScoreManager> m_highScoreManager;
     std::shared_ptr<Renderer> m_renderer;
     std::shared_ptr<TaskManager> m_taskManager;
     std::shared_ptr<TaskTickUpdate> m_updateTask;

@@ -3,13 +3,18 @@
 
 #include "app/DataGatherer.h"
 #include "app/DataManager.h"
+#include "app/FileSystem.h"
+#include "app/GameSettings.h"
 #include "app/HardwareCheck.h"
+#include "app/HighScoreManager.h"
+#include "app/PlayerManager.h"
 #include "app/ScriptLoading.h"
 #include "core/Assert.h"
 #include "core/DebugLog.h"
 #include "core/Random.h"
 #include "platform/SystemInfo.h"
 #include "lua/LuaState.h"
+#include "lua/ObjectFactory.h"
 #include "render/Renderer.h"
 #include "render/RendererChoice.h"
 #include "render/RendererSettings.h"
@@ -27,9 +32,8 @@ const char* const kIgnoredComponents[] = {
 
 // Components this build cannot create; their entries are skipped with a log line.
 const char* const kUnavailableComponents[] = {
-    "AnimTree",      "InputHandler", "SceneManager",    "SettingsManager", "HighscoreManager",
-    "PlayerManager", "CheatManager", "activateScene",   "ResourceManager", "GameWindow",
-    "SoundManager",  "ParticleManager"};
+    "AnimTree",        "InputHandler", "SceneManager", "CheatManager", "activateScene",
+    "ResourceManager", "GameWindow",   "SoundManager", "ParticleManager"};
 
 bool isOneOf(const utf8string& name, const char* const* names, std::size_t count)
 {
@@ -37,6 +41,16 @@ bool isOneOf(const utf8string& name, const char* const* names, std::size_t count
         if (std::strcmp(name.c_str(), names[i]) == 0)
             return true;
     return false;
+}
+
+// A manifest text read if present: a string, or a number in its text form.
+bool readText(const LuaVar& description, const char* key, utf8string& out)
+{
+    const LuaVar value = description[key];
+    if (!value.isString() && !value.isNumber())
+        return false;
+    out = value.toString();
+    return true;
 }
 
 // Truncation toward zero; values a 64-bit integer cannot hold (and NaN) give 0.
@@ -66,6 +80,12 @@ void Application::loadComponent(const LuaVar& description)
         loadLuaEntry(description);
     else if (name == "CheckInstance")
         loadCheckInstanceEntry();
+    else if (name == "SettingsManager")
+        loadSettingsEntry(description);
+    else if (name == "HighscoreManager")
+        createHighScoreManager(description);
+    else if (name == "PlayerManager")
+        createPlayerManager(description);
     else if (name == "HardwareCheck")
         loadHardwareCheckEntry(description);
     else if (name == "Renderer")
@@ -111,6 +131,49 @@ void Application::loadCheckInstanceEntry()
 {
     if (m_instanceGuard.checkOtherInstance(m_gameId, getProcessCommandLine()))
         m_running = false;
+}
+
+void Application::loadSettingsEntry(const LuaVar& description)
+{
+    createSettings(description);
+    OVRA_ASSERT_OR_RETURN(m_settings, "the SettingsManager entry made no settings");
+    m_settings->load();
+    if (m_luaState && m_luaState->interpreter())
+        m_luaState->getEngineTable()["settings"] = m_settings->getSettings();
+}
+
+void Application::createSettings(const LuaVar& /*description*/)
+{
+    m_settings = std::make_shared<GameSettings>(m_luaState.get(), m_gameId);
+}
+
+void Application::createHighScoreManager(const LuaVar& description)
+{
+    utf8string onlineName;
+    utf8string version;
+    if (m_luaState && m_luaState->interpreter()) {
+        if (!readText(description, "onlineName", onlineName))
+            m_luaState->getGlobals().readString("GAME_HIGHSCORE_NAME", onlineName);
+        if (!readText(description, "version", version))
+            m_luaState->getGlobals().readString("HIGHSCORES_VERSION", version);
+    }
+    // The entries of the tables, unless the game registered a class of its own by that name.
+    if (m_objectFactory && !LuaVar(m_objectFactory->getCppClassNames()["HighScoreEntry"]).toBool())
+        m_objectFactory->registerSharedFactory("HighScoreEntry",
+                                               std::make_shared<SharedFactoryOf<HighScoreEntry>>());
+    m_highScoreManager = std::make_shared<HighScoreManager>(m_luaState.get(), onlineName, version,
+                                                            m_objectFactory.get(), getSavedDataDir());
+    m_highScoreManager->load();
+}
+
+void Application::createPlayerManager(const LuaVar& description)
+{
+    utf8string version;
+    if (!readText(description, "version", version) && m_luaState && m_luaState->interpreter())
+        LuaVar(m_luaState->getGlobal("texts")).readString("HIGHSCORES_VERSION", version);
+    m_playerManager = std::make_shared<PlayerManager>(m_luaState.get(), version, m_objectFactory.get(),
+                                                      getSavedDataDir(), this);
+    m_playerManager->load();
 }
 
 // A renderer that cannot start tells the user why and stops the program.
@@ -170,7 +233,11 @@ void Application::loadDataGathererEntry(const LuaVar& description)
 
     DataGatherer::Sources sources;
     sources.gameId = m_gameId;
-    sources.isFullScreen = [this] { return m_fullScreen; };
+    // Without a window there is no full screen.
+    sources.isFullScreen = [this] { return hasWindow() && m_fullScreen; };
+    // Asked on the main thread while the start request is built; the manager makes the id
+    // when the machine has none yet.
+    sources.uniqueId = [this] { return m_playerManager ? m_playerManager->getUniqueId() : utf8string(); };
     sources.postRequest = [this](int kind, const utf8string& text) { postRequest(kind, text); };
     m_dataGatherer = std::make_shared<DataGatherer>(m_luaState.get(), seconds, url, std::move(sources));
     m_dataGatherer->start(usesExternalSession());

@@ -5,16 +5,23 @@
 #include "app/ArchiveTestSupport.h"
 #include "app/DataGatherer.h"
 #include "app/DataManager.h"
+#include "app/URL.h"
 #include "app/FileSystem.h"
 #include "app/TaskManager.h"
+#include "app/GameSettings.h"
+#include "app/HighScoreManager.h"
+#include "app/PlayerManager.h"
+#include "app/SavedTables.h"
 #include "core/Assert.h"
 #include "core/DebugLog.h"
 #include "core/FileNames.h"
 #include "core/Formatting.h"
+#include "core/MessageData.h"
 #include "core/Random.h"
 #include "lua/LuaHost.h"
 #include "lua/LuaState.h"
 #include "lua/ObjectFactory.h"
+#include "platform/Registry.h"
 #include "platform/SystemInfo.h"
 #include "render/Renderer.h"
 #include "render/gl/OffscreenGLWindow.h"
@@ -140,12 +147,16 @@ protected:
         if (const char* value = std::getenv("XDG_DATA_HOME"))
             m_savedDataHome = value;
         ::setenv("XDG_DATA_HOME", m_dataHome.path().c_str(), 1);
+        setRegistryRootFolder(RegistryRoot::LocalMachine, (m_dataHome / "machine").c_str());
+        setRegistryRootFolder(RegistryRoot::CurrentUser, (m_dataHome / "user").c_str());
         setDebugLogSink([this](const utf8string& entry) { m_log.push_back(entry.bytes()); });
         resetAssertIgnoredForeverForTesting();
     }
     void TearDown() override
     {
         setDebugLogSink({});
+        setRegistryRootFolder(RegistryRoot::LocalMachine, utf8string());
+        setRegistryRootFolder(RegistryRoot::CurrentUser, utf8string());
         setCurrentDir(m_savedDir);
         if (m_savedDataHome.empty())
             ::unsetenv("XDG_DATA_HOME");
@@ -480,6 +491,55 @@ TEST_F(ApplicationTest, TextFunctionsComeWithTheConnectedComponents)
     EXPECT_FALSE(hasTextLookup());
 }
 
+TEST_F(ApplicationTest, SettingsPlayersAndScoresComeFromTheManifestAndAreSavedAtTheOrderlyExit)
+{
+    writeManifest(".", "return { { name = 'Application', gameId = 'Keeper' },"
+                       "         { name = 'Lua', files = { { file = 'texts.lua' } } },"
+                       "         { name = 'SettingsManager' }, { name = 'HighscoreManager' },"
+                       "         { name = 'PlayerManager' } }");
+    // The saves need the engine's table saver.
+    for (const char* script : {"engine/core.lua", "engine/serialize.lua"})
+        writeData(script, testing::readWhole(std::string(OVRA_SOURCE_DIR "/data/") + script));
+    writeData("texts.lua", "texts = { HIGHSCORES_VERSION = 'players-3' } HIGHSCORES_VERSION = 'scores-2'"
+                           " GAME_HIGHSCORE_NAME = 'keeper'");
+    utf8string scoresPath;
+    utf8string playersPath;
+    runApp([&](RecordingApp& app) {
+        app.onStart = [&](RecordingApp& self) {
+            ASSERT_NE(self.getSettings(), nullptr);
+            EXPECT_TRUE(self.lua("return qvf.settings.fullscreen == true").toBool());
+            EXPECT_FALSE(self.getSettings()->isShutdownCorrect());
+            // The window's full-screen changes reach the settings through the application.
+            self.send(Message(GameSettings::FullscreenChangedMessage,
+                              std::make_shared<TemplateMessageData<bool>>(false)));
+            EXPECT_TRUE(self.lua("return qvf.settings.fullscreen == false").toBool());
+
+            ASSERT_NE(self.getPlayerManager(), nullptr);
+            EXPECT_EQ(self.getPlayerManager()->getVersion(), "players-3");
+            playersPath = self.getPlayerManager()->getPlayersFilePath();
+            ASSERT_NE(self.getHighScoreManager(), nullptr);
+            EXPECT_EQ(self.getHighScoreManager()->getVersion(), "scores-2");
+            EXPECT_EQ(self.getHighScoreManager()->getOnlineName(), "keeper");
+            scoresPath = self.getHighScoreManager()->getScoresFilePath();
+            EXPECT_FALSE(fileExists(scoresPath));
+        };
+    }, [](RecordingApp& app) {
+        EXPECT_EQ(app.getSettings(), nullptr);
+        EXPECT_EQ(app.getPlayerManager(), nullptr);
+        EXPECT_EQ(app.getHighScoreManager(), nullptr);
+    });
+    EXPECT_EQ(scoresPath.bytes().rfind(m_dataHome.path(), 0), 0u);
+    EXPECT_TRUE(fileExists(scoresPath));
+    EXPECT_TRUE(fileExists(playersPath));
+
+    // The next start finds the orderly exit recorded and the window choice kept.
+    LuaState state;
+    LuaVar stored(&state);
+    loadTableFromRegistry(stored, makeRegistryPath("Keeper"), RegistryRoot::CurrentUser);
+    EXPECT_TRUE(LuaVar(stored["shutdowncorrect"]) == true);
+    EXPECT_TRUE(LuaVar(stored["fullscreen"]) == false);
+}
+
 TEST_F(ApplicationTest, ShutdownClosesLuaAndEmptiesTheHooks)
 {
     writeManifest(".", "return { { name = 'Lua' } }");
@@ -579,6 +639,20 @@ TEST_F(ApplicationTest, MainLoopHandlesMessagesIdlesAndRunsTimedFrames)
     EXPECT_EQ(clock.sleeps, (std::vector<int64_t>{40, 40, 33, 33}));
 }
 
+TEST_F(ApplicationTest, FrameTasksRunInTheEngineOrder)
+{
+    writeManifest(".", "return { { name = 'GameTree' }, { name = 'TaskManager' }, { name = 'PlayerManager' } }");
+    std::vector<std::string> names;
+    runApp([&](RecordingApp& app) {
+        app.onStart = [&](RecordingApp& self) {
+            for (const auto& task : self.getTaskManager()->getTasks())
+                names.push_back(task->getName().bytes());
+            self.quit();
+        };
+    });
+    EXPECT_EQ(names, (std::vector<std::string>{"UpdateTask", "PurgeTask", "PlayerManager"}));
+}
+
 TEST_F(ApplicationTest, MainLoopWithoutAWindowEndsAtOnce)
 {
     writeManifest(".", "return { { name = 'GameTree' }, { name = 'TaskManager' } }");
@@ -633,11 +707,14 @@ TEST_F(ApplicationTest, DataGathererEntryStartsTheSessionAndRunsAsTheLastEngineT
     server.setReply(200, "31");
     writeManifest(".", "function serializeToJSON(t) return t.game_applicationid and 'game' or 'other' end\n"
                        "return { { name = 'Application', gameId = 'analytics.test', language = 'German' },"
-                       "         { name = 'GameTree' }, { name = 'TaskManager' },"
+                       "         { name = 'GameTree' }, { name = 'TaskManager' }, { name = 'PlayerManager' },"
                        "         { name = 'DataGatherer', datagatherUrl = '" +
                            server.address("/collect") + "', uploadInterval = 90.9 } }");
-    runApp([](RecordingApp& app) {
-        app.onStart = [](RecordingApp& self) {
+    utf8string uniqueId;
+    runApp([&](RecordingApp& app) {
+        app.onStart = [&](RecordingApp& self) {
+            ASSERT_TRUE(self.getPlayerManager());
+            uniqueId = self.getPlayerManager()->getUniqueId();
             const auto& gatherer = self.getDataGatherer();
             ASSERT_TRUE(gatherer);
             EXPECT_EQ(gatherer->getUploadInterval(), 90);
@@ -650,13 +727,16 @@ TEST_F(ApplicationTest, DataGathererEntryStartsTheSessionAndRunsAsTheLastEngineT
             std::string names;
             for (const auto& task : self.getTaskManager()->getTasks())
                 names += task->getName().bytes() + " ";
-            EXPECT_EQ(names, "UpdateTask PurgeTask DataGatherer ");
+            EXPECT_EQ(names, "UpdateTask PurgeTask PlayerManager DataGatherer ");
         };
     });
     const auto requests = server.requests();
     ASSERT_EQ(requests.size(), 1u);
     EXPECT_EQ(requests[0].target, "/collect");
     EXPECT_NE(requests[0].body.find("&game_data=game&platform_data=other"), std::string::npos) << requests[0].body;
+    EXPECT_FALSE(uniqueId.empty());
+    const std::string machine = "computer_name=" + URL::escape(getComputerName() + ":" + uniqueId).bytes() + "&";
+    EXPECT_NE(requests[0].body.find(machine), std::string::npos) << requests[0].body;
 }
 
 TEST_F(ApplicationTest, DataGathererEntryWithoutKeysSendsNothingAndHasNoInterval)
