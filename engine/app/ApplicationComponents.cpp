@@ -12,9 +12,9 @@
 #include "core/Assert.h"
 #include "core/DebugLog.h"
 #include "core/Random.h"
-#include "platform/SystemInfo.h"
 #include "lua/LuaState.h"
 #include "lua/ObjectFactory.h"
+#include "platform/SystemInfo.h"
 #include "render/Renderer.h"
 #include "render/RendererChoice.h"
 #include "render/RendererSettings.h"
@@ -31,9 +31,9 @@ const char* const kIgnoredComponents[] = {
     "AppStartCursor", "BetaMetrics", "DebugMenu", "ComponentMover", "Log", "PhysicsManager", "iCloud"};
 
 // Components this build cannot create; their entries are skipped with a log line.
-const char* const kUnavailableComponents[] = {
-    "AnimTree",        "InputHandler", "SceneManager", "CheatManager", "activateScene",
-    "ResourceManager", "GameWindow",   "SoundManager", "ParticleManager"};
+const char* const kUnavailableComponents[] = {"AnimTree",     "InputHandler",  "SceneManager",
+                                              "CheatManager", "activateScene", "ResourceManager",
+                                              "GameWindow",   "SoundManager",  "ParticleManager"};
 
 bool isOneOf(const utf8string& name, const char* const* names, std::size_t count)
 {
