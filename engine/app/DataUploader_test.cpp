@@ -8,9 +8,12 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <map>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace Ovra {
@@ -45,6 +48,18 @@ std::map<std::string, std::string> formFields(const std::string& request)
         start = end + 1;
     }
     return fields;
+}
+
+// Waits (yielding) until done() is true; false when five seconds pass first.
+template <typename Done> bool within5s(Done done)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > end)
+            return false;
+        std::this_thread::yield();
+    }
+    return true;
 }
 
 class DataUploaderTest : public Testing::LuaFixture
@@ -208,8 +223,7 @@ TEST_F(DataUploaderTest, StoppingCancelsTheTransfer)
         return false;
     });
     uploader.start(eval("data"));
-    while (!entered)
-        std::this_thread::yield();
+    ASSERT_TRUE(within5s([&] { return entered.load(); }));
     uploader.requestStop();
     EXPECT_TRUE(uploader.waitForEnd(5000));
     EXPECT_EQ(uploader.getSessionId(), -1);
@@ -245,8 +259,7 @@ TEST_F(DataUploaderTest, PostsToARealServerAndStopsOnASilentOne)
         // Destroyed while the server keeps silent: the stop ends the transfer.
         DataUploader uploader(server.address("/collect"));
         uploader.start(eval("data"));
-        while (server.requests().size() < 3)
-            std::this_thread::yield();
+        EXPECT_TRUE(within5s([&] { return server.requests().size() == 3; }));
     }
 }
 
