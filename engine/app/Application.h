@@ -5,12 +5,13 @@
 
 #include "app/ArchiveFile.h"
 #include "app/ArchiveManager.h"
-#include "platform/SingleInstance.h"
+#include "app/CursorRequest.h"
 #include "core/Clock.h"
 #include "core/MessageSender.h"
 #include "core/SmartPtr.h"
 #include "core/utf8string.h"
 #include "lua/LuaVar.h"
+#include "platform/SingleInstance.h"
 
 #include <cstdint>
 #include <memory>
@@ -19,6 +20,8 @@ namespace Ovra {
 
 class DataGatherer;
 class DataManager;
+class GameWindow;
+class InputHandler;
 class GameTree;
 class GameSettings;
 class HighScoreManager;
@@ -64,6 +67,8 @@ public:
     const std::shared_ptr<LuaState>& getLuaState() const { return m_luaState; }
     const std::shared_ptr<ObjectFactory>& getObjectFactory() const { return m_objectFactory; }
     const std::shared_ptr<DataManager>& getDataManager() const { return m_dataManager; }
+    const std::shared_ptr<GameWindow>& getWindow() const { return m_window; }
+    const std::shared_ptr<InputHandler>& getInputHandler() const { return m_inputHandler; }
     const std::shared_ptr<GameSettings>& getSettings() const { return m_settings; }
     const std::shared_ptr<PlayerManager>& getPlayerManager() const { return m_playerManager; }
     const std::shared_ptr<HighScoreManager>& getHighScoreManager() const { return m_highScoreManager; }
@@ -110,7 +115,7 @@ protected:
     // The filter every manifest table passes before it is used.
     virtual bool acceptComponent(const LuaVar& description);
     // What the renderer draws into: the game window's face for it, null without a window.
-    virtual iRenderWindow* getRenderWindow() { return nullptr; }
+    virtual iRenderWindow* getRenderWindow();
 
     // One pass of the main loop: a window message, a frame or an idle sleep; answers whether
     // the loop goes on. Without a window nothing could ever end the loop, so it ends at once.
@@ -123,7 +128,7 @@ protected:
     virtual void createTaskManager(const LuaVar& description);
     // The window as the main loop sees it: whether there is one, whether it can show a frame
     // (neither minimized nor in a locked session), and handling one waiting message (false
-    // when none waits). The engine has no window of its own yet.
+    // when none waits).
     virtual bool hasWindow();
     virtual bool isWindowUsable();
     virtual bool dispatchOneMessage();
@@ -139,6 +144,10 @@ private:
     void loadRandomEntry(const LuaVar& description);
     void loadLuaEntry(const LuaVar& description);
     void loadCheckInstanceEntry();
+    void loadGameWindowEntry(const LuaVar& description);
+    void loadInputHandlerEntry(const LuaVar& description);
+    void releaseWindow();
+    void releaseInputHandler();
     void loadSettingsEntry(const LuaVar& description);
     void loadRendererEntry(const LuaVar& description);
     void loadHardwareCheckEntry(const LuaVar& description);
@@ -156,6 +165,10 @@ private:
     std::shared_ptr<ObjectFactory> m_objectFactory;
     std::shared_ptr<LuaState> m_luaState;
     std::shared_ptr<DataManager> m_dataManager;
+    std::shared_ptr<GameWindow> m_window;
+    std::shared_ptr<InputHandler> m_inputHandler;
+    // The application-starting cursor, shown from the window's creation to the manifest's end.
+    CursorRequest m_startCursor{5, nullptr};
     std::shared_ptr<GameSettings> m_settings;
     std::shared_ptr<PlayerManager> m_playerManager;
     std::shared_ptr<HighScoreManager> m_highScoreManager;

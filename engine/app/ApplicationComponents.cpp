@@ -5,10 +5,14 @@
 #include "app/DataManager.h"
 #include "app/FileSystem.h"
 #include "app/GameSettings.h"
+#include "app/GameWindow.h"
+#include "app/GameWindowSetup.h"
 #include "app/HardwareCheck.h"
 #include "app/HighScoreManager.h"
+#include "app/InputHandler.h"
 #include "app/PlayerManager.h"
 #include "app/ScriptLoading.h"
+#include "app/TaskManager.h"
 #include "core/Assert.h"
 #include "core/DebugLog.h"
 #include "core/Random.h"
@@ -19,6 +23,7 @@
 #include "render/RendererChoice.h"
 #include "render/RendererSettings.h"
 #include "render/gl/GlHardwareProbe.h"
+#include "scene/GameNode.h"
 
 #include <cstring>
 
@@ -31,9 +36,8 @@ const char* const kIgnoredComponents[] = {
     "AppStartCursor", "BetaMetrics", "DebugMenu", "ComponentMover", "Log", "PhysicsManager", "iCloud"};
 
 // Components this build cannot create; their entries are skipped with a log line.
-const char* const kUnavailableComponents[] = {"AnimTree",     "InputHandler",  "SceneManager",
-                                              "CheatManager", "activateScene", "ResourceManager",
-                                              "GameWindow",   "SoundManager",  "ParticleManager"};
+const char* const kUnavailableComponents[] = {"AnimTree",        "SceneManager", "CheatManager", "activateScene",
+                                              "ResourceManager", "SoundManager", "ParticleManager"};
 
 bool isOneOf(const utf8string& name, const char* const* names, std::size_t count)
 {
@@ -80,6 +84,10 @@ void Application::loadComponent(const LuaVar& description)
         loadLuaEntry(description);
     else if (name == "CheckInstance")
         loadCheckInstanceEntry();
+    else if (name == "GameWindow")
+        loadGameWindowEntry(description);
+    else if (name == "InputHandler")
+        loadInputHandlerEntry(description);
     else if (name == "SettingsManager")
         loadSettingsEntry(description);
     else if (name == "HighscoreManager")
@@ -233,8 +241,11 @@ void Application::loadDataGathererEntry(const LuaVar& description)
 
     DataGatherer::Sources sources;
     sources.gameId = m_gameId;
-    // Without a window there is no full screen.
-    sources.isFullScreen = [this] { return hasWindow() && m_fullScreen; };
+    // The mode the window runs in: its wish reaches it only when the components are
+    // connected, after this entry. Without a window there is no full screen.
+    sources.isFullScreen = [this] {
+        return m_window && (m_window->isFullscreen() || (m_fullScreen && m_window->canGoFullscreen()));
+    };
     // Asked on the main thread while the start request is built; the manager makes the id
     // when the machine has none yet.
     sources.uniqueId = [this] { return m_playerManager ? m_playerManager->getUniqueId() : utf8string(); };
@@ -242,6 +253,64 @@ void Application::loadDataGathererEntry(const LuaVar& description)
     m_dataGatherer = std::make_shared<DataGatherer>(m_luaState.get(), seconds, url, std::move(sources));
     m_dataGatherer->start(usesExternalSession());
     m_dataGatherer->getSettingsData()["language"] = getLanguage();
+}
+
+void Application::loadGameWindowEntry(const LuaVar& description)
+{
+    int screenWidth = 0;
+    int screenHeight = 0;
+    getDesktopSize(screenWidth, screenHeight);
+    const bool hasLua = m_luaState && m_luaState->interpreter();
+    LuaVar texts;
+    if (hasLua)
+        texts = LuaVar(m_luaState->getGlobal("texts"));
+    std::optional<bool> settingsFullscreen;
+    if (m_settings)
+        settingsFullscreen = m_settings->isFullscreen();
+    const GameWindowSetup setup = readGameWindowSetup(description, screenWidth, screenHeight,
+                                                      settingsFullscreen, hasLua ? &texts : nullptr);
+    m_fullScreen = setup.fullScreen;
+    m_window = createGameWindow(this, setup);
+    if (!m_window) {
+        debugLog("Application", "The game window could not be created");
+    } else {
+        m_window->setCloseHandler([this] { m_running = false; });
+        m_startCursor.pushIfNotPushed(m_window.get());
+    }
+    if (hasLua) {
+        LuaVar engine = m_luaState->getEngineTable();
+        engine["screenWidth"] = LuaVar::fromInt(m_luaState.get(), setup.unitWidth);
+        engine["screenHeight"] = LuaVar::fromInt(m_luaState.get(), setup.unitHeight);
+    }
+}
+
+void Application::loadInputHandlerEntry(const LuaVar& /*description*/)
+{
+    releaseInputHandler();
+    // The tree is the application's and outlives the handler, which is released first.
+    m_inputHandler = std::make_shared<InputHandler>(m_window.get(), m_gameTree.get());
+}
+
+void Application::releaseInputHandler()
+{
+    if (!m_inputHandler)
+        return;
+    removeListener(m_inputHandler.get());
+    if (m_taskManager)
+        m_taskManager->removeTask(m_inputHandler);
+    m_inputHandler.reset();
+}
+
+void Application::releaseWindow()
+{
+    if (m_window) {
+        // The renderer gives up its GL context while the window it lives on still exists.
+        if (m_renderer)
+            m_renderer->detachWindow();
+        m_window->destroyWindow();
+        m_window->removeAllCustomCursors();
+        m_window.reset();
+    }
 }
 
 } // namespace Ovra
