@@ -1,8 +1,9 @@
 -- The engine's own script library, run first at start-up.
 
 -- ===== Saved tables =====================================================================
--- serializeTable lives in its own file; keep this line at the top of the library.
+-- serializeTable and serializeToJSON live in files of their own; keep these lines at the top.
 loadfile("engine/serialize.lua")
+loadfile("engine/json.lua")
 -- ===== End of saved tables ==============================================================
 
 -- The engine's Lua class library. Native classes and classes written in Lua are class

@@ -16,6 +16,8 @@ return {
     { name = "Lua", files = {
         { file = "texts.lua" },
     } },
+    -- Needs the texts for its message box; a failed check ends the start-up.
+    { name = "HardwareCheck", usingBuffering = true },
     { name = "SettingsManager" },
     { name = "HighscoreManager", version = "1" },
     { name = "PlayerManager", version = "1" },

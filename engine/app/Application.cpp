@@ -2,6 +2,7 @@
 // start-up, the manifest, and the shutdown order.
 #include "app/Application.h"
 
+#include "app/DataGatherer.h"
 #include "app/DataManager.h"
 #include "app/FileSystem.h"
 #include "app/GameSettings.h"
@@ -221,6 +222,8 @@ void Application::connectComponents()
     addPurgeTask();
     if (m_taskManager && m_playerManager)
         m_taskManager->addTask(m_playerManager);
+    if (m_taskManager && m_dataGatherer)
+        m_taskManager->addTask(m_dataGatherer);
     if (m_renderer)
         addListener(m_renderer.get());
     if (m_settings) {
@@ -271,6 +274,8 @@ void Application::shutdown()
     m_playerManager.reset();
     m_objectFactory.reset();
     releaseTasksAndTree();
+    // Stops the analytics upload; its table goes before the Lua state.
+    m_dataGatherer.reset();
     // The renderer lets go of its device objects now and is itself released last.
     if (m_renderer)
         m_renderer->shutdown();

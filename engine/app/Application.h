@@ -18,6 +18,7 @@
 
 namespace Ovra {
 
+class DataGatherer;
 class DataManager;
 class GameWindow;
 class CheatManager;
@@ -27,6 +28,7 @@ class GameSettings;
 class HighScoreManager;
 class PlayerManager;
 class LuaState;
+class iHardwareProbe;
 class ObjectFactory;
 class Renderer;
 class iRenderWindow;
@@ -75,6 +77,7 @@ public:
     const std::shared_ptr<Renderer>& getRenderer() const { return m_renderer; }
     const SmartPtr<GameTree>& getGameTree() const { return m_gameTree; }
     const std::shared_ptr<TaskManager>& getTaskManager() const { return m_taskManager; }
+    const std::shared_ptr<DataGatherer>& getDataGatherer() const { return m_dataGatherer; }
 
     // The clock of the main loop and the task manager: the steady clock unless a test sets
     // another before the run.
@@ -120,6 +123,9 @@ protected:
     // the loop goes on. Without a window nothing could ever end the loop, so it ends at once.
     virtual bool mainLoopStep();
 
+    // The probe the "HardwareCheck" entry tests the machine with: OpenGL through SDL.
+    virtual std::unique_ptr<iHardwareProbe> createHardwareProbe();
+
     // The manifest component "TaskManager" (key "maxFps").
     virtual void createTaskManager(const LuaVar& description);
     // The window as the main loop sees it: whether there is one, whether it can show a frame
@@ -147,6 +153,8 @@ private:
     void releaseInputHandler();
     void loadSettingsEntry(const LuaVar& description);
     void loadRendererEntry(const LuaVar& description);
+    void loadHardwareCheckEntry(const LuaVar& description);
+    void loadDataGathererEntry(const LuaVar& description);
     // Fills in the hooks through which lower layers reach the application, and empties them.
     void connectLowerLayers();
     void disconnectLowerLayers();
@@ -173,6 +181,7 @@ private:
     std::shared_ptr<TaskTickUpdate> m_updateTask;
     std::shared_ptr<TaskPurge> m_purgeTask;
     SmartPtr<GameTree> m_gameTree;
+    std::shared_ptr<DataGatherer> m_dataGatherer;
     iClock* m_clock = &steadyClock();
 
     // Held from the "CheckInstance" entry until the application is destroyed.

@@ -2,11 +2,13 @@
 #include "app/Application.h"
 
 #include "app/CheatManager.h"
+#include "app/DataGatherer.h"
 #include "app/DataManager.h"
 #include "app/FileSystem.h"
 #include "app/GameSettings.h"
 #include "app/GameWindow.h"
 #include "app/GameWindowSetup.h"
+#include "app/HardwareCheck.h"
 #include "app/HighScoreManager.h"
 #include "app/InputHandler.h"
 #include "app/PlayerManager.h"
@@ -17,9 +19,11 @@
 #include "core/Random.h"
 #include "lua/LuaState.h"
 #include "lua/ObjectFactory.h"
+#include "platform/SystemInfo.h"
 #include "render/Renderer.h"
 #include "render/RendererChoice.h"
 #include "render/RendererSettings.h"
+#include "render/gl/GlHardwareProbe.h"
 #include "scene/GameNode.h"
 
 #include <cstring>
@@ -33,9 +37,8 @@ const char* const kIgnoredComponents[] = {
     "AppStartCursor", "BetaMetrics", "DebugMenu", "ComponentMover", "Log", "PhysicsManager", "iCloud"};
 
 // Components this build cannot create; their entries are skipped with a log line.
-const char* const kUnavailableComponents[] = {"AnimTree",        "SceneManager",  "activateScene",
-                                              "HardwareCheck",   "ResourceManager", "SoundManager",
-                                              "ParticleManager", "DataGatherer"};
+const char* const kUnavailableComponents[] = {"AnimTree", "SceneManager", "activateScene", "ResourceManager",
+                                              "SoundManager", "ParticleManager"};
 
 bool isOneOf(const utf8string& name, const char* const* names, std::size_t count)
 {
@@ -94,8 +97,12 @@ void Application::loadComponent(const LuaVar& description)
         createHighScoreManager(description);
     else if (name == "PlayerManager")
         createPlayerManager(description);
+    else if (name == "HardwareCheck")
+        loadHardwareCheckEntry(description);
     else if (name == "Renderer")
         loadRendererEntry(description);
+    else if (name == "DataGatherer")
+        loadDataGathererEntry(description);
     else if (isOneOf(name, kUnavailableComponents, std::size(kUnavailableComponents)))
         debugLog("Application", "Manifest component " + name + " cannot be created in this build; skipped");
     else if (isOneOf(name, kIgnoredComponents, std::size(kIgnoredComponents)))
@@ -208,6 +215,47 @@ void Application::loadLuaEntry(const LuaVar& description)
         LuaVar ignored(m_luaState.get());
         runFile(*m_luaState, ignored, name, true, true);
     }
+}
+
+std::unique_ptr<iHardwareProbe> Application::createHardwareProbe()
+{
+    return std::make_unique<GlHardwareProbe>();
+}
+
+// The check informs the user itself; a failed check ends the start-up.
+void Application::loadHardwareCheckEntry(const LuaVar& description)
+{
+    const bool usingBuffering = LuaVar(description["usingBuffering"]).toBool();
+    const std::unique_ptr<iHardwareProbe> probe = createHardwareProbe();
+    if (!probe)
+        return;
+    HardwareCheck check(m_luaState && m_luaState->interpreter() ? m_luaState.get() : nullptr, *probe);
+    if (!check.run(usingBuffering))
+        m_running = false;
+}
+
+void Application::loadDataGathererEntry(const LuaVar& description)
+{
+    utf8string url;
+    description.readString("datagatherUrl", url);
+    const double interval = LuaVar(description["uploadInterval"]).toNumber();
+    // Truncated to a 32-bit integer; out of range (and NaN) counts as absent.
+    const int seconds = interval > -2147483648.0 && interval < 2147483648.0 ? static_cast<int>(interval) : 0;
+
+    DataGatherer::Sources sources;
+    sources.gameId = m_gameId;
+    // The mode the window runs in: its wish reaches it only when the components are
+    // connected, after this entry. Without a window there is no full screen.
+    sources.isFullScreen = [this] {
+        return m_window && (m_window->isFullscreen() || (m_fullScreen && m_window->canGoFullscreen()));
+    };
+    // Asked on the main thread while the start request is built; the manager makes the id
+    // when the machine has none yet.
+    sources.uniqueId = [this] { return m_playerManager ? m_playerManager->getUniqueId() : utf8string(); };
+    sources.postRequest = [this](int kind, const utf8string& text) { postRequest(kind, text); };
+    m_dataGatherer = std::make_shared<DataGatherer>(m_luaState.get(), seconds, url, std::move(sources));
+    m_dataGatherer->start(usesExternalSession());
+    m_dataGatherer->getSettingsData()["language"] = getLanguage();
 }
 
 void Application::loadGameWindowEntry(const LuaVar& description)

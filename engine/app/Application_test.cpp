@@ -3,7 +3,9 @@
 #include "app/Application.h"
 
 #include "app/ArchiveTestSupport.h"
+#include "app/DataGatherer.h"
 #include "app/DataManager.h"
+#include "app/URL.h"
 #include "app/FileSystem.h"
 #include "app/GameSettings.h"
 #include "app/GameWindow.h"
@@ -29,12 +31,15 @@
 #include "render/gl/OffscreenGLWindow.h"
 #include "scene/GameNode.h"
 #include "testing/FakeClock.h"
+#include "testing/FakeHardwareProbe.h"
+#include "testing/LoopbackHttpServer.h"
 #include "testing/ScopedHeadlessPlatform.h"
 
 #include <SDL2/SDL_events.h>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -55,6 +60,8 @@ public:
     std::function<void(RecordingApp&)> onStart;
     // What the renderer gets to draw into.
     iRenderWindow* renderWindow = nullptr;
+    // The hardware check's probe; the engine's own when empty.
+    std::function<std::unique_ptr<iHardwareProbe>()> makeProbe;
     // Called for every pass of the main loop with the pass number (from 1); answers whether
     // the loop goes on.
     std::function<bool(RecordingApp&, int)> onFrame;
@@ -139,6 +146,10 @@ protected:
     iRenderWindow* getRenderWindow() override
     {
         return renderWindow ? renderWindow : Application::getRenderWindow();
+    }
+    std::unique_ptr<iHardwareProbe> createHardwareProbe() override
+    {
+        return makeProbe ? makeProbe() : Application::createHardwareProbe();
     }
     void shutdown() override { m_phases.push_back("shutdown"), Application::shutdown(); }
 
@@ -674,6 +685,7 @@ TEST_F(ApplicationTest, RunsTheBundledGame)
             app.setProgramDir(OVRA_SOURCE_DIR "/data");
             app.onStart = [](RecordingApp& self) {
                 EXPECT_EQ(self.lua("return qvf.getText('GAME_TITLE')").toString(), "Cuvola");
+                EXPECT_EQ(self.lua("return type(serializeToJSON)").toString(), "function");
             };
         },
         [&](RecordingApp& app) { gameId = app.getGameId(); });
@@ -760,6 +772,119 @@ TEST_F(ApplicationTest, MainLoopWithoutAWindowEndsAtOnce)
     runApp([&](RecordingApp& app) { app.setClock(clock); });
     EXPECT_EQ(countPhase("frame"), 1);
     EXPECT_TRUE(clock.sleeps.empty());
+}
+
+// ----- The hardware check and the analytics ---------------------------------------------------
+
+TEST_F(ApplicationTest, HardwareCheckEntryStopsTheProgramWhenTheMachineFails)
+{
+    ScopedHeadlessPlatform platform;
+    const auto failingDraw = [] {
+        auto probe = std::make_unique<Testing::FakeHardwareProbe>();
+        probe->failures["draw"] = -1;
+        return probe;
+    };
+    writeManifest(".", "texts = { CTEXT_ERROR = 'Sorry', CTEXT_ERROR_HELP = 'Code:',"
+                       "          CTEXT_ERROR_WRONG_DRIVER = 'Update your driver.' }\n"
+                       "return { { name = 'HardwareCheck', usingBuffering = true }, { name = 'Log' } }");
+    const int status = runApp([&](RecordingApp& app) { app.makeProbe = failingDraw; });
+    EXPECT_EQ(status, 0);
+    ASSERT_EQ(platform->getShownBoxes().size(), 1);
+    EXPECT_EQ(platform->getShownBoxes()[0].text, "Update your driver.\n\nCode: WD11");
+    EXPECT_EQ(platform->getShownBoxes()[0].caption, "Sorry");
+    EXPECT_EQ(countPhase("component Log"), 0) << "the manifest stops after the failed entry";
+    EXPECT_EQ(countPhase("start"), 0);
+
+    // Without "usingBuffering" the drawing step is not part of the check.
+    writeManifest(".", "return { { name = 'HardwareCheck' } }");
+    m_phases.clear();
+    runApp([&](RecordingApp& app) { app.makeProbe = failingDraw; });
+    EXPECT_EQ(platform->getShownBoxes().size(), 1);
+    EXPECT_EQ(countPhase("start"), 1);
+}
+
+TEST_F(ApplicationTest, HardwareCheckEntryPassesOnThisMachinesOpenGl)
+{
+    ScopedHeadlessPlatform platform;
+    writeManifest(".", "return { { name = 'HardwareCheck', usingBuffering = true } }");
+    runApp();
+    EXPECT_TRUE(platform->getShownBoxes().empty());
+    EXPECT_EQ(countPhase("start"), 1);
+}
+
+TEST_F(ApplicationTest, DataGathererEntryStartsTheSessionAndRunsAsTheLastEngineTask)
+{
+    Testing::LoopbackHttpServer server;
+    ASSERT_NE(server.port(), 0);
+    server.setReply(200, "31");
+    writeManifest(".", "function serializeToJSON(t) return t.game_applicationid and 'game' or 'other' end\n"
+                       "return { { name = 'Application', gameId = 'analytics.test', language = 'German' },"
+                       "         { name = 'GameTree' }, { name = 'TaskManager' }, { name = 'PlayerManager' },"
+                       "         { name = 'DataGatherer', datagatherUrl = '" +
+                           server.address("/collect") + "', uploadInterval = 90.9 } }");
+    utf8string uniqueId;
+    runApp([&](RecordingApp& app) {
+        app.onStart = [&](RecordingApp& self) {
+            ASSERT_TRUE(self.getPlayerManager());
+            uniqueId = self.getPlayerManager()->getUniqueId();
+            const auto& gatherer = self.getDataGatherer();
+            ASSERT_TRUE(gatherer);
+            EXPECT_EQ(gatherer->getUploadInterval(), 90);
+            EXPECT_TRUE(gatherer->getUploader().waitForEnd(5000));
+            EXPECT_EQ(gatherer->getUploader().getSessionId(), 31);
+            EXPECT_TRUE(LuaVar(gatherer->getSettingsData()["language"]) == "German");
+            EXPECT_TRUE(LuaVar(gatherer->getSettingsData()["ingame"]) == true);
+            const LuaVar game = gatherer->getData()["game_data"];
+            EXPECT_TRUE(LuaVar(game["game_applicationid"]) == "analytics.test");
+            std::string names;
+            for (const auto& task : self.getTaskManager()->getTasks())
+                names += task->getName().bytes() + " ";
+            EXPECT_EQ(names, "UpdateTask PurgeTask PlayerManager DataGatherer ");
+        };
+    });
+    const auto requests = server.requests();
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].target, "/collect");
+    EXPECT_NE(requests[0].body.find("&game_data=game&platform_data=other"), std::string::npos) << requests[0].body;
+    EXPECT_FALSE(uniqueId.empty());
+    const std::string machine = "computer_name=" + URL::escape(getComputerName() + ":" + uniqueId).bytes() + "&";
+    EXPECT_NE(requests[0].body.find(machine), std::string::npos) << requests[0].body;
+}
+
+TEST_F(ApplicationTest, DataGathererReportsTheWindowsFullScreenState)
+{
+    for (const char* fullScreen : {"true", "false"}) {
+        writeManifest(".", std::string("return { { name = 'GameWindow', width = 320, height = 240, fullScreen = ") +
+                               fullScreen + " }, { name = 'DataGatherer' } }");
+        bool reported = !std::strcmp(fullScreen, "true");
+        runApp([&](RecordingApp& app) {
+            app.onStart = [&](RecordingApp& self) {
+                ASSERT_TRUE(self.getWindow());
+                const LuaVar platform = self.getDataGatherer()->getData()["platform_data"];
+                reported = LuaVar(platform["Fullscreen"]) == true;
+                EXPECT_EQ(self.getWindow()->isFullscreen(), reported) << "the mode the game runs in";
+            };
+        });
+        EXPECT_EQ(reported, !std::strcmp(fullScreen, "true")) << fullScreen;
+    }
+}
+
+TEST_F(ApplicationTest, DataGathererEntryWithoutKeysSendsNothingAndHasNoInterval)
+{
+    writeManifest(".", "return { { name = 'DataGatherer' } }");
+    runApp(
+        [](RecordingApp& app) {
+            app.onStart = [](RecordingApp& self) {
+                ASSERT_TRUE(self.getDataGatherer());
+                EXPECT_EQ(self.getDataGatherer()->getUploadInterval(), 0);
+                EXPECT_TRUE(self.getDataGatherer()->getUploader().getBaseAddress().empty());
+                EXPECT_FALSE(self.getDataGatherer()->getUploader().isRunning());
+                EXPECT_TRUE(LuaVar(self.getDataGatherer()->getSettingsData()["language"]) == "English");
+                const LuaVar platform = self.getDataGatherer()->getData()["platform_data"];
+                EXPECT_TRUE(LuaVar(platform["Fullscreen"]) == false) << "no window, no full screen";
+            };
+        },
+        [](RecordingApp& app) { EXPECT_FALSE(app.getDataGatherer()) << "released at shutdown"; });
 }
 
 } // namespace

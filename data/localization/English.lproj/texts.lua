@@ -4,4 +4,12 @@ texts = {
     GAME_TITLE = "Cuvola",
     CTEXT_DIGIT_GROUPING_SYMBOL = ",",
     CTEXT_FRACTION_SYMBOL = ".",
+
+    -- The hardware check's message box; the code for support follows the help text.
+    CTEXT_ERROR = "Cuvola cannot start",
+    CTEXT_ERROR_HELP = "If you contact support, please quote this code:",
+    CTEXT_ERROR_NO_DRIVER = "No display driver was found. Please install the driver for your graphics card.",
+    CTEXT_ERROR_WRONG_DIRECTX = "OpenGL could not be loaded. Please install the driver for your graphics card.",
+    CTEXT_ERROR_NO_HARDWARESUPPORT = "Your graphics card lacks features the game needs (OpenGL 3.3 with 1024 x 1024 textures).",
+    CTEXT_ERROR_WRONG_DRIVER = "Your graphics driver failed a drawing test. Please update the driver for your graphics card.",
 }

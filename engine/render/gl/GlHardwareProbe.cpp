@@ -1,0 +1,429 @@
+// GlHardwareProbe: each step of the hardware check as an OpenGL operation in a hidden window.
+#include "render/gl/GlHardwareProbe.h"
+
+#include <SDL2/SDL.h>
+#include <epoxy/gl.h>
+
+#include <cmath>
+#include <cstring>
+#include <new>
+
+namespace Ovra {
+
+namespace {
+
+constexpr std::size_t kPixelCount =
+    static_cast<std::size_t>(GlHardwareProbe::kTestSize) * GlHardwareProbe::kTestSize;
+constexpr std::size_t kTestBytes = kPixelCount * 4;
+
+// What the staging texture puts into the render target, the texture drawn over it and the
+// alpha of the quad's colour (0xAA), as RGBA.
+constexpr unsigned char kStagingColour[4] = {16, 32, 48, 255};
+constexpr unsigned char kTextureColour[4] = {240, 128, 64, 255};
+constexpr float kQuadAlpha = 170.0f / 255.0f;
+
+uint32_t packRgba(const unsigned char (&rgba)[4])
+{
+    uint32_t value;
+    std::memcpy(&value, rgba, 4);
+    return value;
+}
+
+void clearErrors()
+{
+    for (int i = 0; i < 16 && glGetError() != GL_NO_ERROR; ++i) {
+    }
+}
+
+bool noError()
+{
+    return glGetError() == GL_NO_ERROR;
+}
+
+// A 1024 x 1024 RGBA texture with a full mip chain and linear filtering; 0 on failure.
+unsigned createTestTexture()
+{
+    clearErrors();
+    GLuint texture = 0;
+    glGenTextures(1, &texture);
+    glBindTexture(GL_TEXTURE_2D, texture);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, GlHardwareProbe::kTestSize, GlHardwareProbe::kTestSize, 0,
+                 GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    glGenerateMipmap(GL_TEXTURE_2D);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    if (!noError()) {
+        glDeleteTextures(1, &texture);
+        return 0;
+    }
+    return texture;
+}
+
+GLuint compileShader(GLenum kind, const char* source)
+{
+    const GLuint shader = glCreateShader(kind);
+    glShaderSource(shader, 1, &source, nullptr);
+    glCompileShader(shader);
+    GLint compiled = 0;
+    glGetShaderiv(shader, GL_COMPILE_STATUS, &compiled);
+    if (!compiled) {
+        glDeleteShader(shader);
+        return 0;
+    }
+    return shader;
+}
+
+GLuint linkTestProgram()
+{
+    const GLuint vertex = compileShader(
+        GL_VERTEX_SHADER, "#version 330 core\n"
+                          "layout(location = 0) in vec2 position;\n"
+                          "layout(location = 1) in vec2 uv;\n"
+                          "out vec2 texCoord;\n"
+                          "void main() { texCoord = uv; gl_Position = vec4(position, 0.0, 1.0); }\n");
+    const GLuint fragment =
+        compileShader(GL_FRAGMENT_SHADER, "#version 330 core\n"
+                                          "uniform sampler2D image;\n"
+                                          "uniform vec4 colour;\n"
+                                          "in vec2 texCoord;\n"
+                                          "out vec4 result;\n"
+                                          "void main() { result = texture(image, texCoord) * colour; }\n");
+    GLuint program = 0;
+    if (vertex && fragment) {
+        program = glCreateProgram();
+        glAttachShader(program, vertex);
+        glAttachShader(program, fragment);
+        glLinkProgram(program);
+        GLint linked = 0;
+        glGetProgramiv(program, GL_LINK_STATUS, &linked);
+        if (!linked) {
+            glDeleteProgram(program);
+            program = 0;
+        }
+    }
+    if (vertex)
+        glDeleteShader(vertex);
+    if (fragment)
+        glDeleteShader(fragment);
+    return program;
+}
+
+bool near(unsigned char actual, float expected)
+{
+    return std::fabs(static_cast<float>(actual) - expected) <= 3.0f;
+}
+
+} // namespace
+
+GlHardwareProbe::~GlHardwareProbe()
+{
+    release();
+}
+
+bool GlHardwareProbe::hasDisplayDriver()
+{
+    if (!m_video) {
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
+            return false;
+        m_video = true;
+    }
+    // SDL's dummy driver is no display at all.
+    const char* driver = SDL_GetCurrentVideoDriver();
+    return driver && std::strcmp(driver, "dummy") != 0 && SDL_GetNumVideoDisplays() > 0;
+}
+
+bool GlHardwareProbe::loadGraphicsLibrary()
+{
+    if (!m_library)
+        m_library = SDL_GL_LoadLibrary(nullptr) == 0;
+    return m_library;
+}
+
+bool GlHardwareProbe::hasEntryPoints()
+{
+    return SDL_GL_GetProcAddress("glGetString") != nullptr;
+}
+
+bool GlHardwareProbe::createInstance()
+{
+    if (m_window)
+        return true;
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+    SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, 8);
+    m_window = SDL_CreateWindow("Hardware check", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, 64, 64,
+                                SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+    return m_window != nullptr;
+}
+
+int GlHardwareProbe::getAdapterCount()
+{
+    // GL speaks through one context whatever the displays; its driver is the one adapter.
+    return m_window ? 1 : 0;
+}
+
+bool GlHardwareProbe::getAdapterCaps(int, AdapterCaps& caps)
+{
+    if (!m_context)
+        m_context = SDL_GL_CreateContext(m_window);
+    if (!m_context || SDL_GL_MakeCurrent(m_window, static_cast<SDL_GLContext>(m_context)) != 0)
+        return false;
+    GLint size = 0;
+    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &size);
+    caps.maxTextureWidth = caps.maxTextureHeight = size;
+    return size > 0;
+}
+
+bool GlHardwareProbe::has32BitMode()
+{
+    const int count = SDL_GetNumDisplayModes(0);
+    for (int i = 0; i < count && i < 1000; ++i) {
+        SDL_DisplayMode mode;
+        if (SDL_GetDisplayMode(0, i, &mode) == 0 && SDL_BYTESPERPIXEL(mode.format) == 4)
+            return true;
+    }
+    SDL_DisplayMode desktop;
+    return SDL_GetDesktopDisplayMode(0, &desktop) == 0 && SDL_BYTESPERPIXEL(desktop.format) == 4;
+}
+
+bool GlHardwareProbe::isPalettedDisplay(int)
+{
+    SDL_DisplayMode desktop;
+    return SDL_GetDesktopDisplayMode(0, &desktop) == 0 && SDL_ISPIXELFORMAT_INDEXED(desktop.format);
+}
+
+bool GlHardwareProbe::createDevice(int)
+{
+    if (!m_context || SDL_GL_MakeCurrent(m_window, static_cast<SDL_GLContext>(m_context)) != 0)
+        return false;
+    if (epoxy_gl_version() < 33)
+        return false;
+    if (!m_vertexArray)
+        glGenVertexArrays(1, &m_vertexArray);
+    return m_vertexArray != 0;
+}
+
+bool GlHardwareProbe::supportsRenderTargetFormat(int)
+{
+    clearErrors();
+    GLuint texture = 0;
+    GLuint framebuffer = 0;
+    glGenTextures(1, &texture);
+    glBindTexture(GL_TEXTURE_2D, texture);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 16, 16, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    glGenFramebuffers(1, &framebuffer);
+    glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture, 0);
+    const bool complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    glDeleteFramebuffers(1, &framebuffer);
+    glDeleteTextures(1, &texture);
+    return complete && noError();
+}
+
+bool GlHardwareProbe::prepareDevice()
+{
+    clearErrors();
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glDisable(GL_DEPTH_TEST);
+    glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
+    glClear(GL_COLOR_BUFFER_BIT);
+    return noError();
+}
+
+bool GlHardwareProbe::createRenderTarget()
+{
+    if (!m_renderTarget)
+        m_renderTarget = createTestTexture();
+    return m_renderTarget != 0;
+}
+
+bool GlHardwareProbe::getRenderTargetSurface()
+{
+    clearErrors();
+    if (!m_framebuffer)
+        glGenFramebuffers(1, &m_framebuffer);
+    glBindFramebuffer(GL_FRAMEBUFFER, m_framebuffer);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, m_renderTarget, 0);
+    const bool complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    return complete && noError();
+}
+
+bool GlHardwareProbe::createStagingTexture()
+{
+    if (m_staging)
+        return true;
+    clearErrors();
+    glGenBuffers(1, &m_staging);
+    glBindBuffer(GL_PIXEL_UNPACK_BUFFER, m_staging);
+    glBufferData(GL_PIXEL_UNPACK_BUFFER, static_cast<GLsizeiptr>(kTestBytes), nullptr, GL_STREAM_DRAW);
+    glBindBuffer(GL_PIXEL_UNPACK_BUFFER, 0);
+    if (!noError()) {
+        glDeleteBuffers(1, &m_staging);
+        m_staging = 0;
+    }
+    return m_staging != 0;
+}
+
+bool GlHardwareProbe::lockStagingTexture()
+{
+    glBindBuffer(GL_PIXEL_UNPACK_BUFFER, m_staging);
+    void* pixels = glMapBufferRange(GL_PIXEL_UNPACK_BUFFER, 0, static_cast<GLsizeiptr>(kTestBytes),
+                                    GL_MAP_WRITE_BIT | GL_MAP_INVALIDATE_BUFFER_BIT);
+    if (!pixels) {
+        glBindBuffer(GL_PIXEL_UNPACK_BUFFER, 0);
+        return false;
+    }
+    const uint32_t colour = packRgba(kStagingColour);
+    auto* words = static_cast<uint32_t*>(pixels);
+    for (std::size_t i = 0; i < kPixelCount; ++i)
+        words[i] = colour;
+    return true;
+}
+
+bool GlHardwareProbe::unlockStagingTexture()
+{
+    const bool unmapped = glUnmapBuffer(GL_PIXEL_UNPACK_BUFFER) == GL_TRUE;
+    glBindBuffer(GL_PIXEL_UNPACK_BUFFER, 0);
+    return unmapped;
+}
+
+bool GlHardwareProbe::updateRenderTarget()
+{
+    clearErrors();
+    glBindBuffer(GL_PIXEL_UNPACK_BUFFER, m_staging);
+    glBindTexture(GL_TEXTURE_2D, m_renderTarget);
+    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, kTestSize, kTestSize, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    glBindBuffer(GL_PIXEL_UNPACK_BUFFER, 0);
+    return noError();
+}
+
+bool GlHardwareProbe::createTexture()
+{
+    if (!m_texture)
+        m_texture = createTestTexture();
+    return m_texture != 0;
+}
+
+bool GlHardwareProbe::lockTexture()
+{
+    try {
+        m_texturePixels.assign(kPixelCount, packRgba(kTextureColour));
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    return true;
+}
+
+bool GlHardwareProbe::unlockTexture()
+{
+    clearErrors();
+    glBindTexture(GL_TEXTURE_2D, m_texture);
+    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, kTestSize, kTestSize, GL_RGBA, GL_UNSIGNED_BYTE,
+                    m_texturePixels.data());
+    glGenerateMipmap(GL_TEXTURE_2D);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    m_texturePixels = std::vector<uint32_t>();
+    return noError();
+}
+
+bool GlHardwareProbe::drawAndReadBack()
+{
+    const GLuint program = linkTestProgram();
+    if (!program)
+        return false;
+    clearErrors();
+    // Two triangles as a strip over the whole target: position, then texture coordinates.
+    const float quad[] = {-1, -1, 0, 0, 1, -1, 1, 0, -1, 1, 0, 1, 1, 1, 1, 1};
+    GLuint buffer = 0;
+    glGenBuffers(1, &buffer);
+    glBindVertexArray(m_vertexArray);
+    glBindBuffer(GL_ARRAY_BUFFER, buffer);
+    glBufferData(GL_ARRAY_BUFFER, sizeof(quad), quad, GL_STREAM_DRAW);
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 4 * sizeof(float), nullptr);
+    glEnableVertexAttribArray(1);
+    glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, 4 * sizeof(float),
+                          reinterpret_cast<void*>(2 * sizeof(float)));
+
+    glUseProgram(program);
+    glUniform1i(glGetUniformLocation(program, "image"), 0);
+    glUniform4f(glGetUniformLocation(program, "colour"), 1.0f, 1.0f, 1.0f, kQuadAlpha);
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, m_texture);
+    glBindFramebuffer(GL_FRAMEBUFFER, m_framebuffer);
+    glViewport(0, 0, kTestSize, kTestSize);
+    glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+
+    unsigned char pixels[2][4] = {};
+    glReadPixels(kTestSize / 2, kTestSize / 2, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, pixels[0]);
+    glReadPixels(0, kTestSize - 1, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, pixels[1]);
+    const bool ran = noError();
+
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    glUseProgram(0);
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
+    glBindVertexArray(0);
+    glDeleteBuffers(1, &buffer);
+    glDeleteProgram(program);
+    if (!ran)
+        return false;
+
+    // The texture blended over what the staging texture left in the target.
+    for (const auto& pixel : pixels) {
+        for (int c = 0; c < 3; ++c)
+            if (!near(pixel[c], kTextureColour[c] * kQuadAlpha + kStagingColour[c] * (1.0f - kQuadAlpha)))
+                return false;
+        if (!near(pixel[3], 255.0f * (kQuadAlpha * kQuadAlpha + (1.0f - kQuadAlpha))))
+            return false;
+    }
+    return true;
+}
+
+void GlHardwareProbe::releaseTestObjects()
+{
+    if (!m_context)
+        return;
+    if (m_framebuffer)
+        glDeleteFramebuffers(1, &m_framebuffer);
+    if (m_renderTarget)
+        glDeleteTextures(1, &m_renderTarget);
+    if (m_texture)
+        glDeleteTextures(1, &m_texture);
+    if (m_staging)
+        glDeleteBuffers(1, &m_staging);
+    m_framebuffer = m_renderTarget = m_texture = m_staging = 0;
+    m_texturePixels = std::vector<uint32_t>();
+}
+
+void GlHardwareProbe::release()
+{
+    releaseTestObjects();
+    if (m_context) {
+        if (m_vertexArray)
+            glDeleteVertexArrays(1, &m_vertexArray);
+        m_vertexArray = 0;
+        SDL_GL_MakeCurrent(m_window, nullptr);
+        SDL_GL_DeleteContext(static_cast<SDL_GLContext>(m_context));
+        m_context = nullptr;
+    }
+    if (m_window)
+        SDL_DestroyWindow(m_window);
+    m_window = nullptr;
+    if (m_library)
+        SDL_GL_UnloadLibrary();
+    m_library = false;
+    if (m_video)
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    m_video = false;
+}
+
+} // namespace Ovra
