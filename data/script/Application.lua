@@ -12,6 +12,7 @@ return {
         { id = "content", path = "%w/content%L.dat" },
     } },
     { name = "Random" },
+    { name = "GameTree" },
     { name = "Lua", files = {
         { file = "texts.lua" },
     } },

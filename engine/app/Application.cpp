@@ -6,6 +6,7 @@
 #include "app/FileSystem.h"
 #include "app/ScriptLoading.h"
 #include "core/Assert.h"
+#include "core/Clock.h"
 #include "core/DebugLog.h"
 #include "core/Formatting.h"
 #include "core/Random.h"
@@ -15,6 +16,7 @@
 #include "lua/ObjectFactory.h"
 #include "platform/PlatformLua.h"
 #include "render/Renderer.h"
+#include "scene/GameNode.h"
 
 #include <chrono>
 #include <cstdlib>
@@ -96,7 +98,10 @@ LuaTableRef Application::getGlobal(const char* name)
 }
 
 void Application::registerFactories()
-{}
+{
+    if (m_objectFactory)
+        m_objectFactory->registerFactory("GameNode", std::make_shared<GameNode::_Factory>());
+}
 
 void Application::findDataFolder()
 {
@@ -183,6 +188,9 @@ void Application::pumpMessages()
 
 void Application::connectComponents()
 {
+    // The render task and the sound manager come between these two.
+    addUpdateTask();
+    addPurgeTask();
     if (m_renderer)
         addListener(m_renderer.get());
     if (m_luaState && m_luaState->interpreter() && m_dataManager)
@@ -197,11 +205,6 @@ void Application::mainLoop()
 {
     while (m_running && mainLoopStep()) {
     }
-}
-
-bool Application::mainLoopStep()
-{
-    return false;
 }
 
 void Application::onComponentsConnected()
@@ -219,6 +222,7 @@ void Application::shutdown()
         m_dataManager.reset();
     }
     m_objectFactory.reset();
+    releaseTasksAndTree();
     // The renderer lets go of its device objects now and is itself released last.
     if (m_renderer)
         m_renderer->shutdown();

@@ -6,7 +6,9 @@
 #include "app/ArchiveFile.h"
 #include "app/ArchiveManager.h"
 #include "platform/SingleInstance.h"
+#include "core/Clock.h"
 #include "core/MessageSender.h"
+#include "core/SmartPtr.h"
 #include "core/utf8string.h"
 #include "lua/LuaVar.h"
 
@@ -16,10 +18,14 @@
 namespace Ovra {
 
 class DataManager;
+class GameTree;
 class LuaState;
 class ObjectFactory;
 class Renderer;
 class iRenderWindow;
+class TaskManager;
+class TaskPurge;
+class TaskTickUpdate;
 
 class Application : public ArchiveManager, public MessageSender
 {
@@ -54,6 +60,13 @@ public:
     const std::shared_ptr<ObjectFactory>& getObjectFactory() const { return m_objectFactory; }
     const std::shared_ptr<DataManager>& getDataManager() const { return m_dataManager; }
     const std::shared_ptr<Renderer>& getRenderer() const { return m_renderer; }
+    const SmartPtr<GameTree>& getGameTree() const { return m_gameTree; }
+    const std::shared_ptr<TaskManager>& getTaskManager() const { return m_taskManager; }
+
+    // The clock of the main loop and the task manager: the steady clock unless a test sets
+    // another before the run.
+    void setClock(iClock& clock) { m_clock = &clock; }
+    iClock& getClock() const { return *m_clock; }
 
     const utf8string& getDataFolder() const { return m_dataFolder; }
     const utf8string& getManifestPath() const { return m_manifestPath; }
@@ -84,9 +97,18 @@ protected:
     // What the renderer draws into: the game window's face for it, null without a window.
     virtual iRenderWindow* getRenderWindow() { return nullptr; }
 
-    // One pass of the main loop; answers whether the loop goes on. Without a window and a
-    // task manager there is nothing to run, so the engine's answer is false.
+    // One pass of the main loop: a window message, a frame or an idle sleep; answers whether
+    // the loop goes on. Without a window nothing could ever end the loop, so it ends at once.
     virtual bool mainLoopStep();
+
+    // The manifest component "TaskManager" (key "maxFps").
+    virtual void createTaskManager(const LuaVar& description);
+    // The window as the main loop sees it: whether there is one, whether it can show a frame
+    // (neither minimized nor in a locked session), and handling one waiting message (false
+    // when none waits). The engine has no window of its own yet.
+    virtual bool hasWindow();
+    virtual bool isWindowUsable();
+    virtual bool dispatchOneMessage();
 
 private:
     // Milliseconds of a steady clock: the seed of the random generators without a seed.
@@ -103,11 +125,22 @@ private:
     // Fills in the hooks through which lower layers reach the application, and empties them.
     void connectLowerLayers();
     void disconnectLowerLayers();
+    // The node tree and its tasks (ApplicationMainLoop.cpp).
+    friend class ApplicationLoopHost;
+    void createGameTree(const LuaVar& description);
+    void addUpdateTask();
+    void addPurgeTask();
+    void releaseTasksAndTree();
 
     std::shared_ptr<ObjectFactory> m_objectFactory;
     std::shared_ptr<LuaState> m_luaState;
     std::shared_ptr<DataManager> m_dataManager;
     std::shared_ptr<Renderer> m_renderer;
+    std::shared_ptr<TaskManager> m_taskManager;
+    std::shared_ptr<TaskTickUpdate> m_updateTask;
+    std::shared_ptr<TaskPurge> m_purgeTask;
+    SmartPtr<GameTree> m_gameTree;
+    iClock* m_clock = &steadyClock();
 
     // Held from the "CheckInstance" entry until the application is destroyed.
     SingleInstanceGuard m_instanceGuard;

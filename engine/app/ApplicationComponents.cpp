@@ -23,8 +23,8 @@ const char* const kIgnoredComponents[] = {
 
 // Components this build cannot create; their entries are skipped with a log line.
 const char* const kUnavailableComponents[] = {
-    "GameTree",      "AnimTree",     "InputHandler",    "SceneManager", "SettingsManager", "HighscoreManager",
-    "PlayerManager", "CheatManager", "activateScene",   "TaskManager",  "HardwareCheck",   "ResourceManager",
+    "AnimTree",      "InputHandler", "SceneManager",    "SettingsManager", "HighscoreManager",
+    "PlayerManager", "CheatManager", "activateScene",   "HardwareCheck",   "ResourceManager",
     "GameWindow",    "SoundManager", "ParticleManager", "DataGatherer"};
 
 bool isOneOf(const utf8string& name, const char* const* names, std::size_t count)
@@ -50,10 +50,14 @@ void Application::loadComponent(const LuaVar& description)
     const utf8string name = LuaVar(description["name"]).toString();
     if (name == "Application")
         loadApplicationEntry(description);
+    else if (name == "GameTree")
+        createGameTree(description);
     else if (name == "Random")
         loadRandomEntry(description);
     else if (name == "ArchiveManager")
         readArchives(description);
+    else if (name == "TaskManager")
+        createTaskManager(description);
     else if (name == "Lua")
         loadLuaEntry(description);
     else if (name == "CheckInstance")

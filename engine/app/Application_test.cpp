@@ -5,6 +5,7 @@
 #include "app/ArchiveTestSupport.h"
 #include "app/DataManager.h"
 #include "app/FileSystem.h"
+#include "app/TaskManager.h"
 #include "core/Assert.h"
 #include "core/DebugLog.h"
 #include "core/FileNames.h"
@@ -17,6 +18,8 @@
 #include "render/Renderer.h"
 #include "render/gl/OffscreenGLWindow.h"
 #include "testing/ScopedHeadlessPlatform.h"
+#include "scene/GameNode.h"
+#include "testing/FakeClock.h"
 
 #include <gtest/gtest.h>
 
@@ -44,6 +47,15 @@ public:
     // Called for every pass of the main loop with the pass number (from 1); answers whether
     // the loop goes on.
     std::function<bool(RecordingApp&, int)> onFrame;
+
+    // A stand-in window for the main loop: absent unless a test makes one. It is usable from
+    // the given pass on and holds some messages.
+    bool windowed = false;
+    int usableFromPass = 1;
+    int pendingMessages = 0;
+
+    // The engine's own main-loop pass, for tests that look around it.
+    bool stepLoop() { return Application::mainLoopStep(); }
 
     // Runs a chunk in the application's Lua state; its first result.
     LuaVar lua(const char* code)
@@ -90,6 +102,16 @@ protected:
         ++m_frames;
         m_phases.push_back("frame");
         return onFrame ? onFrame(*this, m_frames) : Application::mainLoopStep();
+    }
+    bool hasWindow() override { return windowed; }
+    bool isWindowUsable() override { return m_frames >= usableFromPass; }
+    bool dispatchOneMessage() override
+    {
+        if (pendingMessages == 0)
+            return false;
+        --pendingMessages;
+        m_phases.push_back("message");
+        return true;
     }
     void saveState() override { m_phases.push_back("saveState"), Application::saveState(); }
     iRenderWindow* getRenderWindow() override { return renderWindow; }
@@ -490,6 +512,70 @@ TEST_F(ApplicationTest, RunsTheBundledGame)
     EXPECT_EQ(gameId, "Cuvola");
     EXPECT_EQ(countLogged("Error"), 0);
     EXPECT_EQ(countLogged("is missing"), 0);
+}
+
+// ----- The node tree, the task manager and the main loop ----------------------------------------
+
+TEST_F(ApplicationTest, GameTreeAndTaskManagerEntriesMakeTheTreeAndTheEngineTasks)
+{
+    writeManifest(".", "return { { name = 'GameTree' }, { name = 'TaskManager', maxFps = 30 } }");
+    runApp(
+        [](RecordingApp& app) {
+            app.onStart = [](RecordingApp& self) {
+                ASSERT_TRUE(self.getGameTree());
+                EXPECT_TRUE(self.lua("return gameTree.__cpp ~= nil").toBool());
+                ASSERT_TRUE(self.getTaskManager());
+                EXPECT_EQ(self.getTaskManager()->getMinFrameInterval(), 33);
+                std::string names;
+                for (const auto& task : self.getTaskManager()->getTasks())
+                    names += task->getName().bytes() + " ";
+                EXPECT_EQ(names, "UpdateTask PurgeTask ");
+                // Scripts can make nodes by class name.
+                EXPECT_TRUE(self.lua("return qvf.getCppClassNames().GameNode == true").toBool());
+            };
+        },
+        [](RecordingApp& app) {
+            EXPECT_FALSE(app.getGameTree());
+            EXPECT_FALSE(app.getTaskManager());
+        });
+}
+
+TEST_F(ApplicationTest, MainLoopHandlesMessagesIdlesAndRunsTimedFrames)
+{
+    writeManifest(".", "return { { name = 'GameTree' }, { name = 'TaskManager', maxFps = 30 } }");
+    Testing::FakeClock clock(7000);
+    runApp([&](RecordingApp& app) {
+        app.setClock(clock);
+        app.windowed = true;
+        app.pendingMessages = 2;
+        app.usableFromPass = 5;
+        app.onStart = [](RecordingApp& self) {
+            self.lua("ticks = {}\n"
+                     "gameTree.onTick = function(self, ms)\n"
+                     "    ticks[#ticks + 1] = ms\n"
+                     "    if #ticks == 3 then qvf.exitApp() end\n"
+                     "end");
+        };
+        app.onFrame = [](RecordingApp& self, int) {
+            const bool goesOn = self.stepLoop();
+            if (!self.isRunning()) {
+                EXPECT_EQ(self.lua("return table.concat(ticks, ' ')").toString(), "80 33 33");
+            }
+            return goesOn;
+        };
+    });
+    EXPECT_EQ(countPhase("message"), 2);
+    EXPECT_EQ(countPhase("frame"), 7);
+    EXPECT_EQ(clock.sleeps, (std::vector<int64_t>{40, 40, 33, 33}));
+}
+
+TEST_F(ApplicationTest, MainLoopWithoutAWindowEndsAtOnce)
+{
+    writeManifest(".", "return { { name = 'GameTree' }, { name = 'TaskManager' } }");
+    Testing::FakeClock clock;
+    runApp([&](RecordingApp& app) { app.setClock(clock); });
+    EXPECT_EQ(countPhase("frame"), 1);
+    EXPECT_TRUE(clock.sleeps.empty());
 }
 
 } // namespace
