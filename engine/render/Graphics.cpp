@@ -336,7 +336,9 @@ GraphicsEntry* Graphics::allocateEntry(int vertexCount, int indexCount)
     const bool fits = (vertexCount == 0 || (vb && vb->isLocked())) &&
                       (indexCount == 0 || (ib && ib->isLocked())) &&
                       (!vb || vb->getCursor() + vertexCount <= vb->getCount()) &&
-                      (!ib || indexCount == 0 || ib->getCursor() + indexCount < ib->getCount());
+                      (!ib || indexCount == 0 || ib->getCursor() + indexCount < ib->getCount()) &&
+                      // Indices are 16 bits: indexed vertices past that would wrap round.
+                      (indexCount == 0 || !vb || vb->getCursor() + vertexCount <= MaxIndexedVertex + 1);
     if (!fits) {
         entry.firstVertex = entry.vertexCount = entry.firstIndex = entry.indexCount = 0;
         entry.vertexBuffer = nullptr;

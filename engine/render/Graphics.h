@@ -38,6 +38,8 @@ public:
     static constexpr int EntryGrowth = 100;
     // How far past the viewport the base clip reaches.
     static constexpr float BaseClipMargin = 1024.0f;
+    // The largest vertex number a 16-bit index reaches.
+    static constexpr int MaxIndexedVertex = 65535;
 
     // The renderer is not owned.
     Graphics(std::shared_ptr<iRenderTarget> target, Renderer* renderer);

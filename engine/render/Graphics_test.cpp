@@ -523,6 +523,41 @@ TEST_F(GraphicsTest, QuadsThatDoNotFitTheBatchAreDroppedAndTheFrameGoesOn)
     EXPECT_EQ(renderer->draws[0].vertexCount, 8);
 }
 
+TEST_F(GraphicsTest, IndexedDrawsStopWhereSixteenBitIndicesEnd)
+{
+    start(70000);
+    Drawable s;
+    s.setDrawStyle(GraphicsSettings::DrawColor);
+    ASSERT_TRUE(g->beginFrame());
+    vb().setCursor(65532);
+    drawQuad(s, 4, 4); // vertices 65532 to 65535: the last ones an index reaches
+    drawQuad(s, 4, 4);
+    g->drawLine(0, 0, 1, 1); // unindexed, still fits
+    EXPECT_EQ(g->getEntryCount(), 2);
+    g->endFrame();
+}
+
+TEST_F(GraphicsTest, MissingBuffersMarkTheDeviceLost)
+{
+    auto bare = std::make_shared<RecordingRenderer>();
+    Graphics graphics(std::make_shared<LostTarget>(), bare.get());
+    EXPECT_FALSE(graphics.beginFrame());
+    EXPECT_TRUE(bare->isDeviceLost());
+    EXPECT_FALSE(graphics.endFrame());
+
+    // With the device lost, a quad's vertices are written but not its indices.
+    renderer->setDeviceLost();
+    Drawable s;
+    s.setDrawStyle(GraphicsSettings::DrawColor);
+    ASSERT_TRUE(g->beginFrame());
+    ib().indices()[0] = 777;
+    drawQuad(s, 4, 4);
+    EXPECT_EQ(g->getEntryCount(), 1);
+    EXPECT_EQ(ib().indices()[0], 777);
+    EXPECT_FALSE(g->endFrame());
+    EXPECT_TRUE(renderer->draws.empty());
+}
+
 TEST_F(GraphicsTest, EntryListGrowsPastItsFirstTwenty)
 {
     auto a = frame(4, 4);
