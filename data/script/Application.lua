@@ -16,5 +16,12 @@ return {
     { name = "Lua", files = {
         { file = "texts.lua" },
     } },
+    { name = "SettingsManager" },
+    { name = "HighscoreManager", version = "1" },
+    { name = "PlayerManager", version = "1" },
+    -- Full screen as the settings say; always when the desktop is no larger than the game.
+    { name = "GameWindow", width = 1024, height = 768, fullScreenAllowed = true, fullScreen = false },
+    { name = "InputHandler" },
+    { name = "Renderer" },
     { name = "TaskManager", maxFps = 60 },
 }

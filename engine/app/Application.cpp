@@ -4,7 +4,14 @@
 
 #include "app/DataManager.h"
 #include "app/FileSystem.h"
+#include "app/GameSettings.h"
+#include "app/GameWindow.h"
+#include "app/HighScoreManager.h"
+#include "app/InputHandler.h"
+#include "app/InputMessages.h"
+#include "app/PlayerManager.h"
 #include "app/ScriptLoading.h"
+#include "app/TaskManager.h"
 #include "core/Assert.h"
 #include "core/Clock.h"
 #include "core/DebugLog.h"
@@ -16,6 +23,7 @@
 #include "lua/ObjectFactory.h"
 #include "platform/PlatformLua.h"
 #include "render/Renderer.h"
+#include "render/iRenderWindow.h"
 #include "scene/GameNode.h"
 
 #include <chrono>
@@ -178,23 +186,53 @@ bool Application::loadManifest()
         if (!m_running)
             break;
     }
+    if (m_startCursor.active)
+        m_startCursor.popIfPushed(m_window.get());
     return true;
+}
+
+iRenderWindow* Application::getRenderWindow()
+{
+    return dynamic_cast<iRenderWindow*>(m_window.get());
 }
 
 void Application::pumpMessages()
 {
-    // Without a window there are no pending window messages to handle.
+    if (m_window)
+        m_window->pumpEvents();
+    // Command lines of second starts arrive as the window's message 1028.
+    m_instanceGuard.poll([this](const utf8string& commandLine) {
+        if (m_window)
+            m_window->onSecondInstance(commandLine);
+        else
+            send(Message(MsgSecondInstance, std::make_shared<TemplateMessageData<utf8string>>(commandLine)));
+    });
 }
 
 void Application::connectComponents()
 {
+    if (m_inputHandler) {
+        if (m_taskManager)
+            m_taskManager->addTask(m_inputHandler);
+        addListener(m_inputHandler.get());
+    }
     // The render task and the sound manager come between these two.
     addUpdateTask();
     addPurgeTask();
+    if (m_taskManager && m_playerManager)
+        m_taskManager->addTask(m_playerManager);
     if (m_renderer)
         addListener(m_renderer.get());
+    if (m_settings) {
+        if (m_window)
+            m_window->setCustomCursorsEnabled(m_settings->useCustomCursors());
+        addListener(m_settings.get());
+    }
     if (m_luaState && m_luaState->interpreter() && m_dataManager)
         registerTextFunctions();
+    // The window was created windowed and switches now.
+    if (m_window)
+        m_window->requestFullscreen(m_fullScreen);
     onComponentsConnected();
 }
 
@@ -212,20 +250,33 @@ void Application::onComponentsConnected()
 
 void Application::saveState()
 {
-    // High scores, players and settings are saved here; none of them keeps state yet.
+    if (m_highScoreManager)
+        m_highScoreManager->save();
+    if (m_playerManager)
+        m_playerManager->save();
+    if (m_settings) {
+        m_settings->setShutdownCorrect(true);
+        m_settings->save();
+    }
 }
 
 void Application::shutdown()
 {
+    releaseInputHandler();
     if (m_dataManager) {
         setTextLookup({});
         m_dataManager.reset();
     }
+    m_highScoreManager.reset();
+    m_playerManager.reset();
     m_objectFactory.reset();
     releaseTasksAndTree();
     // The renderer lets go of its device objects now and is itself released last.
     if (m_renderer)
         m_renderer->shutdown();
+    // Its destructor leaves the listener list.
+    m_settings.reset();
+    releaseWindow();
 
     if (m_luaState) {
         LuaHost& host = luaHost();

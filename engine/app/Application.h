@@ -5,12 +5,13 @@
 
 #include "app/ArchiveFile.h"
 #include "app/ArchiveManager.h"
-#include "platform/SingleInstance.h"
+#include "app/CursorRequest.h"
 #include "core/Clock.h"
 #include "core/MessageSender.h"
 #include "core/SmartPtr.h"
 #include "core/utf8string.h"
 #include "lua/LuaVar.h"
+#include "platform/SingleInstance.h"
 
 #include <cstdint>
 #include <memory>
@@ -18,7 +19,12 @@
 namespace Ovra {
 
 class DataManager;
+class GameWindow;
+class InputHandler;
 class GameTree;
+class GameSettings;
+class HighScoreManager;
+class PlayerManager;
 class LuaState;
 class ObjectFactory;
 class Renderer;
@@ -59,6 +65,11 @@ public:
     const std::shared_ptr<LuaState>& getLuaState() const { return m_luaState; }
     const std::shared_ptr<ObjectFactory>& getObjectFactory() const { return m_objectFactory; }
     const std::shared_ptr<DataManager>& getDataManager() const { return m_dataManager; }
+    const std::shared_ptr<GameWindow>& getWindow() const { return m_window; }
+    const std::shared_ptr<InputHandler>& getInputHandler() const { return m_inputHandler; }
+    const std::shared_ptr<GameSettings>& getSettings() const { return m_settings; }
+    const std::shared_ptr<PlayerManager>& getPlayerManager() const { return m_playerManager; }
+    const std::shared_ptr<HighScoreManager>& getHighScoreManager() const { return m_highScoreManager; }
     const std::shared_ptr<Renderer>& getRenderer() const { return m_renderer; }
     const SmartPtr<GameTree>& getGameTree() const { return m_gameTree; }
     const std::shared_ptr<TaskManager>& getTaskManager() const { return m_taskManager; }
@@ -92,10 +103,16 @@ protected:
     virtual void saveState();
     virtual void shutdown();
     virtual void createDataManager(const LuaVar& description);
+    // Each creator makes its component and hands it to the application; the game overrides
+    // createSettings to give its own defaults.
+    virtual void createSettings(const LuaVar& description);
+    void setSettings(std::shared_ptr<GameSettings> settings) { m_settings = std::move(settings); }
+    virtual void createPlayerManager(const LuaVar& description);
+    virtual void createHighScoreManager(const LuaVar& description);
     // The filter every manifest table passes before it is used.
     virtual bool acceptComponent(const LuaVar& description);
     // What the renderer draws into: the game window's face for it, null without a window.
-    virtual iRenderWindow* getRenderWindow() { return nullptr; }
+    virtual iRenderWindow* getRenderWindow();
 
     // One pass of the main loop: a window message, a frame or an idle sleep; answers whether
     // the loop goes on. Without a window nothing could ever end the loop, so it ends at once.
@@ -105,7 +122,7 @@ protected:
     virtual void createTaskManager(const LuaVar& description);
     // The window as the main loop sees it: whether there is one, whether it can show a frame
     // (neither minimized nor in a locked session), and handling one waiting message (false
-    // when none waits). The engine has no window of its own yet.
+    // when none waits).
     virtual bool hasWindow();
     virtual bool isWindowUsable();
     virtual bool dispatchOneMessage();
@@ -121,6 +138,11 @@ private:
     void loadRandomEntry(const LuaVar& description);
     void loadLuaEntry(const LuaVar& description);
     void loadCheckInstanceEntry();
+    void loadGameWindowEntry(const LuaVar& description);
+    void loadInputHandlerEntry(const LuaVar& description);
+    void releaseWindow();
+    void releaseInputHandler();
+    void loadSettingsEntry(const LuaVar& description);
     void loadRendererEntry(const LuaVar& description);
     // Fills in the hooks through which lower layers reach the application, and empties them.
     void connectLowerLayers();
@@ -135,6 +157,13 @@ private:
     std::shared_ptr<ObjectFactory> m_objectFactory;
     std::shared_ptr<LuaState> m_luaState;
     std::shared_ptr<DataManager> m_dataManager;
+    std::shared_ptr<GameWindow> m_window;
+    std::shared_ptr<InputHandler> m_inputHandler;
+    // The application-starting cursor, shown from the window's creation to the manifest's end.
+    CursorRequest m_startCursor{5, nullptr};
+    std::shared_ptr<GameSettings> m_settings;
+    std::shared_ptr<PlayerManager> m_playerManager;
+    std::shared_ptr<HighScoreManager> m_highScoreManager;
     std::shared_ptr<Renderer> m_renderer;
     std::shared_ptr<TaskManager> m_taskManager;
     std::shared_ptr<TaskTickUpdate> m_updateTask;

@@ -1,6 +1,7 @@
 // The application's node tree, its task manager with the engine tasks, and the main loop.
 #include "app/Application.h"
 
+#include "app/GameWindow.h"
 #include "app/MainLoop.h"
 #include "app/TaskManager.h"
 #include "core/Clock.h"
@@ -70,17 +71,17 @@ bool Application::mainLoopStep()
 
 bool Application::hasWindow()
 {
-    return false;
+    return m_window != nullptr;
 }
 
 bool Application::isWindowUsable()
 {
-    return false;
+    return m_window && !m_window->isMinimized() && !m_window->isSessionInactive();
 }
 
 bool Application::dispatchOneMessage()
 {
-    return false;
+    return m_window && m_window->dispatchOneEvent();
 }
 
 } // namespace Ovra

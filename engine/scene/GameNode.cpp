@@ -1,6 +1,7 @@
 // The node: its state, its default operations, the tree operations and coordinates.
 #include "scene/GameNode.h"
 
+#include "app/iInputListener.h"
 #include "core/Assert.h"
 #include "render/GraphicsSettings.h"
 #include "scene/SceneHost.h"
@@ -214,6 +215,12 @@ bool GameNode::isInputListener() const
 
 void GameNode::resetInputState()
 {}
+
+iInputListener* GameNode::getInputListener()
+{
+    // Only the answer counts: a listener class that answers false takes no input.
+    return isInputListener() ? dynamic_cast<iInputListener*>(this) : nullptr;
+}
 
 void GameNode::handleCommand(const utf8string&, GameNode*)
 {}

@@ -3,6 +3,7 @@
 // per-frame walks over it; GameTree, the application's root.
 #pragma once
 
+#include "app/iInputNode.h"
 #include "core/CornerRect.h"
 #include "core/Fans.h"
 #include "core/Interface.h"
@@ -26,7 +27,11 @@ class GraphicsSettings;
 class LuaState;
 class iDrawContext;
 
-class GameNode : public BaseObject, public ToStringable, public iRefCountImpl, public LuaObject
+class GameNode : public BaseObject,
+                 public ToStringable,
+                 public iRefCountImpl,
+                 public LuaObject,
+                 public iInputNode
 {
 public:
     using _Factory = NodeFactory<GameNode>;
@@ -89,6 +94,14 @@ public:
 
     utf8string toString() const override;
     utf8string toShortString() const override;
+
+    // The node as the input handler walks it: hidden and obsolete nodes are cut off, and a
+    // node is a listener when isInputListener answers true.
+    bool isCutOffFromInput() const override { return m_obsolete || !m_visible; }
+    iInputListener* getInputListener() override;
+    void cancelInputState() override { resetInputState(); }
+    iInputNode* getFirstInputChild() const override { return m_firstChild; }
+    iInputNode* getNextInputSibling() const override { return m_sibling; }
 
     // Links and flags.
     GameNode* getParent() const { return m_parent; }
