@@ -6,8 +6,8 @@
 #include "app/TaskManager.h"
 #include "core/Clock.h"
 #include "lua/LuaState.h"
-#include "scene/GameNode.h"
 #include "render/Renderer.h"
+#include "scene/GameNode.h"
 #include "scene/RendererTaskServices.h"
 #include "scene/TaskPurge.h"
 #include "scene/TaskRender.h"
@@ -35,7 +35,10 @@ class ApplicationTaskWindow : public iTaskWindow
 public:
     explicit ApplicationTaskWindow(Application& app) : m_app(app) {}
     bool isSessionInactive() const override { return m_app.m_window && m_app.m_window->isSessionInactive(); }
-    float getPixelsPerUnit() const override { return m_app.m_window ? m_app.m_window->getPixelsPerUnit() : 1.0f; }
+    float getPixelsPerUnit() const override
+    {
+        return m_app.m_window ? m_app.m_window->getPixelsPerUnit() : 1.0f;
+    }
 
 private:
     Application& m_app;
@@ -65,8 +68,8 @@ void Application::addRenderTask()
         return;
     m_rendererServices = std::make_unique<RendererTaskServices>(m_renderer.get());
     m_taskWindow = std::make_unique<ApplicationTaskWindow>(*this);
-    m_renderTask = std::make_shared<TaskRender>(SmartPtr<GameNode>(m_gameTree.get()), m_rendererServices.get(),
-                                                m_taskWindow.get());
+    m_renderTask = std::make_shared<TaskRender>(SmartPtr<GameNode>(m_gameTree.get()),
+                                                m_rendererServices.get(), m_taskWindow.get());
     m_taskManager->addTask(m_renderTask);
 }
 
@@ -74,8 +77,8 @@ void Application::addPurgeTask()
 {
     if (!m_taskManager)
         return;
-    m_purgeTask = std::make_shared<TaskPurge>(SmartPtr<GameNode>(m_gameTree.get()), nullptr,
-                                              m_rendererServices.get());
+    m_purgeTask =
+        std::make_shared<TaskPurge>(SmartPtr<GameNode>(m_gameTree.get()), nullptr, m_rendererServices.get());
     m_taskManager->addTask(m_purgeTask);
 }
 

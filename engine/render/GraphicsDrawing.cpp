@@ -55,7 +55,8 @@ void Graphics::prepareQuad(bool trimFrames)
         const RectI& rect = frame->getRect();
         const PointI size = frame->getSize();
         const PointI full = frame->getFullSize();
-        const bool trimmed = rect.width != full.x || rect.height != full.y || full.x != size.x || full.y != size.y;
+        const bool trimmed =
+            rect.width != full.x || rect.height != full.y || full.x != size.x || full.y != size.y;
         // A frame without an untrimmed size has nothing to scale by.
         if (trimmed && full.x > 0 && full.y > 0) {
             const RectF b = m_workQuad.getBoundingRect();
@@ -104,8 +105,8 @@ int Graphics::classifyWorkQuad() const
     return classifyClip(m_workQuad, *m_clipStack.back());
 }
 
-void Graphics::fillEntry(GraphicsEntry& entry, int kind, int primitive, const std::shared_ptr<ImageData>& texture,
-                         bool alphaBlending) const
+void Graphics::fillEntry(GraphicsEntry& entry, int kind, int primitive,
+                         const std::shared_ptr<ImageData>& texture, bool alphaBlending) const
 {
     entry.kind = kind;
     entry.primitive = primitive;
@@ -262,7 +263,8 @@ void Graphics::clear()
     entry->clearColor = getEffectiveColor();
 }
 
-void Graphics::emitClipped(int clip, uint32_t mask, const std::shared_ptr<ImageData>& texture, bool alphaBlending)
+void Graphics::emitClipped(int clip, uint32_t mask, const std::shared_ptr<ImageData>& texture,
+                           bool alphaBlending)
 {
     if (clip == ClipPartial) {
         clipFans(m_workQuad, *m_clipStack.back(), m_clipped, mask);
@@ -296,7 +298,8 @@ void Graphics::emitQuad(const Quad& quad, const std::shared_ptr<ImageData>& text
         indices[i] = static_cast<uint16_t>(f + order[i]);
 }
 
-void Graphics::emitFans(const QuadFans& clipped, const std::shared_ptr<ImageData>& texture, bool alphaBlending)
+void Graphics::emitFans(const QuadFans& clipped, const std::shared_ptr<ImageData>& texture,
+                        bool alphaBlending)
 {
     int triangles = 0;
     for (const OvVector<Vertex>& fan : clipped.fans())

@@ -57,8 +57,8 @@ const char* const GraphicsSettings::FlipNames[] = {"none", "horizontal", "vertic
 
 GraphicsSettings::GraphicsSettings(const GraphicsSettings& other)
     : Interface(other), m_skewX(other.m_skewX), m_skewY(other.m_skewY), m_scaleX(other.m_scaleX),
-      m_scaleY(other.m_scaleY), m_rotation(other.m_rotation), m_anchor(other.m_anchor), m_pivot(other.m_pivot),
-      m_linkPivot(other.m_linkPivot), m_localToParent(other.m_localToParent),
+      m_scaleY(other.m_scaleY), m_rotation(other.m_rotation), m_anchor(other.m_anchor),
+      m_pivot(other.m_pivot), m_linkPivot(other.m_linkPivot), m_localToParent(other.m_localToParent),
       m_parentToLocal(other.m_parentToLocal), m_hasTransform(other.m_hasTransform), m_matrixDirty(true),
       m_color(other.m_color), m_tileRect(other.m_tileRect), m_flipBits(other.m_flipBits),
       m_blendMode(other.m_blendMode), m_imageFrame(other.m_imageFrame), m_flags(other.m_flags),

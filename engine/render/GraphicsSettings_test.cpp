@@ -185,7 +185,9 @@ TEST_F(GraphicsSettingsLua, ReadsTransformNamesAndFlags)
         const char* desc;
         uint32_t bits;
     };
-    const FlipCase flips[] = {{"{flip = 'both'}", 3}, {"{flip = 'none'}", 0}, {"{flip = 'sideways'}", 0},
+    const FlipCase flips[] = {{"{flip = 'both'}", 3},
+                              {"{flip = 'none'}", 0},
+                              {"{flip = 'sideways'}", 0},
                               {"{flip = 'horizontal'}", 1}};
     Placed f;
     f.setFlipVertical(true);

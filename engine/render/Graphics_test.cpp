@@ -390,7 +390,8 @@ TEST_F(GraphicsTest, TrimmedFramesDrawTheirRegionAtItsOffset)
 {
     auto data = renderer->createTextureData("t", 1, 64, 64, false);
     // A 20 x 10 picture trimmed to a 8 x 4 region that sat at (5, 3).
-    auto trimmed = std::make_shared<ImageFrame>(data, RectI{0, 0, 8, 4}, PointI{5, 3}, PointI{8, 4}, PointI{20, 10});
+    auto trimmed =
+        std::make_shared<ImageFrame>(data, RectI{0, 0, 8, 4}, PointI{5, 3}, PointI{8, 4}, PointI{20, 10});
     Drawable s;
     s.setImageFrame(trimmed);
     s.x = 100;
@@ -448,9 +449,12 @@ TEST_F(GraphicsTest, AlphaBlendingFollowsTheBlendModeAndTheData)
         bool expected;
     };
     const Case cases[] = {
-        {Renderer::BlendNormal, true, 1.0f, true, true},     {Renderer::BlendNormal, false, 1.0f, true, false},
-        {Renderer::BlendNormal, false, 0.5f, true, true},    {Renderer::BlendCopyColor, true, 1.0f, true, false},
-        {Renderer::BlendCopy, false, 1.0f, true, false},     {Renderer::BlendAdditive, false, 1.0f, true, true},
+        {Renderer::BlendNormal, true, 1.0f, true, true},
+        {Renderer::BlendNormal, false, 1.0f, true, false},
+        {Renderer::BlendNormal, false, 0.5f, true, true},
+        {Renderer::BlendCopyColor, true, 1.0f, true, false},
+        {Renderer::BlendCopy, false, 1.0f, true, false},
+        {Renderer::BlendAdditive, false, 1.0f, true, true},
         {Renderer::BlendAdditive, true, 1.0f, false, false},
     };
     for (const Case& c : cases) {
@@ -464,7 +468,8 @@ TEST_F(GraphicsTest, AlphaBlendingFollowsTheBlendModeAndTheData)
         drawQuad(s, 4, 4);
         g->endFrame();
         ASSERT_EQ(renderer->draws.size(), 1u);
-        EXPECT_EQ(renderer->draws[0].alphaBlending, c.expected) << c.blend << " " << c.dataAlpha << " " << c.alpha;
+        EXPECT_EQ(renderer->draws[0].alphaBlending, c.expected)
+            << c.blend << " " << c.dataAlpha << " " << c.alpha;
         EXPECT_EQ(renderer->draws[0].blendMode, c.blend);
     }
 }
@@ -611,7 +616,8 @@ TEST_F(GraphicsTest, FillRectUsesTheTransformAndTheEffectiveColour)
 TEST_F(GraphicsTest, ResetQuadToFrameCoversTheUntrimmedSize)
 {
     auto data = renderer->createTextureData("t", 1, 64, 64, false);
-    auto trimmed = std::make_shared<ImageFrame>(data, RectI{0, 0, 8, 4}, PointI{5, 3}, PointI{8, 4}, PointI{20, 10});
+    auto trimmed =
+        std::make_shared<ImageFrame>(data, RectI{0, 0, 8, 4}, PointI{5, 3}, PointI{8, 4}, PointI{20, 10});
     g->resetQuadToFrame(trimmed);
     EXPECT_EQ(g->getImageFrame(), trimmed);
     EXPECT_EQ(g->getSourceQuad()->getBoundingRect(), (RectF{0, 0, 20, 10}));

@@ -62,7 +62,8 @@ TEST_F(QuadLua, ReadsTheRectangleThenSingleCornerParts)
     EXPECT_EQ(u.corner(1).v, 0.0f);
     expectCorners(u, {{10, 20}, {40, 20}, {40, 60}, {10, 60}}, "with u");
 
-    Quad moved = Quad::fromLua(eval("{x = 0, y = 0, w = 10, h = 10, [3] = {x = 20, y = 30, color = 0x80FF0000}}"));
+    Quad moved =
+        Quad::fromLua(eval("{x = 0, y = 0, w = 10, h = 10, [3] = {x = 20, y = 30, color = 0x80FF0000}}"));
     EXPECT_EQ(moved.getBoundingRect(), (RectF{0, 0, 20, 30}));
     EXPECT_EQ(moved.corner(2).color.packed, 0x80FF0000u);
     EXPECT_FALSE(moved.isAxisAligned());

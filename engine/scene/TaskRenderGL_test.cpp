@@ -25,7 +25,8 @@ namespace {
 class ColorRect : public GameNode, public GraphicsSettings
 {
 public:
-    ColorRect(float x, float y, float w, float h, uint32_t argb) : m_quad(std::make_shared<Quad>(RectF{0, 0, w, h}))
+    ColorRect(float x, float y, float w, float h, uint32_t argb)
+        : m_quad(std::make_shared<Quad>(RectF{0, 0, w, h}))
     {
         setLocation(x, y);
         setColorPacked(argb);
@@ -100,7 +101,8 @@ struct ScaledWindow : iTaskWindow
         const int e = static_cast<int>((expected >> shift) & 0xFF);
         if (std::abs(a - e) > tolerance) {
             char text[64];
-            std::snprintf(text, sizeof text, "0x%06X is not near 0x%06X", actual & 0xFFFFFFu, expected & 0xFFFFFFu);
+            std::snprintf(text, sizeof text, "0x%06X is not near 0x%06X", actual & 0xFFFFFFu,
+                          expected & 0xFFFFFFu);
             return ::testing::AssertionFailure() << text;
         }
     }

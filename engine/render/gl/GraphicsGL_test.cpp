@@ -33,7 +33,8 @@ public:
         const int e = static_cast<int>((expected >> shift) & 0xFF);
         if (std::abs(a - e) > tolerance) {
             char text[64];
-            std::snprintf(text, sizeof text, "0x%06X is not near 0x%06X", actual & 0xFFFFFFu, expected & 0xFFFFFFu);
+            std::snprintf(text, sizeof text, "0x%06X is not near 0x%06X", actual & 0xFFFFFFu,
+                          expected & 0xFFFFFFu);
             return ::testing::AssertionFailure() << text;
         }
     }
