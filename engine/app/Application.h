@@ -20,6 +20,7 @@ namespace Ovra {
 
 class DataManager;
 class GameWindow;
+class CheatManager;
 class InputHandler;
 class GameTree;
 class GameSettings;
@@ -70,6 +71,7 @@ public:
     const std::shared_ptr<DataManager>& getDataManager() const { return m_dataManager; }
     const std::shared_ptr<GameWindow>& getWindow() const { return m_window; }
     const std::shared_ptr<InputHandler>& getInputHandler() const { return m_inputHandler; }
+    const std::shared_ptr<CheatManager>& getCheatManager() const { return m_cheatManager; }
     const std::shared_ptr<GameSettings>& getSettings() const { return m_settings; }
     const std::shared_ptr<PlayerManager>& getPlayerManager() const { return m_playerManager; }
     const std::shared_ptr<HighScoreManager>& getHighScoreManager() const { return m_highScoreManager; }
@@ -141,6 +143,7 @@ private:
     void loadRandomEntry(const LuaVar& description);
     void loadLuaEntry(const LuaVar& description);
     void loadCheckInstanceEntry();
+    void loadCheatManagerEntry();
     void loadGameWindowEntry(const LuaVar& description);
     void loadInputHandlerEntry(const LuaVar& description);
     void releaseWindow();
@@ -165,6 +168,7 @@ private:
     std::shared_ptr<DataManager> m_dataManager;
     std::shared_ptr<GameWindow> m_window;
     std::shared_ptr<InputHandler> m_inputHandler;
+    std::shared_ptr<CheatManager> m_cheatManager;
     // The application-starting cursor, shown from the window's creation to the manifest's end.
     CursorRequest m_startCursor{5, nullptr};
     std::shared_ptr<GameSettings> m_settings;

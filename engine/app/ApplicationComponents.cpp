@@ -1,6 +1,7 @@
 // The manifest's components: what each description name creates or configures.
 #include "app/Application.h"
 
+#include "app/CheatManager.h"
 #include "app/DataManager.h"
 #include "app/FileSystem.h"
 #include "app/GameSettings.h"
@@ -32,9 +33,9 @@ const char* const kIgnoredComponents[] = {
     "AppStartCursor", "BetaMetrics", "DebugMenu", "ComponentMover", "Log", "PhysicsManager", "iCloud"};
 
 // Components this build cannot create; their entries are skipped with a log line.
-const char* const kUnavailableComponents[] = {"AnimTree",      "SceneManager",    "CheatManager",
-                                              "activateScene", "HardwareCheck",   "ResourceManager",
-                                              "SoundManager",  "ParticleManager", "DataGatherer"};
+const char* const kUnavailableComponents[] = {"AnimTree",        "SceneManager",  "activateScene",
+                                              "HardwareCheck",   "ResourceManager", "SoundManager",
+                                              "ParticleManager", "DataGatherer"};
 
 bool isOneOf(const utf8string& name, const char* const* names, std::size_t count)
 {
@@ -83,6 +84,8 @@ void Application::loadComponent(const LuaVar& description)
         loadCheckInstanceEntry();
     else if (name == "GameWindow")
         loadGameWindowEntry(description);
+    else if (name == "CheatManager")
+        loadCheatManagerEntry();
     else if (name == "InputHandler")
         loadInputHandlerEntry(description);
     else if (name == "SettingsManager")
@@ -243,8 +246,18 @@ void Application::loadInputHandlerEntry(const LuaVar& /*description*/)
     m_inputHandler = std::make_shared<InputHandler>(m_window.get(), m_gameTree.get());
 }
 
+// The console listens to the input handler; scenes come with the scene manager, so until
+// then every cheat acts on no scene and owned cheats never run.
+void Application::loadCheatManagerEntry()
+{
+    m_cheatManager.reset();
+    m_cheatManager = std::make_shared<CheatManager>(m_inputHandler.get(), nullptr);
+}
+
 void Application::releaseInputHandler()
 {
+    // The console is registered with the handler and goes first.
+    m_cheatManager.reset();
     if (!m_inputHandler)
         return;
     removeListener(m_inputHandler.get());
