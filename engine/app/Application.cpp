@@ -26,6 +26,7 @@
 #include "render/Renderer.h"
 #include "render/iRenderWindow.h"
 #include "scene/GameNode.h"
+#include "scene/RendererTaskServices.h"
 
 #include <chrono>
 #include <cstdlib>
@@ -217,8 +218,9 @@ void Application::connectComponents()
             m_taskManager->addTask(m_inputHandler);
         addListener(m_inputHandler.get());
     }
-    // The render task and the sound manager come between these two.
+    // The sound manager comes between the render and the purge task.
     addUpdateTask();
+    addRenderTask();
     addPurgeTask();
     if (m_taskManager && m_playerManager)
         m_taskManager->addTask(m_playerManager);

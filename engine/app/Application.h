@@ -33,8 +33,11 @@ class ObjectFactory;
 class Renderer;
 class iRenderWindow;
 class TaskManager;
+class RendererTaskServices;
 class TaskPurge;
+class TaskRender;
 class TaskTickUpdate;
+class iTaskWindow;
 
 class Application : public ArchiveManager, public MessageSender
 {
@@ -160,8 +163,11 @@ private:
     void disconnectLowerLayers();
     // The node tree and its tasks (ApplicationMainLoop.cpp).
     friend class ApplicationLoopHost;
+    friend class ApplicationTaskWindow;
     void createGameTree(const LuaVar& description);
     void addUpdateTask();
+    // Only with a renderer; it draws through the renderer's screen context.
+    void addRenderTask();
     void addPurgeTask();
     void releaseTasksAndTree();
 
@@ -179,7 +185,11 @@ private:
     std::shared_ptr<Renderer> m_renderer;
     std::shared_ptr<TaskManager> m_taskManager;
     std::shared_ptr<TaskTickUpdate> m_updateTask;
+    std::shared_ptr<TaskRender> m_renderTask;
     std::shared_ptr<TaskPurge> m_purgeTask;
+    // The renderer and the window as the render and purge tasks see them.
+    std::unique_ptr<RendererTaskServices> m_rendererServices;
+    std::unique_ptr<iTaskWindow> m_taskWindow;
     SmartPtr<GameTree> m_gameTree;
     std::shared_ptr<DataGatherer> m_dataGatherer;
     iClock* m_clock = &steadyClock();

@@ -6,8 +6,11 @@
 #include "app/TaskManager.h"
 #include "core/Clock.h"
 #include "lua/LuaState.h"
+#include "render/Renderer.h"
 #include "scene/GameNode.h"
+#include "scene/RendererTaskServices.h"
 #include "scene/TaskPurge.h"
+#include "scene/TaskRender.h"
 #include "scene/TaskTickUpdate.h"
 
 namespace Ovra {
@@ -21,6 +24,21 @@ public:
     bool handleOneMessage() override { return m_app.dispatchOneMessage(); }
     bool isWindowUsable() override { return m_app.hasWindow() && m_app.isWindowUsable(); }
     TaskManager* getTaskManager() override { return m_app.m_taskManager.get(); }
+
+private:
+    Application& m_app;
+};
+
+// The game window as the render task reads it; no window means scale 1.
+class ApplicationTaskWindow : public iTaskWindow
+{
+public:
+    explicit ApplicationTaskWindow(Application& app) : m_app(app) {}
+    bool isSessionInactive() const override { return m_app.m_window && m_app.m_window->isSessionInactive(); }
+    float getPixelsPerUnit() const override
+    {
+        return m_app.m_window ? m_app.m_window->getPixelsPerUnit() : 1.0f;
+    }
 
 private:
     Application& m_app;
@@ -44,11 +62,23 @@ void Application::addUpdateTask()
         m_taskManager->addTask(m_updateTask);
 }
 
+void Application::addRenderTask()
+{
+    if (!m_taskManager || !m_renderer)
+        return;
+    m_rendererServices = std::make_unique<RendererTaskServices>(m_renderer.get());
+    m_taskWindow = std::make_unique<ApplicationTaskWindow>(*this);
+    m_renderTask = std::make_shared<TaskRender>(SmartPtr<GameNode>(m_gameTree.get()),
+                                                m_rendererServices.get(), m_taskWindow.get());
+    m_taskManager->addTask(m_renderTask);
+}
+
 void Application::addPurgeTask()
 {
     if (!m_taskManager)
         return;
-    m_purgeTask = std::make_shared<TaskPurge>(SmartPtr<GameNode>(m_gameTree.get()), nullptr, nullptr);
+    m_purgeTask =
+        std::make_shared<TaskPurge>(SmartPtr<GameNode>(m_gameTree.get()), nullptr, m_rendererServices.get());
     m_taskManager->addTask(m_purgeTask);
 }
 
@@ -56,7 +86,10 @@ void Application::releaseTasksAndTree()
 {
     m_taskManager.reset();
     m_updateTask.reset();
+    m_renderTask.reset();
     m_purgeTask.reset();
+    m_rendererServices.reset();
+    m_taskWindow.reset();
     m_gameTree.reset();
 }
 

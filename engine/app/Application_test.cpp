@@ -27,8 +27,10 @@
 #include "lua/ObjectFactory.h"
 #include "platform/Registry.h"
 #include "platform/SystemInfo.h"
+#include "render/Graphics.h"
 #include "render/Renderer.h"
 #include "render/gl/OffscreenGLWindow.h"
+#include "render/gl/RendererGL.h"
 #include "scene/GameNode.h"
 #include "testing/FakeClock.h"
 #include "testing/FakeHardwareProbe.h"
@@ -539,6 +541,43 @@ TEST_F(ApplicationTest, RendererEntryStartsTheRendererOrStopsWithItsStatus)
     EXPECT_EQ(platform->getShownBoxes()[0].text, "No window handle. [3].");
     EXPECT_EQ(countPhase("start"), 0);
     EXPECT_EQ(countPhase("shutdown"), 1);
+}
+
+TEST_F(ApplicationTest, WithARendererTheRenderTaskDrawsBetweenUpdateAndPurge)
+{
+    ScopedHeadlessPlatform platform;
+    writeManifest(".", "return { { name = 'GameTree' }, { name = 'TaskManager' }, { name = 'Renderer' } }");
+    OffscreenGLWindow window(64, 48, 64, 48);
+    OvVector<DisplayMode> modes;
+    modes.pushBack({64, 48, 1});
+    window.setDisplayModes(modes);
+    // A node that fills a rectangle.
+    struct FilledNode : GameNode
+    {
+        void draw(Graphics* g) override
+        {
+            g->reset();
+            g->fillRect(RectF{0, 0, 8, 8});
+        }
+    };
+    std::vector<std::string> names;
+    int drawCalls = -1;
+    runApp([&](RecordingApp& app) {
+        app.renderWindow = &window;
+        app.onStart = [&](RecordingApp& running) {
+            for (const auto& task : running.getTaskManager()->getTasks())
+                names.push_back(task->getName().bytes());
+            // One frame of the tasks draws the tree through the screen context and presents it.
+            GameNode::linkAsLastChild(new FilledNode(), running.getGameTree().get());
+            running.getTaskManager()->runTasks(16);
+            auto* gl = dynamic_cast<RendererGL*>(running.getRenderer().get());
+            ASSERT_TRUE(gl);
+            drawCalls = gl->getDrawCallsLastFrame();
+            running.quit();
+        };
+    });
+    EXPECT_EQ(names, (std::vector<std::string>{"UpdateTask", "RenderTask", "PurgeTask"}));
+    EXPECT_EQ(drawCalls, 1);
 }
 
 TEST_F(ApplicationTest, SettingsChooseFullScreenAndCustomCursors)

@@ -3,6 +3,7 @@
 
 #include "app/iInputListener.h"
 #include "core/Assert.h"
+#include "render/GraphicsSettings.h"
 #include "scene/SceneHost.h"
 #include "scene/iDrawContext.h"
 
@@ -605,6 +606,32 @@ void GameNode::updateNodeTree(GameNode* node, int elapsedMs)
     }
 }
 
+namespace {
+
+// The colour entry a node with drawing settings hands to its children, if any.
+bool pushChildrenColor(const GraphicsSettings& settings, iDrawContext& context)
+{
+    const Color& color = settings.getColor();
+    const bool colorChildren = settings.hasFlag(GraphicsSettings::ColorChildren);
+    const bool alphaChildren = settings.hasFlag(GraphicsSettings::AlphaChildren);
+    if (!colorChildren) {
+        if (!alphaChildren || color.a == 1.0f)
+            return false;
+        context.pushAlpha(color.a);
+    } else if (alphaChildren) {
+        if (color == Color::White)
+            return false;
+        context.pushColor(color);
+    } else {
+        if (color.r == 1.0f && color.g == 1.0f && color.b == 1.0f)
+            return false;
+        context.pushRGB(color.r, color.g, color.b);
+    }
+    return true;
+}
+
+} // namespace
+
 void GameNode::drawNodeTree(GameNode* node, iDrawContext& context)
 {
     if (!node->m_visible || node->m_obsolete)
@@ -614,22 +641,39 @@ void GameNode::drawNodeTree(GameNode* node, iDrawContext& context)
         context.pushClip(*clip);
     node->draw(context.getGraphics());
     if (node->m_firstChild) {
-        // A plain node moves its children by its position; nodes with drawing settings push
-        // their own matrix and colour here once they exist.
-        bool translated = false;
-        const float x = node->getX();
-        const float y = node->getY();
-        if (std::fabs(x) > kPositionEpsilon || std::fabs(y) > kPositionEpsilon) {
-            Matrix3x3 translation;
-            translation.m2 = x;
-            translation.m5 = y;
-            context.pushTransform(translation);
-            translated = true;
+        bool transformed = false;
+        bool shaded = false;
+        bool colored = false;
+        if (GraphicsSettings* settings = node->getGraphicsSettings()) {
+            if (settings->hasFlag(GraphicsSettings::TransformChildren) && settings->hasTransform()) {
+                context.pushTransform(settings->getLocalToParent());
+                transformed = true;
+            }
+            if (settings->hasFlag(GraphicsSettings::ShaderChildren) && settings->getShader()) {
+                context.pushShader(settings->getShader());
+                shaded = true;
+            }
+            colored = pushChildrenColor(*settings, context);
+        } else {
+            // A plain node moves its children by its position.
+            const float x = node->getX();
+            const float y = node->getY();
+            if (std::fabs(x) > kPositionEpsilon || std::fabs(y) > kPositionEpsilon) {
+                Matrix3x3 translation;
+                translation.m2 = x;
+                translation.m5 = y;
+                context.pushTransform(translation);
+                transformed = true;
+            }
         }
         for (GameNode* child = node->m_firstChild; child; child = child->m_sibling)
             drawNodeTree(child, context);
-        if (translated)
+        if (colored)
+            context.popColor();
+        if (transformed)
             context.popTransform();
+        if (shaded)
+            context.popShader();
     }
     if (clip)
         context.popClip();

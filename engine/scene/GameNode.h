@@ -23,6 +23,7 @@
 namespace Ovra {
 
 class Graphics;
+class GraphicsSettings;
 class LuaState;
 class iDrawContext;
 
@@ -50,6 +51,9 @@ public:
     virtual const std::shared_ptr<ClipShape>& getClipShape();
     // Draws the node's own content; a plain node draws nothing.
     virtual void draw(Graphics* graphics);
+    // The drawing settings of nodes that have them (sprites); a plain node has none and moves
+    // its children by its position alone.
+    virtual GraphicsSettings* getGraphicsSettings() { return nullptr; }
 
     virtual float getX() const;
     virtual void setX(float x);

@@ -4,6 +4,8 @@
 #include "core/Assert.h"
 #include "core/WeakRef.h"
 #include "lua/LuaHost.h"
+#include "render/GraphicsSettings.h"
+#include "render/Shader.h"
 #include "scene/SceneHost.h"
 #include "scene/iDrawContext.h"
 #include "testing/ClassBridgeTesting.h"
@@ -71,9 +73,28 @@ struct RecordingContext : iDrawContext
         m_log->push_back("push " + std::to_string(int(m.m2 * 1000)) + "," + std::to_string(int(m.m5 * 1000)));
     }
     void popTransform() override { m_log->push_back("pop"); }
+    void pushAlpha(float a) override { m_log->push_back("alpha " + std::to_string(int(a * 100))); }
+    void pushRGB(float r, float g, float b) override
+    {
+        m_log->push_back("rgb " + std::to_string(int(r * 100)) + "," + std::to_string(int(g * 100)) + "," +
+                         std::to_string(int(b * 100)));
+    }
+    void pushColor(const Color& c) override { m_log->push_back("color " + std::to_string(int(c.a * 100))); }
+    void popColor() override { m_log->push_back("uncolor"); }
+    void pushShader(const std::shared_ptr<Shader>&) override { m_log->push_back("shader"); }
+    void popShader() override { m_log->push_back("unshade"); }
     bool beginFrame() override { return true; }
     bool endFrame() override { return true; }
     Log* m_log;
+};
+
+// A probe with drawing settings; its position goes into its matrix.
+struct Styled : Probe, GraphicsSettings
+{
+    using Probe::Probe;
+    float getX() const override { return Probe::getX(); }
+    float getY() const override { return Probe::getY(); }
+    GraphicsSettings* getGraphicsSettings() override { return this; }
 };
 
 class NodeTree : public ::testing::Test
@@ -195,6 +216,72 @@ TEST_F(NodeTree, DrawsVisibleNodesBackToFrontWithTranslationsAndClips)
     GameNode::drawNodeTree(root.get(), context);
     EXPECT_EQ(log,
               (Log{"draw a", "draw a1", "clip", "draw b", "push 2,0", "draw b1", "pop", "unclip", "draw s"}));
+}
+
+TEST_F(NodeTree, NodesWithSettingsHandTheirMatrixColourAndShaderToTheirChildren)
+{
+    struct Case
+    {
+        const char* what;
+        uint32_t flags;
+        Color color;
+        bool shader;
+        Log pushes;
+    };
+    const uint32_t kDefault = GraphicsSettings::DefaultFlags;
+    const uint32_t kColorAndAlpha = kDefault | GraphicsSettings::ColorChildren;
+    const uint32_t kColorOnly = kColorAndAlpha & ~GraphicsSettings::AlphaChildren;
+    const Case cases[] = {
+        {"defaults, opaque", kDefault, Color::Red, false, {"push 5000,0"}},
+        {"defaults, half alpha", kDefault, Color(0.5f, 1, 0, 0), false, {"push 5000,0", "alpha 50"}},
+        {"no alpha children",
+         kDefault & ~GraphicsSettings::AlphaChildren,
+         Color(0.5f, 1, 0, 0),
+         false,
+         {"push 5000,0"}},
+        {"colour and alpha", kColorAndAlpha, Color(1, 1, 0.5f, 1), false, {"push 5000,0", "color 100"}},
+        {"colour and alpha, white", kColorAndAlpha, Color::White, false, {"push 5000,0"}},
+        {"colour only", kColorOnly, Color(0.5f, 1, 0.5f, 1), false, {"push 5000,0", "rgb 100,50,100"}},
+        {"colour only, alpha differs", kColorOnly, Color(0.5f, 1, 1, 1), false, {"push 5000,0"}},
+        {"no transform children", kDefault & ~GraphicsSettings::TransformChildren, Color::White, false, {}},
+        {"shader for children",
+         kDefault | GraphicsSettings::ShaderChildren,
+         Color::White,
+         true,
+         {"push 5000,0", "shader"}},
+        {"shader kept to itself", kDefault, Color::White, true, {"push 5000,0"}},
+    };
+    for (const Case& c : cases) {
+        SmartPtr<GameNode> tree(new GameNode("tree"));
+        auto* node = new Styled("n", &log);
+        GameNode::linkAsLastChild(node, tree.get());
+        node->setLocation(5, 0);
+        node->setFlags(c.flags);
+        node->setColor32(c.color);
+        if (c.shader)
+            node->setShader(std::make_shared<Shader>(nullptr));
+        add(node, "child");
+        log.clear();
+        RecordingContext context(&log);
+        GameNode::drawNodeTree(tree.get(), context);
+
+        // Pushed around the child, popped colour first, then transform, then shader.
+        Log expected{"draw n"};
+        expected.insert(expected.end(), c.pushes.begin(), c.pushes.end());
+        expected.push_back("draw child");
+        for (auto it = c.pushes.rbegin(); it != c.pushes.rend(); ++it)
+            if (it->rfind("push", 0) != 0 && *it != "shader")
+                expected.push_back("uncolor");
+        for (const std::string& push : c.pushes)
+            if (push.rfind("push", 0) == 0)
+                expected.push_back("pop");
+        for (const std::string& push : c.pushes)
+            if (push == "shader")
+                expected.push_back("unshade");
+        EXPECT_EQ(log, expected) << c.what;
+        tree.reset();
+        log.clear();
+    }
 }
 
 TEST_F(NodeTree, PurgeRemovesChildrenBeforeParents)

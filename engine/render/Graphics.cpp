@@ -1,0 +1,401 @@
+// Graphics: the context's settings, stacks, frames, entry reservation and submission.
+#include "render/Graphics.h"
+
+#include "core/Assert.h"
+#include "render/BatchBuffer.h"
+#include "render/ImageData.h"
+#include "render/ImageFrame.h"
+#include "render/Renderer.h"
+#include "render/Shader.h"
+#include "render/iRenderTarget.h"
+#include "render/iRenderWindow.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace Ovra {
+
+namespace {
+
+// Contexts between beginFrame and endFrame, innermost last; they share the locked buffers.
+OvVector<Graphics*>& activeContexts()
+{
+    static OvVector<Graphics*> contexts;
+    return contexts;
+}
+
+constexpr int kLockDiscard = Lockable::LockWrite | Lockable::LockDiscard;
+constexpr int kLockAppend = Lockable::LockWrite;
+
+} // namespace
+
+Graphics::Graphics(std::shared_ptr<iRenderTarget> target, Renderer* renderer)
+    : m_target(std::move(target)), m_renderer(renderer)
+{
+    m_clipStack.pushBack(std::make_shared<ClipShape>());
+    m_entries.reserve(InitialEntries);
+    for (int i = 0; i < InitialEntries; ++i)
+        m_entries.pushBack(GraphicsEntry());
+}
+
+Graphics::~Graphics()
+{
+    activeContexts().removeValue(this);
+}
+
+void Graphics::copyFrom(const GraphicsSettings& other)
+{
+    GraphicsSettings::copyFrom(other);
+    m_x = other.getX();
+    m_y = other.getY();
+}
+
+void Graphics::reset()
+{
+    GraphicsSettings::reset();
+    m_x = 0.0f;
+    m_y = 0.0f;
+}
+
+void Graphics::setPosition(float x, float y)
+{
+    if (x != m_x || y != m_y) {
+        m_x = x;
+        m_y = y;
+        setMatrixDirty();
+    }
+}
+
+bool Graphics::applyLocalTransform(Matrix3x3& m)
+{
+    bool changed = false;
+    if (!m_transformStack.empty() && !hasFlag(IgnoreParentsTransform)) {
+        changed = m != m_transformStack.back();
+        m = m_transformStack.back();
+    }
+    if (GraphicsSettings::applyLocalTransform(m))
+        changed = true;
+    if (hasFlag(RoundPos)) {
+        m.m2 = std::ceil(m.m2 - 0.5f);
+        m.m5 = std::ceil(m.m5 - 0.5f);
+    }
+    return changed || m != Matrix3x3::Identity;
+}
+
+void Graphics::setSprite(const GraphicsSettings& settings, std::shared_ptr<Quad> quad)
+{
+    copyFrom(settings);
+    m_sourceQuad = std::move(quad);
+    m_ownQuad = false;
+}
+
+void Graphics::setQuadRect(const RectF& rect)
+{
+    if (m_ownQuad && m_sourceQuad) {
+        m_sourceQuad->setRect(rect);
+    } else {
+        m_sourceQuad = std::make_shared<Quad>(rect);
+        m_ownQuad = true;
+    }
+}
+
+void Graphics::resetQuadToFrame(std::shared_ptr<ImageFrame> frame)
+{
+    RectF rect;
+    if (frame) {
+        rect.width = static_cast<float>(frame->getFullSize().x);
+        rect.height = static_cast<float>(frame->getFullSize().y);
+    }
+    setImageFrame(std::move(frame));
+    setQuadRect(rect);
+}
+
+Color Graphics::getEffectiveColor() const
+{
+    const Color& own = getColor();
+    if (m_colorStack.empty())
+        return own;
+    const Color& top = m_colorStack.back();
+    Color c(own.a * top.a, own.r * top.r, own.g * top.g, own.b * top.b);
+    if (hasFlag(IgnoreParentsAlpha)) {
+        c.a = own.a;
+        c.updatePacked();
+    }
+    if (hasFlag(IgnoreParentsColor)) {
+        c.r = own.r;
+        c.g = own.g;
+        c.b = own.b;
+        c.updatePacked();
+    }
+    return c;
+}
+
+std::shared_ptr<Shader> Graphics::currentShader() const
+{
+    if (getShader() || m_shaderStack.empty())
+        return getShader();
+    return m_shaderStack.back();
+}
+
+void Graphics::pushClipRect(const RectF& rect)
+{
+    ClipShape shape;
+    shape.setRect(rect);
+    pushClip(shape);
+}
+
+void Graphics::pushClip(const ClipShape& shape)
+{
+    auto added = std::make_shared<ClipShape>(shape);
+    if (!m_transformStack.empty())
+        added->transform(m_transformStack.back());
+    // The base entry never trims what is pushed on it.
+    if (m_clipStack.size() > 1)
+        m_clipStack.pushBack(ClipShape::intersect(*m_clipStack.back(), *added));
+    else
+        m_clipStack.pushBack(std::move(added));
+}
+
+void Graphics::popClip()
+{
+    OVRA_ASSERT_OR_RETURN(m_clipStack.size() > 1, "the clip stack keeps its base entry");
+    m_clipStack.popBack();
+}
+
+void Graphics::pushTransform(const Matrix3x3& m)
+{
+    if (m_transformStack.empty())
+        m_transformStack.pushBack(m);
+    else
+        m_transformStack.pushBack(m_transformStack.back() * m);
+}
+
+void Graphics::pushTranslate(float dx, float dy)
+{
+    Matrix3x3 m;
+    m.m2 = dx;
+    m.m5 = dy;
+    pushTransform(m);
+}
+
+void Graphics::popTransform()
+{
+    OVRA_ASSERT_OR_RETURN(!m_transformStack.empty(), "popping an empty transform stack");
+    m_transformStack.popBack();
+}
+
+void Graphics::pushAlpha(float a)
+{
+    if (m_colorStack.empty()) {
+        m_colorStack.pushBack(Color(a, 1.0f, 1.0f, 1.0f));
+        return;
+    }
+    const Color t = m_colorStack.back();
+    m_colorStack.pushBack(Color(t.a * a, t.r, t.g, t.b));
+}
+
+void Graphics::pushRGB(float r, float g, float b)
+{
+    if (m_colorStack.empty()) {
+        m_colorStack.pushBack(Color(1.0f, r, g, b));
+        return;
+    }
+    const Color t = m_colorStack.back();
+    m_colorStack.pushBack(Color(t.a, t.r * r, t.g * g, t.b * b));
+}
+
+void Graphics::pushColor(const Color& color)
+{
+    if (m_colorStack.empty()) {
+        m_colorStack.pushBack(color);
+        return;
+    }
+    const Color t = m_colorStack.back();
+    m_colorStack.pushBack(Color(t.a * color.a, t.r * color.r, t.g * color.g, t.b * color.b));
+}
+
+void Graphics::popColor()
+{
+    OVRA_ASSERT_OR_RETURN(!m_colorStack.empty(), "popping an empty colour stack");
+    m_colorStack.popBack();
+}
+
+void Graphics::pushShader(std::shared_ptr<Shader> shader)
+{
+    m_shaderStack.pushBack(std::move(shader));
+}
+
+void Graphics::popShader()
+{
+    OVRA_ASSERT_OR_RETURN(!m_shaderStack.empty(), "popping an empty shader stack");
+    m_shaderStack.popBack();
+}
+
+void Graphics::lockBuffers(int flags)
+{
+    VertexBuffer* vb = m_renderer->getVertexBuffer().get();
+    IndexBuffer* ib = m_renderer->getIndexBuffer().get();
+    if (!vb || !vb->lock(flags))
+        m_renderer->setDeviceLost();
+    if (!ib || !ib->lock(flags))
+        m_renderer->setDeviceLost();
+}
+
+bool Graphics::beginFrame()
+{
+    m_inFrame = true;
+    if (!m_renderer)
+        return false;
+    OvVector<Graphics*>& active = activeContexts();
+    if (active.empty()) {
+        VertexBuffer* vb = m_renderer->getVertexBuffer().get();
+        IndexBuffer* ib = m_renderer->getIndexBuffer().get();
+        if (!vb || !vb->lock(kLockDiscard)) {
+            m_renderer->setDeviceLost();
+            return false;
+        }
+        if (!ib || !ib->lock(kLockDiscard)) {
+            m_renderer->setDeviceLost();
+            if (!vb->unlock())
+                m_renderer->setDeviceLost();
+            return false;
+        }
+    }
+    m_entryCount = 0;
+    active.pushBack(this);
+
+    int width = 0;
+    int height = 0;
+    if (auto* data = dynamic_cast<ImageData*>(m_target.get())) {
+        width = data->getWidth();
+        height = data->getHeight();
+    } else if (m_target) {
+        width = m_target->getTargetWidth();
+        height = m_target->getTargetHeight();
+    }
+    if (iRenderWindow* window = m_renderer->getWindow()) {
+        width = std::max(width, window->getGameWidth());
+        height = std::max(height, window->getGameHeight());
+    }
+    m_viewport = RectF{0.0f, 0.0f, static_cast<float>(width), static_cast<float>(height)};
+    RectF base = m_viewport;
+    base.inflate(BaseClipMargin, BaseClipMargin);
+    m_clipStack[0]->setRect(base);
+    return true;
+}
+
+bool Graphics::endFrame()
+{
+    m_inFrame = false;
+    OvVector<Graphics*>& active = activeContexts();
+    // A frame that failed to begin holds no locks and is not listed.
+    if (!active.contains(this)) {
+        m_entryCount = 0;
+        return false;
+    }
+    VertexBuffer* vb = m_renderer->getVertexBuffer().get();
+    IndexBuffer* ib = m_renderer->getIndexBuffer().get();
+    if (!vb || !vb->unlock())
+        m_renderer->setDeviceLost();
+    if (!ib || !ib->unlock())
+        m_renderer->setDeviceLost();
+
+    bool result = false;
+    bool lost = false;
+    if (m_entryCount > 0 && m_target && m_target->hasSurface()) {
+        m_renderer->setRenderTarget(m_target);
+        m_renderer->beginScene();
+        m_target->onBeginDraw();
+        submit();
+        result = m_renderer->endScene();
+        if (result)
+            m_target->onEndDraw();
+        lost = !result;
+    }
+    m_entryCount = 0;
+
+    active.removeValue(this);
+    if (!active.empty()) {
+        lockBuffers(lost ? kLockDiscard : kLockAppend);
+        return result;
+    }
+    m_renderer->setRenderTarget(m_renderer->getBackBufferTarget());
+    return result;
+}
+
+GraphicsEntry* Graphics::allocateEntry(int vertexCount, int indexCount)
+{
+    if (m_entryCount >= m_entries.size()) {
+        m_entries.reserve(m_entries.size() + EntryGrowth);
+        for (int i = 0; i < EntryGrowth; ++i)
+            m_entries.pushBack(GraphicsEntry());
+    }
+    GraphicsEntry& entry = m_entries[m_entryCount];
+    VertexBuffer* vb = m_renderer ? m_renderer->getVertexBuffer().get() : nullptr;
+    IndexBuffer* ib = m_renderer ? m_renderer->getIndexBuffer().get() : nullptr;
+    const bool fits = (vertexCount == 0 || (vb && vb->isLocked())) &&
+                      (indexCount == 0 || (ib && ib->isLocked())) &&
+                      (!vb || vb->getCursor() + vertexCount <= vb->getCount()) &&
+                      (!ib || indexCount == 0 || ib->getCursor() + indexCount < ib->getCount()) &&
+                      // Indices are 16 bits: indexed vertices past that would wrap round.
+                      (indexCount == 0 || !vb || vb->getCursor() + vertexCount <= MaxIndexedVertex + 1);
+    if (!fits) {
+        entry.firstVertex = entry.vertexCount = entry.firstIndex = entry.indexCount = 0;
+        entry.vertexBuffer = nullptr;
+        entry.indexBuffer = nullptr;
+        return nullptr;
+    }
+    entry.vertexBuffer = vb;
+    entry.firstVertex = vb ? vb->getCursor() : 0;
+    entry.vertexCount = vertexCount;
+    if (vb)
+        vb->setCursor(vb->getCursor() + vertexCount);
+    if (indexCount > 0) {
+        entry.indexBuffer = ib;
+        entry.firstIndex = ib->getCursor();
+        entry.indexCount = indexCount;
+        ib->setCursor(ib->getCursor() + indexCount);
+    } else {
+        entry.indexBuffer = nullptr;
+        entry.firstIndex = 0;
+        entry.indexCount = 0;
+    }
+    ++m_entryCount;
+    return &entry;
+}
+
+void Graphics::submit()
+{
+    int j = 0;
+    while (j < m_entryCount) {
+        const GraphicsEntry& first = m_entries[j];
+        DrawEntry merged = first;
+        int k = j + 1;
+        for (; k < m_entryCount; ++k) {
+            const GraphicsEntry& next = m_entries[k];
+            if (next.vertexBuffer != first.vertexBuffer || next.indexBuffer != first.indexBuffer ||
+                next.kind != first.kind)
+                break;
+            if (first.kind == DrawEntry::KindClear) {
+                if (next.clearColor != first.clearColor)
+                    break;
+            } else if (next.texture != first.texture || next.blendMode != first.blendMode ||
+                       next.alphaBlending != first.alphaBlending || next.shader != first.shader ||
+                       first.primitive != DrawEntry::PrimitiveList ||
+                       next.primitive != DrawEntry::PrimitiveList) {
+                break;
+            }
+            // A nested frame may have written between two entries; only ranges that follow
+            // on from each other can be drawn as one.
+            if (next.firstVertex != merged.firstVertex + merged.vertexCount ||
+                next.firstIndex != merged.firstIndex + merged.indexCount)
+                break;
+            merged.vertexCount += next.vertexCount;
+            merged.indexCount += next.indexCount;
+        }
+        m_renderer->draw(merged);
+        j = k;
+    }
+}
+
+} // namespace Ovra

@@ -1,0 +1,143 @@
+// Graphics: the drawing context of one render target. It holds the settings and quad of the
+// thing being drawn, the clip, transform, colour and shader stacks the tree walk pushes, and
+// turns draws into batch vertices and draw entries that it submits at the end of a frame.
+#pragma once
+
+#include "core/Color.h"
+#include "core/Fans.h"
+#include "core/Interface.h"
+#include "core/Matrix3x3.h"
+#include "core/OvVector.h"
+#include "core/Rectangle.h"
+#include "render/DrawEntry.h"
+#include "render/GraphicsSettings.h"
+#include "render/Quad.h"
+
+#include <memory>
+
+namespace Ovra {
+
+class IndexBuffer;
+class Renderer;
+class Shader;
+class VertexBuffer;
+class iRenderTarget;
+
+// A draw entry with the buffers its ranges were taken from.
+struct GraphicsEntry : DrawEntry
+{
+    GraphicsEntry() { clearColor = Color::White; }
+    VertexBuffer* vertexBuffer = nullptr;
+    IndexBuffer* indexBuffer = nullptr;
+};
+
+class Graphics : public GraphicsSettings, public BaseObject
+{
+public:
+    static constexpr int InitialEntries = 20;
+    static constexpr int EntryGrowth = 100;
+    // How far past the viewport the base clip reaches.
+    static constexpr float BaseClipMargin = 1024.0f;
+    // The largest vertex number a 16-bit index reaches.
+    static constexpr int MaxIndexedVertex = 65535;
+
+    // The renderer is not owned.
+    Graphics(std::shared_ptr<iRenderTarget> target, Renderer* renderer);
+    ~Graphics() override;
+    Graphics(const Graphics&) = delete;
+    Graphics& operator=(const Graphics&) = delete;
+
+    // The settings, then the source's position.
+    void copyFrom(const GraphicsSettings& other) override;
+    void reset() override;
+    // Top of the transform stack (unless the settings ignore the parents' transform) times
+    // the own transform and anchor, snapped under roundPos; true when m is not the identity.
+    bool applyLocalTransform(Matrix3x3& m) override;
+    float getX() const override { return m_x; }
+    float getY() const override { return m_y; }
+    // Moves the drawing origin (the painters move it between tiles).
+    void setPosition(float x, float y);
+
+    // Frames: false when the batch buffers cannot be locked; nested contexts share them.
+    bool beginFrame();
+    // Submits the entries; false when nothing was drawn or the device was lost.
+    bool endFrame();
+    bool isInFrame() const { return m_inFrame; }
+
+    // The settings, the quad and the position of a drawable thing.
+    void setSprite(const GraphicsSettings& settings, std::shared_ptr<Quad> quad);
+    // The context's own quad over the rectangle becomes the one drawn.
+    void setQuadRect(const RectF& rect);
+    // The frame becomes the image frame and the quad its untrimmed size from the origin.
+    void resetQuadToFrame(std::shared_ptr<ImageFrame> frame);
+    const std::shared_ptr<Quad>& getSourceQuad() const { return m_sourceQuad; }
+    Color getEffectiveColor() const;
+    std::shared_ptr<Shader> currentShader() const;
+
+    void pushClipRect(const RectF& rect);
+    void pushClip(const ClipShape& shape);
+    void popClip();
+    void pushTransform(const Matrix3x3& m);
+    void pushTranslate(float dx, float dy);
+    void popTransform();
+    void pushAlpha(float a);
+    void pushRGB(float r, float g, float b);
+    void pushColor(const Color& color);
+    void popColor();
+    void pushShader(std::shared_ptr<Shader> shader);
+    void popShader();
+
+    // Drawing: the source quad in the draw style, filled rectangles, segments and clears.
+    void draw();
+    void fillRect(const RectF& rect);
+    void drawLine(float x0, float y0, float x1, float y1);
+    void clear();
+
+    // The next entry with ranges reserved in the batch buffers; null (and nothing counted)
+    // when they do not fit or are not locked.
+    GraphicsEntry* allocateEntry(int vertexCount, int indexCount);
+
+    const std::shared_ptr<iRenderTarget>& getTarget() const { return m_target; }
+    Renderer* getRenderer() const { return m_renderer; }
+    const RectF& getViewport() const { return m_viewport; }
+    const std::shared_ptr<ClipShape>& getClip() const { return m_clipStack.back(); }
+    int getClipDepth() const { return m_clipStack.size(); }
+    int getTransformDepth() const { return m_transformStack.size(); }
+    int getColorDepth() const { return m_colorStack.size(); }
+    int getShaderDepth() const { return m_shaderStack.size(); }
+    int getEntryCount() const { return m_entryCount; }
+    const GraphicsEntry& getEntry(int index) const { return m_entries[index]; }
+
+private:
+    void prepareQuad(bool trimFrames);
+    void drawImage();
+    void drawColor();
+    void drawLines();
+    void emitQuad(const Quad& quad, const std::shared_ptr<ImageData>& texture, bool alphaBlending);
+    void emitFans(const QuadFans& clipped, const std::shared_ptr<ImageData>& texture, bool alphaBlending);
+    void emitClipped(int clip, uint32_t mask, const std::shared_ptr<ImageData>& texture, bool alphaBlending);
+    int classifyWorkQuad() const;
+    void fillEntry(GraphicsEntry& entry, int kind, int primitive, const std::shared_ptr<ImageData>& texture,
+                   bool alphaBlending) const;
+    void submit();
+    void lockBuffers(int flags);
+
+    std::shared_ptr<iRenderTarget> m_target;
+    Renderer* m_renderer;
+    OvVector<std::shared_ptr<ClipShape>> m_clipStack;
+    OvVector<Matrix3x3> m_transformStack;
+    OvVector<Color> m_colorStack;
+    OvVector<std::shared_ptr<Shader>> m_shaderStack;
+    RectF m_viewport;
+    Quad m_workQuad;
+    QuadFans m_clipped;
+    std::shared_ptr<Quad> m_sourceQuad;
+    bool m_ownQuad = false;
+    OvVector<GraphicsEntry> m_entries;
+    int m_entryCount = 0;
+    bool m_inFrame = false;
+    float m_x = 0.0f;
+    float m_y = 0.0f;
+};
+
+} // namespace Ovra

@@ -1,0 +1,161 @@
+// GraphicsSettings: the drawing state a visible object carries (transform values, colour,
+// tiling, flips, blend mode, draw style, frame, shader, inheritance flags) with the cached
+// local-to-parent matrix built from them and the owner's position.
+#pragma once
+
+#include "core/Anchor.h"
+#include "core/Color.h"
+#include "core/Interface.h"
+#include "core/Matrix3x3.h"
+#include "core/Point.h"
+#include "core/Rectangle.h"
+
+#include <cstdint>
+#include <memory>
+
+namespace Ovra {
+
+class ImageFrame;
+class LuaVar;
+class Shader;
+
+class GraphicsSettings : public Interface
+{
+public:
+    enum Flags : uint32_t
+    {
+        IgnoreParentsColor = 0x1,
+        IgnoreParentsAlpha = 0x2,
+        IgnoreParentsTransform = 0x4,
+        ColorChildren = 0x200,
+        AlphaChildren = 0x400,
+        TransformChildren = 0x800,
+        ShaderChildren = 0x2000,
+        UseAlpha = 0x4000,
+        RoundPos = 0x8000,
+        IgnoreClip = 0x10000,
+        DefaultFlags = AlphaChildren | TransformChildren | UseAlpha,
+    };
+    enum FlipBits : uint32_t
+    {
+        FlipHorizontal = 0x1,
+        FlipVertical = 0x2,
+    };
+    enum DrawStyle
+    {
+        DrawImage = 0,
+        DrawColor = 1,
+        DrawLines = 2,
+    };
+
+    // Null-terminated name tables; a stored value is its name's position.
+    static const char* const DrawStyleNames[];
+    static const char* const FlipNames[];
+
+    GraphicsSettings() = default;
+    // Shares the other's frame and shader; the matrices are rebuilt on the next read.
+    GraphicsSettings(const GraphicsSettings& other);
+    GraphicsSettings& operator=(const GraphicsSettings&) = delete;
+    ~GraphicsSettings() override = default;
+
+    virtual void copyFrom(const GraphicsSettings& other);
+    // Every field back to its default; only the anchor's and pivot's roundDown stay.
+    virtual void reset();
+    virtual void readSetup(const LuaVar& desc);
+    // Writes only what differs from the defaults.
+    virtual void writeSetup(LuaVar& desc) const;
+    // Red, green and blue only; alpha stays.
+    virtual void setColor(const Color& color);
+    virtual void setColorPacked(uint32_t argb);
+    // All four channels.
+    virtual void setColor32(const Color& color);
+    virtual void setAlpha(float alpha);
+    virtual void setTileRect(const RectF& rect);
+    virtual void setFlipHorizontal(bool on);
+    virtual void setFlipVertical(bool on);
+    virtual void setBlendMode(int mode);
+    virtual void setImageFrame(std::shared_ptr<ImageFrame> frame);
+    // 0 without a frame.
+    virtual int getFrameWidth() const;
+    virtual int getFrameHeight() const;
+    virtual void updateMatrix();
+    virtual bool hasTransform();
+    // m = m * localToParent when there is a transform, then m = m * translation(-anchor) when
+    // the anchor is off the origin; answers whether m changed.
+    virtual bool applyLocalTransform(Matrix3x3& m);
+    // The owner's position, which the matrix includes.
+    virtual float getX() const = 0;
+    virtual float getY() const = 0;
+    virtual void setSkewX(float skew);
+    virtual void setSkewY(float skew);
+    virtual void setScaleX(float scale);
+    virtual void setScaleY(float scale);
+    virtual PointF getScale() const { return {m_scaleX, m_scaleY}; }
+    virtual void setScale(const PointF& scale);
+    virtual void setScale(float scale);
+    // Radians; positive turns clockwise on the y-down screen.
+    virtual void setRotation(float radians);
+    virtual void setAnchorAlignment(int type);
+    virtual void setAnchor(const Anchor& anchor);
+    virtual void setAnchorPoint(float x, float y);
+    // Each of these unlinks the pivot from the anchor.
+    virtual void setPivotAlignment(int type);
+    virtual void setPivot(const Anchor& pivot);
+    virtual void setPivotPoint(float x, float y);
+    virtual bool isPivotLinked() const { return m_linkPivot; }
+    virtual void setLinkPivot(bool linked) { m_linkPivot = linked; }
+
+    float getSkewX() const { return m_skewX; }
+    float getSkewY() const { return m_skewY; }
+    float getScaleX() const { return m_scaleX; }
+    float getScaleY() const { return m_scaleY; }
+    float getRotation() const { return m_rotation; }
+    const Anchor& getAnchor() const { return m_anchor; }
+    const Anchor& getPivot() const { return m_pivot; }
+    const Color& getColor() const { return m_color; }
+    float getAlpha() const { return m_color.a; }
+    const RectF& getTileRect() const { return m_tileRect; }
+    uint32_t getFlipBits() const { return m_flipBits; }
+    bool isFlippedHorizontal() const { return (m_flipBits & FlipHorizontal) != 0; }
+    bool isFlippedVertical() const { return (m_flipBits & FlipVertical) != 0; }
+    int getBlendMode() const { return m_blendMode; }
+    const std::shared_ptr<ImageFrame>& getImageFrame() const { return m_imageFrame; }
+    const std::shared_ptr<Shader>& getShader() const { return m_shader; }
+    void setShader(std::shared_ptr<Shader> shader) { m_shader = std::move(shader); }
+    uint32_t getFlags() const { return m_flags; }
+    bool hasFlag(uint32_t flag) const { return (m_flags & flag) != 0; }
+    void setFlags(uint32_t flags) { m_flags = flags; }
+    void setFlag(uint32_t flag, bool on) { m_flags = on ? (m_flags | flag) : (m_flags & ~flag); }
+    int getDrawStyle() const { return m_drawStyle; }
+    void setDrawStyle(int style) { m_drawStyle = style; }
+    // The cached matrices as they stand; callers that need them current run updateMatrix.
+    const Matrix3x3& getLocalToParent() const { return m_localToParent; }
+    const Matrix3x3& getParentToLocal() const { return m_parentToLocal; }
+    bool isMatrixDirty() const { return m_matrixDirty; }
+    // For owners whose position moved.
+    void setMatrixDirty() { m_matrixDirty = true; }
+
+private:
+    float m_skewX = 0.0f;
+    float m_skewY = 0.0f;
+    float m_scaleX = 1.0f;
+    float m_scaleY = 1.0f;
+    float m_rotation = 0.0f;
+    Anchor m_anchor;
+    Anchor m_pivot;
+    bool m_linkPivot = true;
+    Matrix3x3 m_localToParent;
+    Matrix3x3 m_parentToLocal;
+    bool m_hasTransform = false;
+    bool m_matrixDirty = true;
+    Color m_color = Color::White;
+    RectF m_tileRect{0.0f, 0.0f, 1.0f, 1.0f};
+    uint32_t m_flipBits = 0;
+    int m_blendMode = 0;
+    std::shared_ptr<ImageFrame> m_imageFrame;
+    uint32_t m_flags = DefaultFlags;
+    int m_drawStyle = DrawImage;
+    std::shared_ptr<Shader> m_shader;
+};
+
+} // namespace Ovra

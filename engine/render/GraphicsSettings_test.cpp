@@ -1,0 +1,234 @@
+// Graphics settings: the matrix pair, anchors and pivots, the colour setters and the
+// description reader and writer.
+#include "render/GraphicsSettings.h"
+
+#include "lua/LuaTableRef.h"
+#include "testing/LuaTesting.h"
+
+#include <gtest/gtest.h>
+
+namespace Ovra {
+namespace {
+
+using Testing::LuaFixture;
+
+// Settings with a position and a frame size of their own.
+class Placed : public GraphicsSettings
+{
+public:
+    float getX() const override { return x; }
+    float getY() const override { return y; }
+    int getFrameWidth() const override { return width; }
+    int getFrameHeight() const override { return height; }
+    float x = 0.0f;
+    float y = 0.0f;
+    int width = 0;
+    int height = 0;
+};
+
+TEST(GraphicsSettings, DefaultsHaveNoTransform)
+{
+    Placed s;
+    Matrix3x3 m(2.0f, 3.0f, 1.0f);
+    const Matrix3x3 before = m;
+    EXPECT_FALSE(s.applyLocalTransform(m));
+    EXPECT_EQ(m, before);
+    EXPECT_EQ(s.getFlags(), 0x4C00u);
+    EXPECT_TRUE(s.isPivotLinked());
+    EXPECT_EQ(s.getColor().packed, 0xFFFFFFFFu);
+}
+
+TEST(GraphicsSettings, FullTurnIsNoRotationAndAQuarterTurnsAboutThePivot)
+{
+    Placed s;
+    s.setRotation(6.2831855f);
+    EXPECT_FALSE(s.hasTransform());
+
+    s.setRotation(1.5707964f);
+    s.setPivotPoint(5, 5);
+    ASSERT_TRUE(s.hasTransform());
+    const PointF p = s.getLocalToParent().transformPoint({0, 0});
+    EXPECT_NEAR(p.x, 10.0f, 1e-4f);
+    EXPECT_NEAR(p.y, 0.0f, 1e-4f);
+    const PointF back = s.getParentToLocal().transformPoint(p);
+    EXPECT_NEAR(back.x, 0.0f, 1e-4f);
+    EXPECT_NEAR(back.y, 0.0f, 1e-4f);
+}
+
+TEST(GraphicsSettings, PositionAndAnchorPlaceTheRectangle)
+{
+    Placed s;
+    s.width = s.height = 10;
+    s.x = 100;
+    s.y = 50;
+    s.setMatrixDirty();
+    s.setAnchorAlignment(Anchor::Center);
+    Matrix3x3 m;
+    EXPECT_TRUE(s.applyLocalTransform(m));
+    // The centre of the rectangle lands on the position.
+    const PointF c = m.transformPoint({5, 5});
+    EXPECT_FLOAT_EQ(c.x, 100.0f);
+    EXPECT_FLOAT_EQ(c.y, 50.0f);
+}
+
+TEST(GraphicsSettings, LinkedPivotFollowsTheAnchorUntilUnlinked)
+{
+    Placed s;
+    s.width = s.height = 5;
+    s.setAnchorAlignment(Anchor::Center);
+    EXPECT_EQ(s.getAnchor().x, 2.0f);
+    EXPECT_EQ(s.getPivot().x, 2.0f);
+    EXPECT_EQ(s.getPivot().y, 2.0f);
+
+    s.setPivotPoint(1, 1);
+    EXPECT_FALSE(s.isPivotLinked());
+    s.setAnchorAlignment(Anchor::BottomRight);
+    EXPECT_EQ(s.getAnchor().x, 5.0f);
+    EXPECT_EQ(s.getPivot().x, 1.0f);
+    s.setLinkPivot(true);
+    EXPECT_EQ(s.getPivot().x, 1.0f); // linking copies nothing by itself
+    s.setAnchorAlignment(Anchor::TopLeft);
+    EXPECT_EQ(s.getPivot().type, Anchor::TopLeft);
+    EXPECT_EQ(s.getPivot().x, 0.0f);
+}
+
+TEST(GraphicsSettings, ColourSettersKeepOrReplaceAlpha)
+{
+    Placed s;
+    s.setAlpha(0.5f);
+    s.setColor(Color(1.0f, 1.0f, 0.0f, 0.0f));
+    EXPECT_EQ(s.getColor().packed, 0x80FF0000u);
+    s.setColor32(Color(0.25f, 0.0f, 1.0f, 0.0f));
+    EXPECT_EQ(s.getColor().packed, 0x4000FF00u);
+    s.setColorPacked(0xFF0000FFu);
+    EXPECT_FLOAT_EQ(s.getColor().a, 1.0f);
+    EXPECT_FLOAT_EQ(s.getColor().b, 1.0f);
+}
+
+TEST(GraphicsSettings, CopyAndResetTheDrawingState)
+{
+    Placed a;
+    a.setScale(2.0f);
+    a.setFlipVertical(true);
+    a.setBlendMode(3);
+    a.setFlag(GraphicsSettings::RoundPos, true);
+    Anchor noRound;
+    noRound.type = Anchor::Center;
+    noRound.roundDown = false;
+    a.setAnchor(noRound);
+    Placed b;
+    b.copyFrom(a);
+    EXPECT_EQ(b.getScaleX(), 2.0f);
+    EXPECT_TRUE(b.isFlippedVertical());
+    EXPECT_EQ(b.getBlendMode(), 3);
+    EXPECT_TRUE(b.hasFlag(GraphicsSettings::RoundPos));
+
+    b.reset();
+    EXPECT_EQ(b.getScaleX(), 1.0f);
+    EXPECT_FALSE(b.isFlippedVertical());
+    EXPECT_EQ(b.getFlags(), 0x4C00u);
+    EXPECT_FALSE(b.getAnchor().roundDown); // kept through a reset
+}
+
+class GraphicsSettingsLua : public LuaFixture
+{
+protected:
+    LuaVar describe(const GraphicsSettings& s)
+    {
+        LuaVar desc = LuaVar::newTable(m_state.get());
+        s.writeSetup(desc);
+        return desc;
+    }
+};
+
+TEST_F(GraphicsSettingsLua, ColourKeysSetAlphaOnlyWhereTheyShould)
+{
+    struct Case
+    {
+        const char* desc;
+        uint32_t packed;
+    };
+    const Case cases[] = {
+        {"{color32 = 0x80FF0000}", 0x80FF0000u},
+        {"{color = 'red', alpha = 0.5}", 0x80FF0000u},
+        {"{alpha = 0.5, color = {a = 0.25}}", 0x80FFFFFFu},
+        {"{color32 = {a = 0.5, r = 0}, color = {g = 0}}", 0x80FF00FFu},
+        {"{color = true}", 0xFFFFFFFFu},
+    };
+    for (const Case& c : cases) {
+        Placed s;
+        s.readSetup(eval(c.desc));
+        EXPECT_EQ(s.getColor().packed, c.packed) << c.desc;
+    }
+}
+
+TEST_F(GraphicsSettingsLua, ReadsTransformNamesAndFlags)
+{
+    Placed s;
+    s.readSetup(eval("{anchor = 'center', pivot = {x = 3, y = 4}, rotation = 90, scale = {x = 2},"
+                     " tileRect = {0, 0, 2, 2}, blendMode = 'additive', draw = 'lines',"
+                     " roundPos = true, alphaChildren = false, useAlpha = 1}"));
+    EXPECT_EQ(s.getAnchor().type, Anchor::Center);
+    EXPECT_EQ(s.getPivot().type, Anchor::Custom);
+    EXPECT_EQ(s.getPivot().x, 3.0f);
+    EXPECT_FALSE(s.isPivotLinked());
+    EXPECT_NEAR(s.getRotation(), 1.5707964f, 1e-6f);
+    EXPECT_EQ(s.getScaleX(), 2.0f);
+    EXPECT_EQ(s.getScaleY(), 0.0f); // a point without y reads 0
+    EXPECT_EQ(s.getTileRect(), (RectF{0, 0, 2, 2}));
+    EXPECT_EQ(s.getBlendMode(), 1);
+    EXPECT_EQ(s.getDrawStyle(), GraphicsSettings::DrawLines);
+    EXPECT_EQ(s.getFlags(), 0x4000u | 0x800u | 0x8000u);
+
+    struct FlipCase
+    {
+        const char* desc;
+        uint32_t bits;
+    };
+    const FlipCase flips[] = {{"{flip = 'both'}", 3},
+                              {"{flip = 'none'}", 0},
+                              {"{flip = 'sideways'}", 0},
+                              {"{flip = 'horizontal'}", 1}};
+    Placed f;
+    f.setFlipVertical(true);
+    for (const FlipCase& c : flips) {
+        f.readSetup(eval(c.desc));
+        EXPECT_EQ(f.getFlipBits(), c.bits) << c.desc;
+    }
+}
+
+TEST_F(GraphicsSettingsLua, WritesOnlyWhatDiffersFromTheDefaults)
+{
+    Placed s;
+    LuaVar desc = describe(s);
+    EXPECT_EQ(desc.countEntries(), 1);
+    EXPECT_TRUE(desc["linkPivot"].toBool());
+
+    s.setRotation(1.5707964f);
+    s.setScaleX(2.0f);
+    s.setAlpha(0.5f);
+    s.setFlipHorizontal(true);
+    s.setFlipVertical(true);
+    s.setFlag(GraphicsSettings::UseAlpha, false);
+    s.setAnchorAlignment(Anchor::Center);
+    desc = describe(s);
+    EXPECT_NEAR(desc["rotation"].toNumber(), 90.0f, 1e-4f);
+    EXPECT_EQ(desc["scaleX"].toNumber(), 2.0f);
+    EXPECT_TRUE(desc["scaleY"].isNil());
+    EXPECT_EQ(desc["alpha"].toNumber(), 0.5f);
+    EXPECT_TRUE(desc["color"].isNil());
+    EXPECT_TRUE(desc["flip"] == "both");
+    EXPECT_TRUE(desc["useAlpha"] == false);
+    EXPECT_TRUE(desc["anchor"] == "center");
+
+    // What was written reads back to the same state.
+    Placed copy;
+    copy.readSetup(desc);
+    EXPECT_EQ(copy.getFlags(), s.getFlags());
+    EXPECT_EQ(copy.getColor().packed, s.getColor().packed);
+    EXPECT_NEAR(copy.getRotation(), s.getRotation(), 1e-6f);
+    EXPECT_EQ(copy.getFlipBits(), 3u);
+}
+
+} // namespace
+} // namespace Ovra

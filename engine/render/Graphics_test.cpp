@@ -1,0 +1,627 @@
+// The graphics context over the recording renderer: batching and submission, the stacks,
+// frames and nesting, and what each draw style writes into the batch.
+#include "render/Graphics.h"
+
+#include "core/Assert.h"
+#include "render/BatchBuffer.h"
+#include "render/ImageData.h"
+#include "render/ImageFrame.h"
+#include "render/RecordingRenderer.h"
+#include "render/Shader.h"
+#include "render/iRenderWindow.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace Ovra {
+namespace {
+
+// A window that only answers the game size.
+class GameSizeWindow : public iRenderWindow
+{
+public:
+    GameSizeWindow(int width, int height) : m_width(width), m_height(height) {}
+    bool hasNativeWindow() const override { return false; }
+    bool createGLContext(bool) override { return false; }
+    void destroyGLContext() override {}
+    void swapBuffers() override {}
+    bool setSwapInterval(int) override { return false; }
+    int getClientPixelWidth() const override { return m_width; }
+    int getClientPixelHeight() const override { return m_height; }
+    int getGameWidth() const override { return m_width; }
+    int getGameHeight() const override { return m_height; }
+    bool isFullscreen() const override { return false; }
+    bool isMinimized() const override { return false; }
+    int getDisplayCount() const override { return 1; }
+    int getWindowDisplay() const override { return 0; }
+    bool getDisplayModes(int, DisplayMode&, OvVector<DisplayMode>&) const override { return false; }
+    void setPresentation(const DisplayModeRecord&, const LetterboxTransform&) override {}
+
+private:
+    int m_width;
+    int m_height;
+};
+
+// A target whose surface is gone.
+class LostTarget : public iRenderTarget
+{
+public:
+    void releaseSurface() override {}
+    void restoreSurface() override {}
+    bool hasSurface() override { return false; }
+    std::shared_ptr<Graphics> createGraphics() override { return nullptr; }
+};
+
+// A sprite stand-in: settings with a position.
+class Drawable : public GraphicsSettings
+{
+public:
+    float getX() const override { return x; }
+    float getY() const override { return y; }
+    float x = 0.0f;
+    float y = 0.0f;
+};
+
+class GraphicsTest : public ::testing::Test
+{
+protected:
+    void SetUp() override { start(); }
+
+    void start(int batchVertices = 40000, iRenderWindow* window = nullptr)
+    {
+        renderer = std::make_shared<RecordingRenderer>(window);
+        renderer->setBatchVertexCount(batchVertices);
+        ASSERT_EQ(renderer->init(), 0);
+        g = renderer->getScreenGraphics();
+        ASSERT_TRUE(g) << "the render target makes the engine's context by default";
+    }
+
+    std::shared_ptr<ImageFrame> frame(int w, int h, bool alpha = true, RectI rect = {})
+    {
+        auto data = renderer->createTextureData("t", 1, w, h, false);
+        data->setHasAlpha(alpha);
+        if (rect.width == 0)
+            rect = RectI{0, 0, w, h};
+        return std::make_shared<ImageFrame>(data, rect, PointI{}, PointI{rect.width, rect.height},
+                                            PointI{rect.width, rect.height});
+    }
+
+    // Draws a w x h quad of the settings at their position.
+    void drawQuad(Drawable& s, float w, float h)
+    {
+        g->setSprite(s, std::make_shared<Quad>(RectF{0, 0, w, h}));
+        g->draw();
+    }
+
+    const BatchVertex& vertex(int i) { return renderer->getVertexBuffer()->vertices()[i]; }
+    // Reads the buffers between frames.
+    const BatchVertex* vertices()
+    {
+        vb().lock(Lockable::LockRead);
+        const BatchVertex* v = vb().vertices();
+        vb().unlock();
+        return v;
+    }
+    uint16_t index(int i)
+    {
+        ib().lock(Lockable::LockRead);
+        const uint16_t value = ib().indices()[i];
+        ib().unlock();
+        return value;
+    }
+    VertexBuffer& vb() { return *renderer->getVertexBuffer(); }
+    IndexBuffer& ib() { return *renderer->getIndexBuffer(); }
+
+    std::shared_ptr<RecordingRenderer> renderer;
+    std::shared_ptr<Graphics> g;
+};
+
+TEST_F(GraphicsTest, ConsecutiveQuadsMergeAndAClearOrLineSplitsTheRun)
+{
+    Drawable s;
+    s.setImageFrame(frame(16, 16));
+    ASSERT_TRUE(g->beginFrame());
+    drawQuad(s, 10, 10);
+    s.x = 20;
+    s.setMatrixDirty();
+    drawQuad(s, 10, 10);
+    EXPECT_TRUE(g->endFrame());
+    ASSERT_EQ(renderer->draws.size(), 1u);
+    EXPECT_EQ(renderer->draws[0].vertexCount, 8);
+    EXPECT_EQ(renderer->draws[0].indexCount, 12);
+    EXPECT_EQ(index(6), 4);
+    EXPECT_EQ(index(11), 7);
+
+    renderer->draws.clear();
+    ASSERT_TRUE(g->beginFrame());
+    drawQuad(s, 10, 10);
+    g->clear();
+    drawQuad(s, 10, 10);
+    g->drawLine(0, 0, 5, 5);
+    drawQuad(s, 10, 10);
+    EXPECT_TRUE(g->endFrame());
+    ASSERT_EQ(renderer->draws.size(), 5u);
+    EXPECT_EQ(renderer->draws[1].kind, DrawEntry::KindClear);
+    EXPECT_EQ(renderer->draws[3].kind, DrawEntry::KindLines);
+    EXPECT_EQ(renderer->draws[4].firstVertex, 10);
+
+    // Another texture or blend mode breaks the run as well.
+    renderer->draws.clear();
+    ASSERT_TRUE(g->beginFrame());
+    drawQuad(s, 10, 10);
+    s.setBlendMode(Renderer::BlendAdditive);
+    drawQuad(s, 10, 10);
+    s.setImageFrame(frame(8, 8));
+    drawQuad(s, 10, 10);
+    EXPECT_TRUE(g->endFrame());
+    EXPECT_EQ(renderer->draws.size(), 3u);
+}
+
+TEST_F(GraphicsTest, ClipRectanglesIntersectAboveTheBaseAndRotateIntoFans)
+{
+    ASSERT_TRUE(g->beginFrame());
+    g->pushClipRect(RectF{-100, -100, 5000, 5000});
+    ASSERT_TRUE(g->getClip()->hasShape());
+    EXPECT_EQ(*g->getClip()->shape(), (RectF{-100, -100, 5000, 5000}));
+    g->pushClipRect(RectF{10, 20, 100, 100});
+    EXPECT_EQ(*g->getClip()->shape(), (RectF{10, 20, 100, 100}));
+    g->popClip();
+    g->popClip();
+
+    g->pushTranslate(5, 5);
+    g->pushClipRect(RectF{0, 0, 10, 10});
+    EXPECT_EQ(*g->getClip()->shape(), (RectF{5, 5, 10, 10}));
+    g->popClip();
+    Matrix3x3 turn;
+    turn.setTransform({0, 0}, 0, 0, 0.5f, 1, 1, 0, 0);
+    g->pushTransform(turn);
+    g->pushClipRect(RectF{0, 0, 10, 10});
+    EXPECT_FALSE(g->getClip()->hasShape());
+    EXPECT_TRUE(g->getClip()->hasFans());
+    g->popClip();
+    g->popTransform();
+    g->popTransform();
+    EXPECT_EQ(g->getClipDepth(), 1);
+    g->endFrame();
+
+    // The base entry is never popped.
+    setSuppressAssert(true);
+    g->popClip();
+    setSuppressAssert(false);
+    EXPECT_EQ(g->getClipDepth(), 1);
+}
+
+TEST_F(GraphicsTest, ClippedQuadsAreCutAsRectanglesOrFans)
+{
+    Drawable s;
+    s.setDrawStyle(GraphicsSettings::DrawColor);
+    ASSERT_TRUE(g->beginFrame());
+    g->pushClipRect(RectF{0, 0, 100, 100});
+    g->pushClipRect(RectF{50, 0, 100, 100});
+    drawQuad(s, 100, 100);
+    g->popClip();
+    Matrix3x3 turn;
+    turn.setTransform({50, 50}, 0, 0, 0.785398163f, 1, 1, 0, 0);
+    g->pushTransform(turn);
+    g->pushClipRect(RectF{0, 0, 100, 100});
+    g->popTransform();
+    drawQuad(s, 100, 100);
+    g->popClip();
+    g->popClip();
+    EXPECT_TRUE(g->endFrame());
+
+    ASSERT_EQ(renderer->draws.size(), 1u) << "a rectangle cut and fans of one state share a call";
+    const BatchVertex* v = vertices();
+    EXPECT_EQ(v[0].x, 50.0f);
+    EXPECT_EQ(v[1].x, 100.0f);
+    EXPECT_GT(renderer->draws[0].vertexCount, 4 + 3);
+    // The fans stay inside the rotated square and the target.
+    for (int i = 4; i < renderer->draws[0].vertexCount; ++i) {
+        EXPECT_GE(v[i].x, -1e-3f);
+        EXPECT_LE(v[i].x, 100.0f + 1e-3f);
+    }
+}
+
+TEST_F(GraphicsTest, RoundPosSnapsTheTranslation)
+{
+    Drawable s;
+    s.setImageFrame(frame(4, 4));
+    s.setFlag(GraphicsSettings::RoundPos, true);
+    ASSERT_TRUE(g->beginFrame());
+    const float xs[] = {10.5f, 10.6f, 10.4f};
+    for (float x : xs) {
+        s.x = x;
+        s.setMatrixDirty();
+        drawQuad(s, 4, 4);
+    }
+    s.setFlag(GraphicsSettings::RoundPos, false);
+    drawQuad(s, 4, 4);
+    g->endFrame();
+    const BatchVertex* v = vertices();
+    EXPECT_EQ(v[0].x, 10.0f);
+    EXPECT_EQ(v[4].x, 11.0f);
+    EXPECT_EQ(v[8].x, 10.0f);
+    EXPECT_FLOAT_EQ(v[12].x, 10.4f);
+}
+
+TEST_F(GraphicsTest, EffectiveColourCombinesTheStackUnlessIgnored)
+{
+    Drawable s;
+    s.setAlpha(0.5f);
+    g->copyFrom(s);
+    g->pushAlpha(0.5f);
+    EXPECT_FLOAT_EQ(g->getEffectiveColor().a, 0.25f);
+    g->setFlag(GraphicsSettings::IgnoreParentsAlpha, true);
+    EXPECT_FLOAT_EQ(g->getEffectiveColor().a, 0.5f);
+
+    g->pushRGB(1.0f, 0.5f, 0.0f);
+    g->setFlag(GraphicsSettings::IgnoreParentsAlpha, false);
+    Color c = g->getEffectiveColor();
+    EXPECT_FLOAT_EQ(c.g, 0.5f);
+    EXPECT_FLOAT_EQ(c.b, 0.0f);
+    EXPECT_EQ(c.packed, Color(0.25f, 1.0f, 0.5f, 0.0f).packed);
+    g->setFlag(GraphicsSettings::IgnoreParentsColor, true);
+    EXPECT_FLOAT_EQ(g->getEffectiveColor().b, 1.0f);
+    g->popColor();
+    g->popColor();
+
+    g->pushColor(Color(0.5f, 0.5f, 0.5f, 0.5f));
+    g->pushColor(Color(0.5f, 1.0f, 0.5f, 1.0f));
+    g->setFlag(GraphicsSettings::IgnoreParentsColor, false);
+    c = g->getEffectiveColor();
+    EXPECT_FLOAT_EQ(c.a, 0.125f);
+    EXPECT_FLOAT_EQ(c.g, 0.25f);
+    g->popColor();
+    g->popColor();
+    EXPECT_EQ(g->getColorDepth(), 0);
+}
+
+TEST_F(GraphicsTest, NestedContextSubmitsItsOwnAndLeavesTheOuterEntries)
+{
+    Drawable s;
+    s.setDrawStyle(GraphicsSettings::DrawColor);
+    auto targetData = renderer->createRenderTargetData("rt", 64, 64, true, false);
+    auto target = std::dynamic_pointer_cast<iRenderTarget>(targetData);
+    ASSERT_TRUE(target);
+    std::shared_ptr<Graphics> inner = target->createGraphics();
+    ASSERT_TRUE(inner);
+
+    ASSERT_TRUE(g->beginFrame());
+    drawQuad(s, 10, 10);
+    ASSERT_TRUE(inner->beginFrame());
+    inner->setSprite(s, std::make_shared<Quad>(RectF{0, 0, 5, 5}));
+    inner->draw();
+    EXPECT_TRUE(inner->endFrame());
+    ASSERT_EQ(renderer->draws.size(), 1u);
+    EXPECT_EQ(renderer->draws[0].firstVertex, 4);
+    EXPECT_EQ(renderer->getCurrentTarget(), target);
+    EXPECT_TRUE(vb().isLocked()) << "the outer frame goes on appending";
+
+    s.x = 30;
+    s.setMatrixDirty();
+    drawQuad(s, 10, 10);
+    EXPECT_TRUE(g->endFrame());
+    // The outer quads around the nested one are two ranges, not one run over the inner quad.
+    ASSERT_EQ(renderer->draws.size(), 3u);
+    EXPECT_EQ(renderer->draws[1].firstVertex, 0);
+    EXPECT_EQ(renderer->draws[1].vertexCount, 4);
+    EXPECT_EQ(renderer->draws[2].firstVertex, 8);
+    EXPECT_EQ(renderer->draws[2].firstIndex, 12);
+    EXPECT_FLOAT_EQ(vertices()[8].x, 30.0f);
+    EXPECT_FALSE(vb().isLocked());
+    EXPECT_EQ(renderer->getCurrentTarget(), renderer->getBackBufferTarget());
+}
+
+TEST_F(GraphicsTest, TargetWithoutSurfaceDrawsNothing)
+{
+    Graphics lost(std::make_shared<LostTarget>(), renderer.get());
+    Drawable s;
+    s.setDrawStyle(GraphicsSettings::DrawColor);
+    ASSERT_TRUE(lost.beginFrame());
+    lost.setSprite(s, std::make_shared<Quad>(RectF{0, 0, 5, 5}));
+    lost.draw();
+    EXPECT_EQ(lost.getEntryCount(), 1);
+    EXPECT_FALSE(lost.endFrame());
+    EXPECT_TRUE(renderer->draws.empty());
+    EXPECT_EQ(lost.getEntryCount(), 0);
+    ASSERT_TRUE(lost.beginFrame());
+    EXPECT_EQ(lost.getEntryCount(), 0);
+    EXPECT_FALSE(lost.endFrame()) << "a frame without entries reports nothing drawn";
+}
+
+TEST_F(GraphicsTest, ViewportIsAtLeastTheGameSize)
+{
+    GameSizeWindow window(1024, 768);
+    start(40000, &window);
+    struct Case
+    {
+        int w, h;
+        RectF viewport;
+    };
+    const Case cases[] = {{256, 64, {0, 0, 1024, 768}}, {2048, 1024, {0, 0, 2048, 1024}}};
+    for (const Case& c : cases) {
+        auto data = renderer->createRenderTargetData("rt", c.w, c.h, true, false);
+        std::shared_ptr<Graphics> graphics = std::dynamic_pointer_cast<iRenderTarget>(data)->createGraphics();
+        ASSERT_TRUE(graphics->beginFrame());
+        EXPECT_EQ(graphics->getViewport(), c.viewport) << c.w;
+        graphics->endFrame();
+    }
+    // The window goes before the fixture's renderer would.
+    g.reset();
+    renderer.reset();
+}
+
+TEST_F(GraphicsTest, ImageStyleSkipsInvisibleAndOffscreenQuadsButColourStyleDoesNot)
+{
+    Drawable s;
+    s.setImageFrame(frame(4, 4));
+    ASSERT_TRUE(g->beginFrame());
+    s.setAlpha(0.0f);
+    drawQuad(s, 10, 10);
+    EXPECT_EQ(g->getEntryCount(), 0);
+    s.setDrawStyle(GraphicsSettings::DrawColor);
+    drawQuad(s, 10, 10);
+    EXPECT_EQ(g->getEntryCount(), 1);
+
+    s.setDrawStyle(GraphicsSettings::DrawImage);
+    s.setAlpha(1.0f);
+    s.x = 1024; // only touches the right edge
+    s.setMatrixDirty();
+    drawQuad(s, 10, 10);
+    s.x = -10;
+    s.setMatrixDirty();
+    drawQuad(s, 10, 10);
+    EXPECT_EQ(g->getEntryCount(), 1);
+    s.x = -9;
+    s.setMatrixDirty();
+    drawQuad(s, 10, 10);
+    EXPECT_EQ(g->getEntryCount(), 2);
+
+    s.setImageFrame(nullptr);
+    drawQuad(s, 10, 10);
+    s.setImageFrame(frame(4, 4));
+    drawQuad(s, 0, 10);
+    EXPECT_EQ(g->getEntryCount(), 2);
+    g->endFrame();
+}
+
+TEST_F(GraphicsTest, TrimmedFramesDrawTheirRegionAtItsOffset)
+{
+    auto data = renderer->createTextureData("t", 1, 64, 64, false);
+    // A 20 x 10 picture trimmed to a 8 x 4 region that sat at (5, 3).
+    auto trimmed =
+        std::make_shared<ImageFrame>(data, RectI{0, 0, 8, 4}, PointI{5, 3}, PointI{8, 4}, PointI{20, 10});
+    Drawable s;
+    s.setImageFrame(trimmed);
+    s.x = 100;
+    s.setMatrixDirty();
+    ASSERT_TRUE(g->beginFrame());
+    drawQuad(s, 20, 10);
+    s.setFlipHorizontal(true);
+    drawQuad(s, 20, 10);
+    g->endFrame();
+    const BatchVertex* v = vertices();
+    EXPECT_FLOAT_EQ(v[0].x, 105.0f);
+    EXPECT_FLOAT_EQ(v[0].y, 3.0f);
+    EXPECT_FLOAT_EQ(v[2].x, 113.0f);
+    EXPECT_FLOAT_EQ(v[2].y, 7.0f);
+    // The texture rectangle is the region's within the 64 x 64 data.
+    EXPECT_FLOAT_EQ(v[2].u, 8.0f / 64.0f);
+    // Flipped, the offset is mirrored: 20 - 5 - 8 = 7.
+    EXPECT_FLOAT_EQ(v[4].x, 107.0f);
+    EXPECT_FLOAT_EQ(v[4].u, 8.0f / 64.0f);
+    EXPECT_FLOAT_EQ(v[5].u, 0.0f);
+}
+
+TEST_F(GraphicsTest, TileRectanglesAndFlipsMapTextureCoordinates)
+{
+    Drawable s;
+    s.setImageFrame(frame(16, 16));
+    s.setTileRect(RectF{0, 0, 2, 2});
+    ASSERT_TRUE(g->beginFrame());
+    drawQuad(s, 10, 10); // fills its texture: wraps (mirrored by the device)
+    s.setImageFrame(frame(32, 32, true, RectI{16, 0, 16, 16}));
+    drawQuad(s, 10, 10); // part of a larger texture: the frame's rectangle scaled
+    s.setTileRect(RectF{0, 0, 1, 1});
+    s.setFlipVertical(true);
+    drawQuad(s, 10, 10);
+    g->endFrame();
+    const BatchVertex* v = vertices();
+    EXPECT_FLOAT_EQ(v[2].u, 2.0f);
+    EXPECT_FLOAT_EQ(v[2].v, 2.0f);
+    EXPECT_FLOAT_EQ(v[4].u, 0.5f);
+    EXPECT_FLOAT_EQ(v[6].u, 0.5f + 1.0f);
+    EXPECT_FLOAT_EQ(v[6].v, 1.0f);
+    EXPECT_FLOAT_EQ(v[8].u, 0.5f);
+    EXPECT_FLOAT_EQ(v[8].v, 0.5f);
+    EXPECT_FLOAT_EQ(v[11].v, 0.0f);
+}
+
+TEST_F(GraphicsTest, AlphaBlendingFollowsTheBlendModeAndTheData)
+{
+    struct Case
+    {
+        int blend;
+        bool dataAlpha;
+        float alpha;
+        bool useAlpha;
+        bool expected;
+    };
+    const Case cases[] = {
+        {Renderer::BlendNormal, true, 1.0f, true, true},
+        {Renderer::BlendNormal, false, 1.0f, true, false},
+        {Renderer::BlendNormal, false, 0.5f, true, true},
+        {Renderer::BlendCopyColor, true, 1.0f, true, false},
+        {Renderer::BlendCopy, false, 1.0f, true, false},
+        {Renderer::BlendAdditive, false, 1.0f, true, true},
+        {Renderer::BlendAdditive, true, 1.0f, false, false},
+    };
+    for (const Case& c : cases) {
+        renderer->draws.clear();
+        Drawable s;
+        s.setImageFrame(frame(4, 4, c.dataAlpha));
+        s.setBlendMode(c.blend);
+        s.setAlpha(c.alpha);
+        s.setFlag(GraphicsSettings::UseAlpha, c.useAlpha);
+        ASSERT_TRUE(g->beginFrame());
+        drawQuad(s, 4, 4);
+        g->endFrame();
+        ASSERT_EQ(renderer->draws.size(), 1u);
+        EXPECT_EQ(renderer->draws[0].alphaBlending, c.expected)
+            << c.blend << " " << c.dataAlpha << " " << c.alpha;
+        EXPECT_EQ(renderer->draws[0].blendMode, c.blend);
+    }
+}
+
+TEST_F(GraphicsTest, OutlinesAreFivePointStripsThatAlwaysBlend)
+{
+    // The first entry is used once without blending...
+    Drawable s;
+    s.setImageFrame(frame(4, 4, false));
+    ASSERT_TRUE(g->beginFrame());
+    drawQuad(s, 4, 4);
+    g->endFrame();
+    ASSERT_FALSE(renderer->draws[0].alphaBlending);
+
+    // ...and an outline in it next frame does not inherit that.
+    renderer->draws.clear();
+    s.setDrawStyle(GraphicsSettings::DrawLines);
+    s.setColor32(Color(0.5f, 1.0f, 0.0f, 0.0f));
+    ASSERT_TRUE(g->beginFrame());
+    drawQuad(s, 10, 10);
+    g->drawLine(1, 2, 3, 4);
+    g->endFrame();
+    ASSERT_EQ(renderer->draws.size(), 2u);
+    const DrawEntry& outline = renderer->draws[0];
+    EXPECT_EQ(outline.kind, DrawEntry::KindLines);
+    EXPECT_EQ(outline.primitive, DrawEntry::PrimitiveStrip);
+    EXPECT_EQ(outline.vertexCount, 5);
+    EXPECT_TRUE(outline.alphaBlending);
+    EXPECT_FALSE(outline.texture);
+    const BatchVertex* v = vertices();
+    const float expected[5][2] = {{0, 0}, {9, 0}, {9, 9}, {0, 9}, {0, 0}};
+    for (int i = 0; i < 5; ++i) {
+        EXPECT_FLOAT_EQ(v[i].x, expected[i][0]) << i;
+        EXPECT_FLOAT_EQ(v[i].y, expected[i][1]) << i;
+        EXPECT_EQ(v[i].color, 0x80FF0000u);
+    }
+    EXPECT_TRUE(renderer->draws[1].alphaBlending);
+    EXPECT_EQ(renderer->draws[1].primitive, DrawEntry::PrimitiveList);
+    EXPECT_EQ(v[6].x, 3.0f);
+}
+
+TEST_F(GraphicsTest, QuadsThatDoNotFitTheBatchAreDroppedAndTheFrameGoesOn)
+{
+    // 12 vertices and 18 indices: two quads fit (the index buffer keeps one index free).
+    start(12);
+    Drawable s;
+    s.setDrawStyle(GraphicsSettings::DrawColor);
+    ASSERT_TRUE(g->beginFrame());
+    for (int i = 0; i < 5; ++i)
+        drawQuad(s, 4, 4);
+    EXPECT_EQ(g->getEntryCount(), 2);
+    g->drawLine(0, 0, 1, 1); // four vertices are still free
+    g->clear();
+    EXPECT_EQ(g->getEntryCount(), 4);
+    EXPECT_TRUE(g->endFrame());
+    EXPECT_EQ(renderer->draws[0].vertexCount, 8);
+}
+
+TEST_F(GraphicsTest, IndexedDrawsStopWhereSixteenBitIndicesEnd)
+{
+    start(70000);
+    Drawable s;
+    s.setDrawStyle(GraphicsSettings::DrawColor);
+    ASSERT_TRUE(g->beginFrame());
+    vb().setCursor(65532);
+    drawQuad(s, 4, 4); // vertices 65532 to 65535: the last ones an index reaches
+    drawQuad(s, 4, 4);
+    g->drawLine(0, 0, 1, 1); // unindexed, still fits
+    EXPECT_EQ(g->getEntryCount(), 2);
+    g->endFrame();
+}
+
+TEST_F(GraphicsTest, MissingBuffersMarkTheDeviceLost)
+{
+    auto bare = std::make_shared<RecordingRenderer>();
+    Graphics graphics(std::make_shared<LostTarget>(), bare.get());
+    EXPECT_FALSE(graphics.beginFrame());
+    EXPECT_TRUE(bare->isDeviceLost());
+    EXPECT_FALSE(graphics.endFrame());
+
+    // With the device lost, a quad's vertices are written but not its indices.
+    renderer->setDeviceLost();
+    Drawable s;
+    s.setDrawStyle(GraphicsSettings::DrawColor);
+    ASSERT_TRUE(g->beginFrame());
+    ib().indices()[0] = 777;
+    drawQuad(s, 4, 4);
+    EXPECT_EQ(g->getEntryCount(), 1);
+    EXPECT_EQ(ib().indices()[0], 777);
+    EXPECT_FALSE(g->endFrame());
+    EXPECT_TRUE(renderer->draws.empty());
+}
+
+TEST_F(GraphicsTest, EntryListGrowsPastItsFirstTwenty)
+{
+    auto a = frame(4, 4);
+    auto b = frame(4, 4);
+    Drawable s;
+    ASSERT_TRUE(g->beginFrame());
+    for (int i = 0; i < 45; ++i) {
+        s.setImageFrame(i % 2 ? a : b);
+        drawQuad(s, 4, 4);
+    }
+    EXPECT_EQ(g->getEntryCount(), 45);
+    g->endFrame();
+    EXPECT_EQ(renderer->draws.size(), 45u);
+}
+
+TEST_F(GraphicsTest, ShadersComeFromTheSettingsOrTheStack)
+{
+    auto own = renderer->createShader();
+    auto inherited = renderer->createShader();
+    EXPECT_FALSE(g->currentShader());
+    g->pushShader(inherited);
+    EXPECT_EQ(g->currentShader(), inherited);
+    g->setShader(own);
+    EXPECT_EQ(g->currentShader(), own);
+    g->popShader();
+    g->reset();
+    EXPECT_FALSE(g->getShader());
+}
+
+TEST_F(GraphicsTest, FillRectUsesTheTransformAndTheEffectiveColour)
+{
+    g->reset();
+    g->setColor32(Color(1.0f, 0.0f, 0.0f, 1.0f));
+    ASSERT_TRUE(g->beginFrame());
+    g->pushTranslate(10, 20);
+    g->pushAlpha(0.5f);
+    g->fillRect(RectF{0, 0, 5, 5});
+    g->fillRect(RectF{0, 0, 0, 5});
+    g->popColor();
+    g->popTransform();
+    EXPECT_TRUE(g->endFrame());
+    ASSERT_EQ(renderer->draws.size(), 1u);
+    EXPECT_FALSE(renderer->draws[0].texture);
+    EXPECT_TRUE(renderer->draws[0].alphaBlending);
+    const BatchVertex* v = vertices();
+    EXPECT_EQ(v[0].x, 10.0f);
+    EXPECT_EQ(v[2].y, 25.0f);
+    EXPECT_EQ(v[0].color, 0x800000FFu);
+}
+
+TEST_F(GraphicsTest, ResetQuadToFrameCoversTheUntrimmedSize)
+{
+    auto data = renderer->createTextureData("t", 1, 64, 64, false);
+    auto trimmed =
+        std::make_shared<ImageFrame>(data, RectI{0, 0, 8, 4}, PointI{5, 3}, PointI{8, 4}, PointI{20, 10});
+    g->resetQuadToFrame(trimmed);
+    EXPECT_EQ(g->getImageFrame(), trimmed);
+    EXPECT_EQ(g->getSourceQuad()->getBoundingRect(), (RectF{0, 0, 20, 10}));
+}
+
+} // namespace
+} // namespace Ovra

@@ -1,0 +1,204 @@
+// The render task drawing a small node tree through the OpenGL renderer under the offscreen
+// driver: parent transforms, inherited alpha and tint, hidden subtrees and the window scale,
+// checked on the pixels read back before the frame is presented.
+#include "core/MessageSender.h"
+#include "render/Graphics.h"
+#include "render/gl/OffscreenGLWindow.h"
+#include "render/gl/RendererGL.h"
+#include "scene/GameNode.h"
+#include "scene/RendererTaskServices.h"
+#include "scene/TaskRender.h"
+
+#include <epoxy/gl.h>
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <memory>
+#include <utility>
+
+namespace Ovra {
+namespace {
+
+// A coloured rectangle node: the smallest node with drawing settings.
+class ColorRect : public GameNode, public GraphicsSettings
+{
+public:
+    ColorRect(float x, float y, float w, float h, uint32_t argb)
+        : m_quad(std::make_shared<Quad>(RectF{0, 0, w, h}))
+    {
+        setLocation(x, y);
+        setColorPacked(argb);
+        setDrawStyle(DrawColor);
+    }
+    float getX() const override { return GameNode::getX(); }
+    float getY() const override { return GameNode::getY(); }
+    void setX(float x) override
+    {
+        GameNode::setX(x);
+        setMatrixDirty();
+    }
+    void setY(float y) override
+    {
+        GameNode::setY(y);
+        setMatrixDirty();
+    }
+    GraphicsSettings* getGraphicsSettings() override { return this; }
+    void draw(Graphics* g) override
+    {
+        g->setSprite(*this, m_quad);
+        g->draw();
+    }
+
+private:
+    std::shared_ptr<Quad> m_quad;
+};
+
+// Clears the target to black before the rest of the tree draws.
+class Backdrop : public GameNode
+{
+public:
+    void draw(Graphics* g) override
+    {
+        g->reset();
+        g->setColor32(Color::Black);
+        g->clear();
+    }
+};
+
+// Reads the chosen pixels of the finished frame just before it is presented.
+class ReadingServices : public RendererTaskServices
+{
+public:
+    ReadingServices(Renderer* renderer, int height) : RendererTaskServices(renderer), m_height(height) {}
+    void present() override
+    {
+        for (auto& [point, value] : pixels)
+            glReadPixels(point.first, m_height - 1 - point.second, 1, 1, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV,
+                         &value);
+        ++presents;
+        RendererTaskServices::present();
+    }
+    std::map<std::pair<int, int>, uint32_t> pixels;
+    int presents = 0;
+
+private:
+    int m_height;
+};
+
+struct ScaledWindow : iTaskWindow
+{
+    bool isSessionInactive() const override { return false; }
+    float getPixelsPerUnit() const override { return scale; }
+    float scale = 1.0f;
+};
+
+::testing::AssertionResult nearRGB(uint32_t actual, uint32_t expected, int tolerance = 3)
+{
+    for (int shift = 0; shift < 24; shift += 8) {
+        const int a = static_cast<int>((actual >> shift) & 0xFF);
+        const int e = static_cast<int>((expected >> shift) & 0xFF);
+        if (std::abs(a - e) > tolerance) {
+            char text[64];
+            std::snprintf(text, sizeof text, "0x%06X is not near 0x%06X", actual & 0xFFFFFFu,
+                          expected & 0xFFFFFFu);
+            return ::testing::AssertionFailure() << text;
+        }
+    }
+    return ::testing::AssertionSuccess();
+}
+
+class TaskRenderGL : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        window = std::make_unique<OffscreenGLWindow>(64, 64, 64, 64);
+        ASSERT_TRUE(window->hasNativeWindow()) << "the offscreen video driver gives no window";
+        OvVector<DisplayMode> modes;
+        modes.pushBack({64, 64, 1});
+        window->setDisplayModes(modes);
+        renderer = std::make_shared<RendererGL>(window.get(), &sender);
+        ASSERT_EQ(renderer->init(), 0);
+        services = std::make_unique<ReadingServices>(renderer.get(), 64);
+    }
+    void TearDown() override
+    {
+        root.reset();
+        services.reset();
+        renderer.reset();
+        window.reset();
+    }
+
+    template <typename T> T* add(GameNode* parent, T* node)
+    {
+        GameNode::linkAsLastChild(node, parent);
+        return node;
+    }
+
+    // Blue at half alpha, scaled twice wide and high from (8, 8); a green child inside it
+    // inherits the half alpha; a hidden red cover is never drawn.
+    void buildTree()
+    {
+        add(root.get(), new Backdrop());
+        auto* parent = add(root.get(), new ColorRect(8, 8, 16, 16, 0x800000FFu));
+        parent->setScale(2.0f);
+        add(parent, new ColorRect(8, 8, 4, 4, 0xFF00FF00u));
+        auto* hidden = add(root.get(), new ColorRect(0, 0, 64, 64, 0xFFFF0000u));
+        hidden->setVisible(false);
+        // A plain node moves its children by its position; the tint passes to the child with
+        // colorChildren alone and leaves alpha alone.
+        auto* plain = add(root.get(), new GameNode("plain"));
+        plain->setLocation(48, 0);
+        auto* tint = add(plain, new ColorRect(0, 0, 8, 8, 0xFFFF00FFu));
+        tint->setFlag(GraphicsSettings::ColorChildren, true);
+        tint->setFlag(GraphicsSettings::AlphaChildren, false);
+        add(tint, new ColorRect(0, 8, 8, 8, 0xFFFFFFFFu));
+    }
+
+    MessageSender sender;
+    std::unique_ptr<OffscreenGLWindow> window;
+    std::shared_ptr<RendererGL> renderer;
+    std::unique_ptr<ReadingServices> services;
+    SmartPtr<GameNode> root{new GameNode("root")};
+};
+
+TEST_F(TaskRenderGL, DrawsTheTreeWithParentTransformAndAlpha)
+{
+    buildTree();
+    const std::pair<int, int> points[] = {{4, 4}, {12, 12}, {28, 28}, {36, 36}, {44, 44}, {52, 4}, {52, 12}};
+    for (const auto& p : points)
+        services->pixels[p] = 0;
+    TaskRender task(root, services.get(), nullptr);
+    task.run(16);
+    ASSERT_EQ(services->presents, 1);
+
+    auto at = [this](int x, int y) { return services->pixels[{x, y}]; };
+    EXPECT_TRUE(nearRGB(at(4, 4), 0x000000u)) << "outside every node";
+    EXPECT_TRUE(nearRGB(at(12, 12), 0x000080u)) << "the parent: blue at half alpha over black";
+    // The child sits at 8 + 2 * 8 = 24 and is 8 pixels wide: green at the parent's half alpha.
+    EXPECT_TRUE(nearRGB(at(28, 28), 0x008040u)) << "the child";
+    EXPECT_TRUE(nearRGB(at(36, 36), 0x000080u)) << "the parent's far part, scaled";
+    EXPECT_TRUE(nearRGB(at(44, 44), 0x000000u)) << "past the scaled parent";
+    EXPECT_TRUE(nearRGB(at(52, 4), 0xFF00FFu)) << "the tint node under a plain node's translation";
+    EXPECT_TRUE(nearRGB(at(52, 12), 0xFF00FFu)) << "white tinted by its parent";
+}
+
+TEST_F(TaskRenderGL, WindowScaleMultipliesTheWholeTree)
+{
+    add(root.get(), new Backdrop());
+    add(root.get(), new ColorRect(4, 4, 8, 8, 0xFFFFFFFFu));
+    for (const auto& p : {std::pair{6, 6}, {20, 20}, {26, 26}})
+        services->pixels[p] = 0;
+    ScaledWindow scaled;
+    scaled.scale = 2.0f;
+    TaskRender task(root, services.get(), &scaled);
+    task.run(16);
+    EXPECT_TRUE(nearRGB(services->pixels[{6, 6}], 0x000000u));
+    EXPECT_TRUE(nearRGB(services->pixels[{20, 20}], 0xFFFFFFu)) << "8..24 at twice the size";
+    EXPECT_TRUE(nearRGB(services->pixels[{26, 26}], 0x000000u));
+}
+
+} // namespace
+} // namespace Ovra
