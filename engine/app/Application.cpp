@@ -14,7 +14,10 @@
 #include "lua/LuaState.h"
 #include "lua/ObjectFactory.h"
 #include "platform/PlatformLua.h"
+#include "media/ParticleManager.h"
 #include "render/Renderer.h"
+#include "resources/ResourceFactories.h"
+#include "resources/ResourceManager.h"
 
 #include <chrono>
 #include <cstdlib>
@@ -96,7 +99,10 @@ LuaTableRef Application::getGlobal(const char* name)
 }
 
 void Application::registerFactories()
-{}
+{
+    if (m_objectFactory)
+        registerResourceFactories(*m_objectFactory);
+}
 
 void Application::findDataFolder()
 {
@@ -185,6 +191,8 @@ void Application::connectComponents()
 {
     if (m_renderer)
         addListener(m_renderer.get());
+    if (m_resourceManager)
+        addListener(m_resourceManager.get());
     if (m_luaState && m_luaState->interpreter() && m_dataManager)
         registerTextFunctions();
     onComponentsConnected();
@@ -218,10 +226,16 @@ void Application::shutdown()
         setTextLookup({});
         m_dataManager.reset();
     }
+    if (m_resourceManager) {
+        m_resourceManager->stop();
+        removeListener(m_resourceManager.get());
+        m_resourceManager.reset();
+    }
     m_objectFactory.reset();
     // The renderer lets go of its device objects now and is itself released last.
     if (m_renderer)
         m_renderer->shutdown();
+    m_particleManager.reset();
 
     if (m_luaState) {
         LuaHost& host = luaHost();

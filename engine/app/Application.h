@@ -11,6 +11,7 @@
 #include "lua/LuaVar.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 namespace Ovra {
@@ -18,7 +19,9 @@ namespace Ovra {
 class DataManager;
 class LuaState;
 class ObjectFactory;
+class ParticleManager;
 class Renderer;
+class ResourceManager;
 class iRenderWindow;
 
 class Application : public ArchiveManager, public MessageSender
@@ -54,6 +57,8 @@ public:
     const std::shared_ptr<ObjectFactory>& getObjectFactory() const { return m_objectFactory; }
     const std::shared_ptr<DataManager>& getDataManager() const { return m_dataManager; }
     const std::shared_ptr<Renderer>& getRenderer() const { return m_renderer; }
+    const std::shared_ptr<ResourceManager>& getResourceManager() const { return m_resourceManager; }
+    const std::shared_ptr<ParticleManager>& getParticleManager() const { return m_particleManager; }
 
     const utf8string& getDataFolder() const { return m_dataFolder; }
     const utf8string& getManifestPath() const { return m_manifestPath; }
@@ -79,6 +84,7 @@ protected:
     virtual void saveState();
     virtual void shutdown();
     virtual void createDataManager(const LuaVar& description);
+    virtual void createResourceManager(const LuaVar& description);
     // The filter every manifest table passes before it is used.
     virtual bool acceptComponent(const LuaVar& description);
     // What the renderer draws into: the game window's face for it, null without a window.
@@ -100,6 +106,9 @@ private:
     void loadLuaEntry(const LuaVar& description);
     void loadCheckInstanceEntry();
     void loadRendererEntry(const LuaVar& description);
+    void loadResourceManagerEntry(const LuaVar& description);
+    // Visits the entries of a manifest list that acceptComponent accepts.
+    void forEachAccepted(const LuaVar& list, const std::function<void(const LuaVar&)>& visit);
     // Fills in the hooks through which lower layers reach the application, and empties them.
     void connectLowerLayers();
     void disconnectLowerLayers();
@@ -108,6 +117,9 @@ private:
     std::shared_ptr<LuaState> m_luaState;
     std::shared_ptr<DataManager> m_dataManager;
     std::shared_ptr<Renderer> m_renderer;
+    std::shared_ptr<ResourceManager> m_resourceManager;
+    // Made by the particle kit's manifest entry; particle resources load through it.
+    std::shared_ptr<ParticleManager> m_particleManager;
 
     // Held from the "CheckInstance" entry until the application is destroyed.
     SingleInstanceGuard m_instanceGuard;
