@@ -9,6 +9,7 @@
 #include "render/ImageData.h"
 #include "resources/Mask.h"
 
+#include <bit>
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
@@ -19,6 +20,8 @@
 #include <jpeglib.h>
 
 namespace Ovra {
+
+static_assert(std::endian::native == std::endian::little, "the pixel copy reads RGBA as a little-endian word");
 
 namespace {
 
@@ -57,7 +60,8 @@ bool pngReadInfo(png_structp png, png_infop info)
     return true;
 }
 
-// Everything comes out as 8 bits per channel with alpha, when there is any, first.
+// Everything comes out as 8 bits per channel; alpha, when there is any, stays last and is
+// moved to the front by the copy into the texture, which reads every pixel anyway.
 bool pngSetTransforms(png_structp png, png_infop info)
 {
     if (setjmp(png_jmpbuf(png)))
@@ -70,7 +74,6 @@ bool pngSetTransforms(png_structp png, png_infop info)
         png_set_expand_gray_1_2_4_to_8(png);
     if (colorType == PNG_COLOR_TYPE_PALETTE && depth < 8)
         png_set_packing(png);
-    png_set_swap_alpha(png);
     png_set_interlace_handling(png);
     png_read_update_info(png, info);
     return true;
@@ -192,7 +195,7 @@ struct ImageLoader::PngState
     png_structp png = nullptr;
     png_infop info = nullptr;
     std::shared_ptr<ArchiveFile> source;
-    std::vector<uint8_t> pixels;
+    std::unique_ptr<uint8_t[]> pixels; // not cleared: every byte is decoded into
     std::vector<png_bytep> rows;
     std::size_t rowBytes = 0;
     Layout layout = Layout::None;
@@ -359,17 +362,17 @@ bool ImageLoader::decodePng()
     case PNG_COLOR_TYPE_GRAY: state.layout = Layout::Grey; break;
     case PNG_COLOR_TYPE_GRAY_ALPHA: state.layout = Layout::GreyAlpha; break;
     case PNG_COLOR_TYPE_RGB: state.layout = Layout::Rgb; break;
-    case PNG_COLOR_TYPE_RGB_ALPHA: state.layout = Layout::Argb; break;
+    case PNG_COLOR_TYPE_RGB_ALPHA: state.layout = Layout::Rgba; break;
     default: return false;
     }
     static const std::size_t channels[] = {0, 1, 1, 2, 3, 4};
     state.rowBytes = png_get_rowbytes(state.png, state.info);
     if (state.rowBytes < std::size_t(m_width) * channels[int(state.layout)])
         return false;
-    state.pixels.resize(state.rowBytes * std::size_t(m_height));
+    state.pixels.reset(new uint8_t[state.rowBytes * std::size_t(m_height)]);
     state.rows.resize(std::size_t(m_height));
     for (int y = 0; y < m_height; ++y)
-        state.rows[std::size_t(y)] = state.pixels.data() + state.rowBytes * std::size_t(y);
+        state.rows[std::size_t(y)] = state.pixels.get() + state.rowBytes * std::size_t(y);
     return pngReadRows(state.png, state.rows.data());
 }
 
@@ -418,7 +421,7 @@ ImageLoader::Rows ImageLoader::decodedRows() const
     if (!m_decoded)
         return rows;
     if (m_png) {
-        rows.first = m_png->pixels.data();
+        rows.first = m_png->pixels.get();
         rows.stride = m_png->rowBytes;
         rows.layout = m_png->layout;
         rows.palette = m_png->palette;
@@ -451,9 +454,13 @@ bool ImageLoader::copyPixels(int width, int height, ImageData& data)
         const uint8_t* in = rows.first + rows.stride * std::size_t(y);
         uint32_t* out = target + std::size_t(pitchPixels) * std::size_t(y);
         switch (rows.layout) {
-        case Layout::Argb:
-            for (int x = 0; x < width; ++x, in += 4)
-                out[x] = uint32_t(in[0]) << 24 | uint32_t(in[1]) << 16 | uint32_t(in[2]) << 8 | in[3];
+        case Layout::Rgba:
+            for (int x = 0; x < width; ++x, in += 4) {
+                // R, G, B, A in memory is 0xAABBGGRR read little-endian: swap red and blue.
+                uint32_t value;
+                std::memcpy(&value, in, 4);
+                out[x] = (value & 0xFF00FF00u) | (value >> 16 & 0xFFu) | (value & 0xFFu) << 16;
+            }
             break;
         case Layout::Rgb:
             for (int x = 0; x < width; ++x, in += 3)
@@ -465,7 +472,7 @@ bool ImageLoader::copyPixels(int width, int height, ImageData& data)
             break;
         case Layout::GreyAlpha:
             for (int x = 0; x < width; ++x, in += 2)
-                out[x] = uint32_t(in[0]) << 24 | uint32_t(in[1]) * 0x010101u;
+                out[x] = uint32_t(in[1]) << 24 | uint32_t(in[0]) * 0x010101u;
             break;
         case Layout::Palette:
             // Transparency chunks are not applied: palette images are opaque.
@@ -497,10 +504,10 @@ std::vector<uint8_t> ImageLoader::extractMaskBytes() const
         const uint8_t* in = rows.first + rows.stride * std::size_t(y);
         for (int x = 0; x < m_width; ++x) {
             switch (rows.layout) {
-            case Layout::Argb: *out++ = in[std::size_t(x) * 4]; break;
+            case Layout::Rgba: *out++ = in[std::size_t(x) * 4 + 3]; break;
             case Layout::Rgb: *out++ = in[std::size_t(x) * 3]; break;
             case Layout::Grey: *out++ = in[x]; break;
-            case Layout::GreyAlpha: *out++ = in[std::size_t(x) * 2]; break;
+            case Layout::GreyAlpha: *out++ = in[std::size_t(x) * 2 + 1]; break;
             case Layout::Palette: *out++ = rows.palette[std::size_t(in[x]) * 3]; break;
             case Layout::None: *out++ = 0; break;
             }

@@ -57,9 +57,10 @@ private:
         None,
         Palette,
         Grey,
-        GreyAlpha, // A, G after the alpha swap
+        GreyAlpha, // G, A
         Rgb,
-        Argb,
+        Rgba, // swapped into A, R, G, B while copying, in one pass
+
     };
     struct Rows
     {

@@ -20,7 +20,11 @@
 #include "resources/ResourceSound.h"
 #include "resources/ResourceStream.h"
 #include "testing/ImageFixtures.h"
+#include "testing/ClassBridgeTesting.h"
 #include "testing/LuaTesting.h"
+#include "lua/LuaClass.h"
+#include "lua/ObjectFactory.h"
+#include "resources/ResourceFactories.h"
 
 #include <gtest/gtest.h>
 
@@ -327,6 +331,42 @@ TEST_F(ResourceTypesTest, WorkFolderFilesAreFoundWithoutChangingTheCurrentFolder
     EXPECT_TRUE(image->hasData());
     EXPECT_EQ(std::filesystem::current_path().string(), before);
     manager.stop();
+}
+
+class ResourceFactoryTest : public Testing::ClassBridgeFixture
+{};
+
+TEST_F(ResourceFactoryTest, FactoriesCreateEachTypeFromItsEntry)
+{
+    ObjectFactory factory(m_state.get());
+    auto renderer = std::make_shared<RecordingRenderer>();
+    registerResourceFactories(factory);
+    registerRendererResourceFactories(factory, renderer);
+    struct Case
+    {
+        const char* entry;
+        const char* luaClass;
+    };
+    const Case cases[] = {
+        {"{ class = 'Image', id = 'I', file = 'i.png' }", "ResourceImage"},
+        {"{ class = 'Shader', id = 'S', file = 's.fx' }", "ResourceShader"},
+        {"{ class = 'Mask', id = 'M', alphaMask = 'a.png', bitMask = 'b.png' }", "ResourceMask"},
+        {"{ class = 'Sound', id = 'D', file = 'd.wav' }", "ResourceSound"},
+        {"{ class = 'Stream', id = 'T', file = 't.ogg' }", "ResourceStream"},
+        {"{ class = 'Pyro', id = 'P', file = 'p.pyro' }", "ResourceParticle"},
+    };
+    for (const Case& c : cases) {
+        auto resource = std::dynamic_pointer_cast<ResourceObject>(factory.createShared(eval(c.entry)));
+        ASSERT_TRUE(resource) << c.entry;
+        EXPECT_FALSE(resource->getName().empty()) << c.entry;
+        EXPECT_FALSE(resource->getFile().empty()) << c.entry;
+        EXPECT_TRUE(hasLuaClass(c.luaClass, m_state.get())) << c.luaClass;
+    }
+    EXPECT_TRUE(hasLuaClass("ResourceObject", m_state.get()));
+    auto mask = std::dynamic_pointer_cast<ResourceMask>(factory.createShared(eval("{ class = 'Mask', alphaMask = 'a.png', bitMask = 'b.png' }")));
+    ASSERT_TRUE(mask);
+    EXPECT_EQ(mask->getFile(), "b.png");
+    EXPECT_EQ(mask->getMaskKind(), Mask::BitMask);
 }
 
 } // namespace
