@@ -15,5 +15,7 @@ return {
     { name = "Lua", files = {
         { file = "texts.lua" },
     } },
+    -- Resources load when first asked for; the lists name them by section.
+    { name = "ResourceManager", files = {} },
     { name = "TaskManager", maxFps = 60 },
 }

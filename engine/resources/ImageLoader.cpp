@@ -21,7 +21,8 @@
 
 namespace Ovra {
 
-static_assert(std::endian::native == std::endian::little, "the pixel copy reads RGBA as a little-endian word");
+static_assert(std::endian::native == std::endian::little,
+              "the pixel copy reads RGBA as a little-endian word");
 
 namespace {
 
@@ -151,7 +152,8 @@ void jpegSkipInput(j_decompress_ptr info, long count)
         source->base.bytes_in_buffer -= wanted;
         return;
     }
-    const int64_t target = int64_t(source->file->getPosition()) + int64_t(wanted - source->base.bytes_in_buffer);
+    const int64_t target =
+        int64_t(source->file->getPosition()) + int64_t(wanted - source->base.bytes_in_buffer);
     source->file->seek(target, 0); // clamps to the file
     source->base.bytes_in_buffer = 0;
     jpegFillInput(info);
@@ -171,7 +173,8 @@ bool jpegStart(j_decompress_ptr info, std::jmp_buf& jump)
         return false;
     if (jpeg_read_header(info, TRUE) != JPEG_HEADER_OK)
         return false;
-    if (info->image_width > unsigned(ImageLoader::MaxSide) || info->image_height > unsigned(ImageLoader::MaxSide))
+    if (info->image_width > unsigned(ImageLoader::MaxSide) ||
+        info->image_height > unsigned(ImageLoader::MaxSide))
         return false;
     return jpeg_start_decompress(info) == TRUE;
 }
@@ -359,11 +362,20 @@ bool ImageLoader::decodePng()
         }
         break;
     }
-    case PNG_COLOR_TYPE_GRAY: state.layout = Layout::Grey; break;
-    case PNG_COLOR_TYPE_GRAY_ALPHA: state.layout = Layout::GreyAlpha; break;
-    case PNG_COLOR_TYPE_RGB: state.layout = Layout::Rgb; break;
-    case PNG_COLOR_TYPE_RGB_ALPHA: state.layout = Layout::Rgba; break;
-    default: return false;
+    case PNG_COLOR_TYPE_GRAY:
+        state.layout = Layout::Grey;
+        break;
+    case PNG_COLOR_TYPE_GRAY_ALPHA:
+        state.layout = Layout::GreyAlpha;
+        break;
+    case PNG_COLOR_TYPE_RGB:
+        state.layout = Layout::Rgb;
+        break;
+    case PNG_COLOR_TYPE_RGB_ALPHA:
+        state.layout = Layout::Rgba;
+        break;
+    default:
+        return false;
     }
     static const std::size_t channels[] = {0, 1, 1, 2, 3, 4};
     state.rowBytes = png_get_rowbytes(state.png, state.info);
@@ -481,7 +493,8 @@ bool ImageLoader::copyPixels(int width, int height, ImageData& data)
                 out[x] = 0xFF000000u | uint32_t(entry[0]) << 16 | uint32_t(entry[1]) << 8 | entry[2];
             }
             break;
-        case Layout::None: break;
+        case Layout::None:
+            break;
         }
         if (alpha) {
             const uint8_t* maskRow = alpha + std::size_t(mask->getWidth()) * std::size_t(y);
@@ -504,12 +517,24 @@ std::vector<uint8_t> ImageLoader::extractMaskBytes() const
         const uint8_t* in = rows.first + rows.stride * std::size_t(y);
         for (int x = 0; x < m_width; ++x) {
             switch (rows.layout) {
-            case Layout::Rgba: *out++ = in[std::size_t(x) * 4 + 3]; break;
-            case Layout::Rgb: *out++ = in[std::size_t(x) * 3]; break;
-            case Layout::Grey: *out++ = in[x]; break;
-            case Layout::GreyAlpha: *out++ = in[std::size_t(x) * 2 + 1]; break;
-            case Layout::Palette: *out++ = rows.palette[std::size_t(in[x]) * 3]; break;
-            case Layout::None: *out++ = 0; break;
+            case Layout::Rgba:
+                *out++ = in[std::size_t(x) * 4 + 3];
+                break;
+            case Layout::Rgb:
+                *out++ = in[std::size_t(x) * 3];
+                break;
+            case Layout::Grey:
+                *out++ = in[x];
+                break;
+            case Layout::GreyAlpha:
+                *out++ = in[std::size_t(x) * 2 + 1];
+                break;
+            case Layout::Palette:
+                *out++ = rows.palette[std::size_t(in[x]) * 3];
+                break;
+            case Layout::None:
+                *out++ = 0;
+                break;
             }
         }
     }

@@ -62,7 +62,10 @@ int distance(uint32_t a, uint32_t b)
 class ImageLoaderTest : public ::testing::Test
 {
 protected:
-    std::string write(const std::string& name, const std::string& bytes) { return m_folder.write(name, bytes); }
+    std::string write(const std::string& name, const std::string& bytes)
+    {
+        return m_folder.write(name, bytes);
+    }
 
     TempFolder m_folder;
 };
@@ -82,11 +85,15 @@ TEST_F(ImageLoaderTest, DecodesEachPngLayoutIntoArgb)
         {"rgb", PNG_COLOR_TYPE_RGB, {10, 20, 30, 1, 2, 3}, {0xFF0A141Eu, 0xFF010203u}},
         {"grey", PNG_COLOR_TYPE_GRAY, {0, 200}, {0xFF000000u, 0xFFC8C8C8u}},
         {"greyAlpha", PNG_COLOR_TYPE_GRAY_ALPHA, {90, 16, 255, 0}, {0x105A5A5Au, 0x00FFFFFFu}},
-        {"rgba16", PNG_COLOR_TYPE_RGB_ALPHA, {10, 0, 20, 0, 30, 0, 40, 0, 250, 0, 128, 0, 0, 0, 255, 255},
-         {0x280A141Eu, 0xFFFA8000u}, 16},
+        {"rgba16",
+         PNG_COLOR_TYPE_RGB_ALPHA,
+         {10, 0, 20, 0, 30, 0, 40, 0, 250, 0, 128, 0, 0, 0, 255, 255},
+         {0x280A141Eu, 0xFFFA8000u},
+         16},
     };
     for (const Case& c : cases) {
-        const std::string path = write(std::string(c.name) + ".png", encodePng(2, 1, c.colorType, c.samples, {}, {}, c.bitDepth));
+        const std::string path =
+            write(std::string(c.name) + ".png", encodePng(2, 1, c.colorType, c.samples, {}, {}, c.bitDepth));
         EXPECT_EQ(decodePixels(path), c.expected) << c.name;
     }
 }
@@ -106,7 +113,8 @@ TEST_F(ImageLoaderTest, DecodesJpegColourAndGrey)
     for (int y = 0; y < 8; ++y)
         for (int x = 0; x < 16; ++x) {
             const bool left = x < 8;
-            rgb.insert(rgb.end(), {uint8_t(left ? 200 : 20), uint8_t(left ? 40 : 180), uint8_t(left ? 60 : 90)});
+            rgb.insert(rgb.end(),
+                       {uint8_t(left ? 200 : 20), uint8_t(left ? 40 : 180), uint8_t(left ? 60 : 90)});
             grey.push_back(left ? 30 : 220);
         }
     const auto colour = decodePixels(write("c.jpg", encodeJpeg(16, 8, 3, rgb)));

@@ -51,10 +51,8 @@ TEST_F(MaskTest, ThresholdsDecideWhichValuesCount)
         std::vector<bool> set;
     };
     const Case cases[] = {
-        {0.0f, {true, true, true, true, true}},
-        {0.5f, {false, false, true, true, true}}, // 0.5 is 128
-        {1.0f, {false, false, false, false, true}},
-        {-3.0f, {true, true, true, true, true}},
+        {0.0f, {true, true, true, true, true}},     {0.5f, {false, false, true, true, true}}, // 0.5 is 128
+        {1.0f, {false, false, false, false, true}}, {-3.0f, {true, true, true, true, true}},
         {7.0f, {false, false, false, false, true}},
     };
     for (const Case& c : cases) {
@@ -84,7 +82,8 @@ TEST_F(MaskTest, AlphaMasksKeepOneByteFromTheRightChannel)
         Mask mask(m_folder.write(c.name, c.png), Mask::AlphaMask);
         ASSERT_EQ(mask.load(0.5f), -1) << c.name;
         ASSERT_EQ(mask.getDataSize(), c.expected.size()) << c.name;
-        EXPECT_EQ(std::vector<uint8_t>(mask.getData(), mask.getData() + mask.getDataSize()), c.expected) << c.name;
+        EXPECT_EQ(std::vector<uint8_t>(mask.getData(), mask.getData() + mask.getDataSize()), c.expected)
+            << c.name;
     }
 }
 

@@ -14,17 +14,20 @@ namespace {
 
 template <typename T> void registerDefault(ObjectFactory& factory, const char* name)
 {
-    factory.registerSharedFactory(name, std::make_shared<ResourceFactory<T>>([] { return std::make_shared<T>(); }));
+    factory.registerSharedFactory(name,
+                                  std::make_shared<ResourceFactory<T>>([] { return std::make_shared<T>(); }));
 }
 
 } // namespace
 
 void registerRendererResourceFactories(ObjectFactory& factory, const std::shared_ptr<Renderer>& renderer)
 {
-    factory.registerSharedFactory("Image", std::make_shared<ResourceFactory<ResourceImage>>(
-                                               [renderer] { return std::make_shared<ResourceImage>(renderer); }));
-    factory.registerSharedFactory("Shader", std::make_shared<ResourceFactory<ResourceShader>>(
-                                                [renderer] { return std::make_shared<ResourceShader>(renderer); }));
+    factory.registerSharedFactory("Image", std::make_shared<ResourceFactory<ResourceImage>>([renderer] {
+                                      return std::make_shared<ResourceImage>(renderer);
+                                  }));
+    factory.registerSharedFactory("Shader", std::make_shared<ResourceFactory<ResourceShader>>([renderer] {
+                                      return std::make_shared<ResourceShader>(renderer);
+                                  }));
 }
 
 void registerResourceFactories(ObjectFactory& factory)

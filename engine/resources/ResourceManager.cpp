@@ -41,7 +41,8 @@ void storeEngineEntry(LuaState& state, const char* name)
 }
 
 // The typed content of a resource; empty for another type.
-template <typename T> auto contentOf(const std::shared_ptr<ResourceObject>& resource)
+template <typename T>
+auto contentOf(const std::shared_ptr<ResourceObject>& resource)
     -> decltype(std::declval<T&>().lockResourceContent())
 {
     auto* typed = dynamic_cast<T*>(resource.get());

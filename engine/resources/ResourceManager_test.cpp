@@ -35,8 +35,8 @@ using Ovra::testing::TempFolder;
 class QueueingManager : public ResourceManager
 {
 public:
-    using ResourceManager::ResourceManager;
     using ResourceManager::queueSection;
+    using ResourceManager::ResourceManager;
 };
 
 class ResourceManagerTest : public Testing::LuaFixture
@@ -97,9 +97,9 @@ TEST_F(ResourceManagerTest, ReferencesSplitAtTheFirstColon)
         std::shared_ptr<ResourceImage> expected;
     };
     const Case cases[] = {
-        {"BG_MAIN:menu", menu}, {"BG_MAIN:menu:x", odd}, {"BG_GAME:menu", nullptr}, {"BG_GAME", game},
-        {"BG_GAME:game", game}, {"bg_game", nullptr},    {"BG_MAIN:", nullptr},     {"NOTHING", nullptr},
-        {":menu", nullptr},
+        {"BG_MAIN:menu", menu}, {"BG_MAIN:menu:x", odd}, {"BG_GAME:menu", nullptr},
+        {"BG_GAME", game},      {"BG_GAME:game", game},  {"bg_game", nullptr},
+        {"BG_MAIN:", nullptr},  {"NOTHING", nullptr},    {":menu", nullptr},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(m_manager->findResource(c.reference), c.expected) << c.reference;

@@ -60,7 +60,8 @@ utf8string ResourceObject::getStatusText() const
     if (m_loaded)
         text += " Loaded.";
     if (m_status != StatusNone)
-        text += utf8string(" Error: ") + statusCodeText(m_status) + " [" + std::to_string(m_status).c_str() + "]";
+        text +=
+            utf8string(" Error: ") + statusCodeText(m_status) + " [" + std::to_string(m_status).c_str() + "]";
     return text;
 }
 

@@ -3,6 +3,8 @@
 
 #include "app/Application.h"
 #include "app/ArchiveTestSupport.h"
+#include "lua/LuaClass.h"
+#include "lua/ObjectFactory.h"
 #include "media/ParticleLibrary.h"
 #include "media/Sound.h"
 #include "media/SoundStream.h"
@@ -12,6 +14,7 @@
 #include "render/Shader.h"
 #include "resources/ImageLoader.h"
 #include "resources/Mask.h"
+#include "resources/ResourceFactories.h"
 #include "resources/ResourceImage.h"
 #include "resources/ResourceManager.h"
 #include "resources/ResourceMask.h"
@@ -19,12 +22,9 @@
 #include "resources/ResourceShader.h"
 #include "resources/ResourceSound.h"
 #include "resources/ResourceStream.h"
-#include "testing/ImageFixtures.h"
 #include "testing/ClassBridgeTesting.h"
+#include "testing/ImageFixtures.h"
 #include "testing/LuaTesting.h"
-#include "lua/LuaClass.h"
-#include "lua/ObjectFactory.h"
-#include "resources/ResourceFactories.h"
 
 #include <gtest/gtest.h>
 
@@ -75,9 +75,15 @@ protected:
 
 TEST_F(ResourceTypesTest, StatusTextsNameTheFileTheLoadAndTheError)
 {
-    const char* const texts[] = {"None.", "Unspecified.", "Out of memory.", "Prerequisites not fulfilled.",
-                                 "File not found.", "Filename is empty.", "Invalid format.",
-                                 "A sub-resource didn't load.", "The file or the dimensions is too big."};
+    const char* const texts[] = {"None.",
+                                 "Unspecified.",
+                                 "Out of memory.",
+                                 "Prerequisites not fulfilled.",
+                                 "File not found.",
+                                 "Filename is empty.",
+                                 "Invalid format.",
+                                 "A sub-resource didn't load.",
+                                 "The file or the dimensions is too big."};
     for (int code = -1; code <= 7; ++code)
         EXPECT_STREQ(ResourceObject::statusCodeText(code), texts[code + 1]);
     EXPECT_STREQ(ResourceObject::statusCodeText(8), "Unknown.");
@@ -155,7 +161,22 @@ TEST_F(ResourceTypesTest, ImageLoadsIntoTextureDataAndLaysOutItsFrames)
     EXPECT_EQ(data->getPixels()[1], 0x07040506u); // R 4, G 5, B 6, A 7
     data->unlock();
     EXPECT_FALSE(image.getDecoder()); // dropped once copied
-    EXPECT_NE(image.toString().bytes().find("\"chef.png\" Loaded. 4x4"), std::string::npos) << image.toString();
+    EXPECT_NE(image.toString().bytes().find("\"chef.png\" Loaded. 4x4"), std::string::npos)
+        << image.toString();
+}
+
+TEST_F(ResourceTypesTest, ImageMadeWithoutAnEntryStacksItsFramesInOneColumn)
+{
+    writePng("stack.png", 4, 12);
+    ResourceImage image("stack.png", m_renderer, 3);
+    image.load(nullptr);
+    ASSERT_TRUE(image.lockResourceContent());
+    ASSERT_EQ(image.lockResourceContent()->getFrameCount(), 3);
+    const RectI& last = image.lockResourceContent()->getFrame(2)->getRect();
+    EXPECT_EQ(last.x, 0);
+    EXPECT_EQ(last.y, 8);
+    EXPECT_EQ(last.width, 4);
+    EXPECT_EQ(last.height, 4);
 }
 
 TEST_F(ResourceTypesTest, ImageFailuresSetTheirStatus)
@@ -200,7 +221,8 @@ TEST_F(ResourceTypesTest, ImagesOfOneFileShareTheirTextureData)
     ASSERT_TRUE(second.lockResourceContent());
     EXPECT_EQ(m_renderer->getImageDataCount(), 1);
     EXPECT_NE(first.lockResourceContent(), second.lockResourceContent());
-    EXPECT_EQ(first.lockResourceContent()->getFrame(0)->getData(), second.lockResourceContent()->getFrame(0)->getData());
+    EXPECT_EQ(first.lockResourceContent()->getFrame(0)->getData(),
+              second.lockResourceContent()->getFrame(0)->getData());
     EXPECT_EQ(second.lockResourceContent()->getFrameCount(), 2);
 }
 
@@ -363,7 +385,8 @@ TEST_F(ResourceFactoryTest, FactoriesCreateEachTypeFromItsEntry)
         EXPECT_TRUE(hasLuaClass(c.luaClass, m_state.get())) << c.luaClass;
     }
     EXPECT_TRUE(hasLuaClass("ResourceObject", m_state.get()));
-    auto mask = std::dynamic_pointer_cast<ResourceMask>(factory.createShared(eval("{ class = 'Mask', alphaMask = 'a.png', bitMask = 'b.png' }")));
+    auto mask = std::dynamic_pointer_cast<ResourceMask>(
+        factory.createShared(eval("{ class = 'Mask', alphaMask = 'a.png', bitMask = 'b.png' }")));
     ASSERT_TRUE(mask);
     EXPECT_EQ(mask->getFile(), "b.png");
     EXPECT_EQ(mask->getMaskKind(), Mask::BitMask);

@@ -17,7 +17,8 @@ void ResourceParticle::load(ResourceManager* /*manager*/)
         setLoaded();
         return;
     }
-    std::shared_ptr<ParticleManager> particles = theApplication ? theApplication->getParticleManager() : nullptr;
+    std::shared_ptr<ParticleManager> particles =
+        theApplication ? theApplication->getParticleManager() : nullptr;
     m_library = std::make_shared<ParticleLibrary>(std::move(particles));
     m_weakLibrary = m_library;
     if (m_library->load(resolvePath(getFile())) < 0)

@@ -62,7 +62,8 @@ std::string encodePng(int width, int height, int colorType, const std::vector<ui
     return out;
 }
 
-std::string encodeJpeg(int width, int height, int components, const std::vector<uint8_t>& samples, int quality)
+std::string encodeJpeg(int width, int height, int components, const std::vector<uint8_t>& samples,
+                       int quality)
 {
     jpeg_compress_struct info{};
     jpeg_error_mgr errors{};

@@ -15,8 +15,8 @@ struct PaletteEntry
 // samples: row by row, as many bytes per pixel as the colour type has (palette: indices).
 // colorType is libpng's (PNG_COLOR_TYPE_...); bitDepth 8 or 16 (16: big-endian pairs).
 std::string encodePng(int width, int height, int colorType, const std::vector<uint8_t>& samples,
-                      const std::vector<PaletteEntry>& palette = {}, const std::vector<uint8_t>& transparency = {},
-                      int bitDepth = 8);
+                      const std::vector<PaletteEntry>& palette = {},
+                      const std::vector<uint8_t>& transparency = {}, int bitDepth = 8);
 
 // components 3 (RGB) or 1 (grey); quality 1 to 100.
 std::string encodeJpeg(int width, int height, int components, const std::vector<uint8_t>& samples,
