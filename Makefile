@@ -4,7 +4,7 @@ BUILD_TYPE ?= RelWithDebInfo
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: all setup configure build test run bench asan clean
+.PHONY: all setup configure build test run bench asan test-sanitize fuzz clean
 
 all: build
 
@@ -27,8 +27,22 @@ bench: build
 	@for b in $(BUILD_DIR)/bench/*_bench; do echo "== $$b"; $$b --benchmark_min_time=0.2 || exit 1; done
 
 # The same tests under AddressSanitizer and UndefinedBehaviorSanitizer, in a tree of their own.
-asan:
+test-sanitize:
 	@$(MAKE) --no-print-directory test BUILD_DIR=build-asan BUILD_TYPE=Debug CMAKE_FLAGS=-DOVRA_SANITIZE=ON
+asan: test-sanitize
+
+# Builds the libFuzzer targets with clang and runs each for FUZZ_SECONDS (new finds go to
+# build-fuzz/findings; add the ones that failed to fuzz/corpus/<target>/).
+FUZZ_SECONDS ?= 60
+fuzz: setup
+	@CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DOVRA_FUZZ=ON >/dev/null
+	@cmake --build build-fuzz --target fuzzers -j $(JOBS)
+	@for f in build-fuzz/fuzz/*_fuzz; do \
+		name=$$(basename $$f); mkdir -p build-fuzz/findings/$$name build-fuzz/work/$$name; \
+		echo "== $$name"; \
+		$$f -max_total_time=$(FUZZ_SECONDS) -rss_limit_mb=2048 -artifact_prefix=build-fuzz/findings/$$name/ \
+			build-fuzz/work/$$name fuzz/corpus/$$name 2>&1 | tail -3 || exit 1; \
+	done
 
 clean:
-	@rm -rf $(BUILD_DIR) build-asan
+	@rm -rf $(BUILD_DIR) build-asan build-fuzz

@@ -12,9 +12,17 @@ return {
         { id = "content", path = "%w/content%L.dat" },
     } },
     { name = "Random" },
+    { name = "GameTree" },
     { name = "Lua", files = {
         { file = "texts.lua" },
     } },
+    { name = "SettingsManager" },
+    { name = "HighscoreManager", version = "1" },
+    { name = "PlayerManager", version = "1" },
+    -- Full screen as the settings say; always when the desktop is no larger than the game.
+    { name = "GameWindow", width = 1024, height = 768, fullScreenAllowed = true, fullScreen = false },
+    { name = "InputHandler" },
+    { name = "Renderer" },
     -- Resources load when first asked for; the lists name them by section.
     { name = "ResourceManager", files = {} },
     { name = "TaskManager", maxFps = 60 },

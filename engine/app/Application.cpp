@@ -4,8 +4,16 @@
 
 #include "app/DataManager.h"
 #include "app/FileSystem.h"
+#include "app/GameSettings.h"
+#include "app/GameWindow.h"
+#include "app/HighScoreManager.h"
+#include "app/InputHandler.h"
+#include "app/InputMessages.h"
+#include "app/PlayerManager.h"
 #include "app/ScriptLoading.h"
+#include "app/TaskManager.h"
 #include "core/Assert.h"
+#include "core/Clock.h"
 #include "core/DebugLog.h"
 #include "core/Formatting.h"
 #include "core/Random.h"
@@ -18,6 +26,8 @@
 #include "render/Renderer.h"
 #include "resources/ResourceFactories.h"
 #include "resources/ResourceManager.h"
+#include "render/iRenderWindow.h"
+#include "scene/GameNode.h"
 
 #include <chrono>
 #include <cstdlib>
@@ -100,8 +110,10 @@ LuaTableRef Application::getGlobal(const char* name)
 
 void Application::registerFactories()
 {
-    if (m_objectFactory)
-        registerResourceFactories(*m_objectFactory);
+    if (!m_objectFactory)
+        return;
+    m_objectFactory->registerFactory("GameNode", std::make_shared<GameNode::_Factory>());
+    registerResourceFactories(*m_objectFactory);
 }
 
 void Application::findDataFolder()
@@ -179,22 +191,55 @@ bool Application::loadManifest()
         if (!m_running)
             break;
     }
+    if (m_startCursor.active)
+        m_startCursor.popIfPushed(m_window.get());
     return true;
+}
+
+iRenderWindow* Application::getRenderWindow()
+{
+    return dynamic_cast<iRenderWindow*>(m_window.get());
 }
 
 void Application::pumpMessages()
 {
-    // Without a window there are no pending window messages to handle.
+    if (m_window)
+        m_window->pumpEvents();
+    // Command lines of second starts arrive as the window's message 1028.
+    m_instanceGuard.poll([this](const utf8string& commandLine) {
+        if (m_window)
+            m_window->onSecondInstance(commandLine);
+        else
+            send(Message(MsgSecondInstance, std::make_shared<TemplateMessageData<utf8string>>(commandLine)));
+    });
 }
 
 void Application::connectComponents()
 {
+    if (m_inputHandler) {
+        if (m_taskManager)
+            m_taskManager->addTask(m_inputHandler);
+        addListener(m_inputHandler.get());
+    }
+    // The render task and the sound manager come between these two.
+    addUpdateTask();
+    addPurgeTask();
+    if (m_taskManager && m_playerManager)
+        m_taskManager->addTask(m_playerManager);
     if (m_renderer)
         addListener(m_renderer.get());
+    if (m_settings) {
+        if (m_window)
+            m_window->setCustomCursorsEnabled(m_settings->useCustomCursors());
+        addListener(m_settings.get());
+    }
     if (m_resourceManager)
         addListener(m_resourceManager.get());
     if (m_luaState && m_luaState->interpreter() && m_dataManager)
         registerTextFunctions();
+    // The window was created windowed and switches now.
+    if (m_window)
+        m_window->requestFullscreen(m_fullScreen);
     onComponentsConnected();
 }
 
@@ -207,35 +252,44 @@ void Application::mainLoop()
     }
 }
 
-bool Application::mainLoopStep()
-{
-    return false;
-}
-
 void Application::onComponentsConnected()
 {}
 
 void Application::saveState()
 {
-    // High scores, players and settings are saved here; none of them keeps state yet.
+    if (m_highScoreManager)
+        m_highScoreManager->save();
+    if (m_playerManager)
+        m_playerManager->save();
+    if (m_settings) {
+        m_settings->setShutdownCorrect(true);
+        m_settings->save();
+    }
 }
 
 void Application::shutdown()
 {
+    releaseInputHandler();
     if (m_dataManager) {
         setTextLookup({});
         m_dataManager.reset();
     }
+    m_highScoreManager.reset();
+    m_playerManager.reset();
     if (m_resourceManager) {
         m_resourceManager->stop();
         removeListener(m_resourceManager.get());
         m_resourceManager.reset();
     }
     m_objectFactory.reset();
+    releaseTasksAndTree();
     // The renderer lets go of its device objects now and is itself released last.
     if (m_renderer)
         m_renderer->shutdown();
     m_particleManager.reset();
+    // Its destructor leaves the listener list.
+    m_settings.reset();
+    releaseWindow();
 
     if (m_luaState) {
         LuaHost& host = luaHost();

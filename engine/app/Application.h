@@ -5,10 +5,13 @@
 
 #include "app/ArchiveFile.h"
 #include "app/ArchiveManager.h"
-#include "platform/SingleInstance.h"
+#include "app/CursorRequest.h"
+#include "core/Clock.h"
 #include "core/MessageSender.h"
+#include "core/SmartPtr.h"
 #include "core/utf8string.h"
 #include "lua/LuaVar.h"
+#include "platform/SingleInstance.h"
 
 #include <cstdint>
 #include <functional>
@@ -17,12 +20,22 @@
 namespace Ovra {
 
 class DataManager;
+class GameWindow;
+class CheatManager;
+class InputHandler;
+class GameTree;
+class GameSettings;
+class HighScoreManager;
+class PlayerManager;
 class LuaState;
 class ObjectFactory;
 class ParticleManager;
 class Renderer;
 class ResourceManager;
 class iRenderWindow;
+class TaskManager;
+class TaskPurge;
+class TaskTickUpdate;
 
 class Application : public ArchiveManager, public MessageSender
 {
@@ -56,9 +69,22 @@ public:
     const std::shared_ptr<LuaState>& getLuaState() const { return m_luaState; }
     const std::shared_ptr<ObjectFactory>& getObjectFactory() const { return m_objectFactory; }
     const std::shared_ptr<DataManager>& getDataManager() const { return m_dataManager; }
+    const std::shared_ptr<GameWindow>& getWindow() const { return m_window; }
+    const std::shared_ptr<InputHandler>& getInputHandler() const { return m_inputHandler; }
+    const std::shared_ptr<CheatManager>& getCheatManager() const { return m_cheatManager; }
+    const std::shared_ptr<GameSettings>& getSettings() const { return m_settings; }
+    const std::shared_ptr<PlayerManager>& getPlayerManager() const { return m_playerManager; }
+    const std::shared_ptr<HighScoreManager>& getHighScoreManager() const { return m_highScoreManager; }
     const std::shared_ptr<Renderer>& getRenderer() const { return m_renderer; }
     const std::shared_ptr<ResourceManager>& getResourceManager() const { return m_resourceManager; }
     const std::shared_ptr<ParticleManager>& getParticleManager() const { return m_particleManager; }
+    const SmartPtr<GameTree>& getGameTree() const { return m_gameTree; }
+    const std::shared_ptr<TaskManager>& getTaskManager() const { return m_taskManager; }
+
+    // The clock of the main loop and the task manager: the steady clock unless a test sets
+    // another before the run.
+    void setClock(iClock& clock) { m_clock = &clock; }
+    iClock& getClock() const { return *m_clock; }
 
     const utf8string& getDataFolder() const { return m_dataFolder; }
     const utf8string& getManifestPath() const { return m_manifestPath; }
@@ -85,14 +111,29 @@ protected:
     virtual void shutdown();
     virtual void createDataManager(const LuaVar& description);
     virtual void createResourceManager(const LuaVar& description);
+    // Each creator makes its component and hands it to the application; the game overrides
+    // createSettings to give its own defaults.
+    virtual void createSettings(const LuaVar& description);
+    void setSettings(std::shared_ptr<GameSettings> settings) { m_settings = std::move(settings); }
+    virtual void createPlayerManager(const LuaVar& description);
+    virtual void createHighScoreManager(const LuaVar& description);
     // The filter every manifest table passes before it is used.
     virtual bool acceptComponent(const LuaVar& description);
     // What the renderer draws into: the game window's face for it, null without a window.
-    virtual iRenderWindow* getRenderWindow() { return nullptr; }
+    virtual iRenderWindow* getRenderWindow();
 
-    // One pass of the main loop; answers whether the loop goes on. Without a window and a
-    // task manager there is nothing to run, so the engine's answer is false.
+    // One pass of the main loop: a window message, a frame or an idle sleep; answers whether
+    // the loop goes on. Without a window nothing could ever end the loop, so it ends at once.
     virtual bool mainLoopStep();
+
+    // The manifest component "TaskManager" (key "maxFps").
+    virtual void createTaskManager(const LuaVar& description);
+    // The window as the main loop sees it: whether there is one, whether it can show a frame
+    // (neither minimized nor in a locked session), and handling one waiting message (false
+    // when none waits).
+    virtual bool hasWindow();
+    virtual bool isWindowUsable();
+    virtual bool dispatchOneMessage();
 
 private:
     // Milliseconds of a steady clock: the seed of the random generators without a seed.
@@ -105,6 +146,12 @@ private:
     void loadRandomEntry(const LuaVar& description);
     void loadLuaEntry(const LuaVar& description);
     void loadCheckInstanceEntry();
+    void loadCheatManagerEntry();
+    void loadGameWindowEntry(const LuaVar& description);
+    void loadInputHandlerEntry(const LuaVar& description);
+    void releaseWindow();
+    void releaseInputHandler();
+    void loadSettingsEntry(const LuaVar& description);
     void loadRendererEntry(const LuaVar& description);
     void loadResourceManagerEntry(const LuaVar& description);
     // Visits the entries of a manifest list that acceptComponent accepts.
@@ -112,14 +159,33 @@ private:
     // Fills in the hooks through which lower layers reach the application, and empties them.
     void connectLowerLayers();
     void disconnectLowerLayers();
+    // The node tree and its tasks (ApplicationMainLoop.cpp).
+    friend class ApplicationLoopHost;
+    void createGameTree(const LuaVar& description);
+    void addUpdateTask();
+    void addPurgeTask();
+    void releaseTasksAndTree();
 
     std::shared_ptr<ObjectFactory> m_objectFactory;
     std::shared_ptr<LuaState> m_luaState;
     std::shared_ptr<DataManager> m_dataManager;
+    std::shared_ptr<GameWindow> m_window;
+    std::shared_ptr<InputHandler> m_inputHandler;
+    std::shared_ptr<CheatManager> m_cheatManager;
+    // The application-starting cursor, shown from the window's creation to the manifest's end.
+    CursorRequest m_startCursor{5, nullptr};
+    std::shared_ptr<GameSettings> m_settings;
+    std::shared_ptr<PlayerManager> m_playerManager;
+    std::shared_ptr<HighScoreManager> m_highScoreManager;
     std::shared_ptr<Renderer> m_renderer;
     std::shared_ptr<ResourceManager> m_resourceManager;
     // Made by the particle kit's manifest entry; particle resources load through it.
     std::shared_ptr<ParticleManager> m_particleManager;
+    std::shared_ptr<TaskManager> m_taskManager;
+    std::shared_ptr<TaskTickUpdate> m_updateTask;
+    std::shared_ptr<TaskPurge> m_purgeTask;
+    SmartPtr<GameTree> m_gameTree;
+    iClock* m_clock = &steadyClock();
 
     // Held from the "CheckInstance" entry until the application is destroyed.
     SingleInstanceGuard m_instanceGuard;

@@ -1,17 +1,28 @@
 // The manifest's components: what each description name creates or configures.
 #include "app/Application.h"
 
+#include "app/CheatManager.h"
 #include "app/DataManager.h"
+#include "app/FileSystem.h"
+#include "app/GameSettings.h"
+#include "app/GameWindow.h"
+#include "app/GameWindowSetup.h"
+#include "app/HighScoreManager.h"
+#include "app/InputHandler.h"
+#include "app/PlayerManager.h"
 #include "app/ScriptLoading.h"
+#include "app/TaskManager.h"
 #include "core/Assert.h"
 #include "core/DebugLog.h"
 #include "core/Random.h"
 #include "lua/LuaState.h"
+#include "lua/ObjectFactory.h"
 #include "render/Renderer.h"
 #include "render/RendererChoice.h"
 #include "render/RendererSettings.h"
 #include "resources/ResourceFactories.h"
 #include "resources/ResourceManager.h"
+#include "scene/GameNode.h"
 
 #include <cstring>
 
@@ -24,10 +35,9 @@ const char* const kIgnoredComponents[] = {
     "AppStartCursor", "BetaMetrics", "DebugMenu", "ComponentMover", "Log", "PhysicsManager", "iCloud"};
 
 // Components this build cannot create; their entries are skipped with a log line.
-const char* const kUnavailableComponents[] = {
-    "GameTree",      "AnimTree",     "InputHandler",    "SceneManager", "SettingsManager", "HighscoreManager",
-    "PlayerManager", "CheatManager", "activateScene",   "TaskManager",  "HardwareCheck",
-    "GameWindow",    "SoundManager", "ParticleManager", "DataGatherer"};
+const char* const kUnavailableComponents[] = {"AnimTree",      "SceneManager", "activateScene",
+                                              "HardwareCheck", "SoundManager", "ParticleManager",
+                                              "DataGatherer"};
 
 bool isOneOf(const utf8string& name, const char* const* names, std::size_t count)
 {
@@ -35,6 +45,16 @@ bool isOneOf(const utf8string& name, const char* const* names, std::size_t count
         if (std::strcmp(name.c_str(), names[i]) == 0)
             return true;
     return false;
+}
+
+// A manifest text read if present: a string, or a number in its text form.
+bool readText(const LuaVar& description, const char* key, utf8string& out)
+{
+    const LuaVar value = description[key];
+    if (!value.isString() && !value.isNumber())
+        return false;
+    out = value.toString();
+    return true;
 }
 
 // Truncation toward zero; values a 64-bit integer cannot hold (and NaN) give 0.
@@ -52,14 +72,30 @@ void Application::loadComponent(const LuaVar& description)
     const utf8string name = LuaVar(description["name"]).toString();
     if (name == "Application")
         loadApplicationEntry(description);
+    else if (name == "GameTree")
+        createGameTree(description);
     else if (name == "Random")
         loadRandomEntry(description);
     else if (name == "ArchiveManager")
         readArchives(description);
+    else if (name == "TaskManager")
+        createTaskManager(description);
     else if (name == "Lua")
         loadLuaEntry(description);
     else if (name == "CheckInstance")
         loadCheckInstanceEntry();
+    else if (name == "GameWindow")
+        loadGameWindowEntry(description);
+    else if (name == "CheatManager")
+        loadCheatManagerEntry();
+    else if (name == "InputHandler")
+        loadInputHandlerEntry(description);
+    else if (name == "SettingsManager")
+        loadSettingsEntry(description);
+    else if (name == "HighscoreManager")
+        createHighScoreManager(description);
+    else if (name == "PlayerManager")
+        createPlayerManager(description);
     else if (name == "Renderer")
         loadRendererEntry(description);
     else if (name == "ResourceManager")
@@ -103,6 +139,49 @@ void Application::loadCheckInstanceEntry()
 {
     if (m_instanceGuard.checkOtherInstance(m_gameId, getProcessCommandLine()))
         m_running = false;
+}
+
+void Application::loadSettingsEntry(const LuaVar& description)
+{
+    createSettings(description);
+    OVRA_ASSERT_OR_RETURN(m_settings, "the SettingsManager entry made no settings");
+    m_settings->load();
+    if (m_luaState && m_luaState->interpreter())
+        m_luaState->getEngineTable()["settings"] = m_settings->getSettings();
+}
+
+void Application::createSettings(const LuaVar& /*description*/)
+{
+    m_settings = std::make_shared<GameSettings>(m_luaState.get(), m_gameId);
+}
+
+void Application::createHighScoreManager(const LuaVar& description)
+{
+    utf8string onlineName;
+    utf8string version;
+    if (m_luaState && m_luaState->interpreter()) {
+        if (!readText(description, "onlineName", onlineName))
+            m_luaState->getGlobals().readString("GAME_HIGHSCORE_NAME", onlineName);
+        if (!readText(description, "version", version))
+            m_luaState->getGlobals().readString("HIGHSCORES_VERSION", version);
+    }
+    // The entries of the tables, unless the game registered a class of its own by that name.
+    if (m_objectFactory && !LuaVar(m_objectFactory->getCppClassNames()["HighScoreEntry"]).toBool())
+        m_objectFactory->registerSharedFactory("HighScoreEntry",
+                                               std::make_shared<SharedFactoryOf<HighScoreEntry>>());
+    m_highScoreManager = std::make_shared<HighScoreManager>(m_luaState.get(), onlineName, version,
+                                                            m_objectFactory.get(), getSavedDataDir());
+    m_highScoreManager->load();
+}
+
+void Application::createPlayerManager(const LuaVar& description)
+{
+    utf8string version;
+    if (!readText(description, "version", version) && m_luaState && m_luaState->interpreter())
+        LuaVar(m_luaState->getGlobal("texts")).readString("HIGHSCORES_VERSION", version);
+    m_playerManager = std::make_shared<PlayerManager>(m_luaState.get(), version, m_objectFactory.get(),
+                                                      getSavedDataDir(), this);
+    m_playerManager->load();
 }
 
 // A renderer that cannot start tells the user why and stops the program.
@@ -188,6 +267,74 @@ void Application::loadLuaEntry(const LuaVar& description)
             continue;
         LuaVar ignored(m_luaState.get());
         runFile(*m_luaState, ignored, name, true, true);
+    }
+}
+
+void Application::loadGameWindowEntry(const LuaVar& description)
+{
+    int screenWidth = 0;
+    int screenHeight = 0;
+    getDesktopSize(screenWidth, screenHeight);
+    const bool hasLua = m_luaState && m_luaState->interpreter();
+    LuaVar texts;
+    if (hasLua)
+        texts = LuaVar(m_luaState->getGlobal("texts"));
+    std::optional<bool> settingsFullscreen;
+    if (m_settings)
+        settingsFullscreen = m_settings->isFullscreen();
+    const GameWindowSetup setup = readGameWindowSetup(description, screenWidth, screenHeight,
+                                                      settingsFullscreen, hasLua ? &texts : nullptr);
+    m_fullScreen = setup.fullScreen;
+    m_window = createGameWindow(this, setup);
+    if (!m_window) {
+        debugLog("Application", "The game window could not be created");
+    } else {
+        m_window->setCloseHandler([this] { m_running = false; });
+        m_startCursor.pushIfNotPushed(m_window.get());
+    }
+    if (hasLua) {
+        LuaVar engine = m_luaState->getEngineTable();
+        engine["screenWidth"] = LuaVar::fromInt(m_luaState.get(), setup.unitWidth);
+        engine["screenHeight"] = LuaVar::fromInt(m_luaState.get(), setup.unitHeight);
+    }
+}
+
+void Application::loadInputHandlerEntry(const LuaVar& /*description*/)
+{
+    releaseInputHandler();
+    // The tree is the application's and outlives the handler, which is released first.
+    m_inputHandler = std::make_shared<InputHandler>(m_window.get(), m_gameTree.get());
+}
+
+// The console listens to the input handler; scenes come with the scene manager, so until
+// then every cheat acts on no scene and owned cheats never run.
+void Application::loadCheatManagerEntry()
+{
+    m_cheatManager.reset();
+    m_cheatManager = std::make_shared<CheatManager>(m_inputHandler.get(), nullptr);
+}
+
+void Application::releaseInputHandler()
+{
+    // The console is registered with the handler and goes first.
+    m_cheatManager.reset();
+    if (!m_inputHandler)
+        return;
+    removeListener(m_inputHandler.get());
+    if (m_taskManager)
+        m_taskManager->removeTask(m_inputHandler);
+    m_inputHandler.reset();
+}
+
+void Application::releaseWindow()
+{
+    if (m_window) {
+        // The renderer gives up its GL context while the window it lives on still exists.
+        if (m_renderer)
+            m_renderer->detachWindow();
+        m_window->destroyWindow();
+        m_window->removeAllCustomCursors();
+        m_window.reset();
     }
 }
 

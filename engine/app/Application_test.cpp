@@ -5,20 +5,34 @@
 #include "app/ArchiveTestSupport.h"
 #include "app/DataManager.h"
 #include "app/FileSystem.h"
+#include "app/GameSettings.h"
+#include "app/GameWindow.h"
+#include "app/HighScoreManager.h"
+#include "app/InputHandler.h"
+#include "app/InputMessages.h"
+#include "app/PlayerManager.h"
+#include "app/SavedTables.h"
+#include "app/TaskManager.h"
+#include "app/iInputListener.h"
 #include "core/Assert.h"
 #include "core/DebugLog.h"
 #include "core/FileNames.h"
 #include "core/Formatting.h"
+#include "core/MessageData.h"
 #include "core/Random.h"
 #include "lua/LuaHost.h"
 #include "lua/LuaState.h"
 #include "lua/ObjectFactory.h"
+#include "platform/Registry.h"
 #include "platform/SystemInfo.h"
 #include "render/Renderer.h"
 #include "render/gl/OffscreenGLWindow.h"
 #include "resources/ResourceManager.h"
+#include "scene/GameNode.h"
+#include "testing/FakeClock.h"
 #include "testing/ScopedHeadlessPlatform.h"
 
+#include <SDL2/SDL_events.h>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -45,6 +59,19 @@ public:
     // Called for every pass of the main loop with the pass number (from 1); answers whether
     // the loop goes on.
     std::function<bool(RecordingApp&, int)> onFrame;
+
+    // A stand-in window for the main loop: absent unless a test makes one. It is usable from
+    // the given pass on and holds some messages.
+    bool windowed = false;
+    // The main loop sees the manifest's own window.
+    bool realWindow = false;
+    // Ends the main loop after this many passes; 0 for no limit.
+    int maxPasses = 0;
+    int usableFromPass = 1;
+    int pendingMessages = 0;
+
+    // The engine's own main-loop pass, for tests that look around it.
+    bool stepLoop() { return Application::mainLoopStep(); }
 
     // Runs a chunk in the application's Lua state; its first result.
     LuaVar lua(const char* code)
@@ -90,10 +117,30 @@ protected:
     {
         ++m_frames;
         m_phases.push_back("frame");
+        if (maxPasses > 0 && m_frames > maxPasses)
+            return false;
         return onFrame ? onFrame(*this, m_frames) : Application::mainLoopStep();
     }
+    bool hasWindow() override { return realWindow ? Application::hasWindow() : windowed; }
+    bool isWindowUsable() override
+    {
+        return realWindow ? Application::isWindowUsable() : m_frames >= usableFromPass;
+    }
+    bool dispatchOneMessage() override
+    {
+        if (realWindow)
+            return Application::dispatchOneMessage();
+        if (pendingMessages == 0)
+            return false;
+        --pendingMessages;
+        m_phases.push_back("message");
+        return true;
+    }
     void saveState() override { m_phases.push_back("saveState"), Application::saveState(); }
-    iRenderWindow* getRenderWindow() override { return renderWindow; }
+    iRenderWindow* getRenderWindow() override
+    {
+        return renderWindow ? renderWindow : Application::getRenderWindow();
+    }
     void shutdown() override { m_phases.push_back("shutdown"), Application::shutdown(); }
 
 private:
@@ -110,12 +157,16 @@ protected:
         if (const char* value = std::getenv("XDG_DATA_HOME"))
             m_savedDataHome = value;
         ::setenv("XDG_DATA_HOME", m_dataHome.path().c_str(), 1);
+        setRegistryRootFolder(RegistryRoot::LocalMachine, (m_dataHome / "machine").c_str());
+        setRegistryRootFolder(RegistryRoot::CurrentUser, (m_dataHome / "user").c_str());
         setDebugLogSink([this](const utf8string& entry) { m_log.push_back(entry.bytes()); });
         resetAssertIgnoredForeverForTesting();
     }
     void TearDown() override
     {
         setDebugLogSink({});
+        setRegistryRootFolder(RegistryRoot::LocalMachine, utf8string());
+        setRegistryRootFolder(RegistryRoot::CurrentUser, utf8string());
         setCurrentDir(m_savedDir);
         if (m_savedDataHome.empty())
             ::unsetenv("XDG_DATA_HOME");
@@ -368,16 +419,84 @@ TEST_F(ApplicationTest, ApplicationEntrySetsTheGameAndTheGlobals)
 
 TEST_F(ApplicationTest, ComponentNamesMatchExactly)
 {
-    writeManifest(".",
-                  "return { { name = 'HighScoreManager' }, { name = 'Whatever' }, { name = 'Log' },"
-                  "         { name = 'GameWindow', width = 800 }, { name = 'application', gameId = 'no' } }");
+    writeManifest(
+        ".", "return { { name = 'HighScoreManager' }, { name = 'Whatever' }, { name = 'Log' },"
+             "         { name = 'SoundManager', width = 800 }, { name = 'application', gameId = 'no' } }");
     utf8string gameId;
     const int status = runApp({}, [&](RecordingApp& app) { gameId = app.getGameId(); });
     EXPECT_EQ(status, 0);
     EXPECT_EQ(gameId, "<untitled>");
     // Only a component of the vocabulary that this build cannot create is mentioned.
     EXPECT_EQ(countLogged("Manifest component"), 1);
-    EXPECT_EQ(countLogged("GameWindow"), 1);
+    EXPECT_EQ(countLogged("SoundManager"), 1);
+}
+
+TEST_F(ApplicationTest, WindowFromTheManifestRunsUntilItIsClosed)
+{
+    writeManifest(".", "texts = { GAME_TITLE = 'Kitchen' }\n"
+                       "return { { name = 'Lua' }, { name = 'GameTree' }, { name = 'TaskManager' },"
+                       "         { name = 'GameWindow', width = 320, height = 240, unitWidth = 640,"
+                       "           unitHeight = 480, fullScreen = false },"
+                       "         { name = 'InputHandler' }, { name = 'Renderer' } }");
+    // Closes the window when the first key arrives through the input handler.
+    struct Closer : iInputListener
+    {
+        bool onKeyDown(const KeyboardMessageData* key) override
+        {
+            characters.push_back(key ? key->character : -1);
+            SDL_Event quit{};
+            quit.type = SDL_QUIT;
+            SDL_PushEvent(&quit);
+            return true;
+        }
+        std::vector<int> characters;
+    } closer;
+    struct CloseCounter : iMessageListener
+    {
+        int count = 0;
+        void onMessage(const Message& m) override { count += m.getId() == MsgCloseRequested ? 1 : 0; }
+    } counter;
+    Testing::FakeClock clock;
+    bool started = false;
+    bool inputBeforeUpdate = false;
+    const int status = runApp([&](RecordingApp& app) {
+        app.setClock(clock);
+        app.realWindow = true;
+        app.maxPasses = 50;
+        app.onStart = [&](RecordingApp& a) {
+            const std::shared_ptr<GameWindow>& window = a.getWindow();
+            ASSERT_NE(window, nullptr);
+            // The renderer draws into the game window.
+            ASSERT_NE(a.getRenderer(), nullptr);
+            EXPECT_TRUE(a.getRenderer()->isInitialized());
+            ASSERT_NE(a.getInputHandler(), nullptr);
+            EXPECT_EQ(a.getInputHandler()->getWindow(), window.get());
+            const auto& tasks = a.getTaskManager()->getTasks();
+            inputBeforeUpdate = tasks.size() >= 2 && tasks[0] == a.getInputHandler();
+            EXPECT_EQ(window->getTitle(), utf8string("Kitchen"));
+            EXPECT_FALSE(window->isFullscreen());
+            EXPECT_FLOAT_EQ(window->getPixelsPerUnit(), 0.5f);
+            // The starting cursor is given back once the manifest has been read.
+            EXPECT_EQ(window->getCursorRequestCount(5), 0);
+            EXPECT_EQ(a.lua("return qvf.screenWidth .. 'x' .. qvf.screenHeight").toString(), "640x480");
+            a.addListener(&counter);
+            a.getInputHandler()->addGlobalListener(&closer);
+            SDL_Event key{};
+            key.type = SDL_KEYDOWN;
+            key.key.windowID = SDL_GetWindowID(static_cast<SDL_Window*>(window->getNativeWindow()));
+            key.key.keysym.sym = SDLK_q;
+            key.key.keysym.scancode = SDL_SCANCODE_Q;
+            SDL_PushEvent(&key);
+            started = true;
+        };
+    });
+    EXPECT_EQ(status, 0);
+    EXPECT_TRUE(started);
+    EXPECT_TRUE(inputBeforeUpdate);
+    EXPECT_EQ(closer.characters, std::vector<int>{'Q'});
+    EXPECT_EQ(counter.count, 1);
+    // The key, a frame that delivers it, the close: the loop ends without reaching the guard.
+    EXPECT_LT(countPhase("frame"), 50);
 }
 
 TEST_F(ApplicationTest, RendererEntryStartsTheRendererOrStopsWithItsStatus)
@@ -410,6 +529,27 @@ TEST_F(ApplicationTest, RendererEntryStartsTheRendererOrStopsWithItsStatus)
     EXPECT_EQ(platform->getShownBoxes()[0].text, "No window handle. [3].");
     EXPECT_EQ(countPhase("start"), 0);
     EXPECT_EQ(countPhase("shutdown"), 1);
+}
+
+TEST_F(ApplicationTest, SettingsChooseFullScreenAndCustomCursors)
+{
+    // The offscreen desktop is larger than the game, so the settings decide.
+    writeData("tweak.lua", "qvf.settings.fullscreen = false\nqvf.settings.customcursors = false");
+    writeManifest(
+        ".", "return { { name = 'Application', gameId = 'WindowSettingsTest' },"
+             "         { name = 'SettingsManager' }, { name = 'Lua', files = { { file = 'tweak.lua' } } },"
+             "         { name = 'GameWindow', width = 320, height = 240, fullScreen = true } }");
+    bool fullscreen = true;
+    bool customCursors = true;
+    runApp([&](RecordingApp& app) {
+        app.onStart = [&](RecordingApp& a) {
+            ASSERT_NE(a.getWindow(), nullptr);
+            fullscreen = a.getWindow()->isFullscreen();
+            customCursors = a.getWindow()->areCustomCursorsEnabled();
+        };
+    });
+    EXPECT_FALSE(fullscreen);
+    EXPECT_FALSE(customCursors);
 }
 
 TEST_F(ApplicationTest, RandomEntrySeedsTheGlobalGenerator)
@@ -448,6 +588,57 @@ TEST_F(ApplicationTest, TextFunctionsComeWithTheConnectedComponents)
         };
     });
     EXPECT_FALSE(hasTextLookup());
+}
+
+TEST_F(ApplicationTest, SettingsPlayersAndScoresComeFromTheManifestAndAreSavedAtTheOrderlyExit)
+{
+    writeManifest(".", "return { { name = 'Application', gameId = 'Keeper' },"
+                       "         { name = 'Lua', files = { { file = 'texts.lua' } } },"
+                       "         { name = 'SettingsManager' }, { name = 'HighscoreManager' },"
+                       "         { name = 'PlayerManager' } }");
+    // The saves need the engine's table saver.
+    for (const char* script : {"engine/core.lua", "engine/serialize.lua"})
+        writeData(script, testing::readWhole(std::string(OVRA_SOURCE_DIR "/data/") + script));
+    writeData("texts.lua", "texts = { HIGHSCORES_VERSION = 'players-3' } HIGHSCORES_VERSION = 'scores-2'"
+                           " GAME_HIGHSCORE_NAME = 'keeper'");
+    utf8string scoresPath;
+    utf8string playersPath;
+    runApp(
+        [&](RecordingApp& app) {
+            app.onStart = [&](RecordingApp& self) {
+                ASSERT_NE(self.getSettings(), nullptr);
+                EXPECT_TRUE(self.lua("return qvf.settings.fullscreen == true").toBool());
+                EXPECT_FALSE(self.getSettings()->isShutdownCorrect());
+                // The window's full-screen changes reach the settings through the application.
+                self.send(Message(GameSettings::FullscreenChangedMessage,
+                                  std::make_shared<TemplateMessageData<bool>>(false)));
+                EXPECT_TRUE(self.lua("return qvf.settings.fullscreen == false").toBool());
+
+                ASSERT_NE(self.getPlayerManager(), nullptr);
+                EXPECT_EQ(self.getPlayerManager()->getVersion(), "players-3");
+                playersPath = self.getPlayerManager()->getPlayersFilePath();
+                ASSERT_NE(self.getHighScoreManager(), nullptr);
+                EXPECT_EQ(self.getHighScoreManager()->getVersion(), "scores-2");
+                EXPECT_EQ(self.getHighScoreManager()->getOnlineName(), "keeper");
+                scoresPath = self.getHighScoreManager()->getScoresFilePath();
+                EXPECT_FALSE(fileExists(scoresPath));
+            };
+        },
+        [](RecordingApp& app) {
+            EXPECT_EQ(app.getSettings(), nullptr);
+            EXPECT_EQ(app.getPlayerManager(), nullptr);
+            EXPECT_EQ(app.getHighScoreManager(), nullptr);
+        });
+    EXPECT_EQ(scoresPath.bytes().rfind(m_dataHome.path(), 0), 0u);
+    EXPECT_TRUE(fileExists(scoresPath));
+    EXPECT_TRUE(fileExists(playersPath));
+
+    // The next start finds the orderly exit recorded and the window choice kept.
+    LuaState state;
+    LuaVar stored(&state);
+    loadTableFromRegistry(stored, makeRegistryPath("Keeper"), RegistryRoot::CurrentUser);
+    EXPECT_TRUE(LuaVar(stored["shutdowncorrect"]) == true);
+    EXPECT_TRUE(LuaVar(stored["fullscreen"]) == false);
 }
 
 TEST_F(ApplicationTest, ResourceManagerEntryTakesItsListsAndDropsItsSections)
@@ -533,6 +724,85 @@ TEST_F(ApplicationTest, RunsTheBundledGame)
     EXPECT_EQ(gameId, "Cuvola");
     EXPECT_EQ(countLogged("Error"), 0);
     EXPECT_EQ(countLogged("is missing"), 0);
+}
+
+// ----- The node tree, the task manager and the main loop ----------------------------------------
+
+TEST_F(ApplicationTest, GameTreeAndTaskManagerEntriesMakeTheTreeAndTheEngineTasks)
+{
+    writeManifest(".", "return { { name = 'GameTree' }, { name = 'TaskManager', maxFps = 30 } }");
+    runApp(
+        [](RecordingApp& app) {
+            app.onStart = [](RecordingApp& self) {
+                ASSERT_TRUE(self.getGameTree());
+                EXPECT_TRUE(self.lua("return gameTree.__cpp ~= nil").toBool());
+                ASSERT_TRUE(self.getTaskManager());
+                EXPECT_EQ(self.getTaskManager()->getMinFrameInterval(), 33);
+                std::string names;
+                for (const auto& task : self.getTaskManager()->getTasks())
+                    names += task->getName().bytes() + " ";
+                EXPECT_EQ(names, "UpdateTask PurgeTask ");
+                // Scripts can make nodes by class name.
+                EXPECT_TRUE(self.lua("return qvf.getCppClassNames().GameNode == true").toBool());
+            };
+        },
+        [](RecordingApp& app) {
+            EXPECT_FALSE(app.getGameTree());
+            EXPECT_FALSE(app.getTaskManager());
+        });
+}
+
+TEST_F(ApplicationTest, MainLoopHandlesMessagesIdlesAndRunsTimedFrames)
+{
+    writeManifest(".", "return { { name = 'GameTree' }, { name = 'TaskManager', maxFps = 30 } }");
+    Testing::FakeClock clock(7000);
+    runApp([&](RecordingApp& app) {
+        app.setClock(clock);
+        app.windowed = true;
+        app.pendingMessages = 2;
+        app.usableFromPass = 5;
+        app.onStart = [](RecordingApp& self) {
+            self.lua("ticks = {}\n"
+                     "gameTree.onTick = function(self, ms)\n"
+                     "    ticks[#ticks + 1] = ms\n"
+                     "    if #ticks == 3 then qvf.exitApp() end\n"
+                     "end");
+        };
+        app.onFrame = [](RecordingApp& self, int) {
+            const bool goesOn = self.stepLoop();
+            if (!self.isRunning()) {
+                EXPECT_EQ(self.lua("return table.concat(ticks, ' ')").toString(), "80 33 33");
+            }
+            return goesOn;
+        };
+    });
+    EXPECT_EQ(countPhase("message"), 2);
+    EXPECT_EQ(countPhase("frame"), 7);
+    EXPECT_EQ(clock.sleeps, (std::vector<int64_t>{40, 40, 33, 33}));
+}
+
+TEST_F(ApplicationTest, FrameTasksRunInTheEngineOrder)
+{
+    writeManifest(".",
+                  "return { { name = 'GameTree' }, { name = 'TaskManager' }, { name = 'PlayerManager' } }");
+    std::vector<std::string> names;
+    runApp([&](RecordingApp& app) {
+        app.onStart = [&](RecordingApp& self) {
+            for (const auto& task : self.getTaskManager()->getTasks())
+                names.push_back(task->getName().bytes());
+            self.quit();
+        };
+    });
+    EXPECT_EQ(names, (std::vector<std::string>{"UpdateTask", "PurgeTask", "PlayerManager"}));
+}
+
+TEST_F(ApplicationTest, MainLoopWithoutAWindowEndsAtOnce)
+{
+    writeManifest(".", "return { { name = 'GameTree' }, { name = 'TaskManager' } }");
+    Testing::FakeClock clock;
+    runApp([&](RecordingApp& app) { app.setClock(clock); });
+    EXPECT_EQ(countPhase("frame"), 1);
+    EXPECT_TRUE(clock.sleeps.empty());
 }
 
 } // namespace

@@ -1,8 +1,10 @@
-// DataManager: the text lookup over the scripts' global "texts".
+// DataManager: objects from the scripts' description tables and the text lookup over the
+// global "texts".
 #include "app/DataManager.h"
 
 #include "lua/LuaState.h"
 #include "lua/LuaVar.h"
+#include "lua/ObjectFactory.h"
 
 namespace Ovra {
 
@@ -36,6 +38,22 @@ bool DataManager::hasText(const utf8string& key) const
 {
     utf8string ignored;
     return lookupText(key, ignored);
+}
+
+SmartPtr<iRefCountImpl> DataManager::createFromTable(const char* tableName, const utf8string& name) const
+{
+    if (!m_factory || !m_state || !m_state->interpreter())
+        return nullptr;
+    const LuaVar table = m_state->getGlobal(tableName);
+    const LuaVar desc = table.isTable() ? LuaVar(table[name]) : LuaVar();
+    if (!desc.isTable())
+        return nullptr;
+    return m_factory->create(desc);
+}
+
+SmartPtr<iRefCountImpl> DataManager::createFromBlueprint(const utf8string& name) const
+{
+    return createFromTable("blueprints", name);
 }
 
 } // namespace Ovra

@@ -1,8 +1,11 @@
-// DataManager: native access to the data tables the game's scripts define as Lua globals;
-// for now the texts of the user interface, with their per-platform variants.
+// DataManager: native access to the data tables the game's scripts define as Lua globals:
+// object descriptions (blueprints, and dialogs and scenes once those classes exist) and the
+// texts of the user interface, with their per-platform variants.
 #pragma once
 
 #include "core/Interface.h"
+#include "core/RefCountable.h"
+#include "core/SmartPtr.h"
 #include "core/utf8string.h"
 
 namespace Ovra {
@@ -23,6 +26,16 @@ public:
     // Both at once: answers whether there is a text and, when there is, fills text.
     bool lookupText(const utf8string& key, utf8string& text) const;
 
+    // The object the table blueprints[name] describes (its "class" chooses the class); empty
+    // when the entry is not a table. The global is read at each call.
+    SmartPtr<iRefCountImpl> createFromBlueprint(const utf8string& name) const;
+    // The same over the global table tableName, for a wanted class: an object of another
+    // class is released and the result is empty (the dialogs and scenes tables).
+    template <typename T> SmartPtr<T> createFrom(const char* tableName, const utf8string& name) const
+    {
+        return createFromTable(tableName, name).template dynamicCast<T>();
+    }
+
     // The tag of the text variants this program uses.
     static const char* platformTag() { return "WIN"; }
 
@@ -30,6 +43,8 @@ public:
     LuaState* getState() const { return m_state; }
 
 private:
+    SmartPtr<iRefCountImpl> createFromTable(const char* tableName, const utf8string& name) const;
+
     ObjectFactory* m_factory;
     LuaState* m_state;
 };

@@ -12,6 +12,7 @@
 
 #include <atomic>
 #include <cstring>
+#include <string>
 
 namespace Ovra {
 
@@ -103,10 +104,15 @@ bool PropertyStore::parse(const char* text)
 {
     if (text == nullptr)
         return false;
+    // The parser skips a UTF-8 sequence by its lead byte's length, so a lead byte just before
+    // the end makes it step over the terminating zero and read on: parse a copy that ends in a
+    // run of zero bytes wider than any such step.
+    std::string padded(text);
+    padded.append(16, '\0');
     // A process-wide switch of the parser, so it is set before every parse.
     TiXmlBase::SetCondenseWhiteSpace(m_condenseWhiteSpace);
     TiXmlDocument document;
-    document.Parse(text, nullptr, TIXML_DEFAULT_ENCODING);
+    document.Parse(padded.c_str(), nullptr, TIXML_DEFAULT_ENCODING);
     if (document.Error())
         return false;
     for (const TiXmlElement* element = document.FirstChildElement(); element != nullptr;

@@ -104,11 +104,12 @@ TEST(WeakRef, YieldsNullAfterTheLastStrongReferenceDrops)
     EXPECT_EQ(destroyed, 1);
     EXPECT_FALSE(weak.lock());
     EXPECT_EQ(weak.get(), nullptr);
-    // A copy of a dead reference is empty; the block is freed by the last holder
-    // (checked by the leak checkers that run the tests).
+    // A copy of a dead reference shares the dead block and still names the object; the
+    // block is freed by the last holder (checked by the leak checkers that run the tests).
     WeakRef<Counted> copy(weak);
     EXPECT_FALSE(copy.lock());
     weak.reset();
+    EXPECT_FALSE(copy.lock());
 }
 
 TEST(WeakRef, LivenessBlockIsMadeOnlyOnRequestAndCountsItsHolders)
@@ -127,6 +128,43 @@ TEST(WeakRef, LivenessBlockIsMadeOnlyOnRequestAndCountsItsHolders)
     EXPECT_EQ(block->count, 3);
     second.reset();
     EXPECT_EQ(block->count, 2);
+}
+
+TEST(WeakRef, CopiesShareTheBlockAndCompareByIdentityAfterDeath)
+{
+    SmartPtr<Counted> strong(new Counted);
+    Counted* raw = strong.get();
+    LivenessBlock* block = strong->getWeakCount();
+    WeakRef<Counted> first(strong);
+    WeakRef<Counted> second;
+    second = first;
+    EXPECT_EQ(block->count, 3); // the object and two references
+
+    strong.reset();
+    EXPECT_TRUE(block->dead);
+    EXPECT_EQ(block->count, 2);
+    EXPECT_FALSE(first.lock());
+    EXPECT_FALSE(second.lock());
+    EXPECT_TRUE(first == raw);
+    WeakRef<Counted> third(second);
+    EXPECT_EQ(block->count, 3);
+    EXPECT_TRUE(third.refersTo(raw));
+}
+
+TEST(WeakRef, LockingDuringDestructionYieldsNull)
+{
+    struct Watched : Counted
+    {
+        explicit Watched(bool* lockedInDestructor) : m_locked(lockedInDestructor) {}
+        ~Watched() override { *m_locked = static_cast<bool>(self.lock()); }
+        WeakRef<Counted> self;
+        bool* m_locked;
+    };
+    bool locked = true;
+    auto* watched = new Watched(&locked);
+    watched->self = watched;
+    SmartPtr<Counted>(watched).reset(); // the count is 0 while the destructor runs
+    EXPECT_FALSE(locked);
 }
 
 TEST(WeakRef, UnownedLiveObjectCannotBeLocked)

@@ -8,25 +8,33 @@
 
 namespace Ovra {
 
-template <typename T>
-class WeakRef
+template <typename T> class WeakRef
 {
 public:
     WeakRef() = default;
     WeakRef(T* object) { reset(object); }
     WeakRef(const SmartPtr<T>& object) { reset(object.get()); }
-    // A copy observes what the source locks to; a copy of a dead reference is empty.
-    WeakRef(const WeakRef& other) { reset(other.lock().get()); }
+    // A copy shares the source's object and block, dead or alive: comparing it with a node
+    // still works while that node is being destroyed.
+    WeakRef(const WeakRef& other) : m_object(other.m_object), m_block(other.m_block)
+    {
+        if (m_block)
+            ++m_block->count;
+    }
     WeakRef(WeakRef&& other) noexcept
         : m_object(std::exchange(other.m_object, nullptr)), m_block(std::exchange(other.m_block, nullptr))
-    {
-    }
+    {}
     ~WeakRef() { releaseLivenessBlock(m_block); }
 
     WeakRef& operator=(const WeakRef& other)
     {
-        if (this != &other)
-            reset(other.lock().get());
+        if (this != &other) {
+            if (other.m_block)
+                ++other.m_block->count;
+            releaseLivenessBlock(m_block);
+            m_object = other.m_object;
+            m_block = other.m_block;
+        }
         return *this;
     }
     WeakRef& operator=(WeakRef&& other) noexcept
@@ -74,6 +82,11 @@ public:
     // The raw object while it can be locked, else null.
     T* get() const { return lock().get(); }
     bool expired() const { return !lock(); }
+
+    // Identity only, whether or not the object still lives: how a node that is going away
+    // finds the references to it.
+    bool refersTo(const T* object) const { return m_object == object; }
+    bool operator==(const T* object) const { return m_object == object; }
 
 private:
     T* m_object = nullptr;

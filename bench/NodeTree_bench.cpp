@@ -1,0 +1,121 @@
+// The per-frame walks over a tree of 1,000 scriptable nodes (100 groups of 10): the update
+// walk once the probes found no script "onTick", the same walk looking "onTick" up on every
+// node as it would without the probe flag, and the draw walk into a context that records
+// nothing. The counter x_lookup is how many times slower the walk with lookups is.
+#include "lua/LuaHost.h"
+#include "lua/LuaState.h"
+#include "scene/GameNode.h"
+#include "scene/iDrawContext.h"
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <memory>
+
+namespace {
+
+using namespace Ovra;
+
+constexpr int kGroups = 100;
+constexpr int kPerGroup = 10;
+constexpr int kNodes = kGroups * (kPerGroup + 1);
+
+struct Counting : GameNode
+{
+    void tick(int ms) override { ticks += ms; }
+    static inline long ticks = 0;
+};
+
+struct Fixture
+{
+    Fixture()
+    {
+        luaHost().luaState = state.get();
+        const std::string core = std::string(OVRA_SOURCE_DIR) + "/data/engine/core.lua";
+        luaL_dofile(state->interpreter(), core.c_str());
+        lua_settop(state->interpreter(), 0);
+        GameNode::registerLuaClass(state.get());
+        root = SmartPtr<GameNode>(new Counting);
+        for (int g = 0; g < kGroups; ++g) {
+            auto* group = new Counting;
+            group->setLocation(static_cast<float>(g), 1);
+            GameNode::linkAsLastChild(group, root.get());
+            for (int i = 0; i < kPerGroup; ++i)
+                GameNode::linkAsLastChild(new Counting, group);
+        }
+        GameNode::updateNodeTree(root.get(), 16); // the probes find nothing once
+    }
+    ~Fixture()
+    {
+        root.reset();
+        luaHost().luaState = nullptr;
+    }
+    std::shared_ptr<LuaState> state = std::make_shared<LuaState>();
+    SmartPtr<GameNode> root;
+};
+
+Fixture& fixture()
+{
+    static Fixture instance;
+    return instance;
+}
+
+// The walk as it would be without the probe flag: a Lua lookup on every node every frame.
+void updateWithLookups(GameNode* node, int ms)
+{
+    if (LuaTableRef(node->getLuaObject(), "onTick").isNil())
+        node->tick(ms);
+    for (GameNode* child = node->getFirstChild(); child; child = child->getSibling())
+        updateWithLookups(child, ms);
+}
+
+double g_probeNs = 0;
+
+void BM_UpdateWalkAfterProbes(benchmark::State& bench)
+{
+    GameNode* root = fixture().root.get();
+    const auto start = std::chrono::steady_clock::now();
+    for (auto _ : bench)
+        GameNode::updateNodeTree(root, 16);
+    const std::chrono::duration<double, std::nano> spent = std::chrono::steady_clock::now() - start;
+    g_probeNs = spent.count() / static_cast<double>(bench.iterations());
+    bench.SetItemsProcessed(bench.iterations() * kNodes);
+}
+BENCHMARK(BM_UpdateWalkAfterProbes);
+
+void BM_UpdateWalkWithLookups(benchmark::State& bench)
+{
+    GameNode* root = fixture().root.get();
+    const auto start = std::chrono::steady_clock::now();
+    for (auto _ : bench)
+        updateWithLookups(root, 16);
+    const std::chrono::duration<double, std::nano> spent = std::chrono::steady_clock::now() - start;
+    const double ns = spent.count() / static_cast<double>(bench.iterations());
+    bench.SetItemsProcessed(bench.iterations() * kNodes);
+    if (g_probeNs > 0)
+        bench.counters["x_lookup"] = ns / g_probeNs;
+}
+BENCHMARK(BM_UpdateWalkWithLookups);
+
+struct NullContext : iDrawContext
+{
+    Graphics* getGraphics() override { return nullptr; }
+    void pushClip(const ClipShape&) override {}
+    void popClip() override {}
+    void pushTransform(const Matrix3x3& m) override { benchmark::DoNotOptimize(m.m2); }
+    void popTransform() override {}
+    bool beginFrame() override { return true; }
+    bool endFrame() override { return true; }
+};
+
+void BM_DrawWalk(benchmark::State& bench)
+{
+    GameNode* root = fixture().root.get();
+    NullContext context;
+    for (auto _ : bench)
+        GameNode::drawNodeTree(root, context);
+    bench.SetItemsProcessed(bench.iterations() * kNodes);
+}
+BENCHMARK(BM_DrawWalk);
+
+} // namespace

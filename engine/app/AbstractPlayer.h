@@ -1,0 +1,47 @@
+// AbstractPlayer: the base of the game's player profiles: a name, a revision that grows with
+// every change another copy of the players file must not undo, and the checkpoints reached.
+#pragma once
+
+#include "core/Interface.h"
+#include "core/OvVector.h"
+#include "core/utf8string.h"
+#include "lua/LuaObject.h"
+
+namespace Ovra {
+
+class AbstractPlayer : public BaseObject, public LuaObject
+{
+public:
+    // Revision 1, no checkpoints.
+    explicit AbstractPlayer(const utf8string& name = utf8string());
+    ~AbstractPlayer() override;
+
+    // Writes "_name", "_rev" and "_checkpointReached" into the table. A derived class calls
+    // this first, then writes its own fields and "class", the name its factory is known by.
+    virtual void save(LuaVar& table) const;
+    // Takes the larger revision and every checkpoint of the other that this one lacks; the
+    // name stays. A derived class calls this first.
+    virtual void merge(const AbstractPlayer& other);
+    // Told when the profile becomes (true) or stops being (false) the current one.
+    virtual void setCurrent(bool current);
+
+    // The base setup, then "_name" (a string), "_rev" (a number) and the texts of
+    // "_checkpointReached" 1 .. its length.
+    void setup(const LuaVar& desc) override;
+
+    const utf8string& getName() const { return m_name; }
+    int getRevision() const { return m_revision; }
+    void setRevision(int revision) { m_revision = revision; }
+    const OvVector<utf8string>& getCheckpointsReached() const { return m_checkpointsReached; }
+    void addCheckpointReached(const utf8string& checkpoint) { m_checkpointsReached.pushBack(checkpoint); }
+
+    // "AbstractPlayer" on "LuaObject", with the read-only property name.
+    static void registerLuaClass(LuaState* state);
+
+private:
+    utf8string m_name;
+    int m_revision = 1;
+    OvVector<utf8string> m_checkpointsReached;
+};
+
+} // namespace Ovra

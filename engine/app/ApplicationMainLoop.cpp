@@ -1,0 +1,87 @@
+// The application's node tree, its task manager with the engine tasks, and the main loop.
+#include "app/Application.h"
+
+#include "app/GameWindow.h"
+#include "app/MainLoop.h"
+#include "app/TaskManager.h"
+#include "core/Clock.h"
+#include "lua/LuaState.h"
+#include "scene/GameNode.h"
+#include "scene/TaskPurge.h"
+#include "scene/TaskTickUpdate.h"
+
+namespace Ovra {
+
+// The application as the main loop sees it.
+class ApplicationLoopHost : public iMainLoopHost
+{
+public:
+    explicit ApplicationLoopHost(Application& app) : m_app(app) {}
+    bool isRunning() override { return m_app.m_running; }
+    bool handleOneMessage() override { return m_app.dispatchOneMessage(); }
+    bool isWindowUsable() override { return m_app.hasWindow() && m_app.isWindowUsable(); }
+    TaskManager* getTaskManager() override { return m_app.m_taskManager.get(); }
+
+private:
+    Application& m_app;
+};
+
+void Application::createGameTree(const LuaVar& /*description*/)
+{
+    m_gameTree = SmartPtr<GameTree>(new GameTree(m_luaState.get()));
+}
+
+void Application::createTaskManager(const LuaVar& description)
+{
+    m_taskManager = createTaskManagerFromDescription(description, *m_clock);
+}
+
+void Application::addUpdateTask()
+{
+    // The update task exists with or without a task manager to run it.
+    m_updateTask = std::make_shared<TaskTickUpdate>(SmartPtr<GameNode>(m_gameTree.get()), nullptr);
+    if (m_taskManager)
+        m_taskManager->addTask(m_updateTask);
+}
+
+void Application::addPurgeTask()
+{
+    if (!m_taskManager)
+        return;
+    m_purgeTask = std::make_shared<TaskPurge>(SmartPtr<GameNode>(m_gameTree.get()), nullptr, nullptr);
+    m_taskManager->addTask(m_purgeTask);
+}
+
+void Application::releaseTasksAndTree()
+{
+    m_taskManager.reset();
+    m_updateTask.reset();
+    m_purgeTask.reset();
+    m_gameTree.reset();
+}
+
+bool Application::mainLoopStep()
+{
+    if (!hasWindow())
+        return false;
+    ApplicationLoopHost host(*this);
+    MainLoop(host, *m_clock).runPass();
+    return true;
+}
+
+bool Application::hasWindow()
+{
+    return m_window != nullptr;
+}
+
+bool Application::isWindowUsable()
+{
+    return m_window && !m_window->isMinimized() && !m_window->isSessionInactive();
+}
+
+bool Application::dispatchOneMessage()
+{
+    return m_window && m_window->dispatchOneEvent();
+}
+
+} // namespace Ovra

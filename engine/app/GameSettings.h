@@ -1,0 +1,65 @@
+// GameSettings: the player-independent options of the game in one Lua table (qvf.settings),
+// loaded from the registry's machine and user layers and written back to the user's, with
+// the crash marker that makes the next start windowed.
+#pragma once
+
+#include "core/iMessageListener.h"
+#include "core/utf8string.h"
+#include "lua/LuaVar.h"
+
+namespace Ovra {
+
+class GameSettings : public iMessageListener
+{
+public:
+    // The game window's full-screen state changed; the datum is a bool.
+    static constexpr int32_t FullscreenChangedMessage = 514;
+
+    // Makes the table with every option at its default. The options are stored under the
+    // registry path of the game id (makeRegistryPath).
+    GameSettings(LuaState* state, const utf8string& gameId);
+    ~GameSettings() override;
+    GameSettings(const GameSettings&) = delete;
+    GameSettings& operator=(const GameSettings&) = delete;
+
+    // Reads the machine's values, then the user's over them; then the crash marker: true is
+    // cleared and saved at once, false (the last run did not end in order) turns full screen
+    // off for this run without saving it.
+    void load();
+    // Writes every option that is not volatile to the user's layer.
+    void save();
+
+    bool isShutdownCorrect() const;
+    void setShutdownCorrect(bool correct);
+    bool isFullscreen() const;
+    void setFullscreen(bool fullscreen);
+    bool useCustomCursors() const;
+    bool getUseHints() const;
+    void setUseHints(bool useHints);
+    float getMusicVolume() const;
+    void setMusicVolume(float volume);
+    float getSoundVolume() const;
+    void setSoundVolume(float volume);
+
+    // Stores the new full-screen state of message 514 and saves; other ids are ignored.
+    void onMessage(const Message& message) override;
+
+    // The table scripts see as qvf.settings.
+    const LuaVar& getSettings() const { return m_settings; }
+    const utf8string& getRegistryPath() const { return m_registryPath; }
+
+protected:
+    // The typed setters write the option and its volatile mark together: booleans are volatile
+    // unless persistent, numbers never are, strings always are.
+    void setBool(const char* key, bool value, bool persistent);
+    void setNumber(const char* key, double value);
+    void setString(const char* key, const utf8string& value);
+
+private:
+    void setVolatile(const char* key, bool isVolatile);
+
+    LuaVar m_settings;
+    utf8string m_registryPath;
+};
+
+} // namespace Ovra

@@ -1,0 +1,37 @@
+// HighScoreEntry: one line of a high-score table, a name and a score, created by the object
+// factory under the class name "HighScoreEntry" when the scores file is read.
+#pragma once
+
+#include "core/Interface.h"
+#include "core/utf8string.h"
+#include "lua/LuaObject.h"
+
+namespace Ovra {
+
+class HighScoreEntry : public BaseObject, public LuaObject
+{
+public:
+    HighScoreEntry();
+    HighScoreEntry(const utf8string& name, int score);
+    ~HighScoreEntry() override;
+
+    // The base setup, then "name" (a string) and "score" (a number).
+    void setup(const LuaVar& desc) override;
+    // Writes "class", "name" and "score"; a derived class calls this first and then writes
+    // its own fields and its own "class".
+    virtual void save(LuaVar& table) const;
+
+    const utf8string& getName() const { return m_name; }
+    void setName(const utf8string& name) { m_name = name; }
+    int getScore() const { return m_score; }
+    void setScore(int score) { m_score = score; }
+
+    // "HighScoreEntry" on "LuaObject", with the properties name and score.
+    static void registerLuaClass(LuaState* state);
+
+private:
+    utf8string m_name;
+    int m_score = 0;
+};
+
+} // namespace Ovra

@@ -1,0 +1,50 @@
+// Saved tables: the players and scores files, Lua chunks that assign one global table. They
+// are read as data (never run in the program's interpreter) and replaced whole on disk.
+#pragma once
+
+#include "core/utf8string.h"
+#include "lua/LuaVar.h"
+
+#include <functional>
+#include <memory>
+#include <string_view>
+
+namespace Ovra {
+
+class ObjectFactory;
+
+// Files larger than this are refused unread; saved tables are a few kilobytes.
+inline constexpr std::size_t kMaxSavedTableBytes = 16u << 20;
+
+// Reads the file through the script archives (plain files without them) and answers, in out,
+// the value the chunk assigned to the global name (nil when it assigned none). The stored
+// bytes are tried first, then their unscrambled form. False, with out nil, when the file
+// cannot be opened, is too large, or is refused in both forms (see loadDataChunk).
+bool readSavedTable(LuaState& state, const utf8string& path, const char* globalName, LuaVar& out);
+// The same over bytes already in memory (a copy delivered by a synchronisation service).
+bool readSavedTableBytes(LuaState& state, std::string_view bytes, const utf8string& chunkName,
+                         const char* globalName, LuaVar& out);
+
+// Creates the object a saved description names in its "class", when that class is baseClass
+// or derives from it; empty otherwise. The name comes from the file, so nothing else is made
+// from it and an unknown name is no error.
+std::shared_ptr<BaseObject> createSavedObject(ObjectFactory& factory, const LuaVar& desc,
+                                              const char* baseClass);
+
+// Writes the table as the chunk serializeTable makes (globalName = table, laid out to
+// layoutDepth levels), scrambled when asked, through writeFileAtomically. False when the
+// script function is missing or fails, or the file cannot be written.
+bool writeSavedTable(LuaState& state, const LuaVar& table, const utf8string& path, const char* globalName,
+                     int layoutDepth, bool scramble);
+
+// Replaces the file whole: the bytes go to path + ".tmp" (created private to the user), are
+// synced, and the temporary file is renamed over the path; the old file stays until then.
+bool writeFileAtomically(const utf8string& path, std::string_view bytes);
+
+// Tests stand in for a crash here: the hook runs once the temporary file is written and
+// synced, just before the rename; answering false stops there as a crash would, leaving the
+// temporary file. An empty hook removes it.
+using SavedTableCommitHook = std::function<bool(const utf8string& temporaryPath)>;
+void setSavedTableCommitHook(SavedTableCommitHook hook);
+
+} // namespace Ovra
