@@ -66,6 +66,9 @@ void ResourceImage::load(ResourceManager* manager)
         setLoaded();
         return;
     }
+    // A failed image holds nothing and is tried again on the next request; an earlier
+    // failure must not hide a later success.
+    setStatus(StatusNone);
     if (getFile().empty()) {
         setStatus(StatusEmptyFileName);
         return;

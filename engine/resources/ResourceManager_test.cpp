@@ -141,6 +141,10 @@ TEST_F(ResourceManagerTest, FailedLoadsGiveEmptyAndKeepTheirReason)
     EXPECT_FALSE(m_manager->getImage("GONE"));
     EXPECT_TRUE(m_manager->hasResource("GONE"));
     EXPECT_EQ(missing->getStatusText(), "\"gone.png\" Error: Unspecified. [0]");
+    // An image that failed is tried again, and a later success counts.
+    m_folder.write("gone.png", encodePng(1, 1, PNG_COLOR_TYPE_GRAY, {3}));
+    EXPECT_TRUE(m_manager->getImage("GONE"));
+    EXPECT_EQ(missing->getStatus(), -1);
 
     // A sound that fails keeps its object, so it has data but is not usable.
     auto quiet = add<ResourceSound>("menu", "QUIET", "quiet.wav");
