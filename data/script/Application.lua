@@ -25,5 +25,7 @@ return {
     { name = "GameWindow", width = 1024, height = 768, fullScreenAllowed = true, fullScreen = false },
     { name = "InputHandler" },
     { name = "Renderer" },
+    -- Resources load when first asked for; the lists name them by section.
+    { name = "ResourceManager", files = {} },
     { name = "TaskManager", maxFps = 60 },
 }

@@ -23,7 +23,10 @@
 #include "lua/LuaState.h"
 #include "lua/ObjectFactory.h"
 #include "platform/PlatformLua.h"
+#include "media/ParticleManager.h"
 #include "render/Renderer.h"
+#include "resources/ResourceFactories.h"
+#include "resources/ResourceManager.h"
 #include "render/iRenderWindow.h"
 #include "scene/GameNode.h"
 #include "scene/RendererTaskServices.h"
@@ -109,8 +112,10 @@ LuaTableRef Application::getGlobal(const char* name)
 
 void Application::registerFactories()
 {
-    if (m_objectFactory)
-        m_objectFactory->registerFactory("GameNode", std::make_shared<GameNode::_Factory>());
+    if (!m_objectFactory)
+        return;
+    m_objectFactory->registerFactory("GameNode", std::make_shared<GameNode::_Factory>());
+    registerResourceFactories(*m_objectFactory);
 }
 
 void Application::findDataFolder()
@@ -233,6 +238,8 @@ void Application::connectComponents()
             m_window->setCustomCursorsEnabled(m_settings->useCustomCursors());
         addListener(m_settings.get());
     }
+    if (m_resourceManager)
+        addListener(m_resourceManager.get());
     if (m_luaState && m_luaState->interpreter() && m_dataManager)
         registerTextFunctions();
     // The window was created windowed and switches now.
@@ -274,6 +281,11 @@ void Application::shutdown()
     }
     m_highScoreManager.reset();
     m_playerManager.reset();
+    if (m_resourceManager) {
+        m_resourceManager->stop();
+        removeListener(m_resourceManager.get());
+        m_resourceManager.reset();
+    }
     m_objectFactory.reset();
     releaseTasksAndTree();
     // Stops the analytics upload; its table goes before the Lua state.
@@ -281,6 +293,7 @@ void Application::shutdown()
     // The renderer lets go of its device objects now and is itself released last.
     if (m_renderer)
         m_renderer->shutdown();
+    m_particleManager.reset();
     // Its destructor leaves the listener list.
     m_settings.reset();
     releaseWindow();

@@ -14,6 +14,7 @@
 #include "platform/SingleInstance.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 namespace Ovra {
@@ -30,7 +31,9 @@ class PlayerManager;
 class LuaState;
 class iHardwareProbe;
 class ObjectFactory;
+class ParticleManager;
 class Renderer;
+class ResourceManager;
 class iRenderWindow;
 class TaskManager;
 class RendererTaskServices;
@@ -78,6 +81,8 @@ public:
     const std::shared_ptr<PlayerManager>& getPlayerManager() const { return m_playerManager; }
     const std::shared_ptr<HighScoreManager>& getHighScoreManager() const { return m_highScoreManager; }
     const std::shared_ptr<Renderer>& getRenderer() const { return m_renderer; }
+    const std::shared_ptr<ResourceManager>& getResourceManager() const { return m_resourceManager; }
+    const std::shared_ptr<ParticleManager>& getParticleManager() const { return m_particleManager; }
     const SmartPtr<GameTree>& getGameTree() const { return m_gameTree; }
     const std::shared_ptr<TaskManager>& getTaskManager() const { return m_taskManager; }
     const std::shared_ptr<DataGatherer>& getDataGatherer() const { return m_dataGatherer; }
@@ -111,6 +116,7 @@ protected:
     virtual void saveState();
     virtual void shutdown();
     virtual void createDataManager(const LuaVar& description);
+    virtual void createResourceManager(const LuaVar& description);
     // Each creator makes its component and hands it to the application; the game overrides
     // createSettings to give its own defaults.
     virtual void createSettings(const LuaVar& description);
@@ -158,6 +164,9 @@ private:
     void loadRendererEntry(const LuaVar& description);
     void loadHardwareCheckEntry(const LuaVar& description);
     void loadDataGathererEntry(const LuaVar& description);
+    void loadResourceManagerEntry(const LuaVar& description);
+    // Visits the entries of a manifest list that acceptComponent accepts.
+    void forEachAccepted(const LuaVar& list, const std::function<void(const LuaVar&)>& visit);
     // Fills in the hooks through which lower layers reach the application, and empties them.
     void connectLowerLayers();
     void disconnectLowerLayers();
@@ -183,6 +192,9 @@ private:
     std::shared_ptr<PlayerManager> m_playerManager;
     std::shared_ptr<HighScoreManager> m_highScoreManager;
     std::shared_ptr<Renderer> m_renderer;
+    std::shared_ptr<ResourceManager> m_resourceManager;
+    // Made by the particle kit's manifest entry; particle resources load through it.
+    std::shared_ptr<ParticleManager> m_particleManager;
     std::shared_ptr<TaskManager> m_taskManager;
     std::shared_ptr<TaskTickUpdate> m_updateTask;
     std::shared_ptr<TaskRender> m_renderTask;

@@ -24,6 +24,8 @@
 #include "render/RendererChoice.h"
 #include "render/RendererSettings.h"
 #include "render/gl/GlHardwareProbe.h"
+#include "resources/ResourceFactories.h"
+#include "resources/ResourceManager.h"
 #include "scene/GameNode.h"
 
 #include <cstring>
@@ -37,8 +39,8 @@ const char* const kIgnoredComponents[] = {
     "AppStartCursor", "BetaMetrics", "DebugMenu", "ComponentMover", "Log", "PhysicsManager", "iCloud"};
 
 // Components this build cannot create; their entries are skipped with a log line.
-const char* const kUnavailableComponents[] = {"AnimTree", "SceneManager", "activateScene", "ResourceManager",
-                                              "SoundManager", "ParticleManager"};
+const char* const kUnavailableComponents[] = {"AnimTree", "SceneManager", "activateScene", "SoundManager",
+                                              "ParticleManager"};
 
 bool isOneOf(const utf8string& name, const char* const* names, std::size_t count)
 {
@@ -103,6 +105,8 @@ void Application::loadComponent(const LuaVar& description)
         loadRendererEntry(description);
     else if (name == "DataGatherer")
         loadDataGathererEntry(description);
+    else if (name == "ResourceManager")
+        loadResourceManagerEntry(description);
     else if (isOneOf(name, kUnavailableComponents, std::size(kUnavailableComponents)))
         debugLog("Application", "Manifest component " + name + " cannot be created in this build; skipped");
     else if (isOneOf(name, kIgnoredComponents, std::size(kIgnoredComponents)))
@@ -194,7 +198,63 @@ void Application::loadRendererEntry(const LuaVar& description)
         m_renderer->shutdown();
     m_renderer = createRenderer(getRenderWindow(), this);
     applyRendererSettings(*m_renderer, readRendererSettings(description), m_widescreenContent);
-    initRendererOrReport(*m_renderer, [this] { m_running = false; });
+    if (initRendererOrReport(*m_renderer, [this] { m_running = false; }) != 0)
+        return;
+    if (m_objectFactory)
+        registerRendererResourceFactories(*m_objectFactory, m_renderer);
+}
+
+void Application::createResourceManager(const LuaVar& description)
+{
+    if (m_resourceManager)
+        m_resourceManager->stop();
+    m_resourceManager = std::make_shared<ResourceManager>(m_luaState.get());
+    utf8string sku;
+    if (description.readString("sku", sku))
+        m_resourceManager->setSku(sku);
+}
+
+void Application::loadResourceManagerEntry(const LuaVar& description)
+{
+    createResourceManager(description);
+    ResourceManager& manager = *m_resourceManager;
+    const auto listAccepted = [this](const utf8string& file) {
+        return !file.empty() && m_luaState && m_luaState->interpreter() && checkFile(*m_luaState, file);
+    };
+    utf8string compiledFile;
+    description.readString("compiledFile", compiledFile);
+    if (listAccepted(compiledFile)) {
+        manager.addResourceList(compiledFile);
+        utf8string localized;
+        if (description.readString("localizedCompiledFile", localized) && listAccepted(localized))
+            manager.addResourceList(localized);
+    } else {
+        forEachAccepted(description["files"], [&](const LuaVar& entry) {
+            const utf8string file = LuaVar(entry["file"]).toString();
+            if (listAccepted(file))
+                manager.addResourceList(file);
+        });
+    }
+    manager.loadResourceLists();
+    // Sections named here are read and not queued: resources load when first asked for.
+    const auto readSections = [this](const LuaVar& list) {
+        forEachAccepted(list, [](const LuaVar& entry) { (void)LuaVar(entry["section"]).toString(); });
+    };
+    readSections(description["preloadSections"]);
+    waitForLoading(manager, [this] {
+        if (m_running)
+            pumpMessages();
+    });
+    readSections(description["loadSections"]);
+}
+
+void Application::forEachAccepted(const LuaVar& list, const std::function<void(const LuaVar&)>& visit)
+{
+    if (!list.isTable())
+        return;
+    for (const LuaVarIterator& entry : list)
+        if (acceptComponent(entry.value()))
+            visit(entry.value());
 }
 
 void Application::loadLuaEntry(const LuaVar& description)

@@ -31,6 +31,7 @@
 #include "render/Renderer.h"
 #include "render/gl/OffscreenGLWindow.h"
 #include "render/gl/RendererGL.h"
+#include "resources/ResourceManager.h"
 #include "scene/GameNode.h"
 #include "testing/FakeClock.h"
 #include "testing/FakeHardwareProbe.h"
@@ -688,6 +689,48 @@ TEST_F(ApplicationTest, SettingsPlayersAndScoresComeFromTheManifestAndAreSavedAt
     loadTableFromRegistry(stored, makeRegistryPath("Keeper"), RegistryRoot::CurrentUser);
     EXPECT_TRUE(LuaVar(stored["shutdowncorrect"]) == true);
     EXPECT_TRUE(LuaVar(stored["fullscreen"]) == false);
+}
+
+TEST_F(ApplicationTest, ResourceManagerEntryTakesItsListsAndDropsItsSections)
+{
+    writeManifest(".", "return { { name = 'ResourceManager', sku = 'demo', compiledFile = 'missing.lua',"
+                       "  files = { { file = 'lists/a.lua' }, { file = 'lists/broken.lua' }, { file = 'lists/b.lua' } },"
+                       "  preloadSections = { { section = 'menu' } }, loadSections = { { section = 'level1' } } } }");
+    writeData("lists/a.lua", "resourceList = {}");
+    writeData("lists/b.lua", "resourceList = {}");
+    writeData("lists/broken.lua", "resourceList = {");
+    bool started = false;
+    runApp([&](RecordingApp& app) {
+        app.onStart = [&](RecordingApp& running) {
+            started = true;
+            const std::shared_ptr<ResourceManager>& manager = running.getResourceManager();
+            ASSERT_TRUE(manager);
+            EXPECT_EQ(manager->getSku(), "demo");
+            // A compiled list that does not check falls back to the files that do.
+            ASSERT_EQ(manager->getResourceListFiles().size(), 2);
+            EXPECT_EQ(manager->getResourceListFiles()[0], "lists/a.lua");
+            EXPECT_EQ(manager->getResourceListFiles()[1], "lists/b.lua");
+            EXPECT_TRUE(manager->isRunning());
+            EXPECT_TRUE(manager->isDoneLoading()); // the sections were not queued
+            EXPECT_TRUE(running.hasListener(manager.get()));
+            EXPECT_FALSE(running.lua("return qvf.startLoading('menu')").toBool());
+        };
+    });
+    EXPECT_TRUE(started);
+    EXPECT_EQ(countPhase("shutdown"), 1);
+
+    // A compiled list that checks is used alone, with its localized companion.
+    writeManifest(".", "return { { name = 'ResourceManager', compiledFile = 'lists/a.lua',"
+                       "  localizedCompiledFile = 'lists/b.lua', files = { { file = 'lists/b.lua' } } } }");
+    runApp([&](RecordingApp& app) {
+        app.onStart = [&](RecordingApp& running) {
+            ASSERT_TRUE(running.getResourceManager());
+            const OvVector<utf8string>& lists = running.getResourceManager()->getResourceListFiles();
+            ASSERT_EQ(lists.size(), 2);
+            EXPECT_EQ(lists[0], "lists/a.lua");
+            EXPECT_EQ(lists[1], "lists/b.lua");
+        };
+    });
 }
 
 TEST_F(ApplicationTest, ShutdownClosesLuaAndEmptiesTheHooks)

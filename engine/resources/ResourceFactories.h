@@ -1,0 +1,36 @@
+// The object-factory entries of the resource types: resource list entries name them by
+// their factory name ("Image", "Mask", "Sound"...).
+#pragma once
+
+#include "lua/ObjectFactory.h"
+
+#include <functional>
+#include <memory>
+
+namespace Ovra {
+
+class Renderer;
+
+// Creates one resource type with its constructor argument and reads the entry into it.
+template <typename T> class ResourceFactory : public SharedFactory
+{
+public:
+    explicit ResourceFactory(std::function<std::shared_ptr<T>()> make) : m_make(std::move(make)) {}
+    void registerLuaClass(LuaState* state) override { T::registerLuaClass(state); }
+    std::shared_ptr<BaseObject> create(const LuaVar& desc) override
+    {
+        std::shared_ptr<T> resource = m_make();
+        resource->readSetup(desc);
+        return resource;
+    }
+
+private:
+    std::function<std::shared_ptr<T>()> m_make;
+};
+
+// "Image" and "Shader", made for the renderer.
+void registerRendererResourceFactories(ObjectFactory& factory, const std::shared_ptr<Renderer>& renderer);
+// "Mask", "Sound", "Stream" and "Pyro".
+void registerResourceFactories(ObjectFactory& factory);
+
+} // namespace Ovra

@@ -1,0 +1,358 @@
+// ResourceManager: lookups by reference, on-demand loading, decoder sharing and the
+// worker that loads queued sections.
+#include "resources/ResourceManager.h"
+
+#include "app/Application.h"
+#include "core/DebugLog.h"
+#include "core/ScopedLock.h"
+#include "lua/LuaState.h"
+#include "lua/LuaWrapper.h"
+#include "resources/Loader.h"
+#include "resources/ResourceImage.h"
+#include "resources/ResourceMask.h"
+#include "resources/ResourceObject.h"
+#include "resources/ResourceParticle.h"
+#include "resources/ResourceSection.h"
+#include "resources/ResourceSound.h"
+#include "resources/ResourceStream.h"
+
+#include <chrono>
+#include <thread>
+
+namespace Ovra {
+
+namespace {
+
+constexpr int64_t kIdleSleepMs = 10;
+// How long destruction waits for a body that was given up in the middle of a load.
+constexpr int kGivenUpWaitSteps = 5000;
+
+template <typename T> bool isResourceOf(const ResourceObject& resource)
+{
+    return dynamic_cast<const T*>(&resource) != nullptr;
+}
+
+void storeEngineEntry(LuaState& state, const char* name)
+{
+    LuaVar value(&state);
+    value.popFromStack();
+    LuaVar engine = state.getEngineTable();
+    engine[name] = value;
+}
+
+// The typed content of a resource; empty for another type.
+template <typename T>
+auto contentOf(const std::shared_ptr<ResourceObject>& resource)
+    -> decltype(std::declval<T&>().lockResourceContent())
+{
+    auto* typed = dynamic_cast<T*>(resource.get());
+    if (!typed)
+        return nullptr;
+    return typed->lockResourceContent();
+}
+
+} // namespace
+
+ResourceManager::ResourceManager(LuaState* luaState)
+    : m_luaState(luaState), m_memberMutex(Mutex::create("Ovra::ResourceManager::m_MemberAccessMutex"))
+{
+    start();
+    registerLuaFunctions();
+}
+
+ResourceManager::~ResourceManager()
+{
+    stop();
+    // A body given up in the middle of a load still reaches into this object; it ends
+    // its pass and then sees the stop.
+    for (int step = 0; m_bodyActive && step < kGivenUpWaitSteps; ++step)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    {
+        ScopedLock lock(*m_memberMutex);
+        m_sections.clear();
+        m_resourceListFiles.clear();
+        m_loadQueue.clear();
+        m_loaderCache.clear();
+    }
+    if (theApplication)
+        theApplication->removeListener(this);
+}
+
+void ResourceManager::registerLuaFunctions()
+{
+    if (!m_luaState || !m_luaState->interpreter())
+        return;
+    // Sections are loaded on demand; scripts asking for background loading get false.
+    pushFunction(m_luaState, std::function<void()>([] {}));
+    storeEngineEntry(*m_luaState, "clearLoadProgress");
+    pushFunction(m_luaState, std::function<bool(LuaVar)>([](LuaVar) { return false; }));
+    storeEngineEntry(*m_luaState, "startLoading");
+    pushFunction(m_luaState, std::function<bool(LuaVar)>([](LuaVar) { return false; }));
+    storeEngineEntry(*m_luaState, "waitingFor");
+}
+
+void ResourceManager::stop()
+{
+    requestStop();
+    wake();
+    waitForEnd(StopWaitMs);
+}
+
+void ResourceManager::onMessage(const Message& /*message*/)
+{}
+
+int ResourceManager::run()
+{
+    m_bodyActive = true;
+    Mutex& threadMutex = getMutex();
+    while (!isStopRequested()) {
+        {
+            ScopedLock threadLock(threadMutex);
+            if (isStopRequested())
+                break;
+            ScopedLock memberLock(*m_memberMutex);
+            bool busy = false;
+            if (!m_loadQueue.empty()) {
+                if (std::shared_ptr<ResourceSection> section = nextSectionToLoad()) {
+                    if (std::shared_ptr<ResourceObject> resource = section->firstUnloaded()) {
+                        loadResource(resource);
+                        busy = true;
+                    }
+                }
+            }
+            if (!busy) {
+                pruneLoaders();
+                pauseWhenIdle();
+            }
+        }
+        waitWhileIdle();
+        if (!isStopRequested())
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    m_bodyActive = false;
+    return 0;
+}
+
+void ResourceManager::pauseWhenIdle()
+{
+    setIdleSleep(kIdleSleepMs);
+}
+
+std::shared_ptr<ResourceObject> ResourceManager::findResource(const utf8string& reference)
+{
+    ScopedLock lock(*m_memberMutex);
+    const std::string& bytes = reference.bytes();
+    const std::size_t colon = bytes.find(':');
+    if (colon == std::string::npos) {
+        for (const auto& [name, section] : m_sections)
+            if (std::shared_ptr<ResourceObject> resource = section->find(reference))
+                return resource;
+        return nullptr;
+    }
+    const auto found = m_sections.find(utf8string(bytes.substr(colon + 1)));
+    if (found == m_sections.end())
+        return nullptr;
+    return found->second->find(utf8string(bytes.substr(0, colon)));
+}
+
+bool ResourceManager::hasResource(const utf8string& reference)
+{
+    return findResource(reference) != nullptr;
+}
+
+std::shared_ptr<ResourceObject> ResourceManager::getResource(const utf8string& reference)
+{
+    std::shared_ptr<ResourceObject> resource = findResource(reference);
+    return ensureLoaded(resource) ? resource : nullptr;
+}
+
+std::shared_ptr<Image> ResourceManager::getImage(const utf8string& reference)
+{
+    return contentOf<ResourceImage>(getResource(reference));
+}
+
+std::shared_ptr<Mask> ResourceManager::getMask(const utf8string& reference)
+{
+    return contentOf<ResourceMask>(getResource(reference));
+}
+
+std::shared_ptr<ParticleLibrary> ResourceManager::getParticle(const utf8string& reference)
+{
+    return contentOf<ResourceParticle>(getResource(reference));
+}
+
+std::shared_ptr<Sound> ResourceManager::getSound(const utf8string& reference)
+{
+    return contentOf<ResourceSound>(getResource(reference));
+}
+
+std::shared_ptr<SoundStream> ResourceManager::getStream(const utf8string& reference)
+{
+    return contentOf<ResourceStream>(getResource(reference));
+}
+
+std::shared_ptr<ResourceSection> ResourceManager::findSection(const utf8string& name)
+{
+    ScopedLock lock(*m_memberMutex);
+    const auto found = m_sections.find(name);
+    return found == m_sections.end() ? nullptr : found->second;
+}
+
+std::shared_ptr<ResourceSection> ResourceManager::obtainSection(const utf8string& name)
+{
+    ScopedLock lock(*m_memberMutex);
+    std::shared_ptr<ResourceSection>& section = m_sections[name];
+    if (!section)
+        section = std::make_shared<ResourceSection>(name);
+    return section;
+}
+
+bool ResourceManager::ensureLoaded(const std::shared_ptr<ResourceObject>& resource)
+{
+    if (!resource)
+        return false;
+    if (!resource->hasData()) {
+        loadResource(resource);
+        if (!resource->hasData())
+            return false;
+    }
+    return resource->getStatus() == ResourceObject::StatusNone;
+}
+
+void ResourceManager::loadResource(const std::shared_ptr<ResourceObject>& resource)
+{
+    if (!resource)
+        return;
+    // The process's current folder stays as it is: another thread may be opening files
+    // at the same time. Relative files are looked for in the folder instead.
+    utf8string folder = resource->getWorkDir();
+    if (folder.empty() && theApplication)
+        folder = theApplication->getDataFolder();
+    resource->setLoadFolder(folder);
+    resource->load(this);
+    resource->setLoadFolder(utf8string());
+}
+
+std::shared_ptr<Loader> ResourceManager::shareLoader(const std::shared_ptr<Loader>& loader)
+{
+    if (!loader)
+        return loader;
+    ScopedLock lock(*m_memberMutex);
+    for (const std::weak_ptr<Loader>& cached : m_loaderCache) {
+        std::shared_ptr<Loader> live = cached.lock();
+        if (live && live->isSameSource(*loader))
+            return live;
+    }
+    m_loaderCache.pushBack(loader);
+    return loader;
+}
+
+void ResourceManager::pruneLoaders()
+{
+    ScopedLock lock(*m_memberMutex);
+    OvVector<std::weak_ptr<Loader>> kept;
+    for (const std::weak_ptr<Loader>& cached : m_loaderCache)
+        if (!cached.expired())
+            kept.pushBack(cached);
+    m_loaderCache = std::move(kept);
+}
+
+void ResourceManager::clearLoadQueue()
+{
+    ScopedLock lock(*m_memberMutex);
+    m_loadQueue.clear();
+}
+
+void ResourceManager::queueSection(const utf8string& name)
+{
+    {
+        ScopedLock lock(*m_memberMutex);
+        m_loadQueue.pushBack(name);
+    }
+    wake();
+}
+
+std::shared_ptr<ResourceSection> ResourceManager::nextSectionToLoad()
+{
+    ScopedLock lock(*m_memberMutex);
+    for (int i = 0; i < m_loadQueue.size();) {
+        const auto found = m_sections.find(m_loadQueue[i]);
+        if (found != m_sections.end() && found->second->isLoaded())
+            m_loadQueue.eraseAt(i);
+        else
+            ++i;
+    }
+    if (m_loadQueue.empty())
+        return nullptr;
+    const auto found = m_sections.find(m_loadQueue[0]);
+    return found == m_sections.end() ? nullptr : found->second;
+}
+
+bool ResourceManager::isDoneLoading()
+{
+    wake();
+    if (!isRunning())
+        return false;
+    return nextSectionToLoad() == nullptr;
+}
+
+void ResourceManager::unloadSectionResources(const utf8string& sectionName, TypeTest isOfType)
+{
+    ScopedLock lock(*m_memberMutex);
+    const auto found = m_sections.find(sectionName);
+    if (found == m_sections.end())
+        return;
+    for (const std::shared_ptr<ResourceObject>& resource : found->second->getResources())
+        if (resource->hasData() && isOfType(*resource))
+            resource->unload();
+}
+
+void ResourceManager::unloadAllOfType(TypeTest isOfType)
+{
+    ScopedLock lock(*m_memberMutex);
+    for (const auto& [name, section] : m_sections)
+        unloadSectionResources(name, isOfType);
+}
+
+void ResourceManager::unloadAllImages()
+{
+    unloadAllOfType(&isResourceOf<ResourceImage>);
+}
+
+void ResourceManager::unloadAllMasks()
+{
+    unloadAllOfType(&isResourceOf<ResourceMask>);
+}
+
+void ResourceManager::unloadAllStreams()
+{
+    unloadAllOfType(&isResourceOf<ResourceStream>);
+}
+
+void ResourceManager::addResourceList(const utf8string& file)
+{
+    ScopedLock lock(*m_memberMutex);
+    m_resourceListFiles.pushBack(file);
+}
+
+void ResourceManager::loadResourceLists()
+{
+    // Reading the list files into sections belongs to the resource lists, which this
+    // build does not have yet.
+    if (!m_resourceListFiles.empty())
+        debugLog("ResourceManager", "Resource lists are not read in this build; no resources were created");
+}
+
+void waitForLoading(ResourceManager& manager, const std::function<void()>& pump)
+{
+    // A worker that is not running never becomes done; waiting for it would hang.
+    while (!manager.isDoneLoading()) {
+        if (!manager.isRunning())
+            return;
+        if (pump)
+            pump();
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+}
+
+} // namespace Ovra

@@ -1,0 +1,116 @@
+// ResourceManager: the registry of every loadable resource, by section and name. Lookups
+// load a resource on the calling thread the first time it is asked for; the manager's own
+// worker thread loads the resources of queued sections in the background.
+#pragma once
+
+#include "core/Mutex.h"
+#include "core/OvThread.h"
+#include "core/OvVector.h"
+#include "core/iMessageListener.h"
+#include "core/utf8string.h"
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <unordered_map>
+
+namespace Ovra {
+
+class Image;
+class Loader;
+class LuaState;
+class Mask;
+class ParticleLibrary;
+class ResourceObject;
+class ResourceSection;
+class Sound;
+class SoundStream;
+
+class ResourceManager : public OvThread, public iMessageListener
+{
+public:
+    // Starts the worker and stores qvf.clearLoadProgress, qvf.startLoading and
+    // qvf.waitingFor in the state when there is one.
+    explicit ResourceManager(LuaState* luaState);
+    ~ResourceManager() override;
+
+    // Ends the worker: asks it to stop and waits up to StopWaitMs, after which it is given up.
+    void stop();
+    static constexpr int64_t StopWaitMs = 100;
+
+    void onMessage(const Message& message) override;
+
+    // A reference is a name, or a name, a colon and a section (the first colon splits).
+    // Never loads.
+    std::shared_ptr<ResourceObject> findResource(const utf8string& reference);
+    bool hasResource(const utf8string& reference);
+    // Found and loaded without error, else empty.
+    std::shared_ptr<ResourceObject> getResource(const utf8string& reference);
+    // Empty when the name is unknown, of another type or failed to load.
+    std::shared_ptr<Image> getImage(const utf8string& reference);
+    std::shared_ptr<Mask> getMask(const utf8string& reference);
+    std::shared_ptr<ParticleLibrary> getParticle(const utf8string& reference);
+    std::shared_ptr<Sound> getSound(const utf8string& reference);
+    std::shared_ptr<SoundStream> getStream(const utf8string& reference);
+    std::shared_ptr<ResourceSection> findSection(const utf8string& name);
+    // The section of that name, made empty when there is none yet.
+    std::shared_ptr<ResourceSection> obtainSection(const utf8string& name);
+
+    // Loads the resource when it has no data; true when it then has data and no error.
+    bool ensureLoaded(const std::shared_ptr<ResourceObject>& resource);
+    // Loads one resource with its relative files looked up in its working folder (the
+    // data folder when it names none).
+    void loadResource(const std::shared_ptr<ResourceObject>& resource);
+    // The live loader of the same file when there is one, else the given one, remembered.
+    std::shared_ptr<Loader> shareLoader(const std::shared_ptr<Loader>& loader);
+    void clearLoadQueue();
+    // False while the worker is not running.
+    bool isDoneLoading();
+
+    void unloadAllImages();
+    void unloadAllMasks();
+    void unloadAllStreams();
+
+    // Resource list files, in the order added.
+    void addResourceList(const utf8string& file);
+    virtual void loadResourceLists();
+    const OvVector<utf8string>& getResourceListFiles() const { return m_resourceListFiles; }
+
+    void setSku(const utf8string& sku) { m_sku = sku; }
+    const utf8string& getSku() const { return m_sku; }
+
+    // Idle sleep of the worker: 10 ms steps.
+    virtual void pauseWhenIdle();
+
+protected:
+    int run() override;
+    // Appends a section name for the worker to load.
+    void queueSection(const utf8string& name);
+    // Drops names of fully loaded sections from the queue; the section of its first
+    // remaining name, empty when there is none.
+    std::shared_ptr<ResourceSection> nextSectionToLoad();
+    void pruneLoaders();
+    // Unloads the section's resources of that type that have data.
+    using TypeTest = bool (*)(const ResourceObject&);
+    void unloadSectionResources(const utf8string& sectionName, TypeTest isOfType);
+
+private:
+    void unloadAllOfType(TypeTest isOfType);
+    void registerLuaFunctions();
+
+    LuaState* m_luaState;
+    std::unordered_map<utf8string, std::shared_ptr<ResourceSection>> m_sections;
+    OvVector<utf8string> m_resourceListFiles;
+    OvVector<utf8string> m_loadQueue;
+    OvVector<std::weak_ptr<Loader>> m_loaderCache;
+    std::unique_ptr<Mutex> m_memberMutex;
+    utf8string m_sku;
+    // Set while the worker's body runs, so destruction can wait for a given-up body.
+    std::atomic<bool> m_bodyActive{false};
+};
+
+// Waits until the worker has loaded every queued section, calling pump between checks;
+// returns at once when the worker is not running.
+void waitForLoading(ResourceManager& manager, const std::function<void()>& pump);
+
+} // namespace Ovra

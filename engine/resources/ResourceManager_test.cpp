@@ -1,0 +1,269 @@
+// The resource manager: references, on-demand loading, typed getters, unloading, decoder
+// sharing, the worker thread and the script functions.
+#include "resources/ResourceManager.h"
+
+#include "app/Application.h"
+#include "app/ArchiveTestSupport.h"
+#include "core/DebugLog.h"
+#include "media/Sound.h"
+#include "render/Image.h"
+#include "render/RecordingRenderer.h"
+#include "resources/ImageLoader.h"
+#include "resources/Mask.h"
+#include "resources/ResourceImage.h"
+#include "resources/ResourceMask.h"
+#include "resources/ResourceSection.h"
+#include "resources/ResourceSound.h"
+#include "resources/ResourceStream.h"
+#include "testing/ImageFixtures.h"
+#include "testing/LuaTesting.h"
+
+#include <gtest/gtest.h>
+
+#include <png.h>
+
+#include <chrono>
+#include <thread>
+
+namespace Ovra {
+namespace {
+
+using Ovra::Testing::encodePng;
+using Ovra::testing::TempFolder;
+
+// Opens the queue to the test; nothing in the engine queues sections.
+class QueueingManager : public ResourceManager
+{
+public:
+    using ResourceManager::queueSection;
+    using ResourceManager::ResourceManager;
+};
+
+class ResourceManagerTest : public Testing::LuaFixture
+{
+protected:
+    void SetUp() override
+    {
+        m_app = std::make_unique<Application>("script/Application.lua");
+        m_app->addArchive("test", m_folder.path(), false);
+        theApplication = m_app.get();
+        LuaFixture::SetUp();
+        m_renderer = std::make_shared<RecordingRenderer>();
+        m_manager = std::make_unique<QueueingManager>(m_state.get());
+        std::vector<uint8_t> rgba(4 * 4 * 4, 200);
+        m_folder.write("bg.png", encodePng(4, 4, PNG_COLOR_TYPE_RGB_ALPHA, rgba));
+        m_folder.write("ding.wav", "RIFF");
+    }
+    void TearDown() override
+    {
+        m_manager.reset();
+        m_renderer.reset();
+        LuaFixture::TearDown();
+        theApplication = nullptr;
+        m_app.reset();
+    }
+
+    std::shared_ptr<ResourceImage> addImage(const char* section, const char* name, const char* file)
+    {
+        auto image = std::make_shared<ResourceImage>(m_renderer);
+        image->setName(name);
+        image->setFile(file);
+        m_manager->obtainSection(section)->add(image);
+        return image;
+    }
+    template <typename T> std::shared_ptr<T> add(const char* section, const char* name, const char* file)
+    {
+        auto resource = std::make_shared<T>();
+        resource->setName(name);
+        resource->setFile(file);
+        m_manager->obtainSection(section)->add(resource);
+        return resource;
+    }
+
+    TempFolder m_folder;
+    std::unique_ptr<Application> m_app;
+    std::shared_ptr<RecordingRenderer> m_renderer;
+    std::unique_ptr<QueueingManager> m_manager;
+};
+
+TEST_F(ResourceManagerTest, ReferencesSplitAtTheFirstColon)
+{
+    auto menu = addImage("menu", "BG_MAIN", "bg.png");
+    auto odd = addImage("menu:x", "BG_MAIN", "bg.png");
+    auto game = addImage("game", "BG_GAME", "bg.png");
+    struct Case
+    {
+        const char* reference;
+        std::shared_ptr<ResourceImage> expected;
+    };
+    const Case cases[] = {
+        {"BG_MAIN:menu", menu}, {"BG_MAIN:menu:x", odd}, {"BG_GAME:menu", nullptr},
+        {"BG_GAME", game},      {"BG_GAME:game", game},  {"bg_game", nullptr},
+        {"BG_MAIN:", nullptr},  {"NOTHING", nullptr},    {":menu", nullptr},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(m_manager->findResource(c.reference), c.expected) << c.reference;
+        EXPECT_EQ(m_manager->hasResource(c.reference), c.expected != nullptr) << c.reference;
+    }
+    // Unqualified, a name in two sections comes from one of them.
+    const auto either = m_manager->findResource("BG_MAIN");
+    EXPECT_TRUE(either == menu || either == odd);
+    // Finding never loads.
+    EXPECT_FALSE(menu->hasData());
+    EXPECT_TRUE(m_manager->findSection("menu:x"));
+    EXPECT_FALSE(m_manager->findSection("MENU"));
+}
+
+TEST_F(ResourceManagerTest, GettersLoadOnDemandAndCheckTheType)
+{
+    auto image = addImage("menu", "BG", "bg.png");
+    auto sound = add<ResourceSound>("menu", "DING", "ding.wav");
+    std::shared_ptr<Image> content = m_manager->getImage("BG");
+    ASSERT_TRUE(content);
+    EXPECT_TRUE(image->isLoaded());
+    EXPECT_EQ(m_manager->getImage("BG:menu"), content);
+
+    // A sound is not an image, but asking loads it all the same.
+    EXPECT_FALSE(m_manager->getImage("DING"));
+    EXPECT_TRUE(sound->isLoaded());
+    EXPECT_TRUE(m_manager->getSound("DING"));
+    EXPECT_FALSE(m_manager->getMask("BG"));
+    EXPECT_FALSE(m_manager->getStream("DING"));
+    EXPECT_FALSE(m_manager->getParticle("DING"));
+    EXPECT_EQ(m_manager->getResource("DING"), sound);
+    EXPECT_FALSE(m_manager->getResource("NONE"));
+}
+
+TEST_F(ResourceManagerTest, FailedLoadsGiveEmptyAndKeepTheirReason)
+{
+    auto missing = addImage("menu", "GONE", "gone.png");
+    EXPECT_FALSE(m_manager->getImage("GONE"));
+    EXPECT_FALSE(m_manager->getImage("GONE"));
+    EXPECT_TRUE(m_manager->hasResource("GONE"));
+    EXPECT_EQ(missing->getStatusText(), "\"gone.png\" Error: Unspecified. [0]");
+    // An image that failed is tried again, and a later success counts.
+    m_folder.write("gone.png", encodePng(1, 1, PNG_COLOR_TYPE_GRAY, {3}));
+    EXPECT_TRUE(m_manager->getImage("GONE"));
+    EXPECT_EQ(missing->getStatus(), -1);
+
+    // A sound that fails keeps its object, so it has data but is not usable.
+    auto quiet = add<ResourceSound>("menu", "QUIET", "quiet.wav");
+    EXPECT_FALSE(m_manager->getSound("QUIET"));
+    EXPECT_FALSE(m_manager->ensureLoaded(quiet));
+    EXPECT_EQ(quiet->getStatus(), 3);
+    EXPECT_FALSE(m_manager->ensureLoaded(nullptr));
+}
+
+TEST_F(ResourceManagerTest, UnloadingByTypeAndLoadingAgain)
+{
+    auto image = addImage("menu", "BG", "bg.png");
+    m_folder.write("m.png", encodePng(1, 1, PNG_COLOR_TYPE_GRAY, {255}));
+    auto mask = std::make_shared<ResourceMask>();
+    mask->setName("M");
+    mask->setFile("m.png");
+    m_manager->obtainSection("game")->add(mask);
+    m_folder.write("song.ogg", "OggS");
+    auto stream = add<ResourceStream>("game", "SONG", "song.ogg");
+
+    ASSERT_TRUE(m_manager->getImage("BG"));
+    ASSERT_TRUE(m_manager->getMask("M"));
+    ASSERT_TRUE(m_manager->getStream("SONG"));
+    m_manager->unloadAllMasks();
+    EXPECT_FALSE(mask->hasData());
+    EXPECT_TRUE(image->isLoaded());
+    m_manager->unloadAllStreams();
+    EXPECT_FALSE(stream->hasData());
+    m_manager->unloadAllImages();
+    EXPECT_FALSE(image->isLoaded());
+    EXPECT_FALSE(image->hasData());
+    EXPECT_EQ(m_renderer->getImageDataCount(), 0);
+
+    // Asked for again, each loads again.
+    EXPECT_TRUE(m_manager->getImage("BG"));
+    EXPECT_TRUE(m_manager->getMask("M"));
+    EXPECT_TRUE(m_manager->getStream("SONG"));
+}
+
+TEST_F(ResourceManagerTest, ImagesOfOneFileShareOneDecoder)
+{
+    auto first = addImage("a", "ONE", "bg.png");
+    auto second = addImage("b", "TWO", "bg.png");
+    auto other = addImage("b", "THREE", "BG.png");
+    first->prepare(m_manager.get());
+    second->prepare(m_manager.get());
+    other->prepare(m_manager.get());
+    ASSERT_TRUE(first->getDecoder());
+    EXPECT_EQ(first->getDecoder(), second->getDecoder());
+    EXPECT_NE(first->getDecoder(), other->getDecoder());
+    // The texture is then found by file name; the image has its own frames.
+    EXPECT_TRUE(m_manager->getImage("ONE"));
+    EXPECT_TRUE(m_manager->getImage("TWO"));
+    EXPECT_EQ(m_renderer->getImageDataCount(), 1);
+}
+
+TEST_F(ResourceManagerTest, WorkerStartsAtOnceAndStopsWithinItsLimit)
+{
+    std::vector<std::string> log;
+    setDebugLogSink([&](const utf8string& entry) { log.push_back(entry.bytes()); });
+    EXPECT_TRUE(m_manager->isRunning());
+    EXPECT_TRUE(m_manager->isDoneLoading()); // empty queue, running worker
+    waitForLoading(*m_manager, {});
+    m_manager->stop();
+    EXPECT_FALSE(m_manager->isRunning());
+    EXPECT_GE(m_manager->getEndTime(), m_manager->getStartTime());
+    // A stopped worker is never done; waiting for it returns instead of hanging.
+    EXPECT_FALSE(m_manager->isDoneLoading());
+    int pumped = 0;
+    waitForLoading(*m_manager, [&] { ++pumped; });
+    EXPECT_EQ(pumped, 0);
+    setDebugLogSink({});
+    // Not given up: it ended by itself.
+    for (const std::string& entry : log)
+        EXPECT_EQ(entry.find("detached"), std::string::npos) << entry;
+}
+
+TEST_F(ResourceManagerTest, WorkerLoadsQueuedSections)
+{
+    auto first = addImage("level", "A", "bg.png");
+    auto second = add<ResourceSound>("level", "B", "ding.wav");
+    auto later = add<ResourceSound>("later", "C", "ding.wav");
+    m_manager->queueSection("level");
+    m_manager->queueSection("no such section");
+    m_manager->queueSection("later");
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!(first->hasData() && second->hasData()) && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::yield();
+    EXPECT_TRUE(first->hasData());
+    EXPECT_TRUE(second->hasData());
+    // Once "level" is loaded and dropped, a name without a section is at the front: the
+    // worker has nothing it can load and counts as done; the section behind it waits.
+    EXPECT_TRUE(m_manager->isDoneLoading());
+    EXPECT_FALSE(later->hasData());
+    m_manager->clearLoadQueue();
+    EXPECT_TRUE(m_manager->isDoneLoading());
+}
+
+TEST_F(ResourceManagerTest, ScriptLoadingFunctionsAnswerFalse)
+{
+    EXPECT_FALSE(eval("qvf.startLoading('level')").toBool());
+    EXPECT_TRUE(eval("qvf.startLoading(12) == false").toBool());
+    EXPECT_TRUE(eval("qvf.waitingFor('x') == false").toBool());
+    EXPECT_TRUE(eval("select('#', qvf.clearLoadProgress()) == 0").toBool());
+}
+
+TEST_F(ResourceManagerTest, SectionsReplaceSameNamedResourcesInPlace)
+{
+    auto section = m_manager->obtainSection("s");
+    auto a = addImage("s", "A", "bg.png");
+    auto b = addImage("s", "B", "bg.png");
+    auto a2 = addImage("s", "A", "other.png");
+    ASSERT_EQ(section->getResources().size(), 2);
+    EXPECT_EQ(section->getResources()[0], a2);
+    EXPECT_EQ(section->firstUnloaded(), a2);
+    EXPECT_FALSE(section->isLoaded());
+    EXPECT_TRUE(m_manager->obtainSection("empty")->isLoaded());
+    EXPECT_EQ(m_manager->obtainSection("s"), section);
+}
+
+} // namespace
+} // namespace Ovra
