@@ -233,8 +233,9 @@ TEST_F(ResourceFontTest, BundledFontsLoadWithEveryLatinOneCharacter)
         EXPECT_FALSE(font->isImageMissing()) << file;
         EXPECT_EQ(font->getLayerCount(), 1) << file;
         for (uint32_t code = 0x20; code <= 0xFF; ++code) {
-            if (code < 0x7F || code >= 0xA0)
+            if (code < 0x7F || code >= 0xA0) {
                 EXPECT_TRUE(font->hasGlyph(code)) << file << " U+" << std::hex << code;
+            }
         }
         EXPECT_TRUE(font->hasGlyph(0x2026)) << "the ellipsis";
         EXPECT_TRUE(font->hasGlyph(0x201C));
