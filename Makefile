@@ -27,8 +27,10 @@ bench: build
 	@for b in $(BUILD_DIR)/bench/*_bench; do echo "== $$b"; $$b --benchmark_min_time=0.2 || exit 1; done
 
 # The same tests under AddressSanitizer and UndefinedBehaviorSanitizer, in a tree of their own.
+# The graphics driver's own leaks are left out (scripts/lsan.supp).
 test-sanitize:
-	@$(MAKE) --no-print-directory test BUILD_DIR=build-asan BUILD_TYPE=Debug CMAKE_FLAGS=-DOVRA_SANITIZE=ON
+	@LSAN_OPTIONS=suppressions=$(CURDIR)/scripts/lsan.supp:print_suppressions=0 \
+		$(MAKE) --no-print-directory test BUILD_DIR=build-asan BUILD_TYPE=Debug CMAKE_FLAGS=-DOVRA_SANITIZE=ON
 asan: test-sanitize
 
 # Builds the libFuzzer targets with clang and runs each for FUZZ_SECONDS (new finds go to
