@@ -13,6 +13,7 @@
 #include "app/InputHandler.h"
 #include "app/InputMessages.h"
 #include "app/PlayerManager.h"
+#include "app/PropertyStore.h"
 #include "app/SavedTables.h"
 #include "app/TaskManager.h"
 #include "app/iInputListener.h"
@@ -742,6 +743,7 @@ TEST_F(ApplicationTest, ShutdownClosesLuaAndEmptiesTheHooks)
         EXPECT_EQ(app.getObjectFactory(), nullptr);
         EXPECT_EQ(luaHost().luaState, nullptr);
         EXPECT_FALSE(luaHost().runScriptFile);
+        EXPECT_EQ(PropertyStore::getArchives(), nullptr);
         // The archives live as long as the application.
         EXPECT_TRUE(app.hasFile("script/Application.lua"));
     });
