@@ -743,8 +743,8 @@ TEST_F(ApplicationTest, ShutdownClosesLuaAndEmptiesTheHooks)
         EXPECT_EQ(app.getObjectFactory(), nullptr);
         EXPECT_EQ(luaHost().luaState, nullptr);
         EXPECT_FALSE(luaHost().runScriptFile);
-        EXPECT_EQ(PropertyStore::getArchives(), nullptr);
-        // The archives live as long as the application.
+        // The archives live as long as the application, and property files are read through them.
+        EXPECT_EQ(PropertyStore::getArchives(), &app);
         EXPECT_TRUE(app.hasFile("script/Application.lua"));
     });
 }
