@@ -3,6 +3,8 @@ BUILD_DIR ?= build
 BUILD_TYPE ?= RelWithDebInfo
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
+# Built with everything else so they keep compiling; the sanitizer run leaves them out.
+EXTRA_TARGETS ?= benches
 
 .PHONY: all setup configure build test run bench asan test-sanitize fuzz clean
 
@@ -15,7 +17,7 @@ configure: setup
 	@cmake -S . -B $(BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) $(CMAKE_FLAGS) >/dev/null
 
 build: configure
-	@cmake --build $(BUILD_DIR) --target all benches -j $(JOBS)
+	@cmake --build $(BUILD_DIR) --target all $(EXTRA_TARGETS) -j $(JOBS)
 
 test: build
 	@cd $(BUILD_DIR) && ctest --output-on-failure --timeout 300 -j $(JOBS)
@@ -30,7 +32,7 @@ bench: build
 # The graphics driver's own leaks are left out (scripts/lsan.supp).
 test-sanitize:
 	@LSAN_OPTIONS=suppressions=$(CURDIR)/scripts/lsan.supp:print_suppressions=0 \
-		$(MAKE) --no-print-directory test BUILD_DIR=build-asan BUILD_TYPE=Debug CMAKE_FLAGS=-DOVRA_SANITIZE=ON
+		$(MAKE) --no-print-directory test BUILD_DIR=build-asan BUILD_TYPE=Debug CMAKE_FLAGS=-DOVRA_SANITIZE=ON EXTRA_TARGETS=
 asan: test-sanitize
 
 # Builds the libFuzzer targets with clang and runs each for FUZZ_SECONDS (new finds go to
