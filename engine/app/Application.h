@@ -189,6 +189,8 @@ private:
     std::shared_ptr<DataManager> m_dataManager;
     std::shared_ptr<GameWindow> m_window;
     std::shared_ptr<InputHandler> m_inputHandler;
+    // The tree the input handler was made with.
+    SmartPtr<GameTree> m_inputRoot;
     std::shared_ptr<CheatManager> m_cheatManager;
     // The application-starting cursor, shown from the window's creation to the manifest's end.
     CursorRequest m_startCursor{5, nullptr};

@@ -350,7 +350,15 @@ void Application::loadGameWindowEntry(const LuaVar& description)
     const GameWindowSetup setup = readGameWindowSetup(description, screenWidth, screenHeight,
                                                       settingsFullscreen, hasLua ? &texts : nullptr);
     m_fullScreen = setup.fullScreen;
+    if (m_window) {
+        // A later entry replaces the window: the starting cursor moves to the new one, and
+        // the renderer made on the old one lets go of it before it closes.
+        m_startCursor.popIfPushed(m_window.get());
+        releaseWindow();
+    }
     m_window = createGameWindow(this, setup);
+    if (m_inputHandler)
+        m_inputHandler->setWindow(m_window.get());
     if (!m_window) {
         debugLog("Application", "The game window could not be created");
     } else {
@@ -367,8 +375,9 @@ void Application::loadGameWindowEntry(const LuaVar& description)
 void Application::loadInputHandlerEntry(const LuaVar& /*description*/)
 {
     releaseInputHandler();
-    // The tree is the application's and outlives the handler, which is released first.
-    m_inputHandler = std::make_shared<InputHandler>(m_window.get(), m_gameTree.get());
+    // The handler keeps its tree alive, also when a later "GameTree" entry replaces it.
+    m_inputRoot = m_gameTree;
+    m_inputHandler = std::make_shared<InputHandler>(m_window.get(), m_inputRoot.get());
 }
 
 // The console listens to the input handler; scenes come with the scene manager, so until
@@ -389,6 +398,7 @@ void Application::releaseInputHandler()
     if (m_taskManager)
         m_taskManager->removeTask(m_inputHandler);
     m_inputHandler.reset();
+    m_inputRoot.reset();
 }
 
 void Application::releaseWindow()

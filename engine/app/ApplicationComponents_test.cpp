@@ -289,7 +289,8 @@ TEST_F(ApplicationTest, EntriesBeforeTheirPrerequisitesGetEmptyOnesAndLaterEntri
                        "  { name = 'GameTree' },"
                        "  { name = 'GameWindow', width = 320, height = 240, fullScreen = false },"
                        "  { name = 'InputHandler' }, { name = 'CheatManager' },"
-                       "  { name = 'TaskManager', maxFps = 10 }, { name = 'TaskManager', maxFps = 50 } }");
+                       "  { name = 'TaskManager', maxFps = 10 }, { name = 'TaskManager', maxFps = 50 },"
+                       "  { name = 'GameTree' }, { name = 'GameWindow', width = 200, height = 100 } }");
     writeData("texts.lua", "texts = { HIGHSCORES_VERSION = 'late', GAME_TITLE = 'Ordered' }");
     bool started = false;
     runApp([&](RecordingApp& app) {
@@ -300,9 +301,11 @@ TEST_F(ApplicationTest, EntriesBeforeTheirPrerequisitesGetEmptyOnesAndLaterEntri
             EXPECT_EQ(self.getPlayerManager()->getVersion(), "");
             ASSERT_TRUE(self.getWindow());
             EXPECT_EQ(self.getWindow()->getTitle(), utf8string("Ordered"));
-            // The second handler replaced the first and has the window; the console listens to it.
+            // The second handler replaced the first; the console listens to it. A later window
+            // replaces the first one under it, and the starting cursor went with it.
             ASSERT_TRUE(self.getInputHandler());
             EXPECT_EQ(self.getInputHandler()->getWindow(), self.getWindow().get());
+            EXPECT_EQ(self.getWindow()->getCursorRequestCount(5), 0);
             EXPECT_TRUE(self.getCheatManager());
             ASSERT_TRUE(self.getTaskManager());
             EXPECT_EQ(self.getTaskManager()->getMinFrameInterval(), 20);
