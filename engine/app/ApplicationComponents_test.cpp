@@ -126,7 +126,7 @@ TEST_F(ApplicationTest, FilterRefusesEntriesAndListEntriesAlike)
                        "  { name = 'ArchiveManager', archives = { { id = 'extra', path = '%w/extra' },"
                        "                                          { id = 'dev', path = '%w/dev', onlyDev = true } } },"
                        "  { name = 'Lua', files = { { file = 'a.lua' }, { file = 'dev.lua', onlyDev = 1 } } },"
-                       "  { name = 'ResourceManager', files = { { file = 'lists/a.lua' },"
+                       "  { name = 'ResourceManager', sku = 5, files = { { file = 'lists/a.lua' },"
                        "                                        { file = 'lists/b.lua', onlyDev = true } } },"
                        "  { name = 'TaskManager', maxFps = 30, onlyDev = true } }");
     writeData("a.lua", "ran = (ran or '') .. 'a'");
@@ -145,6 +145,7 @@ TEST_F(ApplicationTest, FilterRefusesEntriesAndListEntriesAlike)
             EXPECT_FALSE(self.hasFile("two.txt"));
             EXPECT_EQ(self.lua("return ran").toString(), "a");
             ASSERT_TRUE(self.getResourceManager());
+            EXPECT_EQ(self.getResourceManager()->getSku(), "5");
             const OvVector<utf8string>& lists = self.getResourceManager()->getResourceListFiles();
             ASSERT_EQ(lists.size(), 1);
             EXPECT_EQ(lists[0], "lists/a.lua");
