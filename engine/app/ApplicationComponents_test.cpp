@@ -18,6 +18,7 @@
 #include "platform/SingleInstance.h"
 #include "render/Renderer.h"
 #include "render/gl/OffscreenGLWindow.h"
+#include "resources/ResourceFont.h"
 #include "resources/ResourceImage.h"
 #include "resources/ResourceManager.h"
 #include "resources/ResourceShader.h"
@@ -219,6 +220,7 @@ TEST_F(ApplicationTest, RendererRegistersItsResourceFactoriesOnlyWhenItStarts)
             ObjectFactory& factory = *self.getObjectFactory();
             EXPECT_TRUE(std::dynamic_pointer_cast<ResourceImage>(factory.createShared(utf8string("Image"))));
             EXPECT_TRUE(std::dynamic_pointer_cast<ResourceShader>(factory.createShared(utf8string("Shader"))));
+            EXPECT_TRUE(std::dynamic_pointer_cast<ResourceFont>(factory.createShared(utf8string("Font"))));
         };
     });
     EXPECT_TRUE(started);
@@ -227,6 +229,7 @@ TEST_F(ApplicationTest, RendererRegistersItsResourceFactoriesOnlyWhenItStarts)
     // Without a window the renderer cannot start: told to the user, no factories, no run.
     m_phases.clear();
     bool imageKnown = true;
+    bool fontKnown = true;
     bool shaderKnown = true;
     bool running = true;
     runApp([&](RecordingApp& app) {
@@ -234,12 +237,14 @@ TEST_F(ApplicationTest, RendererRegistersItsResourceFactoriesOnlyWhenItStarts)
             running = self.isRunning();
             const LuaVar names = self.getObjectFactory()->getCppClassNames();
             imageKnown = LuaVar(names["Image"]).toBool();
+            fontKnown = LuaVar(names["Font"]).toBool();
             shaderKnown = LuaVar(names["Shader"]).toBool();
             EXPECT_FALSE(self.getObjectFactory()->createShared(utf8string("Image")));
         };
     });
     EXPECT_FALSE(running);
     EXPECT_FALSE(imageKnown);
+    EXPECT_FALSE(fontKnown);
     EXPECT_FALSE(shaderKnown);
     // The failure's box, then the one of any unregistered class name.
     ASSERT_EQ(platform->getShownBoxes().size(), 2);

@@ -64,7 +64,7 @@ const EngineFactoryRow kRows[] = {
     {"Scene", N, "SceneManager", false, nullptr, nullptr},
     {"SceneTransition", N, "SceneManager", false, nullptr, nullptr},
     {"Image", S, "Renderer", true, nullptr, nullptr},
-    {"Font", S, "Renderer", false, nullptr, nullptr},
+    {"Font", S, "Renderer", true, nullptr, nullptr},
     {"Shader", S, "Renderer", true, nullptr, nullptr},
 };
 
