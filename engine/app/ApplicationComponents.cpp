@@ -28,7 +28,6 @@
 #include "resources/ResourceManager.h"
 #include "scene/GameNode.h"
 
-
 namespace Ovra {
 
 namespace {
