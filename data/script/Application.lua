@@ -1,12 +1,14 @@
 -- The application manifest: the components the program creates, in this order.
--- Texts come before anything that shows them; "Application" comes before every archive
--- that uses the language.
+-- "Application" comes first: the single-instance guard is named by its game id and archives
+-- use its language. Texts come before anything that shows them.
 
 defaultMusicVolume = 0.7
 defaultSoundVolume = 0.8
 
 return {
     { name = "Application", gameId = "Cuvola", widescreenContent = true, suppressAssert = false },
+    -- A second start hands its command line to the running game and ends before it shows a window.
+    { name = "CheckInstance" },
     -- Packed content, when a release build made one; the loose files serve otherwise.
     { name = "ArchiveManager", archives = {
         { id = "content", path = "%w/content%L.dat" },
@@ -24,6 +26,8 @@ return {
     -- Full screen as the settings say; always when the desktop is no larger than the game.
     { name = "GameWindow", width = 1024, height = 768, fullScreenAllowed = true, fullScreen = false },
     { name = "InputHandler" },
+    -- Listens to the input handler for its key.
+    { name = "CheatManager" },
     { name = "Renderer" },
     -- Resources load when first asked for; the lists name them by section.
     { name = "ResourceManager", files = {} },

@@ -4,6 +4,7 @@
 
 #include "app/DataGatherer.h"
 #include "app/DataManager.h"
+#include "app/EngineFactories.h"
 #include "app/FileSystem.h"
 #include "app/GameSettings.h"
 #include "app/GameWindow.h"
@@ -26,7 +27,6 @@
 #include "platform/PlatformLua.h"
 #include "media/ParticleManager.h"
 #include "render/Renderer.h"
-#include "resources/ResourceFactories.h"
 #include "resources/ResourceManager.h"
 #include "render/iRenderWindow.h"
 #include "scene/GameNode.h"
@@ -115,8 +115,7 @@ void Application::registerFactories()
 {
     if (!m_objectFactory)
         return;
-    m_objectFactory->registerFactory("GameNode", std::make_shared<GameNode::_Factory>());
-    registerResourceFactories(*m_objectFactory);
+    registerEngineFactories(*m_objectFactory, m_luaState.get());
 }
 
 void Application::findDataFolder()

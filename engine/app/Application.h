@@ -58,6 +58,8 @@ public:
     virtual int run();
     virtual void postRequest(int kind, const utf8string& text);
     virtual bool usesExternalSession();
+    // Adds the archives of an "archives" list whose entries acceptComponent accepts.
+    void readArchives(const LuaVar& description) override;
 
     void setRunning(bool running) { m_running = running; }
     void quit() { m_running = false; }
@@ -154,8 +156,10 @@ private:
     void loadApplicationEntry(const LuaVar& description);
     void loadRandomEntry(const LuaVar& description);
     void loadLuaEntry(const LuaVar& description);
-    void loadCheckInstanceEntry();
-    void loadCheatManagerEntry();
+    void loadCheckInstanceEntry(const LuaVar& description);
+    void loadCheatManagerEntry(const LuaVar& description);
+    void loadICloudEntry(const LuaVar& description);
+    void skipUnbuiltComponent(const LuaVar& description);
     void loadGameWindowEntry(const LuaVar& description);
     void loadInputHandlerEntry(const LuaVar& description);
     void releaseWindow();
@@ -185,6 +189,8 @@ private:
     std::shared_ptr<DataManager> m_dataManager;
     std::shared_ptr<GameWindow> m_window;
     std::shared_ptr<InputHandler> m_inputHandler;
+    // The tree the input handler was made with.
+    SmartPtr<GameTree> m_inputRoot;
     std::shared_ptr<CheatManager> m_cheatManager;
     // The application-starting cursor, shown from the window's creation to the manifest's end.
     CursorRequest m_startCursor{5, nullptr};

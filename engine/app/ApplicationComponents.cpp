@@ -28,27 +28,9 @@
 #include "resources/ResourceManager.h"
 #include "scene/GameNode.h"
 
-#include <cstring>
-
 namespace Ovra {
 
 namespace {
-
-// Names of the manifest's vocabulary that change nothing when loaded.
-const char* const kIgnoredComponents[] = {
-    "AppStartCursor", "BetaMetrics", "DebugMenu", "ComponentMover", "Log", "PhysicsManager", "iCloud"};
-
-// Components this build cannot create; their entries are skipped with a log line.
-const char* const kUnavailableComponents[] = {"AnimTree", "SceneManager", "activateScene", "SoundManager",
-                                              "ParticleManager"};
-
-bool isOneOf(const utf8string& name, const char* const* names, std::size_t count)
-{
-    for (std::size_t i = 0; i < count; ++i)
-        if (std::strcmp(name.c_str(), names[i]) == 0)
-            return true;
-    return false;
-}
 
 // A manifest text read if present: a string, or a number in its text form.
 bool readText(const LuaVar& description, const char* key, utf8string& out)
@@ -72,46 +54,61 @@ int64_t truncateToInt64(double value)
 
 void Application::loadComponent(const LuaVar& description)
 {
+    using Load = void (Application::*)(const LuaVar&);
+    struct Row
+    {
+        const char* name;
+        // Null for a name of the vocabulary that changes nothing.
+        Load load;
+    };
+    // The rows in the order they are tested; names compare as exact bytes.
+    static const Row rows[] = {
+        {"AppStartCursor", nullptr},
+        {"Application", &Application::loadApplicationEntry},
+        {"CheckInstance", &Application::loadCheckInstanceEntry},
+        {"GameTree", &Application::createGameTree},
+        {"AnimTree", &Application::skipUnbuiltComponent},
+        {"Random", &Application::loadRandomEntry},
+        {"InputHandler", &Application::loadInputHandlerEntry},
+        {"SceneManager", &Application::skipUnbuiltComponent},
+        {"BetaMetrics", nullptr},
+        {"SettingsManager", &Application::loadSettingsEntry},
+        {"HighscoreManager", &Application::createHighScoreManager},
+        {"PlayerManager", &Application::createPlayerManager},
+        {"CheatManager", &Application::loadCheatManagerEntry},
+        {"activateScene", &Application::skipUnbuiltComponent},
+        {"DebugMenu", nullptr},
+        {"ComponentMover", nullptr},
+        {"TaskManager", &Application::createTaskManager},
+        {"Log", nullptr},
+        {"HardwareCheck", &Application::loadHardwareCheckEntry},
+        {"ArchiveManager", &Application::readArchives},
+        {"Lua", &Application::loadLuaEntry},
+        {"ResourceManager", &Application::loadResourceManagerEntry},
+        {"GameWindow", &Application::loadGameWindowEntry},
+        {"Renderer", &Application::loadRendererEntry},
+        {"SoundManager", &Application::skipUnbuiltComponent},
+        {"ParticleManager", &Application::skipUnbuiltComponent},
+        {"PhysicsManager", nullptr},
+        {"iCloud", &Application::loadICloudEntry},
+        {"DataGatherer", &Application::loadDataGathererEntry},
+    };
     const utf8string name = LuaVar(description["name"]).toString();
-    if (name == "Application")
-        loadApplicationEntry(description);
-    else if (name == "GameTree")
-        createGameTree(description);
-    else if (name == "Random")
-        loadRandomEntry(description);
-    else if (name == "ArchiveManager")
-        readArchives(description);
-    else if (name == "TaskManager")
-        createTaskManager(description);
-    else if (name == "Lua")
-        loadLuaEntry(description);
-    else if (name == "CheckInstance")
-        loadCheckInstanceEntry();
-    else if (name == "GameWindow")
-        loadGameWindowEntry(description);
-    else if (name == "CheatManager")
-        loadCheatManagerEntry();
-    else if (name == "InputHandler")
-        loadInputHandlerEntry(description);
-    else if (name == "SettingsManager")
-        loadSettingsEntry(description);
-    else if (name == "HighscoreManager")
-        createHighScoreManager(description);
-    else if (name == "PlayerManager")
-        createPlayerManager(description);
-    else if (name == "HardwareCheck")
-        loadHardwareCheckEntry(description);
-    else if (name == "Renderer")
-        loadRendererEntry(description);
-    else if (name == "DataGatherer")
-        loadDataGathererEntry(description);
-    else if (name == "ResourceManager")
-        loadResourceManagerEntry(description);
-    else if (isOneOf(name, kUnavailableComponents, std::size(kUnavailableComponents)))
-        debugLog("Application", "Manifest component " + name + " cannot be created in this build; skipped");
-    else if (isOneOf(name, kIgnoredComponents, std::size(kIgnoredComponents)))
+    for (const Row& row : rows) {
+        if (name.bytes() != row.name)
+            continue;
+        if (row.load)
+            (this->*row.load)(description);
         return;
+    }
     // Any other name is not a component and is ignored.
+}
+
+// Components whose subsystems this build does not have yet.
+void Application::skipUnbuiltComponent(const LuaVar& description)
+{
+    debugLog("Application", "Manifest component " + LuaVar(description["name"]).toString() +
+                                " cannot be created in this build; skipped");
 }
 
 void Application::loadApplicationEntry(const LuaVar& description)
@@ -142,7 +139,7 @@ void Application::loadRandomEntry(const LuaVar& description)
 
 // Another instance of the same game id running gets this start's command line and this
 // start ends; the guard is named by the game id, so "Application" comes first in the manifest.
-void Application::loadCheckInstanceEntry()
+void Application::loadCheckInstanceEntry(const LuaVar& /*description*/)
 {
     if (m_instanceGuard.checkOtherInstance(m_gameId, getProcessCommandLine()))
         m_running = false;
@@ -210,7 +207,7 @@ void Application::createResourceManager(const LuaVar& description)
         m_resourceManager->stop();
     m_resourceManager = std::make_shared<ResourceManager>(m_luaState.get());
     utf8string sku;
-    if (description.readString("sku", sku))
+    if (readText(description, "sku", sku))
         m_resourceManager->setSku(sku);
 }
 
@@ -222,11 +219,11 @@ void Application::loadResourceManagerEntry(const LuaVar& description)
         return !file.empty() && m_luaState && m_luaState->interpreter() && checkFile(*m_luaState, file);
     };
     utf8string compiledFile;
-    description.readString("compiledFile", compiledFile);
+    readText(description, "compiledFile", compiledFile);
     if (listAccepted(compiledFile)) {
         manager.addResourceList(compiledFile);
         utf8string localized;
-        if (description.readString("localizedCompiledFile", localized) && listAccepted(localized))
+        if (readText(description, "localizedCompiledFile", localized) && listAccepted(localized))
             manager.addResourceList(localized);
     } else {
         forEachAccepted(description["files"], [&](const LuaVar& entry) {
@@ -294,10 +291,29 @@ void Application::loadHardwareCheckEntry(const LuaVar& description)
         m_running = false;
 }
 
+// Only asks: the answers have no use in this engine.
+void Application::loadICloudEntry(const LuaVar& /*description*/)
+{
+    if (m_dataManager && m_dataManager->hasText("CTEXT_ENABLE_ICLOUD"))
+        (void)m_dataManager->hasText("CTEXT_ENABLE_ICLOUD_HEADER");
+}
+
+// Archive entries are manifest tables too and pass the same filter.
+void Application::readArchives(const LuaVar& description)
+{
+    forEachAccepted(description["archives"], [this](const LuaVar& entry) {
+        utf8string id;
+        utf8string path;
+        entry.readString("id", id);
+        entry.readString("path", path);
+        addArchive(id, path, LuaVar(entry["enc"]).toBool());
+    });
+}
+
 void Application::loadDataGathererEntry(const LuaVar& description)
 {
     utf8string url;
-    description.readString("datagatherUrl", url);
+    readText(description, "datagatherUrl", url);
     const double interval = LuaVar(description["uploadInterval"]).toNumber();
     // Truncated to a 32-bit integer; out of range (and NaN) counts as absent.
     const int seconds = interval > -2147483648.0 && interval < 2147483648.0 ? static_cast<int>(interval) : 0;
@@ -333,7 +349,15 @@ void Application::loadGameWindowEntry(const LuaVar& description)
     const GameWindowSetup setup = readGameWindowSetup(description, screenWidth, screenHeight,
                                                       settingsFullscreen, hasLua ? &texts : nullptr);
     m_fullScreen = setup.fullScreen;
+    if (m_window) {
+        // A later entry replaces the window: the starting cursor moves to the new one, and
+        // the renderer made on the old one lets go of it before it closes.
+        m_startCursor.popIfPushed(m_window.get());
+        releaseWindow();
+    }
     m_window = createGameWindow(this, setup);
+    if (m_inputHandler)
+        m_inputHandler->setWindow(m_window.get());
     if (!m_window) {
         debugLog("Application", "The game window could not be created");
     } else {
@@ -350,13 +374,14 @@ void Application::loadGameWindowEntry(const LuaVar& description)
 void Application::loadInputHandlerEntry(const LuaVar& /*description*/)
 {
     releaseInputHandler();
-    // The tree is the application's and outlives the handler, which is released first.
-    m_inputHandler = std::make_shared<InputHandler>(m_window.get(), m_gameTree.get());
+    // The handler keeps its tree alive, also when a later "GameTree" entry replaces it.
+    m_inputRoot = m_gameTree;
+    m_inputHandler = std::make_shared<InputHandler>(m_window.get(), m_inputRoot.get());
 }
 
 // The console listens to the input handler; scenes come with the scene manager, so until
 // then every cheat acts on no scene and owned cheats never run.
-void Application::loadCheatManagerEntry()
+void Application::loadCheatManagerEntry(const LuaVar& /*description*/)
 {
     m_cheatManager.reset();
     m_cheatManager = std::make_shared<CheatManager>(m_inputHandler.get(), nullptr);
@@ -372,6 +397,7 @@ void Application::releaseInputHandler()
     if (m_taskManager)
         m_taskManager->removeTask(m_inputHandler);
     m_inputHandler.reset();
+    m_inputRoot.reset();
 }
 
 void Application::releaseWindow()

@@ -1,0 +1,396 @@
+// Tests of the manifest's components: names, keys and defaults of each entry, the filter on
+// every manifest table, the order between entries, and the bundled game's own manifest.
+#include "app/Application.h"
+
+#include "app/ApplicationTestSupport.h"
+#include "app/ArchiveTestSupport.h"
+#include "app/CheatManager.h"
+#include "app/GameSettings.h"
+#include "app/GameWindow.h"
+#include "app/HighScoreManager.h"
+#include "app/InputHandler.h"
+#include "app/PlayerManager.h"
+#include "app/SavedTables.h"
+#include "app/TaskManager.h"
+#include "core/Random.h"
+#include "lua/LuaState.h"
+#include "lua/ObjectFactory.h"
+#include "platform/SingleInstance.h"
+#include "render/Renderer.h"
+#include "render/gl/OffscreenGLWindow.h"
+#include "resources/ResourceFont.h"
+#include "resources/ResourceImage.h"
+#include "resources/ResourceManager.h"
+#include "resources/ResourceShader.h"
+#include "testing/ScopedHeadlessPlatform.h"
+
+#include <SDL2/SDL_events.h>
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace Ovra {
+namespace {
+
+using testing::ApplicationTest;
+using testing::Phases;
+using testing::RecordingApp;
+
+// The game's filter: development-only tables are refused.
+bool refuseDevOnly(const LuaVar& description)
+{
+    return !LuaVar(description["onlyDev"]).toBool();
+}
+
+TEST_F(ApplicationTest, EveryNameOfTheVocabularyMatchesOnlyItsExactBytes)
+{
+    writeManifest(".", "return {"
+                       "  { name = 'AppStartCursor' }, { name = 'BetaMetrics' }, { name = 'DebugMenu' },"
+                       "  { name = 'ComponentMover' }, { name = 'Log' }, { name = 'PhysicsManager' },"
+                       "  { name = 'iCloud' },"
+                       "  { name = 'AnimTree' }, { name = 'SceneManager' }, { name = 'activateScene' },"
+                       "  { name = 'SoundManager' }, { name = 'ParticleManager' },"
+                       "  { name = 'HighScoreManager' }, { name = 'application', gameId = 'lower' },"
+                       "  { name = 'Application\\0', gameId = 'zero' }, { name = ' Application', gameId = 'blank' },"
+                       "  { name = 12 }, { gameId = 'nameless' }, { name = 'Whatever' } }");
+    utf8string gameId;
+    bool noScores = false;
+    const int status = runApp([&](RecordingApp& app) {
+        app.onStart = [&](RecordingApp& self) {
+            gameId = self.getGameId();
+            noScores = !self.getHighScoreManager();
+        };
+    });
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(gameId, "<untitled>");
+    EXPECT_TRUE(noScores);
+    // Only the five components whose subsystems are still to come are mentioned, once each.
+    EXPECT_EQ(countLogged("Manifest component"), 5);
+    for (const char* name : {"AnimTree", "SceneManager", "activateScene", "SoundManager", "ParticleManager"})
+        EXPECT_EQ(countLogged(std::string("component ") + name + " cannot"), 1) << name;
+}
+
+TEST_F(ApplicationTest, ApplicationEntryWithoutKeysTakesTheDefaults)
+{
+    writeManifest(".", "return { { name = 'Application', suppressAssert = 'yes', widescreenContent = false } }");
+    runApp([](RecordingApp& app) {
+        app.onStart = [](RecordingApp& self) {
+            EXPECT_EQ(self.getGameId(), "");
+            EXPECT_FALSE(self.isWidescreenContent());
+            // Not a boolean: the switch keeps its default.
+            EXPECT_FALSE(self.isSuppressAssert());
+            EXPECT_TRUE(self.lua("return isIPhone == nil and language == nil").toBool());
+            EXPECT_EQ(getLanguage(), "English");
+        };
+    });
+}
+
+TEST_F(ApplicationTest, RandomSeedsFromItsSeedTableOrFromTheClock)
+{
+    struct Case
+    {
+        const char* entry;
+        int32_t low;
+        int16_t high;
+        bool seeded;
+    };
+    const Case cases[] = {
+        {"{ name = 'Random', seed = { value = 2^33 + 5 } }", 5, 2, true},
+        {"{ name = 'Random', seed = { value = 7.9 } }", 7, 0, true},
+        {"{ name = 'Random', seed = { value = -1 } }", -1, -1, true},
+        // Bits above 47 are dropped.
+        {"{ name = 'Random', seed = { value = 2^48 + 3 } }", 3, 0, true},
+        {"{ name = 'Random', seed = { value = 7, onlyDev = true } }", 7, 0, false},
+        {"{ name = 'Random', seed = false }", 0, 0, false},
+        {"{ name = 'Random' }", 0, 0, false},
+    };
+    for (const Case& c : cases) {
+        writeManifest(".", std::string("return { ") + c.entry + " }");
+        uint64_t state = 0;
+        runApp([&](RecordingApp& app) {
+            app.accept = refuseDevOnly;
+            app.onStart = [&](RecordingApp&) { state = getGlobalRandom()->state(); };
+        });
+        if (c.seeded)
+            EXPECT_EQ(state, Random(c.low, c.high).state()) << c.entry;
+        else
+            EXPECT_NE(state, Random(7, 0).state()) << c.entry;
+    }
+}
+
+TEST_F(ApplicationTest, FilterRefusesEntriesAndListEntriesAlike)
+{
+    writeManifest(".", "return {"
+                       "  { name = 'Application', gameId = 'dev', onlyDev = true },"
+                       "  { name = 'Application', gameId = 'Filtered' },"
+                       "  { name = 'ArchiveManager', archives = { { id = 'extra', path = '%w/extra' },"
+                       "                                          { id = 'dev', path = '%w/dev', onlyDev = true } } },"
+                       "  { name = 'Lua', files = { { file = 'a.lua' }, { file = 'dev.lua', onlyDev = 1 } } },"
+                       "  { name = 'ResourceManager', sku = 5, files = { { file = 'lists/a.lua' },"
+                       "                                        { file = 'lists/b.lua', onlyDev = true } } },"
+                       "  { name = 'TaskManager', maxFps = 30, onlyDev = true } }");
+    writeData("a.lua", "ran = (ran or '') .. 'a'");
+    writeData("dev.lua", "ran = (ran or '') .. 'dev'");
+    writeData("lists/a.lua", "resourceList = {}");
+    writeData("lists/b.lua", "resourceList = {}");
+    writeData("extra/one.txt", "1");
+    writeData("dev/two.txt", "2");
+    bool started = false;
+    runApp([&](RecordingApp& app) {
+        app.accept = refuseDevOnly;
+        app.onStart = [&](RecordingApp& self) {
+            started = true;
+            EXPECT_EQ(self.getGameId(), "Filtered");
+            EXPECT_TRUE(self.hasFile("one.txt"));
+            EXPECT_FALSE(self.hasFile("two.txt"));
+            EXPECT_EQ(self.lua("return ran").toString(), "a");
+            ASSERT_TRUE(self.getResourceManager());
+            EXPECT_EQ(self.getResourceManager()->getSku(), "5");
+            const OvVector<utf8string>& lists = self.getResourceManager()->getResourceListFiles();
+            ASSERT_EQ(lists.size(), 1);
+            EXPECT_EQ(lists[0], "lists/a.lua");
+            EXPECT_FALSE(self.getTaskManager());
+        };
+    });
+    EXPECT_TRUE(started);
+    EXPECT_EQ(countLogged("Error"), 0);
+}
+
+TEST_F(ApplicationTest, ScoreAndPlayerVersionsFallBackOnTheirOwnGlobals)
+{
+    for (const char* script : {"engine/core.lua", "engine/serialize.lua"})
+        writeData(script, testing::readWhole(std::string(OVRA_SOURCE_DIR "/data/") + script));
+    struct Case
+    {
+        const char* globals;
+        const char* keys;
+        const char* scoreVersion;
+        const char* onlineName;
+        const char* playerVersion;
+    };
+    const char* allGlobals = "HIGHSCORES_VERSION = 'g' GAME_HIGHSCORE_NAME = 'gn' texts = { HIGHSCORES_VERSION = 't' }";
+    const Case cases[] = {
+        {allGlobals, "version = 'k', onlineName = 'kn'", "k", "kn", "k"},
+        {allGlobals, "version = 3, onlineName = 4", "3", "4", "3"},
+        {allGlobals, "", "g", "gn", "t"},
+        // A key of another type is as good as absent.
+        {allGlobals, "version = true, onlineName = {}", "g", "gn", "t"},
+        {"HIGHSCORES_VERSION = 5 GAME_HIGHSCORE_NAME = 6 texts = { HIGHSCORES_VERSION = 7 }", "", "", "", ""},
+        {"", "", "", "", ""},
+    };
+    for (const Case& c : cases) {
+        writeData("globals.lua", c.globals);
+        writeManifest(".", std::string("return { { name = 'Application', gameId = 'Versions' },"
+                                       "  { name = 'Lua', files = { { file = 'globals.lua' } } },"
+                                       "  { name = 'HighscoreManager', ") +
+                               c.keys + " }, { name = 'PlayerManager', " + c.keys + " } }");
+        utf8string scoreVersion = "unset";
+        utf8string onlineName = "unset";
+        utf8string playerVersion = "unset";
+        runApp([&](RecordingApp& app) {
+            app.onStart = [&](RecordingApp& self) {
+                ASSERT_TRUE(self.getHighScoreManager());
+                ASSERT_TRUE(self.getPlayerManager());
+                scoreVersion = self.getHighScoreManager()->getVersion();
+                onlineName = self.getHighScoreManager()->getOnlineName();
+                playerVersion = self.getPlayerManager()->getVersion();
+            };
+        });
+        const std::string context = std::string(c.globals) + " | " + c.keys;
+        EXPECT_EQ(scoreVersion, c.scoreVersion) << context;
+        EXPECT_EQ(onlineName, c.onlineName) << context;
+        EXPECT_EQ(playerVersion, c.playerVersion) << context;
+    }
+}
+
+TEST_F(ApplicationTest, RendererRegistersItsResourceFactoriesOnlyWhenItStarts)
+{
+    ScopedHeadlessPlatform platform;
+    writeManifest(".", "return { { name = 'Renderer' } }");
+    OffscreenGLWindow window(64, 48, 64, 48);
+    OvVector<DisplayMode> modes;
+    modes.pushBack({64, 48, 1});
+    window.setDisplayModes(modes);
+    bool started = false;
+    runApp([&](RecordingApp& app) {
+        app.renderWindow = &window;
+        app.onStart = [&](RecordingApp& self) {
+            started = true;
+            ObjectFactory& factory = *self.getObjectFactory();
+            EXPECT_TRUE(std::dynamic_pointer_cast<ResourceImage>(factory.createShared(utf8string("Image"))));
+            EXPECT_TRUE(std::dynamic_pointer_cast<ResourceShader>(factory.createShared(utf8string("Shader"))));
+            EXPECT_TRUE(std::dynamic_pointer_cast<ResourceFont>(factory.createShared(utf8string("Font"))));
+        };
+    });
+    EXPECT_TRUE(started);
+    EXPECT_TRUE(platform->getShownBoxes().empty());
+
+    // Without a window the renderer cannot start: told to the user, no factories, no run.
+    m_phases.clear();
+    bool imageKnown = true;
+    bool fontKnown = true;
+    bool shaderKnown = true;
+    bool running = true;
+    runApp([&](RecordingApp& app) {
+        app.beforeShutdown = [&](RecordingApp& self) {
+            running = self.isRunning();
+            const LuaVar names = self.getObjectFactory()->getCppClassNames();
+            imageKnown = LuaVar(names["Image"]).toBool();
+            fontKnown = LuaVar(names["Font"]).toBool();
+            shaderKnown = LuaVar(names["Shader"]).toBool();
+            EXPECT_FALSE(self.getObjectFactory()->createShared(utf8string("Image")));
+        };
+    });
+    EXPECT_FALSE(running);
+    EXPECT_FALSE(imageKnown);
+    EXPECT_FALSE(fontKnown);
+    EXPECT_FALSE(shaderKnown);
+    // The failure's box, then the one of any unregistered class name.
+    ASSERT_EQ(platform->getShownBoxes().size(), 2);
+    EXPECT_EQ(platform->getShownBoxes()[0].caption, "Graphics initialization failed");
+    EXPECT_EQ(platform->getShownBoxes()[0].text, "No window handle. [3].");
+    EXPECT_TRUE(platform->getShownBoxes()[1].text.bytes().rfind("Type not found: Image", 0) == 0);
+    EXPECT_EQ(countPhase("start"), 0);
+}
+
+TEST_F(ApplicationTest, ICloudEntryAsksForItsTextsAndChangesNothing)
+{
+    // A texts table that records every key it is asked for.
+    writeData("texts.lua", "asked = {}\n"
+                           "texts = setmetatable({}, { __index = function(_, key)\n"
+                           "    asked[#asked + 1] = key\n"
+                           "    if key == 'CTEXT_ENABLE_ICLOUD' then return enabled end\n"
+                           "end })");
+    struct Case
+    {
+        const char* before;
+        const char* asked;
+    };
+    const Case cases[] = {
+        {"enabled = 'yes'", "CTEXT_ENABLE_ICLOUD CTEXT_ENABLE_ICLOUD_HEADER CTEXT_ENABLE_ICLOUD_HEADER_WIN "},
+        {"enabled = nil", "CTEXT_ENABLE_ICLOUD CTEXT_ENABLE_ICLOUD_WIN "},
+    };
+    for (const Case& c : cases) {
+        writeData("before.lua", c.before);
+        // The first entry has no data manager to ask.
+        writeManifest(".", "return { { name = 'iCloud' }, { name = 'Lua', files = { { file = 'before.lua' },"
+                           "  { file = 'texts.lua' } } }, { name = 'iCloud' } }");
+        std::string asked;
+        runApp([&](RecordingApp& app) {
+            app.onStart = [&](RecordingApp& self) {
+                asked = self.lua("local s = '' for _, k in ipairs(asked) do s = s .. k .. ' ' end return s")
+                            .toString()
+                            .bytes();
+            };
+        });
+        EXPECT_EQ(asked, c.asked) << c.before;
+    }
+}
+
+TEST_F(ApplicationTest, EntriesBeforeTheirPrerequisitesGetEmptyOnesAndLaterEntriesReplace)
+{
+    writeManifest(".", "return { { name = 'CheatManager' }, { name = 'InputHandler' },"
+                       "  { name = 'PlayerManager' }, { name = 'Lua', files = { { file = 'texts.lua' } } },"
+                       "  { name = 'GameTree' },"
+                       "  { name = 'GameWindow', width = 320, height = 240, fullScreen = false },"
+                       "  { name = 'InputHandler' }, { name = 'CheatManager' },"
+                       "  { name = 'TaskManager', maxFps = 10 }, { name = 'TaskManager', maxFps = 50 },"
+                       "  { name = 'GameTree' }, { name = 'GameWindow', width = 200, height = 100 } }");
+    writeData("texts.lua", "texts = { HIGHSCORES_VERSION = 'late', GAME_TITLE = 'Ordered' }");
+    bool started = false;
+    runApp([&](RecordingApp& app) {
+        app.onStart = [&](RecordingApp& self) {
+            started = true;
+            // The texts came after the player manager.
+            ASSERT_TRUE(self.getPlayerManager());
+            EXPECT_EQ(self.getPlayerManager()->getVersion(), "");
+            ASSERT_TRUE(self.getWindow());
+            EXPECT_EQ(self.getWindow()->getTitle(), utf8string("Ordered"));
+            // The second handler replaced the first; the console listens to it. A later window
+            // replaces the first one under it, and the starting cursor went with it.
+            ASSERT_TRUE(self.getInputHandler());
+            EXPECT_EQ(self.getInputHandler()->getWindow(), self.getWindow().get());
+            EXPECT_EQ(self.getWindow()->getCursorRequestCount(5), 0);
+            EXPECT_TRUE(self.getCheatManager());
+            ASSERT_TRUE(self.getTaskManager());
+            EXPECT_EQ(self.getTaskManager()->getMinFrameInterval(), 20);
+            self.quit();
+        };
+    });
+    EXPECT_TRUE(started);
+}
+
+TEST_F(ApplicationTest, ExitAppDuringTheManifestSkipsTheRestAndSavesNothing)
+{
+    writeManifest(".", "return { { name = 'Application', gameId = 'EarlyExit' }, { name = 'SettingsManager' },"
+                       "  { name = 'Lua', files = { { file = 'stop.lua' }, { file = 'after.lua' } } },"
+                       "  { name = 'GameWindow', width = 320, height = 240 } }");
+    writeData("stop.lua", "qvf.exitApp()");
+    // The entry itself runs to its end; the manifest stops after it.
+    writeData("after.lua", "afterStop = true");
+    bool windowMade = true;
+    bool afterRan = false;
+    const int status = runApp([&](RecordingApp& app) {
+        app.beforeShutdown = [&](RecordingApp& self) {
+            windowMade = self.getWindow() != nullptr;
+            afterRan = self.lua("return afterStop == true").toBool();
+        };
+    });
+    EXPECT_EQ(status, 0);
+    EXPECT_FALSE(windowMade);
+    EXPECT_TRUE(afterRan);
+    EXPECT_EQ(countPhase("connectComponents"), 0);
+    EXPECT_EQ(countPhase("saveState"), 0);
+    EXPECT_EQ(countPhase("shutdown"), 1);
+    // No orderly end was recorded.
+    LuaState state;
+    LuaVar stored(&state);
+    loadTableFromRegistry(stored, makeRegistryPath("EarlyExit"), RegistryRoot::CurrentUser);
+    EXPECT_FALSE(LuaVar(stored["shutdowncorrect"]) == true);
+}
+
+TEST_F(ApplicationTest, BundledGameRunsUntilItsWindowClosesAndSavesOnTheWay)
+{
+    testing::TempFolder runtime;
+    SingleInstanceGuard::setRuntimeFolderOverride(utf8string(runtime.path()));
+    utf8string playersPath;
+    bool started = false;
+    const int status = runApp([&](RecordingApp& app) {
+        app.setProgramDir(OVRA_SOURCE_DIR "/data");
+        app.realWindow = true;
+        app.maxPasses = 200;
+        app.onStart = [&](RecordingApp& self) {
+            started = true;
+            ASSERT_TRUE(self.getWindow());
+            EXPECT_TRUE(self.getRenderer() && self.getRenderer()->isInitialized());
+            EXPECT_TRUE(self.getInputHandler());
+            EXPECT_TRUE(self.getCheatManager());
+            EXPECT_TRUE(self.getTaskManager());
+            EXPECT_TRUE(self.getResourceManager());
+            EXPECT_TRUE(self.getHighScoreManager());
+            ASSERT_TRUE(self.getPlayerManager());
+            playersPath = self.getPlayerManager()->getPlayersFilePath();
+            EXPECT_FALSE(self.getSettings()->isShutdownCorrect());
+            EXPECT_EQ(self.getWindow()->getTitle(), utf8string("Cuvola"));
+            SDL_Event quit{};
+            quit.type = SDL_QUIT;
+            SDL_PushEvent(&quit);
+        };
+    });
+    SingleInstanceGuard::setRuntimeFolderOverride(utf8string());
+    EXPECT_EQ(status, 0);
+    EXPECT_TRUE(started);
+    EXPECT_LT(countPhase("frame"), 200);
+    EXPECT_EQ(countPhase("saveState"), 1);
+    EXPECT_EQ(countLogged("Error"), 0);
+    EXPECT_EQ(playersPath.bytes().rfind(m_dataHome.path(), 0), 0u);
+    EXPECT_TRUE(fileExists(playersPath));
+    LuaState state;
+    LuaVar stored(&state);
+    loadTableFromRegistry(stored, makeRegistryPath("Cuvola"), RegistryRoot::CurrentUser);
+    EXPECT_TRUE(LuaVar(stored["shutdowncorrect"]) == true);
+}
+
+} // namespace
+} // namespace Ovra

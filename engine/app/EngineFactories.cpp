@@ -1,0 +1,90 @@
+// The registration table of the engine's class factories.
+#include "app/EngineFactories.h"
+
+#include "lua/ObjectFactory.h"
+#include "resources/ResourceFactories.h"
+#include "resources/ResourceMask.h"
+#include "resources/ResourceParticle.h"
+#include "resources/ResourceSound.h"
+#include "resources/ResourceStream.h"
+#include "scene/GameNode.h"
+
+namespace Ovra {
+
+namespace {
+
+template <typename T> std::shared_ptr<SharedFactory> makeResource(LuaState* /*state*/)
+{
+    return std::make_shared<ResourceFactory<T>>([] { return std::make_shared<T>(); });
+}
+
+template <typename T> std::shared_ptr<Factory> makeNode()
+{
+    return std::make_shared<typename T::_Factory>();
+}
+
+constexpr FactoryKind S = FactoryKind::Shared;
+constexpr FactoryKind N = FactoryKind::Node;
+
+// A row whose class is still to come names it and stays off until its issue flips it on.
+const EngineFactoryRow kRows[] = {
+    {"AnimTree", S, nullptr, false, nullptr, nullptr},
+    {"Mask", S, nullptr, true, &makeResource<ResourceMask>, nullptr},
+    {"Stream", S, nullptr, true, &makeResource<ResourceStream>, nullptr},
+    {"Sound", S, nullptr, true, &makeResource<ResourceSound>, nullptr},
+    {"Pyro", S, nullptr, true, &makeResource<ResourceParticle>, nullptr},
+    {"DialogPainter", S, nullptr, false, nullptr, nullptr},
+    {"CuvPainter", S, nullptr, false, nullptr, nullptr},
+    {"Modifier", S, nullptr, false, nullptr, nullptr},
+    {"ModifierGroup", S, nullptr, false, nullptr, nullptr},
+    {"ModifierAlpha", S, nullptr, false, nullptr, nullptr},
+    {"ModifierFraction", S, nullptr, false, nullptr, nullptr},
+    {"ModifierFrame", S, nullptr, false, nullptr, nullptr},
+    {"ModifierDelay", S, nullptr, false, nullptr, nullptr},
+    // Made by the ModifierFraction factory, not one of its own.
+    {"ModifierNumberSpinner", S, nullptr, false, nullptr, nullptr},
+    {"GameNode", N, nullptr, true, nullptr, &makeNode<GameNode>},
+    {"SoundNode", N, nullptr, false, nullptr, nullptr},
+    {"Sprite", N, nullptr, false, nullptr, nullptr},
+    {"Button", N, nullptr, false, nullptr, nullptr},
+    {"ButtonURL", N, nullptr, false, nullptr, nullptr},
+    {"Label", N, nullptr, false, nullptr, nullptr},
+    {"LabelInput", N, nullptr, false, nullptr, nullptr},
+    {"LabelStyle", N, nullptr, false, nullptr, nullptr},
+    {"LabelLetters", N, nullptr, false, nullptr, nullptr},
+    {"ParticleEffect", N, nullptr, false, nullptr, nullptr},
+    {"ScrollPanel", N, nullptr, false, nullptr, nullptr},
+    {"Slider", N, nullptr, false, nullptr, nullptr},
+    {"Switch", N, nullptr, false, nullptr, nullptr},
+    {"ToolTipLabel", N, nullptr, false, nullptr, nullptr},
+    {"TheoraVideo", N, nullptr, false, nullptr, nullptr},
+    // Registered by their components, which hold the context the factory needs.
+    {"Tooltip", S, "GameTree", false, nullptr, nullptr},
+    {"Dialog", N, "SceneManager", false, nullptr, nullptr},
+    {"Scene", N, "SceneManager", false, nullptr, nullptr},
+    {"SceneTransition", N, "SceneManager", false, nullptr, nullptr},
+    {"Image", S, "Renderer", true, nullptr, nullptr},
+    {"Font", S, "Renderer", true, nullptr, nullptr},
+    {"Shader", S, "Renderer", true, nullptr, nullptr},
+};
+
+} // namespace
+
+std::span<const EngineFactoryRow> engineFactoryRows()
+{
+    return kRows;
+}
+
+void registerEngineFactories(ObjectFactory& factory, LuaState* state)
+{
+    for (const EngineFactoryRow& row : kRows) {
+        if (row.component || !row.available)
+            continue;
+        if (row.kind == FactoryKind::Shared && row.makeShared)
+            factory.registerSharedFactory(row.name, row.makeShared(state));
+        else if (row.kind == FactoryKind::Node && row.makeNode)
+            factory.registerFactory(row.name, row.makeNode());
+    }
+}
+
+} // namespace Ovra

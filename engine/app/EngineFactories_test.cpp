@@ -1,0 +1,127 @@
+// Tests of the engine's class factory table and its registration.
+#include "app/EngineFactories.h"
+
+#include "lua/ObjectFactory.h"
+#include "resources/ResourceMask.h"
+#include "resources/ResourceParticle.h"
+#include "resources/ResourceSound.h"
+#include "resources/ResourceStream.h"
+#include "scene/GameNode.h"
+#include "testing/LuaTesting.h"
+#include "testing/ScopedHeadlessPlatform.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace Ovra {
+namespace {
+
+class EngineFactoriesTest : public Testing::LuaFixture
+{
+protected:
+    void SetUp() override
+    {
+        LuaFixture::SetUp();
+        m_factory = std::make_unique<ObjectFactory>(m_state.get());
+    }
+    void TearDown() override
+    {
+        m_factory.reset();
+        LuaFixture::TearDown();
+    }
+
+    // A description { class = name }.
+    LuaVar describe(const char* name)
+    {
+        LuaVar desc(m_state.get());
+        desc.setNewTable();
+        desc["class"] = name;
+        return desc;
+    }
+
+    // Whether the name creates an object of the class its row promises.
+    bool createsItsClass(const EngineFactoryRow& row)
+    {
+        using Check = std::function<bool()>;
+        const LuaVar desc = describe(row.name);
+        const auto shared = [&]() { return m_factory->createShared(desc); };
+        const std::map<std::string, Check> checks = {
+            {"Mask", [&] { return std::dynamic_pointer_cast<ResourceMask>(shared()) != nullptr; }},
+            {"Stream", [&] { return std::dynamic_pointer_cast<ResourceStream>(shared()) != nullptr; }},
+            {"Sound", [&] { return std::dynamic_pointer_cast<ResourceSound>(shared()) != nullptr; }},
+            {"Pyro", [&] { return std::dynamic_pointer_cast<ResourceParticle>(shared()) != nullptr; }},
+            {"GameNode", [&] { return bool(m_factory->createAs<GameNode>(desc)); }},
+        };
+        const auto it = checks.find(row.name);
+        // A row switched on without a check here fails, so the check comes with the class.
+        return it != checks.end() && it->second();
+    }
+
+    std::unique_ptr<ObjectFactory> m_factory;
+    ScopedHeadlessPlatform m_platform;
+};
+
+TEST_F(EngineFactoriesTest, TableNamesEveryRowInRegistrationOrder)
+{
+    std::vector<std::string> names;
+    std::vector<std::string> components;
+    for (const EngineFactoryRow& row : engineFactoryRows()) {
+        names.push_back(row.name);
+        components.push_back(row.component ? row.component : "");
+        if (!row.component && row.available) {
+            EXPECT_TRUE(row.kind == FactoryKind::Shared ? row.makeShared != nullptr : row.makeNode != nullptr)
+                << row.name;
+        }
+    }
+    const std::vector<std::string> expected = {
+        "AnimTree", "Mask", "Stream", "Sound", "Pyro", "DialogPainter", "CuvPainter", "Modifier",
+        "ModifierGroup", "ModifierAlpha", "ModifierFraction", "ModifierFrame", "ModifierDelay",
+        "ModifierNumberSpinner", "GameNode", "SoundNode", "Sprite", "Button", "ButtonURL", "Label",
+        "LabelInput", "LabelStyle", "LabelLetters", "ParticleEffect", "ScrollPanel", "Slider", "Switch",
+        "ToolTipLabel", "TheoraVideo", "Tooltip", "Dialog", "Scene", "SceneTransition", "Image", "Font",
+        "Shader"};
+    EXPECT_EQ(names, expected);
+    for (std::size_t i = 0; i < components.size(); ++i)
+        EXPECT_EQ(components[i].empty(), i < 29) << names[i];
+}
+
+TEST_F(EngineFactoriesTest, EveryRegisteredNameCreatesItsClassAndNoOtherIsKnown)
+{
+    registerEngineFactories(*m_factory, m_state.get());
+    const LuaVar known = m_factory->getCppClassNames();
+    for (const EngineFactoryRow& row : engineFactoryRows()) {
+        const bool registered = !row.component && row.available;
+        EXPECT_EQ(LuaVar(known[row.name]).toBool(), registered) << row.name;
+        if (registered) {
+            EXPECT_TRUE(createsItsClass(row)) << row.name;
+        }
+    }
+    EXPECT_TRUE(m_platform->getShownBoxes().empty());
+}
+
+TEST_F(EngineFactoriesTest, RegisteringAgainReplacesEveryFactory)
+{
+    // A stand-in under an engine name is replaced by the engine's factory.
+    struct Impostor : SharedFactory
+    {
+        void registerLuaClass(LuaState*) override {}
+        std::shared_ptr<BaseObject> create(const LuaVar&) override { return std::make_shared<BaseObject>(); }
+    };
+    registerEngineFactories(*m_factory, m_state.get());
+    m_factory->registerSharedFactory("Mask", std::make_shared<Impostor>());
+    EXPECT_FALSE(std::dynamic_pointer_cast<ResourceMask>(m_factory->createShared(describe("Mask"))));
+
+    registerEngineFactories(*m_factory, m_state.get());
+    for (const EngineFactoryRow& row : engineFactoryRows()) {
+        if (!row.component && row.available) {
+            EXPECT_TRUE(createsItsClass(row)) << row.name;
+        }
+    }
+}
+
+} // namespace
+} // namespace Ovra
