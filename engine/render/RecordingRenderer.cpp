@@ -1,32 +1,11 @@
 // RecordingRenderer: a renderer that keeps what it is given.
 #include "render/RecordingRenderer.h"
 
+#include "render/BackBuffer.h"
 #include "render/BatchBuffer.h"
 #include "render/Shader.h"
 
 namespace Ovra {
-
-namespace {
-// The back buffer as a target of its own size.
-class RecordingBackBuffer : public iRenderTarget, public std::enable_shared_from_this<RecordingBackBuffer>
-{
-public:
-    RecordingBackBuffer(int width, int height, Renderer* renderer) : m_renderer(renderer)
-    {
-        setTargetSize(width, height);
-    }
-    void releaseSurface() override {}
-    void restoreSurface() override {}
-    bool hasSurface() override { return true; }
-    std::shared_ptr<Graphics> createGraphics() override
-    {
-        return makeGraphics(shared_from_this(), m_renderer);
-    }
-
-private:
-    Renderer* m_renderer;
-};
-} // namespace
 
 RecordingTargetData::RecordingTargetData(const utf8string& name, int width, int height, int textureWidth,
                                          int textureHeight, Renderer* renderer)
@@ -48,7 +27,7 @@ int RecordingRenderer::init()
 {
     m_vertexBuffer = std::make_shared<VertexBuffer>(m_batchVertexCount);
     m_indexBuffer = std::make_shared<IndexBuffer>(m_batchVertexCount * 3 / 2);
-    setBackBufferTarget(std::make_shared<RecordingBackBuffer>(m_backBufferWidth, m_backBufferHeight, this));
+    setBackBufferTarget(std::make_shared<BackBuffer>(m_backBufferWidth, m_backBufferHeight, this));
     m_initialized = true;
     return StatusNone;
 }

@@ -3,6 +3,7 @@
 
 #include "core/MessageSender.h"
 #include "core/ScopedLock.h"
+#include "render/BackBuffer.h"
 #include "render/Shader.h"
 #include "render/gl/BatchBuffersGL.h"
 #include "render/gl/RenderTargetDataGL.h"
@@ -20,26 +21,6 @@ namespace Ovra {
 namespace {
 
 constexpr int MessagePresented = 1794;
-
-// The window's drawable, as a target of the back buffer's size.
-class BackBufferGL : public iRenderTarget, public std::enable_shared_from_this<BackBufferGL>
-{
-public:
-    BackBufferGL(int width, int height, Renderer* renderer) : m_renderer(renderer)
-    {
-        setTargetSize(width, height);
-    }
-    void releaseSurface() override {}
-    void restoreSurface() override {}
-    bool hasSurface() override { return true; }
-    std::shared_ptr<Graphics> createGraphics() override
-    {
-        return makeGraphics(shared_from_this(), m_renderer);
-    }
-
-private:
-    Renderer* m_renderer;
-};
 
 const char* const VertexShaderSource = R"(#version 330 core
 layout(location = 0) in vec3 a_position;
@@ -296,7 +277,7 @@ void RendererGL::setDefaultStates()
 void RendererGL::createBatchObjects()
 {
     iRenderWindow* window = getWindow();
-    auto backBuffer = std::make_shared<BackBufferGL>(getBackBufferWidth(), getBackBufferHeight(), this);
+    auto backBuffer = std::make_shared<BackBuffer>(getBackBufferWidth(), getBackBufferHeight(), this);
     const bool plain = !window->isFullscreen() || window->isMinimized() || m_widescreenContent;
     if (!plain)
         backBuffer->setOrigin(static_cast<int>(std::lround(m_letterbox.offsetX)),
