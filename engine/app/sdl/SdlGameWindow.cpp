@@ -120,12 +120,7 @@ bool SdlGameWindow::createWindow()
 {
     // The renderer's context: GL 3.3 core, double-buffered, with alpha and a depth buffer;
     // the visual is chosen with the window.
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
-    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
-    SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, 8);
-    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 16);
+    SdlGLContext::requestAttributes();
     Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN;
     if (isFullscreen())
         flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
@@ -349,29 +344,22 @@ void SdlGameWindow::releaseCursors()
 
 bool SdlGameWindow::createGLContext(bool /*depthBuffer*/)
 {
-    if (!m_window)
-        return false;
-    if (!m_glContext)
-        m_glContext = SDL_GL_CreateContext(m_window);
-    return m_glContext && SDL_GL_MakeCurrent(m_window, static_cast<SDL_GLContext>(m_glContext)) == 0;
+    return m_glContext.makeCurrent(m_window);
 }
 
 void SdlGameWindow::destroyGLContext()
 {
-    if (m_glContext)
-        SDL_GL_DeleteContext(static_cast<SDL_GLContext>(m_glContext));
-    m_glContext = nullptr;
+    m_glContext.destroy();
 }
 
 void SdlGameWindow::swapBuffers()
 {
-    if (m_window && m_glContext)
-        SDL_GL_SwapWindow(m_window);
+    m_glContext.swap(m_window);
 }
 
 bool SdlGameWindow::setSwapInterval(int interval)
 {
-    return m_glContext && SDL_GL_SetSwapInterval(interval) == 0;
+    return m_glContext.setSwapInterval(interval);
 }
 
 int SdlGameWindow::getClientPixelWidth() const

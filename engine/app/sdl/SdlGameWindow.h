@@ -2,6 +2,8 @@
 // SDL's events and turns them into engine messages.
 #pragma once
 
+#include "platform/sdl/SdlGLContext.h"
+
 #include "app/GameWindow.h"
 #include "app/sdl/SdlEventTranslator.h"
 #include "render/iRenderWindow.h"
@@ -87,7 +89,7 @@ private:
     SDL_Cursor* m_shownCursor = nullptr;
     bool m_cursorVisible = true;
     bool m_acceptDrops = false;
-    void* m_glContext = nullptr;
+    SdlGLContext m_glContext;
     DisplayModeRecord m_presentMode;
     LetterboxTransform m_presentTransform;
 };

@@ -11,12 +11,7 @@ OffscreenGLWindow::OffscreenGLWindow(int pixelWidth, int pixelHeight, int gameWi
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
         return;
     m_ownsVideo = true;
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
-    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
-    SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, 8);
-    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 16);
+    SdlGLContext::requestAttributes();
     m_window = SDL_CreateWindow("Ovra", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, pixelWidth,
                                 pixelHeight, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
     if (m_window) {
@@ -41,29 +36,22 @@ OffscreenGLWindow::~OffscreenGLWindow()
 
 bool OffscreenGLWindow::createGLContext(bool)
 {
-    if (!m_window)
-        return false;
-    if (!m_context)
-        m_context = SDL_GL_CreateContext(m_window);
-    return m_context && SDL_GL_MakeCurrent(m_window, static_cast<SDL_GLContext>(m_context)) == 0;
+    return m_glContext.makeCurrent(m_window);
 }
 
 void OffscreenGLWindow::destroyGLContext()
 {
-    if (m_context)
-        SDL_GL_DeleteContext(static_cast<SDL_GLContext>(m_context));
-    m_context = nullptr;
+    m_glContext.destroy();
 }
 
 void OffscreenGLWindow::swapBuffers()
 {
-    if (m_window && m_context)
-        SDL_GL_SwapWindow(m_window);
+    m_glContext.swap(m_window);
 }
 
 bool OffscreenGLWindow::setSwapInterval(int interval)
 {
-    return m_context && SDL_GL_SetSwapInterval(interval) == 0;
+    return m_glContext.setSwapInterval(interval);
 }
 
 int OffscreenGLWindow::getDisplayCount() const

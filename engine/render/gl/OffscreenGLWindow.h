@@ -2,6 +2,8 @@
 // where only the renderer is wanted (tests, benchmarks, tools).
 #pragma once
 
+#include "platform/sdl/SdlGLContext.h"
+
 #include "render/iRenderWindow.h"
 
 struct SDL_Window;
@@ -41,7 +43,7 @@ public:
 
 private:
     SDL_Window* m_window = nullptr;
-    void* m_context = nullptr;
+    SdlGLContext m_glContext;
     bool m_ownsVideo = false;
     int m_pixelWidth;
     int m_pixelHeight;
