@@ -50,7 +50,8 @@ public:
                              uint32_t colour);
     static bool setAlphaRect(int alpha, const FramePtr& frame, int x, int y, int width, int height);
     // The source's rectangle (0, 0, width, height) onto the target at (x, y).
-    static bool copyPixels(const FramePtr& source, int width, int height, const FramePtr& target, int x, int y);
+    static bool copyPixels(const FramePtr& source, int width, int height, const FramePtr& target, int x,
+                           int y);
     // Raises the target's alpha to the source's where the source's is larger; colours stay.
     static bool maxAlphaOnto(const FramePtr& source, int width, int height, const FramePtr& target, int x,
                              int y);

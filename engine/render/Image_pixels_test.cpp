@@ -17,8 +17,8 @@ class TracedData : public PixelImageData
 {
 public:
     TracedData(const std::string& name, int width, int height, std::vector<std::string>& log)
-        : PixelImageData(KindTexture, name.c_str(), width, height, width + 3, height + 2, nullptr), m_log(log),
-          m_name(name)
+        : PixelImageData(KindTexture, name.c_str(), width, height, width + 3, height + 2, nullptr),
+          m_log(log), m_name(name)
     {}
     bool lock(int flags) override
     {
@@ -31,7 +31,10 @@ public:
         return PixelImageData::unlock();
     }
     // Texture pixel (x, y), the frame's region starting at (1, 1).
-    uint32_t& at(int x, int y) { return pixelMemory()[static_cast<size_t>((y + 1) * getTextureWidth() + x + 1)]; }
+    uint32_t& at(int x, int y)
+    {
+        return pixelMemory()[static_cast<size_t>((y + 1) * getTextureWidth() + x + 1)];
+    }
     void fill(uint32_t value) { std::fill(pixelMemory().begin(), pixelMemory().end(), value); }
     uint32_t raw(size_t index) { return pixelMemory()[index]; }
     size_t count() { return pixelMemory().size(); }
@@ -88,7 +91,8 @@ TEST_F(ImagePixelsTest, FillRectAndChannelsChangeOnlyTheRectangle)
         int channels;
         uint32_t expected;
     } cases[] = {
-        {8, 0xEE223344u}, {4, 0x11DD3344u}, {2, 0x1122CC44u}, {1, 0x112233BBu}, {8 | 1, 0xEE2233BBu}, {15, 0xEEDDCCBBu}, {0, 0x11223344u},
+        {8, 0xEE223344u},     {4, 0x11DD3344u},  {2, 0x1122CC44u}, {1, 0x112233BBu},
+        {8 | 1, 0xEE2233BBu}, {15, 0xEEDDCCBBu}, {0, 0x11223344u},
     };
     for (const auto& c : cases) {
         data->fill(0x11223344u);

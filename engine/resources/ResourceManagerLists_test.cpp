@@ -153,14 +153,15 @@ TEST_F(ResourceListsTest, SameIdReplacesInPlaceAndFailuresDoNotStopTheRest)
         { class = "Mask", id = "y", file = "y.png", sections = "s" },
         { class = "Mask", id = "x", file = "3.png", sections = "s" },
     })");
-    m_folder.write("lists/broken.lua", "resourceList = { { class = 'Mask', id = 'b', sections = 's' } } error('stop')");
+    m_folder.write("lists/broken.lua",
+                   "resourceList = { { class = 'Mask', id = 'b', sections = 's' } } error('stop')");
     m_folder.write("lists/notatable.lua", "resourceList = 'x'");
     m_folder.write("lists/two.lua", R"(resourceList = {
         { class = "Mask", id = "z", file = "z.png", sections = "s" },
         { class = "Mask", id = "y", file = "y2.png", sections = "s|t" },
     })");
-    for (const char* list : {"lists/one.lua", "lists/broken.lua", "lists/missing.lua", "lists/notatable.lua",
-                             "lists/two.lua"})
+    for (const char* list :
+         {"lists/one.lua", "lists/broken.lua", "lists/missing.lua", "lists/notatable.lua", "lists/two.lua"})
         manager().addResourceList(list);
     manager().loadResourceLists();
 
@@ -180,8 +181,10 @@ TEST_F(ResourceListsTest, SameIdReplacesInPlaceAndFailuresDoNotStopTheRest)
 
 TEST_F(ResourceListsTest, DoubleSizeVariantIsTakenOnlyFromDisk)
 {
-    m_folder.write("lists/a.lua", "resourceList = { { class = 'Mask', id = 'm', file = 'small.png', sections = 's' } }");
-    m_folder.write("lists/a@2x.lua", "resourceList = { { class = 'Mask', id = 'm', file = 'big.png', sections = 's' } }");
+    m_folder.write("lists/a.lua",
+                   "resourceList = { { class = 'Mask', id = 'm', file = 'small.png', sections = 's' } }");
+    m_folder.write("lists/a@2x.lua",
+                   "resourceList = { { class = 'Mask', id = 'm', file = 'big.png', sections = 's' } }");
     m_folder.write("lists/Up.LUA", "resourceList = {}");
     m_folder.write("lists/Up@2x.lua", "resourceList = {}");
     m_folder.write("lists/c.lua", "resourceList = {}");

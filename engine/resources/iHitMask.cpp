@@ -84,11 +84,13 @@ int iHitMask::hitTest(int x, int y)
         const int height = m_mask->getHeight() / frames;
         const long long top = static_cast<long long>(m_frame) * height;
         const int width = m_mask->getWidth();
-        for (long long px = static_cast<long long>(x) - m_radius; px <= static_cast<long long>(x) + m_radius; ++px) {
+        for (long long px = static_cast<long long>(x) - m_radius; px <= static_cast<long long>(x) + m_radius;
+             ++px) {
             if (px < 0 || px >= width)
                 continue;
             for (long long py = y + top - m_radius; py <= y + top + m_radius; ++py)
-                if (py >= top && py < top + height && m_mask->isSet(static_cast<int>(px), static_cast<int>(py)))
+                if (py >= top && py < top + height &&
+                    m_mask->isSet(static_cast<int>(px), static_cast<int>(py)))
                     return Hit;
         }
         return Miss;

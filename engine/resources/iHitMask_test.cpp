@@ -83,7 +83,8 @@ protected:
         auto data = std::make_shared<Data>();
         for (size_t k = 0; k < alphas.size(); ++k)
             data->pixelMemory()[k] = uint32_t(alphas[k]) << 24 | 0x123456u;
-        return std::make_shared<ImageFrame>(data, RectI{0, 0, 4, 2}, PointI{0, 0}, PointI{0, 0}, PointI{0, 0});
+        return std::make_shared<ImageFrame>(data, RectI{0, 0, 4, 2}, PointI{0, 0}, PointI{0, 0},
+                                            PointI{0, 0});
     }
 
     testing::TempFolder m_folder;
@@ -100,12 +101,21 @@ TEST_F(HitMaskTest, MaskFramesAndRadius)
     {
         int frame, radius, x, y, expected;
     } cases[] = {
-        {0, 0, 5, 0, iHitMask::Hit},   {0, 0, 4, 0, iHitMask::Miss}, {0, 1, 4, 1, iHitMask::Hit},
-        {0, 0, 5, 40, iHitMask::Hit},  {0, 0, 5, -1, iHitMask::Miss}, {0, 1, 5, -1, iHitMask::Hit},
-        {0, 0, 9, 59, iHitMask::Hit},  {0, 2, 11, 59, iHitMask::Hit}, {0, 0, 10, 59, iHitMask::Miss},
-        {0, 0, -1, 0, iHitMask::Miss}, {0, 0, 5, 60, iHitMask::Miss}, {0, 3, 5, 63, iHitMask::Miss},
+        {0, 0, 5, 0, iHitMask::Hit},
+        {0, 0, 4, 0, iHitMask::Miss},
+        {0, 1, 4, 1, iHitMask::Hit},
+        {0, 0, 5, 40, iHitMask::Hit},
+        {0, 0, 5, -1, iHitMask::Miss},
+        {0, 1, 5, -1, iHitMask::Hit},
+        {0, 0, 9, 59, iHitMask::Hit},
+        {0, 2, 11, 59, iHitMask::Hit},
+        {0, 0, 10, 59, iHitMask::Miss},
+        {0, 0, -1, 0, iHitMask::Miss},
+        {0, 0, 5, 60, iHitMask::Miss},
+        {0, 3, 5, 63, iHitMask::Miss},
         // the one frame of a mask is frame 0; frame 1 lies below it and holds nothing
-        {1, 0, 5, 0, iHitMask::Miss},  {1, 0, 5, -20, iHitMask::Miss},
+        {1, 0, 5, 0, iHitMask::Miss},
+        {1, 0, 5, -20, iHitMask::Miss},
     };
     for (const auto& c : cases) {
         sprite.setMaskFrame(c.frame);
@@ -159,7 +169,8 @@ TEST_F(HitMaskTest, SetupReadsTheMaskThresholdAndFrame)
     manager.obtainSection("menu")->add(inSection);
 
     HitSprite sprite;
-    sprite.readHitMaskSetup(eval("{ hitmask = 'hit', section = 'menu', hitMaskThreshold = 0.25, frame = 2.7 }"));
+    sprite.readHitMaskSetup(
+        eval("{ hitmask = 'hit', section = 'menu', hitMaskThreshold = 0.25, frame = 2.7 }"));
     ASSERT_TRUE(sprite.getMask());
     EXPECT_EQ(sprite.getMask(), manager.getMask("hit:menu"));
     EXPECT_FLOAT_EQ(sprite.getHitMaskThreshold(), 0.25f);
