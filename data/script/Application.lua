@@ -26,6 +26,8 @@ return {
     { name = "InputHandler" },
     { name = "Renderer" },
     -- Resources load when first asked for; the lists name them by section.
-    { name = "ResourceManager", files = {} },
+    { name = "ResourceManager", files = {
+        { file = "resources/resources.lua" },
+    } },
     { name = "TaskManager", maxFps = 60 },
 }

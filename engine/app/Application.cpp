@@ -11,6 +11,7 @@
 #include "app/InputHandler.h"
 #include "app/InputMessages.h"
 #include "app/PlayerManager.h"
+#include "app/PropertyStore.h"
 #include "app/ScriptLoading.h"
 #include "app/TaskManager.h"
 #include "core/Assert.h"
@@ -329,6 +330,7 @@ bool Application::acceptComponent(const LuaVar& /*description*/)
 void Application::connectLowerLayers()
 {
     setScriptArchives(this);
+    PropertyStore::setArchives(this);
     setGameIdSource([this] { return m_gameId; });
     LuaHost& host = luaHost();
     host.luaState = m_luaState.get();
@@ -340,6 +342,7 @@ void Application::disconnectLowerLayers()
 {
     setGameIdSource({});
     setScriptArchives(nullptr);
+    PropertyStore::setArchives(nullptr);
 }
 
 std::shared_ptr<ArchiveFile> openFile(const utf8string& path)

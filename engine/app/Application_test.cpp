@@ -13,6 +13,7 @@
 #include "app/InputHandler.h"
 #include "app/InputMessages.h"
 #include "app/PlayerManager.h"
+#include "app/PropertyStore.h"
 #include "app/SavedTables.h"
 #include "app/TaskManager.h"
 #include "app/iInputListener.h"
@@ -742,7 +743,8 @@ TEST_F(ApplicationTest, ShutdownClosesLuaAndEmptiesTheHooks)
         EXPECT_EQ(app.getObjectFactory(), nullptr);
         EXPECT_EQ(luaHost().luaState, nullptr);
         EXPECT_FALSE(luaHost().runScriptFile);
-        // The archives live as long as the application.
+        // The archives live as long as the application, and property files are read through them.
+        EXPECT_EQ(PropertyStore::getArchives(), &app);
         EXPECT_TRUE(app.hasFile("script/Application.lua"));
     });
 }

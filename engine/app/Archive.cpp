@@ -6,6 +6,8 @@
 #include "app/PackageFormat.h"
 
 #include <unzip.h>
+#include <cstring>
+#include <vector>
 
 #include <algorithm>
 #include <new>
@@ -238,20 +240,25 @@ bool Archive::readZipEntry(ArchiveFile& file)
         return false;
     const uint64_t size = info.uncompressed_size;
     bool ok = size <= UINT32_MAX - 2;
+    // The declared size is only a claim of the file: memory grows with the bytes that really
+    // come out of the entry, so a small damaged zip cannot make us allocate gigabytes.
+    std::vector<uint8_t> data;
+    while (ok && data.size() < size) {
+        const std::size_t have = data.size();
+        const std::size_t step = static_cast<std::size_t>(std::min<uint64_t>(size - have, 1u << 16));
+        data.resize(have + step);
+        const int got = unzReadCurrentFile(zip, data.data() + have, static_cast<unsigned>(step));
+        if (got <= 0)
+            ok = false;
+        data.resize(have + static_cast<std::size_t>(std::max(got, 0)));
+    }
     std::unique_ptr<uint8_t[]> buffer;
     if (ok) {
         file.m_size = static_cast<uint32_t>(size);
         buffer.reset(new (std::nothrow) uint8_t[size + 2]());
         ok = buffer != nullptr;
-    }
-    uint64_t done = 0;
-    while (ok && done < size) {
-        const unsigned chunk = static_cast<unsigned>(std::min<uint64_t>(size - done, 1u << 30));
-        const int got = unzReadCurrentFile(zip, buffer.get() + done, chunk);
-        if (got <= 0)
-            ok = false;
-        else
-            done += static_cast<uint64_t>(got);
+        if (ok && size > 0)
+            std::memcpy(buffer.get(), data.data(), static_cast<std::size_t>(size));
     }
     // A damaged entry (or a wrong password) fails its CRC check on close.
     if (unzCloseCurrentFile(zip) != UNZ_OK)

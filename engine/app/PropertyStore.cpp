@@ -79,6 +79,11 @@ void PropertyStore::setArchives(const ArchiveManager* archives)
     g_archives = archives;
 }
 
+const ArchiveManager* PropertyStore::getArchives()
+{
+    return g_archives;
+}
+
 bool PropertyStore::load(const utf8string& path)
 {
     return load(path, g_archives);

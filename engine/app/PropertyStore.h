@@ -39,6 +39,7 @@ public:
 
     // Where load finds files; the application installs itself. Null means plain files.
     static void setArchives(const ArchiveManager* archives);
+    static const ArchiveManager* getArchives();
 
     const OvVector<utf8string>& getSourcePaths() const { return m_sourcePaths; }
     void addSourcePath(const utf8string& path) { m_sourcePaths.pushBack(path); }

@@ -70,6 +70,12 @@ public:
     void setQuadRect(const RectF& rect);
     // The frame becomes the image frame and the quad its untrimmed size from the origin.
     void resetQuadToFrame(std::shared_ptr<ImageFrame> frame);
+    // The quad drawn next, keeping the settings; the context does not own it.
+    void setSourceQuad(std::shared_ptr<Quad> quad)
+    {
+        m_sourceQuad = std::move(quad);
+        m_ownQuad = false;
+    }
     const std::shared_ptr<Quad>& getSourceQuad() const { return m_sourceQuad; }
     Color getEffectiveColor() const;
     std::shared_ptr<Shader> currentShader() const;

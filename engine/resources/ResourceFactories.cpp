@@ -1,6 +1,7 @@
 // Registering the resource types with the object factory.
 #include "resources/ResourceFactories.h"
 
+#include "resources/ResourceFont.h"
 #include "resources/ResourceImage.h"
 #include "resources/ResourceMask.h"
 #include "resources/ResourceParticle.h"
@@ -24,6 +25,9 @@ void registerRendererResourceFactories(ObjectFactory& factory, const std::shared
 {
     factory.registerSharedFactory("Image", std::make_shared<ResourceFactory<ResourceImage>>([renderer] {
                                       return std::make_shared<ResourceImage>(renderer);
+                                  }));
+    factory.registerSharedFactory("Font", std::make_shared<ResourceFactory<ResourceFont>>([renderer] {
+                                      return std::make_shared<ResourceFont>(renderer);
                                   }));
     factory.registerSharedFactory("Shader", std::make_shared<ResourceFactory<ResourceShader>>([renderer] {
                                       return std::make_shared<ResourceShader>(renderer);

@@ -28,7 +28,7 @@ private:
     std::function<std::shared_ptr<T>()> m_make;
 };
 
-// "Image" and "Shader", made for the renderer.
+// "Image", "Font" and "Shader", made for the renderer.
 void registerRendererResourceFactories(ObjectFactory& factory, const std::shared_ptr<Renderer>& renderer);
 // "Mask", "Sound", "Stream" and "Pyro".
 void registerResourceFactories(ObjectFactory& factory);

@@ -11,7 +11,9 @@
 #include "lua/LuaState.h"
 #include "lua/LuaWrapper.h"
 #include "lua/ObjectFactory.h"
+#include "render/BitmapFont.h"
 #include "resources/Loader.h"
+#include "resources/ResourceFont.h"
 #include "resources/ResourceImage.h"
 #include "resources/ResourceMask.h"
 #include "resources/ResourceObject.h"
@@ -175,6 +177,11 @@ std::shared_ptr<ResourceObject> ResourceManager::getResource(const utf8string& r
 std::shared_ptr<Image> ResourceManager::getImage(const utf8string& reference)
 {
     return contentOf<ResourceImage>(getResource(reference));
+}
+
+std::shared_ptr<Font> ResourceManager::getFont(const utf8string& reference)
+{
+    return contentOf<ResourceFont>(getResource(reference));
 }
 
 std::shared_ptr<Mask> ResourceManager::getMask(const utf8string& reference)

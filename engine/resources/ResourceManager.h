@@ -16,6 +16,7 @@
 
 namespace Ovra {
 
+class Font;
 class Image;
 class Loader;
 class LuaState;
@@ -50,6 +51,7 @@ public:
     std::shared_ptr<ResourceObject> getResource(const utf8string& reference);
     // Empty when the name is unknown, of another type or failed to load.
     std::shared_ptr<Image> getImage(const utf8string& reference);
+    std::shared_ptr<Font> getFont(const utf8string& reference);
     std::shared_ptr<Mask> getMask(const utf8string& reference);
     std::shared_ptr<ParticleLibrary> getParticle(const utf8string& reference);
     std::shared_ptr<Sound> getSound(const utf8string& reference);

@@ -5,6 +5,10 @@
 #include "app/Application.h"
 #include "app/ArchiveTestSupport.h"
 #include "app/FileSystem.h"
+#include "render/BitmapFont.h"
+#include "render/RecordingRenderer.h"
+#include "resources/ResourceFactories.h"
+#include "resources/ResourceFont.h"
 #include "resources/ResourceObject.h"
 #include "resources/ResourceSection.h"
 #include "testing/ScopedHeadlessPlatform.h"
@@ -208,6 +212,22 @@ TEST_F(ResourceListsTest, DoubleSizeVariantIsTakenOnlyFromDisk)
     // Without a window there are no double-size images.
     manager().addResourceList("lists/a.lua");
     EXPECT_EQ(manager().getResourceListFiles()[0], "lists/a.lua");
+}
+
+TEST_F(ResourceListsTest, BundledListNamesTheBundledFonts)
+{
+    auto renderer = std::make_shared<RecordingRenderer>();
+    registerRendererResourceFactories(*m_app->getObjectFactory(), renderer);
+    // The bundled list is found through the archives, its fonts relative to the data folder.
+    ASSERT_TRUE(setCurrentDir(OVRA_SOURCE_DIR "/data"));
+    manager().addResourceList("resources/resources.lua");
+    manager().loadResourceLists();
+    EXPECT_EQ(sorted(ids("fonts")), (std::vector<std::string>{"sans16", "sansBold24"}));
+    for (const char* name : {"sans16:fonts", "sansBold24:fonts"}) {
+        EXPECT_TRUE(std::dynamic_pointer_cast<ResourceFont>(manager().findResource(name))) << name;
+        std::shared_ptr<Font> font = manager().getFont(name);
+        ASSERT_TRUE(font) << name;
+    }
 }
 
 } // namespace

@@ -65,6 +65,7 @@ public:
     // The folder relative files are looked for in first during one load; the manager sets
     // it in place of making the folder current for the whole process.
     void setLoadFolder(const utf8string& folder) { m_loadFolder = folder; }
+    const utf8string& getLoadFolder() const { return m_loadFolder; }
     // The path to open for a data file: inside the load folder when the file is there,
     // otherwise the path as given, for the archives to find.
     utf8string resolvePath(const utf8string& path) const;

@@ -371,6 +371,7 @@ TEST_F(ResourceFactoryTest, FactoriesCreateEachTypeFromItsEntry)
     };
     const Case cases[] = {
         {"{ class = 'Image', id = 'I', file = 'i.png' }", "ResourceImage"},
+        {"{ class = 'Font', id = 'F', file = 'f.xml' }", "ResourceFont"},
         {"{ class = 'Shader', id = 'S', file = 's.fx' }", "ResourceShader"},
         {"{ class = 'Mask', id = 'M', alphaMask = 'a.png', bitMask = 'b.png' }", "ResourceMask"},
         {"{ class = 'Sound', id = 'D', file = 'd.wav' }", "ResourceSound"},
