@@ -30,6 +30,8 @@ return {
     { name = "CheatManager" },
     { name = "Renderer" },
     -- Resources load when first asked for; the lists name them by section.
-    { name = "ResourceManager", files = {} },
+    { name = "ResourceManager", files = {
+        { file = "resources/resources.lua" },
+    } },
     { name = "TaskManager", maxFps = 60 },
 }

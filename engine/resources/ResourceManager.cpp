@@ -3,10 +3,14 @@
 #include "resources/ResourceManager.h"
 
 #include "app/Application.h"
+#include "app/GameWindow.h"
+#include "app/ScriptLoading.h"
 #include "core/DebugLog.h"
+#include "core/FileNames.h"
 #include "core/ScopedLock.h"
 #include "lua/LuaState.h"
 #include "lua/LuaWrapper.h"
+#include "lua/ObjectFactory.h"
 #include "render/BitmapFont.h"
 #include "resources/Loader.h"
 #include "resources/ResourceFont.h"
@@ -19,6 +23,8 @@
 #include "resources/ResourceStream.h"
 
 #include <chrono>
+#include <filesystem>
+#include <sstream>
 #include <thread>
 
 namespace Ovra {
@@ -338,16 +344,97 @@ void ResourceManager::unloadAllStreams()
 
 void ResourceManager::addResourceList(const utf8string& file)
 {
+    utf8string chosen = file;
+    if (usesDoubleSizeImages()) {
+        const utf8string variant = removeExtension(file) + "@2x." + getFileExtension(file);
+        std::error_code error;
+        if (std::filesystem::is_regular_file(std::filesystem::path(variant.bytes()), error))
+            chosen = variant;
+    }
     ScopedLock lock(*m_memberMutex);
-    m_resourceListFiles.pushBack(file);
+    m_resourceListFiles.pushBack(chosen);
+}
+
+bool ResourceManager::usesDoubleSizeImages() const
+{
+    if (!theApplication || !theApplication->getWindow())
+        return false;
+    const GameWindow& window = *theApplication->getWindow();
+    return window.allowsDoubleSizeImages() || window.isDoubleSizeScreen();
+}
+
+ObjectFactory* ResourceManager::objectFactory() const
+{
+    return theApplication ? theApplication->getObjectFactory().get() : nullptr;
 }
 
 void ResourceManager::loadResourceLists()
 {
-    // Reading the list files into sections belongs to the resource lists, which this
-    // build does not have yet.
-    if (!m_resourceListFiles.empty())
-        debugLog("ResourceManager", "Resource lists are not read in this build; no resources were created");
+    ScopedLock lock(*m_memberMutex);
+    // A list script could add lists while they are read.
+    const OvVector<utf8string> files = m_resourceListFiles;
+    for (const utf8string& file : files)
+        loadResourceList(file);
+}
+
+void ResourceManager::loadResourceList(const utf8string& file)
+{
+    if (!m_luaState || !m_luaState->interpreter())
+        return;
+    ScopedLock lock(*m_memberMutex);
+    LuaVar ignored(m_luaState);
+    runFile(*m_luaState, ignored, file, true, true);
+    const LuaVar list = m_luaState->getGlobal("resourceList");
+    ObjectFactory* factory = objectFactory();
+    if (list.isTable() && factory) {
+        // Taken apart first: creating resources runs scripts, which must not disturb the walk.
+        OvVector<std::pair<LuaVar, LuaVar>> entries;
+        for (const auto& item : list)
+            entries.pushBack({item.key(), item.value()});
+        for (const auto& [key, entry] : entries)
+            readListEntry(key, entry, *factory);
+    }
+    m_luaState->getGlobal("resourceList") = LuaVar(m_luaState);
+}
+
+void ResourceManager::readListEntry(const LuaVar& key, const LuaVar& entry, ObjectFactory& factory)
+{
+    if (!entry.isTable() || LuaVar(entry["ignored"]).toBool())
+        return;
+    const LuaVar className = entry["class"];
+    if (!className.isString())
+        return;
+    for (const char* notResource : {"ResourceFolder", "ResourceFile", "Lua", "Video"})
+        if (className == notResource)
+            return;
+    if (LuaVar(entry["onlyCopy"]).toBool())
+        return;
+    const LuaVar skipSkus = entry["skipSkus"];
+    if (!m_sku.empty() && skipSkus.isTable())
+        for (const auto& item : skipSkus)
+            if (item.value() == m_sku)
+                return;
+    if (!LuaVar(entry["file"]).toBool() && key.isString()) {
+        LuaVar writable = entry;
+        writable["file"] = key;
+    }
+
+    const auto resource = std::dynamic_pointer_cast<ResourceObject>(factory.createShared(entry));
+    const LuaVar sections = entry["sections"];
+    if (!resource || !sections.isString())
+        return;
+    OvVector<std::string> names;
+    std::stringstream parts(sections.toString().bytes());
+    std::string name;
+    while (std::getline(parts, name, '|')) {
+        if (name.empty() || names.contains(name))
+            continue;
+        names.pushBack(name);
+        std::shared_ptr<ResourceSection>& section = m_sections[utf8string(name)];
+        if (!section)
+            section = std::make_shared<ResourceSection>(utf8string(name));
+        section->add(resource);
+    }
 }
 
 void waitForLoading(ResourceManager& manager, const std::function<void()>& pump)

@@ -20,7 +20,9 @@ class Font;
 class Image;
 class Loader;
 class LuaState;
+class LuaVar;
 class Mask;
+class ObjectFactory;
 class ParticleLibrary;
 class ResourceObject;
 class ResourceSection;
@@ -73,9 +75,14 @@ public:
     void unloadAllMasks();
     void unloadAllStreams();
 
-    // Resource list files, in the order added.
+    // Resource list files, in the order added. With double-size images the list's "@2x"
+    // variant (a.lua -> a@2x.lua) is taken instead when it exists as a plain file on disk.
     void addResourceList(const utf8string& file);
+    // Runs every list file added and files each accepted entry of its resourceList table
+    // under the sections it names; the global resourceList is nil afterwards.
     virtual void loadResourceLists();
+    // One list file, the same way.
+    void loadResourceList(const utf8string& file);
     const OvVector<utf8string>& getResourceListFiles() const { return m_resourceListFiles; }
 
     void setSku(const utf8string& sku) { m_sku = sku; }
@@ -86,6 +93,10 @@ public:
 
 protected:
     int run() override;
+    // The window asks for double-size images; the application's window decides.
+    virtual bool usesDoubleSizeImages() const;
+    // The factory list entries are created with: the application's.
+    virtual ObjectFactory* objectFactory() const;
     // Appends a section name for the worker to load.
     void queueSection(const utf8string& name);
     // Drops names of fully loaded sections from the queue; the section of its first
@@ -99,6 +110,8 @@ protected:
 private:
     void unloadAllOfType(TypeTest isOfType);
     void registerLuaFunctions();
+    // Creates the entry's resource and files it under its sections; skipped entries give nothing.
+    void readListEntry(const LuaVar& key, const LuaVar& entry, ObjectFactory& factory);
 
     LuaState* m_luaState;
     std::unordered_map<utf8string, std::shared_ptr<ResourceSection>> m_sections;
