@@ -2,10 +2,9 @@
 // SDL's events and turns them into engine messages.
 #pragma once
 
-#include "platform/sdl/SdlGLContext.h"
-
 #include "app/GameWindow.h"
 #include "app/sdl/SdlEventTranslator.h"
+#include "platform/sdl/SdlGLContext.h"
 #include "render/iRenderWindow.h"
 
 #include <array>

@@ -3,7 +3,6 @@
 #pragma once
 
 #include "platform/sdl/SdlGLContext.h"
-
 #include "render/iRenderWindow.h"
 
 struct SDL_Window;
