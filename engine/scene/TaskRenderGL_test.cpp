@@ -8,6 +8,7 @@
 #include "scene/GameNode.h"
 #include "scene/RendererTaskServices.h"
 #include "scene/TaskRender.h"
+#include "testing/PixelTesting.h"
 
 #include <epoxy/gl.h>
 #include <gtest/gtest.h>
@@ -20,6 +21,8 @@
 
 namespace Ovra {
 namespace {
+
+using Testing::nearRGB;
 
 // A coloured rectangle node: the smallest node with drawing settings.
 class ColorRect : public GameNode, public GraphicsSettings
@@ -93,21 +96,6 @@ struct ScaledWindow : iTaskWindow
     float getPixelsPerUnit() const override { return scale; }
     float scale = 1.0f;
 };
-
-::testing::AssertionResult nearRGB(uint32_t actual, uint32_t expected, int tolerance = 3)
-{
-    for (int shift = 0; shift < 24; shift += 8) {
-        const int a = static_cast<int>((actual >> shift) & 0xFF);
-        const int e = static_cast<int>((expected >> shift) & 0xFF);
-        if (std::abs(a - e) > tolerance) {
-            char text[64];
-            std::snprintf(text, sizeof text, "0x%06X is not near 0x%06X", actual & 0xFFFFFFu,
-                          expected & 0xFFFFFFu);
-            return ::testing::AssertionFailure() << text;
-        }
-    }
-    return ::testing::AssertionSuccess();
-}
 
 class TaskRenderGL : public ::testing::Test
 {

@@ -6,6 +6,7 @@
 #include "render/ImageFrame.h"
 #include "render/gl/OffscreenGLWindow.h"
 #include "render/gl/RendererGL.h"
+#include "testing/PixelTesting.h"
 
 #include <epoxy/gl.h>
 #include <gtest/gtest.h>
@@ -17,6 +18,8 @@
 namespace Ovra {
 namespace {
 
+using Testing::nearRGB;
+
 class Placed : public GraphicsSettings
 {
 public:
@@ -25,21 +28,6 @@ public:
     float x = 0.0f;
     float y = 0.0f;
 };
-
-::testing::AssertionResult nearRGB(uint32_t actual, uint32_t expected, int tolerance = 3)
-{
-    for (int shift = 0; shift < 24; shift += 8) {
-        const int a = static_cast<int>((actual >> shift) & 0xFF);
-        const int e = static_cast<int>((expected >> shift) & 0xFF);
-        if (std::abs(a - e) > tolerance) {
-            char text[64];
-            std::snprintf(text, sizeof text, "0x%06X is not near 0x%06X", actual & 0xFFFFFFu,
-                          expected & 0xFFFFFFu);
-            return ::testing::AssertionFailure() << text;
-        }
-    }
-    return ::testing::AssertionSuccess();
-}
 
 class GraphicsGLTest : public ::testing::Test
 {

@@ -7,6 +7,7 @@
 #include "render/gl/OffscreenGLWindow.h"
 #include "render/gl/RendererGL.h"
 #include "render/iRenderTarget.h"
+#include "testing/PixelTesting.h"
 
 #include <epoxy/gl.h>
 #include <gtest/gtest.h>
@@ -129,29 +130,14 @@ protected:
     std::shared_ptr<RendererGL> renderer;
 };
 
-// Channels within a small tolerance.
-::testing::AssertionResult near(uint32_t actual, uint32_t expected, int tolerance = 2)
-{
-    for (int shift = 0; shift < 32; shift += 8) {
-        const int a = static_cast<int>((actual >> shift) & 0xFF);
-        const int e = static_cast<int>((expected >> shift) & 0xFF);
-        if (std::abs(a - e) > tolerance) {
-            char text[64];
-            std::snprintf(text, sizeof text, "0x%08X is not near 0x%08X", actual, expected);
-            return ::testing::AssertionFailure() << text;
-        }
-    }
-    return ::testing::AssertionSuccess();
-}
-
 TEST_F(RendererGLTest, ClearsAndPresents)
 {
     open(32, 32, 32, 32);
     EXPECT_TRUE(renderer->isInitialized());
     EXPECT_GE(renderer->getMaxTextureWidth(), 2048);
     clearTo(0xFFFF8000u);
-    EXPECT_TRUE(near(screenPixel(0, 0), 0xFFFF8000u));
-    EXPECT_TRUE(near(screenPixel(31, 31), 0xFFFF8000u));
+    EXPECT_TRUE(Testing::nearARGB(screenPixel(0, 0), 0xFFFF8000u));
+    EXPECT_TRUE(Testing::nearARGB(screenPixel(31, 31), 0xFFFF8000u));
     EXPECT_TRUE(renderer->endScene());
     renderer->present();
     EXPECT_EQ(listener.presents, 1) << "message 1794 follows every present";
@@ -164,10 +150,10 @@ TEST_F(RendererGLTest, TexturedQuadBlendsWithAlpha)
     auto tex = texture(2, 2, {0x80FF0000u, 0x80FF0000u, 0x80FF0000u, 0x80FF0000u});
     renderer->draw(quad(0, 0, 16, 32, 0xFFFFFFFFu, tex));
     // Half red over blue; the vertex colour modulates the texture.
-    EXPECT_TRUE(near(screenPixel(8, 8) & 0x00FFFFFFu, 0x0080007Fu));
-    EXPECT_TRUE(near(screenPixel(24, 8), 0xFF0000FFu));
+    EXPECT_TRUE(Testing::nearARGB(screenPixel(8, 8) & 0x00FFFFFFu, 0x0080007Fu));
+    EXPECT_TRUE(Testing::nearARGB(screenPixel(24, 8), 0xFF0000FFu));
     renderer->draw(quad(16, 0, 16, 32, 0xFF00FF00u, texture(1, 1, {0xFFFFFFFFu})));
-    EXPECT_TRUE(near(screenPixel(24, 8), 0xFF00FF00u));
+    EXPECT_TRUE(Testing::nearARGB(screenPixel(24, 8), 0xFF00FF00u));
     EXPECT_EQ(renderer->getCurrentTexture()->getLastUsed(), renderer->getTime());
 }
 
@@ -193,7 +179,7 @@ TEST_F(RendererGLTest, EachBlendModeOnAKnownBackground)
         clearTo(0xFF404040u);
         renderer->draw(quad(0, 0, 32, 32, 0x80C0C0C0u, nullptr, c.mode));
         const uint32_t p = screenPixel(16, 16);
-        EXPECT_TRUE(near(p & 0x00FFFFFFu, c.expected & 0x00FFFFFFu)) << "mode " << c.mode;
+        EXPECT_TRUE(Testing::nearARGB(p & 0x00FFFFFFu, c.expected & 0x00FFFFFFu)) << "mode " << c.mode;
     }
 
     // Modes above 6 keep the states of the last one.
@@ -201,14 +187,14 @@ TEST_F(RendererGLTest, EachBlendModeOnAKnownBackground)
     renderer->draw(quad(0, 0, 32, 32, 0x80C0C0C0u, nullptr, Renderer::BlendAdditive));
     clearTo(0xFF404040u);
     renderer->draw(quad(0, 0, 32, 32, 0x80C0C0C0u, nullptr, 7));
-    EXPECT_TRUE(near(screenPixel(16, 16) & 0x00FFFFFFu, 0x00A0A0A0u));
+    EXPECT_TRUE(Testing::nearARGB(screenPixel(16, 16) & 0x00FFFFFFu, 0x00A0A0A0u));
 
     // No blending at all: the source replaces the destination.
     DrawEntry opaque = quad(0, 0, 32, 32, 0x80C0C0C0u);
     opaque.alphaBlending = false;
     clearTo(0xFF404040u);
     renderer->draw(opaque);
-    EXPECT_TRUE(near(screenPixel(16, 16) & 0x00FFFFFFu, 0x00C0C0C0u));
+    EXPECT_TRUE(Testing::nearARGB(screenPixel(16, 16) & 0x00FFFFFFu, 0x00C0C0C0u));
 }
 
 TEST_F(RendererGLTest, BufferModeKeepsTheLargerAlpha)
@@ -239,7 +225,7 @@ TEST_F(RendererGLTest, BufferModeKeepsTheLargerAlpha)
         target->unlock();
         EXPECT_NEAR(static_cast<int>(p >> 24), static_cast<int>(c.expectedAlpha), 2)
             << "mode " << c.mode << " separate " << c.separate << " background " << std::hex << c.background;
-        EXPECT_TRUE(near(p & 0x00FFFFFFu, 0x00808080u));
+        EXPECT_TRUE(Testing::nearARGB(p & 0x00FFFFFFu, 0x00808080u));
     }
 }
 
@@ -258,12 +244,12 @@ TEST_F(RendererGLTest, LetterboxBarsAreBlack)
     renderer->draw(quad(0, 0, 64, 48, 0xFF00FF00u));
     EXPECT_TRUE(renderer->endScene());
     // The game spans pixels 16 to 112; bars of 16 pixels each side.
-    EXPECT_TRUE(near(screenPixel(2, 36), 0x000000u | (screenPixel(2, 36) & 0xFF000000u)));
-    EXPECT_TRUE(near(screenPixel(15, 10), 0x000000u | (screenPixel(15, 10) & 0xFF000000u)));
-    EXPECT_TRUE(near(screenPixel(125, 70), 0x000000u | (screenPixel(125, 70) & 0xFF000000u)));
-    EXPECT_TRUE(near(screenPixel(17, 36), 0xFF00FF00u));
-    EXPECT_TRUE(near(screenPixel(110, 1), 0xFF00FF00u));
-    EXPECT_TRUE(near(screenPixel(64, 71), 0xFF00FF00u));
+    EXPECT_TRUE(Testing::nearARGB(screenPixel(2, 36), 0x000000u | (screenPixel(2, 36) & 0xFF000000u)));
+    EXPECT_TRUE(Testing::nearARGB(screenPixel(15, 10), 0x000000u | (screenPixel(15, 10) & 0xFF000000u)));
+    EXPECT_TRUE(Testing::nearARGB(screenPixel(125, 70), 0x000000u | (screenPixel(125, 70) & 0xFF000000u)));
+    EXPECT_TRUE(Testing::nearARGB(screenPixel(17, 36), 0xFF00FF00u));
+    EXPECT_TRUE(Testing::nearARGB(screenPixel(110, 1), 0xFF00FF00u));
+    EXPECT_TRUE(Testing::nearARGB(screenPixel(64, 71), 0xFF00FF00u));
 }
 
 TEST_F(RendererGLTest, RenderTargetIsReadBackWhenLockedAndWrittenBack)
@@ -280,10 +266,10 @@ TEST_F(RendererGLTest, RenderTargetIsReadBackWhenLockedAndWrittenBack)
     ASSERT_TRUE(data->lock(Lockable::LockRead));
     const uint32_t* p = data->getPixels();
     const int row = data->getPitch() / 4;
-    EXPECT_TRUE(near(p[0], 0xFFFF0000u)) << "row 0 is the top";
-    EXPECT_TRUE(near(p[3 * row + 7], 0xFFFF0000u));
-    EXPECT_TRUE(near(p[4 * row + 7], 0xFF00FF00u));
-    EXPECT_TRUE(near(p[15 * row + 15], 0xFF00FF00u));
+    EXPECT_TRUE(Testing::nearARGB(p[0], 0xFFFF0000u)) << "row 0 is the top";
+    EXPECT_TRUE(Testing::nearARGB(p[3 * row + 7], 0xFFFF0000u));
+    EXPECT_TRUE(Testing::nearARGB(p[4 * row + 7], 0xFF00FF00u));
+    EXPECT_TRUE(Testing::nearARGB(p[15 * row + 15], 0xFF00FF00u));
     data->unlock();
 
     // A CPU write reaches the target.
@@ -293,16 +279,16 @@ TEST_F(RendererGLTest, RenderTargetIsReadBackWhenLockedAndWrittenBack)
     renderer->setRenderTarget(renderer->getBackBufferTarget());
     clearTo(0xFF000000u);
     renderer->draw(quad(0, 0, 16, 16, 0xFFFFFFFFu, data));
-    EXPECT_TRUE(near(screenPixel(15, 15), 0xFF0000FFu));
-    EXPECT_TRUE(near(screenPixel(1, 1), 0xFFFF0000u));
+    EXPECT_TRUE(Testing::nearARGB(screenPixel(15, 15), 0xFF0000FFu));
+    EXPECT_TRUE(Testing::nearARGB(screenPixel(1, 1), 0xFFFF0000u));
 
     // Released by the purge, the target comes back with its content when next drawn.
     renderer->setTexture(nullptr);
     renderer->purgeImageData(renderer->getTime() + 10000);
     clearTo(0xFF000000u);
     renderer->draw(quad(0, 0, 16, 16, 0xFFFFFFFFu, data));
-    EXPECT_TRUE(near(screenPixel(1, 1), 0xFFFF0000u));
-    EXPECT_TRUE(near(screenPixel(10, 10), 0xFF00FF00u));
+    EXPECT_TRUE(Testing::nearARGB(screenPixel(1, 1), 0xFFFF0000u));
+    EXPECT_TRUE(Testing::nearARGB(screenPixel(10, 10), 0xFF00FF00u));
 }
 
 TEST_F(RendererGLTest, CapturedBackBufferReadsTopDown)
@@ -315,8 +301,8 @@ TEST_F(RendererGLTest, CapturedBackBufferReadsTopDown)
     EXPECT_EQ(capture->getName(), utf8string("BackBuffer"));
     EXPECT_EQ(capture->getWidth(), 32);
     ASSERT_TRUE(capture->lock(Lockable::LockRead));
-    EXPECT_TRUE(near(capture->getPixels()[0], 0xFFFFFF00u));
-    EXPECT_TRUE(near(capture->getPixels()[31 * 32], 0xFF000000u));
+    EXPECT_TRUE(Testing::nearARGB(capture->getPixels()[0], 0xFFFFFF00u));
+    EXPECT_TRUE(Testing::nearARGB(capture->getPixels()[31 * 32], 0xFF000000u));
     capture->unlock();
 }
 
@@ -335,20 +321,20 @@ TEST_F(RendererGLTest, StripsFansLinesAndSkippedDraws)
     }
     strip.primitive = DrawEntry::PrimitiveStrip;
     renderer->draw(strip);
-    EXPECT_TRUE(near(screenPixel(4, 12), 0xFFFF0000u));
-    EXPECT_TRUE(near(screenPixel(12, 4), 0xFFFF0000u));
+    EXPECT_TRUE(Testing::nearARGB(screenPixel(4, 12), 0xFFFF0000u));
+    EXPECT_TRUE(Testing::nearARGB(screenPixel(12, 4), 0xFFFF0000u));
 
     DrawEntry fan = quad(16, 0, 16, 16, 0xFF00FF00u);
     fan.primitive = DrawEntry::PrimitiveFan;
     renderer->draw(fan);
-    EXPECT_TRUE(near(screenPixel(20, 12), 0xFF00FF00u));
+    EXPECT_TRUE(Testing::nearARGB(screenPixel(20, 12), 0xFF00FF00u));
 
     DrawEntry line = quad(0, 20.5f, 32, 0, 0xFF0000FFu);
     line.kind = DrawEntry::KindLines;
     line.primitive = DrawEntry::PrimitiveList;
     line.vertexCount = 2;
     renderer->draw(line);
-    EXPECT_TRUE(near(screenPixel(10, 20), 0xFF0000FFu));
+    EXPECT_TRUE(Testing::nearARGB(screenPixel(10, 20), 0xFF0000FFu));
 
     // A locked texture draws nothing; an unknown kind draws nothing.
     auto tex = texture(1, 1, {0xFFFFFFFFu});
@@ -358,11 +344,11 @@ TEST_F(RendererGLTest, StripsFansLinesAndSkippedDraws)
     DrawEntry odd = quad(0, 24, 32, 8, 0xFFFFFFFFu);
     odd.kind = 5;
     renderer->draw(odd);
-    EXPECT_TRUE(near(screenPixel(10, 28), 0xFF000000u));
+    EXPECT_TRUE(Testing::nearARGB(screenPixel(10, 28), 0xFF000000u));
 
     renderer->setDeviceLost();
     renderer->draw(quad(0, 24, 32, 8, 0xFFFFFFFFu));
-    EXPECT_TRUE(near(screenPixel(10, 28), 0xFF000000u)) << "nothing is drawn while the device is lost";
+    EXPECT_TRUE(Testing::nearARGB(screenPixel(10, 28), 0xFF000000u)) << "nothing is drawn while the device is lost";
     EXPECT_FALSE(renderer->endScene()) << "the lost device is restored after the frame";
     EXPECT_FALSE(renderer->isDeviceLost());
 }
@@ -375,7 +361,7 @@ TEST_F(RendererGLTest, MirroredAddressing)
     renderer->draw(quad(0, 0, 4, 4, 0xFFFFFFFFu, tex, Renderer::BlendNormal, 0.0f, 0.0f, 2.0f, 1.0f));
     const uint32_t expected[] = {0xFFFF0000u, 0xFF00FF00u, 0xFF00FF00u, 0xFFFF0000u};
     for (int x = 0; x < 4; ++x)
-        EXPECT_TRUE(near(screenPixel(x, 1), expected[x], 4)) << x;
+        EXPECT_TRUE(Testing::nearARGB(screenPixel(x, 1), expected[x], 4)) << x;
 }
 
 TEST_F(RendererGLTest, ResourcesAndRestore)
@@ -398,7 +384,7 @@ TEST_F(RendererGLTest, ResourcesAndRestore)
     DrawEntry entry = quad(0, 0, 32, 32, 0x80C0C0C0u, nullptr, 7);
     entry.shader = shader;
     renderer->draw(entry);
-    EXPECT_TRUE(near(screenPixel(16, 16) & 0x00FFFFFFu, 0x00808080u)) << "a reset brings back plain blending";
+    EXPECT_TRUE(Testing::nearARGB(screenPixel(16, 16) & 0x00FFFFFFu, 0x00808080u)) << "a reset brings back plain blending";
 }
 
 TEST_F(RendererGLTest, DetachedFromItsWindowItDrawsNothing)
