@@ -56,8 +56,7 @@ utf8string resolveAgainst(const utf8string& folder, const char* relative)
 
 uint32_t Application::clockMilliseconds()
 {
-    const auto now = std::chrono::steady_clock::now().time_since_epoch();
-    return static_cast<uint32_t>(std::chrono::duration_cast<std::chrono::milliseconds>(now).count());
+    return static_cast<uint32_t>(steadyClock().now());
 }
 
 Application::Application(const utf8string& manifestPath)
@@ -207,6 +206,11 @@ void Application::pumpMessages()
 {
     if (m_window)
         m_window->pumpEvents();
+    pollSecondStarts();
+}
+
+void Application::pollSecondStarts()
+{
     // Command lines of second starts arrive as the window's message 1028.
     m_instanceGuard.poll([this](const utf8string& commandLine) {
         if (m_window)

@@ -58,8 +58,8 @@ public:
     virtual int run();
     virtual void postRequest(int kind, const utf8string& text);
     virtual bool usesExternalSession();
-    // Adds the archives of an "archives" list whose entries acceptComponent accepts.
-    void readArchives(const LuaVar& description) override;
+    // Archive entries of the manifest pass acceptComponent like every manifest table.
+    bool acceptArchiveEntry(const LuaVar& entry) override;
 
     void setRunning(bool running) { m_running = running; }
     void quit() { m_running = false; }
@@ -101,8 +101,6 @@ public:
     bool isFullScreen() const { return m_fullScreen; }
     bool isWidescreenContent() const { return m_widescreenContent; }
     bool isSuppressAssert() const { return m_suppressAssert; }
-    // The first instance's guard; the main loop polls it for the command lines of later starts.
-    SingleInstanceGuard& getInstanceGuard() { return m_instanceGuard; }
 
 protected:
     virtual void registerFactories();
@@ -151,6 +149,8 @@ private:
     static uint32_t clockMilliseconds();
     // Handles the pending window messages while the program runs.
     void pumpMessages();
+    // Hands the command lines of later starts to the window (message 1028); never blocks.
+    void pollSecondStarts();
     void registerEngineFunctions();
     void registerTextFunctions();
     void loadApplicationEntry(const LuaVar& description);

@@ -2,6 +2,7 @@
 #include "app/Application.h"
 
 #include "app/CheatManager.h"
+#include "platform/AssertionDialog.h"
 #include "app/DataGatherer.h"
 #include "app/DataManager.h"
 #include "app/FileSystem.h"
@@ -259,19 +260,11 @@ void Application::loadLuaEntry(const LuaVar& description)
     createDataManager(description);
     if (!m_luaState || !m_luaState->interpreter())
         return;
-    const LuaVar files = description["files"];
-    if (!files.isTable())
-        return;
-    for (const LuaVarIterator& entry : files) {
-        const LuaVar& file = entry.value();
-        if (!acceptComponent(file))
-            continue;
+    forEachAccepted(description["files"], [this](const LuaVar& file) {
         const utf8string name = LuaVar(file["file"]).toString();
-        if (name.empty())
-            continue;
-        LuaVar ignored(m_luaState.get());
-        runFile(*m_luaState, ignored, name, true, true);
-    }
+        if (!name.empty())
+            runFile(*m_luaState, name, true, true);
+    });
 }
 
 std::unique_ptr<iHardwareProbe> Application::createHardwareProbe()
@@ -299,15 +292,9 @@ void Application::loadICloudEntry(const LuaVar& /*description*/)
 }
 
 // Archive entries are manifest tables too and pass the same filter.
-void Application::readArchives(const LuaVar& description)
+bool Application::acceptArchiveEntry(const LuaVar& entry)
 {
-    forEachAccepted(description["archives"], [this](const LuaVar& entry) {
-        utf8string id;
-        utf8string path;
-        entry.readString("id", id);
-        entry.readString("path", path);
-        addArchive(id, path, LuaVar(entry["enc"]).toBool());
-    });
+    return acceptComponent(entry);
 }
 
 void Application::loadDataGathererEntry(const LuaVar& description)
@@ -356,6 +343,9 @@ void Application::loadGameWindowEntry(const LuaVar& description)
         releaseWindow();
     }
     m_window = createGameWindow(this, setup);
+    // A failed assertion takes the game out of full screen before its dialog shows.
+    installAssertionDialog();
+    setAssertionWindow(m_window.get());
     if (m_inputHandler)
         m_inputHandler->setWindow(m_window.get());
     if (!m_window) {
@@ -408,6 +398,7 @@ void Application::releaseWindow()
             m_renderer->detachWindow();
         m_window->destroyWindow();
         m_window->removeAllCustomCursors();
+        setAssertionWindow(nullptr);
         m_window.reset();
     }
 }

@@ -97,6 +97,7 @@ bool Application::mainLoopStep()
 {
     if (!hasWindow())
         return false;
+    pollSecondStarts();
     ApplicationLoopHost host(*this);
     MainLoop(host, *m_clock).runPass();
     return true;

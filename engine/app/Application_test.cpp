@@ -811,4 +811,41 @@ TEST_F(ApplicationTest, SecondStartWithTheSameGameIdHandsOverAndStops)
     SingleInstanceGuard::setRuntimeFolderOverride(utf8string());
 }
 
+
+TEST_F(ApplicationTest, SecondStartsReachTheRunningGameAsMessage1028)
+{
+    testing::TempFolder runtime;
+    SingleInstanceGuard::setRuntimeFolderOverride(utf8string(runtime.path()));
+    writeManifest(".", "return { { name = 'Application', gameId = 'Running' }, { name = 'CheckInstance' },"
+                       "         { name = 'GameTree' }, { name = 'TaskManager' } }");
+    struct Catcher : iMessageListener
+    {
+        void onMessage(const Message& message) override
+        {
+            if (auto* data = message.getDataAs<TemplateMessageData<utf8string>>())
+                if (message.getId() == 1028)
+                    lines.push_back(data->value.bytes());
+        }
+        std::vector<std::string> lines;
+    } catcher;
+    Testing::FakeClock clock;
+    runApp([&](RecordingApp& app) {
+        app.setClock(clock);
+        app.windowed = true;
+        app.onStart = [&](RecordingApp& self) { self.addListener(&catcher); };
+        app.onFrame = [&](RecordingApp& self, int pass) {
+            if (pass == 2) {
+                SingleInstanceGuard second;
+                EXPECT_TRUE(second.checkOtherInstance("Running", "cuvola --again"));
+            }
+            const bool goesOn = self.stepLoop();
+            if (pass == 4)
+                self.quit();
+            return goesOn;
+        };
+    });
+    EXPECT_EQ(catcher.lines, std::vector<std::string>{"cuvola --again"});
+    SingleInstanceGuard::setRuntimeFolderOverride(utf8string());
+}
+
 } // namespace Ovra

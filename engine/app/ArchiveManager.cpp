@@ -49,6 +49,8 @@ void ArchiveManager::readArchives(const LuaVar& description)
         return;
     for (const LuaVarIterator& item : archives) {
         const LuaVar& entry = item.value();
+        if (!acceptArchiveEntry(entry))
+            continue;
         utf8string id, path;
         entry.readString("id", id);
         entry.readString("path", path);

@@ -27,6 +27,8 @@ public:
     // Adds every entry of the description's "archives" table, in iteration order: its "id" and
     // "path" texts (empty when missing) and its "enc" truth value.
     virtual void readArchives(const LuaVar& description);
+    // Whether an entry of the "archives" list is used; the application filters its manifest tables.
+    virtual bool acceptArchiveEntry(const LuaVar& /*entry*/) { return true; }
 
     // Paths are used as given, not normalized.
     bool hasFile(const utf8string& path) const;

@@ -9,18 +9,11 @@
 
 namespace Ovra {
 
-CheatManager::CheatManager(InputHandler* inputHandler, iCheatScenes* scenes)
-    : m_inputHandler(inputHandler), m_scenes(scenes)
+CheatManager::CheatManager(InputHandler* inputHandler, iCheatScenes* scenes) : m_scenes(scenes)
 {
     isControlDown = [] { return isKeyDown(KeyControl); };
-    if (m_inputHandler)
-        m_inputHandler->addGlobalListener(this);
-}
-
-CheatManager::~CheatManager()
-{
-    if (m_inputHandler)
-        m_inputHandler->removeGlobalListener(this);
+    if (inputHandler)
+        inputHandler->addGlobalListener(this);
 }
 
 void CheatManager::addCheat(const utf8string& name, const utf8string& key, GameNode* owner, Callback callback,

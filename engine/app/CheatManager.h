@@ -48,9 +48,9 @@ public:
         bool hasOwner = false;
     };
 
-    // Registers itself as a global listener with the input handler when there is one.
+    // Registers itself as a global listener with the input handler when there is one; the
+    // listener base leaves the handler again when the console goes.
     CheatManager(InputHandler* inputHandler, iCheatScenes* scenes);
-    ~CheatManager() override;
     CheatManager(const CheatManager&) = delete;
     CheatManager& operator=(const CheatManager&) = delete;
 
@@ -76,7 +76,6 @@ private:
     void fire(std::shared_ptr<Cheat> cheat, utf8string extra);
     void switchOff();
 
-    InputHandler* m_inputHandler;
     iCheatScenes* m_scenes;
     OvVector<std::shared_ptr<Cheat>> m_cheats;
     int m_mode = 0;

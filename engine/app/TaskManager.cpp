@@ -116,7 +116,8 @@ void TaskManager::runTasks(int64_t elapsedMs)
             removeTask(task.get());
             continue;
         }
-        if (!task->isEnabled() || !task->getManager())
+        // A task an earlier task removed this frame has been stopped: it does not run again.
+        if (!task->isEnabled() || !task->getManager() || lastPendingFor(task.get()) == PendingRemove)
             continue;
         if (!task->isStarted()) {
             task->start();

@@ -95,6 +95,21 @@ TEST_F(Tasks, ChangesDuringARunTakeEffectWhenItEnds)
     EXPECT_EQ(manager.getTasks().size(), 1);
 }
 
+TEST_F(Tasks, ATaskRemovedByAnEarlierOneDoesNotRunAfterItsStop)
+{
+    TaskManager manager(clock);
+    auto first = make("first");
+    auto later = make("later");
+    manager.addTask(first);
+    manager.addTask(later);
+    frameAfter(manager, 10);
+    log.clear();
+    first->onRun = [&] { manager.removeTask(later); };
+    frameAfter(manager, 10);
+    EXPECT_EQ(log, (Log{"first:10", "stop later"}));
+    EXPECT_EQ(manager.getTasks().size(), 1);
+}
+
 TEST_F(Tasks, AStopThatRemovesItsTaskAgainIsStoppedOnce)
 {
     struct SelfRemoving : Recorder

@@ -194,12 +194,16 @@ void SdlGameWindow::handleEvent(const SDL_Event& event)
     if (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED && m_window &&
         event.window.windowID == SDL_GetWindowID(m_window))
         updateLetterbox();
-    m_steps.clear();
-    m_translator.translate(event, *this, static_cast<uint16_t>(SDL_GetModState()), m_steps);
-    // Copied out: a step may send messages whose listeners pump again.
-    OvVector<WindowStep> steps = m_steps;
+    // Taken out of the member while applied: a step may send messages whose listeners pump
+    // again, and that nested pass then starts from an empty list; the storage is reused.
+    OvVector<WindowStep> steps;
+    steps.swap(m_steps);
+    steps.clear();
+    m_translator.translate(event, *this, static_cast<uint16_t>(SDL_GetModState()), steps);
     for (const WindowStep& step : steps)
         applyStep(step);
+    steps.clear();
+    m_steps.swap(steps);
 }
 
 void SdlGameWindow::applyStep(const WindowStep& step)
