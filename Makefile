@@ -45,7 +45,8 @@ fuzz: setup
 		name=$$(basename $$f); mkdir -p build-fuzz/findings/$$name build-fuzz/work/$$name; \
 		echo "== $$name"; \
 		$$f -max_total_time=$(FUZZ_SECONDS) -rss_limit_mb=2048 -artifact_prefix=build-fuzz/findings/$$name/ \
-			build-fuzz/work/$$name fuzz/corpus/$$name 2>&1 | tail -3 || exit 1; \
+			build-fuzz/work/$$name fuzz/corpus/$$name > build-fuzz/work/$$name.log 2>&1; rc=$$?; \
+		tail -3 build-fuzz/work/$$name.log; [ $$rc -eq 0 ] || exit 1; \
 	done
 
 clean:

@@ -1,6 +1,7 @@
 // OvThread on std::thread: start, cooperative stop, bounded waits and detaching.
 #include "core/OvThread.h"
 
+#include "core/Clock.h"
 #include "core/DebugLog.h"
 #include "core/ScopedLock.h"
 
@@ -19,8 +20,7 @@ constexpr int64_t kDestructorWaitMs = 1000;
 
 int64_t nowMs()
 {
-    using namespace std::chrono;
-    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+    return steadyClock().now();
 }
 
 } // namespace

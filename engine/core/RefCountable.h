@@ -33,11 +33,11 @@ public:
     iRefCountImpl& operator=(const iRefCountImpl&) { return *this; }
     ~iRefCountImpl() override;
 
-    bool isUnreferenced() const override { return m_count == 0; }
-    void retain() override { ++m_count; }
+    bool isUnreferenced() const final { return m_count == 0; }
+    void retain() final { ++m_count; }
     // Deletes the object when the last strong reference goes.
-    void release() override;
-    LivenessBlock* getWeakCount() override;
+    void release() final;
+    LivenessBlock* getWeakCount() final;
 
     int getRefCount() const { return m_count; }
     bool hasLivenessBlock() const { return m_liveness != nullptr; }

@@ -27,45 +27,42 @@ template <typename F> void pushBound(LuaState* state, F function)
 }
 // Pops the bound function on top of the stack into a handle.
 LuaVar popBound(LuaState* state);
+
+// Makes the bound function; empty when the class has no interpreter.
+template <typename F> LuaVar makeBound(const LuaVar& cls, F function)
+{
+    LuaState* state = cls.getState();
+    if (!state || !state->interpreter())
+        return LuaVar();
+    pushBound(state, function);
+    return popBound(state);
+}
 } // namespace LuaClassDetail
 
 // cls[name] = the bound function; answers it so parameters can be declared on it.
 template <typename F> LuaVar bindMethod(LuaVar& cls, const char* name, F function)
 {
-    LuaState* state = cls.getState();
-    if (!state || !state->interpreter())
-        return LuaVar();
-    LuaClassDetail::pushBound(state, function);
-    LuaVar bound = LuaClassDetail::popBound(state);
-    cls[name] = bound;
+    LuaVar bound = LuaClassDetail::makeBound(cls, function);
+    if (bound.getState())
+        cls[name] = bound;
     return bound;
 }
 
 // A property read through cls.__getters[property]; also the method methodName when given.
 template <typename F> LuaVar bindGetter(LuaVar& cls, const char* property, const char* methodName, F getter)
 {
-    LuaState* state = cls.getState();
-    if (!state || !state->interpreter())
-        return LuaVar();
-    LuaClassDetail::pushBound(state, getter);
-    LuaVar bound = LuaClassDetail::popBound(state);
-    if (methodName)
-        cls[methodName] = bound;
-    cls.getGetters()[property] = bound;
+    LuaVar bound = methodName ? bindMethod(cls, methodName, getter) : LuaClassDetail::makeBound(cls, getter);
+    if (bound.getState())
+        cls.getGetters()[property] = bound;
     return bound;
 }
 
 // A property written through cls.__setters[property]; also the method methodName when given.
 template <typename F> LuaVar bindSetter(LuaVar& cls, const char* property, const char* methodName, F setter)
 {
-    LuaState* state = cls.getState();
-    if (!state || !state->interpreter())
-        return LuaVar();
-    LuaClassDetail::pushBound(state, setter);
-    LuaVar bound = LuaClassDetail::popBound(state);
-    if (methodName)
-        cls[methodName] = bound;
-    cls.getSetters()[property] = bound;
+    LuaVar bound = methodName ? bindMethod(cls, methodName, setter) : LuaClassDetail::makeBound(cls, setter);
+    if (bound.getState())
+        cls.getSetters()[property] = bound;
     return bound;
 }
 

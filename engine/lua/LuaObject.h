@@ -37,10 +37,11 @@ public:
     // answers the hook's result, nil when there is none.
     template <typename... Args> LuaVar callHook(const char* name, const Args&... args) const
     {
-        LuaTableRef hook(m_table, name);
+        // Read once: the entry may come from the class through __index.
+        const LuaVar hook = LuaTableRef(m_table, name).toLuaVar();
         if (!hook.isCallable())
             return LuaVar();
-        return hook.callMethod(args...);
+        return hook.call(m_table, args...);
     }
 
     // Raw set of the object's own "onTick" entry.

@@ -119,14 +119,8 @@ void ObjectFactory::reportTypeNotFound(const utf8string& className, const LuaVar
 
 void ObjectFactory::callInit(const LuaObject* object, const LuaVar& desc) const
 {
-    if (!object)
-        return;
-    const LuaVar& table = object->getLuaObject();
-    if (table.isNil() || table == false)
-        return;
-    LuaVar init = LuaTableRef(table, "init").toLuaVar();
-    if (init.isCallable())
-        init.call(table, desc);
+    if (object)
+        object->callHook("init", desc);
 }
 
 } // namespace Ovra

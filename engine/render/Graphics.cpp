@@ -312,6 +312,11 @@ bool Graphics::endFrame()
             m_target->onEndDraw();
         lost = !result;
     }
+    // The slots are reused next frame; until then they must not keep textures or shaders alive.
+    for (int i = 0; i < m_entryCount; ++i) {
+        m_entries[i].texture.reset();
+        m_entries[i].shader.reset();
+    }
     m_entryCount = 0;
 
     active.removeValue(this);

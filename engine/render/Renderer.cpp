@@ -80,8 +80,17 @@ void Renderer::setBackBufferTarget(std::shared_ptr<iRenderTarget> target)
     }
 }
 
+// Image data in use is stamped each time it is set, so the purge of unused data never takes
+// a texture or a target that is drawn with every frame.
+void Renderer::noteUse(iRenderTarget* target)
+{
+    if (auto* data = dynamic_cast<ImageData*>(target); data && data->getRenderer())
+        data->setLastUsed(m_time);
+}
+
 void Renderer::setRenderTarget(std::shared_ptr<iRenderTarget> target)
 {
+    noteUse(target.get());
     m_currentTarget = std::move(target);
     if (m_currentTarget == m_backBufferTarget)
         setScreenProjection();

@@ -103,6 +103,8 @@ public:
     virtual void setRenderTarget(std::shared_ptr<iRenderTarget> target);
     // Stamps the data's last use with the renderer's time.
     virtual void setTexture(std::shared_ptr<ImageData> imageData);
+    // Stamps the target's image data, when it is some, as used now.
+    void noteUse(iRenderTarget* target);
     virtual void setPixelShader(std::shared_ptr<Shader> shader);
     virtual void clear(const Color& color, int flags) = 0;
     virtual void draw(const DrawEntry& entry) = 0;

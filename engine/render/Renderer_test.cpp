@@ -101,6 +101,24 @@ TEST(Renderer, PurgeReleasesDataUnusedForMoreThan500ms)
     EXPECT_EQ(stale->releases, 2);
 }
 
+TEST(Renderer, ATargetDrawnIntoEveryFrameIsNeverPurged)
+{
+    struct CountingTarget : RecordingTargetData
+    {
+        using RecordingTargetData::RecordingTargetData;
+        void releaseDeviceObjects() override { ++releases; }
+        int releases = 0;
+    };
+    RecordingRenderer renderer;
+    auto target = std::make_shared<CountingTarget>("target", 8, 8, 8, 8, &renderer);
+    renderer.registerImageData(target);
+    for (int64_t now = 0; now <= 3000; now += 100) {
+        renderer.purgeImageData(now);
+        renderer.setRenderTarget(target); // the same target again, frame after frame
+    }
+    EXPECT_EQ(target->releases, 0);
+}
+
 TEST(Renderer, RegistryDropsExpiredEntriesAtTheNextUnregister)
 {
     RecordingRenderer renderer;

@@ -596,13 +596,14 @@ void GameNode::runTick(GameNode* node, int elapsedMs)
 void GameNode::updateNodeTree(GameNode* node, int elapsedMs)
 {
     runTick(node, elapsedMs);
-    // Each child is held while it runs, so a script that releases it cannot pull the list
-    // from under the walk.
+    // Each child and the one after it are held while it runs, so a child that unlinks or
+    // releases itself neither pulls the list from under the walk nor cuts its later siblings off.
     SmartPtr<GameNode> child(node->m_firstChild);
     while (child) {
+        SmartPtr<GameNode> next(child->m_sibling);
         if (!child->m_suspended && !child->m_obsolete)
             updateNodeTree(child.get(), elapsedMs);
-        child = child->m_sibling;
+        child = std::move(next);
     }
 }
 

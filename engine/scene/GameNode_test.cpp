@@ -195,6 +195,26 @@ TEST_F(NodeTree, TicksInTreeOrderSkippingSuspendedAndObsoleteSubtrees)
     EXPECT_EQ(log, (Log{"a:16", "a1:16", "a2:16", "h:16", "z:16"}));
 }
 
+TEST_F(NodeTree, AChildThatUnlinksItselfWhileTickingLeavesItsSiblingsTicking)
+{
+    struct Leaver : Probe
+    {
+        using Probe::Probe;
+        void tick(int ms) override
+        {
+            Probe::tick(ms);
+            SmartPtr<GameNode> keep(this);
+            GameNode::unlink(this);
+            release(); // the parent's reference, which unlink hands to its caller
+        }
+    };
+    SmartPtr<Leaver> leaver(new Leaver("leaver", &log));
+    GameNode::linkAsLastChild(leaver.get(), root.get());
+    add(root.get(), "after");
+    GameNode::updateNodeTree(root.get(), 16);
+    EXPECT_EQ(log, (Log{"leaver:16", "after:16"}));
+}
+
 TEST_F(NodeTree, DrawsVisibleNodesBackToFrontWithTranslationsAndClips)
 {
     Probe* a = add(root.get(), "a");

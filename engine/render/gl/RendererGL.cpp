@@ -495,8 +495,10 @@ void RendererGL::setTextureStages(bool textured)
 
 void RendererGL::setRenderTarget(std::shared_ptr<iRenderTarget> target)
 {
-    if (target == m_currentTarget)
+    if (target == m_currentTarget) {
+        noteUse(target.get());
         return;
+    }
     if (m_hasContext) {
         if (target && target == m_backBufferTarget) {
             bindFramebuffer(0, getWindow()->getClientPixelWidth(), getWindow()->getClientPixelHeight());
@@ -507,13 +509,6 @@ void RendererGL::setRenderTarget(std::shared_ptr<iRenderTarget> target)
         }
     }
     Renderer::setRenderTarget(std::move(target));
-}
-
-void RendererGL::setTexture(std::shared_ptr<ImageData> imageData)
-{
-    if (imageData == m_currentTexture)
-        return;
-    Renderer::setTexture(std::move(imageData));
 }
 
 void RendererGL::setPixelShader(std::shared_ptr<Shader> shader)

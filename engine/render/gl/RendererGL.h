@@ -39,7 +39,6 @@ public:
     void setBlendMode(int mode) override;
     void setAlphaBlending(bool enabled) override;
     void setRenderTarget(std::shared_ptr<iRenderTarget> target) override;
-    void setTexture(std::shared_ptr<ImageData> imageData) override;
     void setPixelShader(std::shared_ptr<Shader> shader) override;
     void clear(const Color& color, int flags) override;
     void draw(const DrawEntry& entry) override;
