@@ -149,9 +149,7 @@ void Graphics::drawImage()
         return;
 
     // Texture wrapping (mirrored by the renderer) only reaches frames that fill their texture.
-    const bool full = std::fabs(frame->getU()) <= 0.001f && std::fabs(frame->getV()) <= 0.001f &&
-                      std::fabs(frame->getUSize() - 1.0f) <= 0.001f &&
-                      std::fabs(frame->getVSize() - 1.0f) <= 0.001f;
+    const bool full = frame->coversFullWidth() && frame->coversFullHeight();
     const RectF frameRect{frame->getU(), frame->getV(), frame->getUSize(), frame->getVSize()};
     const RectF& tile = getTileRect();
     const bool flipH = isFlippedHorizontal();

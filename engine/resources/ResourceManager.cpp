@@ -2,7 +2,9 @@
 // worker that loads queued sections.
 #include "resources/ResourceManager.h"
 
+
 #include "app/Application.h"
+#include "app/FileSystem.h"
 #include "app/GameWindow.h"
 #include "app/ScriptLoading.h"
 #include "core/DebugLog.h"
@@ -23,8 +25,6 @@
 #include "resources/ResourceStream.h"
 
 #include <chrono>
-#include <filesystem>
-#include <sstream>
 #include <thread>
 
 namespace Ovra {
@@ -347,8 +347,7 @@ void ResourceManager::addResourceList(const utf8string& file)
     utf8string chosen = file;
     if (usesDoubleSizeImages()) {
         const utf8string variant = removeExtension(file) + "@2x." + getFileExtension(file);
-        std::error_code error;
-        if (std::filesystem::is_regular_file(std::filesystem::path(variant.bytes()), error))
+        if (fileExists(variant))
             chosen = variant;
     }
     ScopedLock lock(*m_memberMutex);
@@ -423,17 +422,12 @@ void ResourceManager::readListEntry(const LuaVar& key, const LuaVar& entry, Obje
     const LuaVar sections = entry["sections"];
     if (!resource || !sections.isString())
         return;
-    OvVector<std::string> names;
-    std::stringstream parts(sections.toString().bytes());
-    std::string name;
-    while (std::getline(parts, name, '|')) {
-        if (name.empty() || names.contains(name))
+    OvVector<utf8string> names;
+    for (const utf8string& name : sections.toString().split("|", false)) {
+        if (names.contains(name))
             continue;
         names.pushBack(name);
-        std::shared_ptr<ResourceSection>& section = m_sections[utf8string(name)];
-        if (!section)
-            section = std::make_shared<ResourceSection>(utf8string(name));
-        section->add(resource);
+        obtainSection(name)->add(resource);
     }
 }
 
