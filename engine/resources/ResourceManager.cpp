@@ -2,7 +2,6 @@
 // worker that loads queued sections.
 #include "resources/ResourceManager.h"
 
-
 #include "app/Application.h"
 #include "app/FileSystem.h"
 #include "app/GameWindow.h"
