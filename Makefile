@@ -6,12 +6,16 @@ CMAKE_FLAGS ?=
 # Built with everything else so they keep compiling; the sanitizer run leaves them out.
 EXTRA_TARGETS ?= benches
 
-.PHONY: all setup configure build test run bench asan test-sanitize fuzz clean
+.PHONY: all setup layers configure build test run bench asan test-sanitize fuzz clean
 
 all: build
 
 setup:
 	@scripts/setup-deps
+
+# Every #include of the engine keeps to the layer order of engine/LAYERS.
+layers: setup
+	@python3 tools/check_layers.py
 
 configure: setup
 	@cmake -S . -B $(BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) $(CMAKE_FLAGS) >/dev/null
@@ -19,7 +23,7 @@ configure: setup
 build: configure
 	@cmake --build $(BUILD_DIR) --target all $(EXTRA_TARGETS) -j $(JOBS)
 
-test: build
+test: layers build
 	@cd $(BUILD_DIR) && ctest --output-on-failure --timeout 300 -j $(JOBS)
 
 run: build

@@ -1,9 +1,9 @@
 // Reads 10,000 small entries by name from a package and from a folder, so the cost of a
 // lookup plus a small read shows for each archive kind.
-#include "app/Archive.h"
-#include "app/ArchiveFile.h"
-#include "app/ArchiveTestSupport.h"
-#include "app/PackageFormat.h"
+#include "files/Archive.h"
+#include "files/ArchiveFile.h"
+#include "testing/ArchiveTestSupport.h"
+#include "files/PackageFormat.h"
 
 #include <benchmark/benchmark.h>
 

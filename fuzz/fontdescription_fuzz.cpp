@@ -1,6 +1,6 @@
 // Bitmap font descriptions of any bytes: reading the glyphs, spacing and kerning, then
 // laying text out and measuring it.
-#include "app/PropertyStore.h"
+#include "files/PropertyStore.h"
 #include "render/BitmapFont.h"
 
 #include <string>

@@ -1,8 +1,8 @@
 // Package files of any bytes: the directory reader and reading every entry it finds.
 #include "FuzzSupport.h"
-#include "app/Archive.h"
-#include "app/ArchiveFile.h"
-#include "app/PackageFormat.h"
+#include "files/Archive.h"
+#include "files/ArchiveFile.h"
+#include "files/PackageFormat.h"
 
 #include <cstdio>
 #include <string>

@@ -1,5 +1,5 @@
 // Typed XML property files of any bytes.
-#include "app/PropertyStore.h"
+#include "files/PropertyStore.h"
 
 #include <string>
 

@@ -5,6 +5,7 @@
 
 #include "lua/LuaState.h"
 #include "lua/ObjectFactory.h"
+#include "media/MediaResources.h"
 #include "platform/PlatformServices.h"
 #include "platform/headless/HeadlessPlatformServices.h"
 #include "resources/ResourceFactories.h"
@@ -68,6 +69,7 @@ struct Setup
             lua_setglobal(L, name);
         }
         registerResourceFactories(factory);
+        registerMediaResourceFactories(factory);
     }
     std::shared_ptr<LuaState> state = std::make_shared<LuaState>();
     ObjectFactory factory{state.get()};

@@ -1,5 +1,5 @@
 // Web addresses of any text: parsing, escaping and building them again.
-#include "app/URL.h"
+#include "net/URL.h"
 
 #include <string>
 

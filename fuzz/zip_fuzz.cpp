@@ -1,7 +1,7 @@
 // Zip files of any bytes: opening, indexing and reading every entry by name.
 #include "FuzzSupport.h"
-#include "app/Archive.h"
-#include "app/ArchiveFile.h"
+#include "files/Archive.h"
+#include "files/ArchiveFile.h"
 
 #include <string>
 #include <unzip.h>

@@ -1,5 +1,5 @@
 // qvpkg: builds a "QVPKG" package from a folder; the files keep their paths relative to it.
-#include "app/PackageFormat.h"
+#include "files/PackageFormat.h"
 
 #include <cstdio>
 

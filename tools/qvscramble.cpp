@@ -1,6 +1,6 @@
 // qvscramble: scrambles files in place with the program's content scrambler; run again on the
 // same file it restores it.
-#include "app/ScrambleFile.h"
+#include "files/ScrambleFile.h"
 #include "core/Scrambler.h"
 
 #include <cerrno>

@@ -2,19 +2,19 @@
 // start-up, the manifest, and the shutdown order.
 #include "app/Application.h"
 
-#include "app/DataGatherer.h"
+#include "net/DataGatherer.h"
 #include "app/DataManager.h"
 #include "app/EngineFactories.h"
-#include "app/FileSystem.h"
-#include "app/GameSettings.h"
-#include "app/GameWindow.h"
-#include "app/HighScoreManager.h"
-#include "app/InputHandler.h"
-#include "app/InputMessages.h"
-#include "app/PlayerManager.h"
-#include "app/PropertyStore.h"
-#include "app/ScriptLoading.h"
-#include "app/TaskManager.h"
+#include "files/FileSystem.h"
+#include "saves/GameSettings.h"
+#include "window/GameWindow.h"
+#include "saves/HighScoreManager.h"
+#include "input/InputHandler.h"
+#include "input/InputMessages.h"
+#include "saves/PlayerManager.h"
+#include "files/PropertyStore.h"
+#include "files/ScriptLoading.h"
+#include "loop/TaskManager.h"
 #include "core/Assert.h"
 #include "core/Clock.h"
 #include "core/DebugLog.h"
@@ -334,6 +334,7 @@ void Application::connectLowerLayers()
 {
     setScriptArchives(this);
     PropertyStore::setArchives(this);
+    setResourceHost(this);
     setGameIdSource([this] { return m_gameId; });
     LuaHost& host = luaHost();
     host.luaState = m_luaState.get();
@@ -344,6 +345,8 @@ void Application::connectLowerLayers()
 void Application::disconnectLowerLayers()
 {
     setGameIdSource({});
+    if (resourceHost() == this)
+        setResourceHost(nullptr);
     setScriptArchives(nullptr);
     PropertyStore::setArchives(nullptr);
 }

@@ -3,15 +3,16 @@
 // It is also the archive registry and the message bus every component listens on.
 #pragma once
 
-#include "app/ArchiveFile.h"
-#include "app/ArchiveManager.h"
-#include "app/CursorRequest.h"
+#include "files/ArchiveFile.h"
+#include "files/ArchiveManager.h"
+#include "window/CursorRequest.h"
 #include "core/Clock.h"
 #include "core/MessageSender.h"
 #include "core/SmartPtr.h"
 #include "core/utf8string.h"
 #include "lua/LuaVar.h"
 #include "platform/SingleInstance.h"
+#include "resources/ResourceHost.h"
 
 #include <cstdint>
 #include <functional>
@@ -42,7 +43,7 @@ class TaskRender;
 class TaskTickUpdate;
 class iTaskWindow;
 
-class Application : public ArchiveManager, public MessageSender
+class Application : public ArchiveManager, public MessageSender, public iResourceHost
 {
 public:
     // The game passes "script/Application.lua". The global application is not set yet while
@@ -85,6 +86,15 @@ public:
     const std::shared_ptr<Renderer>& getRenderer() const { return m_renderer; }
     const std::shared_ptr<ResourceManager>& getResourceManager() const { return m_resourceManager; }
     const std::shared_ptr<ParticleManager>& getParticleManager() const { return m_particleManager; }
+
+    // What the resources reach of the application (it installs itself as their host).
+    const ArchiveManager* getResourceArchives() const override { return this; }
+    utf8string getResourceDataFolder() const override { return m_dataFolder; }
+    const GameWindow* getResourceWindow() const override { return m_window.get(); }
+    ObjectFactory* getResourceObjectFactory() const override { return m_objectFactory.get(); }
+    ResourceManager* getCurrentResourceManager() const override { return m_resourceManager.get(); }
+    MessageSender* getResourceMessageSender() override { return this; }
+    std::shared_ptr<ParticleManager> getResourceParticleManager() const override { return m_particleManager; }
     const SmartPtr<GameTree>& getGameTree() const { return m_gameTree; }
     const std::shared_ptr<TaskManager>& getTaskManager() const { return m_taskManager; }
     const std::shared_ptr<DataGatherer>& getDataGatherer() const { return m_dataGatherer; }

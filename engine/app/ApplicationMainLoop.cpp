@@ -1,9 +1,9 @@
 // The application's node tree, its task manager with the engine tasks, and the main loop.
 #include "app/Application.h"
 
-#include "app/GameWindow.h"
-#include "app/MainLoop.h"
-#include "app/TaskManager.h"
+#include "window/GameWindow.h"
+#include "loop/MainLoop.h"
+#include "loop/TaskManager.h"
 #include "core/Clock.h"
 #include "lua/LuaState.h"
 #include "render/Renderer.h"

@@ -3,7 +3,7 @@
 #include "app/Application.h"
 
 #include "app/DataManager.h"
-#include "app/FileSystem.h"
+#include "files/FileSystem.h"
 #include "core/FileNames.h"
 #include "core/Formatting.h"
 #include "lua/FormattingLua.h"

@@ -1,8 +1,8 @@
 // The developer console's key handling.
 #include "app/CheatManager.h"
 
-#include "app/InputHandler.h"
-#include "app/KeyCode.h"
+#include "input/InputHandler.h"
+#include "input/KeyCode.h"
 #include "core/LowerCase.h"
 #include "platform/SystemServices.h"
 #include "scene/GameNode.h"

@@ -3,7 +3,7 @@
 // argument. A cheat belongs to a scene or dialog and works only while that owner is current.
 #pragma once
 
-#include "app/iInputListener.h"
+#include "input/iInputListener.h"
 #include "core/Interface.h"
 #include "core/OvVector.h"
 #include "core/WeakRef.h"

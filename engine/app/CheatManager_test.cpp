@@ -1,7 +1,7 @@
 // The developer console: typing blind, extra characters, owners and switching off.
 #include "app/CheatManager.h"
 
-#include "app/KeyCode.h"
+#include "input/KeyCode.h"
 #include "scene/GameNode.h"
 
 #include <gtest/gtest.h>

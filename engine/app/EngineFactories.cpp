@@ -4,9 +4,9 @@
 #include "lua/ObjectFactory.h"
 #include "resources/ResourceFactories.h"
 #include "resources/ResourceMask.h"
-#include "resources/ResourceParticle.h"
-#include "resources/ResourceSound.h"
-#include "resources/ResourceStream.h"
+#include "media/ResourceParticle.h"
+#include "media/ResourceSound.h"
+#include "media/ResourceStream.h"
 #include "scene/GameNode.h"
 
 namespace Ovra {

@@ -1,7 +1,7 @@
 // The hardware check's steps, the level of each adapter and the report.
 #include "app/HardwareCheck.h"
 
-#include "app/iHardwareProbe.h"
+#include "render/iHardwareProbe.h"
 #include "core/DebugLog.h"
 #include "lua/LuaVar.h"
 #include "platform/SystemServices.h"

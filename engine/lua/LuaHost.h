@@ -23,9 +23,17 @@ struct LuaHost
     // Unscrambles a buffer of the content scrambler in place; source text that does not
     // compile is tried once more through it.
     std::function<void(char* bytes, int length)> descrambleBuffer;
+
+    // Shows a modal message box (text, caption, MessageBoxKind) and answers the
+    // MessageBoxResult. The platform fills it in; see showHostMessageBox.
+    std::function<int(const utf8string& text, const utf8string& caption, int kind)> showMessageBox;
 };
 
 // The one process-wide host.
 LuaHost& luaHost();
+
+// The host's message box; without one the text goes to the debug log and the answer is
+// Cancel, as for a box nobody could answer.
+int showHostMessageBox(const utf8string& text, const utf8string& caption, int kind);
 
 } // namespace Ovra

@@ -4,7 +4,7 @@
 
 #include "lua/LuaHost.h"
 #include "lua/LuaVar.h"
-#include "platform/SystemServices.h"
+#include "core/MessageBoxCodes.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -474,7 +474,7 @@ int LuaState::messageBox(lua_State* L)
         if (std::strcmp(styleName, styles[i]) == 0)
             style = i;
 
-    int button = showMessageBox(utf8string(text), utf8string(caption), style);
+    int button = showHostMessageBox(utf8string(text), utf8string(caption), style);
     if (button < MessageBoxResultOk || button > MessageBoxResultIgnore)
         button = MessageBoxResultCancel;
     lua_pushinteger(L, button);

@@ -2,7 +2,7 @@
 #include "lua/LuaHost.h"
 #include "lua/LuaState.h"
 #include "lua/LuaVar.h"
-#include "platform/SystemServices.h"
+#include "core/MessageBoxCodes.h"
 #include "testing/LuaTesting.h"
 #include "testing/ScopedHeadlessPlatform.h"
 

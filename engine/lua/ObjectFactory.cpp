@@ -2,7 +2,8 @@
 #include "lua/ObjectFactory.h"
 
 #include "lua/LuaClass.h"
-#include "platform/SystemServices.h"
+#include "core/MessageBoxCodes.h"
+#include "lua/LuaHost.h"
 
 namespace Ovra {
 
@@ -113,7 +114,7 @@ utf8string ObjectFactory::topMostCppClassName(const utf8string& className) const
 
 void ObjectFactory::reportTypeNotFound(const utf8string& className, const LuaVar& desc) const
 {
-    showMessageBox("Type not found: " + className + " in Lua " + desc.toDebugString(utf8string()) + "\n",
+    showHostMessageBox("Type not found: " + className + " in Lua " + desc.toDebugString(utf8string()) + "\n",
                    utf8string(), MessageBoxOk);
 }
 

@@ -4,7 +4,6 @@
 
 #include "core/DebugLog.h"
 #include "lua/LuaHost.h"
-#include "platform/headless/HeadlessPlatformServices.h"
 #include "testing/ClassBridgeTesting.h"
 #include "testing/ScopedHeadlessPlatform.h"
 

@@ -1,7 +1,7 @@
 // SoundStream: a piece of music played from an open data file as it is read.
 #pragma once
 
-#include "app/ArchiveFile.h"
+#include "files/ArchiveFile.h"
 #include "core/Interface.h"
 
 #include <memory>

@@ -5,6 +5,7 @@
 #include "lua/LuaState.h"
 #include "lua/LuaTableRef.h"
 #include "platform/SystemInfo.h"
+#include "platform/SystemServices.h"
 
 namespace Ovra {
 
@@ -26,11 +27,13 @@ std::optional<utf8string> languageFromLua()
 void connectPlatformToLua()
 {
     setLanguageSource(&languageFromLua);
+    luaHost().showMessageBox = &showMessageBox;
 }
 
 void disconnectPlatformFromLua()
 {
     setLanguageSource(nullptr);
+    luaHost().showMessageBox = nullptr;
 }
 
 } // namespace Ovra

@@ -2,34 +2,13 @@
 // addresses and the keyboard state, all through the current PlatformServices.
 #pragma once
 
+#include "core/MessageBoxCodes.h"
 #include "core/OvVector.h"
 #include "core/utf8string.h"
 
 namespace Ovra {
 
 class iServiceWindow;
-
-// Message box kinds: the buttons shown. Any other value shows OK.
-enum MessageBoxKind
-{
-    MessageBoxOk = 0,
-    MessageBoxOkCancel = 1,
-    MessageBoxYesNo = 2,
-    MessageBoxYesNoCancel = 3,
-    MessageBoxAbortRetryIgnore = 4,
-};
-
-// Message box results: the button pressed.
-enum MessageBoxResult
-{
-    MessageBoxResultOk = 1,
-    MessageBoxResultCancel = 2,
-    MessageBoxResultYes = 3,
-    MessageBoxResultNo = 4,
-    MessageBoxResultAbort = 5,
-    MessageBoxResultRetry = 6,
-    MessageBoxResultIgnore = 7,
-};
 
 // The buttons of a kind, in the order shown.
 OvVector<int> messageBoxButtons(int kind);

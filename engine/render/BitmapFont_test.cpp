@@ -2,7 +2,7 @@
 // per layer, and drawing layers through the recording renderer.
 #include "render/BitmapFont.h"
 
-#include "app/PropertyStore.h"
+#include "files/PropertyStore.h"
 #include "render/BatchBuffer.h"
 #include "render/Graphics.h"
 #include "render/Image.h"

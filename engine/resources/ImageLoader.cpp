@@ -3,7 +3,8 @@
 // destructible, and the callbacks the jumps cross hold no C++ objects at that moment.
 #include "resources/ImageLoader.h"
 
-#include "app/Application.h"
+#include "files/ArchiveManager.h"
+#include "resources/ResourceHost.h"
 #include "core/DebugLog.h"
 #include "core/FileNames.h"
 #include "render/ImageData.h"
@@ -241,7 +242,7 @@ bool ImageLoader::open()
 {
     if (m_png || m_jpeg)
         return true;
-    m_source = Ovra::openFile(m_file);
+    m_source = openResourceFile(m_file);
     if (!m_source) {
         release();
         return false;
@@ -398,10 +399,11 @@ bool ImageLoader::decodeJpeg()
 
 void ImageLoader::findCompanionMask()
 {
-    if (!theApplication)
+    const ArchiveManager* archives = resourceArchives();
+    if (!archives)
         return;
     const utf8string name = companionName(m_file);
-    if (!theApplication->hasFile(name))
+    if (!archives->hasFile(name))
         return;
     auto mask = std::make_shared<Mask>(name, Mask::AlphaMask);
     int width = 0;

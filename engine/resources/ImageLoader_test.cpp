@@ -2,11 +2,11 @@
 // alpha file and decoder identity.
 #include "resources/ImageLoader.h"
 
-#include "app/Application.h"
-#include "app/ArchiveTestSupport.h"
+#include "testing/ArchiveTestSupport.h"
 #include "render/PixelImageData.h"
 #include "resources/Mask.h"
 #include "testing/ImageFixtures.h"
+#include "testing/ScopedResourceHost.h"
 
 #include <gtest/gtest.h>
 
@@ -218,17 +218,15 @@ class CompanionTest : public ImageLoaderTest
 protected:
     void SetUp() override
     {
-        m_app = std::make_unique<Application>("script/Application.lua");
+        m_app = std::make_unique<ScopedResourceHost>();
         m_app->addArchive("test", m_folder.path() + "/", false);
-        theApplication = m_app.get();
     }
     void TearDown() override
     {
-        theApplication = nullptr;
         m_app.reset();
     }
 
-    std::unique_ptr<Application> m_app;
+    std::unique_ptr<ScopedResourceHost> m_app;
 };
 
 TEST_F(CompanionTest, CompanionOfTheSameSizeGivesTheAlpha)

@@ -1,7 +1,7 @@
 // Masks: byte extraction per layout, bit packing at the threshold, and failures.
 #include "resources/Mask.h"
 
-#include "app/ArchiveTestSupport.h"
+#include "testing/ArchiveTestSupport.h"
 #include "testing/ImageFixtures.h"
 
 #include <gtest/gtest.h>

@@ -4,22 +4,9 @@
 #include "resources/ResourceFont.h"
 #include "resources/ResourceImage.h"
 #include "resources/ResourceMask.h"
-#include "resources/ResourceParticle.h"
 #include "resources/ResourceShader.h"
-#include "resources/ResourceSound.h"
-#include "resources/ResourceStream.h"
 
 namespace Ovra {
-
-namespace {
-
-template <typename T> void registerDefault(ObjectFactory& factory, const char* name)
-{
-    factory.registerSharedFactory(name,
-                                  std::make_shared<ResourceFactory<T>>([] { return std::make_shared<T>(); }));
-}
-
-} // namespace
 
 void registerRendererResourceFactories(ObjectFactory& factory, const std::shared_ptr<Renderer>& renderer)
 {
@@ -36,10 +23,7 @@ void registerRendererResourceFactories(ObjectFactory& factory, const std::shared
 
 void registerResourceFactories(ObjectFactory& factory)
 {
-    registerDefault<ResourceMask>(factory, "Mask");
-    registerDefault<ResourceSound>(factory, "Sound");
-    registerDefault<ResourceStream>(factory, "Stream");
-    registerDefault<ResourceParticle>(factory, "Pyro");
+    registerDefaultResourceFactory<ResourceMask>(factory, "Mask");
 }
 
 } // namespace Ovra

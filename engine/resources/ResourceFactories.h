@@ -28,9 +28,15 @@ private:
     std::function<std::shared_ptr<T>()> m_make;
 };
 
+// Registers a resource type made by its default constructor under its factory name.
+template <typename T> void registerDefaultResourceFactory(ObjectFactory& factory, const char* name)
+{
+    factory.registerSharedFactory(name, std::make_shared<ResourceFactory<T>>([] { return std::make_shared<T>(); }));
+}
+
 // "Image", "Font" and "Shader", made for the renderer.
 void registerRendererResourceFactories(ObjectFactory& factory, const std::shared_ptr<Renderer>& renderer);
-// "Mask", "Sound", "Stream" and "Pyro".
+// "Mask" (the media types register with registerMediaResourceFactories).
 void registerResourceFactories(ObjectFactory& factory);
 
 } // namespace Ovra

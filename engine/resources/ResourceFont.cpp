@@ -1,8 +1,8 @@
 // ResourceFont: reading the description, the atlas and layer images, and the layers.
 #include "resources/ResourceFont.h"
 
-#include "app/Application.h"
-#include "app/PropertyStore.h"
+#include "resources/ResourceHost.h"
+#include "files/PropertyStore.h"
 #include "core/FileNames.h"
 #include "core/Formatting.h"
 #include "render/BitmapFont.h"
@@ -55,7 +55,7 @@ void ResourceFont::load(ResourceManager* manager)
         PropertyStore store(path);
         std::shared_ptr<PropertyNode> fontNode;
         // Through the application's archives, like every data file; plain files without one.
-        if (store.load(path, theApplication))
+        if (store.load(path, resourceArchives()))
             fontNode = store.getNode("font");
         if (!fontNode || !buildFont(*fontNode, manager))
             setStatus(StatusSubResource);

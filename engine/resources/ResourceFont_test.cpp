@@ -2,8 +2,7 @@
 // back after an unload, the failures that give status 6, and the bundled fonts.
 #include "resources/ResourceFont.h"
 
-#include "app/Application.h"
-#include "app/ArchiveTestSupport.h"
+#include "testing/ArchiveTestSupport.h"
 #include "render/BitmapFont.h"
 #include "render/Image.h"
 #include "render/RecordingRenderer.h"
@@ -11,6 +10,7 @@
 #include "resources/ResourceManager.h"
 #include "resources/ResourceSection.h"
 #include "testing/ImageFixtures.h"
+#include "testing/ScopedResourceHost.h"
 
 #include <gtest/gtest.h>
 
@@ -39,8 +39,7 @@ class ResourceFontTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        m_app = std::make_unique<Application>("script/Application.lua");
-        theApplication = m_app.get();
+        m_app = std::make_unique<ScopedResourceHost>();
         m_renderer = std::make_shared<RecordingRenderer>();
         writePng("fonts/atlas.png", 32, 16);
         writePng("fonts/glow.png", 64, 8);
@@ -48,7 +47,6 @@ protected:
     void TearDown() override
     {
         m_manager.stop();
-        theApplication = nullptr;
         m_app.reset();
     }
 
@@ -76,7 +74,7 @@ protected:
     }
 
     TempFolder m_folder;
-    std::unique_ptr<Application> m_app;
+    std::unique_ptr<ScopedResourceHost> m_app;
     std::shared_ptr<RecordingRenderer> m_renderer;
     ResourceManager m_manager{nullptr};
 };

@@ -2,12 +2,12 @@
 // worker that loads queued sections.
 #include "resources/ResourceManager.h"
 
-#include "app/Application.h"
-#include "app/FileSystem.h"
-#include "app/GameWindow.h"
-#include "app/ScriptLoading.h"
+#include "files/FileSystem.h"
+#include "window/GameWindow.h"
+#include "files/ScriptLoading.h"
 #include "core/DebugLog.h"
 #include "core/FileNames.h"
+#include "core/MessageSender.h"
 #include "core/ScopedLock.h"
 #include "lua/LuaState.h"
 #include "lua/LuaWrapper.h"
@@ -18,10 +18,9 @@
 #include "resources/ResourceImage.h"
 #include "resources/ResourceMask.h"
 #include "resources/ResourceObject.h"
-#include "resources/ResourceParticle.h"
 #include "resources/ResourceSection.h"
-#include "resources/ResourceSound.h"
-#include "resources/ResourceStream.h"
+#include "resources/ResourceContent.h"
+#include "resources/ResourceHost.h"
 
 #include <chrono>
 #include <thread>
@@ -34,28 +33,12 @@ constexpr int64_t kIdleSleepMs = 10;
 // How long destruction waits for a body that was given up in the middle of a load.
 constexpr int kGivenUpWaitSteps = 5000;
 
-template <typename T> bool isResourceOf(const ResourceObject& resource)
-{
-    return dynamic_cast<const T*>(&resource) != nullptr;
-}
-
 void storeEngineEntry(LuaState& state, const char* name)
 {
     LuaVar value(&state);
     value.popFromStack();
     LuaVar engine = state.getEngineTable();
     engine[name] = value;
-}
-
-// The typed content of a resource; empty for another type.
-template <typename T>
-auto contentOf(const std::shared_ptr<ResourceObject>& resource)
-    -> decltype(std::declval<T&>().lockResourceContent())
-{
-    auto* typed = dynamic_cast<T*>(resource.get());
-    if (!typed)
-        return nullptr;
-    return typed->lockResourceContent();
 }
 
 } // namespace
@@ -81,8 +64,8 @@ ResourceManager::~ResourceManager()
         m_loadQueue.clear();
         m_loaderCache.clear();
     }
-    if (theApplication)
-        theApplication->removeListener(this);
+    if (MessageSender* sender = resourceHost() ? resourceHost()->getResourceMessageSender() : nullptr)
+        sender->removeListener(this);
 }
 
 void ResourceManager::registerLuaFunctions()
@@ -188,21 +171,6 @@ std::shared_ptr<Mask> ResourceManager::getMask(const utf8string& reference)
     return contentOf<ResourceMask>(getResource(reference));
 }
 
-std::shared_ptr<ParticleLibrary> ResourceManager::getParticle(const utf8string& reference)
-{
-    return contentOf<ResourceParticle>(getResource(reference));
-}
-
-std::shared_ptr<Sound> ResourceManager::getSound(const utf8string& reference)
-{
-    return contentOf<ResourceSound>(getResource(reference));
-}
-
-std::shared_ptr<SoundStream> ResourceManager::getStream(const utf8string& reference)
-{
-    return contentOf<ResourceStream>(getResource(reference));
-}
-
 std::shared_ptr<ResourceSection> ResourceManager::findSection(const utf8string& name)
 {
     ScopedLock lock(*m_memberMutex);
@@ -238,8 +206,8 @@ void ResourceManager::loadResource(const std::shared_ptr<ResourceObject>& resour
     // The process's current folder stays as it is: another thread may be opening files
     // at the same time. Relative files are looked for in the folder instead.
     utf8string folder = resource->getWorkDir();
-    if (folder.empty() && theApplication)
-        folder = theApplication->getDataFolder();
+    if (folder.empty() && resourceHost())
+        folder = resourceHost()->getResourceDataFolder();
     resource->setLoadFolder(folder);
     resource->load(this);
     resource->setLoadFolder(utf8string());
@@ -336,11 +304,6 @@ void ResourceManager::unloadAllMasks()
     unloadAllOfType(&isResourceOf<ResourceMask>);
 }
 
-void ResourceManager::unloadAllStreams()
-{
-    unloadAllOfType(&isResourceOf<ResourceStream>);
-}
-
 void ResourceManager::addResourceList(const utf8string& file)
 {
     utf8string chosen = file;
@@ -355,15 +318,16 @@ void ResourceManager::addResourceList(const utf8string& file)
 
 bool ResourceManager::usesDoubleSizeImages() const
 {
-    if (!theApplication || !theApplication->getWindow())
+    const GameWindow* shown = resourceHost() ? resourceHost()->getResourceWindow() : nullptr;
+    if (!shown)
         return false;
-    const GameWindow& window = *theApplication->getWindow();
+    const GameWindow& window = *shown;
     return window.allowsDoubleSizeImages() || window.isDoubleSizeScreen();
 }
 
 ObjectFactory* ResourceManager::objectFactory() const
 {
-    return theApplication ? theApplication->getObjectFactory().get() : nullptr;
+    return resourceHost() ? resourceHost()->getResourceObjectFactory() : nullptr;
 }
 
 void ResourceManager::loadResourceLists()

@@ -53,6 +53,7 @@ public:
     std::shared_ptr<Image> getImage(const utf8string& reference);
     std::shared_ptr<Font> getFont(const utf8string& reference);
     std::shared_ptr<Mask> getMask(const utf8string& reference);
+    // The media getters are defined in media/, beside the resource types that hold them.
     std::shared_ptr<ParticleLibrary> getParticle(const utf8string& reference);
     std::shared_ptr<Sound> getSound(const utf8string& reference);
     std::shared_ptr<SoundStream> getStream(const utf8string& reference);

@@ -2,10 +2,8 @@
 // sharing, the worker thread and the script functions.
 #include "resources/ResourceManager.h"
 
-#include "app/Application.h"
-#include "app/ArchiveTestSupport.h"
+#include "testing/ArchiveTestSupport.h"
 #include "core/DebugLog.h"
-#include "media/Sound.h"
 #include "render/Image.h"
 #include "render/RecordingRenderer.h"
 #include "resources/ImageLoader.h"
@@ -13,10 +11,9 @@
 #include "resources/ResourceImage.h"
 #include "resources/ResourceMask.h"
 #include "resources/ResourceSection.h"
-#include "resources/ResourceSound.h"
-#include "resources/ResourceStream.h"
 #include "testing/ImageFixtures.h"
 #include "testing/LuaTesting.h"
+#include "testing/ScopedResourceHost.h"
 
 #include <gtest/gtest.h>
 
@@ -44,9 +41,8 @@ class ResourceManagerTest : public Testing::LuaFixture
 protected:
     void SetUp() override
     {
-        m_app = std::make_unique<Application>("script/Application.lua");
+        m_app = std::make_unique<ScopedResourceHost>();
         m_app->addArchive("test", m_folder.path(), false);
-        theApplication = m_app.get();
         LuaFixture::SetUp();
         m_renderer = std::make_shared<RecordingRenderer>();
         m_manager = std::make_unique<QueueingManager>(m_state.get());
@@ -59,7 +55,6 @@ protected:
         m_manager.reset();
         m_renderer.reset();
         LuaFixture::TearDown();
-        theApplication = nullptr;
         m_app.reset();
     }
 
@@ -71,17 +66,9 @@ protected:
         m_manager->obtainSection(section)->add(image);
         return image;
     }
-    template <typename T> std::shared_ptr<T> add(const char* section, const char* name, const char* file)
-    {
-        auto resource = std::make_shared<T>();
-        resource->setName(name);
-        resource->setFile(file);
-        m_manager->obtainSection(section)->add(resource);
-        return resource;
-    }
 
     TempFolder m_folder;
-    std::unique_ptr<Application> m_app;
+    std::unique_ptr<ScopedResourceHost> m_app;
     std::shared_ptr<RecordingRenderer> m_renderer;
     std::unique_ptr<QueueingManager> m_manager;
 };
@@ -114,26 +101,6 @@ TEST_F(ResourceManagerTest, ReferencesSplitAtTheFirstColon)
     EXPECT_FALSE(m_manager->findSection("MENU"));
 }
 
-TEST_F(ResourceManagerTest, GettersLoadOnDemandAndCheckTheType)
-{
-    auto image = addImage("menu", "BG", "bg.png");
-    auto sound = add<ResourceSound>("menu", "DING", "ding.wav");
-    std::shared_ptr<Image> content = m_manager->getImage("BG");
-    ASSERT_TRUE(content);
-    EXPECT_TRUE(image->isLoaded());
-    EXPECT_EQ(m_manager->getImage("BG:menu"), content);
-
-    // A sound is not an image, but asking loads it all the same.
-    EXPECT_FALSE(m_manager->getImage("DING"));
-    EXPECT_TRUE(sound->isLoaded());
-    EXPECT_TRUE(m_manager->getSound("DING"));
-    EXPECT_FALSE(m_manager->getMask("BG"));
-    EXPECT_FALSE(m_manager->getStream("DING"));
-    EXPECT_FALSE(m_manager->getParticle("DING"));
-    EXPECT_EQ(m_manager->getResource("DING"), sound);
-    EXPECT_FALSE(m_manager->getResource("NONE"));
-}
-
 TEST_F(ResourceManagerTest, FailedLoadsGiveEmptyAndKeepTheirReason)
 {
     auto missing = addImage("menu", "GONE", "gone.png");
@@ -146,42 +113,6 @@ TEST_F(ResourceManagerTest, FailedLoadsGiveEmptyAndKeepTheirReason)
     EXPECT_TRUE(m_manager->getImage("GONE"));
     EXPECT_EQ(missing->getStatus(), -1);
 
-    // A sound that fails keeps its object, so it has data but is not usable.
-    auto quiet = add<ResourceSound>("menu", "QUIET", "quiet.wav");
-    EXPECT_FALSE(m_manager->getSound("QUIET"));
-    EXPECT_FALSE(m_manager->ensureLoaded(quiet));
-    EXPECT_EQ(quiet->getStatus(), 3);
-    EXPECT_FALSE(m_manager->ensureLoaded(nullptr));
-}
-
-TEST_F(ResourceManagerTest, UnloadingByTypeAndLoadingAgain)
-{
-    auto image = addImage("menu", "BG", "bg.png");
-    m_folder.write("m.png", encodePng(1, 1, PNG_COLOR_TYPE_GRAY, {255}));
-    auto mask = std::make_shared<ResourceMask>();
-    mask->setName("M");
-    mask->setFile("m.png");
-    m_manager->obtainSection("game")->add(mask);
-    m_folder.write("song.ogg", "OggS");
-    auto stream = add<ResourceStream>("game", "SONG", "song.ogg");
-
-    ASSERT_TRUE(m_manager->getImage("BG"));
-    ASSERT_TRUE(m_manager->getMask("M"));
-    ASSERT_TRUE(m_manager->getStream("SONG"));
-    m_manager->unloadAllMasks();
-    EXPECT_FALSE(mask->hasData());
-    EXPECT_TRUE(image->isLoaded());
-    m_manager->unloadAllStreams();
-    EXPECT_FALSE(stream->hasData());
-    m_manager->unloadAllImages();
-    EXPECT_FALSE(image->isLoaded());
-    EXPECT_FALSE(image->hasData());
-    EXPECT_EQ(m_renderer->getImageDataCount(), 0);
-
-    // Asked for again, each loads again.
-    EXPECT_TRUE(m_manager->getImage("BG"));
-    EXPECT_TRUE(m_manager->getMask("M"));
-    EXPECT_TRUE(m_manager->getStream("SONG"));
 }
 
 TEST_F(ResourceManagerTest, ImagesOfOneFileShareOneDecoder)
@@ -220,27 +151,6 @@ TEST_F(ResourceManagerTest, WorkerStartsAtOnceAndStopsWithinItsLimit)
     // Not given up: it ended by itself.
     for (const std::string& entry : log)
         EXPECT_EQ(entry.find("detached"), std::string::npos) << entry;
-}
-
-TEST_F(ResourceManagerTest, WorkerLoadsQueuedSections)
-{
-    auto first = addImage("level", "A", "bg.png");
-    auto second = add<ResourceSound>("level", "B", "ding.wav");
-    auto later = add<ResourceSound>("later", "C", "ding.wav");
-    m_manager->queueSection("level");
-    m_manager->queueSection("no such section");
-    m_manager->queueSection("later");
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (!(first->hasData() && second->hasData()) && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::yield();
-    EXPECT_TRUE(first->hasData());
-    EXPECT_TRUE(second->hasData());
-    // Once "level" is loaded and dropped, a name without a section is at the front: the
-    // worker has nothing it can load and counts as done; the section behind it waits.
-    EXPECT_TRUE(m_manager->isDoneLoading());
-    EXPECT_FALSE(later->hasData());
-    m_manager->clearLoadQueue();
-    EXPECT_TRUE(m_manager->isDoneLoading());
 }
 
 TEST_F(ResourceManagerTest, ScriptLoadingFunctionsAnswerFalse)

@@ -1,7 +1,7 @@
 // ResourceObject: the keys every resource reads, its status texts and path resolution.
 #include "resources/ResourceObject.h"
 
-#include "app/FileSystem.h"
+#include "files/FileSystem.h"
 #include "core/FileNames.h"
 #include "lua/LuaClass.h"
 #include "lua/LuaVar.h"

@@ -1,13 +1,9 @@
 // Resource objects: keys, status texts, each type's load and unload, and content reuse.
 #include "resources/ResourceObject.h"
 
-#include "app/Application.h"
-#include "app/ArchiveTestSupport.h"
+#include "testing/ArchiveTestSupport.h"
 #include "lua/LuaClass.h"
 #include "lua/ObjectFactory.h"
-#include "media/ParticleLibrary.h"
-#include "media/Sound.h"
-#include "media/SoundStream.h"
 #include "render/Image.h"
 #include "render/ImageData.h"
 #include "render/RecordingRenderer.h"
@@ -18,13 +14,11 @@
 #include "resources/ResourceImage.h"
 #include "resources/ResourceManager.h"
 #include "resources/ResourceMask.h"
-#include "resources/ResourceParticle.h"
 #include "resources/ResourceShader.h"
-#include "resources/ResourceSound.h"
-#include "resources/ResourceStream.h"
 #include "testing/ClassBridgeTesting.h"
 #include "testing/ImageFixtures.h"
 #include "testing/LuaTesting.h"
+#include "testing/ScopedResourceHost.h"
 
 #include <gtest/gtest.h>
 
@@ -45,9 +39,8 @@ class ResourceTypesTest : public Testing::LuaFixture
 protected:
     void SetUp() override
     {
-        m_app = std::make_unique<Application>("script/Application.lua");
+        m_app = std::make_unique<ScopedResourceHost>();
         m_app->addArchive("test", m_folder.path(), false);
-        theApplication = m_app.get();
         LuaFixture::SetUp();
         m_renderer = std::make_shared<RecordingRenderer>();
     }
@@ -55,7 +48,6 @@ protected:
     {
         m_renderer.reset();
         LuaFixture::TearDown();
-        theApplication = nullptr;
         m_app.reset();
     }
 
@@ -69,7 +61,7 @@ protected:
     template <typename T> void setup(T& resource, const char* entry) { resource.readSetup(eval(entry)); }
 
     TempFolder m_folder;
-    std::unique_ptr<Application> m_app;
+    std::unique_ptr<ScopedResourceHost> m_app;
     std::shared_ptr<RecordingRenderer> m_renderer;
 };
 
@@ -88,36 +80,10 @@ TEST_F(ResourceTypesTest, StatusTextsNameTheFileTheLoadAndTheError)
         EXPECT_STREQ(ResourceObject::statusCodeText(code), texts[code + 1]);
     EXPECT_STREQ(ResourceObject::statusCodeText(8), "Unknown.");
     EXPECT_STREQ(ResourceObject::statusCodeText(-2), "Unknown.");
-
-    ResourceSound sound;
-    setup(sound, "{ id = 'ding', file = 'sounds\\\\ding.ogg' }");
-    EXPECT_EQ(sound.getName(), "ding");
-    EXPECT_EQ(sound.getFile(), "sounds/ding.ogg");
-    EXPECT_EQ(sound.getStatusText(), "\"sounds/ding.ogg\"");
-    sound.setLoaded();
-    sound.setStatus(3);
-    EXPECT_EQ(sound.getStatusText(), "\"sounds/ding.ogg\" Loaded. Error: File not found. [3]");
-    sound.setStatus(42);
-    EXPECT_EQ(sound.getStatusText(), "\"sounds/ding.ogg\" Loaded. Error: Unknown. [42]");
-    // The object's common text comes first.
-    const utf8string text = sound.toString();
-    EXPECT_TRUE(text.bytes().find("ResourceSound 0x") == 0) << text;
-    EXPECT_NE(text.bytes().find("[42] Object: NULL; Volume: 1.0; "), std::string::npos) << text;
 }
 
 TEST_F(ResourceTypesTest, KeysAndTheirDefaults)
 {
-    ResourceSound sound;
-    setup(sound, "{ file = 7 }");
-    EXPECT_EQ(sound.getFile(), ""); // a number is not a file name
-    EXPECT_FLOAT_EQ(sound.getPanning(), 1.0f);
-    EXPECT_FLOAT_EQ(sound.getVolume(), 1.0f);
-    EXPECT_FLOAT_EQ(sound.getPitch(), 1.0f);
-    ResourceStream stream;
-    setup(stream, "{}");
-    EXPECT_FLOAT_EQ(stream.getVolume(), 1.0f);
-    EXPECT_FLOAT_EQ(stream.getPanning(), 0.0f);
-
     ResourceMask both;
     setup(both, "{ alphaMask = 'a.png', bitMask = 'b.png', hitmaskThreshold = 0.25, frames = 3 }");
     EXPECT_EQ(both.getFile(), "b.png");
@@ -274,59 +240,8 @@ TEST_F(ResourceTypesTest, MaskLoadsItsKindAtItsThreshold)
     EXPECT_TRUE(missing.hasData()); // kept, so not tried again until unloaded
 }
 
-TEST_F(ResourceTypesTest, SoundNeedsItsFileInTheArchives)
+TEST_F(ResourceTypesTest, ShadersLoadWithoutADeviceAndCompareByFile)
 {
-    ResourceSound missing;
-    setup(missing, "{ file = 'gone.wav' }");
-    missing.load(nullptr);
-    EXPECT_EQ(missing.getStatus(), 3);
-    EXPECT_FALSE(missing.isLoaded());
-    EXPECT_TRUE(missing.hasData());
-
-    m_folder.write("ding.wav", "RIFF");
-    ResourceSound sound;
-    setup(sound, "{ file = 'ding.wav', volume = 0.5, pitch = 2 }");
-    sound.load(nullptr);
-    EXPECT_EQ(sound.getStatus(), -1);
-    EXPECT_TRUE(sound.isLoaded());
-    ASSERT_TRUE(sound.lockResourceContent());
-    // No audio kit runs: there is no sample and its length is 0.
-    EXPECT_FALSE(sound.lockResourceContent()->hasSample());
-    EXPECT_FLOAT_EQ(sound.lockResourceContent()->getPitch(), 2.0f);
-    EXPECT_NE(sound.toString().bytes().find("Object: 0 ms; Volume: 0.5; "), std::string::npos);
-}
-
-TEST_F(ResourceTypesTest, StreamHoldsItsOpenFile)
-{
-    m_folder.write("music.ogg", "OggS");
-    ResourceStream stream;
-    setup(stream, "{ file = 'music.ogg', volume = 0.8 }");
-    stream.load(nullptr);
-    EXPECT_EQ(stream.getStatus(), -1);
-    ASSERT_TRUE(stream.lockResourceContent());
-    EXPECT_TRUE(stream.lockResourceContent()->getFile());
-    EXPECT_FLOAT_EQ(stream.lockResourceContent()->getVolume(), 0.8f);
-    EXPECT_FLOAT_EQ(stream.lockResourceContent()->getPanning(), 0.0f);
-    EXPECT_TRUE(stream.toString().endsWith(" Object: not 0; "));
-
-    ResourceStream missing;
-    setup(missing, "{ file = 'none.ogg' }");
-    missing.load(nullptr);
-    EXPECT_EQ(missing.getStatus(), 3);
-    EXPECT_TRUE(missing.isLoaded());
-}
-
-TEST_F(ResourceTypesTest, ParticlesAndShadersReportWhatTheyCannotDo)
-{
-    // No particle kit: the library cannot load, and the resource says so.
-    m_folder.write("smoke.pyro", "x");
-    ResourceParticle particle;
-    setup(particle, "{ file = 'smoke.pyro' }");
-    particle.load(nullptr);
-    EXPECT_EQ(particle.getStatus(), 0);
-    ASSERT_TRUE(particle.lockResourceContent());
-    EXPECT_FALSE(particle.lockResourceContent()->hasData());
-
     ResourceShader shader(m_renderer);
     setup(shader, "{ file = 'glow.fx' }");
     shader.load(nullptr);
@@ -334,11 +249,7 @@ TEST_F(ResourceTypesTest, ParticlesAndShadersReportWhatTheyCannotDo)
     EXPECT_TRUE(shader.lockResourceContent());
     ResourceShader other(m_renderer);
     setup(other, "{ file = 'glow.fx' }");
-    ResourceSound sameFile;
-    setup(sameFile, "{ file = 'glow.fx' }");
     EXPECT_TRUE(shader.isSameResource(other));
-    EXPECT_FALSE(shader.isSameResource(sameFile));
-    EXPECT_TRUE(sameFile.isSameResource(shader));
 }
 
 TEST_F(ResourceTypesTest, WorkFolderFilesAreFoundWithoutChangingTheCurrentFolder)
@@ -374,9 +285,6 @@ TEST_F(ResourceFactoryTest, FactoriesCreateEachTypeFromItsEntry)
         {"{ class = 'Font', id = 'F', file = 'f.xml' }", "ResourceFont"},
         {"{ class = 'Shader', id = 'S', file = 's.fx' }", "ResourceShader"},
         {"{ class = 'Mask', id = 'M', alphaMask = 'a.png', bitMask = 'b.png' }", "ResourceMask"},
-        {"{ class = 'Sound', id = 'D', file = 'd.wav' }", "ResourceSound"},
-        {"{ class = 'Stream', id = 'T', file = 't.ogg' }", "ResourceStream"},
-        {"{ class = 'Pyro', id = 'P', file = 'p.pyro' }", "ResourceParticle"},
     };
     for (const Case& c : cases) {
         auto resource = std::dynamic_pointer_cast<ResourceObject>(factory.createShared(eval(c.entry)));

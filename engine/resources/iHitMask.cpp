@@ -1,7 +1,7 @@
 // iHitMask: reading the setup and testing points against a mask or a frame's alpha.
 #include "resources/iHitMask.h"
 
-#include "app/Application.h"
+#include "resources/ResourceHost.h"
 #include "lua/LuaClass.h"
 #include "render/ImageData.h"
 #include "render/ImageFrame.h"
@@ -51,8 +51,9 @@ void iHitMask::readHitMaskSetup(const LuaVar& desc)
         if (desc.readString("section", section))
             name = name + ":" + section;
         std::shared_ptr<Mask> mask;
-        if (theApplication && theApplication->getResourceManager())
-            mask = theApplication->getResourceManager()->getMask(name);
+        ResourceManager* manager = resourceHost() ? resourceHost()->getCurrentResourceManager() : nullptr;
+        if (manager)
+            mask = manager->getMask(name);
         setMask(mask);
     }
     desc.readFloat("hitmaskThreshold|hitMaskThreshold", m_threshold);

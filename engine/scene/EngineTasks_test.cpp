@@ -1,6 +1,6 @@
 // The update, render and purge tasks over a small tree, with stand-ins for the animation
 // tree, the renderer and the window.
-#include "app/TaskManager.h"
+#include "loop/TaskManager.h"
 #include "scene/TaskPurge.h"
 #include "scene/TaskRender.h"
 #include "scene/TaskTickUpdate.h"

@@ -1,7 +1,7 @@
 // The node: its state, its default operations, the tree operations and coordinates.
 #include "scene/GameNode.h"
 
-#include "app/iInputListener.h"
+#include "input/iInputListener.h"
 #include "core/Assert.h"
 #include "render/GraphicsSettings.h"
 #include "scene/SceneHost.h"

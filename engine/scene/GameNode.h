@@ -3,7 +3,7 @@
 // per-frame walks over it; GameTree, the application's root.
 #pragma once
 
-#include "app/iInputNode.h"
+#include "input/iInputNode.h"
 #include "core/CornerRect.h"
 #include "core/Fans.h"
 #include "core/Interface.h"

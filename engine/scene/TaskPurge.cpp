@@ -1,7 +1,7 @@
 // The purge task.
 #include "scene/TaskPurge.h"
 
-#include "app/TaskManager.h"
+#include "loop/TaskManager.h"
 
 namespace Ovra {
 

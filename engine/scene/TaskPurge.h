@@ -2,7 +2,7 @@
 // obsolete during the frame and lets the renderer drop unused device objects.
 #pragma once
 
-#include "app/iTask.h"
+#include "loop/iTask.h"
 #include "core/SmartPtr.h"
 #include "scene/GameNode.h"
 #include "scene/TaskServices.h"

@@ -2,7 +2,7 @@
 // to the window's pixels per game unit.
 #pragma once
 
-#include "app/iTask.h"
+#include "loop/iTask.h"
 #include "core/Interface.h"
 #include "core/SmartPtr.h"
 #include "scene/GameNode.h"

@@ -1,7 +1,7 @@
 // TaskTickUpdate ("UpdateTask"): advances the node tree, then the animation tree.
 #pragma once
 
-#include "app/iTask.h"
+#include "loop/iTask.h"
 #include "core/SmartPtr.h"
 #include "scene/GameNode.h"
 #include "scene/TaskServices.h"

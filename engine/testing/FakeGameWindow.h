@@ -2,7 +2,7 @@
 // position and full-screen success a test sets; and a listener that records messages.
 #pragma once
 
-#include "app/GameWindow.h"
+#include "window/GameWindow.h"
 #include "core/MessageSender.h"
 #include "core/iMessageListener.h"
 

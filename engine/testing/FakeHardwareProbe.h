@@ -2,7 +2,7 @@
 // records the steps it was asked for.
 #pragma once
 
-#include "app/iHardwareProbe.h"
+#include "render/iHardwareProbe.h"
 
 #include <map>
 #include <string>

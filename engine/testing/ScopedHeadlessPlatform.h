@@ -1,5 +1,5 @@
-// ScopedHeadlessPlatform: installs fresh headless platform services for one test and
-// restores the choice afterwards.
+// ScopedHeadlessPlatform: installs fresh headless platform services for one test (the Lua
+// layer's message boxes included) and restores the choice afterwards.
 #pragma once
 
 #include "platform/headless/HeadlessPlatformServices.h"

@@ -2,7 +2,7 @@
 // It works in a hidden window of its own and leaves nothing behind for the renderer.
 #pragma once
 
-#include "app/iHardwareProbe.h"
+#include "render/iHardwareProbe.h"
 
 #include <cstdint>
 #include <vector>

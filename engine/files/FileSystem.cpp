@@ -1,0 +1,164 @@
+// File-system paths and folders on POSIX: the folders live under the XDG data home.
+#include "files/FileSystem.h"
+
+#include "core/FileNames.h"
+#include "platform/XdgFolders.h"
+
+#include <cerrno>
+#include <climits>
+#include <dirent.h>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace Ovra {
+
+namespace {
+
+GameIdSource& gameIdSource()
+{
+    static GameIdSource source;
+    return source;
+}
+
+bool statPath(const utf8string& path, struct stat& info)
+{
+    return !path.empty() && ::stat(path.c_str(), &info) == 0;
+}
+
+} // namespace
+
+FILE* fopenUtf8(const char* mode, const utf8string& path)
+{
+    return std::fopen(path.c_str(), mode != nullptr ? mode : "");
+}
+
+bool fileExists(const utf8string& path)
+{
+    struct stat info;
+    return statPath(path, info) && !S_ISDIR(info.st_mode);
+}
+
+bool directoryExists(const utf8string& path)
+{
+    struct stat info;
+    return statPath(path, info) && S_ISDIR(info.st_mode);
+}
+
+void createDirectoryTree(const utf8string& path)
+{
+    if (path.empty() || directoryExists(path))
+        return;
+    const std::string& bytes = path.bytes();
+    const std::size_t slash = bytes.find_last_of("\\/");
+    if (slash != std::string::npos && slash != 0)
+        createDirectoryTree(utf8string(bytes.substr(0, slash)));
+    ::mkdir(path.c_str(), 0700);
+    grantEveryoneFullAccess(path);
+}
+
+utf8string getCurrentDir()
+{
+    std::string buffer(PATH_MAX, '\0');
+    while (::getcwd(buffer.data(), buffer.size()) == nullptr) {
+        if (errno != ERANGE)
+            return {};
+        buffer.resize(buffer.size() * 2);
+    }
+    buffer.resize(std::char_traits<char>::length(buffer.c_str()));
+    return utf8string(std::move(buffer));
+}
+
+bool setCurrentDir(const utf8string& path)
+{
+    return ::chdir(path.c_str()) == 0;
+}
+
+utf8string getModuleFileName()
+{
+    std::string buffer(PATH_MAX, '\0');
+    const ssize_t length = ::readlink("/proc/self/exe", buffer.data(), buffer.size());
+    if (length <= 0 || static_cast<std::size_t>(length) >= buffer.size())
+        return {};
+    buffer.resize(static_cast<std::size_t>(length));
+    return utf8string(std::move(buffer));
+}
+
+utf8string getProgramDir()
+{
+    const utf8string program = getModuleFileName();
+    const std::size_t slash = program.bytes().find_last_of("\\/");
+    if (slash == std::string::npos)
+        return program;
+    return utf8string(program.bytes().substr(0, slash));
+}
+
+utf8string getSharedDataDir()
+{
+    utf8string folder = getXdgDataHome();
+    if (folder.empty())
+        return {};
+    if (!folder.endsWith("/") && !folder.endsWith("\\"))
+        folder += "/";
+    folder = normalizePath(folder + "Quorvane/Games");
+    createDirectoryTree(folder);
+    return folder;
+}
+
+utf8string getSavedDataDir()
+{
+    utf8string folder = getSharedDataDir();
+    if (folder.empty())
+        return {};
+    // An empty id would put the game's files straight into the shared folder.
+    utf8string gameId = gameIdSource() ? gameIdSource()() : utf8string();
+    if (gameId.empty())
+        gameId = "Untitled";
+    folder += "/" + makeSafeFileName(gameId);
+    createDirectoryTree(folder);
+    return folder;
+}
+
+utf8string getTempDir()
+{
+    const utf8string saved = getSavedDataDir();
+    if (saved.empty())
+        return {};
+    utf8string folder = normalizePath(saved + "/_temp");
+    createDirectoryTree(folder);
+    return folder;
+}
+
+void setGameIdSource(GameIdSource source)
+{
+    gameIdSource() = std::move(source);
+}
+
+bool listFiles(const utf8string& folder, OvVector<utf8string>& files, bool recursive)
+{
+    utf8string prefix = folder;
+    if (!prefix.endsWith("/"))
+        prefix += "/";
+    DIR* dir = ::opendir(prefix.c_str());
+    if (dir == nullptr)
+        return false;
+    while (const dirent* entry = ::readdir(dir)) {
+        const std::string name = entry->d_name;
+        if (name == "." || name == "..")
+            continue;
+        const utf8string path = prefix + utf8string(name);
+        if (!directoryExists(path))
+            files.pushBack(path);
+        else if (recursive)
+            listFiles(path, files, true);
+    }
+    ::closedir(dir);
+    return true;
+}
+
+bool grantEveryoneFullAccess(const utf8string& /*path*/)
+{
+    return true;
+}
+
+} // namespace Ovra

@@ -1,0 +1,137 @@
+// Tests of the file functions and of the folders the program writes to.
+#include "files/FileSystem.h"
+
+#include "testing/ArchiveTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <sys/stat.h>
+
+namespace Ovra {
+namespace {
+
+using testing::TempFolder;
+
+int modeOf(const std::string& path)
+{
+    struct stat info;
+    return ::stat(path.c_str(), &info) == 0 ? static_cast<int>(info.st_mode & 0777) : -1;
+}
+
+TEST(FileSystem, CreateDirectoryTreeMakesPrivateParentsFirst)
+{
+    TempFolder temp;
+    temp.write("a/keep", "");
+    createDirectoryTree((temp / "a/b/c").c_str());
+    EXPECT_TRUE(directoryExists((temp / "a/b").c_str()));
+    EXPECT_TRUE(directoryExists((temp / "a/b/c").c_str()));
+    EXPECT_EQ(modeOf(temp / "a/b"), 0700);
+    EXPECT_EQ(modeOf(temp / "a/b/c"), 0700);
+    createDirectoryTree((temp / "a/b/c").c_str());
+    EXPECT_TRUE(directoryExists((temp / "a/b/c").c_str()));
+
+    EXPECT_TRUE(fileExists((temp / "a/keep").c_str()));
+    EXPECT_FALSE(fileExists((temp / "a").c_str()));
+    EXPECT_FALSE(directoryExists((temp / "a/keep").c_str()));
+    EXPECT_FALSE(fileExists(""));
+    EXPECT_FALSE(directoryExists((temp / "missing").c_str()));
+}
+
+class DataFolders : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        for (const char* name : {"XDG_DATA_HOME", "HOME"})
+            if (const char* value = std::getenv(name))
+                m_saved.emplace_back(name, value);
+        ::setenv("XDG_DATA_HOME", m_temp.path().c_str(), 1);
+    }
+    void TearDown() override
+    {
+        setGameIdSource({});
+        ::unsetenv("XDG_DATA_HOME");
+        for (const auto& [name, value] : m_saved)
+            ::setenv(name.c_str(), value.c_str(), 1);
+    }
+    TempFolder m_temp;
+    std::vector<std::pair<std::string, std::string>> m_saved;
+};
+
+TEST_F(DataFolders, SavedDataAndTempFoldersSitBelowTheSharedFolder)
+{
+    const utf8string shared = getSharedDataDir();
+    EXPECT_EQ(shared, utf8string((m_temp / "Quorvane/Games").c_str()));
+    EXPECT_EQ(getSavedDataDir(), shared + "/Untitled");
+
+    setGameIdSource([] { return utf8string("Cuv:Deluxe"); });
+    const utf8string temp = getTempDir();
+    EXPECT_EQ(temp, shared + "/Cuv#3ADeluxe/_temp");
+    EXPECT_TRUE(directoryExists(shared + "/Cuv#3ADeluxe"));
+    EXPECT_TRUE(directoryExists(temp));
+    EXPECT_EQ(modeOf(temp.bytes()), 0700);
+    EXPECT_EQ(modeOf((m_temp / "Quorvane").c_str()), 0700);
+}
+
+TEST_F(DataFolders, DataHomeFollowsTheXdgRules)
+{
+    ::setenv("XDG_DATA_HOME", "relative/ignored", 1);
+    ::setenv("HOME", m_temp.path().c_str(), 1);
+    EXPECT_EQ(getSharedDataDir(), utf8string((m_temp / ".local/share/Quorvane/Games").c_str()));
+    ::unsetenv("XDG_DATA_HOME");
+    ::setenv("HOME", (m_temp.path() + "/").c_str(), 1);
+    EXPECT_EQ(getSharedDataDir(), utf8string((m_temp / ".local/share/Quorvane/Games").c_str()));
+}
+
+TEST(FileSystem, ListFilesGivesFullPathsAndEntersFoldersOnlyWhenRecursive)
+{
+    TempFolder temp;
+    temp.write("top.txt", "");
+    temp.write("sub/inner.txt", "");
+    temp.write("sub/deeper/deep.txt", "");
+    OvVector<utf8string> flat;
+    ASSERT_TRUE(listFiles(temp.path().c_str(), flat, false));
+    ASSERT_EQ(flat.size(), 1);
+    EXPECT_EQ(flat[0], utf8string((temp / "top.txt").c_str()));
+
+    OvVector<utf8string> all;
+    ASSERT_TRUE(listFiles((temp.path() + "/").c_str(), all, true));
+    std::vector<std::string> names;
+    for (const utf8string& path : all)
+        names.push_back(path.bytes());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{temp / "sub/deeper/deep.txt", temp / "sub/inner.txt",
+                                               temp / "top.txt"}));
+    EXPECT_FALSE(listFiles((temp / "missing").c_str(), all, true));
+}
+
+TEST(FileSystem, CurrentAndProgramFolders)
+{
+    TempFolder temp;
+    const utf8string before = getCurrentDir();
+    ASSERT_TRUE(setCurrentDir(temp.path().c_str()));
+    EXPECT_EQ(getCurrentDir(), utf8string(std::filesystem::current_path().string()));
+    EXPECT_FALSE(setCurrentDir((temp / "missing").c_str()));
+    setCurrentDir(before);
+
+    const utf8string program = getModuleFileName();
+    ASSERT_FALSE(program.empty());
+    EXPECT_TRUE(fileExists(program));
+    EXPECT_TRUE(directoryExists(getProgramDir()));
+    EXPECT_TRUE(program.bytes().starts_with(getProgramDir().bytes() + "/"));
+}
+
+TEST(FileSystem, FopenUtf8WithoutModeOpensNothing)
+{
+    TempFolder temp;
+    const std::string path = temp.write("f.txt", "x");
+    EXPECT_EQ(fopenUtf8(nullptr, path.c_str()), nullptr);
+    FILE* file = fopenUtf8("rb", path.c_str());
+    ASSERT_NE(file, nullptr);
+    std::fclose(file);
+}
+
+} // namespace
+} // namespace Ovra

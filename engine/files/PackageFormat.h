@@ -1,0 +1,51 @@
+// The "QVPKG" package format: the magic, a directory of one-byte tokens, then the entries'
+// bytes stored raw. Little-endian, unsigned numbers throughout.
+#pragma once
+
+#include "files/Archive.h"
+#include "core/utf8string.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <map>
+#include <string>
+
+namespace Ovra {
+
+namespace PackageToken {
+inline constexpr uint8_t Directory = 0x0D; // u16 name length, name: opens a directory
+inline constexpr uint8_t Up = 0x09;        // back to the directory that held the current one
+inline constexpr uint8_t File = 0x0A;      // u16 name length, name, u32 offset, u32 size
+inline constexpr uint8_t End = 0x3F;       // the directory is complete
+} // namespace PackageToken
+
+inline constexpr char kPackageMagic[5] = {'Q', 'V', 'P', 'K', 'G'};
+
+// Reads the directory of the package open in stream into root. Entries whose bytes do not lie
+// wholly inside the file are left out; a directory cut short keeps what came before the cut.
+// False when the magic is wrong or the directory has no end token.
+bool readPackageTree(FILE* stream, PackageNode& root);
+
+// Collects files and writes them as one package. Top-level files are written before any
+// directory, so they are found by their bare names.
+class PackageBuilder
+{
+public:
+    // A path of '/'-separated parts; a later file of the same path replaces the earlier one.
+    void addFile(const std::string& path, std::string bytes);
+    // Every file below the folder, by its path relative to the folder; false when the folder
+    // or one of its files cannot be read.
+    bool addFolder(const utf8string& folder);
+    int fileCount() const { return static_cast<int>(m_files.size()); }
+
+    // The whole package; empty when it would not fit the format (names over 65535 bytes,
+    // offsets past 4 GiB, empty path parts).
+    std::string build() const;
+    // Writes the package atomically (temporary file, then rename).
+    bool writeTo(const utf8string& path) const;
+
+private:
+    std::map<std::string, std::string> m_files;
+};
+
+} // namespace Ovra

@@ -1,0 +1,66 @@
+// Tests of saved tables: both stored forms read back, and files replaced whole.
+#include "files/SavedTables.h"
+
+#include "testing/SavedDataTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace Ovra {
+namespace {
+
+using testing::readWhole;
+
+class SavedTablesTest : public testing::SavedDataFixture
+{};
+
+TEST_F(SavedTablesTest, PlainAndScrambledFilesReadBackToTheSameTable)
+{
+    run("saved = { name = 'caf\\195\\169', list = { 1, 2.5, true }, nested = { deep = { 'x' } } }");
+    const LuaVar saved = eval("saved");
+    for (const bool scramble : {false, true}) {
+        const std::string path = m_temp / (scramble ? "scrambled.lua" : "plain.lua");
+        ASSERT_TRUE(writeSavedTable(*m_state, saved, path.c_str(), "savedTable", 2, scramble));
+        EXPECT_EQ(readWhole(path).rfind("savedTable = ", 0) == 0, !scramble);
+        LuaVar back(m_state.get());
+        ASSERT_TRUE(readSavedTable(*m_state, path.c_str(), "savedTable", back));
+        LuaVar globals = m_state->getGlobals();
+        globals["back"] = back;
+        EXPECT_TRUE(eval("back.name == saved.name and back.list[2] == 2.5 and back.list[3] == true"
+                         " and back.nested.deep[1] == 'x' and back ~= saved")
+                        .toBool());
+        LuaVar other(m_state.get());
+        EXPECT_TRUE(readSavedTable(*m_state, path.c_str(), "otherName", other));
+        EXPECT_TRUE(other.isNil());
+    }
+    run("back = nil saved = nil");
+    LuaVar missing(m_state.get());
+    EXPECT_FALSE(readSavedTable(*m_state, (m_temp / "missing.lua").c_str(), "savedTable", missing));
+}
+
+TEST_F(SavedTablesTest, ATableTheSaverRefusesLeavesTheFileAlone)
+{
+    const std::string path = m_temp.write("file.lua", "old");
+    run("cyclic = {} cyclic.self = cyclic");
+    EXPECT_FALSE(writeSavedTable(*m_state, eval("cyclic"), path.c_str(), "t", 1, true));
+    EXPECT_EQ(readWhole(path), "old");
+    run("cyclic = nil");
+}
+
+TEST_F(SavedTablesTest, FilesAreReplacedPrivatelyAndNeverWrittenThroughALink)
+{
+    const std::string target = m_temp.write("elsewhere", "keep");
+    const std::string path = m_temp / "file.dat";
+    ASSERT_EQ(::symlink(target.c_str(), (path + ".tmp").c_str()), 0);
+    ASSERT_TRUE(writeFileAtomically(path.c_str(), "new"));
+    EXPECT_EQ(readWhole(path), "new");
+    EXPECT_EQ(readWhole(target), "keep");
+    struct stat info;
+    ASSERT_EQ(::stat(path.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
+}
+
+} // namespace
+} // namespace Ovra

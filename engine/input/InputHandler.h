@@ -1,0 +1,71 @@
+// InputHandler: queues the input messages the window sends and, once per frame,
+// offers them to the input listeners of the node tree, top-most first, until one
+// consumes each.
+#pragma once
+
+#include "loop/iTask.h"
+#include "core/Message.h"
+#include "core/Mutex.h"
+#include "core/OvVector.h"
+#include "core/iMessageListener.h"
+#include "render/Lockable.h"
+
+#include <deque>
+#include <memory>
+
+namespace Ovra {
+
+class iInputWindow;
+class iInputListener;
+class iInputNode;
+
+class InputHandler : public iMessageListener, public iTask
+{
+public:
+    static constexpr const char* kTaskName = "InputHandler";
+
+    // Neither the window nor the root is owned; either may be null.
+    InputHandler(iInputWindow* window, iInputNode* root);
+    ~InputHandler() override;
+    InputHandler(const InputHandler&) = delete;
+    InputHandler& operator=(const InputHandler&) = delete;
+
+    // Queues input messages; any thread.
+    void onMessage(const Message& message) override;
+    // Delivers the queue to the listeners of this frame, then refreshes the cursor.
+    void run(int ms) override;
+
+    // Registers a listener that is not a node; the first registered is asked first.
+    void addGlobalListener(iInputListener* listener);
+    void removeGlobalListener(iInputListener* listener);
+    // resetInputState on every node below node (not node itself), depth first.
+    void cancelInputStates(iInputNode* node);
+
+    // While it is locked (a LockHolder on it, say) every incoming message is ignored.
+    const std::shared_ptr<Lockable>& getInputLock() const { return m_inputLock; }
+
+    void setWindow(iInputWindow* window) { m_window = window; }
+    void setRoot(iInputNode* root) { m_root = root; }
+    iInputWindow* getWindow() const { return m_window; }
+    int getQueuedCount() const;
+    float getLastMouseX() const { return m_lastMouseX; }
+    float getLastMouseY() const { return m_lastMouseY; }
+
+private:
+    void visit(iInputNode* node);
+    void visitChildren(iInputNode* node);
+    void cancelSubtree(iInputNode* node);
+    bool deliver(iInputListener* listener, const Message& message);
+
+    iInputWindow* m_window;
+    std::deque<Message> m_queue;
+    std::unique_ptr<Mutex> m_mutex;
+    std::shared_ptr<Lockable> m_inputLock;
+    iInputNode* m_root;
+    OvVector<iInputListener*> m_listeners;
+    OvVector<iInputListener*> m_globalListeners;
+    float m_lastMouseX = -10000.0f;
+    float m_lastMouseY = -10000.0f;
+};
+
+} // namespace Ovra

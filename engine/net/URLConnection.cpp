@@ -1,0 +1,137 @@
+// URLConnection over the libcurl easy interface.
+#include "net/URLConnection.h"
+
+#include "net/iDataWriter.h"
+#include "core/DebugLog.h"
+
+#include <curl/curl.h>
+
+#include <cctype>
+#include <mutex>
+#include <string>
+
+namespace Ovra {
+
+namespace {
+
+void initCurlOnce()
+{
+    static std::once_flag once;
+    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+bool startsWithNoCase(const std::string& text, const char* prefix)
+{
+    for (std::size_t i = 0; prefix[i]; ++i)
+        if (i >= text.size() || std::tolower(static_cast<unsigned char>(text[i])) != prefix[i])
+            return false;
+    return true;
+}
+
+} // namespace
+
+bool isHttpAddress(const utf8string& address)
+{
+    return startsWithNoCase(address.bytes(), "http://") || startsWithNoCase(address.bytes(), "https://");
+}
+
+URLConnection::~URLConnection()
+{
+    release();
+}
+
+void URLConnection::setTimeouts(long connectMs, long totalMs)
+{
+    m_connectTimeoutMs = connectMs > 0 ? connectMs : kDefaultConnectTimeoutMs;
+    m_totalTimeoutMs = totalMs > 0 ? totalMs : kDefaultTotalTimeoutMs;
+}
+
+void URLConnection::release()
+{
+    if (m_handle)
+        curl_easy_cleanup(static_cast<CURL*>(m_handle));
+    m_handle = nullptr;
+}
+
+struct URLConnection::Callbacks
+{
+    // The whole block always counts as taken; without a writer it is dropped.
+    static std::size_t onData(char* bytes, std::size_t size, std::size_t count, void* self)
+    {
+        auto* connection = static_cast<URLConnection*>(self);
+        const std::size_t length = size * count;
+        if (connection->m_writer && length > 0)
+            connection->m_writer->write(bytes, length);
+        return length;
+    }
+
+    static int onProgress(void* self, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
+    {
+        auto* connection = static_cast<URLConnection*>(self);
+        return connection->m_cancelled && connection->m_cancelled() ? 1 : 0;
+    }
+};
+
+void URLConnection::perform()
+{
+    if (m_status != StatusNew) {
+        m_status = StatusFailed;
+        return;
+    }
+    std::string address = m_address.bytes();
+    std::string body;
+    if (m_post) {
+        const std::size_t query = address.find('?');
+        if (query != std::string::npos) {
+            body = address.substr(query + 1);
+            address.resize(query);
+        }
+    }
+    if (!isHttpAddress(utf8string(address))) {
+        debugLog("URLConnection", "refused an address that is not http or https");
+        m_status = StatusFailed;
+        return;
+    }
+    initCurlOnce();
+    CURL* curl = curl_easy_init();
+    if (!curl) {
+        m_status = StatusFailed;
+        return;
+    }
+    m_handle = curl;
+
+    bool ok = curl_easy_setopt(curl, CURLOPT_URL, address.c_str()) == CURLE_OK;
+    // libcurl would otherwise speak every protocol it was built with (file, ftp, smtp...).
+    ok = ok && curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https") == CURLE_OK;
+    ok = ok && curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https") == CURLE_OK;
+    // Time-outs on a worker thread must not rely on signals.
+    ok = ok && curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L) == CURLE_OK;
+    ok = ok && curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, m_connectTimeoutMs) == CURLE_OK;
+    ok = ok && curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, m_totalTimeoutMs) == CURLE_OK;
+    if (ok && m_post) {
+        ok = curl_easy_setopt(curl, CURLOPT_POST, 1L) == CURLE_OK &&
+             curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE, static_cast<long>(body.size())) == CURLE_OK &&
+             curl_easy_setopt(curl, CURLOPT_COPYPOSTFIELDS, body.c_str()) == CURLE_OK;
+    }
+    // Always our own write function: libcurl's default would print the reply to stdout.
+    if (ok) {
+        ok = curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &Callbacks::onData) == CURLE_OK &&
+             curl_easy_setopt(curl, CURLOPT_WRITEDATA, this) == CURLE_OK;
+    }
+    if (ok && m_cancelled) {
+        ok = curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, &Callbacks::onProgress) == CURLE_OK &&
+             curl_easy_setopt(curl, CURLOPT_XFERINFODATA, this) == CURLE_OK &&
+             curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L) == CURLE_OK;
+    }
+    if (!ok) {
+        m_status = StatusFailed;
+        release();
+        return;
+    }
+    m_status = StatusConfigured;
+    const CURLcode result = curl_easy_perform(curl);
+    m_status = result == CURLE_OK ? StatusFinished : StatusFailed;
+    release();
+}
+
+} // namespace Ovra

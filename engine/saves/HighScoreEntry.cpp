@@ -1,0 +1,46 @@
+// HighScoreEntry: reading, writing and the script face of one high-score line.
+#include "saves/HighScoreEntry.h"
+
+#include "lua/LuaClass.h"
+
+namespace Ovra {
+
+HighScoreEntry::HighScoreEntry()
+{
+    setLuaClass("HighScoreEntry");
+}
+
+HighScoreEntry::HighScoreEntry(const utf8string& name, int score) : HighScoreEntry()
+{
+    m_name = name;
+    m_score = score;
+}
+
+HighScoreEntry::~HighScoreEntry() = default;
+
+void HighScoreEntry::setup(const LuaVar& desc)
+{
+    LuaObject::setup(desc);
+    desc.readString("name", m_name);
+    desc.readInt("score", m_score);
+}
+
+void HighScoreEntry::save(LuaVar& table) const
+{
+    table["class"] = "HighScoreEntry";
+    table["name"] = m_name;
+    table["score"] = m_score;
+}
+
+void HighScoreEntry::registerLuaClass(LuaState* state)
+{
+    if (!hasLuaClass("LuaObject", state))
+        LuaObject::registerLuaClass(state);
+    LuaVar cls = createLuaClass("HighScoreEntry", state, "LuaObject");
+    bindGetter(cls, "name", "getName", &HighScoreEntry::getName);
+    bindSetter(cls, "name", "setName", &HighScoreEntry::setName);
+    bindGetter(cls, "score", "getScore", &HighScoreEntry::getScore);
+    bindSetter(cls, "score", "setScore", &HighScoreEntry::setScore);
+}
+
+} // namespace Ovra

@@ -1,0 +1,59 @@
+// HighScoreManager: the named high-score tables, kept in players/scores.lua below the
+// saved-data folder. Read once at start and written back as read: nothing here adds, ranks
+// or trims scores.
+#pragma once
+
+#include "saves/HighScoreTable.h"
+#include "core/utf8string.h"
+
+#include <memory>
+#include <unordered_map>
+
+namespace Ovra {
+
+class LuaState;
+class ObjectFactory;
+
+class HighScoreManager
+{
+public:
+    static constexpr const char* TaskName = "HighScoreManager";
+    using Tables = std::unordered_map<utf8string, std::shared_ptr<HighScoreTable>>;
+
+    // A file of another version is not taken. The uid starts random; entries are made by the
+    // factory; the file lives below savedDataFolder. Neither pointer is owned.
+    HighScoreManager(LuaState* state, const utf8string& onlineName, const utf8string& version,
+                     ObjectFactory* factory, const utf8string& savedDataFolder);
+    ~HighScoreManager();
+    HighScoreManager(const HighScoreManager&) = delete;
+    HighScoreManager& operator=(const HighScoreManager&) = delete;
+
+    // Reads the scores file and writes it back at once, so a file of another version is
+    // replaced. A missing or refused file leaves no tables and writes nothing.
+    void load();
+    // Writes "version", "uid" and every table, replacing the file whole.
+    void save();
+
+    // The saved-data folder + "/players/scores.lua"; the players folder is created.
+    utf8string getScoresFilePath() const;
+
+    Tables& getTables() { return m_tables; }
+    const Tables& getTables() const { return m_tables; }
+    const utf8string& getVersion() const { return m_version; }
+    const utf8string& getOnlineName() const { return m_onlineName; }
+    int getUid() const { return m_uid; }
+
+private:
+    LuaState* m_state;
+    ObjectFactory* m_factory;
+    utf8string m_version;
+    utf8string m_onlineName;
+    Tables m_tables;
+    // Last scores last one run.
+    bool m_keepLastScores = false;
+    bool m_storeScrambled = true;
+    int m_uid;
+    utf8string m_savedDataFolder;
+};
+
+} // namespace Ovra

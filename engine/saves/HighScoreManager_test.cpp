@@ -1,0 +1,137 @@
+// Tests of the high-score manager: the scores file saved, read back and rewritten.
+#include "saves/HighScoreManager.h"
+
+#include "files/FileSystem.h"
+#include "testing/SavedDataTestSupport.h"
+
+#include <gtest/gtest.h>
+
+namespace Ovra {
+namespace {
+
+using testing::readWhole;
+using testing::scrambledCopy;
+
+class HighScoreManagerTest : public testing::SavedDataFixture
+{
+protected:
+    void SetUp() override
+    {
+        SavedDataFixture::SetUp();
+        m_factory->registerSharedFactory("HighScoreEntry",
+                                         std::make_shared<SharedFactoryOf<HighScoreEntry>>());
+    }
+    void releaseObjects() override { m_manager.reset(); }
+
+    HighScoreManager& load(const char* version)
+    {
+        m_manager.reset();
+        m_manager = std::make_unique<HighScoreManager>(m_state.get(), "online", version, m_factory.get(),
+                                                       savedDataFolder());
+        m_manager->load();
+        return *m_manager;
+    }
+
+    std::string scoresPath() const { return savedDataFolder() + "/players/scores.lua"; }
+    // The file's table, read back as data.
+    LuaVar storedScores()
+    {
+        LuaVar table(m_state.get());
+        EXPECT_TRUE(readSavedTable(*m_state, scoresPath().c_str(), "highscoreTables", table));
+        return table;
+    }
+
+    std::unique_ptr<HighScoreManager> m_manager;
+};
+
+TEST_F(HighScoreManagerTest, FirstStartWritesNothingUntilTheOrderlyExit)
+{
+    HighScoreManager& manager = load("2");
+    EXPECT_TRUE(manager.getTables().empty());
+    EXPECT_FALSE(fileExists(scoresPath().c_str()));
+    EXPECT_TRUE(directoryExists((savedDataFolder() + "/players").c_str()));
+
+    manager.save();
+    // Stored scrambled.
+    EXPECT_EQ(readWhole(scoresPath()).find("highscoreTables"), std::string::npos);
+    const LuaVar stored = storedScores();
+    EXPECT_TRUE(LuaVar(stored["version"]) == "2");
+    EXPECT_EQ(LuaVar(stored["uid"]).toNumber(), manager.getUid());
+    EXPECT_GE(manager.getUid(), 0);
+    EXPECT_EQ(LuaVar(stored["tables"]).countEntries(), 0);
+}
+
+TEST_F(HighScoreManagerTest, TablesAreSavedAndReadBackAndLastScoresLastOneRun)
+{
+    HighScoreManager& first = load("2");
+    auto easy = std::make_shared<HighScoreTable>();
+    easy->getEntries().pushBack(std::make_shared<HighScoreEntry>("Ann", 300));
+    easy->getEntries().pushBack(std::make_shared<HighScoreEntry>("Bob", 120));
+    easy->setLastScore(120);
+    easy->setMaxEntries(10);
+    easy->setUid(77);
+    first.getTables()["easy"] = easy;
+    first.getTables()["hard"] = std::make_shared<HighScoreTable>();
+    first.save();
+    const int uid = first.getUid();
+
+    // A table without entries is written without the key; without maxEntries it keeps -1.
+    const LuaVar stored = storedScores();
+    EXPECT_TRUE(LuaVar(stored["tables"]["hard"]["entries"]).isNil());
+    EXPECT_EQ(LuaVar(stored["tables"]["hard"]["maxEntries"]).toNumber(), -1);
+    EXPECT_EQ(LuaVar(stored["tables"]["easy"]["lastScore"]).toNumber(), 120);
+
+    HighScoreManager& second = load("2");
+    EXPECT_EQ(second.getUid(), uid);
+    ASSERT_EQ(second.getTables().size(), 2u);
+    const HighScoreTable& readEasy = *second.getTables()["easy"];
+    EXPECT_EQ(readEasy.getLastScore(), -1);
+    EXPECT_EQ(readEasy.getMaxEntries(), 10);
+    EXPECT_EQ(readEasy.getUid(), 77);
+    ASSERT_EQ(readEasy.getEntries().size(), 2);
+    EXPECT_EQ(readEasy.getEntries()[0]->getName(), "Ann");
+    EXPECT_EQ(readEasy.getEntries()[0]->getScore(), 300);
+    EXPECT_EQ(readEasy.getEntries()[1]->getName(), "Bob");
+    EXPECT_EQ(second.getTables()["hard"]->getMaxEntries(), -1);
+    EXPECT_TRUE(second.getTables()["hard"]->getEntries().empty());
+    // Loading wrote the file back at once, with the last score forgotten.
+    EXPECT_EQ(LuaVar(storedScores()["tables"]["easy"]["lastScore"]).toNumber(), -1);
+}
+
+TEST_F(HighScoreManagerTest, AFileOfAnotherVersionIsRewrittenAtOnce)
+{
+    m_temp.write(
+        "saved/players/scores.lua",
+        scrambledCopy("highscoreTables = { version = '1', uid = 5, tables = {"
+                      " easy = { maxEntries = 3, entries = { { class = 'HighScoreEntry', name = 'Ann',"
+                      " score = 9 } } } } }"));
+    HighScoreManager& manager = load("2");
+    EXPECT_TRUE(manager.getTables().empty());
+    EXPECT_NE(manager.getUid(), 5);
+    const LuaVar stored = storedScores();
+    EXPECT_TRUE(LuaVar(stored["version"]) == "2");
+    EXPECT_EQ(LuaVar(stored["uid"]).toNumber(), manager.getUid());
+    EXPECT_EQ(LuaVar(stored["tables"]).countEntries(), 0);
+}
+
+TEST_F(HighScoreManagerTest, EntriesThatAreNotHighScoreEntriesAreDroppedAndRefusedFilesKept)
+{
+    m_temp.write("saved/players/scores.lua",
+                 "highscoreTables = { version = '2', uid = 5, tables = { easy = { entries = {"
+                 " { class = 'LuaObject' }, { class = 'Unknown' }, 'text',"
+                 " { class = 'HighScoreEntry', name = 'Ann', score = 9 } } } } }");
+    HighScoreManager& manager = load("2");
+    EXPECT_EQ(manager.getUid(), 5);
+    ASSERT_EQ(manager.getTables().size(), 1u);
+    ASSERT_EQ(manager.getTables()["easy"]->getEntries().size(), 1);
+    EXPECT_EQ(manager.getTables()["easy"]->getEntries()[0]->getScore(), 9);
+    EXPECT_TRUE(m_platform->getShownBoxes().empty());
+
+    const std::string hostile = "highscoreTables = { version = '2' } while true do end";
+    m_temp.write("saved/players/scores.lua", hostile);
+    EXPECT_TRUE(load("2").getTables().empty());
+    EXPECT_EQ(readWhole(scoresPath()), hostile);
+}
+
+} // namespace
+} // namespace Ovra

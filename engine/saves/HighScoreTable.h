@@ -1,0 +1,41 @@
+// HighScoreTable: one named high-score table as the scores file keeps it: its entries, the
+// last score of this run, the most entries it may hold and its id.
+#pragma once
+
+#include "saves/HighScoreEntry.h"
+#include "core/OvVector.h"
+#include "lua/LuaVar.h"
+
+#include <memory>
+
+namespace Ovra {
+
+class ObjectFactory;
+
+class HighScoreTable
+{
+public:
+    // A record's "lastScore", "uid" and "maxEntries" when they are numbers, and each value of
+    // "entries" the factory makes into a HighScoreEntry (others are dropped). Without a
+    // factory no entry is made.
+    static std::shared_ptr<HighScoreTable> fromLua(const LuaVar& desc, ObjectFactory* factory);
+    // Writes "maxEntries", "lastScore", "uid" and, only when there are entries, "entries".
+    void toLua(LuaVar& table) const;
+
+    OvVector<std::shared_ptr<HighScoreEntry>>& getEntries() { return m_entries; }
+    const OvVector<std::shared_ptr<HighScoreEntry>>& getEntries() const { return m_entries; }
+    int getLastScore() const { return m_lastScore; }
+    void setLastScore(int score) { m_lastScore = score; }
+    int getMaxEntries() const { return m_maxEntries; }
+    void setMaxEntries(int count) { m_maxEntries = count; }
+    int getUid() const { return m_uid; }
+    void setUid(int uid) { m_uid = uid; }
+
+private:
+    OvVector<std::shared_ptr<HighScoreEntry>> m_entries;
+    int m_lastScore = -1;
+    int m_maxEntries = -1;
+    int m_uid = 0;
+};
+
+} // namespace Ovra

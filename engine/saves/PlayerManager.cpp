@@ -1,0 +1,295 @@
+// PlayerManager: reading, writing and merging the players file, the current player and the
+// machine's unique id.
+#include "saves/PlayerManager.h"
+
+#include "files/FileSystem.h"
+#include "files/SavedTables.h"
+#include "core/FileNames.h"
+#include "core/MessageData.h"
+#include "core/MessageSender.h"
+#include "core/Random.h"
+#include "core/ScopedLock.h"
+#include "lua/ObjectFactory.h"
+#include "platform/Registry.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <string>
+
+namespace Ovra {
+
+namespace {
+
+int truncateRevision(double value)
+{
+    if (std::isnan(value))
+        return 0;
+    if (value >= static_cast<double>(std::numeric_limits<int>::max()))
+        return std::numeric_limits<int>::max();
+    if (value <= static_cast<double>(std::numeric_limits<int>::min()))
+        return std::numeric_limits<int>::min();
+    return static_cast<int>(value);
+}
+
+} // namespace
+
+PlayerManager::PlayerManager(LuaState* state, const utf8string& version, ObjectFactory* factory,
+                             const utf8string& savedDataFolder, MessageSender* sender)
+    : iTask(TaskName), m_state(state), m_factory(factory), m_sender(sender), m_version(version)
+{
+    createDirectoryTree(savedDataFolder);
+    m_playersFolder = savedDataFolder.empty() ? utf8string() : savedDataFolder + "/";
+    m_observedFile = std::make_shared<ObservedPlayerFile>(getPlayersFilePath());
+}
+
+PlayerManager::~PlayerManager() = default;
+
+LuaVar PlayerManager::readPlayersTable(bool fromFile, const utf8string& content)
+{
+    LuaVar table(m_state);
+    const bool read =
+        fromFile ? readSavedTable(*m_state, getPlayersFilePath(), "playerManager", table)
+                 : readSavedTableBytes(*m_state, content.bytes(), "players.dat", "playerManager", table);
+    if (!read || !table.isTable() || LuaVar(table["version"]).toString() != m_version)
+        return LuaVar(m_state);
+    return table;
+}
+
+std::shared_ptr<AbstractPlayer> PlayerManager::createPlayer(const LuaVar& desc) const
+{
+    if (!m_factory)
+        return nullptr;
+    return std::dynamic_pointer_cast<AbstractPlayer>(createSavedObject(*m_factory, desc, "AbstractPlayer"));
+}
+
+void PlayerManager::load()
+{
+    // The id belongs to the machine, not to the file: it is read whatever the file holds, so a
+    // missing or old file cannot make a new id replace the stored one.
+    if (m_uniqueId.empty())
+        m_uniqueId = readRegistryString(RegistryRoot::CurrentUser, UniqueIdRegistryPath);
+
+    if (!m_state || !m_state->interpreter())
+        return;
+    const LuaVar table = readPlayersTable(true, utf8string());
+    if (table.isNil())
+        return;
+
+    const LuaVar revisions = table["revisions"];
+    if (revisions.isTable()) {
+        for (const LuaVarIterator& entry : revisions)
+            if (entry.value().isNumber())
+                m_revisions[entry.key().toString()] = truncateRevision(entry.value().toNumber());
+    }
+
+    const LuaVar players = table["players"];
+    if (players.isTable()) {
+        const int count = players.length();
+        for (int i = 1; i <= count; ++i)
+            if (std::shared_ptr<AbstractPlayer> player = createPlayer(players.getAt(i)))
+                m_players.pushBack(player);
+    }
+
+    // One player is told it is current: the last, or the one the file names.
+    if (!m_players.empty()) {
+        setCurrentPlayer(m_players.back());
+        const LuaVar currentName = table["currentPlayer"];
+        if (currentName.isString())
+            selectPlayer(currentName.toString());
+    }
+    setPlayerGlobal();
+}
+
+void PlayerManager::save()
+{
+    if (!m_state || !m_state->interpreter())
+        return;
+    ScopedLock lock(m_observedFile->getMutex());
+    LuaVar table = LuaVar::newTable(m_state);
+    table["version"] = m_version;
+
+    for (const std::shared_ptr<AbstractPlayer>& player : m_players)
+        m_revisions[makeSafeFileName(player->getName())] = player->getRevision();
+    LuaVar revisions = LuaVar::newTable(m_state);
+    for (const auto& [name, revision] : m_revisions)
+        revisions[name] = revision;
+    table["revisions"] = revisions;
+
+    if (m_currentPlayer)
+        table["currentPlayer"] = m_currentPlayer->getName();
+
+    LuaVar players = LuaVar::newTable(m_state);
+    for (const std::shared_ptr<AbstractPlayer>& player : m_players) {
+        LuaVar entry = LuaVar::newTable(m_state);
+        player->save(entry);
+        players.pushBack(entry);
+    }
+    table["players"] = players;
+
+    writeSavedTable(*m_state, table, getPlayersFilePath(), "playerManager", 3, m_storeScrambled);
+}
+
+void PlayerManager::mergeFileContent(const utf8string& content)
+{
+    if (!m_state || !m_state->interpreter())
+        return;
+    const LuaVar table = readPlayersTable(false, content);
+    if (table.isNil())
+        return;
+
+    bool changed = false;
+    bool currentMerged = false;
+    const LuaVar players = table["players"];
+    const int count = players.isTable() ? players.length() : 0;
+    for (int i = 1; i <= count; ++i) {
+        const std::shared_ptr<AbstractPlayer> delivered = createPlayer(players.getAt(i));
+        if (!delivered)
+            continue;
+        // A player removed here stays removed.
+        if (delivered->getRevision() < getRevision(delivered->getName()))
+            continue;
+        // By name only: a nameless entry is nobody's copy, not the current player's.
+        const int index = indexOfSafeName(delivered->getName());
+        const std::shared_ptr<AbstractPlayer> existing = index < 0 ? nullptr : m_players[index];
+        if (!existing) {
+            if (m_players.empty())
+                setCurrentPlayer(delivered);
+            m_players.pushBack(delivered);
+        } else if (existing == m_currentPlayer) {
+            // The live current object stays in place.
+            if (delivered->getRevision() >= existing->getRevision()) {
+                existing->merge(*delivered);
+                currentMerged = true;
+            }
+        } else if (delivered->getRevision() > existing->getRevision()) {
+            m_players[index] = delivered;
+        } else if (delivered->getRevision() == existing->getRevision()) {
+            existing->merge(*delivered);
+        }
+        // Even a copy that is skipped as older differs from ours: the file is written again.
+        changed = true;
+    }
+
+    if (!changed)
+        return;
+    save();
+    if (m_sender)
+        m_sender->send(
+            Message(PlayersMergedMessage, std::make_shared<TemplateMessageData<bool>>(currentMerged)));
+}
+
+void PlayerManager::run(int /*milliseconds*/)
+{
+    ScopedLock lock(m_observedFile->getMutex());
+    OvVector<utf8string>& queue = m_observedFile->getQueue();
+    if (queue.empty())
+        return;
+    for (int i = 0; i < queue.size(); ++i) {
+        const utf8string content = queue[i];
+        mergeFileContent(content);
+    }
+    queue.resize(0);
+}
+
+int PlayerManager::indexOfSafeName(const utf8string& name) const
+{
+    const utf8string safe = makeSafeFileName(name);
+    for (int i = 0; i < m_players.size(); ++i)
+        if (makeSafeFileName(m_players[i]->getName()) == safe)
+            return i;
+    return -1;
+}
+
+int PlayerManager::indexOfName(const utf8string& name) const
+{
+    return indexOfSafeName(name.empty() && m_currentPlayer ? m_currentPlayer->getName() : name);
+}
+
+std::shared_ptr<AbstractPlayer> PlayerManager::findPlayer(const utf8string& name) const
+{
+    const int index = indexOfName(name);
+    return index < 0 ? nullptr : m_players[index];
+}
+
+bool PlayerManager::hasPlayer(const utf8string& name) const
+{
+    return indexOfSafeName(name) >= 0;
+}
+
+void PlayerManager::selectPlayer(const utf8string& name)
+{
+    for (const std::shared_ptr<AbstractPlayer>& player : m_players) {
+        if (player->getName().bytes() == name.bytes()) {
+            setCurrentPlayer(player);
+            break;
+        }
+    }
+    save();
+}
+
+void PlayerManager::setCurrentPlayer(const std::shared_ptr<AbstractPlayer>& player)
+{
+    if (m_currentPlayer)
+        m_currentPlayer->setCurrent(false);
+    m_currentPlayer = player;
+    if (player)
+        player->setCurrent(true);
+    setPlayerGlobal();
+}
+
+void PlayerManager::setPlayerGlobal()
+{
+    if (!m_state || !m_state->interpreter())
+        return;
+    m_state->getGlobal("player") = m_currentPlayer ? m_currentPlayer->getLuaObject() : LuaVar(m_state);
+}
+
+void PlayerManager::removePlayer(const utf8string& name)
+{
+    const int index = indexOfName(name);
+    if (index < 0)
+        return;
+    const std::shared_ptr<AbstractPlayer> player = m_players[index];
+    if (player == m_currentPlayer)
+        setCurrentPlayer(nullptr);
+    // Above both the recorded revision and the player's own, which may have grown since the
+    // last save, so no copy of the file brings the player back.
+    const utf8string safe = makeSafeFileName(player->getName());
+    const auto recorded = m_revisions.find(safe);
+    const int known = std::max(recorded == m_revisions.end() ? 0 : recorded->second, player->getRevision());
+    m_revisions[safe] = known == std::numeric_limits<int>::max() ? known : known + 1;
+    m_players.eraseAt(index);
+    save();
+}
+
+int PlayerManager::getRevision(const utf8string& name) const
+{
+    const auto recorded = m_revisions.find(makeSafeFileName(name));
+    return recorded == m_revisions.end() ? 1 : recorded->second;
+}
+
+utf8string PlayerManager::getUniqueId()
+{
+    if (!m_uniqueId.empty())
+        return m_uniqueId;
+    m_uniqueId = readRegistryString(RegistryRoot::CurrentUser, UniqueIdRegistryPath);
+    if (!m_uniqueId.empty())
+        return m_uniqueId;
+    const std::shared_ptr<Random> random = getGlobalRandom();
+    const int first = random->getInt(1000000, 9999999);
+    const int second = random->getInt(1000000, 9999999);
+    m_uniqueId = utf8string(std::to_string(second) + ":" + std::to_string(first));
+    writeRegistryString(m_uniqueId, RegistryRoot::CurrentUser, UniqueIdRegistryPath);
+    return m_uniqueId;
+}
+
+void PlayerManager::insertPlayer(const std::shared_ptr<AbstractPlayer>& player, int index)
+{
+    if (!player)
+        return;
+    const int at = index < 0 ? 0 : index > m_players.size() ? m_players.size() : index;
+    m_players.insert(m_players.begin() + at, player);
+}
+
+} // namespace Ovra

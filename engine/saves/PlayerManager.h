@@ -1,0 +1,101 @@
+// PlayerManager: the list of player profiles and the current one, kept in players.dat in the
+// saved-data folder; copies of that file delivered from outside are merged by revision. It
+// also owns the machine's unique analytics id.
+#pragma once
+
+#include "saves/AbstractPlayer.h"
+#include "saves/ObservedPlayerFile.h"
+#include "loop/iTask.h"
+#include "core/OvVector.h"
+#include "core/utf8string.h"
+
+#include <memory>
+#include <unordered_map>
+
+namespace Ovra {
+
+class LuaState;
+class MessageSender;
+class ObjectFactory;
+
+class PlayerManager : public iTask
+{
+public:
+    // The task name the manager runs under.
+    static constexpr const char* TaskName = "PlayerManager";
+    // Sent after a delivered copy changed the players; the bool datum tells whether the
+    // current player was merged.
+    static constexpr int32_t PlayersMergedMessage = 2305;
+    // Where the machine's unique id is stored (user layer).
+    static constexpr const char* UniqueIdRegistryPath = "Software\\Vantu\\Games\\UniqueId";
+
+    // A file of another version is ignored. Profiles are made by the factory from their saved
+    // tables; the file lives in savedDataFolder (created when missing); the merge message goes
+    // to sender when there is one. None of the pointers is owned.
+    PlayerManager(LuaState* state, const utf8string& version, ObjectFactory* factory,
+                  const utf8string& savedDataFolder, MessageSender* sender = nullptr);
+    ~PlayerManager();
+    PlayerManager(const PlayerManager&) = delete;
+    PlayerManager& operator=(const PlayerManager&) = delete;
+
+    // Reads the players file. A missing, refused or foreign-version file leaves no players.
+    void load();
+    // Writes the players file, replacing it whole.
+    void save();
+    // Merges a delivered copy of the players file (stored or scrambled bytes).
+    void mergeFileContent(const utf8string& content);
+    // The per-frame work: merges the delivered copies waiting in the observed file's queue.
+    void run(int milliseconds) override;
+
+    // The first player whose file-safe name equals the name's; an empty name stands for the
+    // current player's name.
+    std::shared_ptr<AbstractPlayer> findPlayer(const utf8string& name) const;
+    // The same comparison, without the empty-name rule.
+    bool hasPlayer(const utf8string& name) const;
+    // Makes the first player of exactly that name current, when there is one; saves always.
+    void selectPlayer(const utf8string& name);
+    // Tells the old and the new current player and sets the Lua global "player"; no save.
+    void setCurrentPlayer(const std::shared_ptr<AbstractPlayer>& player);
+    // Removes the player (found as findPlayer does), raising the revision recorded for its
+    // name so older copies do not bring it back, and saves. An unknown name changes nothing.
+    void removePlayer(const utf8string& name);
+    // The revision recorded for the name's file-safe form; 1 when none is.
+    int getRevision(const utf8string& name) const;
+    // The stored unique id; made, stored and kept when the machine has none yet.
+    utf8string getUniqueId();
+
+    // Puts a new profile into the list before position index (0 is the front; past the end
+    // appends). The game saves afterwards.
+    void insertPlayer(const std::shared_ptr<AbstractPlayer>& player, int index);
+    const OvVector<std::shared_ptr<AbstractPlayer>>& getPlayers() const { return m_players; }
+    const std::shared_ptr<AbstractPlayer>& getCurrentPlayer() const { return m_currentPlayer; }
+    const utf8string& getVersion() const { return m_version; }
+    const std::shared_ptr<ObservedPlayerFile>& getObservedFile() const { return m_observedFile; }
+    // The saved-data folder followed by '/', and the file in it.
+    const utf8string& getPlayersFolder() const { return m_playersFolder; }
+    utf8string getPlayersFilePath() const { return m_playersFolder + "players.dat"; }
+
+private:
+    // The file's table when it is a table of this version; nil otherwise.
+    LuaVar readPlayersTable(bool fromFile, const utf8string& content);
+    std::shared_ptr<AbstractPlayer> createPlayer(const LuaVar& desc) const;
+    // The first player whose file-safe name equals the name's; -1 when none.
+    int indexOfSafeName(const utf8string& name) const;
+    // The same, with an empty name standing for the current player's.
+    int indexOfName(const utf8string& name) const;
+    void setPlayerGlobal();
+
+    LuaState* m_state;
+    ObjectFactory* m_factory;
+    MessageSender* m_sender;
+    OvVector<std::shared_ptr<AbstractPlayer>> m_players;
+    std::unordered_map<utf8string, int> m_revisions;
+    utf8string m_version;
+    std::shared_ptr<AbstractPlayer> m_currentPlayer;
+    utf8string m_uniqueId;
+    bool m_storeScrambled = true;
+    utf8string m_playersFolder;
+    std::shared_ptr<ObservedPlayerFile> m_observedFile;
+};
+
+} // namespace Ovra

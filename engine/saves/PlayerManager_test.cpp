@@ -1,0 +1,519 @@
+// Tests of the player manager: the players file, the current player, removal and revisions,
+// merging delivered copies, refusing hostile files, interrupted saves and the unique id.
+#include "saves/PlayerManager.h"
+
+#include "files/FileSystem.h"
+#include "testing/SavedDataTestSupport.h"
+#include "core/MessageData.h"
+#include "core/MessageSender.h"
+#include "core/iMessageListener.h"
+#include "lua/LuaClass.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <regex>
+#include <sstream>
+#include <thread>
+#include <vector>
+
+namespace Ovra {
+namespace {
+
+using testing::readWhole;
+using testing::scrambledCopy;
+
+// A profile class the way the game's own are made: it saves its own field and its class name.
+struct TestPlayer : AbstractPlayer
+{
+    TestPlayer() { setLuaClass("TestPlayer"); }
+    explicit TestPlayer(const utf8string& name) : AbstractPlayer(name) { setLuaClass("TestPlayer"); }
+
+    void save(LuaVar& table) const override
+    {
+        AbstractPlayer::save(table);
+        table["stars"] = stars;
+        table["class"] = "TestPlayer";
+    }
+    void merge(const AbstractPlayer& other) override
+    {
+        AbstractPlayer::merge(other);
+        if (const auto* player = dynamic_cast<const TestPlayer*>(&other))
+            stars = std::max(stars, player->stars);
+    }
+    void setCurrent(bool current) override { told.push_back(current); }
+    void setup(const LuaVar& desc) override
+    {
+        AbstractPlayer::setup(desc);
+        desc.readInt("stars", stars);
+    }
+    static void registerLuaClass(LuaState* state)
+    {
+        if (!hasLuaClass("AbstractPlayer", state))
+            AbstractPlayer::registerLuaClass(state);
+        createLuaClass("TestPlayer", state, "AbstractPlayer");
+    }
+
+    int stars = 0;
+    std::vector<bool> told;
+};
+
+struct MessageLog : iMessageListener
+{
+    void onMessage(const Message& message) override
+    {
+        const auto* datum = message.getDataAs<TemplateMessageData<bool>>();
+        messages.push_back({message.getId(), datum && datum->value});
+    }
+    std::vector<std::pair<int, bool>> messages;
+};
+
+// One player of a players file written by hand: name, revision, checkpoints.
+struct Saved
+{
+    Saved(const char* name, int revision = 1, std::vector<std::string> checkpoints = {})
+        : name(name), revision(revision), checkpoints(std::move(checkpoints))
+    {}
+    std::string name;
+    int revision;
+    std::vector<std::string> checkpoints;
+};
+
+std::string quoted(const std::string& text)
+{
+    std::string out = "\"";
+    for (char c : text) {
+        if (c == '"' || c == '\\')
+            out += '\\';
+        out += c;
+    }
+    return out + "\"";
+}
+
+// The chunk the table saver would write for these players.
+std::string playersChunk(const std::vector<Saved>& players, const std::string& current = "",
+                         const std::string& version = "1", const std::string& revisions = "")
+{
+    std::ostringstream out;
+    out << "playerManager = { version = " << quoted(version) << ", revisions = {" << revisions << "}";
+    if (!current.empty())
+        out << ", currentPlayer = " << quoted(current);
+    out << ", players = {";
+    for (const Saved& player : players) {
+        out << "{ class = \"TestPlayer\", _name = " << quoted(player.name) << ", _rev = " << player.revision
+            << ", _checkpointReached = {";
+        for (const std::string& checkpoint : player.checkpoints)
+            out << quoted(checkpoint) << ",";
+        out << "} },";
+    }
+    out << "} }\n";
+    return out.str();
+}
+
+class PlayerManagerTest : public testing::SavedDataFixture
+{
+protected:
+    void SetUp() override
+    {
+        SavedDataFixture::SetUp();
+        m_factory->registerSharedFactory("TestPlayer", std::make_shared<SharedFactoryOf<TestPlayer>>());
+        m_sender.addListener(&m_messages);
+        setSavedTableCommitHook([this](const utf8string&) {
+            ++m_writes;
+            return true;
+        });
+    }
+    void releaseObjects() override { m_manager.reset(); }
+
+    PlayerManager& makeManager(const char* version = "1")
+    {
+        m_manager.reset();
+        m_manager = std::make_unique<PlayerManager>(m_state.get(), version, m_factory.get(),
+                                                    savedDataFolder(), &m_sender);
+        return *m_manager;
+    }
+    PlayerManager& load(const char* version = "1")
+    {
+        makeManager(version).load();
+        return *m_manager;
+    }
+
+    std::string playersPath() const { return savedDataFolder() + "/players.dat"; }
+    void writePlayersFile(const std::string& chunk, bool scrambled = true)
+    {
+        m_temp.write("saved/players.dat", scrambled ? scrambledCopy(chunk) : chunk);
+    }
+    // The file as text, unscrambled.
+    std::string playersFileText() const { return scrambledCopy(readWhole(playersPath())); }
+
+    static TestPlayer& asTest(const std::shared_ptr<AbstractPlayer>& player)
+    {
+        return *static_cast<TestPlayer*>(player.get());
+    }
+
+    // "Ann:2[a,b]*,Bob:1[]": name, revision, checkpoints, and * on the current player.
+    std::string describe() const
+    {
+        std::string out;
+        for (const auto& player : m_manager->getPlayers()) {
+            if (!out.empty())
+                out += ",";
+            out += player->getName().bytes() + ":" + std::to_string(player->getRevision()) + "[";
+            std::string checkpoints;
+            for (const utf8string& checkpoint : player->getCheckpointsReached())
+                checkpoints += (checkpoints.empty() ? "" : ",") + checkpoint.bytes();
+            out += checkpoints + "]";
+            if (player == m_manager->getCurrentPlayer())
+                out += "*";
+        }
+        return out;
+    }
+
+    std::unique_ptr<PlayerManager> m_manager;
+    MessageSender m_sender;
+    MessageLog m_messages;
+    int m_writes = 0;
+};
+
+TEST_F(PlayerManagerTest, FirstStartHasNoPlayersNoFileAndNoIdUntilOneIsAsked)
+{
+    PlayerManager& manager = load();
+    EXPECT_TRUE(manager.getPlayers().empty());
+    EXPECT_EQ(manager.getCurrentPlayer(), nullptr);
+    EXPECT_TRUE(eval("player == nil").toBool());
+    EXPECT_FALSE(fileExists(playersPath().c_str()));
+    EXPECT_EQ(m_writes, 0);
+    EXPECT_TRUE(readRegistryString(RegistryRoot::CurrentUser, PlayerManager::UniqueIdRegistryPath).empty());
+
+    const std::string id = manager.getUniqueId().bytes();
+    EXPECT_TRUE(std::regex_match(id, std::regex("[1-9][0-9]{6}:[1-9][0-9]{6}"))) << id;
+    EXPECT_EQ(readRegistryString(RegistryRoot::CurrentUser, PlayerManager::UniqueIdRegistryPath).bytes(), id);
+    EXPECT_EQ(manager.getUniqueId().bytes(), id);
+}
+
+TEST_F(PlayerManagerTest, PlayersFileRoundTripsScrambled)
+{
+    PlayerManager& manager = makeManager();
+    auto ann = std::make_shared<TestPlayer>("Ann");
+    ann->setRevision(3);
+    ann->addCheckpointReached("intro");
+    ann->addCheckpointReached("caf\xC3\xA9");
+    ann->stars = 5;
+    manager.insertPlayer(ann, 0);
+    manager.insertPlayer(std::make_shared<TestPlayer>("Bob"), 1);
+    manager.insertPlayer(std::make_shared<TestPlayer>("Cy \"the\" /cook/"), 0);
+    manager.selectPlayer("Ann");
+    EXPECT_EQ(describe(), "Cy \"the\" /cook/:1[],Ann:3[intro,caf\xC3\xA9]*,Bob:1[]");
+
+    // Stored scrambled: the plain text appears only once unscrambled.
+    const std::string stored = readWhole(playersPath());
+    EXPECT_EQ(stored.find("playerManager"), std::string::npos);
+    EXPECT_EQ(playersFileText().rfind("playerManager = ", 0), 0u);
+
+    PlayerManager& loaded = load();
+    EXPECT_EQ(describe(), "Cy \"the\" /cook/:1[],Ann:3[intro,caf\xC3\xA9]*,Bob:1[]");
+    EXPECT_EQ(asTest(loaded.getCurrentPlayer()).stars, 5);
+    EXPECT_EQ(loaded.getRevision("Ann"), 3);
+    EXPECT_EQ(loaded.getRevision("Nobody"), 1);
+    EXPECT_TRUE(eval("player.name == 'Ann' and player.stars == 5").toBool());
+    // Scripts read the name but cannot change it.
+    run("player.name = 'Eve'");
+    EXPECT_EQ(loaded.getCurrentPlayer()->getName(), "Ann");
+}
+
+TEST_F(PlayerManagerTest, TheFilesCurrentPlayerIsChosenAndSavedElseTheLastOne)
+{
+    struct Case
+    {
+        const char* current;
+        const char* expected;
+        int writes;
+    };
+    const Case cases[] = {
+        {"Ann", "Ann:1[]*,Bob:1[]", 1},    // named: selected, which saves
+        {"", "Ann:1[],Bob:1[]*", 0},       // none named: the last, nothing written
+        {"Nobody", "Ann:1[],Bob:1[]*", 1}, // names nobody: the last, still saved
+        {"ann", "Ann:1[],Bob:1[]*", 1},    // selection needs the exact name
+    };
+    for (const Case& c : cases) {
+        writePlayersFile(playersChunk({{"Ann"}, {"Bob"}}, c.current));
+        m_writes = 0;
+        PlayerManager& manager = load();
+        EXPECT_EQ(describe(), c.expected) << c.current;
+        EXPECT_EQ(m_writes, c.writes) << c.current;
+        // Exactly one player was told it is current, and it is the current one.
+        for (const auto& player : manager.getPlayers()) {
+            const std::vector<bool>& told = asTest(player).told;
+            const bool current = player == manager.getCurrentPlayer();
+            EXPECT_EQ(!told.empty() && told.back(), current) << c.current;
+        }
+        EXPECT_TRUE(LuaVar(m_state->getGlobal("player")) == manager.getCurrentPlayer()->getLuaObject());
+    }
+}
+
+TEST_F(PlayerManagerTest, FileSafeNamesFindPlayersButSelectionNeedsTheExactName)
+{
+    // A lone lead byte is escaped like the code point U+00C3 it would start.
+    const utf8string stored("Zo\xC3\x83");
+    const utf8string lookalike("Zo\xC3");
+    PlayerManager& manager = makeManager();
+    manager.insertPlayer(std::make_shared<TestPlayer>("Ann"), 0);
+    manager.insertPlayer(std::make_shared<TestPlayer>(stored), 1);
+    manager.setCurrentPlayer(manager.getPlayers()[0]);
+
+    EXPECT_EQ(manager.findPlayer(lookalike), manager.getPlayers()[1]);
+    EXPECT_TRUE(manager.hasPlayer(lookalike));
+    EXPECT_EQ(manager.findPlayer(""), manager.getCurrentPlayer());
+    EXPECT_FALSE(manager.hasPlayer(""));
+    EXPECT_FALSE(manager.hasPlayer("ann"));
+
+    manager.selectPlayer(lookalike);
+    EXPECT_EQ(manager.getCurrentPlayer()->getName(), "Ann");
+    manager.selectPlayer(stored);
+    EXPECT_EQ(manager.getCurrentPlayer()->getName(), stored);
+}
+
+TEST_F(PlayerManagerTest, RemovalRaisesTheRevisionAndOlderCopiesDoNotBringThePlayerBack)
+{
+    writePlayersFile(playersChunk({{"Ann"}, {"Bob"}}, "Bob"));
+    PlayerManager& manager = load();
+    EXPECT_EQ(manager.getRevision("Bob"), 1);
+
+    m_writes = 0;
+    manager.removePlayer("Nobody");
+    EXPECT_EQ(describe(), "Ann:1[],Bob:1[]*");
+    EXPECT_EQ(m_writes, 0);
+
+    const std::shared_ptr<AbstractPlayer> bob = manager.getCurrentPlayer();
+    manager.removePlayer("Bob");
+    EXPECT_EQ(describe(), "Ann:1[]");
+    EXPECT_EQ(manager.getCurrentPlayer(), nullptr);
+    EXPECT_TRUE(eval("player == nil").toBool());
+    EXPECT_EQ(asTest(bob).told.back(), false);
+    EXPECT_EQ(manager.getRevision("Bob"), 2);
+    EXPECT_NE(playersFileText().find("Bob = 2"), std::string::npos);
+
+    // A copy still listing Bob at revision 1 (or 0) is too old; one where he was made again at
+    // revision 2 brings him back.
+    manager.mergeFileContent(playersChunk({{"Bob", 1}, {"Bob", 0}}));
+    EXPECT_EQ(describe(), "Ann:1[]");
+    load();
+    EXPECT_EQ(describe(), "Ann:1[]*");
+    EXPECT_EQ(m_manager->getRevision("Bob"), 2);
+    m_manager->mergeFileContent(playersChunk({{"Bob", 2}}));
+    EXPECT_EQ(describe(), "Ann:1[]*,Bob:2[]");
+
+    // A player whose revision grew since the last save is removed above that revision.
+    const std::shared_ptr<AbstractPlayer> newBob = m_manager->findPlayer("Bob");
+    newBob->setRevision(5);
+    m_manager->removePlayer("Bob");
+    EXPECT_EQ(m_manager->getRevision("Bob"), 6);
+}
+
+TEST_F(PlayerManagerTest, DeliveredCopiesMergeByRevision)
+{
+    struct Case
+    {
+        const char* what;
+        std::vector<Saved> local;
+        const char* current;
+        const char* revisions;
+        std::string delivered;
+        const char* expected;
+        bool saved;
+        int message; // -1 none, else the bool datum
+        bool keepsCurrentObject;
+    };
+    // clang-format off
+    const Case cases[] = {
+        {"a new name is appended", {{"Ann"}}, "Ann", "", playersChunk({{"Cy"}}), "Ann:1[]*,Cy:1[]", true, 0, true},
+        {"into an empty list it becomes current", {}, "", "", playersChunk({{"Cy"}}), "Cy:1[]*", true, 0, false},
+        // Only a revision that grew since the last save lets an older copy past the recorded one.
+        {"an older current is skipped, the file saved again",
+         {{"Ann", 2, {"a"}}}, "", "", playersChunk({{"Ann", 1, {"b"}}}), "Ann:2[a]*", true, 0, true},
+        {"an equal current merges in place",
+         {{"Ann", 2, {"a"}}}, "Ann", "", playersChunk({{"Ann", 2, {"b", "a"}}}), "Ann:2[a,b]*", true, 1, true},
+        {"a newer current merges in place",
+         {{"Ann", 2, {"a"}}}, "Ann", "", playersChunk({{"Ann", 3, {"b"}}}), "Ann:3[a,b]*", true, 1, true},
+        {"a newer other player replaces it in place",
+         {{"Ann"}, {"Bob", 1, {"a"}}, {"Cy"}}, "Ann", "", playersChunk({{"Bob", 2, {"b"}}}),
+         "Ann:1[]*,Bob:2[b],Cy:1[]", true, 0, true},
+        {"an older other player is skipped, the file saved again",
+         {{"Bob", 3, {"a"}}, {"Ann"}}, "", "", playersChunk({{"Bob", 2, {"b"}}}), "Bob:3[a],Ann:1[]*", true, 0,
+         true},
+        {"an older copy below the recorded revision is skipped unsaved",
+         {{"Bob", 3, {"a"}}, {"Ann"}}, "", "Bob = 3", playersChunk({{"Bob", 2, {"b"}}}), "Bob:3[a],Ann:1[]*", false,
+         -1, true},
+        {"an equal other player merges",
+         {{"Ann"}, {"Bob", 2, {"a"}}}, "Ann", "", playersChunk({{"Bob", 2, {"b"}}}), "Ann:1[]*,Bob:2[a,b]", true, 0,
+         true},
+        {"a removed player stays removed", {{"Ann"}}, "Ann", "Bob = 2", playersChunk({{"Bob", 1}}), "Ann:1[]*",
+         false, -1, true},
+        {"another version is ignored", {{"Ann"}}, "Ann", "", playersChunk({{"Cy"}}, "", "0"), "Ann:1[]*", false, -1,
+         true},
+        {"a copy that does not read is ignored", {{"Ann"}}, "Ann", "", "playerManager = {", "Ann:1[]*", false, -1,
+         true},
+        {"a nameless entry is nobody's copy", {{"Ann", 1, {"a"}}}, "Ann", "", playersChunk({{"", 1, {"b"}}}),
+         "Ann:1[a]*,:1[b]", true, 0, true},
+        {"a scrambled copy is read", {{"Ann"}}, "Ann", "", scrambledCopy(playersChunk({{"Cy"}})),
+         "Ann:1[]*,Cy:1[]", true, 0, true},
+    };
+    // clang-format on
+    for (const Case& c : cases) {
+        writePlayersFile(playersChunk(c.local, c.current, "1", c.revisions));
+        load();
+        const std::shared_ptr<AbstractPlayer> currentBefore = m_manager->getCurrentPlayer();
+        m_writes = 0;
+        m_messages.messages.clear();
+
+        m_manager->mergeFileContent(c.delivered);
+
+        EXPECT_EQ(describe(), c.expected) << c.what;
+        EXPECT_EQ(m_writes, c.saved ? 1 : 0) << c.what;
+        if (c.message < 0) {
+            EXPECT_TRUE(m_messages.messages.empty()) << c.what;
+        } else {
+            ASSERT_EQ(m_messages.messages.size(), 1u) << c.what;
+            EXPECT_EQ(m_messages.messages[0].first, PlayerManager::PlayersMergedMessage) << c.what;
+            EXPECT_EQ(m_messages.messages[0].second, c.message == 1) << c.what;
+        }
+        if (c.keepsCurrentObject) {
+            EXPECT_EQ(m_manager->getCurrentPlayer(), currentBefore) << c.what;
+        }
+        // What is in memory is what a new start reads.
+        if (c.saved) {
+            const std::string inMemory = describe();
+            load();
+            EXPECT_EQ(describe(), inMemory) << c.what;
+        }
+    }
+}
+
+TEST_F(PlayerManagerTest, CopiesDeliveredOnAnotherThreadAreMergedByTheFrameTask)
+{
+    PlayerManager& manager = load();
+    const std::string first = playersChunk({{"Ann"}});
+    const std::string second = scrambledCopy(playersChunk({{"Bob"}}));
+    std::thread service([&] {
+        ObservedPlayerFile& file = *manager.getObservedFile();
+        EXPECT_TRUE(file.contentChanged(first.data(), first.size(), 0));
+        EXPECT_TRUE(file.contentChanged(nullptr, 10, 0));
+        EXPECT_TRUE(file.contentVersionChanged(2, second.data(), second.size(), 0));
+    });
+    service.join();
+    EXPECT_EQ(manager.getObservedFile()->getFileName(), "players.dat");
+    EXPECT_EQ(manager.getObservedFile()->getQueue().size(), 2);
+
+    manager.run(16);
+    EXPECT_EQ(describe(), "Ann:1[]*,Bob:1[]");
+    EXPECT_TRUE(manager.getObservedFile()->getQueue().empty());
+    EXPECT_EQ(m_messages.messages.size(), 2u);
+}
+
+TEST_F(PlayerManagerTest, HostileFilesAreRefusedWithoutRunningAnything)
+{
+    const std::string marker = m_temp / "marker";
+    const std::string players =
+        "playerManager = { version = '1', players = { { class = 'TestPlayer', _name = 'Eve' } } }\n";
+    LuaVar dumped = eval(("string.dump(function() " + players + " end)").c_str());
+    ASSERT_TRUE(dumped.isString());
+
+    struct Case
+    {
+        const char* what;
+        std::string bytes;
+    };
+    const Case cases[] = {
+        {"precompiled", dumped.toString().bytes()},
+        {"os.execute", "os.execute('touch " + marker + "') " + players},
+        {"io.open", "io.open('" + marker + "', 'w'):write('x') " + players},
+        {"loadstring", "loadstring(\"os.execute('touch " + marker + "')\")() " + players},
+        {"endless loop", players + "while true do end"},
+        {"huge string", "local s = 'x' for i = 1, 40 do s = s .. s end " + players},
+        {"huge table", "local t = {} for i = 1, 1e9 do t[i] = i end " + players},
+        {"metatable", "playerManager = setmetatable({}, { __index = function() os.exit(1) end })"},
+        {"larger than any players file", std::string(kMaxSavedTableBytes, ' ') + players},
+    };
+    for (const Case& c : cases) {
+        for (const bool scrambled : {false, true}) {
+            writePlayersFile(c.bytes, scrambled);
+            const std::string before = readWhole(playersPath());
+            m_writes = 0;
+            PlayerManager& manager = load();
+            EXPECT_TRUE(manager.getPlayers().empty()) << c.what;
+            manager.mergeFileContent(scrambled ? scrambledCopy(c.bytes) : c.bytes);
+            EXPECT_TRUE(manager.getPlayers().empty()) << c.what;
+            EXPECT_FALSE(fileExists(marker.c_str())) << c.what;
+            EXPECT_EQ(m_writes, 0) << c.what;
+            EXPECT_TRUE(readWhole(playersPath()) == before) << c.what;
+        }
+    }
+    // The same players as plain data are read.
+    writePlayersFile(players);
+    EXPECT_EQ(load().getPlayers().size(), 1);
+}
+
+TEST_F(PlayerManagerTest, EntriesOfOtherClassesAreSkipped)
+{
+    writePlayersFile("playerManager = { version = '1', players = {"
+                     "{ class = 'LuaObject', _name = 'Obj' }, { class = 'NoSuchClass', _name = 'Nobody' },"
+                     "{ _name = 'Classless' }, 'text', { class = 'TestPlayer', _name = 'Ann' } } }");
+    EXPECT_EQ(load().getPlayers().size(), 1);
+    EXPECT_EQ(describe(), "Ann:1[]*");
+    EXPECT_TRUE(m_platform->getShownBoxes().empty());
+}
+
+TEST_F(PlayerManagerTest, ASaveInterruptedBeforeTheRenameKeepsTheOldFile)
+{
+    PlayerManager& manager = makeManager();
+    manager.insertPlayer(std::make_shared<TestPlayer>("Ann"), 0);
+    manager.save();
+    const std::string before = readWhole(playersPath());
+
+    setSavedTableCommitHook([](const utf8string&) { return false; });
+    manager.insertPlayer(std::make_shared<TestPlayer>("Bob"), 1);
+    manager.save();
+    EXPECT_EQ(readWhole(playersPath()), before);
+    EXPECT_TRUE(fileExists((playersPath() + ".tmp").c_str()));
+    load();
+    EXPECT_EQ(describe(), "Ann:1[]*");
+
+    // The next save replaces the leftover and the file.
+    setSavedTableCommitHook({});
+    m_manager->insertPlayer(std::make_shared<TestPlayer>("Cy"), 1);
+    m_manager->save();
+    EXPECT_FALSE(fileExists((playersPath() + ".tmp").c_str()));
+    load();
+    EXPECT_EQ(describe(), "Ann:1[]*,Cy:1[]");
+}
+
+TEST_F(PlayerManagerTest, TheStoredUniqueIdIsKeptWhateverThePlayersFileHolds)
+{
+    struct Case
+    {
+        const char* what;
+        std::string file; // empty: no file
+    };
+    const Case cases[] = {
+        {"no players file", ""},
+        {"a file of another version", playersChunk({{"Ann"}}, "", "0")},
+        {"a refused file", "playerManager = {"},
+        {"a good file", playersChunk({{"Ann"}})},
+    };
+    for (const Case& c : cases) {
+        std::remove(playersPath().c_str());
+        if (!c.file.empty())
+            writePlayersFile(c.file);
+        ASSERT_TRUE(writeRegistryString("1234567:7654321", RegistryRoot::CurrentUser,
+                                        PlayerManager::UniqueIdRegistryPath));
+        EXPECT_EQ(load().getUniqueId(), "1234567:7654321") << c.what;
+        EXPECT_EQ(readRegistryString(RegistryRoot::CurrentUser, PlayerManager::UniqueIdRegistryPath),
+                  "1234567:7654321")
+            << c.what;
+        // Asked without a load first, the id is read too.
+        EXPECT_EQ(makeManager().getUniqueId(), "1234567:7654321") << c.what;
+    }
+}
+
+} // namespace
+} // namespace Ovra

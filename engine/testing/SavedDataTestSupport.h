@@ -1,0 +1,81 @@
+// Fixture for tests of settings, players and scores: the program's interpreter with the
+// engine's class library and table saver, an object factory, and a private temporary folder
+// holding the saved-data folder and both registry roots.
+#pragma once
+
+#include "files/ArchiveManager.h"
+#include "testing/ArchiveTestSupport.h"
+#include "files/SavedTables.h"
+#include "files/ScriptLoading.h"
+#include "core/DebugLog.h"
+#include "core/Scrambler.h"
+#include "lua/LuaHost.h"
+#include "lua/ObjectFactory.h"
+#include "platform/Registry.h"
+#include "testing/LuaTesting.h"
+#include "testing/ScopedHeadlessPlatform.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+namespace Ovra::testing {
+
+inline std::string scrambledCopy(std::string bytes)
+{
+    descrambleBuffer(bytes.data(), bytes.size());
+    return bytes;
+}
+
+class SavedDataFixture : public Testing::LuaFixture
+{
+protected:
+    void SetUp() override
+    {
+        LuaFixture::SetUp();
+        luaHost().luaState = m_state.get();
+        installScriptLoading();
+        m_archives = std::make_unique<ArchiveManager>();
+        m_archives->addArchive("data", OVRA_SOURCE_DIR "/data", false);
+        setScriptArchives(m_archives.get());
+        runFile(*m_state, "engine/core.lua");
+        ASSERT_TRUE(eval("type(serializeTable) == 'function' and type(isKindOf) == 'function'").toBool());
+        setRegistryRootFolder(RegistryRoot::LocalMachine, (m_temp / "machine").c_str());
+        setRegistryRootFolder(RegistryRoot::CurrentUser, (m_temp / "user").c_str());
+        m_factory = std::make_unique<ObjectFactory>(m_state.get());
+        setDebugLogSink([this](const utf8string& entry) { m_log += entry.bytes() + "\n"; });
+    }
+
+    void TearDown() override
+    {
+        // Everything that holds Lua values goes before the interpreter's checks.
+        releaseObjects();
+        m_factory.reset();
+        setDebugLogSink({});
+        setSavedTableCommitHook({});
+        setRegistryRootFolder(RegistryRoot::LocalMachine, utf8string());
+        setRegistryRootFolder(RegistryRoot::CurrentUser, utf8string());
+        setScriptArchives(nullptr);
+        m_archives.reset();
+        LuaHost& host = luaHost();
+        host.luaState = nullptr;
+        host.runScriptFile = {};
+        host.descrambleBuffer = {};
+        lua_gc(L(), LUA_GCCOLLECT, 0);
+        LuaFixture::TearDown();
+    }
+
+    // Derived fixtures drop their managers and objects here.
+    virtual void releaseObjects() {}
+
+    std::string savedDataFolder() const { return m_temp / "saved"; }
+
+    TempFolder m_temp;
+    std::unique_ptr<ArchiveManager> m_archives;
+    std::unique_ptr<ObjectFactory> m_factory;
+    ScopedHeadlessPlatform m_platform;
+    std::string m_log;
+};
+
+} // namespace Ovra::testing

@@ -1,0 +1,444 @@
+// The game window on SDL2: window creation, full screen on the desktop's mode, the
+// event pump and the system and colour cursors.
+#include "window/sdl/SdlGameWindow.h"
+
+#include "core/DebugLog.h"
+
+#include <SDL2/SDL.h>
+
+namespace Ovra {
+
+std::shared_ptr<SdlGameWindow> SdlGameWindow::create(MessageSender* sender, bool fullScreenAllowed)
+{
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
+        return nullptr;
+    return std::shared_ptr<SdlGameWindow>(new SdlGameWindow(sender, fullScreenAllowed));
+}
+
+SdlGameWindow::SdlGameWindow(MessageSender* sender, bool fullScreenAllowed)
+    : GameWindow(sender, fullScreenAllowed)
+{
+    // A close of the one window is the window's own close request, which may be refused.
+    SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
+    readDesktopSize();
+}
+
+SdlGameWindow::~SdlGameWindow()
+{
+    destroyGLContext();
+    releaseCursors();
+    destroyWindow();
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
+void SdlGameWindow::readDesktopSize()
+{
+    SDL_DisplayMode mode;
+    if (SDL_GetDesktopDisplayMode(0, &mode) == 0)
+        setScreenSize(mode.w, mode.h);
+}
+
+void SdlGameWindow::destroyWindow()
+{
+    if (!m_window)
+        return;
+    destroyGLContext();
+    SDL_DestroyWindow(m_window);
+    m_window = nullptr;
+    m_translator.setWindowId(0);
+}
+
+void SdlGameWindow::show()
+{
+    if (m_window)
+        SDL_ShowWindow(m_window);
+}
+
+void SdlGameWindow::hide()
+{
+    if (m_window)
+        SDL_HideWindow(m_window);
+}
+
+void SdlGameWindow::setMinimized(bool minimized)
+{
+    GameWindow::setMinimized(minimized);
+    if (!m_window)
+        return;
+    if (minimized)
+        SDL_MinimizeWindow(m_window);
+    else
+        SDL_RestoreWindow(m_window);
+}
+
+void SdlGameWindow::setTitle(const utf8string& title)
+{
+    GameWindow::setTitle(title);
+    if (m_window)
+        SDL_SetWindowTitle(m_window, title.c_str());
+}
+
+void SdlGameWindow::onCustomCursorsChanged()
+{
+    // The colour cursors were made from the cursors just replaced or removed.
+    if (m_shownCursor && !m_colourCursors.empty()) {
+        SDL_SetCursor(systemCursor(CursorArrow));
+        m_shownCursor = systemCursor(CursorArrow);
+    }
+    for (auto& entry : m_colourCursors)
+        if (entry.second)
+            SDL_FreeCursor(entry.second);
+    m_colourCursors.clear();
+}
+
+void SdlGameWindow::animateCursor(int ms)
+{
+    const CustomCursor* cursor = currentCustomCursor();
+    const int before = cursor ? cursor->getFrameIndex() : -1;
+    GameWindow::animateCursor(ms);
+    if (cursor && cursor->getFrameIndex() != before && getManageCursor())
+        applyCursor();
+}
+
+Rectangle_t<int> SdlGameWindow::getClientRect() const
+{
+    if (!m_window)
+        return GameWindow::getClientRect();
+    return {0, 0, getWidth(), getHeight()};
+}
+
+void SdlGameWindow::acceptDroppedFiles(bool accept)
+{
+    m_acceptDrops = accept;
+    const int state = accept ? SDL_ENABLE : SDL_DISABLE;
+    SDL_EventState(SDL_DROPFILE, state);
+    SDL_EventState(SDL_DROPBEGIN, state);
+    SDL_EventState(SDL_DROPCOMPLETE, state);
+}
+
+bool SdlGameWindow::createWindow()
+{
+    // The renderer's context: GL 3.3 core, double-buffered, with alpha and a depth buffer;
+    // the visual is chosen with the window.
+    SdlGLContext::requestAttributes();
+    Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN;
+    if (isFullscreen())
+        flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+    const Rectangle_t<int> r = getWindowRect();
+    m_window = SDL_CreateWindow(getTitle().c_str(), r.x, r.y, r.width, r.height, flags);
+    if (!m_window) {
+        debugLogFormat("SdlGameWindow: no window: %s", SDL_GetError());
+        return false;
+    }
+    m_translator.setWindowId(SDL_GetWindowID(m_window));
+    setTitle(getTitle());
+    // Files are taken only once someone asks for them.
+    acceptDroppedFiles(m_acceptDrops);
+    return true;
+}
+
+void SdlGameWindow::applyWindowRect()
+{
+    if (!m_window)
+        return;
+    const Rectangle_t<int> r = getWindowRect();
+    SDL_SetWindowSize(m_window, r.width, r.height);
+    SDL_SetWindowPosition(m_window, r.x, r.y);
+}
+
+bool SdlGameWindow::applyFullscreen(bool fullscreen)
+{
+    if (!m_window)
+        return createWindow();
+    // The desktop's own mode: the renderer letterboxes the game into it.
+    return SDL_SetWindowFullscreen(m_window, fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) == 0;
+}
+
+uint32_t SdlGameWindow::getWindowId() const
+{
+    return m_window ? SDL_GetWindowID(m_window) : 0;
+}
+
+PointF SdlGameWindow::getMousePixels() const
+{
+    if (!m_window || SDL_GetMouseFocus() != m_window)
+        return {-1.0f, -1.0f};
+    int x = 0;
+    int y = 0;
+    SDL_GetMouseState(&x, &y);
+    return {static_cast<float>(x), static_cast<float>(y)};
+}
+
+int SdlGameWindow::pumpEvents()
+{
+    int count = 0;
+    while (dispatchOneEvent())
+        ++count;
+    return count;
+}
+
+bool SdlGameWindow::dispatchOneEvent()
+{
+    SDL_Event event;
+    if (!SDL_PollEvent(&event))
+        return false;
+    handleEvent(event);
+    // Dropped names are the receiver's to free.
+    if (event.type == SDL_DROPFILE || event.type == SDL_DROPTEXT)
+        SDL_free(event.drop.file);
+    return true;
+}
+
+void SdlGameWindow::handleEvent(const SDL_Event& event)
+{
+    if (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED && m_window &&
+        event.window.windowID == SDL_GetWindowID(m_window))
+        updateLetterbox();
+    // Taken out of the member while applied: a step may send messages whose listeners pump
+    // again, and that nested pass then starts from an empty list; the storage is reused.
+    OvVector<WindowStep> steps;
+    steps.swap(m_steps);
+    steps.clear();
+    m_translator.translate(event, *this, static_cast<uint16_t>(SDL_GetModState()), steps);
+    for (const WindowStep& step : steps)
+        applyStep(step);
+    steps.clear();
+    m_steps.swap(steps);
+}
+
+void SdlGameWindow::applyStep(const WindowStep& step)
+{
+    switch (step.kind) {
+    case WindowStep::Send:
+        send(step.message.getId(), step.message.getData());
+        return;
+    case WindowStep::Close:
+        requestClose();
+        return;
+    case WindowStep::Minimized:
+        onSystemMinimized();
+        return;
+    case WindowStep::Restored:
+        onSystemRestored();
+        return;
+    case WindowStep::Maximized:
+        // Maximizing means full screen; a window that may not go there stays as it was.
+        if (canGoFullscreen())
+            onSystemMaximized();
+        else if (m_window)
+            SDL_RestoreWindow(m_window);
+        return;
+    case WindowStep::Activated:
+        onActivation(true);
+        return;
+    case WindowStep::Deactivated:
+        onActivation(false);
+        return;
+    case WindowStep::MouseLeft:
+        onMouseLeftWindow();
+        return;
+    case WindowStep::DisplayChanged:
+        readDesktopSize();
+        onDisplayChanged();
+        return;
+    case WindowStep::Escape:
+        onEscapePressed();
+        return;
+    }
+}
+
+void SdlGameWindow::bringToFront()
+{
+    if (!m_window)
+        return;
+    if (SDL_GetWindowFlags(m_window) & SDL_WINDOW_MINIMIZED)
+        SDL_RestoreWindow(m_window);
+    SDL_RaiseWindow(m_window);
+}
+
+SDL_Cursor* SdlGameWindow::systemCursor(StandardCursor kind)
+{
+    if (kind < 0 || kind >= CursorHidden)
+        kind = CursorArrow;
+    SDL_Cursor*& cursor = m_systemCursors[kind];
+    if (!cursor) {
+        SDL_SystemCursor id = SDL_SYSTEM_CURSOR_ARROW;
+        switch (kind) {
+        case CursorHand:
+            id = SDL_SYSTEM_CURSOR_HAND;
+            break;
+        case CursorTextBeam:
+            id = SDL_SYSTEM_CURSOR_IBEAM;
+            break;
+        case CursorWait:
+            id = SDL_SYSTEM_CURSOR_WAIT;
+            break;
+        case CursorAppStarting:
+            id = SDL_SYSTEM_CURSOR_WAITARROW;
+            break;
+        case CursorNotAllowed:
+            id = SDL_SYSTEM_CURSOR_NO;
+            break;
+        default: // SDL has no help cursor
+            break;
+        }
+        cursor = SDL_CreateSystemCursor(id);
+    }
+    return cursor;
+}
+
+SDL_Cursor* SdlGameWindow::colourCursor(const CustomCursor& cursor)
+{
+    const auto key = std::make_pair(&cursor, cursor.getFrameIndex());
+    auto it = m_colourCursors.find(key);
+    if (it != m_colourCursors.end())
+        return it->second;
+    SDL_Cursor* made = nullptr;
+    const CursorFrame* frame = cursor.currentFrame();
+    if (frame && frame->isValid()) {
+        SDL_Surface* surface =
+            SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint32_t*>(frame->pixels.data()), frame->width,
+                                               frame->height, 32, frame->width * 4, SDL_PIXELFORMAT_ARGB8888);
+        if (surface) {
+            made = SDL_CreateColorCursor(surface, cursor.getHotSpot().x, cursor.getHotSpot().y);
+            SDL_FreeSurface(surface);
+        }
+    }
+    m_colourCursors[key] = made;
+    return made;
+}
+
+void SdlGameWindow::applyCursor()
+{
+    SDL_Cursor* wanted = nullptr;
+    bool visible = true;
+    if (isCustomCursorShown()) {
+        wanted = colourCursor(*currentCustomCursor());
+        visible = wanted != nullptr;
+    } else if (getClassCursor() == CursorHidden) {
+        visible = false;
+    } else {
+        wanted = systemCursor(getClassCursor());
+    }
+    if (wanted && wanted != m_shownCursor) {
+        SDL_SetCursor(wanted);
+        m_shownCursor = wanted;
+    }
+    if (visible != m_cursorVisible) {
+        SDL_ShowCursor(visible ? SDL_ENABLE : SDL_DISABLE);
+        m_cursorVisible = visible;
+    }
+}
+
+void SdlGameWindow::releaseCursors()
+{
+    if (m_shownCursor)
+        SDL_SetCursor(SDL_GetDefaultCursor());
+    m_shownCursor = nullptr;
+    for (auto& entry : m_colourCursors)
+        if (entry.second)
+            SDL_FreeCursor(entry.second);
+    m_colourCursors.clear();
+    for (SDL_Cursor*& cursor : m_systemCursors) {
+        if (cursor)
+            SDL_FreeCursor(cursor);
+        cursor = nullptr;
+    }
+}
+
+bool SdlGameWindow::createGLContext(bool /*depthBuffer*/)
+{
+    return m_glContext.makeCurrent(m_window);
+}
+
+void SdlGameWindow::destroyGLContext()
+{
+    m_glContext.destroy();
+}
+
+void SdlGameWindow::swapBuffers()
+{
+    m_glContext.swap(m_window);
+}
+
+bool SdlGameWindow::setSwapInterval(int interval)
+{
+    return m_glContext.setSwapInterval(interval);
+}
+
+int SdlGameWindow::getClientPixelWidth() const
+{
+    int w = 0;
+    int h = 0;
+    if (m_window)
+        SDL_GL_GetDrawableSize(m_window, &w, &h);
+    return w > 0 ? w : getWidth();
+}
+
+int SdlGameWindow::getClientPixelHeight() const
+{
+    int w = 0;
+    int h = 0;
+    if (m_window)
+        SDL_GL_GetDrawableSize(m_window, &w, &h);
+    return h > 0 ? h : getHeight();
+}
+
+int SdlGameWindow::getDisplayCount() const
+{
+    const int count = SDL_GetNumVideoDisplays();
+    return count > 0 ? count : 0;
+}
+
+int SdlGameWindow::getWindowDisplay() const
+{
+    return m_window ? SDL_GetWindowDisplayIndex(m_window) : -1;
+}
+
+bool SdlGameWindow::getDisplayModes(int display, DisplayMode& desktop, OvVector<DisplayMode>& modes) const
+{
+    modes.clear();
+    SDL_DisplayMode current;
+    if (SDL_GetDesktopDisplayMode(display, &current) != 0)
+        return false;
+    desktop = {current.w, current.h, static_cast<int>(current.format)};
+    const int count = SDL_GetNumDisplayModes(display);
+    bool hasDesktop = false;
+    for (int i = 0; i < count; ++i) {
+        SDL_DisplayMode mode;
+        if (SDL_GetDisplayMode(display, i, &mode) != 0 || mode.w <= 0 || mode.h <= 0)
+            continue;
+        modes.pushBack({mode.w, mode.h, static_cast<int>(mode.format)});
+        hasDesktop =
+            hasDesktop || (mode.w == current.w && mode.h == current.h && mode.format == current.format);
+    }
+    // Some video drivers list no modes at all; the desktop's own is always there.
+    if (!hasDesktop)
+        modes.pushBack(desktop);
+    return true;
+}
+
+void SdlGameWindow::setPresentation(const DisplayModeRecord& mode, const LetterboxTransform& transform)
+{
+    m_presentMode = mode;
+    m_presentTransform = transform;
+    updateLetterbox();
+}
+
+void SdlGameWindow::updateLetterbox()
+{
+    LetterboxTransform t = m_presentTransform;
+    int w = 0;
+    int h = 0;
+    if (m_window)
+        SDL_GetWindowSize(m_window, &w, &h);
+    // Full screen on the desktop's mode: the window's coordinates span the whole display,
+    // the transform expects the chosen mode's pixels.
+    if (GameWindow::isFullscreen() && m_presentMode.width > 0 && m_presentMode.height > 0 && w > 0 && h > 0) {
+        t.scaleX *= static_cast<float>(m_presentMode.width) / static_cast<float>(w);
+        t.scaleY *= static_cast<float>(m_presentMode.height) / static_cast<float>(h);
+    }
+    setLetterbox(t.offsetX, t.offsetY, t.scaleX, t.scaleY);
+}
+
+} // namespace Ovra

@@ -1,0 +1,96 @@
+// SdlGameWindow: the game window on an SDL window that OpenGL can draw into; pumps
+// SDL's events and turns them into engine messages.
+#pragma once
+
+#include "window/GameWindow.h"
+#include "window/sdl/SdlEventTranslator.h"
+#include "platform/sdl/SdlGLContext.h"
+#include "render/iRenderWindow.h"
+
+#include <array>
+#include <map>
+#include <utility>
+
+struct SDL_Window;
+struct SDL_Cursor;
+
+namespace Ovra {
+
+class SdlGameWindow : public GameWindow, public iRenderWindow
+{
+public:
+    // Null when SDL's video cannot start.
+    static std::shared_ptr<SdlGameWindow> create(MessageSender* sender, bool fullScreenAllowed);
+    ~SdlGameWindow() override;
+
+    void destroyWindow() override;
+    void show() override;
+    void setMinimized(bool minimized) override;
+    void setTitle(const utf8string& title) override;
+    void animateCursor(int ms) override;
+    Rectangle_t<int> getClientRect() const override;
+    void acceptDroppedFiles(bool accept) override;
+    bool createWindow() override;
+    void applyWindowRect() override;
+
+    // What the renderer draws into.
+    bool hasNativeWindow() const override { return m_window != nullptr; }
+    bool createGLContext(bool depthBuffer) override;
+    void destroyGLContext() override;
+    void swapBuffers() override;
+    bool setSwapInterval(int interval) override;
+    int getClientPixelWidth() const override;
+    int getClientPixelHeight() const override;
+    int getGameWidth() const override { return getWidth(); }
+    int getGameHeight() const override { return getHeight(); }
+    bool isFullscreen() const override { return GameWindow::isFullscreen(); }
+    bool isMinimized() const override { return GameWindow::isMinimized(); }
+    int getDisplayCount() const override;
+    int getWindowDisplay() const override;
+    bool getDisplayModes(int display, DisplayMode& desktop, OvVector<DisplayMode>& modes) const override;
+    // Keeps the renderer's transform, in the chosen mode's pixels, for the mouse.
+    void setPresentation(const DisplayModeRecord& mode, const LetterboxTransform& transform) override;
+
+    // Handles every waiting event; answers how many there were.
+    int pumpEvents() override;
+    bool dispatchOneEvent() override;
+    void handleEvent(const SDL_Event& event);
+
+    void* getNativeWindow() const override { return m_window; }
+    SDL_Window* getSdlWindow() const { return m_window; }
+    uint32_t getWindowId() const;
+    void releaseCursors();
+
+protected:
+    SdlGameWindow(MessageSender* sender, bool fullScreenAllowed);
+
+    PointF getMousePixels() const override;
+    bool applyFullscreen(bool fullscreen) override;
+    void hide() override;
+    void applyCursor() override;
+    void onCustomCursorsChanged() override;
+    void bringToFront() override;
+
+private:
+    void applyStep(const WindowStep& step);
+    // The renderer's transform with the window's own coordinates mapped to mode pixels.
+    void updateLetterbox();
+    void readDesktopSize();
+    SDL_Cursor* systemCursor(StandardCursor kind);
+    SDL_Cursor* colourCursor(const CustomCursor& cursor);
+
+    SDL_Window* m_window = nullptr;
+    SdlEventTranslator m_translator;
+    OvVector<WindowStep> m_steps;
+    std::array<SDL_Cursor*, CursorHidden> m_systemCursors{};
+    // Colour cursors made from custom cursor frames, by cursor and frame index.
+    std::map<std::pair<const CustomCursor*, int>, SDL_Cursor*> m_colourCursors;
+    SDL_Cursor* m_shownCursor = nullptr;
+    bool m_cursorVisible = true;
+    bool m_acceptDrops = false;
+    SdlGLContext m_glContext;
+    DisplayModeRecord m_presentMode;
+    LetterboxTransform m_presentTransform;
+};
+
+} // namespace Ovra

@@ -1,0 +1,2 @@
+#include "testing/Fake.h"
+#include "app/Main.h"
