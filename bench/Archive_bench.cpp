@@ -2,8 +2,8 @@
 // lookup plus a small read shows for each archive kind.
 #include "files/Archive.h"
 #include "files/ArchiveFile.h"
-#include "testing/ArchiveTestSupport.h"
 #include "files/PackageFormat.h"
+#include "testing/ArchiveTestSupport.h"
 
 #include <benchmark/benchmark.h>
 

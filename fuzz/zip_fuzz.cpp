@@ -18,7 +18,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     unzFile zip = unzOpen64(path.c_str());
     if (!zip)
         return 0;
-    for (int status = unzGoToFirstFile(zip); status == UNZ_OK && names.size() < 256; status = unzGoToNextFile(zip)) {
+    for (int status = unzGoToFirstFile(zip); status == UNZ_OK && names.size() < 256;
+         status = unzGoToNextFile(zip)) {
         char name[512];
         if (unzGetCurrentFileInfo64(zip, nullptr, name, sizeof name, nullptr, 0, nullptr, 0) == UNZ_OK)
             names.emplace_back(name);

@@ -1,7 +1,7 @@
 // qvscramble: scrambles files in place with the program's content scrambler; run again on the
 // same file it restores it.
-#include "files/ScrambleFile.h"
 #include "core/Scrambler.h"
+#include "files/ScrambleFile.h"
 
 #include <cerrno>
 #include <cstdio>

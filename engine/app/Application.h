@@ -3,16 +3,16 @@
 // It is also the archive registry and the message bus every component listens on.
 #pragma once
 
-#include "files/ArchiveFile.h"
-#include "files/ArchiveManager.h"
-#include "window/CursorRequest.h"
 #include "core/Clock.h"
 #include "core/MessageSender.h"
 #include "core/SmartPtr.h"
 #include "core/utf8string.h"
+#include "files/ArchiveFile.h"
+#include "files/ArchiveManager.h"
 #include "lua/LuaVar.h"
 #include "platform/SingleInstance.h"
 #include "resources/ResourceHost.h"
+#include "window/CursorRequest.h"
 
 #include <cstdint>
 #include <functional>

@@ -2,17 +2,11 @@
 // every manifest table, the order between entries, and the bundled game's own manifest.
 #include "app/Application.h"
 
-#include "testing/ApplicationTestSupport.h"
-#include "testing/ArchiveTestSupport.h"
 #include "app/CheatManager.h"
-#include "saves/GameSettings.h"
-#include "window/GameWindow.h"
-#include "saves/HighScoreManager.h"
-#include "input/InputHandler.h"
-#include "saves/PlayerManager.h"
-#include "files/SavedTables.h"
-#include "loop/TaskManager.h"
 #include "core/Random.h"
+#include "files/SavedTables.h"
+#include "input/InputHandler.h"
+#include "loop/TaskManager.h"
 #include "lua/LuaState.h"
 #include "lua/ObjectFactory.h"
 #include "platform/SingleInstance.h"
@@ -22,7 +16,13 @@
 #include "resources/ResourceImage.h"
 #include "resources/ResourceManager.h"
 #include "resources/ResourceShader.h"
+#include "saves/GameSettings.h"
+#include "saves/HighScoreManager.h"
+#include "saves/PlayerManager.h"
+#include "testing/ApplicationTestSupport.h"
+#include "testing/ArchiveTestSupport.h"
 #include "testing/ScopedHeadlessPlatform.h"
+#include "window/GameWindow.h"
 
 #include <SDL2/SDL_events.h>
 #include <gtest/gtest.h>
@@ -45,15 +45,16 @@ bool refuseDevOnly(const LuaVar& description)
 
 TEST_F(ApplicationTest, EveryNameOfTheVocabularyMatchesOnlyItsExactBytes)
 {
-    writeManifest(".", "return {"
-                       "  { name = 'AppStartCursor' }, { name = 'BetaMetrics' }, { name = 'DebugMenu' },"
-                       "  { name = 'ComponentMover' }, { name = 'Log' }, { name = 'PhysicsManager' },"
-                       "  { name = 'iCloud' },"
-                       "  { name = 'AnimTree' }, { name = 'SceneManager' }, { name = 'activateScene' },"
-                       "  { name = 'SoundManager' }, { name = 'ParticleManager' },"
-                       "  { name = 'HighScoreManager' }, { name = 'application', gameId = 'lower' },"
-                       "  { name = 'Application\\0', gameId = 'zero' }, { name = ' Application', gameId = 'blank' },"
-                       "  { name = 12 }, { gameId = 'nameless' }, { name = 'Whatever' } }");
+    writeManifest(
+        ".", "return {"
+             "  { name = 'AppStartCursor' }, { name = 'BetaMetrics' }, { name = 'DebugMenu' },"
+             "  { name = 'ComponentMover' }, { name = 'Log' }, { name = 'PhysicsManager' },"
+             "  { name = 'iCloud' },"
+             "  { name = 'AnimTree' }, { name = 'SceneManager' }, { name = 'activateScene' },"
+             "  { name = 'SoundManager' }, { name = 'ParticleManager' },"
+             "  { name = 'HighScoreManager' }, { name = 'application', gameId = 'lower' },"
+             "  { name = 'Application\\0', gameId = 'zero' }, { name = ' Application', gameId = 'blank' },"
+             "  { name = 12 }, { gameId = 'nameless' }, { name = 'Whatever' } }");
     utf8string gameId;
     bool noScores = false;
     const int status = runApp([&](RecordingApp& app) {
@@ -73,7 +74,8 @@ TEST_F(ApplicationTest, EveryNameOfTheVocabularyMatchesOnlyItsExactBytes)
 
 TEST_F(ApplicationTest, ApplicationEntryWithoutKeysTakesTheDefaults)
 {
-    writeManifest(".", "return { { name = 'Application', suppressAssert = 'yes', widescreenContent = false } }");
+    writeManifest(".",
+                  "return { { name = 'Application', suppressAssert = 'yes', widescreenContent = false } }");
     runApp([](RecordingApp& app) {
         app.onStart = [](RecordingApp& self) {
             EXPECT_EQ(self.getGameId(), "");
@@ -121,15 +123,16 @@ TEST_F(ApplicationTest, RandomSeedsFromItsSeedTableOrFromTheClock)
 
 TEST_F(ApplicationTest, FilterRefusesEntriesAndListEntriesAlike)
 {
-    writeManifest(".", "return {"
-                       "  { name = 'Application', gameId = 'dev', onlyDev = true },"
-                       "  { name = 'Application', gameId = 'Filtered' },"
-                       "  { name = 'ArchiveManager', archives = { { id = 'extra', path = '%w/extra' },"
-                       "                                          { id = 'dev', path = '%w/dev', onlyDev = true } } },"
-                       "  { name = 'Lua', files = { { file = 'a.lua' }, { file = 'dev.lua', onlyDev = 1 } } },"
-                       "  { name = 'ResourceManager', sku = 5, files = { { file = 'lists/a.lua' },"
-                       "                                        { file = 'lists/b.lua', onlyDev = true } } },"
-                       "  { name = 'TaskManager', maxFps = 30, onlyDev = true } }");
+    writeManifest(
+        ".", "return {"
+             "  { name = 'Application', gameId = 'dev', onlyDev = true },"
+             "  { name = 'Application', gameId = 'Filtered' },"
+             "  { name = 'ArchiveManager', archives = { { id = 'extra', path = '%w/extra' },"
+             "                                          { id = 'dev', path = '%w/dev', onlyDev = true } } },"
+             "  { name = 'Lua', files = { { file = 'a.lua' }, { file = 'dev.lua', onlyDev = 1 } } },"
+             "  { name = 'ResourceManager', sku = 5, files = { { file = 'lists/a.lua' },"
+             "                                        { file = 'lists/b.lua', onlyDev = true } } },"
+             "  { name = 'TaskManager', maxFps = 30, onlyDev = true } }");
     writeData("a.lua", "ran = (ran or '') .. 'a'");
     writeData("dev.lua", "ran = (ran or '') .. 'dev'");
     writeData("lists/a.lua", "resourceList = {}");
@@ -169,7 +172,8 @@ TEST_F(ApplicationTest, ScoreAndPlayerVersionsFallBackOnTheirOwnGlobals)
         const char* onlineName;
         const char* playerVersion;
     };
-    const char* allGlobals = "HIGHSCORES_VERSION = 'g' GAME_HIGHSCORE_NAME = 'gn' texts = { HIGHSCORES_VERSION = 't' }";
+    const char* allGlobals =
+        "HIGHSCORES_VERSION = 'g' GAME_HIGHSCORE_NAME = 'gn' texts = { HIGHSCORES_VERSION = 't' }";
     const Case cases[] = {
         {allGlobals, "version = 'k', onlineName = 'kn'", "k", "kn", "k"},
         {allGlobals, "version = 3, onlineName = 4", "3", "4", "3"},
@@ -219,7 +223,8 @@ TEST_F(ApplicationTest, RendererRegistersItsResourceFactoriesOnlyWhenItStarts)
             started = true;
             ObjectFactory& factory = *self.getObjectFactory();
             EXPECT_TRUE(std::dynamic_pointer_cast<ResourceImage>(factory.createShared(utf8string("Image"))));
-            EXPECT_TRUE(std::dynamic_pointer_cast<ResourceShader>(factory.createShared(utf8string("Shader"))));
+            EXPECT_TRUE(
+                std::dynamic_pointer_cast<ResourceShader>(factory.createShared(utf8string("Shader"))));
             EXPECT_TRUE(std::dynamic_pointer_cast<ResourceFont>(factory.createShared(utf8string("Font"))));
         };
     });
@@ -323,9 +328,10 @@ TEST_F(ApplicationTest, EntriesBeforeTheirPrerequisitesGetEmptyOnesAndLaterEntri
 
 TEST_F(ApplicationTest, ExitAppDuringTheManifestSkipsTheRestAndSavesNothing)
 {
-    writeManifest(".", "return { { name = 'Application', gameId = 'EarlyExit' }, { name = 'SettingsManager' },"
-                       "  { name = 'Lua', files = { { file = 'stop.lua' }, { file = 'after.lua' } } },"
-                       "  { name = 'GameWindow', width = 320, height = 240 } }");
+    writeManifest(".",
+                  "return { { name = 'Application', gameId = 'EarlyExit' }, { name = 'SettingsManager' },"
+                  "  { name = 'Lua', files = { { file = 'stop.lua' }, { file = 'after.lua' } } },"
+                  "  { name = 'GameWindow', width = 320, height = 240 } }");
     writeData("stop.lua", "qvf.exitApp()");
     // The entry itself runs to its end; the manifest stops after it.
     writeData("after.lua", "afterStop = true");

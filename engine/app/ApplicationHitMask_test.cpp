@@ -3,13 +3,13 @@
 #include "resources/iHitMask.h"
 
 #include "app/Application.h"
-#include "testing/ArchiveTestSupport.h"
 #include "render/ImageFrame.h"
 #include "render/PixelImageData.h"
 #include "resources/Mask.h"
 #include "resources/ResourceManager.h"
 #include "resources/ResourceMask.h"
 #include "resources/ResourceSection.h"
+#include "testing/ArchiveTestSupport.h"
 #include "testing/ClassBridgeTesting.h"
 #include "testing/ImageFixtures.h"
 

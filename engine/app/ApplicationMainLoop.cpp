@@ -1,10 +1,9 @@
 // The application's node tree, its task manager with the engine tasks, and the main loop.
 #include "app/Application.h"
 
-#include "window/GameWindow.h"
+#include "core/Clock.h"
 #include "loop/MainLoop.h"
 #include "loop/TaskManager.h"
-#include "core/Clock.h"
 #include "lua/LuaState.h"
 #include "render/Renderer.h"
 #include "scene/GameNode.h"
@@ -12,6 +11,7 @@
 #include "scene/TaskPurge.h"
 #include "scene/TaskRender.h"
 #include "scene/TaskTickUpdate.h"
+#include "window/GameWindow.h"
 
 namespace Ovra {
 

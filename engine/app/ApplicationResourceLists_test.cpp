@@ -3,7 +3,6 @@
 #include "resources/ResourceManager.h"
 
 #include "app/Application.h"
-#include "testing/ArchiveTestSupport.h"
 #include "files/FileSystem.h"
 #include "render/BitmapFont.h"
 #include "render/RecordingRenderer.h"
@@ -11,6 +10,7 @@
 #include "resources/ResourceFont.h"
 #include "resources/ResourceObject.h"
 #include "resources/ResourceSection.h"
+#include "testing/ArchiveTestSupport.h"
 #include "testing/ScopedHeadlessPlatform.h"
 
 #include <gtest/gtest.h>

@@ -3,9 +3,9 @@
 #include "app/Application.h"
 
 #include "app/DataManager.h"
-#include "files/FileSystem.h"
 #include "core/FileNames.h"
 #include "core/Formatting.h"
+#include "files/FileSystem.h"
 #include "lua/FormattingLua.h"
 #include "lua/LuaState.h"
 #include "lua/LuaWrapper.h"

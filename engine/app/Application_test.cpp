@@ -2,31 +2,25 @@
 // manifest and its components, the engine's qvf functions and the shutdown.
 #include "app/Application.h"
 
-#include "testing/ApplicationTestSupport.h"
-#include "testing/ArchiveTestSupport.h"
-#include "net/DataGatherer.h"
 #include "app/DataManager.h"
-#include "net/URL.h"
-#include "files/FileSystem.h"
-#include "saves/GameSettings.h"
-#include "window/GameWindow.h"
-#include "saves/HighScoreManager.h"
-#include "input/InputHandler.h"
-#include "input/InputMessages.h"
-#include "saves/PlayerManager.h"
-#include "files/PropertyStore.h"
-#include "files/SavedTables.h"
-#include "loop/TaskManager.h"
-#include "input/iInputListener.h"
 #include "core/Assert.h"
 #include "core/DebugLog.h"
 #include "core/FileNames.h"
 #include "core/Formatting.h"
 #include "core/MessageData.h"
 #include "core/Random.h"
+#include "files/FileSystem.h"
+#include "files/PropertyStore.h"
+#include "files/SavedTables.h"
+#include "input/InputHandler.h"
+#include "input/InputMessages.h"
+#include "input/iInputListener.h"
+#include "loop/TaskManager.h"
 #include "lua/LuaHost.h"
 #include "lua/LuaState.h"
 #include "lua/ObjectFactory.h"
+#include "net/DataGatherer.h"
+#include "net/URL.h"
 #include "platform/Registry.h"
 #include "platform/SystemInfo.h"
 #include "render/Graphics.h"
@@ -34,11 +28,17 @@
 #include "render/gl/OffscreenGLWindow.h"
 #include "render/gl/RendererGL.h"
 #include "resources/ResourceManager.h"
+#include "saves/GameSettings.h"
+#include "saves/HighScoreManager.h"
+#include "saves/PlayerManager.h"
 #include "scene/GameNode.h"
+#include "testing/ApplicationTestSupport.h"
+#include "testing/ArchiveTestSupport.h"
 #include "testing/FakeClock.h"
 #include "testing/FakeHardwareProbe.h"
 #include "testing/LoopbackHttpServer.h"
 #include "testing/ScopedHeadlessPlatform.h"
+#include "window/GameWindow.h"
 
 #include <SDL2/SDL_events.h>
 #include <gtest/gtest.h>
@@ -508,9 +508,11 @@ TEST_F(ApplicationTest, SettingsPlayersAndScoresComeFromTheManifestAndAreSavedAt
 
 TEST_F(ApplicationTest, ResourceManagerEntryTakesItsListsAndDropsItsSections)
 {
-    writeManifest(".", "return { { name = 'ResourceManager', sku = 'demo', compiledFile = 'missing.lua',"
-                       "  files = { { file = 'lists/a.lua' }, { file = 'lists/broken.lua' }, { file = 'lists/b.lua' } },"
-                       "  preloadSections = { { section = 'menu' } }, loadSections = { { section = 'level1' } } } }");
+    writeManifest(
+        ".",
+        "return { { name = 'ResourceManager', sku = 'demo', compiledFile = 'missing.lua',"
+        "  files = { { file = 'lists/a.lua' }, { file = 'lists/broken.lua' }, { file = 'lists/b.lua' } },"
+        "  preloadSections = { { section = 'menu' } }, loadSections = { { section = 'level1' } } } }");
     writeData("lists/a.lua", "resourceList = {}");
     writeData("lists/b.lua", "resourceList = {}");
     writeData("lists/broken.lua", "resourceList = {");
@@ -743,17 +745,20 @@ TEST_F(ApplicationTest, DataGathererEntryStartsTheSessionAndRunsAsTheLastEngineT
     const auto requests = server.requests();
     ASSERT_EQ(requests.size(), 1u);
     EXPECT_EQ(requests[0].target, "/collect");
-    EXPECT_NE(requests[0].body.find("&game_data=game&platform_data=other"), std::string::npos) << requests[0].body;
+    EXPECT_NE(requests[0].body.find("&game_data=game&platform_data=other"), std::string::npos)
+        << requests[0].body;
     EXPECT_FALSE(uniqueId.empty());
-    const std::string machine = "computer_name=" + URL::escape(getComputerName() + ":" + uniqueId).bytes() + "&";
+    const std::string machine =
+        "computer_name=" + URL::escape(getComputerName() + ":" + uniqueId).bytes() + "&";
     EXPECT_NE(requests[0].body.find(machine), std::string::npos) << requests[0].body;
 }
 
 TEST_F(ApplicationTest, DataGathererReportsTheWindowsFullScreenState)
 {
     for (const char* fullScreen : {"true", "false"}) {
-        writeManifest(".", std::string("return { { name = 'GameWindow', width = 320, height = 240, fullScreen = ") +
-                               fullScreen + " }, { name = 'DataGatherer' } }");
+        writeManifest(
+            ".", std::string("return { { name = 'GameWindow', width = 320, height = 240, fullScreen = ") +
+                     fullScreen + " }, { name = 'DataGatherer' } }");
         bool reported = !std::strcmp(fullScreen, "true");
         runApp([&](RecordingApp& app) {
             app.onStart = [&](RecordingApp& self) {
@@ -810,7 +815,6 @@ TEST_F(ApplicationTest, SecondStartWithTheSameGameIdHandsOverAndStops)
     EXPECT_TRUE(utf8string(lines[0]).contains("app_tests"));
     SingleInstanceGuard::setRuntimeFolderOverride(utf8string());
 }
-
 
 TEST_F(ApplicationTest, SecondStartsReachTheRunningGameAsMessage1028)
 {

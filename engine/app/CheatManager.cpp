@@ -1,9 +1,9 @@
 // The developer console's key handling.
 #include "app/CheatManager.h"
 
+#include "core/LowerCase.h"
 #include "input/InputHandler.h"
 #include "input/KeyCode.h"
-#include "core/LowerCase.h"
 #include "platform/SystemServices.h"
 #include "scene/GameNode.h"
 

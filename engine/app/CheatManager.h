@@ -3,11 +3,11 @@
 // argument. A cheat belongs to a scene or dialog and works only while that owner is current.
 #pragma once
 
-#include "input/iInputListener.h"
 #include "core/Interface.h"
 #include "core/OvVector.h"
 #include "core/WeakRef.h"
 #include "core/utf8string.h"
+#include "input/iInputListener.h"
 
 #include <functional>
 #include <memory>

@@ -2,11 +2,11 @@
 #include "app/EngineFactories.h"
 
 #include "lua/ObjectFactory.h"
-#include "resources/ResourceFactories.h"
-#include "resources/ResourceMask.h"
 #include "media/ResourceParticle.h"
 #include "media/ResourceSound.h"
 #include "media/ResourceStream.h"
+#include "resources/ResourceFactories.h"
+#include "resources/ResourceMask.h"
 #include "scene/GameNode.h"
 
 namespace Ovra {

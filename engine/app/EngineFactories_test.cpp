@@ -2,10 +2,10 @@
 #include "app/EngineFactories.h"
 
 #include "lua/ObjectFactory.h"
-#include "resources/ResourceMask.h"
 #include "media/ResourceParticle.h"
 #include "media/ResourceSound.h"
 #include "media/ResourceStream.h"
+#include "resources/ResourceMask.h"
 #include "scene/GameNode.h"
 #include "testing/LuaTesting.h"
 #include "testing/ScopedHeadlessPlatform.h"
@@ -77,13 +77,42 @@ TEST_F(EngineFactoriesTest, TableNamesEveryRowInRegistrationOrder)
                 << row.name;
         }
     }
-    const std::vector<std::string> expected = {
-        "AnimTree", "Mask", "Stream", "Sound", "Pyro", "DialogPainter", "CuvPainter", "Modifier",
-        "ModifierGroup", "ModifierAlpha", "ModifierFraction", "ModifierFrame", "ModifierDelay",
-        "ModifierNumberSpinner", "GameNode", "SoundNode", "Sprite", "Button", "ButtonURL", "Label",
-        "LabelInput", "LabelStyle", "LabelLetters", "ParticleEffect", "ScrollPanel", "Slider", "Switch",
-        "ToolTipLabel", "TheoraVideo", "Tooltip", "Dialog", "Scene", "SceneTransition", "Image", "Font",
-        "Shader"};
+    const std::vector<std::string> expected = {"AnimTree",
+                                               "Mask",
+                                               "Stream",
+                                               "Sound",
+                                               "Pyro",
+                                               "DialogPainter",
+                                               "CuvPainter",
+                                               "Modifier",
+                                               "ModifierGroup",
+                                               "ModifierAlpha",
+                                               "ModifierFraction",
+                                               "ModifierFrame",
+                                               "ModifierDelay",
+                                               "ModifierNumberSpinner",
+                                               "GameNode",
+                                               "SoundNode",
+                                               "Sprite",
+                                               "Button",
+                                               "ButtonURL",
+                                               "Label",
+                                               "LabelInput",
+                                               "LabelStyle",
+                                               "LabelLetters",
+                                               "ParticleEffect",
+                                               "ScrollPanel",
+                                               "Slider",
+                                               "Switch",
+                                               "ToolTipLabel",
+                                               "TheoraVideo",
+                                               "Tooltip",
+                                               "Dialog",
+                                               "Scene",
+                                               "SceneTransition",
+                                               "Image",
+                                               "Font",
+                                               "Shader"};
     EXPECT_EQ(names, expected);
     for (std::size_t i = 0; i < components.size(); ++i)
         EXPECT_EQ(components[i].empty(), i < 29) << names[i];

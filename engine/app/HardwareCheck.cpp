@@ -1,10 +1,10 @@
 // The hardware check's steps, the level of each adapter and the report.
 #include "app/HardwareCheck.h"
 
-#include "render/iHardwareProbe.h"
 #include "core/DebugLog.h"
 #include "lua/LuaVar.h"
 #include "platform/SystemServices.h"
+#include "render/iHardwareProbe.h"
 
 #include <algorithm>
 #include <chrono>

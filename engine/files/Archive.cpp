@@ -5,8 +5,8 @@
 #include "files/FileSystem.h"
 #include "files/PackageFormat.h"
 
-#include <unzip.h>
 #include <cstring>
+#include <unzip.h>
 #include <vector>
 
 #include <algorithm>

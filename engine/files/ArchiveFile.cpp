@@ -1,9 +1,9 @@
 // ArchiveFile: reading one entry through a stream or from memory.
 #include "files/ArchiveFile.h"
 
+#include "core/Scrambler.h"
 #include "files/Archive.h"
 #include "files/FileSystem.h"
-#include "core/Scrambler.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,8 +1,8 @@
 // ArchiveManager: registering archives and looking files up in order.
 #include "files/ArchiveManager.h"
 
-#include "files/FileSystem.h"
 #include "core/LowerCase.h"
+#include "files/FileSystem.h"
 #include "platform/SystemInfo.h"
 
 #include <unzip.h>

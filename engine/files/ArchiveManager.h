@@ -2,10 +2,10 @@
 // application derives from it.
 #pragma once
 
-#include "files/Archive.h"
-#include "files/ArchiveFile.h"
 #include "core/OvVector.h"
 #include "core/utf8string.h"
+#include "files/Archive.h"
+#include "files/ArchiveFile.h"
 #include "lua/LuaVar.h"
 
 #include <memory>

@@ -1,11 +1,11 @@
 // Tests of archive registration, the path macros and the lookup order.
 #include "files/ArchiveManager.h"
 
-#include "testing/ArchiveTestSupport.h"
+#include "core/Scrambler.h"
 #include "files/FileSystem.h"
 #include "files/PackageFormat.h"
-#include "core/Scrambler.h"
 #include "platform/SystemInfo.h"
+#include "testing/ArchiveTestSupport.h"
 #include "testing/LuaTesting.h"
 
 #include <gtest/gtest.h>

@@ -1,11 +1,11 @@
 // Tests of the three archive kinds and of reading their files.
 #include "files/Archive.h"
 
+#include "core/Scrambler.h"
 #include "files/ArchiveFile.h"
 #include "files/ArchiveManager.h"
-#include "testing/ArchiveTestSupport.h"
 #include "files/PackageFormat.h"
-#include "core/Scrambler.h"
+#include "testing/ArchiveTestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -2,8 +2,8 @@
 // bytes stored raw. Little-endian, unsigned numbers throughout.
 #pragma once
 
-#include "files/Archive.h"
 #include "core/utf8string.h"
+#include "files/Archive.h"
 
 #include <cstdint>
 #include <cstdio>

@@ -2,11 +2,11 @@
 // the store's rendering rules.
 #include "files/PropertyStore.h"
 
-#include "files/ArchiveFile.h"
-#include "files/ArchiveManager.h"
 #include "core/Assert.h"
 #include "core/DebugLog.h"
 #include "core/FileNames.h"
+#include "files/ArchiveFile.h"
+#include "files/ArchiveManager.h"
 
 #include <tinyxml.h>
 

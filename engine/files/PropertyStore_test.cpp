@@ -2,9 +2,9 @@
 // tree, duplicates, comments, failures, loading through the archives and rendering back.
 #include "files/PropertyStore.h"
 
+#include "core/DebugLog.h"
 #include "files/ArchiveManager.h"
 #include "testing/ArchiveTestSupport.h"
-#include "core/DebugLog.h"
 
 #include <gtest/gtest.h>
 #include <tinyxml.h>

@@ -1,9 +1,9 @@
 // Saved tables: reading them through the sealed data-chunk interpreter, writing them whole.
 #include "files/SavedTables.h"
 
-#include "files/ScriptLoading.h"
 #include "core/DebugLog.h"
 #include "core/Scrambler.h"
+#include "files/ScriptLoading.h"
 #include "lua/DataChunk.h"
 #include "lua/ObjectFactory.h"
 

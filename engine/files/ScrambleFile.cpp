@@ -1,8 +1,8 @@
 // Scrambling a file on disk, atomically.
 #include "files/ScrambleFile.h"
 
-#include "files/FileSystem.h"
 #include "core/Scrambler.h"
+#include "files/FileSystem.h"
 
 #include <cstdio>
 #include <string>

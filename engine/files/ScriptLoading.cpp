@@ -2,10 +2,10 @@
 // run-again list and the table saver.
 #include "files/ScriptLoading.h"
 
-#include "files/ArchiveManager.h"
-#include "files/ScrambleFile.h"
 #include "core/DebugLog.h"
 #include "core/Scrambler.h"
+#include "files/ArchiveManager.h"
+#include "files/ScrambleFile.h"
 #include "lua/LuaHost.h"
 #include "lua/LuaStackGuard.h"
 

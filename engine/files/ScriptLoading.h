@@ -4,8 +4,8 @@
 // compile as stored.
 #pragma once
 
-#include "files/ArchiveFile.h"
 #include "core/utf8string.h"
+#include "files/ArchiveFile.h"
 #include "lua/LuaVar.h"
 
 #include <cstddef>

@@ -1,12 +1,12 @@
 // Tests of running and checking scripts from each archive kind, and of saving tables.
 #include "files/ScriptLoading.h"
 
-#include "files/ArchiveManager.h"
-#include "testing/ArchiveTestSupport.h"
-#include "files/PackageFormat.h"
 #include "core/DebugLog.h"
 #include "core/Scrambler.h"
+#include "files/ArchiveManager.h"
+#include "files/PackageFormat.h"
 #include "lua/LuaHost.h"
+#include "testing/ArchiveTestSupport.h"
 #include "testing/LuaTesting.h"
 
 #include <gtest/gtest.h>

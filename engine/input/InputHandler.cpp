@@ -2,11 +2,11 @@
 // delivery.
 #include "input/InputHandler.h"
 
-#include "input/iInputWindow.h"
+#include "core/ScopedLock.h"
 #include "input/InputMessages.h"
 #include "input/iInputListener.h"
 #include "input/iInputNode.h"
-#include "core/ScopedLock.h"
+#include "input/iInputWindow.h"
 
 #include <algorithm>
 

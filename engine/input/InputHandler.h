@@ -3,11 +3,11 @@
 // consumes each.
 #pragma once
 
-#include "loop/iTask.h"
 #include "core/Message.h"
 #include "core/Mutex.h"
 #include "core/OvVector.h"
 #include "core/iMessageListener.h"
+#include "loop/iTask.h"
 #include "render/Lockable.h"
 
 #include <deque>

@@ -1,10 +1,10 @@
 // Tests of input queueing, the listener walk and delivery.
 #include "input/InputHandler.h"
 
+#include "core/MessageData.h"
 #include "input/InputMessages.h"
 #include "input/iInputListener.h"
 #include "input/iInputNode.h"
-#include "core/MessageData.h"
 #include "render/LockHolder.h"
 #include "testing/FakeGameWindow.h"
 

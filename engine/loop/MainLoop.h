@@ -2,8 +2,8 @@
 // whenever no message waits and the window can show it; 40 ms sleeps while it cannot.
 #pragma once
 
-#include "loop/TaskManager.h"
 #include "core/Clock.h"
+#include "loop/TaskManager.h"
 #include "lua/LuaVar.h"
 
 #include <cstdint>

@@ -2,9 +2,9 @@
 // statistics, and defers changes to its list made while tasks run.
 #pragma once
 
-#include "loop/iTask.h"
 #include "core/Clock.h"
 #include "core/OvVector.h"
+#include "loop/iTask.h"
 
 #include <cstdint>
 #include <memory>

@@ -2,9 +2,9 @@
 // text they write.
 #include "lua/LuaState.h"
 
+#include "core/MessageBoxCodes.h"
 #include "lua/LuaHost.h"
 #include "lua/LuaVar.h"
-#include "core/MessageBoxCodes.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -1,8 +1,8 @@
 // Tests of the interpreter set-up, the engine globals, the handlers and the traceback text.
+#include "core/MessageBoxCodes.h"
 #include "lua/LuaHost.h"
 #include "lua/LuaState.h"
 #include "lua/LuaVar.h"
-#include "core/MessageBoxCodes.h"
 #include "testing/LuaTesting.h"
 #include "testing/ScopedHeadlessPlatform.h"
 

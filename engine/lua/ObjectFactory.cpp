@@ -1,8 +1,8 @@
 // Creating objects by class name.
 #include "lua/ObjectFactory.h"
 
-#include "lua/LuaClass.h"
 #include "core/MessageBoxCodes.h"
+#include "lua/LuaClass.h"
 #include "lua/LuaHost.h"
 
 namespace Ovra {
@@ -115,7 +115,7 @@ utf8string ObjectFactory::topMostCppClassName(const utf8string& className) const
 void ObjectFactory::reportTypeNotFound(const utf8string& className, const LuaVar& desc) const
 {
     showHostMessageBox("Type not found: " + className + " in Lua " + desc.toDebugString(utf8string()) + "\n",
-                   utf8string(), MessageBoxOk);
+                       utf8string(), MessageBoxOk);
 }
 
 void ObjectFactory::callInit(const LuaObject* object, const LuaVar& desc) const

@@ -1,9 +1,9 @@
 // ResourceParticle: loading a particle file into a library.
 #include "media/ResourceParticle.h"
 
-#include "resources/ResourceHost.h"
 #include "media/ParticleLibrary.h"
 #include "media/ParticleManager.h"
+#include "resources/ResourceHost.h"
 
 namespace Ovra {
 

@@ -2,9 +2,9 @@
 #include "media/ResourceSound.h"
 
 #include "files/ArchiveManager.h"
-#include "resources/ResourceHost.h"
 #include "lua/LuaVar.h"
 #include "media/Sound.h"
+#include "resources/ResourceHost.h"
 
 #include <cstdio>
 

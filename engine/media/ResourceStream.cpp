@@ -2,9 +2,9 @@
 #include "media/ResourceStream.h"
 
 #include "files/ArchiveManager.h"
-#include "resources/ResourceHost.h"
 #include "lua/LuaVar.h"
 #include "media/SoundStream.h"
+#include "resources/ResourceHost.h"
 
 namespace Ovra {
 

@@ -1,8 +1,8 @@
 // SoundStream: a piece of music played from an open data file as it is read.
 #pragma once
 
-#include "files/ArchiveFile.h"
 #include "core/Interface.h"
+#include "files/ArchiveFile.h"
 
 #include <memory>
 

@@ -1,8 +1,8 @@
 // BufferDataWriter: collects a transfer's bytes in memory.
 #pragma once
 
-#include "net/iDataWriter.h"
 #include "core/OvVector.h"
+#include "net/iDataWriter.h"
 
 #include <string>
 

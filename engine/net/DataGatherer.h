@@ -3,10 +3,10 @@
 // announces the session through its uploader and sends the table again every interval.
 #pragma once
 
-#include "net/DataUploader.h"
-#include "net/PlatformFacts.h"
 #include "loop/iTask.h"
 #include "lua/LuaVar.h"
+#include "net/DataUploader.h"
+#include "net/PlatformFacts.h"
 
 #include <cstdint>
 #include <functional>

@@ -1,11 +1,11 @@
 // DataUploader: building the start and update requests and the upload step.
 #include "net/DataUploader.h"
 
+#include "core/ScopedLock.h"
+#include "lua/LuaVar.h"
 #include "net/BufferDataWriter.h"
 #include "net/URL.h"
 #include "net/URLConnection.h"
-#include "core/ScopedLock.h"
-#include "lua/LuaVar.h"
 #include "platform/SystemInfo.h"
 
 #include <cctype>

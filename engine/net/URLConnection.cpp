@@ -1,8 +1,8 @@
 // URLConnection over the libcurl easy interface.
 #include "net/URLConnection.h"
 
-#include "net/iDataWriter.h"
 #include "core/DebugLog.h"
+#include "net/iDataWriter.h"
 
 #include <curl/curl.h>
 

@@ -3,12 +3,12 @@
 // destructible, and the callbacks the jumps cross hold no C++ objects at that moment.
 #include "resources/ImageLoader.h"
 
-#include "files/ArchiveManager.h"
-#include "resources/ResourceHost.h"
 #include "core/DebugLog.h"
 #include "core/FileNames.h"
+#include "files/ArchiveManager.h"
 #include "render/ImageData.h"
 #include "resources/Mask.h"
+#include "resources/ResourceHost.h"
 
 #include <bit>
 #include <csetjmp>

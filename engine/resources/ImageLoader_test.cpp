@@ -2,9 +2,9 @@
 // alpha file and decoder identity.
 #include "resources/ImageLoader.h"
 
-#include "testing/ArchiveTestSupport.h"
 #include "render/PixelImageData.h"
 #include "resources/Mask.h"
+#include "testing/ArchiveTestSupport.h"
 #include "testing/ImageFixtures.h"
 #include "testing/ScopedResourceHost.h"
 
@@ -221,10 +221,7 @@ protected:
         m_app = std::make_unique<ScopedResourceHost>();
         m_app->addArchive("test", m_folder.path() + "/", false);
     }
-    void TearDown() override
-    {
-        m_app.reset();
-    }
+    void TearDown() override { m_app.reset(); }
 
     std::unique_ptr<ScopedResourceHost> m_app;
 };

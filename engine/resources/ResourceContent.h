@@ -16,7 +16,8 @@ template <typename T> bool isResourceOf(const ResourceObject& resource)
 
 // The typed content of a resource; empty for another type.
 template <typename T>
-auto contentOf(const std::shared_ptr<ResourceObject>& resource) -> decltype(std::declval<T&>().lockResourceContent())
+auto contentOf(const std::shared_ptr<ResourceObject>& resource)
+    -> decltype(std::declval<T&>().lockResourceContent())
 {
     auto* typed = dynamic_cast<T*>(resource.get());
     if (!typed)

@@ -31,7 +31,8 @@ private:
 // Registers a resource type made by its default constructor under its factory name.
 template <typename T> void registerDefaultResourceFactory(ObjectFactory& factory, const char* name)
 {
-    factory.registerSharedFactory(name, std::make_shared<ResourceFactory<T>>([] { return std::make_shared<T>(); }));
+    factory.registerSharedFactory(name,
+                                  std::make_shared<ResourceFactory<T>>([] { return std::make_shared<T>(); }));
 }
 
 // "Image", "Font" and "Shader", made for the renderer.

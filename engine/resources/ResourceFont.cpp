@@ -1,12 +1,12 @@
 // ResourceFont: reading the description, the atlas and layer images, and the layers.
 #include "resources/ResourceFont.h"
 
-#include "resources/ResourceHost.h"
-#include "files/PropertyStore.h"
 #include "core/FileNames.h"
 #include "core/Formatting.h"
+#include "files/PropertyStore.h"
 #include "render/BitmapFont.h"
 #include "render/Image.h"
+#include "resources/ResourceHost.h"
 #include "resources/ResourceImage.h"
 
 namespace Ovra {

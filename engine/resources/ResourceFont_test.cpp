@@ -2,13 +2,13 @@
 // back after an unload, the failures that give status 6, and the bundled fonts.
 #include "resources/ResourceFont.h"
 
-#include "testing/ArchiveTestSupport.h"
 #include "render/BitmapFont.h"
 #include "render/Image.h"
 #include "render/RecordingRenderer.h"
 #include "resources/ResourceImage.h"
 #include "resources/ResourceManager.h"
 #include "resources/ResourceSection.h"
+#include "testing/ArchiveTestSupport.h"
 #include "testing/ImageFixtures.h"
 #include "testing/ScopedResourceHost.h"
 

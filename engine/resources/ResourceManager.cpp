@@ -2,25 +2,25 @@
 // worker that loads queued sections.
 #include "resources/ResourceManager.h"
 
-#include "files/FileSystem.h"
-#include "window/GameWindow.h"
-#include "files/ScriptLoading.h"
 #include "core/DebugLog.h"
 #include "core/FileNames.h"
 #include "core/MessageSender.h"
 #include "core/ScopedLock.h"
+#include "files/FileSystem.h"
+#include "files/ScriptLoading.h"
 #include "lua/LuaState.h"
 #include "lua/LuaWrapper.h"
 #include "lua/ObjectFactory.h"
 #include "render/BitmapFont.h"
 #include "resources/Loader.h"
+#include "resources/ResourceContent.h"
 #include "resources/ResourceFont.h"
+#include "resources/ResourceHost.h"
 #include "resources/ResourceImage.h"
 #include "resources/ResourceMask.h"
 #include "resources/ResourceObject.h"
 #include "resources/ResourceSection.h"
-#include "resources/ResourceContent.h"
-#include "resources/ResourceHost.h"
+#include "window/GameWindow.h"
 
 #include <chrono>
 #include <thread>

@@ -2,7 +2,6 @@
 // sharing, the worker thread and the script functions.
 #include "resources/ResourceManager.h"
 
-#include "testing/ArchiveTestSupport.h"
 #include "core/DebugLog.h"
 #include "render/Image.h"
 #include "render/RecordingRenderer.h"
@@ -11,6 +10,7 @@
 #include "resources/ResourceImage.h"
 #include "resources/ResourceMask.h"
 #include "resources/ResourceSection.h"
+#include "testing/ArchiveTestSupport.h"
 #include "testing/ImageFixtures.h"
 #include "testing/LuaTesting.h"
 #include "testing/ScopedResourceHost.h"
@@ -112,7 +112,6 @@ TEST_F(ResourceManagerTest, FailedLoadsGiveEmptyAndKeepTheirReason)
     m_folder.write("gone.png", encodePng(1, 1, PNG_COLOR_TYPE_GRAY, {3}));
     EXPECT_TRUE(m_manager->getImage("GONE"));
     EXPECT_EQ(missing->getStatus(), -1);
-
 }
 
 TEST_F(ResourceManagerTest, ImagesOfOneFileShareOneDecoder)

@@ -1,8 +1,8 @@
 // ResourceObject: the keys every resource reads, its status texts and path resolution.
 #include "resources/ResourceObject.h"
 
-#include "files/FileSystem.h"
 #include "core/FileNames.h"
+#include "files/FileSystem.h"
 #include "lua/LuaClass.h"
 #include "lua/LuaVar.h"
 

@@ -1,7 +1,6 @@
 // Resource objects: keys, status texts, each type's load and unload, and content reuse.
 #include "resources/ResourceObject.h"
 
-#include "testing/ArchiveTestSupport.h"
 #include "lua/LuaClass.h"
 #include "lua/ObjectFactory.h"
 #include "render/Image.h"
@@ -15,6 +14,7 @@
 #include "resources/ResourceManager.h"
 #include "resources/ResourceMask.h"
 #include "resources/ResourceShader.h"
+#include "testing/ArchiveTestSupport.h"
 #include "testing/ClassBridgeTesting.h"
 #include "testing/ImageFixtures.h"
 #include "testing/LuaTesting.h"

@@ -1,11 +1,11 @@
 // iHitMask: reading the setup and testing points against a mask or a frame's alpha.
 #include "resources/iHitMask.h"
 
-#include "resources/ResourceHost.h"
 #include "lua/LuaClass.h"
 #include "render/ImageData.h"
 #include "render/ImageFrame.h"
 #include "resources/Mask.h"
+#include "resources/ResourceHost.h"
 #include "resources/ResourceManager.h"
 
 #include <cmath>

@@ -1,10 +1,10 @@
 // Tests of the game settings: defaults, the registry layers, the crash marker and message 514.
 #include "saves/GameSettings.h"
 
-#include "testing/SavedDataTestSupport.h"
 #include "core/MessageData.h"
 #include "core/MessageSender.h"
 #include "platform/RegistryKeyFile.h"
+#include "testing/SavedDataTestSupport.h"
 
 #include <gtest/gtest.h>
 

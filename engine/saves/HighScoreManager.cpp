@@ -1,9 +1,9 @@
 // HighScoreManager: reading and writing the scores file.
 #include "saves/HighScoreManager.h"
 
+#include "core/Random.h"
 #include "files/FileSystem.h"
 #include "files/SavedTables.h"
-#include "core/Random.h"
 
 namespace Ovra {
 

@@ -3,8 +3,8 @@
 // or trims scores.
 #pragma once
 
-#include "saves/HighScoreTable.h"
 #include "core/utf8string.h"
+#include "saves/HighScoreTable.h"
 
 #include <memory>
 #include <unordered_map>

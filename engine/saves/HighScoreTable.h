@@ -2,9 +2,9 @@
 // last score of this run, the most entries it may hold and its id.
 #pragma once
 
-#include "saves/HighScoreEntry.h"
 #include "core/OvVector.h"
 #include "lua/LuaVar.h"
+#include "saves/HighScoreEntry.h"
 
 #include <memory>
 

@@ -2,13 +2,13 @@
 // machine's unique id.
 #include "saves/PlayerManager.h"
 
-#include "files/FileSystem.h"
-#include "files/SavedTables.h"
 #include "core/FileNames.h"
 #include "core/MessageData.h"
 #include "core/MessageSender.h"
 #include "core/Random.h"
 #include "core/ScopedLock.h"
+#include "files/FileSystem.h"
+#include "files/SavedTables.h"
 #include "lua/ObjectFactory.h"
 #include "platform/Registry.h"
 

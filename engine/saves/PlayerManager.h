@@ -3,11 +3,11 @@
 // also owns the machine's unique analytics id.
 #pragma once
 
-#include "saves/AbstractPlayer.h"
-#include "saves/ObservedPlayerFile.h"
-#include "loop/iTask.h"
 #include "core/OvVector.h"
 #include "core/utf8string.h"
+#include "loop/iTask.h"
+#include "saves/AbstractPlayer.h"
+#include "saves/ObservedPlayerFile.h"
 
 #include <memory>
 #include <unordered_map>

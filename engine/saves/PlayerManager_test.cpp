@@ -2,12 +2,12 @@
 // merging delivered copies, refusing hostile files, interrupted saves and the unique id.
 #include "saves/PlayerManager.h"
 
-#include "files/FileSystem.h"
-#include "testing/SavedDataTestSupport.h"
 #include "core/MessageData.h"
 #include "core/MessageSender.h"
 #include "core/iMessageListener.h"
+#include "files/FileSystem.h"
 #include "lua/LuaClass.h"
+#include "testing/SavedDataTestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 // The node: its state, its default operations, the tree operations and coordinates.
 #include "scene/GameNode.h"
 
-#include "input/iInputListener.h"
 #include "core/Assert.h"
+#include "input/iInputListener.h"
 #include "render/GraphicsSettings.h"
 #include "scene/SceneHost.h"
 #include "scene/iDrawContext.h"

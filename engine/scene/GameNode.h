@@ -3,7 +3,6 @@
 // per-frame walks over it; GameTree, the application's root.
 #pragma once
 
-#include "input/iInputNode.h"
 #include "core/CornerRect.h"
 #include "core/Fans.h"
 #include "core/Interface.h"
@@ -14,6 +13,7 @@
 #include "core/SmartPtr.h"
 #include "core/ToStringable.h"
 #include "core/utf8string.h"
+#include "input/iInputNode.h"
 #include "lua/LuaObject.h"
 #include "lua/ObjectFactory.h"
 

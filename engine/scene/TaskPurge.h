@@ -2,8 +2,8 @@
 // obsolete during the frame and lets the renderer drop unused device objects.
 #pragma once
 
-#include "loop/iTask.h"
 #include "core/SmartPtr.h"
+#include "loop/iTask.h"
 #include "scene/GameNode.h"
 #include "scene/TaskServices.h"
 

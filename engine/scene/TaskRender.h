@@ -2,9 +2,9 @@
 // to the window's pixels per game unit.
 #pragma once
 
-#include "loop/iTask.h"
 #include "core/Interface.h"
 #include "core/SmartPtr.h"
+#include "loop/iTask.h"
 #include "scene/GameNode.h"
 #include "scene/TaskServices.h"
 

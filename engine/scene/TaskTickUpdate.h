@@ -1,8 +1,8 @@
 // TaskTickUpdate ("UpdateTask"): advances the node tree, then the animation tree.
 #pragma once
 
-#include "loop/iTask.h"
 #include "core/SmartPtr.h"
+#include "loop/iTask.h"
 #include "scene/GameNode.h"
 #include "scene/TaskServices.h"
 

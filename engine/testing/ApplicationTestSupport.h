@@ -4,14 +4,14 @@
 #pragma once
 
 #include "app/Application.h"
-#include "testing/ArchiveTestSupport.h"
 #include "app/HardwareCheck.h"
 #include "core/Assert.h"
 #include "core/DebugLog.h"
+#include "files/FileSystem.h"
 #include "lua/LuaState.h"
 #include "platform/Registry.h"
 #include "platform/SystemInfo.h"
-#include "files/FileSystem.h"
+#include "testing/ArchiveTestSupport.h"
 
 #include <gtest/gtest.h>
 

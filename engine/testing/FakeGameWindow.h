@@ -2,9 +2,9 @@
 // position and full-screen success a test sets; and a listener that records messages.
 #pragma once
 
-#include "window/GameWindow.h"
 #include "core/MessageSender.h"
 #include "core/iMessageListener.h"
+#include "window/GameWindow.h"
 
 #include <functional>
 #include <vector>

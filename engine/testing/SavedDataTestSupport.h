@@ -3,15 +3,15 @@
 // holding the saved-data folder and both registry roots.
 #pragma once
 
-#include "files/ArchiveManager.h"
-#include "testing/ArchiveTestSupport.h"
-#include "files/SavedTables.h"
-#include "files/ScriptLoading.h"
 #include "core/DebugLog.h"
 #include "core/Scrambler.h"
+#include "files/ArchiveManager.h"
+#include "files/SavedTables.h"
+#include "files/ScriptLoading.h"
 #include "lua/LuaHost.h"
 #include "lua/ObjectFactory.h"
 #include "platform/Registry.h"
+#include "testing/ArchiveTestSupport.h"
 #include "testing/LuaTesting.h"
 #include "testing/ScopedHeadlessPlatform.h"
 

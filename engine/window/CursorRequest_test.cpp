@@ -1,9 +1,9 @@
 // Tests of cursor requests, the shown cursor type and custom cursor animation.
 #include "window/CursorRequest.h"
 
-#include "window/GameWindow.h"
 #include "input/InputMessages.h"
 #include "testing/FakeGameWindow.h"
+#include "window/GameWindow.h"
 
 #include <gtest/gtest.h>
 

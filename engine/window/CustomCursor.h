@@ -2,8 +2,8 @@
 // and frame animation.
 #pragma once
 
-#include "window/CursorImage.h"
 #include "core/Point.h"
+#include "window/CursorImage.h"
 
 #include <memory>
 

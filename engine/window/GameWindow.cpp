@@ -2,9 +2,9 @@
 // the window's engine messages and the cursor requests.
 #include "window/GameWindow.h"
 
-#include "input/InputMessages.h"
 #include "core/MessageData.h"
 #include "core/MessageSender.h"
+#include "input/InputMessages.h"
 
 #include <algorithm>
 #include <cstdlib>

@@ -3,8 +3,6 @@
 // transform, the title, the mouse-cursor requests and the window's engine messages.
 #pragma once
 
-#include "window/CursorImage.h"
-#include "window/CustomCursor.h"
 #include "core/Interface.h"
 #include "core/Message.h"
 #include "core/OvVector.h"
@@ -13,6 +11,8 @@
 #include "core/utf8string.h"
 #include "input/iInputWindow.h"
 #include "platform/iServiceWindow.h"
+#include "window/CursorImage.h"
+#include "window/CustomCursor.h"
 
 #include <functional>
 #include <map>

@@ -1,8 +1,8 @@
 // Reading the "GameWindow" manifest entry and creating the window on SDL.
 #include "window/GameWindowSetup.h"
 
-#include "window/sdl/SdlGameWindow.h"
 #include "lua/LuaVar.h"
+#include "window/sdl/SdlGameWindow.h"
 
 #include <SDL2/SDL.h>
 

@@ -1,8 +1,8 @@
 // Tests of the game window's coordinates, full-screen switching and window messages.
 #include "window/GameWindow.h"
 
-#include "input/InputMessages.h"
 #include "core/MessageData.h"
+#include "input/InputMessages.h"
 #include "testing/FakeGameWindow.h"
 
 #include <gtest/gtest.h>

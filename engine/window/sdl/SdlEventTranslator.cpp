@@ -2,10 +2,10 @@
 // window's own events.
 #include "window/sdl/SdlEventTranslator.h"
 
-#include "window/GameWindow.h"
+#include "core/LowerCase.h"
 #include "input/InputMessages.h"
 #include "input/KeyCode.h"
-#include "core/LowerCase.h"
+#include "window/GameWindow.h"
 
 #include <SDL2/SDL_keycode.h>
 

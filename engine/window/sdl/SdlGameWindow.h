@@ -2,10 +2,10 @@
 // SDL's events and turns them into engine messages.
 #pragma once
 
-#include "window/GameWindow.h"
-#include "window/sdl/SdlEventTranslator.h"
 #include "platform/sdl/SdlGLContext.h"
 #include "render/iRenderWindow.h"
+#include "window/GameWindow.h"
+#include "window/sdl/SdlEventTranslator.h"
 
 #include <array>
 #include <map>

@@ -1,14 +1,14 @@
 // Tests of the SDL game window under the offscreen video driver.
 #include "window/sdl/SdlGameWindow.h"
 
-#include "window/GameWindowSetup.h"
+#include "core/MessageData.h"
 #include "input/InputHandler.h"
 #include "input/InputMessages.h"
 #include "input/iInputListener.h"
-#include "core/MessageData.h"
 #include "render/Renderer.h"
 #include "render/RendererChoice.h"
 #include "testing/FakeGameWindow.h"
+#include "window/GameWindowSetup.h"
 
 #include <SDL2/SDL.h>
 #include <gtest/gtest.h>

@@ -1,2 +1,2 @@
-#include "testing/Fake.h"
 #include "app/Main.h"
+#include "testing/Fake.h"

@@ -1,2 +1,2 @@
-#include "testing/Fake.h"
 #include "lua/Script.h"
+#include "testing/Fake.h"
