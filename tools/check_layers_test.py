@@ -21,7 +21,7 @@ class CheckLayersTest(unittest.TestCase):
             ('engine/app/Main.cpp:1:', 'inside the backend render/gl'),
             ('engine/core/Value.cpp:1:', '"lua/Script.h" is in layer lua, above core'),
             ('engine/lua/Game.cpp:1:', 'includes the game'),
-            ('engine/lua/Script_test.cpp:2:', '"app/Main.h" is in layer app, above lua'),
+            ('engine/lua/Script_test.cpp:1:', '"app/Main.h" is in layer app, above lua'),
             ('engine/render/Draw.cpp:1:', 'only tests include test support'),
         ]
         self.assertEqual(len(problems), len(expected), problems)
