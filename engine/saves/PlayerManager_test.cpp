@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <regex>
 #include <sstream>
 #include <thread>
@@ -118,7 +119,7 @@ protected:
         SavedDataFixture::SetUp();
         m_factory->registerSharedFactory("TestPlayer", std::make_shared<SharedFactoryOf<TestPlayer>>());
         m_sender.addListener(&m_messages);
-        setSavedTableCommitHook([this](const utf8string&) {
+        setAtomicWriteHook([this](const utf8string&, const utf8string&) {
             ++m_writes;
             return true;
         });
@@ -470,19 +471,29 @@ TEST_F(PlayerManagerTest, ASaveInterruptedBeforeTheRenameKeepsTheOldFile)
     manager.save();
     const std::string before = readWhole(playersPath());
 
-    setSavedTableCommitHook([](const utf8string&) { return false; });
+    std::string temporary;
+    setAtomicWriteHook([&](const utf8string&, const utf8string& path) {
+        temporary = path.bytes();
+        return false;
+    });
     manager.insertPlayer(std::make_shared<TestPlayer>("Bob"), 1);
     manager.save();
     EXPECT_EQ(readWhole(playersPath()), before);
-    EXPECT_TRUE(fileExists((playersPath() + ".tmp").c_str()));
+    ASSERT_FALSE(temporary.empty());
+    EXPECT_FALSE(fileExists(temporary.c_str()));
     load();
     EXPECT_EQ(describe(), "Ann:1[]*");
 
-    // The next save replaces the leftover and the file.
-    setSavedTableCommitHook({});
+    // What a crash at that point would have left stands in no later save's way, and is not
+    // written through.
+    FILE* leftover = std::fopen(temporary.c_str(), "wb");
+    ASSERT_NE(leftover, nullptr);
+    std::fputs("leftover", leftover);
+    std::fclose(leftover);
+    setAtomicWriteHook({});
     m_manager->insertPlayer(std::make_shared<TestPlayer>("Cy"), 1);
     m_manager->save();
-    EXPECT_FALSE(fileExists((playersPath() + ".tmp").c_str()));
+    EXPECT_EQ(readWhole(temporary), "leftover");
     load();
     EXPECT_EQ(describe(), "Ann:1[]*,Cy:1[]");
 }
