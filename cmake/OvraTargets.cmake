@@ -11,7 +11,8 @@ function(ovra_collect_sources out root)
 endfunction()
 
 # Shared test helpers live in a folder named testing/ below root and are linked into
-# each of root's test executables.
+# each of root's test executables. An optional third argument names another root's helper
+# target whose helpers these tests use too (the game's tests use the engine's Lua fixtures).
 function(ovra_add_folder_tests root lib)
     file(GLOB_RECURSE tests CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${root}/*_test.cpp)
     file(GLOB_RECURSE helpers CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${root}/testing/*.cpp)
@@ -29,6 +30,9 @@ function(ovra_add_folder_tests root lib)
         target_include_directories(${helper_target} PRIVATE ${CMAKE_SOURCE_DIR}/${root})
         target_compile_definitions(${helper_target} PRIVATE OVRA_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
         set(helper_objects $<TARGET_OBJECTS:${helper_target}>)
+    endif()
+    if(ARGC GREATER 2)
+        list(APPEND helper_objects $<TARGET_OBJECTS:${ARGV2}>)
     endif()
     set(folders "")
     foreach(test ${tests})

@@ -145,6 +145,16 @@ LuaVar LuaVar::fromInt(LuaState* state, int value)
     return result;
 }
 
+LuaVar LuaVar::fromBool(LuaState* state, bool value)
+{
+    LuaVar result(state);
+    if (lua_State* L = result.luaStateOf()) {
+        lua_pushboolean(L, value);
+        result.popFromStack();
+    }
+    return result;
+}
+
 LuaVar LuaVar::newTable(LuaState* state)
 {
     LuaVar result(state);

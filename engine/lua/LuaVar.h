@@ -44,6 +44,7 @@ public:
     ~LuaVar() { release(); }
 
     static LuaVar fromInt(LuaState* state, int value);
+    static LuaVar fromBool(LuaState* state, bool value);
     static LuaVar newTable(LuaState* state);
 
     LuaVar& operator=(const LuaVar& other);

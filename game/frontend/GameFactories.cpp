@@ -1,0 +1,124 @@
+// The registration table of the game's class factories.
+#include "frontend/GameFactories.h"
+
+#include "lua/ObjectFactory.h"
+#include "objects/Animation.h"
+#include "objects/Timer.h"
+
+namespace Cuv {
+
+namespace {
+
+using Ovra::FactoryKind;
+
+template <typename T> std::shared_ptr<Ovra::SharedFactory> makeShared()
+{
+    return std::make_shared<typename T::_Factory>();
+}
+
+constexpr FactoryKind S = FactoryKind::Shared;
+constexpr FactoryKind N = FactoryKind::Node;
+
+// A row whose class is still to come names it and stays off until its issue fills it in.
+// Some names differ from their classes: "AlphaTransition" and "FadeBlackTransition" make the
+// engine's two transitions, "Character" makes CuvCharacter, "QueuePositiont" QueuePosition.
+const GameFactoryRow kRows[] = {
+    {"AlphaTransition", N, nullptr, nullptr},
+    {"FadeBlackTransition", N, nullptr, nullptr},
+    {"SceneSplash", N, nullptr, nullptr},
+    {"ShopScene", N, nullptr, nullptr},
+    {"SceneGame", N, nullptr, nullptr},
+    {"CalendarScene", N, nullptr, nullptr},
+    {"DayWon", N, nullptr, nullptr},
+    {"CuvScene", N, nullptr, nullptr},
+    {"Checkbook", N, nullptr, nullptr},
+    {"ShopItem", N, nullptr, nullptr},
+    {"CuvDialog", N, nullptr, nullptr},
+    {"DialogMenu", N, nullptr, nullptr},
+    {"DialogNameInput", N, nullptr, nullptr},
+    {"DialogPlayerSelect", N, nullptr, nullptr},
+    {"DialogSettings", N, nullptr, nullptr},
+    {"DialogYesNo", N, nullptr, nullptr},
+    {"DialogShiftStart", N, nullptr, nullptr},
+    {"DialogShiftClose", N, nullptr, nullptr},
+    {"EpisodeDialog", N, nullptr, nullptr},
+    {"DialogHint", N, nullptr, nullptr},
+    {"BalloonDialog", N, nullptr, nullptr},
+    {"DialogHelp", N, nullptr, nullptr},
+    {"TypeLabel", N, nullptr, nullptr},
+    {"CuvPlayer", S, nullptr, nullptr},
+    {"HintManager", S, nullptr, nullptr},
+    {"Task", S, nullptr, nullptr},
+    {"LuaTask", S, nullptr, nullptr},
+    {"TasksAnimation", S, nullptr, nullptr},
+    {"WalkToTask", S, nullptr, nullptr},
+    {"WorkTask", S, nullptr, nullptr},
+    {"QueueTask", S, nullptr, nullptr},
+    {"ExitTask", S, nullptr, nullptr},
+    {"EntertainTask", S, nullptr, nullptr},
+    {"ExitAllCharactersTask", S, nullptr, nullptr},
+    {"WaitTask", S, nullptr, nullptr},
+    {"Queue", S, nullptr, nullptr},
+    {"QueueSpot", S, nullptr, nullptr},
+    {"QueuePositiont", S, nullptr, nullptr},
+    {"Order", S, nullptr, nullptr},
+    {"Step", S, nullptr, nullptr},
+    {"Product", S, nullptr, nullptr},
+    {"Timer", S, &makeShared<Timer>, nullptr},
+    {"Animation", S, &makeShared<Animation>, nullptr},
+    {"Event", S, nullptr, nullptr},
+    {"GameStatistics", S, nullptr, nullptr},
+    {"RoomStatistics", S, nullptr, nullptr},
+    {"ShiftStatistics", S, nullptr, nullptr},
+    {"ShoutAndMakeEvent", S, nullptr, nullptr},
+    {"SpriteExt", N, nullptr, nullptr},
+    {"Object", N, nullptr, nullptr},
+    {"Character", N, nullptr, nullptr},
+    {"Customer", N, nullptr, nullptr},
+    {"StationaryCharacter", N, nullptr, nullptr},
+    {"FollowCharacter", N, nullptr, nullptr},
+    {"CustomerGroup", N, nullptr, nullptr},
+    {"Station", N, nullptr, nullptr},
+    {"Desk", N, nullptr, nullptr},
+    {"Counter", N, nullptr, nullptr},
+    {"EventObject", N, nullptr, nullptr},
+    {"Table", N, nullptr, nullptr},
+    {"Chair", N, nullptr, nullptr},
+    {"IngredientButton", N, nullptr, nullptr},
+    {"Hero", N, nullptr, nullptr},
+    {"Grid", N, nullptr, nullptr},
+    {"Level", N, nullptr, nullptr},
+    {"CuvLevel", N, nullptr, nullptr},
+    {"Area", N, nullptr, nullptr},
+    {"Room", N, nullptr, nullptr},
+    {"View", N, nullptr, nullptr},
+    {"TaskSystem", N, nullptr, nullptr},
+    {"TriggerSystem", N, nullptr, nullptr},
+    {"EventBar", N, nullptr, nullptr},
+    {"ThresholdSprite", N, nullptr, nullptr},
+    {"IngredientButton", N, nullptr, nullptr},
+    {"Hints", N, nullptr, nullptr},
+    {"Tray", N, nullptr, nullptr},
+    {"OrderBalloon", N, nullptr, nullptr},
+    {"Object", N, nullptr, nullptr},
+    {"ChoiceMoment", N, nullptr, nullptr},
+};
+
+} // namespace
+
+std::span<const GameFactoryRow> gameFactoryRows()
+{
+    return kRows;
+}
+
+void registerGameFactories(Ovra::ObjectFactory& factory)
+{
+    for (const GameFactoryRow& row : kRows) {
+        if (row.kind == FactoryKind::Shared && row.makeShared)
+            factory.registerSharedFactory(row.name, row.makeShared());
+        else if (row.kind == FactoryKind::Node && row.makeNode)
+            factory.registerFactory(row.name, row.makeNode());
+    }
+}
+
+} // namespace Cuv

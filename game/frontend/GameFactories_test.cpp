@@ -1,0 +1,167 @@
+// Tests of the game's factory table and its registration after the engine's, and of scripts
+// that make the game's classes by name.
+#include "frontend/GameFactories.h"
+
+#include "app/EngineFactories.h"
+#include "lua/ObjectFactory.h"
+#include "objects/Animation.h"
+#include "objects/Timer.h"
+#include "testing/ClassBridgeTesting.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace Cuv {
+namespace {
+
+using Ovra::FactoryKind;
+using Ovra::LuaVar;
+
+class GameFactoriesTest : public Ovra::Testing::ClassBridgeFixture
+{
+protected:
+    void SetUp() override
+    {
+        ClassBridgeFixture::SetUp();
+        m_factory = std::make_unique<Ovra::ObjectFactory>(m_state.get());
+    }
+    void TearDown() override
+    {
+        m_made.clear();
+        m_factory.reset();
+        ClassBridgeFixture::TearDown();
+    }
+
+    // The global create(desc) makes a shared object by class name and keeps it until
+    // dropAll(); it answers the object's table.
+    void bindCreate()
+    {
+        Ovra::pushWrapper(m_state.get(), std::function<LuaVar(LuaVar)>([this](LuaVar desc) {
+                              std::shared_ptr<Ovra::BaseObject> made = m_factory->createShared(desc);
+                              auto* object = dynamic_cast<Ovra::LuaObject*>(made.get());
+                              if (!object)
+                                  return LuaVar(m_state.get());
+                              m_made.push_back(made);
+                              return object->getLuaObject();
+                          }));
+        m_state->getGlobal("create").popAssign();
+    }
+
+    bool createsItsClass(const GameFactoryRow& row)
+    {
+        using Check = std::function<bool(const std::shared_ptr<Ovra::BaseObject>&)>;
+        const std::map<std::string, Check> checks = {
+            {"Timer", [](const auto& made) { return std::dynamic_pointer_cast<Timer>(made) != nullptr; }},
+            {"Animation",
+             [](const auto& made) { return std::dynamic_pointer_cast<Animation>(made) != nullptr; }},
+        };
+        const auto it = checks.find(row.name);
+        // A row switched on without a check here fails, so the check comes with the class.
+        return it != checks.end() && it->second(m_factory->createShared(row.name));
+    }
+
+    std::unique_ptr<Ovra::ObjectFactory> m_factory;
+    std::vector<std::shared_ptr<Ovra::BaseObject>> m_made;
+};
+
+TEST_F(GameFactoriesTest, TableHoldsEveryRowInRegistrationOrder)
+{
+    int node = 0;
+    int shared = 0;
+    std::vector<std::string> names;
+    for (const GameFactoryRow& row : gameFactoryRows()) {
+        names.push_back(row.name);
+        (row.kind == FactoryKind::Node ? node : shared) += 1;
+        // A maker of the other kind would never be called.
+        EXPECT_TRUE(row.kind == FactoryKind::Node ? !row.makeShared : !row.makeNode) << row.name;
+    }
+    EXPECT_EQ(names.size(), 79u);
+    EXPECT_EQ(node, 54);
+    EXPECT_EQ(shared, 25);
+    // Where the rows of this issue stand between their neighbours, and the repeated names.
+    const auto at = [&](size_t index) { return names.at(index); };
+    EXPECT_EQ(at(0), "AlphaTransition");
+    EXPECT_EQ(at(40), "Product");
+    EXPECT_EQ(at(41), "Timer");
+    EXPECT_EQ(at(42), "Animation");
+    EXPECT_EQ(at(43), "Event");
+    EXPECT_EQ(at(49), "Object");
+    EXPECT_EQ(at(61), "IngredientButton");
+    EXPECT_EQ(at(73), "IngredientButton");
+    EXPECT_EQ(at(77), "Object");
+    EXPECT_EQ(at(78), "ChoiceMoment");
+}
+
+TEST_F(GameFactoriesTest, RegistersTheBuiltClassesAfterTheEngines)
+{
+    Ovra::registerEngineFactories(*m_factory, m_state.get());
+    registerGameFactories(*m_factory);
+    const LuaVar names = m_factory->getCppClassNames();
+    EXPECT_TRUE(LuaVar(names["GameNode"]).toBool());
+    for (const GameFactoryRow& row : gameFactoryRows()) {
+        const bool built = row.makeShared || row.makeNode;
+        EXPECT_EQ(LuaVar(names[row.name]).toBool(), built) << row.name;
+        if (built) {
+            EXPECT_TRUE(createsItsClass(row)) << row.name;
+            EXPECT_TRUE(
+                eval(("getClass('" + std::string(row.name) + "').__parent == getClass('LuaObject')").c_str())
+                    .toBool())
+                << row.name;
+        }
+    }
+    // Registering again replaces the factories and keeps the classes working.
+    registerGameFactories(*m_factory);
+    EXPECT_TRUE(createsItsClass({"Timer", FactoryKind::Shared, nullptr, nullptr}));
+}
+
+TEST_F(GameFactoriesTest, ScriptsMakeAndDriveTimersByClassName)
+{
+    registerGameFactories(*m_factory);
+    bindCreate();
+    run("t = create{ class = 'Timer' }"
+        "fresh = { t.expired, t.fraction, t.clampedFraction, t.running, t.duration, t.active }"
+        "zero = { t:update(16.9), t.time, t:update(10), t.time }"
+        "u = create{ class = 'Timer', duration = 1000, active = false }");
+    EXPECT_TRUE(eval("fresh[1] == true and fresh[2] == 1 and fresh[3] == 1 and fresh[4] == true").toBool());
+    EXPECT_TRUE(eval("fresh[5] == 0 and fresh[6] == true").toBool());
+    // A fractional dt is truncated; a zero duration never reports while the time grows.
+    EXPECT_TRUE(eval("zero[1] == false and zero[2] == 16 and zero[3] == false and zero[4] == 26").toBool());
+    EXPECT_TRUE(eval("u.duration == 1000 and u.active == false and u:update(2000) == false").toBool());
+    run("u.active = true");
+    EXPECT_TRUE(eval("u:update(999) == false and u:update(1) == true and u.expired").toBool());
+    ASSERT_EQ(m_made.size(), 2u);
+    EXPECT_EQ(std::dynamic_pointer_cast<Timer>(m_made[1])->getTime(), 1000);
+
+    // Once the native timer is gone its table says so and reaches nothing.
+    m_made.clear();
+    EXPECT_TRUE(eval("t.__deleted == true and t.__cpp == '<deleted>' and t.update == nil").toBool());
+    EXPECT_TRUE(eval("getmetatable(u) == nil and u.__deleted").toBool());
+}
+
+TEST_F(GameFactoriesTest, ScriptsMakeAndReadAnimationsByClassName)
+{
+    registerGameFactories(*m_factory);
+    bindCreate();
+    run("a = create{ class = 'Animation' }"
+        "b = create{ class = 'Animation', 'walk', 3, 100, 'default', true, false }"
+        "c = create{ class = 'Animation', whenFinished = false, [4] = 'rewind', playDuringStory = 0 }");
+    EXPECT_TRUE(eval("a.animation == '' and a.cycles == 0 and a.frameTime == -99999").toBool());
+    EXPECT_TRUE(
+        eval("a.whenFinished == 'stay' and a.reversed == false and a.playDuringStory == nil").toBool());
+    EXPECT_TRUE(eval("b.animation == 'walk' and b.cycles == 3 and b.frameTime == 100").toBool());
+    EXPECT_TRUE(
+        eval("b.whenFinished == 'default' and b.reversed == true and b.playDuringStory == false").toBool());
+    EXPECT_TRUE(eval("c.whenFinished == 'rewind' and c.playDuringStory == true").toBool());
+    run("b:setInfinite() b.playDuringStory = nil");
+    EXPECT_TRUE(eval("b.cycles == -1 and b.playDuringStory == nil").toBool());
+    m_made.clear();
+    EXPECT_TRUE(eval("b.__deleted == true and b.cycles == nil").toBool());
+}
+
+} // namespace
+} // namespace Cuv
