@@ -140,6 +140,12 @@ TEST_F(DialogPainterTest, DescriptionKeysAndBoundsReaders)
         EXPECT_EQ(painter->getCenterColor().packed, c.center) << c.description;
         EXPECT_EQ(painter->getClearColor().packed, c.clear) << c.description;
     }
+    // Anything but a table is an empty description.
+    for (const char* description : {"nil", "5", "'images'"}) {
+        const auto painter = makePainter<CuvPainter>(description);
+        EXPECT_TRUE(painter->getImageNames().empty()) << description;
+        EXPECT_FALSE(painter->getBounds()) << description;
+    }
     EXPECT_TRUE(makePainter<DialogPainter>("{ centerImages = true }")->getCenterImages());
     EXPECT_FALSE(makePainter<DialogPainter>("{ centerImages = 1 }")->getCenterImages());
 }
