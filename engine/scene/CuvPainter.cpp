@@ -84,11 +84,7 @@ void CuvPainter::paintSoftware(const FramePtr& target)
     if (W - P[Right] > 0)
         blitTiled(target, getPiece(Right), W - P[Right], Q[TopRight], P[Right],
                   H - Q[TopRight] - Q[BottomRight], false);
-    blitTiled(target, getPiece(TopLeft), 0, 0, P[TopLeft], Q[TopLeft], false);
-    blitTiled(target, getPiece(TopRight), W - P[TopRight], 0, P[TopRight], Q[TopRight], false);
-    blitTiled(target, getPiece(BottomLeft), 0, H - Q[BottomLeft], P[BottomLeft], Q[BottomLeft], false);
-    blitTiled(target, getPiece(BottomRight), W - P[BottomRight], H - Q[BottomRight], P[BottomRight],
-              Q[BottomRight], false);
+    blitCorners(target, p, false);
 }
 
 void CuvPainter::registerLuaClass(LuaState* state)

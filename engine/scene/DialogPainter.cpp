@@ -288,11 +288,20 @@ void DialogPainter::paintSoftware(const FramePtr& target)
     blitTiled(target, getPiece(Left), 0, Q[TopLeft], P[Left], H - Q[TopLeft] - Q[BottomLeft], c);
     blitTiled(target, getPiece(Right), W - P[Right], Q[TopRight], P[Right], H - Q[TopRight] - Q[BottomRight],
               c);
-    blitTiled(target, getPiece(TopLeft), 0, 0, P[TopLeft], Q[TopLeft], c);
-    blitTiled(target, getPiece(TopRight), W - P[TopRight], 0, P[TopRight], Q[TopRight], c);
-    blitTiled(target, getPiece(BottomLeft), 0, H - Q[BottomLeft], P[BottomLeft], Q[BottomLeft], c);
+    blitCorners(target, p, c);
+}
+
+void DialogPainter::blitCorners(const FramePtr& target, const PieceSizes& pixels, bool centered)
+{
+    const int W = target->getRect().width;
+    const int H = target->getRect().height;
+    const int* P = pixels.width;
+    const int* Q = pixels.height;
+    blitTiled(target, getPiece(TopLeft), 0, 0, P[TopLeft], Q[TopLeft], centered);
+    blitTiled(target, getPiece(TopRight), W - P[TopRight], 0, P[TopRight], Q[TopRight], centered);
+    blitTiled(target, getPiece(BottomLeft), 0, H - Q[BottomLeft], P[BottomLeft], Q[BottomLeft], centered);
     blitTiled(target, getPiece(BottomRight), W - P[BottomRight], H - Q[BottomRight], P[BottomRight],
-              Q[BottomRight], c);
+              Q[BottomRight], centered);
 }
 
 void DialogPainter::drawTiled(Graphics& graphics, const FramePtr& piece, int x, int y, int width, int height,

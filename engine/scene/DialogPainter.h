@@ -100,6 +100,8 @@ protected:
     };
     // In the pixels of the pieces' image data (software), or logical (through the renderer).
     PieceSizes pieceSizes(bool inPixels);
+    // Each corner as one tile of its own size at its corner of the target.
+    void blitCorners(const FramePtr& target, const PieceSizes& pixels, bool centered);
 
     Color m_centerColor = Color::White;
     Color m_clearColor = Color::White;
