@@ -30,6 +30,7 @@
 #include "saves/PlayerManager.h"
 #include "scene/GameNode.h"
 #include "scene/RendererTaskServices.h"
+#include "scene/SceneHost.h"
 #include "window/GameWindow.h"
 
 #include <chrono>
@@ -340,6 +341,13 @@ void Application::connectLowerLayers()
     host.luaState = m_luaState.get();
     installScriptLoading();
     connectPlatformToLua();
+    // The painters reach the current components, whichever the manifest made.
+    SceneHost& scene = sceneHost();
+    scene.renderer = [this] { return m_renderer.get(); };
+    scene.window = [this] { return m_window.get(); };
+    scene.findImage = [this](const utf8string& reference) {
+        return m_resourceManager ? m_resourceManager->getImage(reference) : nullptr;
+    };
 }
 
 void Application::disconnectLowerLayers()
@@ -349,6 +357,10 @@ void Application::disconnectLowerLayers()
         setResourceHost(nullptr);
     setScriptArchives(nullptr);
     PropertyStore::setArchives(nullptr);
+    SceneHost& scene = sceneHost();
+    scene.renderer = nullptr;
+    scene.window = nullptr;
+    scene.findImage = nullptr;
 }
 
 std::shared_ptr<ArchiveFile> openFile(const utf8string& path)

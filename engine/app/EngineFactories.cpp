@@ -7,6 +7,8 @@
 #include "media/ResourceStream.h"
 #include "resources/ResourceFactories.h"
 #include "resources/ResourceMask.h"
+#include "scene/CuvPainter.h"
+#include "scene/DialogPainter.h"
 #include "scene/GameNode.h"
 
 namespace Ovra {
@@ -16,6 +18,11 @@ namespace {
 template <typename T> std::shared_ptr<SharedFactory> makeResource(LuaState* /*state*/)
 {
     return std::make_shared<ResourceFactory<T>>([] { return std::make_shared<T>(); });
+}
+
+template <typename T> std::shared_ptr<SharedFactory> makeShared(LuaState* /*state*/)
+{
+    return std::make_shared<typename T::_Factory>();
 }
 
 template <typename T> std::shared_ptr<Factory> makeNode()
@@ -33,8 +40,8 @@ const EngineFactoryRow kRows[] = {
     {"Stream", S, nullptr, true, &makeResource<ResourceStream>, nullptr},
     {"Sound", S, nullptr, true, &makeResource<ResourceSound>, nullptr},
     {"Pyro", S, nullptr, true, &makeResource<ResourceParticle>, nullptr},
-    {"DialogPainter", S, nullptr, false, nullptr, nullptr},
-    {"CuvPainter", S, nullptr, false, nullptr, nullptr},
+    {"DialogPainter", S, nullptr, true, &makeShared<DialogPainter>, nullptr},
+    {"CuvPainter", S, nullptr, true, &makeShared<CuvPainter>, nullptr},
     {"Modifier", S, nullptr, false, nullptr, nullptr},
     {"ModifierGroup", S, nullptr, false, nullptr, nullptr},
     {"ModifierAlpha", S, nullptr, false, nullptr, nullptr},

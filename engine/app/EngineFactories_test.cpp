@@ -6,6 +6,8 @@
 #include "media/ResourceSound.h"
 #include "media/ResourceStream.h"
 #include "resources/ResourceMask.h"
+#include "scene/CuvPainter.h"
+#include "scene/DialogPainter.h"
 #include "scene/GameNode.h"
 #include "testing/LuaTesting.h"
 #include "testing/ScopedHeadlessPlatform.h"
@@ -54,6 +56,12 @@ protected:
             {"Stream", [&] { return std::dynamic_pointer_cast<ResourceStream>(shared()) != nullptr; }},
             {"Sound", [&] { return std::dynamic_pointer_cast<ResourceSound>(shared()) != nullptr; }},
             {"Pyro", [&] { return std::dynamic_pointer_cast<ResourceParticle>(shared()) != nullptr; }},
+            {"DialogPainter",
+             [&] {
+                 const auto painter = std::dynamic_pointer_cast<DialogPainter>(shared());
+                 return painter && !std::dynamic_pointer_cast<CuvPainter>(painter);
+             }},
+            {"CuvPainter", [&] { return std::dynamic_pointer_cast<CuvPainter>(shared()) != nullptr; }},
             {"GameNode", [&] { return bool(m_factory->createAs<GameNode>(desc)); }},
         };
         const auto it = checks.find(row.name);
