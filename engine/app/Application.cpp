@@ -26,6 +26,7 @@
 #include "lua/ObjectFactory.h"
 #include "platform/PlatformLua.h"
 #include "media/ParticleManager.h"
+#include "modifiers/ModifierHost.h"
 #include "render/Renderer.h"
 #include "resources/ResourceManager.h"
 #include "render/iRenderWindow.h"
@@ -162,6 +163,7 @@ void Application::initLua()
     };
     runEngineScript("engine/core.lua");
     m_objectFactory = std::make_shared<ObjectFactory>(m_luaState.get());
+    modifierHost().objectFactory = m_objectFactory.get();
     registerFactories();
     runEngineScript("engine/sprites.lua");
     runEngineScript("engine/modifiers.lua");
@@ -290,6 +292,8 @@ void Application::shutdown()
         removeListener(m_resourceManager.get());
         m_resourceManager.reset();
     }
+    if (modifierHost().objectFactory == m_objectFactory.get())
+        modifierHost().objectFactory = nullptr;
     m_objectFactory.reset();
     releaseTasksAndTree();
     // Stops the analytics upload; its table goes before the Lua state.

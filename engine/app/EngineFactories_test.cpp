@@ -2,6 +2,8 @@
 #include "app/EngineFactories.h"
 
 #include "lua/ObjectFactory.h"
+#include "modifiers/ModifierDelay.h"
+#include "modifiers/ModifierGroup.h"
 #include "resources/ResourceMask.h"
 #include "resources/ResourceParticle.h"
 #include "resources/ResourceSound.h"
@@ -55,6 +57,13 @@ protected:
             {"Sound", [&] { return std::dynamic_pointer_cast<ResourceSound>(shared()) != nullptr; }},
             {"Pyro", [&] { return std::dynamic_pointer_cast<ResourceParticle>(shared()) != nullptr; }},
             {"GameNode", [&] { return bool(m_factory->createAs<GameNode>(desc)); }},
+            {"Modifier",
+             [&] {
+                 const std::shared_ptr<BaseObject> made = shared();
+                 return made && typeid(*made) == typeid(Modifier);
+             }},
+            {"ModifierGroup", [&] { return std::dynamic_pointer_cast<ModifierGroup>(shared()) != nullptr; }},
+            {"ModifierDelay", [&] { return std::dynamic_pointer_cast<ModifierDelay>(shared()) != nullptr; }},
         };
         const auto it = checks.find(row.name);
         // A row switched on without a check here fails, so the check comes with the class.
