@@ -183,13 +183,15 @@ private:
     // After every link: one tree for both sides, and the tree's frame stamped on m.
     void shareTreeAndStamp(Modifier* m);
 
-    // The Lua faces of the linking forms and of the members scripts call.
-    Modifier* luaAdd(const LuaVar& value);
-    Modifier* luaAtEnd(const LuaVar& value);
-    Modifier* luaAlso(const LuaVar& value);
-    Modifier* luaAddGroup(const LuaVar& name);
-    Modifier* luaAtEndGroup(const LuaVar& name);
-    Modifier* luaAlsoGroup(const LuaVar& name);
+    // The Lua faces of the linking forms and of the members scripts call. The linking forms
+    // answer the linked modifier's table, taken while it lives: one that nothing holds (linked
+    // nowhere by also) dies on return and the script sees its table marked deleted.
+    LuaVar luaAdd(const LuaVar& value);
+    LuaVar luaAtEnd(const LuaVar& value);
+    LuaVar luaAlso(const LuaVar& value);
+    LuaVar luaAddGroup(const LuaVar& name);
+    LuaVar luaAtEndGroup(const LuaVar& name);
+    LuaVar luaAlsoGroup(const LuaVar& name);
     GameNode* luaGetClient() const;
     // nil clears; an engine object sets it (null unless it is a node); anything else is ignored.
     void luaSetClient(const LuaVar& value);

@@ -17,36 +17,42 @@ utf8string groupName(const LuaVar& name)
     return name.isString() ? name.toString() : utf8string();
 }
 
+// The table of a linked modifier, nil when the link was refused.
+LuaVar tableOf(const ModifierPtr& linked)
+{
+    return linked ? linked->getLuaObject() : LuaVar();
+}
+
 } // namespace
 
-Modifier* Modifier::luaAdd(const LuaVar& value)
+LuaVar Modifier::luaAdd(const LuaVar& value)
 {
-    return add(fromLua(value)).get();
+    return tableOf(add(fromLua(value)));
 }
 
-Modifier* Modifier::luaAtEnd(const LuaVar& value)
+LuaVar Modifier::luaAtEnd(const LuaVar& value)
 {
-    return atEnd(fromLua(value)).get();
+    return tableOf(atEnd(fromLua(value)));
 }
 
-Modifier* Modifier::luaAlso(const LuaVar& value)
+LuaVar Modifier::luaAlso(const LuaVar& value)
 {
-    return also(fromLua(value)).get();
+    return tableOf(also(fromLua(value)));
 }
 
-Modifier* Modifier::luaAddGroup(const LuaVar& name)
+LuaVar Modifier::luaAddGroup(const LuaVar& name)
 {
-    return addGroup(groupName(name)).get();
+    return tableOf(addGroup(groupName(name)));
 }
 
-Modifier* Modifier::luaAtEndGroup(const LuaVar& name)
+LuaVar Modifier::luaAtEndGroup(const LuaVar& name)
 {
-    return atEndGroup(groupName(name)).get();
+    return tableOf(atEndGroup(groupName(name)));
 }
 
-Modifier* Modifier::luaAlsoGroup(const LuaVar& name)
+LuaVar Modifier::luaAlsoGroup(const LuaVar& name)
 {
-    return alsoGroup(groupName(name)).get();
+    return tableOf(alsoGroup(groupName(name)));
 }
 
 GameNode* Modifier::luaGetClient() const
