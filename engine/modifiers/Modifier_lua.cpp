@@ -55,6 +55,12 @@ LuaVar Modifier::luaAlsoGroup(const LuaVar& name)
     return tableOf(alsoGroup(groupName(name)));
 }
 
+void Modifier::luaSetName(const LuaVar& name)
+{
+    if (name.isString() || name.isNumber())
+        setName(name.toString());
+}
+
 GameNode* Modifier::luaGetClient() const
 {
     return getClient().get();
@@ -93,7 +99,7 @@ void Modifier::registerLuaClass(LuaState* state)
     if (cls.isNil())
         return;
     bindGetter(cls, "name", "getName", &Modifier::getName);
-    bindSetter(cls, "name", "setName", &Modifier::setName);
+    bindSetter(cls, "name", "setName", &Modifier::luaSetName);
     bindGetter(cls, "client", "getClient", &Modifier::luaGetClient);
     bindSetter(cls, "client", "setClient", &Modifier::luaSetClient);
     bindSetter(cls, "onTick", "setOnTick", &Modifier::setOnTick);
