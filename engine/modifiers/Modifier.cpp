@@ -16,30 +16,25 @@ namespace {
 
 // The copies updateList walks: each call stacks its slice on top of the slices of the calls
 // it runs inside, so the storage grows to the deepest frame once and is reused after that.
-ModifierList& scratchList()
+// Plain pointers suffice: while a walk is open nothing a list lets go of dies.
+OvVector<Modifier*>& scratchList()
 {
-    static ModifierList list;
+    static OvVector<Modifier*> list;
     return list;
 }
 
-// One call's slice of the scratch list. Entries are dropped one at a time from the top, so a
-// modifier dying with its last reference finds the storage consistent.
+// One call's slice of the scratch list.
 class ScratchSlice
 {
 public:
-    ScratchSlice(ModifierList& scratch, const ModifierList& source) : m_scratch(scratch), m_first(scratch.size())
+    ScratchSlice(OvVector<Modifier*>& scratch, const ModifierList& source)
+        : m_scratch(scratch), m_first(scratch.size())
     {
         for (const ModifierPtr& entry : source)
-            m_scratch.pushBack(entry);
+            m_scratch.pushBack(entry.get());
         m_last = m_scratch.size();
     }
-    ~ScratchSlice()
-    {
-        while (m_scratch.size() > m_first) {
-            ModifierPtr dropped = std::move(m_scratch.back());
-            m_scratch.popBack();
-        }
-    }
+    ~ScratchSlice() { m_scratch.resize(m_first); }
     ScratchSlice(const ScratchSlice&) = delete;
     ScratchSlice& operator=(const ScratchSlice&) = delete;
 
@@ -47,7 +42,8 @@ public:
     int last() const { return m_last; }
 
 private:
-    ModifierList& m_scratch;
+    ModifierWalkScope m_walk;
+    OvVector<Modifier*>& m_scratch;
     int m_first;
     int m_last = 0;
 };
@@ -110,11 +106,11 @@ int Modifier::updateChildren(int dt, int frameKey)
 int Modifier::updateList(const ModifierList& list, int dt, int frameKey)
 {
     int result = dt;
-    ModifierList& scratch = scratchList();
+    OvVector<Modifier*>& scratch = scratchList();
     const ScratchSlice slice(scratch, list);
     for (int i = slice.first(); i < slice.last(); ++i) {
         // Fetched again each time: calls below may move the storage, not the modifier.
-        Modifier* c = scratch[i].get();
+        Modifier* c = scratch[i];
         if (c->m_frameKey == frameKey || c->m_paused) {
             result = -1;
             continue;
@@ -395,33 +391,25 @@ ModifierPtr Modifier::linkAsLast(ModifierList& list, const ModifierPtr& m)
 
 bool Modifier::spliceOut(ModifierList& list, Modifier* m)
 {
-    int at = -1;
-    for (int i = 0; i < list.size() && at < 0; ++i) {
-        if (list[i].get() == m)
-            at = i;
-    }
+    const int at = list.indexOf(m);
     if (at < 0)
         return false;
-    // Held until the splice is done: the list may own the last reference.
-    const ModifierPtr removed = list[at];
     const ModifierList continuations = m->m_children;
     const ModifierPtr owner = self();
     for (const ModifierPtr& c : continuations)
         c->m_parent = owner;
-    list.insert(list.begin() + at, continuations.begin(), continuations.end());
+    list.insert(at, continuations);
     list.eraseAt(at + continuations.size());
     return true;
 }
 
 bool Modifier::insertAfterIn(ModifierList& list, Modifier* existing, const ModifierPtr& m)
 {
-    for (int i = 0; i < list.size(); ++i) {
-        if (list[i].get() == existing) {
-            list.insert(list.begin() + i + 1, m);
-            return true;
-        }
-    }
-    return false;
+    const int at = list.indexOf(existing);
+    if (at < 0)
+        return false;
+    list.insert(at + 1, m);
+    return true;
 }
 
 ModifierPtr Modifier::findInList(const ModifierList& list, const utf8string& name)

@@ -10,6 +10,7 @@
 #include "core/WeakRef.h"
 #include "core/utf8string.h"
 #include "lua/LuaObject.h"
+#include "modifiers/ModifierList.h"
 #include "scene/GameNode.h"
 
 #include <cstdint>
@@ -19,11 +20,8 @@ namespace Ovra {
 
 class AnimTree;
 class LuaState;
-class Modifier;
 class ModifierGroup;
 
-using ModifierPtr = std::shared_ptr<Modifier>;
-using ModifierList = OvVector<ModifierPtr>;
 
 // Modifiers live on the main thread and are always held through shared pointers: a list owns
 // its entries; parent, tree and client are weak.
@@ -84,7 +82,8 @@ public:
     // Runs a list side by side with one step: entries linked in this frame and paused ones
     // wait, the others start, update and hand what they leave over to their continuations.
     // Walks a copy of the list, kept in reused storage, so links and unlinks made during
-    // the walk do not disturb it and a steady frame allocates nothing.
+    // the walk do not disturb it and a steady frame allocates nothing; what the lists let go
+    // of meanwhile lives until the walk is over (ModifierList).
     static int updateList(const ModifierList& list, int dt, int frameKey);
 
     // Linking. Each answers the modifier it linked, or null when the link is refused: a null

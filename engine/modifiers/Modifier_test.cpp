@@ -112,6 +112,42 @@ TEST_F(ModifierTest, ModifierLinkedDuringTheFrameFirstRunsInTheNext)
     EXPECT_EQ(m_log, (Log{"A:16", "late:16"}));
 }
 
+// The walk runs over a copy: what a list lets go of during the frame is still walked this
+// frame and dies when the walk is over, not under it.
+TEST_F(ModifierTest, EntriesDroppedDuringTheWalkLiveUntilItEnds)
+{
+    struct Dropper : Modifier
+    {
+        int update(int) override
+        {
+            if (victim) {
+                victim->unlink();
+                group->removeContents();
+                victim.reset();
+                group.reset();
+            }
+            return -1;
+        }
+        ModifierPtr victim;
+        std::shared_ptr<ModifierGroup> group;
+    };
+    auto dropper = std::make_shared<Dropper>();
+    m_tree->atEnd(dropper);
+    std::weak_ptr<Modifier> victim = m_tree->atEnd(makeProbe("victim", -1, &m_log));
+    auto group = m_tree->addGroup("g");
+    std::weak_ptr<Modifier> member = group->add(makeProbe("member", -1, &m_log));
+    dropper->victim = victim.lock();
+    dropper->group = group;
+    group.reset();
+
+    step(16);
+    EXPECT_EQ(m_log, (Log{"victim:16"})) << "the group's members were dropped before its turn";
+    EXPECT_TRUE(victim.expired());
+    EXPECT_TRUE(member.expired());
+    step(16);
+    EXPECT_EQ(m_log, (Log{"victim:16"}));
+}
+
 TEST_F(ModifierTest, DoneStepDoesNoMoreWorkAndItsContinuationsGetTheWholeStep)
 {
     auto a = makeProbe("A", -1, &m_log);
