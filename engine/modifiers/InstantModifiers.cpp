@@ -9,7 +9,8 @@ namespace Ovra {
 ModifierFunction::ModifierFunction(Function function) : m_function(std::move(function))
 {}
 
-std::shared_ptr<ModifierFunction> ModifierFunction::create(Function function, const SmartPtr<GameNode>& client)
+std::shared_ptr<ModifierFunction> ModifierFunction::create(Function function,
+                                                           const SmartPtr<GameNode>& client)
 {
     // Refused when made rather than failing later, in the middle of some frame.
     OVRA_ASSERT_OR_RETURN(function, "a function modifier needs a function", nullptr);

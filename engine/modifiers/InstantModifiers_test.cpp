@@ -107,7 +107,8 @@ TEST(EasingStyle, CurvesAndStylesGiveTheEasedProgress)
         {7, 0.0f, 0.0f},      {8, 1.0f, 1.0f},     {5, 0.0f, 0.0f},
     };
     for (const Case& row : cases)
-        EXPECT_NEAR(makeEasingStyle(row.style).apply(row.f), row.eased, 1e-6f) << row.style << " at " << row.f;
+        EXPECT_NEAR(makeEasingStyle(row.style).apply(row.f), row.eased, 1e-6f)
+            << row.style << " at " << row.f;
 }
 
 TEST_F(InstantModifierTest, StylesByNameCompareExactly)
@@ -118,9 +119,15 @@ TEST_F(InstantModifierTest, StylesByNameCompareExactly)
         float eased;
     };
     const Case cases[] = {
-        {"'easeInOut'", 0.15625f}, {"'easeinout'", 0.15625f}, {"'easeIn'", 0.0625f},
-        {"'easein'", 0.0625f},     {"'easeOut'", 0.4375f},    {"'easeout'", 0.4375f},
-        {"'EaseIn'", 0.25f},       {"'EASEOUT'", 0.25f},      {"1", 0.25f},
+        {"'easeInOut'", 0.15625f},
+        {"'easeinout'", 0.15625f},
+        {"'easeIn'", 0.0625f},
+        {"'easein'", 0.0625f},
+        {"'easeOut'", 0.4375f},
+        {"'easeout'", 0.4375f},
+        {"'EaseIn'", 0.25f},
+        {"'EASEOUT'", 0.25f},
+        {"1", 0.25f},
         {"nil", 0.25f},
     };
     for (const Case& row : cases) {

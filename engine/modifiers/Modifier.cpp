@@ -435,7 +435,8 @@ bool Modifier::canLinkBelow(const Modifier* m, const Modifier* newParent)
     OVRA_ASSERT_OR_RETURN(m, "no modifier to link", false);
     // An entry below itself would make the update recurse without end.
     for (const Modifier* above = newParent; above; above = above->m_parent.lock().get())
-        OVRA_ASSERT_OR_RETURN(above != m, "a modifier cannot be linked below itself or its continuations", false);
+        OVRA_ASSERT_OR_RETURN(above != m, "a modifier cannot be linked below itself or its continuations",
+                              false);
     return true;
 }
 

@@ -22,7 +22,6 @@ class AnimTree;
 class LuaState;
 class ModifierGroup;
 
-
 // Modifiers live on the main thread and are always held through shared pointers: a list owns
 // its entries; parent, tree and client are weak.
 class Modifier : public BaseObject, public LuaObject, public ToStringable

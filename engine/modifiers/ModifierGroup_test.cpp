@@ -224,7 +224,8 @@ TEST_F(ModifierGroupTest, DelayDescriptionAndText)
     EXPECT_TRUE(eval("called == nil").toBool()) << "a delay never calls onTick";
     EXPECT_EQ(delay->getTimeLeft(), 234);
     run("e = tree:atEnd({ class = 'ModifierDelay', time = 30, modifier = d })");
-    EXPECT_EQ(dynamic_cast<ModifierDelay*>(modifierAt("e"))->getTimeLeft(), 30) << "a time wins over a modifier";
+    EXPECT_EQ(dynamic_cast<ModifierDelay*>(modifierAt("e"))->getTimeLeft(), 30)
+        << "a time wins over a modifier";
     run("d = nil; e = nil");
 }
 

@@ -193,7 +193,8 @@ TEST_F(ModifierLua, FromLuaTurnsEveryValueIntoAModifier)
     }
     EXPECT_EQ(Modifier::fromLua(eval("n")), existing);
     EXPECT_EQ(Modifier::fromLua(eval("{ class = 'ModifierGroup', name = 'made' }"))->getName(), "made");
-    EXPECT_TRUE(Modifier::fromLua(eval("function(self, dt) end"))->getLuaObject().rawGet("onTick").isFunction());
+    EXPECT_TRUE(
+        Modifier::fromLua(eval("function(self, dt) end"))->getLuaObject().rawGet("onTick").isFunction());
 }
 
 TEST_F(ModifierLua, LinkingAValueThatIsNoModifierLinksAZeroDelay)
@@ -306,7 +307,8 @@ TEST_F(ModifierLua, InstantModifiersHaveTheModifierClass)
     auto function = makeModifierFunction([] {});
     m_state->getGlobal("m") = function->getLuaObject();
     EXPECT_TRUE(eval("isKindOf(m, 'Modifier') and getmetatable(m) == getClass('Modifier')").toBool());
-    EXPECT_TRUE(eval("getClass('ModifierRoot') ~= nil and isKindOf(getClass('ModifierRoot'), 'Modifier')").toBool());
+    EXPECT_TRUE(
+        eval("getClass('ModifierRoot') ~= nil and isKindOf(getClass('ModifierRoot'), 'Modifier')").toBool());
 }
 
 } // namespace
