@@ -185,7 +185,8 @@ TEST_F(ModifierGroupTest, DelayWaitsForTheModifierItWatches)
     m_tree->atEnd(watched);
     m_state->getGlobal("w") = watched->getLuaObject();
     run("d = tree:atEnd({ class = 'ModifierDelay', modifier = w })");
-    auto* delay = dynamic_cast<ModifierDelay*>(modifierAt("d"));
+    // Held here: the purge of the frame it ends in releases it from the tree.
+    std::shared_ptr<ModifierDelay> delay = modifierAt("d")->sharedFromThisAs<ModifierDelay>();
     ASSERT_NE(delay, nullptr);
     delay->atEnd(makeProbe("next", -1, &m_log));
     EXPECT_EQ(delay->getTimeLeft(), -1);
