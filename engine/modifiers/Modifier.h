@@ -117,7 +117,6 @@ public:
     // Leaves the parent's list (continuations taking its place) and drops its own list.
     void unlink();
     SmartPtr<GameNode> getClient() const { return m_client.lock(); }
-    bool hasClient(const GameNode* node) const { return m_client.refersTo(node); }
     // Stores the script's onTick raw in the object's table; a nil value stops the probing.
     void setOnTick(const LuaVar& value);
 

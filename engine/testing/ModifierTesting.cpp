@@ -1,7 +1,6 @@
 // Test helpers for modifiers.
 #include "testing/ModifierTesting.h"
 
-#include "core/Assert.h"
 #include "modifiers/ModifierDelay.h"
 #include "modifiers/ModifierFactories.h"
 #include "modifiers/ModifierGroup.h"
