@@ -20,6 +20,7 @@
 #include "lua/LuaState.h"
 #include "lua/ObjectFactory.h"
 #include "media/ParticleManager.h"
+#include "modifiers/ModifierHost.h"
 #include "net/DataGatherer.h"
 #include "platform/PlatformLua.h"
 #include "render/Renderer.h"
@@ -163,6 +164,7 @@ void Application::initLua()
     };
     runEngineScript("engine/core.lua");
     m_objectFactory = std::make_shared<ObjectFactory>(m_luaState.get());
+    modifierHost().objectFactory = m_objectFactory.get();
     registerFactories();
     runEngineScript("engine/sprites.lua");
     runEngineScript("engine/modifiers.lua");
@@ -291,6 +293,8 @@ void Application::shutdown()
         removeListener(m_resourceManager.get());
         m_resourceManager.reset();
     }
+    if (modifierHost().objectFactory == m_objectFactory.get())
+        modifierHost().objectFactory = nullptr;
     m_objectFactory.reset();
     releaseTasksAndTree();
     // Stops the analytics upload; its table goes before the Lua state.

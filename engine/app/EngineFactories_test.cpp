@@ -5,6 +5,8 @@
 #include "media/ResourceParticle.h"
 #include "media/ResourceSound.h"
 #include "media/ResourceStream.h"
+#include "modifiers/ModifierDelay.h"
+#include "modifiers/ModifierGroup.h"
 #include "resources/ResourceMask.h"
 #include "scene/CuvPainter.h"
 #include "scene/DialogPainter.h"
@@ -63,6 +65,13 @@ protected:
              }},
             {"CuvPainter", [&] { return std::dynamic_pointer_cast<CuvPainter>(shared()) != nullptr; }},
             {"GameNode", [&] { return bool(m_factory->createAs<GameNode>(desc)); }},
+            {"Modifier",
+             [&] {
+                 const std::shared_ptr<BaseObject> made = shared();
+                 return made && typeid(*made) == typeid(Modifier);
+             }},
+            {"ModifierGroup", [&] { return std::dynamic_pointer_cast<ModifierGroup>(shared()) != nullptr; }},
+            {"ModifierDelay", [&] { return std::dynamic_pointer_cast<ModifierDelay>(shared()) != nullptr; }},
         };
         const auto it = checks.find(row.name);
         // A row switched on without a check here fails, so the check comes with the class.
