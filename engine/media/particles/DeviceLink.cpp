@@ -3,6 +3,13 @@
 
 namespace Ovra::Particles {
 
+void DeviceLink::attach(iDevice* device)
+{
+    if (device != m_device)
+        detach();
+    m_device = device;
+}
+
 void DeviceLink::detach()
 {
     m_vertices.reset();

@@ -20,7 +20,8 @@ public:
     // Vertices are written in batches this small, so they are still in the cache when copied.
     static constexpr int StagingQuads = 128;
 
-    void attach(iDevice* device) { m_device = device; }
+    // Buffers made by another device are dropped: a device knows only its own.
+    void attach(iDevice* device);
     // Drops the buffers and forgets the device; nothing is drawn afterwards.
     void detach();
     iDevice* device() const { return m_device; }

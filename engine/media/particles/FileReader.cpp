@@ -111,34 +111,30 @@ public:
             if (field(key).isNil())
                 return fail(quoted(key) + " is missing");
 
-        double number = 0.0;
-        if (!optionalNumber("rate", 0.0, MaxRate, number))
+        double rate = 0.0;
+        double burst = 0.0;
+        double duration = -1.0;
+        double direction = 0.0;
+        double spread = 0.0;
+        if (!optionalNumber("rate", 0.0, MaxRate, rate) ||
+            !optionalNumber("burst", 0.0, MaxParticlesPerEmitter, burst) ||
+            !optionalNumber("duration", 0.0, MaxDuration, duration) ||
+            !optionalNumber("direction", -360.0, 360.0, direction) ||
+            !optionalNumber("spread", 0.0, 360.0, spread))
             return false;
-        m_out.rate = static_cast<float>(number);
-        number = 0.0;
-        if (!optionalNumber("burst", 0.0, MaxParticlesPerEmitter, number))
-            return false;
-        if (number != std::floor(number))
+        if (burst != std::floor(burst))
             return fail(quoted("burst") + " must be a whole number");
-        m_out.burst = static_cast<int>(number);
-        number = -1.0;
-        if (!optionalNumber("duration", 0.0, MaxDuration, number))
-            return false;
-        m_out.duration = static_cast<float>(number);
+        m_out.rate = static_cast<float>(rate);
+        m_out.burst = static_cast<int>(burst);
+        m_out.duration = static_cast<float>(duration);
+        m_out.direction = static_cast<float>(direction * DegreesToRadians);
+        m_out.spread = static_cast<float>(spread * DegreesToRadians);
 
         if (!readRange("life", 0.001, MaxLife, 1.0, m_out.life) ||
             !readRange("speed", -MaxSpeed, MaxSpeed, 1.0, m_out.speed) ||
             !readRange("spin", -MaxSpin, MaxSpin, DegreesToRadians, m_out.spin) ||
             !readRange("angle", -360.0, 360.0, DegreesToRadians, m_out.angle))
             return false;
-        number = 0.0;
-        if (!optionalNumber("direction", -360.0, 360.0, number))
-            return false;
-        m_out.direction = static_cast<float>(number * DegreesToRadians);
-        number = 0.0;
-        if (!optionalNumber("spread", 0.0, 360.0, number))
-            return false;
-        m_out.spread = static_cast<float>(number * DegreesToRadians);
         if (!readGravity())
             return false;
 
@@ -178,6 +174,7 @@ private:
         return true;
     }
 
+    // Leaves out as it is when the field is absent.
     bool optionalNumber(const char* key, double low, double high, double& out)
     {
         const LuaVar value = field(key);

@@ -79,6 +79,7 @@ std::unique_ptr<ParticleFile> Library::loadFile(iFileIO& file, const utf8string&
             error = name + ": " + reason;
             return nullptr;
         }
+        std::lock_guard<std::mutex> lock(m_loadMutex);
         if (!m_lua)
             m_lua = std::make_unique<LuaState>();
         auto data = std::make_shared<ParticleFileData>();

@@ -6,6 +6,7 @@
 #include "core/utf8string.h"
 
 #include <memory>
+#include <mutex>
 
 namespace Ovra {
 class LuaState;
@@ -40,6 +41,7 @@ public:
     // the reasons and as the chunk's name. Empty with the reason in error when the file cannot
     // be read, is larger than MaxFileBytes, does not load as data, has a version other than
     // ours or a missing or wrong field. No device is needed to load; textures need one.
+    // Files may load on a loading thread while emitters run on another: loads take turns.
     std::unique_ptr<ParticleFile> loadFile(iFileIO& file, const utf8string& name, utf8string& error);
 
     // Releases the buffers made by the device and forgets it: emitters still alive draw
@@ -49,6 +51,7 @@ public:
 private:
     std::shared_ptr<DeviceLink> m_link;
     std::shared_ptr<iRandomSource> m_random;
+    std::mutex m_loadMutex;
     std::unique_ptr<LuaState> m_lua; // where a file's table is read into; made on first load
 };
 

@@ -98,10 +98,20 @@ TEST(ParticleLibrary, MemoryFilesSeekWithinTheirBytes)
     EXPECT_EQ(file.read(buffer, 8), 0);
 }
 
-TEST(ParticleLibrary, InitNeedsADevice)
+TEST(ParticleLibrary, InitNeedsADeviceAndAnotherDeviceMakesItsOwnBuffers)
 {
-    Library library;
-    EXPECT_FALSE(library.init(nullptr));
-    RecordingDevice device;
-    EXPECT_TRUE(library.init(&device));
+    ParticleKit kit("{ name = 'a', burst = 2, life = 1, texture = {shape = 'disc'} }");
+    EXPECT_FALSE(kit.library.init(nullptr));
+    auto emitter = kit.emitter("a");
+    step(*emitter, 0.01f);
+    emitter->render();
+    EXPECT_EQ(kit.device.vertexBuffersMade, 1);
+
+    RecordingDevice other;
+    ASSERT_TRUE(kit.library.init(&other));
+    emitter->render();
+    EXPECT_EQ(kit.device.draws.size(), 1u);
+    EXPECT_EQ(other.vertexBuffersMade, 1);
+    EXPECT_EQ(other.draws.size(), 1u);
+    kit.library.shutdown(); // before the other device goes
 }

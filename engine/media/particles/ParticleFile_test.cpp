@@ -84,6 +84,27 @@ TEST(ParticleFile, EachTextureIsDrawnOncePerName)
     EXPECT_EQ(kit.device.picturesMade.at("other#star_16"), 1);
 }
 
+TEST(ParticleFile, ATextureGoneSinceTheDeviceWasAskedIsDrawnAfterAll)
+{
+    // The device's picture went away between its answer and the texture's creation.
+    class ForgetfulDevice : public RecordingDevice
+    {
+    public:
+        bool isTextureMissing(const utf8string&) override { return false; }
+    };
+    ForgetfulDevice device;
+    Library library;
+    library.init(&device);
+    MemoryFileIO io(particleFileText("{ name = 'a', life = 1, texture = {shape = 'ring', size = 4} }"));
+    utf8string error;
+    auto file = library.loadFile(io, "a", error);
+    ASSERT_TRUE(file) << error.bytes();
+    EXPECT_TRUE(file->createTextures("a"));
+    EXPECT_EQ(device.calls, (std::vector<std::string>{"createBitmap 4 4 skipped", "createTexture a#ring_4",
+                                                      "createBitmap 4 4 drawn", "createTexture a#ring_4"}));
+    EXPECT_TRUE(device.picture("a#ring_4"));
+}
+
 TEST(ParticleFile, TexturesNeedADevice)
 {
     Library library;

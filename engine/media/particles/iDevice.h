@@ -31,7 +31,8 @@ uint32_t kitColour(float red, float green, float blue, float alpha);
 
 // Pixels as the kit draws them: 32 bits each, rows packed, in the kit's colour order (above).
 // Null pixels mean the device said a texture of that name exists (isTextureMissing was false)
-// and the kit did not draw it again.
+// and the kit did not draw it again; a device that has no such texture after all answers
+// createTexture with 0, and the kit draws the pixels and asks again.
 class Bitmap
 {
 public:
