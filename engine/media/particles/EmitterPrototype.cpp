@@ -62,7 +62,7 @@ const char* shapeName(Shape shape)
     return shapeNames[static_cast<int>(shape)];
 }
 
-utf8string TextureSpec::key() const
+utf8string TextureRecipe::key() const
 {
     char text[64];
     if ((tint & 0xFFFFFF) == 0xFFFFFF)

@@ -41,16 +41,16 @@ bool shapeFromName(std::string_view name, Shape& shape);
 const char* shapeName(Shape shape);
 
 // A texture the kit draws itself: a white shape (or one tinted once) on a transparent square.
-struct TextureSpec
+struct TextureRecipe
 {
     Shape shape = Shape::SoftDot;
     int size = 32;
     uint32_t tint = 0x00FFFFFF; // kit order (0xBBGGRR), alpha unused
 
     // Part of the texture name: "soft_dot_32", with "_" and the tint's six hex digits when it
-    // is not white. Equal specs give equal keys.
+    // is not white. Equal recipes give equal keys.
     utf8string key() const;
-    bool operator==(const TextureSpec&) const = default;
+    bool operator==(const TextureRecipe&) const = default;
 };
 
 // A value drawn anew for each particle from [low, high].
@@ -80,7 +80,7 @@ struct EmitterPrototype
     ValueRange spin;  // radians per second
     ValueRange angle; // radians at birth
     BlendMode blend = BlendMode::Blend;
-    TextureSpec texture;
+    TextureRecipe texture;
     int textureSlot = 0;                                // the file's texture this emitter draws with
     std::array<float, LifeSamples> sizeOverLife{};      // quad side in pixels
     std::array<uint32_t, LifeSamples> colourOverLife{}; // kit colours

@@ -237,10 +237,10 @@ private:
     bool readTexture()
     {
         const LuaVar value = field("texture");
-        TextureSpec& spec = m_out.texture;
+        TextureRecipe& recipe = m_out.texture;
         utf8string shape;
         if (!value.isTable() || !value.readString("shape", shape) ||
-            !shapeFromName(shape.bytes(), spec.shape))
+            !shapeFromName(shape.bytes(), recipe.shape))
             return fail(quoted("texture") +
                         " must be a table whose \"shape\" is one of \"soft_dot\", \"disc\", "
                         "\"star\", \"ring\"");
@@ -250,14 +250,14 @@ private:
             if (!numberIn(size, MinTextureSize, MaxTextureSize, number) || number != std::floor(number))
                 return fail("the texture's \"size\" must be a whole number" +
                             between(MinTextureSize, MaxTextureSize));
-            spec.size = static_cast<int>(number);
+            recipe.size = static_cast<int>(number);
         }
         const LuaVar tint = LuaVar(value["tint"]);
         if (!tint.isNil()) {
             float rgb[3];
             if (!tint.isTable() || tint.length() != 3 || !readComponents(tint, 1, 3, rgb))
                 return fail("the texture's \"tint\" must be {red, green, blue}" + between(0, 1));
-            spec.tint = kitColour(rgb[0], rgb[1], rgb[2], 0.0f);
+            recipe.tint = kitColour(rgb[0], rgb[1], rgb[2], 0.0f);
         }
         return true;
     }

@@ -23,7 +23,7 @@ struct ParticleFileContent
 {
     std::vector<EmitterPrototype> emitters;
     // The distinct textures; each emitter's textureSlot indexes this list.
-    std::vector<TextureSpec> textures;
+    std::vector<TextureRecipe> textures;
 };
 
 // The chunk runs in an interpreter of its own with nothing in reach and an instruction and

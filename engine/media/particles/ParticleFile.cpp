@@ -29,10 +29,10 @@ bool ParticleFile::createTextures(const utf8string& prefix)
     try {
         std::vector<uint32_t> pixels;
         // Null pixels ask for the device's picture of that name; with real ones it makes one.
-        const auto create = [&](const TextureSpec& spec, const utf8string& name, const uint32_t* drawn) {
+        const auto create = [&](const TextureRecipe& recipe, const utf8string& name, const uint32_t* drawn) {
             std::unique_ptr<Bitmap> bitmap;
             std::unique_ptr<iTexture> texture;
-            if (device->createBitmap(bitmap, drawn, spec.size, spec.size, 0) && bitmap &&
+            if (device->createBitmap(bitmap, drawn, recipe.size, recipe.size, 0) && bitmap &&
                 device->createTexture(name, texture, bitmap.get(), 0))
                 return texture;
             return std::unique_ptr<iTexture>();
@@ -40,16 +40,16 @@ bool ParticleFile::createTextures(const utf8string& prefix)
         for (std::size_t i = 0; i < m_data->textures.size(); ++i) {
             if (m_data->textures[i])
                 continue;
-            const TextureSpec& spec = m_data->content.textures[i];
-            const utf8string name = prefix + "#" + spec.key();
+            const TextureRecipe& recipe = m_data->content.textures[i];
+            const utf8string name = prefix + "#" + recipe.key();
             std::unique_ptr<iTexture> texture;
             if (!device->isTextureMissing(name))
-                texture = create(spec, name, nullptr);
+                texture = create(recipe, name, nullptr);
             if (!texture) {
                 // Missing, or gone since the device was asked (a picture let go on another thread).
-                pixels.resize(static_cast<std::size_t>(spec.size) * static_cast<std::size_t>(spec.size));
-                drawShape(spec, pixels.data());
-                texture = create(spec, name, pixels.data());
+                pixels.resize(static_cast<std::size_t>(recipe.size) * static_cast<std::size_t>(recipe.size));
+                drawShape(recipe, pixels.data());
+                texture = create(recipe, name, pixels.data());
             }
             if (texture)
                 m_data->textures[i] = std::move(texture);

@@ -38,16 +38,16 @@ float coverage(Shape shape, float x, float y, float edge)
 
 } // namespace
 
-void drawShape(const TextureSpec& spec, uint32_t* pixels)
+void drawShape(const TextureRecipe& recipe, uint32_t* pixels)
 {
-    const int size = spec.size;
+    const int size = recipe.size;
     const float edge = 2.0f / static_cast<float>(size);
-    const uint32_t tint = spec.tint & 0x00FFFFFF;
+    const uint32_t tint = recipe.tint & 0x00FFFFFF;
     for (int row = 0; row < size; ++row) {
         const float y = (static_cast<float>(row) + 0.5f) * edge - 1.0f;
         for (int column = 0; column < size; ++column) {
             const float x = (static_cast<float>(column) + 0.5f) * edge - 1.0f;
-            const float alpha = coverage(spec.shape, x, y, edge);
+            const float alpha = coverage(recipe.shape, x, y, edge);
             const uint32_t a = static_cast<uint32_t>(alpha * 255.0f + 0.5f);
             pixels[row * size + column] = (a << 24) | tint;
         }

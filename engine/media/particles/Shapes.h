@@ -10,8 +10,8 @@ namespace Ovra::Particles {
 constexpr int MinTextureSize = 2;
 constexpr int MaxTextureSize = 256;
 
-// Fills spec.size x spec.size pixels (kit colour order, rows packed): the tint where the
+// Fills recipe.size x recipe.size pixels (kit colour order, rows packed): the tint where the
 // shape covers the pixel, with the coverage as alpha, edges smoothed over about a pixel.
-void drawShape(const TextureSpec& spec, uint32_t* pixels);
+void drawShape(const TextureRecipe& recipe, uint32_t* pixels);
 
 } // namespace Ovra::Particles
