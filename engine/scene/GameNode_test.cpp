@@ -2,6 +2,7 @@
 #include "scene/GameNode.h"
 
 #include "core/Assert.h"
+#include "core/DebugLog.h"
 #include "core/WeakRef.h"
 #include "lua/LuaHost.h"
 #include "render/GraphicsSettings.h"
@@ -602,7 +603,15 @@ TEST_F(NodeLua, GameTreeIsTheGlobalGameTree)
         GameTree tree(m_state.get());
         EXPECT_TRUE(tree.getName().empty());
         run("assert(gameTree.__cpp ~= nil)");
-        run("gameTree:logVisibleSprites(); gameTree:logAll(); gameTree.logAll()");
+        std::vector<std::string> log;
+        setDebugLogSink([&](const utf8string& entry) { log.push_back(entry.bytes()); });
+        // With self the two log functions stay quiet; logAll without self reports it (-100).
+        run("gameTree:logVisibleSprites(); gameTree:logAll()");
+        EXPECT_TRUE(log.empty());
+        run("gameTree.logAll()");
+        setDebugLogSink({});
+        ASSERT_EQ(log.size(), 1u);
+        EXPECT_EQ(log[0].rfind("'self' was not provided.", 0), 0u) << log[0];
         EXPECT_EQ(eval("tostring(gameTree)").toString(), tree.toString());
         run("gameTree = nil");
     }
