@@ -125,10 +125,12 @@ BENCHMARK(BM_DrawWalk);
 double g_purgeNsPerNode1000 = 0;
 
 // Each round links one fresh obsolete node in front of each kept sibling (not timed; linking
-// in front of a sibling walks nothing) and times the purge alone.
+// in front of a sibling walks nothing) and times the purge alone. The nodes have no Lua
+// tables, so what is timed is the tree's own work, not the tables' teardown.
 void BM_PurgeObsoleteSiblings(benchmark::State& bench)
 {
-    fixture(); // the Lua host the nodes' tables need
+    LuaState* const host = luaHost().luaState;
+    luaHost().luaState = nullptr;
     const int count = static_cast<int>(bench.range(0));
     SmartPtr<GameNode> parent(new GameNode);
     std::vector<GameNode*> kept;
@@ -167,6 +169,7 @@ void BM_PurgeObsoleteSiblings(benchmark::State& bench)
         GameNode::unlink(first);
         first->release();
     }
+    luaHost().luaState = host;
 }
 BENCHMARK(BM_PurgeObsoleteSiblings)->Arg(1000)->Arg(10000)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
