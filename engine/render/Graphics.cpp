@@ -86,7 +86,7 @@ void Graphics::setSprite(GraphicsSettings& settings, std::shared_ptr<Quad> quad)
 {
     settings.updateMatrix();
     copyFrom(settings);
-    adoptMatrix(settings);
+    adoptMatrix(settings, m_x, m_y);
     m_sourceQuad = std::move(quad);
     m_ownQuad = false;
 }

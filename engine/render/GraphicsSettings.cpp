@@ -196,10 +196,9 @@ void GraphicsSettings::updateMatrix()
     m_matrixDirty = false;
 }
 
-void GraphicsSettings::adoptMatrix(const GraphicsSettings& other)
+void GraphicsSettings::adoptMatrix(const GraphicsSettings& other, float x, float y)
 {
-    if (&other == this || other.m_matrixDirty || other.m_builtX != other.getX() ||
-        other.m_builtY != other.getY())
+    if (&other == this || other.m_matrixDirty || other.m_builtX != x || other.m_builtY != y)
         return;
     m_localToParent = other.m_localToParent;
     m_parentToLocal = other.m_parentToLocal;

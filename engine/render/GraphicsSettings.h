@@ -136,9 +136,9 @@ public:
     void setMatrixDirty() { m_matrixDirty = true; }
 
 protected:
-    // Takes over the other's matrices when they are current and were built at its present
-    // position, for settings just copied from it at that position; else they stay to be built.
-    void adoptMatrix(const GraphicsSettings& other);
+    // For settings just copied from other, whose position is (x, y): takes over the other's
+    // matrices when they are current and were built at that position; else they stay to be built.
+    void adoptMatrix(const GraphicsSettings& other, float x, float y);
 
 private:
     float m_skewX = 0.0f;
