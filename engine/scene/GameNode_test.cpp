@@ -8,6 +8,7 @@
 #include "render/GraphicsSettings.h"
 #include "render/Shader.h"
 #include "scene/SceneHost.h"
+#include "scene/TaskPurge.h"
 #include "scene/iDrawContext.h"
 #include "testing/ClassBridgeTesting.h"
 
@@ -325,6 +326,57 @@ TEST_F(NodeTree, PurgeRemovesChildrenBeforeParents)
     EXPECT_FALSE(weakA2.lock());
     EXPECT_EQ(weakA.get(), nullptr);
     EXPECT_TRUE(weakB.lock());
+}
+
+TEST_F(NodeTree, PurgingManyObsoleteSiblingsKeepsTheOthersInOrder)
+{
+    // Pairs of obsolete siblings between kept ones, the list starting and ending with an
+    // obsolete pair; each obsolete node holds an obsolete child.
+    constexpr int kObsolete = 10000;
+    std::vector<GameNode*> kept;
+    std::vector<WeakRef<GameNode>> gone;
+    Log expected;
+    GameNode* last = nullptr;
+    // Linked in front of the previous one: linking as the last child would walk the list.
+    auto append = [&](GameNode* node) {
+        if (last)
+            GameNode::moveInFrontOf(node, last);
+        else
+            GameNode::insertAsFirstChild(node, root.get());
+        last = node;
+    };
+    for (int i = 0; i < kObsolete; ++i) {
+        const std::string name = std::to_string(i);
+        auto* obsolete = new Probe(("o" + name).c_str(), &log);
+        append(obsolete);
+        Probe* child = add(obsolete, ("c" + name).c_str());
+        child->setObsolete(true);
+        obsolete->setObsolete(true);
+        gone.emplace_back(obsolete);
+        gone.emplace_back(child);
+        expected.insert(expected.end(), {"purge c" + name, "~c" + name, "purge o" + name, "~o" + name});
+        if (i % 2 == 1 && i + 1 < kObsolete) {
+            kept.push_back(new GameNode(name));
+            append(kept.back());
+        }
+    }
+
+    TaskPurge(root, nullptr, nullptr).run(16);
+
+    EXPECT_EQ(log, expected) << "first to last, each child before its parent";
+    std::vector<GameNode*> left;
+    for (GameNode* child = root->getFirstChild(); child; child = child->getSibling())
+        left.push_back(child);
+    EXPECT_EQ(left, kept);
+    EXPECT_EQ(root->getLastChild(), kept.back());
+    for (GameNode* node : kept) {
+        EXPECT_EQ(node->getParent(), root.get());
+        EXPECT_EQ(node->getRefCount(), 1);
+    }
+    int alive = 0;
+    for (const WeakRef<GameNode>& node : gone)
+        alive += node.lock() ? 1 : 0;
+    EXPECT_EQ(alive, 0);
 }
 
 TEST_F(NodeTree, RelinkingAnObsoleteNodeBeforeThePurgeKeepsIt)
