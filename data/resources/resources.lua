@@ -2,4 +2,23 @@
 resourceList = {
     ["fonts/sans16.xml"] = { class = "Font", id = "sans16", sections = "fonts" },
     ["fonts/sans-bold24.xml"] = { class = "Font", id = "sansBold24", sections = "fonts" },
+    -- Dialog backgrounds: a nine-piece panel and a frame around a centre picture.
+    ["images/painters/panel_top_left.png"] = { class = "Image", id = "PANEL_TOP_LEFT", sections = "painters" },
+    ["images/painters/panel_top.png"] = { class = "Image", id = "PANEL_TOP", sections = "painters" },
+    ["images/painters/panel_top_right.png"] = { class = "Image", id = "PANEL_TOP_RIGHT", sections = "painters" },
+    ["images/painters/panel_left.png"] = { class = "Image", id = "PANEL_LEFT", sections = "painters" },
+    ["images/painters/panel_center.png"] = { class = "Image", id = "PANEL_CENTER", sections = "painters" },
+    ["images/painters/panel_right.png"] = { class = "Image", id = "PANEL_RIGHT", sections = "painters" },
+    ["images/painters/panel_bottom_left.png"] = { class = "Image", id = "PANEL_BOTTOM_LEFT", sections = "painters" },
+    ["images/painters/panel_bottom.png"] = { class = "Image", id = "PANEL_BOTTOM", sections = "painters" },
+    ["images/painters/panel_bottom_right.png"] = { class = "Image", id = "PANEL_BOTTOM_RIGHT", sections = "painters" },
+    ["images/painters/frame_top_left.png"] = { class = "Image", id = "FRAME_TOP_LEFT", sections = "painters" },
+    ["images/painters/frame_top.png"] = { class = "Image", id = "FRAME_TOP", sections = "painters" },
+    ["images/painters/frame_top_right.png"] = { class = "Image", id = "FRAME_TOP_RIGHT", sections = "painters" },
+    ["images/painters/frame_left.png"] = { class = "Image", id = "FRAME_LEFT", sections = "painters" },
+    ["images/painters/frame_center.png"] = { class = "Image", id = "FRAME_CENTER", sections = "painters" },
+    ["images/painters/frame_right.png"] = { class = "Image", id = "FRAME_RIGHT", sections = "painters" },
+    ["images/painters/frame_bottom_left.png"] = { class = "Image", id = "FRAME_BOTTOM_LEFT", sections = "painters" },
+    ["images/painters/frame_bottom.png"] = { class = "Image", id = "FRAME_BOTTOM", sections = "painters" },
+    ["images/painters/frame_bottom_right.png"] = { class = "Image", id = "FRAME_BOTTOM_RIGHT", sections = "painters" },
 }

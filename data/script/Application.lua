@@ -17,6 +17,7 @@ return {
     { name = "GameTree" },
     { name = "Lua", files = {
         { file = "texts.lua" },
+        { file = "script/blueprints.lua" },
     } },
     -- Needs the texts for its message box; a failed check ends the start-up.
     { name = "HardwareCheck", usingBuffering = true },

@@ -20,6 +20,7 @@
 #include "lua/LuaState.h"
 #include "lua/ObjectFactory.h"
 #include "media/ParticleManager.h"
+#include "modifiers/ModifierHost.h"
 #include "net/DataGatherer.h"
 #include "platform/PlatformLua.h"
 #include "render/Renderer.h"
@@ -30,6 +31,7 @@
 #include "saves/PlayerManager.h"
 #include "scene/GameNode.h"
 #include "scene/RendererTaskServices.h"
+#include "scene/SceneHost.h"
 #include "window/GameWindow.h"
 
 #include <chrono>
@@ -162,6 +164,7 @@ void Application::initLua()
     };
     runEngineScript("engine/core.lua");
     m_objectFactory = std::make_shared<ObjectFactory>(m_luaState.get());
+    modifierHost().objectFactory = m_objectFactory.get();
     registerFactories();
     runEngineScript("engine/sprites.lua");
     runEngineScript("engine/modifiers.lua");
@@ -290,6 +293,8 @@ void Application::shutdown()
         removeListener(m_resourceManager.get());
         m_resourceManager.reset();
     }
+    if (modifierHost().objectFactory == m_objectFactory.get())
+        modifierHost().objectFactory = nullptr;
     m_objectFactory.reset();
     releaseTasksAndTree();
     // Stops the analytics upload; its table goes before the Lua state.
@@ -340,6 +345,13 @@ void Application::connectLowerLayers()
     host.luaState = m_luaState.get();
     installScriptLoading();
     connectPlatformToLua();
+    // The painters reach the current components, whichever the manifest made.
+    SceneHost& scene = sceneHost();
+    scene.renderer = [this] { return m_renderer.get(); };
+    scene.window = [this] { return m_window.get(); };
+    scene.findImage = [this](const utf8string& reference) {
+        return m_resourceManager ? m_resourceManager->getImage(reference) : nullptr;
+    };
 }
 
 void Application::disconnectLowerLayers()
@@ -349,6 +361,10 @@ void Application::disconnectLowerLayers()
         setResourceHost(nullptr);
     setScriptArchives(nullptr);
     PropertyStore::setArchives(nullptr);
+    SceneHost& scene = sceneHost();
+    scene.renderer = nullptr;
+    scene.window = nullptr;
+    scene.findImage = nullptr;
 }
 
 std::shared_ptr<ArchiveFile> openFile(const utf8string& path)

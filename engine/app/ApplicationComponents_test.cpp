@@ -10,6 +10,8 @@
 #include "lua/LuaState.h"
 #include "lua/ObjectFactory.h"
 #include "platform/SingleInstance.h"
+#include "render/Image.h"
+#include "render/ImageData.h"
 #include "render/Renderer.h"
 #include "render/gl/OffscreenGLWindow.h"
 #include "resources/ResourceFont.h"
@@ -19,6 +21,8 @@
 #include "saves/GameSettings.h"
 #include "saves/HighScoreManager.h"
 #include "saves/PlayerManager.h"
+#include "scene/AbstractPainter.h"
+#include "scene/SceneHost.h"
 #include "testing/ApplicationTestSupport.h"
 #include "testing/ArchiveTestSupport.h"
 #include "testing/ScopedHeadlessPlatform.h"
@@ -396,6 +400,47 @@ TEST_F(ApplicationTest, BundledGameRunsUntilItsWindowClosesAndSavesOnTheWay)
     LuaVar stored(&state);
     loadTableFromRegistry(stored, makeRegistryPath("Cuvola"), RegistryRoot::CurrentUser);
     EXPECT_TRUE(LuaVar(stored["shutdowncorrect"]) == true);
+}
+
+TEST_F(ApplicationTest, BundledPaintersComposeTheirBlueprintsFromTheBundledImages)
+{
+    testing::TempFolder runtime;
+    SingleInstanceGuard::setRuntimeFolderOverride(utf8string(runtime.path()));
+    std::vector<uint32_t> centres;
+    runApp([&](RecordingApp& app) {
+        app.setProgramDir(OVRA_SOURCE_DIR "/data");
+        app.realWindow = true;
+        app.maxPasses = 50;
+        app.onStart = [&](RecordingApp& self) {
+            // The painters paint at the window's scale, builtFor over unit: 1 for the bundled game.
+            EXPECT_EQ(hostWindow(), self.getWindow().get());
+            EXPECT_EQ(hostRenderer(), self.getRenderer().get());
+            EXPECT_FLOAT_EQ(AbstractPainter::windowScale(), 1.0f);
+            for (const char* name : {"panel_painter", "framed_painter"}) {
+                const LuaVar blueprint = self.lua((std::string("return blueprints.") + name).c_str());
+                const auto painter = std::dynamic_pointer_cast<AbstractPainter>(
+                    self.getObjectFactory()->createShared(blueprint));
+                ASSERT_TRUE(painter) << name;
+                for (int i = 0; i < 9; ++i)
+                    EXPECT_TRUE(painter->getPiece(i)) << name << " piece " << i;
+                const std::shared_ptr<Image> image = painter->createImage(200, 120);
+                ASSERT_TRUE(image) << name;
+                const std::shared_ptr<ImageFrame> frame = image->getFrame(0);
+                ASSERT_TRUE(painter->paint(frame)) << name;
+                ASSERT_TRUE(frame->getData()->lock(Lockable::LockRead));
+                centres.push_back(*frame->pixelAddress(100, 60));
+                frame->getData()->unlock();
+            }
+            SDL_Event quit{};
+            quit.type = SDL_QUIT;
+            SDL_PushEvent(&quit);
+        };
+    });
+    SingleInstanceGuard::setRuntimeFolderOverride(utf8string());
+    ASSERT_EQ(centres.size(), 2u);
+    EXPECT_EQ(centres[0], 0xFFFAF0D7u) << "the panel's card";
+    EXPECT_EQ(centres[1] >> 24, 0xFFu) << "the framed picture";
+    EXPECT_EQ(countLogged("Painter"), 0);
 }
 
 } // namespace

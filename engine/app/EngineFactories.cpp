@@ -5,8 +5,13 @@
 #include "media/ResourceParticle.h"
 #include "media/ResourceSound.h"
 #include "media/ResourceStream.h"
+#include "modifiers/ModifierDelay.h"
+#include "modifiers/ModifierFactories.h"
+#include "modifiers/ModifierGroup.h"
 #include "resources/ResourceFactories.h"
 #include "resources/ResourceMask.h"
+#include "scene/CuvPainter.h"
+#include "scene/DialogPainter.h"
 #include "scene/GameNode.h"
 
 namespace Ovra {
@@ -16,6 +21,11 @@ namespace {
 template <typename T> std::shared_ptr<SharedFactory> makeResource(LuaState* /*state*/)
 {
     return std::make_shared<ResourceFactory<T>>([] { return std::make_shared<T>(); });
+}
+
+template <typename F> std::shared_ptr<SharedFactory> makeShared(LuaState* /*state*/)
+{
+    return std::make_shared<F>();
 }
 
 template <typename T> std::shared_ptr<Factory> makeNode()
@@ -33,14 +43,14 @@ const EngineFactoryRow kRows[] = {
     {"Stream", S, nullptr, true, &makeResource<ResourceStream>, nullptr},
     {"Sound", S, nullptr, true, &makeResource<ResourceSound>, nullptr},
     {"Pyro", S, nullptr, true, &makeResource<ResourceParticle>, nullptr},
-    {"DialogPainter", S, nullptr, false, nullptr, nullptr},
-    {"CuvPainter", S, nullptr, false, nullptr, nullptr},
-    {"Modifier", S, nullptr, false, nullptr, nullptr},
-    {"ModifierGroup", S, nullptr, false, nullptr, nullptr},
+    {"DialogPainter", S, nullptr, true, &makeShared<DialogPainter::_Factory>, nullptr},
+    {"CuvPainter", S, nullptr, true, &makeShared<CuvPainter::_Factory>, nullptr},
+    {"Modifier", S, nullptr, true, &makeShared<ModifierFactory>, nullptr},
+    {"ModifierGroup", S, nullptr, true, &makeShared<SharedFactoryOf<ModifierGroup>>, nullptr},
     {"ModifierAlpha", S, nullptr, false, nullptr, nullptr},
     {"ModifierFraction", S, nullptr, false, nullptr, nullptr},
     {"ModifierFrame", S, nullptr, false, nullptr, nullptr},
-    {"ModifierDelay", S, nullptr, false, nullptr, nullptr},
+    {"ModifierDelay", S, nullptr, true, &makeShared<SharedFactoryOf<ModifierDelay>>, nullptr},
     // Made by the ModifierFraction factory, not one of its own.
     {"ModifierNumberSpinner", S, nullptr, false, nullptr, nullptr},
     {"GameNode", N, nullptr, true, nullptr, &makeNode<GameNode>},

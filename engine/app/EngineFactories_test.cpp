@@ -5,7 +5,11 @@
 #include "media/ResourceParticle.h"
 #include "media/ResourceSound.h"
 #include "media/ResourceStream.h"
+#include "modifiers/ModifierDelay.h"
+#include "modifiers/ModifierGroup.h"
 #include "resources/ResourceMask.h"
+#include "scene/CuvPainter.h"
+#include "scene/DialogPainter.h"
 #include "scene/GameNode.h"
 #include "testing/LuaTesting.h"
 #include "testing/ScopedHeadlessPlatform.h"
@@ -54,7 +58,20 @@ protected:
             {"Stream", [&] { return std::dynamic_pointer_cast<ResourceStream>(shared()) != nullptr; }},
             {"Sound", [&] { return std::dynamic_pointer_cast<ResourceSound>(shared()) != nullptr; }},
             {"Pyro", [&] { return std::dynamic_pointer_cast<ResourceParticle>(shared()) != nullptr; }},
+            {"DialogPainter",
+             [&] {
+                 const auto painter = std::dynamic_pointer_cast<DialogPainter>(shared());
+                 return painter && !std::dynamic_pointer_cast<CuvPainter>(painter);
+             }},
+            {"CuvPainter", [&] { return std::dynamic_pointer_cast<CuvPainter>(shared()) != nullptr; }},
             {"GameNode", [&] { return bool(m_factory->createAs<GameNode>(desc)); }},
+            {"Modifier",
+             [&] {
+                 const std::shared_ptr<BaseObject> made = shared();
+                 return made && typeid(*made) == typeid(Modifier);
+             }},
+            {"ModifierGroup", [&] { return std::dynamic_pointer_cast<ModifierGroup>(shared()) != nullptr; }},
+            {"ModifierDelay", [&] { return std::dynamic_pointer_cast<ModifierDelay>(shared()) != nullptr; }},
         };
         const auto it = checks.find(row.name);
         // A row switched on without a check here fails, so the check comes with the class.

@@ -26,7 +26,7 @@ public:
 
     // An empty base address sends nothing, ever.
     explicit DataUploader(const utf8string& baseAddress);
-    // Stops a transfer in progress; the time-outs bound the wait.
+    // Cancels a transfer in progress and waits for the body; the time-outs bound the wait.
     ~DataUploader() override;
 
     // The start request: the machine's and the game's facts (data.platform_data and

@@ -4,6 +4,7 @@
 
 #include "core/MessageData.h"
 #include "core/MessageSender.h"
+#include "core/Random.h"
 #include "core/iMessageListener.h"
 #include "files/FileSystem.h"
 #include "lua/LuaClass.h"
@@ -14,6 +15,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <regex>
+#include <set>
 #include <sstream>
 #include <thread>
 #include <vector>
@@ -524,6 +526,27 @@ TEST_F(PlayerManagerTest, TheStoredUniqueIdIsKeptWhateverThePlayersFileHolds)
         // Asked without a load first, the id is read too.
         EXPECT_EQ(makeManager().getUniqueId(), "1234567:7654321") << c.what;
     }
+}
+
+TEST_F(PlayerManagerTest, FreshMachinesWithoutASeedGetDifferentIds)
+{
+    // Without a "Random" entry the game's generator starts from the same fixed seed on every
+    // machine; the id must not follow it, nor take numbers out of the game's sequence.
+    std::set<std::string> ids;
+    for (const char* machine : {"first", "second"}) {
+        setRegistryRootFolder(RegistryRoot::CurrentUser, (m_temp / (std::string(machine) + "-user")).c_str());
+        setGlobalRandom(nullptr); // the default generator, seeded with 0, 0
+        const uint64_t gameSequence = getGlobalRandom()->state();
+        PlayerManager manager(m_state.get(), "1", m_factory.get(), m_temp / (std::string(machine) + "-saved"),
+                              &m_sender);
+        manager.load();
+        const std::string id = manager.getUniqueId().bytes();
+        EXPECT_TRUE(std::regex_match(id, std::regex("[1-9][0-9]{6}:[1-9][0-9]{6}"))) << id;
+        EXPECT_EQ(getGlobalRandom()->state(), gameSequence) << machine;
+        ids.insert(id);
+    }
+    EXPECT_EQ(ids.size(), 2u);
+    setGlobalRandom(nullptr);
 }
 
 } // namespace

@@ -9,4 +9,22 @@ SceneHost& sceneHost()
     return host;
 }
 
+Renderer* hostRenderer()
+{
+    const SceneHost& host = sceneHost();
+    return host.renderer ? host.renderer() : nullptr;
+}
+
+GameWindow* hostWindow()
+{
+    const SceneHost& host = sceneHost();
+    return host.window ? host.window() : nullptr;
+}
+
+std::shared_ptr<Image> hostImage(const utf8string& reference)
+{
+    const SceneHost& host = sceneHost();
+    return host.findImage ? host.findImage(reference) : nullptr;
+}
+
 } // namespace Ovra

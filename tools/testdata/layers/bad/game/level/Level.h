@@ -1,2 +1,3 @@
-// The game folder the wrong include in engine/lua/Game.cpp reaches into; git keeps no empty folder.
+// A game header for the bad tree to include: git keeps no empty folder, and the check
+// finds the game's folders by listing game/.
 #pragma once

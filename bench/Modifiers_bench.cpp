@@ -1,0 +1,157 @@
+// One frame of the modifier update over 10,000 long delays in 100 groups below a root, at
+// 16 ms per frame, against a hand-written loop calling the same update and isFinishedOrDone
+// on a flat vector of those delays. x_flat is frame time / loop time (the goal is at most 3);
+// allocs_per_frame counts heap allocations in steady frames (the goal is none).
+#include "modifiers/ModifierDelay.h"
+#include "modifiers/ModifierGroup.h"
+#include "modifiers/ModifierRoot.h"
+
+#include <benchmark/benchmark.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <memory>
+#include <new>
+#include <thread>
+#include <vector>
+
+namespace {
+
+std::atomic<long> g_allocations{0};
+
+} // namespace
+
+// Every allocation of the program is counted; the benchmark reads the count around frames.
+void* operator new(std::size_t size)
+{
+    g_allocations.fetch_add(1, std::memory_order_relaxed);
+    if (void* memory = std::malloc(size ? size : 1))
+        return memory;
+    throw std::bad_alloc();
+}
+
+void operator delete(void* memory) noexcept
+{
+    std::free(memory);
+}
+
+void operator delete(void* memory, std::size_t) noexcept
+{
+    std::free(memory);
+}
+
+namespace {
+
+using namespace Ovra;
+
+constexpr int kGroups = 100;
+constexpr int kPerGroup = 100;
+constexpr int kDelays = kGroups * kPerGroup;
+constexpr int kStep = 16;
+// Long enough never to end however long the benchmark runs.
+constexpr int kLongDelay = 1 << 30;
+
+struct Fixture
+{
+    Fixture() : root(std::make_shared<ModifierRoot>("bench"))
+    {
+        flat.reserve(kDelays);
+        for (int g = 0; g < kGroups; ++g) {
+            auto group = root->addGroup("group");
+            for (int i = 0; i < kPerGroup; ++i) {
+                auto delay = makeModifierDelay(kLongDelay);
+                group->add(delay);
+                flat.push_back(delay.get());
+            }
+        }
+        // The first frames start every modifier and grow the scratch storage once.
+        frame();
+        frame();
+    }
+
+    int frame() { return root->updateChildren(kStep, ++frameKey); }
+
+    int handLoop()
+    {
+        int running = 0;
+        for (Modifier* m : flat) {
+            m->update(kStep);
+            running += m->isFinishedOrDone() ? 0 : 1;
+        }
+        return running;
+    }
+
+    std::shared_ptr<ModifierRoot> root;
+    std::vector<Modifier*> flat;
+    int frameKey = 0;
+};
+
+Fixture& fixture()
+{
+    static Fixture instance;
+    return instance;
+}
+
+double secondsOf(Fixture& f, int (Fixture::*work)())
+{
+    const auto start = std::chrono::steady_clock::now();
+    benchmark::DoNotOptimize((f.*work)());
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// The game runs other threads (the resource loader, the sound streams), and with them the
+// reference counts of shared pointers are atomic: measured that way too.
+void startAThread()
+{
+    static const bool started = [] {
+        std::thread([] {}).join();
+        return true;
+    }();
+    benchmark::DoNotOptimize(started);
+}
+
+void BM_ModifierFrame(benchmark::State& state)
+{
+    startAThread();
+    Fixture& f = fixture();
+    const long before = g_allocations.load();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(f.frame());
+    state.counters["allocs_per_frame"] =
+        static_cast<double>(g_allocations.load() - before) / static_cast<double>(state.iterations());
+    state.SetItemsProcessed(state.iterations() * kDelays);
+}
+BENCHMARK(BM_ModifierFrame);
+
+void BM_FlatLoop(benchmark::State& state)
+{
+    startAThread();
+    Fixture& f = fixture();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(f.handLoop());
+    state.SetItemsProcessed(state.iterations() * kDelays);
+}
+BENCHMARK(BM_FlatLoop);
+
+// Both alternate within each iteration, so both see the same machine state.
+void BM_FrameOverFlatLoop(benchmark::State& state)
+{
+    startAThread();
+    Fixture& f = fixture();
+    double frame = 0.0;
+    double flat = 0.0;
+    long allocations = 0;
+    for (auto _ : state) {
+        flat += secondsOf(f, &Fixture::handLoop);
+        const long before = g_allocations.load();
+        frame += secondsOf(f, &Fixture::frame);
+        allocations += g_allocations.load() - before;
+    }
+    state.counters["x_flat"] = flat > 0.0 ? frame / flat : 0.0;
+    state.counters["allocs_per_frame"] =
+        static_cast<double>(allocations) / static_cast<double>(state.iterations());
+}
+BENCHMARK(BM_FrameOverFlatLoop);
+
+} // namespace

@@ -1,0 +1,29 @@
+-- Descriptions of the objects the game creates by name: dialogs name their background
+-- painters here, and the data manager makes objects from the other entries.
+
+blueprints = blueprints or {}
+
+-- A cream card with a brown rim: corners placed once, the rim and the card tiled.
+blueprints.panel_painter = {
+    class = "DialogPainter",
+    section = "painters",
+    images = {
+        "PANEL_TOP_LEFT", "PANEL_TOP", "PANEL_TOP_RIGHT",
+        "PANEL_LEFT", "PANEL_CENTER", "PANEL_RIGHT",
+        "PANEL_BOTTOM_LEFT", "PANEL_BOTTOM", "PANEL_BOTTOM_RIGHT",
+    },
+}
+
+-- A wooden frame around one picture; the picture reaches half way under the frame, whose
+-- inner half fades out over it.
+blueprints.framed_painter = {
+    class = "CuvPainter",
+    section = "painters",
+    images = {
+        "FRAME_TOP_LEFT", "FRAME_TOP", "FRAME_TOP_RIGHT",
+        "FRAME_LEFT", "FRAME_CENTER", "FRAME_RIGHT",
+        "FRAME_BOTTOM_LEFT", "FRAME_BOTTOM", "FRAME_BOTTOM_RIGHT",
+    },
+    sides_offset_x = 12,
+    sides_offset_y = 12,
+}

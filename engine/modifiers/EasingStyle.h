@@ -1,0 +1,33 @@
+// EasingStyle: the pair of curves a timed modifier blends over its progress, chosen by name
+// from a description's "style" or by number from native code.
+#pragma once
+
+namespace Ovra {
+
+class LuaVar;
+
+using EasingCurve = float (*)(float x);
+
+float easeLinear(float x);
+float easeSquare(float x);
+float easeFlat(float x);
+// Starts at 0, dips to about -0.089 near 0.18 and reaches 1 at 1.
+float easeBack(float x);
+
+struct EasingStyle
+{
+    EasingCurve inCurve = &easeLinear;
+    EasingCurve outCurve = &easeLinear;
+
+    // The eased progress of a raw progress f (0 to 1): the in-curve fades out as the
+    // mirrored out-curve fades in.
+    float apply(float f) const { return inCurve(f) * (1 - f) + f * (1 - outCurve(1 - f)); }
+};
+
+// By the description key "style": "easeInOut", "easeIn", "easeOut" or their all-lower-case
+// forms, compared exactly; anything else is linear.
+EasingStyle readEasingStyle(const LuaVar& desc);
+// By number: 1 in-out, 2 in, 3 out, 4 to 8 the back curves; any other number is linear.
+EasingStyle makeEasingStyle(int style);
+
+} // namespace Ovra
