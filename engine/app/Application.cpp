@@ -314,6 +314,7 @@ void Application::shutdown()
             host.luaState = nullptr;
             host.runScriptFile = nullptr;
             host.descrambleBuffer = nullptr;
+            host.writeFile = nullptr;
         }
         // Dropping the only reference closes the interpreter.
         m_luaState.reset();

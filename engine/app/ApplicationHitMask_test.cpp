@@ -184,7 +184,9 @@ TEST_F(HitMaskTest, SetupReadsTheMaskThresholdAndFrame)
     sprite.readHitMaskSetup(eval("{ hitmask = 'hit', section = 'elsewhere' }"));
     EXPECT_FALSE(sprite.getMask());
 
-    // A mask object is shared; a null object empties; other values change nothing.
+    // A mask object is shared; a null object empties; other values change nothing. Only an
+    // object the engine handed to scripts converts back, so the mask is announced as one.
+    m_state->addLiveObject(m_mask.get());
     lua_pushlightuserdata(L(), static_cast<Interface*>(m_mask.get()));
     LuaVar maskValue(m_state.get(), -1);
     LuaVar desc = LuaVar::newTable(m_state.get());
@@ -194,6 +196,7 @@ TEST_F(HitMaskTest, SetupReadsTheMaskThresholdAndFrame)
     sprite.readHitMaskSetup(eval("{ hitmask = 7, frame = '3' }"));
     EXPECT_EQ(sprite.getMask(), m_mask);
     EXPECT_EQ(sprite.getMaskFrame(), 0);
+    m_state->removeLiveObject(m_mask.get());
     lua_pushlightuserdata(L(), nullptr);
     desc["hitmask"] = LuaVar(m_state.get(), -1);
     sprite.readHitMaskSetup(desc);

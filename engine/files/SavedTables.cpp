@@ -6,7 +6,6 @@
 #include "files/ScriptLoading.h"
 #include "lua/DataChunk.h"
 #include "lua/ObjectFactory.h"
-#include "platform/AtomicFile.h"
 
 #include <string>
 
@@ -73,21 +72,7 @@ std::shared_ptr<BaseObject> createSavedObject(ObjectFactory& factory, const LuaV
 bool writeSavedTable(LuaState& state, const LuaVar& table, const utf8string& path, const char* globalName,
                      int layoutDepth, bool scramble)
 {
-    if (!state.interpreter())
-        return false;
-    // The script makes the text only; the file is written here, so that it is synced and
-    // replaced in one step already scrambled.
-    const LuaVar serializer = state.getGlobal("serializeTable");
-    if (!serializer.isCallable())
-        return false;
-    const LuaVar result = serializer.call(globalName, table, "", layoutDepth);
-    const LuaVar text = result.isTable() ? result.getAt(1) : LuaVar(&state);
-    if (!text.isString() || result.getAt(2).toBool())
-        return false;
-    std::string bytes = text.toString().bytes();
-    if (scramble)
-        descrambleBuffer(bytes.data(), bytes.size());
-    return writeFileAtomically(path, bytes);
+    return !saveTable(state, table, path, globalName, scramble, layoutDepth).isNil();
 }
 
 } // namespace Ovra

@@ -5,9 +5,9 @@
 #include "core/DebugLog.h"
 #include "core/Scrambler.h"
 #include "files/ArchiveManager.h"
-#include "files/ScrambleFile.h"
 #include "lua/LuaHost.h"
 #include "lua/LuaStackGuard.h"
+#include "platform/AtomicFile.h"
 
 #include <lua.hpp>
 
@@ -17,6 +17,12 @@
 namespace Ovra {
 
 namespace {
+
+// Saved tables replace their file whole, private to the user.
+bool writeWhole(const utf8string& path, std::string_view bytes)
+{
+    return writeFileAtomically(path, bytes);
+}
 
 std::atomic<const ArchiveManager*> g_archives{nullptr};
 
@@ -191,20 +197,7 @@ bool checkBuffer(LuaState& state, char* buffer, std::size_t length)
 LuaVar saveTable(LuaState& state, const LuaVar& table, const utf8string& fileName,
                  const utf8string& tableName, bool scramble, int number)
 {
-    LuaVar nil(&state);
-    const LuaVar serializer = state.getGlobal("serializeTable");
-    if (!serializer.isCallable())
-        return nil;
-    const LuaVar result = serializer.call(tableName, table, fileName, number);
-    if (!result.isTable())
-        return nil;
-    const LuaVar text = result.getAt(1);
-    const LuaVar failed = result.getAt(2);
-    if (!text.isString() || failed.toBool())
-        return nil;
-    if (scramble && !scrambleFileInPlace(fileName))
-        return nil;
-    return text;
+    return state.saveTable(table, fileName, tableName, scramble, number, &writeWhole);
 }
 
 void installScriptLoading()
@@ -217,6 +210,7 @@ void installScriptLoading()
         if (length > 0)
             descrambleBuffer(bytes, static_cast<std::size_t>(length));
     };
+    host.writeFile = &writeWhole;
 }
 
 } // namespace Ovra

@@ -38,8 +38,9 @@ bool checkFile(LuaState& state, const utf8string& name);
 // Whether the text compiles; when it compiles only unscrambled, the buffer is left unscrambled.
 bool checkBuffer(LuaState& state, char* buffer, std::size_t length);
 
-// serializeTable(tableName, table, fileName, number) writes the file; with scramble set the
-// written file is then scrambled in place. The script's text result on success, nil otherwise.
+// Saves a table as every saved table is saved (LuaState::saveTable): serializeTable makes the
+// text, which is scrambled when asked and replaces the file whole (writeFileAtomically). The
+// text on success, nil otherwise.
 LuaVar saveTable(LuaState& state, const LuaVar& table, const utf8string& fileName,
                  const utf8string& tableName, bool scramble, int number);
 
@@ -54,7 +55,7 @@ struct ScriptChunkReader
 const char* readChunk(lua_State* L, void* reader, std::size_t* size);
 
 // Makes the Lua layer run script files (the global loadfile) and unscramble text through
-// this file.
+// this file, and write saved tables (LuaVar::saveToFile) with the atomic writer.
 void installScriptLoading();
 
 } // namespace Ovra

@@ -270,7 +270,12 @@ TEST_F(SavedTables, TheSaverFollowsTheScriptsVerdict)
     run("serializeTable = 5");
     EXPECT_TRUE(save("{}", path, false).isNil());
     run("serializeTable = function() return { 'written' } end");
-    EXPECT_TRUE(save("{}", m_temp / "missing.lua", true).isNil()) << "a file that cannot be scrambled";
+    EXPECT_TRUE(save("{}", m_temp / "no folder/x.lua", true).isNil()) << "a file that cannot be written";
+    // The engine writes the file itself, whole and already scrambled; the script only makes
+    // the text.
+    run("serializeTable = function(name, t, fileName) return { 'written to ' .. tostring(fileName) } end");
+    EXPECT_EQ(save("{}", path, true).toString(), "written to ");
+    EXPECT_EQ(testing::readWhole(path), scrambled("written to "));
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 #include "lua/DataChunk.h"
 
 #include <cstdlib>
+#include <limits>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -35,6 +36,34 @@ void* cappedAllocate(void* ud, void* block, size_t oldSize, size_t newSize)
 void stopRunaway(lua_State* L, lua_Debug*)
 {
     luaL_error(L, "instruction limit reached");
+}
+
+// What runInSandbox needs and leaves: the chunk, and the registry reference of its globals.
+struct SandboxRun
+{
+    std::string_view bytes;
+    const char* name;
+    int maxInstructions;
+    int globals;
+};
+
+// Compiles and runs the chunk with an empty table as its globals and the count hook set.
+int runInSandbox(lua_State* L)
+{
+    auto* run = static_cast<SandboxRun*>(lua_touserdata(L, 1));
+    lua_settop(L, 0);
+    if (luaL_loadbuffer(L, run->bytes.data(), run->bytes.size(), run->name) != 0)
+        return lua_error(L);
+    // The chunk's globals: an empty table, no library, nothing to reach the machine with.
+    lua_newtable(L);
+    lua_pushvalue(L, -1);
+    run->globals = luaL_ref(L, LUA_REGISTRYINDEX);
+    lua_setfenv(L, -2);
+    // The count hook fires after maxInstructions instructions.
+    lua_sethook(L, stopRunaway, LUA_MASKCOUNT, run->maxInstructions);
+    lua_call(L, 0, 0);
+    lua_sethook(L, nullptr, 0, 0);
+    return 0;
 }
 
 struct SandboxCloser
@@ -147,22 +176,17 @@ bool loadDataChunk(LuaState& state, std::string_view bytes, const utf8string& ch
     }
     lua_State* L = sandbox.get();
     const std::string name = "=" + chunkName.bytes();
-    if (luaL_loadbuffer(L, bytes.data(), bytes.size(), name.c_str()) != 0) {
-        error = lua_tostring(L, -1) ? lua_tostring(L, -1) : "does not compile";
-        return false;
-    }
-    // The chunk's globals: an empty table, no library, nothing to reach the machine with.
-    lua_newtable(L);
-    lua_pushvalue(L, -1);
-    const int globals = luaL_ref(L, LUA_REGISTRYINDEX);
-    lua_setfenv(L, -2);
-    // The count hook fires after maxInstructions instructions.
-    lua_sethook(L, stopRunaway, LUA_MASKCOUNT, limits.maxInstructions);
-    if (lua_pcall(L, 0, 0, 0) != 0) {
+    // Everything done in the sandbox runs under lua_cpcall: its allocator refuses memory past
+    // the cap, and that error must not unwind through this function.
+    SandboxRun run{bytes, name.c_str(), limits.maxInstructions, LUA_NOREF};
+    if (lua_cpcall(L, runInSandbox, &run) != 0) {
         error = lua_tostring(L, -1) ? lua_tostring(L, -1) : "failed";
         return false;
     }
-    lua_sethook(L, nullptr, 0, 0);
+    const int globals = run.globals;
+    // The chunk has run; the copy below may still grow the sandbox's stack, outside any
+    // protected call, so the cap no longer applies.
+    budget.cap = std::numeric_limits<std::size_t>::max();
 
     LuaStackGuard guard(target);
     lua_rawgeti(L, LUA_REGISTRYINDEX, globals);

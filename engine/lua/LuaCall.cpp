@@ -2,6 +2,8 @@
 // of description tables, and deep copies.
 #include "lua/LuaCall.h"
 
+#include "lua/LuaIndexing.h"
+
 namespace Ovra {
 
 namespace LuaArgument {
@@ -69,7 +71,7 @@ LuaVar LuaVar::runSnippet(const utf8string& code) const
         return LuaVar();
     LuaStackGuard guard(L);
     pushRaw(L);
-    lua_setglobal(L, "_this");
+    LuaIndexing::setGlobal(m_state, L, "_this");
     const utf8string text =
         "local _wrapper_func = function(self)\t" + code +
         "\t\t\t\t\t\t\tend\t\t\t\t\t\t\t\t\tlocal _this = _G._this;\t\t\t\t_G._this = nil;"
@@ -79,7 +81,7 @@ LuaVar LuaVar::runSnippet(const utf8string& code) const
     // A snippet that does not compile never reaches the line that clears _this; the object
     // must not stay reachable through a global.
     lua_pushnil(L);
-    lua_setglobal(L, "_this");
+    LuaIndexing::setGlobal(m_state, L, "_this");
     return result;
 }
 

@@ -3,40 +3,28 @@
 
 namespace Ovra::LuaConvertDetail {
 
-Interface* objectAt(lua_State* L, int index)
-{
-    const int type = lua_type(L, index);
-    if (type == LUA_TLIGHTUSERDATA || type == LUA_TUSERDATA)
-        return static_cast<Interface*>(lua_touserdata(L, index));
-    if (type != LUA_TTABLE)
-        return nullptr;
-    // An object's own table holds "__cpp" raw; anything else is read through its metatable.
-    LuaStackGuard guard(L);
-    pushCppKey(L);
-    lua_rawget(L, index);
-    if (lua_isnil(L, -1)) {
-        lua_pop(L, 1);
-        pushCppKey(L);
-        LuaIndexing::readField(L, index);
-    }
-    const int found = lua_type(L, -1);
-    if (found != LUA_TLIGHTUSERDATA && found != LUA_TUSERDATA)
-        return nullptr;
-    return static_cast<Interface*>(lua_touserdata(L, -1));
-}
-
-void pushCppKey(lua_State* L)
-{
-    lua_pushlstring(L, "__cpp", 5);
-}
-
 LuaVar handleAt(LuaState* state, lua_State* L, int index)
 {
+    if (lua_type(L, index) == LUA_TNONE)
+        return LuaVar(state);
+    lua_pushvalue(L, index);
+    return popHandle(state, L);
+}
+
+LuaVar popHandle(LuaState* state, lua_State* L)
+{
     LuaVar value(state);
-    if (lua_type(L, index) != LUA_TNONE) {
-        lua_pushvalue(L, index);
-        value.popFromStack();
+    lua_State* main = state ? state->interpreter() : nullptr;
+    if (!main) {
+        lua_pop(L, 1);
+        return value;
     }
+    // Handles take their slots from the main thread's stack.
+    if (L != main) {
+        lua_checkstack(main, 1);
+        lua_xmove(L, main, 1);
+    }
+    value.popFromStack();
     return value;
 }
 

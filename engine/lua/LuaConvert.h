@@ -14,11 +14,11 @@
 namespace Ovra {
 
 namespace LuaConvertDetail {
-// The native object a stack value carries: a table's "__cpp" field or a userdata's pointer.
-// index must be absolute.
-Interface* objectAt(lua_State* L, int index);
-// Pushes the key "__cpp".
-void pushCppKey(lua_State* L);
+// The live native object a stack value carries (see LuaIndexing::objectAt); index absolute.
+inline Interface* objectAt(LuaState* state, lua_State* L, int index)
+{
+    return LuaIndexing::objectAt(state, L, index);
+}
 // The object as a T: an exact type match avoids the full cross-cast.
 template <typename T> T* castObject(Interface* object)
 {
@@ -30,8 +30,11 @@ template <typename T> T* castObject(Interface* object)
     }
     return dynamic_cast<T*>(object);
 }
-// A handle on a stack value (nil for a missing argument); the stack is left as it was.
+// A handle on a stack value of the thread L (nil for a missing argument); the stack is left as
+// it was.
 LuaVar handleAt(LuaState* state, lua_State* L, int index);
+// Pops the value on top of the thread L into a handle.
+LuaVar popHandle(LuaState* state, lua_State* L);
 // Lua's string conversion of a string or number, "" for anything else.
 utf8string stringAt(lua_State* L, int index);
 
@@ -115,18 +118,18 @@ template <> struct LuaConvert<PointF>
 template <typename T> struct LuaConvert<T*, std::enable_if_t<std::is_class_v<T>>>
 {
     using Value = T*;
-    static T* fromStack(LuaState*, lua_State* L, int index)
+    static T* fromStack(LuaState* state, lua_State* L, int index)
     {
-        return LuaConvertDetail::castObject<T>(LuaConvertDetail::objectAt(L, index));
+        return LuaConvertDetail::castObject<T>(LuaConvertDetail::objectAt(state, L, index));
     }
     static T* pass(T* value) { return value; }
 };
 
-// Results.
+// Results, pushed onto the thread that called (a coroutine's own stack when one runs).
 template <typename T, typename Enable = void> struct LuaPush
 {
     // A native object (a result returned by reference) pushes its Lua table.
-    static void push(LuaState* state, lua_State*, const T& object) { pushLuaObject(state, &object); }
+    static void push(LuaState*, lua_State* L, const T& object) { pushLuaObjectOnto(L, asLuaObject(&object)); }
 };
 
 template <> struct LuaPush<bool>
@@ -158,12 +161,12 @@ template <> struct LuaPush<LuaVar>
 
 template <> struct LuaPush<LuaTableRef>
 {
-    static void push(LuaState*, lua_State*, const LuaTableRef& entry) { entry.push(); }
+    static void push(LuaState*, lua_State* L, const LuaTableRef& entry) { entry.pushOnto(L); }
 };
 
 template <typename T> struct LuaPush<T*, std::enable_if_t<std::is_class_v<T>>>
 {
-    static void push(LuaState* state, lua_State*, T* object) { pushLuaObject(state, object); }
+    static void push(LuaState*, lua_State* L, T* object) { pushLuaObjectOnto(L, asLuaObject(object)); }
 };
 
 } // namespace Ovra

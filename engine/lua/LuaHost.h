@@ -5,6 +5,7 @@
 #include "core/utf8string.h"
 
 #include <functional>
+#include <string_view>
 
 namespace Ovra {
 
@@ -27,6 +28,10 @@ struct LuaHost
     // Shows a modal message box (text, caption, MessageBoxKind) and answers the
     // MessageBoxResult. The platform fills it in; see showHostMessageBox.
     std::function<int(const utf8string& text, const utf8string& caption, int kind)> showMessageBox;
+
+    // Replaces a file whole (the engine's one atomic writer, which lives above this layer);
+    // LuaVar::saveToFile writes through it. Without it nothing is saved.
+    std::function<bool(const utf8string& path, std::string_view bytes)> writeFile;
 };
 
 // The one process-wide host.

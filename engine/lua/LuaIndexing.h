@@ -1,12 +1,31 @@
-// Ordinary indexing that refuses values Lua could not index, so a stray number or boolean
-// reads as nil and takes no writes instead of raising outside any protected call. Internal to engine/lua.
+// Ordinary indexing, comparison and traversal for native code that must never meet a Lua error
+// outside a protected call: a plain table is read raw, and whatever could run a metamethod runs
+// under lua_pcall. A value Lua could not index reads as nil and takes no writes. Internal to
+// engine/lua.
 #pragma once
 
 #include <lua.hpp>
 
 #include <climits>
 
-namespace Ovra::LuaIndexing {
+namespace Ovra {
+
+class Interface;
+class LuaState;
+
+namespace LuaIndexing {
+
+// The native functions the protected forms run, one per operation; the LuaState keeps each
+// as a function value.
+enum Operation
+{
+    GetOperation,
+    SetOperation,
+    EqualOperation,
+    NextOperation,
+    OperationCount
+};
+lua_CFunction operationFunction(int which);
 
 // Whether the value at an absolute index takes ordinary indexing for event
 // ("__index" for reads, "__newindex" for writes).
@@ -24,25 +43,34 @@ inline bool canIndex(lua_State* L, int index, const char* event)
     return found;
 }
 
-// The key on top is replaced by the value of that key in the value at tableIndex (absolute).
-inline void readField(lua_State* L, int tableIndex)
-{
-    if (lua_type(L, tableIndex) == LUA_TTABLE || canIndex(L, tableIndex, "__index")) {
-        lua_gettable(L, tableIndex);
-    } else {
-        lua_pop(L, 1);
-        lua_pushnil(L);
-    }
-}
+// In each form below, index is absolute (or a pseudo-index) and state is the interpreter the
+// thread L belongs to. A Lua error a metamethod raises is written out (or kept by the state's
+// error capture while a bound function fetches its arguments) and the operation reads nil,
+// writes nothing or compares unequal.
 
-// Key and value on top are assigned into the value at tableIndex (absolute) and popped.
-inline void writeField(lua_State* L, int tableIndex)
-{
-    if (lua_type(L, tableIndex) == LUA_TTABLE || canIndex(L, tableIndex, "__newindex"))
-        lua_settable(L, tableIndex);
-    else
-        lua_pop(L, 2);
-}
+// The key on top is replaced by the value of that key in the value at tableIndex.
+void readField(LuaState* state, lua_State* L, int tableIndex);
+// Key and value on top are assigned into the value at tableIndex and popped. A nil or NaN key
+// takes no write.
+void writeField(LuaState* state, lua_State* L, int tableIndex);
+// Lua equality of two stack values, __eq honoured.
+bool equal(LuaState* state, lua_State* L, int a, int b);
+// lua_next that never raises: with the key on top, pushes the next key and value and answers
+// true, or pops the key and answers false at the end (and for a key the table never held).
+bool next(LuaState* state, lua_State* L, int tableIndex);
+// The global name onto the stack; the value on top into the global name (popped).
+void getGlobal(LuaState* state, lua_State* L, const char* name);
+void setGlobal(LuaState* state, lua_State* L, const char* name);
+
+// The native object a stack value carries: a light userdata, or a table's "__cpp" field (raw,
+// else through ordinary indexing). Null unless the pointer is one of the state's live objects;
+// a full userdata is never one, the engine gives scripts none.
+Interface* objectAt(LuaState* state, lua_State* L, int index);
+// Why a value that carries an object reference gives none (a destroyed object's table, a
+// pointer to no live object, a userdata the engine did not make, an object of another class
+// than the one wanted); null for values that carry none (nil, numbers, plain tables), which
+// simply mean "no object". Raw reads only.
+const char* refusedObject(LuaState* state, lua_State* L, int index);
 
 // A Lua number truncated toward zero, clamped to int (NaN reads 0).
 inline int truncateToInt(double value)
@@ -56,4 +84,5 @@ inline int truncateToInt(double value)
     return static_cast<int>(value);
 }
 
-} // namespace Ovra::LuaIndexing
+} // namespace LuaIndexing
+} // namespace Ovra

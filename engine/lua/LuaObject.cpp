@@ -10,6 +10,9 @@ namespace Ovra {
 
 LuaObject::~LuaObject()
 {
+    // First of all: from here on no value from Lua converts back to this object.
+    if (LuaState* state = m_table.getState())
+        state->removeLiveObject(this);
     if (m_table.getState() && !m_table.isNil() && !(m_table == false)) {
         if (m_table.rawGet("__cpp").toBool())
             markCppDeleted();
@@ -40,6 +43,7 @@ void LuaObject::createTable()
         return;
     m_table = state->newTable();
     m_table["__cpp"].assignPointer(static_cast<Interface*>(this));
+    state->addLiveObject(this);
 }
 
 void LuaObject::setLuaClass(const utf8string& className)
@@ -78,9 +82,12 @@ void LuaObject::registerLuaClass(LuaState* state)
 
 void pushLuaObject(LuaState* state, const LuaObject* object)
 {
-    lua_State* L = state ? state->interpreter() : nullptr;
-    if (!L)
-        return;
+    if (lua_State* L = state ? state->interpreter() : nullptr)
+        pushLuaObjectOnto(L, object);
+}
+
+void pushLuaObjectOnto(lua_State* L, const LuaObject* object)
+{
     if (!object)
         lua_pushnil(L);
     else

@@ -59,6 +59,18 @@ private:
 
 // Pushes an object's Lua table, nil for a null object or one without a table.
 void pushLuaObject(LuaState* state, const LuaObject* object);
+// The same onto a given thread of the object's state (a coroutine's own stack).
+void pushLuaObjectOnto(lua_State* L, const LuaObject* object);
+// The LuaObject part of an object, null when it has none.
+template <typename T> const LuaObject* asLuaObject(const T* object)
+{
+    if constexpr (std::is_base_of_v<LuaObject, T>)
+        return object;
+    else if constexpr (std::is_polymorphic_v<T>)
+        return dynamic_cast<const LuaObject*>(object);
+    else
+        return nullptr;
+}
 template <typename T>
 void pushLuaObject(LuaState* state, T* object) requires(!std::is_same_v<std::remove_cv_t<T>, LuaObject>)
 {

@@ -2,14 +2,17 @@
 // text they write.
 #include "lua/LuaState.h"
 
+#include "core/DebugLog.h"
 #include "core/MessageBoxCodes.h"
+#include "core/Scrambler.h"
 #include "lua/LuaHost.h"
+#include "lua/LuaIndexing.h"
 #include "lua/LuaVar.h"
+#include "lua/LuaWrapper.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <string>
 
@@ -89,21 +92,26 @@ void writeOut(const std::string& text)
 }
 
 // debug.traceback of the running thread with every location rewritten; written to standard
-// output. Works on whichever thread raised the error, coroutines included.
+// output. Works on whichever thread raised the error, coroutines included. It runs inside the
+// message handler and under native code alike, so it reads raw and calls protected: a script's
+// strict globals or broken traceback cannot raise here.
 std::string tracebackOf(lua_State* L, const std::string& message)
 {
     LuaStackGuard guard(L);
-    lua_getglobal(L, "debug");
+    lua_pushliteral(L, "debug");
+    lua_rawget(L, LUA_GLOBALSINDEX);
     if (!lua_istable(L, -1))
         return "<no traceback available>\n";
-    lua_getfield(L, -1, "traceback");
+    lua_pushliteral(L, "traceback");
+    lua_rawget(L, -2);
     if (!lua_isfunction(L, -1))
         return "<no traceback available>\n";
     lua_pushlstring(L, message.data(), message.size());
     lua_pushinteger(L, 1);
-    lua_call(L, 2, 1);
+    if (lua_pcall(L, 2, 1, 0) != 0)
+        return "<no traceback available>\n";
     size_t length = 0;
-    const char* raw = lua_tolstring(L, -1, &length);
+    const char* raw = lua_type(L, -1) == LUA_TSTRING ? lua_tolstring(L, -1, &length) : nullptr;
     const utf8string text = raw ? utf8string(raw, length) : utf8string();
 
     const std::string folder = currentDirectory();
@@ -122,21 +130,6 @@ std::string tracebackOf(lua_State* L, const std::string& message)
 void reportError(lua_State* L)
 {
     tracebackOf(L, errorText(L));
-}
-
-// Reads a string field of the table at index 1; null when it is no string.
-const char* stringField(lua_State* L, const char* name, int index)
-{
-    if (name) {
-        lua_getfield(L, 1, name);
-    } else {
-        lua_pushinteger(L, index);
-        lua_gettable(L, 1);
-    }
-    if (lua_type(L, -1) == LUA_TSTRING)
-        return lua_tostring(L, -1); // stays on the stack, so stays valid
-    lua_pop(L, 1);
-    return nullptr;
 }
 
 } // namespace
@@ -181,9 +174,12 @@ bool LuaState::init()
     lua_setglobal(m_L, "isDebug");
     lua_pushboolean(m_L, 1);
     lua_setglobal(m_L, "Windows");
-    lua_pushcfunction(m_L, messageBox);
+    // Bound functions like every other the engine gives scripts: their arguments are read by
+    // the wrappers' rules and no Lua error can unwind through them.
+    pushWrapper(this, std::function<int(const LuaVar&)>(&LuaState::messageBox));
     lua_setglobal(m_L, "messageBox");
-    lua_pushcfunction(m_L, loadfile);
+    pushWrapper(this,
+                std::function<LuaVar(const LuaVar&)>([this](const LuaVar& name) { return loadfile(name); }));
     lua_setglobal(m_L, "loadfile");
 
     // A first batch large enough that Lua moves the slots to the registry's array part at
@@ -194,6 +190,11 @@ bool LuaState::init()
     lua_pushcfunction(m_L, onError);
     m_handlerRef = takeReference();
     --m_liveReferences; // the state's own, not a handle's
+    for (int i = 0; i < IndexingOperations; ++i) {
+        lua_pushcfunction(m_L, LuaIndexing::operationFunction(i));
+        m_operationRefs[i] = takeReference();
+        --m_liveReferences;
+    }
     return true;
 }
 
@@ -210,6 +211,65 @@ LuaState* LuaState::fromInterpreter(lua_State* L)
 void LuaState::pushMessageHandler()
 {
     lua_rawgeti(m_L, LUA_REGISTRYINDEX, m_handlerRef);
+}
+
+void LuaState::pushMessageHandler(lua_State* L) const
+{
+    lua_rawgeti(L, LUA_REGISTRYINDEX, m_handlerRef);
+}
+
+void LuaState::pushIndexingOperation(lua_State* L, int which) const
+{
+    lua_rawgeti(L, LUA_REGISTRYINDEX, m_operationRefs[which]);
+}
+
+LuaState::ErrorCapture::ErrorCapture(LuaState* state) : m_state(state), m_previous(state->m_capture)
+{
+    m_state->m_capture = this;
+}
+
+LuaState::ErrorCapture::~ErrorCapture()
+{
+    m_state->m_capture = m_previous;
+    if (m_ref >= 0)
+        m_state->releaseReference(m_ref);
+}
+
+void LuaState::ErrorCapture::stop()
+{
+    if (m_state->m_capture == this)
+        m_state->m_capture = nullptr;
+    m_stopped = true;
+}
+
+void LuaState::ErrorCapture::pushError(lua_State* L) const
+{
+    if (m_ref >= 0)
+        lua_rawgeti(L, LUA_REGISTRYINDEX, m_ref);
+    else
+        lua_pushnil(L);
+}
+
+void LuaState::keepFailure(lua_State* L)
+{
+    ErrorCapture* capture = m_capture;
+    if (!capture || capture->m_failed) {
+        lua_pop(L, 1);
+        if (capture)
+            capture->m_failed = true;
+        return;
+    }
+    capture->m_failed = true;
+    if (lua_isnil(L, -1)) {
+        lua_pop(L, 1);
+        return;
+    }
+    // The slots live on the main thread's stack side: move the value over first.
+    if (L != m_L) {
+        lua_checkstack(m_L, 1);
+        lua_xmove(L, m_L, 1);
+    }
+    capture->m_ref = takeReference();
 }
 
 void LuaState::reserveSlots(int count)
@@ -265,12 +325,12 @@ LuaVar LuaState::getEngineTable()
     if (!m_L)
         return LuaVar();
     LuaStackGuard guard(m_L);
-    lua_getglobal(m_L, "qvf");
+    LuaIndexing::getGlobal(this, m_L, "qvf");
     if (!lua_istable(m_L, -1)) {
         lua_pop(m_L, 1);
         lua_newtable(m_L);
         lua_pushvalue(m_L, -1);
-        lua_setglobal(m_L, "qvf");
+        LuaIndexing::setGlobal(this, m_L, "qvf");
     }
     LuaVar table(this);
     table.popFromStack();
@@ -408,6 +468,31 @@ bool LuaState::runString(const utf8string& text, LuaVar& out)
     return true;
 }
 
+LuaVar LuaState::saveTable(const LuaVar& table, const utf8string& fileName, const utf8string& tableName,
+                           bool scramble, int number, const FileWriter& write)
+{
+    LuaVar nil(this);
+    const FileWriter& writer = write ? write : luaHost().writeFile;
+    if (!m_L || !writer) {
+        debugLog("Lua", "nothing writes files: " + fileName + " not saved");
+        return nil;
+    }
+    const LuaVar serializer = getGlobal("serializeTable");
+    if (!serializer.isCallable())
+        return nil;
+    const LuaVar result = serializer.call(tableName, table, "", number);
+    const LuaVar text = result.isTable() ? result.getAt(1) : LuaVar(this);
+    if (!text.isString() || result.getAt(2).toBool())
+        return nil;
+    // Scrambled before it reaches the disk: no plain copy is ever written.
+    std::string bytes = text.toString().bytes();
+    if (scramble)
+        descrambleBuffer(bytes.data(), bytes.size());
+    if (!writer(fileName, bytes))
+        return nil;
+    return text;
+}
+
 int LuaState::onError(lua_State* L)
 {
     reportError(L);
@@ -447,56 +532,38 @@ int LuaState::print(lua_State* L)
     return 0;
 }
 
-int LuaState::messageBox(lua_State* L)
+int LuaState::messageBox(const LuaVar& arg)
 {
-    // Every Lua read happens before any C++ object is made (Lua errors unwind past them).
-    const char* text = "";
-    const char* caption = "Lua message";
-    const char* styleName = nullptr;
-    if (lua_type(L, 1) == LUA_TSTRING) {
-        text = lua_tostring(L, 1);
-    } else if (lua_istable(L, 1)) {
-        const char* found = stringField(L, "msg", 0);
-        if (!found)
-            found = stringField(L, nullptr, 1);
-        if (found)
-            text = found;
-        found = stringField(L, "head", 0);
-        if (!found)
-            found = stringField(L, nullptr, 2);
-        if (found)
-            caption = found;
-        styleName = stringField(L, "style", 0);
-    }
-    static const char* const styles[] = {"ok", "ok_cancel", "yes_no", "yes_no_cancel", "abort_retry_ignore"};
+    utf8string text;
+    utf8string caption("Lua message");
     int style = 0;
-    for (int i = 0; styleName && i < 5; ++i)
-        if (std::strcmp(styleName, styles[i]) == 0)
-            style = i;
-
-    int button = showHostMessageBox(utf8string(text), utf8string(caption), style);
+    if (arg.isString()) {
+        text = arg.toString();
+    } else if (arg.isTable()) {
+        if (!arg.readString("msg", text))
+            arg.readStringAt(1, text);
+        if (!arg.readString("head", caption))
+            arg.readStringAt(2, caption);
+        static const char* const styles[] = {
+            "ok", "ok_cancel", "yes_no", "yes_no_cancel", "abort_retry_ignore", nullptr};
+        style = std::max(0, arg.readEnumIndex("style", styles));
+    }
+    int button = showHostMessageBox(text, caption, style);
     if (button < MessageBoxResultOk || button > MessageBoxResultIgnore)
         button = MessageBoxResultCancel;
-    lua_pushinteger(L, button);
-    return 1;
+    return button;
 }
 
-int LuaState::loadfile(lua_State* L)
+LuaVar LuaState::loadfile(const LuaVar& name)
 {
-    LuaState* self = fromInterpreter(L);
+    LuaVar out(this);
     const LuaHost& host = luaHost();
-    if (!self || !host.runScriptFile) {
-        lua_pushnil(L);
-        return 1;
-    }
-    const utf8string name = lua_type(L, 1) == LUA_TSTRING ? utf8string(lua_tostring(L, 1)) : utf8string();
-    LuaVar out(self);
-    host.runScriptFile(*self, name, out);
-    if (out.getState() == self)
-        out.pushOnto(L);
-    else
-        lua_pushnil(L);
-    return 1;
+    if (!host.runScriptFile)
+        return out;
+    host.runScriptFile(*this, name.isString() ? name.toString() : utf8string(), out);
+    if (out.getState() != this)
+        return LuaVar(this);
+    return out;
 }
 
 } // namespace Ovra

@@ -7,6 +7,9 @@
 #include "core/utf8string.h"
 
 #include <cstdint>
+#include <functional>
+#include <string_view>
+#include <unordered_set>
 #include <vector>
 
 struct lua_State;
@@ -67,6 +70,15 @@ public:
     // compile or fails). Answers whether it compiled and ran.
     bool runString(const utf8string& text, LuaVar& out);
 
+    // Saves a table the one way every saved table is written: the script function
+    // serializeTable(tableName, table, "", number) makes the chunk's text (the engine writes the
+    // file, not the script), which is scrambled when asked and replaces the file whole through
+    // write (the host's writer when none is given). Answers the text; nil when serializeTable
+    // is missing, fails or reports failure, or the file cannot be written.
+    using FileWriter = std::function<bool(const utf8string& path, std::string_view bytes)>;
+    LuaVar saveTable(const LuaVar& table, const utf8string& fileName, const utf8string& tableName,
+                     bool scramble, int number, const FileWriter& write = FileWriter());
+
     OvVector<RememberedScript>& rememberedScripts() { return m_remembered; }
 
     // Native functions behind the engine's globals and the error paths.
@@ -74,11 +86,54 @@ public:
     static int onAlert(lua_State* L);
     static int onPanic(lua_State* L);
     static int print(lua_State* L);
-    static int messageBox(lua_State* L);
-    static int loadfile(lua_State* L);
+    // The bodies of the bound globals messageBox and loadfile.
+    static int messageBox(const LuaVar& arg);
+    LuaVar loadfile(const LuaVar& name);
 
     // Pushes the message handler every protected call runs under (made once, not per call).
     void pushMessageHandler();
+    // The same onto a thread of this state (a coroutine running a native function).
+    void pushMessageHandler(lua_State* L) const;
+
+    // The objects scripts may name: the native objects whose Lua tables point back to them.
+    // A pointer coming from Lua converts to an object only while it is in here, so a stale,
+    // forged or foreign value never reaches a cast.
+    void addLiveObject(const Interface* object) { m_liveObjects.insert(object); }
+    void removeLiveObject(const Interface* object) { m_liveObjects.erase(object); }
+    bool isLiveObject(const void* pointer) const { return m_liveObjects.count(pointer) != 0; }
+
+    // While a bound function fetches its arguments, a Lua error that one of the protected
+    // reads meets (a raising __index, say) is kept here instead of being written out, and
+    // the wrapper raises it as the error of that call once its own native objects are gone.
+    // Captures nest with the calls; stop() ends the capture before the bound target runs.
+    class ErrorCapture
+    {
+    public:
+        explicit ErrorCapture(LuaState* state);
+        ~ErrorCapture();
+        ErrorCapture(const ErrorCapture&) = delete;
+        ErrorCapture& operator=(const ErrorCapture&) = delete;
+
+        bool failed() const { return m_failed; }
+        // Pushes the first kept error value onto L.
+        void pushError(lua_State* L) const;
+        // Errors met from now on are written out and read as nil again.
+        void stop();
+
+    private:
+        friend class LuaState;
+        LuaState* m_state;
+        ErrorCapture* m_previous;
+        int m_ref = -2;
+        bool m_failed = false;
+        bool m_stopped = false;
+    };
+    bool capturingErrors() const { return m_capture != nullptr; }
+    // Takes the error value on top of L (popped): the active capture keeps the first one.
+    void keepFailure(lua_State* L);
+
+    // The native functions the protected table operations run under lua_pcall, made once.
+    void pushIndexingOperation(lua_State* L, int which) const;
 
     // Registry references of the handles. Slots are taken from the registry with luaL_ref
     // in batches and handed out from a pool, and every handle copy shares its slot through
@@ -106,6 +161,10 @@ private:
     int m_liveReferences = 0;
     int m_reserved = 0;
     int m_handlerRef = -2;
+    static constexpr int IndexingOperations = 4;
+    int m_operationRefs[IndexingOperations] = {-2, -2, -2, -2};
+    std::unordered_set<const void*> m_liveObjects;
+    ErrorCapture* m_capture = nullptr;
 };
 
 } // namespace Ovra

@@ -1,5 +1,6 @@
 // Tests of the interpreter set-up, the engine globals, the handlers and the traceback text.
 #include "core/MessageBoxCodes.h"
+#include "core/Scrambler.h"
 #include "lua/LuaHost.h"
 #include "lua/LuaState.h"
 #include "lua/LuaVar.h"
@@ -121,6 +122,67 @@ TEST_F(LuaStateTest, LoadfileRunsThroughTheHost)
     EXPECT_TRUE(eval("loadfile('script/a.lua', 'ignored')") == "ran");
     EXPECT_TRUE(eval("loadfile(12)") == "ran");
     EXPECT_EQ(names, (std::vector<std::string>{"script/a.lua", ""}));
+}
+
+TEST_F(LuaStateTest, MessageBoxAndLoadfileAreBoundFunctions)
+{
+    for (const char* name : {"messageBox", "loadfile"}) {
+        EXPECT_EQ(eval((std::string("debug.getinfo(") + name + ", 'u').nups").c_str()).toNumber(), 1) << name;
+        EXPECT_TRUE(eval(name).isCFunction()) << name;
+    }
+    // Their bodies read the argument like any native code: a raising metamethod is written
+    // out as the script's error and reads nil, and the call goes on.
+    ScopedHeadlessPlatform platform;
+    testing::internal::CaptureStdout();
+    run("ok = pcall(messageBox, setmetatable({}, { __index = function() error('boom', 0) end }))");
+    EXPECT_NE(testing::internal::GetCapturedStdout().find("boom"), std::string::npos);
+    EXPECT_TRUE(eval("ok").toBool());
+    ASSERT_EQ(platform->getShownBoxes().size(), 1);
+    EXPECT_EQ(platform->getShownBoxes()[0].caption, "Lua message");
+    run("ok = nil");
+}
+
+TEST_F(LuaStateTest, SavingATableGoesThroughTheHostsWriter)
+{
+    std::vector<std::pair<std::string, std::string>> written;
+    bool accept = true;
+    luaHost().writeFile = [&](const utf8string& path, std::string_view bytes) {
+        written.emplace_back(path.bytes(), std::string(bytes));
+        return accept;
+    };
+    run("function serializeTable(name, t, fileName, depth)\n"
+        "  seen = { name, fileName, depth }\n"
+        "  return { name .. ' = ' .. t.v }\n"
+        "end\n"
+        "saved = { v = 'x' }");
+    const LuaVar table = eval("saved");
+    EXPECT_EQ(table.saveToFile("a.lua", "t", false, 3).toString(), "t = x");
+    // The script makes the text only; the engine writes the file.
+    EXPECT_TRUE(eval("seen[1] == 't' and seen[2] == '' and seen[3] == 3").toBool());
+    ASSERT_EQ(written.size(), 1u);
+    EXPECT_EQ(written[0], std::make_pair(std::string("a.lua"), std::string("t = x")));
+    // Scrambled before it leaves the program.
+    EXPECT_EQ(table.saveToFile("b.lua", "t", true, 2).toString(), "t = x");
+    ASSERT_EQ(written.size(), 2u);
+    std::string plain = written[1].second;
+    EXPECT_NE(plain, "t = x");
+    descrambleBuffer(plain.data(), plain.size());
+    EXPECT_EQ(plain, "t = x");
+
+    // Nothing saved gives nil: a refused write, a refusing or missing script, no writer, no state.
+    accept = false;
+    EXPECT_TRUE(table.saveToFile("c.lua", "t", false, 3).isNil());
+    accept = true;
+    run("serializeTable = function() return { 'text', true } end");
+    EXPECT_TRUE(table.saveToFile("d.lua", "t", false, 3).isNil());
+    run("serializeTable = nil");
+    EXPECT_TRUE(table.saveToFile("e.lua", "t", false, 3).isNil());
+    EXPECT_EQ(written.size(), 3u);
+    run("serializeTable = function() return { 'text' } end");
+    luaHost().writeFile = nullptr;
+    EXPECT_TRUE(table.saveToFile("f.lua", "t", false, 3).isNil());
+    EXPECT_TRUE(LuaVar().saveToFile("g.lua", "t", false, 3).isNil());
+    run("serializeTable = nil saved = nil seen = nil");
 }
 
 TEST_F(LuaStateTest, TypeNames)

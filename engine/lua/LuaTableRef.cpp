@@ -5,9 +5,6 @@
 
 namespace Ovra {
 
-using LuaIndexing::readField;
-using LuaIndexing::writeField;
-
 LuaTableRef::LuaTableRef(const LuaVar& table, const LuaVar& key) : m_table(table), m_key(key)
 {}
 
@@ -59,16 +56,13 @@ void LuaTableRef::pushKey(lua_State* L) const
 void LuaTableRef::pushEntry(lua_State* L) const
 {
     m_table.pushRaw(L);
-    if (lua_type(L, -1) != LUA_TTABLE && !LuaIndexing::canIndex(L, lua_gettop(L), "__index")) {
+    const int table = lua_gettop(L);
+    if (lua_type(L, table) != LUA_TTABLE && !LuaIndexing::canIndex(L, table, "__index")) {
         lua_pushnil(L);
         return;
     }
-    if (m_kind == KeyKind::Text) {
-        lua_getfield(L, -1, m_text.c_str());
-    } else {
-        pushKey(L);
-        lua_gettable(L, -2);
-    }
+    pushKey(L);
+    LuaIndexing::readField(getState(), L, table);
 }
 
 void LuaTableRef::pushValue(lua_State* L) const
@@ -99,7 +93,7 @@ void LuaTableRef::assignFrom(lua_State* L, int valueIndex)
         return;
     }
     lua_pushvalue(L, valueIndex);
-    writeField(L, table);
+    LuaIndexing::writeField(getState(), L, table);
     lua_settop(L, table - 1);
 }
 

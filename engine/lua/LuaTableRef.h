@@ -26,6 +26,8 @@ public:
 
     // Pushes the entry's value: the stack ends one higher.
     void push() const;
+    // The same onto a thread of the table's state (a coroutine running a native function).
+    void pushOnto(lua_State* L) const { pushValue(L); }
     LuaVar toLuaVar() const { return LuaVar(*this); }
     // Assigns the value on top of the stack to the entry and pops it.
     void popAssign();

@@ -55,7 +55,13 @@ TEST_F(LuaTableRefTest, AssignmentFormsStoreTheirValues)
     EXPECT_EQ(table["copy"].toString(), "t");
     EXPECT_TRUE(table["gone"].isNil());
     EXPECT_TRUE(table["sub"].isTable());
-    EXPECT_EQ(table["pointer"].toLuaVar().toCppObject(), reinterpret_cast<Interface*>(&marker));
+    {
+        LuaStackGuard guard(L());
+        table["pointer"].push();
+        EXPECT_EQ(lua_touserdata(L(), -1), &marker);
+    }
+    // A pointer to no live object never converts back to one.
+    EXPECT_EQ(table["pointer"].toLuaVar().toCppObject(), nullptr);
     EXPECT_TRUE(table["null"].isNil());
     EXPECT_EQ(table.countEntries(), 10);
 }

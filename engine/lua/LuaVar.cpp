@@ -9,9 +9,7 @@
 
 namespace Ovra {
 
-using LuaIndexing::readField;
 using LuaIndexing::truncateToInt;
-using LuaIndexing::writeField;
 
 namespace {
 
@@ -441,14 +439,7 @@ Interface* LuaVar::toCppObject() const
     lua_State* L = luaStateOf();
     LuaStackGuard guard(L);
     pushRaw(L);
-    if (lua_istable(L, -1)) {
-        lua_pushstring(L, "__cpp");
-        readField(L, lua_gettop(L) - 1);
-    }
-    const int type = lua_type(L, -1);
-    if (type != LUA_TLIGHTUSERDATA && type != LUA_TUSERDATA)
-        return nullptr;
-    return static_cast<Interface*>(lua_touserdata(L, -1));
+    return LuaIndexing::objectAt(m_state, L, lua_gettop(L));
 }
 
 LuaVar LuaVar::getCpp() const
@@ -578,18 +569,20 @@ void LuaVar::pushAt(lua_State* L, int index) const
 {
     pushRaw(L);
     lua_pushinteger(L, index);
-    readField(L, lua_gettop(L) - 1);
+    LuaIndexing::readField(m_state, L, lua_gettop(L) - 1);
     lua_remove(L, -2);
 }
 
 int LuaVar::pushField(lua_State* L, const char* key) const
 {
     pushRaw(L);
-    if (!key || (lua_type(L, -1) != LUA_TTABLE && !LuaIndexing::canIndex(L, lua_gettop(L), "__index"))) {
+    const int table = lua_gettop(L);
+    if (!key || (lua_type(L, table) != LUA_TTABLE && !LuaIndexing::canIndex(L, table, "__index"))) {
         lua_pushnil(L);
         return LUA_TNIL;
     }
-    lua_getfield(L, -1, key);
+    lua_pushstring(L, key);
+    LuaIndexing::readField(m_state, L, table);
     int type = lua_type(L, -1);
     if (type != LUA_TNIL || !std::strchr(key, '|'))
         return type;
@@ -600,7 +593,7 @@ int LuaVar::pushField(lua_State* L, const char* key) const
         if (length > 0) {
             lua_pop(L, 1);
             lua_pushlstring(L, start, length);
-            lua_gettable(L, -2);
+            LuaIndexing::readField(m_state, L, table);
             type = lua_type(L, -1);
             if (type != LUA_TNIL)
                 return type;
@@ -762,7 +755,7 @@ void LuaVar::pushBack(const LuaVar& value)
         value.pushRaw(L);
     else
         lua_pushnil(L);
-    writeField(L, table);
+    LuaIndexing::writeField(m_state, L, table);
 }
 
 bool LuaVar::readString(const char* key, utf8string& out) const
@@ -895,11 +888,11 @@ bool LuaVar::readPoint(PointF& point) const
     float* parts[2] = {&point.x, &point.y};
     for (int i = 0; i < 2; ++i) {
         lua_pushstring(L, names[i]);
-        readField(L, table);
+        LuaIndexing::readField(m_state, L, table);
         if (lua_type(L, -1) != LUA_TNUMBER) {
             lua_pop(L, 1);
             lua_pushinteger(L, i + 1);
-            readField(L, table);
+            LuaIndexing::readField(m_state, L, table);
         }
         if (lua_type(L, -1) == LUA_TNUMBER) {
             *parts[i] = static_cast<float>(lua_tonumber(L, -1));
@@ -924,7 +917,7 @@ bool LuaVar::operator==(const LuaVar& other) const
     LuaStackGuard guard(L);
     pushRaw(L);
     other.pushRaw(L);
-    return lua_equal(L, -1, -2) != 0;
+    return LuaIndexing::equal(m_state, L, -1, -2);
 }
 
 bool LuaVar::operator==(const char* text) const
@@ -990,7 +983,7 @@ LuaVarIterator& LuaVarIterator::operator++()
     LuaStackGuard guard(L);
     m_table.pushRaw(L);
     m_key.pushRaw(L);
-    if (lua_next(L, -2)) {
+    if (LuaIndexing::next(m_table.m_state, L, lua_gettop(L) - 1)) {
         m_value.popFromStack();
         m_key.popFromStack();
     } else {
@@ -1006,6 +999,14 @@ bool LuaVarIterator::operator==(const LuaVarIterator& other) const
     if (atEnd() || other.atEnd())
         return atEnd() && other.atEnd();
     return m_table == other.m_table && m_key == other.m_key;
+}
+
+LuaVar LuaVar::saveToFile(const utf8string& fileName, const utf8string& tableName, bool scramble,
+                          int number) const
+{
+    if (!m_state)
+        return LuaVar();
+    return m_state->saveTable(*this, fileName, tableName, scramble, number);
 }
 
 utf8string LuaVar::toDebugString(const utf8string& indent) const

@@ -201,6 +201,11 @@ public:
     void deepCopyFrom(const LuaVar& other);
     LuaVar deepCopy() const;
 
+    // Saves this table to a file (LuaState::saveTable through the host's writer); the chunk's
+    // text, nil when nothing was saved or the handle has no state.
+    LuaVar saveToFile(const utf8string& fileName, const utf8string& tableName, bool scramble,
+                      int number) const;
+
 private:
     friend class LuaTableRef;
     friend class LuaVarIterator;

@@ -432,6 +432,66 @@ TEST_F(LuaVarTest, IterationVisitsEveryPairOnce)
     EXPECT_EQ(counts["a"].toInt() + counts["b"].toInt(), 30);
 }
 
+TEST_F(LuaVarTest, IndexingNeverRaisesIntoNativeCode)
+{
+    // Ordinary indexing as Lua does it, but what would raise (a metamethod's error, a key Lua
+    // refuses, a walk whose key the table lost) is written out and reads nil instead.
+    run("boom = function() error('boom', 0) end");
+    const struct
+    {
+        const char* table;
+        const char* key;
+        const char* expected; // the value read, as Lua text
+        bool written;         // an error was written out
+    } reads[] = {
+        {"{ a = 1 }", "a", "1", false},
+        {"setmetatable({}, { __index = { a = 2 } })", "a", "2", false},
+        {"setmetatable({}, { __index = setmetatable({}, { __index = { a = 3 } }) })", "a", "3", false},
+        {"setmetatable({}, { __index = function(t, k) return k .. '!' end })", "a", "'a!'", false},
+        {"setmetatable({}, { __index = setmetatable({}, { __index = function() return 4 end }) })", "a", "4",
+         false},
+        {"setmetatable({}, { __index = boom })", "a", "nil", true},
+        {"setmetatable({}, { __index = setmetatable({}, { __index = boom }) })", "a", "nil", true},
+        {"setmetatable({ a = 5 }, { __index = boom })", "a", "5", false}, // found raw first
+    };
+    for (const auto& r : reads) {
+        const LuaVar table = eval(r.table);
+        testing::internal::CaptureStdout();
+        const LuaVar value = table.getFirstOf(r.key);
+        const LuaVar viaEntry = table[r.key].toLuaVar();
+        const std::string written = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(value.toDebugString(), eval(r.expected).toDebugString()) << r.table;
+        EXPECT_TRUE(value == viaEntry) << r.table;
+        EXPECT_EQ(written.find("boom") != std::string::npos, r.written) << r.table;
+    }
+
+    LuaVar table = eval("setmetatable({}, { __newindex = boom })");
+    testing::internal::CaptureStdout();
+    table["x"] = 1;
+    EXPECT_NE(testing::internal::GetCapturedStdout().find("boom"), std::string::npos);
+    EXPECT_EQ(table.countEntries(), 0);
+    table = eval("{}");
+    table[eval("0/0")] = 1; // Lua refuses NaN as a key
+    table[LuaVar(m_state.get())] = 1;
+    EXPECT_EQ(table.countEntries(), 0);
+
+    // A walk whose current key was dropped and rehashed away ends where Lua would raise.
+    table = eval("{ only = 1 }");
+    LuaVar::iterator it = table.begin();
+    run("walked = nil");
+    table["only"].setNil();
+    for (int i = 0; i < 64; ++i)
+        table[i + 1] = i;
+    table[1].setNil();
+    testing::internal::CaptureStdout();
+    int steps = 0;
+    for (++it; !it.atEnd() && steps < 1000; ++it)
+        ++steps;
+    EXPECT_NE(testing::internal::GetCapturedStdout().find("invalid key to 'next'"), std::string::npos);
+    EXPECT_TRUE(it.atEnd());
+    run("boom = nil walked = nil");
+}
+
 TEST_F(LuaVarTest, DebugStringExpandsOneLevel)
 {
     EXPECT_EQ(eval("{a = {b = {}}}").toDebugString(), "{\n\t\"a\" = {\n\t\t\"b\" = {..table..}\n\t}\n}");
@@ -453,11 +513,13 @@ TEST_F(LuaVarTest, DebugStringExpandsOneLevel)
     EXPECT_EQ(function.toDebugString(), "<Lua function> script/f.lua:2");
 }
 
-TEST_F(LuaVarTest, NativeObjectsComeFromCppFieldsAndUserdata)
+TEST_F(LuaVarTest, NativeObjectsComeFromCppFieldsAndPointers)
 {
     struct Thing : Interface
     {
-    } thing;
+    } thing, other;
+    // What the engine hands to scripts (LuaObject does this for its table).
+    m_state->addLiveObject(&thing);
     LuaVar table = m_state->newTable();
     EXPECT_EQ(table.toCppObject(), nullptr);
     table["__cpp"].assignPointer(&thing);
@@ -478,9 +540,19 @@ TEST_F(LuaVarTest, NativeObjectsComeFromCppFieldsAndUserdata)
     LuaStackGuard guard(L());
     lua_pushlightuserdata(L(), &thing);
     EXPECT_EQ(LuaVar(m_state.get(), -1).toCppObject(), &thing);
-    void* block = lua_newuserdata(L(), 8);
-    EXPECT_EQ(static_cast<void*>(LuaVar(m_state.get(), -1).toCppObject()), block);
     EXPECT_EQ(eval("5").toCppObject(), nullptr);
+
+    // Only live objects convert: not a pointer the engine never handed out or took back, nor
+    // any full userdata, whatever it holds.
+    table["__cpp"].assignPointer(&other);
+    EXPECT_EQ(table.toCppObject(), nullptr);
+    lua_pushlightuserdata(L(), &other);
+    EXPECT_EQ(LuaVar(m_state.get(), -1).toCppObject(), nullptr);
+    *static_cast<Interface**>(lua_newuserdata(L(), sizeof(Interface*))) = &thing;
+    EXPECT_EQ(LuaVar(m_state.get(), -1).toCppObject(), nullptr);
+    m_state->removeLiveObject(&thing);
+    lua_pushlightuserdata(L(), &thing);
+    EXPECT_EQ(LuaVar(m_state.get(), -1).toCppObject(), nullptr);
 }
 
 int withUpvalue(lua_State*)

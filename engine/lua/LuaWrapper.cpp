@@ -4,6 +4,7 @@
 #include "core/DebugLog.h"
 #include "lua/LuaIndexing.h"
 
+#include <cstdint>
 #include <exception>
 #include <string>
 
@@ -12,6 +13,35 @@ namespace Ovra {
 namespace {
 
 const char* const WrapperMetatable = "Ovra.LuaWrapper";
+
+// The front of every wrapper's userdata. Scripts can put any userdata where the closure's
+// upvalue is (debug.setupvalue) and call "__gc" on a wrapper's by hand; the tag, which only
+// the engine writes, tells a wrapper from anything else, and a wrapper collected while it
+// runs is destroyed when its call ends.
+struct WrapperHeader
+{
+    std::uint32_t tag;
+    std::uint32_t running;
+    LuaWrapperBase* wrapper;
+    bool collected;
+};
+
+constexpr std::uint32_t LiveTag = 0x4C577261; // "aWrL"
+
+WrapperHeader* headerAt(lua_State* L, int index)
+{
+    if (lua_type(L, index) != LUA_TUSERDATA || lua_objlen(L, index) < sizeof(WrapperHeader))
+        return nullptr;
+    auto* header = static_cast<WrapperHeader*>(lua_touserdata(L, index));
+    return header->tag == LiveTag ? header : nullptr;
+}
+
+void destroyWrapper(WrapperHeader* header)
+{
+    LuaWrapperBase* wrapper = header->wrapper;
+    header->wrapper = nullptr;
+    wrapper->~LuaWrapperBase();
+}
 
 bool isTableAt(lua_State* L, int index)
 {
@@ -63,7 +93,7 @@ bool LuaWrapperBase::lookupNamed(LuaVar& out, const LuaVar& table, int position,
 
 void LuaWrapperBase::argsAsTable(LuaVar& out)
 {
-    lua_State* L = m_state->interpreter();
+    lua_State* L = callThread();
     const int n = lua_gettop(L);
     if (n == 1 && isTableAt(L, 1)) {
         out = argument(m_state, L, 1);
@@ -74,8 +104,7 @@ void LuaWrapperBase::argsAsTable(LuaVar& out)
         lua_pushvalue(L, i);
         lua_rawseti(L, -2, i);
     }
-    out = LuaVar(m_state);
-    out.popFromStack();
+    out = LuaConvertDetail::popHandle(m_state, L);
     lua_settop(L, 0);
 }
 
@@ -83,7 +112,7 @@ void LuaWrapperBase::argsAsTable(LuaVar& out)
 // most two arguments. Arguments beyond the arity are ignored.
 void LuaWrapperBase::getArgs(LuaVar* p, int k)
 {
-    lua_State* L = m_state->interpreter();
+    lua_State* L = callThread();
     const int n = lua_gettop(L);
     for (int i = 0; i < k; ++i)
         p[i] = LuaVar(m_state);
@@ -277,31 +306,53 @@ void LuaWrapperBase::rejectReadOnlyWrite(LuaState* state)
     debugLog(utf8string(), text);
 }
 
+void LuaWrapperBase::reportRefusedObject(lua_State* L, int position, int index, bool self) const
+{
+    const char* reason = LuaIndexing::refusedObject(m_state, L, index);
+    if (reason)
+        reportError(self ? -100 : position + 1, utf8string("The value is ") + reason + ".");
+}
+
 int LuaWrapperBase::invokeClosure(lua_State* L)
 {
-    const int upvalue = lua_upvalueindex(1);
-    const int type = lua_type(L, upvalue);
-    void* data = (type == LUA_TLIGHTUSERDATA || type == LUA_TUSERDATA) ? lua_touserdata(L, upvalue) : nullptr;
-    auto* wrapper = static_cast<LuaWrapperBase*>(data);
-    if (!wrapper || !wrapper->isBound())
+    WrapperHeader* header = headerAt(L, lua_upvalueindex(1));
+    if (!header || !header->wrapper->isBound())
         return 0;
+    ++header->running;
+    const int results = header->wrapper->invokeGuarded(L);
+    // The closure is on the call stack, so its userdata (and the header) is still there.
+    if (--header->running == 0 && header->collected)
+        destroyWrapper(header);
+    // Nothing with a destructor lives in this frame: the error unwinds cleanly from here.
+    if (results == RaiseError)
+        return lua_error(L);
+    return results;
+}
+
+int LuaWrapperBase::invokeGuarded(lua_State* L) noexcept
+{
     // No native exception may unwind through Lua's C frames: it becomes a Lua error.
-    std::string failure;
     try {
-        return wrapper->invoke(L);
+        return invoke(L);
     } catch (const std::exception& e) {
-        failure = e.what();
+        lua_pushstring(L, e.what());
     } catch (...) {
-        failure = "unknown native exception";
+        lua_pushstring(L, "unknown native exception");
     }
-    lua_pushstring(L, failure.c_str());
-    return lua_error(L);
+    return RaiseError;
 }
 
 int LuaWrapperBase::collect(lua_State* L)
 {
-    if (auto* wrapper = static_cast<LuaWrapperBase*>(lua_touserdata(L, 1)))
-        wrapper->~LuaWrapperBase();
+    WrapperHeader* header = headerAt(L, 1);
+    if (!header)
+        return 0;
+    // From here no call enters it; one that runs now finishes first.
+    header->tag = 0;
+    if (header->running > 0)
+        header->collected = true;
+    else
+        destroyWrapper(header);
     return 0;
 }
 
@@ -309,18 +360,42 @@ namespace LuaWrapperDetail {
 
 void* newWrapperMemory(lua_State* L, std::size_t size)
 {
-    void* memory = lua_newuserdata(L, size);
-    if (luaL_newmetatable(L, WrapperMetatable)) {
+    void* memory = lua_newuserdata(L, sizeof(WrapperHeader) + size);
+    auto* header = static_cast<WrapperHeader*>(memory);
+    *header = WrapperHeader{0, 0, nullptr, false};
+    // The metatable is kept in the registry by name; should anything else stand there, the
+    // wrapper gets a fresh one rather than a value no metatable can be.
+    if (luaL_newmetatable(L, WrapperMetatable) || !lua_istable(L, -1)) {
+        if (!lua_istable(L, -1)) {
+            lua_pop(L, 1);
+            lua_newtable(L);
+        }
         lua_pushcfunction(L, &LuaWrapperBase::collect);
         lua_setfield(L, -2, "__gc");
     }
     lua_setmetatable(L, -2);
-    return memory;
+    return header + 1;
 }
 
-void pushClosureOverWrapper(lua_State* L)
+void pushClosureOverWrapper(lua_State* L, LuaWrapperBase* wrapper)
 {
+    auto* header = static_cast<WrapperHeader*>(lua_touserdata(L, -1));
+    header->wrapper = wrapper;
+    header->tag = LiveTag;
     lua_pushcclosure(L, &LuaWrapperBase::invokeClosure, 1);
+}
+
+LuaWrapperBase* wrapperOf(const LuaVar& function)
+{
+    lua_State* L = function.luaStateOf();
+    if (!L || function.isNil())
+        return nullptr;
+    LuaStackGuard guard(L);
+    function.push();
+    if (lua_tocfunction(L, -1) != &LuaWrapperBase::invokeClosure || !lua_getupvalue(L, -1, 1))
+        return nullptr;
+    WrapperHeader* header = headerAt(L, -1);
+    return header ? header->wrapper : nullptr;
 }
 
 } // namespace LuaWrapperDetail

@@ -1,6 +1,21 @@
 // Bound functions: native functions, methods, getters and setters as Lua closures. Each
 // closure's one upvalue is a full userdata holding a wrapper that fetches the arguments
 // (positional, or named from one table), converts them, calls the target and pushes the result.
+//
+// The one rule for Lua errors in engine/lua: native code never meets a Lua error outside a
+// protected call. Lua 5.1 raises errors with longjmp, which would skip the destructors of the
+// handles, strings and wrappers in the native frames it crosses (leaked registry slots at best).
+// So every operation that can run script code or raise goes through a protected form: calls
+// through LuaVar::call and protectedCall, table reads, writes, comparisons and walks through
+// LuaIndexing (plain tables are read raw; anything that may run a metamethod runs under
+// lua_pcall). A failure there is written out and reads as nil; while a bound function fetches
+// and converts its arguments it is kept instead, and invokeClosure raises it as the error of
+// that call from a frame that holds no native object. The one error outside the rule is running
+// out of memory, which the engine's allocator does not produce short of the machine's.
+//
+// Objects coming from Lua are trusted only when the state knows them as live (see
+// LuaState::isLiveObject); a value that carries a refused object (a destroyed object's table,
+// a stale pointer, a foreign userdata) converts to null and the wrapper reports it.
 #pragma once
 
 #include "lua/LuaConvert.h"
@@ -62,12 +77,39 @@ public:
     static int collect(lua_State* L);
 
 protected:
+    // What invoke answers, with the error value pushed, for a call that ends in a Lua error.
+    static constexpr int RaiseError = -1;
+
     // Where each parameter's value is on the stack after fetching: the plain positional
     // call needs no handles; everything else is fetched into handles and pushed on top.
     // Answers the number of slots pushed for the caller to drop.
     int placeArgs(lua_State* L, int count, int* indexes);
+    // A pointer parameter that converted to null although its value carried an object
+    // reference is reported (code -100 for a method's own object, else the parameter number).
+    void reportRefusedObject(lua_State* L, int position, int index, bool self) const;
+
+    // The thread whose stack the arguments are on (a coroutine's own while one calls).
+    class CallThread
+    {
+    public:
+        CallThread(LuaWrapperBase& wrapper, lua_State* L) : m_wrapper(wrapper), m_previous(wrapper.m_thread)
+        {
+            wrapper.m_thread = L;
+        }
+        ~CallThread() { m_wrapper.m_thread = m_previous; }
+        CallThread(const CallThread&) = delete;
+        CallThread& operator=(const CallThread&) = delete;
+
+    private:
+        LuaWrapperBase& m_wrapper;
+        lua_State* m_previous;
+    };
 
 private:
+    lua_State* callThread() const { return m_thread ? m_thread : m_state->interpreter(); }
+    // invoke with native exceptions turned into an error value (RaiseError).
+    int invokeGuarded(lua_State* L) noexcept;
+
     struct Param
     {
         utf8string names;
@@ -76,6 +118,7 @@ private:
 
     LuaState* m_state;
     std::map<int, Param> m_params;
+    lua_State* m_thread = nullptr;
 };
 
 // One wrapper class for every signature: R is void for functions without a result.
@@ -97,20 +140,37 @@ public:
     int invoke(lua_State* L) override
     {
         constexpr int count = static_cast<int>(sizeof...(A));
+        LuaState::ErrorCapture capture(getState());
+        CallThread thread(*this, L);
         int indexes[count > 0 ? count : 1];
         const int pushed = placeArgs(L, count, indexes);
         const int top = lua_gettop(L);
-        return callWith(L, indexes, pushed, top, std::index_sequence_for<A...>());
+        if (capture.failed()) {
+            lua_settop(L, top - pushed);
+            capture.pushError(L);
+            return RaiseError;
+        }
+        return callWith(L, capture, indexes, pushed, top, std::index_sequence_for<A...>());
     }
 
 private:
     template <std::size_t... I>
-    int callWith(lua_State* L, const int* indexes, int pushed, int top, std::index_sequence<I...>)
+    int callWith(lua_State* L, LuaState::ErrorCapture& capture, const int* indexes, int pushed, int top,
+                 std::index_sequence<I...>)
     {
         LuaState* state = getState();
-        std::tuple<typename LuaConvert<std::decay_t<A>>::Value...> args(
-            LuaConvert<std::decay_t<A>>::fromStack(state, L, indexes[I])...);
+        // Braces: the conversions (which may run metamethods) go left to right.
+        std::tuple<typename LuaConvert<std::decay_t<A>>::Value...> args{
+            LuaConvert<std::decay_t<A>>::fromStack(state, L, indexes[I])...};
+        if (capture.failed()) {
+            lua_settop(L, top - pushed);
+            capture.pushError(L);
+            return RaiseError;
+        }
+        (checkObject<std::decay_t<A>>(L, static_cast<int>(I), indexes[I], std::get<I>(args)), ...);
         lua_settop(L, top - pushed);
+        // The target's own reads are its business: their errors are written out as usual.
+        capture.stop();
         if constexpr (firstIsPointer()) {
             if (m_memberCall && !std::get<0>(args)) {
                 if constexpr (std::is_void_v<R>)
@@ -126,6 +186,14 @@ private:
             R result = m_function(LuaConvert<std::decay_t<A>>::pass(std::get<I>(args))...);
             LuaPush<std::remove_cvref_t<R>>::push(state, L, result);
             return 1;
+        }
+    }
+
+    template <typename T> void checkObject(lua_State* L, int position, int index, const T& value) const
+    {
+        if constexpr (std::is_pointer_v<T>) {
+            if (!value)
+                reportRefusedObject(L, position, index, position == 0 && m_memberCall);
         }
     }
 
@@ -156,10 +224,15 @@ template <typename R, typename A, typename B, typename C, typename D, typename E
 using LuaWrapperRet5 = LuaWrapperT<R, A, B, C, D, E>;
 
 namespace LuaWrapperDetail {
-// Makes the userdata that holds a wrapper in place, gives it the shared metatable whose
-// "__gc" destroys it, and pushes the closure over it.
+// Makes the userdata that holds a wrapper in place (after a header only the engine writes, so
+// no other userdata passes for a wrapper) and gives it the shared metatable whose "__gc"
+// destroys it; answers where the wrapper goes.
 void* newWrapperMemory(lua_State* L, std::size_t size);
-void pushClosureOverWrapper(lua_State* L);
+// Marks the wrapper built in the userdata on top as live and replaces the userdata by the
+// closure over it.
+void pushClosureOverWrapper(lua_State* L, LuaWrapperBase* wrapper);
+// The wrapper behind a bound function value; null for any other value.
+LuaWrapperBase* wrapperOf(const LuaVar& function);
 } // namespace LuaWrapperDetail
 
 // Pushes a bound function for a function object; an empty function object pushes nil.
@@ -175,9 +248,10 @@ LuaWrapperT<R, A...>* pushWrapper(LuaState* state, std::function<R(A...)> functi
         return nullptr;
     }
     using Wrapper = LuaWrapperT<R, A...>;
+    static_assert(alignof(Wrapper) <= alignof(void*), "a Lua userdata is aligned for pointers only");
     void* memory = LuaWrapperDetail::newWrapperMemory(L, sizeof(Wrapper));
     auto* wrapper = new (memory) Wrapper(state, std::move(function), memberCall);
-    LuaWrapperDetail::pushClosureOverWrapper(L);
+    LuaWrapperDetail::pushClosureOverWrapper(L, wrapper);
     return wrapper;
 }
 
@@ -214,7 +288,7 @@ LuaWrapperT<R, T*, A...>* pushMethod(LuaState* state, R (T::*method)(A...) const
 // The wrapper behind a bound function value, for declaring its parameters.
 inline LuaWrapperBase* wrapperOf(const LuaVar& function)
 {
-    return static_cast<LuaWrapperBase*>(static_cast<Interface*>(function.getCFunctionData()));
+    return LuaWrapperDetail::wrapperOf(function);
 }
 
 } // namespace Ovra

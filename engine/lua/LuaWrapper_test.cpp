@@ -1,6 +1,7 @@
 // Bound functions: the argument rules, conversions, results and the wrappers' lifetime.
 #include "lua/LuaWrapper.h"
 
+#include "core/DebugLog.h"
 #include "core/SmartPtr.h"
 
 #include "testing/ClassBridgeTesting.h"
@@ -212,4 +213,282 @@ TEST_F(LuaWrapperTest, NativeExceptionsBecomeLuaErrors)
     lua_setglobal(L(), "boom");
     EXPECT_EQ(eval("select(2, pcall(boom))").toString(), "broken");
     run("boom = nil");
+}
+
+namespace {
+
+// Scripts handing bound functions values that are not the objects they stand for: nothing may
+// reach a native object that is not alive, and no script error may unwind through native code.
+class LuaBoundaryTest : public ClassBridgeFixture
+{
+protected:
+    void SetUp() override
+    {
+        ClassBridgeFixture::SetUp();
+        TestNode::registerLuaClass(m_state.get());
+        run("TestNode = getClass('TestNode')");
+        setDebugLogSink([this](const utf8string& entry) { m_log += entry.bytes() + "\n"; });
+        pushFunction(m_state.get(), std::function<utf8string(TestNode*)>([](TestNode* node) {
+                         return node ? node->name : utf8string("none");
+                     }));
+        lua_setglobal(L(), "nodeName");
+    }
+    void TearDown() override
+    {
+        setDebugLogSink({});
+        run("nodeName = nil probe = nil TestNode = nil");
+        ClassBridgeFixture::TearDown();
+    }
+
+    // Runs code with the tracebacks it writes kept out of the test's output.
+    std::string quietly(const char* code)
+    {
+        testing::internal::CaptureStdout();
+        run(code);
+        return testing::internal::GetCapturedStdout();
+    }
+
+    std::string m_log;
+};
+
+} // namespace
+
+TEST_F(LuaBoundaryTest, ForeignAndStaleValuesNeverReachANativeObject)
+{
+    SmartPtr<TestNode> live(new TestNode);
+    live->name = "live";
+    SmartPtr<TestNode> doomed(new TestNode);
+    SmartPtr<TestBase> base(new TestBase);
+    m_state->getGlobal("live") = live->getLuaObject();
+    m_state->getGlobal("dead") = doomed->getLuaObject();
+    m_state->getGlobal("base") = base->getLuaObject();
+    run("deadCpp = dead.__cpp");
+    // A bound function's own userdata (scripts cannot reach it; native code could).
+    lua_getglobal(L(), "nodeName");
+    lua_getupvalue(L(), -1, 1);
+    lua_setglobal(L(), "wrapperData");
+    lua_pop(L(), 1);
+    doomed.reset();
+    ASSERT_EQ(TestNode::destroyed, 1);
+
+    struct Case
+    {
+        const char* value;
+        bool reported; // the value carried an object reference that was refused
+    };
+    const Case cases[] = {
+        {"newproxy()", true},
+        {"newproxy(true)", true},
+        {"io.stdout", true},
+        {"wrapperData", true},
+        {"coroutine.create(function() end)", false},
+        {"{ __cpp = newproxy() }", true},
+        {"{ __cpp = io.stdout }", true},
+        {"{ __cpp = deadCpp }", true},
+        {"deadCpp", true},
+        {"dead", true},
+        {"base", true}, // a live object, of another class
+        {"{ __cpp = 5 }", false},
+        {"{}", false},
+    };
+    for (const Case& c : cases) {
+        m_log.clear();
+        run((std::string("v = ") + c.value).c_str());
+        quietly("r1 = TestNode.getX(v) r2 = TestNode.add(v, 1, 2) r3 = nodeName(v) TestNode.setX(v, 9)");
+        EXPECT_TRUE(eval("r1 == nil and r2 == nil").toBool()) << c.value;
+        EXPECT_EQ(eval("r3").toString(), "none") << c.value;
+        EXPECT_EQ(m_log.find("'self' was not provided") != std::string::npos, c.reported) << c.value << m_log;
+        EXPECT_EQ(m_log.find("Parameter 1 is wrong") != std::string::npos, c.reported) << c.value << m_log;
+        EXPECT_EQ(m_log.find("The value is ") != std::string::npos, c.reported) << c.value << m_log;
+        EXPECT_EQ(live->x, 0) << c.value;
+    }
+    EXPECT_EQ(eval("nodeName(live)").toString(), "live");
+    run("v = nil r1 = nil r2 = nil r3 = nil live = nil dead = nil base = nil deadCpp = nil "
+        "wrapperData = nil");
+}
+
+TEST_F(LuaBoundaryTest, ADestroyedObjectsTableAndPointerTellWhy)
+{
+    SmartPtr<TestNode> node(new TestNode);
+    m_state->getGlobal("node") = node->getLuaObject();
+    run("saved = node.__cpp");
+    node.reset();
+    const struct
+    {
+        const char* call;
+        const char* why;
+    } cases[] = {
+        {"TestNode.getX(node)", "the object was destroyed"},
+        {"TestNode.getX(saved)", "a pointer to no live object"},
+        {"nodeName(node)", "the object was destroyed"},
+    };
+    for (const auto& c : cases) {
+        m_log.clear();
+        testing::internal::CaptureStdout();
+        const LuaVar result = eval(c.call);
+        testing::internal::GetCapturedStdout();
+        EXPECT_TRUE(result.isNil() || result == "none") << c.call;
+        EXPECT_NE(m_log.find(c.why), std::string::npos) << c.call << m_log;
+    }
+    // Its table is a plain table now: the class's methods are gone with the metatable.
+    EXPECT_TRUE(eval("node.getX == nil and node.__deleted").toBool());
+    run("node = nil saved = nil");
+}
+
+TEST_F(LuaBoundaryTest, MetamethodErrorsWhileFetchingArgumentsAreErrorsOfTheCall)
+{
+    SmartPtr<TestNode> node(new TestNode);
+    m_state->getGlobal("node") = node->getLuaObject();
+    int calls = 0;
+    LuaWrapperBase* named = pushWrapper(
+        m_state.get(), std::function<void(TestNode*, PointF)>([&calls](TestNode*, PointF) { ++calls; }));
+    lua_setglobal(L(), "probe");
+    named->addParam("");
+    named->addParam("at");
+    run("function raising(event) return setmetatable({}, { [event] = function() error('boom', 0) end }) end");
+
+    const char* calls_[] = {
+        "probe(node, raising('__index'))",        // a named argument
+        "probe({ at = raising('__index') })",     // the point inside a named table
+        "probe(raising('__index'), { at = {} })", // the object's "__cpp"
+        "TestNode.setX(raising('__index'), 1)",   // a method's object
+        "probe(raising('__index'))",              // named arguments in place of all
+    };
+    for (const char* call : calls_) {
+        const std::string code = std::string("ok, message = pcall(function() ") + call + " end)";
+        run(code.c_str());
+        EXPECT_TRUE(eval("ok == false and message == 'boom'").toBool())
+            << call << ": " << eval("tostring(message)").toString().bytes();
+    }
+    EXPECT_EQ(calls, 0);
+
+    // Nothing is left behind, however often it happens.
+    const int references = m_state->liveReferences();
+    const int slots = registryReferences(L());
+    for (const char* call : calls_) {
+        const std::string code = std::string("for i = 1, 1000 do pcall(function() ") + call + " end) end";
+        run(code.c_str());
+    }
+    EXPECT_EQ(m_state->liveReferences(), references);
+    EXPECT_EQ(registryReferences(L()), slots);
+    EXPECT_EQ(calls, 0);
+    run("node = nil probe = nil raising = nil ok = nil message = nil");
+}
+
+TEST_F(LuaBoundaryTest, ErrorsInTheBoundFunctionsOwnReadsAreWrittenOutAndReadNil)
+{
+    // What the native body of a bound function does with a value it was given: the error is
+    // the script's, written out with its traceback; the read gives nil and the call goes on.
+    pushFunction(m_state.get(), std::function<utf8string(LuaVar, LuaVar)>([](LuaVar value, LuaVar other) {
+                     const double x = LuaTableRef(value, "x").toNumber();
+                     value["y"] = 2;
+                     const bool same = value == other;
+                     const int length = value.length();
+                     int pairs = 0;
+                     for (auto it = value.begin(); it != value.end(); ++it)
+                         ++pairs;
+                     return utf8string(std::to_string(static_cast<int>(x)) + " " + (same ? "same" : "apart") +
+                                       " " + std::to_string(length) + " " + std::to_string(pairs));
+                 }));
+    lua_setglobal(L(), "probe");
+    run("function raising(event) return setmetatable({ 1, 2 }, { [event] = function() error('boom', 0) end "
+        "}) end");
+    const struct
+    {
+        const char* call;
+        const char* result;
+        bool written;
+    } cases[] = {
+        {"return probe(raising('__index'), 1)", "0 apart 2 3", true},
+        {"return probe(raising('__newindex'), 1)", "0 apart 2 2", true},
+        {"local t = raising('__eq') return probe(t, setmetatable({}, getmetatable(t)))", "0 apart 2 3", true},
+        {"return probe(raising('__len'), 1)", "0 apart 2 3", false}, // Lua 5.1 takes no __len for tables
+    };
+    for (const auto& c : cases) {
+        testing::internal::CaptureStdout();
+        const LuaVar result = eval((std::string("(function() ") + c.call + " end)()").c_str());
+        const std::string written = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(result.toString(), c.result) << c.call;
+        EXPECT_EQ(written.find("boom") != std::string::npos, c.written) << c.call << written;
+    }
+    const int references = m_state->liveReferences();
+    testing::internal::CaptureStdout();
+    run("for i = 1, 1000 do probe(raising('__index'), 1) probe(raising('__newindex'), 1) end");
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(m_state->liveReferences(), references);
+    run("probe = nil raising = nil");
+}
+
+TEST_F(LuaBoundaryTest, BoundFunctionsWorkInsideCoroutines)
+{
+    // Arguments and results live on the coroutine's own stack, not the main thread's.
+    SmartPtr<TestNode> node(new TestNode);
+    node->name = "in a coroutine";
+    m_state->getGlobal("node") = node->getLuaObject();
+    LuaWrapperBase* named =
+        pushWrapper(m_state.get(),
+                    std::function<TestNode*(TestNode*, LuaVar)>([](TestNode* self, LuaVar) { return self; }));
+    lua_setglobal(L(), "probe");
+    named->addParam("");
+    named->addParam("value");
+    const int top = lua_gettop(L());
+    run("co = coroutine.create(function()\n"
+        "  local got = {}\n"
+        "  for i = 1, 200 do\n"
+        "    got[#got + 1] = probe(node, { value = i }) == node and nodeName(node) or 'wrong'\n"
+        "    got[#got + 1] = probe({ node, i }) == node and node:add(i, 1) == i + 1 and 'ok' or 'wrong'\n"
+        "    coroutine.yield()\n"
+        "  end\n"
+        "  return table.concat(got, ',', 1, 2)\n"
+        "end)\n"
+        "for i = 1, 200 do assert(coroutine.resume(co)) end\n"
+        "ok, text = coroutine.resume(co)");
+    EXPECT_EQ(lua_gettop(L()), top);
+    EXPECT_TRUE(eval("ok").toBool());
+    EXPECT_EQ(eval("text").toString(), "in a coroutine,ok");
+    run("co = nil ok = nil text = nil node = nil probe = nil");
+}
+
+TEST_F(LuaBoundaryTest, OnlyAWrapperTheEngineMadeRuns)
+{
+    // Scripts cannot touch a native closure's upvalue, but native code can: with another value
+    // in its place, or its "__gc" run by hand (even while it runs, or twice), a call yields
+    // nothing instead of treating something else as a wrapper.
+    int calls = 0;
+    pushFunction(m_state.get(), std::function<void()>([&calls] { ++calls; }));
+    lua_setglobal(L(), "count");
+    pushFunction(m_state.get(), std::function<void(LuaVar)>([&calls](LuaVar f) {
+                     ++calls;
+                     f.call();
+                     lua_gc(f.luaStateOf(), LUA_GCCOLLECT, 0);
+                 }));
+    lua_setglobal(L(), "callThrough");
+    // collectWrapper(f) runs the "__gc" of f's wrapper.
+    lua_pushcfunction(L(), [](lua_State* L) {
+        lua_getupvalue(L, 1, 1);
+        lua_getmetatable(L, -1);
+        lua_getfield(L, -1, "__gc");
+        lua_pushvalue(L, -3);
+        lua_call(L, 1, 0);
+        return 0;
+    });
+    lua_setglobal(L(), "collectWrapper");
+    run("count() assert(select('#', count()) == 0)");
+    EXPECT_EQ(calls, 2);
+    run("callThrough(function() collectWrapper(callThrough) end) "
+        "callThrough(function() end) "
+        "collectWrapper(count) collectWrapper(count) count()");
+    EXPECT_EQ(calls, 3);
+
+    SmartPtr<TestNode> node(new TestNode);
+    m_state->getGlobal("live") = node->getLuaObject();
+    for (const char* value : {"newproxy()", "newproxy(true)", "io.stdout", "live", "{}", "nil"}) {
+        lua_getglobal(L(), "nodeName");
+        luaL_loadstring(L(), (std::string("return ") + value).c_str());
+        lua_call(L(), 0, 1);
+        lua_setupvalue(L(), -2, 1);
+        lua_pop(L(), 1);
+        run("assert(select('#', nodeName(live)) == 0)");
+    }
+    run("count = nil callThrough = nil collectWrapper = nil live = nil nodeName = nil");
 }

@@ -1,0 +1,324 @@
+// Table reads, writes, comparisons and traversal that run a metamethod only inside a protected
+// call, and the recognition of the native objects scripts hand back.
+#include "lua/LuaIndexing.h"
+
+#include "lua/LuaState.h"
+
+#include <string_view>
+
+namespace Ovra::LuaIndexing {
+
+namespace {
+
+// Lua's own bound on __index and __newindex chains.
+constexpr int MaxChain = 100;
+
+int getOperation(lua_State* L)
+{
+    lua_settop(L, 2);
+    lua_gettable(L, 1);
+    return 1;
+}
+
+int setOperation(lua_State* L)
+{
+    lua_settop(L, 3);
+    lua_settable(L, 1);
+    return 0;
+}
+
+int equalOperation(lua_State* L)
+{
+    lua_pushboolean(L, lua_equal(L, 1, 2));
+    return 1;
+}
+
+int nextOperation(lua_State* L)
+{
+    lua_settop(L, 2);
+    if (lua_next(L, 1))
+        return 2;
+    lua_pushnil(L);
+    lua_pushnil(L);
+    return 2;
+}
+
+int absolute(lua_State* L, int index)
+{
+    return (index < 0 && index > LUA_REGISTRYINDEX) ? lua_gettop(L) + index + 1 : index;
+}
+
+// Whether the metatable of the value at index has the event; nothing is left on the stack.
+bool hasEvent(lua_State* L, int index, const char* event)
+{
+    if (!lua_getmetatable(L, index))
+        return false;
+    lua_pushstring(L, event);
+    lua_rawget(L, -2);
+    const bool found = !lua_isnil(L, -1);
+    lua_pop(L, 2);
+    return found;
+}
+
+bool isNilOrNaN(lua_State* L, int index)
+{
+    if (lua_isnil(L, index))
+        return true;
+    if (lua_type(L, index) != LUA_TNUMBER)
+        return false;
+    const lua_Number number = lua_tonumber(L, index);
+    return number != number;
+}
+
+// Calls operation with the nargs values on top, under lua_pcall; leaves nresults values (nils
+// when it failed). Failures are kept by the state's capture, or written out through the
+// message handler; without a state they are only dropped.
+bool runProtected(LuaState* state, lua_State* L, int operation, int nargs, int nresults)
+{
+    const bool logging = state && !state->capturingErrors();
+    if (state)
+        state->pushIndexingOperation(L, operation);
+    else
+        lua_pushcfunction(L, operationFunction(operation));
+    lua_insert(L, -(nargs + 1));
+    int handler = 0;
+    if (logging) {
+        state->pushMessageHandler(L);
+        lua_insert(L, -(nargs + 2));
+        handler = lua_gettop(L) - nargs - 1;
+    }
+    const bool ok = lua_pcall(L, nargs, nresults, handler) == 0;
+    if (!ok) {
+        if (state)
+            state->keepFailure(L);
+        else
+            lua_pop(L, 1);
+        for (int i = 0; i < nresults; ++i)
+            lua_pushnil(L);
+    }
+    if (logging)
+        lua_remove(L, handler);
+    return ok;
+}
+
+// The light userdata or userdata a table's raw "__cpp" holds, or the value itself; pushes one
+// value.
+void pushCarrier(lua_State* L, int index)
+{
+    if (lua_type(L, index) == LUA_TTABLE) {
+        lua_pushliteral(L, "__cpp");
+        lua_rawget(L, index);
+    } else {
+        lua_pushvalue(L, index);
+    }
+}
+
+} // namespace
+
+lua_CFunction operationFunction(int which)
+{
+    switch (which) {
+    case GetOperation:
+        return getOperation;
+    case SetOperation:
+        return setOperation;
+    case EqualOperation:
+        return equalOperation;
+    default:
+        return nextOperation;
+    }
+}
+
+void readField(LuaState* state, lua_State* L, int tableIndex)
+{
+    if (lua_type(L, tableIndex) == LUA_TTABLE) {
+        // The usual case first: the key is in the table itself.
+        lua_pushvalue(L, -1);
+        lua_rawget(L, tableIndex); // key, value
+        if (!lua_isnil(L, -1) || !lua_getmetatable(L, tableIndex)) {
+            lua_replace(L, -2);
+            return;
+        }
+        // Then follow the chain raw while it is made of tables (a class and its parents), where
+        // no metamethod can run.
+        lua_replace(L, -2); // key, metatable
+        for (int depth = 0;; ++depth) {
+            lua_pushliteral(L, "__index");
+            lua_rawget(L, -2); // key, metatable, handler
+            const int type = lua_type(L, -1);
+            if (type == LUA_TNIL) {
+                lua_pop(L, 2);
+                lua_pushnil(L);
+                lua_replace(L, -2);
+                return;
+            }
+            if (type != LUA_TTABLE || depth == MaxChain) {
+                lua_pop(L, 2); // key
+                break;
+            }
+            lua_replace(L, -2); // key, holder
+            lua_pushvalue(L, -2);
+            lua_rawget(L, -2); // key, holder, value
+            if (!lua_isnil(L, -1) || !lua_getmetatable(L, -2)) {
+                lua_replace(L, -3);
+                lua_pop(L, 1);
+                return;
+            }
+            lua_replace(L, -3); // key, next metatable, nil
+            lua_pop(L, 1);
+        }
+    } else if (!canIndex(L, tableIndex, "__index")) {
+        lua_pop(L, 1);
+        lua_pushnil(L);
+        return;
+    }
+    // A metamethod may run (or the chain is too long): the whole read, protected.
+    lua_pushvalue(L, tableIndex);
+    lua_insert(L, -2);
+    runProtected(state, L, GetOperation, 2, 1);
+}
+
+void writeField(LuaState* state, lua_State* L, int tableIndex)
+{
+    const bool isTable = lua_type(L, tableIndex) == LUA_TTABLE;
+    if (isTable) {
+        if (isNilOrNaN(L, -2)) {
+            lua_pop(L, 2);
+            return;
+        }
+        // A key the table holds, or a table without __newindex, is assigned raw.
+        lua_pushvalue(L, -2);
+        lua_rawget(L, tableIndex);
+        const bool present = !lua_isnil(L, -1);
+        lua_pop(L, 1);
+        if (present || !hasEvent(L, tableIndex, "__newindex")) {
+            lua_rawset(L, tableIndex);
+            return;
+        }
+    } else if (!canIndex(L, tableIndex, "__newindex")) {
+        lua_pop(L, 2);
+        return;
+    }
+    lua_pushvalue(L, tableIndex);
+    lua_insert(L, -3);
+    runProtected(state, L, SetOperation, 3, 0);
+}
+
+bool equal(LuaState* state, lua_State* L, int a, int b)
+{
+    a = absolute(L, a);
+    b = absolute(L, b);
+    if (lua_rawequal(L, a, b))
+        return true;
+    const int type = lua_type(L, a);
+    if (type != lua_type(L, b) || (type != LUA_TTABLE && type != LUA_TUSERDATA))
+        return false;
+    // __eq runs only when both values have one.
+    if (!hasEvent(L, a, "__eq") || !hasEvent(L, b, "__eq"))
+        return false;
+    lua_pushvalue(L, a);
+    lua_pushvalue(L, b);
+    runProtected(state, L, EqualOperation, 2, 1);
+    const bool result = lua_toboolean(L, -1) != 0;
+    lua_pop(L, 1);
+    return result;
+}
+
+bool next(LuaState* state, lua_State* L, int tableIndex)
+{
+    // lua_next raises only for a key the table does not know; one it holds is safe.
+    bool known = lua_isnil(L, -1);
+    if (!known) {
+        lua_pushvalue(L, -1);
+        lua_rawget(L, tableIndex);
+        known = !lua_isnil(L, -1);
+        lua_pop(L, 1);
+    }
+    if (known)
+        return lua_next(L, tableIndex) != 0;
+    // A key whose entry was cleared during the walk is still known to lua_next; any other
+    // ends the walk.
+    lua_pushvalue(L, tableIndex);
+    lua_insert(L, -2);
+    runProtected(state, L, NextOperation, 2, 2);
+    if (lua_isnil(L, -2)) {
+        lua_pop(L, 2);
+        return false;
+    }
+    return true;
+}
+
+void getGlobal(LuaState* state, lua_State* L, const char* name)
+{
+    lua_pushstring(L, name);
+    readField(state, L, LUA_GLOBALSINDEX);
+}
+
+void setGlobal(LuaState* state, lua_State* L, const char* name)
+{
+    lua_pushstring(L, name);
+    lua_insert(L, -2);
+    writeField(state, L, LUA_GLOBALSINDEX);
+}
+
+Interface* objectAt(LuaState* state, lua_State* L, int index)
+{
+    index = absolute(L, index);
+    void* pointer = nullptr;
+    const int type = lua_type(L, index);
+    if (type == LUA_TLIGHTUSERDATA) {
+        pointer = lua_touserdata(L, index);
+    } else if (type == LUA_TTABLE) {
+        // An object's own table holds "__cpp" raw; anything else is read through its metatable.
+        pushCarrier(L, index);
+        if (lua_isnil(L, -1)) {
+            lua_pop(L, 1);
+            lua_pushliteral(L, "__cpp");
+            readField(state, L, index);
+        }
+        if (lua_type(L, -1) == LUA_TLIGHTUSERDATA)
+            pointer = lua_touserdata(L, -1);
+        lua_pop(L, 1);
+    }
+    if (!pointer || !state || !state->isLiveObject(pointer))
+        return nullptr;
+    return static_cast<Interface*>(pointer);
+}
+
+const char* refusedObject(LuaState* state, lua_State* L, int index)
+{
+    index = absolute(L, index);
+    const bool table = lua_type(L, index) == LUA_TTABLE;
+    if (table) {
+        lua_pushliteral(L, "__deleted");
+        lua_rawget(L, index);
+        const bool deleted = lua_toboolean(L, -1) != 0;
+        lua_pop(L, 1);
+        if (deleted)
+            return "the object was destroyed";
+    }
+    pushCarrier(L, index);
+    const char* reason = nullptr;
+    switch (lua_type(L, -1)) {
+    case LUA_TLIGHTUSERDATA: {
+        void* pointer = lua_touserdata(L, -1);
+        if (pointer)
+            reason = state && state->isLiveObject(pointer) ? "an object of another class"
+                                                           : "a pointer to no live object";
+        break;
+    }
+    case LUA_TUSERDATA:
+        reason = "a userdata the engine did not make";
+        break;
+    case LUA_TSTRING:
+        if (table && lua_objlen(L, -1) == 9 && std::string_view(lua_tostring(L, -1), 9) == "<deleted>")
+            reason = "the object was destroyed";
+        break;
+    default:
+        break;
+    }
+    lua_pop(L, 1);
+    return reason;
+}
+
+} // namespace Ovra::LuaIndexing
