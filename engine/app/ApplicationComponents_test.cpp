@@ -70,9 +70,9 @@ TEST_F(ApplicationTest, EveryNameOfTheVocabularyMatchesOnlyItsExactBytes)
     EXPECT_EQ(status, 0);
     EXPECT_EQ(gameId, "<untitled>");
     EXPECT_TRUE(noScores);
-    // Only the five components whose subsystems are still to come are mentioned, once each.
-    EXPECT_EQ(countLogged("Manifest component"), 5);
-    for (const char* name : {"AnimTree", "SceneManager", "activateScene", "SoundManager", "ParticleManager"})
+    // Only the four components whose subsystems are still to come are mentioned, once each.
+    EXPECT_EQ(countLogged("Manifest component"), 4);
+    for (const char* name : {"SceneManager", "activateScene", "SoundManager", "ParticleManager"})
         EXPECT_EQ(countLogged(std::string("component ") + name + " cannot"), 1) << name;
 }
 
