@@ -1,0 +1,2 @@
+// The game folder of the fixture: an engine file must not include it.
+#pragma once
