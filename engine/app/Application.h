@@ -101,9 +101,13 @@ public:
     const std::shared_ptr<TaskManager>& getTaskManager() const { return m_taskManager; }
     const std::shared_ptr<DataGatherer>& getDataGatherer() const { return m_dataGatherer; }
 
-    // The clock of the main loop and the task manager: the steady clock unless a test sets
-    // another before the run.
-    void setClock(iClock& clock) { m_clock = &clock; }
+    // The clock of the main loop, the task manager and the single-instance guard: the steady
+    // clock unless a test sets another before the run.
+    void setClock(iClock& clock)
+    {
+        m_clock = &clock;
+        m_instanceGuard.setClock(clock);
+    }
     iClock& getClock() const { return *m_clock; }
 
     const utf8string& getDataFolder() const { return m_dataFolder; }
