@@ -5,6 +5,7 @@
 #include "media/ResourceParticle.h"
 #include "media/ResourceSound.h"
 #include "media/ResourceStream.h"
+#include "media/SoundNode.h"
 #include "modifiers/AnimTree.h"
 #include "modifiers/ModifierDelay.h"
 #include "modifiers/ModifierGroup.h"
@@ -67,6 +68,7 @@ protected:
              }},
             {"CuvPainter", [&] { return std::dynamic_pointer_cast<CuvPainter>(shared()) != nullptr; }},
             {"GameNode", [&] { return bool(m_factory->createAs<GameNode>(desc)); }},
+            {"SoundNode", [&] { return bool(m_factory->createAs<SoundNode>(desc)); }},
             {"Modifier",
              [&] {
                  const std::shared_ptr<BaseObject> made = shared();
