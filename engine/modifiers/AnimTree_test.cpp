@@ -179,28 +179,31 @@ TEST_F(AnimTreeTest, CompletingAGroupFinishesWhatIsInsideAndThePurgeThenEmptiesI
 
 TEST_F(AnimTreeTest, WhatAFinishLinksDuringCompletionRunsFromTheNextUpdate)
 {
-    // Finishing links a fresh copy of itself below the tree: a chain without end.
+    // Finishing links a fresh copy of itself as its continuation: a chain without end, which
+    // the completion would follow (up to a hundred links here) but for its frame guard.
     struct Relinker : Modifier
     {
-        Relinker(AnimTree* tree, int* made) : m_tree(tree), m_made(made) {}
+        explicit Relinker(int* made) : m_made(made) {}
         void finish() override
         {
             Modifier::finish();
-            ++*m_made;
-            m_tree->atEnd(std::make_shared<Relinker>(m_tree, m_made));
+            if (++*m_made < 100)
+                atEnd(std::make_shared<Relinker>(m_made));
         }
-        AnimTree* m_tree;
         int* m_made;
     };
     int made = 0;
-    tree->atEnd(std::make_shared<Relinker>(tree.get(), &made));
+    auto first = std::make_shared<Relinker>(&made);
+    tree->atEnd(first);
     run("qvf.completeAnimations()");
     EXPECT_EQ(made, 1) << "the relinked one was not finished by the same completion";
-    ASSERT_EQ(tree->getChildren().size(), 2);
-    EXPECT_FALSE(tree->getChild(1)->isFinished());
-    EXPECT_EQ(tree->getChild(1)->getFrameKey(), tree->getFrameCounter());
+    Modifier* relinked = first->getChild(0);
+    ASSERT_TRUE(relinked);
+    EXPECT_FALSE(relinked->isFinished());
+    EXPECT_EQ(relinked->getFrameKey(), tree->getFrameCounter());
     m_runner->frame();
-    EXPECT_EQ(tree->getChildren().size(), 1) << "it runs, never ending, from the next update";
+    EXPECT_EQ(tree->getChild(0), relinked) << "it runs, never ending, from the next update";
+    EXPECT_EQ(made, 1);
 }
 
 TEST_F(AnimTreeTest, CompletionReachesBelowPausedEntriesAndPastDoneOnes)
