@@ -30,6 +30,9 @@ return {
     -- Listens to the input handler for its key.
     { name = "CheatManager" },
     { name = "Renderer" },
+    -- At the saved volumes, so after the settings; before the resources, so that sounds load
+    -- into the running audio kit.
+    { name = "SoundManager" },
     -- Resources load when first asked for; the lists name them by section.
     { name = "ResourceManager", files = {
         { file = "resources/resources.lua" },
