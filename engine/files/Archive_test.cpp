@@ -391,8 +391,9 @@ TEST(PackageArchive, DeepDirectoriesStopAtTheLimitWithALogLineInBoundedMemory)
             EXPECT_FALSE(archive.hasFile("a"));
         }
         setDebugLogSink(nullptr);
-        return log.size() == 1 && log[0] == "Package '" + path + "' nests directories deeper than 256 levels; "
-                                                                 "the rest is not read.\n";
+        return log.size() == 1 && log[0] == "Package '" + path +
+                                                "' nests directories deeper than 256 levels; "
+                                                "the rest is not read.\n";
     });
     ASSERT_TRUE(outcome.finished) << outcome.describe();
     EXPECT_TRUE(outcome.answer) << outcome.describe();
@@ -405,7 +406,8 @@ TEST(PackageArchive, DeepDirectoriesStopAtTheLimitWithALogLineInBoundedMemory)
         within += dirToken("d");
         deepest += "d/";
     }
-    Archive atLimit(temp.write("limit.dat", within + fileToken("f", 0, 5) + kEnd), "limit", Archive::Package, false);
+    Archive atLimit(temp.write("limit.dat", within + fileToken("f", 0, 5) + kEnd), "limit", Archive::Package,
+                    false);
     EXPECT_EQ(readEntry(atLimit, deepest + "f"), "QVPKG");
     Archive pastLimit(temp.write("past.dat", within + dirToken("d") + fileToken("f", 0, 5) + kEnd), "past",
                       Archive::Package, false);
@@ -421,8 +423,8 @@ TEST(PackageArchive, EntriesPastTheLimitAreNotRead)
         package += fileToken("", 0, 0);
     Archive atLimit(temp.write("limit.dat", package + kEnd), "limit", Archive::Package, false);
     EXPECT_TRUE(atLimit.hasFile("first"));
-    Archive pastLimit(temp.write("past.dat", package + fileToken("late", 0, 5) + kEnd), "past", Archive::Package,
-                      false);
+    Archive pastLimit(temp.write("past.dat", package + fileToken("late", 0, 5) + kEnd), "past",
+                      Archive::Package, false);
     EXPECT_TRUE(pastLimit.hasFile("first"));
     EXPECT_FALSE(pastLimit.hasFile("late"));
 }

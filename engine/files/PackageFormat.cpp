@@ -128,7 +128,8 @@ bool readPackageTree(FILE* stream, PackageNode& root, const utf8string& name)
     std::string entryName;
     int entries = 0;
     for (uint8_t token; in.u8(token);) {
-        if ((token == PackageToken::Directory || token == PackageToken::File) && ++entries > kMaxPackageEntries) {
+        if ((token == PackageToken::Directory || token == PackageToken::File) &&
+            ++entries > kMaxPackageEntries) {
             debugLogFormat("Package '%s' lists more than %d entries; the rest is not read.\n", name.c_str(),
                            kMaxPackageEntries);
             return false;
@@ -140,8 +141,9 @@ bool readPackageTree(FILE* stream, PackageNode& root, const utf8string& name)
             // The current directory sits at depth stack size + 1; the new one goes one deeper.
             const std::size_t depth = current != nullptr ? stack.size() + 2 : 1;
             if (depth > static_cast<std::size_t>(kMaxPackageDepth)) {
-                debugLogFormat("Package '%s' nests directories deeper than %d levels; the rest is not read.\n",
-                               name.c_str(), kMaxPackageDepth);
+                debugLogFormat(
+                    "Package '%s' nests directories deeper than %d levels; the rest is not read.\n",
+                    name.c_str(), kMaxPackageDepth);
                 return false;
             }
             auto node = std::make_unique<PackageNode>();

@@ -83,7 +83,8 @@ private:
     bool bom(const char* p) const
     {
         const auto* u = reinterpret_cast<const unsigned char*>(p);
-        return u[0] == 0xEF && ((u[1] == 0xBB && u[2] == 0xBF) || (u[1] == 0xBF && (u[2] == 0xBE || u[2] == 0xBF)));
+        return u[0] == 0xEF &&
+               ((u[1] == 0xBB && u[2] == 0xBF) || (u[1] == 0xBF && (u[2] == 0xBE || u[2] == 0xBF)));
     }
 
     // Null at the end of the text, as the parser's own skip answers.
@@ -116,7 +117,8 @@ private:
         if (end == nullptr)
             return nullptr;
         for (const char* d = end - 1; *d != (hex ? 'x' : '#'); --d) {
-            const bool digit = hex ? std::isxdigit(static_cast<unsigned char>(*d)) != 0 : (*d >= '0' && *d <= '9');
+            const bool digit =
+                hex ? std::isxdigit(static_cast<unsigned char>(*d)) != 0 : (*d >= '0' && *d <= '9');
             if (!digit)
                 return nullptr;
         }
@@ -276,7 +278,8 @@ private:
                 if (p == nullptr || *p == '\0')
                     return nullptr;
                 const char* nameEnd = readName(attributeName);
-                if (!m_names.insert(std::string_view(attributeName, std::size_t(nameEnd - attributeName))).second)
+                if (!m_names.insert(std::string_view(attributeName, std::size_t(nameEnd - attributeName)))
+                         .second)
                     return nullptr;
                 m_shape.attributes = std::max(m_shape.attributes, static_cast<int>(m_names.size()));
                 if (m_shape.attributes > m_limits.attributes)

@@ -105,9 +105,10 @@ void ImageFrame::clampToData()
     if (inside.x == m_rect.x && inside.y == m_rect.y && inside.width == m_rect.width &&
         inside.height == m_rect.height)
         return;
-    debugLogFormat("Frame (%d, %d, %d, %d) reaches outside its image data '%s' of %d x %d; cut to (%d, %d, %d, %d).\n",
-                   m_rect.x, m_rect.y, m_rect.width, m_rect.height, m_data->getName().c_str(), m_data->getWidth(),
-                   m_data->getHeight(), inside.x, inside.y, inside.width, inside.height);
+    debugLogFormat(
+        "Frame (%d, %d, %d, %d) reaches outside its image data '%s' of %d x %d; cut to (%d, %d, %d, %d).\n",
+        m_rect.x, m_rect.y, m_rect.width, m_rect.height, m_data->getName().c_str(), m_data->getWidth(),
+        m_data->getHeight(), inside.x, inside.y, inside.width, inside.height);
     m_rect = inside;
     m_hitBits.reset();
 }

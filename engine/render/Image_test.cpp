@@ -240,7 +240,8 @@ TEST_F(ImageTest, FramesReachingPastTheirDataAreCutToItWithALogLine)
     setDebugLogSink([&](const utf8string& entry) { log.push_back(entry.bytes()); });
     // Written for a 64 x 64 file; the file that arrived is 8 x 8 in a 16 x 16 texture.
     Image image(1, nullptr);
-    image.readSetup(eval("{f = {{0, 0, 64, 64}, {4, 6, 8, 8, sw = 20}, {2, 2, 3, 3}, {maxX = 12, w = -6, h = 4}}}"));
+    image.readSetup(
+        eval("{f = {{0, 0, 64, 64}, {4, 6, 8, 8, sw = 20}, {2, 2, 3, 3}, {maxX = 12, w = -6, h = 4}}}"));
     auto data = makeData(8, 8, 16, 16);
     image.setImageData(data);
     setDebugLogSink(nullptr);
@@ -256,7 +257,8 @@ TEST_F(ImageTest, FramesReachingPastTheirDataAreCutToItWithALogLine)
     EXPECT_EQ(image.getFrame(1)->getSize(), (PointI{20, 8})) << "sizes stay as described";
     EXPECT_FLOAT_EQ(image.getFrame(0)->getUSize(), 0.5f) << "coordinates of the cut rectangle";
     ASSERT_EQ(log.size(), 3u) << "one line per frame cut";
-    EXPECT_EQ(log[0], "Frame (0, 0, 64, 64) reaches outside its image data 'data' of 8 x 8; cut to (0, 0, 8, 8).\n");
+    EXPECT_EQ(log[0],
+              "Frame (0, 0, 64, 64) reaches outside its image data 'data' of 8 x 8; cut to (0, 0, 8, 8).\n");
 
     // Hit bits cover the cut rectangle only, and hits beyond it miss.
     ASSERT_TRUE(data->lock(Lockable::LockWrite));

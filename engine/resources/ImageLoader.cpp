@@ -179,7 +179,8 @@ bool jpegStart(j_decompress_ptr info, std::jmp_buf& jump, bool& started)
         return false;
     // Starting takes memory in proportion to the picture (whole-image buffers for progressive
     // files): a picture too large to decode keeps just its header.
-    if (!ImageLoader::canDecode(int(std::min(info->image_width, 65536u)), int(std::min(info->image_height, 65536u))))
+    if (!ImageLoader::canDecode(int(std::min(info->image_width, 65536u)),
+                                int(std::min(info->image_height, 65536u))))
         return true;
     started = jpeg_start_decompress(info) == TRUE;
     return started;
@@ -343,8 +344,8 @@ bool ImageLoader::decode()
     bool decoded = false;
     if (open()) {
         if (!canDecode(m_width, m_height))
-            debugLogFormat("Image '%s' is %d x %d pixels; nothing past %d a side is decoded.\n", m_file.c_str(),
-                           m_width, m_height, MaxDecodedSide);
+            debugLogFormat("Image '%s' is %d x %d pixels; nothing past %d a side is decoded.\n",
+                           m_file.c_str(), m_width, m_height, MaxDecodedSide);
         else
             decoded = m_png ? decodePng() : decodeJpeg();
     }

@@ -22,8 +22,8 @@ int Mask::load(float threshold)
         int height = 0;
         // Refused by its header, before the decoder takes memory for it.
         if (loader.getSize(width, height) && !ImageLoader::canDecode(width, height)) {
-            debugLogFormat("Mask '%s' is %d x %d pixels; nothing past %d a side is decoded.\n", m_file.c_str(),
-                           width, height, ImageLoader::MaxDecodedSide);
+            debugLogFormat("Mask '%s' is %d x %d pixels; nothing past %d a side is decoded.\n",
+                           m_file.c_str(), width, height, ImageLoader::MaxDecodedSide);
             return ResourceObject::StatusTooBig;
         }
         if (loader.decode() && loader.getSize(width, height)) {

@@ -27,8 +27,8 @@ void appendChunk(std::string& out, const char* type, const std::string& data)
     appendU32(out, static_cast<uint32_t>(data.size()));
     const std::string typed = std::string(type, 4) + data;
     out += typed;
-    appendU32(out, static_cast<uint32_t>(
-                       crc32(0, reinterpret_cast<const Bytef*>(typed.data()), static_cast<uInt>(typed.size()))));
+    appendU32(out, static_cast<uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(typed.data()),
+                                               static_cast<uInt>(typed.size()))));
 }
 
 void appendBytes(png_structp png, png_bytep data, png_size_t length)

@@ -24,7 +24,8 @@ struct ChildOutcome
     {
         if (signal != 0)
             return "the child died of signal " + std::to_string(signal);
-        return finished ? "answer " + std::to_string(answer) + ", peak growth " + std::to_string(peakGrowthKb) + " KiB"
+        return finished ? "answer " + std::to_string(answer) + ", peak growth " +
+                              std::to_string(peakGrowthKb) + " KiB"
                         : std::string("the child ended without an answer");
     }
 };
@@ -51,12 +52,14 @@ inline ChildOutcome runMeasuredChild(const std::function<bool()>& work)
         ::getrusage(RUSAGE_SELF, &usage);
         // Without the reset the inherited peak hides the child's own: report it as unbounded.
         const int64_t report[2] = {answer ? 1 : 0, wasReset ? usage.ru_maxrss - start : INT64_MAX};
-        const bool written = ::write(channel[1], report, sizeof report) == static_cast<ssize_t>(sizeof report);
+        const bool written =
+            ::write(channel[1], report, sizeof report) == static_cast<ssize_t>(sizeof report);
         ::_exit(written ? 0 : 1);
     }
     ::close(channel[1]);
     int64_t report[2] = {0, 0};
-    const bool read = child > 0 && ::read(channel[0], report, sizeof report) == static_cast<ssize_t>(sizeof report);
+    const bool read =
+        child > 0 && ::read(channel[0], report, sizeof report) == static_cast<ssize_t>(sizeof report);
     ::close(channel[0]);
     int status = 0;
     if (child > 0)
