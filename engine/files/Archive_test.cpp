@@ -386,18 +386,27 @@ TEST(PackageArchive, DeepDirectoriesStopAtTheLimitWithALogLineInBoundedMemory)
     const testing::ChildOutcome outcome = testing::runMeasuredChild([&] {
         std::vector<std::string> log;
         setDebugLogSink([&](const utf8string& entry) { log.push_back(entry.bytes()); });
+        bool found = true;
         {
             Archive archive(path.c_str(), "deep", Archive::Package, false);
-            EXPECT_FALSE(archive.hasFile("a"));
+            found = archive.hasFile("a");
         }
         setDebugLogSink(nullptr);
-        return log.size() == 1 && log[0] == "Package '" + path +
-                                                "' nests directories deeper than 256 levels; "
-                                                "the rest is not read.\n";
+        return !found && log.size() == 1 &&
+               log[0] == "Package '" + path +
+                             "' nests directories deeper than 256 levels; "
+                             "the rest is not read.\n";
     });
     ASSERT_TRUE(outcome.finished) << outcome.describe();
     EXPECT_TRUE(outcome.answer) << outcome.describe();
     EXPECT_LT(outcome.peakGrowthKb, 16 * 1024) << outcome.describe();
+    PackageNode root;
+    FILE* stream = std::fopen(path.c_str(), "rb");
+    ASSERT_NE(stream, nullptr);
+    setDebugLogSink([](const utf8string&) {});
+    EXPECT_FALSE(readPackageTree(stream, root)) << "the reader reports the failure";
+    setDebugLogSink(nullptr);
+    std::fclose(stream);
 
     // At the limit a package still serves its deepest file; one level more is not read.
     std::string within = "QVPKG";
