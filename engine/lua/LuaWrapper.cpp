@@ -281,7 +281,7 @@ int LuaWrapperBase::placeArgs(lua_State* L, int k, int* indexes)
     return 1;
 }
 
-void LuaWrapperBase::reportError(int code, const utf8string& detail) const
+void LuaWrapperBase::reportError(LuaState* state, int code, const utf8string& detail)
 {
     utf8string text;
     if (code == -100)
@@ -293,8 +293,8 @@ void LuaWrapperBase::reportError(int code, const utf8string& detail) const
         text = "Wrong parameter(s). ";
     text += detail;
     text += "\n";
-    if (m_state)
-        text += m_state->stackReport();
+    if (state)
+        text += state->stackReport();
     debugLog(utf8string(), text);
 }
 
@@ -306,11 +306,12 @@ void LuaWrapperBase::rejectReadOnlyWrite(LuaState* state)
     debugLog(utf8string(), text);
 }
 
-void LuaWrapperBase::reportRefusedObject(lua_State* L, int position, int index, bool self) const
+bool LuaWrapperBase::reportRefusedObject(lua_State* L, int position, int index, bool self) const
 {
     const char* reason = LuaIndexing::refusedObject(m_state, L, index);
     if (reason)
         reportError(self ? -100 : position + 1, utf8string("The value is ") + reason + ".");
+    return reason != nullptr;
 }
 
 int LuaWrapperBase::invokeClosure(lua_State* L)

@@ -67,7 +67,12 @@ public:
     // Adapters report a missing object (-100), a wrong parameter n (> 0) or wrong
     // parameters (anything else): the Lua traceback goes to standard output, the text to the
     // debug log; nothing else happens.
-    void reportError(int code, const utf8string& detail) const;
+    void reportError(int code, const utf8string& detail) const { reportError(m_state, code, detail); }
+    // The same report for bound code that does not hold its wrapper.
+    static void reportError(LuaState* state, int code, const utf8string& detail);
+    // A member bound directly reports a call without its object (-100) before it yields nil.
+    void setReportsMissingSelf(bool report) { m_reportsMissingSelf = report; }
+    bool reportsMissingSelf() const { return m_reportsMissingSelf; }
     // The setter of read-only properties: reports the write and changes nothing.
     static void rejectReadOnlyWrite(LuaState* state);
 
@@ -85,8 +90,10 @@ protected:
     // Answers the number of slots pushed for the caller to drop.
     int placeArgs(lua_State* L, int count, int* indexes);
     // A pointer parameter that converted to null although its value carried an object
-    // reference is reported (code -100 for a method's own object, else the parameter number).
-    void reportRefusedObject(lua_State* L, int position, int index, bool self) const;
+    // reference is reported (code -100 for a method's own object, else the parameter number:
+    // the first parameter of a function that is no member is an adapter's object, which the
+    // adapter reports itself); answers whether it was.
+    bool reportRefusedObject(lua_State* L, int position, int index, bool self) const;
 
     // The thread whose stack the arguments are on (a coroutine's own while one calls).
     class CallThread
@@ -118,6 +125,7 @@ private:
 
     LuaState* m_state;
     std::map<int, Param> m_params;
+    bool m_reportsMissingSelf = false;
     lua_State* m_thread = nullptr;
 };
 
@@ -167,12 +175,16 @@ private:
             capture.pushError(L);
             return RaiseError;
         }
-        (checkObject<std::decay_t<A>>(L, static_cast<int>(I), indexes[I], std::get<I>(args)), ...);
+        [[maybe_unused]] bool selfReported = false;
+        (checkObject<std::decay_t<A>>(L, static_cast<int>(I), indexes[I], std::get<I>(args), selfReported),
+         ...);
         lua_settop(L, top - pushed);
         // The target's own reads are its business: their errors are written out as usual.
         capture.stop();
         if constexpr (firstIsPointer()) {
             if (m_memberCall && !std::get<0>(args)) {
+                if (reportsMissingSelf() && !selfReported)
+                    reportError(-100, utf8string());
                 if constexpr (std::is_void_v<R>)
                     return 0;
                 lua_pushnil(L);
@@ -189,11 +201,14 @@ private:
         }
     }
 
-    template <typename T> void checkObject(lua_State* L, int position, int index, const T& value) const
+    template <typename T>
+    void checkObject(lua_State* L, int position, int index, const T& value, bool& selfReported) const
     {
+        // The object of an adapter (a function taking it first) is the adapter's to report.
         if constexpr (std::is_pointer_v<T>) {
-            if (!value)
-                reportRefusedObject(L, position, index, position == 0 && m_memberCall);
+            const bool self = position == 0 && m_memberCall;
+            if (!value && (self || position > 0) && reportRefusedObject(L, position, index, self) && self)
+                selfReported = true;
         }
     }
 

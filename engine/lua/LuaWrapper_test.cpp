@@ -228,7 +228,9 @@ protected:
         TestNode::registerLuaClass(m_state.get());
         run("TestNode = getClass('TestNode')");
         setDebugLogSink([this](const utf8string& entry) { m_log += entry.bytes() + "\n"; });
-        pushFunction(m_state.get(), std::function<utf8string(TestNode*)>([](TestNode* node) {
+        // A plain function with an object parameter (not first: that would be an adapter's
+        // own object, which adapters report themselves).
+        pushFunction(m_state.get(), std::function<utf8string(LuaVar, TestNode*)>([](LuaVar, TestNode* node) {
                          return node ? node->name : utf8string("none");
                      }));
         lua_setglobal(L(), "nodeName");
@@ -294,15 +296,15 @@ TEST_F(LuaBoundaryTest, ForeignAndStaleValuesNeverReachANativeObject)
     for (const Case& c : cases) {
         m_log.clear();
         run((std::string("v = ") + c.value).c_str());
-        quietly("r1 = TestNode.getX(v) r2 = TestNode.add(v, 1, 2) r3 = nodeName(v) TestNode.setX(v, 9)");
+        quietly("r1 = TestNode.getX(v) r2 = TestNode.add(v, 1, 2) r3 = nodeName(0, v) TestNode.setX(v, 9)");
         EXPECT_TRUE(eval("r1 == nil and r2 == nil").toBool()) << c.value;
         EXPECT_EQ(eval("r3").toString(), "none") << c.value;
         EXPECT_EQ(m_log.find("'self' was not provided") != std::string::npos, c.reported) << c.value << m_log;
-        EXPECT_EQ(m_log.find("Parameter 1 is wrong") != std::string::npos, c.reported) << c.value << m_log;
+        EXPECT_EQ(m_log.find("Parameter 2 is wrong") != std::string::npos, c.reported) << c.value << m_log;
         EXPECT_EQ(m_log.find("The value is ") != std::string::npos, c.reported) << c.value << m_log;
         EXPECT_EQ(live->x, 0) << c.value;
     }
-    EXPECT_EQ(eval("nodeName(live)").toString(), "live");
+    EXPECT_EQ(eval("nodeName(0, live)").toString(), "live");
     run("v = nil r1 = nil r2 = nil r3 = nil live = nil dead = nil base = nil deadCpp = nil "
         "wrapperData = nil");
 }
@@ -320,7 +322,7 @@ TEST_F(LuaBoundaryTest, ADestroyedObjectsTableAndPointerTellWhy)
     } cases[] = {
         {"TestNode.getX(node)", "the object was destroyed"},
         {"TestNode.getX(saved)", "a pointer to no live object"},
-        {"nodeName(node)", "the object was destroyed"},
+        {"nodeName(0, node)", "the object was destroyed"},
     };
     for (const auto& c : cases) {
         m_log.clear();
@@ -435,7 +437,7 @@ TEST_F(LuaBoundaryTest, BoundFunctionsWorkInsideCoroutines)
     run("co = coroutine.create(function()\n"
         "  local got = {}\n"
         "  for i = 1, 200 do\n"
-        "    got[#got + 1] = probe(node, { value = i }) == node and nodeName(node) or 'wrong'\n"
+        "    got[#got + 1] = probe(node, { value = i }) == node and nodeName(0, node) or 'wrong'\n"
         "    got[#got + 1] = probe({ node, i }) == node and node:add(i, 1) == i + 1 and 'ok' or 'wrong'\n"
         "    coroutine.yield()\n"
         "  end\n"
@@ -488,7 +490,7 @@ TEST_F(LuaBoundaryTest, OnlyAWrapperTheEngineMadeRuns)
         lua_call(L(), 0, 1);
         lua_setupvalue(L(), -2, 1);
         lua_pop(L(), 1);
-        run("assert(select('#', nodeName(live)) == 0)");
+        run("assert(select('#', nodeName(0, live)) == 0)");
     }
     run("count = nil callThrough = nil collectWrapper = nil live = nil nodeName = nil");
 }
