@@ -132,16 +132,21 @@ lua_CFunction operationFunction(int which)
 void readField(LuaState* state, lua_State* L, int tableIndex)
 {
     if (lua_type(L, tableIndex) == LUA_TTABLE) {
-        // The usual case first: the key is in the table itself.
-        lua_pushvalue(L, -1);
-        lua_rawget(L, tableIndex); // key, value
-        if (!lua_isnil(L, -1) || !lua_getmetatable(L, tableIndex)) {
-            lua_replace(L, -2);
+        // The usual cases first: a table without a metatable, and a key in the table itself.
+        if (!lua_getmetatable(L, tableIndex)) {
+            lua_rawget(L, tableIndex);
             return;
         }
+        lua_pushvalue(L, -2);
+        lua_rawget(L, tableIndex); // key, metatable, value
+        if (!lua_isnil(L, -1)) {
+            lua_replace(L, -3);
+            lua_pop(L, 1);
+            return;
+        }
+        lua_pop(L, 1); // key, metatable
         // Then follow the chain raw while it is made of tables (a class and its parents), where
         // no metamethod can run.
-        lua_replace(L, -2); // key, metatable
         for (int depth = 0;; ++depth) {
             lua_pushliteral(L, "__index");
             lua_rawget(L, -2); // key, metatable, handler
@@ -263,20 +268,23 @@ void setGlobal(LuaState* state, lua_State* L, const char* name)
 
 Interface* objectAt(LuaState* state, lua_State* L, int index)
 {
-    index = absolute(L, index);
     void* pointer = nullptr;
     const int type = lua_type(L, index);
     if (type == LUA_TLIGHTUSERDATA) {
         pointer = lua_touserdata(L, index);
     } else if (type == LUA_TTABLE) {
+        index = absolute(L, index);
         // An object's own table holds "__cpp" raw; anything else is read through its metatable.
-        pushCarrier(L, index);
-        if (lua_isnil(L, -1)) {
+        lua_pushliteral(L, "__cpp");
+        lua_rawget(L, index);
+        int found = lua_type(L, -1);
+        if (found == LUA_TNIL) {
             lua_pop(L, 1);
             lua_pushliteral(L, "__cpp");
             readField(state, L, index);
+            found = lua_type(L, -1);
         }
-        if (lua_type(L, -1) == LUA_TLIGHTUSERDATA)
+        if (found == LUA_TLIGHTUSERDATA)
             pointer = lua_touserdata(L, -1);
         lua_pop(L, 1);
     }

@@ -5,11 +5,11 @@
 #include "core/Interface.h"
 #include "core/OvVector.h"
 #include "core/utf8string.h"
+#include "lua/PointerSet.h"
 
 #include <cstdint>
 #include <functional>
 #include <string_view>
-#include <unordered_set>
 #include <vector>
 
 struct lua_State;
@@ -100,7 +100,7 @@ public:
     // forged or foreign value never reaches a cast.
     void addLiveObject(const Interface* object) { m_liveObjects.insert(object); }
     void removeLiveObject(const Interface* object) { m_liveObjects.erase(object); }
-    bool isLiveObject(const void* pointer) const { return m_liveObjects.count(pointer) != 0; }
+    bool isLiveObject(const void* pointer) const { return m_liveObjects.contains(pointer); }
 
     // While a bound function fetches its arguments, a Lua error that one of the protected
     // reads meets (a raising __index, say) is kept here instead of being written out, and
@@ -163,7 +163,7 @@ private:
     int m_handlerRef = -2;
     static constexpr int IndexingOperations = 4;
     int m_operationRefs[IndexingOperations] = {-2, -2, -2, -2};
-    std::unordered_set<const void*> m_liveObjects;
+    PointerSet m_liveObjects;
     ErrorCapture* m_capture = nullptr;
 };
 

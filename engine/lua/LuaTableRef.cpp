@@ -56,13 +56,20 @@ void LuaTableRef::pushKey(lua_State* L) const
 void LuaTableRef::pushEntry(lua_State* L) const
 {
     m_table.pushRaw(L);
-    const int table = lua_gettop(L);
-    if (lua_type(L, table) != LUA_TTABLE && !LuaIndexing::canIndex(L, table, "__index")) {
+    if (lua_type(L, -1) == LUA_TTABLE) {
+        // A table without a metatable runs no metamethod: the plain read.
+        if (m_kind == KeyKind::Text && !lua_getmetatable(L, -1)) {
+            lua_getfield(L, -1, m_text.c_str());
+            return;
+        }
+        if (m_kind == KeyKind::Text)
+            lua_pop(L, 1);
+    } else if (!LuaIndexing::canIndex(L, lua_gettop(L), "__index")) {
         lua_pushnil(L);
         return;
     }
     pushKey(L);
-    LuaIndexing::readField(getState(), L, table);
+    LuaIndexing::readField(getState(), L, lua_gettop(L) - 1);
 }
 
 void LuaTableRef::pushValue(lua_State* L) const

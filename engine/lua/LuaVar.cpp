@@ -576,17 +576,29 @@ void LuaVar::pushAt(lua_State* L, int index) const
 int LuaVar::pushField(lua_State* L, const char* key) const
 {
     pushRaw(L);
-    const int table = lua_gettop(L);
-    if (!key || (lua_type(L, table) != LUA_TTABLE && !LuaIndexing::canIndex(L, table, "__index"))) {
+    const int tableType = lua_type(L, -1);
+    if (!key || (tableType != LUA_TTABLE && !LuaIndexing::canIndex(L, lua_gettop(L), "__index"))) {
         lua_pushnil(L);
         return LUA_TNIL;
     }
-    lua_pushstring(L, key);
-    LuaIndexing::readField(m_state, L, table);
+    // A table without a metatable runs no metamethod: the plain read.
+    bool plain = false;
+    if (tableType == LUA_TTABLE) {
+        plain = !lua_getmetatable(L, -1);
+        if (!plain)
+            lua_pop(L, 1);
+    }
+    if (plain) {
+        lua_getfield(L, -1, key);
+    } else {
+        lua_pushstring(L, key);
+        LuaIndexing::readField(m_state, L, lua_gettop(L) - 1);
+    }
     int type = lua_type(L, -1);
     if (type != LUA_TNIL || !std::strchr(key, '|'))
         return type;
     // The whole key found nothing: each alternative in turn, left to right.
+    const int table = lua_gettop(L) - 1;
     for (const char* start = key;;) {
         const char* bar = std::strchr(start, '|');
         const size_t length = bar ? static_cast<size_t>(bar - start) : std::strlen(start);
