@@ -37,6 +37,7 @@ protected:
         setDebugLogSink({});
         luaHost().runScriptFile = {};
         luaHost().descrambleBuffer = {};
+        luaHost().writeFile = {};
         LuaFixture::TearDown();
     }
 
@@ -254,6 +255,21 @@ TEST_F(SavedTables, ScrambledSavesReadBackThroughTheRetry)
     runFile(*m_state, path.c_str());
     EXPECT_EQ(eval("savedTable.name").toString(), "Ann");
     EXPECT_FALSE(std::filesystem::exists(path + ".tmp"));
+}
+
+TEST_F(SavedTables, AHandleSavesItselfThroughTheSameWriter)
+{
+    // LuaVar::saveToFile reaches the atomic writer through the host, as installed here.
+    const std::string path = m_temp / "handle.dat";
+    m_temp.write("handle.dat", "old");
+    const LuaVar saved =
+        eval("{ name = 'Bo', list = { 1, 2 } }").saveToFile(path.c_str(), "savedTable", true, 3);
+    ASSERT_TRUE(saved.isString());
+    EXPECT_EQ(testing::readWhole(path), scrambled(saved.toString().bytes()));
+    runFile(*m_state, path.c_str());
+    EXPECT_TRUE(eval("savedTable.name == 'Bo' and savedTable.list[2] == 2").toBool());
+    EXPECT_FALSE(std::filesystem::exists(path + ".tmp"));
+    run("savedTable = nil");
 }
 
 TEST_F(SavedTables, TheSaverFollowsTheScriptsVerdict)
