@@ -352,6 +352,9 @@ void Application::connectLowerLayers()
     scene.findImage = [this](const utf8string& reference) {
         return m_resourceManager ? m_resourceManager->getImage(reference) : nullptr;
     };
+    scene.getText = [this](const utf8string& key) {
+        return m_dataManager ? m_dataManager->getText(key) : utf8string();
+    };
 }
 
 void Application::disconnectLowerLayers()
@@ -365,6 +368,7 @@ void Application::disconnectLowerLayers()
     scene.renderer = nullptr;
     scene.window = nullptr;
     scene.findImage = nullptr;
+    scene.getText = nullptr;
 }
 
 std::shared_ptr<ArchiveFile> openFile(const utf8string& path)
