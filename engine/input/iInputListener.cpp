@@ -2,8 +2,8 @@
 #include "input/iInputListener.h"
 
 #include "input/InputHandler.h"
-#include "lua/LuaVar.h"
 #include "lua/LuaTableRef.h"
+#include "lua/LuaVar.h"
 
 namespace Ovra {
 

@@ -516,8 +516,8 @@ utf8string Sprite::toString() const
     const int h = static_cast<int>(getHeight());
     char text[160];
     if (x == std::floor(x) && y == std::floor(y))
-        std::snprintf(text, sizeof text, "%d,%d %dx%d %s=%.1f ", static_cast<int>(x), static_cast<int>(y), w, h,
-                      "a", getAlpha());
+        std::snprintf(text, sizeof text, "%d,%d %dx%d %s=%.1f ", static_cast<int>(x), static_cast<int>(y), w,
+                      h, "a", getAlpha());
     else
         std::snprintf(text, sizeof text, "%.1f,%.1f %dx%d %s=%.1f ", x, y, w, h, "a", getAlpha());
     return GameNode::toString() + text;

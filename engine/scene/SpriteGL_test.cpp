@@ -46,7 +46,8 @@ public:
     void present() override
     {
         for (auto& [point, value] : pixels)
-            glReadPixels(point.first, kSize - 1 - point.second, 1, 1, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, &value);
+            glReadPixels(point.first, kSize - 1 - point.second, 1, 1, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV,
+                         &value);
         ++presents;
         RendererTaskServices::present();
     }

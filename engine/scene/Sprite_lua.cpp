@@ -272,22 +272,18 @@ void Sprite::registerLuaClass(LuaState* luaState)
     pushWrapper(luaState, std::function<utf8string(LuaVar)>(&objectToString));
     cls["__tostring"].popAssign();
 
-    bindProperty(
-        cls, "alpha", "setAlpha", numberSetter([](Sprite& s, float v) { s.setAlpha(v); }), "getAlpha",
-        numberGetter([](const Sprite& s) -> double { return s.getAlpha(); }));
-    bindProperty(
-        cls, "frame", "setFrame",
-        numberSetter([](Sprite& s, float v) { s.setFrame(static_cast<int>(v)); }), "getFrame",
-        numberGetter([](const Sprite& s) -> double { return s.getCurrentFrame(); }));
+    bindProperty(cls, "alpha", "setAlpha", numberSetter([](Sprite& s, float v) { s.setAlpha(v); }),
+                 "getAlpha", numberGetter([](const Sprite& s) -> double { return s.getAlpha(); }));
+    bindProperty(cls, "frame", "setFrame",
+                 numberSetter([](Sprite& s, float v) { s.setFrame(static_cast<int>(v)); }), "getFrame",
+                 numberGetter([](const Sprite& s) -> double { return s.getCurrentFrame(); }));
     bindProperty(cls, "frameCount", nullptr, Setter(), "getFrameCount",
                  numberGetter([](const Sprite& s) -> double { return s.getFrameCount(); }));
     bindReadOnly(cls, "frameCount");
-    bindProperty(
-        cls, "width", "setWidth", numberSetter([](Sprite& s, float v) { s.setWidth(v); }), "getWidth",
-        numberGetter([](const Sprite& s) -> double { return s.getWidth(); }));
-    bindProperty(
-        cls, "height", "setHeight", numberSetter([](Sprite& s, float v) { s.setHeight(v); }), "getHeight",
-        numberGetter([](const Sprite& s) -> double { return s.getHeight(); }));
+    bindProperty(cls, "width", "setWidth", numberSetter([](Sprite& s, float v) { s.setWidth(v); }),
+                 "getWidth", numberGetter([](const Sprite& s) -> double { return s.getWidth(); }));
+    bindProperty(cls, "height", "setHeight", numberSetter([](Sprite& s, float v) { s.setHeight(v); }),
+                 "getHeight", numberGetter([](const Sprite& s) -> double { return s.getHeight(); }));
     bindProperty(cls, "left", nullptr, Setter(), "getLeft",
                  numberGetter([](const Sprite& s) -> double { return s.getLeft(); }));
     bindReadOnly(cls, "left");
@@ -296,51 +292,42 @@ void Sprite::registerLuaClass(LuaState* luaState)
     bindReadOnly(cls, "top");
     bindProperty(cls, "scale", "setScale", setter(&writeScale), "getScale",
                  getter([](Sprite& s) { return pointTable(s.getScaleX(), s.getScaleY()); }));
-    bindProperty(
-        cls, "scaleX", "setScaleX", numberSetter([](Sprite& s, float v) { s.setScaleX(v); }), "getScaleX",
-        numberGetter([](const Sprite& s) -> double { return s.getScaleX(); }));
-    bindProperty(
-        cls, "scaleY", "setScaleY", numberSetter([](Sprite& s, float v) { s.setScaleY(v); }), "getScaleY",
-        numberGetter([](const Sprite& s) -> double { return s.getScaleY(); }));
+    bindProperty(cls, "scaleX", "setScaleX", numberSetter([](Sprite& s, float v) { s.setScaleX(v); }),
+                 "getScaleX", numberGetter([](const Sprite& s) -> double { return s.getScaleX(); }));
+    bindProperty(cls, "scaleY", "setScaleY", numberSetter([](Sprite& s, float v) { s.setScaleY(v); }),
+                 "getScaleY", numberGetter([](const Sprite& s) -> double { return s.getScaleY(); }));
     bindProperty(cls, "skew", "setSkew", setter(&writeSkew), "getSkew",
                  getter([](Sprite& s) { return pointTable(s.getSkewX(), s.getSkewY()); }));
-    bindProperty(
-        cls, "skewX", "setSkewX", numberSetter([](Sprite& s, float v) { s.setSkewX(v); }), "getSkewX",
-        numberGetter([](const Sprite& s) -> double { return s.getSkewX(); }));
-    bindProperty(
-        cls, "skewY", "setSkewY", numberSetter([](Sprite& s, float v) { s.setSkewY(v); }), "getSkewY",
-        numberGetter([](const Sprite& s) -> double { return s.getSkewY(); }));
-    bindProperty(
-        cls, "rotation", "setRotation",
-        numberSetter([](Sprite& s, float degrees) { s.setRotation(degrees * kDegreesToRadians); }),
-        "getRotation", numberGetter([](const Sprite& s) -> double { return s.getRotation() * kRadiansToDegrees; }));
-    bindProperty(
-        cls, "anchor", "setAnchor",
-        setter([](Sprite& s, const LuaVar& v) {
-            if (v.isNil())
-                report(2, "Missing anchor.");
-            else
-                s.setAnchor(anchorFromLua(v));
-        }),
-        "getAnchor", getter([](Sprite& s) { return anchorTable(s.getAnchor()); }));
-    bindProperty(
-        cls, "pivot", "setPivot",
-        setter([](Sprite& s, const LuaVar& v) {
-            if (v.isNil())
-                report(2, "Missing pivot.");
-            else
-                s.setPivot(anchorFromLua(v));
-        }),
-        "getPivot", getter([](Sprite& s) { return anchorTable(s.getPivot()); }));
+    bindProperty(cls, "skewX", "setSkewX", numberSetter([](Sprite& s, float v) { s.setSkewX(v); }),
+                 "getSkewX", numberGetter([](const Sprite& s) -> double { return s.getSkewX(); }));
+    bindProperty(cls, "skewY", "setSkewY", numberSetter([](Sprite& s, float v) { s.setSkewY(v); }),
+                 "getSkewY", numberGetter([](const Sprite& s) -> double { return s.getSkewY(); }));
+    bindProperty(cls, "rotation", "setRotation",
+                 numberSetter([](Sprite& s, float degrees) { s.setRotation(degrees * kDegreesToRadians); }),
+                 "getRotation",
+                 numberGetter([](const Sprite& s) -> double { return s.getRotation() * kRadiansToDegrees; }));
+    bindProperty(cls, "anchor", "setAnchor", setter([](Sprite& s, const LuaVar& v) {
+                     if (v.isNil())
+                         report(2, "Missing anchor.");
+                     else
+                         s.setAnchor(anchorFromLua(v));
+                 }),
+                 "getAnchor", getter([](Sprite& s) { return anchorTable(s.getAnchor()); }));
+    bindProperty(cls, "pivot", "setPivot", setter([](Sprite& s, const LuaVar& v) {
+                     if (v.isNil())
+                         report(2, "Missing pivot.");
+                     else
+                         s.setPivot(anchorFromLua(v));
+                 }),
+                 "getPivot", getter([](Sprite& s) { return anchorTable(s.getPivot()); }));
     bindProperty(cls, "color", "setColor", setter(&writeColor), "getColor", getter(&readColor));
-    bindProperty(
-        cls, "flipHorizontal", "setFlipHorizontal",
-        setter([](Sprite& s, const LuaVar& v) { s.setFlipHorizontal(v.toBool()); }), "isFlipHorizontal",
-        getter([](Sprite& s) { return LuaVar::fromBool(state(), s.isFlippedHorizontal()); }));
-    bindProperty(
-        cls, "flipVertical", "setFlipVertical",
-        setter([](Sprite& s, const LuaVar& v) { s.setFlipVertical(v.toBool()); }), "isFlipVertical",
-        getter([](Sprite& s) { return LuaVar::fromBool(state(), s.isFlippedVertical()); }));
+    bindProperty(cls, "flipHorizontal", "setFlipHorizontal",
+                 setter([](Sprite& s, const LuaVar& v) { s.setFlipHorizontal(v.toBool()); }),
+                 "isFlipHorizontal",
+                 getter([](Sprite& s) { return LuaVar::fromBool(state(), s.isFlippedHorizontal()); }));
+    bindProperty(cls, "flipVertical", "setFlipVertical",
+                 setter([](Sprite& s, const LuaVar& v) { s.setFlipVertical(v.toBool()); }), "isFlipVertical",
+                 getter([](Sprite& s) { return LuaVar::fromBool(state(), s.isFlippedVertical()); }));
     bindProperty(cls, "image", "setImage", setter(&writeImage), "getImage",
                  getter([](Sprite& s) { return makeSharedHandle(state(), s.getImage()); }));
     bindProperty(cls, "imageFrame", "setImageFrame", setter(&writeImageFrame), "getImageFrame",
