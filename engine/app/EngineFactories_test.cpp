@@ -11,6 +11,7 @@
 #include "scene/CuvPainter.h"
 #include "scene/DialogPainter.h"
 #include "scene/GameNode.h"
+#include "scene/Sprite.h"
 #include "testing/LuaTesting.h"
 #include "testing/ScopedHeadlessPlatform.h"
 
@@ -65,6 +66,7 @@ protected:
              }},
             {"CuvPainter", [&] { return std::dynamic_pointer_cast<CuvPainter>(shared()) != nullptr; }},
             {"GameNode", [&] { return bool(m_factory->createAs<GameNode>(desc)); }},
+            {"Sprite", [&] { return bool(m_factory->createAs<Sprite>(desc)); }},
             {"Modifier",
              [&] {
                  const std::shared_ptr<BaseObject> made = shared();
