@@ -15,6 +15,8 @@ return {
     } },
     { name = "Random" },
     { name = "GameTree" },
+    -- Before the input handler and the scene manager, whose modifier roots hang below it.
+    { name = "AnimTree" },
     { name = "Lua", files = {
         { file = "texts.lua" },
         { file = "script/blueprints.lua" },
@@ -30,6 +32,9 @@ return {
     -- Listens to the input handler for its key.
     { name = "CheatManager" },
     { name = "Renderer" },
+    -- At the saved volumes, so after the settings; before the resources, so that sounds load
+    -- into the running audio kit.
+    { name = "SoundManager" },
     -- Resources load when first asked for; the lists name them by section.
     { name = "ResourceManager", files = {
         { file = "resources/resources.lua" },

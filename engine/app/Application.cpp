@@ -20,6 +20,7 @@
 #include "lua/LuaState.h"
 #include "lua/ObjectFactory.h"
 #include "media/ParticleManager.h"
+#include "media/SoundManager.h"
 #include "modifiers/ModifierHost.h"
 #include "net/DataGatherer.h"
 #include "platform/PlatformLua.h"
@@ -230,9 +231,14 @@ void Application::connectComponents()
             m_taskManager->addTask(m_inputHandler);
         addListener(m_inputHandler.get());
     }
-    // The sound manager comes between the render and the purge task.
     addUpdateTask();
     addRenderTask();
+    // Between the render and the purge task; it hears the window's messages before the renderer.
+    if (m_soundManager) {
+        if (m_taskManager)
+            m_taskManager->addTask(m_soundManager);
+        addListener(m_soundManager.get());
+    }
     addPurgeTask();
     if (m_taskManager && m_playerManager)
         m_taskManager->addTask(m_playerManager);
@@ -303,6 +309,7 @@ void Application::shutdown()
     if (m_renderer)
         m_renderer->shutdown();
     m_particleManager.reset();
+    releaseSoundManager();
     // Its destructor leaves the listener list.
     m_settings.reset();
     releaseWindow();
@@ -352,6 +359,7 @@ void Application::connectLowerLayers()
     scene.findImage = [this](const utf8string& reference) {
         return m_resourceManager ? m_resourceManager->getImage(reference) : nullptr;
     };
+    scene.objectFactory = [this] { return m_objectFactory.get(); };
     scene.getText = [this](const utf8string& key) {
         return m_dataManager ? m_dataManager->getText(key) : utf8string();
     };
@@ -368,6 +376,7 @@ void Application::disconnectLowerLayers()
     scene.renderer = nullptr;
     scene.window = nullptr;
     scene.findImage = nullptr;
+    scene.objectFactory = nullptr;
     scene.getText = nullptr;
 }
 

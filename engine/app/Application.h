@@ -20,6 +20,7 @@
 
 namespace Ovra {
 
+class AnimTree;
 class DataGatherer;
 class DataManager;
 class GameWindow;
@@ -35,6 +36,7 @@ class ObjectFactory;
 class ParticleManager;
 class Renderer;
 class ResourceManager;
+class SoundManager;
 class iRenderWindow;
 class TaskManager;
 class RendererTaskServices;
@@ -86,6 +88,7 @@ public:
     const std::shared_ptr<Renderer>& getRenderer() const { return m_renderer; }
     const std::shared_ptr<ResourceManager>& getResourceManager() const { return m_resourceManager; }
     const std::shared_ptr<ParticleManager>& getParticleManager() const { return m_particleManager; }
+    const std::shared_ptr<SoundManager>& getSoundManager() const { return m_soundManager; }
 
     // What the resources reach of the application (it installs itself as their host).
     const ArchiveManager* getResourceArchives() const override { return this; }
@@ -96,6 +99,7 @@ public:
     MessageSender* getResourceMessageSender() override { return this; }
     std::shared_ptr<ParticleManager> getResourceParticleManager() const override { return m_particleManager; }
     const SmartPtr<GameTree>& getGameTree() const { return m_gameTree; }
+    const std::shared_ptr<AnimTree>& getAnimTree() const { return m_animTree; }
     const std::shared_ptr<TaskManager>& getTaskManager() const { return m_taskManager; }
     const std::shared_ptr<DataGatherer>& getDataGatherer() const { return m_dataGatherer; }
 
@@ -183,6 +187,9 @@ private:
     void loadHardwareCheckEntry(const LuaVar& description);
     void loadDataGathererEntry(const LuaVar& description);
     void loadResourceManagerEntry(const LuaVar& description);
+    // The sound manager over the audio kit chosen for this machine, at the saved volumes.
+    void loadSoundManagerEntry(const LuaVar& description);
+    void releaseSoundManager();
     // Visits the entries of a manifest list that acceptComponent accepts.
     void forEachAccepted(const LuaVar& list, const std::function<void(const LuaVar&)>& visit);
     // Fills in the hooks through which lower layers reach the application, and empties them.
@@ -192,6 +199,9 @@ private:
     friend class ApplicationLoopHost;
     friend class ApplicationTaskWindow;
     void createGameTree(const LuaVar& description);
+    // The manifest component "AnimTree": the tree made through the object factory.
+    void createAnimTree(const LuaVar& description);
+    void releaseAnimTree();
     void addUpdateTask();
     // Only with a renderer; it draws through the renderer's screen context.
     void addRenderTask();
@@ -215,6 +225,7 @@ private:
     std::shared_ptr<ResourceManager> m_resourceManager;
     // Made by the particle kit's manifest entry; particle resources load through it.
     std::shared_ptr<ParticleManager> m_particleManager;
+    std::shared_ptr<SoundManager> m_soundManager;
     std::shared_ptr<TaskManager> m_taskManager;
     std::shared_ptr<TaskTickUpdate> m_updateTask;
     std::shared_ptr<TaskRender> m_renderTask;
@@ -223,6 +234,7 @@ private:
     std::unique_ptr<RendererTaskServices> m_rendererServices;
     std::unique_ptr<iTaskWindow> m_taskWindow;
     SmartPtr<GameTree> m_gameTree;
+    std::shared_ptr<AnimTree> m_animTree;
     std::shared_ptr<DataGatherer> m_dataGatherer;
     iClock* m_clock = &steadyClock();
 
