@@ -13,7 +13,7 @@ namespace {
 
 void reportMissingSelf()
 {
-    LuaWrapperT<void>(luaHost().luaState, {}).reportError(-100, utf8string());
+    LuaWrapperBase::reportError(luaHost().luaState, -100, utf8string());
 }
 
 // A flag's getter: without a listener as self the call is reported and yields false.

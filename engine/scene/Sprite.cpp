@@ -20,6 +20,13 @@ namespace {
 // Sides at or below this make no quad.
 constexpr float kSizeEpsilon = 0.001f;
 
+// Description keys the sprite reads itself that are also names of its Lua properties: the
+// class library's copy would set them through the properties, which read some of them
+// otherwise ("tooltip" is a text id here and the text there, "color" keeps alpha here).
+const char* const SpritePropertyKeys[] = {"alpha",     "color",    "anchor",  "pivot",  "skewX",
+                                          "skewY",     "rotation", "scale",   "scaleX", "scaleY",
+                                          "blendMode", "image",    "tooltip", "width",  "height"};
+
 CornerRect cornersOf(const RectF& r)
 {
     CornerRect corners;
@@ -82,7 +89,7 @@ void Sprite::reset()
 
 void Sprite::setup(const LuaVar& desc)
 {
-    GameNode::setup(desc);
+    GameNode::setup(withoutKeys(desc, SpritePropertyKeys));
     if (!desc.isTable())
         return;
     GraphicsSettings::readSetup(desc);

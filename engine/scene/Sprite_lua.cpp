@@ -34,7 +34,7 @@ LuaState* state()
 // number (self is parameter 1).
 void report(int code, const char* text = "")
 {
-    LuaWrapperT<void>(state(), {}).reportError(code, utf8string(text));
+    LuaWrapperBase::reportError(state(), code, utf8string(text));
 }
 
 // The member's body runs only with a sprite as self; without one the call is reported and

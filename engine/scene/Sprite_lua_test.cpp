@@ -119,10 +119,7 @@ TEST_F(SpriteLuaTest, ImageNamesTakeTheSectionOnlyWithoutAColon)
         asked.clear();
         Sprite* sprite = make("s", c.description);
         ASSERT_TRUE(sprite);
-        // The description's copy through the properties looks the bare name up first; the
-        // sprite's own reading of "image" comes last and decides.
-        ASSERT_FALSE(asked.empty());
-        EXPECT_EQ(asked.back(), c.asked) << c.description;
+        EXPECT_EQ(asked, (std::vector<std::string>{c.asked})) << c.description;
         EXPECT_FLOAT_EQ(sprite->getWidth(), c.width) << c.description;
     }
 }
@@ -152,6 +149,15 @@ TEST_F(SpriteLuaTest, DescriptionKeysApplyInOrder)
     EXPECT_FLOAT_EQ(other->getWidth(), 20);
     EXPECT_TRUE(other->getCommand().empty());
     EXPECT_EQ(other->getCurrentFrame(), 0);
+
+    // Read as a description, not through the properties: "color" leaves alpha alone, and a
+    // value of another type is ignored without a word.
+    logged.clear();
+    Sprite* tinted = make("v", "{class = 'Sprite', color = {a = 0.5, r = 0}, image = 5, width = 'wide'}");
+    ASSERT_TRUE(tinted);
+    EXPECT_EQ(tinted->getColor(), Color(1, 0, 1, 1));
+    EXPECT_FALSE(tinted->getImage());
+    EXPECT_TRUE(logged.empty()) << logged.front();
 
     Sprite* shaped = make("u", "{class = 'Sprite', shape = {x = 2, y = 3, w = 8, h = 4, {x = 0, y = 0}}}");
     ASSERT_TRUE(shaped);
