@@ -151,13 +151,15 @@ void BM_RenderTaskRecording(benchmark::State& bench)
     RendererTaskServices services(renderer.get());
     TaskRender task(root, &services, nullptr);
 
+    // Each with a quad of its own, as each sprite has.
     std::vector<PlainQuad> plain(kSprites);
+    std::vector<std::shared_ptr<Quad>> quads;
     for (int i = 0; i < kSprites; ++i) {
         plain[i].x = spriteX(i);
         plain[i].y = spriteY(i);
         plain[i].setImageFrame(image->getFrame(0));
+        quads.push_back(std::make_shared<Quad>(RectF{0, 0, kWidth, kHeight}));
     }
-    auto quad = std::make_shared<Quad>(RectF{0, 0, kWidth, kHeight});
     const std::shared_ptr<Graphics>& g = renderer->getScreenGraphics();
 
     double taskNs = 0;
@@ -174,8 +176,8 @@ void BM_RenderTaskRecording(benchmark::State& bench)
         renderer->forgetRecords();
         start = Clock::now();
         g->beginFrame();
-        for (PlainQuad& q : plain) {
-            g->setSprite(q, quad);
+        for (int i = 0; i < kSprites; ++i) {
+            g->setSprite(plain[i], quads[i]);
             g->draw();
         }
         g->endFrame();
