@@ -29,7 +29,8 @@ return {
     { name = "InputHandler" },
     -- Listens to the input handler for its key.
     { name = "CheatManager" },
-    { name = "Renderer" },
+    -- Until the scenes come, an empty room in the colour of the dining-room floor.
+    { name = "Renderer", clearColor = { r = 0.24, g = 0.16, b = 0.11 } },
     -- Resources load when first asked for; the lists name them by section.
     { name = "ResourceManager", files = {
         { file = "resources/resources.lua" },
