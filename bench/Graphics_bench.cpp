@@ -1,19 +1,115 @@
 // The graphics context's own cost: 10,000 sprites per frame set into the screen context and
 // drawn into the batch of a recording renderer (no device), plain, rotated, cut by a clip
-// rectangle, and rotated under a rotated clip (triangle fans). Reports sprites per second.
+// rectangle, and rotated under a rotated clip (triangle fans); once with one sprite moved
+// before every draw and once with 10,000 sprites that stay where they are. A scene of 100
+// clipped groups of 100 sprites drawn by the node walk adds the clip shapes of nodes.
+// Reports sprites per second, the heap allocations of a frame after the first (allocs/frame,
+// counted by the operator new below; 0 when a steady frame reuses everything) and the sprites
+// whose matrix a frame built anew (builds/frame; 0 when nothing moved).
 #include "render/Graphics.h"
 #include "render/ImageFrame.h"
 #include "render/RecordingRenderer.h"
+#include "scene/GameNode.h"
+#include "scene/GraphicsDrawContext.h"
 
 #include <benchmark/benchmark.h>
 
+#include <cstdlib>
 #include <memory>
+#include <new>
+#include <vector>
+
+namespace {
+
+long g_allocations = 0;
+
+void* countedAllocation(std::size_t size)
+{
+    ++g_allocations;
+    if (void* p = std::malloc(size ? size : 1))
+        return p;
+    throw std::bad_alloc();
+}
+
+void* countedAlignedAllocation(std::size_t size, std::align_val_t align)
+{
+    ++g_allocations;
+    const std::size_t alignment = static_cast<std::size_t>(align);
+    // aligned_alloc wants a multiple of the alignment.
+    if (void* p = std::aligned_alloc(alignment, (size + alignment - 1) / alignment * alignment))
+        return p;
+    throw std::bad_alloc();
+}
+
+} // namespace
+
+void* operator new(std::size_t size)
+{
+    return countedAllocation(size);
+}
+void* operator new[](std::size_t size)
+{
+    return countedAllocation(size);
+}
+void* operator new(std::size_t size, std::align_val_t align)
+{
+    return countedAlignedAllocation(size, align);
+}
+void* operator new[](std::size_t size, std::align_val_t align)
+{
+    return countedAlignedAllocation(size, align);
+}
+void operator delete(void* p) noexcept
+{
+    std::free(p);
+}
+void operator delete[](void* p) noexcept
+{
+    std::free(p);
+}
+void operator delete(void* p, std::size_t) noexcept
+{
+    std::free(p);
+}
+void operator delete[](void* p, std::size_t) noexcept
+{
+    std::free(p);
+}
+void operator delete(void* p, std::align_val_t) noexcept
+{
+    std::free(p);
+}
+void operator delete[](void* p, std::align_val_t) noexcept
+{
+    std::free(p);
+}
+void operator delete(void* p, std::size_t, std::align_val_t) noexcept
+{
+    std::free(p);
+}
+void operator delete[](void* p, std::size_t, std::align_val_t) noexcept
+{
+    std::free(p);
+}
 
 namespace {
 
 using namespace Ovra;
 
 constexpr int SpritesPerFrame = 10000;
+
+// The recording renderer keeps what it was given; a frame of the benchmark keeps only its own,
+// so the journal's growth is not counted as the context's.
+class BenchRenderer : public RecordingRenderer
+{
+public:
+    void forgetRecords()
+    {
+        draws.clear();
+        clears.clear();
+        projections.clear();
+    }
+};
 
 class BenchSprite : public GraphicsSettings
 {
@@ -32,10 +128,27 @@ enum Mode
     RotatedClip = 3,
 };
 
+enum Motion
+{
+    Moving = 0, // one sprite moved before each draw
+    Steady = 1, // a sprite per draw, none of them changing
+};
+
+// Loads a sprite and draws it, counting a build when its matrix or the context's is stale.
+void drawSprite(Graphics& g, BenchSprite& sprite, const std::shared_ptr<Quad>& quad, long& builds)
+{
+    const bool stale = sprite.isMatrixDirty();
+    g.setSprite(sprite, quad);
+    if (stale || g.isMatrixDirty())
+        ++builds;
+    g.draw();
+}
+
 void BM_GraphicsSprites(benchmark::State& state)
 {
     const int mode = static_cast<int>(state.range(0));
-    auto renderer = std::make_shared<RecordingRenderer>();
+    const bool steady = state.range(1) == Steady;
+    auto renderer = std::make_shared<BenchRenderer>();
     renderer->setBatchVertexCount(65536);
     renderer->init();
     std::shared_ptr<Graphics> g = renderer->getScreenGraphics();
@@ -43,17 +156,25 @@ void BM_GraphicsSprites(benchmark::State& state)
     auto frame =
         std::make_shared<ImageFrame>(data, RectI{0, 0, 32, 32}, PointI{}, PointI{32, 32}, PointI{32, 32});
     auto quad = std::make_shared<Quad>(RectF{0, 0, 24, 24});
-    BenchSprite sprite;
-    sprite.setImageFrame(frame);
-    if (mode == Rotated || mode == RotatedClip) {
-        sprite.setRotation(0.3f);
-        sprite.setPivotPoint(12, 12);
+    std::vector<BenchSprite> sprites(steady ? SpritesPerFrame : 1);
+    for (int i = 0; i < static_cast<int>(sprites.size()); ++i) {
+        BenchSprite& sprite = sprites[i];
+        sprite.setImageFrame(frame);
+        if (mode == Rotated || mode == RotatedClip) {
+            sprite.setRotation(0.3f);
+            sprite.setPivotPoint(12, 12);
+        }
+        sprite.x = static_cast<float>((i * 37) % 1000);
+        sprite.y = static_cast<float>((i * 13) % 740);
     }
     Matrix3x3 turn;
     turn.setTransform({512, 384}, 0, 0, 0.2f, 1, 1, 0, 0);
 
-    for (auto _ : state) {
-        renderer->draws.clear();
+    long builds = 0;
+    long allocations = 0;
+    auto drawFrame = [&] {
+        renderer->forgetRecords();
+        const long allocationsBefore = g_allocations;
         g->beginFrame();
         if (mode == ClippedRect) {
             g->pushClipRect(RectF{0, 0, 1024, 768});
@@ -64,28 +185,140 @@ void BM_GraphicsSprites(benchmark::State& state)
             g->popTransform();
         }
         for (int i = 0; i < SpritesPerFrame; ++i) {
+            if (steady) {
+                drawSprite(*g, sprites[i], quad, builds);
+                continue;
+            }
+            BenchSprite& sprite = sprites[0];
             sprite.x = static_cast<float>((i * 37) % 1000);
             sprite.y = static_cast<float>((i * 13) % 740);
             sprite.setMatrixDirty();
-            g->setSprite(sprite, quad);
-            g->draw();
+            drawSprite(*g, sprite, quad, builds);
         }
         if (mode == ClippedRect)
             g->popClip();
         if (mode == ClippedRect || mode == RotatedClip)
             g->popClip();
         g->endFrame();
+        allocations += g_allocations - allocationsBefore;
         benchmark::DoNotOptimize(renderer->draws.data());
-    }
+    };
+
+    drawFrame(); // the first frame sizes the buffers and builds what stays
+    builds = 0;
+    allocations = 0;
+    for (auto _ : state)
+        drawFrame();
+    const double frames = static_cast<double>(state.iterations());
     state.counters["sprites/s"] = benchmark::Counter(static_cast<double>(SpritesPerFrame),
                                                      benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["allocs/frame"] = static_cast<double>(allocations) / frames;
+    state.counters["builds/frame"] = static_cast<double>(builds) / frames;
 }
 
 BENCHMARK(BM_GraphicsSprites)
-    ->Arg(Plain)
-    ->Arg(Rotated)
-    ->Arg(ClippedRect)
-    ->Arg(RotatedClip)
+    ->ArgNames({"mode", "steady"})
+    ->Args({Plain, Moving})
+    ->Args({Rotated, Moving})
+    ->Args({ClippedRect, Moving})
+    ->Args({RotatedClip, Moving})
+    ->Args({Plain, Steady})
+    ->Args({Rotated, Steady})
+    ->Args({ClippedRect, Steady})
+    ->Args({RotatedClip, Steady})
     ->Unit(benchmark::kMillisecond);
+
+// A sprite node as a widget would be: its settings, its quad, drawn through setSprite.
+class SpriteNode : public GameNode, public GraphicsSettings
+{
+public:
+    SpriteNode(std::shared_ptr<ImageFrame> frame, std::shared_ptr<Quad> quad) : m_quad(std::move(quad))
+    {
+        setImageFrame(std::move(frame));
+    }
+    float getX() const override { return GameNode::getX(); }
+    float getY() const override { return GameNode::getY(); }
+    void setX(float x) override
+    {
+        GameNode::setX(x);
+        setMatrixDirty();
+    }
+    void setY(float y) override
+    {
+        GameNode::setY(y);
+        setMatrixDirty();
+    }
+    GraphicsSettings* getGraphicsSettings() override { return this; }
+    const std::shared_ptr<ClipShape>& getClipShape() override { return clip; }
+    void draw(Graphics* g) override
+    {
+        if (!g)
+            return;
+        const bool stale = isMatrixDirty();
+        g->setSprite(*this, m_quad);
+        if (stale || g->isMatrixDirty())
+            ++builds;
+        g->draw();
+    }
+
+    std::shared_ptr<ClipShape> clip;
+    static inline long builds = 0;
+
+private:
+    std::shared_ptr<Quad> m_quad;
+};
+
+// 100 groups, each clipped to its own rectangle (every fourth one turned, so its clip becomes
+// fans), of 100 sprites, drawn by the node walk into the screen context.
+void BM_SceneTreeFrame(benchmark::State& state)
+{
+    auto renderer = std::make_shared<BenchRenderer>();
+    renderer->setBatchVertexCount(65536);
+    renderer->init();
+    GraphicsDrawContext context(renderer->getScreenGraphics());
+    auto data = renderer->createTextureData("sprite", 1, 64, 64, false);
+    auto frame =
+        std::make_shared<ImageFrame>(data, RectI{0, 0, 32, 32}, PointI{}, PointI{32, 32}, PointI{32, 32});
+    auto quad = std::make_shared<Quad>(RectF{0, 0, 24, 24});
+    SmartPtr<GameNode> root(new GameNode);
+    for (int g = 0; g < 100; ++g) {
+        auto* group = new SpriteNode(nullptr, std::make_shared<Quad>());
+        group->setLocation(static_cast<float>((g % 10) * 100), static_cast<float>((g / 10) * 75));
+        if (g % 4 == 0)
+            group->setRotation(0.2f);
+        group->clip = std::make_shared<ClipShape>();
+        group->clip->setRect(RectF{0, 0, 90, 70});
+        GameNode::linkAsLastChild(group, root.get());
+        for (int i = 0; i < 100; ++i) {
+            auto* sprite = new SpriteNode(frame, quad);
+            sprite->setLocation(static_cast<float>((i % 10) * 9), static_cast<float>((i / 10) * 7));
+            if (i % 3 == 0)
+                sprite->setRotation(0.3f);
+            GameNode::linkAsLastChild(sprite, group);
+        }
+    }
+    long allocations = 0;
+    auto drawFrame = [&] {
+        renderer->forgetRecords();
+        const long allocationsBefore = g_allocations;
+        context.beginFrame();
+        GameNode::drawNodeTree(root.get(), context);
+        context.endFrame();
+        allocations += g_allocations - allocationsBefore;
+        benchmark::DoNotOptimize(renderer->draws.data());
+    };
+
+    drawFrame();
+    SpriteNode::builds = 0;
+    allocations = 0;
+    for (auto _ : state)
+        drawFrame();
+    const double frames = static_cast<double>(state.iterations());
+    state.counters["sprites/s"] =
+        benchmark::Counter(100.0 * 100.0, benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["allocs/frame"] = static_cast<double>(allocations) / frames;
+    state.counters["builds/frame"] = static_cast<double>(SpriteNode::builds) / frames;
+}
+BENCHMARK(BM_SceneTreeFrame)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -2,6 +2,9 @@
 // walk once the probes found no script "onTick", the same walk looking "onTick" up on every
 // node as it would without the probe flag, and the draw walk into a context that records
 // nothing. The counter x_lookup is how many times slower the walk with lookups is.
+// The purge of obsolete siblings of one parent, each between two kept ones: x_per_node is the
+// cost per purged node with 10,000 of them over that with 1,000 (about 1 when the purge is
+// linear, about 10 when it is quadratic).
 #include "lua/LuaHost.h"
 #include "lua/LuaState.h"
 #include "scene/GameNode.h"
@@ -11,6 +14,7 @@
 
 #include <chrono>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -117,5 +121,56 @@ void BM_DrawWalk(benchmark::State& bench)
     bench.SetItemsProcessed(bench.iterations() * kNodes);
 }
 BENCHMARK(BM_DrawWalk);
+
+double g_purgeNsPerNode1000 = 0;
+
+// Each round links one fresh obsolete node in front of each kept sibling (not timed; linking
+// in front of a sibling walks nothing) and times the purge alone. The nodes have no Lua
+// tables, so what is timed is the tree's own work, not the tables' teardown.
+void BM_PurgeObsoleteSiblings(benchmark::State& bench)
+{
+    LuaState* const host = luaHost().luaState;
+    luaHost().luaState = nullptr;
+    const int count = static_cast<int>(bench.range(0));
+    SmartPtr<GameNode> parent(new GameNode);
+    std::vector<GameNode*> kept;
+    kept.reserve(count);
+    for (int i = 0; i < count; ++i) {
+        auto* node = new GameNode;
+        if (kept.empty())
+            GameNode::insertAsFirstChild(node, parent.get());
+        else
+            GameNode::moveInFrontOf(node, kept.back());
+        kept.push_back(node);
+    }
+    double totalNs = 0;
+    for (auto _ : bench) {
+        for (GameNode* sibling : kept) {
+            auto* obsolete = new GameNode;
+            GameNode::moveInFrontOf(obsolete, sibling);
+            obsolete->setObsolete(true);
+        }
+        const auto start = std::chrono::steady_clock::now();
+        GameNode::purgeObsolete(parent.get());
+        const std::chrono::duration<double, std::nano> spent = std::chrono::steady_clock::now() - start;
+        bench.SetIterationTime(spent.count() * 1e-9);
+        totalNs += spent.count();
+    }
+    const double perNode = totalNs / static_cast<double>(bench.iterations()) / count;
+    bench.SetItemsProcessed(bench.iterations() * count);
+    bench.counters["ns/node"] = perNode;
+    if (count == 1000)
+        g_purgeNsPerNode1000 = perNode;
+    else if (g_purgeNsPerNode1000 > 0)
+        bench.counters["x_per_node"] = perNode / g_purgeNsPerNode1000;
+    // Release the kept siblings first to last; dropping the parent would release them last
+    // first, which walks the whole list for each.
+    while (GameNode* first = parent->getFirstChild()) {
+        GameNode::unlink(first);
+        first->release();
+    }
+    luaHost().luaState = host;
+}
+BENCHMARK(BM_PurgeObsoleteSiblings)->Arg(1000)->Arg(10000)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 } // namespace

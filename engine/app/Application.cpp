@@ -20,6 +20,7 @@
 #include "lua/LuaState.h"
 #include "lua/ObjectFactory.h"
 #include "media/ParticleManager.h"
+#include "media/SoundManager.h"
 #include "modifiers/ModifierHost.h"
 #include "net/DataGatherer.h"
 #include "platform/PlatformLua.h"
@@ -237,9 +238,14 @@ void Application::connectComponents()
             m_taskManager->addTask(m_inputHandler);
         addListener(m_inputHandler.get());
     }
-    // The sound manager comes between the render and the purge task.
     addUpdateTask();
     addRenderTask();
+    // Between the render and the purge task; it hears the window's messages before the renderer.
+    if (m_soundManager) {
+        if (m_taskManager)
+            m_taskManager->addTask(m_soundManager);
+        addListener(m_soundManager.get());
+    }
     addPurgeTask();
     if (m_taskManager && m_playerManager)
         m_taskManager->addTask(m_playerManager);
@@ -310,6 +316,7 @@ void Application::shutdown()
     if (m_renderer)
         m_renderer->shutdown();
     m_particleManager.reset();
+    releaseSoundManager();
     // Its destructor leaves the listener list.
     m_settings.reset();
     releaseWindow();

@@ -35,6 +35,7 @@ class ObjectFactory;
 class ParticleManager;
 class Renderer;
 class ResourceManager;
+class SoundManager;
 class iRenderWindow;
 class TaskManager;
 class RendererTaskServices;
@@ -87,6 +88,7 @@ public:
     const std::shared_ptr<Renderer>& getRenderer() const { return m_renderer; }
     const std::shared_ptr<ResourceManager>& getResourceManager() const { return m_resourceManager; }
     const std::shared_ptr<ParticleManager>& getParticleManager() const { return m_particleManager; }
+    const std::shared_ptr<SoundManager>& getSoundManager() const { return m_soundManager; }
 
     // What the resources reach of the application (it installs itself as their host).
     const ArchiveManager* getResourceArchives() const override { return this; }
@@ -100,9 +102,13 @@ public:
     const std::shared_ptr<TaskManager>& getTaskManager() const { return m_taskManager; }
     const std::shared_ptr<DataGatherer>& getDataGatherer() const { return m_dataGatherer; }
 
-    // The clock of the main loop and the task manager: the steady clock unless a test sets
-    // another before the run.
-    void setClock(iClock& clock) { m_clock = &clock; }
+    // The clock of the main loop, the task manager and the single-instance guard: the steady
+    // clock unless a test sets another before the run.
+    void setClock(iClock& clock)
+    {
+        m_clock = &clock;
+        m_instanceGuard.setClock(clock);
+    }
     iClock& getClock() const { return *m_clock; }
 
     const utf8string& getDataFolder() const { return m_dataFolder; }
@@ -182,6 +188,9 @@ private:
     void loadHardwareCheckEntry(const LuaVar& description);
     void loadDataGathererEntry(const LuaVar& description);
     void loadResourceManagerEntry(const LuaVar& description);
+    // The sound manager over the audio kit chosen for this machine, at the saved volumes.
+    void loadSoundManagerEntry(const LuaVar& description);
+    void releaseSoundManager();
     // Visits the entries of a manifest list that acceptComponent accepts.
     void forEachAccepted(const LuaVar& list, const std::function<void(const LuaVar&)>& visit);
     // Fills in the hooks through which lower layers reach the application, and empties them.
@@ -214,6 +223,7 @@ private:
     std::shared_ptr<ResourceManager> m_resourceManager;
     // Made by the particle kit's manifest entry; particle resources load through it.
     std::shared_ptr<ParticleManager> m_particleManager;
+    std::shared_ptr<SoundManager> m_soundManager;
     std::shared_ptr<TaskManager> m_taskManager;
     std::shared_ptr<TaskTickUpdate> m_updateTask;
     std::shared_ptr<TaskRender> m_renderTask;

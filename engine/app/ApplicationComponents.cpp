@@ -13,6 +13,8 @@
 #include "loop/TaskManager.h"
 #include "lua/LuaState.h"
 #include "lua/ObjectFactory.h"
+#include "media/SoundManager.h"
+#include "media/audio/AudioKitChoice.h"
 #include "net/DataGatherer.h"
 #include "platform/AssertionDialog.h"
 #include "platform/SystemInfo.h"
@@ -91,7 +93,7 @@ void Application::loadComponent(const LuaVar& description)
         {"ResourceManager", &Application::loadResourceManagerEntry},
         {"GameWindow", &Application::loadGameWindowEntry},
         {"Renderer", &Application::loadRendererEntry},
-        {"SoundManager", &Application::skipUnbuiltComponent},
+        {"SoundManager", &Application::loadSoundManagerEntry},
         {"ParticleManager", &Application::skipUnbuiltComponent},
         {"PhysicsManager", nullptr},
         {"iCloud", &Application::loadICloudEntry},
@@ -256,6 +258,26 @@ void Application::loadResourceManagerEntry(const LuaVar& description)
             pumpMessages();
     });
     readSections(description["loadSections"]);
+}
+
+void Application::loadSoundManagerEntry(const LuaVar& /*description*/)
+{
+    releaseSoundManager();
+    m_soundManager = std::make_shared<SoundManager>(m_luaState.get(), createAudioKit());
+    if (m_settings) {
+        m_soundManager->setMusicVolume(m_settings->getMusicVolume());
+        m_soundManager->setSoundVolume(m_settings->getSoundVolume());
+    }
+}
+
+void Application::releaseSoundManager()
+{
+    if (!m_soundManager)
+        return;
+    removeListener(m_soundManager.get());
+    if (m_taskManager)
+        m_taskManager->removeTask(m_soundManager);
+    m_soundManager.reset();
 }
 
 void Application::forEachAccepted(const LuaVar& list, const std::function<void(const LuaVar&)>& visit)

@@ -38,6 +38,7 @@
 #include "testing/FakeHardwareProbe.h"
 #include "testing/LoopbackHttpServer.h"
 #include "testing/ScopedHeadlessPlatform.h"
+#include "testing/SingleInstanceTestSupport.h"
 #include "window/GameWindow.h"
 
 #include <SDL2/SDL_events.h>
@@ -262,14 +263,14 @@ TEST_F(ApplicationTest, ComponentNamesMatchExactly)
 {
     writeManifest(
         ".", "return { { name = 'HighScoreManager' }, { name = 'Whatever' }, { name = 'Log' },"
-             "         { name = 'SoundManager', width = 800 }, { name = 'application', gameId = 'no' } }");
+             "         { name = 'SceneManager', width = 800 }, { name = 'application', gameId = 'no' } }");
     utf8string gameId;
     const int status = runApp({}, [&](RecordingApp& app) { gameId = app.getGameId(); });
     EXPECT_EQ(status, 0);
     EXPECT_EQ(gameId, "<untitled>");
     // Only a component of the vocabulary that this build cannot create is mentioned.
     EXPECT_EQ(countLogged("Manifest component"), 1);
-    EXPECT_EQ(countLogged("SoundManager"), 1);
+    EXPECT_EQ(countLogged("SceneManager"), 1);
 }
 
 TEST_F(ApplicationTest, WindowFromTheManifestRunsUntilItIsClosed)
@@ -941,40 +942,111 @@ TEST_F(ApplicationTest, SecondStartWithTheSameGameIdHandsOverSaysSoAndStops)
     SingleInstanceGuard::setRuntimeFolderOverride(utf8string());
 }
 
-TEST_F(ApplicationTest, SecondStartsReachTheRunningGameAsMessage1028)
+// A running game with a guard of its own runtime folder and a fake clock; second starts are
+// played from inside its frames.
+class SecondStartTest : public ApplicationTest
 {
-    testing::TempFolder runtime;
-    SingleInstanceGuard::setRuntimeFolderOverride(utf8string(runtime.path()));
-    writeManifest(".", "return { { name = 'Application', gameId = 'Running' }, { name = 'CheckInstance' },"
-                       "         { name = 'GameTree' }, { name = 'TaskManager' } }");
-    struct Catcher : iMessageListener
+protected:
+    SecondStartTest() { SingleInstanceGuard::setRuntimeFolderOverride(utf8string(m_runtime.path())); }
+    ~SecondStartTest() override { SingleInstanceGuard::setRuntimeFolderOverride(utf8string()); }
+
+    // Runs the game named gameId until pass lastPass; beforePass runs before each pass of
+    // the loop and afterPass after it. Answers the command lines the game received as
+    // message 1028.
+    std::vector<std::string> runGame(const char* gameId, const char* taskManager,
+                                     const std::function<void(RecordingApp&, int pass)>& beforePass,
+                                     const std::function<void(RecordingApp&, int pass)>& afterPass,
+                                     int lastPass)
     {
-        void onMessage(const Message& message) override
+        writeManifest(".", "return { { name = 'Application', gameId = '" + std::string(gameId) +
+                               "' }, { name = 'CheckInstance' }, { name = 'GameTree' }, " + taskManager +
+                               " }");
+        struct Catcher : iMessageListener
         {
-            if (auto* data = message.getDataAs<TemplateMessageData<utf8string>>())
-                if (message.getId() == 1028)
-                    lines.push_back(data->value.bytes());
-        }
-        std::vector<std::string> lines;
-    } catcher;
-    Testing::FakeClock clock;
-    runApp([&](RecordingApp& app) {
-        app.setClock(clock);
-        app.windowed = true;
-        app.onStart = [&](RecordingApp& self) { self.addListener(&catcher); };
-        app.onFrame = [&](RecordingApp& self, int pass) {
+            void onMessage(const Message& message) override
+            {
+                if (auto* data = message.getDataAs<TemplateMessageData<utf8string>>())
+                    if (message.getId() == 1028)
+                        lines.push_back(data->value.bytes());
+            }
+            std::vector<std::string> lines;
+        } catcher;
+        runApp([&](RecordingApp& app) {
+            app.setClock(m_clock);
+            app.windowed = true;
+            app.onStart = [&](RecordingApp& self) { self.addListener(&catcher); };
+            app.onFrame = [&](RecordingApp& self, int pass) {
+                beforePass(self, pass);
+                const bool goesOn = self.stepLoop();
+                if (afterPass)
+                    afterPass(self, pass);
+                if (pass == lastPass)
+                    self.quit();
+                return goesOn;
+            };
+        });
+        return catcher.lines;
+    }
+
+    testing::TempFolder m_runtime;
+    Testing::FakeClock m_clock;
+};
+
+TEST_F(SecondStartTest, SecondStartsReachTheRunningGameAsMessage1028)
+{
+    const auto lines = runGame(
+        "Running", "{ name = 'TaskManager' }",
+        [](RecordingApp&, int pass) {
             if (pass == 2) {
                 SingleInstanceGuard second;
                 EXPECT_TRUE(second.checkOtherInstance("Running", "cuvola --again", canonical(programDir())));
             }
-            const bool goesOn = self.stepLoop();
-            if (pass == 4)
-                self.quit();
-            return goesOn;
-        };
-    });
-    EXPECT_EQ(catcher.lines, std::vector<std::string>{"cuvola --again"});
-    SingleInstanceGuard::setRuntimeFolderOverride(utf8string());
+        },
+        {}, 4);
+    EXPECT_EQ(lines, std::vector<std::string>{"cuvola --again"});
+}
+
+TEST_F(SecondStartTest, SlowAndSilentSecondStartsDoNotHoldUpFrames)
+{
+    // From the second pass on, one peer sends nothing and the other one byte per frame,
+    // on this same thread: a loop that waited on either would stall here.
+    const std::string line = "cuvola --drip";
+    int silent = -1;
+    int drip = -1;
+    std::size_t sent = 0;
+    uint64_t connectedAt = 0;
+    uint64_t silentDroppedAt = 0;
+    int64_t frames = 0;
+    constexpr int kPasses = 80;
+    const auto lines = runGame(
+        "Dripping", "{ name = 'TaskManager', maxFps = 50 }",
+        [&](RecordingApp&, int pass) {
+            if (pass == 2) {
+                silent = testing::connectToInstance(m_runtime.path(), "Dripping");
+                drip = testing::connectToInstance(m_runtime.path(), "Dripping");
+                connectedAt = m_clock.current();
+            } else if (drip >= 0 && sent < line.size()) {
+                EXPECT_EQ(send(drip, &line[sent++], 1, MSG_NOSIGNAL), 1);
+            } else if (drip >= 0) {
+                close(drip);
+                drip = -1;
+            }
+        },
+        [&](RecordingApp& self, int pass) {
+            if (silent >= 0 && !silentDroppedAt && testing::peerHasClosed(silent))
+                silentDroppedAt = m_clock.current();
+            if (pass == kPasses)
+                frames = self.getTaskManager()->getFrameCount();
+        },
+        kPasses);
+    EXPECT_EQ(lines, std::vector<std::string>{line});
+    EXPECT_GE(silent, 0);
+    // Every pass ran its frame, 20 ms apart on the loop's clock, and the silent peer was let
+    // go after a second of it.
+    EXPECT_EQ(frames, kPasses);
+    EXPECT_GE(silentDroppedAt - connectedAt, SingleInstanceGuard::PeerSilenceMs);
+    EXPECT_LE(silentDroppedAt - connectedAt, SingleInstanceGuard::PeerSilenceMs + 2 * 20);
+    close(silent);
 }
 
 } // namespace Ovra

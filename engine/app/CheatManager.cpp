@@ -32,11 +32,17 @@ void CheatManager::addCheat(const utf8string& name, const utf8string& key, GameN
 
 void CheatManager::removeCheats(GameNode* owner)
 {
+    if (!owner)
+        return;
+    // By identity: called from the owner's destructor, when its count is already zero and
+    // locking the reference fails.
     OvVector<std::shared_ptr<Cheat>> kept;
     for (const auto& cheat : m_cheats)
-        if (!(cheat->hasOwner && cheat->owner.get() == owner))
+        if (!(cheat->hasOwner && cheat->owner.refersTo(owner)))
             kept.pushBack(cheat);
     m_cheats = std::move(kept);
+    if (m_pending && m_pending->hasOwner && m_pending->owner.refersTo(owner))
+        switchOff();
 }
 
 bool CheatManager::onKeyDown(const KeyboardMessageData* key)
@@ -116,9 +122,13 @@ void CheatManager::fire(std::shared_ptr<Cheat> cheat, utf8string extra)
     GameNode* scene = m_scenes ? m_scenes->getCurrentScene() : nullptr;
     GameNode* target = scene;
     bool valid = true;
-    // An owner that no longer lives counts as none.
-    if (SmartPtr<GameNode> owner = cheat->owner.lock()) {
-        if (m_scenes && !m_scenes->isScene(owner.get())) {
+    if (cheat->hasOwner) {
+        // A cheat whose owner has gone without removing it stays dead: it was written for
+        // that owner, not for whatever scene is current now.
+        SmartPtr<GameNode> owner = cheat->owner.lock();
+        if (!owner) {
+            valid = false;
+        } else if (m_scenes && !m_scenes->isScene(owner.get())) {
             valid = scene && m_scenes->isDialogOf(owner.get(), scene) && m_scenes->takesInput(owner.get());
             target = owner.get();
         } else {

@@ -54,10 +54,12 @@ public:
     CheatManager(const CheatManager&) = delete;
     CheatManager& operator=(const CheatManager&) = delete;
 
-    // Adds a cheat; a null owner makes it valid in whatever scene is current.
+    // Adds a cheat; a null owner makes it valid in whatever scene is current. A cheat whose
+    // owner dies without removing it never runs again.
     void addCheat(const utf8string& name, const utf8string& key, GameNode* owner, Callback callback,
                   int parameter = 0, int wanted = 0);
-    // Removes every cheat the owner has; the others stay.
+    // Removes every cheat the owner has (and a pending one of them); the others stay.
+    // Matches by identity, so the owner's destructor can call it.
     void removeCheats(GameNode* owner);
 
     bool onKeyDown(const KeyboardMessageData* key) override;

@@ -160,3 +160,50 @@ TEST_F(CheatManagerTest, RemovingAnOwnersCheatsLeavesTheOthers)
     ASSERT_EQ(m_fired.size(), 1u);
     EXPECT_EQ(m_fired[0].target, m_sceneA.get()); // no owner: the current scene
 }
+
+namespace {
+
+// A scene that takes its cheats with it, the way the game's scenes and dialogs do.
+struct OwningScene : GameNode
+{
+    OwningScene(CheatManager& console) : GameNode("owning"), m_console(console) {}
+    ~OwningScene() override { m_console.removeCheats(this); }
+    CheatManager& m_console;
+};
+
+} // namespace
+
+TEST_F(CheatManagerTest, AnOwnerDestroyedWhileItsCheatIsRegisteredTakesItAlong)
+{
+    m_console.addCheat("Any", "any", nullptr, record());
+    for (const bool pending : {false, true}) {
+        SmartPtr<GameNode> owner(new OwningScene(m_console));
+        m_scenes.sceneB = owner.get();
+        m_scenes.current = owner.get();
+        m_console.addCheat("Gone", "gone", owner.get(), record(), 0, pending ? 2 : 0);
+        if (pending)
+            type("{on}gone"); // armed, waiting for its two characters
+        m_scenes.current = m_sceneA.get();
+        m_scenes.sceneB = nullptr;
+        owner.reset();
+        EXPECT_EQ(m_console.getCheatCount(), 1) << pending;
+        EXPECT_EQ(m_console.getMode(), 0) << pending;
+
+        type("12{on}gone12{esc}{on}any");
+        ASSERT_EQ(m_fired.size(), 1u) << pending;
+        EXPECT_EQ(m_fired[0].target, m_sceneA.get());
+        m_fired.clear();
+    }
+    m_console.removeCheats(nullptr); // ownerless cheats stay
+    EXPECT_EQ(m_console.getCheatCount(), 1);
+}
+
+TEST_F(CheatManagerTest, ACheatWhoseOwnerDiedUnremovedNeverRuns)
+{
+    SmartPtr<GameNode> owner(new GameNode("forgetful"));
+    m_console.addCheat("Orphan", "orphan", owner.get(), record());
+    owner.reset();
+    type("{on}orphan");
+    EXPECT_TRUE(m_fired.empty());
+    EXPECT_EQ(m_console.getMode(), 0);
+}

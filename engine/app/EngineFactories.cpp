@@ -5,6 +5,7 @@
 #include "media/ResourceParticle.h"
 #include "media/ResourceSound.h"
 #include "media/ResourceStream.h"
+#include "media/SoundNode.h"
 #include "modifiers/ModifierDelay.h"
 #include "modifiers/ModifierFactories.h"
 #include "modifiers/ModifierGroup.h"
@@ -54,7 +55,7 @@ const EngineFactoryRow kRows[] = {
     // Made by the ModifierFraction factory, not one of its own.
     {"ModifierNumberSpinner", S, nullptr, false, nullptr, nullptr},
     {"GameNode", N, nullptr, true, nullptr, &makeNode<GameNode>},
-    {"SoundNode", N, nullptr, false, nullptr, nullptr},
+    {"SoundNode", N, nullptr, true, nullptr, &makeNode<SoundNode>},
     {"Sprite", N, nullptr, false, nullptr, nullptr},
     {"Button", N, nullptr, false, nullptr, nullptr},
     {"ButtonURL", N, nullptr, false, nullptr, nullptr},

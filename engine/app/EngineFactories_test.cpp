@@ -5,6 +5,7 @@
 #include "media/ResourceParticle.h"
 #include "media/ResourceSound.h"
 #include "media/ResourceStream.h"
+#include "media/SoundNode.h"
 #include "modifiers/ModifierDelay.h"
 #include "modifiers/ModifierGroup.h"
 #include "resources/ResourceMask.h"
@@ -65,6 +66,7 @@ protected:
              }},
             {"CuvPainter", [&] { return std::dynamic_pointer_cast<CuvPainter>(shared()) != nullptr; }},
             {"GameNode", [&] { return bool(m_factory->createAs<GameNode>(desc)); }},
+            {"SoundNode", [&] { return bool(m_factory->createAs<SoundNode>(desc)); }},
             {"Modifier",
              [&] {
                  const std::shared_ptr<BaseObject> made = shared();

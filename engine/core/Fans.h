@@ -1,6 +1,8 @@
 // Fans_t: a shape given as a shape record R (a rectangle, or a quad for clipped geometry)
 // and/or a list of triangle fans of points P. Fan p0..p(n-1) stands for the triangles
 // (p0, pk, pk+1); fans of fewer than 3 points stand for nothing, and so does an empty shape.
+// A shape that is cleared, set or assigned again keeps its storage, so a clip stack or a clip
+// result reused every frame stops allocating once it has seen its largest shape.
 #pragma once
 
 #include "core/Geometry.h"
@@ -11,6 +13,7 @@
 
 #include <array>
 #include <memory>
+#include <optional>
 
 namespace Ovra {
 
@@ -20,32 +23,28 @@ public:
     using Fan = OvVector<P>;
 
     Fans_t() = default;
-    Fans_t(const Fans_t& other) : m_fans(other.m_fans)
-    {
-        if (other.m_shape)
-            m_shape = std::make_unique<R>(*other.m_shape);
-    }
+    Fans_t(const Fans_t& other) : m_shape(other.m_shape), m_fans(other.m_fans) {}
+    // Reuses this shape's storage: assigning shapes of the same make allocates nothing.
     Fans_t& operator=(const Fans_t& other)
     {
         if (this != &other) {
-            m_shape = other.m_shape ? std::make_unique<R>(*other.m_shape) : nullptr;
-            m_fans = other.m_fans;
+            m_shape = other.m_shape;
+            recycleFans();
+            for (const Fan& fan : other.m_fans) {
+                Fan& copy = appendFan();
+                for (const P& point : fan)
+                    copy.pushBack(point);
+            }
         }
         return *this;
     }
     Fans_t(Fans_t&&) noexcept = default;
     Fans_t& operator=(Fans_t&&) noexcept = default;
 
-    R* shape() { return m_shape.get(); }
-    const R* shape() const { return m_shape.get(); }
-    bool hasShape() const { return m_shape != nullptr; }
-    void setShape(const R& shape)
-    {
-        if (m_shape)
-            *m_shape = shape;
-        else
-            m_shape = std::make_unique<R>(shape);
-    }
+    R* shape() { return m_shape ? &*m_shape : nullptr; }
+    const R* shape() const { return m_shape ? &*m_shape : nullptr; }
+    bool hasShape() const { return m_shape.has_value(); }
+    void setShape(const R& shape) { m_shape = shape; }
     void dropShape() { m_shape.reset(); }
 
     OvVector<Fan>& fans() { return m_fans; }
@@ -54,31 +53,34 @@ public:
 
     // No shape and no fans: nothing visible.
     bool isEmpty() const { return !m_shape && m_fans.empty(); }
+    // Fans dropped here, by setRect or by an assignment keep their storage for the next ones.
     void clear()
     {
         m_shape.reset();
-        m_fans.clear();
+        recycleFans();
     }
 
     // The last fan when it is still empty, else a new empty one at the end.
     Fan& nextEmptyFan()
     {
         if (m_fans.empty() || !m_fans.back().empty())
-            m_fans.pushBack(Fan());
+            return appendFan();
         return m_fans.back();
     }
     void dropTrailingEmptyFan()
     {
-        if (!m_fans.empty() && m_fans.back().empty())
+        if (!m_fans.empty() && m_fans.back().empty()) {
+            m_spareFans.pushBack(std::move(m_fans.back()));
             m_fans.popBack();
+        }
     }
 
     // The rectangle, and the same rectangle as one fan for code that only knows fans.
     void setRect(const R& rect)
     {
         setShape(rect);
-        m_fans.clear();
-        Fan& fan = m_fans.pushBack(Fan());
+        recycleFans();
+        Fan& fan = appendFan();
         fan.reserve(4);
         fan.pushBack(makePoint(rect.minX(), rect.minY()));
         fan.pushBack(makePoint(rect.maxX(), rect.minY()));
@@ -102,20 +104,21 @@ public:
                 m.transformPoint(point.x, point.y);
     }
 
-    // The part of top that added also covers, as a new shape.
-    static std::shared_ptr<Fans_t> intersect(const Fans_t& top, const Fans_t& added)
+    // The part of top that added also covers, written into result (neither of the two), whose
+    // storage is reused.
+    static void intersect(const Fans_t& top, const Fans_t& added, Fans_t& result)
     {
-        auto result = std::make_shared<Fans_t>();
+        result.clear();
         if (top.m_fans.empty() || added.m_fans.empty())
-            return result;
+            return;
         if (top.m_shape && added.m_shape) {
-            result->setRect(R::intersection(*top.m_shape, *added.m_shape));
+            result.setRect(R::intersection(*top.m_shape, *added.m_shape));
             // Disjoint rectangles leave a negative size. Its fan would span the gap between
             // them, and a later intersection would read the rectangle as that gap: keep the
             // rectangle but no fans, so the shape shows nothing and stays empty when nested.
-            if (result->m_shape->width < 0 || result->m_shape->height < 0)
-                result->m_fans.clear();
-            return result;
+            if (result.m_shape->width < 0 || result.m_shape->height < 0)
+                result.recycleFans();
+            return;
         }
         for (const Fan& addedFan : added.m_fans) {
             for (int i = 1; i + 1 < addedFan.size(); ++i) {
@@ -124,12 +127,18 @@ public:
                     for (int j = 1; j + 1 < topFan.size(); ++j) {
                         const std::array<P, 3> qTri{topFan[0], topFan[j], topFan[j + 1]};
                         intersectTriangles(std::span<const P, 3>(pTri), std::span<const P, 3>(qTri),
-                                           result->nextEmptyFan());
+                                           result.nextEmptyFan());
                     }
                 }
             }
         }
-        result->dropTrailingEmptyFan();
+        result.dropTrailingEmptyFan();
+    }
+    // The same as a new shape.
+    static std::shared_ptr<Fans_t> intersect(const Fans_t& top, const Fans_t& added)
+    {
+        auto result = std::make_shared<Fans_t>();
+        intersect(top, added, *result);
         return result;
     }
 
@@ -142,8 +151,33 @@ private:
         return p;
     }
 
-    std::unique_ptr<R> m_shape;
+    // Moves every fan, emptied, to the spares; appendFan hands them out in the same order.
+    void recycleFans()
+    {
+        for (int i = m_fans.size() - 1; i >= 0; --i) {
+            m_fans[i].clear();
+            m_spareFans.pushBack(std::move(m_fans[i]));
+        }
+        m_fans.clear();
+    }
+    // An empty fan at the end, with a spare's storage when there is one. Room for every fan
+    // among the spares is made when a fan is new, so recycling itself never allocates.
+    Fan& appendFan()
+    {
+        if (m_spareFans.empty()) {
+            Fan& fan = m_fans.pushBack(Fan());
+            m_spareFans.reserve(m_fans.capacity());
+            return fan;
+        }
+        Fan& fan = m_fans.pushBack(std::move(m_spareFans.back()));
+        m_spareFans.popBack();
+        return fan;
+    }
+
+    std::optional<R> m_shape;
     OvVector<Fan> m_fans;
+    // Emptied fans whose storage the next fans take.
+    OvVector<Fan> m_spareFans;
 };
 
 using ClipShape = Fans_t<PointF, RectF>;

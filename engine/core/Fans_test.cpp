@@ -126,3 +126,69 @@ TEST(Fans, CopiesOwnTheirRectangle)
     a = b;
     EXPECT_EQ(a.shape()->x, 5.0f);
 }
+
+namespace {
+
+bool sameShape(const ClipShape& a, const ClipShape& b)
+{
+    if (a.hasShape() != b.hasShape() || (a.hasShape() && *a.shape() != *b.shape()))
+        return false;
+    return a.fans() == b.fans();
+}
+
+// A square turned by 45 degrees about the origin: fans, no rectangle.
+ClipShape diamondShape(float half)
+{
+    ClipShape s = rectShape({-half, -half, 2 * half, 2 * half});
+    Matrix3x3 m;
+    m.setTransform({}, 0, 0, static_cast<float>(M_PI / 4), 1, 1, 0, 0);
+    s.transform(m);
+    return s;
+}
+
+} // namespace
+
+TEST(Fans, ReusedShapesHoldExactlyWhatAFreshOneWould)
+{
+    // Whatever a shape held before, intersecting or assigning into it leaves no trace of it.
+    const ClipShape before[] = {ClipShape(), rectShape({0, 0, 4, 4}), diamondShape(10),
+                                *ClipShape::intersect(rectShape({-10, -10, 20, 20}), diamondShape(10))};
+    struct Case
+    {
+        const char* what;
+        ClipShape top;
+        ClipShape added;
+    };
+    const Case cases[] = {
+        {"rectangles", rectShape({0, 0, 10, 10}), rectShape({5, 5, 10, 10})},
+        {"disjoint rectangles", rectShape({0, 0, 5, 5}), rectShape({10, 10, 5, 5})},
+        {"fans", rectShape({-10, -10, 20, 20}), diamondShape(10)},
+        {"apart", rectShape({-10, -10, 20, 20}), diamondShape(2)},
+        {"nothing added", rectShape({0, 0, 10, 10}), ClipShape()},
+    };
+    for (const Case& c : cases) {
+        const auto fresh = ClipShape::intersect(c.top, c.added);
+        for (const ClipShape& old : before) {
+            ClipShape reused = old;
+            ClipShape::intersect(c.top, c.added, reused);
+            EXPECT_TRUE(sameShape(reused, *fresh)) << c.what;
+            reused = old;
+            reused = c.added;
+            EXPECT_TRUE(sameShape(reused, c.added)) << c.what << ": assigned";
+        }
+    }
+}
+
+TEST(Fans, ASetOrClearedShapeKeepsItsFansStorage)
+{
+    ClipShape s = diamondShape(10);
+    const PointF* storage = s.fans()[0].data();
+    s.clear();
+    EXPECT_TRUE(s.isEmpty());
+    s.setRect({0, 0, 1, 1});
+    EXPECT_EQ(s.fans()[0].data(), storage);
+    const ClipShape small = diamondShape(3);
+    s = small;
+    EXPECT_EQ(s.fans()[0].data(), storage) << "assigning reuses it as well";
+    EXPECT_EQ(s.fans()[0][1], small.fans()[0][1]);
+}

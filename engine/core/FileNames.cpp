@@ -3,6 +3,7 @@
 
 #include "core/Formatting.h"
 #include "core/LowerCase.h"
+#include "core/Utf8.h"
 
 #include <string>
 #include <string_view>
@@ -29,29 +30,6 @@ bool isReservedName(std::string_view name)
     return false;
 }
 
-// Byte offset of the code point after the one starting at offset.
-std::size_t nextCodePoint(const std::string& bytes, std::size_t offset)
-{
-    ++offset;
-    while (offset < bytes.size() && (static_cast<unsigned char>(bytes[offset]) & 0xC0) == 0x80)
-        ++offset;
-    return offset;
-}
-
-// Bytes a well-formed sequence with this lead byte has; 1 for ASCII, 0 for a byte that cannot lead one.
-std::size_t sequenceLength(unsigned char lead)
-{
-    if (lead < 0x80)
-        return 1;
-    if (lead >= 0xC2 && lead <= 0xDF)
-        return 2;
-    if (lead >= 0xE0 && lead <= 0xEF)
-        return 3;
-    if (lead >= 0xF0 && lead <= 0xF4)
-        return 4;
-    return 0;
-}
-
 // Index of the last "/" or "\", or npos.
 std::size_t lastSeparator(const std::string& bytes)
 {
@@ -67,11 +45,11 @@ utf8string makeSafeFileName(const utf8string& name)
     std::string out;
     out.reserve(bytes.size());
     for (std::size_t offset = 0; offset < bytes.size();) {
-        const std::size_t next = nextCodePoint(bytes, offset);
+        const std::size_t next = nextUtf8Lead(bytes, offset);
         // A malformed sequence is escaped by its first byte.
-        const unsigned char lead = static_cast<unsigned char>(bytes[offset]);
-        const uint32_t cp =
-            next - offset == sequenceLength(lead) ? name.codePointAt(static_cast<int>(offset)) : lead;
+        const uint32_t cp = isWholeUtf8Sequence(bytes, offset, next)
+                                ? decodeUtf8(bytes, offset)
+                                : static_cast<unsigned char>(bytes[offset]);
         const bool first = offset == 0;
         const bool last = next >= bytes.size();
         const bool outsideAscii = cp < 0x20 || cp >= 0x7F;

@@ -1,6 +1,8 @@
 // Lower-casing through the generated table.
 #include "core/LowerCase.h"
 
+#include "core/Utf8.h"
+
 #include <algorithm>
 #include <string>
 
@@ -14,18 +16,6 @@ const uint32_t* findRow(uint32_t cp)
     const auto* row = std::lower_bound(kLowerCaseTable, end, cp,
                                        [](const uint32_t(&r)[5], uint32_t value) { return r[0] < value; });
     return row != end && (*row)[0] == cp ? *row : nullptr;
-}
-
-// Bytes a well-formed sequence with this lead byte has; 0 for a byte that cannot lead one.
-std::size_t sequenceLength(unsigned char lead)
-{
-    if (lead >= 0xC2 && lead <= 0xDF)
-        return 2;
-    if (lead >= 0xE0 && lead <= 0xEF)
-        return 3;
-    if (lead >= 0xF0 && lead <= 0xF4)
-        return 4;
-    return 0;
 }
 
 void appendLower(std::string& out, const uint32_t* row)
@@ -62,11 +52,9 @@ utf8string toLower(const utf8string& text)
             ++offset;
             continue;
         }
-        std::size_t next = offset + 1;
-        while (next < bytes.size() && (static_cast<unsigned char>(bytes[next]) & 0xC0) == 0x80)
-            ++next;
-        const bool wellFormed = next - offset == sequenceLength(lead);
-        const uint32_t* row = wellFormed ? findRow(text.codePointAt(static_cast<int>(offset))) : nullptr;
+        const std::size_t next = nextUtf8Lead(bytes, offset);
+        const uint32_t* row =
+            isWholeUtf8Sequence(bytes, offset, next) ? findRow(decodeUtf8(bytes, offset)) : nullptr;
         if (row)
             appendLower(out, row);
         else

@@ -1,6 +1,7 @@
-// OvThread on std::thread: start, cooperative stop, bounded waits and detaching.
+// OvThread on std::thread: start, cooperative stop, bounded waits, giving up and joining.
 #include "core/OvThread.h"
 
+#include "core/Assert.h"
 #include "core/Clock.h"
 #include "core/DebugLog.h"
 #include "core/ScopedLock.h"
@@ -15,9 +16,6 @@ namespace Ovra {
 
 namespace {
 
-// How long a destructor waits for a body that is still running.
-constexpr int64_t kDestructorWaitMs = 1000;
-
 int64_t nowMs()
 {
     return steadyClock().now();
@@ -25,11 +23,14 @@ int64_t nowMs()
 
 } // namespace
 
-// One start of the body. A detached body keeps its own, so a later start cannot clear
+// One start of the body. A body given up on keeps its own, so a later start cannot clear
 // the stop it was given.
 struct OvThread::Run
 {
     std::atomic<bool> stop{false};
+    // Under Control::lock: whether the entry has passed its start, and its end.
+    bool began = false;
+    bool returned = false;
 };
 
 struct OvThread::Control
@@ -38,7 +39,8 @@ struct OvThread::Control
 
     mutable std::mutex lock;
     std::condition_variable ended;
-    std::shared_ptr<Run> current; // set while running
+    std::shared_ptr<Run> current; // set while running and not given up on
+    std::shared_ptr<Run> last;    // the last start's, until its thread is joined
     std::thread::id id;
     int64_t startTime = -1;
     int64_t endTime = -1;
@@ -74,22 +76,54 @@ OvThread::OvThread() : m_control(std::make_shared<Control>())
 
 OvThread::~OvThread()
 {
+    std::unique_lock<std::mutex> lock(m_control->lock);
+    const std::shared_ptr<Run> last = m_control->last;
+    if (last && !last->began) {
+        // It never will: the entry sees it was given up before it began.
+        m_control->current.reset();
+        m_control->id = std::thread::id();
+    } else if (last && !last->returned) {
+        lock.unlock();
+        assertionFailed("!isRunning()", __PRETTY_FUNCTION__, __FILE__, __LINE__,
+                        "OvThread destroyed while its body runs: the destructor of the class that supplies "
+                        "run() must call stopAndJoin() first");
+        stopAndJoin();
+        return;
+    }
+    std::thread thread = std::move(m_thread);
+    m_control->last.reset();
+    lock.unlock();
+    if (thread.joinable())
+        thread.join();
+}
+
+void OvThread::stopAndJoin()
+{
+    if (t_body.control == m_control.get()) {
+        assertionFailed("!isCurrentThread()", __PRETTY_FUNCTION__, __FILE__, __LINE__,
+                        "a thread body cannot wait for itself");
+        return;
+    }
+    std::thread thread;
     {
-        // A body that has not begun yet never will: the subclass is already gone.
         std::lock_guard<std::mutex> guard(m_control->lock);
-        if (m_control->current && m_control->startTime < 0) {
+        if (m_control->last)
+            m_control->last->stop = true;
+        thread = std::move(m_thread);
+        m_control->last.reset();
+        if (m_control->current) {
             m_control->current.reset();
             m_control->id = std::thread::id();
+            m_control->endTime = nowMs();
         }
     }
-    if (isRunning()) {
-        debugLog("OvThread", "destroyed while its body runs; asking it to stop");
-        requestStop();
-        waitForEnd(kDestructorWaitMs);
+    m_control->wakeIdle();
+    {
+        std::lock_guard<std::mutex> guard(m_control->idleLock);
+        m_control->idleWake.notify_all();
     }
-    std::lock_guard<std::mutex> guard(m_control->lock);
-    if (m_thread.joinable())
-        m_thread.join();
+    if (thread.joinable())
+        thread.join();
 }
 
 void OvThread::entry(std::shared_ptr<Control> control, std::shared_ptr<Run> run, OvThread* self)
@@ -99,8 +133,11 @@ void OvThread::entry(std::shared_ptr<Control> control, std::shared_ptr<Run> run,
         // begin before it.
         ScopedLock hold(control->threadMutex.get());
         std::lock_guard<std::mutex> guard(control->lock);
-        if (control->current != run)
+        run->began = true;
+        if (control->current != run) {
+            run->returned = true;
             return; // given up before it began
+        }
         control->startTime = nowMs();
         control->endTime = -1;
     }
@@ -108,6 +145,7 @@ void OvThread::entry(std::shared_ptr<Control> control, std::shared_ptr<Run> run,
     self->run();
     t_body = {};
     std::lock_guard<std::mutex> guard(control->lock);
+    run->returned = true;
     if (control->current == run) {
         control->current.reset();
         control->id = std::thread::id();
@@ -123,17 +161,23 @@ bool OvThread::start()
         debugLog("OvThread", "start refused: the thread is already running");
         return false;
     }
-    // The previous body has passed its end (or was detached), so this join is short.
+    if (m_control->last && !m_control->last->returned) {
+        debugLog("OvThread", "start refused: the body given up on has not returned yet");
+        return false;
+    }
+    // The previous body has returned, so this join is short.
     if (m_thread.joinable())
         m_thread.join();
     auto run = std::make_shared<Run>();
     m_control->current = run;
+    m_control->last = run;
     m_control->startTime = -1;
     m_control->endTime = -1;
     try {
         m_thread = std::thread(&OvThread::entry, m_control, run, this);
     } catch (const std::system_error& error) {
         m_control->current.reset();
+        m_control->last.reset();
         debugLog("OvThread", utf8string("the thread could not be started: ") + error.what());
         return false;
     }
@@ -154,9 +198,14 @@ bool OvThread::waitForEnd(int64_t timeoutMs)
             terminateLocked("did not stop within the wait");
             return false;
         }
+        if (!run->returned)
+            return false; // given up on meanwhile, by another thread
     }
-    if (m_thread.joinable())
+    // A body that has returned is joined at once; one given up on is left to its owner.
+    if (m_thread.joinable() && m_control->last && m_control->last->returned) {
         m_thread.join();
+        m_control->last.reset();
+    }
     return true;
 }
 
@@ -186,11 +235,10 @@ void OvThread::terminateLocked(const char* why)
     m_control->current.reset();
     m_control->id = std::thread::id();
     m_control->endTime = nowMs();
-    if (m_thread.joinable())
-        m_thread.detach();
     m_control->wakeIdle();
     m_control->ended.notify_all();
-    debugLog("OvThread", utf8string("the body ") + why + "; it was asked to stop and left running detached");
+    debugLog("OvThread", utf8string("the body ") + why +
+                             "; it was asked to stop and given up on, and is joined before its object goes");
 }
 
 void OvThread::requestStop()

@@ -1,6 +1,12 @@
 // OvThread: a worker thread with its own mutex, start and end times, and a cooperative
-// stop. There is no hard kill: a body that does not stop in time is left running
-// detached, and that is reported in the debug log.
+// stop. There is no hard kill: a body that does not stop in time is given up on (reported,
+// counted as ended) but still waited for before its object goes.
+//
+// The lifetime rule, for every thread of the engine: run() may use its object's members
+// until it returns, so the object outlives its body. The destructor of each class that
+// supplies run(), or overrides anything run() calls, calls stopAndJoin() first, before any
+// member goes; ~OvThread asserts that no body is still running. So a body must return
+// soon after isStopRequested() turns true: its owner's destructor waits for it without limit.
 #pragma once
 
 #include "core/Mutex.h"
@@ -20,21 +26,23 @@ public:
     OvThread();
     OvThread(const OvThread&) = delete;
     OvThread& operator=(const OvThread&) = delete;
-    // A subclass must stop its body in its own destructor; this one can only ask the
-    // body to stop, wait a little and then leave it detached.
+    // Asserts that the subclass kept the rule above; if it did not, asks the body to stop
+    // and waits for it anyway rather than leave it running into freed memory.
     virtual ~OvThread();
 
-    // Starts the body on a new thread; false when it already runs or the thread cannot
-    // be made. A stop requested from now on reaches the body even before it begins.
+    // Starts the body on a new thread; false when it already runs, when a body given up on
+    // has not returned yet (one body per object at a time), or when the thread cannot be
+    // made. A stop requested from now on reaches the body even before it begins.
     virtual bool start();
     // Wakes the body and waits until it has ended: true when it ended by itself or was
-    // not running; false when the timeout passed first and it was detached (terminate).
+    // not running; false when the timeout passed first and it was given up on (terminate).
     virtual bool waitForEnd(int64_t timeoutMs);
     virtual void setIdleSleep(int64_t milliseconds);
     // Ends an idle sleep at once.
     virtual void wake();
-    // Gives up on a running body: asks it to stop, detaches it and reports it. From
-    // then on the object counts as not running and may be started again.
+    // Gives up on a running body: asks it to stop and reports it. From then on the object
+    // counts as not running; it can be started again once that body has returned, and
+    // stopAndJoin still waits for it.
     virtual void terminate();
     virtual void requestStop();
     virtual bool isRunning() const;
@@ -51,6 +59,10 @@ protected:
     // The body; its result is the thread's exit code.
     virtual int run() = 0;
 
+    // For the destructor of the class that supplies run(): asks the body to stop (a body
+    // given up on earlier too) and waits, without limit, until it has returned.
+    void stopAndJoin();
+
     // For the body: whether it should return now.
     bool isStopRequested() const;
     int64_t getIdleSleep() const;
@@ -65,8 +77,10 @@ private:
     static void entry(std::shared_ptr<Control> control, std::shared_ptr<Run> run, OvThread* self);
     void terminateLocked(const char* why);
 
-    // Shared with the running body, so a detached body never touches freed state.
+    // Shared with the running body: the thread's own state outlives the object by the few
+    // steps the entry takes after run() returns.
     std::shared_ptr<Control> m_control;
+    // The thread of the last start, joined before the next start and before the object goes.
     std::thread m_thread;
 };
 

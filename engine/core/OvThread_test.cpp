@@ -1,4 +1,4 @@
-// Threads and mutexes: start, stop, restart, giving up on a body, recursive locks.
+// Threads and mutexes: start, stop, restart, giving up on a body, lifetimes, recursive locks.
 #include "core/OvThread.h"
 
 #include "core/Assert.h"
@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <memory>
+#include <thread>
 #include <vector>
 
 namespace Ovra {
@@ -20,11 +22,7 @@ constexpr int64_t kBound = 10000;
 class IdleWorker : public OvThread
 {
 public:
-    ~IdleWorker() override
-    {
-        requestStop();
-        waitForEnd(kBound);
-    }
+    ~IdleWorker() override { stopAndJoin(); }
 
     std::atomic<int> passes{0};
     std::atomic<bool> sawStopAtStart{false};
@@ -48,6 +46,8 @@ protected:
 class StubbornWorker : public OvThread
 {
 public:
+    ~StubbornWorker() override { stopAndJoin(); }
+
     std::atomic<bool> gateOpen{false};
     std::atomic<int> started{0};
     std::atomic<int> finished{0};
@@ -155,7 +155,7 @@ TEST_F(OvThreadTest, StopBeforeStartDoesNotCarryOver)
     EXPECT_TRUE(worker.waitForEnd(kBound));
 }
 
-TEST_F(OvThreadTest, BodyThatDoesNotStopIsDetachedReportedAndKeepsItsStop)
+TEST_F(OvThreadTest, BodyThatDoesNotStopIsGivenUpReportedAndKeepsItsStop)
 {
     StubbornWorker worker;
     ASSERT_TRUE(worker.start());
@@ -164,16 +164,116 @@ TEST_F(OvThreadTest, BodyThatDoesNotStopIsDetachedReportedAndKeepsItsStop)
     EXPECT_FALSE(worker.isRunning());
     EXPECT_NE(worker.getEndTime(), -1);
     ASSERT_FALSE(m_log.empty());
-    EXPECT_TRUE(m_log.back().contains("detached"));
+    EXPECT_TRUE(m_log.back().contains("given up")) << m_log.back();
 
-    // A new start runs fresh beside the detached body, whose stop request stays.
-    ASSERT_TRUE(worker.start());
-    ASSERT_TRUE(waitUntil([&] { return worker.started == 2; }));
+    // One body per object: no new start while the one given up on still runs.
+    EXPECT_FALSE(worker.start());
+    EXPECT_TRUE(m_log.back().contains("has not returned")) << m_log.back();
+    EXPECT_EQ(worker.started, 1);
+
+    // Once it has returned, with the stop it was given, a new start runs fresh.
     worker.gateOpen = true;
+    ASSERT_TRUE(waitUntil([&] { return worker.finished == 1; }));
+    ASSERT_TRUE(worker.start());
     EXPECT_TRUE(worker.waitForEnd(kBound));
-    ASSERT_TRUE(waitUntil([&] { return worker.finished == 2; }));
+    EXPECT_EQ(worker.finished, 2);
     EXPECT_TRUE(worker.stopSeen[0]);
     EXPECT_FALSE(worker.stopSeen[1]);
+    EXPECT_TRUE(m_assertions.empty());
+}
+
+// Ignores stop and keeps writing into its own heap memory until the test lets it go: run
+// under the address sanitizer, a body outliving its object would show as a use after free.
+class Scribbler : public OvThread
+{
+public:
+    Scribbler(std::atomic<bool>& gate, std::atomic<bool>& destroying) : m_gate(gate), m_destroying(destroying)
+    {}
+    ~Scribbler() override
+    {
+        m_destroying = true;
+        stopAndJoin();
+    }
+
+    std::atomic<int> writesAfterStop{0};
+
+protected:
+    int run() override
+    {
+        while (!isStopRequested())
+            std::this_thread::yield();
+        while (!m_gate) {
+            m_buffer.assign(64, 'x');
+            ++writesAfterStop;
+            std::this_thread::yield();
+        }
+        m_buffer.assign(4096, 'y');
+        return 0;
+    }
+
+private:
+    std::atomic<bool>& m_gate;
+    std::atomic<bool>& m_destroying;
+    std::vector<char> m_buffer;
+};
+
+TEST_F(OvThreadTest, DestroyingAWorkerWaitsForABodyThatIgnoresStop)
+{
+    std::atomic<bool> gate{false};
+    std::atomic<bool> destroying{false};
+    std::atomic<bool> destroyed{false};
+    auto worker = std::make_unique<Scribbler>(gate, destroying);
+    ASSERT_TRUE(worker->start());
+    worker->requestStop();
+    ASSERT_TRUE(waitUntil([&] { return worker->writesAfterStop > 0; }));
+    EXPECT_FALSE(worker->waitForEnd(0)); // given up on, still scribbling
+
+    std::thread destroyer([&] {
+        worker.reset();
+        destroyed = true;
+    });
+    ASSERT_TRUE(waitUntil([&] { return destroying.load(); }));
+    // The destructor has begun; the body goes on writing into the object meanwhile.
+    for (int i = 0; i < 100; ++i)
+        std::this_thread::yield();
+    EXPECT_FALSE(destroyed);
+    gate = true;
+    destroyer.join();
+    EXPECT_TRUE(destroyed);
+    EXPECT_TRUE(m_assertions.empty());
+}
+
+TEST_F(OvThreadTest, BaseDestructorReportsABodyItsSubclassLeftRunning)
+{
+    // The body touches nothing of its object: it waits for the report to let it go.
+    static std::atomic<bool> entered;
+    static std::atomic<bool> released;
+    entered = false;
+    released = false;
+    class Forgetful : public OvThread
+    {
+    protected:
+        int run() override
+        {
+            entered = true;
+            while (!released)
+                std::this_thread::yield();
+            return 0;
+        }
+    };
+    setAssertionDialog([this](const AssertionReport& report) {
+        m_assertions.push_back(report);
+        released = true;
+        return AssertDebug;
+    });
+    {
+        Forgetful worker;
+        ASSERT_TRUE(worker.start());
+        ASSERT_TRUE(waitUntil([&] { return entered.load(); }));
+    }
+    ASSERT_EQ(m_assertions.size(), 1u);
+    EXPECT_TRUE(m_assertions[0].text.contains("stopAndJoin")) << m_assertions[0].text;
+    EXPECT_TRUE(released);
 }
 
 TEST_F(OvThreadTest, MutexIsRecursiveAndFreeAfterBalancedUnlocks)

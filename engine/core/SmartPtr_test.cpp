@@ -104,12 +104,8 @@ TEST(WeakRef, YieldsNullAfterTheLastStrongReferenceDrops)
     EXPECT_EQ(destroyed, 1);
     EXPECT_FALSE(weak.lock());
     EXPECT_EQ(weak.get(), nullptr);
-    // A copy of a dead reference shares the dead block and still names the object; the
-    // block is freed by the last holder (checked by the leak checkers that run the tests).
-    WeakRef<Counted> copy(weak);
-    EXPECT_FALSE(copy.lock());
     weak.reset();
-    EXPECT_FALSE(copy.lock());
+    EXPECT_FALSE(weak.lock());
 }
 
 TEST(WeakRef, LivenessBlockIsMadeOnlyOnRequestAndCountsItsHolders)
@@ -130,7 +126,7 @@ TEST(WeakRef, LivenessBlockIsMadeOnlyOnRequestAndCountsItsHolders)
     EXPECT_EQ(block->count, 2);
 }
 
-TEST(WeakRef, CopiesShareTheBlockAndCompareByIdentityAfterDeath)
+TEST(WeakRef, CopiesOfALiveReferenceShareTheBlockAndCopiesOfADeadOneAreEmpty)
 {
     SmartPtr<Counted> strong(new Counted);
     Counted* raw = strong.get();
@@ -139,16 +135,56 @@ TEST(WeakRef, CopiesShareTheBlockAndCompareByIdentityAfterDeath)
     WeakRef<Counted> second;
     second = first;
     EXPECT_EQ(block->count, 3); // the object and two references
+    EXPECT_EQ(second.lock(), strong);
 
     strong.reset();
     EXPECT_TRUE(block->dead);
     EXPECT_EQ(block->count, 2);
     EXPECT_FALSE(first.lock());
     EXPECT_FALSE(second.lock());
+    // The references themselves still know whom they named, for a node going away.
     EXPECT_TRUE(first == raw);
+    EXPECT_TRUE(second.refersTo(raw));
+
+    // Copies of the dead reference, by construction and by assignment, are empty and do not
+    // hold the dead block; assigning one over a live reference empties it too.
+    SmartPtr<Counted> other(new Counted);
     WeakRef<Counted> third(second);
-    EXPECT_EQ(block->count, 3);
-    EXPECT_TRUE(third.refersTo(raw));
+    WeakRef<Counted> fourth(other);
+    fourth = second;
+    for (const WeakRef<Counted>* copy : {&third, &fourth}) {
+        EXPECT_FALSE(copy->refersTo(raw));
+        EXPECT_TRUE(copy->refersTo(nullptr));
+        EXPECT_FALSE(copy->lock());
+    }
+    EXPECT_EQ(block->count, 2);
+    EXPECT_EQ(other->getWeakCount()->count, 1);
+}
+
+TEST(WeakRef, CopyOfAReferenceToANodeBeingDestroyedIsEmpty)
+{
+    // While the destructor runs the count is zero: the node can no longer be locked, so a
+    // copy made then observes nothing, while the reference itself still names the node.
+    struct Watched : Counted
+    {
+        Watched(bool* copyEmpty, bool* selfNamed) : m_copyEmpty(copyEmpty), m_selfNamed(selfNamed) {}
+        ~Watched() override
+        {
+            WeakRef<Counted> copy(self);
+            *m_copyEmpty = copy.refersTo(nullptr);
+            *m_selfNamed = self.refersTo(this);
+        }
+        WeakRef<Counted> self;
+        bool* m_copyEmpty;
+        bool* m_selfNamed;
+    };
+    bool copyEmpty = false;
+    bool selfNamed = false;
+    auto* node = new Watched(&copyEmpty, &selfNamed);
+    node->self = node;
+    SmartPtr<Counted>(node).reset();
+    EXPECT_TRUE(copyEmpty);
+    EXPECT_TRUE(selfNamed);
 }
 
 TEST(WeakRef, LockingDuringDestructionYieldsNull)

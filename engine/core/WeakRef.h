@@ -14,13 +14,9 @@ public:
     WeakRef() = default;
     WeakRef(T* object) { reset(object); }
     WeakRef(const SmartPtr<T>& object) { reset(object.get()); }
-    // A copy shares the source's object and block, dead or alive: comparing it with a node
-    // still works while that node is being destroyed.
-    WeakRef(const WeakRef& other) : m_object(other.m_object), m_block(other.m_block)
-    {
-        if (m_block)
-            ++m_block->count;
-    }
+    // A copy observes what the source locks to: a copy of a reference whose object is gone
+    // (or held by no SmartPtr) is empty. A move keeps the identity, for refersTo.
+    WeakRef(const WeakRef& other) { reset(other.lock().get()); }
     WeakRef(WeakRef&& other) noexcept
         : m_object(std::exchange(other.m_object, nullptr)), m_block(std::exchange(other.m_block, nullptr))
     {}
@@ -28,13 +24,8 @@ public:
 
     WeakRef& operator=(const WeakRef& other)
     {
-        if (this != &other) {
-            if (other.m_block)
-                ++other.m_block->count;
-            releaseLivenessBlock(m_block);
-            m_object = other.m_object;
-            m_block = other.m_block;
-        }
+        if (this != &other)
+            reset(other.lock().get());
         return *this;
     }
     WeakRef& operator=(WeakRef&& other) noexcept
@@ -84,7 +75,7 @@ public:
     bool expired() const { return !lock(); }
 
     // Identity only, whether or not the object still lives: how a node that is going away
-    // finds the references to it.
+    // (its count already zero, so lock fails) finds the references to it.
     bool refersTo(const T* object) const { return m_object == object; }
     bool operator==(const T* object) const { return m_object == object; }
 

@@ -1,6 +1,8 @@
 // utf8string: counting, index conversion, decoding and the search and edit operations.
 #include "core/utf8string.h"
 
+#include "core/Utf8.h"
+
 #include <algorithm>
 #include <ostream>
 
@@ -8,28 +10,13 @@ namespace Ovra {
 
 namespace {
 
-bool isContinuation(char byte)
-{
-    return (static_cast<unsigned char>(byte) & 0xC0) == 0x80;
-}
-
-// Offset of the first code point start after offset, or the byte length.
-int nextLead(const std::string& bytes, int offset)
-{
-    const int size = static_cast<int>(bytes.size());
-    ++offset;
-    while (offset < size && isContinuation(bytes[offset]))
-        ++offset;
-    return offset;
-}
-
 // Calls visit(index, byteOffset) for each code point start in order until visit answers false.
 // One pass over the bytes, so scans stay linear rather than converting every index anew.
 template <typename Visit> void forEachCodePoint(const std::string& bytes, Visit visit)
 {
     int index = 0;
     for (int i = 0; i < static_cast<int>(bytes.size()); ++i) {
-        if (isContinuation(bytes[i]))
+        if (isUtf8Continuation(bytes[i]))
             continue;
         if (!visit(index, i))
             return;
@@ -93,8 +80,8 @@ void utf8string::clear()
 int utf8string::length() const
 {
     if (m_count < 0)
-        m_count = static_cast<int32_t>(
-            std::count_if(m_bytes.begin(), m_bytes.end(), [](char byte) { return !isContinuation(byte); }));
+        m_count = static_cast<int32_t>(std::count_if(m_bytes.begin(), m_bytes.end(),
+                                                     [](char byte) { return !isUtf8Continuation(byte); }));
     return m_count;
 }
 
@@ -109,7 +96,7 @@ int utf8string::toByteIndex(int n, bool allowEnd) const
     const int size = byteLength();
     int remaining = n;
     for (int i = 0; i < size; ++i) {
-        if (!isContinuation(bytes[i]) && remaining-- == 0)
+        if (!isUtf8Continuation(bytes[i]) && remaining-- == 0)
             return i;
     }
     return allowEnd && remaining == 0 ? size : -1;
@@ -121,27 +108,12 @@ int utf8string::toCharIndex(int byteOffset) const
         return -1;
     const auto end = m_bytes.begin() + std::min(byteOffset, byteLength());
     return static_cast<int>(
-        std::count_if(m_bytes.begin(), end, [](char byte) { return !isContinuation(byte); }));
+        std::count_if(m_bytes.begin(), end, [](char byte) { return !isUtf8Continuation(byte); }));
 }
 
 uint32_t utf8string::codePointAt(int byteOffset) const
 {
-    const int size = byteLength();
-    if (byteOffset < 0 || byteOffset >= size)
-        return 0;
-    // A sequence cut off by the end of the text reads its missing bytes as 0.
-    auto byte = [&](int k) -> uint32_t {
-        return byteOffset + k < size ? static_cast<unsigned char>(m_bytes[byteOffset + k]) : 0u;
-    };
-    const uint32_t a = byte(0);
-    // ASCII, stray continuation bytes and invalid leads stand for their own value.
-    if (a < 0xC2 || a > 0xF4)
-        return a;
-    if (a <= 0xDF)
-        return ((a & 0x1F) << 6) | (byte(1) & 0x3F);
-    if (a <= 0xEF)
-        return ((a & 0x0F) << 12) | ((byte(1) & 0x3F) << 6) | (byte(2) & 0x3F);
-    return ((a & 0x07) << 18) | ((byte(1) & 0x3F) << 12) | ((byte(2) & 0x3F) << 6) | (byte(3) & 0x3F);
+    return byteOffset < 0 ? 0 : decodeUtf8(m_bytes, static_cast<std::size_t>(byteOffset));
 }
 
 uint32_t utf8string::at(int n) const
@@ -321,7 +293,7 @@ utf8string& utf8string::trim(const utf8string& set, bool bothSides)
             if (begin < 0)
                 begin = index == 0 ? 0 : offset;
             if (bothSides)
-                end = nextLead(m_bytes, offset);
+                end = static_cast<int>(nextUtf8Lead(m_bytes, static_cast<std::size_t>(offset)));
         }
         return true;
     });
@@ -413,13 +385,7 @@ std::u16string utf8string::toWide() const
         // Surrogate values and values past U+10FFFF have no UTF-16 form.
         if ((cp >= 0xD800 && cp <= 0xDFFF) || cp > 0x10FFFF)
             cp = 0xFFFD;
-        if (cp < 0x10000) {
-            wide += static_cast<char16_t>(cp);
-        } else {
-            cp -= 0x10000;
-            wide += static_cast<char16_t>(0xD800 | (cp >> 10));
-            wide += static_cast<char16_t>(0xDC00 | (cp & 0x3FF));
-        }
+        appendUtf16(wide, cp);
         return true;
     });
     return wide;

@@ -2,12 +2,11 @@
 #include "files/PackageFormat.h"
 
 #include "files/FileSystem.h"
+#include "platform/AtomicFile.h"
 
 #include <cstdio>
 #include <cstring>
 #include <memory>
-#include <sys/types.h>
-#include <unistd.h>
 #include <vector>
 
 namespace Ovra {
@@ -236,19 +235,7 @@ bool PackageBuilder::writeTo(const utf8string& path) const
     const std::string package = build();
     if (package.empty())
         return false;
-    const utf8string temporary = path + ".tmp";
-    FILE* stream = fopenUtf8("wb", temporary);
-    if (stream == nullptr)
-        return false;
-    bool ok = std::fwrite(package.data(), 1, package.size(), stream) == package.size();
-    ok = std::fflush(stream) == 0 && ok;
-    ok = ::fsync(fileno(stream)) == 0 && ok;
-    ok = std::fclose(stream) == 0 && ok;
-    if (ok)
-        ok = std::rename(temporary.c_str(), path.c_str()) == 0;
-    if (!ok)
-        std::remove(temporary.c_str());
-    return ok;
+    return writeFileAtomically(path, package, 0644);
 }
 
 } // namespace Ovra

@@ -41,7 +41,8 @@ public:
     // The whole package; empty when it would not fit the format (names over 65535 bytes,
     // offsets past 4 GiB, empty path parts).
     std::string build() const;
-    // Writes the package atomically (temporary file, then rename).
+    // Replaces the file at path whole (writeFileAtomically), readable by everyone (0644): a package
+    // is content for whoever runs the game.
     bool writeTo(const utf8string& path) const;
 
 private:

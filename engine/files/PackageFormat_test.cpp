@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+#include <string>
+
 namespace Ovra {
 namespace {
 
@@ -24,7 +27,13 @@ TEST(PackageBuilder, FolderRoundTripsThroughAPackage)
     ASSERT_TRUE(builder.addFolder((temp / "src").c_str()));
     EXPECT_EQ(builder.fileCount(), 4);
     ASSERT_TRUE(builder.writeTo((temp / "out.dat").c_str()));
-    EXPECT_FALSE(std::filesystem::exists(temp / "out.dat.tmp"));
+    // Nothing is left beside the package, and whoever runs the game may read it.
+    std::set<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(temp.path()))
+        names.insert(entry.path().filename().string());
+    EXPECT_EQ(names, (std::set<std::string>{"out.dat", "src"}));
+    EXPECT_EQ(std::filesystem::status(temp / "out.dat").permissions() & std::filesystem::perms::all,
+              static_cast<std::filesystem::perms>(0644));
 
     Archive package((temp / "out.dat").c_str(), "p", Archive::Package, false);
     const std::pair<const char*, std::string> expected[] = {{"top.txt", "top"},

@@ -6,50 +6,11 @@
 #include "files/ScriptLoading.h"
 #include "lua/DataChunk.h"
 #include "lua/ObjectFactory.h"
+#include "platform/AtomicFile.h"
 
-#include <cerrno>
-#include <cstdio>
-#include <fcntl.h>
 #include <string>
-#include <unistd.h>
 
 namespace Ovra {
-
-namespace {
-
-SavedTableCommitHook& commitHook()
-{
-    static SavedTableCommitHook hook;
-    return hook;
-}
-
-bool writeAll(int fd, std::string_view bytes)
-{
-    while (!bytes.empty()) {
-        const ssize_t written = ::write(fd, bytes.data(), bytes.size());
-        if (written < 0 && errno == EINTR)
-            continue;
-        if (written <= 0)
-            return false;
-        bytes.remove_prefix(static_cast<std::size_t>(written));
-    }
-    return true;
-}
-
-// A rename is durable once the folder that holds the name is synced too.
-void syncFolderOf(const utf8string& path)
-{
-    const std::string& bytes = path.bytes();
-    const std::size_t slash = bytes.find_last_of('/');
-    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : bytes.substr(0, slash);
-    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0)
-        return;
-    ::fsync(fd);
-    ::close(fd);
-}
-
-} // namespace
 
 bool readSavedTableBytes(LuaState& state, std::string_view bytes, const utf8string& chunkName,
                          const char* globalName, LuaVar& out)
@@ -127,39 +88,6 @@ bool writeSavedTable(LuaState& state, const LuaVar& table, const utf8string& pat
     if (scramble)
         descrambleBuffer(bytes.data(), bytes.size());
     return writeFileAtomically(path, bytes);
-}
-
-bool writeFileAtomically(const utf8string& path, std::string_view bytes)
-{
-    if (path.empty())
-        return false;
-    const utf8string temporary = path + ".tmp";
-    // A leftover of an interrupted save (or anything planted under its name) is replaced,
-    // never written through.
-    ::unlink(temporary.c_str());
-    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd < 0)
-        return false;
-    bool ok = writeAll(fd, bytes);
-    ok = ::fsync(fd) == 0 && ok;
-    ok = ::close(fd) == 0 && ok;
-    if (!ok) {
-        ::unlink(temporary.c_str());
-        return false;
-    }
-    if (const SavedTableCommitHook& hook = commitHook(); hook && !hook(temporary))
-        return false;
-    if (std::rename(temporary.c_str(), path.c_str()) != 0) {
-        ::unlink(temporary.c_str());
-        return false;
-    }
-    syncFolderOf(path);
-    return true;
-}
-
-void setSavedTableCommitHook(SavedTableCommitHook hook)
-{
-    commitHook() = std::move(hook);
 }
 
 } // namespace Ovra

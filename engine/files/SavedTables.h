@@ -5,7 +5,6 @@
 #include "core/utf8string.h"
 #include "lua/LuaVar.h"
 
-#include <functional>
 #include <memory>
 #include <string_view>
 
@@ -32,19 +31,10 @@ std::shared_ptr<BaseObject> createSavedObject(ObjectFactory& factory, const LuaV
                                               const char* baseClass);
 
 // Writes the table as the chunk serializeTable makes (globalName = table, laid out to
-// layoutDepth levels), scrambled when asked, through writeFileAtomically. False when the
+// layoutDepth levels), scrambled when asked, replacing the file whole and private to the user
+// (writeFileAtomically of platform/AtomicFile.h). False when the
 // script function is missing or fails, or the file cannot be written.
 bool writeSavedTable(LuaState& state, const LuaVar& table, const utf8string& path, const char* globalName,
                      int layoutDepth, bool scramble);
-
-// Replaces the file whole: the bytes go to path + ".tmp" (created private to the user), are
-// synced, and the temporary file is renamed over the path; the old file stays until then.
-bool writeFileAtomically(const utf8string& path, std::string_view bytes);
-
-// Tests stand in for a crash here: the hook runs once the temporary file is written and
-// synced, just before the rename; answering false stops there as a crash would, leaving the
-// temporary file. An empty hook removes it.
-using SavedTableCommitHook = std::function<bool(const utf8string& temporaryPath)>;
-void setSavedTableCommitHook(SavedTableCommitHook hook);
 
 } // namespace Ovra

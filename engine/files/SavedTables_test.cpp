@@ -53,12 +53,15 @@ TEST_F(SavedTablesTest, FilesAreReplacedPrivatelyAndNeverWrittenThroughALink)
 {
     const std::string target = m_temp.write("elsewhere", "keep");
     const std::string path = m_temp / "file.dat";
-    ASSERT_EQ(::symlink(target.c_str(), (path + ".tmp").c_str()), 0);
-    ASSERT_TRUE(writeFileAtomically(path.c_str(), "new"));
-    EXPECT_EQ(readWhole(path), "new");
+    ASSERT_EQ(::symlink(target.c_str(), path.c_str()), 0);
+    run("saved = { 1 }");
+    ASSERT_TRUE(writeSavedTable(*m_state, eval("saved"), path.c_str(), "t", 1, false));
+    run("saved = nil");
+    EXPECT_EQ(readWhole(path).rfind("t = ", 0), 0u);
     EXPECT_EQ(readWhole(target), "keep");
     struct stat info;
-    ASSERT_EQ(::stat(path.c_str(), &info), 0);
+    ASSERT_EQ(::lstat(path.c_str(), &info), 0);
+    EXPECT_TRUE(S_ISREG(info.st_mode));
     EXPECT_EQ(info.st_mode & 0777, 0600u);
 }
 

@@ -3,11 +3,11 @@
 
 #include "core/Scrambler.h"
 #include "files/FileSystem.h"
+#include "platform/AtomicFile.h"
 
 #include <cstdio>
 #include <string>
 #include <sys/stat.h>
-#include <unistd.h>
 
 namespace Ovra {
 
@@ -29,23 +29,11 @@ bool scrambleFileInPlace(const utf8string& path)
 
     descrambleBuffer(bytes.data(), bytes.size());
 
-    const utf8string temporary = path + ".scramble.tmp";
-    FILE* out = fopenUtf8("wb", temporary);
-    if (out == nullptr)
+    // The scrambled file keeps the permissions the plain one had.
+    if (!writeFileAtomically(path, bytes, haveMode ? info.st_mode & 0777 : 0600))
         return false;
-    if (haveMode)
-        ::fchmod(fileno(out), info.st_mode & 07777);
-    bool ok = std::fwrite(bytes.data(), 1, bytes.size(), out) == bytes.size();
-    ok = std::fflush(out) == 0 && ok;
-    ok = ::fsync(fileno(out)) == 0 && ok;
-    ok = std::fclose(out) == 0 && ok;
-    if (ok)
-        ok = std::rename(temporary.c_str(), path.c_str()) == 0;
-    if (!ok)
-        std::remove(temporary.c_str());
-    else
-        grantEveryoneFullAccess(path);
-    return ok;
+    grantEveryoneFullAccess(path);
+    return true;
 }
 
 } // namespace Ovra

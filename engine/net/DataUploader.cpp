@@ -33,9 +33,10 @@ DataUploader::DataUploader(const utf8string& baseAddress)
 
 DataUploader::~DataUploader()
 {
+    // The transfer notices the cancel within about a second, and its time-outs bound it
+    // anyway; the body is joined before the members go.
     requestStop();
-    // The transfer notices the stop within about a second; the time-outs bound it anyway.
-    waitForEnd(m_connectTimeoutMs + m_totalTimeoutMs);
+    stopAndJoin();
 }
 
 void DataUploader::setTimeouts(long connectMs, long totalMs)
@@ -46,14 +47,11 @@ void DataUploader::setTimeouts(long connectMs, long totalMs)
 
 void DataUploader::requestStop()
 {
-    m_cancel->store(true);
+    {
+        ScopedLock lock(getMutex());
+        m_cancel->store(true);
+    }
     OvThread::requestStop();
-}
-
-utf8string DataUploader::getRequest()
-{
-    ScopedLock lock(getMutex());
-    return m_request;
 }
 
 void DataUploader::start(const LuaVar& data)
@@ -81,11 +79,12 @@ void DataUploader::update(const LuaVar& data)
 void DataUploader::send(const utf8string& request)
 {
     {
+        // The body copies both under this mutex when it begins.
         ScopedLock lock(getMutex());
         m_request = request;
+        // A stop asked of an earlier upload does not reach this one.
+        m_cancel = std::make_shared<std::atomic<bool>>(false);
     }
-    // A stop asked of an earlier upload does not reach this one.
-    m_cancel = std::make_shared<std::atomic<bool>>(false);
     OvThread::start();
 }
 
@@ -110,8 +109,8 @@ DataUploader::Transport DataUploader::defaultTransport() const
 
 int DataUploader::run()
 {
-    // Everything the step needs is taken now: if the uploader is ever given up on, the
-    // body that goes on running touches only what it holds itself.
+    // Everything the step needs is taken now, under the thread's mutex: the transfer then
+    // runs without holding it or touching the uploader.
     utf8string request;
     Transport transport;
     std::shared_ptr<State> state;

@@ -26,7 +26,7 @@ public:
 
     // An empty base address sends nothing, ever.
     explicit DataUploader(const utf8string& baseAddress);
-    // Stops a transfer in progress; the time-outs bound the wait.
+    // Cancels a transfer in progress and waits for the body; the time-outs bound the wait.
     ~DataUploader() override;
 
     // The start request: the machine's and the game's facts (data.platform_data and
@@ -40,8 +40,6 @@ public:
 
     int getSessionId() const { return m_state->sessionId; }
     const utf8string& getBaseAddress() const { return m_baseAddress; }
-    // The request of the last upload started.
-    utf8string getRequest();
 
     void setTransport(Transport transport) { m_transport = std::move(transport); }
     void setUniqueIdSource(UniqueIdSource source) { m_uniqueId = std::move(source); }

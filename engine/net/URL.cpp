@@ -2,9 +2,11 @@
 #include "net/URL.h"
 
 #include "core/Formatting.h"
+#include "core/Utf8.h"
 #include "lua/LuaHost.h"
 #include "lua/LuaState.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace Ovra {
@@ -26,22 +28,6 @@ void appendEscapedByte(std::string& out, unsigned char byte)
     out += '%';
     out += digits[byte >> 4];
     out += digits[byte & 15];
-}
-
-// The bytes of the well-formed UTF-8 sequence at i; 1 when none starts there.
-std::size_t sequenceLength(const std::string& bytes, std::size_t i)
-{
-    const auto lead = static_cast<unsigned char>(bytes[i]);
-    const std::size_t length = lead >= 0xC2 && lead <= 0xDF   ? 2
-                               : lead >= 0xE0 && lead <= 0xEF ? 3
-                               : lead >= 0xF0 && lead <= 0xF4 ? 4
-                                                              : 1;
-    if (i + length > bytes.size())
-        return 1;
-    for (std::size_t k = 1; k < length; ++k)
-        if ((static_cast<unsigned char>(bytes[i + k]) & 0xC0) != 0x80)
-            return 1;
-    return length;
 }
 
 LuaState* applicationLuaState()
@@ -129,8 +115,9 @@ utf8string URL::escape(const utf8string& text)
             ++i;
             continue;
         }
-        const std::size_t length = sequenceLength(bytes, i);
-        const uint32_t cp = length > 1 ? text.codePointAt(static_cast<int>(i)) : lead;
+        // A byte that starts no complete sequence stands alone.
+        const std::size_t length = std::max<std::size_t>(utf8SequenceLength(bytes, i), 1);
+        const uint32_t cp = length > 1 ? decodeUtf8(bytes, i) : lead;
         if (length > 1 && cp <= 0xFF) {
             appendEscapedByte(out, static_cast<unsigned char>(cp));
         } else {

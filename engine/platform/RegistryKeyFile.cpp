@@ -2,18 +2,15 @@
 // atomic replacement of that file.
 #include "platform/RegistryKeyFile.h"
 
+#include "platform/AtomicFile.h"
+
 #include <cerrno>
 #include <cstdio>
-#include <cstdlib>
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 namespace Ovra {
 
 namespace {
-
-RegistryKeyFile::CommitHook g_commitHook;
 
 void appendEscaped(std::string& out, const std::string& bytes, bool isName)
 {
@@ -87,31 +84,6 @@ bool makeFolders(const std::string& path)
     return ::mkdir(path.c_str(), 0700) == 0 || errno == EEXIST;
 }
 
-bool writeAll(int fd, const std::string& bytes)
-{
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t written = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (written < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        done += static_cast<std::size_t>(written);
-    }
-    return true;
-}
-
-// So the rename itself survives a power cut; a folder that cannot be synced changes nothing.
-void syncFolder(const std::string& folder)
-{
-    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY);
-    if (fd >= 0) {
-        ::fsync(fd);
-        ::close(fd);
-    }
-}
-
 } // namespace
 
 bool RegistryKeyFile::resolveFolder(const utf8string& root, const utf8string& keyPath, utf8string& folder)
@@ -165,25 +137,7 @@ bool RegistryKeyFile::save(const utf8string& folder) const
 {
     if (!makeFolders(folder.bytes()))
         return false;
-    const std::string file = folder.bytes() + "/" + ValuesFileName;
-    std::string temporary = file + ".XXXXXX";
-    // mkstemp creates the file readable by its owner only.
-    const int fd = ::mkstemp(temporary.data());
-    if (fd < 0)
-        return false;
-    bool ok = writeAll(fd, serialize());
-    ok = ::fsync(fd) == 0 && ok;
-    ok = ::close(fd) == 0 && ok;
-    if (ok && g_commitHook)
-        ok = g_commitHook(utf8string(file));
-    if (ok)
-        ok = std::rename(temporary.c_str(), file.c_str()) == 0;
-    if (!ok) {
-        ::unlink(temporary.c_str());
-        return false;
-    }
-    syncFolder(folder.bytes());
-    return true;
+    return writeFileAtomically(folder + "/" + ValuesFileName, serialize());
 }
 
 void RegistryKeyFile::parse(const std::string& bytes)
@@ -235,11 +189,6 @@ void RegistryKeyFile::set(const utf8string& name, const utf8string& text)
         }
     }
     m_values.pushBack(Value{name, text});
-}
-
-void RegistryKeyFile::setCommitHook(CommitHook hook)
-{
-    g_commitHook = std::move(hook);
 }
 
 } // namespace Ovra

@@ -1,12 +1,11 @@
 // RegistryKeyFile: one key of the file-backed registry: a folder per key path below a root
 // folder, holding the key's values in one file of escaped "name=text" lines that is always
-// replaced whole (temporary file, fsync, rename).
+// replaced whole (writeFileAtomically).
 #pragma once
 
 #include "core/OvVector.h"
 #include "core/utf8string.h"
 
-#include <functional>
 #include <string>
 
 namespace Ovra {
@@ -45,11 +44,6 @@ public:
     // Null when the key has no value of that name.
     const utf8string* find(const utf8string& name) const;
     void set(const utf8string& name, const utf8string& text);
-
-    // Tests stand in for a crash here: the hook runs once the new content is written and synced,
-    // just before it replaces the old file; answering false abandons the write. Empty removes it.
-    using CommitHook = std::function<bool(const utf8string& file)>;
-    static void setCommitHook(CommitHook hook);
 
 private:
     OvVector<Value> m_values;

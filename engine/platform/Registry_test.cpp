@@ -2,13 +2,13 @@
 // writes that never leave a half-written key.
 #include "platform/Registry.h"
 
+#include "platform/AtomicFile.h"
 #include "platform/RegistryKeyFile.h"
 #include "testing/LuaTesting.h"
+#include "testing/TempFolder.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <string>
 
@@ -17,23 +17,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string makeTempFolder()
-{
-    std::string pattern = (fs::temp_directory_path() / "ovra-registry-XXXXXX").string();
-    return ::mkdtemp(pattern.data()) != nullptr ? pattern : std::string();
-}
-
-std::string readFile(const std::string& path)
-{
-    std::string bytes;
-    if (FILE* in = std::fopen(path.c_str(), "rb")) {
-        char block[4096];
-        for (std::size_t got; (got = std::fread(block, 1, sizeof block, in)) > 0;)
-            bytes.append(block, got);
-        std::fclose(in);
-    }
-    return bytes;
-}
+using testing::readWhole;
 
 class RegistryTest : public Testing::LuaFixture
 {
@@ -41,8 +25,6 @@ protected:
     void SetUp() override
     {
         LuaFixture::SetUp();
-        m_machine = makeTempFolder();
-        m_user = makeTempFolder();
         ASSERT_FALSE(m_machine.empty());
         ASSERT_FALSE(m_user.empty());
         setRegistryRootFolder(RegistryRoot::LocalMachine, m_machine);
@@ -50,12 +32,9 @@ protected:
     }
     void TearDown() override
     {
-        RegistryKeyFile::setCommitHook(nullptr);
+        setAtomicWriteHook(nullptr);
         setRegistryRootFolder(RegistryRoot::LocalMachine, {});
         setRegistryRootFolder(RegistryRoot::CurrentUser, {});
-        std::error_code ignored;
-        fs::remove_all(m_machine, ignored);
-        fs::remove_all(m_user, ignored);
         LuaFixture::TearDown();
     }
 
@@ -96,8 +75,10 @@ protected:
         globals["loaded"] = loaded;
     }
 
-    std::string m_machine;
-    std::string m_user;
+    testing::TempFolder m_machineFolder;
+    testing::TempFolder m_userFolder;
+    const std::string m_machine = m_machineFolder.path();
+    const std::string m_user = m_userFolder.path();
 };
 
 TEST(RegistryPath, SplitsKeyPathFromValueName)
@@ -280,11 +261,11 @@ TEST_F(RegistryTest, MachineLayerIsReadFirstAndTheUserWins)
     EXPECT_TRUE(settings["c"].toBool());
 
     // Writing never touches the machine layer.
-    const std::string machineBefore = readFile(keyFile(m_machine, keyPath));
+    const std::string machineBefore = readWhole(keyFile(m_machine, keyPath));
     saveTableToRegistry(settings, keyPath);
     EXPECT_FALSE(
         writeRegistryString("x", RegistryRoot::LocalMachine, std::string(keyPath).append("\\s").c_str()));
-    EXPECT_EQ(readFile(keyFile(m_machine, keyPath)), machineBefore);
+    EXPECT_EQ(readWhole(keyFile(m_machine, keyPath)), machineBefore);
     EXPECT_EQ(*readKey(m_user, keyPath).find("a"), "number:1");
 }
 
@@ -307,11 +288,11 @@ TEST_F(RegistryTest, InterruptedWriteKeepsTheOldKey)
     run("saved = {a = 1, s = 'old'}");
     saveTableToRegistry(eval("saved"), "k");
     const std::string file = keyFile(m_user, "k");
-    const std::string before = readFile(file);
+    const std::string before = readWhole(file);
     ASSERT_FALSE(before.empty());
 
     int commits = 0;
-    RegistryKeyFile::setCommitHook([&](const utf8string&) {
+    setAtomicWriteHook([&](const utf8string&, const utf8string&) {
         ++commits;
         return false;
     });
@@ -319,14 +300,14 @@ TEST_F(RegistryTest, InterruptedWriteKeepsTheOldKey)
     saveTableToRegistry(eval("saved"), "k");
     EXPECT_FALSE(writeRegistryString("x", RegistryRoot::CurrentUser, "k\\single"));
     EXPECT_EQ(commits, 2);
-    EXPECT_EQ(readFile(file), before);
+    EXPECT_EQ(readWhole(file), before);
     // No temporary file is left behind beside the key.
     int entries = 0;
     for ([[maybe_unused]] const auto& entry : fs::directory_iterator(fs::path(file).parent_path()))
         ++entries;
     EXPECT_EQ(entries, 1);
 
-    RegistryKeyFile::setCommitHook(nullptr);
+    setAtomicWriteHook(nullptr);
     LuaVar loaded(m_state.get());
     loadTableFromRegistry(loaded, "k", RegistryRoot::CurrentUser);
     EXPECT_EQ(loaded["s"].toString(), "old");

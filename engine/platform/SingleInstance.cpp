@@ -182,35 +182,69 @@ void SingleInstanceGuard::poll(const std::function<void(const utf8string& comman
 {
     if (m_listenFd < 0)
         return;
-    for (;;) {
-        const int fd = accept4(m_listenFd, nullptr, nullptr, SOCK_CLOEXEC);
+    acceptPeers();
+    std::vector<std::string> complete;
+    for (std::size_t i = 0; i < m_peers.size();) {
+        if (readPeer(m_peers[i], complete)) {
+            close(m_peers[i].fd);
+            m_peers.erase(m_peers.begin() + static_cast<std::ptrdiff_t>(i));
+        } else {
+            ++i;
+        }
+    }
+    // Handed on last: receive may do anything, even release the guard.
+    if (receive)
+        for (const std::string& line : complete)
+            receive(utf8string(line));
+}
+
+void SingleInstanceGuard::acceptPeers()
+{
+    while (m_peers.size() < MaxPeers) {
+        const int fd = accept4(m_listenFd, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
         if (fd < 0)
             return;
         if (!peerIsSameUser(fd)) {
             close(fd);
             continue;
         }
-        // The sender writes the whole line and closes; a silent peer is cut off quickly.
-        timeval timeout{0, 200000};
-        setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
-        std::string bytes;
-        char buffer[4096];
-        while (bytes.size() < kMaxCommandLine) {
-            const ssize_t n = recv(fd, buffer, sizeof buffer, 0);
-            if (n <= 0)
-                break;
-            bytes.append(buffer, static_cast<std::size_t>(n));
+        m_peers.push_back({fd, std::string(), m_clock->now()});
+    }
+}
+
+bool SingleInstanceGuard::readPeer(Peer& peer, std::vector<std::string>& complete)
+{
+    char buffer[4096];
+    for (;;) {
+        const ssize_t n = recv(peer.fd, buffer, sizeof buffer, 0);
+        if (n > 0) {
+            peer.lastHeard = m_clock->now();
+            peer.bytes.append(buffer, static_cast<std::size_t>(n));
+            if (peer.bytes.size() >= kMaxCommandLine) {
+                peer.bytes.resize(kMaxCommandLine);
+                complete.push_back(std::move(peer.bytes));
+                return true;
+            }
+            continue;
         }
-        close(fd);
-        if (bytes.size() > kMaxCommandLine)
-            bytes.resize(kMaxCommandLine);
-        if (receive)
-            receive(utf8string(bytes));
+        if (n == 0) {
+            // The sender writes the whole line and closes.
+            complete.push_back(std::move(peer.bytes));
+            return true;
+        }
+        if (errno == EINTR)
+            continue;
+        if (errno == EAGAIN || errno == EWOULDBLOCK)
+            return m_clock->now() - peer.lastHeard >= PeerSilenceMs;
+        return true;
     }
 }
 
 void SingleInstanceGuard::release()
 {
+    for (const Peer& peer : m_peers)
+        close(peer.fd);
+    m_peers.clear();
     if (m_listenFd >= 0) {
         close(m_listenFd);
         m_listenFd = -1;

@@ -4,9 +4,13 @@
 // line over through the socket and ends.
 #pragma once
 
+#include "core/Clock.h"
 #include "core/utf8string.h"
 
+#include <cstdint>
 #include <functional>
+#include <string>
+#include <vector>
 
 namespace Ovra {
 
@@ -25,9 +29,18 @@ public:
     bool checkOtherInstance(const utf8string& gameId, const utf8string& commandLine,
                             const utf8string& scope = utf8string());
 
-    // The first instance: takes the command lines second starts handed over since the last
-    // call and passes each to receive. Never blocks.
+    // The first instance: accepts second starts and reads what they have sent so far, then
+    // passes each command line that is complete (its sender closed, or it reached the 64 KiB
+    // cap) to receive. Never blocks: a line may arrive over several calls, and a peer that
+    // sends nothing for PeerSilenceMs is dropped unheard.
     void poll(const std::function<void(const utf8string& commandLine)>& receive);
+    static constexpr uint64_t PeerSilenceMs = 1000;
+    // Connections read at the same time; later ones wait in the socket's queue.
+    static constexpr std::size_t MaxPeers = 8;
+
+    // The clock that times silent peers: the steady clock unless the application's is set.
+    void setClock(iClock& clock) { m_clock = &clock; }
+    std::size_t getPeerCount() const { return m_peers.size(); }
 
     bool holdsGuard() const { return m_lockFd >= 0; }
     void release();
@@ -44,11 +57,24 @@ public:
     static void setRuntimeFolderOverride(const utf8string& folder);
 
 private:
+    // A second start being read: its socket, what it sent so far, when it last sent.
+    struct Peer
+    {
+        int fd;
+        std::string bytes;
+        uint64_t lastHeard;
+    };
+    void acceptPeers();
+    // Reads what the peer has sent; true when it is done with (line complete, silent or failed).
+    bool readPeer(Peer& peer, std::vector<std::string>& complete);
+
     int m_lockFd = -1;
     int m_listenFd = -1;
     int m_otherProcessId = 0;
     utf8string m_lockPath;
     utf8string m_socketPath;
+    std::vector<Peer> m_peers;
+    iClock* m_clock = &steadyClock();
 };
 
 // This process's command line, its arguments joined by blanks.

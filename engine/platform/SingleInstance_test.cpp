@@ -1,6 +1,9 @@
 // One running copy per game id; a second start hands its command line over and ends.
 #include "platform/SingleInstance.h"
 
+#include "testing/FakeClock.h"
+#include "testing/SingleInstanceTestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -58,6 +61,49 @@ TEST_F(SingleInstanceTest, SecondProcessHandsItsCommandLineToTheFirst)
     EXPECT_EQ(WEXITSTATUS(status), 0) << "the second start did not see the first";
     EXPECT_EQ(received(first), std::vector<std::string>{"cuvola --shift 3"});
     EXPECT_TRUE(received(first).empty());
+}
+
+TEST_F(SingleInstanceTest, SlowAndSilentPeersNeverHoldUpAPoll)
+{
+    Testing::FakeClock clock;
+    SingleInstanceGuard guard;
+    guard.setClock(clock);
+    ASSERT_FALSE(guard.checkOtherInstance("Cuvola", ""));
+    const int silent = Ovra::testing::connectToInstance(m_folder, "Cuvola");
+    const int slow = Ovra::testing::connectToInstance(m_folder, "Cuvola");
+    ASSERT_GE(silent, 0);
+    ASSERT_GE(slow, 0);
+
+    // One byte per poll, 100 ms apart: the line builds up over the polls, each of which
+    // returns with what is there; the silent peer is dropped, unheard, after a second.
+    const std::string line = "cuvola --shift 3";
+    for (std::size_t i = 0; i < line.size(); ++i) {
+        ASSERT_EQ(send(slow, &line[i], 1, MSG_NOSIGNAL), 1);
+        clock.advance(100);
+        EXPECT_TRUE(received(guard).empty()) << i;
+        const bool silentDropped = i >= 10;
+        EXPECT_EQ(guard.getPeerCount(), silentDropped ? 1u : 2u) << i;
+        EXPECT_EQ(Ovra::testing::peerHasClosed(silent), silentDropped) << i;
+    }
+    close(slow);
+    EXPECT_EQ(received(guard), std::vector<std::string>{line});
+    EXPECT_EQ(guard.getPeerCount(), 0u);
+    close(silent);
+}
+
+TEST_F(SingleInstanceTest, ALineIsCutAtItsCapAndTheSenderDropped)
+{
+    SingleInstanceGuard guard;
+    ASSERT_FALSE(guard.checkOtherInstance("Cuvola", ""));
+    const int peer = Ovra::testing::connectToInstance(m_folder, "Cuvola");
+    ASSERT_GE(peer, 0);
+    const std::string bytes(64 * 1024 + 100, 'a');
+    ASSERT_EQ(send(peer, bytes.data(), bytes.size(), MSG_NOSIGNAL), static_cast<ssize_t>(bytes.size()));
+    const std::vector<std::string> lines = received(guard);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0], bytes.substr(0, 64 * 1024));
+    EXPECT_TRUE(Ovra::testing::peerHasClosed(peer));
+    close(peer);
 }
 
 TEST_F(SingleInstanceTest, GuardIsPerGameIdAndFreedOnRelease)

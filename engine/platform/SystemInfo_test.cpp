@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <string>
 
 namespace Ovra {
@@ -99,7 +101,16 @@ TEST(SystemInfo, MachineFactsHaveLinuxValues)
 
     EXPECT_EQ(getExecutableVersion(), "");
     EXPECT_EQ(getDirectXVersion(), 0);
-    EXPECT_GE(measureCpuSpeed(), 0);
+    // MHz from the kernel: a plausible clock, or the documented 0 when the kernel names none
+    // (as in some virtual machines). Where /proc/cpuinfo lists a clock, one is found.
+    const int mhz = measureCpuSpeed();
+    EXPECT_TRUE(mhz == 0 || (mhz >= 50 && mhz <= 10000)) << mhz;
+    std::ifstream cpuinfo("/proc/cpuinfo");
+    const std::string kernelFacts((std::istreambuf_iterator<char>(cpuinfo)),
+                                  std::istreambuf_iterator<char>());
+    if (kernelFacts.find("cpu MHz") != std::string::npos) {
+        EXPECT_NE(mhz, 0);
+    }
 #if defined(__x86_64__)
     // Every x86-64 processor has these.
     int features = getCpuFeatures();

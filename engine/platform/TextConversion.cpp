@@ -61,41 +61,6 @@ bool iconvToUtf8(const std::string& codeset, const std::string& bytes, std::stri
     return true;
 }
 
-// Length of the well-formed sequence at i (its value in cp), or 0 when there is none.
-std::size_t decodeUtf8(const std::string& bytes, std::size_t i, uint32_t& cp)
-{
-    unsigned char lead = static_cast<unsigned char>(bytes[i]);
-    if (lead < 0x80) {
-        cp = lead;
-        return 1;
-    }
-    std::size_t extra;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        extra = 1;
-        cp = lead & 0x1F;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        extra = 2;
-        cp = lead & 0x0F;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        extra = 3;
-        cp = lead & 0x07;
-    } else {
-        return 0;
-    }
-    if (i + extra >= bytes.size())
-        return 0;
-    for (std::size_t k = 1; k <= extra; ++k) {
-        unsigned char next = static_cast<unsigned char>(bytes[i + k]);
-        if ((next & 0xC0) != 0x80)
-            return 0;
-        cp = (cp << 6) | (next & 0x3F);
-    }
-    if ((extra == 2 && cp < 0x800) || (extra == 3 && (cp < 0x10000 || cp > 0x10FFFF)) ||
-        (cp >= 0xD800 && cp <= 0xDFFF))
-        return 0;
-    return extra + 1;
-}
-
 } // namespace
 
 std::u16string utf8ToWide(const utf8string& text)
@@ -106,20 +71,14 @@ std::u16string utf8ToWide(const utf8string& text)
     std::size_t i = 0;
     while (i < bytes.size()) {
         uint32_t cp = 0;
-        std::size_t length = decodeUtf8(bytes, i, cp);
+        std::size_t length = decodeValidUtf8(bytes, i, cp);
         if (length == 0) {
             // One replacement per byte that starts no valid sequence.
             cp = 0xFFFD;
             length = 1;
         }
         i += length;
-        if (cp < 0x10000) {
-            wide += static_cast<char16_t>(cp);
-        } else {
-            cp -= 0x10000;
-            wide += static_cast<char16_t>(0xD800 | (cp >> 10));
-            wide += static_cast<char16_t>(0xDC00 | (cp & 0x3FF));
-        }
+        appendUtf16(wide, cp);
     }
     return wide;
 }
@@ -168,19 +127,6 @@ utf8string ansiToUtf8(const std::string& bytes)
             return utf8string(std::move(converted));
     }
     return cp1252ToUtf8(bytes);
-}
-
-bool isValidUtf8(const std::string& bytes)
-{
-    std::size_t i = 0;
-    uint32_t cp = 0;
-    while (i < bytes.size()) {
-        std::size_t length = decodeUtf8(bytes, i, cp);
-        if (length == 0)
-            return false;
-        i += length;
-    }
-    return true;
 }
 
 } // namespace Ovra

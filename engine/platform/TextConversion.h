@@ -1,7 +1,8 @@
 // Text conversion between the engine's UTF-8 strings, UTF-16 and the system's 8-bit
-// code page.
+// code page. (Whether bytes are well-formed UTF-8 is isValidUtf8 of core/Utf8.h.)
 #pragma once
 
+#include "core/Utf8.h"
 #include "core/utf8string.h"
 
 #include <string>
@@ -16,8 +17,5 @@ utf8string wideToUtf8(const char16_t* wide);
 // Text in the system's 8-bit code page (the locale's character set; Windows-1252 under
 // the C locale and whenever a byte does not fit) as UTF-8.
 utf8string ansiToUtf8(const std::string& bytes);
-// Whether the bytes are well-formed UTF-8 (no overlong forms, surrogates or values
-// past U+10FFFF).
-bool isValidUtf8(const std::string& bytes);
 
 } // namespace Ovra

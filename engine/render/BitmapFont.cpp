@@ -5,6 +5,7 @@
 #include "core/Anchor.h"
 #include "core/Formatting.h"
 #include "core/PropertyNode.h"
+#include "core/Utf8.h"
 #include "render/Graphics.h"
 #include "render/Image.h"
 #include "render/ImageFrame.h"
@@ -31,12 +32,7 @@ constexpr uint32_t kLatinLast = 0xFF;
 // Byte offset of the code point after the one starting at offset.
 int nextOffset(const utf8string& text, int offset)
 {
-    const std::string& bytes = text.bytes();
-    const int length = static_cast<int>(bytes.size());
-    ++offset;
-    while (offset < length && (static_cast<unsigned char>(bytes[offset]) & 0xC0) == 0x80)
-        ++offset;
-    return offset;
+    return static_cast<int>(nextUtf8Lead(text.bytes(), static_cast<std::size_t>(offset)));
 }
 
 std::vector<uint32_t> codePointsOf(const utf8string& text)

@@ -82,9 +82,11 @@ bool Graphics::applyLocalTransform(Matrix3x3& m)
     return changed || m != Matrix3x3::Identity;
 }
 
-void Graphics::setSprite(const GraphicsSettings& settings, std::shared_ptr<Quad> quad)
+void Graphics::setSprite(GraphicsSettings& settings, std::shared_ptr<Quad> quad)
 {
+    settings.updateMatrix();
     copyFrom(settings);
+    adoptMatrix(settings, m_x, m_y);
     m_sourceQuad = std::move(quad);
     m_ownQuad = false;
 }
@@ -139,27 +141,35 @@ std::shared_ptr<Shader> Graphics::currentShader() const
 
 void Graphics::pushClipRect(const RectF& rect)
 {
-    ClipShape shape;
-    shape.setRect(rect);
-    pushClip(shape);
+    m_clipAdded.setRect(rect);
+    pushAddedClip();
 }
 
 void Graphics::pushClip(const ClipShape& shape)
 {
-    auto added = std::make_shared<ClipShape>(shape);
+    m_clipAdded = shape;
+    pushAddedClip();
+}
+
+void Graphics::pushAddedClip()
+{
     if (!m_transformStack.empty())
-        added->transform(m_transformStack.back());
+        m_clipAdded.transform(m_transformStack.back());
+    if (m_clipDepth == m_clipStack.size())
+        m_clipStack.pushBack(std::make_shared<ClipShape>());
+    ClipShape& entry = *m_clipStack[m_clipDepth];
     // The base entry never trims what is pushed on it.
-    if (m_clipStack.size() > 1)
-        m_clipStack.pushBack(ClipShape::intersect(*m_clipStack.back(), *added));
+    if (m_clipDepth > 1)
+        ClipShape::intersect(*m_clipStack[m_clipDepth - 1], m_clipAdded, entry);
     else
-        m_clipStack.pushBack(std::move(added));
+        entry = m_clipAdded;
+    ++m_clipDepth;
 }
 
 void Graphics::popClip()
 {
-    OVRA_ASSERT_OR_RETURN(m_clipStack.size() > 1, "the clip stack keeps its base entry");
-    m_clipStack.popBack();
+    OVRA_ASSERT_OR_RETURN(m_clipDepth > 1, "the clip stack keeps its base entry");
+    --m_clipDepth;
 }
 
 void Graphics::pushTransform(const Matrix3x3& m)

@@ -64,8 +64,9 @@ public:
     bool endFrame();
     bool isInFrame() const { return m_inFrame; }
 
-    // The settings, the quad and the position of a drawable thing.
-    void setSprite(const GraphicsSettings& settings, std::shared_ptr<Quad> quad);
+    // The settings, the quad and the position of a drawable thing. The thing's matrix is
+    // brought up to date and taken over, so one that did not change is not built again.
+    void setSprite(GraphicsSettings& settings, std::shared_ptr<Quad> quad);
     // The context's own quad over the rectangle becomes the one drawn.
     void setQuadRect(const RectF& rect);
     // The frame becomes the image frame and the quad its untrimmed size from the origin.
@@ -80,6 +81,7 @@ public:
     Color getEffectiveColor() const;
     std::shared_ptr<Shader> currentShader() const;
 
+    // Clip entries keep their storage when popped: pushing as deep as before allocates nothing.
     void pushClipRect(const RectF& rect);
     void pushClip(const ClipShape& shape);
     void popClip();
@@ -106,8 +108,9 @@ public:
     const std::shared_ptr<iRenderTarget>& getTarget() const { return m_target; }
     Renderer* getRenderer() const { return m_renderer; }
     const RectF& getViewport() const { return m_viewport; }
-    const std::shared_ptr<ClipShape>& getClip() const { return m_clipStack.back(); }
-    int getClipDepth() const { return m_clipStack.size(); }
+    // The top clip entry; its shape changes when an entry is pushed in its place.
+    const std::shared_ptr<ClipShape>& getClip() const { return m_clipStack[m_clipDepth - 1]; }
+    int getClipDepth() const { return m_clipDepth; }
     int getTransformDepth() const { return m_transformStack.size(); }
     int getColorDepth() const { return m_colorStack.size(); }
     int getShaderDepth() const { return m_shaderStack.size(); }
@@ -127,10 +130,16 @@ private:
                    bool alphaBlending) const;
     void submit();
     void lockBuffers(int flags);
+    // Pushes m_clipAdded under the current transform.
+    void pushAddedClip();
 
     std::shared_ptr<iRenderTarget> m_target;
     Renderer* m_renderer;
+    // The entries in use are the first m_clipDepth; those above are kept for reuse.
     OvVector<std::shared_ptr<ClipShape>> m_clipStack;
+    int m_clipDepth = 1;
+    // The shape being pushed, before it is transformed and intersected.
+    ClipShape m_clipAdded;
     OvVector<Matrix3x3> m_transformStack;
     OvVector<Color> m_colorStack;
     OvVector<std::shared_ptr<Shader>> m_shaderStack;

@@ -100,9 +100,9 @@ void Graphics::prepareQuad(bool trimFrames)
 
 int Graphics::classifyWorkQuad() const
 {
-    if (hasFlag(IgnoreClip) || m_clipStack.empty())
+    if (hasFlag(IgnoreClip))
         return ClipNone;
-    return classifyClip(m_workQuad, *m_clipStack.back());
+    return classifyClip(m_workQuad, *getClip());
 }
 
 void Graphics::fillEntry(GraphicsEntry& entry, int kind, int primitive,
@@ -265,7 +265,7 @@ void Graphics::emitClipped(int clip, uint32_t mask, const std::shared_ptr<ImageD
                            bool alphaBlending)
 {
     if (clip == ClipPartial) {
-        clipFans(m_workQuad, *m_clipStack.back(), m_clipped, mask);
+        clipFans(m_workQuad, *getClip(), m_clipped, mask);
         if (const Quad* quad = m_clipped.shape())
             emitQuad(*quad, texture, alphaBlending);
         else

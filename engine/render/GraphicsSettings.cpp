@@ -179,6 +179,8 @@ void GraphicsSettings::updateMatrix()
         return;
     const float x = getX();
     const float y = getY();
+    m_builtX = x;
+    m_builtY = y;
     m_hasTransform = std::fabs(x) > kEpsilon || std::fabs(y) > kEpsilon || std::fabs(m_skewX) > kEpsilon ||
                      std::fabs(m_skewY) > kEpsilon || std::fabs(m_scaleX - 1.0f) > kEpsilon ||
                      std::fabs(m_scaleY - 1.0f) > kEpsilon ||
@@ -191,6 +193,18 @@ void GraphicsSettings::updateMatrix()
         m_localToParent = Matrix3x3::Identity;
         m_parentToLocal = Matrix3x3::Identity;
     }
+    m_matrixDirty = false;
+}
+
+void GraphicsSettings::adoptMatrix(const GraphicsSettings& other, float x, float y)
+{
+    if (&other == this || other.m_matrixDirty || other.m_builtX != x || other.m_builtY != y)
+        return;
+    m_localToParent = other.m_localToParent;
+    m_parentToLocal = other.m_parentToLocal;
+    m_hasTransform = other.m_hasTransform;
+    m_builtX = other.m_builtX;
+    m_builtY = other.m_builtY;
     m_matrixDirty = false;
 }
 

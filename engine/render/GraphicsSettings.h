@@ -135,6 +135,11 @@ public:
     // For owners whose position moved.
     void setMatrixDirty() { m_matrixDirty = true; }
 
+protected:
+    // For settings just copied from other, whose position is (x, y): takes over the other's
+    // matrices when they are current and were built at that position; else they stay to be built.
+    void adoptMatrix(const GraphicsSettings& other, float x, float y);
+
 private:
     float m_skewX = 0.0f;
     float m_skewY = 0.0f;
@@ -148,6 +153,10 @@ private:
     Matrix3x3 m_parentToLocal;
     bool m_hasTransform = false;
     bool m_matrixDirty = true;
+    // The position the matrices were last built at: an owner that moves without marking them
+    // leaves them stale, and they are then not handed on.
+    float m_builtX = 0.0f;
+    float m_builtY = 0.0f;
     Color m_color = Color::White;
     RectF m_tileRect{0.0f, 0.0f, 1.0f, 1.0f};
     uint32_t m_flipBits = 0;

@@ -223,6 +223,84 @@ TEST_F(GraphicsTest, ClippedQuadsAreCutAsRectanglesOrFans)
     }
 }
 
+TEST_F(GraphicsTest, ClipEntriesAreReusedWithNothingLeftOfWhatTheyHeld)
+{
+    ASSERT_TRUE(g->beginFrame());
+    Matrix3x3 turn;
+    turn.setTransform({0, 0}, 0, 0, 0.5f, 1, 1, 0, 0);
+    g->pushClipRect(RectF{0, 0, 200, 200});
+    g->pushTransform(turn);
+    g->pushClipRect(RectF{0, 0, 50, 50});
+    g->popTransform();
+    const ClipShape* entry = g->getClip().get();
+    ASSERT_FALSE(entry->hasShape());
+    ASSERT_GT(entry->fans().size(), 1);
+    g->popClip();
+
+    ClipShape held;
+    held.setRect(RectF{10, 10, 20, 20});
+    g->pushClip(held);
+    EXPECT_EQ(g->getClip().get(), entry) << "the popped entry takes the new shape";
+    ASSERT_TRUE(g->getClip()->hasShape());
+    EXPECT_EQ(*g->getClip()->shape(), (RectF{10, 10, 20, 20}));
+    ASSERT_EQ(g->getClip()->fans().size(), 1);
+    EXPECT_EQ(g->getClip()->fans()[0].size(), 4);
+    g->pushTranslate(5, 5);
+    g->pushClip(held);
+    g->popTransform();
+    EXPECT_EQ(*g->getClip()->shape(), (RectF{15, 15, 15, 15}));
+    EXPECT_EQ(*held.shape(), (RectF{10, 10, 20, 20})) << "what is pushed is copied";
+    g->popClip();
+    g->popClip();
+    g->popClip();
+    EXPECT_EQ(g->getClipDepth(), 1);
+    g->endFrame();
+}
+
+TEST_F(GraphicsTest, ASpriteThatDidNotChangeLendsItsMatrixToTheContext)
+{
+    const auto quad = std::make_shared<Quad>(RectF{0, 0, 10, 10});
+    // The matrix a draw uses: after loading the sprite, or after copying its settings, which
+    // makes the context build the matrix itself.
+    auto loaded = [&](Drawable& s) {
+        g->setSprite(s, quad);
+        Matrix3x3 m;
+        g->applyLocalTransform(m);
+        return m;
+    };
+    auto built = [&](Drawable& s) {
+        g->copyFrom(s);
+        Matrix3x3 m;
+        g->applyLocalTransform(m);
+        return m;
+    };
+    Drawable a;
+    a.x = 100;
+    a.y = 50;
+    a.setRotation(0.5f);
+    a.setPivotPoint(5, 5);
+    Drawable b;
+    b.x = 10;
+    b.y = 300;
+    b.setScale(2.0f);
+
+    const Matrix3x3 first = loaded(a);
+    EXPECT_EQ(first, built(a));
+    EXPECT_FALSE(a.isMatrixDirty()) << "the sprite keeps the matrix it was drawn with";
+    EXPECT_EQ(loaded(b), built(b));
+    g->setSprite(a, quad);
+    EXPECT_FALSE(g->isMatrixDirty()) << "unchanged: nothing to build";
+    EXPECT_EQ(loaded(a), first);
+
+    a.setRotation(1.0f);
+    EXPECT_NE(loaded(a), first);
+    EXPECT_EQ(loaded(a), built(a));
+    // An owner that moves without marking its matrix is still drawn where it is.
+    a.x = 200;
+    EXPECT_EQ(loaded(a), built(a));
+    EXPECT_NEAR(loaded(a).m2 - first.m2, 100.0f, 20.0f);
+}
+
 TEST_F(GraphicsTest, RoundPosSnapsTheTranslation)
 {
     Drawable s;

@@ -30,8 +30,6 @@ namespace Ovra {
 namespace {
 
 constexpr int64_t kIdleSleepMs = 10;
-// How long destruction waits for a body that was given up in the middle of a load.
-constexpr int kGivenUpWaitSteps = 5000;
 
 void storeEngineEntry(LuaState& state, const char* name)
 {
@@ -52,11 +50,9 @@ ResourceManager::ResourceManager(LuaState* luaState)
 
 ResourceManager::~ResourceManager()
 {
-    stop();
-    // A body given up in the middle of a load still reaches into this object; it ends
-    // its pass and then sees the stop.
-    for (int step = 0; m_bodyActive && step < kGivenUpWaitSteps; ++step)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    // The worker reaches into this object's members until it returns, also one given up
+    // on in the middle of a load: it ends its pass, sees the stop and is joined here.
+    stopAndJoin();
     {
         ScopedLock lock(*m_memberMutex);
         m_sections.clear();
@@ -93,7 +89,6 @@ void ResourceManager::onMessage(const Message& /*message*/)
 
 int ResourceManager::run()
 {
-    m_bodyActive = true;
     Mutex& threadMutex = getMutex();
     while (!isStopRequested()) {
         {
@@ -119,7 +114,6 @@ int ResourceManager::run()
         if (!isStopRequested())
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
-    m_bodyActive = false;
     return 0;
 }
 

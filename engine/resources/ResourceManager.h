@@ -9,7 +9,6 @@
 #include "core/iMessageListener.h"
 #include "core/utf8string.h"
 
-#include <atomic>
 #include <functional>
 #include <memory>
 #include <unordered_map>
@@ -121,8 +120,6 @@ private:
     OvVector<std::weak_ptr<Loader>> m_loaderCache;
     std::unique_ptr<Mutex> m_memberMutex;
     utf8string m_sku;
-    // Set while the worker's body runs, so destruction can wait for a given-up body.
-    std::atomic<bool> m_bodyActive{false};
 };
 
 // Waits until the worker has loaded every queued section, calling pump between checks;

@@ -149,7 +149,7 @@ TEST_F(ResourceManagerTest, WorkerStartsAtOnceAndStopsWithinItsLimit)
     setDebugLogSink({});
     // Not given up: it ended by itself.
     for (const std::string& entry : log)
-        EXPECT_EQ(entry.find("detached"), std::string::npos) << entry;
+        EXPECT_EQ(entry.find("given up"), std::string::npos) << entry;
 }
 
 TEST_F(ResourceManagerTest, ScriptLoadingFunctionsAnswerFalse)

@@ -2,10 +2,10 @@
 // machine's unique id.
 #include "saves/PlayerManager.h"
 
+#include "core/DebugLog.h"
 #include "core/FileNames.h"
 #include "core/MessageData.h"
 #include "core/MessageSender.h"
-#include "core/Random.h"
 #include "core/ScopedLock.h"
 #include "files/FileSystem.h"
 #include "files/SavedTables.h"
@@ -13,9 +13,12 @@
 #include "platform/Registry.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <limits>
+#include <random>
 #include <string>
+#include <unistd.h>
 
 namespace Ovra {
 
@@ -30,6 +33,25 @@ int truncateRevision(double value)
     if (value <= static_cast<double>(std::numeric_limits<int>::min()))
         return std::numeric_limits<int>::min();
     return static_cast<int>(value);
+}
+
+// Two numbers in [1000000, 9999999) from the system's random source, never from the game's
+// generator: that one is seeded by the manifest, or not at all, and the same seed on every
+// machine would give every machine the same id.
+std::pair<int, int> drawUniqueIdNumbers()
+{
+    std::uniform_int_distribution<int> digits(1000000, 9999998);
+    try {
+        std::random_device source;
+        return {digits(source), digits(source)};
+    } catch (const std::exception& error) {
+        debugLog("PlayerManager", utf8string("no system random source for the unique id: ") + error.what());
+    }
+    // Still different per machine and start: the wall clock in nanoseconds and the process id.
+    const long long now = std::chrono::system_clock::now().time_since_epoch().count();
+    std::seed_seq seed{now, now >> 32, static_cast<long long>(getpid())};
+    std::mt19937 fallback(seed);
+    return {digits(fallback), digits(fallback)};
 }
 
 } // namespace
@@ -276,9 +298,7 @@ utf8string PlayerManager::getUniqueId()
     m_uniqueId = readRegistryString(RegistryRoot::CurrentUser, UniqueIdRegistryPath);
     if (!m_uniqueId.empty())
         return m_uniqueId;
-    const std::shared_ptr<Random> random = getGlobalRandom();
-    const int first = random->getInt(1000000, 9999999);
-    const int second = random->getInt(1000000, 9999999);
+    const auto [first, second] = drawUniqueIdNumbers();
     m_uniqueId = utf8string(std::to_string(second) + ":" + std::to_string(first));
     writeRegistryString(m_uniqueId, RegistryRoot::CurrentUser, UniqueIdRegistryPath);
     return m_uniqueId;

@@ -61,7 +61,8 @@ public:
     void removePlayer(const utf8string& name);
     // The revision recorded for the name's file-safe form; 1 when none is.
     int getRevision(const utf8string& name) const;
-    // The stored unique id; made, stored and kept when the machine has none yet.
+    // The stored unique id; made from the system's random source, stored and kept when the
+    // machine has none yet.
     utf8string getUniqueId();
 
     // Puts a new profile into the list before position index (0 is the front; past the end

@@ -4,6 +4,7 @@
 
 #include "core/MessageData.h"
 #include "core/MessageSender.h"
+#include "core/Random.h"
 #include "core/iMessageListener.h"
 #include "files/FileSystem.h"
 #include "lua/LuaClass.h"
@@ -12,7 +13,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <regex>
+#include <set>
 #include <sstream>
 #include <thread>
 #include <vector>
@@ -118,7 +121,7 @@ protected:
         SavedDataFixture::SetUp();
         m_factory->registerSharedFactory("TestPlayer", std::make_shared<SharedFactoryOf<TestPlayer>>());
         m_sender.addListener(&m_messages);
-        setSavedTableCommitHook([this](const utf8string&) {
+        setAtomicWriteHook([this](const utf8string&, const utf8string&) {
             ++m_writes;
             return true;
         });
@@ -470,19 +473,29 @@ TEST_F(PlayerManagerTest, ASaveInterruptedBeforeTheRenameKeepsTheOldFile)
     manager.save();
     const std::string before = readWhole(playersPath());
 
-    setSavedTableCommitHook([](const utf8string&) { return false; });
+    std::string temporary;
+    setAtomicWriteHook([&](const utf8string&, const utf8string& path) {
+        temporary = path.bytes();
+        return false;
+    });
     manager.insertPlayer(std::make_shared<TestPlayer>("Bob"), 1);
     manager.save();
     EXPECT_EQ(readWhole(playersPath()), before);
-    EXPECT_TRUE(fileExists((playersPath() + ".tmp").c_str()));
+    ASSERT_FALSE(temporary.empty());
+    EXPECT_FALSE(fileExists(temporary.c_str()));
     load();
     EXPECT_EQ(describe(), "Ann:1[]*");
 
-    // The next save replaces the leftover and the file.
-    setSavedTableCommitHook({});
+    // What a crash at that point would have left stands in no later save's way, and is not
+    // written through.
+    FILE* leftover = std::fopen(temporary.c_str(), "wb");
+    ASSERT_NE(leftover, nullptr);
+    std::fputs("leftover", leftover);
+    std::fclose(leftover);
+    setAtomicWriteHook({});
     m_manager->insertPlayer(std::make_shared<TestPlayer>("Cy"), 1);
     m_manager->save();
-    EXPECT_FALSE(fileExists((playersPath() + ".tmp").c_str()));
+    EXPECT_EQ(readWhole(temporary), "leftover");
     load();
     EXPECT_EQ(describe(), "Ann:1[]*,Cy:1[]");
 }
@@ -513,6 +526,27 @@ TEST_F(PlayerManagerTest, TheStoredUniqueIdIsKeptWhateverThePlayersFileHolds)
         // Asked without a load first, the id is read too.
         EXPECT_EQ(makeManager().getUniqueId(), "1234567:7654321") << c.what;
     }
+}
+
+TEST_F(PlayerManagerTest, FreshMachinesWithoutASeedGetDifferentIds)
+{
+    // Without a "Random" entry the game's generator starts from the same fixed seed on every
+    // machine; the id must not follow it, nor take numbers out of the game's sequence.
+    std::set<std::string> ids;
+    for (const char* machine : {"first", "second"}) {
+        setRegistryRootFolder(RegistryRoot::CurrentUser, (m_temp / (std::string(machine) + "-user")).c_str());
+        setGlobalRandom(nullptr); // the default generator, seeded with 0, 0
+        const uint64_t gameSequence = getGlobalRandom()->state();
+        PlayerManager manager(m_state.get(), "1", m_factory.get(), m_temp / (std::string(machine) + "-saved"),
+                              &m_sender);
+        manager.load();
+        const std::string id = manager.getUniqueId().bytes();
+        EXPECT_TRUE(std::regex_match(id, std::regex("[1-9][0-9]{6}:[1-9][0-9]{6}"))) << id;
+        EXPECT_EQ(getGlobalRandom()->state(), gameSequence) << machine;
+        ids.insert(id);
+    }
+    EXPECT_EQ(ids.size(), 2u);
+    setGlobalRandom(nullptr);
 }
 
 } // namespace

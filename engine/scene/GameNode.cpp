@@ -680,15 +680,35 @@ void GameNode::drawNodeTree(GameNode* node, iDrawContext& context)
         context.popClip();
 }
 
-void GameNode::purgeObsolete(GameNode* root)
+void GameNode::purgeObsoleteChildren(GameNode* parent)
 {
-    GameNode* child = root->m_firstChild;
+    // One pass over the list that keeps the last child staying, so a child leaves without a
+    // search for the one before it and many obsolete siblings cost no more than one each.
+    GameNode* kept = nullptr;
+    GameNode* child = parent->m_firstChild;
     while (child) {
-        // Read before the child may leave the list.
+        purgeObsoleteChildren(child);
         GameNode* following = child->m_sibling;
-        purgeObsolete(child);
+        if (!child->m_obsolete) {
+            kept = child;
+            child = following;
+            continue;
+        }
+        child->setObsolete(false);
+        if (kept)
+            kept->m_sibling = following;
+        else
+            parent->m_firstChild = following;
+        child->m_parent = nullptr;
+        child->m_sibling = nullptr;
+        child->release();
         child = following;
     }
+}
+
+void GameNode::purgeObsolete(GameNode* root)
+{
+    purgeObsoleteChildren(root);
     if (!root->m_obsolete)
         return;
     root->setObsolete(false);

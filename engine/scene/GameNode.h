@@ -191,6 +191,8 @@ private:
     // Whether linking node below parent keeps the tree intact; reports when it does not.
     static bool canLinkBelow(const GameNode* node, const GameNode* parent);
     static CornerRect measure(const GameNode* node, const Matrix3x3& parentToTarget, bool includeSelf);
+    // Unlinks and releases the obsolete nodes below the parent, children first.
+    static void purgeObsoleteChildren(GameNode* parent);
 
     GameNode* m_parent = nullptr;
     GameNode* m_sibling = nullptr;

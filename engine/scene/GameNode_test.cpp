@@ -2,11 +2,13 @@
 #include "scene/GameNode.h"
 
 #include "core/Assert.h"
+#include "core/DebugLog.h"
 #include "core/WeakRef.h"
 #include "lua/LuaHost.h"
 #include "render/GraphicsSettings.h"
 #include "render/Shader.h"
 #include "scene/SceneHost.h"
+#include "scene/TaskPurge.h"
 #include "scene/iDrawContext.h"
 #include "testing/ClassBridgeTesting.h"
 
@@ -326,6 +328,57 @@ TEST_F(NodeTree, PurgeRemovesChildrenBeforeParents)
     EXPECT_TRUE(weakB.lock());
 }
 
+TEST_F(NodeTree, PurgingManyObsoleteSiblingsKeepsTheOthersInOrder)
+{
+    // Pairs of obsolete siblings between kept ones, the list starting and ending with an
+    // obsolete pair; each obsolete node holds an obsolete child.
+    constexpr int kObsolete = 10000;
+    std::vector<GameNode*> kept;
+    std::vector<WeakRef<GameNode>> gone;
+    Log expected;
+    GameNode* last = nullptr;
+    // Linked in front of the previous one: linking as the last child would walk the list.
+    auto append = [&](GameNode* node) {
+        if (last)
+            GameNode::moveInFrontOf(node, last);
+        else
+            GameNode::insertAsFirstChild(node, root.get());
+        last = node;
+    };
+    for (int i = 0; i < kObsolete; ++i) {
+        const std::string name = std::to_string(i);
+        auto* obsolete = new Probe(("o" + name).c_str(), &log);
+        append(obsolete);
+        Probe* child = add(obsolete, ("c" + name).c_str());
+        child->setObsolete(true);
+        obsolete->setObsolete(true);
+        gone.emplace_back(obsolete);
+        gone.emplace_back(child);
+        expected.insert(expected.end(), {"purge c" + name, "~c" + name, "purge o" + name, "~o" + name});
+        if (i % 2 == 1 && i + 1 < kObsolete) {
+            kept.push_back(new GameNode(name));
+            append(kept.back());
+        }
+    }
+
+    TaskPurge(root, nullptr, nullptr).run(16);
+
+    EXPECT_EQ(log, expected) << "first to last, each child before its parent";
+    std::vector<GameNode*> left;
+    for (GameNode* child = root->getFirstChild(); child; child = child->getSibling())
+        left.push_back(child);
+    EXPECT_EQ(left, kept);
+    EXPECT_EQ(root->getLastChild(), kept.back());
+    for (GameNode* node : kept) {
+        EXPECT_EQ(node->getParent(), root.get());
+        EXPECT_EQ(node->getRefCount(), 1);
+    }
+    int alive = 0;
+    for (const WeakRef<GameNode>& node : gone)
+        alive += node.lock() ? 1 : 0;
+    EXPECT_EQ(alive, 0);
+}
+
 TEST_F(NodeTree, RelinkingAnObsoleteNodeBeforeThePurgeKeepsIt)
 {
     Probe* a = add(root.get(), "a");
@@ -602,7 +655,15 @@ TEST_F(NodeLua, GameTreeIsTheGlobalGameTree)
         GameTree tree(m_state.get());
         EXPECT_TRUE(tree.getName().empty());
         run("assert(gameTree.__cpp ~= nil)");
-        run("gameTree:logVisibleSprites(); gameTree:logAll(); gameTree.logAll()");
+        std::vector<std::string> log;
+        setDebugLogSink([&](const utf8string& entry) { log.push_back(entry.bytes()); });
+        // With self the two log functions stay quiet; logAll without self reports it (-100).
+        run("gameTree:logVisibleSprites(); gameTree:logAll()");
+        EXPECT_TRUE(log.empty());
+        run("gameTree.logAll()");
+        setDebugLogSink({});
+        ASSERT_EQ(log.size(), 1u);
+        EXPECT_EQ(log[0].rfind("'self' was not provided.", 0), 0u) << log[0];
         EXPECT_EQ(eval("tostring(gameTree)").toString(), tree.toString());
         run("gameTree = nil");
     }

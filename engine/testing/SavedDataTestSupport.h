@@ -10,6 +10,7 @@
 #include "files/ScriptLoading.h"
 #include "lua/LuaHost.h"
 #include "lua/ObjectFactory.h"
+#include "platform/AtomicFile.h"
 #include "platform/Registry.h"
 #include "testing/ArchiveTestSupport.h"
 #include "testing/LuaTesting.h"
@@ -53,7 +54,7 @@ protected:
         releaseObjects();
         m_factory.reset();
         setDebugLogSink({});
-        setSavedTableCommitHook({});
+        setAtomicWriteHook({});
         setRegistryRootFolder(RegistryRoot::LocalMachine, utf8string());
         setRegistryRootFolder(RegistryRoot::CurrentUser, utf8string());
         setScriptArchives(nullptr);

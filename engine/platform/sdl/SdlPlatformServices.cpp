@@ -159,14 +159,9 @@ bool SdlPlatformServices::openUrl(const utf8string& url)
 
 bool SdlPlatformServices::isVirtualKeyDown(int virtualKey)
 {
-    SDL_Scancode codes[2];
-    int count = virtualKeyToScancodes(virtualKey, codes);
     int keyCount = 0;
     const Uint8* state = SDL_GetKeyboardState(&keyCount);
-    for (int i = 0; i < count; ++i)
-        if (state && codes[i] < keyCount && state[codes[i]])
-            return true;
-    return false;
+    return isVirtualKeyDownIn(virtualKey, state, keyCount);
 }
 
 } // namespace Ovra

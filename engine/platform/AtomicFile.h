@@ -1,0 +1,27 @@
+// Replacing a file whole: the one writer for what the program and its tools keep on disk (the
+// registry's keys, saved tables, packages, scrambled files).
+#pragma once
+
+#include "core/utf8string.h"
+
+#include <functional>
+#include <string_view>
+
+namespace Ovra {
+
+// Replaces the file at path by bytes so that a reader, or a crash at any moment, finds the old
+// file or the new one whole, never a mix. The bytes go to a temporary file of a fresh name in the
+// same folder, created private to the user and never through a link or over anything already
+// there; they are synced, given mode, and renamed over the path; then the folder is synced so
+// the rename lasts too. A link standing at the path is replaced, not written through. False when
+// any step fails; the old file is then as it was and no temporary file is left. The folder must
+// exist.
+bool writeFileAtomically(const utf8string& path, std::string_view bytes, unsigned mode = 0600);
+
+// Tests stand in for a crash here: the hook runs once the temporary file is written and synced,
+// just before the rename; answering false abandons the write as a failure there would. An empty
+// hook removes it.
+using AtomicWriteHook = std::function<bool(const utf8string& path, const utf8string& temporaryPath)>;
+void setAtomicWriteHook(AtomicWriteHook hook);
+
+} // namespace Ovra

@@ -1,0 +1,210 @@
+// Tests of the atomic file writer: the private temporary file, links at the path, failures that
+// leave the old file whole, and nothing left behind.
+#include "platform/AtomicFile.h"
+
+#include "testing/TempFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <filesystem>
+#include <functional>
+#include <set>
+#include <string>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace Ovra {
+namespace {
+
+using testing::readWhole;
+using testing::TempFolder;
+
+std::set<std::string> namesIn(const std::string& folder)
+{
+    std::set<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        names.insert(entry.path().filename().string());
+    return names;
+}
+
+unsigned modeOf(const std::string& path)
+{
+    struct stat info
+    {};
+    return ::lstat(path.c_str(), &info) == 0 ? info.st_mode & 07777 : 0;
+}
+
+// Regular files larger than limit cannot be written while it lives (SIGXFSZ ignored, so the
+// write fails with EFBIG instead of ending the test program).
+class FileSizeLimit
+{
+public:
+    explicit FileSizeLimit(rlim_t limit)
+    {
+        struct sigaction ignore
+        {};
+        ignore.sa_handler = SIG_IGN;
+        ::sigaction(SIGXFSZ, &ignore, &m_oldAction);
+        ::getrlimit(RLIMIT_FSIZE, &m_oldLimit);
+        rlimit lowered = m_oldLimit;
+        lowered.rlim_cur = limit;
+        ::setrlimit(RLIMIT_FSIZE, &lowered);
+    }
+    ~FileSizeLimit()
+    {
+        ::setrlimit(RLIMIT_FSIZE, &m_oldLimit);
+        ::sigaction(SIGXFSZ, &m_oldAction, nullptr);
+    }
+
+private:
+    struct sigaction m_oldAction
+    {};
+    rlimit m_oldLimit{};
+};
+
+class AtomicFileTest : public ::testing::Test
+{
+protected:
+    void TearDown() override { setAtomicWriteHook({}); }
+
+    TempFolder m_temp;
+};
+
+TEST_F(AtomicFileTest, TheTemporaryFileIsPrivateCompleteAndBesideTheTarget)
+{
+    struct Case
+    {
+        unsigned mode;
+        unsigned temporaryMode; // as the hook sees it, just before the rename
+    };
+    // The content is complete before the file is opened to anyone else.
+    const Case cases[] = {{0600, 0600}, {0644, 0644}, {0640, 0640}};
+    const std::string path = m_temp / "file.dat";
+    const std::string bytes(100000, 'x');
+    for (const Case& c : cases) {
+        std::string temporary;
+        setAtomicWriteHook([&](const utf8string& target, const utf8string& temporaryPath) {
+            EXPECT_EQ(target, path.c_str());
+            temporary = temporaryPath.bytes();
+            EXPECT_EQ(modeOf(temporary) & 0777, c.temporaryMode);
+            EXPECT_EQ(readWhole(temporary), bytes);
+            return true;
+        });
+        ASSERT_TRUE(writeFileAtomically(path.c_str(), bytes, c.mode)) << c.mode;
+        EXPECT_EQ(std::filesystem::path(temporary).parent_path(), std::filesystem::path(path).parent_path());
+        EXPECT_EQ(readWhole(path), bytes);
+        EXPECT_EQ(modeOf(path), c.mode);
+        EXPECT_EQ(namesIn(m_temp.path()), std::set<std::string>{"file.dat"});
+    }
+}
+
+TEST_F(AtomicFileTest, EachWriteTakesAFreshTemporaryName)
+{
+    std::set<std::string> temporaries;
+    setAtomicWriteHook([&](const utf8string&, const utf8string& temporary) {
+        struct stat info
+        {};
+        EXPECT_EQ(::lstat(temporary.c_str(), &info), 0);
+        EXPECT_TRUE(S_ISREG(info.st_mode));
+        EXPECT_EQ(info.st_mode & 07777, 0600u);
+        temporaries.insert(temporary.bytes());
+        return true;
+    });
+    const std::string path = m_temp / "file.dat";
+    for (int i = 0; i < 20; ++i)
+        ASSERT_TRUE(writeFileAtomically(path.c_str(), std::to_string(i)));
+    EXPECT_EQ(temporaries.size(), 20u);
+    EXPECT_EQ(readWhole(path), "19");
+}
+
+TEST_F(AtomicFileTest, ALinkAtThePathIsReplacedNeverWrittenThrough)
+{
+    const std::string elsewhere = m_temp.write("elsewhere", "keep");
+    struct Case
+    {
+        const char* name;
+        std::string linkTarget;
+    };
+    const Case cases[] = {{"to-a-file", elsewhere}, {"dangling", m_temp / "missing"}};
+    for (const Case& c : cases) {
+        const std::string path = m_temp / c.name;
+        ASSERT_EQ(::symlink(c.linkTarget.c_str(), path.c_str()), 0);
+        ASSERT_TRUE(writeFileAtomically(path.c_str(), "new")) << c.name;
+        struct stat info
+        {};
+        ASSERT_EQ(::lstat(path.c_str(), &info), 0);
+        EXPECT_TRUE(S_ISREG(info.st_mode)) << c.name;
+        EXPECT_EQ(readWhole(path), "new") << c.name;
+    }
+    EXPECT_EQ(readWhole(elsewhere), "keep");
+    EXPECT_FALSE(std::filesystem::exists(m_temp / "missing"));
+}
+
+TEST_F(AtomicFileTest, AFailedWriteLeavesTheOldFileWholeAndNothingBehind)
+{
+    const std::string path = m_temp.write("file.dat", "old content");
+    std::filesystem::create_directory(m_temp / "folder");
+    const std::set<std::string> before = namesIn(m_temp.path());
+    struct Case
+    {
+        const char* what;
+        std::function<bool()> write;
+    };
+    const std::string large(64 * 1024, 'n');
+    const Case cases[] = {
+        {"interrupted before the rename",
+         [&] {
+             setAtomicWriteHook([](const utf8string&, const utf8string&) { return false; });
+             const bool written = writeFileAtomically(path.c_str(), large);
+             setAtomicWriteHook({});
+             return written;
+         }},
+        {"out of room halfway",
+         [&] {
+             FileSizeLimit limit(4096);
+             return writeFileAtomically(path.c_str(), large);
+         }},
+        {"a folder stands at the path",
+         [&] { return writeFileAtomically((m_temp / "folder").c_str(), "x"); }},
+        {"the folder is missing",
+         [&] { return writeFileAtomically((m_temp / "missing/file.dat").c_str(), "x"); }},
+        {"no name",
+         [&] { return writeFileAtomically("", "x") || writeFileAtomically((m_temp / "").c_str(), "x"); }},
+    };
+    for (const Case& c : cases) {
+        EXPECT_FALSE(c.write()) << c.what;
+        EXPECT_EQ(readWhole(path), "old content") << c.what;
+        EXPECT_TRUE(std::filesystem::is_directory(m_temp / "folder")) << c.what;
+        EXPECT_EQ(namesIn(m_temp.path()), before) << c.what;
+    }
+}
+
+TEST_F(AtomicFileTest, WritersOfOneFileNeverMixTheirContent)
+{
+    const std::string path = m_temp / "file.dat";
+    constexpr int kWriters = 4;
+    constexpr int kWrites = 10;
+    std::vector<std::thread> writers;
+    std::vector<int> failures(kWriters, 0);
+    for (int w = 0; w < kWriters; ++w) {
+        writers.emplace_back([&, w] {
+            for (int i = 0; i < kWrites; ++i)
+                if (!writeFileAtomically(path.c_str(), std::string(32 * 1024, static_cast<char>('a' + w))))
+                    ++failures[w];
+        });
+    }
+    for (std::thread& writer : writers)
+        writer.join();
+    EXPECT_EQ(failures, std::vector<int>(kWriters, 0));
+    const std::string result = readWhole(path);
+    ASSERT_EQ(result.size(), 32u * 1024);
+    EXPECT_EQ(result, std::string(result.size(), result[0]));
+    EXPECT_EQ(namesIn(m_temp.path()), std::set<std::string>{"file.dat"});
+}
+
+} // namespace
+} // namespace Ovra

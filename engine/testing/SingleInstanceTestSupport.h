@@ -1,0 +1,40 @@
+// A second start as tests play it: a raw connection to the running instance's socket, so a
+// test decides when bytes arrive and when the connection ends.
+#pragma once
+
+#include <cerrno>
+#include <cstring>
+#include <string>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+namespace Ovra::testing {
+
+// Connected to the guard of that game id (a plain name) in the runtime folder; -1 on failure.
+inline int connectToInstance(const std::string& runtimeFolder, const std::string& gameId)
+{
+    const std::string path = runtimeFolder + "/" + gameId + ".sock";
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    if (path.size() >= sizeof address.sun_path)
+        return -1;
+    std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd >= 0 && connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+        close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// Whether the other end has closed the connection (a reset when it left bytes unread); never
+// waits.
+inline bool peerHasClosed(int fd)
+{
+    char byte = 0;
+    const ssize_t n = recv(fd, &byte, 1, MSG_DONTWAIT);
+    return n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK);
+}
+
+} // namespace Ovra::testing
