@@ -996,7 +996,7 @@ TEST_F(SecondStartTest, SecondStartsReachTheRunningGameAsMessage1028)
 {
     const auto lines = runGame(
         "Running", "{ name = 'TaskManager' }",
-        [](RecordingApp&, int pass) {
+        [this](RecordingApp&, int pass) {
             if (pass == 2) {
                 SingleInstanceGuard second;
                 EXPECT_TRUE(second.checkOtherInstance("Running", "cuvola --again", canonical(programDir())));

@@ -24,6 +24,11 @@ class FirstRunTest(unittest.TestCase):
             self.env[name] = folder
         self.env['SDL_VIDEODRIVER'] = 'offscreen'
         self.env['ALSOFT_DRIVERS'] = 'null'
+        # In the sanitizer build the graphics driver's leaks are reported from modules already
+        # unloaded, which no suppression can name; the engine's own tests check leaks with the
+        # drivers kept loaded.
+        options = self.env.get('ASAN_OPTIONS', '')
+        self.env['ASAN_OPTIONS'] = (options + ':' if options else '') + 'detect_leaks=0'
 
     def tearDown(self):
         shutil.rmtree(self.home, ignore_errors=True)
