@@ -31,7 +31,8 @@ return {
     { name = "InputHandler" },
     -- Listens to the input handler for its key.
     { name = "CheatManager" },
-    { name = "Renderer" },
+    -- Until the scenes come, an empty room in the colour of the dining-room floor.
+    { name = "Renderer", clearColor = { r = 0.24, g = 0.16, b = 0.11 } },
     -- At the saved volumes, so after the settings; before the resources, so that sounds load
     -- into the running audio kit.
     { name = "SoundManager" },

@@ -84,7 +84,10 @@ Application::~Application()
 int Application::run()
 {
     findDataFolder();
-    initLua();
+    // Without the data folder the engine scripts are missing too: their failures would only
+    // bury the one line that says what is wrong.
+    if (m_running)
+        initLua();
     if (m_running)
         loadManifest();
     if (m_running)
@@ -97,6 +100,12 @@ int Application::run()
     }
     shutdown();
     return m_startFailed ? 1 : 0;
+}
+
+void Application::failStart()
+{
+    m_running = false;
+    m_startFailed = true;
 }
 
 void Application::postRequest(int /*kind*/, const utf8string& /*text*/)
@@ -138,8 +147,7 @@ void Application::findDataFolder()
     }
     debugLogFormat("Error: Couldn't find or failed to parse application manifest file %s\n",
                    m_manifestPath.c_str());
-    m_running = false;
-    m_startFailed = true;
+    failStart();
 }
 
 void Application::initLua()
@@ -183,8 +191,7 @@ bool Application::loadManifest()
         // way to end it.
         debugLogFormat("Error: application manifest file %s did not return a table of components\n",
                        m_manifestPath.c_str());
-        m_running = false;
-        m_startFailed = true;
+        failStart();
         return false;
     }
     for (const LuaVarIterator& entry : manifest) {

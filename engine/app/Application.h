@@ -56,8 +56,9 @@ public:
     Application& operator=(const Application&) = delete;
 
     // The whole life of the program: start-up, main loop and shutdown. Answers the exit
-    // status: 0 for a normal end, 1 when the manifest could not be found or did not describe
-    // any components.
+    // status: 0 for a normal end (a second start that handed over to the running game
+    // included), 1 when the manifest could not be found or did not describe any components,
+    // or when the hardware check or the renderer refused the machine.
     virtual int run();
     virtual void postRequest(int kind, const utf8string& text);
     virtual bool usesExternalSession();
@@ -163,6 +164,8 @@ protected:
     virtual bool dispatchOneMessage();
 
 private:
+    // Start-up cannot go on: the run ends without its main loop and with status 1.
+    void failStart();
     // Milliseconds of a steady clock: the seed of the random generators without a seed.
     static uint32_t clockMilliseconds();
     // Handles the pending window messages while the program runs.
