@@ -1,8 +1,8 @@
 // Sprites and listener sprites over whole frames: trees built from descriptions by scripts,
 // drawn into the recording renderer, and the input walk of the frame offering clicks to
 // sprites that take input, as scripts switch it.
-#include "input/InputMessages.h"
 #include "input/InputHandler.h"
+#include "input/InputMessages.h"
 #include "input/iInputListener.h"
 #include "lua/LuaClass.h"
 #include "render/Image.h"
@@ -65,8 +65,10 @@ protected:
         ClickSprite::log = &clicks;
         m_factory->registerFactory("ClickSprite", std::make_shared<ClickSprite::_Factory>());
         RecordingRenderer& renderer = m_runner->renderer();
-        images["hero:actors"] = std::make_shared<Image>(2, renderer.createTextureData("hero", 1, 20, 40, false));
-        images["crate:props"] = std::make_shared<Image>(1, renderer.createTextureData("crate", 1, 30, 30, false));
+        images["hero:actors"] =
+            std::make_shared<Image>(2, renderer.createTextureData("hero", 1, 20, 40, false));
+        images["crate:props"] =
+            std::make_shared<Image>(1, renderer.createTextureData("crate", 1, 30, 30, false));
         sceneHost().findImage = [this](const utf8string& reference) -> std::shared_ptr<Image> {
             const auto it = images.find(reference.bytes());
             return it == images.end() ? nullptr : it->second;
@@ -80,11 +82,19 @@ protected:
         FrameFixture::TearDown();
     }
 
-    // The quads the last frame drew, counted over its draw calls.
+    // The last frame's draw calls of triangles (the frame's clear left out).
+    std::vector<DrawEntry> quadDraws() const
+    {
+        std::vector<DrawEntry> draws;
+        for (const DrawEntry& entry : m_runner->renderer().draws)
+            if (entry.kind == DrawEntry::KindTriangles)
+                draws.push_back(entry);
+        return draws;
+    }
     int quadsDrawn() const
     {
         int quads = 0;
-        for (const DrawEntry& entry : m_runner->renderer().draws)
+        for (const DrawEntry& entry : quadDraws())
             quads += entry.vertexCount / 4;
         return quads;
     }
@@ -109,7 +119,7 @@ TEST_F(SpriteFrames, DescribedTreeDrawsAsScriptsChangeIt)
                                   x = 100, y = 100, anchor = 'center',
                                   children = { { class = 'Sprite', name = 'twin', image = 'hero:actors', x = 30 } } }))");
     frame();
-    ASSERT_EQ(m_runner->renderer().draws.size(), 1u) << "two sprites of one image: one draw call";
+    ASSERT_EQ(quadDraws().size(), 1u) << "two sprites of one image: one draw call";
     EXPECT_EQ(quadsDrawn(), 2);
     EXPECT_EQ(eval("s.width").toNumber(), 20);
     EXPECT_EQ(eval("s.left").toNumber(), 90);
@@ -123,7 +133,7 @@ TEST_F(SpriteFrames, DescribedTreeDrawsAsScriptsChangeIt)
 
     run("s.onTick = nil; s.alpha = 1; s:child('twin').image = 'crate:props'");
     frame();
-    EXPECT_EQ(m_runner->renderer().draws.size(), 2u) << "another image splits the run";
+    EXPECT_EQ(quadDraws().size(), 2u) << "another image splits the run";
     run("s.visible = false");
     frame();
     EXPECT_EQ(quadsDrawn(), 0);
@@ -148,7 +158,8 @@ TEST_F(SpriteFrames, FrontSpriteTakesTheClickAndScriptsSwitchInputOff)
 
     // A modal sprite drawn on top shuts the others out, though the click misses it.
     clicks.clear();
-    run("gameTree:newChild({ class = 'ClickSprite', name = 'dialog', x = 300, width = 10, height = 10, modal = true })");
+    run("gameTree:newChild({ class = 'ClickSprite', name = 'dialog', x = 300, width = 10, height = 10, modal "
+        "= true })");
     click(75, 75);
     frame();
     EXPECT_EQ(clicks, (Log{"reset back"}));
