@@ -98,7 +98,10 @@ bool OpenAlDevice::openLocked(bool loopback, const std::string& name, int mixRat
     m_rate = rate > 0 ? rate : mixRate;
     const char* renderer = alGetString(AL_RENDERER);
     const char* version = alGetString(AL_VERSION);
-    const char* device = alcGetString(m_device, ALC_DEVICE_SPECIFIER);
+    // The full name ("No Output" for the null driver) where the plain one is only the library's.
+    const char* device = alcGetString(m_device, alcIsExtensionPresent(m_device, "ALC_ENUMERATE_ALL_EXT")
+                                                    ? ALC_ALL_DEVICES_SPECIFIER
+                                                    : ALC_DEVICE_SPECIFIER);
     m_description = std::string(renderer ? renderer : "OpenAL") + " " + (version ? version : "") + ", " +
                     (loopback ? "loopback device" : "device \"" + std::string(device ? device : "") + "\"");
     return true;
