@@ -15,6 +15,8 @@ return {
     } },
     { name = "Random" },
     { name = "GameTree" },
+    -- Before the input handler and the scene manager, whose modifier roots hang below it.
+    { name = "AnimTree" },
     { name = "Lua", files = {
         { file = "texts.lua" },
         { file = "script/blueprints.lua" },

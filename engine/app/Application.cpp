@@ -359,6 +359,7 @@ void Application::connectLowerLayers()
     scene.findImage = [this](const utf8string& reference) {
         return m_resourceManager ? m_resourceManager->getImage(reference) : nullptr;
     };
+    scene.objectFactory = [this] { return m_objectFactory.get(); };
 }
 
 void Application::disconnectLowerLayers()
@@ -372,6 +373,7 @@ void Application::disconnectLowerLayers()
     scene.renderer = nullptr;
     scene.window = nullptr;
     scene.findImage = nullptr;
+    scene.objectFactory = nullptr;
 }
 
 std::shared_ptr<ArchiveFile> openFile(const utf8string& path)

@@ -20,6 +20,7 @@
 
 namespace Ovra {
 
+class AnimTree;
 class DataGatherer;
 class DataManager;
 class GameWindow;
@@ -98,6 +99,7 @@ public:
     MessageSender* getResourceMessageSender() override { return this; }
     std::shared_ptr<ParticleManager> getResourceParticleManager() const override { return m_particleManager; }
     const SmartPtr<GameTree>& getGameTree() const { return m_gameTree; }
+    const std::shared_ptr<AnimTree>& getAnimTree() const { return m_animTree; }
     const std::shared_ptr<TaskManager>& getTaskManager() const { return m_taskManager; }
     const std::shared_ptr<DataGatherer>& getDataGatherer() const { return m_dataGatherer; }
 
@@ -197,6 +199,9 @@ private:
     friend class ApplicationLoopHost;
     friend class ApplicationTaskWindow;
     void createGameTree(const LuaVar& description);
+    // The manifest component "AnimTree": the tree made through the object factory.
+    void createAnimTree(const LuaVar& description);
+    void releaseAnimTree();
     void addUpdateTask();
     // Only with a renderer; it draws through the renderer's screen context.
     void addRenderTask();
@@ -229,6 +234,7 @@ private:
     std::unique_ptr<RendererTaskServices> m_rendererServices;
     std::unique_ptr<iTaskWindow> m_taskWindow;
     SmartPtr<GameTree> m_gameTree;
+    std::shared_ptr<AnimTree> m_animTree;
     std::shared_ptr<DataGatherer> m_dataGatherer;
     iClock* m_clock = &steadyClock();
 

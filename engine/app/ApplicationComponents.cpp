@@ -70,7 +70,7 @@ void Application::loadComponent(const LuaVar& description)
         {"Application", &Application::loadApplicationEntry},
         {"CheckInstance", &Application::loadCheckInstanceEntry},
         {"GameTree", &Application::createGameTree},
-        {"AnimTree", &Application::skipUnbuiltComponent},
+        {"AnimTree", &Application::createAnimTree},
         {"Random", &Application::loadRandomEntry},
         {"InputHandler", &Application::loadInputHandlerEntry},
         {"SceneManager", &Application::skipUnbuiltComponent},

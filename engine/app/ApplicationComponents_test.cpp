@@ -73,9 +73,9 @@ TEST_F(ApplicationTest, EveryNameOfTheVocabularyMatchesOnlyItsExactBytes)
     EXPECT_EQ(status, 0);
     EXPECT_EQ(gameId, "<untitled>");
     EXPECT_TRUE(noScores);
-    // Only the four components whose subsystems are still to come are mentioned, once each.
-    EXPECT_EQ(countLogged("Manifest component"), 4);
-    for (const char* name : {"AnimTree", "SceneManager", "activateScene", "ParticleManager"})
+    // Only the three components whose subsystems are still to come are mentioned, once each.
+    EXPECT_EQ(countLogged("Manifest component"), 3);
+    for (const char* name : {"SceneManager", "activateScene", "ParticleManager"})
         EXPECT_EQ(countLogged(std::string("component ") + name + " cannot"), 1) << name;
 }
 

@@ -19,6 +19,8 @@
 #include "lua/LuaHost.h"
 #include "lua/LuaState.h"
 #include "lua/ObjectFactory.h"
+#include "modifiers/AnimTree.h"
+#include "modifiers/ModifierHost.h"
 #include "net/DataGatherer.h"
 #include "net/URL.h"
 #include "platform/Registry.h"
@@ -32,6 +34,7 @@
 #include "saves/HighScoreManager.h"
 #include "saves/PlayerManager.h"
 #include "scene/GameNode.h"
+#include "scene/SceneHost.h"
 #include "testing/ApplicationTestSupport.h"
 #include "testing/ArchiveTestSupport.h"
 #include "testing/FakeClock.h"
@@ -586,6 +589,7 @@ TEST_F(ApplicationTest, RunsTheBundledGame)
             app.setProgramDir(OVRA_SOURCE_DIR "/data");
             app.onStart = [](RecordingApp& self) {
                 EXPECT_EQ(self.lua("return qvf.getText('GAME_TITLE')").toString(), "Cuvola");
+                EXPECT_TRUE(self.getAnimTree());
                 EXPECT_EQ(self.lua("return type(serializeToJSON)").toString(), "function");
             };
         },
@@ -619,6 +623,43 @@ TEST_F(ApplicationTest, GameTreeAndTaskManagerEntriesMakeTheTreeAndTheEngineTask
         [](RecordingApp& app) {
             EXPECT_FALSE(app.getGameTree());
             EXPECT_FALSE(app.getTaskManager());
+        });
+}
+
+TEST_F(ApplicationTest, AnimTreeEntryMakesTheTreeTheFrameTasksDriveAndNodesTell)
+{
+    writeManifest(".", "return { { name = 'GameTree' }, { name = 'AnimTree' }, { name = 'TaskManager' } }");
+    writeData("engine/core.lua", testing::readWhole(OVRA_SOURCE_DIR "/data/engine/core.lua"));
+    runApp(
+        [](RecordingApp& app) {
+            app.onStart = [](RecordingApp& self) {
+                const std::shared_ptr<AnimTree> tree = self.getAnimTree();
+                ASSERT_TRUE(tree);
+                // The entry's name picks the component; the tree keeps its own.
+                EXPECT_EQ(tree->getName(), "Animation Tree");
+                EXPECT_EQ(tree->getAnimTree(), tree);
+                EXPECT_EQ(modifierHost().animTree.lock(), tree);
+                EXPECT_TRUE(self.lua("return qvf.animTree.__cpp ~= nil and qvf.anim.get('Animation Tree') == "
+                                     "qvf.animTree")
+                                .toBool());
+                self.lua("steps = {}\n"
+                         "child = gameTree:newChild({ class = 'GameNode' })\n"
+                         "qvf.animTree:atEnd({ class = 'Modifier', client = child })\n"
+                         "qvf.animTree:atEnd(function(self, dt) steps[#steps + 1] = dt end)");
+                self.getTaskManager()->runTasks(16);
+                EXPECT_EQ(tree->getFrameCounter(), 1);
+                EXPECT_EQ(self.lua("return steps[1]").toNumber(), 16);
+                // The node's destruction stops its modifier; the next purge takes it out.
+                self.lua("child:removeFromParent(); child = nil");
+                self.getTaskManager()->runTasks(16);
+                EXPECT_EQ(tree->getChildren().size(), 1);
+                self.quit();
+            };
+        },
+        [](RecordingApp& app) {
+            EXPECT_FALSE(app.getAnimTree());
+            EXPECT_FALSE(modifierHost().animTree.lock());
+            EXPECT_FALSE(sceneHost().removeModifiersOf);
         });
 }
 

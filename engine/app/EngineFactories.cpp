@@ -6,6 +6,7 @@
 #include "media/ResourceSound.h"
 #include "media/ResourceStream.h"
 #include "media/SoundNode.h"
+#include "modifiers/AnimTree.h"
 #include "modifiers/ModifierDelay.h"
 #include "modifiers/ModifierFactories.h"
 #include "modifiers/ModifierGroup.h"
@@ -39,7 +40,7 @@ constexpr FactoryKind N = FactoryKind::Node;
 
 // A row whose class is still to come names it and stays off until its issue flips it on.
 const EngineFactoryRow kRows[] = {
-    {"AnimTree", S, nullptr, false, nullptr, nullptr},
+    {"AnimTree", S, nullptr, true, &makeShared<SharedFactoryOf<AnimTree>>, nullptr},
     {"Mask", S, nullptr, true, &makeResource<ResourceMask>, nullptr},
     {"Stream", S, nullptr, true, &makeResource<ResourceStream>, nullptr},
     {"Sound", S, nullptr, true, &makeResource<ResourceSound>, nullptr},

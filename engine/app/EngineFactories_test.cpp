@@ -6,6 +6,7 @@
 #include "media/ResourceSound.h"
 #include "media/ResourceStream.h"
 #include "media/SoundNode.h"
+#include "modifiers/AnimTree.h"
 #include "modifiers/ModifierDelay.h"
 #include "modifiers/ModifierGroup.h"
 #include "resources/ResourceMask.h"
@@ -55,6 +56,7 @@ protected:
         const LuaVar desc = describe(row.name);
         const auto shared = [&]() { return m_factory->createShared(desc); };
         const std::map<std::string, Check> checks = {
+            {"AnimTree", [&] { return std::dynamic_pointer_cast<AnimTree>(shared()) != nullptr; }},
             {"Mask", [&] { return std::dynamic_pointer_cast<ResourceMask>(shared()) != nullptr; }},
             {"Stream", [&] { return std::dynamic_pointer_cast<ResourceStream>(shared()) != nullptr; }},
             {"Sound", [&] { return std::dynamic_pointer_cast<ResourceSound>(shared()) != nullptr; }},

@@ -203,13 +203,14 @@ TEST_F(SoundNodeTest, DescriptionsNameTheSoundByResourceAndSection)
     startManager();
     ObjectFactory factory(m_state.get());
     factory.registerFactory("SoundNode", std::make_shared<SoundNode::_Factory>());
+    factory.registerFactory("GameNode", std::make_shared<GameNode::_Factory>());
 
     SmartPtr<SoundNode> node = factory.createAs<SoundNode>(
         eval("{ class = 'SoundNode', sound = 'BELL', section = 'sfx', looped = true,"
              "  volume = 0.5, panning = 0.25, pitch = 2, screenPosPanning = true,"
              "  panMinX = 10, panMaxX = 20.7, panMinValue = -0.5, panMaxValue = 0.5,"
              "  forcedRestart = true, forcedStop = true, maxUsers = 3,"
-             "  minStartInterval = 50, name = 'bell' }"));
+             "  minStartInterval = 50, children = { { class = 'GameNode' } } }"));
     ASSERT_TRUE(node);
     EXPECT_EQ(node->getSound(), m_resources->getSound("BELL:sfx"));
     EXPECT_TRUE(node->isLooped());
@@ -225,8 +226,9 @@ TEST_F(SoundNodeTest, DescriptionsNameTheSoundByResourceAndSection)
     EXPECT_TRUE(node->isForcedStop());
     EXPECT_EQ(node->getMaxUsers(), 3);
     EXPECT_EQ(node->getMinStartInterval(), 50);
-    // Only the sound node's own keys are read.
-    EXPECT_EQ(node->getName(), "");
+    // Only the sound node's own keys are read: the node's, such as "children", are not (keys
+    // with a property, such as "name", still reach it through the class library's copy).
+    EXPECT_FALSE(node->getFirstChild());
     EXPECT_TRUE(LuaVar(node->getLuaObject()["getPan"]).isNil());
 
     // A value that is no sound leaves it; a name without a resource leaves none.
