@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <numbers>
 
 namespace Ovra::Testing {
 
@@ -72,7 +73,8 @@ int formatOf(SoundFormat format)
 
 short toneValue(int frame, int rate, float level)
 {
-    return static_cast<short>(std::lround(32767.0 * level * std::sin(2.0 * M_PI * 441.0 * frame / rate)));
+    return static_cast<short>(
+        std::lround(32767.0 * level * std::sin(2.0 * std::numbers::pi * 441.0 * frame / rate)));
 }
 
 } // namespace

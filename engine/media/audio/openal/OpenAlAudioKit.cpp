@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <numbers>
 #include <utility>
 
 namespace Ovra {
@@ -370,7 +371,7 @@ bool OpenAlAudioKit::setPan(int id, int pan)
         return false;
     // On a half circle in front of the listener: -1 hard left, 0 ahead, 1 hard right.
     const float position = std::clamp((static_cast<float>(pan) - 127.5f) / 127.5f, -1.0f, 1.0f);
-    const float angle = position * static_cast<float>(M_PI) / 2.0f;
+    const float angle = position * std::numbers::pi_v<float> / 2.0f;
     alSource3f(channel->source, AL_POSITION, std::sin(angle), 0.0f, -std::cos(angle));
     return true;
 }
