@@ -12,7 +12,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (decodeWholeSound(data, size, pcm) && (pcm.channels < 1 || pcm.channels > 2 || pcm.rate <= 0))
         __builtin_trap();
 
-    std::unique_ptr<iPcmSource> music = openMusicDecoder(std::vector<uint8_t>(data, data + size));
+    std::unique_ptr<iPcmSource> music = openSoundDecoder(std::vector<uint8_t>(data, data + size));
     if (!music)
         return 0;
     if (music->channels() < 1 || music->channels() > 2 || music->rate() <= 0)

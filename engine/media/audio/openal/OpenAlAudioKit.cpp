@@ -462,7 +462,7 @@ iAudioKit::Stream OpenAlAudioKit::openStream(std::shared_ptr<ArchiveFile> file)
     const uint8_t* bytes = file->loadIntoMemory();
     if (!bytes || size == 0)
         return 0;
-    std::unique_ptr<iPcmSource> pcm = openMusicDecoder(std::vector<uint8_t>(bytes, bytes + size));
+    std::unique_ptr<iPcmSource> pcm = openSoundDecoder(std::vector<uint8_t>(bytes, bytes + size));
     if (!pcm)
         return 0;
     auto stream = std::make_shared<OpenAlStream>(std::move(pcm), kMusicBlockFrames, true);

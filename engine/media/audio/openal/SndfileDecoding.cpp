@@ -1,5 +1,5 @@
-// libsndfile reading from memory: whole samples, music a block at a time, and the mix-down
-// of files with more than two channels.
+// libsndfile reading from memory a block at a time, the choice of decoder, a whole sound read
+// for a sample, and the mix-down of files with more than two channels.
 #include "media/audio/openal/SoundDecoding.h"
 
 #include <sndfile.h>
@@ -133,17 +133,16 @@ bool decodeWholeSound(const uint8_t* data, size_t length, Pcm& out)
 {
     if (!data || length == 0)
         return false;
-    SndfileReader reader(data, length);
-    if (!reader.usable())
+    std::unique_ptr<iPcmSource> source = openSoundDecoder(std::vector<uint8_t>(data, data + length));
+    if (!source)
         return false;
-    out.channels = reader.outputChannels();
-    out.rate = reader.info.samplerate;
+    out.channels = source->channels();
+    out.rate = source->rate();
     out.samples.clear();
     // The header's frame count is not trusted: read until the data ends.
     std::vector<int16_t> block(static_cast<size_t>(kReadFrames) * out.channels);
-    std::vector<int16_t> scratch;
     for (;;) {
-        const int got = reader.read(block.data(), kReadFrames, scratch);
+        const int got = source->read(block.data(), kReadFrames);
         if (got <= 0)
             break;
         if (static_cast<int64_t>(out.samples.size()) + int64_t(got) * out.channels > kMaxSampleValues)
@@ -163,13 +162,11 @@ std::unique_ptr<iPcmSource> openSndfileDecoder(std::shared_ptr<const std::vector
     return source;
 }
 
-std::unique_ptr<iPcmSource> openMusicDecoder(std::vector<uint8_t> bytes)
+std::unique_ptr<iPcmSource> openSoundDecoder(std::vector<uint8_t> bytes)
 {
     auto shared = std::make_shared<const std::vector<uint8_t>>(std::move(bytes));
-    // libvorbisfile first for Ogg: it seeks exactly where libsndfile's Ogg reader may not.
     if (shared->size() >= 4 && std::memcmp(shared->data(), "OggS", 4) == 0)
-        if (std::unique_ptr<iPcmSource> vorbis = openVorbisDecoder(shared))
-            return vorbis;
+        return openVorbisDecoder(shared);
     return openSndfileDecoder(shared);
 }
 

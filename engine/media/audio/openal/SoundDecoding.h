@@ -19,8 +19,8 @@ struct Pcm
     int64_t frames() const { return channels > 0 ? static_cast<int64_t>(samples.size()) / channels : 0; }
 };
 
-// Anything libsndfile reads (WAV, Ogg Vorbis, FLAC and more). False when it cannot read the
-// bytes, they hold no sound, or the sound is too long to be a sample.
+// The whole sound, through openSoundDecoder. False when it cannot read the bytes, they hold
+// no sound, or the sound is too long to be a sample.
 bool decodeWholeSound(const uint8_t* data, size_t length, Pcm& out);
 
 // Sound read a block at a time, from the start or from a frame it was moved to.
@@ -38,11 +38,12 @@ public:
     virtual int64_t length() const = 0;
 };
 
-// Music from the bytes of its file: Ogg Vorbis through libvorbisfile, anything else through
-// libsndfile. Null when neither reads it.
-std::unique_ptr<iPcmSource> openMusicDecoder(std::vector<uint8_t> bytes);
+// A sound file's bytes: Ogg through libvorbisfile, anything else (WAV, FLAC and the rest)
+// through libsndfile. Ogg never reaches libsndfile, whose Ogg reader leaks on broken files.
+// Null when the decoder cannot read it.
+std::unique_ptr<iPcmSource> openSoundDecoder(std::vector<uint8_t> bytes);
 
-// What one decoder opens; openMusicDecoder tries them in turn.
+// The two decoders openSoundDecoder chooses between.
 std::unique_ptr<iPcmSource> openVorbisDecoder(std::shared_ptr<const std::vector<uint8_t>> bytes);
 std::unique_ptr<iPcmSource> openSndfileDecoder(std::shared_ptr<const std::vector<uint8_t>> bytes);
 

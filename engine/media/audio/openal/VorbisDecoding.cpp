@@ -1,4 +1,4 @@
-// libvorbisfile reading Ogg Vorbis music from memory, a block at a time.
+// libvorbisfile reading Ogg Vorbis from memory, a block at a time.
 #include "media/audio/openal/SoundDecoding.h"
 
 #include <vorbis/vorbisfile.h>
@@ -54,8 +54,10 @@ public:
     {
         m_stream.bytes = std::move(bytes);
         const ov_callbacks callbacks = {streamRead, streamSeek, nullptr, streamTell};
-        if (ov_open_callbacks(&m_stream, &m_file, nullptr, 0, callbacks) != 0)
+        if (ov_open_callbacks(&m_stream, &m_file, nullptr, 0, callbacks) != 0) {
+            ov_clear(&m_file);
             return;
+        }
         m_open = true;
         if (const vorbis_info* info = ov_info(&m_file, -1)) {
             m_sourceChannels = info->channels;
