@@ -22,7 +22,8 @@ public:
     SingleInstanceGuard& operator=(const SingleInstanceGuard&) = delete;
 
     // Answers true when another instance with this game id runs; the command line has then been
-    // handed to it. Answers false when this is the first instance, which then holds the guard.
+    // handed to it. Answers false when this is the first instance, which then holds the guard,
+    // and when the lock's holder is a process of another user (which is told nothing).
     bool checkOtherInstance(const utf8string& gameId, const utf8string& commandLine);
 
     // The first instance: accepts second starts and reads what they have sent so far, then
@@ -41,7 +42,8 @@ public:
     bool holdsGuard() const { return m_lockFd >= 0; }
     void release();
 
-    // The folder for the lock and the socket: $XDG_RUNTIME_DIR, else a private folder in /tmp.
+    // The folder for the lock and the socket: $XDG_RUNTIME_DIR when it is owned by the user and
+    // writable by no one else, else a private folder in /tmp (empty when that is not ours).
     static utf8string runtimeFolder();
     // Tests point the guard at a folder of their own.
     static void setRuntimeFolderOverride(const utf8string& folder);
