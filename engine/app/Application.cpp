@@ -23,6 +23,7 @@
 #include "modifiers/ModifierHost.h"
 #include "net/DataGatherer.h"
 #include "platform/PlatformLua.h"
+#include "platform/QuitSignals.h"
 #include "render/Renderer.h"
 #include "render/iRenderWindow.h"
 #include "resources/ResourceManager.h"
@@ -82,6 +83,7 @@ Application::~Application()
 
 int Application::run()
 {
+    QuitSignalScope quitSignals;
     findDataFolder();
     initLua();
     if (m_running)
@@ -137,8 +139,7 @@ void Application::findDataFolder()
     }
     debugLogFormat("Error: Couldn't find or failed to parse application manifest file %s\n",
                    m_manifestPath.c_str());
-    m_running = false;
-    m_startFailed = true;
+    failStart();
 }
 
 void Application::initLua()
@@ -182,8 +183,7 @@ bool Application::loadManifest()
         // way to end it.
         debugLogFormat("Error: application manifest file %s did not return a table of components\n",
                        m_manifestPath.c_str());
-        m_running = false;
-        m_startFailed = true;
+        failStart();
         return false;
     }
     for (const LuaVarIterator& entry : manifest) {
@@ -260,7 +260,11 @@ void Application::start()
 
 void Application::mainLoop()
 {
+    // A quit signal (kill, a logout, a closed terminal) ends the loop as the window's close
+    // does: the game then saves and shuts down in order.
     while (m_running && mainLoopStep()) {
+        if (QuitSignalScope::received())
+            m_running = false;
     }
 }
 

@@ -54,8 +54,9 @@ public:
     Application& operator=(const Application&) = delete;
 
     // The whole life of the program: start-up, main loop and shutdown. Answers the exit
-    // status: 0 for a normal end, 1 when the manifest could not be found or did not describe
-    // any components.
+    // status: 0 for a normal end (also a second start that handed over its command line), 1
+    // when the start-up failed: no manifest or no components in it, a failed hardware check,
+    // no window, no renderer. SIGTERM, SIGINT and SIGHUP end the main loop as a close does.
     virtual int run();
     virtual void postRequest(int kind, const utf8string& text);
     virtual bool usesExternalSession();
@@ -163,6 +164,12 @@ private:
     static uint32_t clockMilliseconds();
     // Handles the pending window messages while the program runs.
     void pumpMessages();
+    // Ends the start-up: no main loop, and a non-zero exit status.
+    void failStart()
+    {
+        m_running = false;
+        m_startFailed = true;
+    }
     // Hands the command lines of later starts to the window (message 1028); never blocks.
     void pollSecondStarts();
     void registerEngineFunctions();

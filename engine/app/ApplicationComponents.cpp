@@ -196,7 +196,7 @@ void Application::loadRendererEntry(const LuaVar& description)
         m_renderer->shutdown();
     m_renderer = createRenderer(getRenderWindow(), this);
     applyRendererSettings(*m_renderer, readRendererSettings(description), m_widescreenContent);
-    if (initRendererOrReport(*m_renderer, [this] { m_running = false; }) != 0)
+    if (initRendererOrReport(*m_renderer, [this] { failStart(); }) != 0)
         return;
     if (m_objectFactory)
         registerRendererResourceFactories(*m_objectFactory, m_renderer);
@@ -281,7 +281,7 @@ void Application::loadHardwareCheckEntry(const LuaVar& description)
         return;
     HardwareCheck check(m_luaState && m_luaState->interpreter() ? m_luaState.get() : nullptr, *probe);
     if (!check.run(usingBuffering))
-        m_running = false;
+        failStart();
 }
 
 // Only asks: the answers have no use in this engine.
@@ -349,7 +349,9 @@ void Application::loadGameWindowEntry(const LuaVar& description)
     if (m_inputHandler)
         m_inputHandler->setWindow(m_window.get());
     if (!m_window) {
+        // A game that cannot show itself cannot be played or ended by the player.
         debugLog("Application", "The game window could not be created");
+        failStart();
     } else {
         m_window->setCloseHandler([this] { m_running = false; });
         m_startCursor.pushIfNotPushed(m_window.get());
