@@ -7,6 +7,7 @@
 #include "platform/MoveAside.h"
 #include "platform/RegularFile.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <sys/stat.h>
 
@@ -159,6 +160,9 @@ void RegistryKeyFile::parse(const std::string& bytes)
 {
     m_values.clear();
     m_index.clear();
+    const auto lines = static_cast<std::size_t>(std::count(bytes.begin(), bytes.end(), '\n')) + 1;
+    m_index.reserve(lines);
+    m_values.reserve(static_cast<int>(std::min<std::size_t>(lines, MaxValuesFileBytes)));
     std::size_t start = 0;
     while (start < bytes.size()) {
         std::size_t end = bytes.find('\n', start);
