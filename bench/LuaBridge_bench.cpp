@@ -1,20 +1,18 @@
 // The cost of reaching native objects from scripts: a bound method call, a property read and
 // a property write through the class library, each against a plain lua_CFunction doing the
-// same work. Each loop runs in Lua, 1000 accesses per iteration; x_plain is the ratio of a
-// bound form to its plain twin (goals: calls 2, property reads and writes 4).
+// same work. Each loop runs in Lua, 1000 accesses per call, the two twins alternating;
+// x_plain is the ratio of a bound form to its plain twin (goals: calls 2, property reads and
+// writes 4).
+#include "LuaLoops.h"
 #include "core/RefCountable.h"
 #include "core/SmartPtr.h"
 #include "lua/LuaClass.h"
-#include "lua/LuaHost.h"
 #include "lua/LuaObject.h"
 #include "lua/ObjectFactory.h"
 
 #include <benchmark/benchmark.h>
 
-#include <chrono>
-#include <map>
 #include <memory>
-#include <string>
 
 using namespace Ovra;
 
@@ -73,17 +71,12 @@ struct World
 {
     World()
     {
-        state = std::make_shared<LuaState>();
-        luaHost().luaState = state.get();
-        lua_State* L = state->interpreter();
-        const std::string core = std::string(OVRA_SOURCE_DIR) + "/data/engine/core.lua";
-        if (luaL_dofile(L, core.c_str()) != 0)
-            std::fprintf(stderr, "core.lua: %s\n", lua_tostring(L, -1));
-        lua_settop(L, 0);
-        factory = std::make_unique<ObjectFactory>(state.get());
+        LuaState* state = loops.state();
+        factory = std::make_unique<ObjectFactory>(state);
         factory->registerFactory("Counter", std::make_shared<NodeFactory<Counter>>());
         counter = SmartPtr<Counter>(new Counter);
         state->getGlobal("obj") = counter->getLuaObject();
+        lua_State* L = state->interpreter();
         lua_register(L, "plainAdd", plainAdd);
         lua_register(L, "plainGetX", plainGetX);
         lua_register(L, "plainSetX", plainSetX);
@@ -92,46 +85,9 @@ struct World
     {
         counter.reset();
         factory.reset();
-        luaHost().luaState = nullptr;
     }
-    // Compiles a loop body into a function run once per benchmark iteration.
-    int compile(const char* body)
-    {
-        lua_State* L = state->interpreter();
-        const std::string code =
-            std::string("return function() local o = obj local s = 0 for i = 1, 1000 do ") + body +
-            " end return s end";
-        luaL_dostring(L, code.c_str());
-        return luaL_ref(L, LUA_REGISTRYINDEX);
-    }
-    // Runs the loop; answers its time per access in nanoseconds.
-    double run(benchmark::State& bench, const char* body)
-    {
-        lua_State* L = state->interpreter();
-        const int ref = compile(body);
-        const auto start = std::chrono::steady_clock::now();
-        for (auto _ : bench) {
-            lua_rawgeti(L, LUA_REGISTRYINDEX, ref);
-            lua_call(L, 0, 1);
-            benchmark::DoNotOptimize(lua_tonumber(L, -1));
-            lua_pop(L, 1);
-        }
-        const std::chrono::duration<double, std::nano> spent = std::chrono::steady_clock::now() - start;
-        luaL_unref(L, LUA_REGISTRYINDEX, ref);
-        bench.SetItemsProcessed(bench.iterations() * 1000);
-        return spent.count() / (static_cast<double>(bench.iterations()) * 1000);
-    }
-    // Runs the bound form after its plain twin and reports the ratio between them.
-    void compare(benchmark::State& bench, const char* plainBody, const char* boundBody)
-    {
-        const double bound = run(bench, boundBody);
-        const double plain = plainTimes[plainBody];
-        if (plain > 0)
-            bench.counters["x_plain"] = bound / plain;
-    }
-    std::map<std::string, double> plainTimes;
 
-    std::shared_ptr<LuaState> state;
+    Bench::LuaLoops loops;
     std::unique_ptr<ObjectFactory> factory;
     SmartPtr<Counter> counter;
 };
@@ -142,45 +98,21 @@ World& world()
     return w;
 }
 
-const char* const AddPlain = "s = s + plainAdd(o, i, 2)";
-const char* const ReadPlain = "s = s + plainGetX(o)";
-const char* const WritePlain = "plainSetX(o, i)";
-
-void plain(benchmark::State& s, const char* body)
+void methodCall(benchmark::State& s)
 {
-    world().plainTimes[body] = world().run(s, body);
+    world().loops.compare(s, "s = s + plainAdd(o, i, 2)", "s = s + o:add(i, 2)");
 }
-
-void methodCallPlain(benchmark::State& s)
+void propertyRead(benchmark::State& s)
 {
-    plain(s, AddPlain);
+    world().loops.compare(s, "s = s + plainGetX(o)", "s = s + o.x");
 }
-void methodCallBound(benchmark::State& s)
+void propertyWrite(benchmark::State& s)
 {
-    world().compare(s, AddPlain, "s = s + o:add(i, 2)");
-}
-void propertyReadPlain(benchmark::State& s)
-{
-    plain(s, ReadPlain);
-}
-void propertyReadBound(benchmark::State& s)
-{
-    world().compare(s, ReadPlain, "s = s + o.x");
-}
-void propertyWritePlain(benchmark::State& s)
-{
-    plain(s, WritePlain);
-}
-void propertyWriteBound(benchmark::State& s)
-{
-    world().compare(s, WritePlain, "o.x = i");
+    world().loops.compare(s, "plainSetX(o, i)", "o.x = i");
 }
 
 } // namespace
 
-BENCHMARK(methodCallPlain);
-BENCHMARK(methodCallBound);
-BENCHMARK(propertyReadPlain);
-BENCHMARK(propertyReadBound);
-BENCHMARK(propertyWritePlain);
-BENCHMARK(propertyWriteBound);
+BENCHMARK(methodCall);
+BENCHMARK(propertyRead);
+BENCHMARK(propertyWrite);

@@ -1,5 +1,5 @@
 // Image files of any bytes: the header, the decode, the copy into texture data and the
-// mask bytes, through the image loader and the mask.
+// mask bytes, through the image loader and the mask, for pictures up to the decoding cap.
 #include "FuzzSupport.h"
 #include "render/PixelImageData.h"
 #include "resources/ImageLoader.h"
@@ -17,10 +17,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     ImageLoader loader(path);
     int width = 0;
     int height = 0;
-    // Large pictures are legal but only cost memory here.
-    if (!loader.getSize(width, height) || width > 1024 || height > 1024)
+    if (!loader.getSize(width, height))
         return 0;
+    // The loader itself refuses pictures past its cap; anything it decodes is copied.
     if (loader.decode()) {
+        if (!ImageLoader::canDecode(width, height))
+            __builtin_trap();
         PixelImageData texture(ImageData::KindTexture, "fuzz", width, height, width + 1, height, nullptr);
         loader.copyPixels(width, height, texture);
         (void)loader.extractMaskBytes();

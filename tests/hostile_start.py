@@ -263,18 +263,27 @@ class HttpServer:
             client.close()
 
 
+def guard_name(data):
+    """The name of the game's lock and socket: the game id and a tag of its data folder (64-bit
+    FNV-1a of the folder's canonical path), so copies of the game in other folders run apart."""
+    value = 14695981039346656037
+    for byte in os.path.realpath(data).encode():
+        value = ((value ^ byte) * 1099511628211) & 0xFFFFFFFFFFFFFFFF
+    return "Cuvola-%016x" % value
+
+
 class ForeignLock:
     """A lock file held and a socket listened on in a shared runtime folder, by another user
     (the test itself when the program runs as nobody)."""
 
-    def __init__(self, folder):
+    def __init__(self, folder, name):
         import fcntl
         os.chmod(folder, 0o777)
-        lock_path = os.path.join(folder, "Cuvola.lock")
+        lock_path = os.path.join(folder, name + ".lock")
         self.lock = open(lock_path, "w")
         os.chmod(lock_path, 0o666)
         fcntl.flock(self.lock, fcntl.LOCK_EX | fcntl.LOCK_NB)
-        sock_path = os.path.join(folder, "Cuvola.sock")
+        sock_path = os.path.join(folder, name + ".sock")
         self.listener = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
         self.listener.bind(sock_path)
         os.chmod(sock_path, 0o666)
@@ -461,7 +470,7 @@ def main():
     holder = {}
     def prepare_shared(c):
         run = c.env["XDG_RUNTIME_DIR"]
-        holder["lock"] = ForeignLock(run)
+        holder["lock"] = ForeignLock(run, guard_name(data))
         def keep_shared():
             if c.dropped:
                 for name in [run] + [os.path.join(run, n) for n in os.listdir(run)]:

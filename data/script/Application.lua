@@ -15,6 +15,8 @@ return {
     } },
     { name = "Random" },
     { name = "GameTree" },
+    -- Before the input handler and the scene manager, whose modifier roots hang below it.
+    { name = "AnimTree" },
     { name = "Lua", files = {
         { file = "texts.lua" },
         { file = "script/blueprints.lua" },
@@ -29,7 +31,11 @@ return {
     { name = "InputHandler" },
     -- Listens to the input handler for its key.
     { name = "CheatManager" },
-    { name = "Renderer" },
+    -- Until the scenes come, an empty room in the colour of the dining-room floor.
+    { name = "Renderer", clearColor = { r = 0.24, g = 0.16, b = 0.11 } },
+    -- At the saved volumes, so after the settings; before the resources, so that sounds load
+    -- into the running audio kit.
+    { name = "SoundManager" },
     -- Resources load when first asked for; the lists name them by section.
     { name = "ResourceManager", files = {
         { file = "resources/resources.lua" },

@@ -20,6 +20,7 @@
 #include "lua/LuaState.h"
 #include "lua/ObjectFactory.h"
 #include "media/ParticleManager.h"
+#include "media/SoundManager.h"
 #include "modifiers/ModifierHost.h"
 #include "net/DataGatherer.h"
 #include "platform/PlatformLua.h"
@@ -85,7 +86,10 @@ int Application::run()
 {
     QuitSignalScope quitSignals;
     findDataFolder();
-    initLua();
+    // Without the data folder the engine scripts are missing too: their failures would only
+    // bury the one line that says what is wrong.
+    if (m_running)
+        initLua();
     if (m_running)
         loadManifest();
     if (m_running)
@@ -98,6 +102,12 @@ int Application::run()
     }
     shutdown();
     return m_startFailed ? 1 : 0;
+}
+
+void Application::failStart()
+{
+    m_running = false;
+    m_startFailed = true;
 }
 
 void Application::postRequest(int /*kind*/, const utf8string& /*text*/)
@@ -230,9 +240,14 @@ void Application::connectComponents()
             m_taskManager->addTask(m_inputHandler);
         addListener(m_inputHandler.get());
     }
-    // The sound manager comes between the render and the purge task.
     addUpdateTask();
     addRenderTask();
+    // Between the render and the purge task; it hears the window's messages before the renderer.
+    if (m_soundManager) {
+        if (m_taskManager)
+            m_taskManager->addTask(m_soundManager);
+        addListener(m_soundManager.get());
+    }
     addPurgeTask();
     if (m_taskManager && m_playerManager)
         m_taskManager->addTask(m_playerManager);
@@ -307,6 +322,7 @@ void Application::shutdown()
     if (m_renderer)
         m_renderer->shutdown();
     m_particleManager.reset();
+    releaseSoundManager();
     // Its destructor leaves the listener list.
     m_settings.reset();
     releaseWindow();
@@ -356,6 +372,7 @@ void Application::connectLowerLayers()
     scene.findImage = [this](const utf8string& reference) {
         return m_resourceManager ? m_resourceManager->getImage(reference) : nullptr;
     };
+    scene.objectFactory = [this] { return m_objectFactory.get(); };
 }
 
 void Application::disconnectLowerLayers()
@@ -369,6 +386,7 @@ void Application::disconnectLowerLayers()
     scene.renderer = nullptr;
     scene.window = nullptr;
     scene.findImage = nullptr;
+    scene.objectFactory = nullptr;
 }
 
 std::shared_ptr<ArchiveFile> openFile(const utf8string& path)

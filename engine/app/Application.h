@@ -20,6 +20,7 @@
 
 namespace Ovra {
 
+class AnimTree;
 class DataGatherer;
 class DataManager;
 class GameWindow;
@@ -35,6 +36,7 @@ class ObjectFactory;
 class ParticleManager;
 class Renderer;
 class ResourceManager;
+class SoundManager;
 class iRenderWindow;
 class TaskManager;
 class RendererTaskServices;
@@ -54,9 +56,10 @@ public:
     Application& operator=(const Application&) = delete;
 
     // The whole life of the program: start-up, main loop and shutdown. Answers the exit
-    // status: 0 for a normal end (also a second start that handed over its command line), 1
-    // when the start-up failed: no manifest or no components in it, a failed hardware check,
-    // no window, no renderer. SIGTERM, SIGINT and SIGHUP end the main loop as a close does.
+    // status: 0 for a normal end (a second start that handed over to the running game
+    // included), 1 when the start-up failed: no manifest or no components in it, a failed
+    // hardware check, no window, no renderer. SIGTERM, SIGINT and SIGHUP end the main loop as a
+    // close does.
     virtual int run();
     virtual void postRequest(int kind, const utf8string& text);
     virtual bool usesExternalSession();
@@ -87,6 +90,7 @@ public:
     const std::shared_ptr<Renderer>& getRenderer() const { return m_renderer; }
     const std::shared_ptr<ResourceManager>& getResourceManager() const { return m_resourceManager; }
     const std::shared_ptr<ParticleManager>& getParticleManager() const { return m_particleManager; }
+    const std::shared_ptr<SoundManager>& getSoundManager() const { return m_soundManager; }
 
     // What the resources reach of the application (it installs itself as their host).
     const ArchiveManager* getResourceArchives() const override { return this; }
@@ -97,6 +101,7 @@ public:
     MessageSender* getResourceMessageSender() override { return this; }
     std::shared_ptr<ParticleManager> getResourceParticleManager() const override { return m_particleManager; }
     const SmartPtr<GameTree>& getGameTree() const { return m_gameTree; }
+    const std::shared_ptr<AnimTree>& getAnimTree() const { return m_animTree; }
     const std::shared_ptr<TaskManager>& getTaskManager() const { return m_taskManager; }
     const std::shared_ptr<DataGatherer>& getDataGatherer() const { return m_dataGatherer; }
 
@@ -160,16 +165,12 @@ protected:
     virtual bool dispatchOneMessage();
 
 private:
+    // Start-up cannot go on: the run ends without its main loop and with status 1.
+    void failStart();
     // Milliseconds of a steady clock: the seed of the random generators without a seed.
     static uint32_t clockMilliseconds();
     // Handles the pending window messages while the program runs.
     void pumpMessages();
-    // Ends the start-up: no main loop, and a non-zero exit status.
-    void failStart()
-    {
-        m_running = false;
-        m_startFailed = true;
-    }
     // Hands the command lines of later starts to the window (message 1028); never blocks.
     void pollSecondStarts();
     void registerEngineFunctions();
@@ -190,6 +191,9 @@ private:
     void loadHardwareCheckEntry(const LuaVar& description);
     void loadDataGathererEntry(const LuaVar& description);
     void loadResourceManagerEntry(const LuaVar& description);
+    // The sound manager over the audio kit chosen for this machine, at the saved volumes.
+    void loadSoundManagerEntry(const LuaVar& description);
+    void releaseSoundManager();
     // Visits the entries of a manifest list that acceptComponent accepts.
     void forEachAccepted(const LuaVar& list, const std::function<void(const LuaVar&)>& visit);
     // Fills in the hooks through which lower layers reach the application, and empties them.
@@ -199,6 +203,9 @@ private:
     friend class ApplicationLoopHost;
     friend class ApplicationTaskWindow;
     void createGameTree(const LuaVar& description);
+    // The manifest component "AnimTree": the tree made through the object factory.
+    void createAnimTree(const LuaVar& description);
+    void releaseAnimTree();
     void addUpdateTask();
     // Only with a renderer; it draws through the renderer's screen context.
     void addRenderTask();
@@ -222,6 +229,7 @@ private:
     std::shared_ptr<ResourceManager> m_resourceManager;
     // Made by the particle kit's manifest entry; particle resources load through it.
     std::shared_ptr<ParticleManager> m_particleManager;
+    std::shared_ptr<SoundManager> m_soundManager;
     std::shared_ptr<TaskManager> m_taskManager;
     std::shared_ptr<TaskTickUpdate> m_updateTask;
     std::shared_ptr<TaskRender> m_renderTask;
@@ -230,6 +238,7 @@ private:
     std::unique_ptr<RendererTaskServices> m_rendererServices;
     std::unique_ptr<iTaskWindow> m_taskWindow;
     SmartPtr<GameTree> m_gameTree;
+    std::shared_ptr<AnimTree> m_animTree;
     std::shared_ptr<DataGatherer> m_dataGatherer;
     iClock* m_clock = &steadyClock();
 

@@ -13,6 +13,8 @@
 #include "loop/TaskManager.h"
 #include "lua/LuaState.h"
 #include "lua/ObjectFactory.h"
+#include "media/SoundManager.h"
+#include "media/audio/AudioKitChoice.h"
 #include "net/DataGatherer.h"
 #include "platform/AssertionDialog.h"
 #include "platform/SystemInfo.h"
@@ -28,6 +30,9 @@
 #include "scene/GameNode.h"
 #include "window/GameWindow.h"
 #include "window/GameWindowSetup.h"
+
+#include <filesystem>
+#include <string>
 
 namespace Ovra {
 
@@ -68,7 +73,7 @@ void Application::loadComponent(const LuaVar& description)
         {"Application", &Application::loadApplicationEntry},
         {"CheckInstance", &Application::loadCheckInstanceEntry},
         {"GameTree", &Application::createGameTree},
-        {"AnimTree", &Application::skipUnbuiltComponent},
+        {"AnimTree", &Application::createAnimTree},
         {"Random", &Application::loadRandomEntry},
         {"InputHandler", &Application::loadInputHandlerEntry},
         {"SceneManager", &Application::skipUnbuiltComponent},
@@ -88,7 +93,7 @@ void Application::loadComponent(const LuaVar& description)
         {"ResourceManager", &Application::loadResourceManagerEntry},
         {"GameWindow", &Application::loadGameWindowEntry},
         {"Renderer", &Application::loadRendererEntry},
-        {"SoundManager", &Application::skipUnbuiltComponent},
+        {"SoundManager", &Application::loadSoundManagerEntry},
         {"ParticleManager", &Application::skipUnbuiltComponent},
         {"PhysicsManager", nullptr},
         {"iCloud", &Application::loadICloudEntry},
@@ -139,11 +144,20 @@ void Application::loadRandomEntry(const LuaVar& description)
 }
 
 // Another instance of the same game id running gets this start's command line and this
-// start ends; the guard is named by the game id, so "Application" comes first in the manifest.
+// start ends, saying so; the guard is named by the game id, so "Application" comes first in
+// the manifest. It is named by the data folder too: copies in other folders run side by side.
 void Application::loadCheckInstanceEntry(const LuaVar& /*description*/)
 {
-    if (m_instanceGuard.checkOtherInstance(m_gameId, getProcessCommandLine()))
-        m_running = false;
+    std::error_code error;
+    const std::filesystem::path folder = std::filesystem::weakly_canonical(m_dataFolder.bytes(), error);
+    const utf8string scope = error ? m_dataFolder : utf8string(folder.string());
+    if (!m_instanceGuard.checkOtherInstance(m_gameId, getProcessCommandLine(), scope))
+        return;
+    const int holder = m_instanceGuard.getOtherProcessId();
+    const std::string process = holder > 0 ? "as process " + std::to_string(holder) : "already";
+    debugLogFormat("%s is running %s (lock %s); this start handed it its command line and ends\n",
+                   m_gameId.c_str(), process.c_str(), m_instanceGuard.getLockPath().c_str());
+    m_running = false;
 }
 
 void Application::loadSettingsEntry(const LuaVar& description)
@@ -244,6 +258,26 @@ void Application::loadResourceManagerEntry(const LuaVar& description)
             pumpMessages();
     });
     readSections(description["loadSections"]);
+}
+
+void Application::loadSoundManagerEntry(const LuaVar& /*description*/)
+{
+    releaseSoundManager();
+    m_soundManager = std::make_shared<SoundManager>(m_luaState.get(), createAudioKit());
+    if (m_settings) {
+        m_soundManager->setMusicVolume(m_settings->getMusicVolume());
+        m_soundManager->setSoundVolume(m_settings->getSoundVolume());
+    }
+}
+
+void Application::releaseSoundManager()
+{
+    if (!m_soundManager)
+        return;
+    removeListener(m_soundManager.get());
+    if (m_taskManager)
+        m_taskManager->removeTask(m_soundManager);
+    m_soundManager.reset();
 }
 
 void Application::forEachAccepted(const LuaVar& list, const std::function<void(const LuaVar&)>& visit)

@@ -9,6 +9,7 @@
 #include "loop/TaskManager.h"
 #include "lua/LuaState.h"
 #include "lua/ObjectFactory.h"
+#include "media/SoundManager.h"
 #include "platform/SingleInstance.h"
 #include "render/Image.h"
 #include "render/ImageData.h"
@@ -70,10 +71,46 @@ TEST_F(ApplicationTest, EveryNameOfTheVocabularyMatchesOnlyItsExactBytes)
     EXPECT_EQ(status, 0);
     EXPECT_EQ(gameId, "<untitled>");
     EXPECT_TRUE(noScores);
-    // Only the five components whose subsystems are still to come are mentioned, once each.
-    EXPECT_EQ(countLogged("Manifest component"), 5);
-    for (const char* name : {"AnimTree", "SceneManager", "activateScene", "SoundManager", "ParticleManager"})
+    // Only the three components whose subsystems are still to come are mentioned, once each.
+    EXPECT_EQ(countLogged("Manifest component"), 3);
+    for (const char* name : {"SceneManager", "activateScene", "ParticleManager"})
         EXPECT_EQ(countLogged(std::string("component ") + name + " cannot"), 1) << name;
+}
+
+TEST_F(ApplicationTest, SoundManagerTakesTheSavedVolumesAndRunsBetweenRenderAndPurge)
+{
+    writeData("tweak.lua", "qvf.settings.musicvolume = 0.25\nqvf.settings.soundvolume = 0.5");
+    writeManifest(".",
+                  "return { { name = 'Application', gameId = 'SoundTest' }, { name = 'SettingsManager' },"
+                  "  { name = 'Lua', files = { { file = 'tweak.lua' } } }, { name = 'SoundManager' },"
+                  "  { name = 'GameTree' }, { name = 'TaskManager' }, { name = 'PlayerManager' } }");
+    std::vector<std::string> tasks;
+    bool started = false;
+    runApp(
+        [&](RecordingApp& app) {
+            app.onStart = [&](RecordingApp& self) {
+                started = true;
+                const std::shared_ptr<SoundManager> sound = self.getSoundManager();
+                ASSERT_TRUE(sound);
+                EXPECT_FLOAT_EQ(sound->getMusicVolume(), 0.25f);
+                EXPECT_FLOAT_EQ(sound->getSoundVolume(), 0.5f);
+                EXPECT_TRUE(self.hasListener(sound.get()));
+                for (const auto& task : self.getTaskManager()->getTasks())
+                    tasks.push_back(task->getName().bytes());
+                // This build has no sound output: the game runs silent, with the globals in place.
+                EXPECT_FALSE(soundAvailable());
+                EXPECT_TRUE(self.lua("return type(loopSound) == 'function' and type(stopLoop) == 'function'"
+                                     " and type(stopAllLoops) == 'function'"
+                                     " and type(setStreamVolumeTimed) == 'function'")
+                                .toBool());
+                self.lua(
+                    "loopSound('NOTHING') stopLoop('NOTHING') stopAllLoops() setStreamVolumeTimed(1, 10)");
+                self.quit();
+            };
+        },
+        [](RecordingApp& app) { EXPECT_EQ(app.getSoundManager(), nullptr); });
+    EXPECT_TRUE(started);
+    EXPECT_EQ(tasks, (std::vector<std::string>{"UpdateTask", "SoundManager", "PurgeTask", "PlayerManager"}));
 }
 
 TEST_F(ApplicationTest, ApplicationEntryWithoutKeysTakesTheDefaults)

@@ -1,10 +1,14 @@
-// The application's node tree, its task manager with the engine tasks, and the main loop.
+// The application's node tree and animation tree, its task manager with the engine tasks,
+// and the main loop.
 #include "app/Application.h"
 
 #include "core/Clock.h"
+#include "core/DebugLog.h"
 #include "loop/MainLoop.h"
 #include "loop/TaskManager.h"
 #include "lua/LuaState.h"
+#include "lua/ObjectFactory.h"
+#include "modifiers/AnimTree.h"
 #include "render/Renderer.h"
 #include "scene/GameNode.h"
 #include "scene/RendererTaskServices.h"
@@ -49,6 +53,28 @@ void Application::createGameTree(const LuaVar& /*description*/)
     m_gameTree = SmartPtr<GameTree>(new GameTree(m_luaState.get()));
 }
 
+void Application::createAnimTree(const LuaVar& description)
+{
+    releaseAnimTree();
+    if (m_objectFactory)
+        m_animTree =
+            std::dynamic_pointer_cast<AnimTree>(m_objectFactory->createSharedByName("AnimTree", description));
+    if (!m_animTree) {
+        debugLog("Application", "The animation tree could not be created");
+        return;
+    }
+    // The entry's "name" picks the component; the tree keeps its own, which scripts pause
+    // the whole tree by.
+    m_animTree->setName("Animation Tree");
+    connectAnimTree(m_animTree);
+}
+
+void Application::releaseAnimTree()
+{
+    disconnectAnimTree(m_animTree);
+    m_animTree.reset();
+}
+
 void Application::createTaskManager(const LuaVar& description)
 {
     m_taskManager = createTaskManagerFromDescription(description, *m_clock);
@@ -57,7 +83,7 @@ void Application::createTaskManager(const LuaVar& description)
 void Application::addUpdateTask()
 {
     // The update task exists with or without a task manager to run it.
-    m_updateTask = std::make_shared<TaskTickUpdate>(SmartPtr<GameNode>(m_gameTree.get()), nullptr);
+    m_updateTask = std::make_shared<TaskTickUpdate>(SmartPtr<GameNode>(m_gameTree.get()), m_animTree);
     if (m_taskManager)
         m_taskManager->addTask(m_updateTask);
 }
@@ -77,8 +103,8 @@ void Application::addPurgeTask()
 {
     if (!m_taskManager)
         return;
-    m_purgeTask =
-        std::make_shared<TaskPurge>(SmartPtr<GameNode>(m_gameTree.get()), nullptr, m_rendererServices.get());
+    m_purgeTask = std::make_shared<TaskPurge>(SmartPtr<GameNode>(m_gameTree.get()), m_animTree,
+                                              m_rendererServices.get());
     m_taskManager->addTask(m_purgeTask);
 }
 
@@ -90,7 +116,9 @@ void Application::releaseTasksAndTree()
     m_purgeTask.reset();
     m_rendererServices.reset();
     m_taskWindow.reset();
+    // The nodes going tell the animation tree, which goes after them.
     m_gameTree.reset();
+    releaseAnimTree();
 }
 
 bool Application::mainLoopStep()

@@ -19,6 +19,8 @@
 #include "lua/LuaHost.h"
 #include "lua/LuaState.h"
 #include "lua/ObjectFactory.h"
+#include "modifiers/AnimTree.h"
+#include "modifiers/ModifierHost.h"
 #include "net/DataGatherer.h"
 #include "net/URL.h"
 #include "platform/Registry.h"
@@ -32,6 +34,7 @@
 #include "saves/HighScoreManager.h"
 #include "saves/PlayerManager.h"
 #include "scene/GameNode.h"
+#include "scene/SceneHost.h"
 #include "testing/ApplicationTestSupport.h"
 #include "testing/ArchiveTestSupport.h"
 #include "testing/FakeClock.h"
@@ -50,6 +53,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace Ovra {
@@ -107,20 +111,32 @@ TEST_F(ApplicationTest, FindsTheManifestInEachCandidateFolder)
 
 TEST_F(ApplicationTest, NoManifestLogsOnceEndsWithFailureAndStillShutsDown)
 {
+    const std::string noManifest = "Error: Couldn't find or failed to parse application manifest file "
+                                   "script/Application.lua\n";
+    // A program far from any data folder: the one line that says so, and nothing from the engine
+    // scripts that are missing too.
     std::filesystem::create_directories(programDir());
-    // A manifest that does not compile is no manifest.
-    m_temp->write("a/b/data/script/Application.lua", "return {");
-    utf8string dataFolder;
-    const int status = runApp({}, [&](RecordingApp& app) {
-        dataFolder = app.getDataFolder();
+    ::testing::internal::CaptureStdout();
+    int status = runApp({}, [&](RecordingApp& app) {
         EXPECT_FALSE(app.isRunning());
         EXPECT_EQ(app.getLuaState(), nullptr);
     });
-    EXPECT_NE(status, 0);
-    EXPECT_EQ(countLogged("Error: Couldn't find or failed to parse application manifest file "
-                          "script/Application.lua\n"),
-              1);
-    EXPECT_EQ(m_phases, (Phases{"findDataFolder", "initLua", "registerFactories", "shutdown"}));
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
+    EXPECT_EQ(status, 1);
+    EXPECT_EQ(m_log, std::vector<std::string>{noManifest});
+    EXPECT_EQ(m_phases, (Phases{"findDataFolder", "shutdown"}));
+
+    // A manifest that does not compile is no manifest: the compiler's message comes first.
+    m_log.clear();
+    m_phases.clear();
+    m_temp->write("a/b/data/script/Application.lua", "return {");
+    utf8string dataFolder;
+    status = runApp({}, [&](RecordingApp& app) { dataFolder = app.getDataFolder(); });
+    EXPECT_EQ(status, 1);
+    ASSERT_EQ(m_log.size(), 2u);
+    EXPECT_TRUE(utf8string(m_log[0]).contains("does not compile")) << m_log[0];
+    EXPECT_EQ(m_log[1], noManifest);
+    EXPECT_EQ(m_phases, (Phases{"findDataFolder", "shutdown"}));
     EXPECT_EQ(dataFolder.bytes(), *m_temp / "a/data");
 }
 
@@ -251,14 +267,14 @@ TEST_F(ApplicationTest, ComponentNamesMatchExactly)
 {
     writeManifest(
         ".", "return { { name = 'HighScoreManager' }, { name = 'Whatever' }, { name = 'Log' },"
-             "         { name = 'SoundManager', width = 800 }, { name = 'application', gameId = 'no' } }");
+             "         { name = 'SceneManager', width = 800 }, { name = 'application', gameId = 'no' } }");
     utf8string gameId;
     const int status = runApp({}, [&](RecordingApp& app) { gameId = app.getGameId(); });
     EXPECT_EQ(status, 0);
     EXPECT_EQ(gameId, "<untitled>");
     // Only a component of the vocabulary that this build cannot create is mentioned.
     EXPECT_EQ(countLogged("Manifest component"), 1);
-    EXPECT_EQ(countLogged("SoundManager"), 1);
+    EXPECT_EQ(countLogged("SceneManager"), 1);
 }
 
 TEST_F(ApplicationTest, WindowFromTheManifestRunsUntilItIsClosed)
@@ -630,6 +646,7 @@ TEST_F(ApplicationTest, RunsTheBundledGame)
             app.setProgramDir(OVRA_SOURCE_DIR "/data");
             app.onStart = [](RecordingApp& self) {
                 EXPECT_EQ(self.lua("return qvf.getText('GAME_TITLE')").toString(), "Cuvola");
+                EXPECT_TRUE(self.getAnimTree());
                 EXPECT_EQ(self.lua("return type(serializeToJSON)").toString(), "function");
             };
         },
@@ -638,6 +655,45 @@ TEST_F(ApplicationTest, RunsTheBundledGame)
     EXPECT_EQ(gameId, "Cuvola");
     EXPECT_EQ(countLogged("Error"), 0);
     EXPECT_EQ(countLogged("is missing"), 0);
+}
+
+// Until scenes exist the bundled game's tree draws nothing; every frame of its first second
+// must still reach the window (message 1794 follows each present).
+TEST_F(ApplicationTest, TheBundledGamePresentsEveryFrameOfItsFirstSecond)
+{
+    ScopedHeadlessPlatform platform;
+    testing::TempFolder runtime;
+    SingleInstanceGuard::setRuntimeFolderOverride(utf8string(runtime.path()));
+    struct PresentCounter : iMessageListener
+    {
+        void onMessage(const Message& message) override { presents += message.getId() == 1794 ? 1 : 0; }
+        int presents = 0;
+    } counter;
+    Testing::FakeClock clock;
+    uint64_t startedAt = 0;
+    const int status = runApp([&](RecordingApp& app) {
+        app.setProgramDir(OVRA_SOURCE_DIR "/data");
+        app.setClock(clock);
+        app.realWindow = true;
+        app.maxPasses = 500;
+        app.onStart = [&](RecordingApp& self) {
+            self.addListener(&counter);
+            startedAt = clock.current();
+        };
+        app.onFrame = [&](RecordingApp& self, int) {
+            const bool goesOn = self.stepLoop();
+            if (clock.current() - startedAt >= 1000)
+                self.quit();
+            return goesOn;
+        };
+        app.beforeShutdown = [&](RecordingApp& self) { self.removeListener(&counter); };
+    });
+    SingleInstanceGuard::setRuntimeFolderOverride(utf8string());
+    EXPECT_EQ(status, 0);
+    // 60 frames a second at the manifest's "maxFps".
+    EXPECT_GE(counter.presents, 58);
+    EXPECT_LE(counter.presents, 63);
+    EXPECT_TRUE(platform->getShownBoxes().empty());
 }
 
 // ----- The node tree, the task manager and the main loop ----------------------------------------
@@ -663,6 +719,43 @@ TEST_F(ApplicationTest, GameTreeAndTaskManagerEntriesMakeTheTreeAndTheEngineTask
         [](RecordingApp& app) {
             EXPECT_FALSE(app.getGameTree());
             EXPECT_FALSE(app.getTaskManager());
+        });
+}
+
+TEST_F(ApplicationTest, AnimTreeEntryMakesTheTreeTheFrameTasksDriveAndNodesTell)
+{
+    writeManifest(".", "return { { name = 'GameTree' }, { name = 'AnimTree' }, { name = 'TaskManager' } }");
+    writeData("engine/core.lua", testing::readWhole(OVRA_SOURCE_DIR "/data/engine/core.lua"));
+    runApp(
+        [](RecordingApp& app) {
+            app.onStart = [](RecordingApp& self) {
+                const std::shared_ptr<AnimTree> tree = self.getAnimTree();
+                ASSERT_TRUE(tree);
+                // The entry's name picks the component; the tree keeps its own.
+                EXPECT_EQ(tree->getName(), "Animation Tree");
+                EXPECT_EQ(tree->getAnimTree(), tree);
+                EXPECT_EQ(modifierHost().animTree.lock(), tree);
+                EXPECT_TRUE(self.lua("return qvf.animTree.__cpp ~= nil and qvf.anim.get('Animation Tree') == "
+                                     "qvf.animTree")
+                                .toBool());
+                self.lua("steps = {}\n"
+                         "child = gameTree:newChild({ class = 'GameNode' })\n"
+                         "qvf.animTree:atEnd({ class = 'Modifier', client = child })\n"
+                         "qvf.animTree:atEnd(function(self, dt) steps[#steps + 1] = dt end)");
+                self.getTaskManager()->runTasks(16);
+                EXPECT_EQ(tree->getFrameCounter(), 1);
+                EXPECT_EQ(self.lua("return steps[1]").toNumber(), 16);
+                // The node's destruction stops its modifier; the next purge takes it out.
+                self.lua("child:removeFromParent(); child = nil");
+                self.getTaskManager()->runTasks(16);
+                EXPECT_EQ(tree->getChildren().size(), 1);
+                self.quit();
+            };
+        },
+        [](RecordingApp& app) {
+            EXPECT_FALSE(app.getAnimTree());
+            EXPECT_FALSE(modifierHost().animTree.lock());
+            EXPECT_FALSE(sceneHost().removeModifiersOf);
         });
 }
 
@@ -733,7 +826,7 @@ TEST_F(ApplicationTest, HardwareCheckEntryStopsTheProgramWhenTheMachineFails)
                        "          CTEXT_ERROR_WRONG_DRIVER = 'Update your driver.' }\n"
                        "return { { name = 'HardwareCheck', usingBuffering = true }, { name = 'Log' } }");
     const int status = runApp([&](RecordingApp& app) { app.makeProbe = failingDraw; });
-    EXPECT_NE(status, 0) << "a failed start-up ends with a failure status";
+    EXPECT_EQ(status, 1) << "a machine the game cannot run on is a failed start";
     ASSERT_EQ(platform->getShownBoxes().size(), 1);
     EXPECT_EQ(platform->getShownBoxes()[0].text, "Update your driver.\n\nCode: WD11");
     EXPECT_EQ(platform->getShownBoxes()[0].caption, "Sorry");
@@ -743,8 +836,66 @@ TEST_F(ApplicationTest, HardwareCheckEntryStopsTheProgramWhenTheMachineFails)
     // Without "usingBuffering" the drawing step is not part of the check.
     writeManifest(".", "return { { name = 'HardwareCheck' } }");
     m_phases.clear();
-    runApp([&](RecordingApp& app) { app.makeProbe = failingDraw; });
+    EXPECT_EQ(runApp([&](RecordingApp& app) { app.makeProbe = failingDraw; }), 0);
     EXPECT_EQ(platform->getShownBoxes().size(), 1);
+    EXPECT_EQ(countPhase("start"), 1);
+}
+
+// Sets an environment variable for one scope (unset with null) and puts the old value back.
+class ScopedEnvironment
+{
+public:
+    ScopedEnvironment(const char* name, const char* value) : m_name(name)
+    {
+        if (const char* old = std::getenv(name))
+            m_old = old;
+        m_had = std::getenv(name) != nullptr;
+        if (value)
+            ::setenv(name, value, 1);
+        else
+            ::unsetenv(name);
+    }
+    ~ScopedEnvironment()
+    {
+        if (m_had)
+            ::setenv(m_name.c_str(), m_old.c_str(), 1);
+        else
+            ::unsetenv(m_name.c_str());
+    }
+
+private:
+    std::string m_name;
+    std::string m_old;
+    bool m_had = false;
+};
+
+// SDL falls back on its offscreen driver where it finds no display; a run that did not ask
+// for it must not go on unseen.
+TEST_F(ApplicationTest, WithoutADisplayTheHardwareCheckStopsTheGameWithItsMessage)
+{
+    ScopedHeadlessPlatform platform;
+    ScopedEnvironment noDriver("SDL_VIDEODRIVER", nullptr);
+    ScopedEnvironment noX("DISPLAY", nullptr);
+    ScopedEnvironment noWayland("WAYLAND_DISPLAY", nullptr);
+    writeManifest(".", "texts = { CTEXT_ERROR = 'Sorry', CTEXT_ERROR_HELP = 'Code:',"
+                       "          CTEXT_ERROR_NO_DRIVER = 'No display.' }\n"
+                       "return { { name = 'HardwareCheck', usingBuffering = true },"
+                       "         { name = 'GameWindow', width = 64, height = 48 } }");
+    const int status = runApp();
+    EXPECT_EQ(status, 1);
+    ASSERT_EQ(platform->getShownBoxes().size(), 1);
+    EXPECT_EQ(platform->getShownBoxes()[0].text, "No display.\n\nCode: ND");
+    EXPECT_EQ(countPhase("component GameWindow"), 0);
+    EXPECT_EQ(countPhase("start"), 0);
+}
+
+TEST_F(ApplicationTest, AskedForTheOffscreenDriverTheGameRunsHeadless)
+{
+    ScopedHeadlessPlatform platform;
+    ScopedEnvironment offscreen("SDL_VIDEODRIVER", "offscreen");
+    writeManifest(".", "return { { name = 'HardwareCheck', usingBuffering = true } }");
+    EXPECT_EQ(runApp(), 0);
+    EXPECT_TRUE(platform->getShownBoxes().empty());
     EXPECT_EQ(countPhase("start"), 1);
 }
 
@@ -840,15 +991,15 @@ TEST_F(ApplicationTest, DataGathererEntryWithoutKeysSendsNothingAndHasNoInterval
 
 namespace Ovra {
 
-TEST_F(ApplicationTest, SecondStartWithTheSameGameIdHandsOverAndStops)
+TEST_F(ApplicationTest, SecondStartWithTheSameGameIdHandsOverSaysSoAndStops)
 {
     testing::TempFolder runtime;
     SingleInstanceGuard::setRuntimeFolderOverride(utf8string(runtime.path()));
-    SingleInstanceGuard first;
-    ASSERT_FALSE(first.checkOtherInstance("Twice", "first"));
-
     writeManifest(".", "return { { name = 'Application', gameId = 'Twice' }, { name = 'CheckInstance' },"
                        "         { name = 'Application', gameId = 'never read' } }");
+    // The running copy of the game in the same data folder.
+    SingleInstanceGuard first;
+    ASSERT_FALSE(first.checkOtherInstance("Twice", "first", canonical(programDir())));
     utf8string gameId;
     const int status = runApp({}, [&](RecordingApp& app) { gameId = app.getGameId(); });
     EXPECT_EQ(status, 0);
@@ -858,6 +1009,21 @@ TEST_F(ApplicationTest, SecondStartWithTheSameGameIdHandsOverAndStops)
     first.poll([&](const utf8string& line) { lines.push_back(line.bytes()); });
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_TRUE(utf8string(lines[0]).contains("app_tests"));
+    // One line says which instance and which lock.
+    const std::string said = "Twice is running as process " + std::to_string(getpid()) + " (lock " +
+                             first.getLockPath().bytes() +
+                             "); this start handed it its command line and ends\n";
+    EXPECT_EQ(countLogged(said), 1);
+    EXPECT_EQ(countLogged("is running"), 1);
+
+    // A copy of the game in another folder runs beside it.
+    m_log.clear();
+    m_phases.clear();
+    m_temp = std::make_unique<TempFolder>();
+    writeManifest(".", "return { { name = 'Application', gameId = 'Twice' }, { name = 'CheckInstance' } }");
+    EXPECT_EQ(runApp(), 0);
+    EXPECT_EQ(countPhase("start"), 1);
+    EXPECT_EQ(countLogged("is running"), 0);
     SingleInstanceGuard::setRuntimeFolderOverride(utf8string());
 }
 
@@ -915,10 +1081,10 @@ TEST_F(SecondStartTest, SecondStartsReachTheRunningGameAsMessage1028)
 {
     const auto lines = runGame(
         "Running", "{ name = 'TaskManager' }",
-        [](RecordingApp&, int pass) {
+        [this](RecordingApp&, int pass) {
             if (pass == 2) {
                 SingleInstanceGuard second;
-                EXPECT_TRUE(second.checkOtherInstance("Running", "cuvola --again"));
+                EXPECT_TRUE(second.checkOtherInstance("Running", "cuvola --again", canonical(programDir())));
             }
         },
         {}, 4);

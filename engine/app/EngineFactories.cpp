@@ -5,6 +5,8 @@
 #include "media/ResourceParticle.h"
 #include "media/ResourceSound.h"
 #include "media/ResourceStream.h"
+#include "media/SoundNode.h"
+#include "modifiers/AnimTree.h"
 #include "modifiers/ModifierDelay.h"
 #include "modifiers/ModifierFactories.h"
 #include "modifiers/ModifierGroup.h"
@@ -38,7 +40,7 @@ constexpr FactoryKind N = FactoryKind::Node;
 
 // A row whose class is still to come names it and stays off until its issue flips it on.
 const EngineFactoryRow kRows[] = {
-    {"AnimTree", S, nullptr, false, nullptr, nullptr},
+    {"AnimTree", S, nullptr, true, &makeShared<SharedFactoryOf<AnimTree>>, nullptr},
     {"Mask", S, nullptr, true, &makeResource<ResourceMask>, nullptr},
     {"Stream", S, nullptr, true, &makeResource<ResourceStream>, nullptr},
     {"Sound", S, nullptr, true, &makeResource<ResourceSound>, nullptr},
@@ -54,7 +56,7 @@ const EngineFactoryRow kRows[] = {
     // Made by the ModifierFraction factory, not one of its own.
     {"ModifierNumberSpinner", S, nullptr, false, nullptr, nullptr},
     {"GameNode", N, nullptr, true, nullptr, &makeNode<GameNode>},
-    {"SoundNode", N, nullptr, false, nullptr, nullptr},
+    {"SoundNode", N, nullptr, true, nullptr, &makeNode<SoundNode>},
     {"Sprite", N, nullptr, false, nullptr, nullptr},
     {"Button", N, nullptr, false, nullptr, nullptr},
     {"ButtonURL", N, nullptr, false, nullptr, nullptr},

@@ -5,6 +5,8 @@
 #include "media/ResourceParticle.h"
 #include "media/ResourceSound.h"
 #include "media/ResourceStream.h"
+#include "media/SoundNode.h"
+#include "modifiers/AnimTree.h"
 #include "modifiers/ModifierDelay.h"
 #include "modifiers/ModifierGroup.h"
 #include "resources/ResourceMask.h"
@@ -54,6 +56,7 @@ protected:
         const LuaVar desc = describe(row.name);
         const auto shared = [&]() { return m_factory->createShared(desc); };
         const std::map<std::string, Check> checks = {
+            {"AnimTree", [&] { return std::dynamic_pointer_cast<AnimTree>(shared()) != nullptr; }},
             {"Mask", [&] { return std::dynamic_pointer_cast<ResourceMask>(shared()) != nullptr; }},
             {"Stream", [&] { return std::dynamic_pointer_cast<ResourceStream>(shared()) != nullptr; }},
             {"Sound", [&] { return std::dynamic_pointer_cast<ResourceSound>(shared()) != nullptr; }},
@@ -65,6 +68,7 @@ protected:
              }},
             {"CuvPainter", [&] { return std::dynamic_pointer_cast<CuvPainter>(shared()) != nullptr; }},
             {"GameNode", [&] { return bool(m_factory->createAs<GameNode>(desc)); }},
+            {"SoundNode", [&] { return bool(m_factory->createAs<SoundNode>(desc)); }},
             {"Modifier",
              [&] {
                  const std::shared_ptr<BaseObject> made = shared();

@@ -5,6 +5,9 @@
 
 #include <tinyxml.h>
 
+#include <string_view>
+#include <unordered_map>
+
 namespace Ovra {
 
 PropertyNode::PropertyNode(const utf8string& name, const utf8string& typeName)
@@ -22,8 +25,40 @@ PropertyPtr PropertyNode::clone() const
 
 void PropertyNode::addClonesOf(const PropertyNode& other)
 {
+    OvVector<PropertyPtr> clones;
+    clones.reserve(other.m_children.size());
     for (const PropertyPtr& child : other.m_children)
-        add(child->clone());
+        clones.pushBack(child->clone());
+    addAll(clones);
+}
+
+void PropertyNode::addAll(const OvVector<PropertyPtr>& children)
+{
+    // The last index of each name among the new children.
+    std::unordered_map<std::string_view, int> last;
+    for (int i = 0; i < children.size(); ++i)
+        if (children[i] && !children[i]->getName().empty())
+            last[children[i]->getName().bytes()] = i;
+    // Each name the new children bring first replaces its one child already here.
+    if (!last.empty()) {
+        std::unordered_map<std::string_view, bool> replaced;
+        OvVector<PropertyPtr> kept;
+        kept.reserve(m_children.size());
+        for (const PropertyPtr& child : m_children) {
+            const std::string_view name = child->getName().bytes();
+            if (!name.empty() && last.count(name) != 0 && !replaced[name]) {
+                replaced[name] = true;
+                continue;
+            }
+            kept.pushBack(child);
+        }
+        m_children = std::move(kept);
+    }
+    for (int i = 0; i < children.size(); ++i) {
+        const PropertyPtr& child = children[i];
+        if (child && (child->getName().empty() || last[child->getName().bytes()] == i))
+            m_children.pushBack(child);
+    }
 }
 
 void PropertyNode::assign(const AbstractProperty& other)

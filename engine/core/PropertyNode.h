@@ -30,6 +30,9 @@ public:
     virtual PropertyValuePtr addValue(PropertyValuePtr value);
     // "true" or "false", typed "Boolean" unless untyped.
     virtual PropertyValuePtr addBoolean(const utf8string& name, bool value, bool untyped);
+    // As add for each in order, in time that grows with the count, not its square: each name
+    // keeps its last child, in the place that child was added. Null children are skipped.
+    void addAll(const OvVector<PropertyPtr>& children);
     // Drops the first child with exactly that name, if any.
     virtual void remove(const utf8string& name);
     virtual std::shared_ptr<PropertyNode> addUnnamedNode(const utf8string& typeName);

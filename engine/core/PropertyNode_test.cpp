@@ -162,5 +162,30 @@ TEST(PropertyNode, PlainRenderingNamesElementsAfterValues)
               "<Glyph id=\"g\" a=\"1\"><w>5</w><Float>0.5</Float><Vector id=\"v\"><u>x</u></Vector></Glyph>");
 }
 
+TEST(PropertyNode, AddAllKeepsWhatAddingOneByOneKeeps)
+{
+    auto listed = [](const PropertyNode& node) {
+        std::string text;
+        for (const PropertyPtr& child : node.getChildren())
+            text += child->getName().bytes() + "=" + child->toString().bytes() + " ";
+        return text;
+    };
+    PropertyNode oneByOne("n", "Node");
+    PropertyNode atOnce("n", "Node");
+    for (PropertyNode* node : {&oneByOne, &atOnce}) {
+        node->add(PropertyValue::makeValue("b", "old", true));
+        node->add(PropertyValue::makeValue("z", "kept", true));
+    }
+    const char* names[] = {"a", "", "b", "a", "", "c", "b", "a"};
+    OvVector<PropertyPtr> entries;
+    for (int i = 0; i < 8; ++i)
+        entries.pushBack(PropertyValue::makeValue(names[i], std::to_string(i), true));
+    for (const PropertyPtr& entry : entries)
+        oneByOne.add(entry);
+    atOnce.addAll(entries);
+    EXPECT_EQ(listed(atOnce), listed(oneByOne));
+    EXPECT_EQ(listed(atOnce), "z=kept =1 =4 c=5 b=6 a=7 ");
+}
+
 } // namespace
 } // namespace Ovra

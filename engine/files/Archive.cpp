@@ -60,6 +60,21 @@ void* Archive::openZip(const utf8string& path)
     return unzOpen2_64(path.c_str(), &functions);
 }
 
+PackageNode::~PackageNode()
+{
+    std::vector<std::unique_ptr<PackageNode>> pending;
+    for (auto& entry : children)
+        pending.push_back(std::move(entry.second));
+    children.clear();
+    while (!pending.empty()) {
+        std::unique_ptr<PackageNode> node = std::move(pending.back());
+        pending.pop_back();
+        for (auto& entry : node->children)
+            pending.push_back(std::move(entry.second));
+        node->children.clear();
+    }
+}
+
 Archive::Archive(const utf8string& location, const utf8string& id, int kind, bool enc, void* handle)
     : m_id(id), m_location(location), m_kind(kind), m_zip(handle), m_enc(enc)
 {
@@ -136,7 +151,7 @@ void Archive::readPackageDirectory()
         return;
     // Whatever the directory holds, it is read once: a damaged package serves what was intact.
     m_opened = true;
-    readPackageTree(stream, m_root);
+    readPackageTree(stream, m_root, m_location);
     std::fclose(stream);
 }
 

@@ -27,6 +27,12 @@ struct PackageEntry
 // One directory of a package. Names are bytes, compared exactly.
 struct PackageNode
 {
+    PackageNode() = default;
+    // Frees the directories below without recursion, however deep a damaged package made them.
+    ~PackageNode();
+    PackageNode(const PackageNode&) = delete;
+    PackageNode& operator=(const PackageNode&) = delete;
+
     struct NameHash
     {
         using is_transparent = void;

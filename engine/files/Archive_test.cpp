@@ -1,11 +1,13 @@
 // Tests of the three archive kinds and of reading their files.
 #include "files/Archive.h"
 
+#include "core/DebugLog.h"
 #include "core/Scrambler.h"
 #include "files/ArchiveFile.h"
 #include "files/ArchiveManager.h"
 #include "files/PackageFormat.h"
 #include "testing/ArchiveTestSupport.h"
+#include "testing/MeasuredChild.h"
 
 #include <gtest/gtest.h>
 
@@ -370,6 +372,84 @@ TEST(ZipArchive, DamagedEntryOpensWithoutContent)
     char out[8];
     EXPECT_EQ(damaged->read(out, sizeof out), 0u);
     EXPECT_EQ(readEntry(zip, "b.txt"), "fine");
+}
+
+TEST(PackageArchive, DeepDirectoriesStopAtTheLimitWithALogLineInBoundedMemory)
+{
+    TempFolder temp;
+    // 300,000 nested directories of empty names, 900 KB: freed by recursion, the tree ended
+    // the process when the archive went.
+    std::string deep = "QVPKG";
+    for (int i = 0; i < 300000; ++i)
+        deep += dirToken("");
+    const std::string path = temp.write("deep.dat", deep + kEnd);
+    const testing::ChildOutcome outcome = testing::runMeasuredChild([&] {
+        std::vector<std::string> log;
+        setDebugLogSink([&](const utf8string& entry) { log.push_back(entry.bytes()); });
+        bool found = true;
+        {
+            Archive archive(path.c_str(), "deep", Archive::Package, false);
+            found = archive.hasFile("a");
+        }
+        setDebugLogSink(nullptr);
+        return !found && log.size() == 1 &&
+               log[0] == "Package '" + path +
+                             "' nests directories deeper than 256 levels; "
+                             "the rest is not read.\n";
+    });
+    ASSERT_TRUE(outcome.finished) << outcome.describe();
+    EXPECT_TRUE(outcome.answer) << outcome.describe();
+    EXPECT_LT(outcome.peakGrowthKb, 16 * 1024) << outcome.describe();
+    PackageNode root;
+    FILE* stream = std::fopen(path.c_str(), "rb");
+    ASSERT_NE(stream, nullptr);
+    setDebugLogSink([](const utf8string&) {});
+    EXPECT_FALSE(readPackageTree(stream, root)) << "the reader reports the failure";
+    setDebugLogSink(nullptr);
+    std::fclose(stream);
+
+    // At the limit a package still serves its deepest file; one level more is not read.
+    std::string within = "QVPKG";
+    std::string deepest;
+    for (int i = 0; i < kMaxPackageDepth; ++i) {
+        within += dirToken("d");
+        deepest += "d/";
+    }
+    Archive atLimit(temp.write("limit.dat", within + fileToken("f", 0, 5) + kEnd), "limit", Archive::Package,
+                    false);
+    EXPECT_EQ(readEntry(atLimit, deepest + "f"), "QVPKG");
+    Archive pastLimit(temp.write("past.dat", within + dirToken("d") + fileToken("f", 0, 5) + kEnd), "past",
+                      Archive::Package, false);
+    EXPECT_FALSE(pastLimit.hasFile(deepest + "d/f"));
+    EXPECT_EQ(readEntry(pastLimit, deepest + "f"), "<missing>");
+}
+
+TEST(PackageArchive, EntriesPastTheLimitAreNotRead)
+{
+    TempFolder temp;
+    std::string package = "QVPKG" + fileToken("first", 0, 5);
+    for (int i = 1; i < kMaxPackageEntries; ++i)
+        package += fileToken("", 0, 0);
+    Archive atLimit(temp.write("limit.dat", package + kEnd), "limit", Archive::Package, false);
+    EXPECT_TRUE(atLimit.hasFile("first"));
+    Archive pastLimit(temp.write("past.dat", package + fileToken("late", 0, 5) + kEnd), "past",
+                      Archive::Package, false);
+    EXPECT_TRUE(pastLimit.hasFile("first"));
+    EXPECT_FALSE(pastLimit.hasFile("late"));
+}
+
+TEST(PackageNode, FreesADeepTreeWithoutRecursion)
+{
+    auto root = std::make_unique<PackageNode>();
+    PackageNode* node = root.get();
+    for (int i = 0; i < 200000; ++i) {
+        auto child = std::make_unique<PackageNode>();
+        PackageNode* next = child.get();
+        node->children.emplace("d", std::move(child));
+        node = next;
+    }
+    root.reset();
+    SUCCEED();
 }
 
 } // namespace

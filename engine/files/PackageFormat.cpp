@@ -1,6 +1,7 @@
 // Reading and writing "QVPKG" packages.
 #include "files/PackageFormat.h"
 
+#include "core/DebugLog.h"
 #include "files/FileSystem.h"
 #include "platform/AtomicFile.h"
 
@@ -109,7 +110,7 @@ bool putDirs(std::string& out, const BuildDir& dir, std::vector<PendingData>& pe
 
 } // namespace
 
-bool readPackageTree(FILE* stream, PackageNode& root)
+bool readPackageTree(FILE* stream, PackageNode& root, const utf8string& name)
 {
     if (std::fseek(stream, 0, SEEK_END) != 0)
         return false;
@@ -124,21 +125,36 @@ bool readPackageTree(FILE* stream, PackageNode& root)
 
     PackageNode* current = nullptr;
     std::vector<PackageNode*> stack;
-    std::string name;
+    std::string entryName;
+    int entries = 0;
     for (uint8_t token; in.u8(token);) {
+        if ((token == PackageToken::Directory || token == PackageToken::File) &&
+            ++entries > kMaxPackageEntries) {
+            debugLogFormat("Package '%s' lists more than %d entries; the rest is not read.\n", name.c_str(),
+                           kMaxPackageEntries);
+            return false;
+        }
         switch (token) {
         case PackageToken::Directory: {
-            if (!in.name(name))
+            if (!in.name(entryName))
                 return false;
+            // The current directory sits at depth stack size + 1; the new one goes one deeper.
+            const std::size_t depth = current != nullptr ? stack.size() + 2 : 1;
+            if (depth > static_cast<std::size_t>(kMaxPackageDepth)) {
+                debugLogFormat(
+                    "Package '%s' nests directories deeper than %d levels; the rest is not read.\n",
+                    name.c_str(), kMaxPackageDepth);
+                return false;
+            }
             auto node = std::make_unique<PackageNode>();
             PackageNode* opened = node.get();
             // A later directory of the same name hides the earlier one, as the later of two
             // entries does.
             if (current != nullptr) {
-                current->children.insert_or_assign(name, std::move(node));
+                current->children.insert_or_assign(entryName, std::move(node));
                 stack.push_back(current);
             } else {
-                root.children.insert_or_assign(name, std::move(node));
+                root.children.insert_or_assign(entryName, std::move(node));
             }
             current = opened;
             break;
@@ -153,11 +169,11 @@ bool readPackageTree(FILE* stream, PackageNode& root)
             break;
         case PackageToken::File: {
             PackageEntry entry;
-            if (!in.name(name) || !in.u32(entry.offset) || !in.u32(entry.size))
+            if (!in.name(entryName) || !in.u32(entry.offset) || !in.u32(entry.size))
                 return false;
             if (static_cast<uint64_t>(entry.offset) + entry.size > static_cast<uint64_t>(fileSize))
                 break;
-            (current != nullptr ? current : &root)->files.insert_or_assign(name, entry);
+            (current != nullptr ? current : &root)->files.insert_or_assign(entryName, entry);
             break;
         }
         case PackageToken::End:

@@ -21,10 +21,16 @@ inline constexpr uint8_t End = 0x3F;       // the directory is complete
 
 inline constexpr char kPackageMagic[5] = {'Q', 'V', 'P', 'K', 'G'};
 
+// Far beyond any real package (a few levels, a few thousand files): a directory that
+// goes past either is damaged or hostile, and reading stops there.
+inline constexpr int kMaxPackageDepth = 256;
+inline constexpr int kMaxPackageEntries = 1 << 18; // directory and file tokens together
+
 // Reads the directory of the package open in stream into root. Entries whose bytes do not lie
 // wholly inside the file are left out; a directory cut short keeps what came before the cut.
-// False when the magic is wrong or the directory has no end token.
-bool readPackageTree(FILE* stream, PackageNode& root);
+// False when the magic is wrong, the directory has no end token or goes past the limits
+// above (logged, with the name given).
+bool readPackageTree(FILE* stream, PackageNode& root, const utf8string& name = utf8string());
 
 // Collects files and writes them as one package. Top-level files are written before any
 // directory, so they are found by their bare names.

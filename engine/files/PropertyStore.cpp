@@ -7,6 +7,7 @@
 #include "core/FileNames.h"
 #include "files/ArchiveFile.h"
 #include "files/ArchiveManager.h"
+#include "files/XmlNesting.h"
 
 #include <tinyxml.h>
 
@@ -96,40 +97,67 @@ bool PropertyStore::load(const utf8string& path, const ArchiveManager* archives)
         archives ? archives->openFile(normalized) : ArchiveFile::openPlain(normalized);
     if (!file)
         return false;
-    const uint8_t* content = file->loadIntoMemory();
-    if (content == nullptr) {
-        debugLogFormat("The XML file '%s' couldn't be loaded.\n", normalized.c_str());
-        return false;
-    }
+    // Too large a file is not even read into memory.
+    const uint8_t* content = file->getSize() <= MaxBytes ? file->loadIntoMemory() : nullptr;
+    bool refused = false;
     // The buffer ends in zero bytes, so it is a C text.
-    return parse(reinterpret_cast<const char*>(content));
+    const bool parsed = content != nullptr && parse(reinterpret_cast<const char*>(content), refused);
+    if (content == nullptr || refused)
+        debugLogFormat("The XML file '%s' couldn't be loaded.\n", normalized.c_str());
+    return parsed;
 }
 
 bool PropertyStore::parse(const char* text)
 {
+    bool refused = false;
+    return parse(text, refused);
+}
+
+bool PropertyStore::parse(const char* text, bool& refused)
+{
+    refused = false;
     if (text == nullptr)
         return false;
+    const std::size_t length = std::strlen(text);
+    if (length > MaxBytes) {
+        debugLogFormat("XML text of %zu bytes refused: the limit is %zu.\n", length, MaxBytes);
+        refused = true;
+        return false;
+    }
     // The parser skips a UTF-8 sequence by its lead byte's length, so a lead byte just before
     // the end makes it step over the terminating zero and read on: parse a copy that ends in a
     // run of zero bytes wider than any such step.
-    std::string padded(text);
+    std::string padded(text, length);
     padded.append(16, '\0');
+    // Found before the parser runs: it recurses once per level, and would overflow the stack
+    // first, and compares each attribute with all before it.
+    const XmlShape shape = scanXmlShape(padded.c_str(), {MaxDepth, MaxAttributes}, m_condenseWhiteSpace);
+    if (shape.depth > MaxDepth || shape.attributes > MaxAttributes) {
+        debugLogFormat("XML text refused: it nests deeper than %d levels or holds more than %d attributes "
+                       "on one element.\n",
+                       MaxDepth, MaxAttributes);
+        refused = true;
+        return false;
+    }
     // A process-wide switch of the parser, so it is set before every parse.
     TiXmlBase::SetCondenseWhiteSpace(m_condenseWhiteSpace);
     TiXmlDocument document;
     document.Parse(padded.c_str(), nullptr, TIXML_DEFAULT_ENCODING);
     if (document.Error())
         return false;
+    // Entries are added all at once: one by one, each would search those before it.
+    OvVector<PropertyPtr> entries;
     for (const TiXmlElement* element = document.FirstChildElement(); element != nullptr;
          element = element->NextSiblingElement()) {
         if (std::strcmp(element->Value(), "root") != 0) {
-            add(readElement(*element));
+            entries.pushBack(readElement(*element));
             continue;
         }
         for (const TiXmlNode* child = element->FirstChild(); child != nullptr; child = child->NextSibling())
             if (PropertyPtr entry = readChild(*child))
-                add(entry);
+                entries.pushBack(entry);
     }
+    addAll(entries);
     return true;
 }
 
@@ -170,16 +198,18 @@ PropertyPtr PropertyStore::readElement(const TiXmlElement& element) const
     }
 
     auto node = std::make_shared<PropertyNode>(name, tag);
+    OvVector<PropertyPtr> entries;
     for (const TiXmlAttribute* attribute = element.FirstAttribute(); attribute != nullptr;
          attribute = attribute->Next()) {
         if (std::strcmp(attribute->Name(), "id") != 0)
-            node->add(PropertyValue::makeValue(attribute->Name(), attribute->Value(), true));
+            entries.pushBack(PropertyValue::makeValue(attribute->Name(), attribute->Value(), true));
     }
     if (text && m_typedLayout)
-        node->add(PropertyValue::makeTyped("value", "String", text->Value()));
+        entries.pushBack(PropertyValue::makeTyped("value", "String", text->Value()));
     for (const TiXmlNode* child = element.FirstChild(); child != nullptr; child = child->NextSibling())
         if (PropertyPtr entry = readChild(*child))
-            node->add(entry);
+            entries.pushBack(entry);
+    node->addAll(entries);
     return node;
 }
 

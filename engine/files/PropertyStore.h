@@ -16,6 +16,13 @@ class ArchiveManager;
 class PropertyStore : public PropertyNode
 {
 public:
+    // Far beyond any real property file (a font description nests 4 levels in 16 KB, with
+    // up to 8 attributes on an element): the parser recurses once per level, its time grows
+    // with the square of an element's attributes, and its memory with the text.
+    static constexpr int MaxDepth = 256;
+    static constexpr int MaxAttributes = 256;
+    static constexpr std::size_t MaxBytes = std::size_t(1) << 20;
+
     // A non-empty path is appended to the source paths and becomes the current path.
     explicit PropertyStore(const utf8string& path = utf8string());
     ~PropertyStore() override;
@@ -30,11 +37,13 @@ public:
 
     // Reads the file at the normalized path from the installed archives (a plain file while
     // none are installed) and adds its entries. False, silently, when there is no such file;
-    // false with a debug-log line when it cannot be read; otherwise the result of parse.
+    // false with a debug-log line when it cannot be read or is refused by the limits above;
+    // otherwise the result of parse.
     bool load(const utf8string& path);
     bool load(const utf8string& path, const ArchiveManager* archives);
     // Adds the entries of an XML text; false, adding nothing, when the text is not well-formed
-    // (an empty text included).
+    // (an empty text included), and with a debug-log line when it goes past one of the limits
+    // above.
     bool parse(const char* text);
 
     // Where load finds files; the application installs itself. Null means plain files.
@@ -54,6 +63,7 @@ public:
     void setKeepComments(bool keep) { m_keepComments = keep; }
 
 private:
+    bool parse(const char* text, bool& refused);
     // One XML child of a root, node or vector; null for what gives no entry.
     PropertyPtr readChild(const TiXmlNode& node) const;
     PropertyPtr readElement(const TiXmlElement& element) const;

@@ -5,6 +5,7 @@
 #include "core/DebugLog.h"
 #include "files/ArchiveManager.h"
 #include "testing/ArchiveTestSupport.h"
+#include "testing/MeasuredChild.h"
 
 #include <gtest/gtest.h>
 #include <tinyxml.h>
@@ -331,6 +332,76 @@ TEST_F(PropertyStoreLoadTest, EmptyFilesFailAndUnreadableFilesAreLogged)
     EXPECT_FALSE(store.load("damaged.xml", &archives));
     ASSERT_EQ(m_log.size(), 1u);
     EXPECT_EQ(m_log[0], "The XML file 'damaged.xml' couldn't be loaded.\n");
+}
+
+// Elements inside one another, as a hostile font description nests them: the root plus
+// levels - 1 more.
+std::string nested(int levels)
+{
+    std::string text = "<root>";
+    for (int i = 1; i < levels; ++i)
+        text += "<g>";
+    for (int i = 1; i < levels; ++i)
+        text += "</g>";
+    return text + "</root>";
+}
+
+std::string withAttributes(int count)
+{
+    std::string text = "<root><Node id=\"n\"";
+    for (int i = 0; i < count; ++i)
+        text += " a" + std::to_string(i) + "=\"1\"";
+    return text + "/></root>";
+}
+
+TEST_F(PropertyStoreLoadTest, ADeepFontDescriptionFailsWithALogLineInBoundedMemory)
+{
+    // About 140 KB nesting 20,000 levels: the parser's recursion would overflow the stack.
+    const std::string path = m_temp.write("deep.xml", nested(20000));
+    const std::string expected = "The XML file '" + path + "' couldn't be loaded.\n";
+    const testing::ChildOutcome outcome = testing::runMeasuredChild([&] {
+        PropertyStore store;
+        const bool loaded = store.load(utf8string(path.c_str()), nullptr);
+        return !loaded && store.size() == 0 && m_log.size() == 2 && m_log[1] == expected;
+    });
+    ASSERT_TRUE(outcome.finished) << outcome.describe();
+    EXPECT_TRUE(outcome.answer) << outcome.describe();
+    EXPECT_LT(outcome.peakGrowthKb, 16 * 1024) << outcome.describe();
+}
+
+TEST_F(PropertyStoreLoadTest, TextsPastTheLimitsAreRefusedWithALogLine)
+{
+    struct Limit
+    {
+        const char* what;
+        std::string within;
+        std::string past;
+    };
+    const Limit limits[] = {
+        {"depth", nested(PropertyStore::MaxDepth), nested(PropertyStore::MaxDepth + 1)},
+        {"attributes", withAttributes(PropertyStore::MaxAttributes - 1),
+         withAttributes(PropertyStore::MaxAttributes)}, // "id" counts as one
+        {"size", "<root>" + std::string(PropertyStore::MaxBytes - 13, ' ') + "</root>",
+         "<root>" + std::string(PropertyStore::MaxBytes - 12, ' ') + "</root>"},
+    };
+    for (const Limit& limit : limits) {
+        m_log.clear();
+        PropertyStore within;
+        EXPECT_TRUE(within.parse(limit.within.c_str())) << limit.what;
+        EXPECT_TRUE(m_log.empty()) << limit.what;
+
+        PropertyStore past;
+        EXPECT_FALSE(past.parse(limit.past.c_str())) << limit.what;
+        EXPECT_EQ(past.size(), 0) << limit.what;
+        EXPECT_EQ(m_log.size(), 1u) << limit.what;
+
+        // A file past the limit fails with the loading message too.
+        const std::string path = m_temp.write("past.xml", limit.past);
+        m_log.clear();
+        EXPECT_FALSE(past.load(utf8string(path.c_str()), nullptr)) << limit.what;
+        ASSERT_FALSE(m_log.empty()) << limit.what;
+        EXPECT_EQ(m_log.back(), "The XML file '" + path + "' couldn't be loaded.\n") << limit.what;
+    }
 }
 
 } // namespace

@@ -27,6 +27,14 @@ void bindReadOnly(LuaVar& cls, const char* property)
     cls.getSetters()[property] = LuaClassDetail::popBound(state);
 }
 
+void requireSelf(const LuaVar& bound)
+{
+    if (!bound.isCFunction())
+        return;
+    if (LuaWrapperBase* wrapper = wrapperOf(bound))
+        wrapper->setReportsMissingSelf(true);
+}
+
 namespace LuaClassDetail {
 
 LuaVar popBound(LuaState* state)

@@ -69,6 +69,10 @@ template <typename F> LuaVar bindSetter(LuaVar& cls, const char* property, const
 // A property scripts may read but not write: writing it reports and changes nothing.
 void bindReadOnly(LuaVar& cls, const char* property);
 
+// Makes a member bound directly (bindMethod, bindGetter, bindSetter) report a call without
+// its object as the bridge's missing-self error (-100) before it yields nil.
+void requireSelf(const LuaVar& bound);
+
 // A native operation scripts may override: bound under its name and, as the same function,
 // under "cpp_" + name, so a Lua class replacing it can still reach the native behaviour.
 template <typename F> LuaVar bindOverridable(LuaVar& cls, const char* name, F function)

@@ -252,7 +252,7 @@ int LuaWrapperBase::placeArgs(lua_State* L, int k, int* indexes)
     return 1;
 }
 
-void LuaWrapperBase::reportError(int code, const utf8string& detail) const
+void LuaWrapperBase::reportError(LuaState* state, int code, const utf8string& detail)
 {
     utf8string text;
     if (code == -100)
@@ -264,8 +264,8 @@ void LuaWrapperBase::reportError(int code, const utf8string& detail) const
         text = "Wrong parameter(s). ";
     text += detail;
     text += "\n";
-    if (m_state)
-        text += m_state->stackReport();
+    if (state)
+        text += state->stackReport();
     debugLog(utf8string(), text);
 }
 

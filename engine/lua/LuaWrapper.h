@@ -52,7 +52,12 @@ public:
     // Adapters report a missing object (-100), a wrong parameter n (> 0) or wrong
     // parameters (anything else): the Lua traceback goes to standard output, the text to the
     // debug log; nothing else happens.
-    void reportError(int code, const utf8string& detail) const;
+    void reportError(int code, const utf8string& detail) const { reportError(m_state, code, detail); }
+    // The same report for bound code that does not hold its wrapper.
+    static void reportError(LuaState* state, int code, const utf8string& detail);
+    // A member bound directly reports a call without its object (-100) before it yields nil.
+    void setReportsMissingSelf(bool report) { m_reportsMissingSelf = report; }
+    bool reportsMissingSelf() const { return m_reportsMissingSelf; }
     // The setter of read-only properties: reports the write and changes nothing.
     static void rejectReadOnlyWrite(LuaState* state);
 
@@ -76,6 +81,7 @@ private:
 
     LuaState* m_state;
     std::map<int, Param> m_params;
+    bool m_reportsMissingSelf = false;
 };
 
 // One wrapper class for every signature: R is void for functions without a result.
@@ -113,6 +119,8 @@ private:
         lua_settop(L, top - pushed);
         if constexpr (firstIsPointer()) {
             if (m_memberCall && !std::get<0>(args)) {
+                if (reportsMissingSelf())
+                    reportError(-100, utf8string());
                 if constexpr (std::is_void_v<R>)
                     return 0;
                 lua_pushnil(L);

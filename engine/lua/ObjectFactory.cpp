@@ -18,6 +18,7 @@ ObjectFactory::ObjectFactory(LuaState* state) : m_state(state)
 // The bound function points at this factory: scripts must not reach it once it is gone.
 ObjectFactory::~ObjectFactory()
 {
+    m_classNames = LuaVar();
     if (m_state && m_state->interpreter())
         m_state->getEngineTable()["getCppClassNames"].setNil();
 }
@@ -25,6 +26,7 @@ ObjectFactory::~ObjectFactory()
 void ObjectFactory::registerFactory(const utf8string& name, std::shared_ptr<Factory> factory)
 {
     m_factories[name] = factory;
+    m_classNames = LuaVar();
     if (factory && m_state)
         factory->registerLuaClass(m_state);
 }
@@ -32,6 +34,7 @@ void ObjectFactory::registerFactory(const utf8string& name, std::shared_ptr<Fact
 void ObjectFactory::registerSharedFactory(const utf8string& name, std::shared_ptr<SharedFactory> factory)
 {
     m_sharedFactories[name] = factory;
+    m_classNames = LuaVar();
     if (factory && m_state)
         factory->registerLuaClass(m_state);
 }
@@ -95,11 +98,14 @@ std::shared_ptr<BaseObject> ObjectFactory::createSharedByName(const utf8string& 
 
 LuaVar ObjectFactory::getCppClassNames() const
 {
+    if (m_classNames.isTable())
+        return m_classNames;
     LuaVar names = LuaVar::newTable(m_state);
     for (const auto& entry : m_factories)
         names[entry.first] = true;
     for (const auto& entry : m_sharedFactories)
         names[entry.first] = true;
+    m_classNames = names;
     return names;
 }
 

@@ -79,7 +79,8 @@ public:
     std::shared_ptr<BaseObject> createShared(const utf8string& className);
     std::shared_ptr<BaseObject> createSharedByName(const utf8string& className, const LuaVar& desc);
 
-    // A table whose keys are every registered class name, each with the value true.
+    // A table whose keys are every registered class name, each with the value true. Built on
+    // the first call after a registration and shared until the next one: read it, don't change it.
     LuaVar getCppClassNames() const;
 
     LuaState* getState() const { return m_state; }
@@ -97,6 +98,8 @@ private:
     LuaState* m_state;
     std::map<utf8string, std::shared_ptr<Factory>> m_factories;
     std::map<utf8string, std::shared_ptr<SharedFactory>> m_sharedFactories;
+    // Every object created through an ancestor looks its class up here; nil until first asked.
+    mutable LuaVar m_classNames;
 };
 
 } // namespace Ovra

@@ -119,6 +119,25 @@ TEST_F(ObjectFactoryTest, LuaSubclassIsCreatedThroughItsNativeAncestor)
     EXPECT_EQ(eval("getTopMostCppClassName('HeadCook')").toString(), "TestNode");
 }
 
+TEST_F(ObjectFactoryTest, ClassNamesAreKeptUntilARegistrationChangesThem)
+{
+    // Asked twice without a registration between: one table, not a new one per lookup.
+    EXPECT_TRUE(eval("qvf.getCppClassNames() == qvf.getCppClassNames()").toBool());
+
+    // A Lua class whose native ancestor is no factory yet: asked first, then the ancestor is
+    // registered and the next lookup must see it.
+    run("createClass('Pantry', 'TestBase') before = qvf.getCppClassNames()");
+    EXPECT_TRUE(eval("getTopMostCppClassName('Pantry') == nil").toBool());
+    m_factory->registerFactory("TestBase", std::make_shared<NodeFactory<TestBase>>());
+    EXPECT_TRUE(eval("before ~= qvf.getCppClassNames() and before.TestBase == nil").toBool());
+    EXPECT_EQ(eval("getTopMostCppClassName('Pantry')").toString(), "TestBase");
+    EXPECT_EQ(eval("getTopMostCppClassName('TestNode')").toString(), "TestNode");
+    SmartPtr<iRefCountImpl> pantry = m_factory->create(eval("{class = 'Pantry'}"));
+    EXPECT_TRUE(pantry.dynamicCast<TestBase>());
+    EXPECT_FALSE(pantry.dynamicCast<TestNode>());
+    run("before = nil");
+}
+
 TEST_F(ObjectFactoryTest, UnknownClassesShowTypeNotFoundAndGiveNull)
 {
     ScopedHeadlessPlatform platform;

@@ -36,7 +36,7 @@ void ResourceSound::load(ResourceManager* /*manager*/)
         setStatus(StatusFileNotFound);
         return;
     }
-    if (m_sound->load(path) < 0)
+    if (m_sound->loadFromFile(path) < 0)
         setStatus(StatusUnspecified);
     setLoaded();
 }
@@ -61,7 +61,7 @@ utf8string ResourceSound::toString() const
 {
     char object[32] = "NULL";
     if (m_sound)
-        std::snprintf(object, sizeof object, "%d ms", m_sound->getLengthMs());
+        std::snprintf(object, sizeof object, "%d ms", m_sound->getLength());
     char text[96];
     std::snprintf(text, sizeof text, " Object: %s; Volume: %.1f; ", object, static_cast<double>(m_volume));
     return ResourceObject::toString() + text;

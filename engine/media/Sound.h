@@ -1,38 +1,63 @@
-// Sound: one sound effect with its own volume, panning and pitch, read whole from a file
-// into a sample of the audio kit. Without a running audio kit it loads to no sample.
+// Sound: one sound effect with its own volume, pan and pitch factors, read whole from a file
+// into a sample of the audio kit, played on a channel of its own each time, and its named
+// loops. Without sound (no running kit) it loads no sample and plays nothing.
 #pragma once
 
 #include "core/Interface.h"
+#include "core/ToStringable.h"
 #include "core/utf8string.h"
+#include "media/audio/iAudioKit.h"
+
+#include <map>
+#include <memory>
 
 namespace Ovra {
 
-class Sound : public BaseObject
+class Sound : public BaseObject, public ToStringable
 {
 public:
-    Sound(float volume, float panning, float pitch);
-    ~Sound() override = default;
+    // The sound's own factors: each play multiplies its values by them.
+    Sound(float volume, float pan, float pitch);
+    // Frees the sample while the kit that made it still runs.
+    ~Sound() override;
+    Sound(const Sound&) = delete;
+    Sound& operator=(const Sound&) = delete;
 
-    // -1 when the audio kit runs and no sample results; 0 otherwise. Without a running
-    // audio kit the file is not read and there is no sample.
-    int load(const utf8string& file);
+    // Reads the file through the archives into a sample. 0 on success, and also without sound
+    // (nothing is read then); -1 when the file cannot be opened, is empty or the kit refuses it.
+    int loadFromFile(const utf8string& path);
 
-    bool hasSample() const { return m_hasSample; }
-    // The sample's length as the audio kit reports it; 0 without a sample.
-    int getLengthMs() const { return m_lengthMs; }
+    // Starts the sample on a new channel and answers it, -1 when nothing plays. A volume of
+    // exactly -1 plays at the sound manager's music volume; otherwise volume, pan and pitch
+    // are multiplied by the sound's factors. A looped play is registered with the sound
+    // manager's loops under the empty name.
+    int play(float volume, float pan, float pitch, bool looped);
+    // Stops the loop last started under the name, then starts a looped play under it.
+    void playNamedLoop(const utf8string& name, float volume, float pan, float pitch);
+    // Stops the channel last started under the name; the name keeps that channel.
+    void stopNamedLoop(const utf8string& name);
+
+    // The sample's length in milliseconds; 0 without sound or sample.
+    int getLength() const;
+    // The frequency the sample plays at with pitch 1, Hz; 0 without sound or sample.
+    int getDefaultFrequency() const;
+    bool hasSample() const { return m_sample != 0; }
+
     float getVolume() const { return m_volume; }
-    float getPanning() const { return m_panning; }
+    float getPanning() const { return m_pan; }
     float getPitch() const { return m_pitch; }
 
-    // Whether an audio kit is running; none exists in this build yet.
-    static bool isAudioKitRunning();
-
 private:
+    // The running kit when it is the one that made the sample; null otherwise, so a sample
+    // never reaches a kit that does not know it.
+    std::shared_ptr<iAudioKit> sampleKit() const;
+
+    iAudioKit::Sample m_sample = 0;
+    std::weak_ptr<iAudioKit> m_kit;
     float m_volume;
-    float m_panning;
+    float m_pan;
     float m_pitch;
-    bool m_hasSample = false;
-    int m_lengthMs = 0;
+    std::map<utf8string, int> m_namedLoops;
 };
 
 } // namespace Ovra

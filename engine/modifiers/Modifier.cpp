@@ -14,40 +14,6 @@ namespace Ovra {
 
 namespace {
 
-// The copies updateList walks: each call stacks its slice on top of the slices of the calls
-// it runs inside, so the storage grows to the deepest frame once and is reused after that.
-// Plain pointers suffice: while a walk is open nothing a list lets go of dies.
-OvVector<Modifier*>& scratchList()
-{
-    static OvVector<Modifier*> list;
-    return list;
-}
-
-// One call's slice of the scratch list.
-class ScratchSlice
-{
-public:
-    ScratchSlice(OvVector<Modifier*>& scratch, const ModifierList& source)
-        : m_scratch(scratch), m_first(scratch.size())
-    {
-        for (const ModifierPtr& entry : source)
-            m_scratch.pushBack(entry.get());
-        m_last = m_scratch.size();
-    }
-    ~ScratchSlice() { m_scratch.resize(m_first); }
-    ScratchSlice(const ScratchSlice&) = delete;
-    ScratchSlice& operator=(const ScratchSlice&) = delete;
-
-    int first() const { return m_first; }
-    int last() const { return m_last; }
-
-private:
-    ModifierWalkScope m_walk;
-    OvVector<Modifier*>& m_scratch;
-    int m_first;
-    int m_last = 0;
-};
-
 // A number, or a string Lua converts to one, truncated toward zero.
 bool readLeftOver(const LuaVar& result, int& out)
 {
@@ -106,11 +72,9 @@ int Modifier::updateChildren(int dt, int frameKey)
 int Modifier::updateList(const ModifierList& list, int dt, int frameKey)
 {
     int result = dt;
-    OvVector<Modifier*>& scratch = scratchList();
-    const ScratchSlice slice(scratch, list);
-    for (int i = slice.first(); i < slice.last(); ++i) {
-        // Fetched again each time: calls below may move the storage, not the modifier.
-        Modifier* c = scratch[i];
+    const ModifierListCopy copy(list);
+    for (int i = 0; i < copy.size(); ++i) {
+        Modifier* c = copy[i];
         if (c->m_frameKey == frameKey || c->m_paused) {
             result = -1;
             continue;

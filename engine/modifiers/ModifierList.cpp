@@ -16,6 +16,12 @@ OvVector<ModifierPtr>& keptDuringWalk()
     return kept;
 }
 
+OvVector<Modifier*>& copyBuffer()
+{
+    static OvVector<Modifier*> buffer;
+    return buffer;
+}
+
 } // namespace
 
 int ModifierList::indexOf(const Modifier* m) const
@@ -66,6 +72,19 @@ ModifierWalkScope::~ModifierWalkScope()
         ModifierPtr last = std::move(kept.back());
         kept.popBack();
     }
+}
+
+ModifierListCopy::ModifierListCopy(const ModifierList& list)
+    : m_buffer(copyBuffer()), m_first(m_buffer.size())
+{
+    for (const ModifierPtr& entry : list)
+        m_buffer.pushBack(entry.get());
+    m_last = m_buffer.size();
+}
+
+ModifierListCopy::~ModifierListCopy()
+{
+    m_buffer.resize(m_first);
 }
 
 } // namespace Ovra

@@ -59,4 +59,26 @@ public:
     ModifierWalkScope& operator=(const ModifierWalkScope&) = delete;
 };
 
+// A walk's own copy of a list, as plain pointers, so the steps of the walk may link and
+// unlink freely. Copies stack their slices on one reused buffer, which grows to the deepest
+// walk once, and end in the reverse order; while one exists nothing a list lets go of dies.
+class ModifierListCopy
+{
+public:
+    explicit ModifierListCopy(const ModifierList& list);
+    ~ModifierListCopy();
+    ModifierListCopy(const ModifierListCopy&) = delete;
+    ModifierListCopy& operator=(const ModifierListCopy&) = delete;
+
+    int size() const { return m_last - m_first; }
+    // Read from the buffer at each use: a nested copy may move the buffer, not the modifiers.
+    Modifier* operator[](int index) const { return m_buffer[m_first + index]; }
+
+private:
+    ModifierWalkScope m_walk;
+    OvVector<Modifier*>& m_buffer;
+    int m_first;
+    int m_last;
+};
+
 } // namespace Ovra

@@ -77,7 +77,7 @@ TEST_F(ModifierLua, OnTickResultDecidesWhetherTheModifierEndsAndWhatItPassesOn)
         EXPECT_EQ(eval("m.ticks").toNumber(), 1) << row.className;
         m->setDone(true);
         m->setDescendantsDone();
-        Testing::purgeEnded(m_tree);
+        m_tree->purge();
     }
 }
 

@@ -54,12 +54,6 @@ void DataUploader::requestStop()
     OvThread::requestStop();
 }
 
-utf8string DataUploader::getRequest()
-{
-    ScopedLock lock(getMutex());
-    return m_request;
-}
-
 void DataUploader::start(const LuaVar& data)
 {
     if (m_baseAddress.empty() || isRunning())

@@ -40,8 +40,6 @@ public:
 
     int getSessionId() const { return m_state->sessionId; }
     const utf8string& getBaseAddress() const { return m_baseAddress; }
-    // The request of the last upload started.
-    utf8string getRequest();
 
     void setTransport(Transport transport) { m_transport = std::move(transport); }
     void setUniqueIdSource(UniqueIdSource source) { m_uniqueId = std::move(source); }

@@ -5,6 +5,7 @@
 #include "core/FileNames.h"
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -82,6 +83,37 @@ bool isPrivateFolder(const char* folder, bool followLink)
     return result == 0 && S_ISDIR(info.st_mode) && info.st_uid == getuid() && (info.st_mode & (S_IWGRP | S_IWOTH)) == 0;
 }
 
+// The scope as a short, stable part of a file name (64-bit FNV-1a in hexadecimal).
+std::string scopeTag(const utf8string& scope)
+{
+    uint64_t hash = 14695981039346656037ull;
+    for (const char c : scope.bytes()) {
+        hash ^= static_cast<unsigned char>(c);
+        hash *= 1099511628211ull;
+    }
+    char text[17];
+    std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(hash));
+    return text;
+}
+
+// The process id the holder wrote into the lock file; 0 when it holds none.
+int readProcessId(int fd)
+{
+    char text[24] = {};
+    const ssize_t n = pread(fd, text, sizeof text - 1, 0);
+    if (n <= 0)
+        return 0;
+    const long id = std::strtol(text, nullptr, 10);
+    return id > 0 && id <= 0x7FFFFFFF ? static_cast<int>(id) : 0;
+}
+
+void writeProcessId(int fd)
+{
+    const std::string text = std::to_string(getpid()) + "\n";
+    if (ftruncate(fd, 0) != 0 || pwrite(fd, text.data(), text.size(), 0) != static_cast<ssize_t>(text.size()))
+        debugLog("SingleInstance", "cannot write the process id into the lock file");
+}
+
 } // namespace
 
 SingleInstanceGuard::~SingleInstanceGuard()
@@ -113,16 +145,22 @@ utf8string SingleInstanceGuard::runtimeFolder()
     return utf8string(folder);
 }
 
-bool SingleInstanceGuard::checkOtherInstance(const utf8string& gameId, const utf8string& commandLine)
+bool SingleInstanceGuard::checkOtherInstance(const utf8string& gameId, const utf8string& commandLine,
+                                             const utf8string& scope)
 {
     release();
+    m_otherProcessId = 0;
+    m_lockPath.clear();
     const utf8string folder = runtimeFolder();
     if (folder.empty())
         return false; // nowhere to keep a guard: run unguarded rather than not at all
     // The id names files: made safe so it cannot climb out of the folder.
     const utf8string name = makeSafeFileName(gameId.empty() ? utf8string("Untitled") : gameId);
-    const std::string base = folder.bytes() + "/" + name.bytes();
+    std::string base = folder.bytes() + "/" + name.bytes();
+    if (!scope.empty())
+        base += "-" + scopeTag(scope);
     const std::string lockPath = base + ".lock";
+    m_lockPath = utf8string(lockPath);
     m_socketPath = utf8string(base + ".sock");
 
     m_lockFd = open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
@@ -131,14 +169,18 @@ bool SingleInstanceGuard::checkOtherInstance(const utf8string& gameId, const utf
         return false;
     }
     if (flock(m_lockFd, LOCK_EX | LOCK_NB) != 0) {
+        m_otherProcessId = readProcessId(m_lockFd);
         close(m_lockFd);
         m_lockFd = -1;
         if (sendCommandLine(m_socketPath.bytes(), commandLine))
             return true;
         // Not an instance of ours: this start runs, unguarded, and tells it nothing.
         debugLog("SingleInstance", "the lock " + utf8string(lockPath) + " is held by another user's process: ignored");
+        m_otherProcessId = 0;
         return false;
     }
+    // Tells a second start which process it met.
+    writeProcessId(m_lockFd);
 
     // First instance: listen for later starts. A socket left by a crashed run is stale, since
     // the lock was free.

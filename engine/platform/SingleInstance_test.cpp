@@ -120,6 +120,26 @@ TEST_F(SingleInstanceTest, GuardIsPerGameIdAndFreedOnRelease)
     EXPECT_FALSE(b.checkOtherInstance("One", ""));
 }
 
+TEST_F(SingleInstanceTest, CopiesInOtherFoldersRunSideBySideAndASecondStartLearnsTheHolder)
+{
+    SingleInstanceGuard first;
+    ASSERT_FALSE(first.checkOtherInstance("Cuvola", "first", "/home/cook/one/data"));
+    SingleInstanceGuard elsewhere;
+    EXPECT_FALSE(elsewhere.checkOtherInstance("Cuvola", "", "/home/cook/two/data")) << "another copy";
+    EXPECT_TRUE(elsewhere.holdsGuard());
+    EXPECT_NE(elsewhere.getLockPath(), first.getLockPath());
+
+    SingleInstanceGuard second;
+    EXPECT_TRUE(second.checkOtherInstance("Cuvola", "cuvola again", "/home/cook/one/data"));
+    EXPECT_EQ(second.getLockPath(), first.getLockPath());
+    const std::string lock = second.getLockPath().bytes();
+    EXPECT_EQ(lock.rfind(m_folder + "/Cuvola-", 0), 0u) << lock;
+    EXPECT_EQ(lock.substr(lock.size() - 5), ".lock");
+    EXPECT_EQ(second.getOtherProcessId(), getpid()) << "the holder writes its process id into the lock";
+    EXPECT_EQ(received(first), std::vector<std::string>{"cuvola again"});
+    EXPECT_TRUE(received(elsewhere).empty());
+}
+
 TEST_F(SingleInstanceTest, GameIdCannotNameAFileOutsideTheRuntimeFolder)
 {
     SingleInstanceGuard guard;

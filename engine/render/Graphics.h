@@ -17,6 +17,7 @@
 
 namespace Ovra {
 
+class Image;
 class IndexBuffer;
 class Renderer;
 class Shader;
@@ -43,6 +44,9 @@ public:
 
     // The renderer is not owned.
     Graphics(std::shared_ptr<iRenderTarget> target, Renderer* renderer);
+    // A context drawing into the image's first frame when its data is a render target, with
+    // the renderer that made the data; otherwise one without a target (Graphics_image.cpp).
+    static std::shared_ptr<Graphics> createForImage(const Image& image);
     ~Graphics() override;
     Graphics(const Graphics&) = delete;
     Graphics& operator=(const Graphics&) = delete;

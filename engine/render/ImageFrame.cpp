@@ -1,6 +1,7 @@
 // ImageFrame: a rectangle of an image's data, with its coordinates and hit bits.
 #include "render/ImageFrame.h"
 
+#include "core/DebugLog.h"
 #include "lua/LuaVar.h"
 #include "render/ImageData.h"
 
@@ -62,7 +63,54 @@ void ImageFrame::setRegion(const RectI& rect, PointI offset, PointI size, PointI
     m_size.y = size.y != 0 ? size.y : rect.height + offset.y;
     m_fullSize.x = fullSize.x != 0 ? fullSize.x : m_size.x;
     m_fullSize.y = fullSize.y != 0 ? fullSize.y : m_size.y;
+    clampToData();
     computeUV();
+}
+
+void ImageFrame::setData(std::shared_ptr<ImageData> data)
+{
+    m_data = std::move(data);
+    clampToData();
+}
+
+namespace {
+
+// The span a side covers (a negative side runs left or up from its start), cut to 0 .. limit;
+// the side keeps its sign.
+void clampSpan(int& start, int& side, int limit)
+{
+    const long long from = std::min<long long>(start, static_cast<long long>(start) + side);
+    const long long to = std::max<long long>(start, static_cast<long long>(start) + side);
+    const long long low = std::clamp<long long>(from, 0, limit);
+    const long long high = std::clamp<long long>(to, 0, limit);
+    const int length = static_cast<int>(high - low);
+    if (side < 0) {
+        start = static_cast<int>(high);
+        side = -length;
+    } else {
+        start = static_cast<int>(low);
+        side = length;
+    }
+}
+
+} // namespace
+
+void ImageFrame::clampToData()
+{
+    if (!m_data)
+        return;
+    RectI inside = m_rect;
+    clampSpan(inside.x, inside.width, std::max(0, m_data->getWidth()));
+    clampSpan(inside.y, inside.height, std::max(0, m_data->getHeight()));
+    if (inside.x == m_rect.x && inside.y == m_rect.y && inside.width == m_rect.width &&
+        inside.height == m_rect.height)
+        return;
+    debugLogFormat(
+        "Frame (%d, %d, %d, %d) reaches outside its image data '%s' of %d x %d; cut to (%d, %d, %d, %d).\n",
+        m_rect.x, m_rect.y, m_rect.width, m_rect.height, m_data->getName().c_str(), m_data->getWidth(),
+        m_data->getHeight(), inside.x, inside.y, inside.width, inside.height);
+    m_rect = inside;
+    m_hitBits.reset();
 }
 
 void ImageFrame::computeUV()

@@ -32,6 +32,7 @@ public:
                PointI fullSize);
 
     // A zero size side is the rectangle's side plus the offset; a zero full size side the size's.
+    // With data, the rectangle is then held inside it as setData does.
     void setRegion(const RectI& rect, PointI offset, PointI size, PointI fullSize);
     // Keeps the old coordinates when there is no data or its texture has no size.
     void computeUV();
@@ -48,7 +49,10 @@ public:
     bool hitTest(int radius, int y, int x) const;
 
     const std::shared_ptr<ImageData>& getData() const { return m_data; }
-    void setData(std::shared_ptr<ImageData> data) { m_data = std::move(data); }
+    // A rectangle reaching outside the data's picture (a description written for another
+    // file) is cut to the picture, with a log line, and loses hit bits built for it: hit bits,
+    // pixel addresses and texture coordinates never reach past the data. Sizes stay.
+    void setData(std::shared_ptr<ImageData> data);
     const std::shared_ptr<std::vector<uint8_t>>& getHitBits() const { return m_hitBits; }
     const RectI& getRect() const { return m_rect; }
     PointI getSize() const { return m_size; }
@@ -61,6 +65,8 @@ public:
     float getVSize() const { return m_vSize; }
 
 private:
+    void clampToData();
+
     std::shared_ptr<ImageData> m_data;
     std::shared_ptr<std::vector<uint8_t>> m_hitBits;
     RectI m_rect;

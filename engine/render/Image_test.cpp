@@ -1,12 +1,21 @@
 // Images and frames: reading from Lua (grids and frame lists), laying frames over their
 // data with the scale applied once, texture coordinates, pixel clearing and hit bits.
 #include "render/Image.h"
+
+#include "core/DebugLog.h"
+#include "render/Graphics.h"
 #include "render/ImageData.h"
 #include "render/ImageFrame.h"
 #include "render/PixelImageData.h"
+#include "render/RecordingRenderer.h"
+#include "render/iRenderTarget.h"
 #include "testing/LuaTesting.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
 
 namespace Ovra {
 namespace {
@@ -223,6 +232,66 @@ TEST_F(ImageTest, HitBitsFollowAlpha)
     ImageFrame noData;
     EXPECT_FALSE(noData.buildHitBits(0.5f));
     EXPECT_FALSE(noData.getHitBits());
+}
+
+TEST_F(ImageTest, FramesReachingPastTheirDataAreCutToItWithALogLine)
+{
+    std::vector<std::string> log;
+    setDebugLogSink([&](const utf8string& entry) { log.push_back(entry.bytes()); });
+    // Written for a 64 x 64 file; the file that arrived is 8 x 8 in a 16 x 16 texture.
+    Image image(1, nullptr);
+    image.readSetup(
+        eval("{f = {{0, 0, 64, 64}, {4, 6, 8, 8, sw = 20}, {2, 2, 3, 3}, {maxX = 12, w = -6, h = 4}}}"));
+    auto data = makeData(8, 8, 16, 16);
+    image.setImageData(data);
+    setDebugLogSink(nullptr);
+
+    const RectI expected[] = {{0, 0, 8, 8}, {4, 6, 4, 2}, {2, 2, 3, 3}, {8, 0, -2, 4}};
+    for (int i = 0; i < 4; ++i) {
+        const RectI& rect = image.getFrame(i)->getRect();
+        EXPECT_EQ(rect.x, expected[i].x) << i;
+        EXPECT_EQ(rect.y, expected[i].y) << i;
+        EXPECT_EQ(rect.width, expected[i].width) << i;
+        EXPECT_EQ(rect.height, expected[i].height) << i;
+    }
+    EXPECT_EQ(image.getFrame(1)->getSize(), (PointI{20, 8})) << "sizes stay as described";
+    EXPECT_FLOAT_EQ(image.getFrame(0)->getUSize(), 0.5f) << "coordinates of the cut rectangle";
+    ASSERT_EQ(log.size(), 3u) << "one line per frame cut";
+    EXPECT_EQ(log[0],
+              "Frame (0, 0, 64, 64) reaches outside its image data 'data' of 8 x 8; cut to (0, 0, 8, 8).\n");
+
+    // Hit bits cover the cut rectangle only, and hits beyond it miss.
+    ASSERT_TRUE(data->lock(Lockable::LockWrite));
+    std::fill(data->getPixels(), data->getPixels() + 16 * 16, 0xFF000000u);
+    data->unlock();
+    ImageFrame& whole = *image.getFrame(0);
+    ASSERT_TRUE(whole.buildHitBits(0.5f));
+    EXPECT_EQ(whole.getHitBits()->size(), 8u);
+    EXPECT_TRUE(whole.hitTest(0, 7, 7));
+    EXPECT_FALSE(whole.hitTest(0, 8, 8));
+    EXPECT_FALSE(whole.hitTest(0, 40, 40));
+
+    // New data of another size cuts again and drops the hit bits built for the old rectangle.
+    whole.setData(makeData(4, 4, 4, 4));
+    EXPECT_EQ(whole.getRect().width, 4);
+    EXPECT_FALSE(whole.getHitBits());
+}
+
+TEST_F(ImageTest, GraphicsForAnImageDrawIntoARenderTargetFrameOnly)
+{
+    RecordingRenderer renderer;
+    const std::shared_ptr<ImageData> targetData = renderer.createRenderTargetData("rt", 32, 32, true, false);
+    ASSERT_TRUE(targetData);
+    const std::shared_ptr<Graphics> drawing = Graphics::createForImage(Image(1, targetData));
+    ASSERT_TRUE(drawing);
+    EXPECT_EQ(drawing->getTarget(), std::dynamic_pointer_cast<iRenderTarget>(targetData));
+
+    // Texture data, no data and no frame give a context without a target.
+    for (const Image& image : {Image(1, makeData(4, 4, 4, 4)), Image(1, nullptr), Image(0, nullptr)}) {
+        const std::shared_ptr<Graphics> none = Graphics::createForImage(image);
+        ASSERT_TRUE(none);
+        EXPECT_FALSE(none->getTarget());
+    }
 }
 
 } // namespace

@@ -2,7 +2,6 @@
 // image data), with the size and origin the projection uses.
 #pragma once
 
-#include <functional>
 #include <memory>
 
 namespace Ovra {
@@ -10,10 +9,6 @@ namespace Ovra {
 class Graphics;
 class Renderer;
 class iRenderTarget;
-
-// Makes the graphics context that draws into a target; the graphics layer installs it.
-using GraphicsMaker =
-    std::function<std::shared_ptr<Graphics>(const std::shared_ptr<iRenderTarget>&, Renderer*)>;
 
 class iRenderTarget
 {
@@ -26,8 +21,8 @@ public:
     virtual void restoreSurface() = 0;
     // Restores a missing surface first; true when one is held.
     virtual bool hasSurface() = 0;
-    // A graphics context drawing into this target, empty until the graphics layer installed
-    // its maker or when the target is not owned by a shared pointer.
+    // A graphics context drawing into this target, empty when the target is not owned by a
+    // shared pointer.
     virtual std::shared_ptr<Graphics> createGraphics() = 0;
 
     int getTargetWidth() const { return m_width; }
@@ -40,7 +35,7 @@ public:
         m_originY = y;
     }
 
-    static void setGraphicsMaker(GraphicsMaker maker);
+    // The engine's Graphics drawing into target; empty without a target.
     static std::shared_ptr<Graphics> makeGraphics(const std::shared_ptr<iRenderTarget>& target,
                                                   Renderer* renderer);
 

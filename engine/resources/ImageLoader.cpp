@@ -10,6 +10,7 @@
 #include "resources/Mask.h"
 #include "resources/ResourceHost.h"
 
+#include <algorithm>
 #include <bit>
 #include <csetjmp>
 #include <cstdio>
@@ -168,16 +169,21 @@ bool jpegCreate(j_decompress_ptr info, std::jmp_buf& jump)
     return true;
 }
 
-bool jpegStart(j_decompress_ptr info, std::jmp_buf& jump)
+// started stays false for a picture too large to decode: only its header is read.
+bool jpegStart(j_decompress_ptr info, std::jmp_buf& jump, bool& started)
 {
+    started = false;
     if (setjmp(jump))
         return false;
     if (jpeg_read_header(info, TRUE) != JPEG_HEADER_OK)
         return false;
-    if (info->image_width > unsigned(ImageLoader::MaxSide) ||
-        info->image_height > unsigned(ImageLoader::MaxSide))
-        return false;
-    return jpeg_start_decompress(info) == TRUE;
+    // Starting takes memory in proportion to the picture (whole-image buffers for progressive
+    // files): a picture too large to decode keeps just its header.
+    if (!ImageLoader::canDecode(int(std::min(info->image_width, 65536u)),
+                                int(std::min(info->image_height, 65536u))))
+        return true;
+    started = jpeg_start_decompress(info) == TRUE;
+    return started;
 }
 
 bool jpegReadRows(j_decompress_ptr info, std::jmp_buf& jump, uint8_t* first, std::size_t stride)
@@ -275,7 +281,6 @@ bool ImageLoader::openPng()
     if (!state.info)
         return false;
     state.source = m_source;
-    png_set_user_limits(state.png, MaxSide, MaxSide);
     png_set_read_fn(state.png, m_source.get(), pngRead);
     if (!pngReadInfo(state.png, state.info))
         return false;
@@ -306,8 +311,15 @@ bool ImageLoader::openJpeg()
     state.source.base.next_input_byte = nullptr;
     state.info.src = &state.source.base;
 
-    if (!jpegStart(&state.info, state.errors.jump))
+    bool started = false;
+    if (!jpegStart(&state.info, state.errors.jump, started))
         return false;
+    if (!started) {
+        // Not started: too large to decode, but the header tells the size.
+        m_width = static_cast<int>(std::min(state.info.image_width, 65536u));
+        m_height = static_cast<int>(std::min(state.info.image_height, 65536u));
+        return m_width > 0 && m_height > 0;
+    }
     const int components = state.info.output_components;
     if (components != 1 && components != 3)
         return false; // CMYK and the like have no conversion here
@@ -330,8 +342,13 @@ bool ImageLoader::decode()
     if (m_decoded)
         return true;
     bool decoded = false;
-    if (open())
-        decoded = m_png ? decodePng() : decodeJpeg();
+    if (open()) {
+        if (!canDecode(m_width, m_height))
+            debugLogFormat("Image '%s' is %d x %d pixels; nothing past %d a side is decoded.\n",
+                           m_file.c_str(), m_width, m_height, MaxDecodedSide);
+        else
+            decoded = m_png ? decodePng() : decodeJpeg();
+    }
     m_decoded = decoded;
     if (decoded)
         findCompanionMask();

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "core/utf8string.h"
+#include "render/Renderer.h"
 #include "resources/Loader.h"
 
 #include <cstdint>
@@ -19,8 +20,14 @@ class Mask;
 class ImageLoader : public Loader
 {
 public:
-    // Sides beyond this are refused before any pixel memory is taken.
-    static constexpr int MaxSide = 16384;
+    // No image or mask is decoded past this side, the largest texture the renderer makes:
+    // the game's largest art is 1024 x 768, and 2048 x 2048 bounds a decode at 16 MiB of
+    // rows. Headers of larger files still answer their size, so callers can say why.
+    static constexpr int MaxDecodedSide = Renderer::MaxTextureSide;
+    static bool canDecode(int width, int height)
+    {
+        return width > 0 && height > 0 && width <= MaxDecodedSide && height <= MaxDecodedSide;
+    }
 
     explicit ImageLoader(const utf8string& file);
     ~ImageLoader() override;
@@ -35,6 +42,7 @@ public:
 
     // Opens the file and answers the header's size.
     bool getSize(int& width, int& height);
+    // decode() fails, with a log line, when the size is not canDecode's.
     // Writes width x height decoded pixels into the data, write-locked for the time;
     // false when nothing is decoded, the size exceeds the image or the data, or the lock fails.
     bool copyPixels(int width, int height, ImageData& data);

@@ -2,10 +2,12 @@
 // alpha file and decoder identity.
 #include "resources/ImageLoader.h"
 
+#include "core/DebugLog.h"
 #include "render/PixelImageData.h"
 #include "resources/Mask.h"
 #include "testing/ArchiveTestSupport.h"
 #include "testing/ImageFixtures.h"
+#include "testing/MeasuredChild.h"
 #include "testing/ScopedResourceHost.h"
 
 #include <gtest/gtest.h>
@@ -13,6 +15,8 @@
 #include <png.h>
 
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace Ovra {
 namespace {
@@ -260,6 +264,44 @@ TEST_F(CompanionTest, CompanionOfAnotherSizeIsIgnored)
     ImageLoader loader("own.png");
     ASSERT_TRUE(loader.decode());
     EXPECT_FALSE(loader.getCompanionMask());
+}
+
+TEST_F(CompanionTest, ImagesAndCompanionsLargerThanImagesMayBeAreNotDecoded)
+{
+    // A small picture whose companion alpha file is about 1 MB that decodes to 1 GiB, and
+    // pictures past the cap in both formats.
+    write("pic.png", encodePng(4, 4, PNG_COLOR_TYPE_GRAY, std::vector<uint8_t>(16, 9)));
+    write("pic_.png", Testing::encodeBlankPng(16384, 16384, PNG_COLOR_TYPE_RGB_ALPHA));
+    write("wide.png", Testing::encodeBlankPng(ImageLoader::MaxDecodedSide + 1, 1, PNG_COLOR_TYPE_GRAY));
+    // The frame header of a small JPEG rewritten to claim 4096 x 4096.
+    std::string jpeg = encodeJpeg(8, 8, 3, std::vector<uint8_t>(8 * 8 * 3, 100));
+    const std::size_t frame = jpeg.find("\xFF\xC0");
+    ASSERT_NE(frame, std::string::npos);
+    jpeg.replace(frame + 5, 4, std::string("\x10\x00\x10\x00", 4));
+    write("tall.jpg", jpeg);
+
+    const testing::ChildOutcome outcome = testing::runMeasuredChild([&] {
+        std::vector<std::string> log;
+        setDebugLogSink([&](const utf8string& entry) { log.push_back(entry.bytes()); });
+        ImageLoader pic("pic.png");
+        const bool picRight = pic.decode() && !pic.getCompanionMask();
+        bool bigRight = true;
+        for (const char* name : {"wide.png", "tall.jpg"}) {
+            ImageLoader big(name);
+            int width = 0;
+            int height = 0;
+            bigRight = bigRight && big.getSize(width, height) && !ImageLoader::canDecode(width, height) &&
+                       !big.decode() && big.extractMaskBytes().empty();
+        }
+        setDebugLogSink(nullptr);
+        return picRight && bigRight && log.size() == 3 &&
+               log[0] == "Mask 'pic_.png' is 16384 x 16384 pixels; nothing past 2048 a side is decoded.\n" &&
+               log[1] == "Image 'wide.png' is 2049 x 1 pixels; nothing past 2048 a side is decoded.\n" &&
+               log[2] == "Image 'tall.jpg' is 4096 x 4096 pixels; nothing past 2048 a side is decoded.\n";
+    });
+    ASSERT_TRUE(outcome.finished) << outcome.describe();
+    EXPECT_TRUE(outcome.answer) << outcome.describe();
+    EXPECT_LT(outcome.peakGrowthKb, 16 * 1024) << outcome.describe();
 }
 
 } // namespace

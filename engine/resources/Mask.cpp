@@ -1,7 +1,9 @@
 // Mask: reading the values from an image and packing them into bits.
 #include "resources/Mask.h"
 
+#include "core/DebugLog.h"
 #include "resources/ImageLoader.h"
+#include "resources/ResourceObject.h"
 
 #include <cmath>
 
@@ -18,6 +20,12 @@ int Mask::load(float threshold)
         ImageLoader loader(m_file);
         int width = 0;
         int height = 0;
+        // Refused by its header, before the decoder takes memory for it.
+        if (loader.getSize(width, height) && !ImageLoader::canDecode(width, height)) {
+            debugLogFormat("Mask '%s' is %d x %d pixels; nothing past %d a side is decoded.\n",
+                           m_file.c_str(), width, height, ImageLoader::MaxDecodedSide);
+            return ResourceObject::StatusTooBig;
+        }
         if (loader.decode() && loader.getSize(width, height)) {
             m_width = width;
             m_height = height;

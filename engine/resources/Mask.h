@@ -23,8 +23,8 @@ public:
     Mask(const utf8string& file, int kind);
     ~Mask() override = default;
 
-    // A resource status code: -1 when the data was read, 4 for an empty file name, 0
-    // when the file did not open or decode.
+    // A resource status code: -1 when the data was read, 4 for an empty file name, 7 when
+    // the picture is larger than images may be, 0 when the file did not open or decode.
     int load(float threshold);
     // Bit x + y * width, most significant bit first in each byte; false without data.
     // Coordinates are the caller's to keep inside.

@@ -1,12 +1,19 @@
 // Masks: byte extraction per layout, bit packing at the threshold, and failures.
 #include "resources/Mask.h"
 
+#include "core/DebugLog.h"
+#include "resources/ImageLoader.h"
+#include "resources/ResourceObject.h"
 #include "testing/ArchiveTestSupport.h"
 #include "testing/ImageFixtures.h"
+#include "testing/MeasuredChild.h"
 
 #include <gtest/gtest.h>
 
 #include <png.h>
+
+#include <string>
+#include <vector>
 
 namespace Ovra {
 namespace {
@@ -99,6 +106,33 @@ TEST_F(MaskTest, MissingOrUnnamedFilesLeaveNoData)
         EXPECT_EQ(mask->getData(), nullptr);
         EXPECT_FALSE(mask->isSet(0, 0));
     }
+}
+
+TEST_F(MaskTest, MasksLargerThanImagesMayBeAreRefusedByTheirHeaderInBoundedMemory)
+{
+    // About 1 MB that decodes to 1 GiB of rows and 256 MiB of mask bytes.
+    const std::string huge =
+        m_folder.write("huge.png", Testing::encodeBlankPng(16384, 16384, PNG_COLOR_TYPE_RGB_ALPHA));
+    const std::string atCap =
+        m_folder.write("cap.png", Testing::encodeBlankPng(ImageLoader::MaxDecodedSide,
+                                                          ImageLoader::MaxDecodedSide, PNG_COLOR_TYPE_GRAY));
+    const testing::ChildOutcome outcome = testing::runMeasuredChild([&] {
+        std::vector<std::string> log;
+        setDebugLogSink([&](const utf8string& entry) { log.push_back(entry.bytes()); });
+        Mask refused(huge, Mask::BitMask);
+        const bool refusedRight = refused.load(0.5f) == ResourceObject::StatusTooBig &&
+                                  refused.getData() == nullptr && !refused.isSet(0, 0);
+        Mask loaded(atCap, Mask::AlphaMask);
+        const bool loadedRight = loaded.load(0.5f) == -1 && loaded.getWidth() == ImageLoader::MaxDecodedSide;
+        setDebugLogSink(nullptr);
+        return refusedRight && loadedRight && log.size() == 1 &&
+               log[0] ==
+                   "Mask '" + huge + "' is 16384 x 16384 pixels; nothing past 2048 a side is decoded.\n";
+    });
+    ASSERT_TRUE(outcome.finished) << outcome.describe();
+    EXPECT_TRUE(outcome.answer) << outcome.describe();
+    // The mask at the cap: 4 MiB of rows and 4 MiB of bytes at most.
+    EXPECT_LT(outcome.peakGrowthKb, 32 * 1024) << outcome.describe();
 }
 
 } // namespace

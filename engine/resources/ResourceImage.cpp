@@ -8,18 +8,9 @@
 #include "resources/ImageLoader.h"
 #include "resources/ResourceManager.h"
 
-#include <chrono>
 #include <cstdio>
-#include <thread>
 
 namespace Ovra {
-
-namespace {
-
-// Texture data may be refused for a moment (the device is busy elsewhere).
-constexpr int kTextureAttempts = 99;
-
-} // namespace
 
 ResourceImage::ResourceImage(std::shared_ptr<Renderer> renderer)
     : m_renderer(std::move(renderer)), m_frameTemplate(std::make_shared<Image>(1, nullptr))
@@ -94,13 +85,13 @@ void ResourceImage::load(ResourceManager* manager)
             setStatus(StatusUnspecified);
             return;
         }
-        for (int attempt = 0; attempt < kTextureAttempts && !data; ++attempt) {
-            if (attempt > 0)
-                std::this_thread::sleep_for(std::chrono::milliseconds(1));
-            data = m_renderer->createTextureData(getFile(), m_bufferMode, width, height, false);
-        }
-        if (!data)
+        // A refusal does not pass by waiting (GL has no busy device): the renderer has no
+        // context to hold the texture. The decoded pixels stay for the next request.
+        data = m_renderer->createTextureData(getFile(), m_bufferMode, width, height, false);
+        if (!data) {
+            setStatus(StatusPrerequisites);
             return;
+        }
         m_decoder->copyPixels(width, height, *data);
         m_decoder.reset();
     }

@@ -173,6 +173,41 @@ TEST_F(ResourceTypesTest, ImageFailuresSetTheirStatus)
     EXPECT_EQ(withoutRenderer.getStatus(), 2);
 }
 
+// A renderer that refuses texture data while refusing is set, counting the requests.
+class RefusingRenderer : public RecordingRenderer
+{
+public:
+    std::shared_ptr<ImageData> createTextureData(const utf8string& name, int bufferMode, int width,
+                                                 int height, bool clear) override
+    {
+        ++requests;
+        return refusing ? nullptr
+                        : RecordingRenderer::createTextureData(name, bufferMode, width, height, clear);
+    }
+    bool refusing = true;
+    int requests = 0;
+};
+
+TEST_F(ResourceTypesTest, RefusedTextureFailsAtOnceAndLoadsOnTheNextRequest)
+{
+    writePng("tray.png", 4, 4);
+    auto renderer = std::make_shared<RefusingRenderer>();
+    ResourceImage image(renderer);
+    setup(image, "{ file = 'tray.png' }");
+    image.load(nullptr);
+    EXPECT_EQ(renderer->requests, 1); // asked once, not again and again
+    EXPECT_FALSE(image.isLoaded());
+    EXPECT_FALSE(image.hasData());
+    EXPECT_EQ(image.getStatus(), 2);
+
+    renderer->refusing = false;
+    image.load(nullptr);
+    EXPECT_EQ(renderer->requests, 2);
+    EXPECT_TRUE(image.isLoaded());
+    EXPECT_EQ(image.getStatus(), -1);
+    ASSERT_TRUE(image.lockResourceContent());
+}
+
 TEST_F(ResourceTypesTest, ImagesOfOneFileShareTheirTextureData)
 {
     writePng("pot.png", 4, 4);

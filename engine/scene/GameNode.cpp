@@ -16,6 +16,33 @@ namespace {
 // Positions closer than this to the parent's origin contribute no translation.
 constexpr float kPositionEpsilon = 0.001f;
 
+// The description keys setup reads with their own types.
+const char* const NodeKeys[] = {"name", "suspended", "x", "y", "visible", "tag", "children", "onTick"};
+
+// The description without the node's own keys, for the class library's copy: it would
+// assign them through the property setters, which convert values of any type, so a value
+// of another type would not be ignored. A description without them is used as it is.
+LuaVar withoutNodeKeys(const LuaVar& desc)
+{
+    if (!desc.isTable())
+        return desc;
+    bool any = false;
+    for (const char* key : NodeKeys)
+        any = any || !desc.rawGet(key).isNil();
+    if (!any)
+        return desc;
+    LuaVar copy = LuaVar::newTable(desc.getState());
+    for (const LuaVarIterator& entry : desc) {
+        const LuaVar key = entry.key();
+        bool own = false;
+        for (const char* name : NodeKeys)
+            own = own || key == name;
+        if (!own)
+            copy[key] = entry.value();
+    }
+    return copy;
+}
+
 } // namespace
 
 GameNode::GameNode(const utf8string& name) : m_name(name)
@@ -55,8 +82,73 @@ void GameNode::reset()
         getLuaObject().rawSet("onTick", LuaVar(getLuaObject().getState()));
 }
 
-void GameNode::writeSetup(LuaVar&)
-{}
+void GameNode::writeSetup(LuaVar& desc)
+{
+    if (!desc.getState())
+        desc.setState(getLuaObject().getState());
+    desc.ensureTable();
+    if (!desc.isTable())
+        return;
+    const LuaVar& table = getLuaObject();
+    if (table.toBool()) {
+        const LuaVar cls = LuaTableRef(table, "class").toLuaVar();
+        if (cls.isTable())
+            desc["class"] = LuaTableRef(cls, "className").toLuaVar();
+    }
+    if (!m_name.empty())
+        desc["name"] = m_name;
+    if (getX() != 0)
+        desc["x"] = getX();
+    if (getY() != 0)
+        desc["y"] = getY();
+    if (m_suspended)
+        desc["suspended"] = true;
+    if (!m_visible)
+        desc["visible"] = false;
+    if (getTag() != 0)
+        desc["tag"] = getTag();
+}
+
+void GameNode::setup(const LuaVar& desc)
+{
+    LuaObject::setup(withoutNodeKeys(desc));
+    if (!desc.isTable())
+        return;
+    desc.readString("name", m_name);
+    float number = 0;
+    if (desc.readFloat("x", number))
+        setX(number);
+    if (desc.readFloat("y", number))
+        setY(number);
+    desc.readBool("suspended", m_suspended);
+    bool flag = false;
+    if (desc.readBool("visible", flag))
+        setVisible(flag);
+    int tag = 0;
+    if (desc.readInt("tag", tag))
+        setTag(tag);
+    const LuaVar children = LuaTableRef(desc, "children").toLuaVar();
+    if (children.isTable()) {
+        for (const LuaVarIterator& entry : children)
+            if (entry.value().isTable())
+                addChildFrom(entry.value());
+    }
+    const LuaVar onTick = LuaTableRef(desc, "onTick").toLuaVar();
+    if (onTick.isCallable()) {
+        storeOnTick(onTick);
+        m_probeOnTick = true;
+    }
+}
+
+GameNode* GameNode::addChildFrom(const LuaVar& desc)
+{
+    ObjectFactory* factory = hostObjectFactory();
+    if (!factory)
+        return nullptr;
+    // The factory's reference goes when this returns; the tree keeps its own.
+    const SmartPtr<GameNode> child = factory->createAs<GameNode>(desc);
+    return child ? addChild(child) : nullptr;
+}
 
 const std::shared_ptr<ClipShape>& GameNode::getClipShape()
 {

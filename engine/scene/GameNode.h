@@ -45,7 +45,9 @@ public:
 
     // Back to the constructed state; links and modifiers stay.
     virtual void reset();
-    // Writes the node's state into a description table.
+    // Writes the node's state into a description table (a new one when the value is none):
+    // "class", then "name", "x", "y", "suspended", "visible" and "tag" where they differ from
+    // a new node's. Reading it back with setup gives the same node state.
     virtual void writeSetup(LuaVar& desc);
     // The clip shape for the node and its subtree; a plain node has none.
     virtual const std::shared_ptr<ClipShape>& getClipShape();
@@ -91,6 +93,13 @@ public:
     virtual void addAnimationStep(const LuaVar& step);
     // The native per-frame step, run when the node has no script "onTick".
     virtual void tick(int elapsedMs);
+
+    // After the object's own description (nested "setup", the class library's copy of the
+    // other keys, "init"), applies "name", "x", "y", "suspended", "visible", "tag",
+    // "children" and "onTick" in that order; a key of another Lua type is ignored without a
+    // word. Children are created complete through the factory, then linked as last children
+    // in the table's order.
+    void setup(const LuaVar& desc) override;
 
     utf8string toString() const override;
     utf8string toShortString() const override;
@@ -193,6 +202,42 @@ private:
     static CornerRect measure(const GameNode* node, const Matrix3x3& parentToTarget, bool includeSelf);
     // Unlinks and releases the obsolete nodes below the parent, children first.
     static void purgeObsoleteChildren(GameNode* parent);
+
+    // Creates a node from a description through the factory and links it as the last child;
+    // the new child, or null when the factory made none.
+    GameNode* addChildFrom(const LuaVar& desc);
+
+    // The Lua faces of the node's script interface (GameNode_lua.cpp). Argument errors are
+    // reported through the bridge and change nothing; the call then yields nil.
+    LuaVar luaGetLocation() const;
+    void luaSetLocation(const LuaVar& value);
+    LuaVar luaGetScreenLocation() const;
+    void luaSetOnTick(const LuaVar& value);
+    GameNode* luaGetNext(GameNode* bound);
+    void luaGetTooltip() const {}
+    void luaRemoveFromParent() { setObsolete(true); }
+    GameNode* luaNewChild(const LuaVar& desc);
+    GameNode* luaAddChild(const LuaVar& value);
+    void luaBecomeChildOf(GameNode* newParent);
+    void luaBringToFront();
+    void luaSendToBack();
+    void luaMoveBehind(GameNode* sibling);
+    void luaMoveInFrontOf(GameNode* sibling);
+    void luaRemoveAllModifiers() { removeAllModifiers(this); }
+    LuaVar luaToNodeLocal(float x, float y) const;
+    LuaVar luaToLocal(float x, float y) const;
+    LuaVar luaToNodeGlobal(float x, float y) const;
+    LuaVar luaToGlobal(float x, float y) const;
+    GameNode* luaChild(const LuaVar& value);
+    // Whether a move next to the sibling keeps the tree intact; reports when it does not.
+    bool canMoveNextTo(GameNode* sibling) const;
+    // The animation methods do nothing at all without an animation tree, so they take self
+    // as a plain parameter and check it after the tree.
+    static void luaCancelAnimations(GameNode* self, const LuaVar& keyword);
+    static LuaVar luaBeginAnimation(GameNode* self, const LuaVar& name);
+    static void luaBeginSimultaneous(GameNode* self);
+    static void luaEndSimultaneous(GameNode* self);
+    static void luaAddSequentialAnimation(GameNode* self, int index, const LuaVar& step);
 
     GameNode* m_parent = nullptr;
     GameNode* m_sibling = nullptr;

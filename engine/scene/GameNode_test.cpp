@@ -607,8 +607,14 @@ TEST_F(NodeLua, ScriptOnTickReplacesTheNativeStepUntilItIsGone)
         run("node.onTick = nil");
         GameNode::runTick(&node, 18);
         EXPECT_FALSE(node.getProbeOnTick());
-        run("node.onTick = function() end"); // no probe any more: the native step runs
+        // Stored around the property, a function is not probed for: the native step runs.
+        run("rawset(node, 'onTick', function() end)");
         GameNode::runTick(&node, 19);
+        EXPECT_EQ(node.ticks, (std::vector<int>{18, 19}));
+        // Through the property (the key absent from the table) it is looked for again.
+        run("rawset(node, 'onTick', nil); node.onTick = function() end");
+        EXPECT_TRUE(node.getProbeOnTick());
+        GameNode::runTick(&node, 20);
         EXPECT_EQ(node.ticks, (std::vector<int>{18, 19}));
 
         node.reset();

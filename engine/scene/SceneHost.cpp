@@ -9,6 +9,17 @@ SceneHost& sceneHost()
     return host;
 }
 
+bool hostHasAnimTree()
+{
+    return static_cast<bool>(sceneHost().removeModifiersOf);
+}
+
+ObjectFactory* hostObjectFactory()
+{
+    const SceneHost& host = sceneHost();
+    return host.objectFactory ? host.objectFactory() : nullptr;
+}
+
 Renderer* hostRenderer()
 {
     const SceneHost& host = sceneHost();

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "core/utf8string.h"
+#include "lua/LuaVar.h"
 
 #include <functional>
 #include <memory>
@@ -13,13 +14,27 @@ namespace Ovra {
 class GameNode;
 class GameWindow;
 class Image;
+class ObjectFactory;
 class Renderer;
 
 struct SceneHost
 {
-    // Tells the animation tree that a node is gone: every modifier whose client it is loses
-    // its client and stops. Empty while there is no animation tree.
+    // The animation tree's part, set exactly while the application has an animation tree;
+    // the node's script methods that need the tree do nothing while it is empty.
+    //
+    // Tells the tree that a node is gone: every modifier whose client it is loses its
+    // client and stops.
     std::function<void(GameNode* node)> removeModifiersOf;
+    // Open and close a block of animation steps that run side by side.
+    std::function<void()> beginSimultaneousAnimation;
+    std::function<void(GameNode* node)> endSimultaneousAnimation;
+    // Begins a sequence of animation steps for the node in the current scene under the
+    // name; answers the sequence's group (its Lua table), nil without a current scene. Set
+    // once there are scenes.
+    std::function<LuaVar(GameNode* node, const utf8string& name)> beginAnimation;
+
+    // Makes nodes by class name from descriptions; null while there is none.
+    std::function<ObjectFactory*()> objectFactory;
 
     // The application's renderer and game window; each answers null while it is absent.
     std::function<Renderer*()> renderer;
@@ -33,6 +48,8 @@ struct SceneHost
 SceneHost& sceneHost();
 
 // What the host answers, or null (an empty image) when that part is not filled in.
+bool hostHasAnimTree();
+ObjectFactory* hostObjectFactory();
 Renderer* hostRenderer();
 GameWindow* hostWindow();
 std::shared_ptr<Image> hostImage(const utf8string& reference);

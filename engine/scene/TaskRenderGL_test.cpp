@@ -190,3 +190,62 @@ TEST_F(TaskRenderGL, WindowScaleMultipliesTheWholeTree)
 
 } // namespace
 } // namespace Ovra
+
+namespace Ovra {
+namespace {
+
+// Until scenes exist the tree draws nothing: every frame must still be cleared and presented,
+// with the letterbox bars black around the clear colour in full screen.
+TEST(TaskRenderGLFrames, ATreeThatDrawsNothingIsClearedToTheClearColourAndPresented)
+{
+    struct Case
+    {
+        int pixelWidth, pixelHeight;
+        bool fullscreen;
+        std::pair<int, int> inside, bar; // bar (-1, -1) without letterbox
+    };
+    const Case cases[] = {
+        {64, 48, false, {32, 24}, {-1, -1}},
+        // A 64 x 48 game on a 128 x 72 mode: the picture spans pixels 16 to 112.
+        {128, 72, true, {64, 36}, {4, 36}},
+    };
+    for (const Case& c : cases) {
+        OffscreenGLWindow window(c.pixelWidth, c.pixelHeight, 64, 48);
+        ASSERT_TRUE(window.hasNativeWindow()) << "the offscreen video driver gives no window";
+        window.setFullscreen(c.fullscreen);
+        OvVector<DisplayMode> modes;
+        modes.pushBack({c.pixelWidth, c.pixelHeight, 1});
+        modes.pushBack({64, 48, 1});
+        window.setDisplayModes(modes);
+        MessageSender sender;
+        struct PresentCounter : iMessageListener
+        {
+            void onMessage(const Message& message) override { presents += message.getId() == 1794 ? 1 : 0; }
+            int presents = 0;
+        } counter;
+        sender.addListener(&counter);
+        auto renderer = std::make_shared<RendererGL>(&window, &sender);
+        ASSERT_EQ(renderer->init(), 0);
+        renderer->setClearColor(Color(1.0f, 0.2f, 0.4f, 0.6f));
+        ReadingServices services(renderer.get(), c.pixelHeight);
+        services.pixels[c.inside] = 0;
+        if (c.bar.first >= 0)
+            services.pixels[c.bar] = 0xFFFFFFFFu;
+
+        TaskRender task(SmartPtr<GameNode>(new GameNode("root")), &services, nullptr);
+        for (int frame = 0; frame < 3; ++frame)
+            task.run(16);
+        EXPECT_EQ(services.presents, 3) << c.pixelWidth;
+        EXPECT_EQ(counter.presents, 3) << "message 1794 after every present";
+        EXPECT_TRUE(nearRGB(services.pixels[c.inside], 0x336699u)) << std::hex << services.pixels[c.inside];
+        if (c.bar.first >= 0) {
+            EXPECT_TRUE(nearRGB(services.pixels[c.bar], 0x000000u))
+                << "the bar: " << std::hex << services.pixels[c.bar];
+        }
+        sender.removeListener(&counter);
+        renderer.reset();
+    }
+}
+
+} // namespace
+} // namespace Ovra

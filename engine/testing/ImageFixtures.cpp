@@ -1,17 +1,35 @@
 // Test helpers: PNG and JPEG files encoded in memory.
 #include "testing/ImageFixtures.h"
 
+#include <algorithm>
 #include <csetjmp>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 
 #include <png.h>
+#include <zlib.h>
 
 #include <jpeglib.h>
 
 namespace Ovra::Testing {
 
 namespace {
+
+void appendU32(std::string& out, uint32_t value)
+{
+    for (int shift = 24; shift >= 0; shift -= 8)
+        out.push_back(static_cast<char>((value >> shift) & 0xFF));
+}
+
+void appendChunk(std::string& out, const char* type, const std::string& data)
+{
+    appendU32(out, static_cast<uint32_t>(data.size()));
+    const std::string typed = std::string(type, 4) + data;
+    out += typed;
+    appendU32(out, static_cast<uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(typed.data()),
+                                               static_cast<uInt>(typed.size()))));
+}
 
 void appendBytes(png_structp png, png_bytep data, png_size_t length)
 {
@@ -92,6 +110,43 @@ std::string encodeJpeg(int width, int height, int components, const std::vector<
     std::free(buffer);
     jpeg_destroy_compress(&info);
     return out;
+}
+
+std::string encodeBlankPng(int width, int height, int colorType)
+{
+    const int channels = colorType == PNG_COLOR_TYPE_RGB_ALPHA ? 4 : colorType == PNG_COLOR_TYPE_RGB ? 3 : 1;
+    std::string header;
+    appendU32(header, static_cast<uint32_t>(width));
+    appendU32(header, static_cast<uint32_t>(height));
+    header += {8, static_cast<char>(colorType), 0, 0, 0};
+
+    // Every row is a filter byte 0 and zero samples: the whole stream is zero bytes.
+    const std::string zeros(std::size_t(1) << 20, '\0');
+    std::size_t left = (std::size_t(width) * channels + 1) * std::size_t(height);
+    std::string compressed;
+    z_stream stream{};
+    deflateInit2(&stream, 9, Z_DEFLATED, 15, 9, Z_RLE);
+    char block[65536];
+    int status = Z_OK;
+    while (status != Z_STREAM_END) {
+        const std::size_t take = std::min(left, zeros.size());
+        stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(zeros.data()));
+        stream.avail_in = static_cast<uInt>(take);
+        left -= take;
+        do {
+            stream.next_out = reinterpret_cast<Bytef*>(block);
+            stream.avail_out = sizeof block;
+            status = deflate(&stream, left == 0 ? Z_FINISH : Z_NO_FLUSH);
+            compressed.append(block, sizeof block - stream.avail_out);
+        } while (stream.avail_out == 0 || (left == 0 && status != Z_STREAM_END));
+    }
+    deflateEnd(&stream);
+
+    std::string png("\x89PNG\r\n\x1a\n", 8);
+    appendChunk(png, "IHDR", header);
+    appendChunk(png, "IDAT", compressed);
+    appendChunk(png, "IEND", "");
+    return png;
 }
 
 } // namespace Ovra::Testing

@@ -18,6 +18,10 @@ std::string encodePng(int width, int height, int colorType, const std::vector<ui
                       const std::vector<PaletteEntry>& palette = {},
                       const std::vector<uint8_t>& transparency = {}, int bitDepth = 8);
 
+// width x height pixels of zero bytes (colorType 0 grey, 2 RGB, 6 RGBA), compressed as it is
+// made: a picture of 16384 x 16384 RGBA pixels, 1 GiB decoded, is a file of about 1 MB.
+std::string encodeBlankPng(int width, int height, int colorType);
+
 // components 3 (RGB) or 1 (grey); quality 1 to 100.
 std::string encodeJpeg(int width, int height, int components, const std::vector<uint8_t>& samples,
                        int quality = 100);

@@ -39,20 +39,6 @@ std::shared_ptr<TimedProbe> makeProbe(const char* name, int ms, std::vector<std:
     return std::make_shared<TimedProbe>(name, ms, log);
 }
 
-void purgeEnded(const ModifierPtr& entry)
-{
-    if (auto group = std::dynamic_pointer_cast<ModifierGroup>(entry)) {
-        const ModifierList members = group->getContents();
-        for (const ModifierPtr& member : members)
-            purgeEnded(member);
-    }
-    const ModifierList children = entry->getChildren();
-    for (const ModifierPtr& child : children)
-        purgeEnded(child);
-    if (entry->getDoneFlag() || entry->isDone())
-        entry->unlink();
-}
-
 void ModifierFixture::SetUp()
 {
     ClassBridgeFixture::SetUp();
@@ -63,15 +49,14 @@ void ModifierFixture::SetUp()
     m_factory->registerSharedFactory("ModifierDelay", std::make_shared<SharedFactoryOf<ModifierDelay>>());
     modifierHost().objectFactory = m_factory.get();
     m_tree = std::make_shared<AnimTree>();
-    m_tree->setAnimTree(m_tree);
-    modifierHost().animTree = m_tree;
+    connectAnimTree(m_tree);
     m_state->getGlobal("tree") = m_tree->getLuaObject();
 }
 
 void ModifierFixture::TearDown()
 {
     m_state->getGlobal("tree").setNil();
-    modifierHost().animTree.reset();
+    disconnectAnimTree(m_tree);
     modifierHost().objectFactory = nullptr;
     m_tree.reset();
     m_factory.reset();
@@ -81,7 +66,7 @@ void ModifierFixture::TearDown()
 int ModifierFixture::step(int dt)
 {
     const int left = m_tree->updateChildren(dt, m_tree->nextFrame());
-    purgeEnded(m_tree);
+    m_tree->purge();
     return left;
 }
 

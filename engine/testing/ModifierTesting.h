@@ -1,6 +1,6 @@
-// Test helpers for modifiers: a modifier that runs for a set time and records its steps, the
-// purge the animation tree runs at the end of a frame, and a fixture that steps a tree with
-// a fixed frame time, with the modifier classes and their factories registered in Lua.
+// Test helpers for modifiers: a modifier that runs for a set time and records its steps, and
+// a fixture that steps a tree with a fixed frame time (update, then the tree's purge), with
+// the modifier classes and their factories registered in Lua.
 #pragma once
 
 #include "lua/ObjectFactory.h"
@@ -36,11 +36,6 @@ struct TimedProbe : Modifier
 };
 
 std::shared_ptr<TimedProbe> makeProbe(const char* name, int ms, std::vector<std::string>* log);
-
-// Post-order, as the animation tree's purge: everything below an entry first (a group's
-// members, then the continuations, each over a copy), then the entry is unlinked when it is
-// done or has ended.
-void purgeEnded(const ModifierPtr& entry);
 
 class ModifierFixture : public ClassBridgeFixture
 {

@@ -1,127 +1,112 @@
-// The virtual-key to scan-code table.
+// The virtual-key to SDL key-symbol table and the look-ups both ways.
 #include "platform/sdl/SdlKeys.h"
 
 namespace Ovra {
 
 namespace {
 
-int one(SDL_Scancode code, SDL_Scancode out[2])
+// count consecutive virtual keys from virtualKey, typed by count consecutive symbols from sym.
+struct KeyRange
 {
-    out[0] = code;
-    return 1;
-}
+    int virtualKey;
+    SDL_Keycode sym;
+    int count = 1;
+};
 
-int two(SDL_Scancode a, SDL_Scancode b, SDL_Scancode out[2])
-{
-    out[0] = a;
-    out[1] = b;
-    return 2;
-}
+// Looked up first to last: a symbol's first row names its virtual key.
+constexpr KeyRange kKeys[] = {
+    {'A', SDLK_a, 26},
+    {'0', SDLK_0, 10},
+    {8, SDLK_BACKSPACE},
+    {9, SDLK_TAB},
+    {13, SDLK_RETURN},
+    {13, SDLK_KP_ENTER},
+    {13, SDLK_RETURN2},
+    {16, SDLK_LSHIFT},
+    {16, SDLK_RSHIFT},
+    {17, SDLK_LCTRL},
+    {17, SDLK_RCTRL},
+    {18, SDLK_LALT},
+    {18, SDLK_RALT},
+    {19, SDLK_PAUSE},
+    {20, SDLK_CAPSLOCK},
+    {27, SDLK_ESCAPE},
+    {32, SDLK_SPACE},
+    {33, SDLK_PAGEUP},
+    {34, SDLK_PAGEDOWN},
+    {35, SDLK_END},
+    {36, SDLK_HOME},
+    {37, SDLK_LEFT},
+    {38, SDLK_UP},
+    {39, SDLK_RIGHT},
+    {40, SDLK_DOWN},
+    {45, SDLK_INSERT},
+    {46, SDLK_DELETE},
+    {91, SDLK_LGUI},
+    {92, SDLK_RGUI},
+    {93, SDLK_APPLICATION},
+    {96, SDLK_KP_0},
+    {97, SDLK_KP_1, 9},
+    {106, SDLK_KP_MULTIPLY},
+    {107, SDLK_KP_PLUS},
+    {108, SDLK_KP_COMMA},
+    {109, SDLK_KP_MINUS},
+    {110, SDLK_KP_PERIOD},
+    {110, SDLK_KP_DECIMAL},
+    {111, SDLK_KP_DIVIDE},
+    {112, SDLK_F1, 12},
+    {124, SDLK_F13, 12},
+    {144, SDLK_NUMLOCKCLEAR},
+    {145, SDLK_SCROLLLOCK},
+    // The one-sided virtual keys: only the key state is asked for them.
+    {160, SDLK_LSHIFT},
+    {161, SDLK_RSHIFT},
+    {162, SDLK_LCTRL},
+    {163, SDLK_RCTRL},
+    {164, SDLK_LALT},
+    {165, SDLK_RALT},
+    {187, SDLK_EQUALS},
+    {187, SDLK_PLUS},
+    {188, SDLK_COMMA},
+    {189, SDLK_MINUS},
+    {190, SDLK_PERIOD},
+};
 
 } // namespace
 
-int virtualKeyToScancodes(int virtualKey, SDL_Scancode out[2])
+int sdlKeyToVirtualKey(SDL_Keycode sym)
 {
-    if (virtualKey >= 'A' && virtualKey <= 'Z')
-        return one(static_cast<SDL_Scancode>(SDL_SCANCODE_A + (virtualKey - 'A')), out);
-    if (virtualKey >= '1' && virtualKey <= '9')
-        return one(static_cast<SDL_Scancode>(SDL_SCANCODE_1 + (virtualKey - '1')), out);
-    if (virtualKey == '0')
-        return one(SDL_SCANCODE_0, out);
-    if (virtualKey >= 97 && virtualKey <= 105) // numeric pad 1 to 9
-        return one(static_cast<SDL_Scancode>(SDL_SCANCODE_KP_1 + (virtualKey - 97)), out);
-    if (virtualKey >= 112 && virtualKey <= 123) // F1 to F12
-        return one(static_cast<SDL_Scancode>(SDL_SCANCODE_F1 + (virtualKey - 112)), out);
-    if (virtualKey >= 124 && virtualKey <= 135) // F13 to F24
-        return one(static_cast<SDL_Scancode>(SDL_SCANCODE_F13 + (virtualKey - 124)), out);
-    switch (virtualKey) {
-    case 8:
-        return one(SDL_SCANCODE_BACKSPACE, out);
-    case 9:
-        return one(SDL_SCANCODE_TAB, out);
-    case 13:
-        return two(SDL_SCANCODE_RETURN, SDL_SCANCODE_KP_ENTER, out);
-    case 16:
-        return two(SDL_SCANCODE_LSHIFT, SDL_SCANCODE_RSHIFT, out);
-    case 17:
-        return two(SDL_SCANCODE_LCTRL, SDL_SCANCODE_RCTRL, out);
-    case 18:
-        return two(SDL_SCANCODE_LALT, SDL_SCANCODE_RALT, out);
-    case 19:
-        return one(SDL_SCANCODE_PAUSE, out);
-    case 20:
-        return one(SDL_SCANCODE_CAPSLOCK, out);
-    case 27:
-        return one(SDL_SCANCODE_ESCAPE, out);
-    case 32:
-        return one(SDL_SCANCODE_SPACE, out);
-    case 33:
-        return one(SDL_SCANCODE_PAGEUP, out);
-    case 34:
-        return one(SDL_SCANCODE_PAGEDOWN, out);
-    case 35:
-        return one(SDL_SCANCODE_END, out);
-    case 36:
-        return one(SDL_SCANCODE_HOME, out);
-    case 37:
-        return one(SDL_SCANCODE_LEFT, out);
-    case 38:
-        return one(SDL_SCANCODE_UP, out);
-    case 39:
-        return one(SDL_SCANCODE_RIGHT, out);
-    case 40:
-        return one(SDL_SCANCODE_DOWN, out);
-    case 45:
-        return one(SDL_SCANCODE_INSERT, out);
-    case 46:
-        return one(SDL_SCANCODE_DELETE, out);
-    case 91:
-        return one(SDL_SCANCODE_LGUI, out);
-    case 92:
-        return one(SDL_SCANCODE_RGUI, out);
-    case 93:
-        return one(SDL_SCANCODE_APPLICATION, out);
-    case 96:
-        return one(SDL_SCANCODE_KP_0, out);
-    case 106:
-        return one(SDL_SCANCODE_KP_MULTIPLY, out);
-    case 107:
-        return one(SDL_SCANCODE_KP_PLUS, out);
-    case 108:
-        return one(SDL_SCANCODE_KP_COMMA, out);
-    case 109:
-        return one(SDL_SCANCODE_KP_MINUS, out);
-    case 110:
-        return one(SDL_SCANCODE_KP_PERIOD, out);
-    case 111:
-        return one(SDL_SCANCODE_KP_DIVIDE, out);
-    case 144:
-        return one(SDL_SCANCODE_NUMLOCKCLEAR, out);
-    case 145:
-        return one(SDL_SCANCODE_SCROLLLOCK, out);
-    case 160:
-        return one(SDL_SCANCODE_LSHIFT, out);
-    case 161:
-        return one(SDL_SCANCODE_RSHIFT, out);
-    case 162:
-        return one(SDL_SCANCODE_LCTRL, out);
-    case 163:
-        return one(SDL_SCANCODE_RCTRL, out);
-    case 164:
-        return one(SDL_SCANCODE_LALT, out);
-    case 165:
-        return one(SDL_SCANCODE_RALT, out);
-    case 187:
-        return one(SDL_SCANCODE_EQUALS, out);
-    case 188:
-        return one(SDL_SCANCODE_COMMA, out);
-    case 189:
-        return one(SDL_SCANCODE_MINUS, out);
-    case 190:
-        return one(SDL_SCANCODE_PERIOD, out);
-    default:
-        return 0;
+    for (const KeyRange& range : kKeys)
+        if (sym >= range.sym && sym < range.sym + range.count)
+            return range.virtualKey + (sym - range.sym);
+    return 0;
+}
+
+int virtualKeyToScancodes(int virtualKey, SDL_Scancode out[kMaxScancodesPerVirtualKey], SdlKeyLayout layout)
+{
+    int count = 0;
+    for (const KeyRange& range : kKeys) {
+        if (virtualKey < range.virtualKey || virtualKey >= range.virtualKey + range.count)
+            continue;
+        const SDL_Keycode sym = range.sym + (virtualKey - range.virtualKey);
+        SDL_Scancode code = layout(sym);
+        // Keys that type no character sit in one place on every layout: their symbol holds it.
+        if (code == SDL_SCANCODE_UNKNOWN && (sym & SDLK_SCANCODE_MASK))
+            code = static_cast<SDL_Scancode>(sym & ~SDLK_SCANCODE_MASK);
+        if (code != SDL_SCANCODE_UNKNOWN && count < kMaxScancodesPerVirtualKey)
+            out[count++] = code;
     }
+    return count;
+}
+
+bool isVirtualKeyDownIn(int virtualKey, const uint8_t* state, int keyCount, SdlKeyLayout layout)
+{
+    SDL_Scancode codes[kMaxScancodesPerVirtualKey];
+    const int count = virtualKeyToScancodes(virtualKey, codes, layout);
+    for (int i = 0; i < count; ++i)
+        if (state && codes[i] < keyCount && state[codes[i]])
+            return true;
+    return false;
 }
 
 } // namespace Ovra

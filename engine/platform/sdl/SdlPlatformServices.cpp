@@ -7,6 +7,7 @@
 
 #include <SDL2/SDL.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -31,6 +32,14 @@ std::unique_ptr<SdlPlatformServices> SdlPlatformServices::create()
 {
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         debugLog("Platform", utf8string("SDL video could not start: ") + SDL_GetError());
+        return nullptr;
+    }
+    // Where SDL finds no display it runs on a driver without one, where no box could show.
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (!isDisplayVideoDriver(driver, std::getenv("SDL_VIDEODRIVER"))) {
+        debugLog("Platform",
+                 utf8string("SDL found no display (video driver ") + (driver ? driver : "none") + ")");
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
         return nullptr;
     }
     return std::unique_ptr<SdlPlatformServices>(new SdlPlatformServices());
@@ -150,14 +159,9 @@ bool SdlPlatformServices::openUrl(const utf8string& url)
 
 bool SdlPlatformServices::isVirtualKeyDown(int virtualKey)
 {
-    SDL_Scancode codes[2];
-    int count = virtualKeyToScancodes(virtualKey, codes);
     int keyCount = 0;
     const Uint8* state = SDL_GetKeyboardState(&keyCount);
-    for (int i = 0; i < count; ++i)
-        if (state && codes[i] < keyCount && state[codes[i]])
-            return true;
-    return false;
+    return isVirtualKeyDownIn(virtualKey, state, keyCount);
 }
 
 } // namespace Ovra

@@ -21,7 +21,7 @@ TEST(SdlPlatformServices, ClipboardAndKeyStateWithoutADesktop)
 
 TEST(SdlKeys, SidedKeysHaveBothScanCodes)
 {
-    SDL_Scancode codes[2];
+    SDL_Scancode codes[kMaxScancodesPerVirtualKey];
     ASSERT_EQ(virtualKeyToScancodes(16, codes), 2);
     EXPECT_EQ(codes[0], SDL_SCANCODE_LSHIFT);
     EXPECT_EQ(codes[1], SDL_SCANCODE_RSHIFT);

@@ -1,10 +1,15 @@
 // GlHardwareProbe: each step of the hardware check as an OpenGL operation in a hidden window.
 #include "render/gl/GlHardwareProbe.h"
 
+#include "platform/PlatformServices.h"
+#include "render/BatchBuffer.h"
+#include "render/gl/BatchProgramGL.h"
+
 #include <SDL2/SDL.h>
 #include <epoxy/gl.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 
@@ -20,6 +25,7 @@ constexpr std::size_t kTestBytes = kPixelCount * 4;
 // alpha of the quad's colour (0xAA), as RGBA.
 constexpr unsigned char kStagingColour[4] = {16, 32, 48, 255};
 constexpr unsigned char kTextureColour[4] = {240, 128, 64, 255};
+constexpr uint32_t kQuadColour = 0xAAFFFFFFu; // white, packed 0xAARRGGBB as vertices hold it
 constexpr float kQuadAlpha = 170.0f / 255.0f;
 
 uint32_t packRgba(const unsigned char (&rgba)[4])
@@ -60,55 +66,6 @@ unsigned createTestTexture()
     return texture;
 }
 
-GLuint compileShader(GLenum kind, const char* source)
-{
-    const GLuint shader = glCreateShader(kind);
-    glShaderSource(shader, 1, &source, nullptr);
-    glCompileShader(shader);
-    GLint compiled = 0;
-    glGetShaderiv(shader, GL_COMPILE_STATUS, &compiled);
-    if (!compiled) {
-        glDeleteShader(shader);
-        return 0;
-    }
-    return shader;
-}
-
-GLuint linkTestProgram()
-{
-    const GLuint vertex = compileShader(
-        GL_VERTEX_SHADER, "#version 330 core\n"
-                          "layout(location = 0) in vec2 position;\n"
-                          "layout(location = 1) in vec2 uv;\n"
-                          "out vec2 texCoord;\n"
-                          "void main() { texCoord = uv; gl_Position = vec4(position, 0.0, 1.0); }\n");
-    const GLuint fragment =
-        compileShader(GL_FRAGMENT_SHADER, "#version 330 core\n"
-                                          "uniform sampler2D image;\n"
-                                          "uniform vec4 colour;\n"
-                                          "in vec2 texCoord;\n"
-                                          "out vec4 result;\n"
-                                          "void main() { result = texture(image, texCoord) * colour; }\n");
-    GLuint program = 0;
-    if (vertex && fragment) {
-        program = glCreateProgram();
-        glAttachShader(program, vertex);
-        glAttachShader(program, fragment);
-        glLinkProgram(program);
-        GLint linked = 0;
-        glGetProgramiv(program, GL_LINK_STATUS, &linked);
-        if (!linked) {
-            glDeleteProgram(program);
-            program = 0;
-        }
-    }
-    if (vertex)
-        glDeleteShader(vertex);
-    if (fragment)
-        glDeleteShader(fragment);
-    return program;
-}
-
 bool near(unsigned char actual, float expected)
 {
     return std::fabs(static_cast<float>(actual) - expected) <= 3.0f;
@@ -128,9 +85,12 @@ bool GlHardwareProbe::hasDisplayDriver()
             return false;
         m_video = true;
     }
-    // SDL's dummy driver is no display at all.
+    // SDL's dummy driver is no display at all, and its offscreen driver is one only for a run
+    // that asked for it: SDL falls back on it by itself where there is no display, and the game
+    // would then run where nobody sees it.
     const char* driver = SDL_GetCurrentVideoDriver();
-    return driver && std::strcmp(driver, "dummy") != 0 && SDL_GetNumVideoDisplays() > 0;
+    return isDisplayVideoDriver(driver, std::getenv("SDL_VIDEODRIVER")) &&
+           std::strcmp(driver, "dummy") != 0 && SDL_GetNumVideoDisplays() > 0;
 }
 
 bool GlHardwareProbe::loadGraphicsLibrary()
@@ -336,26 +296,27 @@ bool GlHardwareProbe::unlockTexture()
 
 bool GlHardwareProbe::drawAndReadBack()
 {
-    const GLuint program = linkTestProgram();
-    if (!program)
+    // The renderer's own program and vertex layout: a driver that cannot run them fails here.
+    const BatchProgramGL program = createBatchProgramGL();
+    if (!program.program)
         return false;
     clearErrors();
-    // Two triangles as a strip over the whole target: position, then texture coordinates.
-    const float quad[] = {-1, -1, 0, 0, 1, -1, 1, 0, -1, 1, 0, 1, 1, 1, 1, 1};
+    // Two triangles as a strip over the whole target, in clip space: the projection is the
+    // identity.
+    const BatchVertex quad[] = {{-1, -1, 0, kQuadColour, 0, 0},
+                                {1, -1, 0, kQuadColour, 1, 0},
+                                {-1, 1, 0, kQuadColour, 0, 1},
+                                {1, 1, 0, kQuadColour, 1, 1}};
+    const float identity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
     GLuint buffer = 0;
     glGenBuffers(1, &buffer);
     glBindVertexArray(m_vertexArray);
     glBindBuffer(GL_ARRAY_BUFFER, buffer);
     glBufferData(GL_ARRAY_BUFFER, sizeof(quad), quad, GL_STREAM_DRAW);
-    glEnableVertexAttribArray(0);
-    glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 4 * sizeof(float), nullptr);
-    glEnableVertexAttribArray(1);
-    glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, 4 * sizeof(float),
-                          reinterpret_cast<void*>(2 * sizeof(float)));
+    setBatchVertexLayoutGL();
 
-    glUseProgram(program);
-    glUniform1i(glGetUniformLocation(program, "image"), 0);
-    glUniform4f(glGetUniformLocation(program, "colour"), 1.0f, 1.0f, 1.0f, kQuadAlpha);
+    glUniformMatrix4fv(program.projectionLocation, 1, GL_FALSE, identity);
+    glUniform1i(program.texturedLocation, 1);
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, m_texture);
     glBindFramebuffer(GL_FRAMEBUFFER, m_framebuffer);
@@ -373,7 +334,7 @@ bool GlHardwareProbe::drawAndReadBack()
     glBindBuffer(GL_ARRAY_BUFFER, 0);
     glBindVertexArray(0);
     glDeleteBuffers(1, &buffer);
-    glDeleteProgram(program);
+    glDeleteProgram(program.program);
     if (!ran)
         return false;
 

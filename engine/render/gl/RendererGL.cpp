@@ -6,6 +6,7 @@
 #include "render/BackBuffer.h"
 #include "render/Shader.h"
 #include "render/gl/BatchBuffersGL.h"
+#include "render/gl/BatchProgramGL.h"
 #include "render/gl/RenderTargetDataGL.h"
 #include "render/gl/TextureDataGL.h"
 #include "render/iRenderTarget.h"
@@ -21,48 +22,6 @@ namespace Ovra {
 namespace {
 
 constexpr int MessagePresented = 1794;
-
-const char* const VertexShaderSource = R"(#version 330 core
-layout(location = 0) in vec3 a_position;
-layout(location = 1) in vec4 a_color;
-layout(location = 2) in vec2 a_uv;
-uniform mat4 u_projection;
-out vec4 v_color;
-out vec2 v_uv;
-void main()
-{
-    v_color = a_color;
-    v_uv = a_uv;
-    gl_Position = u_projection * vec4(a_position, 1.0);
-}
-)";
-
-// Stage 0 either modulates texture and vertex colour or passes the vertex colour through.
-const char* const FragmentShaderSource = R"(#version 330 core
-in vec4 v_color;
-in vec2 v_uv;
-uniform sampler2D u_texture;
-uniform int u_textured;
-out vec4 o_color;
-void main()
-{
-    o_color = u_textured != 0 ? texture(u_texture, v_uv) * v_color : v_color;
-}
-)";
-
-GLuint compileShader(GLenum kind, const char* source)
-{
-    GLuint shader = glCreateShader(kind);
-    glShaderSource(shader, 1, &source, nullptr);
-    glCompileShader(shader);
-    GLint ok = 0;
-    glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
-    if (!ok) {
-        glDeleteShader(shader);
-        return 0;
-    }
-    return shader;
-}
 
 struct BlendStates
 {
@@ -218,30 +177,12 @@ int RendererGL::selectDisplayMode()
 
 bool RendererGL::createProgram()
 {
-    GLuint vs = compileShader(GL_VERTEX_SHADER, VertexShaderSource);
-    GLuint fs = compileShader(GL_FRAGMENT_SHADER, FragmentShaderSource);
-    if (!vs || !fs) {
-        glDeleteShader(vs);
-        glDeleteShader(fs);
+    const BatchProgramGL program = createBatchProgramGL();
+    if (!program.program)
         return false;
-    }
-    m_program = glCreateProgram();
-    glAttachShader(m_program, vs);
-    glAttachShader(m_program, fs);
-    glLinkProgram(m_program);
-    glDeleteShader(vs);
-    glDeleteShader(fs);
-    GLint ok = 0;
-    glGetProgramiv(m_program, GL_LINK_STATUS, &ok);
-    if (!ok) {
-        glDeleteProgram(m_program);
-        m_program = 0;
-        return false;
-    }
-    glUseProgram(m_program);
-    m_projectionLocation = glGetUniformLocation(m_program, "u_projection");
-    m_texturedLocation = glGetUniformLocation(m_program, "u_textured");
-    glUniform1i(glGetUniformLocation(m_program, "u_texture"), 0);
+    m_program = program.program;
+    m_projectionLocation = program.projectionLocation;
+    m_texturedLocation = program.texturedLocation;
     glGenVertexArrays(1, &m_vertexArray);
     glBindVertexArray(m_vertexArray);
     return true;
@@ -291,13 +232,7 @@ void RendererGL::createBatchObjects()
     m_indexBuffer = m_indexBufferGL;
     m_vertexBufferGL->bind();
     m_indexBufferGL->bind();
-    glEnableVertexAttribArray(0);
-    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, 24, reinterpret_cast<const void*>(0));
-    // Packed 0xAARRGGBB lies in memory as B, G, R, A.
-    glEnableVertexAttribArray(1);
-    glVertexAttribPointer(1, GL_BGRA, GL_UNSIGNED_BYTE, GL_TRUE, 24, reinterpret_cast<const void*>(12));
-    glEnableVertexAttribArray(2);
-    glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, 24, reinterpret_cast<const void*>(16));
+    setBatchVertexLayoutGL();
 }
 
 void RendererGL::releaseBatchObjects()

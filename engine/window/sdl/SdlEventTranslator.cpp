@@ -5,9 +5,9 @@
 #include "core/LowerCase.h"
 #include "input/InputMessages.h"
 #include "input/KeyCode.h"
+#include "platform/KeyCodes.h"
+#include "platform/sdl/SdlKeys.h"
 #include "window/GameWindow.h"
-
-#include <SDL2/SDL_keycode.h>
 
 namespace Ovra {
 
@@ -64,115 +64,20 @@ WindowStep sendStep(int32_t id, std::shared_ptr<Interface> data = nullptr)
     return s;
 }
 
-// Keys named by the engine, by SDL key symbol.
-int keyCodeOfSymbol(int32_t sym)
-{
-    switch (sym) {
-    case SDLK_BACKSPACE:
-        return KeyBackspace;
-    case SDLK_TAB:
-        return KeyTab;
-    case SDLK_INSERT:
-        return KeyInsert;
-    case SDLK_DELETE:
-        return KeyDelete;
-    case SDLK_RETURN:
-    case SDLK_RETURN2:
-    case SDLK_KP_ENTER:
-        return KeyReturn;
-    case SDLK_LSHIFT:
-    case SDLK_RSHIFT:
-        return KeyShift;
-    case SDLK_LCTRL:
-    case SDLK_RCTRL:
-        return KeyControl;
-    case SDLK_LALT:
-    case SDLK_RALT:
-        return KeyAlt;
-    case SDLK_PAUSE:
-        return KeyPause;
-    case SDLK_ESCAPE:
-        return KeyEscape;
-    case SDLK_SPACE:
-        return KeySpace;
-    case SDLK_END:
-        return KeyEnd;
-    case SDLK_HOME:
-        return KeyHome;
-    case SDLK_LEFT:
-        return KeyLeft;
-    case SDLK_UP:
-        return KeyUp;
-    case SDLK_RIGHT:
-        return KeyRight;
-    case SDLK_DOWN:
-        return KeyDown;
-    case SDLK_PAGEDOWN:
-        return KeyPageDown;
-    case SDLK_PAGEUP:
-        return KeyPageUp;
-    case SDLK_LGUI:
-        return KeyLeftWindows;
-    case SDLK_RGUI:
-        return KeyRightWindows;
-    case SDLK_APPLICATION:
-        return KeyApplications;
-    case SDLK_CAPSLOCK:
-        return KeyCapsLock;
-    case SDLK_NUMLOCKCLEAR:
-        return KeyNumLock;
-    case SDLK_SCROLLLOCK:
-        return KeyScrollLock;
-    case SDLK_KP_0:
-        return KeyPad0;
-    case SDLK_KP_MULTIPLY:
-        return KeyPadMultiply;
-    case SDLK_KP_PLUS:
-        return KeyPadAdd;
-    case SDLK_KP_COMMA:
-        return KeyPadSeparator;
-    case SDLK_KP_MINUS:
-        return KeyPadSubtract;
-    case SDLK_KP_PERIOD:
-    case SDLK_KP_DECIMAL:
-        return KeyPadDecimal;
-    case SDLK_KP_DIVIDE:
-        return KeyPadDivide;
-    case SDLK_PLUS:
-    case SDLK_EQUALS:
-        return KeyPlus;
-    case SDLK_COMMA:
-        return KeyComma;
-    case SDLK_MINUS:
-        return KeyMinus;
-    case SDLK_PERIOD:
-        return KeyPeriod;
-    default:
-        break;
-    }
-    if (sym >= SDLK_KP_1 && sym <= SDLK_KP_9)
-        return KeyPad0 + 1 + (sym - SDLK_KP_1);
-    if (sym >= SDLK_F1 && sym <= SDLK_F12)
-        return KeyF1 + (sym - SDLK_F1);
-    if (sym >= SDLK_F13 && sym <= SDLK_F24)
-        return KeyF1 + 12 + (sym - SDLK_F13);
-    return KeyNone;
-}
-
 } // namespace
 
 bool translateSdlKey(int32_t sym, int scancode, TranslatedKey& out)
 {
     out = TranslatedKey{};
-    const int key = keyCodeOfSymbol(sym);
+    // The key state reads the same table, so isKeyDown names the key these events came from.
+    const int virtualKey = sdlKeyToVirtualKey(sym);
+    if (virtualKey == 0)
+        return false;
+    const int key = virtualKeyToEngineKey(virtualKey);
     if (key == KeyNone) {
-        // Letters and digits travel as their upper-case character with no key code.
-        if (sym >= SDLK_a && sym <= SDLK_z)
-            out.character = 'A' + (sym - SDLK_a);
-        else if (sym >= SDLK_0 && sym <= SDLK_9)
-            out.character = sym;
-        else
-            return false;
+        // Letters and digits travel as their upper-case character, their virtual key, with no
+        // key code.
+        out.character = virtualKey;
         return true;
     }
     out.keyCode = key;

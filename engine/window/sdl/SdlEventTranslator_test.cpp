@@ -3,11 +3,15 @@
 
 #include "input/InputMessages.h"
 #include "input/KeyCode.h"
+#include "platform/KeyCodes.h"
+#include "platform/sdl/SdlKeys.h"
 #include "testing/FakeGameWindow.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <span>
 
 namespace Ovra {
 namespace {
@@ -148,6 +152,55 @@ TEST_F(TranslatorTest, ModifiersTellLeftFromRight)
         EXPECT_EQ(k.specificKey, c.specific) << c.sym;
         EXPECT_EQ(k.location, c.location) << c.sym;
     }
+}
+
+// Keys of a layout that type something else than the same place on a US keyboard.
+struct KeyAt
+{
+    SDL_Scancode scancode;
+    SDL_Keycode sym;
+};
+const KeyAt kGermanKeys[] = {{SDL_SCANCODE_Y, SDLK_z},
+                             {SDL_SCANCODE_Z, SDLK_y},
+                             {SDL_SCANCODE_RIGHTBRACKET, SDLK_PLUS},
+                             {SDL_SCANCODE_SLASH, SDLK_MINUS}};
+const KeyAt kFrenchKeys[] = {{SDL_SCANCODE_Q, SDLK_a},          {SDL_SCANCODE_A, SDLK_q},
+                             {SDL_SCANCODE_W, SDLK_z},          {SDL_SCANCODE_Z, SDLK_w},
+                             {SDL_SCANCODE_SEMICOLON, SDLK_m},  {SDL_SCANCODE_M, SDLK_COMMA},
+                             {SDL_SCANCODE_EQUALS, SDLK_EQUALS}};
+
+// The layout the key state is read through: the keys above, nothing else.
+std::span<const KeyAt> g_layout;
+SDL_Scancode layoutScancode(SDL_Keycode sym)
+{
+    for (const KeyAt& key : g_layout)
+        if (key.sym == sym)
+            return key.scancode;
+    return SDL_SCANCODE_UNKNOWN;
+}
+
+TEST_F(TranslatorTest, KeyEventsAndKeyStateNameTheSameKeyOnOtherLayouts)
+{
+    for (std::span<const KeyAt> layout :
+         {std::span<const KeyAt>(kGermanKeys), std::span<const KeyAt>(kFrenchKeys)}) {
+        g_layout = layout;
+        for (const KeyAt& key : layout) {
+            // The key the event names...
+            const KeyboardMessageData k =
+                onlyKey(translate(keyEvent(true, key.sym, key.scancode)), MsgKeyDown);
+            const int virtualKey = k.keyCode != KeyNone ? engineKeyToVirtualKey(k.keyCode) : k.character;
+            ASSERT_NE(virtualKey, 0) << key.sym;
+
+            // ...is down while that physical key is, and only then.
+            uint8_t state[SDL_NUM_SCANCODES] = {};
+            state[key.scancode] = 1;
+            EXPECT_TRUE(isVirtualKeyDownIn(virtualKey, state, SDL_NUM_SCANCODES, layoutScancode)) << key.sym;
+            std::fill(std::begin(state), std::end(state), 1);
+            state[key.scancode] = 0;
+            EXPECT_FALSE(isVirtualKeyDownIn(virtualKey, state, SDL_NUM_SCANCODES, layoutScancode)) << key.sym;
+        }
+    }
+    g_layout = {};
 }
 
 TEST_F(TranslatorTest, RepeatComesFromTheEvent)
