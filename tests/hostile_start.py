@@ -481,6 +481,7 @@ def main():
         lock = holder["lock"]
         lock.close()
         check(lock.received == b"", "the holder of the foreign lock received %r" % lock.received[:80])
+        c.expect_logged("is not private")
         clean_files(c)
     def close_shared(c):
         if "lock" in holder:
