@@ -373,6 +373,9 @@ void Application::connectLowerLayers()
         return m_resourceManager ? m_resourceManager->getImage(reference) : nullptr;
     };
     scene.objectFactory = [this] { return m_objectFactory.get(); };
+    scene.getText = [this](const utf8string& key) {
+        return m_dataManager ? m_dataManager->getText(key) : utf8string();
+    };
 }
 
 void Application::disconnectLowerLayers()
@@ -387,6 +390,7 @@ void Application::disconnectLowerLayers()
     scene.window = nullptr;
     scene.findImage = nullptr;
     scene.objectFactory = nullptr;
+    scene.getText = nullptr;
 }
 
 std::shared_ptr<ArchiveFile> openFile(const utf8string& path)
