@@ -283,7 +283,7 @@ TEST_F(ApplicationTest, RendererRegistersItsResourceFactoriesOnlyWhenItStarts)
     bool fontKnown = true;
     bool shaderKnown = true;
     bool running = true;
-    runApp([&](RecordingApp& app) {
+    const int failed = runApp([&](RecordingApp& app) {
         app.beforeShutdown = [&](RecordingApp& self) {
             running = self.isRunning();
             const LuaVar names = self.getObjectFactory()->getCppClassNames();
@@ -294,6 +294,7 @@ TEST_F(ApplicationTest, RendererRegistersItsResourceFactoriesOnlyWhenItStarts)
         };
     });
     EXPECT_FALSE(running);
+    EXPECT_NE(failed, 0);
     EXPECT_FALSE(imageKnown);
     EXPECT_FALSE(fontKnown);
     EXPECT_FALSE(shaderKnown);
