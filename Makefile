@@ -26,8 +26,12 @@ build: configure
 test: layers build
 	@cd $(BUILD_DIR) && ctest --output-on-failure --timeout 300 -j $(JOBS)
 
+# Without a sound card (and no sound server) OpenAL Soft's null driver mixes in its place, so
+# the game's sound runs as it would with one; ALSOFT_DRIVERS set by the caller wins.
 run: build
-	@$(BUILD_DIR)/cuvola
+	@if [ -z "$${ALSOFT_DRIVERS:-}" ] && ! grep -qs '^ *[0-9]' /proc/asound/cards \
+		&& [ ! -S "$${XDG_RUNTIME_DIR:-/nonexistent}/pulse/native" ]; then export ALSOFT_DRIVERS=null; fi; \
+		$(BUILD_DIR)/cuvola
 
 bench: build
 	@for b in $(BUILD_DIR)/bench/*_bench; do echo "== $$b"; $$b --benchmark_min_time=0.2 || exit 1; done
@@ -40,17 +44,22 @@ test-sanitize:
 asan: test-sanitize
 
 # Builds the libFuzzer targets with clang and runs each for FUZZ_SECONDS (new finds go to
-# build-fuzz/findings; add the ones that failed to fuzz/corpus/<target>/).
+# build-fuzz/findings; add the ones that failed to fuzz/corpus/<target>/). Each target's
+# summary is its final coverage and speed line; a failure shows the end of its log.
+# Debian's clang-14 package installs only the versioned compilers.
 FUZZ_SECONDS ?= 60
+FUZZ_CC ?= clang-14
+FUZZ_CXX ?= clang++-14
 fuzz: setup
-	@CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DOVRA_FUZZ=ON >/dev/null
+	@CC=$(FUZZ_CC) CXX=$(FUZZ_CXX) cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DOVRA_FUZZ=ON >/dev/null
 	@cmake --build build-fuzz --target fuzzers -j $(JOBS)
 	@for f in build-fuzz/fuzz/*_fuzz; do \
 		name=$$(basename $$f); mkdir -p build-fuzz/findings/$$name build-fuzz/work/$$name; \
-		echo "== $$name"; \
+		log=build-fuzz/work/$$name.log; \
 		$$f -max_total_time=$(FUZZ_SECONDS) -rss_limit_mb=2048 -artifact_prefix=build-fuzz/findings/$$name/ \
-			build-fuzz/work/$$name fuzz/corpus/$$name > build-fuzz/work/$$name.log 2>&1; rc=$$?; \
-		tail -3 build-fuzz/work/$$name.log; [ $$rc -eq 0 ] || exit 1; \
+			build-fuzz/work/$$name fuzz/corpus/$$name > $$log 2>&1; rc=$$?; \
+		if [ $$rc -ne 0 ]; then echo "== $$name failed ($$log):"; tail -30 $$log; exit 1; fi; \
+		printf '%-22s %s\n' "$$name" "$$(grep -E '^#[0-9]+[[:space:]]+DONE' $$log | tail -1)"; \
 	done
 
 clean:

@@ -128,6 +128,8 @@ double secondsOf(const std::function<void()>& work)
 
 void BM_RawLibpng(benchmark::State& state)
 {
+    // Written before the timing starts: the first timed pass must not include making it.
+    fixture();
     for (auto _ : state)
         if (!decodeRaw())
             state.SkipWithError("raw decode failed");
@@ -136,6 +138,7 @@ BENCHMARK(BM_RawLibpng)->Unit(benchmark::kMillisecond);
 
 void BM_ImageLoader(benchmark::State& state)
 {
+    fixture();
     Ovra::PixelImageData data(Ovra::ImageData::KindTexture, "bench", kSide, kSide, kSide, kSide, nullptr);
     for (auto _ : state)
         if (!decodeWithLoader(data))
@@ -146,6 +149,7 @@ BENCHMARK(BM_ImageLoader)->Unit(benchmark::kMillisecond);
 // Both decodes alternate within each iteration, so both see the same machine state.
 void BM_LoaderOverRaw(benchmark::State& state)
 {
+    fixture();
     Ovra::PixelImageData data(Ovra::ImageData::KindTexture, "bench", kSide, kSide, kSide, kSide, nullptr);
     double raw = 0.0;
     double loader = 0.0;

@@ -1,13 +1,16 @@
 // Reading a number field and calling a Lua function through the handles, each beside the
-// same work done with the raw Lua C API. Every handle benchmark also reports "vs_raw": its
-// time over the raw time, measured back to back in the same run (the goal is at most 1.5).
-// The raw call has no message handler; Call_RawWithHandler shows what adding one costs.
+// same work done with the raw Lua C API. An iteration is a batch of 1000 operations, so the
+// time columns read in microseconds per thousand. Every handle benchmark alternates batches of
+// its own work and of the raw work in one run: its time column is its own batches', "raw_us"
+// the raw batches' of the same run, and "vs_raw" the one over the other (the goal is at most
+// 1.5). The raw call has no message handler; Call_RawWithHandler shows what adding one costs.
 #include "lua/LuaVar.h"
 
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
 #include <chrono>
+#include <initializer_list>
+#include <vector>
 
 using namespace Ovra;
 
@@ -97,66 +100,98 @@ double handleCall()
     return fixture().function.call(1.0, 2.0).toNumber();
 }
 
-// Best of a few timed batches, in nanoseconds per operation.
-template <typename Op> double nanosPerOp(Op op)
+// Operations per timed batch: long enough for the clock, short enough to alternate often.
+constexpr int kBatch = 1000;
+
+using Op = double (*)();
+
+double secondsOfBatch(Op op)
 {
-    constexpr int batch = 200000;
-    double best = 1e30;
-    for (int round = 0; round < 5; ++round) {
-        const auto start = std::chrono::steady_clock::now();
-        for (int i = 0; i < batch; ++i)
-            benchmark::DoNotOptimize(op());
-        const std::chrono::duration<double, std::nano> spent = std::chrono::steady_clock::now() - start;
-        best = std::min(best, spent.count() / batch);
-    }
-    return best;
+    const auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < kBatch; ++i)
+        benchmark::DoNotOptimize(op());
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-template <typename Op, typename Raw> void runAgainstRaw(benchmark::State& state, Op op, Raw raw)
+// A batch of op per iteration, its time the iteration's.
+void runBatches(benchmark::State& state, Op op)
 {
     for (auto _ : state)
-        benchmark::DoNotOptimize(op());
-    state.counters["vs_raw"] = nanosPerOp(op) / nanosPerOp(raw);
+        state.SetIterationTime(secondsOfBatch(op));
+    state.SetItemsProcessed(state.iterations() * kBatch);
+}
+
+struct Subject
+{
+    const char* ratio; // op's time over the subject's
+    const char* time;  // the subject's microseconds per batch in this run
+    Op op;
+};
+
+// Each iteration runs a batch of op and a batch of every subject, in turn, so all see the same
+// machine state. Only op's batches count as the benchmark's time (the subjects' run with the
+// timer paused); each subject shows its own time in the run and op's ratio to it.
+void runAlternated(benchmark::State& state, Op op, std::initializer_list<Subject> subjects)
+{
+    double own = 0.0;
+    std::vector<double> totals(subjects.size(), 0.0);
+    for (auto _ : state) {
+        const double seconds = secondsOfBatch(op);
+        own += seconds;
+        state.SetIterationTime(seconds);
+        state.PauseTiming();
+        std::size_t i = 0;
+        for (const Subject& subject : subjects)
+            totals[i++] += secondsOfBatch(subject.op);
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations() * kBatch);
+    const double iterations = static_cast<double>(state.iterations());
+    std::size_t i = 0;
+    for (const Subject& subject : subjects) {
+        state.counters[subject.time] = iterations > 0 ? totals[i] / iterations * 1e6 : 0.0;
+        state.counters[subject.ratio] = totals[i] > 0.0 ? own / totals[i] : 0.0;
+        ++i;
+    }
 }
 
 void ReadNumber_Raw(benchmark::State& state)
 {
-    for (auto _ : state)
-        benchmark::DoNotOptimize(rawRead());
+    runBatches(state, rawRead);
 }
 
 void ReadNumber_Entry(benchmark::State& state)
 {
-    runAgainstRaw(state, entryRead, rawRead);
+    runAlternated(state, entryRead, {{"vs_raw", "raw_us", rawRead}});
 }
 
 void ReadNumber_ReadFloat(benchmark::State& state)
 {
-    runAgainstRaw(state, readerRead, rawRead);
+    runAlternated(state, readerRead, {{"vs_raw", "raw_us", rawRead}});
 }
 
 void Call_Raw(benchmark::State& state)
 {
-    for (auto _ : state)
-        benchmark::DoNotOptimize(rawCall());
+    runBatches(state, rawCall);
 }
 
 void Call_RawWithHandler(benchmark::State& state)
 {
-    runAgainstRaw(state, rawCallWithHandler, rawCall);
+    runAlternated(state, rawCallWithHandler, {{"vs_raw", "raw_us", rawCall}});
 }
 
 void Call_Handle(benchmark::State& state)
 {
-    runAgainstRaw(state, handleCall, rawCall);
-    state.counters["vs_raw_with_handler"] = nanosPerOp(handleCall) / nanosPerOp(rawCallWithHandler);
+    runAlternated(
+        state, handleCall,
+        {{"vs_raw", "raw_us", rawCall}, {"vs_raw_with_handler", "with_handler_us", rawCallWithHandler}});
 }
 
 } // namespace
 
-BENCHMARK(ReadNumber_Raw);
-BENCHMARK(ReadNumber_Entry);
-BENCHMARK(ReadNumber_ReadFloat);
-BENCHMARK(Call_Raw);
-BENCHMARK(Call_RawWithHandler);
-BENCHMARK(Call_Handle);
+BENCHMARK(ReadNumber_Raw)->UseManualTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(ReadNumber_Entry)->UseManualTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(ReadNumber_ReadFloat)->UseManualTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(Call_Raw)->UseManualTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(Call_RawWithHandler)->UseManualTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(Call_Handle)->UseManualTime()->Unit(benchmark::kMicrosecond);

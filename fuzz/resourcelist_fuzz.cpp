@@ -3,6 +3,7 @@
 // without metatables the reader's own field reads cannot run script code.
 #include "FuzzSupport.h"
 
+#include "core/DebugLog.h"
 #include "lua/LuaState.h"
 #include "lua/ObjectFactory.h"
 #include "media/MediaResources.h"
@@ -58,6 +59,9 @@ struct Setup
 {
     Setup()
     {
+        // Nearly every input fails to compile, each with a log line that would bury the
+        // fuzzer's own report.
+        setDebugLogSink([](const utf8string&) {});
         setPlatformServices(std::make_shared<HeadlessPlatformServices>());
         lua_State* L = state->interpreter();
         g_baseAlloc = lua_getallocf(L, &g_baseData);

@@ -20,6 +20,7 @@ return {
     { name = "Lua", files = {
         { file = "texts.lua" },
         { file = "script/blueprints.lua" },
+        { file = "script/dialogs.lua" },
     } },
     -- Needs the texts for its message box; a failed check ends the start-up.
     { name = "HardwareCheck", usingBuffering = true },
@@ -31,7 +32,8 @@ return {
     { name = "InputHandler" },
     -- Listens to the input handler for its key.
     { name = "CheatManager" },
-    { name = "Renderer" },
+    -- Until the scenes come, an empty room in the colour of the dining-room floor.
+    { name = "Renderer", clearColor = { r = 0.24, g = 0.16, b = 0.11 } },
     -- At the saved volumes, so after the settings; before the resources, so that sounds load
     -- into the running audio kit.
     { name = "SoundManager" },

@@ -24,6 +24,7 @@
 #include "modifiers/ModifierHost.h"
 #include "net/DataGatherer.h"
 #include "platform/PlatformLua.h"
+#include "platform/QuitSignals.h"
 #include "render/Renderer.h"
 #include "render/iRenderWindow.h"
 #include "resources/ResourceManager.h"
@@ -83,8 +84,12 @@ Application::~Application()
 
 int Application::run()
 {
+    QuitSignalScope quitSignals;
     findDataFolder();
-    initLua();
+    // Without the data folder the engine scripts are missing too: their failures would only
+    // bury the one line that says what is wrong.
+    if (m_running)
+        initLua();
     if (m_running)
         loadManifest();
     if (m_running)
@@ -97,6 +102,12 @@ int Application::run()
     }
     shutdown();
     return m_startFailed ? 1 : 0;
+}
+
+void Application::failStart()
+{
+    m_running = false;
+    m_startFailed = true;
 }
 
 void Application::postRequest(int /*kind*/, const utf8string& /*text*/)
@@ -138,8 +149,7 @@ void Application::findDataFolder()
     }
     debugLogFormat("Error: Couldn't find or failed to parse application manifest file %s\n",
                    m_manifestPath.c_str());
-    m_running = false;
-    m_startFailed = true;
+    failStart();
 }
 
 void Application::initLua()
@@ -183,8 +193,7 @@ bool Application::loadManifest()
         // way to end it.
         debugLogFormat("Error: application manifest file %s did not return a table of components\n",
                        m_manifestPath.c_str());
-        m_running = false;
-        m_startFailed = true;
+        failStart();
         return false;
     }
     for (const LuaVarIterator& entry : manifest) {
@@ -266,7 +275,11 @@ void Application::start()
 
 void Application::mainLoop()
 {
+    // A quit signal (kill, a logout, a closed terminal) ends the loop as the window's close
+    // does: the game then saves and shuts down in order.
     while (m_running && mainLoopStep()) {
+        if (QuitSignalScope::received())
+            m_running = false;
     }
 }
 
@@ -361,6 +374,9 @@ void Application::connectLowerLayers()
         return m_resourceManager ? m_resourceManager->getImage(reference) : nullptr;
     };
     scene.objectFactory = [this] { return m_objectFactory.get(); };
+    scene.getText = [this](const utf8string& key) {
+        return m_dataManager ? m_dataManager->getText(key) : utf8string();
+    };
 }
 
 void Application::disconnectLowerLayers()
@@ -375,6 +391,7 @@ void Application::disconnectLowerLayers()
     scene.window = nullptr;
     scene.findImage = nullptr;
     scene.objectFactory = nullptr;
+    scene.getText = nullptr;
 }
 
 std::shared_ptr<ArchiveFile> openFile(const utf8string& path)

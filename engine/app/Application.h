@@ -56,8 +56,10 @@ public:
     Application& operator=(const Application&) = delete;
 
     // The whole life of the program: start-up, main loop and shutdown. Answers the exit
-    // status: 0 for a normal end, 1 when the manifest could not be found or did not describe
-    // any components.
+    // status: 0 for a normal end (a second start that handed over to the running game
+    // included), 1 when the start-up failed: no manifest or no components in it, a failed
+    // hardware check, no window, no renderer. SIGTERM, SIGINT and SIGHUP end the main loop as a
+    // close does.
     virtual int run();
     virtual void postRequest(int kind, const utf8string& text);
     virtual bool usesExternalSession();
@@ -163,6 +165,8 @@ protected:
     virtual bool dispatchOneMessage();
 
 private:
+    // Start-up cannot go on: the run ends without its main loop and with status 1.
+    void failStart();
     // Milliseconds of a steady clock: the seed of the random generators without a seed.
     static uint32_t clockMilliseconds();
     // Handles the pending window messages while the program runs.

@@ -31,6 +31,9 @@
 #include "window/GameWindow.h"
 #include "window/GameWindowSetup.h"
 
+#include <filesystem>
+#include <string>
+
 namespace Ovra {
 
 namespace {
@@ -141,11 +144,20 @@ void Application::loadRandomEntry(const LuaVar& description)
 }
 
 // Another instance of the same game id running gets this start's command line and this
-// start ends; the guard is named by the game id, so "Application" comes first in the manifest.
+// start ends, saying so; the guard is named by the game id, so "Application" comes first in
+// the manifest. It is named by the data folder too: copies in other folders run side by side.
 void Application::loadCheckInstanceEntry(const LuaVar& /*description*/)
 {
-    if (m_instanceGuard.checkOtherInstance(m_gameId, getProcessCommandLine()))
-        m_running = false;
+    std::error_code error;
+    const std::filesystem::path folder = std::filesystem::weakly_canonical(m_dataFolder.bytes(), error);
+    const utf8string scope = error ? m_dataFolder : utf8string(folder.string());
+    if (!m_instanceGuard.checkOtherInstance(m_gameId, getProcessCommandLine(), scope))
+        return;
+    const int holder = m_instanceGuard.getOtherProcessId();
+    const std::string process = holder > 0 ? "as process " + std::to_string(holder) : "already";
+    debugLogFormat("%s is running %s (lock %s); this start handed it its command line and ends\n",
+                   m_gameId.c_str(), process.c_str(), m_instanceGuard.getLockPath().c_str());
+    m_running = false;
 }
 
 void Application::loadSettingsEntry(const LuaVar& description)
@@ -198,7 +210,7 @@ void Application::loadRendererEntry(const LuaVar& description)
         m_renderer->shutdown();
     m_renderer = createRenderer(getRenderWindow(), this);
     applyRendererSettings(*m_renderer, readRendererSettings(description), m_widescreenContent);
-    if (initRendererOrReport(*m_renderer, [this] { m_running = false; }) != 0)
+    if (initRendererOrReport(*m_renderer, [this] { failStart(); }) != 0)
         return;
     if (m_objectFactory)
         registerRendererResourceFactories(*m_objectFactory, m_renderer);
@@ -303,7 +315,7 @@ void Application::loadHardwareCheckEntry(const LuaVar& description)
         return;
     HardwareCheck check(m_luaState && m_luaState->interpreter() ? m_luaState.get() : nullptr, *probe);
     if (!check.run(usingBuffering))
-        m_running = false;
+        failStart();
 }
 
 // Only asks: the answers have no use in this engine.
@@ -371,7 +383,9 @@ void Application::loadGameWindowEntry(const LuaVar& description)
     if (m_inputHandler)
         m_inputHandler->setWindow(m_window.get());
     if (!m_window) {
+        // A game that cannot show itself cannot be played or ended by the player.
         debugLog("Application", "The game window could not be created");
+        failStart();
     } else {
         m_window->setCloseHandler([this] { m_running = false; });
         m_startCursor.pushIfNotPushed(m_window.get());

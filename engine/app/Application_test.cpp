@@ -47,11 +47,13 @@
 #include <SDL2/SDL_events.h>
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace Ovra {
@@ -109,20 +111,32 @@ TEST_F(ApplicationTest, FindsTheManifestInEachCandidateFolder)
 
 TEST_F(ApplicationTest, NoManifestLogsOnceEndsWithFailureAndStillShutsDown)
 {
+    const std::string noManifest = "Error: Couldn't find or failed to parse application manifest file "
+                                   "script/Application.lua\n";
+    // A program far from any data folder: the one line that says so, and nothing from the engine
+    // scripts that are missing too.
     std::filesystem::create_directories(programDir());
-    // A manifest that does not compile is no manifest.
-    m_temp->write("a/b/data/script/Application.lua", "return {");
-    utf8string dataFolder;
-    const int status = runApp({}, [&](RecordingApp& app) {
-        dataFolder = app.getDataFolder();
+    ::testing::internal::CaptureStdout();
+    int status = runApp({}, [&](RecordingApp& app) {
         EXPECT_FALSE(app.isRunning());
         EXPECT_EQ(app.getLuaState(), nullptr);
     });
-    EXPECT_NE(status, 0);
-    EXPECT_EQ(countLogged("Error: Couldn't find or failed to parse application manifest file "
-                          "script/Application.lua\n"),
-              1);
-    EXPECT_EQ(m_phases, (Phases{"findDataFolder", "initLua", "registerFactories", "shutdown"}));
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
+    EXPECT_EQ(status, 1);
+    EXPECT_EQ(m_log, std::vector<std::string>{noManifest});
+    EXPECT_EQ(m_phases, (Phases{"findDataFolder", "shutdown"}));
+
+    // A manifest that does not compile is no manifest: the compiler's message comes first.
+    m_log.clear();
+    m_phases.clear();
+    m_temp->write("a/b/data/script/Application.lua", "return {");
+    utf8string dataFolder;
+    status = runApp({}, [&](RecordingApp& app) { dataFolder = app.getDataFolder(); });
+    EXPECT_EQ(status, 1);
+    ASSERT_EQ(m_log.size(), 2u);
+    EXPECT_TRUE(utf8string(m_log[0]).contains("does not compile")) << m_log[0];
+    EXPECT_EQ(m_log[1], noManifest);
+    EXPECT_EQ(m_phases, (Phases{"findDataFolder", "shutdown"}));
     EXPECT_EQ(dataFolder.bytes(), *m_temp / "a/data");
 }
 
@@ -355,12 +369,55 @@ TEST_F(ApplicationTest, RendererEntryStartsTheRendererOrStopsWithItsStatus)
 
     // Without a window the renderer cannot start: the user is told and the program ends.
     m_phases.clear();
-    runApp();
+    EXPECT_NE(runApp(), 0);
     ASSERT_EQ(platform->getShownBoxes().size(), 1);
     EXPECT_EQ(platform->getShownBoxes()[0].caption, "Graphics initialization failed");
     EXPECT_EQ(platform->getShownBoxes()[0].text, "No window handle. [3].");
     EXPECT_EQ(countPhase("start"), 0);
     EXPECT_EQ(countPhase("shutdown"), 1);
+}
+
+TEST_F(ApplicationTest, AWindowThatCannotBeCreatedEndsTheStartWithAFailureStatus)
+{
+    // A video driver SDL does not have: the window cannot be made.
+    const char* saved = std::getenv("SDL_VIDEODRIVER");
+    const std::string before = saved ? saved : "";
+    ::setenv("SDL_VIDEODRIVER", "no-such-driver", 1);
+    writeManifest(".", "return { { name = 'GameWindow', width = 64, height = 48 }, { name = 'Log' } }");
+    bool windowed = true;
+    const int status = runApp({}, [&](RecordingApp& app) { windowed = app.getWindow() != nullptr; });
+    if (saved)
+        ::setenv("SDL_VIDEODRIVER", before.c_str(), 1);
+    else
+        ::unsetenv("SDL_VIDEODRIVER");
+    ASSERT_FALSE(windowed) << "SDL made a window without a driver";
+    EXPECT_NE(status, 0);
+    EXPECT_EQ(countLogged("The game window could not be created"), 1);
+    EXPECT_EQ(countPhase("component Log"), 0);
+    EXPECT_EQ(countPhase("start"), 0);
+    EXPECT_EQ(countPhase("shutdown"), 1);
+}
+
+// A logout or a closed terminal sends SIGHUP; like SIGTERM it ends the loop, and the game saves
+// and shuts down in order.
+TEST_F(ApplicationTest, QuitSignalsEndTheLoopAndTheGameSavesInOrder)
+{
+    for (const int signal : {SIGHUP, SIGTERM, SIGINT}) {
+        writeManifest(".", "return { { name = 'SettingsManager' } }");
+        m_phases.clear();
+        const int status = runApp([&](RecordingApp& app) {
+            app.windowed = true;
+            app.onFrame = [signal](RecordingApp&, int pass) {
+                if (pass == 2)
+                    std::raise(signal);
+                return pass < 100;
+            };
+        });
+        EXPECT_EQ(status, 0) << signal;
+        EXPECT_EQ(countPhase("frame"), 2) << signal;
+        EXPECT_EQ(countPhase("saveState"), 1) << signal;
+        EXPECT_EQ(countPhase("shutdown"), 1) << signal;
+    }
 }
 
 TEST_F(ApplicationTest, WithARendererTheRenderTaskDrawsBetweenUpdateAndPurge)
@@ -600,6 +657,45 @@ TEST_F(ApplicationTest, RunsTheBundledGame)
     EXPECT_EQ(countLogged("is missing"), 0);
 }
 
+// Until scenes exist the bundled game's tree draws nothing; every frame of its first second
+// must still reach the window (message 1794 follows each present).
+TEST_F(ApplicationTest, TheBundledGamePresentsEveryFrameOfItsFirstSecond)
+{
+    ScopedHeadlessPlatform platform;
+    testing::TempFolder runtime;
+    SingleInstanceGuard::setRuntimeFolderOverride(utf8string(runtime.path()));
+    struct PresentCounter : iMessageListener
+    {
+        void onMessage(const Message& message) override { presents += message.getId() == 1794 ? 1 : 0; }
+        int presents = 0;
+    } counter;
+    Testing::FakeClock clock;
+    uint64_t startedAt = 0;
+    const int status = runApp([&](RecordingApp& app) {
+        app.setProgramDir(OVRA_SOURCE_DIR "/data");
+        app.setClock(clock);
+        app.realWindow = true;
+        app.maxPasses = 500;
+        app.onStart = [&](RecordingApp& self) {
+            self.addListener(&counter);
+            startedAt = clock.current();
+        };
+        app.onFrame = [&](RecordingApp& self, int) {
+            const bool goesOn = self.stepLoop();
+            if (clock.current() - startedAt >= 1000)
+                self.quit();
+            return goesOn;
+        };
+        app.beforeShutdown = [&](RecordingApp& self) { self.removeListener(&counter); };
+    });
+    SingleInstanceGuard::setRuntimeFolderOverride(utf8string());
+    EXPECT_EQ(status, 0);
+    // 60 frames a second at the manifest's "maxFps".
+    EXPECT_GE(counter.presents, 58);
+    EXPECT_LE(counter.presents, 63);
+    EXPECT_TRUE(platform->getShownBoxes().empty());
+}
+
 // ----- The node tree, the task manager and the main loop ----------------------------------------
 
 TEST_F(ApplicationTest, GameTreeAndTaskManagerEntriesMakeTheTreeAndTheEngineTasks)
@@ -730,7 +826,7 @@ TEST_F(ApplicationTest, HardwareCheckEntryStopsTheProgramWhenTheMachineFails)
                        "          CTEXT_ERROR_WRONG_DRIVER = 'Update your driver.' }\n"
                        "return { { name = 'HardwareCheck', usingBuffering = true }, { name = 'Log' } }");
     const int status = runApp([&](RecordingApp& app) { app.makeProbe = failingDraw; });
-    EXPECT_EQ(status, 0);
+    EXPECT_EQ(status, 1) << "a machine the game cannot run on is a failed start";
     ASSERT_EQ(platform->getShownBoxes().size(), 1);
     EXPECT_EQ(platform->getShownBoxes()[0].text, "Update your driver.\n\nCode: WD11");
     EXPECT_EQ(platform->getShownBoxes()[0].caption, "Sorry");
@@ -740,8 +836,66 @@ TEST_F(ApplicationTest, HardwareCheckEntryStopsTheProgramWhenTheMachineFails)
     // Without "usingBuffering" the drawing step is not part of the check.
     writeManifest(".", "return { { name = 'HardwareCheck' } }");
     m_phases.clear();
-    runApp([&](RecordingApp& app) { app.makeProbe = failingDraw; });
+    EXPECT_EQ(runApp([&](RecordingApp& app) { app.makeProbe = failingDraw; }), 0);
     EXPECT_EQ(platform->getShownBoxes().size(), 1);
+    EXPECT_EQ(countPhase("start"), 1);
+}
+
+// Sets an environment variable for one scope (unset with null) and puts the old value back.
+class ScopedEnvironment
+{
+public:
+    ScopedEnvironment(const char* name, const char* value) : m_name(name)
+    {
+        if (const char* old = std::getenv(name))
+            m_old = old;
+        m_had = std::getenv(name) != nullptr;
+        if (value)
+            ::setenv(name, value, 1);
+        else
+            ::unsetenv(name);
+    }
+    ~ScopedEnvironment()
+    {
+        if (m_had)
+            ::setenv(m_name.c_str(), m_old.c_str(), 1);
+        else
+            ::unsetenv(m_name.c_str());
+    }
+
+private:
+    std::string m_name;
+    std::string m_old;
+    bool m_had = false;
+};
+
+// SDL falls back on its offscreen driver where it finds no display; a run that did not ask
+// for it must not go on unseen.
+TEST_F(ApplicationTest, WithoutADisplayTheHardwareCheckStopsTheGameWithItsMessage)
+{
+    ScopedHeadlessPlatform platform;
+    ScopedEnvironment noDriver("SDL_VIDEODRIVER", nullptr);
+    ScopedEnvironment noX("DISPLAY", nullptr);
+    ScopedEnvironment noWayland("WAYLAND_DISPLAY", nullptr);
+    writeManifest(".", "texts = { CTEXT_ERROR = 'Sorry', CTEXT_ERROR_HELP = 'Code:',"
+                       "          CTEXT_ERROR_NO_DRIVER = 'No display.' }\n"
+                       "return { { name = 'HardwareCheck', usingBuffering = true },"
+                       "         { name = 'GameWindow', width = 64, height = 48 } }");
+    const int status = runApp();
+    EXPECT_EQ(status, 1);
+    ASSERT_EQ(platform->getShownBoxes().size(), 1);
+    EXPECT_EQ(platform->getShownBoxes()[0].text, "No display.\n\nCode: ND");
+    EXPECT_EQ(countPhase("component GameWindow"), 0);
+    EXPECT_EQ(countPhase("start"), 0);
+}
+
+TEST_F(ApplicationTest, AskedForTheOffscreenDriverTheGameRunsHeadless)
+{
+    ScopedHeadlessPlatform platform;
+    ScopedEnvironment offscreen("SDL_VIDEODRIVER", "offscreen");
+    writeManifest(".", "return { { name = 'HardwareCheck', usingBuffering = true } }");
+    EXPECT_EQ(runApp(), 0);
+    EXPECT_TRUE(platform->getShownBoxes().empty());
     EXPECT_EQ(countPhase("start"), 1);
 }
 
@@ -837,15 +991,15 @@ TEST_F(ApplicationTest, DataGathererEntryWithoutKeysSendsNothingAndHasNoInterval
 
 namespace Ovra {
 
-TEST_F(ApplicationTest, SecondStartWithTheSameGameIdHandsOverAndStops)
+TEST_F(ApplicationTest, SecondStartWithTheSameGameIdHandsOverSaysSoAndStops)
 {
     testing::TempFolder runtime;
     SingleInstanceGuard::setRuntimeFolderOverride(utf8string(runtime.path()));
-    SingleInstanceGuard first;
-    ASSERT_FALSE(first.checkOtherInstance("Twice", "first"));
-
     writeManifest(".", "return { { name = 'Application', gameId = 'Twice' }, { name = 'CheckInstance' },"
                        "         { name = 'Application', gameId = 'never read' } }");
+    // The running copy of the game in the same data folder.
+    SingleInstanceGuard first;
+    ASSERT_FALSE(first.checkOtherInstance("Twice", "first", canonical(programDir())));
     utf8string gameId;
     const int status = runApp({}, [&](RecordingApp& app) { gameId = app.getGameId(); });
     EXPECT_EQ(status, 0);
@@ -855,6 +1009,21 @@ TEST_F(ApplicationTest, SecondStartWithTheSameGameIdHandsOverAndStops)
     first.poll([&](const utf8string& line) { lines.push_back(line.bytes()); });
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_TRUE(utf8string(lines[0]).contains("app_tests"));
+    // One line says which instance and which lock.
+    const std::string said = "Twice is running as process " + std::to_string(getpid()) + " (lock " +
+                             first.getLockPath().bytes() +
+                             "); this start handed it its command line and ends\n";
+    EXPECT_EQ(countLogged(said), 1);
+    EXPECT_EQ(countLogged("is running"), 1);
+
+    // A copy of the game in another folder runs beside it.
+    m_log.clear();
+    m_phases.clear();
+    m_temp = std::make_unique<TempFolder>();
+    writeManifest(".", "return { { name = 'Application', gameId = 'Twice' }, { name = 'CheckInstance' } }");
+    EXPECT_EQ(runApp(), 0);
+    EXPECT_EQ(countPhase("start"), 1);
+    EXPECT_EQ(countLogged("is running"), 0);
     SingleInstanceGuard::setRuntimeFolderOverride(utf8string());
 }
 
@@ -912,10 +1081,10 @@ TEST_F(SecondStartTest, SecondStartsReachTheRunningGameAsMessage1028)
 {
     const auto lines = runGame(
         "Running", "{ name = 'TaskManager' }",
-        [](RecordingApp&, int pass) {
+        [this](RecordingApp&, int pass) {
             if (pass == 2) {
                 SingleInstanceGuard second;
-                EXPECT_TRUE(second.checkOtherInstance("Running", "cuvola --again"));
+                EXPECT_TRUE(second.checkOtherInstance("Running", "cuvola --again", canonical(programDir())));
             }
         },
         {}, 4);

@@ -15,6 +15,7 @@
 #include "scene/CuvPainter.h"
 #include "scene/DialogPainter.h"
 #include "scene/GameNode.h"
+#include "scene/Sprite.h"
 
 namespace Ovra {
 
@@ -57,7 +58,7 @@ const EngineFactoryRow kRows[] = {
     {"ModifierNumberSpinner", S, nullptr, false, nullptr, nullptr},
     {"GameNode", N, nullptr, true, nullptr, &makeNode<GameNode>},
     {"SoundNode", N, nullptr, true, nullptr, &makeNode<SoundNode>},
-    {"Sprite", N, nullptr, false, nullptr, nullptr},
+    {"Sprite", N, nullptr, true, nullptr, &makeNode<Sprite>},
     {"Button", N, nullptr, false, nullptr, nullptr},
     {"ButtonURL", N, nullptr, false, nullptr, nullptr},
     {"Label", N, nullptr, false, nullptr, nullptr},

@@ -13,6 +13,7 @@
 #include "scene/CuvPainter.h"
 #include "scene/DialogPainter.h"
 #include "scene/GameNode.h"
+#include "scene/Sprite.h"
 #include "testing/LuaTesting.h"
 #include "testing/ScopedHeadlessPlatform.h"
 
@@ -68,6 +69,7 @@ protected:
              }},
             {"CuvPainter", [&] { return std::dynamic_pointer_cast<CuvPainter>(shared()) != nullptr; }},
             {"GameNode", [&] { return bool(m_factory->createAs<GameNode>(desc)); }},
+            {"Sprite", [&] { return bool(m_factory->createAs<Sprite>(desc)); }},
             {"SoundNode", [&] { return bool(m_factory->createAs<SoundNode>(desc)); }},
             {"Modifier",
              [&] {

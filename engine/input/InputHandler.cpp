@@ -12,6 +12,13 @@
 
 namespace Ovra {
 
+namespace {
+
+// The handler whose listener list is being delivered to, on the main thread.
+InputHandler* g_delivering = nullptr;
+
+} // namespace
+
 InputHandler::InputHandler(iInputWindow* window, iInputNode* root)
     : iTask(kTaskName), m_window(window), m_mutex(Mutex::create("InputHandler")),
       m_inputLock(std::make_shared<Lockable>()), m_root(root)
@@ -23,6 +30,11 @@ InputHandler::~InputHandler()
 {
     for (iInputListener* listener : m_globalListeners)
         listener->m_registeredWith = nullptr;
+    for (InputHandler** link = &g_delivering; *link; link = &(*link)->m_outerDelivery)
+        if (*link == this) {
+            *link = m_outerDelivery;
+            break;
+        }
 }
 
 void InputHandler::onMessage(const Message& message)
@@ -85,6 +97,8 @@ void InputHandler::run(int ms)
 
     m_lastMouseX = -10000.0f;
     m_lastMouseY = -10000.0f;
+    m_outerDelivery = g_delivering;
+    g_delivering = this;
     while (!m_queue.empty()) {
         // Taken off first: a listener may queue further messages while it is called.
         const Message message = m_queue.front();
@@ -100,6 +114,9 @@ void InputHandler::run(int ms)
             if (m_listeners[i] && deliver(m_listeners[i], message))
                 break;
     }
+
+    g_delivering = m_outerDelivery;
+    m_outerDelivery = nullptr;
 
     if (m_window) {
         m_window->updateCursor();
@@ -131,6 +148,14 @@ void InputHandler::removeGlobalListener(iInputListener* listener)
     for (iInputListener*& entry : m_listeners)
         if (entry == listener)
             entry = nullptr;
+}
+
+void InputHandler::forgetDestroyedListener(iInputListener* listener)
+{
+    for (InputHandler* handler = g_delivering; handler; handler = handler->m_outerDelivery)
+        for (iInputListener*& entry : handler->m_listeners)
+            if (entry == listener)
+                entry = nullptr;
 }
 
 void InputHandler::cancelInputStates(iInputNode* node)

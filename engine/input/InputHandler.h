@@ -40,6 +40,8 @@ public:
     void removeGlobalListener(iInputListener* listener);
     // resetInputState on every node below node (not node itself), depth first.
     void cancelInputStates(iInputNode* node);
+    // A listener going away while a handler delivers is asked nothing more in that delivery.
+    static void forgetDestroyedListener(iInputListener* listener);
 
     // While it is locked (a LockHolder on it, say) every incoming message is ignored.
     const std::shared_ptr<Lockable>& getInputLock() const { return m_inputLock; }
@@ -66,6 +68,9 @@ private:
     OvVector<iInputListener*> m_globalListeners;
     float m_lastMouseX = -10000.0f;
     float m_lastMouseY = -10000.0f;
+    // The handler that was delivering when this one began; deliveries nest when a listener
+    // runs another handler.
+    InputHandler* m_outerDelivery = nullptr;
 };
 
 } // namespace Ovra

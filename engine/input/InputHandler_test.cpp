@@ -166,6 +166,44 @@ TEST_F(InputHandlerTest, HiddenAndClosedSubtreesAreResetAndSkipped)
                                  "closed down"}));
 }
 
+TEST_F(InputHandlerTest, HiddenSubtreeIsResetEveryFrameItStaysHidden)
+{
+    TestNode* hidden = child(&root, "hidden");
+    hidden->hidden = true;
+    child(hidden, "inside");
+    for (int frame = 0; frame < 3; ++frame)
+        EXPECT_EQ(runAndTake(), (Log{"cancel hidden", "cancel inside"})) << frame;
+    hidden->hidden = false;
+    click();
+    EXPECT_EQ(runAndTake(), (Log{"inside down", "hidden down"}));
+}
+
+TEST_F(InputHandlerTest, ListenerDestroyedDuringDeliveryIsAskedNothingMore)
+{
+    // The front listener destroys the one behind it while the click is being delivered.
+    struct Destroyer : TestNode
+    {
+        using TestNode::TestNode;
+        bool onMouseLeftDown(const MouseMessageData* data) override
+        {
+            TestNode::onMouseLeftDown(data);
+            parent->children[0].reset();
+            return false;
+        }
+    };
+    child(&root, "back");
+    auto destroyer = std::make_unique<Destroyer>("front", log);
+    destroyer->parent = &root;
+    root.add(std::move(destroyer));
+    TestNode global("global", log);
+    handler.addGlobalListener(&global);
+    click();
+    click();
+    // The second click is still delivered, to what is left of this frame's list.
+    EXPECT_EQ(runAndTake(), (Log{"global down", "front down", "global down", "front down"}));
+    handler.removeGlobalListener(&global);
+}
+
 TEST_F(InputHandlerTest, GlobalListenersComeFirstInRegistrationOrder)
 {
     child(&root, "node");

@@ -7,6 +7,7 @@
 namespace Ovra {
 
 class InputHandler;
+class LuaVar;
 
 class iInputListener
 {
@@ -21,7 +22,15 @@ public:
     // Leaves the handler it is registered with.
     virtual ~iInputListener();
 
+    // Both input flags on, not modal.
     virtual void resetFlags();
+    // "inputActive", "selfInputActive", "childrenInputActive" and "modal", in that order, each
+    // only when it is a boolean; switching the listener's own input off resets it at once.
+    virtual void readInputSetup(const LuaVar& desc);
+    // Only the flags that differ from a new listener's: "inputActive" = false when both input
+    // flags are off, else "selfInputActive" / "childrenInputActive" = false for the one that
+    // is; then "modal" = true when set.
+    virtual void writeInputSetup(LuaVar& desc) const;
 
     virtual bool onKeyDown(const KeyboardMessageData*) { return false; }
     virtual bool onKeyUp(const KeyboardMessageData*) { return false; }
@@ -41,6 +50,20 @@ public:
     virtual bool onScale36(const ScaleMessageData*) { return false; }
     // Forgets any pressed, hovered or dragging state; cheap and safe to repeat.
     virtual void resetInputState() {}
+
+    // What scripts' "inputActive" does: a change of the listener's own flag (reset when it goes
+    // off), and the children's flag follows it in any case.
+    void setInputActive(bool active);
+    // A change resets the listener when its input goes off.
+    void setSelfInputActive(bool active);
+    // Off shuts the subtree out from the next walk on, which resets it then.
+    void setChildrenInputActive(bool active) { childrenInputActive = active; }
+
+    // Binds the listener's Lua names into the class table of a class that derives from it:
+    // the getters of "selfInputActive" and "childrenInputActive", the setters of
+    // "inputActive", "selfInputActive" and "childrenInputActive", and "resetInputState".
+    // "inputActive" and "modal" have no getter; "modal" comes from descriptions only.
+    static void bindLuaMembers(LuaVar& cls);
 
     bool selfInputActive = true;
     bool childrenInputActive = true;

@@ -2,6 +2,7 @@
 // call, and the recognition of the native objects scripts hand back.
 #include "lua/LuaIndexing.h"
 
+#include "lua/LuaSharedHandle.h"
 #include "lua/LuaState.h"
 
 #include <string_view>
@@ -272,6 +273,9 @@ Interface* objectAt(LuaState* state, lua_State* L, int index)
     const int type = lua_type(L, index);
     if (type == LUA_TLIGHTUSERDATA) {
         pointer = lua_touserdata(L, index);
+    } else if (type == LUA_TUSERDATA) {
+        // The one kind of userdata that is an engine object: a shared handle, known by its tag.
+        return sharedHandleAt(L, index);
     } else if (type == LUA_TTABLE) {
         index = absolute(L, index);
         // An object's own table holds "__cpp" raw; anything else is read through its metatable.
@@ -316,7 +320,7 @@ const char* refusedObject(LuaState* state, lua_State* L, int index)
         break;
     }
     case LUA_TUSERDATA:
-        reason = "a userdata the engine did not make";
+        reason = sharedHandleAt(L, -1) ? "an object of another class" : "a userdata the engine did not make";
         break;
     case LUA_TSTRING:
         if (table && lua_objlen(L, -1) == 9 && std::string_view(lua_tostring(L, -1), 9) == "<deleted>")

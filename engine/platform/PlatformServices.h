@@ -43,9 +43,17 @@ std::shared_ptr<PlatformServices> getPlatformServices();
 // Tests install the headless services here; null makes the next use choose again.
 void setPlatformServices(std::shared_ptr<PlatformServices> services);
 
-// The choice: headless when SDL_VIDEODRIVER is "offscreen" or "dummy" or when SDL's
-// video cannot start, SDL otherwise.
+// The choice: headless when SDL_VIDEODRIVER is "offscreen" or "dummy", when SDL's video
+// cannot start or when SDL found no display and fell back on one of those drivers by itself;
+// SDL otherwise.
 std::shared_ptr<PlatformServices> choosePlatformServices();
 bool isHeadlessVideoDriver(const char* driver);
+// Whether the request (SDL_VIDEODRIVER: one driver name or a comma-separated list) names the
+// driver; names compare without case.
+bool isVideoDriverRequested(const char* driver, const char* request);
+// Whether the video driver SDL runs on shows a picture to someone: any real driver does; the
+// offscreen and dummy drivers count only when the request asked for them, since SDL falls
+// back on its offscreen driver by itself where it finds no display.
+bool isDisplayVideoDriver(const char* driver, const char* request);
 
 } // namespace Ovra

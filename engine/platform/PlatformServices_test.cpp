@@ -1,5 +1,5 @@
 // Which services run: headless under the offscreen and dummy drivers or when a test
-// installs them.
+// installs them; those drivers show a picture only when asked for.
 #include "platform/PlatformServices.h"
 
 #include "testing/ScopedHeadlessPlatform.h"
@@ -29,6 +29,34 @@ TEST(PlatformServices, HeadlessDriversChooseHeadlessServices)
     if (driver && isHeadlessVideoDriver(driver)) {
         EXPECT_STREQ(choosePlatformServices()->getName(), "headless");
     }
+}
+
+TEST(PlatformServices, HeadlessDriversCountAsADisplayOnlyWhenAskedFor)
+{
+    struct Case
+    {
+        const char* driver;  // the one SDL runs on
+        const char* request; // SDL_VIDEODRIVER
+        bool display;
+    };
+    const Case cases[] = {
+        {"x11", nullptr, true},
+        {"wayland", "x11", true},
+        // SDL's own fallback where it finds no display.
+        {"offscreen", nullptr, false},
+        {"offscreen", "", false},
+        {"dummy", "x11", false},
+        {"offscreen", "offscreen", true},
+        {"offscreen", "OFFSCREEN", true},
+        {"dummy", "x11,dummy", true},
+        {"offscreen", "offscreenx", false},
+        {"offscreen", "x11,", false},
+        {nullptr, "offscreen", false},
+        {"", nullptr, false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(isDisplayVideoDriver(c.driver, c.request), c.display)
+            << (c.driver ? c.driver : "null") << " / " << (c.request ? c.request : "null");
 }
 
 TEST(PlatformServices, InstalledServicesAreUsedUntilRemoved)

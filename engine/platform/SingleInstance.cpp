@@ -5,6 +5,7 @@
 #include "core/FileNames.h"
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -35,20 +36,32 @@ bool makeSocketAddress(const std::string& path, sockaddr_un& address)
     return true;
 }
 
-void sendCommandLine(const std::string& socketPath, const utf8string& commandLine)
+// Only a process of the same user may hand over a command line, or receive one.
+bool peerIsSameUser(int fd)
+{
+    ucred credentials{};
+    socklen_t length = sizeof credentials;
+    return getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &credentials, &length) == 0 && credentials.uid == getuid();
+}
+
+// Hands the command line to the instance listening at the socket. False only when a process of
+// another user listens there: it gets nothing, and no instance of ours is known to run.
+bool sendCommandLine(const std::string& socketPath, const utf8string& commandLine)
 {
     sockaddr_un address;
     if (!makeSocketAddress(socketPath, address))
-        return;
+        return true;
     const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0)
-        return;
+        return true;
     timeval timeout{1, 0};
     setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof timeout);
+    bool ours = true;
     if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) {
+        ours = peerIsSameUser(fd);
         const std::string& bytes = commandLine.bytes();
         std::size_t sent = 0;
-        const std::size_t total = std::min(bytes.size(), kMaxCommandLine);
+        const std::size_t total = ours ? std::min(bytes.size(), kMaxCommandLine) : 0;
         while (sent < total) {
             const ssize_t n = send(fd, bytes.data() + sent, total - sent, MSG_NOSIGNAL);
             if (n <= 0)
@@ -57,14 +70,48 @@ void sendCommandLine(const std::string& socketPath, const utf8string& commandLin
         }
     }
     close(fd);
+    return ours;
 }
 
-// Only a process of the same user may hand over a command line.
-bool peerIsSameUser(int fd)
+// A folder only this user can change: owned by the user, writable by nobody else. Anyone who
+// can write to the folder can hold the lock or put a socket of theirs in its place.
+bool isPrivateFolder(const char* folder, bool followLink)
 {
-    ucred credentials{};
-    socklen_t length = sizeof credentials;
-    return getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &credentials, &length) == 0 && credentials.uid == getuid();
+    struct stat info
+    {};
+    const int result = followLink ? stat(folder, &info) : lstat(folder, &info);
+    return result == 0 && S_ISDIR(info.st_mode) && info.st_uid == getuid() && (info.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+}
+
+// The scope as a short, stable part of a file name (64-bit FNV-1a in hexadecimal).
+std::string scopeTag(const utf8string& scope)
+{
+    uint64_t hash = 14695981039346656037ull;
+    for (const char c : scope.bytes()) {
+        hash ^= static_cast<unsigned char>(c);
+        hash *= 1099511628211ull;
+    }
+    char text[17];
+    std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(hash));
+    return text;
+}
+
+// The process id the holder wrote into the lock file; 0 when it holds none.
+int readProcessId(int fd)
+{
+    char text[24] = {};
+    const ssize_t n = pread(fd, text, sizeof text - 1, 0);
+    if (n <= 0)
+        return 0;
+    const long id = std::strtol(text, nullptr, 10);
+    return id > 0 && id <= 0x7FFFFFFF ? static_cast<int>(id) : 0;
+}
+
+void writeProcessId(int fd)
+{
+    const std::string text = std::to_string(getpid()) + "\n";
+    if (ftruncate(fd, 0) != 0 || pwrite(fd, text.data(), text.size(), 0) != static_cast<ssize_t>(text.size()))
+        debugLog("SingleInstance", "cannot write the process id into the lock file");
 }
 
 } // namespace
@@ -84,28 +131,36 @@ utf8string SingleInstanceGuard::runtimeFolder()
     if (!g_runtimeOverride.empty())
         return g_runtimeOverride;
     const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-    if (runtime && runtime[0] == '/')
-        return runtime;
+    if (runtime && runtime[0] == '/') {
+        if (isPrivateFolder(runtime, true))
+            return runtime;
+        debugLog("SingleInstance", "XDG_RUNTIME_DIR " + utf8string(runtime) +
+                                       " is not private to this user: a private folder is used instead");
+    }
     // A folder of our own: private to the user, and refused when someone else owns it.
     const std::string folder = "/tmp/ovra-" + std::to_string(getuid());
     mkdir(folder.c_str(), 0700);
-    struct stat info
-    {};
-    if (lstat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != getuid())
+    if (!isPrivateFolder(folder.c_str(), false))
         return utf8string();
     return utf8string(folder);
 }
 
-bool SingleInstanceGuard::checkOtherInstance(const utf8string& gameId, const utf8string& commandLine)
+bool SingleInstanceGuard::checkOtherInstance(const utf8string& gameId, const utf8string& commandLine,
+                                             const utf8string& scope)
 {
     release();
+    m_otherProcessId = 0;
+    m_lockPath.clear();
     const utf8string folder = runtimeFolder();
     if (folder.empty())
         return false; // nowhere to keep a guard: run unguarded rather than not at all
     // The id names files: made safe so it cannot climb out of the folder.
     const utf8string name = makeSafeFileName(gameId.empty() ? utf8string("Untitled") : gameId);
-    const std::string base = folder.bytes() + "/" + name.bytes();
+    std::string base = folder.bytes() + "/" + name.bytes();
+    if (!scope.empty())
+        base += "-" + scopeTag(scope);
     const std::string lockPath = base + ".lock";
+    m_lockPath = utf8string(lockPath);
     m_socketPath = utf8string(base + ".sock");
 
     m_lockFd = open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
@@ -114,11 +169,18 @@ bool SingleInstanceGuard::checkOtherInstance(const utf8string& gameId, const utf
         return false;
     }
     if (flock(m_lockFd, LOCK_EX | LOCK_NB) != 0) {
+        m_otherProcessId = readProcessId(m_lockFd);
         close(m_lockFd);
         m_lockFd = -1;
-        sendCommandLine(m_socketPath.bytes(), commandLine);
-        return true;
+        if (sendCommandLine(m_socketPath.bytes(), commandLine))
+            return true;
+        // Not an instance of ours: this start runs, unguarded, and tells it nothing.
+        debugLog("SingleInstance", "the lock " + utf8string(lockPath) + " is held by another user's process: ignored");
+        m_otherProcessId = 0;
+        return false;
     }
+    // Tells a second start which process it met.
+    writeProcessId(m_lockFd);
 
     // First instance: listen for later starts. A socket left by a crashed run is stale, since
     // the lock was free.

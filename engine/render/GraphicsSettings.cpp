@@ -208,6 +208,14 @@ void GraphicsSettings::adoptMatrix(const GraphicsSettings& other, float x, float
     m_matrixDirty = false;
 }
 
+void GraphicsSettings::recomputeAnchorPoints(float width, float height, bool pivotToo)
+{
+    m_anchor.computeOffset(width, height);
+    if (pivotToo)
+        m_pivot.computeOffset(width, height);
+    m_matrixDirty = true;
+}
+
 bool GraphicsSettings::hasTransform()
 {
     updateMatrix();

@@ -139,6 +139,9 @@ protected:
     // For settings just copied from other, whose position is (x, y): takes over the other's
     // matrices when they are current and were built at that position; else they stay to be built.
     void adoptMatrix(const GraphicsSettings& other, float x, float y);
+    // For owners whose size decides the grid points: the anchor's and (when asked) the pivot's
+    // grid points are computed again from the size; custom points stay where they are.
+    void recomputeAnchorPoints(float width, float height, bool pivotToo);
 
 private:
     float m_skewX = 0.0f;

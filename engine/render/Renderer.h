@@ -165,6 +165,10 @@ public:
     void setZBuffer(bool on) { m_zBuffer = on; }
     bool getAlwaysPad() const { return m_alwaysPad; }
     void setAlwaysPad(bool on) { m_alwaysPad = on; }
+    // What every screen frame starts from, drawn or not: the back buffer holds nothing
+    // dependable after a present.
+    const Color& getClearColor() const { return m_clearColor; }
+    void setClearColor(const Color& color) { m_clearColor = color; }
     int getPixelShaderVersion() const { return m_pixelShaderVersion; }
     int getMaxTextureWidth() const { return m_maxTextureWidth; }
     int getMaxTextureHeight() const { return m_maxTextureHeight; }
@@ -193,6 +197,7 @@ protected:
     bool m_widescreenContent = false;
     bool m_zBuffer = false;
     bool m_alwaysPad = false;
+    Color m_clearColor = Color::Black;
     int m_pixelShaderVersion = 0;
     std::shared_ptr<iRenderTarget> m_backBufferTarget;
     std::shared_ptr<VertexBuffer> m_vertexBuffer;

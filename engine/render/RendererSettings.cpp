@@ -1,6 +1,7 @@
 // RendererSettings: the manifest's "Renderer" entry.
 #include "render/RendererSettings.h"
 
+#include "lua/LuaValueTypes.h"
 #include "lua/LuaVar.h"
 #include "platform/SystemServices.h"
 #include "render/Renderer.h"
@@ -18,6 +19,12 @@ RendererSettings readRendererSettings(const LuaVar& description)
         settings.vertices = static_cast<int>(vertices.toNumber());
     }
     settings.zBuffer = description.getFirstOf("zBuffer").convertToBool();
+    const LuaVar clear = description["clearColor"];
+    if (!clear.isNil()) {
+        Color color = Color::Black;
+        colorFromLua(clear, color);
+        settings.clearColor = Color(1.0f, color.r, color.g, color.b);
+    }
     return settings;
 }
 
@@ -29,6 +36,7 @@ void applyRendererSettings(Renderer& renderer, const RendererSettings& settings,
     if (settings.hasVertices && settings.vertices > 0)
         renderer.setBatchVertexCount(settings.vertices > 65536 ? 65536 : settings.vertices);
     renderer.setZBuffer(settings.zBuffer);
+    renderer.setClearColor(settings.clearColor);
 }
 
 utf8string rendererFailureText(int status)

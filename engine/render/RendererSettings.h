@@ -2,6 +2,7 @@
 // with them (reporting a failure to the user).
 #pragma once
 
+#include "core/Color.h"
 #include "core/utf8string.h"
 
 #include <functional>
@@ -18,9 +19,12 @@ struct RendererSettings
     bool hasVertices = false;
     int vertices = 0;
     bool zBuffer = false;
+    // Opaque: the window shows it as it is.
+    Color clearColor = Color::Black;
 };
 
-// "vertices" when true in Lua terms, "zBuffer" by its truth value; the always-pad switch is on.
+// "vertices" when true in Lua terms, "zBuffer" by its truth value, "clearColor" as a colour over
+// opaque black (its alpha is not used); the always-pad switch is on.
 RendererSettings readRendererSettings(const LuaVar& description);
 void applyRendererSettings(Renderer& renderer, const RendererSettings& settings, bool widescreenContent);
 

@@ -20,6 +20,7 @@ TEST_F(RendererSettingsTest, ReadsKeysAndKeepsDefaults)
     EXPECT_FALSE(renderer.hasZBuffer());
     EXPECT_TRUE(renderer.getAlwaysPad());
     EXPECT_FALSE(renderer.isWidescreenContent());
+    EXPECT_EQ(renderer.getClearColor().packed, 0xFF000000u);
 
     applyRendererSettings(renderer, readRendererSettings(eval("{vertices = 8000, zBuffer = 1}")), true);
     EXPECT_EQ(renderer.getBatchVertexCount(), 8000);
@@ -32,6 +33,29 @@ TEST_F(RendererSettingsTest, ReadsKeysAndKeepsDefaults)
     EXPECT_FALSE(other.hasZBuffer());
     applyRendererSettings(other, readRendererSettings(eval("{vertices = 1000000}")), false);
     EXPECT_EQ(other.getBatchVertexCount(), 65536) << "16-bit indices reach no further";
+}
+
+TEST_F(RendererSettingsTest, ClearColourIsAnOpaqueColourOverBlack)
+{
+    struct Case
+    {
+        const char* description;
+        uint32_t expected;
+    };
+    const Case cases[] = {
+        {"{}", 0xFF000000u},
+        {"{clearColor = 'red'}", 0xFFFF0000u},
+        {"{clearColor = {r = 0.2, g = 0.4, b = 0.6}}", 0xFF336699u},
+        {"{clearColor = {g = 1}}", 0xFF00FF00u},
+        // The window cannot show through: the alpha is not used.
+        {"{clearColor = 0x80336699}", 0xFF336699u},
+        {"{clearColor = {a = 0, b = 1}}", 0xFF0000FFu},
+    };
+    for (const Case& c : cases) {
+        RecordingRenderer renderer;
+        applyRendererSettings(renderer, readRendererSettings(eval(c.description)), false);
+        EXPECT_EQ(renderer.getClearColor().packed, c.expected) << c.description;
+    }
 }
 
 class FailingRenderer : public RecordingRenderer

@@ -1,8 +1,11 @@
 // GameSettings: defaults, the registry layers and the crash marker.
 #include "saves/GameSettings.h"
 
+#include "core/Formatting.h"
 #include "core/MessageData.h"
 #include "platform/Registry.h"
+
+#include <map>
 
 namespace Ovra {
 
@@ -54,6 +57,7 @@ void GameSettings::load()
     // Every stored value is read, volatile or not: an installer may preset volatile options.
     loadTableFromRegistry(m_settings, m_registryPath, RegistryRoot::LocalMachine);
     loadTableFromRegistry(m_settings, m_registryPath, RegistryRoot::CurrentUser);
+    m_stored = storedForm();
     if (isShutdownCorrect()) {
         setShutdownCorrect(false);
         save();
@@ -64,7 +68,40 @@ void GameSettings::load()
 
 void GameSettings::save()
 {
+    std::string stored = storedForm();
+    if (stored == m_stored)
+        return;
     saveTableToRegistry(m_settings, m_registryPath);
+    m_stored = std::move(stored);
+}
+
+std::string GameSettings::storedForm() const
+{
+    // Sorted, so the order in which Lua walks the table does not matter.
+    std::map<std::string, std::string> options;
+    LuaVar marks = m_settings["volatile"];
+    for (const auto& entry : m_settings) {
+        const LuaVar& key = entry.key();
+        if (!key.isString() && !key.isNumber() && !key.isBoolean())
+            continue;
+        if (marks.isTable() && LuaVar(marks[key]).toBool())
+            continue;
+        const LuaVar& value = entry.value();
+        std::string text;
+        if (value.isBoolean())
+            text = value.toBool() ? "b:1" : "b:0";
+        else if (value.isNumber())
+            text = "n:" + formatString("%.17g", value.toNumber()).bytes();
+        else if (value.isString())
+            text = "s:" + std::to_string(value.toString().bytes().size()) + ":" + value.toString().bytes();
+        else
+            continue;
+        options[key.typeName().bytes() + ":" + key.toString().bytes()] = std::move(text);
+    }
+    std::string form;
+    for (const auto& [name, text] : options)
+        form += std::to_string(name.size()) + ":" + name + "=" + text + "\n";
+    return form;
 }
 
 bool GameSettings::isShutdownCorrect() const

@@ -7,6 +7,8 @@
 #include "core/utf8string.h"
 #include "lua/LuaVar.h"
 
+#include <string>
+
 namespace Ovra {
 
 class GameSettings : public iMessageListener
@@ -26,7 +28,8 @@ public:
     // cleared and saved at once, false (the last run did not end in order) turns full screen
     // off for this run without saving it.
     void load();
-    // Writes every option that is not volatile to the user's layer.
+    // Writes every option that is not volatile to the user's layer, when one of them differs
+    // from what was last loaded or written: a save that would change nothing writes nothing.
     void save();
 
     bool isShutdownCorrect() const;
@@ -41,7 +44,8 @@ public:
     float getSoundVolume() const;
     void setSoundVolume(float volume);
 
-    // Stores the new full-screen state of message 514 and saves; other ids are ignored.
+    // Stores the new full-screen state of message 514 and saves (which writes only a change);
+    // other ids are ignored.
     void onMessage(const Message& message) override;
 
     // The table scripts see as qvf.settings.
@@ -57,9 +61,13 @@ protected:
 
 private:
     void setVolatile(const char* key, bool isVolatile);
+    // The options save would write, in one comparable text.
+    std::string storedForm() const;
 
     LuaVar m_settings;
     utf8string m_registryPath;
+    // storedForm at the last load or write.
+    std::string m_stored;
 };
 
 } // namespace Ovra

@@ -8,6 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <functional>
+
 namespace Ovra {
 namespace {
 
@@ -43,6 +46,16 @@ protected:
         key.set(name, typedText);
         ASSERT_TRUE(key.save(folder));
     }
+
+    // Removes the user's stored values, so that whether the next step writes them shows.
+    void forgetStore()
+    {
+        utf8string folder;
+        ASSERT_TRUE(RegistryKeyFile::resolveFolder(getRegistryRootFolder(RegistryRoot::CurrentUser),
+                                                   makeRegistryPath(kGameId), folder));
+        std::filesystem::remove(std::filesystem::path(folder.bytes()) / RegistryKeyFile::ValuesFileName);
+    }
+    bool storeWritten() { return !storedUserValues()["shutdowncorrect"].toLuaVar().isNil(); }
 
     std::unique_ptr<GameSettings> m_settings;
 };
@@ -153,6 +166,59 @@ TEST_F(GameSettingsTest, FullscreenMessageIsStoredAndSaved)
     sender.send(Message(513, std::make_shared<TemplateMessageData<bool>>(true)));
     sender.send(Message(GameSettings::FullscreenChangedMessage));
     EXPECT_FALSE(settings.isFullscreen());
+    sender.removeListener(&settings);
+}
+
+TEST_F(GameSettingsTest, OnlyAChangeOrTheOrderlyExitWritesTheStore)
+{
+    GameSettings& settings = start(); // writes: the crash marker changed
+    MessageSender sender;
+    sender.addListener(&settings);
+    const auto fullscreen = [&](bool on) {
+        sender.send(
+            Message(GameSettings::FullscreenChangedMessage, std::make_shared<TemplateMessageData<bool>>(on)));
+    };
+    struct Step
+    {
+        const char* what;
+        std::function<void()> act;
+        bool writes;
+    };
+    const Step steps[] = {
+        {"a save with nothing changed", [&] { settings.save(); }, false},
+        {"the window reporting the full screen it already had", [&] { fullscreen(true); }, false},
+        {"a volatile option changed",
+         [&] {
+             LuaVar(settings.getSettings())["showpromos"] = false;
+             settings.save();
+         },
+         false},
+        {"leaving full screen", [&] { fullscreen(false); }, true},
+        {"the same message again", [&] { fullscreen(false); }, false},
+        {"a script changing an option",
+         [&] {
+             LuaVar(settings.getSettings())["musicvolume"] = 0.5;
+             settings.save();
+         },
+         true},
+        {"a value set back to what is stored",
+         [&] {
+             settings.setMusicVolume(0.5f);
+             settings.save();
+         },
+         false},
+        {"the orderly exit",
+         [&] {
+             settings.setShutdownCorrect(true);
+             settings.save();
+         },
+         true},
+    };
+    for (const Step& step : steps) {
+        forgetStore();
+        step.act();
+        EXPECT_EQ(storeWritten(), step.writes) << step.what;
+    }
     sender.removeListener(&settings);
 }
 

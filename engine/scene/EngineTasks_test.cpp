@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -61,6 +62,12 @@ struct FakeContext : iDrawContext
         m_log->push_back("end");
         return drawn;
     }
+    void clear(const Color& color) override
+    {
+        char text[16];
+        std::snprintf(text, sizeof text, "%08X", color.packed);
+        m_log->push_back(std::string("clear ") + text);
+    }
     bool ready = true;
     bool drawn = true;
     Log* m_log;
@@ -76,9 +83,11 @@ struct FakeRenderer : iTaskRenderer
         return restoreResult;
     }
     iDrawContext* getScreenContext() override { return &context; }
+    Color getClearColor() const override { return clearColor; }
     void present() override { m_log->push_back("present"); }
     void purgeImageData(uint64_t now) override { m_log->push_back("purge images " + std::to_string(now)); }
     FakeContext context;
+    Color clearColor{1.0f, 0.2f, 0.4f, 0.6f};
     bool lost = false;
     int restoreResult = 0;
     Log* m_log;
@@ -125,7 +134,7 @@ TEST_F(EngineTasks, UpdateTicksTheTreeThenAdvancesTheAnimationTree)
     bare.run(16);
 }
 
-TEST_F(EngineTasks, RenderDrawsUnderTheWindowScaleAndPresentsWhatWasDrawn)
+TEST_F(EngineTasks, RenderClearsDrawsUnderTheWindowScaleAndPresentsEveryFrame)
 {
     FakeRenderer renderer(&log);
     FakeWindow window;
@@ -133,13 +142,21 @@ TEST_F(EngineTasks, RenderDrawsUnderTheWindowScaleAndPresentsWhatWasDrawn)
     EXPECT_EQ(render.getName(), "RenderTask");
 
     render.run(16);
-    EXPECT_EQ(log, (Log{"begin", "draw root", "draw a", "draw a1", "end", "present"}));
+    EXPECT_EQ(log, (Log{"begin", "clear FF336699", "draw root", "draw a", "draw a1", "end", "present"}));
 
+    // A tree that draws nothing still gives a cleared, presented frame.
+    log.clear();
+    TaskRender empty(SmartPtr<GameNode>(), &renderer, &window);
+    empty.run(16);
+    EXPECT_EQ(log, (Log{"begin", "clear FF336699", "end", "present"}));
+
+    // A frame the context could not carry out is not presented.
     log.clear();
     window.scale = 1.25f;
     renderer.context.drawn = false;
     render.run(16);
-    EXPECT_EQ(log, (Log{"begin", "scale 125,125", "draw root", "draw a", "draw a1", "pop", "end"}));
+    EXPECT_EQ(log, (Log{"begin", "clear FF336699", "scale 125,125", "draw root", "draw a", "draw a1", "pop",
+                        "end"}));
 
     struct Case
     {

@@ -19,15 +19,14 @@ constexpr float kPositionEpsilon = 0.001f;
 // The description keys setup reads with their own types.
 const char* const NodeKeys[] = {"name", "suspended", "x", "y", "visible", "tag", "children", "onTick"};
 
-// The description without the node's own keys, for the class library's copy: it would
-// assign them through the property setters, which convert values of any type, so a value
-// of another type would not be ignored. A description without them is used as it is.
-LuaVar withoutNodeKeys(const LuaVar& desc)
+} // namespace
+
+LuaVar GameNode::withoutKeys(const LuaVar& desc, std::span<const char* const> keys)
 {
     if (!desc.isTable())
         return desc;
     bool any = false;
-    for (const char* key : NodeKeys)
+    for (const char* key : keys)
         any = any || !desc.rawGet(key).isNil();
     if (!any)
         return desc;
@@ -35,15 +34,13 @@ LuaVar withoutNodeKeys(const LuaVar& desc)
     for (const LuaVarIterator& entry : desc) {
         const LuaVar key = entry.key();
         bool own = false;
-        for (const char* name : NodeKeys)
+        for (const char* name : keys)
             own = own || key == name;
         if (!own)
             copy[key] = entry.value();
     }
     return copy;
 }
-
-} // namespace
 
 GameNode::GameNode(const utf8string& name) : m_name(name)
 {
@@ -111,7 +108,7 @@ void GameNode::writeSetup(LuaVar& desc)
 
 void GameNode::setup(const LuaVar& desc)
 {
-    LuaObject::setup(withoutNodeKeys(desc));
+    LuaObject::setup(withoutKeys(desc, NodeKeys));
     if (!desc.isTable())
         return;
     desc.readString("name", m_name);

@@ -78,4 +78,14 @@ bool GraphicsDrawContext::endFrame()
     return m_graphics && m_graphics->endFrame();
 }
 
+void GraphicsDrawContext::clear(const Color& color)
+{
+    if (!m_graphics)
+        return;
+    // Nodes load their own settings before they draw, so the context's may be changed here.
+    m_graphics->reset();
+    m_graphics->setColor32(color);
+    m_graphics->clear();
+}
+
 } // namespace Ovra

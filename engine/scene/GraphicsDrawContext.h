@@ -27,6 +27,7 @@ public:
     void popShader() override;
     bool beginFrame() override;
     bool endFrame() override;
+    void clear(const Color& color) override;
 
 private:
     std::shared_ptr<Graphics> m_graphics;

@@ -25,6 +25,11 @@ iDrawContext* RendererTaskServices::getScreenContext()
     return &m_screen;
 }
 
+Color RendererTaskServices::getClearColor() const
+{
+    return m_renderer->getClearColor();
+}
+
 void RendererTaskServices::present()
 {
     m_renderer->present();

@@ -19,6 +19,7 @@ public:
     int restoreDevice() override;
     // Follows the renderer's current screen context, which a new back buffer replaces.
     iDrawContext* getScreenContext() override;
+    Color getClearColor() const override;
     void present() override;
     void purgeImageData(uint64_t nowMs) override;
 

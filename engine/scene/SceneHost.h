@@ -42,6 +42,9 @@ struct SceneHost
     // The image of a resource reference ("name:section"), loaded on demand; empty when the
     // resource manager has no such image or there is no resource manager.
     std::function<std::shared_ptr<Image>(const utf8string& reference)> findImage;
+    // The game's text of a text id, empty when there is none; empty while there is no
+    // application to ask.
+    std::function<utf8string(const utf8string& key)> getText;
 };
 
 // The one process-wide host.

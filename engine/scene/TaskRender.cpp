@@ -18,6 +18,9 @@ void TaskRender::run(int)
     iDrawContext* context = m_renderer->getScreenContext();
     if (!context || !context->beginFrame())
         return;
+    // A frame is cleared and presented even when the tree draws nothing: the back buffer
+    // holds nothing dependable after a present, and a window never presented shows garbage.
+    context->clear(m_renderer->getClearColor());
     const float scale = m_window ? m_window->getPixelsPerUnit() : 1.0f;
     const bool scaled = scale != 1.0f;
     if (scaled)

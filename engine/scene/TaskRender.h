@@ -1,5 +1,5 @@
-// TaskRender ("RenderTask"): draws the node tree into the screen context each frame, scaled
-// to the window's pixels per game unit.
+// TaskRender ("RenderTask"): clears the screen context to the renderer's clear colour, draws
+// the node tree into it scaled to the window's pixels per game unit, and presents, each frame.
 #pragma once
 
 #include "core/Interface.h"

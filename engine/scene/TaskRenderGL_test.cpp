@@ -8,9 +8,9 @@
 #include "scene/GameNode.h"
 #include "scene/RendererTaskServices.h"
 #include "scene/TaskRender.h"
+#include "testing/FrameReadback.h"
 #include "testing/PixelTesting.h"
 
-#include <epoxy/gl.h>
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -22,7 +22,9 @@
 namespace Ovra {
 namespace {
 
+using Testing::ClearingBackdrop;
 using Testing::nearRGB;
+using Testing::ReadingServices;
 
 // A coloured rectangle node: the smallest node with drawing settings.
 class ColorRect : public GameNode, public GraphicsSettings
@@ -56,38 +58,6 @@ public:
 
 private:
     std::shared_ptr<Quad> m_quad;
-};
-
-// Clears the target to black before the rest of the tree draws.
-class Backdrop : public GameNode
-{
-public:
-    void draw(Graphics* g) override
-    {
-        g->reset();
-        g->setColor32(Color::Black);
-        g->clear();
-    }
-};
-
-// Reads the chosen pixels of the finished frame just before it is presented.
-class ReadingServices : public RendererTaskServices
-{
-public:
-    ReadingServices(Renderer* renderer, int height) : RendererTaskServices(renderer), m_height(height) {}
-    void present() override
-    {
-        for (auto& [point, value] : pixels)
-            glReadPixels(point.first, m_height - 1 - point.second, 1, 1, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV,
-                         &value);
-        ++presents;
-        RendererTaskServices::present();
-    }
-    std::map<std::pair<int, int>, uint32_t> pixels;
-    int presents = 0;
-
-private:
-    int m_height;
 };
 
 struct ScaledWindow : iTaskWindow
@@ -129,7 +99,7 @@ protected:
     // inherits the half alpha; a hidden red cover is never drawn.
     void buildTree()
     {
-        add(root.get(), new Backdrop());
+        add(root.get(), new ClearingBackdrop());
         auto* parent = add(root.get(), new ColorRect(8, 8, 16, 16, 0x800000FFu));
         parent->setScale(2.0f);
         add(parent, new ColorRect(8, 8, 4, 4, 0xFF00FF00u));
@@ -175,7 +145,7 @@ TEST_F(TaskRenderGL, DrawsTheTreeWithParentTransformAndAlpha)
 
 TEST_F(TaskRenderGL, WindowScaleMultipliesTheWholeTree)
 {
-    add(root.get(), new Backdrop());
+    add(root.get(), new ClearingBackdrop());
     add(root.get(), new ColorRect(4, 4, 8, 8, 0xFFFFFFFFu));
     for (const auto& p : {std::pair{6, 6}, {20, 20}, {26, 26}})
         services->pixels[p] = 0;
@@ -186,6 +156,65 @@ TEST_F(TaskRenderGL, WindowScaleMultipliesTheWholeTree)
     EXPECT_TRUE(nearRGB(services->pixels[{6, 6}], 0x000000u));
     EXPECT_TRUE(nearRGB(services->pixels[{20, 20}], 0xFFFFFFu)) << "8..24 at twice the size";
     EXPECT_TRUE(nearRGB(services->pixels[{26, 26}], 0x000000u));
+}
+
+} // namespace
+} // namespace Ovra
+
+namespace Ovra {
+namespace {
+
+// Until scenes exist the tree draws nothing: every frame must still be cleared and presented,
+// with the letterbox bars black around the clear colour in full screen.
+TEST(TaskRenderGLFrames, ATreeThatDrawsNothingIsClearedToTheClearColourAndPresented)
+{
+    struct Case
+    {
+        int pixelWidth, pixelHeight;
+        bool fullscreen;
+        std::pair<int, int> inside, bar; // bar (-1, -1) without letterbox
+    };
+    const Case cases[] = {
+        {64, 48, false, {32, 24}, {-1, -1}},
+        // A 64 x 48 game on a 128 x 72 mode: the picture spans pixels 16 to 112.
+        {128, 72, true, {64, 36}, {4, 36}},
+    };
+    for (const Case& c : cases) {
+        OffscreenGLWindow window(c.pixelWidth, c.pixelHeight, 64, 48);
+        ASSERT_TRUE(window.hasNativeWindow()) << "the offscreen video driver gives no window";
+        window.setFullscreen(c.fullscreen);
+        OvVector<DisplayMode> modes;
+        modes.pushBack({c.pixelWidth, c.pixelHeight, 1});
+        modes.pushBack({64, 48, 1});
+        window.setDisplayModes(modes);
+        MessageSender sender;
+        struct PresentCounter : iMessageListener
+        {
+            void onMessage(const Message& message) override { presents += message.getId() == 1794 ? 1 : 0; }
+            int presents = 0;
+        } counter;
+        sender.addListener(&counter);
+        auto renderer = std::make_shared<RendererGL>(&window, &sender);
+        ASSERT_EQ(renderer->init(), 0);
+        renderer->setClearColor(Color(1.0f, 0.2f, 0.4f, 0.6f));
+        ReadingServices services(renderer.get(), c.pixelHeight);
+        services.pixels[c.inside] = 0;
+        if (c.bar.first >= 0)
+            services.pixels[c.bar] = 0xFFFFFFFFu;
+
+        TaskRender task(SmartPtr<GameNode>(new GameNode("root")), &services, nullptr);
+        for (int frame = 0; frame < 3; ++frame)
+            task.run(16);
+        EXPECT_EQ(services.presents, 3) << c.pixelWidth;
+        EXPECT_EQ(counter.presents, 3) << "message 1794 after every present";
+        EXPECT_TRUE(nearRGB(services.pixels[c.inside], 0x336699u)) << std::hex << services.pixels[c.inside];
+        if (c.bar.first >= 0) {
+            EXPECT_TRUE(nearRGB(services.pixels[c.bar], 0x000000u))
+                << "the bar: " << std::hex << services.pixels[c.bar];
+        }
+        sender.removeListener(&counter);
+        renderer.reset();
+    }
 }
 
 } // namespace

@@ -2,6 +2,8 @@
 // tree, the renderer and the game window. Those layers implement these interfaces.
 #pragma once
 
+#include "core/Color.h"
+
 #include <cstdint>
 
 namespace Ovra {
@@ -32,6 +34,8 @@ public:
     virtual int restoreDevice() = 0;
     // The context that draws to the screen; null when there is none.
     virtual iDrawContext* getScreenContext() = 0;
+    // What each screen frame is cleared to before the tree draws.
+    virtual Color getClearColor() const = 0;
     virtual void present() = 0;
     // Lets go of the device objects of image data unused since before now − 500 ms.
     virtual void purgeImageData(uint64_t nowMs) = 0;

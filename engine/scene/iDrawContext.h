@@ -40,6 +40,9 @@ public:
     // false when nothing could be carried out.
     virtual bool beginFrame() = 0;
     virtual bool endFrame() = 0;
+    // Fills the whole target with the colour, whatever the clip and transform; a context that
+    // only records may ignore it.
+    virtual void clear(const Color&) {}
 };
 
 } // namespace Ovra

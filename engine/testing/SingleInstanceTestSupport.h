@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -11,10 +12,18 @@
 
 namespace Ovra::testing {
 
-// Connected to the guard of that game id (a plain name) in the runtime folder; -1 on failure.
+// Connected to the guard of that game id (a plain name, with or without the tag of a data
+// folder) in the runtime folder; -1 on failure.
 inline int connectToInstance(const std::string& runtimeFolder, const std::string& gameId)
 {
-    const std::string path = runtimeFolder + "/" + gameId + ".sock";
+    // The guard of a game started from a data folder has the folder's tag after the id.
+    std::string path = runtimeFolder + "/" + gameId + ".sock";
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(runtimeFolder, error)) {
+        const std::string name = entry.path().filename().string();
+        if (name.rfind(gameId + "-", 0) == 0 && entry.path().extension() == ".sock")
+            path = entry.path().string();
+    }
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
     if (path.size() >= sizeof address.sun_path)

@@ -8,7 +8,7 @@ texts = {
     -- The hardware check's message box; the code for support follows the help text.
     CTEXT_ERROR = "Cuvola cannot start",
     CTEXT_ERROR_HELP = "If you contact support, please quote this code:",
-    CTEXT_ERROR_NO_DRIVER = "No display driver was found. Please install the driver for your graphics card.",
+    CTEXT_ERROR_NO_DRIVER = "No display or display driver was found. Please start the game on a desktop, or install the driver for your graphics card.",
     CTEXT_ERROR_WRONG_DIRECTX = "OpenGL could not be loaded. Please install the driver for your graphics card.",
     CTEXT_ERROR_NO_HARDWARESUPPORT = "Your graphics card lacks features the game needs (OpenGL 3.3 with 1024 x 1024 textures).",
     CTEXT_ERROR_WRONG_DRIVER = "Your graphics driver failed a drawing test. Please update the driver for your graphics card.",

@@ -7,6 +7,7 @@
 
 #include <SDL2/SDL.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -31,6 +32,14 @@ std::unique_ptr<SdlPlatformServices> SdlPlatformServices::create()
 {
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         debugLog("Platform", utf8string("SDL video could not start: ") + SDL_GetError());
+        return nullptr;
+    }
+    // Where SDL finds no display it runs on a driver without one, where no box could show.
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (!isDisplayVideoDriver(driver, std::getenv("SDL_VIDEODRIVER"))) {
+        debugLog("Platform",
+                 utf8string("SDL found no display (video driver ") + (driver ? driver : "none") + ")");
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
         return nullptr;
     }
     return std::unique_ptr<SdlPlatformServices>(new SdlPlatformServices());

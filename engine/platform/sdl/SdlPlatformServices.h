@@ -11,7 +11,7 @@ namespace Ovra {
 class SdlPlatformServices : public PlatformServices
 {
 public:
-    // Null when SDL's video cannot start.
+    // Null when SDL's video cannot start or runs on a driver without a display.
     static std::unique_ptr<SdlPlatformServices> create();
     ~SdlPlatformServices() override;
 

@@ -1,6 +1,7 @@
 // GlHardwareProbe: each step of the hardware check as an OpenGL operation in a hidden window.
 #include "render/gl/GlHardwareProbe.h"
 
+#include "platform/PlatformServices.h"
 #include "render/BatchBuffer.h"
 #include "render/gl/BatchProgramGL.h"
 
@@ -8,6 +9,7 @@
 #include <epoxy/gl.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 
@@ -83,9 +85,12 @@ bool GlHardwareProbe::hasDisplayDriver()
             return false;
         m_video = true;
     }
-    // SDL's dummy driver is no display at all.
+    // SDL's dummy driver is no display at all, and its offscreen driver is one only for a run
+    // that asked for it: SDL falls back on it by itself where there is no display, and the game
+    // would then run where nobody sees it.
     const char* driver = SDL_GetCurrentVideoDriver();
-    return driver && std::strcmp(driver, "dummy") != 0 && SDL_GetNumVideoDisplays() > 0;
+    return isDisplayVideoDriver(driver, std::getenv("SDL_VIDEODRIVER")) &&
+           std::strcmp(driver, "dummy") != 0 && SDL_GetNumVideoDisplays() > 0;
 }
 
 bool GlHardwareProbe::loadGraphicsLibrary()
