@@ -12,6 +12,7 @@
 #include "lua/LuaClass.h"
 #include "lua/LuaHost.h"
 #include "lua/LuaObject.h"
+#include "lua/LuaSharedHandle.h"
 #include "lua/ObjectFactory.h"
 
 #include <fcntl.h>
@@ -183,6 +184,14 @@ public:
         pushFunction(state, std::function<int(FuzzNode*, FuzzNode*)>(
                                 [](FuzzNode* a, FuzzNode* b) { return (a ? 1 : 0) + (b ? 2 : 0); }));
         engine["pair"].popAssign();
+        // Shared handles: the other kind of engine object scripts hold.
+        pushFunction(state, std::function<LuaVar()>(
+                                [state] { return makeSharedHandle(state, std::make_shared<BaseObject>()); }));
+        engine["handle"].popAssign();
+        pushFunction(state, std::function<bool(const LuaVar&)>([](const LuaVar& value) {
+                         return sharedFromHandle<BaseObject>(value) != nullptr;
+                     }));
+        engine["isHandle"].popAssign();
     }
 
     ~Session()
