@@ -6,6 +6,7 @@
 #include "media/ResourceSound.h"
 #include "media/ResourceStream.h"
 #include "media/SoundNode.h"
+#include "media/TheoraVideo.h"
 #include "modifiers/AnimTree.h"
 #include "modifiers/ModifierDelay.h"
 #include "modifiers/ModifierFactories.h"
@@ -70,7 +71,7 @@ const EngineFactoryRow kRows[] = {
     {"Slider", N, nullptr, false, nullptr, nullptr},
     {"Switch", N, nullptr, false, nullptr, nullptr},
     {"ToolTipLabel", N, nullptr, false, nullptr, nullptr},
-    {"TheoraVideo", N, nullptr, false, nullptr, nullptr},
+    {"TheoraVideo", N, nullptr, true, nullptr, &makeNode<TheoraVideo>},
     // Registered by their components, which hold the context the factory needs.
     {"Tooltip", S, "GameTree", false, nullptr, nullptr},
     {"Dialog", N, "SceneManager", false, nullptr, nullptr},

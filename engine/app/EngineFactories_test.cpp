@@ -6,6 +6,7 @@
 #include "media/ResourceSound.h"
 #include "media/ResourceStream.h"
 #include "media/SoundNode.h"
+#include "media/TheoraVideo.h"
 #include "modifiers/AnimTree.h"
 #include "modifiers/ModifierDelay.h"
 #include "modifiers/ModifierGroup.h"
@@ -71,6 +72,7 @@ protected:
             {"GameNode", [&] { return bool(m_factory->createAs<GameNode>(desc)); }},
             {"Sprite", [&] { return bool(m_factory->createAs<Sprite>(desc)); }},
             {"SoundNode", [&] { return bool(m_factory->createAs<SoundNode>(desc)); }},
+            {"TheoraVideo", [&] { return bool(m_factory->createAs<TheoraVideo>(desc)); }},
             {"Modifier",
              [&] {
                  const std::shared_ptr<BaseObject> made = shared();
