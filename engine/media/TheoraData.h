@@ -24,7 +24,8 @@ class VideoAudioRing;
 class TheoraData
 {
 public:
-    // Pictures larger than this on a side are not decoded: no texture could show them.
+    // Pictures larger than this on a side are not decoded: no texture could show them, and a
+    // damaged header would have the decoder take gigabytes.
     static constexpr int kMaxPictureSide = 4096;
     static constexpr int kReadChunk = 4096;
 
