@@ -28,6 +28,8 @@
 #include "scene/AbstractPainter.h"
 #include "scene/Dialog.h"
 #include "scene/SceneHost.h"
+#include "screens/Scene.h"
+#include "screens/SceneManager.h"
 #include "testing/ApplicationTestSupport.h"
 #include "testing/ArchiveTestSupport.h"
 #include "testing/ScopedHeadlessPlatform.h"
@@ -75,10 +77,9 @@ TEST_F(ApplicationTest, EveryNameOfTheVocabularyMatchesOnlyItsExactBytes)
     EXPECT_EQ(status, 0);
     EXPECT_EQ(gameId, "<untitled>");
     EXPECT_TRUE(noScores);
-    // Only the three components whose subsystems are still to come are mentioned, once each.
-    EXPECT_EQ(countLogged("Manifest component"), 3);
-    for (const char* name : {"SceneManager", "activateScene", "ParticleManager"})
-        EXPECT_EQ(countLogged(std::string("component ") + name + " cannot"), 1) << name;
+    // Only the component whose subsystem is still to come is mentioned, once.
+    EXPECT_EQ(countLogged("Manifest component"), 1);
+    EXPECT_EQ(countLogged("component ParticleManager cannot"), 1);
 }
 
 TEST_F(ApplicationTest, SoundManagerTakesTheSavedVolumesAndRunsBetweenRenderAndPurge)
@@ -570,6 +571,50 @@ TEST_F(ApplicationTest, BundledPanelDialogOpensCentredWithItsPaintedBackground)
     EXPECT_FLOAT_EQ(middle.x, 512.0f);
     EXPECT_FLOAT_EQ(middle.y, 384.0f);
     EXPECT_EQ(countLogged("Painter"), 0);
+}
+
+TEST_F(ApplicationTest, BundledGameShowsTheSplashSceneWithItsPanelAndClosesOnRequest)
+{
+    testing::TempFolder runtime;
+    SingleInstanceGuard::setRuntimeFolderOverride(utf8string(runtime.path()));
+    std::vector<std::string> tasks;
+    std::string shown;
+    bool panelOpen = false;
+    int closedAt = -1;
+    runApp([&](RecordingApp& app) {
+        app.setProgramDir(OVRA_SOURCE_DIR "/data");
+        app.realWindow = true;
+        app.maxPasses = 50;
+        app.onStart = [&](RecordingApp& self) {
+            for (const auto& task : self.getTaskManager()->getTasks())
+                tasks.push_back(task->getName().bytes());
+        };
+        app.onFrame = [&](RecordingApp& self, int pass) {
+            const bool going = self.stepLoop();
+            if (pass == 2) {
+                const std::shared_ptr<SceneManager>& manager = self.getSceneManager();
+                Scene* scene = manager ? manager->getCurrentScene() : nullptr;
+                if (scene && scene->getState() == Scene::StateActive && scene->isVisible())
+                    shown = scene->getName().bytes();
+                const SmartPtr<Dialog> panel = scene ? scene->findDialog("panel") : SmartPtr<Dialog>();
+                panelOpen = panel && panel->getParent() == scene && panel->isVisible();
+                // The window's close, which the splash scene does not refuse.
+                SDL_Event quit{};
+                quit.type = SDL_QUIT;
+                SDL_PushEvent(&quit);
+            }
+            if (!self.isRunning() && closedAt < 0)
+                closedAt = pass;
+            return going;
+        };
+    });
+    SingleInstanceGuard::setRuntimeFolderOverride(utf8string());
+    ASSERT_FALSE(tasks.empty());
+    EXPECT_EQ(tasks.front(), "SceneManager");
+    EXPECT_EQ(shown, "splash");
+    EXPECT_TRUE(panelOpen);
+    EXPECT_GE(closedAt, 2);
+    EXPECT_LT(closedAt, 10);
 }
 
 } // namespace

@@ -267,14 +267,14 @@ TEST_F(ApplicationTest, ComponentNamesMatchExactly)
 {
     writeManifest(
         ".", "return { { name = 'HighScoreManager' }, { name = 'Whatever' }, { name = 'Log' },"
-             "         { name = 'SceneManager', width = 800 }, { name = 'application', gameId = 'no' } }");
+             "         { name = 'ParticleManager', width = 800 }, { name = 'application', gameId = 'no' } }");
     utf8string gameId;
     const int status = runApp({}, [&](RecordingApp& app) { gameId = app.getGameId(); });
     EXPECT_EQ(status, 0);
     EXPECT_EQ(gameId, "<untitled>");
     // Only a component of the vocabulary that this build cannot create is mentioned.
     EXPECT_EQ(countLogged("Manifest component"), 1);
-    EXPECT_EQ(countLogged("SceneManager"), 1);
+    EXPECT_EQ(countLogged("ParticleManager"), 1);
 }
 
 TEST_F(ApplicationTest, WindowFromTheManifestRunsUntilItIsClosed)
