@@ -588,6 +588,14 @@ TEST_F(ApplicationTest, BundledGameShowsTheSplashSceneWithItsPanelAndClosesOnReq
         app.onStart = [&](RecordingApp& self) {
             for (const auto& task : self.getTaskManager()->getTasks())
                 tasks.push_back(task->getName().bytes());
+            // The manager's factories make objects that keep it.
+            const LuaVar known = self.getObjectFactory()->getCppClassNames();
+            for (const char* name : {"Dialog", "Scene", "SceneTransition"})
+                EXPECT_TRUE(LuaVar(known[name]).toBool()) << name;
+            const SmartPtr<Scene> made =
+                self.getObjectFactory()->createAs<Scene>(self.lua("return { class = 'SceneTransition' }"));
+            ASSERT_TRUE(made);
+            EXPECT_EQ(made->getSceneManager(), self.getSceneManager().get());
         };
         app.onFrame = [&](RecordingApp& self, int pass) {
             const bool going = self.stepLoop();

@@ -73,9 +73,9 @@ const EngineFactoryRow kRows[] = {
     {"TheoraVideo", N, nullptr, false, nullptr, nullptr},
     // Registered by their components, which hold the context the factory needs.
     {"Tooltip", S, "GameTree", false, nullptr, nullptr},
-    {"Dialog", N, "SceneManager", false, nullptr, nullptr},
-    {"Scene", N, "SceneManager", false, nullptr, nullptr},
-    {"SceneTransition", N, "SceneManager", false, nullptr, nullptr},
+    {"Dialog", N, "SceneManager", true, nullptr, nullptr},
+    {"Scene", N, "SceneManager", true, nullptr, nullptr},
+    {"SceneTransition", N, "SceneManager", true, nullptr, nullptr},
     {"Image", S, "Renderer", true, nullptr, nullptr},
     {"Font", S, "Renderer", true, nullptr, nullptr},
     {"Shader", S, "Renderer", true, nullptr, nullptr},

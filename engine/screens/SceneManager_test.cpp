@@ -272,5 +272,21 @@ TEST_F(SceneManagerTest, CloseRequestIsAskedOfTheCurrentSceneOrTheTarget)
     EXPECT_FALSE(other->cancelled);
 }
 
+TEST_F(SceneManagerTest, DialogRemovesItselfFromTheTransitionWhileOneRuns)
+{
+    startInA();
+    run("dialogs.box = { class = 'Dialog' }");
+    run("t = qvf.setTransition('t')");
+    manager->gotoScene("b");
+    m_runner->frame();
+    run("e = t:createDialog('box'); t:openDialog(e); d = qvf.getScene('b'):createDialog('box')");
+    dialog("e")->removeFromScene();
+    dialog("d")->removeFromScene();
+    EXPECT_TRUE(dialog("e")->isObsolete()) << "the transition is the current scene";
+    EXPECT_EQ(manager->getTransition()->getDialogs().size(), 0);
+    EXPECT_EQ(scene("b")->getDialogs().size(), 1) << "not the target's";
+    run("t = nil; e = nil");
+}
+
 } // namespace
 } // namespace Ovra
