@@ -71,9 +71,9 @@ TEST_F(ApplicationTest, EveryNameOfTheVocabularyMatchesOnlyItsExactBytes)
     EXPECT_EQ(status, 0);
     EXPECT_EQ(gameId, "<untitled>");
     EXPECT_TRUE(noScores);
-    // Only the three components whose subsystems are still to come are mentioned, once each.
-    EXPECT_EQ(countLogged("Manifest component"), 3);
-    for (const char* name : {"SceneManager", "activateScene", "ParticleManager"})
+    // Only the two components whose subsystems are still to come are mentioned, once each.
+    EXPECT_EQ(countLogged("Manifest component"), 2);
+    for (const char* name : {"SceneManager", "activateScene"})
         EXPECT_EQ(countLogged(std::string("component ") + name + " cannot"), 1) << name;
 }
 

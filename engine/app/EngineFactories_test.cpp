@@ -5,6 +5,7 @@
 #include "media/ResourceParticle.h"
 #include "media/ResourceSound.h"
 #include "media/ResourceStream.h"
+#include "media/ParticleEffect.h"
 #include "media/SoundNode.h"
 #include "modifiers/AnimTree.h"
 #include "modifiers/ModifierDelay.h"
@@ -71,6 +72,7 @@ protected:
             {"GameNode", [&] { return bool(m_factory->createAs<GameNode>(desc)); }},
             {"Sprite", [&] { return bool(m_factory->createAs<Sprite>(desc)); }},
             {"SoundNode", [&] { return bool(m_factory->createAs<SoundNode>(desc)); }},
+            {"ParticleEffect", [&] { return bool(m_factory->createAs<ParticleEffect>(desc)); }},
             {"Modifier",
              [&] {
                  const std::shared_ptr<BaseObject> made = shared();
