@@ -146,7 +146,7 @@ void ParticleEffect::advance(double dt)
     const float dy = m_emissionY - m_previousY;
     const bool jumped = m_emitting && std::hypot(dx, dy) > MaxJump;
     if (dt > 4 * MaxStep || jumped) {
-        // A hair below the quotient, so 0.05 s is five steps and not five and an empty one.
+        // A hair below the quotient, so 0.07 s is seven steps and not seven and an empty one.
         const int n = dt > 0.0 ? std::max(1, static_cast<int>(std::ceil(dt / MaxStep - 1e-9))) : 1;
         for (int i = 1; i <= n; ++i) {
             float x = m_emissionX;
@@ -216,6 +216,9 @@ void ParticleEffect::setup(const LuaVar& desc)
         const iResourceHost* host = resourceHost();
         ResourceManager* resources = host ? host->getCurrentResourceManager() : nullptr;
         m_library = resources ? resources->getParticle(name) : nullptr;
+        // A name the new library lacks would never play: its first emitter is the default.
+        if (m_library && !m_library->hasEmitter(m_emitterName))
+            setEmitterByIndex(0);
     }
     const LuaVar emitter = desc.getFirstOf("emitter|default");
     if (emitter.isString())
