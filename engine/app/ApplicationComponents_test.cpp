@@ -256,7 +256,8 @@ TEST_F(ApplicationTest, ParticleManagerMakesItsTexturesWithTheRendererMadeBefore
 {
     ScopedHeadlessPlatform platform;
     writeData("fx/dot.particles", testing::readWhole(OVRA_SOURCE_DIR "/data/particles/dot.particles"));
-    writeData("list.lua", "resourceList = { ['fx/dot.particles'] = { class = 'Pyro', id = 'dot', sections = 'fx' } }");
+    writeData("list.lua",
+              "resourceList = { ['fx/dot.particles'] = { class = 'Pyro', id = 'dot', sections = 'fx' } }");
     OffscreenGLWindow window(64, 48, 64, 48);
     OvVector<DisplayMode> modes;
     modes.pushBack({64, 48, 1});
@@ -286,11 +287,13 @@ TEST_F(ApplicationTest, ParticleManagerMakesItsTexturesWithTheRendererMadeBefore
                     const std::shared_ptr<ParticleManager> particles = self.getParticleManager();
                     ASSERT_TRUE(particles);
                     ASSERT_TRUE(particles->getDevice());
-                    const std::shared_ptr<ParticleLibrary> dot = self.getResourceManager()->getParticle("dot:fx");
+                    const std::shared_ptr<ParticleLibrary> dot =
+                        self.getResourceManager()->getParticle("dot:fx");
                     ASSERT_TRUE(dot);
                     EXPECT_EQ(dot->getEmitterName(0), "fairy_dust");
                     EXPECT_EQ(dot->getEmitterName(1), "fairy_trail");
-                    EXPECT_EQ(particles->getDevice()->isTextureMissing(dot->getPath() + "#star_32"), !c.textures);
+                    EXPECT_EQ(particles->getDevice()->isTextureMissing(dot->getPath() + "#star_32"),
+                              !c.textures);
                 };
             },
             [](RecordingApp& app) { EXPECT_FALSE(app.getParticleManager()); });

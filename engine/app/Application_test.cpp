@@ -607,7 +607,8 @@ TEST_F(ApplicationTest, RunsTheBundledGame)
                 EXPECT_EQ(self.lua("return type(serializeToJSON)").toString(), "function");
                 // The game's sparkles load from the bundled particle file.
                 ASSERT_TRUE(self.getResourceManager());
-                const std::shared_ptr<ParticleLibrary> dot = self.getResourceManager()->getParticle("dot:particles");
+                const std::shared_ptr<ParticleLibrary> dot =
+                    self.getResourceManager()->getParticle("dot:particles");
                 ASSERT_TRUE(dot);
                 EXPECT_EQ(dot->getEmitterCount(), 2);
                 EXPECT_TRUE(dot->hasEmitter("fairy_dust"));

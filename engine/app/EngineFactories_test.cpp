@@ -2,10 +2,10 @@
 #include "app/EngineFactories.h"
 
 #include "lua/ObjectFactory.h"
+#include "media/ParticleEffect.h"
 #include "media/ResourceParticle.h"
 #include "media/ResourceSound.h"
 #include "media/ResourceStream.h"
-#include "media/ParticleEffect.h"
 #include "media/SoundNode.h"
 #include "modifiers/AnimTree.h"
 #include "modifiers/ModifierDelay.h"

@@ -90,8 +90,8 @@ int ParticleDevice::setBlendFunc(int source, int destination)
     return 1;
 }
 
-int ParticleDevice::createVertexBuffer(std::unique_ptr<Particles::iVertexBuffer>& out, int count, int vertexSize,
-                                       int /*usage*/, int /*pool*/)
+int ParticleDevice::createVertexBuffer(std::unique_ptr<Particles::iVertexBuffer>& out, int count,
+                                       int vertexSize, int /*usage*/, int /*pool*/)
 {
     // The kit asks for at most 65,536 vertices of 28 bytes; more is a fault, not a draw.
     if (count <= 0 || vertexSize <= 0 || count > (1 << 20) || vertexSize > 256)
@@ -136,7 +136,8 @@ bool ParticleDevice::isTextureMissing(const utf8string& name)
 
 // The bitmap goes to texel (1, 1) of data two texels wider and taller; the border repeats the
 // bitmap's edge texels, so filtering at the frame's edge never pulls in anything else.
-std::shared_ptr<ImageData> ParticleDevice::makeImageData(const utf8string& name, const Particles::Bitmap& bitmap)
+std::shared_ptr<ImageData> ParticleDevice::makeImageData(const utf8string& name,
+                                                         const Particles::Bitmap& bitmap)
 {
     const std::shared_ptr<Renderer> renderer = m_renderer.lock();
     if (!renderer)
@@ -235,7 +236,8 @@ int ParticleDevice::drawQuads(Particles::iVertexBuffer* vertices, Particles::iIn
         return 1;
     const auto* buffer = dynamic_cast<const ParticleVertexBuffer*>(vertices);
     // Only what the buffer holds is read, as 28-byte kit vertices.
-    if (!buffer || buffer->vertexSize() != kQuadVertexBytes || quadCount > buffer->byteSize() / (4 * kQuadVertexBytes))
+    if (!buffer || buffer->vertexSize() != kQuadVertexBytes ||
+        quadCount > buffer->byteSize() / (4 * kQuadVertexBytes))
         return 0;
     GraphicsEntry* entry = g->allocateEntry(4 * quadCount, 6 * quadCount);
     if (!entry || !entry->vertexBuffer || !entry->indexBuffer)

@@ -76,9 +76,10 @@ public:
 
     int setRenderState(int state, int value) override;
     int setBlendFunc(int source, int destination) override;
-    int createVertexBuffer(std::unique_ptr<Particles::iVertexBuffer>& out, int count, int vertexSize, int usage,
-                           int pool) override;
-    int createIndexBuffer(std::unique_ptr<Particles::iIndexBuffer>& out, int count, int usage, int pool) override;
+    int createVertexBuffer(std::unique_ptr<Particles::iVertexBuffer>& out, int count, int vertexSize,
+                           int usage, int pool) override;
+    int createIndexBuffer(std::unique_ptr<Particles::iIndexBuffer>& out, int count, int usage,
+                          int pool) override;
     int createTexture(const utf8string& name, std::unique_ptr<Particles::iTexture>& out,
                       const Particles::Bitmap* bitmap, int flags) override;
     bool isTextureMissing(const utf8string& name) override;

@@ -63,8 +63,9 @@ protected:
     std::unique_ptr<Particles::iVertexBuffer> quads(const std::vector<QuadVertex>& vertices)
     {
         std::unique_ptr<Particles::iVertexBuffer> buffer;
-        EXPECT_EQ(device->createVertexBuffer(buffer, static_cast<int>(vertices.size()), sizeof(QuadVertex), 1, 0),
-                  1);
+        EXPECT_EQ(
+            device->createVertexBuffer(buffer, static_cast<int>(vertices.size()), sizeof(QuadVertex), 1, 0),
+            1);
         buffer->write(vertices.data(), 0, static_cast<int>(vertices.size() * sizeof(QuadVertex)));
         return buffer;
     }
@@ -89,7 +90,10 @@ protected:
         device->setGraphics(nullptr);
         g->endFrame();
     }
-    const BatchVertex& vertex(const GraphicsEntry& e, int i) { return e.vertexBuffer->vertices()[e.firstVertex + i]; }
+    const BatchVertex& vertex(const GraphicsEntry& e, int i)
+    {
+        return e.vertexBuffer->vertices()[e.firstVertex + i];
+    }
 
     std::shared_ptr<RecordingRenderer> renderer;
     std::shared_ptr<Graphics> g;
@@ -106,9 +110,12 @@ TEST_F(ParticleDeviceTest, BlendCodePairsGiveTheirModesAndAnyOtherPairBlends)
         int mode;
     };
     const Case cases[] = {
-        {1, 1, Renderer::BlendAdditiveIgnoreAlpha}, {1, 0, Renderer::BlendCopy},
-        {2, 0, Renderer::BlendMultiply},            {4, 1, Renderer::BlendAdditive},
-        {4, 5, Renderer::BlendNormal},              {0, 1, Renderer::BlendNormal},
+        {1, 1, Renderer::BlendAdditiveIgnoreAlpha},
+        {1, 0, Renderer::BlendCopy},
+        {2, 0, Renderer::BlendMultiply},
+        {4, 1, Renderer::BlendAdditive},
+        {4, 5, Renderer::BlendNormal},
+        {0, 1, Renderer::BlendNormal},
         {1, 4, Renderer::BlendNormal},
     };
     begin(settings);

@@ -22,13 +22,17 @@ namespace {
 
 // Read by the effect, not copied into its Lua table ("play = true" there would hide the
 // method play).
-const char* const EffectKeys[] = {"library", "particle", "emitter", "default", "removeWhenFinished", "play", "start"};
+const char* const EffectKeys[] = {"library", "particle", "emitter", "default", "removeWhenFinished",
+                                  "play",    "start"};
 
 // Keeps the device's Graphics set only while the emitter renders.
 class DeviceGraphics
 {
 public:
-    DeviceGraphics(ParticleDevice& device, Graphics* graphics) : m_device(device) { m_device.setGraphics(graphics); }
+    DeviceGraphics(ParticleDevice& device, Graphics* graphics) : m_device(device)
+    {
+        m_device.setGraphics(graphics);
+    }
     ~DeviceGraphics() { m_device.setGraphics(nullptr); }
     DeviceGraphics(const DeviceGraphics&) = delete;
     DeviceGraphics& operator=(const DeviceGraphics&) = delete;
@@ -50,10 +54,12 @@ ParticleEffect::ParticleEffect()
     setLuaClass("ParticleEffect");
 }
 
-ParticleEffect::ParticleEffect(std::shared_ptr<ParticleLibrary> library) : ParticleEffect(std::move(library), 0)
+ParticleEffect::ParticleEffect(std::shared_ptr<ParticleLibrary> library)
+    : ParticleEffect(std::move(library), 0)
 {}
 
-ParticleEffect::ParticleEffect(std::shared_ptr<ParticleLibrary> library, int index) : m_library(std::move(library))
+ParticleEffect::ParticleEffect(std::shared_ptr<ParticleLibrary> library, int index)
+    : m_library(std::move(library))
 {
     setLuaClass("ParticleEffect");
     setEmitterByIndex(index);

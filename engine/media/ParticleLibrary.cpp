@@ -94,8 +94,8 @@ std::shared_ptr<iParticleEmitter> ParticleLibrary::createEmitter(const utf8strin
 
 utf8string ParticleLibrary::toString() const
 {
-    return ToStringable::toString() + "\"" + m_path + "\" emitters:" +
-           utf8string(std::to_string(getEmitterCount())) + " ";
+    return ToStringable::toString() + "\"" + m_path +
+           "\" emitters:" + utf8string(std::to_string(getEmitterCount())) + " ";
 }
 
 } // namespace Ovra
