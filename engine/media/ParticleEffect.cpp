@@ -140,8 +140,14 @@ void ParticleEffect::setEmitterLocation(float x, float y)
     m_emissionY = y;
 }
 
+void ParticleEffect::setTimeFactor(float factor)
+{
+    m_timeFactor = factor > 0.0f ? std::min(factor, MaxTimeFactor) : 0.0f;
+}
+
 void ParticleEffect::advance(double dt)
 {
+    dt = std::min(dt, MaxInitialTimeMs / 1000.0);
     const double clock = getClock();
     const auto time = static_cast<float>(clock);
     if (m_restartInterpolation || !m_emitting) {
@@ -182,8 +188,7 @@ void ParticleEffect::tick(int elapsedMs)
 {
     if (!m_emitter)
         return;
-    const double factor = m_timeFactor > 0.0f ? m_timeFactor : 0.0;
-    const double dt = std::max(elapsedMs, 0) / 1000.0 * factor;
+    const double dt = std::min(std::max(elapsedMs, 0) / 1000.0 * m_timeFactor, MaxInitialTimeMs / 1000.0);
     m_elapsedTime += dt;
     advance(dt);
     if (m_emitter->hasLiveParticles() || m_lastTimeWithParticles < 0.0)

@@ -24,8 +24,12 @@ public:
     static constexpr float MaxJump = 8.0f;
     // Milliseconds without particles after which a played effect has burnt out.
     static constexpr int BurnOutMs = 100;
-    // The most addInitialTime simulates in one call, in milliseconds.
+    // The most addInitialTime simulates in one call, in milliseconds; a frame (after the time
+    // factor) simulates at most as much, so a stall or a wild factor cannot freeze the game in
+    // a million sub-steps.
     static constexpr int MaxInitialTimeMs = 10000;
+    // The largest time factor.
+    static constexpr float MaxTimeFactor = 100.0f;
 
     ParticleEffect();
     // The library's first emitter.
@@ -55,8 +59,9 @@ public:
     // Off: no new particles (those alive live out their lives), and no emission spread along
     // the point's way.
     void setEmitting(bool emitting) { m_emitting = emitting; }
-    // Multiplies every simulation step (1 is normal speed).
-    void setTimeFactor(float factor) { m_timeFactor = factor; }
+    // Multiplies every simulation step (1 is normal speed); held to 0 .. MaxTimeFactor, and 0
+    // for a value that is not a number.
+    void setTimeFactor(float factor);
     void setLibrary(std::shared_ptr<ParticleLibrary> library);
 
     // Advances the emitter by the frame; notices the burn-out.

@@ -211,6 +211,25 @@ TEST_F(ParticleEffectTest, FramesAreSteppedWholeOrInHundredthsWithTheEmissionSpr
     }
 }
 
+TEST_F(ParticleEffectTest, AStalledFrameOrAWildTimeFactorSimulatesAtMostTenSeconds)
+{
+    ParticleEffect& effect = playing();
+    effect.tick(3600 * 1000);
+    EXPECT_EQ(emitter().steps.size(), static_cast<size_t>(ParticleEffect::MaxInitialTimeMs / 10));
+    const std::vector<std::pair<float, float>> factors = {
+        {1e30f, ParticleEffect::MaxTimeFactor}, {-2.0f, 0.0f}, {std::nanf(""), 0.0f}, {1.3f, 1.3f}};
+    for (const auto& [asked, held] : factors) {
+        effect.setTimeFactor(asked);
+        EXPECT_EQ(effect.getTimeFactor(), held) << asked;
+    }
+    // Stopped in time: a frame steps the emitter by nothing.
+    effect.setTimeFactor(0.0f);
+    emitter().steps.clear();
+    effect.tick(16);
+    ASSERT_EQ(emitter().steps.size(), 1u);
+    EXPECT_EQ(emitter().steps[0].seconds, 0.0f);
+}
+
 TEST_F(ParticleEffectTest, TheFirstFrameAfterPlayStartsAtThePointWithoutSpreading)
 {
     ParticleEffect& effect = playing("smoke", 100, 40);
