@@ -12,7 +12,9 @@
 #include "media/ParticleDevice.h"
 #include "media/ParticleLibrary.h"
 #include "media/ParticleManager.h"
+#include "media/Sound.h"
 #include "media/SoundManager.h"
+#include "media/SoundStream.h"
 #include "platform/SingleInstance.h"
 #include "render/Image.h"
 #include "render/ImageData.h"
@@ -100,8 +102,8 @@ TEST_F(ApplicationTest, SoundManagerTakesTheSavedVolumesAndRunsBetweenRenderAndP
                 EXPECT_TRUE(self.hasListener(sound.get()));
                 for (const auto& task : self.getTaskManager()->getTasks())
                     tasks.push_back(task->getName().bytes());
-                // This build has no sound output: the game runs silent, with the globals in place.
-                EXPECT_FALSE(soundAvailable());
+                // The OpenAL kit, on the null driver the tests run with, and the globals in place.
+                EXPECT_TRUE(soundAvailable());
                 EXPECT_TRUE(self.lua("return type(loopSound) == 'function' and type(stopLoop) == 'function'"
                                      " and type(stopAllLoops) == 'function'"
                                      " and type(setStreamVolumeTimed) == 'function'")
@@ -114,6 +116,9 @@ TEST_F(ApplicationTest, SoundManagerTakesTheSavedVolumesAndRunsBetweenRenderAndP
         [](RecordingApp& app) { EXPECT_EQ(app.getSoundManager(), nullptr); });
     EXPECT_TRUE(started);
     EXPECT_EQ(tasks, (std::vector<std::string>{"UpdateTask", "SoundManager", "PurgeTask", "PlayerManager"}));
+    // The log says which back end and device play.
+    EXPECT_EQ(countLogged("OpenAL: OpenAL Soft"), 1);
+    EXPECT_EQ(countLogged("device \"No Output\""), 1);
 }
 
 TEST_F(ApplicationTest, ApplicationEntryWithoutKeysTakesTheDefaults)
@@ -331,7 +336,7 @@ TEST_F(ApplicationTest, RendererRegistersItsResourceFactoriesOnlyWhenItStarts)
     bool fontKnown = true;
     bool shaderKnown = true;
     bool running = true;
-    runApp([&](RecordingApp& app) {
+    const int failed = runApp([&](RecordingApp& app) {
         app.beforeShutdown = [&](RecordingApp& self) {
             running = self.isRunning();
             const LuaVar names = self.getObjectFactory()->getCppClassNames();
@@ -342,6 +347,7 @@ TEST_F(ApplicationTest, RendererRegistersItsResourceFactoriesOnlyWhenItStarts)
         };
     });
     EXPECT_FALSE(running);
+    EXPECT_NE(failed, 0);
     EXPECT_FALSE(imageKnown);
     EXPECT_FALSE(fontKnown);
     EXPECT_FALSE(shaderKnown);
@@ -490,6 +496,45 @@ TEST_F(ApplicationTest, BundledGameRunsUntilItsWindowClosesAndSavesOnTheWay)
     LuaVar stored(&state);
     loadTableFromRegistry(stored, makeRegistryPath("Cuvola"), RegistryRoot::CurrentUser);
     EXPECT_TRUE(LuaVar(stored["shutdowncorrect"]) == true);
+}
+
+TEST_F(ApplicationTest, BundledGameHasItsSoundsAndMusic)
+{
+    testing::TempFolder runtime;
+    SingleInstanceGuard::setRuntimeFolderOverride(utf8string(runtime.path()));
+    bool started = false;
+    runApp([&](RecordingApp& app) {
+        app.setProgramDir(OVRA_SOURCE_DIR "/data");
+        app.realWindow = true;
+        app.maxPasses = 50;
+        app.onStart = [&](RecordingApp& self) {
+            started = true;
+            ASSERT_TRUE(soundAvailable());
+            ResourceManager& resources = *self.getResourceManager();
+            std::vector<std::string> names = {"SOUND_BUTTON_CLICK", "SOUND_BUTTON_OVER", "SOUND_EVENT_BAD",
+                                              "SOUND_CUSTOMER_ORDERS"};
+            for (int n = 1; n <= 9; ++n)
+                names.push_back("sound_stock_sounds" + std::to_string(n));
+            for (const std::string& name : names) {
+                const std::shared_ptr<Sound> sound = resources.getSound(utf8string(name + ":sound"));
+                ASSERT_TRUE(sound && sound->hasSample()) << name;
+                EXPECT_GT(sound->getLength(), 0) << name;
+                EXPECT_LT(sound->getLength(), 1000) << name;
+                EXPECT_GE(sound->play(1, 0, 1, false), 0) << name;
+            }
+            const std::shared_ptr<SoundStream> music = resources.getStream("MUSIC_CUVOLA:music");
+            ASSERT_TRUE(music);
+            SoundManager& manager = *self.getSoundManager();
+            manager.playMusic(1000, 1, 700, music, 300);
+            EXPECT_EQ(manager.getCurrentStream(), music);
+            EXPECT_TRUE(music->hasKitStream());
+            EXPECT_GE(music->getChannel(), 0);
+            self.quit();
+        };
+    });
+    SingleInstanceGuard::setRuntimeFolderOverride(utf8string());
+    EXPECT_TRUE(started);
+    EXPECT_EQ(countLogged("Error"), 0);
 }
 
 TEST_F(ApplicationTest, BundledPaintersComposeTheirBlueprintsFromTheBundledImages)

@@ -3,8 +3,9 @@
 
 #include <gtest/gtest.h>
 
+// A name of its own: the engine's real classes are linked into this test too.
 namespace Ovra {
-struct Sprite : ToStringable
+struct NamedSample : ToStringable
 {
 };
 } // namespace Ovra
@@ -19,9 +20,9 @@ using namespace Ovra;
 
 TEST(ToStringable, ClassNameDropsOnlyTheEngineNamespace)
 {
-    Sprite sprite;
+    NamedSample sprite;
     Game::Level level;
-    EXPECT_EQ(sprite.toShortString(), "Sprite " + addressText(&sprite));
+    EXPECT_EQ(sprite.toShortString(), "NamedSample " + addressText(&sprite));
     EXPECT_EQ(level.toShortString(), "Game::Level " + addressText(&level));
     EXPECT_EQ(sprite.toString(), sprite.toShortString() + " ");
 }
