@@ -3,6 +3,7 @@
 #include "app/Application.h"
 
 #include "app/CheatManager.h"
+#include "app/DataManager.h"
 #include "core/Random.h"
 #include "files/SavedTables.h"
 #include "input/InputHandler.h"
@@ -28,6 +29,7 @@
 #include "saves/HighScoreManager.h"
 #include "saves/PlayerManager.h"
 #include "scene/AbstractPainter.h"
+#include "scene/Dialog.h"
 #include "scene/SceneHost.h"
 #include "testing/ApplicationTestSupport.h"
 #include "testing/ArchiveTestSupport.h"
@@ -575,6 +577,51 @@ TEST_F(ApplicationTest, BundledPaintersComposeTheirBlueprintsFromTheBundledImage
     ASSERT_EQ(centres.size(), 2u);
     EXPECT_EQ(centres[0], 0xFFFAF0D7u) << "the panel's card";
     EXPECT_EQ(centres[1] >> 24, 0xFFu) << "the framed picture";
+    EXPECT_EQ(countLogged("Painter"), 0);
+}
+
+TEST_F(ApplicationTest, BundledPanelDialogOpensCentredWithItsPaintedBackground)
+{
+    testing::TempFolder runtime;
+    SingleInstanceGuard::setRuntimeFolderOverride(utf8string(runtime.path()));
+    SmartPtr<Dialog> panel;
+    uint32_t centre = 0;
+    PointF middle;
+    runApp([&](RecordingApp& app) {
+        app.setProgramDir(OVRA_SOURCE_DIR "/data");
+        app.realWindow = true;
+        app.maxPasses = 50;
+        app.onStart = [&](RecordingApp& self) {
+            // The scene manager registers the factory once there is one.
+            self.getObjectFactory()->registerFactory("Dialog", std::make_shared<Dialog::_Factory>());
+            panel = self.getDataManager()->createFrom<Dialog>("dialogs", "panel");
+            ASSERT_TRUE(panel);
+            GameNode::linkAsLastChild(panel.get(), self.getGameTree().get());
+            panel->show();
+        };
+        app.onFrame = [&](RecordingApp& self, int pass) {
+            const bool going = self.stepLoop();
+            if (pass == 3 && panel) {
+                middle =
+                    PointF{panel->getX() + panel->getWidth() / 2, panel->getY() + panel->getHeight() / 2};
+                const std::shared_ptr<Image> image = panel->getImage();
+                if (image && image->getFrame(0)->getData()->lock(Lockable::LockRead)) {
+                    const std::shared_ptr<ImageFrame> frame = image->getFrame(0);
+                    centre = *frame->pixelAddress(frame->getRect().width / 2, frame->getRect().height / 2);
+                    frame->getData()->unlock();
+                }
+                SDL_Event quit{};
+                quit.type = SDL_QUIT;
+                SDL_PushEvent(&quit);
+            }
+            return going;
+        };
+        app.beforeShutdown = [&](RecordingApp&) { panel = SmartPtr<Dialog>(); };
+    });
+    SingleInstanceGuard::setRuntimeFolderOverride(utf8string());
+    EXPECT_EQ(centre, 0xFFFAF0D7u) << "the panel's card, painted at the dialog's size";
+    EXPECT_FLOAT_EQ(middle.x, 512.0f);
+    EXPECT_FLOAT_EQ(middle.y, 384.0f);
     EXPECT_EQ(countLogged("Painter"), 0);
 }
 
