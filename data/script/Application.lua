@@ -42,6 +42,8 @@ return {
     -- At the saved volumes, so after the settings; before the resources, so that sounds load
     -- into the running audio kit.
     { name = "SoundManager" },
+    -- After the renderer, which its textures are made with; before the resources it loads.
+    { name = "ParticleManager" },
     -- Resources load when first asked for; the lists name them by section.
     { name = "ResourceManager", files = {
         { file = "resources/resources.lua" },

@@ -196,6 +196,8 @@ private:
     // The sound manager over the audio kit chosen for this machine, at the saved volumes.
     void loadSoundManagerEntry(const LuaVar& description);
     void releaseSoundManager();
+    // The particle kit's manager, drawing through the renderer made before it (if any).
+    void loadParticleManagerEntry(const LuaVar& description);
     // Visits the entries of a manifest list that acceptComponent accepts.
     void forEachAccepted(const LuaVar& list, const std::function<void(const LuaVar&)>& visit);
     // Fills in the hooks through which lower layers reach the application, and empties them.

@@ -10,6 +10,9 @@
 #include "loop/TaskManager.h"
 #include "lua/LuaState.h"
 #include "lua/ObjectFactory.h"
+#include "media/ParticleDevice.h"
+#include "media/ParticleLibrary.h"
+#include "media/ParticleManager.h"
 #include "media/Sound.h"
 #include "media/SoundManager.h"
 #include "media/SoundStream.h"
@@ -77,9 +80,8 @@ TEST_F(ApplicationTest, EveryNameOfTheVocabularyMatchesOnlyItsExactBytes)
     EXPECT_EQ(status, 0);
     EXPECT_EQ(gameId, "<untitled>");
     EXPECT_TRUE(noScores);
-    // Only the component whose subsystem is still to come is mentioned, once.
-    EXPECT_EQ(countLogged("Manifest component"), 1);
-    EXPECT_EQ(countLogged("component ParticleManager cannot"), 1);
+    // Every component of the vocabulary is built: none is mentioned as skipped.
+    EXPECT_EQ(countLogged("Manifest component"), 0);
 }
 
 TEST_F(ApplicationTest, SoundManagerTakesTheSavedVolumesAndRunsBetweenRenderAndPurge)
@@ -255,6 +257,56 @@ TEST_F(ApplicationTest, ScoreAndPlayerVersionsFallBackOnTheirOwnGlobals)
         EXPECT_EQ(onlineName, c.onlineName) << context;
         EXPECT_EQ(playerVersion, c.playerVersion) << context;
     }
+}
+
+TEST_F(ApplicationTest, ParticleManagerMakesItsTexturesWithTheRendererMadeBeforeIt)
+{
+    ScopedHeadlessPlatform platform;
+    writeData("fx/dot.particles", testing::readWhole(OVRA_SOURCE_DIR "/data/particles/dot.particles"));
+    writeData("list.lua",
+              "resourceList = { ['fx/dot.particles'] = { class = 'Pyro', id = 'dot', sections = 'fx' } }");
+    OffscreenGLWindow window(64, 48, 64, 48);
+    OvVector<DisplayMode> modes;
+    modes.pushBack({64, 48, 1});
+    window.setDisplayModes(modes);
+    struct Case
+    {
+        const char* manifest;
+        bool textures;
+    };
+    const Case cases[] = {
+        {"return { { name = 'Renderer' }, { name = 'ParticleManager' },"
+         "  { name = 'ResourceManager', files = { { file = 'list.lua' } } } }",
+         true},
+        // Before the renderer: particle files load, but no texture can be made.
+        {"return { { name = 'ParticleManager' }, { name = 'Renderer' },"
+         "  { name = 'ResourceManager', files = { { file = 'list.lua' } } } }",
+         false},
+    };
+    for (const Case& c : cases) {
+        writeManifest(".", c.manifest);
+        bool started = false;
+        runApp(
+            [&](RecordingApp& app) {
+                app.renderWindow = &window;
+                app.onStart = [&](RecordingApp& self) {
+                    started = true;
+                    const std::shared_ptr<ParticleManager> particles = self.getParticleManager();
+                    ASSERT_TRUE(particles);
+                    ASSERT_TRUE(particles->getDevice());
+                    const std::shared_ptr<ParticleLibrary> dot =
+                        self.getResourceManager()->getParticle("dot:fx");
+                    ASSERT_TRUE(dot);
+                    EXPECT_EQ(dot->getEmitterName(0), "fairy_dust");
+                    EXPECT_EQ(dot->getEmitterName(1), "fairy_trail");
+                    EXPECT_EQ(particles->getDevice()->isTextureMissing(dot->getPath() + "#star_32"),
+                              !c.textures);
+                };
+            },
+            [](RecordingApp& app) { EXPECT_FALSE(app.getParticleManager()); });
+        EXPECT_TRUE(started) << c.manifest;
+    }
+    EXPECT_TRUE(platform->getShownBoxes().empty());
 }
 
 TEST_F(ApplicationTest, RendererRegistersItsResourceFactoriesOnlyWhenItStarts)

@@ -2,6 +2,7 @@
 #include "app/EngineFactories.h"
 
 #include "lua/ObjectFactory.h"
+#include "media/ParticleEffect.h"
 #include "media/ResourceParticle.h"
 #include "media/ResourceSound.h"
 #include "media/ResourceStream.h"
@@ -65,7 +66,7 @@ const EngineFactoryRow kRows[] = {
     {"LabelInput", N, nullptr, false, nullptr, nullptr},
     {"LabelStyle", N, nullptr, false, nullptr, nullptr},
     {"LabelLetters", N, nullptr, false, nullptr, nullptr},
-    {"ParticleEffect", N, nullptr, false, nullptr, nullptr},
+    {"ParticleEffect", N, nullptr, true, nullptr, &makeNode<ParticleEffect>},
     {"ScrollPanel", N, nullptr, false, nullptr, nullptr},
     {"Slider", N, nullptr, false, nullptr, nullptr},
     {"Switch", N, nullptr, false, nullptr, nullptr},

@@ -2,6 +2,7 @@
 #include "app/EngineFactories.h"
 
 #include "lua/ObjectFactory.h"
+#include "media/ParticleEffect.h"
 #include "media/ResourceParticle.h"
 #include "media/ResourceSound.h"
 #include "media/ResourceStream.h"
@@ -71,6 +72,7 @@ protected:
             {"GameNode", [&] { return bool(m_factory->createAs<GameNode>(desc)); }},
             {"Sprite", [&] { return bool(m_factory->createAs<Sprite>(desc)); }},
             {"SoundNode", [&] { return bool(m_factory->createAs<SoundNode>(desc)); }},
+            {"ParticleEffect", [&] { return bool(m_factory->createAs<ParticleEffect>(desc)); }},
             {"Modifier",
              [&] {
                  const std::shared_ptr<BaseObject> made = shared();
