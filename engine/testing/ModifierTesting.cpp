@@ -1,8 +1,10 @@
 // Test helpers for modifiers.
 #include "testing/ModifierTesting.h"
 
+#include "modifiers/ModifierAlpha.h"
 #include "modifiers/ModifierDelay.h"
 #include "modifiers/ModifierFactories.h"
+#include "modifiers/ModifierFraction.h"
 #include "modifiers/ModifierGroup.h"
 #include "modifiers/ModifierHost.h"
 #include "scene/GameNode.h"
@@ -43,10 +45,14 @@ void ModifierFixture::SetUp()
 {
     ClassBridgeFixture::SetUp();
     GameNode::registerLuaClass(m_state.get());
+    Sprite::registerLuaClass(m_state.get());
     m_factory = std::make_unique<ObjectFactory>(m_state.get());
     m_factory->registerSharedFactory("Modifier", std::make_shared<ModifierFactory>());
     m_factory->registerSharedFactory("ModifierGroup", std::make_shared<SharedFactoryOf<ModifierGroup>>());
     m_factory->registerSharedFactory("ModifierDelay", std::make_shared<SharedFactoryOf<ModifierDelay>>());
+    m_factory->registerSharedFactory("ModifierFraction",
+                                     std::make_shared<SharedFactoryOf<ModifierFraction>>());
+    m_factory->registerSharedFactory("ModifierAlpha", std::make_shared<SharedFactoryOf<ModifierAlpha>>());
     modifierHost().objectFactory = m_factory.get();
     m_tree = std::make_shared<AnimTree>();
     connectAnimTree(m_tree);
@@ -79,6 +85,14 @@ void ModifierFixture::steps(int count, int dt)
 Modifier* ModifierFixture::modifierAt(const char* expression)
 {
     return dynamic_cast<Modifier*>(eval(expression).toCppObject());
+}
+
+SmartPtr<Sprite> ModifierFixture::makeSprite(const char* global)
+{
+    SmartPtr<Sprite> sprite(new Sprite());
+    if (global)
+        m_state->getGlobal(global) = sprite->getLuaObject();
+    return sprite;
 }
 
 } // namespace Ovra::Testing
