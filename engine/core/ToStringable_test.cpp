@@ -3,8 +3,9 @@
 
 #include <gtest/gtest.h>
 
+// A name of its own: an engine class of the same name would clash with it in the program.
 namespace Ovra {
-struct Sprite : ToStringable
+struct TextProbe : ToStringable
 {
 };
 } // namespace Ovra
@@ -19,11 +20,11 @@ using namespace Ovra;
 
 TEST(ToStringable, ClassNameDropsOnlyTheEngineNamespace)
 {
-    Sprite sprite;
+    TextProbe probe;
     Game::Level level;
-    EXPECT_EQ(sprite.toShortString(), "Sprite " + addressText(&sprite));
+    EXPECT_EQ(probe.toShortString(), "TextProbe " + addressText(&probe));
     EXPECT_EQ(level.toShortString(), "Game::Level " + addressText(&level));
-    EXPECT_EQ(sprite.toString(), sprite.toShortString() + " ");
+    EXPECT_EQ(probe.toString(), probe.toShortString() + " ");
 }
 
 TEST(ToStringable, AddressIsZeroPaddedUpperCaseHexOfTheWholePointer)

@@ -2,7 +2,7 @@
 // counts, the progress taken from the client, its Lua class and its text.
 #include "modifiers/ModifierAlpha.h"
 
-#include "testing/ModifierTesting.h"
+#include "testing/PropertyModifierTesting.h"
 
 #include <gtest/gtest.h>
 
@@ -11,19 +11,21 @@
 namespace Ovra {
 namespace {
 
-class ModifierAlphaTest : public Testing::ModifierFixture
+class ModifierAlphaTest : public Testing::PropertyModifierFixture
 {
 protected:
     void TearDown() override
     {
         run("m = nil; s = nil");
-        ModifierFixture::TearDown();
+        PropertyModifierFixture::TearDown();
     }
 
-    ModifierAlpha* scriptAlpha(const char* fields)
+    // Held here: the purge lets go of a modifier that ended.
+    std::shared_ptr<ModifierAlpha> scriptAlpha(const char* fields)
     {
         run(("m = tree:atEnd({ class = 'ModifierAlpha', " + std::string(fields) + " })").c_str());
-        return dynamic_cast<ModifierAlpha*>(modifierAt("m"));
+        auto* m = dynamic_cast<ModifierAlpha*>(modifierAt("m"));
+        return m ? m->sharedFromThisAs<ModifierAlpha>() : nullptr;
     }
 };
 
@@ -31,7 +33,7 @@ TEST_F(ModifierAlphaTest, ScriptFadeStartsFromTheClientsAlpha)
 {
     SmartPtr<Sprite> sprite = makeSprite("s");
     sprite->setAlpha(0.8f);
-    ModifierAlpha* m = scriptAlpha("client = s, alpha = 0, duration = 500");
+    auto m = scriptAlpha("client = s, alpha = 0, duration = 500");
     ASSERT_TRUE(m);
     EXPECT_EQ(m->getClient(), sprite);
     step(250);
@@ -64,7 +66,7 @@ TEST_F(ModifierAlphaTest, DescriptionKeysSetTheEndAndThenTheStart)
         {"alpha = 0.5, startAlpha = 'dim'", 1.0f, 0.5f, true},
     };
     for (const Case& row : cases) {
-        ModifierAlpha* m = scriptAlpha(row.fields);
+        auto m = scriptAlpha(row.fields);
         ASSERT_TRUE(m) << row.fields;
         EXPECT_FLOAT_EQ(m->getStartAlpha(), row.start) << row.fields;
         EXPECT_FLOAT_EQ(m->getEndAlpha(), row.end) << row.fields;
@@ -161,7 +163,7 @@ TEST_F(ModifierAlphaTest, FinishWritesTheEndWithoutEasing)
 TEST_F(ModifierAlphaTest, ScriptsReadAndWriteTheStartAndEnd)
 {
     makeSprite("s");
-    ModifierAlpha* m = scriptAlpha("alpha = 0.25, startAlpha = 0.75");
+    auto m = scriptAlpha("alpha = 0.25, startAlpha = 0.75");
     ASSERT_TRUE(m);
     EXPECT_FLOAT_EQ(eval("m.startAlpha").toNumber(), 0.75f);
     EXPECT_FLOAT_EQ(eval("m:getEndAlpha()").toNumber(), 0.25f);

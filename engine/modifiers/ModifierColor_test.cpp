@@ -2,7 +2,7 @@
 // taken from the client, a layer asked of a node without layers, and the text form.
 #include "modifiers/ModifierColor.h"
 
-#include "testing/ModifierTesting.h"
+#include "testing/PropertyModifierTesting.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +11,7 @@
 namespace Ovra {
 namespace {
 
-using ModifierColorTest = Testing::ModifierFixture;
+using ModifierColorTest = Testing::PropertyModifierFixture;
 
 void expectColor(const Color& actual, const Color& expected, const char* what)
 {

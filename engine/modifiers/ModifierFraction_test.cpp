@@ -38,11 +38,12 @@ protected:
         return m;
     }
 
-    // The script-made fraction modifier m, linked below the tree.
-    ModifierFraction* scriptFraction(const char* fields)
+    // The script-made fraction modifier m, linked below the tree and held here.
+    std::shared_ptr<ModifierFraction> scriptFraction(const char* fields)
     {
         run(("m = tree:atEnd({ class = 'ModifierFraction', " + std::string(fields) + " })").c_str());
-        return dynamic_cast<ModifierFraction*>(modifierAt("m"));
+        auto* m = dynamic_cast<ModifierFraction*>(modifierAt("m"));
+        return m ? m->sharedFromThisAs<ModifierFraction>() : nullptr;
     }
 };
 
@@ -127,8 +128,7 @@ TEST_F(ModifierFractionTest, DurationBelowOneEndsAtOnceWithTheWholeStep)
 
 TEST_F(ModifierFractionTest, CalcFractionReplacesTheEasingUntilItIsCleared)
 {
-    ModifierFraction* m =
-        scriptFraction("duration = 100, calcFraction = function(self, raw) return raw / 2 end");
+    auto m = scriptFraction("duration = 100, calcFraction = function(self, raw) return raw / 2 end");
     ASSERT_TRUE(m);
     step(40);
     EXPECT_FLOAT_EQ(m->getFraction(), 0.2f);
@@ -158,7 +158,7 @@ TEST_F(ModifierFractionTest, CalcFractionResultsThatAreNoNumberReadAsZero)
         {"error('no')", 0.0f, true},
     };
     for (const Case& row : cases) {
-        ModifierFraction* m = scriptFraction(
+        auto m = scriptFraction(
             ("duration = 100, calcFraction = function(self, raw) " + std::string(row.body) + " end").c_str());
         ASSERT_TRUE(m) << row.body;
         testing::internal::CaptureStdout();
@@ -184,7 +184,7 @@ TEST_F(ModifierFractionTest, ClassMethodCalcFractionIsFoundForNativeModifiers)
 
 TEST_F(ModifierFractionTest, DescriptionKeysOfTheWrongTypeAreIgnored)
 {
-    ModifierFraction* m = scriptFraction("duration = 'long', repeatCount = {}, calcFraction = 5");
+    auto m = scriptFraction("duration = 'long', repeatCount = {}, calcFraction = 5");
     ASSERT_TRUE(m);
     EXPECT_EQ(m->getDuration(), 0);
     EXPECT_EQ(m->getRepeatCount(), 1);
@@ -197,7 +197,7 @@ TEST_F(ModifierFractionTest, DescriptionKeysOfTheWrongTypeAreIgnored)
 
 TEST_F(ModifierFractionTest, ScriptsReadTheFractionAndTheText)
 {
-    ModifierFraction* m = scriptFraction("duration = 100, name = 'timer'");
+    auto m = scriptFraction("duration = 100, name = 'timer'");
     ASSERT_TRUE(m);
     step(40);
     EXPECT_FLOAT_EQ(eval("m.fraction").toNumber(), 0.4f);

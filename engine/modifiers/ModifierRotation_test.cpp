@@ -2,7 +2,7 @@
 // and a spin without a period.
 #include "modifiers/ModifierRotation.h"
 
-#include "testing/ModifierTesting.h"
+#include "testing/PropertyModifierTesting.h"
 
 #include <gtest/gtest.h>
 
@@ -14,7 +14,7 @@ namespace {
 
 constexpr float kHalfPi = 1.5707964f;
 
-using ModifierRotationTest = Testing::ModifierFixture;
+using ModifierRotationTest = Testing::PropertyModifierFixture;
 
 TEST_F(ModifierRotationTest, SpinTurnsOncePerPeriodAndFinishesBackAtItsStart)
 {

@@ -4,7 +4,7 @@
 
 #include "modifiers/ModifierScale.h"
 #include "modifiers/ModifierSkew.h"
-#include "testing/ModifierTesting.h"
+#include "testing/PropertyModifierTesting.h"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +13,7 @@
 namespace Ovra {
 namespace {
 
-using ModifierXYTest = Testing::ModifierFixture;
+using ModifierXYTest = Testing::PropertyModifierFixture;
 
 TEST_F(ModifierXYTest, RelativeScaleMultipliesTheClientsScale)
 {

@@ -10,7 +10,7 @@
 #include "modifiers/ModifierRotation.h"
 #include "modifiers/ModifierScale.h"
 #include "modifiers/ModifierSkew.h"
-#include "testing/ModifierTesting.h"
+#include "testing/PropertyModifierTesting.h"
 
 #include <gtest/gtest.h>
 
@@ -61,12 +61,12 @@ struct CountingSprite : Sprite
 };
 int CountingSprite::writes = 0;
 
-class SpriteModifierTest : public Testing::ModifierFixture
+class SpriteModifierTest : public Testing::PropertyModifierFixture
 {
 protected:
     void SetUp() override
     {
-        ModifierFixture::SetUp();
+        PropertyModifierFixture::SetUp();
         CountingSprite::writes = 0;
     }
 };

@@ -45,7 +45,6 @@ void ModifierFixture::SetUp()
 {
     ClassBridgeFixture::SetUp();
     GameNode::registerLuaClass(m_state.get());
-    Sprite::registerLuaClass(m_state.get());
     m_factory = std::make_unique<ObjectFactory>(m_state.get());
     m_factory->registerSharedFactory("Modifier", std::make_shared<ModifierFactory>());
     m_factory->registerSharedFactory("ModifierGroup", std::make_shared<SharedFactoryOf<ModifierGroup>>());
@@ -85,14 +84,6 @@ void ModifierFixture::steps(int count, int dt)
 Modifier* ModifierFixture::modifierAt(const char* expression)
 {
     return dynamic_cast<Modifier*>(eval(expression).toCppObject());
-}
-
-SmartPtr<Sprite> ModifierFixture::makeSprite(const char* global)
-{
-    SmartPtr<Sprite> sprite(new Sprite());
-    if (global)
-        m_state->getGlobal(global) = sprite->getLuaObject();
-    return sprite;
 }
 
 } // namespace Ovra::Testing

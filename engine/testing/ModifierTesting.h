@@ -1,12 +1,11 @@
 // Test helpers for modifiers: a modifier that runs for a set time and records its steps, and
 // a fixture that steps a tree with a fixed frame time (update, then the tree's purge), with
-// the modifier and sprite classes and the modifiers' factories registered in Lua.
+// the modifier classes and their factories registered in Lua.
 #pragma once
 
 #include "lua/ObjectFactory.h"
 #include "modifiers/AnimTree.h"
 #include "modifiers/Modifier.h"
-#include "scene/Sprite.h"
 #include "testing/ClassBridgeTesting.h"
 #include "testing/ScopedHeadlessPlatform.h"
 
@@ -51,8 +50,6 @@ protected:
     void steps(int count, int dt);
     // The native modifier behind a Lua expression's value.
     Modifier* modifierAt(const char* expression);
-    // A sprite held here, also the Lua global of that name when one is given.
-    SmartPtr<Sprite> makeSprite(const char* global = nullptr);
 
     std::unique_ptr<ObjectFactory> m_factory;
     std::shared_ptr<AnimTree> m_tree;

@@ -2,14 +2,14 @@
 #include "widgets/Label.h"
 
 #include "modifiers/ModifierColor.h"
-#include "testing/ModifierTesting.h"
+#include "testing/PropertyModifierTesting.h"
 
 #include <gtest/gtest.h>
 
 namespace Ovra {
 namespace {
 
-using LabelTest = Testing::ModifierFixture;
+using LabelTest = Testing::PropertyModifierFixture;
 
 TEST(Label, LayerColoursGrowWithWhiteAndKeepTheirAlpha)
 {
