@@ -26,8 +26,12 @@ build: configure
 test: layers build
 	@cd $(BUILD_DIR) && ctest --output-on-failure --timeout 300 -j $(JOBS)
 
+# Without a sound card (and no sound server) OpenAL Soft's null driver mixes in its place, so
+# the game's sound runs as it would with one; ALSOFT_DRIVERS set by the caller wins.
 run: build
-	@$(BUILD_DIR)/cuvola
+	@if [ -z "$${ALSOFT_DRIVERS:-}" ] && ! grep -qs '^ *[0-9]' /proc/asound/cards \
+		&& [ ! -S "$${XDG_RUNTIME_DIR:-/nonexistent}/pulse/native" ]; then export ALSOFT_DRIVERS=null; fi; \
+		$(BUILD_DIR)/cuvola
 
 bench: build
 	@for b in $(BUILD_DIR)/bench/*_bench; do echo "== $$b"; $$b --benchmark_min_time=0.2 || exit 1; done

@@ -21,4 +21,21 @@ resourceList = {
     ["images/painters/frame_bottom_left.png"] = { class = "Image", id = "FRAME_BOTTOM_LEFT", sections = "painters" },
     ["images/painters/frame_bottom.png"] = { class = "Image", id = "FRAME_BOTTOM", sections = "painters" },
     ["images/painters/frame_bottom_right.png"] = { class = "Image", id = "FRAME_BOTTOM_RIGHT", sections = "painters" },
+    -- Sounds, under the names the game plays them by (tools/make_sounds.sh makes them).
+    ["sounds/button_click.ogg"] = { class = "Sound", id = "SOUND_BUTTON_CLICK", sections = "sound" },
+    ["sounds/button_over.ogg"] = { class = "Sound", id = "SOUND_BUTTON_OVER", sections = "sound" },
+    ["sounds/event_bad.ogg"] = { class = "Sound", id = "SOUND_EVENT_BAD", sections = "sound" },
+    ["sounds/customer_orders.ogg"] = { class = "Sound", id = "SOUND_CUSTOMER_ORDERS", sections = "sound" },
+    -- A stock refilling: the number rises with the stock, 9 for a full one.
+    ["sounds/stock_1.ogg"] = { class = "Sound", id = "sound_stock_sounds1", sections = "sound" },
+    ["sounds/stock_2.ogg"] = { class = "Sound", id = "sound_stock_sounds2", sections = "sound" },
+    ["sounds/stock_3.ogg"] = { class = "Sound", id = "sound_stock_sounds3", sections = "sound" },
+    ["sounds/stock_4.ogg"] = { class = "Sound", id = "sound_stock_sounds4", sections = "sound" },
+    ["sounds/stock_5.ogg"] = { class = "Sound", id = "sound_stock_sounds5", sections = "sound" },
+    ["sounds/stock_6.ogg"] = { class = "Sound", id = "sound_stock_sounds6", sections = "sound" },
+    ["sounds/stock_7.ogg"] = { class = "Sound", id = "sound_stock_sounds7", sections = "sound" },
+    ["sounds/stock_8.ogg"] = { class = "Sound", id = "sound_stock_sounds8", sections = "sound" },
+    ["sounds/stock_9.ogg"] = { class = "Sound", id = "sound_stock_sounds9", sections = "sound" },
+    -- Music loops as it streams.
+    ["music/cuvola.ogg"] = { class = "Stream", id = "MUSIC_CUVOLA", sections = "music" },
 }

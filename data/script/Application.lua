@@ -20,6 +20,7 @@ return {
     { name = "Lua", files = {
         { file = "texts.lua" },
         { file = "script/blueprints.lua" },
+        { file = "script/dialogs.lua" },
     } },
     -- Needs the texts for its message box; a failed check ends the start-up.
     { name = "HardwareCheck", usingBuffering = true },

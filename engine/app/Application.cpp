@@ -24,6 +24,7 @@
 #include "modifiers/ModifierHost.h"
 #include "net/DataGatherer.h"
 #include "platform/PlatformLua.h"
+#include "platform/QuitSignals.h"
 #include "render/Renderer.h"
 #include "render/iRenderWindow.h"
 #include "resources/ResourceManager.h"
@@ -83,6 +84,7 @@ Application::~Application()
 
 int Application::run()
 {
+    QuitSignalScope quitSignals;
     findDataFolder();
     // Without the data folder the engine scripts are missing too: their failures would only
     // bury the one line that says what is wrong.
@@ -273,7 +275,11 @@ void Application::start()
 
 void Application::mainLoop()
 {
+    // A quit signal (kill, a logout, a closed terminal) ends the loop as the window's close
+    // does: the game then saves and shuts down in order.
     while (m_running && mainLoopStep()) {
+        if (QuitSignalScope::received())
+            m_running = false;
     }
 }
 

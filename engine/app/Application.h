@@ -57,8 +57,9 @@ public:
 
     // The whole life of the program: start-up, main loop and shutdown. Answers the exit
     // status: 0 for a normal end (a second start that handed over to the running game
-    // included), 1 when the manifest could not be found or did not describe any components,
-    // or when the hardware check or the renderer refused the machine.
+    // included), 1 when the start-up failed: no manifest or no components in it, a failed
+    // hardware check, no window, no renderer. SIGTERM, SIGINT and SIGHUP end the main loop as a
+    // close does.
     virtual int run();
     virtual void postRequest(int kind, const utf8string& text);
     virtual bool usesExternalSession();

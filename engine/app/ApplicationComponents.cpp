@@ -383,7 +383,9 @@ void Application::loadGameWindowEntry(const LuaVar& description)
     if (m_inputHandler)
         m_inputHandler->setWindow(m_window.get());
     if (!m_window) {
+        // A game that cannot show itself cannot be played or ended by the player.
         debugLog("Application", "The game window could not be created");
+        failStart();
     } else {
         m_window->setCloseHandler([this] { m_running = false; });
         m_startCursor.pushIfNotPushed(m_window.get());

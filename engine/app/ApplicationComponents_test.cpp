@@ -3,13 +3,16 @@
 #include "app/Application.h"
 
 #include "app/CheatManager.h"
+#include "app/DataManager.h"
 #include "core/Random.h"
 #include "files/SavedTables.h"
 #include "input/InputHandler.h"
 #include "loop/TaskManager.h"
 #include "lua/LuaState.h"
 #include "lua/ObjectFactory.h"
+#include "media/Sound.h"
 #include "media/SoundManager.h"
+#include "media/SoundStream.h"
 #include "platform/SingleInstance.h"
 #include "render/Image.h"
 #include "render/ImageData.h"
@@ -23,6 +26,7 @@
 #include "saves/HighScoreManager.h"
 #include "saves/PlayerManager.h"
 #include "scene/AbstractPainter.h"
+#include "scene/Dialog.h"
 #include "scene/SceneHost.h"
 #include "testing/ApplicationTestSupport.h"
 #include "testing/ArchiveTestSupport.h"
@@ -97,8 +101,8 @@ TEST_F(ApplicationTest, SoundManagerTakesTheSavedVolumesAndRunsBetweenRenderAndP
                 EXPECT_TRUE(self.hasListener(sound.get()));
                 for (const auto& task : self.getTaskManager()->getTasks())
                     tasks.push_back(task->getName().bytes());
-                // This build has no sound output: the game runs silent, with the globals in place.
-                EXPECT_FALSE(soundAvailable());
+                // The OpenAL kit, on the null driver the tests run with, and the globals in place.
+                EXPECT_TRUE(soundAvailable());
                 EXPECT_TRUE(self.lua("return type(loopSound) == 'function' and type(stopLoop) == 'function'"
                                      " and type(stopAllLoops) == 'function'"
                                      " and type(setStreamVolumeTimed) == 'function'")
@@ -111,6 +115,9 @@ TEST_F(ApplicationTest, SoundManagerTakesTheSavedVolumesAndRunsBetweenRenderAndP
         [](RecordingApp& app) { EXPECT_EQ(app.getSoundManager(), nullptr); });
     EXPECT_TRUE(started);
     EXPECT_EQ(tasks, (std::vector<std::string>{"UpdateTask", "SoundManager", "PurgeTask", "PlayerManager"}));
+    // The log says which back end and device play.
+    EXPECT_EQ(countLogged("OpenAL: OpenAL Soft"), 1);
+    EXPECT_EQ(countLogged("device \"No Output\""), 1);
 }
 
 TEST_F(ApplicationTest, ApplicationEntryWithoutKeysTakesTheDefaults)
@@ -278,7 +285,7 @@ TEST_F(ApplicationTest, RendererRegistersItsResourceFactoriesOnlyWhenItStarts)
     bool fontKnown = true;
     bool shaderKnown = true;
     bool running = true;
-    runApp([&](RecordingApp& app) {
+    const int failed = runApp([&](RecordingApp& app) {
         app.beforeShutdown = [&](RecordingApp& self) {
             running = self.isRunning();
             const LuaVar names = self.getObjectFactory()->getCppClassNames();
@@ -289,6 +296,7 @@ TEST_F(ApplicationTest, RendererRegistersItsResourceFactoriesOnlyWhenItStarts)
         };
     });
     EXPECT_FALSE(running);
+    EXPECT_NE(failed, 0);
     EXPECT_FALSE(imageKnown);
     EXPECT_FALSE(fontKnown);
     EXPECT_FALSE(shaderKnown);
@@ -439,6 +447,45 @@ TEST_F(ApplicationTest, BundledGameRunsUntilItsWindowClosesAndSavesOnTheWay)
     EXPECT_TRUE(LuaVar(stored["shutdowncorrect"]) == true);
 }
 
+TEST_F(ApplicationTest, BundledGameHasItsSoundsAndMusic)
+{
+    testing::TempFolder runtime;
+    SingleInstanceGuard::setRuntimeFolderOverride(utf8string(runtime.path()));
+    bool started = false;
+    runApp([&](RecordingApp& app) {
+        app.setProgramDir(OVRA_SOURCE_DIR "/data");
+        app.realWindow = true;
+        app.maxPasses = 50;
+        app.onStart = [&](RecordingApp& self) {
+            started = true;
+            ASSERT_TRUE(soundAvailable());
+            ResourceManager& resources = *self.getResourceManager();
+            std::vector<std::string> names = {"SOUND_BUTTON_CLICK", "SOUND_BUTTON_OVER", "SOUND_EVENT_BAD",
+                                              "SOUND_CUSTOMER_ORDERS"};
+            for (int n = 1; n <= 9; ++n)
+                names.push_back("sound_stock_sounds" + std::to_string(n));
+            for (const std::string& name : names) {
+                const std::shared_ptr<Sound> sound = resources.getSound(utf8string(name + ":sound"));
+                ASSERT_TRUE(sound && sound->hasSample()) << name;
+                EXPECT_GT(sound->getLength(), 0) << name;
+                EXPECT_LT(sound->getLength(), 1000) << name;
+                EXPECT_GE(sound->play(1, 0, 1, false), 0) << name;
+            }
+            const std::shared_ptr<SoundStream> music = resources.getStream("MUSIC_CUVOLA:music");
+            ASSERT_TRUE(music);
+            SoundManager& manager = *self.getSoundManager();
+            manager.playMusic(1000, 1, 700, music, 300);
+            EXPECT_EQ(manager.getCurrentStream(), music);
+            EXPECT_TRUE(music->hasKitStream());
+            EXPECT_GE(music->getChannel(), 0);
+            self.quit();
+        };
+    });
+    SingleInstanceGuard::setRuntimeFolderOverride(utf8string());
+    EXPECT_TRUE(started);
+    EXPECT_EQ(countLogged("Error"), 0);
+}
+
 TEST_F(ApplicationTest, BundledPaintersComposeTheirBlueprintsFromTheBundledImages)
 {
     testing::TempFolder runtime;
@@ -477,6 +524,51 @@ TEST_F(ApplicationTest, BundledPaintersComposeTheirBlueprintsFromTheBundledImage
     ASSERT_EQ(centres.size(), 2u);
     EXPECT_EQ(centres[0], 0xFFFAF0D7u) << "the panel's card";
     EXPECT_EQ(centres[1] >> 24, 0xFFu) << "the framed picture";
+    EXPECT_EQ(countLogged("Painter"), 0);
+}
+
+TEST_F(ApplicationTest, BundledPanelDialogOpensCentredWithItsPaintedBackground)
+{
+    testing::TempFolder runtime;
+    SingleInstanceGuard::setRuntimeFolderOverride(utf8string(runtime.path()));
+    SmartPtr<Dialog> panel;
+    uint32_t centre = 0;
+    PointF middle;
+    runApp([&](RecordingApp& app) {
+        app.setProgramDir(OVRA_SOURCE_DIR "/data");
+        app.realWindow = true;
+        app.maxPasses = 50;
+        app.onStart = [&](RecordingApp& self) {
+            // The scene manager registers the factory once there is one.
+            self.getObjectFactory()->registerFactory("Dialog", std::make_shared<Dialog::_Factory>());
+            panel = self.getDataManager()->createFrom<Dialog>("dialogs", "panel");
+            ASSERT_TRUE(panel);
+            GameNode::linkAsLastChild(panel.get(), self.getGameTree().get());
+            panel->show();
+        };
+        app.onFrame = [&](RecordingApp& self, int pass) {
+            const bool going = self.stepLoop();
+            if (pass == 3 && panel) {
+                middle =
+                    PointF{panel->getX() + panel->getWidth() / 2, panel->getY() + panel->getHeight() / 2};
+                const std::shared_ptr<Image> image = panel->getImage();
+                if (image && image->getFrame(0)->getData()->lock(Lockable::LockRead)) {
+                    const std::shared_ptr<ImageFrame> frame = image->getFrame(0);
+                    centre = *frame->pixelAddress(frame->getRect().width / 2, frame->getRect().height / 2);
+                    frame->getData()->unlock();
+                }
+                SDL_Event quit{};
+                quit.type = SDL_QUIT;
+                SDL_PushEvent(&quit);
+            }
+            return going;
+        };
+        app.beforeShutdown = [&](RecordingApp&) { panel = SmartPtr<Dialog>(); };
+    });
+    SingleInstanceGuard::setRuntimeFolderOverride(utf8string());
+    EXPECT_EQ(centre, 0xFFFAF0D7u) << "the panel's card, painted at the dialog's size";
+    EXPECT_FLOAT_EQ(middle.x, 512.0f);
+    EXPECT_FLOAT_EQ(middle.y, 384.0f);
     EXPECT_EQ(countLogged("Painter"), 0);
 }
 

@@ -47,6 +47,7 @@
 #include <SDL2/SDL_events.h>
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -368,12 +369,55 @@ TEST_F(ApplicationTest, RendererEntryStartsTheRendererOrStopsWithItsStatus)
 
     // Without a window the renderer cannot start: the user is told and the program ends.
     m_phases.clear();
-    runApp();
+    EXPECT_NE(runApp(), 0);
     ASSERT_EQ(platform->getShownBoxes().size(), 1);
     EXPECT_EQ(platform->getShownBoxes()[0].caption, "Graphics initialization failed");
     EXPECT_EQ(platform->getShownBoxes()[0].text, "No window handle. [3].");
     EXPECT_EQ(countPhase("start"), 0);
     EXPECT_EQ(countPhase("shutdown"), 1);
+}
+
+TEST_F(ApplicationTest, AWindowThatCannotBeCreatedEndsTheStartWithAFailureStatus)
+{
+    // A video driver SDL does not have: the window cannot be made.
+    const char* saved = std::getenv("SDL_VIDEODRIVER");
+    const std::string before = saved ? saved : "";
+    ::setenv("SDL_VIDEODRIVER", "no-such-driver", 1);
+    writeManifest(".", "return { { name = 'GameWindow', width = 64, height = 48 }, { name = 'Log' } }");
+    bool windowed = true;
+    const int status = runApp({}, [&](RecordingApp& app) { windowed = app.getWindow() != nullptr; });
+    if (saved)
+        ::setenv("SDL_VIDEODRIVER", before.c_str(), 1);
+    else
+        ::unsetenv("SDL_VIDEODRIVER");
+    ASSERT_FALSE(windowed) << "SDL made a window without a driver";
+    EXPECT_NE(status, 0);
+    EXPECT_EQ(countLogged("The game window could not be created"), 1);
+    EXPECT_EQ(countPhase("component Log"), 0);
+    EXPECT_EQ(countPhase("start"), 0);
+    EXPECT_EQ(countPhase("shutdown"), 1);
+}
+
+// A logout or a closed terminal sends SIGHUP; like SIGTERM it ends the loop, and the game saves
+// and shuts down in order.
+TEST_F(ApplicationTest, QuitSignalsEndTheLoopAndTheGameSavesInOrder)
+{
+    for (const int signal : {SIGHUP, SIGTERM, SIGINT}) {
+        writeManifest(".", "return { { name = 'SettingsManager' } }");
+        m_phases.clear();
+        const int status = runApp([&](RecordingApp& app) {
+            app.windowed = true;
+            app.onFrame = [signal](RecordingApp&, int pass) {
+                if (pass == 2)
+                    std::raise(signal);
+                return pass < 100;
+            };
+        });
+        EXPECT_EQ(status, 0) << signal;
+        EXPECT_EQ(countPhase("frame"), 2) << signal;
+        EXPECT_EQ(countPhase("saveState"), 1) << signal;
+        EXPECT_EQ(countPhase("shutdown"), 1) << signal;
+    }
 }
 
 TEST_F(ApplicationTest, WithARendererTheRenderTaskDrawsBetweenUpdateAndPurge)

@@ -6,10 +6,29 @@
 #include <algorithm>
 #include <cstddef>
 #include <initializer_list>
+#include <limits>
 #include <memory>
 #include <utility>
 
 namespace Ovra {
+
+// The capacity that holds at least needed elements, grown from current: at least 16, then
+// doubled, but never past the largest count an int holds. -1 when needed is beyond that: the
+// growth is refused rather than wrapping round to a negative or endless doubling.
+constexpr int grownVectorCapacity(int current, long long needed)
+{
+    constexpr long long limit = std::numeric_limits<int>::max();
+    if (needed > limit)
+        return -1;
+    long long capacity = std::max(current, 16);
+    while (capacity < needed)
+        capacity = std::min(capacity * 2, limit);
+    return static_cast<int>(capacity);
+}
+
+// Logs a refused growth and throws std::length_error, as the standard containers do where they
+// cannot grow: the operation does not happen and nothing is overwritten.
+[[noreturn]] void refuseVectorGrowth(long long needed, std::size_t elementSize);
 
 template <typename T>
 class OvVector
@@ -112,7 +131,7 @@ public:
     {
         if (m_size == m_capacity) {
             T moved(std::move(value)); // value may live inside this array
-            grow(m_size + 1);
+            grow(static_cast<long long>(m_size) + 1);
             ::new (static_cast<void*>(m_data + m_size)) T(std::move(moved));
         } else {
             ::new (static_cast<void*>(m_data + m_size)) T(std::move(value));
@@ -136,7 +155,7 @@ public:
         if (items.empty())
             return m_data + at;
         const int count = items.m_size;
-        grow(m_size + count);
+        grow(static_cast<long long>(m_size) + count);
         // Append, then rotate the new tail into place: simple and exception-neutral enough.
         for (T& item : items)
             ::new (static_cast<void*>(m_data + m_size++)) T(std::move(item));
@@ -216,13 +235,13 @@ public:
     static void destroyRange(T* first, T* last) { std::destroy(first, last); }
 
 private:
-    void grow(int needed)
+    void grow(long long needed)
     {
         if (needed <= m_capacity)
             return;
-        int capacity = std::max(m_capacity, 16);
-        while (capacity < needed)
-            capacity *= 2;
+        const int capacity = grownVectorCapacity(m_capacity, needed);
+        if (capacity < 0)
+            refuseVectorGrowth(needed, sizeof(T));
         reserve(capacity);
     }
     static T* allocate(int n) { return std::allocator<T>().allocate(static_cast<std::size_t>(n)); }

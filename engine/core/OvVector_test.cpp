@@ -3,6 +3,7 @@
 #include "core/SmartPtr.h"
 
 #include <gtest/gtest.h>
+#include <limits>
 #include <string>
 
 using namespace Ovra;
@@ -105,4 +106,30 @@ TEST(OvVector, CountedElementsAreRetainedAndReleased)
         EXPECT_EQ(full[16], node);
     }
     EXPECT_EQ(node->getRefCount(), 1);
+}
+
+// Doubling from 2^30 overflowed an int and then doubled 0 for ever; near the limit the
+// capacity now stops at the largest int, and a growth past it is refused.
+TEST(OvVector, GrowthNearTheLimitNeverOverflows)
+{
+    constexpr int largest = std::numeric_limits<int>::max();
+    struct Case
+    {
+        int current;
+        long long needed;
+        int capacity;
+    };
+    const Case cases[] = {
+        {0, 1, 16},
+        {16, 17, 32},
+        {32, 1000, 1024},
+        {1 << 30, (1LL << 30) + 1, largest},
+        {largest - 1, largest, largest},
+        {0, largest, largest},
+        {largest, static_cast<long long>(largest) + 1, -1},
+        {1 << 30, 1LL << 40, -1},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(grownVectorCapacity(c.current, c.needed), c.capacity) << c.current << " " << c.needed;
+    static_assert(grownVectorCapacity(1 << 30, (1LL << 30) + 1) == largest);
 }

@@ -3,9 +3,9 @@
 
 #include <gtest/gtest.h>
 
-// A name of its own: an engine class of the same name would clash with it in the program.
+// A name of its own: the engine's real classes are linked into this test too.
 namespace Ovra {
-struct TextProbe : ToStringable
+struct NamedSample : ToStringable
 {
 };
 } // namespace Ovra
@@ -20,11 +20,11 @@ using namespace Ovra;
 
 TEST(ToStringable, ClassNameDropsOnlyTheEngineNamespace)
 {
-    TextProbe probe;
+    NamedSample sprite;
     Game::Level level;
-    EXPECT_EQ(probe.toShortString(), "TextProbe " + addressText(&probe));
+    EXPECT_EQ(sprite.toShortString(), "NamedSample " + addressText(&sprite));
     EXPECT_EQ(level.toShortString(), "Game::Level " + addressText(&level));
-    EXPECT_EQ(probe.toString(), probe.toShortString() + " ");
+    EXPECT_EQ(sprite.toString(), sprite.toShortString() + " ");
 }
 
 TEST(ToStringable, AddressIsZeroPaddedUpperCaseHexOfTheWholePointer)

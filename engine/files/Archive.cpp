@@ -42,7 +42,23 @@ bool staysInside(const std::string& path)
     return true;
 }
 
+// The zip library's own stdio functions, but opening only regular files, for reading.
+voidpf openZipStream(voidpf /*opaque*/, const void* fileName, int mode)
+{
+    if (fileName == nullptr || (mode & ZLIB_FILEFUNC_MODE_READWRITEFILTER) != ZLIB_FILEFUNC_MODE_READ)
+        return nullptr;
+    return fopenUtf8("rb", utf8string(static_cast<const char*>(fileName)));
+}
+
 } // namespace
+
+void* Archive::openZip(const utf8string& path)
+{
+    zlib_filefunc64_def functions;
+    fill_fopen64_filefunc(&functions);
+    functions.zopen64_file = &openZipStream;
+    return unzOpen2_64(path.c_str(), &functions);
+}
 
 PackageNode::~PackageNode()
 {
@@ -99,7 +115,7 @@ void Archive::ensureOpen()
         return;
     if (m_kind == Zip) {
         if (m_zip == nullptr)
-            m_zip = unzOpen64(m_location.c_str());
+            m_zip = openZip(m_location);
         if (m_zip == nullptr)
             return;
         indexZip();

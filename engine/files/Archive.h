@@ -54,6 +54,10 @@ public:
         Package = 2,
     };
 
+    // Opens a zip file (an unzFile) for the zip kind; null when the path is no regular file or
+    // no zip. Like every file the engine reads, it is opened without waiting on a FIFO or device.
+    static void* openZip(const utf8string& path);
+
     // For the zip kind, handle is the opened zip file (an unzFile) the archive takes over.
     Archive(const utf8string& location, const utf8string& id, int kind, bool enc, void* handle = nullptr);
     ~Archive() override;

@@ -5,8 +5,6 @@
 #include "files/FileSystem.h"
 #include "platform/SystemInfo.h"
 
-#include <unzip.h>
-
 namespace Ovra {
 
 ArchiveManager::ArchiveManager()
@@ -32,7 +30,7 @@ void ArchiveManager::addArchive(const utf8string& id, const utf8string& path, bo
     std::shared_ptr<Archive> archive;
     if (expanded.empty() || directoryExists(expanded)) {
         archive = std::make_shared<Archive>(expanded, id, Archive::Folder, enc);
-    } else if (unzFile zip = unzOpen64(expanded.c_str())) {
+    } else if (void* zip = Archive::openZip(expanded)) {
         archive = std::make_shared<Archive>(expanded, id, Archive::Zip, enc, zip);
     } else if (fileExists(expanded)) {
         archive = std::make_shared<Archive>(expanded, id, Archive::Package, enc);

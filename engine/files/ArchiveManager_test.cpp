@@ -10,6 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace Ovra {
 namespace {
 
@@ -124,6 +127,24 @@ TEST_F(ArchiveManagerTest, ZipFilesAndLanguagesAreRecognized)
     EXPECT_EQ(contentOf(manager, "T/Text.txt"), "bonjour");
     EXPECT_EQ(contentOf(manager, "t/other.txt"), "other");
     EXPECT_EQ(contentOf(manager, "t/only.txt"), "french folder");
+}
+
+// A FIFO or a device where a package, a zip or a data file should be is never read: nothing
+// waits for a writer, and no endless bytes come in.
+TEST_F(ArchiveManagerTest, FifosAndDevicesAreNeverRead)
+{
+    ASSERT_EQ(::mkfifo((m_temp / "main.dat").c_str(), 0600), 0);
+    ASSERT_EQ(::mkfifo((m_temp / "extra.zip").c_str(), 0600), 0);
+    ASSERT_EQ(::mkfifo((m_temp / "loose.txt").c_str(), 0600), 0);
+    ASSERT_EQ(::symlink("/dev/zero", (m_temp / "zero.txt").c_str()), 0);
+    m_temp.write("plain.txt", "plain");
+
+    ArchiveManager manager;
+    addStartupArchives(manager);
+    manager.addArchive("extra", "%w/extra.zip", false);
+    for (const char* path : {"loose.txt", "zero.txt", "d/a"})
+        EXPECT_EQ(contentOf(manager, path), "<missing>") << path;
+    EXPECT_EQ(contentOf(manager, "plain.txt"), "plain");
 }
 
 class ReadArchives : public Testing::LuaFixture

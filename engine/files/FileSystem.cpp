@@ -1,11 +1,14 @@
 // File-system paths and folders on POSIX: the folders live under the XDG data home.
 #include "files/FileSystem.h"
 
+#include "core/DebugLog.h"
 #include "core/FileNames.h"
+#include "platform/RegularFile.h"
 #include "platform/XdgFolders.h"
 
 #include <cerrno>
 #include <climits>
+#include <cstring>
 #include <dirent.h>
 #include <string>
 #include <sys/stat.h>
@@ -30,6 +33,10 @@ bool statPath(const utf8string& path, struct stat& info)
 
 FILE* fopenUtf8(const char* mode, const utf8string& path)
 {
+    // Whatever the engine reads comes from folders others can write to: a FIFO or a device
+    // there must neither hang the game nor feed it endless bytes.
+    if (mode != nullptr && (std::strcmp(mode, "r") == 0 || std::strcmp(mode, "rb") == 0))
+        return openRegularFileStream(path);
     return std::fopen(path.c_str(), mode != nullptr ? mode : "");
 }
 
@@ -147,10 +154,17 @@ bool listFiles(const utf8string& folder, OvVector<utf8string>& files, bool recur
         if (name == "." || name == "..")
             continue;
         const utf8string path = prefix + utf8string(name);
-        if (!directoryExists(path))
+        // The entry itself, not what it points at: a link to a folder above would make the
+        // walk endless (or exponential, with two of them), and a link can lead out of the folder.
+        struct stat info;
+        if (::lstat(path.c_str(), &info) != 0)
+            continue;
+        if (S_ISREG(info.st_mode))
             files.pushBack(path);
-        else if (recursive)
+        else if (S_ISDIR(info.st_mode) && recursive)
             listFiles(path, files, true);
+        else if (!S_ISDIR(info.st_mode))
+            debugLog("FileSystem", path + " skipped: " + (S_ISLNK(info.st_mode) ? "a link" : "not a regular file"));
     }
     ::closedir(dir);
     return true;

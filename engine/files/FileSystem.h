@@ -10,7 +10,8 @@
 
 namespace Ovra {
 
-// Opens the file at a UTF-8 path; a null mode counts as empty (which opens nothing).
+// Opens the file at a UTF-8 path; a null mode counts as empty (which opens nothing). Reading
+// ("r", "rb") opens only a regular file, and never waits on a FIFO or device.
 FILE* fopenUtf8(const char* mode, const utf8string& path);
 // The path exists and is not a folder.
 bool fileExists(const utf8string& path);
@@ -42,9 +43,9 @@ utf8string getTempDir();
 using GameIdSource = std::function<utf8string()>;
 void setGameIdSource(GameIdSource source);
 
-// Appends the full path of every file in the folder (and, when recursive, of its sub-folders
-// at the point they are met) in the order the system lists them; false when the folder cannot
-// be listed.
+// Appends the full path of every regular file in the folder (and, when recursive, of its
+// sub-folders at the point they are met) in the order the system lists them; links and other
+// entries are skipped with a log line. False when the folder cannot be listed.
 bool listFiles(const utf8string& folder, OvVector<utf8string>& files, bool recursive);
 
 // Folders and files we create are private to the user; nothing is ever opened to everyone, so

@@ -1,6 +1,7 @@
 // Tests of the file functions and of the folders the program writes to.
 #include "files/FileSystem.h"
 
+#include "core/DebugLog.h"
 #include "testing/ArchiveTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -8,6 +9,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace Ovra {
 namespace {
@@ -131,6 +133,41 @@ TEST(FileSystem, FopenUtf8WithoutModeOpensNothing)
     FILE* file = fopenUtf8("rb", path.c_str());
     ASSERT_NE(file, nullptr);
     std::fclose(file);
+}
+
+TEST(FileSystem, ReadingOpensOnlyRegularFilesWithoutWaiting)
+{
+    TempFolder temp;
+    const std::string fifo = temp / "fifo";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const std::string zero = temp / "zero";
+    ASSERT_EQ(::symlink("/dev/zero", zero.c_str()), 0);
+    // A FIFO without a writer would block a plain fopen for ever.
+    for (const std::string& path : {fifo, zero, temp.path()}) {
+        EXPECT_EQ(fopenUtf8("rb", path.c_str()), nullptr) << path;
+        EXPECT_EQ(fopenUtf8("r", path.c_str()), nullptr) << path;
+    }
+}
+
+TEST(FileSystem, ListingSkipsLinksAndSpecialFiles)
+{
+    TempFolder temp;
+    temp.write("a/file.txt", "x");
+    // Two links back up the tree made the old walk exponential; links to files are skipped too.
+    ASSERT_EQ(::symlink(temp.path().c_str(), (temp / "a/up").c_str()), 0);
+    ASSERT_EQ(::symlink(temp.path().c_str(), (temp / "a/up2").c_str()), 0);
+    ASSERT_EQ(::symlink((temp / "a/file.txt").c_str(), (temp / "a/alias.txt").c_str()), 0);
+    ASSERT_EQ(::mkfifo((temp / "a/fifo").c_str(), 0600), 0);
+    std::string log;
+    setDebugLogSink([&](const utf8string& entry) { log += entry.bytes() + "\n"; });
+    OvVector<utf8string> files;
+    const bool listed = listFiles(temp.path().c_str(), files, true);
+    setDebugLogSink(nullptr);
+    ASSERT_TRUE(listed);
+    ASSERT_EQ(files.size(), 1);
+    EXPECT_EQ(files[0], utf8string((temp / "a/file.txt").c_str()));
+    for (const char* skipped : {"a/up", "a/up2", "a/alias.txt", "a/fifo"})
+        EXPECT_NE(log.find(temp / skipped), std::string::npos) << skipped << log;
 }
 
 } // namespace

@@ -7,8 +7,11 @@
 #include "lua/DataChunk.h"
 #include "lua/ObjectFactory.h"
 #include "platform/AtomicFile.h"
+#include "platform/MoveAside.h"
+#include "platform/RegularFile.h"
 
 #include <string>
+#include <unistd.h>
 
 namespace Ovra {
 
@@ -36,25 +39,62 @@ bool readSavedTableBytes(LuaState& state, std::string_view bytes, const utf8stri
     return true;
 }
 
-bool readSavedTable(LuaState& state, const utf8string& path, const char* globalName, LuaVar& out)
+namespace {
+
+// Why the archives gave no file: asked of the plain path, where saved files live.
+void classifyUnopened(const utf8string& path, SavedFileState& found)
 {
+    FileOpenFailure failure = FileOpenFailure::None;
+    const int fd = openRegularFile(path, &failure);
+    if (fd >= 0)
+        ::close(fd);
+    if (failure == FileOpenFailure::Missing) {
+        found.kind = SavedFileState::Missing;
+    } else if (failure == FileOpenFailure::NotRegular) {
+        found.refuse(describeFileOpenFailure(failure));
+    } else {
+        found.kind = SavedFileState::Unreadable;
+        found.reason = describeFileOpenFailure(FileOpenFailure::Unreadable);
+    }
+    if (found.kind != SavedFileState::Missing)
+        debugLog("SavedTables", path + " " + found.reason + ": it is not read");
+}
+
+} // namespace
+
+bool readSavedTable(LuaState& state, const utf8string& path, const char* globalName, LuaVar& out,
+                    SavedFileState* found)
+{
+    SavedFileState ignored;
+    SavedFileState& result = found != nullptr ? *found : ignored;
+    result = SavedFileState();
     out = LuaVar(&state);
     std::shared_ptr<ArchiveFile> file = openScriptFile(path);
-    if (!file)
+    if (!file) {
+        classifyUnopened(path, result);
         return false;
+    }
     file->open();
-    if (!file->isOpen())
-        return false;
-    const uint32_t size = file->getSize();
+    const uint32_t size = file->isOpen() ? file->getSize() : 0;
     if (size > kMaxSavedTableBytes) {
         debugLog("SavedTables", path + " refused: larger than a saved table can be");
+        result.refuse("larger than a saved table can be");
         return false;
     }
     std::string bytes(size, '\0');
     file->seek(0, 0);
-    if (file->read(bytes.data(), size) != size)
+    if (!file->isOpen() || file->read(bytes.data(), size) != size) {
+        debugLog("SavedTables", path + " cannot be read: it is not read");
+        result.kind = SavedFileState::Unreadable;
+        result.reason = "cannot be read";
         return false;
-    return readSavedTableBytes(state, bytes, path, globalName, out);
+    }
+    if (!readSavedTableBytes(state, bytes, path, globalName, out)) {
+        result.refuse("damaged or not a saved table");
+        return false;
+    }
+    result.kind = SavedFileState::Taken;
+    return true;
 }
 
 std::shared_ptr<BaseObject> createSavedObject(ObjectFactory& factory, const LuaVar& desc,
@@ -71,10 +111,22 @@ std::shared_ptr<BaseObject> createSavedObject(ObjectFactory& factory, const LuaV
 }
 
 bool writeSavedTable(LuaState& state, const LuaVar& table, const utf8string& path, const char* globalName,
-                     int layoutDepth, bool scramble)
+                     int layoutDepth, bool scramble, SavedFileState* found)
 {
     if (!state.interpreter())
         return false;
+    if (found != nullptr && found->kind == SavedFileState::Unreadable) {
+        // Only once it is gone (the player removed it) may a new file take its place.
+        FileOpenFailure failure = FileOpenFailure::None;
+        const int fd = openRegularFile(path, &failure);
+        if (fd >= 0)
+            ::close(fd);
+        if (failure != FileOpenFailure::Missing) {
+            debugLog("SavedTables", path + " not saved: the file there " + found->reason + " and is kept");
+            return false;
+        }
+        found->kind = SavedFileState::Missing;
+    }
     // The script makes the text only; the file is written here, so that it is synced and
     // replaced in one step already scrambled.
     const LuaVar serializer = state.getGlobal("serializeTable");
@@ -82,12 +134,25 @@ bool writeSavedTable(LuaState& state, const LuaVar& table, const utf8string& pat
         return false;
     const LuaVar result = serializer.call(globalName, table, "", layoutDepth);
     const LuaVar text = result.isTable() ? result.getAt(1) : LuaVar(&state);
-    if (!text.isString() || result.getAt(2).toBool())
+    if (!text.isString() || result.getAt(2).toBool()) {
+        debugLog("SavedTables", path + " not saved: the table could not be written as text");
         return false;
+    }
     std::string bytes = text.toString().bytes();
     if (scramble)
         descrambleBuffer(bytes.data(), bytes.size());
-    return writeFileAtomically(path, bytes);
+    if (found != nullptr && found->kind == SavedFileState::Refused) {
+        if (!moveFileAside(path, found->reason))
+            return false;
+        found->kind = SavedFileState::Missing;
+    }
+    if (!writeFileAtomically(path, bytes)) {
+        debugLog("SavedTables", path + " not saved: it could not be written");
+        return false;
+    }
+    if (found != nullptr)
+        found->kind = SavedFileState::Taken;
+    return true;
 }
 
 } // namespace Ovra

@@ -15,11 +15,36 @@ class ObjectFactory;
 // Files larger than this are refused unread; saved tables are a few kilobytes.
 inline constexpr std::size_t kMaxSavedTableBytes = 16u << 20;
 
+// What reading a saved file found, kept by its owner until the first save over it. The game
+// starts afresh from a file it cannot take, but the player's bytes must survive: a refused file
+// is moved aside before that save, and one that could not even be read is never written over.
+struct SavedFileState
+{
+    enum Kind
+    {
+        Missing,    // nothing there: saving creates it
+        Taken,      // read and used
+        Refused,    // there, but not taken (damaged, foreign, too large, no regular file)
+        Unreadable, // there, but it could not be opened or read
+    };
+    Kind kind = Missing;
+    // Why it was refused or could not be read, for the log.
+    utf8string reason;
+
+    void refuse(const utf8string& why)
+    {
+        kind = Refused;
+        reason = why;
+    }
+};
+
 // Reads the file through the script archives (plain files without them) and answers, in out,
 // the value the chunk assigned to the global name (nil when it assigned none). The stored
 // bytes are tried first, then their unscrambled form. False, with out nil, when the file
-// cannot be opened, is too large, or is refused in both forms (see loadDataChunk).
-bool readSavedTable(LuaState& state, const utf8string& path, const char* globalName, LuaVar& out);
+// cannot be opened, is too large, or is refused in both forms (see loadDataChunk). found, when
+// given, says which: the owner refuses a file it reads but does not take (another version).
+bool readSavedTable(LuaState& state, const utf8string& path, const char* globalName, LuaVar& out,
+                    SavedFileState* found = nullptr);
 // The same over bytes already in memory (a copy delivered by a synchronisation service).
 bool readSavedTableBytes(LuaState& state, std::string_view bytes, const utf8string& chunkName,
                          const char* globalName, LuaVar& out);
@@ -32,9 +57,11 @@ std::shared_ptr<BaseObject> createSavedObject(ObjectFactory& factory, const LuaV
 
 // Writes the table as the chunk serializeTable makes (globalName = table, laid out to
 // layoutDepth levels), scrambled when asked, replacing the file whole and private to the user
-// (writeFileAtomically of platform/AtomicFile.h). False when the
-// script function is missing or fails, or the file cannot be written.
+// (writeFileAtomically of platform/AtomicFile.h). With found (what reading the file found): a
+// refused file is moved aside first, once; an unreadable one that is still there is kept and
+// nothing is written. False when the script function is missing or fails, the file is kept, or
+// it cannot be written; each with a log line.
 bool writeSavedTable(LuaState& state, const LuaVar& table, const utf8string& path, const char* globalName,
-                     int layoutDepth, bool scramble);
+                     int layoutDepth, bool scramble, SavedFileState* found = nullptr);
 
 } // namespace Ovra

@@ -90,6 +90,9 @@ LuaVar callLuaWithTwoValues(const LuaTableRef& function, const LuaVar& first, co
 // Copies the callback desc[key] into target[key] (both raw). A text is first evaluated as an
 // expression, so "function(self) ... end" or a global's name become a value. Nothing is
 // stored unless the value is callable; answers whether something was stored.
+// The text is compiled and run in the main interpreter with every global: it must only ever
+// come from the game's own scripts, never from a saved file or anything else a player or a
+// peer can write (those are read as sealed data and must not reach this).
 bool copyLuaCallback(const char* key, LuaVar& target, const LuaVar& desc);
 
 // The Lua class table of a class name through the script function getClass; nil when unknown.

@@ -3,6 +3,7 @@
 // into them.
 #pragma once
 
+#include "lua/LuaHost.h"
 #include "lua/LuaWrapper.h"
 
 #include <functional>
@@ -72,6 +73,22 @@ void bindReadOnly(LuaVar& cls, const char* property);
 // Makes a member bound directly (bindMethod, bindGetter, bindSetter) report a call without
 // its object as the bridge's missing-self error (-100) before it yields nil.
 void requireSelf(const LuaVar& bound);
+
+// The body of a member of class T that runs only with an object of T as self: a call without
+// one is reported as the bridge's missing-self error (-100) and yields R's default.
+template <typename T, typename R, typename... A, typename F> std::function<R(T*, A...)> withSelf(F body)
+{
+    return [body](T* self, A... args) -> R {
+        if (!self) {
+            LuaWrapperBase::reportError(luaHost().luaState, -100, utf8string());
+            if constexpr (std::is_void_v<R>)
+                return;
+            else
+                return R();
+        }
+        return body(*self, args...);
+    };
+}
 
 // A native operation scripts may override: bound under its name and, as the same function,
 // under "cpp_" + name, so a Lua class replacing it can still reach the native behaviour.

@@ -55,13 +55,26 @@ void URLConnection::release()
 
 struct URLConnection::Callbacks
 {
-    // The whole block always counts as taken; without a writer it is dropped.
+    // The whole block counts as taken (without a writer it is dropped) while the reply stays
+    // within its limit; past it, answering less than the block ends the transfer.
     static std::size_t onData(char* bytes, std::size_t size, std::size_t count, void* self)
     {
         auto* connection = static_cast<URLConnection*>(self);
         const std::size_t length = size * count;
-        if (connection->m_writer && length > 0)
-            connection->m_writer->write(bytes, length);
+        if (length > kMaxReplyBytes - connection->m_received) {
+            debugLog("URLConnection", "the reply is larger than " + utf8string(std::to_string(kMaxReplyBytes)) +
+                                          " bytes: the transfer ends");
+            return 0;
+        }
+        connection->m_received += length;
+        if (connection->m_writer && length > 0) {
+            // Nothing may be thrown through the C library.
+            try {
+                connection->m_writer->write(bytes, length);
+            } catch (...) {
+                return 0;
+            }
+        }
         return length;
     }
 

@@ -5,6 +5,7 @@
 
 #include "core/utf8string.h"
 
+#include <cstddef>
 #include <functional>
 
 namespace Ovra {
@@ -24,6 +25,9 @@ public:
 
     static constexpr long kDefaultConnectTimeoutMs = 10000;
     static constexpr long kDefaultTotalTimeoutMs = 30000;
+    // Replies are a session id or a short text: a longer body ends the transfer as failed, so
+    // a server cannot fill the memory or keep the uploader busy.
+    static constexpr std::size_t kMaxReplyBytes = 4u << 20;
 
     URLConnection() = default;
     virtual ~URLConnection();
@@ -34,7 +38,7 @@ public:
     // address and the part after it as the body (empty when there is no '?').
     void setPost(bool post) { m_post = post; }
     void setAddress(const utf8string& address) { m_address = address; }
-    // Not owned; null drops the reply.
+    // Not owned; null drops the reply. It receives at most kMaxReplyBytes.
     void setWriter(iDataWriter* writer) { m_writer = writer; }
     // Values of 0 or below keep the defaults.
     void setTimeouts(long connectMs, long totalMs);
@@ -59,6 +63,7 @@ private:
     bool m_post = false;
     utf8string m_address;
     iDataWriter* m_writer = nullptr;
+    std::size_t m_received = 0;
     long m_connectTimeoutMs = kDefaultConnectTimeoutMs;
     long m_totalTimeoutMs = kDefaultTotalTimeoutMs;
     std::function<bool()> m_cancelled;

@@ -133,5 +133,24 @@ TEST(URLConnectionSchemes, OnlyHttpAndHttpsAreFetched)
     EXPECT_FALSE(isHttpAddress("httpx://h"));
 }
 
+// A reply may be as long as the limit; one byte more ends the transfer as failed, and the
+// writer never holds more than the limit.
+TEST_F(URLConnectionTest, RepliesPastTheLimitEndTheTransfer)
+{
+    for (const std::size_t length : {URLConnection::kMaxReplyBytes, URLConnection::kMaxReplyBytes + 1}) {
+        m_server.setReply(200, std::string(length, 'r'));
+        BufferDataWriter reply;
+        URLConnection connection;
+        connection.setAddress(m_server.address("/big"));
+        connection.setWriter(&reply);
+        connection.perform();
+        const bool withinLimit = length <= URLConnection::kMaxReplyBytes;
+        EXPECT_EQ(connection.getStatus(), withinLimit ? URLConnection::StatusFinished : URLConnection::StatusFailed);
+        EXPECT_LE(static_cast<std::size_t>(reply.size()), URLConnection::kMaxReplyBytes);
+        if (withinLimit)
+            EXPECT_EQ(static_cast<std::size_t>(reply.size()), length);
+    }
+}
+
 } // namespace
 } // namespace Ovra

@@ -5,7 +5,10 @@
 #include "platform/RegistryKeyFile.h"
 #include "platform/XdgFolders.h"
 
+#include <lua.hpp>
+
 #include <string>
+#include <string_view>
 
 namespace Ovra {
 
@@ -145,25 +148,40 @@ void saveTableToRegistry(const LuaVar& table, const utf8string& path)
 
 void loadTableFromRegistry(LuaVar& table, const utf8string& path, RegistryRoot root)
 {
-    if (table.getState() == nullptr || !(table.isNil() || table.isTable()))
+    lua_State* L = table.luaStateOf();
+    if (L == nullptr || !(table.isNil() || table.isTable()))
         return;
     utf8string folder;
     RegistryKeyFile key;
     if (!keyFolder(root, path, folder) || !key.load(folder))
         return;
+    // Straight onto the stack: a key of many values loads in time linear in its size.
+    LuaStackGuard guard(L);
+    bool pushed = false;
     for (const RegistryKeyFile::Value& value : key.getValues()) {
         const std::string& text = value.text.bytes();
         const std::size_t colon = text.find(':');
         if (colon == std::string::npos)
             continue;
-        const std::string prefix = text.substr(0, colon + 1);
-        const utf8string rest(text.substr(colon + 1));
+        const std::string_view prefix(text.data(), colon + 1);
+        const std::string_view rest = std::string_view(text).substr(colon + 1);
+        if (prefix != "boolean:" && prefix != "number:" && prefix != "string:")
+            continue;
+        if (!pushed) {
+            if (table.isNil())
+                table = LuaVar::newTable(table.getState());
+            table.pushOnto(L);
+            pushed = true;
+        }
+        const std::string& name = value.name.bytes();
+        lua_pushlstring(L, name.data(), name.size());
         if (prefix == "boolean:")
-            table[value.name] = !(rest == "false");
+            lua_pushboolean(L, rest != "false");
         else if (prefix == "number:")
-            table[value.name] = parseDouble(rest);
-        else if (prefix == "string:")
-            table[value.name] = rest;
+            lua_pushnumber(L, parseDouble(utf8string(std::string(rest))));
+        else
+            lua_pushlstring(L, rest.data(), rest.size());
+        lua_settable(L, -3);
     }
 }
 

@@ -2,10 +2,13 @@
 // atomic replacement of that file.
 #include "platform/RegistryKeyFile.h"
 
+#include "core/DebugLog.h"
 #include "platform/AtomicFile.h"
+#include "platform/MoveAside.h"
+#include "platform/RegularFile.h"
 
+#include <algorithm>
 #include <cerrno>
-#include <cstdio>
 #include <sys/stat.h>
 
 namespace Ovra {
@@ -117,32 +120,49 @@ bool RegistryKeyFile::resolveFolder(const utf8string& root, const utf8string& ke
 bool RegistryKeyFile::load(const utf8string& folder)
 {
     m_values.clear();
-    const std::string file = folder.bytes() + "/" + ValuesFileName;
-    FILE* in = std::fopen(file.c_str(), "rb");
-    if (in == nullptr)
-        return errno == ENOENT || errno == ENOTDIR;
+    m_index.clear();
+    m_refusedBecause.clear();
+    const utf8string file = folder + "/" + ValuesFileName;
     std::string bytes;
-    char block[4096];
-    for (std::size_t got; (got = std::fread(block, 1, sizeof block, in)) > 0;)
-        bytes.append(block, got);
-    const bool ok = std::ferror(in) == 0;
-    std::fclose(in);
-    if (!ok)
+    FileOpenFailure failure = FileOpenFailure::None;
+    if (readRegularFile(file, MaxValuesFileBytes, bytes, &failure)) {
+        parse(bytes);
+        return true;
+    }
+    switch (failure) {
+    case FileOpenFailure::Missing:
+        return true;
+    case FileOpenFailure::NotRegular:
+    case FileOpenFailure::TooLarge:
+        m_refusedBecause = describeFileOpenFailure(failure);
+        debugLog("Registry", file + " refused (" + m_refusedBecause + "): its settings are not used");
+        return true;
+    default:
+        debugLog("Registry", file + " " + describeFileOpenFailure(failure) + ": it is kept and not written");
         return false;
-    parse(bytes);
-    return true;
+    }
 }
 
-bool RegistryKeyFile::save(const utf8string& folder) const
+bool RegistryKeyFile::save(const utf8string& folder)
 {
     if (!makeFolders(folder.bytes()))
         return false;
-    return writeFileAtomically(folder + "/" + ValuesFileName, serialize());
+    const utf8string file = folder + "/" + ValuesFileName;
+    if (!m_refusedBecause.empty()) {
+        if (!moveFileAside(file, m_refusedBecause))
+            return false;
+        m_refusedBecause.clear();
+    }
+    return writeFileAtomically(file, serialize());
 }
 
 void RegistryKeyFile::parse(const std::string& bytes)
 {
     m_values.clear();
+    m_index.clear();
+    const auto lines = static_cast<std::size_t>(std::count(bytes.begin(), bytes.end(), '\n')) + 1;
+    m_index.reserve(lines);
+    m_values.reserve(static_cast<int>(std::min<std::size_t>(lines, MaxValuesFileBytes)));
     std::size_t start = 0;
     while (start < bytes.size()) {
         std::size_t end = bytes.find('\n', start);
@@ -174,19 +194,16 @@ std::string RegistryKeyFile::serialize() const
 
 const utf8string* RegistryKeyFile::find(const utf8string& name) const
 {
-    for (const Value& value : m_values)
-        if (value.name == name)
-            return &value.text;
-    return nullptr;
+    const auto found = m_index.find(name);
+    return found == m_index.end() ? nullptr : &m_values[found->second].text;
 }
 
 void RegistryKeyFile::set(const utf8string& name, const utf8string& text)
 {
-    for (Value& value : m_values) {
-        if (value.name == name) {
-            value.text = text;
-            return;
-        }
+    const auto [found, added] = m_index.try_emplace(name, m_values.size());
+    if (!added) {
+        m_values[found->second].text = text;
+        return;
     }
     m_values.pushBack(Value{name, text});
 }

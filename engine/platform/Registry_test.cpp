@@ -2,6 +2,7 @@
 // writes that never leave a half-written key.
 #include "platform/Registry.h"
 
+#include "core/DebugLog.h"
 #include "platform/AtomicFile.h"
 #include "platform/RegistryKeyFile.h"
 #include "testing/LuaTesting.h"
@@ -10,7 +11,11 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
 
 namespace Ovra {
 namespace {
@@ -312,6 +317,71 @@ TEST_F(RegistryTest, InterruptedWriteKeepsTheOldKey)
     loadTableFromRegistry(loaded, "k", RegistryRoot::CurrentUser);
     EXPECT_EQ(loaded["s"].toString(), "old");
     EXPECT_EQ(loaded["a"].toNumber(), 1);
+}
+
+// Files that are no settings file: each is refused without waiting or reading it, the table
+// keeps its defaults, and the first save moves the file aside before writing a new one.
+TEST_F(RegistryTest, RefusedKeyFileIsMovedAsideBeforeTheFirstSave)
+{
+    std::string log;
+    setDebugLogSink([&](const utf8string& entry) { log += entry.bytes() + "\n"; });
+    const std::string file = keyFile(m_user, "k");
+    const std::string folder = fs::path(file).parent_path().string();
+    struct Case
+    {
+        const char* name;
+        std::function<void()> make;
+        std::function<bool(const std::string& copy)> kept;
+    };
+    const std::string tooLarge = "big=string:" + std::string(RegistryKeyFile::MaxValuesFileBytes, 'x') + "\n";
+    const Case cases[] = {
+        {"fifo", [&] { ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0); },
+         [](const std::string& copy) { return fs::is_fifo(copy); }},
+        {"link to /dev/zero", [&] { ASSERT_EQ(::symlink("/dev/zero", file.c_str()), 0); },
+         [](const std::string& copy) { return fs::read_symlink(copy) == "/dev/zero"; }},
+        {"too large", [&] { m_userFolder.write(fs::relative(file, m_user).string(), tooLarge); },
+         [&](const std::string& copy) { return readWhole(copy) == tooLarge; }},
+    };
+    for (const Case& c : cases) {
+        fs::remove_all(folder);
+        fs::create_directories(folder);
+        c.make();
+        log.clear();
+        run("loaded = {fullscreen = true}");
+        LuaVar loaded = eval("loaded");
+        loadTableFromRegistry(loaded, "k", RegistryRoot::CurrentUser);
+        EXPECT_TRUE(eval("loaded.fullscreen").toBool()) << c.name;
+        EXPECT_NE(log.find(file), std::string::npos) << c.name << log;
+
+        run("saved = {fullscreen = false}");
+        saveTableToRegistry(eval("saved"), "k");
+        std::vector<std::string> copies;
+        for (const auto& entry : fs::directory_iterator(folder))
+            if (entry.path().filename().string().rfind(".values.bad-", 0) == 0)
+                copies.push_back(entry.path().string());
+        ASSERT_EQ(copies.size(), 1u) << c.name;
+        EXPECT_TRUE(c.kept(copies[0])) << c.name;
+        EXPECT_EQ(readWhole(file), "fullscreen=boolean:false\n") << c.name;
+    }
+    setDebugLogSink(nullptr);
+}
+
+// A key file that exists but cannot be read is never written over.
+TEST_F(RegistryTest, UnreadableKeyFileIsKept)
+{
+    const std::string file = keyFile(m_user, "k");
+    fs::create_directories(fs::path(file).parent_path());
+    // A link loop cannot be opened even by the superuser.
+    ASSERT_EQ(::symlink(file.c_str(), file.c_str()), 0);
+    run("saved = {a = 1}");
+    saveTableToRegistry(eval("saved"), "k");
+    EXPECT_FALSE(writeRegistryString("x", RegistryRoot::CurrentUser, "k\\single"));
+    EXPECT_TRUE(fs::is_symlink(file));
+    EXPECT_EQ(fs::read_symlink(file), file);
+    int entries = 0;
+    for ([[maybe_unused]] const auto& entry : fs::directory_iterator(fs::path(file).parent_path()))
+        ++entries;
+    EXPECT_EQ(entries, 1);
 }
 
 TEST(RegistryKeyFile, EscapesNamesAndTextsLineByLine)

@@ -36,20 +36,32 @@ bool makeSocketAddress(const std::string& path, sockaddr_un& address)
     return true;
 }
 
-void sendCommandLine(const std::string& socketPath, const utf8string& commandLine)
+// Only a process of the same user may hand over a command line, or receive one.
+bool peerIsSameUser(int fd)
+{
+    ucred credentials{};
+    socklen_t length = sizeof credentials;
+    return getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &credentials, &length) == 0 && credentials.uid == getuid();
+}
+
+// Hands the command line to the instance listening at the socket. False only when a process of
+// another user listens there: it gets nothing, and no instance of ours is known to run.
+bool sendCommandLine(const std::string& socketPath, const utf8string& commandLine)
 {
     sockaddr_un address;
     if (!makeSocketAddress(socketPath, address))
-        return;
+        return true;
     const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0)
-        return;
+        return true;
     timeval timeout{1, 0};
     setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof timeout);
+    bool ours = true;
     if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) {
+        ours = peerIsSameUser(fd);
         const std::string& bytes = commandLine.bytes();
         std::size_t sent = 0;
-        const std::size_t total = std::min(bytes.size(), kMaxCommandLine);
+        const std::size_t total = ours ? std::min(bytes.size(), kMaxCommandLine) : 0;
         while (sent < total) {
             const ssize_t n = send(fd, bytes.data() + sent, total - sent, MSG_NOSIGNAL);
             if (n <= 0)
@@ -58,6 +70,17 @@ void sendCommandLine(const std::string& socketPath, const utf8string& commandLin
         }
     }
     close(fd);
+    return ours;
+}
+
+// A folder only this user can change: owned by the user, writable by nobody else. Anyone who
+// can write to the folder can hold the lock or put a socket of theirs in its place.
+bool isPrivateFolder(const char* folder, bool followLink)
+{
+    struct stat info
+    {};
+    const int result = followLink ? stat(folder, &info) : lstat(folder, &info);
+    return result == 0 && S_ISDIR(info.st_mode) && info.st_uid == getuid() && (info.st_mode & (S_IWGRP | S_IWOTH)) == 0;
 }
 
 // The scope as a short, stable part of a file name (64-bit FNV-1a in hexadecimal).
@@ -91,14 +114,6 @@ void writeProcessId(int fd)
         debugLog("SingleInstance", "cannot write the process id into the lock file");
 }
 
-// Only a process of the same user may hand over a command line.
-bool peerIsSameUser(int fd)
-{
-    ucred credentials{};
-    socklen_t length = sizeof credentials;
-    return getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &credentials, &length) == 0 && credentials.uid == getuid();
-}
-
 } // namespace
 
 SingleInstanceGuard::~SingleInstanceGuard()
@@ -116,14 +131,16 @@ utf8string SingleInstanceGuard::runtimeFolder()
     if (!g_runtimeOverride.empty())
         return g_runtimeOverride;
     const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-    if (runtime && runtime[0] == '/')
-        return runtime;
+    if (runtime && runtime[0] == '/') {
+        if (isPrivateFolder(runtime, true))
+            return runtime;
+        debugLog("SingleInstance", "XDG_RUNTIME_DIR " + utf8string(runtime) +
+                                       " is not private to this user: a private folder is used instead");
+    }
     // A folder of our own: private to the user, and refused when someone else owns it.
     const std::string folder = "/tmp/ovra-" + std::to_string(getuid());
     mkdir(folder.c_str(), 0700);
-    struct stat info
-    {};
-    if (lstat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != getuid())
+    if (!isPrivateFolder(folder.c_str(), false))
         return utf8string();
     return utf8string(folder);
 }
@@ -155,8 +172,12 @@ bool SingleInstanceGuard::checkOtherInstance(const utf8string& gameId, const utf
         m_otherProcessId = readProcessId(m_lockFd);
         close(m_lockFd);
         m_lockFd = -1;
-        sendCommandLine(m_socketPath.bytes(), commandLine);
-        return true;
+        if (sendCommandLine(m_socketPath.bytes(), commandLine))
+            return true;
+        // Not an instance of ours: this start runs, unguarded, and tells it nothing.
+        debugLog("SingleInstance", "the lock " + utf8string(lockPath) + " is held by another user's process: ignored");
+        m_otherProcessId = 0;
+        return false;
     }
     // Tells a second start which process it met.
     writeProcessId(m_lockFd);

@@ -24,8 +24,9 @@ public:
 
     // Answers true when another instance with this game id and scope runs; the command line has
     // then been handed to it. Answers false when this is the first instance, which then holds the
-    // guard. Instances of different scopes (two copies of the game in different folders) do not
-    // see each other; an empty scope names the guard by the game id alone.
+    // guard, and when the lock's holder is a process of another user (which is told nothing).
+    // Instances of different scopes (two copies of the game in different folders) do not see
+    // each other; an empty scope names the guard by the game id alone.
     bool checkOtherInstance(const utf8string& gameId, const utf8string& commandLine,
                             const utf8string& scope = utf8string());
 
@@ -51,7 +52,8 @@ public:
     // one; 0 when the file does not say.
     int getOtherProcessId() const { return m_otherProcessId; }
 
-    // The folder for the lock and the socket: $XDG_RUNTIME_DIR, else a private folder in /tmp.
+    // The folder for the lock and the socket: $XDG_RUNTIME_DIR when it is owned by the user and
+    // writable by no one else, else a private folder in /tmp (empty when that is not ours).
     static utf8string runtimeFolder();
     // Tests point the guard at a folder of their own.
     static void setRuntimeFolderOverride(const utf8string& folder);

@@ -8,6 +8,8 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <ios>
+#include <sys/stat.h>
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -146,6 +148,58 @@ TEST_F(SingleInstanceTest, GameIdCannotNameAFileOutsideTheRuntimeFolder)
     SingleInstanceGuard untitled;
     EXPECT_FALSE(untitled.checkOtherInstance("", ""));
     EXPECT_TRUE(std::filesystem::exists(std::filesystem::path(m_folder) / "Untitled.lock"));
+}
+
+// Anyone who can write to a shared runtime folder could hold the lock there or listen in the
+// game's place; only a folder private to the user is taken.
+TEST(SingleInstanceRuntimeFolder, OnlyAPrivateXdgRuntimeDirIsTrusted)
+{
+    char pattern[] = "/tmp/ovra-runtime-XXXXXX";
+    const std::string folder = mkdtemp(pattern);
+    const char* saved = std::getenv("XDG_RUNTIME_DIR");
+    const std::string before = saved ? saved : "";
+    setenv("XDG_RUNTIME_DIR", folder.c_str(), 1);
+    ASSERT_EQ(chmod(folder.c_str(), 0700), 0);
+    EXPECT_EQ(SingleInstanceGuard::runtimeFolder(), utf8string(folder));
+    for (const mode_t shared : {0777, 01777, 0770, 0720}) {
+        ASSERT_EQ(chmod(folder.c_str(), shared), 0);
+        const utf8string chosen = SingleInstanceGuard::runtimeFolder();
+        EXPECT_NE(chosen, utf8string(folder)) << std::oct << shared;
+        EXPECT_EQ(chosen, utf8string("/tmp/ovra-" + std::to_string(getuid()))) << std::oct << shared;
+    }
+    if (saved)
+        setenv("XDG_RUNTIME_DIR", before.c_str(), 1);
+    else
+        unsetenv("XDG_RUNTIME_DIR");
+    std::filesystem::remove_all(folder);
+}
+
+// A lock held by another user's process is no instance of ours: the second start runs and
+// sends it nothing.
+TEST_F(SingleInstanceTest, ALockHeldByAnotherUserGetsNoCommandLine)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "needs a process of another user, which only the superuser can start";
+    SingleInstanceGuard foreign;
+    ASSERT_FALSE(foreign.checkOtherInstance("Cuvola", "root"));
+    // Opened up as a careless or hostile holder would leave them.
+    ASSERT_EQ(chmod(m_folder.c_str(), 0777), 0);
+    ASSERT_EQ(chmod((m_folder + "/Cuvola.lock").c_str(), 0666), 0);
+    ASSERT_EQ(chmod((m_folder + "/Cuvola.sock").c_str(), 0666), 0);
+
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (setgid(65534) != 0 || setuid(65534) != 0)
+            _exit(2);
+        SingleInstanceGuard second;
+        _exit(second.checkOtherInstance("Cuvola", "secret command line") ? 1 : 0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "the second start took another user's lock for an instance";
+    EXPECT_TRUE(received(foreign).empty());
 }
 
 TEST(ProcessCommandLine, IsTheArgumentsJoinedByBlanks)

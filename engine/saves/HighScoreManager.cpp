@@ -28,9 +28,14 @@ void HighScoreManager::load()
     if (!m_state || !m_state->interpreter())
         return;
     LuaVar file(m_state);
-    if (!readSavedTable(*m_state, getScoresFilePath(), "highscoreTables", file))
+    if (!readSavedTable(*m_state, getScoresFilePath(), "highscoreTables", file, &m_fileState))
         return;
-    if (file.isTable() && LuaVar(file["version"]).toString() == m_version) {
+    const utf8string version = file.isTable() ? LuaVar(file["version"]).toString() : utf8string();
+    if (!file.isTable())
+        m_fileState.refuse("no score tables in it");
+    else if (version != m_version)
+        m_fileState.refuse("version \"" + version + "\", not \"" + m_version + "\"");
+    if (file.isTable() && version == m_version) {
         const LuaVar uid = file["uid"];
         if (uid.isNumber())
             file.readInt("uid", m_uid);
@@ -47,10 +52,10 @@ void HighScoreManager::load()
     save();
 }
 
-void HighScoreManager::save()
+bool HighScoreManager::save()
 {
     if (!m_state || !m_state->interpreter())
-        return;
+        return false;
     LuaVar file = LuaVar::newTable(m_state);
     file["version"] = m_version;
     file["uid"] = m_uid;
@@ -61,7 +66,8 @@ void HighScoreManager::save()
         tables[name] = record;
     }
     file["tables"] = tables;
-    writeSavedTable(*m_state, file, getScoresFilePath(), "highscoreTables", 2, m_storeScrambled);
+    return writeSavedTable(*m_state, file, getScoresFilePath(), "highscoreTables", 2, m_storeScrambled,
+                           &m_fileState);
 }
 
 } // namespace Ovra

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "core/utf8string.h"
+#include "files/SavedTables.h"
 #include "saves/HighScoreTable.h"
 
 #include <memory>
@@ -29,10 +30,12 @@ public:
     HighScoreManager& operator=(const HighScoreManager&) = delete;
 
     // Reads the scores file and writes it back at once, so a file of another version is
-    // replaced. A missing or refused file leaves no tables and writes nothing.
+    // replaced (after being moved aside). A missing or refused file leaves no tables and writes
+    // nothing.
     void load();
-    // Writes "version", "uid" and every table, replacing the file whole.
-    void save();
+    // Writes "version", "uid" and every table, replacing the file whole. A file load refused is
+    // moved aside first; one it could not read is kept, and then the answer is false.
+    bool save();
 
     // The saved-data folder + "/players/scores.lua"; the players folder is created.
     utf8string getScoresFilePath() const;
@@ -54,6 +57,8 @@ private:
     bool m_storeScrambled = true;
     int m_uid;
     utf8string m_savedDataFolder;
+    // What load found on disk, until the first save over it.
+    SavedFileState m_fileState;
 };
 
 } // namespace Ovra

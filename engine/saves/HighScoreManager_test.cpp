@@ -6,6 +6,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
 namespace Ovra {
 namespace {
 
@@ -39,6 +45,20 @@ protected:
         LuaVar table(m_state.get());
         EXPECT_TRUE(readSavedTable(*m_state, scoresPath().c_str(), "highscoreTables", table));
         return table;
+    }
+
+    // The bytes of each moved-aside copy of the scores file, oldest first.
+    std::vector<std::string> copiesOfScores() const
+    {
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(savedDataFolder() + "/players"))
+            if (entry.path().filename().string().rfind("scores.lua.bad-", 0) == 0)
+                names.push_back(entry.path().string());
+        std::sort(names.begin(), names.end());
+        std::vector<std::string> copies;
+        for (const std::string& name : names)
+            copies.push_back(readWhole(name));
+        return copies;
     }
 
     std::unique_ptr<HighScoreManager> m_manager;
@@ -105,9 +125,12 @@ TEST_F(HighScoreManagerTest, AFileOfAnotherVersionIsRewrittenAtOnce)
         scrambledCopy("highscoreTables = { version = '1', uid = 5, tables = {"
                       " easy = { maxEntries = 3, entries = { { class = 'HighScoreEntry', name = 'Ann',"
                       " score = 9 } } } } }"));
+    const std::string older = readWhole(scoresPath());
     HighScoreManager& manager = load("2");
     EXPECT_TRUE(manager.getTables().empty());
     EXPECT_NE(manager.getUid(), 5);
+    // The old file is kept beside the new one.
+    EXPECT_EQ(copiesOfScores(), std::vector<std::string>{older});
     const LuaVar stored = storedScores();
     EXPECT_TRUE(LuaVar(stored["version"]) == "2");
     EXPECT_EQ(LuaVar(stored["uid"]).toNumber(), manager.getUid());
@@ -131,6 +154,22 @@ TEST_F(HighScoreManagerTest, EntriesThatAreNotHighScoreEntriesAreDroppedAndRefus
     m_temp.write("saved/players/scores.lua", hostile);
     EXPECT_TRUE(load("2").getTables().empty());
     EXPECT_EQ(readWhole(scoresPath()), hostile);
+    EXPECT_TRUE(copiesOfScores().empty());
+    // The orderly exit writes the tables, after moving the refused file aside.
+    EXPECT_TRUE(m_manager->save());
+    EXPECT_EQ(copiesOfScores(), std::vector<std::string>{hostile});
+    EXPECT_NE(m_log.find(scoresPath() + " (damaged"), std::string::npos) << m_log;
+}
+
+TEST_F(HighScoreManagerTest, AFileThatCannotBeReadIsKept)
+{
+    std::filesystem::create_directories(savedDataFolder() + "/players");
+    ASSERT_EQ(::symlink(scoresPath().c_str(), scoresPath().c_str()), 0);
+    HighScoreManager& manager = load("2");
+    EXPECT_FALSE(manager.save());
+    EXPECT_EQ(std::filesystem::read_symlink(scoresPath()), scoresPath());
+    EXPECT_TRUE(copiesOfScores().empty());
+    EXPECT_NE(m_log.find(scoresPath() + " not saved"), std::string::npos) << m_log;
 }
 
 } // namespace

@@ -70,11 +70,22 @@ PlayerManager::~PlayerManager() = default;
 LuaVar PlayerManager::readPlayersTable(bool fromFile, const utf8string& content)
 {
     LuaVar table(m_state);
+    SavedFileState delivered;
+    SavedFileState& found = fromFile ? m_fileState : delivered;
     const bool read =
-        fromFile ? readSavedTable(*m_state, getPlayersFilePath(), "playerManager", table)
+        fromFile ? readSavedTable(*m_state, getPlayersFilePath(), "playerManager", table, &found)
                  : readSavedTableBytes(*m_state, content.bytes(), "players.dat", "playerManager", table);
-    if (!read || !table.isTable() || LuaVar(table["version"]).toString() != m_version)
+    if (!read)
         return LuaVar(m_state);
+    if (!table.isTable()) {
+        found.refuse("no players table in it");
+        return LuaVar(m_state);
+    }
+    const utf8string version = LuaVar(table["version"]).toString();
+    if (version != m_version) {
+        found.refuse("version \"" + version + "\", not \"" + m_version + "\"");
+        return LuaVar(m_state);
+    }
     return table;
 }
 
@@ -123,10 +134,10 @@ void PlayerManager::load()
     setPlayerGlobal();
 }
 
-void PlayerManager::save()
+bool PlayerManager::save()
 {
     if (!m_state || !m_state->interpreter())
-        return;
+        return false;
     ScopedLock lock(m_observedFile->getMutex());
     LuaVar table = LuaVar::newTable(m_state);
     table["version"] = m_version;
@@ -149,7 +160,8 @@ void PlayerManager::save()
     }
     table["players"] = players;
 
-    writeSavedTable(*m_state, table, getPlayersFilePath(), "playerManager", 3, m_storeScrambled);
+    return writeSavedTable(*m_state, table, getPlayersFilePath(), "playerManager", 3, m_storeScrambled,
+                           &m_fileState);
 }
 
 void PlayerManager::mergeFileContent(const utf8string& content)

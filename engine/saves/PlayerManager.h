@@ -5,6 +5,7 @@
 
 #include "core/OvVector.h"
 #include "core/utf8string.h"
+#include "files/SavedTables.h"
 #include "loop/iTask.h"
 #include "saves/AbstractPlayer.h"
 #include "saves/ObservedPlayerFile.h"
@@ -40,8 +41,10 @@ public:
 
     // Reads the players file. A missing, refused or foreign-version file leaves no players.
     void load();
-    // Writes the players file, replacing it whole.
-    void save();
+    // Writes the players file, replacing it whole. A file load refused (damaged, another
+    // version) is moved aside first; one it could not read is kept, and then nothing is saved
+    // and the answer is false.
+    bool save();
     // Merges a delivered copy of the players file (stored or scrambled bytes).
     void mergeFileContent(const utf8string& content);
     // The per-frame work: merges the delivered copies waiting in the observed file's queue.
@@ -96,6 +99,8 @@ private:
     utf8string m_uniqueId;
     bool m_storeScrambled = true;
     utf8string m_playersFolder;
+    // What load found on disk, until the first save over it.
+    SavedFileState m_fileState;
     std::shared_ptr<ObservedPlayerFile> m_observedFile;
 };
 

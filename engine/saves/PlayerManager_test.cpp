@@ -14,10 +14,14 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
+#include <functional>
 #include <regex>
 #include <set>
 #include <sstream>
+#include <sys/stat.h>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 namespace Ovra {
@@ -454,6 +458,82 @@ TEST_F(PlayerManagerTest, HostileFilesAreRefusedWithoutRunningAnything)
     // The same players as plain data are read.
     writePlayersFile(players);
     EXPECT_EQ(load().getPlayers().size(), 1);
+}
+
+// The game starts afresh from a players file it does not take, but the player's bytes survive:
+// the first save moves the file aside (once) and says so.
+TEST_F(PlayerManagerTest, AFileThatIsNotTakenIsMovedAsideBeforeTheFirstSave)
+{
+    PlayerManager& writer = makeManager();
+    writer.insertPlayer(std::make_shared<TestPlayer>("Ann"), 0);
+    ASSERT_TRUE(writer.save());
+    const std::string saved = readWhole(playersPath());
+    struct Case
+    {
+        const char* what;
+        std::function<void()> make;
+        std::function<bool(const std::string& copy)> kept;
+        const char* reason;
+    };
+    const auto bytesKept = [](std::string bytes) {
+        return [bytes](const std::string& copy) { return readWhole(copy) == bytes; };
+    };
+    const std::string newer = scrambledCopy(playersChunk({{"Ann", 4}}, "Ann", "2"));
+    const std::string garbage = "\x01\x02garbage\xff";
+    const std::string truncated = saved.substr(0, saved.size() / 2);
+    const std::string large(kMaxSavedTableBytes + 1, ' ');
+    const Case cases[] = {
+        {"newer version", [&] { m_temp.write("saved/players.dat", newer); }, bytesKept(newer), "version \"2\""},
+        {"garbage", [&] { m_temp.write("saved/players.dat", garbage); }, bytesKept(garbage), "damaged"},
+        {"truncated", [&] { m_temp.write("saved/players.dat", truncated); }, bytesKept(truncated), "damaged"},
+        {"too large", [&] { m_temp.write("saved/players.dat", large); }, bytesKept(large), "larger"},
+        {"fifo", [&] { ASSERT_EQ(::mkfifo(playersPath().c_str(), 0600), 0); },
+         [](const std::string& copy) { return std::filesystem::is_fifo(copy); }, "not a regular file"},
+        {"link to /dev/zero", [&] { ASSERT_EQ(::symlink("/dev/zero", playersPath().c_str()), 0); },
+         [](const std::string& copy) { return std::filesystem::read_symlink(copy) == "/dev/zero"; },
+         "not a regular file"},
+    };
+    for (const Case& c : cases) {
+        std::filesystem::remove_all(savedDataFolder());
+        std::filesystem::create_directories(savedDataFolder());
+        c.make();
+        m_log.clear();
+        PlayerManager& manager = load();
+        EXPECT_TRUE(manager.getPlayers().empty()) << c.what;
+        manager.insertPlayer(std::make_shared<TestPlayer>("Bob"), 0);
+        ASSERT_TRUE(manager.save()) << c.what;
+        ASSERT_TRUE(manager.save()) << c.what;
+        std::vector<std::string> copies;
+        for (const auto& entry : std::filesystem::directory_iterator(savedDataFolder()))
+            if (entry.path().filename().string().rfind("players.dat.bad-", 0) == 0)
+                copies.push_back(entry.path().string());
+        ASSERT_EQ(copies.size(), 1u) << c.what;
+        EXPECT_TRUE(c.kept(copies[0])) << c.what;
+        EXPECT_NE(m_log.find(playersPath() + " ("), std::string::npos) << c.what << m_log;
+        EXPECT_NE(m_log.find(c.reason), std::string::npos) << c.what << m_log;
+        load();
+        EXPECT_EQ(describe(), "Bob:1[]*") << c.what;
+    }
+}
+
+// A players file that exists but cannot be read is never written over, until it is gone.
+TEST_F(PlayerManagerTest, AFileThatCannotBeReadIsKept)
+{
+    // A link loop cannot be opened even by the superuser, whom permissions do not stop.
+    std::filesystem::create_directories(savedDataFolder());
+    ASSERT_EQ(::symlink(playersPath().c_str(), playersPath().c_str()), 0);
+    PlayerManager& manager = load();
+    manager.insertPlayer(std::make_shared<TestPlayer>("Ann"), 0);
+    m_log.clear();
+    EXPECT_FALSE(manager.save());
+    EXPECT_EQ(std::filesystem::read_symlink(playersPath()), playersPath());
+    EXPECT_NE(m_log.find(playersPath() + " not saved"), std::string::npos) << m_log;
+    EXPECT_EQ(m_writes, 0);
+
+    std::filesystem::remove(playersPath());
+    EXPECT_TRUE(manager.save());
+    load();
+    EXPECT_EQ(describe(), "Ann:1[]*");
 }
 
 TEST_F(PlayerManagerTest, EntriesOfOtherClassesAreSkipped)

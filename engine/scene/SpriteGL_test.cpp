@@ -7,12 +7,11 @@
 #include "render/ImageData.h"
 #include "render/gl/OffscreenGLWindow.h"
 #include "render/gl/RendererGL.h"
-#include "scene/RendererTaskServices.h"
 #include "scene/Sprite.h"
 #include "scene/TaskRender.h"
+#include "testing/FrameReadback.h"
 #include "testing/PixelTesting.h"
 
-#include <epoxy/gl.h>
 #include <gtest/gtest.h>
 
 #include <map>
@@ -22,38 +21,11 @@
 namespace Ovra {
 namespace {
 
+using Testing::ClearingBackdrop;
 using Testing::nearRGB;
+using Testing::ReadingServices;
 
 constexpr int kSize = 64;
-
-// Clears the target to black before the rest of the tree draws.
-class Backdrop : public GameNode
-{
-public:
-    void draw(Graphics* g) override
-    {
-        g->reset();
-        g->setColor32(Color::Black);
-        g->clear();
-    }
-};
-
-// Reads the chosen pixels of the finished frame just before it is presented.
-class ReadingServices : public RendererTaskServices
-{
-public:
-    using RendererTaskServices::RendererTaskServices;
-    void present() override
-    {
-        for (auto& [point, value] : pixels)
-            glReadPixels(point.first, kSize - 1 - point.second, 1, 1, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV,
-                         &value);
-        ++presents;
-        RendererTaskServices::present();
-    }
-    std::map<std::pair<int, int>, uint32_t> pixels;
-    int presents = 0;
-};
 
 class SpriteGL : public ::testing::Test
 {
@@ -67,8 +39,8 @@ protected:
         window->setDisplayModes(modes);
         renderer = std::make_shared<RendererGL>(window.get(), &sender);
         ASSERT_EQ(renderer->init(), 0);
-        services = std::make_unique<ReadingServices>(renderer.get());
-        GameNode::linkAsLastChild(new Backdrop, root.get());
+        services = std::make_unique<ReadingServices>(renderer.get(), kSize);
+        GameNode::linkAsLastChild(new ClearingBackdrop, root.get());
     }
     void TearDown() override
     {

@@ -41,16 +41,7 @@ void report(int code, const char* text = "")
 // yields nothing.
 template <typename R, typename... A, typename F> std::function<R(Sprite*, A...)> onSprite(F body)
 {
-    return [body](Sprite* self, A... args) -> R {
-        if (!self) {
-            report(-100);
-            if constexpr (std::is_void_v<R>)
-                return;
-            else
-                return R();
-        }
-        return body(*self, args...);
-    };
+    return withSelf<Sprite, R, A...>(body);
 }
 
 using Setter = std::function<void(Sprite*, LuaVar)>;

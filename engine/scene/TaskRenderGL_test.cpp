@@ -8,9 +8,9 @@
 #include "scene/GameNode.h"
 #include "scene/RendererTaskServices.h"
 #include "scene/TaskRender.h"
+#include "testing/FrameReadback.h"
 #include "testing/PixelTesting.h"
 
-#include <epoxy/gl.h>
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -22,7 +22,9 @@
 namespace Ovra {
 namespace {
 
+using Testing::ClearingBackdrop;
 using Testing::nearRGB;
+using Testing::ReadingServices;
 
 // A coloured rectangle node: the smallest node with drawing settings.
 class ColorRect : public GameNode, public GraphicsSettings
@@ -56,38 +58,6 @@ public:
 
 private:
     std::shared_ptr<Quad> m_quad;
-};
-
-// Clears the target to black before the rest of the tree draws.
-class Backdrop : public GameNode
-{
-public:
-    void draw(Graphics* g) override
-    {
-        g->reset();
-        g->setColor32(Color::Black);
-        g->clear();
-    }
-};
-
-// Reads the chosen pixels of the finished frame just before it is presented.
-class ReadingServices : public RendererTaskServices
-{
-public:
-    ReadingServices(Renderer* renderer, int height) : RendererTaskServices(renderer), m_height(height) {}
-    void present() override
-    {
-        for (auto& [point, value] : pixels)
-            glReadPixels(point.first, m_height - 1 - point.second, 1, 1, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV,
-                         &value);
-        ++presents;
-        RendererTaskServices::present();
-    }
-    std::map<std::pair<int, int>, uint32_t> pixels;
-    int presents = 0;
-
-private:
-    int m_height;
 };
 
 struct ScaledWindow : iTaskWindow
@@ -129,7 +99,7 @@ protected:
     // inherits the half alpha; a hidden red cover is never drawn.
     void buildTree()
     {
-        add(root.get(), new Backdrop());
+        add(root.get(), new ClearingBackdrop());
         auto* parent = add(root.get(), new ColorRect(8, 8, 16, 16, 0x800000FFu));
         parent->setScale(2.0f);
         add(parent, new ColorRect(8, 8, 4, 4, 0xFF00FF00u));
@@ -175,7 +145,7 @@ TEST_F(TaskRenderGL, DrawsTheTreeWithParentTransformAndAlpha)
 
 TEST_F(TaskRenderGL, WindowScaleMultipliesTheWholeTree)
 {
-    add(root.get(), new Backdrop());
+    add(root.get(), new ClearingBackdrop());
     add(root.get(), new ColorRect(4, 4, 8, 8, 0xFFFFFFFFu));
     for (const auto& p : {std::pair{6, 6}, {20, 20}, {26, 26}})
         services->pixels[p] = 0;

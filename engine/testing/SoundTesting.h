@@ -47,8 +47,14 @@ protected:
     // A manager on the recording kit; the kit's record starts after its start-up.
     SoundManager& startManager()
     {
-        m_manager = std::make_unique<SoundManager>(m_state.get(), m_kit);
+        startManager(m_kit);
         m_kit->takeCalls();
+        return *m_manager;
+    }
+    // A manager on another kit (a real one, say).
+    SoundManager& startManager(std::shared_ptr<iAudioKit> kit)
+    {
+        m_manager = std::make_unique<SoundManager>(m_state.get(), std::move(kit));
         return *m_manager;
     }
 

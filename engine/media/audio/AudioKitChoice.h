@@ -7,7 +7,8 @@ namespace Ovra {
 
 class iAudioKit;
 
-// The kit the sound manager starts; this build has no sound output, so it is the silent one.
+// The kit the sound manager starts: OpenAL on the system's default output. Where that does not
+// open, the kit does not start and the game runs silent.
 std::shared_ptr<iAudioKit> createAudioKit();
 
 } // namespace Ovra

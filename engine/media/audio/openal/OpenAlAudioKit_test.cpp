@@ -1,0 +1,430 @@
+// The OpenAL kit under the sound classes, on OpenAL Soft's loopback device: the tests mix
+// exactly the frames they listen to and pump the streams themselves, so nothing waits on a
+// clock. Levels, pan, the master volume, music that loops and tells its position, pauses,
+// user streams on the stream thread, and a device that does not open.
+#include "media/audio/openal/OpenAlAudioKit.h"
+
+#include "files/PackageFormat.h"
+#include "media/Sound.h"
+#include "media/SoundManager.h"
+#include "media/SoundStream.h"
+#include "testing/SoundFileFixtures.h"
+#include "testing/SoundTesting.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <mutex>
+#include <set>
+#include <thread>
+
+namespace Ovra {
+namespace {
+
+using Testing::measureLevels;
+using Testing::SoundFormat;
+using Testing::StereoLevels;
+using Testing::ToneSpec;
+
+constexpr int kRate = 44100;
+// Mixed in steps of this many frames, the streams pumped before each, as the thread would.
+constexpr int kStepFrames = 1024;
+// The first frames after a start, where OpenAL ramps the gain in.
+constexpr int kRamp = 512;
+// Heard: a tone of peak 0.5 mixes to well above this; silence stays far below.
+constexpr double kAudible = 0.05;
+constexpr double kSilent = 1e-4;
+
+class OpenAlKitTest : public Testing::SoundFixture
+{
+protected:
+    void SetUp() override
+    {
+        SoundFixture::SetUp();
+        OpenAlAudioKit::Options options;
+        options.loopback = true;
+        options.streamThread = false;
+        m_al = std::make_shared<OpenAlAudioKit>(options);
+    }
+    void TearDown() override
+    {
+        SoundFixture::TearDown();
+        m_al.reset();
+    }
+
+    SoundManager& start()
+    {
+        SoundManager& manager = startManager(m_al);
+        EXPECT_TRUE(soundAvailable()) << m_al->describe();
+        return manager;
+    }
+
+    // ms of the output, as interleaved stereo floats.
+    std::vector<float> mix(int ms)
+    {
+        const int frames = kRate * ms / 1000;
+        std::vector<float> out(static_cast<size_t>(frames) * 2);
+        for (int done = 0; done < frames; done += kStepFrames) {
+            m_al->pumpStreams();
+            EXPECT_TRUE(m_al->render(out.data() + static_cast<size_t>(done) * 2,
+                                     std::min(kStepFrames, frames - done)));
+        }
+        return out;
+    }
+    StereoLevels listen(int ms, int from = kRamp) { return measureLevels(mix(ms), from); }
+
+    std::shared_ptr<Sound> loadSound(const std::string& path, float ownPan = 1)
+    {
+        auto sound = std::make_shared<Sound>(1.0f, ownPan, 1.0f);
+        EXPECT_EQ(sound->loadFromFile(path), 0) << path;
+        EXPECT_TRUE(sound->hasSample()) << path;
+        return sound;
+    }
+    std::string writeTone(const std::string& path, const ToneSpec& spec)
+    {
+        const std::string bytes = Testing::makeToneFile(spec);
+        EXPECT_FALSE(bytes.empty()) << path;
+        m_folder.write(path, bytes);
+        return bytes;
+    }
+
+    std::shared_ptr<OpenAlAudioKit> m_al;
+};
+
+TEST_F(OpenAlKitTest, SamplesOfEveryArchiveAndFormatLoadPlayAndKnowTheirLength)
+{
+    ToneSpec wav;
+    ToneSpec low;
+    low.rate = 22050;
+    low.frames = 11025;
+    ToneSpec ogg;
+    ogg.format = SoundFormat::Ogg;
+    ToneSpec flac;
+    flac.format = SoundFormat::Flac;
+    flac.frames = 4410;
+    writeTone("ding.wav", wav);
+    writeTone("low.wav", low);
+    ASSERT_TRUE(
+        testing::writeZip(m_folder / "sounds.zip", {{"zipped/ding.ogg", Testing::makeToneFile(ogg)}}));
+    PackageBuilder package;
+    package.addFile("packed/ding.flac", Testing::makeToneFile(flac));
+    ASSERT_TRUE(package.writeTo(m_folder / "sounds.dat"));
+    addArchive("zipped", m_folder / "sounds.zip", false);
+    addArchive("packed", m_folder / "sounds.dat", false);
+    start();
+
+    struct Case
+    {
+        const char* path;
+        int ms;
+    };
+    const Case cases[] = {
+        {"ding.wav", 500}, {"low.wav", 500}, {"zipped/ding.ogg", 500}, {"packed/ding.flac", 100}};
+    for (const Case& c : cases) {
+        const std::shared_ptr<Sound> sound = loadSound(c.path);
+        // Counted at the output rate, so a 22050 Hz file is as long as it sounds.
+        EXPECT_EQ(sound->getLength(), c.ms) << c.path;
+        const int channel = sound->play(1, 0, 1, false);
+        EXPECT_GE(channel, 0) << c.path;
+        EXPECT_GT(listen(50).both(), kAudible) << c.path;
+        // Once it has ended, nothing more is heard.
+        mix(c.ms);
+        EXPECT_LT(listen(50, 0).both(), kSilent) << c.path;
+    }
+}
+
+TEST_F(OpenAlKitTest, VolumeScalesTheLevelAndPanPutsItLeftOrRight)
+{
+    writeTone("ding.wav", {});
+    start();
+    const std::shared_ptr<Sound> sound = loadSound("ding.wav");
+    struct Case
+    {
+        const char* what;
+        float volume, pan;
+        // Of the level at full volume, centred (or -1); the side heard alone (-1 left, 1 right).
+        double share;
+        int loneSide;
+    };
+    const Case cases[] = {
+        {"full volume", 1, 0, 1.0, 0},
+        {"half volume", 0.5f, 0, 127.0 / 255, 0},
+        {"pan -1", 1, -1, -1, -1},
+        {"pan 1", 1, 1, -1, 1},
+    };
+    double full = 0;
+    for (const Case& c : cases) {
+        const int channel = sound->play(c.volume, c.pan, 1, false);
+        ASSERT_GE(channel, 0) << c.what;
+        const StereoLevels levels = listen(100);
+        m_al->stopChannel(channel);
+        if (full == 0)
+            full = levels.both();
+        if (c.share > 0) {
+            EXPECT_NEAR(levels.both() / full, c.share, 0.02) << c.what;
+            EXPECT_NEAR(levels.left, levels.right, 0.01 * full) << c.what;
+        }
+        if (c.loneSide < 0) {
+            EXPECT_GT(levels.left, kAudible) << c.what;
+            EXPECT_LT(levels.right, 0.02 * levels.left) << c.what;
+        } else if (c.loneSide > 0) {
+            EXPECT_GT(levels.right, kAudible) << c.what;
+            EXPECT_LT(levels.left, 0.02 * levels.right) << c.what;
+        }
+    }
+}
+
+TEST_F(OpenAlKitTest, AStereoSampleIgnoresPan)
+{
+    ToneSpec stereo;
+    stereo.channels = 2;
+    stereo.secondLevel = 0;
+    writeTone("stereo.wav", stereo);
+    start();
+    const std::shared_ptr<Sound> sound = loadSound("stereo.wav");
+    ASSERT_GE(sound->play(1, 1, 1, false), 0);
+    const StereoLevels levels = listen(100);
+    EXPECT_GT(levels.left, kAudible);
+    EXPECT_LT(levels.right, kSilent);
+}
+
+TEST_F(OpenAlKitTest, PitchIsTheFrequencyOverTheSamplesOwnRate)
+{
+    ToneSpec low;
+    low.rate = 22050;
+    low.frames = 11025;
+    writeTone("low.wav", low);
+    start();
+    const std::shared_ptr<Sound> sound = loadSound("low.wav");
+    EXPECT_EQ(sound->getDefaultFrequency(), 22050);
+    // At twice its own rate the half second is over in a quarter.
+    const int fast = sound->play(1, 0, 2, false);
+    ASSERT_GE(fast, 0);
+    mix(300);
+    EXPECT_LT(listen(50, 0).both(), kSilent);
+    const int plain = sound->play(1, 0, 1, false);
+    ASSERT_GE(plain, 0);
+    mix(300);
+    EXPECT_GT(listen(50, 0).both(), kAudible);
+}
+
+TEST_F(OpenAlKitTest, TheMasterVolumeScalesSamplesButNotMusic)
+{
+    writeTone("ding.wav", {});
+    ToneSpec music;
+    music.format = SoundFormat::Ogg;
+    music.frames = kRate;
+    writeTone("music.ogg", music);
+    SoundManager& manager = start();
+    const std::shared_ptr<Sound> sound = loadSound("ding.wav");
+
+    int channel = sound->play(1, 0, 1, true);
+    const double sampleFull = listen(100).both();
+    manager.setSoundVolume(0.5f);
+    const double sampleHalf = listen(100).both();
+    m_al->stopChannel(channel);
+    EXPECT_NEAR(sampleHalf / sampleFull, 127.0 / 255, 0.02);
+
+    manager.setSoundVolume(1);
+    ASSERT_TRUE(manager.switchMusic(makeStream("music.ogg")));
+    const double musicFull = listen(200).both();
+    manager.setSoundVolume(0.5f);
+    const double musicAfter = listen(200).both();
+    EXPECT_GT(musicFull, kAudible);
+    EXPECT_NEAR(musicAfter / musicFull, 1.0, 0.02);
+    // And the music volume does reach it.
+    manager.setMusicVolume(0.5f);
+    manager.run(16);
+    EXPECT_NEAR(listen(200).both() / musicFull, 127.0 / 255, 0.03);
+}
+
+TEST_F(OpenAlKitTest, MusicOfZipsAndPackagesStreamsLoopsAndTellsItsPosition)
+{
+    // One second of music at half the output rate.
+    ToneSpec music;
+    music.format = SoundFormat::Ogg;
+    music.rate = 22050;
+    music.frames = 22050;
+    ASSERT_TRUE(
+        testing::writeZip(m_folder / "music.zip", {{"music/zipped.ogg", Testing::makeToneFile(music)}}));
+    PackageBuilder package;
+    package.addFile("music/packed.ogg", Testing::makeToneFile(music));
+    ASSERT_TRUE(package.writeTo(m_folder / "music.dat"));
+    addArchive("zipped", m_folder / "music.zip", false);
+    addArchive("packed", m_folder / "music.dat", false);
+    SoundManager& manager = start();
+
+    for (const char* path : {"music/zipped.ogg", "music/packed.ogg"}) {
+        const std::shared_ptr<SoundStream> stream = makeStream(path);
+        ASSERT_TRUE(manager.switchMusic(stream)) << path;
+        const iAudioKit::Stream kitStream = stream->getKitStream();
+        EXPECT_GE(stream->getChannel(), 0) << path;
+        EXPECT_EQ(m_al->getStreamTime(kitStream), 0) << path;
+        mix(250);
+        EXPECT_NEAR(m_al->getStreamTime(kitStream), 250, 15) << path;
+        // Past its end it starts over without a gap.
+        for (int step = 0; step < 10; ++step)
+            EXPECT_GT(listen(100, 0).both(), kAudible) << path << " at " << 250 + step * 100 << " ms";
+        EXPECT_NEAR(m_al->getStreamTime(kitStream), 250, 15) << path;
+
+        // Moved while it plays.
+        EXPECT_TRUE(m_al->setStreamTime(kitStream, 600));
+        mix(100);
+        EXPECT_NEAR(m_al->getStreamTime(kitStream), 700, 15) << path;
+        // Played again, it goes on on its channel.
+        EXPECT_EQ(m_al->playStream(kitStream), stream->getChannel()) << path;
+        mix(100);
+        EXPECT_NEAR(m_al->getStreamTime(kitStream), 800, 15) << path;
+    }
+}
+
+TEST_F(OpenAlKitTest, PausedMusicAndSamplesFallSilentAndResumeWhereTheyWere)
+{
+    ToneSpec music;
+    music.format = SoundFormat::Ogg;
+    music.frames = 2 * kRate;
+    writeTone("music.ogg", music);
+    writeTone("ding.wav", {});
+    SoundManager& manager = start();
+    const std::shared_ptr<SoundStream> stream = makeStream("music.ogg");
+    ASSERT_TRUE(manager.switchMusic(stream));
+    mix(400);
+    ASSERT_TRUE(manager.pauseMusic(0));
+    EXPECT_NEAR(stream->getSavedPosition(), 400, 15);
+    EXPECT_LT(listen(100, 0).both(), kSilent);
+    // Resumed from where it paused, not from its start.
+    ASSERT_TRUE(manager.switchMusic(nullptr));
+    EXPECT_GT(listen(100).both(), kAudible);
+    EXPECT_NEAR(m_al->getStreamTime(stream->getKitStream()), 500, 15);
+    manager.pauseMusic(0);
+
+    const std::shared_ptr<Sound> sound = loadSound("ding.wav");
+    const int channel = sound->play(1, 0, 1, true);
+    ASSERT_GE(channel, 0);
+    EXPECT_GT(listen(50).both(), kAudible);
+    EXPECT_TRUE(m_al->setPaused(channel, true));
+    EXPECT_LT(listen(50, 0).both(), kSilent);
+    EXPECT_TRUE(m_al->setPaused(channel, false));
+    EXPECT_GT(listen(50).both(), kAudible);
+}
+
+TEST_F(OpenAlKitTest, ChannelsAreReusedAndAnIdOfAnEndedSoundReachesNothing)
+{
+    ToneSpec shortTone;
+    shortTone.frames = 441;
+    writeTone("tick.wav", shortTone);
+    writeTone("ding.wav", {});
+    start();
+    const std::shared_ptr<Sound> tick = loadSound("tick.wav");
+    const std::shared_ptr<Sound> ding = loadSound("ding.wav");
+    const int ended = tick->play(1, 0, 1, false);
+    ASSERT_GE(ended, 0);
+    mix(50);
+    // The ended sound's source plays the next one under another id.
+    const int next = ding->play(1, 0, 1, true);
+    ASSERT_GE(next, 0);
+    EXPECT_NE(next, ended);
+    EXPECT_FALSE(m_al->stopChannel(ended));
+    EXPECT_FALSE(m_al->setVolume(ended, 0));
+    EXPECT_GT(listen(50).both(), kAudible);
+
+    // Every channel busy: the next play is refused.
+    std::set<int> channels = {next};
+    for (int i = 1; i < 32; ++i)
+        channels.insert(ding->play(1, 0, 1, true));
+    EXPECT_EQ(channels.size(), 32u);
+    EXPECT_EQ(ding->play(1, 0, 1, true), -1);
+    for (int channel : channels)
+        EXPECT_TRUE(m_al->stopChannel(channel));
+    EXPECT_GE(ding->play(1, 0, 1, false), 0);
+}
+
+TEST_F(OpenAlKitTest, FilesTheDecodersCannotReadAreRefused)
+{
+    m_folder.write("noise.wav", "RIFF but not a sound at all");
+    m_folder.write("noise.ogg", "OggS but not a sound at all");
+    SoundManager& manager = start();
+    auto sound = std::make_shared<Sound>(1.0f, 0.0f, 1.0f);
+    EXPECT_EQ(sound->loadFromFile("noise.wav"), -1);
+    EXPECT_EQ(sound->play(1, 0, 1, false), -1);
+    const std::shared_ptr<SoundStream> stream = makeStream("noise.ogg");
+    EXPECT_FALSE(manager.switchMusic(stream));
+    EXPECT_FALSE(stream->hasKitStream());
+}
+
+TEST_F(OpenAlKitTest, TheStreamThreadFeedsAUserStreamBlockByBlock)
+{
+    // Started with its thread, the way the game runs it.
+    OpenAlAudioKit::Options options;
+    options.loopback = true;
+    m_al = std::make_shared<OpenAlAudioKit>(options);
+    ASSERT_TRUE(m_al->init(kRate, 32)) << m_al->describe();
+
+    const std::vector<short> tone = Testing::makeTone(22050, 22050, 0.5f);
+    std::mutex mutex;
+    std::set<std::thread::id> threads;
+    std::set<int> sizes;
+    size_t next = 0;
+    const iAudioKit::Stream stream = m_al->createUserStream(1, 22050, 16384, [&](void* buffer, int bytes) {
+        std::lock_guard<std::mutex> lock(mutex);
+        threads.insert(std::this_thread::get_id());
+        sizes.insert(bytes);
+        short* out = static_cast<short*>(buffer);
+        for (int i = 0; i < bytes / 2; ++i, next = (next + 1) % tone.size())
+            out[i] = tone[next];
+    });
+    ASSERT_NE(stream, 0u);
+    ASSERT_GE(m_al->playStream(stream), 0);
+    // The thread queues its first blocks at once; wait for that, and only for that.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (m_al->getQueuedBuffers(stream) < 4 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_EQ(m_al->getQueuedBuffers(stream), 4);
+
+    std::vector<float> out(2 * 4410);
+    ASSERT_TRUE(m_al->render(out.data(), 4410));
+    EXPECT_GT(measureLevels(out, kRamp).both(), kAudible);
+    EXPECT_NEAR(m_al->getStreamTime(stream), 100, 5);
+    EXPECT_FALSE(m_al->setStreamTime(stream, 0));
+    EXPECT_TRUE(m_al->closeStream(stream));
+    std::lock_guard<std::mutex> lock(mutex);
+    EXPECT_EQ(threads.size(), 1u);
+    EXPECT_EQ(threads.count(std::this_thread::get_id()), 0u);
+    EXPECT_EQ(sizes, std::set<int>{16384});
+}
+
+TEST_F(OpenAlKitTest, ADeviceThatDoesNotOpenLeavesTheGameSilent)
+{
+    writeTone("ding.wav", {});
+    writeTone("music.ogg", {});
+    OpenAlAudioKit::Options options;
+    options.deviceName = "no such device";
+    m_al = std::make_shared<OpenAlAudioKit>(options);
+    SoundManager& manager = startManager(m_al);
+    EXPECT_FALSE(soundAvailable());
+    EXPECT_FALSE(m_al->describe().empty());
+
+    auto sound = std::make_shared<Sound>(1.0f, 0.0f, 1.0f);
+    EXPECT_EQ(sound->loadFromFile("ding.wav"), 0);
+    EXPECT_FALSE(sound->hasSample());
+    EXPECT_EQ(sound->play(1, 0, 1, false), -1);
+    EXPECT_EQ(sound->getLength(), 0);
+    const std::shared_ptr<SoundStream> stream = makeStream("music.ogg");
+    EXPECT_FALSE(manager.switchMusic(stream));
+    manager.playMusic(1000, 1, 700, stream, 300);
+    EXPECT_FALSE(manager.getCurrentStream());
+    EXPECT_FALSE(manager.pauseMusic(0));
+    manager.run(16);
+
+    // The kit itself refuses everything.
+    EXPECT_EQ(m_al->getOutputRate(), 0);
+    EXPECT_EQ(m_al->loadSample(reinterpret_cast<const uint8_t*>("RIFF"), 4), 0u);
+    EXPECT_EQ(m_al->playSample(1, false), -1);
+    EXPECT_EQ(m_al->openStream(stream->getFile()), 0u);
+    EXPECT_EQ(m_al->createUserStream(1, 22050, 16384, [](void*, int) {}), 0u);
+    EXPECT_FALSE(m_al->render(nullptr, 0));
+}
+
+} // namespace
+} // namespace Ovra

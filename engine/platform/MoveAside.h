@@ -1,0 +1,20 @@
+// Keeping a file the program refused to read: before the first save over it, it is renamed to
+// "<name>.bad-<UTC time>" beside it, so what the player had is never overwritten, and only the
+// few most recent of those copies are kept.
+#pragma once
+
+#include "core/utf8string.h"
+
+namespace Ovra {
+
+// How many moved-aside copies of one file stay; older ones are removed.
+inline constexpr int kKeptMovedAsideCopies = 3;
+
+// Renames whatever stands at path (a file, a link, a FIFO: the name, never what it points at)
+// to path + ".bad-YYYYMMDD-HHMMSS" (a two-digit count added when that name is taken), logs which
+// file went where and why, and removes all but the newest kKeptMovedAsideCopies copies. True
+// when nothing stands at path any more (also when nothing stood there); false when the rename
+// failed, and then the caller must not write over the file.
+bool moveFileAside(const utf8string& path, const utf8string& reason);
+
+} // namespace Ovra

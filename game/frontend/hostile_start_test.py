@@ -1,0 +1,513 @@
+#!/usr/bin/env python3
+"""Starts the real program against hostile saved files, settings, peers and servers.
+
+Each case runs the program with private XDG folders and the offscreen driver, asks it to quit
+with a signal, and checks that it ends on its own within a few seconds with the expected exit
+status, that the bytes the player had are still on disk (moved aside where the game refused
+them) and that the log names the file. Run by `make test`:
+
+    hostile_start.py --program build/cuvola --data data
+
+Run as the superuser, the program runs as "nobody", so that file permissions bind it and the
+test's own sockets belong to another user.
+"""
+
+import argparse
+import os
+import shutil
+import signal
+import socket
+import stat
+import sys
+import tempfile
+import threading
+import time
+
+QUIT_DEADLINE = 10.0  # seconds from the quit signal (or the start, for failures) to the end
+READY_DEADLINE = 30.0  # seconds for the program to install its quit handlers
+NOBODY = 65534
+
+GAME = "Quorvane/Games/Cuvola"
+SETTINGS = "Software/Quorvane/Games/Cuvola/.values"
+
+
+class Failure(Exception):
+    pass
+
+
+def check(condition, message):
+    if not condition:
+        raise Failure(message)
+
+
+class Case:
+    """One start of the program in a folder of its own."""
+
+    def __init__(self, root, name, dropped):
+        self.name = name
+        self.folder = os.path.join(root, name)
+        self.dropped = dropped
+        for sub in ("home", "data/" + GAME + "/players", "config/" + os.path.dirname(SETTINGS), "run"):
+            os.makedirs(os.path.join(self.folder, sub), exist_ok=True)
+        os.chmod(os.path.join(self.folder, "run"), 0o700)
+        self.players = os.path.join(self.folder, "data", GAME, "players.dat")
+        self.scores = os.path.join(self.folder, "data", GAME, "players", "scores.lua")
+        self.settings = os.path.join(self.folder, "config", SETTINGS)
+        self.env = dict(os.environ)
+        self.env.update({
+            "HOME": os.path.join(self.folder, "home"),
+            "XDG_DATA_HOME": os.path.join(self.folder, "data"),
+            "XDG_CONFIG_HOME": os.path.join(self.folder, "config"),
+            "XDG_RUNTIME_DIR": os.path.join(self.folder, "run"),
+            "SDL_VIDEODRIVER": "offscreen",
+            "ALSOFT_DRIVERS": "null",
+            "LC_ALL": "C",
+        })
+        self.log = ""
+        self.status = None
+        # Runs after the hand-over, for what must stay another user's.
+        self.after_hand_over = None
+
+    def hand_over(self):
+        """Everything below the case folder belongs to the user the program runs as."""
+        if self.dropped:
+            for top, dirs, files in os.walk(self.folder):
+                for name in [top] + [os.path.join(top, n) for n in dirs + files]:
+                    os.lchown(name, NOBODY, NOBODY)
+        if self.after_hand_over:
+            self.after_hand_over()
+
+    def run(self, program, quit_signal=signal.SIGTERM, before_quit=None):
+        self.hand_over()
+        log_path = os.path.join(self.folder, "stderr.txt")
+        log = open(log_path, "wb")
+        pid = os.fork()
+        if pid == 0:
+            try:
+                os.dup2(log.fileno(), 1)
+                os.dup2(log.fileno(), 2)
+                os.chdir(self.folder)
+                if self.dropped:
+                    os.setgroups([])
+                    os.setgid(NOBODY)
+                    os.setuid(NOBODY)
+                os.execve(program, [program], self.env)
+            finally:
+                os._exit(127)
+        log.close()
+        try:
+            if quit_signal is None:
+                ended = wait_for_end(pid, time.monotonic() + QUIT_DEADLINE)
+                check(ended is not None, "did not end on its own after a failed start")
+            else:
+                ended = None
+                ready = wait_until(lambda: catches(pid, quit_signal) or exited(pid), READY_DEADLINE)
+                check(ready, "never became ready to be asked to quit")
+                if before_quit:
+                    before_quit()
+                asked = time.monotonic()
+                try:
+                    os.kill(pid, quit_signal)
+                except ProcessLookupError:
+                    pass
+                ended = wait_for_end(pid, asked + QUIT_DEADLINE)
+                check(ended is not None, "did not end within %g s of being asked to quit" % QUIT_DEADLINE)
+            self.status = ended
+        finally:
+            if self.status is None:
+                try:
+                    os.kill(pid, signal.SIGKILL)
+                    os.waitpid(pid, 0)
+                except (ProcessLookupError, ChildProcessError):
+                    pass
+            with open(log_path, "rb") as f:
+                self.log = f.read().decode("utf-8", "replace")
+
+    def expect_status(self, expected):
+        check(self.status == expected, "exit status %r, expected %r" % (self.status, expected))
+
+    def expect_logged(self, text):
+        check(any(text in line for line in self.log.splitlines()), "no log line names %s" % text)
+
+
+_exits = {}
+
+
+def exited(pid):
+    if pid in _exits:
+        return True
+    done, status = os.waitpid(pid, os.WNOHANG)
+    if done == 0:
+        return False
+    _exits[pid] = status
+    return True
+
+
+def wait_until(condition, seconds):
+    deadline = time.monotonic() + seconds
+    while time.monotonic() < deadline:
+        if condition():
+            return True
+        time.sleep(0.02)
+    return condition()
+
+
+def wait_for_end(pid, deadline):
+    while time.monotonic() < deadline:
+        if exited(pid):
+            status = _exits[pid]
+            return os.WEXITSTATUS(status) if os.WIFEXITED(status) else -os.WTERMSIG(status)
+        time.sleep(0.02)
+    return None
+
+
+def catches(pid, sig):
+    """Whether the process has a handler for the signal (its quit handlers are in place)."""
+    try:
+        with open("/proc/%d/status" % pid) as f:
+            for line in f:
+                if line.startswith("SigCgt:"):
+                    return bool(int(line.split()[1], 16) & (1 << (sig - 1)))
+    except OSError:
+        pass
+    return False
+
+
+def read(path):
+    with open(path, "rb") as f:
+        return f.read()
+
+
+def moved_aside(path):
+    folder, name = os.path.split(path)
+    return sorted(os.path.join(folder, n) for n in os.listdir(folder) if n.startswith(name + ".bad-"))
+
+
+def expect_kept_aside(case, path, same_as):
+    """The refused file was moved aside once, the original there, and a new file written."""
+    copies = moved_aside(path)
+    check(len(copies) == 1, "%s: %d moved-aside copies, expected 1" % (os.path.basename(path), len(copies)))
+    check(same_as(copies[0]), "%s: the moved-aside copy is not the original" % copies[0])
+    check(os.path.isfile(path) and not os.path.islink(path), "no new %s was written" % path)
+    case.expect_logged(os.path.basename(path))
+
+
+def same_bytes(data):
+    return lambda copy: not os.path.islink(copy) and os.path.isfile(copy) and read(copy) == data
+
+
+def is_fifo(copy):
+    return stat.S_ISFIFO(os.lstat(copy).st_mode)
+
+
+def links_to_zero(copy):
+    return os.path.islink(copy) and os.readlink(copy) == "/dev/zero"
+
+
+# ----- Servers and peers ------------------------------------------------------------------------
+
+class HttpServer:
+    """A loopback server that either never answers or answers with a 1 GiB body."""
+
+    def __init__(self, huge):
+        self.huge = huge
+        self.requests = 0
+        self.sent = 0
+        self.closed_by_client = None  # monotonic time the client went away while we sent
+        self.listener = socket.socket()
+        self.listener.bind(("127.0.0.1", 0))
+        self.listener.listen(8)
+        self.port = self.listener.getsockname()[1]
+        self.held = []
+        self.lock = threading.Lock()
+        threading.Thread(target=self.serve, daemon=True).start()
+
+    def serve(self):
+        while True:
+            try:
+                client, _ = self.listener.accept()
+            except OSError:
+                return
+            threading.Thread(target=self.handle, args=(client,), daemon=True).start()
+
+    def handle(self, client):
+        client.settimeout(2.0)
+        data = b""
+        try:
+            while b"\r\n\r\n" not in data:
+                chunk = client.recv(65536)
+                if not chunk:
+                    break
+                data += chunk
+        except OSError:
+            pass
+        with self.lock:
+            self.requests += 1
+            self.held.append(client)
+        if not self.huge:
+            return  # silent: the connection stays open, unanswered
+        total = 1 << 30
+        block = b"0" * (1 << 20)
+        try:
+            client.settimeout(30.0)
+            client.sendall(b"HTTP/1.1 200 OK\r\nContent-Length: %d\r\n\r\n" % total)
+            while self.sent < total:
+                client.sendall(block)
+                self.sent += len(block)
+        except OSError:
+            self.closed_by_client = time.monotonic()
+
+    def close(self):
+        self.listener.close()
+        for client in self.held:
+            client.close()
+
+
+def guard_name(data):
+    """The name of the game's lock and socket: the game id and a tag of its data folder (64-bit
+    FNV-1a of the folder's canonical path), so copies of the game in other folders run apart."""
+    value = 14695981039346656037
+    for byte in os.path.realpath(data).encode():
+        value = ((value ^ byte) * 1099511628211) & 0xFFFFFFFFFFFFFFFF
+    return "Cuvola-%016x" % value
+
+
+class ForeignLock:
+    """A lock file held and a socket listened on in a shared runtime folder, by another user
+    (the test itself when the program runs as nobody)."""
+
+    def __init__(self, folder, name):
+        import fcntl
+        os.chmod(folder, 0o777)
+        lock_path = os.path.join(folder, name + ".lock")
+        self.lock = open(lock_path, "w")
+        os.chmod(lock_path, 0o666)
+        fcntl.flock(self.lock, fcntl.LOCK_EX | fcntl.LOCK_NB)
+        sock_path = os.path.join(folder, name + ".sock")
+        self.listener = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+        self.listener.bind(sock_path)
+        os.chmod(sock_path, 0o666)
+        self.listener.listen(4)
+        self.listener.settimeout(0.2)
+        self.received = b""
+        self.connections = 0
+        self.running = True
+        self.thread = threading.Thread(target=self.serve, daemon=True)
+        self.thread.start()
+
+    def serve(self):
+        while self.running:
+            try:
+                client, _ = self.listener.accept()
+            except OSError:
+                continue
+            self.connections += 1
+            client.settimeout(1.0)
+            try:
+                while True:
+                    chunk = client.recv(65536)
+                    if not chunk:
+                        break
+                    self.received += chunk
+            except OSError:
+                pass
+            client.close()
+
+    def close(self):
+        self.running = False
+        self.thread.join()
+        self.listener.close()
+        self.lock.close()
+
+
+# ----- The test manifest for the analytics ------------------------------------------------------
+
+def program_with_analytics(root, program, data, url):
+    """A copy of the program (a hard link where possible) beside a data folder whose manifest
+    adds an analytics entry; the program finds its data from its own folder."""
+    folder = os.path.join(root, "analytics-program")
+    if os.path.isdir(folder):
+        shutil.rmtree(folder)
+    bin_dir = os.path.join(folder, "bin")
+    os.makedirs(os.path.join(bin_dir, "data", "script"))
+    copy = os.path.join(bin_dir, os.path.basename(program))
+    try:
+        os.link(program, copy)
+    except OSError:
+        shutil.copy2(program, copy)
+    for entry in os.listdir(data):
+        if entry != "script":
+            os.symlink(os.path.join(data, entry), os.path.join(bin_dir, "data", entry))
+    for entry in os.listdir(os.path.join(data, "script")):
+        if entry != "Application.lua":
+            os.symlink(os.path.join(data, "script", entry), os.path.join(bin_dir, "data", "script", entry))
+    manifest = read(os.path.join(data, "script", "Application.lua")).decode()
+    end = manifest.rindex("}")
+    entry = '    { name = "DataGatherer", datagatherUrl = "%s", uploadInterval = 1 },\n' % url
+    with open(os.path.join(bin_dir, "data", "script", "Application.lua"), "w") as f:
+        f.write(manifest[:end] + entry + manifest[end:])
+    for top, dirs, _ in os.walk(folder):
+        os.chmod(top, 0o755)
+    return copy
+
+
+# ----- The cases --------------------------------------------------------------------------------
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--program", required=True)
+    parser.add_argument("--data", required=True)
+    parser.add_argument("--keep", action="store_true", help="keep the case folders")
+    args = parser.parse_args()
+    program = os.path.abspath(args.program)
+    data = os.path.abspath(args.data)
+    dropped = os.geteuid() == 0
+
+    root = tempfile.mkdtemp(prefix="ovra-hostile-")
+    os.chmod(root, 0o755)
+    results = []
+
+    def case(name, prepare=None, verify=None, quit_signal=signal.SIGTERM, status=0, before_quit=None,
+             use_program=None, cleanup=None):
+        c = Case(root, name, dropped)
+        started = time.monotonic()
+        try:
+            if prepare:
+                prepare(c)
+            c.run(use_program or program, quit_signal, (lambda: before_quit(c)) if before_quit else None)
+            if status is not None:
+                c.expect_status(status)
+            if verify:
+                verify(c)
+            results.append((name, None, time.monotonic() - started))
+        except Failure as failure:
+            tail = "\n".join(c.log.splitlines()[-15:])
+            results.append((name, "%s\n--- last log lines ---\n%s" % (failure, tail), time.monotonic() - started))
+        finally:
+            if cleanup:
+                cleanup(c)
+        return c
+
+    # A clean start, ended by SIGHUP (a closed terminal): it saves in order, and its files are
+    # the templates of the damaged ones.
+    def clean_files(c):
+        for path in (c.players, c.scores, c.settings):
+            check(os.path.isfile(path), "%s was not saved" % path)
+    clean = case("clean start, SIGHUP", verify=clean_files, quit_signal=signal.SIGHUP)
+    good_players = read(clean.players) if os.path.isfile(clean.players) else b""
+    good_scores = read(clean.scores) if os.path.isfile(clean.scores) else b""
+
+    saved_files = [
+        ("players", "players.dat", lambda c: c.players, good_players,
+         b'playerManager = { version = "2", players = {} }\n'),
+        ("scores", "scores.lua", lambda c: c.scores, good_scores,
+         b'highscoreTables = { version = "2", uid = 5, tables = {} }\n'),
+    ]
+    for kind, _, path_of, good, newer in saved_files:
+        contents = {
+            "garbage": b"\x01\x02 not a saved table \xff\xfe" * 40,
+            "truncated": good[: len(good) // 2],
+            "newer version": newer,
+        }
+        for what, content in contents.items():
+            def prepare(c, path_of=path_of, content=content):
+                with open(path_of(c), "wb") as f:
+                    f.write(content)
+            case("%s file %s" % (kind, what), prepare,
+                 lambda c, path_of=path_of, content=content: expect_kept_aside(c, path_of(c), same_bytes(content)))
+
+        unreadable = good or b"unreadable"
+        def prepare_locked(c, path_of=path_of, content=unreadable):
+            with open(path_of(c), "wb") as f:
+                f.write(content)
+            os.chmod(path_of(c), 0)
+        def verify_locked(c, path_of=path_of, content=unreadable):
+            path = path_of(c)
+            check(stat.S_IMODE(os.lstat(path).st_mode) == 0 and read(path) == content,
+                  "the unreadable %s was written over" % path)
+            check(not moved_aside(path), "the unreadable %s was moved" % path)
+            c.expect_logged(os.path.basename(path))
+        case("%s file unreadable" % kind, prepare_locked, verify_locked)
+
+    special_files = [
+        ("players", lambda c: c.players),
+        ("settings", lambda c: c.settings),
+    ]
+    for kind, path_of in special_files:
+        case("%s file is a FIFO" % kind, lambda c, p=path_of: os.mkfifo(p(c), 0o600),
+             lambda c, p=path_of: expect_kept_aside(c, p(c), is_fifo))
+        case("%s file links to /dev/zero" % kind, lambda c, p=path_of: os.symlink("/dev/zero", p(c)),
+             lambda c, p=path_of: expect_kept_aside(c, p(c), links_to_zero))
+
+    big_settings = b"".join(b"k%07d=string:%s\n" % (i, b"v" * 40) for i in range(200000))
+    def prepare_big(c):
+        with open(c.settings, "wb") as f:
+            f.write(big_settings)
+    case("settings file of 10 MB", prepare_big, lambda c: expect_kept_aside(c, c.settings, same_bytes(big_settings)))
+
+    # The analytics server: one that never answers, one that answers 1 GiB.
+    for huge in (False, True):
+        server = HttpServer(huge)
+        try:
+            analytics = program_with_analytics(root, program, data, "http://127.0.0.1:%d/stats" % server.port)
+            def wait_for_request(c, server=server):
+                check(wait_until(lambda: server.requests > 0, READY_DEADLINE), "the program sent no request")
+                if server.huge:
+                    check(wait_until(lambda: server.closed_by_client is not None, QUIT_DEADLINE),
+                          "the 1 GiB reply was not cut off (%d bytes sent)" % server.sent)
+            def verify(c, server=server):
+                clean_files(c)
+                if server.huge:
+                    check(server.sent < 256 << 20, "%d bytes of the reply were taken" % server.sent)
+                    c.expect_logged("reply is larger than")
+            case("analytics server %s" % ("replies 1 GiB" if huge else "is silent"), before_quit=wait_for_request,
+                 verify=verify, use_program=analytics)
+        finally:
+            server.close()
+
+    # A shared, world-writable runtime folder whose lock someone else holds: the game does not
+    # trust it, starts, and tells the lock's holder nothing.
+    holder = {}
+    def prepare_shared(c):
+        run = c.env["XDG_RUNTIME_DIR"]
+        holder["lock"] = ForeignLock(run, guard_name(data))
+        def keep_shared():
+            if c.dropped:
+                for name in [run] + [os.path.join(run, n) for n in os.listdir(run)]:
+                    os.lchown(name, 0, 0)
+            os.chmod(run, 0o777)
+        c.after_hand_over = keep_shared
+    def verify_shared(c):
+        lock = holder["lock"]
+        lock.close()
+        check(lock.received == b"", "the holder of the foreign lock received %r" % lock.received[:80])
+        c.expect_logged("is not private")
+        clean_files(c)
+    def close_shared(c):
+        if "lock" in holder:
+            holder.pop("lock").close()
+    case("world-writable runtime folder, foreign lock", prepare_shared, verify_shared, cleanup=close_shared)
+
+    # A start-up failure (no video driver: no window) ends by itself with a failure status.
+    def no_driver(c):
+        c.env["SDL_VIDEODRIVER"] = "no-such-driver"
+    def failed_start(c):
+        check(c.status != 0, "a failed start ended with status 0")
+    case("no video driver", no_driver, failed_start, quit_signal=None, status=None)
+
+    failures = 0
+    for name, failure, seconds in results:
+        print("%-4s %-55s %5.1f s" % ("ok" if failure is None else "FAIL", name, seconds))
+        if failure is not None:
+            failures += 1
+            print("     " + failure.replace("\n", "\n     "))
+    if not args.keep:
+        shutil.rmtree(root, ignore_errors=True)
+    else:
+        print("case folders kept in", root)
+    print("%d of %d cases failed" % (failures, len(results)) if failures else "all %d cases passed" % len(results))
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

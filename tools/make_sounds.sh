@@ -1,0 +1,62 @@
+#!/usr/bin/env bash
+# Makes the game's sounds and music in data/sounds and data/music: small mono Ogg Vorbis files
+# synthesised by sox. Run by hand when they change; the build does not need it.
+# Needs Debian's sox and libsox-fmt-base (sox's Ogg Vorbis writer).
+set -euo pipefail
+
+root="$(cd "$(dirname "$0")/.." && pwd)"
+sounds="$root/data/sounds"
+music="$root/data/music"
+work="$(mktemp -d)"
+trap 'rm -rf "$work"' EXIT
+mkdir -p "$sounds" "$music"
+
+rate=22050
+# Vorbis quality: low, for files of a few kilobytes.
+quality=0
+
+# The same random numbers (the plucks' noise, the streams' serial numbers) on every run, so
+# an unchanged sound makes an unchanged file.
+sox() { command sox -R "$@"; }
+
+# tone OUT SECONDS SYNTH-ARGS... : a mono tone with short fades, so it starts and ends
+# without a click.
+tone() {
+  local out="$1" seconds="$2"
+  shift 2
+  sox -n -r "$rate" -c 1 -C "$quality" "$out" synth "$seconds" "$@" \
+    fade q 0.003 "$seconds" "$(awk "BEGIN { print $seconds / 3 }")" norm -3
+}
+
+# Buttons: a short bright tick on click, a soft blip on hover.
+tone "$sounds/button_click.ogg" 0.06 sine 1800 sine 2700
+tone "$sounds/button_over.ogg" 0.05 sine 900
+# Something went wrong: a low falling buzz.
+tone "$sounds/event_bad.ogg" 0.35 square 220-140
+# A customer orders: two rising chimes.
+tone "$work/chime1.wav" 0.15 pluck %7
+tone "$work/chime2.wav" 0.25 pluck %12
+sox "$work/chime1.wav" "$work/chime2.wav" -C "$quality" "$sounds/customer_orders.ogg"
+# Stock refills: nine plucks rising a whole tone each, the ninth sounding a full stock.
+for n in 1 2 3 4 5 6 7 8 9; do
+  tone "$sounds/stock_$n.ogg" 0.18 pluck "%$(((n - 1) * 2))"
+done
+
+# The music: four seconds that loop, a plucked tune over a soft bass, ending where it began.
+melody=(3 7 10 7 12 10 7 5 3 5 7 10 8 7 5 3)
+parts=()
+for i in "${!melody[@]}"; do
+  sox -n -r "$rate" -c 1 "$work/melody$i.wav" synth 0.25 pluck "%${melody[$i]}" fade q 0.003 0.25 0.05 vol 0.5
+  parts+=("$work/melody$i.wav")
+done
+sox "${parts[@]}" "$work/melody.wav"
+bass=()
+for i in 0 1 2 3; do
+  note=(-21 -16 -14 -21)
+  sox -n -r "$rate" -c 1 "$work/bass$i.wav" synth 1 sine "%${note[$i]}" fade q 0.02 1 0.3 vol 0.35
+  bass+=("$work/bass$i.wav")
+done
+sox "${bass[@]}" "$work/bass.wav"
+sox -m "$work/melody.wav" "$work/bass.wav" -C "$quality" "$music/cuvola.ogg" norm -3
+
+ls -l "$sounds" "$music"
