@@ -8,8 +8,10 @@
 #include "media/ResourceStream.h"
 #include "media/SoundNode.h"
 #include "modifiers/AnimTree.h"
+#include "modifiers/ModifierAlpha.h"
 #include "modifiers/ModifierDelay.h"
 #include "modifiers/ModifierFactories.h"
+#include "modifiers/ModifierFraction.h"
 #include "modifiers/ModifierGroup.h"
 #include "resources/ResourceFactories.h"
 #include "resources/ResourceMask.h"
@@ -51,12 +53,12 @@ const EngineFactoryRow kRows[] = {
     {"CuvPainter", S, nullptr, true, &makeShared<CuvPainter::_Factory>, nullptr},
     {"Modifier", S, nullptr, true, &makeShared<ModifierFactory>, nullptr},
     {"ModifierGroup", S, nullptr, true, &makeShared<SharedFactoryOf<ModifierGroup>>, nullptr},
-    {"ModifierAlpha", S, nullptr, false, nullptr, nullptr},
-    {"ModifierFraction", S, nullptr, false, nullptr, nullptr},
+    {"ModifierAlpha", S, nullptr, true, &makeShared<SharedFactoryOf<ModifierAlpha>>, nullptr},
+    {"ModifierFraction", S, nullptr, true, &makeShared<SharedFactoryOf<ModifierFraction>>, nullptr},
     {"ModifierFrame", S, nullptr, false, nullptr, nullptr},
     {"ModifierDelay", S, nullptr, true, &makeShared<SharedFactoryOf<ModifierDelay>>, nullptr},
     // Made by the ModifierFraction factory, not one of its own.
-    {"ModifierNumberSpinner", S, nullptr, false, nullptr, nullptr},
+    {"ModifierNumberSpinner", S, nullptr, true, &makeShared<SharedFactoryOf<ModifierFraction>>, nullptr},
     {"GameNode", N, nullptr, true, nullptr, &makeNode<GameNode>},
     {"SoundNode", N, nullptr, true, nullptr, &makeNode<SoundNode>},
     {"Sprite", N, nullptr, true, nullptr, &makeNode<Sprite>},

@@ -8,7 +8,9 @@
 #include "media/ResourceStream.h"
 #include "media/SoundNode.h"
 #include "modifiers/AnimTree.h"
+#include "modifiers/ModifierAlpha.h"
 #include "modifiers/ModifierDelay.h"
+#include "modifiers/ModifierFraction.h"
 #include "modifiers/ModifierGroup.h"
 #include "resources/ResourceMask.h"
 #include "scene/CuvPainter.h"
@@ -51,6 +53,11 @@ protected:
         return desc;
     }
 
+    static bool isPlainFraction(const std::shared_ptr<BaseObject>& made)
+    {
+        return made && typeid(*made) == typeid(ModifierFraction);
+    }
+
     // Whether the name creates an object of the class its row promises.
     bool createsItsClass(const EngineFactoryRow& row)
     {
@@ -80,6 +87,10 @@ protected:
              }},
             {"ModifierGroup", [&] { return std::dynamic_pointer_cast<ModifierGroup>(shared()) != nullptr; }},
             {"ModifierDelay", [&] { return std::dynamic_pointer_cast<ModifierDelay>(shared()) != nullptr; }},
+            {"ModifierAlpha", [&] { return std::dynamic_pointer_cast<ModifierAlpha>(shared()) != nullptr; }},
+            {"ModifierFraction", [&] { return isPlainFraction(shared()); }},
+            // Row 14: a plain fraction modifier, made by the fraction's factory.
+            {"ModifierNumberSpinner", [&] { return isPlainFraction(shared()); }},
         };
         const auto it = checks.find(row.name);
         // A row switched on without a check here fails, so the check comes with the class.
