@@ -6,7 +6,7 @@ CMAKE_FLAGS ?=
 # Built with everything else so they keep compiling; the sanitizer run leaves them out.
 EXTRA_TARGETS ?= benches
 
-.PHONY: all setup layers configure build test run bench asan test-sanitize fuzz clean
+.PHONY: all setup layers configure build test run bench asan test-sanitize test-tsan fuzz clean
 
 all: build
 
@@ -43,6 +43,13 @@ test-sanitize:
 		$(MAKE) --no-print-directory test BUILD_DIR=build-asan BUILD_TYPE=Debug CMAKE_FLAGS=-DOVRA_SANITIZE=ON EXTRA_TARGETS=
 asan: test-sanitize
 
+# The video's sound ring, which the audio kit's stream thread shares, under ThreadSanitizer: one
+# small test program in a tree of its own (build-tsan), run by CTest's label "tsan".
+test-tsan: setup
+	@cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DOVRA_TSAN_RING=ON >/dev/null
+	@cmake --build build-tsan --target video_ring_tsan_tests -j $(JOBS)
+	@cd build-tsan && ctest --output-on-failure -L tsan
+
 # Builds the libFuzzer targets with clang and runs each for FUZZ_SECONDS (new finds go to
 # build-fuzz/findings; add the ones that failed to fuzz/corpus/<target>/). Each target's
 # summary is its final coverage and speed line; a failure shows the end of its log.
@@ -63,4 +70,4 @@ fuzz: setup
 	done
 
 clean:
-	@rm -rf $(BUILD_DIR) build-asan build-fuzz
+	@rm -rf $(BUILD_DIR) build-asan build-tsan build-fuzz

@@ -6,40 +6,12 @@
 #include "modifiers/ModifierGroup.h"
 #include "modifiers/ModifierRoot.h"
 
+#include "FrameTiming.h"
+
 #include <benchmark/benchmark.h>
 
-#include <atomic>
-#include <chrono>
-#include <cstdlib>
 #include <memory>
-#include <new>
-#include <thread>
 #include <vector>
-
-namespace {
-
-std::atomic<long> g_allocations{0};
-
-} // namespace
-
-// Every allocation of the program is counted; the benchmark reads the count around frames.
-void* operator new(std::size_t size)
-{
-    g_allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* memory = std::malloc(size ? size : 1))
-        return memory;
-    throw std::bad_alloc();
-}
-
-void operator delete(void* memory) noexcept
-{
-    std::free(memory);
-}
-
-void operator delete(void* memory, std::size_t) noexcept
-{
-    std::free(memory);
-}
 
 namespace {
 
@@ -93,40 +65,22 @@ Fixture& fixture()
     return instance;
 }
 
-double secondsOf(Fixture& f, int (Fixture::*work)())
-{
-    const auto start = std::chrono::steady_clock::now();
-    benchmark::DoNotOptimize((f.*work)());
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
-// The game runs other threads (the resource loader, the sound streams), and with them the
-// reference counts of shared pointers are atomic: measured that way too.
-void startAThread()
-{
-    static const bool started = [] {
-        std::thread([] {}).join();
-        return true;
-    }();
-    benchmark::DoNotOptimize(started);
-}
-
 void BM_ModifierFrame(benchmark::State& state)
 {
-    startAThread();
+    Bench::startAThread();
     Fixture& f = fixture();
-    const long before = g_allocations.load();
+    const long before = Bench::allocations.load();
     for (auto _ : state)
         benchmark::DoNotOptimize(f.frame());
     state.counters["allocs_per_frame"] =
-        static_cast<double>(g_allocations.load() - before) / static_cast<double>(state.iterations());
+        static_cast<double>(Bench::allocations.load() - before) / static_cast<double>(state.iterations());
     state.SetItemsProcessed(state.iterations() * kDelays);
 }
 BENCHMARK(BM_ModifierFrame);
 
 void BM_FlatLoop(benchmark::State& state)
 {
-    startAThread();
+    Bench::startAThread();
     Fixture& f = fixture();
     for (auto _ : state)
         benchmark::DoNotOptimize(f.handLoop());
@@ -137,16 +91,16 @@ BENCHMARK(BM_FlatLoop);
 // Both alternate within each iteration, so both see the same machine state.
 void BM_FrameOverFlatLoop(benchmark::State& state)
 {
-    startAThread();
+    Bench::startAThread();
     Fixture& f = fixture();
     double frame = 0.0;
     double flat = 0.0;
     long allocations = 0;
     for (auto _ : state) {
-        flat += secondsOf(f, &Fixture::handLoop);
-        const long before = g_allocations.load();
-        frame += secondsOf(f, &Fixture::frame);
-        allocations += g_allocations.load() - before;
+        flat += Bench::secondsOf(f, &Fixture::handLoop);
+        const long before = Bench::allocations.load();
+        frame += Bench::secondsOf(f, &Fixture::frame);
+        allocations += Bench::allocations.load() - before;
     }
     state.counters["x_flat"] = flat > 0.0 ? frame / flat : 0.0;
     state.counters["allocs_per_frame"] =

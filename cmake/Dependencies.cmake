@@ -13,3 +13,9 @@ pkg_check_modules(OVRA_PKGS REQUIRED IMPORTED_TARGET
 
 add_library(ovra_deps INTERFACE)
 target_link_libraries(ovra_deps INTERFACE PkgConfig::OVRA_PKGS Threads::Threads ${CMAKE_DL_LIBS})
+
+# The encoders only tests and benchmarks use, to make their video clips (libtheora-dev and
+# libvorbis-dev bring them).
+pkg_check_modules(OVRA_TEST_CODECS REQUIRED IMPORTED_TARGET theoraenc vorbisenc)
+add_library(ovra_test_deps INTERFACE)
+target_link_libraries(ovra_test_deps INTERFACE PkgConfig::OVRA_TEST_CODECS)

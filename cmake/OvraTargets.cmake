@@ -26,7 +26,7 @@ function(ovra_add_folder_tests root lib)
         # the helpers' static initialisers, which a static library could drop).
         string(REPLACE "/" "_" helper_target ${root}_testing)
         add_library(${helper_target} OBJECT ${helpers})
-        target_link_libraries(${helper_target} PUBLIC ${lib} GTest::gtest GTest::gmock)
+        target_link_libraries(${helper_target} PUBLIC ${lib} ovra_test_deps GTest::gtest GTest::gmock)
         target_include_directories(${helper_target} PRIVATE ${CMAKE_SOURCE_DIR}/${root})
         target_compile_definitions(${helper_target} PRIVATE OVRA_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
         set(helper_objects $<TARGET_OBJECTS:${helper_target}>)
@@ -46,7 +46,7 @@ function(ovra_add_folder_tests root lib)
         string(REPLACE "/" "_" name ${rel})
         set(target ${name}_tests)
         add_executable(${target} ${folder_tests} ${helper_objects})
-        target_link_libraries(${target} PRIVATE ${lib} GTest::gtest GTest::gmock GTest::gtest_main)
+        target_link_libraries(${target} PRIVATE ${lib} ovra_test_deps GTest::gtest GTest::gmock GTest::gtest_main)
         target_include_directories(${target} PRIVATE ${CMAKE_SOURCE_DIR}/${root})
         target_compile_definitions(${target} PRIVATE
             OVRA_SOURCE_DIR="${CMAKE_SOURCE_DIR}"

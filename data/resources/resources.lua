@@ -2,6 +2,8 @@
 resourceList = {
     ["fonts/sans16.xml"] = { class = "Font", id = "sans16", sections = "fonts" },
     ["fonts/sans-bold24.xml"] = { class = "Font", id = "sansBold24", sections = "fonts" },
+    -- Sparkles and trails; effects name them "dot:particles".
+    ["particles/dot.particles"] = { class = "Pyro", id = "dot", sections = "particles" },
     -- Dialog backgrounds: a nine-piece panel and a frame around a centre picture.
     ["images/painters/panel_top_left.png"] = { class = "Image", id = "PANEL_TOP_LEFT", sections = "painters" },
     ["images/painters/panel_top.png"] = { class = "Image", id = "PANEL_TOP", sections = "painters" },

@@ -21,7 +21,12 @@ return {
         { file = "texts.lua" },
         { file = "script/blueprints.lua" },
         { file = "script/dialogs.lua" },
+        { file = "script/scenes.lua" },
     } },
+    -- Below the game tree and the animation tree; makes scenes from the tables loaded above.
+    { name = "SceneManager" },
+    -- Asked for now, shown in the first frame.
+    { name = "activateScene", scene = "splash" },
     -- Needs the texts for its message box; a failed check ends the start-up.
     { name = "HardwareCheck", usingBuffering = true },
     { name = "SettingsManager" },
@@ -32,11 +37,13 @@ return {
     { name = "InputHandler" },
     -- Listens to the input handler for its key.
     { name = "CheatManager" },
-    -- Until the scenes come, an empty room in the colour of the dining-room floor.
+    -- What shows around the scenes, in the colour of the dining-room floor.
     { name = "Renderer", clearColor = { r = 0.24, g = 0.16, b = 0.11 } },
     -- At the saved volumes, so after the settings; before the resources, so that sounds load
     -- into the running audio kit.
     { name = "SoundManager" },
+    -- After the renderer, which its textures are made with; before the resources it loads.
+    { name = "ParticleManager" },
     -- Resources load when first asked for; the lists name them by section.
     { name = "ResourceManager", files = {
         { file = "resources/resources.lua" },

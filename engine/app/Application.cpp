@@ -34,6 +34,7 @@
 #include "scene/GameNode.h"
 #include "scene/RendererTaskServices.h"
 #include "scene/SceneHost.h"
+#include "screens/SceneManager.h"
 #include "window/GameWindow.h"
 
 #include <chrono>
@@ -235,6 +236,12 @@ void Application::pollSecondStarts()
 
 void Application::connectComponents()
 {
+    // The first task: a scene change asked for in one frame happens before the next one's input.
+    if (m_sceneManager) {
+        if (m_taskManager)
+            m_taskManager->addTask(m_sceneManager);
+        addListener(m_sceneManager.get());
+    }
     if (m_inputHandler) {
         if (m_taskManager)
             m_taskManager->addTask(m_inputHandler);
@@ -300,6 +307,7 @@ void Application::saveState()
 
 void Application::shutdown()
 {
+    releaseSceneManager();
     releaseInputHandler();
     if (m_dataManager) {
         setTextLookup({});

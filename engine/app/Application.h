@@ -30,6 +30,7 @@ class GameTree;
 class GameSettings;
 class HighScoreManager;
 class PlayerManager;
+class SceneManager;
 class LuaState;
 class iHardwareProbe;
 class ObjectFactory;
@@ -102,6 +103,7 @@ public:
     std::shared_ptr<ParticleManager> getResourceParticleManager() const override { return m_particleManager; }
     const SmartPtr<GameTree>& getGameTree() const { return m_gameTree; }
     const std::shared_ptr<AnimTree>& getAnimTree() const { return m_animTree; }
+    const std::shared_ptr<SceneManager>& getSceneManager() const { return m_sceneManager; }
     const std::shared_ptr<TaskManager>& getTaskManager() const { return m_taskManager; }
     const std::shared_ptr<DataGatherer>& getDataGatherer() const { return m_dataGatherer; }
 
@@ -194,6 +196,8 @@ private:
     // The sound manager over the audio kit chosen for this machine, at the saved volumes.
     void loadSoundManagerEntry(const LuaVar& description);
     void releaseSoundManager();
+    // The particle kit's manager, drawing through the renderer made before it (if any).
+    void loadParticleManagerEntry(const LuaVar& description);
     // Visits the entries of a manifest list that acceptComponent accepts.
     void forEachAccepted(const LuaVar& list, const std::function<void(const LuaVar&)>& visit);
     // Fills in the hooks through which lower layers reach the application, and empties them.
@@ -211,6 +215,11 @@ private:
     void addRenderTask();
     void addPurgeTask();
     void releaseTasksAndTree();
+    // The scenes (ApplicationScenes.cpp): the manager with its factories, and the change to
+    // the manifest's first scene.
+    void createSceneManager(const LuaVar& description);
+    void activateSceneEntry(const LuaVar& description);
+    void releaseSceneManager();
 
     std::shared_ptr<ObjectFactory> m_objectFactory;
     std::shared_ptr<LuaState> m_luaState;
@@ -239,6 +248,7 @@ private:
     std::unique_ptr<iTaskWindow> m_taskWindow;
     SmartPtr<GameTree> m_gameTree;
     std::shared_ptr<AnimTree> m_animTree;
+    std::shared_ptr<SceneManager> m_sceneManager;
     std::shared_ptr<DataGatherer> m_dataGatherer;
     iClock* m_clock = &steadyClock();
 

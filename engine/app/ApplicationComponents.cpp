@@ -13,6 +13,7 @@
 #include "loop/TaskManager.h"
 #include "lua/LuaState.h"
 #include "lua/ObjectFactory.h"
+#include "media/ParticleManager.h"
 #include "media/SoundManager.h"
 #include "media/audio/AudioKitChoice.h"
 #include "net/DataGatherer.h"
@@ -76,13 +77,13 @@ void Application::loadComponent(const LuaVar& description)
         {"AnimTree", &Application::createAnimTree},
         {"Random", &Application::loadRandomEntry},
         {"InputHandler", &Application::loadInputHandlerEntry},
-        {"SceneManager", &Application::skipUnbuiltComponent},
+        {"SceneManager", &Application::createSceneManager},
         {"BetaMetrics", nullptr},
         {"SettingsManager", &Application::loadSettingsEntry},
         {"HighscoreManager", &Application::createHighScoreManager},
         {"PlayerManager", &Application::createPlayerManager},
         {"CheatManager", &Application::loadCheatManagerEntry},
-        {"activateScene", &Application::skipUnbuiltComponent},
+        {"activateScene", &Application::activateSceneEntry},
         {"DebugMenu", nullptr},
         {"ComponentMover", nullptr},
         {"TaskManager", &Application::createTaskManager},
@@ -94,7 +95,7 @@ void Application::loadComponent(const LuaVar& description)
         {"GameWindow", &Application::loadGameWindowEntry},
         {"Renderer", &Application::loadRendererEntry},
         {"SoundManager", &Application::loadSoundManagerEntry},
-        {"ParticleManager", &Application::skipUnbuiltComponent},
+        {"ParticleManager", &Application::loadParticleManagerEntry},
         {"PhysicsManager", nullptr},
         {"iCloud", &Application::loadICloudEntry},
         {"DataGatherer", &Application::loadDataGathererEntry},
@@ -268,6 +269,12 @@ void Application::loadSoundManagerEntry(const LuaVar& /*description*/)
         m_soundManager->setMusicVolume(m_settings->getMusicVolume());
         m_soundManager->setSoundVolume(m_settings->getSoundVolume());
     }
+}
+
+void Application::loadParticleManagerEntry(const LuaVar& /*description*/)
+{
+    m_particleManager = std::make_shared<ParticleManager>();
+    m_particleManager->init(m_renderer);
 }
 
 void Application::releaseSoundManager()

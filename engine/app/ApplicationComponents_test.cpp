@@ -10,6 +10,9 @@
 #include "loop/TaskManager.h"
 #include "lua/LuaState.h"
 #include "lua/ObjectFactory.h"
+#include "media/ParticleDevice.h"
+#include "media/ParticleLibrary.h"
+#include "media/ParticleManager.h"
 #include "media/Sound.h"
 #include "media/SoundManager.h"
 #include "media/SoundStream.h"
@@ -28,6 +31,8 @@
 #include "scene/AbstractPainter.h"
 #include "scene/Dialog.h"
 #include "scene/SceneHost.h"
+#include "screens/Scene.h"
+#include "screens/SceneManager.h"
 #include "testing/ApplicationTestSupport.h"
 #include "testing/ArchiveTestSupport.h"
 #include "testing/ScopedHeadlessPlatform.h"
@@ -75,10 +80,8 @@ TEST_F(ApplicationTest, EveryNameOfTheVocabularyMatchesOnlyItsExactBytes)
     EXPECT_EQ(status, 0);
     EXPECT_EQ(gameId, "<untitled>");
     EXPECT_TRUE(noScores);
-    // Only the three components whose subsystems are still to come are mentioned, once each.
-    EXPECT_EQ(countLogged("Manifest component"), 3);
-    for (const char* name : {"SceneManager", "activateScene", "ParticleManager"})
-        EXPECT_EQ(countLogged(std::string("component ") + name + " cannot"), 1) << name;
+    // Every component of the vocabulary is built: none is mentioned as skipped.
+    EXPECT_EQ(countLogged("Manifest component"), 0);
 }
 
 TEST_F(ApplicationTest, SoundManagerTakesTheSavedVolumesAndRunsBetweenRenderAndPurge)
@@ -254,6 +257,56 @@ TEST_F(ApplicationTest, ScoreAndPlayerVersionsFallBackOnTheirOwnGlobals)
         EXPECT_EQ(onlineName, c.onlineName) << context;
         EXPECT_EQ(playerVersion, c.playerVersion) << context;
     }
+}
+
+TEST_F(ApplicationTest, ParticleManagerMakesItsTexturesWithTheRendererMadeBeforeIt)
+{
+    ScopedHeadlessPlatform platform;
+    writeData("fx/dot.particles", testing::readWhole(OVRA_SOURCE_DIR "/data/particles/dot.particles"));
+    writeData("list.lua",
+              "resourceList = { ['fx/dot.particles'] = { class = 'Pyro', id = 'dot', sections = 'fx' } }");
+    OffscreenGLWindow window(64, 48, 64, 48);
+    OvVector<DisplayMode> modes;
+    modes.pushBack({64, 48, 1});
+    window.setDisplayModes(modes);
+    struct Case
+    {
+        const char* manifest;
+        bool textures;
+    };
+    const Case cases[] = {
+        {"return { { name = 'Renderer' }, { name = 'ParticleManager' },"
+         "  { name = 'ResourceManager', files = { { file = 'list.lua' } } } }",
+         true},
+        // Before the renderer: particle files load, but no texture can be made.
+        {"return { { name = 'ParticleManager' }, { name = 'Renderer' },"
+         "  { name = 'ResourceManager', files = { { file = 'list.lua' } } } }",
+         false},
+    };
+    for (const Case& c : cases) {
+        writeManifest(".", c.manifest);
+        bool started = false;
+        runApp(
+            [&](RecordingApp& app) {
+                app.renderWindow = &window;
+                app.onStart = [&](RecordingApp& self) {
+                    started = true;
+                    const std::shared_ptr<ParticleManager> particles = self.getParticleManager();
+                    ASSERT_TRUE(particles);
+                    ASSERT_TRUE(particles->getDevice());
+                    const std::shared_ptr<ParticleLibrary> dot =
+                        self.getResourceManager()->getParticle("dot:fx");
+                    ASSERT_TRUE(dot);
+                    EXPECT_EQ(dot->getEmitterName(0), "fairy_dust");
+                    EXPECT_EQ(dot->getEmitterName(1), "fairy_trail");
+                    EXPECT_EQ(particles->getDevice()->isTextureMissing(dot->getPath() + "#star_32"),
+                              !c.textures);
+                };
+            },
+            [](RecordingApp& app) { EXPECT_FALSE(app.getParticleManager()); });
+        EXPECT_TRUE(started) << c.manifest;
+    }
+    EXPECT_TRUE(platform->getShownBoxes().empty());
 }
 
 TEST_F(ApplicationTest, RendererRegistersItsResourceFactoriesOnlyWhenItStarts)
@@ -570,6 +623,58 @@ TEST_F(ApplicationTest, BundledPanelDialogOpensCentredWithItsPaintedBackground)
     EXPECT_FLOAT_EQ(middle.x, 512.0f);
     EXPECT_FLOAT_EQ(middle.y, 384.0f);
     EXPECT_EQ(countLogged("Painter"), 0);
+}
+
+TEST_F(ApplicationTest, BundledGameShowsTheSplashSceneWithItsPanelAndClosesOnRequest)
+{
+    testing::TempFolder runtime;
+    SingleInstanceGuard::setRuntimeFolderOverride(utf8string(runtime.path()));
+    std::vector<std::string> tasks;
+    std::string shown;
+    bool panelOpen = false;
+    int closedAt = -1;
+    runApp([&](RecordingApp& app) {
+        app.setProgramDir(OVRA_SOURCE_DIR "/data");
+        app.realWindow = true;
+        app.maxPasses = 50;
+        app.onStart = [&](RecordingApp& self) {
+            for (const auto& task : self.getTaskManager()->getTasks())
+                tasks.push_back(task->getName().bytes());
+            // The manager's factories make objects that keep it.
+            const LuaVar known = self.getObjectFactory()->getCppClassNames();
+            for (const char* name : {"Dialog", "Scene", "SceneTransition"})
+                EXPECT_TRUE(LuaVar(known[name]).toBool()) << name;
+            const SmartPtr<Scene> made =
+                self.getObjectFactory()->createAs<Scene>(self.lua("return { class = 'SceneTransition' }"));
+            ASSERT_TRUE(made);
+            EXPECT_EQ(made->getSceneManager(), self.getSceneManager().get());
+        };
+        app.onFrame = [&](RecordingApp& self, int pass) {
+            const bool going = self.stepLoop();
+            if (pass == 2) {
+                const std::shared_ptr<SceneManager>& manager = self.getSceneManager();
+                Scene* scene = manager ? manager->getCurrentScene() : nullptr;
+                if (scene && scene->getState() == Scene::StateActive && scene->isVisible())
+                    shown = scene->getName().bytes();
+                const SmartPtr<Dialog> panel = scene ? scene->findDialog("panel") : SmartPtr<Dialog>();
+                panelOpen = panel && panel->getParent() == scene && panel->isVisible();
+                // The window's close, which the splash scene does not refuse.
+                SDL_Event quit{};
+                quit.type = SDL_QUIT;
+                SDL_PushEvent(&quit);
+            }
+            if (!self.isRunning() && closedAt < 0)
+                closedAt = pass;
+            return going;
+        };
+    });
+    SingleInstanceGuard::setRuntimeFolderOverride(utf8string());
+    ASSERT_FALSE(tasks.empty());
+    EXPECT_EQ(tasks.front(), "SceneManager");
+    EXPECT_EQ(shown, "splash");
+    EXPECT_TRUE(panelOpen);
+    EXPECT_GE(closedAt, 2);
+    EXPECT_LT(closedAt, 10);
 }
 
 } // namespace

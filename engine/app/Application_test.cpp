@@ -19,6 +19,7 @@
 #include "lua/LuaHost.h"
 #include "lua/LuaState.h"
 #include "lua/ObjectFactory.h"
+#include "media/ParticleLibrary.h"
 #include "modifiers/AnimTree.h"
 #include "modifiers/ModifierHost.h"
 #include "net/DataGatherer.h"
@@ -267,14 +268,13 @@ TEST_F(ApplicationTest, ComponentNamesMatchExactly)
 {
     writeManifest(
         ".", "return { { name = 'HighScoreManager' }, { name = 'Whatever' }, { name = 'Log' },"
-             "         { name = 'SceneManager', width = 800 }, { name = 'application', gameId = 'no' } }");
+             "         { name = 'ParticleManager', width = 800 }, { name = 'application', gameId = 'no' } }");
     utf8string gameId;
     const int status = runApp({}, [&](RecordingApp& app) { gameId = app.getGameId(); });
     EXPECT_EQ(status, 0);
     EXPECT_EQ(gameId, "<untitled>");
-    // Only a component of the vocabulary that this build cannot create is mentioned.
-    EXPECT_EQ(countLogged("Manifest component"), 1);
-    EXPECT_EQ(countLogged("SceneManager"), 1);
+    // Every component of the vocabulary is built now: none is mentioned as skipped.
+    EXPECT_EQ(countLogged("Manifest component"), 0);
 }
 
 TEST_F(ApplicationTest, WindowFromTheManifestRunsUntilItIsClosed)
@@ -648,6 +648,13 @@ TEST_F(ApplicationTest, RunsTheBundledGame)
                 EXPECT_EQ(self.lua("return qvf.getText('GAME_TITLE')").toString(), "Cuvola");
                 EXPECT_TRUE(self.getAnimTree());
                 EXPECT_EQ(self.lua("return type(serializeToJSON)").toString(), "function");
+                // The game's sparkles load from the bundled particle file.
+                ASSERT_TRUE(self.getResourceManager());
+                const std::shared_ptr<ParticleLibrary> dot =
+                    self.getResourceManager()->getParticle("dot:particles");
+                ASSERT_TRUE(dot);
+                EXPECT_EQ(dot->getEmitterCount(), 2);
+                EXPECT_TRUE(dot->hasEmitter("fairy_dust"));
             };
         },
         [&](RecordingApp& app) { gameId = app.getGameId(); });

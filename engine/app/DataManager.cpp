@@ -5,6 +5,7 @@
 #include "lua/LuaState.h"
 #include "lua/LuaVar.h"
 #include "lua/ObjectFactory.h"
+#include "screens/SceneDescriptions.h"
 
 namespace Ovra {
 
@@ -42,13 +43,7 @@ bool DataManager::hasText(const utf8string& key) const
 
 SmartPtr<iRefCountImpl> DataManager::createFromTable(const char* tableName, const utf8string& name) const
 {
-    if (!m_factory || !m_state || !m_state->interpreter())
-        return nullptr;
-    const LuaVar table = m_state->getGlobal(tableName);
-    const LuaVar desc = table.isTable() ? LuaVar(table[name]) : LuaVar();
-    if (!desc.isTable())
-        return nullptr;
-    return m_factory->create(desc);
+    return createFromDescriptionTable(m_factory, m_state, tableName, name);
 }
 
 SmartPtr<iRefCountImpl> DataManager::createFromBlueprint(const utf8string& name) const

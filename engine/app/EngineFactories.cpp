@@ -2,13 +2,17 @@
 #include "app/EngineFactories.h"
 
 #include "lua/ObjectFactory.h"
+#include "media/ParticleEffect.h"
 #include "media/ResourceParticle.h"
 #include "media/ResourceSound.h"
 #include "media/ResourceStream.h"
 #include "media/SoundNode.h"
+#include "media/TheoraVideo.h"
 #include "modifiers/AnimTree.h"
+#include "modifiers/ModifierAlpha.h"
 #include "modifiers/ModifierDelay.h"
 #include "modifiers/ModifierFactories.h"
+#include "modifiers/ModifierFraction.h"
 #include "modifiers/ModifierGroup.h"
 #include "resources/ResourceFactories.h"
 #include "resources/ResourceMask.h"
@@ -50,12 +54,12 @@ const EngineFactoryRow kRows[] = {
     {"CuvPainter", S, nullptr, true, &makeShared<CuvPainter::_Factory>, nullptr},
     {"Modifier", S, nullptr, true, &makeShared<ModifierFactory>, nullptr},
     {"ModifierGroup", S, nullptr, true, &makeShared<SharedFactoryOf<ModifierGroup>>, nullptr},
-    {"ModifierAlpha", S, nullptr, false, nullptr, nullptr},
-    {"ModifierFraction", S, nullptr, false, nullptr, nullptr},
+    {"ModifierAlpha", S, nullptr, true, &makeShared<SharedFactoryOf<ModifierAlpha>>, nullptr},
+    {"ModifierFraction", S, nullptr, true, &makeShared<SharedFactoryOf<ModifierFraction>>, nullptr},
     {"ModifierFrame", S, nullptr, false, nullptr, nullptr},
     {"ModifierDelay", S, nullptr, true, &makeShared<SharedFactoryOf<ModifierDelay>>, nullptr},
     // Made by the ModifierFraction factory, not one of its own.
-    {"ModifierNumberSpinner", S, nullptr, false, nullptr, nullptr},
+    {"ModifierNumberSpinner", S, nullptr, true, &makeShared<SharedFactoryOf<ModifierFraction>>, nullptr},
     {"GameNode", N, nullptr, true, nullptr, &makeNode<GameNode>},
     {"SoundNode", N, nullptr, true, nullptr, &makeNode<SoundNode>},
     {"Sprite", N, nullptr, true, nullptr, &makeNode<Sprite>},
@@ -65,17 +69,17 @@ const EngineFactoryRow kRows[] = {
     {"LabelInput", N, nullptr, false, nullptr, nullptr},
     {"LabelStyle", N, nullptr, false, nullptr, nullptr},
     {"LabelLetters", N, nullptr, false, nullptr, nullptr},
-    {"ParticleEffect", N, nullptr, false, nullptr, nullptr},
+    {"ParticleEffect", N, nullptr, true, nullptr, &makeNode<ParticleEffect>},
     {"ScrollPanel", N, nullptr, false, nullptr, nullptr},
     {"Slider", N, nullptr, false, nullptr, nullptr},
     {"Switch", N, nullptr, false, nullptr, nullptr},
     {"ToolTipLabel", N, nullptr, false, nullptr, nullptr},
-    {"TheoraVideo", N, nullptr, false, nullptr, nullptr},
+    {"TheoraVideo", N, nullptr, true, nullptr, &makeNode<TheoraVideo>},
     // Registered by their components, which hold the context the factory needs.
     {"Tooltip", S, "GameTree", false, nullptr, nullptr},
-    {"Dialog", N, "SceneManager", false, nullptr, nullptr},
-    {"Scene", N, "SceneManager", false, nullptr, nullptr},
-    {"SceneTransition", N, "SceneManager", false, nullptr, nullptr},
+    {"Dialog", N, "SceneManager", true, nullptr, nullptr},
+    {"Scene", N, "SceneManager", true, nullptr, nullptr},
+    {"SceneTransition", N, "SceneManager", true, nullptr, nullptr},
     {"Image", S, "Renderer", true, nullptr, nullptr},
     {"Font", S, "Renderer", true, nullptr, nullptr},
     {"Shader", S, "Renderer", true, nullptr, nullptr},

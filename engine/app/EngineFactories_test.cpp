@@ -2,12 +2,16 @@
 #include "app/EngineFactories.h"
 
 #include "lua/ObjectFactory.h"
+#include "media/ParticleEffect.h"
 #include "media/ResourceParticle.h"
 #include "media/ResourceSound.h"
 #include "media/ResourceStream.h"
 #include "media/SoundNode.h"
+#include "media/TheoraVideo.h"
 #include "modifiers/AnimTree.h"
+#include "modifiers/ModifierAlpha.h"
 #include "modifiers/ModifierDelay.h"
+#include "modifiers/ModifierFraction.h"
 #include "modifiers/ModifierGroup.h"
 #include "resources/ResourceMask.h"
 #include "scene/CuvPainter.h"
@@ -50,6 +54,11 @@ protected:
         return desc;
     }
 
+    static bool isPlainFraction(const std::shared_ptr<BaseObject>& made)
+    {
+        return made && typeid(*made) == typeid(ModifierFraction);
+    }
+
     // Whether the name creates an object of the class its row promises.
     bool createsItsClass(const EngineFactoryRow& row)
     {
@@ -71,6 +80,8 @@ protected:
             {"GameNode", [&] { return bool(m_factory->createAs<GameNode>(desc)); }},
             {"Sprite", [&] { return bool(m_factory->createAs<Sprite>(desc)); }},
             {"SoundNode", [&] { return bool(m_factory->createAs<SoundNode>(desc)); }},
+            {"ParticleEffect", [&] { return bool(m_factory->createAs<ParticleEffect>(desc)); }},
+            {"TheoraVideo", [&] { return bool(m_factory->createAs<TheoraVideo>(desc)); }},
             {"Modifier",
              [&] {
                  const std::shared_ptr<BaseObject> made = shared();
@@ -78,6 +89,10 @@ protected:
              }},
             {"ModifierGroup", [&] { return std::dynamic_pointer_cast<ModifierGroup>(shared()) != nullptr; }},
             {"ModifierDelay", [&] { return std::dynamic_pointer_cast<ModifierDelay>(shared()) != nullptr; }},
+            {"ModifierAlpha", [&] { return std::dynamic_pointer_cast<ModifierAlpha>(shared()) != nullptr; }},
+            {"ModifierFraction", [&] { return isPlainFraction(shared()); }},
+            // Row 14: a plain fraction modifier, made by the fraction's factory.
+            {"ModifierNumberSpinner", [&] { return isPlainFraction(shared()); }},
         };
         const auto it = checks.find(row.name);
         // A row switched on without a check here fails, so the check comes with the class.

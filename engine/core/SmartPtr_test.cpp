@@ -210,6 +210,34 @@ TEST(WeakRef, UnownedLiveObjectCannotBeLocked)
     EXPECT_FALSE(weak.lock());
 }
 
+// isLive answers what lock would, without taking a reference: in every state of the object.
+TEST(WeakRef, IsLiveAgreesWithLockInEveryState)
+{
+    WeakRef<Counted> empty;
+    EXPECT_FALSE(empty.isLive());
+
+    Counted local; // alive, but no SmartPtr holds it
+    WeakRef<Counted> unowned(&local);
+    EXPECT_FALSE(unowned.isLive());
+
+    struct Watched : Counted
+    {
+        explicit Watched(bool* liveInDestructor) : m_live(liveInDestructor) {}
+        ~Watched() override { *m_live = self.isLive(); }
+        WeakRef<Counted> self;
+        bool* m_live;
+    };
+    bool liveInDestructor = true;
+    SmartPtr<Counted> strong(new Watched(&liveInDestructor));
+    static_cast<Watched*>(strong.get())->self = strong.get();
+    WeakRef<Counted> weak(strong);
+    EXPECT_TRUE(weak.isLive());
+    EXPECT_EQ(strong->getRefCount(), 1) << "no reference taken";
+    strong.reset();
+    EXPECT_FALSE(liveInDestructor);
+    EXPECT_FALSE(weak.isLive());
+}
+
 TEST(WeakRef, OutlivesTheObjectAndMovesWithoutCounting)
 {
     WeakRef<Counted> moved;

@@ -73,6 +73,13 @@ public:
     // The raw object while it can be locked, else null.
     T* get() const { return lock().get(); }
     bool expired() const { return !lock(); }
+    // Whether lock would yield the object, without taking a reference: for checks made
+    // often, such as before every write to the object.
+    bool isLive() const
+    {
+        return m_object && m_block && !m_block->dead &&
+               !static_cast<iRefCountImpl*>(m_object)->isUnreferenced();
+    }
 
     // Identity only, whether or not the object still lives: how a node that is going away
     // (its count already zero, so lock fails) finds the references to it.

@@ -38,8 +38,9 @@ public:
     // Registers a listener that is not a node; the first registered is asked first.
     void addGlobalListener(iInputListener* listener);
     void removeGlobalListener(iInputListener* listener);
-    // resetInputState on every node below node (not node itself), depth first.
-    void cancelInputStates(iInputNode* node);
+    // resetInputState on every node below node (not node itself), depth first. Needs no
+    // handler: the scene manager resets what it leaves with it.
+    static void cancelInputStates(iInputNode* node);
     // A listener going away while a handler delivers is asked nothing more in that delivery.
     static void forgetDestroyedListener(iInputListener* listener);
 
@@ -56,7 +57,7 @@ public:
 private:
     void visit(iInputNode* node);
     void visitChildren(iInputNode* node);
-    void cancelSubtree(iInputNode* node);
+    static void cancelSubtree(iInputNode* node);
     bool deliver(iInputListener* listener, const Message& message);
 
     iInputWindow* m_window;

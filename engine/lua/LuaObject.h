@@ -7,6 +7,7 @@
 #include "core/utf8string.h"
 #include "lua/LuaVar.h"
 
+#include <span>
 #include <type_traits>
 
 namespace Ovra {
@@ -50,6 +51,12 @@ public:
     static void registerLuaClass(LuaState* state);
 
 protected:
+    // The description without the keys a class reads with their own types, for the class
+    // library's copy: that copy assigns every key through the property setters, which take
+    // values of other types too (and may mean another thing by the same name), so such a value
+    // would not be ignored. A description without any of them is used as it is.
+    static LuaVar withoutKeys(const LuaVar& desc, std::span<const char* const> keys);
+
     void markCppDeleted();
     void setDeletedFlag();
 

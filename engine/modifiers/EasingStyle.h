@@ -21,7 +21,21 @@ struct EasingStyle
 
     // The eased progress of a raw progress f (0 to 1): the in-curve fades out as the
     // mirrored out-curve fades in.
-    float apply(float f) const { return inCurve(f) * (1 - f) + f * (1 - outCurve(1 - f)); }
+    float apply(float f) const { return eval(inCurve, f) * (1 - f) + f * (1 - eval(outCurve, 1 - f)); }
+
+private:
+    // The common curves are worked out here rather than called: timed modifiers ease every
+    // frame.
+    static float eval(EasingCurve curve, float x)
+    {
+        if (curve == &easeLinear)
+            return x;
+        if (curve == &easeSquare)
+            return x * x;
+        if (curve == &easeFlat)
+            return 0;
+        return curve(x);
+    }
 };
 
 // By the description key "style": "easeInOut", "easeIn", "easeOut" or their all-lower-case

@@ -160,15 +160,17 @@ protected:
     static void bindToString(LuaVar& cls);
 
     utf8string m_name;
+    std::weak_ptr<AnimTree> m_animTree;
+    std::weak_ptr<Modifier> m_parent;
+    ModifierList m_children;
+    // What the frame update reads of every modifier comes last, together and next to the
+    // fields of the subclasses, so a steady frame touches few cache lines of each.
     WeakRef<GameNode> m_client;
     std::uint32_t m_flags = 0;
     std::uint32_t m_status = 0;
     int m_frameKey = -1;
     bool m_done = false;
     bool m_paused = false;
-    std::weak_ptr<AnimTree> m_animTree;
-    std::weak_ptr<Modifier> m_parent;
-    ModifierList m_children;
     bool m_hasOnTick = true;
 
 private:

@@ -221,6 +221,12 @@ void Dialog::show()
         applyRoundPositions();
 }
 
+void Dialog::removeFromScene()
+{
+    if (m_sceneManager && sceneHost().removeDialogFromScene)
+        sceneHost().removeDialogFromScene(m_sceneManager, this);
+}
+
 void Dialog::close()
 {
     dropDrag();

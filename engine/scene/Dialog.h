@@ -96,6 +96,9 @@ public:
     virtual void updateBackground();
     // The node becomes the last component; with connect, its subtree's commands come here.
     virtual void addComponent(const SmartPtr<GameNode>& node, bool connect);
+    // Asks the manager's current scene (a transition while one runs) to remove the dialog;
+    // nothing without a manager or a scene.
+    void removeFromScene();
     // Hooks for derived dialogs, at the end of show, close and hide.
     virtual void build() {}
     virtual void afterClose() {}

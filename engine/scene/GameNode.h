@@ -19,7 +19,6 @@
 
 #include <functional>
 #include <memory>
-#include <span>
 
 namespace Ovra {
 
@@ -192,13 +191,6 @@ public:
     static void purgeObsolete(GameNode* root);
 
     static void registerLuaClass(LuaState* state);
-
-protected:
-    // The description without the keys a class reads with their own types, for the class
-    // library's copy: that copy assigns every key through the property setters, which take
-    // values of other types too (and may mean another thing by the same name), so such a value
-    // would not be ignored. A description without any of them is used as it is.
-    static LuaVar withoutKeys(const LuaVar& desc, std::span<const char* const> keys);
 
 private:
     // Appends to the child list without touching references or flags.

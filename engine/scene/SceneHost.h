@@ -11,11 +11,13 @@
 
 namespace Ovra {
 
+class Dialog;
 class GameNode;
 class GameWindow;
 class Image;
 class ObjectFactory;
 class Renderer;
+class SceneManager;
 
 struct SceneHost
 {
@@ -32,6 +34,10 @@ struct SceneHost
     // name; answers the sequence's group (its Lua table), nil without a current scene. Set
     // once there are scenes.
     std::function<LuaVar(GameNode* node, const utf8string& name)> beginAnimation;
+
+    // Takes the dialog out of its manager's current scene (the transition while one runs).
+    // Set once there are scenes.
+    std::function<void(SceneManager* manager, Dialog* dialog)> removeDialogFromScene;
 
     // Makes nodes by class name from descriptions; null while there is none.
     std::function<ObjectFactory*()> objectFactory;

@@ -4,6 +4,7 @@
 
 #include "core/Clock.h"
 
+#include <atomic>
 #include <functional>
 #include <vector>
 
@@ -37,6 +38,20 @@ public:
 
 private:
     uint64_t m_now;
+};
+
+// A clock for tests whose time other threads read too: it moves only when the test advances it.
+class SharedFakeClock : public iClock
+{
+public:
+    explicit SharedFakeClock(uint64_t start = 1000) : m_now(start) {}
+
+    uint64_t now() override { return m_now.load(); }
+    void sleep(int64_t) override {}
+    void advance(uint64_t ms) { m_now += ms; }
+
+private:
+    std::atomic<uint64_t> m_now;
 };
 
 } // namespace Ovra::Testing

@@ -1,8 +1,10 @@
 // Test helpers for modifiers.
 #include "testing/ModifierTesting.h"
 
+#include "modifiers/ModifierAlpha.h"
 #include "modifiers/ModifierDelay.h"
 #include "modifiers/ModifierFactories.h"
+#include "modifiers/ModifierFraction.h"
 #include "modifiers/ModifierGroup.h"
 #include "modifiers/ModifierHost.h"
 #include "scene/GameNode.h"
@@ -47,6 +49,9 @@ void ModifierFixture::SetUp()
     m_factory->registerSharedFactory("Modifier", std::make_shared<ModifierFactory>());
     m_factory->registerSharedFactory("ModifierGroup", std::make_shared<SharedFactoryOf<ModifierGroup>>());
     m_factory->registerSharedFactory("ModifierDelay", std::make_shared<SharedFactoryOf<ModifierDelay>>());
+    m_factory->registerSharedFactory("ModifierFraction",
+                                     std::make_shared<SharedFactoryOf<ModifierFraction>>());
+    m_factory->registerSharedFactory("ModifierAlpha", std::make_shared<SharedFactoryOf<ModifierAlpha>>());
     modifierHost().objectFactory = m_factory.get();
     m_tree = std::make_shared<AnimTree>();
     connectAnimTree(m_tree);

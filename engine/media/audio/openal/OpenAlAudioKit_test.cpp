@@ -1,15 +1,19 @@
 // The OpenAL kit under the sound classes, on OpenAL Soft's loopback device: the tests mix
 // exactly the frames they listen to and pump the streams themselves, so nothing waits on a
 // clock. Levels, pan, the master volume, music that loops and tells its position, pauses,
-// user streams on the stream thread, and a device that does not open.
+// user streams on the stream thread, a video's sound track, and a device that does not open.
 #include "media/audio/openal/OpenAlAudioKit.h"
 
 #include "files/PackageFormat.h"
 #include "media/Sound.h"
 #include "media/SoundManager.h"
 #include "media/SoundStream.h"
+#include "media/TheoraData.h"
+#include "media/TheoraVideo.h"
+#include "testing/FakeClock.h"
 #include "testing/SoundFileFixtures.h"
 #include "testing/SoundTesting.h"
+#include "testing/VideoClips.h"
 
 #include <gtest/gtest.h>
 
@@ -392,6 +396,34 @@ TEST_F(OpenAlKitTest, TheStreamThreadFeedsAUserStreamBlockByBlock)
     EXPECT_EQ(threads.size(), 1u);
     EXPECT_EQ(threads.count(std::this_thread::get_id()), 0u);
     EXPECT_EQ(sizes, std::set<int>{16384});
+}
+
+TEST_F(OpenAlKitTest, AVideoSoundTrackIsHeardOnceItsFirstPictureShows)
+{
+    start();
+    Testing::ClipSpec spec;
+    spec.frames = 10;
+    spec.soundChannels = 1;
+    spec.soundRate = 22050;
+    m_folder.write("intro.ogv", Testing::makeTheoraClip(spec));
+    Testing::FakeClock clock;
+    SmartPtr<TheoraVideo> video(new TheoraVideo("intro.ogv"));
+    video->setClock(clock);
+    video->play();
+    ASSERT_TRUE(video->getPlayer()->hasVorbis());
+    // Nothing plays before the first picture.
+    EXPECT_LT(listen(100).both(), kSilent);
+
+    // The first picture starts the stream: its blocks of 16384 bytes carry the tone at once.
+    clock.advance(100);
+    video->tick(100);
+    EXPECT_GT(listen(300).both(), kAudible);
+    // The clock follows what was played, not what the kit has taken ahead of it.
+    video->tick(0);
+    EXPECT_NEAR(video->getPlayer()->getTime(), 0.4, 0.03);
+
+    video->pause();
+    EXPECT_LT(listen(300, 4096).both(), kSilent);
 }
 
 TEST_F(OpenAlKitTest, ADeviceThatDoesNotOpenLeavesTheGameSilent)

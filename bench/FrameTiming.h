@@ -1,0 +1,81 @@
+// What the frame benchmarks share: every heap allocation of the program counted (include
+// this in one file of a benchmark program only: it replaces operator new), the time of one
+// call, and a second thread started once so shared pointers count atomically, as in the game.
+#pragma once
+
+#include <benchmark/benchmark.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <new>
+#include <thread>
+
+namespace Ovra::Bench {
+
+inline std::atomic<long> allocations{0};
+
+} // namespace Ovra::Bench
+
+void* operator new(std::size_t size)
+{
+    Ovra::Bench::allocations.fetch_add(1, std::memory_order_relaxed);
+    if (void* memory = std::malloc(size ? size : 1))
+        return memory;
+    throw std::bad_alloc();
+}
+
+void* operator new[](std::size_t size)
+{
+    return operator new(size);
+}
+
+// The replaced operator new allocates with malloc; GCC, seeing both inlined, takes free for
+// a mismatch.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+
+void operator delete(void* memory) noexcept
+{
+    std::free(memory);
+}
+
+void operator delete[](void* memory) noexcept
+{
+    std::free(memory);
+}
+
+void operator delete(void* memory, std::size_t) noexcept
+{
+    std::free(memory);
+}
+
+void operator delete[](void* memory, std::size_t) noexcept
+{
+    std::free(memory);
+}
+
+#pragma GCC diagnostic pop
+
+namespace Ovra::Bench {
+
+// Seconds one call of work on f took.
+template <typename F, typename R> double secondsOf(F& f, R (F::*work)())
+{
+    const auto start = std::chrono::steady_clock::now();
+    benchmark::DoNotOptimize((f.*work)());
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// The game runs other threads (the resource loader, the sound streams), and with them the
+// reference counts of shared pointers are atomic: measured that way too.
+inline void startAThread()
+{
+    static const bool started = [] {
+        std::thread([] {}).join();
+        return true;
+    }();
+    benchmark::DoNotOptimize(started);
+}
+
+} // namespace Ovra::Bench
