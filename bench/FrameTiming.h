@@ -78,4 +78,44 @@ inline void startAThread()
     benchmark::DoNotOptimize(started);
 }
 
+// The frame of a fixture with `frame()` and `handLoop()`, timed alone with its allocations.
+template <typename F> void runFrames(benchmark::State& state, F& f, long items)
+{
+    startAThread();
+    const long before = allocations.load();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(f.frame());
+    state.counters["allocs_per_frame"] =
+        static_cast<double>(allocations.load() - before) / static_cast<double>(state.iterations());
+    state.SetItemsProcessed(state.iterations() * items);
+}
+
+// The fixture's hand-written loop timed alone.
+template <typename F> void runHandLoops(benchmark::State& state, F& f, long items)
+{
+    startAThread();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(f.handLoop());
+    state.SetItemsProcessed(state.iterations() * items);
+}
+
+// Frame and hand loop alternate within each iteration, so both see the same machine state;
+// ratioName gets frame time over hand-loop time.
+template <typename F> void runFrameOverHandLoop(benchmark::State& state, F& f, const char* ratioName)
+{
+    startAThread();
+    double frame = 0.0;
+    double hand = 0.0;
+    long counted = 0;
+    for (auto _ : state) {
+        hand += secondsOf(f, &F::handLoop);
+        const long before = allocations.load();
+        frame += secondsOf(f, &F::frame);
+        counted += allocations.load() - before;
+    }
+    state.counters[ratioName] = hand > 0.0 ? frame / hand : 0.0;
+    state.counters["allocs_per_frame"] =
+        static_cast<double>(counted) / static_cast<double>(state.iterations());
+}
+
 } // namespace Ovra::Bench

@@ -67,44 +67,19 @@ Fixture& fixture()
 
 void BM_ModifierFrame(benchmark::State& state)
 {
-    Bench::startAThread();
-    Fixture& f = fixture();
-    const long before = Bench::allocations.load();
-    for (auto _ : state)
-        benchmark::DoNotOptimize(f.frame());
-    state.counters["allocs_per_frame"] =
-        static_cast<double>(Bench::allocations.load() - before) / static_cast<double>(state.iterations());
-    state.SetItemsProcessed(state.iterations() * kDelays);
+    Bench::runFrames(state, fixture(), kDelays);
 }
 BENCHMARK(BM_ModifierFrame);
 
 void BM_FlatLoop(benchmark::State& state)
 {
-    Bench::startAThread();
-    Fixture& f = fixture();
-    for (auto _ : state)
-        benchmark::DoNotOptimize(f.handLoop());
-    state.SetItemsProcessed(state.iterations() * kDelays);
+    Bench::runHandLoops(state, fixture(), kDelays);
 }
 BENCHMARK(BM_FlatLoop);
 
-// Both alternate within each iteration, so both see the same machine state.
 void BM_FrameOverFlatLoop(benchmark::State& state)
 {
-    Bench::startAThread();
-    Fixture& f = fixture();
-    double frame = 0.0;
-    double flat = 0.0;
-    long allocations = 0;
-    for (auto _ : state) {
-        flat += Bench::secondsOf(f, &Fixture::handLoop);
-        const long before = Bench::allocations.load();
-        frame += Bench::secondsOf(f, &Fixture::frame);
-        allocations += Bench::allocations.load() - before;
-    }
-    state.counters["x_flat"] = flat > 0.0 ? frame / flat : 0.0;
-    state.counters["allocs_per_frame"] =
-        static_cast<double>(allocations) / static_cast<double>(state.iterations());
+    Bench::runFrameOverHandLoop(state, fixture(), "x_flat");
 }
 BENCHMARK(BM_FrameOverFlatLoop);
 

@@ -99,44 +99,19 @@ Fixture& fixture()
 
 void BM_PropertyModifierFrame(benchmark::State& state)
 {
-    Bench::startAThread();
-    Fixture& f = fixture();
-    const long before = Bench::allocations.load();
-    for (auto _ : state)
-        benchmark::DoNotOptimize(f.frame());
-    state.counters["allocs_per_frame"] =
-        static_cast<double>(Bench::allocations.load() - before) / static_cast<double>(state.iterations());
-    state.SetItemsProcessed(state.iterations() * kSprites);
+    Bench::runFrames(state, fixture(), kSprites);
 }
 BENCHMARK(BM_PropertyModifierFrame);
 
 void BM_HandLoop(benchmark::State& state)
 {
-    Bench::startAThread();
-    Fixture& f = fixture();
-    for (auto _ : state)
-        benchmark::DoNotOptimize(f.handLoop());
-    state.SetItemsProcessed(state.iterations() * kSprites);
+    Bench::runHandLoops(state, fixture(), kSprites);
 }
 BENCHMARK(BM_HandLoop);
 
-// Both alternate within each iteration, so both see the same machine state.
 void BM_FrameOverHandLoop(benchmark::State& state)
 {
-    Bench::startAThread();
-    Fixture& f = fixture();
-    double frame = 0.0;
-    double hand = 0.0;
-    long allocations = 0;
-    for (auto _ : state) {
-        hand += Bench::secondsOf(f, &Fixture::handLoop);
-        const long before = Bench::allocations.load();
-        frame += Bench::secondsOf(f, &Fixture::frame);
-        allocations += Bench::allocations.load() - before;
-    }
-    state.counters["x_hand"] = hand > 0.0 ? frame / hand : 0.0;
-    state.counters["allocs_per_frame"] =
-        static_cast<double>(allocations) / static_cast<double>(state.iterations());
+    Bench::runFrameOverHandLoop(state, fixture(), "x_hand");
 }
 BENCHMARK(BM_FrameOverHandLoop);
 
