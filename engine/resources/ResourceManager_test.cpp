@@ -13,7 +13,7 @@
 #include "testing/ArchiveTestSupport.h"
 #include "testing/ImageFixtures.h"
 #include "testing/LuaTesting.h"
-#include "testing/ScopedResourceHost.h"
+#include "testing/ResourceManagerFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -26,52 +26,9 @@ namespace Ovra {
 namespace {
 
 using Ovra::Testing::encodePng;
-using Ovra::testing::TempFolder;
 
-// Opens the queue to the test; nothing in the engine queues sections.
-class QueueingManager : public ResourceManager
-{
-public:
-    using ResourceManager::queueSection;
-    using ResourceManager::ResourceManager;
-};
-
-class ResourceManagerTest : public Testing::LuaFixture
-{
-protected:
-    void SetUp() override
-    {
-        m_app = std::make_unique<ScopedResourceHost>();
-        m_app->addArchive("test", m_folder.path(), false);
-        LuaFixture::SetUp();
-        m_renderer = std::make_shared<RecordingRenderer>();
-        m_manager = std::make_unique<QueueingManager>(m_state.get());
-        std::vector<uint8_t> rgba(4 * 4 * 4, 200);
-        m_folder.write("bg.png", encodePng(4, 4, PNG_COLOR_TYPE_RGB_ALPHA, rgba));
-        m_folder.write("ding.wav", "RIFF");
-    }
-    void TearDown() override
-    {
-        m_manager.reset();
-        m_renderer.reset();
-        LuaFixture::TearDown();
-        m_app.reset();
-    }
-
-    std::shared_ptr<ResourceImage> addImage(const char* section, const char* name, const char* file)
-    {
-        auto image = std::make_shared<ResourceImage>(m_renderer);
-        image->setName(name);
-        image->setFile(file);
-        m_manager->obtainSection(section)->add(image);
-        return image;
-    }
-
-    TempFolder m_folder;
-    std::unique_ptr<ScopedResourceHost> m_app;
-    std::shared_ptr<RecordingRenderer> m_renderer;
-    std::unique_ptr<QueueingManager> m_manager;
-};
+class ResourceManagerTest : public Testing::ResourceManagerFixture
+{};
 
 TEST_F(ResourceManagerTest, ReferencesSplitAtTheFirstColon)
 {

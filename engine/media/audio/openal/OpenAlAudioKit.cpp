@@ -333,59 +333,45 @@ int OpenAlAudioKit::playSample(Sample sample, bool paused)
     return channelId(index);
 }
 
+bool OpenAlAudioKit::setChannelVolume(int id, int volume, bool absolute)
+{
+    return changeChannel(id, [&](Channel& channel) {
+        channel.volume = std::clamp(volume, 0, 255);
+        channel.absolute = absolute;
+        applyGain(channel);
+        return true;
+    });
+}
+
 bool OpenAlAudioKit::setVolume(int id, int volume)
 {
-    if (!m_ready)
-        return false;
-    AlLock lock(m_device.getContext());
-    Channel* channel = findChannel(id);
-    if (!channel)
-        return false;
-    channel->volume = std::clamp(volume, 0, 255);
-    channel->absolute = false;
-    applyGain(*channel);
-    return true;
+    return setChannelVolume(id, volume, false);
 }
 
 bool OpenAlAudioKit::setVolumeAbsolute(int id, int volume)
 {
-    if (!m_ready)
-        return false;
-    AlLock lock(m_device.getContext());
-    Channel* channel = findChannel(id);
-    if (!channel)
-        return false;
-    channel->volume = std::clamp(volume, 0, 255);
-    channel->absolute = true;
-    applyGain(*channel);
-    return true;
+    return setChannelVolume(id, volume, true);
 }
 
 bool OpenAlAudioKit::setPan(int id, int pan)
 {
-    if (!m_ready)
-        return false;
-    AlLock lock(m_device.getContext());
-    Channel* channel = findChannel(id);
-    if (!channel)
-        return false;
-    // On a half circle in front of the listener: -1 hard left, 0 ahead, 1 hard right.
-    const float position = std::clamp((static_cast<float>(pan) - 127.5f) / 127.5f, -1.0f, 1.0f);
-    const float angle = position * std::numbers::pi_v<float> / 2.0f;
-    alSource3f(channel->source, AL_POSITION, std::sin(angle), 0.0f, -std::cos(angle));
-    return true;
+    return changeChannel(id, [&](Channel& channel) {
+        // On a half circle in front of the listener: -1 hard left, 0 ahead, 1 hard right.
+        const float position = std::clamp((static_cast<float>(pan) - 127.5f) / 127.5f, -1.0f, 1.0f);
+        const float angle = position * std::numbers::pi_v<float> / 2.0f;
+        alSource3f(channel.source, AL_POSITION, std::sin(angle), 0.0f, -std::cos(angle));
+        return true;
+    });
 }
 
 bool OpenAlAudioKit::setFrequency(int id, int hz)
 {
-    if (!m_ready)
-        return false;
-    AlLock lock(m_device.getContext());
-    Channel* channel = findChannel(id);
-    if (!channel || hz <= 0 || channel->ownRate <= 0)
-        return false;
-    alSourcef(channel->source, AL_PITCH, static_cast<float>(hz) / static_cast<float>(channel->ownRate));
-    return true;
+    return changeChannel(id, [&](Channel& channel) {
+        if (hz <= 0 || channel.ownRate <= 0)
+            return false;
+        alSourcef(channel.source, AL_PITCH, static_cast<float>(hz) / static_cast<float>(channel.ownRate));
+        return true;
+    });
 }
 
 bool OpenAlAudioKit::setPaused(int id, bool paused)

@@ -104,6 +104,17 @@ private:
     int channelId(int index) const;
     // The channel an id names while that use of it lasts; null otherwise. AL lock.
     Channel* findChannel(int id);
+    // Runs change on the channel an id names, under the AL lock; false when the kit is not
+    // ready, the id names no channel, or change answers false.
+    template <typename Change> bool changeChannel(int id, Change change)
+    {
+        if (!m_ready)
+            return false;
+        AlLock lock(m_device.getContext());
+        Channel* channel = findChannel(id);
+        return channel && change(*channel);
+    }
+    bool setChannelVolume(int id, int volume, bool absolute);
     // A channel playing nothing, claimed for a new use; -1 when all are busy. AL lock.
     int claimChannel();
     void resetSource(Channel& channel);
