@@ -30,9 +30,12 @@ constexpr std::uint32_t LiveTag = 0x4C577261; // "aWrL"
 
 WrapperHeader* headerAt(lua_State* L, int index)
 {
-    if (lua_type(L, index) != LUA_TUSERDATA || lua_objlen(L, index) < sizeof(WrapperHeader))
+    // A light userdata has a pointer too but a length of 0; asking for the pointer first keeps
+    // lua_objlen away from a number, which it would turn into a string.
+    void* block = lua_touserdata(L, index);
+    if (!block || lua_objlen(L, index) < sizeof(WrapperHeader))
         return nullptr;
-    auto* header = static_cast<WrapperHeader*>(lua_touserdata(L, index));
+    auto* header = static_cast<WrapperHeader*>(block);
     return header->tag == LiveTag ? header : nullptr;
 }
 
