@@ -103,26 +103,26 @@ bool chainHolds(lua_State* L, int record, int tableIndex)
 }
 
 // (self, key): the getter's result for a property, else the class chain's entry. Nothing
-// here holds a native object, so a raising getter or metamethod unwinds cleanly.
+// here holds a native object, so a raising getter or metamethod unwinds cleanly. The stack is
+// read from the top, so a direct call with surplus arguments cannot confuse it.
 int index(lua_State* L)
 {
-    lua_settop(L, 2);
     lua_pushvalue(L, 2);
     lua_rawget(L, upvalue(PropertiesValue));
-    if (lua_type(L, 3) != LUA_TNIL) {
+    if (!lua_isnil(L, -1)) {
         lua_pushvalue(L, 2);
         lua_gettable(L, upvalue(GettersValue));
-        if (lua_type(L, 4) != LUA_TNIL) {
+        if (!lua_isnil(L, -1)) {
             lua_pushvalue(L, 1);
             lua_call(L, 1, 1);
             return 1;
         }
-        lua_settop(L, 2);
+        lua_pop(L, 1);
     }
     // Most methods are the class's own: one raw read, the chain only when that misses.
     lua_pushvalue(L, 2);
     lua_rawget(L, upvalue(ClassValue));
-    if (lua_type(L, -1) != LUA_TNIL)
+    if (!lua_isnil(L, -1))
         return 1;
     lua_pushvalue(L, 2);
     lua_gettable(L, upvalue(ClassValue));

@@ -16,8 +16,13 @@ namespace Ovra {
 
 namespace LuaConvertDetail {
 // The live native object a stack value carries (see LuaIndexing::objectAt); index absolute.
+// An object's own table, the usual self, is looked up here without a call.
 inline Interface* objectAt(LuaState* state, lua_State* L, int index)
 {
+    if (state && lua_type(L, index) == LUA_TTABLE) {
+        if (Interface* object = state->objectOfTable(lua_topointer(L, index)))
+            return object;
+    }
     return LuaIndexing::objectAt(state, L, index);
 }
 // The object as a T: an exact type match avoids the full cross-cast, and so does an object of

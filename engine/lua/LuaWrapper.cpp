@@ -24,6 +24,7 @@ struct WrapperHeader
     std::uint32_t running;
     LuaWrapperBase* wrapper;
     bool collected;
+    bool bound; // the wrapper's target, which never changes, is there to call
 };
 
 constexpr std::uint32_t LiveTag = 0x4C577261; // "aWrL"
@@ -320,7 +321,7 @@ bool LuaWrapperBase::reportRefusedObject(lua_State* L, int position, int index, 
 int LuaWrapperBase::invokeClosure(lua_State* L)
 {
     WrapperHeader* header = headerAt(L, lua_upvalueindex(1));
-    if (!header || !header->wrapper->isBound())
+    if (!header || !header->bound)
         return 0;
     ++header->running;
     const int results = header->wrapper->invokeGuarded(L);
@@ -366,7 +367,7 @@ void* newWrapperMemory(lua_State* L, std::size_t size)
 {
     void* memory = lua_newuserdata(L, sizeof(WrapperHeader) + size);
     auto* header = static_cast<WrapperHeader*>(memory);
-    *header = WrapperHeader{0, 0, nullptr, false};
+    *header = WrapperHeader{0, 0, nullptr, false, false};
     // The metatable is kept in the registry by name; should anything else stand there, the
     // wrapper gets a fresh one rather than a value no metatable can be.
     if (luaL_newmetatable(L, WrapperMetatable) || !lua_istable(L, -1)) {
@@ -385,6 +386,7 @@ void pushClosureOverWrapper(lua_State* L, LuaWrapperBase* wrapper)
 {
     auto* header = static_cast<WrapperHeader*>(lua_touserdata(L, -1));
     header->wrapper = wrapper;
+    header->bound = wrapper->isBound();
     header->tag = LiveTag;
     lua_pushcclosure(L, &LuaWrapperBase::invokeClosure, 1);
 }

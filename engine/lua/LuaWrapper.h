@@ -326,11 +326,13 @@ LuaWrapperT<R, A...>* pushWrapper(LuaState* state, std::function<R(A...)> functi
         lua_pushnil(L);
         return nullptr;
     }
-    return LuaWrapperDetail::pushBound<std::function<R(A...)>, R, A...>(state, L, std::move(function), memberCall);
+    return LuaWrapperDetail::pushBound<std::function<R(A...)>, R, A...>(state, L, std::move(function),
+                                                                        memberCall);
 }
 
 // A plain function, called directly; a null pointer pushes nil.
-template <typename R, typename... A> LuaBound<R (*)(A...), R, A...>* pushFunction(LuaState* state, R (*function)(A...))
+template <typename R, typename... A>
+LuaBound<R (*)(A...), R, A...>* pushFunction(LuaState* state, R (*function)(A...))
 {
     lua_State* L = state ? state->interpreter() : nullptr;
     if (!L)
@@ -349,11 +351,14 @@ LuaWrapperT<R, A...>* pushFunction(LuaState* state, std::function<R(A...)> funct
 }
 
 // A function object (a lambda) with one call operator, called directly.
-template <typename F>
-auto pushCallable(LuaState* state, F function) requires requires { &F::operator(); }
+template <typename F> auto pushCallable(LuaState* state, F function) requires requires
+{
+    &F::operator();
+}
 {
     lua_State* L = state ? state->interpreter() : nullptr;
-    using Wrapper = std::remove_pointer_t<decltype(LuaWrapperDetail::CallSignature<F>::push(state, L, function))>;
+    using Wrapper =
+        std::remove_pointer_t<decltype(LuaWrapperDetail::CallSignature<F>::push(state, L, function))>;
     if (!L)
         return static_cast<Wrapper*>(nullptr);
     return LuaWrapperDetail::CallSignature<F>::push(state, L, std::move(function));
@@ -362,7 +367,7 @@ auto pushCallable(LuaState* state, F function) requires requires { &F::operator(
 // A method bound to a member function: the object is parameter 0.
 template <typename T, typename R, typename... A>
 LuaBound<LuaWrapperDetail::MethodTarget<R (T::*)(A...)>, R, T*, A...>* pushMethod(LuaState* state,
-                                                                                 R (T::*method)(A...))
+                                                                                  R (T::*method)(A...))
 {
     lua_State* L = state ? state->interpreter() : nullptr;
     if (!L)
@@ -372,8 +377,8 @@ LuaBound<LuaWrapperDetail::MethodTarget<R (T::*)(A...)>, R, T*, A...>* pushMetho
 }
 
 template <typename T, typename R, typename... A>
-LuaBound<LuaWrapperDetail::MethodTarget<R (T::*)(A...) const>, R, T*, A...>* pushMethod(LuaState* state,
-                                                                                       R (T::*method)(A...) const)
+LuaBound<LuaWrapperDetail::MethodTarget<R (T::*)(A...) const>, R, T*, A...>*
+pushMethod(LuaState* state, R (T::*method)(A...) const)
 {
     lua_State* L = state ? state->interpreter() : nullptr;
     if (!L)
