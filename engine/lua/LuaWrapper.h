@@ -286,10 +286,19 @@ LuaWrapperBase* wrapperOf(const LuaVar& function);
 } // namespace LuaWrapperDetail
 
 namespace LuaWrapperDetail {
-// Builds the wrapper of a target in a new userdata and pushes the closure over it.
+// Builds the wrapper of a target in a new userdata and pushes the closure over it; a target
+// that is not there (an empty function object, a null pointer) pushes nil. Answers the wrapper
+// (owned by Lua), null when nil or nothing was pushed.
 template <typename Target, typename R, typename... A>
-LuaBound<Target, R, A...>* pushBound(LuaState* state, lua_State* L, Target target, bool memberCall)
+LuaBound<Target, R, A...>* pushBound(LuaState* state, Target target, bool memberCall)
 {
+    lua_State* L = state ? state->interpreter() : nullptr;
+    if (!L)
+        return nullptr;
+    if (!isSet(target)) {
+        lua_pushnil(L);
+        return nullptr;
+    }
     using Wrapper = LuaBound<Target, R, A...>;
     static_assert(alignof(Wrapper) <= alignof(void*), "a Lua userdata is aligned for pointers only");
     void* memory = newWrapperMemory(L, sizeof(Wrapper));
@@ -298,15 +307,14 @@ LuaBound<Target, R, A...>* pushBound(LuaState* state, lua_State* L, Target targe
     return wrapper;
 }
 
-// The signature of a function object with one operator(), as R(A...).
+// The signature of a function object with one call operator, as R(A...).
 template <typename F> struct CallSignature : CallSignature<decltype(&F::operator())>
 {};
 template <typename C, typename R, typename... A> struct CallSignature<R (C::*)(A...) const>
 {
-    template <typename Target>
-    static LuaBound<Target, R, A...>* push(LuaState* state, lua_State* L, Target target)
+    template <typename Target> static LuaBound<Target, R, A...>* push(LuaState* state, Target target)
     {
-        return pushBound<Target, R, A...>(state, L, std::move(target), false);
+        return pushBound<Target, R, A...>(state, std::move(target), false);
     }
 };
 template <typename C, typename R, typename... A>
@@ -314,34 +322,15 @@ struct CallSignature<R (C::*)(A...)> : CallSignature<R (C::*)(A...) const>
 {};
 } // namespace LuaWrapperDetail
 
-// Pushes a bound function for a function object; an empty function object pushes nil.
-// Answers the wrapper (owned by Lua), null when nil was pushed.
+// The ways to push a bound function; each answers the wrapper (owned by Lua), null when nil
+// was pushed for an empty target.
+
+// A std::function, when that is what the caller holds.
 template <typename R, typename... A>
 LuaWrapperT<R, A...>* pushWrapper(LuaState* state, std::function<R(A...)> function, bool memberCall = false)
 {
-    lua_State* L = state ? state->interpreter() : nullptr;
-    if (!L)
-        return nullptr;
-    if (!function) {
-        lua_pushnil(L);
-        return nullptr;
-    }
-    return LuaWrapperDetail::pushBound<std::function<R(A...)>, R, A...>(state, L, std::move(function),
+    return LuaWrapperDetail::pushBound<std::function<R(A...)>, R, A...>(state, std::move(function),
                                                                         memberCall);
-}
-
-// A plain function, called directly; a null pointer pushes nil.
-template <typename R, typename... A>
-LuaBound<R (*)(A...), R, A...>* pushFunction(LuaState* state, R (*function)(A...))
-{
-    lua_State* L = state ? state->interpreter() : nullptr;
-    if (!L)
-        return nullptr;
-    if (!function) {
-        lua_pushnil(L);
-        return nullptr;
-    }
-    return LuaWrapperDetail::pushBound<R (*)(A...), R, A...>(state, L, function, false);
 }
 
 template <typename R, typename... A>
@@ -350,18 +339,17 @@ LuaWrapperT<R, A...>* pushFunction(LuaState* state, std::function<R(A...)> funct
     return pushWrapper(state, std::move(function));
 }
 
-// A function object (a lambda) with one call operator, called directly.
-template <typename F> auto pushCallable(LuaState* state, F function) requires requires
+// A plain function.
+template <typename R, typename... A>
+LuaBound<R (*)(A...), R, A...>* pushFunction(LuaState* state, R (*function)(A...))
 {
-    &F::operator();
+    return LuaWrapperDetail::pushBound<R (*)(A...), R, A...>(state, function, false);
 }
+
+// A function object (a lambda) with one call operator.
+template <typename F> auto* pushCallable(LuaState* state, F function)
 {
-    lua_State* L = state ? state->interpreter() : nullptr;
-    using Wrapper =
-        std::remove_pointer_t<decltype(LuaWrapperDetail::CallSignature<F>::push(state, L, function))>;
-    if (!L)
-        return static_cast<Wrapper*>(nullptr);
-    return LuaWrapperDetail::CallSignature<F>::push(state, L, std::move(function));
+    return LuaWrapperDetail::CallSignature<F>::push(state, std::move(function));
 }
 
 // A method bound to a member function: the object is parameter 0.
@@ -369,22 +357,16 @@ template <typename T, typename R, typename... A>
 LuaBound<LuaWrapperDetail::MethodTarget<R (T::*)(A...)>, R, T*, A...>* pushMethod(LuaState* state,
                                                                                   R (T::*method)(A...))
 {
-    lua_State* L = state ? state->interpreter() : nullptr;
-    if (!L)
-        return nullptr;
     using Target = LuaWrapperDetail::MethodTarget<R (T::*)(A...)>;
-    return LuaWrapperDetail::pushBound<Target, R, T*, A...>(state, L, Target{method}, true);
+    return LuaWrapperDetail::pushBound<Target, R, T*, A...>(state, Target{method}, true);
 }
 
 template <typename T, typename R, typename... A>
 LuaBound<LuaWrapperDetail::MethodTarget<R (T::*)(A...) const>, R, T*, A...>*
 pushMethod(LuaState* state, R (T::*method)(A...) const)
 {
-    lua_State* L = state ? state->interpreter() : nullptr;
-    if (!L)
-        return nullptr;
     using Target = LuaWrapperDetail::MethodTarget<R (T::*)(A...) const>;
-    return LuaWrapperDetail::pushBound<Target, R, T*, A...>(state, L, Target{method}, true);
+    return LuaWrapperDetail::pushBound<Target, R, T*, A...>(state, Target{method}, true);
 }
 
 // The wrapper behind a bound function value, for declaring its parameters.
