@@ -24,7 +24,8 @@ enum RecordField
     SettersField
 };
 
-// The upvalues of a class's "__index" and "__newindex", in this order.
+// The upvalues of a class's "__index" and "__newindex", in this order. Scripts cannot reach
+// the upvalues of a native function (the debug library refuses them).
 enum Upvalue
 {
     PropertiesValue = 1,
@@ -76,7 +77,7 @@ void gatherFrom(lua_State* L, int properties, int chain, int table)
     lua_pop(L, 1);
 }
 
-// Gathers the property names of the class whose record is at index afresh.
+// Gathers the property names of the class whose record (a table) is at index afresh.
 void gather(lua_State* L, int record)
 {
     const int base = lua_gettop(L);
@@ -84,21 +85,27 @@ void gather(lua_State* L, int record)
         lua_rawgeti(L, record, field);
     const int properties = base + 1;
     const int chain = base + 2;
-    clear(L, properties);
-    clear(L, chain);
-    gatherFrom(L, properties, chain, base + 3);
-    gatherFrom(L, properties, chain, base + 4);
+    if (lua_istable(L, properties) && lua_istable(L, chain)) {
+        clear(L, properties);
+        clear(L, chain);
+        gatherFrom(L, properties, chain, base + 3);
+        gatherFrom(L, properties, chain, base + 4);
+    }
     lua_settop(L, base);
 }
 
-// Whether the chain of the record at index holds the table at tableIndex.
+// Whether the chain of the record (a table) at index holds the table at tableIndex.
 bool chainHolds(lua_State* L, int record, int tableIndex)
 {
     lua_rawgeti(L, record, ChainField);
-    lua_pushvalue(L, tableIndex);
-    lua_rawget(L, -2);
-    const bool holds = lua_toboolean(L, -1) != 0;
-    lua_pop(L, 2);
+    bool holds = false;
+    if (lua_istable(L, -1)) {
+        lua_pushvalue(L, tableIndex);
+        lua_rawget(L, -2);
+        holds = lua_toboolean(L, -1) != 0;
+        lua_pop(L, 1);
+    }
+    lua_pop(L, 1);
     return holds;
 }
 
@@ -135,16 +142,17 @@ int newIndex(lua_State* L)
     lua_settop(L, 3);
     lua_pushvalue(L, 2);
     lua_rawget(L, upvalue(PropertiesValue));
-    if (lua_type(L, 4) != LUA_TNIL) {
+    if (!lua_isnil(L, 4)) {
         lua_pushvalue(L, 2);
         lua_gettable(L, upvalue(SettersValue));
-        if (lua_type(L, 5) != LUA_TNIL) {
+        if (!lua_isnil(L, 5)) {
             lua_pushvalue(L, 1);
             lua_pushvalue(L, 3);
             lua_call(L, 2, 0);
             return 0;
         }
     }
+    luaL_checktype(L, 1, LUA_TTABLE);
     lua_settop(L, 3);
     lua_rawset(L, 1);
     return 0;
@@ -154,20 +162,22 @@ int newIndex(lua_State* L)
 // a property of every class whose lookups go through that table. Upvalue: the records.
 int propertyAdded(lua_State* L)
 {
+    luaL_checktype(L, 1, LUA_TTABLE);
     lua_settop(L, 3);
     lua_pushvalue(L, 2);
     lua_pushvalue(L, 3);
     lua_rawset(L, 1);
     if (lua_isnil(L, 3))
         return 0;
-    const int records = lua_upvalueindex(1);
     lua_pushnil(L);
-    while (lua_next(L, records)) {
+    while (lua_next(L, lua_upvalueindex(1))) {
         if (lua_istable(L, -1) && chainHolds(L, lua_gettop(L), 1)) {
             lua_rawgeti(L, -1, PropertiesField);
-            lua_pushvalue(L, 2);
-            lua_pushboolean(L, 1);
-            lua_rawset(L, -3);
+            if (lua_istable(L, -1)) {
+                lua_pushvalue(L, 2);
+                lua_pushboolean(L, 1);
+                lua_rawset(L, -3);
+            }
             lua_pop(L, 1);
         }
         lua_pop(L, 1);
@@ -177,14 +187,13 @@ int propertyAdded(lua_State* L)
 
 // link(class, getters, setters) -> __index, __newindex. Called once the class's getter and
 // setter tables inherit from its parent's; classes linked below it gather their names again.
-// Upvalue: the records.
+// Upvalue: the records, by class table.
 int link(lua_State* L)
 {
     luaL_checktype(L, 1, LUA_TTABLE);
     luaL_checktype(L, 2, LUA_TTABLE);
     luaL_checktype(L, 3, LUA_TTABLE);
     lua_settop(L, 3);
-    const int records = lua_upvalueindex(1);
 
     lua_createtable(L, 4, 0);
     const int record = lua_gettop(L);
@@ -198,11 +207,11 @@ int link(lua_State* L)
     lua_rawseti(L, record, SettersField);
     lua_pushvalue(L, 1);
     lua_pushvalue(L, record);
-    lua_rawset(L, records);
+    lua_rawset(L, lua_upvalueindex(1));
     gather(L, record);
 
     lua_pushnil(L);
-    while (lua_next(L, records)) {
+    while (lua_next(L, lua_upvalueindex(1))) {
         const int other = lua_gettop(L);
         if (lua_istable(L, other) && !lua_rawequal(L, other, record) &&
             (chainHolds(L, other, 2) || chainHolds(L, other, 3)))

@@ -183,3 +183,31 @@ TEST_F(ClassAccessTest, ObjectsOfDerivedClassesCastRightWhicheverCameBefore)
     EXPECT_EQ(refused, 3);
     run("offset = nil base = nil");
 }
+
+TEST_F(ClassAccessTest, LookupsCalledWithJunkFailInsteadOfCrashing)
+{
+    // Each runs protected, with the class linked afresh (new lookups) before it.
+    const char* const scripts[] = {
+        "return C.__index()",
+        "return C.__index(5, 'add')",
+        "C.__newindex(5, 'k', 'v')",
+        "C.__newindex()",
+        "instanceAccess.propertyAdded(5, 'k', 1)",
+        "instanceAccess.link(5)",
+        // The tables behind the lookups are out of reach.
+        "debug.setupvalue(C.__index, 1, 5) debug.setupvalue(instanceAccess.link, 1, 5) return o.x",
+        "debug.setfenv(C.__index, {}) debug.setfenv(instanceAccess.propertyAdded, {}) "
+        "C.__getters.late = print return o.late",
+    };
+    for (const char* script : scripts) {
+        run("C = createClass('Probed', 'TestNode') o = setmetatable({}, C)");
+        run((std::string("ok = pcall(function() ") + script + " end)").c_str());
+        run("C, o, ok = nil");
+    }
+    m_node->x = 5;
+    EXPECT_EQ(text("node.x + node:add(1, 2)"), "8");
+    run("C = createClass('Probed', 'TestNode') C.__getters.late = function() return 'late' end "
+        "o = setmetatable({}, C)");
+    EXPECT_EQ(text("o.late"), "late");
+    run("C, o = nil");
+}
