@@ -19,8 +19,9 @@ ModifierParticles::ModifierParticles(std::shared_ptr<ParticleLibrary> library, f
     : ModifierParticles(1, 0, library, firstEmitter(library.get()), x, y)
 {}
 
-ModifierParticles::ModifierParticles(int repeatCount, int durationMs, std::shared_ptr<ParticleLibrary> library,
-                                     const utf8string& emitterName, float x, float y)
+ModifierParticles::ModifierParticles(int repeatCount, int durationMs,
+                                     std::shared_ptr<ParticleLibrary> library, const utf8string& emitterName,
+                                     float x, float y)
     : ModifierFraction(durationMs, repeatCount, EasingStyle()), m_effectX(x), m_effectY(y),
       m_library(std::move(library)), m_emitterName(emitterName)
 {}

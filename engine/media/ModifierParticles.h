@@ -23,8 +23,8 @@ public:
     // the library's first emitter.
     static std::shared_ptr<ModifierParticles> create(const SmartPtr<GameNode>& client,
                                                      std::shared_ptr<ParticleLibrary> library,
-                                                     const utf8string& emitterName, float x, float y, int interval,
-                                                     int loops);
+                                                     const utf8string& emitterName, float x, float y,
+                                                     int interval, int loops);
 
     // Starts a new effect at (x, y) and gives it to the client as its last child; without a
     // client the effect is discarded.

@@ -77,15 +77,15 @@ int ModifierSound::soundNodeLength(const SoundNode* node)
     return node && node->getSound() ? node->getSound()->getLength() : 0;
 }
 
-std::shared_ptr<ModifierSound> makeModifierSound(const utf8string& name, const utf8string& section, float volume,
-                                                 float pan, float pitch, int flags)
+std::shared_ptr<ModifierSound> makeModifierSound(const utf8string& name, const utf8string& section,
+                                                 float volume, float pan, float pitch, int flags)
 {
     const utf8string reference = section.empty() ? name : name + ":" + section;
     return std::make_shared<ModifierSound>(reference, volume, pan, pitch, flags);
 }
 
-std::shared_ptr<ModifierSound> makeModifierSound(std::shared_ptr<Sound> sound, float volume, float pan, float pitch,
-                                                 int flags)
+std::shared_ptr<ModifierSound> makeModifierSound(std::shared_ptr<Sound> sound, float volume, float pan,
+                                                 float pitch, int flags)
 {
     return std::make_shared<ModifierSound>(volume, pan, pitch, flags, std::move(sound));
 }

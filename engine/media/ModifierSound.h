@@ -59,12 +59,12 @@ private:
     int m_timeLeft = 0;
 };
 
-// The sound "name:section" (just "name" for an empty section; looked up now) with the factors and flags; flags 0 plays once
-// and ends in the same update. Added to no tree.
-std::shared_ptr<ModifierSound> makeModifierSound(const utf8string& name, const utf8string& section, float volume,
-                                                 float pan, float pitch, int flags);
+// The sound "name:section" (just "name" for an empty section; looked up now) with the factors and flags;
+// flags 0 plays once and ends in the same update. Added to no tree.
+std::shared_ptr<ModifierSound> makeModifierSound(const utf8string& name, const utf8string& section,
+                                                 float volume, float pan, float pitch, int flags);
 // The same for a sound already looked up.
-std::shared_ptr<ModifierSound> makeModifierSound(std::shared_ptr<Sound> sound, float volume, float pan, float pitch,
-                                                 int flags);
+std::shared_ptr<ModifierSound> makeModifierSound(std::shared_ptr<Sound> sound, float volume, float pan,
+                                                 float pitch, int flags);
 
 } // namespace Ovra

@@ -84,7 +84,8 @@ TEST_F(ModifierSoundTest, WaitingSoundLastsItsLengthAndPassesOnWhatIsLeft)
 TEST_F(ModifierSoundTest, LoopThatWaitsNeverEndsAndOutlivesItsModifier)
 {
     SoundManager& manager = startManager();
-    auto sound = makeModifierSound(makeSound(), 1.0f, 0.0f, 1.0f, ModifierSound::Loop | ModifierSound::WaitForEnd);
+    auto sound =
+        makeModifierSound(makeSound(), 1.0f, 0.0f, 1.0f, ModifierSound::Loop | ModifierSound::WaitForEnd);
     m_tree->atEnd(sound);
     for (int i = 0; i < 10; ++i)
         EXPECT_EQ(step(100), -1);

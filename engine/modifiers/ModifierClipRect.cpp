@@ -75,8 +75,8 @@ void ModifierClipRect::writeRect()
                               between(m_startRect.height, m_endRect.height, f)});
 }
 
-std::shared_ptr<ModifierClipRect> makeModifierClipRect(const SmartPtr<GameNode>& sprite, const RectF& rect, int ms,
-                                                       const EasingStyle& easing)
+std::shared_ptr<ModifierClipRect> makeModifierClipRect(const SmartPtr<GameNode>& sprite, const RectF& rect,
+                                                       int ms, const EasingStyle& easing)
 {
     auto modifier = std::make_shared<ModifierClipRect>(easing, ms, rect);
     modifier->setClient(sprite);

@@ -44,7 +44,7 @@ private:
 
 // From the sprite's clip rectangle when it starts to rect. Its client is set; it is added to
 // no tree.
-std::shared_ptr<ModifierClipRect> makeModifierClipRect(const SmartPtr<GameNode>& sprite, const RectF& rect, int ms,
-                                                       const EasingStyle& easing = EasingStyle());
+std::shared_ptr<ModifierClipRect> makeModifierClipRect(const SmartPtr<GameNode>& sprite, const RectF& rect,
+                                                       int ms, const EasingStyle& easing = EasingStyle());
 
 } // namespace Ovra

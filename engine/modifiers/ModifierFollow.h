@@ -18,19 +18,19 @@ public:
                    GameNode* followed, const EasingStyle& easing);
     // From the client's origin on the screen when the modifier starts. relative is kept as
     // the end's flag; the flight does not read it.
-    ModifierFollow(GameNode* followed, PointF startDrift, PointF targetOffset, PointF endDrift, int durationMs,
-                   bool relative, const EasingStyle& easing);
+    ModifierFollow(GameNode* followed, PointF startDrift, PointF targetOffset, PointF endDrift,
+                   int durationMs, bool relative, const EasingStyle& easing);
 
     // Takes the origin from the client when asked to; then the location base's start.
     void start() override;
+    // At fraction f: S + (E - S) f, with S = origin + f startDrift and
+    // E = followed origin + target offset + (1 - f) endDrift.
+    void writeCurrentLocation() override;
 
     bool isInGlobalSpace() const { return m_inGlobalSpace; }
     GameNode* getFollowed() const { return m_followed.get(); }
 
 protected:
-    // At fraction f: S + (E - S) f, with S = origin + f startDrift and
-    // E = followed origin + target offset + (1 - f) endDrift.
-    void writeCurrentLocation() override;
     // E of the final fraction.
     void writeFinalLocation() override;
 

@@ -61,8 +61,8 @@ TEST_F(ModifierFollowTest, FlightEndsOnTheFollowedNodesLastPositionPlusTheOffset
 TEST_F(ModifierFollowTest, StartFromTheClientsPlaceOnTheScreen)
 {
     client->setLocation(20, 20);
-    auto flight = std::make_shared<ModifierFollow>(target.get(), PointF{0, 0}, PointF{0, 0}, PointF{0, 0}, 100,
-                                                   false, EasingStyle());
+    auto flight = std::make_shared<ModifierFollow>(target.get(), PointF{0, 0}, PointF{0, 0}, PointF{0, 0},
+                                                   100, false, EasingStyle());
     flight->setClient(client);
     m_tree->atEnd(flight);
     step(50);
@@ -103,8 +103,8 @@ TEST_F(ModifierFollowTest, ClientWithoutAParentIsNotWritten)
 {
     SmartPtr<GameNode> loose(new GameNode());
     loose->setLocation(1, 2);
-    auto flight = makeModifierFollow(loose, target.get(), PointF{0, 0}, PointF{0, 0}, PointF{0, 0},
-                                     PointF{0, 0}, 100);
+    auto flight =
+        makeModifierFollow(loose, target.get(), PointF{0, 0}, PointF{0, 0}, PointF{0, 0}, PointF{0, 0}, 100);
     m_tree->atEnd(flight);
     step(50);
     step(50);

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "modifiers/ModifierFraction.h"
+#include "scene/GameNode.h"
 
 namespace Ovra {
 
@@ -27,6 +28,8 @@ public:
             writeCurrentLocation();
         return result;
     }
+    // Computes and writes the location for the current state.
+    virtual void writeCurrentLocation() = 0;
     // The fraction's finish, then the end location, written once.
     void finish() override;
     // Does nothing: a location modifier never looks a client up (its creator sets one) and
@@ -39,8 +42,17 @@ public:
     // live client.
     void setLocation(float x, float y)
     {
-        if (m_node && m_client.isLive())
-            m_locationSetter(m_node, x, y, m_applyX, m_applyY);
+        if (!m_node || !m_client.isLive())
+            return;
+        // The usual setter, called directly: every moving node goes through here each frame.
+        if (m_locationSetter == &defaultLocationSetter) {
+            if (m_applyX)
+                m_node->setX(x);
+            if (m_applyY)
+                m_node->setY(y);
+            return;
+        }
+        m_locationSetter(m_node, x, y, m_applyX, m_applyY);
     }
 
     float getOriginX() const { return m_originX; }
@@ -57,13 +69,24 @@ public:
     void setApplyY(bool apply) { m_applyY = apply; }
     LocationSetter getLocationSetter() const { return m_locationSetter; }
     // A null setter restores the default one.
-    void setLocationSetter(LocationSetter setter) { m_locationSetter = setter ? setter : &defaultLocationSetter; }
+    void setLocationSetter(LocationSetter setter)
+    {
+        m_locationSetter = setter ? setter : &defaultLocationSetter;
+    }
 
 protected:
-    ModifierLocation(int durationMs, int repeatCount, const EasingStyle& easing, float originX, float originY);
+    ModifierLocation(int durationMs, int repeatCount, const EasingStyle& easing, float originX,
+                     float originY);
 
-    // Computes and writes the location for the current state.
-    virtual void writeCurrentLocation() = 0;
+    // The update of a subclass whose writeCurrentLocation (public there) is called without a
+    // virtual call: what the classes that move many nodes at once override update with.
+    template <typename Self> int updateAs(int dt)
+    {
+        const int result = advance(dt);
+        if (!isFinished() && !isComplete())
+            static_cast<Self*>(this)->Self::writeCurrentLocation();
+        return result;
+    }
     // What finish writes: the location of the final state unless a class says otherwise.
     virtual void writeFinalLocation() { writeCurrentLocation(); }
 

@@ -16,14 +16,15 @@ public:
     // From the client's location when the modifier starts; relative, the end is added to it.
     ModifierLocationLine(int durationMs, PointF end, bool relative, const EasingStyle& easing);
 
+    int update(int dt) override { return updateAs<ModifierLocationLine>(dt); }
     // Takes the origin from the client when asked to; then the location base's start.
     void start() override;
+    // origin + (target - origin) x fraction, the target being the end (plus the origin when
+    // relative).
+    void writeCurrentLocation() override;
 
     float getEndX() const { return m_endX; }
     float getEndY() const { return m_endY; }
-
-protected:
-    void writeCurrentLocation() override;
 
 private:
     float m_endX;
@@ -46,7 +47,8 @@ std::shared_ptr<ModifierLocationLine> makeModifierLocationLine(const SmartPtr<Ga
                                                                const EasingStyle& easing = EasingStyle());
 // From where the client stands when it starts to the end point.
 std::shared_ptr<ModifierLocationLine> makeModifierLocationLine(const SmartPtr<GameNode>& client, PointF end,
-                                                               int ms, const EasingStyle& easing = EasingStyle());
+                                                               int ms,
+                                                               const EasingStyle& easing = EasingStyle());
 // Horizontal only, from where the client stands when it starts to endX.
 std::shared_ptr<ModifierLocationLine> makeModifierMoveX(const SmartPtr<GameNode>& client, float endX, int ms,
                                                         const EasingStyle& easing = EasingStyle());

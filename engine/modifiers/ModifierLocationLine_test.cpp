@@ -104,16 +104,21 @@ TEST_F(ModifierLocationLineTest, MakersMoveTheAxesTheyName)
     };
     const Case cases[] = {
         {"vertical from a start y",
-         [](const SmartPtr<GameNode>& n) { return makeModifierLocationLine(n, 100.0f, 200.0f, 100); }, 10, 150},
+         [](const SmartPtr<GameNode>& n) { return makeModifierLocationLine(n, 100.0f, 200.0f, 100); }, 10,
+         150},
         {"to a point from where it stands",
-         [](const SmartPtr<GameNode>& n) { return makeModifierLocationLine(n, 30.0f, 40.0f, 100, false); }, 20,
-         30},
+         [](const SmartPtr<GameNode>& n) { return makeModifierLocationLine(n, 30.0f, 40.0f, 100, false); },
+         20, 30},
         {"by an offset",
-         [](const SmartPtr<GameNode>& n) { return makeModifierLocationLine(n, 30.0f, 40.0f, 100, true); }, 25, 40},
+         [](const SmartPtr<GameNode>& n) { return makeModifierLocationLine(n, 30.0f, 40.0f, 100, true); }, 25,
+         40},
         {"vertical by an offset",
          [](const SmartPtr<GameNode>& n) { return makeModifierLocationLine(n, 40.0f, 100, true); }, 10, 40},
         {"to a point given as one",
-         [](const SmartPtr<GameNode>& n) { return makeModifierLocationLine(n, PointF{0, 0}, 100); }, 5, 10},
+         [](const SmartPtr<GameNode>& n) {
+             return makeModifierLocationLine(n, PointF{0, 0}, 100);
+         },
+         5, 10},
         {"x only", [](const SmartPtr<GameNode>& n) { return makeModifierMoveX(n, 0.0f, 100); }, 5, 20},
     };
     for (const Case& c : cases) {

@@ -18,17 +18,16 @@ public:
     ModifierLocationPolygonicPath(int durationMs, int repeatCount, std::shared_ptr<const PolygonF> path,
                                   const EasingStyle& easing);
 
+    int update(int dt) override { return updateAs<ModifierLocationPolygonicPath>(dt); }
     // Another cycle follows: the next one walks from the first point again.
     void onCycleEnd(bool last) override;
+    // Walks forward to fraction x length (never past the length, so an open path stops on its
+    // last point); a fraction that went down moves nothing.
+    void writeCurrentLocation() override;
 
     const std::shared_ptr<const PolygonF>& getPath() const { return m_path; }
     double getPathLength() const { return m_pathLength; }
     double getTravelled() const { return m_travelled; }
-
-protected:
-    // Walks forward to fraction x length (never past the length, so an open path stops on its
-    // last point); a fraction that went down moves nothing.
-    void writeCurrentLocation() override;
 
 private:
     std::shared_ptr<const PolygonF> m_path;

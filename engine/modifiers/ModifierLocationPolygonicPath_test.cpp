@@ -151,10 +151,8 @@ TEST_F(PathTest, OvershootingFractionsStopOnTheLastPoint)
         const char* last;
     };
     const Case cases[] = {
-        {"open, 1.5", "return 1.5", false, "10,10"},
-        {"open, huge", "return 1e30", false, "10,10"},
-        {"closed, huge", "return 1e30", true, "0,0"},
-        {"not a number", "return 0/0", false, ""},
+        {"open, 1.5", "return 1.5", false, "10,10"},  {"open, huge", "return 1e30", false, "10,10"},
+        {"closed, huge", "return 1e30", true, "0,0"}, {"not a number", "return 0/0", false, ""},
         {"below 0", "return -1", false, ""},
     };
     for (const Case& c : cases) {

@@ -19,9 +19,10 @@ float towards(float start, float end, int elapsed, int time)
 } // namespace
 
 ModifierLocationWave::ModifierLocationWave(float amplitudeStart, float amplitudeEnd, float angleStart,
-                                           float angleEnd, int amplitudeTimeMs, int angleTimeMs, int repeatCount,
-                                           PointF centre)
-    : ModifierLocation(std::max(amplitudeTimeMs, angleTimeMs), repeatCount, EasingStyle(), centre.x, centre.y),
+                                           float angleEnd, int amplitudeTimeMs, int angleTimeMs,
+                                           int repeatCount, PointF centre)
+    : ModifierLocation(std::max(amplitudeTimeMs, angleTimeMs), repeatCount, EasingStyle(), centre.x,
+                       centre.y),
       m_amplitudeStart(amplitudeStart), m_amplitudeEnd(amplitudeEnd), m_amplitudeTime(amplitudeTimeMs),
       m_angleStart(angleStart), m_angleEnd(angleEnd), m_angleTime(angleTimeMs)
 {}
@@ -33,14 +34,15 @@ void ModifierLocationWave::writeCurrentLocation()
     setLocation(m_originX + amplitude * std::cos(angle), m_originY + amplitude * std::sin(angle));
 }
 
-std::shared_ptr<ModifierLocationWave> makeModifierLocationWave(const SmartPtr<GameNode>& client, float originX,
-                                                               float amplitudeFrom, float amplitudeTo,
-                                                               float angleFrom, float angleTo, int amplitudeMs,
-                                                               int angleMs, int repeatCount)
+std::shared_ptr<ModifierLocationWave> makeModifierLocationWave(const SmartPtr<GameNode>& client,
+                                                               float originX, float amplitudeFrom,
+                                                               float amplitudeTo, float angleFrom,
+                                                               float angleTo, int amplitudeMs, int angleMs,
+                                                               int repeatCount)
 {
-    auto modifier = std::make_shared<ModifierLocationWave>(amplitudeFrom, amplitudeTo, angleFrom, angleTo,
-                                                           amplitudeMs, angleMs, repeatCount,
-                                                           PointF{originX, 0.0f});
+    auto modifier =
+        std::make_shared<ModifierLocationWave>(amplitudeFrom, amplitudeTo, angleFrom, angleTo, amplitudeMs,
+                                               angleMs, repeatCount, PointF{originX, 0.0f});
     modifier->setApplyY(false);
     modifier->setClient(client);
     return modifier;

@@ -15,14 +15,13 @@ public:
     ModifierLocationWave(float amplitudeStart, float amplitudeEnd, float angleStart, float angleEnd,
                          int amplitudeTimeMs, int angleTimeMs, int repeatCount, PointF centre);
 
+    // Reads the time of the current cycle; the fraction and the easing play no part.
+    void writeCurrentLocation() override;
+
     float getAmplitudeStart() const { return m_amplitudeStart; }
     float getAmplitudeEnd() const { return m_amplitudeEnd; }
     float getAngleStart() const { return m_angleStart; }
     float getAngleEnd() const { return m_angleEnd; }
-
-protected:
-    // Reads the time of the current cycle; the fraction and the easing play no part.
-    void writeCurrentLocation() override;
 
 private:
     float m_amplitudeStart;
@@ -35,9 +34,10 @@ private:
 
 // Moves only x, around (originX, 0); a repeat count of -1 repeats without end. Its client is
 // set; it is added to no tree.
-std::shared_ptr<ModifierLocationWave> makeModifierLocationWave(const SmartPtr<GameNode>& client, float originX,
-                                                               float amplitudeFrom, float amplitudeTo,
-                                                               float angleFrom, float angleTo, int amplitudeMs,
-                                                               int angleMs, int repeatCount);
+std::shared_ptr<ModifierLocationWave> makeModifierLocationWave(const SmartPtr<GameNode>& client,
+                                                               float originX, float amplitudeFrom,
+                                                               float amplitudeTo, float angleFrom,
+                                                               float angleTo, int amplitudeMs, int angleMs,
+                                                               int repeatCount);
 
 } // namespace Ovra

@@ -18,7 +18,8 @@ constexpr float kTwoPi = 6.2831853f;
 TEST_F(ModifierLocationWaveTest, SpiralEndsAtTheEndAmplitudeAndAngle)
 {
     SmartPtr<GameNode> node(new GameNode());
-    auto wave = std::make_shared<ModifierLocationWave>(0.0f, 100.0f, 0.0f, kTwoPi, 1000, 1000, 1, PointF{50, 60});
+    auto wave =
+        std::make_shared<ModifierLocationWave>(0.0f, 100.0f, 0.0f, kTwoPi, 1000, 1000, 1, PointF{50, 60});
     wave->setClient(node);
     m_tree->atEnd(wave);
     step(250);

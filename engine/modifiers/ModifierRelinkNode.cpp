@@ -29,7 +29,8 @@ void ModifierRelinkNode::finish()
     const SmartPtr<GameNode> relative = m_relative.lock();
     if (!client || !relative)
         return;
-    GameNode* newParent = m_linkMode == Under || m_linkMode == UnderFront ? relative.get() : relative->getParent();
+    GameNode* newParent =
+        m_linkMode == Under || m_linkMode == UnderFront ? relative.get() : relative->getParent();
     // A refused link must not move the client either.
     if (m_keepScreenPosition && linkIsSound(client.get(), relative.get(), newParent)) {
         const PointF own = client->getScreenLocation();

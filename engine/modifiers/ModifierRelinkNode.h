@@ -48,6 +48,7 @@ private:
 
 // Relinks the client as the last child of the target, keeping its screen position. Added to
 // no tree.
-std::shared_ptr<ModifierRelinkNode> makeModifierRelinkNode(const SmartPtr<GameNode>& client, GameNode* target);
+std::shared_ptr<ModifierRelinkNode> makeModifierRelinkNode(const SmartPtr<GameNode>& client,
+                                                           GameNode* target);
 
 } // namespace Ovra

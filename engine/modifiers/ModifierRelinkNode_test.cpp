@@ -185,7 +185,8 @@ TEST_F(ModifierRelinkNodeTest, TextNamesTheModeAndTheRelativeNode)
     auto relink = makeModifierRelinkNode(client, to.get());
     relink->setLinkMode(ModifierRelinkNode::UnderFront);
     const std::string text = relink->toString().bytes();
-    const std::string tail = "under (front) <" + to->toShortString().bytes() + "> Maintain position [Deprecated]; ";
+    const std::string tail =
+        "under (front) <" + to->toShortString().bytes() + "> Maintain position [Deprecated]; ";
     EXPECT_EQ(text.substr(text.size() - tail.size()), tail) << text;
     relink->setKeepScreenPosition(false);
     SmartPtr<GameNode> gone(new GameNode());

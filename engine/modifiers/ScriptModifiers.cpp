@@ -62,7 +62,8 @@ utf8string ModifierLuaNewChild::toString() const
 {
     const double number = m_description.toNumber();
     // Truncated toward zero; what no integer holds reads as 0.
-    const long long whole = std::isfinite(number) && std::fabs(number) < 9e18 ? static_cast<long long>(number) : 0;
+    const long long whole =
+        std::isfinite(number) && std::fabs(number) < 9e18 ? static_cast<long long>(number) : 0;
     return Modifier::toString() + utf8string(std::to_string(whole)) + "; ";
 }
 

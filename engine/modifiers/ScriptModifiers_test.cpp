@@ -100,7 +100,8 @@ TEST_F(ScriptModifierTest, LuaDelayRunsUntilItsFunctionAnswersFalse)
 
 TEST_F(ScriptModifierTest, LuaDelayFinishedFromOutsideCallsOnceMore)
 {
-    auto delay = std::make_shared<ModifierLuaFunctionDelay>(LuaVar(), eval("function(a) record(a) return true end"));
+    auto delay =
+        std::make_shared<ModifierLuaFunctionDelay>(LuaVar(), eval("function(a) record(a) return true end"));
     m_tree->atEnd(delay);
     steps(2, 16);
     delay->finish();
@@ -144,8 +145,8 @@ TEST_F(ScriptModifierTest, NewChildAdoptsSpritesAndReleasesOtherNodes)
 TEST_F(ScriptModifierTest, NewChildWithoutAClientCreatesNothing)
 {
     run("made = nil");
-    auto newChild =
-        std::make_shared<ModifierLuaNewChild>(eval("{ class = 'Sprite', init = function(self) made = self end }"));
+    auto newChild = std::make_shared<ModifierLuaNewChild>(
+        eval("{ class = 'Sprite', init = function(self) made = self end }"));
     m_tree->atEnd(newChild);
     step(16);
     EXPECT_TRUE(newChild->isFinished());
