@@ -1,7 +1,8 @@
 // One frame of straight moves on 10,000 nodes and of walks along 20-point paths on 1,000 more,
 // through the animation tree at 16 ms per frame, against hand-written loops that compute the
-// same positions and call the same setters. x_hand is frame time / loop time (the goal is at
-// most 3); allocs_per_frame counts heap allocations in steady frames (the goal is none).
+// same positions and call the same setters. x_hand is frame time / loop time, printed beside
+// its goal x_hand_goal (at most 3); allocs_per_frame counts heap allocations in steady frames
+// (the goal is none).
 #include "core/PolygonF.h"
 #include "modifiers/AnimTree.h"
 #include "modifiers/ModifierLocationLine.h"
@@ -169,6 +170,7 @@ BENCHMARK(BM_HandLoop);
 void BM_FrameOverHandLoop(benchmark::State& state)
 {
     Bench::runFrameOverHandLoop(state, fixture(), "x_hand");
+    state.counters["x_hand_goal"] = 3;
 }
 BENCHMARK(BM_FrameOverHandLoop);
 

@@ -42,7 +42,7 @@ public:
     static int soundNodeLength(const SoundNode* node);
 
     const std::shared_ptr<Sound>& getSound() const { return m_sound; }
-    int getFlags() const { return m_soundFlags; }
+    int getSoundFlags() const { return m_soundFlags; }
     bool isStarted() const { return m_started; }
     int getTimeLeft() const { return m_timeLeft; }
 
