@@ -45,11 +45,11 @@ public:
     // Whether any section of the resource index holds the name. Otherwise, with allowSection,
     // "name:section" is split at its first colon and answers whether that section holds the
     // name ("name:" asks every section).
-    bool hasResource(const Ovra::utf8string& name, bool allowSection) const;
+    virtual bool hasResource(const Ovra::utf8string& name, bool allowSection) const;
     // Names entered from a resource called name + "=layer" (an image drawn over another).
-    bool isLayeredResource(const Ovra::utf8string& name) const;
+    virtual bool isLayeredResource(const Ovra::utf8string& name) const;
     // The full resource name of such a name; empty for any other name.
-    Ovra::utf8string getLayeredResourceName(const Ovra::utf8string& name) const;
+    virtual Ovra::utf8string getLayeredResourceName(const Ovra::utf8string& name) const;
 
     // "Level" on "Sprite".
     static void registerLuaClass(Ovra::LuaState* state);
