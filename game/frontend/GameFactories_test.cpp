@@ -4,10 +4,10 @@
 
 #include "app/EngineFactories.h"
 #include "lua/ObjectFactory.h"
-#include "scene/GameNode.h"
 #include "objects/Animation.h"
 #include "objects/SpriteExt.h"
 #include "objects/Timer.h"
+#include "scene/GameNode.h"
 #include "testing/ClassBridgeTesting.h"
 
 #include <gtest/gtest.h>
@@ -155,8 +155,8 @@ TEST_F(GameFactoriesTest, RegistersTheBuiltClassesAfterTheEngines)
             EXPECT_TRUE(createsItsClass(row)) << row.name;
             const Built* expected = builtClass(row.name);
             ASSERT_NE(expected, nullptr) << row.name;
-            const std::string parentTest = "getClass('" + std::string(row.name) + "').__parent == getClass('" +
-                                           expected->luaBase + "')";
+            const std::string parentTest =
+                "getClass('" + std::string(row.name) + "').__parent == getClass('" + expected->luaBase + "')";
             EXPECT_TRUE(eval(parentTest.c_str()).toBool()) << row.name;
         }
     }
@@ -222,10 +222,14 @@ TEST_F(GameFactoriesTest, ScriptsMakeExtendedSpritesByClassNameAndReadThem)
     EXPECT_TRUE(eval("s.defaultSection == 'kitchen' and s.calcSection == 'kitchen'").toBool());
     EXPECT_TRUE(
         eval("s.defaultAnimation == 'idle' and s.defaultFrameTime == 80 and s.defaultCycles == -1").toBool());
-    EXPECT_TRUE(eval("s.baseAnimation == '' and s.currentAnimation == '' and not s.isPlayingAnimation").toBool());
-    EXPECT_TRUE(eval("s.hintId == 'h_stove' and s.additionalScale == 1.5 and s.hitMaskThreshold == 0.25").toBool());
+    EXPECT_TRUE(
+        eval("s.baseAnimation == '' and s.currentAnimation == '' and not s.isPlayingAnimation").toBool());
+    EXPECT_TRUE(
+        eval("s.hintId == 'h_stove' and s.additionalScale == 1.5 and s.hitMaskThreshold == 0.25").toBool());
     EXPECT_TRUE(eval("s.hintArrowWaitDuration == 1700 and s.overhead == nil and s.effect == nil").toBool());
-    EXPECT_TRUE(eval("s.valueMultipliers.speed == 2 and s:calcValue('speed') == 0 and s:calcValue{'speed'} == 1").toBool());
+    EXPECT_TRUE(
+        eval("s.valueMultipliers.speed == 2 and s:calcValue('speed') == 0 and s:calcValue{'speed'} == 1")
+            .toBool());
     // The floater offset is kept; the position it gives is the screen place plus the offset.
     EXPECT_TRUE(eval("s.floaterPosition.x == 43 and s.floaterPosition.y == 40").toBool());
     EXPECT_TRUE(eval("getmetatable(s) == getClass('SpriteExt') and s.setAppearance ~= nil").toBool());

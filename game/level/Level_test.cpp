@@ -44,14 +44,22 @@ TEST_F(LevelTest, ResourceIndexAnswersByNameAndBySection)
         bool found;
     };
     const Case cases[] = {
-        {"cust1_walk", false, true},       {"cust1_walk", true, true},
-        {"cust1_walk:chars", true, true},  {"cust1_walk:chars", false, false},
-        {"cust1_walk:icons", true, false}, {"cust1_walk:nosuch", true, false},
-        {"cust1_walk:", true, true},       {"happy:", true, true},
-        {"missing:chars", true, false},    {"missing", true, false},
-        {"bowl", false, true},             {"bowl:fx", true, true},
-        {"bowl=layer", true, false},       {"", false, true},
-        {"a=lay", false, true},            {":chars", true, false},
+        {"cust1_walk", false, true},
+        {"cust1_walk", true, true},
+        {"cust1_walk:chars", true, true},
+        {"cust1_walk:chars", false, false},
+        {"cust1_walk:icons", true, false},
+        {"cust1_walk:nosuch", true, false},
+        {"cust1_walk:", true, true},
+        {"happy:", true, true},
+        {"missing:chars", true, false},
+        {"missing", true, false},
+        {"bowl", false, true},
+        {"bowl:fx", true, true},
+        {"bowl=layer", true, false},
+        {"", false, true},
+        {"a=lay", false, true},
+        {":chars", true, false},
     };
     for (const Case& c : cases)
         EXPECT_EQ(level->hasResource(c.name, c.allowSection), c.found) << c.name << " " << c.allowSection;
@@ -79,8 +87,9 @@ TEST_F(LevelTest, PlainLevelAnswersTheDefaults)
     EXPECT_FALSE(plain->inStoryMode());
     // The level's table has its class, so scripts reach the sprite's members through it.
     m_state->getGlobal("lv") = plain->getLuaObject();
-    EXPECT_TRUE(eval("getmetatable(lv) == getClass('Level') and getClass('Level').__parent == getClass('Sprite')")
-                    .toBool());
+    EXPECT_TRUE(
+        eval("getmetatable(lv) == getClass('Level') and getClass('Level').__parent == getClass('Sprite')")
+            .toBool());
 }
 
 TEST_F(LevelTest, StoryModeLastsWhileTheCounterIsAboveZero)

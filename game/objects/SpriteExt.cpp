@@ -3,10 +3,10 @@
 #include "objects/SpriteExt.h"
 
 #include "level/Level.h"
+#include "lua/LuaIndexing.h"
 #include "lua/LuaTableRef.h"
 #include "lua/LuaValueTypes.h"
 #include "media/ParticleEffect.h"
-#include "lua/LuaIndexing.h"
 #include "render/Image.h"
 #include "resources/Mask.h"
 
@@ -25,8 +25,8 @@ namespace {
 // Description keys the extended sprite reads itself that are also its property names: the
 // class library's copy would set them through the properties first, and the overhead's
 // position would then count as set explicitly.
-const char* const SpriteExtPropertyKeys[] = {"baseAnimation",   "defaultSection", "defaultAnimation",
-                                             "defaultFrameTime", "defaultCycles",  "overheadPosition",
+const char* const SpriteExtPropertyKeys[] = {"baseAnimation",    "defaultSection",   "defaultAnimation",
+                                             "defaultFrameTime", "defaultCycles",    "overheadPosition",
                                              "floaterPosition",  "overheadFrameTime"};
 
 const char* const ValueTableKeys[] = {"valueAdders", "valueMultipliers"};
@@ -41,7 +41,8 @@ PointF pointOf(const LuaVar& value)
 
 } // namespace
 
-SpriteExt::SpriteExt() : SpriteExt(0.0f, 0.0f, nullptr) {}
+SpriteExt::SpriteExt() : SpriteExt(0.0f, 0.0f, nullptr)
+{}
 
 SpriteExt::SpriteExt(float x, float y, std::shared_ptr<Ovra::Image> image)
     : Sprite(x, y, std::move(image)), m_x(x), m_groundY(y),
@@ -53,10 +54,11 @@ SpriteExt::SpriteExt(float x, float y, std::shared_ptr<Ovra::Image> image)
 
 SpriteExt::SpriteExt(const SpriteExt& other)
     : Sprite(other), iHitMask(other), m_placementFlags(other.m_placementFlags),
-      m_shadowFloorOffset(other.m_shadowFloorOffset), m_descriptionMask(other.m_descriptionMask), m_x(other.m_x),
-      m_groundY(other.m_groundY), m_z(other.m_z), m_floor(other.m_floor), m_floaterX(other.m_floaterX),
-      m_floaterY(other.m_floaterY), m_overheadX(other.m_overheadX), m_overheadY(other.m_overheadY),
-      m_overheadFloor(other.m_overheadFloor), m_overheadFrameTime(other.m_overheadFrameTime),
+      m_shadowFloorOffset(other.m_shadowFloorOffset), m_descriptionMask(other.m_descriptionMask),
+      m_x(other.m_x), m_groundY(other.m_groundY), m_z(other.m_z), m_floor(other.m_floor),
+      m_floaterX(other.m_floaterX), m_floaterY(other.m_floaterY), m_overheadX(other.m_overheadX),
+      m_overheadY(other.m_overheadY), m_overheadFloor(other.m_overheadFloor),
+      m_overheadFrameTime(other.m_overheadFrameTime),
       m_allowAutoHorizontalFlip(other.m_allowAutoHorizontalFlip), m_shadowVisible(other.m_shadowVisible),
       m_retainFrame(other.m_retainFrame), m_appearances(other.m_appearances),
       m_defaultSection(other.m_defaultSection), m_imageName(other.m_imageName), m_current(other.m_current),

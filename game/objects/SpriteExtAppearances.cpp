@@ -107,8 +107,9 @@ void SpriteExt::collectAnimationFrames(const utf8string& name, AnimationPartList
 void SpriteExt::removeEmptyParts(AnimationPartList& parts)
 {
     Ovra::OvVector<AnimationPart>& list = parts.parts;
-    list.erase(std::remove_if(list.begin(), list.end(), [](const AnimationPart& part) { return part.name.empty(); }),
-               list.end());
+    list.erase(
+        std::remove_if(list.begin(), list.end(), [](const AnimationPart& part) { return part.name.empty(); }),
+        list.end());
 }
 
 bool SpriteExt::imageExists(const utf8string& reference)

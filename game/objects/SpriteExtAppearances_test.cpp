@@ -179,8 +179,9 @@ TEST_F(SpriteExtAppearancesTest, SectionJoinsEveryLookup)
     EXPECT_EQ(resolve("walk", asked), "cust1_walk");
     EXPECT_EQ(asked, (Strings{"cust1_walk:chars", "cust1_walk:chars"}));
     EXPECT_EQ(resolve("run", asked), "");
-    EXPECT_TRUE(eval("s.calcSection == 'chars' and s:canPlayAnimation('walk') and not s:canPlayAnimation('run')")
-                    .toBool());
+    EXPECT_TRUE(
+        eval("s.calcSection == 'chars' and s:canPlayAnimation('walk') and not s:canPlayAnimation('run')")
+            .toBool());
 }
 
 TEST_F(SpriteExtAppearancesTest, LeftIsPlayedAsAMirroredRightWhenAllowed)
@@ -331,7 +332,8 @@ TEST_F(SpriteExtAppearancesTest, ScriptAppearancesByNameAndPosition)
     // Anything but a table, and removing by anything but a name, changes nothing.
     sprite = SmartPtr<ProbeSprite>(new ProbeSprite());
     m_state->getGlobal("s") = sprite->getLuaObject();
-    run("s:setAppearance{ 'tray', 'tray1' } s:setAppearance('hat') s:removeAppearance(5) s:removeAppearance('')");
+    run("s:setAppearance{ 'tray', 'tray1' } s:setAppearance('hat') s:removeAppearance(5) "
+        "s:removeAppearance('')");
     EXPECT_EQ(sprite->getAppearances().size(), 2);
     run("s:removeAppearance('tray')");
     EXPECT_EQ(sprite->getAppearances().size(), 1);

@@ -7,9 +7,11 @@
 
 namespace Cuv {
 
-void SpriteExt::setEffect(const Ovra::LuaVar& /*value*/) {}
+void SpriteExt::setEffect(const Ovra::LuaVar& /*value*/)
+{}
 
-void SpriteExt::setEffectEnabled(bool /*enabled*/) {}
+void SpriteExt::setEffectEnabled(bool /*enabled*/)
+{}
 
 void SpriteExt::startEffect()
 {

@@ -34,8 +34,8 @@ void SpriteExt::setOverheadFloor(float floor)
     updateOverheadPosition();
 }
 
-void SpriteExt::createOverhead(const utf8string& /*id*/, Ovra::GameNode* /*parent*/, const utf8string& /*soundId*/,
-                               int /*doPop*/)
+void SpriteExt::createOverhead(const utf8string& /*id*/, Ovra::GameNode* /*parent*/,
+                               const utf8string& /*soundId*/, int /*doPop*/)
 {}
 
 void SpriteExt::createOverheadFromImage(std::shared_ptr<Ovra::Image> /*image*/, Ovra::GameNode* /*parent*/,
@@ -46,8 +46,10 @@ void SpriteExt::setOverhead(const Ovra::SmartPtr<SpriteExt>& /*overhead*/, Ovra:
                             const utf8string& /*soundId*/, int /*doPop*/)
 {}
 
-void SpriteExt::removeOverhead(bool /*popOut*/) {}
+void SpriteExt::removeOverhead(bool /*popOut*/)
+{}
 
-void SpriteExt::updateOverheadPosition() {}
+void SpriteExt::updateOverheadPosition()
+{}
 
 } // namespace Cuv

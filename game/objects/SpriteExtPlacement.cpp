@@ -68,7 +68,8 @@ PointF SpriteExt::getFloaterWorldPosition() const
     return {screen.x + m_floaterX, screen.y + m_floaterY};
 }
 
-void SpriteExt::updateChildPositions() {}
+void SpriteExt::updateChildPositions()
+{}
 
 void SpriteExt::setZ(float z)
 {
@@ -83,9 +84,11 @@ void SpriteExt::setXYZ(float x, float y, float z)
     setZ(z);
 }
 
-void SpriteExt::updateScreenPosition() {}
+void SpriteExt::updateScreenPosition()
+{}
 
-void SpriteExt::resortByFloorChange(SpriteExt* /*sprite*/, float /*change*/) {}
+void SpriteExt::resortByFloorChange(SpriteExt* /*sprite*/, float /*change*/)
+{}
 
 float SpriteExt::getWorldX() const
 {

@@ -16,7 +16,8 @@ void SpriteExt::playNamedAnimation(const utf8string& name, int cycles, int whenF
     playAnimation(record);
 }
 
-void SpriteExt::playAnimation(const Animation& /*record*/) {}
+void SpriteExt::playAnimation(const Animation& /*record*/)
+{}
 
 void SpriteExt::replayAnimation()
 {
@@ -25,14 +26,16 @@ void SpriteExt::replayAnimation()
     playAnimation(record);
 }
 
-void SpriteExt::applyAnimation(const Animation& /*record*/, AnimationPartList& /*parts*/) {}
+void SpriteExt::applyAnimation(const Animation& /*record*/, AnimationPartList& /*parts*/)
+{}
 
 int SpriteExt::getFrameTimeForAnimation(const utf8string& /*name*/)
 {
     return m_defaultRecord.getFrameTime();
 }
 
-void SpriteExt::finishCycleAnimation() {}
+void SpriteExt::finishCycleAnimation()
+{}
 
 bool SpriteExt::isInfiniteAnimation() const
 {
@@ -40,6 +43,7 @@ bool SpriteExt::isInfiniteAnimation() const
     return m_current.getCycles() < 0 && image && getFrameCount() > 1;
 }
 
-void SpriteExt::matchFrameTime(int /*duration*/) {}
+void SpriteExt::matchFrameTime(int /*duration*/)
+{}
 
 } // namespace Cuv

@@ -24,9 +24,11 @@ bool SpriteExt::def_isInside(float x, float y)
     return Sprite::isInside(x, y);
 }
 
-void SpriteExt::updateHitMask() {}
+void SpriteExt::updateHitMask()
+{}
 
-void SpriteExt::updateShadow() {}
+void SpriteExt::updateShadow()
+{}
 
 bool SpriteExt::isShadowShown() const
 {

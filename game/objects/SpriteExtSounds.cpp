@@ -25,8 +25,10 @@ void SpriteExt::blinkDefault()
     blinkCount(3);
 }
 
-void SpriteExt::loopSample(const utf8string& /*name*/, float /*volume*/, float /*pan*/, float /*pitch*/) {}
+void SpriteExt::loopSample(const utf8string& /*name*/, float /*volume*/, float /*pan*/, float /*pitch*/)
+{}
 
-void SpriteExt::stopLoopSample() {}
+void SpriteExt::stopLoopSample()
+{}
 
 } // namespace Cuv

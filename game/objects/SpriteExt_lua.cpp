@@ -177,7 +177,8 @@ void SpriteExt::registerLuaClass(Ovra::LuaState* state)
     getter(cls, "worldX", &S::getWorldX);
     getter(cls, "worldY", &S::getWorldY);
     getter(cls, "worldZ", &S::getWorldZ);
-    getter(cls, "isPlayingAnimation", on<bool>([](S& s) { return s.getCurrentAnimation().getCycles() != 0; }));
+    getter(cls, "isPlayingAnimation",
+           on<bool>([](S& s) { return s.getCurrentAnimation().getCycles() != 0; }));
     getter(cls, "isInfiniteAnimation", &S::isInfiniteAnimation);
     getter(cls, "isCyclingAnimation", on<bool>([](S& s) { return s.getCurrentAnimation().getCycles() > 0; }));
     getter(cls, "effect", on<Ovra::ParticleEffect*>([](S& s) { return s.getEffect().get(); }));
@@ -201,11 +202,15 @@ void SpriteExt::registerLuaClass(Ovra::LuaState* state)
     setter(cls, "defaultAnimation",
            on<void, utf8string>([](S& s, const utf8string& name) { s.getDefaultAnimation().setName(name); }));
     setter(cls, "defaultSection", &S::setDefaultSection);
-    setter(cls, "defaultFrameTime", on<void, int>([](S& s, int ms) { s.getDefaultAnimation().setFrameTime(ms); }));
-    setter(cls, "defaultCycles", on<void, int>([](S& s, int cycles) { s.getDefaultAnimation().setCycles(cycles); }));
+    setter(cls, "defaultFrameTime",
+           on<void, int>([](S& s, int ms) { s.getDefaultAnimation().setFrameTime(ms); }));
+    setter(cls, "defaultCycles",
+           on<void, int>([](S& s, int cycles) { s.getDefaultAnimation().setCycles(cycles); }));
     setter(cls, "floor", &S::setFloor);
-    setter(cls, "currentFrameTime", on<void, int>([](S& s, int ms) { s.getCurrentAnimation().setFrameTime(ms); }));
-    setter(cls, "currentCycles", on<void, int>([](S& s, int cycles) { s.getCurrentAnimation().setCycles(cycles); }));
+    setter(cls, "currentFrameTime",
+           on<void, int>([](S& s, int ms) { s.getCurrentAnimation().setFrameTime(ms); }));
+    setter(cls, "currentCycles",
+           on<void, int>([](S& s, int cycles) { s.getCurrentAnimation().setCycles(cycles); }));
     setter(cls, "overheadPosition", on<void, LuaVar>([](S& s, const LuaVar& value) {
                const PointF point = pointFrom(value, {s.getOverheadX(), s.getOverheadY()});
                s.setOverheadPositionX(point.x);

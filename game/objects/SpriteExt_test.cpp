@@ -28,13 +28,13 @@ using Ovra::utf8string;
 class ProbeSprite : public SpriteExt
 {
 public:
-    using SpriteExt::SpriteExt;
     using SpriteExt::m_effect;
     using SpriteExt::m_loopedSample;
     using SpriteExt::m_overhead;
     using SpriteExt::m_overheadParent;
     using SpriteExt::m_shadow;
     using SpriteExt::m_shadowResource;
+    using SpriteExt::SpriteExt;
 
     void playAnimation(const Animation& record) override { played.push_back(record.getName().bytes()); }
 
@@ -95,7 +95,8 @@ protected:
 
     std::shared_ptr<Ovra::Image> makeImage(int w, int h, int frames)
     {
-        return std::make_shared<Ovra::Image>(frames, renderer->createTextureData("image", 1, w, h * frames, false));
+        return std::make_shared<Ovra::Image>(frames,
+                                             renderer->createTextureData("image", 1, w, h * frames, false));
     }
 
     std::shared_ptr<Ovra::RecordingRenderer> renderer = std::make_shared<Ovra::RecordingRenderer>();
@@ -387,8 +388,8 @@ TEST_F(SpriteExtTest, ValueTablesAreDeepCopiedPerSprite)
         "c:setup{} d:setup{} "
         "c.valueMultipliers.tip = 3");
     EXPECT_TRUE(eval("rawget(d, 'valueMultipliers') ~= getClass('SpriteExt').valueMultipliers").toBool());
-    EXPECT_TRUE(eval("d.valueMultipliers.tip == 1.5 and getClass('SpriteExt').valueMultipliers.tip == 1.5")
-                    .toBool());
+    EXPECT_TRUE(
+        eval("d.valueMultipliers.tip == 1.5 and getClass('SpriteExt').valueMultipliers.tip == 1.5").toBool());
     run("getClass('SpriteExt').valueMultipliers = nil");
 }
 
@@ -467,10 +468,13 @@ TEST_F(SpriteExtTest, ScriptsReadAndWriteThePlainProperties)
         "s.shadowFloorOffset = -3 s.shadowVisible = false s.additionalScale = 2");
     EXPECT_TRUE(eval("s.introductionTextId == 'INTRO' and s.retainFrame and s.hintArrowWaitDuration == 250")
                     .toBool());
-    EXPECT_TRUE(eval("s.hintArrowDontShowAgainOnRemove and s.defaultSection == 'fx' and s.calcSection == 'fx'")
-                    .toBool());
-    EXPECT_TRUE(eval("s.defaultFrameTime == 40 and s.defaultCycles == 3 and s.defaultAnimation == 'idle'").toBool());
-    EXPECT_TRUE(eval("s.currentFrameTime == 70 and s.isPlayingAnimation and not s.isCyclingAnimation").toBool());
+    EXPECT_TRUE(
+        eval("s.hintArrowDontShowAgainOnRemove and s.defaultSection == 'fx' and s.calcSection == 'fx'")
+            .toBool());
+    EXPECT_TRUE(
+        eval("s.defaultFrameTime == 40 and s.defaultCycles == 3 and s.defaultAnimation == 'idle'").toBool());
+    EXPECT_TRUE(
+        eval("s.currentFrameTime == 70 and s.isPlayingAnimation and not s.isCyclingAnimation").toBool());
     // An endless animation without an image of several frames is not infinite.
     EXPECT_TRUE(eval("not s.isInfiniteAnimation").toBool());
     EXPECT_TRUE(eval("s.floor == 12 and s.worldFloor == 12 and s.overheadFloor == 5").toBool());
