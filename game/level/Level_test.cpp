@@ -2,8 +2,8 @@
 // and "=layer" rules, the plain answers subclasses refine, and story mode.
 #include "level/Level.h"
 
+#include "level/LevelTesting.h"
 #include "testing/ClassBridgeTesting.h"
-#include "testing/LevelTesting.h"
 
 #include <gtest/gtest.h>
 

@@ -3,12 +3,12 @@
 // a change of the list replays.
 #include "objects/SpriteExt.h"
 
+#include "level/LevelTesting.h"
 #include "render/RecordingRenderer.h"
 #include "resources/ResourceImage.h"
 #include "resources/ResourceManager.h"
 #include "resources/ResourceSection.h"
 #include "testing/ClassBridgeTesting.h"
-#include "testing/LevelTesting.h"
 #include "testing/ScopedResourceHost.h"
 
 #include <gtest/gtest.h>

@@ -3,13 +3,13 @@
 // hit-mask frame and linking a node under the others.
 #include "objects/SpriteExt.h"
 
+#include "level/LevelTesting.h"
 #include "media/ParticleEffect.h"
 #include "render/Image.h"
 #include "render/ImageFrame.h"
 #include "render/RecordingRenderer.h"
 #include "resources/Mask.h"
 #include "testing/ClassBridgeTesting.h"
-#include "testing/LevelTesting.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-// Test doubles of the level: values and a resource index of the test's own, the resource
-// names asked for in order, and a scope that makes a level the current one.
+// Test doubles of the level for the game's tests: values and a resource index of their own,
+// and the resource names asked for, in order.
 #pragma once
 
 #include "level/Level.h"
@@ -33,16 +33,6 @@ public:
     std::map<std::string, float> values;
     SpriteExt* askedBy = nullptr;
     mutable std::vector<std::string> asked;
-};
-
-// The level is current while the scope lasts; none afterwards.
-class ScopedCurrentLevel
-{
-public:
-    explicit ScopedCurrentLevel(Level* level) { currentLevel = level; }
-    ~ScopedCurrentLevel() { currentLevel = nullptr; }
-    ScopedCurrentLevel(const ScopedCurrentLevel&) = delete;
-    ScopedCurrentLevel& operator=(const ScopedCurrentLevel&) = delete;
 };
 
 } // namespace Cuv::Testing
