@@ -103,10 +103,10 @@ public:
     std::shared_ptr<Ovra::ImageFrame> getHitMaskFrame() override;
 
     // ----- Appearances and animation names -------------------------------------------------
-    // The "base" appearance's part; a missing "base" is added first, empty and worth 0. The
-    // key is not consulted: every key reads the base.
+    // The "base" appearance's part; the stored worth stays when it is set.
     virtual void setBaseAnimation(const Ovra::utf8string& name);
     virtual Ovra::utf8string getBaseAnimation();
+    // The base's part whatever the key: a missing "base" is added first, empty and worth 0.
     virtual Ovra::utf8string getAnimation(const Ovra::utf8string& key);
     // Sets the key's part and, when worth is not 0, its worth; a new key is appended. A change
     // replays: the current animation when the base is empty or it still resolves, else the

@@ -458,6 +458,100 @@ TEST_F(SpriteExtTest, HitMaskIsTestedAgainstTheShownFrame)
     EXPECT_EQ(sprite->getHitMaskFrame(), sprite->getImageFrame());
 }
 
+TEST_F(SpriteExtTest, ClassBindsEveryNameOfItsScriptFace)
+{
+    const char* const getters[] = {"floor",
+                                   "overheadFloor",
+                                   "currentAnimation",
+                                   "baseAnimation",
+                                   "defaultAnimation",
+                                   "defaultSection",
+                                   "calcSection",
+                                   "defaultFrameTime",
+                                   "currentFrameTime",
+                                   "defaultCycles",
+                                   "overhead",
+                                   "worldFloor",
+                                   "worldX",
+                                   "worldY",
+                                   "worldZ",
+                                   "isPlayingAnimation",
+                                   "isInfiniteAnimation",
+                                   "isCyclingAnimation",
+                                   "effect",
+                                   "shadowResource",
+                                   "shadowFloorOffset",
+                                   "topLeft",
+                                   "center",
+                                   "screenTopLeft",
+                                   "screenCenter",
+                                   "floaterPosition",
+                                   "allowAutoHorizontalFlip",
+                                   "hintArrowPosition",
+                                   "introductionTextId",
+                                   "retainFrame",
+                                   "additionalScale",
+                                   "hintArrowWaitDuration",
+                                   "hintArrowDontShowAgainOnRemove",
+                                   "hintId",
+                                   "hitMaskThreshold"};
+    const char* const setters[] = {"baseAnimation",
+                                   "defaultAnimation",
+                                   "defaultSection",
+                                   "defaultFrameTime",
+                                   "defaultCycles",
+                                   "floor",
+                                   "currentFrameTime",
+                                   "currentCycles",
+                                   "overheadPosition",
+                                   "overheadPositionX",
+                                   "overheadPositionY",
+                                   "overheadParent",
+                                   "overheadFrameTime",
+                                   "overheadFloor",
+                                   "floaterPosition",
+                                   "floaterPositionX",
+                                   "floaterPositionY",
+                                   "locationByTarget",
+                                   "effectEnabled",
+                                   "effect",
+                                   "shadowResource",
+                                   "shadowVisible",
+                                   "shadowFloorOffset",
+                                   "allowAutoHorizontalFlip",
+                                   "hintArrowPosition",
+                                   "introductionTextId",
+                                   "retainFrame",
+                                   "additionalScale",
+                                   "hintArrowWaitDuration",
+                                   "hintArrowDontShowAgainOnRemove",
+                                   "hintId",
+                                   "hitMaskThreshold"};
+    const char* const methods[] = {"canPlayAnimation",     "playAnimation",    "matchFrameTimeTo",
+                                   "playDefaultAnimation", "playSample",       "loopSample",
+                                   "stopLoopSample",       "def_isInside",     "calcValue",
+                                   "createOverhead",       "removeOverhead",   "linkNodeUnderAtFront",
+                                   "finishCycleAnimation", "startEffect",      "stopEffect",
+                                   "setAppearance",        "removeAppearance", "pop"};
+    const auto bound = [this](const char* table, const char* name) {
+        const std::string test = "type(rawget(" + std::string(table) + ", '" + name + "')) == 'function'";
+        return eval(test.c_str()).toBool();
+    };
+    run("cls = getClass('SpriteExt')");
+    for (const char* name : getters)
+        EXPECT_TRUE(bound("cls.__getters", name)) << name;
+    for (const char* name : setters)
+        EXPECT_TRUE(bound("cls.__setters", name)) << name;
+    for (const char* name : methods)
+        EXPECT_TRUE(bound("cls", name)) << name;
+    // No read-only stubs: a name without a setter has none at all.
+    const char* const readOnly[] = {"worldFloor", "overhead", "calcSection", "topLeft", "isPlayingAnimation"};
+    for (const char* name : readOnly)
+        EXPECT_FALSE(bound("cls.__setters", name)) << name;
+    EXPECT_FALSE(bound("cls.__getters", "currentCycles"));
+    EXPECT_FALSE(bound("cls.__getters", "shadowVisible"));
+}
+
 TEST_F(SpriteExtTest, ScriptsReadAndWriteThePlainProperties)
 {
     SpriteExt* sprite = make();
