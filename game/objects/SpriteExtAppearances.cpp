@@ -116,9 +116,14 @@ bool SpriteExt::imageExists(const utf8string& reference)
 {
     if (currentLevel)
         return currentLevel->hasResource(reference, true);
-    const Ovra::iResourceHost* host = Ovra::resourceHost();
-    Ovra::ResourceManager* manager = host ? host->getCurrentResourceManager() : nullptr;
+    Ovra::ResourceManager* manager = resources();
     return manager && manager->hasResource(reference);
+}
+
+Ovra::ResourceManager* SpriteExt::resources()
+{
+    const Ovra::iResourceHost* host = Ovra::resourceHost();
+    return host ? host->getCurrentResourceManager() : nullptr;
 }
 
 utf8string SpriteExt::composeAnimationName(AnimationPartList& parts, const utf8string& section)
