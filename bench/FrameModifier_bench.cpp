@@ -40,11 +40,13 @@ struct Fixture
         tree->setAnimTree(tree);
         renderer.init();
         // One image of four 8 x 8 frames, shared by all, as a sprite sheet is.
-        auto image = std::make_shared<Image>(kFrames, renderer.createTextureData("walk", 1, 8, 8 * kFrames, false));
+        auto image =
+            std::make_shared<Image>(kFrames, renderer.createTextureData("walk", 1, 8, 8 * kFrames, false));
         sprites.reserve(kSprites);
         hand.reserve(kSprites);
         for (int i = 0; i < kSprites; ++i) {
-            SmartPtr<Sprite> sprite(new Sprite(static_cast<float>(i % 100), static_cast<float>(i / 100), image));
+            SmartPtr<Sprite> sprite(
+                new Sprite(static_cast<float>(i % 100), static_cast<float>(i / 100), image));
             tree->atEnd(ModifierFrame::create(sprite, kFrameTime, -1, 0));
             sprites.push_back(sprite);
             hand.push_back({sprite.get()});

@@ -37,7 +37,8 @@ int ModifierBlinkCycle::update(int dt)
     }
     float t = 0.0f;
     if (m_phase == ToBlink || m_phase == ToRest)
-        t = m_phaseDuration == 0 ? 1.0f : static_cast<float>(m_phaseElapsed) / static_cast<float>(m_phaseDuration);
+        t = m_phaseDuration == 0 ? 1.0f
+                                 : static_cast<float>(m_phaseElapsed) / static_cast<float>(m_phaseDuration);
     writePhase(m_phase, t);
     return -1;
 }
@@ -89,7 +90,8 @@ void ModifierBlinkCycle::writeAlpha(float alpha)
 ModifierBlink::ModifierBlink(int count, float restAlpha, float blinkAlpha, int toBlinkMs, int toRestMs,
                              int blinkHoldMs, int restHoldMs)
     : ModifierBlinkCycle(count), m_restAlpha(restAlpha), m_blinkAlpha(blinkAlpha), m_currentAlpha(restAlpha),
-      m_toBlinkTime(toBlinkMs), m_toRestTime(toRestMs), m_blinkHoldTime(blinkHoldMs), m_restHoldTime(restHoldMs)
+      m_toBlinkTime(toBlinkMs), m_toRestTime(toRestMs), m_blinkHoldTime(blinkHoldMs),
+      m_restHoldTime(restHoldMs)
 {}
 
 int ModifierBlink::phaseTime(int phase)
@@ -136,11 +138,10 @@ utf8string ModifierBlink::toString() const
     return text + "] ";
 }
 
-
 // ----- ModifierBlinkColor --------------------------------------------------------------------
 
-ModifierBlinkColor::ModifierBlinkColor(const Color& restColor, const Color& blinkColor, int toBlinkMs, int toRestMs,
-                                       int holdMs, int count)
+ModifierBlinkColor::ModifierBlinkColor(const Color& restColor, const Color& blinkColor, int toBlinkMs,
+                                       int toRestMs, int holdMs, int count)
     : ModifierBlinkCycle(count), m_restColor(restColor), m_blinkColor(blinkColor), m_currentColor(restColor),
       m_toBlinkTime(toBlinkMs), m_toRestTime(toRestMs), m_holdTime(holdMs)
 {}
@@ -194,8 +195,8 @@ void ModifierBlinkColor::writeColor()
 
 ModifierVariableBlink::ModifierVariableBlink(float restAlpha, float blinkAlpha, Range toBlink, Range toRest,
                                              Range blinkHold, Range restHold)
-    : ModifierBlinkCycle(0), m_restAlpha(restAlpha), m_blinkAlpha(blinkAlpha), m_currentAlpha(restAlpha),
-      m_ranges{restHold, toBlink, blinkHold, toRest}
+    : ModifierBlinkCycle(0), m_restAlpha(restAlpha), m_blinkAlpha(blinkAlpha),
+      m_currentAlpha(restAlpha), m_ranges{restHold, toBlink, blinkHold, toRest}
 {}
 
 void ModifierVariableBlink::setClient(const SmartPtr<GameNode>& node)
@@ -206,9 +207,10 @@ void ModifierVariableBlink::setClient(const SmartPtr<GameNode>& node)
 int ModifierVariableBlink::phaseTime(int phase)
 {
     const Range& range = m_ranges[phase];
-    const float share = m_halfBlinkLimit > 0 ? static_cast<float>(m_halfBlinks) / static_cast<float>(m_halfBlinkLimit)
-                                             : 0.5f;
-    return static_cast<int>(static_cast<float>(range.min) + static_cast<float>(range.max - range.min) * share);
+    const float share =
+        m_halfBlinkLimit > 0 ? static_cast<float>(m_halfBlinks) / static_cast<float>(m_halfBlinkLimit) : 0.5f;
+    return static_cast<int>(static_cast<float>(range.min) +
+                            static_cast<float>(range.max - range.min) * share);
 }
 
 void ModifierVariableBlink::writePhase(int phase, float t)
@@ -230,22 +232,21 @@ void ModifierVariableBlink::onNodeRemoved(GameNode* node)
     Modifier::onNodeRemoved(node);
 }
 
-
 // ----- Makers --------------------------------------------------------------------------------
 
 std::shared_ptr<ModifierBlink> makeModifierBlink(const SmartPtr<GameNode>& client, float restAlpha,
-                                                 float blinkAlpha, int toBlinkMs, int toRestMs, int blinkHoldMs,
-                                                 int restHoldMs, int count)
+                                                 float blinkAlpha, int toBlinkMs, int toRestMs,
+                                                 int blinkHoldMs, int restHoldMs, int count)
 {
-    auto modifier =
-        std::make_shared<ModifierBlink>(count, restAlpha, blinkAlpha, toBlinkMs, toRestMs, blinkHoldMs, restHoldMs);
+    auto modifier = std::make_shared<ModifierBlink>(count, restAlpha, blinkAlpha, toBlinkMs, toRestMs,
+                                                    blinkHoldMs, restHoldMs);
     modifier->setClient(client);
     return modifier;
 }
 
-std::shared_ptr<ModifierBlinkColor> makeModifierBlinkColor(const SmartPtr<GameNode>& client, const Color& rest,
-                                                           const Color& blink, int toBlinkMs, int toRestMs,
-                                                           int holdMs, int count)
+std::shared_ptr<ModifierBlinkColor> makeModifierBlinkColor(const SmartPtr<GameNode>& client,
+                                                           const Color& rest, const Color& blink,
+                                                           int toBlinkMs, int toRestMs, int holdMs, int count)
 {
     auto modifier = std::make_shared<ModifierBlinkColor>(rest, blink, toBlinkMs, toRestMs, holdMs, count);
     modifier->setClient(client);

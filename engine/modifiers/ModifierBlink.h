@@ -110,8 +110,8 @@ class ModifierBlinkColor : public ModifierBlinkCycle
 {
 public:
     // No rest hold: the colour turns back towards the blink colour as soon as it is back.
-    ModifierBlinkColor(const Color& restColor, const Color& blinkColor, int toBlinkMs, int toRestMs, int holdMs,
-                       int count);
+    ModifierBlinkColor(const Color& restColor, const Color& blinkColor, int toBlinkMs, int toRestMs,
+                       int holdMs, int count);
 
     // The node joins the sprites; the modifier's own client stays as it is.
     void setClient(const SmartPtr<GameNode>& node) override;
@@ -175,11 +175,12 @@ private:
 // A blink of the client's alpha from restAlpha to blinkAlpha and back, count times (below 1:
 // without end); added to no tree.
 std::shared_ptr<ModifierBlink> makeModifierBlink(const SmartPtr<GameNode>& client, float restAlpha,
-                                                 float blinkAlpha, int toBlinkMs, int toRestMs, int blinkHoldMs,
-                                                 int restHoldMs, int count);
+                                                 float blinkAlpha, int toBlinkMs, int toRestMs,
+                                                 int blinkHoldMs, int restHoldMs, int count);
 // A colour blink of the client; added to no tree.
-std::shared_ptr<ModifierBlinkColor> makeModifierBlinkColor(const SmartPtr<GameNode>& client, const Color& rest,
-                                                           const Color& blink, int toBlinkMs, int toRestMs,
-                                                           int holdMs, int count);
+std::shared_ptr<ModifierBlinkColor> makeModifierBlinkColor(const SmartPtr<GameNode>& client,
+                                                           const Color& rest, const Color& blink,
+                                                           int toBlinkMs, int toRestMs, int holdMs,
+                                                           int count);
 
 } // namespace Ovra

@@ -110,10 +110,9 @@ TEST_F(ModifierBlinkTest, ZeroLengthCycleEndsInTheFirstUpdateWithTheWholeStep)
          }},
         {"variable blink",
          [](const SmartPtr<Sprite>& s) -> std::shared_ptr<ModifierBlinkCycle> {
-             auto m = std::make_shared<ModifierVariableBlink>(0.75f, 0.0f, ModifierVariableBlink::Range{0, 0},
-                                                              ModifierVariableBlink::Range{0, 0},
-                                                              ModifierVariableBlink::Range{0, 0},
-                                                              ModifierVariableBlink::Range{0, 0});
+             auto m = std::make_shared<ModifierVariableBlink>(
+                 0.75f, 0.0f, ModifierVariableBlink::Range{0, 0}, ModifierVariableBlink::Range{0, 0},
+                 ModifierVariableBlink::Range{0, 0}, ModifierVariableBlink::Range{0, 0});
              m->setClient(s);
              return m;
          }},
@@ -165,10 +164,9 @@ TEST_F(ModifierBlinkTest, RemovingTheLastSpriteEndsOnlyTheAlphaBlinkWithoutClien
     auto spritesOnly = std::make_shared<ModifierBlink>(0, 1.0f, 0.0f, 100, 100, 0, 0);
     spritesOnly->addSprite(sprite);
     auto colour = makeModifierBlinkColor(sprite, Color::White, Color::Red, 100, 100, 0, 0);
-    auto variable = std::make_shared<ModifierVariableBlink>(1.0f, 0.0f, ModifierVariableBlink::Range{100, 100},
-                                                            ModifierVariableBlink::Range{100, 100},
-                                                            ModifierVariableBlink::Range{0, 0},
-                                                            ModifierVariableBlink::Range{0, 0});
+    auto variable = std::make_shared<ModifierVariableBlink>(
+        1.0f, 0.0f, ModifierVariableBlink::Range{100, 100}, ModifierVariableBlink::Range{100, 100},
+        ModifierVariableBlink::Range{0, 0}, ModifierVariableBlink::Range{0, 0});
     variable->setClient(sprite);
     for (const ModifierPtr& m : std::vector<ModifierPtr>{withClient, spritesOnly, colour, variable})
         m_tree->atEnd(m);
@@ -199,8 +197,8 @@ TEST_F(ModifierBlinkTest, ColourBlinkKeepsTheSpritesAlphaAndEndsOnTheRestColour)
         float red;
         float blue;
     };
-    const Sample samples[] = {{50, 0.5f, 0.5f}, {120, 1.0f, 0.0f}, {250, 0.5f, 0.5f}, {350, 0.0f, 1.0f},
-                              {400, 0.5f, 0.5f}};
+    const Sample samples[] = {
+        {50, 0.5f, 0.5f}, {120, 1.0f, 0.0f}, {250, 0.5f, 0.5f}, {350, 0.0f, 1.0f}, {400, 0.5f, 0.5f}};
     int now = 0;
     for (const Sample& s : samples) {
         while (now < s.at) {
@@ -222,10 +220,9 @@ TEST_F(ModifierBlinkTest, ColourBlinkKeepsTheSpritesAlphaAndEndsOnTheRestColour)
 TEST_F(ModifierBlinkTest, VariableBlinkTakesTheMiddleOfEachRangeAndNeverEnds)
 {
     SmartPtr<Sprite> sprite = makeSprite();
-    auto m = std::make_shared<ModifierVariableBlink>(1.0f, 0.0f, ModifierVariableBlink::Range{100, 300},
-                                                     ModifierVariableBlink::Range{100, 300},
-                                                     ModifierVariableBlink::Range{50, 150},
-                                                     ModifierVariableBlink::Range{0, 0});
+    auto m = std::make_shared<ModifierVariableBlink>(
+        1.0f, 0.0f, ModifierVariableBlink::Range{100, 300}, ModifierVariableBlink::Range{100, 300},
+        ModifierVariableBlink::Range{50, 150}, ModifierVariableBlink::Range{0, 0});
     m->setClient(sprite);
     m_tree->atEnd(m);
     const float expected[] = {0.5f, 0.0f, 0.0f, 0.5f, 1.0f, 0.5f};

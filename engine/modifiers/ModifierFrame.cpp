@@ -49,8 +49,8 @@ std::shared_ptr<ModifierFrame> ModifierFrame::create(const SmartPtr<Sprite>& spr
     return create(sprite, 0, 1, 1, 1, 0, false);
 }
 
-std::shared_ptr<ModifierFrame> ModifierFrame::create(const SmartPtr<Sprite>& sprite, int frameTimeMs, int loopCount,
-                                                     int backward)
+std::shared_ptr<ModifierFrame> ModifierFrame::create(const SmartPtr<Sprite>& sprite, int frameTimeMs,
+                                                     int loopCount, int backward)
 {
     auto modifier = std::make_shared<ModifierFrame>(frameTimeMs, loopCount, backward);
     modifier->setClient(sprite);
@@ -58,10 +58,11 @@ std::shared_ptr<ModifierFrame> ModifierFrame::create(const SmartPtr<Sprite>& spr
 }
 
 std::shared_ptr<ModifierFrame> ModifierFrame::create(const SmartPtr<Sprite>& sprite, int frameTimeMs,
-                                                     int startFrame, int endFrame, int loopCount, int backward,
-                                                     bool bounce)
+                                                     int startFrame, int endFrame, int loopCount,
+                                                     int backward, bool bounce)
 {
-    auto modifier = std::make_shared<ModifierFrame>(frameTimeMs, startFrame, endFrame, loopCount, backward, bounce);
+    auto modifier =
+        std::make_shared<ModifierFrame>(frameTimeMs, startFrame, endFrame, loopCount, backward, bounce);
     modifier->setClient(sprite);
     return modifier;
 }

@@ -24,10 +24,11 @@ public:
 
     // Shows frame 1 of the sprite and ends.
     static std::shared_ptr<ModifierFrame> create(const SmartPtr<Sprite>& sprite);
-    static std::shared_ptr<ModifierFrame> create(const SmartPtr<Sprite>& sprite, int frameTimeMs, int loopCount,
-                                                 int backward);
-    static std::shared_ptr<ModifierFrame> create(const SmartPtr<Sprite>& sprite, int frameTimeMs, int startFrame,
-                                                 int endFrame, int loopCount, int backward, bool bounce);
+    static std::shared_ptr<ModifierFrame> create(const SmartPtr<Sprite>& sprite, int frameTimeMs,
+                                                 int loopCount, int backward);
+    static std::shared_ptr<ModifierFrame> create(const SmartPtr<Sprite>& sprite, int frameTimeMs,
+                                                 int startFrame, int endFrame, int loopCount, int backward,
+                                                 bool bounce);
 
     // Steps the frames; answers the time left over once the last pass ended, -1 before. A
     // frame time of 0 or less shows the start frame and ends; so does a sprite that is gone.

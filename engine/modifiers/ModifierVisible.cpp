@@ -42,7 +42,8 @@ void ModifierVisible::finish()
 utf8string ModifierVisible::toString() const
 {
     static const char* const names[] = {"hide", "show", "flip"};
-    const utf8string mode = m_mode >= Hide && m_mode <= Flip ? utf8string(names[m_mode]) : intToString(m_mode);
+    const utf8string mode =
+        m_mode >= Hide && m_mode <= Flip ? utf8string(names[m_mode]) : intToString(m_mode);
     return Modifier::toString() + mode + "; ";
 }
 

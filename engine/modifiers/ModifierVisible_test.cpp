@@ -23,9 +23,12 @@ TEST_F(ModifierVisibleTest, HidesShowsOrFlipsAndPassesTheWholeStepOn)
         const char* text;
     };
     const Case cases[] = {
-        {ModifierVisible::Hide, true, false, "hide; "},  {ModifierVisible::Hide, false, false, "hide; "},
-        {ModifierVisible::Show, false, true, "show; "},  {ModifierVisible::Show, true, true, "show; "},
-        {ModifierVisible::Flip, false, true, "flip; "},  {ModifierVisible::Flip, true, false, "flip; "},
+        {ModifierVisible::Hide, true, false, "hide; "},
+        {ModifierVisible::Hide, false, false, "hide; "},
+        {ModifierVisible::Show, false, true, "show; "},
+        {ModifierVisible::Show, true, true, "show; "},
+        {ModifierVisible::Flip, false, true, "flip; "},
+        {ModifierVisible::Flip, true, false, "flip; "},
         {7, true, true, "7; "},
     };
     for (const Case& c : cases) {

@@ -39,9 +39,10 @@ int ModifierNumberSpinner::update(int dt)
             m_tickElapsed %= tickTime;
             const bool counting = m_spinMode == ByStep || m_spinMode == ByDigits;
             const int value =
-                counting ? countedValue(ticks)
-                         : m_startValue + static_cast<int>((static_cast<double>(m_targetValue) - m_startValue) *
-                                                           static_cast<double>(m_fraction));
+                counting
+                    ? countedValue(ticks)
+                    : m_startValue + static_cast<int>((static_cast<double>(m_targetValue) - m_startValue) *
+                                                      static_cast<double>(m_fraction));
             if (value != m_currentValue) {
                 m_currentValue = value;
                 updateText();
@@ -71,7 +72,8 @@ int ModifierNumberSpinner::countedValue(int ticks) const
             double power = 1.0;
             while (power < kLargestDigitStep && m_digitBase * power <= distance)
                 power *= 10.0;
-            value += direction * std::max(static_cast<std::int64_t>(power), static_cast<std::int64_t>(m_step));
+            value +=
+                direction * std::max(static_cast<std::int64_t>(power), static_cast<std::int64_t>(m_step));
         }
     }
     if ((value - target) * direction > 0)
@@ -129,7 +131,8 @@ void ModifierNumberSpinner::updateText()
         number = formatDuration(m_currentValue);
     } else {
         // Digits are grouped unsigned: a value below 0 is its sign and its grouped magnitude.
-        const std::uint32_t magnitude = static_cast<std::uint32_t>(std::llabs(static_cast<std::int64_t>(m_currentValue)));
+        const std::uint32_t magnitude =
+            static_cast<std::uint32_t>(std::llabs(static_cast<std::int64_t>(m_currentValue)));
         number = groupDigits(magnitude, getNumberSymbol("CTEXT_DIGIT_GROUPING_SYMBOL"));
         if (m_currentValue < 0)
             number = utf8string("-") + number;

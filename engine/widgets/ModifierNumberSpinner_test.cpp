@@ -48,7 +48,8 @@ protected:
     }
 
     // A spinner on the label with fake sounds, in the tree.
-    std::shared_ptr<ModifierNumberSpinner> spinner(std::shared_ptr<ModifierNumberSpinner> m, int mode, int format)
+    std::shared_ptr<ModifierNumberSpinner> spinner(std::shared_ptr<ModifierNumberSpinner> m, int mode,
+                                                   int format)
     {
         m->setClient(label);
         m->setSpinMode(mode);
@@ -135,7 +136,8 @@ TEST_F(ModifierNumberSpinnerTest, CountingModesMovePerTickAndEndAtTheTarget)
     for (const Case& c : cases) {
         tick->plays = 0;
         end->plays = 0;
-        auto m = spinner(std::make_shared<ModifierNumberSpinner>(0, c.to), c.mode, ModifierNumberSpinner::Plain);
+        auto m =
+            spinner(std::make_shared<ModifierNumberSpinner>(0, c.to), c.mode, ModifierNumberSpinner::Plain);
         m->setStep(c.step);
         m->setTickTime(100);
         std::vector<std::string> texts;

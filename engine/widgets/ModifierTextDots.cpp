@@ -7,7 +7,8 @@ ModifierTextDots::ModifierTextDots(const utf8string& baseText)
     : ModifierFraction(300, -1, EasingStyle()), m_baseText(baseText)
 {}
 
-std::shared_ptr<ModifierTextDots> ModifierTextDots::create(const SmartPtr<Label>& label, const utf8string& baseText)
+std::shared_ptr<ModifierTextDots> ModifierTextDots::create(const SmartPtr<Label>& label,
+                                                           const utf8string& baseText)
 {
     auto modifier = std::make_shared<ModifierTextDots>(baseText);
     modifier->setLabel(label);
