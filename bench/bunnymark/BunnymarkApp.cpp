@@ -108,10 +108,16 @@ void BunnymarkApp::publishDriverTable()
     table["options"] = options;
 
     if (m_options.cpu) {
-        pushFunction(state, std::function<void()>([this] { m_phases.start(CpuPhases::Update); }));
+        // Called from the script's onTick, so the count starts and ends within the update task.
+        pushFunction(state, std::function<void()>([this] {
+                         probeGlCalls(m_phases);
+                         m_phases.start(CpuPhases::Update);
+                     }));
         table["cpuStart"].popAssign();
-        pushFunction(state, std::function<void()>([this] { m_resume = m_phases.swap(CpuPhases::Script); }));
+        pushFunction(state, std::function<void()>([this] { m_resume = m_phases.swap(CpuPhases::ScriptLua); }));
         table["scriptBegin"].popAssign();
+        pushFunction(state, std::function<void()>([this] { m_phases.enter(CpuPhases::ScriptWrites); }));
+        table["scriptWrites"].popAssign();
         pushFunction(state, std::function<void()>([this] { m_phases.enter(m_resume); }));
         table["scriptEnd"].popAssign();
         pushFunction(state, std::function<utf8string(int)>(

@@ -7,8 +7,11 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <epoxy/gl.h>
+
 #include <cstdio>
 #include <cstring>
+#include <type_traits>
 
 namespace Bunnymark {
 
@@ -48,7 +51,8 @@ uint64_t ThreadCpuCounter::read() const
 
 const char* CpuPhases::name(Phase phase)
 {
-    static const char* const names[PhaseCount] = {"input", "update", "script", "render", "purge", "loop"};
+    static const char* const names[PhaseCount] = {"lua",    "writes", "input", "update",
+                                                  "render", "gl",     "purge", "loop"};
     return phase >= 0 && phase < PhaseCount ? names[phase] : "?";
 }
 
@@ -81,26 +85,101 @@ std::string CpuPhases::summary(int sprites)
     swap(m_current);
     const double perFrame = m_frames > 0 ? 1.0 / m_frames : 0.0;
     const double perSprite = sprites > 0 ? perFrame / sprites : 0.0;
-    uint64_t total = 0;
-    for (uint64_t spent : m_spent)
-        total += spent;
-    const uint64_t engine = total - m_spent[Script];
+    const auto sum = [this](int first, int end) {
+        uint64_t total = 0;
+        for (int phase = first; phase < end; ++phase)
+            total += m_spent[phase];
+        return static_cast<double>(total);
+    };
+    const double script = sum(ScriptLua, Input);
+    const double engine = sum(Input, PhaseCount);
+    std::string line;
+    char part[160];
     // A frame in ms of thread time (or millions of cycles), a sprite in ns (or cycles).
-    char line[512];
-    int used = std::snprintf(line, sizeof line, "%-6s N=%6d  %7.2f %s/frame  %7.1f %s/sprite: script %.1f  engine %.1f (",
-                             "cpu", sprites, static_cast<double>(total) * perFrame * 1e-6,
-                             m_counter.countsCycles() ? "Mcycles" : "ms", static_cast<double>(total) * perSprite,
-                             m_counter.unit(), static_cast<double>(m_spent[Script]) * perSprite,
-                             static_cast<double>(engine) * perSprite);
-    for (int phase = 0; phase < PhaseCount && used > 0 && used < static_cast<int>(sizeof line); ++phase) {
-        if (phase == Script)
-            continue;
-        used += std::snprintf(line + used, sizeof line - used, "%s%s %.1f", phase == Input ? "" : ", ",
-                              name(static_cast<Phase>(phase)), static_cast<double>(m_spent[phase]) * perSprite);
+    std::snprintf(part, sizeof part, "%-6s N=%6d  %7.2f %s/frame  %7.1f %s/sprite: script %.1f (", "cpu", sprites,
+                  (script + engine) * perFrame * 1e-6, m_counter.countsCycles() ? "Mcycles" : "ms",
+                  (script + engine) * perSprite, m_counter.unit(), script * perSprite);
+    line += part;
+    for (int phase = 0; phase < PhaseCount; ++phase) {
+        if (phase == Input) {
+            std::snprintf(part, sizeof part, ")  engine %.1f (", engine * perSprite);
+            line += part;
+        }
+        std::snprintf(part, sizeof part, "%s%s %.1f", phase == ScriptLua || phase == Input ? "" : ", ",
+                      name(static_cast<Phase>(phase)), static_cast<double>(m_spent[phase]) * perSprite);
+        line += part;
     }
-    if (used > 0 && used < static_cast<int>(sizeof line))
-        std::snprintf(line + used, sizeof line - used, ")");
-    return line;
+    return line + ")";
+}
+
+namespace {
+
+CpuPhases* g_glPhases = nullptr;
+PFNGLBUFFERDATAPROC g_bufferData = nullptr;
+PFNGLBUFFERSUBDATAPROC g_bufferSubData = nullptr;
+PFNGLMAPBUFFERRANGEPROC g_mapBufferRange = nullptr;
+PFNGLUNMAPBUFFERPROC g_unmapBuffer = nullptr;
+PFNGLDRAWELEMENTSPROC g_drawElements = nullptr;
+PFNGLDRAWARRAYSPROC g_drawArrays = nullptr;
+
+// Runs one GL call as the phase "gl" and returns to the phase it interrupted.
+template <typename Call> auto asGlPhase(Call call)
+{
+    const CpuPhases::Phase left = g_glPhases->swap(CpuPhases::Gl);
+    if constexpr (std::is_void_v<decltype(call())>) {
+        call();
+        g_glPhases->enter(left);
+    } else {
+        auto result = call();
+        g_glPhases->enter(left);
+        return result;
+    }
+}
+
+void GLAPIENTRY bufferData(GLenum target, GLsizeiptr size, const void* data, GLenum usage)
+{
+    asGlPhase([&] { g_bufferData(target, size, data, usage); });
+}
+void GLAPIENTRY bufferSubData(GLenum target, GLintptr offset, GLsizeiptr size, const void* data)
+{
+    asGlPhase([&] { g_bufferSubData(target, offset, size, data); });
+}
+void* GLAPIENTRY mapBufferRange(GLenum target, GLintptr offset, GLsizeiptr length, GLbitfield access)
+{
+    return asGlPhase([&] { return g_mapBufferRange(target, offset, length, access); });
+}
+GLboolean GLAPIENTRY unmapBuffer(GLenum target)
+{
+    return asGlPhase([&] { return g_unmapBuffer(target); });
+}
+void GLAPIENTRY drawElements(GLenum mode, GLsizei count, GLenum type, const void* indices)
+{
+    asGlPhase([&] { g_drawElements(mode, count, type, indices); });
+}
+void GLAPIENTRY drawArrays(GLenum mode, GLint first, GLsizei count)
+{
+    asGlPhase([&] { g_drawArrays(mode, first, count); });
+}
+
+template <typename Pointer> void reroute(Pointer& entry, Pointer& saved, Pointer probe)
+{
+    saved = entry;
+    entry = probe;
+}
+
+} // namespace
+
+void probeGlCalls(CpuPhases& phases)
+{
+    if (g_glPhases)
+        return;
+    g_glPhases = &phases;
+    reroute(epoxy_glBufferData, g_bufferData, bufferData);
+    reroute(epoxy_glBufferSubData, g_bufferSubData, bufferSubData);
+    reroute(epoxy_glMapBufferRange, g_mapBufferRange, mapBufferRange);
+    reroute(epoxy_glUnmapBuffer, g_unmapBuffer, unmapBuffer);
+    reroute(epoxy_glDrawElements, g_drawElements, drawElements);
+    reroute(epoxy_glDrawArrays, g_drawArrays, drawArrays);
 }
 
 PhaseProbe::PhaseProbe(CpuPhases& phases, CpuPhases::Phase phase, bool endsFrame)

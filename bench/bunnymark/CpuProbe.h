@@ -35,10 +35,16 @@ class CpuPhases
 public:
     enum Phase
     {
+        // The script's move: its own Lua, then the position writes through the bridge.
+        ScriptLua,
+        ScriptWrites,
         Input,
+        // The update walk and the call of the script's onTick, without the script's sections.
         Update,
-        Script,
+        // The render walk, the graphics context's batching and the present.
         Render,
+        // The batch's GL calls (buffer upload, draws): llvmpipe runs its vertex stage in them.
+        Gl,
         Purge,
         // The main loop around the tasks: the frame stamp and the window's event pump.
         Loop,
@@ -54,8 +60,8 @@ public:
     Phase swap(Phase phase);
     Phase current() const { return m_current; }
 
-    // "cpu    N=...": per frame and per sprite, each phase and the script/engine sums, over the
-    // frames counted since start.
+    // "cpu    N=...": per frame and per sprite, the script and the engine with their phases, over
+    // the frames counted since start.
     std::string summary(int sprites);
     // The frames whose boundary was passed since start.
     void countFrame() { ++m_frames; }
@@ -69,6 +75,11 @@ private:
     uint64_t m_since = 0;
     int m_frames = 0;
 };
+
+// Routes the batch's GL entry points (uploads and draws) through the phases, so their time counts
+// as "gl". Installed once the renderer has called them (the loader resolves an entry point on its
+// first call and would overwrite an earlier replacement).
+void probeGlCalls(CpuPhases& phases);
 
 // A task that opens a phase when it runs; placed before the task whose cost it is to count.
 class PhaseProbe : public Ovra::iTask

@@ -4,7 +4,8 @@
 --
 -- The driver program hands over the global "bunnymark": clock() (a steady wall clock in
 -- seconds), drawCalls() (GL draw calls of the previous frame), glStrings() (vendor, renderer,
--- version) and options (counts, seconds, cpu); with options.cpu also the CPU probes.
+-- version) and options (counts, seconds, cpu); with options.cpu also the CPU probes
+-- (cpuStart, scriptBegin, scriptWrites, scriptEnd, cpuSummary).
 
 local driver = bunnymark
 local options = driver.options
@@ -63,6 +64,32 @@ local function move(dt)
     end
 end
 
+-- The same move in two passes for the --cpu split: the Lua of the move, then the writes into the
+-- nodes through the bridge, each timed by the driver.
+local function moveInTwoPasses(dt)
+    local sprites, xs, ys, vxs, vys = sprites, xs, ys, vxs, vys
+    driver.scriptBegin()
+    for i = 1, count do
+        local x = xs[i] + vxs[i] * dt
+        local y = ys[i] + vys[i] * dt
+        if x < 0 or x > maxX then
+            vxs[i] = -vxs[i]
+        end
+        if y < 0 or y > maxY then
+            vys[i] = -vys[i]
+        end
+        xs[i] = x
+        ys[i] = y
+    end
+    driver.scriptWrites()
+    for i = 1, count do
+        local sprite = sprites[i]
+        sprite.x = xs[i]
+        sprite.y = ys[i]
+    end
+    driver.scriptEnd()
+end
+
 -- The next count's sprites, or the end after the last count.
 local function nextCount()
     countIndex = countIndex + 1
@@ -99,11 +126,9 @@ local function onTick(self, ms)
         return
     end
     if options.cpu then
-        driver.scriptBegin()
-    end
-    move(now - last)
-    if options.cpu then
-        driver.scriptEnd()
+        moveInTwoPasses(now - last)
+    else
+        move(now - last)
     end
     last = now
     frames = frames + 1
