@@ -109,7 +109,8 @@ std::string CpuPhases::summary(int sprites)
                       name(static_cast<Phase>(phase)), static_cast<double>(m_spent[phase]) * perSprite);
         line += part;
     }
-    return line + ")";
+    std::snprintf(part, sizeof part, ")  quads/frame=%d", m_quadsLastFrame);
+    return line + part;
 }
 
 namespace {
@@ -154,6 +155,8 @@ GLboolean GLAPIENTRY unmapBuffer(GLenum target)
 }
 void GLAPIENTRY drawElements(GLenum mode, GLsizei count, GLenum type, const void* indices)
 {
+    if (mode == GL_TRIANGLES)
+        g_glPhases->countQuads(count / 6);
     asGlPhase([&] { g_drawElements(mode, count, type, indices); });
 }
 void GLAPIENTRY drawArrays(GLenum mode, GLint first, GLsizei count)

@@ -61,10 +61,17 @@ public:
     Phase current() const { return m_current; }
 
     // "cpu    N=...": per frame and per sprite, the script and the engine with their phases, over
-    // the frames counted since start.
+    // the frames counted since start; then the quads the last frame drew.
     std::string summary(int sprites);
     // The frames whose boundary was passed since start.
-    void countFrame() { ++m_frames; }
+    void countFrame()
+    {
+        ++m_frames;
+        m_quadsLastFrame = m_quads;
+        m_quads = 0;
+    }
+    // Quads the batch's indexed draws drew: sprites the batch had no room for are not among them.
+    void countQuads(int quads) { m_quads += quads; }
     int frames() const { return m_frames; }
     const ThreadCpuCounter& counter() const { return m_counter; }
 
@@ -74,6 +81,8 @@ private:
     Phase m_current = Loop;
     uint64_t m_since = 0;
     int m_frames = 0;
+    int m_quads = 0;
+    int m_quadsLastFrame = 0;
 };
 
 // Routes the batch's GL entry points (uploads and draws) through the phases, so their time counts

@@ -21,7 +21,7 @@ GL_LINE = re.compile(r"^GL (vendor|renderer|version): +\S.*$")
 NUMBER = r"\d+\.\d"
 CPU_LINE = re.compile(r"^cpu    N=( *\d+) +\d+\.\d\d (ms|Mcycles)/frame +%(n)s (ns|cycles)/sprite: "
                       r"script %(n)s \(lua %(n)s, writes %(n)s\)  engine %(n)s \(input %(n)s, update %(n)s, "
-                      r"render %(n)s, gl %(n)s, purge %(n)s, loop %(n)s\)$" % {"n": NUMBER})
+                      r"render %(n)s, gl %(n)s, purge %(n)s, loop %(n)s\)  quads/frame=(\d+)$" % {"n": NUMBER})
 
 
 def run_driver(*args):
@@ -55,6 +55,8 @@ class DriverRuns(unittest.TestCase):
         match = CPU_LINE.match(lines[4])
         self.assertIsNotNone(match, lines[4])
         self.assertEqual(int(match.group(1)), 150)
+        # Every sprite reached the GL draw.
+        self.assertEqual(int(match.group(4)), 150)
 
     def test_bad_option_is_refused(self):
         result = run_driver("--counts", "0")
