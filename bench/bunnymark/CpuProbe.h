@@ -70,7 +70,8 @@ public:
         m_quadsLastFrame = m_quads;
         m_quads = 0;
     }
-    // Quads the batch's indexed draws drew: sprites the batch had no room for are not among them.
+    // Quads the batch's indexed draws drew: sprites the batch had no room for are not among them
+    // (nor those the graphics context skipped as wholly outside the window).
     void countQuads(int quads) { m_quads += quads; }
     int frames() const { return m_frames; }
     const ThreadCpuCounter& counter() const { return m_counter; }
