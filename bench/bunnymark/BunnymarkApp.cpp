@@ -114,7 +114,8 @@ void BunnymarkApp::publishDriverTable()
                          m_phases.start(CpuPhases::Update);
                      }));
         table["cpuStart"].popAssign();
-        pushFunction(state, std::function<void()>([this] { m_resume = m_phases.swap(CpuPhases::ScriptLua); }));
+        pushFunction(state,
+                     std::function<void()>([this] { m_resume = m_phases.swap(CpuPhases::ScriptLua); }));
         table["scriptBegin"].popAssign();
         pushFunction(state, std::function<void()>([this] { m_phases.enter(CpuPhases::ScriptWrites); }));
         table["scriptWrites"].popAssign();

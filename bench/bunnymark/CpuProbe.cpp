@@ -96,8 +96,8 @@ std::string CpuPhases::summary(int sprites)
     std::string line;
     char part[160];
     // A frame in ms of thread time (or millions of cycles), a sprite in ns (or cycles).
-    std::snprintf(part, sizeof part, "%-6s N=%6d  %7.2f %s/frame  %7.1f %s/sprite: script %.1f (", "cpu", sprites,
-                  (script + engine) * perFrame * 1e-6, m_counter.countsCycles() ? "Mcycles" : "ms",
+    std::snprintf(part, sizeof part, "%-6s N=%6d  %7.2f %s/frame  %7.1f %s/sprite: script %.1f (", "cpu",
+                  sprites, (script + engine) * perFrame * 1e-6, m_counter.countsCycles() ? "Mcycles" : "ms",
                   (script + engine) * perSprite, m_counter.unit(), script * perSprite);
     line += part;
     for (int phase = 0; phase < PhaseCount; ++phase) {
