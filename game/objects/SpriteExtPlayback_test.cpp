@@ -359,6 +359,15 @@ TEST_F(SpriteExtPlaybackTest, ScriptsPlayByNameOrDescription)
     EXPECT_EQ(sprite->getCurrentAnimation().getWhenFinished(), Animation::Rewind);
     EXPECT_EQ(ticks(8).back(), 0);
     run("assert(not s.isPlayingAnimation)");
+    // A record object plays as its description would, and keeps its own count.
+    const auto record = std::make_shared<Animation>(utf8string("walk"), 2, 100, Animation::Rewind, true);
+    m_state->getGlobal("r") = record->getLuaObject();
+    run("s:playAnimation(r)");
+    EXPECT_TRUE(sprite->getCurrentAnimation().isReversed());
+    EXPECT_EQ(sprite->getCurrentFrame(), 3);
+    EXPECT_EQ(ticks(8).back(), 3);
+    EXPECT_EQ(record->getCycles(), 2);
+    run("r = nil");
     // "idle" is the base alone; other values change nothing.
     run("s:playAnimation('idle')");
     EXPECT_EQ(sprite->getImageName(), utf8string("cust1"));
