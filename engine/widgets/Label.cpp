@@ -35,64 +35,6 @@ const char* const LabelPropertyKeys[] = {"text",          "font",   "maxWidth", 
 // Layer keys from this index on are probed only while they are present.
 constexpr int kAlwaysProbedLayers = 11;
 
-// Prefix widths through a font: a run is laid out only as far as it is asked, and once more
-// with twice the reach when asked further, so the scans of line breaking cost about as much as
-// measuring each line once.
-class FontPrefixWidths : public iPrefixWidths
-{
-public:
-    FontPrefixWidths(Font* font, float spacing) : m_font(font), m_spacing(spacing) {}
-
-    void begin(const utf8string& run) override
-    {
-        m_run = &run;
-        m_length = run.length();
-        // A new line usually reaches about as far as the one before it.
-        m_reach = std::max(m_widths.size(), m_asked) + 4;
-        m_widths.clear();
-        m_asked = 0;
-    }
-
-    float prefix(int n) override
-    {
-        m_asked = std::max(m_asked, n);
-        if (n > m_widths.size())
-            extend(n);
-        return m_widths[std::min(n, m_widths.size()) - 1];
-    }
-
-private:
-    void extend(int n)
-    {
-        const int count = std::min(m_length, std::max({n, 2 * m_widths.size(), m_reach}));
-        m_widths.clear();
-        if (!m_font) {
-            for (int i = 0; i < count; ++i)
-                m_widths.pushBack(0.0f);
-            return;
-        }
-        m_layout.boxes.clear();
-        m_font->layoutText(*m_run, m_layout, m_spacing, 0, count);
-        // The width of a prefix is the right edge of its widest box, as the font measures.
-        float right = 0.0f;
-        for (const CharBox& box : m_layout.boxes) {
-            right = std::max(right, box.right);
-            m_widths.pushBack(right);
-        }
-        while (m_widths.size() < count)
-            m_widths.pushBack(right);
-    }
-
-    Font* m_font;
-    float m_spacing;
-    const utf8string* m_run = nullptr;
-    int m_length = 0;
-    int m_reach = 0;
-    int m_asked = 0;
-    TextLayout m_layout;
-    OvVector<float> m_widths;
-};
-
 // The factor of the font's padding that the anchor's grid place moves the text by, per axis.
 PointF padFactors(const Anchor& anchor)
 {
@@ -324,24 +266,26 @@ const utf8string& Label::getEllipsis(const Font* font)
     return font && font->hasGlyph(0x2026) ? unicodeEllipsis() : dotsEllipsis();
 }
 
-OvVector<utf8string> Label::wrapWords(const utf8string& text, float maxWidth) const
+OvVector<TextLine> Label::wrapWords(const utf8string& text, float maxWidth) const
 {
     FontPrefixWidths widths(m_font.get(), m_charSpacing);
-    return Ovra::wrapWords(text, maxWidth, widths);
+    OvVector<TextLine> lines;
+    Ovra::wrapWords(text, maxWidth, widths, lines);
+    return lines;
 }
 
-OvVector<utf8string> Label::truncateLines(const utf8string& text, float maxWidth,
-                                          const utf8string& ellipsis) const
+OvVector<TextLine> Label::truncateLines(const utf8string& text, float maxWidth,
+                                        const utf8string& ellipsis) const
 {
     FontPrefixWidths widths(m_font.get(), m_charSpacing);
-    return Ovra::truncateLines(text, maxWidth, ellipsis, widths);
+    OvVector<TextLine> lines;
+    Ovra::truncateLines(text, maxWidth, ellipsis, widths, lines);
+    return lines;
 }
 
 void Label::layout()
 {
-    // The per-layer lists keep their storage for the next glyphs.
-    for (QuadList& quads : m_glyphQuads)
-        quads.clear();
+    // The glyph quads stay until the font builds the new ones over them.
     m_lineCount = 0;
     if (!m_font || m_text.empty()) {
         m_glyphQuads.clear();
@@ -355,23 +299,21 @@ void Label::layout()
             return;
     }
 
-    OvVector<utf8string> texts;
+    m_lines.clear();
+    m_measure.reset(m_font.get(), m_charSpacing);
     switch (m_wrapStyle) {
     case WrapAuto:
-        texts = splitAtLineBreaks(m_text);
+        splitAtLineBreaks(m_text, m_lines);
         break;
     case WrapWord:
-        texts = wrapWords(m_text, m_maxWidth);
+        Ovra::wrapWords(m_text, m_maxWidth, m_measure, m_lines);
         break;
     case WrapTruncate:
-        texts = truncateLines(m_text, m_maxWidth, getEllipsis(m_font.get()));
+        Ovra::truncateLines(m_text, m_maxWidth, getEllipsis(m_font.get()), m_measure, m_lines);
         break;
     default:
         break;
     }
-    m_lines.clear();
-    for (utf8string& text : texts)
-        m_lines.pushBack(TextLine{std::move(text), 0.0f, 0.0f, 0.0f});
     positionLines();
     m_font->buildQuads(m_glyphQuads, m_lines, m_charSpacing);
 
@@ -395,7 +337,9 @@ void Label::positionLines()
     m_textWidth = 0.0f;
     for (int k = 0; k < m_lines.size(); ++k) {
         TextLine& line = m_lines[k];
-        line.width = measureText(line.text, Font::MetricRight, -1);
+        // Breaking the lines measured most of them already, exactly as this would.
+        if (line.width < 0.0f)
+            line.width = measureText(line.text, Font::MetricRight, -1);
         line.y = static_cast<float>(k) * spacing;
         m_textWidth = std::max(m_textWidth, line.width);
     }

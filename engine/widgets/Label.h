@@ -130,9 +130,9 @@ public:
     int getPadStyle() const { return m_padStyle; }
 
     // The lines of the text in the label's wrap styles, measured by its font.
-    OvVector<utf8string> wrapWords(const utf8string& text, float maxWidth) const;
-    OvVector<utf8string> truncateLines(const utf8string& text, float maxWidth,
-                                       const utf8string& ellipsis) const;
+    OvVector<TextLine> wrapWords(const utf8string& text, float maxWidth) const;
+    OvVector<TextLine> truncateLines(const utf8string& text, float maxWidth,
+                                     const utf8string& ellipsis) const;
     // U+2026 when the font has a glyph for it, else three full stops.
     static const utf8string& getEllipsis(const Font* font);
 
@@ -170,8 +170,10 @@ private:
     float m_lineHeight = -1.0f;
     float m_charSpacing = 0.0f;
     int m_lineCount = 0;
-    // The lines of the last layout; kept so a new layout reuses their storage.
+    // The lines of the last layout and the measure that broke them, kept so that a new layout
+    // reuses their storage.
     OvVector<TextLine> m_lines;
+    FontPrefixWidths m_measure;
 };
 
 } // namespace Ovra

@@ -21,6 +21,8 @@ public:
     explicit CodePoints(const utf8string& text) : m_text(text)
     {
         const std::string& bytes = text.bytes();
+        m_offsets.reserve(bytes.size() + 1);
+        m_points.reserve(bytes.size());
         for (std::size_t at = 0; at < bytes.size(); at = nextUtf8Lead(bytes, at)) {
             m_offsets.push_back(at);
             m_points.push_back(decodeUtf8(bytes, at));
@@ -60,22 +62,25 @@ bool fits(iPrefixWidths& widths, int length, float maxWidth)
     return length == 0 || widths.prefix(length) <= maxWidth;
 }
 
-void wrapPiece(const utf8string& piece, float maxWidth, iPrefixWidths& widths, OvVector<utf8string>& lines)
+TextLine lineOf(utf8string text, float width)
+{
+    return TextLine{std::move(text), width, 0.0f, 0.0f};
+}
+
+void wrapPiece(const utf8string& piece, float maxWidth, iPrefixWidths& widths, OvVector<TextLine>& lines)
 {
     if (piece.empty()) {
-        lines.pushBack(piece);
+        lines.pushBack(lineOf(piece, 0.0f));
         return;
     }
     const CodePoints points(piece);
     const int end = points.size();
-    int start = 0;
+    widths.begin(piece);
     // The piece as it is first; afterwards what is left of it, trimmed.
-    utf8string rest = piece;
-    for (;;) {
+    for (int start = 0;;) {
         const int length = end - start;
-        widths.begin(rest);
         // Scan growing prefixes until one does not fit (or the rest ends), keeping the last
-        // place a line may end. Measuring only that far keeps wrapping linear in the text.
+        // place a line may end; what lies further is not measured.
         int breakPos = 1;
         bool found = false;
         int i = 1;
@@ -96,7 +101,7 @@ void wrapPiece(const utf8string& piece, float maxWidth, iPrefixWidths& widths, O
             }
         }
         if (i == length && fits(widths, length, maxWidth)) {
-            lines.pushBack(rest);
+            lines.pushBack(lineOf(points.slice(start, end), widths.prefix(length)));
             return;
         }
         if (!found) {
@@ -108,27 +113,28 @@ void wrapPiece(const utf8string& piece, float maxWidth, iPrefixWidths& widths, O
                 }
             }
         }
-        lines.pushBack(points.slice(start, start + breakPos));
+        lines.pushBack(lineOf(points.slice(start, start + breakPos), widths.prefix(breakPos)));
         start += breakPos;
         while (start < end && isTrimmedWhitespace(points[start]))
             ++start;
         if (start >= end)
             return;
-        rest = points.slice(start, end);
+        widths.beginRest(start);
     }
 }
 
 void truncatePiece(const utf8string& piece, float maxWidth, const utf8string& ellipsis, iPrefixWidths& widths,
-                   OvVector<utf8string>& lines)
+                   OvVector<TextLine>& lines)
 {
     const CodePoints points(piece);
     const int length = points.size();
     widths.begin(piece);
     if (fits(widths, length, maxWidth)) {
-        lines.pushBack(piece);
+        lines.pushBack(lineOf(piece, length == 0 ? 0.0f : widths.prefix(length)));
         return;
     }
     utf8string best;
+    float bestWidth = 0.0f;
     utf8string candidate;
     for (int i = 1; i <= length; ++i) {
         // The kept part never ends in a space: the space goes with the next word's first
@@ -138,14 +144,86 @@ void truncatePiece(const utf8string& piece, float maxWidth, const utf8string& el
         candidate = points.slice(0, std::min(i, length));
         candidate += ellipsis;
         widths.begin(candidate);
-        if (!fits(widths, candidate.length(), maxWidth))
+        const int candidateLength = candidate.length();
+        if (!fits(widths, candidateLength, maxWidth))
             break;
         best = candidate;
+        bestWidth = widths.prefix(candidateLength);
     }
-    lines.pushBack(best);
+    lines.pushBack(lineOf(std::move(best), bestWidth));
 }
 
 } // namespace
+
+void FontPrefixWidths::reset(Font* font, float extraSpacing)
+{
+    m_font = font;
+    m_spacing = extraSpacing;
+    m_run = nullptr;
+    m_layout = nullptr;
+}
+
+void FontPrefixWidths::layOut(const utf8string& run, TextLayout& layout)
+{
+    layout.boxes.clear();
+    if (m_font)
+        m_font->layoutText(run, layout, m_spacing, 0, -1);
+    m_layout = &layout;
+    m_start = 0;
+    m_shift = 0.0f;
+    m_widths.clear();
+}
+
+void FontPrefixWidths::begin(const utf8string& run)
+{
+    m_run = &run;
+    m_cursorIndex = 0;
+    m_cursorByte = 0;
+    layOut(run, m_runLayout);
+}
+
+uint32_t FontPrefixWidths::codePointAt(int index)
+{
+    // Rests start further on each time: the cursor moves forward, and back only when asked.
+    if (index < m_cursorIndex) {
+        m_cursorIndex = 0;
+        m_cursorByte = 0;
+    }
+    const std::string& bytes = m_run->bytes();
+    for (; m_cursorIndex < index && m_cursorByte < bytes.size(); ++m_cursorIndex)
+        m_cursorByte = nextUtf8Lead(bytes, m_cursorByte);
+    return decodeUtf8(bytes, m_cursorByte);
+}
+
+void FontPrefixWidths::beginRest(int from)
+{
+    if (!m_run)
+        return;
+    if (isBreakingSpace(codePointAt(from))) {
+        m_rest = m_run->substr(from);
+        layOut(m_rest, m_restLayout);
+        return;
+    }
+    m_layout = &m_runLayout;
+    m_start = from;
+    m_widths.clear();
+    // The first box of a text starts at the padding.
+    const OvVector<CharBox>& boxes = m_runLayout.boxes;
+    m_shift = from < boxes.size() && m_font ? m_font->getMaxPadding() - boxes[from].left : 0.0f;
+}
+
+float FontPrefixWidths::prefix(int n)
+{
+    const OvVector<CharBox>* boxes = m_layout ? &m_layout->boxes : nullptr;
+    // The width of a prefix is the right edge of its widest box, as the font measures.
+    while (m_widths.size() < n) {
+        const int k = m_start + m_widths.size();
+        const float previous = m_widths.empty() ? 0.0f : m_widths.back();
+        const float right = boxes && k < boxes->size() ? (*boxes)[k].right + m_shift : previous;
+        m_widths.pushBack(std::max(previous, right));
+    }
+    return n > 0 ? m_widths[n - 1] : 0.0f;
+}
 
 const utf8string& lineBreakText()
 {
@@ -171,26 +249,23 @@ bool isWrapBreakSpace(uint32_t cp)
            cp == 0x2028 || cp == 0x2029 || cp == 0x205F || cp == 0x3000;
 }
 
-OvVector<utf8string> splitAtLineBreaks(const utf8string& text)
+void splitAtLineBreaks(const utf8string& text, OvVector<TextLine>& lines)
 {
-    return text.split(lineBreakText(), true);
+    for (utf8string& piece : text.split(lineBreakText(), true))
+        lines.pushBack(lineOf(std::move(piece), -1.0f));
 }
 
-OvVector<utf8string> wrapWords(const utf8string& text, float maxWidth, iPrefixWidths& widths)
+void wrapWords(const utf8string& text, float maxWidth, iPrefixWidths& widths, OvVector<TextLine>& lines)
 {
-    OvVector<utf8string> lines;
-    for (const utf8string& piece : splitAtLineBreaks(text))
+    for (const utf8string& piece : text.split(lineBreakText(), true))
         wrapPiece(piece, maxWidth, widths, lines);
-    return lines;
 }
 
-OvVector<utf8string> truncateLines(const utf8string& text, float maxWidth, const utf8string& ellipsis,
-                                   iPrefixWidths& widths)
+void truncateLines(const utf8string& text, float maxWidth, const utf8string& ellipsis, iPrefixWidths& widths,
+                   OvVector<TextLine>& lines)
 {
-    OvVector<utf8string> lines;
-    for (const utf8string& piece : splitAtLineBreaks(text))
+    for (const utf8string& piece : text.split(lineBreakText(), true))
         truncatePiece(piece, maxWidth, ellipsis, widths, lines);
-    return lines;
 }
 
 } // namespace Ovra

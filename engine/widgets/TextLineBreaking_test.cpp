@@ -19,6 +19,7 @@ class UnitWidths : public iPrefixWidths
 {
 public:
     void begin(const utf8string&) override {}
+    void beginRest(int) override {}
     float prefix(int n) override { return static_cast<float>(n); }
 };
 
@@ -27,24 +28,56 @@ class FontMeasureWidths : public iPrefixWidths
 {
 public:
     FontMeasureWidths(Font& font, float spacing) : m_font(font), m_spacing(spacing) {}
-    void begin(const utf8string& run) override { m_run = &run; }
-    float prefix(int n) override { return m_font.measureText(*m_run, m_spacing, Font::MetricRight, 0, n); }
+    void begin(const utf8string& run) override { m_run = m_measured = &run; }
+    void beginRest(int from) override
+    {
+        m_rest = m_run->substr(from);
+        m_measured = &m_rest;
+    }
+    float prefix(int n) override
+    {
+        return m_font.measureText(*m_measured, m_spacing, Font::MetricRight, 0, n);
+    }
 
 private:
     Font& m_font;
     float m_spacing;
     const utf8string* m_run = nullptr;
+    const utf8string* m_measured = nullptr;
+    utf8string m_rest;
 };
 
-std::vector<std::string> strings(const OvVector<utf8string>& lines)
+using Lines = std::vector<std::string>;
+
+Lines strings(const OvVector<TextLine>& lines)
 {
-    std::vector<std::string> out;
-    for (const utf8string& line : lines)
-        out.push_back(line.bytes());
+    Lines out;
+    for (const TextLine& line : lines)
+        out.push_back(line.text.bytes());
     return out;
 }
 
-using Lines = std::vector<std::string>;
+Lines split(const utf8string& text)
+{
+    OvVector<TextLine> lines;
+    splitAtLineBreaks(text, lines);
+    return strings(lines);
+}
+
+OvVector<TextLine> wrap(const utf8string& text, float width, iPrefixWidths& widths)
+{
+    OvVector<TextLine> lines;
+    wrapWords(text, width, widths, lines);
+    return lines;
+}
+
+OvVector<TextLine> truncate(const utf8string& text, float width, const utf8string& ellipsis,
+                            iPrefixWidths& widths)
+{
+    OvVector<TextLine> lines;
+    truncateLines(text, width, ellipsis, widths, lines);
+    return lines;
+}
 
 TEST(TextLineBreaking, CutsAtLineBreaks)
 {
@@ -63,7 +96,7 @@ TEST(TextLineBreaking, CutsAtLineBreaks)
         {"\n\n", {"", ""}},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(strings(splitAtLineBreaks(c.text)), c.lines) << c.text;
+        EXPECT_EQ(split(c.text), c.lines) << c.text;
 }
 
 TEST(TextLineBreaking, WrapsWords)
@@ -129,7 +162,7 @@ TEST(TextLineBreaking, WrapsWords)
     };
     for (const Case& c : cases) {
         UnitWidths widths;
-        EXPECT_EQ(strings(wrapWords(c.text, c.width, widths)), c.lines) << c.text << " at " << c.width;
+        EXPECT_EQ(strings(wrap(c.text, c.width, widths)), c.lines) << c.text << " at " << c.width;
     }
 }
 
@@ -165,7 +198,7 @@ TEST(TextLineBreaking, TruncatesWithTheEllipsis)
     };
     for (const Case& c : cases) {
         UnitWidths widths;
-        EXPECT_EQ(strings(truncateLines(c.text, c.width, c.ellipsis, widths)), c.lines)
+        EXPECT_EQ(strings(truncate(c.text, c.width, c.ellipsis, widths)), c.lines)
             << c.text << " at " << c.width;
     }
 }
@@ -189,6 +222,9 @@ TEST(TextLineBreaking, IncrementalFontMeasureGivesTheLinesOfMeasuringEveryPrefix
         "The quick brown fox jumps over the lazy dog; AVAWAY to -5 and re-enter!",
         "Tip: press Space to pause ? or ! \xE2\x80\x94 and then\tcontinue\nwith a longer_word_than_fits",
         "WWWWWWWWWWWWWWWWWWWWWWW iiiiiiiiiiiiiiiiiiiiiii",
+        // Ideographic spaces are break places that continued lines keep at their start.
+        "one\xE3\x80\x80two\xE3\x80\x80\xE3\x80\x80three four\xE3\x80\x80"
+        "five",
     };
     for (const Setting& setting : settings) {
         font->setMaxPadding(setting.padding);
@@ -196,11 +232,16 @@ TEST(TextLineBreaking, IncrementalFontMeasureGivesTheLinesOfMeasuringEveryPrefix
         for (const utf8string& text : texts) {
             for (float width = 0; width <= 260; width += 7.5f) {
                 FontMeasureWidths direct(*font, setting.spacing);
-                EXPECT_EQ(strings(label.wrapWords(text, width)), strings(wrapWords(text, width, direct)))
+                const OvVector<TextLine> wrapped = label.wrapWords(text, width);
+                EXPECT_EQ(strings(wrapped), strings(wrap(text, width, direct))) << text << " at " << width;
+                const OvVector<TextLine> truncated = label.truncateLines(text, width, dotsEllipsis());
+                EXPECT_EQ(strings(truncated), strings(truncate(text, width, dotsEllipsis(), direct)))
                     << text << " at " << width;
-                EXPECT_EQ(strings(label.truncateLines(text, width, dotsEllipsis())),
-                          strings(truncateLines(text, width, dotsEllipsis(), direct)))
-                    << text << " at " << width;
+                // The widths found while breaking are the lines' own.
+                for (const OvVector<TextLine>* lines : {&wrapped, &truncated})
+                    for (const TextLine& line : *lines)
+                        EXPECT_FLOAT_EQ(line.width, label.measureText(line.text, Font::MetricRight, -1))
+                            << line.text << " of " << text << " at " << width;
             }
         }
     }
