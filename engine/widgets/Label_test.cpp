@@ -12,8 +12,12 @@
 #include "render/ImageData.h"
 #include "render/ImageFrame.h"
 #include "render/RecordingRenderer.h"
+#include "resources/ResourceFont.h"
+#include "resources/ResourceManager.h"
+#include "resources/ResourceSection.h"
 #include "scene/SceneHost.h"
 #include "testing/PropertyModifierTesting.h"
+#include "testing/ScopedResourceHost.h"
 #include "testing/TestFonts.h"
 
 #include <gtest/gtest.h>
@@ -417,6 +421,48 @@ TEST_F(LabelTest, ScriptsSetFontsByObjectOrNameAndNothingElse)
     run("label.font = testFont; label.font = 'missing:section'");
     EXPECT_FALSE(label->getFont());
     m_state->getGlobal("gone").setNil();
+}
+
+// Font resources found by name through the current resource manager.
+class LabelFontResourceTest : public LabelTest
+{
+protected:
+    struct ManagerHost : ScopedResourceHost
+    {
+        ResourceManager* getCurrentResourceManager() const override { return manager; }
+        ResourceManager* manager = nullptr;
+    };
+
+    void SetUp() override
+    {
+        LabelTest::SetUp();
+        host.manager = &manager;
+        auto resource = std::make_shared<ResourceFont>(std::make_shared<RecordingRenderer>());
+        resource->setName("sans");
+        resource->setFile("sans16.xml");
+        resource->setWorkDir(std::string(OVRA_SOURCE_DIR) + "/data/fonts");
+        manager.obtainSection("fonts")->add(resource);
+    }
+    void TearDown() override
+    {
+        LabelTest::TearDown();
+        manager.stop();
+    }
+
+    ManagerHost host;
+    ResourceManager manager{nullptr};
+};
+
+TEST_F(LabelFontResourceTest, DescriptionsAndScriptsNameFontResources)
+{
+    Label* label = make("{class = 'Label', font = 'sans', section = 'fonts', text = 'Hi'}");
+    ASSERT_TRUE(label->getFont());
+    EXPECT_EQ(label->getFont(), manager.getFont("sans:fonts"));
+    EXPECT_GT(label->getWidth(), 0.0f);
+    EXPECT_FALSE(make("{class = 'Label', font = 'sans', section = 'other', text = 'Hi'}")->getFont());
+    EXPECT_FALSE(make("{class = 'Label', font = '', section = 'fonts', text = 'Hi'}")->getFont());
+    run("label.font = 'sans:fonts'");
+    EXPECT_EQ(labels.back()->getFont(), manager.getFont("sans:fonts"));
 }
 
 TEST_F(LabelTest, LayerColoursThroughScripts)
