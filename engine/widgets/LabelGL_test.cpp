@@ -1,13 +1,9 @@
 // A label drawn by the render task through the OpenGL renderer under the offscreen driver: a
 // centre-anchored text in a font whose glyphs are solid boxes puts its ink centred on the
 // label's position, in the label's colour.
-#include "core/MessageSender.h"
 #include "render/Image.h"
 #include "render/ImageData.h"
-#include "render/gl/OffscreenGLWindow.h"
-#include "render/gl/RendererGL.h"
-#include "scene/TaskRender.h"
-#include "testing/FrameReadback.h"
+#include "testing/OffscreenRenderFixture.h"
 #include "testing/PixelTesting.h"
 #include "testing/TestFonts.h"
 #include "widgets/Label.h"
@@ -22,32 +18,18 @@ namespace {
 
 using Testing::ClearingBackdrop;
 using Testing::nearRGB;
-using Testing::ReadingServices;
 
 constexpr int kWidth = 96;
 constexpr int kHeight = 48;
 
-class LabelGL : public ::testing::Test
+class LabelGL : public Testing::OffscreenRenderFixture
 {
 protected:
+    LabelGL() : OffscreenRenderFixture(kWidth, kHeight) {}
     void SetUp() override
     {
-        window = std::make_unique<OffscreenGLWindow>(kWidth, kHeight, kWidth, kHeight);
-        ASSERT_TRUE(window->hasNativeWindow()) << "the offscreen video driver gives no window";
-        OvVector<DisplayMode> modes;
-        modes.pushBack({kWidth, kHeight, 1});
-        window->setDisplayModes(modes);
-        renderer = std::make_shared<RendererGL>(window.get(), &sender);
-        ASSERT_EQ(renderer->init(), 0);
-        services = std::make_unique<ReadingServices>(renderer.get(), kHeight);
+        OffscreenRenderFixture::SetUp();
         GameNode::linkAsLastChild(new ClearingBackdrop, root.get());
-    }
-    void TearDown() override
-    {
-        root.reset();
-        services.reset();
-        renderer.reset();
-        window.reset();
     }
 
     // An atlas that is white everywhere: every glyph box is solid ink.
@@ -62,12 +44,6 @@ protected:
         data->unlock();
         return std::make_shared<Image>(1, data);
     }
-
-    MessageSender sender;
-    std::unique_ptr<OffscreenGLWindow> window;
-    std::shared_ptr<RendererGL> renderer;
-    std::unique_ptr<ReadingServices> services;
-    SmartPtr<GameNode> root{new GameNode("root")};
 };
 
 TEST_F(LabelGL, CentredLabelPutsItsInkCentredOnItsPosition)
@@ -85,15 +61,14 @@ TEST_F(LabelGL, CentredLabelPutsItsInkCentredOnItsPosition)
     label->setColor(Color::Yellow);
     label->setText("abcd");
 
+    // The middle row and the middle column.
     for (int x = 0; x < kWidth; ++x)
         services->pixels[{x, 24}] = 0;
     for (int y = 0; y < kHeight; ++y)
         services->pixels[{48, y}] = 0;
-    TaskRender task(root, services.get(), nullptr);
-    task.run(16);
-    ASSERT_EQ(services->presents, 1);
+    render({});
 
-    auto inked = [&](int x, int y) { return (services->pixels[{x, y}] & 0xFFFFFF) != 0; };
+    auto inked = [&](int x, int y) { return (at(x, y) & 0xFFFFFF) != 0; };
     int left = kWidth;
     int right = -1;
     for (int x = 0; x < kWidth; ++x) {
@@ -118,8 +93,8 @@ TEST_F(LabelGL, CentredLabelPutsItsInkCentredOnItsPosition)
     ASSERT_LE(top, bottom) << "no ink in the middle column";
     EXPECT_NEAR((top + bottom + 1) / 2.0, 24.0, 1.0) << top << ".." << bottom;
     EXPECT_NEAR(bottom + 1 - top, 10 + 2, 1) << top << ".." << bottom;
-    EXPECT_TRUE(nearRGB(services->pixels[{48, 24}], 0xFFFF00u)) << "the label's colour";
-    EXPECT_TRUE(nearRGB(services->pixels[{left - 2, 24}], 0x000000u));
+    EXPECT_TRUE(nearRGB(at(48, 24), 0xFFFF00u)) << "the label's colour";
+    EXPECT_TRUE(nearRGB(at(left - 2, 24), 0x000000u));
 }
 
 } // namespace
