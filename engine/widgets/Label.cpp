@@ -83,6 +83,7 @@ void Label::reset()
     m_textWidth = 0.0f;
     m_textHeight = 0.0f;
     m_lineCount = 0;
+    setMatrixDirty();
 }
 
 // ----- Setters -------------------------------------------------------------------------------
