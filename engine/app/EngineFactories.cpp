@@ -13,6 +13,7 @@
 #include "modifiers/ModifierDelay.h"
 #include "modifiers/ModifierFactories.h"
 #include "modifiers/ModifierFraction.h"
+#include "modifiers/ModifierFrame.h"
 #include "modifiers/ModifierGroup.h"
 #include "resources/ResourceFactories.h"
 #include "resources/ResourceMask.h"
@@ -57,7 +58,7 @@ const EngineFactoryRow kRows[] = {
     {"ModifierGroup", S, nullptr, true, &makeShared<SharedFactoryOf<ModifierGroup>>, nullptr},
     {"ModifierAlpha", S, nullptr, true, &makeShared<SharedFactoryOf<ModifierAlpha>>, nullptr},
     {"ModifierFraction", S, nullptr, true, &makeShared<SharedFactoryOf<ModifierFraction>>, nullptr},
-    {"ModifierFrame", S, nullptr, false, nullptr, nullptr},
+    {"ModifierFrame", S, nullptr, true, &makeShared<SharedFactoryOf<ModifierFrame>>, nullptr},
     {"ModifierDelay", S, nullptr, true, &makeShared<SharedFactoryOf<ModifierDelay>>, nullptr},
     // Made by the ModifierFraction factory, not one of its own.
     {"ModifierNumberSpinner", S, nullptr, true, &makeShared<SharedFactoryOf<ModifierFraction>>, nullptr},

@@ -12,6 +12,7 @@
 #include "modifiers/ModifierAlpha.h"
 #include "modifiers/ModifierDelay.h"
 #include "modifiers/ModifierFraction.h"
+#include "modifiers/ModifierFrame.h"
 #include "modifiers/ModifierGroup.h"
 #include "resources/ResourceMask.h"
 #include "scene/CuvPainter.h"
@@ -93,6 +94,7 @@ protected:
             {"ModifierDelay", [&] { return std::dynamic_pointer_cast<ModifierDelay>(shared()) != nullptr; }},
             {"ModifierAlpha", [&] { return std::dynamic_pointer_cast<ModifierAlpha>(shared()) != nullptr; }},
             {"ModifierFraction", [&] { return isPlainFraction(shared()); }},
+            {"ModifierFrame", [&] { return std::dynamic_pointer_cast<ModifierFrame>(shared()) != nullptr; }},
             // Row 14: a plain fraction modifier, made by the fraction's factory.
             {"ModifierNumberSpinner", [&] { return isPlainFraction(shared()); }},
         };

@@ -146,6 +146,9 @@ protected:
     // For owners whose size decides the grid points: the anchor's and (when asked) the pivot's
     // grid points are computed again from the size; custom points stay where they are.
     void recomputeAnchorPoints(float width, float height, bool pivotToo);
+    // For owners that build the matrix from other values for a moment and then restore them:
+    // the matrix counts as current again.
+    void clearMatrixDirty() { m_matrixDirty = false; }
 
 private:
     float m_skewX = 0.0f;
