@@ -21,6 +21,7 @@
 #include "scene/DialogPainter.h"
 #include "scene/GameNode.h"
 #include "scene/Sprite.h"
+#include "widgets/Label.h"
 
 namespace Ovra {
 
@@ -66,7 +67,7 @@ const EngineFactoryRow kRows[] = {
     {"Sprite", N, nullptr, true, nullptr, &makeNode<Sprite>},
     {"Button", N, nullptr, false, nullptr, nullptr},
     {"ButtonURL", N, nullptr, false, nullptr, nullptr},
-    {"Label", N, nullptr, false, nullptr, nullptr},
+    {"Label", N, nullptr, true, nullptr, &makeNode<Label>},
     {"LabelInput", N, nullptr, false, nullptr, nullptr},
     {"LabelStyle", N, nullptr, false, nullptr, nullptr},
     {"LabelLetters", N, nullptr, false, nullptr, nullptr},
