@@ -14,11 +14,10 @@ namespace {
 
 const char* const WrapperMetatable = "Ovra.LuaWrapper";
 
-// The front of every wrapper's userdata. Scripts can reach the shared "__gc" (through the
-// registry) and call it on any value; the tag, which only the engine writes, tells a wrapper
-// from anything else, and a wrapper collected while it runs is destroyed when its call ends.
-// The closure's own upvalue is out of their reach (the debug library refuses the upvalues of
-// native functions), so a call takes it as the wrapper's userdata and checks the tag only.
+// The front of every wrapper's userdata. Native code can put any value where the closure's
+// upvalue is and call "__gc" on a wrapper's by hand (scripts can reach the shared "__gc"
+// through the registry); the tag, which only the engine writes, tells a wrapper from anything
+// else, and a wrapper collected while it runs is destroyed when its call ends.
 struct WrapperHeader
 {
     std::uint32_t tag;
@@ -321,8 +320,8 @@ bool LuaWrapperBase::reportRefusedObject(lua_State* L, int position, int index, 
 
 int LuaWrapperBase::invokeClosure(lua_State* L)
 {
-    auto* header = static_cast<WrapperHeader*>(lua_touserdata(L, lua_upvalueindex(1)));
-    if (!header || header->tag != LiveTag || !header->bound)
+    WrapperHeader* header = headerAt(L, lua_upvalueindex(1));
+    if (!header || !header->bound)
         return 0;
     ++header->running;
     const int results = header->wrapper->invokeGuarded(L);
