@@ -14,8 +14,8 @@ namespace {
 // Lua's own bound on __index chains; a longer (or looping) getter chain is followed no further.
 constexpr int MaxChain = 100;
 
-// What the state keeps per linked class: its property names, the getter and setter tables its
-// lookups go through, and the tables it reads.
+// What the state keeps per linked class: its property names, every getter and setter table
+// its lookups pass through (its chain), and its own getter and setter tables.
 enum RecordField
 {
     PropertiesField = 1,

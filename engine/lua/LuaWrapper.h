@@ -283,9 +283,7 @@ void* newWrapperMemory(lua_State* L, std::size_t size);
 void pushClosureOverWrapper(lua_State* L, LuaWrapperBase* wrapper);
 // The wrapper behind a bound function value; null for any other value.
 LuaWrapperBase* wrapperOf(const LuaVar& function);
-} // namespace LuaWrapperDetail
 
-namespace LuaWrapperDetail {
 // Builds the wrapper of a target in a new userdata and pushes the closure over it; a target
 // that is not there (an empty function object, a null pointer) pushes nil. Answers the wrapper
 // (owned by Lua), null when nil or nothing was pushed.
