@@ -22,6 +22,8 @@
 #include "testing/LuaTesting.h"
 #include "testing/ScopedHeadlessPlatform.h"
 #include "widgets/Label.h"
+#include "widgets/LabelInput.h"
+#include "widgets/ToolTipLabel.h"
 
 #include <gtest/gtest.h>
 
@@ -84,7 +86,13 @@ protected:
             {"SoundNode", [&] { return bool(m_factory->createAs<SoundNode>(desc)); }},
             {"ParticleEffect", [&] { return bool(m_factory->createAs<ParticleEffect>(desc)); }},
             {"TheoraVideo", [&] { return bool(m_factory->createAs<TheoraVideo>(desc)); }},
-            {"Label", [&] { return bool(m_factory->createAs<Label>(desc)); }},
+            {"Label",
+             [&] {
+                 const SmartPtr<Label> label = m_factory->createAs<Label>(desc);
+                 return label && !label.dynamicCast<ToolTipLabel>();
+             }},
+            {"LabelInput", [&] { return bool(m_factory->createAs<LabelInput>(desc)); }},
+            {"ToolTipLabel", [&] { return bool(m_factory->createAs<ToolTipLabel>(desc)); }},
             {"Modifier",
              [&] {
                  const std::shared_ptr<BaseObject> made = shared();
