@@ -58,12 +58,13 @@ void Application::createGameTree(const LuaVar& /*description*/)
     // Each tooltip made by name runs as a task and hears the pointer before the tree does;
     // the task manager keeps it alive.
     m_objectFactory->registerSharedFactory(
-        "Tooltip", std::make_shared<Tooltip::_Factory>(m_gameTree.get(), [this](const std::shared_ptr<Tooltip>& tooltip) {
-            if (m_taskManager)
-                m_taskManager->addTask(tooltip);
-            if (m_inputHandler)
-                m_inputHandler->addGlobalListener(tooltip.get());
-        }));
+        "Tooltip", std::make_shared<Tooltip::_Factory>(
+                       m_gameTree.get(), [this](const std::shared_ptr<Tooltip>& tooltip) {
+                           if (m_taskManager)
+                               m_taskManager->addTask(tooltip);
+                           if (m_inputHandler)
+                               m_inputHandler->addGlobalListener(tooltip.get());
+                       }));
 }
 
 void Application::createAnimTree(const LuaVar& description)

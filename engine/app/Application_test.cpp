@@ -732,11 +732,13 @@ TEST_F(ApplicationTest, GameTreeAndTaskManagerEntriesMakeTheTreeAndTheEngineTask
 
 TEST_F(ApplicationTest, TooltipsMadeByNameRunAsTasksAndHearThePointerBeforeTheTree)
 {
-    writeManifest(".", "return { { name = 'GameTree' }, { name = 'InputHandler' }, { name = 'TaskManager' } }");
+    writeManifest(".",
+                  "return { { name = 'GameTree' }, { name = 'InputHandler' }, { name = 'TaskManager' } }");
     runApp([](RecordingApp& app) {
         app.onStart = [](RecordingApp& self) {
-            std::weak_ptr<Tooltip> made = std::dynamic_pointer_cast<Tooltip>(
-                self.getObjectFactory()->createShared(self.lua("return { class = 'Tooltip', showDelay = 250 }")));
+            std::weak_ptr<Tooltip> made =
+                std::dynamic_pointer_cast<Tooltip>(self.getObjectFactory()->createShared(
+                    self.lua("return { class = 'Tooltip', showDelay = 250 }")));
             ASSERT_TRUE(made.lock()) << "the task manager keeps it";
             EXPECT_EQ(made.lock()->getShowDelay(), 250);
             EXPECT_EQ(made.lock()->getRoot().get(), self.getGameTree().get());

@@ -33,10 +33,10 @@ inline std::vector<DrawEntry> drawnEntries(const RecordingRenderer& renderer, Dr
 {
     std::vector<DrawEntry> found;
     for (const DrawEntry& entry : renderer.draws) {
-        const bool wanted = which == Drawn::Lines ? entry.kind == DrawEntry::KindLines
+        const bool wanted = which == Drawn::Lines                    ? entry.kind == DrawEntry::KindLines
                             : entry.kind != DrawEntry::KindTriangles ? false
-                            : which == Drawn::Textured             ? entry.texture != nullptr
-                                                                   : entry.texture == nullptr;
+                            : which == Drawn::Textured               ? entry.texture != nullptr
+                                                                     : entry.texture == nullptr;
         if (wanted)
             found.push_back(entry);
     }

@@ -24,21 +24,42 @@
 
 namespace Ovra {
 
-const char* const LabelInput::KeyboardNames[] = {"default",      "ascii", "numbersPunct", "url",        "numberPad",
-                                                 "phonePad",     "namePhonePad", "email", "decimalPad", nullptr};
+const char* const LabelInput::KeyboardNames[] = {"default",    "ascii",    "numbersPunct", "url",
+                                                 "numberPad",  "phonePad", "namePhonePad", "email",
+                                                 "decimalPad", nullptr};
 
 namespace {
 
 // Keys the field reads itself. Kept from the class library's copy, which would leave stale
 // copies of them in the field's table ("text" would never follow the real text) or run the
 // input setters a second time.
-const char* const LabelInputKeys[] = {
-    "inputActive",    "selfInputActive", "childrenInputActive", "modal",         "label",
-    "caption",        "cursorImage",     "text",                "maxLength",     "filter",
-    "focused",        "password",        "passwordMask",        "maxWidth",      "leftOffset",
-    "rightOffset",    "topOffset",       "bottomOffset",        "cursorX",       "cursorY",
-    "selectionColor", "selectionAlpha",  "borderColor",         "borderAlpha",   "durationOn",
-    "durationOff",    "keyboard"};
+const char* const LabelInputKeys[] = {"inputActive",
+                                      "selfInputActive",
+                                      "childrenInputActive",
+                                      "modal",
+                                      "label",
+                                      "caption",
+                                      "cursorImage",
+                                      "text",
+                                      "maxLength",
+                                      "filter",
+                                      "focused",
+                                      "password",
+                                      "passwordMask",
+                                      "maxWidth",
+                                      "leftOffset",
+                                      "rightOffset",
+                                      "topOffset",
+                                      "bottomOffset",
+                                      "cursorX",
+                                      "cursorY",
+                                      "selectionColor",
+                                      "selectionAlpha",
+                                      "borderColor",
+                                      "borderAlpha",
+                                      "durationOn",
+                                      "durationOff",
+                                      "keyboard"};
 
 const utf8string& bullet()
 {
@@ -684,7 +705,8 @@ bool LabelInput::onKeyDown(const KeyboardMessageData* key)
                 break;
             case 'C':
                 if (!m_password)
-                    setClipboardText(hasSelection ? m_text.substr(m_selStart, m_selEnd - m_selStart) : m_text);
+                    setClipboardText(hasSelection ? m_text.substr(m_selStart, m_selEnd - m_selStart)
+                                                  : m_text);
                 break;
             case 'V':
                 insertText(getClipboardText());

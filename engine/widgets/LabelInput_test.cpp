@@ -395,7 +395,8 @@ TEST_F(LabelInputTest, ADescribedTextIsMaskedFilteredAndFittedFromTheFirstFrame)
         utf8string shown;
     };
     const Case cases[] = {
-        {"text = 'secret', password = true", "secret", kBullet + kBullet + kBullet + kBullet + kBullet + kBullet},
+        {"text = 'secret', password = true", "secret",
+         kBullet + kBullet + kBullet + kBullet + kBullet + kBullet},
         {"text = 'a1b2', filter = '0123456789'", "12", "12"},
         {"text = 'abcdefgh', maxWidth = 45", "abcd", "abcd"},
     };
@@ -497,7 +498,8 @@ TEST_F(LabelInputTest, TheCaretShowsForDurationOnAndHidesForDurationOffWhileFocu
     m_runner->runFor(1000);
     EXPECT_EQ(caret->getAlpha(), 1.0f);
 
-    LabelInput* steady = makeField("cursorImage = 'caret', section = 'ui', durationOn = 0, focused = true", "g", 200.0f);
+    LabelInput* steady =
+        makeField("cursorImage = 'caret', section = 'ui', durationOn = 0, focused = true", "g", 200.0f);
     ASSERT_TRUE(steady->getCaretSprite());
     EXPECT_FALSE(steady->getBlink());
     m_runner->runFor(500);
@@ -507,9 +509,10 @@ TEST_F(LabelInputTest, TheCaretShowsForDurationOnAndHidesForDurationOffWhileFocu
 
 TEST_F(LabelInputTest, TheSelectionIsOutlinedAndFilledBehindTheTextInTheLabelsSpace)
 {
-    LabelInput* field = makeField("text = 'abcdef', focused = true, topOffset = 1, bottomOffset = 2,"
-                                  " leftOffset = 3, rightOffset = 4, selectionColor = { r = 0, g = 0, b = 1 },"
-                                  " selectionAlpha = 0.25");
+    LabelInput* field =
+        makeField("text = 'abcdef', focused = true, topOffset = 1, bottomOffset = 2,"
+                  " leftOffset = 3, rightOffset = 4, selectionColor = { r = 0, g = 0, b = 1 },"
+                  " selectionAlpha = 0.25");
     field->moveCaret(1, false, true);
     field->moveCaret(3, true, false);
     m_runner->renderer().draws.clear();
@@ -564,9 +567,10 @@ TEST_F(LabelInputTest, AFieldWithoutALabelKeepsItsTextAndShowsNothing)
 TEST_F(LabelInputTest, ResetDropsTheChildrenAndTheBlinkAndSetsEveryFieldBack)
 {
     addImage("caret:ui", 2, 14);
-    LabelInput* field = makeField("text = 'abc', filter = 'abc', password = true, maxLength = '4', maxWidth = 90,"
-                                  " cursorImage = 'caret', section = 'ui', caption = { class = 'Label' },"
-                                  " keyboard = 'email', focused = true");
+    LabelInput* field =
+        makeField("text = 'abc', filter = 'abc', password = true, maxLength = '4', maxWidth = 90,"
+                  " cursorImage = 'caret', section = 'ui', caption = { class = 'Label' },"
+                  " keyboard = 'email', focused = true");
     EXPECT_EQ(field->getKeyboard(), 7);
     const SmartPtr<Label> label = field->getLabel();
     const SmartPtr<Label> caption = field->getCaption();

@@ -29,7 +29,8 @@ protected:
         m_state->getGlobal("testFont") = makeSharedHandle(m_state.get(), font);
         // As the application does: each tooltip runs as a task and hears the pointer first.
         m_factory->registerSharedFactory(
-            "Tooltip", std::make_shared<Tooltip::_Factory>(&m_runner->root(), [this](const std::shared_ptr<Tooltip>& t) {
+            "Tooltip",
+            std::make_shared<Tooltip::_Factory>(&m_runner->root(), [this](const std::shared_ptr<Tooltip>& t) {
                 m_runner->taskManager().addTask(t);
                 m_runner->input().addGlobalListener(t.get());
             }));
@@ -45,17 +46,17 @@ protected:
     // The tooltip with a tooltip label in the test font; the description may add keys.
     Tooltip& makeTooltip(const std::string& keys = "")
     {
-        tooltip = std::dynamic_pointer_cast<Tooltip>(m_factory->createShared(
-            eval(("{ class = 'Tooltip', renderer = { class = 'ToolTipLabel', font = testFont }, " + keys + " }")
-                     .c_str())));
+        tooltip = std::dynamic_pointer_cast<Tooltip>(m_factory->createShared(eval(
+            ("{ class = 'Tooltip', renderer = { class = 'ToolTipLabel', font = testFont }, " + keys + " }")
+                .c_str())));
         EXPECT_TRUE(tooltip);
         return *tooltip;
     }
     // A sprite below the node in the global (the tree when empty) with a tooltip text.
     void sprite(const char* global, const char* rect, const char* text, const char* parent = "gameTree")
     {
-        run((std::string(global) + " = " + parent + ":newChild({ class = 'Sprite', " + rect + " }); " + global +
-             ".tooltip = '" + text + "'")
+        run((std::string(global) + " = " + parent + ":newChild({ class = 'Sprite', " + rect + " }); " +
+             global + ".tooltip = '" + text + "'")
                 .c_str());
     }
     Sprite& renderer() { return *tooltip->getRenderer(); }
@@ -132,10 +133,8 @@ TEST_F(TooltipTest, NearTheWindowsEdgesTheTextMovesInside)
         PointF place;
     };
     const Case cases[] = {
-        {"free", {250.0f, 220.0f}, {250.0f, 244.0f}},
-        {"bottom", {250.0f, 740.0f}, {266.0f, 740.0f}},
-        {"bottom edge", {250.0f, 760.0f}, {266.0f, 753.0f}},
-        {"right", {1000.0f, 220.0f}, {971.0f, 244.0f}},
+        {"free", {250.0f, 220.0f}, {250.0f, 244.0f}},          {"bottom", {250.0f, 740.0f}, {266.0f, 740.0f}},
+        {"bottom edge", {250.0f, 760.0f}, {266.0f, 753.0f}},   {"right", {1000.0f, 220.0f}, {971.0f, 244.0f}},
         {"bottom right", {1000.0f, 740.0f}, {945.0f, 740.0f}},
     };
     makeTooltip("showDelay = 100");

@@ -50,7 +50,8 @@ protected:
         m_app->getResourceManager()->addResourceList("resources/resources.lua");
         m_app->getResourceManager()->loadResourceLists();
         m_tree = SmartPtr<GameTree>(new GameTree(&state));
-        m_app->getObjectFactory()->registerSharedFactory("Tooltip", std::make_shared<Tooltip::_Factory>(m_tree.get()));
+        m_app->getObjectFactory()->registerSharedFactory("Tooltip",
+                                                         std::make_shared<Tooltip::_Factory>(m_tree.get()));
     }
     void TearDown() override
     {
