@@ -5,13 +5,17 @@
 #include "app/Application.h"
 #include "files/FileSystem.h"
 #include "files/ScriptLoading.h"
+#include "input/InputMessages.h"
 #include "lua/LuaState.h"
 #include "lua/ObjectFactory.h"
 #include "render/RecordingRenderer.h"
 #include "resources/ResourceFactories.h"
 #include "resources/ResourceManager.h"
 #include "scene/GameNode.h"
+#include "testing/ApplicationTestSupport.h"
+#include "testing/FakeClock.h"
 #include "testing/ScopedHeadlessPlatform.h"
+#include "platform/SingleInstance.h"
 #include "widgets/ToolTipLabel.h"
 #include "widgets/Tooltip.h"
 
@@ -90,6 +94,52 @@ TEST_F(GameTooltipTest, TheBlueprintMakesATooltipWithALabelInTheBundledFont)
     label->setTooltip("A tooltip long enough to need more than one line at the width the game gives it.");
     EXPECT_GT(label->getLineCount(), 1);
     EXPECT_LE(label->getWidth(), 240.0f);
+}
+
+using BundledGameTest = Ovra::testing::ApplicationTest;
+
+// The whole bundled game, headless: the pointer resting on the splash scene's panel brings up
+// the panel's tooltip after a second.
+TEST_F(BundledGameTest, ThePanelsTooltipShowsWhenThePointerRestsOnIt)
+{
+    ScopedHeadlessPlatform platform;
+    Ovra::testing::TempFolder runtime;
+    SingleInstanceGuard::setRuntimeFolderOverride(utf8string(runtime.path()));
+    Testing::FakeClock clock;
+    std::shared_ptr<Tooltip> tooltip;
+    uint64_t startedAt = 0;
+    bool shown = false;
+    const int status = runApp([&](Ovra::testing::RecordingApp& app) {
+        app.setProgramDir(OVRA_SOURCE_DIR "/data");
+        app.setClock(clock);
+        app.realWindow = true;
+        app.maxPasses = 1000;
+        app.onStart = [&](Ovra::testing::RecordingApp& self) {
+            tooltip = createGameTooltip(*self.getObjectFactory());
+            startedAt = clock.current();
+        };
+        app.onFrame = [&](Ovra::testing::RecordingApp& self, int) {
+            if (tooltip) {
+                const MouseMessageData pointer(512.0f, 384.0f, 0, false);
+                tooltip->onMouseMoved(&pointer);
+            }
+            const bool goesOn = self.stepLoop();
+            if (tooltip && tooltip->getRenderer()->isVisible()) {
+                shown = true;
+                auto* label = dynamic_cast<ToolTipLabel*>(tooltip->getRenderer().get());
+                EXPECT_EQ(label ? label->getText() : utf8string(), "Drag the panel by any part of it.");
+                EXPECT_GE(clock.current() - startedAt, 1000u);
+                self.quit();
+            }
+            if (clock.current() - startedAt >= 3000)
+                self.quit();
+            return goesOn;
+        };
+        app.beforeShutdown = [&](Ovra::testing::RecordingApp&) { tooltip.reset(); };
+    });
+    SingleInstanceGuard::setRuntimeFolderOverride(utf8string());
+    EXPECT_EQ(status, 0);
+    EXPECT_TRUE(shown);
 }
 
 } // namespace
