@@ -550,8 +550,8 @@ void LabelInput::readCursorImage(const LuaVar& desc)
     } else {
         return;
     }
-    if (image)
-        setCursorImage(std::move(image));
+    // A name without an image leaves the field without a caret.
+    setCursorImage(std::move(image));
 }
 
 void LabelInput::readColors(const LuaVar& desc)

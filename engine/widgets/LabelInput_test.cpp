@@ -576,6 +576,9 @@ TEST_F(LabelInputTest, ResetDropsTheChildrenAndTheBlinkAndSetsEveryFieldBack)
     const SmartPtr<Label> caption = field->getCaption();
     ASSERT_TRUE(caption);
     EXPECT_EQ(caption->getParent(), field);
+    run("f:setup({ cursorImage = 'missing', section = 'ui' })");
+    EXPECT_FALSE(field->getCaretSprite()) << "a name without an image takes the caret away";
+    EXPECT_EQ(field->getText(), "abc");
     field->reset();
     EXPECT_TRUE(label->isObsolete());
     EXPECT_TRUE(caption->isObsolete());
