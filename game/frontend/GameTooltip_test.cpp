@@ -8,6 +8,7 @@
 #include "input/InputMessages.h"
 #include "lua/LuaState.h"
 #include "lua/ObjectFactory.h"
+#include "platform/SingleInstance.h"
 #include "render/RecordingRenderer.h"
 #include "resources/ResourceFactories.h"
 #include "resources/ResourceManager.h"
@@ -15,7 +16,6 @@
 #include "testing/ApplicationTestSupport.h"
 #include "testing/FakeClock.h"
 #include "testing/ScopedHeadlessPlatform.h"
-#include "platform/SingleInstance.h"
 #include "widgets/ToolTipLabel.h"
 #include "widgets/Tooltip.h"
 
