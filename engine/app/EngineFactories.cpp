@@ -22,6 +22,7 @@
 #include "scene/GameNode.h"
 #include "scene/Sprite.h"
 #include "widgets/Label.h"
+#include "widgets/LabelStyle.h"
 
 namespace Ovra {
 
@@ -69,7 +70,7 @@ const EngineFactoryRow kRows[] = {
     {"ButtonURL", N, nullptr, false, nullptr, nullptr},
     {"Label", N, nullptr, true, nullptr, &makeNode<Label>},
     {"LabelInput", N, nullptr, false, nullptr, nullptr},
-    {"LabelStyle", N, nullptr, false, nullptr, nullptr},
+    {"LabelStyle", N, nullptr, true, nullptr, &makeNode<LabelStyle>},
     {"LabelLetters", N, nullptr, false, nullptr, nullptr},
     {"ParticleEffect", N, nullptr, true, nullptr, &makeNode<ParticleEffect>},
     {"ScrollPanel", N, nullptr, false, nullptr, nullptr},

@@ -22,6 +22,7 @@
 #include "testing/LuaTesting.h"
 #include "testing/ScopedHeadlessPlatform.h"
 #include "widgets/Label.h"
+#include "widgets/LabelStyle.h"
 
 #include <gtest/gtest.h>
 
@@ -85,6 +86,7 @@ protected:
             {"ParticleEffect", [&] { return bool(m_factory->createAs<ParticleEffect>(desc)); }},
             {"TheoraVideo", [&] { return bool(m_factory->createAs<TheoraVideo>(desc)); }},
             {"Label", [&] { return bool(m_factory->createAs<Label>(desc)); }},
+            {"LabelStyle", [&] { return bool(m_factory->createAs<LabelStyle>(desc)); }},
             {"Modifier",
              [&] {
                  const std::shared_ptr<BaseObject> made = shared();
