@@ -7,41 +7,19 @@
 #include "render/Image.h"
 #include "render/RecordingRenderer.h"
 #include "scene/SceneHost.h"
+#include "testing/StyledTextTesting.h"
 #include "testing/TestFonts.h"
 
 #include <gtest/gtest.h>
 
 #include <map>
-#include <sstream>
 #include <memory>
 #include <string>
 
 namespace Ovra {
 namespace {
 
-std::string formatNumber(float value)
-{
-    std::ostringstream out;
-    out << value;
-    return out.str();
-}
-
-std::string layoutOf(const LabelStyle& styled)
-{
-    std::string out;
-    for (int i = 0; i < styled.getLines().size(); ++i) {
-        if (i > 0)
-            out += " / ";
-        const LabelStyle::RunList& line = styled.getLines()[i];
-        for (int k = 0; k < line.size(); ++k) {
-            if (k > 0)
-                out += " ";
-            out += line[k]->getText().bytes() + "@" + formatNumber(line[k]->getX()) + "," +
-                   formatNumber(line[k]->getY());
-        }
-    }
-    return out;
-}
+using Testing::layoutOf;
 
 class LabelStyleLayoutTest : public ::testing::Test
 {
