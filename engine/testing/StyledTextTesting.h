@@ -17,7 +17,8 @@ inline std::string layoutOf(const LabelStyle& styled)
             out << " / ";
         const LabelStyle::RunList& line = styled.getLines()[i];
         for (int k = 0; k < line.size(); ++k)
-            out << (k > 0 ? " " : "") << line[k]->getText() << "@" << line[k]->getX() << "," << line[k]->getY();
+            out << (k > 0 ? " " : "") << line[k]->getText() << "@" << line[k]->getX() << ","
+                << line[k]->getY();
     }
     return out.str();
 }

@@ -53,7 +53,8 @@ void LabelStyle::layout()
             // A space at the start of a line gives no gap; each further one gives the pen
             // advance of a space without the padding of its cell on both sides.
             if (m_penX != 0.0f && m_font)
-                m_penX += m_font->measureText(" ", 0.0f, Font::MetricAdvance) - 2.0f * m_font->getMaxPadding();
+                m_penX +=
+                    m_font->measureText(" ", 0.0f, Font::MetricAdvance) - 2.0f * m_font->getMaxPadding();
         } else if (c == '[') {
             if (m_cursor > 0 && m_scan[m_cursor - 1] == '\\') {
                 // An escaped bracket is text of the pending run; so is the code point after it,

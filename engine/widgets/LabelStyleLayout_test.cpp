@@ -107,7 +107,8 @@ TEST_F(LabelStyleLayoutTest, CarriageReturnAndLineFeedEndTwoLinesTheSecondEmpty)
     // "auto" hands the empty line the run's spacing; "word" hands it nothing, so it takes the
     // font's line height: 20 either way.
     for (const Case& c : {Case{WrapAuto, "auto"}, Case{WrapWord, "word"}}) {
-        SmartPtr<LabelStyle> label = styled("ab\r\ncd", LabelStyle::Unbounded, c.wrapStyle, Label::AlignLeft, spaced);
+        SmartPtr<LabelStyle> label =
+            styled("ab\r\ncd", LabelStyle::Unbounded, c.wrapStyle, Label::AlignLeft, spaced);
         EXPECT_EQ(layoutOf(*label), "ab@0,0 /  / cd@0,40") << c.what;
         // The last line's bottom plus a cell, and the widest run.
         EXPECT_EQ(label->getSize(), (PointF{20, 60 + 12})) << c.what;
@@ -133,8 +134,8 @@ TEST_F(LabelStyleLayoutTest, WordWrapAndTruncation)
         // A run wider than the limit fits on no line and is dropped.
         {"abcdef gh", 55, WrapWord, "gh@0,0", 20},
         {"ab abcdef", 55, WrapWord, "ab@0,0", 20},
-        {"[wrapStyle=word]ab cd ef[/wrapStyle] gh ij", 55, WrapAuto, "ab@0,0 cd@30,0 / ef@0,12 gh@30,12.5 ij@60,12.5",
-         80},
+        {"[wrapStyle=word]ab cd ef[/wrapStyle] gh ij", 55, WrapAuto,
+         "ab@0,0 cd@30,0 / ef@0,12 gh@30,12.5 ij@60,12.5", 80},
         // The first run that does not fit still fits as its first letter and "...".
         {"ab cdefgh ij", 75, WrapTruncate, "ab@0,0 c...@30,0", 70},
         // It does not: the run before it ends in "..." instead, short ones as their first

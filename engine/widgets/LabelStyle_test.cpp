@@ -141,7 +141,8 @@ TEST_F(LabelStyleTest, ColourTagsGiveRunsTheirRedGreenAndBlue)
         ASSERT_EQ(runs.size(), c.layers.size()) << c.markup;
         for (std::size_t i = 0; i < runs.size(); ++i) {
             const OvVector<Color>& colors = runs[i]->getLayerColors();
-            EXPECT_EQ(std::vector<Color>(colors.begin(), colors.end()), c.layers[i]) << c.markup << " run " << i;
+            EXPECT_EQ(std::vector<Color>(colors.begin(), colors.end()), c.layers[i])
+                << c.markup << " run " << i;
         }
     }
     // The stack keeps the tag's own alpha; only the runs drop it.
