@@ -102,7 +102,7 @@ void LabelStyle::flushRun()
     if (m_runStart < end) {
         SmartPtr<Label> run(new Label(m_penX, m_penY, 0.0f, 0.0f, WrapAuto, m_font));
         run->setVerticalAlignment(m_alignV);
-        // Before the text, so the run is laid out once more only when its text changes.
+        // Coloured while it is still empty, so its text is laid out once.
         if (!m_colorStack.empty())
             run->setLayerColor(m_colorStack.back().color, m_colorStack.back().layer);
         run->setText(utf8string(m_scan.data() + m_runStart, end - m_runStart));
