@@ -36,8 +36,8 @@ TEST_F(SoundPanTest, VisibleWidthSpreadsOverLessThanTheWholePan)
         float x;
         float pan;
     };
-    const Case cases[] = {{0.0f, -0.85f}, {512.0f, 0.0f}, {1024.0f, 0.85f}, {256.0f, -0.425f},
-                          {-50.0f, -0.85f}, {5000.0f, 0.85f}};
+    const Case cases[] = {{0.0f, -0.85f},    {512.0f, 0.0f},   {1024.0f, 0.85f},
+                          {256.0f, -0.425f}, {-50.0f, -0.85f}, {5000.0f, 0.85f}};
     for (const Case& c : cases)
         EXPECT_NEAR(calcSoundPan(c.x), c.pan, 1e-6f) << c.x;
 }

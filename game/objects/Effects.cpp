@@ -66,7 +66,8 @@ std::shared_ptr<ModifierGroup> Effects::pop(Sprite* node, int delayBefore, int d
     if (delayBefore > 0)
         Ovra::Modifier::addAndAdvance(cur, Ovra::makeModifierDelay(delayBefore));
     if (popIn)
-        Ovra::Modifier::addAndAdvance(cur, Ovra::ModifierVisible::create(client, Ovra::ModifierVisible::Show));
+        Ovra::Modifier::addAndAdvance(cur,
+                                      Ovra::ModifierVisible::create(client, Ovra::ModifierVisible::Show));
 
     const float s0 = popIn ? 0.0f : b;
     const float e = remove || popOut ? 0.0f : b;
@@ -83,13 +84,14 @@ std::shared_ptr<ModifierGroup> Effects::pop(Sprite* node, int delayBefore, int d
         {0.9f * b, 1.1f * b, e, e, 70},
     };
     for (const Step& step : bounce)
-        Ovra::Modifier::addAndAdvance(cur, Ovra::ModifierScale::create(client, step.fromX, step.fromY, step.toX,
-                                                                      step.toY, step.ms, kLinear));
+        Ovra::Modifier::addAndAdvance(cur, Ovra::ModifierScale::create(client, step.fromX, step.fromY,
+                                                                       step.toX, step.toY, step.ms, kLinear));
 
     if (delayAfter > 0)
         Ovra::Modifier::addAndAdvance(cur, Ovra::makeModifierDelay(delayAfter));
     if (remove) {
-        Ovra::Modifier::addAndAdvance(cur, Ovra::ModifierVisible::create(client, Ovra::ModifierVisible::Hide));
+        Ovra::Modifier::addAndAdvance(cur,
+                                      Ovra::ModifierVisible::create(client, Ovra::ModifierVisible::Hide));
         cur->add(Ovra::makeModifierObsolete(client));
     } else if (hide) {
         cur->add(Ovra::makeModifierAlpha(client, 0.0f, 1));
@@ -107,7 +109,8 @@ std::shared_ptr<ModifierGroup> Effects::popDialogIn(Sprite* dialog)
         Ovra::addSceneAnimationGroup(utf8string("PopDialogIn ") + dialog->getName());
     dialog->setAlpha(0.0f);
     dialog->setScale(0.8f * b);
-    group->add(Ovra::makeModifierAlpha(client, 1.0f, 180))->also(Ovra::makeModifierScale(client, b, 180, kEaseOut));
+    group->add(Ovra::makeModifierAlpha(client, 1.0f, 180))
+        ->also(Ovra::makeModifierScale(client, b, 180, kEaseOut));
     return group;
 }
 
@@ -199,8 +202,8 @@ void Effects::bigHearts(GameNode* parent, float x, float y)
     const int swayMs = 1500 + draw(500);
     const ModifierPtr wait = Ovra::makeModifierDelay(hold);
     grow->add(Ovra::makeModifierLocationLine(client, y, y - 80.0f, hold + 500))
-        ->also(Ovra::makeModifierLocationWave(client, x, 0.0f, amplitude, 0.0f, 4.0f * std::numbers::pi_v<float>,
-                                              swayMs, 3000, 1))
+        ->also(Ovra::makeModifierLocationWave(client, x, 0.0f, amplitude, 0.0f,
+                                              4.0f * std::numbers::pi_v<float>, swayMs, 3000, 1))
         ->also(wait);
     wait->add(Ovra::makeModifierAlpha(client, 1.0f, 0.0f, 500))->add(Ovra::makeModifierObsolete(client));
 }

@@ -69,8 +69,8 @@ protected:
     // An image of frames 4 x 4 pictures, found under the reference.
     void addFrames(const std::string& reference, int frames)
     {
-        images[reference] =
-            std::make_shared<Ovra::Image>(frames, m_runner->renderer().createTextureData("fx", 1, 4, 4 * frames, false));
+        images[reference] = std::make_shared<Ovra::Image>(
+            frames, m_runner->renderer().createTextureData("fx", 1, 4, 4 * frames, false));
     }
     void runMs(int ms) { m_runner->runFor(ms); }
     int children() const
@@ -93,10 +93,10 @@ protected:
     SmartPtr<Sprite> layer;
 };
 
-#define EXPECT_SCALE(sprite, x, y, when)                                                                   \
-    do {                                                                                                   \
-        EXPECT_NEAR((sprite)->getScaleX(), (x), 1e-4f) << (when);                                          \
-        EXPECT_NEAR((sprite)->getScaleY(), (y), 1e-4f) << (when);                                          \
+#define EXPECT_SCALE(sprite, x, y, when)                                                                     \
+    do {                                                                                                     \
+        EXPECT_NEAR((sprite)->getScaleX(), (x), 1e-4f) << (when);                                            \
+        EXPECT_NEAR((sprite)->getScaleY(), (y), 1e-4f) << (when);                                            \
     } while (0)
 
 TEST_F(EffectsTest, PopInShowsTheNodeAndBouncesAroundItsScaleFor430Ms)
@@ -113,8 +113,8 @@ TEST_F(EffectsTest, PopInShowsTheNodeAndBouncesAroundItsScaleFor430Ms)
         int at;
         float x, y;
     };
-    const Check checks[] = {{130, 2.4f, 1.6f}, {220, 1.6f, 2.4f}, {290, 2.2f, 1.8f}, {360, 1.8f, 2.2f},
-                            {430, 2.0f, 2.0f}};
+    const Check checks[] = {
+        {130, 2.4f, 1.6f}, {220, 1.6f, 2.4f}, {290, 2.2f, 1.8f}, {360, 1.8f, 2.2f}, {430, 2.0f, 2.0f}};
     int now = 10;
     for (const Check& c : checks) {
         runMs(c.at - now);

@@ -98,9 +98,9 @@ TEST_F(SpriteExtSoundsTest, PanFollowsTheSpriteAcrossTheScreenUnlessGiven)
     };
     // The kit's pan is trunc(pan x 127.5 + 127.5); the middle plays with the sample's defaults.
     const Case cases[] = {
-        {0.0f, "s:playSample('BELL')", 19},          // -0.85
-        {512.0f, "s:playSample('BELL')", -1},        // 0
-        {1024.0f, "s:playSample({ 'BELL' })", 235},  // 0.85
+        {0.0f, "s:playSample('BELL')", 19},         // -0.85
+        {512.0f, "s:playSample('BELL')", -1},       // 0
+        {1024.0f, "s:playSample({ 'BELL' })", 235}, // 0.85
         {-300.0f, "s:playSample({ sound = 'BELL' })", 19},
         {0.0f, "s:playSample({ 'BELL', pan = 0.5 })", 191},
         {900.0f, "s:playSample({ 'BELL', 1, 0.5 })", 191},

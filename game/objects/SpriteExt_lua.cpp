@@ -316,9 +316,10 @@ void SpriteExt::registerLuaClass(Ovra::LuaState* state)
                });
            }));
     method(cls, "loopSample", on<void, LuaVar>([](S& s, const LuaVar& argument) {
-               luaSample(s, argument, [](S& sprite, const utf8string& name, float volume, float pan, float pitch) {
-                   sprite.loopSample(name, volume, pan, pitch);
-               });
+               luaSample(s, argument,
+                         [](S& sprite, const utf8string& name, float volume, float pan, float pitch) {
+                             sprite.loopSample(name, volume, pan, pitch);
+                         });
            }));
     method(cls, "stopLoopSample", &S::stopLoopSample);
     method(cls, "def_isInside", &S::def_isInside);
