@@ -23,6 +23,7 @@
 #include "scene/Sprite.h"
 #include "widgets/Label.h"
 #include "widgets/LabelInput.h"
+#include "widgets/LabelStyle.h"
 #include "widgets/ToolTipLabel.h"
 
 namespace Ovra {
@@ -71,7 +72,7 @@ const EngineFactoryRow kRows[] = {
     {"ButtonURL", N, nullptr, false, nullptr, nullptr},
     {"Label", N, nullptr, true, nullptr, &makeNode<Label>},
     {"LabelInput", N, nullptr, true, nullptr, &makeNode<LabelInput>},
-    {"LabelStyle", N, nullptr, false, nullptr, nullptr},
+    {"LabelStyle", N, nullptr, true, nullptr, &makeNode<LabelStyle>},
     {"LabelLetters", N, nullptr, false, nullptr, nullptr},
     {"ParticleEffect", N, nullptr, true, nullptr, &makeNode<ParticleEffect>},
     {"ScrollPanel", N, nullptr, false, nullptr, nullptr},

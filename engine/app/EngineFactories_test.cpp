@@ -23,6 +23,7 @@
 #include "testing/ScopedHeadlessPlatform.h"
 #include "widgets/Label.h"
 #include "widgets/LabelInput.h"
+#include "widgets/LabelStyle.h"
 #include "widgets/ToolTipLabel.h"
 
 #include <gtest/gtest.h>
@@ -93,6 +94,7 @@ protected:
              }},
             {"LabelInput", [&] { return bool(m_factory->createAs<LabelInput>(desc)); }},
             {"ToolTipLabel", [&] { return bool(m_factory->createAs<ToolTipLabel>(desc)); }},
+            {"LabelStyle", [&] { return bool(m_factory->createAs<LabelStyle>(desc)); }},
             {"Modifier",
              [&] {
                  const std::shared_ptr<BaseObject> made = shared();
