@@ -5,7 +5,9 @@
 // clipped groups of 100 sprites drawn by the node walk adds the clip shapes of nodes.
 // Reports sprites per second, the heap allocations of a frame after the first (allocs/frame,
 // counted by the operator new below; 0 when a steady frame reuses everything) and the sprites
-// whose matrix a frame built anew (builds/frame; 0 when nothing moved).
+// whose matrix a frame built anew (builds/frame; 0 when nothing moved). The instruction cost
+// of a plain sprite (instructions/sprite, goal at most 450) is counted apart from the timing.
+#include "InstructionCount.h"
 #include "render/Graphics.h"
 #include "render/ImageFrame.h"
 #include "render/RecordingRenderer.h"
@@ -144,35 +146,32 @@ void drawSprite(Graphics& g, BenchSprite& sprite, const std::shared_ptr<Quad>& q
     g.draw();
 }
 
-void BM_GraphicsSprites(benchmark::State& state)
+// 10,000 sprites of one mode and motion drawn into a recording renderer's screen context.
+struct SpriteFrames
 {
-    const int mode = static_cast<int>(state.range(0));
-    const bool steady = state.range(1) == Steady;
-    auto renderer = std::make_shared<BenchRenderer>();
-    renderer->setBatchVertexCount(65536);
-    renderer->init();
-    std::shared_ptr<Graphics> g = renderer->getScreenGraphics();
-    auto data = renderer->createTextureData("sprite", 1, 64, 64, false);
-    auto frame =
-        std::make_shared<ImageFrame>(data, RectI{0, 0, 32, 32}, PointI{}, PointI{32, 32}, PointI{32, 32});
-    auto quad = std::make_shared<Quad>(RectF{0, 0, 24, 24});
-    std::vector<BenchSprite> sprites(steady ? SpritesPerFrame : 1);
-    for (int i = 0; i < static_cast<int>(sprites.size()); ++i) {
-        BenchSprite& sprite = sprites[i];
-        sprite.setImageFrame(frame);
-        if (mode == Rotated || mode == RotatedClip) {
-            sprite.setRotation(0.3f);
-            sprite.setPivotPoint(12, 12);
+    SpriteFrames(int mode, bool steady) : mode(mode), steady(steady)
+    {
+        renderer->setBatchVertexCount(65536);
+        renderer->init();
+        g = renderer->getScreenGraphics();
+        data = renderer->createTextureData("sprite", 1, 64, 64, false);
+        frame = std::make_shared<ImageFrame>(data, RectI{0, 0, 32, 32}, PointI{}, PointI{32, 32}, PointI{32, 32});
+        sprites.resize(steady ? SpritesPerFrame : 1);
+        for (int i = 0; i < static_cast<int>(sprites.size()); ++i) {
+            BenchSprite& sprite = sprites[i];
+            sprite.setImageFrame(frame);
+            if (mode == Rotated || mode == RotatedClip) {
+                sprite.setRotation(0.3f);
+                sprite.setPivotPoint(12, 12);
+            }
+            sprite.x = static_cast<float>((i * 37) % 1000);
+            sprite.y = static_cast<float>((i * 13) % 740);
         }
-        sprite.x = static_cast<float>((i * 37) % 1000);
-        sprite.y = static_cast<float>((i * 13) % 740);
+        turn.setTransform({512, 384}, 0, 0, 0.2f, 1, 1, 0, 0);
     }
-    Matrix3x3 turn;
-    turn.setTransform({512, 384}, 0, 0, 0.2f, 1, 1, 0, 0);
 
-    long builds = 0;
-    long allocations = 0;
-    auto drawFrame = [&] {
+    void draw()
+    {
         renderer->forgetRecords();
         const long allocationsBefore = g_allocations;
         g->beginFrame();
@@ -202,18 +201,34 @@ void BM_GraphicsSprites(benchmark::State& state)
         g->endFrame();
         allocations += g_allocations - allocationsBefore;
         benchmark::DoNotOptimize(renderer->draws.data());
-    };
+    }
 
-    drawFrame(); // the first frame sizes the buffers and builds what stays
-    builds = 0;
-    allocations = 0;
+    int mode;
+    bool steady;
+    std::shared_ptr<BenchRenderer> renderer = std::make_shared<BenchRenderer>();
+    std::shared_ptr<Graphics> g;
+    std::shared_ptr<ImageData> data;
+    std::shared_ptr<ImageFrame> frame;
+    std::shared_ptr<Quad> quad = std::make_shared<Quad>(RectF{0, 0, 24, 24});
+    std::vector<BenchSprite> sprites;
+    Matrix3x3 turn;
+    long builds = 0;
+    long allocations = 0;
+};
+
+void BM_GraphicsSprites(benchmark::State& state)
+{
+    SpriteFrames frames(static_cast<int>(state.range(0)), state.range(1) == Steady);
+    frames.draw(); // the first frame sizes the buffers and builds what stays
+    frames.builds = 0;
+    frames.allocations = 0;
     for (auto _ : state)
-        drawFrame();
-    const double frames = static_cast<double>(state.iterations());
+        frames.draw();
+    const double count = static_cast<double>(state.iterations());
     state.counters["sprites/s"] = benchmark::Counter(static_cast<double>(SpritesPerFrame),
                                                      benchmark::Counter::kIsIterationInvariantRate);
-    state.counters["allocs/frame"] = static_cast<double>(allocations) / frames;
-    state.counters["builds/frame"] = static_cast<double>(builds) / frames;
+    state.counters["allocs/frame"] = static_cast<double>(frames.allocations) / count;
+    state.counters["builds/frame"] = static_cast<double>(frames.builds) / count;
 }
 
 BENCHMARK(BM_GraphicsSprites)
@@ -227,6 +242,58 @@ BENCHMARK(BM_GraphicsSprites)
     ->Args({ClippedRect, Steady})
     ->Args({RotatedClip, Steady})
     ->Unit(benchmark::kMillisecond);
+
+// Instructions per sprite, counted (not timed) over frames after the first, and the first
+// frame alone, which sizes the entry list and the batch.
+struct CountedCase
+{
+    const char* name;
+    int mode;
+    int motion;
+    bool firstFrame;
+    double goal; // instructions per sprite; 0 when the case has none
+};
+const CountedCase CountedCases[] = {
+    {"plain-moving", Plain, Moving, false, 450},
+    {"plain-steady", Plain, Steady, false, 450},
+    {"plain-moving-first-frame", Plain, Moving, true, 0},
+    {"rotated-moving", Rotated, Moving, false, 0},
+};
+constexpr int CountedFrames = 4;
+
+void addCountedCases()
+{
+    for (const CountedCase& c : CountedCases) {
+        Bench::addCountedWork(c.name, [c]() -> std::function<void()> {
+            auto frames = std::make_shared<SpriteFrames>(c.mode, c.motion == Steady);
+            if (c.firstFrame)
+                return [frames] { frames->draw(); };
+            frames->draw();
+            return [frames] {
+                for (int i = 0; i < CountedFrames; ++i)
+                    frames->draw();
+            };
+        });
+    }
+}
+
+void BM_GraphicsInstructions(benchmark::State& state)
+{
+    const CountedCase& c = CountedCases[state.range(0)];
+    state.SetLabel(c.name);
+    const Bench::InstructionCount count = Bench::countInstructions(c.name);
+    for (auto _ : state) {
+    }
+    if (count.instructions < 0.0) {
+        state.SkipWithError("no instruction counter (perf events refused and no valgrind)");
+        return;
+    }
+    const double sprites = static_cast<double>(SpritesPerFrame) * (c.firstFrame ? 1 : CountedFrames);
+    state.counters["instr/sprite"] = count.instructions / sprites;
+    if (c.goal > 0)
+        state.counters["goal_max"] = c.goal;
+}
+BENCHMARK(BM_GraphicsInstructions)->DenseRange(0, 3)->Iterations(1);
 
 // A sprite node as a widget would be: its settings, its quad, drawn through setSprite.
 class SpriteNode : public GameNode, public GraphicsSettings
@@ -322,3 +389,15 @@ void BM_SceneTreeFrame(benchmark::State& state)
 BENCHMARK(BM_SceneTreeFrame)->Unit(benchmark::kMillisecond);
 
 } // namespace
+
+int main(int argc, char** argv)
+{
+    addCountedCases();
+    Ovra::Bench::runCountedWorkIfAsked();
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
