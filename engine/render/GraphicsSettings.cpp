@@ -59,7 +59,7 @@ GraphicsSettings::GraphicsSettings(const GraphicsSettings& other)
     : Interface(other), m_skewX(other.m_skewX), m_skewY(other.m_skewY), m_scaleX(other.m_scaleX),
       m_scaleY(other.m_scaleY), m_rotation(other.m_rotation), m_anchor(other.m_anchor),
       m_pivot(other.m_pivot), m_linkPivot(other.m_linkPivot), m_localToParent(other.m_localToParent),
-      m_parentToLocal(other.m_parentToLocal), m_hasTransform(other.m_hasTransform), m_matrixDirty(true),
+      m_parentToLocal(other.m_parentToLocal), m_hasTransform(other.m_hasTransform),
       m_color(other.m_color), m_tileRect(other.m_tileRect), m_flipBits(other.m_flipBits),
       m_blendMode(other.m_blendMode), m_imageFrame(other.m_imageFrame), m_flags(other.m_flags),
       m_drawStyle(other.m_drawStyle), m_shader(other.m_shader)
@@ -72,8 +72,12 @@ void GraphicsSettings::copyFrom(const GraphicsSettings& other)
         m_tileRect = other.m_tileRect;
         m_flipBits = other.m_flipBits;
         m_blendMode = other.m_blendMode;
-        setImageFrame(other.m_imageFrame);
-        m_shader = other.m_shader;
+        // Assigning an equal shared pointer still counts it up and down: a context loading
+        // sprite after sprite of one image skips that.
+        if (m_imageFrame != other.m_imageFrame)
+            setImageFrame(other.m_imageFrame);
+        if (m_shader != other.m_shader)
+            m_shader = other.m_shader;
         m_skewX = other.m_skewX;
         m_skewY = other.m_skewY;
         m_scaleX = other.m_scaleX;
@@ -85,7 +89,7 @@ void GraphicsSettings::copyFrom(const GraphicsSettings& other)
         m_flags = other.m_flags;
         m_drawStyle = other.m_drawStyle;
     }
-    m_matrixDirty = true;
+    markShapeDirty();
 }
 
 void GraphicsSettings::reset()
@@ -103,6 +107,7 @@ void GraphicsSettings::reset()
     m_localToParent = Matrix3x3::Identity;
     m_parentToLocal = Matrix3x3::Identity;
     m_hasTransform = false;
+    m_shapeBuilt = false;
     m_color = Color::White;
     m_tileRect = RectF{0.0f, 0.0f, 1.0f, 1.0f};
     m_flipBits = 0;
@@ -111,7 +116,7 @@ void GraphicsSettings::reset()
     m_flags = DefaultFlags;
     m_drawStyle = DrawImage;
     m_shader.reset();
-    m_matrixDirty = true;
+    markShapeDirty();
 }
 
 void GraphicsSettings::setColor(const Color& color)
@@ -179,21 +184,59 @@ void GraphicsSettings::updateMatrix()
         return;
     const float x = getX();
     const float y = getY();
+    if (m_shapeDirty) {
+        m_shapeTransform = std::fabs(m_skewX) > kEpsilon || std::fabs(m_skewY) > kEpsilon ||
+                           std::fabs(m_scaleX - 1.0f) > kEpsilon || std::fabs(m_scaleY - 1.0f) > kEpsilon ||
+                           std::fabs(floatMod(m_rotation, kTwoPi)) > kEpsilon;
+        // The shape the matrix builder makes a pure translation of.
+        m_plainShape = m_rotation == 0.0f && m_skewX == 0.0f && m_skewY == 0.0f && m_scaleX == 1.0f &&
+                       m_scaleY == 1.0f;
+        m_shapeBuilt = false;
+        m_shapeDirty = false;
+    }
     m_builtX = x;
     m_builtY = y;
-    m_hasTransform = std::fabs(x) > kEpsilon || std::fabs(y) > kEpsilon || std::fabs(m_skewX) > kEpsilon ||
-                     std::fabs(m_skewY) > kEpsilon || std::fabs(m_scaleX - 1.0f) > kEpsilon ||
-                     std::fabs(m_scaleY - 1.0f) > kEpsilon ||
-                     std::fabs(floatMod(m_rotation, kTwoPi)) > kEpsilon;
-    if (m_hasTransform) {
-        const PointF p{m_pivot.x - m_anchor.x, m_pivot.y - m_anchor.y};
-        m_localToParent.setTransform(p, x, y, m_rotation, m_scaleX, m_scaleY, m_skewX, m_skewY);
-        m_parentToLocal.setInverseTransform(p, x, y, m_rotation, m_scaleX, m_scaleY, m_skewX, m_skewY);
-    } else {
+    m_hasTransform = std::fabs(x) > kEpsilon || std::fabs(y) > kEpsilon || m_shapeTransform;
+    if (!m_hasTransform) {
         m_localToParent = Matrix3x3::Identity;
-        m_parentToLocal = Matrix3x3::Identity;
+        m_shapeBuilt = false;
+    } else if (m_plainShape) {
+        m_localToParent = Matrix3x3::Identity;
+        m_localToParent.m2 = x;
+        m_localToParent.m5 = y;
+    } else {
+        const PointF p{m_pivot.x - m_anchor.x, m_pivot.y - m_anchor.y};
+        if (m_shapeBuilt) {
+            // Only the owner moved: the translation as the builder computes it, without the
+            // sines and cosines of the rest.
+            Matrix3x3& m = m_localToParent;
+            m.m2 = x + p.x - (m.m0 * p.x + m.m1 * p.y);
+            m.m5 = y + p.y - (m.m3 * p.x + m.m4 * p.y);
+        } else {
+            m_localToParent.setTransform(p, x, y, m_rotation, m_scaleX, m_scaleY, m_skewX, m_skewY);
+            m_shapeBuilt = true;
+        }
     }
+    // The inverse is wanted for hit tests only, far less often than the matrix: built on demand.
+    m_inverseDirty = true;
     m_matrixDirty = false;
+}
+
+const Matrix3x3& GraphicsSettings::getParentToLocal() const
+{
+    if (m_matrixDirty || m_inverseDirty) {
+        auto* self = const_cast<GraphicsSettings*>(this);
+        self->updateMatrix();
+        if (m_hasTransform) {
+            const PointF p{m_pivot.x - m_anchor.x, m_pivot.y - m_anchor.y};
+            self->m_parentToLocal.setInverseTransform(p, m_builtX, m_builtY, m_rotation, m_scaleX, m_scaleY,
+                                                      m_skewX, m_skewY);
+        } else {
+            self->m_parentToLocal = Matrix3x3::Identity;
+        }
+        self->m_inverseDirty = false;
+    }
+    return m_parentToLocal;
 }
 
 void GraphicsSettings::adoptMatrix(const GraphicsSettings& other, float x, float y)
@@ -201,8 +244,14 @@ void GraphicsSettings::adoptMatrix(const GraphicsSettings& other, float x, float
     if (&other == this || other.m_matrixDirty || other.m_builtX != x || other.m_builtY != y)
         return;
     m_localToParent = other.m_localToParent;
-    m_parentToLocal = other.m_parentToLocal;
+    m_inverseDirty = other.m_inverseDirty;
+    if (!m_inverseDirty)
+        m_parentToLocal = other.m_parentToLocal;
     m_hasTransform = other.m_hasTransform;
+    m_shapeTransform = other.m_shapeTransform;
+    m_plainShape = other.m_plainShape;
+    m_shapeBuilt = other.m_shapeBuilt;
+    m_shapeDirty = false;
     m_builtX = other.m_builtX;
     m_builtY = other.m_builtY;
     m_matrixDirty = false;
@@ -213,7 +262,7 @@ void GraphicsSettings::recomputeAnchorPoints(float width, float height, bool piv
     m_anchor.computeOffset(width, height);
     if (pivotToo)
         m_pivot.computeOffset(width, height);
-    m_matrixDirty = true;
+    markShapeDirty();
 }
 
 bool GraphicsSettings::hasTransform()
@@ -224,16 +273,26 @@ bool GraphicsSettings::hasTransform()
 
 bool GraphicsSettings::applyLocalTransform(Matrix3x3& m)
 {
+    return applyLocalTransform(m, false);
+}
+
+bool GraphicsSettings::applyLocalTransform(Matrix3x3& m, bool fromIdentity)
+{
     bool changed = false;
     if (hasTransform()) {
-        m *= m_localToParent;
+        if (fromIdentity)
+            m = m_localToParent;
+        else
+            m *= m_localToParent;
         changed = true;
     }
     if (std::fabs(m_anchor.x) > kEpsilon || std::fabs(m_anchor.y) > kEpsilon) {
-        Matrix3x3 translation;
-        translation.m2 = -m_anchor.x;
-        translation.m5 = -m_anchor.y;
-        m *= translation;
+        // m times a translation by minus the anchor, as the full product computes it.
+        const float tx = -m_anchor.x;
+        const float ty = -m_anchor.y;
+        m.m2 = m.m0 * tx + m.m1 * ty + m.m2;
+        m.m5 = m.m3 * tx + m.m4 * ty + m.m5;
+        m.m8 = m.m6 * tx + m.m7 * ty + m.m8;
         changed = true;
     }
     return changed;
@@ -243,7 +302,7 @@ void GraphicsSettings::setSkewX(float skew)
 {
     if (skew != m_skewX) {
         m_skewX = skew;
-        m_matrixDirty = true;
+        markShapeDirty();
     }
 }
 
@@ -251,7 +310,7 @@ void GraphicsSettings::setSkewY(float skew)
 {
     if (skew != m_skewY) {
         m_skewY = skew;
-        m_matrixDirty = true;
+        markShapeDirty();
     }
 }
 
@@ -259,7 +318,7 @@ void GraphicsSettings::setScaleX(float scale)
 {
     if (scale != m_scaleX) {
         m_scaleX = scale;
-        m_matrixDirty = true;
+        markShapeDirty();
     }
 }
 
@@ -267,7 +326,7 @@ void GraphicsSettings::setScaleY(float scale)
 {
     if (scale != m_scaleY) {
         m_scaleY = scale;
-        m_matrixDirty = true;
+        markShapeDirty();
     }
 }
 
@@ -287,13 +346,13 @@ void GraphicsSettings::setRotation(float radians)
 {
     if (radians != m_rotation) {
         m_rotation = radians;
-        m_matrixDirty = true;
+        markShapeDirty();
     }
 }
 
 void GraphicsSettings::setAnchorAlignment(int type)
 {
-    m_matrixDirty = true;
+    markShapeDirty();
     const float w = static_cast<float>(getFrameWidth());
     const float h = static_cast<float>(getFrameHeight());
     m_anchor.type = type;
@@ -309,7 +368,7 @@ void GraphicsSettings::setAnchor(const Anchor& anchor)
     if (sameAnchor(anchor, m_anchor))
         return;
     m_anchor = anchor;
-    m_matrixDirty = true;
+    markShapeDirty();
     if (m_linkPivot)
         m_pivot = anchor;
 }
@@ -319,14 +378,14 @@ void GraphicsSettings::setAnchorPoint(float x, float y)
     if (m_anchor.type == Anchor::Custom && m_anchor.x == x && m_anchor.y == y)
         return;
     m_anchor = customAnchor(x, y, m_anchor.roundDown);
-    m_matrixDirty = true;
+    markShapeDirty();
     if (m_linkPivot)
         m_pivot = customAnchor(x, y, m_pivot.roundDown);
 }
 
 void GraphicsSettings::setPivotAlignment(int type)
 {
-    m_matrixDirty = true;
+    markShapeDirty();
     m_pivot.type = type;
     m_pivot.computeOffset(static_cast<float>(getFrameWidth()), static_cast<float>(getFrameHeight()));
     m_linkPivot = false;
@@ -338,7 +397,7 @@ void GraphicsSettings::setPivot(const Anchor& pivot)
         return;
     m_linkPivot = false;
     m_pivot = pivot;
-    m_matrixDirty = true;
+    markShapeDirty();
 }
 
 void GraphicsSettings::setPivotPoint(float x, float y)
@@ -347,7 +406,7 @@ void GraphicsSettings::setPivotPoint(float x, float y)
         return;
     m_linkPivot = false;
     m_pivot = customAnchor(x, y, m_pivot.roundDown);
-    m_matrixDirty = true;
+    markShapeDirty();
 }
 
 void GraphicsSettings::readSetup(const LuaVar& desc)
@@ -424,7 +483,7 @@ void GraphicsSettings::readSetup(const LuaVar& desc)
     for (const FlagName& entry : kFlagNames)
         if (desc.readBool(entry.name, flag))
             setFlag(entry.bit, flag);
-    m_matrixDirty = true;
+    markShapeDirty();
 }
 
 void GraphicsSettings::writeSetup(LuaVar& desc) const

@@ -83,6 +83,8 @@ public:
     // m = m * localToParent when there is a transform, then m = m * translation(-anchor) when
     // the anchor is off the origin; answers whether m changed.
     virtual bool applyLocalTransform(Matrix3x3& m);
+    // The same for an m known to be the identity, which spares the product.
+    bool applyLocalTransform(Matrix3x3& m, bool fromIdentity);
     // The owner's position, which the matrix includes.
     virtual float getX() const = 0;
     virtual float getY() const = 0;
@@ -128,11 +130,12 @@ public:
     void setFlag(uint32_t flag, bool on) { m_flags = on ? (m_flags | flag) : (m_flags & ~flag); }
     int getDrawStyle() const { return m_drawStyle; }
     void setDrawStyle(int style) { m_drawStyle = style; }
-    // The cached matrices as they stand; callers that need them current run updateMatrix.
+    // The cached matrix as it stands; callers that need it current run updateMatrix.
     const Matrix3x3& getLocalToParent() const { return m_localToParent; }
-    const Matrix3x3& getParentToLocal() const { return m_parentToLocal; }
+    // The inverse, brought up to date (with the matrix) when it is read.
+    const Matrix3x3& getParentToLocal() const;
     bool isMatrixDirty() const { return m_matrixDirty; }
-    // For owners whose position moved.
+    // For owners whose position moved: only the matrix's translation is built again.
     void setMatrixDirty() { m_matrixDirty = true; }
 
 protected:
@@ -152,10 +155,24 @@ private:
     Anchor m_anchor;
     Anchor m_pivot;
     bool m_linkPivot = true;
+    // Everything but the position changed since the matrix was built.
+    void markShapeDirty()
+    {
+        m_matrixDirty = true;
+        m_shapeDirty = true;
+    }
+
     Matrix3x3 m_localToParent;
     Matrix3x3 m_parentToLocal;
     bool m_hasTransform = false;
     bool m_matrixDirty = true;
+    bool m_shapeDirty = true;
+    bool m_inverseDirty = true;
+    // Of the shape (all but the position): it transforms beyond the tolerance; it is exactly
+    // the identity; the matrix holds its build, so a move changes the translation only.
+    bool m_shapeTransform = false;
+    bool m_plainShape = true;
+    bool m_shapeBuilt = false;
     // The position the matrices were last built at: an owner that moves without marking them
     // leaves them stale, and they are then not handed on.
     float m_builtX = 0.0f;
