@@ -11,10 +11,13 @@
 #include "render/Graphics.h"
 #include "render/ImageFrame.h"
 #include "render/RecordingRenderer.h"
+#include "render/gl/OffscreenGLWindow.h"
+#include "render/gl/RendererGL.h"
 #include "scene/GameNode.h"
 #include "scene/GraphicsDrawContext.h"
 
 #include <benchmark/benchmark.h>
+#include <epoxy/gl.h>
 
 #include <cstdlib>
 #include <memory>
@@ -243,6 +246,67 @@ BENCHMARK(BM_GraphicsSprites)
     ->Args({RotatedClip, Steady})
     ->Unit(benchmark::kMillisecond);
 
+// The whole road to the driver: 10,000 sprites, each moved every frame, drawn through the
+// graphics context and the OpenGL renderer under the offscreen driver, and presented. The
+// projection puts every sprite outside the drawable, so the driver takes the vertices, runs
+// them and clips them away: no pixels are drawn.
+struct GLSpriteFrames
+{
+    GLSpriteFrames()
+    {
+        setenv("SDL_VIDEODRIVER", "offscreen", 0);
+        OvVector<DisplayMode> modes;
+        modes.pushBack({1024, 768, 1});
+        window.setDisplayModes(modes);
+        renderer->setVsync(false);
+        ready = renderer->init() == 0;
+        if (!ready)
+            return;
+        g = renderer->getScreenGraphics();
+        data = renderer->createTextureData("sprite", 1, 64, 64, false);
+        frame = std::make_shared<ImageFrame>(data, RectI{0, 0, 32, 32}, PointI{}, PointI{32, 32}, PointI{32, 32});
+        sprites.resize(SpritesPerFrame);
+        for (BenchSprite& sprite : sprites)
+            sprite.setImageFrame(frame);
+        draw(); // binds the screen target and its projection, which no later frame changes
+        GLint program = 0;
+        glGetIntegerv(GL_CURRENT_PROGRAM, &program);
+        float projection[16];
+        RendererGL::makeOrthoProjection(1024.0f, 768.0f, 0.0f, 0.0f, projection);
+        projection[12] += 10.0f; // ten widths to the right
+        glUniformMatrix4fv(glGetUniformLocation(static_cast<GLuint>(program), "u_projection"), 1, GL_FALSE,
+                           projection);
+        for (int i = 0; i < 3; ++i)
+            draw();
+    }
+
+    void draw()
+    {
+        ++frameNumber;
+        g->beginFrame();
+        for (int i = 0; i < SpritesPerFrame; ++i) {
+            BenchSprite& sprite = sprites[i];
+            sprite.x = static_cast<float>((i * 37 + frameNumber) % 1000);
+            sprite.y = static_cast<float>((i * 13 + frameNumber) % 740);
+            sprite.setMatrixDirty();
+            g->setSprite(sprite, quad);
+            g->draw();
+        }
+        if (g->endFrame())
+            renderer->present();
+    }
+
+    OffscreenGLWindow window{1024, 768, 1024, 768};
+    std::shared_ptr<RendererGL> renderer = std::make_shared<RendererGL>(&window, nullptr);
+    bool ready = false;
+    std::shared_ptr<Graphics> g;
+    std::shared_ptr<ImageData> data;
+    std::shared_ptr<ImageFrame> frame;
+    std::shared_ptr<Quad> quad = std::make_shared<Quad>(RectF{0, 0, 24, 24});
+    std::vector<BenchSprite> sprites;
+    int frameNumber = 0;
+};
+
 // Instructions per sprite, counted (not timed) over frames after the first, and the first
 // frame alone, which sizes the entry list and the batch.
 struct CountedCase
@@ -252,18 +316,34 @@ struct CountedCase
     int motion;
     bool firstFrame;
     double goal; // instructions per sprite; 0 when the case has none
+    bool gl = false;
 };
 const CountedCase CountedCases[] = {
     {"plain-moving", Plain, Moving, false, 450},
     {"plain-steady", Plain, Steady, false, 450},
     {"plain-moving-first-frame", Plain, Moving, true, 0},
     {"rotated-moving", Rotated, Moving, false, 0},
+    // Engine and driver side together; two thirds of what the reference framework costs.
+    {"gl-offscreen-moving", Plain, Moving, false, 1290, true},
 };
 constexpr int CountedFrames = 4;
 
 void addCountedCases()
 {
     for (const CountedCase& c : CountedCases) {
+        if (c.gl) {
+            Bench::addCountedWork(c.name, []() -> std::function<void()> {
+                auto frames = std::make_shared<GLSpriteFrames>();
+                if (!frames->ready)
+                    std::_Exit(4);
+                return [frames] {
+                    for (int i = 0; i < CountedFrames; ++i)
+                        frames->draw();
+                    glFinish();
+                };
+            });
+            continue;
+        }
         Bench::addCountedWork(c.name, [c]() -> std::function<void()> {
             auto frames = std::make_shared<SpriteFrames>(c.mode, c.motion == Steady);
             if (c.firstFrame)
@@ -281,7 +361,8 @@ void BM_GraphicsInstructions(benchmark::State& state)
 {
     const CountedCase& c = CountedCases[state.range(0)];
     state.SetLabel(c.name);
-    const Bench::InstructionCount count = Bench::countInstructions(c.name);
+    // The driver's threads work inside the counted call when callgrind counts.
+    const Bench::InstructionCount count = Bench::countInstructions(c.name, c.gl ? "LP_NUM_THREADS=0" : "");
     for (auto _ : state) {
     }
     if (count.instructions < 0.0) {
@@ -290,10 +371,14 @@ void BM_GraphicsInstructions(benchmark::State& state)
     }
     const double sprites = static_cast<double>(SpritesPerFrame) * (c.firstFrame ? 1 : CountedFrames);
     state.counters["instr/sprite"] = count.instructions / sprites;
+    // Code without an object is what the software driver compiled: its vertex shader and
+    // clipping, the work a graphics card does for other drivers.
+    if (c.gl && count.unattributed >= 0.0)
+        state.counters["instr/sprite_without_jit"] = (count.instructions - count.unattributed) / sprites;
     if (c.goal > 0)
         state.counters["goal_max"] = c.goal;
 }
-BENCHMARK(BM_GraphicsInstructions)->DenseRange(0, 3)->Iterations(1);
+BENCHMARK(BM_GraphicsInstructions)->DenseRange(0, 4)->Iterations(1);
 
 // A sprite node as a widget would be: its settings, its quad, drawn through setSprite.
 class SpriteNode : public GameNode, public GraphicsSettings

@@ -59,6 +59,9 @@ inline void runCountedWorkIfAsked()
 struct InstructionCount
 {
     double instructions = -1.0; // negative when nothing could count
+    // Of those, the ones in code that belongs to no file (code compiled at run time);
+    // negative when the counter cannot tell.
+    double unattributed = -1.0;
     const char* counter = "none";
 };
 
@@ -108,6 +111,34 @@ inline double callgrindTotal(const std::string& file)
     return total;
 }
 
+// The self cost of functions in no object ("[???]"), from callgrind's own report.
+inline double callgrindUnattributed(const std::string& file)
+{
+    const std::string command = "callgrind_annotate --inclusive=no --threshold=100 " + quoted(file) + " 2>/dev/null";
+    FILE* report = popen(command.c_str(), "r");
+    if (!report)
+        return -1.0;
+    double total = 0.0;
+    char line[4096];
+    while (std::fgets(line, sizeof(line), report)) {
+        std::string text(line);
+        while (!text.empty() && (text.back() == '\n' || text.back() == ' '))
+            text.pop_back();
+        if (text.size() < 5 || text.compare(text.size() - 5, 5, "[???]") != 0)
+            continue;
+        std::string number;
+        for (char c : text) {
+            if (c >= '0' && c <= '9')
+                number += c;
+            else if (c != ',' && c != ' ')
+                break;
+        }
+        if (!number.empty())
+            total += std::strtod(number.c_str(), nullptr);
+    }
+    return pclose(report) == 0 ? total : -1.0;
+}
+
 } // namespace Detail
 
 // Counts the named work once. environment is put before the command of a callgrind run
@@ -146,8 +177,10 @@ inline InstructionCount countInstructions(const std::string& name, const std::st
                                 " >/dev/null 2>&1";
     if (std::system(command.c_str()) == 0) {
         result.instructions = Detail::callgrindTotal(out);
-        if (result.instructions >= 0.0)
+        if (result.instructions >= 0.0) {
             result.counter = "callgrind";
+            result.unattributed = Detail::callgrindUnattributed(out);
+        }
     }
     std::remove(out.c_str());
     return result;
