@@ -22,13 +22,14 @@ struct BatchVertex
 };
 static_assert(sizeof(BatchVertex) == 24, "the device reads 24-byte vertices");
 
-// The elements live in main memory; a device backend copies the ranges it draws.
+// The elements live in main memory, unless a device backend hands out its own memory while
+// the buffer is locked.
 class BatchBuffer : public Lockable
 {
 public:
-    BatchBuffer(int stride, int count)
+    BatchBuffer(int stride, int count, bool inMainMemory = true)
         : m_stride(stride), m_byteSize(stride * count), m_count(count),
-          m_memory(static_cast<size_t>(m_byteSize))
+          m_memory(inMainMemory ? static_cast<size_t>(m_byteSize) : 0)
     {}
 
     // The buffer's memory while locked, else null.
@@ -70,7 +71,9 @@ private:
 class VertexBuffer : public BatchBuffer
 {
 public:
-    explicit VertexBuffer(int count) : BatchBuffer(sizeof(BatchVertex), count) {}
+    explicit VertexBuffer(int count, bool inMainMemory = true)
+        : BatchBuffer(sizeof(BatchVertex), count, inMainMemory)
+    {}
     BatchVertex* vertices() { return static_cast<BatchVertex*>(getData()); }
 };
 
@@ -78,7 +81,9 @@ public:
 class IndexBuffer : public BatchBuffer
 {
 public:
-    explicit IndexBuffer(int count) : BatchBuffer(sizeof(uint16_t), count) {}
+    explicit IndexBuffer(int count, bool inMainMemory = true)
+        : BatchBuffer(sizeof(uint16_t), count, inMainMemory)
+    {}
     uint16_t* indices() { return static_cast<uint16_t*>(getData()); }
 };
 
