@@ -2,6 +2,8 @@
 // start-up, the manifest, and the shutdown order.
 #include "app/Application.h"
 
+#include "render/gl/GlHardwareProbe.h"
+
 #include "app/DataManager.h"
 #include "app/EngineFactories.h"
 #include "core/Assert.h"
@@ -26,6 +28,7 @@
 #include "platform/PlatformLua.h"
 #include "platform/QuitSignals.h"
 #include "render/Renderer.h"
+#include "render/gl/GlHardwareProbe.h"
 #include "render/iRenderWindow.h"
 #include "resources/ResourceManager.h"
 #include "saves/GameSettings.h"
@@ -334,6 +337,8 @@ void Application::shutdown()
     // Its destructor leaves the listener list.
     m_settings.reset();
     releaseWindow();
+    // A device the hardware check left and no window took.
+    GlHardwareProbe::dropHandedOver();
 
     if (m_luaState) {
         LuaHost& host = luaHost();

@@ -208,7 +208,7 @@ int RendererGL::selectDisplayMode()
 
 bool RendererGL::createProgram()
 {
-    const BatchProgramGL program = createBatchProgramGL();
+    const BatchProgramGL program = acquireBatchProgramGL();
     if (!program.program)
         return false;
     m_program = program.program;
