@@ -33,7 +33,7 @@ public:
     {}
 
     // The buffer's memory while locked, else null.
-    virtual void* getData() { return isLocked() && !m_memory.empty() ? m_memory.data() : nullptr; }
+    void* getData() { return isLocked() ? m_data : nullptr; }
     // Frees the memory (first unlocking once when locked); later locks fail.
     virtual void release()
     {
@@ -41,6 +41,7 @@ public:
             unlock();
         m_memory.clear();
         m_memory.shrink_to_fit();
+        m_data = nullptr;
     }
     bool isReleased() const { return m_memory.empty(); }
 
@@ -56,8 +57,11 @@ protected:
     {
         if (flags & LockDiscard)
             m_cursor = 0;
-        return !m_memory.empty();
+        m_data = m_memory.empty() ? nullptr : m_memory.data();
+        return m_data != nullptr;
     }
+    // For backends whose memory is their own: what getData hands out while locked.
+    void setData(void* data) { m_data = static_cast<uint8_t*>(data); }
     const uint8_t* memory() const { return m_memory.data(); }
 
 private:
@@ -66,6 +70,7 @@ private:
     int m_count;
     int m_cursor = 0;
     std::vector<uint8_t> m_memory;
+    uint8_t* m_data = nullptr;
 };
 
 class VertexBuffer : public BatchBuffer

@@ -101,8 +101,9 @@ bool Graphics::applyLocalTransform(Matrix3x3& m)
 void Graphics::setSprite(GraphicsSettings& settings, const std::shared_ptr<Quad>& quad)
 {
     settings.updateMatrix();
-    copyFrom(settings);
-    adoptMatrix(settings, m_x, m_y);
+    m_x = settings.getX();
+    m_y = settings.getY();
+    takeOver(settings, m_x, m_y);
     if (m_sourceQuad != quad)
         m_sourceQuad = quad;
     m_ownQuad = false;

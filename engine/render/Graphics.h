@@ -19,6 +19,7 @@ namespace Ovra {
 
 class Image;
 class IndexBuffer;
+struct BatchVertex;
 class Renderer;
 class Shader;
 class VertexBuffer;
@@ -137,10 +138,17 @@ private:
     void drawColor();
     void drawLines();
     void emitQuad(const Quad& quad, const std::shared_ptr<ImageData>& texture, bool alphaBlending);
-    // Room for one quad, joined to the last entry when it can be; null when there is none.
-    GraphicsEntry* quadEntry(const std::shared_ptr<ImageData>& texture, bool alphaBlending, int& firstVertex,
-                             int& firstIndex);
-    void writeQuadIndices(GraphicsEntry& entry, int firstVertex, int firstIndex);
+    // Where one quad goes: its entry and its place in both buffers.
+    struct QuadRoom
+    {
+        GraphicsEntry* entry = nullptr;
+        BatchVertex* vertices = nullptr;
+        uint16_t* indices = nullptr;
+        int firstVertex = 0;
+    };
+    // Room for one quad, joined to the last entry when it can be; false when there is none.
+    bool quadEntry(const std::shared_ptr<ImageData>& texture, bool alphaBlending, QuadRoom& room);
+    void writeQuadIndices(const QuadRoom& room);
     void emitFans(const QuadFans& clipped, const std::shared_ptr<ImageData>& texture, bool alphaBlending);
     void emitClipped(int clip, uint32_t mask, const std::shared_ptr<ImageData>& texture, bool alphaBlending);
     int classifyWorkQuad() const;

@@ -8,6 +8,8 @@
 #include "render/Renderer.h"
 
 #include <cmath>
+#include <cstddef>
+#include <cstring>
 
 namespace Ovra {
 
@@ -52,6 +54,16 @@ bool isTrimmed(const ImageFrame& frame)
 }
 
 const RectF kUnitRect{0.0f, 0.0f, 1.0f, 1.0f};
+
+// Exactly opaque white, which modulates nothing: the four channels compared as bits.
+bool isWhite(const Color& c)
+{
+    static_assert(offsetof(Color, a) == 0 && offsetof(Color, b) == 12);
+    constexpr uint64_t OnePair = 0x3F8000003F800000ull;
+    uint64_t halves[2];
+    std::memcpy(halves, &c.a, sizeof(halves));
+    return halves[0] == OnePair && halves[1] == OnePair;
+}
 
 // A vertex colour times the effective colour, as Quad::modulateColor makes it.
 uint32_t modulated(Color c, const Color& by)
@@ -236,36 +248,34 @@ bool Graphics::drawMovedImage(const Color& color, const ImageFrame& frame, float
         return true;
 
     const std::shared_ptr<ImageData>& data = frame.getData();
-    int firstVertex = 0;
-    int firstIndex = 0;
-    GraphicsEntry* entry = quadEntry(data, imageAlphaBlending(color, data.get()), firstVertex, firstIndex);
-    if (!entry)
+    QuadRoom room;
+    if (!quadEntry(data, imageAlphaBlending(color, data.get()), room))
         return true;
-    BatchVertex* out = entry->vertexBuffer->vertices() + firstVertex;
-    for (int i = 0; i < 4; ++i) {
-        const Vertex& v = source.corner(i);
-        out[i] = BatchVertex{v.x + dx, v.y + dy, 0.0f, v.color.packed, v.u, v.v};
-    }
     const bool flipH = isFlippedHorizontal();
     const bool flipV = isFlippedVertical();
-    if (flipH || flipV || !(frame.coversFullWidth() && frame.coversFullHeight())) {
-        const float fx = frame.getU();
-        const float fy = frame.getV();
-        const float fw = frame.getUSize();
-        const float fh = frame.getVSize();
-        for (int i = 0; i < 4; ++i) {
-            BatchVertex& o = out[i];
-            o.u = fx + fw * (flipH ? 1.0f - o.u : o.u);
-            o.v = fy + fh * (flipV ? 1.0f - o.v : o.v);
+    const bool mapTexture = flipH || flipV || !(frame.coversFullWidth() && frame.coversFullHeight());
+    const float fx = frame.getU();
+    const float fy = frame.getV();
+    const float fw = frame.getUSize();
+    const float fh = frame.getVSize();
+    BatchVertex* out = room.vertices;
+    for (int i = 0; i < 4; ++i) {
+        const Vertex& v = source.corner(i);
+        float u = v.u;
+        float w = v.v;
+        if (mapTexture) {
+            u = fx + fw * (flipH ? 1.0f - u : u);
+            w = fy + fh * (flipV ? 1.0f - w : w);
         }
+        out[i] = BatchVertex{v.x + dx, v.y + dy, 0.0f, v.color.packed, u, w};
     }
-    if (color.a != 1.0f || color.r != 1.0f || color.g != 1.0f || color.b != 1.0f) {
+    if (!isWhite(color)) {
         for (int i = 0; i < 4; ++i)
             out[i].color = modulated(source.corner(i).color, color);
     }
-    m_renderer->onQuadAdded(*entry);
+    m_renderer->onQuadAdded(*room.entry);
     if (!m_renderer->isDeviceLost())
-        writeQuadIndices(*entry, firstVertex, firstIndex);
+        writeQuadIndices(room);
     return true;
 }
 
@@ -355,8 +365,7 @@ void Graphics::emitClipped(int clip, uint32_t mask, const std::shared_ptr<ImageD
     }
 }
 
-GraphicsEntry* Graphics::quadEntry(const std::shared_ptr<ImageData>& texture, bool alphaBlending,
-                                   int& firstVertex, int& firstIndex)
+bool Graphics::quadEntry(const std::shared_ptr<ImageData>& texture, bool alphaBlending, QuadRoom& room)
 {
     // Quads in the states of the entry before, and right behind it in the batch, join it
     // instead of taking an entry of their own.
@@ -372,43 +381,50 @@ GraphicsEntry* Graphics::quadEntry(const std::shared_ptr<ImageData>& texture, bo
             // A nested frame may have written behind it; the batch may be full.
             if (last.firstVertex + last.vertexCount == vertexCursor &&
                 last.firstIndex + last.indexCount == indexCursor && vertexCursor + 4 <= vb->getCount() &&
-                indexCursor + 6 < ib->getCount() && vertexCursor + 4 <= MaxIndexedVertex + 1 &&
-                vb->isLocked() && ib->isLocked()) {
-                firstVertex = vertexCursor;
-                firstIndex = indexCursor;
-                last.vertexCount += 4;
-                last.indexCount += 6;
-                vb->setCursor(vertexCursor + 4);
-                ib->setCursor(indexCursor + 6);
-                return &last;
+                indexCursor + 6 < ib->getCount() && vertexCursor + 4 <= MaxIndexedVertex + 1) {
+                BatchVertex* vertices = vb->vertices();
+                uint16_t* indices = ib->indices();
+                if (vertices && indices) {
+                    last.vertexCount += 4;
+                    last.indexCount += 6;
+                    vb->setCursor(vertexCursor + 4);
+                    ib->setCursor(indexCursor + 6);
+                    room = QuadRoom{&last, vertices + vertexCursor, indices + indexCursor, vertexCursor};
+                    return true;
+                }
             }
         }
     }
     // A full batch is flushed here, before the last entry is looked at again.
     if (!reserve(4, 6))
-        return nullptr;
-    if (GraphicsEntry* entry = extendableEntry(texture, alphaBlending)) {
+        return false;
+    GraphicsEntry* entry = extendableEntry(texture, alphaBlending);
+    int firstVertex = 0;
+    int firstIndex = 0;
+    if (entry) {
         firstVertex = entry->firstVertex + entry->vertexCount;
         firstIndex = entry->firstIndex + entry->indexCount;
         entry->vertexCount += 4;
         entry->indexCount += 6;
         entry->vertexBuffer->setCursor(firstVertex + 4);
         entry->indexBuffer->setCursor(firstIndex + 6);
-        return entry;
+    } else {
+        entry = allocateEntry(4, 6);
+        if (!entry || !entry->vertexBuffer || !entry->indexBuffer)
+            return false;
+        fillEntry(*entry, DrawEntry::KindTriangles, DrawEntry::PrimitiveList, texture, alphaBlending);
+        firstVertex = entry->firstVertex;
+        firstIndex = entry->firstIndex;
     }
-    GraphicsEntry* entry = allocateEntry(4, 6);
-    if (!entry || !entry->vertexBuffer || !entry->indexBuffer)
-        return nullptr;
-    fillEntry(*entry, DrawEntry::KindTriangles, DrawEntry::PrimitiveList, texture, alphaBlending);
-    firstVertex = entry->firstVertex;
-    firstIndex = entry->firstIndex;
-    return entry;
+    room = QuadRoom{entry, entry->vertexBuffer->vertices() + firstVertex,
+                    entry->indexBuffer->indices() + firstIndex, firstVertex};
+    return true;
 }
 
-void Graphics::writeQuadIndices(GraphicsEntry& entry, int firstVertex, int firstIndex)
+void Graphics::writeQuadIndices(const QuadRoom& room)
 {
-    const uint16_t f = static_cast<uint16_t>(firstVertex);
-    uint16_t* indices = entry.indexBuffer->indices() + firstIndex;
+    const uint16_t f = static_cast<uint16_t>(room.firstVertex);
+    uint16_t* indices = room.indices;
     indices[0] = f;
     indices[1] = static_cast<uint16_t>(f + 1);
     indices[2] = static_cast<uint16_t>(f + 2);
@@ -421,17 +437,14 @@ void Graphics::emitQuad(const Quad& quad, const std::shared_ptr<ImageData>& text
 {
     if (!positiveSize(quad.getBoundingRect()))
         return;
-    int firstVertex = 0;
-    int firstIndex = 0;
-    GraphicsEntry* entry = quadEntry(texture, alphaBlending, firstVertex, firstIndex);
-    if (!entry)
+    QuadRoom room;
+    if (!quadEntry(texture, alphaBlending, room))
         return;
-    BatchVertex* out = entry->vertexBuffer->vertices() + firstVertex;
     for (int i = 0; i < 4; ++i)
-        out[i] = toBatch(quad.corner(i));
-    m_renderer->onQuadAdded(*entry);
+        room.vertices[i] = toBatch(quad.corner(i));
+    m_renderer->onQuadAdded(*room.entry);
     if (!m_renderer->isDeviceLost())
-        writeQuadIndices(*entry, firstVertex, firstIndex);
+        writeQuadIndices(room);
 }
 
 void Graphics::emitFans(const QuadFans& clipped, const std::shared_ptr<ImageData>& texture,

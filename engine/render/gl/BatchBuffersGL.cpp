@@ -131,24 +131,20 @@ VertexBufferGL::VertexBufferGL(int count)
     : VertexBuffer(count, false), m_ring(kArrayBuffer, sizeof(BatchVertex), count)
 {}
 
-void* VertexBufferGL::getData()
-{
-    return isLocked() ? m_data : nullptr;
-}
-
 bool VertexBufferGL::doLock(int flags)
 {
     if (!m_ring.isValid())
         return false;
     if (flags & LockDiscard)
         setCursor(0);
-    m_data = m_ring.map((flags & LockDiscard) != 0);
-    return m_data != nullptr;
+    uint8_t* data = m_ring.map((flags & LockDiscard) != 0);
+    setData(data);
+    return data != nullptr;
 }
 
 bool VertexBufferGL::doUnlock()
 {
-    m_data = nullptr;
+    setData(nullptr);
     return m_ring.unmap(getCursor());
 }
 
@@ -161,24 +157,20 @@ void VertexBufferGL::release()
 
 IndexBufferGL::IndexBufferGL(int count) : IndexBuffer(count, false), m_ring(kElementBuffer, 2, count) {}
 
-void* IndexBufferGL::getData()
-{
-    return isLocked() ? m_data : nullptr;
-}
-
 bool IndexBufferGL::doLock(int flags)
 {
     if (!m_ring.isValid())
         return false;
     if (flags & LockDiscard)
         setCursor(0);
-    m_data = m_ring.map((flags & LockDiscard) != 0);
-    return m_data != nullptr;
+    uint8_t* data = m_ring.map((flags & LockDiscard) != 0);
+    setData(data);
+    return data != nullptr;
 }
 
 bool IndexBufferGL::doUnlock()
 {
-    m_data = nullptr;
+    setData(nullptr);
     return m_ring.unmap(getCursor());
 }
 

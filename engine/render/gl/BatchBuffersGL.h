@@ -68,7 +68,6 @@ class VertexBufferGL : public VertexBuffer
 {
 public:
     explicit VertexBufferGL(int count);
-    void* getData() override;
     void release() override;
     int getBase() const { return m_ring.getBase(); }
     void bind() const { m_ring.bind(); }
@@ -80,14 +79,12 @@ protected:
 
 private:
     GLStreamRing m_ring;
-    uint8_t* m_data = nullptr;
 };
 
 class IndexBufferGL : public IndexBuffer
 {
 public:
     explicit IndexBufferGL(int count);
-    void* getData() override;
     void release() override;
     int getBase() const { return m_ring.getBase(); }
     void bind() const { m_ring.bind(); }
@@ -99,7 +96,6 @@ protected:
 
 private:
     GLStreamRing m_ring;
-    uint8_t* m_data = nullptr;
 };
 
 } // namespace Ovra
