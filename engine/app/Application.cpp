@@ -2,7 +2,6 @@
 // start-up, the manifest, and the shutdown order.
 #include "app/Application.h"
 
-#include "render/gl/GlHardwareProbe.h"
 
 #include "app/DataManager.h"
 #include "app/EngineFactories.h"
@@ -28,7 +27,6 @@
 #include "platform/PlatformLua.h"
 #include "platform/QuitSignals.h"
 #include "render/Renderer.h"
-#include "render/gl/GlHardwareProbe.h"
 #include "render/iRenderWindow.h"
 #include "resources/ResourceManager.h"
 #include "saves/GameSettings.h"
@@ -337,8 +335,6 @@ void Application::shutdown()
     // Its destructor leaves the listener list.
     m_settings.reset();
     releaseWindow();
-    // A device the hardware check left and no window took.
-    GlHardwareProbe::dropHandedOver();
 
     if (m_luaState) {
         LuaHost& host = luaHost();

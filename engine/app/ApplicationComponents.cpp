@@ -448,6 +448,8 @@ void Application::releaseWindow()
         setAssertionWindow(nullptr);
         m_window.reset();
     }
+    // A device the hardware check left and no window took.
+    GlHardwareProbe::dropHandedOver();
 }
 
 } // namespace Ovra
