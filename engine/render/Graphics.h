@@ -83,7 +83,11 @@ public:
     }
     const std::shared_ptr<Quad>& getSourceQuad() const { return m_sourceQuad; }
     Color getEffectiveColor() const;
-    const std::shared_ptr<Shader>& currentShader() const;
+    // The settings' own shader when set or when the stack is empty, else the stack's top.
+    const std::shared_ptr<Shader>& currentShader() const
+    {
+        return getShader() || m_shaderStack.empty() ? getShader() : m_shaderStack.back();
+    }
 
     // Clip entries keep their storage when popped: pushing as deep as before allocates nothing.
     void pushClipRect(const RectF& rect);
@@ -129,6 +133,8 @@ public:
 private:
     // applyLocalTransform for an m that is the identity.
     bool localTransform(Matrix3x3& m);
+    // That matrix as a move by (dx, dy); false when it does more than move.
+    bool localMove(float& dx, float& dy);
     void prepareQuad(bool trimFrames);
     // With the local-to-target matrix already known.
     void prepareQuad(bool trimFrames, const Matrix3x3& m, bool transformed);

@@ -194,10 +194,12 @@ void Graphics::drawImage()
     const std::shared_ptr<ImageFrame>& frame = getImageFrame();
     if (!frame || !m_sourceQuad || !positiveSize(m_sourceQuad->getBoundingRect()))
         return;
+    float dx = 0.0f;
+    float dy = 0.0f;
+    if (localMove(dx, dy) && drawMovedImage(color, *frame, dx, dy))
+        return;
     Matrix3x3 m;
     const bool transformed = localTransform(m);
-    if ((!transformed || isTranslationOnly(m)) && drawMovedImage(color, *frame, m.m2, m.m5))
-        return;
     prepareQuad(true, m, transformed);
     if (!m_viewport.intersects(m_workQuad.getBoundingRect()))
         return;
@@ -251,27 +253,30 @@ bool Graphics::drawMovedImage(const Color& color, const ImageFrame& frame, float
     QuadRoom room;
     if (!quadEntry(data, imageAlphaBlending(color, data.get()), room))
         return true;
+    // Each vertex is written once and never read back: the batch may be driver memory that
+    // is slow to read.
     const bool flipH = isFlippedHorizontal();
     const bool flipV = isFlippedVertical();
-    const bool mapTexture = flipH || flipV || !(frame.coversFullWidth() && frame.coversFullHeight());
-    const float fx = frame.getU();
-    const float fy = frame.getV();
-    const float fw = frame.getUSize();
-    const float fh = frame.getVSize();
+    const bool white = isWhite(color);
     BatchVertex* out = room.vertices;
-    for (int i = 0; i < 4; ++i) {
-        const Vertex& v = source.corner(i);
-        float u = v.u;
-        float w = v.v;
-        if (mapTexture) {
-            u = fx + fw * (flipH ? 1.0f - u : u);
-            w = fy + fh * (flipV ? 1.0f - w : w);
+    if (!flipH && !flipV && frame.coversFullWidth() && frame.coversFullHeight()) {
+        for (int i = 0; i < 4; ++i) {
+            const Vertex& v = source.corner(i);
+            out[i] = BatchVertex{v.x + dx, v.y + dy, 0.0f, white ? v.color.packed : modulated(v.color, color),
+                                 v.u, v.v};
         }
-        out[i] = BatchVertex{v.x + dx, v.y + dy, 0.0f, v.color.packed, u, w};
-    }
-    if (!isWhite(color)) {
-        for (int i = 0; i < 4; ++i)
-            out[i].color = modulated(source.corner(i).color, color);
+    } else {
+        const float fx = frame.getU();
+        const float fy = frame.getV();
+        const float fw = frame.getUSize();
+        const float fh = frame.getVSize();
+        for (int i = 0; i < 4; ++i) {
+            const Vertex& v = source.corner(i);
+            const float u = flipH ? 1.0f - v.u : v.u;
+            const float w = flipV ? 1.0f - v.v : v.v;
+            out[i] = BatchVertex{v.x + dx, v.y + dy, 0.0f, white ? v.color.packed : modulated(v.color, color),
+                                 fx + fw * u, fy + fh * w};
+        }
     }
     m_renderer->onQuadAdded(*room.entry);
     if (!m_renderer->isDeviceLost())

@@ -296,6 +296,29 @@ bool GraphicsSettings::applyLocalTransform(Matrix3x3& m, bool fromIdentity)
     return changed;
 }
 
+bool GraphicsSettings::localTranslation(float& x, float& y)
+{
+    if (m_v.matrixDirty)
+        updateMatrix();
+    // The identity's entries, or the matrix's when it is a translation.
+    float m0 = 1.0f, m1 = 0.0f, m2 = 0.0f, m3 = 0.0f, m4 = 1.0f, m5 = 0.0f;
+    if (m_v.hasTransform) {
+        const Matrix3x3& l = m_v.localToParent;
+        if (l.m0 != 1.0f || l.m4 != 1.0f || l.m1 != 0.0f || l.m3 != 0.0f)
+            return false;
+        m0 = l.m0, m1 = l.m1, m2 = l.m2, m3 = l.m3, m4 = l.m4, m5 = l.m5;
+    }
+    if (std::fabs(m_v.anchor.x) > kEpsilon || std::fabs(m_v.anchor.y) > kEpsilon) {
+        const float tx = -m_v.anchor.x;
+        const float ty = -m_v.anchor.y;
+        m2 = m0 * tx + m1 * ty + m2;
+        m5 = m3 * tx + m4 * ty + m5;
+    }
+    x = m2;
+    y = m5;
+    return true;
+}
+
 void GraphicsSettings::setSkewX(float skew)
 {
     if (skew != m_v.skewX) {

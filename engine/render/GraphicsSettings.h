@@ -85,6 +85,9 @@ public:
     virtual bool applyLocalTransform(Matrix3x3& m);
     // The same for an m known to be the identity, which spares the product.
     bool applyLocalTransform(Matrix3x3& m, bool fromIdentity);
+    // The own matrix and anchor applied to the identity, as a move by (x, y) with the same
+    // arithmetic; false when they do more than move.
+    bool localTranslation(float& x, float& y);
     // The owner's position, which the matrix includes.
     virtual float getX() const = 0;
     virtual float getY() const = 0;
