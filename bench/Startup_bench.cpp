@@ -3,6 +3,8 @@
 // manifest (bench/startup/Application.lua) is the game's own plus a probe that prints a line
 // once the first frame was presented and ends the program. Cold: a fresh profile and an empty
 // shader cache each run; warm: the profile and cache a first run left. Five runs each, median.
+// With OVRA_STARTUP_BASELINE naming another build of the program, its runs alternate with
+// this build's, and its median is printed beside.
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
@@ -44,6 +46,12 @@ struct StartupFolder
             return;
         // The data folder is looked for beside the program.
         fs::copy_file(built, root / "cuvola");
+        if (const char* baseline = std::getenv("OVRA_STARTUP_BASELINE")) {
+            if (!fs::exists(baseline))
+                return;
+            fs::copy_file(baseline, root / "baseline");
+            hasBaseline = true;
+        }
         fs::create_directories(root / "data" / "script");
         for (const auto& entry : fs::directory_iterator(source / "data")) {
             if (entry.path().filename() != "script")
@@ -79,7 +87,7 @@ struct StartupFolder
     }
 
     // Milliseconds from the start to the probe's line; negative when it never came.
-    double run(const fs::path& home)
+    double run(const fs::path& home, const char* name = "cuvola")
     {
         std::vector<std::string> env;
         for (char** e = environ; *e; ++e) {
@@ -109,7 +117,7 @@ struct StartupFolder
         posix_spawn_file_actions_addclose(&actions, pipeFds[0]);
         const int devNull = open("/dev/null", O_WRONLY);
         posix_spawn_file_actions_adddup2(&actions, devNull, STDERR_FILENO);
-        const std::string program = (root / "cuvola").string();
+        const std::string program = (root / name).string();
         char* argv[] = {const_cast<char*>(program.c_str()), nullptr};
 
         const auto start = std::chrono::steady_clock::now();
@@ -140,6 +148,7 @@ struct StartupFolder
 
     fs::path root;
     bool ready = false;
+    bool hasBaseline = false;
 };
 
 double median(std::vector<double> values)
@@ -157,14 +166,23 @@ void BM_StartupToFirstPresent(benchmark::State& state)
         return;
     }
     std::vector<double> times;
+    std::vector<double> baselineTimes;
     fs::path home;
+    fs::path baselineHome;
     if (warm) {
         home = folder.freshHome("warm");
         folder.run(home); // leaves the profile and the shader cache
+        if (folder.hasBaseline) {
+            baselineHome = folder.freshHome("warm-baseline");
+            folder.run(baselineHome, "baseline");
+        }
     }
     for (auto _ : state) {
         times.clear();
+        baselineTimes.clear();
         for (int i = 0; i < Runs; ++i) {
+            if (folder.hasBaseline)
+                baselineTimes.push_back(folder.run(warm ? baselineHome : folder.freshHome("cold"), "baseline"));
             const double ms = folder.run(warm ? home : folder.freshHome("cold"));
             if (ms < 0.0) {
                 state.SkipWithError("the program ended without presenting a frame");
@@ -175,6 +193,8 @@ void BM_StartupToFirstPresent(benchmark::State& state)
     }
     state.counters["median_ms"] = median(times);
     state.counters["goal_max_ms"] = warm ? WarmGoalMs : ColdGoalMs;
+    if (!baselineTimes.empty())
+        state.counters["baseline_median_ms"] = median(baselineTimes);
     state.SetLabel(warm ? "warm profile and shader cache" : "fresh profile, empty shader cache");
 }
 BENCHMARK(BM_StartupToFirstPresent)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kMillisecond);
