@@ -158,7 +158,8 @@ struct SpriteFrames
         renderer->init();
         g = renderer->getScreenGraphics();
         data = renderer->createTextureData("sprite", 1, 64, 64, false);
-        frame = std::make_shared<ImageFrame>(data, RectI{0, 0, 32, 32}, PointI{}, PointI{32, 32}, PointI{32, 32});
+        frame =
+            std::make_shared<ImageFrame>(data, RectI{0, 0, 32, 32}, PointI{}, PointI{32, 32}, PointI{32, 32});
         sprites.resize(steady ? SpritesPerFrame : 1);
         for (int i = 0; i < static_cast<int>(sprites.size()); ++i) {
             BenchSprite& sprite = sprites[i];
@@ -264,7 +265,8 @@ struct GLSpriteFrames
             return;
         g = renderer->getScreenGraphics();
         data = renderer->createTextureData("sprite", 1, 64, 64, false);
-        frame = std::make_shared<ImageFrame>(data, RectI{0, 0, 32, 32}, PointI{}, PointI{32, 32}, PointI{32, 32});
+        frame =
+            std::make_shared<ImageFrame>(data, RectI{0, 0, 32, 32}, PointI{}, PointI{32, 32}, PointI{32, 32});
         sprites.resize(SpritesPerFrame);
         for (BenchSprite& sprite : sprites)
             sprite.setImageFrame(frame);

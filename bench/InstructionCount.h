@@ -114,7 +114,8 @@ inline double callgrindTotal(const std::string& file)
 // The self cost of functions in no object ("[???]"), from callgrind's own report.
 inline double callgrindUnattributed(const std::string& file)
 {
-    const std::string command = "callgrind_annotate --inclusive=no --threshold=100 " + quoted(file) + " 2>/dev/null";
+    const std::string command =
+        "callgrind_annotate --inclusive=no --threshold=100 " + quoted(file) + " 2>/dev/null";
     FILE* report = popen(command.c_str(), "r");
     if (!report)
         return -1.0;

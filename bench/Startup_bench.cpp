@@ -182,7 +182,8 @@ void BM_StartupToFirstPresent(benchmark::State& state)
         baselineTimes.clear();
         for (int i = 0; i < Runs; ++i) {
             if (folder.hasBaseline)
-                baselineTimes.push_back(folder.run(warm ? baselineHome : folder.freshHome("cold"), "baseline"));
+                baselineTimes.push_back(
+                    folder.run(warm ? baselineHome : folder.freshHome("cold"), "baseline"));
             const double ms = folder.run(warm ? home : folder.freshHome("cold"));
             if (ms < 0.0) {
                 state.SkipWithError("the program ended without presenting a frame");

@@ -2,7 +2,6 @@
 // start-up, the manifest, and the shutdown order.
 #include "app/Application.h"
 
-
 #include "app/DataManager.h"
 #include "app/EngineFactories.h"
 #include "core/Assert.h"

@@ -263,7 +263,7 @@ bool Graphics::drawMovedImage(const Color& color, const ImageFrame& frame, float
         for (int i = 0; i < 4; ++i) {
             const Vertex& v = source.corner(i);
             out[i] = BatchVertex{v.x + dx, v.y + dy, 0.0f, white ? v.color.packed : modulated(v.color, color),
-                                 v.u, v.v};
+                                 v.u,      v.v};
         }
     } else {
         const float fx = frame.getU();
@@ -274,8 +274,9 @@ bool Graphics::drawMovedImage(const Color& color, const ImageFrame& frame, float
             const Vertex& v = source.corner(i);
             const float u = flipH ? 1.0f - v.u : v.u;
             const float w = flipV ? 1.0f - v.v : v.v;
-            out[i] = BatchVertex{v.x + dx, v.y + dy, 0.0f, white ? v.color.packed : modulated(v.color, color),
-                                 fx + fw * u, fy + fh * w};
+            out[i] =
+                BatchVertex{v.x + dx,    v.y + dy,   0.0f, white ? v.color.packed : modulated(v.color, color),
+                            fx + fw * u, fy + fh * w};
         }
     }
     m_renderer->onQuadAdded(*room.entry);

@@ -188,11 +188,12 @@ void GraphicsSettings::updateMatrix()
     const float y = getY();
     if (m_v.shapeDirty) {
         m_v.shapeTransform = std::fabs(m_v.skewX) > kEpsilon || std::fabs(m_v.skewY) > kEpsilon ||
-                           std::fabs(m_v.scaleX - 1.0f) > kEpsilon || std::fabs(m_v.scaleY - 1.0f) > kEpsilon ||
-                           std::fabs(floatMod(m_v.rotation, kTwoPi)) > kEpsilon;
+                             std::fabs(m_v.scaleX - 1.0f) > kEpsilon ||
+                             std::fabs(m_v.scaleY - 1.0f) > kEpsilon ||
+                             std::fabs(floatMod(m_v.rotation, kTwoPi)) > kEpsilon;
         // The shape the matrix builder makes a pure translation of.
-        m_v.plainShape = m_v.rotation == 0.0f && m_v.skewX == 0.0f && m_v.skewY == 0.0f && m_v.scaleX == 1.0f &&
-                       m_v.scaleY == 1.0f;
+        m_v.plainShape = m_v.rotation == 0.0f && m_v.skewX == 0.0f && m_v.skewY == 0.0f &&
+                         m_v.scaleX == 1.0f && m_v.scaleY == 1.0f;
         m_v.shapeBuilt = false;
         m_v.shapeDirty = false;
     }
@@ -215,7 +216,8 @@ void GraphicsSettings::updateMatrix()
             m.m2 = x + p.x - (m.m0 * p.x + m.m1 * p.y);
             m.m5 = y + p.y - (m.m3 * p.x + m.m4 * p.y);
         } else {
-            m_v.localToParent.setTransform(p, x, y, m_v.rotation, m_v.scaleX, m_v.scaleY, m_v.skewX, m_v.skewY);
+            m_v.localToParent.setTransform(p, x, y, m_v.rotation, m_v.scaleX, m_v.scaleY, m_v.skewX,
+                                           m_v.skewY);
             m_v.shapeBuilt = true;
         }
     }
@@ -231,8 +233,8 @@ const Matrix3x3& GraphicsSettings::getParentToLocal() const
         self->updateMatrix();
         if (m_v.hasTransform) {
             const PointF p{m_v.pivot.x - m_v.anchor.x, m_v.pivot.y - m_v.anchor.y};
-            self->m_v.parentToLocal.setInverseTransform(p, m_v.builtX, m_v.builtY, m_v.rotation, m_v.scaleX, m_v.scaleY,
-                                                      m_v.skewX, m_v.skewY);
+            self->m_v.parentToLocal.setInverseTransform(p, m_v.builtX, m_v.builtY, m_v.rotation, m_v.scaleX,
+                                                        m_v.scaleY, m_v.skewX, m_v.skewY);
         } else {
             self->m_v.parentToLocal = Matrix3x3::Identity;
         }

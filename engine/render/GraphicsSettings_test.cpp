@@ -100,8 +100,10 @@ TEST(GraphicsSettings, AMoveRebuildsOnlyTheTranslationYetMatchesAFreshBuild)
         float rotation, scaleX, scaleY, skewX, pivotX, anchorX;
     };
     const Shape shapes[] = {
-        {"plain", 0, 1, 1, 0, 0, 0},           {"scaled", 0, 2.5f, 0.5f, 0, 3, 0},
-        {"turned", 0.7f, 1, 1, 0, 12, 0},      {"skewed", 0, 1, 1, 0.3f, 5, 2},
+        {"plain", 0, 1, 1, 0, 0, 0},
+        {"scaled", 0, 2.5f, 0.5f, 0, 3, 0},
+        {"turned", 0.7f, 1, 1, 0, 12, 0},
+        {"skewed", 0, 1, 1, 0.3f, 5, 2},
         {"everything", -1.1f, 1.5f, 3, 0.2f, 7, 4},
     };
     // From a position, to one off the origin, to the origin itself and back out.

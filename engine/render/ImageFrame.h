@@ -6,8 +6,8 @@
 #include "core/Point.h"
 #include "core/Rectangle.h"
 
-#include <cstdint>
 #include <cmath>
+#include <cstdint>
 #include <memory>
 #include <vector>
 

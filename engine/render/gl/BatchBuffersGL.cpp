@@ -108,8 +108,8 @@ uint8_t* GLStreamRing::map(bool discard)
     const GLsizeiptr length = static_cast<GLsizeiptr>(m_count - m_used) * m_stride;
     if (length <= 0)
         return nullptr;
-    void* memory = glMapBufferRange(m_target, offset, length,
-                                    GL_MAP_WRITE_BIT | GL_MAP_UNSYNCHRONIZED_BIT | GL_MAP_INVALIDATE_RANGE_BIT);
+    void* memory = glMapBufferRange(
+        m_target, offset, length, GL_MAP_WRITE_BIT | GL_MAP_UNSYNCHRONIZED_BIT | GL_MAP_INVALIDATE_RANGE_BIT);
     if (!memory)
         return nullptr;
     m_mapped = true;
@@ -155,7 +155,8 @@ void VertexBufferGL::release()
     m_ring.release();
 }
 
-IndexBufferGL::IndexBufferGL(int count) : IndexBuffer(count, false), m_ring(kElementBuffer, 2, count) {}
+IndexBufferGL::IndexBufferGL(int count) : IndexBuffer(count, false), m_ring(kElementBuffer, 2, count)
+{}
 
 bool IndexBufferGL::doLock(int flags)
 {
