@@ -335,6 +335,17 @@ bool Sprite::isInside(float x, float y) const
     return m_quad->contains(toLocal(x, y));
 }
 
+std::shared_ptr<Modifier> Sprite::addAnimationStep(AnimTree& animation, const LuaVar& step, int durationMs)
+{
+    std::shared_ptr<Modifier> result = GameNode::addAnimationStep(animation, step, durationMs);
+    const SceneHost& host = sceneHost();
+    if (host.addSpriteAnimationStep) {
+        if (std::shared_ptr<Modifier> own = host.addSpriteAnimationStep(*this, animation, step, durationMs))
+            result = std::move(own);
+    }
+    return result;
+}
+
 // ----- Size, anchor and pivot ------------------------------------------------------------------
 
 void Sprite::recomputeGridPoints(bool pivotToo)
