@@ -1,10 +1,11 @@
 // A typical animation step, { x, y, alpha, duration, style }, added to a sprite by a script
 // through addSequentialAnimation (the step table made in the loop, as scripts write it),
 // against native code that builds the modifiers the step makes (a line for x and y and an
-// alpha fade, eased) and attaches them the same way, moving the sequence on. Each round adds
-// 200 steps to a new sequence, the two subjects alternating; the sequences are dropped and
-// Lua's garbage collected outside the timing. x_native is the script's time over the native
-// one, printed beside its goal x_native_goal (at most 3).
+// alpha fade, eased) and attaches them the same way, moving the sequence on. Each round
+// begins 20 sequences of 10 steps (long chains would time the tree's linking checks, which
+// grow with the chain), the two subjects alternating; the sequences are dropped and Lua's
+// garbage collected outside the timing. x_native is the script's time over the native one,
+// printed beside its goal x_native_goal (at most 3).
 #include "LuaLoops.h"
 #include "app/EngineFactories.h"
 #include "lua/ObjectFactory.h"
@@ -24,7 +25,8 @@ namespace {
 
 using namespace Ovra;
 
-constexpr int kSteps = 200;
+constexpr int kSequences = 20;
+constexpr int kSteps = 10;
 
 struct World
 {
@@ -39,7 +41,7 @@ struct World
         sprite = SmartPtr<Sprite>(new Sprite());
         state->getGlobal("obj") = sprite->getLuaObject();
         lua_State* L = state->interpreter();
-        luaL_dostring(L, "return function() local o = obj for i = 1, 200 do o:addSequentialAnimation(i, "
+        luaL_dostring(L, "return function() local o = obj for i = 1, 10 do o:addSequentialAnimation(i, "
                          "{ x = i, y = 2 * i, alpha = 0.5, duration = 300, style = 'easeInOut' }) end end");
         scriptLoop = luaL_ref(L, LUA_REGISTRYINDEX);
     }
@@ -73,15 +75,17 @@ struct World
         }
     }
 
-    // Nanoseconds one round of the subject took, on a new sequence dropped afterwards.
+    // Nanoseconds one round of the subject took, on new sequences dropped afterwards.
     double round(void (World::*subject)())
     {
-        tree->beginAnimation("steps", root);
-        const ModifierPtr sequence = tree->getSequenceTail();
         const auto start = std::chrono::steady_clock::now();
-        (this->*subject)();
+        for (int i = 0; i < kSequences; ++i) {
+            tree->beginAnimation("steps", root);
+            (this->*subject)();
+        }
         const double ns = std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count();
-        sequence->unlink();
+        root->unlink();
+        root = tree->addGroup("bench");
         tree->setSequenceTail(nullptr);
         lua_gc(loops.state()->interpreter(), LUA_GCCOLLECT, 0);
         return ns;
@@ -110,8 +114,8 @@ void BM_StepFromScriptOverNative(benchmark::State& state)
         script += w.round(&World::script);
         native += w.round(&World::native);
     }
-    const double steps = static_cast<double>(state.iterations()) * kSteps;
-    state.SetItemsProcessed(state.iterations() * kSteps);
+    const double steps = static_cast<double>(state.iterations()) * kSequences * kSteps;
+    state.SetItemsProcessed(state.iterations() * kSequences * kSteps);
     state.counters["ns_script"] = script / steps;
     state.counters["ns_native"] = native / steps;
     state.counters["x_native"] = native > 0.0 ? script / native : 0.0;

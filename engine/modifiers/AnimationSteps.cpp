@@ -37,8 +37,8 @@ bool readPathPoint(const LuaVar& entry, PointF& point)
 class NodeStep
 {
 public:
-    NodeStep(GameNode& node, AnimTree& tree, const LuaVar& step, int durationMs)
-        : m_node(node), m_tree(tree), m_fields(step), m_duration(durationMs)
+    NodeStep(GameNode& node, AnimTree& tree, const StepFields& fields, int durationMs)
+        : m_node(node), m_tree(tree), m_fields(fields), m_duration(durationMs)
     {}
 
     ModifierPtr build()
@@ -236,7 +236,7 @@ private:
 
     GameNode& m_node;
     AnimTree& m_tree;
-    const StepFields m_fields;
+    const StepFields& m_fields;
     // The step's time as the keys are attached: a path's loops stretch it.
     int m_duration;
     EasingStyle m_easing;
@@ -273,6 +273,11 @@ utf8string describeIgnoredStep(int index, const LuaVar& step)
 }
 
 ModifierPtr addNodeAnimationStep(GameNode& node, AnimTree& animation, const LuaVar& step, int durationMs)
+{
+    return addNodeStepKeys(node, animation, StepFields(step), durationMs);
+}
+
+ModifierPtr addNodeStepKeys(GameNode& node, AnimTree& animation, const StepFields& step, int durationMs)
 {
     return NodeStep(node, animation, step, durationMs).build();
 }

@@ -12,6 +12,7 @@ namespace Ovra {
 class AnimTree;
 class GameNode;
 class Sprite;
+class StepFields;
 
 // The script method's work once the node is known: reads "duration" (0 without one), has the
 // node turn the step into modifiers and makes the last of them the tree's sequence tail, so
@@ -33,13 +34,16 @@ utf8string describeIgnoredStep(int index, const LuaVar& step);
 // A path without a point builds nothing, and neither do "play" and "particle" while the
 // media layer has not filled in the modifier host.
 ModifierPtr addNodeAnimationStep(GameNode& node, AnimTree& animation, const LuaVar& step, int durationMs);
+// The same over a step already read.
+ModifierPtr addNodeStepKeys(GameNode& node, AnimTree& animation, const StepFields& step, int durationMs);
 
-// The drawing keys, in this order: "alpha", "color", "rotation" (degrees, or a spin
+// The node's keys as above, then the drawing keys of a sprite, in this order: "alpha", "color", "rotation" (degrees, or a spin
 // direction), "dRotation", "scale", "rScale", "skew" (each with per-axis keys; an axis not
 // named is not written), "frame", the frame run of "startFrame" (else an endless one of
 // "frameTime"), "blink", "blinkColor" and "wave" (a blink with loops stretches the step's
 // time for itself and the keys after it). Eased by "style" where a timed modifier reads it.
-// Setters that take no time are function modifiers. Answers the last modifier attached.
+// Setters that take no time are function modifiers. Answers the last drawing modifier
+// attached, else what the node's keys answered. The step is read once for both.
 ModifierPtr addSpriteAnimationStep(Sprite& sprite, AnimTree& animation, const LuaVar& step, int durationMs);
 
 } // namespace Ovra

@@ -59,8 +59,8 @@ struct BlinkTimes
 class SpriteStep
 {
 public:
-    SpriteStep(Sprite& sprite, AnimTree& tree, const LuaVar& step, int durationMs)
-        : m_sprite(sprite), m_tree(tree), m_fields(step), m_duration(durationMs)
+    SpriteStep(Sprite& sprite, AnimTree& tree, const StepFields& fields, int durationMs)
+        : m_sprite(sprite), m_tree(tree), m_fields(fields), m_duration(durationMs)
     {}
 
     ModifierPtr build()
@@ -310,7 +310,7 @@ private:
 
     Sprite& m_sprite;
     AnimTree& m_tree;
-    const StepFields m_fields;
+    const StepFields& m_fields;
     // The step's time as the keys are attached: a counted blink stretches it.
     int m_duration;
     EasingStyle m_easing;
@@ -321,7 +321,11 @@ private:
 
 ModifierPtr addSpriteAnimationStep(Sprite& sprite, AnimTree& animation, const LuaVar& step, int durationMs)
 {
-    return SpriteStep(sprite, animation, step, durationMs).build();
+    const StepFields fields(step);
+    ModifierPtr result = addNodeStepKeys(sprite, animation, fields, durationMs);
+    if (ModifierPtr own = SpriteStep(sprite, animation, fields, durationMs).build())
+        result = std::move(own);
+    return result;
 }
 
 } // namespace Ovra

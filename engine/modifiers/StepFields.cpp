@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -102,6 +103,8 @@ struct NameTable
     std::vector<std::string> names;
     std::array<std::array<std::uint8_t, kMaxNamesPerKey>, static_cast<size_t>(StepKey::Count)> keyNames{};
     std::array<std::uint8_t, static_cast<size_t>(StepKey::Count)> keyNameCount{};
+    // By key, a bit per name: what a table lacks is ruled out in one test.
+    std::array<StepFields::NameBits, static_cast<size_t>(StepKey::Count)> keyBits{};
 
     NameTable()
     {
@@ -118,9 +121,15 @@ struct NameTable
                     start = bar + 1;
                 }
             }
-            for (const std::string& name : tried)
-                keyNames[key][keyNameCount[key]++] = static_cast<std::uint8_t>(idOf(name));
+            for (const std::string& name : tried) {
+                const size_t id = idOf(name);
+                keyNames[key][keyNameCount[key]++] = static_cast<std::uint8_t>(id);
+                keyBits[key][id / 64] |= std::uint64_t{1} << (id % 64);
+            }
         }
+        // The bits and slots of the fields hold this many names.
+        if (names.size() > StepFields::MaxNames)
+            std::abort();
     }
 
     size_t idOf(const std::string& name)
@@ -134,10 +143,12 @@ struct NameTable
     }
 };
 
+// Made before main, so reading it takes no guard.
+const NameTable s_nameTable;
+
 const NameTable& nameTable()
 {
-    static const NameTable table;
-    return table;
+    return s_nameTable;
 }
 
 // The registry entry of each state's table from name to name id.
@@ -167,7 +178,6 @@ void pushNameIds(lua_State* L)
 
 StepFields::StepFields(const LuaVar& table)
 {
-    static_assert(sizeof(m_slots) / sizeof(m_slots[0]) >= 100);
     if (!table.isTable())
         return;
     m_state = table.getState();
@@ -212,8 +222,7 @@ void StepFields::collectRaw(lua_State* L)
                 lua_pop(L, 1);
                 lua_pushvalue(L, -1);
                 lua_insert(L, -3);
-                m_slots[id] = static_cast<std::uint8_t>(lua_gettop(L) - 2 - m_base);
-                ++m_found;
+                note(id, lua_gettop(L) - 2);
             } else {
                 lua_pop(L, 1);
             }
@@ -230,17 +239,24 @@ void StepFields::collectIndexed(const LuaVar& table)
         if (value.isNil())
             continue;
         value.pushOnto(m_L);
-        m_slots[id] = static_cast<std::uint8_t>(lua_gettop(m_L) - m_base);
-        ++m_found;
+        note(id, lua_gettop(m_L));
     }
+}
+
+void StepFields::note(size_t id, int slot)
+{
+    m_slots[id] = static_cast<std::uint8_t>(slot - m_base);
+    m_present[id / 64] |= std::uint64_t{1} << (id % 64);
+    m_found = true;
 }
 
 int StepFields::slotOf(StepKey key) const
 {
-    if (!m_found)
-        return 0;
     const NameTable& table = nameTable();
     const auto k = static_cast<size_t>(key);
+    if (((m_present[0] & table.keyBits[k][0]) | (m_present[1] & table.keyBits[k][1]) |
+         (m_present[2] & table.keyBits[k][2])) == 0)
+        return 0;
     for (int i = 0; i < table.keyNameCount[k]; ++i) {
         if (const int offset = m_slots[table.keyNames[k][i]])
             return m_base + offset;

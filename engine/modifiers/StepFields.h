@@ -5,7 +5,9 @@
 
 #include "lua/LuaVar.h"
 
+#include <array>
 #include <climits>
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 
@@ -117,8 +119,12 @@ public:
     StepFields(const StepFields&) = delete;
     StepFields& operator=(const StepFields&) = delete;
 
-    // Whether any value was found (a table holding none of the names finds nothing).
-    bool empty() const { return m_found == 0; }
+    // A bit per name.
+    using NameBits = std::array<std::uint64_t, 3>;
+    static constexpr size_t MaxNames = 3 * 64;
+
+    // Whether no value was found (a table holding none of the names finds nothing).
+    bool empty() const { return !m_found; }
     // The Lua type of the key's value, LUA_TNIL when absent.
     int type(StepKey key) const;
     bool has(StepKey key) const { return slotOf(key) != 0; }
@@ -149,6 +155,8 @@ public:
 private:
     // The stack slot of the key's value, 0 when absent.
     int slotOf(StepKey key) const;
+    // The value of name id sits in the slot.
+    void note(size_t id, int slot);
     void collectRaw(lua_State* L);
     void collectIndexed(const LuaVar& table);
     // The element at the position on top of the stack.
@@ -158,10 +166,12 @@ private:
     lua_State* m_L = nullptr;
     int m_base = 0;
     int m_table = 0;
-    int m_found = 0;
+    bool m_found = false;
     bool m_plain = true;
-    // By name (a key with bars has several): the stack slot of its value, 0 when absent.
-    std::uint8_t m_slots[128] = {};
+    // By name (a key with bars has several): whether the table holds it, and the stack slot
+    // of its value above the base.
+    NameBits m_present = {};
+    std::uint8_t m_slots[MaxNames] = {};
 };
 
 } // namespace Ovra

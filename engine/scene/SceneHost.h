@@ -41,8 +41,9 @@ struct SceneHost
     // The builder of animation steps. The first is the script method's work once the node
     // is known: it reads the step's duration, has the node turn the step into modifiers
     // (addAnimationStep) and moves the sequence on to the last of them, or logs why the step
-    // did nothing (index labels that line). The others are the keys every node reads and
-    // the drawing keys only sprites read; each answers the last modifier it attached.
+    // did nothing (index labels that line). The others are the keys every node reads, and
+    // those keys followed by the drawing keys only sprites read; each answers the last
+    // modifier it attached (a sprite's own when it attached one).
     std::function<void(GameNode& node, int index, const LuaVar& step)> addSequentialAnimation;
     std::function<std::shared_ptr<Modifier>(GameNode& node, AnimTree& animation, const LuaVar& step,
                                             int durationMs)>

@@ -337,13 +337,10 @@ bool Sprite::isInside(float x, float y) const
 
 std::shared_ptr<Modifier> Sprite::addAnimationStep(AnimTree& animation, const LuaVar& step, int durationMs)
 {
-    std::shared_ptr<Modifier> result = GameNode::addAnimationStep(animation, step, durationMs);
+    // The builder reads the node's keys first, as GameNode::addAnimationStep would, reading
+    // the step once for both.
     const SceneHost& host = sceneHost();
-    if (host.addSpriteAnimationStep) {
-        if (std::shared_ptr<Modifier> own = host.addSpriteAnimationStep(*this, animation, step, durationMs))
-            result = std::move(own);
-    }
-    return result;
+    return host.addSpriteAnimationStep ? host.addSpriteAnimationStep(*this, animation, step, durationMs) : nullptr;
 }
 
 // ----- Size, anchor and pivot ------------------------------------------------------------------
