@@ -21,6 +21,8 @@
 #include "scene/DialogPainter.h"
 #include "scene/GameNode.h"
 #include "scene/Sprite.h"
+#include "widgets/Label.h"
+#include "widgets/LabelStyle.h"
 
 namespace Ovra {
 
@@ -66,9 +68,9 @@ const EngineFactoryRow kRows[] = {
     {"Sprite", N, nullptr, true, nullptr, &makeNode<Sprite>},
     {"Button", N, nullptr, false, nullptr, nullptr},
     {"ButtonURL", N, nullptr, false, nullptr, nullptr},
-    {"Label", N, nullptr, false, nullptr, nullptr},
+    {"Label", N, nullptr, true, nullptr, &makeNode<Label>},
     {"LabelInput", N, nullptr, false, nullptr, nullptr},
-    {"LabelStyle", N, nullptr, false, nullptr, nullptr},
+    {"LabelStyle", N, nullptr, true, nullptr, &makeNode<LabelStyle>},
     {"LabelLetters", N, nullptr, false, nullptr, nullptr},
     {"ParticleEffect", N, nullptr, true, nullptr, &makeNode<ParticleEffect>},
     {"ScrollPanel", N, nullptr, false, nullptr, nullptr},

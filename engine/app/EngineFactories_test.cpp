@@ -21,6 +21,8 @@
 #include "scene/Sprite.h"
 #include "testing/LuaTesting.h"
 #include "testing/ScopedHeadlessPlatform.h"
+#include "widgets/Label.h"
+#include "widgets/LabelStyle.h"
 
 #include <gtest/gtest.h>
 
@@ -83,6 +85,8 @@ protected:
             {"SoundNode", [&] { return bool(m_factory->createAs<SoundNode>(desc)); }},
             {"ParticleEffect", [&] { return bool(m_factory->createAs<ParticleEffect>(desc)); }},
             {"TheoraVideo", [&] { return bool(m_factory->createAs<TheoraVideo>(desc)); }},
+            {"Label", [&] { return bool(m_factory->createAs<Label>(desc)); }},
+            {"LabelStyle", [&] { return bool(m_factory->createAs<LabelStyle>(desc)); }},
             {"Modifier",
              [&] {
                  const std::shared_ptr<BaseObject> made = shared();

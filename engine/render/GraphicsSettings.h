@@ -86,6 +86,10 @@ public:
     // The owner's position, which the matrix includes.
     virtual float getX() const = 0;
     virtual float getY() const = 0;
+    // Where the matrix puts the owner: its position, unless the owner draws shifted from it
+    // (a label moves its text by its font's padding).
+    virtual float getTransformX() const { return getX(); }
+    virtual float getTransformY() const { return getY(); }
     virtual void setSkewX(float skew);
     virtual void setSkewY(float skew);
     virtual void setScaleX(float scale);
