@@ -66,8 +66,8 @@ struct World
     {
         for (int i = 1; i <= kSteps; ++i) {
             const EasingStyle easing = easingStyleNamed("easeInOut");
-            auto line = std::make_shared<ModifierLocationLine>(300, PointF(static_cast<float>(i), 2.0f * i), false,
-                                                               easing);
+            auto line = std::make_shared<ModifierLocationLine>(300, PointF(static_cast<float>(i), 2.0f * i),
+                                                               false, easing);
             tree->addStep(sprite.get(), line, 300);
             auto fade = std::make_shared<ModifierAlpha>(300, 0.5f);
             fade->setEasing(easing);
@@ -83,7 +83,8 @@ struct World
             tree->beginAnimation("steps", root);
             (this->*subject)();
         }
-        const double ns = std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count();
+        const double ns =
+            std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count();
         root->unlink();
         root = tree->addGroup("bench");
         tree->setSequenceTail(nullptr);

@@ -11,7 +11,8 @@ namespace Ovra {
 
 namespace {
 
-ModifierPtr makeSound(const utf8string& sound, float volume, float pan, float pitch, bool loop, bool waitForEnd)
+ModifierPtr makeSound(const utf8string& sound, float volume, float pan, float pitch, bool loop,
+                      bool waitForEnd)
 {
     const int flags = (loop ? ModifierSound::Loop : 0) | (waitForEnd ? ModifierSound::WaitForEnd : 0);
     return std::make_shared<ModifierSound>(sound, volume, pan, pitch, flags);
@@ -27,8 +28,8 @@ ModifierPtr makeParticles(const utf8string& particle, const utf8string& emitter,
     std::shared_ptr<ParticleLibrary> library = resources ? resources->getParticle(particle) : nullptr;
     // The tree makes the target the client when it attaches the modifier: a reference taken
     // here could end a target nothing else holds yet.
-    return ModifierParticles::create(SmartPtr<GameNode>(), std::move(library), emitter, at.x, at.y, intervalMs,
-                                     loops);
+    return ModifierParticles::create(SmartPtr<GameNode>(), std::move(library), emitter, at.x, at.y,
+                                     intervalMs, loops);
 }
 
 } // namespace

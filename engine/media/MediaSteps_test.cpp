@@ -68,10 +68,7 @@ protected:
         m_resources.reset();
     }
 
-    GameNode* node(const char* global)
-    {
-        return dynamic_cast<GameNode*>(eval(global).toCppObject());
-    }
+    GameNode* node(const char* global) { return dynamic_cast<GameNode*>(eval(global).toCppObject()); }
     const ModifierPtr& tail() const { return m_runner->animTree()->getSequenceTail(); }
     // The effects below the node: emitter name and location of each.
     std::vector<std::string> effects(GameNode* parent)
@@ -79,8 +76,8 @@ protected:
         std::vector<std::string> found;
         for (GameNode* child = parent->getFirstChild(); child; child = child->getSibling()) {
             if (auto* effect = dynamic_cast<ParticleEffect*>(child))
-                found.push_back(effect->getEmitterName().bytes() + "@" + std::to_string(int(effect->getX())) + "," +
-                                std::to_string(int(effect->getY())));
+                found.push_back(effect->getEmitterName().bytes() + "@" + std::to_string(int(effect->getX())) +
+                                "," + std::to_string(int(effect->getY())));
         }
         return found;
     }
@@ -137,7 +134,8 @@ TEST_F(MediaSteps, SoundStepsCarryTheirFlags)
         {"{ play = 'ding' }", 0},
         {"{ sound = 'ding:sec', loop = true }", ModifierSound::Loop},
         {"{ play = 'ding', wait = 1 }", ModifierSound::WaitForEnd},
-        {"{ play = 'ding', loop = 'yes', wait = true, volume = 0.5, pitch = 2, pan = -1 }", ModifierSound::WaitForEnd},
+        {"{ play = 'ding', loop = 'yes', wait = true, volume = 0.5, pitch = 2, pan = -1 }",
+         ModifierSound::WaitForEnd},
     };
     run("n = gameTree:newChild({ class = 'GameNode' }); n:beginAnimation()");
     for (const Case& c : cases) {

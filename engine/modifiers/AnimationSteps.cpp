@@ -14,7 +14,6 @@
 #include "modifiers/ScriptModifiers.h"
 #include "modifiers/StepFields.h"
 
-
 namespace Ovra {
 
 namespace {
@@ -262,11 +261,12 @@ void addSequentialAnimationStep(GameNode& node, int index, const LuaVar& step)
 
 utf8string describeIgnoredStep(int index, const LuaVar& step)
 {
-    std::string text = "Animation sequence " + std::to_string(index) + " may be invalid or have only nil values:\n";
+    std::string text =
+        "Animation sequence " + std::to_string(index) + " may be invalid or have only nil values:\n";
     if (step.isTable()) {
         for (const LuaVarIterator& entry : step) {
-            text += "\t\t" + entry.key().convertToString().bytes() + " = (" + entry.value().typeName().bytes() +
-                    ") " + entry.value().convertToString().bytes() + "\n";
+            text += "\t\t" + entry.key().convertToString().bytes() + " = (" +
+                    entry.value().typeName().bytes() + ") " + entry.value().convertToString().bytes() + "\n";
         }
     }
     return utf8string(text);

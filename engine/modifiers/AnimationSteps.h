@@ -37,13 +37,13 @@ ModifierPtr addNodeAnimationStep(GameNode& node, AnimTree& animation, const LuaV
 // The same over a step already read.
 ModifierPtr addNodeStepKeys(GameNode& node, AnimTree& animation, const StepFields& step, int durationMs);
 
-// The node's keys as above, then the drawing keys of a sprite, in this order: "alpha", "color", "rotation" (degrees, or a spin
-// direction), "dRotation", "scale", "rScale", "skew" (each with per-axis keys; an axis not
-// named is not written), "frame", the frame run of "startFrame" (else an endless one of
-// "frameTime"), "blink", "blinkColor" and "wave" (a blink with loops stretches the step's
-// time for itself and the keys after it). Eased by "style" where a timed modifier reads it.
-// Setters that take no time are function modifiers. Answers the last drawing modifier
-// attached, else what the node's keys answered. The step is read once for both.
+// The node's keys as above, then the drawing keys of a sprite, in this order: "alpha", "color", "rotation"
+// (degrees, or a spin direction), "dRotation", "scale", "rScale", "skew" (each with per-axis keys; an axis
+// not named is not written), "frame", the frame run of "startFrame" (else an endless one of "frameTime"),
+// "blink", "blinkColor" and "wave" (a blink with loops stretches the step's time for itself and the keys
+// after it). Eased by "style" where a timed modifier reads it. Setters that take no time are function
+// modifiers. Answers the last drawing modifier attached, else what the node's keys answered. The step is read
+// once for both.
 ModifierPtr addSpriteAnimationStep(Sprite& sprite, AnimTree& animation, const LuaVar& step, int durationMs);
 
 } // namespace Ovra

@@ -39,7 +39,8 @@ protected:
         std::shared_ptr<Image> base = m_runner->renderer().createImage("strip", 1, 48, 8);
         images["strip:t"] = std::make_shared<Image>(6, base->getFrame(0)->getData());
         run("calls = {}\n"
-            "function note(text) return function(arg) calls[#calls + 1] = text .. ':' .. tostring(arg) end end");
+            "function note(text) return function(arg) calls[#calls + 1] = text .. ':' .. tostring(arg) end "
+            "end");
     }
     void TearDown() override
     {
@@ -51,7 +52,8 @@ protected:
     // sequence begun.
     GameNode* node(const std::string& description, const char* global = "n")
     {
-        run((std::string(global) + " = gameTree:newChild(" + description + "); " + global + ":beginAnimation()")
+        run((std::string(global) + " = gameTree:newChild(" + description + "); " + global +
+             ":beginAnimation()")
                 .c_str());
         auto* made = dynamic_cast<GameNode*>(eval(global).toCppObject());
         EXPECT_TRUE(made) << description;
@@ -150,7 +152,8 @@ TEST_F(AnimationSteps, NextStepStartsWhenTheLastModifierOfTheStepEnds)
     // A call runs when its step starts, with nil, and the next step starts in that frame.
     n = node("{ class = 'GameNode' }");
     step("{ call = note('f') }");
-    step("{ call = setmetatable({}, { __call = function(self, arg) calls[#calls + 1] = 'table:' .. tostring(arg) end }) }");
+    step("{ call = setmetatable({}, { __call = function(self, arg) calls[#calls + 1] = 'table:' .. "
+         "tostring(arg) end }) }");
     step("{ x = 10, duration = 0 }");
     m_runner->frame();
     EXPECT_EQ(takeCalls(), "f:nil, table:nil");
@@ -172,7 +175,8 @@ TEST_F(AnimationSteps, PathLoopsStretchTheStepInsideASimultaneousBlock)
 {
     GameNode* n = node("{ class = 'GameNode' }");
     run("n:beginSimultaneousAnimation()");
-    step("{ path = { { 0, 0 }, { x = 100, y = 0 }, { 'skipped' } }, smooth = 0, pathLoops = 3, duration = 1000 }");
+    step("{ path = { { 0, 0 }, { x = 100, y = 0 }, { 'skipped' } }, smooth = 0, pathLoops = 3, duration = "
+         "1000 }");
     run("n:endSimultaneousAnimation()");
     step("{ y = 50, duration = 0 }");
     ASSERT_TRUE(std::dynamic_pointer_cast<ModifierLocationPolygonicPath>(tail()) == nullptr)
@@ -189,7 +193,8 @@ TEST_F(AnimationSteps, PathLoopsStretchTheStepInsideASimultaneousBlock)
 TEST_F(AnimationSteps, SmoothedClosedPathRunsThroughItsPoints)
 {
     GameNode* n = node("{ class = 'GameNode' }");
-    step("{ path = { { 0, 0 }, { 100, 0 }, { 100, 100 }, { 0, 100 } }, closed = true, smooth = 4, duration = 800 }");
+    step("{ path = { { 0, 0 }, { 100, 0 }, { 100, 100 }, { 0, 100 } }, closed = true, smooth = 4, duration = "
+         "800 }");
     auto path = std::dynamic_pointer_cast<ModifierLocationPolygonicPath>(tail());
     ASSERT_TRUE(path);
     // Three points between each two given ones; the closing segment stays straight.
@@ -203,7 +208,8 @@ TEST_F(AnimationSteps, SmoothedClosedPathRunsThroughItsPoints)
 TEST_F(AnimationSteps, InstantNodeKeys)
 {
     // "remove" makes the node obsolete whatever its value, false included.
-    run("p = gameTree:newChild({ class = 'GameNode' }); n = p:newChild({ class = 'GameNode' }); n:beginAnimation()");
+    run("p = gameTree:newChild({ class = 'GameNode' }); n = p:newChild({ class = 'GameNode' }); "
+        "n:beginAnimation()");
     step("{ remove = false }");
     m_runner->frame();
     EXPECT_TRUE(eval("p:firstChild() == nil").toBool());
@@ -288,7 +294,8 @@ TEST_F(AnimationSteps, StepOfUnknownKeysLeavesTheSequenceAndSaysWhy)
     run("n:addSequentialAnimation(7, { bogus = true, [2] = 'two' })");
     EXPECT_EQ(tail(), before);
     ASSERT_EQ(logged.size(), 1u);
-    EXPECT_NE(logged[0].find("Animation sequence 7 may be invalid or have only nil values:\n"), std::string::npos);
+    EXPECT_NE(logged[0].find("Animation sequence 7 may be invalid or have only nil values:\n"),
+              std::string::npos);
     EXPECT_NE(logged[0].find("\t\tbogus = (boolean) true\n"), std::string::npos);
     EXPECT_NE(logged[0].find("\t\t2 = (string) two\n"), std::string::npos);
 
@@ -478,7 +485,8 @@ TEST_F(AnimationSteps, FrameKeys)
         if (seen.empty() || seen.back() != s->getCurrentFrame())
             seen.push_back(s->getCurrentFrame());
     }
-    const std::vector<int> expected = {0, 1, 2, 3, 4, 5, 4, 3, 2, 1, 0, 1, 2, 3, 4, 5, 4, 3, 2, 1, 0, 1, 2, 3, 4, 5, 4, 3, 2, 1, 0, 1, 2};
+    const std::vector<int> expected = {0, 1, 2, 3, 4, 5, 4, 3, 2, 1, 0, 1, 2, 3, 4, 5, 4,
+                                       3, 2, 1, 0, 1, 2, 3, 4, 5, 4, 3, 2, 1, 0, 1, 2};
     EXPECT_EQ(seen, expected);
     EXPECT_FLOAT_EQ(s->getX(), 0);
 
@@ -612,7 +620,8 @@ TEST_F(AnimationSteps, ScriptedAnimationEndsInThePinnedState)
         "  { x = 120, y = 60, alpha = 0.5, duration = 700, style = 'easeInOut' },\n"
         "  { call = note('a moved') },\n"
         "  { path = { { 120, 60 }, { 200, 10 }, { 260, 90 }, { 180, 150 } }, smooth = 6, duration = 900 },\n"
-        "  { simultaneous = { { blink = { 1, 0.2, 80, 120, 40, loops = 4 } }, { rotation = 45, duration = 600 },\n"
+        "  { simultaneous = { { blink = { 1, 0.2, 80, 120, 40, loops = 4 } }, { rotation = 45, duration = "
+        "600 },\n"
         "                     { call = note('a block') } } },\n"
         "  { startFrame = 0, endFrame = 5, frameTime = 70, loops = 3, type = 'pingpong' },\n"
         "  { call = note('a done'), dX = -30, dY = 15, duration = 400 },\n"
@@ -623,7 +632,8 @@ TEST_F(AnimationSteps, ScriptedAnimationEndsInThePinnedState)
         "animate(c, {\n"
         "  { delay = 250 }, { call = note('c woke') },\n"
         "  { wave = { x = 400, y = 0, amplitudeStart = 0, amplitudeEnd = 30, loops = 2 }, duration = 500 },\n"
-        "  { simultaneous = { { color = { r = 0.2, g = 0.6, b = 1 }, duration = 300 }, { dRotation = -30, duration = 300 } } },\n"
+        "  { simultaneous = { { color = { r = 0.2, g = 0.6, b = 1 }, duration = 300 }, { dRotation = -30, "
+        "duration = 300 } } },\n"
         "  { call = note('c done'), visible = 'flip' },\n"
         "})");
     runFor(5000);
@@ -634,9 +644,10 @@ TEST_F(AnimationSteps, ScriptedAnimationEndsInThePinnedState)
         ASSERT_TRUE(s) << name;
         Color color = s->getColor();
         color.updatePacked();
-        std::snprintf(line, sizeof line, "%s x=%.3f y=%.3f alpha=%.3f rot=%.4f scale=%.3f,%.3f frame=%d argb=%08X vis=%d\n",
-                      name, s->getX(), s->getY(), s->getAlpha(), s->getRotation(), s->getScaleX(), s->getScaleY(),
-                      s->getCurrentFrame(), color.packed, s->isVisible() ? 1 : 0);
+        std::snprintf(line, sizeof line,
+                      "%s x=%.3f y=%.3f alpha=%.3f rot=%.4f scale=%.3f,%.3f frame=%d argb=%08X vis=%d\n",
+                      name, s->getX(), s->getY(), s->getAlpha(), s->getRotation(), s->getScaleX(),
+                      s->getScaleY(), s->getCurrentFrame(), color.packed, s->isVisible() ? 1 : 0);
         state += line;
     }
     state += takeCalls();

@@ -142,7 +142,8 @@ private:
         } else if (m_fields.type(K::Rotation) == LUA_TSTRING) {
             // A spin from angle 0, a turn per step time, until the animation is cancelled.
             const bool clockwise = m_fields.text(K::Rotation) == "clockwise";
-            attach(std::make_shared<ModifierRotation>(EasingStyle(), m_duration, clockwise, 0.0f), m_duration);
+            attach(std::make_shared<ModifierRotation>(EasingStyle(), m_duration, clockwise, 0.0f),
+                   m_duration);
         }
         if (m_fields.readFloat(K::DRotation, degrees)) {
             const float delta = degrees * kRadiansPerDegree;
@@ -157,7 +158,8 @@ private:
 
     // The axes named: "both" gives both, the per-axis keys override one each. Answers
     // whether any was.
-    bool readPair(StepKey both, StepKey xKey, StepKey yKey, float& x, float& y, bool& applyX, bool& applyY) const
+    bool readPair(StepKey both, StepKey xKey, StepKey yKey, float& x, float& y, bool& applyX,
+                  bool& applyY) const
     {
         float value = 0.0f;
         if (m_fields.readFloat(both, value)) {
@@ -230,7 +232,8 @@ private:
                 m_fields.readInt(K::FrameLoops, loops);
             const int backward = m_fields.text(K::Direction) == "backward" ? 1 : 0;
             const bool bounce = m_fields.text(K::Type) == "pingpong";
-            attach(std::make_shared<ModifierFrame>(frameTime, start, end, loops, backward, bounce), m_duration);
+            attach(std::make_shared<ModifierFrame>(frameTime, start, end, loops, backward, bounce),
+                   m_duration);
         } else if (m_fields.readInt(K::FrameTime, frameTime)) {
             attach(std::make_shared<ModifierFrame>(frameTime, -1, 0), m_duration);
         }
@@ -247,7 +250,8 @@ private:
         blink.readFloat(K::EndAlpha, 2, blinked);
         const BlinkTimes times(blink);
         m_duration = times.stepTime(m_duration);
-        attach(std::make_shared<ModifierBlink>(times.loops, rest, blinked, times.fadeIn, times.fadeOut, times.held, 0),
+        attach(std::make_shared<ModifierBlink>(times.loops, rest, blinked, times.fadeIn, times.fadeOut,
+                                               times.held, 0),
                m_duration);
     }
 
@@ -300,8 +304,8 @@ private:
         wave.readInt(K::AmplitudeDuration, 7, amplitudeTime);
         wave.readInt(K::AngleDuration, 8, angleTime);
         wave.readInt(K::Loops, 9, loops);
-        auto circling = std::make_shared<ModifierLocationWave>(amplitudeStart, amplitudeEnd, angleStart, angleEnd,
-                                                               amplitudeTime, angleTime, loops, centre);
+        auto circling = std::make_shared<ModifierLocationWave>(
+            amplitudeStart, amplitudeEnd, angleStart, angleEnd, amplitudeTime, angleTime, loops, centre);
         circling->setApplyX(applyX);
         circling->setApplyY(applyY);
         const int cycle = std::max(amplitudeTime, angleTime);

@@ -149,8 +149,14 @@ public:
     // A handle on the element at the position (nil when there is none).
     LuaVar valueAt(int index) const;
     // The named key, else the element at the position.
-    bool readFloat(StepKey key, int index, float& out) const { return readFloat(key, out) || readFloatAt(index, out); }
-    bool readInt(StepKey key, int index, int& out) const { return readInt(key, out) || readIntAt(index, out); }
+    bool readFloat(StepKey key, int index, float& out) const
+    {
+        return readFloat(key, out) || readFloatAt(index, out);
+    }
+    bool readInt(StepKey key, int index, int& out) const
+    {
+        return readInt(key, out) || readIntAt(index, out);
+    }
 
 private:
     // The stack slot of the key's value, 0 when absent.

@@ -301,7 +301,8 @@ LuaTableRef GameNode::getCommandCallback()
 std::shared_ptr<Modifier> GameNode::addAnimationStep(AnimTree& animation, const LuaVar& step, int durationMs)
 {
     const SceneHost& host = sceneHost();
-    return host.addNodeAnimationStep ? host.addNodeAnimationStep(*this, animation, step, durationMs) : nullptr;
+    return host.addNodeAnimationStep ? host.addNodeAnimationStep(*this, animation, step, durationMs)
+                                     : nullptr;
 }
 
 void GameNode::tick(int)

@@ -98,7 +98,8 @@ public:
     // Subclasses with keys of their own call this first and answer their own last modifier
     // when they attached one. The modifiers live above the node tree, so the work is the
     // scene host's (empty without an animation tree).
-    virtual std::shared_ptr<Modifier> addAnimationStep(AnimTree& animation, const LuaVar& step, int durationMs);
+    virtual std::shared_ptr<Modifier> addAnimationStep(AnimTree& animation, const LuaVar& step,
+                                                       int durationMs);
     // The native per-frame step, run when the node has no script "onTick".
     virtual void tick(int elapsedMs);
 

@@ -340,7 +340,8 @@ std::shared_ptr<Modifier> Sprite::addAnimationStep(AnimTree& animation, const Lu
     // The builder reads the node's keys first, as GameNode::addAnimationStep would, reading
     // the step once for both.
     const SceneHost& host = sceneHost();
-    return host.addSpriteAnimationStep ? host.addSpriteAnimationStep(*this, animation, step, durationMs) : nullptr;
+    return host.addSpriteAnimationStep ? host.addSpriteAnimationStep(*this, animation, step, durationMs)
+                                       : nullptr;
 }
 
 // ----- Size, anchor and pivot ------------------------------------------------------------------
