@@ -377,7 +377,7 @@ TEST_F(AnimationSteps, RotationKeys)
     const Case cases[] = {
         {"{ rotation = 90, duration = 0 }", 0, 16, kHalfPi},
         {"{ rotation = 90, duration = 320 }", 0, 160, kHalfPi / 2},
-        {"{ rotation = 90, duration = 320 }", 0, 336, kHalfPi},
+        {"{ rotation = 90, duration = 300 }", 0, 304, kHalfPi},
         {"{ rotation = 90, duration = 320, style = 'easeOut' }", 0, 160, kHalfPi * 0.75f},
         {"{ rotation = 'clockwise', duration = 2000 }", 1, 496, kHalfPi * 496 / 500},
         {"{ rotation = 'other', duration = 2000 }", 1, 496, -kHalfPi * 496 / 500},
