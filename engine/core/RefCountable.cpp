@@ -13,6 +13,7 @@ iRefCountImpl::~iRefCountImpl()
 {
     if (m_liveness) {
         m_liveness->dead = true;
+        m_liveness->held = false;
         releaseLivenessBlock(m_liveness);
         m_liveness = nullptr;
     }
@@ -20,14 +21,19 @@ iRefCountImpl::~iRefCountImpl()
 
 void iRefCountImpl::release()
 {
-    if (--m_count == 0)
+    if (--m_count == 0) {
+        if (m_liveness)
+            m_liveness->held = false;
         delete this;
+    }
 }
 
 LivenessBlock* iRefCountImpl::getWeakCount()
 {
-    if (!m_liveness)
+    if (!m_liveness) {
         m_liveness = new LivenessBlock;
+        m_liveness->held = m_count > 0;
+    }
     return m_liveness;
 }
 

@@ -236,6 +236,21 @@ TEST(WeakRef, IsLiveAgreesWithLockInEveryState)
     strong.reset();
     EXPECT_FALSE(liveInDestructor);
     EXPECT_FALSE(weak.isLive());
+
+    // Observed before any SmartPtr held it: live from the first hold on, through a second
+    // hold and its release, until the last one goes.
+    auto* late = new Counted;
+    WeakRef<Counted> early(late);
+    EXPECT_FALSE(early.isLive());
+    SmartPtr<Counted> first(late);
+    EXPECT_TRUE(early.isLive());
+    EXPECT_EQ(early.lock(), first);
+    SmartPtr<Counted> second(first);
+    second.reset();
+    EXPECT_TRUE(early.isLive());
+    first.reset();
+    EXPECT_FALSE(early.isLive());
+    EXPECT_FALSE(early.lock());
 }
 
 TEST(WeakRef, OutlivesTheObjectAndMovesWithoutCounting)

@@ -73,7 +73,17 @@ int Modifier::updateList(const ModifierList& list, int dt, int frameKey)
 {
     int result = dt;
     const ModifierListCopy copy(list);
-    for (int i = 0; i < copy.size(); ++i) {
+    const int count = copy.size();
+    // A long list (a tree running thousands of modifiers) would wait on memory at every
+    // entry: the walk asks for the modifiers some entries ahead, and for their clients'
+    // liveness blocks once the modifiers' own fields have arrived.
+    for (int i = 0; i < count && i < kPrefetchAhead; ++i)
+        copy[i]->prefetchFields();
+    for (int i = 0; i < count; ++i) {
+        if (i + kPrefetchAhead < count)
+            copy[i + kPrefetchAhead]->prefetchFields();
+        if (i + kPrefetchAhead / 2 < count)
+            copy[i + kPrefetchAhead / 2]->m_client.prefetchLiveness();
         Modifier* c = copy[i];
         if (c->m_frameKey == frameKey || c->m_paused) {
             result = -1;
@@ -321,6 +331,13 @@ void Modifier::setOnTick(const LuaVar& value)
 {
     m_hasOnTick = !value.isNil();
     storeOnTick(value);
+}
+
+void Modifier::prefetchFields() const
+{
+    const char* at = reinterpret_cast<const char*>(this);
+    for (int offset = 0; offset < kPrefetchBytes; offset += kCacheLine)
+        __builtin_prefetch(at + offset);
 }
 
 Modifier* Modifier::getChild(int index) const

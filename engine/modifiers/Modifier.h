@@ -174,6 +174,13 @@ protected:
     bool m_hasOnTick = true;
 
 private:
+    // How many entries ahead updateList asks for a modifier, and how much of it: what a
+    // property modifier's update reads.
+    static constexpr int kPrefetchAhead = 8;
+    static constexpr int kPrefetchBytes = 256;
+    static constexpr int kCacheLine = 64;
+    void prefetchFields() const;
+
     // Whether m may be linked below newParent: refused (and reported) for a null modifier and
     // for one that newParent is, or is below.
     static bool canLinkBelow(const Modifier* m, const Modifier* newParent);
