@@ -72,7 +72,7 @@ int Modifier::updateChildren(int dt, int frameKey)
 int Modifier::updateList(const ModifierList& list, int dt, int frameKey)
 {
     int result = dt;
-    const ModifierListCopy copy(list);
+    const ModifierListView copy(list);
     const int count = copy.size();
     // A long list (a tree running thousands of modifiers) would wait on memory at every
     // entry: the walk asks for the modifiers some entries ahead, and for their clients'
@@ -355,7 +355,7 @@ int Modifier::updateInstant(int dt)
 
 ModifierPtr Modifier::self()
 {
-    return std::static_pointer_cast<Modifier>(weak_from_this().lock());
+    return std::dynamic_pointer_cast<Modifier>(weak_from_this().lock());
 }
 
 ModifierPtr Modifier::linkAsLast(ModifierList& list, const ModifierPtr& m)
