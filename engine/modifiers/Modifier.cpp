@@ -355,7 +355,9 @@ int Modifier::updateInstant(int dt)
 
 ModifierPtr Modifier::self()
 {
-    return std::dynamic_pointer_cast<Modifier>(weak_from_this().lock());
+    // The owner is shared through the virtual base: the same ownership, pointing here.
+    const std::shared_ptr<BaseObject> owner = weak_from_this().lock();
+    return owner ? ModifierPtr(owner, this) : ModifierPtr();
 }
 
 ModifierPtr Modifier::linkAsLast(ModifierList& list, const ModifierPtr& m)
