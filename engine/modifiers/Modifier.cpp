@@ -82,8 +82,8 @@ int Modifier::updateList(const ModifierList& list, int dt, int frameKey)
     for (int i = 0; i < count; ++i) {
         if (i + kPrefetchAhead < count)
             copy[i + kPrefetchAhead]->prefetchFields();
-        if (i + kPrefetchAhead / 2 < count)
-            copy[i + kPrefetchAhead / 2]->m_client.prefetchLiveness();
+        if (i + kPrefetchClientAhead < count)
+            copy[i + kPrefetchClientAhead]->m_client.prefetchLiveness();
         Modifier* c = copy[i];
         if (c->m_frameKey == frameKey || c->m_paused) {
             result = -1;

@@ -190,6 +190,7 @@ private:
     // How many entries ahead updateList asks for a modifier, and how much of it: what a
     // property modifier's update reads.
     static constexpr int kPrefetchAhead = 8;
+    static constexpr int kPrefetchClientAhead = 4;
     static constexpr int kPrefetchBytes = 128;
     static constexpr int kCacheLine = 64;
     void prefetchFields() const;
