@@ -38,7 +38,8 @@ struct ModifierLinks
 // A steady frame reads, of each running modifier, its virtual table pointer, the few words
 // below and its subclass's own fields. Everything else (the script table, the shared owner,
 // the links) comes from virtual bases, which sit after the most derived class's fields: what
-// the update reads starts the object and fills one or two cache lines, not four.
+// the update reads starts the object and fills two cache lines, not four or five. (Being
+// virtual, those bases convert down to a modifier class by dynamic_cast only.)
 class Modifier : public ToStringable,
                  public virtual BaseObject,
                  public virtual LuaObject,
@@ -98,9 +99,9 @@ public:
 
     // Runs a list side by side with one step: entries linked in this frame and paused ones
     // wait, the others start, update and hand what they leave over to their continuations.
-    // Walks a copy of the list, kept in reused storage, so links and unlinks made during
-    // the walk do not disturb it and a steady frame allocates nothing; what the lists let go
-    // of meanwhile lives until the walk is over (ModifierList).
+    // Walks the list as it was when the walk began (ModifierListView), so links and unlinks
+    // made during the walk do not disturb it and a steady frame copies and allocates nothing;
+    // what the lists let go of meanwhile lives until the walk is over.
     static int updateList(const ModifierList& list, int dt, int frameKey);
 
     // Linking. Each answers the modifier it linked, or null when the link is refused: a null
