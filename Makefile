@@ -6,7 +6,7 @@ CMAKE_FLAGS ?=
 # Built with everything else so they keep compiling; the sanitizer run leaves them out.
 EXTRA_TARGETS ?= benches
 
-.PHONY: all setup layers configure build test run bench asan test-sanitize test-tsan fuzz clean
+.PHONY: all setup layers configure build test run bench bunnymark asan test-sanitize test-tsan fuzz clean
 
 all: build
 
@@ -35,6 +35,14 @@ run: build
 
 bench: build
 	@for b in $(BUILD_DIR)/bench/*_bench; do echo "== $$b"; $$b --benchmark_min_time=0.2 || exit 1; done
+
+# The sprite benchmark on software GL with THREADS rasteriser threads, pinned to as many cores;
+# BUNNYMARK_ARGS go to bench/bunnymark/run (--reference --rounds 3 interleaves the reference
+# engine, --cpu splits the CPU time per sprite).
+THREADS ?= 2
+BUNNYMARK_ARGS ?=
+bunnymark: build
+	@bench/bunnymark/run $(THREADS) $(BUNNYMARK_ARGS)
 
 # The same tests under AddressSanitizer and UndefinedBehaviorSanitizer, in a tree of their own.
 # The graphics driver's own leaks are left out (scripts/lsan.supp).

@@ -13,6 +13,7 @@
 #include "modifiers/ModifierDelay.h"
 #include "modifiers/ModifierFactories.h"
 #include "modifiers/ModifierFraction.h"
+#include "modifiers/ModifierFrame.h"
 #include "modifiers/ModifierGroup.h"
 #include "resources/ResourceFactories.h"
 #include "resources/ResourceMask.h"
@@ -20,6 +21,7 @@
 #include "scene/DialogPainter.h"
 #include "scene/GameNode.h"
 #include "scene/Sprite.h"
+#include "widgets/Label.h"
 
 namespace Ovra {
 
@@ -56,7 +58,7 @@ const EngineFactoryRow kRows[] = {
     {"ModifierGroup", S, nullptr, true, &makeShared<SharedFactoryOf<ModifierGroup>>, nullptr},
     {"ModifierAlpha", S, nullptr, true, &makeShared<SharedFactoryOf<ModifierAlpha>>, nullptr},
     {"ModifierFraction", S, nullptr, true, &makeShared<SharedFactoryOf<ModifierFraction>>, nullptr},
-    {"ModifierFrame", S, nullptr, false, nullptr, nullptr},
+    {"ModifierFrame", S, nullptr, true, &makeShared<SharedFactoryOf<ModifierFrame>>, nullptr},
     {"ModifierDelay", S, nullptr, true, &makeShared<SharedFactoryOf<ModifierDelay>>, nullptr},
     // Made by the ModifierFraction factory, not one of its own.
     {"ModifierNumberSpinner", S, nullptr, true, &makeShared<SharedFactoryOf<ModifierFraction>>, nullptr},
@@ -65,7 +67,7 @@ const EngineFactoryRow kRows[] = {
     {"Sprite", N, nullptr, true, nullptr, &makeNode<Sprite>},
     {"Button", N, nullptr, false, nullptr, nullptr},
     {"ButtonURL", N, nullptr, false, nullptr, nullptr},
-    {"Label", N, nullptr, false, nullptr, nullptr},
+    {"Label", N, nullptr, true, nullptr, &makeNode<Label>},
     {"LabelInput", N, nullptr, false, nullptr, nullptr},
     {"LabelStyle", N, nullptr, false, nullptr, nullptr},
     {"LabelLetters", N, nullptr, false, nullptr, nullptr},

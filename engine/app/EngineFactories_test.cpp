@@ -12,6 +12,7 @@
 #include "modifiers/ModifierAlpha.h"
 #include "modifiers/ModifierDelay.h"
 #include "modifiers/ModifierFraction.h"
+#include "modifiers/ModifierFrame.h"
 #include "modifiers/ModifierGroup.h"
 #include "resources/ResourceMask.h"
 #include "scene/CuvPainter.h"
@@ -20,6 +21,7 @@
 #include "scene/Sprite.h"
 #include "testing/LuaTesting.h"
 #include "testing/ScopedHeadlessPlatform.h"
+#include "widgets/Label.h"
 
 #include <gtest/gtest.h>
 
@@ -82,6 +84,7 @@ protected:
             {"SoundNode", [&] { return bool(m_factory->createAs<SoundNode>(desc)); }},
             {"ParticleEffect", [&] { return bool(m_factory->createAs<ParticleEffect>(desc)); }},
             {"TheoraVideo", [&] { return bool(m_factory->createAs<TheoraVideo>(desc)); }},
+            {"Label", [&] { return bool(m_factory->createAs<Label>(desc)); }},
             {"Modifier",
              [&] {
                  const std::shared_ptr<BaseObject> made = shared();
@@ -91,6 +94,7 @@ protected:
             {"ModifierDelay", [&] { return std::dynamic_pointer_cast<ModifierDelay>(shared()) != nullptr; }},
             {"ModifierAlpha", [&] { return std::dynamic_pointer_cast<ModifierAlpha>(shared()) != nullptr; }},
             {"ModifierFraction", [&] { return isPlainFraction(shared()); }},
+            {"ModifierFrame", [&] { return std::dynamic_pointer_cast<ModifierFrame>(shared()) != nullptr; }},
             // Row 14: a plain fraction modifier, made by the fraction's factory.
             {"ModifierNumberSpinner", [&] { return isPlainFraction(shared()); }},
         };

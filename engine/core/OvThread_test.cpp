@@ -173,8 +173,9 @@ TEST_F(OvThreadTest, BodyThatDoesNotStopIsGivenUpReportedAndKeepsItsStop)
 
     // Once it has returned, with the stop it was given, a new start runs fresh.
     worker.gateOpen = true;
-    ASSERT_TRUE(waitUntil([&] { return worker.finished == 1; }));
-    ASSERT_TRUE(worker.start());
+    // The body counts itself finished a moment before its thread returns, so a start
+    // in that moment is still refused: retry until the thread is free.
+    ASSERT_TRUE(waitUntil([&] { return worker.finished == 1 && worker.start(); }));
     EXPECT_TRUE(worker.waitForEnd(kBound));
     EXPECT_EQ(worker.finished, 2);
     EXPECT_TRUE(worker.stopSeen[0]);

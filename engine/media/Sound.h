@@ -7,13 +7,14 @@
 #include "core/ToStringable.h"
 #include "core/utf8string.h"
 #include "media/audio/iAudioKit.h"
+#include "resources/iSoundEffect.h"
 
 #include <map>
 #include <memory>
 
 namespace Ovra {
 
-class Sound : public BaseObject, public ToStringable
+class Sound : public BaseObject, public ToStringable, public iSoundEffect
 {
 public:
     // The sound's own factors: each play multiplies its values by them.
@@ -31,14 +32,14 @@ public:
     // exactly -1 plays at the sound manager's music volume; otherwise volume, pan and pitch
     // are multiplied by the sound's factors. A looped play is registered with the sound
     // manager's loops under the empty name.
-    int play(float volume, float pan, float pitch, bool looped);
+    int play(float volume, float pan, float pitch, bool looped) override;
     // Stops the loop last started under the name, then starts a looped play under it.
     void playNamedLoop(const utf8string& name, float volume, float pan, float pitch);
     // Stops the channel last started under the name; the name keeps that channel.
     void stopNamedLoop(const utf8string& name);
 
     // The sample's length in milliseconds; 0 without sound or sample.
-    int getLength() const;
+    int getLength() const override;
     // The frequency the sample plays at with pitch 1, Hz; 0 without sound or sample.
     int getDefaultFrequency() const;
     bool hasSample() const { return m_sample != 0; }

@@ -89,7 +89,8 @@ private:
 void completeAnimation(const ModifierPtr& m);
 
 // Makes the tree the application's: modifiers not linked below it reach it, the node tree
-// tells it of nodes that go and reaches its builder, and scripts find it as qvf.animTree.
+// tells it of nodes that go and reaches its builder, sprites start their frame animations in
+// it, and scripts find it as qvf.animTree.
 // The tree is given itself as its tree. disconnectAnimTree undoes it for that tree.
 void connectAnimTree(const std::shared_ptr<AnimTree>& tree);
 void disconnectAnimTree(const std::shared_ptr<AnimTree>& tree);

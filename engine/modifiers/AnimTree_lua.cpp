@@ -5,6 +5,7 @@
 #include "lua/LuaClass.h"
 #include "lua/LuaState.h"
 #include "lua/LuaWrapper.h"
+#include "modifiers/ModifierFrame.h"
 #include "modifiers/ModifierHost.h"
 #include "scene/SceneHost.h"
 
@@ -119,6 +120,7 @@ void connectAnimTree(const std::shared_ptr<AnimTree>& tree)
         if (std::shared_ptr<AnimTree> t = weak.lock())
             t->endSimultaneous(node);
     };
+    connectFrameAnimations(tree);
     LuaState* state = tree->getLuaObject().getState();
     if (state && state->interpreter())
         state->getEngineTable()["animTree"] = tree->getLuaObject();
@@ -133,6 +135,7 @@ void disconnectAnimTree(const std::shared_ptr<AnimTree>& tree)
     scene.removeModifiersOf = nullptr;
     scene.beginSimultaneousAnimation = nullptr;
     scene.endSimultaneousAnimation = nullptr;
+    disconnectFrameAnimations();
     LuaState* state = tree->getLuaObject().getState();
     if (state && state->interpreter()) {
         LuaVar engine = state->getEngineTable();

@@ -99,7 +99,8 @@ uint32_t readKerningToken(const std::vector<uint32_t>& item, std::size_t& pos)
     return digits > 0 ? value : 0;
 }
 
-// Walks the boxes of a run: calls onBox with each index and box. False for an empty run.
+// Walks the boxes of a run: calls onBox with each box, the code point and the glyph that shows
+// it (the font's empty glyph when none does). False for an empty run.
 template <typename OnBox>
 bool walkRun(const BitmapFont& font, const utf8string& text, float spacing, int first, int count,
              OnBox&& onBox)
@@ -138,7 +139,8 @@ bool walkRun(const BitmapFont& font, const utf8string& text, float spacing, int 
         }
         const float right = left + boxWidth + padding;
         onBox(CharBox{left, glyph.by + padding, right, glyph.width + pen + spacing,
-                      lastOfText ? right : right - padding});
+                      lastOfText ? right : right - padding},
+              code, glyph);
 
         pen += glyph.width + spacing;
         if (!lastOfText) {
@@ -336,24 +338,25 @@ const std::shared_ptr<Image>& BitmapFont::imageOf(const FontLayer& layer) const
 void BitmapFont::layoutText(const utf8string& text, TextLayout& layout, float extraSpacing, int first,
                             int count)
 {
-    walkRun(*this, text, m_charSpacing + extraSpacing, first, count, [&layout](const CharBox& box) {
-        layout.boxes.pushBack(box);
-        layout.maxRight = std::max(layout.maxRight, box.right);
-        layout.maxAdvance = std::max(layout.maxAdvance, box.advance);
-        layout.maxTrimmedRight = std::max(layout.maxTrimmedRight, box.trimmedRight);
-    });
+    walkRun(*this, text, m_charSpacing + extraSpacing, first, count,
+            [&layout](const CharBox& box, uint32_t, const Glyph&) {
+                layout.boxes.pushBack(box);
+                layout.maxRight = std::max(layout.maxRight, box.right);
+                layout.maxAdvance = std::max(layout.maxAdvance, box.advance);
+                layout.maxTrimmedRight = std::max(layout.maxTrimmedRight, box.trimmedRight);
+            });
 }
 
 float BitmapFont::measureText(const utf8string& text, float extraSpacing, int metric, int first, int count)
 {
     // Only the maxima are needed, so no boxes are kept.
     TextLayout layout;
-    const bool any =
-        walkRun(*this, text, m_charSpacing + extraSpacing, first, count, [&layout](const CharBox& box) {
-            layout.maxRight = std::max(layout.maxRight, box.right);
-            layout.maxAdvance = std::max(layout.maxAdvance, box.advance);
-            layout.maxTrimmedRight = std::max(layout.maxTrimmedRight, box.trimmedRight);
-        });
+    const bool any = walkRun(*this, text, m_charSpacing + extraSpacing, first, count,
+                             [&layout](const CharBox& box, uint32_t, const Glyph&) {
+                                 layout.maxRight = std::max(layout.maxRight, box.right);
+                                 layout.maxAdvance = std::max(layout.maxAdvance, box.advance);
+                                 layout.maxTrimmedRight = std::max(layout.maxTrimmedRight, box.trimmedRight);
+                             });
     if (!any)
         return metric == MetricAdvance && !text.empty() ? getMaxPadding() : 0.0f;
     switch (metric) {
@@ -368,15 +371,29 @@ float BitmapFont::measureText(const utf8string& text, float extraSpacing, int me
     }
 }
 
-bool BitmapFont::shapeQuad(Quad& quad, const FontLayer& layer, uint32_t codePoint, const Glyph& glyph) const
+BitmapFont::LayerAtlas BitmapFont::atlasOf(const FontLayer& layer) const
 {
+    LayerAtlas atlas;
     const std::shared_ptr<Image>& image = imageOf(layer);
-    if (!image)
+    atlas.present = static_cast<bool>(image);
+    if (const std::shared_ptr<ImageFrame> frame = image ? image->getFrame(0) : nullptr) {
+        atlas.width = static_cast<float>(frame->getRect().width);
+        atlas.height = static_cast<float>(frame->getRect().height);
+    }
+    return atlas;
+}
+
+bool BitmapFont::shapeQuad(Quad& quad, const FontLayer& layer, const LayerAtlas& atlas, uint32_t codePoint,
+                           const Glyph& glyph, float left, float top) const
+{
+    if (!atlas.present) {
+        quad.translate(left, top);
         return true;
+    }
     const float p = layer.padding;
     const float w = glyph.sw + 2.0f * p;
     const float h = glyph.sh + 2.0f * p;
-    quad.setRect(RectF{0.0f, 0.0f, w, h});
+    quad.setRect(RectF{left, top, w, h});
 
     float x;
     float y;
@@ -396,15 +413,11 @@ bool BitmapFont::shapeQuad(Quad& quad, const FontLayer& layer, uint32_t codePoin
     float vMin = 0.0f;
     float uMax = 0.0f;
     float vMax = 0.0f;
-    if (const std::shared_ptr<ImageFrame> frame = image->getFrame(0)) {
-        const float frameWidth = static_cast<float>(frame->getRect().width);
-        const float frameHeight = static_cast<float>(frame->getRect().height);
-        if (frameWidth != 0.0f && frameHeight != 0.0f) {
-            uMin = x / frameWidth;
-            vMin = y / frameHeight;
-            uMax = (x + w) / frameWidth;
-            vMax = (y + h) / frameHeight;
-        }
+    if (atlas.width != 0.0f && atlas.height != 0.0f) {
+        uMin = x / atlas.width;
+        vMin = y / atlas.height;
+        uMax = (x + w) / atlas.width;
+        vMax = (y + h) / atlas.height;
     }
     const float us[4] = {uMin, uMax, uMax, uMin};
     const float vs[4] = {vMin, vMin, vMax, vMax};
@@ -418,35 +431,51 @@ bool BitmapFont::shapeQuad(Quad& quad, const FontLayer& layer, uint32_t codePoin
 
 void BitmapFont::buildQuads(LayerQuads& quads, const OvVector<TextLine>& lines, float extraSpacing)
 {
-    OvVector<TextLayout> layouts;
-    layouts.resize(lines.size());
-    for (int i = 0; i < lines.size(); ++i)
-        layoutText(lines[i].text, layouts[i], extraSpacing, 0, -1);
-
     quads.resize(m_layers.size());
-    for (int l = 0; l < m_layers.size(); ++l) {
-        const FontLayer& layer = *m_layers[l];
-        for (int i = 0; i < lines.size(); ++i) {
-            const TextLine& line = lines[i];
-            const OvVector<CharBox>& boxes = layouts[i].boxes;
-            int j = 0;
-            for (int offset = 0; offset < line.text.byteLength() && j < boxes.size();
-                 offset = nextOffset(line.text, offset), ++j) {
-                const uint32_t code = resolve(line.text.codePointAt(offset));
-                if (code == 0 || isSpaceCharacter(code))
-                    continue;
-                const Glyph* glyph = findGlyph(code);
-                if (glyph == nullptr)
-                    continue;
-                auto quad = std::make_shared<Quad>();
-                if (!shapeQuad(*quad, layer, code, *glyph))
-                    continue;
-                quad->translate(line.x + boxes[j].left - layer.padding,
-                                line.y + boxes[j].top - layer.padding);
-                quads[l].pushBack(std::move(quad));
-            }
-        }
+    OvVector<LayerAtlas>& atlases = m_scratchAtlases;
+    atlases.clear();
+    for (const std::shared_ptr<FontLayer>& layer : m_layers)
+        atlases.pushBack(atlasOf(*layer));
+    // How many quads of each list hold this text so far; the rest are spares to reuse.
+    OvVector<int>& used = m_scratchUsed;
+    used.clear();
+    used.resize(m_layers.size());
+
+    const float spacing = m_charSpacing + extraSpacing;
+    for (const TextLine& line : lines) {
+        // One walk per line: each box comes with its glyph, so nothing is looked up twice.
+        walkRun(*this, line.text, spacing, 0, -1,
+                [&](const CharBox& box, uint32_t codePoint, const Glyph& glyph) {
+                    const uint32_t code = resolve(codePoint);
+                    if (code == 0 || isSpaceCharacter(code) || &glyph == &m_emptyGlyph)
+                        return;
+                    for (int l = 0; l < m_layers.size(); ++l) {
+                        const FontLayer& layer = *m_layers[l];
+                        QuadList& list = quads[l];
+                        int& count = used[l];
+                        // A quad from an earlier text that nobody else holds is shaped again.
+                        std::shared_ptr<Quad> fresh;
+                        Quad* quad = nullptr;
+                        if (count < list.size() && list[count].use_count() == 1) {
+                            quad = list[count].get();
+                            quad->clear();
+                        } else {
+                            fresh = std::make_shared<Quad>();
+                            quad = fresh.get();
+                        }
+                        if (!shapeQuad(*quad, layer, atlases[l], code, glyph,
+                                       line.x + box.left - layer.padding, line.y + box.top - layer.padding))
+                            continue;
+                        if (fresh && count < list.size())
+                            list[count] = std::move(fresh);
+                        else if (fresh)
+                            list.pushBack(std::move(fresh));
+                        ++count;
+                    }
+                });
     }
+    for (int l = 0; l < quads.size(); ++l)
+        quads[l].resize(used[l]);
 }
 
 void BitmapFont::draw(Graphics& g, const LayerQuads& quads, const OvVector<Color>* colors)

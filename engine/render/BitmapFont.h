@@ -97,9 +97,18 @@ private:
     void readKerningItem(const utf8string& item, float adjustment);
     // The layer's image, else the font's.
     const std::shared_ptr<Image>& imageOf(const FontLayer& layer) const;
-    // Sizes the quad to the padded glyph box and maps it onto the glyph's atlas cell; false
-    // when the layer has no position for the code point.
-    bool shapeQuad(Quad& quad, const FontLayer& layer, uint32_t codePoint, const Glyph& glyph) const;
+    // What shaping needs of a layer's image: whether there is one, and its first frame's size.
+    struct LayerAtlas
+    {
+        bool present = false;
+        float width = 0.0f;
+        float height = 0.0f;
+    };
+    LayerAtlas atlasOf(const FontLayer& layer) const;
+    // Sizes the quad to the padded glyph box at (left, top) and maps it onto the glyph's atlas
+    // cell; false when the layer has no position for the code point.
+    bool shapeQuad(Quad& quad, const FontLayer& layer, const LayerAtlas& atlas, uint32_t codePoint,
+                   const Glyph& glyph, float left, float top) const;
 
     std::shared_ptr<Image> m_image;
     OvVector<std::shared_ptr<FontLayer>> m_layers;
@@ -115,6 +124,10 @@ private:
     OvVector<utf8string> m_substitutionGroups;
     // One flag per code point U+0020 to U+00FF: it has a glyph.
     std::array<bool, 224> m_latinPresent{};
+    // What buildQuads works with, kept so that building again allocates nothing: the layers'
+    // atlases and the quads used per layer.
+    OvVector<LayerAtlas> m_scratchAtlases;
+    OvVector<int> m_scratchUsed;
 };
 
 } // namespace Ovra

@@ -67,8 +67,9 @@ public:
     // Appends the boxes of count characters from first (count < 0: to the end).
     virtual void layoutText(const utf8string& text, TextLayout& layout, float extraSpacing, int first,
                             int count) = 0;
-    // Appends each line's glyph quads to the list of every layer; the lists are resized to
-    // the layer count.
+    // Fills the list of every layer with the lines' glyph quads, in order; the lists are
+    // resized to the layer count. Quads already in a list that nothing else holds are shaped
+    // again rather than made anew, so a text laid out again allocates nothing.
     virtual void buildQuads(LayerQuads& quads, const OvVector<TextLine>& lines, float extraSpacing) = 0;
     virtual float measureText(const utf8string& text, float extraSpacing, int metric, int first = 0,
                               int count = -1) = 0;

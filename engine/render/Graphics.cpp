@@ -46,8 +46,8 @@ Graphics::~Graphics()
 void Graphics::copyFrom(const GraphicsSettings& other)
 {
     GraphicsSettings::copyFrom(other);
-    m_x = other.getX();
-    m_y = other.getY();
+    m_x = other.getTransformX();
+    m_y = other.getTransformY();
 }
 
 void Graphics::reset()

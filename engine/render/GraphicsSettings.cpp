@@ -177,8 +177,8 @@ void GraphicsSettings::updateMatrix()
 {
     if (!m_matrixDirty)
         return;
-    const float x = getX();
-    const float y = getY();
+    const float x = getTransformX();
+    const float y = getTransformY();
     m_builtX = x;
     m_builtY = y;
     m_hasTransform = std::fabs(x) > kEpsilon || std::fabs(y) > kEpsilon || std::fabs(m_skewX) > kEpsilon ||

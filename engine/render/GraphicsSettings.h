@@ -86,6 +86,10 @@ public:
     // The owner's position, which the matrix includes.
     virtual float getX() const = 0;
     virtual float getY() const = 0;
+    // Where the matrix puts the owner: its position, unless the owner draws shifted from it
+    // (a label moves its text by its font's padding).
+    virtual float getTransformX() const { return getX(); }
+    virtual float getTransformY() const { return getY(); }
     virtual void setSkewX(float skew);
     virtual void setSkewY(float skew);
     virtual void setScaleX(float scale);
@@ -142,6 +146,9 @@ protected:
     // For owners whose size decides the grid points: the anchor's and (when asked) the pivot's
     // grid points are computed again from the size; custom points stay where they are.
     void recomputeAnchorPoints(float width, float height, bool pivotToo);
+    // For owners that build the matrix from other values for a moment and then restore them:
+    // the matrix counts as current again.
+    void clearMatrixDirty() { m_matrixDirty = false; }
 
 private:
     float m_skewX = 0.0f;

@@ -318,14 +318,6 @@ utf8string GameNode::toShortString() const
     return ToStringable::toShortString() + " \"" + m_name + "\"";
 }
 
-GameNode* GameNode::getLastChild() const
-{
-    GameNode* child = m_firstChild;
-    while (child && child->m_sibling)
-        child = child->m_sibling;
-    return child;
-}
-
 GameNode* GameNode::findChild(const utf8string& name, bool recursive) const
 {
     for (GameNode* child = m_firstChild; child; child = child->m_sibling) {
@@ -462,21 +454,25 @@ void GameNode::appendChild(GameNode* child)
     if (!m_firstChild)
         m_firstChild = child;
     else
-        getLastChild()->m_sibling = child;
+        m_lastChild->m_sibling = child;
+    m_lastChild = child;
 }
 
 void GameNode::detachFromParent(GameNode* node)
 {
     GameNode* parent = node->m_parent;
+    GameNode* before = nullptr;
     if (parent->m_firstChild == node) {
         parent->m_firstChild = node->m_sibling;
     } else {
-        GameNode* before = parent->m_firstChild;
+        before = parent->m_firstChild;
         while (before && before->m_sibling != node)
             before = before->m_sibling;
         if (before)
             before->m_sibling = node->m_sibling;
     }
+    if (parent->m_lastChild == node)
+        parent->m_lastChild = before;
     node->m_parent = nullptr;
     node->m_sibling = nullptr;
 }
@@ -510,6 +506,8 @@ void GameNode::insertAsFirstChild(GameNode* node, GameNode* parent)
     node->m_parent = parent;
     node->m_sibling = parent->m_firstChild;
     parent->m_firstChild = node;
+    if (!parent->m_lastChild)
+        parent->m_lastChild = node;
     node->setObsolete(false);
 }
 
@@ -525,6 +523,8 @@ void GameNode::moveInFrontOf(GameNode* node, GameNode* sibling)
     node->m_parent = sibling->m_parent;
     node->m_sibling = sibling->m_sibling;
     sibling->m_sibling = node;
+    if (node->m_parent->m_lastChild == sibling)
+        node->m_parent->m_lastChild = node;
     node->setObsolete(false);
 }
 
@@ -569,19 +569,25 @@ void GameNode::becomeChildOf(GameNode* node, GameNode* newParent, bool first)
 void GameNode::destroyChildren(GameNode* node)
 {
     OVRA_ASSERT_OR_RETURN(node, "no node to release the children of");
+    // Children go last first. Turning the list round once lets each leave from the front,
+    // so a wide node is released in linear time; the ones still waiting stay linked.
+    GameNode* reversed = nullptr;
+    GameNode* child = node->m_firstChild;
+    node->m_lastChild = child;
+    while (child) {
+        GameNode* following = child->m_sibling;
+        child->m_sibling = reversed;
+        reversed = child;
+        child = following;
+    }
+    node->m_firstChild = reversed;
     while (GameNode* first = node->m_firstChild) {
-        GameNode* before = nullptr;
-        GameNode* last = first;
-        while (last->m_sibling) {
-            before = last;
-            last = last->m_sibling;
-        }
-        if (before)
-            before->m_sibling = nullptr;
-        else
-            node->m_firstChild = nullptr;
-        last->m_parent = nullptr;
-        last->release();
+        node->m_firstChild = first->m_sibling;
+        if (!node->m_firstChild)
+            node->m_lastChild = nullptr;
+        first->m_parent = nullptr;
+        first->m_sibling = nullptr;
+        first->release();
     }
 }
 
@@ -767,6 +773,8 @@ void GameNode::purgeObsoleteChildren(GameNode* parent)
             kept->m_sibling = following;
         else
             parent->m_firstChild = following;
+        if (parent->m_lastChild == child)
+            parent->m_lastChild = kept;
         child->m_parent = nullptr;
         child->m_sibling = nullptr;
         child->release();

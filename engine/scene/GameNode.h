@@ -116,7 +116,7 @@ public:
     GameNode* getParent() const { return m_parent; }
     GameNode* getSibling() const { return m_sibling; }
     GameNode* getFirstChild() const { return m_firstChild; }
-    GameNode* getLastChild() const;
+    GameNode* getLastChild() const { return m_lastChild; }
     const utf8string& getName() const { return m_name; }
     void setName(const utf8string& name) { m_name = name; }
     bool isObsolete() const { return m_obsolete; }
@@ -243,6 +243,8 @@ private:
     GameNode* m_sibling = nullptr;
     // Counted: the tree holds one reference for every linked child.
     GameNode* m_firstChild = nullptr;
+    // Kept so appending to a wide node does not walk its whole list.
+    GameNode* m_lastChild = nullptr;
     float m_x = 0;
     float m_y = 0;
     int m_tag = 0;

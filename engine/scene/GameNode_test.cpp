@@ -112,11 +112,16 @@ protected:
         GameNode::linkAsLastChild(node, parent);
         return node;
     }
+    // Also checks the parent's cached last child against the list it names.
     static std::string childNames(const GameNode* parent)
     {
         std::string names;
-        for (GameNode* c = parent->getFirstChild(); c; c = c->getSibling())
+        GameNode* last = nullptr;
+        for (GameNode* c = parent->getFirstChild(); c; c = c->getSibling()) {
             names += c->getName().bytes();
+            last = c;
+        }
+        EXPECT_EQ(parent->getLastChild(), last) << "after " << names;
         return names;
     }
 
@@ -140,6 +145,8 @@ TEST_F(NodeTree, LinkingTakesOneReferenceAndMovingKeepsIt)
     EXPECT_EQ(childNames(root.get()), "cab");
     GameNode::moveBehind(c, a); // already directly behind
     EXPECT_EQ(childNames(root.get()), "cab");
+    GameNode::moveInFrontOf(a, b); // to the end
+    EXPECT_EQ(childNames(root.get()), "cba");
     GameNode::linkAsLastChild(a, b);
     EXPECT_EQ(childNames(root.get()), "cb");
     EXPECT_EQ(a->getParent(), b);
@@ -337,7 +344,7 @@ TEST_F(NodeTree, PurgingManyObsoleteSiblingsKeepsTheOthersInOrder)
     std::vector<WeakRef<GameNode>> gone;
     Log expected;
     GameNode* last = nullptr;
-    // Linked in front of the previous one: linking as the last child would walk the list.
+    // Linked in front of the previous one, so the cached last child follows moves too.
     auto append = [&](GameNode* node) {
         if (last)
             GameNode::moveInFrontOf(node, last);
@@ -406,9 +413,13 @@ TEST_F(NodeTree, DestroyingChildrenReleasesThemLastFirstAndSparesHeldOnes)
     SmartPtr<GameNode> keep(b);
     GameNode::destroyChildren(root.get());
     EXPECT_EQ(log, (Log{"~c", "~a"}));
-    EXPECT_EQ(root->getFirstChild(), nullptr);
+    EXPECT_EQ(childNames(root.get()), "");
     EXPECT_EQ(keep->getParent(), nullptr);
     EXPECT_EQ(keep->getRefCount(), 1);
+
+    GameNode::linkAsLastChild(keep.get(), root.get());
+    add(root.get(), "d");
+    EXPECT_EQ(childNames(root.get()), "bd");
 }
 
 TEST_F(NodeTree, ANodeDestroyedWhileLinkedLeavesItsParentsList)

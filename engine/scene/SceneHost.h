@@ -14,10 +14,12 @@ namespace Ovra {
 class Dialog;
 class GameNode;
 class GameWindow;
+class iFrameAnimation;
 class Image;
 class ObjectFactory;
 class Renderer;
 class SceneManager;
+class Sprite;
 
 struct SceneHost
 {
@@ -30,6 +32,10 @@ struct SceneHost
     // Open and close a block of animation steps that run side by side.
     std::function<void()> beginSimultaneousAnimation;
     std::function<void(GameNode* node)> endSimultaneousAnimation;
+    // Starts an endless frame animation of the sprite in the tree (backward 0 forward, 1
+    // backward) and answers it, so the sprite can stop it.
+    std::function<std::shared_ptr<iFrameAnimation>(Sprite* sprite, int frameTimeMs, int backward)>
+        startFrameAnimation;
     // Begins a sequence of animation steps for the node in the current scene under the
     // name; answers the sequence's group (its Lua table), nil without a current scene. Set
     // once there are scenes.

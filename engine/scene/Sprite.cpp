@@ -9,6 +9,7 @@
 #include "render/ImageFrame.h"
 #include "render/Quad.h"
 #include "scene/SceneHost.h"
+#include "scene/iFrameAnimation.h"
 
 #include <cmath>
 #include <cstdio>
@@ -83,6 +84,7 @@ void Sprite::reset()
     m_currentFrame = 0;
     m_command = utf8string();
     m_autoSize = true;
+    stopFrameAnimation();
 }
 
 // ----- Description ---------------------------------------------------------------------------
@@ -120,6 +122,28 @@ void Sprite::setup(const LuaVar& desc)
     const LuaVar shape = desc.getFirstOf("shape");
     if (shape.isTable())
         setQuad(Quad::fromLua(shape));
+    readFrameAnimation(desc);
+}
+
+void Sprite::readFrameAnimation(const LuaVar& desc)
+{
+    float frameTime = 0.0f;
+    if (!desc.readFloat("frameTime", frameTime))
+        return;
+    stopFrameAnimation();
+    const SceneHost& host = sceneHost();
+    if (!(frameTime > 0.0f) || !host.startFrameAnimation)
+        return;
+    static const char* const directions[] = {"forward", "backward", nullptr};
+    const int backward = desc.readEnumIndex("frameDirection", directions);
+    m_frameAnimation = host.startFrameAnimation(this, static_cast<int>(frameTime), backward == 1 ? 1 : 0);
+}
+
+void Sprite::stopFrameAnimation()
+{
+    if (m_frameAnimation)
+        m_frameAnimation->cancelFrameAnimation();
+    m_frameAnimation.reset();
 }
 
 void Sprite::readSetup(const LuaVar& desc)

@@ -11,6 +11,7 @@
 
 namespace Ovra {
 
+class iFrameAnimation;
 class Image;
 class ImageFrame;
 class Quad;
@@ -33,11 +34,12 @@ public:
     ~Sprite() override;
 
     // Node and settings back to their defaults; quad emptied; image, tooltip, clip shape,
-    // frame index, command dropped; autoSize on. Answers for both bases.
+    // frame index, command dropped; autoSize on; the frame animation stopped. Answers for
+    // both bases.
     void reset() override;
     // The node keys, the drawing settings, then "image", "currentFrame", "command", "autoSize",
-    // "tooltip" (a text id), "width", "height" and "shape"; keys of another Lua type are
-    // ignored. Also reached as the settings' readSetup.
+    // "tooltip" (a text id), "width", "height", "shape" and "frameTime" with "frameDirection";
+    // keys of another Lua type are ignored. Also reached as the settings' readSetup.
     void setup(const LuaVar& desc) override;
     void readSetup(const LuaVar& desc) override;
     // The node keys, the settings, then what differs from a new sprite: the image, the frame
@@ -134,6 +136,8 @@ public:
     bool isAutoSize() const { return m_autoSize; }
     void setAutoSize(bool autoSize) { m_autoSize = autoSize; }
     const std::shared_ptr<Quad>& getQuad() const { return m_quad; }
+    // The endless frame animation the "frameTime" key started; empty when there is none.
+    const std::shared_ptr<iFrameAnimation>& getFrameAnimation() const { return m_frameAnimation; }
     // Replaces the quad's corners; the size becomes the new bounding rectangle's.
     void setQuad(const Quad& quad);
 
@@ -146,6 +150,9 @@ private:
     template <typename F> PointF moveByAnchorChange(F change);
     template <typename F> void keepPlaceWhilePivotChanges(F change);
     void recomputeGridPoints(bool pivotToo);
+    // "frameTime": any running frame animation stops; above 0 a new endless one starts.
+    void readFrameAnimation(const LuaVar& desc);
+    void stopFrameAnimation();
 
     std::shared_ptr<Quad> m_quad;
     std::shared_ptr<ClipShape> m_clipShape;
@@ -154,6 +161,8 @@ private:
     std::shared_ptr<utf8string> m_tooltip;
     utf8string m_command;
     bool m_autoSize = true;
+    // Held with the animation tree that runs it; a copy of the sprite has none.
+    std::shared_ptr<iFrameAnimation> m_frameAnimation;
 };
 
 } // namespace Ovra

@@ -1,15 +1,11 @@
 // Sprites drawn by the render task through the OpenGL renderer under the offscreen driver:
 // a frame of a two-frame image anchored at its centre, flipped, at half alpha, and a clip
 // rectangle that cuts a sprite's child, checked on pixels read back before the present.
-#include "core/MessageSender.h"
 #include "render/Graphics.h"
 #include "render/Image.h"
 #include "render/ImageData.h"
-#include "render/gl/OffscreenGLWindow.h"
-#include "render/gl/RendererGL.h"
 #include "scene/Sprite.h"
-#include "scene/TaskRender.h"
-#include "testing/FrameReadback.h"
+#include "testing/OffscreenRenderFixture.h"
 #include "testing/PixelTesting.h"
 
 #include <gtest/gtest.h>
@@ -23,31 +19,17 @@ namespace {
 
 using Testing::ClearingBackdrop;
 using Testing::nearRGB;
-using Testing::ReadingServices;
 
 constexpr int kSize = 64;
 
-class SpriteGL : public ::testing::Test
+class SpriteGL : public Testing::OffscreenRenderFixture
 {
 protected:
+    SpriteGL() : OffscreenRenderFixture(kSize, kSize) {}
     void SetUp() override
     {
-        window = std::make_unique<OffscreenGLWindow>(kSize, kSize, kSize, kSize);
-        ASSERT_TRUE(window->hasNativeWindow()) << "the offscreen video driver gives no window";
-        OvVector<DisplayMode> modes;
-        modes.pushBack({kSize, kSize, 1});
-        window->setDisplayModes(modes);
-        renderer = std::make_shared<RendererGL>(window.get(), &sender);
-        ASSERT_EQ(renderer->init(), 0);
-        services = std::make_unique<ReadingServices>(renderer.get(), kSize);
+        OffscreenRenderFixture::SetUp();
         GameNode::linkAsLastChild(new ClearingBackdrop, root.get());
-    }
-    void TearDown() override
-    {
-        root.reset();
-        services.reset();
-        renderer.reset();
-        window.reset();
     }
 
     // Two 16 x 16 frames stacked in one texture: the first all red, the second green on its
@@ -63,22 +45,6 @@ protected:
         data->unlock();
         return std::make_shared<Image>(2, data);
     }
-
-    void render(std::initializer_list<std::pair<int, int>> points)
-    {
-        for (const auto& p : points)
-            services->pixels[p] = 0;
-        TaskRender task(root, services.get(), nullptr);
-        task.run(16);
-        ASSERT_EQ(services->presents, 1);
-    }
-    uint32_t at(int x, int y) { return services->pixels[{x, y}]; }
-
-    MessageSender sender;
-    std::unique_ptr<OffscreenGLWindow> window;
-    std::shared_ptr<RendererGL> renderer;
-    std::unique_ptr<ReadingServices> services;
-    SmartPtr<GameNode> root{new GameNode("root")};
 };
 
 TEST_F(SpriteGL, SecondFrameCentredFlippedAtHalfAlpha)

@@ -9,6 +9,7 @@
 #include "scene/RendererTaskServices.h"
 #include "scene/TaskRender.h"
 #include "testing/FrameReadback.h"
+#include "testing/OffscreenRenderFixture.h"
 #include "testing/PixelTesting.h"
 
 #include <gtest/gtest.h>
@@ -67,27 +68,10 @@ struct ScaledWindow : iTaskWindow
     float scale = 1.0f;
 };
 
-class TaskRenderGL : public ::testing::Test
+class TaskRenderGL : public Testing::OffscreenRenderFixture
 {
 protected:
-    void SetUp() override
-    {
-        window = std::make_unique<OffscreenGLWindow>(64, 64, 64, 64);
-        ASSERT_TRUE(window->hasNativeWindow()) << "the offscreen video driver gives no window";
-        OvVector<DisplayMode> modes;
-        modes.pushBack({64, 64, 1});
-        window->setDisplayModes(modes);
-        renderer = std::make_shared<RendererGL>(window.get(), &sender);
-        ASSERT_EQ(renderer->init(), 0);
-        services = std::make_unique<ReadingServices>(renderer.get(), 64);
-    }
-    void TearDown() override
-    {
-        root.reset();
-        services.reset();
-        renderer.reset();
-        window.reset();
-    }
+    TaskRenderGL() : OffscreenRenderFixture(64, 64) {}
 
     template <typename T> T* add(GameNode* parent, T* node)
     {
@@ -114,12 +98,6 @@ protected:
         tint->setFlag(GraphicsSettings::AlphaChildren, false);
         add(tint, new ColorRect(0, 8, 8, 8, 0xFFFFFFFFu));
     }
-
-    MessageSender sender;
-    std::unique_ptr<OffscreenGLWindow> window;
-    std::shared_ptr<RendererGL> renderer;
-    std::unique_ptr<ReadingServices> services;
-    SmartPtr<GameNode> root{new GameNode("root")};
 };
 
 TEST_F(TaskRenderGL, DrawsTheTreeWithParentTransformAndAlpha)

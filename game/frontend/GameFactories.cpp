@@ -3,6 +3,7 @@
 
 #include "lua/ObjectFactory.h"
 #include "objects/Animation.h"
+#include "objects/SpriteExt.h"
 #include "objects/Timer.h"
 
 namespace Cuv {
@@ -12,6 +13,11 @@ namespace {
 using Ovra::FactoryKind;
 
 template <typename T> std::shared_ptr<Ovra::SharedFactory> makeShared()
+{
+    return std::make_shared<typename T::_Factory>();
+}
+
+template <typename T> std::shared_ptr<Ovra::Factory> makeNode()
 {
     return std::make_shared<typename T::_Factory>();
 }
@@ -71,7 +77,7 @@ const GameFactoryRow kRows[] = {
     {"RoomStatistics", S, nullptr, nullptr},
     {"ShiftStatistics", S, nullptr, nullptr},
     {"ShoutAndMakeEvent", S, nullptr, nullptr},
-    {"SpriteExt", N, nullptr, nullptr},
+    {"SpriteExt", N, nullptr, &makeNode<SpriteExt>},
     {"Object", N, nullptr, nullptr},
     {"Character", N, nullptr, nullptr},
     {"Customer", N, nullptr, nullptr},

@@ -5,7 +5,9 @@
 #include "app/EngineFactories.h"
 #include "lua/ObjectFactory.h"
 #include "objects/Animation.h"
+#include "objects/SpriteExt.h"
 #include "objects/Timer.h"
+#include "scene/GameNode.h"
 #include "testing/ClassBridgeTesting.h"
 
 #include <gtest/gtest.h>
@@ -33,6 +35,7 @@ protected:
     void TearDown() override
     {
         m_made.clear();
+        m_nodes.clear();
         m_factory.reset();
         ClassBridgeFixture::TearDown();
     }
@@ -52,21 +55,63 @@ protected:
         m_state->getGlobal("create").popAssign();
     }
 
+    // The global createNode(desc) does the same for node classes.
+    void bindCreateNode()
+    {
+        Ovra::pushWrapper(m_state.get(), std::function<LuaVar(LuaVar)>([this](LuaVar desc) {
+                              Ovra::SmartPtr<Ovra::GameNode> made = m_factory->createAs<Ovra::GameNode>(desc);
+                              if (!made)
+                                  return LuaVar(m_state.get());
+                              m_nodes.push_back(made);
+                              return made->getLuaObject();
+                          }));
+        m_state->getGlobal("createNode").popAssign();
+    }
+
+    // Whether the row's factory makes its class, and the Lua base class it registered.
+    struct Built
+    {
+        std::function<bool(Ovra::ObjectFactory&, const char*)> makesIt;
+        const char* luaBase;
+    };
+    template <typename T> static Built shared(const char* luaBase)
+    {
+        return {[](Ovra::ObjectFactory& factory, const char* name) {
+                    return std::dynamic_pointer_cast<T>(factory.createShared(name)) != nullptr;
+                },
+                luaBase};
+    }
+    template <typename T> static Built node(const char* luaBase)
+    {
+        return {[](Ovra::ObjectFactory& factory, const char* name) {
+                    LuaVar desc = LuaVar::newTable(factory.getState());
+                    desc["class"] = name;
+                    return static_cast<bool>(factory.createAs<T>(desc));
+                },
+                luaBase};
+    }
+
+    // A row switched on without an entry here fails, so the entry comes with the class.
+    const Built* builtClass(const char* name) const
+    {
+        static const std::map<std::string, Built> classes = {
+            {"Timer", shared<Timer>("LuaObject")},
+            {"Animation", shared<Animation>("LuaObject")},
+            {"SpriteExt", node<SpriteExt>("Sprite")},
+        };
+        const auto it = classes.find(name);
+        return it == classes.end() ? nullptr : &it->second;
+    }
+
     bool createsItsClass(const GameFactoryRow& row)
     {
-        using Check = std::function<bool(const std::shared_ptr<Ovra::BaseObject>&)>;
-        const std::map<std::string, Check> checks = {
-            {"Timer", [](const auto& made) { return std::dynamic_pointer_cast<Timer>(made) != nullptr; }},
-            {"Animation",
-             [](const auto& made) { return std::dynamic_pointer_cast<Animation>(made) != nullptr; }},
-        };
-        const auto it = checks.find(row.name);
-        // A row switched on without a check here fails, so the check comes with the class.
-        return it != checks.end() && it->second(m_factory->createShared(row.name));
+        const Built* built = builtClass(row.name);
+        return built && built->makesIt(*m_factory, row.name);
     }
 
     std::unique_ptr<Ovra::ObjectFactory> m_factory;
     std::vector<std::shared_ptr<Ovra::BaseObject>> m_made;
+    std::vector<Ovra::SmartPtr<Ovra::GameNode>> m_nodes;
 };
 
 TEST_F(GameFactoriesTest, TableHoldsEveryRowInRegistrationOrder)
@@ -108,10 +153,11 @@ TEST_F(GameFactoriesTest, RegistersTheBuiltClassesAfterTheEngines)
         EXPECT_EQ(LuaVar(names[row.name]).toBool(), built) << row.name;
         if (built) {
             EXPECT_TRUE(createsItsClass(row)) << row.name;
-            EXPECT_TRUE(
-                eval(("getClass('" + std::string(row.name) + "').__parent == getClass('LuaObject')").c_str())
-                    .toBool())
-                << row.name;
+            const Built* expected = builtClass(row.name);
+            ASSERT_NE(expected, nullptr) << row.name;
+            const std::string parentTest =
+                "getClass('" + std::string(row.name) + "').__parent == getClass('" + expected->luaBase + "')";
+            EXPECT_TRUE(eval(parentTest.c_str()).toBool()) << row.name;
         }
     }
     // Registering again replaces the factories and keeps the classes working.
@@ -161,6 +207,34 @@ TEST_F(GameFactoriesTest, ScriptsMakeAndReadAnimationsByClassName)
     EXPECT_TRUE(eval("b.cycles == -1 and b.playDuringStory == nil").toBool());
     m_made.clear();
     EXPECT_TRUE(eval("b.__deleted == true and b.cycles == nil").toBool());
+}
+
+TEST_F(GameFactoriesTest, ScriptsMakeExtendedSpritesByClassNameAndReadThem)
+{
+    Ovra::registerEngineFactories(*m_factory, m_state.get());
+    registerGameFactories(*m_factory);
+    bindCreateNode();
+    run("s = createNode{ class = 'SpriteExt', name = 'stove', x = 40, y = 60, defaultSection = 'kitchen',"
+        "  defaultAnimation = 'idle', defaultFrameTime = 80, defaultCycles = -1, hintId = 'h_stove',"
+        "  additionalScale = 1.5, hitMaskThreshold = 0.25, floaterPosition = { 3, -20 },"
+        "  valueMultipliers = { speed = 2 } }");
+    EXPECT_TRUE(eval("s.name == 'stove' and s.x == 40 and s.y == 60 and s.frame == 0").toBool());
+    EXPECT_TRUE(eval("s.defaultSection == 'kitchen' and s.calcSection == 'kitchen'").toBool());
+    EXPECT_TRUE(
+        eval("s.defaultAnimation == 'idle' and s.defaultFrameTime == 80 and s.defaultCycles == -1").toBool());
+    EXPECT_TRUE(
+        eval("s.baseAnimation == '' and s.currentAnimation == '' and not s.isPlayingAnimation").toBool());
+    EXPECT_TRUE(
+        eval("s.hintId == 'h_stove' and s.additionalScale == 1.5 and s.hitMaskThreshold == 0.25").toBool());
+    EXPECT_TRUE(eval("s.hintArrowWaitDuration == 1700 and s.overhead == nil and s.effect == nil").toBool());
+    EXPECT_TRUE(
+        eval("s.valueMultipliers.speed == 2 and s:calcValue('speed') == 0 and s:calcValue{'speed'} == 1")
+            .toBool());
+    // The floater offset is kept; the position it gives is the screen place plus the offset.
+    EXPECT_TRUE(eval("s.floaterPosition.x == 43 and s.floaterPosition.y == 40").toBool());
+    EXPECT_TRUE(eval("getmetatable(s) == getClass('SpriteExt') and s.setAppearance ~= nil").toBool());
+    ASSERT_EQ(m_nodes.size(), 1u);
+    EXPECT_NE(dynamic_cast<SpriteExt*>(m_nodes[0].get()), nullptr);
 }
 
 } // namespace

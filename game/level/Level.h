@@ -1,0 +1,96 @@
+// Level: the root node of one playable level and what the game's sprites read of it while it
+// runs: its script table, its game layer, its story mode, its resource index and the answers
+// its subclasses refine (values, animation sounds and holds, story fading). currentLevel is
+// the one level being played.
+#pragma once
+
+#include "core/SmartPtr.h"
+#include "core/utf8string.h"
+#include "objects/SpriteExt.h"
+#include "scene/Sprite.h"
+
+#include <unordered_map>
+#include <unordered_set>
+
+namespace Cuv {
+
+class Level : public Ovra::Sprite
+{
+public:
+    // At (0, 0) without image, with an empty resource index and outside story mode.
+    Level();
+    ~Level() override;
+
+    // The layer that holds the level's objects; sprites keep their depth order inside it.
+    const Ovra::SmartPtr<SpriteExt>& getGameLayer() const { return m_gameLayer; }
+    void setGameLayer(const Ovra::SmartPtr<SpriteExt>& layer) { m_gameLayer = layer; }
+
+    // The first extended sprite of that name below the game layer; null without a game layer.
+    SpriteExt* getSpriteExt(const Ovra::utf8string& name) const;
+    // The first node below the root (the root itself is not tested) with that name and of
+    // class T, depth first in drawing order; obsolete nodes are passed over with their
+    // subtrees, and a node of another class hides none of its children.
+    template <typename T> static T* findFirstByName(Ovra::GameNode* root, const Ovra::utf8string& name);
+
+    // Story mode lasts while the counter is above 0.
+    int getStoryCounter() const { return m_storyCounter; }
+    bool inStoryMode() const { return m_storyCounter > 0; }
+
+    // The value named key for the sprite (which may be null); the plain level knows no values
+    // and answers the default.
+    virtual float calcValue(const Ovra::utf8string& key, float defaultValue, SpriteExt* sprite);
+    // How bright sprites are drawn during story mode; fully bright in the plain level.
+    virtual float getStoryFadeAlpha();
+    virtual float getActiveStoryFadeAlpha();
+    // The sound a level animation plays at the start of each cycle; none by default.
+    virtual Ovra::utf8string getAnimationSound(const Ovra::utf8string& animation);
+    // The pause in ms between cycles of an animation; none by default.
+    virtual int getAnimationHoldCycleDuration(const Ovra::utf8string& animation);
+    // Whether an animation runs while the level is in story mode; yes by default.
+    virtual bool shouldPlayInStoryMode(const Ovra::utf8string& animation);
+
+    // Whether any section of the resource index holds the name. Otherwise, with allowSection,
+    // "name:section" is split at its first colon and answers whether that section holds the
+    // name ("name:" asks every section).
+    virtual bool hasResource(const Ovra::utf8string& name, bool allowSection) const;
+    // Names entered from a resource called name + "=layer" (an image drawn over another).
+    virtual bool isLayeredResource(const Ovra::utf8string& name) const;
+    // The full resource name of such a name; empty for any other name.
+    virtual Ovra::utf8string getLayeredResourceName(const Ovra::utf8string& name) const;
+
+    // "Level" on "Sprite".
+    static void registerLuaClass(Ovra::LuaState* state);
+
+protected:
+    // Files a resource of the section in the index; a name ending in "=layer" is filed
+    // without the suffix and remembered as layered.
+    void addToResourceIndex(const Ovra::utf8string& section, const Ovra::utf8string& name);
+
+    int m_storyCounter = 0;
+
+private:
+    Ovra::SmartPtr<SpriteExt> m_gameLayer;
+    std::unordered_map<Ovra::utf8string, std::unordered_set<Ovra::utf8string>> m_resourcesBySection;
+    std::unordered_map<Ovra::utf8string, Ovra::utf8string> m_layeredResources;
+};
+
+template <typename T> T* Level::findFirstByName(Ovra::GameNode* root, const Ovra::utf8string& name)
+{
+    if (!root)
+        return nullptr;
+    for (Ovra::GameNode* child = root->getFirstChild(); child; child = child->getSibling()) {
+        if (child->isObsolete())
+            continue;
+        if (child->getName() == name)
+            if (T* found = dynamic_cast<T*>(child))
+                return found;
+        if (T* found = findFirstByName<T>(child, name))
+            return found;
+    }
+    return nullptr;
+}
+
+// The level being played; null between levels.
+extern Ovra::SmartPtr<Level> currentLevel;
+
+} // namespace Cuv
