@@ -38,12 +38,13 @@ struct ModifierLinks
 // A steady frame reads, of each running modifier, its virtual table pointer, the few words
 // below and its subclass's own fields. Everything else (the script table, the shared owner,
 // the links) comes from virtual bases, which sit after the most derived class's fields: what
-// the update reads starts the object and fills two cache lines, not four or five. (Being
-// virtual, those bases convert down to a modifier class by dynamic_cast only.)
-class Modifier : public ToStringable,
-                 public virtual BaseObject,
-                 public virtual LuaObject,
-                 protected virtual ModifierLinks
+// the update reads starts the object and, the object starting a cache line, fills two lines
+// rather than four or five. (Being virtual, those bases convert down to a modifier class by
+// dynamic_cast only.)
+class alignas(64) Modifier : public ToStringable,
+                             public virtual BaseObject,
+                             public virtual LuaObject,
+                             protected virtual ModifierLinks
 {
 public:
     // Bits of the status word; scripts may set and clear any bits.
