@@ -7,7 +7,6 @@
 #include "level/Target.h"
 #include "lua/LuaClass.h"
 
-
 namespace Cuv {
 
 Actor::Actor() : m_taskSystem(Level::getCurrentTaskSystem()), m_lockable(std::make_shared<Ovra::Lockable>())

@@ -42,8 +42,9 @@ TEST_F(OrderTest, CurrentStepExistsOnlyInsideTheSteps)
         EXPECT_EQ(eval("order.currentStep == nil").toBool(), expected == nullptr) << c.index;
     }
     order->setCurrentStepIndex(1);
-    EXPECT_TRUE(eval("getmetatable(order.currentStep) == getClass('Step') and order.currentStep.numProducts == 0")
-                    .toBool());
+    EXPECT_TRUE(
+        eval("getmetatable(order.currentStep) == getClass('Step') and order.currentStep.numProducts == 0")
+            .toBool());
 }
 
 } // namespace

@@ -19,8 +19,9 @@ void Step::registerLuaClass(Ovra::LuaState* state)
     Ovra::LuaVar cls = Ovra::createLuaClass("Step", state, "LuaObject");
     if (cls.isNil())
         return;
-    Ovra::requireSelf(Ovra::bindGetter(cls, "numProducts", nullptr,
-                                       Ovra::withSelf<Step, int>([](Step& s) { return s.getProductNames().size(); })));
+    Ovra::requireSelf(Ovra::bindGetter(cls, "numProducts", nullptr, Ovra::withSelf<Step, int>([](Step& s) {
+                                           return s.getProductNames().size();
+                                       })));
 }
 
 } // namespace Cuv

@@ -16,7 +16,10 @@ public:
     ~Step() override;
 
     const Ovra::OvVector<Ovra::utf8string>& getProductNames() const { return m_productNames; }
-    const Ovra::OvVector<Ovra::utf8string>& getDeliveredProductNames() const { return m_deliveredProductNames; }
+    const Ovra::OvVector<Ovra::utf8string>& getDeliveredProductNames() const
+    {
+        return m_deliveredProductNames;
+    }
 
     // "Step" on "LuaObject", with the count of wanted names.
     static void registerLuaClass(Ovra::LuaState* state);

@@ -254,12 +254,14 @@ TEST_F(GameFactoriesTest, ScriptsMakeObjectsByClassNameAndTheirCallbacksRun)
     EXPECT_TRUE(eval("clicked == false and first == false and second == true").toBool());
     EXPECT_TRUE(eval("o.clickable and o.workPos.x == 120 and o.workPos.y == 340 and o:onMouseDown() == false")
                     .toBool());
-    EXPECT_TRUE(eval("getmetatable(o) == getClass('Object') and o.order.currentStep.numProducts == 0").toBool());
+    EXPECT_TRUE(
+        eval("getmetatable(o) == getClass('Object') and o.order.currentStep.numProducts == 0").toBool());
 
     // A class written in Lua on top of Object is made through it and keeps its own methods.
     run("local Stove = createClass('Stove', 'Object') function Stove:onClick() return 'stove class' end "
         "s = createNode{ class = 'Stove', workPos = { 1, 2 } }");
-    EXPECT_TRUE(eval("s:onClick() == 'stove class' and s:cpp_onClick() == false and s.workPos.y == 2").toBool());
+    EXPECT_TRUE(
+        eval("s:onClick() == 'stove class' and s:cpp_onClick() == false and s.workPos.y == 2").toBool());
     ASSERT_EQ(m_nodes.size(), 2u);
     EXPECT_NE(dynamic_cast<Object*>(m_nodes[1].get()), nullptr);
 }

@@ -42,8 +42,8 @@ public:
 
     // A value carrying an extended sprite names it (as an object when it is one); a string
     // names the sprite of that name in the current level (none without a level or such a
-    // sprite); a table without a native object is a point ("x" or [1], "y" or [2], a missing one 0). Any other native object
-    // leaves the target as it was; nil, numbers, booleans and functions give none.
+    // sprite); a table without a native object is a point ("x" or [1], "y" or [2], a missing one 0). Any
+    // other native object leaves the target as it was; nil, numbers, booleans and functions give none.
     static void fromLua(const Ovra::LuaVar& value, Target& target);
     // The same from a fresh target: how bound functions take a Target parameter.
     static Target fromLua(const Ovra::LuaVar& value);

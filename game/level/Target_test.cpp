@@ -142,7 +142,8 @@ TEST_F(TargetTest, ScriptsSeeTheThingsTableOrAPoint)
         {Target::ofSprite(counter.get()), "v == counter"},
         {Target::ofSprite(nullptr), "v == nil"},
         {Target::nowhere(), "v == nil"},
-        {Target::atPoint({3.5f, -2.0f}), "type(v) == 'table' and v.x == 3.5 and v.y == -2 and getmetatable(v) == nil"},
+        {Target::atPoint({3.5f, -2.0f}),
+         "type(v) == 'table' and v.x == 3.5 and v.y == -2 and getmetatable(v) == nil"},
     };
     for (const Case& c : cases) {
         Ovra::pushWrapper(m_state.get(), std::function<Target()>([&c]() { return c.target; }));

@@ -23,7 +23,7 @@ using Ovra::LuaVar;
 using Ovra::PointF;
 using Ovra::utf8string;
 
-const char* const Object::cursorTypeNames[] = {"arrow", "hand",        "pointHand", "iBeam", "wait",
+const char* const Object::cursorTypeNames[] = {"arrow",       "hand", "pointHand", "iBeam", "wait",
                                                "appStarting", "help", "dont",      "none",  nullptr};
 
 namespace {
@@ -88,7 +88,8 @@ Object::~Object()
         const LuaVar dialogs = Ovra::LuaTableRef(table, "messageDialogs").toLuaVar();
         if (dialogs.isTable())
             for (const Ovra::LuaVarIterator& entry : dialogs)
-                if (auto* node = Ovra::LuaConvertDetail::castObject<Ovra::GameNode>(entry.value().toCppObject()))
+                if (auto* node =
+                        Ovra::LuaConvertDetail::castObject<Ovra::GameNode>(entry.value().toCppObject()))
                     node->setObsolete(true);
     }
     if (m_stockSprite)

@@ -156,7 +156,8 @@ TEST_F(ObjectWorkTest, FinishCancelAndClickReachTheObject)
     EXPECT_TRUE(task->clickWork(3.0f, 4.0f));
     EXPECT_FALSE(task->clickWork(1.0f, 4.0f));
     EXPECT_TRUE(eval("clicked[1] == 1 and clicked[2] == 4").toBool());
-    EXPECT_TRUE(eval("o:cpp_onWorkClick(task, 9, 9) == false and o:default_onWorkUpdate(task, 5) == false").toBool());
+    EXPECT_TRUE(
+        eval("o:cpp_onWorkClick(task, 9, 9) == false and o:default_onWorkUpdate(task, 5) == false").toBool());
 }
 
 TEST_F(ObjectWorkTest, CountsWorkTasksAtTheObjectAndOfTheObject)
@@ -179,11 +180,11 @@ TEST_F(ObjectWorkTest, CountsWorkTasksAtTheObjectAndOfTheObject)
         task->setWorkObject(at);
         return task;
     };
-    queue(work(object), other);            // waiting at o
-    start(work(object), nullptr);          // running at o
+    queue(work(object), other);             // waiting at o
+    start(work(object), nullptr);           // running at o
     queue(std::make_shared<Task>(), other); // a walk of the worker
-    start(work(other), object);            // o working at the other object
-    queue(work(other), nullptr);           // waiting at the other object
+    start(work(other), object);             // o working at the other object
+    queue(work(other), nullptr);            // waiting at the other object
 
     EXPECT_TRUE(eval("o.pendingWorkTaskCount == 2 and other.pendingWorkTaskCount == 2").toBool());
     EXPECT_TRUE(eval("o.pendingWorkTaskWithCount == 1 and other.pendingWorkTaskWithCount == 1").toBool());
@@ -200,7 +201,8 @@ TEST_F(ObjectWorkTest, CountsWorkTasksAtTheObjectAndOfTheObject)
     EXPECT_EQ(std::static_pointer_cast<WorkTask>(tasks[3])->getWorkObject(), nullptr);
     EXPECT_EQ(object->pendingWorkTaskCount(), 2);
     EXPECT_EQ(object->pendingWorkTaskWithCount(), 1);
-    EXPECT_EQ(taskSystem->countTasks([gone](Task* task) { return TaskSystem::isWorkTaskOnObject(task, gone); }), 0);
+    EXPECT_EQ(
+        taskSystem->countTasks([gone](Task* task) { return TaskSystem::isWorkTaskOnObject(task, gone); }), 0);
 
     // Without a task system, or without a level, the counts are 0.
     level->setTaskSystem(nullptr);
@@ -245,8 +247,8 @@ TEST_F(ObjectWorkTest, WorkPositionSetterFormsAndFreshGetterTables)
         PointF workPos;
     };
     const Case cases[] = {
-        {"{ 5, 6 }", {5.0f, 6.0f}},        {"{ x = 7 }", {7.0f, 0.0f}},      {"{ y = 2, 9, 8 }", {9.0f, 2.0f}},
-        {"{ x = 'a', y = 3 }", {0.0f, 3.0f}}, {"'left'", {0.0f, 0.0f}},       {"nil", {0.0f, 0.0f}},
+        {"{ 5, 6 }", {5.0f, 6.0f}},           {"{ x = 7 }", {7.0f, 0.0f}}, {"{ y = 2, 9, 8 }", {9.0f, 2.0f}},
+        {"{ x = 'a', y = 3 }", {0.0f, 3.0f}}, {"'left'", {0.0f, 0.0f}},    {"nil", {0.0f, 0.0f}},
     };
     for (const Case& c : cases) {
         object->setWorkPos({11.0f, 12.0f});
@@ -275,13 +277,15 @@ TEST_F(ObjectWorkTest, AcceptingTasksDecidesWhichTasksTheObjectTakes)
     m_state->getGlobal("own") = own->getLuaObject();
     m_state->getGlobal("foreign") = foreign->getLuaObject();
     m_state->getGlobal("unassigned") = unassigned->getLuaObject();
-    EXPECT_TRUE(eval("o:acceptsTask(own) and not o:acceptsTask(foreign) and not o:acceptsTask(unassigned)").toBool());
+    EXPECT_TRUE(
+        eval("o:acceptsTask(own) and not o:acceptsTask(foreign) and not o:acceptsTask(unassigned)").toBool());
     run("o.acceptingTasks = false");
     EXPECT_FALSE(object->isAcceptingTasks());
     EXPECT_TRUE(eval("not o:acceptsTask(own) and o.acceptingTasks == nil").toBool());
     // The other callbacks answer their defaults.
     EXPECT_TRUE(eval("o:onTaskStart(own) == false and o:default_onTaskUpdate(own, 16) == false").toBool());
-    run("o:onTaskAssigned(own) o:onTaskFinishing(own) o:onTaskFinished(own) o:onTaskCancel(own) o:cancelTasks()");
+    run("o:onTaskAssigned(own) o:onTaskFinishing(own) o:onTaskFinished(own) o:onTaskCancel(own) "
+        "o:cancelTasks()");
 }
 
 } // namespace

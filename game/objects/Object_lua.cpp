@@ -84,7 +84,8 @@ void Object::registerLuaClass(Ovra::LuaState* state)
     getter(cls, "highlightTargetAlpha", &O::getHighlightTargetAlpha);
     getter(cls, "order", on<Order*>([](O& o) { return o.getOrder().get(); }));
 
-    setter(cls, "acceptingTasks", on<void, bool>([](O& o, bool accepting) { o.setAcceptingTasks(accepting); }));
+    setter(cls, "acceptingTasks",
+           on<void, bool>([](O& o, bool accepting) { o.setAcceptingTasks(accepting); }));
     setter(cls, "selected",
            on<void, bool>([](O& o, bool selected) { o.getController()->setSelectedState(selected); }));
     setter(cls, "isInside", &O::setIsInside);

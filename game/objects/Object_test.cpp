@@ -135,7 +135,8 @@ TEST_F(ObjectTest, FreshObjectHasTheDefaultsAndNoController)
     EXPECT_TRUE(object->getTasks().empty());
     EXPECT_EQ(object->getTaskSystem(), nullptr);
     EXPECT_EQ(object->getLockable()->getLockCount(), 0);
-    EXPECT_TRUE(eval("getmetatable(o) == getClass('Object') and o.stock == 0 and o.usesStock == false").toBool());
+    EXPECT_TRUE(
+        eval("getmetatable(o) == getClass('Object') and o.stock == 0 and o.usesStock == false").toBool());
     EXPECT_TRUE(eval("o.selected == false and o.clickable == false and o.doHighlight == true").toBool());
     EXPECT_TRUE(eval("o.maxStock == 2147483647 and o.displayStock == 0 and o.alwaysLock == false").toBool());
     EXPECT_TRUE(eval("o.highlighted == false and o.isDown == false and o.order == nil").toBool());
@@ -210,7 +211,8 @@ TEST_F(ObjectTest, EverySetupLeavesAnOrderWithOneEmptyStep)
         EXPECT_TRUE(step->getProductNames().empty()) << desc;
         EXPECT_TRUE(step->getDeliveredProductNames().empty()) << desc;
     }
-    EXPECT_TRUE(eval("getmetatable(o.order) == getClass('Order') and o.order.currentStep.numProducts == 0").toBool());
+    EXPECT_TRUE(
+        eval("getmetatable(o.order) == getClass('Order') and o.order.currentStep.numProducts == 0").toBool());
 
     // A new order replaces the old one; without a description it gets its empty step.
     run("first = o.order second = o:createOrder(false) third = o:createOrder()");
@@ -233,7 +235,7 @@ TEST_F(ObjectTest, DescriptionCallbacksAreCopiedAndTextsEvaluatedOnce)
         const char* expected; // nil when nothing was copied
     };
     const Case cases[] = {
-        {"onClick", "fn"},   {"onMouseUp", "made"},   {"onWorkUpdate", "named"},
+        {"onClick", "fn"},      {"onMouseUp", "made"},    {"onWorkUpdate", "named"},
         {"onDragEnd", nullptr}, {"onMouseDown", nullptr}, {"onTaskFinish", "stove"},
     };
     for (const Case& c : cases) {
@@ -318,16 +320,93 @@ TEST_F(ObjectTest, CopyKeepsTheStateAndResetsTheRest)
     EXPECT_TRUE(eval("c ~= o and getmetatable(c) == getClass('Object') and c.workPos.x == 5").toBool());
 }
 
+TEST_F(ObjectTest, LuaClassHasEveryNameOfTheObjectAndTheActor)
+{
+    struct Names
+    {
+        const char* table;
+        std::vector<const char*> names;
+    };
+    const Names lists[] = {
+        {"__getters",
+         {"workPos", "workTarget", "selected", "clickable", "doHighlight", "highlighted", "isDown", "stock",
+          "maxStock", "displayStock", "usesStock", "pendingWorkTaskCount", "pendingWorkTaskWithCount",
+          "alwaysLock", "highlightTargetAlpha", "order"}},
+        {"__setters",
+         {"acceptingTasks", "selected", "isInside", "clickable", "doHighlight", "workPos", "positionLock",
+          "obstructs", "highlighted", "isDown", "highlightSound", "stock", "maxStock", "cursorType",
+          "alwaysLock", "highlightTargetAlpha", "orderMaxSlotCount", "orderMaxHorizontalSlotCount"}},
+        {"",
+         {"acceptsTask",
+          "onTaskAssigned",
+          "onTaskStart",
+          "default_onTaskUpdate",
+          "onTaskFinishing",
+          "onTaskFinished",
+          "onTaskCancel",
+          "cancelTasks",
+          "onCreate",
+          "onLink",
+          "onMouseDown",
+          "onMouseUp",
+          "onMouseEnter",
+          "onMouseLeave",
+          "onClick",
+          "cpp_onClick",
+          "onMessageClick",
+          "acceptsDrop",
+          "onObjectDrop",
+          "onDragStart",
+          "onDragUpdate",
+          "onDragEnd",
+          "cpp_onWorkStart",
+          "onWorkStart",
+          "default_onWorkUpdate",
+          "cpp_onWorkFinish",
+          "onWorkFinish",
+          "cpp_onWorkCancel",
+          "onWorkCancel",
+          "cpp_onWorkClick",
+          "onWorkClick",
+          "cpp_getWorkCharacter",
+          "handleTrigger",
+          "updateAppearance",
+          "calcMessagePosition",
+          "incStock",
+          "decStock",
+          "incDisplayStock",
+          "decDisplayStock",
+          "resetStock",
+          "onStockChange",
+          "createOrder",
+          "updateOrderOverhead"}},
+    };
+    for (const Names& list : lists) {
+        for (const char* name : list.names) {
+            const std::string where = *list.table
+                                          ? "rawget(getClass('Object')." + std::string(list.table) + ", '"
+                                          : "rawget(getClass('Object'), '";
+            const std::string test = "type(" + where + name + "')) == 'function'";
+            EXPECT_TRUE(eval(test.c_str()).toBool()) << list.table << " " << name;
+        }
+    }
+    // Getters only where the list has none: the order sizes are written, never read.
+    EXPECT_TRUE(eval("rawget(getClass('Object').__getters, 'orderMaxSlotCount') == nil").toBool());
+    EXPECT_TRUE(eval("rawget(getClass('Object').__setters, 'order') == nil").toBool());
+}
+
 TEST_F(ObjectTest, ScriptOverridesStillReachTheNativeBehaviourUnderTheCppName)
 {
     // Each pair is one bound function under both names.
     const char* const pairs[] = {"onClick", "onWorkStart", "onWorkFinish", "onWorkCancel", "onWorkClick"};
     for (const char* name : pairs) {
-        const std::string test = "getClass('Object')." + std::string(name) + " == getClass('Object').cpp_" + name;
+        const std::string test =
+            "getClass('Object')." + std::string(name) + " == getClass('Object').cpp_" + name;
         EXPECT_TRUE(eval(test.c_str()).toBool()) << name;
     }
-    EXPECT_TRUE(eval("getClass('Object').cpp_getWorkCharacter ~= nil and getClass('Object').onWorkUpdate == nil")
-                    .toBool());
+    EXPECT_TRUE(
+        eval("getClass('Object').cpp_getWorkCharacter ~= nil and getClass('Object').onWorkUpdate == nil")
+            .toBool());
 
     // A subclass's own click is what self:cpp_onClick() reaches from a script's onClick.
     ProbeObject* object = make<ProbeObject>();
@@ -383,11 +462,9 @@ TEST_F(ObjectTest, CursorIsRequestedWhileClickableAndHoveredOrPressed)
     };
     const Change changes[] = {
         {"o.highlighted = true", 0, 0}, // not clickable yet
-        {"o.clickable = true", 1, 0},   {"o.isDown = true", 1, 0},
-        {"o.cursorType = 'wait'", 0, 1}, {"o.cursorType = 'Wait'", 0, 1},
-        {"o.cursorType = 4", 0, 1},      {"o.isDown = false", 0, 0},
-        {"o.cursorType = 'hand'", 0, 0}, {"o.highlighted = true", 1, 0},
-        {"o.clickable = false", 0, 0},
+        {"o.clickable = true", 1, 0},    {"o.isDown = true", 1, 0},      {"o.cursorType = 'wait'", 0, 1},
+        {"o.cursorType = 'Wait'", 0, 1}, {"o.cursorType = 4", 0, 1},     {"o.isDown = false", 0, 0},
+        {"o.cursorType = 'hand'", 0, 0}, {"o.highlighted = true", 1, 0}, {"o.clickable = false", 0, 0},
     };
     for (const Change& change : changes) {
         run(change.script);
