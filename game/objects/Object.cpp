@@ -89,7 +89,8 @@ Object::~Object()
         if (dialogs.isTable())
             for (const Ovra::LuaVarIterator& entry : dialogs)
                 if (auto* node =
-                        Ovra::LuaConvertDetail::castObject<Ovra::GameNode>(entry.value().toCppObject()))
+                        Ovra::LuaConvertDetail::castObject<Ovra::GameNode>(entry.value().toCppObject());
+                    node && node != this)
                     node->setObsolete(true);
     }
     if (m_stockSprite)

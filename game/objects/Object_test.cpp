@@ -78,10 +78,19 @@ protected:
     }
     void TearDown() override
     {
+        // Objects still asking for a cursor give it back to the window as they go.
         kept.clear();
         currentLevel = nullptr;
         Ovra::sceneHost().window = nullptr;
+        window.reset();
         ClassBridgeFixture::TearDown();
+    }
+
+    // A window that keeps the cursor requests, reached as the application's.
+    void useWindow()
+    {
+        window = std::make_unique<Ovra::FakeGameWindow>(nullptr, false);
+        Ovra::sceneHost().window = [this]() -> Ovra::GameWindow* { return window.get(); };
     }
 
     // An object kept for the test and handed to scripts as the global name.
@@ -101,6 +110,7 @@ protected:
     }
 
     std::vector<SmartPtr<Object>> kept;
+    std::unique_ptr<Ovra::FakeGameWindow> window;
 };
 
 TEST_F(ObjectTest, FreshObjectHasTheDefaultsAndNoController)
@@ -424,8 +434,7 @@ TEST_F(ObjectTest, ScriptOverridesStillReachTheNativeBehaviourUnderTheCppName)
 
 TEST_F(ObjectTest, DestructionTakesListedBalloonsOutOfTheTreeAndGivesBackTheCursor)
 {
-    auto window = std::make_unique<Ovra::FakeGameWindow>(nullptr, false);
-    Ovra::sceneHost().window = [&window]() -> Ovra::GameWindow* { return window.get(); };
+    useWindow();
     const SmartPtr<SpriteExt> parent(new SpriteExt());
     const SmartPtr<SpriteExt> first(new SpriteExt());
     const SmartPtr<SpriteExt> second(new SpriteExt());
@@ -446,13 +455,11 @@ TEST_F(ObjectTest, DestructionTakesListedBalloonsOutOfTheTreeAndGivesBackTheCurs
     EXPECT_FALSE(unlisted->isObsolete());
     EXPECT_EQ(window->getCursorRequestCount(1), 0);
     EXPECT_TRUE(eval("o.__deleted == true").toBool());
-    Ovra::sceneHost().window = nullptr;
 }
 
 TEST_F(ObjectTest, CursorIsRequestedWhileClickableAndHoveredOrPressed)
 {
-    auto window = std::make_unique<Ovra::FakeGameWindow>(nullptr, false);
-    Ovra::sceneHost().window = [&window]() -> Ovra::GameWindow* { return window.get(); };
+    useWindow();
     Object* object = make();
     struct Change
     {
