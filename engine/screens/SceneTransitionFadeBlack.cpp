@@ -66,6 +66,11 @@ void SceneTransitionFadeBlack::runFade(const std::shared_ptr<ModifierAlpha>& fad
                                         SmartPtr<GameNode>(this)));
 }
 
+Label* SceneTransitionFadeBlack::getLoadingLabel() const
+{
+    return m_loadingLabel.get();
+}
+
 Sprite* SceneTransitionFadeBlack::findLoadingSprite() const
 {
     return dynamic_cast<Sprite*>(findChild("LOADING_SPRITE", true));

@@ -64,7 +64,7 @@ public:
     int getShowDelay() const { return m_showDelay; }
     int getShowTime() const { return m_showTime; }
     // The label found at activation while it lives, else null.
-    Label* getLoadingLabel() const { return m_loadingLabel.get(); }
+    Label* getLoadingLabel() const;
 
     // The Lua class "SceneTransitionFadeBlack" below "SceneTransition".
     static void registerLuaClass(LuaState* state);
