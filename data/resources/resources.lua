@@ -23,6 +23,8 @@ resourceList = {
     ["images/painters/frame_bottom_left.png"] = { class = "Image", id = "FRAME_BOTTOM_LEFT", sections = "painters" },
     ["images/painters/frame_bottom.png"] = { class = "Image", id = "FRAME_BOTTOM", sections = "painters" },
     ["images/painters/frame_bottom_right.png"] = { class = "Image", id = "FRAME_BOTTOM_RIGHT", sections = "painters" },
+    -- The picture of the loading screen (tools/make_loading_art.py draws it).
+    ["images/loading/loading.png"] = { class = "Image", id = "LOADING_SPRITE", sections = "loading" },
     -- Sounds, under the names the game plays them by (tools/make_sounds.sh makes them).
     ["sounds/button_click.ogg"] = { class = "Sound", id = "SOUND_BUTTON_CLICK", sections = "sound" },
     ["sounds/button_over.ogg"] = { class = "Sound", id = "SOUND_BUTTON_OVER", sections = "sound" },
