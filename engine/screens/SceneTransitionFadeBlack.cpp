@@ -143,7 +143,8 @@ void SceneTransitionFadeBlack::fadeFromBlack()
     const SmartPtr<Scene> target(getTarget());
     if (target)
         target->show();
-    runFade(makeModifierAlpha(SmartPtr<GameNode>(this), 1.0f, 0.0f, m_time), &SceneTransitionFadeBlack::finish);
+    runFade(makeModifierAlpha(SmartPtr<GameNode>(this), 1.0f, 0.0f, m_time),
+            &SceneTransitionFadeBlack::finish);
     if (Scene* source = getSource())
         source->setVisible(false);
     if (target)

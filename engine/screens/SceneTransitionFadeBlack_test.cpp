@@ -50,7 +50,8 @@ TEST_F(FadeBlackTest, ConstructionMakesABlackRectangleOverTheVisibleArea)
     EXPECT_EQ(t->getShowTime(), 1500);
     // The objects carry the base's class; the class itself sits below it.
     EXPECT_TRUE(eval("getmetatable(t) == getClass('SceneTransition')").toBool());
-    EXPECT_TRUE(eval("getClass('SceneTransitionFadeBlack').__parent == getClass('SceneTransition')").toBool());
+    EXPECT_TRUE(
+        eval("getClass('SceneTransitionFadeBlack').__parent == getClass('SceneTransition')").toBool());
 }
 
 TEST_F(FadeBlackTest, KeysAreReadOnlyWhenTheyAreNumbers)

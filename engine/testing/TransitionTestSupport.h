@@ -33,15 +33,19 @@ protected:
         SceneFixture::SetUp();
         useWindow(1024, 768);
         SceneManager* m = manager.get();
-        m_factory->registerFactory("FadeBlackTransition", std::make_shared<SceneTransitionFadeBlack::_Factory>(m));
+        m_factory->registerFactory("FadeBlackTransition",
+                                   std::make_shared<SceneTransitionFadeBlack::_Factory>(m));
         m_factory->registerFactory("AlphaTransition", std::make_shared<SceneTransitionAlpha::_Factory>(m));
         TransitionHost& host = transitionHost();
         host.isDoneLoading = [this] { return loadingDone; };
         host.unloadResources = [this] { ++unloads; };
         host.clock = &sleeper;
-        run("scenes.a = logging({ class = 'RecordingScene', name = 'a', children = { { class = 'GameNode', name = 'content' } } })\n"
-            "scenes.b = logging({ class = 'RecordingScene', name = 'b', children = { { class = 'GameNode', name = 'content' } } })\n"
-            "scenes.c = logging({ class = 'RecordingScene', name = 'c', children = { { class = 'GameNode', name = 'content' } } })");
+        run("scenes.a = logging({ class = 'RecordingScene', name = 'a', children = { { class = 'GameNode', "
+            "name = 'content' } } })\n"
+            "scenes.b = logging({ class = 'RecordingScene', name = 'b', children = { { class = 'GameNode', "
+            "name = 'content' } } })\n"
+            "scenes.c = logging({ class = 'RecordingScene', name = 'c', children = { { class = 'GameNode', "
+            "name = 'content' } } })");
     }
     void TearDown() override
     {

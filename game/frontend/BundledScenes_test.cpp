@@ -31,9 +31,9 @@ using namespace Ovra;
 std::string describeScenes(const GameNode* node, int depth = 0)
 {
     std::ostringstream out;
-    out << std::string(depth * 2, ' ') << node->getName().bytes() << (node->isVisible() ? " shown" : " hidden")
-        << (node->isSuspended() ? " suspended" : "") << " @" << std::lround(node->getX()) << ","
-        << std::lround(node->getY());
+    out << std::string(depth * 2, ' ') << node->getName().bytes()
+        << (node->isVisible() ? " shown" : " hidden") << (node->isSuspended() ? " suspended" : "") << " @"
+        << std::lround(node->getX()) << "," << std::lround(node->getY());
     if (const auto* sprite = dynamic_cast<const Sprite*>(node))
         out << " a" << std::lround(sprite->getAlpha() * 1000) << " " << std::lround(sprite->getWidth()) << "x"
             << std::lround(sprite->getHeight());
@@ -73,7 +73,9 @@ TEST_F(BundledScenesTest, SplashFadesThroughTheLoadingScreenToTheCalendar)
         app.setClock(clock);
         app.realWindow = true;
         app.maxPasses = 2000;
-        app.afterFactories = [](Ovra::testing::RecordingApp& self) { registerGameFactories(*self.getObjectFactory()); };
+        app.afterFactories = [](Ovra::testing::RecordingApp& self) {
+            registerGameFactories(*self.getObjectFactory());
+        };
         app.onStart = [&](Ovra::testing::RecordingApp&) { startedAt = clock.current(); };
         app.onFrame = [&](Ovra::testing::RecordingApp& self, int) {
             const bool goesOn = self.stepLoop();

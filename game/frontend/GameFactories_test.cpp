@@ -7,9 +7,9 @@
 #include "objects/Animation.h"
 #include "objects/SpriteExt.h"
 #include "objects/Timer.h"
+#include "scene/GameNode.h"
 #include "screens/SceneTransitionAlpha.h"
 #include "screens/SceneTransitionFadeBlack.h"
-#include "scene/GameNode.h"
 #include "testing/ClassBridgeTesting.h"
 
 #include <gtest/gtest.h>
