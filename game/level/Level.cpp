@@ -24,6 +24,11 @@ Level::Level()
 
 Level::~Level() = default;
 
+SpriteExt* Level::getSpriteExt(const utf8string& name) const
+{
+    return findFirstByName<SpriteExt>(m_gameLayer.get(), name);
+}
+
 float Level::calcValue(const utf8string& /*key*/, float defaultValue, SpriteExt* /*sprite*/)
 {
     return defaultValue;

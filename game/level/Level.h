@@ -25,6 +25,13 @@ public:
     const Ovra::SmartPtr<SpriteExt>& getGameLayer() const { return m_gameLayer; }
     void setGameLayer(const Ovra::SmartPtr<SpriteExt>& layer) { m_gameLayer = layer; }
 
+    // The first extended sprite of that name below the game layer; null without a game layer.
+    SpriteExt* getSpriteExt(const Ovra::utf8string& name) const;
+    // The first node below the root (the root itself is not tested) with that name and of
+    // class T, depth first in drawing order; obsolete nodes are passed over with their
+    // subtrees, and a node of another class hides none of its children.
+    template <typename T> static T* findFirstByName(Ovra::GameNode* root, const Ovra::utf8string& name);
+
     // Story mode lasts while the counter is above 0.
     int getStoryCounter() const { return m_storyCounter; }
     bool inStoryMode() const { return m_storyCounter > 0; }
@@ -66,6 +73,22 @@ private:
     std::unordered_map<Ovra::utf8string, std::unordered_set<Ovra::utf8string>> m_resourcesBySection;
     std::unordered_map<Ovra::utf8string, Ovra::utf8string> m_layeredResources;
 };
+
+template <typename T> T* Level::findFirstByName(Ovra::GameNode* root, const Ovra::utf8string& name)
+{
+    if (!root)
+        return nullptr;
+    for (Ovra::GameNode* child = root->getFirstChild(); child; child = child->getSibling()) {
+        if (child->isObsolete())
+            continue;
+        if (child->getName() == name)
+            if (T* found = dynamic_cast<T*>(child))
+                return found;
+        if (T* found = findFirstByName<T>(child, name))
+            return found;
+    }
+    return nullptr;
+}
 
 // The level being played; null between levels.
 extern Ovra::SmartPtr<Level> currentLevel;

@@ -1,10 +1,11 @@
-// Test doubles of the level for the game's tests: values and a resource index of their own,
-// and the resource names asked for, in order.
+// Test doubles of the level for the game's tests: values, animation sounds, holds and story
+// answers and a resource index of their own, and the resource names asked for, in order.
 #pragma once
 
 #include "level/Level.h"
 
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -27,10 +28,30 @@ public:
         return Level::hasResource(name, allowSection);
     }
 
+    Ovra::utf8string getAnimationSound(const Ovra::utf8string& animation) override
+    {
+        const auto it = sounds.find(animation.bytes());
+        return it == sounds.end() ? Ovra::utf8string() : Ovra::utf8string(it->second);
+    }
+    int getAnimationHoldCycleDuration(const Ovra::utf8string& animation) override
+    {
+        const auto it = holds.find(animation.bytes());
+        return it == holds.end() ? 0 : it->second;
+    }
+    bool shouldPlayInStoryMode(const Ovra::utf8string& animation) override
+    {
+        return !stillInStory.contains(animation.bytes());
+    }
+
     void addResource(const char* section, const char* name) { addToResourceIndex(section, name); }
     void setStoryCounter(int counter) { m_storyCounter = counter; }
 
     std::map<std::string, float> values;
+    // By animation name: the cycle sound, the hold between cycles, and whether the animation
+    // stands still in story mode.
+    std::map<std::string, std::string> sounds;
+    std::map<std::string, int> holds;
+    std::set<std::string> stillInStory;
     SpriteExt* askedBy = nullptr;
     mutable std::vector<std::string> asked;
 };

@@ -1,5 +1,5 @@
 // Tests of the level base as the game's sprites read it: the resource index with its section
-// and "=layer" rules, the plain answers subclasses refine, and story mode.
+// and "=layer" rules, the plain answers subclasses refine, story mode and the search by name.
 #include "level/Level.h"
 
 #include "level/LevelTesting.h"
@@ -99,6 +99,36 @@ TEST_F(LevelTest, StoryModeLastsWhileTheCounterIsAboveZero)
         level->setStoryCounter(counter);
         EXPECT_EQ(level->inStoryMode(), counter > 0) << counter;
     }
+}
+
+// A sprite of its own class, to search by class.
+class Shelf : public SpriteExt
+{};
+
+TEST_F(LevelTest, SearchByNameGoesDepthFirstAndPassesObsoleteSubtrees)
+{
+    EXPECT_EQ(level->getSpriteExt("a"), nullptr) << "no game layer";
+    Ovra::SmartPtr<SpriteExt> layer(new SpriteExt());
+    level->setGameLayer(layer);
+    // layer: a (SpriteExt) { b (Shelf) }, b (SpriteExt) { a (Shelf) }, c (obsolete) { c (Shelf) }
+    auto add = [](Ovra::GameNode* parent, SpriteExt* child, const char* name) {
+        child->setName(name);
+        Ovra::GameNode::linkAsLastChild(child, parent);
+        return child;
+    };
+    SpriteExt* a = add(layer.get(), new SpriteExt(), "a");
+    SpriteExt* innerB = add(a, new Shelf(), "b");
+    SpriteExt* b = add(layer.get(), new SpriteExt(), "b");
+    SpriteExt* innerA = add(b, new Shelf(), "a");
+    SpriteExt* c = add(layer.get(), new SpriteExt(), "c");
+    add(c, new Shelf(), "c");
+    c->setObsolete(true);
+
+    EXPECT_EQ(level->getSpriteExt("a"), a) << "a parent before its children";
+    EXPECT_EQ(level->getSpriteExt("b"), innerB) << "an earlier sibling's subtree first";
+    EXPECT_EQ(Level::findFirstByName<Shelf>(layer.get(), "a"), innerA) << "another class hides nothing";
+    EXPECT_EQ(level->getSpriteExt("c"), nullptr);
+    EXPECT_EQ(Level::findFirstByName<SpriteExt>(a, "a"), nullptr) << "the root is not tested";
 }
 
 } // namespace

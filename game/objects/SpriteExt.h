@@ -17,6 +17,8 @@
 #include <memory>
 
 namespace Ovra {
+class Graphics;
+class ResourceManager;
 class Image;
 class ImageFrame;
 class Mask;
@@ -24,6 +26,8 @@ class ParticleEffect;
 } // namespace Ovra
 
 namespace Cuv {
+
+class Target;
 
 // One keyed part of a sprite's look ("base" is its body, other keys add a tray, a hat...).
 struct Appearance
@@ -101,6 +105,25 @@ public:
     void updateMatrix() override;
     // Hits are tested against the frame shown now.
     std::shared_ptr<Ovra::ImageFrame> getHitMaskFrame() override;
+
+    // Steps the frames of the animation being played: cycles, holds between them, the
+    // level's cycle sound and story mode.
+    void tick(int elapsedMs) override;
+    // The picture with the additional scale, then the overlays, centred across the picture
+    // and standing on its bottom edge.
+    void draw(Ovra::Graphics* graphics) override;
+    // The node position follows the ground point: x, and ground y less the height z. setY
+    // takes the picture's y, so the ground point moves to y + z.
+    void setX(float x) override;
+    void setY(float y) override;
+    // In the level's game layer a new child goes in front of those of equal or lower floor.
+    Ovra::GameNode* adoptChild(Ovra::GameNode* child) override;
+    // A picture of another size moves the depth key, and with it the place in the game layer.
+    void setImage(std::shared_ptr<Ovra::Image> image) override;
+    // The anchor moves the depth key; the shadow takes the same anchor.
+    void setAnchorAlignment(int type) override;
+    void setAnchor(const Ovra::Anchor& anchor) override;
+    void setAnchorPoint(float x, float y) override;
 
     // ----- Appearances and animation names -------------------------------------------------
     // The "base" appearance's part; the stored worth stays when it is set.
@@ -220,8 +243,14 @@ public:
     bool isInfiniteAnimation() const;
     void matchFrameTime(int duration);
     // A positive change can only have moved the sprite back in the game layer's depth order,
-    // a negative one forward.
+    // a negative one forward; only sprites directly in the current level's game layer move.
     static void resortByFloorChange(SpriteExt* sprite, float change);
+    // Walks the siblings from start up to the node, passing obsolete ones and counting other
+    // nodes than extended sprites as floor 0: the node goes before the first of a floor not
+    // below the key (behind equal floors), or last when none is. An obsolete node stays.
+    static void placeBeforeHigherFloor(Ovra::GameNode* start, SpriteExt* node, float key);
+    // The same walk, stopping only at a higher floor: the node goes in front of equal floors.
+    static void placeAfterEqualFloor(Ovra::GameNode* start, SpriteExt* node, float key);
     // The effect from a resource name, or the effect keys of a table.
     void setEffect(const Ovra::LuaVar& value);
     void setEffectEnabled(bool enabled);
@@ -229,8 +258,8 @@ public:
     void stopEffect();
     void loopSample(const Ovra::utf8string& name, float volume, float pan, float pitch);
     void stopLoopSample();
-    // Places the sprite at where the target value (a point table for now) is.
-    void setLocationByTarget(const Ovra::LuaVar& value);
+    // Places the sprite where the target is.
+    void setLocationByTarget(const Target& target);
 
     // Plain fields.
     const Ovra::OvVector<Appearance>& getAppearances() const { return m_appearances; }
@@ -288,6 +317,10 @@ public:
     static void registerLuaClass(Ovra::LuaState* state);
 
 protected:
+    // The resource manager images and sounds come from; null when there is none.
+    static Ovra::ResourceManager* resources();
+    // The image of a name in the sprite's section (calcSection); empty when none is found.
+    std::shared_ptr<Ovra::Image> findImage(const Ovra::utf8string& name) const;
     // Whether the image of a reference ("name" or "name:section") exists: in the current
     // level's resource index, or without a level in the resource manager.
     static bool imageExists(const Ovra::utf8string& reference);
@@ -295,6 +328,12 @@ protected:
     void replayAfterAppearanceChange();
     // The "base" appearance, appended empty with worth 0 when it is missing.
     Appearance& baseAppearance();
+    // The frame steps of one tick (see tick).
+    void advanceFrames(int elapsedMs);
+    // The level's sound for the current animation, played as a cycle starts.
+    void playCycleSound();
+    // Changes the anchor, then keeps the depth order, the shadow and the overhead in step.
+    template <typename Own, typename Shadow> void changeAnchor(Own own, Shadow shadow);
 
     Ovra::SmartPtr<SpriteExt> m_shadow;
     uint32_t m_placementFlags = 0;

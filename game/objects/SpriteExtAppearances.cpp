@@ -116,9 +116,14 @@ bool SpriteExt::imageExists(const utf8string& reference)
 {
     if (currentLevel)
         return currentLevel->hasResource(reference, true);
-    const Ovra::iResourceHost* host = Ovra::resourceHost();
-    Ovra::ResourceManager* manager = host ? host->getCurrentResourceManager() : nullptr;
+    Ovra::ResourceManager* manager = resources();
     return manager && manager->hasResource(reference);
+}
+
+Ovra::ResourceManager* SpriteExt::resources()
+{
+    const Ovra::iResourceHost* host = Ovra::resourceHost();
+    return host ? host->getCurrentResourceManager() : nullptr;
 }
 
 utf8string SpriteExt::composeAnimationName(AnimationPartList& parts, const utf8string& section)
@@ -139,8 +144,12 @@ utf8string SpriteExt::composeAnimationName(AnimationPartList& parts, const utf8s
     do {
         // Arrangements come ordered by their first part's worth, highest first: once it is
         // below the remembered part's, none can start with that part any more.
-        if (list[0].worth < first.worth)
+        if (list[0].worth < first.worth) {
+            // Left in worth order, as the full walk through the arrangements leaves it: the
+            // overlay search takes parts out of this list and searches it again.
+            std::stable_sort(list.begin(), list.end(), higherWorth);
             break;
+        }
         if (list[0].name != first.name)
             continue;
         utf8string candidate;

@@ -2,6 +2,7 @@
 // they are registered, with the argument rules of those that take tables.
 #include "objects/SpriteExt.h"
 
+#include "level/Target.h"
 #include "lua/LuaClass.h"
 #include "lua/LuaHost.h"
 #include "lua/LuaIndexing.h"

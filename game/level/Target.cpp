@@ -1,0 +1,86 @@
+// Target: conversion from Lua values and world positions.
+#include "level/Target.h"
+
+#include "level/Level.h"
+#include "lua/LuaConvert.h"
+#include "lua/LuaValueTypes.h"
+#include "lua/LuaVar.h"
+#include "objects/SpriteExt.h"
+
+namespace Cuv {
+
+using Ovra::LuaVar;
+using Ovra::PointF;
+
+Target Target::atPoint(const PointF& at)
+{
+    Target target;
+    target.m_kind = point;
+    target.m_point = at;
+    return target;
+}
+
+Target Target::ofSprite(SpriteExt* sprite)
+{
+    Target target;
+    target.m_sprite = sprite;
+    return target;
+}
+
+Target Target::nowhere()
+{
+    Target target;
+    target.m_kind = none;
+    return target;
+}
+
+void Target::fromLua(const LuaVar& value, Target& target)
+{
+    if (Ovra::Interface* native = value.toCppObject()) {
+        if (auto* spriteExt = Ovra::LuaConvertDetail::castObject<SpriteExt>(native))
+            target = ofSprite(spriteExt);
+        return;
+    }
+    if (value.isString()) {
+        SpriteExt* named = currentLevel ? currentLevel->getSpriteExt(value.toString()) : nullptr;
+        target = named ? ofSprite(named) : nowhere();
+        return;
+    }
+    if (value.isTable()) {
+        PointF at;
+        Ovra::pointFromLua(value, at);
+        target = atPoint(at);
+        return;
+    }
+    target = nowhere();
+}
+
+Target Target::fromLua(const LuaVar& value)
+{
+    Target target;
+    fromLua(value, target);
+    return target;
+}
+
+bool Target::isValid() const
+{
+    switch (m_kind) {
+    case none:
+        return false;
+    case point:
+        return true;
+    default:
+        return m_sprite != nullptr;
+    }
+}
+
+PointF Target::getWorldPos() const
+{
+    if (m_kind == point)
+        return m_point;
+    if (m_kind == sprite && m_sprite)
+        return m_sprite->getLocation();
+    return {};
+}
+
+} // namespace Cuv
