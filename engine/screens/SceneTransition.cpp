@@ -47,12 +47,13 @@ void SceneTransition::start(const SmartPtr<Scene>& source, const SmartPtr<Scene>
     m_source = WeakRef<Scene>(source);
     m_target = WeakRef<Scene>(target);
     m_targetName = target ? target->getName() : utf8string();
+    m_hadTarget = static_cast<bool>(target);
 }
 
 void SceneTransition::finish()
 {
     const SmartPtr<Scene> target = m_target.lock();
-    if (!target && !m_targetName.empty())
+    if (!target && m_hadTarget)
         debugLog("Scene transition", "Error: the scene \"" + m_targetName +
                                          "\" was destroyed before the transition to it ended; the "
                                          "transition stays until another scene is asked for");

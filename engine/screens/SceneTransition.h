@@ -58,6 +58,7 @@ private:
     WeakRef<Scene> m_target;
     // For the message when the target is gone at finish.
     utf8string m_targetName;
+    bool m_hadTarget = false;
     bool m_wait = true;
     bool m_unload = true;
 };
