@@ -23,6 +23,10 @@ resourceList = {
     ["images/painters/frame_bottom_left.png"] = { class = "Image", id = "FRAME_BOTTOM_LEFT", sections = "painters" },
     ["images/painters/frame_bottom.png"] = { class = "Image", id = "FRAME_BOTTOM", sections = "painters" },
     ["images/painters/frame_bottom_right.png"] = { class = "Image", id = "FRAME_BOTTOM_RIGHT", sections = "painters" },
+    -- The stock effects: a sparkle's six frames side by side, and the heart of a happy group
+    -- (tools/make_effect_art.py draws them).
+    ["images/effects/sparkle.png"] = { class = "Image", id = "sparkle", sections = "effects", cols = 6 },
+    ["images/effects/big_heart.png"] = { class = "Image", id = "big_heart", sections = "icons" },
     -- The picture of the loading screen (tools/make_loading_art.py draws it).
     ["images/loading/loading.png"] = { class = "Image", id = "LOADING_SPRITE", sections = "loading" },
     -- Sounds, under the names the game plays them by (tools/make_sounds.sh makes them).

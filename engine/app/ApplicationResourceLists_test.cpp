@@ -5,6 +5,8 @@
 #include "app/Application.h"
 #include "files/FileSystem.h"
 #include "render/BitmapFont.h"
+#include "render/Image.h"
+#include "render/ImageFrame.h"
 #include "render/RecordingRenderer.h"
 #include "resources/ResourceFactories.h"
 #include "resources/ResourceFont.h"
@@ -228,6 +230,23 @@ TEST_F(ResourceListsTest, BundledListNamesTheBundledFonts)
         std::shared_ptr<Font> font = manager().getFont(name);
         ASSERT_TRUE(font) << name;
     }
+}
+
+TEST_F(ResourceListsTest, BundledListNamesTheEffectPictures)
+{
+    auto renderer = std::make_shared<RecordingRenderer>();
+    registerRendererResourceFactories(*m_app->getObjectFactory(), renderer);
+    ASSERT_TRUE(setCurrentDir(OVRA_SOURCE_DIR "/data"));
+    manager().addResourceList("resources/resources.lua");
+    manager().loadResourceLists();
+    // The effects ask for the sparkle without a section and for the heart in "icons".
+    const std::shared_ptr<Image> sparkle = manager().getImage("sparkle");
+    ASSERT_TRUE(sparkle);
+    EXPECT_EQ(sparkle->getFrameCount(), 6);
+    EXPECT_EQ(sparkle->getFrame(5)->getSize(), (PointI{24, 24}));
+    const std::shared_ptr<Image> heart = manager().getImage("big_heart:icons");
+    ASSERT_TRUE(heart);
+    EXPECT_EQ(heart->getFrameCount(), 1);
 }
 
 } // namespace

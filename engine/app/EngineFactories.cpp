@@ -22,6 +22,9 @@
 #include "scene/GameNode.h"
 #include "scene/Sprite.h"
 #include "widgets/Label.h"
+#include "widgets/LabelInput.h"
+#include "widgets/LabelStyle.h"
+#include "widgets/ToolTipLabel.h"
 
 namespace Ovra {
 
@@ -68,17 +71,17 @@ const EngineFactoryRow kRows[] = {
     {"Button", N, nullptr, false, nullptr, nullptr},
     {"ButtonURL", N, nullptr, false, nullptr, nullptr},
     {"Label", N, nullptr, true, nullptr, &makeNode<Label>},
-    {"LabelInput", N, nullptr, false, nullptr, nullptr},
-    {"LabelStyle", N, nullptr, false, nullptr, nullptr},
+    {"LabelInput", N, nullptr, true, nullptr, &makeNode<LabelInput>},
+    {"LabelStyle", N, nullptr, true, nullptr, &makeNode<LabelStyle>},
     {"LabelLetters", N, nullptr, false, nullptr, nullptr},
     {"ParticleEffect", N, nullptr, true, nullptr, &makeNode<ParticleEffect>},
     {"ScrollPanel", N, nullptr, false, nullptr, nullptr},
     {"Slider", N, nullptr, false, nullptr, nullptr},
     {"Switch", N, nullptr, false, nullptr, nullptr},
-    {"ToolTipLabel", N, nullptr, false, nullptr, nullptr},
+    {"ToolTipLabel", N, nullptr, true, nullptr, &makeNode<ToolTipLabel>},
     {"TheoraVideo", N, nullptr, true, nullptr, &makeNode<TheoraVideo>},
     // Registered by their components, which hold the context the factory needs.
-    {"Tooltip", S, "GameTree", false, nullptr, nullptr},
+    {"Tooltip", S, "GameTree", true, nullptr, nullptr},
     {"Dialog", N, "SceneManager", true, nullptr, nullptr},
     {"Scene", N, "SceneManager", true, nullptr, nullptr},
     {"SceneTransition", N, "SceneManager", true, nullptr, nullptr},

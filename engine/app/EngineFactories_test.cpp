@@ -22,6 +22,9 @@
 #include "testing/LuaTesting.h"
 #include "testing/ScopedHeadlessPlatform.h"
 #include "widgets/Label.h"
+#include "widgets/LabelInput.h"
+#include "widgets/LabelStyle.h"
+#include "widgets/ToolTipLabel.h"
 
 #include <gtest/gtest.h>
 
@@ -84,7 +87,14 @@ protected:
             {"SoundNode", [&] { return bool(m_factory->createAs<SoundNode>(desc)); }},
             {"ParticleEffect", [&] { return bool(m_factory->createAs<ParticleEffect>(desc)); }},
             {"TheoraVideo", [&] { return bool(m_factory->createAs<TheoraVideo>(desc)); }},
-            {"Label", [&] { return bool(m_factory->createAs<Label>(desc)); }},
+            {"Label",
+             [&] {
+                 const SmartPtr<Label> label = m_factory->createAs<Label>(desc);
+                 return label && !label.dynamicCast<ToolTipLabel>();
+             }},
+            {"LabelInput", [&] { return bool(m_factory->createAs<LabelInput>(desc)); }},
+            {"ToolTipLabel", [&] { return bool(m_factory->createAs<ToolTipLabel>(desc)); }},
+            {"LabelStyle", [&] { return bool(m_factory->createAs<LabelStyle>(desc)); }},
             {"Modifier",
              [&] {
                  const std::shared_ptr<BaseObject> made = shared();

@@ -400,11 +400,16 @@ void Label::setTextById(const utf8string& id)
         setText(host.getText(id));
 }
 
-void Label::setFontByName(const utf8string& name)
+std::shared_ptr<Font> Label::findFont(const utf8string& name)
 {
     const iResourceHost* host = resourceHost();
     ResourceManager* resources = host ? host->getCurrentResourceManager() : nullptr;
-    setFont(resources ? resources->getFont(name) : nullptr);
+    return resources ? resources->getFont(name) : nullptr;
+}
+
+void Label::setFontByName(const utf8string& name)
+{
+    setFont(findFont(name));
 }
 
 void Label::readFontKey(const LuaVar& desc)
@@ -416,15 +421,22 @@ void Label::readFontKey(const LuaVar& desc)
             setFont(std::move(font));
         return;
     }
+    const utf8string name = fontKeyName(value, desc);
+    if (!name.empty())
+        setFontByName(name);
+}
+
+utf8string Label::fontKeyName(const LuaVar& value, const LuaVar& desc)
+{
     if (!value.isString())
-        return;
+        return utf8string();
     utf8string name = value.toString();
     if (name.empty())
-        return;
+        return name;
     utf8string section;
     if (desc.readString("section", section) && !section.empty())
         name = name + ":" + section;
-    setFontByName(name);
+    return name;
 }
 
 void Label::readLayerKeys(const LuaVar& desc)

@@ -107,6 +107,11 @@ public:
     void setTextById(const utf8string& id);
     // The font resource of that name ("name:section"); no font when there is none.
     void setFontByName(const utf8string& name);
+    // The font resource of that name in the current resource manager; null when there is none.
+    static std::shared_ptr<Font> findFont(const utf8string& name);
+    // The resource name a description's "font" string gives, with ":" and the "section" when
+    // that is a non-empty string; empty when the value is no string or an empty one.
+    static utf8string fontKeyName(const LuaVar& value, const LuaVar& desc);
     // Lays the text out again: lines, their places, the glyph quads and the size.
     void layout();
     // The font's measure of the first count code points of the text (all when negative) with

@@ -2,6 +2,7 @@
 // they are registered, with the argument rules of those that take tables.
 #include "objects/SpriteExt.h"
 
+#include "actors/SoundPan.h"
 #include "level/Target.h"
 #include "lua/LuaClass.h"
 #include "lua/LuaHost.h"
@@ -9,6 +10,9 @@
 #include "lua/LuaTableRef.h"
 #include "lua/LuaValueTypes.h"
 #include "media/ParticleEffect.h"
+#include "modifiers/ModifierGroup.h"
+#include "objects/Effects.h"
+#include "objects/PlaySound.h"
 
 #include <functional>
 
@@ -151,6 +155,59 @@ void luaCreateOverhead(SpriteExt& sprite, const LuaVar& argument)
         sprite.getOverhead()->getLuaObject()["showDuringStory"] = showDuringStory;
 }
 
+// A name, or {sound or [1], vol|volume or [2], pan or [3], pitch or [4]}; the pan defaults to
+// the sprite's place on the screen. Plays (or loops) nothing without a name.
+template <typename Play> void luaSample(SpriteExt& sprite, const LuaVar& argument, Play play)
+{
+    utf8string name;
+    if (argument.isString())
+        name = argument.toString();
+    else if (argument.isTable())
+        name = stringFieldOrAt(argument, "sound", 1);
+    if (name.empty())
+        return;
+    float volume = 1.0f;
+    float pan = calcSoundPan(sprite.getScreenLocation().x);
+    float pitch = 1.0f;
+    if (argument.isTable()) {
+        // The first of "vol" and "volume" that is there decides, even when it is no number.
+        const LuaVar givenVolume = argument.getFirstOf("vol|volume");
+        if (givenVolume.isNumber())
+            volume = static_cast<float>(givenVolume.toNumber());
+        else
+            argument.readFloatAt(2, volume);
+        const LuaVar givenPan = fieldOrAt(argument, "pan", 3, &LuaVar::isNumber);
+        if (givenPan.isNumber())
+            pan = static_cast<float>(givenPan.toNumber());
+        const LuaVar givenPitch = fieldOrAt(argument, "pitch", 4, &LuaVar::isNumber);
+        if (givenPitch.isNumber())
+            pitch = static_cast<float>(givenPitch.toNumber());
+    }
+    play(sprite, name, volume, pan, pitch);
+}
+
+// The pop's keys, read by name only; anything but a table pops in with no delays.
+LuaVar luaPop(SpriteExt& sprite, const LuaVar& argument)
+{
+    int delayBefore = 0;
+    int delayAfter = 0;
+    bool remove = false;
+    bool popIn = true;
+    bool hide = false;
+    bool popOut = false;
+    if (argument.isTable()) {
+        argument.readInt("delayBefore", delayBefore);
+        argument.readInt("delayAfter", delayAfter);
+        argument.readBool("remove", remove);
+        argument.readBool("popIn", popIn);
+        argument.readBool("hide", hide);
+        argument.readBool("popOut", popOut);
+    }
+    const std::shared_ptr<Ovra::ModifierGroup> group =
+        Effects::pop(&sprite, delayBefore, delayAfter, remove, popIn, hide, popOut);
+    return group ? group->getLuaObject() : LuaVar();
+}
+
 } // namespace
 
 void SpriteExt::registerLuaClass(Ovra::LuaState* state)
@@ -253,10 +310,17 @@ void SpriteExt::registerLuaClass(Ovra::LuaState* state)
                const Animation record(s.getDefaultAnimation());
                s.playAnimation(record);
            }));
-    // The sprite's one-shot and looped sounds come with its sound player; until then they
-    // play nothing.
-    method(cls, "playSample", on<void, LuaVar>([](S&, const LuaVar&) {}));
-    method(cls, "loopSample", on<void, LuaVar>([](S&, const LuaVar&) {}));
+    method(cls, "playSample", on<void, LuaVar>([](S& s, const LuaVar& argument) {
+               luaSample(s, argument, [](S&, const utf8string& name, float volume, float pan, float pitch) {
+                   playSound(name, volume, pan, pitch);
+               });
+           }));
+    method(cls, "loopSample", on<void, LuaVar>([](S& s, const LuaVar& argument) {
+               luaSample(s, argument,
+                         [](S& sprite, const utf8string& name, float volume, float pan, float pitch) {
+                             sprite.loopSample(name, volume, pan, pitch);
+                         });
+           }));
     method(cls, "stopLoopSample", &S::stopLoopSample);
     method(cls, "def_isInside", &S::def_isInside);
     method(cls, "calcValue", on<double, LuaVar>(&luaCalcValue));
@@ -273,8 +337,8 @@ void SpriteExt::registerLuaClass(Ovra::LuaState* state)
                if (key.isString())
                    s.removeAppearance(key.toString());
            }));
-    // The pop answers the group it runs in once pops are built; nil until then.
-    method(cls, "pop", on<LuaVar, LuaVar>([](S&, const LuaVar&) { return LuaVar(); }));
+    // Answers the group the pop runs in.
+    method(cls, "pop", on<LuaVar, LuaVar>(&luaPop));
 }
 
 } // namespace Cuv

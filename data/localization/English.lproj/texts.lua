@@ -5,6 +5,9 @@ texts = {
     CTEXT_DIGIT_GROUPING_SYMBOL = ",",
     CTEXT_FRACTION_SYMBOL = ".",
 
+    -- Tooltips.
+    TOOLTIP_PANEL = "Drag the panel by any part of it.",
+
     -- The loading screen between scenes; dots run after it.
     LOADING = "Loading",
     CALENDAR_TITLE = "Calendar",

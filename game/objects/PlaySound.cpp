@@ -1,0 +1,21 @@
+// The one-shot sound effect of game code.
+#include "objects/PlaySound.h"
+
+#include "media/Sound.h"
+#include "media/SoundManager.h"
+#include "resources/ResourceHost.h"
+#include "resources/ResourceManager.h"
+
+namespace Cuv {
+
+void playSound(const Ovra::utf8string& name, float volume, float pan, float pitch)
+{
+    const Ovra::iResourceHost* host = Ovra::resourceHost();
+    Ovra::ResourceManager* resources = host ? host->getCurrentResourceManager() : nullptr;
+    if (!resources || !Ovra::SoundManager::current())
+        return;
+    if (const std::shared_ptr<Ovra::Sound> sound = resources->getSound(name))
+        sound->play(volume, pan, pitch, false);
+}
+
+} // namespace Cuv

@@ -1,0 +1,101 @@
+#!/usr/bin/python3
+"""Draws the pictures of the stock effects: the sparkle's frame strip and the big heart.
+
+Run by hand with Debian's python3-pil:
+    tools/make_effect_art.py --out data/images/effects
+writes sparkle.png (six 24 x 24 frames side by side: a four-pointed star that flares up and
+dies down again, drawn additively, so its dark pixels add nothing) and big_heart.png (a 40 x 36
+heart with a rim and a highlight). The build never runs it; data/resources/resources.lua lists
+the files, the heart in the section "icons", as the effects name them.
+
+Shapes are drawn four times larger and scaled down, so their edges are smooth.
+"""
+
+import argparse
+import math
+import os
+
+from PIL import Image, ImageDraw
+
+SUPER = 4
+
+SPARKLE_SIZE = 24
+# How far the star's points reach and how bright its core is, frame by frame.
+SPARKLE_FRAMES = [(0.35, 0.6), (0.7, 0.9), (1.0, 1.0), (0.85, 0.9), (0.6, 0.7), (0.35, 0.45)]
+SPARKLE_COLOR = (255, 240, 170)
+
+HEART_SIZE = (40, 36)
+HEART_FILL = (225, 45, 70, 255)
+HEART_RIM = (150, 20, 45, 255)
+HEART_SHINE = (255, 170, 185, 255)
+
+
+def star(draw, cx, cy, reach, waist, color):
+    """A four-pointed star: points reach out on the axes, the sides pinched to waist."""
+    points = []
+    for i in range(8):
+        angle = math.pi / 4 * i - math.pi / 2
+        r = reach if i % 2 == 0 else waist
+        points.append((cx + r * math.cos(angle), cy + r * math.sin(angle)))
+    draw.polygon(points, fill=color)
+
+
+def sparkle_frame(reach, brightness):
+    """One frame: a dim wide star under a bright narrow one and a round core."""
+    size = SPARKLE_SIZE * SUPER
+    big = Image.new("RGBA", (size, size), (0, 0, 0, 0))
+    d = ImageDraw.Draw(big)
+    c = size / 2
+    full = (size / 2 - SUPER) * reach
+    glow = tuple(int(v * brightness * 0.45) for v in SPARKLE_COLOR) + (int(255 * brightness * 0.6),)
+    core = tuple(int(v * brightness) for v in SPARKLE_COLOR) + (int(255 * brightness),)
+    star(d, c, c, full, full * 0.3, glow)
+    star(d, c, c, full * 0.8, full * 0.12, core)
+    dot = full * 0.18
+    d.ellipse((c - dot, c - dot, c + dot, c + dot), fill=(255, 255, 255, int(255 * brightness)))
+    return big.resize((SPARKLE_SIZE, SPARKLE_SIZE), Image.LANCZOS)
+
+
+def sparkle_strip():
+    strip = Image.new("RGBA", (SPARKLE_SIZE * len(SPARKLE_FRAMES), SPARKLE_SIZE), (0, 0, 0, 0))
+    for i, (reach, brightness) in enumerate(SPARKLE_FRAMES):
+        strip.paste(sparkle_frame(reach, brightness), (i * SPARKLE_SIZE, 0))
+    return strip
+
+
+def heart_outline(w, h, inset):
+    """Points of a heart filling w x h, pulled in by inset: the classic parametric curve."""
+    points = []
+    for i in range(200):
+        t = 2 * math.pi * i / 200
+        x = 16 * math.sin(t) ** 3
+        y = 13 * math.cos(t) - 5 * math.cos(2 * t) - 2 * math.cos(3 * t) - math.cos(4 * t)
+        # x runs -16..16 and y about -17..12; map onto the box, y pointing down.
+        px = w / 2 + x / 16 * (w / 2 - inset)
+        py = (12 - y) / 29.5 * (h - 2 * inset) + inset
+        points.append((px, py))
+    return points
+
+
+def big_heart():
+    w, h = HEART_SIZE[0] * SUPER, HEART_SIZE[1] * SUPER
+    big = Image.new("RGBA", (w, h), (0, 0, 0, 0))
+    d = ImageDraw.Draw(big)
+    d.polygon(heart_outline(w, h, SUPER), fill=HEART_RIM)
+    d.polygon(heart_outline(w, h, 3 * SUPER), fill=HEART_FILL)
+    # A highlight on the upper left lobe.
+    d.ellipse((w * 0.22, h * 0.16, w * 0.36, h * 0.3), fill=HEART_SHINE)
+    return big.resize(HEART_SIZE, Image.LANCZOS)
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--out", default="data/images/effects")
+    args = parser.parse_args()
+    os.makedirs(args.out, exist_ok=True)
+    sparkle_strip().save(os.path.join(args.out, "sparkle.png"), optimize=True)
+    big_heart().save(os.path.join(args.out, "big_heart.png"), optimize=True)
+
+
+if __name__ == "__main__":
+    main()
