@@ -13,12 +13,10 @@ scenes = scenes or {}
 -- How long the splash stays before the game moves on to the calendar, in ms.
 local SPLASH_TIME = 3000
 
--- Leaves the splash for the calendar through the fade with the loading screen. As a
--- modifier's onTick it answers false: done after this one call.
+-- Leaves the splash for the calendar through the fade with the loading screen.
 local function leaveSplash()
     qvf.setTransition("splashTransition")
     qvf.gotoScene(qvf.createScene("calendar"))
-    return false
 end
 
 -- The first scene: the dining-room floor over the whole design area, its middle on the
@@ -33,11 +31,10 @@ scenes.splash = {
     onActivate = function(self)
         self.panel = self.panel or self:createDialog("panel")
         self:openDialog(self.panel)
-        -- A delay in the scene's own animations, then the change.
-        local sequence = self:beginAnimation("leaveSplash")
-        if sequence then
-            sequence:add({ class = "ModifierDelay", duration = SPLASH_TIME }):add(leaveSplash)
-        end
+        animate(self, {
+            { delay = SPLASH_TIME },
+            { call = leaveSplash },
+        }, "leaveSplash")
     end,
 }
 
