@@ -27,6 +27,8 @@ resourceList = {
     -- (tools/make_effect_art.py draws them).
     ["images/effects/sparkle.png"] = { class = "Image", id = "sparkle", sections = "effects", cols = 6 },
     ["images/effects/big_heart.png"] = { class = "Image", id = "big_heart", sections = "icons" },
+    -- The picture of the loading screen (tools/make_loading_art.py draws it).
+    ["images/loading/loading.png"] = { class = "Image", id = "LOADING_SPRITE", sections = "loading" },
     -- Sounds, under the names the game plays them by (tools/make_sounds.sh makes them).
     ["sounds/button_click.ogg"] = { class = "Sound", id = "SOUND_BUTTON_CLICK", sections = "sound" },
     ["sounds/button_over.ogg"] = { class = "Sound", id = "SOUND_BUTTON_OVER", sections = "sound" },

@@ -9,6 +9,7 @@
 #include "screens/Scene.h"
 #include "screens/SceneManager.h"
 #include "screens/SceneTransition.h"
+#include "screens/TransitionHost.h"
 
 namespace Ovra {
 
@@ -18,6 +19,8 @@ void Application::createSceneManager(const LuaVar& /*description*/)
     releaseSceneManager();
     m_sceneManager = std::make_shared<SceneManager>(SmartPtr<GameNode>(m_gameTree.get()), m_animTree,
                                                     m_luaState.get(), m_objectFactory.get());
+    // A transition's waiting frames sleep on the clock the frame loop runs on.
+    transitionHost().clock = &getClock();
     if (!m_objectFactory)
         return;
     SceneManager* manager = m_sceneManager.get();
@@ -41,6 +44,8 @@ void Application::releaseSceneManager()
 {
     if (!m_sceneManager)
         return;
+    if (transitionHost().clock == &getClock())
+        transitionHost().clock = nullptr;
     removeListener(m_sceneManager.get());
     if (m_taskManager)
         m_taskManager->removeTask(m_sceneManager);

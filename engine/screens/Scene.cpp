@@ -1,6 +1,7 @@
 // The scene's states, its first showing, its screen alignment and its dialogs.
 #include "screens/Scene.h"
 
+#include "core/DebugLog.h"
 #include "lua/LuaState.h"
 #include "lua/LuaValueTypes.h"
 #include "lua/ObjectFactory.h"
@@ -106,6 +107,12 @@ void Scene::show()
 {
     initialize();
     if (m_state == StateReady) {
+        if (m_clearedAway) {
+            debugLog("Scene", "Warning: the scene \"" + getName() +
+                                  "\" is shown again after a transition destroyed its content; it shows "
+                                  "empty (a scene that is left for good removes itself in afterHide)");
+            m_clearedAway = false;
+        }
         shutInput();
         Dialog::show();
         m_state = StateShown;

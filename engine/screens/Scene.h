@@ -78,6 +78,12 @@ public:
     void addDialog(const SmartPtr<Dialog>& dialog);
     const OvVector<SmartPtr<Dialog>>& getDialogs() const { return m_dialogs; }
 
+    // A transition destroyed the scene's content on the way to another scene. The scene
+    // stays registered (unless its afterHide removed it) and shows empty when it is shown
+    // again, which is logged as a warning then.
+    void markClearedAway() { m_clearedAway = true; }
+    bool isClearedAway() const { return m_clearedAway; }
+
     int getState() const { return m_state; }
     const std::shared_ptr<ModifierRoot>& getModifierRoot() const { return m_modifierRoot; }
 
@@ -90,6 +96,7 @@ private:
     void shutInput();
 
     int m_state = StateNew;
+    bool m_clearedAway = false;
     OvVector<SmartPtr<Dialog>> m_dialogs;
     std::shared_ptr<ModifierRoot> m_modifierRoot;
 };

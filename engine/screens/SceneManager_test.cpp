@@ -34,12 +34,6 @@ protected:
         m_runner->frame();
         takeCalls();
     }
-    // The scripts' globals: the name of scene, and of transition ("nil" without one).
-    std::string globals()
-    {
-        return eval("scene and scene.name or 'nil'").toString().bytes() + " / " +
-               eval("transition and transition.name or 'nil'").toString().bytes();
-    }
     bool closeRefused()
     {
         auto request = std::make_shared<CancelMessage>();

@@ -1,8 +1,12 @@
-// The base of the scene transitions: its source and target, its keys and its Lua class.
+// The base of the scene transitions: its source and target, its keys, clearing the source
+// away, unloading, and its Lua class.
 #include "screens/SceneTransition.h"
 
+#include "core/DebugLog.h"
 #include "lua/LuaClass.h"
+#include "render/Image.h"
 #include "screens/SceneManager.h"
+#include "screens/TransitionHost.h"
 
 namespace Ovra {
 
@@ -42,12 +46,36 @@ void SceneTransition::start(const SmartPtr<Scene>& source, const SmartPtr<Scene>
 {
     m_source = WeakRef<Scene>(source);
     m_target = WeakRef<Scene>(target);
+    m_targetName = target ? target->getName() : utf8string();
+    m_hadTarget = static_cast<bool>(target);
 }
 
 void SceneTransition::finish()
 {
+    const SmartPtr<Scene> target = m_target.lock();
+    if (!target && m_hadTarget)
+        debugLog("Scene transition", "Error: the scene \"" + m_targetName +
+                                         "\" was destroyed before the transition to it ended; the "
+                                         "transition stays until another scene is asked for");
     if (SceneManager* manager = getSceneManager())
-        manager->gotoScene(m_target.lock());
+        manager->gotoScene(target);
+}
+
+void SceneTransition::clearSourceAway()
+{
+    const SmartPtr<Scene> source = m_source.lock();
+    if (!source)
+        return;
+    GameNode::destroyChildren(source.get());
+    source->setImage(std::shared_ptr<Image>());
+    source->hide();
+    source->markClearedAway();
+}
+
+void SceneTransition::unloadIfAsked()
+{
+    if (m_unload)
+        transitionUnloadResources();
 }
 
 Scene* SceneTransition::getTarget() const

@@ -1,6 +1,7 @@
 // SceneTransition: the scene that stands between the scene being left (its source) and the
 // scene being entered (its target) during a scene change. The base shows nothing of its own
-// and never finishes by itself: the next request ends it.
+// and never finishes by itself: the next request ends it. What the fading transitions share
+// lives here: clearing the source away and the unload pass.
 #pragma once
 
 #include "core/WeakRef.h"
@@ -32,7 +33,9 @@ public:
 
     // Neither scene is kept alive by the transition.
     virtual void start(const SmartPtr<Scene>& source, const SmartPtr<Scene>& target);
-    // Asks the manager for the target, which ends the transition at its next run.
+    // Asks the manager for the target, which ends the transition at its next run. A target
+    // that died meanwhile clears the request instead, so the transition stays current until
+    // another change ends it; that content fault is logged with the target's name.
     virtual void finish();
 
     Scene* getTarget() const;
@@ -42,9 +45,20 @@ public:
 
     static void registerLuaClass(LuaState* state);
 
+protected:
+    // Frees the source's memory before the target is made: its children (components
+    // included) are destroyed, its image dropped, and it is hidden (its afterHide may take it
+    // out of the registry). Nothing without a source.
+    void clearSourceAway();
+    // With "unload": the loaded images, masks and streams are released.
+    void unloadIfAsked();
+
 private:
     WeakRef<Scene> m_source;
     WeakRef<Scene> m_target;
+    // For the message when the target is gone at finish.
+    utf8string m_targetName;
+    bool m_hadTarget = false;
     bool m_wait = true;
     bool m_unload = true;
 };

@@ -33,6 +33,8 @@ public:
     explicit RecordingApp(Phases& phases) : Application("script/Application.lua"), m_phases(phases) {}
 
     std::function<void(RecordingApp&)> onStart;
+    // Called right after the engine's factories are registered, where a game adds its own.
+    std::function<void(RecordingApp&)> afterFactories;
     // Called as the shutdown begins, while the components still exist.
     std::function<void(RecordingApp&)> beforeShutdown;
     // The manifest's filter; the engine's (every table accepted) when empty.
@@ -72,6 +74,8 @@ protected:
     void registerFactories() override
     {
         m_phases.push_back("registerFactories"), Application::registerFactories();
+        if (afterFactories)
+            afterFactories(*this);
     }
     bool loadManifest() override
     {

@@ -96,6 +96,12 @@ protected:
         return text;
     }
     Scene* scene(const char* name) { return manager->getScene(name).get(); }
+    // The scripts' globals: the name of scene, and of transition ("nil" without one).
+    std::string globals()
+    {
+        return eval("scene and scene.name or 'nil'").toString().bytes() + " / " +
+               eval("transition and transition.name or 'nil'").toString().bytes();
+    }
 
     std::shared_ptr<SceneManager> manager;
 };

@@ -6,6 +6,8 @@
 #include "objects/Object.h"
 #include "objects/SpriteExt.h"
 #include "objects/Timer.h"
+#include "screens/SceneTransitionAlpha.h"
+#include "screens/SceneTransitionFadeBlack.h"
 
 namespace Cuv {
 
@@ -30,8 +32,8 @@ constexpr FactoryKind N = FactoryKind::Node;
 // Some names differ from their classes: "AlphaTransition" and "FadeBlackTransition" make the
 // engine's two transitions, "Character" makes CuvCharacter, "QueuePositiont" QueuePosition.
 const GameFactoryRow kRows[] = {
-    {"AlphaTransition", N, nullptr, nullptr},
-    {"FadeBlackTransition", N, nullptr, nullptr},
+    {"AlphaTransition", N, nullptr, &makeNode<Ovra::SceneTransitionAlpha>},
+    {"FadeBlackTransition", N, nullptr, &makeNode<Ovra::SceneTransitionFadeBlack>},
     {"SceneSplash", N, nullptr, nullptr},
     {"ShopScene", N, nullptr, nullptr},
     {"SceneGame", N, nullptr, nullptr},

@@ -9,6 +9,8 @@
 #include "objects/SpriteExt.h"
 #include "objects/Timer.h"
 #include "scene/GameNode.h"
+#include "screens/SceneTransitionAlpha.h"
+#include "screens/SceneTransitionFadeBlack.h"
 #include "testing/ClassBridgeTesting.h"
 
 #include <gtest/gtest.h>
@@ -74,6 +76,8 @@ protected:
     {
         std::function<bool(Ovra::ObjectFactory&, const char*)> makesIt;
         const char* luaBase;
+        // The Lua class the factory registers, when it is not named like the row.
+        const char* luaClass = nullptr;
     };
     template <typename T> static Built shared(const char* luaBase)
     {
@@ -82,14 +86,14 @@ protected:
                 },
                 luaBase};
     }
-    template <typename T> static Built node(const char* luaBase)
+    template <typename T> static Built node(const char* luaBase, const char* luaClass = nullptr)
     {
         return {[](Ovra::ObjectFactory& factory, const char* name) {
                     LuaVar desc = LuaVar::newTable(factory.getState());
                     desc["class"] = name;
                     return static_cast<bool>(factory.createAs<T>(desc));
                 },
-                luaBase};
+                luaBase, luaClass};
     }
 
     // A row switched on without an entry here fails, so the entry comes with the class.
@@ -100,6 +104,9 @@ protected:
             {"Animation", shared<Animation>("LuaObject")},
             {"SpriteExt", node<SpriteExt>("Sprite")},
             {"Object", node<Object>("SpriteExt")},
+            {"AlphaTransition", node<Ovra::SceneTransitionAlpha>("SceneTransition", "SceneTransitionAlpha")},
+            {"FadeBlackTransition",
+             node<Ovra::SceneTransitionFadeBlack>("SceneTransition", "SceneTransitionFadeBlack")},
         };
         const auto it = classes.find(name);
         return it == classes.end() ? nullptr : &it->second;
@@ -157,8 +164,9 @@ TEST_F(GameFactoriesTest, RegistersTheBuiltClassesAfterTheEngines)
             EXPECT_TRUE(createsItsClass(row)) << row.name;
             const Built* expected = builtClass(row.name);
             ASSERT_NE(expected, nullptr) << row.name;
+            const std::string luaClass = expected->luaClass ? expected->luaClass : row.name;
             const std::string parentTest =
-                "getClass('" + std::string(row.name) + "').__parent == getClass('" + expected->luaBase + "')";
+                "getClass('" + luaClass + "').__parent == getClass('" + expected->luaBase + "')";
             EXPECT_TRUE(eval(parentTest.c_str()).toBool()) << row.name;
         }
     }

@@ -8,6 +8,10 @@ texts = {
     -- Tooltips.
     TOOLTIP_PANEL = "Drag the panel by any part of it.",
 
+    -- The loading screen between scenes; dots run after it.
+    LOADING = "Loading",
+    CALENDAR_TITLE = "Calendar",
+
     -- The hardware check's message box; the code for support follows the help text.
     CTEXT_ERROR = "Cuvola cannot start",
     CTEXT_ERROR_HELP = "If you contact support, please quote this code:",
