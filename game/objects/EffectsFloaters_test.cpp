@@ -6,6 +6,7 @@
 #include "objects/Effects.h"
 
 #include "lua/LuaSharedHandle.h"
+#include "lua/LuaState.h"
 #include "modifiers/ModifierGroup.h"
 #include "modifiers/ModifierRoot.h"
 #include "render/Image.h"
@@ -352,6 +353,20 @@ TEST_F(FloaterTest, NoParentOrNoFittingBlueprintMakesNothing)
     EXPECT_EQ(children(), 0);
     EXPECT_EQ(groupsInScene(), groups);
     EXPECT_EQ(countLogged("rror"), 0);
+}
+
+TEST_F(FloaterTest, BundledBlueprintsMakeCentredFloatersOfTheirClasses)
+{
+    run("blueprints = nil");
+    ASSERT_EQ(luaL_dofile(L(), OVRA_SOURCE_DIR "/data/script/blueprints.lua"), 0);
+    EXPECT_EQ(eval("blueprints.label_floater.font").toString(), eval("blueprints.sprite_label_floater.font").toString());
+    const SmartPtr<Label> plain = Effects::createDefaultFloater(layer.get(), "+5", 300, 300, 0);
+    ASSERT_TRUE(plain);
+    EXPECT_FALSE(plain.dynamicCast<LabelLetters>());
+    EXPECT_EQ(plain->getAnchor().type, Ovra::Anchor::Center);
+    const SmartPtr<LabelLetters> score = Effects::spriteLabelFloater(layer.get(), "+5", 300, 300, 5, 0);
+    ASSERT_TRUE(score);
+    EXPECT_EQ(score->getAnchor().type, Ovra::Anchor::Center);
 }
 
 } // namespace
