@@ -8,6 +8,9 @@ writes data/fonts/sans16.xml and data/fonts/sans16.png. The build never runs it.
 
 The atlas is white with the glyphs' coverage in alpha, so a layer's colour tints it. Every glyph
 cell carries the padding on all sides; the description's single layer declares that padding.
+With --outline N a second layer is drawn under the first: the same cells grown by N pixels, in
+an atlas of its own (<out>_outline.png), so a label can colour the fill and the rim apart. The
+padding must be at least N, so the rim stays inside its cell.
 """
 
 import argparse
@@ -15,7 +18,7 @@ import os
 import sys
 from xml.sax.saxutils import quoteattr
 
-from PIL import Image, ImageDraw, ImageFont, features
+from PIL import Image, ImageDraw, ImageFilter, ImageFont, features
 
 # Latin-1 without the controls and the spaces (the engine makes its own spaces), plus the
 # characters text nodes ask for by name: the ellipsis, the euro sign, dashes and quotes.
@@ -97,9 +100,18 @@ def render_atlas(font, glyphs, padding, width, height):
             continue
         origin = (glyph["cx"] + padding - glyph["left"], glyph["cy"] + padding - glyph["top"])
         draw.text(origin, glyph["ch"], font=font, fill=255, anchor="la")
-    atlas = Image.new("RGBA", (width, height), (255, 255, 255, 0))
+    return coverage
+
+
+def white_atlas(coverage):
+    atlas = Image.new("RGBA", coverage.size, (255, 255, 255, 0))
     atlas.putalpha(coverage)
     return atlas
+
+
+def outline_coverage(coverage, outline):
+    """The coverage grown by outline pixels on every side."""
+    return coverage.filter(ImageFilter.MaxFilter(2 * outline + 1))
 
 
 def kerning_pairs(font, limit):
@@ -116,7 +128,7 @@ def kerning_pairs(font, limit):
     return groups
 
 
-def write_description(path, image_name, font, glyphs, padding, space_width, kerning):
+def write_description(path, image_name, font, glyphs, padding, space_width, kerning, outline_name=None):
     ascent, descent = font.getmetrics()
     lines = ['<?xml version="1.0" encoding="UTF-8"?>', "<root>",
              '  <Node id="font" charspacing="0" lineheight="%d" maxpadding="0" baseline="%d" '
@@ -139,6 +151,8 @@ def write_description(path, image_name, font, glyphs, padding, space_width, kern
     lines.append("    </Vector>")
     lines.append('    <Vector id="layers">')
     lines.append('      <l padding="%d" color="#FFFFFFFF"/>' % padding)
+    if outline_name:
+        lines.append('      <l padding="%d" color="#FFFFFFFF" file=%s/>' % (padding, quoteattr(outline_name)))
     lines.append("    </Vector>")
     lines.append("  </Node>")
     lines.append("</root>")
@@ -153,7 +167,10 @@ def main():
     parser.add_argument("--out", required=True, help="output path without extension")
     parser.add_argument("--padding", type=int, default=1, help="empty pixels around each glyph")
     parser.add_argument("--atlas-width", type=int, default=256)
+    parser.add_argument("--outline", type=int, default=0, help="rim width of a second layer")
     args = parser.parse_args()
+    if args.outline < 0 or args.outline > args.padding:
+        sys.exit("the outline must be between 0 and the padding")
 
     font = ImageFont.truetype(args.ttf, args.size)
     glyphs = measure_glyphs(font, character_set(), args.size)
@@ -161,15 +178,20 @@ def main():
     if too_wide:
         sys.exit("glyphs wider than the atlas: %s" % "".join(too_wide))
     height = pack(glyphs, args.padding, args.atlas_width)
-    atlas = render_atlas(font, glyphs, args.padding, args.atlas_width, height)
+    coverage = render_atlas(font, glyphs, args.padding, args.atlas_width, height)
 
     out_dir = os.path.dirname(args.out)
     if out_dir:
         os.makedirs(out_dir, exist_ok=True)
     image_name = os.path.basename(args.out) + ".png"
-    atlas.save(args.out + ".png", optimize=True)
+    white_atlas(coverage).save(args.out + ".png", optimize=True)
+    outline_name = None
+    if args.outline:
+        outline_name = os.path.basename(args.out) + "_outline.png"
+        white_atlas(outline_coverage(coverage, args.outline)).save(
+            os.path.join(out_dir, outline_name), optimize=True)
     write_description(args.out + ".xml", image_name, font, glyphs, args.padding,
-                      int(round(font.getlength(" "))), kerning_pairs(font, args.size // 2))
+                      int(round(font.getlength(" "))), kerning_pairs(font, args.size // 2), outline_name)
     print("%s.xml, %s: %d glyphs in %dx%d" % (args.out, image_name, len(glyphs), args.atlas_width, height))
 
 

@@ -2,6 +2,8 @@
 resourceList = {
     ["fonts/sans16.xml"] = { class = "Font", id = "sans16", sections = "fonts" },
     ["fonts/sans-bold24.xml"] = { class = "Font", id = "sansBold24", sections = "fonts" },
+    -- Floating money and scores: a fill over a rim of its own, coloured apart.
+    ["fonts/floater24.xml"] = { class = "Font", id = "floater24", sections = "fonts" },
     -- Sparkles and trails; effects name them "dot:particles".
     ["particles/dot.particles"] = { class = "Pyro", id = "dot", sections = "particles" },
     -- Dialog backgrounds: a nine-piece panel and a frame around a centre picture.

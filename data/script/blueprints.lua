@@ -45,3 +45,20 @@ blueprints.tooltip = {
         color0 = { r = 0.2, g = 0.13, b = 0.08 },
     },
 }
+
+-- Floating labels (the money a customer pays, a tip, a penalty): centred on the point they
+-- rise from, in the font whose fill (layer 0) and rim (layer 1) the floaters colour.
+blueprints.label_floater = {
+    class = "Label",
+    font = "floater24",
+    section = "fonts",
+    anchor = "center",
+}
+
+-- The score floater, whose letters spin in and out one by one.
+blueprints.sprite_label_floater = {
+    class = "LabelLetters",
+    font = "floater24",
+    section = "fonts",
+    anchor = "center",
+}

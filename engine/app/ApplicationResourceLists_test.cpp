@@ -224,12 +224,20 @@ TEST_F(ResourceListsTest, BundledListNamesTheBundledFonts)
     ASSERT_TRUE(setCurrentDir(OVRA_SOURCE_DIR "/data"));
     manager().addResourceList("resources/resources.lua");
     manager().loadResourceLists();
-    EXPECT_EQ(sorted(ids("fonts")), (std::vector<std::string>{"sans16", "sansBold24"}));
-    for (const char* name : {"sans16:fonts", "sansBold24:fonts"}) {
+    EXPECT_EQ(sorted(ids("fonts")), (std::vector<std::string>{"floater24", "sans16", "sansBold24"}));
+    for (const char* name : {"sans16:fonts", "sansBold24:fonts", "floater24:fonts"}) {
         EXPECT_TRUE(std::dynamic_pointer_cast<ResourceFont>(manager().findResource(name))) << name;
         std::shared_ptr<Font> font = manager().getFont(name);
         ASSERT_TRUE(font) << name;
     }
+    // The floaters colour a fill over a rim: the rim has an atlas of its own.
+    const auto floater = std::dynamic_pointer_cast<BitmapFont>(manager().getFont("floater24:fonts"));
+    ASSERT_TRUE(floater);
+    ASSERT_EQ(floater->getLayerCount(), 2);
+    EXPECT_FALSE(floater->getLayers()[0]->image);
+    ASSERT_TRUE(floater->getLayers()[1]->image);
+    EXPECT_TRUE(floater->getLayers()[1]->image->getFrame(0));
+    EXPECT_EQ(floater->getLayers()[0]->padding, floater->getLayers()[1]->padding);
 }
 
 TEST_F(ResourceListsTest, BundledListNamesTheEffectPictures)

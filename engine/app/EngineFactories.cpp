@@ -23,6 +23,7 @@
 #include "scene/Sprite.h"
 #include "widgets/Label.h"
 #include "widgets/LabelInput.h"
+#include "widgets/LabelLetters.h"
 #include "widgets/LabelStyle.h"
 #include "widgets/ToolTipLabel.h"
 
@@ -73,7 +74,7 @@ const EngineFactoryRow kRows[] = {
     {"Label", N, nullptr, true, nullptr, &makeNode<Label>},
     {"LabelInput", N, nullptr, true, nullptr, &makeNode<LabelInput>},
     {"LabelStyle", N, nullptr, true, nullptr, &makeNode<LabelStyle>},
-    {"LabelLetters", N, nullptr, false, nullptr, nullptr},
+    {"LabelLetters", N, nullptr, true, nullptr, &makeNode<LabelLetters>},
     {"ParticleEffect", N, nullptr, true, nullptr, &makeNode<ParticleEffect>},
     {"ScrollPanel", N, nullptr, false, nullptr, nullptr},
     {"Slider", N, nullptr, false, nullptr, nullptr},

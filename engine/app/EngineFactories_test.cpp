@@ -23,6 +23,7 @@
 #include "testing/ScopedHeadlessPlatform.h"
 #include "widgets/Label.h"
 #include "widgets/LabelInput.h"
+#include "widgets/LabelLetters.h"
 #include "widgets/LabelStyle.h"
 #include "widgets/ToolTipLabel.h"
 
@@ -90,8 +91,9 @@ protected:
             {"Label",
              [&] {
                  const SmartPtr<Label> label = m_factory->createAs<Label>(desc);
-                 return label && !label.dynamicCast<ToolTipLabel>();
+                 return label && !label.dynamicCast<ToolTipLabel>() && !label.dynamicCast<LabelLetters>();
              }},
+            {"LabelLetters", [&] { return bool(m_factory->createAs<LabelLetters>(desc)); }},
             {"LabelInput", [&] { return bool(m_factory->createAs<LabelInput>(desc)); }},
             {"ToolTipLabel", [&] { return bool(m_factory->createAs<ToolTipLabel>(desc)); }},
             {"LabelStyle", [&] { return bool(m_factory->createAs<LabelStyle>(desc)); }},

@@ -2,6 +2,7 @@
 #include "frontend/GameFactories.h"
 
 #include "lua/ObjectFactory.h"
+#include "objects/Effects.h"
 #include "objects/Animation.h"
 #include "objects/Object.h"
 #include "objects/SpriteExt.h"
@@ -128,6 +129,8 @@ void registerGameFactories(Ovra::ObjectFactory& factory)
         else if (row.kind == FactoryKind::Node && row.makeNode)
             factory.registerFactory(row.name, row.makeNode());
     }
+    // The scripts' way to the floating labels, until the game has an application of its own.
+    Effects::registerLuaTable(factory.getState());
 }
 
 } // namespace Cuv

@@ -4,11 +4,16 @@
 #pragma once
 
 #include "core/Point.h"
+#include "core/SmartPtr.h"
+#include "core/utf8string.h"
 
 #include <memory>
 
 namespace Ovra {
 class GameNode;
+class Label;
+class LabelLetters;
+class LuaState;
 class ModifierGroup;
 class Sprite;
 } // namespace Ovra
@@ -43,6 +48,30 @@ public:
     // A "big_heart:icons" that pops up at (x, y), rises 80 units swaying to one side, and fades
     // out after 700 to 999 ms; gone 1500 to 1799 ms after the call.
     static void bigHearts(Ovra::GameNode* parent, float x, float y);
+
+    // Floating labels: a short text that pops up at (x, y) under the parent, lingers and goes.
+    // Both keep the text inside the visible screen at its left, right and top (10, 10 and 60
+    // units from the edges) and make nothing, answering null, without a parent or when the
+    // blueprint is missing or makes another class. A delay above 0 keeps the text hidden
+    // that long first.
+    //
+    // The label of the blueprint with layer 0 white and layer 1 dark teal: it bounces in over
+    // 175 ms, rises 30 units over 2000 ms, fades over the last 250 and is removed then.
+    static Ovra::SmartPtr<Ovra::Label> labelFloater(Ovra::GameNode* parent, const Ovra::utf8string& blueprint,
+                                                    const Ovra::utf8string& text, float x, float y, int delayMs);
+    // labelFloater of the blueprint "label_floater".
+    static Ovra::SmartPtr<Ovra::Label> createDefaultFloater(Ovra::GameNode* parent, const Ovra::utf8string& text,
+                                                            float x, float y, int delayMs);
+    // The letter label of the blueprint "sprite_label_floater", green for an amount of 0 or
+    // more and red below: every letter at once spins and grows in over 300 ms, holds 800,
+    // then spins, shrinks and fades out (gone at 1250 ms); the node is removed at 3000 ms.
+    static Ovra::SmartPtr<Ovra::LabelLetters> spriteLabelFloater(Ovra::GameNode* parent, const Ovra::utf8string& text,
+                                                                 float x, float y, int amount, int delayMs);
+
+    // The Lua global "effects": createDefaultFloater(parent, text, x, y, delay) and
+    // createScoreFloater(parent, { text, x, y, amount, delay }), each answering the
+    // floater's table or nil.
+    static void registerLuaTable(Ovra::LuaState* state);
 };
 
 } // namespace Cuv
