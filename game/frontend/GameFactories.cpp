@@ -4,7 +4,9 @@
 #include "lua/ObjectFactory.h"
 #include "objects/Animation.h"
 #include "objects/SpriteExt.h"
+#include "objects/ThresholdSprite.h"
 #include "objects/Timer.h"
+#include "objects/TypeLabel.h"
 
 namespace Cuv {
 
@@ -51,7 +53,7 @@ const GameFactoryRow kRows[] = {
     {"DialogHint", N, nullptr, nullptr},
     {"BalloonDialog", N, nullptr, nullptr},
     {"DialogHelp", N, nullptr, nullptr},
-    {"TypeLabel", N, nullptr, nullptr},
+    {"TypeLabel", N, nullptr, &makeNode<TypeLabel>},
     {"CuvPlayer", S, nullptr, nullptr},
     {"HintManager", S, nullptr, nullptr},
     {"Task", S, nullptr, nullptr},
@@ -101,7 +103,7 @@ const GameFactoryRow kRows[] = {
     {"TaskSystem", N, nullptr, nullptr},
     {"TriggerSystem", N, nullptr, nullptr},
     {"EventBar", N, nullptr, nullptr},
-    {"ThresholdSprite", N, nullptr, nullptr},
+    {"ThresholdSprite", N, nullptr, &makeNode<ThresholdSprite>},
     {"IngredientButton", N, nullptr, nullptr},
     {"Hints", N, nullptr, nullptr},
     {"Tray", N, nullptr, nullptr},

@@ -6,7 +6,9 @@
 #include "lua/ObjectFactory.h"
 #include "objects/Animation.h"
 #include "objects/SpriteExt.h"
+#include "objects/ThresholdSprite.h"
 #include "objects/Timer.h"
+#include "objects/TypeLabel.h"
 #include "scene/GameNode.h"
 #include "testing/ClassBridgeTesting.h"
 
@@ -98,6 +100,8 @@ protected:
             {"Timer", shared<Timer>("LuaObject")},
             {"Animation", shared<Animation>("LuaObject")},
             {"SpriteExt", node<SpriteExt>("Sprite")},
+            {"TypeLabel", node<TypeLabel>("Label")},
+            {"ThresholdSprite", node<ThresholdSprite>("Sprite")},
         };
         const auto it = classes.find(name);
         return it == classes.end() ? nullptr : &it->second;
