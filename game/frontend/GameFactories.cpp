@@ -3,6 +3,7 @@
 
 #include "lua/ObjectFactory.h"
 #include "objects/Animation.h"
+#include "objects/Object.h"
 #include "objects/SpriteExt.h"
 #include "objects/ThresholdSprite.h"
 #include "objects/Timer.h"
@@ -80,7 +81,7 @@ const GameFactoryRow kRows[] = {
     {"ShiftStatistics", S, nullptr, nullptr},
     {"ShoutAndMakeEvent", S, nullptr, nullptr},
     {"SpriteExt", N, nullptr, &makeNode<SpriteExt>},
-    {"Object", N, nullptr, nullptr},
+    {"Object", N, nullptr, &makeNode<Object>},
     {"Character", N, nullptr, nullptr},
     {"Customer", N, nullptr, nullptr},
     {"StationaryCharacter", N, nullptr, nullptr},
@@ -108,7 +109,7 @@ const GameFactoryRow kRows[] = {
     {"Hints", N, nullptr, nullptr},
     {"Tray", N, nullptr, nullptr},
     {"OrderBalloon", N, nullptr, nullptr},
-    {"Object", N, nullptr, nullptr},
+    {"Object", N, nullptr, &makeNode<Object>},
     {"ChoiceMoment", N, nullptr, nullptr},
 };
 
