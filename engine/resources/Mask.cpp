@@ -5,12 +5,19 @@
 #include "resources/ImageLoader.h"
 #include "resources/ResourceObject.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace Ovra {
 
 Mask::Mask(const utf8string& file, int kind) : m_file(file), m_kind(kind)
 {}
+
+Mask::Mask(int width, int height, std::vector<uint8_t> values)
+    : m_data(std::move(values)), m_kind(AlphaMask), m_width(std::max(width, 0)), m_height(std::max(height, 0))
+{
+    m_data.resize(std::size_t(m_width) * std::size_t(m_height), 0);
+}
 
 int Mask::load(float threshold)
 {

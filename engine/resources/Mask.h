@@ -21,6 +21,9 @@ public:
     };
 
     Mask(const utf8string& file, int kind);
+    // An alpha mask over values made in memory, width x height bytes row by row; a short
+    // vector is padded with 0 so the size always matches.
+    Mask(int width, int height, std::vector<uint8_t> values);
     ~Mask() override = default;
 
     // A resource status code: -1 when the data was read, 4 for an empty file name, 7 when

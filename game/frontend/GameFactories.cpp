@@ -6,9 +6,11 @@
 #include "objects/Animation.h"
 #include "objects/Object.h"
 #include "objects/SpriteExt.h"
+#include "objects/ThresholdSprite.h"
 #include "objects/Timer.h"
 #include "screens/SceneTransitionAlpha.h"
 #include "screens/SceneTransitionFadeBlack.h"
+#include "objects/TypeLabel.h"
 
 namespace Cuv {
 
@@ -55,7 +57,7 @@ const GameFactoryRow kRows[] = {
     {"DialogHint", N, nullptr, nullptr},
     {"BalloonDialog", N, nullptr, nullptr},
     {"DialogHelp", N, nullptr, nullptr},
-    {"TypeLabel", N, nullptr, nullptr},
+    {"TypeLabel", N, nullptr, &makeNode<TypeLabel>},
     {"CuvPlayer", S, nullptr, nullptr},
     {"HintManager", S, nullptr, nullptr},
     {"Task", S, nullptr, nullptr},
@@ -105,7 +107,7 @@ const GameFactoryRow kRows[] = {
     {"TaskSystem", N, nullptr, nullptr},
     {"TriggerSystem", N, nullptr, nullptr},
     {"EventBar", N, nullptr, nullptr},
-    {"ThresholdSprite", N, nullptr, nullptr},
+    {"ThresholdSprite", N, nullptr, &makeNode<ThresholdSprite>},
     {"IngredientButton", N, nullptr, nullptr},
     {"Hints", N, nullptr, nullptr},
     {"Tray", N, nullptr, nullptr},

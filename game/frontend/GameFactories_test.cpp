@@ -7,7 +7,9 @@
 #include "objects/Animation.h"
 #include "objects/Object.h"
 #include "objects/SpriteExt.h"
+#include "objects/ThresholdSprite.h"
 #include "objects/Timer.h"
+#include "objects/TypeLabel.h"
 #include "scene/GameNode.h"
 #include "screens/SceneTransitionAlpha.h"
 #include "screens/SceneTransitionFadeBlack.h"
@@ -107,6 +109,8 @@ protected:
             {"AlphaTransition", node<Ovra::SceneTransitionAlpha>("SceneTransition", "SceneTransitionAlpha")},
             {"FadeBlackTransition",
              node<Ovra::SceneTransitionFadeBlack>("SceneTransition", "SceneTransitionFadeBlack")},
+            {"TypeLabel", node<TypeLabel>("Label")},
+            {"ThresholdSprite", node<ThresholdSprite>("Sprite")},
         };
         const auto it = classes.find(name);
         return it == classes.end() ? nullptr : &it->second;
