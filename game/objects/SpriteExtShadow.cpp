@@ -179,14 +179,15 @@ void SpriteExt::updateShadow()
 
     // A shadow made obsolete with its sprite has left the layer (or soon will): a new one
     // takes its place, so a sprite that is back in use is not left without one.
-    if (m_shadow && m_shadow->isObsolete())
+    const Ovra::SmartPtr<SpriteExt>& layer = currentLevel->getGameLayer();
+    if (m_shadow && (m_shadow->isObsolete() || (layer && !m_shadow->getParent())))
         m_shadow = nullptr;
     if (!m_shadow) {
         m_shadow = createSpriteExt();
         m_shadow->setDefaultSection(section);
         m_shadow->getDefaultAnimation().setFrameTime(m_defaultRecord.getFrameTime());
         m_shadow->setName(getName() + " - Shadow");
-        if (const Ovra::SmartPtr<SpriteExt>& layer = currentLevel->getGameLayer()) {
+        if (layer) {
             layer->adoptChild(m_shadow.get());
             m_shadow->updateChildPositions();
         }
