@@ -48,7 +48,10 @@ protected:
     {
     public:
         Ovra::ResourceManager* getCurrentResourceManager() const override { return resources; }
-        std::shared_ptr<Ovra::ParticleManager> getResourceParticleManager() const override { return particles; }
+        std::shared_ptr<Ovra::ParticleManager> getResourceParticleManager() const override
+        {
+            return particles;
+        }
         Ovra::ResourceManager* resources = nullptr;
         std::shared_ptr<Ovra::ParticleManager> particles;
     };
@@ -117,8 +120,8 @@ protected:
     }
     // An image of frames w x h pictures stacked in one column, in the section, known to the
     // level's index and to the resource manager.
-    std::shared_ptr<Ovra::Image> addLevelImage(const char* section, const std::string& name, int frames = 1, int w = 8,
-                                          int h = 8)
+    std::shared_ptr<Ovra::Image> addLevelImage(const char* section, const std::string& name, int frames = 1,
+                                               int w = 8, int h = 8)
     {
         const std::string file = name + "." + section + ".png";
         folder.write(file, Ovra::Testing::encodeBlankPng(w, h * frames, PNG_COLOR_TYPE_RGB_ALPHA));

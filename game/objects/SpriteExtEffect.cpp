@@ -45,7 +45,8 @@ SmartPtr<ParticleEffect> effectOfResource(const utf8string& id, const LuaVar& ta
     if (table.isTable()) {
         const LuaVar index = fieldOf(table, "effectIdx");
         if (index.isNumber())
-            return SmartPtr<ParticleEffect>(new ParticleEffect(std::move(library), truncateToInt(index.toNumber())));
+            return SmartPtr<ParticleEffect>(
+                new ParticleEffect(std::move(library), truncateToInt(index.toNumber())));
         const LuaVar emitter = fieldOf(table, "effectName");
         if (emitter.isString() && !emitter.toString().empty())
             return SmartPtr<ParticleEffect>(new ParticleEffect(std::move(library), emitter.toString()));

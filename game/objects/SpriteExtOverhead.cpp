@@ -154,8 +154,8 @@ void SpriteExt::retireOverhead(SpriteExt* node, bool popOut)
     if (!node)
         return;
     GameNode::removeAllModifiers(node);
-    const bool shown =
-        node->getScaleX() != 0.0f && node->getScaleY() != 0.0f && node->getAlpha() != 0.0f && node->isVisible();
+    const bool shown = node->getScaleX() != 0.0f && node->getScaleY() != 0.0f && node->getAlpha() != 0.0f &&
+                       node->isVisible();
     if (!shown) {
         node->setObsolete(true);
     } else if (popOut) {

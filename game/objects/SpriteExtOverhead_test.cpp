@@ -102,7 +102,8 @@ TEST_F(SpriteExtOverheadTest, AnIdNamesTheBaseAnimationAndOptionallyItsSection)
     }
     // From an image: the same bottom-centre anchor, the same placement.
     SpriteExt* owner = cook();
-    owner->createOverheadFromImage(resources->getImage("sad:icons"), nullptr, utf8string(), SpriteExt::PopNever);
+    owner->createOverheadFromImage(resources->getImage("sad:icons"), nullptr, utf8string(),
+                                   SpriteExt::PopNever);
     ASSERT_TRUE(owner->getOverhead());
     EXPECT_EQ(owner->getOverhead()->getImage(), resources->getImage("sad:icons"));
     EXPECT_EQ(owner->getOverhead()->getAnchor().type, Ovra::Anchor::Bottom);
@@ -213,7 +214,8 @@ TEST_F(SpriteExtOverheadTest, OverheadFloorKeepsItInFrontOfItsOwnerInTheGameLaye
     addSprite(100.0f, 403.0f)->setName("b");
     addSprite(100.0f, 410.0f)->setName("c");
     EXPECT_EQ(order(), (Names{"cook", "b", "c"}));
-    run("s.overheadParent = layer; s.overheadFloor = 5; s:createOverhead({ id = 'happy:icons', doPop = 'never' })");
+    run("s.overheadParent = layer; s.overheadFloor = 5; s:createOverhead({ id = 'happy:icons', doPop = "
+        "'never' })");
     SpriteExt* overhead = owner->getOverhead().get();
     ASSERT_TRUE(overhead);
     overhead->setName("overhead");
@@ -318,10 +320,8 @@ TEST_F(SpriteExtOverheadTest, AdditionalScaleComesFromTheGlobalAndIsOneWithoutAN
         float scale;
     };
     const Case cases[] = {
-        {"additionalOverheadScale = nil", 1.0f},
-        {"additionalOverheadScale = 'large'", 1.0f},
-        {"additionalOverheadScale = {}", 1.0f},
-        {"additionalOverheadScale = 1.5", 1.5f},
+        {"additionalOverheadScale = nil", 1.0f}, {"additionalOverheadScale = 'large'", 1.0f},
+        {"additionalOverheadScale = {}", 1.0f},  {"additionalOverheadScale = 1.5", 1.5f},
         {"additionalOverheadScale = 0", 0.0f},
     };
     for (const Case& c : cases) {

@@ -222,7 +222,8 @@ void SpriteExt::updateHitMask()
         Ovra::ResourceManager* manager = resources();
         // Named as the sprite's images are: without a section the plain name finds it anywhere.
         if (manager)
-            mask = manager->getMask(section.empty() ? utf8string(maskName) : utf8string(maskName + ":") + section);
+            mask = manager->getMask(section.empty() ? utf8string(maskName)
+                                                    : utf8string(maskName + ":") + section);
     }
     if (m_descriptionMask || mask == getMask())
         return;
