@@ -177,10 +177,10 @@ void SpriteExt::updateShadow()
         return;
     }
 
-    // A shadow made obsolete with its sprite has left the layer (or soon will): a new one
-    // takes its place, so a sprite that is back in use is not left without one.
+    // A shadow made obsolete with its sprite has left the layer (or soon will): once the sprite
+    // is back in use a new one takes its place, so it is not left without one.
     const Ovra::SmartPtr<SpriteExt>& layer = currentLevel->getGameLayer();
-    if (m_shadow && (m_shadow->isObsolete() || (layer && !m_shadow->getParent())))
+    if (m_shadow && !isObsolete() && (m_shadow->isObsolete() || (layer && !m_shadow->getParent())))
         m_shadow = nullptr;
     if (!m_shadow) {
         m_shadow = createSpriteExt();
@@ -191,6 +191,9 @@ void SpriteExt::updateShadow()
             layer->adoptChild(m_shadow.get());
             m_shadow->updateChildPositions();
         }
+        // A sprite on its way out takes its shadow with it.
+        if (isObsolete())
+            m_shadow->setObsolete(true);
     }
     SpriteExt& shadow = *m_shadow;
     // A new base replays the shadow's empty record: its base image alone, its frames set here.

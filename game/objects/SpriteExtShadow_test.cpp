@@ -232,6 +232,18 @@ TEST_F(SpriteExtShadowTest, ObsoleteMarkPassesToTheShadowAndABackInUseSpriteGets
     EXPECT_FALSE(shadow->getParent()) << "purged";
     ASSERT_EQ(sprite->getParent(), gameLayer.get());
 
+    // While the sprite is obsolete its shadow stays so, whatever it plays.
+    SpriteExt* leaving = showing("cook", 100.0f, 100.0f);
+    leaving->setObsolete(true);
+    leaving->replayAnimation();
+    ASSERT_TRUE(leaving->getShadow());
+    EXPECT_TRUE(leaving->getShadow()->isObsolete());
+    leaving->setShadowResource("spot");
+    EXPECT_FALSE(leaving->getShadow());
+    leaving->setShadowResource("cook_shadow");
+    ASSERT_TRUE(leaving->getShadow());
+    EXPECT_TRUE(leaving->getShadow()->isObsolete()) << "a new one too";
+
     sprite->replayAnimation();
     ASSERT_TRUE(sprite->getShadow());
     EXPECT_NE(sprite->getShadow(), shadow);
