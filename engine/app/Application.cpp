@@ -19,6 +19,7 @@
 #include "lua/LuaObject.h"
 #include "lua/LuaState.h"
 #include "lua/ObjectFactory.h"
+#include "media/MediaSteps.h"
 #include "media/ParticleManager.h"
 #include "media/SoundManager.h"
 #include "modifiers/ModifierHost.h"
@@ -385,6 +386,7 @@ void Application::connectLowerLayers()
     scene.getText = [this](const utf8string& key) {
         return m_dataManager ? m_dataManager->getText(key) : utf8string();
     };
+    connectMediaSteps();
 }
 
 void Application::disconnectLowerLayers()
@@ -400,6 +402,7 @@ void Application::disconnectLowerLayers()
     scene.findImage = nullptr;
     scene.objectFactory = nullptr;
     scene.getText = nullptr;
+    disconnectMediaSteps();
 }
 
 std::shared_ptr<ArchiveFile> openFile(const utf8string& path)
