@@ -136,10 +136,12 @@ TEST_F(SpriteExtEffectTest, DescriptionWithoutAnEffectStringGivesItsKeysToTheEff
     plain->setup(eval("{ x = 5 }"));
     EXPECT_FALSE(plain->getEffect());
 
-    // A string "effect" skips the description's effect keys.
+    // A string "effect" skips the description's effect keys: the property names the resource,
+    // whose first emitter plays.
     SmartPtr<SpriteExt> named(new SpriteExt());
     named->setup(eval("{ effect = 'steam', effectId = 'steam', effectName = 'puff' }"));
-    EXPECT_FALSE(named->getEffect() && named->getEffect()->getEmitterName() == Ovra::utf8string("puff"));
+    ASSERT_TRUE(named->getEffect());
+    EXPECT_EQ(named->getEffect()->getEmitterName(), Ovra::utf8string("first"));
 }
 
 TEST_F(SpriteExtEffectTest, EffectEnabledStartsEmittingOrStopsIt)
