@@ -4,6 +4,8 @@
 
 defaultMusicVolume = 0.7
 defaultSoundVolume = 0.8
+-- Overheads (thoughts, moods, signs over sprites) are drawn at this multiple of their size.
+additionalOverheadScale = 1
 
 return {
     { name = "Application", gameId = "Cuvola", widescreenContent = true, suppressAssert = false },

@@ -27,6 +27,10 @@ public:
     // The layer that holds the level's objects; sprites keep their depth order inside it.
     const Ovra::SmartPtr<SpriteExt>& getGameLayer() const { return m_gameLayer; }
     void setGameLayer(const Ovra::SmartPtr<SpriteExt>& layer) { m_gameLayer = layer; }
+    // The layer over the game layer that the view never scrolls: the HUD, and the overheads of
+    // sprites that name no parent for them.
+    const Ovra::SmartPtr<SpriteExt>& getGuiLayer() const { return m_guiLayer; }
+    void setGuiLayer(const Ovra::SmartPtr<SpriteExt>& layer) { m_guiLayer = layer; }
 
     // The first extended sprite of that name below the game layer; null without a game layer.
     SpriteExt* getSpriteExt(const Ovra::utf8string& name) const;
@@ -82,6 +86,7 @@ protected:
     void setTaskSystem(const Ovra::SmartPtr<TaskSystem>& taskSystem);
 
     int m_storyCounter = 0;
+    Ovra::SmartPtr<SpriteExt> m_guiLayer;
 
 private:
     Ovra::SmartPtr<SpriteExt> m_gameLayer;

@@ -22,6 +22,7 @@ class ResourceManager;
 class Image;
 class ImageFrame;
 class Mask;
+class Modifier;
 class ParticleEffect;
 } // namespace Ovra
 
@@ -105,6 +106,20 @@ public:
     void updateMatrix() override;
     // Hits are tested against the frame shown now.
     std::shared_ptr<Ovra::ImageFrame> getHitMaskFrame() override;
+    // The script's "isInside" while the table has one (once found without one it is not asked
+    // again), else def_isInside.
+    bool isInside(float x, float y) const override;
+    // Marking the sprite obsolete marks its shadow too; clearing the mark leaves the shadow's.
+    void setObsolete(bool obsolete) override;
+    // The shadow shows while the sprite does and shadowVisible is set.
+    void setVisible(bool visible) override;
+    // A negative index or one past the image's frames does nothing; the hit mask and the
+    // shadow follow the frame.
+    void setFrame(int index) override;
+    // The shadow takes the same alpha.
+    void setAlpha(float alpha) override;
+    // A new frame drops a hit mask loaded for the animation; one from the description stays.
+    void setImageFrame(std::shared_ptr<Ovra::ImageFrame> frame) override;
 
     // Steps the frames of the animation being played: cycles, holds between them, the
     // level's cycle sound and story mode.
@@ -165,6 +180,9 @@ public:
     virtual void setOverhead(const Ovra::SmartPtr<SpriteExt>& overhead, Ovra::GameNode* parent,
                              const Ovra::utf8string& soundId, int doPop);
     virtual void removeOverhead(bool popOut);
+    // Takes a former overhead away: its modifiers stop; a shown one pops out (and is removed
+    // by the pop) or is hidden and marked obsolete, any other is only marked obsolete.
+    static void retireOverhead(SpriteExt* node, bool popOut);
 
     // ----- Ground placement ------------------------------------------------------------------
     // The floor offset moves the depth key, not the picture.
@@ -332,6 +350,14 @@ protected:
     void advanceFrames(int elapsedMs);
     // The level's sound for the current animation, played as a cycle starts.
     void playCycleSound();
+    // The overhead's alpha for the level's story mode, set every tick.
+    void updateOverheadStoryAlpha();
+    // Starts the overhead's endless frame loop at the overhead frame time in an unnamed scene
+    // group, replacing the one this sprite started before.
+    void startOverheadFrameLoop();
+    // Whether the script table's "isInside" is one a script gave, not the node's native hit
+    // test bound in the class (which would only come back here).
+    bool hasScriptIsInside(const Ovra::LuaVar& function) const;
     // Changes the anchor, then keeps the depth order, the shadow and the overhead in step.
     template <typename Own, typename Shadow> void changeAnchor(Own own, Shadow shadow);
 
@@ -354,7 +380,13 @@ protected:
     float m_overheadY = 0.0f;
     float m_overheadFloor = 0.0f;
     int m_overheadFrameTime = 0;
-    bool m_isInsideProbe = true;
+    // The overhead's frame loop this sprite started; others on the overhead are left alone.
+    std::weak_ptr<Ovra::Modifier> m_overheadFrameLoop;
+    // Cleared once the table was found without a script "isInside"; hit tests are const.
+    mutable bool m_isInsideProbe = true;
+    // Set while the script's "isInside" runs, so a script asking the native test again
+    // gets def_isInside instead of itself.
+    mutable bool m_askingScriptIsInside = false;
     bool m_allowAutoHorizontalFlip = false;
     bool m_shadowVisible = true;
     bool m_retainFrame = false;

@@ -1,7 +1,8 @@
 // SpriteExt: playing named animations. A record resolves to an image through the appearances
 // (with the level's overlays peeled off it), the tick steps its frames, cycles and the holds
 // between them, and the end of the last cycle rewinds, stays or returns to the default one.
-// Drawing adds the additional scale and the overlays.
+// Each tick also sets the overhead's story-mode alpha. Drawing adds the additional scale and
+// the overlays.
 #include "objects/SpriteExt.h"
 
 #include "level/Level.h"
@@ -149,6 +150,7 @@ int SpriteExt::getFrameTimeForAnimation(const utf8string& /*name*/)
 
 void SpriteExt::tick(int elapsedMs)
 {
+    updateOverheadStoryAlpha();
     advanceFrames(elapsedMs);
 }
 
