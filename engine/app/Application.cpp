@@ -21,6 +21,7 @@
 #include "lua/ObjectFactory.h"
 #include "media/ParticleManager.h"
 #include "media/SoundManager.h"
+#include "media/WidgetMedia.h"
 #include "modifiers/ModifierHost.h"
 #include "net/DataGatherer.h"
 #include "platform/PlatformLua.h"
@@ -35,6 +36,7 @@
 #include "scene/RendererTaskServices.h"
 #include "scene/SceneHost.h"
 #include "screens/SceneManager.h"
+#include "widgets/WidgetHost.h"
 #include "window/GameWindow.h"
 
 #include <chrono>
@@ -385,6 +387,9 @@ void Application::connectLowerLayers()
     scene.getText = [this](const utf8string& key) {
         return m_dataManager ? m_dataManager->getText(key) : utf8string();
     };
+    // Buttons lock the input handler while they flash and play sounds and effects.
+    widgetHost().inputHandler = [this] { return m_inputHandler.get(); };
+    connectWidgetMedia();
 }
 
 void Application::disconnectLowerLayers()
@@ -400,6 +405,8 @@ void Application::disconnectLowerLayers()
     scene.findImage = nullptr;
     scene.objectFactory = nullptr;
     scene.getText = nullptr;
+    widgetHost().inputHandler = nullptr;
+    disconnectWidgetMedia();
 }
 
 std::shared_ptr<ArchiveFile> openFile(const utf8string& path)
