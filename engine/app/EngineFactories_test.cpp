@@ -21,6 +21,8 @@
 #include "scene/Sprite.h"
 #include "testing/LuaTesting.h"
 #include "testing/ScopedHeadlessPlatform.h"
+#include "widgets/Button.h"
+#include "widgets/ButtonURL.h"
 #include "widgets/Label.h"
 #include "widgets/LabelStyle.h"
 
@@ -86,6 +88,12 @@ protected:
             {"ParticleEffect", [&] { return bool(m_factory->createAs<ParticleEffect>(desc)); }},
             {"TheoraVideo", [&] { return bool(m_factory->createAs<TheoraVideo>(desc)); }},
             {"Label", [&] { return bool(m_factory->createAs<Label>(desc)); }},
+            {"Button",
+             [&] {
+                 const SmartPtr<Button> button = m_factory->createAs<Button>(desc);
+                 return button && !button.dynamicCast<ButtonURL>();
+             }},
+            {"ButtonURL", [&] { return bool(m_factory->createAs<ButtonURL>(desc)); }},
             {"LabelStyle", [&] { return bool(m_factory->createAs<LabelStyle>(desc)); }},
             {"Modifier",
              [&] {
