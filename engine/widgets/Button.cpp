@@ -42,6 +42,14 @@ SmartPtr<Button> keepAlive(Button* button)
     return button->isUnreferenced() ? SmartPtr<Button>() : SmartPtr<Button>(button);
 }
 
+// A number of milliseconds truncated toward zero; what no int holds (or no number) is no flash.
+int truncatedMs(double value)
+{
+    if (!(value > -2147483648.0 && value < 2147483648.0))
+        return -1;
+    return static_cast<int>(value);
+}
+
 } // namespace
 
 Button::Button() : Sprite()
@@ -95,7 +103,7 @@ void Button::setup(const LuaVar& desc)
     readSounds(desc);
     const LuaVar flash = desc.getFirstOf("flash");
     if (flash.isNumber())
-        m_flashTime = static_cast<int>(flash.toNumber());
+        m_flashTime = truncatedMs(flash.toNumber());
     else if (flash.isBoolean())
         m_flashTime = flash.toBool() ? DefaultFlashMs : -1;
     static const char* const soundKeys[][2] = {{"clickSound", "click"},
@@ -354,6 +362,9 @@ void Button::addFireKey(const utf8string& text)
     if (text.empty())
         return;
     const int code = text.bytes()[0] == '#' ? stringToInt(text) : static_cast<int>(text.at(0));
+    // No character message carries anything else.
+    if (code <= 0 || code > 0x10FFFF)
+        return;
     KeyStroke key;
     key.character = code;
     key.text = toLowerCodePoint(static_cast<uint32_t>(code));

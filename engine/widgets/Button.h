@@ -118,7 +118,7 @@ public:
     // entry.
     void setSoundId(const utf8string& id, const utf8string& sound);
     // "#" and hexadecimal digits give that code ("#0d" is Enter's character); otherwise the
-    // first character. An empty text adds nothing.
+    // first character. An empty text, and a code that is no character, add nothing.
     void addFireKey(const utf8string& text);
     // The first fire key matched by the stroke's key code and lower-case text; null when none.
     const KeyStroke* findFireKey(const KeyStroke& stroke) const;

@@ -194,6 +194,17 @@ TEST_F(ButtonTest, FramesFollowTheStateWithinTheImagesFrames)
 
 TEST_F(ButtonTest, FlashHoldsTheInputLockAndCallsOnClickAtItsEnd)
 {
+    struct Flash
+    {
+        const char* value;
+        int ms;
+    };
+    const Flash flashes[] = {{"true", 420}, {"false", -1}, {"99.9", 99}, {"-3.5", -3},
+                             {"0/0", -1},   {"1e300", -1}, {"'420'", -1}};
+    for (const Flash& f : flashes)
+        EXPECT_EQ(addFrom(std::string("{class = 'Button', flash = ") + f.value + "}")->getFlashTime(), f.ms)
+            << f.value;
+
     Button* button = add("flash = true");
     EXPECT_EQ(button->getFlashTime(), Button::DefaultFlashMs);
     mouse(MsgMouseLeftDown, InX, InY, MouseLeft);
@@ -346,8 +357,8 @@ TEST_F(ButtonTest, FireKeys)
         m_runner->frame();
     }
 
-    Button* button = add("fireKey = {'', 'y', 'Q', '#0d'}");
-    ASSERT_EQ(button->getFireKeys().size(), 3);
+    Button* button = add("fireKey = {'', 'y', 'Q', '#0d', '#', '#zz', '#110000'}");
+    ASSERT_EQ(button->getFireKeys().size(), 3) << "no key for what is no character";
     EXPECT_EQ(button->getFireKeys()[1].character, 'Q');
     EXPECT_EQ(button->getFireKeys()[1].text, "q");
     EXPECT_EQ(button->getFireKeys()[2].character, 13);
