@@ -5,14 +5,19 @@
 // clipped groups of 100 sprites drawn by the node walk adds the clip shapes of nodes.
 // Reports sprites per second, the heap allocations of a frame after the first (allocs/frame,
 // counted by the operator new below; 0 when a steady frame reuses everything) and the sprites
-// whose matrix a frame built anew (builds/frame; 0 when nothing moved).
+// whose matrix a frame built anew (builds/frame; 0 when nothing moved). The instruction cost
+// of a plain sprite (instructions/sprite, goal at most 450) is counted apart from the timing.
+#include "InstructionCount.h"
 #include "render/Graphics.h"
 #include "render/ImageFrame.h"
 #include "render/RecordingRenderer.h"
+#include "render/gl/OffscreenGLWindow.h"
+#include "render/gl/RendererGL.h"
 #include "scene/GameNode.h"
 #include "scene/GraphicsDrawContext.h"
 
 #include <benchmark/benchmark.h>
+#include <epoxy/gl.h>
 
 #include <cstdlib>
 #include <memory>
@@ -144,35 +149,33 @@ void drawSprite(Graphics& g, BenchSprite& sprite, const std::shared_ptr<Quad>& q
     g.draw();
 }
 
-void BM_GraphicsSprites(benchmark::State& state)
+// 10,000 sprites of one mode and motion drawn into a recording renderer's screen context.
+struct SpriteFrames
 {
-    const int mode = static_cast<int>(state.range(0));
-    const bool steady = state.range(1) == Steady;
-    auto renderer = std::make_shared<BenchRenderer>();
-    renderer->setBatchVertexCount(65536);
-    renderer->init();
-    std::shared_ptr<Graphics> g = renderer->getScreenGraphics();
-    auto data = renderer->createTextureData("sprite", 1, 64, 64, false);
-    auto frame =
-        std::make_shared<ImageFrame>(data, RectI{0, 0, 32, 32}, PointI{}, PointI{32, 32}, PointI{32, 32});
-    auto quad = std::make_shared<Quad>(RectF{0, 0, 24, 24});
-    std::vector<BenchSprite> sprites(steady ? SpritesPerFrame : 1);
-    for (int i = 0; i < static_cast<int>(sprites.size()); ++i) {
-        BenchSprite& sprite = sprites[i];
-        sprite.setImageFrame(frame);
-        if (mode == Rotated || mode == RotatedClip) {
-            sprite.setRotation(0.3f);
-            sprite.setPivotPoint(12, 12);
+    SpriteFrames(int mode, bool steady) : mode(mode), steady(steady)
+    {
+        renderer->setBatchVertexCount(65536);
+        renderer->init();
+        g = renderer->getScreenGraphics();
+        data = renderer->createTextureData("sprite", 1, 64, 64, false);
+        frame =
+            std::make_shared<ImageFrame>(data, RectI{0, 0, 32, 32}, PointI{}, PointI{32, 32}, PointI{32, 32});
+        sprites.resize(steady ? SpritesPerFrame : 1);
+        for (int i = 0; i < static_cast<int>(sprites.size()); ++i) {
+            BenchSprite& sprite = sprites[i];
+            sprite.setImageFrame(frame);
+            if (mode == Rotated || mode == RotatedClip) {
+                sprite.setRotation(0.3f);
+                sprite.setPivotPoint(12, 12);
+            }
+            sprite.x = static_cast<float>((i * 37) % 1000);
+            sprite.y = static_cast<float>((i * 13) % 740);
         }
-        sprite.x = static_cast<float>((i * 37) % 1000);
-        sprite.y = static_cast<float>((i * 13) % 740);
+        turn.setTransform({512, 384}, 0, 0, 0.2f, 1, 1, 0, 0);
     }
-    Matrix3x3 turn;
-    turn.setTransform({512, 384}, 0, 0, 0.2f, 1, 1, 0, 0);
 
-    long builds = 0;
-    long allocations = 0;
-    auto drawFrame = [&] {
+    void draw()
+    {
         renderer->forgetRecords();
         const long allocationsBefore = g_allocations;
         g->beginFrame();
@@ -202,18 +205,34 @@ void BM_GraphicsSprites(benchmark::State& state)
         g->endFrame();
         allocations += g_allocations - allocationsBefore;
         benchmark::DoNotOptimize(renderer->draws.data());
-    };
+    }
 
-    drawFrame(); // the first frame sizes the buffers and builds what stays
-    builds = 0;
-    allocations = 0;
+    int mode;
+    bool steady;
+    std::shared_ptr<BenchRenderer> renderer = std::make_shared<BenchRenderer>();
+    std::shared_ptr<Graphics> g;
+    std::shared_ptr<ImageData> data;
+    std::shared_ptr<ImageFrame> frame;
+    std::shared_ptr<Quad> quad = std::make_shared<Quad>(RectF{0, 0, 24, 24});
+    std::vector<BenchSprite> sprites;
+    Matrix3x3 turn;
+    long builds = 0;
+    long allocations = 0;
+};
+
+void BM_GraphicsSprites(benchmark::State& state)
+{
+    SpriteFrames frames(static_cast<int>(state.range(0)), state.range(1) == Steady);
+    frames.draw(); // the first frame sizes the buffers and builds what stays
+    frames.builds = 0;
+    frames.allocations = 0;
     for (auto _ : state)
-        drawFrame();
-    const double frames = static_cast<double>(state.iterations());
+        frames.draw();
+    const double count = static_cast<double>(state.iterations());
     state.counters["sprites/s"] = benchmark::Counter(static_cast<double>(SpritesPerFrame),
                                                      benchmark::Counter::kIsIterationInvariantRate);
-    state.counters["allocs/frame"] = static_cast<double>(allocations) / frames;
-    state.counters["builds/frame"] = static_cast<double>(builds) / frames;
+    state.counters["allocs/frame"] = static_cast<double>(frames.allocations) / count;
+    state.counters["builds/frame"] = static_cast<double>(frames.builds) / count;
 }
 
 BENCHMARK(BM_GraphicsSprites)
@@ -227,6 +246,141 @@ BENCHMARK(BM_GraphicsSprites)
     ->Args({ClippedRect, Steady})
     ->Args({RotatedClip, Steady})
     ->Unit(benchmark::kMillisecond);
+
+// The whole road to the driver: 10,000 sprites, each moved every frame, drawn through the
+// graphics context and the OpenGL renderer under the offscreen driver, and presented. The
+// projection puts every sprite outside the drawable, so the driver takes the vertices, runs
+// them and clips them away: no pixels are drawn.
+struct GLSpriteFrames
+{
+    GLSpriteFrames()
+    {
+        setenv("SDL_VIDEODRIVER", "offscreen", 0);
+        OvVector<DisplayMode> modes;
+        modes.pushBack({1024, 768, 1});
+        window.setDisplayModes(modes);
+        renderer->setVsync(false);
+        ready = renderer->init() == 0;
+        if (!ready)
+            return;
+        g = renderer->getScreenGraphics();
+        data = renderer->createTextureData("sprite", 1, 64, 64, false);
+        frame =
+            std::make_shared<ImageFrame>(data, RectI{0, 0, 32, 32}, PointI{}, PointI{32, 32}, PointI{32, 32});
+        sprites.resize(SpritesPerFrame);
+        for (BenchSprite& sprite : sprites)
+            sprite.setImageFrame(frame);
+        draw(); // binds the screen target and its projection, which no later frame changes
+        GLint program = 0;
+        glGetIntegerv(GL_CURRENT_PROGRAM, &program);
+        float projection[16];
+        RendererGL::makeOrthoProjection(1024.0f, 768.0f, 0.0f, 0.0f, projection);
+        projection[12] += 10.0f; // ten widths to the right
+        glUniformMatrix4fv(glGetUniformLocation(static_cast<GLuint>(program), "u_projection"), 1, GL_FALSE,
+                           projection);
+        for (int i = 0; i < 3; ++i)
+            draw();
+    }
+
+    void draw()
+    {
+        ++frameNumber;
+        g->beginFrame();
+        for (int i = 0; i < SpritesPerFrame; ++i) {
+            BenchSprite& sprite = sprites[i];
+            sprite.x = static_cast<float>((i * 37 + frameNumber) % 1000);
+            sprite.y = static_cast<float>((i * 13 + frameNumber) % 740);
+            sprite.setMatrixDirty();
+            g->setSprite(sprite, quad);
+            g->draw();
+        }
+        if (g->endFrame())
+            renderer->present();
+    }
+
+    OffscreenGLWindow window{1024, 768, 1024, 768};
+    std::shared_ptr<RendererGL> renderer = std::make_shared<RendererGL>(&window, nullptr);
+    bool ready = false;
+    std::shared_ptr<Graphics> g;
+    std::shared_ptr<ImageData> data;
+    std::shared_ptr<ImageFrame> frame;
+    std::shared_ptr<Quad> quad = std::make_shared<Quad>(RectF{0, 0, 24, 24});
+    std::vector<BenchSprite> sprites;
+    int frameNumber = 0;
+};
+
+// Instructions per sprite, counted (not timed) over frames after the first, and the first
+// frame alone, which sizes the entry list and the batch.
+struct CountedCase
+{
+    const char* name;
+    int mode;
+    int motion;
+    bool firstFrame;
+    double goal; // instructions per sprite; 0 when the case has none
+    bool gl = false;
+};
+const CountedCase CountedCases[] = {
+    {"plain-moving", Plain, Moving, false, 450},
+    {"plain-steady", Plain, Steady, false, 450},
+    {"plain-moving-first-frame", Plain, Moving, true, 0},
+    {"rotated-moving", Rotated, Moving, false, 0},
+    // Engine and driver side together; two thirds of what the reference framework costs.
+    {"gl-offscreen-moving", Plain, Moving, false, 1290, true},
+};
+constexpr int CountedFrames = 4;
+
+void addCountedCases()
+{
+    for (const CountedCase& c : CountedCases) {
+        if (c.gl) {
+            Bench::addCountedWork(c.name, []() -> std::function<void()> {
+                auto frames = std::make_shared<GLSpriteFrames>();
+                if (!frames->ready)
+                    std::_Exit(4);
+                return [frames] {
+                    for (int i = 0; i < CountedFrames; ++i)
+                        frames->draw();
+                    glFinish();
+                };
+            });
+            continue;
+        }
+        Bench::addCountedWork(c.name, [c]() -> std::function<void()> {
+            auto frames = std::make_shared<SpriteFrames>(c.mode, c.motion == Steady);
+            if (c.firstFrame)
+                return [frames] { frames->draw(); };
+            frames->draw();
+            return [frames] {
+                for (int i = 0; i < CountedFrames; ++i)
+                    frames->draw();
+            };
+        });
+    }
+}
+
+void BM_GraphicsInstructions(benchmark::State& state)
+{
+    const CountedCase& c = CountedCases[state.range(0)];
+    state.SetLabel(c.name);
+    // The driver's threads work inside the counted call when callgrind counts.
+    const Bench::InstructionCount count = Bench::countInstructions(c.name, c.gl ? "LP_NUM_THREADS=0" : "");
+    for (auto _ : state) {
+    }
+    if (count.instructions < 0.0) {
+        state.SkipWithError("no instruction counter (perf events refused and no valgrind)");
+        return;
+    }
+    const double sprites = static_cast<double>(SpritesPerFrame) * (c.firstFrame ? 1 : CountedFrames);
+    state.counters["instr/sprite"] = count.instructions / sprites;
+    // Code without an object is what the software driver compiled: its vertex shader and
+    // clipping, the work a graphics card does for other drivers.
+    if (c.gl && count.unattributed >= 0.0)
+        state.counters["instr/sprite_without_jit"] = (count.instructions - count.unattributed) / sprites;
+    if (c.goal > 0)
+        state.counters["goal_max"] = c.goal;
+}
+BENCHMARK(BM_GraphicsInstructions)->DenseRange(0, 4)->Iterations(1);
 
 // A sprite node as a widget would be: its settings, its quad, drawn through setSprite.
 class SpriteNode : public GameNode, public GraphicsSettings
@@ -322,3 +476,15 @@ void BM_SceneTreeFrame(benchmark::State& state)
 BENCHMARK(BM_SceneTreeFrame)->Unit(benchmark::kMillisecond);
 
 } // namespace
+
+int main(int argc, char** argv)
+{
+    addCountedCases();
+    Ovra::Bench::runCountedWorkIfAsked();
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,8 +1,9 @@
 // The cost of reaching native objects from scripts: a bound method call, a property read and
 // a property write through the class library, each against a plain lua_CFunction doing the
-// same work. Each loop runs in Lua, 1000 accesses per call, the two twins alternating;
-// x_plain is the ratio of a bound form to its plain twin (goals: calls 2, property reads and
-// writes 4).
+// same work, and the method call also against a plain Lua 5.1 method call through a table
+// __index (the floor on this interpreter). Each loop runs in Lua, 1000 accesses per call, the
+// twins alternating; x_plain and x_lua are the bound form's time over its twin's, printed
+// beside their goals (x_plain_goal, x_lua_goal).
 #include "LuaLoops.h"
 #include "core/RefCountable.h"
 #include "core/SmartPtr.h"
@@ -80,6 +81,7 @@ struct World
         lua_register(L, "plainAdd", plainAdd);
         lua_register(L, "plainGetX", plainGetX);
         lua_register(L, "plainSetX", plainSetX);
+        loops.defineLuaObject();
     }
     ~World()
     {
@@ -100,15 +102,16 @@ World& world()
 
 void methodCall(benchmark::State& s)
 {
-    world().loops.compare(s, "s = s + plainAdd(o, i, 2)", "s = s + o:add(i, 2)");
+    world().loops.compare(s, {"s = s + plainAdd(o, i, 2)", 1.5, "s = s + lo:add(i, 2)", 1.4},
+                          "s = s + o:add(i, 2)");
 }
 void propertyRead(benchmark::State& s)
 {
-    world().loops.compare(s, "s = s + plainGetX(o)", "s = s + o.x");
+    world().loops.compare(s, {"s = s + plainGetX(o)", 2}, "s = s + o.x");
 }
 void propertyWrite(benchmark::State& s)
 {
-    world().loops.compare(s, "plainSetX(o, i)", "o.x = i");
+    world().loops.compare(s, {"plainSetX(o, i)", 2}, "o.x = i");
 }
 
 } // namespace

@@ -1,6 +1,6 @@
 // What the benchmarks of script access share: the program's interpreter with the engine's
 // class library, and loops compiled in Lua that make one access 1000 times per call (o is the
-// global obj, s a sum the loop answers), a bound form timed against its plain twin.
+// global obj, s a sum the loop answers), a bound form timed against its twins.
 #pragma once
 
 #include "lua/LuaHost.h"
@@ -34,35 +34,76 @@ public:
 
     LuaState* state() const { return m_state.get(); }
 
-    // The plain and the bound loop alternate within each iteration, so both see the same
-    // machine state; x_plain is the bound loop's time over the plain one's.
-    void compare(benchmark::State& bench, const char* plainBody, const char* boundBody)
+    // The twins a bound form is timed against, each with the most its ratio may be (0: no goal
+    // printed). plain is a lua_CFunction doing the same work; lua, when given, the same access
+    // to a Lua object whose class is its plain __index table.
+    struct Twins
     {
-        const int plainLoop = compile(plainBody);
+        const char* plain;
+        double plainGoal = 0;
+        const char* lua = nullptr;
+        double luaGoal = 0;
+    };
+
+    // The loops alternate within each iteration, so all see the same machine state; x_plain
+    // (x_lua) is the bound loop's time over the plain (Lua) one's, x_plain_goal (x_lua_goal)
+    // its goal.
+    void compare(benchmark::State& bench, const Twins& twins, const char* boundBody)
+    {
+        const int plainLoop = compile(twins.plain);
         const int boundLoop = compile(boundBody);
+        const int luaLoop = twins.lua ? compile(twins.lua) : LUA_NOREF;
         double plain = 0;
         double bound = 0;
+        double lua = 0;
         for (auto _ : bench) {
             plain += timeOf(plainLoop);
             bound += timeOf(boundLoop);
+            if (luaLoop != LUA_NOREF)
+                lua += timeOf(luaLoop);
         }
-        luaL_unref(m_state->interpreter(), LUA_REGISTRYINDEX, plainLoop);
-        luaL_unref(m_state->interpreter(), LUA_REGISTRYINDEX, boundLoop);
+        for (int loop : {plainLoop, boundLoop, luaLoop})
+            luaL_unref(m_state->interpreter(), LUA_REGISTRYINDEX, loop);
         const double accesses = static_cast<double>(bench.iterations()) * 1000;
         bench.SetItemsProcessed(bench.iterations() * 1000);
         bench.counters["ns_plain"] = plain / accesses;
         bench.counters["ns_bound"] = bound / accesses;
         if (plain > 0)
             bench.counters["x_plain"] = bound / plain;
+        if (twins.plainGoal > 0)
+            bench.counters["x_plain_goal"] = twins.plainGoal;
+        if (luaLoop != LUA_NOREF) {
+            bench.counters["ns_lua"] = lua / accesses;
+            if (lua > 0)
+                bench.counters["x_lua"] = bound / lua;
+            if (twins.luaGoal > 0)
+                bench.counters["x_lua_goal"] = twins.luaGoal;
+        }
+    }
+    void compare(benchmark::State& bench, const char* plainBody, const char* boundBody)
+    {
+        compare(bench, Twins{plainBody}, boundBody);
+    }
+
+    // The object for the lua twins: the global lobj, whose class LuaCounter (its __index) holds
+    // add, getX and setX, and whose own x a Lua property reads and writes.
+    void defineLuaObject()
+    {
+        luaL_dostring(m_state->interpreter(), "LuaCounter = {} LuaCounter.__index = LuaCounter\n"
+                                              "function LuaCounter:add(a, b) return a + b + self.base end\n"
+                                              "function LuaCounter:getX() return self.x end\n"
+                                              "function LuaCounter:setX(x) self.x = x end\n"
+                                              "lobj = setmetatable({base = 1, x = 0}, LuaCounter)");
     }
 
 private:
-    // The loop as a function in the registry; answers its reference.
+    // The loop as a function in the registry; answers its reference. o is the global obj, lo
+    // the global lobj.
     int compile(const char* body)
     {
         lua_State* L = m_state->interpreter();
         const std::string code =
-            std::string("return function() local o = obj local s = 0 for i = 1, 1000 do ") + body +
+            std::string("return function() local o, lo = obj, lobj local s = 0 for i = 1, 1000 do ") + body +
             " end return s end";
         luaL_dostring(L, code.c_str());
         return luaL_ref(L, LUA_REGISTRYINDEX);

@@ -10,7 +10,11 @@ loadfile("engine/json.lua")
 -- tables kept by name; an instance is a table whose metatable is its class. Reading a key of
 -- an instance runs the property getter of that name when the class chain has one, else finds
 -- a method through the class chain; writing runs the property setter, else stores the value in
--- the instance itself.
+-- the instance itself. The engine does both lookups natively (instanceAccess): one read
+-- decides whether a key is a property, and methods are read from the class tables as they are,
+-- so replacing one on a class or an instance takes effect at once. Getters and setters are
+-- added by assigning into "__getters" and "__setters" (not with rawset), which is how the
+-- engine learns of new property names.
 --
 -- The engine runs this file again when it re-runs its remembered scripts, so nothing here
 -- may wipe classes that are already bound.
@@ -20,6 +24,7 @@ local classes = __classes
 
 local rawget, rawset, setmetatable, getmetatable = rawget, rawset, setmetatable, getmetatable
 local pairs, type = pairs, type
+local instanceAccess = instanceAccess
 
 -- The class table registered under name, or nil.
 function getClass(name)
@@ -40,37 +45,23 @@ local function linkClass(class, parent)
         rawset(class, "__setters", setters)
     end
     rawset(class, "__parent", parent)
+    local propertyAdded = instanceAccess.propertyAdded
     if parent then
         setmetatable(class, { __index = parent })
-        setmetatable(getters, { __index = parent.__getters })
-        setmetatable(setters, { __index = parent.__setters })
+        setmetatable(getters, { __index = parent.__getters, __newindex = propertyAdded })
+        setmetatable(setters, { __index = parent.__setters, __newindex = propertyAdded })
     else
         setmetatable(class, nil)
-        setmetatable(getters, nil)
-        setmetatable(setters, nil)
+        setmetatable(getters, { __newindex = propertyAdded })
+        setmetatable(setters, { __newindex = propertyAdded })
         -- A root class ("LuaObject") carries the description copier every object reaches.
         if rawget(class, "copySetupTable") == nil then
             rawset(class, "copySetupTable", copySetupTable)
         end
     end
-
-    -- The instance lookups are made once per class; they reach the tables through upvalues,
-    -- so an access costs two table reads at most before the chain.
-    rawset(class, "__index", function(self, key)
-        local getter = getters[key]
-        if getter ~= nil then
-            return getter(self)
-        end
-        return class[key]
-    end)
-    rawset(class, "__newindex", function(self, key, value)
-        local setter = setters[key]
-        if setter ~= nil then
-            setter(self, value)
-        else
-            rawset(self, key, value)
-        end
-    end)
+    local index, newindex = instanceAccess.link(class, getters, setters)
+    rawset(class, "__index", index)
+    rawset(class, "__newindex", newindex)
     return class
 end
 

@@ -28,6 +28,24 @@ blueprints.framed_painter = {
     sides_offset_y = 12,
 }
 
+-- The game's one tooltip: a cream box with a dark rim that waits a second on a sprite, stays
+-- ten seconds and wraps long texts at 240 pixels.
+blueprints.tooltip = {
+    class = "Tooltip",
+    showDelay = 1000,
+    removeDelay = 10000,
+    renderer = {
+        class = "ToolTipLabel",
+        font = "sans16",
+        section = "fonts",
+        maxWidth = 240,
+        padding = 4,
+        backgroundColor = { r = 1, g = 0.96, b = 0.84 },
+        borderColor = { r = 0.35, g = 0.22, b = 0.14 },
+        color0 = { r = 0.2, g = 0.13, b = 0.08 },
+    },
+}
+
 -- The dialogs' button: the plank with its click and hover sounds and a caption in the bold
 -- font, darker while pressed and grey when disabled. Dialogs give it a name, a place, a text
 -- and an "onClick".

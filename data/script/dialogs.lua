@@ -13,4 +13,5 @@ dialogs.panel = {
     coverColor = { a = 0.5, r = 0, g = 0, b = 0 },
     minWidth = 360,
     minHeight = 240,
+    tooltip = "TOOLTIP_PANEL",
 }

@@ -321,8 +321,12 @@ void Application::loadHardwareCheckEntry(const LuaVar& description)
     if (!probe)
         return;
     HardwareCheck check(m_luaState && m_luaState->interpreter() ? m_luaState.get() : nullptr, *probe);
-    if (!check.run(usingBuffering))
+    if (!check.run(usingBuffering)) {
         failStart();
+        return;
+    }
+    // The game's window and renderer take over the device the check made.
+    probe->handOverToGame();
 }
 
 // Only asks: the answers have no use in this engine.
@@ -444,6 +448,8 @@ void Application::releaseWindow()
         setAssertionWindow(nullptr);
         m_window.reset();
     }
+    // A device the hardware check left and no window took.
+    GlHardwareProbe::dropHandedOver();
 }
 
 } // namespace Ovra

@@ -4,6 +4,7 @@
 
 #include "core/Clock.h"
 #include "core/DebugLog.h"
+#include "input/InputHandler.h"
 #include "loop/MainLoop.h"
 #include "loop/TaskManager.h"
 #include "lua/LuaState.h"
@@ -15,6 +16,7 @@
 #include "scene/TaskPurge.h"
 #include "scene/TaskRender.h"
 #include "scene/TaskTickUpdate.h"
+#include "widgets/Tooltip.h"
 #include "window/GameWindow.h"
 
 namespace Ovra {
@@ -51,6 +53,18 @@ private:
 void Application::createGameTree(const LuaVar& /*description*/)
 {
     m_gameTree = SmartPtr<GameTree>(new GameTree(m_luaState.get()));
+    if (!m_objectFactory)
+        return;
+    // Each tooltip made by name runs as a task and hears the pointer before the tree does;
+    // the task manager keeps it alive.
+    m_objectFactory->registerSharedFactory(
+        "Tooltip", std::make_shared<Tooltip::_Factory>(
+                       m_gameTree.get(), [this](const std::shared_ptr<Tooltip>& tooltip) {
+                           if (m_taskManager)
+                               m_taskManager->addTask(tooltip);
+                           if (m_inputHandler)
+                               m_inputHandler->addGlobalListener(tooltip.get());
+                       }));
 }
 
 void Application::createAnimTree(const LuaVar& description)

@@ -43,6 +43,7 @@
 #include "testing/LoopbackHttpServer.h"
 #include "testing/ScopedHeadlessPlatform.h"
 #include "testing/SingleInstanceTestSupport.h"
+#include "widgets/Tooltip.h"
 #include "window/GameWindow.h"
 
 #include <SDL2/SDL_events.h>
@@ -727,6 +728,31 @@ TEST_F(ApplicationTest, GameTreeAndTaskManagerEntriesMakeTheTreeAndTheEngineTask
             EXPECT_FALSE(app.getGameTree());
             EXPECT_FALSE(app.getTaskManager());
         });
+}
+
+TEST_F(ApplicationTest, TooltipsMadeByNameRunAsTasksAndHearThePointerBeforeTheTree)
+{
+    writeManifest(".",
+                  "return { { name = 'GameTree' }, { name = 'InputHandler' }, { name = 'TaskManager' } }");
+    runApp([](RecordingApp& app) {
+        app.onStart = [](RecordingApp& self) {
+            std::weak_ptr<Tooltip> made =
+                std::dynamic_pointer_cast<Tooltip>(self.getObjectFactory()->createShared(
+                    self.lua("return { class = 'Tooltip', showDelay = 250 }")));
+            ASSERT_TRUE(made.lock()) << "the task manager keeps it";
+            EXPECT_EQ(made.lock()->getShowDelay(), 250);
+            EXPECT_EQ(made.lock()->getRoot().get(), self.getGameTree().get());
+            std::string names;
+            for (const auto& task : self.getTaskManager()->getTasks())
+                names += task->getName().bytes() + " ";
+            EXPECT_EQ(names, "InputHandler UpdateTask PurgeTask Tooltip ");
+            self.getInputHandler()->onMessage(
+                Message(MsgMouseMoved, std::make_shared<MouseMessageData>(12.0f, 34.0f, 0, false)));
+            self.getTaskManager()->runTasks(16);
+            EXPECT_EQ(made.lock()->getMouse(), (PointF{12.0f, 34.0f}));
+            self.quit();
+        };
+    });
 }
 
 TEST_F(ApplicationTest, AnimTreeEntryMakesTheTreeTheFrameTasksDriveAndNodesTell)

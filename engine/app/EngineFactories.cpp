@@ -24,7 +24,9 @@
 #include "widgets/Button.h"
 #include "widgets/ButtonURL.h"
 #include "widgets/Label.h"
+#include "widgets/LabelInput.h"
 #include "widgets/LabelStyle.h"
+#include "widgets/ToolTipLabel.h"
 
 namespace Ovra {
 
@@ -71,17 +73,17 @@ const EngineFactoryRow kRows[] = {
     {"Button", N, nullptr, true, nullptr, &makeNode<Button>},
     {"ButtonURL", N, nullptr, true, nullptr, &makeNode<ButtonURL>},
     {"Label", N, nullptr, true, nullptr, &makeNode<Label>},
-    {"LabelInput", N, nullptr, false, nullptr, nullptr},
+    {"LabelInput", N, nullptr, true, nullptr, &makeNode<LabelInput>},
     {"LabelStyle", N, nullptr, true, nullptr, &makeNode<LabelStyle>},
     {"LabelLetters", N, nullptr, false, nullptr, nullptr},
     {"ParticleEffect", N, nullptr, true, nullptr, &makeNode<ParticleEffect>},
     {"ScrollPanel", N, nullptr, false, nullptr, nullptr},
     {"Slider", N, nullptr, false, nullptr, nullptr},
     {"Switch", N, nullptr, false, nullptr, nullptr},
-    {"ToolTipLabel", N, nullptr, false, nullptr, nullptr},
+    {"ToolTipLabel", N, nullptr, true, nullptr, &makeNode<ToolTipLabel>},
     {"TheoraVideo", N, nullptr, true, nullptr, &makeNode<TheoraVideo>},
     // Registered by their components, which hold the context the factory needs.
-    {"Tooltip", S, "GameTree", false, nullptr, nullptr},
+    {"Tooltip", S, "GameTree", true, nullptr, nullptr},
     {"Dialog", N, "SceneManager", true, nullptr, nullptr},
     {"Scene", N, "SceneManager", true, nullptr, nullptr},
     {"SceneTransition", N, "SceneManager", true, nullptr, nullptr},

@@ -24,7 +24,9 @@
 #include "widgets/Button.h"
 #include "widgets/ButtonURL.h"
 #include "widgets/Label.h"
+#include "widgets/LabelInput.h"
 #include "widgets/LabelStyle.h"
+#include "widgets/ToolTipLabel.h"
 
 #include <gtest/gtest.h>
 
@@ -87,7 +89,13 @@ protected:
             {"SoundNode", [&] { return bool(m_factory->createAs<SoundNode>(desc)); }},
             {"ParticleEffect", [&] { return bool(m_factory->createAs<ParticleEffect>(desc)); }},
             {"TheoraVideo", [&] { return bool(m_factory->createAs<TheoraVideo>(desc)); }},
-            {"Label", [&] { return bool(m_factory->createAs<Label>(desc)); }},
+            {"Label",
+             [&] {
+                 const SmartPtr<Label> label = m_factory->createAs<Label>(desc);
+                 return label && !label.dynamicCast<ToolTipLabel>();
+             }},
+            {"LabelInput", [&] { return bool(m_factory->createAs<LabelInput>(desc)); }},
+            {"ToolTipLabel", [&] { return bool(m_factory->createAs<ToolTipLabel>(desc)); }},
             {"Button",
              [&] {
                  const SmartPtr<Button> button = m_factory->createAs<Button>(desc);

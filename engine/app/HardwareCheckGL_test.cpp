@@ -3,7 +3,12 @@
 #include "render/gl/GlHardwareProbe.h"
 
 #include "app/HardwareCheck.h"
+#include "platform/sdl/SdlGLContext.h"
+#include "render/gl/OffscreenGLWindow.h"
+#include "render/gl/RendererGL.h"
 
+#include <SDL2/SDL.h>
+#include <epoxy/gl.h>
 #include <gtest/gtest.h>
 
 namespace Ovra {
@@ -37,6 +42,48 @@ TEST(GlHardwareProbe, ReportsTheFactsTheLevelsAreMadeOf)
     EXPECT_FALSE(probe.isPalettedDisplay(0));
     ASSERT_TRUE(probe.createDevice(0));
     EXPECT_TRUE(probe.supportsRenderTargetFormat(0));
+}
+
+TEST(GlHardwareProbe, ThePassedCheckLeavesItsContextAndProgramToTheGame)
+{
+    void* context = nullptr;
+    unsigned program = 0;
+    {
+        GlHardwareProbe probe;
+        HardwareCheck hardwareCheck(nullptr, probe);
+        ASSERT_TRUE(hardwareCheck.run(true));
+        context = SDL_GL_GetCurrentContext();
+        program = probe.getDrawingProgram();
+        ASSERT_TRUE(context);
+        ASSERT_NE(program, 0u);
+        probe.handOverToGame();
+    }
+    EXPECT_TRUE(SdlGLContext::hasLeftContext());
+    {
+        OffscreenGLWindow window(32, 32, 32, 32);
+        OvVector<DisplayMode> modes;
+        modes.pushBack({32, 32, 1});
+        window.setDisplayModes(modes);
+        RendererGL renderer(&window, nullptr);
+        ASSERT_EQ(renderer.init(), 0);
+        // The same context, and the program the check compiled is the renderer's.
+        EXPECT_EQ(SDL_GL_GetCurrentContext(), context);
+        EXPECT_FALSE(SdlGLContext::hasLeftContext());
+        GLint current = 0;
+        glGetIntegerv(GL_CURRENT_PROGRAM, &current);
+        EXPECT_EQ(static_cast<unsigned>(current), program);
+    }
+
+    // Left and never taken, it goes with the application.
+    {
+        GlHardwareProbe probe;
+        HardwareCheck hardwareCheck(nullptr, probe);
+        ASSERT_TRUE(hardwareCheck.run(true));
+        probe.handOverToGame();
+    }
+    EXPECT_TRUE(SdlGLContext::hasLeftContext());
+    GlHardwareProbe::dropHandedOver();
+    EXPECT_FALSE(SdlGLContext::hasLeftContext());
 }
 
 } // namespace

@@ -18,13 +18,23 @@ bool hasLuaClass(const utf8string& name, LuaState* state);
 LuaVar createLuaClass(const utf8string& name, LuaState* state, const utf8string& parentName);
 
 namespace LuaClassDetail {
-// Pushes a bound function for a member function, a function pointer or a function object.
+template <typename F> struct IsStdFunction : std::false_type
+{};
+template <typename S> struct IsStdFunction<std::function<S>> : std::true_type
+{};
+
+// Pushes a bound function for a member function, a function pointer or a function object;
+// each is called directly, a std::function only when that is what the caller holds.
 template <typename F> void pushBound(LuaState* state, F function)
 {
     if constexpr (std::is_member_function_pointer_v<F>)
         pushMethod(state, function);
+    else if constexpr (std::is_pointer_v<F> && std::is_function_v<std::remove_pointer_t<F>>)
+        pushFunction(state, function);
+    else if constexpr (IsStdFunction<F>::value)
+        pushWrapper(state, std::move(function));
     else
-        pushWrapper(state, std::function(function));
+        pushCallable(state, std::move(function));
 }
 // Pops the bound function on top of the stack into a handle.
 LuaVar popBound(LuaState* state);

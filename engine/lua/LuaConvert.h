@@ -8,6 +8,7 @@
 #include "lua/LuaObject.h"
 #include "lua/LuaVar.h"
 
+#include <cstddef>
 #include <type_traits>
 #include <typeinfo>
 
@@ -15,20 +16,45 @@ namespace Ovra {
 
 namespace LuaConvertDetail {
 // The live native object a stack value carries (see LuaIndexing::objectAt); index absolute.
+// An object's own table, the usual self, is looked up here without a call.
 inline Interface* objectAt(LuaState* state, lua_State* L, int index)
 {
+    if (state && lua_type(L, index) == LUA_TTABLE) {
+        if (Interface* object = state->objectOfTable(lua_topointer(L, index)))
+            return object;
+    }
     return LuaIndexing::objectAt(state, L, index);
 }
-// The object as a T: an exact type match avoids the full cross-cast.
+// The object as a T: an exact type match avoids the full cross-cast, and so does an object of
+// the same class as the last one cast to T on this thread (the place of the T inside an object
+// depends on the object's class alone, so the cross-cast's answer is kept as an offset).
 template <typename T> T* castObject(Interface* object)
 {
     if (!object)
         return nullptr;
     if constexpr (std::is_polymorphic_v<T>) {
-        if (typeid(*object) == typeid(T))
+        const std::type_info& type = typeid(*object);
+        if (type == typeid(T))
             return static_cast<T*>(dynamic_cast<void*>(object));
+        struct LastCast
+        {
+            const std::type_info* type = nullptr;
+            std::ptrdiff_t offset = 0;
+            bool castable = false;
+        };
+        thread_local LastCast last;
+        char* whole = static_cast<char*>(dynamic_cast<void*>(object));
+        if (last.type != &type) {
+            T* cast = dynamic_cast<T*>(object);
+            last.type = &type;
+            last.castable = cast != nullptr;
+            last.offset = cast ? reinterpret_cast<char*>(cast) - whole : 0;
+            return cast;
+        }
+        return last.castable ? reinterpret_cast<T*>(whole + last.offset) : nullptr;
+    } else {
+        return dynamic_cast<T*>(object);
     }
-    return dynamic_cast<T*>(object);
 }
 // A handle on a stack value of the thread L (nil for a missing argument); the stack is left as
 // it was.

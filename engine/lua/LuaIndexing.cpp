@@ -102,6 +102,15 @@ bool runProtected(LuaState* state, lua_State* L, int operation, int nargs, int n
     return ok;
 }
 
+// The key "__cpp": the state keeps the interned string, so no new one is hashed per call.
+void pushCppKey(LuaState* state, lua_State* L)
+{
+    if (state)
+        lua_rawgeti(L, LUA_REGISTRYINDEX, state->cppKeyReference());
+    else
+        lua_pushliteral(L, "__cpp");
+}
+
 // The light userdata or userdata a table's raw "__cpp" holds, or the value itself; pushes one
 // value.
 void pushCarrier(lua_State* L, int index)
@@ -271,26 +280,31 @@ Interface* objectAt(LuaState* state, lua_State* L, int index)
 {
     void* pointer = nullptr;
     const int type = lua_type(L, index);
-    if (type == LUA_TLIGHTUSERDATA) {
-        pointer = lua_touserdata(L, index);
-    } else if (type == LUA_TUSERDATA) {
-        // The one kind of userdata that is an engine object: a shared handle, known by its tag.
-        return sharedHandleAt(L, index);
-    } else if (type == LUA_TTABLE) {
+    if (type == LUA_TTABLE) {
+        // An object's own table is known by its address; any other table carries its object
+        // in "__cpp", raw or else through its metatable.
+        if (state) {
+            if (Interface* object = state->objectOfTable(lua_topointer(L, index)))
+                return object;
+        }
         index = absolute(L, index);
-        // An object's own table holds "__cpp" raw; anything else is read through its metatable.
-        lua_pushliteral(L, "__cpp");
+        pushCppKey(state, L);
         lua_rawget(L, index);
         int found = lua_type(L, -1);
         if (found == LUA_TNIL) {
             lua_pop(L, 1);
-            lua_pushliteral(L, "__cpp");
+            pushCppKey(state, L);
             readField(state, L, index);
             found = lua_type(L, -1);
         }
         if (found == LUA_TLIGHTUSERDATA)
             pointer = lua_touserdata(L, -1);
         lua_pop(L, 1);
+    } else if (type == LUA_TLIGHTUSERDATA) {
+        pointer = lua_touserdata(L, index);
+    } else if (type == LUA_TUSERDATA) {
+        // The one kind of userdata that is an engine object: a shared handle, known by its tag.
+        return sharedHandleAt(L, index);
     }
     if (!pointer || !state || !state->isLiveObject(pointer))
         return nullptr;

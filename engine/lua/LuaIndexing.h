@@ -62,10 +62,11 @@ bool next(LuaState* state, lua_State* L, int tableIndex);
 void getGlobal(LuaState* state, lua_State* L, const char* name);
 void setGlobal(LuaState* state, lua_State* L, const char* name);
 
-// The native object a stack value carries: a light userdata, or a table's "__cpp" field (raw,
-// else through ordinary indexing), when the pointer is one of the state's live objects; or a
-// shared handle (LuaSharedHandle), known by the tag only the engine writes. Null for anything
-// else, every other userdata among them.
+// The native object a stack value carries: a live object's own table (known by its address,
+// whatever a script stored in its "__cpp" since), a light userdata, or another table's "__cpp"
+// field (raw, else through ordinary indexing), when the pointer is one of the state's live
+// objects; or a shared handle (LuaSharedHandle), known by the tag only the engine writes. Null
+// for anything else, every other userdata among them.
 Interface* objectAt(LuaState* state, lua_State* L, int index);
 // Why a value that carries an object reference gives none (a destroyed object's table, a
 // pointer to no live object, a userdata the engine did not make, an object of another class

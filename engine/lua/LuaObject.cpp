@@ -11,8 +11,11 @@ namespace Ovra {
 LuaObject::~LuaObject()
 {
     // First of all: from here on no value from Lua converts back to this object.
-    if (LuaState* state = m_table.getState())
+    if (LuaState* state = m_table.getState()) {
         state->removeLiveObject(this);
+        if (m_table.isTable())
+            state->removeObjectTable(tablePointer());
+    }
     if (m_table.getState() && !m_table.isNil() && !(m_table == false)) {
         if (m_table.rawGet("__cpp").toBool())
             markCppDeleted();
@@ -44,6 +47,15 @@ void LuaObject::createTable()
     m_table = state->newTable();
     m_table["__cpp"].assignPointer(static_cast<Interface*>(this));
     state->addLiveObject(this);
+    state->addObjectTable(tablePointer(), this);
+}
+
+const void* LuaObject::tablePointer() const
+{
+    lua_State* L = m_table.luaStateOf();
+    LuaStackGuard guard(L);
+    m_table.pushOnto(L);
+    return lua_topointer(L, -1);
 }
 
 void LuaObject::setLuaClass(const utf8string& className)

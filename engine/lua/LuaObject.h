@@ -59,6 +59,8 @@ protected:
 
     void markCppDeleted();
     void setDeletedFlag();
+    // The address of the table, the key the state finds this object by.
+    const void* tablePointer() const;
 
 private:
     LuaVar m_table;

@@ -5,6 +5,7 @@
 #include "core/DebugLog.h"
 #include "core/MessageBoxCodes.h"
 #include "core/Scrambler.h"
+#include "lua/ClassAccess.h"
 #include "lua/LuaHost.h"
 #include "lua/LuaIndexing.h"
 #include "lua/LuaVar.h"
@@ -195,6 +196,10 @@ bool LuaState::init()
         m_operationRefs[i] = takeReference();
         --m_liveReferences;
     }
+    lua_pushliteral(m_L, "__cpp");
+    m_cppKeyRef = takeReference();
+    --m_liveReferences;
+    ClassAccess::install(m_L);
     return true;
 }
 
@@ -221,25 +226,6 @@ void LuaState::pushMessageHandler(lua_State* L) const
 void LuaState::pushIndexingOperation(lua_State* L, int which) const
 {
     lua_rawgeti(L, LUA_REGISTRYINDEX, m_operationRefs[which]);
-}
-
-LuaState::ErrorCapture::ErrorCapture(LuaState* state) : m_state(state), m_previous(state->m_capture)
-{
-    m_state->m_capture = this;
-}
-
-LuaState::ErrorCapture::~ErrorCapture()
-{
-    m_state->m_capture = m_previous;
-    if (m_ref >= 0)
-        m_state->releaseReference(m_ref);
-}
-
-void LuaState::ErrorCapture::stop()
-{
-    if (m_state->m_capture == this)
-        m_state->m_capture = nullptr;
-    m_stopped = true;
 }
 
 void LuaState::ErrorCapture::pushError(lua_State* L) const

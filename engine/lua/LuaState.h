@@ -5,6 +5,7 @@
 #include "core/Interface.h"
 #include "core/OvVector.h"
 #include "core/utf8string.h"
+#include "lua/PointerMap.h"
 #include "lua/PointerSet.h"
 
 #include <cstdint>
@@ -101,6 +102,16 @@ public:
     void addLiveObject(const Interface* object) { m_liveObjects.insert(object); }
     void removeLiveObject(const Interface* object) { m_liveObjects.erase(object); }
     bool isLiveObject(const void* pointer) const { return m_liveObjects.contains(pointer); }
+    // The live objects by their own tables (lua_topointer), so a bound call finds the object
+    // of its self from the table's address instead of reading "__cpp" each time. An object's
+    // table lives at least as long as the object, so no other table can have that address
+    // while the entry is there.
+    void addObjectTable(const void* table, Interface* object) { m_objectTables.insert(table, object); }
+    void removeObjectTable(const void* table) { m_objectTables.erase(table); }
+    Interface* objectOfTable(const void* table) const
+    {
+        return static_cast<Interface*>(m_objectTables.find(table));
+    }
 
     // While a bound function fetches its arguments, a Lua error that one of the protected
     // reads meets (a raising __index, say) is kept here instead of being written out, and
@@ -134,6 +145,9 @@ public:
 
     // The native functions the protected table operations run under lua_pcall, made once.
     void pushIndexingOperation(lua_State* L, int which) const;
+    // The registry slot of the interned string "__cpp": bound calls push it from there rather
+    // than hashing a new string each time.
+    int cppKeyReference() const { return m_cppKeyRef; }
 
     // Registry references of the handles. Slots are taken from the registry with luaL_ref
     // in batches and handed out from a pool, and every handle copy shares its slot through
@@ -161,10 +175,32 @@ private:
     int m_liveReferences = 0;
     int m_reserved = 0;
     int m_handlerRef = -2;
+    int m_cppKeyRef = -2;
     static constexpr int IndexingOperations = 4;
     int m_operationRefs[IndexingOperations] = {-2, -2, -2, -2};
     PointerSet m_liveObjects;
+    PointerMap m_objectTables;
     ErrorCapture* m_capture = nullptr;
 };
+
+// Inline: every bound call opens and closes one.
+inline LuaState::ErrorCapture::ErrorCapture(LuaState* state) : m_state(state), m_previous(state->m_capture)
+{
+    m_state->m_capture = this;
+}
+
+inline LuaState::ErrorCapture::~ErrorCapture()
+{
+    m_state->m_capture = m_previous;
+    if (m_ref >= 0)
+        m_state->releaseReference(m_ref);
+}
+
+inline void LuaState::ErrorCapture::stop()
+{
+    if (m_state->m_capture == this)
+        m_state->m_capture = nullptr;
+    m_stopped = true;
+}
 
 } // namespace Ovra

@@ -14,25 +14,29 @@ namespace {
 
 const char* const WrapperMetatable = "Ovra.LuaWrapper";
 
-// The front of every wrapper's userdata. Scripts can put any userdata where the closure's
-// upvalue is (debug.setupvalue) and call "__gc" on a wrapper's by hand; the tag, which only
-// the engine writes, tells a wrapper from anything else, and a wrapper collected while it
-// runs is destroyed when its call ends.
+// The front of every wrapper's userdata. Native code can put any value where the closure's
+// upvalue is and call "__gc" on a wrapper's by hand (scripts can reach the shared "__gc"
+// through the registry); the tag, which only the engine writes, tells a wrapper from anything
+// else, and a wrapper collected while it runs is destroyed when its call ends.
 struct WrapperHeader
 {
     std::uint32_t tag;
     std::uint32_t running;
     LuaWrapperBase* wrapper;
     bool collected;
+    bool bound; // the wrapper's target, which never changes, is there to call
 };
 
 constexpr std::uint32_t LiveTag = 0x4C577261; // "aWrL"
 
 WrapperHeader* headerAt(lua_State* L, int index)
 {
-    if (lua_type(L, index) != LUA_TUSERDATA || lua_objlen(L, index) < sizeof(WrapperHeader))
+    // A light userdata has a pointer too but a length of 0; asking for the pointer first keeps
+    // lua_objlen away from a number, which it would turn into a string.
+    void* block = lua_touserdata(L, index);
+    if (!block || lua_objlen(L, index) < sizeof(WrapperHeader))
         return nullptr;
-    auto* header = static_cast<WrapperHeader*>(lua_touserdata(L, index));
+    auto* header = static_cast<WrapperHeader*>(block);
     return header->tag == LiveTag ? header : nullptr;
 }
 
@@ -317,7 +321,7 @@ bool LuaWrapperBase::reportRefusedObject(lua_State* L, int position, int index, 
 int LuaWrapperBase::invokeClosure(lua_State* L)
 {
     WrapperHeader* header = headerAt(L, lua_upvalueindex(1));
-    if (!header || !header->wrapper->isBound())
+    if (!header || !header->bound)
         return 0;
     ++header->running;
     const int results = header->wrapper->invokeGuarded(L);
@@ -363,7 +367,7 @@ void* newWrapperMemory(lua_State* L, std::size_t size)
 {
     void* memory = lua_newuserdata(L, sizeof(WrapperHeader) + size);
     auto* header = static_cast<WrapperHeader*>(memory);
-    *header = WrapperHeader{0, 0, nullptr, false};
+    *header = WrapperHeader{0, 0, nullptr, false, false};
     // The metatable is kept in the registry by name; should anything else stand there, the
     // wrapper gets a fresh one rather than a value no metatable can be.
     if (luaL_newmetatable(L, WrapperMetatable) || !lua_istable(L, -1)) {
@@ -382,6 +386,7 @@ void pushClosureOverWrapper(lua_State* L, LuaWrapperBase* wrapper)
 {
     auto* header = static_cast<WrapperHeader*>(lua_touserdata(L, -1));
     header->wrapper = wrapper;
+    header->bound = wrapper->isBound();
     header->tag = LiveTag;
     lua_pushcclosure(L, &LuaWrapperBase::invokeClosure, 1);
 }

@@ -129,21 +129,43 @@ private:
     lua_State* m_thread = nullptr;
 };
 
-// One wrapper class for every signature: R is void for functions without a result.
-template <typename R, typename... A> class LuaWrapperT final : public LuaWrapperBase
+namespace LuaWrapperDetail {
+// Whether a target is there to call: an empty std::function or a null pointer is not.
+template <typename Target> bool isSet(const Target& target)
+{
+    if constexpr (std::is_constructible_v<bool, const Target&>)
+        return static_cast<bool>(target);
+    else
+        return true;
+}
+
+// A member function called on the object that is the first argument.
+template <typename M> struct MethodTarget
+{
+    M method;
+    template <typename T, typename... Args> decltype(auto) operator()(T* self, Args&&... args) const
+    {
+        return (self->*method)(std::forward<Args>(args)...);
+    }
+    explicit operator bool() const { return method != nullptr; }
+};
+} // namespace LuaWrapperDetail
+
+// One wrapper class for every signature: R is void for functions without a result. The
+// target is called as it is (a function pointer, a member function, a function object),
+// never through a std::function unless the caller hands one.
+template <typename Target, typename R, typename... A> class LuaBound final : public LuaWrapperBase
 {
     static_assert(sizeof...(A) <= 5, "bound functions take at most five parameters");
 
 public:
-    using Function = std::function<R(A...)>;
-
     // memberCall: the first parameter is the object of a method bound directly to a member
     // function; without an object nothing runs and the call yields nil.
-    LuaWrapperT(LuaState* state, Function function, bool memberCall = false)
-        : LuaWrapperBase(state), m_function(std::move(function)), m_memberCall(memberCall)
+    LuaBound(LuaState* state, Target target, bool memberCall = false)
+        : LuaWrapperBase(state), m_target(std::move(target)), m_memberCall(memberCall)
     {}
 
-    bool isBound() const override { return static_cast<bool>(m_function); }
+    bool isBound() const override { return LuaWrapperDetail::isSet(m_target); }
 
     int invoke(lua_State* L) override
     {
@@ -151,8 +173,17 @@ public:
         LuaState::ErrorCapture capture(getState());
         CallThread thread(*this, L);
         int indexes[count > 0 ? count : 1];
-        const int pushed = placeArgs(L, count, indexes);
-        const int top = lua_gettop(L);
+        int pushed = 0;
+        int top = lua_gettop(L);
+        // The usual call, one argument per parameter and no names declared, reads the
+        // arguments where they are.
+        if (top == count && declaredParams() == 0) {
+            for (int i = 0; i < count; ++i)
+                indexes[i] = i + 1;
+        } else {
+            pushed = placeArgs(L, count, indexes);
+            top = lua_gettop(L);
+        }
         if (capture.failed()) {
             lua_settop(L, top - pushed);
             capture.pushError(L);
@@ -178,7 +209,8 @@ private:
         [[maybe_unused]] bool selfReported = false;
         (checkObject<std::decay_t<A>>(L, static_cast<int>(I), indexes[I], std::get<I>(args), selfReported),
          ...);
-        lua_settop(L, top - pushed);
+        if (pushed)
+            lua_settop(L, top - pushed);
         // The target's own reads are its business: their errors are written out as usual.
         capture.stop();
         if constexpr (firstIsPointer()) {
@@ -192,10 +224,10 @@ private:
             }
         }
         if constexpr (std::is_void_v<R>) {
-            m_function(LuaConvert<std::decay_t<A>>::pass(std::get<I>(args))...);
+            m_target(LuaConvert<std::decay_t<A>>::pass(std::get<I>(args))...);
             return 0;
         } else {
-            R result = m_function(LuaConvert<std::decay_t<A>>::pass(std::get<I>(args))...);
+            R result = m_target(LuaConvert<std::decay_t<A>>::pass(std::get<I>(args))...);
             LuaPush<std::remove_cvref_t<R>>::push(state, L, result);
             return 1;
         }
@@ -220,9 +252,12 @@ private:
             return std::is_pointer_v<std::decay_t<std::tuple_element_t<0, std::tuple<A...>>>>;
     }
 
-    Function m_function;
+    Target m_target;
     bool m_memberCall;
 };
+
+// The wrapper of a std::function target.
+template <typename R, typename... A> using LuaWrapperT = LuaBound<std::function<R(A...)>, R, A...>;
 
 // The family under its usual names.
 using LuaWrapper = LuaWrapperT<void>;
@@ -248,31 +283,52 @@ void* newWrapperMemory(lua_State* L, std::size_t size);
 void pushClosureOverWrapper(lua_State* L, LuaWrapperBase* wrapper);
 // The wrapper behind a bound function value; null for any other value.
 LuaWrapperBase* wrapperOf(const LuaVar& function);
-} // namespace LuaWrapperDetail
 
-// Pushes a bound function for a function object; an empty function object pushes nil.
-// Answers the wrapper (owned by Lua), null when nil was pushed.
-template <typename R, typename... A>
-LuaWrapperT<R, A...>* pushWrapper(LuaState* state, std::function<R(A...)> function, bool memberCall = false)
+// Builds the wrapper of a target in a new userdata and pushes the closure over it; a target
+// that is not there (an empty function object, a null pointer) pushes nil. Answers the wrapper
+// (owned by Lua), null when nil or nothing was pushed.
+template <typename Target, typename R, typename... A>
+LuaBound<Target, R, A...>* pushBound(LuaState* state, Target target, bool memberCall)
 {
     lua_State* L = state ? state->interpreter() : nullptr;
     if (!L)
         return nullptr;
-    if (!function) {
+    if (!isSet(target)) {
         lua_pushnil(L);
         return nullptr;
     }
-    using Wrapper = LuaWrapperT<R, A...>;
+    using Wrapper = LuaBound<Target, R, A...>;
     static_assert(alignof(Wrapper) <= alignof(void*), "a Lua userdata is aligned for pointers only");
-    void* memory = LuaWrapperDetail::newWrapperMemory(L, sizeof(Wrapper));
-    auto* wrapper = new (memory) Wrapper(state, std::move(function), memberCall);
-    LuaWrapperDetail::pushClosureOverWrapper(L, wrapper);
+    void* memory = newWrapperMemory(L, sizeof(Wrapper));
+    auto* wrapper = new (memory) Wrapper(state, std::move(target), memberCall);
+    pushClosureOverWrapper(L, wrapper);
     return wrapper;
 }
 
-template <typename R, typename... A> LuaWrapperT<R, A...>* pushFunction(LuaState* state, R (*function)(A...))
+// The signature of a function object with one call operator, as R(A...).
+template <typename F> struct CallSignature : CallSignature<decltype(&F::operator())>
+{};
+template <typename C, typename R, typename... A> struct CallSignature<R (C::*)(A...) const>
 {
-    return pushWrapper(state, std::function<R(A...)>(function));
+    template <typename Target> static LuaBound<Target, R, A...>* push(LuaState* state, Target target)
+    {
+        return pushBound<Target, R, A...>(state, std::move(target), false);
+    }
+};
+template <typename C, typename R, typename... A>
+struct CallSignature<R (C::*)(A...)> : CallSignature<R (C::*)(A...) const>
+{};
+} // namespace LuaWrapperDetail
+
+// The ways to push a bound function; each answers the wrapper (owned by Lua), null when nil
+// was pushed for an empty target.
+
+// A std::function, when that is what the caller holds.
+template <typename R, typename... A>
+LuaWrapperT<R, A...>* pushWrapper(LuaState* state, std::function<R(A...)> function, bool memberCall = false)
+{
+    return LuaWrapperDetail::pushBound<std::function<R(A...)>, R, A...>(state, std::move(function),
+                                                                        memberCall);
 }
 
 template <typename R, typename... A>
@@ -281,23 +337,34 @@ LuaWrapperT<R, A...>* pushFunction(LuaState* state, std::function<R(A...)> funct
     return pushWrapper(state, std::move(function));
 }
 
+// A plain function.
+template <typename R, typename... A>
+LuaBound<R (*)(A...), R, A...>* pushFunction(LuaState* state, R (*function)(A...))
+{
+    return LuaWrapperDetail::pushBound<R (*)(A...), R, A...>(state, function, false);
+}
+
+// A function object (a lambda) with one call operator.
+template <typename F> auto* pushCallable(LuaState* state, F function)
+{
+    return LuaWrapperDetail::CallSignature<F>::push(state, std::move(function));
+}
+
 // A method bound to a member function: the object is parameter 0.
 template <typename T, typename R, typename... A>
-LuaWrapperT<R, T*, A...>* pushMethod(LuaState* state, R (T::*method)(A...))
+LuaBound<LuaWrapperDetail::MethodTarget<R (T::*)(A...)>, R, T*, A...>* pushMethod(LuaState* state,
+                                                                                  R (T::*method)(A...))
 {
-    return pushWrapper(state, std::function<R(T*, A...)>([method](T* self, A... args) -> R {
-                           return (self->*method)(std::forward<A>(args)...);
-                       }),
-                       true);
+    using Target = LuaWrapperDetail::MethodTarget<R (T::*)(A...)>;
+    return LuaWrapperDetail::pushBound<Target, R, T*, A...>(state, Target{method}, true);
 }
 
 template <typename T, typename R, typename... A>
-LuaWrapperT<R, T*, A...>* pushMethod(LuaState* state, R (T::*method)(A...) const)
+LuaBound<LuaWrapperDetail::MethodTarget<R (T::*)(A...) const>, R, T*, A...>*
+pushMethod(LuaState* state, R (T::*method)(A...) const)
 {
-    return pushWrapper(state, std::function<R(T*, A...)>([method](T* self, A... args) -> R {
-                           return (self->*method)(std::forward<A>(args)...);
-                       }),
-                       true);
+    using Target = LuaWrapperDetail::MethodTarget<R (T::*)(A...) const>;
+    return LuaWrapperDetail::pushBound<Target, R, T*, A...>(state, Target{method}, true);
 }
 
 // The wrapper behind a bound function value, for declaring its parameters.

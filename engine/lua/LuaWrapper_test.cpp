@@ -170,6 +170,41 @@ TEST_F(LuaWrapperTest, ParametersAndResultsConvertByType)
     run("mix = nil shout = nil zero = nil point = nil");
 }
 
+namespace {
+int twice(TestNode* node, int value)
+{
+    return node ? value * 2 + static_cast<int>(node->x) : -1;
+}
+} // namespace
+
+TEST_F(LuaWrapperTest, EveryKindOfTargetIsBoundAndCalled)
+{
+    TestNode::registerLuaClass(m_state.get());
+    LuaVar cls = getLuaClass("TestNode", m_state.get());
+    const int offset = 1;
+    bindMethod(cls, "viaConstMember", &TestNode::getId);
+    bindMethod(cls, "viaFunction", &twice);
+    bindMethod(cls, "viaLambda", [offset](TestNode* node, int value) { return node ? value + offset : -1; });
+    bindMethod(cls, "viaMutableLambda", [calls = 0](TestNode*) mutable { return ++calls; });
+    bindMethod(cls, "viaStdFunction",
+               std::function<int(TestNode*, int)>([](TestNode*, int value) { return -value; }));
+    SmartPtr<TestNode> node(new TestNode);
+    node->x = 100;
+    m_state->getGlobal("node") = node->getLuaObject();
+    const struct
+    {
+        const char* call;
+        double expected;
+    } cases[] = {
+        {"node:add(2, 3)", 5},          {"node:viaConstMember()", 42},    {"node:viaFunction(4)", 108},
+        {"node:viaLambda(4)", 5},       {"node:viaMutableLambda()", 1},   {"node:viaMutableLambda()", 2},
+        {"node:viaStdFunction(4)", -4}, {"node.viaFunction(nil, 4)", -1},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(eval(c.call).toNumber(), c.expected) << c.call;
+    run("node = nil");
+}
+
 TEST_F(LuaWrapperTest, MethodsNeedTheirObject)
 {
     TestNode::registerLuaClass(m_state.get());

@@ -350,7 +350,7 @@ TEST_F(ParticleDeviceTest, BlendingFlagFollowsAlphaThenTheModeThenTheTexture)
     }
 }
 
-TEST_F(ParticleDeviceTest, NothingIsDrawnWithoutGraphicsColourOrTextureAndAFullBatchRefuses)
+TEST_F(ParticleDeviceTest, NothingIsDrawnWithoutGraphicsColourOrTextureAndAFullBatchIsDrawnFirst)
 {
     auto t = texture("fx#a", 2, 2);
     auto buffer = quads(square(0, 0, 4, 0xFFFFFFFFu));
@@ -382,7 +382,8 @@ TEST_F(ParticleDeviceTest, NothingIsDrawnWithoutGraphicsColourOrTextureAndAFullB
     EXPECT_EQ(g->getEntryCount(), 0);
     end();
 
-    // Eight vertices of batch: one quad fits, the second draw finds no room.
+    // Eight vertices of batch: one quad fits; the second draw finds it full, draws it and
+    // starts an empty one. Two quads at once never fit.
     start(8);
     t = texture("fx#a", 2, 2);
     buffer = quads(square(0, 0, 4, 0xFFFFFFFFu));
@@ -390,7 +391,14 @@ TEST_F(ParticleDeviceTest, NothingIsDrawnWithoutGraphicsColourOrTextureAndAFullB
     begin(settings);
     device->setTexture(t.get());
     EXPECT_EQ(device->drawQuads(buffer.get(), nullptr, 1, 0), 1);
-    EXPECT_EQ(device->drawQuads(buffer.get(), nullptr, 1, 0), 0);
+    EXPECT_EQ(device->drawQuads(buffer.get(), nullptr, 1, 0), 1);
+    EXPECT_EQ(renderer->draws.size(), 1u);
+    EXPECT_EQ(g->getEntryCount(), 1);
+    std::vector<QuadVertex> eight = square(0, 0, 4, 0xFFFFFFFFu);
+    const std::vector<QuadVertex> more = square(8, 0, 4, 0xFFFFFFFFu);
+    eight.insert(eight.end(), more.begin(), more.end());
+    auto two = quads(eight);
+    EXPECT_EQ(device->drawQuads(two.get(), nullptr, 2, 0), 0);
     EXPECT_EQ(g->getEntryCount(), 1);
     end();
 }

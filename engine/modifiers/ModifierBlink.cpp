@@ -94,6 +94,14 @@ ModifierBlink::ModifierBlink(int count, float restAlpha, float blinkAlpha, int t
       m_restHoldTime(restHoldMs)
 {}
 
+void ModifierBlink::setTimes(int toBlinkMs, int toRestMs, int blinkHoldMs, int restHoldMs)
+{
+    m_toBlinkTime = toBlinkMs;
+    m_toRestTime = toRestMs;
+    m_blinkHoldTime = blinkHoldMs;
+    m_restHoldTime = restHoldMs;
+}
+
 int ModifierBlink::phaseTime(int phase)
 {
     switch (phase) {

@@ -83,6 +83,8 @@ public:
     ModifierBlink(int count, float restAlpha, float blinkAlpha, int toBlinkMs, int toRestMs, int blinkHoldMs,
                   int restHoldMs);
 
+    // New phase times; the phase under way keeps the length it began with.
+    void setTimes(int toBlinkMs, int toRestMs, int blinkHoldMs, int restHoldMs);
     // Finished on the rest alpha.
     void finish() override;
     // The node leaves the sprites; with neither sprites nor client left the blink is done.

@@ -22,17 +22,18 @@ struct BatchVertex
 };
 static_assert(sizeof(BatchVertex) == 24, "the device reads 24-byte vertices");
 
-// The elements live in main memory; a device backend copies the ranges it draws.
+// The elements live in main memory, unless a device backend hands out its own memory while
+// the buffer is locked.
 class BatchBuffer : public Lockable
 {
 public:
-    BatchBuffer(int stride, int count)
+    BatchBuffer(int stride, int count, bool inMainMemory = true)
         : m_stride(stride), m_byteSize(stride * count), m_count(count),
-          m_memory(static_cast<size_t>(m_byteSize))
+          m_memory(inMainMemory ? static_cast<size_t>(m_byteSize) : 0)
     {}
 
     // The buffer's memory while locked, else null.
-    virtual void* getData() { return isLocked() && !m_memory.empty() ? m_memory.data() : nullptr; }
+    void* getData() { return isLocked() ? m_data : nullptr; }
     // Frees the memory (first unlocking once when locked); later locks fail.
     virtual void release()
     {
@@ -40,6 +41,7 @@ public:
             unlock();
         m_memory.clear();
         m_memory.shrink_to_fit();
+        m_data = nullptr;
     }
     bool isReleased() const { return m_memory.empty(); }
 
@@ -55,8 +57,11 @@ protected:
     {
         if (flags & LockDiscard)
             m_cursor = 0;
-        return !m_memory.empty();
+        m_data = m_memory.empty() ? nullptr : m_memory.data();
+        return m_data != nullptr;
     }
+    // For backends whose memory is their own: what getData hands out while locked.
+    void setData(void* data) { m_data = static_cast<uint8_t*>(data); }
     const uint8_t* memory() const { return m_memory.data(); }
 
 private:
@@ -65,12 +70,15 @@ private:
     int m_count;
     int m_cursor = 0;
     std::vector<uint8_t> m_memory;
+    uint8_t* m_data = nullptr;
 };
 
 class VertexBuffer : public BatchBuffer
 {
 public:
-    explicit VertexBuffer(int count) : BatchBuffer(sizeof(BatchVertex), count) {}
+    explicit VertexBuffer(int count, bool inMainMemory = true)
+        : BatchBuffer(sizeof(BatchVertex), count, inMainMemory)
+    {}
     BatchVertex* vertices() { return static_cast<BatchVertex*>(getData()); }
 };
 
@@ -78,7 +86,9 @@ public:
 class IndexBuffer : public BatchBuffer
 {
 public:
-    explicit IndexBuffer(int count) : BatchBuffer(sizeof(uint16_t), count) {}
+    explicit IndexBuffer(int count, bool inMainMemory = true)
+        : BatchBuffer(sizeof(uint16_t), count, inMainMemory)
+    {}
     uint16_t* indices() { return static_cast<uint16_t*>(getData()); }
 };
 

@@ -66,14 +66,49 @@ void Graphics::setPosition(float x, float y)
     }
 }
 
+bool Graphics::localTransform(Matrix3x3& m)
+{
+    if (!m_transformStack.empty() && !hasFlag(IgnoreParentsTransform))
+        return applyLocalTransform(m);
+    // From the identity: the own matrix and anchor alone.
+    const bool own = GraphicsSettings::applyLocalTransform(m, true);
+    if (hasFlag(RoundPos)) {
+        m.m2 = std::ceil(m.m2 - 0.5f);
+        m.m5 = std::ceil(m.m5 - 0.5f);
+    }
+    return own || m != Matrix3x3::Identity;
+}
+
+bool Graphics::localMove(float& dx, float& dy)
+{
+    if (!m_transformStack.empty() && !hasFlag(IgnoreParentsTransform)) {
+        Matrix3x3 m;
+        if (applyLocalTransform(m) && !(m.m0 == 1.0f && m.m4 == 1.0f && m.m1 == 0.0f && m.m3 == 0.0f))
+            return false;
+        dx = m.m2;
+        dy = m.m5;
+        return true;
+    }
+    if (!localTranslation(dx, dy))
+        return false;
+    if (hasFlag(RoundPos)) {
+        dx = std::ceil(dx - 0.5f);
+        dy = std::ceil(dy - 0.5f);
+    }
+    return true;
+}
+
 bool Graphics::applyLocalTransform(Matrix3x3& m)
 {
     bool changed = false;
+    bool identity = m == Matrix3x3::Identity;
     if (!m_transformStack.empty() && !hasFlag(IgnoreParentsTransform)) {
-        changed = m != m_transformStack.back();
-        m = m_transformStack.back();
+        const Matrix3x3& top = m_transformStack.back();
+        changed = m != top;
+        m = top;
+        identity = false;
     }
-    if (GraphicsSettings::applyLocalTransform(m))
+    if (GraphicsSettings::applyLocalTransform(m, identity))
         changed = true;
     if (hasFlag(RoundPos)) {
         m.m2 = std::ceil(m.m2 - 0.5f);
@@ -82,12 +117,14 @@ bool Graphics::applyLocalTransform(Matrix3x3& m)
     return changed || m != Matrix3x3::Identity;
 }
 
-void Graphics::setSprite(GraphicsSettings& settings, std::shared_ptr<Quad> quad)
+void Graphics::setSprite(GraphicsSettings& settings, const std::shared_ptr<Quad>& quad)
 {
     settings.updateMatrix();
-    copyFrom(settings);
-    adoptMatrix(settings, m_x, m_y);
-    m_sourceQuad = std::move(quad);
+    m_x = settings.getTransformX();
+    m_y = settings.getTransformY();
+    takeOver(settings, m_x, m_y);
+    if (m_sourceQuad != quad)
+        m_sourceQuad = quad;
     m_ownQuad = false;
 }
 
@@ -130,13 +167,6 @@ Color Graphics::getEffectiveColor() const
         c.updatePacked();
     }
     return c;
-}
-
-std::shared_ptr<Shader> Graphics::currentShader() const
-{
-    if (getShader() || m_shaderStack.empty())
-        return getShader();
-    return m_shaderStack.back();
 }
 
 void Graphics::pushClipRect(const RectF& rect)
@@ -272,6 +302,7 @@ bool Graphics::beginFrame()
         }
     }
     m_entryCount = 0;
+    m_drawnInFrame = false;
     active.pushBack(this);
 
     int width = 0;
@@ -294,24 +325,9 @@ bool Graphics::beginFrame()
     return true;
 }
 
-bool Graphics::endFrame()
+bool Graphics::drawEntries(bool& lost)
 {
-    m_inFrame = false;
-    OvVector<Graphics*>& active = activeContexts();
-    // A frame that failed to begin holds no locks and is not listed.
-    if (!active.contains(this)) {
-        m_entryCount = 0;
-        return false;
-    }
-    VertexBuffer* vb = m_renderer->getVertexBuffer().get();
-    IndexBuffer* ib = m_renderer->getIndexBuffer().get();
-    if (!vb || !vb->unlock())
-        m_renderer->setDeviceLost();
-    if (!ib || !ib->unlock())
-        m_renderer->setDeviceLost();
-
     bool result = false;
-    bool lost = false;
     if (m_entryCount > 0 && m_target && m_target->hasSurface()) {
         m_renderer->setRenderTarget(m_target);
         m_renderer->beginScene();
@@ -328,6 +344,30 @@ bool Graphics::endFrame()
         m_entries[i].shader.reset();
     }
     m_entryCount = 0;
+    return result;
+}
+
+bool Graphics::endFrame()
+{
+    m_inFrame = false;
+    OvVector<Graphics*>& active = activeContexts();
+    // A frame that failed to begin holds no locks and is not listed.
+    if (!active.contains(this)) {
+        m_entryCount = 0;
+        return false;
+    }
+    VertexBuffer* vb = m_renderer->getVertexBuffer().get();
+    IndexBuffer* ib = m_renderer->getIndexBuffer().get();
+    if (!vb || !vb->unlock())
+        m_renderer->setDeviceLost();
+    if (!ib || !ib->unlock())
+        m_renderer->setDeviceLost();
+
+    bool lost = false;
+    const bool drawn = drawEntries(lost);
+    // What a flush drew of this frame counts too, unless the end found the device lost.
+    const bool result = drawn || (m_drawnInFrame && !lost);
+    m_drawnInFrame = false;
 
     active.removeValue(this);
     if (!active.empty()) {
@@ -338,28 +378,70 @@ bool Graphics::endFrame()
     return result;
 }
 
-GraphicsEntry* Graphics::allocateEntry(int vertexCount, int indexCount)
+bool Graphics::flushBatch()
 {
-    if (m_entryCount >= m_entries.size()) {
-        m_entries.reserve(m_entries.size() + EntryGrowth);
-        for (int i = 0; i < EntryGrowth; ++i)
-            m_entries.pushBack(GraphicsEntry());
+    OvVector<Graphics*>& active = activeContexts();
+    if (!m_renderer || !active.contains(this))
+        return false;
+    VertexBuffer* vb = m_renderer->getVertexBuffer().get();
+    IndexBuffer* ib = m_renderer->getIndexBuffer().get();
+    if (!vb || !ib)
+        return false;
+    if (!vb->unlock())
+        m_renderer->setDeviceLost();
+    if (!ib->unlock())
+        m_renderer->setDeviceLost();
+    // Outer contexts first: their entries were written before the inner ones began, and all
+    // of them lie in the batch about to be refilled. The flushing context's target is bound
+    // last, and its drawing goes on there.
+    for (Graphics* context : active) {
+        bool lost = false;
+        if (context->drawEntries(lost))
+            context->m_drawnInFrame = true;
     }
-    GraphicsEntry& entry = m_entries[m_entryCount];
+    if (!vb->lock(kLockDiscard) || !ib->lock(kLockDiscard)) {
+        m_renderer->setDeviceLost();
+        return false;
+    }
+    return true;
+}
+
+bool Graphics::reserve(int vertexCount, int indexCount)
+{
     VertexBuffer* vb = m_renderer ? m_renderer->getVertexBuffer().get() : nullptr;
     IndexBuffer* ib = m_renderer ? m_renderer->getIndexBuffer().get() : nullptr;
-    const bool fits = (vertexCount == 0 || (vb && vb->isLocked())) &&
-                      (indexCount == 0 || (ib && ib->isLocked())) &&
-                      (!vb || vb->getCursor() + vertexCount <= vb->getCount()) &&
-                      (!ib || indexCount == 0 || ib->getCursor() + indexCount < ib->getCount()) &&
-                      // Indices are 16 bits: indexed vertices past that would wrap round.
-                      (indexCount == 0 || !vb || vb->getCursor() + vertexCount <= MaxIndexedVertex + 1);
-    if (!fits) {
+    if ((vertexCount > 0 && (!vb || !vb->isLocked())) || (indexCount > 0 && (!ib || !ib->isLocked())))
+        return false;
+    // The cursor rule: vertices up to the count, indices short of it (one stays free); and,
+    // indices being 16 bits, no indexed vertex past the last one they reach.
+    auto fits = [&](int vertexCursor, int indexCursor) {
+        return (!vb || vertexCursor + vertexCount <= vb->getCount()) &&
+               (!ib || indexCount == 0 || indexCursor + indexCount < ib->getCount()) &&
+               (indexCount == 0 || !vb || vertexCursor + vertexCount <= MaxIndexedVertex + 1);
+    };
+    if (fits(vb ? vb->getCursor() : 0, ib ? ib->getCursor() : 0))
+        return true;
+    // A full batch is drawn and filling goes on in an empty one; what not even an empty batch
+    // holds is dropped.
+    return fits(0, 0) && flushBatch() && fits(vb->getCursor(), ib->getCursor());
+}
+
+GraphicsEntry* Graphics::allocateEntry(int vertexCount, int indexCount)
+{
+    // A full batch flushed here empties the list, so room is made after the reservation.
+    const bool reserved = reserve(vertexCount, indexCount);
+    // The list doubles as it grows: a frame of many entries copies it a few times only.
+    if (m_entryCount >= m_entries.size())
+        m_entries.pushBack(GraphicsEntry());
+    GraphicsEntry& entry = m_entries[m_entryCount];
+    if (!reserved) {
         entry.firstVertex = entry.vertexCount = entry.firstIndex = entry.indexCount = 0;
         entry.vertexBuffer = nullptr;
         entry.indexBuffer = nullptr;
         return nullptr;
     }
+    VertexBuffer* vb = m_renderer ? m_renderer->getVertexBuffer().get() : nullptr;
+    IndexBuffer* ib = m_renderer ? m_renderer->getIndexBuffer().get() : nullptr;
     entry.vertexBuffer = vb;
     entry.firstVertex = vb ? vb->getCursor() : 0;
     entry.vertexCount = vertexCount;
@@ -377,6 +459,22 @@ GraphicsEntry* Graphics::allocateEntry(int vertexCount, int indexCount)
     }
     ++m_entryCount;
     return &entry;
+}
+
+GraphicsEntry* Graphics::extendableEntry(const std::shared_ptr<ImageData>& texture, bool alphaBlending)
+{
+    if (m_entryCount == 0)
+        return nullptr;
+    GraphicsEntry& last = m_entries[m_entryCount - 1];
+    if (last.kind != DrawEntry::KindTriangles || last.primitive != DrawEntry::PrimitiveList ||
+        last.texture != texture || last.alphaBlending != alphaBlending || last.blendMode != getBlendMode() ||
+        last.shader != currentShader() || !last.vertexBuffer || !last.indexBuffer)
+        return nullptr;
+    // A nested frame may have written behind it.
+    if (last.firstVertex + last.vertexCount != last.vertexBuffer->getCursor() ||
+        last.firstIndex + last.indexCount != last.indexBuffer->getCursor())
+        return nullptr;
+    return &last;
 }
 
 void Graphics::submit()

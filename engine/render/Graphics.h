@@ -19,6 +19,7 @@ namespace Ovra {
 
 class Image;
 class IndexBuffer;
+struct BatchVertex;
 class Renderer;
 class Shader;
 class VertexBuffer;
@@ -36,7 +37,6 @@ class Graphics : public GraphicsSettings, public BaseObject
 {
 public:
     static constexpr int InitialEntries = 20;
-    static constexpr int EntryGrowth = 100;
     // How far past the viewport the base clip reaches.
     static constexpr float BaseClipMargin = 1024.0f;
     // The largest vertex number a 16-bit index reaches.
@@ -70,7 +70,7 @@ public:
 
     // The settings, the quad and the position of a drawable thing. The thing's matrix is
     // brought up to date and taken over, so one that did not change is not built again.
-    void setSprite(GraphicsSettings& settings, std::shared_ptr<Quad> quad);
+    void setSprite(GraphicsSettings& settings, const std::shared_ptr<Quad>& quad);
     // The context's own quad over the rectangle becomes the one drawn.
     void setQuadRect(const RectF& rect);
     // The frame becomes the image frame and the quad its untrimmed size from the origin.
@@ -83,7 +83,11 @@ public:
     }
     const std::shared_ptr<Quad>& getSourceQuad() const { return m_sourceQuad; }
     Color getEffectiveColor() const;
-    std::shared_ptr<Shader> currentShader() const;
+    // The settings' own shader when set or when the stack is empty, else the stack's top.
+    const std::shared_ptr<Shader>& currentShader() const
+    {
+        return getShader() || m_shaderStack.empty() ? getShader() : m_shaderStack.back();
+    }
 
     // Clip entries keep their storage when popped: pushing as deep as before allocates nothing.
     void pushClipRect(const RectF& rect);
@@ -105,9 +109,14 @@ public:
     void drawLine(float x0, float y0, float x1, float y1);
     void clear();
 
-    // The next entry with ranges reserved in the batch buffers; null (and nothing counted)
-    // when they do not fit or are not locked.
+    // The next entry with ranges reserved in the batch buffers. A batch too full for them is
+    // drawn first (every active context's entries) and filling goes on in an empty one; null
+    // (and nothing counted) when even an empty batch cannot hold them or the buffers are not
+    // locked.
     GraphicsEntry* allocateEntry(int vertexCount, int indexCount);
+    // Draws what the active contexts hold so far and starts an empty batch; false when the
+    // buffers could not be locked again.
+    bool flushBatch();
 
     const std::shared_ptr<iRenderTarget>& getTarget() const { return m_target; }
     Renderer* getRenderer() const { return m_renderer; }
@@ -122,16 +131,42 @@ public:
     const GraphicsEntry& getEntry(int index) const { return m_entries[index]; }
 
 private:
+    // applyLocalTransform for an m that is the identity.
+    bool localTransform(Matrix3x3& m);
+    // That matrix as a move by (dx, dy); false when it does more than move.
+    bool localMove(float& dx, float& dy);
     void prepareQuad(bool trimFrames);
+    // With the local-to-target matrix already known.
+    void prepareQuad(bool trimFrames, const Matrix3x3& m, bool transformed);
     void drawImage();
+    bool drawMovedImage(const Color& color, const ImageFrame& frame, float dx, float dy);
+    bool imageAlphaBlending(const Color& color, const ImageData* data) const;
     void drawColor();
     void drawLines();
     void emitQuad(const Quad& quad, const std::shared_ptr<ImageData>& texture, bool alphaBlending);
+    // Where one quad goes: its entry and its place in both buffers.
+    struct QuadRoom
+    {
+        GraphicsEntry* entry = nullptr;
+        BatchVertex* vertices = nullptr;
+        uint16_t* indices = nullptr;
+        int firstVertex = 0;
+    };
+    // Room for one quad, joined to the last entry when it can be; false when there is none.
+    bool quadEntry(const std::shared_ptr<ImageData>& texture, bool alphaBlending, QuadRoom& room);
+    void writeQuadIndices(const QuadRoom& room);
     void emitFans(const QuadFans& clipped, const std::shared_ptr<ImageData>& texture, bool alphaBlending);
     void emitClipped(int clip, uint32_t mask, const std::shared_ptr<ImageData>& texture, bool alphaBlending);
     int classifyWorkQuad() const;
     void fillEntry(GraphicsEntry& entry, int kind, int primitive, const std::shared_ptr<ImageData>& texture,
                    bool alphaBlending) const;
+    // Room for the counts at the buffers' cursors, flushing a full batch; false when there is none.
+    bool reserve(int vertexCount, int indexCount);
+    // The last entry, when it draws indexed triangles in these states and ends at the cursors,
+    // so that what is reserved next can be added to it.
+    GraphicsEntry* extendableEntry(const std::shared_ptr<ImageData>& texture, bool alphaBlending);
+    // Draws the entries into the target and empties the list; true when they were drawn.
+    bool drawEntries(bool& lost);
     void submit();
     void lockBuffers(int flags);
     // Pushes m_clipAdded under the current transform.
@@ -155,6 +190,8 @@ private:
     OvVector<GraphicsEntry> m_entries;
     int m_entryCount = 0;
     bool m_inFrame = false;
+    // A flush drew part of this frame already.
+    bool m_drawnInFrame = false;
     float m_x = 0.0f;
     float m_y = 0.0f;
 };

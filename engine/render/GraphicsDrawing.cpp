@@ -8,6 +8,8 @@
 #include "render/Renderer.h"
 
 #include <cmath>
+#include <cstddef>
+#include <cstring>
 
 namespace Ovra {
 
@@ -40,9 +42,50 @@ bool isTranslationOnly(const Matrix3x3& m)
     return m.m0 == 1.0f && m.m4 == 1.0f && m.m1 == 0.0f && m.m3 == 0.0f;
 }
 
+// The frame's picture is smaller than its untrimmed size and sits at an offset in it. A frame
+// without an untrimmed size has nothing to scale by.
+bool isTrimmed(const ImageFrame& frame)
+{
+    const RectI& rect = frame.getRect();
+    const PointI size = frame.getSize();
+    const PointI full = frame.getFullSize();
+    return (rect.width != full.x || rect.height != full.y || full.x != size.x || full.y != size.y) &&
+           full.x > 0 && full.y > 0;
+}
+
+const RectF kUnitRect{0.0f, 0.0f, 1.0f, 1.0f};
+
+// Exactly opaque white, which modulates nothing: the four channels compared as bits.
+bool isWhite(const Color& c)
+{
+    static_assert(offsetof(Color, a) == 0 && offsetof(Color, b) == 12);
+    constexpr uint64_t OnePair = 0x3F8000003F800000ull;
+    uint64_t halves[2];
+    std::memcpy(halves, &c.a, sizeof(halves));
+    return halves[0] == OnePair && halves[1] == OnePair;
+}
+
+// A vertex colour times the effective colour, as Quad::modulateColor makes it.
+uint32_t modulated(Color c, const Color& by)
+{
+    c.a *= by.a;
+    c.r *= by.r;
+    c.g *= by.g;
+    c.b *= by.b;
+    c.updatePacked();
+    return c.packed;
+}
+
 } // namespace
 
 void Graphics::prepareQuad(bool trimFrames)
+{
+    Matrix3x3 m;
+    const bool transformed = applyLocalTransform(m);
+    prepareQuad(trimFrames, m, transformed);
+}
+
+void Graphics::prepareQuad(bool trimFrames, const Matrix3x3& m, bool transformed)
 {
     if (!m_sourceQuad) {
         m_workQuad.clear();
@@ -52,13 +95,9 @@ void Graphics::prepareQuad(bool trimFrames)
 
     const std::shared_ptr<ImageFrame>& frame = getImageFrame();
     if (trimFrames && frame) {
-        const RectI& rect = frame->getRect();
         const PointI size = frame->getSize();
         const PointI full = frame->getFullSize();
-        const bool trimmed =
-            rect.width != full.x || rect.height != full.y || full.x != size.x || full.y != size.y;
-        // A frame without an untrimmed size has nothing to scale by.
-        if (trimmed && full.x > 0 && full.y > 0) {
+        if (isTrimmed(*frame)) {
             const RectF b = m_workQuad.getBoundingRect();
             const float sx = static_cast<float>(size.x) / static_cast<float>(full.x);
             const float sy = static_cast<float>(size.y) / static_cast<float>(full.y);
@@ -89,8 +128,7 @@ void Graphics::prepareQuad(bool trimFrames)
         }
     }
 
-    Matrix3x3 m;
-    if (applyLocalTransform(m)) {
+    if (transformed) {
         if (isTranslationOnly(m))
             m_workQuad.translate(m.m2, m.m5);
         else
@@ -133,6 +171,21 @@ void Graphics::draw()
     }
 }
 
+bool Graphics::imageAlphaBlending(const Color& color, const ImageData* data) const
+{
+    if (color.a < 1.0f)
+        return true;
+    switch (getBlendMode()) {
+    case Renderer::BlendNormal:
+    case Renderer::BlendCopy:
+        return data && data->hasAlpha();
+    case Renderer::BlendCopyColor:
+        return false;
+    default:
+        return hasFlag(UseAlpha);
+    }
+}
+
 void Graphics::drawImage()
 {
     const Color color = getEffectiveColor();
@@ -141,7 +194,13 @@ void Graphics::drawImage()
     const std::shared_ptr<ImageFrame>& frame = getImageFrame();
     if (!frame || !m_sourceQuad || !positiveSize(m_sourceQuad->getBoundingRect()))
         return;
-    prepareQuad(true);
+    float dx = 0.0f;
+    float dy = 0.0f;
+    if (localMove(dx, dy) && drawMovedImage(color, *frame, dx, dy))
+        return;
+    Matrix3x3 m;
+    const bool transformed = localTransform(m);
+    prepareQuad(true, m, transformed);
     if (!m_viewport.intersects(m_workQuad.getBoundingRect()))
         return;
     const int clip = classifyWorkQuad();
@@ -154,7 +213,7 @@ void Graphics::drawImage()
     const RectF& tile = getTileRect();
     const bool flipH = isFlippedHorizontal();
     const bool flipV = isFlippedVertical();
-    if (tile != RectF{0.0f, 0.0f, 1.0f, 1.0f}) {
+    if (tile != kUnitRect) {
         if (full)
             m_workQuad.setTextureRect(tile, flipH, flipV);
         else
@@ -167,26 +226,63 @@ void Graphics::drawImage()
     }
 
     m_workQuad.modulateColor(color);
-
     const std::shared_ptr<ImageData>& data = frame->getData();
-    bool alphaBlending = false;
-    if (color.a < 1.0f) {
-        alphaBlending = true;
+    emitClipped(clip, kImageMask, data, imageAlphaBlending(color, data.get()));
+}
+
+// The sprite of nearly every frame: an upright quad that is at most moved, of an untrimmed
+// frame, untiled, inside the clip rectangle. Its vertices go from the sprite's quad straight
+// into the batch, computed as the work quad would compute them. False leaves the sprite to the
+// general path.
+bool Graphics::drawMovedImage(const Color& color, const ImageFrame& frame, float dx, float dy)
+{
+    const Quad& source = *m_sourceQuad;
+    if (!source.isAxisAligned() || getTileRect() != kUnitRect || isTrimmed(frame))
+        return false;
+    const RectF& sourceBounds = source.getBoundingRect();
+    const RectF bounds{sourceBounds.x + dx, sourceBounds.y + dy, sourceBounds.width, sourceBounds.height};
+    if (!hasFlag(IgnoreClip)) {
+        const RectF* clip = getClip()->shape();
+        if (!clip || !clip->containsRect(bounds))
+            return false;
+    }
+    if (!m_viewport.intersects(bounds))
+        return true;
+
+    const std::shared_ptr<ImageData>& data = frame.getData();
+    QuadRoom room;
+    if (!quadEntry(data, imageAlphaBlending(color, data.get()), room))
+        return true;
+    // Each vertex is written once and never read back: the batch may be driver memory that
+    // is slow to read.
+    const bool flipH = isFlippedHorizontal();
+    const bool flipV = isFlippedVertical();
+    const bool white = isWhite(color);
+    BatchVertex* out = room.vertices;
+    if (!flipH && !flipV && frame.coversFullWidth() && frame.coversFullHeight()) {
+        for (int i = 0; i < 4; ++i) {
+            const Vertex& v = source.corner(i);
+            out[i] = BatchVertex{v.x + dx, v.y + dy, 0.0f, white ? v.color.packed : modulated(v.color, color),
+                                 v.u,      v.v};
+        }
     } else {
-        switch (getBlendMode()) {
-        case Renderer::BlendNormal:
-        case Renderer::BlendCopy:
-            alphaBlending = data && data->hasAlpha();
-            break;
-        case Renderer::BlendCopyColor:
-            alphaBlending = false;
-            break;
-        default:
-            alphaBlending = hasFlag(UseAlpha);
-            break;
+        const float fx = frame.getU();
+        const float fy = frame.getV();
+        const float fw = frame.getUSize();
+        const float fh = frame.getVSize();
+        for (int i = 0; i < 4; ++i) {
+            const Vertex& v = source.corner(i);
+            const float u = flipH ? 1.0f - v.u : v.u;
+            const float w = flipV ? 1.0f - v.v : v.v;
+            out[i] =
+                BatchVertex{v.x + dx,    v.y + dy,   0.0f, white ? v.color.packed : modulated(v.color, color),
+                            fx + fw * u, fy + fh * w};
         }
     }
-    emitClipped(clip, kImageMask, data, alphaBlending);
+    m_renderer->onQuadAdded(*room.entry);
+    if (!m_renderer->isDeviceLost())
+        writeQuadIndices(room);
+    return true;
 }
 
 void Graphics::drawColor()
@@ -275,25 +371,86 @@ void Graphics::emitClipped(int clip, uint32_t mask, const std::shared_ptr<ImageD
     }
 }
 
+bool Graphics::quadEntry(const std::shared_ptr<ImageData>& texture, bool alphaBlending, QuadRoom& room)
+{
+    // Quads in the states of the entry before, and right behind it in the batch, join it
+    // instead of taking an entry of their own.
+    if (m_entryCount > 0) {
+        GraphicsEntry& last = m_entries[m_entryCount - 1];
+        VertexBuffer* vb = last.vertexBuffer;
+        IndexBuffer* ib = last.indexBuffer;
+        if (ib && vb && last.texture == texture && last.alphaBlending == alphaBlending &&
+            last.blendMode == getBlendMode() && last.kind == DrawEntry::KindTriangles &&
+            last.primitive == DrawEntry::PrimitiveList && last.shader == currentShader()) {
+            const int vertexCursor = vb->getCursor();
+            const int indexCursor = ib->getCursor();
+            // A nested frame may have written behind it; the batch may be full.
+            if (last.firstVertex + last.vertexCount == vertexCursor &&
+                last.firstIndex + last.indexCount == indexCursor && vertexCursor + 4 <= vb->getCount() &&
+                indexCursor + 6 < ib->getCount() && vertexCursor + 4 <= MaxIndexedVertex + 1) {
+                BatchVertex* vertices = vb->vertices();
+                uint16_t* indices = ib->indices();
+                if (vertices && indices) {
+                    last.vertexCount += 4;
+                    last.indexCount += 6;
+                    vb->setCursor(vertexCursor + 4);
+                    ib->setCursor(indexCursor + 6);
+                    room = QuadRoom{&last, vertices + vertexCursor, indices + indexCursor, vertexCursor};
+                    return true;
+                }
+            }
+        }
+    }
+    // A full batch is flushed here, before the last entry is looked at again.
+    if (!reserve(4, 6))
+        return false;
+    GraphicsEntry* entry = extendableEntry(texture, alphaBlending);
+    int firstVertex = 0;
+    int firstIndex = 0;
+    if (entry) {
+        firstVertex = entry->firstVertex + entry->vertexCount;
+        firstIndex = entry->firstIndex + entry->indexCount;
+        entry->vertexCount += 4;
+        entry->indexCount += 6;
+        entry->vertexBuffer->setCursor(firstVertex + 4);
+        entry->indexBuffer->setCursor(firstIndex + 6);
+    } else {
+        entry = allocateEntry(4, 6);
+        if (!entry || !entry->vertexBuffer || !entry->indexBuffer)
+            return false;
+        fillEntry(*entry, DrawEntry::KindTriangles, DrawEntry::PrimitiveList, texture, alphaBlending);
+        firstVertex = entry->firstVertex;
+        firstIndex = entry->firstIndex;
+    }
+    room = QuadRoom{entry, entry->vertexBuffer->vertices() + firstVertex,
+                    entry->indexBuffer->indices() + firstIndex, firstVertex};
+    return true;
+}
+
+void Graphics::writeQuadIndices(const QuadRoom& room)
+{
+    const uint16_t f = static_cast<uint16_t>(room.firstVertex);
+    uint16_t* indices = room.indices;
+    indices[0] = f;
+    indices[1] = static_cast<uint16_t>(f + 1);
+    indices[2] = static_cast<uint16_t>(f + 2);
+    indices[3] = f;
+    indices[4] = static_cast<uint16_t>(f + 2);
+    indices[5] = static_cast<uint16_t>(f + 3);
+}
+
 void Graphics::emitQuad(const Quad& quad, const std::shared_ptr<ImageData>& texture, bool alphaBlending)
 {
     if (!positiveSize(quad.getBoundingRect()))
         return;
-    GraphicsEntry* entry = allocateEntry(4, 6);
-    if (!entry || !entry->vertexBuffer || !entry->indexBuffer)
+    QuadRoom room;
+    if (!quadEntry(texture, alphaBlending, room))
         return;
-    fillEntry(*entry, DrawEntry::KindTriangles, DrawEntry::PrimitiveList, texture, alphaBlending);
-    BatchVertex* out = entry->vertexBuffer->vertices() + entry->firstVertex;
     for (int i = 0; i < 4; ++i)
-        out[i] = toBatch(quad.corner(i));
-    m_renderer->onQuadAdded(*entry);
-    if (m_renderer->isDeviceLost())
-        return;
-    const uint16_t f = static_cast<uint16_t>(entry->firstVertex);
-    uint16_t* indices = entry->indexBuffer->indices() + entry->firstIndex;
-    const uint16_t order[6] = {0, 1, 2, 0, 2, 3};
-    for (int i = 0; i < 6; ++i)
-        indices[i] = static_cast<uint16_t>(f + order[i]);
+        room.vertices[i] = toBatch(quad.corner(i));
+    m_renderer->onQuadAdded(*room.entry);
+    if (!m_renderer->isDeviceLost())
+        writeQuadIndices(room);
 }
 
 void Graphics::emitFans(const QuadFans& clipped, const std::shared_ptr<ImageData>& texture,

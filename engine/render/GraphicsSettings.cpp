@@ -56,106 +56,113 @@ const char* const GraphicsSettings::DrawStyleNames[] = {"image", "color", "lines
 const char* const GraphicsSettings::FlipNames[] = {"none", "horizontal", "vertical", "both", nullptr};
 
 GraphicsSettings::GraphicsSettings(const GraphicsSettings& other)
-    : Interface(other), m_skewX(other.m_skewX), m_skewY(other.m_skewY), m_scaleX(other.m_scaleX),
-      m_scaleY(other.m_scaleY), m_rotation(other.m_rotation), m_anchor(other.m_anchor),
-      m_pivot(other.m_pivot), m_linkPivot(other.m_linkPivot), m_localToParent(other.m_localToParent),
-      m_parentToLocal(other.m_parentToLocal), m_hasTransform(other.m_hasTransform), m_matrixDirty(true),
-      m_color(other.m_color), m_tileRect(other.m_tileRect), m_flipBits(other.m_flipBits),
-      m_blendMode(other.m_blendMode), m_imageFrame(other.m_imageFrame), m_flags(other.m_flags),
-      m_drawStyle(other.m_drawStyle), m_shader(other.m_shader)
-{}
+    : Interface(other), m_v(other.m_v), m_imageFrame(other.m_imageFrame), m_shader(other.m_shader)
+{
+    // The copy's matrices are built again on the next read.
+    m_v.matrixDirty = true;
+    m_v.shapeDirty = true;
+    m_v.inverseDirty = true;
+    m_v.shapeBuilt = false;
+    m_v.builtX = 0.0f;
+    m_v.builtY = 0.0f;
+}
 
 void GraphicsSettings::copyFrom(const GraphicsSettings& other)
 {
     if (&other != this) {
-        m_color = other.m_color;
-        m_tileRect = other.m_tileRect;
-        m_flipBits = other.m_flipBits;
-        m_blendMode = other.m_blendMode;
-        setImageFrame(other.m_imageFrame);
-        m_shader = other.m_shader;
-        m_skewX = other.m_skewX;
-        m_skewY = other.m_skewY;
-        m_scaleX = other.m_scaleX;
-        m_scaleY = other.m_scaleY;
-        m_rotation = other.m_rotation;
-        m_anchor = other.m_anchor;
-        m_pivot = other.m_pivot;
-        m_linkPivot = other.m_linkPivot;
-        m_flags = other.m_flags;
-        m_drawStyle = other.m_drawStyle;
+        m_v.color = other.m_v.color;
+        m_v.tileRect = other.m_v.tileRect;
+        m_v.flipBits = other.m_v.flipBits;
+        m_v.blendMode = other.m_v.blendMode;
+        // Assigning an equal shared pointer still counts it up and down: a context loading
+        // sprite after sprite of one image skips that.
+        if (m_imageFrame != other.m_imageFrame)
+            setImageFrame(other.m_imageFrame);
+        if (m_shader != other.m_shader)
+            m_shader = other.m_shader;
+        m_v.skewX = other.m_v.skewX;
+        m_v.skewY = other.m_v.skewY;
+        m_v.scaleX = other.m_v.scaleX;
+        m_v.scaleY = other.m_v.scaleY;
+        m_v.rotation = other.m_v.rotation;
+        m_v.anchor = other.m_v.anchor;
+        m_v.pivot = other.m_v.pivot;
+        m_v.linkPivot = other.m_v.linkPivot;
+        m_v.flags = other.m_v.flags;
+        m_v.drawStyle = other.m_v.drawStyle;
     }
-    m_matrixDirty = true;
+    markShapeDirty();
 }
 
 void GraphicsSettings::reset()
 {
-    const bool anchorRound = m_anchor.roundDown;
-    const bool pivotRound = m_pivot.roundDown;
-    m_skewX = m_skewY = 0.0f;
-    m_scaleX = m_scaleY = 1.0f;
-    m_rotation = 0.0f;
-    m_anchor = Anchor();
-    m_anchor.roundDown = anchorRound;
-    m_pivot = Anchor();
-    m_pivot.roundDown = pivotRound;
-    m_linkPivot = true;
-    m_localToParent = Matrix3x3::Identity;
-    m_parentToLocal = Matrix3x3::Identity;
-    m_hasTransform = false;
-    m_color = Color::White;
-    m_tileRect = RectF{0.0f, 0.0f, 1.0f, 1.0f};
-    m_flipBits = 0;
-    m_blendMode = 0;
+    const bool anchorRound = m_v.anchor.roundDown;
+    const bool pivotRound = m_v.pivot.roundDown;
+    m_v.skewX = m_v.skewY = 0.0f;
+    m_v.scaleX = m_v.scaleY = 1.0f;
+    m_v.rotation = 0.0f;
+    m_v.anchor = Anchor();
+    m_v.anchor.roundDown = anchorRound;
+    m_v.pivot = Anchor();
+    m_v.pivot.roundDown = pivotRound;
+    m_v.linkPivot = true;
+    m_v.localToParent = Matrix3x3::Identity;
+    m_v.parentToLocal = Matrix3x3::Identity;
+    m_v.hasTransform = false;
+    m_v.shapeBuilt = false;
+    m_v.color = Color::White;
+    m_v.tileRect = RectF{0.0f, 0.0f, 1.0f, 1.0f};
+    m_v.flipBits = 0;
+    m_v.blendMode = 0;
     m_imageFrame.reset();
-    m_flags = DefaultFlags;
-    m_drawStyle = DrawImage;
+    m_v.flags = DefaultFlags;
+    m_v.drawStyle = DrawImage;
     m_shader.reset();
-    m_matrixDirty = true;
+    markShapeDirty();
 }
 
 void GraphicsSettings::setColor(const Color& color)
 {
-    m_color.r = color.r;
-    m_color.g = color.g;
-    m_color.b = color.b;
-    m_color.updatePacked();
+    m_v.color.r = color.r;
+    m_v.color.g = color.g;
+    m_v.color.b = color.b;
+    m_v.color.updatePacked();
 }
 
 void GraphicsSettings::setColorPacked(uint32_t argb)
 {
-    m_color.setPacked(argb);
+    m_v.color.setPacked(argb);
 }
 
 void GraphicsSettings::setColor32(const Color& color)
 {
-    m_color = color;
+    m_v.color = color;
 }
 
 void GraphicsSettings::setAlpha(float alpha)
 {
-    m_color.a = alpha;
-    m_color.updatePacked();
+    m_v.color.a = alpha;
+    m_v.color.updatePacked();
 }
 
 void GraphicsSettings::setTileRect(const RectF& rect)
 {
-    m_tileRect = rect;
+    m_v.tileRect = rect;
 }
 
 void GraphicsSettings::setFlipHorizontal(bool on)
 {
-    m_flipBits = on ? (m_flipBits | FlipHorizontal) : (m_flipBits & ~FlipHorizontal);
+    m_v.flipBits = on ? (m_v.flipBits | FlipHorizontal) : (m_v.flipBits & ~FlipHorizontal);
 }
 
 void GraphicsSettings::setFlipVertical(bool on)
 {
-    m_flipBits = on ? (m_flipBits | FlipVertical) : (m_flipBits & ~FlipVertical);
+    m_v.flipBits = on ? (m_v.flipBits | FlipVertical) : (m_v.flipBits & ~FlipVertical);
 }
 
 void GraphicsSettings::setBlendMode(int mode)
 {
-    m_blendMode = mode;
+    m_v.blendMode = mode;
 }
 
 void GraphicsSettings::setImageFrame(std::shared_ptr<ImageFrame> frame)
@@ -175,99 +182,174 @@ int GraphicsSettings::getFrameHeight() const
 
 void GraphicsSettings::updateMatrix()
 {
-    if (!m_matrixDirty)
+    if (!m_v.matrixDirty)
         return;
     const float x = getTransformX();
     const float y = getTransformY();
-    m_builtX = x;
-    m_builtY = y;
-    m_hasTransform = std::fabs(x) > kEpsilon || std::fabs(y) > kEpsilon || std::fabs(m_skewX) > kEpsilon ||
-                     std::fabs(m_skewY) > kEpsilon || std::fabs(m_scaleX - 1.0f) > kEpsilon ||
-                     std::fabs(m_scaleY - 1.0f) > kEpsilon ||
-                     std::fabs(floatMod(m_rotation, kTwoPi)) > kEpsilon;
-    if (m_hasTransform) {
-        const PointF p{m_pivot.x - m_anchor.x, m_pivot.y - m_anchor.y};
-        m_localToParent.setTransform(p, x, y, m_rotation, m_scaleX, m_scaleY, m_skewX, m_skewY);
-        m_parentToLocal.setInverseTransform(p, x, y, m_rotation, m_scaleX, m_scaleY, m_skewX, m_skewY);
-    } else {
-        m_localToParent = Matrix3x3::Identity;
-        m_parentToLocal = Matrix3x3::Identity;
+    if (m_v.shapeDirty) {
+        m_v.shapeTransform = std::fabs(m_v.skewX) > kEpsilon || std::fabs(m_v.skewY) > kEpsilon ||
+                             std::fabs(m_v.scaleX - 1.0f) > kEpsilon ||
+                             std::fabs(m_v.scaleY - 1.0f) > kEpsilon ||
+                             std::fabs(floatMod(m_v.rotation, kTwoPi)) > kEpsilon;
+        // The shape the matrix builder makes a pure translation of.
+        m_v.plainShape = m_v.rotation == 0.0f && m_v.skewX == 0.0f && m_v.skewY == 0.0f &&
+                         m_v.scaleX == 1.0f && m_v.scaleY == 1.0f;
+        m_v.shapeBuilt = false;
+        m_v.shapeDirty = false;
     }
-    m_matrixDirty = false;
+    m_v.builtX = x;
+    m_v.builtY = y;
+    m_v.hasTransform = std::fabs(x) > kEpsilon || std::fabs(y) > kEpsilon || m_v.shapeTransform;
+    if (!m_v.hasTransform) {
+        m_v.localToParent = Matrix3x3::Identity;
+        m_v.shapeBuilt = false;
+    } else if (m_v.plainShape) {
+        m_v.localToParent = Matrix3x3::Identity;
+        m_v.localToParent.m2 = x;
+        m_v.localToParent.m5 = y;
+    } else {
+        const PointF p{m_v.pivot.x - m_v.anchor.x, m_v.pivot.y - m_v.anchor.y};
+        if (m_v.shapeBuilt) {
+            // Only the owner moved: the translation as the builder computes it, without the
+            // sines and cosines of the rest.
+            Matrix3x3& m = m_v.localToParent;
+            m.m2 = x + p.x - (m.m0 * p.x + m.m1 * p.y);
+            m.m5 = y + p.y - (m.m3 * p.x + m.m4 * p.y);
+        } else {
+            m_v.localToParent.setTransform(p, x, y, m_v.rotation, m_v.scaleX, m_v.scaleY, m_v.skewX,
+                                           m_v.skewY);
+            m_v.shapeBuilt = true;
+        }
+    }
+    // The inverse is wanted for hit tests only, far less often than the matrix: built on demand.
+    m_v.inverseDirty = true;
+    m_v.matrixDirty = false;
 }
 
-void GraphicsSettings::adoptMatrix(const GraphicsSettings& other, float x, float y)
+const Matrix3x3& GraphicsSettings::getParentToLocal() const
 {
-    if (&other == this || other.m_matrixDirty || other.m_builtX != x || other.m_builtY != y)
+    if (m_v.matrixDirty || m_v.inverseDirty) {
+        auto* self = const_cast<GraphicsSettings*>(this);
+        self->updateMatrix();
+        if (m_v.hasTransform) {
+            const PointF p{m_v.pivot.x - m_v.anchor.x, m_v.pivot.y - m_v.anchor.y};
+            self->m_v.parentToLocal.setInverseTransform(p, m_v.builtX, m_v.builtY, m_v.rotation, m_v.scaleX,
+                                                        m_v.scaleY, m_v.skewX, m_v.skewY);
+        } else {
+            self->m_v.parentToLocal = Matrix3x3::Identity;
+        }
+        self->m_v.inverseDirty = false;
+    }
+    return m_v.parentToLocal;
+}
+
+void GraphicsSettings::takeOver(const GraphicsSettings& other, float x, float y)
+{
+    if (&other == this)
         return;
-    m_localToParent = other.m_localToParent;
-    m_parentToLocal = other.m_parentToLocal;
-    m_hasTransform = other.m_hasTransform;
-    m_builtX = other.m_builtX;
-    m_builtY = other.m_builtY;
-    m_matrixDirty = false;
+    m_v = other.m_v;
+    // An owner that moved without marking its matrix left it built elsewhere.
+    if (m_v.builtX != x || m_v.builtY != y)
+        m_v.matrixDirty = true;
+    if (m_imageFrame != other.m_imageFrame)
+        setImageFrame(other.m_imageFrame);
+    if (m_shader != other.m_shader)
+        m_shader = other.m_shader;
 }
 
 void GraphicsSettings::recomputeAnchorPoints(float width, float height, bool pivotToo)
 {
-    m_anchor.computeOffset(width, height);
+    m_v.anchor.computeOffset(width, height);
     if (pivotToo)
-        m_pivot.computeOffset(width, height);
-    m_matrixDirty = true;
+        m_v.pivot.computeOffset(width, height);
+    markShapeDirty();
 }
 
 bool GraphicsSettings::hasTransform()
 {
     updateMatrix();
-    return m_hasTransform;
+    return m_v.hasTransform;
 }
 
 bool GraphicsSettings::applyLocalTransform(Matrix3x3& m)
 {
+    return applyLocalTransform(m, false);
+}
+
+bool GraphicsSettings::applyLocalTransform(Matrix3x3& m, bool fromIdentity)
+{
     bool changed = false;
-    if (hasTransform()) {
-        m *= m_localToParent;
+    if (m_v.matrixDirty ? hasTransform() : m_v.hasTransform) {
+        if (fromIdentity)
+            m = m_v.localToParent;
+        else
+            m *= m_v.localToParent;
         changed = true;
     }
-    if (std::fabs(m_anchor.x) > kEpsilon || std::fabs(m_anchor.y) > kEpsilon) {
-        Matrix3x3 translation;
-        translation.m2 = -m_anchor.x;
-        translation.m5 = -m_anchor.y;
-        m *= translation;
+    if (std::fabs(m_v.anchor.x) > kEpsilon || std::fabs(m_v.anchor.y) > kEpsilon) {
+        // m times a translation by minus the anchor, as the full product computes it.
+        const float tx = -m_v.anchor.x;
+        const float ty = -m_v.anchor.y;
+        m.m2 = m.m0 * tx + m.m1 * ty + m.m2;
+        m.m5 = m.m3 * tx + m.m4 * ty + m.m5;
+        m.m8 = m.m6 * tx + m.m7 * ty + m.m8;
         changed = true;
     }
     return changed;
 }
 
+bool GraphicsSettings::localTranslation(float& x, float& y)
+{
+    if (m_v.matrixDirty)
+        updateMatrix();
+    // The identity's entries, or the matrix's when it is a translation.
+    float m0 = 1.0f, m1 = 0.0f, m2 = 0.0f, m3 = 0.0f, m4 = 1.0f, m5 = 0.0f;
+    if (m_v.hasTransform) {
+        const Matrix3x3& l = m_v.localToParent;
+        if (l.m0 != 1.0f || l.m4 != 1.0f || l.m1 != 0.0f || l.m3 != 0.0f)
+            return false;
+        m0 = l.m0, m1 = l.m1, m2 = l.m2, m3 = l.m3, m4 = l.m4, m5 = l.m5;
+    }
+    if (std::fabs(m_v.anchor.x) > kEpsilon || std::fabs(m_v.anchor.y) > kEpsilon) {
+        const float tx = -m_v.anchor.x;
+        const float ty = -m_v.anchor.y;
+        m2 = m0 * tx + m1 * ty + m2;
+        m5 = m3 * tx + m4 * ty + m5;
+    }
+    x = m2;
+    y = m5;
+    return true;
+}
+
 void GraphicsSettings::setSkewX(float skew)
 {
-    if (skew != m_skewX) {
-        m_skewX = skew;
-        m_matrixDirty = true;
+    if (skew != m_v.skewX) {
+        m_v.skewX = skew;
+        markShapeDirty();
     }
 }
 
 void GraphicsSettings::setSkewY(float skew)
 {
-    if (skew != m_skewY) {
-        m_skewY = skew;
-        m_matrixDirty = true;
+    if (skew != m_v.skewY) {
+        m_v.skewY = skew;
+        markShapeDirty();
     }
 }
 
 void GraphicsSettings::setScaleX(float scale)
 {
-    if (scale != m_scaleX) {
-        m_scaleX = scale;
-        m_matrixDirty = true;
+    if (scale != m_v.scaleX) {
+        m_v.scaleX = scale;
+        markShapeDirty();
     }
 }
 
 void GraphicsSettings::setScaleY(float scale)
 {
-    if (scale != m_scaleY) {
-        m_scaleY = scale;
-        m_matrixDirty = true;
+    if (scale != m_v.scaleY) {
+        m_v.scaleY = scale;
+        markShapeDirty();
     }
 }
 
@@ -285,69 +367,69 @@ void GraphicsSettings::setScale(float scale)
 
 void GraphicsSettings::setRotation(float radians)
 {
-    if (radians != m_rotation) {
-        m_rotation = radians;
-        m_matrixDirty = true;
+    if (radians != m_v.rotation) {
+        m_v.rotation = radians;
+        markShapeDirty();
     }
 }
 
 void GraphicsSettings::setAnchorAlignment(int type)
 {
-    m_matrixDirty = true;
+    markShapeDirty();
     const float w = static_cast<float>(getFrameWidth());
     const float h = static_cast<float>(getFrameHeight());
-    m_anchor.type = type;
-    m_anchor.computeOffset(w, h);
-    if (m_linkPivot) {
-        m_pivot.type = type;
-        m_pivot.computeOffset(w, h);
+    m_v.anchor.type = type;
+    m_v.anchor.computeOffset(w, h);
+    if (m_v.linkPivot) {
+        m_v.pivot.type = type;
+        m_v.pivot.computeOffset(w, h);
     }
 }
 
 void GraphicsSettings::setAnchor(const Anchor& anchor)
 {
-    if (sameAnchor(anchor, m_anchor))
+    if (sameAnchor(anchor, m_v.anchor))
         return;
-    m_anchor = anchor;
-    m_matrixDirty = true;
-    if (m_linkPivot)
-        m_pivot = anchor;
+    m_v.anchor = anchor;
+    markShapeDirty();
+    if (m_v.linkPivot)
+        m_v.pivot = anchor;
 }
 
 void GraphicsSettings::setAnchorPoint(float x, float y)
 {
-    if (m_anchor.type == Anchor::Custom && m_anchor.x == x && m_anchor.y == y)
+    if (m_v.anchor.type == Anchor::Custom && m_v.anchor.x == x && m_v.anchor.y == y)
         return;
-    m_anchor = customAnchor(x, y, m_anchor.roundDown);
-    m_matrixDirty = true;
-    if (m_linkPivot)
-        m_pivot = customAnchor(x, y, m_pivot.roundDown);
+    m_v.anchor = customAnchor(x, y, m_v.anchor.roundDown);
+    markShapeDirty();
+    if (m_v.linkPivot)
+        m_v.pivot = customAnchor(x, y, m_v.pivot.roundDown);
 }
 
 void GraphicsSettings::setPivotAlignment(int type)
 {
-    m_matrixDirty = true;
-    m_pivot.type = type;
-    m_pivot.computeOffset(static_cast<float>(getFrameWidth()), static_cast<float>(getFrameHeight()));
-    m_linkPivot = false;
+    markShapeDirty();
+    m_v.pivot.type = type;
+    m_v.pivot.computeOffset(static_cast<float>(getFrameWidth()), static_cast<float>(getFrameHeight()));
+    m_v.linkPivot = false;
 }
 
 void GraphicsSettings::setPivot(const Anchor& pivot)
 {
-    if (!m_linkPivot && sameAnchor(pivot, m_pivot))
+    if (!m_v.linkPivot && sameAnchor(pivot, m_v.pivot))
         return;
-    m_linkPivot = false;
-    m_pivot = pivot;
-    m_matrixDirty = true;
+    m_v.linkPivot = false;
+    m_v.pivot = pivot;
+    markShapeDirty();
 }
 
 void GraphicsSettings::setPivotPoint(float x, float y)
 {
-    if (!m_linkPivot && m_pivot.type == Anchor::Custom && m_pivot.x == x && m_pivot.y == y)
+    if (!m_v.linkPivot && m_v.pivot.type == Anchor::Custom && m_v.pivot.x == x && m_v.pivot.y == y)
         return;
-    m_linkPivot = false;
-    m_pivot = customAnchor(x, y, m_pivot.roundDown);
-    m_matrixDirty = true;
+    m_v.linkPivot = false;
+    m_v.pivot = customAnchor(x, y, m_v.pivot.roundDown);
+    markShapeDirty();
 }
 
 void GraphicsSettings::readSetup(const LuaVar& desc)
@@ -404,7 +486,7 @@ void GraphicsSettings::readSetup(const LuaVar& desc)
 
     const LuaVar tile = desc.getFirstOf("tileRect");
     if (tile.isTable()) {
-        RectF rect = m_tileRect;
+        RectF rect = m_v.tileRect;
         rectFromLua(tile, rect);
         setTileRect(rect);
     }
@@ -419,56 +501,56 @@ void GraphicsSettings::readSetup(const LuaVar& desc)
         setBlendMode(blend);
     const int style = desc.readEnumIndex("draw", DrawStyleNames);
     if (style >= 0)
-        m_drawStyle = style;
+        m_v.drawStyle = style;
 
     for (const FlagName& entry : kFlagNames)
         if (desc.readBool(entry.name, flag))
             setFlag(entry.bit, flag);
-    m_matrixDirty = true;
+    markShapeDirty();
 }
 
 void GraphicsSettings::writeSetup(LuaVar& desc) const
 {
-    if (m_anchor.type != Anchor::TopLeft)
-        anchorToLuaCompact(m_anchor, desc["anchor"]);
-    if (m_pivot.type != Anchor::TopLeft)
-        anchorToLuaCompact(m_pivot, desc["pivot"]);
-    if (m_linkPivot)
+    if (m_v.anchor.type != Anchor::TopLeft)
+        anchorToLuaCompact(m_v.anchor, desc["anchor"]);
+    if (m_v.pivot.type != Anchor::TopLeft)
+        anchorToLuaCompact(m_v.pivot, desc["pivot"]);
+    if (m_v.linkPivot)
         desc["linkPivot"] = true;
-    if (m_skewX != 0.0f)
-        desc["skewX"] = m_skewX;
-    if (m_skewY != 0.0f)
-        desc["skewY"] = m_skewY;
-    if (m_rotation != 0.0f)
-        desc["rotation"] = m_rotation / kDegreesToRadians;
-    if (m_blendMode > 0 && m_blendMode <= Renderer::BlendBuffer)
-        desc["blendMode"] = Renderer::BlendModeNames[m_blendMode];
-    if (m_drawStyle > 0 && m_drawStyle <= DrawLines)
-        desc["draw"] = DrawStyleNames[m_drawStyle];
+    if (m_v.skewX != 0.0f)
+        desc["skewX"] = m_v.skewX;
+    if (m_v.skewY != 0.0f)
+        desc["skewY"] = m_v.skewY;
+    if (m_v.rotation != 0.0f)
+        desc["rotation"] = m_v.rotation / kDegreesToRadians;
+    if (m_v.blendMode > 0 && m_v.blendMode <= Renderer::BlendBuffer)
+        desc["blendMode"] = Renderer::BlendModeNames[m_v.blendMode];
+    if (m_v.drawStyle > 0 && m_v.drawStyle <= DrawLines)
+        desc["draw"] = DrawStyleNames[m_v.drawStyle];
     for (const FlagName& entry : kFlagNames) {
         const bool defaultOn = (DefaultFlags & entry.bit) != 0;
         if (hasFlag(entry.bit) != defaultOn)
             desc[entry.name] = !defaultOn;
     }
-    if (m_color.r != 1.0f || m_color.g != 1.0f || m_color.b != 1.0f) {
+    if (m_v.color.r != 1.0f || m_v.color.g != 1.0f || m_v.color.b != 1.0f) {
         LuaVar table = LuaVar::newTable(desc.getState());
-        colorToLua(m_color, table);
+        colorToLua(m_v.color, table);
         desc["color"] = table;
-    } else if (m_color.a != 1.0f) {
-        desc["alpha"] = m_color.a;
+    } else if (m_v.color.a != 1.0f) {
+        desc["alpha"] = m_v.color.a;
     }
-    if (m_scaleX == m_scaleY) {
-        if (m_scaleX != 1.0f)
-            desc["scale"] = m_scaleX;
+    if (m_v.scaleX == m_v.scaleY) {
+        if (m_v.scaleX != 1.0f)
+            desc["scale"] = m_v.scaleX;
     } else {
-        if (m_scaleX != 1.0f)
-            desc["scaleX"] = m_scaleX;
-        if (m_scaleY != 1.0f)
-            desc["scaleY"] = m_scaleY;
+        if (m_v.scaleX != 1.0f)
+            desc["scaleX"] = m_v.scaleX;
+        if (m_v.scaleY != 1.0f)
+            desc["scaleY"] = m_v.scaleY;
     }
-    if (m_flipBits & FlipHorizontal)
-        desc["flip"] = (m_flipBits & FlipVertical) ? "both" : "horizontal";
-    else if (m_flipBits & FlipVertical)
+    if (m_v.flipBits & FlipHorizontal)
+        desc["flip"] = (m_v.flipBits & FlipVertical) ? "both" : "horizontal";
+    else if (m_v.flipBits & FlipVertical)
         desc["flip"] = "vertical";
 }
 

@@ -83,6 +83,11 @@ public:
     // m = m * localToParent when there is a transform, then m = m * translation(-anchor) when
     // the anchor is off the origin; answers whether m changed.
     virtual bool applyLocalTransform(Matrix3x3& m);
+    // The same for an m known to be the identity, which spares the product.
+    bool applyLocalTransform(Matrix3x3& m, bool fromIdentity);
+    // The own matrix and anchor applied to the identity, as a move by (x, y) with the same
+    // arithmetic; false when they do more than move.
+    bool localTranslation(float& x, float& y);
     // The owner's position, which the matrix includes.
     virtual float getX() const = 0;
     virtual float getY() const = 0;
@@ -94,7 +99,7 @@ public:
     virtual void setSkewY(float skew);
     virtual void setScaleX(float scale);
     virtual void setScaleY(float scale);
-    virtual PointF getScale() const { return {m_scaleX, m_scaleY}; }
+    virtual PointF getScale() const { return {m_v.scaleX, m_v.scaleY}; }
     virtual void setScale(const PointF& scale);
     virtual void setScale(float scale);
     // Radians; positive turns clockwise on the y-down screen.
@@ -106,43 +111,45 @@ public:
     virtual void setPivotAlignment(int type);
     virtual void setPivot(const Anchor& pivot);
     virtual void setPivotPoint(float x, float y);
-    virtual bool isPivotLinked() const { return m_linkPivot; }
-    virtual void setLinkPivot(bool linked) { m_linkPivot = linked; }
+    virtual bool isPivotLinked() const { return m_v.linkPivot; }
+    virtual void setLinkPivot(bool linked) { m_v.linkPivot = linked; }
 
-    float getSkewX() const { return m_skewX; }
-    float getSkewY() const { return m_skewY; }
-    float getScaleX() const { return m_scaleX; }
-    float getScaleY() const { return m_scaleY; }
-    float getRotation() const { return m_rotation; }
-    const Anchor& getAnchor() const { return m_anchor; }
-    const Anchor& getPivot() const { return m_pivot; }
-    const Color& getColor() const { return m_color; }
-    float getAlpha() const { return m_color.a; }
-    const RectF& getTileRect() const { return m_tileRect; }
-    uint32_t getFlipBits() const { return m_flipBits; }
-    bool isFlippedHorizontal() const { return (m_flipBits & FlipHorizontal) != 0; }
-    bool isFlippedVertical() const { return (m_flipBits & FlipVertical) != 0; }
-    int getBlendMode() const { return m_blendMode; }
+    float getSkewX() const { return m_v.skewX; }
+    float getSkewY() const { return m_v.skewY; }
+    float getScaleX() const { return m_v.scaleX; }
+    float getScaleY() const { return m_v.scaleY; }
+    float getRotation() const { return m_v.rotation; }
+    const Anchor& getAnchor() const { return m_v.anchor; }
+    const Anchor& getPivot() const { return m_v.pivot; }
+    const Color& getColor() const { return m_v.color; }
+    float getAlpha() const { return m_v.color.a; }
+    const RectF& getTileRect() const { return m_v.tileRect; }
+    uint32_t getFlipBits() const { return m_v.flipBits; }
+    bool isFlippedHorizontal() const { return (m_v.flipBits & FlipHorizontal) != 0; }
+    bool isFlippedVertical() const { return (m_v.flipBits & FlipVertical) != 0; }
+    int getBlendMode() const { return m_v.blendMode; }
     const std::shared_ptr<ImageFrame>& getImageFrame() const { return m_imageFrame; }
     const std::shared_ptr<Shader>& getShader() const { return m_shader; }
     void setShader(std::shared_ptr<Shader> shader) { m_shader = std::move(shader); }
-    uint32_t getFlags() const { return m_flags; }
-    bool hasFlag(uint32_t flag) const { return (m_flags & flag) != 0; }
-    void setFlags(uint32_t flags) { m_flags = flags; }
-    void setFlag(uint32_t flag, bool on) { m_flags = on ? (m_flags | flag) : (m_flags & ~flag); }
-    int getDrawStyle() const { return m_drawStyle; }
-    void setDrawStyle(int style) { m_drawStyle = style; }
-    // The cached matrices as they stand; callers that need them current run updateMatrix.
-    const Matrix3x3& getLocalToParent() const { return m_localToParent; }
-    const Matrix3x3& getParentToLocal() const { return m_parentToLocal; }
-    bool isMatrixDirty() const { return m_matrixDirty; }
-    // For owners whose position moved.
-    void setMatrixDirty() { m_matrixDirty = true; }
+    uint32_t getFlags() const { return m_v.flags; }
+    bool hasFlag(uint32_t flag) const { return (m_v.flags & flag) != 0; }
+    void setFlags(uint32_t flags) { m_v.flags = flags; }
+    void setFlag(uint32_t flag, bool on) { m_v.flags = on ? (m_v.flags | flag) : (m_v.flags & ~flag); }
+    int getDrawStyle() const { return m_v.drawStyle; }
+    void setDrawStyle(int style) { m_v.drawStyle = style; }
+    // The cached matrix as it stands; callers that need it current run updateMatrix.
+    const Matrix3x3& getLocalToParent() const { return m_v.localToParent; }
+    // The inverse, brought up to date (with the matrix) when it is read.
+    const Matrix3x3& getParentToLocal() const;
+    bool isMatrixDirty() const { return m_v.matrixDirty; }
+    // For owners whose position moved: only the matrix's translation is built again.
+    void setMatrixDirty() { m_v.matrixDirty = true; }
 
 protected:
-    // For settings just copied from other, whose position is (x, y): takes over the other's
-    // matrices when they are current and were built at that position; else they stay to be built.
-    void adoptMatrix(const GraphicsSettings& other, float x, float y);
+    // Every value of other, its matrices included, for settings whose position (x, y) is
+    // other's: callers bring other's matrix up to date first, so it is not built again. A matrix
+    // built at another position is built again when read.
+    void takeOver(const GraphicsSettings& other, float x, float y);
     // For owners whose size decides the grid points: the anchor's and (when asked) the pivot's
     // grid points are computed again from the size; custom points stay where they are.
     void recomputeAnchorPoints(float width, float height, bool pivotToo);
@@ -151,29 +158,49 @@ protected:
     void clearMatrixDirty() { m_matrixDirty = false; }
 
 private:
-    float m_skewX = 0.0f;
-    float m_skewY = 0.0f;
-    float m_scaleX = 1.0f;
-    float m_scaleY = 1.0f;
-    float m_rotation = 0.0f;
-    Anchor m_anchor;
-    Anchor m_pivot;
-    bool m_linkPivot = true;
-    Matrix3x3 m_localToParent;
-    Matrix3x3 m_parentToLocal;
-    bool m_hasTransform = false;
-    bool m_matrixDirty = true;
-    // The position the matrices were last built at: an owner that moves without marking them
-    // leaves them stale, and they are then not handed on.
-    float m_builtX = 0.0f;
-    float m_builtY = 0.0f;
-    Color m_color = Color::White;
-    RectF m_tileRect{0.0f, 0.0f, 1.0f, 1.0f};
-    uint32_t m_flipBits = 0;
-    int m_blendMode = 0;
+    // Everything but the position changed since the matrix was built.
+    void markShapeDirty()
+    {
+        m_v.matrixDirty = true;
+        m_v.shapeDirty = true;
+    }
+
+    // Everything but the frame and the shader: plain values, which a context taking over a
+    // sprite's settings copies at once.
+    struct Values
+    {
+        float skewX = 0.0f;
+        float skewY = 0.0f;
+        float scaleX = 1.0f;
+        float scaleY = 1.0f;
+        float rotation = 0.0f;
+        Anchor anchor;
+        Anchor pivot;
+        bool linkPivot = true;
+        Matrix3x3 localToParent;
+        Matrix3x3 parentToLocal;
+        bool hasTransform = false;
+        bool matrixDirty = true;
+        bool shapeDirty = true;
+        bool inverseDirty = true;
+        // Of the shape (all but the position): it transforms beyond the tolerance; it is exactly
+        // the identity; the matrix holds its build, so a move changes the translation only.
+        bool shapeTransform = false;
+        bool plainShape = true;
+        bool shapeBuilt = false;
+        // The position the matrices were last built at: an owner that moves without marking them
+        // leaves them stale, and they are then not handed on.
+        float builtX = 0.0f;
+        float builtY = 0.0f;
+        Color color = Color::White;
+        RectF tileRect{0.0f, 0.0f, 1.0f, 1.0f};
+        uint32_t flipBits = 0;
+        int blendMode = 0;
+        uint32_t flags = DefaultFlags;
+        int drawStyle = DrawImage;
+    };
+    Values m_v;
     std::shared_ptr<ImageFrame> m_imageFrame;
-    uint32_t m_flags = DefaultFlags;
-    int m_drawStyle = DrawImage;
     std::shared_ptr<Shader> m_shader;
 };
 

@@ -92,6 +92,66 @@ TEST(GraphicsSettings, LinkedPivotFollowsTheAnchorUntilUnlinked)
     EXPECT_EQ(s.getPivot().x, 0.0f);
 }
 
+TEST(GraphicsSettings, AMoveRebuildsOnlyTheTranslationYetMatchesAFreshBuild)
+{
+    struct Shape
+    {
+        const char* name;
+        float rotation, scaleX, scaleY, skewX, pivotX, anchorX;
+    };
+    const Shape shapes[] = {
+        {"plain", 0, 1, 1, 0, 0, 0},
+        {"scaled", 0, 2.5f, 0.5f, 0, 3, 0},
+        {"turned", 0.7f, 1, 1, 0, 12, 0},
+        {"skewed", 0, 1, 1, 0.3f, 5, 2},
+        {"everything", -1.1f, 1.5f, 3, 0.2f, 7, 4},
+    };
+    // From a position, to one off the origin, to the origin itself and back out.
+    const PointF moves[] = {{10.25f, -3.5f}, {0.0f, 0.0f}, {-700.125f, 33.0f}};
+    for (const Shape& shape : shapes) {
+        auto place = [&shape](Placed& p) {
+            p.setRotation(shape.rotation);
+            p.setScaleX(shape.scaleX);
+            p.setScaleY(shape.scaleY);
+            p.setSkewX(shape.skewX);
+            p.setPivotPoint(shape.pivotX, 6);
+            p.setAnchorPoint(shape.anchorX, 1);
+        };
+        Placed moving;
+        place(moving);
+        moving.x = 1;
+        moving.y = 2;
+        moving.updateMatrix();
+        for (const PointF& to : moves) {
+            moving.x = to.x;
+            moving.y = to.y;
+            moving.setMatrixDirty();
+            Placed fresh;
+            place(fresh);
+            fresh.x = to.x;
+            fresh.y = to.y;
+            EXPECT_EQ(moving.hasTransform(), fresh.hasTransform()) << shape.name << " " << to.x;
+            EXPECT_EQ(moving.getLocalToParent(), fresh.getLocalToParent()) << shape.name << " " << to.x;
+            EXPECT_EQ(moving.getParentToLocal(), fresh.getParentToLocal()) << shape.name << " " << to.x;
+        }
+    }
+}
+
+TEST(GraphicsSettings, TheInverseFollowsChangesMadeAfterItWasLastRead)
+{
+    Placed s;
+    s.x = 5;
+    s.setRotation(0.5f);
+    const Matrix3x3 first = s.getParentToLocal();
+    s.setRotation(0.0f);
+    s.x = 8;
+    s.setMatrixDirty();
+    Matrix3x3 expected;
+    expected.m2 = -8.0f;
+    EXPECT_NE(s.getParentToLocal(), first);
+    EXPECT_EQ(s.getParentToLocal(), expected);
+}
+
 TEST(GraphicsSettings, ColourSettersKeepOrReplaceAlpha)
 {
     Placed s;

@@ -589,24 +589,122 @@ TEST_F(GraphicsTest, OutlinesAreFivePointStripsThatAlwaysBlend)
     EXPECT_EQ(v[6].x, 3.0f);
 }
 
-TEST_F(GraphicsTest, QuadsThatDoNotFitTheBatchAreDroppedAndTheFrameGoesOn)
+TEST_F(GraphicsTest, AFullBatchIsDrawnAndTheFrameGoesOnInAnEmptyOne)
 {
     // 12 vertices and 18 indices: two quads fit (the index buffer keeps one index free).
     start(12);
     Drawable s;
     s.setDrawStyle(GraphicsSettings::DrawColor);
     ASSERT_TRUE(g->beginFrame());
-    for (int i = 0; i < 5; ++i)
+    for (int i = 0; i < 5; ++i) {
+        s.x = static_cast<float>(10 * i);
+        s.setMatrixDirty();
         drawQuad(s, 4, 4);
-    EXPECT_EQ(g->getEntryCount(), 2);
+    }
+    // Two batches of two quads went out; the fifth quad waits in the third.
+    ASSERT_EQ(renderer->draws.size(), 2u);
+    EXPECT_EQ(g->getEntryCount(), 1);
+    EXPECT_EQ(vb().getCursor(), 4);
     g->drawLine(0, 0, 1, 1); // four vertices are still free
     g->clear();
-    EXPECT_EQ(g->getEntryCount(), 4);
+    EXPECT_EQ(g->getEntryCount(), 3);
     EXPECT_TRUE(g->endFrame());
-    EXPECT_EQ(renderer->draws[0].vertexCount, 8);
+    ASSERT_EQ(renderer->draws.size(), 5u);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(renderer->draws[i].indexCount, i < 2 ? 12 : 6) << i;
+    // The last quad is the one at x = 40, at the start of its batch.
+    EXPECT_EQ(renderer->draws[2].firstVertex, 0);
+    EXPECT_EQ(vertices()[0].x, 40.0f);
+
+    // What not even an empty batch holds is dropped, and the frame goes on.
+    ASSERT_TRUE(g->beginFrame());
+    EXPECT_EQ(g->allocateEntry(13, 0), nullptr);
+    EXPECT_EQ(g->allocateEntry(4, 18), nullptr);
+    EXPECT_NE(g->allocateEntry(12, 0), nullptr);
+    g->endFrame();
 }
 
-TEST_F(GraphicsTest, IndexedDrawsStopWhereSixteenBitIndicesEnd)
+TEST_F(GraphicsTest, FiftyThousandSpritesOfOneFrameAllReachTheRenderer)
+{
+    // The default batch holds 9,999 quads.
+    auto f = frame(8, 8);
+    Drawable s;
+    s.setImageFrame(f);
+    auto quad = std::make_shared<Quad>(RectF{0, 0, 8, 8});
+    constexpr int Sprites = 50000;
+    ASSERT_TRUE(g->beginFrame());
+    for (int i = 0; i < Sprites; ++i) {
+        s.x = static_cast<float>(i % 1000);
+        s.y = static_cast<float>(i / 1000);
+        s.setMatrixDirty();
+        g->setSprite(s, quad);
+        g->draw();
+    }
+    EXPECT_TRUE(g->endFrame());
+    long quads = 0;
+    for (const DrawEntry& d : renderer->draws)
+        quads += d.indexCount / 6;
+    EXPECT_EQ(quads, Sprites);
+    EXPECT_EQ(renderer->draws.size(), 6u);
+    // The last sprite is the last quad of the last batch.
+    const DrawEntry& last = renderer->draws.back();
+    const BatchVertex& corner = vertices()[last.firstVertex + last.vertexCount - 4];
+    EXPECT_EQ(corner.x, static_cast<float>((Sprites - 1) % 1000));
+    EXPECT_EQ(corner.y, static_cast<float>((Sprites - 1) / 1000));
+}
+
+TEST_F(GraphicsTest, AFlushInANestedFrameDrawsTheOuterEntriesFirstIntoTheirOwnTarget)
+{
+    // Notes the target each draw went to.
+    class TargetRecorder : public RecordingRenderer
+    {
+    public:
+        void draw(const DrawEntry& entry) override
+        {
+            RecordingRenderer::draw(entry);
+            targets.push_back(getCurrentTarget().get());
+        }
+        std::vector<const iRenderTarget*> targets;
+    };
+    auto recorder = std::make_shared<TargetRecorder>();
+    recorder->setBatchVertexCount(12);
+    ASSERT_EQ(recorder->init(), 0);
+    std::shared_ptr<Graphics> screen = recorder->getScreenGraphics();
+    auto data = recorder->createRenderTargetData("inner", 32, 32, true, true);
+    auto target = std::dynamic_pointer_cast<iRenderTarget>(data);
+    ASSERT_TRUE(target);
+    std::shared_ptr<Graphics> inner = target->createGraphics();
+
+    Drawable s;
+    s.setDrawStyle(GraphicsSettings::DrawColor);
+    auto quad = std::make_shared<Quad>(RectF{0, 0, 4, 4});
+    ASSERT_TRUE(screen->beginFrame());
+    screen->setSprite(s, quad);
+    screen->draw();
+    ASSERT_TRUE(inner->beginFrame());
+    for (int i = 0; i < 3; ++i) {
+        inner->setSprite(s, quad);
+        inner->draw();
+    }
+    EXPECT_TRUE(inner->endFrame());
+    screen->setSprite(s, quad);
+    screen->draw();
+    EXPECT_TRUE(screen->endFrame());
+
+    // Screen quad, then the inner target's first quad (the batch was full), then the inner
+    // target's other two, then the screen's second quad.
+    ASSERT_EQ(recorder->targets.size(), 4u);
+    EXPECT_EQ(recorder->targets[0], recorder->getBackBufferTarget().get());
+    EXPECT_EQ(recorder->targets[1], target.get());
+    EXPECT_EQ(recorder->targets[2], target.get());
+    EXPECT_EQ(recorder->targets[3], recorder->getBackBufferTarget().get());
+    long quads = 0;
+    for (const DrawEntry& d : recorder->draws)
+        quads += d.indexCount / 6;
+    EXPECT_EQ(quads, 5);
+}
+
+TEST_F(GraphicsTest, IndexedDrawsStartAnEmptyBatchWhereSixteenBitIndicesEnd)
 {
     start(70000);
     Drawable s;
@@ -614,10 +712,15 @@ TEST_F(GraphicsTest, IndexedDrawsStopWhereSixteenBitIndicesEnd)
     ASSERT_TRUE(g->beginFrame());
     vb().setCursor(65532);
     drawQuad(s, 4, 4); // vertices 65532 to 65535: the last ones an index reaches
+    EXPECT_EQ(g->getEntry(0).firstVertex, 65532);
     drawQuad(s, 4, 4);
-    g->drawLine(0, 0, 1, 1); // unindexed, still fits
+    // The first quad went out; the second starts the next batch.
+    ASSERT_EQ(renderer->draws.size(), 1u);
+    EXPECT_EQ(g->getEntry(0).firstVertex, 0);
+    g->drawLine(0, 0, 1, 1); // unindexed
     EXPECT_EQ(g->getEntryCount(), 2);
     g->endFrame();
+    EXPECT_EQ(renderer->draws.size(), 3u);
 }
 
 TEST_F(GraphicsTest, MissingBuffersMarkTheDeviceLost)

@@ -133,16 +133,6 @@ void ImageFrame::applyScale(float factor)
     m_offset = {scaled(m_offset.x), scaled(m_offset.y)};
 }
 
-bool ImageFrame::coversFullWidth() const
-{
-    return std::fabs(m_u) <= 0.001f && std::fabs(m_uSize - 1.0f) <= 0.001f;
-}
-
-bool ImageFrame::coversFullHeight() const
-{
-    return std::fabs(m_v) <= 0.001f && std::fabs(m_vSize - 1.0f) <= 0.001f;
-}
-
 uint32_t* ImageFrame::pixelAddress(int x, int y) const
 {
     if (!m_data)

@@ -6,6 +6,7 @@
 #include "core/Point.h"
 #include "core/Rectangle.h"
 
+#include <cmath>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -38,8 +39,8 @@ public:
     void computeUV();
     // Multiplies sizes and offset, truncating toward zero.
     void applyScale(float factor);
-    bool coversFullWidth() const;
-    bool coversFullHeight() const;
+    bool coversFullWidth() const { return std::fabs(m_u) <= 0.001f && std::fabs(m_uSize - 1.0f) <= 0.001f; }
+    bool coversFullHeight() const { return std::fabs(m_v) <= 0.001f && std::fabs(m_vSize - 1.0f) <= 0.001f; }
     // Pixel (x, y) of the frame while the data is locked.
     uint32_t* pixelAddress(int x, int y) const;
     // Reads the alpha channel under a read lock; false, and no hit bits, when it cannot lock.

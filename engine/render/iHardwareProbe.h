@@ -53,6 +53,10 @@ public:
     virtual bool drawAndReadBack() = 0;
     // Releases what the render test made; the device stays.
     virtual void releaseTestObjects() = 0;
+
+    // After a passed check: what the probe made that the game would make again (the device,
+    // the compiled drawing program) is left for the game's window and renderer.
+    virtual void handOverToGame() {}
 };
 
 } // namespace Ovra

@@ -7,6 +7,7 @@
 #include "files/PropertyStore.h"
 #include "render/BitmapFont.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -23,6 +24,8 @@ struct FixedFontSpec
     float lineHeight = 0.0f;
     // With a glyph for U+2026.
     bool ellipsis = false;
+    // Further code points with a glyph (a password mask, say).
+    std::vector<uint32_t> extraGlyphs;
     // One entry per drawing layer. Every glyph is cut from the top-left corner of the layer's
     // image, else of the atlas.
     struct Layer
@@ -52,6 +55,11 @@ inline std::shared_ptr<BitmapFont> makeFixedAdvanceFont(const FixedFontSpec& spe
     }
     if (spec.ellipsis)
         glyph("#2026");
+    for (uint32_t c : spec.extraGlyphs) {
+        char hex[16];
+        std::snprintf(hex, sizeof hex, "#%X", static_cast<unsigned>(c));
+        glyph(hex);
+    }
     const std::string xml = "<root><Node id=\"font\" charspacing=\"0\" lineheight=\"" +
                             std::to_string(spec.lineHeight) + "\" maxpadding=\"0\" spacewidth=\"" + w +
                             "\"><Vector id=\"chars\">" + glyphs + "</Vector></Node></root>";

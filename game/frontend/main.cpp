@@ -1,6 +1,7 @@
 // The program's entry point: makes the application, runs it and ends with its status.
 #include "app/Application.h"
 #include "frontend/GameFactories.h"
+#include "frontend/GameTooltip.h"
 #include "lua/ObjectFactory.h"
 
 namespace {
@@ -18,6 +19,13 @@ protected:
         Application::registerFactories();
         if (getObjectFactory())
             Cuv::registerGameFactories(*getObjectFactory());
+    }
+    // The tooltip runs as a task from now on; the task manager keeps it.
+    void onComponentsConnected() override
+    {
+        Application::onComponentsConnected();
+        if (getObjectFactory())
+            Cuv::createGameTooltip(*getObjectFactory());
     }
 };
 

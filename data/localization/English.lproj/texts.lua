@@ -5,6 +5,9 @@ texts = {
     CTEXT_DIGIT_GROUPING_SYMBOL = ",",
     CTEXT_FRACTION_SYMBOL = ".",
 
+    -- Tooltips.
+    TOOLTIP_PANEL = "Drag the panel by any part of it.",
+
     -- The hardware check's message box; the code for support follows the help text.
     CTEXT_ERROR = "Cuvola cannot start",
     CTEXT_ERROR_HELP = "If you contact support, please quote this code:",

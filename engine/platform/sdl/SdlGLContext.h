@@ -18,12 +18,22 @@ public:
     // before the window is created.
     static void requestAttributes();
 
-    // Makes the context (once) and makes it current on the window.
+    // Makes the context (once) and makes it current on the window. A context left by a
+    // window that went before is taken over rather than a new one made.
     bool makeCurrent(SDL_Window* window);
     void destroy();
     void swap(SDL_Window* window);
     bool setSwapInterval(int interval);
     bool exists() const { return m_context != nullptr; }
+
+    // The context of a window that goes before the game's (the hardware check's hidden one),
+    // with what was made in it, for the next context to take over: it is made current on the
+    // new window and its own window goes. The caller hands over its video subsystem and GL
+    // library references with it. One at a time; a second replaces the first.
+    static void leaveForNextWindow(void* context, SDL_Window* window);
+    // Deletes a left context nobody took, with its window and references.
+    static void dropLeftContext();
+    static bool hasLeftContext();
 
 private:
     void* m_context = nullptr;

@@ -3,6 +3,7 @@
 
 #include "render/BatchBuffer.h"
 
+#include <SDL2/SDL.h>
 #include <epoxy/gl.h>
 
 #include <cstddef>
@@ -53,7 +54,43 @@ GLuint compileShader(GLenum kind, const char* source)
     return shader;
 }
 
+struct KeptProgram
+{
+    void* context = nullptr;
+    BatchProgramGL program;
+};
+
+KeptProgram& keptProgram()
+{
+    static KeptProgram kept;
+    return kept;
+}
+
 } // namespace
+
+BatchProgramGL acquireBatchProgramGL()
+{
+    KeptProgram& kept = keptProgram();
+    void* current = SDL_GL_GetCurrentContext();
+    if (kept.program.program && current && kept.context == current) {
+        const BatchProgramGL program = kept.program;
+        kept = KeptProgram();
+        glUseProgram(program.program);
+        glUniform1i(glGetUniformLocation(program.program, "u_texture"), 0);
+        return program;
+    }
+    return createBatchProgramGL();
+}
+
+void keepBatchProgramGL(const BatchProgramGL& program)
+{
+    keptProgram() = KeptProgram{SDL_GL_GetCurrentContext(), program};
+}
+
+void forgetKeptBatchProgramGL()
+{
+    keptProgram() = KeptProgram();
+}
 
 BatchProgramGL createBatchProgramGL()
 {

@@ -2,6 +2,7 @@
 #include "render/gl/GlHardwareProbe.h"
 
 #include "platform/PlatformServices.h"
+#include "platform/sdl/SdlGLContext.h"
 #include "render/BatchBuffer.h"
 #include "render/gl/BatchProgramGL.h"
 
@@ -46,18 +47,23 @@ bool noError()
     return glGetError() == GL_NO_ERROR;
 }
 
-// A 1024 x 1024 RGBA texture with a full mip chain and linear filtering; 0 on failure.
+// A test-sized RGBA texture with a full mip chain and linear filtering; 0 on failure. Every
+// level is allocated by itself: generating them would have the driver compile a shader for it.
 unsigned createTestTexture()
 {
     clearErrors();
     GLuint texture = 0;
     glGenTextures(1, &texture);
     glBindTexture(GL_TEXTURE_2D, texture);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, GlHardwareProbe::kTestSize, GlHardwareProbe::kTestSize, 0,
-                 GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
-    glGenerateMipmap(GL_TEXTURE_2D);
+    // Made as the renderer makes its textures, so that what the driver compiles for drawing
+    // with one here serves the game's first frames too.
+    for (int level = 0, size = GlHardwareProbe::kTestSize; size > 0; ++level, size /= 2)
+        glTexImage2D(GL_TEXTURE_2D, level, GL_RGBA8, size, size, 0, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV,
+                     nullptr);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_MIRRORED_REPEAT);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_MIRRORED_REPEAT);
     glBindTexture(GL_TEXTURE_2D, 0);
     if (!noError()) {
         glDeleteTextures(1, &texture);
@@ -109,11 +115,8 @@ bool GlHardwareProbe::createInstance()
 {
     if (m_window)
         return true;
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
-    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
-    SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, 8);
+    // The game window's attributes, so that the game can take this context over.
+    SdlGLContext::requestAttributes();
     m_window = SDL_CreateWindow("Hardware check", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, 64, 64,
                                 SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
     return m_window != nullptr;
@@ -286,9 +289,10 @@ bool GlHardwareProbe::unlockTexture()
 {
     clearErrors();
     glBindTexture(GL_TEXTURE_2D, m_texture);
-    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, kTestSize, kTestSize, GL_RGBA, GL_UNSIGNED_BYTE,
-                    m_texturePixels.data());
-    glGenerateMipmap(GL_TEXTURE_2D);
+    // The smaller levels take the same colour, the first texels of the written picture.
+    for (int level = 0, size = kTestSize; size > 0; ++level, size /= 2)
+        glTexSubImage2D(GL_TEXTURE_2D, level, 0, 0, size, size, GL_RGBA, GL_UNSIGNED_BYTE,
+                        m_texturePixels.data());
     glBindTexture(GL_TEXTURE_2D, 0);
     m_texturePixels = std::vector<uint32_t>();
     return noError();
@@ -297,9 +301,19 @@ bool GlHardwareProbe::unlockTexture()
 bool GlHardwareProbe::drawAndReadBack()
 {
     // The renderer's own program and vertex layout: a driver that cannot run them fails here.
-    const BatchProgramGL program = createBatchProgramGL();
-    if (!program.program)
+    if (!m_program) {
+        const BatchProgramGL made = createBatchProgramGL();
+        m_program = made.program;
+        m_projectionLocation = made.projectionLocation;
+        m_texturedLocation = made.texturedLocation;
+    }
+    if (!m_program)
         return false;
+    glUseProgram(m_program);
+    BatchProgramGL program;
+    program.program = m_program;
+    program.projectionLocation = m_projectionLocation;
+    program.texturedLocation = m_texturedLocation;
     clearErrors();
     // Two triangles as a strip over the whole target, in clip space: the projection is the
     // identity.
@@ -334,7 +348,6 @@ bool GlHardwareProbe::drawAndReadBack()
     glBindBuffer(GL_ARRAY_BUFFER, 0);
     glBindVertexArray(0);
     glDeleteBuffers(1, &buffer);
-    glDeleteProgram(program.program);
     if (!ran)
         return false;
 
@@ -365,10 +378,43 @@ void GlHardwareProbe::releaseTestObjects()
     m_texturePixels = std::vector<uint32_t>();
 }
 
+void GlHardwareProbe::handOverToGame()
+{
+    if (!m_context || !m_window)
+        return;
+    releaseTestObjects();
+    if (m_vertexArray)
+        glDeleteVertexArrays(1, &m_vertexArray);
+    m_vertexArray = 0;
+    if (m_program) {
+        BatchProgramGL program;
+        program.program = m_program;
+        program.projectionLocation = m_projectionLocation;
+        program.texturedLocation = m_texturedLocation;
+        keepBatchProgramGL(program);
+    }
+    m_program = 0;
+    // The video subsystem and library references go with the context.
+    SdlGLContext::leaveForNextWindow(m_context, m_window);
+    m_context = nullptr;
+    m_window = nullptr;
+    m_library = false;
+    m_video = false;
+}
+
+void GlHardwareProbe::dropHandedOver()
+{
+    forgetKeptBatchProgramGL();
+    SdlGLContext::dropLeftContext();
+}
+
 void GlHardwareProbe::release()
 {
     releaseTestObjects();
     if (m_context) {
+        if (m_program)
+            glDeleteProgram(m_program);
+        m_program = 0;
         if (m_vertexArray)
             glDeleteVertexArrays(1, &m_vertexArray);
         m_vertexArray = 0;

@@ -1,5 +1,6 @@
 // GlHardwareProbe: the hardware check's probe on OpenGL 3.3 core through SDL and libepoxy.
-// It works in a hidden window of its own and leaves nothing behind for the renderer.
+// It works in a hidden window of its own; after a passed check its context and compiled
+// program can be left for the game's window and renderer, which then make neither again.
 #pragma once
 
 #include "render/iHardwareProbe.h"
@@ -14,7 +15,9 @@ namespace Ovra {
 class GlHardwareProbe : public iHardwareProbe
 {
 public:
-    static constexpr int kTestSize = 1024;
+    // The render test's textures: big enough for a mip chain, a render target and a read-back
+    // at two places, small enough to cost nothing. The caps still ask for 1024.
+    static constexpr int kTestSize = 16;
 
     GlHardwareProbe() = default;
     ~GlHardwareProbe() override;
@@ -43,6 +46,12 @@ public:
     bool unlockTexture() override;
     bool drawAndReadBack() override;
     void releaseTestObjects() override;
+    void handOverToGame() override;
+
+    // Deletes what was handed over and nobody took (at the application's end).
+    static void dropHandedOver();
+    // The program the read-back drew with; 0 before it or after the hand-over.
+    unsigned getDrawingProgram() const { return m_program; }
 
 private:
     void release();
@@ -56,6 +65,10 @@ private:
     unsigned m_framebuffer = 0;
     unsigned m_staging = 0;
     unsigned m_texture = 0;
+    // The drawing program the read-back ran, kept for the game.
+    unsigned m_program = 0;
+    int m_projectionLocation = -1;
+    int m_texturedLocation = -1;
     std::vector<uint32_t> m_texturePixels;
 };
 

@@ -4,6 +4,7 @@
 #include "render/Graphics.h"
 #include "render/ImageData.h"
 #include "render/ImageFrame.h"
+#include "render/gl/BatchBuffersGL.h"
 #include "render/gl/OffscreenGLWindow.h"
 #include "render/gl/RendererGL.h"
 #include "testing/PixelTesting.h"
@@ -142,6 +143,57 @@ TEST_F(GraphicsGLTest, ClipsTransformsAndAlphaReachThePixels)
     EXPECT_TRUE(nearRGB(pixel(14, 20), 0x000000u)) << "the left half is clipped away";
     EXPECT_TRUE(nearRGB(pixel(21, 17), 0x000000u)) << "outside the turned square";
     EXPECT_TRUE(nearRGB(pixel(28, 30), 0x800000u));
+}
+
+TEST_F(GraphicsGLTest, FiftyThousandSpritesInOneFrameAreAllDrawnTheLastOneToo)
+{
+    // The default batch holds 9,999 quads: five full batches go out before the frame ends.
+    Placed s;
+    s.setImageFrame(frameOf(1, 1, {0xFFFFFFFFu}));
+    auto small = std::make_shared<Quad>(RectF{0, 0, 2, 2});
+    auto marker = std::make_shared<Quad>(RectF{0, 0, 4, 4});
+    constexpr int Sprites = 50000;
+    constexpr int FirstOfSecondBatch = 9999;
+    for (int frame = 0; frame < 3; ++frame) {
+        beginOnBlack();
+        for (int i = 0; i < Sprites; ++i) {
+            const bool last = i == Sprites - 1;
+            const bool second = i == FirstOfSecondBatch;
+            s.setColor32(last ? Color(1, 0, 1, 0) : second ? Color(1, 0, 0, 1) : Color(1, 1, 0, 0));
+            s.x = last ? 24.0f : second ? 24.0f : static_cast<float>(i % 8);
+            s.y = last ? 24.0f : second ? 4.0f : static_cast<float>(i % 13);
+            s.setMatrixDirty();
+            g->setSprite(s, last || second ? marker : small);
+            g->draw();
+        }
+        ASSERT_TRUE(g->endFrame());
+        EXPECT_TRUE(nearRGB(pixel(26, 26), 0x00FF00u)) << "the last sprite, frame " << frame;
+        EXPECT_TRUE(nearRGB(pixel(26, 6), 0x0000FFu)) << "the second batch's first sprite, frame " << frame;
+        EXPECT_TRUE(nearRGB(pixel(3, 5), 0xFF0000u)) << frame;
+        EXPECT_TRUE(nearRGB(pixel(20, 16), 0x000000u)) << frame;
+        renderer->present();
+    }
+}
+
+TEST_F(GraphicsGLTest, PresentingKeepsAtMostTwoFramesInFlight)
+{
+    Placed s;
+    s.setImageFrame(frameOf(1, 1, {0xFFFFFFFFu}));
+    auto quad = std::make_shared<Quad>(RectF{0, 0, 32, 32});
+    for (int frame = 0; frame < 30; ++frame) {
+        beginOnBlack();
+        for (int i = 0; i < 200; ++i) {
+            g->setSprite(s, quad);
+            g->draw();
+        }
+        ASSERT_TRUE(g->endFrame());
+        renderer->present();
+        EXPECT_LE(renderer->getFramesInFlight(), 2) << frame;
+    }
+    // Each frame wrote its own stretch of the vertex ring; the driver was done with the one it
+    // came round to, so nothing was orphaned.
+    EXPECT_EQ(renderer->getVertexBufferGL()->ring().getOrphanCount(), 0);
+    EXPECT_LE(renderer->getVertexBufferGL()->ring().getFenceCount(), GLStreamRing::Segments);
 }
 
 } // namespace

@@ -40,10 +40,39 @@ const BlendStates BlendTable[] = {
     {GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, true},  // buffer: destination alpha takes the larger
 };
 
+// Sync objects as frame fences.
+class GLFrameFences : public iFrameFences
+{
+public:
+    uint64_t insertFence() override
+    {
+        return reinterpret_cast<uint64_t>(glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0));
+    }
+    bool hasPassed(uint64_t fence) override
+    {
+        const GLenum state = glClientWaitSync(toSync(fence), 0, 0);
+        return state == GL_ALREADY_SIGNALED || state == GL_CONDITION_SATISFIED || state == GL_WAIT_FAILED;
+    }
+    void waitFor(uint64_t fence) override
+    {
+        // A second at a time, so that a driver that never signals cannot hang the game.
+        for (int i = 0; i < 5; ++i) {
+            const GLenum state = glClientWaitSync(toSync(fence), GL_SYNC_FLUSH_COMMANDS_BIT, 1000000000ull);
+            if (state != GL_TIMEOUT_EXPIRED)
+                return;
+        }
+    }
+    void deleteFence(uint64_t fence) override { glDeleteSync(toSync(fence)); }
+
+private:
+    static GLsync toSync(uint64_t fence) { return reinterpret_cast<GLsync>(fence); }
+};
+
 } // namespace
 
 RendererGL::RendererGL(iRenderWindow* window, MessageSender* messageSender)
-    : Renderer(window), m_messageSender(messageSender), m_drawingThread(std::this_thread::get_id()),
+    : Renderer(window), m_messageSender(messageSender), m_frameFences(std::make_unique<GLFrameFences>()),
+      m_framePacer(*m_frameFences), m_drawingThread(std::this_thread::get_id()),
       m_pendingMutex(Mutex::create("RendererGL"))
 {
     makeOrthoProjection(1.0f, 1.0f, 0.0f, 0.0f, m_screenProjection);
@@ -62,6 +91,8 @@ void RendererGL::detachWindow()
 
 void RendererGL::releaseContext()
 {
+    if (m_hasContext)
+        m_framePacer.clear();
     releaseBatchObjects();
     m_currentTexture.reset();
     m_currentTarget.reset();
@@ -177,7 +208,7 @@ int RendererGL::selectDisplayMode()
 
 bool RendererGL::createProgram()
 {
-    const BatchProgramGL program = createBatchProgramGL();
+    const BatchProgramGL program = acquireBatchProgramGL();
     if (!program.program)
         return false;
     m_program = program.program;
@@ -354,8 +385,11 @@ bool RendererGL::endScene()
 
 void RendererGL::present()
 {
-    if (getWindow() && m_hasContext)
+    if (getWindow() && m_hasContext) {
         getWindow()->swapBuffers();
+        // A driver that queues frames without end makes input show seconds late.
+        m_framePacer.framePresented();
+    }
     m_drawCallsLastFrame = m_drawCalls;
     m_drawCalls = 0;
     deletePending();
@@ -486,10 +520,13 @@ void RendererGL::draw(const DrawEntry& entry)
         case DrawEntry::PrimitiveList:
             if (entry.indexCount < 3)
                 return;
-            m_vertexBufferGL->sync(entry.firstVertex, entry.vertexCount);
-            m_indexBufferGL->sync(entry.firstIndex, entry.indexCount);
-            glDrawElements(GL_TRIANGLES, entry.indexCount / 3 * 3, GL_UNSIGNED_SHORT,
-                           reinterpret_cast<const void*>(static_cast<uintptr_t>(entry.firstIndex) * 2));
+            // Indices count from the batch's first vertex; the batch lies at its ring segment.
+            glDrawRangeElementsBaseVertex(
+                GL_TRIANGLES, entry.firstVertex, entry.firstVertex + entry.vertexCount - 1,
+                entry.indexCount / 3 * 3, GL_UNSIGNED_SHORT,
+                reinterpret_cast<const void*>(
+                    static_cast<uintptr_t>(m_indexBufferGL->getBase() + entry.firstIndex) * 2),
+                m_vertexBufferGL->getBase());
             ++m_drawCalls;
             break;
         case DrawEntry::PrimitiveStrip:
@@ -504,8 +541,7 @@ void RendererGL::draw(const DrawEntry& entry)
             return;
         }
         if (mode && count >= 3) {
-            m_vertexBufferGL->sync(entry.firstVertex, count);
-            glDrawArrays(mode, entry.firstVertex, count);
+            glDrawArrays(mode, m_vertexBufferGL->getBase() + entry.firstVertex, count);
             ++m_drawCalls;
         }
     } else {
@@ -519,8 +555,7 @@ void RendererGL::draw(const DrawEntry& entry)
             return;
         }
         if (count >= 2) {
-            m_vertexBufferGL->sync(entry.firstVertex, count);
-            glDrawArrays(mode, entry.firstVertex, count);
+            glDrawArrays(mode, m_vertexBufferGL->getBase() + entry.firstVertex, count);
             ++m_drawCalls;
         }
     }

@@ -4,6 +4,7 @@
 
 #include "core/Mutex.h"
 #include "render/DisplayModes.h"
+#include "render/FramePacer.h"
 #include "render/Renderer.h"
 
 #include <memory>
@@ -30,7 +31,7 @@ public:
     void setScreenProjection() override;
     void beginScene() override;
     bool endScene() override;
-    // Swaps, then sends message 1794.
+    // Swaps, keeps at most two frames in flight, then sends message 1794.
     void present() override;
     void reset() override { restoreDevice(); }
     bool isDeviceLost() override { return m_deviceLost; }
@@ -61,6 +62,9 @@ public:
     // GL draw calls made since the last present.
     int getDrawCallsThisFrame() const { return m_drawCalls; }
     int getDrawCallsLastFrame() const { return m_drawCallsLastFrame; }
+    // Presented frames the driver has not finished yet.
+    int getFramesInFlight() const { return m_framePacer.getFramesInFlight(); }
+    const VertexBufferGL* getVertexBufferGL() const { return m_vertexBufferGL.get(); }
 
     // GL objects may be dropped on any thread; they are deleted on the drawing thread.
     void deleteTexture(unsigned texture);
@@ -109,6 +113,9 @@ private:
     int m_texturedLocation = -1;
     int m_drawCalls = 0;
     int m_drawCallsLastFrame = 0;
+
+    std::unique_ptr<iFrameFences> m_frameFences;
+    FramePacer m_framePacer;
 
     std::thread::id m_drawingThread;
     std::unique_ptr<Mutex> m_pendingMutex;

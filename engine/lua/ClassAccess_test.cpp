@@ -1,0 +1,213 @@
+// The class library's instance lookups: replaced methods are seen at once, properties of Lua
+// classes and properties added later reach every class below, and an object's own table finds
+// its object.
+#include "lua/ClassAccess.h"
+
+#include "core/DebugLog.h"
+#include "core/SmartPtr.h"
+#include "testing/ClassBridgeTesting.h"
+
+#include <string>
+
+using namespace Ovra;
+using namespace Ovra::Testing;
+
+namespace {
+
+class ClassAccessTest : public ClassBridgeFixture
+{
+protected:
+    void SetUp() override
+    {
+        ClassBridgeFixture::SetUp();
+        TestNode::registerLuaClass(m_state.get());
+        m_node = SmartPtr<TestNode>(new TestNode);
+        m_other = SmartPtr<TestNode>(new TestNode);
+        m_state->getGlobal("node") = m_node->getLuaObject();
+        m_state->getGlobal("other") = m_other->getLuaObject();
+        run("TestNode, TestBase = getClass('TestNode'), getClass('TestBase')");
+    }
+    void TearDown() override
+    {
+        run("node, other, TestNode, TestBase = nil");
+        m_node.reset();
+        m_other.reset();
+        ClassBridgeFixture::TearDown();
+    }
+
+    std::string text(const char* expression) { return eval(expression).convertToString().bytes(); }
+
+    SmartPtr<TestNode> m_node;
+    SmartPtr<TestNode> m_other;
+};
+
+// A class whose TestNode part does not start where the object does, so a cast to it moves
+// the pointer.
+struct Padding
+{
+    virtual ~Padding() = default;
+    char bytes[40] = {};
+};
+struct OffsetNode : Padding, TestNode
+{};
+
+} // namespace
+
+TEST_F(ClassAccessTest, ReplacedMethodsAreSeenAtOnceEvenAfterTheyWereCalled)
+{
+    struct Step
+    {
+        const char* change; // run after the checks of the step before
+        const char* expression;
+        const char* expected;
+    };
+    const Step steps[] = {
+        {"", "node:add(3, 4) .. ' ' .. other:add(3, 4)", "7 7"},
+        // On the class that binds it: every object sees the replacement.
+        {"TestNode.add = function(self, a, b) return a * b end", "node:add(3, 4) .. ' ' .. other:add(3, 4)",
+         "12 12"},
+        // On an instance: only that object does, until it lets go of it.
+        {"node.add = function() return 'own' end", "node:add(3, 4) .. ' ' .. other:add(3, 4)", "own 12"},
+        {"node.add = nil", "node:add(3, 4)", "12"},
+        // An inherited method, replaced on the parent, then overridden and given back below.
+        {"", "node:baseValue()", "7"},
+        {"TestBase.baseValue = function() return 8 end", "node:baseValue()", "8"},
+        {"TestNode.baseValue = function() return 9 end", "node:baseValue() .. ' ' .. other:baseValue()",
+         "9 9"},
+        {"TestNode.baseValue = nil", "node:baseValue()", "8"},
+        // A Lua class below the native one sees its parent's replacement too.
+        {"createClass('Helper', 'TestNode') setmetatable(other, getClass('Helper'))", "other:add(2, 5)",
+         "10"},
+        {"TestNode.add = function(self, a, b) return a - b end", "other:add(2, 5)", "-3"},
+    };
+    for (const Step& step : steps) {
+        run(step.change);
+        EXPECT_EQ(text(step.expression), step.expected) << step.change << " / " << step.expression;
+    }
+}
+
+TEST_F(ClassAccessTest, LuaClassesKeepTheirGettersAndSetters)
+{
+    run("local C = createClass('Scaled', 'TestNode')\n"
+        "C.__getters.double = function(self) return self.x * 2 end\n"
+        "C.__setters.double = function(self, v) self.x = v / 2 end\n"
+        "C.__getters.name = function(self) return 'scaled' end\n"
+        "function C:describe() return self.name .. ' ' .. self.double end");
+    m_node->setLuaClass("Scaled");
+    run("node.double = 10");
+    EXPECT_EQ(m_node->x, 5);
+    EXPECT_EQ(text("node.double"), "10");
+    // The Lua getter takes the place of the native one for its class only.
+    m_node->name = "native";
+    m_other->name = "native";
+    EXPECT_EQ(text("node:describe()"), "scaled 10");
+    EXPECT_EQ(text("other.name"), "native");
+    run("node.x = 2 node.extra = 'kept'");
+    EXPECT_EQ(m_node->x, 2);
+    EXPECT_TRUE(eval("rawget(node, 'double') == nil and rawget(node, 'extra') == 'kept'").toBool());
+}
+
+TEST_F(ClassAccessTest, PropertiesAddedLaterReachEveryClassBelow)
+{
+    // Lua objects of Lua classes only: the library needs no native object.
+    run("createClass('Top') createClass('Mid', 'Top') createClass('Leaf', 'Mid')\n"
+        "leaf = setmetatable({}, getClass('Leaf'))\n"
+        "getClass('Top').answer = 'method'\n"
+        "first = leaf.answer\n"
+        "getClass('Top').__getters.answer = function(self) return 'getter' end\n"
+        "getClass('Mid').__setters.answer = function(self, v) rawset(self, 'seen', v) end\n"
+        "leaf.answer = 5");
+    EXPECT_EQ(text("first"), "method");
+    EXPECT_EQ(text("leaf.answer"), "getter");
+    EXPECT_TRUE(eval("leaf.seen == 5 and rawget(leaf, 'answer') == nil").toBool());
+    // A getter taken away leaves the class entry of that name.
+    run("getClass('Top').__getters.answer = nil");
+    EXPECT_EQ(text("leaf.answer"), "method");
+    // Linking a class anew changes what the classes below it inherit.
+    run("createClass('Side') getClass('Side').__getters.side = function() return 'side' end\n"
+        "setupMetatable('Mid', 'Side')");
+    EXPECT_EQ(text("leaf.side"), "side");
+    EXPECT_EQ(text("tostring(leaf.answer)"), "nil");
+    run("leaf, first = nil");
+}
+
+TEST_F(ClassAccessTest, APropertyWithoutGetterReadsTheClassEntry)
+{
+    run("TestNode.__setters.label = function(self, v) labelled = v end\n"
+        "TestNode.label = 'entry'\n"
+        "node.label = 3");
+    EXPECT_EQ(text("node.label"), "entry");
+    EXPECT_EQ(text("labelled"), "3");
+    EXPECT_TRUE(eval("rawget(node, 'label') == nil").toBool());
+    // A getter and a method of one name: the property wins.
+    run("TestNode.x = function() return 'method' end");
+    m_node->x = 6;
+    EXPECT_EQ(text("node.x"), "6");
+    run("labelled = nil");
+}
+
+TEST_F(ClassAccessTest, AnObjectsOwnTableFindsItsObjectWhateverItsCppFieldHolds)
+{
+    m_node->x = 3;
+    m_other->x = 4;
+    run("saved = rawget(other, '__cpp') rawset(node, '__cpp', saved)");
+    EXPECT_EQ(text("node:getX()"), "3");
+    run("rawset(node, '__cpp', nil)");
+    EXPECT_EQ(text("node:getX()"), "3");
+    // Any other table still names its object through "__cpp".
+    EXPECT_EQ(text("TestNode.getX({__cpp = saved})"), "4");
+    run("saved = nil");
+}
+
+TEST_F(ClassAccessTest, ObjectsOfDerivedClassesCastRightWhicheverCameBefore)
+{
+    SmartPtr<OffsetNode> offset(new OffsetNode);
+    offset->x = 11;
+    m_node->x = 22;
+    m_state->getGlobal("offset") = offset->getLuaObject();
+    SmartPtr<TestBase> base(new TestBase);
+    m_state->getGlobal("base") = base->getLuaObject();
+    // The same members alternately on objects of three classes: a cast remembered for one
+    // class must not serve another.
+    int refused = 0;
+    setDebugLogSink([&](const utf8string&) { ++refused; });
+    testing::internal::CaptureStdout(); // the reports' tracebacks
+    for (int round = 0; round < 3; ++round) {
+        EXPECT_EQ(text("offset:getX() .. ' ' .. node:getX() .. ' ' .. offset:getX()"), "11 22 11");
+        EXPECT_EQ(text("base:baseValue() + offset:baseValue() + node:baseValue()"), "21");
+        EXPECT_EQ(text("tostring(TestNode.getX(base))"), "nil");
+        EXPECT_EQ(text("offset:getX()"), "11");
+    }
+    testing::internal::GetCapturedStdout();
+    setDebugLogSink(nullptr);
+    EXPECT_EQ(refused, 3);
+    run("offset = nil base = nil");
+}
+
+TEST_F(ClassAccessTest, LookupsCalledWithJunkFailInsteadOfCrashing)
+{
+    // Each runs protected, with the class linked afresh (new lookups) before it.
+    const char* const scripts[] = {
+        "return C.__index()",
+        "return C.__index(5, 'add')",
+        "C.__newindex(5, 'k', 'v')",
+        "C.__newindex()",
+        "instanceAccess.propertyAdded(5, 'k', 1)",
+        "instanceAccess.link(5)",
+        // The tables behind the lookups are out of reach.
+        "debug.setupvalue(C.__index, 1, 5) debug.setupvalue(instanceAccess.link, 1, 5) return o.x",
+        "debug.setfenv(C.__index, {}) debug.setfenv(instanceAccess.propertyAdded, {}) "
+        "C.__getters.late = print return o.late",
+    };
+    for (const char* script : scripts) {
+        run("C = createClass('Probed', 'TestNode') o = setmetatable({}, C)");
+        run((std::string("ok = pcall(function() ") + script + " end)").c_str());
+        run("C, o, ok = nil");
+    }
+    m_node->x = 5;
+    EXPECT_EQ(text("node.x + node:add(1, 2)"), "8");
+    run("C = createClass('Probed', 'TestNode') C.__getters.late = function() return 'late' end "
+        "o = setmetatable({}, C)");
+    EXPECT_EQ(text("o.late"), "late");
+    run("C, o = nil");
+}
