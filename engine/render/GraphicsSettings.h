@@ -155,7 +155,7 @@ protected:
     void recomputeAnchorPoints(float width, float height, bool pivotToo);
     // For owners that build the matrix from other values for a moment and then restore them:
     // the matrix counts as current again.
-    void clearMatrixDirty() { m_matrixDirty = false; }
+    void clearMatrixDirty() { m_v.matrixDirty = false; }
 
 private:
     // Everything but the position changed since the matrix was built.
