@@ -22,6 +22,8 @@ constexpr int kSprites = 10000;
 constexpr int kStep = 16;
 constexpr int kFadeMs = 1000;
 constexpr int kScaleMs = 750;
+// The most x_hand may be.
+constexpr double kGoal = 3.0;
 
 // The hand loop's state of one sprite: what the two modifiers keep.
 struct HandState
@@ -112,6 +114,7 @@ BENCHMARK(BM_HandLoop);
 void BM_FrameOverHandLoop(benchmark::State& state)
 {
     Bench::runFrameOverHandLoop(state, fixture(), "x_hand");
+    state.counters["x_hand_goal"] = kGoal;
 }
 BENCHMARK(BM_FrameOverHandLoop);
 

@@ -122,6 +122,8 @@ PFNGLMAPBUFFERRANGEPROC g_mapBufferRange = nullptr;
 PFNGLUNMAPBUFFERPROC g_unmapBuffer = nullptr;
 PFNGLDRAWELEMENTSPROC g_drawElements = nullptr;
 PFNGLDRAWARRAYSPROC g_drawArrays = nullptr;
+PFNGLDRAWRANGEELEMENTSBASEVERTEXPROC g_drawRangeElementsBaseVertex = nullptr;
+PFNGLCLIENTWAITSYNCPROC g_clientWaitSync = nullptr;
 
 // Runs one GL call as the phase "gl" and returns to the phase it interrupted.
 template <typename Call> auto asGlPhase(Call call)
@@ -163,6 +165,19 @@ void GLAPIENTRY drawArrays(GLenum mode, GLint first, GLsizei count)
 {
     asGlPhase([&] { g_drawArrays(mode, first, count); });
 }
+// The renderer draws each batch from its place in the vertex ring.
+void GLAPIENTRY drawRangeElementsBaseVertex(GLenum mode, GLuint start, GLuint end, GLsizei count, GLenum type,
+                                            const void* indices, GLint baseVertex)
+{
+    if (mode == GL_TRIANGLES)
+        g_glPhases->countQuads(count / 6);
+    asGlPhase([&] { g_drawRangeElementsBaseVertex(mode, start, end, count, type, indices, baseVertex); });
+}
+// Waiting for the driver to finish a frame is GL time too.
+GLenum GLAPIENTRY clientWaitSync(GLsync sync, GLbitfield flags, GLuint64 timeout)
+{
+    return asGlPhase([&] { return g_clientWaitSync(sync, flags, timeout); });
+}
 
 template <typename Pointer> void reroute(Pointer& entry, Pointer& saved, Pointer probe)
 {
@@ -183,6 +198,8 @@ void probeGlCalls(CpuPhases& phases)
     reroute(epoxy_glUnmapBuffer, g_unmapBuffer, unmapBuffer);
     reroute(epoxy_glDrawElements, g_drawElements, drawElements);
     reroute(epoxy_glDrawArrays, g_drawArrays, drawArrays);
+    reroute(epoxy_glDrawRangeElementsBaseVertex, g_drawRangeElementsBaseVertex, drawRangeElementsBaseVertex);
+    reroute(epoxy_glClientWaitSync, g_clientWaitSync, clientWaitSync);
 }
 
 PhaseProbe::PhaseProbe(CpuPhases& phases, CpuPhases::Phase phase, bool endsFrame)

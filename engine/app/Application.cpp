@@ -19,6 +19,7 @@
 #include "lua/LuaObject.h"
 #include "lua/LuaState.h"
 #include "lua/ObjectFactory.h"
+#include "media/MediaSteps.h"
 #include "media/ParticleManager.h"
 #include "media/SoundManager.h"
 #include "media/WidgetMedia.h"
@@ -387,6 +388,7 @@ void Application::connectLowerLayers()
     scene.getText = [this](const utf8string& key) {
         return m_dataManager ? m_dataManager->getText(key) : utf8string();
     };
+    connectMediaSteps();
     // Buttons lock the input handler while they flash and play sounds and effects.
     widgetHost().inputHandler = [this] { return m_inputHandler.get(); };
     connectWidgetMedia();
@@ -405,6 +407,7 @@ void Application::disconnectLowerLayers()
     scene.findImage = nullptr;
     scene.objectFactory = nullptr;
     scene.getText = nullptr;
+    disconnectMediaSteps();
     widgetHost().inputHandler = nullptr;
     disconnectWidgetMedia();
 }

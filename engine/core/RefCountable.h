@@ -6,11 +6,14 @@
 namespace Ovra {
 
 // Shared by the object and every WeakRef observing it; dead turns true when the
-// object's destruction begins.
+// object's destruction begins. held mirrors whether a SmartPtr holds the object (and is false
+// from its destruction on), so a WeakRef tells whether it would lock from the block alone,
+// without touching the object.
 struct LivenessBlock
 {
     int count = 1; // holders: the object itself plus each WeakRef
     bool dead = false;
+    bool held = false;
 };
 
 class RefCountable
@@ -34,7 +37,11 @@ public:
     ~iRefCountImpl() override;
 
     bool isUnreferenced() const final { return m_count == 0; }
-    void retain() final { ++m_count; }
+    void retain() final
+    {
+        if (m_count++ == 0 && m_liveness)
+            m_liveness->held = true;
+    }
     // Deletes the object when the last strong reference goes.
     void release() final;
     LivenessBlock* getWeakCount() final;

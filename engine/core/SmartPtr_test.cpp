@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 using namespace Ovra;
 
 namespace {
@@ -236,6 +238,44 @@ TEST(WeakRef, IsLiveAgreesWithLockInEveryState)
     strong.reset();
     EXPECT_FALSE(liveInDestructor);
     EXPECT_FALSE(weak.isLive());
+
+    // Observed before any SmartPtr held it: live from the first hold on, through a second
+    // hold and its release, until the last one goes.
+    auto* late = new Counted;
+    WeakRef<Counted> early(late);
+    EXPECT_FALSE(early.isLive());
+    SmartPtr<Counted> first(late);
+    EXPECT_TRUE(early.isLive());
+    EXPECT_EQ(early.lock(), first);
+    SmartPtr<Counted> second(first);
+    second.reset();
+    EXPECT_TRUE(early.isLive());
+    first.reset();
+    EXPECT_FALSE(early.isLive());
+    EXPECT_FALSE(early.lock());
+}
+
+// Blocks are handed out in slabs and reused: across several slabs, and again after all of
+// them were given back, each reference follows its own object only.
+TEST(WeakRef, ManyReferencesEachFollowTheirOwnObject)
+{
+    constexpr int kObjects = 1500;
+    for (int round = 0; round < 2; ++round) {
+        std::vector<SmartPtr<Counted>> strong;
+        std::vector<WeakRef<Counted>> weak;
+        for (int i = 0; i < kObjects; ++i) {
+            strong.emplace_back(new Counted);
+            weak.emplace_back(strong.back());
+            ASSERT_EQ(strong.back()->getWeakCount()->count, 2);
+        }
+        for (int i = 0; i < kObjects; i += 2)
+            strong[i].reset();
+        for (int i = 0; i < kObjects; ++i)
+            ASSERT_EQ(weak[i].isLive(), i % 2 == 1) << i;
+        strong.clear();
+        for (const WeakRef<Counted>& w : weak)
+            ASSERT_FALSE(w.lock());
+    }
 }
 
 TEST(WeakRef, OutlivesTheObjectAndMovesWithoutCounting)

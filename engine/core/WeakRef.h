@@ -64,21 +64,20 @@ public:
     }
 
     // Null when empty, when the object has died, or when no SmartPtr holds it.
-    SmartPtr<T> lock() const
-    {
-        if (!m_object || !m_block || m_block->dead || static_cast<iRefCountImpl*>(m_object)->isUnreferenced())
-            return SmartPtr<T>();
-        return SmartPtr<T>(m_object);
-    }
+    SmartPtr<T> lock() const { return isLive() ? SmartPtr<T>(m_object) : SmartPtr<T>(); }
     // The raw object while it can be locked, else null.
     T* get() const { return lock().get(); }
     bool expired() const { return !lock(); }
     // Whether lock would yield the object, without taking a reference: for checks made
-    // often, such as before every write to the object.
-    bool isLive() const
+    // often, such as before every write to the object. Reads the shared block only (an
+    // object with a block is never without one), so the object itself is not touched.
+    bool isLive() const { return m_block && m_block->held && !m_block->dead; }
+    // Asks the processor to fetch the block ahead of an isLive, for a walk over many
+    // references.
+    void prefetchLiveness() const
     {
-        return m_object && m_block && !m_block->dead &&
-               !static_cast<iRefCountImpl*>(m_object)->isUnreferenced();
+        if (m_block)
+            __builtin_prefetch(m_block);
     }
 
     // Identity only, whether or not the object still lives: how a node that is going away

@@ -45,14 +45,14 @@ void AnimTree::purgeVisit(Modifier* entry)
 {
     if (entry->hasContents()) {
         if (auto* group = dynamic_cast<ModifierGroup*>(entry)) {
-            const ModifierListCopy members(group->getContents());
+            const ModifierListView members(group->getContents());
             for (int i = 0; i < members.size(); ++i)
                 purge(members[i]);
         }
     }
     if (entry->getChildren().empty())
         return;
-    const ModifierListCopy children(entry->getChildren());
+    const ModifierListView children(entry->getChildren());
     for (int i = 0; i < children.size(); ++i)
         purge(children[i]);
 }
@@ -115,7 +115,7 @@ void AnimTree::completeAll(Modifier* m)
 
 void AnimTree::completeList(const ModifierList& list)
 {
-    const ModifierListCopy entries(list);
+    const ModifierListView entries(list);
     for (int i = 0; i < entries.size(); ++i) {
         Modifier* e = entries[i];
         if (!e->isFinished() && !e->getDoneFlag() && e->getFrameKey() != m_frameCounter)

@@ -5,6 +5,7 @@
 #include "lua/LuaClass.h"
 #include "lua/LuaState.h"
 #include "lua/LuaWrapper.h"
+#include "modifiers/AnimationSteps.h"
 #include "modifiers/ModifierFrame.h"
 #include "modifiers/ModifierHost.h"
 #include "scene/SceneHost.h"
@@ -120,6 +121,9 @@ void connectAnimTree(const std::shared_ptr<AnimTree>& tree)
         if (std::shared_ptr<AnimTree> t = weak.lock())
             t->endSimultaneous(node);
     };
+    scene.addSequentialAnimation = &addSequentialAnimationStep;
+    scene.addNodeAnimationStep = &addNodeAnimationStep;
+    scene.addSpriteAnimationStep = &addSpriteAnimationStep;
     connectFrameAnimations(tree);
     LuaState* state = tree->getLuaObject().getState();
     if (state && state->interpreter())
@@ -135,6 +139,9 @@ void disconnectAnimTree(const std::shared_ptr<AnimTree>& tree)
     scene.removeModifiersOf = nullptr;
     scene.beginSimultaneousAnimation = nullptr;
     scene.endSimultaneousAnimation = nullptr;
+    scene.addSequentialAnimation = nullptr;
+    scene.addNodeAnimationStep = nullptr;
+    scene.addSpriteAnimationStep = nullptr;
     disconnectFrameAnimations();
     LuaState* state = tree->getLuaObject().getState();
     if (state && state->interpreter()) {

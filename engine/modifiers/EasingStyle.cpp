@@ -27,19 +27,22 @@ float easeBack(float x)
 
 EasingStyle readEasingStyle(const LuaVar& desc)
 {
+    utf8string style;
+    return desc.readString("style", style) ? easingStyleNamed(style.bytes()) : EasingStyle();
+}
+
+EasingStyle easingStyleNamed(std::string_view name)
+{
     struct Named
     {
-        const char* name;
+        std::string_view name;
         int style;
     };
     static const Named names[] = {{"easeInOut", 1}, {"easeinout", 1}, {"easeIn", 2},
                                   {"easein", 2},    {"easeOut", 3},   {"easeout", 3}};
-    utf8string style;
-    if (desc.readString("style", style)) {
-        for (const Named& entry : names) {
-            if (style == entry.name)
-                return makeEasingStyle(entry.style);
-        }
+    for (const Named& entry : names) {
+        if (name == entry.name)
+            return makeEasingStyle(entry.style);
     }
     return EasingStyle();
 }

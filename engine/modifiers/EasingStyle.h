@@ -2,6 +2,8 @@
 // from a description's "style" or by number from native code.
 #pragma once
 
+#include <string_view>
+
 namespace Ovra {
 
 class LuaVar;
@@ -41,6 +43,8 @@ private:
 // By the description key "style": "easeInOut", "easeIn", "easeOut" or their all-lower-case
 // forms, compared exactly; anything else is linear.
 EasingStyle readEasingStyle(const LuaVar& desc);
+// The same for a style name already read.
+EasingStyle easingStyleNamed(std::string_view name);
 // By number: 1 in-out, 2 in, 3 out, 4 to 8 the back curves; any other number is linear.
 EasingStyle makeEasingStyle(int style);
 

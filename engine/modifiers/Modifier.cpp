@@ -72,8 +72,18 @@ int Modifier::updateChildren(int dt, int frameKey)
 int Modifier::updateList(const ModifierList& list, int dt, int frameKey)
 {
     int result = dt;
-    const ModifierListCopy copy(list);
-    for (int i = 0; i < copy.size(); ++i) {
+    const ModifierListView copy(list);
+    const int count = copy.size();
+    // A long list (a tree running thousands of modifiers) would wait on memory at every
+    // entry: the walk asks for the modifiers some entries ahead, and for their clients'
+    // liveness blocks once the modifiers' own fields have arrived.
+    for (int i = 0; i < count && i < kPrefetchAhead; ++i)
+        copy[i]->prefetchFields();
+    for (int i = 0; i < count; ++i) {
+        if (i + kPrefetchAhead < count)
+            copy[i + kPrefetchAhead]->prefetchFields();
+        if (i + kPrefetchClientAhead < count)
+            copy[i + kPrefetchClientAhead]->m_client.prefetchLiveness();
         Modifier* c = copy[i];
         if (c->m_frameKey == frameKey || c->m_paused) {
             result = -1;
@@ -323,6 +333,13 @@ void Modifier::setOnTick(const LuaVar& value)
     storeOnTick(value);
 }
 
+void Modifier::prefetchFields() const
+{
+    const char* at = reinterpret_cast<const char*>(this);
+    for (int offset = 0; offset < kPrefetchBytes; offset += kCacheLine)
+        __builtin_prefetch(at + offset);
+}
+
 Modifier* Modifier::getChild(int index) const
 {
     if (index < 0 || index >= m_children.size())
@@ -338,7 +355,9 @@ int Modifier::updateInstant(int dt)
 
 ModifierPtr Modifier::self()
 {
-    return std::static_pointer_cast<Modifier>(weak_from_this().lock());
+    // The owner is shared through the virtual base: the same ownership, pointing here.
+    const std::shared_ptr<BaseObject> owner = weak_from_this().lock();
+    return owner ? ModifierPtr(owner, this) : ModifierPtr();
 }
 
 ModifierPtr Modifier::linkAsLast(ModifierList& list, const ModifierPtr& m)

@@ -22,9 +22,29 @@ class AnimTree;
 class LuaState;
 class ModifierGroup;
 
+// What a modifier keeps of its place among the others: its name, its tree, its parent and its
+// continuations. The frame update reads none of it while the modifier runs.
+struct ModifierLinks
+{
+    utf8string m_name;
+    std::weak_ptr<AnimTree> m_animTree;
+    std::weak_ptr<Modifier> m_parent;
+    ModifierList m_children;
+};
+
 // Modifiers live on the main thread and are always held through shared pointers: a list owns
 // its entries; parent, tree and client are weak.
-class Modifier : public BaseObject, public LuaObject, public ToStringable
+//
+// A steady frame reads, of each running modifier, its virtual table pointer, the few words
+// below and its subclass's own fields. Everything else (the script table, the shared owner,
+// the links) comes from virtual bases, which sit after the most derived class's fields: what
+// the update reads starts the object and, the object starting a cache line, fills two lines
+// rather than four or five. (Being virtual, those bases convert down to a modifier class by
+// dynamic_cast only.)
+class alignas(64) Modifier : public ToStringable,
+                             public virtual BaseObject,
+                             public virtual LuaObject,
+                             protected virtual ModifierLinks
 {
 public:
     // Bits of the status word; scripts may set and clear any bits.
@@ -80,9 +100,9 @@ public:
 
     // Runs a list side by side with one step: entries linked in this frame and paused ones
     // wait, the others start, update and hand what they leave over to their continuations.
-    // Walks a copy of the list, kept in reused storage, so links and unlinks made during
-    // the walk do not disturb it and a steady frame allocates nothing; what the lists let go
-    // of meanwhile lives until the walk is over (ModifierList).
+    // Walks the list as it was when the walk began (ModifierListView), so links and unlinks
+    // made during the walk do not disturb it and a steady frame copies and allocates nothing;
+    // what the lists let go of meanwhile lives until the walk is over.
     static int updateList(const ModifierList& list, int dt, int frameKey);
 
     // Linking. Each answers the modifier it linked, or null when the link is refused: a null
@@ -159,12 +179,7 @@ protected:
     // Binds "__tostring" of a modifier class: metamethods are not inherited.
     static void bindToString(LuaVar& cls);
 
-    utf8string m_name;
-    std::weak_ptr<AnimTree> m_animTree;
-    std::weak_ptr<Modifier> m_parent;
-    ModifierList m_children;
-    // What the frame update reads of every modifier comes last, together and next to the
-    // fields of the subclasses, so a steady frame touches few cache lines of each.
+    // What the frame update reads of every modifier, next to the subclasses' fields.
     WeakRef<GameNode> m_client;
     std::uint32_t m_flags = 0;
     std::uint32_t m_status = 0;
@@ -174,6 +189,14 @@ protected:
     bool m_hasOnTick = true;
 
 private:
+    // How many entries ahead updateList asks for a modifier, and how much of it: what a
+    // property modifier's update reads.
+    static constexpr int kPrefetchAhead = 8;
+    static constexpr int kPrefetchClientAhead = 4;
+    static constexpr int kPrefetchBytes = 128;
+    static constexpr int kCacheLine = 64;
+    void prefetchFields() const;
+
     // Whether m may be linked below newParent: refused (and reported) for a null modifier and
     // for one that newParent is, or is below.
     static bool canLinkBelow(const Modifier* m, const Modifier* newParent);

@@ -114,14 +114,16 @@ protected:
     // more probing) when there is none. Kept apart so the native path stays short.
     [[gnu::noinline]] bool fractionFromScript(float raw);
 
+    // Packed without holes: a steady frame reads all of them, and the subclasses' fields
+    // follow in the same cache lines.
     int m_duration = 0;
     int m_elapsed = 0;
     int m_repeatCount = 1;
     int m_repeatIndex = 0;
-    bool m_pingPong = false;
     float m_fraction = 0.0f;
-    EasingStyle m_easing;
+    bool m_pingPong = false;
     bool m_probeCalcFraction = true;
+    EasingStyle m_easing;
 };
 
 } // namespace Ovra

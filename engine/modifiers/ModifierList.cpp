@@ -1,4 +1,4 @@
-// Lists of modifiers and the references kept while the frame update walks them.
+// Lists of modifiers, the walks over them and what is kept while they run.
 #include "modifiers/ModifierList.h"
 
 #include "modifiers/Modifier.h"
@@ -16,10 +16,30 @@ OvVector<ModifierPtr>& keptDuringWalk()
     return kept;
 }
 
-OvVector<Modifier*>& copyBuffer()
+// The storage each view under way reads, innermost last; empty lists are not recorded.
+OvVector<const ModifierPtr*>& walkedStorage()
 {
-    static OvVector<Modifier*> buffer;
-    return buffer;
+    static OvVector<const ModifierPtr*> walked;
+    return walked;
+}
+
+// Storage lists left while it was walked, freed (with the references it holds) when the
+// walks are over.
+OvVector<OvVector<ModifierPtr>>& retiredStorage()
+{
+    static OvVector<OvVector<ModifierPtr>> retired;
+    return retired;
+}
+
+bool isWalked(const ModifierPtr* storage)
+{
+    if (!storage)
+        return false;
+    for (const ModifierPtr* walked : walkedStorage()) {
+        if (walked == storage)
+            return true;
+    }
+    return false;
 }
 
 } // namespace
@@ -35,6 +55,7 @@ int ModifierList::indexOf(const Modifier* m) const
 
 void ModifierList::eraseAt(int at)
 {
+    leaveWalkedStorage();
     ModifierPtr dropped = std::move(m_entries[at]);
     m_entries.eraseAt(at);
     releaseModifier(std::move(dropped));
@@ -45,8 +66,21 @@ void ModifierList::clear()
     // Emptied first: a modifier dying here finds the list already without it.
     OvVector<ModifierPtr> dropped;
     dropped.swap(m_entries);
+    if (isWalked(dropped.data())) {
+        retiredStorage().pushBack(std::move(dropped));
+        return;
+    }
     for (ModifierPtr& m : dropped)
         releaseModifier(std::move(m));
+}
+
+void ModifierList::leaveWalkedStorage()
+{
+    if (g_walkDepth == 0 || !isWalked(m_entries.data()))
+        return;
+    OvVector<ModifierPtr> copy(m_entries);
+    copy.swap(m_entries);
+    retiredStorage().pushBack(std::move(copy));
 }
 
 void releaseModifier(ModifierPtr&& m)
@@ -72,19 +106,23 @@ ModifierWalkScope::~ModifierWalkScope()
         ModifierPtr last = std::move(kept.back());
         kept.popBack();
     }
+    OvVector<OvVector<ModifierPtr>>& retired = retiredStorage();
+    while (!retired.empty()) {
+        OvVector<ModifierPtr> last = std::move(retired.back());
+        retired.popBack();
+    }
 }
 
-ModifierListCopy::ModifierListCopy(const ModifierList& list)
-    : m_buffer(copyBuffer()), m_first(m_buffer.size())
+ModifierListView::ModifierListView(const ModifierList& list) : m_entries(list.begin()), m_size(list.size())
 {
-    for (const ModifierPtr& entry : list)
-        m_buffer.pushBack(entry.get());
-    m_last = m_buffer.size();
+    if (m_size > 0)
+        walkedStorage().pushBack(m_entries);
 }
 
-ModifierListCopy::~ModifierListCopy()
+ModifierListView::~ModifierListView()
 {
-    m_buffer.resize(m_first);
+    if (m_size > 0)
+        walkedStorage().popBack();
 }
 
 } // namespace Ovra

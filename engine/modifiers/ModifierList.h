@@ -1,7 +1,8 @@
 // ModifierList: the entries of a modifier's list (its continuations, a group's members),
-// owned through shared pointers. While the frame update walks lists, an entry a list lets go
-// of is kept alive until the walk is over: the walk then runs over plain pointers without
-// touching a reference count, and a steady frame costs no atomic operation and no allocation.
+// owned through shared pointers. The frame update walks lists in place: a list changed while
+// a walk reads it moves to storage of its own first, and what lists let go of meanwhile lives
+// until the walk is over, so a steady frame copies nothing, counts no reference and allocates
+// nothing.
 #pragma once
 
 #include "core/OvVector.h"
@@ -30,18 +31,32 @@ public:
     // The position of the modifier, -1 when it is not in the list.
     int indexOf(const Modifier* m) const;
 
-    void pushBack(const ModifierPtr& m) { m_entries.pushBack(m); }
-    void insert(int at, const ModifierPtr& m) { m_entries.insert(m_entries.begin() + at, m); }
+    void pushBack(const ModifierPtr& m)
+    {
+        leaveWalkedStorage();
+        m_entries.pushBack(m);
+    }
+    void insert(int at, const ModifierPtr& m)
+    {
+        leaveWalkedStorage();
+        m_entries.insert(m_entries.begin() + at, m);
+    }
     void insert(int at, const ModifierList& entries)
     {
+        leaveWalkedStorage();
         m_entries.insert(m_entries.begin() + at, entries.begin(), entries.end());
     }
     // Dropping entries goes through releaseModifier.
     void eraseAt(int at);
     void clear();
+    // Storage changes hands whole, so a walk over either goes on undisturbed.
     void swap(ModifierList& other) noexcept { m_entries.swap(other.m_entries); }
 
 private:
+    // Before a change: when a walk is reading the storage, the list continues on a copy and
+    // the storage is kept, unchanged, until the walks are over.
+    void leaveWalkedStorage();
+
     OvVector<ModifierPtr> m_entries;
 };
 
@@ -59,26 +74,24 @@ public:
     ModifierWalkScope& operator=(const ModifierWalkScope&) = delete;
 };
 
-// A walk's own copy of a list, as plain pointers, so the steps of the walk may link and
-// unlink freely. Copies stack their slices on one reused buffer, which grows to the deepest
-// walk once, and end in the reverse order; while one exists nothing a list lets go of dies.
-class ModifierListCopy
+// A walk's view of a list as it was when the walk began, read in place: the steps of the walk
+// may link and unlink freely (the list then leaves this storage to the walk). Views end in the
+// reverse order of their making; while one exists nothing a list lets go of dies.
+class ModifierListView
 {
 public:
-    explicit ModifierListCopy(const ModifierList& list);
-    ~ModifierListCopy();
-    ModifierListCopy(const ModifierListCopy&) = delete;
-    ModifierListCopy& operator=(const ModifierListCopy&) = delete;
+    explicit ModifierListView(const ModifierList& list);
+    ~ModifierListView();
+    ModifierListView(const ModifierListView&) = delete;
+    ModifierListView& operator=(const ModifierListView&) = delete;
 
-    int size() const { return m_last - m_first; }
-    // Read from the buffer at each use: a nested copy may move the buffer, not the modifiers.
-    Modifier* operator[](int index) const { return m_buffer[m_first + index]; }
+    int size() const { return m_size; }
+    Modifier* operator[](int index) const { return m_entries[index].get(); }
 
 private:
     ModifierWalkScope m_walk;
-    OvVector<Modifier*>& m_buffer;
-    int m_first;
-    int m_last;
+    const ModifierPtr* m_entries;
+    int m_size;
 };
 
 } // namespace Ovra

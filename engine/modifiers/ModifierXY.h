@@ -5,6 +5,8 @@
 #include "modifiers/ModifierFraction.h"
 #include "modifiers/SpriteModifier.h"
 
+#include <cstdint>
+
 namespace Ovra {
 
 class ModifierXY : public SpriteModifier<ModifierFraction>
@@ -37,7 +39,7 @@ public:
 protected:
     // The property driven: scale (a relative end multiplies the start) or skew (a relative
     // end is added to it).
-    enum class Property
+    enum class Property : std::uint8_t
     {
         Scale,
         Skew,

@@ -112,8 +112,8 @@ TEST_F(ModifierTest, ModifierLinkedDuringTheFrameFirstRunsInTheNext)
     EXPECT_EQ(m_log, (Log{"A:16", "late:16"}));
 }
 
-// The walk runs over a copy: what a list lets go of during the frame is still walked this
-// frame and dies when the walk is over, not under it.
+// The walk runs over the list as it was when the walk began: what a list lets go of during
+// the frame is still walked this frame and dies when the walk is over, not under it.
 TEST_F(ModifierTest, EntriesDroppedDuringTheWalkLiveUntilItEnds)
 {
     struct Dropper : Modifier
@@ -146,6 +146,43 @@ TEST_F(ModifierTest, EntriesDroppedDuringTheWalkLiveUntilItEnds)
     EXPECT_TRUE(member.expired());
     step(16);
     EXPECT_EQ(m_log, (Log{"victim:16"}));
+}
+
+// A step that changes the very list being walked (and then empties it) leaves the walk as it
+// began: every entry that was there runs once, in order, and what was added waits a frame.
+TEST_F(ModifierTest, ChangesToTheWalkedListLeaveTheWalkAsItBegan)
+{
+    struct Changer : Modifier
+    {
+        int update(int) override
+        {
+            if (group) {
+                group->getContent(2)->unlink();
+                group->add(makeProbe("added", -1, log));
+                also(makeProbe("beside", -1, log));
+                group->removeContents();
+                group.reset();
+            }
+            return -1;
+        }
+        std::shared_ptr<ModifierGroup> group;
+        Log* log = nullptr;
+    };
+    auto group = m_tree->addGroup("g");
+    group->add(makeProbe("before", -1, &m_log));
+    auto changer = std::make_shared<Changer>();
+    group->add(changer);
+    std::weak_ptr<Modifier> removed = group->add(makeProbe("removed", -1, &m_log));
+    group->add(makeProbe("after", -1, &m_log));
+    changer->group = group;
+    changer->log = &m_log;
+
+    step(16);
+    EXPECT_EQ(m_log, (Log{"before:16", "removed:16", "after:16"}));
+    EXPECT_TRUE(removed.expired()) << "dropped once the walk was over";
+    EXPECT_EQ(group->getContents().size(), 0);
+    step(16);
+    EXPECT_EQ(m_log.size(), 3u) << "the emptied group runs nothing more";
 }
 
 TEST_F(ModifierTest, DoneStepDoesNoMoreWorkAndItsContinuationsGetTheWholeStep)

@@ -298,8 +298,12 @@ LuaTableRef GameNode::getCommandCallback()
     return LuaTableRef(LuaVar(), "");
 }
 
-void GameNode::addAnimationStep(const LuaVar&)
-{}
+std::shared_ptr<Modifier> GameNode::addAnimationStep(AnimTree& animation, const LuaVar& step, int durationMs)
+{
+    const SceneHost& host = sceneHost();
+    return host.addNodeAnimationStep ? host.addNodeAnimationStep(*this, animation, step, durationMs)
+                                     : nullptr;
+}
 
 void GameNode::tick(int)
 {}

@@ -22,9 +22,11 @@
 
 namespace Ovra {
 
+class AnimTree;
 class Graphics;
 class GraphicsSettings;
 class LuaState;
+class Modifier;
 class iDrawContext;
 
 class GameNode : public BaseObject,
@@ -90,7 +92,14 @@ public:
     virtual void handleCommand(const utf8string& command, GameNode* sender);
     // The entry scripts set as the node's command handler; a plain node has none.
     virtual LuaTableRef getCommandCallback();
-    virtual void addAnimationStep(const LuaVar& step);
+    // Turns the keys every node reads from an animation-step table into modifiers, each
+    // attached through the tree's builder (beside the others of the step, or in the open
+    // simultaneous block); answers the last one attached, empty when the step held none.
+    // Subclasses with keys of their own call this first and answer their own last modifier
+    // when they attached one. The modifiers live above the node tree, so the work is the
+    // scene host's (empty without an animation tree).
+    virtual std::shared_ptr<Modifier> addAnimationStep(AnimTree& animation, const LuaVar& step,
+                                                       int durationMs);
     // The native per-frame step, run when the node has no script "onTick".
     virtual void tick(int elapsedMs);
 

@@ -279,7 +279,7 @@ void GameNode::luaEndSimultaneous(GameNode* self)
         sceneHost().endSimultaneousAnimation(self);
 }
 
-void GameNode::luaAddSequentialAnimation(GameNode* self, int /*index*/, const LuaVar& step)
+void GameNode::luaAddSequentialAnimation(GameNode* self, int index, const LuaVar& step)
 {
     if (!hostHasAnimTree())
         return;
@@ -294,7 +294,8 @@ void GameNode::luaAddSequentialAnimation(GameNode* self, int /*index*/, const Lu
         report(-100, "Failed to provide self pointer or a 'target' field.");
         return;
     }
-    node->addAnimationStep(step);
+    if (sceneHost().addSequentialAnimation)
+        sceneHost().addSequentialAnimation(*node, index, step);
 }
 
 void GameNode::registerLuaClass(LuaState* state)

@@ -11,11 +11,13 @@
 
 namespace Ovra {
 
+class AnimTree;
 class Dialog;
 class GameNode;
 class GameWindow;
 class iFrameAnimation;
 class Image;
+class Modifier;
 class ObjectFactory;
 class Renderer;
 class SceneManager;
@@ -36,6 +38,19 @@ struct SceneHost
     // backward) and answers it, so the sprite can stop it.
     std::function<std::shared_ptr<iFrameAnimation>(Sprite* sprite, int frameTimeMs, int backward)>
         startFrameAnimation;
+    // The builder of animation steps. The first is the script method's work once the node
+    // is known: it reads the step's duration, has the node turn the step into modifiers
+    // (addAnimationStep) and moves the sequence on to the last of them, or logs why the step
+    // did nothing (index labels that line). The others are the keys every node reads, and
+    // those keys followed by the drawing keys only sprites read; each answers the last
+    // modifier it attached (a sprite's own when it attached one).
+    std::function<void(GameNode& node, int index, const LuaVar& step)> addSequentialAnimation;
+    std::function<std::shared_ptr<Modifier>(GameNode& node, AnimTree& animation, const LuaVar& step,
+                                            int durationMs)>
+        addNodeAnimationStep;
+    std::function<std::shared_ptr<Modifier>(Sprite& sprite, AnimTree& animation, const LuaVar& step,
+                                            int durationMs)>
+        addSpriteAnimationStep;
     // Begins a sequence of animation steps for the node in the current scene under the
     // name; answers the sequence's group (its Lua table), nil without a current scene. Set
     // once there are scenes.

@@ -335,6 +335,15 @@ bool Sprite::isInside(float x, float y) const
     return m_quad->contains(toLocal(x, y));
 }
 
+std::shared_ptr<Modifier> Sprite::addAnimationStep(AnimTree& animation, const LuaVar& step, int durationMs)
+{
+    // The builder reads the node's keys first, as GameNode::addAnimationStep would, reading
+    // the step once for both.
+    const SceneHost& host = sceneHost();
+    return host.addSpriteAnimationStep ? host.addSpriteAnimationStep(*this, animation, step, durationMs)
+                                       : nullptr;
+}
+
 // ----- Size, anchor and pivot ------------------------------------------------------------------
 
 void Sprite::recomputeGridPoints(bool pivotToo)

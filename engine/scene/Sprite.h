@@ -74,6 +74,10 @@ public:
     // Never inside a quad without area; otherwise the quad's own shape decides.
     bool isInside(float x, float y) const override;
     bool hasTooltip() const override { return static_cast<bool>(m_tooltip); }
+    // The node's keys, then the drawing keys (alpha, colour, rotation, scale, skew, frames,
+    // blinks, waves); answers the last sprite modifier, else what the node's keys answered.
+    std::shared_ptr<Modifier> addAnimationStep(AnimTree& animation, const LuaVar& step,
+                                               int durationMs) override;
 
     virtual float getLeft() const;
     virtual float getRight() const;

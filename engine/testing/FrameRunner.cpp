@@ -6,6 +6,7 @@
 #include "input/InputHandler.h"
 #include "loop/TaskManager.h"
 #include "lua/ObjectFactory.h"
+#include "media/MediaSteps.h"
 #include "modifiers/AnimTree.h"
 #include "modifiers/ModifierHost.h"
 #include "render/RecordingRenderer.h"
@@ -100,6 +101,7 @@ void FrameFixture::SetUp()
     registerEngineFactories(*m_factory, m_state.get());
     modifierHost().objectFactory = m_factory.get();
     sceneHost().objectFactory = [this] { return m_factory.get(); };
+    connectMediaSteps();
     m_runner = std::make_unique<FrameRunner>(m_state.get());
 }
 
@@ -107,6 +109,7 @@ void FrameFixture::TearDown()
 {
     run("gameTree = nil");
     m_runner.reset();
+    disconnectMediaSteps();
     sceneHost().objectFactory = nullptr;
     modifierHost().objectFactory = nullptr;
     m_factory.reset();

@@ -1,7 +1,8 @@
 // FrameRunner: a headless frame loop for tests. The engine's tasks run in the order of a
 // frame (the scene manager's place, input, update, render into a recording renderer, purge)
 // over a game tree and an animation tree, stepped by a fixed time on an injected clock.
-// FrameFixture: the class library, the engine's factories and a runner, with the debug log kept.
+// FrameFixture: the class library, the engine's factories (and the media layer's step makers)
+// and a runner, with the debug log kept.
 #pragma once
 
 #include "core/SmartPtr.h"

@@ -12,7 +12,6 @@
 #include "modifiers/InstantModifiers.h"
 #include "modifiers/ModifierFractionFunc.h"
 #include "modifiers/ModifierGroup.h"
-#include "modifiers/ModifierHost.h"
 #include "render/Graphics.h"
 #include "render/Image.h"
 #include "render/ImageFrame.h"
@@ -533,18 +532,13 @@ LuaTableRef Button::getCommandCallback()
     return LuaTableRef(getLuaObject(), "onClick");
 }
 
-void Button::addAnimationStep(const LuaVar& step)
+std::shared_ptr<Modifier> Button::addAnimationStep(AnimTree& animation, const LuaVar& step, int durationMs)
 {
-    Sprite::addAnimationStep(step);
-    const std::shared_ptr<AnimTree> tree = modifierHost().animTree.lock();
+    std::shared_ptr<Modifier> result = Sprite::addAnimationStep(animation, step, durationMs);
     // A button nothing holds cannot be a modifier's client: holding it for one would end it.
-    if (!tree || !step.isTable() || isUnreferenced())
-        return;
     bool enabled = true;
-    if (!step.readBool("enabled", enabled))
-        return;
-    int duration = 0;
-    step.readInt("duration", duration);
+    if (!step.isTable() || isUnreferenced() || !step.readBool("enabled", enabled))
+        return result;
     const WeakRef<Button> weak(this);
     auto setter = ModifierFunction::create(
         [weak, enabled] {
@@ -552,7 +546,7 @@ void Button::addAnimationStep(const LuaVar& step)
                 button->setEnabled(enabled);
         },
         SmartPtr<GameNode>());
-    tree->addStep(this, setter, duration);
+    return animation.addStep(this, setter, durationMs);
 }
 
 // ----- Caption label -----------------------------------------------------------------------------

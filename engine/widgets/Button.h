@@ -83,8 +83,10 @@ public:
     void resetInputState() override;
     // The "onClick" entry of the button's table, where native handlers go too.
     LuaTableRef getCommandCallback() override;
-    // The sprite's keys, then "enabled" (a bool) sets the state when the step runs.
-    void addAnimationStep(const LuaVar& step) override;
+    // The sprite's keys, then "enabled" (a bool) sets the state when the step runs; answers
+    // that modifier when there is one, else what the sprite's keys answered.
+    std::shared_ptr<Modifier> addAnimationStep(AnimTree& animation, const LuaVar& step,
+                                               int durationMs) override;
     // The base setter; a new image derives the state's frame again.
     void setImage(std::shared_ptr<Image> image) override;
     // The first frame of the image, whatever the state shows; empty without frames.

@@ -611,9 +611,10 @@ TEST_F(ButtonTest, ResetKeepsTheLooksAndDropsTheRest)
 TEST_F(ButtonTest, AnimationStepSetsEnabledWhenItRuns)
 {
     Button* button = add();
-    m_runner->animTree()->beginAnimation("steps", m_runner->animTree());
-    button->addAnimationStep(eval("{enabled = false, duration = 50}"));
-    button->addAnimationStep(eval("{duration = 50}"));
+    AnimTree& tree = *m_runner->animTree();
+    tree.beginAnimation("steps", m_runner->animTree());
+    EXPECT_TRUE(button->addAnimationStep(tree, eval("{enabled = false}"), 50));
+    EXPECT_FALSE(button->addAnimationStep(tree, eval("{enabled = 'no'}"), 50)) << "only a bool";
     EXPECT_TRUE(button->isEnabled());
     m_runner->frame();
     EXPECT_FALSE(button->isEnabled());

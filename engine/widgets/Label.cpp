@@ -496,15 +496,12 @@ void Label::setup(const LuaVar& desc)
         setText(text);
 }
 
-void Label::addAnimationStep(const LuaVar& step)
+std::shared_ptr<Modifier> Label::addAnimationStep(AnimTree& animation, const LuaVar& step, int duration)
 {
-    Sprite::addAnimationStep(step);
-    const std::shared_ptr<AnimTree> tree = modifierHost().animTree.lock();
+    std::shared_ptr<Modifier> result = Sprite::addAnimationStep(animation, step, duration);
     // A label nothing holds cannot be a modifier's client: holding it for one would end it.
-    if (!tree || !step.isTable() || isUnreferenced())
-        return;
-    int duration = 0;
-    step.readInt("duration", duration);
+    if (!step.isTable() || isUnreferenced())
+        return result;
     // The functions reach the label only while it lives; the tree makes it their client.
     const WeakRef<Label> weak(this);
 
@@ -516,12 +513,12 @@ void Label::addAnimationStep(const LuaVar& step)
                     label->setText(text);
             },
             SmartPtr<GameNode>());
-        tree->addStep(this, setter, duration);
+        result = animation.addStep(this, setter, duration);
     }
 
     const LuaVar value = step.getFirstOf("layerColor");
     if (!(value.isTable() || value.isNumber() || value.isString()))
-        return;
+        return result;
     Color target = getColor();
     colorFromLua(value, target);
     target.updatePacked();
@@ -534,7 +531,7 @@ void Label::addAnimationStep(const LuaVar& step)
             (value.isTable() && (value.getAt(0).isNumber() || value.getFirstOf("a").isNumber()));
         auto modifier = std::make_shared<ModifierColor>(duration, target, layer, withAlpha);
         modifier->setEasing(readEasingStyle(step));
-        tree->addStep(this, modifier, duration);
+        result = animation.addStep(this, modifier, duration);
     } else {
         auto setter = ModifierFunction::create(
             [weak, target, layer] {
@@ -542,8 +539,9 @@ void Label::addAnimationStep(const LuaVar& step)
                     label->setLayerColor(target, layer);
             },
             SmartPtr<GameNode>());
-        tree->addStep(this, setter, duration);
+        result = animation.addStep(this, setter, duration);
     }
+    return result;
 }
 
 } // namespace Ovra

@@ -58,8 +58,10 @@ public:
     void draw(Graphics* graphics) override;
     // The node's keys, then "text" (set when the step runs) and "layerColor" with "layer"
     // (moved over the step's duration, or set when it runs); duration and easing come from
-    // the step's "duration" and "style".
-    void addAnimationStep(const LuaVar& step) override;
+    // the step's "duration" and "style". Answers the label's last modifier, else the
+    // sprite's answer.
+    std::shared_ptr<Modifier> addAnimationStep(AnimTree& animation, const LuaVar& step,
+                                               int duration) override;
 
     // The matrix is built from the position moved by the pad offset.
     float getTransformX() const override { return getX() + m_padOffset.x; }

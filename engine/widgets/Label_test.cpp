@@ -520,9 +520,9 @@ TEST_F(LabelTest, AnimationStepsSetTheTextAndMoveALayerColour)
 {
     Label* label = make("{class = 'Label', font = testFont, text = 'before'}");
     m_tree->beginAnimation("steps", m_tree);
-    label->addAnimationStep(eval("{text = 'after', layerColor = {r = 0, g = 0}, layer = 1, duration = 100}"));
-    label->addAnimationStep(eval("{layerColor = 0xFF00FF00, layer = 2}"));
-    label->addAnimationStep(eval("{layerColor = true, text = 5}"));
+    label->addAnimationStep(*m_tree, eval("{text = 'after', layerColor = {r = 0, g = 0}, layer = 1}"), 100);
+    label->addAnimationStep(*m_tree, eval("{layerColor = 0xFF00FF00, layer = 2}"), 0);
+    EXPECT_FALSE(label->addAnimationStep(*m_tree, eval("{layerColor = true, text = 5}"), 0));
     step(50);
     EXPECT_EQ(label->getText(), "after");
     ASSERT_EQ(label->getLayerColors().size(), 3);
@@ -533,7 +533,7 @@ TEST_F(LabelTest, AnimationStepsSetTheTextAndMoveALayerColour)
 
     // A label that goes before its step runs is not written.
     SmartPtr<Label> short_lived(new Label(0, 0, 0, 0, WrapAuto, font));
-    short_lived->addAnimationStep(eval("{text = 'never', duration = 0}"));
+    short_lived->addAnimationStep(*m_tree, eval("{text = 'never'}"), 0);
     short_lived = SmartPtr<Label>();
     step(16);
 }

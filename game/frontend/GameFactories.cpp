@@ -3,6 +3,7 @@
 
 #include "lua/ObjectFactory.h"
 #include "objects/Animation.h"
+#include "objects/Object.h"
 #include "objects/SpriteExt.h"
 #include "objects/Timer.h"
 
@@ -78,7 +79,7 @@ const GameFactoryRow kRows[] = {
     {"ShiftStatistics", S, nullptr, nullptr},
     {"ShoutAndMakeEvent", S, nullptr, nullptr},
     {"SpriteExt", N, nullptr, &makeNode<SpriteExt>},
-    {"Object", N, nullptr, nullptr},
+    {"Object", N, nullptr, &makeNode<Object>},
     {"Character", N, nullptr, nullptr},
     {"Customer", N, nullptr, nullptr},
     {"StationaryCharacter", N, nullptr, nullptr},
@@ -106,7 +107,7 @@ const GameFactoryRow kRows[] = {
     {"Hints", N, nullptr, nullptr},
     {"Tray", N, nullptr, nullptr},
     {"OrderBalloon", N, nullptr, nullptr},
-    {"Object", N, nullptr, nullptr},
+    {"Object", N, nullptr, &makeNode<Object>},
     {"ChoiceMoment", N, nullptr, nullptr},
 };
 

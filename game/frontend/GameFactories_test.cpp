@@ -5,6 +5,7 @@
 #include "app/EngineFactories.h"
 #include "lua/ObjectFactory.h"
 #include "objects/Animation.h"
+#include "objects/Object.h"
 #include "objects/SpriteExt.h"
 #include "objects/Timer.h"
 #include "scene/GameNode.h"
@@ -98,6 +99,7 @@ protected:
             {"Timer", shared<Timer>("LuaObject")},
             {"Animation", shared<Animation>("LuaObject")},
             {"SpriteExt", node<SpriteExt>("Sprite")},
+            {"Object", node<Object>("SpriteExt")},
         };
         const auto it = classes.find(name);
         return it == classes.end() ? nullptr : &it->second;
@@ -235,6 +237,33 @@ TEST_F(GameFactoriesTest, ScriptsMakeExtendedSpritesByClassNameAndReadThem)
     EXPECT_TRUE(eval("getmetatable(s) == getClass('SpriteExt') and s.setAppearance ~= nil").toBool());
     ASSERT_EQ(m_nodes.size(), 1u);
     EXPECT_NE(dynamic_cast<SpriteExt*>(m_nodes[0].get()), nullptr);
+}
+
+TEST_F(GameFactoriesTest, ScriptsMakeObjectsByClassNameAndTheirCallbacksRun)
+{
+    Ovra::registerEngineFactories(*m_factory, m_state.get());
+    registerGameFactories(*m_factory);
+    bindCreateNode();
+    run("log = {}"
+        "o = createNode{ class = 'Object', name = 'stove', x = 120, y = 340, clickable = true,"
+        "  onClick = function(self) log[#log + 1] = 'click ' .. self.name return self:cpp_onClick() end,"
+        "  onWorkUpdate = [[function(self, task, dt) log[#log + 1] = 'work ' .. dt return dt > 10 end]],"
+        "  onMouseDown = 'nosuchhandler' }");
+    run("clicked = o:onClick() first = o:onWorkUpdate(nil, 5) second = o:onWorkUpdate(nil, 50)");
+    EXPECT_TRUE(eval("table.concat(log, ',') == 'click stove,work 5,work 50'").toBool());
+    EXPECT_TRUE(eval("clicked == false and first == false and second == true").toBool());
+    EXPECT_TRUE(eval("o.clickable and o.workPos.x == 120 and o.workPos.y == 340 and o:onMouseDown() == false")
+                    .toBool());
+    EXPECT_TRUE(
+        eval("getmetatable(o) == getClass('Object') and o.order.currentStep.numProducts == 0").toBool());
+
+    // A class written in Lua on top of Object is made through it and keeps its own methods.
+    run("local Stove = createClass('Stove', 'Object') function Stove:onClick() return 'stove class' end "
+        "s = createNode{ class = 'Stove', workPos = { 1, 2 } }");
+    EXPECT_TRUE(
+        eval("s:onClick() == 'stove class' and s:cpp_onClick() == false and s.workPos.y == 2").toBool());
+    ASSERT_EQ(m_nodes.size(), 2u);
+    EXPECT_NE(dynamic_cast<Object*>(m_nodes[1].get()), nullptr);
 }
 
 } // namespace

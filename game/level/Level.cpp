@@ -1,7 +1,10 @@
 // Level: the resource index lookups, the plain answers of the level base and its Lua class.
 #include "level/Level.h"
 
+#include "actors/Character.h"
+#include "actors/TaskSystem.h"
 #include "lua/LuaClass.h"
+#include "lua/LuaHost.h"
 
 #include <string>
 
@@ -23,6 +26,41 @@ Level::Level()
 }
 
 Level::~Level() = default;
+
+Ovra::SmartPtr<TaskSystem> Level::createTaskSystem()
+{
+    setTaskSystem(Ovra::SmartPtr<TaskSystem>(new TaskSystem()));
+    return m_taskSystem;
+}
+
+void Level::setTaskSystem(const Ovra::SmartPtr<TaskSystem>& taskSystem)
+{
+    m_taskSystem = taskSystem;
+    if (Ovra::LuaState* state = Ovra::luaHost().luaState; state && state->interpreter())
+        state->getGlobal("taskSystem") = taskSystem ? taskSystem->getLuaObject() : Ovra::LuaVar(state);
+}
+
+Character* Level::getHero() const
+{
+    return m_hero.get();
+}
+
+void Level::setHero(const Ovra::SmartPtr<Character>& hero)
+{
+    m_hero = hero;
+    if (Ovra::LuaState* state = Ovra::luaHost().luaState; state && state->interpreter())
+        state->getGlobal("hero") = hero ? hero->getLuaObject() : Ovra::LuaVar(state);
+}
+
+TaskSystem* Level::getCurrentTaskSystem()
+{
+    return currentLevel ? currentLevel->getTaskSystem() : nullptr;
+}
+
+Character* Level::getCurrentHero()
+{
+    return currentLevel ? currentLevel->getHero() : nullptr;
+}
 
 SpriteExt* Level::getSpriteExt(const utf8string& name) const
 {

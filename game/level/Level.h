@@ -1,7 +1,7 @@
 // Level: the root node of one playable level and what the game's sprites read of it while it
 // runs: its script table, its game layer, its story mode, its resource index and the answers
-// its subclasses refine (values, animation sounds and holds, story fading). currentLevel is
-// the one level being played.
+// its subclasses refine (values, animation sounds and holds, story fading), its task system
+// and its hero. currentLevel is the one level being played.
 #pragma once
 
 #include "core/SmartPtr.h"
@@ -13,6 +13,9 @@
 #include <unordered_set>
 
 namespace Cuv {
+
+class Character;
+class TaskSystem;
 
 class Level : public Ovra::Sprite
 {
@@ -31,6 +34,16 @@ public:
     // class T, depth first in drawing order; obsolete nodes are passed over with their
     // subtrees, and a node of another class hides none of its children.
     template <typename T> static T* findFirstByName(Ovra::GameNode* root, const Ovra::utf8string& name);
+
+    // A new task system replaces the level's; the Lua global "taskSystem" becomes its table.
+    Ovra::SmartPtr<TaskSystem> createTaskSystem();
+    TaskSystem* getTaskSystem() const { return m_taskSystem.get(); }
+    // The player's character; the Lua global "hero" follows it (nil for none).
+    virtual Character* getHero() const;
+    void setHero(const Ovra::SmartPtr<Character>& hero);
+    // The current level's task system and hero; null without a current level.
+    static TaskSystem* getCurrentTaskSystem();
+    static Character* getCurrentHero();
 
     // Story mode lasts while the counter is above 0.
     int getStoryCounter() const { return m_storyCounter; }
@@ -65,11 +78,15 @@ protected:
     // Files a resource of the section in the index; a name ending in "=layer" is filed
     // without the suffix and remembered as layered.
     void addToResourceIndex(const Ovra::utf8string& section, const Ovra::utf8string& name);
+    // Replaces the task system and points the Lua global "taskSystem" at it (nil for none).
+    void setTaskSystem(const Ovra::SmartPtr<TaskSystem>& taskSystem);
 
     int m_storyCounter = 0;
 
 private:
     Ovra::SmartPtr<SpriteExt> m_gameLayer;
+    Ovra::SmartPtr<TaskSystem> m_taskSystem;
+    Ovra::SmartPtr<Character> m_hero;
     std::unordered_map<Ovra::utf8string, std::unordered_set<Ovra::utf8string>> m_resourcesBySection;
     std::unordered_map<Ovra::utf8string, Ovra::utf8string> m_layeredResources;
 };

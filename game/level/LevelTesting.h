@@ -45,6 +45,7 @@ public:
 
     void addResource(const char* section, const char* name) { addToResourceIndex(section, name); }
     void setStoryCounter(int counter) { m_storyCounter = counter; }
+    using Level::setTaskSystem;
 
     std::map<std::string, float> values;
     // By animation name: the cycle sound, the hold between cycles, and whether the animation

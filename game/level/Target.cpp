@@ -5,6 +5,7 @@
 #include "lua/LuaConvert.h"
 #include "lua/LuaValueTypes.h"
 #include "lua/LuaVar.h"
+#include "objects/Object.h"
 #include "objects/SpriteExt.h"
 
 namespace Cuv {
@@ -24,7 +25,22 @@ Target Target::ofSprite(SpriteExt* sprite)
 {
     Target target;
     target.m_sprite = sprite;
+    if (dynamic_cast<Object*>(sprite))
+        target.m_kind = object;
     return target;
+}
+
+Target Target::ofObject(Object* thing)
+{
+    Target target;
+    target.m_kind = object;
+    target.m_sprite = thing;
+    return target;
+}
+
+Object* Target::getObject() const
+{
+    return m_kind == object ? static_cast<Object*>(m_sprite) : nullptr;
 }
 
 Target Target::nowhere()
@@ -78,9 +94,20 @@ PointF Target::getWorldPos() const
 {
     if (m_kind == point)
         return m_point;
-    if (m_kind == sprite && m_sprite)
+    if ((m_kind == sprite || m_kind == object) && m_sprite)
         return m_sprite->getLocation();
     return {};
+}
+
+void Target::pushToLua(Ovra::LuaState* state, lua_State* L) const
+{
+    if (m_kind == point) {
+        LuaVar table(state);
+        Ovra::pointToLua(m_point, table);
+        table.pushOnto(L);
+        return;
+    }
+    Ovra::pushLuaObjectOnto(L, m_kind == none ? nullptr : m_sprite);
 }
 
 } // namespace Cuv

@@ -2,6 +2,7 @@
 #include "level/Target.h"
 
 #include "level/LevelTesting.h"
+#include "objects/Object.h"
 #include "testing/ClassBridgeTesting.h"
 
 #include <gtest/gtest.h>
@@ -17,7 +18,7 @@ protected:
     void SetUp() override
     {
         ClassBridgeFixture::SetUp();
-        SpriteExt::registerLuaClass(m_state.get());
+        Object::registerLuaClass(m_state.get());
         level = SmartPtr<Testing::TestLevel>(new Testing::TestLevel());
         layer = SmartPtr<SpriteExt>(new SpriteExt());
         level->setGameLayer(layer);
@@ -106,6 +107,50 @@ TEST_F(TargetTest, DestroyedSpritesTableIsAPlainTable)
     const Target target = Target::fromLua(eval("gone"));
     EXPECT_EQ(target.getKind(), Target::point);
     EXPECT_EQ(target.getWorldPos(), (Ovra::PointF{0.0f, 0.0f}));
+}
+
+TEST_F(TargetTest, ObjectsAreTargetsOfTheirOwnKind)
+{
+    SmartPtr<Object> stove(new Object());
+    stove->setName("stove");
+    stove->setLocation(70.0f, 80.0f);
+    layer->adoptChild(stove.get());
+    m_state->getGlobal("stove") = stove->getLuaObject();
+    for (const char* value : {"stove", "'stove'"}) {
+        const Target target = Target::fromLua(eval(value));
+        EXPECT_EQ(target.getKind(), Target::object) << value;
+        EXPECT_TRUE(target.isValid()) << value;
+        EXPECT_EQ(target.getObject(), stove.get()) << value;
+        EXPECT_EQ(target.getSprite(), stove.get()) << value;
+        EXPECT_EQ(target.getWorldPos(), (Ovra::PointF{70.0f, 80.0f})) << value;
+    }
+    EXPECT_EQ(Target::ofSprite(counter.get()).getObject(), nullptr);
+    EXPECT_EQ(Target::ofObject(nullptr).isValid(), false);
+}
+
+TEST_F(TargetTest, ScriptsSeeTheThingsTableOrAPoint)
+{
+    SmartPtr<Object> stove(new Object());
+    m_state->getGlobal("stove") = stove->getLuaObject();
+    struct Case
+    {
+        Target target;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {Target::ofObject(stove.get()), "v == stove"},
+        {Target::ofSprite(counter.get()), "v == counter"},
+        {Target::ofSprite(nullptr), "v == nil"},
+        {Target::nowhere(), "v == nil"},
+        {Target::atPoint({3.5f, -2.0f}),
+         "type(v) == 'table' and v.x == 3.5 and v.y == -2 and getmetatable(v) == nil"},
+    };
+    for (const Case& c : cases) {
+        Ovra::pushWrapper(m_state.get(), std::function<Target()>([&c]() { return c.target; }));
+        m_state->getGlobal("answer").popAssign();
+        run("v = answer()");
+        EXPECT_TRUE(eval(c.expected).toBool()) << c.expected;
+    }
 }
 
 } // namespace

@@ -231,6 +231,8 @@ void SpriteExt::updateMatrix()
     GraphicsSettings::setScaleX(scaleX * m_additionalScale);
     GraphicsSettings::setScaleY(scaleY * m_additionalScale);
     Sprite::updateMatrix();
+    // The inverse is otherwise built when first read, from the scales as they are then.
+    getParentToLocal();
     GraphicsSettings::setScaleX(scaleX);
     GraphicsSettings::setScaleY(scaleY);
     // Restoring the scales marked the matrix again; it already holds them.

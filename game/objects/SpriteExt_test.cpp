@@ -431,6 +431,13 @@ TEST_F(SpriteExtTest, AdditionalScaleIsFoldedIntoTheMatrixOnce)
     EXPECT_EQ(sprite->getScaleY(), 2.0f);
     // Restoring the scales did not ask for another computation.
     EXPECT_FALSE(sprite->isMatrixDirty());
+    // Hit tests map back through the same scale, and so does a move that follows.
+    EXPECT_FLOAT_EQ(sprite->getParentToLocal().m0, 1.0f / 3.0f);
+    sprite->setX(40.0f);
+    sprite->updateMatrix();
+    EXPECT_FLOAT_EQ(sprite->getLocalToParent().m0, 3.0f);
+    EXPECT_FLOAT_EQ(sprite->getLocalToParent().m2, 40.0f);
+    EXPECT_FLOAT_EQ(sprite->getParentToLocal().m0, 1.0f / 3.0f);
 
     // The factor alone makes a transform; storing a new one waits for the next computation.
     sprite->setScale(1.0f);

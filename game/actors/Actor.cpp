@@ -1,0 +1,95 @@
+// Actor: construction, the task list, the per-frame step and the Lua methods of actors.
+#include "actors/Actor.h"
+
+#include "actors/Task.h"
+#include "actors/TaskSystem.h"
+#include "level/Level.h"
+#include "level/Target.h"
+#include "lua/LuaClass.h"
+
+namespace Cuv {
+
+Actor::Actor() : m_taskSystem(Level::getCurrentTaskSystem()), m_lockable(std::make_shared<Ovra::Lockable>())
+{}
+
+Actor::Actor(const Actor&) : Actor()
+{}
+
+Actor::~Actor() = default;
+
+TaskSystem* Actor::getTaskSystem() const
+{
+    return m_taskSystem.get();
+}
+
+int Actor::updateTasks(int dt)
+{
+    const Ovra::SmartPtr<TaskSystem> taskSystem = m_taskSystem.lock();
+    if (taskSystem && m_lockable->getLockCount() < 1)
+        taskSystem->updateActor(this, dt);
+    return dt;
+}
+
+void Actor::onTaskAdded(Task* /*task*/)
+{}
+
+bool Actor::acceptsTask(Task* task) const
+{
+    return m_acceptingTasks && task && task->getActor() == this;
+}
+
+void Actor::onTaskAssigned(Task* /*task*/)
+{}
+
+bool Actor::onTaskStart(Task* /*task*/)
+{
+    return false;
+}
+
+bool Actor::default_onTaskUpdate(Task* /*task*/, int /*dt*/)
+{
+    return false;
+}
+
+void Actor::onTaskFinishing(Task* /*task*/)
+{}
+
+void Actor::onTaskFinished(Task* /*task*/)
+{}
+
+void Actor::onTaskCancel(Task* /*task*/)
+{}
+
+void Actor::cancelTasks()
+{}
+
+void Actor::appendTask(const std::weak_ptr<Task>& task)
+{
+    m_tasks.pushBack(task);
+}
+
+void Actor::removeTask(Task* task)
+{
+    Ovra::OvVector<std::weak_ptr<Task>> kept;
+    for (const std::weak_ptr<Task>& entry : m_tasks) {
+        const std::shared_ptr<Task> live = entry.lock();
+        if (live && live.get() != task)
+            kept.pushBack(entry);
+    }
+    m_tasks.swap(kept);
+}
+
+void Actor::bindLuaMembers(Ovra::LuaVar& cls)
+{
+    using A = Actor;
+    Ovra::requireSelf(Ovra::bindMethod(cls, "acceptsTask", &A::acceptsTask));
+    Ovra::requireSelf(Ovra::bindMethod(cls, "onTaskAssigned", &A::onTaskAssigned));
+    Ovra::requireSelf(Ovra::bindMethod(cls, "onTaskStart", &A::onTaskStart));
+    Ovra::requireSelf(Ovra::bindMethod(cls, "default_onTaskUpdate", &A::default_onTaskUpdate));
+    Ovra::requireSelf(Ovra::bindMethod(cls, "onTaskFinishing", &A::onTaskFinishing));
+    Ovra::requireSelf(Ovra::bindMethod(cls, "onTaskFinished", &A::onTaskFinished));
+    Ovra::requireSelf(Ovra::bindMethod(cls, "onTaskCancel", &A::onTaskCancel));
+    Ovra::requireSelf(Ovra::bindMethod(cls, "cancelTasks", &A::cancelTasks));
+}
+
+} // namespace Cuv

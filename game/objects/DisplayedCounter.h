@@ -1,0 +1,23 @@
+// DisplayedCounter: an amount and the amount shown to the player, which lags behind while
+// changes wait to be shown, optionally held to bounds. An object's stock is one.
+#pragma once
+
+#include "core/OvVector.h"
+
+#include <climits>
+
+namespace Cuv {
+
+struct DisplayedCounter
+{
+    int value = 0;
+    int displayed = 0;
+    // Amounts added to value that the display has not caught up with, oldest first.
+    Ovra::OvVector<int> pending;
+    // One above the smallest int, so negating the bound cannot overflow.
+    int minimum = -INT_MAX;
+    int maximum = INT_MAX;
+    bool bounded = false;
+};
+
+} // namespace Cuv

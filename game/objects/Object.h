@@ -1,0 +1,207 @@
+// Object: the clickable, workable thing of a level; furniture, kitchen items and people are
+// objects. On top of the extended sprite it is an actor that can take tasks, characters work
+// at it through its work callbacks, and it keeps a stock, pointer states with a highlight, a
+// controller for the level's mouse dispatch, grid cells it obstructs and an order it shows.
+#pragma once
+
+#include "actors/Actor.h"
+#include "core/CornerRect.h"
+#include "core/OvVector.h"
+#include "core/Point.h"
+#include "core/SmartPtr.h"
+#include "core/utf8string.h"
+#include "lua/ObjectFactory.h"
+#include "objects/DisplayedCounter.h"
+#include "objects/SpriteExt.h"
+#include "window/CursorRequest.h"
+
+#include <memory>
+
+namespace Cuv {
+
+class Character;
+class ObjectController;
+class Order;
+class WorkTask;
+
+class Object : public SpriteExt, public Actor
+{
+public:
+    using _Factory = Ovra::NodeFactory<Object>;
+
+    // The cursor names scripts give cursorType, by index, null-terminated.
+    static const char* const cursorTypeNames[];
+
+    // At (0, 0) without image, with the defaults of every field and no controller.
+    Object();
+    // The look, the work position, the obstructed offsets, the stock (not what waits to be
+    // shown) and the pointer states; a new actor, and none of the controller, locks, count
+    // sprite, order, cursor type or order sizes.
+    Object(const Object& other);
+    Object& operator=(const Object&) = delete;
+    // Leaves the controller, takes the message balloons and the count sprite out of the tree,
+    // and gives back the order, the cursor and the locks.
+    ~Object() override;
+
+    // The extended sprite's description, then the object's callbacks and keys; an object
+    // always owns an order with one empty step afterwards.
+    void setup(const Ovra::LuaVar& desc) override;
+    // The sprite's frames, then the object's own tasks, then the highlight.
+    void tick(int elapsedMs) override;
+
+    // ----- As an actor -------------------------------------------------------------------
+    // Both the object's own table.
+    const Ovra::LuaVar& getLuaObject() const override { return LuaObject::getLuaObject(); }
+    Ovra::LuaVar& getLuaObject() { return LuaObject::getLuaObject(); }
+    Ovra::LuaVar getLuaValue() const override { return getLuaObject(); }
+    // A point at the work position.
+    Target getWorkTarget() const override;
+    // The ground point (x, groundY).
+    Ovra::PointF getFloorPosition() const override;
+
+    // ----- Work callbacks: the defaults behind the script names --------------------------
+    // The work may start.
+    virtual bool onWorkStart(WorkTask* task);
+    // Not done by the object: the task's own timer decides.
+    virtual bool default_onWorkUpdate(WorkTask* task, int dt);
+    virtual void onWorkFinish(WorkTask* task);
+    virtual void onWorkCancel(WorkTask* task);
+    // The click is not taken.
+    virtual bool onWorkClick(WorkTask* task, float x, float y);
+    // The current level's hero; null without a level.
+    virtual Character* cpp_getWorkCharacter();
+
+    // Hooks the level calls around linking the object into its game layer; empty here.
+    virtual void onCreate();
+    virtual void onLink();
+
+    // ----- Pointer ------------------------------------------------------------------------
+    // Defaults: nothing is taken, nothing happens.
+    virtual bool onMouseDown();
+    virtual bool onMouseUp();
+    virtual void onMouseEnter(Object* dragged);
+    virtual void onMouseLeave(Object* dragged);
+    // Answers false: the click is not taken. Retiring the object's hint comes with hints.
+    virtual bool cpp_onClick();
+    virtual bool acceptsDrop(Object* dropped);
+    virtual bool onObjectDrop(Object* dropped);
+    virtual bool onDragStart(float x, float y);
+    virtual void onDragUpdate(float x, float y);
+    virtual bool onDragEnd(Object* target);
+    // A hook for scripts and subclasses; empty here.
+    virtual void handleTrigger(const Ovra::utf8string& name, const Ovra::LuaVar& data);
+    // A hook for scripts that handle clicks on the message balloons; not taken here.
+    virtual bool onMessageClick(const Ovra::utf8string& first, const Ovra::utf8string& second);
+    // A new state plays the highlight sound when it is 1, then the appearance follows.
+    virtual void setHighlightState(int state);
+    // The bounds of the object and its non-obsolete descendants in the node's coordinates.
+    virtual Ovra::CornerRect getTreeBounds(const Ovra::GameNode* node) const;
+    // Keeps the message balloons at the object's top; they come with balloons.
+    virtual void calcMessagePosition();
+    virtual void setSelectedState(bool selected);
+    // The cursor request is pushed exactly while the object is clickable and hovered or
+    // pressed.
+    virtual void updateAppearance();
+
+    // ----- Work protocol ------------------------------------------------------------------
+    // The script's "onWorkUpdate" when the object's table (or class) has one, else the
+    // native default; true ends the work.
+    bool dispatchWorkUpdate(WorkTask* task, int dt);
+    // Whether a task started for the object itself is a work task.
+    bool hasWorkTask() const;
+    // Work tasks of the current level's task system, started or waiting, at this object or
+    // performed by it; 0 without a level or task system.
+    int pendingWorkTaskCount() const;
+    int pendingWorkTaskWithCount() const;
+    const Ovra::PointF& getWorkPos() const { return m_workPos; }
+    void setWorkPos(const Ovra::PointF& point) { m_workPos = point; }
+
+    // ----- Controller and pointer state ---------------------------------------------------
+    // Made on first use, with the object as its one member.
+    ObjectController* getController();
+    ObjectController* findController() const { return m_controller.get(); }
+    bool isClickable() const { return m_clickable; }
+    // Only the flag: the controller decides when it changes.
+    void storeClickable(bool clickable) { m_clickable = clickable; }
+    bool isSelected() const { return m_selected; }
+    bool getDoHighlight() const { return m_doHighlight; }
+    void setDoHighlight(bool doHighlight) { m_doHighlight = doHighlight; }
+    int getHighlightState() const { return m_highlightState; }
+    float getHighlightValue() const { return m_highlightValue; }
+    float getHighlightTargetAlpha() const { return m_highlightTargetAlpha; }
+    void setHighlightTargetAlpha(float alpha) { m_highlightTargetAlpha = alpha; }
+    const Ovra::utf8string& getHighlightSound() const { return m_highlightSound; }
+    void setHighlightSound(const Ovra::utf8string& sound) { m_highlightSound = sound; }
+    const Ovra::CursorRequest& getCursorRequest() const { return m_cursorRequest; }
+    // A pushed request is popped and pushed again with the new type.
+    void setCursorTypeIndex(int index);
+    // What scripts set: a change of "highlighted" (state 1) or "isDown" (state 2) stores the
+    // state and updates the appearance, with no sound.
+    void setHighlighted(bool highlighted);
+    void setDown(bool down);
+    // A script hit test: stored raw in the object's table, and the sprite asks it first.
+    void setIsInside(const Ovra::LuaVar& test);
+
+    // ----- Stock, grid cells and order ----------------------------------------------------
+    const DisplayedCounter& getStock() const { return m_stock; }
+    const Ovra::SmartPtr<SpriteExt>& getStockSprite() const { return m_stockSprite; }
+    // The stock's operations are still to come: these do nothing for now, except the
+    // change hook, which is there to be safe to call.
+    void setStockAmount(int amount);
+    void setMaxStock(int maximum);
+    void incStock(const Ovra::LuaVar& argument);
+    void decStock(const Ovra::LuaVar& argument);
+    void incDisplayStock(const Ovra::LuaVar& argument);
+    void decDisplayStock(const Ovra::LuaVar& argument);
+    void resetStock();
+    void onStockChange();
+
+    // Grid cells, as offsets from the object's own cell ({x, y} or {[1], [2]} each); a value
+    // that is no table leaves none. Locking them waits for the walk grid, as does the
+    // position lock.
+    void setObstructs(const Ovra::LuaVar& offsets);
+    const Ovra::OvVector<Ovra::PointI>& getObstructs() const { return m_obstructs; }
+    void setPositionLock(const Target& target);
+    bool getAlwaysLock() const { return m_alwaysLock; }
+    void setAlwaysLock(bool alwaysLock) { m_alwaysLock = alwaysLock; }
+    const std::shared_ptr<Order>& getOrder() const { return m_order; }
+    // A new order replaces the object's: it reads a truthy description, else it gets one
+    // empty step.
+    Order* createOrder(const Ovra::LuaVar& desc);
+    // Shows the current step in a balloon over the object; balloons are still to come.
+    void updateOrderOverhead();
+    int getOrderMaxSlotCount() const { return m_orderMaxSlotCount; }
+    void setOrderMaxSlotCount(int count) { m_orderMaxSlotCount = count; }
+    int getOrderMaxHorizontalSlotCount() const { return m_orderMaxHorizontalSlotCount; }
+    void setOrderMaxHorizontalSlotCount(int count) { m_orderMaxHorizontalSlotCount = count; }
+
+    // "Object" on "SpriteExt" (registering "SpriteExt" first when it is missing, and the
+    // order classes the object hands out).
+    static void registerLuaClass(Ovra::LuaState* state);
+
+protected:
+    // Stock, grid locks, the order balloon and the highlight fading are still to come; these
+    // are the places they fill in, each doing nothing for now.
+    void createStockSprite(const Ovra::PointF& at);
+    void updateHighlight(int elapsedMs);
+
+    std::shared_ptr<ObjectController> m_controller;
+    Ovra::PointF m_workPos;
+    Ovra::OvVector<Ovra::PointI> m_obstructs;
+    DisplayedCounter m_stock;
+    Ovra::SmartPtr<SpriteExt> m_stockSprite;
+    bool m_selected = false;
+    bool m_clickable = false;
+    bool m_doHighlight = true;
+    Ovra::CursorRequest m_cursorRequest;
+    int m_highlightState = 0;
+    float m_highlightValue = 0.0f;
+    float m_highlightTargetAlpha = 0.0f;
+    Ovra::utf8string m_highlightSound;
+    bool m_alwaysLock = false;
+    std::shared_ptr<Order> m_order;
+    int m_orderMaxSlotCount = 10;
+    int m_orderMaxHorizontalSlotCount = 2;
+};
+
+} // namespace Cuv
