@@ -31,6 +31,9 @@ resourceList = {
     ["images/effects/big_heart.png"] = { class = "Image", id = "big_heart", sections = "icons" },
     -- The picture of the loading screen (tools/make_loading_art.py draws it).
     ["images/loading/loading.png"] = { class = "Image", id = "LOADING_SPRITE", sections = "loading" },
+    -- The dialogs' button: normal, highlight, pressed and disabled stacked in one column
+    -- (tools/make_button_art.py draws it).
+    ["images/widgets/button.png"] = { class = "Image", id = "BUTTON", sections = "widgets", frames = 4 },
     -- Sounds, under the names the game plays them by (tools/make_sounds.sh makes them).
     ["sounds/button_click.ogg"] = { class = "Sound", id = "SOUND_BUTTON_CLICK", sections = "sound" },
     ["sounds/button_over.ogg"] = { class = "Sound", id = "SOUND_BUTTON_OVER", sections = "sound" },

@@ -62,3 +62,22 @@ blueprints.sprite_label_floater = {
     section = "fonts",
     anchor = "center",
 }
+
+-- The dialogs' button: the plank with its click and hover sounds and a caption in the bold
+-- font, darker while pressed and grey when disabled. Dialogs give it a name, a place, a text
+-- and an "onClick".
+blueprints.button = {
+    class = "Button",
+    image = "BUTTON:widgets",
+    clickSound = "SOUND_BUTTON_CLICK",
+    overSound = "SOUND_BUTTON_OVER",
+    soundSection = "sound",
+    label = {
+        class = "Label",
+        font = "sansBold24:fonts",
+        normal = { color = { r = 0.35, g = 0.2, b = 0.08 } },
+        highlight = { color = { r = 0.45, g = 0.26, b = 0.1 } },
+        pressed = { color = { r = 0.3, g = 0.16, b = 0.06 } },
+        disabled = { color = { r = 0.5, g = 0.48, b = 0.45 } },
+    },
+}

@@ -22,6 +22,7 @@
 #include "media/MediaSteps.h"
 #include "media/ParticleManager.h"
 #include "media/SoundManager.h"
+#include "media/WidgetMedia.h"
 #include "modifiers/ModifierHost.h"
 #include "net/DataGatherer.h"
 #include "platform/PlatformLua.h"
@@ -36,6 +37,7 @@
 #include "scene/RendererTaskServices.h"
 #include "scene/SceneHost.h"
 #include "screens/SceneManager.h"
+#include "widgets/WidgetHost.h"
 #include "window/GameWindow.h"
 
 #include <chrono>
@@ -387,6 +389,9 @@ void Application::connectLowerLayers()
         return m_dataManager ? m_dataManager->getText(key) : utf8string();
     };
     connectMediaSteps();
+    // Buttons lock the input handler while they flash and play sounds and effects.
+    widgetHost().inputHandler = [this] { return m_inputHandler.get(); };
+    connectWidgetMedia();
 }
 
 void Application::disconnectLowerLayers()
@@ -403,6 +408,8 @@ void Application::disconnectLowerLayers()
     scene.objectFactory = nullptr;
     scene.getText = nullptr;
     disconnectMediaSteps();
+    widgetHost().inputHandler = nullptr;
+    disconnectWidgetMedia();
 }
 
 std::shared_ptr<ArchiveFile> openFile(const utf8string& path)

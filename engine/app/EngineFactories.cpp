@@ -21,6 +21,8 @@
 #include "scene/DialogPainter.h"
 #include "scene/GameNode.h"
 #include "scene/Sprite.h"
+#include "widgets/Button.h"
+#include "widgets/ButtonURL.h"
 #include "widgets/Label.h"
 #include "widgets/LabelInput.h"
 #include "widgets/LabelLetters.h"
@@ -69,8 +71,8 @@ const EngineFactoryRow kRows[] = {
     {"GameNode", N, nullptr, true, nullptr, &makeNode<GameNode>},
     {"SoundNode", N, nullptr, true, nullptr, &makeNode<SoundNode>},
     {"Sprite", N, nullptr, true, nullptr, &makeNode<Sprite>},
-    {"Button", N, nullptr, false, nullptr, nullptr},
-    {"ButtonURL", N, nullptr, false, nullptr, nullptr},
+    {"Button", N, nullptr, true, nullptr, &makeNode<Button>},
+    {"ButtonURL", N, nullptr, true, nullptr, &makeNode<ButtonURL>},
     {"Label", N, nullptr, true, nullptr, &makeNode<Label>},
     {"LabelInput", N, nullptr, true, nullptr, &makeNode<LabelInput>},
     {"LabelStyle", N, nullptr, true, nullptr, &makeNode<LabelStyle>},

@@ -21,6 +21,8 @@
 #include "scene/Sprite.h"
 #include "testing/LuaTesting.h"
 #include "testing/ScopedHeadlessPlatform.h"
+#include "widgets/Button.h"
+#include "widgets/ButtonURL.h"
 #include "widgets/Label.h"
 #include "widgets/LabelInput.h"
 #include "widgets/LabelLetters.h"
@@ -96,6 +98,12 @@ protected:
             {"LabelLetters", [&] { return bool(m_factory->createAs<LabelLetters>(desc)); }},
             {"LabelInput", [&] { return bool(m_factory->createAs<LabelInput>(desc)); }},
             {"ToolTipLabel", [&] { return bool(m_factory->createAs<ToolTipLabel>(desc)); }},
+            {"Button",
+             [&] {
+                 const SmartPtr<Button> button = m_factory->createAs<Button>(desc);
+                 return button && !button.dynamicCast<ButtonURL>();
+             }},
+            {"ButtonURL", [&] { return bool(m_factory->createAs<ButtonURL>(desc)); }},
             {"LabelStyle", [&] { return bool(m_factory->createAs<LabelStyle>(desc)); }},
             {"Modifier",
              [&] {

@@ -66,6 +66,22 @@ WindowStep sendStep(int32_t id, std::shared_ptr<Interface> data = nullptr)
 
 } // namespace
 
+int controlCharacterOf(int keyCode)
+{
+    switch (keyCode) {
+    case KeyBackspace:
+        return 8;
+    case KeyTab:
+        return 9;
+    case KeyReturn:
+        return 13;
+    case KeyEscape:
+        return 27;
+    default:
+        return 0;
+    }
+}
+
 bool translateSdlKey(int32_t sym, int scancode, TranslatedKey& out)
 {
     out = TranslatedKey{};
@@ -243,6 +259,18 @@ void SdlEventTranslator::translateKey(const SDL_KeyboardEvent& event, uint16_t m
     data->location = key.location;
     data->repeat = event.repeat != 0;
     out.pushBack(sendStep(down ? MsgKeyDown : MsgKeyUp, data));
+
+    // SDL types no text for these keys, but the keyboard model has them type their control
+    // character after the key-down (a button's "#0d" fire key answers Enter's); a repeat
+    // types it again.
+    const int typed = down ? controlCharacterOf(key.keyCode) : 0;
+    if (typed != 0) {
+        auto character = std::make_shared<KeyboardMessageData>();
+        character->character = typed;
+        character->text = toLowerCodePoint(static_cast<uint32_t>(typed));
+        character->repeat = data->repeat;
+        out.pushBack(sendStep(MsgKeyChar, character));
+    }
 }
 
 void SdlEventTranslator::translateText(const char* text, OvVector<WindowStep>& out)

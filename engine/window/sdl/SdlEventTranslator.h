@@ -78,4 +78,8 @@ struct TranslatedKey
 };
 bool translateSdlKey(int32_t sym, int scancode, TranslatedKey& out);
 
+// The character a key types that SDL sends no text for: Backspace 8, Tab 9, Enter 13 and
+// Escape 27, each sent as a character message after its key-down; 0 for every other key.
+int controlCharacterOf(int keyCode);
+
 } // namespace Ovra

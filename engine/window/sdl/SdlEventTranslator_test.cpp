@@ -222,10 +222,48 @@ TEST_F(TranslatorTest, ControlPSendsThePauseMessageFirst)
 TEST_F(TranslatorTest, EscapeAsksToLeaveFullscreenAndIsStillSent)
 {
     OvVector<WindowStep> steps = translate(keyEvent(true, SDLK_ESCAPE, SDL_SCANCODE_ESCAPE));
-    ASSERT_EQ(steps.size(), 2);
+    ASSERT_EQ(steps.size(), 3);
     EXPECT_EQ(steps[0].kind, WindowStep::Escape);
     EXPECT_EQ(steps[1].message.getId(), MsgKeyDown);
     EXPECT_EQ(steps[1].message.getDataAs<KeyboardMessageData>()->character, 27);
+    EXPECT_EQ(steps[2].message.getId(), MsgKeyChar);
+}
+
+TEST_F(TranslatorTest, KeysWithoutTextTypeTheirControlCharacterAfterTheKeyDown)
+{
+    struct Case
+    {
+        SDL_Keycode sym;
+        SDL_Scancode scancode;
+        int character;
+    };
+    // SDL types no text for them; the keyboard model types these characters.
+    const Case cases[] = {
+        {SDLK_RETURN, SDL_SCANCODE_RETURN, 13}, {SDLK_KP_ENTER, SDL_SCANCODE_KP_ENTER, 13},
+        {SDLK_TAB, SDL_SCANCODE_TAB, 9},        {SDLK_BACKSPACE, SDL_SCANCODE_BACKSPACE, 8},
+        {SDLK_ESCAPE, SDL_SCANCODE_ESCAPE, 27},
+    };
+    for (const Case& c : cases) {
+        for (const bool repeat : {false, true}) {
+            OvVector<WindowStep> steps = translate(keyEvent(true, c.sym, c.scancode, 0, repeat));
+            ASSERT_GE(steps.size(), 2) << c.sym;
+            const WindowStep& down = steps[steps.size() - 2];
+            const WindowStep& typed = steps[steps.size() - 1];
+            EXPECT_EQ(down.message.getId(), MsgKeyDown) << c.sym;
+            ASSERT_EQ(typed.message.getId(), MsgKeyChar) << c.sym;
+            const auto* k = typed.message.getDataAs<KeyboardMessageData>();
+            ASSERT_NE(k, nullptr);
+            EXPECT_EQ(k->character, c.character) << c.sym;
+            EXPECT_EQ(k->text, utf8string(std::string(1, static_cast<char>(c.character)))) << c.sym;
+            EXPECT_EQ(k->keyCode, KeyNone) << "a character message names no key";
+            EXPECT_EQ(k->repeat, repeat) << c.sym;
+        }
+        // The key-up types nothing.
+        EXPECT_EQ(translate(keyEvent(false, c.sym, c.scancode)).size(), 1) << c.sym;
+    }
+    // Other keys type nothing of their own: letters come as text, named keys not at all.
+    for (const SDL_Keycode sym : {SDLK_a, SDLK_SPACE, SDLK_DELETE, SDLK_LEFT, SDLK_F1})
+        EXPECT_EQ(translate(keyEvent(true, sym, SDL_SCANCODE_UNKNOWN)).size(), 1) << sym;
 }
 
 TEST_F(TranslatorTest, TypedTextGivesOneMessagePerCodePoint)

@@ -141,7 +141,8 @@ TEST_F(SdlGameWindowTest, FullscreenSwitchSendsItsMessages)
     window->pumpEvents();
     ASSERT_TRUE(window->fitsOnScreen());
     EXPECT_FALSE(window->isFullscreen());
-    EXPECT_EQ(recorder.ids(), (std::vector<int>{MsgFullscreenChanged, MsgFullscreenChanged, MsgKeyDown}));
+    EXPECT_EQ(recorder.ids(),
+              (std::vector<int>{MsgFullscreenChanged, MsgFullscreenChanged, MsgKeyDown, MsgKeyChar}));
 }
 
 TEST_F(SdlGameWindowTest, RendererDrawsIntoTheWindowAndLetterboxesTheMouse)
