@@ -12,6 +12,7 @@ namespace Ovra {
 
 class AnimTree;
 class Modifier;
+class ModifierGroup;
 class ObjectFactory;
 
 struct ModifierHost
@@ -38,9 +39,17 @@ struct ModifierHost
     std::function<std::shared_ptr<Modifier>(const utf8string& particle, const utf8string& emitter, PointF at,
                                             int intervalMs, int loops)>
         makeParticles;
+
+    // A new animation group in the current scene; the scene manager fills it in while it is
+    // the active one, so that layers below the scenes can start scene animations.
+    std::function<std::shared_ptr<ModifierGroup>(const utf8string& name)> sceneAnimationGroup;
 };
 
 // The one process-wide host.
 ModifierHost& modifierHost();
+
+// A new group through the host's sceneAnimationGroup; without a scene manager, below the
+// animation tree, or linked nowhere without one.
+std::shared_ptr<ModifierGroup> newSceneAnimationGroup(const utf8string& name);
 
 } // namespace Ovra

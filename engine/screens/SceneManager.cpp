@@ -38,6 +38,7 @@ SceneManager::SceneManager(const SmartPtr<GameNode>& root, const std::shared_ptr
     if (root)
         root->addChild(m_scenesNode);
     s_active = this;
+    modifierHost().sceneAnimationGroup = addSceneAnimationGroup;
     sceneHost().beginAnimation = [](GameNode* /*node*/, const utf8string& name) -> LuaVar {
         SceneManager* manager = SceneManager::active();
         const std::shared_ptr<AnimTree> tree = modifierHost().animTree.lock();
@@ -61,6 +62,7 @@ SceneManager::~SceneManager()
 {
     if (s_active == this) {
         s_active = nullptr;
+        modifierHost().sceneAnimationGroup = nullptr;
         sceneHost().beginAnimation = nullptr;
     }
     m_scenesNode->setObsolete(true);

@@ -10,6 +10,7 @@
 #include "lua/LuaTableRef.h"
 #include "modifiers/AnimTree.h"
 #include "modifiers/InstantModifiers.h"
+#include "modifiers/ModifierHost.h"
 #include "modifiers/ModifierFractionFunc.h"
 #include "modifiers/ModifierGroup.h"
 #include "render/Graphics.h"
@@ -19,7 +20,6 @@
 #include "render/Renderer.h"
 #include "resources/iSoundEffect.h"
 #include "scene/SceneHost.h"
-#include "screens/SceneManager.h"
 #include "widgets/Label.h"
 #include "widgets/WidgetHost.h"
 
@@ -506,7 +506,7 @@ bool Button::click(float x, float y)
         });
         flash->setRepeatCount(6);
         flash->setPingPong(true);
-        addSceneAnimationGroup(utf8string())->add(flash);
+        newSceneAnimationGroup(utf8string())->add(flash);
         flash->add(ModifierFunction::create(
             [weak] {
                 if (SmartPtr<Button> button = weak.lock())
