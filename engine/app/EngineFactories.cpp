@@ -27,6 +27,7 @@
 #include "widgets/LabelInput.h"
 #include "widgets/LabelLetters.h"
 #include "widgets/LabelStyle.h"
+#include "widgets/Switch.h"
 #include "widgets/ToolTipLabel.h"
 
 namespace Ovra {
@@ -80,7 +81,7 @@ const EngineFactoryRow kRows[] = {
     {"ParticleEffect", N, nullptr, true, nullptr, &makeNode<ParticleEffect>},
     {"ScrollPanel", N, nullptr, false, nullptr, nullptr},
     {"Slider", N, nullptr, false, nullptr, nullptr},
-    {"Switch", N, nullptr, false, nullptr, nullptr},
+    {"Switch", N, nullptr, true, nullptr, &makeNode<Switch>},
     {"ToolTipLabel", N, nullptr, true, nullptr, &makeNode<ToolTipLabel>},
     {"TheoraVideo", N, nullptr, true, nullptr, &makeNode<TheoraVideo>},
     // Registered by their components, which hold the context the factory needs.
