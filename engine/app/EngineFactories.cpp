@@ -27,6 +27,7 @@
 #include "widgets/LabelInput.h"
 #include "widgets/LabelLetters.h"
 #include "widgets/LabelStyle.h"
+#include "widgets/ScrollPanel.h"
 #include "widgets/Slider.h"
 #include "widgets/Switch.h"
 #include "widgets/ToolTipLabel.h"
@@ -80,7 +81,7 @@ const EngineFactoryRow kRows[] = {
     {"LabelStyle", N, nullptr, true, nullptr, &makeNode<LabelStyle>},
     {"LabelLetters", N, nullptr, true, nullptr, &makeNode<LabelLetters>},
     {"ParticleEffect", N, nullptr, true, nullptr, &makeNode<ParticleEffect>},
-    {"ScrollPanel", N, nullptr, false, nullptr, nullptr},
+    {"ScrollPanel", N, nullptr, true, nullptr, &makeNode<ScrollPanel>},
     {"Slider", N, nullptr, true, nullptr, &makeNode<Slider>},
     {"Switch", N, nullptr, true, nullptr, &makeNode<Switch>},
     {"ToolTipLabel", N, nullptr, true, nullptr, &makeNode<ToolTipLabel>},
