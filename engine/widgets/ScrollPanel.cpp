@@ -19,8 +19,13 @@ namespace Ovra {
 namespace {
 
 // Read here, kept from the class library's copy.
-const char* const PanelKeys[] = {"width",           "height", "components", "scrollbar_horizontal",
-                                 "scrollbarHorizontal", "scrollbar_vertical", "scrollbarVertical"};
+const char* const PanelKeys[] = {"width",
+                                 "height",
+                                 "components",
+                                 "scrollbar_horizontal",
+                                 "scrollbarHorizontal",
+                                 "scrollbar_vertical",
+                                 "scrollbarVertical"};
 
 float quadWidth(const Sprite* sprite)
 {

@@ -39,10 +39,12 @@ protected:
     {
         ButtonFixture::SetUp();
         RecordingRenderer& renderer = m_runner->renderer();
-        m_images["track"] = std::make_shared<Image>(1, renderer.createTextureData("track", 1, 200, 20, false));
+        m_images["track"] =
+            std::make_shared<Image>(1, renderer.createTextureData("track", 1, 200, 20, false));
         m_images["vbar"] = std::make_shared<Image>(1, renderer.createTextureData("vbar", 1, 16, 200, false));
         m_images["wide"] = std::make_shared<Image>(1, renderer.createTextureData("wide", 1, 200, 20, false));
-        m_images["narrow"] = std::make_shared<Image>(1, renderer.createTextureData("narrow", 1, 100, 20, false));
+        m_images["narrow"] =
+            std::make_shared<Image>(1, renderer.createTextureData("narrow", 1, 100, 20, false));
         run("scrolls = {}");
     }
     void TearDown() override
@@ -91,7 +93,8 @@ TEST_F(ScrollPanelTest, ContentScrollsByTheFractionOfWhatDoesNotFit)
         {"300 + 200 half way", "{class = 'Sprite', x = 300, image = 'wide'}", 500, 0.5f, -50},
     };
     for (const Case& c : cases) {
-        ScrollPanel* panel = addPanel(std::string("width = 400, height = 300, components = {") + c.component + "}");
+        ScrollPanel* panel =
+            addPanel(std::string("width = 400, height = 300, components = {") + c.component + "}");
         Sprite* area = panel->getScrollArea();
         EXPECT_EQ(area->getName(), "Scroll Area");
         EXPECT_EQ(area->getParent(), panel);
@@ -106,7 +109,8 @@ TEST_F(ScrollPanelTest, ContentScrollsByTheFractionOfWhatDoesNotFit)
 TEST_F(ScrollPanelTest, ComponentsOnlyGrowTheArea)
 {
     ScrollPanel* panel = addPanel("width = 400, height = 300");
-    const SmartPtr<GameNode> big = m_factory->createAs<GameNode>(eval("{class = 'Sprite', x = 450, y = 320, image = 'wide'}"));
+    const SmartPtr<GameNode> big =
+        m_factory->createAs<GameNode>(eval("{class = 'Sprite', x = 450, y = 320, image = 'wide'}"));
     panel->addComponent(big);
     EXPECT_FLOAT_EQ(panel->getScrollArea()->getWidth(), 650.0f);
     EXPECT_FLOAT_EQ(panel->getScrollArea()->getHeight(), 340.0f);
@@ -132,7 +136,8 @@ TEST_F(ScrollPanelTest, BarsSitAtTheEdgesAndRaiseTheSize)
     EXPECT_FLOAT_EQ(vertical->getVerticalBar()->getX(), 384.0f);
     EXPECT_FLOAT_EQ(vertical->getVerticalBar()->getY(), 20.0f);
     EXPECT_FLOAT_EQ(vertical->visibleWidth(), 384.0f);
-    EXPECT_FLOAT_EQ(vertical->getScrollArea()->getWidth(), 400.0f) << "grown before the bar came; it never shrinks";
+    EXPECT_FLOAT_EQ(vertical->getScrollArea()->getWidth(), 400.0f)
+        << "grown before the bar came; it never shrinks";
     vertical->setHeight(50);
     EXPECT_FLOAT_EQ(vertical->getHeight(), 240.0f);
 }
@@ -150,7 +155,8 @@ TEST_F(ScrollPanelTest, BarsKeepGivenPositionsOrFitThem)
 
 TEST_F(ScrollPanelTest, WheelGoesToAStepButtonsOnScroll)
 {
-    ScrollPanel* both = addPanel(std::string("width = 400, height = 300, ") + HorizontalBar + ", " + VerticalBar);
+    ScrollPanel* both =
+        addPanel(std::string("width = 400, height = 300, ") + HorizontalBar + ", " + VerticalBar);
     EXPECT_TRUE(wheel(both, 120));
     EXPECT_TRUE(wheel(both, -120));
     EXPECT_EQ(scrolls(), "h- h+ ");

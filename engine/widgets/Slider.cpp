@@ -21,8 +21,9 @@ namespace Ovra {
 namespace {
 
 // Read here, kept from the class library's copy.
-const char* const SliderKeys[] = {"button", "enabled",  "vertical", "minX",           "minY",          "maxX",
-                                  "maxY",   "minValue", "maxValue", "value", "increaseButton", "decreaseButton"};
+const char* const SliderKeys[] = {"button",   "enabled", "vertical",       "minX",
+                                  "minY",     "maxX",    "maxY",           "minValue",
+                                  "maxValue", "value",   "increaseButton", "decreaseButton"};
 
 template <typename R, typename... A, typename F> std::function<R(Slider*, A...)> onSlider(F body)
 {
@@ -177,8 +178,8 @@ void Slider::writeSetup(LuaVar& desc)
         desc["enabled"] = false;
     if (m_vertical)
         desc["vertical"] = true;
-    const std::pair<const char*, float> numbers[] = {{"minX", m_minPos.x},  {"minY", m_minPos.y},
-                                                     {"maxX", m_maxPos.x},  {"maxY", m_maxPos.y},
+    const std::pair<const char*, float> numbers[] = {{"minX", m_minPos.x},     {"minY", m_minPos.y},
+                                                     {"maxX", m_maxPos.x},     {"maxY", m_maxPos.y},
                                                      {"minValue", m_minValue}, {"value", m_value}};
     for (const auto& [key, number] : numbers)
         if (number != 0.0f)
@@ -403,15 +404,19 @@ void Slider::registerLuaClass(LuaState* state)
     if (cls.isNil())
         return;
     iInputListener::bindLuaMembers(cls);
-    bindSetter(cls, "enabled", "setEnabled", onSlider<void, bool>([](Slider& s, bool on) { s.setEnabled(on); }));
+    bindSetter(cls, "enabled", "setEnabled",
+               onSlider<void, bool>([](Slider& s, bool on) { s.setEnabled(on); }));
     bindGetter(cls, "enabled", "isEnabled", onSlider<bool>([](Slider& s) { return s.isEnabled(); }));
     bindSetter(cls, "value", "setValue", onSlider<void, float>([](Slider& s, float v) { s.setValue(v); }));
     bindGetter(cls, "value", "getValue", onSlider<float>([](Slider& s) { return s.getValue(); }));
-    bindSetter(cls, "minValue", "setMinValue", onSlider<void, float>([](Slider& s, float v) { s.setMinValue(v); }));
+    bindSetter(cls, "minValue", "setMinValue",
+               onSlider<void, float>([](Slider& s, float v) { s.setMinValue(v); }));
     bindGetter(cls, "minValue", "getMinValue", onSlider<float>([](Slider& s) { return s.getMinValue(); }));
-    bindSetter(cls, "maxValue", "setMaxValue", onSlider<void, float>([](Slider& s, float v) { s.setMaxValue(v); }));
+    bindSetter(cls, "maxValue", "setMaxValue",
+               onSlider<void, float>([](Slider& s, float v) { s.setMaxValue(v); }));
     bindGetter(cls, "maxValue", "getMaxValue", onSlider<float>([](Slider& s) { return s.getMaxValue(); }));
-    bindSetter(cls, "vertical", "setVertical", onSlider<void, bool>([](Slider& s, bool on) { s.setVertical(on); }));
+    bindSetter(cls, "vertical", "setVertical",
+               onSlider<void, bool>([](Slider& s, bool on) { s.setVertical(on); }));
     bindGetter(cls, "vertical", "isVertical", onSlider<bool>([](Slider& s) { return s.isVertical(); }));
     bindSetter(cls, "minPos", "setMinPos",
                onSlider<void, float, float>([](Slider& s, float x, float y) { s.setMinPos(x, y); }));
@@ -429,7 +434,8 @@ void Slider::registerLuaClass(LuaState* state)
     bindGetter(cls, "decreaseButton", "getDecreaseButton",
                onSlider<Button*>([](Slider& s) { return s.getDecreaseButton(); }));
     bindGetter(cls, "totalWidth", "getTotalWidth", onSlider<float>([](Slider& s) { return s.totalWidth(); }));
-    bindGetter(cls, "totalHeight", "getTotalHeight", onSlider<float>([](Slider& s) { return s.totalHeight(); }));
+    bindGetter(cls, "totalHeight", "getTotalHeight",
+               onSlider<float>([](Slider& s) { return s.totalHeight(); }));
     for (const char* readOnly : {"button", "increaseButton", "decreaseButton", "totalWidth", "totalHeight"})
         bindReadOnly(cls, readOnly);
 }

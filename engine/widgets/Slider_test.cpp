@@ -25,8 +25,8 @@ protected:
     void SetUp() override
     {
         ButtonFixture::SetUp();
-        m_images["track"] = std::make_shared<Image>(
-            1, m_runner->renderer().createTextureData("track", 1, 200, 20, false));
+        m_images["track"] =
+            std::make_shared<Image>(1, m_runner->renderer().createTextureData("track", 1, 200, 20, false));
         run("changes = 0");
     }
     void TearDown() override
@@ -63,9 +63,8 @@ TEST_F(SliderTest, SetValuePlacesTheKnobUnclampedAndFiresOnChange)
         int changes;
     };
     const Step steps[] = {
-        {0.0f, 0.0f, 0},  {0.5f, 80.0f, 1}, {0.5f, 80.0f, 1},
-        {2.0f, 320.0f, 2}, // beyond the end
-        {-0.5f, 80.0f, 3}, // mirrored onto the track
+        {0.0f, 0.0f, 0},   {0.5f, 80.0f, 1}, {0.5f, 80.0f, 1}, {2.0f, 320.0f, 2}, // beyond the end
+        {-0.5f, 80.0f, 3},                                                        // mirrored onto the track
     };
     for (const Step& step : steps) {
         slider->setValue(step.value);
@@ -105,7 +104,8 @@ TEST_F(SliderTest, StepsAreATenthOfTheRangeAndStopAtItsEnds)
     EXPECT_FLOAT_EQ(slider->getValue(), 0.4f);
 
     slider->setEnabled(false);
-    for (const Button* button : {slider->getButton(), slider->getIncreaseButton(), slider->getDecreaseButton()})
+    for (const Button* button :
+         {slider->getButton(), slider->getIncreaseButton(), slider->getDecreaseButton()})
         EXPECT_FALSE(button->isEnabled());
 }
 
@@ -180,8 +180,8 @@ TEST_F(SliderTest, EmptyRangeAndTrackGiveNoNaN)
 
 TEST_F(SliderTest, WithoutKnobTheMouseGoesBy)
 {
-    const SmartPtr<Slider> slider =
-        m_factory->createAs<Slider>(eval("{class = 'Slider', x = 100, y = 100, image = 'track', maxX = 160}"));
+    const SmartPtr<Slider> slider = m_factory->createAs<Slider>(
+        eval("{class = 'Slider', x = 100, y = 100, image = 'track', maxX = 160}"));
     ASSERT_TRUE(slider);
     m_runner->root().adoptChild(slider.get());
     slider->setValue(0.5f);
@@ -211,7 +211,8 @@ TEST_F(SliderTest, WriteSetupWritesWhatDiffers)
 {
     LuaVar fresh;
     addSlider("maxX = 0")->writeSetup(fresh);
-    for (const char* key : {"enabled", "vertical", "minX", "minY", "maxX", "maxY", "minValue", "maxValue", "value"})
+    for (const char* key :
+         {"enabled", "vertical", "minX", "minY", "maxX", "maxY", "minValue", "maxValue", "value"})
         EXPECT_TRUE(fresh[key].toLuaVar().isNil()) << key;
 
     Slider* first = addSlider("enabled = false, vertical = true, minY = 5, maxValue = 4, value = 2");

@@ -185,18 +185,22 @@ void Switch::registerLuaClass(LuaState* state)
     LuaVar cls = createLuaClass("Switch", state, "Button");
     if (cls.isNil())
         return;
-    bindSetter(cls, "checked", "setChecked", onSwitch<void, bool>([](Switch& s, bool on) { s.setChecked(on); }));
+    bindSetter(cls, "checked", "setChecked",
+               onSwitch<void, bool>([](Switch& s, bool on) { s.setChecked(on); }));
     bindGetter(cls, "checked", "isChecked", onSwitch<bool>([](Switch& s) { return s.isChecked(); }));
-    bindSetter(cls, "group", "setGroup", onSwitch<void, int>([](Switch& s, int group) { s.setGroup(group); }));
+    bindSetter(cls, "group", "setGroup",
+               onSwitch<void, int>([](Switch& s, int group) { s.setGroup(group); }));
     bindGetter(cls, "group", "getGroup", onSwitch<int>([](Switch& s) { return s.getGroup(); }));
     bindGetter(cls, "grouped", "isGrouped", onSwitch<bool>([](Switch& s) { return s.isGrouped(); }));
     bindReadOnly(cls, "grouped");
     bindSetter(cls, "extraSprite", "setExtraLabel",
                onSwitch<void, LuaVar>([](Switch& s, const LuaVar& value) { s.setExtraLabel(value); }));
-    bindGetter(cls, "extraSprite", "getExtraLabel", onSwitch<Sprite*>([](Switch& s) { return s.getExtraLabel(); }));
+    bindGetter(cls, "extraSprite", "getExtraLabel",
+               onSwitch<Sprite*>([](Switch& s) { return s.getExtraLabel(); }));
     bindSetter(cls, "reactWhenChecked", nullptr,
                onSwitch<void, bool>([](Switch& s, bool on) { s.setReactWhenChecked(on); }));
-    bindGetter(cls, "reactWhenChecked", nullptr, onSwitch<bool>([](Switch& s) { return s.getReactWhenChecked(); }));
+    bindGetter(cls, "reactWhenChecked", nullptr,
+               onSwitch<bool>([](Switch& s) { return s.getReactWhenChecked(); }));
 }
 
 } // namespace Ovra

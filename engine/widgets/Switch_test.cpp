@@ -38,12 +38,13 @@ protected:
     // "name:click" in the global "events".
     Switch* addSwitch(const std::string& name, const std::string& extra = "", float x = 100)
     {
-        const std::string desc = "{class = 'Switch', name = '" + name + "', x = " + std::to_string(x) +
-                                 ", y = 100, image = 'strip4', onSound = 'ON', offSound = 'OFF', "
-                                 "clickSound = 'CLICK', disabledSound = 'NOPE', "
-                                 "checkedChanged = function(self) table.insert(events, self.name .. ':checked') end, "
-                                 "onClick = function(self) table.insert(events, self.name .. ':click') end, " +
-                                 extra + "}";
+        const std::string desc =
+            "{class = 'Switch', name = '" + name + "', x = " + std::to_string(x) +
+            ", y = 100, image = 'strip4', onSound = 'ON', offSound = 'OFF', "
+            "clickSound = 'CLICK', disabledSound = 'NOPE', "
+            "checkedChanged = function(self) table.insert(events, self.name .. ':checked') end, "
+            "onClick = function(self) table.insert(events, self.name .. ':click') end, " +
+            extra + "}";
         auto* made = dynamic_cast<Switch*>(addFrom(desc));
         EXPECT_TRUE(made) << desc;
         return made;
@@ -134,7 +135,8 @@ TEST_F(SwitchTest, CheckedFramesAreTheImagesSecondHalf)
         Switch* s = addSwitch("s", c.extra);
         s->setChecked(c.checked);
         s->setStateFlag(c.flags, true);
-        EXPECT_EQ(s->getCurrentFrame(), c.frame) << c.extra << " checked " << c.checked << " flags " << c.flags;
+        EXPECT_EQ(s->getCurrentFrame(), c.frame)
+            << c.extra << " checked " << c.checked << " flags " << c.flags;
         s->setObsolete(true);
     }
 }
