@@ -27,6 +27,9 @@
 #include "widgets/LabelInput.h"
 #include "widgets/LabelLetters.h"
 #include "widgets/LabelStyle.h"
+#include "widgets/ScrollPanel.h"
+#include "widgets/Slider.h"
+#include "widgets/Switch.h"
 #include "widgets/ToolTipLabel.h"
 
 #include <gtest/gtest.h>
@@ -105,6 +108,9 @@ protected:
              }},
             {"ButtonURL", [&] { return bool(m_factory->createAs<ButtonURL>(desc)); }},
             {"LabelStyle", [&] { return bool(m_factory->createAs<LabelStyle>(desc)); }},
+            {"Switch", [&] { return bool(m_factory->createAs<Switch>(desc)); }},
+            {"Slider", [&] { return bool(m_factory->createAs<Slider>(desc)); }},
+            {"ScrollPanel", [&] { return bool(m_factory->createAs<ScrollPanel>(desc)); }},
             {"Modifier",
              [&] {
                  const std::shared_ptr<BaseObject> made = shared();
