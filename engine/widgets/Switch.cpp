@@ -97,14 +97,17 @@ void Switch::setChecked(bool checked)
         while (top->getParent())
             top = top->getParent();
         // Gathered first: an unchecked switch's script may change the tree under the walk.
-        std::vector<SmartPtr<Switch>> others;
+        std::vector<Switch*> others;
         GameNode::findInSubtree(top, [this, &others](GameNode* node) {
             auto* other = dynamic_cast<Switch*>(node);
             if (other && other != this && other->m_groupId == m_groupId)
-                others.push_back(SmartPtr<Switch>(other));
+                others.push_back(other);
             return static_cast<int>(VisitContinue);
         });
-        for (const SmartPtr<Switch>& other : others)
+        std::vector<SmartPtr<Switch>> keepOthers;
+        for (Switch* other : others)
+            keepOthers.push_back(keepAlive(other));
+        for (Switch* other : others)
             other->setChecked(false);
     }
     setStateFlag(StateChecked, checked);
