@@ -167,6 +167,12 @@ TEST_F(ScrollPanelTest, WheelGoesToAStepButtonsOnScroll)
     EXPECT_TRUE(wheel(verticalOnly, 120));
     EXPECT_EQ(scrolls(), "v- ");
 
+    // Through the input handler, as the window sends it.
+    run("scrolls = {}");
+    m_runner->input().onMessage(Message(MsgMouseWheel, std::make_shared<ScrollMessageData>(-120.0f)));
+    m_runner->frame();
+    EXPECT_NE(scrolls().find("+"), std::string::npos);
+
     ScrollPanel* bare = addPanel("width = 400, height = 300, scrollbar_horizontal = {class = 'Slider', "
                                  "image = 'track', button = {class = 'Button', image = 'strip4'}}");
     EXPECT_FALSE(wheel(bare, 120));

@@ -79,6 +79,20 @@ TEST_F(SwitchTest, CheckingOneOfAGroupUnchecksTheOtherFirst)
     EXPECT_EQ(events(), (std::vector<std::string>{"a:checked", "a:checked", "b:checked"}));
 }
 
+TEST_F(SwitchTest, AnUncheckedSwitchsScriptMayRemoveIt)
+{
+    Switch* a = addSwitch("a", "group = 3, checked = true");
+    addSwitch("b", "group = 3", 200);
+    Switch* c = addSwitch("c", "group = 3", 300);
+    LuaVar global = eval("_G");
+    global["first"] = a->getLuaObject();
+    run("first.checkedChanged = function(self) self:removeFromParent() end");
+    c->setChecked(true);
+    EXPECT_TRUE(c->isChecked());
+    EXPECT_EQ(c->getParent(), &m_runner->root());
+    run("first = nil");
+}
+
 TEST_F(SwitchTest, ClicksToggleAndPlayTheirSounds)
 {
     struct Case
