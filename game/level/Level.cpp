@@ -3,6 +3,9 @@
 
 #include "actors/Character.h"
 #include "actors/TaskSystem.h"
+#include "level/Event.h"
+#include "objects/Object.h"
+#include "objects/ObjectController.h"
 #include "lua/LuaClass.h"
 #include "lua/LuaHost.h"
 
@@ -26,6 +29,20 @@ Level::Level()
 }
 
 Level::~Level() = default;
+
+void Level::setSelectedObject(Object* object)
+{
+    m_selectedObject = Ovra::SmartPtr<Object>(object);
+}
+
+void Level::resetSelectedObject()
+{
+    if (!m_selectedObject)
+        return;
+    const Ovra::SmartPtr<Object> selected = m_selectedObject;
+    selected->getController()->setSelectedState(false);
+    m_selectedObject = nullptr;
+}
 
 Ovra::SmartPtr<TaskSystem> Level::createTaskSystem()
 {
