@@ -28,6 +28,9 @@ public:
 
     // Room for one, nobody on the way or there, and no tasks through the default test.
     Station();
+    // The lists hold references and the blink runs on this station: no copies.
+    Station(const Station&) = delete;
+    Station& operator=(const Station&) = delete;
     ~Station() override;
 
     // The object's description, then the station's keys; without an "exitPos" table the
