@@ -9,12 +9,14 @@
 #include "objects/SpriteExt.h"
 #include "scene/Sprite.h"
 
+#include <memory>
 #include <unordered_map>
 #include <unordered_set>
 
 namespace Cuv {
 
 class Character;
+class Grid;
 class TaskSystem;
 
 class Level : public Ovra::Sprite
@@ -48,6 +50,11 @@ public:
     // The current level's task system and hero; null without a current level.
     static TaskSystem* getCurrentTaskSystem();
     static Character* getCurrentHero();
+
+    // The walk grid; null until the level has one. A new grid replaces the old one, whose
+    // claims are then left alone.
+    Grid* getGrid() const { return m_grid.get(); }
+    void setGrid(std::unique_ptr<Grid> grid);
 
     // Story mode lasts while the counter is above 0.
     int getStoryCounter() const { return m_storyCounter; }
@@ -92,6 +99,7 @@ private:
     Ovra::SmartPtr<SpriteExt> m_gameLayer;
     Ovra::SmartPtr<TaskSystem> m_taskSystem;
     Ovra::SmartPtr<Character> m_hero;
+    std::unique_ptr<Grid> m_grid;
     std::unordered_map<Ovra::utf8string, std::unordered_set<Ovra::utf8string>> m_resourcesBySection;
     std::unordered_map<Ovra::utf8string, Ovra::utf8string> m_layeredResources;
 };
