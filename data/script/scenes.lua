@@ -31,6 +31,14 @@ scenes.splash = {
     onActivate = function(self)
         self.panel = self.panel or self:createDialog("panel")
         self:openDialog(self.panel)
+        -- The panel's entrance: it fades in while it slides down into place.
+        local panel = self.panel
+        local restY = panel.y
+        panel.alpha = 0
+        panel.y = restY - 40
+        animate(panel, {
+            { alpha = 1, y = restY, duration = 400 },
+        }, "splashEntrance")
         animate(self, {
             { delay = SPLASH_TIME },
             { call = leaveSplash },

@@ -5,6 +5,7 @@
 
 #include "lua/ObjectFactory.h"
 #include "platform/SingleInstance.h"
+#include "scene/Sprite.h"
 #include "screens/Scene.h"
 #include "screens/SceneManager.h"
 #include "screens/SceneTransitionFadeBlack.h"
@@ -67,6 +68,8 @@ TEST_F(BundledScenesTest, SplashFadesThroughTheLoadingScreenToTheCalendar)
     uint64_t startedAt = 0;
     // When each step of the change was first seen, in ms after the start.
     int64_t transitionAt = -1, blackAt = -1, loadingShownAt = -1, calendarAt = -1;
+    // The panel's entrance: its alpha and height part-way and after it.
+    float panelAlphaEarly = -1, panelAlphaLate = -1, panelYEarly = 0, panelYLate = 0;
     std::string endState;
     const int status = runApp([&](Ovra::testing::RecordingApp& app) {
         app.setProgramDir(OVRA_SOURCE_DIR "/data");
@@ -92,6 +95,18 @@ TEST_F(BundledScenesTest, SplashFadesThroughTheLoadingScreenToTheCalendar)
                     loadingShownAt = now;
             }
             const Scene* current = manager.getCurrentSceneOrTransition();
+            if (current && current->getName() == "splash") {
+                if (auto* panel = dynamic_cast<Ovra::Sprite*>(current->findChild("panel", true))) {
+                    if (now >= 150 && panelAlphaEarly < 0) {
+                        panelAlphaEarly = panel->getAlpha();
+                        panelYEarly = panel->getY();
+                    }
+                    if (now >= 600 && panelAlphaLate < 0) {
+                        panelAlphaLate = panel->getAlpha();
+                        panelYLate = panel->getY();
+                    }
+                }
+            }
             if (current && current->getName() == "calendar" && calendarAt < 0)
                 calendarAt = now;
             if (calendarAt >= 0 && now >= calendarAt + 1000)
@@ -109,6 +124,10 @@ TEST_F(BundledScenesTest, SplashFadesThroughTheLoadingScreenToTheCalendar)
     EXPECT_NEAR(blackAt, 4000, 40);
     EXPECT_GE(loadingShownAt, transitionAt);
     EXPECT_NEAR(calendarAt, 6000, 60);
+    EXPECT_GT(panelAlphaEarly, 0.1f);
+    EXPECT_LT(panelAlphaEarly, 0.9f);
+    EXPECT_FLOAT_EQ(panelAlphaLate, 1.0f);
+    EXPECT_LT(panelYEarly, panelYLate);
     EXPECT_EQ(countLogged("Error"), 0);
     EXPECT_EQ(countLogged("Type not found"), 0);
     EXPECT_EQ(countLogged("Missing image"), 0);
