@@ -5,7 +5,10 @@
 #include "objects/Object.h"
 
 #include "level/LevelTesting.h"
+#include "media/ResourceSound.h"
+#include "resources/ResourceSection.h"
 #include "testing/ClassBridgeTesting.h"
+#include "testing/SoundTesting.h"
 
 #include <gtest/gtest.h>
 
@@ -242,6 +245,65 @@ TEST_F(ObjectStockTest, AMissingDisplayCallbackIsAScriptErrorThatChangesNothingE
     EXPECT_EQ(object->getStock().value, 1);
     EXPECT_EQ(object->getStock().displayed, 1);
     EXPECT_EQ(calls(), "stock 1");
+}
+
+// The stock sounds on the recording audio kit: which sample a shown increase plays.
+class ObjectStockSoundsTest : public Ovra::Testing::SoundFixture
+{
+protected:
+    void SetUp() override
+    {
+        SoundFixture::SetUp();
+        Object::registerLuaClass(m_state.get());
+        ASSERT_TRUE(m_window->initialize("stock", 1024, 768, 1024, 768, 1024, 768));
+        m_resources = std::make_unique<Ovra::ResourceManager>(m_state.get());
+        for (const char* name : {"sound_stock_sounds9", "sound_stock_sounds6", "sound_stock_sounds-2147483643"})
+            addSound(name);
+        startManager();
+        object = SmartPtr<Object>(new Object());
+        m_state->getGlobal("o") = object->getLuaObject();
+        run("function o:onDisplayStockChange() end");
+    }
+    void TearDown() override
+    {
+        run("o = nil");
+        object = nullptr;
+        SoundFixture::TearDown();
+    }
+    // A sound resource in the section "sound" whose sample bytes are its name.
+    void addSound(const std::string& name)
+    {
+        m_folder.write(name + ".wav", "RIFF" + name);
+        auto resource = std::make_shared<Ovra::ResourceSound>();
+        resource->setName(name);
+        resource->setFile(name + ".wav");
+        m_resources->obtainSection("sound")->add(resource);
+    }
+    // The names of every sample the kit was asked to play, in order.
+    std::vector<std::string> played() const
+    {
+        std::vector<std::string> names;
+        for (int channel = 0; m_kit->channel(channel).sample != 0; ++channel)
+            names.push_back(m_kit->sampleBytes(m_kit->channel(channel).sample).substr(4));
+        return names;
+    }
+
+    SmartPtr<Object> object;
+};
+
+TEST_F(ObjectStockSoundsTest, ShownIncreasesPlayTheSoundOfTheirDistanceFromFull)
+{
+    run("o.maxStock = 3 o.stock = 2 o:incStock({2, true})");
+    run("o.maxStock = 5 o.stock = 1 o:incDisplayStock(1)");
+    // Decreases are silent.
+    run("o:decStock({1, true}) o:decDisplayStock()");
+    EXPECT_EQ(played(), (std::vector<std::string>{"sound_stock_sounds9", "sound_stock_sounds6"}));
+}
+
+TEST_F(ObjectStockSoundsTest, AnUnboundedStockFarBelowFullNamesItsSound)
+{
+    run("o.stock = -6 o:incDisplayStock(1)");
+    EXPECT_EQ(played(), std::vector<std::string>{"sound_stock_sounds-2147483643"});
 }
 
 } // namespace
