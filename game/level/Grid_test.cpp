@@ -42,10 +42,10 @@ TEST(GridTest, WorldPointsFallInTheirCellPlusTheOffsetTruncated)
         int column, row;
     };
     const Case cases[] = {
-        {0, 0, 95.0f, 0.0f, 2, 0},      // 2.97 is truncated
+        {0, 0, 95.0f, 0.0f, 2, 0}, // 2.97 is truncated
         {0, 0, 96.0f, 47.9f, 3, 2},
-        {1, 2, 31.9f, 16.0f, 1, 3},     // the offsets are whole cells
-        {0, 0, -20.0f, 0.0f, 0, 0},     // -0.6 truncates toward zero
+        {1, 2, 31.9f, 16.0f, 1, 3}, // the offsets are whole cells
+        {0, 0, -20.0f, 0.0f, 0, 0}, // -0.6 truncates toward zero
         {0, 0, -40.0f, 1e30f, -1, 2147483647},
     };
     for (const Case& c : cases) {

@@ -142,8 +142,9 @@ TEST_F(ObjectGridTest, ThePositionLockClaimsTheCellUnderItsTargetOnly)
         const char* target;
         int column, row; // -1: no claim anywhere
     };
-    const Case cases[] = {{"{ 40, 70 }", 1, 2}, {"{ x = 150, y = 300 }", 4, 9}, {"{ 170, 10 }", -1, -1},
-                          {"{ -40, 10 }", -1, -1}, {"nil", -1, -1}, {"{ 0, 0 }", 0, 0}};
+    const Case cases[] = {{"{ 40, 70 }", 1, 2},    {"{ x = 150, y = 300 }", 4, 9},
+                          {"{ 170, 10 }", -1, -1}, {"{ -40, 10 }", -1, -1},
+                          {"nil", -1, -1},         {"{ 0, 0 }", 0, 0}};
     for (const Case& c : cases) {
         run((std::string("o.positionLock = ") + c.target).c_str());
         int total = 0;

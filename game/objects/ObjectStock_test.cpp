@@ -55,8 +55,14 @@ TEST(DisplayedCounterTest, ClampingHoldsToTheBoundsOnlyWhenBounded)
         long long amount;
         int clamped;
     };
-    const Case cases[] = {{true, -3, -2}, {true, -2, -2}, {true, 0, 0}, {true, 7, 7}, {true, 8, 7},
-                          {false, -3, -3}, {false, 8, 8}, {false, 1LL << 40, INT_MAX},
+    const Case cases[] = {{true, -3, -2},
+                          {true, -2, -2},
+                          {true, 0, 0},
+                          {true, 7, 7},
+                          {true, 8, 7},
+                          {false, -3, -3},
+                          {false, 8, 8},
+                          {false, 1LL << 40, INT_MAX},
                           {false, -(1LL << 40), INT_MIN}};
     for (const Case& c : cases) {
         DisplayedCounter counter;
@@ -126,7 +132,8 @@ protected:
 TEST_F(ObjectStockTest, MaxStockBoundsAFreshStockWithoutCallbacks)
 {
     run("o.maxStock = 3");
-    EXPECT_TRUE(eval("o.usesStock == true and o.stock == 0 and o.displayStock == 0 and o.maxStock == 3").toBool());
+    EXPECT_TRUE(
+        eval("o.usesStock == true and o.stock == 0 and o.displayStock == 0 and o.maxStock == 3").toBool());
     run("o.stock = 9");
     EXPECT_TRUE(eval("o.stock == 3 and o.displayStock == 3").toBool());
     EXPECT_EQ(calls(), "");
@@ -257,7 +264,8 @@ protected:
         Object::registerLuaClass(m_state.get());
         ASSERT_TRUE(m_window->initialize("stock", 1024, 768, 1024, 768, 1024, 768));
         m_resources = std::make_unique<Ovra::ResourceManager>(m_state.get());
-        for (const char* name : {"sound_stock_sounds9", "sound_stock_sounds6", "sound_stock_sounds-2147483643"})
+        for (const char* name :
+             {"sound_stock_sounds9", "sound_stock_sounds6", "sound_stock_sounds-2147483643"})
             addSound(name);
         startManager();
         object = SmartPtr<Object>(new Object());
