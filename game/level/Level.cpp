@@ -6,6 +6,7 @@
 #include "level/Event.h"
 #include "objects/Object.h"
 #include "objects/ObjectController.h"
+#include "level/Grid.h"
 #include "lua/LuaClass.h"
 #include "lua/LuaHost.h"
 
@@ -55,6 +56,11 @@ void Level::setTaskSystem(const Ovra::SmartPtr<TaskSystem>& taskSystem)
     m_taskSystem = taskSystem;
     if (Ovra::LuaState* state = Ovra::luaHost().luaState; state && state->interpreter())
         state->getGlobal("taskSystem") = taskSystem ? taskSystem->getLuaObject() : Ovra::LuaVar(state);
+}
+
+void Level::setGrid(std::unique_ptr<Grid> grid)
+{
+    m_grid = std::move(grid);
 }
 
 Character* Level::getHero() const
