@@ -4,11 +4,11 @@
 #include "actors/Character.h"
 #include "actors/TaskSystem.h"
 #include "level/Event.h"
-#include "objects/Object.h"
-#include "objects/ObjectController.h"
 #include "level/Grid.h"
 #include "lua/LuaClass.h"
 #include "lua/LuaHost.h"
+#include "objects/Object.h"
+#include "objects/ObjectController.h"
 
 #include <string>
 

@@ -17,8 +17,8 @@ namespace Cuv {
 
 class Character;
 class Event;
-class Object;
 class Grid;
+class Object;
 class TaskSystem;
 
 class Level : public Ovra::Sprite
