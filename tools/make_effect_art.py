@@ -1,12 +1,14 @@
 #!/usr/bin/python3
-"""Draws the pictures of the stock effects: the sparkle's frame strip and the big heart.
+"""Draws the pictures of the stock effects: the sparkle's frame strip, the big heart and the count.
 
 Run by hand with Debian's python3-pil:
     tools/make_effect_art.py --out data/images/effects
 writes sparkle.png (six 24 x 24 frames side by side: a four-pointed star that flares up and
 dies down again, drawn additively, so its dark pixels add nothing) and big_heart.png (a 40 x 36
-heart with a rim and a highlight). The build never runs it; data/resources/resources.lua lists
-the files, the heart in the section "icons", as the effects name them.
+heart with a rim and a highlight) and item_count.png (ten 20 x 20 frames side by side: the
+digits 0 to 9 on a round badge, the count an object shows of its stock). The build never runs
+it; data/resources/resources.lua lists the files, the heart and the count in the section
+"icons", as the effects and objects name them.
 
 Shapes are drawn four times larger and scaled down, so their edges are smooth.
 """
@@ -15,7 +17,7 @@ import argparse
 import math
 import os
 
-from PIL import Image, ImageDraw
+from PIL import Image, ImageDraw, ImageFont
 
 SUPER = 4
 
@@ -87,6 +89,32 @@ def big_heart():
     d.ellipse((w * 0.22, h * 0.16, w * 0.36, h * 0.3), fill=HEART_SHINE)
     return big.resize(HEART_SIZE, Image.LANCZOS)
 
+COUNT_SIZE = 20
+COUNT_BADGE = (250, 245, 225, 255)
+COUNT_RIM = (120, 80, 40, 255)
+COUNT_DIGIT = (70, 40, 20, 255)
+
+
+def count_strip():
+    """Ten badges with the digits 0 to 9, one frame each."""
+    size = COUNT_SIZE * SUPER
+    font = ImageFont.load_default()
+    strip = Image.new("RGBA", (COUNT_SIZE * 10, COUNT_SIZE), (0, 0, 0, 0))
+    for digit in range(10):
+        big = Image.new("RGBA", (size, size), (0, 0, 0, 0))
+        d = ImageDraw.Draw(big)
+        d.ellipse((SUPER, SUPER, size - SUPER, size - SUPER), fill=COUNT_RIM)
+        d.ellipse((3 * SUPER, 3 * SUPER, size - 3 * SUPER, size - 3 * SUPER), fill=COUNT_BADGE)
+        frame = big.resize((COUNT_SIZE, COUNT_SIZE), Image.LANCZOS)
+        # The bitmap font is drawn at its own size, so the digit stays crisp.
+        d = ImageDraw.Draw(frame)
+        text = str(digit)
+        left, top, right, bottom = d.textbbox((0, 0), text, font=font)
+        d.text(((COUNT_SIZE - (right - left)) / 2 - left, (COUNT_SIZE - (bottom - top)) / 2 - top), text,
+               font=font, fill=COUNT_DIGIT)
+        strip.paste(frame, (digit * COUNT_SIZE, 0))
+    return strip
+
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
@@ -95,6 +123,7 @@ def main():
     os.makedirs(args.out, exist_ok=True)
     sparkle_strip().save(os.path.join(args.out, "sparkle.png"), optimize=True)
     big_heart().save(os.path.join(args.out, "big_heart.png"), optimize=True)
+    count_strip().save(os.path.join(args.out, "item_count.png"), optimize=True)
 
 
 if __name__ == "__main__":

@@ -29,6 +29,8 @@ resourceList = {
     -- (tools/make_effect_art.py draws them).
     ["images/effects/sparkle.png"] = { class = "Image", id = "sparkle", sections = "effects", cols = 6 },
     ["images/effects/big_heart.png"] = { class = "Image", id = "big_heart", sections = "icons" },
+    -- The count an object shows of its stock: the digits 0 to 9 side by side.
+    ["images/effects/item_count.png"] = { class = "Image", id = "ITEM_COUNT", sections = "icons", cols = 10 },
     -- The picture of the loading screen (tools/make_loading_art.py draws it).
     ["images/loading/loading.png"] = { class = "Image", id = "LOADING_SPRITE", sections = "loading" },
     -- The dialogs' button: normal, highlight, pressed and disabled stacked in one column

@@ -38,6 +38,7 @@ protected:
     {
         ClassBridgeFixture::SetUp();
         Object::registerLuaClass(m_state.get());
+        Character::registerLuaClass(m_state.get());
         Level::registerLuaClass(m_state.get());
         TaskSystem::registerLuaClass(m_state.get());
         WorkTask::registerLuaClass(m_state.get());
@@ -127,7 +128,7 @@ TEST_F(ActorTest, HeroGlobalFollowsTheLevelsHero)
     const SmartPtr<Character> hero(new Character());
     level->setHero(hero);
     EXPECT_EQ(Level::getCurrentHero(), hero.get());
-    EXPECT_TRUE(eval("hero ~= nil and getmetatable(hero) == getClass('Object')").toBool());
+    EXPECT_TRUE(eval("hero ~= nil and getmetatable(hero) == getClass('Character') and getClass('Character').__parent == getClass('Object')").toBool());
     level->setHero(nullptr);
     EXPECT_TRUE(eval("hero == nil").toBool());
 }

@@ -1,11 +1,13 @@
 // The registration table of the game's class factories.
 #include "frontend/GameFactories.h"
 
+#include "level/Event.h"
 #include "lua/ObjectFactory.h"
 #include "objects/Effects.h"
 #include "objects/Animation.h"
 #include "objects/Object.h"
 #include "objects/SpriteExt.h"
+#include "objects/Station.h"
 #include "objects/ThresholdSprite.h"
 #include "objects/Timer.h"
 #include "screens/SceneTransitionAlpha.h"
@@ -78,7 +80,7 @@ const GameFactoryRow kRows[] = {
     {"Product", S, nullptr, nullptr},
     {"Timer", S, &makeShared<Timer>, nullptr},
     {"Animation", S, &makeShared<Animation>, nullptr},
-    {"Event", S, nullptr, nullptr},
+    {"Event", S, &makeShared<Event>, nullptr},
     {"GameStatistics", S, nullptr, nullptr},
     {"RoomStatistics", S, nullptr, nullptr},
     {"ShiftStatistics", S, nullptr, nullptr},
@@ -90,7 +92,7 @@ const GameFactoryRow kRows[] = {
     {"StationaryCharacter", N, nullptr, nullptr},
     {"FollowCharacter", N, nullptr, nullptr},
     {"CustomerGroup", N, nullptr, nullptr},
-    {"Station", N, nullptr, nullptr},
+    {"Station", N, nullptr, &makeNode<Station>},
     {"Desk", N, nullptr, nullptr},
     {"Counter", N, nullptr, nullptr},
     {"EventObject", N, nullptr, nullptr},

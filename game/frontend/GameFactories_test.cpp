@@ -5,7 +5,9 @@
 #include "app/EngineFactories.h"
 #include "lua/ObjectFactory.h"
 #include "objects/Animation.h"
+#include "level/Event.h"
 #include "objects/Object.h"
+#include "objects/Station.h"
 #include "objects/SpriteExt.h"
 #include "objects/ThresholdSprite.h"
 #include "objects/Timer.h"
@@ -106,6 +108,8 @@ protected:
             {"Animation", shared<Animation>("LuaObject")},
             {"SpriteExt", node<SpriteExt>("Sprite")},
             {"Object", node<Object>("SpriteExt")},
+            {"Station", node<Station>("Object")},
+            {"Event", shared<Event>("LuaObject")},
             {"AlphaTransition", node<Ovra::SceneTransitionAlpha>("SceneTransition", "SceneTransitionAlpha")},
             {"FadeBlackTransition",
              node<Ovra::SceneTransitionFadeBlack>("SceneTransition", "SceneTransitionFadeBlack")},

@@ -3,8 +3,12 @@
 
 #include "actors/Character.h"
 #include "actors/TaskSystem.h"
+#include "level/Event.h"
+#include "level/Grid.h"
 #include "lua/LuaClass.h"
 #include "lua/LuaHost.h"
+#include "objects/Object.h"
+#include "objects/ObjectController.h"
 
 #include <string>
 
@@ -27,6 +31,20 @@ Level::Level()
 
 Level::~Level() = default;
 
+void Level::setSelectedObject(Object* object)
+{
+    m_selectedObject = Ovra::SmartPtr<Object>(object);
+}
+
+void Level::resetSelectedObject()
+{
+    if (!m_selectedObject)
+        return;
+    const Ovra::SmartPtr<Object> selected = m_selectedObject;
+    selected->getController()->setSelectedState(false);
+    m_selectedObject = nullptr;
+}
+
 Ovra::SmartPtr<TaskSystem> Level::createTaskSystem()
 {
     setTaskSystem(Ovra::SmartPtr<TaskSystem>(new TaskSystem()));
@@ -38,6 +56,11 @@ void Level::setTaskSystem(const Ovra::SmartPtr<TaskSystem>& taskSystem)
     m_taskSystem = taskSystem;
     if (Ovra::LuaState* state = Ovra::luaHost().luaState; state && state->interpreter())
         state->getGlobal("taskSystem") = taskSystem ? taskSystem->getLuaObject() : Ovra::LuaVar(state);
+}
+
+void Level::setGrid(std::unique_ptr<Grid> grid)
+{
+    m_grid = std::move(grid);
 }
 
 Character* Level::getHero() const

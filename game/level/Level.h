@@ -9,12 +9,16 @@
 #include "objects/SpriteExt.h"
 #include "scene/Sprite.h"
 
+#include <memory>
 #include <unordered_map>
 #include <unordered_set>
 
 namespace Cuv {
 
 class Character;
+class Event;
+class Grid;
+class Object;
 class TaskSystem;
 
 class Level : public Ovra::Sprite
@@ -48,6 +52,20 @@ public:
     // The current level's task system and hero; null without a current level.
     static TaskSystem* getCurrentTaskSystem();
     static Character* getCurrentHero();
+
+    // The event of the running shift, whose table gets the level's announcements after the
+    // level's own; none outside events.
+    const std::shared_ptr<Event>& getCurrentEvent() const { return m_currentEvent; }
+    void setCurrentEvent(const std::shared_ptr<Event>& event) { m_currentEvent = event; }
+    // The object the player picked; the level's mouse dispatch fills it in.
+    Object* getSelectedObject() const { return m_selectedObject.get(); }
+    void setSelectedObject(Object* object);
+    // Tells a selected object's controller it is no longer selected, and clears the selection.
+    void resetSelectedObject();
+    // The walk grid; null until the level has one. A new grid replaces the old one, whose
+    // claims are then left alone.
+    Grid* getGrid() const { return m_grid.get(); }
+    void setGrid(std::unique_ptr<Grid> grid);
 
     // Story mode lasts while the counter is above 0.
     int getStoryCounter() const { return m_storyCounter; }
@@ -92,6 +110,9 @@ private:
     Ovra::SmartPtr<SpriteExt> m_gameLayer;
     Ovra::SmartPtr<TaskSystem> m_taskSystem;
     Ovra::SmartPtr<Character> m_hero;
+    std::shared_ptr<Event> m_currentEvent;
+    Ovra::SmartPtr<Object> m_selectedObject;
+    std::unique_ptr<Grid> m_grid;
     std::unordered_map<Ovra::utf8string, std::unordered_set<Ovra::utf8string>> m_resourcesBySection;
     std::unordered_map<Ovra::utf8string, Ovra::utf8string> m_layeredResources;
 };

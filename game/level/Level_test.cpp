@@ -2,7 +2,10 @@
 // and "=layer" rules, the plain answers subclasses refine, story mode and the search by name.
 #include "level/Level.h"
 
+#include "level/Event.h"
 #include "level/LevelTesting.h"
+#include "objects/Object.h"
+#include "objects/ObjectController.h"
 #include "testing/ClassBridgeTesting.h"
 
 #include <gtest/gtest.h>
@@ -129,6 +132,32 @@ TEST_F(LevelTest, SearchByNameGoesDepthFirstAndPassesObsoleteSubtrees)
     EXPECT_EQ(Level::findFirstByName<Shelf>(layer.get(), "a"), innerA) << "another class hides nothing";
     EXPECT_EQ(level->getSpriteExt("c"), nullptr);
     EXPECT_EQ(Level::findFirstByName<SpriteExt>(a, "a"), nullptr) << "the root is not tested";
+}
+
+TEST_F(LevelTest, ResettingTheSelectionUnselectsTheObject)
+{
+    Object::registerLuaClass(m_state.get());
+    level->resetSelectedObject();
+    EXPECT_EQ(level->getSelectedObject(), nullptr);
+    Ovra::SmartPtr<Object> picked(new Object());
+    picked->getController()->setSelectedState(true);
+    level->setSelectedObject(picked.get());
+    ASSERT_TRUE(picked->isSelected());
+    level->resetSelectedObject();
+    EXPECT_FALSE(picked->isSelected());
+    EXPECT_EQ(level->getSelectedObject(), nullptr);
+}
+
+TEST_F(LevelTest, TheCurrentEventHasATableOfItsOwnClass)
+{
+    Event::registerLuaClass(m_state.get());
+    EXPECT_EQ(level->getCurrentEvent(), nullptr);
+    auto event = std::make_shared<Event>();
+    level->setCurrentEvent(event);
+    EXPECT_EQ(level->getCurrentEvent(), event);
+    m_state->getGlobal("ev") = event->getLuaObject();
+    EXPECT_TRUE(eval("getmetatable(ev) == getClass('Event') and getClass('Event').__parent == getClass('LuaObject')").toBool());
+    run("ev = nil");
 }
 
 } // namespace

@@ -15,6 +15,7 @@ class LuaVar;
 
 namespace Cuv {
 
+struct GridNode;
 class Object;
 class SpriteExt;
 
@@ -52,6 +53,10 @@ public:
     bool isValid() const;
     // A sprite's own position (as set on it, without its parents), the point, else (0, 0).
     Ovra::PointF getWorldPos() const;
+
+    // The current level's grid node under the world position; null without a level, a grid
+    // or a valid target, and for a position outside the grid.
+    GridNode* getGridNode() const;
 
     eTargetKind getKind() const { return m_kind; }
     const Ovra::PointF& getPoint() const { return m_point; }

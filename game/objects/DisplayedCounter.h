@@ -18,6 +18,17 @@ struct DisplayedCounter
     int minimum = -INT_MAX;
     int maximum = INT_MAX;
     bool bounded = false;
+
+    // The amount held to [minimum, maximum] when bounded; as it is otherwise.
+    int clamp(long long amount) const;
+    // Adds to value (held to the bounds) and remembers the amount asked for, not the change
+    // made, as waiting to be shown.
+    void add(int amount);
+    // Adds to displayed (held to the bounds) and forgets the oldest waiting amount equal to
+    // delta; other waiting amounts stay.
+    void addDisplayed(int delta);
+    // value and displayed both become the amount, held to the bounds; nothing waits.
+    void set(int amount);
 };
 
 } // namespace Cuv

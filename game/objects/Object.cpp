@@ -1,5 +1,5 @@
 // Object: construction, copying and destruction, the description, the tick, the actor's
-// answers, the pointer states and the places the stock, grid locks and order balloon fill in.
+// answers, the pointer states and the order.
 #include "objects/Object.h"
 
 #include "actors/Character.h"
@@ -100,6 +100,8 @@ Object::~Object()
     m_stockSprite = nullptr;
     m_stock.pending.clear();
     m_obstructs.clear();
+    releaseGridLocks();
+    m_positionLock.reset();
     m_controller.reset();
 }
 
@@ -299,34 +301,7 @@ void Object::updateHighlight(int /*elapsedMs*/)
 void Object::calcMessagePosition()
 {}
 
-// ----- Stock, grid cells, order ------------------------------------------------------------
-
-void Object::createStockSprite(const PointF& /*at*/)
-{}
-
-void Object::setStockAmount(int /*amount*/)
-{}
-
-void Object::setMaxStock(int /*maximum*/)
-{}
-
-void Object::incStock(const LuaVar& /*argument*/)
-{}
-
-void Object::decStock(const LuaVar& /*argument*/)
-{}
-
-void Object::incDisplayStock(const LuaVar& /*argument*/)
-{}
-
-void Object::decDisplayStock(const LuaVar& /*argument*/)
-{}
-
-void Object::resetStock()
-{}
-
-void Object::onStockChange()
-{}
+// ----- Obstructions and order -------------------------------------------------------------
 
 void Object::setObstructs(const LuaVar& offsets)
 {
@@ -334,9 +309,6 @@ void Object::setObstructs(const LuaVar& offsets)
     appendPoints(offsets, m_obstructs);
     onPositionChanged();
 }
-
-void Object::setPositionLock(const Target& /*target*/)
-{}
 
 Order* Object::createOrder(const LuaVar& desc)
 {

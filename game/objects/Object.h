@@ -10,6 +10,7 @@
 #include "core/Point.h"
 #include "core/SmartPtr.h"
 #include "core/utf8string.h"
+#include "level/GridNodeLock.h"
 #include "lua/ObjectFactory.h"
 #include "objects/DisplayedCounter.h"
 #include "objects/SpriteExt.h"
@@ -20,6 +21,7 @@
 namespace Cuv {
 
 class Character;
+struct GridNode;
 class ObjectController;
 class Order;
 class WorkTask;
@@ -145,25 +147,52 @@ public:
     // ----- Stock, grid cells and order ----------------------------------------------------
     const DisplayedCounter& getStock() const { return m_stock; }
     const Ovra::SmartPtr<SpriteExt>& getStockSprite() const { return m_stockSprite; }
-    // The stock's operations are still to come: these do nothing for now, except the
-    // change hook, which is there to be safe to call.
+    // value and displayed both become the amount (held to the bounds), nothing waits to be
+    // shown, then the appearance follows; no callback, no sound, the count sprite stays.
     void setStockAmount(int amount);
+    // Bounds the stock for good at the maximum and holds both amounts to it; nothing else.
     void setMaxStock(int maximum);
+    // nothing, a number (truncated), a boolean (show) or {amount, show}: the amount defaults
+    // to 1, show to false. "onStockChange" follows the change; shown changes also run the
+    // display increase or decrease.
     void incStock(const Ovra::LuaVar& argument);
     void decStock(const Ovra::LuaVar& argument);
+    // The display change by a number, else by 1.
     void incDisplayStock(const Ovra::LuaVar& argument);
     void decDisplayStock(const Ovra::LuaVar& argument);
+    // Shows an increase: the count sprite's frame, the stock sound of how far the display is
+    // from full, "onDisplayStockChange" and the appearance.
+    void displayStockIncrease(int amount);
+    // The same for a decrease, without sound.
+    void displayStockDecrease(int amount);
+    // Fills the stock to the maximum (the minimum when that is not below it) and shows it.
     void resetStock();
+    // Does nothing: calling it is safe when no script defines it.
     void onStockChange();
+    // "sound_stock_sounds<N>:sound" with N = displayed - maximum + 9, computed in 64 bits so
+    // an unbounded stock names a sound instead of overflowing.
+    static Ovra::utf8string stockSoundName(int displayed, int maximum);
 
     // Grid cells, as offsets from the object's own cell ({x, y} or {[1], [2]} each); a value
-    // that is no table leaves none. Locking them waits for the walk grid, as does the
-    // position lock.
+    // that is no table leaves none, so every obstruction is given back.
     void setObstructs(const Ovra::LuaVar& offsets);
     const Ovra::OvVector<Ovra::PointI>& getObstructs() const { return m_obstructs; }
+    // Claims the grid node under the target (kind 2); a target on no node leaves no claim.
+    // The claim stays where it is when the object moves.
     void setPositionLock(const Target& target);
+    const std::shared_ptr<GridNodeLock>& getPositionLock() const { return m_positionLock; }
     bool getAlwaysLock() const { return m_alwaysLock; }
+    // Takes effect at the next change of visibility.
     void setAlwaysLock(bool alwaysLock) { m_alwaysLock = alwaysLock; }
+    const Ovra::OvVector<GridNodeLock>& getGridLocks() const { return m_gridLocks; }
+    // Obstructs the cells again at the object's current cell.
+    void onPositionChanged() override;
+    // A hidden object gives its obstructions back unless alwaysLock is set; shown, it takes
+    // them again.
+    void setVisible(bool visible) override;
+    // The current grid's node at the object's floor position (held to the grid); null without
+    // a level or grid.
+    virtual GridNode* getGridNode() const;
     const std::shared_ptr<Order>& getOrder() const { return m_order; }
     // A new order replaces the object's: it reads a truthy description, else it gets one
     // empty step.
@@ -180,9 +209,13 @@ public:
     static void registerLuaClass(Ovra::LuaState* state);
 
 protected:
-    // Stock, grid locks, the order balloon and the highlight fading are still to come; these
-    // are the places they fill in, each doing nothing for now.
+    // The count sprite: "ITEM_COUNT" of section "icons", centred at the point, showing the
+    // displayed amount; a previous one is released.
     void createStockSprite(const Ovra::PointF& at);
+    // Gives back every obstruction.
+    void releaseGridLocks();
+    // The order balloon and the highlight fading are still to come; these are the places
+    // they fill in, doing nothing for now.
     void updateHighlight(int elapsedMs);
 
     std::shared_ptr<ObjectController> m_controller;
@@ -199,6 +232,8 @@ protected:
     float m_highlightTargetAlpha = 0.0f;
     Ovra::utf8string m_highlightSound;
     bool m_alwaysLock = false;
+    Ovra::OvVector<GridNodeLock> m_gridLocks;
+    std::shared_ptr<GridNodeLock> m_positionLock;
     std::shared_ptr<Order> m_order;
     int m_orderMaxSlotCount = 10;
     int m_orderMaxHorizontalSlotCount = 2;
