@@ -287,8 +287,7 @@ TEST_F(LabelLettersTest, LettersTakeTheLabelsLayerColourElseTheFontsAndKeepTheir
 
 TEST_F(LabelLettersTest, LabelAlphaFadesEveryLetterAndALettersOwnOnlyThatOne)
 {
-    LabelLetters* label =
-        make("text = 'ab', color0 = { r = 1, g = 1, b = 1 }, color1 = { r = 1, g = 1, b = 1 }");
+    LabelLetters* label = make("text = 'ab', color0 = { r = 1, g = 1, b = 1 }, color1 = { r = 1, g = 1, b = 1 }");
     EXPECT_TRUE(label->hasFlag(GraphicsSettings::ColorChildren));
     m_runner->frame();
     struct Case
@@ -311,8 +310,7 @@ TEST_F(LabelLettersTest, LabelAlphaFadesEveryLetterAndALettersOwnOnlyThatOne)
         ASSERT_EQ(quads.size(), c.alphas.size());
         for (std::size_t i = 0; i < quads.size(); ++i) {
             const int alpha = static_cast<int>(quads[i].color >> 24);
-            EXPECT_NEAR(alpha, static_cast<int>(c.alphas[i]), 1)
-                << c.labelAlpha << " " << c.letterAlpha << " " << i;
+            EXPECT_NEAR(alpha, static_cast<int>(c.alphas[i]), 1) << c.labelAlpha << " " << c.letterAlpha << " " << i;
         }
     }
     // Hidden, nothing is drawn at all.
