@@ -21,7 +21,7 @@ namespace {
 using K = StepKey;
 
 // The flight of "follow" bends this far towards negative y unless the step says otherwise.
-const PointF kDefaultFollowDrift(0.0f, -440.0f);
+const PointF kDefaultFollowDrift{0.0f, -440.0f};
 
 // A point of a path or of a follow table: x from "x" else [1], y from "y" else [2], numbers
 // only; false unless both were found.
@@ -104,7 +104,7 @@ private:
         }
         if (!hasX && !hasY)
             return;
-        auto line = std::make_shared<ModifierLocationLine>(m_duration, PointF(x, y), relative, m_easing);
+        auto line = std::make_shared<ModifierLocationLine>(m_duration, PointF{x, y}, relative, m_easing);
         line->setApplyX(hasX);
         line->setApplyY(hasY);
         attach(&m_node, line, m_duration);
@@ -221,7 +221,7 @@ private:
         PointF drift = kDefaultFollowDrift;
         float number = 0.0f;
         if (flight.readFloat(K::Offset, number)) {
-            drift = PointF(0.0f, number);
+            drift = PointF{0.0f, number};
         } else if (flight.type(K::Offset) == LUA_TTABLE) {
             flight.value(K::Offset).readPoint(drift);
         }
