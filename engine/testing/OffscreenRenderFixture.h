@@ -4,6 +4,7 @@
 #pragma once
 
 #include "core/MessageSender.h"
+#include "render/Image.h"
 #include "render/gl/OffscreenGLWindow.h"
 #include "render/gl/RendererGL.h"
 #include "scene/GameNode.h"
@@ -52,6 +53,19 @@ protected:
         ASSERT_EQ(services->presents, 1);
     }
     uint32_t at(int x, int y) { return services->pixels[{x, y}]; }
+    // A size x size texture that is opaque white everywhere (as a font atlas, every glyph box
+    // is solid ink).
+    std::shared_ptr<Image> whiteImage(int size)
+    {
+        auto data = renderer->createTextureData("white", 1, size, size, false);
+        EXPECT_TRUE(data->lock(Lockable::LockWrite));
+        const int pitch = data->getPitch() / 4;
+        for (int y = 0; y < size; ++y)
+            for (int x = 0; x < size; ++x)
+                data->getPixels()[y * pitch + x] = 0xFFFFFFFFu;
+        data->unlock();
+        return std::make_shared<Image>(1, data);
+    }
 
     MessageSender sender;
     std::unique_ptr<OffscreenGLWindow> window;

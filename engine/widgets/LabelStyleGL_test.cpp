@@ -26,19 +26,6 @@ protected:
         OffscreenRenderFixture::SetUp();
         GameNode::linkAsLastChild(new ClearingBackdrop, root.get());
     }
-
-    // An atlas that is white everywhere: every glyph box is solid ink.
-    std::shared_ptr<Image> whiteAtlas()
-    {
-        auto data = renderer->createTextureData("atlas", 1, 16, 16, false);
-        EXPECT_TRUE(data->lock(Lockable::LockWrite));
-        const int pitch = data->getPitch() / 4;
-        for (int y = 0; y < 16; ++y)
-            for (int x = 0; x < 16; ++x)
-                data->getPixels()[y * pitch + x] = 0xFFFFFFFFu;
-        data->unlock();
-        return std::make_shared<Image>(1, data);
-    }
 };
 
 TEST_F(LabelStyleGL, RunsLandUnderTheLabelsTransformInTheirColours)
@@ -48,7 +35,7 @@ TEST_F(LabelStyleGL, RunsLandUnderTheLabelsTransformInTheirColours)
     Testing::FixedFontSpec spec;
     spec.advance = 6;
     spec.height = 10;
-    spec.atlas = whiteAtlas();
+    spec.atlas = whiteImage(16);
     auto* label = new LabelStyle(Testing::makeFixedAdvanceFont(spec), 8, 8, 0, 0, WrapAuto);
     GameNode::linkAsLastChild(label, root.get());
     label->setScale(2.0f);
