@@ -30,6 +30,23 @@ void* operator new[](std::size_t size)
     return operator new(size);
 }
 
+// Over-aligned types (modifiers are cache-line aligned) come through these; without them
+// their allocations would go uncounted.
+void* operator new(std::size_t size, std::align_val_t align)
+{
+    Ovra::Bench::allocations.fetch_add(1, std::memory_order_relaxed);
+    const std::size_t alignment = static_cast<std::size_t>(align);
+    // aligned_alloc wants a multiple of the alignment.
+    if (void* memory = std::aligned_alloc(alignment, (size + alignment - 1) / alignment * alignment))
+        return memory;
+    throw std::bad_alloc();
+}
+
+void* operator new[](std::size_t size, std::align_val_t align)
+{
+    return operator new(size, align);
+}
+
 // The replaced operator new allocates with malloc; GCC, seeing both inlined, takes free for
 // a mismatch.
 #pragma GCC diagnostic push
@@ -51,6 +68,26 @@ void operator delete(void* memory, std::size_t) noexcept
 }
 
 void operator delete[](void* memory, std::size_t) noexcept
+{
+    std::free(memory);
+}
+
+void operator delete(void* memory, std::align_val_t) noexcept
+{
+    std::free(memory);
+}
+
+void operator delete[](void* memory, std::align_val_t) noexcept
+{
+    std::free(memory);
+}
+
+void operator delete(void* memory, std::size_t, std::align_val_t) noexcept
+{
+    std::free(memory);
+}
+
+void operator delete[](void* memory, std::size_t, std::align_val_t) noexcept
 {
     std::free(memory);
 }

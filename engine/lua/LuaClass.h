@@ -84,6 +84,27 @@ void bindReadOnly(LuaVar& cls, const char* property);
 // its object as the bridge's missing-self error (-100) before it yields nil.
 void requireSelf(const LuaVar& bound);
 
+// bindMethod, bindGetter (no method name) and bindSetter with requireSelf: how most classes
+// bind their members.
+template <typename F> LuaVar bindSelfMethod(LuaVar& cls, const char* name, F function)
+{
+    LuaVar bound = bindMethod(cls, name, function);
+    requireSelf(bound);
+    return bound;
+}
+template <typename F> LuaVar bindSelfGetter(LuaVar& cls, const char* property, F function)
+{
+    LuaVar bound = bindGetter(cls, property, nullptr, function);
+    requireSelf(bound);
+    return bound;
+}
+template <typename F> LuaVar bindSelfSetter(LuaVar& cls, const char* property, F function)
+{
+    LuaVar bound = bindSetter(cls, property, nullptr, function);
+    requireSelf(bound);
+    return bound;
+}
+
 // The body of a member of class T that runs only with an object of T as self: a call without
 // one is reported as the bridge's missing-self error (-100) and yields R's default.
 template <typename T, typename R, typename... A, typename F> std::function<R(T*, A...)> withSelf(F body)

@@ -1,6 +1,8 @@
 // Reading and writing colours, anchors, points, rectangles and vertices as Lua values.
 #include "lua/LuaValueTypes.h"
 
+#include "lua/LuaHost.h"
+
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -190,6 +192,13 @@ void pointToLua(const PointF& point, LuaVar& target)
 void pointToLua(const PointI& point, LuaVar& target)
 {
     writePoint(point, target);
+}
+
+LuaVar pointToLuaTable(const PointF& point)
+{
+    LuaVar table(luaHost().luaState);
+    pointToLua(point, table);
+    return table;
 }
 
 void rectFromLua(const LuaVar& value, RectF& rect)

@@ -36,6 +36,8 @@ void pointFromLua(const LuaVar& value, PointI& point);
 // Writes 'x' and 'y' into a table, a new one when the value is none.
 void pointToLua(const PointF& point, LuaVar& target);
 void pointToLua(const PointI& point, LuaVar& target);
+// A new table of the point in the host's Lua state, as bound members hand points to scripts.
+LuaVar pointToLuaTable(const PointF& point);
 
 // x ('x' or [1]), y ('y' or [2]), width ("width|w" or [3]), height ("height|h" or [4]), then
 // 'minX', 'minY', 'maxX', 'maxY' move the named edge there, size kept. Numbers only; fields

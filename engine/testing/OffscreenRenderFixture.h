@@ -5,6 +5,8 @@
 
 #include "core/MessageSender.h"
 #include "render/Image.h"
+#include "render/ImageData.h"
+#include "render/Lockable.h"
 #include "render/gl/OffscreenGLWindow.h"
 #include "render/gl/RendererGL.h"
 #include "scene/GameNode.h"

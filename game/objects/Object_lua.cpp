@@ -29,29 +29,15 @@ template <typename R, typename... A, typename F> std::function<R(Object*, A...)>
     return Ovra::withSelf<Object, R, A...>(body);
 }
 
-template <typename F> void getter(LuaVar& cls, const char* property, F function)
-{
-    Ovra::requireSelf(Ovra::bindGetter(cls, property, nullptr, function));
-}
-template <typename F> void setter(LuaVar& cls, const char* property, F function)
-{
-    Ovra::requireSelf(Ovra::bindSetter(cls, property, nullptr, function));
-}
-template <typename F> void method(LuaVar& cls, const char* name, F function)
-{
-    Ovra::requireSelf(Ovra::bindMethod(cls, name, function));
-}
+// Members bound directly report a call without their object as self the same way.
+using Ovra::bindSelfGetter;
+using Ovra::bindSelfMethod;
+using Ovra::bindSelfSetter;
 template <typename F> void overridable(LuaVar& cls, const char* name, F function)
 {
     Ovra::requireSelf(Ovra::bindOverridable(cls, name, function));
 }
 
-LuaVar pointTable(const PointF& point)
-{
-    LuaVar table(Ovra::luaHost().luaState);
-    Ovra::pointToLua(point, table);
-    return table;
-}
 
 } // namespace
 
@@ -67,85 +53,85 @@ void Object::registerLuaClass(Ovra::LuaState* state)
     Actor::bindLuaMembers(cls);
 
     using O = Object;
-    getter(cls, "workPos", on<LuaVar>([](O& o) { return pointTable(o.getWorkPos()); }));
-    getter(cls, "workTarget", &O::getWorkTarget);
-    getter(cls, "selected", &O::isSelected);
-    getter(cls, "clickable", &O::isClickable);
-    getter(cls, "doHighlight", &O::getDoHighlight);
-    getter(cls, "highlighted", on<bool>([](O& o) { return o.getHighlightState() == 1; }));
-    getter(cls, "isDown", on<bool>([](O& o) { return o.getHighlightState() == 2; }));
-    getter(cls, "stock", on<int>([](O& o) { return o.getStock().value; }));
-    getter(cls, "maxStock", on<int>([](O& o) { return o.getStock().maximum; }));
-    getter(cls, "displayStock", on<int>([](O& o) { return o.getStock().displayed; }));
-    getter(cls, "usesStock", on<bool>([](O& o) { return o.getStock().bounded; }));
-    getter(cls, "pendingWorkTaskCount", &O::pendingWorkTaskCount);
-    getter(cls, "pendingWorkTaskWithCount", &O::pendingWorkTaskWithCount);
-    getter(cls, "alwaysLock", &O::getAlwaysLock);
-    getter(cls, "highlightTargetAlpha", &O::getHighlightTargetAlpha);
-    getter(cls, "order", on<Order*>([](O& o) { return o.getOrder().get(); }));
+    bindSelfGetter(cls, "workPos", on<LuaVar>([](O& o) { return Ovra::pointToLuaTable(o.getWorkPos()); }));
+    bindSelfGetter(cls, "workTarget", &O::getWorkTarget);
+    bindSelfGetter(cls, "selected", &O::isSelected);
+    bindSelfGetter(cls, "clickable", &O::isClickable);
+    bindSelfGetter(cls, "doHighlight", &O::getDoHighlight);
+    bindSelfGetter(cls, "highlighted", on<bool>([](O& o) { return o.getHighlightState() == 1; }));
+    bindSelfGetter(cls, "isDown", on<bool>([](O& o) { return o.getHighlightState() == 2; }));
+    bindSelfGetter(cls, "stock", on<int>([](O& o) { return o.getStock().value; }));
+    bindSelfGetter(cls, "maxStock", on<int>([](O& o) { return o.getStock().maximum; }));
+    bindSelfGetter(cls, "displayStock", on<int>([](O& o) { return o.getStock().displayed; }));
+    bindSelfGetter(cls, "usesStock", on<bool>([](O& o) { return o.getStock().bounded; }));
+    bindSelfGetter(cls, "pendingWorkTaskCount", &O::pendingWorkTaskCount);
+    bindSelfGetter(cls, "pendingWorkTaskWithCount", &O::pendingWorkTaskWithCount);
+    bindSelfGetter(cls, "alwaysLock", &O::getAlwaysLock);
+    bindSelfGetter(cls, "highlightTargetAlpha", &O::getHighlightTargetAlpha);
+    bindSelfGetter(cls, "order", on<Order*>([](O& o) { return o.getOrder().get(); }));
 
-    setter(cls, "acceptingTasks",
+    bindSelfSetter(cls, "acceptingTasks",
            on<void, bool>([](O& o, bool accepting) { o.setAcceptingTasks(accepting); }));
-    setter(cls, "selected",
+    bindSelfSetter(cls, "selected",
            on<void, bool>([](O& o, bool selected) { o.getController()->setSelectedState(selected); }));
-    setter(cls, "isInside", &O::setIsInside);
-    setter(cls, "clickable",
+    bindSelfSetter(cls, "isInside", &O::setIsInside);
+    bindSelfSetter(cls, "clickable",
            on<void, bool>([](O& o, bool clickable) { o.getController()->setClickable(clickable); }));
-    setter(cls, "doHighlight", &O::setDoHighlight);
+    bindSelfSetter(cls, "doHighlight", &O::setDoHighlight);
     // Coordinates the value does not give, or a value that is no table, give 0.
-    setter(cls, "workPos", on<void, LuaVar>([](O& o, const LuaVar& value) {
+    bindSelfSetter(cls, "workPos", on<void, LuaVar>([](O& o, const LuaVar& value) {
                PointF point;
                Ovra::pointFromLua(value, point);
                o.setWorkPos(point);
            }));
-    setter(cls, "positionLock", &O::setPositionLock);
-    setter(cls, "obstructs", &O::setObstructs);
-    setter(cls, "highlighted", &O::setHighlighted);
-    setter(cls, "isDown", &O::setDown);
-    setter(cls, "highlightSound", &O::setHighlightSound);
-    setter(cls, "stock", &O::setStockAmount);
-    setter(cls, "maxStock", &O::setMaxStock);
+    bindSelfSetter(cls, "positionLock", &O::setPositionLock);
+    bindSelfSetter(cls, "obstructs", &O::setObstructs);
+    bindSelfSetter(cls, "highlighted", &O::setHighlighted);
+    bindSelfSetter(cls, "isDown", &O::setDown);
+    bindSelfSetter(cls, "highlightSound", &O::setHighlightSound);
+    bindSelfSetter(cls, "stock", &O::setStockAmount);
+    bindSelfSetter(cls, "maxStock", &O::setMaxStock);
     // A name of the cursor table; any other value changes nothing.
-    setter(cls, "cursorType", on<void, LuaVar>([](O& o, const LuaVar& name) {
+    bindSelfSetter(cls, "cursorType", on<void, LuaVar>([](O& o, const LuaVar& name) {
                const int index = name.toEnumIndex(cursorTypeNames);
                if (index >= 0)
                    o.setCursorTypeIndex(index);
            }));
-    setter(cls, "alwaysLock", &O::setAlwaysLock);
-    setter(cls, "highlightTargetAlpha", &O::setHighlightTargetAlpha);
-    setter(cls, "orderMaxSlotCount", &O::setOrderMaxSlotCount);
-    setter(cls, "orderMaxHorizontalSlotCount", &O::setOrderMaxHorizontalSlotCount);
+    bindSelfSetter(cls, "alwaysLock", &O::setAlwaysLock);
+    bindSelfSetter(cls, "highlightTargetAlpha", &O::setHighlightTargetAlpha);
+    bindSelfSetter(cls, "orderMaxSlotCount", &O::setOrderMaxSlotCount);
+    bindSelfSetter(cls, "orderMaxHorizontalSlotCount", &O::setOrderMaxHorizontalSlotCount);
 
-    method(cls, "onCreate", &O::onCreate);
-    method(cls, "onLink", &O::onLink);
-    method(cls, "onMouseDown", &O::onMouseDown);
-    method(cls, "onMouseUp", &O::onMouseUp);
-    method(cls, "onMouseEnter", &O::onMouseEnter);
-    method(cls, "onMouseLeave", &O::onMouseLeave);
+    bindSelfMethod(cls, "onCreate", &O::onCreate);
+    bindSelfMethod(cls, "onLink", &O::onLink);
+    bindSelfMethod(cls, "onMouseDown", &O::onMouseDown);
+    bindSelfMethod(cls, "onMouseUp", &O::onMouseUp);
+    bindSelfMethod(cls, "onMouseEnter", &O::onMouseEnter);
+    bindSelfMethod(cls, "onMouseLeave", &O::onMouseLeave);
     overridable(cls, "onClick", &O::cpp_onClick);
-    method(cls, "onMessageClick", &O::onMessageClick);
-    method(cls, "acceptsDrop", &O::acceptsDrop);
-    method(cls, "onObjectDrop", &O::onObjectDrop);
-    method(cls, "onDragStart", &O::onDragStart);
-    method(cls, "onDragUpdate", &O::onDragUpdate);
-    method(cls, "onDragEnd", &O::onDragEnd);
+    bindSelfMethod(cls, "onMessageClick", &O::onMessageClick);
+    bindSelfMethod(cls, "acceptsDrop", &O::acceptsDrop);
+    bindSelfMethod(cls, "onObjectDrop", &O::onObjectDrop);
+    bindSelfMethod(cls, "onDragStart", &O::onDragStart);
+    bindSelfMethod(cls, "onDragUpdate", &O::onDragUpdate);
+    bindSelfMethod(cls, "onDragEnd", &O::onDragEnd);
     overridable(cls, "onWorkStart", &O::onWorkStart);
-    method(cls, "default_onWorkUpdate", &O::default_onWorkUpdate);
+    bindSelfMethod(cls, "default_onWorkUpdate", &O::default_onWorkUpdate);
     overridable(cls, "onWorkFinish", &O::onWorkFinish);
     overridable(cls, "onWorkCancel", &O::onWorkCancel);
     overridable(cls, "onWorkClick", &O::onWorkClick);
-    method(cls, "cpp_getWorkCharacter", &O::cpp_getWorkCharacter);
-    method(cls, "handleTrigger", &O::handleTrigger);
-    method(cls, "updateAppearance", &O::updateAppearance);
-    method(cls, "calcMessagePosition", &O::calcMessagePosition);
-    method(cls, "incStock", &O::incStock);
-    method(cls, "decStock", &O::decStock);
-    method(cls, "incDisplayStock", &O::incDisplayStock);
-    method(cls, "decDisplayStock", &O::decDisplayStock);
-    method(cls, "resetStock", &O::resetStock);
-    method(cls, "onStockChange", &O::onStockChange);
-    method(cls, "createOrder", &O::createOrder);
-    method(cls, "updateOrderOverhead", &O::updateOrderOverhead);
+    bindSelfMethod(cls, "cpp_getWorkCharacter", &O::cpp_getWorkCharacter);
+    bindSelfMethod(cls, "handleTrigger", &O::handleTrigger);
+    bindSelfMethod(cls, "updateAppearance", &O::updateAppearance);
+    bindSelfMethod(cls, "calcMessagePosition", &O::calcMessagePosition);
+    bindSelfMethod(cls, "incStock", &O::incStock);
+    bindSelfMethod(cls, "decStock", &O::decStock);
+    bindSelfMethod(cls, "incDisplayStock", &O::incDisplayStock);
+    bindSelfMethod(cls, "decDisplayStock", &O::decDisplayStock);
+    bindSelfMethod(cls, "resetStock", &O::resetStock);
+    bindSelfMethod(cls, "onStockChange", &O::onStockChange);
+    bindSelfMethod(cls, "createOrder", &O::createOrder);
+    bindSelfMethod(cls, "updateOrderOverhead", &O::updateOrderOverhead);
 }
 
 } // namespace Cuv

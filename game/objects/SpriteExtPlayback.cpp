@@ -94,11 +94,7 @@ void SpriteExt::applyAnimation(const Animation& record, AnimationPartList& parts
     // A layered image is the picture without one of its parts, with that part's image drawn
     // over it; the rest of the name may be layered again.
     if (currentLevel && currentLevel->isLayeredResource(name) && removePartNamed(parts, lastNamePart(name))) {
-        const utf8string section = calcSection();
-        const utf8string layer = currentLevel->getLayeredResourceName(name);
-        Ovra::ResourceManager* manager = resources();
-        m_overlays.pushBack(manager ? manager->getImage(section.empty() ? layer : layer + ":" + section)
-                                    : nullptr);
+        m_overlays.pushBack(findImage(currentLevel->getLayeredResourceName(name)));
         applyAnimation(record, parts);
         return;
     }

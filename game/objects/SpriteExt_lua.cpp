@@ -33,26 +33,11 @@ template <typename R, typename... A, typename F> std::function<R(SpriteExt*, A..
     return Ovra::withSelf<SpriteExt, R, A...>(body);
 }
 
-// Members bound directly report a call without a sprite as self the same way.
-template <typename F> void getter(LuaVar& cls, const char* property, F function)
-{
-    Ovra::requireSelf(Ovra::bindGetter(cls, property, nullptr, function));
-}
-template <typename F> void setter(LuaVar& cls, const char* property, F function)
-{
-    Ovra::requireSelf(Ovra::bindSetter(cls, property, nullptr, function));
-}
-template <typename F> void method(LuaVar& cls, const char* name, F function)
-{
-    Ovra::requireSelf(Ovra::bindMethod(cls, name, function));
-}
+// Members bound directly report a call without their object as self the same way.
+using Ovra::bindSelfGetter;
+using Ovra::bindSelfMethod;
+using Ovra::bindSelfSetter;
 
-LuaVar pointTable(const PointF& point)
-{
-    LuaVar table(Ovra::luaHost().luaState);
-    Ovra::pointToLua(point, table);
-    return table;
-}
 
 // The point of a table; coordinates it does not give as numbers keep the start's.
 PointF pointFrom(const LuaVar& value, PointF start)
@@ -126,7 +111,7 @@ void luaPlayAnimation(SpriteExt& sprite, const LuaVar& argument)
 void luaMatchFrameTimeTo(SpriteExt& sprite, const LuaVar& argument)
 {
     if (argument.isString())
-        sprite.matchFrameTime(truncateToInt(sprite.calcValue(argument.toString(), 0.0f)));
+        sprite.matchFrameTime(sprite.calcValueInt(argument.toString(), 0));
     else if (argument.isNumber())
         sprite.matchFrameTime(truncateToInt(argument.toNumber()));
 }
@@ -220,125 +205,125 @@ void SpriteExt::registerLuaClass(Ovra::LuaState* state)
     iHitMask::bindLuaMembers(cls);
 
     using S = SpriteExt;
-    getter(cls, "floor", &S::getFloor);
-    getter(cls, "overheadFloor", &S::getOverheadFloor);
-    getter(cls, "currentAnimation", on<utf8string>([](S& s) { return s.getCurrentAnimation().getName(); }));
-    getter(cls, "baseAnimation", &S::getBaseAnimation);
-    getter(cls, "defaultAnimation", on<utf8string>([](S& s) { return s.getDefaultAnimation().getName(); }));
-    getter(cls, "defaultSection", on<utf8string>([](S& s) { return s.getDefaultSection(); }));
-    getter(cls, "calcSection", &S::calcSection);
-    getter(cls, "defaultFrameTime", on<int>([](S& s) { return s.getDefaultAnimation().getFrameTime(); }));
-    getter(cls, "currentFrameTime", on<int>([](S& s) { return s.getCurrentAnimation().getFrameTime(); }));
-    getter(cls, "defaultCycles", on<int>([](S& s) { return s.getDefaultAnimation().getCycles(); }));
-    getter(cls, "overhead", on<S*>([](S& s) { return s.getOverhead().get(); }));
-    getter(cls, "worldFloor", &S::getWorldFloor);
-    getter(cls, "worldX", &S::getWorldX);
-    getter(cls, "worldY", &S::getWorldY);
-    getter(cls, "worldZ", &S::getWorldZ);
-    getter(cls, "isPlayingAnimation",
+    bindSelfGetter(cls, "floor", &S::getFloor);
+    bindSelfGetter(cls, "overheadFloor", &S::getOverheadFloor);
+    bindSelfGetter(cls, "currentAnimation", on<utf8string>([](S& s) { return s.getCurrentAnimation().getName(); }));
+    bindSelfGetter(cls, "baseAnimation", &S::getBaseAnimation);
+    bindSelfGetter(cls, "defaultAnimation", on<utf8string>([](S& s) { return s.getDefaultAnimation().getName(); }));
+    bindSelfGetter(cls, "defaultSection", on<utf8string>([](S& s) { return s.getDefaultSection(); }));
+    bindSelfGetter(cls, "calcSection", &S::calcSection);
+    bindSelfGetter(cls, "defaultFrameTime", on<int>([](S& s) { return s.getDefaultAnimation().getFrameTime(); }));
+    bindSelfGetter(cls, "currentFrameTime", on<int>([](S& s) { return s.getCurrentAnimation().getFrameTime(); }));
+    bindSelfGetter(cls, "defaultCycles", on<int>([](S& s) { return s.getDefaultAnimation().getCycles(); }));
+    bindSelfGetter(cls, "overhead", on<S*>([](S& s) { return s.getOverhead().get(); }));
+    bindSelfGetter(cls, "worldFloor", &S::getWorldFloor);
+    bindSelfGetter(cls, "worldX", &S::getWorldX);
+    bindSelfGetter(cls, "worldY", &S::getWorldY);
+    bindSelfGetter(cls, "worldZ", &S::getWorldZ);
+    bindSelfGetter(cls, "isPlayingAnimation",
            on<bool>([](S& s) { return s.getCurrentAnimation().getCycles() != 0; }));
-    getter(cls, "isInfiniteAnimation", &S::isInfiniteAnimation);
-    getter(cls, "isCyclingAnimation", on<bool>([](S& s) { return s.getCurrentAnimation().getCycles() > 0; }));
-    getter(cls, "effect", on<Ovra::ParticleEffect*>([](S& s) { return s.getEffect().get(); }));
-    getter(cls, "shadowResource", &S::getShadowResource);
-    getter(cls, "shadowFloorOffset", &S::getShadowFloorOffset);
-    getter(cls, "topLeft", on<LuaVar>([](S& s) { return pointTable(s.getTopLeft()); }));
-    getter(cls, "center", on<LuaVar>([](S& s) { return pointTable(s.getCenter()); }));
-    getter(cls, "screenTopLeft", on<LuaVar>([](S& s) { return pointTable(s.getTopLeft()); }));
-    getter(cls, "screenCenter", on<LuaVar>([](S& s) { return pointTable(s.getGlobalCenter()); }));
-    getter(cls, "floaterPosition", on<LuaVar>([](S& s) { return pointTable(s.getFloaterWorldPosition()); }));
-    getter(cls, "allowAutoHorizontalFlip", &S::getAllowAutoHorizontalFlip);
-    getter(cls, "hintArrowPosition", on<LuaVar>([](S& s) { return pointTable(s.getHintArrowPosition()); }));
-    getter(cls, "introductionTextId", on<utf8string>([](S& s) { return s.getIntroductionTextId(); }));
-    getter(cls, "retainFrame", &S::getRetainFrame);
-    getter(cls, "additionalScale", &S::getAdditionalScale);
-    getter(cls, "hintArrowWaitDuration", &S::getHintArrowWaitDuration);
-    getter(cls, "hintArrowDontShowAgainOnRemove", &S::getHintArrowDontShowAgainOnRemove);
-    getter(cls, "hintId", &S::getHintId);
+    bindSelfGetter(cls, "isInfiniteAnimation", &S::isInfiniteAnimation);
+    bindSelfGetter(cls, "isCyclingAnimation", on<bool>([](S& s) { return s.getCurrentAnimation().getCycles() > 0; }));
+    bindSelfGetter(cls, "effect", on<Ovra::ParticleEffect*>([](S& s) { return s.getEffect().get(); }));
+    bindSelfGetter(cls, "shadowResource", &S::getShadowResource);
+    bindSelfGetter(cls, "shadowFloorOffset", &S::getShadowFloorOffset);
+    bindSelfGetter(cls, "topLeft", on<LuaVar>([](S& s) { return Ovra::pointToLuaTable(s.getTopLeft()); }));
+    bindSelfGetter(cls, "center", on<LuaVar>([](S& s) { return Ovra::pointToLuaTable(s.getCenter()); }));
+    bindSelfGetter(cls, "screenTopLeft", on<LuaVar>([](S& s) { return Ovra::pointToLuaTable(s.getTopLeft()); }));
+    bindSelfGetter(cls, "screenCenter", on<LuaVar>([](S& s) { return Ovra::pointToLuaTable(s.getGlobalCenter()); }));
+    bindSelfGetter(cls, "floaterPosition", on<LuaVar>([](S& s) { return Ovra::pointToLuaTable(s.getFloaterWorldPosition()); }));
+    bindSelfGetter(cls, "allowAutoHorizontalFlip", &S::getAllowAutoHorizontalFlip);
+    bindSelfGetter(cls, "hintArrowPosition", on<LuaVar>([](S& s) { return Ovra::pointToLuaTable(s.getHintArrowPosition()); }));
+    bindSelfGetter(cls, "introductionTextId", on<utf8string>([](S& s) { return s.getIntroductionTextId(); }));
+    bindSelfGetter(cls, "retainFrame", &S::getRetainFrame);
+    bindSelfGetter(cls, "additionalScale", &S::getAdditionalScale);
+    bindSelfGetter(cls, "hintArrowWaitDuration", &S::getHintArrowWaitDuration);
+    bindSelfGetter(cls, "hintArrowDontShowAgainOnRemove", &S::getHintArrowDontShowAgainOnRemove);
+    bindSelfGetter(cls, "hintId", &S::getHintId);
 
-    setter(cls, "baseAnimation", &S::setBaseAnimation);
-    setter(cls, "defaultAnimation",
+    bindSelfSetter(cls, "baseAnimation", &S::setBaseAnimation);
+    bindSelfSetter(cls, "defaultAnimation",
            on<void, utf8string>([](S& s, const utf8string& name) { s.getDefaultAnimation().setName(name); }));
-    setter(cls, "defaultSection", &S::setDefaultSection);
-    setter(cls, "defaultFrameTime",
+    bindSelfSetter(cls, "defaultSection", &S::setDefaultSection);
+    bindSelfSetter(cls, "defaultFrameTime",
            on<void, int>([](S& s, int ms) { s.getDefaultAnimation().setFrameTime(ms); }));
-    setter(cls, "defaultCycles",
+    bindSelfSetter(cls, "defaultCycles",
            on<void, int>([](S& s, int cycles) { s.getDefaultAnimation().setCycles(cycles); }));
-    setter(cls, "floor", &S::setFloor);
-    setter(cls, "currentFrameTime",
+    bindSelfSetter(cls, "floor", &S::setFloor);
+    bindSelfSetter(cls, "currentFrameTime",
            on<void, int>([](S& s, int ms) { s.getCurrentAnimation().setFrameTime(ms); }));
-    setter(cls, "currentCycles",
+    bindSelfSetter(cls, "currentCycles",
            on<void, int>([](S& s, int cycles) { s.getCurrentAnimation().setCycles(cycles); }));
-    setter(cls, "overheadPosition", on<void, LuaVar>([](S& s, const LuaVar& value) {
+    bindSelfSetter(cls, "overheadPosition", on<void, LuaVar>([](S& s, const LuaVar& value) {
                const PointF point = pointFrom(value, {s.getOverheadX(), s.getOverheadY()});
                s.setOverheadPositionX(point.x);
                s.setOverheadPositionY(point.y);
            }));
-    setter(cls, "overheadPositionX", &S::setOverheadPositionX);
-    setter(cls, "overheadPositionY", &S::setOverheadPositionY);
-    setter(cls, "overheadParent", &S::setOverheadParent);
-    setter(cls, "overheadFrameTime", &S::setOverheadFrameTime);
-    setter(cls, "overheadFloor", &S::setOverheadFloor);
-    setter(cls, "floaterPosition", on<void, LuaVar>([](S& s, const LuaVar& value) {
+    bindSelfSetter(cls, "overheadPositionX", &S::setOverheadPositionX);
+    bindSelfSetter(cls, "overheadPositionY", &S::setOverheadPositionY);
+    bindSelfSetter(cls, "overheadParent", &S::setOverheadParent);
+    bindSelfSetter(cls, "overheadFrameTime", &S::setOverheadFrameTime);
+    bindSelfSetter(cls, "overheadFloor", &S::setOverheadFloor);
+    bindSelfSetter(cls, "floaterPosition", on<void, LuaVar>([](S& s, const LuaVar& value) {
                const PointF point = pointFrom(value, {s.getFloaterX(), s.getFloaterY()});
                s.setFloaterPositionX(point.x);
                s.setFloaterPositionY(point.y);
            }));
-    setter(cls, "floaterPositionX", &S::setFloaterPositionX);
-    setter(cls, "floaterPositionY", &S::setFloaterPositionY);
-    setter(cls, "locationByTarget", &S::setLocationByTarget);
-    setter(cls, "effectEnabled", &S::setEffectEnabled);
-    setter(cls, "effect", &S::setEffect);
-    setter(cls, "shadowResource", &S::setShadowResource);
-    setter(cls, "shadowVisible", &S::setShadowVisible);
-    setter(cls, "shadowFloorOffset", &S::setShadowFloorOffset);
-    setter(cls, "allowAutoHorizontalFlip", &S::setAllowAutoHorizontalFlip);
-    setter(cls, "hintArrowPosition", on<void, LuaVar>([](S& s, const LuaVar& value) {
+    bindSelfSetter(cls, "floaterPositionX", &S::setFloaterPositionX);
+    bindSelfSetter(cls, "floaterPositionY", &S::setFloaterPositionY);
+    bindSelfSetter(cls, "locationByTarget", &S::setLocationByTarget);
+    bindSelfSetter(cls, "effectEnabled", &S::setEffectEnabled);
+    bindSelfSetter(cls, "effect", &S::setEffect);
+    bindSelfSetter(cls, "shadowResource", &S::setShadowResource);
+    bindSelfSetter(cls, "shadowVisible", &S::setShadowVisible);
+    bindSelfSetter(cls, "shadowFloorOffset", &S::setShadowFloorOffset);
+    bindSelfSetter(cls, "allowAutoHorizontalFlip", &S::setAllowAutoHorizontalFlip);
+    bindSelfSetter(cls, "hintArrowPosition", on<void, LuaVar>([](S& s, const LuaVar& value) {
                s.setHintArrowPosition(pointFrom(value, PointF()));
            }));
-    setter(cls, "introductionTextId", &S::setIntroductionTextId);
-    setter(cls, "retainFrame", &S::setRetainFrame);
-    setter(cls, "additionalScale", &S::setAdditionalScale);
-    setter(cls, "hintArrowWaitDuration", &S::setHintArrowWaitDuration);
-    setter(cls, "hintArrowDontShowAgainOnRemove", &S::setHintArrowDontShowAgainOnRemove);
-    setter(cls, "hintId", &S::setHintId);
+    bindSelfSetter(cls, "introductionTextId", &S::setIntroductionTextId);
+    bindSelfSetter(cls, "retainFrame", &S::setRetainFrame);
+    bindSelfSetter(cls, "additionalScale", &S::setAdditionalScale);
+    bindSelfSetter(cls, "hintArrowWaitDuration", &S::setHintArrowWaitDuration);
+    bindSelfSetter(cls, "hintArrowDontShowAgainOnRemove", &S::setHintArrowDontShowAgainOnRemove);
+    bindSelfSetter(cls, "hintId", &S::setHintId);
 
-    method(cls, "canPlayAnimation", &S::canPlayAnimation);
-    method(cls, "playAnimation", on<void, LuaVar>(&luaPlayAnimation));
-    method(cls, "matchFrameTimeTo", on<void, LuaVar>(&luaMatchFrameTimeTo));
-    method(cls, "playDefaultAnimation", on<void>([](S& s) {
+    bindSelfMethod(cls, "canPlayAnimation", &S::canPlayAnimation);
+    bindSelfMethod(cls, "playAnimation", on<void, LuaVar>(&luaPlayAnimation));
+    bindSelfMethod(cls, "matchFrameTimeTo", on<void, LuaVar>(&luaMatchFrameTimeTo));
+    bindSelfMethod(cls, "playDefaultAnimation", on<void>([](S& s) {
                const Animation record(s.getDefaultAnimation());
                s.playAnimation(record);
            }));
-    method(cls, "playSample", on<void, LuaVar>([](S& s, const LuaVar& argument) {
+    bindSelfMethod(cls, "playSample", on<void, LuaVar>([](S& s, const LuaVar& argument) {
                luaSample(s, argument, [](S&, const utf8string& name, float volume, float pan, float pitch) {
                    playSound(name, volume, pan, pitch);
                });
            }));
-    method(cls, "loopSample", on<void, LuaVar>([](S& s, const LuaVar& argument) {
+    bindSelfMethod(cls, "loopSample", on<void, LuaVar>([](S& s, const LuaVar& argument) {
                luaSample(s, argument,
                          [](S& sprite, const utf8string& name, float volume, float pan, float pitch) {
                              sprite.loopSample(name, volume, pan, pitch);
                          });
            }));
-    method(cls, "stopLoopSample", &S::stopLoopSample);
-    method(cls, "def_isInside", &S::def_isInside);
-    method(cls, "calcValue", on<double, LuaVar>(&luaCalcValue));
-    method(cls, "createOverhead", on<void, LuaVar>(&luaCreateOverhead));
-    method(cls, "removeOverhead", on<void, LuaVar>([](S& s, const LuaVar& popOut) {
+    bindSelfMethod(cls, "stopLoopSample", &S::stopLoopSample);
+    bindSelfMethod(cls, "def_isInside", &S::def_isInside);
+    bindSelfMethod(cls, "calcValue", on<double, LuaVar>(&luaCalcValue));
+    bindSelfMethod(cls, "createOverhead", on<void, LuaVar>(&luaCreateOverhead));
+    bindSelfMethod(cls, "removeOverhead", on<void, LuaVar>([](S& s, const LuaVar& popOut) {
                s.removeOverhead(popOut.isBoolean() ? popOut.toBool() : true);
            }));
-    method(cls, "linkNodeUnderAtFront", &S::linkNodeUnderAtFront);
-    method(cls, "finishCycleAnimation", &S::finishCycleAnimation);
-    method(cls, "startEffect", &S::startEffect);
-    method(cls, "stopEffect", &S::stopEffect);
-    method(cls, "setAppearance", on<void, LuaVar>(&luaSetAppearance));
-    method(cls, "removeAppearance", on<void, LuaVar>([](S& s, const LuaVar& key) {
+    bindSelfMethod(cls, "linkNodeUnderAtFront", &S::linkNodeUnderAtFront);
+    bindSelfMethod(cls, "finishCycleAnimation", &S::finishCycleAnimation);
+    bindSelfMethod(cls, "startEffect", &S::startEffect);
+    bindSelfMethod(cls, "stopEffect", &S::stopEffect);
+    bindSelfMethod(cls, "setAppearance", on<void, LuaVar>(&luaSetAppearance));
+    bindSelfMethod(cls, "removeAppearance", on<void, LuaVar>([](S& s, const LuaVar& key) {
                if (key.isString())
                    s.removeAppearance(key.toString());
            }));
     // Answers the group the pop runs in.
-    method(cls, "pop", on<LuaVar, LuaVar>(&luaPop));
+    bindSelfMethod(cls, "pop", on<LuaVar, LuaVar>(&luaPop));
 }
 
 } // namespace Cuv

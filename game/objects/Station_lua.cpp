@@ -15,26 +15,12 @@ using Ovra::PointF;
 
 namespace {
 
-template <typename F> void getter(LuaVar& cls, const char* property, F function)
-{
-    Ovra::requireSelf(Ovra::bindGetter(cls, property, nullptr, function));
-}
-template <typename F> void setter(LuaVar& cls, const char* property, F function)
-{
-    Ovra::requireSelf(Ovra::bindSetter(cls, property, nullptr, function));
-}
-template <typename F> void method(LuaVar& cls, const char* name, F function)
-{
-    Ovra::requireSelf(Ovra::bindMethod(cls, name, function));
-}
+// Members bound directly report a call without their object as self the same way.
+using Ovra::bindSelfGetter;
+using Ovra::bindSelfMethod;
+using Ovra::bindSelfSetter;
 
 // A fresh table each time: changing it leaves the station as it is.
-LuaVar pointTable(const PointF& point)
-{
-    LuaVar table(Ovra::luaHost().luaState);
-    Ovra::pointToLua(point, table);
-    return table;
-}
 
 PointF pointOf(const LuaVar& value)
 {
@@ -56,37 +42,37 @@ void Station::registerLuaClass(Ovra::LuaState* state)
         return;
 
     using S = Station;
-    getter(cls, "isCharacterPosRelative", &S::isCharacterPosRelative);
-    getter(cls, "characterPos", Ovra::withSelf<S, LuaVar>([](S& s) { return pointTable(s.getCharacterPos()); }));
-    setter(cls, "characterPos",
+    bindSelfGetter(cls, "isCharacterPosRelative", &S::isCharacterPosRelative);
+    bindSelfGetter(cls, "characterPos", Ovra::withSelf<S, LuaVar>([](S& s) { return Ovra::pointToLuaTable(s.getCharacterPos()); }));
+    bindSelfSetter(cls, "characterPos",
            Ovra::withSelf<S, void, LuaVar>([](S& s, const LuaVar& value) { s.setCharacterPos(pointOf(value)); }));
-    getter(cls, "exitPos", Ovra::withSelf<S, LuaVar>([](S& s) { return pointTable(s.getExitPos()); }));
-    setter(cls, "exitPos",
+    bindSelfGetter(cls, "exitPos", Ovra::withSelf<S, LuaVar>([](S& s) { return Ovra::pointToLuaTable(s.getExitPos()); }));
+    bindSelfSetter(cls, "exitPos",
            Ovra::withSelf<S, void, LuaVar>([](S& s, const LuaVar& value) { s.setExitPos(pointOf(value)); }));
-    getter(cls, "workDone", &S::isWorkDone);
-    getter(cls, "maxOccupants", &S::getMaxOccupants);
-    getter(cls, "numOccupants", &S::getNumOccupants);
-    getter(cls, "numIncoming", &S::getNumIncoming);
-    getter(cls, "totalOccupants", &S::getTotalOccupants);
+    bindSelfGetter(cls, "workDone", &S::isWorkDone);
+    bindSelfGetter(cls, "maxOccupants", &S::getMaxOccupants);
+    bindSelfGetter(cls, "numOccupants", &S::getNumOccupants);
+    bindSelfGetter(cls, "numIncoming", &S::getNumIncoming);
+    bindSelfGetter(cls, "totalOccupants", &S::getTotalOccupants);
 
-    method(cls, "setMaxOccupants", &S::setMaxOccupants);
-    method(cls, "canPlace", &S::canPlace);
-    method(cls, "acceptsMe", &S::acceptsMe);
-    method(cls, "onComeIn", &S::onComeIn);
-    method(cls, "onPlace", &S::onPlace);
-    method(cls, "onLeave", &S::onLeave);
-    method(cls, "onComeInCharacter", &S::onComeInCharacter);
-    method(cls, "onPlaceCharacter", &S::onPlaceCharacter);
-    method(cls, "onLeaveCharacter", &S::onLeaveCharacter);
-    method(cls, "removeOccupant", &S::removeOccupant);
-    method(cls, "getOccupant", &S::getOccupant);
-    method(cls, "isFullyOccupiedFor", &S::isFullyOccupiedFor);
-    method(cls, "blinkFaultySelection", &S::blinkFaultySelection);
-    method(cls, "stopFaultySelectionBlink", &S::stopFaultySelectionBlink);
-    method(cls, "comeIn", &S::comeIn);
-    method(cls, "place", &S::place);
+    bindSelfMethod(cls, "setMaxOccupants", &S::setMaxOccupants);
+    bindSelfMethod(cls, "canPlace", &S::canPlace);
+    bindSelfMethod(cls, "acceptsMe", &S::acceptsMe);
+    bindSelfMethod(cls, "onComeIn", &S::onComeIn);
+    bindSelfMethod(cls, "onPlace", &S::onPlace);
+    bindSelfMethod(cls, "onLeave", &S::onLeave);
+    bindSelfMethod(cls, "onComeInCharacter", &S::onComeInCharacter);
+    bindSelfMethod(cls, "onPlaceCharacter", &S::onPlaceCharacter);
+    bindSelfMethod(cls, "onLeaveCharacter", &S::onLeaveCharacter);
+    bindSelfMethod(cls, "removeOccupant", &S::removeOccupant);
+    bindSelfMethod(cls, "getOccupant", &S::getOccupant);
+    bindSelfMethod(cls, "isFullyOccupiedFor", &S::isFullyOccupiedFor);
+    bindSelfMethod(cls, "blinkFaultySelection", &S::blinkFaultySelection);
+    bindSelfMethod(cls, "stopFaultySelectionBlink", &S::stopFaultySelectionBlink);
+    bindSelfMethod(cls, "comeIn", &S::comeIn);
+    bindSelfMethod(cls, "place", &S::place);
     // The answer stays with native callers.
-    method(cls, "leave", Ovra::withSelf<S, void, Character*>([](S& s, Character* character) { s.leave(character); }));
+    bindSelfMethod(cls, "leave", Ovra::withSelf<S, void, Character*>([](S& s, Character* character) { s.leave(character); }));
     cls["isStation"] = true;
 }
 
