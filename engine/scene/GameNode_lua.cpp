@@ -24,14 +24,6 @@ void report(int code, const utf8string& text = utf8string())
     LuaWrapperBase::reportError(luaHost().luaState, code, text);
 }
 
-// A new table {x = ..., y = ...}.
-LuaVar pointTable(const PointF& point)
-{
-    LuaVar table(luaHost().luaState);
-    pointToLua(point, table);
-    return table;
-}
-
 // Members bound directly report a call without a node as self (-100) and yield nil.
 template <typename F> LuaVar method(LuaVar& cls, const char* name, F function)
 {
@@ -72,7 +64,7 @@ void readOnly(LuaVar& cls, const char* property, const char* methodName)
 
 LuaVar GameNode::luaGetLocation() const
 {
-    return pointTable({getX(), getY()});
+    return pointToLuaTable({getX(), getY()});
 }
 
 void GameNode::luaSetLocation(const LuaVar& value)
@@ -85,7 +77,7 @@ void GameNode::luaSetLocation(const LuaVar& value)
 
 LuaVar GameNode::luaGetScreenLocation() const
 {
-    return pointTable(getScreenLocation());
+    return pointToLuaTable(getScreenLocation());
 }
 
 void GameNode::luaSetOnTick(const LuaVar& value)
@@ -186,22 +178,22 @@ void GameNode::luaMoveInFrontOf(GameNode* sibling)
 
 LuaVar GameNode::luaToNodeLocal(float x, float y) const
 {
-    return pointTable(toNodeLocal(x, y));
+    return pointToLuaTable(toNodeLocal(x, y));
 }
 
 LuaVar GameNode::luaToLocal(float x, float y) const
 {
-    return pointTable(toLocal(x, y));
+    return pointToLuaTable(toLocal(x, y));
 }
 
 LuaVar GameNode::luaToNodeGlobal(float x, float y) const
 {
-    return pointTable(toNodeGlobal(x, y));
+    return pointToLuaTable(toNodeGlobal(x, y));
 }
 
 LuaVar GameNode::luaToGlobal(float x, float y) const
 {
-    return pointTable(toGlobal(x, y));
+    return pointToLuaTable(toGlobal(x, y));
 }
 
 GameNode* GameNode::luaChild(const LuaVar& value)

@@ -38,7 +38,6 @@ template <typename F> void overridable(LuaVar& cls, const char* name, F function
     Ovra::requireSelf(Ovra::bindOverridable(cls, name, function));
 }
 
-
 } // namespace
 
 void Object::registerLuaClass(Ovra::LuaState* state)
@@ -71,19 +70,20 @@ void Object::registerLuaClass(Ovra::LuaState* state)
     bindSelfGetter(cls, "order", on<Order*>([](O& o) { return o.getOrder().get(); }));
 
     bindSelfSetter(cls, "acceptingTasks",
-           on<void, bool>([](O& o, bool accepting) { o.setAcceptingTasks(accepting); }));
-    bindSelfSetter(cls, "selected",
-           on<void, bool>([](O& o, bool selected) { o.getController()->setSelectedState(selected); }));
+                   on<void, bool>([](O& o, bool accepting) { o.setAcceptingTasks(accepting); }));
+    bindSelfSetter(cls, "selected", on<void, bool>([](O& o, bool selected) {
+                       o.getController()->setSelectedState(selected);
+                   }));
     bindSelfSetter(cls, "isInside", &O::setIsInside);
     bindSelfSetter(cls, "clickable",
-           on<void, bool>([](O& o, bool clickable) { o.getController()->setClickable(clickable); }));
+                   on<void, bool>([](O& o, bool clickable) { o.getController()->setClickable(clickable); }));
     bindSelfSetter(cls, "doHighlight", &O::setDoHighlight);
     // Coordinates the value does not give, or a value that is no table, give 0.
     bindSelfSetter(cls, "workPos", on<void, LuaVar>([](O& o, const LuaVar& value) {
-               PointF point;
-               Ovra::pointFromLua(value, point);
-               o.setWorkPos(point);
-           }));
+                       PointF point;
+                       Ovra::pointFromLua(value, point);
+                       o.setWorkPos(point);
+                   }));
     bindSelfSetter(cls, "positionLock", &O::setPositionLock);
     bindSelfSetter(cls, "obstructs", &O::setObstructs);
     bindSelfSetter(cls, "highlighted", &O::setHighlighted);
@@ -93,10 +93,10 @@ void Object::registerLuaClass(Ovra::LuaState* state)
     bindSelfSetter(cls, "maxStock", &O::setMaxStock);
     // A name of the cursor table; any other value changes nothing.
     bindSelfSetter(cls, "cursorType", on<void, LuaVar>([](O& o, const LuaVar& name) {
-               const int index = name.toEnumIndex(cursorTypeNames);
-               if (index >= 0)
-                   o.setCursorTypeIndex(index);
-           }));
+                       const int index = name.toEnumIndex(cursorTypeNames);
+                       if (index >= 0)
+                           o.setCursorTypeIndex(index);
+                   }));
     bindSelfSetter(cls, "alwaysLock", &O::setAlwaysLock);
     bindSelfSetter(cls, "highlightTargetAlpha", &O::setHighlightTargetAlpha);
     bindSelfSetter(cls, "orderMaxSlotCount", &O::setOrderMaxSlotCount);

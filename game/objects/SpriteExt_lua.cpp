@@ -38,7 +38,6 @@ using Ovra::bindSelfGetter;
 using Ovra::bindSelfMethod;
 using Ovra::bindSelfSetter;
 
-
 // The point of a table; coordinates it does not give as numbers keep the start's.
 PointF pointFrom(const LuaVar& value, PointF start)
 {
@@ -207,13 +206,17 @@ void SpriteExt::registerLuaClass(Ovra::LuaState* state)
     using S = SpriteExt;
     bindSelfGetter(cls, "floor", &S::getFloor);
     bindSelfGetter(cls, "overheadFloor", &S::getOverheadFloor);
-    bindSelfGetter(cls, "currentAnimation", on<utf8string>([](S& s) { return s.getCurrentAnimation().getName(); }));
+    bindSelfGetter(cls, "currentAnimation",
+                   on<utf8string>([](S& s) { return s.getCurrentAnimation().getName(); }));
     bindSelfGetter(cls, "baseAnimation", &S::getBaseAnimation);
-    bindSelfGetter(cls, "defaultAnimation", on<utf8string>([](S& s) { return s.getDefaultAnimation().getName(); }));
+    bindSelfGetter(cls, "defaultAnimation",
+                   on<utf8string>([](S& s) { return s.getDefaultAnimation().getName(); }));
     bindSelfGetter(cls, "defaultSection", on<utf8string>([](S& s) { return s.getDefaultSection(); }));
     bindSelfGetter(cls, "calcSection", &S::calcSection);
-    bindSelfGetter(cls, "defaultFrameTime", on<int>([](S& s) { return s.getDefaultAnimation().getFrameTime(); }));
-    bindSelfGetter(cls, "currentFrameTime", on<int>([](S& s) { return s.getCurrentAnimation().getFrameTime(); }));
+    bindSelfGetter(cls, "defaultFrameTime",
+                   on<int>([](S& s) { return s.getDefaultAnimation().getFrameTime(); }));
+    bindSelfGetter(cls, "currentFrameTime",
+                   on<int>([](S& s) { return s.getCurrentAnimation().getFrameTime(); }));
     bindSelfGetter(cls, "defaultCycles", on<int>([](S& s) { return s.getDefaultAnimation().getCycles(); }));
     bindSelfGetter(cls, "overhead", on<S*>([](S& s) { return s.getOverhead().get(); }));
     bindSelfGetter(cls, "worldFloor", &S::getWorldFloor);
@@ -221,19 +224,24 @@ void SpriteExt::registerLuaClass(Ovra::LuaState* state)
     bindSelfGetter(cls, "worldY", &S::getWorldY);
     bindSelfGetter(cls, "worldZ", &S::getWorldZ);
     bindSelfGetter(cls, "isPlayingAnimation",
-           on<bool>([](S& s) { return s.getCurrentAnimation().getCycles() != 0; }));
+                   on<bool>([](S& s) { return s.getCurrentAnimation().getCycles() != 0; }));
     bindSelfGetter(cls, "isInfiniteAnimation", &S::isInfiniteAnimation);
-    bindSelfGetter(cls, "isCyclingAnimation", on<bool>([](S& s) { return s.getCurrentAnimation().getCycles() > 0; }));
+    bindSelfGetter(cls, "isCyclingAnimation",
+                   on<bool>([](S& s) { return s.getCurrentAnimation().getCycles() > 0; }));
     bindSelfGetter(cls, "effect", on<Ovra::ParticleEffect*>([](S& s) { return s.getEffect().get(); }));
     bindSelfGetter(cls, "shadowResource", &S::getShadowResource);
     bindSelfGetter(cls, "shadowFloorOffset", &S::getShadowFloorOffset);
     bindSelfGetter(cls, "topLeft", on<LuaVar>([](S& s) { return Ovra::pointToLuaTable(s.getTopLeft()); }));
     bindSelfGetter(cls, "center", on<LuaVar>([](S& s) { return Ovra::pointToLuaTable(s.getCenter()); }));
-    bindSelfGetter(cls, "screenTopLeft", on<LuaVar>([](S& s) { return Ovra::pointToLuaTable(s.getTopLeft()); }));
-    bindSelfGetter(cls, "screenCenter", on<LuaVar>([](S& s) { return Ovra::pointToLuaTable(s.getGlobalCenter()); }));
-    bindSelfGetter(cls, "floaterPosition", on<LuaVar>([](S& s) { return Ovra::pointToLuaTable(s.getFloaterWorldPosition()); }));
+    bindSelfGetter(cls, "screenTopLeft",
+                   on<LuaVar>([](S& s) { return Ovra::pointToLuaTable(s.getTopLeft()); }));
+    bindSelfGetter(cls, "screenCenter",
+                   on<LuaVar>([](S& s) { return Ovra::pointToLuaTable(s.getGlobalCenter()); }));
+    bindSelfGetter(cls, "floaterPosition",
+                   on<LuaVar>([](S& s) { return Ovra::pointToLuaTable(s.getFloaterWorldPosition()); }));
     bindSelfGetter(cls, "allowAutoHorizontalFlip", &S::getAllowAutoHorizontalFlip);
-    bindSelfGetter(cls, "hintArrowPosition", on<LuaVar>([](S& s) { return Ovra::pointToLuaTable(s.getHintArrowPosition()); }));
+    bindSelfGetter(cls, "hintArrowPosition",
+                   on<LuaVar>([](S& s) { return Ovra::pointToLuaTable(s.getHintArrowPosition()); }));
     bindSelfGetter(cls, "introductionTextId", on<utf8string>([](S& s) { return s.getIntroductionTextId(); }));
     bindSelfGetter(cls, "retainFrame", &S::getRetainFrame);
     bindSelfGetter(cls, "additionalScale", &S::getAdditionalScale);
@@ -242,33 +250,34 @@ void SpriteExt::registerLuaClass(Ovra::LuaState* state)
     bindSelfGetter(cls, "hintId", &S::getHintId);
 
     bindSelfSetter(cls, "baseAnimation", &S::setBaseAnimation);
-    bindSelfSetter(cls, "defaultAnimation",
-           on<void, utf8string>([](S& s, const utf8string& name) { s.getDefaultAnimation().setName(name); }));
+    bindSelfSetter(cls, "defaultAnimation", on<void, utf8string>([](S& s, const utf8string& name) {
+                       s.getDefaultAnimation().setName(name);
+                   }));
     bindSelfSetter(cls, "defaultSection", &S::setDefaultSection);
     bindSelfSetter(cls, "defaultFrameTime",
-           on<void, int>([](S& s, int ms) { s.getDefaultAnimation().setFrameTime(ms); }));
+                   on<void, int>([](S& s, int ms) { s.getDefaultAnimation().setFrameTime(ms); }));
     bindSelfSetter(cls, "defaultCycles",
-           on<void, int>([](S& s, int cycles) { s.getDefaultAnimation().setCycles(cycles); }));
+                   on<void, int>([](S& s, int cycles) { s.getDefaultAnimation().setCycles(cycles); }));
     bindSelfSetter(cls, "floor", &S::setFloor);
     bindSelfSetter(cls, "currentFrameTime",
-           on<void, int>([](S& s, int ms) { s.getCurrentAnimation().setFrameTime(ms); }));
+                   on<void, int>([](S& s, int ms) { s.getCurrentAnimation().setFrameTime(ms); }));
     bindSelfSetter(cls, "currentCycles",
-           on<void, int>([](S& s, int cycles) { s.getCurrentAnimation().setCycles(cycles); }));
+                   on<void, int>([](S& s, int cycles) { s.getCurrentAnimation().setCycles(cycles); }));
     bindSelfSetter(cls, "overheadPosition", on<void, LuaVar>([](S& s, const LuaVar& value) {
-               const PointF point = pointFrom(value, {s.getOverheadX(), s.getOverheadY()});
-               s.setOverheadPositionX(point.x);
-               s.setOverheadPositionY(point.y);
-           }));
+                       const PointF point = pointFrom(value, {s.getOverheadX(), s.getOverheadY()});
+                       s.setOverheadPositionX(point.x);
+                       s.setOverheadPositionY(point.y);
+                   }));
     bindSelfSetter(cls, "overheadPositionX", &S::setOverheadPositionX);
     bindSelfSetter(cls, "overheadPositionY", &S::setOverheadPositionY);
     bindSelfSetter(cls, "overheadParent", &S::setOverheadParent);
     bindSelfSetter(cls, "overheadFrameTime", &S::setOverheadFrameTime);
     bindSelfSetter(cls, "overheadFloor", &S::setOverheadFloor);
     bindSelfSetter(cls, "floaterPosition", on<void, LuaVar>([](S& s, const LuaVar& value) {
-               const PointF point = pointFrom(value, {s.getFloaterX(), s.getFloaterY()});
-               s.setFloaterPositionX(point.x);
-               s.setFloaterPositionY(point.y);
-           }));
+                       const PointF point = pointFrom(value, {s.getFloaterX(), s.getFloaterY()});
+                       s.setFloaterPositionX(point.x);
+                       s.setFloaterPositionY(point.y);
+                   }));
     bindSelfSetter(cls, "floaterPositionX", &S::setFloaterPositionX);
     bindSelfSetter(cls, "floaterPositionY", &S::setFloaterPositionY);
     bindSelfSetter(cls, "locationByTarget", &S::setLocationByTarget);
@@ -279,8 +288,8 @@ void SpriteExt::registerLuaClass(Ovra::LuaState* state)
     bindSelfSetter(cls, "shadowFloorOffset", &S::setShadowFloorOffset);
     bindSelfSetter(cls, "allowAutoHorizontalFlip", &S::setAllowAutoHorizontalFlip);
     bindSelfSetter(cls, "hintArrowPosition", on<void, LuaVar>([](S& s, const LuaVar& value) {
-               s.setHintArrowPosition(pointFrom(value, PointF()));
-           }));
+                       s.setHintArrowPosition(pointFrom(value, PointF()));
+                   }));
     bindSelfSetter(cls, "introductionTextId", &S::setIntroductionTextId);
     bindSelfSetter(cls, "retainFrame", &S::setRetainFrame);
     bindSelfSetter(cls, "additionalScale", &S::setAdditionalScale);
@@ -292,36 +301,37 @@ void SpriteExt::registerLuaClass(Ovra::LuaState* state)
     bindSelfMethod(cls, "playAnimation", on<void, LuaVar>(&luaPlayAnimation));
     bindSelfMethod(cls, "matchFrameTimeTo", on<void, LuaVar>(&luaMatchFrameTimeTo));
     bindSelfMethod(cls, "playDefaultAnimation", on<void>([](S& s) {
-               const Animation record(s.getDefaultAnimation());
-               s.playAnimation(record);
-           }));
+                       const Animation record(s.getDefaultAnimation());
+                       s.playAnimation(record);
+                   }));
     bindSelfMethod(cls, "playSample", on<void, LuaVar>([](S& s, const LuaVar& argument) {
-               luaSample(s, argument, [](S&, const utf8string& name, float volume, float pan, float pitch) {
-                   playSound(name, volume, pan, pitch);
-               });
-           }));
+                       luaSample(s, argument,
+                                 [](S&, const utf8string& name, float volume, float pan, float pitch) {
+                                     playSound(name, volume, pan, pitch);
+                                 });
+                   }));
     bindSelfMethod(cls, "loopSample", on<void, LuaVar>([](S& s, const LuaVar& argument) {
-               luaSample(s, argument,
-                         [](S& sprite, const utf8string& name, float volume, float pan, float pitch) {
-                             sprite.loopSample(name, volume, pan, pitch);
-                         });
-           }));
+                       luaSample(s, argument,
+                                 [](S& sprite, const utf8string& name, float volume, float pan, float pitch) {
+                                     sprite.loopSample(name, volume, pan, pitch);
+                                 });
+                   }));
     bindSelfMethod(cls, "stopLoopSample", &S::stopLoopSample);
     bindSelfMethod(cls, "def_isInside", &S::def_isInside);
     bindSelfMethod(cls, "calcValue", on<double, LuaVar>(&luaCalcValue));
     bindSelfMethod(cls, "createOverhead", on<void, LuaVar>(&luaCreateOverhead));
     bindSelfMethod(cls, "removeOverhead", on<void, LuaVar>([](S& s, const LuaVar& popOut) {
-               s.removeOverhead(popOut.isBoolean() ? popOut.toBool() : true);
-           }));
+                       s.removeOverhead(popOut.isBoolean() ? popOut.toBool() : true);
+                   }));
     bindSelfMethod(cls, "linkNodeUnderAtFront", &S::linkNodeUnderAtFront);
     bindSelfMethod(cls, "finishCycleAnimation", &S::finishCycleAnimation);
     bindSelfMethod(cls, "startEffect", &S::startEffect);
     bindSelfMethod(cls, "stopEffect", &S::stopEffect);
     bindSelfMethod(cls, "setAppearance", on<void, LuaVar>(&luaSetAppearance));
     bindSelfMethod(cls, "removeAppearance", on<void, LuaVar>([](S& s, const LuaVar& key) {
-               if (key.isString())
-                   s.removeAppearance(key.toString());
-           }));
+                       if (key.isString())
+                           s.removeAppearance(key.toString());
+                   }));
     // Answers the group the pop runs in.
     bindSelfMethod(cls, "pop", on<LuaVar, LuaVar>(&luaPop));
 }

@@ -43,12 +43,17 @@ void Station::registerLuaClass(Ovra::LuaState* state)
 
     using S = Station;
     bindSelfGetter(cls, "isCharacterPosRelative", &S::isCharacterPosRelative);
-    bindSelfGetter(cls, "characterPos", Ovra::withSelf<S, LuaVar>([](S& s) { return Ovra::pointToLuaTable(s.getCharacterPos()); }));
-    bindSelfSetter(cls, "characterPos",
-           Ovra::withSelf<S, void, LuaVar>([](S& s, const LuaVar& value) { s.setCharacterPos(pointOf(value)); }));
-    bindSelfGetter(cls, "exitPos", Ovra::withSelf<S, LuaVar>([](S& s) { return Ovra::pointToLuaTable(s.getExitPos()); }));
-    bindSelfSetter(cls, "exitPos",
-           Ovra::withSelf<S, void, LuaVar>([](S& s, const LuaVar& value) { s.setExitPos(pointOf(value)); }));
+    bindSelfGetter(cls, "characterPos", Ovra::withSelf<S, LuaVar>([](S& s) {
+                       return Ovra::pointToLuaTable(s.getCharacterPos());
+                   }));
+    bindSelfSetter(cls, "characterPos", Ovra::withSelf<S, void, LuaVar>([](S& s, const LuaVar& value) {
+                       s.setCharacterPos(pointOf(value));
+                   }));
+    bindSelfGetter(cls, "exitPos",
+                   Ovra::withSelf<S, LuaVar>([](S& s) { return Ovra::pointToLuaTable(s.getExitPos()); }));
+    bindSelfSetter(cls, "exitPos", Ovra::withSelf<S, void, LuaVar>([](S& s, const LuaVar& value) {
+                       s.setExitPos(pointOf(value));
+                   }));
     bindSelfGetter(cls, "workDone", &S::isWorkDone);
     bindSelfGetter(cls, "maxOccupants", &S::getMaxOccupants);
     bindSelfGetter(cls, "numOccupants", &S::getNumOccupants);
@@ -72,7 +77,9 @@ void Station::registerLuaClass(Ovra::LuaState* state)
     bindSelfMethod(cls, "comeIn", &S::comeIn);
     bindSelfMethod(cls, "place", &S::place);
     // The answer stays with native callers.
-    bindSelfMethod(cls, "leave", Ovra::withSelf<S, void, Character*>([](S& s, Character* character) { s.leave(character); }));
+    bindSelfMethod(cls, "leave", Ovra::withSelf<S, void, Character*>([](S& s, Character* character) {
+                       s.leave(character);
+                   }));
     cls["isStation"] = true;
 }
 
