@@ -10,6 +10,7 @@
 #include "objects/Station.h"
 #include "objects/ThresholdSprite.h"
 #include "objects/Timer.h"
+#include "player/Hints.h"
 #include "screens/SceneTransitionAlpha.h"
 #include "screens/SceneTransitionFadeBlack.h"
 #include "objects/TypeLabel.h"
@@ -111,7 +112,7 @@ const GameFactoryRow kRows[] = {
     {"EventBar", N, nullptr, nullptr},
     {"ThresholdSprite", N, nullptr, &makeNode<ThresholdSprite>},
     {"IngredientButton", N, nullptr, nullptr},
-    {"Hints", N, nullptr, nullptr},
+    {"Hints", N, nullptr, &makeNode<Hints>},
     {"Tray", N, nullptr, nullptr},
     {"OrderBalloon", N, nullptr, nullptr},
     {"Object", N, nullptr, &makeNode<Object>},

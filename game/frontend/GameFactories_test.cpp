@@ -11,6 +11,7 @@
 #include "objects/SpriteExt.h"
 #include "objects/ThresholdSprite.h"
 #include "objects/Timer.h"
+#include "player/Hints.h"
 #include "objects/TypeLabel.h"
 #include "scene/GameNode.h"
 #include "screens/SceneTransitionAlpha.h"
@@ -115,6 +116,7 @@ protected:
              node<Ovra::SceneTransitionFadeBlack>("SceneTransition", "SceneTransitionFadeBlack")},
             {"TypeLabel", node<TypeLabel>("Label")},
             {"ThresholdSprite", node<ThresholdSprite>("Sprite")},
+            {"Hints", node<Hints>("GameNode")},
         };
         const auto it = classes.find(name);
         return it == classes.end() ? nullptr : &it->second;
