@@ -26,6 +26,8 @@
 #include "resources/ResourceSection.h"
 #include "saves/PlayerManager.h"
 #include "scene/SceneHost.h"
+#include "screens/Scene.h"
+#include "screens/SceneManager.h"
 
 #include <climits>
 #include <cmath>
@@ -227,8 +229,15 @@ Ovra::SmartPtr<Ovra::Sprite> Level::createHud(const Ovra::LuaVar& description)
     if (m_hud)
         m_hud->setObsolete(true);
     m_hud = createNode<Ovra::Sprite>(description);
-    if (m_hud && m_guiLayer)
+    if (!m_hud)
+        return m_hud;
+    if (m_guiLayer)
         m_guiLayer->addChild(m_hud);
+    // The HUD's buttons speak to the scene the level plays in.
+    const Ovra::Application* app = Ovra::theApplication;
+    if (app && app->getSceneManager())
+        if (Ovra::Scene* scene = app->getSceneManager()->getCurrentScene())
+            scene->connectCommands(m_hud.get());
     return m_hud;
 }
 

@@ -8,6 +8,8 @@
 #include "level/Event.h"
 #include "level/Layer.h"
 #include "level/events/TriggerSystem.h"
+#include "level/world/Area.h"
+#include "level/world/View.h"
 #include "level/LevelTesting.h"
 #include "modifiers/ModifierBlink.h"
 #include "objects/Object.h"
@@ -400,6 +402,41 @@ TEST_F(LevelTest, LayersAreMadeInIndexOrderAndTheSystemLayerTakesTheTriggers)
     EXPECT_TRUE(old->isObsolete());
     EXPECT_TRUE(level->getLayers().empty());
     EXPECT_EQ(level->getSystemLayer(), nullptr);
+}
+
+TEST_F(LevelTest, PartsMadeFromDescriptionsKeepOnlyWhatIsOfTheirClass)
+{
+    Ovra::ObjectFactory factory(m_state.get());
+    factory.registerFactory("Sprite", std::make_shared<Ovra::Sprite::_Factory>());
+    factory.registerFactory("Area", std::make_shared<Area::_Factory>());
+    factory.registerFactory("View", std::make_shared<View::_Factory>());
+    factory.registerFactory("TriggerSystem", std::make_shared<TriggerSystem::_Factory>());
+    Ovra::sceneHost().objectFactory = [&factory] { return &factory; };
+    const Ovra::SmartPtr<SpriteExt> gui(new SpriteExt());
+    level->setGuiLayer(gui);
+
+    const Ovra::SmartPtr<Ovra::Sprite> first = level->createHud(eval("{ class = 'Sprite' }"));
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->getParent(), gui.get());
+    const Ovra::SmartPtr<Ovra::Sprite> second = level->createHud(eval("{ class = 'Sprite' }"));
+    EXPECT_TRUE(first->isObsolete());
+    EXPECT_EQ(level->getHud(), second.get());
+
+    EXPECT_NE(level->createView(eval("{ class = 'View' }")), nullptr);
+    EXPECT_EQ(level->createView(eval("{ class = 'Sprite' }")), nullptr);
+    EXPECT_EQ(level->getView(), nullptr);
+    EXPECT_NE(level->createTriggerSystem(eval("{ class = 'TriggerSystem' }")), nullptr);
+    EXPECT_EQ(level->getTriggerSystem()->getLastFireTime(), -1);
+    EXPECT_EQ(level->createTriggerSystem(eval("{ class = 'Sprite' }")), nullptr);
+
+    level->createAreas(eval("{ { class = 'Area' }, { class = 'Sprite' } }"));
+    EXPECT_EQ(level->getAreaCount(), 1);
+    Area* area = level->getArea(0);
+    ASSERT_NE(area, nullptr);
+    EXPECT_TRUE(level->removeAreas());
+    EXPECT_TRUE(area->isObsolete());
+    EXPECT_EQ(level->getAreaCount(), 0);
+    Ovra::sceneHost().objectFactory = nullptr;
 }
 
 TEST_F(LevelTest, TreeCollectionsWalkParentsFirstAndSkipObsoleteSubtrees)
