@@ -431,7 +431,7 @@ TEST_F(LevelTest, PartsMadeFromDescriptionsKeepOnlyWhatIsOfTheirClass)
 
     level->createAreas(eval("{ { class = 'Area' }, { class = 'Sprite' } }"));
     EXPECT_EQ(level->getAreaCount(), 1);
-    Area* area = level->getArea(0);
+    const Ovra::SmartPtr<Area> area(level->getArea(0));
     ASSERT_NE(area, nullptr);
     EXPECT_TRUE(level->removeAreas());
     EXPECT_TRUE(area->isObsolete());
