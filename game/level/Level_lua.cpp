@@ -34,6 +34,7 @@ void Level::registerLuaClass(Ovra::LuaState* state)
     if (cls.isNil())
         return;
 
+    Ovra::iInputListener::bindLuaMembers(cls);
     // Read-only properties register no setter at all; timerActive and allowSkipStory are
     // write-only.
     bindSelfGetter(cls, "gameLayer", on<SpriteExt*>([](Level& l) { return l.getGameLayer().get(); }));

@@ -215,6 +215,9 @@ TEST_F(LevelTest, ASecondLevelUnloadsTheFirstAndTakesTheGlobal)
     EXPECT_EQ(second->unloads, 0);
     EXPECT_FALSE(second->isObsolete());
     EXPECT_TRUE(eval("level ~= first and getmetatable(level) == getClass('Level')").toBool());
+    // Input reaches the level and its children; it does not hold the input to itself.
+    EXPECT_TRUE(second->selfInputActive && second->childrenInputActive && !second->modal);
+    EXPECT_TRUE(eval("level.selfInputActive and level.childrenInputActive").toBool());
     Level::unloadCurrentLevel();
     EXPECT_EQ(second->unloads, 1);
     EXPECT_EQ(currentLevel, nullptr);
