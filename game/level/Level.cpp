@@ -4,13 +4,13 @@
 
 #include "actors/Character.h"
 #include "actors/TaskSystem.h"
+#include "app/Application.h"
 #include "level/Event.h"
 #include "level/Grid.h"
 #include "level/Layer.h"
 #include "level/events/TriggerSystem.h"
 #include "level/world/Area.h"
 #include "level/world/View.h"
-#include "app/Application.h"
 #include "lua/LuaClass.h"
 #include "lua/LuaConvert.h"
 #include "lua/LuaHost.h"
@@ -124,7 +124,8 @@ void Level::unloadCurrentLevel()
     currentLevel = nullptr;
 }
 
-void Level::onUnload() {}
+void Level::onUnload()
+{}
 
 void Level::removeLayers()
 {
@@ -265,7 +266,8 @@ bool Level::needsToAddLevelTime() const
     return isRunning();
 }
 
-void Level::addHeroWalkDistance(float /*distance*/) {}
+void Level::addHeroWalkDistance(float /*distance*/)
+{}
 
 bool Level::isInputEnabled() const
 {
@@ -307,7 +309,8 @@ void Level::finishTaskAnimations()
         m_taskSystem->skipAnimations(false);
 }
 
-void Level::onPausedChanged(bool /*paused*/) {}
+void Level::onPausedChanged(bool /*paused*/)
+{}
 
 int Level::calcValueI(const utf8string& key, int defaultValue, SpriteExt* sprite)
 {

@@ -8,9 +8,9 @@
 #include "core/SmartPtr.h"
 #include "core/utf8string.h"
 #include "input/iInputListener.h"
+#include "level/Layer.h"
 #include "lua/LuaVar.h"
 #include "objects/DisplayedCounter.h"
-#include "level/Layer.h"
 #include "objects/SpriteExt.h"
 #include "scene/Sprite.h"
 

@@ -71,7 +71,8 @@ protected:
     // The stream the manager plays or fades in.
     std::shared_ptr<Ovra::SoundStream> playing() const
     {
-        return m_manager->getIncomingStream() ? m_manager->getIncomingStream() : m_manager->getCurrentStream();
+        return m_manager->getIncomingStream() ? m_manager->getIncomingStream()
+                                              : m_manager->getCurrentStream();
     }
 
     std::optional<Testing::ScopedPlayerApp> m_players;
@@ -85,7 +86,7 @@ TEST_F(LevelMusicTest, TheFirstExistingCandidateByMoodAndRoomPlays)
         const char* what;
         std::vector<std::string> resources;
         const char* mood;
-        int room; // 0: no player
+        int room;           // 0: no player
         const char* chosen; // null: nothing plays
     };
     const Case cases[] = {
@@ -207,9 +208,9 @@ TEST_F(LevelMusicTest, ScriptsFadeTheActiveMusicAndPause)
     run("lv:fadeMusic{ volume = 0.25, duration = 100 }");
     m_manager->run(100);
     const std::vector<std::string> calls = m_kit->takeCalls();
-    EXPECT_TRUE(std::any_of(calls.begin(), calls.end(),
-                            [](const std::string& call) { return call.find("Volume") != std::string::npos; }))
-        << "the fade reaches the music";
+    EXPECT_TRUE(std::any_of(calls.begin(), calls.end(), [](const std::string& call) {
+        return call.find("Volume") != std::string::npos;
+    })) << "the fade reaches the music";
     EXPECT_TRUE(eval("lv:hasResource('MUSIC_R1:music') and lv:hasResource('MUSIC_R1:') and "
                      "not lv:hasResource('MUSIC_R1:nosuch')")
                     .toBool());
@@ -217,8 +218,9 @@ TEST_F(LevelMusicTest, ScriptsFadeTheActiveMusicAndPause)
     EXPECT_EQ(l.getPauseCounter(), 1);
     run("lv:addScore(40, true); lv:startStory(); lv:endStory(); lv:startStory()");
     EXPECT_EQ(l.getScore().displayed, 40);
-    EXPECT_TRUE(eval("lv.inStoryMode and lv.music == 'GAME' and lv.musicMood == 'x' and lv.levelDuration == 0")
-                    .toBool());
+    EXPECT_TRUE(
+        eval("lv.inStoryMode and lv.music == 'GAME' and lv.musicMood == 'x' and lv.levelDuration == 0")
+            .toBool());
     run("lv.timerActive = false; lv.music = 'SHOP'; lv.quickFade = true; lv.isGamePlayLevel = false");
     EXPECT_FALSE(l.isTimerActive());
     EXPECT_EQ(l.getMusic(), utf8string("SHOP"));

@@ -56,7 +56,8 @@ void Level::registerLuaClass(Ovra::LuaState* state)
     bindSelfSetter(cls, "allowSkipStory", &Level::setAllowSkipStory);
     bindSelfSetter(cls, "isGamePlayLevel", &Level::setIsGamePlayLevel);
     bindSelfSetter(cls, "music", on<void, utf8string>([](Level& l, utf8string music) { l.setMusic(music); }));
-    bindSelfSetter(cls, "musicMood", on<void, utf8string>([](Level& l, utf8string mood) { l.setMusicMood(mood); }));
+    bindSelfSetter(cls, "musicMood",
+                   on<void, utf8string>([](Level& l, utf8string mood) { l.setMusicMood(mood); }));
     bindSelfSetter(cls, "quickFade", &Level::setQuickFade);
 
     bindSelfMethod(cls, "setMusicAndMood", &Level::setMusicAndMood);

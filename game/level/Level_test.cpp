@@ -7,14 +7,14 @@
 #include "actors/TaskSystem.h"
 #include "level/Event.h"
 #include "level/Layer.h"
+#include "level/LevelTesting.h"
 #include "level/events/TriggerSystem.h"
 #include "level/world/Area.h"
 #include "level/world/View.h"
-#include "level/LevelTesting.h"
+#include "lua/ObjectFactory.h"
 #include "modifiers/ModifierBlink.h"
 #include "objects/Object.h"
 #include "objects/ObjectController.h"
-#include "lua/ObjectFactory.h"
 #include "objects/Timer.h"
 #include "player/Hints.h"
 #include "player/PlayerTesting.h"
@@ -302,8 +302,8 @@ TEST_F(LevelTest, TheDurationIsTheCloseDelayAfterTheLastTriggerAndAtLeastOne)
         int duration;
     };
     TriggerSystem::registerLuaClass(m_state.get());
-    for (const Case& c : {Case{0, false, 1}, Case{0, true, 1}, Case{5000, false, 5000}, Case{5000, true, 4999},
-                          Case{-300, false, 1}}) {
+    for (const Case& c : {Case{0, false, 1}, Case{0, true, 1}, Case{5000, false, 5000},
+                          Case{5000, true, 4999}, Case{-300, false, 1}}) {
         level->values["closeDelay"] = c.closeDelay;
         level->setTriggerSystem(c.triggers ? Ovra::SmartPtr<TriggerSystem>(new TriggerSystem()) : nullptr);
         level->computeLevelDuration();
