@@ -7,8 +7,10 @@
 #include "level/Grid.h"
 #include "lua/LuaClass.h"
 #include "lua/LuaHost.h"
+#include "modifiers/ModifierBlink.h"
 #include "objects/Object.h"
 #include "objects/ObjectController.h"
+#include "player/Hints.h"
 
 #include <string>
 
@@ -21,15 +23,34 @@ Ovra::SmartPtr<Level> currentLevel;
 namespace {
 
 const std::string kLayerSuffix = "=layer";
+// 175 / 255: the brightest the highlight pulse gets.
+constexpr float kHighlightBlinkAlpha = 0.6862745f;
 
 } // namespace
 
 Level::Level()
+    : m_highlightBlink(std::make_shared<Ovra::ModifierBlink>(0, 0.0f, kHighlightBlinkAlpha, 300, 300, 0, 0))
 {
     setLuaClass("Level");
 }
 
 Level::~Level() = default;
+
+void Level::tick(int elapsedMs)
+{
+    Sprite::tick(elapsedMs);
+    m_highlightBlink->update(elapsedMs);
+}
+
+void Level::setDraggedObject(Object* object)
+{
+    m_draggedObject = Ovra::SmartPtr<Object>(object);
+}
+
+void Level::setHints(const Ovra::SmartPtr<Hints>& hints)
+{
+    m_hints = hints;
+}
 
 void Level::setSelectedObject(Object* object)
 {

@@ -13,11 +13,16 @@
 #include <unordered_map>
 #include <unordered_set>
 
+namespace Ovra {
+class ModifierBlink;
+}
+
 namespace Cuv {
 
 class Character;
 class Event;
 class Grid;
+class Hints;
 class Object;
 class TaskSystem;
 
@@ -27,6 +32,9 @@ public:
     // At (0, 0) without image, with an empty resource index and outside story mode.
     Level();
     ~Level() override;
+
+    // The sprite's tick, then the highlight blink.
+    void tick(int elapsedMs) override;
 
     // The layer that holds the level's objects; sprites keep their depth order inside it.
     const Ovra::SmartPtr<SpriteExt>& getGameLayer() const { return m_gameLayer; }
@@ -62,6 +70,15 @@ public:
     void setSelectedObject(Object* object);
     // Tells a selected object's controller it is no longer selected, and clears the selection.
     void resetSelectedObject();
+    // The object the player drags; objects hear of it on hover and drag updates.
+    Object* getDraggedObject() const { return m_draggedObject.get(); }
+    void setDraggedObject(Object* object);
+    // The shared pulse of selected objects and of those the hero is about to work at: an
+    // endless blink from 0 to 0.6862745 in 300 ms and back, advanced by the level's tick.
+    Ovra::ModifierBlink* getHighlightBlink() const { return m_highlightBlink.get(); }
+    // The hint holder of the shown hints; null until the level has one.
+    Hints* getHints() const { return m_hints.get(); }
+    void setHints(const Ovra::SmartPtr<Hints>& hints);
     // The walk grid; null until the level has one. A new grid replaces the old one, whose
     // claims are then left alone.
     Grid* getGrid() const { return m_grid.get(); }
@@ -112,6 +129,9 @@ private:
     Ovra::SmartPtr<Character> m_hero;
     std::shared_ptr<Event> m_currentEvent;
     Ovra::SmartPtr<Object> m_selectedObject;
+    Ovra::SmartPtr<Object> m_draggedObject;
+    std::shared_ptr<Ovra::ModifierBlink> m_highlightBlink;
+    Ovra::SmartPtr<Hints> m_hints;
     std::unique_ptr<Grid> m_grid;
     std::unordered_map<Ovra::utf8string, std::unordered_set<Ovra::utf8string>> m_resourcesBySection;
     std::unordered_map<Ovra::utf8string, Ovra::utf8string> m_layeredResources;
