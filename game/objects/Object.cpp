@@ -4,7 +4,12 @@
 
 #include "actors/Character.h"
 #include "actors/SoundPan.h"
+#include "actors/Task.h"
+#include "actors/TaskSystem.h"
+#include "customers/BalloonDialog.h"
 #include "customers/Order.h"
+#include "customers/OrderBalloon.h"
+#include "customers/Step.h"
 #include "level/Level.h"
 #include "level/Target.h"
 #include "lua/LuaCall.h"
@@ -12,9 +17,16 @@
 #include "lua/LuaTableRef.h"
 #include "lua/LuaValueTypes.h"
 #include "objects/ObjectController.h"
+#include "modifiers/ModifierBlink.h"
 #include "objects/PlaySound.h"
+#include "player/Hints.h"
+#include "player/Player.h"
+#include "render/Graphics.h"
+#include "render/Quad.h"
+#include "render/Renderer.h"
 #include "scene/SceneHost.h"
 
+#include <algorithm>
 #include <span>
 
 namespace Cuv {
@@ -29,6 +41,9 @@ const char* const Object::cursorTypeNames[] = {"arrow",       "hand", "pointHand
 namespace {
 
 constexpr int HandCursor = 1;
+// The highlight's strength while hovered or pressed, and how many ms a full fade takes.
+constexpr float HoverHighlight = 0.3f;
+constexpr float FullFadeMs = 200.0f;
 
 // What the object reads of a description itself, kept from the class library's copy: a
 // callback's text would land in the table as it is, and the other keys would run their
@@ -148,6 +163,25 @@ void Object::tick(int elapsedMs)
     updateHighlight(elapsedMs);
 }
 
+void Object::draw(Ovra::Graphics* graphics)
+{
+    SpriteExt::draw(graphics);
+    if (!graphics || !m_doHighlight || !(m_highlightValue > 0.0f))
+        return;
+    graphics->setSprite(*this, getQuad());
+    graphics->setScaleX(graphics->getScaleX() * getAdditionalScale());
+    graphics->setScaleY(graphics->getScaleY() * getAdditionalScale());
+    graphics->setBlendMode(Ovra::Renderer::BlendAdditive);
+    graphics->setAlpha(getAlpha() * m_highlightValue);
+    graphics->draw();
+}
+
+void Object::updateChildPositions()
+{
+    SpriteExt::updateChildPositions();
+    calcMessagePosition();
+}
+
 // ----- Actor -------------------------------------------------------------------------------
 
 Target Object::getWorkTarget() const
@@ -194,6 +228,14 @@ void Object::onMouseLeave(Object* /*dragged*/)
 
 bool Object::cpp_onClick()
 {
+    Hints* hints = currentLevel ? currentLevel->getHints() : nullptr;
+    if (!hints)
+        return false;
+    const utf8string key = getHintId();
+    const Hints::Entry* entry = hints->findEntry(key);
+    if (entry && entry->retireOnClick)
+        if (Player* player = Player::getCurrent())
+            player->setNeverShowHint(key);
     return false;
 }
 
@@ -295,11 +337,68 @@ void Object::setIsInside(const LuaVar& test)
     m_isInsideProbe = true;
 }
 
-void Object::updateHighlight(int /*elapsedMs*/)
-{}
+void Object::releaseCursorRequest()
+{
+    m_cursorRequest.popIfPushed(Ovra::hostWindow());
+}
+
+void Object::resetInputState()
+{
+    SpriteExt::resetInputState();
+    releaseCursorRequest();
+}
+
+float Object::chooseHighlightTarget() const
+{
+    const Level* level = currentLevel.get();
+    if (level && level->inStoryMode())
+        return 0.0f;
+    // Without a level nothing pulses.
+    const Ovra::ModifierBlink* blink = level ? level->getHighlightBlink() : nullptr;
+    const float pulse = blink ? blink->getCurrentAlpha() : 0.0f;
+    if (m_selected)
+        return pulse;
+    if (m_highlightState == 1 || m_highlightState == 2)
+        return HoverHighlight;
+    const TaskSystem* taskSystem = level ? level->getTaskSystem() : nullptr;
+    const Actor* hero = level ? level->getHero() : nullptr;
+    if (taskSystem && hero &&
+        taskSystem->findPendingTaskFor([this, hero](Task* task) {
+            return task->getActor() == hero && TaskSystem::isWorkTaskOnObject(task, this);
+        }))
+        return pulse;
+    return 0.0f;
+}
+
+void Object::updateHighlight(int elapsedMs)
+{
+    const float target = chooseHighlightTarget();
+    m_highlightTargetAlpha = target;
+    if (m_highlightValue == target)
+        return;
+    const float step = static_cast<float>(elapsedMs) / FullFadeMs;
+    if (target > m_highlightValue)
+        m_highlightValue = std::min(m_highlightValue + step, target);
+    else
+        m_highlightValue = std::max(m_highlightValue - step, target);
+}
 
 void Object::calcMessagePosition()
-{}
+{
+    const LuaVar& table = getLuaObject();
+    if (!table.isTable())
+        return;
+    const LuaVar dialogs = Ovra::LuaTableRef(table, "messageDialogs").toLuaVar();
+    if (!dialogs.isTable())
+        return;
+    const std::shared_ptr<Ovra::Quad>& quad = getQuad();
+    const float width = quad ? quad->getBoundingRect().width : 0.0f;
+    const PointF offset{width * 0.5f - getAnchor().x, 6.0f - getAnchor().y};
+    const PointF screen = getScreenLocation();
+    for (const Ovra::LuaVarIterator& entry : dialogs)
+        if (auto* balloon = Ovra::LuaConvertDetail::castObject<BalloonDialog>(entry.value().toCppObject()))
+            balloon->setPosition(offset, screen);
+}
 
 // ----- Obstructions and order -------------------------------------------------------------
 
@@ -322,6 +421,19 @@ Order* Object::createOrder(const LuaVar& desc)
 }
 
 void Object::updateOrderOverhead()
-{}
+{
+    if (!m_order)
+        return;
+    const Step* step = m_order->getCurrentStep();
+    const int count = step ? step->getProductNames().size() : 0;
+    if (count > 0) {
+        const Ovra::SmartPtr<OrderBalloon> balloon = m_order->createBalloon(1, m_orderMaxSlotCount);
+        balloon->setColumns(m_orderMaxHorizontalSlotCount);
+        balloon->refresh(count);
+        setOverhead(Ovra::SmartPtr<SpriteExt>(balloon.get()), this, utf8string(), PopIfNew);
+    } else if (count == 0) {
+        removeOverhead(true);
+    }
+}
 
 } // namespace Cuv
