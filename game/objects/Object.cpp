@@ -1,15 +1,9 @@
 // Object: construction, copying and destruction, the description, the tick, the actor's
-// answers, the pointer states and the order.
+// answers and the obstructed offsets.
 #include "objects/Object.h"
 
 #include "actors/Character.h"
-#include "actors/SoundPan.h"
-#include "actors/Task.h"
-#include "actors/TaskSystem.h"
-#include "customers/BalloonDialog.h"
 #include "customers/Order.h"
-#include "customers/OrderBalloon.h"
-#include "customers/Step.h"
 #include "level/Level.h"
 #include "level/Target.h"
 #include "lua/LuaCall.h"
@@ -17,16 +11,8 @@
 #include "lua/LuaTableRef.h"
 #include "lua/LuaValueTypes.h"
 #include "objects/ObjectController.h"
-#include "modifiers/ModifierBlink.h"
-#include "objects/PlaySound.h"
-#include "player/Hints.h"
-#include "player/Player.h"
-#include "render/Graphics.h"
-#include "render/Quad.h"
-#include "render/Renderer.h"
 #include "scene/SceneHost.h"
 
-#include <algorithm>
 #include <span>
 
 namespace Cuv {
@@ -41,9 +27,6 @@ const char* const Object::cursorTypeNames[] = {"arrow",       "hand", "pointHand
 namespace {
 
 constexpr int HandCursor = 1;
-// The highlight's strength while hovered or pressed, and how many ms a full fade takes.
-constexpr float HoverHighlight = 0.3f;
-constexpr float FullFadeMs = 200.0f;
 
 // What the object reads of a description itself, kept from the class library's copy: a
 // callback's text would land in the table as it is, and the other keys would run their
@@ -163,25 +146,6 @@ void Object::tick(int elapsedMs)
     updateHighlight(elapsedMs);
 }
 
-void Object::draw(Ovra::Graphics* graphics)
-{
-    SpriteExt::draw(graphics);
-    if (!graphics || !m_doHighlight || !(m_highlightValue > 0.0f))
-        return;
-    graphics->setSprite(*this, getQuad());
-    graphics->setScaleX(graphics->getScaleX() * getAdditionalScale());
-    graphics->setScaleY(graphics->getScaleY() * getAdditionalScale());
-    graphics->setBlendMode(Ovra::Renderer::BlendAdditive);
-    graphics->setAlpha(getAlpha() * m_highlightValue);
-    graphics->draw();
-}
-
-void Object::updateChildPositions()
-{
-    SpriteExt::updateChildPositions();
-    calcMessagePosition();
-}
-
 // ----- Actor -------------------------------------------------------------------------------
 
 Target Object::getWorkTarget() const
@@ -208,232 +172,13 @@ Ovra::CornerRect Object::getTreeBounds(const Ovra::GameNode* node) const
     return getSubtreeBounds(node, true);
 }
 
-// ----- Pointer -----------------------------------------------------------------------------
-
-bool Object::onMouseDown()
-{
-    return false;
-}
-
-bool Object::onMouseUp()
-{
-    return false;
-}
-
-void Object::onMouseEnter(Object* /*dragged*/)
-{}
-
-void Object::onMouseLeave(Object* /*dragged*/)
-{}
-
-bool Object::cpp_onClick()
-{
-    Hints* hints = currentLevel ? currentLevel->getHints() : nullptr;
-    if (!hints)
-        return false;
-    const utf8string key = getHintId();
-    const Hints::Entry* entry = hints->findEntry(key);
-    if (entry && entry->retireOnClick)
-        if (Player* player = Player::getCurrent())
-            player->setNeverShowHint(key);
-    return false;
-}
-
-bool Object::acceptsDrop(Object* /*dropped*/)
-{
-    return false;
-}
-
-bool Object::onObjectDrop(Object* /*dropped*/)
-{
-    return false;
-}
-
-bool Object::onDragStart(float /*x*/, float /*y*/)
-{
-    return false;
-}
-
-void Object::onDragUpdate(float /*x*/, float /*y*/)
-{}
-
-bool Object::onDragEnd(Object* /*target*/)
-{
-    return false;
-}
-
-bool Object::onMessageClick(const utf8string& /*first*/, const utf8string& /*second*/)
-{
-    return false;
-}
-
-ObjectController* Object::getController()
-{
-    if (!m_controller) {
-        m_controller = std::make_shared<ObjectController>();
-        m_controller->addObject(this);
-    }
-    return m_controller.get();
-}
-
-void Object::setHighlightState(int state)
-{
-    if (state == m_highlightState)
-        return;
-    m_highlightState = state;
-    if (state == 1 && !m_highlightSound.empty())
-        playSound(m_highlightSound, 1.0f, calcSoundPan(getScreenLocation().x), 1.0f);
-    updateAppearance();
-}
-
-void Object::setSelectedState(bool selected)
-{
-    if (selected == m_selected)
-        return;
-    m_selected = selected;
-    updateAppearance();
-}
-
-void Object::updateAppearance()
-{
-    const bool wanted = m_clickable && (m_highlightState == 1 || m_highlightState == 2);
-    if (wanted)
-        m_cursorRequest.pushIfNotPushed(Ovra::hostWindow());
-    else
-        m_cursorRequest.popIfPushed(Ovra::hostWindow());
-}
-
-void Object::setCursorTypeIndex(int index)
-{
-    if (!m_cursorRequest.active) {
-        m_cursorRequest.cursorType = index;
-        return;
-    }
-    Ovra::GameWindow* window = Ovra::hostWindow();
-    m_cursorRequest.pop(window);
-    m_cursorRequest.cursorType = index;
-    m_cursorRequest.push(window);
-}
-
-void Object::setHighlighted(bool highlighted)
-{
-    if (highlighted == (m_highlightState == 1))
-        return;
-    m_highlightState = highlighted ? 1 : 0;
-    updateAppearance();
-}
-
-void Object::setDown(bool down)
-{
-    if (down == (m_highlightState == 2))
-        return;
-    m_highlightState = down ? 2 : 0;
-    updateAppearance();
-}
-
-void Object::setIsInside(const LuaVar& test)
-{
-    getLuaObject().rawSet("isInside", test);
-    m_isInsideProbe = true;
-}
-
-void Object::releaseCursorRequest()
-{
-    m_cursorRequest.popIfPushed(Ovra::hostWindow());
-}
-
-void Object::resetInputState()
-{
-    SpriteExt::resetInputState();
-    releaseCursorRequest();
-}
-
-float Object::chooseHighlightTarget() const
-{
-    const Level* level = currentLevel.get();
-    if (level && level->inStoryMode())
-        return 0.0f;
-    // Without a level nothing pulses.
-    const Ovra::ModifierBlink* blink = level ? level->getHighlightBlink() : nullptr;
-    const float pulse = blink ? blink->getCurrentAlpha() : 0.0f;
-    if (m_selected)
-        return pulse;
-    if (m_highlightState == 1 || m_highlightState == 2)
-        return HoverHighlight;
-    const TaskSystem* taskSystem = level ? level->getTaskSystem() : nullptr;
-    const Actor* hero = level ? level->getHero() : nullptr;
-    if (taskSystem && hero &&
-        taskSystem->findPendingTaskFor([this, hero](Task* task) {
-            return task->getActor() == hero && TaskSystem::isWorkTaskOnObject(task, this);
-        }))
-        return pulse;
-    return 0.0f;
-}
-
-void Object::updateHighlight(int elapsedMs)
-{
-    const float target = chooseHighlightTarget();
-    m_highlightTargetAlpha = target;
-    if (m_highlightValue == target)
-        return;
-    const float step = static_cast<float>(elapsedMs) / FullFadeMs;
-    if (target > m_highlightValue)
-        m_highlightValue = std::min(m_highlightValue + step, target);
-    else
-        m_highlightValue = std::max(m_highlightValue - step, target);
-}
-
-void Object::calcMessagePosition()
-{
-    const LuaVar& table = getLuaObject();
-    if (!table.isTable())
-        return;
-    const LuaVar dialogs = Ovra::LuaTableRef(table, "messageDialogs").toLuaVar();
-    if (!dialogs.isTable())
-        return;
-    const std::shared_ptr<Ovra::Quad>& quad = getQuad();
-    const float width = quad ? quad->getBoundingRect().width : 0.0f;
-    const PointF offset{width * 0.5f - getAnchor().x, 6.0f - getAnchor().y};
-    const PointF screen = getScreenLocation();
-    for (const Ovra::LuaVarIterator& entry : dialogs)
-        if (auto* balloon = Ovra::LuaConvertDetail::castObject<BalloonDialog>(entry.value().toCppObject()))
-            balloon->setPosition(offset, screen);
-}
-
-// ----- Obstructions and order -------------------------------------------------------------
+// ----- Obstructions -----------------------------------------------------------------------
 
 void Object::setObstructs(const LuaVar& offsets)
 {
     m_obstructs.clear();
     appendPoints(offsets, m_obstructs);
     onPositionChanged();
-}
-
-Order* Object::createOrder(const LuaVar& desc)
-{
-    auto order = std::make_shared<Order>();
-    if (desc.toBool())
-        order->setup(desc);
-    else
-        order->addEmptyStep();
-    m_order = order;
-    return m_order.get();
-}
-
-void Object::updateOrderOverhead()
-{
-    if (!m_order)
-        return;
-    const Step* step = m_order->getCurrentStep();
-    const int count = step ? step->getProductNames().size() : 0;
-    if (count > 0) {
-        const Ovra::SmartPtr<OrderBalloon> balloon = m_order->createBalloon(1, m_orderMaxSlotCount);
-        balloon->setColumns(m_orderMaxHorizontalSlotCount);
-        balloon->refresh(count);
-        setOverhead(Ovra::SmartPtr<SpriteExt>(balloon.get()), this, utf8string(), PopIfNew);
-    } else if (count == 0) {
-        removeOverhead(true);
-    }
 }
 
 } // namespace Cuv
