@@ -198,8 +198,7 @@ float Object::chooseHighlightTarget() const
         return HoverHighlight;
     const TaskSystem* taskSystem = level ? level->getTaskSystem() : nullptr;
     const Actor* hero = level ? level->getHero() : nullptr;
-    if (taskSystem && hero &&
-        taskSystem->findPendingTaskFor([this, hero](Task* task) {
+    if (taskSystem && hero && taskSystem->findPendingTaskFor([this, hero](Task* task) {
             return task->getActor() == hero && TaskSystem::isWorkTaskOnObject(task, this);
         }))
         return pulse;

@@ -264,7 +264,8 @@ TEST_F(ObjectPointerTest, HoverPushesTheCursorOnlyWhileClickable)
         {false, nullptr, 1, 0},
     };
     for (const Case& c : cases) {
-        const std::string what = std::string(c.clickable ? "clickable " : "") + (c.cursorType ? c.cursorType : "-");
+        const std::string what =
+            std::string(c.clickable ? "clickable " : "") + (c.cursorType ? c.cursorType : "-");
         Object* object = addObject();
         object->getController()->setClickable(c.clickable);
         if (c.cursorType)
@@ -520,7 +521,8 @@ protected:
     void holdHint(const char* name, bool retireOnClick)
     {
         SmartPtr<Hints> hints(new Hints());
-        hints->hintNodes.pushBack(Hints::Entry{SmartPtr<Ovra::GameNode>(new Ovra::GameNode(name)), retireOnClick});
+        hints->hintNodes.pushBack(
+            Hints::Entry{SmartPtr<Ovra::GameNode>(new Ovra::GameNode(name)), retireOnClick});
         level->setHints(hints);
     }
     Object* addObject(const char* name)
