@@ -1,7 +1,12 @@
 // The registration table of the game's class factories.
 #include "frontend/GameFactories.h"
 
+#include "app/Application.h"
 #include "level/Event.h"
+#include "level/Level.h"
+#include "level/events/TriggerSystem.h"
+#include "level/world/Area.h"
+#include "level/world/View.h"
 #include "lua/ObjectFactory.h"
 #include "objects/Effects.h"
 #include "objects/Animation.h"
@@ -10,6 +15,7 @@
 #include "objects/Station.h"
 #include "objects/ThresholdSprite.h"
 #include "objects/Timer.h"
+#include "player/CuvPlayer.h"
 #include "player/Hints.h"
 #include "screens/SceneTransitionAlpha.h"
 #include "screens/SceneTransitionFadeBlack.h"
@@ -61,7 +67,7 @@ const GameFactoryRow kRows[] = {
     {"BalloonDialog", N, nullptr, nullptr},
     {"DialogHelp", N, nullptr, nullptr},
     {"TypeLabel", N, nullptr, &makeNode<TypeLabel>},
-    {"CuvPlayer", S, nullptr, nullptr},
+    {"CuvPlayer", S, &makeShared<CuvPlayer>, nullptr},
     {"HintManager", S, nullptr, nullptr},
     {"Task", S, nullptr, nullptr},
     {"LuaTask", S, nullptr, nullptr},
@@ -102,13 +108,13 @@ const GameFactoryRow kRows[] = {
     {"IngredientButton", N, nullptr, nullptr},
     {"Hero", N, nullptr, nullptr},
     {"Grid", N, nullptr, nullptr},
-    {"Level", N, nullptr, nullptr},
+    {"Level", N, nullptr, &makeNode<Level>},
     {"CuvLevel", N, nullptr, nullptr},
-    {"Area", N, nullptr, nullptr},
+    {"Area", N, nullptr, &makeNode<Area>},
     {"Room", N, nullptr, nullptr},
-    {"View", N, nullptr, nullptr},
+    {"View", N, nullptr, &makeNode<View>},
     {"TaskSystem", N, nullptr, nullptr},
-    {"TriggerSystem", N, nullptr, nullptr},
+    {"TriggerSystem", N, nullptr, &makeNode<TriggerSystem>},
     {"EventBar", N, nullptr, nullptr},
     {"ThresholdSprite", N, nullptr, &makeNode<ThresholdSprite>},
     {"IngredientButton", N, nullptr, nullptr},
@@ -136,6 +142,10 @@ void registerGameFactories(Ovra::ObjectFactory& factory)
     }
     // The scripts' way to the floating labels, until the game has an application of its own.
     Effects::registerLuaTable(factory.getState());
+    // The current level goes while Lua and the services its destruction reports to still
+    // live, not in the static clean-up after them.
+    if (Ovra::theApplication)
+        Ovra::theApplication->setPreShutdownHook(&Level::unloadCurrentLevel);
 }
 
 } // namespace Cuv
