@@ -6,13 +6,13 @@
 
 #include "actors/Character.h"
 #include "actors/TaskTesting.h"
-#include "app/Application.h"
 #include "input/InputHandler.h"
 #include "modifiers/ModifierBlink.h"
 #include "objects/ObjectController.h"
 #include "objects/SpriteExtChildrenTesting.h"
 #include "player/Hints.h"
 #include "player/Player.h"
+#include "player/PlayerTesting.h"
 #include "render/BatchBuffer.h"
 #include "render/Graphics.h"
 #include "render/Renderer.h"
@@ -20,11 +20,9 @@
 #include "scene/SceneHost.h"
 #include "testing/ClassBridgeTesting.h"
 #include "testing/FakeGameWindow.h"
-#include "testing/TempFolder.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <string>
@@ -473,32 +471,18 @@ TEST_F(ObjectPointerTest, OverlayAddsThePictureAgainAtTheHighlightsStrength)
     EXPECT_EQ(object->getHighlightValue(), 0.0f);
 }
 
-// A game profile made current through an application's player manager, its saved data in a
-// temporary folder. The application connects itself to the lower layers as it is made, so it
-// comes first and the Lua fixture takes the Lua side back from it.
-class ProfileApp : public Ovra::Application
-{
-public:
-    ProfileApp() : Application("script/Application.lua") {}
-    using Application::createPlayerManager;
-};
-
+// A level with a hint holder, and a current player.
 class ObjectHintClickTest : public Ovra::Testing::ClassBridgeFixture
 {
 protected:
     void SetUp() override
     {
-        if (const char* home = std::getenv("XDG_DATA_HOME"))
-            m_savedHome = home;
-        ::setenv("XDG_DATA_HOME", m_home.path().c_str(), 1);
-        m_app = std::make_unique<ProfileApp>();
-        Ovra::theApplication = m_app.get();
         ClassBridgeFixture::SetUp();
         Object::registerLuaClass(m_state.get());
         Level::registerLuaClass(m_state.get());
         Hints::registerLuaClass(m_state.get());
-        m_app->createPlayerManager(Ovra::LuaVar());
-        m_app->getPlayerManager()->setCurrentPlayer(player);
+        profile = std::make_unique<Testing::ScopedPlayerApp>();
+        player = profile->player.get();
         level = SmartPtr<Testing::TestLevel>(new Testing::TestLevel());
         currentLevel = level;
     }
@@ -508,13 +492,9 @@ protected:
         objects.clear();
         currentLevel = nullptr;
         level = nullptr;
+        player = nullptr;
+        profile.reset();
         ClassBridgeFixture::TearDown();
-        Ovra::theApplication = nullptr;
-        m_app.reset();
-        if (m_savedHome.empty())
-            ::unsetenv("XDG_DATA_HOME");
-        else
-            ::setenv("XDG_DATA_HOME", m_savedHome.c_str(), 1);
     }
 
     // A hint holder with one entry for a node of that name.
@@ -534,14 +514,10 @@ protected:
         return object.get();
     }
 
-    std::shared_ptr<Player> player = std::make_shared<Player>("ann");
+    std::unique_ptr<Testing::ScopedPlayerApp> profile;
+    Player* player = nullptr;
     SmartPtr<Testing::TestLevel> level;
     std::vector<SmartPtr<Object>> objects;
-
-private:
-    Ovra::testing::TempFolder m_home;
-    std::string m_savedHome;
-    std::unique_ptr<ProfileApp> m_app;
 };
 
 TEST_F(ObjectHintClickTest, PlainClickIsNotTakenAndRetiresAFlaggedHint)
@@ -578,9 +554,10 @@ TEST_F(ObjectHintClickTest, WithoutAPlayerAHintHolderOrALevelNothingIsRetired)
 {
     addObject("stove");
     holdHint("stove", true);
-    Ovra::theApplication->getPlayerManager()->setCurrentPlayer(nullptr);
+    profile->dropPlayer();
     EXPECT_FALSE(eval("stove:onClick()").toBool());
-    Ovra::theApplication->getPlayerManager()->setCurrentPlayer(player);
+    EXPECT_TRUE(player->neverShowHints.empty());
+    Ovra::theApplication->getPlayerManager()->setCurrentPlayer(profile->player);
     level->setHints(SmartPtr<Hints>());
     EXPECT_FALSE(eval("stove:cpp_onClick()").toBool());
     currentLevel = nullptr;
