@@ -2,6 +2,7 @@
 #include "frontend/GameFactories.h"
 
 #include "level/Event.h"
+#include "level/world/Grid.h"
 #include "lua/ObjectFactory.h"
 #include "objects/Effects.h"
 #include "objects/Animation.h"
@@ -101,7 +102,7 @@ const GameFactoryRow kRows[] = {
     {"Chair", N, nullptr, nullptr},
     {"IngredientButton", N, nullptr, nullptr},
     {"Hero", N, nullptr, nullptr},
-    {"Grid", N, nullptr, nullptr},
+    {"Grid", N, nullptr, &makeNode<Grid>},
     {"Level", N, nullptr, nullptr},
     {"CuvLevel", N, nullptr, nullptr},
     {"Area", N, nullptr, nullptr},

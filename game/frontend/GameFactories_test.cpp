@@ -6,6 +6,7 @@
 #include "lua/ObjectFactory.h"
 #include "objects/Animation.h"
 #include "level/Event.h"
+#include "level/world/Grid.h"
 #include "objects/Object.h"
 #include "objects/Station.h"
 #include "objects/SpriteExt.h"
@@ -117,6 +118,7 @@ protected:
             {"TypeLabel", node<TypeLabel>("Label")},
             {"ThresholdSprite", node<ThresholdSprite>("Sprite")},
             {"Hints", node<Hints>("GameNode")},
+            {"Grid", node<Grid>("Sprite")},
         };
         const auto it = classes.find(name);
         return it == classes.end() ? nullptr : &it->second;

@@ -122,5 +122,32 @@ TEST_F(GridTrafficTest, CellsWithEqualSquaredColumnPlusRowCountOnce)
     EXPECT_EQ(weight(3, 3), 7);
 }
 
+TEST_F(GridTrafficTest, AWalkWhosePathChangedIsCountedAfresh)
+{
+    const std::shared_ptr<WalkToTask> task = walk({{5.0f, 5.0f}, {6.0f, 5.0f}});
+    grid().updateTraffic();
+    EXPECT_EQ(weight(0, 0), 6);
+    // Planned again: the same walk now stands in another cell.
+    task->getPath()[0] = {45.0f, 35.0f};
+    task->getPath()[1] = {45.0f, 36.0f};
+    grid().updateTraffic();
+    EXPECT_EQ(weight(0, 0), 1);
+    EXPECT_EQ(weight(4, 3), 6);
+    task->getPath() = Path{{5.0f, 45.0f}, {6.0f, 45.0f}, {7.0f, 45.0f}};
+    grid().updateTraffic();
+    EXPECT_EQ(weight(4, 3), 1);
+    EXPECT_EQ(weight(0, 4), 6);
+    EXPECT_EQ(weight(1, 4), 2);
+    // A blocked neighbour is looked at anew every time.
+    grid().getNode(1, 4)->lockCount = 1;
+    grid().updateTraffic();
+    EXPECT_EQ(weight(1, 4), 1);
+    // A replaced grid keeps nothing of the old one's walks.
+    level->setGrid(Ovra::SmartPtr<Grid>(new Grid(6, 5, 10, 10)));
+    grid().updateTraffic();
+    EXPECT_EQ(weight(0, 4), 6);
+    EXPECT_EQ(weight(1, 4), 2);
+}
+
 } // namespace
 } // namespace Cuv
