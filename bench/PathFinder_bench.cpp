@@ -201,7 +201,8 @@ void BM_PathFinderAStar(benchmark::State& state)
     int64_t expanded = 0;
     for (auto _ : state)
         expanded += f.aStar();
-    state.counters["expansions_per_s"] = benchmark::Counter(static_cast<double>(expanded), benchmark::Counter::kIsRate);
+    state.counters["expansions_per_s"] =
+        benchmark::Counter(static_cast<double>(expanded), benchmark::Counter::kIsRate);
     state.SetItemsProcessed(state.iterations() * kQueries);
 }
 BENCHMARK(BM_PathFinderAStar)->Unit(benchmark::kMicrosecond);
@@ -230,8 +231,10 @@ void BM_PathFinderOverBreadthFirst(benchmark::State& state)
     state.counters["x_bfs_goal"] = kRatioGoal;
     state.counters["expansions_per_s"] = aStar > 0.0 ? static_cast<double>(aStarExpanded) / aStar : 0.0;
     state.counters["expansions_goal"] = kExpansionsGoal;
-    state.counters["astar_expanded"] = static_cast<double>(aStarExpanded) / static_cast<double>(state.iterations());
-    state.counters["bfs_expanded"] = static_cast<double>(plainExpanded) / static_cast<double>(state.iterations());
+    state.counters["astar_expanded"] =
+        static_cast<double>(aStarExpanded) / static_cast<double>(state.iterations());
+    state.counters["bfs_expanded"] =
+        static_cast<double>(plainExpanded) / static_cast<double>(state.iterations());
 }
 BENCHMARK(BM_PathFinderOverBreadthFirst)->Unit(benchmark::kMicrosecond);
 

@@ -39,8 +39,8 @@ void Grid::addPathTraffic(Task* task)
     known.round = m_trafficRound;
     const size_t count = static_cast<size_t>(path.size());
     // Compared bit for bit: any change at all counts the cells again.
-    if (known.points.size() != count || (count > 0 && std::memcmp(known.points.data(), path.data(),
-                                                                  count * sizeof(Ovra::PointF)) != 0)) {
+    if (known.points.size() != count ||
+        (count > 0 && std::memcmp(known.points.data(), path.data(), count * sizeof(Ovra::PointF)) != 0)) {
         known.points.assign(path.begin(), path.end());
         known.cells.clear();
         countPathCells(path, known.cells);

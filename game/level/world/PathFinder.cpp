@@ -167,7 +167,8 @@ bool PathFinderAStar::find(Level* level, GridNode* start, GridNode* goal, Path& 
         // From the start every step is a turn.
         const int previousStep = parent == -1 ? 0 : current - parent;
         const uint32_t leaving = costSoFar[current] + static_cast<uint32_t>(node.trafficWeight) + 1;
-        const auto visit = [&](int next) __attribute__((always_inline)) {
+        const auto visit = [&](int next) __attribute__((always_inline))
+        {
             const GridNode& neighbour = nodes[next];
             if (neighbour.lockCount >= 1 || closedStamp[next] == closedGeneration)
                 return;

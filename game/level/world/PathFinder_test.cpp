@@ -213,7 +213,8 @@ TEST(PathFinderHeuristicTest, AlongAnAxisTheDistanceOffItOneTurnMore)
         int goalX, goalY, x, y;
         uint32_t expected;
     };
-    const Case cases[] = {{3, 3, 3, 0, 3}, {3, 3, 7, 3, 4}, {3, 3, 3, 3, 0}, {0, 0, 2, 5, 107}, {5, 1, 0, 4, 108}};
+    const Case cases[] = {
+        {3, 3, 3, 0, 3}, {3, 3, 7, 3, 4}, {3, 3, 3, 3, 0}, {0, 0, 2, 5, 107}, {5, 1, 0, 4, 108}};
     for (const Case& c : cases) {
         GridNode goal;
         goal.x = c.goalX;
