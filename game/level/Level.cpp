@@ -6,10 +6,10 @@
 #include "actors/TaskSystem.h"
 #include "app/Application.h"
 #include "level/Event.h"
-#include "level/Grid.h"
 #include "level/Layer.h"
 #include "level/events/TriggerSystem.h"
 #include "level/world/Area.h"
+#include "level/world/Grid.h"
 #include "level/world/View.h"
 #include "lua/LuaClass.h"
 #include "lua/LuaConvert.h"
@@ -369,11 +369,6 @@ void Level::computeLevelDuration()
     m_levelDuration = std::max(m_levelDuration, 1);
 }
 
-Grid* Level::getCurrentGrid()
-{
-    return currentLevel ? currentLevel->getGrid() : nullptr;
-}
-
 int Level::collectUpgradeGroup(Ovra::GameNode* root, Ovra::OvVector<SpriteExt*>& out, const utf8string& group)
 {
     walkBelow(root, [&](Ovra::GameNode* node) {
@@ -448,9 +443,9 @@ void Level::setTaskSystem(const Ovra::SmartPtr<TaskSystem>& taskSystem)
     setLuaGlobal("taskSystem", taskSystem.get());
 }
 
-void Level::setGrid(std::unique_ptr<Grid> grid)
+void Level::setGrid(const Ovra::SmartPtr<Grid>& grid)
 {
-    m_grid = std::move(grid);
+    m_grid = grid;
 }
 
 Character* Level::getHero() const

@@ -96,7 +96,7 @@ public:
     // The walk grid; null until the level has one. A new grid replaces the old one, whose
     // claims are then left alone.
     Grid* getGrid() const { return m_grid.get(); }
-    void setGrid(std::unique_ptr<Grid> grid);
+    void setGrid(const Ovra::SmartPtr<Grid>& grid);
 
     // Story mode lasts while the counter is above 0.
     int getStoryCounter() const { return m_storyCounter; }
@@ -268,9 +268,6 @@ public:
     // obsolete subtrees skipped, until visit answers true. Answers whether it stopped early.
     template <typename F> static bool walkBelow(Ovra::GameNode* root, const F& visit);
 
-    // The current level's walk grid; null without a current level.
-    static Grid* getCurrentGrid();
-
     // "Level" on "Sprite", with its script interface (Level_lua.cpp).
     static void registerLuaClass(Ovra::LuaState* state);
 
@@ -319,7 +316,7 @@ private:
     Ovra::SmartPtr<Object> m_draggedObject;
     std::shared_ptr<Ovra::ModifierBlink> m_highlightBlink;
     Ovra::SmartPtr<Hints> m_hints;
-    std::unique_ptr<Grid> m_grid;
+    Ovra::SmartPtr<Grid> m_grid;
     std::unordered_map<Ovra::utf8string, std::unordered_set<Ovra::utf8string>> m_resourcesBySection;
     std::unordered_map<Ovra::utf8string, Ovra::utf8string> m_layeredResources;
 };
