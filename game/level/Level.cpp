@@ -90,11 +90,6 @@ SpriteExt* Level::getSpriteExt(const utf8string& name) const
     return findFirstByName<SpriteExt>(m_gameLayer.get(), name);
 }
 
-float Level::calcValue(const utf8string& /*key*/, float defaultValue, SpriteExt* /*sprite*/)
-{
-    return defaultValue;
-}
-
 float Level::getStoryFadeAlpha()
 {
     return 1.0f;
@@ -168,7 +163,8 @@ void Level::registerLuaClass(Ovra::LuaState* state)
 {
     if (!Ovra::hasLuaClass("Sprite", state))
         Sprite::registerLuaClass(state);
-    Ovra::createLuaClass("Level", state, "Sprite");
+    Ovra::LuaVar cls = Ovra::createLuaClass("Level", state, "Sprite");
+    bindValueMethods(cls);
 }
 
 } // namespace Cuv
