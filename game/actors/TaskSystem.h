@@ -13,6 +13,7 @@ namespace Cuv {
 class Actor;
 class Object;
 class Task;
+class TasksAnimation;
 
 class TaskSystem : public Ovra::GameNode
 {
@@ -39,6 +40,19 @@ public:
     static bool isWorkTaskOnObject(Task* task, const Object* object);
     static bool isWorkTaskOfActor(Task* task, const Actor* actor);
 
+    // The level's per-frame step: advances the scripted animations only (tasks advance per
+    // actor) and drops those that ended. Nothing moves while the current level is suspended.
+    void tick(int dt);
+    // Appends a scripted animation; the list owns it until it ends. A null one is ignored.
+    void addAnimation(const std::shared_ptr<TasksAnimation>& animation);
+    // Fast-forwards the animations oldest first, dropping each that ends. With
+    // onlyAutoSkippable, an animation that refuses an automatic skip stops the pass. An
+    // animation that does not end within 1000 huge steps stops the fast-forward and stays.
+    void skipAnimations(bool onlyAutoSkippable);
+    // Whether a fast-forward is in progress: tasks advanced by it are asked to skip.
+    bool isSkipping() const { return m_skipping; }
+    const Ovra::OvVector<std::shared_ptr<TasksAnimation>>& getAnimations() const { return m_animations; }
+
     const Ovra::OvVector<std::shared_ptr<Task>>& getPendingTasks() const { return m_pendingTasks; }
     const Ovra::OvVector<std::shared_ptr<Task>>& getRunningTasks() const { return m_runningTasks; }
 
@@ -48,6 +62,9 @@ public:
 protected:
     Ovra::OvVector<std::shared_ptr<Task>> m_pendingTasks;
     Ovra::OvVector<std::shared_ptr<Task>> m_runningTasks;
+    // Oldest first.
+    Ovra::OvVector<std::shared_ptr<TasksAnimation>> m_animations;
+    bool m_skipping = false;
 };
 
 } // namespace Cuv
