@@ -58,7 +58,8 @@ TEST_F(LevelValuesTest, BaseTimesFactorsPlusSummands)
     };
     const Case cases[] = {
         {"", "x", 5, false, 5},
-        {"level.values = {x = 10} level.valueMultipliers = {x = 2} level.valueAdders = {x = 3}", "x", 0, false, 23},
+        {"level.values = {x = 10} level.valueMultipliers = {x = 2} level.valueAdders = {x = 3}", "x", 0,
+         false, 23},
         {"level.valueMultipliers = {x = 2} level.valueAdders = {x = 3}", "x", 5, false, 13},
         {"level.values = {x = 10} level.valueMultipliers = {x = 2} level.valueAdders = {x = 3} "
          "s.values = {x = 4}",
@@ -71,8 +72,8 @@ TEST_F(LevelValuesTest, BaseTimesFactorsPlusSummands)
          "level.upgradeAdders = {x = 4}",
          "x", 0, false, 7},
         // false is absent, 0 is present.
-        {"level.values = {x = false} level.valueMultipliers = {x = false} level.valueAdders = {x = 0}", "x", 5,
-         false, 5},
+        {"level.values = {x = false} level.valueMultipliers = {x = false} level.valueAdders = {x = 0}", "x",
+         5, false, 5},
         {"s.values = {tip = false} s.tip = false level.values = {tip = 6}", "tip", 0, true, 6},
         {"level.values = {x = 0}", "x", 5, false, 0},
         // Every table, to tell the order: the base scaled by all four, then shifted by all four.
@@ -90,8 +91,8 @@ TEST_F(LevelValuesTest, BaseTimesFactorsPlusSummands)
         // Not a table: skipped.
         {"level.values = 3 level.valueMultipliers = 'x' level.valueAdders = {x = 1}", "x", 5, false, 6},
         // Single precision: each +1 is lost against 2^24.
-        {"level.values = {x = 16777216} level.valueAdders = {x = 1} level.upgradeAdders = {x = 1}", "x", 0, false,
-         16777216},
+        {"level.values = {x = 16777216} level.valueAdders = {x = 1} level.upgradeAdders = {x = 1}", "x", 0,
+         false, 16777216},
     };
     for (const Case& c : cases) {
         run("for _, key in ipairs{'values', 'valueMultipliers', 'upgradeMultipliers', 'valueAdders', "
@@ -106,10 +107,11 @@ TEST_F(LevelValuesTest, LookingUpCreatesNothing)
 {
     run("level.values = {y = 1} s.valueAdders = {}");
     EXPECT_EQ(level->calcValue("tip", 5, sprite.get()), 5);
-    EXPECT_TRUE(eval("rawget(level, 'valueMultipliers') == nil and rawget(level, 'upgradeAdders') == nil and "
-                     "rawget(s, 'values') == nil and rawget(s, 'tip') == nil and next(s.valueAdders) == nil and "
-                     "level.values.tip == nil and next(level.values, 'y') == nil")
-                    .toBool());
+    EXPECT_TRUE(
+        eval("rawget(level, 'valueMultipliers') == nil and rawget(level, 'upgradeAdders') == nil and "
+             "rawget(s, 'values') == nil and rawget(s, 'tip') == nil and next(s.valueAdders) == nil and "
+             "level.values.tip == nil and next(level.values, 'y') == nil")
+            .toBool());
 }
 
 TEST_F(LevelValuesTest, AMissingOrFailingDifficultyFunctionIsReportedAndCountsZero)
