@@ -312,16 +312,6 @@ void Level::finishTaskAnimations()
 void Level::onPausedChanged(bool /*paused*/)
 {}
 
-int Level::calcValueI(const utf8string& key, int defaultValue, SpriteExt* sprite)
-{
-    return static_cast<int>(std::trunc(calcValue(key, static_cast<float>(defaultValue), sprite)));
-}
-
-int Level::calcValueI(const utf8string& key, SpriteExt* sprite)
-{
-    return calcValueI(key, 0, sprite);
-}
-
 bool Level::isLevelActive() const
 {
     return true;
@@ -472,11 +462,6 @@ Character* Level::getCurrentHero()
 SpriteExt* Level::getSpriteExt(const utf8string& name) const
 {
     return findFirstByName<SpriteExt>(m_gameLayer.get(), name);
-}
-
-float Level::calcValue(const utf8string& /*key*/, float defaultValue, SpriteExt* /*sprite*/)
-{
-    return defaultValue;
 }
 
 float Level::getStoryFadeAlpha()

@@ -102,9 +102,13 @@ public:
     int getStoryCounter() const { return m_storyCounter; }
     bool inStoryMode() const { return m_storyCounter > 0; }
 
-    // The value named key for the sprite (which may be null); the plain level knows no values
-    // and answers the default.
+    // The value named key for the sprite (which may be null): the base from the sprite's or
+    // the level's "values" (else the default), times the factors, plus the summands, each entry
+    // read through the level script's "getDifficultyValue". Nothing is cached or created.
     virtual float calcValue(const Ovra::utf8string& key, float defaultValue, SpriteExt* sprite);
+    // calcValue truncated toward zero (and held within int).
+    virtual int calcValueI(const Ovra::utf8string& key, int defaultValue, SpriteExt* sprite);
+    virtual int calcValueI(const Ovra::utf8string& key, SpriteExt* sprite);
     // How bright sprites are drawn during story mode; fully bright in the plain level.
     virtual float getStoryFadeAlpha();
     virtual float getActiveStoryFadeAlpha();
@@ -201,9 +205,6 @@ public:
     virtual void finishTaskAnimations();
     // Told of each pause change; nothing here.
     virtual void onPausedChanged(bool paused);
-    // calcValue truncated toward zero.
-    int calcValueI(const Ovra::utf8string& key, int defaultValue, SpriteExt* sprite);
-    int calcValueI(const Ovra::utf8string& key, SpriteExt* sprite);
     // Whether the music follows the level's choice now; always here.
     virtual bool isLevelActive() const;
     // Pointer defaults the level script's callbacks fall back to: not handled.
@@ -270,6 +271,9 @@ public:
 
     // "Level" on "Sprite", with its script interface (Level_lua.cpp).
     static void registerLuaClass(Ovra::LuaState* state);
+    // The script methods "calcValue" and "calcValueI": a value name, or a table holding the
+    // name, the default and the sprite at 1, 2 and 3.
+    static void bindValueMethods(Ovra::LuaVar& cls);
 
 protected:
     // Files a resource of the section in the index; a name ending in "=layer" is filed

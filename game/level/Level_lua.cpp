@@ -71,6 +71,7 @@ void Level::registerLuaClass(Ovra::LuaState* state)
     bindSelfMethod(cls, "addScore", &Level::addScore);
     bindSelfMethod(cls, "startStory", &Level::startStory);
     bindSelfMethod(cls, "endStory", &Level::endStory);
+    Level::bindValueMethods(cls);
     bindSelfMethod(cls, "hasResource",
                    on<bool, utf8string>([](Level& l, utf8string name) { return l.hasResource(name, true); }));
 }

@@ -186,7 +186,9 @@ float SpriteExt::calcValue(const utf8string& key, float defaultValue)
 
 int SpriteExt::calcValueInt(const utf8string& key, int defaultValue)
 {
-    return Ovra::LuaIndexing::truncateToInt(calcValue(key, static_cast<float>(defaultValue)));
+    if (!currentLevel)
+        return defaultValue;
+    return currentLevel->calcValueI(key, defaultValue, this);
 }
 
 PointF SpriteExt::getHintArrowPosition() const
