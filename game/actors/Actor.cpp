@@ -6,6 +6,7 @@
 #include "level/Level.h"
 #include "level/Target.h"
 #include "lua/LuaClass.h"
+#include "lua/LuaTableRef.h"
 
 namespace Cuv {
 
@@ -15,7 +16,16 @@ Actor::Actor() : m_taskSystem(Level::getCurrentTaskSystem()), m_lockable(std::ma
 Actor::Actor(const Actor&) : Actor()
 {}
 
-Actor::~Actor() = default;
+Actor::~Actor()
+{
+    const Ovra::SmartPtr<TaskSystem> taskSystem = m_taskSystem.lock();
+    if (!taskSystem)
+        return;
+    taskSystem->removeActorFromAnimations(this);
+    for (const std::weak_ptr<Task>& entry : m_tasks)
+        if (const std::shared_ptr<Task> task = entry.lock())
+            taskSystem->dropRunningTask(task.get());
+}
 
 TaskSystem* Actor::getTaskSystem() const
 {
@@ -60,8 +70,47 @@ void Actor::onTaskFinished(Task* /*task*/)
 void Actor::onTaskCancel(Task* /*task*/)
 {}
 
+bool Actor::onTaskUpdate(Task* task, int dt)
+{
+    const Ovra::LuaVar& table = getLuaObject();
+    if (table.isTable()) {
+        const Ovra::LuaTableRef hook(table, "onTaskUpdate");
+        // Probed: the class has no method of this name, only its default under another.
+        if (hook.toBool())
+            return hook.callMethod(task, dt).toBool();
+    }
+    return default_onTaskUpdate(task, dt);
+}
+
+Task* Actor::addTask(const std::shared_ptr<Task>& task)
+{
+    if (!task)
+        return nullptr;
+    task->setActor(this);
+    if (const Ovra::SmartPtr<TaskSystem> taskSystem = m_taskSystem.lock())
+        taskSystem->addTask(task);
+    return task.get();
+}
+
 void Actor::cancelTasks()
-{}
+{
+    const Ovra::SmartPtr<TaskSystem> taskSystem = m_taskSystem.lock();
+    if (!taskSystem)
+        return;
+    // Callbacks may change the list: walk it as it stood.
+    const Ovra::OvVector<std::weak_ptr<Task>> started = m_tasks;
+    for (const std::weak_ptr<Task>& entry : started)
+        if (const std::shared_ptr<Task> task = entry.lock())
+            taskSystem->cancelTask(task.get(), this);
+}
+
+std::shared_ptr<Task> Actor::getCurrentTask() const
+{
+    for (const std::weak_ptr<Task>& entry : m_tasks)
+        if (std::shared_ptr<Task> task = entry.lock())
+            return task;
+    return nullptr;
+}
 
 void Actor::appendTask(const std::weak_ptr<Task>& task)
 {
