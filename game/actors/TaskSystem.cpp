@@ -4,7 +4,9 @@
 
 #include "actors/Actor.h"
 #include "actors/Task.h"
+#include "actors/TasksAnimation.h"
 #include "actors/WorkTask.h"
+#include "level/Level.h"
 #include "level/Target.h"
 #include "lua/LuaTableRef.h"
 
@@ -52,6 +54,14 @@ Ovra::LuaVar callActor(Actor* actor, const char* name, Task* task)
 {
     return Ovra::LuaTableRef(actor->getLuaObject(), name).callMethod(task);
 }
+
+// Animations run outside any animation tree, so their frame key is one no link carries: every
+// member runs, including those linked in this frame.
+constexpr int kAnimationFrameKey = -2;
+// A skip advances by the largest step the clocks take without losing precision.
+constexpr int kSkipStep = 16777215;
+constexpr int kSkipPasses = 999;
+constexpr int kSkipStepsPerAnimation = 1000;
 
 } // namespace
 
@@ -230,13 +240,76 @@ void TaskSystem::dropRunningTask(Task* task)
     eraseFirst(m_runningTasks, task);
 }
 
-bool TaskSystem::hasAnimationFor(Actor* /*actor*/) const
+bool TaskSystem::hasAnimationFor(Actor* actor) const
 {
+    for (const std::shared_ptr<TasksAnimation>& animation : m_animations) {
+        if (animation->exclusive)
+            return true;
+        for (const Actor* listed : animation->actors)
+            if (listed == actor)
+                return true;
+    }
     return false;
 }
 
-void TaskSystem::removeActorFromAnimations(Actor* /*actor*/)
-{}
+void TaskSystem::removeActorFromAnimations(Actor* actor)
+{
+    for (const std::shared_ptr<TasksAnimation>& animation : m_animations) {
+        Ovra::OvVector<Actor*>& actors = animation->actors;
+        if (Actor** at = std::find(actors.begin(), actors.end(), actor); at != actors.end())
+            actors.erase(at, at + 1);
+    }
+}
+
+void TaskSystem::tick(int dt)
+{
+    if (currentLevel && currentLevel->isSuspended())
+        return;
+    // Animations added during the walk wait for the next frame; the list may change under
+    // the walk, so each step looks its animation up again.
+    const int count = m_animations.size();
+    for (int i = 0, seen = 0; seen < count && i < m_animations.size(); ++seen) {
+        const std::shared_ptr<TasksAnimation> animation = m_animations[i];
+        animation->advance(dt, kAnimationFrameKey);
+        if (animation->hasEnded()) {
+            animation->finish();
+            if (i < m_animations.size() && m_animations[i] == animation)
+                m_animations.erase(m_animations.begin() + i);
+        } else {
+            ++i;
+        }
+    }
+}
+
+void TaskSystem::addAnimation(const std::shared_ptr<TasksAnimation>& animation)
+{
+    if (animation)
+        m_animations.pushBack(animation);
+}
+
+void TaskSystem::skipAnimations(bool onlyAutoSkippable)
+{
+    const bool wasSkipping = m_skipping;
+    m_skipping = true;
+    for (int pass = 0; pass < kSkipPasses && !m_animations.empty(); ++pass) {
+        const std::shared_ptr<TasksAnimation> animation = m_animations.front();
+        if (onlyAutoSkippable && !animation->allowAutoSkip)
+            continue;
+        bool ended = animation->hasEnded();
+        for (int step = 0; step < kSkipStepsPerAnimation && !ended; ++step) {
+            animation->advance(kSkipStep, kAnimationFrameKey);
+            ended = animation->hasEnded();
+        }
+        if (!ended) {
+            m_skipping = wasSkipping;
+            return;
+        }
+        animation->finish();
+        if (!m_animations.empty() && m_animations.front() == animation)
+            m_animations.erase(m_animations.begin());
+    }
+    m_skipping = wasSkipping;
+}
 
 Task* TaskSystem::findPendingTaskFor(const Condition& condition) const
 {

@@ -17,6 +17,7 @@ class Actor;
 class Object;
 class Target;
 class Task;
+class TasksAnimation;
 
 class TaskSystem : public Ovra::GameNode
 {
@@ -76,10 +77,21 @@ public:
     // Whether the task is a walk (what cancelAllTasksFor with onlyWalks cancels).
     bool isWalk(Task* task) const;
 
+    // The level's per-frame step: advances the scripted animations only (tasks advance per
+    // actor) and drops those that ended. Nothing moves while the current level is suspended.
+    void tick(int dt);
+    // Appends a scripted animation; the list owns it until it ends. A null one is ignored.
+    void addAnimation(const std::shared_ptr<TasksAnimation>& animation);
+    // Fast-forwards the animations oldest first, dropping each that ends. With
+    // onlyAutoSkippable, an animation that refuses an automatic skip stops the pass. An
+    // animation that does not end within 1000 huge steps stops the fast-forward and stays.
+    void skipAnimations(bool onlyAutoSkippable);
+    // Whether a fast-forward is in progress: tasks advanced by it are asked to skip.
+    bool isSkipping() const { return m_skipping; }
+    const Ovra::OvVector<std::shared_ptr<TasksAnimation>>& getAnimations() const { return m_animations; }
+
     const Ovra::OvVector<std::shared_ptr<Task>>& getPendingTasks() const { return m_pendingTasks; }
     const Ovra::OvVector<std::shared_ptr<Task>>& getRunningTasks() const { return m_runningTasks; }
-    // True while story animations are skipped: tasks are then asked whether they may end.
-    bool isSkipping() const { return m_skipping; }
     void setSkipping(bool skipping) { m_skipping = skipping; }
     // Tests put in a walk of their own.
     void setWalkFactory(WalkFactory factory) { m_walks = std::move(factory); }
@@ -92,6 +104,8 @@ public:
 protected:
     Ovra::OvVector<std::shared_ptr<Task>> m_pendingTasks;
     Ovra::OvVector<std::shared_ptr<Task>> m_runningTasks;
+    // Oldest first.
+    Ovra::OvVector<std::shared_ptr<TasksAnimation>> m_animations;
     bool m_skipping = false;
 
 private:

@@ -2,6 +2,9 @@
 #include "frontend/GameFactories.h"
 
 #include "level/Event.h"
+#include "level/events/TriggerSystem.h"
+#include "level/world/Area.h"
+#include "level/world/View.h"
 #include "lua/ObjectFactory.h"
 #include "objects/Effects.h"
 #include "objects/Animation.h"
@@ -10,6 +13,7 @@
 #include "objects/Station.h"
 #include "objects/ThresholdSprite.h"
 #include "objects/Timer.h"
+#include "player/CuvPlayer.h"
 #include "player/Hints.h"
 #include "screens/SceneTransitionAlpha.h"
 #include "screens/SceneTransitionFadeBlack.h"
@@ -61,7 +65,7 @@ const GameFactoryRow kRows[] = {
     {"BalloonDialog", N, nullptr, nullptr},
     {"DialogHelp", N, nullptr, nullptr},
     {"TypeLabel", N, nullptr, &makeNode<TypeLabel>},
-    {"CuvPlayer", S, nullptr, nullptr},
+    {"CuvPlayer", S, &makeShared<CuvPlayer>, nullptr},
     {"HintManager", S, nullptr, nullptr},
     {"Task", S, nullptr, nullptr},
     {"LuaTask", S, nullptr, nullptr},
@@ -104,11 +108,11 @@ const GameFactoryRow kRows[] = {
     {"Grid", N, nullptr, nullptr},
     {"Level", N, nullptr, nullptr},
     {"CuvLevel", N, nullptr, nullptr},
-    {"Area", N, nullptr, nullptr},
+    {"Area", N, nullptr, &makeNode<Area>},
     {"Room", N, nullptr, nullptr},
-    {"View", N, nullptr, nullptr},
+    {"View", N, nullptr, &makeNode<View>},
     {"TaskSystem", N, nullptr, nullptr},
-    {"TriggerSystem", N, nullptr, nullptr},
+    {"TriggerSystem", N, nullptr, &makeNode<TriggerSystem>},
     {"EventBar", N, nullptr, nullptr},
     {"ThresholdSprite", N, nullptr, &makeNode<ThresholdSprite>},
     {"IngredientButton", N, nullptr, nullptr},

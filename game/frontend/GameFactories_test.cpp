@@ -6,11 +6,15 @@
 #include "lua/ObjectFactory.h"
 #include "objects/Animation.h"
 #include "level/Event.h"
+#include "level/events/TriggerSystem.h"
+#include "level/world/Area.h"
+#include "level/world/View.h"
 #include "objects/Object.h"
 #include "objects/Station.h"
 #include "objects/SpriteExt.h"
 #include "objects/ThresholdSprite.h"
 #include "objects/Timer.h"
+#include "player/CuvPlayer.h"
 #include "player/Hints.h"
 #include "objects/TypeLabel.h"
 #include "scene/GameNode.h"
@@ -117,6 +121,10 @@ protected:
             {"TypeLabel", node<TypeLabel>("Label")},
             {"ThresholdSprite", node<ThresholdSprite>("Sprite")},
             {"Hints", node<Hints>("GameNode")},
+            {"CuvPlayer", shared<CuvPlayer>("Player")},
+            {"Area", node<Area>("Sprite")},
+            {"View", node<View>("GameNode")},
+            {"TriggerSystem", node<TriggerSystem>("SpriteExt")},
         };
         const auto it = classes.find(name);
         return it == classes.end() ? nullptr : &it->second;

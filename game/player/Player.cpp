@@ -1,14 +1,53 @@
-// Player: the profile's hint memory and the way to the current one.
+// Player: the profile's progress rules, upgrade choices, hint memory and the way to the
+// current one.
 #include "player/Player.h"
 
 #include "app/Application.h"
+#include "lua/LuaClass.h"
 #include "saves/PlayerManager.h"
+
+#include <algorithm>
 
 namespace Cuv {
 
-Player::Player(const Ovra::utf8string& name) : AbstractPlayer(name) {}
+Player::Player(const Ovra::utf8string& name) : AbstractPlayer(name)
+{
+    setLuaClass("Player");
+}
 
 Player::~Player() = default;
+
+int Player::getCurrentRoom() const
+{
+    return roomId != -1 ? roomId : std::min(unlockedRoom, 1);
+}
+
+int Player::getCurrentShift() const
+{
+    return shiftId != -1 ? shiftId : std::min(unlockedShift - 1, 4);
+}
+
+int Player::getStoryLevelIdx() const
+{
+    if (getCurrentRoom() == unlockedRoom && unlockedShift > 4)
+        return unlockedShift > 6 ? 3 : 2;
+    return 1;
+}
+
+void Player::selectUpgrade(const Ovra::utf8string& group, const Ovra::utf8string& item, bool ae)
+{
+    UpgradeGroup& record = upgrades[group];
+    int& status = record.status[item];
+    if (status == 0)
+        status = 1;
+    record.selection = item;
+    record.ae = ae;
+}
+
+const Ovra::utf8string& Player::getUpgradeSelection(const Ovra::utf8string& group)
+{
+    return upgrades[group].selection;
+}
 
 Player* Player::getCurrent()
 {
@@ -16,6 +55,13 @@ Player* Player::getCurrent()
     if (!app || !app->getPlayerManager())
         return nullptr;
     return dynamic_cast<Player*>(app->getPlayerManager()->getCurrentPlayer().get());
+}
+
+void Player::registerLuaClass(Ovra::LuaState* state)
+{
+    if (!Ovra::hasLuaClass("AbstractPlayer", state))
+        AbstractPlayer::registerLuaClass(state);
+    Ovra::createLuaClass("Player", state, "AbstractPlayer");
 }
 
 } // namespace Cuv

@@ -1,0 +1,103 @@
+// TaskSystem: the scripted animations: advanced by the tick, dropped when they end, and
+// fast-forwarded by the skip.
+#include "actors/TaskSystem.h"
+
+#include "actors/TasksAnimation.h"
+#include "level/LevelTesting.h"
+#include "testing/ModifierTesting.h"
+
+#include <gtest/gtest.h>
+
+namespace Cuv {
+namespace {
+
+using Ovra::Testing::makeProbe;
+
+class TaskSystemAnimationsTest : public Ovra::Testing::ModifierFixture
+{
+protected:
+    void TearDown() override
+    {
+        currentLevel = nullptr;
+        m_tasks = nullptr;
+        ModifierFixture::TearDown();
+    }
+
+    // An animation playing one probe of that duration (negative: endless).
+    std::shared_ptr<TasksAnimation> addAnimation(const char* name, int ms, bool allowAutoSkip = true)
+    {
+        auto animation = std::make_shared<TasksAnimation>(name);
+        animation->add(makeProbe(name, ms, &m_log));
+        animation->allowAutoSkip = allowAutoSkip;
+        m_tasks->addAnimation(animation);
+        return animation;
+    }
+
+    Ovra::SmartPtr<TaskSystem> m_tasks{new TaskSystem()};
+};
+
+TEST_F(TaskSystemAnimationsTest, TheTickAdvancesAnimationsAndDropsThoseThatEnded)
+{
+    const auto shortOne = addAnimation("short", 100);
+    const auto longOne = addAnimation("long", 300);
+    m_tasks->tick(50);
+    EXPECT_EQ(m_tasks->getAnimations().size(), 2);
+    m_tasks->tick(60);
+    ASSERT_EQ(m_tasks->getAnimations().size(), 1);
+    EXPECT_EQ(m_tasks->getAnimations().front(), longOne);
+    EXPECT_TRUE(shortOne->isFinished());
+
+    // A removed animation (done flag) goes at the next tick without advancing.
+    longOne->setDone(true);
+    const size_t logged = m_log.size();
+    m_tasks->tick(10);
+    EXPECT_TRUE(m_tasks->getAnimations().empty());
+    EXPECT_EQ(m_log.size(), logged);
+    m_tasks->addAnimation(nullptr);
+    EXPECT_TRUE(m_tasks->getAnimations().empty());
+}
+
+TEST_F(TaskSystemAnimationsTest, NothingMovesWhileTheCurrentLevelIsSuspended)
+{
+    addAnimation("a", 100);
+    currentLevel = Ovra::SmartPtr<Level>(new Testing::TestLevel());
+    currentLevel->setSuspended(true);
+    m_tasks->tick(500);
+    EXPECT_EQ(m_tasks->getAnimations().size(), 1);
+    EXPECT_TRUE(m_log.empty());
+    currentLevel->setSuspended(false);
+    m_tasks->tick(500);
+    EXPECT_TRUE(m_tasks->getAnimations().empty());
+}
+
+TEST_F(TaskSystemAnimationsTest, SkippingFastForwardsAndAnAutoSkipStopsAtARefusal)
+{
+    struct Case
+    {
+        bool onlyAutoSkippable;
+        int left;
+    };
+    // first ends; the second refuses an automatic skip and blocks the third behind it.
+    for (const Case& c : {Case{true, 2}, Case{false, 0}}) {
+        m_tasks = Ovra::SmartPtr<TaskSystem>(new TaskSystem());
+        addAnimation("first", 5000);
+        addAnimation("manual", 5000, false);
+        addAnimation("third", 100);
+        m_tasks->skipAnimations(c.onlyAutoSkippable);
+        EXPECT_EQ(m_tasks->getAnimations().size(), c.left) << c.onlyAutoSkippable;
+        EXPECT_FALSE(m_tasks->isSkipping());
+    }
+}
+
+TEST_F(TaskSystemAnimationsTest, AnEndlessAnimationStopsTheSkipAndStays)
+{
+    const auto endless = addAnimation("endless", -1);
+    addAnimation("after", 100);
+    m_tasks->skipAnimations(false);
+    ASSERT_EQ(m_tasks->getAnimations().size(), 2);
+    EXPECT_EQ(m_tasks->getAnimations().front(), endless);
+    EXPECT_FALSE(m_tasks->isSkipping());
+}
+
+} // namespace
+} // namespace Cuv
