@@ -1,6 +1,8 @@
 // The registration table of the game's class factories.
 #include "frontend/GameFactories.h"
 
+#include "actors/Task.h"
+#include "actors/TaskSystem.h"
 #include "level/Event.h"
 #include "level/events/TriggerSystem.h"
 #include "level/world/Area.h"
@@ -67,7 +69,7 @@ const GameFactoryRow kRows[] = {
     {"TypeLabel", N, nullptr, &makeNode<TypeLabel>},
     {"CuvPlayer", S, &makeShared<CuvPlayer>, nullptr},
     {"HintManager", S, nullptr, nullptr},
-    {"Task", S, nullptr, nullptr},
+    {"Task", S, &makeShared<Task>, nullptr},
     {"LuaTask", S, nullptr, nullptr},
     {"TasksAnimation", S, nullptr, nullptr},
     {"WalkToTask", S, nullptr, nullptr},
@@ -111,7 +113,7 @@ const GameFactoryRow kRows[] = {
     {"Area", N, nullptr, &makeNode<Area>},
     {"Room", N, nullptr, nullptr},
     {"View", N, nullptr, &makeNode<View>},
-    {"TaskSystem", N, nullptr, nullptr},
+    {"TaskSystem", N, nullptr, &makeNode<TaskSystem>},
     {"TriggerSystem", N, nullptr, &makeNode<TriggerSystem>},
     {"EventBar", N, nullptr, nullptr},
     {"ThresholdSprite", N, nullptr, &makeNode<ThresholdSprite>},

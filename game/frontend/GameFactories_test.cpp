@@ -6,6 +6,8 @@
 #include "lua/ObjectFactory.h"
 #include "objects/Animation.h"
 #include "level/Event.h"
+#include "actors/Task.h"
+#include "actors/TaskSystem.h"
 #include "level/events/TriggerSystem.h"
 #include "level/world/Area.h"
 #include "level/world/View.h"
@@ -125,6 +127,8 @@ protected:
             {"Area", node<Area>("Sprite")},
             {"View", node<View>("GameNode")},
             {"TriggerSystem", node<TriggerSystem>("SpriteExt")},
+            {"Task", shared<Task>("Modifier")},
+            {"TaskSystem", node<TaskSystem>("GameNode")},
         };
         const auto it = classes.find(name);
         return it == classes.end() ? nullptr : &it->second;
