@@ -6,6 +6,7 @@
 #include "level/Level.h"
 #include "level/Target.h"
 #include "lua/LuaClass.h"
+#include "lua/LuaState.h"
 #include "lua/LuaTableRef.h"
 
 namespace Cuv {
@@ -73,13 +74,22 @@ void Actor::onTaskCancel(Task* /*task*/)
 bool Actor::onTaskUpdate(Task* task, int dt)
 {
     const Ovra::LuaVar& table = getLuaObject();
-    if (table.isTable()) {
-        const Ovra::LuaTableRef hook(table, "onTaskUpdate");
-        // Probed: the class has no method of this name, only its default under another.
-        if (hook.toBool())
-            return hook.callMethod(task, dt).toBool();
+    lua_State* L = table.isTable() ? table.luaStateOf() : nullptr;
+    if (!L)
+        return default_onTaskUpdate(task, dt);
+    // Probed, since the class has only the default under another name. Every frame of every
+    // actor comes here: the entry is looked up once and called from the stack.
+    const int base = lua_gettop(L);
+    table.getState()->pushMessageHandler();
+    Ovra::LuaTableRef(table, "onTaskUpdate").pushOnto(L);
+    if (!lua_toboolean(L, -1)) {
+        lua_settop(L, base);
+        return default_onTaskUpdate(task, dt);
     }
-    return default_onTaskUpdate(task, dt);
+    table.pushOnto(L);
+    Ovra::LuaArgument::pushAny(table.getState(), task);
+    Ovra::LuaArgument::pushAny(table.getState(), dt);
+    return table.finishCall(L, 3, base).toBool();
 }
 
 Task* Actor::addTask(const std::shared_ptr<Task>& task)
