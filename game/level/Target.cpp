@@ -1,8 +1,8 @@
 // Target: conversion from Lua values and world positions.
 #include "level/Target.h"
 
-#include "level/Grid.h"
-#include "level/GridNodeLock.h"
+#include "level/world/Grid.h"
+#include "level/world/GridNodeLock.h"
 #include "level/Level.h"
 #include "lua/LuaConvert.h"
 #include "lua/LuaValueTypes.h"
@@ -109,7 +109,7 @@ GridNode* Target::getGridNode() const
     // Outside the grid nothing is under the target: the grid's clamping would hand out an
     // edge cell that the target does not stand on.
     const Ovra::PointI cell = grid->cellAt(getWorldPos());
-    return grid->contains(cell.x, cell.y) ? grid->getNode(cell.x, cell.y) : nullptr;
+    return grid->isValid(cell.x, cell.y) ? grid->getNode(cell.x, cell.y) : nullptr;
 }
 
 void Target::pushToLua(Ovra::LuaState* state, lua_State* L) const
