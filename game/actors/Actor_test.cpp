@@ -7,6 +7,7 @@
 #include "actors/TaskSystemTesting.h"
 #include "actors/TaskTesting.h"
 #include "actors/TasksAnimation.h"
+#include "actors/WalkToTask.h"
 #include "level/LevelTesting.h"
 #include "testing/ClassBridgeTesting.h"
 
@@ -276,6 +277,24 @@ TEST_F(ActorStepTest, RefusedStartsTryTheNextTaskInTheSameFrame)
     EXPECT_EQ(a->getCurrentTask(), next);
     EXPECT_EQ(pending(), 0);
     EXPECT_TRUE(refused->isFinished());
+}
+
+TEST_F(ActorStepTest, TheGamesWalkIsAHookThatMakesNoneYetAndKnowsWalks)
+{
+    WalkToTask::registerLuaClass(m_state.get());
+    tasks->setWalkFactory(TaskSystem::defaultWalkFactory());
+    Object* a = makeActor("a");
+    const auto task = queueAt(a, "task", 10.0f, 0.0f);
+    const auto walk = std::make_shared<WalkToTask>();
+    a->addTask(walk);
+    a->updateTasks(16);
+    EXPECT_EQ(a->getCurrentTask(), task);
+    EXPECT_TRUE(tasks->isWalk(walk.get()));
+    EXPECT_FALSE(tasks->isWalk(task.get()));
+    tasks->cancelAllTasksFor(a, true);
+    EXPECT_EQ(pending(), 0);
+    EXPECT_TRUE(walk->isFinished());
+    EXPECT_EQ(a->getCurrentTask(), task);
 }
 
 TEST_F(ActorStepTest, CancellingAllOfAnActorsTasksLeavesUnassignedOnes)

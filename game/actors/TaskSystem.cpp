@@ -5,6 +5,7 @@
 #include "actors/Actor.h"
 #include "actors/Task.h"
 #include "actors/TasksAnimation.h"
+#include "actors/WalkToTask.h"
 #include "actors/WorkTask.h"
 #include "level/Level.h"
 #include "level/Target.h"
@@ -74,9 +75,11 @@ TaskSystem::~TaskSystem() = default;
 
 TaskSystem::WalkFactory TaskSystem::defaultWalkFactory()
 {
-    // Hook: the game's walk to the work is still to come; until then no walk is made and a
-    // task starts where its actor stands.
-    return {[](const Target&, Actor*) { return std::shared_ptr<Task>(); }, [](Task*) { return false; }};
+    // Hook: the walk-to task cannot move its actor yet. One made now would end at once, short
+    // of the target, and the next step would make another, for ever; so until it walks, no walk
+    // is made and a task starts where its actor stands.
+    return {[](const Target&, Actor*) { return std::shared_ptr<Task>(); },
+            [](Task* task) { return dynamic_cast<WalkToTask*>(task) != nullptr; }};
 }
 
 void TaskSystem::addTask(const std::shared_ptr<Task>& task)
