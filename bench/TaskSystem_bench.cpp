@@ -48,8 +48,8 @@ struct Fixture
         tasks = level->createTaskSystem();
         // The script's update counts the frames of the task and never ends it.
         LuaVar script;
-        state->runString("return function(self, task, dt) self.worked = (self.worked or 0) + dt return false end",
-                         script);
+        state->runString(
+            "return function(self, task, dt) self.worked = (self.worked or 0) + dt return false end", script);
         for (int i = 0; i < kActors; ++i) {
             SmartPtr<Cuv::Object> actor(new Cuv::Object());
             actor->getLuaObject()["onTaskUpdate"] = script;
@@ -90,7 +90,8 @@ struct Fixture
     {
         int done = 0;
         for (int i = 0; i < kActors; ++i)
-            done += LuaTableRef(actors[i]->getLuaObject(), "onTaskUpdate").callMethod(current[i], kStep).toBool();
+            done +=
+                LuaTableRef(actors[i]->getLuaObject(), "onTaskUpdate").callMethod(current[i], kStep).toBool();
         return done;
     }
 

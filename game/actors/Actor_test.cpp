@@ -262,8 +262,9 @@ TEST_F(ActorStepTest, EveryWalkVetoedTheTaskStartsWhereTheActorStands)
     const auto task = queueAt(a, "task", 10.0f, 0.0f);
     a->updateTasks(16);
     EXPECT_EQ(a->getCurrentTask(), task);
-    EXPECT_EQ(take(), (Log{"a.onTaskAssigned", "ts.onTaskStart", "walk.cancel", "a.onTaskCancel", "ts.onTaskCancel",
-                           "a.onTaskAssigned", "ts.onTaskStart", "task.start", "a.onTaskStart"}));
+    EXPECT_EQ(take(),
+              (Log{"a.onTaskAssigned", "ts.onTaskStart", "walk.cancel", "a.onTaskCancel", "ts.onTaskCancel",
+                   "a.onTaskAssigned", "ts.onTaskStart", "task.start", "a.onTaskStart"}));
     run("watchTaskSystem()");
 }
 

@@ -43,7 +43,8 @@ int countIn(const TaskList& tasks, const TaskSystem::Condition& condition)
 bool eraseFirst(TaskList& tasks, const Task* task)
 {
     std::shared_ptr<Task>* at =
-        std::find_if(tasks.begin(), tasks.end(), [task](const std::shared_ptr<Task>& entry) { return entry.get() == task; });
+        std::find_if(tasks.begin(), tasks.end(),
+                     [task](const std::shared_ptr<Task>& entry) { return entry.get() == task; });
     if (at == tasks.end())
         return false;
     tasks.erase(at, at + 1);
@@ -139,7 +140,8 @@ void TaskSystem::updateActor(Actor* actor, int dt)
     }
     // Nothing has run yet in this step: this is the value as it stood at its start.
     const bool inAnimation = hasAnimationFor(actor);
-    for (int tries = 0; tries < kAssignTries && !inAnimation && actor->isAcceptingTasks() && actor->getTasks().empty();
+    for (int tries = 0;
+         tries < kAssignTries && !inAnimation && actor->isAcceptingTasks() && actor->getTasks().empty();
          ++tries) {
         const std::shared_ptr<Task> candidate = findTaskFor(actor);
         if (!candidate)

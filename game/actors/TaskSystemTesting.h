@@ -26,7 +26,9 @@ using Log = std::vector<std::string>;
 class LoggedTask : public Task
 {
 public:
-    LoggedTask(Log* log, std::string name, int duration = 0) : Task(duration), m_log(log), m_name(std::move(name)) {}
+    LoggedTask(Log* log, std::string name, int duration = 0)
+        : Task(duration), m_log(log), m_name(std::move(name))
+    {}
 
     bool taskStart() override
     {
@@ -49,7 +51,8 @@ private:
 class FakeWalk : public LoggedTask
 {
 public:
-    FakeWalk(Log* log, const Target& to, int frames) : LoggedTask(log, "walk", -1), m_to(to), m_frames(frames) {}
+    FakeWalk(Log* log, const Target& to, int frames) : LoggedTask(log, "walk", -1), m_to(to), m_frames(frames)
+    {}
 
     bool taskUpdate(int /*dt*/) override { return ++m_walked >= m_frames; }
     void taskFinish() override
@@ -89,9 +92,9 @@ protected:
                                    return walk;
                                },
                                [](Task* task) { return dynamic_cast<FakeWalk*>(task) != nullptr; }});
-        Ovra::pushWrapper(m_state.get(), std::function<void(Ovra::utf8string)>([this](const Ovra::utf8string& entry) {
-                              log.push_back(entry.bytes());
-                          }));
+        Ovra::pushWrapper(m_state.get(),
+                          std::function<void(Ovra::utf8string)>(
+                              [this](const Ovra::utf8string& entry) { log.push_back(entry.bytes()); }));
         m_state->getGlobal("note").popAssign();
         // watch(object, who, names...) makes each callback note "<who>.<name>" and then run the
         // class's own; the task system's three callbacks note themselves, and the start is

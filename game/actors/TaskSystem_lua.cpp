@@ -48,17 +48,20 @@ void TaskSystem::registerLuaClass(Ovra::LuaState* state)
     Ovra::bindSelfMethod(cls, "addTask", Ovra::withSelf<T, LuaVar, LuaVar>([](T& self, const LuaVar& value) {
                              return self.luaAddTask(value, false);
                          }));
-    Ovra::bindSelfMethod(cls, "addTaskAtFront", Ovra::withSelf<T, LuaVar, LuaVar>([](T& self, const LuaVar& value) {
-                             return self.luaAddTask(value, true);
-                         }));
+    Ovra::bindSelfMethod(cls, "addTaskAtFront",
+                         Ovra::withSelf<T, LuaVar, LuaVar>(
+                             [](T& self, const LuaVar& value) { return self.luaAddTask(value, true); }));
     Ovra::bindSelfMethod(cls, "hasTaskFor", &T::luaHasTaskFor);
-    Ovra::bindSelfMethod(cls, "hasAnyTaskFor", Ovra::withSelf<T, bool, LuaVar>([](T& self, const LuaVar& value) {
+    Ovra::bindSelfMethod(cls, "hasAnyTaskFor",
+                         Ovra::withSelf<T, bool, LuaVar>([](T& self, const LuaVar& value) {
                              return self.luaHasTaskFor(value) || self.hasAnimationFor(actorOf(value));
                          }));
-    Ovra::bindSelfMethod(cls, "hasAnimationFor", Ovra::withSelf<T, bool, LuaVar>([](T& self, const LuaVar& value) {
+    Ovra::bindSelfMethod(cls, "hasAnimationFor",
+                         Ovra::withSelf<T, bool, LuaVar>([](T& self, const LuaVar& value) {
                              return self.hasAnimationFor(actorOf(value));
                          }));
-    Ovra::bindSelfMethod(cls, "cancelAllTasksFor", Ovra::withSelf<T, void, LuaVar>([](T& self, const LuaVar& value) {
+    Ovra::bindSelfMethod(cls, "cancelAllTasksFor",
+                         Ovra::withSelf<T, void, LuaVar>([](T& self, const LuaVar& value) {
                              self.cancelAllTasksFor(actorOf(value), false);
                          }));
     Ovra::bindSelfMethod(cls, "cancelTask", Ovra::withSelf<T, void, LuaVar>([](T& self, const LuaVar& value) {

@@ -35,20 +35,38 @@ TEST_F(TaskTest, StartFinishAndCancelCallTheirCallbacksInOneOrder)
         bool runs;
     };
     const Case cases[] = {
-        {"start", false, true, None,
-         {"a.onTaskAssigned", "ts.onTaskStart", "task.start", "a.onTaskStart"}, true},
-        {"finish", false, true, Update,
+        {"start",
+         false,
+         true,
+         None,
+         {"a.onTaskAssigned", "ts.onTaskStart", "task.start", "a.onTaskStart"},
+         true},
+        {"finish",
+         false,
+         true,
+         Update,
          {"a.onTaskAssigned", "ts.onTaskStart", "task.start", "a.onTaskStart", "a.onTaskFinishing",
           "ts.onTaskFinish", "task.finish", "a.onTaskFinished"},
          false},
-        {"cancel", false, true, Cancel,
-         {"a.onTaskAssigned", "ts.onTaskStart", "task.start", "a.onTaskStart", "task.cancel", "a.onTaskCancel",
-          "ts.onTaskCancel"},
+        {"cancel",
+         false,
+         true,
+         Cancel,
+         {"a.onTaskAssigned", "ts.onTaskStart", "task.start", "a.onTaskStart", "task.cancel",
+          "a.onTaskCancel", "ts.onTaskCancel"},
          false},
-        {"veto", true, true, None,
-         {"a.onTaskAssigned", "ts.onTaskStart", "task.cancel", "a.onTaskCancel", "ts.onTaskCancel"}, false},
-        {"refused", false, false, None,
-         {"a.onTaskAssigned", "ts.onTaskStart", "task.start", "task.cancel", "a.onTaskCancel", "ts.onTaskCancel"},
+        {"veto",
+         true,
+         true,
+         None,
+         {"a.onTaskAssigned", "ts.onTaskStart", "task.cancel", "a.onTaskCancel", "ts.onTaskCancel"},
+         false},
+        {"refused",
+         false,
+         false,
+         None,
+         {"a.onTaskAssigned", "ts.onTaskStart", "task.start", "task.cancel", "a.onTaskCancel",
+          "ts.onTaskCancel"},
          false},
     };
     Object* a = makeActor("a");
@@ -140,9 +158,11 @@ TEST_F(TaskTest, TheScriptsActorIsAnActorByTableOrNameElseNone)
         Actor* expected;
     };
     const Case cases[] = {
-        {"t.actor = a", a},         {"t.actor = ''", a},     {"t.actor = 'b'", b},   {"t.actor = 'plain'", nullptr},
-        {"t.actor = 'b'", b},       {"t.actor = 'nobody'", nullptr}, {"t.actor = b", b}, {"t.actor = nil", nullptr},
-        {"t.actor = a", a},         {"t.actor = 5", nullptr},
+        {"t.actor = a", a},   {"t.actor = ''", a},
+        {"t.actor = 'b'", b}, {"t.actor = 'plain'", nullptr},
+        {"t.actor = 'b'", b}, {"t.actor = 'nobody'", nullptr},
+        {"t.actor = b", b},   {"t.actor = nil", nullptr},
+        {"t.actor = a", a},   {"t.actor = 5", nullptr},
     };
     for (const Case& c : cases) {
         run(c.assignment);
@@ -154,7 +174,8 @@ TEST_F(TaskTest, TheScriptsActorIsAnActorByTableOrNameElseNone)
     EXPECT_EQ(task->getDuration(), 250);
     EXPECT_FALSE(task->isSkippable());
     EXPECT_TRUE(task->isSkipped());
-    EXPECT_TRUE(eval("t.timer == t.timer and t.duration == 250 and not t:update(100) and t:update(150)").toBool());
+    EXPECT_TRUE(
+        eval("t.timer == t.timer and t.duration == 250 and not t:update(100) and t:update(150)").toBool());
     EXPECT_TRUE(eval("t.workTarget == nil").toBool());
     run("t = nil");
 }
@@ -196,9 +217,10 @@ TEST_F(TaskTest, ScriptsQueueWhatMakesATaskAndNothingElse)
     EXPECT_TRUE(eval("ts:addTask{ class = 'Task', actor = a, duration = 30 } ~= nil").toBool());
     EXPECT_TRUE(eval("ts:addTaskAtFront{ class = 'Task', name = 'first' } ~= nil").toBool());
     for (const char* value : {"42", "function() end", "{ x = 1 }", "nil", "'a'"})
-        EXPECT_TRUE(eval((std::string("ts:addTask(") + value + ") == nil and ts:addTaskAtFront(" + value + ") == nil")
-                             .c_str())
-                        .toBool())
+        EXPECT_TRUE(
+            eval((std::string("ts:addTask(") + value + ") == nil and ts:addTaskAtFront(" + value + ") == nil")
+                     .c_str())
+                .toBool())
             << value;
     ASSERT_EQ(pending(), 2);
     EXPECT_EQ(tasks->getPendingTasks()[0]->getName(), Ovra::utf8string("first"));
@@ -208,8 +230,9 @@ TEST_F(TaskTest, ScriptsQueueWhatMakesATaskAndNothingElse)
     m_state->getGlobal("t") = tasks->getPendingTasks()[1]->getLuaObject();
     EXPECT_TRUE(eval("ts:addTask(t) == t").toBool());
     EXPECT_EQ(pending(), 3);
-    EXPECT_TRUE(eval("ts:hasTaskFor(a) and ts:hasAnyTaskFor(a) and not ts:hasAnimationFor(a) and not ts.skipping")
-                    .toBool());
+    EXPECT_TRUE(
+        eval("ts:hasTaskFor(a) and ts:hasAnyTaskFor(a) and not ts:hasAnimationFor(a) and not ts.skipping")
+            .toBool());
     run("ts, t = nil, nil");
 }
 
