@@ -6,6 +6,8 @@
 #include "level/Level.h"
 #include "level/Target.h"
 #include "lua/LuaClass.h"
+#include "lua/LuaState.h"
+#include "lua/LuaTableRef.h"
 
 namespace Cuv {
 
@@ -15,7 +17,16 @@ Actor::Actor() : m_taskSystem(Level::getCurrentTaskSystem()), m_lockable(std::ma
 Actor::Actor(const Actor&) : Actor()
 {}
 
-Actor::~Actor() = default;
+Actor::~Actor()
+{
+    const Ovra::SmartPtr<TaskSystem> taskSystem = m_taskSystem.lock();
+    if (!taskSystem)
+        return;
+    taskSystem->removeActorFromAnimations(this);
+    for (const std::weak_ptr<Task>& entry : m_tasks)
+        if (const std::shared_ptr<Task> task = entry.lock())
+            taskSystem->dropRunningTask(task.get());
+}
 
 TaskSystem* Actor::getTaskSystem() const
 {
@@ -60,8 +71,56 @@ void Actor::onTaskFinished(Task* /*task*/)
 void Actor::onTaskCancel(Task* /*task*/)
 {}
 
+bool Actor::onTaskUpdate(Task* task, int dt)
+{
+    const Ovra::LuaVar& table = getLuaObject();
+    lua_State* L = table.isTable() ? table.luaStateOf() : nullptr;
+    if (!L)
+        return default_onTaskUpdate(task, dt);
+    // Probed, since the class has only the default under another name. Every frame of every
+    // actor comes here: the entry is looked up once and called from the stack.
+    const int base = lua_gettop(L);
+    table.getState()->pushMessageHandler();
+    Ovra::LuaTableRef(table, "onTaskUpdate").pushOnto(L);
+    if (!lua_toboolean(L, -1)) {
+        lua_settop(L, base);
+        return default_onTaskUpdate(task, dt);
+    }
+    table.pushOnto(L);
+    Ovra::LuaArgument::pushAny(table.getState(), task);
+    Ovra::LuaArgument::pushAny(table.getState(), dt);
+    return table.finishCall(L, 3, base).toBool();
+}
+
+Task* Actor::addTask(const std::shared_ptr<Task>& task)
+{
+    if (!task)
+        return nullptr;
+    task->setActor(this);
+    if (const Ovra::SmartPtr<TaskSystem> taskSystem = m_taskSystem.lock())
+        taskSystem->addTask(task);
+    return task.get();
+}
+
 void Actor::cancelTasks()
-{}
+{
+    const Ovra::SmartPtr<TaskSystem> taskSystem = m_taskSystem.lock();
+    if (!taskSystem)
+        return;
+    // Callbacks may change the list: walk it as it stood.
+    const Ovra::OvVector<std::weak_ptr<Task>> started = m_tasks;
+    for (const std::weak_ptr<Task>& entry : started)
+        if (const std::shared_ptr<Task> task = entry.lock())
+            taskSystem->cancelTask(task.get(), this);
+}
+
+std::shared_ptr<Task> Actor::getCurrentTask() const
+{
+    for (const std::weak_ptr<Task>& entry : m_tasks)
+        if (std::shared_ptr<Task> task = entry.lock())
+            return task;
+    return nullptr;
+}
 
 void Actor::appendTask(const std::weak_ptr<Task>& task)
 {

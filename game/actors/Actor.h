@@ -29,6 +29,9 @@ public:
     // A copy is a new actor of the current level: nothing of the source's tasks or lock.
     Actor(const Actor&);
     Actor& operator=(const Actor&) = delete;
+    // Leaves every scripted animation, and takes its started tasks out of the task system's
+    // running list (nobody would advance them again) without callbacks. Pending tasks stay,
+    // for any actor that takes unassigned ones.
     ~Actor() override;
 
     // Once per frame from the object's tick: the task system steps this actor while it lives
@@ -53,13 +56,22 @@ public:
     // Where the actor stands on the floor.
     virtual Ovra::PointF getFloorPosition() const = 0;
 
-    // Cancels the actor's started tasks. Nothing starts tasks yet, so there are none.
+    // The current task's frame: the Lua "onTaskUpdate" of the actor's table when it has one,
+    // else default_onTaskUpdate. True when the actor declares the task done.
+    bool onTaskUpdate(Task* task, int dt);
+    // Gives the task to this actor and queues it in the task system; answers the task (null
+    // for none).
+    Task* addTask(const std::shared_ptr<Task>& task);
+    // Cancels the started tasks as they stood at the call, oldest first; each still alive
+    // when its turn comes goes through the task system. Nothing without a task system.
     void cancelTasks();
     // The task system while it lives, without keeping it alive; null otherwise.
     TaskSystem* getTaskSystem() const;
-    // Started tasks, oldest first; entries do not keep their tasks alive.
+    // Started tasks, oldest first; entries do not keep their tasks alive. The first live one is
+    // the current task.
     const Ovra::OvVector<std::weak_ptr<Task>>& getTasks() const { return m_tasks; }
     void appendTask(const std::weak_ptr<Task>& task);
+    std::shared_ptr<Task> getCurrentTask() const;
     // Drops every entry of that task and every entry whose task is gone.
     void removeTask(Task* task);
     bool isAcceptingTasks() const { return m_acceptingTasks; }

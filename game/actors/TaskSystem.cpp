@@ -1,18 +1,28 @@
-// TaskSystem: queueing and the searches over both task lists.
+// TaskSystem: queueing, the per-actor step, the start, finish and cancel protocols and the
+// searches over both task lists.
 #include "actors/TaskSystem.h"
 
 #include "actors/Actor.h"
 #include "actors/Task.h"
 #include "actors/TasksAnimation.h"
+#include "actors/WalkToTask.h"
 #include "actors/WorkTask.h"
 #include "level/Level.h"
-#include "lua/LuaClass.h"
+#include "level/Target.h"
+#include "lua/LuaTableRef.h"
+
+#include <algorithm>
 
 namespace Cuv {
 
 namespace {
 
-Task* firstOf(const Ovra::OvVector<std::shared_ptr<Task>>& tasks, const TaskSystem::Condition& condition)
+using TaskList = Ovra::OvVector<std::shared_ptr<Task>>;
+
+// How many starts one actor may see refused in one frame.
+constexpr int kAssignTries = 999;
+
+Task* firstOf(const TaskList& tasks, const TaskSystem::Condition& condition)
 {
     for (const std::shared_ptr<Task>& task : tasks)
         if (condition(task.get()))
@@ -20,13 +30,31 @@ Task* firstOf(const Ovra::OvVector<std::shared_ptr<Task>>& tasks, const TaskSyst
     return nullptr;
 }
 
-int countIn(const Ovra::OvVector<std::shared_ptr<Task>>& tasks, const TaskSystem::Condition& condition)
+int countIn(const TaskList& tasks, const TaskSystem::Condition& condition)
 {
     int count = 0;
     for (const std::shared_ptr<Task>& task : tasks)
         if (condition(task.get()))
             ++count;
     return count;
+}
+
+// Takes the task's first occurrence out of the list; false when it is not there.
+bool eraseFirst(TaskList& tasks, const Task* task)
+{
+    std::shared_ptr<Task>* at =
+        std::find_if(tasks.begin(), tasks.end(),
+                     [task](const std::shared_ptr<Task>& entry) { return entry.get() == task; });
+    if (at == tasks.end())
+        return false;
+    tasks.erase(at, at + 1);
+    return true;
+}
+
+// An actor's callback, as a method of its table with the task; failures read as nil.
+Ovra::LuaVar callActor(Actor* actor, const char* name, Task* task)
+{
+    return Ovra::LuaTableRef(actor->getLuaObject(), name).callMethod(task);
 }
 
 // Animations run outside any animation tree, so their frame key is one no link carries: every
@@ -39,12 +67,21 @@ constexpr int kSkipStepsPerAnimation = 1000;
 
 } // namespace
 
-TaskSystem::TaskSystem() : GameNode("TASKSYSTEM")
+TaskSystem::TaskSystem() : GameNode("TASKSYSTEM"), m_walks(defaultWalkFactory())
 {
     setLuaClass("TaskSystem");
 }
 
 TaskSystem::~TaskSystem() = default;
+
+TaskSystem::WalkFactory TaskSystem::defaultWalkFactory()
+{
+    // Hook: the walk-to task cannot move its actor yet. One made now would end at once, short
+    // of the target, and the next step would make another, for ever; so until it walks, no walk
+    // is made and a task starts where its actor stands.
+    return {[](const Target&, Actor*) { return std::shared_ptr<Task>(); },
+            [](Task* task) { return dynamic_cast<WalkToTask*>(task) != nullptr; }};
+}
 
 void TaskSystem::addTask(const std::shared_ptr<Task>& task)
 {
@@ -55,8 +92,179 @@ void TaskSystem::addTask(const std::shared_ptr<Task>& task)
     m_pendingTasks.pushBack(task);
 }
 
-void TaskSystem::updateActor(Actor* /*actor*/, int /*dt*/)
-{}
+void TaskSystem::addTaskAtFront(const std::shared_ptr<Task>& task)
+{
+    if (!task)
+        return;
+    if (Actor* actor = task->getActor())
+        actor->onTaskAdded(task.get());
+    const std::shared_ptr<Task>* one = &task;
+    m_pendingTasks.insert(m_pendingTasks.begin(), one, one + 1);
+}
+
+std::shared_ptr<Task> TaskSystem::findTaskFor(Actor* actor)
+{
+    if (!actor || m_pendingTasks.empty())
+        return nullptr;
+    // "acceptsTask" may add or cancel tasks: ask over the list as it stood.
+    const TaskList pending = m_pendingTasks;
+    for (const std::shared_ptr<Task>& task : pending) {
+        const Actor* owner = task->getActor();
+        if (owner && owner != actor)
+            continue;
+        if (callActor(actor, "acceptsTask", task.get()).toBool())
+            return task;
+    }
+    return nullptr;
+}
+
+bool TaskSystem::needsWalk(const Target& target, const Actor* actor)
+{
+    if (!target.isValid())
+        return false;
+    // Exact on purpose: the walk ends on the target's very position.
+    const Ovra::PointF at = actor->getFloorPosition();
+    const Ovra::PointF to = target.getWorldPos();
+    return at.x != to.x || at.y != to.y;
+}
+
+void TaskSystem::updateActor(Actor* actor, int dt)
+{
+    if (!actor)
+        return;
+    if (const std::shared_ptr<Task> task = actor->getCurrentTask()) {
+        if (task->step(actor, dt))
+            finishTask(task.get(), actor);
+        // The actor is free for a new task in the next frame only.
+        return;
+    }
+    // Nothing has run yet in this step: this is the value as it stood at its start.
+    const bool inAnimation = hasAnimationFor(actor);
+    for (int tries = 0;
+         tries < kAssignTries && !inAnimation && actor->isAcceptingTasks() && actor->getTasks().empty();
+         ++tries) {
+        const std::shared_ptr<Task> candidate = findTaskFor(actor);
+        if (!candidate)
+            break;
+        const Target target = candidate->getWorkTarget();
+        std::shared_ptr<Task> walk;
+        if (needsWalk(target, actor) && m_walks.make)
+            walk = m_walks.make(target, actor);
+        // A started walk leaves the candidate pending, in its place, for when the walk is over.
+        // A start or a refusal takes the candidate out of the pending list itself.
+        if (!walk || !startTask(actor, walk))
+            startTask(actor, candidate);
+    }
+}
+
+bool TaskSystem::startTask(Actor* actor, const std::shared_ptr<Task>& task)
+{
+    if (!task)
+        return false;
+    // Callbacks may drop every other hold on the task.
+    const std::shared_ptr<Task> keep = task;
+    task->setActor(actor);
+    if (actor) {
+        actor->appendTask(task);
+        callActor(actor, "onTaskAssigned", task.get());
+    }
+    bool started = false;
+    if (callOwn("onTaskStart", task.get()).toBool()) {
+        cancelTask(task.get(), actor);
+    } else if (!task->taskStart()) {
+        cancelTask(task.get(), actor);
+    } else {
+        if (actor)
+            callActor(actor, "onTaskStart", task.get());
+        m_runningTasks.pushBack(task);
+        eraseFirst(m_pendingTasks, task.get());
+        started = true;
+    }
+    // While skipping, a task that may not be skipped ends the skipping; it is asked once.
+    if (m_skipping) {
+        m_skipping = task->isSkippable();
+        if (!m_skipping)
+            task->skip();
+    }
+    return started;
+}
+
+void TaskSystem::finishTask(Task* task, Actor* actor)
+{
+    if (!task)
+        return;
+    const std::shared_ptr<Task> keep = task->sharedTask();
+    if (actor)
+        callActor(actor, "onTaskFinishing", task);
+    callOwn("onTaskFinish", task);
+    task->taskFinish();
+    if (actor) {
+        callActor(actor, "onTaskFinished", task);
+        actor->removeTask(task);
+    }
+    task->setDone(true);
+    task->setStatus(Ovra::Modifier::Finished);
+    eraseFirst(m_runningTasks, task);
+}
+
+void TaskSystem::cancelTask(Task* task, Actor* actor)
+{
+    if (!task)
+        return;
+    const std::shared_ptr<Task> keep = task->sharedTask();
+    task->taskCancel();
+    if (actor)
+        callActor(actor, "onTaskCancel", task);
+    callOwn("onTaskCancel", task);
+    if (actor)
+        actor->removeTask(task);
+    task->setDone(true);
+    task->setStatus(Ovra::Modifier::Finished);
+    eraseFirst(m_pendingTasks, task);
+    eraseFirst(m_runningTasks, task);
+}
+
+void TaskSystem::cancelAllTasksFor(Actor* actor, bool onlyWalks)
+{
+    if (!actor)
+        return;
+    const auto matches = [&](Task* task) { return !onlyWalks || isWalk(task); };
+    // Callbacks may change both lists: walk them as they stood.
+    const TaskList pending = m_pendingTasks;
+    for (const std::shared_ptr<Task>& task : pending)
+        if (task->getActor() == actor && matches(task.get()))
+            cancelTask(task.get(), actor);
+    const Ovra::OvVector<std::weak_ptr<Task>> started = actor->getTasks();
+    for (const std::weak_ptr<Task>& entry : started)
+        if (const std::shared_ptr<Task> task = entry.lock(); task && matches(task.get()))
+            cancelTask(task.get(), actor);
+}
+
+void TaskSystem::dropRunningTask(Task* task)
+{
+    eraseFirst(m_runningTasks, task);
+}
+
+bool TaskSystem::hasAnimationFor(Actor* actor) const
+{
+    for (const std::shared_ptr<TasksAnimation>& animation : m_animations) {
+        if (animation->exclusive)
+            return true;
+        for (const Actor* listed : animation->actors)
+            if (listed == actor)
+                return true;
+    }
+    return false;
+}
+
+void TaskSystem::removeActorFromAnimations(Actor* actor)
+{
+    for (const std::shared_ptr<TasksAnimation>& animation : m_animations) {
+        Ovra::OvVector<Actor*>& actors = animation->actors;
+        if (Actor** at = std::find(actors.begin(), actors.end(), actor); at != actors.end())
+            actors.erase(at, at + 1);
+    }
+}
 
 void TaskSystem::tick(int dt)
 {
@@ -135,11 +343,15 @@ bool TaskSystem::isWorkTaskOfActor(Task* task, const Actor* actor)
     return work && actor && work->getActor() == actor;
 }
 
-void TaskSystem::registerLuaClass(Ovra::LuaState* state)
+bool TaskSystem::isWalk(Task* task) const
 {
-    if (!Ovra::hasLuaClass("GameNode", state))
-        GameNode::registerLuaClass(state);
-    Ovra::createLuaClass("TaskSystem", state, "GameNode");
+    return task && m_walks.isWalk && m_walks.isWalk(task);
+}
+
+Ovra::LuaVar TaskSystem::callOwn(const char* name, Task* task)
+{
+    // Made even when the script stored no such function: the failed call is reported.
+    return Ovra::LuaTableRef(getLuaObject(), name).callMethod(task);
 }
 
 } // namespace Cuv

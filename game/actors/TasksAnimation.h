@@ -23,6 +23,8 @@ public:
     bool hasEnded() const { return getDoneFlag() || isFinished(); }
 
     Ovra::OvVector<Actor*> actors;
+    // An exclusive animation ties up every actor, listed or not.
+    bool exclusive = false;
     // Whether a skip made every frame (the player skips all story) may fast-forward it.
     bool allowAutoSkip = true;
 };

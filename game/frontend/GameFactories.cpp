@@ -2,6 +2,8 @@
 #include "frontend/GameFactories.h"
 
 #include "app/Application.h"
+#include "actors/Task.h"
+#include "actors/TaskSystem.h"
 #include "level/Event.h"
 #include "level/Level.h"
 #include "level/events/TriggerSystem.h"
@@ -70,7 +72,7 @@ const GameFactoryRow kRows[] = {
     {"TypeLabel", N, nullptr, &makeNode<TypeLabel>},
     {"CuvPlayer", S, &makeShared<CuvPlayer>, nullptr},
     {"HintManager", S, nullptr, nullptr},
-    {"Task", S, nullptr, nullptr},
+    {"Task", S, &makeShared<Task>, nullptr},
     {"LuaTask", S, nullptr, nullptr},
     {"TasksAnimation", S, nullptr, nullptr},
     {"WalkToTask", S, nullptr, nullptr},
@@ -114,7 +116,7 @@ const GameFactoryRow kRows[] = {
     {"Area", N, nullptr, &makeNode<Area>},
     {"Room", N, nullptr, nullptr},
     {"View", N, nullptr, &makeNode<View>},
-    {"TaskSystem", N, nullptr, nullptr},
+    {"TaskSystem", N, nullptr, &makeNode<TaskSystem>},
     {"TriggerSystem", N, nullptr, &makeNode<TriggerSystem>},
     {"EventBar", N, nullptr, nullptr},
     {"ThresholdSprite", N, nullptr, &makeNode<ThresholdSprite>},

@@ -7,6 +7,8 @@
 #include "objects/Animation.h"
 #include "level/Event.h"
 #include "level/Level.h"
+#include "actors/Task.h"
+#include "actors/TaskSystem.h"
 #include "level/events/TriggerSystem.h"
 #include "level/world/Area.h"
 #include "level/world/Grid.h"
@@ -131,6 +133,8 @@ protected:
             {"View", node<View>("GameNode")},
             {"TriggerSystem", node<TriggerSystem>("SpriteExt")},
             {"Grid", node<Grid>("Sprite")},
+            {"Task", shared<Task>("Modifier")},
+            {"TaskSystem", node<TaskSystem>("GameNode")},
         };
         const auto it = classes.find(name);
         return it == classes.end() ? nullptr : &it->second;
