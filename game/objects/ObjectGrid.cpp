@@ -3,7 +3,7 @@
 #include "objects/Object.h"
 
 #include "level/Grid.h"
-#include "level/Target.h"
+#include "level/world/Target.h"
 
 namespace Cuv {
 

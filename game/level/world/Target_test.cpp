@@ -1,5 +1,5 @@
 // Tests of targets: what each kind of Lua value converts to, validity and world positions.
-#include "level/Target.h"
+#include "level/world/Target.h"
 
 #include "level/LevelTesting.h"
 #include "objects/Object.h"
