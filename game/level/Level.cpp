@@ -4,7 +4,7 @@
 #include "actors/Character.h"
 #include "actors/TaskSystem.h"
 #include "level/Event.h"
-#include "level/Grid.h"
+#include "level/world/Grid.h"
 #include "lua/LuaClass.h"
 #include "lua/LuaHost.h"
 #include "objects/Object.h"
@@ -58,9 +58,9 @@ void Level::setTaskSystem(const Ovra::SmartPtr<TaskSystem>& taskSystem)
         state->getGlobal("taskSystem") = taskSystem ? taskSystem->getLuaObject() : Ovra::LuaVar(state);
 }
 
-void Level::setGrid(std::unique_ptr<Grid> grid)
+void Level::setGrid(const Ovra::SmartPtr<Grid>& grid)
 {
-    m_grid = std::move(grid);
+    m_grid = grid;
 }
 
 Character* Level::getHero() const

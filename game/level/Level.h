@@ -65,7 +65,7 @@ public:
     // The walk grid; null until the level has one. A new grid replaces the old one, whose
     // claims are then left alone.
     Grid* getGrid() const { return m_grid.get(); }
-    void setGrid(std::unique_ptr<Grid> grid);
+    void setGrid(const Ovra::SmartPtr<Grid>& grid);
 
     // Story mode lasts while the counter is above 0.
     int getStoryCounter() const { return m_storyCounter; }
@@ -112,7 +112,7 @@ private:
     Ovra::SmartPtr<Character> m_hero;
     std::shared_ptr<Event> m_currentEvent;
     Ovra::SmartPtr<Object> m_selectedObject;
-    std::unique_ptr<Grid> m_grid;
+    Ovra::SmartPtr<Grid> m_grid;
     std::unordered_map<Ovra::utf8string, std::unordered_set<Ovra::utf8string>> m_resourcesBySection;
     std::unordered_map<Ovra::utf8string, Ovra::utf8string> m_layeredResources;
 };

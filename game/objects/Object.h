@@ -10,7 +10,7 @@
 #include "core/Point.h"
 #include "core/SmartPtr.h"
 #include "core/utf8string.h"
-#include "level/GridNodeLock.h"
+#include "level/world/GridNodeLock.h"
 #include "lua/ObjectFactory.h"
 #include "objects/DisplayedCounter.h"
 #include "objects/SpriteExt.h"

@@ -2,7 +2,7 @@
 // visibility, the one cell it can claim as a position, and the node it stands on.
 #include "objects/Object.h"
 
-#include "level/Grid.h"
+#include "level/world/Grid.h"
 #include "level/world/Target.h"
 
 namespace Cuv {
@@ -23,7 +23,7 @@ void Object::onPositionChanged()
     for (const Ovra::PointI& offset : m_obstructs) {
         const int column = own.x + offset.x;
         const int row = own.y + offset.y;
-        if (grid->contains(column, row))
+        if (grid->isValid(column, row))
             m_gridLocks.pushBack(GridNodeLock(GridNodeLock::Blocking, column, row));
     }
 }

@@ -2,7 +2,7 @@
 // visibility, the right edge, shared cells, the position lock and the node it stands on.
 #include "objects/Object.h"
 
-#include "level/Grid.h"
+#include "level/world/Grid.h"
 #include "level/LevelTesting.h"
 #include "testing/ClassBridgeTesting.h"
 
@@ -26,7 +26,7 @@ protected:
         Object::registerLuaClass(m_state.get());
         level = SmartPtr<Testing::TestLevel>(new Testing::TestLevel());
         // 5 cells wide, 10 high, 32 pixels each.
-        level->setGrid(std::make_unique<Grid>(5, 10, 32, 32));
+        level->setGrid(Ovra::SmartPtr<Grid>(new Grid(5, 10, 32, 32)));
         currentLevel = level;
         object = make("o");
     }
@@ -92,7 +92,7 @@ TEST_F(ObjectGridTest, ObstructionsFollowTheObjectAndStopAtTheGridsEdge)
 TEST_F(ObjectGridTest, TheSpecifiedMoveFromCellFourToSix)
 {
     // A wider grid, so both cells of both places fit.
-    level->setGrid(std::make_unique<Grid>(10, 10, 32, 32));
+    level->setGrid(Ovra::SmartPtr<Grid>(new Grid(10, 10, 32, 32)));
     object->setup(eval("{ obstructs = { { 0, 0 }, { 1, 0 } } }"));
     standIn(object, 4, 7);
     EXPECT_EQ(blocks(4, 7), 1);
@@ -165,7 +165,7 @@ TEST_F(ObjectGridTest, LocksOnAReplacedGridAreLeftAloneWhenGivenBack)
 {
     standIn(object, 1, 1);
     run("o.obstructs = { { 0, 0 } } o.positionLock = { 40, 40 }");
-    level->setGrid(std::make_unique<Grid>(5, 10, 32, 32));
+    level->setGrid(Ovra::SmartPtr<Grid>(new Grid(5, 10, 32, 32)));
     run("o.positionLock = nil o.obstructs = {}");
     EXPECT_EQ(blocks(1, 1), 0);
     EXPECT_EQ(claims(1, 1), 0);

@@ -1,7 +1,7 @@
 // GridNodeLock: taking and giving back a count on a walk-grid node.
-#include "level/GridNodeLock.h"
+#include "level/world/GridNodeLock.h"
 
-#include "level/Grid.h"
+#include "level/world/Grid.h"
 #include "level/Level.h"
 
 namespace Cuv {
@@ -52,7 +52,7 @@ void GridNodeLock::take()
     node = nullptr;
     m_gridSerial = 0;
     Grid* grid = currentGrid();
-    if (!grid || !grid->contains(x, y))
+    if (!grid || !grid->isValid(x, y))
         return;
     node = grid->getNode(x, y);
     m_gridSerial = grid->getSerial();
@@ -64,7 +64,7 @@ void GridNodeLock::release()
     if (!node)
         return;
     Grid* grid = currentGrid();
-    if (grid && grid->getSerial() == m_gridSerial && grid->contains(x, y) && grid->getNode(x, y) == node)
+    if (grid && grid->getSerial() == m_gridSerial && grid->isValid(x, y) && grid->getNode(x, y) == node)
         --counterOf(*node, kind);
     node = nullptr;
     m_gridSerial = 0;

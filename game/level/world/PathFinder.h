@@ -1,0 +1,80 @@
+// PathFinder: the route of cells from one cell of the level's walk grid to another.
+// PathFinderAStar finds it by an A* search over the four-connected grid whose steps cost the
+// traffic of the cell left plus a heavy price on every turn, so walkers keep to straight lines
+// and out of each other's way.
+#pragma once
+
+#include "core/Interface.h"
+
+#include <cstdint>
+#include <memory>
+
+namespace Cuv {
+
+class Grid;
+class Level;
+class Path;
+struct GridNode;
+
+class PathFinder : public Ovra::Interface
+{
+public:
+    // Searches the level's grid from start to goal and puts the centres of the route's cells,
+    // start first, in front of the path's points; answers whether the path then holds any.
+    // A blocked goal, or start and goal the same cell, answers false at once; so do nodes
+    // that are not the level's grid's.
+    virtual bool find(Level* level, GridNode* start, GridNode* goal, Path& path) = 0;
+};
+
+class PathFinderAStar : public PathFinder
+{
+public:
+    PathFinderAStar();
+    ~PathFinderAStar() override;
+
+    // Made for one query: its arrays grow with the largest grid searched and are never cleared
+    // between searches, which tell their cells apart by generation stamps.
+    bool find(Level* level, GridNode* start, GridNode* goal, Path& path) override;
+
+    // The distance along an axis; off both axes the Manhattan distance plus one turn's price.
+    static uint32_t heuristic(const GridNode& goal, const GridNode& node);
+
+    // The stamps of the next search; a test starts them near the wrap.
+    uint32_t getOpenGeneration() const { return m_openGeneration; }
+    uint32_t getClosedGeneration() const { return m_closedGeneration; }
+    void setGenerations(uint32_t open, uint32_t closed);
+    // Cells taken off the open list by the last search, for measuring.
+    int64_t getExpandedCount() const { return m_expanded; }
+
+    static constexpr uint32_t TurnCost = 100;
+
+private:
+    void push(int cell);
+    void moveUp(int slot);
+    int popMinimum();
+    void traceBack(Path& path);
+    void clearStamps();
+
+    std::unique_ptr<uint32_t[]> m_costSoFar;
+    std::unique_ptr<uint32_t[]> m_heuristic;
+    std::unique_ptr<uint32_t[]> m_totalCost;
+    std::unique_ptr<int32_t[]> m_parentIndex;
+    // A min-heap on the total cost from slot 1; slot k has the children 2k and 2k + 1.
+    std::unique_ptr<int32_t[]> m_openHeap;
+    std::unique_ptr<int32_t[]> m_heapPosition;
+    int m_openCount = 0;
+    // Unsigned, so growing them past the top is defined; both wrap together every 2^31
+    // searches, and only then are the stamps cleared.
+    std::unique_ptr<uint32_t[]> m_openStamp;
+    uint32_t m_openGeneration = 1;
+    std::unique_ptr<uint32_t[]> m_closedStamp;
+    uint32_t m_closedGeneration = 2;
+    int m_capacity = 0;
+    GridNode* m_startNode = nullptr;
+    GridNode* m_goalNode = nullptr;
+    Grid* m_grid = nullptr;
+    Level* m_level = nullptr;
+    int64_t m_expanded = 0;
+};
+
+} // namespace Cuv
