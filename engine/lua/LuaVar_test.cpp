@@ -563,7 +563,8 @@ TEST_F(LuaVarTest, CarriedPointersNeedNotBeLiveObjects)
     LuaStackGuard guard(L());
     lua_pushlightuserdata(L(), &cell);
     const LuaVar bare(m_state.get(), -1);
-    for (const LuaVar* value : {&table, &bare}) {
+    const LuaVar* carriers[] = {&table, &bare};
+    for (const LuaVar* value : carriers) {
         void* pointer = nullptr;
         EXPECT_TRUE(value->toCppObject(pointer));
         EXPECT_EQ(pointer, &cell);
