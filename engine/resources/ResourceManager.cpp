@@ -181,6 +181,15 @@ std::shared_ptr<ResourceSection> ResourceManager::obtainSection(const utf8string
     return section;
 }
 
+OvVector<std::shared_ptr<ResourceSection>> ResourceManager::getSections()
+{
+    ScopedLock lock(*m_memberMutex);
+    OvVector<std::shared_ptr<ResourceSection>> sections;
+    for (const auto& [name, section] : m_sections)
+        sections.pushBack(section);
+    return sections;
+}
+
 bool ResourceManager::ensureLoaded(const std::shared_ptr<ResourceObject>& resource)
 {
     if (!resource)

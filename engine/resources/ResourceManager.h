@@ -59,6 +59,8 @@ public:
     std::shared_ptr<ResourceSection> findSection(const utf8string& name);
     // The section of that name, made empty when there is none yet.
     std::shared_ptr<ResourceSection> obtainSection(const utf8string& name);
+    // Every section, in no particular order: a snapshot taken under the members' lock.
+    OvVector<std::shared_ptr<ResourceSection>> getSections();
 
     // Loads the resource when it has no data; true when it then has data and no error.
     bool ensureLoaded(const std::shared_ptr<ResourceObject>& resource);

@@ -2,6 +2,7 @@
 #include "frontend/GameFactories.h"
 
 #include "level/Event.h"
+#include "level/Level.h"
 #include "level/events/TriggerSystem.h"
 #include "level/world/Area.h"
 #include "level/world/View.h"
@@ -106,7 +107,7 @@ const GameFactoryRow kRows[] = {
     {"IngredientButton", N, nullptr, nullptr},
     {"Hero", N, nullptr, nullptr},
     {"Grid", N, nullptr, nullptr},
-    {"Level", N, nullptr, nullptr},
+    {"Level", N, nullptr, &makeNode<Level>},
     {"CuvLevel", N, nullptr, nullptr},
     {"Area", N, nullptr, &makeNode<Area>},
     {"Room", N, nullptr, nullptr},

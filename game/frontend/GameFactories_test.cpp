@@ -6,6 +6,7 @@
 #include "lua/ObjectFactory.h"
 #include "objects/Animation.h"
 #include "level/Event.h"
+#include "level/Level.h"
 #include "level/events/TriggerSystem.h"
 #include "level/world/Area.h"
 #include "level/world/View.h"
@@ -46,6 +47,8 @@ protected:
     }
     void TearDown() override
     {
+        // A level made by its factory becomes the current one.
+        Level::unloadCurrentLevel();
         m_made.clear();
         m_nodes.clear();
         m_factory.reset();
@@ -122,6 +125,7 @@ protected:
             {"ThresholdSprite", node<ThresholdSprite>("Sprite")},
             {"Hints", node<Hints>("GameNode")},
             {"CuvPlayer", shared<CuvPlayer>("Player")},
+            {"Level", node<Level>("Sprite")},
             {"Area", node<Area>("Sprite")},
             {"View", node<View>("GameNode")},
             {"TriggerSystem", node<TriggerSystem>("SpriteExt")},

@@ -12,6 +12,8 @@ Event::Event()
 
 Event::~Event() = default;
 
+void Event::update(int /*dt*/) {}
+
 void Event::registerLuaClass(Ovra::LuaState* state)
 {
     if (!Ovra::hasLuaClass("LuaObject", state))

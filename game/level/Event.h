@@ -18,6 +18,9 @@ public:
     Event();
     ~Event() override;
 
+    // The event's step in each frame the level adds time; nothing in the plain event.
+    virtual void update(int dt);
+
     // "Event" on "LuaObject".
     static void registerLuaClass(Ovra::LuaState* state);
 };

@@ -1,11 +1,15 @@
-// Level: the root node of one playable level and what the game's sprites read of it while it
-// runs: its script table, its game layer, its story mode, its resource index and the answers
-// its subclasses refine (values, animation sounds and holds, story fading), its task system
-// and its hero. currentLevel is the one level being played.
+// Level: the root node of one playable level and the hub everything inside it reaches: its
+// layers, areas, view, task system, trigger system, event, HUD and hero, its score, its story
+// and pause counters, its clock, its music and its resource index, and the answers its
+// subclasses refine. currentLevel is the one level being played.
 #pragma once
 
+#include "core/Rectangle.h"
 #include "core/SmartPtr.h"
 #include "core/utf8string.h"
+#include "lua/LuaVar.h"
+#include "objects/DisplayedCounter.h"
+#include "level/Layer.h"
 #include "objects/SpriteExt.h"
 #include "scene/Sprite.h"
 
@@ -13,20 +17,37 @@
 #include <unordered_map>
 #include <unordered_set>
 
+namespace Ovra {
+class ModifierBlink;
+}
+
 namespace Cuv {
 
 class Character;
 class Event;
 class Grid;
+class Area;
+class Hints;
 class Object;
 class TaskSystem;
+class TriggerSystem;
+class View;
 
 class Level : public Ovra::Sprite
 {
 public:
-    // At (0, 0) without image, with an empty resource index and outside story mode.
+    using _Factory = Ovra::NodeFactory<Level>;
+
+    // At (0, 0) without image; takes a snapshot of the resource manager's names, unloads the
+    // current level, becomes current and sets the Lua global "level" to its table.
     Level();
+    // Never runs while the level is current (currentLevel holds it); touches no global.
     ~Level() override;
+
+    // The frame: the task system's animations, the highlight blink, then, while the level
+    // adds time, the clock (scaled by the level's speed, only with a current player) and the
+    // event. The children are ticked by the node tree, not here.
+    void tick(int elapsedMs) override;
 
     // The layer that holds the level's objects; sprites keep their depth order inside it.
     const Ovra::SmartPtr<SpriteExt>& getGameLayer() const { return m_gameLayer; }
@@ -62,6 +83,15 @@ public:
     void setSelectedObject(Object* object);
     // Tells a selected object's controller it is no longer selected, and clears the selection.
     void resetSelectedObject();
+    // The object the player drags; objects hear of it on hover and drag updates.
+    Object* getDraggedObject() const { return m_draggedObject.get(); }
+    void setDraggedObject(Object* object);
+    // The shared pulse of selected objects and of those the hero is about to work at: an
+    // endless blink from 0 to 0.6862745 in 300 ms and back, advanced by the level's tick.
+    Ovra::ModifierBlink* getHighlightBlink() const { return m_highlightBlink.get(); }
+    // The hint holder of the shown hints; null until the level has one.
+    Hints* getHints() const { return m_hints.get(); }
+    void setHints(const Ovra::SmartPtr<Hints>& hints);
     // The walk grid; null until the level has one. A new grid replaces the old one, whose
     // claims are then left alone.
     Grid* getGrid() const { return m_grid.get(); }
@@ -93,7 +123,157 @@ public:
     // The full resource name of such a name; empty for any other name.
     virtual Ovra::utf8string getLayeredResourceName(const Ovra::utf8string& name) const;
 
-    // "Level" on "Sprite".
+    // Lets the current level go: onUnload, marked obsolete, then no longer current. Nothing
+    // without a current level.
+    static void unloadCurrentLevel();
+    // Hook run when the level stops being current; empty.
+    virtual void onUnload();
+
+    // Layers, by index; each one's tag is its index.
+    const Ovra::OvVector<Ovra::SmartPtr<Layer>>& getLayers() const { return m_layers; }
+    // Marks every layer obsolete and lets the layers and the named layers go.
+    virtual void removeLayers();
+    // Replaces the layers by count new ones (createLayer), added as children in index order.
+    virtual void createLayers(int count);
+    // A plain layer; subclasses choose by index.
+    virtual Ovra::SmartPtr<Layer> createLayer(int index);
+    // The named layers, chosen among the layers by the subclass. Setting the system layer
+    // attaches the trigger system to it.
+    virtual void setDragLayer(const Ovra::SmartPtr<Layer>& layer) { m_dragLayer = layer; }
+    virtual void setFloaterLayer(const Ovra::SmartPtr<Layer>& layer) { m_floaterLayer = layer; }
+    virtual void setSystemLayer(const Ovra::SmartPtr<Layer>& layer);
+    virtual void setBalloonLayer(const Ovra::SmartPtr<Layer>& layer) { m_balloonLayer = layer; }
+    virtual void setTopLayer(const Ovra::SmartPtr<Layer>& layer) { m_topLayer = layer; }
+    Layer* getDragLayer() const { return m_dragLayer.get(); }
+    Layer* getFloaterLayer() const { return m_floaterLayer.get(); }
+    Layer* getSystemLayer() const { return m_systemLayer.get(); }
+    Layer* getBalloonLayer() const { return m_balloonLayer.get(); }
+    Layer* getTopLayer() const { return m_topLayer.get(); }
+
+    // Clears every grid cell's area id (-1), marks every area obsolete and forgets them;
+    // answers true.
+    virtual bool removeAreas();
+    // An area from each value of the table, then the grid handed to them all.
+    virtual void createAreas(const Ovra::LuaVar& descriptions);
+    // Every area writes its id into the grid cells it covers; nothing without a grid.
+    void assignGridToAreas();
+    // The area the description makes, filed under its id (replacing one of the same id); null
+    // and nothing filed when the description makes no area.
+    virtual Ovra::SmartPtr<Area> createArea(const Ovra::LuaVar& description);
+    Area* getArea(int areaId) const;
+    int getAreaCount() const { return static_cast<int>(m_areas.size()); }
+    // The camera the description makes (null when it makes none); it joins no layer here.
+    virtual Ovra::SmartPtr<View> createView(const Ovra::LuaVar& description);
+    View* getView() const { return m_view.get(); }
+    // The event the description makes, or none; the Lua global "event" follows it.
+    virtual std::shared_ptr<Event> createEvent(const Ovra::LuaVar& description);
+    // The trigger system the description makes (null when none), attached to the system layer.
+    virtual Ovra::SmartPtr<TriggerSystem> createTriggerSystem(const Ovra::LuaVar& description);
+    TriggerSystem* getTriggerSystem() const { return m_triggerSystem.get(); }
+    // Adds the trigger system under the system layer, when both exist.
+    virtual void attachTriggerSystem();
+    // Replaces the HUD by the one the description makes, added under the GUI layer.
+    virtual Ovra::SmartPtr<Ovra::Sprite> createHud(const Ovra::LuaVar& description);
+    Ovra::Sprite* getHud() const { return m_hud.get(); }
+    // Adds the sprite under the game layer and places its children; nothing without one.
+    virtual Ovra::SmartPtr<SpriteExt> addToGameLayer(const Ovra::SmartPtr<SpriteExt>& sprite);
+
+    // Whether an object is being dragged.
+    virtual bool isDragging() const;
+    // Running while not in story mode. Pausing does not stop it: code that means "running
+    // and not paused" also tests getPauseCounter() <= 0.
+    virtual bool isRunning() const;
+    // Whether the clock and the event advance: while running.
+    virtual bool needsToAddLevelTime() const;
+    // The hero walked that far in one frame; nothing in the plain level.
+    virtual void addHeroWalkDistance(float distance);
+    // Input goes to the level while it is not paused.
+    virtual bool isInputEnabled() const;
+    // Adds to the score; showNow shows it at once instead of when its floater arrives.
+    virtual void addScore(int amount, bool showNow);
+    // A score floater carrying the amount has arrived.
+    virtual void addDisplayedScore(int amount);
+    // Story mode nests; endStory never takes the counter below 0. The flags are the
+    // subclass's.
+    virtual void startStory(bool flag1, bool flag2);
+    virtual void endStory(bool flag);
+    // A click on a message balloon; not handled here.
+    virtual bool onMessageClick(const Ovra::utf8string& text1, const Ovra::utf8string& text2, Object* object);
+    // Runs every scripted animation to its end at once.
+    virtual void finishTaskAnimations();
+    // Told of each pause change; nothing here.
+    virtual void onPausedChanged(bool paused);
+    // calcValue truncated toward zero.
+    int calcValueI(const Ovra::utf8string& key, int defaultValue, SpriteExt* sprite);
+    int calcValueI(const Ovra::utf8string& key, SpriteExt* sprite);
+    // Whether the music follows the level's choice now; always here.
+    virtual bool isLevelActive() const;
+    // Pointer defaults the level script's callbacks fall back to: not handled.
+    virtual bool onMouseDown(Object* object);
+    virtual bool onMouseUp(Object* object);
+    virtual bool onClick(Object* object);
+    virtual bool onObjectDrop(Object* dropped, Object* target);
+
+    // Pauses nest; the level is suspended while the counter is above 0. decPaused has no
+    // lower bound: one too many leaves the counter negative, and the next incPaused pauses
+    // all the same.
+    void incPaused();
+    void decPaused();
+    int getPauseCounter() const { return m_pauseCounter; }
+
+    // The level clock in ms and the length of the shift.
+    float getElapsedTime() const { return m_elapsedTime; }
+    int getLevelDuration() const { return m_levelDuration; }
+    // "closeDelay" plus the fire time of the last trigger, at least 1 ms.
+    void computeLevelDuration();
+    bool isTimerActive() const { return m_timerActive; }
+    void setTimerActive(bool active) { m_timerActive = active; }
+    bool getAllowSkipStory() const { return m_allowSkipStory; }
+    void setAllowSkipStory(bool allow) { m_allowSkipStory = allow; }
+    bool getIsGamePlayLevel() const { return m_isGamePlayLevel; }
+    void setIsGamePlayLevel(bool gamePlay) { m_isGamePlayLevel = gamePlay; }
+    const DisplayedCounter& getScore() const { return m_score; }
+    // The level's extent in level coordinates; the view keeps its centre inside it.
+    const Ovra::RectF& getExtent() const { return m_extent; }
+    void setExtent(const Ovra::RectF& extent) { m_extent = extent; }
+    const Ovra::utf8string& getLayoutId() const { return m_layoutId; }
+    const Ovra::OvVector<Ovra::utf8string>& getShowObjectKeywords() const { return m_showObjectKeywords; }
+
+    // The music: chosen from the streams that exist by mood and room, started with the fade
+    // times of the Lua globals "musicFadeOut_", "musicFadeIn_" and "musicFadeDelay_" followed
+    // by "quick" or "slow". Only re-chosen when the music or the mood changed.
+    void playMusic();
+    // Fades the music out (1000 ms), or chooses and starts it again.
+    void pauseMusic(bool paused);
+    // A text sets the mood; a table sets music ("music" or [1]), mood ("mood" or [2]) and
+    // quick fading ("quickFade", or the first boolean of [2] and [3]). Nothing starts here.
+    void setMusicAndMood(const Ovra::LuaVar& value);
+    void setMusicMood(const Ovra::utf8string& mood) { m_musicMood = mood; }
+    const Ovra::utf8string& getMusic() const { return m_music; }
+    void setMusic(const Ovra::utf8string& music) { m_music = music; }
+    const Ovra::utf8string& getMusicMood() const { return m_musicMood; }
+    bool getQuickFade() const { return m_quickFade; }
+    void setQuickFade(bool quick) { m_quickFade = quick; }
+    const Ovra::utf8string& getPlayingMusic() const { return m_playingMusic; }
+    // Fades the active music to {volume or [1]} over {duration or [2]} ms (0 and 1000 when
+    // missing); nothing without sound or music.
+    static void fadeMusic(const Ovra::LuaVar& value);
+
+    // Every node of class T below the root, appended in depth-first pre-order (obsolete
+    // subtrees skipped); answers the vector's size.
+    template <typename T> static int collectOfClass(Ovra::GameNode* root, Ovra::OvVector<T*>& out);
+    // Every extended sprite below the root whose Lua field "upgradeGroup" is the group text.
+    static int collectUpgradeGroup(Ovra::GameNode* root, Ovra::OvVector<SpriteExt*>& out,
+                                   const Ovra::utf8string& group);
+    static bool isInUpgradeGroup(Ovra::GameNode* node, const Ovra::utf8string& group);
+    // The one walk of the searches: the children of root, each before its own children,
+    // obsolete subtrees skipped, until visit answers true. Answers whether it stopped early.
+    template <typename F> static bool walkBelow(Ovra::GameNode* root, const F& visit);
+
+    // The current level's walk grid; null without a current level.
+    static Grid* getCurrentGrid();
+
+    // "Level" on "Sprite", with its script interface (Level_lua.cpp).
     static void registerLuaClass(Ovra::LuaState* state);
 
 protected:
@@ -105,6 +285,32 @@ protected:
 
     int m_storyCounter = 0;
     Ovra::SmartPtr<SpriteExt> m_guiLayer;
+    // The level's own part of the node and script state, in the order it is released.
+    Ovra::OvVector<Ovra::SmartPtr<Layer>> m_layers;
+    std::unordered_map<int, Ovra::SmartPtr<Area>> m_areas;
+    Ovra::SmartPtr<TriggerSystem> m_triggerSystem;
+    Ovra::SmartPtr<Ovra::Sprite> m_hud;
+    Ovra::SmartPtr<View> m_view;
+    Ovra::RectF m_extent{0, 0, 0, 0};
+    DisplayedCounter m_score;
+    Ovra::utf8string m_layoutId;
+    Ovra::SmartPtr<Layer> m_dragLayer;
+    Ovra::SmartPtr<Layer> m_floaterLayer;
+    Ovra::SmartPtr<Layer> m_systemLayer;
+    Ovra::SmartPtr<Layer> m_balloonLayer;
+    Ovra::SmartPtr<Layer> m_topLayer;
+    Ovra::OvVector<Ovra::utf8string> m_showObjectKeywords;
+    float m_elapsedTime = 0;
+    int m_levelDuration = 0;
+    bool m_timerActive = true;
+    bool m_allowSkipStory = true;
+    bool m_isGamePlayLevel = true;
+    int m_pauseCounter = 0;
+    Ovra::utf8string m_music = "GAME";
+    Ovra::utf8string m_musicMood;
+    bool m_quickFade = false;
+    Ovra::utf8string m_playingMusic;
+    Ovra::utf8string m_playingMood;
 
 private:
     Ovra::SmartPtr<SpriteExt> m_gameLayer;
@@ -112,26 +318,55 @@ private:
     Ovra::SmartPtr<Character> m_hero;
     std::shared_ptr<Event> m_currentEvent;
     Ovra::SmartPtr<Object> m_selectedObject;
+    Ovra::SmartPtr<Object> m_draggedObject;
+    std::shared_ptr<Ovra::ModifierBlink> m_highlightBlink;
+    Ovra::SmartPtr<Hints> m_hints;
     Ovra::SmartPtr<Grid> m_grid;
     std::unordered_map<Ovra::utf8string, std::unordered_set<Ovra::utf8string>> m_resourcesBySection;
     std::unordered_map<Ovra::utf8string, Ovra::utf8string> m_layeredResources;
 };
 
-template <typename T> T* Level::findFirstByName(Ovra::GameNode* root, const Ovra::utf8string& name)
+template <typename F> bool Level::walkBelow(Ovra::GameNode* root, const F& visit)
 {
     if (!root)
-        return nullptr;
+        return false;
     for (Ovra::GameNode* child = root->getFirstChild(); child; child = child->getSibling()) {
         if (child->isObsolete())
             continue;
-        if (child->getName() == name)
-            if (T* found = dynamic_cast<T*>(child))
-                return found;
-        if (T* found = findFirstByName<T>(child, name))
-            return found;
+        if (visit(child) || walkBelow(child, visit))
+            return true;
     }
-    return nullptr;
+    return false;
 }
+
+template <typename T> T* Level::findFirstByName(Ovra::GameNode* root, const Ovra::utf8string& name)
+{
+    T* found = nullptr;
+    walkBelow(root, [&](Ovra::GameNode* node) {
+        if (node->getName() == name)
+            found = dynamic_cast<T*>(node);
+        return found != nullptr;
+    });
+    return found;
+}
+
+template <typename T> int Level::collectOfClass(Ovra::GameNode* root, Ovra::OvVector<T*>& out)
+{
+    walkBelow(root, [&](Ovra::GameNode* node) {
+        if (T* match = dynamic_cast<T*>(node))
+            out.pushBack(match);
+        return false;
+    });
+    return out.size();
+}
+
+// The SpriteExt a Lua value carries (a table's "__cpp" or the pointer itself). False, out
+// unchanged, for a value carrying no pointer (a destroyed object's text included); true with
+// null for a null pointer; false with null for an object of another class.
+bool toSpriteExt(const Ovra::LuaVar& value, SpriteExt*& out);
+
+// The object as an event; empty when it is none.
+std::shared_ptr<Event> dynamicCastToEvent(const std::shared_ptr<Ovra::BaseObject>& object);
 
 // The level being played; null between levels.
 extern Ovra::SmartPtr<Level> currentLevel;

@@ -4,8 +4,10 @@
 
 #include "level/Event.h"
 #include "level/LevelTesting.h"
+#include "modifiers/ModifierBlink.h"
 #include "objects/Object.h"
 #include "objects/ObjectController.h"
+#include "player/Hints.h"
 #include "testing/ClassBridgeTesting.h"
 
 #include <gtest/gtest.h>
@@ -26,6 +28,7 @@ protected:
     }
     void TearDown() override
     {
+        Level::unloadCurrentLevel();
         level = nullptr;
         ClassBridgeFixture::TearDown();
     }
@@ -146,6 +149,33 @@ TEST_F(LevelTest, ResettingTheSelectionUnselectsTheObject)
     level->resetSelectedObject();
     EXPECT_FALSE(picked->isSelected());
     EXPECT_EQ(level->getSelectedObject(), nullptr);
+}
+
+TEST_F(LevelTest, TheHighlightBlinkPulsesWithTheLevelsTick)
+{
+    // Up to 0.6862745 in 300 ms, back to 0 in 300 ms, without holds and without end.
+    const float expected[] = {0.0f, 0.3431373f, 0.6862745f, 0.3431373f, 0.0f, 0.3431373f, 0.6862745f};
+    ASSERT_NE(level->getHighlightBlink(), nullptr);
+    EXPECT_FLOAT_EQ(level->getHighlightBlink()->getCurrentAlpha(), 0.0f);
+    for (int step = 1; step < 7; ++step) {
+        level->tick(150);
+        EXPECT_NEAR(level->getHighlightBlink()->getCurrentAlpha(), expected[step], 1e-5f) << step;
+    }
+}
+
+TEST_F(LevelTest, DraggedObjectAndHintsAreHeldUntilReplaced)
+{
+    Object::registerLuaClass(m_state.get());
+    EXPECT_EQ(level->getDraggedObject(), nullptr);
+    EXPECT_EQ(level->getHints(), nullptr);
+    Ovra::SmartPtr<Object> dragged(new Object());
+    level->setDraggedObject(dragged.get());
+    Ovra::SmartPtr<Hints> hints(new Hints());
+    level->setHints(hints);
+    EXPECT_EQ(level->getDraggedObject(), dragged.get());
+    EXPECT_EQ(level->getHints(), hints.get());
+    level->setDraggedObject(nullptr);
+    EXPECT_EQ(level->getDraggedObject(), nullptr);
 }
 
 TEST_F(LevelTest, TheCurrentEventHasATableOfItsOwnClass)

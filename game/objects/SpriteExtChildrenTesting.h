@@ -28,6 +28,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace Cuv::Testing {
@@ -95,7 +96,12 @@ protected:
     {
         if (level)
             level->setObsolete(true);
+        // Each case fills the level's index itself: the level is made while the resource
+        // manager, which keeps the names of earlier cases, is out of sight.
+        Ovra::ResourceManager* kept = host ? std::exchange(host->resources, nullptr) : nullptr;
         level = Ovra::SmartPtr<StoryLevel>(new StoryLevel());
+        if (host)
+            host->resources = kept;
         gameLayer = Ovra::SmartPtr<SpriteExt>(new SpriteExt());
         gameLayer->setName("game");
         guiLayer = Ovra::SmartPtr<SpriteExt>(new SpriteExt());

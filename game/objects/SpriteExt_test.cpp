@@ -211,6 +211,7 @@ TEST_F(SpriteExtTest, CalcValueIntTruncatesTowardZeroAndStopsAtTheEndsOfInt)
     SpriteExt* sprite = make();
     Ovra::SmartPtr<Testing::TestLevel> level(new Testing::TestLevel());
     level->values = {{"up", 3.9f}, {"down", -3.9f}, {"huge", 1e20f}, {"tiny", -1e20f}};
+    currentLevel = nullptr;
     EXPECT_EQ(sprite->calcValueInt("up", 5), 5);
     currentLevel = level;
     EXPECT_EQ(sprite->calcValueInt("up", 5), 3);
