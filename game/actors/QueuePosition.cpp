@@ -16,7 +16,8 @@ QueuePosition::QueuePosition(const Ovra::PointF& at, Queue* queue)
     setLuaClass("QueuePosition");
 }
 
-QueuePosition::QueuePosition(Object* object, Queue* queue) : m_target(Target::ofObject(object)), m_queue(queue)
+QueuePosition::QueuePosition(Object* object, Queue* queue)
+    : m_target(Target::ofObject(object)), m_queue(queue)
 {
     setLuaClass("QueuePosition");
 }

@@ -18,9 +18,11 @@ Area::Area()
 
 Area::~Area() = default;
 
-void Area::onLevelInitialized() {}
+void Area::onLevelInitialized()
+{}
 
-void Area::draw(Ovra::Graphics* /*graphics*/) {}
+void Area::draw(Ovra::Graphics* /*graphics*/)
+{}
 
 void Area::setCenter(float x, float y)
 {

@@ -2,8 +2,11 @@
 // cells an area stamps with its id, and the Lua class made through the object factory.
 #include "level/world/Area.h"
 
+#include "level/LevelTesting.h"
 #include "level/world/Grid.h"
+#include "level/world/Target.h"
 #include "lua/ObjectFactory.h"
+#include "scene/SceneHost.h"
 #include "testing/ClassBridgeTesting.h"
 
 #include <gtest/gtest.h>
@@ -109,17 +112,24 @@ TEST_F(AreaTest, RectanglesFollowTheRectangleRule)
 
 TEST_F(AreaTest, ThePointTestHoldsTheTopLeftEdgesOnly)
 {
-    SmartPtr<Area> area = make("{ areas = { { 10, 20, 30, 40 }, { x = 40, y = 0, width = -30, height = 10 } } }");
+    SmartPtr<Area> area =
+        make("{ areas = { { 10, 20, 30, 40 }, { x = 40, y = 0, width = -30, height = 10 } } }");
     struct Case
     {
         float x, y;
         bool inside;
     };
     const Case cases[] = {
-        {10.0f, 20.0f, true},     {39.99f, 59.99f, true}, {40.0f, 30.0f, false},  {20.0f, 60.0f, false},
-        {9.999f, 30.0f, false},   {25.0f, 19.99f, false},
+        {10.0f, 20.0f, true},
+        {39.99f, 59.99f, true},
+        {40.0f, 30.0f, false},
+        {20.0f, 60.0f, false},
+        {9.999f, 30.0f, false},
+        {25.0f, 19.99f, false},
         // The rectangle of negative width holds nothing, though its span is 10 to 40.
-        {10.0f, 5.0f, false},     {25.0f, 5.0f, false},   {40.0f, 5.0f, false},
+        {10.0f, 5.0f, false},
+        {25.0f, 5.0f, false},
+        {40.0f, 5.0f, false},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(area->contains(c.x, c.y), c.inside) << c.x << "," << c.y;
@@ -179,8 +189,8 @@ TEST_F(AreaTest, ScriptsMakeAreasByClassNameAndReadThem)
 {
     Ovra::ObjectFactory factory(m_state.get());
     factory.registerFactory("Area", std::make_shared<Area::_Factory>());
-    SmartPtr<Area> area = factory.createAs<Area>(
-        eval("{ class = 'Area', areaId = 7, name = 'hall', center = { 1, 2 }, areas = { { 0, 0, 10, 10 } } }"));
+    SmartPtr<Area> area = factory.createAs<Area>(eval(
+        "{ class = 'Area', areaId = 7, name = 'hall', center = { 1, 2 }, areas = { { 0, 0, 10, 10 } } }"));
     ASSERT_TRUE(area);
     // The id comes through the bridge's copy of the description into the property.
     EXPECT_EQ(area->getAreaId(), 7);
@@ -196,6 +206,80 @@ TEST_F(AreaTest, ScriptsMakeAreasByClassNameAndReadThem)
     // The centre is not written from scripts.
     run("pcall(function() a.center = { 50, 50 } end)");
     EXPECT_EQ(area->getCenter(), (PointF{1.0f, 2.0f}));
+}
+
+// The level's areas, made by the object factory from the description's list.
+class AreasInALevelTest : public AreaTest
+{
+protected:
+    void SetUp() override
+    {
+        AreaTest::SetUp();
+        m_factory = std::make_unique<Ovra::ObjectFactory>(m_state.get());
+        m_factory->registerFactory("Area", std::make_shared<Area::_Factory>());
+        m_factory->registerFactory("Sprite", std::make_shared<Ovra::Sprite::_Factory>());
+        Ovra::sceneHost().objectFactory = [this] { return m_factory.get(); };
+        level = SmartPtr<Testing::TestLevel>(new Testing::TestLevel());
+        currentLevel = level;
+    }
+    void TearDown() override
+    {
+        currentLevel = nullptr;
+        level = nullptr;
+        Ovra::sceneHost().objectFactory = nullptr;
+        m_factory.reset();
+        AreaTest::TearDown();
+    }
+
+    std::unique_ptr<Ovra::ObjectFactory> m_factory;
+    SmartPtr<Testing::TestLevel> level;
+};
+
+TEST_F(AreasInALevelTest, AreasStampTheGridAndAreFoundThroughIt)
+{
+    const char* areas = "{ { class = 'Area', areaId = 1, areas = { { 0, 0, 64, 32 } } },"
+                        "  { class = 'Sprite' },"
+                        "  { class = 'Area', areaId = 2, areas = { { 64, 0, 64, 64 } } } }";
+    // Without a grid the areas are made and nothing is stamped.
+    level->createAreas(eval(areas));
+    EXPECT_EQ(level->getAreaCount(), 2);
+    SmartPtr<Grid> grid(new Grid(10, 4, 32, 32));
+    level->setGrid(grid);
+    EXPECT_EQ(cellsOf(*grid, -1).size(), 40u);
+    level->createAreas(eval(areas));
+    ASSERT_EQ(level->getAreaCount(), 2);
+    Area* first = level->getArea(1);
+    Area* second = level->getArea(2);
+    ASSERT_TRUE(first && second);
+    using Cells = std::set<std::pair<int, int>>;
+    EXPECT_EQ(cellsOf(*grid, 1), (Cells{{0, 0}, {1, 0}}));
+    EXPECT_EQ(cellsOf(*grid, 2), (Cells{{2, 0}, {3, 0}, {2, 1}, {3, 1}}));
+
+    // Points, sprites and cells find their area through the cell they lie in.
+    struct Case
+    {
+        Target target;
+        Area* area;
+    };
+    const Case cases[] = {
+        {Target::atPoint({10.0f, 10.0f}), first},
+        {Target::atPoint({127.9f, 63.9f}), second},
+        {Target::atPoint({128.0f, 10.0f}), nullptr},
+        {Target::atPoint({-1.0f, 10.0f}), first}, // truncated toward zero: column 0
+        {Target::atPoint({-40.0f, 10.0f}), nullptr},
+        {Target::ofGridNode(grid->getNode(3, 1)), second},
+        {Target::ofGridNode(grid->getNode(5, 1)), nullptr},
+        {Target::ofArea(first), first},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.target.getArea(), c.area) << c.target.getWorldPos().x << "," << c.target.getWorldPos().y;
+
+    // Removing them gives every cell back and retires the areas.
+    EXPECT_TRUE(level->removeAreas());
+    EXPECT_EQ(cellsOf(*grid, -1).size(), 40u);
+    EXPECT_EQ(level->getAreaCount(), 0);
+    EXPECT_EQ(level->getArea(1), nullptr);
+    EXPECT_EQ(Target::atPoint({10.0f, 10.0f}).getArea(), nullptr);
 }
 
 } // namespace

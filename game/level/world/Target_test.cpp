@@ -291,7 +291,8 @@ TEST_F(TargetTest, WithoutALevelOrGridPositionsNeedingOneAreTheOrigin)
             EXPECT_EQ(target.getWorldPos(), withoutGrid[i]) << step << " " << i;
             EXPECT_EQ(target.getArea(), target.getKind() == Target::area ? kitchen.get() : nullptr)
                 << step << " " << i;
-            EXPECT_EQ(target.getGridNode(), target.getKind() == Target::gridNode ? grid->getNode(2, 1) : nullptr)
+            EXPECT_EQ(target.getGridNode(),
+                      target.getKind() == Target::gridNode ? grid->getNode(2, 1) : nullptr)
                 << step << " " << i;
         }
     }
@@ -311,7 +312,8 @@ TEST_F(TargetTest, ScriptsSeeTheThingsTableOrAPlace)
         {Target::ofObject(nullptr), "v == nil"},
         {Target::ofArea(nullptr), "v == nil"},
         {Target::nowhere(), "v == nil"},
-        {Target::atPoint({3.5f, -2.0f}), "type(v) == 'table' and v.x == 3.5 and v.y == -2 and getmetatable(v) == nil"},
+        {Target::atPoint({3.5f, -2.0f}),
+         "type(v) == 'table' and v.x == 3.5 and v.y == -2 and getmetatable(v) == nil"},
         // An area as its centre, without the grid's offset.
         {Target::ofArea(kitchen.get()), "type(v) == 'table' and v.x == 96 and v.y == 96 and v ~= kitchen"},
         {Target::ofGridNode(grid->getNode(3, 4)), "type(v) == 'table' and type(v.__cpp) == 'userdata'"},
