@@ -53,4 +53,6 @@ resourceList = {
     ["sounds/stock_9.ogg"] = { class = "Sound", id = "sound_stock_sounds9", sections = "sound" },
     -- Music loops as it streams.
     ["music/cuvola.ogg"] = { class = "Stream", id = "MUSIC_CUVOLA", sections = "music" },
+    -- The levels' background music of room 1; the same tune for now.
+    MUSIC_R1 = { class = "Stream", id = "MUSIC_R1", file = "music/cuvola.ogg", sections = "music" },
 }

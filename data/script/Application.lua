@@ -6,6 +6,14 @@ defaultMusicVolume = 0.7
 defaultSoundVolume = 0.8
 -- Overheads (thoughts, moods, signs over sprites) are drawn at this multiple of their size.
 additionalOverheadScale = 1
+-- How a level switches its music, in ms: the old tune fades out, the new one waits, then
+-- fades in; "quick" when the level asks for a quick switch.
+musicFadeOut_slow = 1500
+musicFadeDelay_slow = 500
+musicFadeIn_slow = 1500
+musicFadeOut_quick = 400
+musicFadeDelay_quick = 0
+musicFadeIn_quick = 400
 
 return {
     { name = "Application", gameId = "Cuvola", widescreenContent = true, suppressAssert = false },

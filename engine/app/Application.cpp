@@ -43,6 +43,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <utility>
 
 namespace Ovra {
 
@@ -310,6 +311,8 @@ void Application::saveState()
 
 void Application::shutdown()
 {
+    if (std::function<void()> hook = std::exchange(m_preShutdownHook, nullptr))
+        hook();
     releaseSceneManager();
     releaseInputHandler();
     if (m_dataManager) {

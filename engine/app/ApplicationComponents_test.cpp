@@ -526,6 +526,13 @@ TEST_F(ApplicationTest, BundledGameHasItsSoundsAndMusic)
             }
             const std::shared_ptr<SoundStream> music = resources.getStream("MUSIC_CUVOLA:music");
             ASSERT_TRUE(music);
+            // The levels' music of room 1 and the fade times they switch it with.
+            EXPECT_TRUE(resources.getStream("MUSIC_R1:music"));
+            for (const char* speed : {"slow", "quick"})
+                for (const char* step : {"musicFadeOut_", "musicFadeDelay_", "musicFadeIn_"}) {
+                    const std::string test = std::string("return type(") + step + speed + ") == 'number'";
+                    EXPECT_TRUE(self.lua(test.c_str()).toBool()) << step << speed;
+                }
             SoundManager& manager = *self.getSoundManager();
             manager.playMusic(1000, 1, 700, music, 300);
             EXPECT_EQ(manager.getCurrentStream(), music);

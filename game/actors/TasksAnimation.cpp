@@ -5,7 +5,8 @@
 
 namespace Cuv {
 
-TasksAnimation::TasksAnimation(const Ovra::utf8string& name) : ModifierGroup(name) {}
+TasksAnimation::TasksAnimation(const Ovra::utf8string& name) : ModifierGroup(name)
+{}
 
 TasksAnimation::~TasksAnimation() = default;
 

@@ -1,6 +1,7 @@
 // The registration table of the game's class factories.
 #include "frontend/GameFactories.h"
 
+#include "app/Application.h"
 #include "level/Event.h"
 #include "level/Level.h"
 #include "level/events/TriggerSystem.h"
@@ -141,6 +142,10 @@ void registerGameFactories(Ovra::ObjectFactory& factory)
     }
     // The scripts' way to the floating labels, until the game has an application of its own.
     Effects::registerLuaTable(factory.getState());
+    // The current level goes while Lua and the services its destruction reports to still
+    // live, not in the static clean-up after them.
+    if (Ovra::theApplication)
+        Ovra::theApplication->setPreShutdownHook(&Level::unloadCurrentLevel);
 }
 
 } // namespace Cuv

@@ -12,7 +12,8 @@ Event::Event()
 
 Event::~Event() = default;
 
-void Event::update(int /*dt*/) {}
+void Event::update(int /*dt*/)
+{}
 
 void Event::registerLuaClass(Ovra::LuaState* state)
 {

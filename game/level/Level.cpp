@@ -4,13 +4,13 @@
 
 #include "actors/Character.h"
 #include "actors/TaskSystem.h"
+#include "app/Application.h"
 #include "level/Event.h"
 #include "level/Layer.h"
 #include "level/events/TriggerSystem.h"
 #include "level/world/Area.h"
 #include "level/world/Grid.h"
 #include "level/world/View.h"
-#include "app/Application.h"
 #include "lua/LuaClass.h"
 #include "lua/LuaConvert.h"
 #include "lua/LuaHost.h"
@@ -26,6 +26,8 @@
 #include "resources/ResourceSection.h"
 #include "saves/PlayerManager.h"
 #include "scene/SceneHost.h"
+#include "screens/Scene.h"
+#include "screens/SceneManager.h"
 
 #include <climits>
 #include <cmath>
@@ -122,7 +124,8 @@ void Level::unloadCurrentLevel()
     currentLevel = nullptr;
 }
 
-void Level::onUnload() {}
+void Level::onUnload()
+{}
 
 void Level::removeLayers()
 {
@@ -239,8 +242,15 @@ Ovra::SmartPtr<Ovra::Sprite> Level::createHud(const Ovra::LuaVar& description)
     if (m_hud)
         m_hud->setObsolete(true);
     m_hud = createNode<Ovra::Sprite>(description);
-    if (m_hud && m_guiLayer)
+    if (!m_hud)
+        return m_hud;
+    if (m_guiLayer)
         m_guiLayer->addChild(m_hud);
+    // The HUD's buttons speak to the scene the level plays in.
+    const Ovra::Application* app = Ovra::theApplication;
+    if (app && app->getSceneManager())
+        if (Ovra::Scene* scene = app->getSceneManager()->getCurrentScene())
+            scene->connectCommands(m_hud.get());
     return m_hud;
 }
 
@@ -268,7 +278,8 @@ bool Level::needsToAddLevelTime() const
     return isRunning();
 }
 
-void Level::addHeroWalkDistance(float /*distance*/) {}
+void Level::addHeroWalkDistance(float /*distance*/)
+{}
 
 bool Level::isInputEnabled() const
 {
@@ -310,7 +321,8 @@ void Level::finishTaskAnimations()
         m_taskSystem->skipAnimations(false);
 }
 
-void Level::onPausedChanged(bool /*paused*/) {}
+void Level::onPausedChanged(bool /*paused*/)
+{}
 
 int Level::calcValueI(const utf8string& key, int defaultValue, SpriteExt* sprite)
 {

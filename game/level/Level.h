@@ -7,9 +7,10 @@
 #include "core/Rectangle.h"
 #include "core/SmartPtr.h"
 #include "core/utf8string.h"
+#include "input/iInputListener.h"
+#include "level/Layer.h"
 #include "lua/LuaVar.h"
 #include "objects/DisplayedCounter.h"
-#include "level/Layer.h"
 #include "objects/SpriteExt.h"
 #include "scene/Sprite.h"
 
@@ -33,7 +34,7 @@ class TaskSystem;
 class TriggerSystem;
 class View;
 
-class Level : public Ovra::Sprite
+class Level : public Ovra::Sprite, public Ovra::iInputListener
 {
 public:
     using _Factory = Ovra::NodeFactory<Level>;

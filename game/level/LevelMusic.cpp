@@ -78,8 +78,8 @@ void Level::playMusic()
         return; // a later call tries again
 
     const std::shared_ptr<Ovra::SoundStream> stream = resources->getStream(chosen + ":music");
-    sound->playMusic(fadeGlobal("musicFadeOut_", m_quickFade), 1.0f, fadeGlobal("musicFadeIn_", m_quickFade), stream,
-                     fadeGlobal("musicFadeDelay_", m_quickFade));
+    sound->playMusic(fadeGlobal("musicFadeOut_", m_quickFade), 1.0f, fadeGlobal("musicFadeIn_", m_quickFade),
+                     stream, fadeGlobal("musicFadeDelay_", m_quickFade));
     m_playingMusic = m_music;
     m_playingMood = m_musicMood;
 }

@@ -1,8 +1,10 @@
 // Test doubles of the level for the game's tests: values, animation sounds, holds and story
-// answers and a resource index of their own, and the resource names asked for, in order.
+// answers, a resource index of their own, the resource names asked for, in order, and the
+// unloads and pause changes the level was told of.
 #pragma once
 
 #include "level/Level.h"
+#include "level/events/TriggerSystem.h"
 
 #include <map>
 #include <set>
@@ -43,7 +45,11 @@ public:
         return !stillInStory.contains(animation.bytes());
     }
 
+    void onUnload() override { ++unloads; }
+    void onPausedChanged(bool paused) override { pauseChanges.push_back(paused); }
+
     void addResource(const char* section, const char* name) { addToResourceIndex(section, name); }
+    void setTriggerSystem(const Ovra::SmartPtr<TriggerSystem>& triggers) { m_triggerSystem = triggers; }
     void setStoryCounter(int counter) { m_storyCounter = counter; }
     using Level::setTaskSystem;
 
@@ -55,6 +61,8 @@ public:
     std::set<std::string> stillInStory;
     SpriteExt* askedBy = nullptr;
     mutable std::vector<std::string> asked;
+    int unloads = 0;
+    std::vector<bool> pauseChanges;
 };
 
 } // namespace Cuv::Testing

@@ -34,6 +34,7 @@ void Level::registerLuaClass(Ovra::LuaState* state)
     if (cls.isNil())
         return;
 
+    Ovra::iInputListener::bindLuaMembers(cls);
     // Read-only properties register no setter at all; timerActive and allowSkipStory are
     // write-only.
     bindSelfGetter(cls, "gameLayer", on<SpriteExt*>([](Level& l) { return l.getGameLayer().get(); }));
@@ -55,7 +56,8 @@ void Level::registerLuaClass(Ovra::LuaState* state)
     bindSelfSetter(cls, "allowSkipStory", &Level::setAllowSkipStory);
     bindSelfSetter(cls, "isGamePlayLevel", &Level::setIsGamePlayLevel);
     bindSelfSetter(cls, "music", on<void, utf8string>([](Level& l, utf8string music) { l.setMusic(music); }));
-    bindSelfSetter(cls, "musicMood", on<void, utf8string>([](Level& l, utf8string mood) { l.setMusicMood(mood); }));
+    bindSelfSetter(cls, "musicMood",
+                   on<void, utf8string>([](Level& l, utf8string mood) { l.setMusicMood(mood); }));
     bindSelfSetter(cls, "quickFade", &Level::setQuickFade);
 
     bindSelfMethod(cls, "setMusicAndMood", &Level::setMusicAndMood);

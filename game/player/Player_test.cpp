@@ -21,9 +21,8 @@ TEST(Player, CurrentRoomShiftAndStoryLevelFollowTheProgress)
         {-1, -1, 2, 9, 1, 4, 1}, // unset: shift capped at 4; room 1 is not the unlocked room
         {-1, -1, 0, 3, 0, 2, 1}, // an unlocked room below 1 stays below
         {1, 1, 1, 5, 1, 1, 2},   // past the fourth shift of the unlocked room
-        {1, 1, 1, 6, 1, 1, 2},
-        {1, 1, 1, 7, 1, 1, 3},   // past the sixth
-        {2, 1, 1, 7, 2, 1, 1},   // another room than the unlocked one
+        {1, 1, 1, 6, 1, 1, 2},   {1, 1, 1, 7, 1, 1, 3}, // past the sixth
+        {2, 1, 1, 7, 2, 1, 1},                          // another room than the unlocked one
     };
     for (const ProgressCase& c : cases) {
         Player player;
@@ -31,8 +30,8 @@ TEST(Player, CurrentRoomShiftAndStoryLevelFollowTheProgress)
         player.shiftId = c.shiftId;
         player.unlockedRoom = c.unlockedRoom;
         player.unlockedShift = c.unlockedShift;
-        SCOPED_TRACE(testing::Message() << c.roomId << "/" << c.shiftId << " unlocked " << c.unlockedRoom << "/"
-                                        << c.unlockedShift);
+        SCOPED_TRACE(testing::Message() << c.roomId << "/" << c.shiftId << " unlocked " << c.unlockedRoom
+                                        << "/" << c.unlockedShift);
         EXPECT_EQ(player.getCurrentRoom(), c.room);
         EXPECT_EQ(player.getCurrentShift(), c.shift);
         EXPECT_EQ(player.getStoryLevelIdx(), c.storyIdx);

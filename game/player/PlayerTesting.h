@@ -1,0 +1,82 @@
+// Test support for code that asks for the current player: an application that holds nothing
+// but a player manager, with a game profile made current, its players file in a temporary
+// folder. It stands as the application while it lives; the test keeps its own Lua state and
+// resource host.
+#pragma once
+
+#include "app/Application.h"
+#include "lua/LuaHost.h"
+#include "player/CuvPlayer.h"
+#include "resources/ResourceHost.h"
+#include "saves/PlayerManager.h"
+#include "testing/TempFolder.h"
+
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+namespace Cuv::Testing {
+
+class ScopedPlayerApp
+{
+public:
+    ScopedPlayerApp()
+    {
+        if (const char* value = std::getenv("XDG_DATA_HOME"))
+            m_savedDataHome = value;
+        ::setenv("XDG_DATA_HOME", m_dataHome.path().c_str(), 1);
+        m_luaState = Ovra::luaHost().luaState;
+        m_resourceHost = Ovra::resourceHost();
+        m_app = std::make_unique<App>();
+        restoreHosts();
+        m_previous = Ovra::theApplication;
+        Ovra::theApplication = m_app.get();
+        m_app->createPlayerManager(Ovra::LuaVar());
+        if (Ovra::LuaState* state = Ovra::luaHost().luaState)
+            CuvPlayer::registerLuaClass(state);
+        player = std::make_shared<CuvPlayer>("cook");
+        m_app->getPlayerManager()->setCurrentPlayer(player);
+    }
+    ~ScopedPlayerApp()
+    {
+        player = nullptr;
+        m_app.reset();
+        restoreHosts();
+        Ovra::theApplication = m_previous;
+        if (m_savedDataHome.empty())
+            ::unsetenv("XDG_DATA_HOME");
+        else
+            ::setenv("XDG_DATA_HOME", m_savedDataHome.c_str(), 1);
+    }
+    ScopedPlayerApp(const ScopedPlayerApp&) = delete;
+    ScopedPlayerApp& operator=(const ScopedPlayerApp&) = delete;
+
+    // No current player from here on.
+    void dropPlayer() { m_app->getPlayerManager()->setCurrentPlayer(nullptr); }
+
+    std::shared_ptr<CuvPlayer> player;
+
+private:
+    // The application takes both over when it is made and lets go of them when it goes.
+    void restoreHosts()
+    {
+        Ovra::luaHost().luaState = m_luaState;
+        Ovra::setResourceHost(m_resourceHost);
+    }
+
+    class App : public Ovra::Application
+    {
+    public:
+        App() : Application("script/Application.lua") {}
+        using Application::createPlayerManager;
+    };
+
+    Ovra::testing::TempFolder m_dataHome;
+    std::string m_savedDataHome;
+    std::unique_ptr<App> m_app;
+    Ovra::Application* m_previous = nullptr;
+    Ovra::LuaState* m_luaState = nullptr;
+    Ovra::iResourceHost* m_resourceHost = nullptr;
+};
+
+} // namespace Cuv::Testing
