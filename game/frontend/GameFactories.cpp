@@ -6,6 +6,7 @@
 #include "level/Level.h"
 #include "level/events/TriggerSystem.h"
 #include "level/world/Area.h"
+#include "level/world/Grid.h"
 #include "level/world/View.h"
 #include "lua/ObjectFactory.h"
 #include "objects/Effects.h"
@@ -107,7 +108,7 @@ const GameFactoryRow kRows[] = {
     {"Chair", N, nullptr, nullptr},
     {"IngredientButton", N, nullptr, nullptr},
     {"Hero", N, nullptr, nullptr},
-    {"Grid", N, nullptr, nullptr},
+    {"Grid", N, nullptr, &makeNode<Grid>},
     {"Level", N, nullptr, &makeNode<Level>},
     {"CuvLevel", N, nullptr, nullptr},
     {"Area", N, nullptr, &makeNode<Area>},

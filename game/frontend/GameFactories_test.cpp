@@ -9,6 +9,7 @@
 #include "level/Level.h"
 #include "level/events/TriggerSystem.h"
 #include "level/world/Area.h"
+#include "level/world/Grid.h"
 #include "level/world/View.h"
 #include "objects/Object.h"
 #include "objects/Station.h"
@@ -129,6 +130,7 @@ protected:
             {"Area", node<Area>("Sprite")},
             {"View", node<View>("GameNode")},
             {"TriggerSystem", node<TriggerSystem>("SpriteExt")},
+            {"Grid", node<Grid>("Sprite")},
         };
         const auto it = classes.find(name);
         return it == classes.end() ? nullptr : &it->second;

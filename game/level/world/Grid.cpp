@@ -26,17 +26,6 @@ const char* const GridKeys[] = {"gridWidth", "gridHeight", "cellWidth", "cellHei
 // more than this is refused rather than allocated.
 constexpr int64_t kMaxCells = int64_t(1) << 22;
 
-// A division by a cell size of 0 would be undefined: such a grid maps everything to its
-// first cell.
-int cellOf(float coordinate, int cellSize, int offset)
-{
-    if (cellSize <= 0)
-        return offset;
-    const double cell = static_cast<double>(coordinate) / cellSize + offset;
-    // Held to what an int holds before truncating, so far points cannot overflow.
-    return static_cast<int>(std::clamp(cell, -2147483647.0, 2147483647.0));
-}
-
 } // namespace
 
 void GridNode::pushToLua(lua_State* L, GridNode* node)
@@ -121,6 +110,7 @@ void Grid::clear()
     m_cellWidth = 0;
     m_cellHeight = 0;
     std::vector<GridNode>().swap(m_nodes);
+    m_walkTraffic.clear();
     // Locks taken on the old cells must not count down on the new ones.
     m_serial = ++nextGridSerial;
     setSize(0.0f, 0.0f);
@@ -138,11 +128,6 @@ GridNode* Grid::getNode(int column, int row)
     column = std::clamp(column, 0, m_gridWidth - 1);
     row = std::clamp(row, 0, m_gridHeight - 1);
     return &m_nodes[static_cast<size_t>(row) * m_gridWidth + column];
-}
-
-Ovra::PointI Grid::cellAt(const Ovra::PointF& world) const
-{
-    return {cellOf(world.x, m_cellWidth, m_offsetX), cellOf(world.y, m_cellHeight, m_offsetY)};
 }
 
 GridNode* Grid::getNodeAt(const Ovra::PointF& world)

@@ -10,6 +10,7 @@
 #include "scene/Sprite.h"
 
 #include <cstdint>
+#include <unordered_map>
 #include <vector>
 
 struct lua_State;
@@ -18,6 +19,7 @@ namespace Cuv {
 
 class Grid;
 class GridNodeLock;
+class Path;
 class Task;
 
 struct GridNode : public Ovra::Interface
@@ -87,7 +89,10 @@ public:
     // vertical offset, each truncated toward zero, then held to the grid.
     GridNode* getNodeAt(const Ovra::PointF& world);
     // The unclamped cell of a world point, as getNodeAt computes it.
-    Ovra::PointI cellAt(const Ovra::PointF& world) const;
+    Ovra::PointI cellAt(const Ovra::PointF& world) const
+    {
+        return {cellOf(world.x, m_cellWidth, m_offsetX), cellOf(world.y, m_cellHeight, m_offsetY)};
+    }
     // The world position of the middle of the cell.
     Ovra::PointF getCellCenter(int column, int row) const;
     // The floor height of the cell under the world point.
@@ -105,11 +110,35 @@ public:
     // A walk that is moving its actor makes the cells along its path dearer: 5 on each, 1 on
     // each free neighbour. Anything else adds nothing.
     void addPathTraffic(Task* task);
+    // The cells a walk's path counts, in order. They depend on the path's points and the
+    // grid's cells alone, and a walk keeps its path for many searches: they are kept per walk
+    // and worked out again only when the points changed.
+    struct WalkTraffic
+    {
+        std::vector<Ovra::PointF> points;
+        std::vector<int> cells;
+        uint32_t round = 0;
+    };
+    void countPathCells(const Path& path, std::vector<int>& cells);
+    void countSegmentCells(const Ovra::PointF& from, const Ovra::PointF& to, std::vector<int>& cells);
+    void countCell(const Ovra::PointI& cell, std::vector<int>& cells);
 
     // "Grid" on "Sprite".
     static void registerLuaClass(Ovra::LuaState* state);
 
 private:
+    // coordinate / cellSize + offset, truncated toward zero and held to what an int holds. A
+    // division by a cell size of 0 would be undefined: such a grid maps everything to offset.
+    static int cellOf(float coordinate, int cellSize, int offset)
+    {
+        if (cellSize <= 0)
+            return offset;
+        const double cell = static_cast<double>(coordinate) / cellSize + offset;
+        if (!(cell > -2147483647.0))
+            return -2147483647; // NaN too
+        return cell < 2147483647.0 ? static_cast<int>(cell) : 2147483647;
+    }
+
     int m_gridWidth = 0;
     int m_gridHeight = 0;
     int m_cellWidth = 0;
@@ -122,6 +151,9 @@ private:
     // the current one.
     std::vector<uint32_t> m_trafficKeyStamps;
     uint32_t m_trafficStamp = 0;
+    // By walk; those not seen by the last update are dropped.
+    std::unordered_map<const Task*, WalkTraffic> m_walkTraffic;
+    uint32_t m_trafficRound = 0;
 };
 
 } // namespace Cuv

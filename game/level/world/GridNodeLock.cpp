@@ -1,8 +1,8 @@
 // GridNodeLock: taking and giving back a count on a walk-grid node.
 #include "level/world/GridNodeLock.h"
 
-#include "level/world/Grid.h"
 #include "level/Level.h"
+#include "level/world/Grid.h"
 
 namespace Cuv {
 

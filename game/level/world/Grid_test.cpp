@@ -3,8 +3,8 @@
 // their copy and destruction rules, including a grid replaced under them.
 #include "level/world/Grid.h"
 
-#include "level/world/GridNodeLock.h"
 #include "level/LevelTesting.h"
+#include "level/world/GridNodeLock.h"
 #include "testing/ClassBridgeTesting.h"
 
 #include <gtest/gtest.h>
@@ -23,7 +23,8 @@ TEST(GridTest, NodesAreClampedToTheGridAndKnowTheirCell)
     {
         int column, row, x, y;
     };
-    const Case cases[] = {{0, 0, 0, 0}, {4, 7, 4, 7}, {9, 3, 4, 3}, {-3, 12, 0, 7}, {2, -1, 2, 0}, {-5, 99, 0, 7}};
+    const Case cases[] = {{0, 0, 0, 0},   {4, 7, 4, 7},  {9, 3, 4, 3},
+                          {-3, 12, 0, 7}, {2, -1, 2, 0}, {-5, 99, 0, 7}};
     for (const Case& c : cases) {
         const GridNode* node = grid.getNode(c.column, c.row);
         ASSERT_NE(node, nullptr);
@@ -157,15 +158,16 @@ TEST_F(GridLuaTest, TheDescriptionTakesNumbersOnlyAndTheOffsetAsAnIntPoint)
         bool visible;
     };
     const Case cases[] = {
-        {"{ gridWidth = 4, gridHeight = 3.9, cellWidth = 10, cellHeight = 20, offset = { 1, 2 } }", 4, 3, 10, 20, 1,
-         2, false},
-        {"{ gridWidth = 4, gridHeight = 3, cellWidth = 10, cellHeight = 20, offset = { x = -1.7, [2] = 5, y = 6 } }", 4,
-         3, 10, 20, -1, 6, false},
+        {"{ gridWidth = 4, gridHeight = 3.9, cellWidth = 10, cellHeight = 20, offset = { 1, 2 } }", 4, 3, 10,
+         20, 1, 2, false},
+        {"{ gridWidth = 4, gridHeight = 3, cellWidth = 10, cellHeight = 20, offset = { x = -1.7, [2] = 5, y "
+         "= 6 } }",
+         4, 3, 10, 20, -1, 6, false},
         // The offset is read even when a size is missing; a numeric string is no number.
-        {"{ gridWidth = '4', gridHeight = 3, cellWidth = 10, cellHeight = 20, offset = { 2 } }", 0, 0, 0, 0, 2, 0,
-         false},
-        {"{ gridWidth = 2, gridHeight = 2, cellWidth = 8, cellHeight = 8, offset = false, visible = true }", 2, 2, 8,
-         8, 0, 0, true},
+        {"{ gridWidth = '4', gridHeight = 3, cellWidth = 10, cellHeight = 20, offset = { 2 } }", 0, 0, 0, 0,
+         2, 0, false},
+        {"{ gridWidth = 2, gridHeight = 2, cellWidth = 8, cellHeight = 8, offset = false, visible = true }",
+         2, 2, 8, 8, 0, 0, true},
     };
     for (const Case& c : cases) {
         const Grid& made = make(c.desc);
@@ -176,7 +178,8 @@ TEST_F(GridLuaTest, TheDescriptionTakesNumbersOnlyAndTheOffsetAsAnIntPoint)
         EXPECT_EQ(made.getOffsetX(), c.offsetX) << c.desc;
         EXPECT_EQ(made.getOffsetY(), c.offsetY) << c.desc;
         EXPECT_EQ(made.isVisible(), c.visible) << c.desc;
-        EXPECT_EQ(made.getSize(), (Ovra::PointF{float(c.width * c.cellWidth), float(c.height * c.cellHeight)}));
+        EXPECT_EQ(made.getSize(),
+                  (Ovra::PointF{float(c.width * c.cellWidth), float(c.height * c.cellHeight)}));
     }
 }
 
@@ -193,7 +196,9 @@ TEST_F(GridLuaTest, ScriptsReadTheSizesAndReachTheNodes)
     EXPECT_EQ(made.getGridWidth(), 5);
     EXPECT_EQ(made.getCellHeight(), 8);
     EXPECT_TRUE(eval("g.gridWidth == 5 and getClass('Grid').__setters.count == nil").toBool());
-    EXPECT_TRUE(eval("getmetatable(g) == getClass('Grid') and getClass('Grid').__parent == getClass('Sprite')").toBool());
+    EXPECT_TRUE(
+        eval("getmetatable(g) == getClass('Grid') and getClass('Grid').__parent == getClass('Sprite')")
+            .toBool());
 
     made.resize(0, 4, 16, 8);
     EXPECT_TRUE(eval("g:getNode(0, 0) == nil and g.count == 0 and not g:isValid(0, 0)").toBool());
@@ -205,7 +210,8 @@ TEST_F(GridLuaTest, ANodesTableCarriesItAndTheScriptsGridNodeClass)
     GridNode* node = made.getNode(1, 1);
     GridNode::pushToLua(L(), node);
     m_state->getGlobal("n").popAssign();
-    EXPECT_TRUE(eval("type(n) == 'table' and type(n.__cpp) == 'userdata' and getmetatable(n) == nil").toBool());
+    EXPECT_TRUE(
+        eval("type(n) == 'table' and type(n.__cpp) == 'userdata' and getmetatable(n) == nil").toBool());
     EXPECT_EQ(pointerOf("n.__cpp"), node);
 
     run("local c = createClass('GridNode') function c:where() return 'cell' end");

@@ -39,6 +39,70 @@ void PathFinderAStar::clearStamps()
     std::fill_n(m_closedStamp.get(), m_capacity, 0u);
 }
 
+inline void PathFinderAStar::push(int cell)
+{
+    const int slot = ++m_openCount;
+    m_openHeap[slot] = {m_totalCost[cell], cell};
+    moveUp(slot);
+    m_openStamp[cell] = m_openGeneration;
+}
+
+// A cell rises above every ancestor whose total is not larger than its own, equal ones too.
+inline void PathFinderAStar::moveUp(int slot)
+{
+    const HeapSlot rising = m_openHeap[slot];
+    while (slot != 1) {
+        const int parentSlot = slot / 2;
+        const HeapSlot parent = m_openHeap[parentSlot];
+        if (rising.total > parent.total)
+            break;
+        m_openHeap[slot] = parent;
+        m_heapPosition[parent.cell] = slot;
+        slot = parentSlot;
+    }
+    m_openHeap[slot] = rising;
+    m_heapPosition[rising.cell] = slot;
+}
+
+// On equal totals the sinking cell gives way to its left child, and the right child wins over
+// an equal candidate.
+inline int PathFinderAStar::popMinimum()
+{
+    const int top = m_openHeap[1].cell;
+    const HeapSlot sinking = m_openHeap[m_openCount];
+    --m_openCount;
+    HeapSlot* const heap = m_openHeap.get();
+    int32_t* const positions = m_heapPosition.get();
+    const int count = m_openCount;
+    int slot = 1;
+    while (true) {
+        const int left = 2 * slot;
+        if (left > count)
+            break;
+        const uint32_t leftTotal = heap[left].total;
+        const bool keep = sinking.total < leftTotal;
+        int target;
+        if (left == count) {
+            if (keep)
+                break;
+            target = left;
+        } else {
+            const uint32_t candidateTotal = keep ? sinking.total : leftTotal;
+            const bool toRight = !(candidateTotal < heap[left + 1].total);
+            if (keep && !toRight)
+                break;
+            target = left + toRight;
+        }
+        heap[slot] = heap[target];
+        positions[heap[slot].cell] = slot;
+        slot = target;
+    }
+    m_openHeap[slot] = sinking;
+    m_heapPosition[sinking.cell] = slot;
+    m_openStamp[top] = 0;
+    return top;
+}
+
 bool PathFinderAStar::find(Level* level, GridNode* start, GridNode* goal, Path& path)
 {
     if (!goal || goal->lockCount > 0 || start == goal)
@@ -52,12 +116,12 @@ bool PathFinderAStar::find(Level* level, GridNode* start, GridNode* goal, Path& 
     m_grid = grid;
     const int count = grid->count();
     if (count > m_capacity) {
-        m_costSoFar = std::make_unique<uint32_t[]>(count);
-        m_heuristic = std::make_unique<uint32_t[]>(count);
-        m_totalCost = std::make_unique<uint32_t[]>(count);
-        m_parentIndex = std::make_unique<int32_t[]>(count);
-        m_openHeap = std::make_unique<int32_t[]>(count + 1);
-        m_heapPosition = std::make_unique<int32_t[]>(count);
+        m_costSoFar = std::make_unique_for_overwrite<uint32_t[]>(count);
+        m_heuristic = std::make_unique_for_overwrite<uint32_t[]>(count);
+        m_totalCost = std::make_unique_for_overwrite<uint32_t[]>(count);
+        m_parentIndex = std::make_unique_for_overwrite<int32_t[]>(count);
+        m_openHeap = std::make_unique_for_overwrite<HeapSlot[]>(count + 1);
+        m_heapPosition = std::make_unique_for_overwrite<int32_t[]>(count);
         m_openStamp = std::make_unique<uint32_t[]>(count);
         m_closedStamp = std::make_unique<uint32_t[]>(count);
         m_openCount = 0;
@@ -79,37 +143,49 @@ bool PathFinderAStar::find(Level* level, GridNode* start, GridNode* goal, Path& 
 
     grid->updateTraffic();
     const GridNode* nodes = grid->nodes();
-    m_expanded = 0;
+    // Held locally: stores through the arrays cannot then make the compiler reload them.
+    uint32_t* const costSoFar = m_costSoFar.get();
+    uint32_t* const estimates = m_heuristic.get();
+    uint32_t* const totalCost = m_totalCost.get();
+    int32_t* const parents = m_parentIndex.get();
+    uint32_t* const openStamp = m_openStamp.get();
+    uint32_t* const closedStamp = m_closedStamp.get();
+    const uint32_t openGeneration = m_openGeneration;
+    const uint32_t closedGeneration = m_closedGeneration;
+    int64_t expanded = 0;
     while (m_openCount > 0) {
         const int current = popMinimum();
-        ++m_expanded;
+        ++expanded;
         if (current == goalIndex) {
-            if (m_parentIndex[goalIndex] != -1)
+            if (parents[goalIndex] != -1)
                 traceBack(path);
             break;
         }
-        m_closedStamp[current] = m_closedGeneration;
+        closedStamp[current] = closedGeneration;
         const GridNode& node = nodes[current];
-        const int parent = m_parentIndex[current];
+        const int parent = parents[current];
         // From the start every step is a turn.
         const int previousStep = parent == -1 ? 0 : current - parent;
-        const uint32_t leaving = m_costSoFar[current] + static_cast<uint32_t>(node.trafficWeight) + 1;
-        const auto visit = [&](int next) {
+        const uint32_t leaving = costSoFar[current] + static_cast<uint32_t>(node.trafficWeight) + 1;
+        const auto visit = [&](int next) __attribute__((always_inline))
+        {
             const GridNode& neighbour = nodes[next];
-            if (neighbour.lockCount >= 1 || m_closedStamp[next] == m_closedGeneration)
+            if (neighbour.lockCount >= 1 || closedStamp[next] == closedGeneration)
                 return;
             const uint32_t cost = leaving + (next - current != previousStep ? TurnCost : 0);
-            if (m_openStamp[next] != m_openGeneration) {
-                m_costSoFar[next] = cost;
-                m_heuristic[next] = heuristic(*goal, neighbour);
-                m_totalCost[next] = m_heuristic[next] + cost;
-                m_parentIndex[next] = current;
+            if (openStamp[next] != openGeneration) {
+                costSoFar[next] = cost;
+                estimates[next] = heuristic(*goal, neighbour);
+                totalCost[next] = estimates[next] + cost;
+                parents[next] = current;
                 push(next);
-            } else if (cost < m_costSoFar[next]) {
-                m_costSoFar[next] = cost;
-                m_totalCost[next] = m_heuristic[next] + cost;
-                m_parentIndex[next] = current;
-                moveUp(m_heapPosition[next]);
+            } else if (cost < costSoFar[next]) {
+                costSoFar[next] = cost;
+                totalCost[next] = estimates[next] + cost;
+                parents[next] = current;
+                const int slot = m_heapPosition[next];
+                m_openHeap[slot].total = totalCost[next];
+                moveUp(slot);
             }
         };
         // Up, down, left, right.
@@ -122,6 +198,7 @@ bool PathFinderAStar::find(Level* level, GridNode* start, GridNode* goal, Path& 
         if (node.x + 1 < width)
             visit(current + 1);
     }
+    m_expanded = expanded;
 
     m_openGeneration += 2;
     m_closedGeneration += 2;
@@ -131,73 +208,6 @@ bool PathFinderAStar::find(Level* level, GridNode* start, GridNode* goal, Path& 
         clearStamps();
     }
     return !path.empty();
-}
-
-void PathFinderAStar::push(int cell)
-{
-    const int slot = ++m_openCount;
-    m_openHeap[slot] = cell;
-    m_heapPosition[cell] = slot;
-    moveUp(slot);
-    m_openStamp[cell] = m_openGeneration;
-}
-
-// A cell rises above every ancestor whose total is not larger than its own, equal ones too.
-void PathFinderAStar::moveUp(int slot)
-{
-    const int cell = m_openHeap[slot];
-    const uint32_t total = m_totalCost[cell];
-    while (slot != 1) {
-        const int parentSlot = slot / 2;
-        const int parent = m_openHeap[parentSlot];
-        if (total > m_totalCost[parent])
-            break;
-        m_openHeap[slot] = parent;
-        m_heapPosition[parent] = slot;
-        slot = parentSlot;
-    }
-    m_openHeap[slot] = cell;
-    m_heapPosition[cell] = slot;
-}
-
-// On equal totals the sinking cell gives way to its left child, and the right child wins over
-// an equal candidate.
-int PathFinderAStar::popMinimum()
-{
-    const int top = m_openHeap[1];
-    const int cell = m_openHeap[m_openCount];
-    --m_openCount;
-    const uint32_t total = m_totalCost[cell];
-    int slot = 1;
-    while (true) {
-        const int left = 2 * slot;
-        const int right = left + 1;
-        int target;
-        if (right > m_openCount) {
-            if (left > m_openCount || total < m_totalCost[m_openHeap[left]])
-                break;
-            target = left;
-        } else {
-            const uint32_t leftTotal = m_totalCost[m_openHeap[left]];
-            const bool keep = total < leftTotal;
-            const uint32_t candidateTotal = keep ? total : leftTotal;
-            if (candidateTotal < m_totalCost[m_openHeap[right]]) {
-                if (keep)
-                    break;
-                target = left;
-            } else {
-                target = right;
-            }
-        }
-        const int moved = m_openHeap[target];
-        m_openHeap[slot] = moved;
-        m_heapPosition[moved] = slot;
-        slot = target;
-    }
-    m_openHeap[slot] = cell;
-    m_heapPosition[cell] = slot;
-    m_openStamp[top] = 0;
-    return top;
 }
 
 void PathFinderAStar::traceBack(Path& path)

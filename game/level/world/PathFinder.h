@@ -59,8 +59,14 @@ private:
     std::unique_ptr<uint32_t[]> m_heuristic;
     std::unique_ptr<uint32_t[]> m_totalCost;
     std::unique_ptr<int32_t[]> m_parentIndex;
-    // A min-heap on the total cost from slot 1; slot k has the children 2k and 2k + 1.
-    std::unique_ptr<int32_t[]> m_openHeap;
+    // A min-heap on the total cost from slot 1; slot k has the children 2k and 2k + 1. Each
+    // slot keeps its cell's total beside it, so sifting reads one array.
+    struct HeapSlot
+    {
+        uint32_t total;
+        int32_t cell;
+    };
+    std::unique_ptr<HeapSlot[]> m_openHeap;
     std::unique_ptr<int32_t[]> m_heapPosition;
     int m_openCount = 0;
     // Unsigned, so growing them past the top is defined; both wrap together every 2^31
