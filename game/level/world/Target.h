@@ -60,16 +60,17 @@ public:
     bool isValid() const;
     // A sprite's own position (as set on it, without its parents); an object's or a queue
     // spot's through the target it is worked at or stands for; a cell's centre; an area's
-    // centre in cells counted from the grid's origin; the point; else (0, 0).
+    // centre less the grid's offset; the point; else (0, 0). Cells and areas need a current
+    // level with a grid.
     Ovra::PointF getWorldPos() const;
     // The world position rounded to whole pixels, halves to even.
     Ovra::PointF getRoundedWorldPos() const;
-    // The current grid's node under the target, held to the grid's edge; the cell itself for
-    // a cell target; null for none or without a current level with a grid.
+    // The cell itself for a cell target; else the current grid's node under the target, held
+    // to the grid's edge (null without a current level with a grid); null for none.
     GridNode* getGridNode() const;
-    // The area the target lies in: an area target's own, a cell's by its area id, else that of
-    // the cell under the world position (not held to the grid: null outside it). Null without
-    // a current level with a grid.
+    // The area the target lies in: an area target's own, a cell's by its area id in the
+    // current level, else that of the cell under the world position (not held to the grid:
+    // null outside it, and without a current level with a grid).
     Area* getArea() const;
 
     eTargetKind getKind() const { return m_kind; }
