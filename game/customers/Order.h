@@ -4,12 +4,14 @@
 
 #include "core/Interface.h"
 #include "core/OvVector.h"
+#include "core/SmartPtr.h"
 #include "lua/LuaObject.h"
 
 #include <memory>
 
 namespace Cuv {
 
+class OrderBalloon;
 class Step;
 
 class Order : public Ovra::BaseObject, public Ovra::LuaObject
@@ -26,6 +28,10 @@ public:
     int getCurrentStepIndex() const { return m_currentStep; }
     void setCurrentStepIndex(int index) { m_currentStep = index; }
     const Ovra::OvVector<std::shared_ptr<Step>>& getSteps() const { return m_steps; }
+    // Plays "SOUND_CUSTOMER_ORDERS" and makes a balloon for the seat kind showing at most
+    // maxSlots of the current step's products, refreshed for all of them; empty without a
+    // current step.
+    Ovra::SmartPtr<OrderBalloon> createBalloon(int seatKind, int maxSlots) const;
 
     // "Order" on "LuaObject" with its "currentStep"; registers "Step" too when it is missing.
     static void registerLuaClass(Ovra::LuaState* state);

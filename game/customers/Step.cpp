@@ -12,6 +12,12 @@ Step::Step()
 
 Step::~Step() = default;
 
+void Step::addProduct(const Ovra::utf8string& name)
+{
+    const std::string& bytes = name.bytes();
+    m_productNames.pushBack(bytes.empty() || bytes[0] == '#' ? name : Ovra::utf8string("#" + bytes));
+}
+
 void Step::registerLuaClass(Ovra::LuaState* state)
 {
     if (!Ovra::hasLuaClass("LuaObject", state))

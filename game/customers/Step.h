@@ -16,6 +16,9 @@ public:
     ~Step() override;
 
     const Ovra::OvVector<Ovra::utf8string>& getProductNames() const { return m_productNames; }
+    // Stores the name with a leading "#" (the form the tray names its products in) unless it
+    // is empty or has one already.
+    void addProduct(const Ovra::utf8string& name);
     const Ovra::OvVector<Ovra::utf8string>& getDeliveredProductNames() const
     {
         return m_deliveredProductNames;

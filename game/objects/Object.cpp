@@ -1,9 +1,8 @@
 // Object: construction, copying and destruction, the description, the tick, the actor's
-// answers, the pointer states and the order.
+// answers and the obstructed offsets.
 #include "objects/Object.h"
 
 #include "actors/Character.h"
-#include "actors/SoundPan.h"
 #include "customers/Order.h"
 #include "level/Level.h"
 #include "level/world/Target.h"
@@ -12,7 +11,6 @@
 #include "lua/LuaTableRef.h"
 #include "lua/LuaValueTypes.h"
 #include "objects/ObjectController.h"
-#include "objects/PlaySound.h"
 #include "scene/SceneHost.h"
 
 #include <span>
@@ -174,134 +172,7 @@ Ovra::CornerRect Object::getTreeBounds(const Ovra::GameNode* node) const
     return getSubtreeBounds(node, true);
 }
 
-// ----- Pointer -----------------------------------------------------------------------------
-
-bool Object::onMouseDown()
-{
-    return false;
-}
-
-bool Object::onMouseUp()
-{
-    return false;
-}
-
-void Object::onMouseEnter(Object* /*dragged*/)
-{}
-
-void Object::onMouseLeave(Object* /*dragged*/)
-{}
-
-bool Object::cpp_onClick()
-{
-    return false;
-}
-
-bool Object::acceptsDrop(Object* /*dropped*/)
-{
-    return false;
-}
-
-bool Object::onObjectDrop(Object* /*dropped*/)
-{
-    return false;
-}
-
-bool Object::onDragStart(float /*x*/, float /*y*/)
-{
-    return false;
-}
-
-void Object::onDragUpdate(float /*x*/, float /*y*/)
-{}
-
-bool Object::onDragEnd(Object* /*target*/)
-{
-    return false;
-}
-
-bool Object::onMessageClick(const utf8string& /*first*/, const utf8string& /*second*/)
-{
-    return false;
-}
-
-ObjectController* Object::getController()
-{
-    if (!m_controller) {
-        m_controller = std::make_shared<ObjectController>();
-        m_controller->addObject(this);
-    }
-    return m_controller.get();
-}
-
-void Object::setHighlightState(int state)
-{
-    if (state == m_highlightState)
-        return;
-    m_highlightState = state;
-    if (state == 1 && !m_highlightSound.empty())
-        playSound(m_highlightSound, 1.0f, calcSoundPan(getScreenLocation().x), 1.0f);
-    updateAppearance();
-}
-
-void Object::setSelectedState(bool selected)
-{
-    if (selected == m_selected)
-        return;
-    m_selected = selected;
-    updateAppearance();
-}
-
-void Object::updateAppearance()
-{
-    const bool wanted = m_clickable && (m_highlightState == 1 || m_highlightState == 2);
-    if (wanted)
-        m_cursorRequest.pushIfNotPushed(Ovra::hostWindow());
-    else
-        m_cursorRequest.popIfPushed(Ovra::hostWindow());
-}
-
-void Object::setCursorTypeIndex(int index)
-{
-    if (!m_cursorRequest.active) {
-        m_cursorRequest.cursorType = index;
-        return;
-    }
-    Ovra::GameWindow* window = Ovra::hostWindow();
-    m_cursorRequest.pop(window);
-    m_cursorRequest.cursorType = index;
-    m_cursorRequest.push(window);
-}
-
-void Object::setHighlighted(bool highlighted)
-{
-    if (highlighted == (m_highlightState == 1))
-        return;
-    m_highlightState = highlighted ? 1 : 0;
-    updateAppearance();
-}
-
-void Object::setDown(bool down)
-{
-    if (down == (m_highlightState == 2))
-        return;
-    m_highlightState = down ? 2 : 0;
-    updateAppearance();
-}
-
-void Object::setIsInside(const LuaVar& test)
-{
-    getLuaObject().rawSet("isInside", test);
-    m_isInsideProbe = true;
-}
-
-void Object::updateHighlight(int /*elapsedMs*/)
-{}
-
-void Object::calcMessagePosition()
-{}
-
-// ----- Obstructions and order -------------------------------------------------------------
+// ----- Obstructions -----------------------------------------------------------------------
 
 void Object::setObstructs(const LuaVar& offsets)
 {
@@ -309,19 +180,5 @@ void Object::setObstructs(const LuaVar& offsets)
     appendPoints(offsets, m_obstructs);
     onPositionChanged();
 }
-
-Order* Object::createOrder(const LuaVar& desc)
-{
-    auto order = std::make_shared<Order>();
-    if (desc.toBool())
-        order->setup(desc);
-    else
-        order->addEmptyStep();
-    m_order = order;
-    return m_order.get();
-}
-
-void Object::updateOrderOverhead()
-{}
 
 } // namespace Cuv

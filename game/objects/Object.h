@@ -50,6 +50,12 @@ public:
     void setup(const Ovra::LuaVar& desc) override;
     // The sprite's frames, then the object's own tasks, then the highlight.
     void tick(int elapsedMs) override;
+    // The sprite, then its picture once more, added on at the highlight's strength.
+    void draw(Ovra::Graphics* graphics) override;
+    // The children's places, then the message balloons'.
+    void updateChildPositions() override;
+    // Hidden or obsolete (itself or an ancestor), the object gives its cursor back.
+    void resetInputState() override;
 
     // ----- As an actor -------------------------------------------------------------------
     // Both the object's own table.
@@ -83,7 +89,8 @@ public:
     virtual bool onMouseUp();
     virtual void onMouseEnter(Object* dragged);
     virtual void onMouseLeave(Object* dragged);
-    // Answers false: the click is not taken. Retiring the object's hint comes with hints.
+    // Retires the hint named by the object's hint id when the level's hint holder lets a
+    // click retire it; answers false: the click is not taken.
     virtual bool cpp_onClick();
     virtual bool acceptsDrop(Object* dropped);
     virtual bool onObjectDrop(Object* dropped);
@@ -98,7 +105,8 @@ public:
     virtual void setHighlightState(int state);
     // The bounds of the object and its non-obsolete descendants in the node's coordinates.
     virtual Ovra::CornerRect getTreeBounds(const Ovra::GameNode* node) const;
-    // Keeps the message balloons at the object's top; they come with balloons.
+    // Places the balloons of the Lua field "messageDialogs" at the object's top centre, 6
+    // pixels down.
     virtual void calcMessagePosition();
     virtual void setSelectedState(bool selected);
     // The cursor request is pushed exactly while the object is clickable and hovered or
@@ -143,6 +151,8 @@ public:
     void setDown(bool down);
     // A script hit test: stored raw in the object's table, and the sprite asks it first.
     void setIsInside(const Ovra::LuaVar& test);
+    // Pops a pushed cursor request; the next appearance update that wants it pushes it again.
+    void releaseCursorRequest();
 
     // ----- Stock, grid cells and order ----------------------------------------------------
     const DisplayedCounter& getStock() const { return m_stock; }
@@ -197,7 +207,8 @@ public:
     // A new order replaces the object's: it reads a truthy description, else it gets one
     // empty step.
     Order* createOrder(const Ovra::LuaVar& desc);
-    // Shows the current step in a balloon over the object; balloons are still to come.
+    // Shows the current step's products in a new balloon popped in over the object, or pops
+    // the overhead out when the step wants none (or there is no current step).
     void updateOrderOverhead();
     int getOrderMaxSlotCount() const { return m_orderMaxSlotCount; }
     void setOrderMaxSlotCount(int count) { m_orderMaxSlotCount = count; }
@@ -205,7 +216,7 @@ public:
     void setOrderMaxHorizontalSlotCount(int count) { m_orderMaxHorizontalSlotCount = count; }
 
     // "Object" on "SpriteExt" (registering "SpriteExt" first when it is missing, and the
-    // order classes the object hands out).
+    // order and balloon classes the object hands out and places).
     static void registerLuaClass(Ovra::LuaState* state);
 
 protected:
@@ -214,9 +225,11 @@ protected:
     void createStockSprite(const Ovra::PointF& at);
     // Gives back every obstruction.
     void releaseGridLocks();
-    // The order balloon and the highlight fading are still to come; these are the places
-    // they fill in, doing nothing for now.
+    // Fades the highlight toward its target by at most elapsed / 200.
     void updateHighlight(int elapsedMs);
+    // 0 in story mode; the level's blink when selected; 0.3 hovered or down; the blink when
+    // the hero's first pending work task is here; else 0.
+    float chooseHighlightTarget() const;
 
     std::shared_ptr<ObjectController> m_controller;
     Ovra::PointF m_workPos;

@@ -4,6 +4,7 @@
 
 #include "core/Interface.h"
 #include "core/OvVector.h"
+#include "lua/LuaVar.h"
 
 namespace Cuv {
 
@@ -24,7 +25,24 @@ public:
     void setSelectedState(bool selected);
     void setHighlightState(int state);
 
+    // The level's mouse dispatch calls the first member's script callbacks through these, as
+    // methods found on its table or its class, so a member without a script function of
+    // that name answers with its native default. A failed call answers false. Without
+    // members nothing is called.
+    bool callOnMouseDown();
+    bool callOnMouseUp();
+    bool callOnClick();
+    // The object being dragged is passed as its table, or nil.
+    void callOnMouseEnter(Object* dragged);
+    void callOnMouseLeave(Object* dragged);
+    void callOnDragUpdate(float x, float y);
+
 private:
+    // The first member's method of that name, called with the arguments.
+    template <typename... Args> Ovra::LuaVar callMethod(const char* name, const Args&... args);
+    // The object's table, or nil.
+    Ovra::LuaVar tableOf(Object* object) const;
+
     Ovra::OvVector<Object*> m_objects;
 };
 

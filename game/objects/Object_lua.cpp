@@ -5,6 +5,7 @@
 
 #include "actors/Character.h"
 #include "actors/WorkTask.h"
+#include "customers/BalloonDialog.h"
 #include "customers/Order.h"
 #include "level/world/Target.h"
 #include "lua/LuaClass.h"
@@ -46,6 +47,8 @@ void Object::registerLuaClass(Ovra::LuaState* state)
         SpriteExt::registerLuaClass(state);
     if (!Ovra::hasLuaClass("Order", state))
         Order::registerLuaClass(state);
+    if (!Ovra::hasLuaClass("BalloonDialog", state))
+        BalloonDialog::registerLuaClass(state);
     LuaVar cls = Ovra::createLuaClass("Object", state, "SpriteExt");
     if (cls.isNil())
         return;
