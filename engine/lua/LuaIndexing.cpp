@@ -276,37 +276,47 @@ void setGlobal(LuaState* state, lua_State* L, const char* name)
     writeField(state, L, LUA_GLOBALSINDEX);
 }
 
+bool carriedPointerAt(LuaState* state, lua_State* L, int index, void*& pointer)
+{
+    pointer = nullptr;
+    const int type = lua_type(L, index);
+    if (type == LUA_TLIGHTUSERDATA) {
+        pointer = lua_touserdata(L, index);
+        return true;
+    }
+    if (type != LUA_TTABLE)
+        return false;
+    // An object's own table is known by its address; any other table carries its object in
+    // "__cpp", raw or else through its metatable.
+    if (state) {
+        if (Interface* object = state->objectOfTable(lua_topointer(L, index))) {
+            pointer = object;
+            return true;
+        }
+    }
+    index = absolute(L, index);
+    pushCppKey(state, L);
+    lua_rawget(L, index);
+    int found = lua_type(L, -1);
+    if (found == LUA_TNIL) {
+        lua_pop(L, 1);
+        pushCppKey(state, L);
+        readField(state, L, index);
+        found = lua_type(L, -1);
+    }
+    if (found == LUA_TLIGHTUSERDATA)
+        pointer = lua_touserdata(L, -1);
+    lua_pop(L, 1);
+    return found == LUA_TLIGHTUSERDATA;
+}
+
 Interface* objectAt(LuaState* state, lua_State* L, int index)
 {
-    void* pointer = nullptr;
-    const int type = lua_type(L, index);
-    if (type == LUA_TTABLE) {
-        // An object's own table is known by its address; any other table carries its object
-        // in "__cpp", raw or else through its metatable.
-        if (state) {
-            if (Interface* object = state->objectOfTable(lua_topointer(L, index)))
-                return object;
-        }
-        index = absolute(L, index);
-        pushCppKey(state, L);
-        lua_rawget(L, index);
-        int found = lua_type(L, -1);
-        if (found == LUA_TNIL) {
-            lua_pop(L, 1);
-            pushCppKey(state, L);
-            readField(state, L, index);
-            found = lua_type(L, -1);
-        }
-        if (found == LUA_TLIGHTUSERDATA)
-            pointer = lua_touserdata(L, -1);
-        lua_pop(L, 1);
-    } else if (type == LUA_TLIGHTUSERDATA) {
-        pointer = lua_touserdata(L, index);
-    } else if (type == LUA_TUSERDATA) {
-        // The one kind of userdata that is an engine object: a shared handle, known by its tag.
+    // The one kind of userdata that is an engine object: a shared handle, known by its tag.
+    if (lua_type(L, index) == LUA_TUSERDATA)
         return sharedHandleAt(L, index);
-    }
-    if (!pointer || !state || !state->isLiveObject(pointer))
+    void* pointer = nullptr;
+    if (!carriedPointerAt(state, L, index, pointer) || !pointer || !state || !state->isLiveObject(pointer))
         return nullptr;
     return static_cast<Interface*>(pointer);
 }

@@ -68,6 +68,10 @@ void setGlobal(LuaState* state, lua_State* L, const char* name);
 // objects; or a shared handle (LuaSharedHandle), known by the tag only the engine writes. Null
 // for anything else, every other userdata among them.
 Interface* objectAt(LuaState* state, lua_State* L, int index);
+// The pointer a stack value carries, live object or not: a light userdata, a live object's own
+// table, or another table's "__cpp" field (raw, else through ordinary indexing) holding a light
+// userdata. False for anything else, a destroyed object's table ("<deleted>") among them.
+bool carriedPointerAt(LuaState* state, lua_State* L, int index, void*& pointer);
 // Why a value that carries an object reference gives none (a destroyed object's table, a
 // pointer to no live object, a userdata the engine did not make, an object of another class
 // than the one wanted); null for values that carry none (nil, numbers, plain tables), which

@@ -442,6 +442,17 @@ Interface* LuaVar::toCppObject() const
     return LuaIndexing::objectAt(m_state, L, lua_gettop(L));
 }
 
+bool LuaVar::toCppObject(void*& pointer) const
+{
+    pointer = nullptr;
+    if (isNil())
+        return false;
+    lua_State* L = luaStateOf();
+    LuaStackGuard guard(L);
+    pushRaw(L);
+    return LuaIndexing::carriedPointerAt(m_state, L, lua_gettop(L), pointer);
+}
+
 LuaVar LuaVar::getCpp() const
 {
     return rawGet("__cpp");

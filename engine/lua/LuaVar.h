@@ -103,6 +103,11 @@ public:
 
     // The native object a value carries: a table's __cpp field, or a userdata's pointer.
     Interface* toCppObject() const;
+    // The pointer a value carries whether or not it is a live object (a table's "__cpp", or
+    // the value itself, being a light userdata); false for anything else. For values that
+    // point at something other than engine objects (grid cells); the caller must check the
+    // pointer before using it.
+    bool toCppObject(void*& pointer) const;
     LuaVar getCpp() const;
     // The pointer in the first upvalue of a native function.
     void* getCFunctionData() const;

@@ -555,6 +555,32 @@ TEST_F(LuaVarTest, NativeObjectsComeFromCppFieldsAndPointers)
     EXPECT_EQ(LuaVar(m_state.get(), -1).toCppObject(), nullptr);
 }
 
+TEST_F(LuaVarTest, CarriedPointersNeedNotBeLiveObjects)
+{
+    int cell = 0;
+    LuaVar table = m_state->newTable();
+    table["__cpp"].assignPointer(&cell);
+    LuaStackGuard guard(L());
+    lua_pushlightuserdata(L(), &cell);
+    const LuaVar bare(m_state.get(), -1);
+    const LuaVar* carriers[] = {&table, &bare};
+    for (const LuaVar* value : carriers) {
+        void* pointer = nullptr;
+        EXPECT_TRUE(value->toCppObject(pointer));
+        EXPECT_EQ(pointer, &cell);
+        EXPECT_EQ(value->toCppObject(), nullptr);
+    }
+    // A destroyed object's marker, plain tables, other values and full userdata carry none.
+    table["__cpp"] = "<deleted>";
+    *static_cast<int**>(lua_newuserdata(L(), sizeof(int*))) = &cell;
+    const LuaVar full(m_state.get(), -1);
+    for (const LuaVar& value : {table, eval("{ x = 1 }"), eval("5"), eval("nil"), full}) {
+        void* pointer = &cell;
+        EXPECT_FALSE(value.toCppObject(pointer)) << value.toDebugString();
+        EXPECT_EQ(pointer, nullptr);
+    }
+}
+
 int withUpvalue(lua_State*)
 {
     return 0;

@@ -4,7 +4,7 @@
 #include "actors/Task.h"
 #include "actors/TaskSystem.h"
 #include "level/Level.h"
-#include "level/Target.h"
+#include "level/world/Target.h"
 #include "lua/LuaClass.h"
 #include "lua/LuaState.h"
 #include "lua/LuaTableRef.h"

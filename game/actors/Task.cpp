@@ -5,7 +5,7 @@
 #include "actors/Actor.h"
 #include "actors/TaskSystem.h"
 #include "level/Level.h"
-#include "level/Target.h"
+#include "level/world/Target.h"
 #include "objects/Object.h"
 #include "scene/GameNode.h"
 

@@ -8,7 +8,7 @@
 #include "actors/WalkToTask.h"
 #include "actors/WorkTask.h"
 #include "level/Level.h"
-#include "level/Target.h"
+#include "level/world/Target.h"
 #include "lua/LuaTableRef.h"
 
 #include <algorithm>

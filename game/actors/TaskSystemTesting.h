@@ -7,7 +7,7 @@
 #include "actors/TaskSystem.h"
 #include "actors/WorkTask.h"
 #include "level/LevelTesting.h"
-#include "level/Target.h"
+#include "level/world/Target.h"
 #include "lua/LuaWrapper.h"
 #include "lua/ObjectFactory.h"
 #include "modifiers/ModifierHost.h"

@@ -4,7 +4,7 @@
 
 #include "actors/Actor.h"
 #include "level/Level.h"
-#include "level/Target.h"
+#include "level/world/Target.h"
 #include "lua/LuaClass.h"
 
 namespace Cuv {

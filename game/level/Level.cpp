@@ -168,7 +168,9 @@ void Level::setSystemLayer(const Ovra::SmartPtr<Layer>& layer)
 
 bool Level::removeAreas()
 {
-    // The grid's cells still name their areas until the walk grid can be told otherwise.
+    if (m_grid)
+        for (int i = 0; i < m_grid->count(); ++i)
+            m_grid->nodes()[i].areaId = -1;
     for (auto& [id, area] : m_areas)
         if (area)
             area->setObsolete(true);
@@ -182,6 +184,16 @@ void Level::createAreas(const Ovra::LuaVar& descriptions)
         return;
     for (auto it = descriptions.begin(); it != descriptions.end(); ++it)
         createArea(it.value());
+    assignGridToAreas();
+}
+
+void Level::assignGridToAreas()
+{
+    if (!m_grid)
+        return;
+    for (auto& [id, area] : m_areas)
+        if (area)
+            area->assignGrid(*m_grid);
 }
 
 Ovra::SmartPtr<Area> Level::createArea(const Ovra::LuaVar& description)

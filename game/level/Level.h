@@ -155,10 +155,13 @@ public:
     Layer* getBalloonLayer() const { return m_balloonLayer.get(); }
     Layer* getTopLayer() const { return m_topLayer.get(); }
 
-    // Marks every area obsolete and forgets them; answers true.
+    // Clears every grid cell's area id (-1), marks every area obsolete and forgets them;
+    // answers true.
     virtual bool removeAreas();
-    // An area from each value of the table.
+    // An area from each value of the table, then the grid handed to them all.
     virtual void createAreas(const Ovra::LuaVar& descriptions);
+    // Every area writes its id into the grid cells it covers; nothing without a grid.
+    void assignGridToAreas();
     // The area the description makes, filed under its id (replacing one of the same id); null
     // and nothing filed when the description makes no area.
     virtual Ovra::SmartPtr<Area> createArea(const Ovra::LuaVar& description);

@@ -5,7 +5,7 @@
 #include "actors/Character.h"
 #include "customers/Order.h"
 #include "level/Level.h"
-#include "level/Target.h"
+#include "level/world/Target.h"
 #include "lua/LuaCall.h"
 #include "lua/LuaConvert.h"
 #include "lua/LuaTableRef.h"

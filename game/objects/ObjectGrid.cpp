@@ -3,7 +3,7 @@
 #include "objects/Object.h"
 
 #include "level/world/Grid.h"
-#include "level/Target.h"
+#include "level/world/Target.h"
 
 namespace Cuv {
 
@@ -40,6 +40,13 @@ void Object::setVisible(bool visible)
 void Object::setPositionLock(const Target& target)
 {
     const GridNode* node = target.getGridNode();
+    // A place off the grid claims nothing, though the grid holds it to its nearest edge cell.
+    Grid* grid = currentGrid();
+    if (node && grid && target.getKind() != Target::gridNode) {
+        const Ovra::PointI cell = grid->cellAt(target.getWorldPos());
+        if (!grid->isValid(cell.x, cell.y))
+            node = nullptr;
+    }
     std::shared_ptr<GridNodeLock> previous = std::move(m_positionLock);
     m_positionLock.reset();
     if (node)

@@ -7,7 +7,7 @@
 #include "actors/Character.h"
 #include "actors/TaskTesting.h"
 #include "level/LevelTesting.h"
-#include "level/Target.h"
+#include "level/world/Target.h"
 #include "testing/ClassBridgeTesting.h"
 
 #include <gtest/gtest.h>

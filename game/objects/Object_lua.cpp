@@ -7,7 +7,7 @@
 #include "actors/WorkTask.h"
 #include "customers/BalloonDialog.h"
 #include "customers/Order.h"
-#include "level/Target.h"
+#include "level/world/Target.h"
 #include "lua/LuaClass.h"
 #include "lua/LuaHost.h"
 #include "lua/LuaValueTypes.h"

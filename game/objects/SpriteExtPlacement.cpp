@@ -4,7 +4,7 @@
 #include "objects/SpriteExt.h"
 
 #include "level/Level.h"
-#include "level/Target.h"
+#include "level/world/Target.h"
 #include "render/Image.h"
 #include "render/ImageFrame.h"
 

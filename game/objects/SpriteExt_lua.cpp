@@ -3,7 +3,7 @@
 #include "objects/SpriteExt.h"
 
 #include "actors/SoundPan.h"
-#include "level/Target.h"
+#include "level/world/Target.h"
 #include "lua/LuaClass.h"
 #include "lua/LuaHost.h"
 #include "lua/LuaIndexing.h"
