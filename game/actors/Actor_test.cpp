@@ -131,7 +131,9 @@ TEST_F(ActorTest, HeroGlobalFollowsTheLevelsHero)
     const SmartPtr<Character> hero(new Character());
     level->setHero(hero);
     EXPECT_EQ(Level::getCurrentHero(), hero.get());
-    EXPECT_TRUE(eval("hero ~= nil and getmetatable(hero) == getClass('Character') and getClass('Character').__parent == getClass('Object')").toBool());
+    EXPECT_TRUE(eval("hero ~= nil and getmetatable(hero) == getClass('Character') and "
+                     "getClass('Character').__parent == getClass('Object')")
+                    .toBool());
     level->setHero(nullptr);
     EXPECT_TRUE(eval("hero == nil").toBool());
 }

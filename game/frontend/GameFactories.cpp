@@ -1,9 +1,9 @@
 // The registration table of the game's class factories.
 #include "frontend/GameFactories.h"
 
-#include "app/Application.h"
 #include "actors/Task.h"
 #include "actors/TaskSystem.h"
+#include "app/Application.h"
 #include "level/Event.h"
 #include "level/Level.h"
 #include "level/events/TriggerSystem.h"
@@ -11,18 +11,18 @@
 #include "level/world/Grid.h"
 #include "level/world/View.h"
 #include "lua/ObjectFactory.h"
-#include "objects/Effects.h"
 #include "objects/Animation.h"
+#include "objects/Effects.h"
 #include "objects/Object.h"
 #include "objects/SpriteExt.h"
 #include "objects/Station.h"
 #include "objects/ThresholdSprite.h"
 #include "objects/Timer.h"
+#include "objects/TypeLabel.h"
 #include "player/CuvPlayer.h"
 #include "player/Hints.h"
 #include "screens/SceneTransitionAlpha.h"
 #include "screens/SceneTransitionFadeBlack.h"
-#include "objects/TypeLabel.h"
 
 namespace Cuv {
 

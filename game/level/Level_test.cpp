@@ -199,7 +199,9 @@ TEST_F(LevelTest, TheCurrentEventHasATableOfItsOwnClass)
     level->setCurrentEvent(event);
     EXPECT_EQ(level->getCurrentEvent(), event);
     m_state->getGlobal("ev") = event->getLuaObject();
-    EXPECT_TRUE(eval("getmetatable(ev) == getClass('Event') and getClass('Event').__parent == getClass('LuaObject')").toBool());
+    EXPECT_TRUE(
+        eval("getmetatable(ev) == getClass('Event') and getClass('Event').__parent == getClass('LuaObject')")
+            .toBool());
     run("ev = nil");
 }
 

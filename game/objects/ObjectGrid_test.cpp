@@ -2,8 +2,8 @@
 // visibility, the right edge, shared cells, the position lock and the node it stands on.
 #include "objects/Object.h"
 
-#include "level/world/Grid.h"
 #include "level/LevelTesting.h"
+#include "level/world/Grid.h"
 #include "testing/ClassBridgeTesting.h"
 
 #include <gtest/gtest.h>
