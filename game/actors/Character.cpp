@@ -3,9 +3,11 @@
 // queue spot.
 #include "actors/Character.h"
 
+#include "actors/Queue.h"
 #include "actors/QueuePosition.h"
 #include "actors/QueueSpot.h"
 #include "level/Level.h"
+#include "kitchen/Desk.h"
 #include "lua/LuaCall.h"
 #include "lua/LuaState.h"
 #include "lua/LuaTableRef.h"
@@ -200,6 +202,8 @@ float Character::calcValue(const utf8string& key, float defaultValue)
         const Target& target = position->getTarget();
         if (target.getKind() == Target::sprite || target.getKind() == Target::object)
             value = applyValueModifiers(target.getSprite(), key, value);
+        if (currentLevel)
+            value = applyValueModifiers(currentLevel->findDeskFor(this), key, value);
     }
     return value;
 }
@@ -285,10 +289,11 @@ void Character::setQueuePosition(const std::shared_ptr<QueuePosition>& position)
 {
     m_queueSpotOccupied = false;
     std::shared_ptr<QueueSpot> spot = std::make_shared<QueueSpot>(position, this);
-    // The old spot goes first: its position may be the new one.
-    m_queueSpot = spot;
+    // The position is taken before the old spot goes: the old spot's queue closes up as it
+    // goes and must not hand the new position to someone else meanwhile.
     if (position)
         position->setSpot(spot);
+    m_queueSpot.swap(spot);
 }
 
 void Character::resetQueueSpot()
@@ -303,6 +308,8 @@ void Character::occupyQueueSpot()
     if (m_queueSpotOccupied || !position)
         return;
     m_queueSpotOccupied = true;
+    if (Queue* queue = position->getQueue())
+        queue->sortPositions();
 }
 
 } // namespace Cuv

@@ -2,6 +2,9 @@
 // that make the game's classes by name.
 #include "frontend/GameFactories.h"
 
+#include "actors/Queue.h"
+#include "actors/QueuePosition.h"
+#include "actors/QueueSpot.h"
 #include "actors/Task.h"
 #include "actors/TaskSystem.h"
 #include "app/EngineFactories.h"
@@ -134,6 +137,12 @@ protected:
             {"TriggerSystem", node<TriggerSystem>("SpriteExt")},
             {"Grid", node<Grid>("Sprite")},
             {"Task", shared<Task>("Modifier")},
+            {"Queue", shared<Queue>("LuaObject")},
+            {"QueueSpot", shared<QueueSpot>("LuaObject")},
+            {"QueuePositiont", {[](Ovra::ObjectFactory& factory, const char* name) {
+                                    return std::dynamic_pointer_cast<QueuePosition>(factory.createShared(name)) != nullptr;
+                                },
+                                "LuaObject", "QueuePosition"}},
             {"TaskSystem", node<TaskSystem>("GameNode")},
         };
         const auto it = classes.find(name);
