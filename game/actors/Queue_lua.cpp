@@ -32,7 +32,7 @@ void Queue::registerLuaClass(Ovra::LuaState* state)
     Ovra::bindSelfGetter(cls, "numLines", &Q::getNumLines);
     Ovra::bindSelfGetter(cls, "firstSpot", &Q::getFirstSpot);
     Ovra::bindSelfGetter(cls, "spots", on<LuaVar>([](Q& q) {
-                             LuaVar spots(q.getLuaObject().getState());
+                             LuaVar spots = LuaVar::newTable(q.getLuaObject().getState());
                              int index = 1;
                              for (const std::shared_ptr<QueueSpot>& spot : q.getSpots())
                                  spots[index++] = spot->getLuaObject();
