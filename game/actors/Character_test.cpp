@@ -3,6 +3,10 @@
 // stations, the work target and the layered description setup.
 #include "actors/Character.h"
 
+#include "actors/Queue.h"
+#include "actors/QueuePosition.h"
+#include "actors/QueueSpot.h"
+#include "kitchen/Desk.h"
 #include "level/LevelTesting.h"
 #include "level/world/Target.h"
 #include "objects/Station.h"
@@ -39,6 +43,18 @@ public:
     std::string log;
 };
 
+// Counts its sorts.
+class CountingQueue : public Queue
+{
+public:
+    void sortPositions() override
+    {
+        ++sorts;
+        Queue::sortPositions();
+    }
+    int sorts = 0;
+};
+
 class CharacterTest : public Ovra::Testing::SoundFixture
 {
 protected:
@@ -48,6 +64,10 @@ protected:
         Station::registerLuaClass(m_state.get());
         Character::registerLuaClass(m_state.get());
         Level::registerLuaClass(m_state.get());
+        Desk::registerLuaClass(m_state.get());
+        Queue::registerLuaClass(m_state.get());
+        QueueSpot::registerLuaClass(m_state.get());
+        QueuePosition::registerLuaClass(m_state.get());
         renderer->init();
         m_resources = std::make_unique<Ovra::ResourceManager>(m_state.get());
         level = SmartPtr<Testing::TestLevel>(new Testing::TestLevel());
@@ -58,10 +78,11 @@ protected:
     }
     void TearDown() override
     {
-        run("c = nil; log = nil; levelDesc = nil; st = nil; other = nil");
+        run("c = nil; log = nil; levelDesc = nil; st = nil; other = nil; stool = nil; desk = nil");
         currentLevel = nullptr;
         character = nullptr;
         level = nullptr;
+        layer = nullptr;
         SoundFixture::TearDown();
     }
 
@@ -85,7 +106,17 @@ protected:
     std::string direction() { return eval("tostring(c.direction)").toString().bytes(); }
 
     std::shared_ptr<Ovra::RecordingRenderer> renderer = std::make_shared<Ovra::RecordingRenderer>();
+    // A one-line queue of a point and an object position.
+    std::shared_ptr<CountingQueue> makeQueue(Object* object)
+    {
+        auto queue = std::make_shared<CountingQueue>();
+        queue->addLine({std::make_shared<QueuePosition>(Ovra::PointF{3.0f, 4.0f}, queue.get()),
+                        std::make_shared<QueuePosition>(object, queue.get())});
+        return queue;
+    }
+
     SmartPtr<Testing::TestLevel> level;
+    SmartPtr<SpriteExt> layer;
     SmartPtr<Character> character;
 };
 
@@ -333,6 +364,94 @@ TEST_F(CharacterTest, SetupLayersTheKeysAndCopiesTheValueTables)
     EXPECT_FLOAT_EQ(character->getWalkFrameDistanceVer(), 6.0f);
     run("c.valueAdders.walkSpeed = 7");
     EXPECT_EQ(eval("levelDesc.characterTypes.default.valueAdders.walkSpeed").toNumber(), 1.0);
+}
+
+} // namespace
+} // namespace Cuv
+
+namespace Cuv {
+namespace {
+
+TEST_F(CharacterTest, ReachingTheSpotSortsTheQueueOncePerPosition)
+{
+    const std::shared_ptr<CountingQueue> queue = makeQueue(nullptr);
+    character->occupyQueueSpot();
+    EXPECT_FALSE(character->isQueueSpotOccupied());
+    character->setQueuePosition(queue->getLines()[0][1]);
+    EXPECT_EQ(queue->getLines()[0][1]->getSpot(), character->getQueueSpot());
+    EXPECT_EQ(queue->sorts, 0);
+    character->occupyQueueSpot();
+    EXPECT_EQ(queue->sorts, 1);
+    // Sorting moved the character to the front; it counts as arrived there.
+    EXPECT_EQ(character->getQueuePosition(), queue->getLines()[0][0]);
+    EXPECT_TRUE(queue->getLines()[0][0]->isArrived());
+    character->occupyQueueSpot();
+    EXPECT_EQ(queue->sorts, 1);
+
+    // A new position: the old spot leaves (one sort), and reaching the new one sorts again.
+    character->setQueuePosition(queue->getLines()[0][1]);
+    EXPECT_FALSE(character->isQueueSpotOccupied());
+    EXPECT_EQ(queue->sorts, 2);
+    EXPECT_EQ(queue->getLines()[0][0]->getSpot(), nullptr);
+    character->occupyQueueSpot();
+    EXPECT_EQ(queue->sorts, 3);
+
+    // A copy shares the spot but has not reached it.
+    SmartPtr<Character> copy(new Character(*character));
+    EXPECT_EQ(copy->getQueueSpot(), character->getQueueSpot());
+    EXPECT_FALSE(copy->isQueueSpotOccupied());
+
+    run("c:resetQueueSpot()");
+    EXPECT_EQ(character->getQueueSpot(), nullptr);
+    EXPECT_FALSE(character->isQueueSpotOccupied());
+}
+
+TEST_F(CharacterTest, AGoneQueueCountsAsNoPosition)
+{
+    auto queue = makeQueue(nullptr);
+    character->setQueuePosition(queue->getLines()[0][0]);
+    queue.reset();
+    EXPECT_EQ(character->getQueuePosition(), nullptr);
+    character->occupyQueueSpot();
+    EXPECT_FALSE(character->isQueueSpotOccupied());
+    EXPECT_FLOAT_EQ(character->calcValue("walkSpeed", 2.0f), 2.0f);
+}
+
+TEST_F(CharacterTest, ValueModifiersApplyStationThenQueueObjectThenDesk)
+{
+    layer = SmartPtr<SpriteExt>(new SpriteExt());
+    level->setGameLayer(layer);
+    SmartPtr<Station> station(new Station());
+    SmartPtr<Object> stool(new Object());
+    SmartPtr<Desk> desk(new Desk());
+    Ovra::GameNode::linkAsLastChild(desk.get(), layer.get());
+    const std::shared_ptr<CountingQueue> queue = makeQueue(stool.get());
+    desk->setQueue(queue);
+    m_state->getGlobal("st") = station->getLuaObject();
+    m_state->getGlobal("stool") = stool->getLuaObject();
+    m_state->getGlobal("desk") = desk->getLuaObject();
+    run(R"(
+        st.valueAdders = { walkSpeed = 5 }
+        stool.valueMultipliers = { walkSpeed = 2 }
+        desk.valueMultipliers = { walkSpeed = 3 }
+        desk.valueAdders = { walkSpeed = 1 }
+    )");
+    level->values["walkSpeed"] = 10.0f;
+    character->onEnterStation(station.get());
+    character->setQueuePosition(queue->getLines()[0][1]);
+    EXPECT_FLOAT_EQ(character->calcValue("walkSpeed", 0.0f), ((10.0f + 5.0f) * 2.0f) * 3.0f + 1.0f);
+    // The work target follows the station first, then the queue's object.
+    stool->setWorkPos({9.0f, 9.0f});
+    station->setWorkPos({1.0f, 1.0f});
+    EXPECT_EQ(character->getWorkTarget().getWorldPos(), (Ovra::PointF{1.0f, 1.0f}));
+    character->onLeaveStation(nullptr);
+    EXPECT_EQ(character->getWorkTarget().getWorldPos(), (Ovra::PointF{9.0f, 9.0f}));
+    EXPECT_FLOAT_EQ(character->calcValue("walkSpeed", 0.0f), 10.0f * 2.0f * 3.0f + 1.0f);
+    // A point position adds no object; the desk still serves the character.
+    character->setQueuePosition(queue->getLines()[0][0]);
+    EXPECT_FLOAT_EQ(character->calcValue("walkSpeed", 0.0f), 31.0f);
+    character->resetQueueSpot();
+    EXPECT_FLOAT_EQ(character->calcValue("walkSpeed", 0.0f), 10.0f);
 }
 
 } // namespace
