@@ -236,6 +236,25 @@ TEST_F(GameFactoriesTest, ScriptsMakeAndDriveTimersByClassName)
     EXPECT_TRUE(eval("getmetatable(u) == nil and u.__deleted").toBool());
 }
 
+TEST_F(GameFactoriesTest, QueuePositionsAreMadeUnderEitherSpelling)
+{
+    registerGameFactories(*m_factory);
+    for (const char* name : {"QueuePositiont", "QueuePosition"}) {
+        LuaVar desc = LuaVar::newTable(m_state.get());
+        desc["class"] = name;
+        const auto made = std::dynamic_pointer_cast<QueuePosition>(m_factory->createShared(desc));
+        ASSERT_NE(made, nullptr) << name;
+        EXPECT_EQ(made->getQueue(), nullptr);
+    }
+    bindCreate();
+    run("q = create{ class = 'Queue', autoSort = true, positions = { { { 1, 2 } } } }");
+    EXPECT_TRUE(eval("getmetatable(q) == getClass('Queue') and q.positions[1][1][2] == 2").toBool());
+    const auto* queue = dynamic_cast<Queue*>(m_made.back().get());
+    ASSERT_NE(queue, nullptr);
+    EXPECT_TRUE(queue->getAutoSort());
+    run("q = nil");
+}
+
 TEST_F(GameFactoriesTest, ScriptsMakeAndReadAnimationsByClassName)
 {
     registerGameFactories(*m_factory);
