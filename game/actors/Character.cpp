@@ -6,8 +6,8 @@
 #include "actors/Queue.h"
 #include "actors/QueuePosition.h"
 #include "actors/QueueSpot.h"
-#include "level/Level.h"
 #include "kitchen/Desk.h"
+#include "level/Level.h"
 #include "lua/LuaCall.h"
 #include "lua/LuaState.h"
 #include "lua/LuaTableRef.h"
@@ -54,9 +54,10 @@ Character::Character()
 Character::Character(const Character& other)
     : Object(other), m_state(other.m_state), m_previousState(other.m_previousState),
       m_direction(other.m_direction), m_walkSpeed(other.m_walkSpeed),
-      m_walkFrameDistanceHor(other.m_walkFrameDistanceHor), m_walkFrameDistanceVer(other.m_walkFrameDistanceVer),
-      m_queueSpot(other.m_queueSpot), m_verticalWalkMultiplier(other.m_verticalWalkMultiplier),
-      m_station(other.m_station), m_selectSound(other.m_selectSound), m_doWalkToLock(other.m_doWalkToLock),
+      m_walkFrameDistanceHor(other.m_walkFrameDistanceHor),
+      m_walkFrameDistanceVer(other.m_walkFrameDistanceVer), m_queueSpot(other.m_queueSpot),
+      m_verticalWalkMultiplier(other.m_verticalWalkMultiplier), m_station(other.m_station),
+      m_selectSound(other.m_selectSound), m_doWalkToLock(other.m_doWalkToLock),
       m_needsToExitForLevelEnd(other.m_needsToExitForLevelEnd)
 {
     setLuaClass("Character");
@@ -107,7 +108,8 @@ void Character::setDirection(int direction)
     m_direction = direction;
     // The walk cycle goes on at the same point of its step on the new image.
     const int before = getFrameCount();
-    const float phase = before <= 1 ? 0.0f : static_cast<float>(getCurrentFrame()) / static_cast<float>(before - 1);
+    const float phase =
+        before <= 1 ? 0.0f : static_cast<float>(getCurrentFrame()) / static_cast<float>(before - 1);
     replayAnimation();
     if (getCurrentAnimation().getName().contains("walk")) {
         const int after = getFrameCount();

@@ -84,16 +84,18 @@ void Character::registerLuaClass(Ovra::LuaState* state)
     bindSelfSetter(cls, "selectSound", &C::setSelectSound);
 
     bindSelfMethod(cls, "getState", on<utf8string>([](C& c) { return c.getState(); }));
-    bindSelfMethod(cls, "setState", on<void, utf8string>([](C& c, const utf8string& name) { c.setState(name); }));
+    bindSelfMethod(cls, "setState",
+                   on<void, utf8string>([](C& c, const utf8string& name) { c.setState(name); }));
     bindSelfMethod(cls, "resetQueueSpot", on<void>([](C& c) { c.resetQueueSpot(); }));
-    bindSelfMethod(cls, "onStateEnter",
-                   on<void, utf8string, utf8string>([](C& c, const utf8string& state, const utf8string& previous) {
-                       c.onStateEnter(state, previous);
-                   }));
-    bindSelfMethod(cls, "onStateLeave",
-                   on<void, utf8string, utf8string>([](C& c, const utf8string& state, const utf8string& next) {
-                       c.onStateLeave(state, next);
-                   }));
+    bindSelfMethod(
+        cls, "onStateEnter",
+        on<void, utf8string, utf8string>([](C& c, const utf8string& state, const utf8string& previous) {
+            c.onStateEnter(state, previous);
+        }));
+    bindSelfMethod(
+        cls, "onStateLeave",
+        on<void, utf8string, utf8string>(
+            [](C& c, const utf8string& state, const utf8string& next) { c.onStateLeave(state, next); }));
     bindSelfMethod(cls, "onComeToStation", &C::onComeToStation);
     bindSelfMethod(cls, "onEnterStation", &C::onEnterStation);
     bindSelfMethod(cls, "onLeaveStation", &C::onLeaveStation);

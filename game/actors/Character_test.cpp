@@ -177,10 +177,10 @@ TEST_F(CharacterTest, DirectionTakesNumbersAndTheFourNamesOnly)
     struct Case
     {
         const char* value;
-        const char* expected;  // starting from "down"
+        const char* expected; // starting from "down"
     };
-    const Case cases[] = {{"2.7", "left"}, {"3", "right"}, {"0", "up"},       {"'left'", "left"},
-                          {"'Left'", "down"}, {"-1", "down"}, {"-0.5", "up"}, {"4", "down"},
+    const Case cases[] = {{"2.7", "left"},    {"3", "right"},  {"0", "up"},    {"'left'", "left"},
+                          {"'Left'", "down"}, {"-1", "down"},  {"-0.5", "up"}, {"4", "down"},
                           {"{}", "down"},     {"true", "down"}};
     for (const Case& k : cases) {
         character->setDirection(Character::Down);
@@ -219,7 +219,7 @@ TEST_F(CharacterTest, AWalkFrameLastsWhileTheStepIsWalked)
         const char* facing;
         float speed;
         const char* animation;
-        const char* list;  // walkFrameDistanceList, or nil
+        const char* list; // walkFrameDistanceList, or nil
         const char* base;
         int frameTime;
     };

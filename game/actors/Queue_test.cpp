@@ -200,15 +200,9 @@ TEST_F(QueueTest, TheBestPositionIsBehindTheShortestLineOrNearestAFront)
         const char* best;
     };
     const Case cases[] = {
-        {{"AB", "__"}, true, "1,0"},
-        {{"_A", "BC"}, true, "none"},
-        {{"A_", "_B"}, false, "1,0"},
-        {{"A_", "B_"}, false, "0,1"},
-        {{"AB", "CD"}, false, "none"},
-        {{"AB", "CD"}, true, "none"},
-        {{"", "__"}, true, "none"},
-        {{"A__", "B__"}, true, "0,1"},
-        {{"_a_", "B__"}, true, "0,2"},
+        {{"AB", "__"}, true, "1,0"},  {{"_A", "BC"}, true, "none"},  {{"A_", "_B"}, false, "1,0"},
+        {{"A_", "B_"}, false, "0,1"}, {{"AB", "CD"}, false, "none"}, {{"AB", "CD"}, true, "none"},
+        {{"", "__"}, true, "none"},   {{"A__", "B__"}, true, "0,1"}, {{"_a_", "B__"}, true, "0,2"},
     };
     for (const Case& k : cases) {
         build(k.lines, k.autoSort);
@@ -251,7 +245,7 @@ TEST_F(QueueTest, GivenPositionsMustBeInsideTheLinesAndFree)
         int index;
         const char* expected;
     };
-    const Case cases[] = {{0, 1, "0,1"}, {1, 2, "1,2"}, {0, 0, "none"}, {-1, 0, "none"},
+    const Case cases[] = {{0, 1, "0,1"},  {1, 2, "1,2"},  {0, 0, "none"}, {-1, 0, "none"},
                           {2, 0, "none"}, {0, 2, "none"}, {1, -1, "none"}};
     for (const Case& k : cases)
         EXPECT_EQ(where(queue->getQueuePosition(k.line, k.index)), k.expected) << k.line << "," << k.index;
@@ -264,7 +258,8 @@ TEST_F(QueueTest, LinesAreBuiltOnceFromNamesAndPoints)
     SmartPtr<Object> stool(new Object());
     stool->setName("STOOL");
     layer->addChild(stool);
-    queue->setup(eval("{ autoSort = 'yes', positions = { { 'STOOL', 'NOBODY', { x = 5, y = 6 } }, {}, { { 7, 8 } } } }"));
+    queue->setup(eval(
+        "{ autoSort = 'yes', positions = { { 'STOOL', 'NOBODY', { x = 5, y = 6 } }, {}, { { 7, 8 } } } }"));
     EXPECT_FALSE(queue->getAutoSort());
     EXPECT_TRUE(eval("type(q.positions) == 'table' and q.positions[1][1] == 'STOOL'").toBool());
     queue->init();
@@ -292,9 +287,10 @@ TEST_F(QueueTest, ScriptsSeeTheSpotsFrontFirst)
     m_state->getGlobal("c") = who('C')->getLuaObject();
     m_state->getGlobal("d") = who('D')->getLuaObject();
     EXPECT_TRUE(eval("q.firstSpot.inQueueCharacter == c").toBool());
-    EXPECT_TRUE(eval("#q.spots == 4 and q.spots[1].inQueueCharacter == a and q.spots[2].inQueueCharacter == b "
-                     "and q.spots[3].inQueueCharacter == c and q.spots[4].inQueueCharacter == d")
-                    .toBool());
+    EXPECT_TRUE(
+        eval("#q.spots == 4 and q.spots[1].inQueueCharacter == a and q.spots[2].inQueueCharacter == b "
+             "and q.spots[3].inQueueCharacter == c and q.spots[4].inQueueCharacter == d")
+            .toBool());
     EXPECT_TRUE(eval("q.hasFreePosition").toBool());
     run("a = nil; b = nil; c = nil; d = nil");
     build({"A", "B"});

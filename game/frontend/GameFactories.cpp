@@ -149,8 +149,7 @@ void registerGameFactories(Ovra::ObjectFactory& factory)
             // Descriptions may spell the position's class either way.
             if (std::string_view(row.name) == "QueuePositiont")
                 factory.registerSharedFactory("QueuePosition", made);
-        }
-        else if (row.kind == FactoryKind::Node && row.makeNode)
+        } else if (row.kind == FactoryKind::Node && row.makeNode)
             factory.registerFactory(row.name, row.makeNode());
     }
     // The scripts' way to the floating labels, until the game has an application of its own.

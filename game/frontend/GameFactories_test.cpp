@@ -139,10 +139,11 @@ protected:
             {"Task", shared<Task>("Modifier")},
             {"Queue", shared<Queue>("LuaObject")},
             {"QueueSpot", shared<QueueSpot>("LuaObject")},
-            {"QueuePositiont", {[](Ovra::ObjectFactory& factory, const char* name) {
-                                    return std::dynamic_pointer_cast<QueuePosition>(factory.createShared(name)) != nullptr;
-                                },
-                                "LuaObject", "QueuePosition"}},
+            {"QueuePositiont",
+             {[](Ovra::ObjectFactory& factory, const char* name) {
+                  return std::dynamic_pointer_cast<QueuePosition>(factory.createShared(name)) != nullptr;
+              },
+              "LuaObject", "QueuePosition"}},
             {"TaskSystem", node<TaskSystem>("GameNode")},
         };
         const auto it = classes.find(name);
