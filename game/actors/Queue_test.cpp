@@ -191,6 +191,20 @@ TEST_F(QueueTest, ADroppedSpotLetsTheLineCloseUp)
     EXPECT_EQ(lines(), (Lines{"__c_"}));
 }
 
+TEST_F(QueueTest, ACharacterTakingAPlaceInItsOwnLineKeepsIt)
+{
+    // Leaving the old place closes the line up; the new place is already taken by then, so
+    // nobody else is moved onto it.
+    build({"_wCA"});
+    place('c', queue->getLines()[0][0]);
+    EXPECT_EQ(lines(), (Lines{"cwA_"}));
+    EXPECT_EQ(who('A')->getQueuePosition(), queue->getLines()[0][2]);
+    EXPECT_EQ(queue->getLines()[0][0]->getSpot(), who('C')->getQueueSpot());
+    // The same place again gives a new spot that still stands there.
+    place('c', queue->getLines()[0][0]);
+    EXPECT_EQ(lines(), (Lines{"cwA_"}));
+}
+
 TEST_F(QueueTest, TheBestPositionIsBehindTheShortestLineOrNearestAFront)
 {
     struct Case
