@@ -54,22 +54,26 @@ template <typename Slot> inline int popMinimum(Slot* heap, int32_t* positions, i
     int child = 2;
     while (child < last) {
         child += heap[child + 1].total <= heap[child].total;
-        heap[slot] = heap[child];
+        const Slot moved = heap[child];
+        heap[slot] = moved;
+        positions[moved.cell] = slot;
         slot = child;
         child = 2 * slot;
     }
     if (child == last) {
-        heap[slot] = heap[child];
+        const Slot moved = heap[child];
+        heap[slot] = moved;
+        positions[moved.cell] = slot;
         slot = child;
     }
     while (slot != 1 && heap[slot >> 1].total > sinking.total) {
-        heap[slot] = heap[slot >> 1];
+        const Slot moved = heap[slot >> 1];
+        heap[slot] = moved;
+        positions[moved.cell] = slot;
         slot >>= 1;
     }
     heap[slot] = sinking;
-    // Below the sinking cell every cell is back in its slot; above it each moved up by one.
-    for (; slot != 0; slot >>= 1)
-        positions[heap[slot].cell] = slot;
+    positions[sinking.cell] = slot;
     return top;
 }
 
