@@ -221,7 +221,8 @@ void PathFinderAStar::traceBack(Path& path)
     const int width = m_grid->getGridWidth();
     const int startIndex = m_startNode->y * width + m_startNode->x;
     std::vector<Ovra::PointF> centres;
-    for (int cell = m_goalNode->y * width + m_goalNode->x; cell != startIndex; cell = m_cells[cell].parentIndex)
+    for (int cell = m_goalNode->y * width + m_goalNode->x; cell != startIndex;
+         cell = m_cells[cell].parentIndex)
         centres.push_back(m_grid->getCellCenter(cell % width, cell / width));
     centres.push_back(m_grid->getCellCenter(m_startNode->x, m_startNode->y));
     std::reverse(centres.begin(), centres.end());
