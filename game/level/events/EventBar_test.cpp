@@ -651,5 +651,24 @@ TEST_F(EventBarTest, SteadyRefreshMakesNoNodeAndNoModifier)
     EXPECT_EQ(countModifiers(m_runner->animTree().get()), all);
 }
 
+TEST_F(EventBarTest, BundledBlueprintHasEveryPart)
+{
+    addImage("event_bar_fill:gamescene", 200, 16);
+    addImage("event_callout:gamescene", 48, 32);
+    run("blueprints = nil; dofile('" OVRA_SOURCE_DIR
+        "/data/script/blueprints.lua'); bar = blueprints.EVENTBAR");
+    makeBar("");
+    for (const char* name : {"EVENT_TEXT", "EVENT_VALUE"})
+        EXPECT_TRUE(label(name)) << name;
+    for (const char* name : {"EVENT_ICON", "EVENT_CURTAIN", "EVENT_BAR", "EVENT_BAR_EMPTY", "EVENT_CALLOUT"})
+        EXPECT_TRUE(sprite(name)) << name;
+    EXPECT_EQ(argb(bar->startColor()), 0xFF33CC33u);
+    // The curtain covers the trough, and the description's markersPos places the borders.
+    EXPECT_FLOAT_EQ(sprite("EVENT_CURTAIN")->getX(), sprite("EVENT_BAR_EMPTY")->getX());
+    ASSERT_GE(bar->markers().size(), 2);
+    EXPECT_FLOAT_EQ(bar->markers()[0]->getY(), 22.0f);
+    run("blueprints = nil");
+}
+
 } // namespace
 } // namespace Cuv
