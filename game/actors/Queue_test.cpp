@@ -1,4 +1,5 @@
-// Tests of the queue: lines built from descriptions, closing up and balancing, the best,
+// Tests of the queue: which line holds a position and whose spots it holds, lines built from
+// descriptions, closing up and balancing, the best,
 // random and given positions, spots leaving their queue, and what scripts read of it. Lines
 // are written as strings, one letter per position: '_' free, an upper-case letter a character
 // that arrived, a lower-case one a character still on its way.
@@ -137,6 +138,39 @@ protected:
     std::shared_ptr<HeldQueue> queue;
     std::map<char, SmartPtr<Character>> characters;
 };
+
+TEST_F(QueueTest, LinesAreSearchedForPositionsAndTheCharactersOfTheirSpots)
+{
+    Ovra::SmartPtr<Character> first(new Character());
+    Ovra::SmartPtr<Character> second(new Character());
+    Queue queue;
+    auto front = std::make_shared<QueuePosition>(Ovra::PointF{0, 0}, &queue);
+    auto back = std::make_shared<QueuePosition>(Ovra::PointF{0, 40}, &queue);
+    auto side = std::make_shared<QueuePosition>(Ovra::PointF{40, 0}, &queue);
+    auto elsewhere = std::make_shared<QueuePosition>(Ovra::PointF{90, 0}, nullptr);
+    queue.addLine({front, back});
+    queue.addLine({});
+    queue.addLine({side});
+
+    EXPECT_EQ(queue.getNumLines(), 3);
+    EXPECT_EQ(queue.findLine(back.get()), 0);
+    EXPECT_EQ(queue.findLine(side.get()), 2) << "an empty line is still counted";
+    EXPECT_EQ(queue.findLine(elsewhere.get()), -1);
+    EXPECT_EQ(queue.findLine(nullptr), -1);
+    EXPECT_TRUE(queue.containsPosition(front.get()));
+    EXPECT_FALSE(queue.containsPosition(elsewhere.get()));
+
+    EXPECT_FALSE(queue.holdsCharacter(first.get())) << "every position is free";
+    auto spot = std::make_shared<QueueSpot>(side, second.get());
+    side->setSpot(spot);
+    auto outside = std::make_shared<QueueSpot>(elsewhere, first.get());
+    elsewhere->setSpot(outside);
+    EXPECT_TRUE(queue.holdsCharacter(second.get()));
+    EXPECT_FALSE(queue.holdsCharacter(first.get())) << "a spot on a position of no line";
+    EXPECT_FALSE(queue.holdsCharacter(nullptr));
+    spot.reset();
+    EXPECT_FALSE(queue.holdsCharacter(second.get())) << "the position does not keep its spot";
+}
 
 TEST_F(QueueTest, SortingClosesUpBehindArrivedCharactersThenBalances)
 {

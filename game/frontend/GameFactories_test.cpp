@@ -10,6 +10,7 @@
 #include "app/EngineFactories.h"
 #include "level/Event.h"
 #include "level/Level.h"
+#include "level/events/EventBar.h"
 #include "level/events/TriggerSystem.h"
 #include "level/world/Area.h"
 #include "level/world/Grid.h"
@@ -135,6 +136,7 @@ protected:
             {"Area", node<Area>("Sprite")},
             {"View", node<View>("GameNode")},
             {"TriggerSystem", node<TriggerSystem>("SpriteExt")},
+            {"EventBar", node<EventBar>("Sprite")},
             {"Grid", node<Grid>("Sprite")},
             {"Task", shared<Task>("Modifier")},
             {"Queue", shared<Queue>("LuaObject")},
