@@ -1,8 +1,8 @@
 // Tests of the queue: which line holds a position and whose spots it holds, lines built from
-// descriptions, closing up and balancing, the best,
-// random and given positions, spots leaving their queue, and what scripts read of it. Lines
-// are written as strings, one letter per position: '_' free, an upper-case letter a character
-// that arrived, a lower-case one a character still on its way.
+// descriptions, closing up and balancing, the best, random and given positions, spots leaving
+// their queue, and what scripts read of it. Lines are written as strings, one letter per
+// position: '_' free, an upper-case letter a character that arrived, a lower-case one a
+// character still on its way.
 #include "actors/Queue.h"
 
 #include "actors/Character.h"
