@@ -25,11 +25,13 @@ class ModifierBlink;
 namespace Cuv {
 
 class Character;
+class Desk;
 class Event;
 class Grid;
 class Area;
 class Hints;
 class Object;
+class Station;
 class TaskSystem;
 class TriggerSystem;
 class View;
@@ -60,6 +62,15 @@ public:
 
     // The first extended sprite of that name below the game layer; null without a game layer.
     SpriteExt* getSpriteExt(const Ovra::utf8string& name) const;
+    // The same search for the other classes; findByName is the object search queues use.
+    Object* getObject(const Ovra::utf8string& name) const;
+    Object* findByName(const Ovra::utf8string& name) const { return getObject(name); }
+    Station* getStation(const Ovra::utf8string& name) const;
+    Character* getCharacter(const Ovra::utf8string& name) const;
+    Desk* getDesk(const Ovra::utf8string& name) const;
+    // The first direct child of the game layer that is a desk whose queue holds the character
+    // in one of its spots; deeper desks are not looked at.
+    Desk* findDeskFor(const Character* character) const;
     // The first node below the root (the root itself is not tested) with that name and of
     // class T, depth first in drawing order; obsolete nodes are passed over with their
     // subtrees, and a node of another class hides none of its children.
