@@ -36,11 +36,17 @@ public:
     // Whether the spot of some position belongs to the character.
     bool holdsCharacter(const Character* character) const;
 
+    // Builds the lines once the level's objects exist. So far it only counts the calls, for
+    // the owners that make them.
+    void init() { ++m_initCalls; }
+    int getInitCalls() const { return m_initCalls; }
+
     // "Queue" on "LuaObject".
     static void registerLuaClass(Ovra::LuaState* state);
 
 private:
     Ovra::OvVector<Line> m_lines;
+    int m_initCalls = 0;
 };
 
 } // namespace Cuv

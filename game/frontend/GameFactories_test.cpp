@@ -9,6 +9,7 @@
 #include "level/Level.h"
 #include "level/events/TriggerSystem.h"
 #include "level/world/Area.h"
+#include "level/world/Room.h"
 #include "level/world/Grid.h"
 #include "level/world/View.h"
 #include "lua/ObjectFactory.h"
@@ -130,6 +131,7 @@ protected:
             {"CuvPlayer", shared<CuvPlayer>("Player")},
             {"Level", node<Level>("Sprite")},
             {"Area", node<Area>("Sprite")},
+            {"Room", node<Room>("Area")},
             {"View", node<View>("GameNode")},
             {"TriggerSystem", node<TriggerSystem>("SpriteExt")},
             {"Grid", node<Grid>("Sprite")},

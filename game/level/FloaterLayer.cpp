@@ -71,13 +71,15 @@ bool FloaterLayer::separate(Ovra::GameNode& node)
         int direction = node.getTag();
         if (direction == NotMoved)
             direction = node.screenY() > halfVisibleHeight() ? MovedUp : MovedDown;
-        const float topDistance = other.y - own.y;
+        // How far the node's top lies below the sibling's: up, the node's bottom goes to the
+        // sibling's top; down, its top goes to the sibling's bottom.
+        const float below = own.y - other.y;
         if (direction == MovedUp) {
             node.setTag(MovedUp);
-            node.setY(node.getY() - (own.height + topDistance));
+            node.setY(node.getY() - (own.height + below));
         } else {
             node.setTag(MovedDown);
-            node.setY(node.getY() - topDistance + other.height);
+            node.setY(node.getY() - below + other.height);
         }
         return true;
     }
