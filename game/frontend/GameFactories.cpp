@@ -6,6 +6,7 @@
 #include "app/Application.h"
 #include "level/Event.h"
 #include "level/Level.h"
+#include "level/events/EventBar.h"
 #include "level/events/TriggerSystem.h"
 #include "level/world/Area.h"
 #include "level/world/Grid.h"
@@ -119,7 +120,7 @@ const GameFactoryRow kRows[] = {
     {"View", N, nullptr, &makeNode<View>},
     {"TaskSystem", N, nullptr, &makeNode<TaskSystem>},
     {"TriggerSystem", N, nullptr, &makeNode<TriggerSystem>},
-    {"EventBar", N, nullptr, nullptr},
+    {"EventBar", N, nullptr, &makeNode<EventBar>},
     {"ThresholdSprite", N, nullptr, &makeNode<ThresholdSprite>},
     {"IngredientButton", N, nullptr, nullptr},
     {"Hints", N, nullptr, &makeNode<Hints>},

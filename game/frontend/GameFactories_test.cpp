@@ -7,6 +7,7 @@
 #include "app/EngineFactories.h"
 #include "level/Event.h"
 #include "level/Level.h"
+#include "level/events/EventBar.h"
 #include "level/events/TriggerSystem.h"
 #include "level/world/Area.h"
 #include "level/world/Room.h"
@@ -134,6 +135,7 @@ protected:
             {"Room", node<Room>("Area")},
             {"View", node<View>("GameNode")},
             {"TriggerSystem", node<TriggerSystem>("SpriteExt")},
+            {"EventBar", node<EventBar>("Sprite")},
             {"Grid", node<Grid>("Sprite")},
             {"Task", shared<Task>("Modifier")},
             {"TaskSystem", node<TaskSystem>("GameNode")},
