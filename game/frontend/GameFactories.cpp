@@ -13,6 +13,7 @@
 #include "level/events/TriggerSystem.h"
 #include "level/world/Area.h"
 #include "level/world/Grid.h"
+#include "level/world/Room.h"
 #include "level/world/View.h"
 #include "lua/ObjectFactory.h"
 #include "objects/Animation.h"
@@ -120,7 +121,7 @@ const GameFactoryRow kRows[] = {
     {"Level", N, nullptr, &makeNode<Level>},
     {"CuvLevel", N, nullptr, nullptr},
     {"Area", N, nullptr, &makeNode<Area>},
-    {"Room", N, nullptr, nullptr},
+    {"Room", N, nullptr, &makeNode<Room>},
     {"View", N, nullptr, &makeNode<View>},
     {"TaskSystem", N, nullptr, &makeNode<TaskSystem>},
     {"TriggerSystem", N, nullptr, &makeNode<TriggerSystem>},

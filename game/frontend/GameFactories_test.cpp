@@ -13,6 +13,7 @@
 #include "level/events/EventBar.h"
 #include "level/events/TriggerSystem.h"
 #include "level/world/Area.h"
+#include "level/world/Room.h"
 #include "level/world/Grid.h"
 #include "level/world/View.h"
 #include "lua/ObjectFactory.h"
@@ -134,6 +135,7 @@ protected:
             {"CuvPlayer", shared<CuvPlayer>("Player")},
             {"Level", node<Level>("Sprite")},
             {"Area", node<Area>("Sprite")},
+            {"Room", node<Room>("Area")},
             {"View", node<View>("GameNode")},
             {"TriggerSystem", node<TriggerSystem>("SpriteExt")},
             {"EventBar", node<EventBar>("Sprite")},
