@@ -4,6 +4,7 @@
 #include "actors/Task.h"
 #include "actors/TaskSystem.h"
 #include "app/Application.h"
+#include "frontend/DialogHint.h"
 #include "level/Event.h"
 #include "level/Level.h"
 #include "level/events/TriggerSystem.h"
@@ -66,7 +67,7 @@ const GameFactoryRow kRows[] = {
     {"DialogShiftStart", N, nullptr, nullptr},
     {"DialogShiftClose", N, nullptr, nullptr},
     {"EpisodeDialog", N, nullptr, nullptr},
-    {"DialogHint", N, nullptr, nullptr},
+    {"DialogHint", N, nullptr, &makeNode<DialogHint>},
     {"BalloonDialog", N, nullptr, nullptr},
     {"DialogHelp", N, nullptr, nullptr},
     {"TypeLabel", N, nullptr, &makeNode<TypeLabel>},

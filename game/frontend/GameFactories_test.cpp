@@ -5,6 +5,7 @@
 #include "actors/Task.h"
 #include "actors/TaskSystem.h"
 #include "app/EngineFactories.h"
+#include "frontend/DialogHint.h"
 #include "level/Event.h"
 #include "level/Level.h"
 #include "level/events/TriggerSystem.h"
@@ -135,6 +136,7 @@ protected:
             {"Grid", node<Grid>("Sprite")},
             {"Task", shared<Task>("Modifier")},
             {"TaskSystem", node<TaskSystem>("GameNode")},
+            {"DialogHint", node<DialogHint>("Dialog")},
         };
         const auto it = classes.find(name);
         return it == classes.end() ? nullptr : &it->second;
