@@ -7,6 +7,8 @@
 #include "frontend/DialogHint.h"
 #include "level/Event.h"
 #include "level/Level.h"
+#include "level/events/EventObject.h"
+#include "level/events/ShoutAndMakeEvent.h"
 #include "level/events/TriggerSystem.h"
 #include "level/world/Area.h"
 #include "level/world/Grid.h"
@@ -95,7 +97,7 @@ const GameFactoryRow kRows[] = {
     {"GameStatistics", S, nullptr, nullptr},
     {"RoomStatistics", S, nullptr, nullptr},
     {"ShiftStatistics", S, nullptr, nullptr},
-    {"ShoutAndMakeEvent", S, nullptr, nullptr},
+    {"ShoutAndMakeEvent", S, &makeShared<ShoutAndMakeEvent>, nullptr},
     {"SpriteExt", N, nullptr, &makeNode<SpriteExt>},
     {"Object", N, nullptr, &makeNode<Object>},
     {"Character", N, nullptr, nullptr},
@@ -106,7 +108,7 @@ const GameFactoryRow kRows[] = {
     {"Station", N, nullptr, &makeNode<Station>},
     {"Desk", N, nullptr, nullptr},
     {"Counter", N, nullptr, nullptr},
-    {"EventObject", N, nullptr, nullptr},
+    {"EventObject", N, nullptr, &makeNode<EventObject>},
     {"Table", N, nullptr, nullptr},
     {"Chair", N, nullptr, nullptr},
     {"IngredientButton", N, nullptr, nullptr},

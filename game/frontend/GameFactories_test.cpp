@@ -8,6 +8,8 @@
 #include "frontend/DialogHint.h"
 #include "level/Event.h"
 #include "level/Level.h"
+#include "level/events/EventObject.h"
+#include "level/events/ShoutAndMakeEvent.h"
 #include "level/events/TriggerSystem.h"
 #include "level/world/Area.h"
 #include "level/world/Grid.h"
@@ -137,6 +139,8 @@ protected:
             {"Task", shared<Task>("Modifier")},
             {"TaskSystem", node<TaskSystem>("GameNode")},
             {"DialogHint", node<DialogHint>("Dialog")},
+            {"ShoutAndMakeEvent", shared<ShoutAndMakeEvent>("Event")},
+            {"EventObject", node<EventObject>("Object")},
         };
         const auto it = classes.find(name);
         return it == classes.end() ? nullptr : &it->second;
