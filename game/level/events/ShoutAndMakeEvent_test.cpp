@@ -141,6 +141,8 @@ TEST_F(ShoutAndMakeEventTest, NothingToShowPopsTheOverheadOut)
         const SmartPtr<SpriteExt> shown = object->getOverhead();
         ASSERT_TRUE(shown) << c.call;
         samplesPlayed();
+        // Popped in fully: one still at scale 0 would simply go.
+        runMs(1000);
         // The same order, now with an empty current step.
         order->addEmptyStep();
         order->setCurrentStepIndex(order->getCurrentStepIndex() + 1);
