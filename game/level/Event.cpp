@@ -37,7 +37,7 @@ bool Event::handleMouseMoved(float x, float y, bool leftButtonDown)
 {
     if (!getLuaObject().isTable() || !Ovra::LuaTableRef(getLuaObject(), "onMouseMoved").toLuaVar().toBool())
         return false;
-    return callHook("onMouseMoved", x, y, leftButtonDown);
+    return hookAnswer("onMouseMoved", x, y, leftButtonDown);
 }
 
 void Event::registerLuaClass(Ovra::LuaState* state)

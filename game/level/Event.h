@@ -35,7 +35,7 @@ public:
     // Calls the table's hook as a method and answers the truth of its first result. Used
     // for the hooks the game calls without asking whether the script defines them: a
     // missing one is a reported script error and counts as false.
-    template <typename... Args> bool callHook(const char* name, const Args&... args) const;
+    template <typename... Args> bool hookAnswer(const char* name, const Args&... args) const;
 
     // "Event" on "LuaObject" with the hooks' defaults.
     static void registerLuaClass(Ovra::LuaState* state);
@@ -69,7 +69,7 @@ template <typename... Args> Ovra::LuaVar Event::firstResult(const char* name, co
     return result;
 }
 
-template <typename... Args> bool Event::callHook(const char* name, const Args&... args) const
+template <typename... Args> bool Event::hookAnswer(const char* name, const Args&... args) const
 {
     return firstResult(name, args...).toBool();
 }

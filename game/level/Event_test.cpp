@@ -157,12 +157,12 @@ TEST_F(EventTest, MouseMovesAnswerTheTruthOfTheScriptsFirstResult)
 
 TEST_F(EventTest, HooksCalledWithoutAskingReportAMissingOneAndCountAsFalse)
 {
-    EXPECT_FALSE(event->callHook("onMouseDown", 1.0f, 2.0f));
-    EXPECT_FALSE(event->callHook("onGuiIconClick"));
+    EXPECT_FALSE(event->hookAnswer("onMouseDown", 1.0f, 2.0f));
+    EXPECT_FALSE(event->hookAnswer("onGuiIconClick"));
     EXPECT_EQ(errors(), 2);
     run("function e:onMouseUp(x, y) return x == 3 and y == 4 end");
-    EXPECT_TRUE(event->callHook("onMouseUp", 3.0f, 4.0f));
-    EXPECT_FALSE(event->callHook("onMouseUp", 3.0f, 5.0f));
+    EXPECT_TRUE(event->hookAnswer("onMouseUp", 3.0f, 4.0f));
+    EXPECT_FALSE(event->hookAnswer("onMouseUp", 3.0f, 5.0f));
     EXPECT_EQ(errors(), 0);
 }
 
