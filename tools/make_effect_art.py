@@ -6,9 +6,12 @@ Run by hand with Debian's python3-pil:
 writes sparkle.png (six 24 x 24 frames side by side: a four-pointed star that flares up and
 dies down again, drawn additively, so its dark pixels add nothing) and big_heart.png (a 40 x 36
 heart with a rim and a highlight) and item_count.png (ten 20 x 20 frames side by side: the
-digits 0 to 9 on a round badge, the count an object shows of its stock). The build never runs
-it; data/resources/resources.lua lists the files, the heart and the count in the section
-"icons", as the effects and objects name them.
+digits 0 to 9 on a round badge, the count an object shows of its stock). With --event-bar it
+also writes the HUD's event bar: event_bar_empty.png and event_bar_closed.png (200 x 16 troughs,
+open and striped shut), event_bar_border_left.png and event_bar_border_right.png (3 x 16 segment
+edges), event_bar_fill.png (the white fill the bar tints) and event_callout.png (a 48 x 32
+speech bubble). The build never runs it; data/resources/resources.lua lists the files, the heart
+and the count in the section "icons", the event bar in "gamescene", as the game names them.
 
 Shapes are drawn four times larger and scaled down, so their edges are smooth.
 """
@@ -116,14 +119,89 @@ def count_strip():
     return strip
 
 
+BAR_SIZE = (200, 16)
+BAR_TROUGH = (60, 45, 35, 255)
+BAR_INNER = (95, 75, 60, 255)
+BAR_STRIPE = (130, 120, 110, 255)
+BORDER_SIZE = (3, 16)
+BORDER_DARK = (40, 28, 20, 255)
+BORDER_LIGHT = (200, 180, 150, 255)
+CALLOUT_SIZE = (48, 32)
+CALLOUT_FILL = (255, 250, 235, 255)
+CALLOUT_RIM = (90, 60, 40, 255)
+
+
+def bar_trough(closed):
+    """The bar's background: a dark rounded trough, or the same striped shut."""
+    w, h = BAR_SIZE[0] * SUPER, BAR_SIZE[1] * SUPER
+    big = Image.new("RGBA", (w, h), (0, 0, 0, 0))
+    d = ImageDraw.Draw(big)
+    d.rounded_rectangle((0, 0, w - 1, h - 1), radius=h // 2, fill=BAR_TROUGH)
+    d.rounded_rectangle((2 * SUPER, 2 * SUPER, w - 2 * SUPER, h - 2 * SUPER), radius=h // 2 - 2 * SUPER,
+                        fill=BAR_STRIPE if closed else BAR_INNER)
+    if closed:
+        for x in range(-h, w, 6 * SUPER):
+            d.line((x, h, x + h, 0), fill=BAR_TROUGH, width=2 * SUPER)
+    return big.resize(BAR_SIZE, Image.LANCZOS)
+
+
+def bar_border(left):
+    """A segment edge: a dark line with a light one on the side towards the segment."""
+    image = Image.new("RGBA", BORDER_SIZE, (0, 0, 0, 0))
+    d = ImageDraw.Draw(image)
+    dark, light = (0, 1) if left else (2, 1)
+    d.line((dark, 1, dark, BORDER_SIZE[1] - 2), fill=BORDER_DARK)
+    d.line((light, 2, light, BORDER_SIZE[1] - 3), fill=BORDER_LIGHT)
+    return image
+
+
+def bar_fill():
+    """White, so the bar's colour shows as it is; rounded like the trough's inside."""
+    w, h = BAR_SIZE[0] * SUPER, BAR_SIZE[1] * SUPER
+    big = Image.new("RGBA", (w, h), (0, 0, 0, 0))
+    d = ImageDraw.Draw(big)
+    d.rounded_rectangle((2 * SUPER, 2 * SUPER, w - 2 * SUPER, h - 2 * SUPER), radius=h // 2 - 2 * SUPER,
+                        fill=(255, 255, 255, 255))
+    return big.resize(BAR_SIZE, Image.LANCZOS)
+
+
+def callout_bubble():
+    """A rounded bubble with its tail at the bottom left."""
+    w, h = CALLOUT_SIZE[0] * SUPER, CALLOUT_SIZE[1] * SUPER
+    big = Image.new("RGBA", (w, h), (0, 0, 0, 0))
+    d = ImageDraw.Draw(big)
+    body = (SUPER, SUPER, w - SUPER, h * 0.75)
+    tail = [(w * 0.2, h * 0.7), (w * 0.12, h - SUPER), (w * 0.38, h * 0.7)]
+    d.rounded_rectangle(body, radius=8 * SUPER, fill=CALLOUT_RIM)
+    d.polygon(tail, fill=CALLOUT_RIM)
+    inner = (body[0] + 2 * SUPER, body[1] + 2 * SUPER, body[2] - 2 * SUPER, body[3] - 2 * SUPER)
+    d.rounded_rectangle(inner, radius=6 * SUPER, fill=CALLOUT_FILL)
+    d.polygon([(x, y - 2 * SUPER) for x, y in tail[:1]] + [(w * 0.15, h - 4 * SUPER), (w * 0.34, h * 0.7 - 2 * SUPER)],
+              fill=CALLOUT_FILL)
+    return big.resize(CALLOUT_SIZE, Image.LANCZOS)
+
+
+def event_bar_art(out):
+    bar_trough(False).save(os.path.join(out, "event_bar_empty.png"), optimize=True)
+    bar_trough(True).save(os.path.join(out, "event_bar_closed.png"), optimize=True)
+    bar_border(True).save(os.path.join(out, "event_bar_border_left.png"), optimize=True)
+    bar_border(False).save(os.path.join(out, "event_bar_border_right.png"), optimize=True)
+    bar_fill().save(os.path.join(out, "event_bar_fill.png"), optimize=True)
+    callout_bubble().save(os.path.join(out, "event_callout.png"), optimize=True)
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--out", default="data/images/effects")
+    parser.add_argument("--event-bar", metavar="DIR", help="also write the event bar's pictures there")
     args = parser.parse_args()
     os.makedirs(args.out, exist_ok=True)
     sparkle_strip().save(os.path.join(args.out, "sparkle.png"), optimize=True)
     big_heart().save(os.path.join(args.out, "big_heart.png"), optimize=True)
     count_strip().save(os.path.join(args.out, "item_count.png"), optimize=True)
+    if args.event_bar:
+        os.makedirs(args.event_bar, exist_ok=True)
+        event_bar_art(args.event_bar)
 
 
 if __name__ == "__main__":

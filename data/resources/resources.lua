@@ -31,6 +31,14 @@ resourceList = {
     ["images/effects/big_heart.png"] = { class = "Image", id = "big_heart", sections = "icons" },
     -- The count an object shows of its stock: the digits 0 to 9 side by side.
     ["images/effects/item_count.png"] = { class = "Image", id = "ITEM_COUNT", sections = "icons", cols = 10 },
+    -- The HUD's event bar (tools/make_effect_art.py --event-bar draws it): its trough open and
+    -- shut, the segment borders, the white fill the bar tints and the call-out bubble.
+    ["images/hud/event_bar_empty.png"] = { class = "Image", id = "event_bar_empty", sections = "gamescene" },
+    ["images/hud/event_bar_closed.png"] = { class = "Image", id = "event_bar_closed", sections = "gamescene" },
+    ["images/hud/event_bar_border_left.png"] = { class = "Image", id = "event_bar_border_left", sections = "gamescene" },
+    ["images/hud/event_bar_border_right.png"] = { class = "Image", id = "event_bar_border_right", sections = "gamescene" },
+    ["images/hud/event_bar_fill.png"] = { class = "Image", id = "event_bar_fill", sections = "gamescene" },
+    ["images/hud/event_callout.png"] = { class = "Image", id = "event_callout", sections = "gamescene" },
     -- The picture of the loading screen (tools/make_loading_art.py draws it).
     ["images/loading/loading.png"] = { class = "Image", id = "LOADING_SPRITE", sections = "loading" },
     -- The dialogs' button: normal, highlight, pressed and disabled stacked in one column

@@ -81,3 +81,26 @@ blueprints.button = {
         disabled = { color = { r = 0.5, g = 0.48, b = 0.45 } },
     },
 }
+
+-- The HUD's event bar: the caption over the bar and the value at its right end, the fill over
+-- its trough, a curtain of the closed art over both until the event activates the bar (it
+-- stands at x 0, where its moves go), the icon right of the bar and the call-out bubble above
+-- it. Filled green, draining to red; the segment borders stand on the trough.
+blueprints.EVENTBAR = {
+    class = "EventBar",
+    name = "EVENTBAR",
+    labelX1 = 0, labelY1 = 10, labelX2 = 100, labelY2 = 0,
+    valuesX1 = 200, valuesX2 = 100,
+    markersPos = { x = 0, y = 22 },
+    children = {
+        { class = "Label", name = "EVENT_TEXT", font = "sans16:fonts" },
+        { class = "Label", name = "EVENT_VALUE", font = "sans16:fonts" },
+        { class = "Sprite", name = "EVENT_BAR_EMPTY", y = 22, image = "event_bar_empty:gamescene" },
+        { class = "Sprite", name = "EVENT_BAR", y = 22, image = "event_bar_fill:gamescene",
+          startColor = 0xFF33CC33, endColor = 0xFFDD2222 },
+        { class = "Sprite", name = "EVENT_CURTAIN", y = 22, image = "event_bar_closed:gamescene" },
+        { class = "Sprite", name = "EVENT_ICON", x = 208, y = 8, width = 32, height = 32 },
+        { class = "Sprite", name = "EVENT_CALLOUT", x = 208, y = 4, image = "event_callout:gamescene",
+          anchor = "bottomLeft" },
+    },
+}

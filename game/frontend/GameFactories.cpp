@@ -7,6 +7,7 @@
 #include "frontend/DialogHint.h"
 #include "level/Event.h"
 #include "level/Level.h"
+#include "level/events/EventBar.h"
 #include "level/events/EventObject.h"
 #include "level/events/ShoutAndMakeEvent.h"
 #include "level/events/TriggerSystem.h"
@@ -121,7 +122,7 @@ const GameFactoryRow kRows[] = {
     {"View", N, nullptr, &makeNode<View>},
     {"TaskSystem", N, nullptr, &makeNode<TaskSystem>},
     {"TriggerSystem", N, nullptr, &makeNode<TriggerSystem>},
-    {"EventBar", N, nullptr, nullptr},
+    {"EventBar", N, nullptr, &makeNode<EventBar>},
     {"ThresholdSprite", N, nullptr, &makeNode<ThresholdSprite>},
     {"IngredientButton", N, nullptr, nullptr},
     {"Hints", N, nullptr, &makeNode<Hints>},

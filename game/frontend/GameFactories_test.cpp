@@ -8,6 +8,7 @@
 #include "frontend/DialogHint.h"
 #include "level/Event.h"
 #include "level/Level.h"
+#include "level/events/EventBar.h"
 #include "level/events/EventObject.h"
 #include "level/events/ShoutAndMakeEvent.h"
 #include "level/events/TriggerSystem.h"
@@ -135,6 +136,7 @@ protected:
             {"Area", node<Area>("Sprite")},
             {"View", node<View>("GameNode")},
             {"TriggerSystem", node<TriggerSystem>("SpriteExt")},
+            {"EventBar", node<EventBar>("Sprite")},
             {"Grid", node<Grid>("Sprite")},
             {"Task", shared<Task>("Modifier")},
             {"TaskSystem", node<TaskSystem>("GameNode")},

@@ -19,17 +19,22 @@
 #include <unordered_set>
 
 namespace Ovra {
+class Mask;
 class ModifierBlink;
-}
+class Random;
+} // namespace Ovra
 
 namespace Cuv {
 
 class Character;
+class Desk;
 class Event;
 class Grid;
 class Area;
 class Hints;
 class Object;
+class Station;
+class Target;
 class TaskSystem;
 class TriggerSystem;
 class View;
@@ -60,6 +65,30 @@ public:
 
     // The first extended sprite of that name below the game layer; null without a game layer.
     SpriteExt* getSpriteExt(const Ovra::utf8string& name) const;
+    // The same search for the other classes; findByName is the object search queues use.
+    Object* getObject(const Ovra::utf8string& name) const;
+    Object* findByName(const Ovra::utf8string& name) const { return getObject(name); }
+    Station* getStation(const Ovra::utf8string& name) const;
+    Character* getCharacter(const Ovra::utf8string& name) const;
+    Desk* getDesk(const Ovra::utf8string& name) const;
+    // The first direct child of the game layer that is a desk whose queue holds the character
+    // in one of its spots; deeper desks are not looked at.
+    Desk* findDeskFor(const Character* character) const;
+    // Every character (object) below the game layer, into the emptied vector; answers how many.
+    int collectCharacters(Ovra::OvVector<Character*>& out) const;
+    int collectObjects(Ovra::OvVector<Object*>& out) const;
+
+    // Whether a route leads from the start's world position to the goal's, rounded to whole
+    // pixels; a throw-away path and finder search the walk grid each call.
+    bool canWalkFromTo(const Target& from, const Target& to);
+    // From the level script's "validPosition" when it has a true value there; else true.
+    bool canWalkTo(const Target& to);
+    // Up to 1000 random pixels of the mask (x drawn before y), the first one set; false when
+    // none hits, and at once, drawing nothing, for a mask without width or height.
+    static bool findPointInMask(const Ovra::Mask& mask, Ovra::Random& random, Ovra::PointF& out);
+    // The same on the resource manager's mask of that name with the shared generator: a new
+    // table {x, y}, or nil.
+    static Ovra::LuaVar getPointInMask(const Ovra::utf8string& name);
     // The first node below the root (the root itself is not tested) with that name and of
     // class T, depth first in drawing order; obsolete nodes are passed over with their
     // subtrees, and a node of another class hides none of its children.
@@ -166,6 +195,10 @@ public:
     // and nothing filed when the description makes no area.
     virtual Ovra::SmartPtr<Area> createArea(const Ovra::LuaVar& description);
     Area* getArea(int areaId) const;
+    // The first area, in the map's iteration order, whose node name is the name; null for none.
+    Area* getAreaByName(const Ovra::utf8string& name) const;
+    // The area at that place of the map's iteration order; null outside it.
+    Area* getAreaByIndex(int index) const;
     int getAreaCount() const { return static_cast<int>(m_areas.size()); }
     // The camera the description makes (null when it makes none); it joins no layer here.
     virtual Ovra::SmartPtr<View> createView(const Ovra::LuaVar& description);

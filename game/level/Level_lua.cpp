@@ -1,8 +1,14 @@
 // Level's Lua class "Level": its properties, then its methods, in the order they are bound.
 #include "level/Level.h"
 
+#include "actors/Character.h"
+#include "kitchen/Desk.h"
 #include "level/Event.h"
+#include "level/world/Target.h"
 #include "lua/LuaClass.h"
+#include "lua/LuaValueTypes.h"
+#include "objects/Object.h"
+#include "objects/Station.h"
 
 #include <functional>
 
@@ -23,6 +29,15 @@ template <typename R, typename... A, typename F> std::function<R(Level*, A...)> 
 using Ovra::bindSelfGetter;
 using Ovra::bindSelfMethod;
 using Ovra::bindSelfSetter;
+
+// A new array of the nodes' tables, in the collection's order.
+template <typename T> LuaVar tablesOf(const Ovra::OvVector<T*>& nodes, Ovra::LuaState* state)
+{
+    LuaVar array = LuaVar::newTable(state);
+    for (T* node : nodes)
+        array.pushBack(node->getLuaObject());
+    return array;
+}
 
 } // namespace
 
@@ -69,9 +84,40 @@ void Level::registerLuaClass(Ovra::LuaState* state)
     bindSelfMethod(cls, "incPaused", &Level::incPaused);
     bindSelfMethod(cls, "decPaused", &Level::decPaused);
     bindSelfMethod(cls, "addScore", &Level::addScore);
+    bindSelfMethod(cls, "getObject",
+                   on<Object*, utf8string>([](Level& l, utf8string name) { return l.getObject(name); }));
+    bindSelfMethod(cls, "getStation",
+                   on<Station*, utf8string>([](Level& l, utf8string name) { return l.getStation(name); }));
+    bindSelfMethod(cls, "getSpriteExt", on<SpriteExt*, utf8string>([](Level& l, utf8string name) {
+                       return l.getSpriteExt(name);
+                   }));
+    bindSelfMethod(cls, "getCharacter", on<Character*, utf8string>([](Level& l, utf8string name) {
+                       return l.getCharacter(name);
+                   }));
+    bindSelfMethod(cls, "getDesk",
+                   on<Desk*, utf8string>([](Level& l, utf8string name) { return l.getDesk(name); }));
     bindSelfMethod(cls, "startStory", &Level::startStory);
     bindSelfMethod(cls, "endStory", &Level::endStory);
+    Ovra::bindMethod(cls, "getPointInMask",
+                     std::function<LuaVar(Level*, utf8string)>(
+                         [](Level*, utf8string name) { return Level::getPointInMask(name); }));
+    bindSelfMethod(cls, "getCharacters", on<LuaVar>([state](Level& l) {
+                       Ovra::OvVector<Character*> characters;
+                       l.collectCharacters(characters);
+                       return tablesOf(characters, state);
+                   }));
+    bindSelfMethod(cls, "getObjects", on<LuaVar>([state](Level& l) {
+                       Ovra::OvVector<Object*> objects;
+                       l.collectObjects(objects);
+                       return tablesOf(objects, state);
+                   }));
+    bindSelfMethod(cls, "canWalkFromTo", &Level::canWalkFromTo);
+    bindSelfMethod(cls, "canWalkTo", &Level::canWalkTo);
     Level::bindValueMethods(cls);
+    // No self: the first value of the call is converted, so ':' converts the level itself.
+    Ovra::bindMethod(cls, "targetToWorldPos", std::function<LuaVar(LuaVar)>([](LuaVar value) {
+                         return Ovra::pointToLuaTable(Target::fromLua(value).getWorldPos());
+                     }));
     bindSelfMethod(cls, "hasResource",
                    on<bool, utf8string>([](Level& l, utf8string name) { return l.hasResource(name, true); }));
 }

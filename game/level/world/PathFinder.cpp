@@ -12,19 +12,80 @@
 
 namespace Cuv {
 
+namespace {
+
+// The estimate of PathFinderAStar::heuristic from the coordinates alone.
+inline uint32_t estimate(int goalX, int goalY, int x, int y)
+{
+    const uint32_t dx = static_cast<uint32_t>(std::abs(goalX - x));
+    const uint32_t dy = static_cast<uint32_t>(std::abs(goalY - y));
+    return x == goalX ? dy : y == goalY ? dx : dx + dy + PathFinderAStar::TurnCost;
+}
+
+// A cell rises above every ancestor whose total is not larger than its own, equal ones too.
+template <typename Slot> inline void moveUp(Slot* heap, int32_t* positions, int slot, Slot rising)
+{
+    while (slot != 1) {
+        const int parentSlot = slot >> 1;
+        const Slot parent = heap[parentSlot];
+        if (rising.total > parent.total)
+            break;
+        heap[slot] = parent;
+        positions[parent.cell] = slot;
+        slot = parentSlot;
+    }
+    heap[slot] = rising;
+    positions[rising.cell] = slot;
+}
+
+// Takes the top cell off a heap of count cells (count > 0) and fills its place the usual way:
+// the last cell sinks from the top, giving way to its left child on equal totals and to the
+// right child over an equal candidate. Whatever the sinking cell's own total, it thus always
+// goes toward the smaller child, the right one on equality, and stops above the first child
+// larger than itself; and the totals along that way only grow. So walk the way to the bottom
+// first, each child moving up, with one comparison a level, then climb back while the cell
+// above is larger than the sinking one: the same places as sinking step by step.
+template <typename Slot> inline int popMinimum(Slot* heap, int32_t* positions, int& count)
+{
+    const int top = heap[1].cell;
+    const Slot sinking = heap[count];
+    const int last = --count;
+    int slot = 1;
+    int child = 2;
+    while (child < last) {
+        child += heap[child + 1].total <= heap[child].total;
+        const Slot moved = heap[child];
+        heap[slot] = moved;
+        positions[moved.cell] = slot;
+        slot = child;
+        child = 2 * slot;
+    }
+    if (child == last) {
+        const Slot moved = heap[child];
+        heap[slot] = moved;
+        positions[moved.cell] = slot;
+        slot = child;
+    }
+    while (slot != 1 && heap[slot >> 1].total > sinking.total) {
+        const Slot moved = heap[slot >> 1];
+        heap[slot] = moved;
+        positions[moved.cell] = slot;
+        slot >>= 1;
+    }
+    heap[slot] = sinking;
+    positions[sinking.cell] = slot;
+    return top;
+}
+
+} // namespace
+
 PathFinderAStar::PathFinderAStar() = default;
 
 PathFinderAStar::~PathFinderAStar() = default;
 
 uint32_t PathFinderAStar::heuristic(const GridNode& goal, const GridNode& node)
 {
-    const uint32_t dx = static_cast<uint32_t>(std::abs(goal.x - node.x));
-    const uint32_t dy = static_cast<uint32_t>(std::abs(goal.y - node.y));
-    if (node.x == goal.x)
-        return dy;
-    if (node.y == goal.y)
-        return dx;
-    return dx + dy + TurnCost;
+    return estimate(goal.x, goal.y, node.x, node.y);
 }
 
 void PathFinderAStar::setGenerations(uint32_t open, uint32_t closed)
@@ -35,72 +96,8 @@ void PathFinderAStar::setGenerations(uint32_t open, uint32_t closed)
 
 void PathFinderAStar::clearStamps()
 {
-    std::fill_n(m_openStamp.get(), m_capacity, 0u);
-    std::fill_n(m_closedStamp.get(), m_capacity, 0u);
-}
-
-inline void PathFinderAStar::push(int cell)
-{
-    const int slot = ++m_openCount;
-    m_openHeap[slot] = {m_totalCost[cell], cell};
-    moveUp(slot);
-    m_openStamp[cell] = m_openGeneration;
-}
-
-// A cell rises above every ancestor whose total is not larger than its own, equal ones too.
-inline void PathFinderAStar::moveUp(int slot)
-{
-    const HeapSlot rising = m_openHeap[slot];
-    while (slot != 1) {
-        const int parentSlot = slot / 2;
-        const HeapSlot parent = m_openHeap[parentSlot];
-        if (rising.total > parent.total)
-            break;
-        m_openHeap[slot] = parent;
-        m_heapPosition[parent.cell] = slot;
-        slot = parentSlot;
-    }
-    m_openHeap[slot] = rising;
-    m_heapPosition[rising.cell] = slot;
-}
-
-// On equal totals the sinking cell gives way to its left child, and the right child wins over
-// an equal candidate.
-inline int PathFinderAStar::popMinimum()
-{
-    const int top = m_openHeap[1].cell;
-    const HeapSlot sinking = m_openHeap[m_openCount];
-    --m_openCount;
-    HeapSlot* const heap = m_openHeap.get();
-    int32_t* const positions = m_heapPosition.get();
-    const int count = m_openCount;
-    int slot = 1;
-    while (true) {
-        const int left = 2 * slot;
-        if (left > count)
-            break;
-        const uint32_t leftTotal = heap[left].total;
-        const bool keep = sinking.total < leftTotal;
-        int target;
-        if (left == count) {
-            if (keep)
-                break;
-            target = left;
-        } else {
-            const uint32_t candidateTotal = keep ? sinking.total : leftTotal;
-            const bool toRight = !(candidateTotal < heap[left + 1].total);
-            if (keep && !toRight)
-                break;
-            target = left + toRight;
-        }
-        heap[slot] = heap[target];
-        positions[heap[slot].cell] = slot;
-        slot = target;
-    }
-    m_openHeap[slot] = sinking;
-    m_heapPosition[sinking.cell] = slot;
-    m_openStamp[top] = 0;
-    return top;
+    for (int i = 0; i < m_capacity; ++i)
+        m_cells[i].openStamp = m_cells[i].closedStamp = 0;
 }
 
 bool PathFinderAStar::find(Level* level, GridNode* start, GridNode* goal, Path& path)
@@ -116,88 +113,94 @@ bool PathFinderAStar::find(Level* level, GridNode* start, GridNode* goal, Path& 
     m_grid = grid;
     const int count = grid->count();
     if (count > m_capacity) {
-        m_costSoFar = std::make_unique_for_overwrite<uint32_t[]>(count);
-        m_heuristic = std::make_unique_for_overwrite<uint32_t[]>(count);
-        m_totalCost = std::make_unique_for_overwrite<uint32_t[]>(count);
-        m_parentIndex = std::make_unique_for_overwrite<int32_t[]>(count);
+        // Value-initialised: every stamp starts cleared.
+        m_cells = std::make_unique<CellState[]>(count);
         m_openHeap = std::make_unique_for_overwrite<HeapSlot[]>(count + 1);
         m_heapPosition = std::make_unique_for_overwrite<int32_t[]>(count);
-        m_openStamp = std::make_unique<uint32_t[]>(count);
-        m_closedStamp = std::make_unique<uint32_t[]>(count);
+        m_blocked = std::make_unique_for_overwrite<uint8_t[]>(count);
         m_openCount = 0;
         m_openGeneration = 1;
         m_closedGeneration = 2;
         m_capacity = count;
-        clearStamps();
     }
 
     const int width = grid->getGridWidth();
     const int height = grid->getGridHeight();
     const int startIndex = start->y * width + start->x;
     const int goalIndex = goal->y * width + goal->x;
-    m_costSoFar[startIndex] = 0;
-    m_heuristic[startIndex] = m_totalCost[startIndex] = heuristic(*goal, *start);
-    m_parentIndex[startIndex] = -1;
-    m_openCount = 0;
-    push(startIndex);
+    // Held locally: stores through the arrays cannot then make the compiler reload them.
+    CellState* const cells = m_cells.get();
+    HeapSlot* const heap = m_openHeap.get();
+    int32_t* const positions = m_heapPosition.get();
+    const uint32_t openGeneration = m_openGeneration;
+    const uint32_t closedGeneration = m_closedGeneration;
+    int open = 0;
+    const auto push = [&](int cell, uint32_t total) __attribute__((always_inline))
+    {
+        moveUp(heap, positions, ++open, HeapSlot{total, cell});
+        cells[cell].openStamp = openGeneration;
+    };
+    CellState& first = cells[startIndex];
+    first.costSoFar = 0;
+    first.parentIndex = -1;
+    push(startIndex, heuristic(*goal, *start));
 
     grid->updateTraffic();
     const GridNode* nodes = grid->nodes();
-    // Held locally: stores through the arrays cannot then make the compiler reload them.
-    uint32_t* const costSoFar = m_costSoFar.get();
-    uint32_t* const estimates = m_heuristic.get();
-    uint32_t* const totalCost = m_totalCost.get();
-    int32_t* const parents = m_parentIndex.get();
-    uint32_t* const openStamp = m_openStamp.get();
-    uint32_t* const closedStamp = m_closedStamp.get();
-    const uint32_t openGeneration = m_openGeneration;
-    const uint32_t closedGeneration = m_closedGeneration;
+    // Which cells are blocked, packed: the nodes are large, and a step looks at four.
+    uint8_t* const blocked = m_blocked.get();
+    for (int i = 0; i < count; ++i)
+        blocked[i] = nodes[i].lockCount >= 1;
+    const int goalX = goal->x;
+    const int goalY = goal->y;
     int64_t expanded = 0;
-    while (m_openCount > 0) {
-        const int current = popMinimum();
+    while (open > 0) {
+        const int current = popMinimum(heap, positions, open);
+        cells[current].openStamp = 0;
         ++expanded;
         if (current == goalIndex) {
-            if (parents[goalIndex] != -1)
+            if (cells[goalIndex].parentIndex != -1)
                 traceBack(path);
             break;
         }
-        closedStamp[current] = closedGeneration;
+        CellState& here = cells[current];
+        here.closedStamp = closedGeneration;
         const GridNode& node = nodes[current];
-        const int parent = parents[current];
+        const int x = node.x;
+        const int y = node.y;
+        const int parent = here.parentIndex;
         // From the start every step is a turn.
         const int previousStep = parent == -1 ? 0 : current - parent;
-        const uint32_t leaving = costSoFar[current] + static_cast<uint32_t>(node.trafficWeight) + 1;
-        const auto visit = [&](int next) __attribute__((always_inline))
+        const uint32_t leaving = here.costSoFar + static_cast<uint32_t>(node.trafficWeight) + 1;
+        const auto visit = [&](int step, int nextX, int nextY) __attribute__((always_inline))
         {
-            const GridNode& neighbour = nodes[next];
-            if (neighbour.lockCount >= 1 || closedStamp[next] == closedGeneration)
+            const int next = current + step;
+            CellState& cell = cells[next];
+            if (blocked[next] || cell.closedStamp == closedGeneration)
                 return;
-            const uint32_t cost = leaving + (next - current != previousStep ? TurnCost : 0);
-            if (openStamp[next] != openGeneration) {
-                costSoFar[next] = cost;
-                estimates[next] = heuristic(*goal, neighbour);
-                totalCost[next] = estimates[next] + cost;
-                parents[next] = current;
-                push(next);
-            } else if (cost < costSoFar[next]) {
-                costSoFar[next] = cost;
-                totalCost[next] = estimates[next] + cost;
-                parents[next] = current;
-                const int slot = m_heapPosition[next];
-                m_openHeap[slot].total = totalCost[next];
-                moveUp(slot);
+            const uint32_t cost = leaving + (step != previousStep ? TurnCost : 0);
+            if (cell.openStamp != openGeneration) {
+                cell.costSoFar = cost;
+                cell.parentIndex = current;
+                push(next, estimate(goalX, goalY, nextX, nextY) + cost);
+            } else if (cost < cell.costSoFar) {
+                cell.costSoFar = cost;
+                cell.parentIndex = current;
+                const uint32_t total = estimate(goalX, goalY, nextX, nextY) + cost;
+                moveUp(heap, positions, positions[next], HeapSlot{total, next});
             }
         };
         // Up, down, left, right.
-        if (node.y > 0)
-            visit(current - width);
-        if (node.y + 1 < height)
-            visit(current + width);
-        if (node.x > 0)
-            visit(current - 1);
-        if (node.x + 1 < width)
-            visit(current + 1);
+        if (y > 0)
+            visit(-width, x, y - 1);
+        if (y + 1 < height)
+            visit(width, x, y + 1);
+        if (x > 0)
+            visit(-1, x - 1, y);
+        if (x + 1 < width)
+            visit(1, x + 1, y);
     }
+    m_openCount = open;
     m_expanded = expanded;
 
     m_openGeneration += 2;
@@ -218,7 +221,8 @@ void PathFinderAStar::traceBack(Path& path)
     const int width = m_grid->getGridWidth();
     const int startIndex = m_startNode->y * width + m_startNode->x;
     std::vector<Ovra::PointF> centres;
-    for (int cell = m_goalNode->y * width + m_goalNode->x; cell != startIndex; cell = m_parentIndex[cell])
+    for (int cell = m_goalNode->y * width + m_goalNode->x; cell != startIndex;
+         cell = m_cells[cell].parentIndex)
         centres.push_back(m_grid->getCellCenter(cell % width, cell / width));
     centres.push_back(m_grid->getCellCenter(m_startNode->x, m_startNode->y));
     std::reverse(centres.begin(), centres.end());

@@ -49,31 +49,39 @@ public:
     static constexpr uint32_t TurnCost = 100;
 
 private:
-    void push(int cell);
-    void moveUp(int slot);
-    int popMinimum();
     void traceBack(Path& path);
     void clearStamps();
 
-    std::unique_ptr<uint32_t[]> m_costSoFar;
-    std::unique_ptr<uint32_t[]> m_heuristic;
-    std::unique_ptr<uint32_t[]> m_totalCost;
-    std::unique_ptr<int32_t[]> m_parentIndex;
-    // A min-heap on the total cost from slot 1; slot k has the children 2k and 2k + 1. Each
-    // slot keeps its cell's total beside it, so sifting reads one array.
+    // What a search keeps of one cell, side by side: the cells a step looks at lie a grid row
+    // apart, and one record each is one cache line each rather than one per array. Stamps: the
+    // cell is open while openStamp is the open generation, closed while closedStamp is the
+    // closed one. The estimate is not kept: worked out again it costs less than its room.
+    struct alignas(16) CellState
+    {
+        uint32_t openStamp;
+        uint32_t closedStamp;
+        uint32_t costSoFar;
+        int32_t parentIndex;
+    };
+    std::unique_ptr<CellState[]> m_cells;
+    // A min-heap on the total cost (cost so far + estimate) from slot 1; slot k has the
+    // children 2k and 2k + 1. Each slot keeps its cell's total beside it, so sifting reads one
+    // array.
     struct HeapSlot
     {
         uint32_t total;
         int32_t cell;
     };
     std::unique_ptr<HeapSlot[]> m_openHeap;
+    // The slot of each open cell, apart from the cells' records: sifting writes it for every
+    // cell it moves, and a small array stays in the nearest cache.
     std::unique_ptr<int32_t[]> m_heapPosition;
+    // Whether each cell is blocked, taken from the nodes once a search.
+    std::unique_ptr<uint8_t[]> m_blocked;
     int m_openCount = 0;
     // Unsigned, so growing them past the top is defined; both wrap together every 2^31
     // searches, and only then are the stamps cleared.
-    std::unique_ptr<uint32_t[]> m_openStamp;
     uint32_t m_openGeneration = 1;
-    std::unique_ptr<uint32_t[]> m_closedStamp;
     uint32_t m_closedGeneration = 2;
     int m_capacity = 0;
     GridNode* m_startNode = nullptr;

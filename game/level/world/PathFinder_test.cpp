@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 namespace Cuv {
@@ -204,6 +205,47 @@ TEST_F(PathFinderTest, TheStampsAreClearedWhenTheGenerationsWrap)
     // The first generation's stamps are gone, so its cells are neither open nor closed now.
     EXPECT_EQ(route(finder, {0, 0}, {5, 2}), first);
     EXPECT_EQ(route(finder, {3, 0}, {3, 2}), route({3, 0}, {3, 2}));
+}
+
+TEST_F(PathFinderTest, ManySearchesKeepTheirRoutesAndTheirWork)
+{
+    // Rooms with doors, scattered blocks and two walkers; every route's cells and every
+    // search's expanded count folded into one number. Any change to the costs, the estimate or
+    // the heap's choice between equal totals changes it.
+    std::string rows = "{";
+    uint32_t seed = 12345;
+    const auto next = [&seed] { return (seed = seed * 1103515245u + 12345u) >> 16; };
+    for (int y = 0; y < 30; ++y) {
+        std::string row;
+        for (int x = 0; x < 40; ++x) {
+            const bool wall = (x % 13 == 12 && y % 10 != 5) || (y % 11 == 10 && x % 7 != 3);
+            row += wall || next() % 100 < 12 ? '#' : '.';
+        }
+        rows += "'" + row + "',";
+    }
+    Grid& grid = map((rows + "}").c_str(), 40, 30);
+    for (int k = 0; k < 2; ++k) {
+        auto walker = std::make_shared<WalkToTask>();
+        walker->getPath().pushBack(grid.getCellCenter(2 + k, 3));
+        walker->getPath().pushBack(grid.getCellCenter(30 - k, 3));
+        walker->getPath().pushBack(grid.getCellCenter(30 - k, 25));
+        walker->setMoving(true);
+        tasks->addRunning(walker);
+    }
+    PathFinderAStar reused;
+    uint64_t sum = 1469598103934665603ull;
+    const auto fold = [&sum](int64_t value) {
+        sum = (sum ^ static_cast<uint64_t>(value)) * 1099511628211ull;
+    };
+    for (int query = 0; query < 300; ++query) {
+        const int fromX = next() % 40, fromY = next() % 30, toX = next() % 40, toY = next() % 30;
+        PathFinderAStar fresh;
+        PathFinderAStar& finder = query % 2 ? reused : fresh;
+        for (const PointI cell : route(finder, {fromX, fromY}, {toX, toY}))
+            fold(cell.y * 40 + cell.x);
+        fold(finder.getExpandedCount());
+    }
+    EXPECT_EQ(sum, 6187400918858855913ull);
 }
 
 TEST(PathFinderHeuristicTest, AlongAnAxisTheDistanceOffItOneTurnMore)
