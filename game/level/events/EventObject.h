@@ -24,6 +24,9 @@ public:
 
     // Asking for the "hand" pointer while hovered.
     EventObject();
+    // A copy would share the cursor sprite and hide it when either goes.
+    EventObject(const EventObject&) = delete;
+    EventObject& operator=(const EventObject&) = delete;
     // Stops the cursor's animation and takes the cursor sprite out of the tree.
     ~EventObject() override;
 

@@ -100,6 +100,14 @@ TEST_F(EventObjectTest, ScriptsSeeItsFieldsAndItAsksForTheHandFromTheStart)
                     .toBool());
     EXPECT_TRUE(object->isInputListener());
     EXPECT_TRUE(object->selfInputActive && object->childrenInputActive && !object->modal);
+    // The description's input keys come after the object's own.
+    SmartPtr<EventObject> made(new EventObject());
+    made->setup(eval("{ name = 'crate', childrenInputActive = false, modal = true, clickable = true }"));
+    EXPECT_TRUE(made->selfInputActive);
+    EXPECT_FALSE(made->childrenInputActive);
+    EXPECT_TRUE(made->modal);
+    EXPECT_TRUE(made->isClickable());
+    EXPECT_EQ(made->getName(), "crate");
 }
 
 TEST_F(EventObjectTest, WithoutACustomCursorHoverHighlightsAndAsksForTheHand)
