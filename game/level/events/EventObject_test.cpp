@@ -156,6 +156,9 @@ TEST_F(EventObjectTest, TheCustomCursorFollowsThePointerAtItsHotSpotWhileHovered
     EXPECT_EQ(requests(Hidden), 1);
     EXPECT_EQ(requests(Hand), 0);
     EXPECT_EQ(window.topCursorType(), Hidden);
+    // The window's next frame hides the system pointer under the sprite.
+    window.updateCursor();
+    EXPECT_EQ(window.getClassCursor(), Ovra::CursorHidden);
     EXPECT_TRUE(cursor->isVisible());
     EXPECT_EQ(cursor->getX(), 20.0f);
     EXPECT_EQ(cursor->getY(), 30.0f);
@@ -164,6 +167,8 @@ TEST_F(EventObjectTest, TheCustomCursorFollowsThePointerAtItsHotSpotWhileHovered
     EXPECT_FALSE(highlighted());
     EXPECT_EQ(requests(Hidden), 0);
     EXPECT_FALSE(cursor->isVisible());
+    window.updateCursor();
+    EXPECT_EQ(window.getClassCursor(), Ovra::CursorArrow);
 }
 
 TEST_F(EventObjectTest, OnlyKnownPointerNamesAboveTheArrowChangeTheType)
