@@ -1,6 +1,8 @@
-// QueuePosition: construction and the Lua class.
+// QueuePosition: construction, whether its character arrived, and the Lua class.
 #include "actors/QueuePosition.h"
 
+#include "actors/Character.h"
+#include "actors/QueueSpot.h"
 #include "lua/LuaClass.h"
 
 namespace Cuv {
@@ -23,6 +25,13 @@ QueuePosition::QueuePosition(Object* object, Queue* queue)
 }
 
 QueuePosition::~QueuePosition() = default;
+
+bool QueuePosition::isArrived() const
+{
+    const std::shared_ptr<QueueSpot> spot = m_spot.lock();
+    const Character* character = spot ? spot->getCharacter() : nullptr;
+    return character && character->isQueueSpotOccupied();
+}
 
 void QueuePosition::registerLuaClass(Ovra::LuaState* state)
 {

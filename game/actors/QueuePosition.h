@@ -32,6 +32,9 @@ public:
     // The spot standing on the position; empty when the position is free.
     std::shared_ptr<QueueSpot> getSpot() const { return m_spot.lock(); }
     void setSpot(const std::shared_ptr<QueueSpot>& spot) { m_spot = spot; }
+    // Occupied by a character that has reported reaching its spot; it stays arrived while the
+    // queue moves its spot and it walks to the new place.
+    bool isArrived() const;
 
     // "QueuePosition" on "LuaObject", without members.
     static void registerLuaClass(Ovra::LuaState* state);

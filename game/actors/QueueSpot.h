@@ -3,6 +3,7 @@
 #pragma once
 
 #include "core/Interface.h"
+#include "core/WeakRef.h"
 #include "level/world/Target.h"
 #include "lua/LuaObject.h"
 #include "lua/ObjectFactory.h"
@@ -27,7 +28,8 @@ public:
     // Empty when the position is gone.
     std::shared_ptr<QueuePosition> getQueuePosition() const { return m_position.lock(); }
     void setQueuePosition(const std::shared_ptr<QueuePosition>& position) { m_position = position; }
-    Character* getCharacter() const { return m_character; }
+    // Null once the character is gone (a copy of it may still hold the spot).
+    Character* getCharacter() const;
     // The target of the position the spot stands on, so a moved spot leads elsewhere; none
     // without a position.
     Target getTarget() const;
@@ -37,7 +39,7 @@ public:
 
 private:
     std::weak_ptr<QueuePosition> m_position;
-    Character* m_character = nullptr;
+    Ovra::WeakRef<Character> m_character;
 };
 
 } // namespace Cuv

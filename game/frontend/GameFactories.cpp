@@ -1,6 +1,9 @@
 // The registration table of the game's class factories.
 #include "frontend/GameFactories.h"
 
+#include "actors/Queue.h"
+#include "actors/QueuePosition.h"
+#include "actors/QueueSpot.h"
 #include "actors/Task.h"
 #include "actors/TaskSystem.h"
 #include "app/Application.h"
@@ -27,6 +30,8 @@
 #include "player/Hints.h"
 #include "screens/SceneTransitionAlpha.h"
 #include "screens/SceneTransitionFadeBlack.h"
+
+#include <string_view>
 
 namespace Cuv {
 
@@ -86,9 +91,9 @@ const GameFactoryRow kRows[] = {
     {"EntertainTask", S, nullptr, nullptr},
     {"ExitAllCharactersTask", S, nullptr, nullptr},
     {"WaitTask", S, nullptr, nullptr},
-    {"Queue", S, nullptr, nullptr},
-    {"QueueSpot", S, nullptr, nullptr},
-    {"QueuePositiont", S, nullptr, nullptr},
+    {"Queue", S, &makeShared<Queue>, nullptr},
+    {"QueueSpot", S, &makeShared<QueueSpot>, nullptr},
+    {"QueuePositiont", S, &makeShared<QueuePosition>, nullptr},
     {"Order", S, nullptr, nullptr},
     {"Step", S, nullptr, nullptr},
     {"Product", S, nullptr, nullptr},
@@ -142,9 +147,13 @@ std::span<const GameFactoryRow> gameFactoryRows()
 void registerGameFactories(Ovra::ObjectFactory& factory)
 {
     for (const GameFactoryRow& row : kRows) {
-        if (row.kind == FactoryKind::Shared && row.makeShared)
-            factory.registerSharedFactory(row.name, row.makeShared());
-        else if (row.kind == FactoryKind::Node && row.makeNode)
+        if (row.kind == FactoryKind::Shared && row.makeShared) {
+            std::shared_ptr<Ovra::SharedFactory> made = row.makeShared();
+            factory.registerSharedFactory(row.name, made);
+            // Descriptions may spell the position's class either way.
+            if (std::string_view(row.name) == "QueuePositiont")
+                factory.registerSharedFactory("QueuePosition", made);
+        } else if (row.kind == FactoryKind::Node && row.makeNode)
             factory.registerFactory(row.name, row.makeNode());
     }
     // The scripts' way to the floating labels, until the game has an application of its own.

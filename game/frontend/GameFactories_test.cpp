@@ -2,6 +2,9 @@
 // that make the game's classes by name.
 #include "frontend/GameFactories.h"
 
+#include "actors/Queue.h"
+#include "actors/QueuePosition.h"
+#include "actors/QueueSpot.h"
 #include "actors/Task.h"
 #include "actors/TaskSystem.h"
 #include "app/EngineFactories.h"
@@ -139,6 +142,13 @@ protected:
             {"EventBar", node<EventBar>("Sprite")},
             {"Grid", node<Grid>("Sprite")},
             {"Task", shared<Task>("Modifier")},
+            {"Queue", shared<Queue>("LuaObject")},
+            {"QueueSpot", shared<QueueSpot>("LuaObject")},
+            {"QueuePositiont",
+             {[](Ovra::ObjectFactory& factory, const char* name) {
+                  return std::dynamic_pointer_cast<QueuePosition>(factory.createShared(name)) != nullptr;
+              },
+              "LuaObject", "QueuePosition"}},
             {"TaskSystem", node<TaskSystem>("GameNode")},
             {"DialogHint", node<DialogHint>("Dialog")},
             {"ShoutAndMakeEvent", shared<ShoutAndMakeEvent>("Event")},
@@ -233,6 +243,25 @@ TEST_F(GameFactoriesTest, ScriptsMakeAndDriveTimersByClassName)
     m_made.clear();
     EXPECT_TRUE(eval("t.__deleted == true and t.__cpp == '<deleted>' and t.update == nil").toBool());
     EXPECT_TRUE(eval("getmetatable(u) == nil and u.__deleted").toBool());
+}
+
+TEST_F(GameFactoriesTest, QueuePositionsAreMadeUnderEitherSpelling)
+{
+    registerGameFactories(*m_factory);
+    for (const char* name : {"QueuePositiont", "QueuePosition"}) {
+        LuaVar desc = LuaVar::newTable(m_state.get());
+        desc["class"] = name;
+        const auto made = std::dynamic_pointer_cast<QueuePosition>(m_factory->createShared(desc));
+        ASSERT_NE(made, nullptr) << name;
+        EXPECT_EQ(made->getQueue(), nullptr);
+    }
+    bindCreate();
+    run("q = create{ class = 'Queue', autoSort = true, positions = { { { 1, 2 } } } }");
+    EXPECT_TRUE(eval("getmetatable(q) == getClass('Queue') and q.positions[1][1][2] == 2").toBool());
+    const auto* queue = dynamic_cast<Queue*>(m_made.back().get());
+    ASSERT_NE(queue, nullptr);
+    EXPECT_TRUE(queue->getAutoSort());
+    run("q = nil");
 }
 
 TEST_F(GameFactoriesTest, ScriptsMakeAndReadAnimationsByClassName)

@@ -1,0 +1,104 @@
+// The character's Lua class "Character": its properties, the state methods and the defaults
+// behind the state and station callbacks scripts may replace per character.
+#include "actors/Character.h"
+
+#include "lua/LuaClass.h"
+#include "lua/LuaIndexing.h"
+#include "lua/LuaValueTypes.h"
+#include "objects/Station.h"
+
+namespace Cuv {
+
+using Ovra::LuaVar;
+using Ovra::utf8string;
+
+namespace {
+
+using Ovra::bindSelfGetter;
+using Ovra::bindSelfMethod;
+using Ovra::bindSelfSetter;
+
+template <typename R, typename... A, typename F> std::function<R(Character*, A...)> on(F body)
+{
+    return Ovra::withSelf<Character, R, A...>(body);
+}
+
+// A number truncated toward zero or one of the four names; -1 for anything else. Facings
+// beyond right have no name and no image, so they count as unknown too.
+int directionOf(const LuaVar& value)
+{
+    if (value.isNumber()) {
+        const double number = value.toNumber();
+        if (!(number > -1.0 && number < 4.0))
+            return -1;
+        return static_cast<int>(number);
+    }
+    return value.isString() ? value.toEnumIndex(Character::directionNames) : -1;
+}
+
+} // namespace
+
+void Character::registerLuaClass(Ovra::LuaState* state)
+{
+    if (!Ovra::hasLuaClass("Object", state))
+        Object::registerLuaClass(state);
+    LuaVar cls = Ovra::createLuaClass("Character", state, "Object");
+    if (cls.isNil())
+        return;
+
+    using C = Character;
+    // Reads the base animation's name, as every appearance lookup of the sprite does: the key
+    // is not looked at.
+    bindSelfGetter(cls, "emotion", on<utf8string>([](C& c) { return c.getAnimation(EmotionKey); }));
+    bindSelfSetter(cls, "emotion", on<void, LuaVar>([](C& c, const LuaVar& value) {
+                       if (value.isString())
+                           c.setEmotion(value.toString());
+                   }));
+    bindSelfGetter(cls, "direction", on<LuaVar>([](C& c) {
+                       const int direction = c.getDirection();
+                       if (direction < Up || direction > Right)
+                           return LuaVar();
+                       return LuaVar(directionNames[direction], c.getLuaObject().getState());
+                   }));
+    bindSelfSetter(cls, "direction", on<void, LuaVar>([](C& c, const LuaVar& value) {
+                       const int direction = directionOf(value);
+                       if (direction >= 0)
+                           c.setDirection(direction);
+                   }));
+    bindSelfGetter(cls, "curWalkSpeed", on<float>([](C& c) { return c.curWalkSpeed(); }));
+    bindSelfSetter(cls, "curWalkSpeed", on<void, float>([](C& c, float speed) { c.setCurWalkSpeed(speed); }));
+    bindSelfGetter(cls, "state", on<utf8string>([](C& c) { return c.getState(); }));
+    bindSelfSetter(cls, "state", on<void, LuaVar>([](C& c, const LuaVar& value) {
+                       if (value.isString())
+                           c.setState(value.toString());
+                   }));
+    bindSelfGetter(cls, "previousState", on<utf8string>([](C& c) { return c.getPreviousState(); }));
+    Ovra::bindReadOnly(cls, "previousState");
+    bindSelfGetter(cls, "station", &C::getStation);
+    bindSelfGetter(cls, "needsToExitForLevelEnd", &C::getNeedsToExitForLevelEnd);
+    bindSelfSetter(cls, "needsToExitForLevelEnd", &C::setNeedsToExitForLevelEnd);
+    bindSelfGetter(cls, "doWalkToLock", &C::getDoWalkToLock);
+    bindSelfSetter(cls, "doWalkToLock", &C::setDoWalkToLock);
+    bindSelfSetter(cls, "walkFrameDistanceHor", &C::setWalkFrameDistanceHor);
+    bindSelfSetter(cls, "walkFrameDistanceVer", &C::setWalkFrameDistanceVer);
+    bindSelfSetter(cls, "selectSound", &C::setSelectSound);
+
+    bindSelfMethod(cls, "getState", on<utf8string>([](C& c) { return c.getState(); }));
+    bindSelfMethod(cls, "setState",
+                   on<void, utf8string>([](C& c, const utf8string& name) { c.setState(name); }));
+    bindSelfMethod(cls, "resetQueueSpot", on<void>([](C& c) { c.resetQueueSpot(); }));
+    bindSelfMethod(
+        cls, "onStateEnter",
+        on<void, utf8string, utf8string>([](C& c, const utf8string& state, const utf8string& previous) {
+            c.onStateEnter(state, previous);
+        }));
+    bindSelfMethod(
+        cls, "onStateLeave",
+        on<void, utf8string, utf8string>(
+            [](C& c, const utf8string& state, const utf8string& next) { c.onStateLeave(state, next); }));
+    bindSelfMethod(cls, "onComeToStation", &C::onComeToStation);
+    bindSelfMethod(cls, "onEnterStation", &C::onEnterStation);
+    bindSelfMethod(cls, "onLeaveStation", &C::onLeaveStation);
+}
+
+} // namespace Cuv
