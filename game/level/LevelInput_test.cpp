@@ -35,7 +35,10 @@ public:
     {
         storeClickable(true);
     }
-    bool isInside(float x, float y) const override { return x >= m_left && x < m_right && y >= m_top && y < m_bottom; }
+    bool isInside(float x, float y) const override
+    {
+        return x >= m_left && x < m_right && y >= m_top && y < m_bottom;
+    }
     void joinControllerOf(BoxObject& other)
     {
         other.getController();
@@ -114,7 +117,8 @@ protected:
             "function note(text) log[#log + 1] = text end\n"
             "function nameOf(o) return o and o.name or 'nil' end\n"
             "for _, hook in ipairs({ 'onMouseDown', 'onMouseUp', 'onClick' }) do\n"
-            "  level[hook] = function(self, o) note('level ' .. hook .. ' ' .. nameOf(o)) return take == 'level ' .. hook end\n"
+            "  level[hook] = function(self, o) note('level ' .. hook .. ' ' .. nameOf(o)) return take == "
+            "'level ' .. hook end\n"
             "end");
     }
     void TearDown() override
@@ -139,8 +143,10 @@ protected:
         (parent ? parent : layer.get())->addChild(SmartPtr<Object>(object));
         objects.push_back(object);
         m_state->getGlobal("scripted") = object->getLuaObject();
-        run("for _, hook in ipairs({ 'onMouseDown', 'onMouseUp', 'onClick', 'onMouseEnter', 'onMouseLeave' }) do\n"
-            "  scripted[hook] = function(self) note(self.name .. ' ' .. hook) return take == self.name .. ' ' .. hook end\n"
+        run("for _, hook in ipairs({ 'onMouseDown', 'onMouseUp', 'onClick', 'onMouseEnter', 'onMouseLeave' "
+            "}) do\n"
+            "  scripted[hook] = function(self) note(self.name .. ' ' .. hook) return take == self.name .. ' "
+            "' .. hook end\n"
             "end");
         return object;
     }
@@ -153,7 +159,8 @@ protected:
         run("for _, hook in ipairs({ 'onMouseDown', 'onMouseUp', 'onGuiIconClick' }) do\n"
             "  scripted[hook] = function(self) note('event ' .. hook) return take == 'event ' .. hook end\n"
             "end\n"
-            "function scripted:onClick(o) note('event onClick ' .. nameOf(o)) return take == 'event onClick' end");
+            "function scripted:onClick(o) note('event onClick ' .. nameOf(o)) return take == 'event onClick' "
+            "end");
     }
     std::string logText()
     {
@@ -161,7 +168,10 @@ protected:
         run("log = {}");
         return text;
     }
-    static Ovra::MouseMessageData at(float x, float y) { return Ovra::MouseMessageData(x, y, Ovra::MouseLeft, false); }
+    static Ovra::MouseMessageData at(float x, float y)
+    {
+        return Ovra::MouseMessageData(x, y, Ovra::MouseLeft, false);
+    }
     bool move(float x, float y)
     {
         const Ovra::MouseMessageData mouse = at(x, y);
@@ -287,10 +297,12 @@ TEST_F(LevelInputTest, PressAndClickGoThroughEventLevelAndObjectInOrder)
     move(25, 5);
     logText();
     EXPECT_FALSE(press(25, 5));
-    EXPECT_EQ(logText(), "event onMouseDown, level onMouseDown pot, pot onMouseDown") << "the primary object speaks";
+    EXPECT_EQ(logText(), "event onMouseDown, level onMouseDown pot, pot onMouseDown")
+        << "the primary object speaks";
     EXPECT_FALSE(release(25, 5));
-    EXPECT_EQ(logText(), "event onClick pot, level onClick pot, pot onClick, level onMouseUp pot, pot onMouseUp, "
-                         "event onMouseUp");
+    EXPECT_EQ(logText(),
+              "event onClick pot, level onClick pot, pot onClick, level onMouseUp pot, pot onMouseUp, "
+              "event onMouseUp");
     EXPECT_EQ(pot->getHighlightState(), 1) << "still hovered through its controller";
 
     // Each one that takes the click ends the chain.
@@ -342,8 +354,9 @@ TEST_F(LevelInputTest, APressTakenByTheEventStillSetsTheMouseDownObject)
     EXPECT_TRUE(eval("level.mouseDownObject.name == 'pot'").toBool());
     run("take = nil");
     release(5, 5);
-    EXPECT_EQ(logText(), "event onClick pot, level onClick pot, pot onClick, level onMouseUp pot, pot onMouseUp, "
-                         "event onMouseUp");
+    EXPECT_EQ(logText(),
+              "event onClick pot, level onClick pot, pot onClick, level onMouseUp pot, pot onMouseUp, "
+              "event onMouseUp");
 }
 
 TEST_F(LevelInputTest, APausedLevelClearsTheMouseOverObject)
@@ -439,7 +452,8 @@ TEST_F(LevelInputTest, SelectionOperations)
 
 TEST_F(LevelInputTest, NextLevelReachesTheCurrentScene)
 {
-    auto manager = std::make_shared<Ovra::SceneManager>(SmartPtr<Ovra::GameNode>(), nullptr, m_state.get(), nullptr);
+    auto manager =
+        std::make_shared<Ovra::SceneManager>(SmartPtr<Ovra::GameNode>(), nullptr, m_state.get(), nullptr);
     SmartPtr<CommandScene> scene(new CommandScene(manager.get()));
     manager->addScene(SmartPtr<Ovra::Scene>(scene.get()), "game");
     manager->gotoScene("game");
@@ -456,9 +470,10 @@ TEST_F(LevelInputTest, NextLevelReachesTheCurrentScene)
 TEST_F(LevelInputTest, NativeDefaultsAndTheIconSection)
 {
     run("level.onMouseDown = nil level.onMouseUp = nil level.onClick = nil");
-    EXPECT_TRUE(eval("level:onMouseDown(nil) == false and level:onMouseUp() == false and level:onClick() == false "
-                     "and level:onObjectDrop() == false and level:onMessageClick('a', 'b', nil) == false")
-                    .toBool());
+    EXPECT_TRUE(
+        eval("level:onMouseDown(nil) == false and level:onMouseUp() == false and level:onClick() == false "
+             "and level:onObjectDrop() == false and level:onMessageClick('a', 'b', nil) == false")
+            .toBool());
     EXPECT_EQ(level->iconSection(), utf8string());
     run("level.resourceSection = 'diner'");
     EXPECT_EQ(level->resourceSection(), utf8string("diner"));

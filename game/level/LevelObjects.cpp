@@ -275,7 +275,8 @@ void Level::applyShopUpgrades()
     Ovra::LuaState* state = getLuaObject().getState();
     if (!player || !state || !state->interpreter())
         return;
-    const LuaVar shop = LuaTableRef(state->getGlobal("shopDesc").toLuaVar(), player->getCurrentRoom()).toLuaVar();
+    const LuaVar shop =
+        LuaTableRef(state->getGlobal("shopDesc").toLuaVar(), player->getCurrentRoom()).toLuaVar();
     if (!shop.isTable())
         return;
     for (auto item = shop.begin(); item != shop.end(); ++item) {
@@ -286,7 +287,8 @@ void Level::applyShopUpgrades()
         const auto record = player->upgrades.find(group);
         if (record == player->upgrades.end() || copyRecord(record->second).count <= 0)
             continue;
-        for (const auto& [key, rule] : {std::pair{"valueMultipliers", Rule::Multiply}, std::pair{"valueAdders", Rule::Add}}) {
+        for (const auto& [key, rule] :
+             {std::pair{"valueMultipliers", Rule::Multiply}, std::pair{"valueAdders", Rule::Add}}) {
             const LuaVar entries = LuaTableRef(v, key).toLuaVar();
             if (!entries.isTable())
                 continue;

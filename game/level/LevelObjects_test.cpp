@@ -96,8 +96,9 @@ TEST_F(LevelObjectsTest, SetupTakesTheKeywordCallbacksLayoutAndHints)
         << "a text is evaluated into the callback";
     EXPECT_TRUE(eval("level:onMouseUp() == true").toBool());
     // Not callable: the native defaults stay.
-    EXPECT_TRUE(eval("rawget(level, 'handleTrigger') == nil or type(rawget(level, 'handleTrigger')) ~= 'function'")
-                    .toBool());
+    EXPECT_TRUE(
+        eval("rawget(level, 'handleTrigger') == nil or type(rawget(level, 'handleTrigger')) ~= 'function'")
+            .toBool());
 
     app->player->levelFile = "";
     makeLevel("{}");
@@ -129,8 +130,10 @@ TEST_F(LevelObjectsTest, NamedSlotsPickTheirVariantByTheUpgradeRecord)
         {"no selection", "", [](Player&) {}, all, "default", "@513", 0},
         {"blue selected", "", select("chair", "blue", false), all, "blue", "blue@513", 1},
         {"blue, default only, flag clear", "", select("chair", "blue", false), onlyDefault, nullptr, "", 0},
-        {"blue, default only, flag set", "", select("chair", "blue", true), onlyDefault, "default", "blue@513", 1},
-        {"flagged default loses to a later match", "", select("chair", "red", true), all, "red", "red@513", 1},
+        {"blue, default only, flag set", "", select("chair", "blue", true), onlyDefault, "default",
+         "blue@513", 1},
+        {"flagged default loses to a later match", "", select("chair", "red", true), all, "red", "red@513",
+         1},
         {"product choice of the layout", "L1",
          [](Player& p) {
              p.selectUpgrade("chair", "blue", false);
@@ -166,8 +169,8 @@ TEST_F(LevelObjectsTest, NamedSlotsPickTheirVariantByTheUpgradeRecord)
         EXPECT_EQ(sprite->getName(), utf8string("chair")) << c.what << ": the slot names the sprite";
         EXPECT_EQ(sprite->getParent(), layer.get()) << c.what;
         EXPECT_EQ(choiceOf(*sprite), c.choice) << c.what;
-        EXPECT_EQ(eval(("(function() for _, v in ipairs(slot.objects) do if v.tag == '" + std::string(c.created) +
-                        "' then return v.showBoughtEffect end end end)()")
+        EXPECT_EQ(eval(("(function() for _, v in ipairs(slot.objects) do if v.tag == '" +
+                        std::string(c.created) + "' then return v.showBoughtEffect end end end)()")
                            .c_str())
                       .toNumber(),
                   c.bought)
@@ -210,7 +213,8 @@ TEST_F(LevelObjectsTest, HooksRunInOrderAndFailuresDoNotStopCreation)
         "  order[#order + 1] = 'linked ' .. tostring(object:getParent() ~= nil)\n"
         "end\n"
         "hooked = { name = 'pot', class = 'Object', tag = 't',\n"
-        "  onCreate = function(self) order[#order + 1] = 'create ' .. tostring(self:getParent() ~= nil) end,\n"
+        "  onCreate = function(self) order[#order + 1] = 'create ' .. tostring(self:getParent() ~= nil) "
+        "end,\n"
         "  onLink = function(self) order[#order + 1] = 'link ' .. tostring(self:getParent() ~= nil) end }\n"
         "failing = { name = 'bad', class = 'Object', tag = 'f', onCreate = function() error('broken') end }");
     ASSERT_NE(level->add(eval("hooked")), nullptr);
@@ -225,8 +229,12 @@ TEST_F(LevelObjectsTest, HooksRunInOrderAndFailuresDoNotStopCreation)
 
 TEST_F(LevelObjectsTest, DescriptionsThatMakeNoExtendedSpriteGiveNull)
 {
-    const char* descs[] = {"{ class = 'NoSuchClass', tag = 'x' }", "{ class = 'Sprite', tag = 'x' }",
-                           "{ tag = 'x' }", "{ name = 'slot', tag = 'x' }", "{ class = 5 }", "7"};
+    const char* descs[] = {"{ class = 'NoSuchClass', tag = 'x' }",
+                           "{ class = 'Sprite', tag = 'x' }",
+                           "{ tag = 'x' }",
+                           "{ name = 'slot', tag = 'x' }",
+                           "{ class = 5 }",
+                           "7"};
     for (const char* desc : descs) {
         EXPECT_EQ(add(desc), nullptr) << desc;
         EXPECT_EQ(layer->getFirstChild(), nullptr) << desc;
@@ -265,9 +273,12 @@ TEST_F(LevelObjectsTest, LevelScriptsRunTheirAnimationCompanion)
         const char* ran;
     };
     const Case cases[] = {
-        {"/data/levels/l1.lua", "level levelanim "},   {"/data/events/e1.lua", "event eventanim "},
-        {"/data/other/o1.lua", "other otheranim "},    {"/data/levels/lonely.lua", "lonely "},
-        {"/data/levels/sub/levels/deep.lua", "deep deepanim "}, {"/data/levels/missing.lua", ""},
+        {"/data/levels/l1.lua", "level levelanim "},
+        {"/data/events/e1.lua", "event eventanim "},
+        {"/data/other/o1.lua", "other otheranim "},
+        {"/data/levels/lonely.lua", "lonely "},
+        {"/data/levels/sub/levels/deep.lua", "deep deepanim "},
+        {"/data/levels/missing.lua", ""},
     };
     for (const Case& c : cases) {
         run("ran = ''");
@@ -292,11 +303,13 @@ TEST_F(LevelObjectsTest, ShopUpgradesFoldIntoTheValueTables)
         "level.valueMultipliers = { cook = 2 }\n"
         "shopDesc = { [2] = {\n"
         "  { upgradeGroup = 'speed', valueMultipliers = { cook = { value = 1.5 },\n"
-        "      { id = 'walk', value = 2, object = 'hero' }, { id = 'heat', value = 3, object = { 'self', 'oven', 'nobody' } } },\n"
+        "      { id = 'walk', value = 2, object = 'hero' }, { id = 'heat', value = 3, object = { 'self', "
+        "'oven', 'nobody' } } },\n"
         "    valueAdders = { mood = { value = 'fast' }, tip = { value = 4 } } },\n"
         "  { upgradeGroup = 'decor', valueMultipliers = { cook = { value = 2 }, odd = { value = 'x' } } },\n"
         "  { upgradeGroup = 'unowned', valueMultipliers = { cook = { value = 100 } } },\n"
-        "  { upgradeGroup = 'done', objectDone = true, valueAdders = { { id = 'tip', value = 1, object = 'hero' } } },\n"
+        "  { upgradeGroup = 'done', objectDone = true, valueAdders = { { id = 'tip', value = 1, object = "
+        "'hero' } } },\n"
         "} }");
     app->player->roomId = 2;
     app->player->selectUpgrade("speed", "fast", false);
@@ -307,7 +320,8 @@ TEST_F(LevelObjectsTest, ShopUpgradesFoldIntoTheValueTables)
     EXPECT_EQ(eval("level.valueMultipliers.cook").toNumber(), 6) << "1.5 and 2 on top of the 2 there";
     EXPECT_EQ(eval("level.valueMultipliers.odd").toNumber(), 0) << "a factor that is no number counts 0";
     EXPECT_EQ(eval("level.valueAdders.mood").toString(), utf8string("fast"));
-    EXPECT_EQ(eval("level.valueAdders.tip").toNumber(), 5) << "4, and the marked item's entry goes to the level";
+    EXPECT_EQ(eval("level.valueAdders.tip").toNumber(), 5)
+        << "4, and the marked item's entry goes to the level";
     m_state->getGlobal("heroTable") = hero->getLuaObject();
     EXPECT_EQ(eval("heroTable.valueMultipliers.walk").toNumber(), 2);
     EXPECT_TRUE(eval("rawget(level.valueMultipliers, 'walk') == nil").toBool());
