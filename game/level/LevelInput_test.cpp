@@ -359,6 +359,40 @@ TEST_F(LevelInputTest, APressTakenByTheEventStillSetsTheMouseDownObject)
               "event onMouseUp");
 }
 
+TEST_F(LevelInputTest, MovesReachTheDraggedObjectTheScriptAndTheEvent)
+{
+    addEvent();
+    BoxObject* pot = addObject("pot", 0, 0, 10, 10);
+    BoxObject* lid = addObject("lid", 20, 0, 30, 10);
+    lid->joinControllerOf(*pot);
+    m_state->getGlobal("scripted") = pot->getLuaObject();
+    run("function scripted:onDragUpdate(x, y) note('drag ' .. x .. ' ' .. y) end\n"
+        "function level:onMouseMoved(x, y) note('level moved ' .. x .. ' ' .. y) return true end");
+    m_state->getGlobal("event") = event->getLuaObject();
+    run("function event:onMouseMoved(x, y, down) note('event moved ' .. tostring(down)) return take == "
+        "'move' end");
+    level->setDraggedObject(lid);
+    EXPECT_FALSE(move(5, 6)) << "the level script's answer is ignored";
+    EXPECT_EQ(logText(), "drag 0 0, pot onMouseEnter, level moved 5 6, event moved true")
+        << "without a grid the drag is at (0, 0); the controller's first object hears it";
+    run("take = 'move'");
+    const Ovra::MouseMessageData up(7, 8, 0, false);
+    EXPECT_TRUE(level->onMouseMoved(&up));
+    EXPECT_EQ(logText(), "drag 0 0, level moved 7 8, event moved false");
+    run("event = nil");
+}
+
+TEST_F(LevelInputTest, StartingAStoryRefreshesTheMouseOverObject)
+{
+    addObject("pot", 0, 0, 10, 10);
+    move(5, 5);
+    EXPECT_NE(level->getMouseOverObject(), nullptr);
+    // No input handler: the pointer is off the field, as before the first move.
+    level->startStory(false, false);
+    EXPECT_EQ(level->getMouseOverObject(), nullptr);
+    EXPECT_EQ(logText(), "pot onMouseEnter, pot onMouseLeave");
+}
+
 TEST_F(LevelInputTest, APausedLevelClearsTheMouseOverObject)
 {
     BoxObject* pot = addObject("pot", 0, 0, 10, 10);
