@@ -11,12 +11,15 @@
 #include "actors/TaskSystem.h"
 #include "app/EngineFactories.h"
 #include "customers/CustomerGroup.h"
+#include "frontend/DialogHint.h"
 #include "kitchen/Counter.h"
 #include "kitchen/Tray.h"
 #include "level/CuvLevel.h"
 #include "level/Event.h"
 #include "level/Level.h"
 #include "level/events/EventBar.h"
+#include "level/events/EventObject.h"
+#include "level/events/ShoutAndMakeEvent.h"
 #include "level/events/TriggerSystem.h"
 #include "level/world/Area.h"
 #include "level/world/Room.h"
@@ -161,6 +164,9 @@ protected:
               },
               "LuaObject", "QueuePosition"}},
             {"TaskSystem", node<TaskSystem>("GameNode")},
+            {"DialogHint", node<DialogHint>("Dialog")},
+            {"ShoutAndMakeEvent", shared<ShoutAndMakeEvent>("Event")},
+            {"EventObject", node<EventObject>("Object")},
         };
         const auto it = classes.find(name);
         return it == classes.end() ? nullptr : &it->second;

@@ -324,14 +324,4 @@ Ovra::SmartPtr<Ovra::Sprite> CuvLevel::createHud(const LuaVar& description)
     return hud;
 }
 
-// TEMPORARY STUB until Level::createObjects lands.
-void CuvLevel::createObjects(const LuaVar& descriptions)
-{
-    Ovra::ObjectFactory* factory = Ovra::hostObjectFactory();
-    if (!factory || !descriptions.isTable())
-        return;
-    for (const auto& entry : descriptions)
-        addToGameLayer(factory->createAs<SpriteExt>(entry.value()));
-}
-
 } // namespace Cuv

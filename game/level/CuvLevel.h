@@ -146,12 +146,6 @@ protected:
     bool m_exitAllCharactersRequested = false;
     bool m_playEndLevelSound = true;
     Ovra::OvVector<Ovra::utf8string> m_productNames;
-
-private:
-    // TEMPORARY STUB until the level descriptions land in Level: objects made by the factory
-    // straight into the game layer, and no shop upgrades.
-    void createObjects(const Ovra::LuaVar& descriptions);
-    void applyShopUpgrades() {}
 };
 
 // The text with every bracketed part "[...]" taken out, by code point; an unclosed "[" takes
