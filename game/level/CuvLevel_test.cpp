@@ -330,6 +330,20 @@ TEST_F(CuvLevelTest, TheTraysSizeComesFromTheLevelsValues)
     EXPECT_EQ(LuaVar(eval("tray.maxSize")).toNumber(), 4);
 }
 
+TEST_F(CuvLevelTest, ABoughtTraySizeReachesTheTray)
+{
+    // The upgrades are folded in before the tray is sized, so the bought place counts.
+    sceneWithHud();
+    run("shopDesc = { [1] = { { upgradeGroup = 'tray', valueAdders = { maxTraySize = { value = 2 } } } } }");
+    EXPECT_EQ(build("values = { maxTraySize = 3 }")->getTray()->getMaxSize(), 3);
+    players->player->selectUpgrade("tray", "big", false);
+    EXPECT_EQ(build("values = { maxTraySize = 3 }")->getTray()->getMaxSize(), 5);
+    // A scripted level applies none: its value stays as the description has it.
+    const Ovra::SmartPtr<CuvLevel> scripted = build("values = { maxTraySize = 3 }, isGamePlayLevel = false");
+    EXPECT_EQ(scripted->calcValueI("maxTraySize", 0, nullptr), 3);
+    run("shopDesc = nil");
+}
+
 TEST_F(CuvLevelTest, AnimationSettingsComeFromAnimationDescs)
 {
     run(R"(
