@@ -32,6 +32,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace Cuv {
 namespace {
@@ -579,6 +580,25 @@ TEST_F(CuvLevelTest, CustomersAndTheirGroupsInTreeOrder)
     EXPECT_EQ(second->getSize(), 2);
     EXPECT_EQ(second->getMain(), customers[0].get());
     EXPECT_EQ(eval("#lv.possibleProducts").toNumber(), 0);
+}
+
+TEST_F(CuvLevelTest, HandleScoreHandsItsArrayToTheFloater)
+{
+    struct ScoreLevel : CuvLevel
+    {
+        void showScoreFloater(int amount, float x, float y, bool immediate, int delay) override
+        {
+            shown.push_back(std::to_string(amount) + " " + std::to_string(x) + " " + std::to_string(y) + " " +
+                            (immediate ? "now" : "later") + " " + std::to_string(delay));
+        }
+        std::vector<std::string> shown;
+    };
+    const Ovra::SmartPtr<ScoreLevel> level(new ScoreLevel());
+    m_state->getGlobal("lv") = level->getLuaObject();
+    run("lv:handleScore({ 12.9, 1.5, 2.5, true, 300 }); lv:handleScore({ -5 })");
+    ASSERT_EQ(level->shown.size(), 2u);
+    EXPECT_EQ(level->shown[0], "12 1.500000 2.500000 now 300");
+    EXPECT_EQ(level->shown[1], "-5 0.000000 0.000000 later 0");
 }
 
 TEST(RemoveBracketedText, TakesOutEveryBracketedPart)
