@@ -61,7 +61,8 @@ void GridNodeLock::take()
 
 void GridNodeLock::releaseFrom(Grid* grid)
 {
-    if (node && grid && grid->getSerial() == m_gridSerial && grid->isValid(x, y) && grid->getNode(x, y) == node)
+    if (node && grid && grid->getSerial() == m_gridSerial && grid->isValid(x, y) &&
+        grid->getNode(x, y) == node)
         --counterOf(*node, kind);
     node = nullptr;
     m_gridSerial = 0;
