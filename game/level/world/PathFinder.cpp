@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 namespace Cuv {
@@ -52,6 +53,33 @@ template <typename Slot> inline int popMinimum(Slot* heap, int32_t* positions, i
     const int last = --count;
     int slot = 1;
     int child = 2;
+    // Two levels a round while all four grandchildren are there: their totals load together
+    // with the children's, and the choice among them is made in registers, so a round waits
+    // on one load rather than two.
+    while (2 * child + 3 <= last) {
+        const Slot* const below = heap + 2 * child;
+        const uint32_t left = heap[child].total;
+        const uint32_t right = heap[child + 1].total;
+        const uint32_t leftLeft = below[0].total;
+        const uint32_t leftRight = below[1].total;
+        const uint32_t rightLeft = below[2].total;
+        const uint32_t rightRight = below[3].total;
+        const uint32_t takeRight = right <= left;
+        // Masks rather than conditions: the compiler would read the chosen pair again.
+        const uint32_t mask = 0u - takeRight;
+        const uint32_t lower = leftLeft ^ ((leftLeft ^ rightLeft) & mask);
+        const uint32_t upper = leftRight ^ ((leftRight ^ rightRight) & mask);
+        const int middle = child + static_cast<int>(takeRight);
+        const int bottom = 2 * middle + static_cast<int>(upper <= lower);
+        const Slot first = heap[middle];
+        const Slot second = heap[bottom];
+        heap[slot] = first;
+        positions[first.cell] = slot;
+        heap[middle] = second;
+        positions[second.cell] = middle;
+        slot = bottom;
+        child = 2 * slot;
+    }
     while (child < last) {
         child += heap[child + 1].total <= heap[child].total;
         const Slot moved = heap[child];
@@ -97,7 +125,7 @@ void PathFinderAStar::setGenerations(uint32_t open, uint32_t closed)
 void PathFinderAStar::clearStamps()
 {
     for (int i = 0; i < m_capacity; ++i)
-        m_cells[i].openStamp = m_cells[i].closedStamp = 0;
+        m_cells[i].stamp = 0;
 }
 
 bool PathFinderAStar::find(Level* level, GridNode* start, GridNode* goal, Path& path)
@@ -113,11 +141,12 @@ bool PathFinderAStar::find(Level* level, GridNode* start, GridNode* goal, Path& 
     m_grid = grid;
     const int count = grid->count();
     if (count > m_capacity) {
-        // Value-initialised: every stamp starts cleared.
-        m_cells = std::make_unique<CellState[]>(count);
+        // Every stamp starts cleared; one memset of the records is quicker than setting them
+        // one by one, and a finder is made for each query.
+        m_cells = std::make_unique_for_overwrite<CellState[]>(count);
+        std::memset(m_cells.get(), 0, sizeof(CellState) * static_cast<size_t>(count));
         m_openHeap = std::make_unique_for_overwrite<HeapSlot[]>(count + 1);
         m_heapPosition = std::make_unique_for_overwrite<int32_t[]>(count);
-        m_blocked = std::make_unique_for_overwrite<uint8_t[]>(count);
         m_openCount = 0;
         m_openGeneration = 1;
         m_closedGeneration = 2;
@@ -138,7 +167,7 @@ bool PathFinderAStar::find(Level* level, GridNode* start, GridNode* goal, Path& 
     const auto push = [&](int cell, uint32_t total) __attribute__((always_inline))
     {
         moveUp(heap, positions, ++open, HeapSlot{total, cell});
-        cells[cell].openStamp = openGeneration;
+        cells[cell].stamp = openGeneration;
     };
     CellState& first = cells[startIndex];
     first.costSoFar = 0;
@@ -147,16 +176,16 @@ bool PathFinderAStar::find(Level* level, GridNode* start, GridNode* goal, Path& 
 
     grid->updateTraffic();
     const GridNode* nodes = grid->nodes();
-    // Which cells are blocked, packed: the nodes are large, and a step looks at four.
-    uint8_t* const blocked = m_blocked.get();
-    for (int i = 0; i < count; ++i)
-        blocked[i] = nodes[i].lockCount >= 1;
+    // Blocked cells are never stepped into: closed from the start. A blocked start is still
+    // taken off the heap first and expanded like any cell.
+    for (const int cell : grid->getBlockedCells())
+        cells[cell].stamp = closedGeneration;
     const int goalX = goal->x;
     const int goalY = goal->y;
     int64_t expanded = 0;
     while (open > 0) {
         const int current = popMinimum(heap, positions, open);
-        cells[current].openStamp = 0;
+        cells[current].stamp = 0;
         ++expanded;
         if (current == goalIndex) {
             if (cells[goalIndex].parentIndex != -1)
@@ -164,7 +193,7 @@ bool PathFinderAStar::find(Level* level, GridNode* start, GridNode* goal, Path& 
             break;
         }
         CellState& here = cells[current];
-        here.closedStamp = closedGeneration;
+        here.stamp = closedGeneration;
         const GridNode& node = nodes[current];
         const int x = node.x;
         const int y = node.y;
@@ -176,10 +205,10 @@ bool PathFinderAStar::find(Level* level, GridNode* start, GridNode* goal, Path& 
         {
             const int next = current + step;
             CellState& cell = cells[next];
-            if (blocked[next] || cell.closedStamp == closedGeneration)
+            if (cell.stamp == closedGeneration)
                 return;
             const uint32_t cost = leaving + (step != previousStep ? TurnCost : 0);
-            if (cell.openStamp != openGeneration) {
+            if (cell.stamp != openGeneration) {
                 cell.costSoFar = cost;
                 cell.parentIndex = current;
                 push(next, estimate(goalX, goalY, nextX, nextY) + cost);
