@@ -7,6 +7,7 @@
 #include "level/world/Path.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -39,6 +40,20 @@ template <typename Slot> inline void moveUp(Slot* heap, int32_t* positions, int 
     positions[rising.cell] = slot;
 }
 
+// Picks one of two values by a flag without a branch, and without reading either again.
+inline uint32_t pick(uint32_t flag, uint32_t ifZero, uint32_t ifOne)
+{
+    return ifZero ^ ((ifZero ^ ifOne) & (0u - flag));
+}
+
+// Moves the cell in slot from to slot to, its position with it.
+template <typename Slot> inline void lift(Slot* heap, int32_t* positions, ptrdiff_t from, ptrdiff_t to)
+{
+    const Slot moved = heap[from];
+    heap[to] = moved;
+    positions[moved.cell] = static_cast<int32_t>(to);
+}
+
 // Takes the top cell off a heap of count cells (count > 0) and fills its place the usual way:
 // the last cell sinks from the top, giving way to its left child on equal totals and to the
 // right child over an equal candidate. Whatever the sinking cell's own total, it thus always
@@ -50,58 +65,54 @@ template <typename Slot> inline int popMinimum(Slot* heap, int32_t* positions, i
 {
     const int top = heap[1].cell;
     const Slot sinking = heap[count];
-    const int last = --count;
-    int slot = 1;
-    int child = 2;
-    // Two levels a round while all four grandchildren are there: their totals load together
-    // with the children's, and the choice among them is made in registers, so a round waits
-    // on one load rather than two.
-    while (2 * child + 3 <= last) {
-        const Slot* const below = heap + 2 * child;
-        const uint32_t left = heap[child].total;
-        const uint32_t right = heap[child + 1].total;
-        const uint32_t leftLeft = below[0].total;
-        const uint32_t leftRight = below[1].total;
-        const uint32_t rightLeft = below[2].total;
-        const uint32_t rightRight = below[3].total;
-        const uint32_t takeRight = right <= left;
-        // Masks rather than conditions: the compiler would read the chosen pair again.
-        const uint32_t mask = 0u - takeRight;
-        const uint32_t lower = leftLeft ^ ((leftLeft ^ rightLeft) & mask);
-        const uint32_t upper = leftRight ^ ((leftRight ^ rightRight) & mask);
-        const int middle = child + static_cast<int>(takeRight);
-        const int bottom = 2 * middle + static_cast<int>(upper <= lower);
-        const Slot first = heap[middle];
-        const Slot second = heap[bottom];
-        heap[slot] = first;
-        positions[first.cell] = slot;
-        heap[middle] = second;
-        positions[second.cell] = middle;
-        slot = bottom;
+    const ptrdiff_t last = --count;
+    // Indexes as wide as pointers: no widening on the way from one level's choice to the
+    // next level's loads.
+    ptrdiff_t slot = 1;
+    ptrdiff_t child = 2;
+    // Three levels a round while all eight great-grandchildren are there: their totals load
+    // together with the children's and grandchildren's, and the choices among them are made in
+    // registers, so a round waits on one load rather than three.
+    while (4 * child + 7 <= last) {
+        const Slot* const children = heap + child;
+        const Slot* const grand = heap + 2 * child;
+        const Slot* const great = heap + 4 * child;
+        const uint32_t right = children[1].total <= children[0].total;
+        // The eight narrowed to the four below the chosen child before its grandchild is known.
+        const uint32_t g0 = pick(right, grand[0].total, grand[2].total);
+        const uint32_t g1 = pick(right, grand[1].total, grand[3].total);
+        const uint32_t q0 = pick(right, great[0].total, great[4].total);
+        const uint32_t q1 = pick(right, great[1].total, great[5].total);
+        const uint32_t q2 = pick(right, great[2].total, great[6].total);
+        const uint32_t q3 = pick(right, great[3].total, great[7].total);
+        const uint32_t rightGrand = g1 <= g0;
+        const uint32_t h0 = pick(rightGrand, q0, q2);
+        const uint32_t h1 = pick(rightGrand, q1, q3);
+        const ptrdiff_t first = child + right;
+        const ptrdiff_t second = 2 * first + rightGrand;
+        const ptrdiff_t third = 2 * second + (h1 <= h0);
+        lift(heap, positions, first, slot);
+        lift(heap, positions, second, first);
+        lift(heap, positions, third, second);
+        slot = third;
         child = 2 * slot;
     }
     while (child < last) {
         child += heap[child + 1].total <= heap[child].total;
-        const Slot moved = heap[child];
-        heap[slot] = moved;
-        positions[moved.cell] = slot;
+        lift(heap, positions, child, slot);
         slot = child;
         child = 2 * slot;
     }
     if (child == last) {
-        const Slot moved = heap[child];
-        heap[slot] = moved;
-        positions[moved.cell] = slot;
+        lift(heap, positions, child, slot);
         slot = child;
     }
     while (slot != 1 && heap[slot >> 1].total > sinking.total) {
-        const Slot moved = heap[slot >> 1];
-        heap[slot] = moved;
-        positions[moved.cell] = slot;
+        lift(heap, positions, slot >> 1, slot);
         slot >>= 1;
     }
     heap[slot] = sinking;
-    positions[sinking.cell] = slot;
+    positions[sinking.cell] = static_cast<int32_t>(slot);
     return top;
 }
 
@@ -163,16 +174,14 @@ bool PathFinderAStar::find(Level* level, GridNode* start, GridNode* goal, Path& 
     int32_t* const positions = m_heapPosition.get();
     const uint32_t openGeneration = m_openGeneration;
     const uint32_t closedGeneration = m_closedGeneration;
-    int open = 0;
-    const auto push = [&](int cell, uint32_t total) __attribute__((always_inline))
-    {
-        moveUp(heap, positions, ++open, HeapSlot{total, cell});
-        cells[cell].stamp = openGeneration;
-    };
+    // The start alone on the heap.
+    int open = 1;
+    heap[1] = HeapSlot{heuristic(*goal, *start), startIndex};
+    positions[startIndex] = 1;
     CellState& first = cells[startIndex];
+    first.stamp = openGeneration;
     first.costSoFar = 0;
     first.parentIndex = -1;
-    push(startIndex, heuristic(*goal, *start));
 
     grid->updateTraffic();
     const GridNode* nodes = grid->nodes();
@@ -201,23 +210,22 @@ bool PathFinderAStar::find(Level* level, GridNode* start, GridNode* goal, Path& 
         // From the start every step is a turn.
         const int previousStep = parent == -1 ? 0 : current - parent;
         const uint32_t leaving = here.costSoFar + static_cast<uint32_t>(node.trafficWeight) + 1;
+        // One branch a neighbour, on whether it changes at all: closed, or open at no more
+        // than its cost already, leaves it be; new or cheaper, it rises from its slot.
         const auto visit = [&](int step, int nextX, int nextY) __attribute__((always_inline))
         {
             const int next = current + step;
             CellState& cell = cells[next];
-            if (cell.stamp == closedGeneration)
-                return;
+            const uint32_t stamp = cell.stamp;
             const uint32_t cost = leaving + (step != previousStep ? TurnCost : 0);
-            if (cell.stamp != openGeneration) {
-                cell.costSoFar = cost;
-                cell.parentIndex = current;
-                push(next, estimate(goalX, goalY, nextX, nextY) + cost);
-            } else if (cost < cell.costSoFar) {
-                cell.costSoFar = cost;
-                cell.parentIndex = current;
-                const uint32_t total = estimate(goalX, goalY, nextX, nextY) + cost;
-                moveUp(heap, positions, positions[next], HeapSlot{total, next});
-            }
+            const bool isOpen = stamp == openGeneration;
+            if ((stamp == closedGeneration) | (isOpen & (cost >= cell.costSoFar)))
+                return;
+            cell.stamp = openGeneration;
+            cell.costSoFar = cost;
+            cell.parentIndex = current;
+            const int slot = isOpen ? positions[next] : ++open;
+            moveUp(heap, positions, slot, HeapSlot{estimate(goalX, goalY, nextX, nextY) + cost, next});
         };
         // Up, down, left, right.
         if (y > 0)
