@@ -56,6 +56,36 @@ TEST_F(WalkToTaskTest, ShortWalksGoStraightAndOthersFindTheirWay)
     EXPECT_EQ(blocked.getPath().size(), 2);
 }
 
+TEST_F(WalkToTaskTest, TheBundledPathSettingsSmoothWalksAndCharactersMayDiffer)
+{
+    lua_State* L = m_state->interpreter();
+    ASSERT_EQ(luaL_dofile(L, OVRA_SOURCE_DIR "/data/script/Application.lua"), 0);
+    lua_pop(L, 1);
+    const PathSettings bundled = PathSettings::read(walker->getLuaObject());
+    const PathSettings builtIn;
+    EXPECT_EQ(bundled.doSlanting, builtIn.doSlanting);
+    EXPECT_FLOAT_EQ(bundled.maxAxisDelta, builtIn.maxAxisDelta);
+    EXPECT_FLOAT_EQ(bundled.maxPointDelta, builtIn.maxPointDelta);
+    EXPECT_FLOAT_EQ(bundled.maxSlope, builtIn.maxSlope);
+    EXPECT_EQ(bundled.doRounding, builtIn.doRounding);
+    EXPECT_FLOAT_EQ(bundled.roundingRadius, builtIn.roundingRadius);
+    EXPECT_FLOAT_EQ(bundled.anglePerArcPoint, builtIn.anglePerArcPoint);
+
+    // Around a corner: rounded by the global settings, sharp for a character that says so.
+    WalkToTask rounded(Target::atPoint({150.0f, 150.0f}), walker);
+    rounded.planPath();
+    run("c.doRounding = false");
+    WalkToTask sharp(Target::atPoint({150.0f, 150.0f}), walker);
+    sharp.planPath();
+    EXPECT_GE(sharp.getPath().size(), 3);
+    EXPECT_GT(rounded.getPath().size(), sharp.getPath().size());
+    run("c.doRounding = nil");
+    // The manifest's globals.
+    run("pathSettings, defaultMusicVolume, defaultSoundVolume, additionalOverheadScale = nil "
+        "musicFadeOut_slow, musicFadeDelay_slow, musicFadeIn_slow = nil "
+        "musicFadeOut_quick, musicFadeDelay_quick, musicFadeIn_quick = nil");
+}
+
 TEST_F(WalkToTaskTest, AFrameWalksSpeedTimesTimeTimesTheCellsFactor)
 {
     struct Case
