@@ -5,6 +5,8 @@
 #include "actors/WalkToTask.h"
 
 #include "actors/WalkTesting.h"
+#include "lua/ObjectFactory.h"
+#include "modifiers/ModifierHost.h"
 #include "render/Graphics.h"
 #include "render/RecordingRenderer.h"
 #include "testing/DrawnEntries.h"
@@ -200,6 +202,24 @@ TEST_F(WalkToTaskTest, TheFirstWalksAnimationSpeedIsTheOneSaved)
     walk->getLuaMember("newAnimationWalkSpeed") = 0.0;
     tasks->startTask(walker, walk);
     EXPECT_EQ(eval("c.animationWalkSpeed").toNumber(), 90.0);
+}
+
+TEST_F(WalkToTaskTest, ScriptsMakeWalksByClassName)
+{
+    Ovra::ObjectFactory factory(m_state.get());
+    factory.registerSharedFactory("WalkToTask", std::make_shared<WalkToTask::_Factory>());
+    Ovra::modifierHost().objectFactory = &factory;
+    const auto walk = std::dynamic_pointer_cast<WalkToTask>(Ovra::Modifier::fromLua(
+        eval("{ class = 'WalkToTask', target = { 60.4, 10 }, straight = 'true', playDefaultOnFinish = true }")));
+    Ovra::modifierHost().objectFactory = nullptr;
+    ASSERT_TRUE(walk);
+    EXPECT_EQ(walk->getTarget().getRoundedWorldPos(), (PointF{60.0f, 10.0f}));
+    EXPECT_TRUE(walk->getPlayDefaultOnFinish());
+    m_state->getGlobal("w") = walk->getLuaObject();
+    run("w.target = c w.playDefaultOnFinish = false");
+    EXPECT_EQ(walk->getTarget().getObject(), walker);
+    EXPECT_TRUE(eval("w.playDefaultOnFinish == false").toBool());
+    run("w = nil");
 }
 
 TEST_F(WalkToTaskTest, AWalkToWhereTheCharacterStandsIsCancelledAtStart)
