@@ -9,9 +9,12 @@
 #include "actors/TaskSystem.h"
 #include "actors/WalkToTask.h"
 #include "app/Application.h"
+#include "frontend/DialogHint.h"
 #include "level/Event.h"
 #include "level/Level.h"
 #include "level/events/EventBar.h"
+#include "level/events/EventObject.h"
+#include "level/events/ShoutAndMakeEvent.h"
 #include "level/events/TriggerSystem.h"
 #include "level/world/Area.h"
 #include "level/world/Grid.h"
@@ -75,7 +78,7 @@ const GameFactoryRow kRows[] = {
     {"DialogShiftStart", N, nullptr, nullptr},
     {"DialogShiftClose", N, nullptr, nullptr},
     {"EpisodeDialog", N, nullptr, nullptr},
-    {"DialogHint", N, nullptr, nullptr},
+    {"DialogHint", N, nullptr, &makeNode<DialogHint>},
     {"BalloonDialog", N, nullptr, nullptr},
     {"DialogHelp", N, nullptr, nullptr},
     {"TypeLabel", N, nullptr, &makeNode<TypeLabel>},
@@ -103,7 +106,7 @@ const GameFactoryRow kRows[] = {
     {"GameStatistics", S, nullptr, nullptr},
     {"RoomStatistics", S, nullptr, nullptr},
     {"ShiftStatistics", S, nullptr, nullptr},
-    {"ShoutAndMakeEvent", S, nullptr, nullptr},
+    {"ShoutAndMakeEvent", S, &makeShared<ShoutAndMakeEvent>, nullptr},
     {"SpriteExt", N, nullptr, &makeNode<SpriteExt>},
     {"Object", N, nullptr, &makeNode<Object>},
     {"Character", N, nullptr, nullptr},
@@ -114,7 +117,7 @@ const GameFactoryRow kRows[] = {
     {"Station", N, nullptr, &makeNode<Station>},
     {"Desk", N, nullptr, nullptr},
     {"Counter", N, nullptr, nullptr},
-    {"EventObject", N, nullptr, nullptr},
+    {"EventObject", N, nullptr, &makeNode<EventObject>},
     {"Table", N, nullptr, nullptr},
     {"Chair", N, nullptr, nullptr},
     {"IngredientButton", N, nullptr, nullptr},

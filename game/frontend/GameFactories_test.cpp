@@ -10,9 +10,12 @@
 #include "actors/TaskSystem.h"
 #include "actors/WalkToTask.h"
 #include "app/EngineFactories.h"
+#include "frontend/DialogHint.h"
 #include "level/Event.h"
 #include "level/Level.h"
 #include "level/events/EventBar.h"
+#include "level/events/EventObject.h"
+#include "level/events/ShoutAndMakeEvent.h"
 #include "level/events/TriggerSystem.h"
 #include "level/world/Area.h"
 #include "level/world/Room.h"
@@ -154,6 +157,9 @@ protected:
               },
               "LuaObject", "QueuePosition"}},
             {"TaskSystem", node<TaskSystem>("GameNode")},
+            {"DialogHint", node<DialogHint>("Dialog")},
+            {"ShoutAndMakeEvent", shared<ShoutAndMakeEvent>("Event")},
+            {"EventObject", node<EventObject>("Object")},
         };
         const auto it = classes.find(name);
         return it == classes.end() ? nullptr : &it->second;

@@ -210,6 +210,9 @@ public:
     // Shows the current step's products in a new balloon popped in over the object, or pops
     // the overhead out when the step wants none (or there is no current step).
     void updateOrderOverhead();
+    // The same for any order (none counts as a step that wants nothing), with the balloon's
+    // slot limit and slots per row given.
+    void showOrderOverhead(const Order* order, int maxSlots, int columns);
     int getOrderMaxSlotCount() const { return m_orderMaxSlotCount; }
     void setOrderMaxSlotCount(int count) { m_orderMaxSlotCount = count; }
     int getOrderMaxHorizontalSlotCount() const { return m_orderMaxHorizontalSlotCount; }

@@ -33,14 +33,19 @@ void Object::updateOrderOverhead()
 {
     if (!m_order)
         return;
-    const Step* step = m_order->getCurrentStep();
+    showOrderOverhead(m_order.get(), m_orderMaxSlotCount, m_orderMaxHorizontalSlotCount);
+}
+
+void Object::showOrderOverhead(const Order* order, int maxSlots, int columns)
+{
+    const Step* step = order ? order->getCurrentStep() : nullptr;
     const int count = step ? step->getProductNames().size() : 0;
     if (count > 0) {
-        const Ovra::SmartPtr<OrderBalloon> balloon = m_order->createBalloon(1, m_orderMaxSlotCount);
-        balloon->setColumns(m_orderMaxHorizontalSlotCount);
+        const Ovra::SmartPtr<OrderBalloon> balloon = order->createBalloon(1, maxSlots);
+        balloon->setColumns(columns);
         balloon->refresh(count);
         setOverhead(Ovra::SmartPtr<SpriteExt>(balloon.get()), this, utf8string(), PopIfNew);
-    } else if (count == 0) {
+    } else {
         removeOverhead(true);
     }
 }
