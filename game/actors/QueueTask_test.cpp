@@ -35,7 +35,8 @@ protected:
     {
         SmartPtr<Object> made(new Object());
         level->addChild(made);
-        made->setup(eval(("{ workPos = { " + std::to_string(workX) + ", " + std::to_string(workY) + " } }").c_str()));
+        made->setup(
+            eval(("{ workPos = { " + std::to_string(workX) + ", " + std::to_string(workY) + " } }").c_str()));
         objects.push_back(made);
         return made;
     }

@@ -173,9 +173,9 @@ TEST_F(WalkToTaskTest, TheFacingFollowsTheLargerCoordinateTiesGoingUpOrDown)
         float dx, dy;
         int direction;
     } const cases[] = {
-        {3, 3, Character::Down},   {3, -3, Character::Up},   {-3, 3, Character::Down}, {-3, -3, Character::Up},
-        {4, 3, Character::Right},  {-4, 3, Character::Left}, {0, 0, Character::Down},  {0, -1, Character::Up},
-        {0.5f, 0, Character::Right},
+        {3, 3, Character::Down}, {3, -3, Character::Up},   {-3, 3, Character::Down},
+        {-3, -3, Character::Up}, {4, 3, Character::Right}, {-4, 3, Character::Left},
+        {0, 0, Character::Down}, {0, -1, Character::Up},   {0.5f, 0, Character::Right},
     };
     for (const Case& c : cases)
         EXPECT_EQ(WalkToTask::directionFromDelta(c.dx, c.dy), c.direction) << c.dx << "," << c.dy;
@@ -209,8 +209,8 @@ TEST_F(WalkToTaskTest, ScriptsMakeWalksByClassName)
     Ovra::ObjectFactory factory(m_state.get());
     factory.registerSharedFactory("WalkToTask", std::make_shared<WalkToTask::_Factory>());
     Ovra::modifierHost().objectFactory = &factory;
-    const auto walk = std::dynamic_pointer_cast<WalkToTask>(Ovra::Modifier::fromLua(
-        eval("{ class = 'WalkToTask', target = { 60.4, 10 }, straight = 'true', playDefaultOnFinish = true }")));
+    const auto walk = std::dynamic_pointer_cast<WalkToTask>(Ovra::Modifier::fromLua(eval(
+        "{ class = 'WalkToTask', target = { 60.4, 10 }, straight = 'true', playDefaultOnFinish = true }")));
     Ovra::modifierHost().objectFactory = nullptr;
     ASSERT_TRUE(walk);
     EXPECT_EQ(walk->getTarget().getRoundedWorldPos(), (PointF{60.0f, 10.0f}));

@@ -29,7 +29,8 @@ protected:
             "function a:onActorWorkStart(t) note('a.onActorWorkStart') end "
             "function a:onActorWorkFinish(t) note('a.onActorWorkFinish') end "
             "function level:onWorkFinish(t) note('level.onWorkFinish') end "
-            "updates = 0 function o:onWorkUpdate(t, dt) updates = updates + 1 return doneAfter == updates end");
+            "updates = 0 function o:onWorkUpdate(t, dt) updates = updates + 1 return doneAfter == updates "
+            "end");
         take();
     }
     void TearDown() override
@@ -116,7 +117,8 @@ TEST_F(WorkTaskTest, OnlyTheLevelsFalseLetsTheObjectAndTheActorAnswerTheStart)
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.level) + " / " + c.object);
         run((std::string("function level:onWorkStart(t) ") + c.level + " end").c_str());
-        run((std::string("function o:onWorkStart(t) note('o.onWorkStart') return ") + c.object + " end").c_str());
+        run((std::string("function o:onWorkStart(t) note('o.onWorkStart') return ") + c.object + " end")
+                .c_str());
         const auto task = work(-1);
         actor->updateTasks(16);
         EXPECT_EQ(actor->getCurrentTask() == task, c.starts);
