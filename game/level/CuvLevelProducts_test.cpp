@@ -140,8 +140,8 @@ TEST_F(CuvLevelProductsTest, TheLevelOffersTheIconsItsButtonsCanMakeBeforeItsScr
                              "productbun#patty.rare=layer"})
         addIcon("diner_icons", name);
     addIcon("diner", "productpatty");
-    const std::string body = std::string(kKitchen) +
-                             "onProductsInitialized = function(self) seen = self.possibleProducts end";
+    const std::string body =
+        std::string(kKitchen) + "onProductsInitialized = function(self) seen = self.possibleProducts end";
     const Ovra::SmartPtr<CuvLevel> level = build(body);
     ASSERT_TRUE(level);
 
@@ -185,8 +185,9 @@ TEST_F(CuvLevelProductsTest, WithoutIconsButtonsOrGameLayerNothingIsOffered)
         {"no buttons", "resourceSection = 'diner'"},
         {"no resource section", "objects = { { class = 'IngredientButton', name = 'b',"
                                 " listPossibleIngredients = function() return { 'bun' } end } }"},
-        {"an unknown section", "resourceSection = 'bistro', objects = { { class = 'IngredientButton', name = 'b',"
-                               " listPossibleIngredients = function() return { 'bun' } end } }"},
+        {"an unknown section",
+         "resourceSection = 'bistro', objects = { { class = 'IngredientButton', name = 'b',"
+         " listPossibleIngredients = function() return { 'bun' } end } }"},
     };
     for (const Case& c : cases) {
         const Ovra::SmartPtr<CuvLevel> level = build(c.body);
@@ -261,7 +262,8 @@ TEST_F(CuvLevelProductsTest, AProductChoiceSwapsTheGroupsObjectsForTheChosenVari
     EXPECT_EQ(record.status.at("latte"), 1);
     EXPECT_TRUE(record.ae);
     EXPECT_EQ(players->player->upgrades.count("coffee"), 1u) << "the plain record only as add read it";
-    EXPECT_TRUE(eval("#created == 2 and created[1] == 'machine:latte' and created[2] == 'sign:foam'").toBool())
+    EXPECT_TRUE(
+        eval("#created == 2 and created[1] == 'machine:latte' and created[2] == 'sign:foam'").toBool())
         << "each slot with a coffee variant once, in its chosen variant";
     const bool obsolete[] = {true, true, false, true};
     for (size_t i = 0; i < before.size(); ++i)

@@ -43,7 +43,9 @@ TEST(ProductListTest, IconsAreOfferedWhenTheAvailableNamesSupplyEveryComponent)
     };
     const Case cases[] = {
         {"suffixes are ignored on both sides; a \"-\" part needs its own supplier",
-         {"bun#patty.rare", "bun-cheese"}, {"bun.toasted", "patty"}, {"bun#patty.rare"}},
+         {"bun#patty.rare", "bun-cheese"},
+         {"bun.toasted", "patty"},
+         {"bun#patty.rare"}},
         {"\"-\" parts supplied by separate names", {"bun-cheese"}, {"bun", "cheese"}, {"bun-cheese"}},
         {"an available name splits at \"#\"", {"bun-cheese"}, {"bun#cheese"}, {"bun-cheese"}},
         {"but not at \"-\"", {"bun-cheese"}, {"bun-cheese"}, {}},
@@ -71,14 +73,14 @@ TEST(ProductListTest, IconsAreOfferedWhenTheAvailableNamesSupplyEveryComponent)
 }
 
 class ProductSettingsTest : public Ovra::Testing::LuaFixture
-{
-};
+{};
 
 TEST_F(ProductSettingsTest, OnlyABooleanOfANamedProductChangesItsTrayFlag)
 {
     ProductList list = listOf({{"bun"}, {"bun#patty"}, {"cake"}, {"pie"}});
-    list.applySettings(eval("{ ['bun#patty'] = { validForTray = false }, bun = { validForTray = 'no' },"
-                            "  cake = false, tart = { validForTray = false }, pie = { validForTray = true } }"));
+    list.applySettings(
+        eval("{ ['bun#patty'] = { validForTray = false }, bun = { validForTray = 'no' },"
+             "  cake = false, tart = { validForTray = false }, pie = { validForTray = true } }"));
     const bool expected[] = {true, false, true, true};
     for (int i = 0; i < list.size(); ++i)
         EXPECT_EQ(list.entries()[i].validForTray, expected[i]) << list.entries()[i].name;
@@ -131,7 +133,8 @@ TEST(ProductListTest, NameTestsAnswerByTheirRules)
     const ProductName burgerOffTray{"bun#patty", false};
     // Five and eleven code points, seven and thirteen bytes.
     const char* const creme = "cr\xC3\xA8me";
-    const ProductName cremeBrulee{"cr\xC3\xA8me#br\xC3\xBBl\xC3\xA9" "e"};
+    const ProductName cremeBrulee{"cr\xC3\xA8me#br\xC3\xBBl\xC3\xA9"
+                                  "e"};
     const NameCase cases[] = {
         // Exact names; the bracket-stripped retry.
         {NameTest::Valid, "bun#patty[2]", {burger}, true, true},
@@ -147,7 +150,11 @@ TEST(ProductListTest, NameTestsAnswerByTheirRules)
         {NameTest::Start, "bun[big]", {burger}, true},
         {NameTest::Start, "[big]", {burger}, false},
         {NameTest::Start, "pat", {burger}, false},
-        {NameTest::Start, "cr\xC3\xA8me#br\xC3\xBBl\xC3\xA9" "e", {cremeBrulee}, false},
+        {NameTest::Start,
+         "cr\xC3\xA8me#br\xC3\xBBl\xC3\xA9"
+         "e",
+         {cremeBrulee},
+         false},
         {NameTest::Start, creme, {cremeBrulee}, true},
         // Without any continuation: the exact name, or a prefix ending at "#" or ".".
         {NameTest::OrStart, "bun", {{"bunny"}}, false},
