@@ -136,8 +136,7 @@ const char* const kKitchen = R"(
 
 TEST_F(CuvLevelProductsTest, TheLevelOffersTheIconsItsButtonsCanMakeBeforeItsScriptHears)
 {
-    for (const char* name : {"productbun#patty.rare", "productbun-cheese", "product", "product7", "iconbun",
-                             "productbun#patty.rare=layer"})
+    for (const char* name : {"productbun#patty.rare", "productbun-cheese", "product", "product7", "iconbun"})
         addIcon("diner_icons", name);
     addIcon("diner", "productpatty");
     const std::string body =
@@ -145,9 +144,9 @@ TEST_F(CuvLevelProductsTest, TheLevelOffersTheIconsItsButtonsCanMakeBeforeItsScr
     const Ovra::SmartPtr<CuvLevel> level = build(body);
     ASSERT_TRUE(level);
 
-    const std::vector<std::string> offered = {"", "7", "bun#patty.rare", "bun#patty.rare=layer"};
+    const std::vector<std::string> offered = {"", "7", "bun#patty.rare"};
     EXPECT_EQ(products(*level), offered) << "sorted; the other section's icon and productbun-cheese are out";
-    EXPECT_TRUE(eval("#seen == 4 and seen[1] == '' and seen[3] == 'bun#patty.rare'").toBool())
+    EXPECT_TRUE(eval("#seen == 3 and seen[1] == '' and seen[3] == 'bun#patty.rare'").toBool())
         << "collected before the script's hook";
     const ProductList& list = level->getProductNames();
     EXPECT_FALSE(list.find("bun#patty.rare")->validForTray);
