@@ -14,6 +14,7 @@
 #include "customers/CustomerGroup.h"
 #include "frontend/DialogHint.h"
 #include "kitchen/Counter.h"
+#include "kitchen/IngredientButton.h"
 #include "kitchen/Tray.h"
 #include "level/CuvLevel.h"
 #include "level/Event.h"
@@ -126,7 +127,7 @@ const GameFactoryRow kRows[] = {
     {"EventObject", N, nullptr, &makeNode<EventObject>},
     {"Table", N, nullptr, nullptr},
     {"Chair", N, nullptr, nullptr},
-    {"IngredientButton", N, nullptr, nullptr},
+    {"IngredientButton", N, nullptr, &makeNode<IngredientButton>},
     {"Hero", N, nullptr, nullptr},
     {"Grid", N, nullptr, &makeNode<Grid>},
     {"Level", N, nullptr, &makeNode<Level>},
@@ -138,7 +139,7 @@ const GameFactoryRow kRows[] = {
     {"TriggerSystem", N, nullptr, &makeNode<TriggerSystem>},
     {"EventBar", N, nullptr, &makeNode<EventBar>},
     {"ThresholdSprite", N, nullptr, &makeNode<ThresholdSprite>},
-    {"IngredientButton", N, nullptr, nullptr},
+    {"IngredientButton", N, nullptr, &makeNode<IngredientButton>},
     {"Hints", N, nullptr, &makeNode<Hints>},
     {"Tray", N, nullptr, &makeNode<Tray>},
     {"OrderBalloon", N, nullptr, nullptr},

@@ -15,6 +15,7 @@
 #include "customers/CustomerGroup.h"
 #include "frontend/DialogHint.h"
 #include "kitchen/Counter.h"
+#include "kitchen/IngredientButton.h"
 #include "kitchen/Tray.h"
 #include "level/CuvLevel.h"
 #include "level/Event.h"
@@ -151,6 +152,7 @@ protected:
             {"CustomerGroup", node<CustomerGroup>("GameNode")},
             {"Counter", node<Counter>("Desk")},
             {"Tray", node<Tray>("Object")},
+            {"IngredientButton", node<IngredientButton>("Object")},
             {"Area", node<Area>("Sprite")},
             {"Room", node<Room>("Area")},
             {"View", node<View>("GameNode")},

@@ -9,6 +9,7 @@
 #include "core/SmartPtr.h"
 #include "core/utf8string.h"
 #include "level/Level.h"
+#include "level/ProductList.h"
 #include "level/world/GridNodeLock.h"
 #include "lua/ObjectFactory.h"
 #include "modifiers/ModifierBlink.h"
@@ -16,6 +17,7 @@
 #include <memory>
 
 namespace Ovra {
+class Image;
 class ModifierAlpha;
 class Sprite;
 } // namespace Ovra
@@ -99,8 +101,26 @@ public:
     void setExitAllCharactersRequested(bool requested) { m_exitAllCharactersRequested = requested; }
     bool getPlayEndLevelSound() const { return m_playEndLevelSound; }
     void setPlayEndLevelSound(bool play) { m_playEndLevelSound = play; }
-    const Ovra::OvVector<Ovra::utf8string>& getProductNames() const { return m_productNames; }
+    const ProductList& getProductNames() const { return m_productNames; }
     float getHeroWalkDistance() const { return m_heroWalkDistance; }
+
+    // The product names and their tests (ProductList), for the tray, orders and scripts.
+    // The names after "product" of the icon section's resources; none without the section.
+    Ovra::OvVector<Ovra::utf8string> productImageNames() const;
+    bool isValidProduct(const Ovra::utf8string& name, bool requireValidForTray) const;
+    bool isValidProductStart(const Ovra::utf8string& name) const;
+    bool isValidProductOrStart(const Ovra::utf8string& name, bool anyContinuation) const;
+    bool isValidProductStartBeforeHash(const Ovra::utf8string& name) const;
+    bool productContainsAfterStart(const Ovra::utf8string& start, const Ovra::utf8string& text) const;
+    // "product" + name for a product of this level (exact name), else "icon" + name.
+    Ovra::utf8string productIconName(const Ovra::utf8string& name) const;
+    // The product's icon from the icon section, else its "icon" image when the resource index
+    // has one; empty otherwise.
+    std::shared_ptr<Ovra::Image> productIconImage(const Ovra::utf8string& name) const;
+    // The player's "<layoutId>_<group>" record selects the choice; the group's objects in the
+    // game layer go, and each named slot of "objects" with a variant of the group is added
+    // again, once, so it shows the chosen variant.
+    void setProductChoice(const Ovra::utf8string& group, const Ovra::utf8string& choice);
 
     // "CuvLevel" on "Level", with its script interface (CuvLevel_lua.cpp).
     static void registerLuaClass(Ovra::LuaState* state);
@@ -113,7 +133,9 @@ protected:
     virtual void updateScoreDisplay() {}
     virtual void initScoreIndicators() {}
     virtual void updateTableGroupSize() {}
-    virtual void initPossibleProducts() {}
+    // The products this level can make: each "product..." icon of the icon section whose
+    // components the ingredient buttons below the game layer supply, then "productSettings".
+    virtual void initPossibleProducts();
     void sendEndLevelAnalytics(const Ovra::utf8string& reason);
 
     // The target and expert scores of the player's room and shift, through the level's
@@ -150,7 +172,7 @@ protected:
     Ovra::RectF m_kitchenArea{0, 0, 0, 0};
     bool m_exitAllCharactersRequested = false;
     bool m_playEndLevelSound = true;
-    Ovra::OvVector<Ovra::utf8string> m_productNames;
+    ProductList m_productNames;
 };
 
 // The text with every bracketed part "[...]" taken out, by code point; an unclosed "[" takes

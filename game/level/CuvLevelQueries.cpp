@@ -139,8 +139,8 @@ LuaVar CuvLevel::customerGroups() const
 LuaVar CuvLevel::possibleProducts() const
 {
     LuaVar array = LuaVar::newTable(getLuaObject().getState());
-    for (const utf8string& name : m_productNames)
-        array.pushBack(name);
+    for (const ProductName& product : m_productNames.entries())
+        array.pushBack(product.name);
     return array;
 }
 

@@ -61,6 +61,10 @@ void CuvLevel::registerLuaClass(Ovra::LuaState* state)
     // The area found is handed over as it is, room or not.
     bindSelfMethod(cls, "getRoom", &CuvLevel::findArea);
     bindSelfMethod(cls, "handleScore", &CuvLevel::handleScore);
+    bindSelfMethod(cls, "isValidProduct", &CuvLevel::isValidProduct);
+    bindSelfMethod(cls, "isValidProductStart", &CuvLevel::isValidProductStart);
+    bindSelfMethod(cls, "isValidProductOrStart", &CuvLevel::isValidProductOrStart);
+    bindSelfMethod(cls, "setProductChoice", &CuvLevel::setProductChoice);
 }
 
 } // namespace Cuv
