@@ -43,6 +43,7 @@ return {
         { file = "script/blueprints.lua" },
         { file = "script/dialogs.lua" },
         { file = "script/scenes.lua" },
+        { file = "script/interpolation.lua" },
     } },
     -- Below the game tree and the animation tree; makes scenes from the tables loaded above.
     { name = "SceneManager" },

@@ -147,6 +147,9 @@ protected:
     // createSettings to give its own defaults.
     virtual void createSettings(const LuaVar& description);
     void setSettings(std::shared_ptr<GameSettings> settings) { m_settings = std::move(settings); }
+    // Made elsewhere (a test's own); the application only holds them.
+    void setSceneManager(std::shared_ptr<SceneManager> manager) { m_sceneManager = std::move(manager); }
+    void setDataGatherer(std::shared_ptr<DataGatherer> gatherer) { m_dataGatherer = std::move(gatherer); }
     virtual void createPlayerManager(const LuaVar& description);
     virtual void createHighScoreManager(const LuaVar& description);
     // The filter every manifest table passes before it is used.

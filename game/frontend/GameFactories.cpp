@@ -1,15 +1,21 @@
 // The registration table of the game's class factories.
 #include "frontend/GameFactories.h"
 
+#include "actors/Customer.h"
 #include "actors/Queue.h"
 #include "actors/QueuePosition.h"
 #include "actors/QueueSpot.h"
 #include "actors/QueueTask.h"
+#include "actors/StationaryCharacter.h"
 #include "actors/Task.h"
 #include "actors/TaskSystem.h"
 #include "actors/WalkToTask.h"
 #include "app/Application.h"
+#include "customers/CustomerGroup.h"
 #include "frontend/DialogHint.h"
+#include "kitchen/Counter.h"
+#include "kitchen/Tray.h"
+#include "level/CuvLevel.h"
 #include "level/Event.h"
 #include "level/Level.h"
 #include "level/events/EventBar.h"
@@ -110,13 +116,13 @@ const GameFactoryRow kRows[] = {
     {"SpriteExt", N, nullptr, &makeNode<SpriteExt>},
     {"Object", N, nullptr, &makeNode<Object>},
     {"Character", N, nullptr, nullptr},
-    {"Customer", N, nullptr, nullptr},
-    {"StationaryCharacter", N, nullptr, nullptr},
+    {"Customer", N, nullptr, &makeNode<Customer>},
+    {"StationaryCharacter", N, nullptr, &makeNode<StationaryCharacter>},
     {"FollowCharacter", N, nullptr, nullptr},
-    {"CustomerGroup", N, nullptr, nullptr},
+    {"CustomerGroup", N, nullptr, &makeNode<CustomerGroup>},
     {"Station", N, nullptr, &makeNode<Station>},
     {"Desk", N, nullptr, nullptr},
-    {"Counter", N, nullptr, nullptr},
+    {"Counter", N, nullptr, &makeNode<Counter>},
     {"EventObject", N, nullptr, &makeNode<EventObject>},
     {"Table", N, nullptr, nullptr},
     {"Chair", N, nullptr, nullptr},
@@ -124,7 +130,7 @@ const GameFactoryRow kRows[] = {
     {"Hero", N, nullptr, nullptr},
     {"Grid", N, nullptr, &makeNode<Grid>},
     {"Level", N, nullptr, &makeNode<Level>},
-    {"CuvLevel", N, nullptr, nullptr},
+    {"CuvLevel", N, nullptr, &makeNode<CuvLevel>},
     {"Area", N, nullptr, &makeNode<Area>},
     {"Room", N, nullptr, &makeNode<Room>},
     {"View", N, nullptr, &makeNode<View>},
@@ -134,7 +140,7 @@ const GameFactoryRow kRows[] = {
     {"ThresholdSprite", N, nullptr, &makeNode<ThresholdSprite>},
     {"IngredientButton", N, nullptr, nullptr},
     {"Hints", N, nullptr, &makeNode<Hints>},
-    {"Tray", N, nullptr, nullptr},
+    {"Tray", N, nullptr, &makeNode<Tray>},
     {"OrderBalloon", N, nullptr, nullptr},
     {"Object", N, nullptr, &makeNode<Object>},
     {"ChoiceMoment", N, nullptr, nullptr},

@@ -2,15 +2,21 @@
 // that make the game's classes by name.
 #include "frontend/GameFactories.h"
 
+#include "actors/Customer.h"
 #include "actors/Queue.h"
 #include "actors/QueuePosition.h"
 #include "actors/QueueSpot.h"
 #include "actors/QueueTask.h"
+#include "actors/StationaryCharacter.h"
 #include "actors/Task.h"
 #include "actors/TaskSystem.h"
 #include "actors/WalkToTask.h"
 #include "app/EngineFactories.h"
+#include "customers/CustomerGroup.h"
 #include "frontend/DialogHint.h"
+#include "kitchen/Counter.h"
+#include "kitchen/Tray.h"
+#include "level/CuvLevel.h"
 #include "level/Event.h"
 #include "level/Level.h"
 #include "level/events/EventBar.h"
@@ -139,6 +145,12 @@ protected:
             {"Hints", node<Hints>("GameNode")},
             {"CuvPlayer", shared<CuvPlayer>("Player")},
             {"Level", node<Level>("Sprite")},
+            {"CuvLevel", node<CuvLevel>("Level")},
+            {"Customer", node<Customer>("Character")},
+            {"StationaryCharacter", node<StationaryCharacter>("Character")},
+            {"CustomerGroup", node<CustomerGroup>("GameNode")},
+            {"Counter", node<Counter>("Desk")},
+            {"Tray", node<Tray>("Object")},
             {"Area", node<Area>("Sprite")},
             {"Room", node<Room>("Area")},
             {"View", node<View>("GameNode")},

@@ -135,6 +135,7 @@ void Level::removeLayers()
     m_layers.clear();
     m_gameLayer = nullptr;
     m_guiLayer = nullptr;
+    m_gridLayer = nullptr;
     m_dragLayer = nullptr;
     m_floaterLayer = nullptr;
     m_systemLayer = nullptr;
@@ -448,6 +449,41 @@ void Level::setTaskSystem(const Ovra::SmartPtr<TaskSystem>& taskSystem)
 void Level::setGrid(const Ovra::SmartPtr<Grid>& grid)
 {
     m_grid = grid;
+}
+
+void Level::setGridLayer(const Ovra::SmartPtr<Layer>& layer)
+{
+    m_gridLayer = layer;
+    attachGrid();
+}
+
+void Level::removeGrid()
+{
+    if (!m_grid)
+        return;
+    m_grid->setObsolete(true);
+    m_grid = nullptr;
+}
+
+Ovra::SmartPtr<Grid> Level::createGrid(const Ovra::LuaVar& description)
+{
+    removeGrid();
+    m_grid = createNode<Grid>(description);
+    attachGrid();
+    assignGridToAreas();
+    return m_grid;
+}
+
+void Level::attachGrid()
+{
+    if (m_grid && m_gridLayer)
+        m_gridLayer->addChild(m_grid);
+}
+
+const std::shared_ptr<Ovra::ModifierBlink>& Level::createHighlightBlink()
+{
+    m_highlightBlink = std::make_shared<Ovra::ModifierBlink>(0, 0.0f, kHighlightBlinkAlpha, 300, 300, 0, 0);
+    return m_highlightBlink;
 }
 
 Character* Level::getHero() const

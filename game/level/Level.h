@@ -170,6 +170,19 @@ public:
     // claims are then left alone.
     Grid* getGrid() const { return m_grid.get(); }
     void setGrid(const Ovra::SmartPtr<Grid>& grid);
+    // The layer the grid hangs under; setting it attaches an existing grid there.
+    Layer* getGridLayer() const { return m_gridLayer.get(); }
+    virtual void setGridLayer(const Ovra::SmartPtr<Layer>& layer);
+    // Marks the grid obsolete and lets it go.
+    virtual void removeGrid();
+    // The old grid goes first, so a description that makes no grid leaves none; the new one
+    // hangs under the grid layer and its cells learn their areas.
+    virtual Ovra::SmartPtr<Grid> createGrid(const Ovra::LuaVar& description);
+    // Adds the grid under the grid layer, when both exist.
+    void attachGrid();
+    // A new endless highlight pulse replaces the old one (which is in no animation tree: the
+    // level's tick is what advances it).
+    const std::shared_ptr<Ovra::ModifierBlink>& createHighlightBlink();
 
     // Story mode lasts while the counter is above 0.
     int getStoryCounter() const { return m_storyCounter; }
@@ -373,6 +386,7 @@ protected:
     Ovra::RectF m_extent{0, 0, 0, 0};
     DisplayedCounter m_score;
     Ovra::utf8string m_layoutId;
+    Ovra::SmartPtr<Layer> m_gridLayer;
     Ovra::SmartPtr<Layer> m_dragLayer;
     Ovra::SmartPtr<Layer> m_floaterLayer;
     Ovra::SmartPtr<Layer> m_systemLayer;

@@ -6,9 +6,11 @@
 
 #include "app/Application.h"
 #include "lua/LuaHost.h"
+#include "net/DataGatherer.h"
 #include "player/CuvPlayer.h"
 #include "resources/ResourceHost.h"
 #include "saves/PlayerManager.h"
+#include "screens/SceneManager.h"
 #include "testing/TempFolder.h"
 
 #include <cstdlib>
@@ -53,6 +55,16 @@ public:
 
     // No current player from here on.
     void dropPlayer() { m_app->getPlayerManager()->setCurrentPlayer(nullptr); }
+    // The application's scene manager and analytics, for code that asks the application for
+    // them; the test makes them.
+    void setSceneManager(std::shared_ptr<Ovra::SceneManager> manager)
+    {
+        m_app->setSceneManager(std::move(manager));
+    }
+    void setDataGatherer(std::shared_ptr<Ovra::DataGatherer> gatherer)
+    {
+        m_app->setDataGatherer(std::move(gatherer));
+    }
 
     std::shared_ptr<CuvPlayer> player;
 
@@ -69,6 +81,8 @@ private:
     public:
         App() : Application("script/Application.lua") {}
         using Application::createPlayerManager;
+        using Application::setDataGatherer;
+        using Application::setSceneManager;
     };
 
     Ovra::testing::TempFolder m_dataHome;

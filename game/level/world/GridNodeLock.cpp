@@ -59,15 +59,18 @@ void GridNodeLock::take()
     ++counterOf(*node, kind);
 }
 
-void GridNodeLock::release()
+void GridNodeLock::releaseFrom(Grid* grid)
 {
-    if (!node)
-        return;
-    Grid* grid = currentGrid();
-    if (grid && grid->getSerial() == m_gridSerial && grid->isValid(x, y) && grid->getNode(x, y) == node)
+    if (node && grid && grid->getSerial() == m_gridSerial && grid->isValid(x, y) &&
+        grid->getNode(x, y) == node)
         --counterOf(*node, kind);
     node = nullptr;
     m_gridSerial = 0;
+}
+
+void GridNodeLock::release()
+{
+    releaseFrom(currentGrid());
 }
 
 } // namespace Cuv

@@ -28,6 +28,9 @@ public:
     // Gives the count back only while the current grid still has the same node there: a grid
     // replaced meanwhile is left alone.
     ~GridNodeLock();
+    // Gives the count back now when it was taken on that grid, current or not: a level that
+    // ends is no longer current, yet its own locks must leave its grid walkable.
+    void releaseFrom(Grid* grid);
 
     int kind = 0;
     int x = 0;

@@ -1,0 +1,92 @@
+-- Room 1, the first dining room: a 16 x 12 floor of 64-pixel cells walled on three sides,
+-- the kitchen along the top, one door on the left to come in and one on the right to leave.
+-- The hero works behind the counter; guests come at the trigger times.
+
+levelDesc = {
+    class = "CuvLevel",
+    layoutId = "room1",
+    areaId = 1,
+    heroId = "hero",
+    kitchenAreaTopLeft = { x = 64, y = 64 },
+    kitchenAreaBottomRight = { x = 960, y = 256 },
+    grid = {
+        class = "Grid",
+        gridWidth = 16,
+        gridHeight = 12,
+        cellWidth = 64,
+        cellHeight = 64,
+        -- "#" walls and furniture, "*" the slow rug by the door.
+        cells = {
+            "################",
+            "#..............#",
+            "#..............#",
+            "#.####.........#",
+            "#..............#",
+            "*..............*",
+            "**.............*",
+            "#..............#",
+            "#..............#",
+            "#..............#",
+            "#..............#",
+            "################",
+        },
+    },
+    areas = {
+        {
+            class = "Room",
+            name = "dining",
+            areaId = 1,
+            areas = { { x = 0, y = 0, width = 1024, height = 768 } },
+            roomHeight = 64,
+            queueOut = "counter",
+            entranceList = { { x = 32, y = 352 } },
+            exitList = { { x = 992, y = 352 } },
+        },
+    },
+    objects = {
+        -- Staff until the hero's own class exists.
+        { class = "StationaryCharacter", name = "hero", x = 320, y = 160 },
+        { class = "Counter", name = "counter", x = 128, y = 224 },
+    },
+    view = { class = "View" },
+    trigger = {
+        class = "TriggerSystem",
+        triggers = {
+            { trigger = "group", delay = 2000, size = 1 },
+            { trigger = "group", delay = 8000, size = 2 },
+            { trigger = "group", delay = 9000, size = 1 },
+        },
+    },
+    -- By room, then by shift.
+    storyTargetScores = {
+        [1] = {
+            [1] = { target = 300, expert = 500 },
+            [2] = { target = 400, expert = 650 },
+        },
+    },
+    values = {
+        closeDelay = 60000,
+        maxTraySize = 3,
+    },
+}
+
+-- Values are plain numbers, or a list by difficulty of which this room uses the first.
+function levelDesc:getDifficultyValue(entry)
+    if type(entry) == "table" then
+        return entry[1] or 0
+    end
+    return entry
+end
+
+function levelDesc:onLevelInitialized()
+    local room = self.currentRoom
+    if room then
+        room:onLevelInitialized()
+    end
+end
+
+function levelDesc:onProductsInitialized()
+end
+
+function levelDesc:fireTrigger(name, params)
+end

@@ -1,0 +1,66 @@
+// CuvLevel's Lua class "CuvLevel" on "Level": the scores, the room, the staff and the
+// queries scripts use.
+#include "level/CuvLevel.h"
+
+#include "actors/StationaryCharacter.h"
+#include "kitchen/Counter.h"
+#include "level/world/Area.h"
+#include "level/world/Room.h"
+#include "lua/LuaClass.h"
+#include "lua/LuaValueTypes.h"
+
+#include <functional>
+
+namespace Cuv {
+
+using Ovra::LuaVar;
+
+namespace {
+
+template <typename R, typename... A, typename F> std::function<R(CuvLevel*, A...)> on(F body)
+{
+    return Ovra::withSelf<CuvLevel, R, A...>(body);
+}
+
+// A value that carries no stationary character stores none.
+Ovra::SmartPtr<StationaryCharacter> staff(StationaryCharacter* character)
+{
+    return Ovra::SmartPtr<StationaryCharacter>(character);
+}
+
+} // namespace
+
+void CuvLevel::registerLuaClass(Ovra::LuaState* state)
+{
+    if (!Ovra::hasLuaClass("Level", state))
+        Level::registerLuaClass(state);
+    LuaVar cls = Ovra::createLuaClass("CuvLevel", state, "Level");
+    if (cls.isNil())
+        return;
+
+    using Ovra::bindSelfGetter;
+    using Ovra::bindSelfMethod;
+    using Ovra::bindSelfSetter;
+    bindSelfGetter(cls, "currentRoom", &CuvLevel::getCurrentRoom);
+    bindSelfGetter(cls, "customers", &CuvLevel::customers);
+    bindSelfGetter(cls, "customerGroups", &CuvLevel::customerGroups);
+    bindSelfGetter(cls, "possibleProducts", &CuvLevel::possibleProducts);
+    bindSelfGetter(cls, "cleaner", &CuvLevel::cleaner);
+    bindSelfSetter(cls, "cleaner", on<void, StationaryCharacter*>([](CuvLevel& l, StationaryCharacter* c) {
+                       l.setCleaner(staff(c));
+                   }));
+    bindSelfGetter(cls, "entertainer", &CuvLevel::entertainer);
+    bindSelfSetter(cls, "entertainer",
+                   on<void, StationaryCharacter*>(
+                       [](CuvLevel& l, StationaryCharacter* c) { l.setEntertainer(staff(c)); }));
+    bindSelfGetter(cls, "counter", &CuvLevel::counter);
+    bindSelfGetter(cls, "targetScore", &CuvLevel::getTargetScore);
+    bindSelfGetter(cls, "expertScore", &CuvLevel::getExpertScore);
+    bindSelfSetter(cls, "maximumScore", &CuvLevel::setMaximumScore);
+
+    // The area found is handed over as it is, room or not.
+    bindSelfMethod(cls, "getRoom", &CuvLevel::findArea);
+    bindSelfMethod(cls, "handleScore", &CuvLevel::handleScore);
+}
+
+} // namespace Cuv

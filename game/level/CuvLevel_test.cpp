@@ -1,0 +1,663 @@
+// Tests of the game level's construction and initialisation: the layers and the view, the
+// grid from its "cells", the scores, a scripted level, the tray and GUI switches, the
+// animation settings, the hooks in order, the record "level", the staff, the rooms and
+// customers scripts ask for, the bracket rule, and the bundled first level built headlessly.
+#include "level/CuvLevel.h"
+
+#include "actors/Customer.h"
+#include "actors/StationaryCharacter.h"
+#include "app/EngineFactories.h"
+#include "customers/CustomerGroup.h"
+#include "kitchen/Counter.h"
+#include "kitchen/Tray.h"
+#include "level/Event.h"
+#include "level/FloaterLayer.h"
+#include "level/events/TriggerSystem.h"
+#include "level/world/Area.h"
+#include "level/world/Grid.h"
+#include "level/world/Room.h"
+#include "level/world/View.h"
+#include "lua/LuaCall.h"
+#include "lua/ObjectFactory.h"
+#include "modifiers/ModifierAlpha.h"
+#include "net/DataGatherer.h"
+#include "objects/Object.h"
+#include "player/PlayerTesting.h"
+#include "scene/SceneHost.h"
+#include "screens/Scene.h"
+#include "screens/SceneManager.h"
+#include "testing/ClassBridgeTesting.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace Cuv {
+namespace {
+
+using Ovra::LuaVar;
+using Ovra::utf8string;
+
+// A grid of 8 x 6 cells of 10 pixels, one room (id 2) over the left half and an area (id 3)
+// over the right half, a hero, a counter and a view.
+// What a script value's "__cpp" names for the object.
+Ovra::Interface* cppOf(const Ovra::LuaObject* object)
+{
+    return const_cast<Ovra::LuaObject*>(object);
+}
+
+const char* const kWorld = R"(
+    grid = { class = 'Grid', gridWidth = 8, gridHeight = 6, cellWidth = 10, cellHeight = 10 },
+    areas = {
+        { class = 'Room', name = 'dining', areaId = 2, queueOut = 'counter',
+          areas = { { x = 0, y = 0, width = 40, height = 60 } } },
+        { class = 'Area', name = 'yard', areaId = 3, areas = { { x = 40, y = 0, width = 40, height = 60 } } },
+    },
+    objects = {
+        { class = 'StationaryCharacter', name = 'hero', x = 5, y = 5 },
+        { class = 'Counter', name = 'counter', x = 20, y = 20 },
+    },
+    view = { class = 'View' },
+    areaId = 2,
+)";
+
+class CuvLevelTest : public Ovra::Testing::ClassBridgeFixture
+{
+protected:
+    void SetUp() override
+    {
+        ClassBridgeFixture::SetUp();
+        players = std::make_unique<Testing::ScopedPlayerApp>();
+        m_factory = std::make_unique<Ovra::ObjectFactory>(m_state.get());
+        Ovra::registerEngineFactories(*m_factory, m_state.get());
+        registerNode<CuvLevel>("CuvLevel");
+        registerNode<Grid>("Grid");
+        registerNode<Area>("Area");
+        registerNode<Room>("Room");
+        registerNode<View>("View");
+        registerNode<TriggerSystem>("TriggerSystem");
+        registerNode<Object>("Object");
+        registerNode<Tray>("Tray");
+        registerNode<Counter>("Counter");
+        registerNode<StationaryCharacter>("StationaryCharacter");
+        registerNode<Customer>("Customer");
+        registerNode<CustomerGroup>("CustomerGroup");
+        m_factory->registerSharedFactory("Event", std::make_shared<Event::_Factory>());
+        Ovra::sceneHost().objectFactory = [this] { return m_factory.get(); };
+        // Every level calls these two; the class's empty ones keep the tests quiet.
+        // Values pass through the script's difficulty function unchanged.
+        run("log = {}; getClass('CuvLevel').onLevelInitialized = function() end;"
+            "getClass('CuvLevel').onProductsInitialized = function() end;"
+            "getClass('CuvLevel').getDifficultyValue = function(self, value) return value end");
+    }
+    void TearDown() override
+    {
+        Level::unloadCurrentLevel();
+        players->setSceneManager(nullptr);
+        players->setDataGatherer(nullptr);
+        Ovra::sceneHost().objectFactory = nullptr;
+        m_scene = nullptr;
+        players.reset();
+        m_desc = LuaVar();
+        m_factory.reset();
+        ClassBridgeFixture::TearDown();
+    }
+
+    template <typename T> void registerNode(const char* name)
+    {
+        m_factory->registerFactory(name, std::make_shared<typename T::_Factory>());
+    }
+
+    // The level the description's body makes ("class" is added).
+    Ovra::SmartPtr<CuvLevel> build(const std::string& body)
+    {
+        m_desc = eval(("{ class = 'CuvLevel', " + body + " }").c_str());
+        return m_factory->createAs<CuvLevel>(m_desc);
+    }
+
+    // A current scene whose table's "gui" is the HUD description, holding a tray.
+    void
+    sceneWithHud(const char* hud = "{ class = 'Sprite', children = { { class = 'Tray', name = 'TRAY' } } }")
+    {
+        auto manager = std::make_shared<Ovra::SceneManager>(Ovra::SmartPtr<Ovra::GameNode>(),
+                                                            std::shared_ptr<Ovra::AnimTree>(), m_state.get(),
+                                                            m_factory.get());
+        m_scene = Ovra::SmartPtr<Ovra::Scene>(new Ovra::Scene(manager.get()));
+        manager->addScene(m_scene, "game");
+        manager->gotoScene(m_scene);
+        manager->run(0);
+        m_scene->getLuaObject()["gui"] = eval(hud);
+        players->setSceneManager(manager);
+    }
+
+    std::unique_ptr<Testing::ScopedPlayerApp> players;
+    std::unique_ptr<Ovra::ObjectFactory> m_factory;
+    Ovra::SmartPtr<Ovra::Scene> m_scene;
+    LuaVar m_desc;
+};
+
+TEST_F(CuvLevelTest, TenLayersWithTheirNamesRolesAndTheViewsOrder)
+{
+    const Ovra::SmartPtr<CuvLevel> level = build(kWorld);
+    ASSERT_TRUE(level);
+    const auto& layers = level->getLayers();
+    ASSERT_EQ(layers.size(), 10);
+    const char* const names[] = {nullptr,         "Game layer", "Area layer",   "Grid layer",    "GUI layer",
+                                 "Floater layer", "Drag layer", "System layer", "Balloon layer", "Top layer"};
+    for (int i = 1; i < 10; ++i)
+        EXPECT_EQ(layers[i]->getName(), utf8string(names[i])) << i;
+    EXPECT_NE(layers[0]->getName(), utf8string("Game layer"));
+    EXPECT_NE(dynamic_cast<FloaterLayer*>(layers[5].get()), nullptr);
+    EXPECT_EQ(level->getGameLayer().get(), layers[1].get());
+    EXPECT_EQ(level->getGridLayer(), layers[3].get());
+    EXPECT_EQ(level->getGuiLayer().get(), layers[4].get());
+    EXPECT_EQ(level->getFloaterLayer(), layers[5].get());
+    EXPECT_EQ(level->getDragLayer(), layers[6].get());
+    EXPECT_EQ(level->getSystemLayer(), layers[7].get());
+    EXPECT_EQ(level->getBalloonLayer(), layers[8].get());
+    EXPECT_EQ(level->getTopLayer(), layers[9].get());
+    EXPECT_EQ(level->getGrid()->getParent(), layers[3].get());
+
+    ASSERT_NE(level->getView(), nullptr);
+    const int viewOrder[] = {1, 2, 6, 3, 5, 8};
+    auto& moved = level->getView()->getLayers();
+    ASSERT_EQ(moved.size(), 6);
+    for (int i = 0; i < 6; ++i)
+        EXPECT_EQ(moved[i].lock().get(), layers[viewOrder[i]].get()) << i;
+
+    // Areas hang under the area layer; the current room is shown, the others dimmed.
+    Room* room = level->getCurrentRoom();
+    ASSERT_NE(room, nullptr);
+    EXPECT_EQ(room->getAreaId(), 2);
+    EXPECT_EQ(room->getParent(), layers[2].get());
+    EXPECT_FLOAT_EQ(room->getVisibility(), 1.0f);
+    EXPECT_EQ(level->getArea(3)->getParent(), layers[2].get());
+    // The extent is the grid's size; the hero is the node named "hero".
+    EXPECT_FLOAT_EQ(level->getExtent().width, 80.0f);
+    EXPECT_FLOAT_EQ(level->getExtent().height, 60.0f);
+    ASSERT_NE(level->getHero(), nullptr);
+    EXPECT_EQ(level->getHero()->getName(), utf8string("hero"));
+    EXPECT_EQ(eval("hero").toCppObject(), cppOf(level->getHero()));
+    EXPECT_FLOAT_EQ(level->getStoryFade()->getEndAlpha(), 1.0f);
+}
+
+TEST_F(CuvLevelTest, GridCellsWidenTheGridAndLockTheirWalls)
+{
+    struct Case
+    {
+        const char* grid;
+        int width;
+        int height;
+        int locks;
+    };
+    const Case cases[] = {
+        // No "cells": the description's sizes, nothing locked.
+        {"{ class = 'Grid', gridWidth = 4, gridHeight = 3, cellWidth = 10, cellHeight = 10 }", 4, 3, 0},
+        // Rows longer than the width widen it (counted in code points); the height stays, so
+        // the third row is ignored.
+        {"{ class = 'Grid', gridWidth = 2, gridHeight = 2, cellWidth = 10, cellHeight = 10,"
+         "  cells = { '#..X', '\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9#', '#####' } }",
+         5, 2, 3},
+        // Without a width the longest row sets it.
+        {"{ class = 'Grid', gridHeight = 1, cellWidth = 10, cellHeight = 10, cells = { '.#.' } }", 3, 1, 1},
+    };
+    for (const Case& c : cases) {
+        const Ovra::SmartPtr<CuvLevel> level = build(std::string("grid = ") + c.grid);
+        ASSERT_NE(level->getGrid(), nullptr) << c.grid;
+        EXPECT_EQ(level->getGrid()->getGridWidth(), c.width) << c.grid;
+        EXPECT_EQ(level->getGrid()->getGridHeight(), c.height) << c.grid;
+        EXPECT_EQ(level->getGridLocks().size(), c.locks) << c.grid;
+        if (c.locks > 0) {
+            EXPECT_EQ(LuaVar(m_desc["grid"]["gridWidth"]).toNumber(), c.width);
+            EXPECT_EQ(LuaVar(m_desc["grid"]["gridHeight"]).toNumber(), c.height);
+        }
+    }
+}
+
+TEST_F(CuvLevelTest, DestroyingTheLevelUnlocksItsWalls)
+{
+    Ovra::SmartPtr<CuvLevel> level = build(
+        "grid = { class = 'Grid', gridHeight = 1, cellWidth = 10, cellHeight = 10, cells = { '#.X' } }");
+    const Ovra::SmartPtr<Grid> grid(level->getGrid());
+    EXPECT_EQ(grid->getNode(0, 0)->lockCount, 1);
+    EXPECT_EQ(grid->getNode(1, 0)->lockCount, 0);
+    EXPECT_EQ(grid->getNode(2, 0)->lockCount, 1);
+    Level::unloadCurrentLevel();
+    level = nullptr;
+    EXPECT_EQ(grid->getNode(0, 0)->lockCount, 0);
+    EXPECT_EQ(grid->getNode(2, 0)->lockCount, 0);
+}
+
+TEST_F(CuvLevelTest, TargetAndExpertScoresOfTheRoomAndShift)
+{
+    players->player->roomId = 2;
+    players->player->shiftId = 3;
+    struct Case
+    {
+        const char* desc;
+        const char* helper;
+        int target;
+        int expert;
+        int maximum;
+    };
+    const Case cases[] = {
+        {"storyTargetScores = { [2] = { [3] = { target = 1000, expert = 2000 } } }", "", 1000, 2000, 2200},
+        // 1235 x 1.1f is 1358.5 in single precision, truncated.
+        {"storyTargetScores = { [2] = { [3] = { target = 10, expert = 1235 } } }", "", 10, 1235, 1358},
+        // A larger maximum from the description stays.
+        {"maximumScore = 5000, storyTargetScores = { [2] = { [3] = { target = 1000, expert = 2000 } } }", "",
+         1000, 2000, 5000},
+        // The restocker's table only when it has one for the room and shift.
+        {"storyTargetScores = { [2] = { [3] = { target = 1000, expert = 2000 } } },"
+         "storyTargetScores_restocker = { [2] = { [2] = { target = 1, expert = 2 } } }",
+         "restocker", 1000, 2000, 2200},
+        {"storyTargetScores = { [2] = { [3] = { target = 1000, expert = 2000 } } },"
+         "storyTargetScores_restocker = { [2] = { [3] = { target = 700, expert = 900 } } }",
+         "restocker", 700, 900, 990},
+        // The value tables apply to both.
+        {"values = { targetScore = 50 }, valueMultipliers = { expertScore = 2 },"
+         "storyTargetScores = { [2] = { [3] = { target = 1000, expert = 2000 } } }",
+         "", 50, 4000, 4400},
+        {"", "", 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        players->player->upgrades["room2_helper_type"].selection = c.helper;
+        const Ovra::SmartPtr<CuvLevel> level = build(c.desc);
+        EXPECT_EQ(level->getTargetScore(), c.target) << c.desc;
+        EXPECT_EQ(level->getExpertScore(), c.expert) << c.desc;
+        EXPECT_EQ(level->getMaximumScore(), c.maximum) << c.desc;
+    }
+}
+
+TEST_F(CuvLevelTest, AScriptedLevelHasNoScoresNoDurationAndNoTray)
+{
+    sceneWithHud();
+    players->setDataGatherer(std::make_shared<Ovra::DataGatherer>(m_state.get(), 0, utf8string()));
+    const char* const scores = "storyTargetScores = { [1] = { [1] = { target = 1000, expert = 2000 } } }, "
+                               "values = { closeDelay = 5000 }, ";
+    const Ovra::SmartPtr<CuvLevel> played = build(scores);
+    EXPECT_EQ(played->getTargetScore(), 1000);
+    EXPECT_EQ(played->getLevelDuration(), 5000);
+    ASSERT_NE(played->getTray(), nullptr);
+    EXPECT_TRUE(eval("tray ~= nil").toBool());
+
+    run("tray = nil");
+    const Ovra::SmartPtr<CuvLevel> scripted = build(std::string(scores) + "isGamePlayLevel = false");
+    EXPECT_EQ(scripted->getTargetScore(), 0);
+    EXPECT_EQ(scripted->getExpertScore(), 0);
+    EXPECT_EQ(scripted->getLevelDuration(), 0);
+    EXPECT_EQ(scripted->getTray(), nullptr);
+    ASSERT_NE(scripted->getHud()->getFirstChild(), nullptr);
+    EXPECT_TRUE(scripted->getHud()->getFirstChild()->isObsolete());
+    EXPECT_TRUE(eval("tray == nil").toBool());
+    const LuaVar record =
+        Ovra::theApplication->getDataGatherer()->findOpenSessionRecord("level", scripted.get());
+    EXPECT_EQ(LuaVar(record["GamePlay"]).toString(), utf8string("false"));
+}
+
+TEST_F(CuvLevelTest, OnlyFalseHidesTheTrayAndOnlyTrueHidesTheGui)
+{
+    sceneWithHud();
+    struct Case
+    {
+        const char* desc;
+        bool trayShown;
+        bool guiShown;
+    };
+    const Case cases[] = {
+        {"", true, true},
+        {"showTray = false", false, true},
+        {"showTray = 0, hideGUI = 1", true, true},
+        {"hideGUI = 'true'", true, true},
+        {"hideGUI = true", true, false},
+    };
+    for (const Case& c : cases) {
+        const Ovra::SmartPtr<CuvLevel> level = build(c.desc);
+        ASSERT_NE(level->getTray(), nullptr) << c.desc;
+        EXPECT_EQ(level->getTray()->isVisible(), c.trayShown) << c.desc;
+        EXPECT_EQ(level->getGuiLayer()->isVisible(), c.guiShown) << c.desc;
+        // The HUD hangs under the GUI layer.
+        EXPECT_EQ(level->getHud()->getParent(), level->getGuiLayer().get());
+    }
+}
+
+TEST_F(CuvLevelTest, TheTraysSizeComesFromTheLevelsValues)
+{
+    sceneWithHud();
+    EXPECT_EQ(build("")->getTray()->getMaxSize(), 0);
+    EXPECT_EQ(build("values = { maxTraySize = 4 }")->getTray()->getMaxSize(), 4);
+    EXPECT_EQ(LuaVar(eval("tray.maxSize")).toNumber(), 4);
+}
+
+TEST_F(CuvLevelTest, ABoughtTraySizeReachesTheTray)
+{
+    // The upgrades are folded in before the tray is sized, so the bought place counts.
+    sceneWithHud();
+    run("shopDesc = { [1] = { { upgradeGroup = 'tray', valueAdders = { maxTraySize = { value = 2 } } } } }");
+    EXPECT_EQ(build("values = { maxTraySize = 3 }")->getTray()->getMaxSize(), 3);
+    players->player->selectUpgrade("tray", "big", false);
+    EXPECT_EQ(build("values = { maxTraySize = 3 }")->getTray()->getMaxSize(), 5);
+    // A scripted level applies none: its value stays as the description has it.
+    const Ovra::SmartPtr<CuvLevel> scripted = build("values = { maxTraySize = 3 }, isGamePlayLevel = false");
+    EXPECT_EQ(scripted->calcValueI("maxTraySize", 0, nullptr), 3);
+    run("shopDesc = nil");
+}
+
+TEST_F(CuvLevelTest, AnimationSettingsComeFromAnimationDescs)
+{
+    run(R"(
+        function getInterpolatedValue(points, r)
+            log[#log + 1] = r
+            return points[1]
+        end)");
+    const Ovra::SmartPtr<CuvLevel> level = build(R"(animationDescs = {
+        walk = { sound = 'STEP:level', holdCycleDuration = { 2.5 } },
+        wave = { holdCycleDuration = { 3.5 }, shouldPlayInStoryMode = false },
+        idle = { sound = 7, holdCycleDuration = 'slow', shouldPlayInStoryMode = 0 },
+        odd = { holdCycleDuration = { 3.5000001 } },
+        plain = 'text',
+    })");
+    struct Case
+    {
+        const char* animation;
+        const char* sound;
+        int hold;
+        bool inStory;
+    };
+    const Case cases[] = {
+        {"walk", "STEP:level", 2, true}, {"wave", "", 4, false},
+        {"idle", "", 0, true},           {"odd", "", 4, true},
+        {"plain", "", 0, true},          {"missing", "", 0, true},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(level->getAnimationSound(c.animation), utf8string(c.sound)) << c.animation;
+        EXPECT_EQ(level->getAnimationHoldCycleDuration(c.animation), c.hold) << c.animation;
+        EXPECT_EQ(level->shouldPlayInStoryMode(c.animation), c.inStory) << c.animation;
+    }
+    // One draw in [0, 1) per table of points.
+    ASSERT_EQ(eval("#log").toNumber(), 3);
+    for (int i = 1; i <= 3; ++i) {
+        const double r = LuaVar(eval("log")[i]).toNumber();
+        EXPECT_GE(r, 0.0);
+        EXPECT_LT(r, 1.0);
+    }
+}
+
+TEST_F(CuvLevelTest, TheBundledInterpolationReadsBetweenItsPoints)
+{
+    run("dofile('" OVRA_SOURCE_DIR "/data/script/interpolation.lua')");
+    struct Case
+    {
+        const char* call;
+        double value;
+    };
+    const Case cases[] = {
+        {"getInterpolatedValue({ { 0, 100 }, { 1, 300 } }, 0.25)", 150},
+        {"getInterpolatedValue({ { 0.5, 100 }, { 1, 300 } }, 0.25)", 100},
+        {"getInterpolatedValue({ { 0, 100 }, { 0.5, 300 } }, 0.75)", 300},
+        {"getInterpolatedValue({ { 0, 0 }, { 0.5, 10 }, { 1, 30 } }, 0.75)", 20},
+        {"getInterpolatedValue({ { 0.5, 1 }, { 0.5, 9 } }, 0.5)", 1},
+        {"getInterpolatedValue(250, 0.3)", 250},
+        {"getInterpolatedValue({}, 0.3)", 0},
+    };
+    for (const Case& c : cases)
+        EXPECT_DOUBLE_EQ(eval(c.call).toNumber(), c.value) << c.call;
+}
+
+TEST_F(CuvLevelTest, HooksRunInTheirOrderAndMissingUnprobedOnesAreReported)
+{
+    run(R"(
+        function note(name) return function(self) log[#log + 1] = name .. ':' .. tostring(self.tag_) end end
+        hooked = {
+            class = 'CuvLevel', tag_ = 'level',
+            initializeMultipliersAndAdders = note('multipliers'),
+            defaultOnInitialized = note('default'),
+            onLevelInitialized = note('initialized'),
+            onProductsInitialized = note('products'),
+            eventDesc = { class = 'Event', tag_ = 'event', onInitialized = note('event initialized'),
+                          onProductsInitialized = setmetatable({}, { __call = function(t, self)
+                              log[#log + 1] = 'event products:' .. tostring(self.tag_) end }) },
+        })");
+    m_factory->createAs<CuvLevel>(eval("hooked"));
+    const char* const expected[] = {"multipliers:level",       "default:level",  "initialized:level",
+                                    "event initialized:event", "products:level", "event products:event"};
+    ASSERT_EQ(eval("#log").toNumber(), 6);
+    for (int i = 0; i < 6; ++i)
+        EXPECT_EQ(LuaVar(eval("log")[i + 1]).toString(), utf8string(expected[i])) << i;
+
+    // Without any hooks the probed ones are passed over; the two the level always calls are
+    // reported as script errors, and the set-up goes on.
+    run("getClass('CuvLevel').onLevelInitialized = nil; getClass('CuvLevel').onProductsInitialized = nil");
+    ::testing::internal::CaptureStdout();
+    const Ovra::SmartPtr<CuvLevel> bare =
+        build("initializeMultipliersAndAdders = 1, eventDesc = { class = 'Event' }");
+    const std::string printed = ::testing::internal::GetCapturedStdout();
+    size_t reports = 0;
+    for (size_t at = printed.find("attempt to call"); at != std::string::npos;
+         at = printed.find("attempt to call", at + 1))
+        ++reports;
+    EXPECT_EQ(reports, 3u) << printed;
+    EXPECT_NE(bare->getCurrentEvent(), nullptr);
+}
+
+TEST_F(CuvLevelTest, TheLevelRecordHoldsTheLevelsIdentity)
+{
+    players->player->roomId = 2;
+    players->player->shiftId = 3;
+    players->player->unlockedRoom = 3;
+    players->player->unlockedShift = 5;
+    players->player->levelFile = "script/levels/room2.lua";
+    players->player->level = 2;
+    players->setDataGatherer(std::make_shared<Ovra::DataGatherer>(m_state.get(), 0, utf8string()));
+    const Ovra::SmartPtr<CuvLevel> level =
+        build("storyTargetScores = { [2] = { [3] = { target = 1000, expert = 2000 } } }");
+    const LuaVar record =
+        Ovra::theApplication->getDataGatherer()->findOpenSessionRecord("level", level.get());
+    ASSERT_TRUE(record.isTable());
+    // The gatherer's own three (start time, requester, closed) and the level's nine.
+    EXPECT_EQ(record.countEntries(), 12);
+    struct Case
+    {
+        const char* key;
+        double number;
+    };
+    const Case numbers[] = {{"Room", 2},          {"Shift", 3},          {"UnlockedRoom", 3},
+                            {"UnlockedShift", 5}, {"TargetScore", 1000}, {"ExpertScore", 2000},
+                            {"SubLevel", 2}};
+    for (const Case& c : numbers) {
+        EXPECT_TRUE(LuaVar(record[c.key]).isNumber()) << c.key;
+        EXPECT_EQ(LuaVar(record[c.key]).toNumber(), c.number) << c.key;
+    }
+    EXPECT_EQ(LuaVar(record["GamePlay"]).toString(), utf8string("true"));
+    EXPECT_EQ(LuaVar(record["LevelFile"]).toString(), utf8string("script/levels/room2.lua"));
+}
+
+TEST_F(CuvLevelTest, TheCleanerWorksWhileItsScriptSaysSo)
+{
+    const Ovra::SmartPtr<CuvLevel> level = build(kWorld);
+    Character* hero = level->getHero();
+    ASSERT_NE(hero, nullptr);
+    EXPECT_EQ(level->cleaner(), hero);
+
+    const Ovra::SmartPtr<StationaryCharacter> cleaner(new StationaryCharacter());
+    level->setCleaner(cleaner);
+    m_state->getGlobal("c") = cleaner->getLuaObject();
+    EXPECT_TRUE(eval("rawequal(cleaner, c)").toBool());
+    struct Case
+    {
+        const char* script;
+        Character* expected;
+    };
+    const Case cases[] = {
+        {"c.blockWork = true; c.isWorkActive = function() return true end", nullptr},
+        {"c.blockWork = 1; c.isWorkActive = function() return true end", cleaner.get()},
+        {"c.blockWork = nil; c.isWorkActive = function() return false end", hero},
+        {"c.isWorkActive = function() return 0 end", cleaner.get()},
+    };
+    for (const Case& c : cases) {
+        run(c.script);
+        EXPECT_EQ(level->cleaner(), c.expected) << c.script;
+    }
+    level->setCleaner(nullptr);
+    EXPECT_TRUE(eval("cleaner == nil").toBool());
+    level->setEntertainer(cleaner);
+    EXPECT_TRUE(eval("rawequal(entertainer, c)").toBool());
+}
+
+TEST_F(CuvLevelTest, RoomsAreFoundByIdNameOrPlace)
+{
+    const Ovra::SmartPtr<CuvLevel> level = build(kWorld);
+    m_state->getGlobal("lv") = level->getLuaObject();
+    Area* dining = level->getArea(2);
+    Area* yard = level->getArea(3);
+    struct Case
+    {
+        const char* value;
+        Area* area;
+    };
+    const Case cases[] = {
+        {"2.9", dining},
+        {"2", dining},
+        {"'2'", nullptr},
+        {"'yard'", yard},
+        {"3", yard},
+        {"{ x = 15, y = 25 }", dining},
+        {"{ x = 55, y = 25 }", yard},
+        {"7", nullptr},
+    };
+    for (const Case& c : cases) {
+        const LuaVar value = eval(c.value);
+        EXPECT_EQ(level->findArea(value), c.area) << c.value;
+        const LuaVar fromScript = eval((std::string("lv:getRoom(") + c.value + ")").c_str());
+        EXPECT_EQ(fromScript.toCppObject(), cppOf(c.area)) << c.value;
+    }
+    // The native answer is a room or nothing.
+    EXPECT_EQ(level->getRoom(eval("2")), dining);
+    EXPECT_EQ(level->getRoom(eval("3")), nullptr);
+}
+
+TEST_F(CuvLevelTest, TheCounterIsTheRoomsPayDeskBelowTheGameLayer)
+{
+    // A plain object named like the pay desk hides nothing below it.
+    const Ovra::SmartPtr<CuvLevel> level = build(R"(
+        areas = { { class = 'Room', areaId = 1, queueOut = 'till' } }, areaId = 1,
+        objects = {
+            { class = 'Counter', name = 'other' },
+            { class = 'Object', name = 'till', children = { { class = 'Counter', name = 'till' } } },
+        })");
+    Counter* found = level->counter();
+    ASSERT_NE(found, nullptr);
+    EXPECT_EQ(found->getName(), utf8string("till"));
+    EXPECT_NE(found->getParent(), level->getGameLayer().get());
+    EXPECT_EQ(build("")->counter(), nullptr);
+}
+
+TEST_F(CuvLevelTest, CustomersAndTheirGroupsInTreeOrder)
+{
+    const Ovra::SmartPtr<CuvLevel> level = build("");
+    const Ovra::SmartPtr<CustomerGroup> first(new CustomerGroup());
+    const Ovra::SmartPtr<CustomerGroup> second(new CustomerGroup());
+    Ovra::SmartPtr<CustomerGroup> gone(new CustomerGroup());
+    Ovra::OvVector<Ovra::SmartPtr<Customer>> customers;
+    CustomerGroup* const groups[] = {second.get(), first.get(), second.get(), gone.get(), nullptr};
+    for (CustomerGroup* group : groups) {
+        Ovra::SmartPtr<Customer> customer(new Customer());
+        if (group)
+            group->addCustomer(customer.get());
+        level->addToGameLayer(customer);
+        customers.pushBack(customer);
+    }
+    gone = nullptr;
+    m_state->getGlobal("lv") = level->getLuaObject();
+    run("cs = lv.customers; gs = lv.customerGroups");
+    // The gone group's customer went obsolete with it and is passed over.
+    EXPECT_EQ(eval("#cs").toNumber(), 4);
+    EXPECT_EQ(eval("#gs").toNumber(), 2);
+    EXPECT_EQ(LuaVar(eval("gs")[1]).toCppObject(), cppOf(second.get()));
+    EXPECT_EQ(LuaVar(eval("gs")[2]).toCppObject(), cppOf(first.get()));
+    EXPECT_EQ(second->getSize(), 2);
+    EXPECT_EQ(second->getMain(), customers[0].get());
+    EXPECT_EQ(eval("#lv.possibleProducts").toNumber(), 0);
+}
+
+TEST_F(CuvLevelTest, HandleScoreHandsItsArrayToTheFloater)
+{
+    struct ScoreLevel : CuvLevel
+    {
+        void showScoreFloater(int amount, float x, float y, bool immediate, int delay) override
+        {
+            shown.push_back(std::to_string(amount) + " " + std::to_string(x) + " " + std::to_string(y) + " " +
+                            (immediate ? "now" : "later") + " " + std::to_string(delay));
+        }
+        std::vector<std::string> shown;
+    };
+    const Ovra::SmartPtr<ScoreLevel> level(new ScoreLevel());
+    m_state->getGlobal("lv") = level->getLuaObject();
+    run("lv:handleScore({ 12.9, 1.5, 2.5, true, 300 }); lv:handleScore({ -5 })");
+    ASSERT_EQ(level->shown.size(), 2u);
+    EXPECT_EQ(level->shown[0], "12 1.500000 2.500000 now 300");
+    EXPECT_EQ(level->shown[1], "-5 0.000000 0.000000 later 0");
+}
+
+TEST(RemoveBracketedText, TakesOutEveryBracketedPart)
+{
+    struct Case
+    {
+        const char* text;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"A[x]B[y]", "AB"}, {"A[x", "A"}, {"[no end", ""},
+        {"plain", "plain"}, {"", ""},     {"\xC3\xA9[\xC3\xA9]\xC3\xA9]", "\xC3\xA9\xC3\xA9]"},
+        {"[[x]]y", "]y"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(removeBracketedText(c.text), utf8string(c.expected)) << c.text;
+}
+
+TEST_F(CuvLevelTest, VariableBlinkBlinksTheSprite)
+{
+    const Ovra::SmartPtr<Ovra::Sprite> sprite(new Ovra::Sprite());
+    std::shared_ptr<Ovra::ModifierVariableBlink> out;
+    const auto made =
+        makeModifierVariableBlink(out, sprite.get(), 1.0f, 0.0f, {100, 100}, {100, 100}, {0, 0}, {0, 0});
+    ASSERT_TRUE(made);
+    EXPECT_EQ(made, out);
+    made->update(100);
+    EXPECT_LT(sprite->getAlpha(), 1.0f);
+}
+
+TEST_F(CuvLevelTest, TheBundledFirstLevelBuildsHeadlessly)
+{
+    sceneWithHud();
+    run("dofile('" OVRA_SOURCE_DIR "/data/script/interpolation.lua')");
+    run("dofile('" OVRA_SOURCE_DIR "/data/script/levels/room1.lua')");
+    run("dofile('" OVRA_SOURCE_DIR "/data/script/animations/room1_animations.lua')");
+    ::testing::internal::CaptureStdout();
+    const Ovra::SmartPtr<CuvLevel> level = m_factory->createAs<CuvLevel>(eval("levelDesc"));
+    const std::string printed = ::testing::internal::GetCapturedStdout();
+    ASSERT_TRUE(level);
+    EXPECT_EQ(printed.find("error"), std::string::npos) << printed;
+    ASSERT_NE(level->getCurrentRoom(), nullptr);
+    EXPECT_FALSE(level->getCurrentRoom()->getEntrances().empty());
+    EXPECT_FALSE(level->getCurrentRoom()->getExits().empty());
+    ASSERT_NE(level->getHero(), nullptr);
+    EXPECT_NE(level->counter(), nullptr);
+    EXPECT_GT(level->getGridLocks().size(), 0);
+    EXPECT_FLOAT_EQ(level->getExtent().width, 1024.0f);
+    EXPECT_FLOAT_EQ(level->getExtent().height, 768.0f);
+    EXPECT_EQ(level->getTargetScore(), 300);
+    EXPECT_EQ(level->getExpertScore(), 500);
+    EXPECT_GT(level->getLevelDuration(), 60000);
+    EXPECT_NE(level->getTriggerSystem(), nullptr);
+    EXPECT_EQ(level->getTray()->getMaxSize(), 3);
+    EXPECT_FALSE(level->shouldPlayInStoryMode("counter_bell"));
+    const int hold = level->getAnimationHoldCycleDuration("hero_idle");
+    EXPECT_GE(hold, 1500);
+    EXPECT_LE(hold, 4000);
+}
+
+} // namespace
+} // namespace Cuv
