@@ -3,6 +3,7 @@
 #include "frontend/GameFactories.h"
 
 #include "actors/Customer.h"
+#include "actors/ExitAllCharactersTask.h"
 #include "actors/Queue.h"
 #include "actors/QueuePosition.h"
 #include "actors/QueueSpot.h"
@@ -15,6 +16,7 @@
 #include "customers/CustomerGroup.h"
 #include "frontend/DialogHint.h"
 #include "kitchen/Counter.h"
+#include "kitchen/Table.h"
 #include "kitchen/Tray.h"
 #include "level/CuvLevel.h"
 #include "level/Event.h"
@@ -151,6 +153,8 @@ protected:
             {"CustomerGroup", node<CustomerGroup>("GameNode")},
             {"Counter", node<Counter>("Desk")},
             {"Tray", node<Tray>("Object")},
+            {"Table", node<Table>("Object")},
+            {"ExitAllCharactersTask", shared<ExitAllCharactersTask>("Task")},
             {"Area", node<Area>("Sprite")},
             {"Room", node<Room>("Area")},
             {"View", node<View>("GameNode")},
