@@ -583,6 +583,46 @@ TEST_F(CuvLevelShiftTest, MissingRoomHeroOrPlayerAreSkipped)
     }
 }
 
+TEST_F(CuvLevelShiftTest, AScriptedObjectShowsItselfOnceItsDelayRanOutWhileTimeRuns)
+{
+    const SmartPtr<ShiftLevel> level = build();
+    m_state->getGlobal("obj") = level->getObject("table")->getLuaObject();
+    run("obj.showDelay = 100 function obj:doShow() table.insert(log, self.showDelay) end");
+    // Not before the shift runs; then counted down, and shown every frame once it ran out.
+    run("level.mouseTick(obj, 60)");
+    EXPECT_EQ(eval("obj.showDelay").toNumber(), 100);
+    level->shiftStartEnd();
+    run("level.mouseTick(obj, 60) level.mouseTick(obj, 60) level.mouseTick(obj, 60)");
+    EXPECT_EQ(eval("table.concat(log, ' ')").toString(), utf8string("-20 -80"));
+    level->closeShift();
+    run("level.mouseTick(obj, 60)");
+    EXPECT_EQ(eval("obj.showDelay").toNumber(), -80);
+    run("obj = nil");
+}
+
+TEST_F(CuvLevelShiftTest, ScriptsReplaceTheCallbacksAndStillReachTheBuiltInOnes)
+{
+    withScene();
+    const SmartPtr<ShiftLevel> level = build();
+    run("function level:onShiftStartBegin() table.insert(log, 'mine') end");
+    run("level:shiftStart() level:shiftStart()");
+    EXPECT_EQ(eval("table.concat(log, ' ')").toString(), utf8string("mine")) << "ignored in state 2";
+    EXPECT_FALSE(scene->findDialog("shift_start"));
+    run("getClass('CuvLevel').onShiftStartBegin(level)");
+    EXPECT_TRUE(scene->findDialog("shift_start"));
+    // Two open ones are both closed before the new one opens.
+    scene->createDialog("shift_start");
+    run("getClass('CuvLevel').onShiftStartBegin(level)");
+    int open = 0;
+    for (const auto& dialog : scene->getDialogs())
+        open += dialog->getName() == utf8string("shift_start") ? 1 : 0;
+    EXPECT_EQ(open, 1);
+    run("level:onShiftFinishStart() level:OnShiftStartEnd() level:onShiftStartEnd()");
+    run("level:onShiftFinishEnd()");
+    EXPECT_FALSE(scene->findDialog("shift_start"));
+    EXPECT_EQ(level->getShiftState(), CuvLevel::ShiftFinished);
+}
+
 // FNV-1a over the text.
 std::uint64_t hashOf(const std::string& text)
 {
