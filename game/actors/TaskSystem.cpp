@@ -289,10 +289,12 @@ void TaskSystem::tick(int dt)
     }
 }
 
-std::shared_ptr<TasksAnimation> TaskSystem::createAnimation(const Ovra::utf8string& name, const Ovra::LuaVar& root,
+std::shared_ptr<TasksAnimation> TaskSystem::createAnimation(const Ovra::utf8string& name,
+                                                            const Ovra::LuaVar& root,
                                                             const Ovra::LuaVar& params)
 {
-    const Ovra::LuaVar made = Ovra::LuaTableRef(getLuaObject(), "createAnimation").callMethod(name, root, params);
+    const Ovra::LuaVar made =
+        Ovra::LuaTableRef(getLuaObject(), "createAnimation").callMethod(name, root, params);
     // Only a native animation counts: a description or a function would make something new.
     auto* animation = dynamic_cast<TasksAnimation*>(made.toCppObject());
     return animation ? animation->sharedFromThisAs<TasksAnimation>() : nullptr;
@@ -300,9 +302,10 @@ std::shared_ptr<TasksAnimation> TaskSystem::createAnimation(const Ovra::utf8stri
 
 bool TaskSystem::canSkipAnimation() const
 {
-    return std::any_of(m_animations.begin(), m_animations.end(), [](const std::shared_ptr<TasksAnimation>& animation) {
-        return animation->animSkippable && !animation->hasEnded();
-    });
+    return std::any_of(m_animations.begin(), m_animations.end(),
+                       [](const std::shared_ptr<TasksAnimation>& animation) {
+                           return animation->animSkippable && !animation->hasEnded();
+                       });
 }
 
 void TaskSystem::advanceAnimation(TasksAnimation& animation, int dt)

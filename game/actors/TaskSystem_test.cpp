@@ -107,8 +107,9 @@ TEST_F(TaskSystemAnimationsTest, TheScriptMakesAnimationsAndOnlyNativeOnesCount)
     m_state->getGlobal("made") = made->getLuaObject();
     m_state->getGlobal("ts") = m_tasks->getLuaObject();
     run("function ts:createAnimation(name, root, params) asked = { name, root, params and params.x }"
-        "  if name == 'intro' then return made elseif name == 'table' then return { class = 'TasksAnimation' }"
-        "  elseif name == 'function' then return function() end end end");
+        "  if name == 'intro' then return made end"
+        "  if name == 'table' then return { class = 'TasksAnimation' } end"
+        "  if name == 'function' then return function() end end end");
     EXPECT_EQ(m_tasks->createAnimation("intro", eval("'root'"), eval("{ x = 3 }")), made);
     EXPECT_TRUE(eval("asked[1] == 'intro' and asked[2] == 'root' and asked[3] == 3").toBool());
     for (const char* name : {"table", "function", "none"})

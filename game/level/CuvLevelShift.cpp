@@ -61,7 +61,8 @@ bool hasTasks(Actor* actor)
 
 bool anyCustomer(Ovra::GameNode* gameLayer)
 {
-    return Level::walkBelow(gameLayer, [](Ovra::GameNode* node) { return dynamic_cast<Customer*>(node) != nullptr; });
+    return Level::walkBelow(gameLayer,
+                            [](Ovra::GameNode* node) { return dynamic_cast<Customer*>(node) != nullptr; });
 }
 
 // A guest that is not on its way out; customers without a group do not count.
@@ -113,7 +114,8 @@ void CuvLevel::startGame(const LuaVar& options)
         for (int i = 0; i < kPreShiftSettleSteps; ++i)
             TaskSystem::advanceAnimation(*preShift, 0);
 
-    const bool hideEpisode = options.isTable() && LuaTableRef(options, "dontShowEpisodeDialog").toLuaVar().toBool();
+    const bool hideEpisode =
+        options.isTable() && LuaTableRef(options, "dontShowEpisodeDialog").toLuaVar().toBool();
     const Player* anyPlayer = Player::getCurrent();
     if (!hideEpisode && anyPlayer && anyPlayer->level == 1) {
         if (Ovra::Scene* scene = currentScene()) {
@@ -308,7 +310,8 @@ void CuvLevel::stepClosing(int dt)
 bool CuvLevel::endMustWait() const
 {
     const Character* hero = getHero();
-    return (hero && hasTasks(const_cast<Character*>(hero))) || inStoryMode() || anyCustomer(getGameLayer().get());
+    return (hero && hasTasks(const_cast<Character*>(hero))) || inStoryMode() ||
+           anyCustomer(getGameLayer().get());
 }
 
 void CuvLevel::stepWaitingForGuests()

@@ -153,9 +153,8 @@ protected:
     // A current scene that notes commands and lists dialogs.
     void withScene()
     {
-        auto manager = std::make_shared<Ovra::SceneManager>(SmartPtr<Ovra::GameNode>(),
-                                                            std::shared_ptr<Ovra::AnimTree>(), m_state.get(),
-                                                            m_factory.get());
+        auto manager = std::make_shared<Ovra::SceneManager>(
+            SmartPtr<Ovra::GameNode>(), std::shared_ptr<Ovra::AnimTree>(), m_state.get(), m_factory.get());
         scene = SmartPtr<CommandScene>(new CommandScene(manager.get()));
         manager->addScene(SmartPtr<Ovra::Scene>(scene.get()), "game");
         manager->gotoScene("game");
@@ -191,7 +190,8 @@ protected:
         if (character->getCurrentTask())
             return true;
         TaskSystem* tasks = character->getTaskSystem();
-        return tasks && tasks->findPendingTaskFor([character](Task* task) { return task->getActor() == character; });
+        return tasks &&
+               tasks->findPendingTaskFor([character](Task* task) { return task->getActor() == character; });
     }
 
     std::unique_ptr<Testing::ScopedPlayerApp> players;
@@ -307,7 +307,10 @@ TEST_F(CuvLevelShiftTest, StaffLeaveHalfASecondApartForTheExitTheScriptChooses)
     };
     const Case cases[] = {
         // Equal to the target is not won here, though the saved result counts it as won.
-        {1000, "function(level, c, won) table.insert(log, tostring(won)) return { 15, 25 } end", false, {15, 25}},
+        {1000,
+         "function(level, c, won) table.insert(log, tostring(won)) return { 15, 25 } end",
+         false,
+         {15, 25}},
         {1001, "function(level, c, won) table.insert(log, tostring(won)) end", true, {70, 50}},
         {1001, "false", false, {70, 50}},
     };
@@ -383,8 +386,8 @@ TEST_F(CuvLevelShiftTest, InputNeedsAHeroARunningShiftNoStoryNoPauseAndOnlyHarml
         const char* dialog;
         bool enabled;
     };
-    for (const Case& c : {Case{nullptr, true}, Case{"DIALOG_HINT", true}, Case{"shift_close", true},
-                          Case{"menu", false}}) {
+    for (const Case& c :
+         {Case{nullptr, true}, Case{"DIALOG_HINT", true}, Case{"shift_close", true}, Case{"menu", false}}) {
         if (c.dialog)
             scene->createDialog(c.dialog);
         EXPECT_EQ(level->isInputEnabled(), c.enabled) << (c.dialog ? c.dialog : "none");
@@ -430,7 +433,8 @@ TEST_F(CuvLevelShiftTest, AClickOnTheKitchenFloorSendsTheHeroHome)
         {"script passes", 30, 20, false, "function() return false end", true},
     };
     for (const Case& c : cases) {
-        tray->setStartPopup(c.balloon ? SmartPtr<OrderBalloon>(new OrderBalloon(1, 2)) : SmartPtr<OrderBalloon>());
+        tray->setStartPopup(c.balloon ? SmartPtr<OrderBalloon>(new OrderBalloon(1, 2))
+                                      : SmartPtr<OrderBalloon>());
         run((std::string("level.beforeAddWorkTaskOnClick = ") + c.before).c_str());
         const Ovra::MouseMessageData click(c.x, c.y, 1, false);
         EXPECT_FALSE(level->handleObjectClick(&click));
@@ -511,8 +515,9 @@ TEST_F(CuvLevelShiftTest, DerivedAnswersOfEachState)
 {
     const SmartPtr<ShiftLevel> level = build();
     // state, finished, started, running, active
-    const int rows[][5] = {{0, 0, 0, 0, 0}, {1, 0, 0, 0, 1}, {2, 0, 0, 0, 1}, {3, 0, 1, 1, 1}, {4, 1, 1, 1, 1},
-                           {5, 1, 1, 1, 1}, {6, 0, 1, 0, 1}, {7, 1, 1, 0, 1}, {8, 1, 1, 0, 0}, {9, 1, 1, 0, 1}};
+    const int rows[][5] = {{0, 0, 0, 0, 0}, {1, 0, 0, 0, 1}, {2, 0, 0, 0, 1}, {3, 0, 1, 1, 1},
+                           {4, 1, 1, 1, 1}, {5, 1, 1, 1, 1}, {6, 0, 1, 0, 1}, {7, 1, 1, 0, 1},
+                           {8, 1, 1, 0, 0}, {9, 1, 1, 0, 1}};
     for (const auto& row : rows) {
         level->setShiftState(row[0]);
         EXPECT_EQ(level->hasShiftFinished(), row[1] != 0) << row[0];
@@ -549,11 +554,13 @@ TEST_F(CuvLevelShiftTest, MissingRoomHeroOrPlayerAreSkipped)
         std::string body;
         bool dropPlayer;
     };
-    const std::string noRoom = "grid = { class = 'Grid', gridWidth = 8, gridHeight = 6, cellWidth = 10, cellHeight = 10 },"
-                               "objects = { { class = 'StationaryCharacter', name = 'hero', x = 5, y = 5 } },"
-                               "kitchenAreaTopLeft = { 0, 0 }, kitchenAreaBottomRight = { 40, 30 },";
+    const std::string noRoom =
+        "grid = { class = 'Grid', gridWidth = 8, gridHeight = 6, cellWidth = 10, cellHeight = 10 },"
+        "objects = { { class = 'StationaryCharacter', name = 'hero', x = 5, y = 5 } },"
+        "kitchenAreaTopLeft = { 0, 0 }, kitchenAreaBottomRight = { 40, 30 },";
     const std::string noHero = std::string(kShift) + "heroId = 'nobody'";
-    const Case cases[] = {{"no room", noRoom, false}, {"no hero", noHero, false}, {"no player", kShift, true}};
+    const Case cases[] = {
+        {"no room", noRoom, false}, {"no hero", noHero, false}, {"no player", kShift, true}};
     for (const Case& c : cases) {
         if (c.dropPlayer)
             players->dropPlayer();

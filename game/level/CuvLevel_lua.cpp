@@ -74,7 +74,8 @@ void CuvLevel::registerLuaClass(Ovra::LuaState* state)
     bindSelfSetter(cls, "autoStartShift", &CuvLevel::setAutoStartShift);
     bindSelfGetter(cls, "addLevelTime", &CuvLevel::getAddLevelTime);
     bindSelfSetter(cls, "addLevelTime", &CuvLevel::setAddLevelTime);
-    for (const char* property : {"inputEnabled", "hasShiftFinished", "shiftstateShiftFinished", "isShiftClosed"})
+    for (const char* property :
+         {"inputEnabled", "hasShiftFinished", "shiftstateShiftFinished", "isShiftClosed"})
         Ovra::bindReadOnly(cls, property);
     bindSelfMethod(cls, "startGame", &CuvLevel::startGame);
     bindSelfMethod(cls, "shiftStart", &CuvLevel::shiftStart);
