@@ -173,7 +173,9 @@ public:
     bool getInputAlwaysEnabled() const { return m_inputAlwaysEnabled; }
     void setInputAlwaysEnabled(bool enabled) { m_inputAlwaysEnabled = enabled; }
     float getEventCompletedTime() const { return m_eventCompletedTime; }
-    // The HUD's buttons the shift switches; null while the HUD has none.
+    // The HUD's buttons the shift switches; null while the HUD has none. Without one set, the
+    // menu button is the HUD's "menu_button_round".
+    Ovra::Button* getMenuButton() const;
     void setMenuButton(const Ovra::SmartPtr<Ovra::Button>& button);
     void setSkipButton(const Ovra::SmartPtr<Ovra::Button>& button);
     // The skip button on and off; its fades come with the story presentation.

@@ -135,8 +135,8 @@ void CuvLevel::shiftStart()
 {
     if (m_shiftState == ShiftStarting)
         return;
-    if (m_menuButton)
-        m_menuButton->setEnabled(true);
+    if (Ovra::Button* menu = getMenuButton())
+        menu->setEnabled(true);
     m_shiftState = ShiftStarting;
     m_isShiftClosed = false;
     LuaTableRef(getLuaObject(), "onShiftStartBegin").callMethod();
@@ -210,8 +210,8 @@ void CuvLevel::onShiftFinishEnd()
     const Ovra::SmartPtr<CuvLevel> keep(this);
     m_shiftState = ShiftFinished;
     closeDialogs("shift_start");
-    if (m_menuButton)
-        m_menuButton->setEnabled(false);
+    if (Ovra::Button* menu = getMenuButton())
+        menu->setEnabled(false);
     if (getIsGamePlayLevel())
         sendEndLevelAnalytics("end");
     if (Ovra::Scene* scene = currentScene())
@@ -444,6 +444,12 @@ bool CuvLevel::needsToAddLevelTime() const
 bool CuvLevel::isLevelActive() const
 {
     return m_shiftState != ShiftNew && m_shiftState != ShiftFinished;
+}
+
+Ovra::Button* CuvLevel::getMenuButton() const
+{
+    return m_menuButton ? m_menuButton.get()
+                        : findFirstByName<Ovra::Button>(m_hud.get(), "menu_button_round");
 }
 
 void CuvLevel::setMenuButton(const Ovra::SmartPtr<Ovra::Button>& button)

@@ -17,6 +17,7 @@
 #include "kitchen/Table.h"
 #include "kitchen/Tray.h"
 #include "level/EndLevelInfo.h"
+#include "level/Event.h"
 #include "level/world/Area.h"
 #include "level/world/Grid.h"
 #include "level/world/Room.h"
@@ -29,6 +30,7 @@
 #include "screens/Scene.h"
 #include "screens/SceneManager.h"
 #include "testing/ClassBridgeTesting.h"
+#include "widgets/Button.h"
 
 #include <gtest/gtest.h>
 
@@ -54,6 +56,7 @@ public:
     void setTarget(int score) { m_targetScore = score; }
     void setStory(int counter) { m_storyCounter = counter; }
     void setTray(const SmartPtr<Tray>& tray) { m_tray = tray; }
+    void setHudForTest(const SmartPtr<Ovra::Sprite>& hud) { m_hud = hud; }
     void saveEndLevelInfo(bool countResult) override { saved.push_back(countResult); }
     std::vector<bool> saved;
 };
@@ -109,6 +112,7 @@ protected:
         registerNode<StationaryCharacter>("StationaryCharacter");
         registerNode<Customer>("Customer");
         registerNode<CustomerGroup>("CustomerGroup");
+        m_factory->registerSharedFactory("Event", std::make_shared<Event::_Factory>());
         Ovra::sceneHost().objectFactory = [this] { return m_factory.get(); };
         run("log = {}; local c = getClass('CuvLevel'); c.onLevelInitialized = function() end;"
             "c.onProductsInitialized = function() end;"
@@ -628,6 +632,60 @@ TEST_F(CuvLevelShiftTest, ScriptsReplaceTheCallbacksAndStillReachTheBuiltInOnes)
     run("level:onShiftFinishEnd()");
     EXPECT_FALSE(scene->findDialog("shift_start"));
     EXPECT_EQ(level->getShiftState(), CuvLevel::ShiftFinished);
+}
+
+TEST_F(CuvLevelShiftTest, TheFrameSwitchesTheHudsButtonsTheTraysAlphaAndNotesTheEventsEnd)
+{
+    withScene();
+    const SmartPtr<ShiftLevel> level = build();
+    // The menu button comes from the HUD by name; the skip button is given.
+    const SmartPtr<Ovra::Sprite> hud(new Ovra::Sprite());
+    const SmartPtr<Ovra::Button> menu(new Ovra::Button());
+    menu->setName("menu_button_round");
+    menu->setEnabled(false);
+    hud->addChild(menu);
+    level->setHudForTest(hud);
+    const SmartPtr<Ovra::Button> skip(new Ovra::Button());
+    skip->setEnabled(false);
+    level->setSkipButton(skip);
+    const SmartPtr<Tray> tray(new Tray());
+    level->setTray(tray);
+    const auto event = std::make_shared<Event>();
+    level->setCurrentEvent(event);
+
+    level->tick(16);
+    EXPECT_FLOAT_EQ(tray->getAlpha(), 0.0f) << "no tray before the game starts";
+    run("level:shiftStart()");
+    EXPECT_TRUE(menu->isEnabled());
+    level->tick(16);
+    EXPECT_FLOAT_EQ(tray->getAlpha(), 1.0f);
+
+    // The skip button shows only in a story that may be skipped with a skippable animation.
+    const auto story = std::make_shared<TasksAnimation>("story");
+    story->add(Ovra::makeModifierDelay(10000));
+    level->getTaskSystem()->addAnimation(story);
+    level->tick(16);
+    EXPECT_FALSE(skip->isEnabled());
+    level->setStory(1);
+    level->tick(16);
+    EXPECT_TRUE(skip->isEnabled());
+    level->setAllowSkipStory(false);
+    level->tick(16);
+    EXPECT_FALSE(skip->isEnabled());
+
+    // The clock runs from state 3; the event's completion is noted once.
+    level->setStory(0);
+    level->shiftStartEnd();
+    level->tick(100);
+    LuaVar(event->getLuaObject())["completed"] = true;
+    level->tick(100);
+    EXPECT_FLOAT_EQ(level->getEventCompletedTime(), 200.0f);
+    level->tick(100);
+    EXPECT_FLOAT_EQ(level->getEventCompletedTime(), 200.0f);
+    level->setCurrentEvent(nullptr);
+
+    run("level:onShiftFinishEnd()");
+    EXPECT_FALSE(menu->isEnabled());
 }
 
 // FNV-1a over the text.
