@@ -246,6 +246,11 @@ protected:
     bool m_addLevelTime = true;
     bool m_inputAlwaysEnabled = false;
     float m_eventCompletedTime = -1.0f;
+    // Counts the end-of-level analytics sends.
+    int m_combo2PersonCount = 0;
+    int m_combo3PersonCount = 0;
+    int m_mouseScoreSum = 0;
+    int m_eventScoreSum = 0;
     float m_heroWalkDistance = 0;
     Ovra::SmartPtr<StationaryCharacter> m_cleaner;
     Ovra::SmartPtr<StationaryCharacter> m_entertainer;

@@ -111,6 +111,8 @@ void Grid::clear()
     m_cellHeight = 0;
     std::vector<GridNode>().swap(m_nodes);
     m_walkTraffic.clear();
+    m_blockedCells.clear();
+    m_blockedCount = 0;
     // Locks taken on the old cells must not count down on the new ones.
     m_serial = ++nextGridSerial;
     setSize(0.0f, 0.0f);

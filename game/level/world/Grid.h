@@ -10,6 +10,7 @@
 #include "scene/Sprite.h"
 
 #include <cstdint>
+#include <span>
 #include <unordered_map>
 #include <vector>
 
@@ -107,6 +108,9 @@ public:
     // Every cell's traffic weight back to 1, then the paths of the current level's running
     // walks added.
     void updateTraffic();
+    // The cells with any blocking lock when updateTraffic last ran, in index order: gathered on
+    // the pass that touches every node anyway, so a search after it needs no pass of its own.
+    std::span<const int> getBlockedCells() const { return {m_blockedCells.data(), m_blockedCount}; }
     // A walk that is moving its actor makes the cells along its path dearer: 5 on each, 1 on
     // each free neighbour. Anything else adds nothing.
     void addPathTraffic(Task* task);
@@ -147,6 +151,9 @@ private:
     int m_offsetX = 0;
     int m_offsetY = 0;
     uint64_t m_serial;
+    // One entry per cell; the first m_blockedCount are the blocked cells.
+    std::vector<int> m_blockedCells;
+    size_t m_blockedCount = 0;
     // The cells one walk has counted, by column² + row²: a key is present when its stamp is
     // the current one.
     std::vector<uint32_t> m_trafficKeyStamps;

@@ -20,8 +20,16 @@ constexpr int kMaxSegmentLength = 1 << 20;
 
 void Grid::updateTraffic()
 {
-    for (GridNode& node : m_nodes)
-        node.trafficWeight = 1;
+    m_blockedCells.resize(m_nodes.size());
+    int* const blocked = m_blockedCells.data();
+    size_t count = 0;
+    for (size_t i = 0; i < m_nodes.size(); ++i) {
+        m_nodes[i].trafficWeight = 1;
+        // Written always, kept only when blocked: no branch to mispredict on walls.
+        blocked[count] = static_cast<int>(i);
+        count += m_nodes[i].lockCount >= 1;
+    }
+    m_blockedCount = count;
     ++m_trafficRound;
     if (TaskSystem* tasks = Level::getCurrentTaskSystem())
         for (const std::shared_ptr<Task>& task : tasks->getRunningTasks())

@@ -1,5 +1,6 @@
 // Tests of the traffic weights: the cells along the paths of moving walks, the samples past a
-// segment's end, the cells told apart by column² + row² only, and what counts nothing.
+// segment's end, the cells told apart by column² + row² only, what counts nothing, and the
+// blocked cells gathered on the way.
 #include "level/world/Grid.h"
 
 #include "actors/TaskTesting.h"
@@ -10,6 +11,8 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <span>
+#include <vector>
 
 namespace Cuv {
 namespace {
@@ -147,6 +150,28 @@ TEST_F(GridTrafficTest, AWalkWhosePathChangedIsCountedAfresh)
     grid().updateTraffic();
     EXPECT_EQ(weight(0, 4), 6);
     EXPECT_EQ(weight(1, 4), 2);
+}
+
+TEST_F(GridTrafficTest, TheBlockedCellsAreThoseOfTheLastUpdate)
+{
+    using Cells = std::vector<int>;
+    const auto blocked = [this] {
+        const std::span<const int> cells = grid().getBlockedCells();
+        return Cells(cells.begin(), cells.end());
+    };
+    EXPECT_EQ(blocked(), Cells{});
+    grid().getNode(5, 0)->lockCount = 1;
+    grid().getNode(0, 4)->lockCount = 2;
+    grid().getNode(2, 2)->positionLockCount = 1;
+    EXPECT_EQ(blocked(), Cells{});
+    grid().updateTraffic();
+    EXPECT_EQ(blocked(), (Cells{5, 24}));
+    grid().getNode(5, 0)->lockCount = 0;
+    grid().updateTraffic();
+    EXPECT_EQ(blocked(), Cells{24});
+    // New cells drop the old list.
+    grid().resize(3, 3, 10, 10);
+    EXPECT_EQ(blocked(), Cells{});
 }
 
 } // namespace

@@ -7,7 +7,9 @@
 #include "level/world/Path.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 namespace Cuv {
@@ -38,6 +40,20 @@ template <typename Slot> inline void moveUp(Slot* heap, int32_t* positions, int 
     positions[rising.cell] = slot;
 }
 
+// Picks one of two values by a flag without a branch, and without reading either again.
+inline uint32_t pick(uint32_t flag, uint32_t ifZero, uint32_t ifOne)
+{
+    return ifZero ^ ((ifZero ^ ifOne) & (0u - flag));
+}
+
+// Moves the cell in slot from to slot to, its position with it.
+template <typename Slot> inline void lift(Slot* heap, int32_t* positions, ptrdiff_t from, ptrdiff_t to)
+{
+    const Slot moved = heap[from];
+    heap[to] = moved;
+    positions[moved.cell] = static_cast<int32_t>(to);
+}
+
 // Takes the top cell off a heap of count cells (count > 0) and fills its place the usual way:
 // the last cell sinks from the top, giving way to its left child on equal totals and to the
 // right child over an equal candidate. Whatever the sinking cell's own total, it thus always
@@ -49,31 +65,54 @@ template <typename Slot> inline int popMinimum(Slot* heap, int32_t* positions, i
 {
     const int top = heap[1].cell;
     const Slot sinking = heap[count];
-    const int last = --count;
-    int slot = 1;
-    int child = 2;
+    const ptrdiff_t last = --count;
+    // Indexes as wide as pointers: no widening on the way from one level's choice to the
+    // next level's loads.
+    ptrdiff_t slot = 1;
+    ptrdiff_t child = 2;
+    // Three levels a round while all eight great-grandchildren are there: their totals load
+    // together with the children's and grandchildren's, and the choices among them are made in
+    // registers, so a round waits on one load rather than three.
+    while (4 * child + 7 <= last) {
+        const Slot* const children = heap + child;
+        const Slot* const grand = heap + 2 * child;
+        const Slot* const great = heap + 4 * child;
+        const uint32_t right = children[1].total <= children[0].total;
+        // The eight narrowed to the four below the chosen child before its grandchild is known.
+        const uint32_t g0 = pick(right, grand[0].total, grand[2].total);
+        const uint32_t g1 = pick(right, grand[1].total, grand[3].total);
+        const uint32_t q0 = pick(right, great[0].total, great[4].total);
+        const uint32_t q1 = pick(right, great[1].total, great[5].total);
+        const uint32_t q2 = pick(right, great[2].total, great[6].total);
+        const uint32_t q3 = pick(right, great[3].total, great[7].total);
+        const uint32_t rightGrand = g1 <= g0;
+        const uint32_t h0 = pick(rightGrand, q0, q2);
+        const uint32_t h1 = pick(rightGrand, q1, q3);
+        const ptrdiff_t first = child + right;
+        const ptrdiff_t second = 2 * first + rightGrand;
+        const ptrdiff_t third = 2 * second + (h1 <= h0);
+        lift(heap, positions, first, slot);
+        lift(heap, positions, second, first);
+        lift(heap, positions, third, second);
+        slot = third;
+        child = 2 * slot;
+    }
     while (child < last) {
         child += heap[child + 1].total <= heap[child].total;
-        const Slot moved = heap[child];
-        heap[slot] = moved;
-        positions[moved.cell] = slot;
+        lift(heap, positions, child, slot);
         slot = child;
         child = 2 * slot;
     }
     if (child == last) {
-        const Slot moved = heap[child];
-        heap[slot] = moved;
-        positions[moved.cell] = slot;
+        lift(heap, positions, child, slot);
         slot = child;
     }
     while (slot != 1 && heap[slot >> 1].total > sinking.total) {
-        const Slot moved = heap[slot >> 1];
-        heap[slot] = moved;
-        positions[moved.cell] = slot;
+        lift(heap, positions, slot >> 1, slot);
         slot >>= 1;
     }
     heap[slot] = sinking;
-    positions[sinking.cell] = slot;
+    positions[sinking.cell] = static_cast<int32_t>(slot);
     return top;
 }
 
@@ -97,7 +136,7 @@ void PathFinderAStar::setGenerations(uint32_t open, uint32_t closed)
 void PathFinderAStar::clearStamps()
 {
     for (int i = 0; i < m_capacity; ++i)
-        m_cells[i].openStamp = m_cells[i].closedStamp = 0;
+        m_cells[i].stamp = 0;
 }
 
 bool PathFinderAStar::find(Level* level, GridNode* start, GridNode* goal, Path& path)
@@ -113,11 +152,12 @@ bool PathFinderAStar::find(Level* level, GridNode* start, GridNode* goal, Path& 
     m_grid = grid;
     const int count = grid->count();
     if (count > m_capacity) {
-        // Value-initialised: every stamp starts cleared.
-        m_cells = std::make_unique<CellState[]>(count);
+        // Every stamp starts cleared; one memset of the records is quicker than setting them
+        // one by one, and a finder is made for each query.
+        m_cells = std::make_unique_for_overwrite<CellState[]>(count);
+        std::memset(m_cells.get(), 0, sizeof(CellState) * static_cast<size_t>(count));
         m_openHeap = std::make_unique_for_overwrite<HeapSlot[]>(count + 1);
         m_heapPosition = std::make_unique_for_overwrite<int32_t[]>(count);
-        m_blocked = std::make_unique_for_overwrite<uint8_t[]>(count);
         m_openCount = 0;
         m_openGeneration = 1;
         m_closedGeneration = 2;
@@ -134,29 +174,27 @@ bool PathFinderAStar::find(Level* level, GridNode* start, GridNode* goal, Path& 
     int32_t* const positions = m_heapPosition.get();
     const uint32_t openGeneration = m_openGeneration;
     const uint32_t closedGeneration = m_closedGeneration;
-    int open = 0;
-    const auto push = [&](int cell, uint32_t total) __attribute__((always_inline))
-    {
-        moveUp(heap, positions, ++open, HeapSlot{total, cell});
-        cells[cell].openStamp = openGeneration;
-    };
+    // The start alone on the heap.
+    int open = 1;
+    heap[1] = HeapSlot{heuristic(*goal, *start), startIndex};
+    positions[startIndex] = 1;
     CellState& first = cells[startIndex];
+    first.stamp = openGeneration;
     first.costSoFar = 0;
     first.parentIndex = -1;
-    push(startIndex, heuristic(*goal, *start));
 
     grid->updateTraffic();
     const GridNode* nodes = grid->nodes();
-    // Which cells are blocked, packed: the nodes are large, and a step looks at four.
-    uint8_t* const blocked = m_blocked.get();
-    for (int i = 0; i < count; ++i)
-        blocked[i] = nodes[i].lockCount >= 1;
+    // Blocked cells are never stepped into: closed from the start. A blocked start is still
+    // taken off the heap first and expanded like any cell.
+    for (const int cell : grid->getBlockedCells())
+        cells[cell].stamp = closedGeneration;
     const int goalX = goal->x;
     const int goalY = goal->y;
     int64_t expanded = 0;
     while (open > 0) {
         const int current = popMinimum(heap, positions, open);
-        cells[current].openStamp = 0;
+        cells[current].stamp = 0;
         ++expanded;
         if (current == goalIndex) {
             if (cells[goalIndex].parentIndex != -1)
@@ -164,7 +202,7 @@ bool PathFinderAStar::find(Level* level, GridNode* start, GridNode* goal, Path& 
             break;
         }
         CellState& here = cells[current];
-        here.closedStamp = closedGeneration;
+        here.stamp = closedGeneration;
         const GridNode& node = nodes[current];
         const int x = node.x;
         const int y = node.y;
@@ -172,23 +210,22 @@ bool PathFinderAStar::find(Level* level, GridNode* start, GridNode* goal, Path& 
         // From the start every step is a turn.
         const int previousStep = parent == -1 ? 0 : current - parent;
         const uint32_t leaving = here.costSoFar + static_cast<uint32_t>(node.trafficWeight) + 1;
+        // One branch a neighbour, on whether it changes at all: closed, or open at no more
+        // than its cost already, leaves it be; new or cheaper, it rises from its slot.
         const auto visit = [&](int step, int nextX, int nextY) __attribute__((always_inline))
         {
             const int next = current + step;
             CellState& cell = cells[next];
-            if (blocked[next] || cell.closedStamp == closedGeneration)
-                return;
+            const uint32_t stamp = cell.stamp;
             const uint32_t cost = leaving + (step != previousStep ? TurnCost : 0);
-            if (cell.openStamp != openGeneration) {
-                cell.costSoFar = cost;
-                cell.parentIndex = current;
-                push(next, estimate(goalX, goalY, nextX, nextY) + cost);
-            } else if (cost < cell.costSoFar) {
-                cell.costSoFar = cost;
-                cell.parentIndex = current;
-                const uint32_t total = estimate(goalX, goalY, nextX, nextY) + cost;
-                moveUp(heap, positions, positions[next], HeapSlot{total, next});
-            }
+            const bool isOpen = stamp == openGeneration;
+            if ((stamp == closedGeneration) | (isOpen & (cost >= cell.costSoFar)))
+                return;
+            cell.stamp = openGeneration;
+            cell.costSoFar = cost;
+            cell.parentIndex = current;
+            const int slot = isOpen ? positions[next] : ++open;
+            moveUp(heap, positions, slot, HeapSlot{estimate(goalX, goalY, nextX, nextY) + cost, next});
         };
         // Up, down, left, right.
         if (y > 0)

@@ -39,7 +39,7 @@ public:
     // The distance along an axis; off both axes the Manhattan distance plus one turn's price.
     static uint32_t heuristic(const GridNode& goal, const GridNode& node);
 
-    // The stamps of the next search; a test starts them near the wrap.
+    // The stamps of the next search (never equal); a test starts them near the wrap.
     uint32_t getOpenGeneration() const { return m_openGeneration; }
     uint32_t getClosedGeneration() const { return m_closedGeneration; }
     void setGenerations(uint32_t open, uint32_t closed);
@@ -53,13 +53,14 @@ private:
     void clearStamps();
 
     // What a search keeps of one cell, side by side: the cells a step looks at lie a grid row
-    // apart, and one record each is one cache line each rather than one per array. Stamps: the
-    // cell is open while openStamp is the open generation, closed while closedStamp is the
-    // closed one. The estimate is not kept: worked out again it costs less than its room.
+    // apart, and one record each is one cache line each rather than one per array. One stamp
+    // says both memberships, as a cell is never open and closed at once: open while it is the
+    // open generation, closed while it is the closed one. Blocked cells are stamped closed
+    // when a search starts, so a step checks one word. The estimate is not kept: worked out
+    // again it costs less than its room.
     struct alignas(16) CellState
     {
-        uint32_t openStamp;
-        uint32_t closedStamp;
+        uint32_t stamp;
         uint32_t costSoFar;
         int32_t parentIndex;
     };
@@ -76,8 +77,6 @@ private:
     // The slot of each open cell, apart from the cells' records: sifting writes it for every
     // cell it moves, and a small array stays in the nearest cache.
     std::unique_ptr<int32_t[]> m_heapPosition;
-    // Whether each cell is blocked, taken from the nodes once a search.
-    std::unique_ptr<uint8_t[]> m_blocked;
     int m_openCount = 0;
     // Unsigned, so growing them past the top is defined; both wrap together every 2^31
     // searches, and only then are the stamps cleared.

@@ -189,6 +189,24 @@ TEST_F(PathFinderTest, OneFinderServesSearchAfterSearch)
     EXPECT_EQ(reused.getClosedGeneration(), 2u + 2 * 12);
 }
 
+TEST_F(PathFinderTest, LocksTakenOrReleasedBetweenSearchesOnOneFinderCount)
+{
+    // A corridor with one door; a reused finder must see the door close and open again, and a
+    // cell released after the last search is walkable at once.
+    map("{ '.....', '####.', '.....' }", 5, 3);
+    PathFinderAStar reused;
+    const Cells through = route(reused, {0, 0}, {0, 2});
+    ASSERT_EQ(through.size(), 11u);
+    {
+        const GridNodeLock door(GridNodeLock::Blocking, 4, 1);
+        EXPECT_TRUE(route(reused, {0, 0}, {0, 2}).empty());
+        EXPECT_TRUE(route(reused, {0, 2}, {0, 0}).empty());
+    }
+    EXPECT_EQ(route(reused, {0, 0}, {0, 2}), through);
+    node(0, 1)->lockCount = 0;
+    EXPECT_EQ(route(reused, {0, 0}, {0, 2}), (Cells{{0, 0}, {0, 1}, {0, 2}}));
+}
+
 TEST_F(PathFinderTest, TheStampsAreClearedWhenTheGenerationsWrap)
 {
     map("{ '......', '.####.', '......' }", 6, 3);
