@@ -9,6 +9,7 @@
 #include "actors/WorkTask.h"
 #include "level/Level.h"
 #include "level/world/Target.h"
+#include "lua/LuaCall.h"
 #include "lua/LuaTableRef.h"
 
 #include <algorithm>
@@ -286,6 +287,30 @@ void TaskSystem::tick(int dt)
             ++i;
         }
     }
+}
+
+std::shared_ptr<TasksAnimation> TaskSystem::createAnimation(const Ovra::utf8string& name,
+                                                            const Ovra::LuaVar& root,
+                                                            const Ovra::LuaVar& params)
+{
+    const Ovra::LuaVar made =
+        Ovra::LuaTableRef(getLuaObject(), "createAnimation").callMethod(name, root, params);
+    // Only a native animation counts: a description or a function would make something new.
+    auto* animation = dynamic_cast<TasksAnimation*>(made.toCppObject());
+    return animation ? animation->sharedFromThisAs<TasksAnimation>() : nullptr;
+}
+
+bool TaskSystem::canSkipAnimation() const
+{
+    return std::any_of(m_animations.begin(), m_animations.end(),
+                       [](const std::shared_ptr<TasksAnimation>& animation) {
+                           return animation->animSkippable && !animation->hasEnded();
+                       });
+}
+
+void TaskSystem::advanceAnimation(TasksAnimation& animation, int dt)
+{
+    animation.advance(dt, kAnimationFrameKey);
 }
 
 void TaskSystem::addAnimation(const std::shared_ptr<TasksAnimation>& animation)

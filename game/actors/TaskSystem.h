@@ -86,6 +86,15 @@ public:
     // onlyAutoSkippable, an animation that refuses an automatic skip stops the pass. An
     // animation that does not end within 1000 huge steps stops the fast-forward and stays.
     void skipAnimations(bool onlyAutoSkippable);
+    // The script's "createAnimation" with the name, root and params: the animation it answers,
+    // not added to the list; null when it makes none or makes something else.
+    std::shared_ptr<TasksAnimation> createAnimation(const Ovra::utf8string& name,
+                                                    const Ovra::LuaVar& root = Ovra::LuaVar(),
+                                                    const Ovra::LuaVar& params = Ovra::LuaVar());
+    // Whether the player may skip now: some running animation is marked animSkippable.
+    bool canSkipAnimation() const;
+    // One frame of an animation by the task system's own advance.
+    static void advanceAnimation(TasksAnimation& animation, int dt);
     // Whether a fast-forward is in progress: tasks advanced by it are asked to skip.
     bool isSkipping() const { return m_skipping; }
     const Ovra::OvVector<std::shared_ptr<TasksAnimation>>& getAnimations() const { return m_animations; }

@@ -99,5 +99,36 @@ TEST_F(TaskSystemAnimationsTest, AnEndlessAnimationStopsTheSkipAndStays)
     EXPECT_FALSE(m_tasks->isSkipping());
 }
 
+TEST_F(TaskSystemAnimationsTest, TheScriptMakesAnimationsAndOnlyNativeOnesCount)
+{
+    TaskSystem::registerLuaClass(m_state.get());
+    m_tasks = Ovra::SmartPtr<TaskSystem>(new TaskSystem());
+    const auto made = std::make_shared<TasksAnimation>("intro");
+    m_state->getGlobal("made") = made->getLuaObject();
+    m_state->getGlobal("ts") = m_tasks->getLuaObject();
+    run("function ts:createAnimation(name, root, params) asked = { name, root, params and params.x }"
+        "  if name == 'intro' then return made end"
+        "  if name == 'table' then return { class = 'TasksAnimation' } end"
+        "  if name == 'function' then return function() end end end");
+    EXPECT_EQ(m_tasks->createAnimation("intro", eval("'root'"), eval("{ x = 3 }")), made);
+    EXPECT_TRUE(eval("asked[1] == 'intro' and asked[2] == 'root' and asked[3] == 3").toBool());
+    for (const char* name : {"table", "function", "none"})
+        EXPECT_EQ(m_tasks->createAnimation(name), nullptr) << name;
+    EXPECT_TRUE(m_tasks->getAnimations().empty()) << "making one does not start it";
+    run("ts = nil made = nil asked = nil");
+}
+
+TEST_F(TaskSystemAnimationsTest, ASkippableAnimationThatRunsOffersTheSkip)
+{
+    EXPECT_FALSE(m_tasks->canSkipAnimation());
+    const auto fixed = addAnimation("fixed", 100);
+    fixed->animSkippable = false;
+    EXPECT_FALSE(m_tasks->canSkipAnimation());
+    addAnimation("open", 100);
+    EXPECT_TRUE(m_tasks->canSkipAnimation());
+    m_tasks->tick(200);
+    EXPECT_FALSE(m_tasks->canSkipAnimation());
+}
+
 } // namespace
 } // namespace Cuv

@@ -27,6 +27,8 @@ public:
     bool exclusive = false;
     // Whether a skip made every frame (the player skips all story) may fast-forward it.
     bool allowAutoSkip = true;
+    // Whether the player's skip button may fast-forward it.
+    bool animSkippable = true;
 };
 
 } // namespace Cuv

@@ -2,6 +2,7 @@
 #include "frontend/GameFactories.h"
 
 #include "actors/Customer.h"
+#include "actors/ExitAllCharactersTask.h"
 #include "actors/Queue.h"
 #include "actors/QueuePosition.h"
 #include "actors/QueueSpot.h"
@@ -15,6 +16,7 @@
 #include "frontend/DialogHint.h"
 #include "kitchen/Counter.h"
 #include "kitchen/IngredientButton.h"
+#include "kitchen/Table.h"
 #include "kitchen/Tray.h"
 #include "level/CuvLevel.h"
 #include "level/Event.h"
@@ -99,7 +101,7 @@ const GameFactoryRow kRows[] = {
     {"QueueTask", S, &makeShared<QueueTask>, nullptr},
     {"ExitTask", S, nullptr, nullptr},
     {"EntertainTask", S, nullptr, nullptr},
-    {"ExitAllCharactersTask", S, nullptr, nullptr},
+    {"ExitAllCharactersTask", S, &makeShared<ExitAllCharactersTask>, nullptr},
     {"WaitTask", S, nullptr, nullptr},
     {"Queue", S, &makeShared<Queue>, nullptr},
     {"QueueSpot", S, &makeShared<QueueSpot>, nullptr},
@@ -125,7 +127,7 @@ const GameFactoryRow kRows[] = {
     {"Desk", N, nullptr, nullptr},
     {"Counter", N, nullptr, &makeNode<Counter>},
     {"EventObject", N, nullptr, &makeNode<EventObject>},
-    {"Table", N, nullptr, nullptr},
+    {"Table", N, nullptr, &makeNode<Table>},
     {"Chair", N, nullptr, nullptr},
     {"IngredientButton", N, nullptr, &makeNode<IngredientButton>},
     {"Hero", N, nullptr, nullptr},

@@ -3,6 +3,7 @@
 #include "frontend/GameFactories.h"
 
 #include "actors/Customer.h"
+#include "actors/ExitAllCharactersTask.h"
 #include "actors/Queue.h"
 #include "actors/QueuePosition.h"
 #include "actors/QueueSpot.h"
@@ -16,6 +17,7 @@
 #include "frontend/DialogHint.h"
 #include "kitchen/Counter.h"
 #include "kitchen/IngredientButton.h"
+#include "kitchen/Table.h"
 #include "kitchen/Tray.h"
 #include "level/CuvLevel.h"
 #include "level/Event.h"
@@ -25,8 +27,8 @@
 #include "level/events/ShoutAndMakeEvent.h"
 #include "level/events/TriggerSystem.h"
 #include "level/world/Area.h"
-#include "level/world/Room.h"
 #include "level/world/Grid.h"
+#include "level/world/Room.h"
 #include "level/world/View.h"
 #include "lua/ObjectFactory.h"
 #include "objects/Animation.h"
@@ -153,6 +155,8 @@ protected:
             {"Counter", node<Counter>("Desk")},
             {"Tray", node<Tray>("Object")},
             {"IngredientButton", node<IngredientButton>("Object")},
+            {"Table", node<Table>("Object")},
+            {"ExitAllCharactersTask", shared<ExitAllCharactersTask>("Task")},
             {"Area", node<Area>("Sprite")},
             {"Room", node<Room>("Area")},
             {"View", node<View>("GameNode")},

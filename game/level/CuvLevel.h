@@ -13,6 +13,7 @@
 #include "level/world/GridNodeLock.h"
 #include "lua/ObjectFactory.h"
 #include "modifiers/ModifierBlink.h"
+#include "widgets/Button.h"
 
 #include <memory>
 
@@ -122,6 +123,101 @@ public:
     // again, once, so it shows the chosen variant.
     void setProductChoice(const Ovra::utf8string& group, const Ovra::utf8string& choice);
 
+    // ----- The shift (CuvLevelShift.cpp) ---------------------------------------------------
+    // The states of a shift, in the order a game-play level passes them: 0 → 1 → 2 → 3 (open,
+    // then closed) → 4 → 6 → 7 → 5 → 9 → 8, or 9 → 5 again after an exit-all request.
+    enum ShiftState
+    {
+        ShiftNew = 0,
+        ShiftGameStarted = 1,
+        ShiftStarting = 2,
+        ShiftRunning = 3,
+        ShiftClosing = 4,
+        ShiftStaffLeaving = 5,
+        ShiftWaitingForGuests = 6,
+        ShiftPostShift = 7,
+        ShiftFinished = 8,
+        ShiftWaitingForStaff = 9,
+    };
+    int getShiftState() const { return m_shiftState; }
+    // Scripts may set any state; the steps do not check where they come from.
+    void setShiftState(int state) { m_shiftState = state; }
+    // The game starts: the carried-over score, the "initScene" and "preShift" animations, the
+    // shift start (at once or when "preShift" ends), the "episode" dialog on sub-level 1
+    // unless options.dontShowEpisodeDialog, the shift counters reset, and 0 → 1.
+    void startGame(const Ovra::LuaVar& options);
+    // → 2 and the script's "onShiftStartBegin"; ignored in state 2.
+    void shiftStart();
+    // Built-in "onShiftStartBegin": the dialog "shift_start" on a game-play level, else
+    // straight on to shiftStartEnd.
+    virtual void onShiftStartBegin();
+    // → 3, the script's "onShiftStartEnd", then the event's "onShiftStart".
+    void shiftStartEnd();
+    // Built-in "onShiftStartEnd": the shift-start introductions, which come later.
+    virtual void onShiftStartEnd() {}
+    // The time is up: closed, the script's "onShiftClose", then the event's.
+    void closeShift();
+    // Built-in "onShiftClose": the dialog "shift_close" on a game-play level.
+    virtual void onShiftClose();
+    // → 7 and the script's "createPostShiftAnimation", which must call onShiftFinish.
+    void shiftFinish();
+    // → 5 with only the tables clickable on a game-play level; elsewhere onShiftFinishEnd.
+    void onShiftFinish();
+    // Back to 5 once when an exit-all was requested; else → 8, the analytics and "nextLevel".
+    void onShiftFinishEnd();
+    // The shift's result into the profile (f false leaves the result uncounted); filled in
+    // with the end-of-shift bookkeeping.
+    virtual void saveEndLevelInfo(bool /*countResult*/) {}
+    // A scripted object's tick that shows it once its "showDelay" ran out while the current
+    // level's time runs; scripts call it with the object in the place of self.
+    static void mouseTick(Object* object, int dt);
+
+    // The base tick, the score and clock displays, the story auto-skip, the current state's
+    // step (game-play levels only), the skip button, the tray's alpha, the event's completion.
+    void tick(int elapsedMs) override;
+    // States 4, 5, 7, 8 and 9 (not 6, where guests may still be leaving).
+    bool hasShiftFinished() const;
+    bool shiftstateShiftFinished() const { return m_shiftState == ShiftFinished; }
+    virtual bool isShiftStarted() const;
+    bool isShiftClosed() const { return m_isShiftClosed; }
+    // Not in story mode, and state 3, 4 or 5 or the shift closed. Pauses do not count.
+    bool isRunning() const override;
+    bool needsToAddLevelTime() const override;
+    bool isLevelActive() const override;
+    int getEndLevelDelay() const { return m_endLevelDelay; }
+    void setEndLevelDelay(int delay) { m_endLevelDelay = delay; }
+    bool getAutoStartShift() const { return m_autoStartShift; }
+    void setAutoStartShift(bool autoStart) { m_autoStartShift = autoStart; }
+    bool getAddLevelTime() const { return m_addLevelTime; }
+    void setAddLevelTime(bool add) { m_addLevelTime = add; }
+    bool getInputAlwaysEnabled() const { return m_inputAlwaysEnabled; }
+    void setInputAlwaysEnabled(bool enabled) { m_inputAlwaysEnabled = enabled; }
+    float getEventCompletedTime() const { return m_eventCompletedTime; }
+    // The HUD's buttons the shift switches; null while the HUD has none. Without one set, the
+    // menu button is the HUD's "menu_button_round".
+    Ovra::Button* getMenuButton() const;
+    void setMenuButton(const Ovra::SmartPtr<Ovra::Button>& button);
+    void setSkipButton(const Ovra::SmartPtr<Ovra::Button>& button);
+    // The skip button on and off; its fades come with the story presentation.
+    virtual void showSkip();
+    virtual void hideSkip();
+
+    // ----- Input that depends on the shift (CuvLevelPointer.cpp) --------------------------
+    // A hero; running or always enabled; no story; only "DIALOG_HINT" and "shift_close"
+    // dialogs open; not paused.
+    bool isInputEnabled() const override;
+    // The base click; then the entertainer unselected and a click on the kitchen floor sends
+    // the hero home, facing down (unless the script's "beforeAddWorkTaskOnClick" takes it).
+    bool handleObjectClick(const Ovra::MouseMessageData* mouse) override;
+    // The tray takes the pointer before the objects while input is enabled.
+    void updateMouseOver(float x, float y) override;
+    // Not handled, and the hover stays as it is.
+    bool onMouseRightDown(const Ovra::MouseMessageData* mouse) override;
+    // Pauses and resumes the looping sounds.
+    void onPausedChanged(bool paused) override;
+    // 0 until the shift started.
+    float getActiveStoryFadeAlpha() override;
+
     // "CuvLevel" on "Level", with its script interface (CuvLevel_lua.cpp).
     static void registerLuaClass(Ovra::LuaState* state);
 
@@ -131,6 +227,7 @@ protected:
     // end-of-level analytics. Each does nothing yet.
     virtual void createStoryBars() {}
     virtual void updateScoreDisplay() {}
+    virtual void updateClock() {}
     virtual void initScoreIndicators() {}
     virtual void updateTableGroupSize() {}
     // The products this level can make: each "product..." icon of the icon section whose
@@ -145,6 +242,19 @@ protected:
     void runInitializationHooks();
     // Opens the analytics record "level" and writes the level's identity into it.
     void openLevelRecord();
+
+    // The steps of the states that do work each frame.
+    void stepShiftState(int dt);
+    void stepClosing(int dt);
+    void stepWaitingForGuests();
+    void stepStaffLeaving();
+    // Whether the hero is busy, a story runs or a customer is left: the end waits.
+    bool endMustWait() const;
+    // Every clickable object below the game layer made unclickable.
+    void makeObjectsUnclickable();
+    // The current scene's dialogs of that name closed, and a new one of that name opened.
+    static void closeDialogs(const Ovra::utf8string& name);
+    static void openNamedDialog(const Ovra::utf8string& name);
 
     Room* m_currentRoom = nullptr;
     Ovra::SmartPtr<Tray> m_tray;
@@ -173,6 +283,8 @@ protected:
     bool m_exitAllCharactersRequested = false;
     bool m_playEndLevelSound = true;
     ProductList m_productNames;
+    Ovra::SmartPtr<Ovra::Button> m_menuButton;
+    Ovra::SmartPtr<Ovra::Button> m_skipButton;
 };
 
 // The text with every bracketed part "[...]" taken out, by code point; an unclosed "[" takes

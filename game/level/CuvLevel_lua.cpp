@@ -64,6 +64,35 @@ void CuvLevel::registerLuaClass(Ovra::LuaState* state)
     bindSelfMethod(cls, "isValidProduct", &CuvLevel::isValidProduct);
     bindSelfMethod(cls, "isValidProductStart", &CuvLevel::isValidProductStart);
     bindSelfMethod(cls, "isValidProductOrStart", &CuvLevel::isValidProductOrStart);
+
+    // The shift. The callbacks' built-in defaults sit under the names the level calls, so a
+    // function of that name in a level's own table replaces them.
+    bindSelfGetter(cls, "inputEnabled", &CuvLevel::isInputEnabled);
+    bindSelfGetter(cls, "hasShiftFinished", &CuvLevel::hasShiftFinished);
+    bindSelfGetter(cls, "shiftstateShiftFinished", &CuvLevel::shiftstateShiftFinished);
+    bindSelfGetter(cls, "isShiftClosed", &CuvLevel::isShiftClosed);
+    bindSelfGetter(cls, "endLevelDelay", &CuvLevel::getEndLevelDelay);
+    bindSelfSetter(cls, "endLevelDelay", &CuvLevel::setEndLevelDelay);
+    bindSelfGetter(cls, "autoStartShift", &CuvLevel::getAutoStartShift);
+    bindSelfSetter(cls, "autoStartShift", &CuvLevel::setAutoStartShift);
+    bindSelfGetter(cls, "addLevelTime", &CuvLevel::getAddLevelTime);
+    bindSelfSetter(cls, "addLevelTime", &CuvLevel::setAddLevelTime);
+    for (const char* property :
+         {"inputEnabled", "hasShiftFinished", "shiftstateShiftFinished", "isShiftClosed"})
+        Ovra::bindReadOnly(cls, property);
+    bindSelfMethod(cls, "startGame", &CuvLevel::startGame);
+    bindSelfMethod(cls, "shiftStart", &CuvLevel::shiftStart);
+    bindSelfMethod(cls, "onShiftStartBegin", on<void>([](CuvLevel& l) { l.onShiftStartBegin(); }));
+    bindSelfMethod(cls, "shiftStartEnd", &CuvLevel::shiftStartEnd);
+    // "OnShiftStartEnd" still reaches the built-in one after a script replaced the other.
+    for (const char* name : {"onShiftStartEnd", "OnShiftStartEnd"})
+        bindSelfMethod(cls, name, on<void>([](CuvLevel& l) { l.onShiftStartEnd(); }));
+    bindSelfMethod(cls, "onShiftClose", on<void>([](CuvLevel& l) { l.onShiftClose(); }));
+    bindSelfMethod(cls, "onShiftFinishStart", [] {});
+    bindSelfMethod(cls, "shiftFinish", &CuvLevel::shiftFinish);
+    bindSelfMethod(cls, "onShiftFinish", &CuvLevel::onShiftFinish);
+    bindSelfMethod(cls, "onShiftFinishEnd", &CuvLevel::onShiftFinishEnd);
+    Ovra::bindMethod(cls, "mouseTick", &CuvLevel::mouseTick);
     bindSelfMethod(cls, "setProductChoice", &CuvLevel::setProductChoice);
 }
 

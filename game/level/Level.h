@@ -405,6 +405,9 @@ protected:
     Ovra::utf8string m_playingMusic;
     Ovra::utf8string m_playingMood;
 
+    // Hover changes: none within one controller; leave and enter through the controllers.
+    void setMouseOverObject(Object* object);
+
 private:
     Ovra::SmartPtr<SpriteExt> m_gameLayer;
     Ovra::SmartPtr<TaskSystem> m_taskSystem;
@@ -421,8 +424,6 @@ private:
     Ovra::SmartPtr<Object> m_mouseOverObject;
     Ovra::SmartPtr<Object> m_mouseDownObject;
 
-    // Hover changes: none within one controller; leave and enter through the controllers.
-    void setMouseOverObject(Object* object);
     void updateSpriteUnderMouse(float x, float y);
     // updateMouseOver and the sprite under the pointer at the input handler's last position.
     void refreshPointer();

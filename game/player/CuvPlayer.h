@@ -3,6 +3,7 @@
 #pragma once
 
 #include "lua/ObjectFactory.h"
+#include "player/GameStatistics.h"
 #include "player/Player.h"
 
 #include <memory>
@@ -22,6 +23,7 @@ public:
     int money = 0;
     // Left by the level at the end of a shift; the next game carries its score over.
     std::shared_ptr<EndLevelInfo> lastEndLevelInfo;
+    GameStatistics gameStats;
 
     int getMoney() const { return money; }
 

@@ -1,0 +1,35 @@
+// ExitAllCharactersTask: the request and the Lua class.
+#include "actors/ExitAllCharactersTask.h"
+
+#include "level/CuvLevel.h"
+#include "lua/LuaClass.h"
+
+namespace Cuv {
+
+ExitAllCharactersTask::ExitAllCharactersTask()
+{
+    setLuaClass("ExitAllCharactersTask");
+}
+
+ExitAllCharactersTask::~ExitAllCharactersTask() = default;
+
+bool ExitAllCharactersTask::taskStart()
+{
+    if (auto* level = dynamic_cast<CuvLevel*>(currentLevel.get()))
+        level->setExitAllCharactersRequested(true);
+    return true;
+}
+
+bool ExitAllCharactersTask::taskUpdate(int /*dt*/)
+{
+    return true;
+}
+
+void ExitAllCharactersTask::registerLuaClass(Ovra::LuaState* state)
+{
+    if (!Ovra::hasLuaClass("Task", state))
+        Task::registerLuaClass(state);
+    Ovra::createLuaClass("ExitAllCharactersTask", state, "Task");
+}
+
+} // namespace Cuv

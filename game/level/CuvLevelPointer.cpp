@@ -1,0 +1,98 @@
+// CuvLevel: the input rules that depend on the shift: when input is enabled, the click on the
+// kitchen floor that sends the hero home, the tray under the pointer, pauses and the fade.
+#include "level/CuvLevel.h"
+
+#include "actors/Character.h"
+#include "actors/StationaryCharacter.h"
+#include "actors/WalkToTask.h"
+#include "app/Application.h"
+#include "input/InputMessages.h"
+#include "kitchen/Tray.h"
+#include "level/world/Target.h"
+#include "lua/LuaCall.h"
+#include "lua/LuaTableRef.h"
+#include "lua/LuaValueTypes.h"
+#include "media/SoundManager.h"
+#include "screens/Scene.h"
+#include "screens/SceneManager.h"
+
+namespace Cuv {
+
+using Ovra::LuaTableRef;
+using Ovra::LuaVar;
+
+bool CuvLevel::isInputEnabled() const
+{
+    if (!getHero() || !(isRunning() || m_inputAlwaysEnabled) || inStoryMode())
+        return false;
+    Ovra::SceneManager* manager = Ovra::SceneManager::active();
+    if (const Ovra::Scene* scene = manager ? manager->getCurrentScene() : nullptr) {
+        // Hints and the closing notice leave the kitchen playable; any other dialog stops it.
+        for (const Ovra::SmartPtr<Ovra::Dialog>& dialog : scene->getDialogs()) {
+            const Ovra::utf8string& name = dialog->getName();
+            if (name != "DIALOG_HINT" && name != "shift_close")
+                return false;
+        }
+    }
+    return !isSuspended();
+}
+
+bool CuvLevel::handleObjectClick(const Ovra::MouseMessageData* mouse)
+{
+    const Ovra::SmartPtr<CuvLevel> keep(this);
+    const Ovra::SmartPtr<Object> before(getMouseOverObject());
+    const bool handled = Level::handleObjectClick(mouse);
+    if (m_entertainer && before.get() != m_entertainer.get())
+        m_entertainer->setSelectedState(false);
+    if (handled || !mouse || !getIsGamePlayLevel() || !isRunning() || hasShiftFinished())
+        return handled;
+    if (m_tray && m_tray->hasOrderBalloon())
+        return handled;
+    const float x = mouse->x;
+    const float y = mouse->y;
+    const Ovra::RectF& kitchen = m_kitchenArea;
+    if (x < kitchen.x || x >= kitchen.x + kitchen.width || y < kitchen.y || y >= kitchen.y + kitchen.height)
+        return handled;
+    Character* hero = getHero();
+    if (!hero)
+        return handled;
+    const LuaVar& table = getLuaObject();
+    const LuaVar beforeClick = LuaTableRef(table, "beforeAddWorkTaskOnClick").toLuaVar();
+    if (beforeClick.toBool() &&
+        beforeClick.call(Ovra::pointToLuaTable(Ovra::PointF(x, y)), table, static_cast<Ovra::GameNode*>(hero))
+            .toBool())
+        return handled;
+    auto walk = std::make_shared<WalkToTask>(Target::fromLua(LuaTableRef(table, "heroPosition").toLuaVar()));
+    walk->setPlayDefaultOnFinish(true);
+    walk->getLuaObject()["directionOnFinish"] = "down";
+    hero->addTask(walk);
+    return handled;
+}
+
+void CuvLevel::updateMouseOver(float x, float y)
+{
+    if (isInputEnabled() && m_tray && m_tray->isInside(x, y)) {
+        setMouseOverObject(m_tray.get());
+        return;
+    }
+    Level::updateMouseOver(x, y);
+}
+
+bool CuvLevel::onMouseRightDown(const Ovra::MouseMessageData* /*mouse*/)
+{
+    return false;
+}
+
+void CuvLevel::onPausedChanged(bool paused)
+{
+    const Ovra::Application* app = Ovra::theApplication;
+    if (app && app->getSoundManager())
+        app->getSoundManager()->setLoopsPaused(paused);
+}
+
+float CuvLevel::getActiveStoryFadeAlpha()
+{
+    return isShiftStarted() ? getStoryFadeAlpha() : 0.0f;
+}
+
+} // namespace Cuv
