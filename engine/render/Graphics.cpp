@@ -119,7 +119,10 @@ bool Graphics::applyLocalTransform(Matrix3x3& m)
 
 void Graphics::setSprite(GraphicsSettings& settings, const std::shared_ptr<Quad>& quad)
 {
-    settings.updateMatrix();
+    // A clean matrix needs no build, so the virtual call is spared (an override builds only
+    // when dirty too).
+    if (settings.isMatrixDirty())
+        settings.updateMatrix();
     m_x = settings.getTransformX();
     m_y = settings.getTransformY();
     takeOver(settings, m_x, m_y);

@@ -154,6 +154,67 @@ void Graphics::fillEntry(GraphicsEntry& entry, int kind, int primitive,
     entry.alphaBlending = alphaBlending;
 }
 
+// Quads in the states of the entry before, and right behind it in the batch, join it instead
+// of taking an entry of their own: the case of nearly every quad, so kept small for inlining.
+bool Graphics::quadEntry(const std::shared_ptr<ImageData>& texture, bool alphaBlending, QuadRoom& room)
+{
+    if (m_entryCount > 0) {
+        GraphicsEntry& last = m_entries[m_entryCount - 1];
+        VertexBuffer* vb = last.vertexBuffer;
+        IndexBuffer* ib = last.indexBuffer;
+        if (ib && vb && last.texture == texture && last.alphaBlending == alphaBlending &&
+            last.blendMode == getBlendMode() && last.kind == DrawEntry::KindTriangles &&
+            last.primitive == DrawEntry::PrimitiveList && last.shader == currentShader()) {
+            const int vertexCursor = vb->getCursor();
+            const int indexCursor = ib->getCursor();
+            // A nested frame may have written behind it; the batch may be full.
+            if (last.firstVertex + last.vertexCount == vertexCursor &&
+                last.firstIndex + last.indexCount == indexCursor && vertexCursor + 4 <= vb->getCount() &&
+                indexCursor + 6 < ib->getCount() && vertexCursor + 4 <= MaxIndexedVertex + 1) {
+                BatchVertex* vertices = vb->vertices();
+                uint16_t* indices = ib->indices();
+                if (vertices && indices) {
+                    last.vertexCount += 4;
+                    last.indexCount += 6;
+                    vb->setCursor(vertexCursor + 4);
+                    ib->setCursor(indexCursor + 6);
+                    room = QuadRoom{&last, vertices + vertexCursor, indices + indexCursor, vertexCursor};
+                    return true;
+                }
+            }
+        }
+    }
+    return newQuadEntry(texture, alphaBlending, room);
+}
+
+bool Graphics::newQuadEntry(const std::shared_ptr<ImageData>& texture, bool alphaBlending, QuadRoom& room)
+{
+    // A full batch is flushed here, before the last entry is looked at again.
+    if (!reserve(4, 6))
+        return false;
+    GraphicsEntry* entry = extendableEntry(texture, alphaBlending);
+    int firstVertex = 0;
+    int firstIndex = 0;
+    if (entry) {
+        firstVertex = entry->firstVertex + entry->vertexCount;
+        firstIndex = entry->firstIndex + entry->indexCount;
+        entry->vertexCount += 4;
+        entry->indexCount += 6;
+        entry->vertexBuffer->setCursor(firstVertex + 4);
+        entry->indexBuffer->setCursor(firstIndex + 6);
+    } else {
+        entry = allocateEntry(4, 6);
+        if (!entry || !entry->vertexBuffer || !entry->indexBuffer)
+            return false;
+        fillEntry(*entry, DrawEntry::KindTriangles, DrawEntry::PrimitiveList, texture, alphaBlending);
+        firstVertex = entry->firstVertex;
+        firstIndex = entry->firstIndex;
+    }
+    room = QuadRoom{entry, entry->vertexBuffer->vertices() + firstVertex,
+                    entry->indexBuffer->indices() + firstIndex, firstVertex};
+    return true;
+}
+
 void Graphics::draw()
 {
     switch (getDrawStyle()) {
@@ -186,9 +247,88 @@ bool Graphics::imageAlphaBlending(const Color& color, const ImageData* data) con
     }
 }
 
+// The sprite of nearly every frame: an upright quad that is at most moved, of an untrimmed
+// frame, untiled, inside the clip rectangle. Its vertices go from the sprite's quad straight
+// into the batch, computed as the work quad would compute them. False leaves the sprite to the
+// general path.
+bool Graphics::drawMovedImage(const Color& color, const ImageFrame& frame, float dx, float dy)
+{
+    const Quad& source = *m_sourceQuad;
+    if (!source.isAxisAligned() || getTileRect() != kUnitRect || isTrimmed(frame))
+        return false;
+    const RectF& sourceBounds = source.getBoundingRect();
+    const RectF bounds{sourceBounds.x + dx, sourceBounds.y + dy, sourceBounds.width, sourceBounds.height};
+    if (!hasFlag(IgnoreClip)) {
+        const RectF* clip = getClip()->shape();
+        if (!clip || !clip->containsRect(bounds))
+            return false;
+    }
+    if (!m_viewport.intersects(bounds))
+        return true;
+
+    const std::shared_ptr<ImageData>& data = frame.getData();
+    QuadRoom room;
+    if (!quadEntry(data, imageAlphaBlending(color, data.get()), room))
+        return true;
+    // Each vertex is written once and never read back: the batch may be driver memory that
+    // is slow to read.
+    const bool flipH = isFlippedHorizontal();
+    const bool flipV = isFlippedVertical();
+    const bool white = isWhite(color);
+    BatchVertex* out = room.vertices;
+    if (white && !flipH && !flipV) {
+        // The usual sprite: the general loops below with their per-vertex choices made once.
+        if (frame.coversFullWidth() && frame.coversFullHeight()) {
+            for (int i = 0; i < 4; ++i) {
+                const Vertex& v = source.corner(i);
+                out[i] = BatchVertex{v.x + dx, v.y + dy, 0.0f, v.color.packed, v.u, v.v};
+            }
+        } else {
+            const float fx = frame.getU();
+            const float fy = frame.getV();
+            const float fw = frame.getUSize();
+            const float fh = frame.getVSize();
+            for (int i = 0; i < 4; ++i) {
+                const Vertex& v = source.corner(i);
+                out[i] = BatchVertex{v.x + dx, v.y + dy, 0.0f, v.color.packed, fx + fw * v.u, fy + fh * v.v};
+            }
+        }
+    } else if (!flipH && !flipV && frame.coversFullWidth() && frame.coversFullHeight()) {
+        for (int i = 0; i < 4; ++i) {
+            const Vertex& v = source.corner(i);
+            out[i] = BatchVertex{v.x + dx, v.y + dy, 0.0f, white ? v.color.packed : modulated(v.color, color),
+                                 v.u,      v.v};
+        }
+    } else {
+        const float fx = frame.getU();
+        const float fy = frame.getV();
+        const float fw = frame.getUSize();
+        const float fh = frame.getVSize();
+        for (int i = 0; i < 4; ++i) {
+            const Vertex& v = source.corner(i);
+            const float u = flipH ? 1.0f - v.u : v.u;
+            const float w = flipV ? 1.0f - v.v : v.v;
+            out[i] =
+                BatchVertex{v.x + dx,    v.y + dy,   0.0f, white ? v.color.packed : modulated(v.color, color),
+                            fx + fw * u, fy + fh * w};
+        }
+    }
+    m_renderer->onQuadAdded(*room.entry);
+    if (!m_renderer->isDeviceLost())
+        writeQuadIndices(room);
+    return true;
+}
+
 void Graphics::drawImage()
 {
-    const Color color = getEffectiveColor();
+    // With no colour pushed the own colour is the effective one: read in place, not copied.
+    Color mixed;
+    const Color* effective = &getColor();
+    if (!m_colorStack.empty()) {
+        mixed = getEffectiveColor();
+        effective = &mixed;
+    }
+    const Color& color = *effective;
     if (color.a == 0.0f)
         return;
     const std::shared_ptr<ImageFrame>& frame = getImageFrame();
@@ -228,61 +368,6 @@ void Graphics::drawImage()
     m_workQuad.modulateColor(color);
     const std::shared_ptr<ImageData>& data = frame->getData();
     emitClipped(clip, kImageMask, data, imageAlphaBlending(color, data.get()));
-}
-
-// The sprite of nearly every frame: an upright quad that is at most moved, of an untrimmed
-// frame, untiled, inside the clip rectangle. Its vertices go from the sprite's quad straight
-// into the batch, computed as the work quad would compute them. False leaves the sprite to the
-// general path.
-bool Graphics::drawMovedImage(const Color& color, const ImageFrame& frame, float dx, float dy)
-{
-    const Quad& source = *m_sourceQuad;
-    if (!source.isAxisAligned() || getTileRect() != kUnitRect || isTrimmed(frame))
-        return false;
-    const RectF& sourceBounds = source.getBoundingRect();
-    const RectF bounds{sourceBounds.x + dx, sourceBounds.y + dy, sourceBounds.width, sourceBounds.height};
-    if (!hasFlag(IgnoreClip)) {
-        const RectF* clip = getClip()->shape();
-        if (!clip || !clip->containsRect(bounds))
-            return false;
-    }
-    if (!m_viewport.intersects(bounds))
-        return true;
-
-    const std::shared_ptr<ImageData>& data = frame.getData();
-    QuadRoom room;
-    if (!quadEntry(data, imageAlphaBlending(color, data.get()), room))
-        return true;
-    // Each vertex is written once and never read back: the batch may be driver memory that
-    // is slow to read.
-    const bool flipH = isFlippedHorizontal();
-    const bool flipV = isFlippedVertical();
-    const bool white = isWhite(color);
-    BatchVertex* out = room.vertices;
-    if (!flipH && !flipV && frame.coversFullWidth() && frame.coversFullHeight()) {
-        for (int i = 0; i < 4; ++i) {
-            const Vertex& v = source.corner(i);
-            out[i] = BatchVertex{v.x + dx, v.y + dy, 0.0f, white ? v.color.packed : modulated(v.color, color),
-                                 v.u,      v.v};
-        }
-    } else {
-        const float fx = frame.getU();
-        const float fy = frame.getV();
-        const float fw = frame.getUSize();
-        const float fh = frame.getVSize();
-        for (int i = 0; i < 4; ++i) {
-            const Vertex& v = source.corner(i);
-            const float u = flipH ? 1.0f - v.u : v.u;
-            const float w = flipV ? 1.0f - v.v : v.v;
-            out[i] =
-                BatchVertex{v.x + dx,    v.y + dy,   0.0f, white ? v.color.packed : modulated(v.color, color),
-                            fx + fw * u, fy + fh * w};
-        }
-    }
-    m_renderer->onQuadAdded(*room.entry);
-    if (!m_renderer->isDeviceLost())
-        writeQuadIndices(room);
-    return true;
 }
 
 void Graphics::drawColor()
@@ -369,62 +454,6 @@ void Graphics::emitClipped(int clip, uint32_t mask, const std::shared_ptr<ImageD
     } else {
         emitQuad(m_workQuad, texture, alphaBlending);
     }
-}
-
-bool Graphics::quadEntry(const std::shared_ptr<ImageData>& texture, bool alphaBlending, QuadRoom& room)
-{
-    // Quads in the states of the entry before, and right behind it in the batch, join it
-    // instead of taking an entry of their own.
-    if (m_entryCount > 0) {
-        GraphicsEntry& last = m_entries[m_entryCount - 1];
-        VertexBuffer* vb = last.vertexBuffer;
-        IndexBuffer* ib = last.indexBuffer;
-        if (ib && vb && last.texture == texture && last.alphaBlending == alphaBlending &&
-            last.blendMode == getBlendMode() && last.kind == DrawEntry::KindTriangles &&
-            last.primitive == DrawEntry::PrimitiveList && last.shader == currentShader()) {
-            const int vertexCursor = vb->getCursor();
-            const int indexCursor = ib->getCursor();
-            // A nested frame may have written behind it; the batch may be full.
-            if (last.firstVertex + last.vertexCount == vertexCursor &&
-                last.firstIndex + last.indexCount == indexCursor && vertexCursor + 4 <= vb->getCount() &&
-                indexCursor + 6 < ib->getCount() && vertexCursor + 4 <= MaxIndexedVertex + 1) {
-                BatchVertex* vertices = vb->vertices();
-                uint16_t* indices = ib->indices();
-                if (vertices && indices) {
-                    last.vertexCount += 4;
-                    last.indexCount += 6;
-                    vb->setCursor(vertexCursor + 4);
-                    ib->setCursor(indexCursor + 6);
-                    room = QuadRoom{&last, vertices + vertexCursor, indices + indexCursor, vertexCursor};
-                    return true;
-                }
-            }
-        }
-    }
-    // A full batch is flushed here, before the last entry is looked at again.
-    if (!reserve(4, 6))
-        return false;
-    GraphicsEntry* entry = extendableEntry(texture, alphaBlending);
-    int firstVertex = 0;
-    int firstIndex = 0;
-    if (entry) {
-        firstVertex = entry->firstVertex + entry->vertexCount;
-        firstIndex = entry->firstIndex + entry->indexCount;
-        entry->vertexCount += 4;
-        entry->indexCount += 6;
-        entry->vertexBuffer->setCursor(firstVertex + 4);
-        entry->indexBuffer->setCursor(firstIndex + 6);
-    } else {
-        entry = allocateEntry(4, 6);
-        if (!entry || !entry->vertexBuffer || !entry->indexBuffer)
-            return false;
-        fillEntry(*entry, DrawEntry::KindTriangles, DrawEntry::PrimitiveList, texture, alphaBlending);
-        firstVertex = entry->firstVertex;
-        firstIndex = entry->firstIndex;
-    }
-    room = QuadRoom{entry, entry->vertexBuffer->vertices() + firstVertex,
-                    entry->indexBuffer->indices() + firstIndex, firstVertex};
-    return true;
 }
 
 void Graphics::writeQuadIndices(const QuadRoom& room)

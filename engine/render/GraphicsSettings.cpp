@@ -107,7 +107,7 @@ void GraphicsSettings::reset()
     m_v.pivot.roundDown = pivotRound;
     m_v.linkPivot = true;
     m_v.localToParent = Matrix3x3::Identity;
-    m_v.parentToLocal = Matrix3x3::Identity;
+    m_parentToLocal = Matrix3x3::Identity;
     m_v.hasTransform = false;
     m_v.shapeBuilt = false;
     m_v.color = Color::White;
@@ -221,6 +221,7 @@ void GraphicsSettings::updateMatrix()
             m_v.shapeBuilt = true;
         }
     }
+    cacheMove();
     // The inverse is wanted for hit tests only, far less often than the matrix: built on demand.
     m_v.inverseDirty = true;
     m_v.matrixDirty = false;
@@ -233,14 +234,14 @@ const Matrix3x3& GraphicsSettings::getParentToLocal() const
         self->updateMatrix();
         if (m_v.hasTransform) {
             const PointF p{m_v.pivot.x - m_v.anchor.x, m_v.pivot.y - m_v.anchor.y};
-            self->m_v.parentToLocal.setInverseTransform(p, m_v.builtX, m_v.builtY, m_v.rotation, m_v.scaleX,
+            self->m_parentToLocal.setInverseTransform(p, m_v.builtX, m_v.builtY, m_v.rotation, m_v.scaleX,
                                                         m_v.scaleY, m_v.skewX, m_v.skewY);
         } else {
-            self->m_v.parentToLocal = Matrix3x3::Identity;
+            self->m_parentToLocal = Matrix3x3::Identity;
         }
         self->m_v.inverseDirty = false;
     }
-    return m_v.parentToLocal;
+    return m_parentToLocal;
 }
 
 void GraphicsSettings::takeOver(const GraphicsSettings& other, float x, float y)
@@ -248,6 +249,9 @@ void GraphicsSettings::takeOver(const GraphicsSettings& other, float x, float y)
     if (&other == this)
         return;
     m_v = other.m_v;
+    // A built inverse may come from values its owner changed for the build alone.
+    if (!m_v.inverseDirty)
+        m_parentToLocal = other.m_parentToLocal;
     // An owner that moved without marking its matrix left it built elsewhere.
     if (m_v.builtX != x || m_v.builtY != y)
         m_v.matrixDirty = true;
@@ -298,16 +302,16 @@ bool GraphicsSettings::applyLocalTransform(Matrix3x3& m, bool fromIdentity)
     return changed;
 }
 
-bool GraphicsSettings::localTranslation(float& x, float& y)
+void GraphicsSettings::cacheMove()
 {
-    if (m_v.matrixDirty)
-        updateMatrix();
     // The identity's entries, or the matrix's when it is a translation.
     float m0 = 1.0f, m1 = 0.0f, m2 = 0.0f, m3 = 0.0f, m4 = 1.0f, m5 = 0.0f;
     if (m_v.hasTransform) {
         const Matrix3x3& l = m_v.localToParent;
-        if (l.m0 != 1.0f || l.m4 != 1.0f || l.m1 != 0.0f || l.m3 != 0.0f)
-            return false;
+        if (l.m0 != 1.0f || l.m4 != 1.0f || l.m1 != 0.0f || l.m3 != 0.0f) {
+            m_v.moveOnly = false;
+            return;
+        }
         m0 = l.m0, m1 = l.m1, m2 = l.m2, m3 = l.m3, m4 = l.m4, m5 = l.m5;
     }
     if (std::fabs(m_v.anchor.x) > kEpsilon || std::fabs(m_v.anchor.y) > kEpsilon) {
@@ -316,9 +320,9 @@ bool GraphicsSettings::localTranslation(float& x, float& y)
         m2 = m0 * tx + m1 * ty + m2;
         m5 = m3 * tx + m4 * ty + m5;
     }
-    x = m2;
-    y = m5;
-    return true;
+    m_v.moveOnly = true;
+    m_v.moveX = m2;
+    m_v.moveY = m5;
 }
 
 void GraphicsSettings::setSkewX(float skew)

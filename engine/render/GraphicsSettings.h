@@ -86,8 +86,16 @@ public:
     // The same for an m known to be the identity, which spares the product.
     bool applyLocalTransform(Matrix3x3& m, bool fromIdentity);
     // The own matrix and anchor applied to the identity, as a move by (x, y) with the same
-    // arithmetic; false when they do more than move.
-    bool localTranslation(float& x, float& y);
+    // arithmetic; false when they do more than move. Kept from the last matrix build: every
+    // change of the matrix's inputs or the anchor marks the matrix dirty.
+    bool localTranslation(float& x, float& y)
+    {
+        if (m_v.matrixDirty)
+            updateMatrix();
+        x = m_v.moveX;
+        y = m_v.moveY;
+        return m_v.moveOnly;
+    }
     // The owner's position, which the matrix includes.
     virtual float getX() const = 0;
     virtual float getY() const = 0;
@@ -158,6 +166,8 @@ protected:
     void clearMatrixDirty() { m_v.matrixDirty = false; }
 
 private:
+    // The move localTranslation answers, from the matrix just built.
+    void cacheMove();
     // Everything but the position changed since the matrix was built.
     void markShapeDirty()
     {
@@ -178,7 +188,6 @@ private:
         Anchor pivot;
         bool linkPivot = true;
         Matrix3x3 localToParent;
-        Matrix3x3 parentToLocal;
         bool hasTransform = false;
         bool matrixDirty = true;
         bool shapeDirty = true;
@@ -192,6 +201,10 @@ private:
         // leaves them stale, and they are then not handed on.
         float builtX = 0.0f;
         float builtY = 0.0f;
+        // The matrix and anchor only move, by (moveX, moveY).
+        bool moveOnly = true;
+        float moveX = 0.0f;
+        float moveY = 0.0f;
         Color color = Color::White;
         RectF tileRect{0.0f, 0.0f, 1.0f, 1.0f};
         uint32_t flipBits = 0;
@@ -200,6 +213,8 @@ private:
         int drawStyle = DrawImage;
     };
     Values m_v;
+    // Apart from the values: a context taking over a sprite copies it only when it was built.
+    Matrix3x3 m_parentToLocal;
     std::shared_ptr<ImageFrame> m_imageFrame;
     std::shared_ptr<Shader> m_shader;
 };
