@@ -120,11 +120,21 @@ bool Graphics::applyLocalTransform(Matrix3x3& m)
 void Graphics::setSprite(GraphicsSettings& settings, const std::shared_ptr<Quad>& quad)
 {
     // A clean matrix needs no build, so the virtual call is spared (an override builds only
-    // when dirty too).
-    if (settings.isMatrixDirty())
+    // when dirty too). One just built was built at the owner's position, which is not asked
+    // again; a clean one may be stale, if its owner moved without marking it.
+    bool built = false;
+    if (settings.isMatrixDirty()) {
         settings.updateMatrix();
-    m_x = settings.getTransformX();
-    m_y = settings.getTransformY();
+        built = !settings.isMatrixDirty();
+    }
+    if (built) {
+        const PointF at = builtPosition(settings);
+        m_x = at.x;
+        m_y = at.y;
+    } else {
+        m_x = settings.getTransformX();
+        m_y = settings.getTransformY();
+    }
     takeOver(settings, m_x, m_y);
     if (m_sourceQuad != quad)
         m_sourceQuad = quad;

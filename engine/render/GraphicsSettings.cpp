@@ -203,10 +203,12 @@ void GraphicsSettings::updateMatrix()
     if (!m_v.hasTransform) {
         m_v.localToParent = Matrix3x3::Identity;
         m_v.shapeBuilt = false;
+        cacheMove(0.0f, 0.0f);
     } else if (m_v.plainShape) {
         m_v.localToParent = Matrix3x3::Identity;
         m_v.localToParent.m2 = x;
         m_v.localToParent.m5 = y;
+        cacheMove(x, y);
     } else {
         const PointF p{m_v.pivot.x - m_v.anchor.x, m_v.pivot.y - m_v.anchor.y};
         if (m_v.shapeBuilt) {
@@ -220,8 +222,8 @@ void GraphicsSettings::updateMatrix()
                                            m_v.skewY);
             m_v.shapeBuilt = true;
         }
+        cacheShapedMove();
     }
-    cacheMove();
     // The inverse is wanted for hit tests only, far less often than the matrix: built on demand.
     m_v.inverseDirty = true;
     m_v.matrixDirty = false;
@@ -302,23 +304,35 @@ bool GraphicsSettings::applyLocalTransform(Matrix3x3& m, bool fromIdentity)
     return changed;
 }
 
-void GraphicsSettings::cacheMove()
+void GraphicsSettings::cacheMove(float m2, float m5)
 {
-    // The identity's entries, or the matrix's when it is a translation.
-    float m0 = 1.0f, m1 = 0.0f, m2 = 0.0f, m3 = 0.0f, m4 = 1.0f, m5 = 0.0f;
-    if (m_v.hasTransform) {
-        const Matrix3x3& l = m_v.localToParent;
-        if (l.m0 != 1.0f || l.m4 != 1.0f || l.m1 != 0.0f || l.m3 != 0.0f) {
-            m_v.moveOnly = false;
-            return;
-        }
-        m0 = l.m0, m1 = l.m1, m2 = l.m2, m3 = l.m3, m4 = l.m4, m5 = l.m5;
-    }
+    // The translation's other entries are the identity's: 1 on the diagonal, 0 beside it.
     if (std::fabs(m_v.anchor.x) > kEpsilon || std::fabs(m_v.anchor.y) > kEpsilon) {
         const float tx = -m_v.anchor.x;
         const float ty = -m_v.anchor.y;
-        m2 = m0 * tx + m1 * ty + m2;
-        m5 = m3 * tx + m4 * ty + m5;
+        m2 = 1.0f * tx + 0.0f * ty + m2;
+        m5 = 0.0f * tx + 1.0f * ty + m5;
+    }
+    m_v.moveOnly = true;
+    m_v.moveX = m2;
+    m_v.moveY = m5;
+}
+
+void GraphicsSettings::cacheShapedMove()
+{
+    // A shape that rounds back to a translation (a full turn) still only moves.
+    const Matrix3x3& l = m_v.localToParent;
+    if (l.m0 != 1.0f || l.m4 != 1.0f || l.m1 != 0.0f || l.m3 != 0.0f) {
+        m_v.moveOnly = false;
+        return;
+    }
+    float m2 = l.m2;
+    float m5 = l.m5;
+    if (std::fabs(m_v.anchor.x) > kEpsilon || std::fabs(m_v.anchor.y) > kEpsilon) {
+        const float tx = -m_v.anchor.x;
+        const float ty = -m_v.anchor.y;
+        m2 = l.m0 * tx + l.m1 * ty + m2;
+        m5 = l.m3 * tx + l.m4 * ty + m5;
     }
     m_v.moveOnly = true;
     m_v.moveX = m2;

@@ -158,6 +158,8 @@ protected:
     // other's: callers bring other's matrix up to date first, so it is not built again. A matrix
     // built at another position is built again when read.
     void takeOver(const GraphicsSettings& other, float x, float y);
+    // The position other's matrix was last built at.
+    static PointF builtPosition(const GraphicsSettings& other) { return {other.m_v.builtX, other.m_v.builtY}; }
     // For owners whose size decides the grid points: the anchor's and (when asked) the pivot's
     // grid points are computed again from the size; custom points stay where they are.
     void recomputeAnchorPoints(float width, float height, bool pivotToo);
@@ -166,8 +168,10 @@ protected:
     void clearMatrixDirty() { m_v.matrixDirty = false; }
 
 private:
-    // The move localTranslation answers, from the matrix just built.
-    void cacheMove();
+    // The move localTranslation answers, from the matrix just built: a translation by (m2, m5),
+    // or any other matrix.
+    void cacheMove(float m2, float m5);
+    void cacheShapedMove();
     // Everything but the position changed since the matrix was built.
     void markShapeDirty()
     {
