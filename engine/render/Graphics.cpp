@@ -79,25 +79,6 @@ bool Graphics::localTransform(Matrix3x3& m)
     return own || m != Matrix3x3::Identity;
 }
 
-bool Graphics::localMove(float& dx, float& dy)
-{
-    if (!m_transformStack.empty() && !hasFlag(IgnoreParentsTransform)) {
-        Matrix3x3 m;
-        if (applyLocalTransform(m) && !(m.m0 == 1.0f && m.m4 == 1.0f && m.m1 == 0.0f && m.m3 == 0.0f))
-            return false;
-        dx = m.m2;
-        dy = m.m5;
-        return true;
-    }
-    if (!localTranslation(dx, dy))
-        return false;
-    if (hasFlag(RoundPos)) {
-        dx = std::ceil(dx - 0.5f);
-        dy = std::ceil(dy - 0.5f);
-    }
-    return true;
-}
-
 bool Graphics::applyLocalTransform(Matrix3x3& m)
 {
     bool changed = false;

@@ -134,7 +134,7 @@ private:
     // applyLocalTransform for an m that is the identity.
     bool localTransform(Matrix3x3& m);
     // That matrix as a move by (dx, dy); false when it does more than move.
-    bool localMove(float& dx, float& dy);
+    [[gnu::always_inline]] inline bool localMove(float& dx, float& dy);
     void prepareQuad(bool trimFrames);
     // With the local-to-target matrix already known.
     void prepareQuad(bool trimFrames, const Matrix3x3& m, bool transformed);

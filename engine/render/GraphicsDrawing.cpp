@@ -247,6 +247,25 @@ bool Graphics::imageAlphaBlending(const Color& color, const ImageData* data) con
     }
 }
 
+bool Graphics::localMove(float& dx, float& dy)
+{
+    if (!m_transformStack.empty() && !hasFlag(IgnoreParentsTransform)) {
+        Matrix3x3 m;
+        if (applyLocalTransform(m) && !(m.m0 == 1.0f && m.m4 == 1.0f && m.m1 == 0.0f && m.m3 == 0.0f))
+            return false;
+        dx = m.m2;
+        dy = m.m5;
+        return true;
+    }
+    if (!localTranslation(dx, dy))
+        return false;
+    if (hasFlag(RoundPos)) {
+        dx = std::ceil(dx - 0.5f);
+        dy = std::ceil(dy - 0.5f);
+    }
+    return true;
+}
+
 // The sprite of nearly every frame: an upright quad that is at most moved, of an untrimmed
 // frame, untiled, inside the clip rectangle. Its vertices go from the sprite's quad straight
 // into the batch, computed as the work quad would compute them. False leaves the sprite to the
@@ -279,6 +298,7 @@ bool Graphics::drawMovedImage(const Color& color, const ImageFrame& frame, float
     if (white && !flipH && !flipV) {
         // The usual sprite: the general loops below with their per-vertex choices made once.
         if (frame.coversFullWidth() && frame.coversFullHeight()) {
+#pragma GCC unroll 4
             for (int i = 0; i < 4; ++i) {
                 const Vertex& v = source.corner(i);
                 out[i] = BatchVertex{v.x + dx, v.y + dy, 0.0f, v.color.packed, v.u, v.v};
@@ -288,6 +308,7 @@ bool Graphics::drawMovedImage(const Color& color, const ImageFrame& frame, float
             const float fy = frame.getV();
             const float fw = frame.getUSize();
             const float fh = frame.getVSize();
+#pragma GCC unroll 4
             for (int i = 0; i < 4; ++i) {
                 const Vertex& v = source.corner(i);
                 out[i] = BatchVertex{v.x + dx, v.y + dy, 0.0f, v.color.packed, fx + fw * v.u, fy + fh * v.v};

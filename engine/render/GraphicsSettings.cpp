@@ -246,23 +246,6 @@ const Matrix3x3& GraphicsSettings::getParentToLocal() const
     return m_parentToLocal;
 }
 
-void GraphicsSettings::takeOver(const GraphicsSettings& other, float x, float y)
-{
-    if (&other == this)
-        return;
-    m_v = other.m_v;
-    // A built inverse may come from values its owner changed for the build alone.
-    if (!m_v.inverseDirty)
-        m_parentToLocal = other.m_parentToLocal;
-    // An owner that moved without marking its matrix left it built elsewhere.
-    if (m_v.builtX != x || m_v.builtY != y)
-        m_v.matrixDirty = true;
-    if (m_imageFrame != other.m_imageFrame)
-        setImageFrame(other.m_imageFrame);
-    if (m_shader != other.m_shader)
-        m_shader = other.m_shader;
-}
-
 void GraphicsSettings::recomputeAnchorPoints(float width, float height, bool pivotToo)
 {
     m_v.anchor.computeOffset(width, height);

@@ -157,7 +157,23 @@ protected:
     // Every value of other, its matrices included, for settings whose position (x, y) is
     // other's: callers bring other's matrix up to date first, so it is not built again. A matrix
     // built at another position is built again when read.
-    void takeOver(const GraphicsSettings& other, float x, float y);
+    // Inline: a context takes over every sprite it draws.
+    void takeOver(const GraphicsSettings& other, float x, float y)
+    {
+        if (&other == this)
+            return;
+        m_v = other.m_v;
+        // A built inverse may come from values its owner changed for the build alone.
+        if (!m_v.inverseDirty)
+            m_parentToLocal = other.m_parentToLocal;
+        // An owner that moved without marking its matrix left it built elsewhere.
+        if (m_v.builtX != x || m_v.builtY != y)
+            m_v.matrixDirty = true;
+        if (m_imageFrame != other.m_imageFrame)
+            setImageFrame(other.m_imageFrame);
+        if (m_shader != other.m_shader)
+            m_shader = other.m_shader;
+    }
     // The position other's matrix was last built at.
     static PointF builtPosition(const GraphicsSettings& other) { return {other.m_v.builtX, other.m_v.builtY}; }
     // For owners whose size decides the grid points: the anchor's and (when asked) the pivot's
