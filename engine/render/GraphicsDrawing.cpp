@@ -42,17 +42,6 @@ bool isTranslationOnly(const Matrix3x3& m)
     return m.m0 == 1.0f && m.m4 == 1.0f && m.m1 == 0.0f && m.m3 == 0.0f;
 }
 
-// The frame's picture is smaller than its untrimmed size and sits at an offset in it. A frame
-// without an untrimmed size has nothing to scale by.
-bool isTrimmed(const ImageFrame& frame)
-{
-    const RectI& rect = frame.getRect();
-    const PointI size = frame.getSize();
-    const PointI full = frame.getFullSize();
-    return (rect.width != full.x || rect.height != full.y || full.x != size.x || full.y != size.y) &&
-           full.x > 0 && full.y > 0;
-}
-
 const RectF kUnitRect{0.0f, 0.0f, 1.0f, 1.0f};
 
 // Exactly opaque white, which modulates nothing: the four channels compared as bits.
@@ -97,7 +86,7 @@ void Graphics::prepareQuad(bool trimFrames, const Matrix3x3& m, bool transformed
     if (trimFrames && frame) {
         const PointI size = frame->getSize();
         const PointI full = frame->getFullSize();
-        if (isTrimmed(*frame)) {
+        if (frame->isTrimmed()) {
             const RectF b = m_workQuad.getBoundingRect();
             const float sx = static_cast<float>(size.x) / static_cast<float>(full.x);
             const float sy = static_cast<float>(size.y) / static_cast<float>(full.y);
@@ -273,7 +262,7 @@ bool Graphics::localMove(float& dx, float& dy)
 bool Graphics::drawMovedImage(const Color& color, const ImageFrame& frame, float dx, float dy)
 {
     const Quad& source = *m_sourceQuad;
-    if (!source.isAxisAligned() || getTileRect() != kUnitRect || isTrimmed(frame))
+    if (!source.isAxisAligned() || !hasUnitTile() || frame.isTrimmed())
         return false;
     const RectF& sourceBounds = source.getBoundingRect();
     const RectF bounds{sourceBounds.x + dx, sourceBounds.y + dy, sourceBounds.width, sourceBounds.height};
@@ -297,7 +286,7 @@ bool Graphics::drawMovedImage(const Color& color, const ImageFrame& frame, float
     BatchVertex* out = room.vertices;
     if (white && !flipH && !flipV) {
         // The usual sprite: the general loops below with their per-vertex choices made once.
-        if (frame.coversFullWidth() && frame.coversFullHeight()) {
+        if (frame.coversFullTexture()) {
 #pragma GCC unroll 4
             for (int i = 0; i < 4; ++i) {
                 const Vertex& v = source.corner(i);
@@ -314,7 +303,7 @@ bool Graphics::drawMovedImage(const Color& color, const ImageFrame& frame, float
                 out[i] = BatchVertex{v.x + dx, v.y + dy, 0.0f, v.color.packed, fx + fw * v.u, fy + fh * v.v};
             }
         }
-    } else if (!flipH && !flipV && frame.coversFullWidth() && frame.coversFullHeight()) {
+    } else if (!flipH && !flipV && frame.coversFullTexture()) {
         for (int i = 0; i < 4; ++i) {
             const Vertex& v = source.corner(i);
             out[i] = BatchVertex{v.x + dx, v.y + dy, 0.0f, white ? v.color.packed : modulated(v.color, color),
@@ -369,7 +358,7 @@ void Graphics::drawImage()
         return;
 
     // Texture wrapping (mirrored by the renderer) only reaches frames that fill their texture.
-    const bool full = frame->coversFullWidth() && frame->coversFullHeight();
+    const bool full = frame->coversFullTexture();
     const RectF frameRect{frame->getU(), frame->getV(), frame->getUSize(), frame->getVSize()};
     const RectF& tile = getTileRect();
     const bool flipH = isFlippedHorizontal();

@@ -72,6 +72,7 @@ void GraphicsSettings::copyFrom(const GraphicsSettings& other)
     if (&other != this) {
         m_v.color = other.m_v.color;
         m_v.tileRect = other.m_v.tileRect;
+        m_v.unitTile = other.m_v.unitTile;
         m_v.flipBits = other.m_v.flipBits;
         m_v.blendMode = other.m_v.blendMode;
         // Assigning an equal shared pointer still counts it up and down: a context loading
@@ -112,6 +113,7 @@ void GraphicsSettings::reset()
     m_v.shapeBuilt = false;
     m_v.color = Color::White;
     m_v.tileRect = RectF{0.0f, 0.0f, 1.0f, 1.0f};
+    m_v.unitTile = true;
     m_v.flipBits = 0;
     m_v.blendMode = 0;
     m_imageFrame.reset();
@@ -148,6 +150,7 @@ void GraphicsSettings::setAlpha(float alpha)
 void GraphicsSettings::setTileRect(const RectF& rect)
 {
     m_v.tileRect = rect;
+    m_v.unitTile = rect == RectF{0.0f, 0.0f, 1.0f, 1.0f};
 }
 
 void GraphicsSettings::setFlipHorizontal(bool on)

@@ -132,6 +132,8 @@ public:
     const Color& getColor() const { return m_v.color; }
     float getAlpha() const { return m_v.color.a; }
     const RectF& getTileRect() const { return m_v.tileRect; }
+    // The tile rectangle is the unit square: the picture drawn once, untiled.
+    bool hasUnitTile() const { return m_v.unitTile; }
     uint32_t getFlipBits() const { return m_v.flipBits; }
     bool isFlippedHorizontal() const { return (m_v.flipBits & FlipHorizontal) != 0; }
     bool isFlippedVertical() const { return (m_v.flipBits & FlipVertical) != 0; }
@@ -227,6 +229,7 @@ private:
         float moveY = 0.0f;
         Color color = Color::White;
         RectF tileRect{0.0f, 0.0f, 1.0f, 1.0f};
+        bool unitTile = true;
         uint32_t flipBits = 0;
         int blendMode = 0;
         uint32_t flags = DefaultFlags;
