@@ -14,6 +14,17 @@ musicFadeIn_slow = 1500
 musicFadeOut_quick = 400
 musicFadeDelay_quick = 0
 musicFadeIn_quick = 400
+-- How walks smooth the paths found on the grid: runs of small jogs become slight slants,
+-- corners become arcs. A character's own table may set any of these keys for itself.
+pathSettings = {
+    doSlanting = true,
+    maxAxisDelta = 10,
+    maxPointDelta = 12,
+    maxSlope = 1 / 12,
+    doRounding = true,
+    roundingRadius = 25,
+    anglePerArcPoint = 0.3926991,
+}
 
 return {
     { name = "Application", gameId = "Cuvola", widescreenContent = true, suppressAssert = false },

@@ -282,8 +282,9 @@ TEST_F(ActorStepTest, RefusedStartsTryTheNextTaskInTheSameFrame)
     EXPECT_TRUE(refused->isFinished());
 }
 
-TEST_F(ActorStepTest, TheGamesWalkIsAHookThatMakesNoneYetAndKnowsWalks)
+TEST_F(ActorStepTest, TheGamesWalkMovesOnlyCharactersAndKnowsWalks)
 {
+    // An object that is no character cannot walk: the walk is refused, the task starts there.
     WalkToTask::registerLuaClass(m_state.get());
     tasks->setWalkFactory(TaskSystem::defaultWalkFactory());
     Object* a = makeActor("a");

@@ -76,10 +76,12 @@ TaskSystem::~TaskSystem() = default;
 
 TaskSystem::WalkFactory TaskSystem::defaultWalkFactory()
 {
-    // Hook: the walk-to task cannot move its actor yet. One made now would end at once, short
-    // of the target, and the next step would make another, for ever; so until it walks, no walk
-    // is made and a task starts where its actor stands.
-    return {[](const Target&, Actor*) { return std::shared_ptr<Task>(); },
+    // The walk ends in the actor's default look, as if it had stood there all along.
+    return {[](const Target& target, Actor* actor) {
+                auto walk = std::make_shared<WalkToTask>(target, actor);
+                walk->setPlayDefaultOnFinish(true);
+                return std::static_pointer_cast<Task>(walk);
+            },
             [](Task* task) { return dynamic_cast<WalkToTask*>(task) != nullptr; }};
 }
 

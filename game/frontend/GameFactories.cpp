@@ -4,8 +4,10 @@
 #include "actors/Queue.h"
 #include "actors/QueuePosition.h"
 #include "actors/QueueSpot.h"
+#include "actors/QueueTask.h"
 #include "actors/Task.h"
 #include "actors/TaskSystem.h"
+#include "actors/WalkToTask.h"
 #include "app/Application.h"
 #include "frontend/DialogHint.h"
 #include "level/Event.h"
@@ -85,9 +87,9 @@ const GameFactoryRow kRows[] = {
     {"Task", S, &makeShared<Task>, nullptr},
     {"LuaTask", S, nullptr, nullptr},
     {"TasksAnimation", S, nullptr, nullptr},
-    {"WalkToTask", S, nullptr, nullptr},
-    {"WorkTask", S, nullptr, nullptr},
-    {"QueueTask", S, nullptr, nullptr},
+    {"WalkToTask", S, &makeShared<WalkToTask>, nullptr},
+    {"WorkTask", S, &makeShared<WorkTask>, nullptr},
+    {"QueueTask", S, &makeShared<QueueTask>, nullptr},
     {"ExitTask", S, nullptr, nullptr},
     {"EntertainTask", S, nullptr, nullptr},
     {"ExitAllCharactersTask", S, nullptr, nullptr},

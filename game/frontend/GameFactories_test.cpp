@@ -5,8 +5,10 @@
 #include "actors/Queue.h"
 #include "actors/QueuePosition.h"
 #include "actors/QueueSpot.h"
+#include "actors/QueueTask.h"
 #include "actors/Task.h"
 #include "actors/TaskSystem.h"
+#include "actors/WalkToTask.h"
 #include "app/EngineFactories.h"
 #include "frontend/DialogHint.h"
 #include "level/Event.h"
@@ -144,6 +146,9 @@ protected:
             {"EventBar", node<EventBar>("Sprite")},
             {"Grid", node<Grid>("Sprite")},
             {"Task", shared<Task>("Modifier")},
+            {"WalkToTask", shared<WalkToTask>("Task")},
+            {"WorkTask", shared<WorkTask>("Task")},
+            {"QueueTask", shared<QueueTask>("WorkTask")},
             {"Queue", shared<Queue>("LuaObject")},
             {"QueueSpot", shared<QueueSpot>("LuaObject")},
             {"QueuePositiont",

@@ -300,8 +300,8 @@ void Level::addDisplayedScore(int amount)
 
 void Level::startStory(bool /*flag1*/, bool /*flag2*/)
 {
-    // The pointer's hover state is refreshed here once the level handles the pointer.
     ++m_storyCounter;
+    refreshPointer();
 }
 
 void Level::endStory(bool /*flag*/)

@@ -55,6 +55,50 @@ public:
     // event. The children are ticked by the node tree, not here.
     void tick(int elapsedMs) override;
 
+    // The description: the level file's own keyword, the sprite's keys, the five pointer and
+    // trigger callbacks (a text is evaluated as a Lua expression), "layoutId", the view
+    // centred on (0, 0) and a hint holder when there is none.
+    void setup(const Ovra::LuaVar& desc) override;
+    // Runs a level or event script (not remembered for reruns), then its animation companion:
+    // the path less its extension plus "_animations.lua", with the first "/levels/" (else
+    // "/events/") turned into "/animations/"; only when an archive holds it.
+    static void runLevelScript(const Ovra::utf8string& path);
+    // Every value of the table through add; the results are dropped.
+    virtual void createObjects(const Ovra::LuaVar& descriptions);
+    // One object from its description: a named slot picks among its "objects" variants by the
+    // player's upgrade choice and may hide the object ("createItem", "defaultShow",
+    // "showExceptions"); then the appearance "choice", "onCreate", the game layer, "onLink"
+    // and the level's "onObjectCreated". Null when nothing (or no extended sprite) is made.
+    virtual Ovra::SmartPtr<SpriteExt> add(const Ovra::LuaVar& desc);
+    // Folds the owned shop items of the player's room (global "shopDesc") into the value
+    // tables of the level, the hero or the named sprites: factors multiply, summands add.
+    void applyShopUpgrades();
+    // A keyword that turns the show rule of object descriptions around; no duplicate check.
+    void addShowObjectKeyword(const Ovra::utf8string& keyword) { m_showObjectKeywords.pushBack(keyword); }
+
+    // ----- Pointer ----------------------------------------------------------------------
+    // Running tasks, then the event, then the level's script, then the object's own script;
+    // nothing is handled while the game layer is hidden.
+    bool onMouseMoved(const Ovra::MouseMessageData* mouse) override;
+    bool onMouseLeftDown(const Ovra::MouseMessageData* mouse) override;
+    bool onMouseLeftUp(const Ovra::MouseMessageData* mouse) override;
+    bool onMouseRightDown(const Ovra::MouseMessageData* mouse) override;
+    // The object under the pointer: the first a running task names, else the topmost
+    // clickable object hit; none while input is disabled.
+    virtual void updateMouseOver(float x, float y);
+    // The left-button release: tasks, then the event, the level's script and the object's.
+    virtual bool handleObjectClick(const Ovra::MouseMessageData* mouse);
+    // "nextLevel" goes to the current scene's command handling; answers false.
+    virtual bool handleTrigger(const Ovra::utf8string& name, const Ovra::LuaVar& data);
+    // Clears the selection, with the selected state off and its objects clickable again.
+    void cancelSelectedObject();
+    Object* getMouseOverObject() const { return m_mouseOverObject.get(); }
+    Object* getMouseDownObject() const { return m_mouseDownObject.get(); }
+    SpriteExt* getSpriteUnderMouse() const { return m_spriteUnderMouse.get(); }
+    // The level table's "resourceSection" (empty when absent), and that plus "_icons".
+    Ovra::utf8string resourceSection() const;
+    Ovra::utf8string iconSection() const;
+
     // The layer that holds the level's objects; sprites keep their depth order inside it.
     const Ovra::SmartPtr<SpriteExt>& getGameLayer() const { return m_gameLayer; }
     void setGameLayer(const Ovra::SmartPtr<SpriteExt>& layer) { m_gameLayer = layer; }
@@ -359,6 +403,15 @@ private:
     Ovra::SmartPtr<Grid> m_grid;
     std::unordered_map<Ovra::utf8string, std::unordered_set<Ovra::utf8string>> m_resourcesBySection;
     std::unordered_map<Ovra::utf8string, Ovra::utf8string> m_layeredResources;
+    Ovra::SmartPtr<SpriteExt> m_spriteUnderMouse;
+    Ovra::SmartPtr<Object> m_mouseOverObject;
+    Ovra::SmartPtr<Object> m_mouseDownObject;
+
+    // Hover changes: none within one controller; leave and enter through the controllers.
+    void setMouseOverObject(Object* object);
+    void updateSpriteUnderMouse(float x, float y);
+    // updateMouseOver and the sprite under the pointer at the input handler's last position.
+    void refreshPointer();
 };
 
 template <typename F> bool Level::walkBelow(Ovra::GameNode* root, const F& visit)

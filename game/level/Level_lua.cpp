@@ -55,6 +55,7 @@ void Level::registerLuaClass(Ovra::LuaState* state)
     bindSelfGetter(cls, "gameLayer", on<SpriteExt*>([](Level& l) { return l.getGameLayer().get(); }));
     bindSelfGetter(cls, "event", on<Event*>([](Level& l) { return l.getCurrentEvent().get(); }));
     bindSelfGetter(cls, "isGamePlayLevel", &Level::getIsGamePlayLevel);
+    bindSelfGetter(cls, "selectedObject", &Level::getSelectedObject);
     bindSelfGetter(cls, "elapsedTime", &Level::getElapsedTime);
     bindSelfGetter(cls, "levelDuration", &Level::getLevelDuration);
     bindSelfGetter(cls, "music", on<utf8string>([](Level& l) { return l.getMusic(); }));
@@ -67,9 +68,14 @@ void Level::registerLuaClass(Ovra::LuaState* state)
     bindSelfGetter(cls, "needsToAddLevelTime", &Level::needsToAddLevelTime);
     bindSelfGetter(cls, "inStoryMode", &Level::inStoryMode);
     bindSelfGetter(cls, "storyFadeAlpha", &Level::getStoryFadeAlpha);
+    bindSelfGetter(cls, "iconSection", &Level::iconSection);
+    bindSelfGetter(cls, "mouseDownObject", &Level::getMouseDownObject);
+    bindSelfGetter(cls, "mouseOverObject", &Level::getMouseOverObject);
     bindSelfSetter(cls, "timerActive", &Level::setTimerActive);
     bindSelfSetter(cls, "allowSkipStory", &Level::setAllowSkipStory);
     bindSelfSetter(cls, "isGamePlayLevel", &Level::setIsGamePlayLevel);
+    // Anything but an object clears the selection.
+    bindSelfSetter(cls, "selectedObject", &Level::setSelectedObject);
     bindSelfSetter(cls, "music", on<void, utf8string>([](Level& l, utf8string music) { l.setMusic(music); }));
     bindSelfSetter(cls, "musicMood",
                    on<void, utf8string>([](Level& l, utf8string mood) { l.setMusicMood(mood); }));
@@ -83,7 +89,17 @@ void Level::registerLuaClass(Ovra::LuaState* state)
     bindSelfMethod(cls, "pauseMusic", &Level::pauseMusic);
     bindSelfMethod(cls, "incPaused", &Level::incPaused);
     bindSelfMethod(cls, "decPaused", &Level::decPaused);
+    // The native defaults of the level script's callbacks, under their plain names.
+    bindSelfMethod(cls, "onMouseDown", &Level::onMouseDown);
+    bindSelfMethod(cls, "onMouseUp", &Level::onMouseUp);
+    bindSelfMethod(cls, "onClick", &Level::onClick);
+    bindSelfMethod(cls, "onObjectDrop", &Level::onObjectDrop);
+    bindSelfMethod(cls, "onMessageClick", &Level::onMessageClick);
+    bindSelfMethod(cls, "handleTrigger", &Level::handleTrigger);
+    bindSelfMethod(cls, "resetSelectedObject", &Level::resetSelectedObject);
+    bindSelfMethod(cls, "cancelSelectedObject", &Level::cancelSelectedObject);
     bindSelfMethod(cls, "addScore", &Level::addScore);
+    bindSelfMethod(cls, "addShowObjectKeyword", &Level::addShowObjectKeyword);
     bindSelfMethod(cls, "getObject",
                    on<Object*, utf8string>([](Level& l, utf8string name) { return l.getObject(name); }));
     bindSelfMethod(cls, "getStation",
@@ -96,6 +112,11 @@ void Level::registerLuaClass(Ovra::LuaState* state)
                    }));
     bindSelfMethod(cls, "getDesk",
                    on<Desk*, utf8string>([](Level& l, utf8string name) { return l.getDesk(name); }));
+    // The sprite's table; nil when the description makes none.
+    bindSelfMethod(cls, "add", on<LuaVar, LuaVar>([state](Level& l, LuaVar desc) {
+                       const Ovra::SmartPtr<SpriteExt> sprite = l.add(desc);
+                       return sprite ? sprite->getLuaObject() : LuaVar(state);
+                   }));
     bindSelfMethod(cls, "startStory", &Level::startStory);
     bindSelfMethod(cls, "endStory", &Level::endStory);
     Ovra::bindMethod(cls, "getPointInMask",
