@@ -156,7 +156,8 @@ private:
     };
     // Room for one quad, joined to the last entry when it can be; false when there is none.
     // Inlined into the drawing code of GraphicsDrawing.cpp, where it is defined: it runs per quad.
-    [[gnu::always_inline]] inline bool quadEntry(const std::shared_ptr<ImageData>& texture, bool alphaBlending, QuadRoom& room);
+    [[gnu::always_inline]] inline bool quadEntry(const std::shared_ptr<ImageData>& texture,
+                                                 bool alphaBlending, QuadRoom& room);
     // The same in a new entry, or after a flush.
     bool newQuadEntry(const std::shared_ptr<ImageData>& texture, bool alphaBlending, QuadRoom& room);
     void writeQuadIndices(const QuadRoom& room);

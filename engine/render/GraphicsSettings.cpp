@@ -240,7 +240,7 @@ const Matrix3x3& GraphicsSettings::getParentToLocal() const
         if (m_v.hasTransform) {
             const PointF p{m_v.pivot.x - m_v.anchor.x, m_v.pivot.y - m_v.anchor.y};
             self->m_parentToLocal.setInverseTransform(p, m_v.builtX, m_v.builtY, m_v.rotation, m_v.scaleX,
-                                                        m_v.scaleY, m_v.skewX, m_v.skewY);
+                                                      m_v.scaleY, m_v.skewX, m_v.skewY);
         } else {
             self->m_parentToLocal = Matrix3x3::Identity;
         }

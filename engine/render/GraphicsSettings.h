@@ -177,7 +177,10 @@ protected:
             m_shader = other.m_shader;
     }
     // The position other's matrix was last built at.
-    static PointF builtPosition(const GraphicsSettings& other) { return {other.m_v.builtX, other.m_v.builtY}; }
+    static PointF builtPosition(const GraphicsSettings& other)
+    {
+        return {other.m_v.builtX, other.m_v.builtY};
+    }
     // For owners whose size decides the grid points: the anchor's and (when asked) the pivot's
     // grid points are computed again from the size; custom points stay where they are.
     void recomputeAnchorPoints(float width, float height, bool pivotToo);

@@ -143,7 +143,8 @@ TEST(GraphicsSettings, TheKeptMoveFollowsEveryChangeOfMatrixAndAnchor)
 {
     using Change = void (*)(Placed&);
     const std::pair<const char*, Change> changes[] = {
-        {"moved", [](Placed& p) {
+        {"moved",
+         [](Placed& p) {
              p.x = 40.5f;
              p.y = -3.0f;
              p.setMatrixDirty();
@@ -154,7 +155,8 @@ TEST(GraphicsSettings, TheKeptMoveFollowsEveryChangeOfMatrixAndAnchor)
         {"turned back", [](Placed& p) { p.setRotation(0.0f); }},
         {"scaled", [](Placed& p) { p.setScale(2.0f); }},
         {"reset", [](Placed& p) { p.reset(); }},
-        {"to the origin", [](Placed& p) {
+        {"to the origin",
+         [](Placed& p) {
              p.x = 0.0f;
              p.y = 0.0f;
              p.setMatrixDirty();

@@ -104,8 +104,8 @@ bool Quad::isEmpty() const
 
 void Quad::updateAligned() const
 {
-    m_aligned = m_c[0].x == m_c[3].x && m_c[0].y == m_c[1].y && m_c[1].x == m_c[2].x && m_c[3].y == m_c[2].y &&
-                m_c[0].x <= m_c[1].x && m_c[0].y <= m_c[3].y;
+    m_aligned = m_c[0].x == m_c[3].x && m_c[0].y == m_c[1].y && m_c[1].x == m_c[2].x &&
+                m_c[3].y == m_c[2].y && m_c[0].x <= m_c[1].x && m_c[0].y <= m_c[3].y;
     m_alignedDirty = false;
 }
 
