@@ -79,25 +79,6 @@ bool Graphics::localTransform(Matrix3x3& m)
     return own || m != Matrix3x3::Identity;
 }
 
-bool Graphics::localMove(float& dx, float& dy)
-{
-    if (!m_transformStack.empty() && !hasFlag(IgnoreParentsTransform)) {
-        Matrix3x3 m;
-        if (applyLocalTransform(m) && !(m.m0 == 1.0f && m.m4 == 1.0f && m.m1 == 0.0f && m.m3 == 0.0f))
-            return false;
-        dx = m.m2;
-        dy = m.m5;
-        return true;
-    }
-    if (!localTranslation(dx, dy))
-        return false;
-    if (hasFlag(RoundPos)) {
-        dx = std::ceil(dx - 0.5f);
-        dy = std::ceil(dy - 0.5f);
-    }
-    return true;
-}
-
 bool Graphics::applyLocalTransform(Matrix3x3& m)
 {
     bool changed = false;
@@ -119,9 +100,22 @@ bool Graphics::applyLocalTransform(Matrix3x3& m)
 
 void Graphics::setSprite(GraphicsSettings& settings, const std::shared_ptr<Quad>& quad)
 {
-    settings.updateMatrix();
-    m_x = settings.getTransformX();
-    m_y = settings.getTransformY();
+    // A clean matrix needs no build, so the virtual call is spared (an override builds only
+    // when dirty too). One just built was built at the owner's position, which is not asked
+    // again; a clean one may be stale, if its owner moved without marking it.
+    bool built = false;
+    if (settings.isMatrixDirty()) {
+        settings.updateMatrix();
+        built = !settings.isMatrixDirty();
+    }
+    if (built) {
+        const PointF at = builtPosition(settings);
+        m_x = at.x;
+        m_y = at.y;
+    } else {
+        m_x = settings.getTransformX();
+        m_y = settings.getTransformY();
+    }
     takeOver(settings, m_x, m_y);
     if (m_sourceQuad != quad)
         m_sourceQuad = quad;

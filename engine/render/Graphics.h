@@ -134,12 +134,14 @@ private:
     // applyLocalTransform for an m that is the identity.
     bool localTransform(Matrix3x3& m);
     // That matrix as a move by (dx, dy); false when it does more than move.
-    bool localMove(float& dx, float& dy);
+    [[gnu::always_inline]] inline bool localMove(float& dx, float& dy);
     void prepareQuad(bool trimFrames);
     // With the local-to-target matrix already known.
     void prepareQuad(bool trimFrames, const Matrix3x3& m, bool transformed);
     void drawImage();
-    bool drawMovedImage(const Color& color, const ImageFrame& frame, float dx, float dy);
+    // Part of drawImage, inlined there (one call per sprite).
+    [[gnu::always_inline]] inline bool drawMovedImage(const Color& color, const ImageFrame& frame, float dx,
+                                                      float dy);
     bool imageAlphaBlending(const Color& color, const ImageData* data) const;
     void drawColor();
     void drawLines();
@@ -153,7 +155,11 @@ private:
         int firstVertex = 0;
     };
     // Room for one quad, joined to the last entry when it can be; false when there is none.
-    bool quadEntry(const std::shared_ptr<ImageData>& texture, bool alphaBlending, QuadRoom& room);
+    // Inlined into the drawing code of GraphicsDrawing.cpp, where it is defined: it runs per quad.
+    [[gnu::always_inline]] inline bool quadEntry(const std::shared_ptr<ImageData>& texture,
+                                                 bool alphaBlending, QuadRoom& room);
+    // The same in a new entry, or after a flush.
+    bool newQuadEntry(const std::shared_ptr<ImageData>& texture, bool alphaBlending, QuadRoom& room);
     void writeQuadIndices(const QuadRoom& room);
     void emitFans(const QuadFans& clipped, const std::shared_ptr<ImageData>& texture, bool alphaBlending);
     void emitClipped(int clip, uint32_t mask, const std::shared_ptr<ImageData>& texture, bool alphaBlending);

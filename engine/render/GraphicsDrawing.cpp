@@ -42,17 +42,6 @@ bool isTranslationOnly(const Matrix3x3& m)
     return m.m0 == 1.0f && m.m4 == 1.0f && m.m1 == 0.0f && m.m3 == 0.0f;
 }
 
-// The frame's picture is smaller than its untrimmed size and sits at an offset in it. A frame
-// without an untrimmed size has nothing to scale by.
-bool isTrimmed(const ImageFrame& frame)
-{
-    const RectI& rect = frame.getRect();
-    const PointI size = frame.getSize();
-    const PointI full = frame.getFullSize();
-    return (rect.width != full.x || rect.height != full.y || full.x != size.x || full.y != size.y) &&
-           full.x > 0 && full.y > 0;
-}
-
 const RectF kUnitRect{0.0f, 0.0f, 1.0f, 1.0f};
 
 // Exactly opaque white, which modulates nothing: the four channels compared as bits.
@@ -97,7 +86,7 @@ void Graphics::prepareQuad(bool trimFrames, const Matrix3x3& m, bool transformed
     if (trimFrames && frame) {
         const PointI size = frame->getSize();
         const PointI full = frame->getFullSize();
-        if (isTrimmed(*frame)) {
+        if (frame->isTrimmed()) {
             const RectF b = m_workQuad.getBoundingRect();
             const float sx = static_cast<float>(size.x) / static_cast<float>(full.x);
             const float sy = static_cast<float>(size.y) / static_cast<float>(full.y);
@@ -154,6 +143,67 @@ void Graphics::fillEntry(GraphicsEntry& entry, int kind, int primitive,
     entry.alphaBlending = alphaBlending;
 }
 
+// Quads in the states of the entry before, and right behind it in the batch, join it instead
+// of taking an entry of their own: the case of nearly every quad, so kept small for inlining.
+bool Graphics::quadEntry(const std::shared_ptr<ImageData>& texture, bool alphaBlending, QuadRoom& room)
+{
+    if (m_entryCount > 0) {
+        GraphicsEntry& last = m_entries[m_entryCount - 1];
+        VertexBuffer* vb = last.vertexBuffer;
+        IndexBuffer* ib = last.indexBuffer;
+        if (ib && vb && last.texture == texture && last.alphaBlending == alphaBlending &&
+            last.blendMode == getBlendMode() && last.kind == DrawEntry::KindTriangles &&
+            last.primitive == DrawEntry::PrimitiveList && last.shader == currentShader()) {
+            const int vertexCursor = vb->getCursor();
+            const int indexCursor = ib->getCursor();
+            // A nested frame may have written behind it; the batch may be full.
+            if (last.firstVertex + last.vertexCount == vertexCursor &&
+                last.firstIndex + last.indexCount == indexCursor && vertexCursor + 4 <= vb->getCount() &&
+                indexCursor + 6 < ib->getCount() && vertexCursor + 4 <= MaxIndexedVertex + 1) {
+                BatchVertex* vertices = vb->vertices();
+                uint16_t* indices = ib->indices();
+                if (vertices && indices) {
+                    last.vertexCount += 4;
+                    last.indexCount += 6;
+                    vb->setCursor(vertexCursor + 4);
+                    ib->setCursor(indexCursor + 6);
+                    room = QuadRoom{&last, vertices + vertexCursor, indices + indexCursor, vertexCursor};
+                    return true;
+                }
+            }
+        }
+    }
+    return newQuadEntry(texture, alphaBlending, room);
+}
+
+bool Graphics::newQuadEntry(const std::shared_ptr<ImageData>& texture, bool alphaBlending, QuadRoom& room)
+{
+    // A full batch is flushed here, before the last entry is looked at again.
+    if (!reserve(4, 6))
+        return false;
+    GraphicsEntry* entry = extendableEntry(texture, alphaBlending);
+    int firstVertex = 0;
+    int firstIndex = 0;
+    if (entry) {
+        firstVertex = entry->firstVertex + entry->vertexCount;
+        firstIndex = entry->firstIndex + entry->indexCount;
+        entry->vertexCount += 4;
+        entry->indexCount += 6;
+        entry->vertexBuffer->setCursor(firstVertex + 4);
+        entry->indexBuffer->setCursor(firstIndex + 6);
+    } else {
+        entry = allocateEntry(4, 6);
+        if (!entry || !entry->vertexBuffer || !entry->indexBuffer)
+            return false;
+        fillEntry(*entry, DrawEntry::KindTriangles, DrawEntry::PrimitiveList, texture, alphaBlending);
+        firstVertex = entry->firstVertex;
+        firstIndex = entry->firstIndex;
+    }
+    room = QuadRoom{entry, entry->vertexBuffer->vertices() + firstVertex,
+                    entry->indexBuffer->indices() + firstIndex, firstVertex};
+    return true;
+}
+
 void Graphics::draw()
 {
     switch (getDrawStyle()) {
@@ -186,48 +236,23 @@ bool Graphics::imageAlphaBlending(const Color& color, const ImageData* data) con
     }
 }
 
-void Graphics::drawImage()
+bool Graphics::localMove(float& dx, float& dy)
 {
-    const Color color = getEffectiveColor();
-    if (color.a == 0.0f)
-        return;
-    const std::shared_ptr<ImageFrame>& frame = getImageFrame();
-    if (!frame || !m_sourceQuad || !positiveSize(m_sourceQuad->getBoundingRect()))
-        return;
-    float dx = 0.0f;
-    float dy = 0.0f;
-    if (localMove(dx, dy) && drawMovedImage(color, *frame, dx, dy))
-        return;
-    Matrix3x3 m;
-    const bool transformed = localTransform(m);
-    prepareQuad(true, m, transformed);
-    if (!m_viewport.intersects(m_workQuad.getBoundingRect()))
-        return;
-    const int clip = classifyWorkQuad();
-    if (clip == ClipHidden)
-        return;
-
-    // Texture wrapping (mirrored by the renderer) only reaches frames that fill their texture.
-    const bool full = frame->coversFullWidth() && frame->coversFullHeight();
-    const RectF frameRect{frame->getU(), frame->getV(), frame->getUSize(), frame->getVSize()};
-    const RectF& tile = getTileRect();
-    const bool flipH = isFlippedHorizontal();
-    const bool flipV = isFlippedVertical();
-    if (tile != kUnitRect) {
-        if (full)
-            m_workQuad.setTextureRect(tile, flipH, flipV);
-        else
-            m_workQuad.setTextureRect(RectF{frameRect.x + tile.x * frameRect.width,
-                                            frameRect.y + tile.y * frameRect.height,
-                                            tile.width * frameRect.width, tile.height * frameRect.height},
-                                      flipH, flipV);
-    } else if (!full || flipH || flipV) {
-        m_workQuad.setTextureRect(frameRect, flipH, flipV);
+    if (!m_transformStack.empty() && !hasFlag(IgnoreParentsTransform)) {
+        Matrix3x3 m;
+        if (applyLocalTransform(m) && !(m.m0 == 1.0f && m.m4 == 1.0f && m.m1 == 0.0f && m.m3 == 0.0f))
+            return false;
+        dx = m.m2;
+        dy = m.m5;
+        return true;
     }
-
-    m_workQuad.modulateColor(color);
-    const std::shared_ptr<ImageData>& data = frame->getData();
-    emitClipped(clip, kImageMask, data, imageAlphaBlending(color, data.get()));
+    if (!localTranslation(dx, dy))
+        return false;
+    if (hasFlag(RoundPos)) {
+        dx = std::ceil(dx - 0.5f);
+        dy = std::ceil(dy - 0.5f);
+    }
+    return true;
 }
 
 // The sprite of nearly every frame: an upright quad that is at most moved, of an untrimmed
@@ -237,7 +262,7 @@ void Graphics::drawImage()
 bool Graphics::drawMovedImage(const Color& color, const ImageFrame& frame, float dx, float dy)
 {
     const Quad& source = *m_sourceQuad;
-    if (!source.isAxisAligned() || getTileRect() != kUnitRect || isTrimmed(frame))
+    if (!source.isAxisAligned() || !hasUnitTile() || frame.isTrimmed())
         return false;
     const RectF& sourceBounds = source.getBoundingRect();
     const RectF bounds{sourceBounds.x + dx, sourceBounds.y + dy, sourceBounds.width, sourceBounds.height};
@@ -259,7 +284,26 @@ bool Graphics::drawMovedImage(const Color& color, const ImageFrame& frame, float
     const bool flipV = isFlippedVertical();
     const bool white = isWhite(color);
     BatchVertex* out = room.vertices;
-    if (!flipH && !flipV && frame.coversFullWidth() && frame.coversFullHeight()) {
+    if (white && !flipH && !flipV) {
+        // The usual sprite: the general loops below with their per-vertex choices made once.
+        if (frame.coversFullTexture()) {
+#pragma GCC unroll 4
+            for (int i = 0; i < 4; ++i) {
+                const Vertex& v = source.corner(i);
+                out[i] = BatchVertex{v.x + dx, v.y + dy, 0.0f, v.color.packed, v.u, v.v};
+            }
+        } else {
+            const float fx = frame.getU();
+            const float fy = frame.getV();
+            const float fw = frame.getUSize();
+            const float fh = frame.getVSize();
+#pragma GCC unroll 4
+            for (int i = 0; i < 4; ++i) {
+                const Vertex& v = source.corner(i);
+                out[i] = BatchVertex{v.x + dx, v.y + dy, 0.0f, v.color.packed, fx + fw * v.u, fy + fh * v.v};
+            }
+        }
+    } else if (!flipH && !flipV && frame.coversFullTexture()) {
         for (int i = 0; i < 4; ++i) {
             const Vertex& v = source.corner(i);
             out[i] = BatchVertex{v.x + dx, v.y + dy, 0.0f, white ? v.color.packed : modulated(v.color, color),
@@ -283,6 +327,57 @@ bool Graphics::drawMovedImage(const Color& color, const ImageFrame& frame, float
     if (!m_renderer->isDeviceLost())
         writeQuadIndices(room);
     return true;
+}
+
+void Graphics::drawImage()
+{
+    // With no colour pushed the own colour is the effective one: read in place, not copied.
+    Color mixed;
+    const Color* effective = &getColor();
+    if (!m_colorStack.empty()) {
+        mixed = getEffectiveColor();
+        effective = &mixed;
+    }
+    const Color& color = *effective;
+    if (color.a == 0.0f)
+        return;
+    const std::shared_ptr<ImageFrame>& frame = getImageFrame();
+    if (!frame || !m_sourceQuad || !positiveSize(m_sourceQuad->getBoundingRect()))
+        return;
+    float dx = 0.0f;
+    float dy = 0.0f;
+    if (localMove(dx, dy) && drawMovedImage(color, *frame, dx, dy))
+        return;
+    Matrix3x3 m;
+    const bool transformed = localTransform(m);
+    prepareQuad(true, m, transformed);
+    if (!m_viewport.intersects(m_workQuad.getBoundingRect()))
+        return;
+    const int clip = classifyWorkQuad();
+    if (clip == ClipHidden)
+        return;
+
+    // Texture wrapping (mirrored by the renderer) only reaches frames that fill their texture.
+    const bool full = frame->coversFullTexture();
+    const RectF frameRect{frame->getU(), frame->getV(), frame->getUSize(), frame->getVSize()};
+    const RectF& tile = getTileRect();
+    const bool flipH = isFlippedHorizontal();
+    const bool flipV = isFlippedVertical();
+    if (tile != kUnitRect) {
+        if (full)
+            m_workQuad.setTextureRect(tile, flipH, flipV);
+        else
+            m_workQuad.setTextureRect(RectF{frameRect.x + tile.x * frameRect.width,
+                                            frameRect.y + tile.y * frameRect.height,
+                                            tile.width * frameRect.width, tile.height * frameRect.height},
+                                      flipH, flipV);
+    } else if (!full || flipH || flipV) {
+        m_workQuad.setTextureRect(frameRect, flipH, flipV);
+    }
+
+    m_workQuad.modulateColor(color);
+    const std::shared_ptr<ImageData>& data = frame->getData();
+    emitClipped(clip, kImageMask, data, imageAlphaBlending(color, data.get()));
 }
 
 void Graphics::drawColor()
@@ -369,62 +464,6 @@ void Graphics::emitClipped(int clip, uint32_t mask, const std::shared_ptr<ImageD
     } else {
         emitQuad(m_workQuad, texture, alphaBlending);
     }
-}
-
-bool Graphics::quadEntry(const std::shared_ptr<ImageData>& texture, bool alphaBlending, QuadRoom& room)
-{
-    // Quads in the states of the entry before, and right behind it in the batch, join it
-    // instead of taking an entry of their own.
-    if (m_entryCount > 0) {
-        GraphicsEntry& last = m_entries[m_entryCount - 1];
-        VertexBuffer* vb = last.vertexBuffer;
-        IndexBuffer* ib = last.indexBuffer;
-        if (ib && vb && last.texture == texture && last.alphaBlending == alphaBlending &&
-            last.blendMode == getBlendMode() && last.kind == DrawEntry::KindTriangles &&
-            last.primitive == DrawEntry::PrimitiveList && last.shader == currentShader()) {
-            const int vertexCursor = vb->getCursor();
-            const int indexCursor = ib->getCursor();
-            // A nested frame may have written behind it; the batch may be full.
-            if (last.firstVertex + last.vertexCount == vertexCursor &&
-                last.firstIndex + last.indexCount == indexCursor && vertexCursor + 4 <= vb->getCount() &&
-                indexCursor + 6 < ib->getCount() && vertexCursor + 4 <= MaxIndexedVertex + 1) {
-                BatchVertex* vertices = vb->vertices();
-                uint16_t* indices = ib->indices();
-                if (vertices && indices) {
-                    last.vertexCount += 4;
-                    last.indexCount += 6;
-                    vb->setCursor(vertexCursor + 4);
-                    ib->setCursor(indexCursor + 6);
-                    room = QuadRoom{&last, vertices + vertexCursor, indices + indexCursor, vertexCursor};
-                    return true;
-                }
-            }
-        }
-    }
-    // A full batch is flushed here, before the last entry is looked at again.
-    if (!reserve(4, 6))
-        return false;
-    GraphicsEntry* entry = extendableEntry(texture, alphaBlending);
-    int firstVertex = 0;
-    int firstIndex = 0;
-    if (entry) {
-        firstVertex = entry->firstVertex + entry->vertexCount;
-        firstIndex = entry->firstIndex + entry->indexCount;
-        entry->vertexCount += 4;
-        entry->indexCount += 6;
-        entry->vertexBuffer->setCursor(firstVertex + 4);
-        entry->indexBuffer->setCursor(firstIndex + 6);
-    } else {
-        entry = allocateEntry(4, 6);
-        if (!entry || !entry->vertexBuffer || !entry->indexBuffer)
-            return false;
-        fillEntry(*entry, DrawEntry::KindTriangles, DrawEntry::PrimitiveList, texture, alphaBlending);
-        firstVertex = entry->firstVertex;
-        firstIndex = entry->firstIndex;
-    }
-    room = QuadRoom{entry, entry->vertexBuffer->vertices() + firstVertex,
-                    entry->indexBuffer->indices() + firstIndex, firstVertex};
-    return true;
 }
 
 void Graphics::writeQuadIndices(const QuadRoom& room)

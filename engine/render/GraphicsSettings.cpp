@@ -72,6 +72,7 @@ void GraphicsSettings::copyFrom(const GraphicsSettings& other)
     if (&other != this) {
         m_v.color = other.m_v.color;
         m_v.tileRect = other.m_v.tileRect;
+        m_v.unitTile = other.m_v.unitTile;
         m_v.flipBits = other.m_v.flipBits;
         m_v.blendMode = other.m_v.blendMode;
         // Assigning an equal shared pointer still counts it up and down: a context loading
@@ -107,11 +108,12 @@ void GraphicsSettings::reset()
     m_v.pivot.roundDown = pivotRound;
     m_v.linkPivot = true;
     m_v.localToParent = Matrix3x3::Identity;
-    m_v.parentToLocal = Matrix3x3::Identity;
+    m_parentToLocal = Matrix3x3::Identity;
     m_v.hasTransform = false;
     m_v.shapeBuilt = false;
     m_v.color = Color::White;
     m_v.tileRect = RectF{0.0f, 0.0f, 1.0f, 1.0f};
+    m_v.unitTile = true;
     m_v.flipBits = 0;
     m_v.blendMode = 0;
     m_imageFrame.reset();
@@ -148,6 +150,7 @@ void GraphicsSettings::setAlpha(float alpha)
 void GraphicsSettings::setTileRect(const RectF& rect)
 {
     m_v.tileRect = rect;
+    m_v.unitTile = rect == RectF{0.0f, 0.0f, 1.0f, 1.0f};
 }
 
 void GraphicsSettings::setFlipHorizontal(bool on)
@@ -203,10 +206,12 @@ void GraphicsSettings::updateMatrix()
     if (!m_v.hasTransform) {
         m_v.localToParent = Matrix3x3::Identity;
         m_v.shapeBuilt = false;
+        cacheMove(0.0f, 0.0f);
     } else if (m_v.plainShape) {
         m_v.localToParent = Matrix3x3::Identity;
         m_v.localToParent.m2 = x;
         m_v.localToParent.m5 = y;
+        cacheMove(x, y);
     } else {
         const PointF p{m_v.pivot.x - m_v.anchor.x, m_v.pivot.y - m_v.anchor.y};
         if (m_v.shapeBuilt) {
@@ -220,6 +225,7 @@ void GraphicsSettings::updateMatrix()
                                            m_v.skewY);
             m_v.shapeBuilt = true;
         }
+        cacheShapedMove();
     }
     // The inverse is wanted for hit tests only, far less often than the matrix: built on demand.
     m_v.inverseDirty = true;
@@ -233,28 +239,14 @@ const Matrix3x3& GraphicsSettings::getParentToLocal() const
         self->updateMatrix();
         if (m_v.hasTransform) {
             const PointF p{m_v.pivot.x - m_v.anchor.x, m_v.pivot.y - m_v.anchor.y};
-            self->m_v.parentToLocal.setInverseTransform(p, m_v.builtX, m_v.builtY, m_v.rotation, m_v.scaleX,
-                                                        m_v.scaleY, m_v.skewX, m_v.skewY);
+            self->m_parentToLocal.setInverseTransform(p, m_v.builtX, m_v.builtY, m_v.rotation, m_v.scaleX,
+                                                      m_v.scaleY, m_v.skewX, m_v.skewY);
         } else {
-            self->m_v.parentToLocal = Matrix3x3::Identity;
+            self->m_parentToLocal = Matrix3x3::Identity;
         }
         self->m_v.inverseDirty = false;
     }
-    return m_v.parentToLocal;
-}
-
-void GraphicsSettings::takeOver(const GraphicsSettings& other, float x, float y)
-{
-    if (&other == this)
-        return;
-    m_v = other.m_v;
-    // An owner that moved without marking its matrix left it built elsewhere.
-    if (m_v.builtX != x || m_v.builtY != y)
-        m_v.matrixDirty = true;
-    if (m_imageFrame != other.m_imageFrame)
-        setImageFrame(other.m_imageFrame);
-    if (m_shader != other.m_shader)
-        m_shader = other.m_shader;
+    return m_parentToLocal;
 }
 
 void GraphicsSettings::recomputeAnchorPoints(float width, float height, bool pivotToo)
@@ -298,27 +290,39 @@ bool GraphicsSettings::applyLocalTransform(Matrix3x3& m, bool fromIdentity)
     return changed;
 }
 
-bool GraphicsSettings::localTranslation(float& x, float& y)
+void GraphicsSettings::cacheMove(float m2, float m5)
 {
-    if (m_v.matrixDirty)
-        updateMatrix();
-    // The identity's entries, or the matrix's when it is a translation.
-    float m0 = 1.0f, m1 = 0.0f, m2 = 0.0f, m3 = 0.0f, m4 = 1.0f, m5 = 0.0f;
-    if (m_v.hasTransform) {
-        const Matrix3x3& l = m_v.localToParent;
-        if (l.m0 != 1.0f || l.m4 != 1.0f || l.m1 != 0.0f || l.m3 != 0.0f)
-            return false;
-        m0 = l.m0, m1 = l.m1, m2 = l.m2, m3 = l.m3, m4 = l.m4, m5 = l.m5;
-    }
+    // The translation's other entries are the identity's: 1 on the diagonal, 0 beside it.
     if (std::fabs(m_v.anchor.x) > kEpsilon || std::fabs(m_v.anchor.y) > kEpsilon) {
         const float tx = -m_v.anchor.x;
         const float ty = -m_v.anchor.y;
-        m2 = m0 * tx + m1 * ty + m2;
-        m5 = m3 * tx + m4 * ty + m5;
+        m2 = 1.0f * tx + 0.0f * ty + m2;
+        m5 = 0.0f * tx + 1.0f * ty + m5;
     }
-    x = m2;
-    y = m5;
-    return true;
+    m_v.moveOnly = true;
+    m_v.moveX = m2;
+    m_v.moveY = m5;
+}
+
+void GraphicsSettings::cacheShapedMove()
+{
+    // A shape that rounds back to a translation (a full turn) still only moves.
+    const Matrix3x3& l = m_v.localToParent;
+    if (l.m0 != 1.0f || l.m4 != 1.0f || l.m1 != 0.0f || l.m3 != 0.0f) {
+        m_v.moveOnly = false;
+        return;
+    }
+    float m2 = l.m2;
+    float m5 = l.m5;
+    if (std::fabs(m_v.anchor.x) > kEpsilon || std::fabs(m_v.anchor.y) > kEpsilon) {
+        const float tx = -m_v.anchor.x;
+        const float ty = -m_v.anchor.y;
+        m2 = l.m0 * tx + l.m1 * ty + m2;
+        m5 = l.m3 * tx + l.m4 * ty + m5;
+    }
+    m_v.moveOnly = true;
+    m_v.moveX = m2;
+    m_v.moveY = m5;
 }
 
 void GraphicsSettings::setSkewX(float skew)

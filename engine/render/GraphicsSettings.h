@@ -86,8 +86,16 @@ public:
     // The same for an m known to be the identity, which spares the product.
     bool applyLocalTransform(Matrix3x3& m, bool fromIdentity);
     // The own matrix and anchor applied to the identity, as a move by (x, y) with the same
-    // arithmetic; false when they do more than move.
-    bool localTranslation(float& x, float& y);
+    // arithmetic; false when they do more than move. Kept from the last matrix build: every
+    // change of the matrix's inputs or the anchor marks the matrix dirty.
+    bool localTranslation(float& x, float& y)
+    {
+        if (m_v.matrixDirty)
+            updateMatrix();
+        x = m_v.moveX;
+        y = m_v.moveY;
+        return m_v.moveOnly;
+    }
     // The owner's position, which the matrix includes.
     virtual float getX() const = 0;
     virtual float getY() const = 0;
@@ -124,6 +132,8 @@ public:
     const Color& getColor() const { return m_v.color; }
     float getAlpha() const { return m_v.color.a; }
     const RectF& getTileRect() const { return m_v.tileRect; }
+    // The tile rectangle is the unit square: the picture drawn once, untiled.
+    bool hasUnitTile() const { return m_v.unitTile; }
     uint32_t getFlipBits() const { return m_v.flipBits; }
     bool isFlippedHorizontal() const { return (m_v.flipBits & FlipHorizontal) != 0; }
     bool isFlippedVertical() const { return (m_v.flipBits & FlipVertical) != 0; }
@@ -149,7 +159,28 @@ protected:
     // Every value of other, its matrices included, for settings whose position (x, y) is
     // other's: callers bring other's matrix up to date first, so it is not built again. A matrix
     // built at another position is built again when read.
-    void takeOver(const GraphicsSettings& other, float x, float y);
+    // Inline: a context takes over every sprite it draws.
+    void takeOver(const GraphicsSettings& other, float x, float y)
+    {
+        if (&other == this)
+            return;
+        m_v = other.m_v;
+        // A built inverse may come from values its owner changed for the build alone.
+        if (!m_v.inverseDirty)
+            m_parentToLocal = other.m_parentToLocal;
+        // An owner that moved without marking its matrix left it built elsewhere.
+        if (m_v.builtX != x || m_v.builtY != y)
+            m_v.matrixDirty = true;
+        if (m_imageFrame != other.m_imageFrame)
+            setImageFrame(other.m_imageFrame);
+        if (m_shader != other.m_shader)
+            m_shader = other.m_shader;
+    }
+    // The position other's matrix was last built at.
+    static PointF builtPosition(const GraphicsSettings& other)
+    {
+        return {other.m_v.builtX, other.m_v.builtY};
+    }
     // For owners whose size decides the grid points: the anchor's and (when asked) the pivot's
     // grid points are computed again from the size; custom points stay where they are.
     void recomputeAnchorPoints(float width, float height, bool pivotToo);
@@ -158,6 +189,10 @@ protected:
     void clearMatrixDirty() { m_v.matrixDirty = false; }
 
 private:
+    // The move localTranslation answers, from the matrix just built: a translation by (m2, m5),
+    // or any other matrix.
+    void cacheMove(float m2, float m5);
+    void cacheShapedMove();
     // Everything but the position changed since the matrix was built.
     void markShapeDirty()
     {
@@ -178,7 +213,6 @@ private:
         Anchor pivot;
         bool linkPivot = true;
         Matrix3x3 localToParent;
-        Matrix3x3 parentToLocal;
         bool hasTransform = false;
         bool matrixDirty = true;
         bool shapeDirty = true;
@@ -192,14 +226,21 @@ private:
         // leaves them stale, and they are then not handed on.
         float builtX = 0.0f;
         float builtY = 0.0f;
+        // The matrix and anchor only move, by (moveX, moveY).
+        bool moveOnly = true;
+        float moveX = 0.0f;
+        float moveY = 0.0f;
         Color color = Color::White;
         RectF tileRect{0.0f, 0.0f, 1.0f, 1.0f};
+        bool unitTile = true;
         uint32_t flipBits = 0;
         int blendMode = 0;
         uint32_t flags = DefaultFlags;
         int drawStyle = DrawImage;
     };
     Values m_v;
+    // Apart from the values: a context taking over a sprite copies it only when it was built.
+    Matrix3x3 m_parentToLocal;
     std::shared_ptr<ImageFrame> m_imageFrame;
     std::shared_ptr<Shader> m_shader;
 };

@@ -137,6 +137,67 @@ TEST(GraphicsSettings, AMoveRebuildsOnlyTheTranslationYetMatchesAFreshBuild)
     }
 }
 
+// The move a context draws a sprite by is kept from the matrix build: after each change it
+// must still be the matrix and anchor applied to the origin.
+TEST(GraphicsSettings, TheKeptMoveFollowsEveryChangeOfMatrixAndAnchor)
+{
+    using Change = void (*)(Placed&);
+    const std::pair<const char*, Change> changes[] = {
+        {"moved",
+         [](Placed& p) {
+             p.x = 40.5f;
+             p.y = -3.0f;
+             p.setMatrixDirty();
+         }},
+        {"anchored", [](Placed& p) { p.setAnchorPoint(6, 2); }},
+        {"anchor alignment", [](Placed& p) { p.setAnchorAlignment(Anchor::Center); }},
+        {"turned", [](Placed& p) { p.setRotation(0.5f); }},
+        {"turned back", [](Placed& p) { p.setRotation(0.0f); }},
+        {"scaled", [](Placed& p) { p.setScale(2.0f); }},
+        {"reset", [](Placed& p) { p.reset(); }},
+        {"to the origin",
+         [](Placed& p) {
+             p.x = 0.0f;
+             p.y = 0.0f;
+             p.setMatrixDirty();
+         }},
+    };
+    Placed p;
+    p.width = 20;
+    p.height = 10;
+    p.x = 3;
+    p.y = 4;
+    for (const auto& [name, change] : changes) {
+        change(p);
+        float dx = 0.0f;
+        float dy = 0.0f;
+        const bool moveOnly = p.localTranslation(dx, dy);
+        Matrix3x3 m;
+        p.applyLocalTransform(m);
+        const bool translation = m.m0 == 1.0f && m.m4 == 1.0f && m.m1 == 0.0f && m.m3 == 0.0f;
+        EXPECT_EQ(moveOnly, translation) << name;
+        if (moveOnly && translation) {
+            EXPECT_EQ(dx, m.m2) << name;
+            EXPECT_EQ(dy, m.m5) << name;
+        }
+    }
+}
+
+TEST(GraphicsSettings, TheUnitTileIsKnownThroughSetCopyAndReset)
+{
+    Placed p;
+    EXPECT_TRUE(p.hasUnitTile());
+    p.setTileRect(RectF{0.0f, 0.0f, 2.0f, 1.0f});
+    EXPECT_FALSE(p.hasUnitTile());
+    Placed copy;
+    copy.copyFrom(p);
+    EXPECT_FALSE(copy.hasUnitTile());
+    p.setTileRect(RectF{0.0f, 0.0f, 1.0f, 1.0f});
+    EXPECT_TRUE(p.hasUnitTile());
+    copy.reset();
+    EXPECT_TRUE(copy.hasUnitTile());
+}
+
 TEST(GraphicsSettings, TheInverseFollowsChangesMadeAfterItWasLastRead)
 {
     Placed s;

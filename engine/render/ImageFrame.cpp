@@ -39,6 +39,7 @@ ImageFrame::ImageFrame(const LuaVar& table)
     table.readInt("oh", m_fullSize.y);
     table.readInt("rx", m_offset.x);
     table.readInt("ry", m_offset.y);
+    refreshShape();
 }
 
 ImageFrame::ImageFrame(std::shared_ptr<ImageData> data, const RectI& rect, PointI offset, PointI size,
@@ -65,12 +66,14 @@ void ImageFrame::setRegion(const RectI& rect, PointI offset, PointI size, PointI
     m_fullSize.y = fullSize.y != 0 ? fullSize.y : m_size.y;
     clampToData();
     computeUV();
+    refreshShape();
 }
 
 void ImageFrame::setData(std::shared_ptr<ImageData> data)
 {
     m_data = std::move(data);
     clampToData();
+    refreshShape();
 }
 
 namespace {
@@ -123,6 +126,15 @@ void ImageFrame::computeUV()
     m_v = static_cast<float>(m_rect.y) / th;
     m_uSize = static_cast<float>(m_rect.width) / tw;
     m_vSize = static_cast<float>(m_rect.height) / th;
+    refreshShape();
+}
+
+void ImageFrame::refreshShape()
+{
+    m_coversFull = coversFullWidth() && coversFullHeight();
+    m_trimmed = (m_rect.width != m_fullSize.x || m_rect.height != m_fullSize.y || m_fullSize.x != m_size.x ||
+                 m_fullSize.y != m_size.y) &&
+                m_fullSize.x > 0 && m_fullSize.y > 0;
 }
 
 void ImageFrame::applyScale(float factor)
@@ -131,6 +143,7 @@ void ImageFrame::applyScale(float factor)
     m_fullSize = {scaled(m_fullSize.x), scaled(m_fullSize.y)};
     m_size = {scaled(m_size.x), scaled(m_size.y)};
     m_offset = {scaled(m_offset.x), scaled(m_offset.y)};
+    refreshShape();
 }
 
 uint32_t* ImageFrame::pixelAddress(int x, int y) const

@@ -41,6 +41,11 @@ public:
     void applyScale(float factor);
     bool coversFullWidth() const { return std::fabs(m_u) <= 0.001f && std::fabs(m_uSize - 1.0f) <= 0.001f; }
     bool coversFullHeight() const { return std::fabs(m_v) <= 0.001f && std::fabs(m_vSize - 1.0f) <= 0.001f; }
+    // Both at once, kept from the last change: asked for every sprite drawn.
+    bool coversFullTexture() const { return m_coversFull; }
+    // The picture is smaller than the untrimmed size and sits at an offset in it. A frame
+    // without an untrimmed size has nothing to scale by. Kept from the last change too.
+    bool isTrimmed() const { return m_trimmed; }
     // Pixel (x, y) of the frame while the data is locked.
     uint32_t* pixelAddress(int x, int y) const;
     // Reads the alpha channel under a read lock; false, and no hit bits, when it cannot lock.
@@ -58,7 +63,11 @@ public:
     const RectI& getRect() const { return m_rect; }
     PointI getSize() const { return m_size; }
     PointI getFullSize() const { return m_fullSize; }
-    void setFullSize(PointI fullSize) { m_fullSize = fullSize; }
+    void setFullSize(PointI fullSize)
+    {
+        m_fullSize = fullSize;
+        refreshShape();
+    }
     PointI getOffset() const { return m_offset; }
     float getU() const { return m_u; }
     float getV() const { return m_v; }
@@ -67,6 +76,8 @@ public:
 
 private:
     void clampToData();
+    // Every change of the rectangle, sizes, offset or coordinates ends here.
+    void refreshShape();
 
     std::shared_ptr<ImageData> m_data;
     std::shared_ptr<std::vector<uint8_t>> m_hitBits;
@@ -78,6 +89,8 @@ private:
     float m_v = 0.0f;
     float m_uSize = 1.0f;
     float m_vSize = 1.0f;
+    bool m_coversFull = true;
+    bool m_trimmed = false;
 };
 
 } // namespace Ovra

@@ -182,6 +182,29 @@ TEST_F(ImageTest, CoverageAndKeptCoordinatesWithoutData)
     EXPECT_EQ(bare.getUSize(), 1.0f);
 }
 
+// Sprites ask these for every draw, so the frame keeps them: each change must renew them.
+TEST_F(ImageTest, TrimAndCoverageFollowEveryChangeOfTheFrame)
+{
+    auto data = makeData(64, 64, 64, 64);
+    ImageFrame frame(data, {0, 0, 64, 64}, {0, 0}, {0, 0}, {0, 0});
+    EXPECT_TRUE(frame.coversFullTexture());
+    EXPECT_FALSE(frame.isTrimmed());
+    frame.setFullSize({80, 64});
+    EXPECT_TRUE(frame.isTrimmed()) << "a larger untrimmed size";
+    frame.setFullSize({64, 64});
+    EXPECT_FALSE(frame.isTrimmed());
+    frame.applyScale(0.5f);
+    EXPECT_TRUE(frame.isTrimmed()) << "scaled sizes no longer match the rectangle";
+    frame.setRegion({0, 0, 32, 64}, {0, 0}, {0, 0}, {0, 0});
+    EXPECT_FALSE(frame.isTrimmed());
+    EXPECT_FALSE(frame.coversFullTexture()) << "half the texture's width";
+    EXPECT_EQ(frame.coversFullTexture(), frame.coversFullWidth() && frame.coversFullHeight());
+    frame.setRegion({0, 0, 64, 64}, {0, 0}, {0, 0}, {0, 0});
+    EXPECT_TRUE(frame.coversFullTexture());
+    frame.setData(makeData(32, 64, 32, 64));
+    EXPECT_TRUE(frame.isTrimmed()) << "cut to the smaller data, the rectangle is narrower than its size";
+}
+
 TEST_F(ImageTest, ClearToTransparentWhiteCoversOneMoreColumnAndRow)
 {
     auto data = makeData(3, 2, 4, 4);

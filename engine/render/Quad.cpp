@@ -83,20 +83,17 @@ void Quad::clear()
     m_boundsDirty = m_alignedDirty = m_convexDirty = false;
 }
 
-const RectF& Quad::getBoundingRect() const
+void Quad::updateBounds() const
 {
-    if (m_boundsDirty) {
-        float minX = kLargest, minY = kLargest, maxX = -kLargest, maxY = -kLargest;
-        for (const Vertex& v : m_c) {
-            minX = std::min(minX, v.x);
-            minY = std::min(minY, v.y);
-            maxX = std::max(maxX, v.x);
-            maxY = std::max(maxY, v.y);
-        }
-        m_bounds = RectF{minX, minY, maxX - minX, maxY - minY};
-        m_boundsDirty = false;
+    float minX = kLargest, minY = kLargest, maxX = -kLargest, maxY = -kLargest;
+    for (const Vertex& v : m_c) {
+        minX = std::min(minX, v.x);
+        minY = std::min(minY, v.y);
+        maxX = std::max(maxX, v.x);
+        maxY = std::max(maxY, v.y);
     }
-    return m_bounds;
+    m_bounds = RectF{minX, minY, maxX - minX, maxY - minY};
+    m_boundsDirty = false;
 }
 
 bool Quad::isEmpty() const
@@ -105,14 +102,11 @@ bool Quad::isEmpty() const
     return b.width <= 0.0f || b.height <= 0.0f;
 }
 
-bool Quad::isAxisAligned() const
+void Quad::updateAligned() const
 {
-    if (m_alignedDirty) {
-        m_aligned = m_c[0].x == m_c[3].x && m_c[0].y == m_c[1].y && m_c[1].x == m_c[2].x &&
-                    m_c[3].y == m_c[2].y && m_c[0].x <= m_c[1].x && m_c[0].y <= m_c[3].y;
-        m_alignedDirty = false;
-    }
-    return m_aligned;
+    m_aligned = m_c[0].x == m_c[3].x && m_c[0].y == m_c[1].y && m_c[1].x == m_c[2].x &&
+                m_c[3].y == m_c[2].y && m_c[0].x <= m_c[1].x && m_c[0].y <= m_c[3].y;
+    m_alignedDirty = false;
 }
 
 bool Quad::isConvex() const

@@ -32,10 +32,20 @@ public:
     void setRect(const RectF& rect);
     void clear();
 
-    const RectF& getBoundingRect() const;
+    const RectF& getBoundingRect() const
+    {
+        if (m_boundsDirty)
+            updateBounds();
+        return m_bounds;
+    }
     // The bounding rectangle's width or height is not positive.
     bool isEmpty() const;
-    bool isAxisAligned() const;
+    bool isAxisAligned() const
+    {
+        if (m_alignedDirty)
+            updateAligned();
+        return m_aligned;
+    }
     bool isConvex() const;
     // Axis-aligned with axis-aligned texture coordinates and one colour on all corners.
     bool isPlainRect() const;
@@ -68,6 +78,10 @@ public:
     static void sampleAttributes(const Quad& quad, float a, float b, uint32_t mask, Vertex& target);
 
 private:
+    // The caches' builds; their checks are inline, as sprites ask them on every draw.
+    void updateBounds() const;
+    void updateAligned() const;
+
     Vertex m_c[4];
     mutable RectF m_bounds;
     mutable bool m_aligned = false;
