@@ -16,7 +16,7 @@ Ovra::SmartPtr<Ovra::iRefCountImpl> DialogHint::_Factory::create(const Ovra::Lua
     return Ovra::SmartPtr<Ovra::iRefCountImpl>(dialog.get());
 }
 
-DialogHint::DialogHint(Ovra::SceneManager* sceneManager) : Dialog(sceneManager)
+DialogHint::DialogHint(Ovra::SceneManager* sceneManager) : CuvDialog(sceneManager)
 {
     setLuaClass("DialogHint");
 }
@@ -25,9 +25,9 @@ DialogHint::~DialogHint() = default;
 
 void DialogHint::registerLuaClass(Ovra::LuaState* state)
 {
-    if (!Ovra::hasLuaClass("Dialog", state))
-        Dialog::registerLuaClass(state);
-    Ovra::createLuaClass("DialogHint", state, "Dialog");
+    if (!Ovra::hasLuaClass("CuvDialog", state))
+        CuvDialog::registerLuaClass(state);
+    Ovra::createLuaClass("DialogHint", state, "CuvDialog");
 }
 
 } // namespace Cuv

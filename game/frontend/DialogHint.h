@@ -2,11 +2,11 @@
 // open hint (a DialogHint named "DIALOG_HINT" in the current scene) from other dialogs.
 #pragma once
 
-#include "scene/Dialog.h"
+#include "frontend/dialogs/CuvDialog.h"
 
 namespace Cuv {
 
-class DialogHint : public Ovra::Dialog
+class DialogHint : public CuvDialog
 {
 public:
     // Makes hint dialogs for one scene manager; without one, for the application's.
@@ -24,7 +24,7 @@ public:
     explicit DialogHint(Ovra::SceneManager* sceneManager = nullptr);
     ~DialogHint() override;
 
-    // "DialogHint" on "Dialog".
+    // "DialogHint" on "CuvDialog".
     static void registerLuaClass(Ovra::LuaState* state);
 };
 

@@ -14,6 +14,8 @@
 #include "app/Application.h"
 #include "customers/CustomerGroup.h"
 #include "frontend/DialogHint.h"
+#include "frontend/dialogs/CuvDialog.h"
+#include "frontend/dialogs/DialogYesNo.h"
 #include "kitchen/Counter.h"
 #include "kitchen/IngredientButton.h"
 #include "kitchen/Table.h"
@@ -78,12 +80,12 @@ const GameFactoryRow kRows[] = {
     {"CuvScene", N, nullptr, nullptr},
     {"Checkbook", N, nullptr, nullptr},
     {"ShopItem", N, nullptr, nullptr},
-    {"CuvDialog", N, nullptr, nullptr},
+    {"CuvDialog", N, nullptr, &makeNode<CuvDialog>},
     {"DialogMenu", N, nullptr, nullptr},
     {"DialogNameInput", N, nullptr, nullptr},
     {"DialogPlayerSelect", N, nullptr, nullptr},
     {"DialogSettings", N, nullptr, nullptr},
-    {"DialogYesNo", N, nullptr, nullptr},
+    {"DialogYesNo", N, nullptr, &makeNode<DialogYesNo>},
     {"DialogShiftStart", N, nullptr, nullptr},
     {"DialogShiftClose", N, nullptr, nullptr},
     {"EpisodeDialog", N, nullptr, nullptr},

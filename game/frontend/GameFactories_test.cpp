@@ -15,6 +15,8 @@
 #include "app/EngineFactories.h"
 #include "customers/CustomerGroup.h"
 #include "frontend/DialogHint.h"
+#include "frontend/dialogs/CuvDialog.h"
+#include "frontend/dialogs/DialogYesNo.h"
 #include "kitchen/Counter.h"
 #include "kitchen/IngredientButton.h"
 #include "kitchen/Table.h"
@@ -175,7 +177,9 @@ protected:
               },
               "LuaObject", "QueuePosition"}},
             {"TaskSystem", node<TaskSystem>("GameNode")},
-            {"DialogHint", node<DialogHint>("Dialog")},
+            {"DialogHint", node<DialogHint>("CuvDialog")},
+            {"CuvDialog", node<CuvDialog>("Dialog")},
+            {"DialogYesNo", node<DialogYesNo>("CuvDialog")},
             {"ShoutAndMakeEvent", shared<ShoutAndMakeEvent>("Event")},
             {"EventObject", node<EventObject>("Object")},
         };
