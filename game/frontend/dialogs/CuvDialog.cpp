@@ -142,8 +142,9 @@ void CuvDialog::removeOnce()
     if (!scene)
         return;
     const auto& dialogs = scene->getDialogs();
-    const bool listed = std::any_of(dialogs.begin(), dialogs.end(),
-                                    [this](const Ovra::SmartPtr<Ovra::Dialog>& d) { return d.get() == this; });
+    const bool listed =
+        std::any_of(dialogs.begin(), dialogs.end(),
+                    [this](const Ovra::SmartPtr<Ovra::Dialog>& d) { return d.get() == this; });
     if (listed)
         scene->removeDialog(this);
 }

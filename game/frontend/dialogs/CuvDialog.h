@@ -48,7 +48,8 @@ public:
     // Fade-out nested in group (a new unnamed group of the current scene when null), then the
     // removal and the hide sound; answers the removal step (null without a current scene, when
     // the dialog was removed at once).
-    std::shared_ptr<Ovra::Modifier> startHideFade(const std::shared_ptr<Ovra::ModifierGroup>& group = nullptr);
+    std::shared_ptr<Ovra::Modifier>
+    startHideFade(const std::shared_ptr<Ovra::ModifierGroup>& group = nullptr);
     // The fade-out without "onClose".
     void fadeOutAndRemove();
     // Cover colour: half-transparent black.
@@ -85,7 +86,8 @@ private:
 Ovra::GameNode* bindButtonHandler(CuvDialog* dialog, const Ovra::utf8string& childName,
                                   std::function<void(CuvDialog&)> action);
 
-template <typename D> Ovra::GameNode* bindButtonHandler(D* dialog, const Ovra::utf8string& childName, void (D::*action)())
+template <typename D>
+Ovra::GameNode* bindButtonHandler(D* dialog, const Ovra::utf8string& childName, void (D::*action)())
 {
     return bindButtonHandler(static_cast<CuvDialog*>(dialog), childName,
                              [action](CuvDialog& target) { (static_cast<D&>(target).*action)(); });

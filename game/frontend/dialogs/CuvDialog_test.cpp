@@ -3,10 +3,21 @@
 #include "frontend/dialogs/CuvDialog.h"
 
 #include "core/WeakRef.h"
+#include "files/ArchiveManager.h"
+#include "media/ResourceSound.h"
+#include "media/SoundManager.h"
 #include "modifiers/ModifierGroup.h"
+#include "resources/ResourceHost.h"
+#include "resources/ResourceManager.h"
+#include "resources/ResourceSection.h"
+#include "testing/RecordingAudioKit.h"
 #include "testing/SceneTestSupport.h"
+#include "testing/TempFolder.h"
 
 #include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
 
 namespace Cuv {
 namespace {
@@ -192,7 +203,8 @@ TEST_F(CuvDialogTest, SecondCloseRunsOnCloseAgainButRemovesOnce)
 
 TEST_F(CuvDialogTest, StoredHandlerOutlivingItsDialogDoesNothing)
 {
-    run("dialogs.withButton = { class = 'FadingDialog', components = { { class = 'TestButton', name = 'OK' } } }");
+    run("dialogs.withButton = { class = 'FadingDialog', components = { { class = 'TestButton', name = 'OK' } "
+        "} }");
     CuvDialog* d = open("withButton");
     ASSERT_TRUE(d);
     EXPECT_FALSE(bindButtonHandler(d, "MISSING", &CuvDialog::fadeOutAndRemove));
@@ -229,6 +241,74 @@ TEST_F(CuvDialogTest, WithoutACurrentSceneShowAndCloseActAtOnce)
     EXPECT_FALSE(d->selfInputActive);
     d.reset();
     other.reset();
+}
+
+// The show and hide sounds as resources of the section "default", played on a recording kit.
+class CuvDialogSounds : public CuvDialogTest, public Ovra::ArchiveManager, public Ovra::iResourceHost
+{
+protected:
+    void SetUp() override
+    {
+        CuvDialogTest::SetUp();
+        m_previousHost = Ovra::resourceHost();
+        Ovra::setResourceHost(this);
+        addArchive("test", m_folder.path(), false);
+        m_resources = std::make_unique<Ovra::ResourceManager>(m_state.get());
+        for (const char* name : {"SOUND_DIALOG_SHOW", "SOUND_DIALOG_HIDE"}) {
+            m_folder.write(std::string(name) + ".wav", std::string("RIFF") + name);
+            auto resource = std::make_shared<Ovra::ResourceSound>();
+            resource->setName(name);
+            resource->setFile(std::string(name) + ".wav");
+            m_resources->obtainSection("default")->add(resource);
+        }
+        m_sounds = std::make_unique<Ovra::SoundManager>(m_state.get(), m_kit);
+        m_kit->takeCalls();
+    }
+    void TearDown() override
+    {
+        CuvDialogTest::TearDown();
+        m_resources.reset();
+        m_sounds.reset();
+        Ovra::setResourceHost(m_previousHost);
+    }
+    const Ovra::ArchiveManager* getResourceArchives() const override { return this; }
+    Ovra::ResourceManager* getCurrentResourceManager() const override { return m_resources.get(); }
+
+    // The sounds started so far, by name.
+    std::vector<std::string> played() const
+    {
+        std::vector<std::string> names;
+        for (int channel = 0; m_kit->channel(channel).sample != 0; ++channel)
+            names.push_back(m_kit->sampleBytes(m_kit->channel(channel).sample).substr(4));
+        return names;
+    }
+
+    Ovra::testing::TempFolder m_folder;
+    std::shared_ptr<Ovra::RecordingAudioKit> m_kit = std::make_shared<Ovra::RecordingAudioKit>();
+    std::unique_ptr<Ovra::SoundManager> m_sounds;
+    std::unique_ptr<Ovra::ResourceManager> m_resources;
+    Ovra::iResourceHost* m_previousHost = nullptr;
+};
+
+TEST_F(CuvDialogSounds, ShowAndHideSoundsFollowTheirFlag)
+{
+    const struct
+    {
+        bool play;
+        std::vector<std::string> sounds;
+    } cases[] = {{true, {"SOUND_DIALOG_SHOW", "SOUND_DIALOG_HIDE"}}, {false, {}}};
+    for (const auto& c : cases) {
+        run("d = a:createDialog('fading')");
+        dynamic_cast<CuvDialog*>(dialog())->playShowHideSound = c.play;
+        const std::size_t before = played().size();
+        run("a:openDialog(d)");
+        m_runner->frames(2);
+        run("kept = d; d:close()");
+        m_runner->frames(3);
+        const std::vector<std::string> all = played();
+        EXPECT_EQ(std::vector<std::string>(all.begin() + before, all.end()), c.sounds) << c.play;
+        run("kept = nil; d = nil");
+    }
 }
 
 } // namespace

@@ -147,7 +147,8 @@ void DialogYesNo::setup(const Ovra::LuaVar& desc)
     const Ovra::LuaTableRef text(desc, "text");
     if (text.isString()) {
         const Ovra::LuaTableRef headerEntry(desc, "header");
-        const Ovra::utf8string headerId = headerEntry.isString() ? headerEntry.toString() : Ovra::utf8string();
+        const Ovra::utf8string headerId =
+            headerEntry.isString() ? headerEntry.toString() : Ovra::utf8string();
         setTexts(translate(text.toString()), headerId.empty() ? headerId : translate(headerId));
     }
     if (Ovra::LuaTableRef(desc, "type") == "message")
@@ -176,10 +177,12 @@ void DialogYesNo::bindLuaMembers(Ovra::LuaVar& cls)
     Ovra::bindSetter(cls, "no", nullptr, &DialogYesNo::setNo);
 }
 
-Ovra::SmartPtr<DialogYesNo> makeQuestionDialog(const Ovra::utf8string& blueprint, const Ovra::utf8string& textId,
+Ovra::SmartPtr<DialogYesNo> makeQuestionDialog(const Ovra::utf8string& blueprint,
+                                               const Ovra::utf8string& textId,
                                                const Ovra::utf8string& headerId, Ovra::Scene* scene)
 {
-    const Ovra::utf8string header = headerId.empty() ? Ovra::utf8string(textId.bytes() + "_HEADER") : headerId;
+    const Ovra::utf8string header =
+        headerId.empty() ? Ovra::utf8string(textId.bytes() + "_HEADER") : headerId;
     if (!scene)
         return nullptr;
     scene->closeDialogNamed(textId);
@@ -197,12 +200,14 @@ Ovra::SmartPtr<DialogYesNo> makeQuestionDialog(const Ovra::utf8string& blueprint
     return dialog;
 }
 
-Ovra::SmartPtr<DialogYesNo> makeYesNoDialog(const Ovra::utf8string& textId, const Ovra::utf8string& headerId, Ovra::Scene* scene)
+Ovra::SmartPtr<DialogYesNo> makeYesNoDialog(const Ovra::utf8string& textId, const Ovra::utf8string& headerId,
+                                            Ovra::Scene* scene)
 {
     return makeQuestionDialog("yes_no", textId, headerId, scene);
 }
 
-Ovra::SmartPtr<DialogYesNo> makeMessageDialog(const Ovra::utf8string& blueprint, const Ovra::utf8string& textId,
+Ovra::SmartPtr<DialogYesNo> makeMessageDialog(const Ovra::utf8string& blueprint,
+                                              const Ovra::utf8string& textId,
                                               const Ovra::utf8string& headerId, Ovra::Scene* scene)
 {
     Ovra::SmartPtr<DialogYesNo> dialog = makeQuestionDialog(blueprint, textId, headerId, scene);

@@ -74,13 +74,15 @@ private:
 // A question box from the blueprint in the scene, named after its text id and not shown; an
 // earlier box of that name is removed at once. An empty header id becomes the text id plus
 // "_HEADER". Null without a scene or when the scene cannot create the blueprint as a box.
-Ovra::SmartPtr<DialogYesNo> makeQuestionDialog(const Ovra::utf8string& blueprint, const Ovra::utf8string& textId,
+Ovra::SmartPtr<DialogYesNo> makeQuestionDialog(const Ovra::utf8string& blueprint,
+                                               const Ovra::utf8string& textId,
                                                const Ovra::utf8string& headerId, Ovra::Scene* scene);
 // makeQuestionDialog with the blueprint "yes_no".
 Ovra::SmartPtr<DialogYesNo> makeYesNoDialog(const Ovra::utf8string& textId, const Ovra::utf8string& headerId,
                                             Ovra::Scene* scene);
 // makeQuestionDialog made a message box (OK only).
-Ovra::SmartPtr<DialogYesNo> makeMessageDialog(const Ovra::utf8string& blueprint, const Ovra::utf8string& textId,
+Ovra::SmartPtr<DialogYesNo> makeMessageDialog(const Ovra::utf8string& blueprint,
+                                              const Ovra::utf8string& textId,
                                               const Ovra::utf8string& headerId, Ovra::Scene* scene);
 
 } // namespace Cuv
