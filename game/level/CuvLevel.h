@@ -97,6 +97,9 @@ public:
     // A group ran out of patience: its penalty ("moneyAngryCustomerLeaves" below 0) flies off
     // as a floater, and the angry sound plays in any case.
     virtual void onAngryCustomerLeaves(CustomerGroup* group);
+    // "eventHint" opens the scene's "hint" dialog with the text its "name" (or the room and
+    // shift) names, when there is one; every command then goes to the base.
+    bool handleTrigger(const Ovra::utf8string& name, const Ovra::LuaVar& data) override;
     EventBar* getEventBar() const { return m_eventBar.get(); }
     Ovra::Sprite* getScoreBar() const { return m_scoreBar.get(); }
     Ovra::Sprite* getTargetIndicator() const { return m_targetIndicator.get(); }

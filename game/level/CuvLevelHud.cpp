@@ -6,6 +6,7 @@
 #include "core/Formatting.h"
 #include "core/Random.h"
 #include "customers/CustomerGroup.h"
+#include "frontend/DialogHint.h"
 #include "kitchen/Table.h"
 #include "kitchen/Tray.h"
 #include "level/CuvLevel.h"
@@ -22,6 +23,7 @@
 #include "objects/Effects.h"
 #include "objects/PlaySound.h"
 #include "objects/ThresholdSprite.h"
+#include "player/Player.h"
 #include "scene/SceneHost.h"
 #include "screens/Scene.h"
 #include "screens/SceneManager.h"
@@ -400,6 +402,38 @@ void CuvLevel::onAngryCustomerLeaves(CustomerGroup* group)
             Effects::spriteLabelFloater(getFloaterLayer(), text, at.x, at.y, money, 0);
     }
     playSound("SOUND_CUSTOMER_LEAVES_ANGRY", 1.0f, 0.0f, 1.0f);
+}
+
+bool CuvLevel::handleTrigger(const utf8string& name, const LuaVar& data)
+{
+    if (name == "eventHint") {
+        const LuaVar given = data.isTable() ? data["name"].toLuaVar() : LuaVar();
+        utf8string id = given.isString() ? given.toString() : utf8string();
+        if (id.empty()) {
+            const Player* player = Player::getCurrent();
+            id = utf8string("EVENT") + Ovra::intToString(player ? player->getCurrentRoom() : 0) +
+                 Ovra::intToString(player ? player->getCurrentShift() : 0);
+        }
+        const Ovra::DataManager* data = dataManager();
+        Ovra::Scene* scene = currentScene();
+        if (data && scene && data->hasText(id)) {
+            Ovra::SmartPtr<DialogHint> hint = scene->findDialog("hint").dynamicCast<DialogHint>();
+            if (!hint)
+                hint = Ovra::SmartPtr<DialogHint>(dynamic_cast<DialogHint*>(scene->createDialog("hint")));
+            if (hint) {
+                hint->setHintId(id);
+                hint->modal = false;
+                if (Ovra::Label* header = hint->getHeaderLabel())
+                    header->setText(data->getText("EVENT"));
+                hint->setHintText(data->getText(id));
+                hint->placeAt(0.0f, 0.0f, DialogHint::TipNone);
+                scene->openDialog(hint);
+                playSound("SOUND_HINT_OPEN:sound", 1.0f, 0.0f, 1.0f);
+            }
+        }
+    }
+    Level::handleTrigger(name, data);
+    return false;
 }
 
 } // namespace Cuv

@@ -5,6 +5,7 @@
 #include "level/CuvLevel.h"
 #include "lua/ObjectFactory.h"
 #include "app/EngineFactories.h"
+#include "frontend/DialogHint.h"
 #include "level/world/Area.h"
 #include "level/world/Grid.h"
 #include "level/world/Room.h"
@@ -385,6 +386,45 @@ TEST_F(CuvLevelHudTest, ImmediateGainsLossesAndNothingMoveNoCoin)
         EXPECT_TRUE(groupNames().empty()) << c.amount;
         Level::unloadCurrentLevel();
     }
+}
+
+TEST_F(CuvLevelHudTest, AnEventHintOpensOnlyForAText)
+{
+    m_factory->registerFactory("DialogHint", std::make_shared<DialogHint::_Factory>(
+                                                 Ovra::SceneManager::active()));
+    players->useTextsOf(m_state.get());
+    run("texts = { EVENT = 'Event', EVENT12 = 'Room one, shift two', PARTY = 'Party time' };"
+        "dialogs.hint = { class = 'DialogHint', modal = true, children = {"
+        "  { class = 'Label', name = 'TIP_HEADER' }, { class = 'Label', name = 'TIP_TEXT' } } }");
+    players->player->roomId = 1;
+    players->player->shiftId = 2;
+    const SmartPtr<HudLevel> level = build();
+    struct Case
+    {
+        const char* params;
+        const char* text; // null: nothing opens
+    };
+    const Case cases[] = {
+        {"{ name = 'MISSING' }", nullptr},
+        {"{ name = 'PARTY' }", "Party time"},
+        {"{ name = '' }", "Room one, shift two"},
+        {"{}", "Room one, shift two"},
+    };
+    for (const Case& c : cases) {
+        scene->removeAllDialogs();
+        EXPECT_FALSE(level->handleTrigger("eventHint", eval(c.params))) << c.params;
+        const SmartPtr<DialogHint> hint = scene->findDialog("hint").dynamicCast<DialogHint>();
+        if (!c.text) {
+            EXPECT_EQ(hint, nullptr) << c.params;
+            continue;
+        }
+        ASSERT_NE(hint, nullptr) << c.params;
+        EXPECT_EQ(hint->getTextLabel()->getText(), c.text);
+        EXPECT_EQ(hint->getHeaderLabel()->getText(), "Event");
+        EXPECT_FALSE(hint->modal);
+    }
+    scene->removeAllDialogs();
+    run("texts = nil; dialogs.hint = nil");
 }
 
 TEST(FormatAmountTemplate, OnlyTheFirstIntegerDirectiveTakesTheAmount)
