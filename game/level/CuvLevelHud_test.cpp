@@ -366,6 +366,30 @@ TEST_F(CuvLevelHudTest, AGainCountsUpOneUnitEveryTwentyMillisecondsWithOneCoin)
     EXPECT_TRUE(groupNames().empty());
 }
 
+TEST_F(CuvLevelHudTest, ASeededRunPinsTheCoinsArcHeights)
+{
+    Ovra::setGlobalRandom(std::make_shared<Ovra::Random>(1234, 0));
+    const SmartPtr<HudLevel> level = build();
+    level->setIsGamePlayLevel(false);
+    Ovra::Sprite* bar = level->getScoreBar();
+    std::vector<float> middles;
+    for (int i = 0; i < 3; ++i) {
+        level->showScoreFloater(1, 400, 300, false, 0);
+        // The trail, then the coin, stand right in front of the bar.
+        Ovra::GameNode* coin = bar->getSibling()->getSibling();
+        step(500);
+        // Half way the straight line stands at y 160; the arc lifts it by half the height.
+        middles.push_back(coin->getY() - 160.0f);
+        step(600);
+    }
+    Ovra::setGlobalRandom(nullptr);
+    for (float m : middles) {
+        EXPECT_LE(m, -300.0f);
+        EXPECT_GE(m, -400.0f);
+    }
+    EXPECT_EQ(middles, (std::vector<float>{-320, -367, -315}));
+}
+
 TEST_F(CuvLevelHudTest, ImmediateGainsLossesAndNothingMoveNoCoin)
 {
     struct Case
