@@ -5,6 +5,8 @@
 #include "level/CuvLevel.h"
 #include "lua/ObjectFactory.h"
 #include "app/EngineFactories.h"
+#include "actors/Customer.h"
+#include "customers/CustomerGroup.h"
 #include "frontend/DialogHint.h"
 #include "level/world/Area.h"
 #include "level/world/Grid.h"
@@ -408,6 +410,32 @@ TEST_F(CuvLevelHudTest, ImmediateGainsLossesAndNothingMoveNoCoin)
         EXPECT_EQ(level->getScore().value, c.value) << c.amount;
         EXPECT_EQ(level->getScore().displayed, c.displayed) << c.amount;
         EXPECT_TRUE(groupNames().empty()) << c.amount;
+        Level::unloadCurrentLevel();
+    }
+}
+
+TEST_F(CuvLevelHudTest, AnAngryLeaveBooksOnlyAPenalty)
+{
+    struct Case
+    {
+        const char* values;
+        int score;
+    };
+    const Case cases[] = {{"{ moneyAngryCustomerLeaves = -4 }", 6}, {"{ moneyAngryCustomerLeaves = 0 }", 10},
+                          {"{ moneyAngryCustomerLeaves = 3 }", 10}, {"{}", 10}};
+    for (const Case& c : cases) {
+        const SmartPtr<HudLevel> level = build();
+        level->setIsGamePlayLevel(false);
+        level->setScore(10, 10);
+        level->getLuaObject()["values"] = eval(c.values);
+        SmartPtr<Customer> customer(new Customer());
+        level->getGameLayer()->addChild(customer);
+        SmartPtr<CustomerGroup> group(new CustomerGroup());
+        group->addCustomer(customer.get());
+        level->onAngryCustomerLeaves(group.get());
+        EXPECT_EQ(level->getScore().value, c.score) << c.values;
+        // A loss shows at once.
+        EXPECT_EQ(level->getScore().displayed, c.score) << c.values;
         Level::unloadCurrentLevel();
     }
 }
