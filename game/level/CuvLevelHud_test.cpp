@@ -8,6 +8,7 @@
 #include "actors/Customer.h"
 #include "customers/CustomerGroup.h"
 #include "frontend/DialogHint.h"
+#include "level/events/EventBar.h"
 #include "level/world/Area.h"
 #include "level/world/Grid.h"
 #include "level/world/Room.h"
@@ -477,6 +478,28 @@ TEST_F(CuvLevelHudTest, AnEventHintOpensOnlyForAText)
     }
     scene->removeAllDialogs();
     run("texts = nil; dialogs.hint = nil");
+}
+
+TEST_F(CuvLevelHudTest, TheBundledHudBindsEveryPartAndTheEventBar)
+{
+    registerNode<EventBar>("EventBar");
+    run("dofile('" OVRA_SOURCE_DIR "/data/script/blueprints.lua')");
+    const SmartPtr<HudLevel> level = build("gameHud");
+    EXPECT_NE(level->getScoreBar(), nullptr);
+    EXPECT_NE(level->getTargetIndicator(), nullptr);
+    EXPECT_NE(level->getExpertIndicator(), nullptr);
+    EXPECT_NE(level->getClockRing(), nullptr);
+    for (const char* name : {"SCORE_TEXT", "SCORE_VALUE", "TARGET_SCORE", "EXPERT_SCORE"})
+        EXPECT_NE(part<Ovra::Label>(*level, name), nullptr) << name;
+    for (const char* name : {"CLOCK_FRAME", "CLOCK_POINTER"})
+        EXPECT_NE(part<Ovra::Sprite>(*level, name), nullptr) << name;
+    ASSERT_NE(level->getEventBar(), nullptr);
+    EXPECT_TRUE(eval("eventBar ~= nil and eventBar == level.eventBar").toBool());
+    // Built again without a HUD, the event bar is looked for anew: none now.
+    level->createHud(LuaVar());
+    EXPECT_EQ(level->getEventBar(), nullptr);
+    EXPECT_TRUE(eval("eventBar == nil").toBool());
+    run("blueprints = nil; gameHud = nil");
 }
 
 TEST(FormatAmountTemplate, OnlyTheFirstIntegerDirectiveTakesTheAmount)
