@@ -53,7 +53,7 @@ constexpr int kCountUpStepMs = 20;
 utf8string grouped(int n)
 {
     const utf8string digits = Ovra::groupDigits(static_cast<uint32_t>(n < 0 ? -static_cast<long long>(n) : n),
-                                          Ovra::getNumberSymbol("CTEXT_DIGIT_GROUPING_SYMBOL"));
+                                                Ovra::getNumberSymbol("CTEXT_DIGIT_GROUPING_SYMBOL"));
     return n < 0 ? utf8string("-") + digits : digits;
 }
 
@@ -203,14 +203,15 @@ void CuvLevel::updateScoreDisplay()
             fill = tFrac + share(d - m_targetScore, m_expertScore - m_targetScore, 1.0) * (eFrac - tFrac);
         else
             fill = eFrac + share(d - m_expertScore, m_maximumScore - m_expertScore, 1.0) * (1.0 - eFrac);
-        m_scoreBar->setClipRect(Ovra::RectF(topLeft.x, topLeft.y, static_cast<float>(width * fill),
-                                            m_scoreBar->getHeight()));
+        m_scoreBar->setClipRect(
+            Ovra::RectF(topLeft.x, topLeft.y, static_cast<float>(width * fill), m_scoreBar->getHeight()));
     }
     if (m_scoreValueLabel) {
         m_scoreValueLabel->setText(grouped(m_score.displayed));
         if (m_scoreTextLabel)
             m_scoreValueLabel->setX(m_scoreTextLabel->getTopLeft().x +
-                                    m_scoreTextLabel->getWidth() * m_scoreTextLabel->getScaleX() - kScoreLabelInset);
+                                    m_scoreTextLabel->getWidth() * m_scoreTextLabel->getScaleX() -
+                                    kScoreLabelInset);
     }
     updateScoreFeedback();
 }
@@ -255,9 +256,9 @@ void CuvLevel::announceScoreCrossing(int row)
         ->also(Ovra::ModifierScale::create(client, 0.0f, 1.0f, 1.0f, 1.0f, 400, Ovra::EasingStyle()));
     if (c.daisies && top)
         if (std::shared_ptr<Ovra::ParticleLibrary> daisies = Ovra::hostParticle("DAISIES"))
-            Ovra::Modifier::addAndAdvance(cursor, Ovra::ModifierParticles::create(SmartPtr<Ovra::GameNode>(top),
-                                                                                   daisies, c.daisies, centre.x,
-                                                                                   centre.y, 0, 1));
+            Ovra::Modifier::addAndAdvance(
+                cursor, Ovra::ModifierParticles::create(SmartPtr<Ovra::GameNode>(top), daisies, c.daisies,
+                                                        centre.x, centre.y, 0, 1));
     Ovra::Modifier::addAndAdvance(cursor, Ovra::makeModifierDelay(c.holdMs));
     Ovra::Modifier::addAndAdvance(cursor, Ovra::makeModifierAlpha(client, 0.0f, 400))
         ->also(Ovra::ModifierScale::create(client, 1.0f, 1.0f, 0.0f, 1.0f, 400, Ovra::EasingStyle()));
@@ -268,10 +269,11 @@ void CuvLevel::announceScoreCrossing(int row)
         if (std::shared_ptr<Ovra::ParticleLibrary> dot = Ovra::hostParticle("dot"))
             Ovra::addSceneAnimationGroup(utf8string())
                 ->add(Ovra::ModifierParticles::create(SmartPtr<Ovra::GameNode>(indicator), dot,
-                                                      row == 0 ? "got_expert" : "got_target", 0.0f, 0.0f, 0, 1));
+                                                      row == 0 ? "got_expert" : "got_target", 0.0f, 0.0f, 0,
+                                                      1));
         const SmartPtr<Ovra::Label> floater = Effects::createDefaultFloater(
-            indicator, gameText(row == 0 ? "TEXT_MONEY_EXPERT_REACHED" : "TEXT_MONEY_TARGET_REACHED"), 0.0f, -50.0f,
-            0);
+            indicator, gameText(row == 0 ? "TEXT_MONEY_EXPERT_REACHED" : "TEXT_MONEY_TARGET_REACHED"), 0.0f,
+            -50.0f, 0);
         const Ovra::GameWindow* window = Ovra::hostWindow();
         if (floater && window) {
             // Kept on screen: a floater near the right edge moves left until its end shows.
@@ -305,7 +307,8 @@ void CuvLevel::updateClock()
             m_clockBlink->setHoldRanges({w, w}, {w, w});
         } else {
             Ovra::GameNode::removeAllModifiers(m_clockFrame.get());
-            makeModifierVariableBlink(m_clockBlink, m_clockFrame.get(), 1.0f, 0.0f, {0, 0}, {0, 0}, {w, w}, {w, w});
+            makeModifierVariableBlink(m_clockBlink, m_clockFrame.get(), 1.0f, 0.0f, {0, 0}, {0, 0}, {w, w},
+                                      {w, w});
             Ovra::addSceneAnimationGroup(utf8string())
                 ->add(Ovra::makeModifierAlpha(frame, 1.0f, 100))
                 ->add(m_clockBlink);
@@ -318,7 +321,8 @@ void CuvLevel::updateClock()
     const int red = u >= 0.0f ? 1 : 0;
     if (red != m_clockRing->getTag()) {
         m_clockRing->setTag(red);
-        m_clockRing->setThresholdImage(Ovra::hostImage(red ? "CLOCK_RING_RED:gamescene" : "CLOCK_RING:gamescene"));
+        m_clockRing->setThresholdImage(
+            Ovra::hostImage(red ? "CLOCK_RING_RED:gamescene" : "CLOCK_RING:gamescene"));
     }
 }
 

@@ -1,18 +1,18 @@
 // Tests of the game level's HUD: the bar fill and the score label, the target and expert
 // crossings, the clock, the score floaters with their count-up and coin, and the money text
 // template.
-#include "core/Random.h"
-#include "level/CuvLevel.h"
-#include "lua/ObjectFactory.h"
-#include "app/EngineFactories.h"
 #include "actors/Customer.h"
+#include "app/EngineFactories.h"
+#include "core/Random.h"
 #include "customers/CustomerGroup.h"
 #include "frontend/DialogHint.h"
+#include "level/CuvLevel.h"
 #include "level/events/EventBar.h"
 #include "level/world/Area.h"
 #include "level/world/Grid.h"
 #include "level/world/Room.h"
 #include "level/world/View.h"
+#include "lua/ObjectFactory.h"
 #include "modifiers/AnimTree.h"
 #include "modifiers/ModifierGroup.h"
 #include "modifiers/ModifierRoot.h"
@@ -309,11 +309,9 @@ TEST_F(CuvLevelHudTest, TheClockEmptiesTurnsAndWarnsOverTheLastShare)
         int blinkHalf; // 0: no blink
     };
     const Case cases[] = {
-        {0, 1000, 1.0f, 0.0f, 0, 0},
-        {500, 1000, 0.5f, 0.5f, 0, 0},
+        {0, 1000, 1.0f, 0.0f, 0, 0},      {500, 1000, 0.5f, 0.5f, 0, 0},
         {850, 1000, 0.15f, 0.85f, 1, 0}, // red at exactly 85 %, no blink yet
-        {900, 1000, 0.1f, 0.9f, 1, 1033},
-        {1000, 1000, 0.0f, 1.0f, 1, 0},
+        {900, 1000, 0.1f, 0.9f, 1, 1033}, {1000, 1000, 0.0f, 1.0f, 1, 0},
         {0, 0, 0.0f, 1.0f, 1, 0},
     };
     for (const Case& c : cases) {
@@ -422,8 +420,10 @@ TEST_F(CuvLevelHudTest, AnAngryLeaveBooksOnlyAPenalty)
         const char* values;
         int score;
     };
-    const Case cases[] = {{"{ moneyAngryCustomerLeaves = -4 }", 6}, {"{ moneyAngryCustomerLeaves = 0 }", 10},
-                          {"{ moneyAngryCustomerLeaves = 3 }", 10}, {"{}", 10}};
+    const Case cases[] = {{"{ moneyAngryCustomerLeaves = -4 }", 6},
+                          {"{ moneyAngryCustomerLeaves = 0 }", 10},
+                          {"{ moneyAngryCustomerLeaves = 3 }", 10},
+                          {"{}", 10}};
     for (const Case& c : cases) {
         const SmartPtr<HudLevel> level = build();
         level->setIsGamePlayLevel(false);
@@ -443,8 +443,8 @@ TEST_F(CuvLevelHudTest, AnAngryLeaveBooksOnlyAPenalty)
 
 TEST_F(CuvLevelHudTest, AnEventHintOpensOnlyForAText)
 {
-    m_factory->registerFactory("DialogHint", std::make_shared<DialogHint::_Factory>(
-                                                 Ovra::SceneManager::active()));
+    m_factory->registerFactory("DialogHint",
+                               std::make_shared<DialogHint::_Factory>(Ovra::SceneManager::active()));
     players->useTextsOf(m_state.get());
     run("texts = { EVENT = 'Event', EVENT12 = 'Room one, shift two', PARTY = 'Party time' };"
         "dialogs.hint = { class = 'DialogHint', modal = true, children = {"
@@ -510,14 +510,9 @@ TEST(FormatAmountTemplate, OnlyTheFirstIntegerDirectiveTakesTheAmount)
         const char* expected;
     };
     const Case cases[] = {
-        {"Lost %d!", "Lost -5!"},
-        {"%i coins", "-5 coins"},
-        {"[%4d]", "[  -5]"},
-        {"100%% %d", "100% -5"},
-        {"%s left %d", "%s left -5"},
-        {"%d and %d", "-5 and %d"},
-        {"%n%x", "%n%x"},
-        {"trailing %", "trailing %"},
+        {"Lost %d!", "Lost -5!"}, {"%i coins", "-5 coins"},     {"[%4d]", "[  -5]"},
+        {"100%% %d", "100% -5"},  {"%s left %d", "%s left -5"}, {"%d and %d", "-5 and %d"},
+        {"%n%x", "%n%x"},         {"trailing %", "trailing %"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(formatAmountTemplate(c.text, -5), c.expected) << c.text;

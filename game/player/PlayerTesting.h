@@ -87,7 +87,10 @@ private:
         using Application::createPlayerManager;
         using Application::setDataGatherer;
         using Application::setSceneManager;
-        void useTextsOf(Ovra::LuaState* state) { setDataManager(std::make_shared<Ovra::DataManager>(nullptr, state)); }
+        void useTextsOf(Ovra::LuaState* state)
+        {
+            setDataManager(std::make_shared<Ovra::DataManager>(nullptr, state));
+        }
     };
 
     Ovra::testing::TempFolder m_dataHome;
