@@ -359,13 +359,12 @@ void CuvLevel::flyCoin(float x, float y, int delay)
     trail->setY(y);
     trail->setEmitterLocation(x, y);
 
-    // The coin lands just past the bar's filled end, in the bar's parent's space.
-    const float barWidth = m_scoreBar->getWidth();
+    // The coin lands just past the bar's filled end; the flight follows the bar on the screen.
     float dx = 10.0f;
     if (const std::shared_ptr<Ovra::ClipShape>& clip = m_scoreBar->getClipShape(); clip && clip->shape())
         dx = clip->shape()->width + 10.0f;
-    dx = std::min(dx, barWidth);
-    const Ovra::PointF target{m_scoreBar->getX() + dx, m_scoreBar->getY() + 0.5f * m_scoreBar->getHeight()};
+    dx = std::min(dx, m_scoreBar->getWidth());
+    const Ovra::PointF target{dx, 0.5f * m_scoreBar->getHeight()};
     // The arc: 2 t (1 - t) (0, h) on top of the straight line, up 300.5 to 400 at the middle.
     const float h = static_cast<float>(Ovra::getGlobalRandom()->getInt(0, 200) - 800);
     const Ovra::PointF bend{0.0f, h};
@@ -373,12 +372,16 @@ void CuvLevel::flyCoin(float x, float y, int delay)
 
     const SmartPtr<Ovra::GameNode> coinNode(coin.get());
     const SmartPtr<Ovra::GameNode> trailNode(trail.get());
+    // The trail stays where it is; its emission point flies with the coin.
+    const std::shared_ptr<Ovra::ModifierFollow> trailFlight =
+        Ovra::makeModifierFollow(trailNode, m_scoreBar.get(), start, bend, target, bend, kCoinFlightMs);
+    trailFlight->setLocationSetter(&Ovra::ParticleEffect::setEmitterLocation);
     const std::shared_ptr<Ovra::ModifierGroup> group = Ovra::addSceneAnimationGroup("Coins fly");
     const Ovra::ModifierPtr wait = group->add(Ovra::makeModifierDelay(delay));
     const Ovra::ModifierPtr grow = Ovra::makeModifierScale(coinNode, 1.5f, 120);
     wait->add(Ovra::makeModifierFunction([] { playSound("SOUND_COINSTOBAR:sound", 1.0f, 0.0f, 1.0f); }))
-        ->also(Ovra::makeModifierFollow(coinNode, nullptr, start, bend, target, bend, kCoinFlightMs))
-        ->also(Ovra::makeModifierFollow(trailNode, nullptr, start, bend, target, bend, kCoinFlightMs))
+        ->also(Ovra::makeModifierFollow(coinNode, m_scoreBar.get(), start, bend, target, bend, kCoinFlightMs))
+        ->also(trailFlight)
         ->also(Ovra::ModifierFrame::create(coin, 10, 10, 0))
         ->also(Ovra::makeModifierFunction([trail] { trail->play(); }))
         ->also(grow);
