@@ -273,6 +273,13 @@ TEST_F(CuvLevelHudTest, EachFrameAnnouncesAtMostTheFirstCrossing)
         level->setScore(c.to, c.to);
         level->refresh();
         EXPECT_EQ(groupNames(), std::vector<std::string>{c.banner}) << c.desc;
+        // The banner stands in front of every layer, unrolled from nothing.
+        auto* banner = dynamic_cast<Ovra::Sprite*>(level->getTopLayer()->getSibling());
+        ASSERT_NE(banner, nullptr) << c.desc;
+        EXPECT_EQ(banner->getAlpha(), 0.0f) << c.desc;
+        step(200);
+        EXPECT_NEAR(banner->getScaleX(), 0.5f, 0.05f) << c.desc;
+        EXPECT_EQ(banner->getScaleY(), 1.0f) << c.desc;
         EXPECT_EQ(level->getTargetIndicator()->getCurrentFrame(), c.targetFrame) << c.desc;
         EXPECT_EQ(level->getExpertIndicator()->getCurrentFrame(), c.expertFrame) << c.desc;
         // The banner unrolls, holds and is gone again.
