@@ -10,7 +10,11 @@ digits 0 to 9 on a round badge, the count an object shows of its stock). With --
 also writes the HUD's event bar: event_bar_empty.png and event_bar_closed.png (200 x 16 troughs,
 open and striped shut), event_bar_border_left.png and event_bar_border_right.png (3 x 16 segment
 edges), event_bar_fill.png (the white fill the bar tints) and event_callout.png (a 48 x 32
-speech bubble). The build never runs it; data/resources/resources.lua lists the files, the heart
+speech bubble). With --hud it writes the score HUD: score_bar.png (200 x 20), the two-frame
+target and expert indicators (frame 0 below, frame 1 reached, side by side), clock_frame.png,
+clock_pointer.png, clock_ring.png (a grey ramp the threshold sprite empties) and its red twin,
+the four crossing banners and rotate_coin.png (eight 24 x 24 frames of a turning coin). The
+build never runs it; data/resources/resources.lua lists the files, the heart
 and the count in the section "icons", the event bar in "gamescene", as the game names them.
 
 Shapes are drawn four times larger and scaled down, so their edges are smooth.
@@ -190,10 +194,116 @@ def event_bar_art(out):
     callout_bubble().save(os.path.join(out, "event_callout.png"), optimize=True)
 
 
+HUD_BAR_SIZE = (200, 20)
+INDICATOR_SIZE = 20
+CLOCK_SIZE = 48
+BANNER_SIZE = (320, 72)
+COIN_SIZE = 24
+COIN_FRAMES = 8
+
+
+def hud_bar():
+    """The score bar's golden fill; the HUD clips it to the score."""
+    w, h = HUD_BAR_SIZE[0] * SUPER, HUD_BAR_SIZE[1] * SUPER
+    big = Image.new("RGBA", (w, h), (0, 0, 0, 0))
+    d = ImageDraw.Draw(big)
+    d.rounded_rectangle((0, 0, w - 1, h - 1), radius=h // 2, fill=(230, 170, 40, 255))
+    d.rounded_rectangle((2 * SUPER, 2 * SUPER, w - 2 * SUPER, h // 2), radius=h // 4, fill=(250, 215, 110, 255))
+    return big.resize(HUD_BAR_SIZE, Image.LANCZOS)
+
+
+def indicator(star_color):
+    """Two frames: a grey star below the score, a coloured one once it is reached."""
+    strip = Image.new("RGBA", (2 * INDICATOR_SIZE, INDICATOR_SIZE), (0, 0, 0, 0))
+    for frame, color in enumerate(((120, 120, 120, 255), star_color)):
+        big = Image.new("RGBA", (INDICATOR_SIZE * SUPER,) * 2, (0, 0, 0, 0))
+        c = INDICATOR_SIZE * SUPER / 2
+        star(ImageDraw.Draw(big), c, c, c * 0.95, c * 0.4, color)
+        strip.paste(big.resize((INDICATOR_SIZE,) * 2, Image.LANCZOS), (frame * INDICATOR_SIZE, 0))
+    return strip
+
+
+def clock_frame():
+    size = CLOCK_SIZE * SUPER
+    big = Image.new("RGBA", (size, size), (0, 0, 0, 0))
+    d = ImageDraw.Draw(big)
+    d.ellipse((0, 0, size - 1, size - 1), outline=(90, 60, 40, 255), width=4 * SUPER)
+    return big.resize((CLOCK_SIZE,) * 2, Image.LANCZOS)
+
+
+def clock_pointer():
+    size = CLOCK_SIZE * SUPER
+    big = Image.new("RGBA", (size, size), (0, 0, 0, 0))
+    d = ImageDraw.Draw(big)
+    d.polygon([(size / 2 - 2 * SUPER, size / 2), (size / 2, 6 * SUPER), (size / 2 + 2 * SUPER, size / 2)],
+              fill=(60, 40, 30, 255))
+    return big.resize((CLOCK_SIZE,) * 2, Image.LANCZOS)
+
+
+def clock_ring(red):
+    """A ring whose grey level rises clockwise from the top: the threshold empties it in turn."""
+    image = Image.new("RGBA", (CLOCK_SIZE, CLOCK_SIZE), (0, 0, 0, 0))
+    c = (CLOCK_SIZE - 1) / 2
+    for y in range(CLOCK_SIZE):
+        for x in range(CLOCK_SIZE):
+            r = math.hypot(x - c, y - c)
+            if c - 10 <= r <= c - 3:
+                level = int(255 * ((math.atan2(x - c, c - y) / (2 * math.pi)) % 1.0))
+                image.putpixel((x, y), (255, level, level, 255) if red else (level, level, level, 255))
+    return image
+
+
+def banner(text, color):
+    w, h = BANNER_SIZE[0] * SUPER, BANNER_SIZE[1] * SUPER
+    big = Image.new("RGBA", (w, h), (0, 0, 0, 0))
+    d = ImageDraw.Draw(big)
+    d.rounded_rectangle((0, 0, w - 1, h - 1), radius=16 * SUPER, fill=(90, 60, 40, 255))
+    d.rounded_rectangle((3 * SUPER, 3 * SUPER, w - 3 * SUPER, h - 3 * SUPER), radius=13 * SUPER, fill=color)
+    image = big.resize(BANNER_SIZE, Image.LANCZOS)
+    d = ImageDraw.Draw(image)
+    font = ImageFont.load_default()
+    box = d.textbbox((0, 0), text, font=font)
+    d.text(((BANNER_SIZE[0] - box[2]) / 2, (BANNER_SIZE[1] - box[3]) / 2), text, fill=(255, 255, 255, 255), font=font)
+    return image
+
+
+def coin_strip():
+    """A coin turning about its upright axis, narrowing and widening again."""
+    strip = Image.new("RGBA", (COIN_SIZE * COIN_FRAMES, COIN_SIZE), (0, 0, 0, 0))
+    for frame in range(COIN_FRAMES):
+        size = COIN_SIZE * SUPER
+        big = Image.new("RGBA", (size, size), (0, 0, 0, 0))
+        half = max(SUPER, abs(math.cos(math.pi * frame / COIN_FRAMES)) * (size / 2 - SUPER))
+        d = ImageDraw.Draw(big)
+        d.ellipse((size / 2 - half, SUPER, size / 2 + half, size - SUPER), fill=(200, 140, 20, 255))
+        d.ellipse((size / 2 - half * 0.7, 4 * SUPER, size / 2 + half * 0.7, size - 4 * SUPER), fill=(250, 205, 60, 255))
+        strip.paste(big.resize((COIN_SIZE,) * 2, Image.LANCZOS), (frame * COIN_SIZE, 0))
+    return strip
+
+
+def hud_art(out):
+    def save(image, name):
+        image.save(os.path.join(out, name), optimize=True)
+
+    save(hud_bar(), "score_bar.png")
+    save(indicator((240, 200, 40, 255)), "target_indicator.png")
+    save(indicator((250, 120, 200, 255)), "expert_indicator.png")
+    save(clock_frame(), "clock_frame.png")
+    save(clock_pointer(), "clock_pointer.png")
+    save(clock_ring(False), "clock_ring.png")
+    save(clock_ring(True), "clock_ring_red.png")
+    save(banner("Target reached!", (60, 160, 60, 255)), "target_reached.png")
+    save(banner("Expert reached!", (200, 80, 160, 255)), "expert_reached.png")
+    save(banner("Target lost", (170, 60, 50, 255)), "target_lost.png")
+    save(banner("Expert lost", (170, 60, 50, 255)), "expert_lost.png")
+    save(coin_strip(), "rotate_coin.png")
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--out", default="data/images/effects")
     parser.add_argument("--event-bar", metavar="DIR", help="also write the event bar's pictures there")
+    parser.add_argument("--hud", metavar="DIR", help="also write the score HUD's pictures there")
     args = parser.parse_args()
     os.makedirs(args.out, exist_ok=True)
     sparkle_strip().save(os.path.join(args.out, "sparkle.png"), optimize=True)
@@ -202,6 +312,9 @@ def main():
     if args.event_bar:
         os.makedirs(args.event_bar, exist_ok=True)
         event_bar_art(args.event_bar)
+    if args.hud:
+        os.makedirs(args.hud, exist_ok=True)
+        hud_art(args.hud)
 
 
 if __name__ == "__main__":

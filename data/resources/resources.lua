@@ -39,6 +39,21 @@ resourceList = {
     ["images/hud/event_bar_border_right.png"] = { class = "Image", id = "event_bar_border_right", sections = "gamescene" },
     ["images/hud/event_bar_fill.png"] = { class = "Image", id = "event_bar_fill", sections = "gamescene" },
     ["images/hud/event_callout.png"] = { class = "Image", id = "event_callout", sections = "gamescene" },
+    -- The score HUD (tools/make_effect_art.py --hud draws it): the bar, the indicators below
+    -- and reached, the clock with its grey-ramp ring and the red twin, the crossing banners and
+    -- the coin that flies to the bar.
+    ["images/hud/score_bar.png"] = { class = "Image", id = "SCORE_BAR", sections = "gamescene" },
+    ["images/hud/target_indicator.png"] = { class = "Image", id = "TARGET_INDICATOR", sections = "gamescene", cols = 2 },
+    ["images/hud/expert_indicator.png"] = { class = "Image", id = "EXPERT_INDICATOR", sections = "gamescene", cols = 2 },
+    ["images/hud/clock_frame.png"] = { class = "Image", id = "CLOCK_FRAME", sections = "gamescene" },
+    ["images/hud/clock_pointer.png"] = { class = "Image", id = "CLOCK_POINTER", sections = "gamescene" },
+    ["images/hud/clock_ring.png"] = { class = "Image", id = "CLOCK_RING", sections = "gamescene" },
+    ["images/hud/clock_ring_red.png"] = { class = "Image", id = "CLOCK_RING_RED", sections = "gamescene" },
+    ["images/hud/target_reached.png"] = { class = "Image", id = "TARGET_REACHED", sections = "gamescene" },
+    ["images/hud/expert_reached.png"] = { class = "Image", id = "EXPERT_REACHED", sections = "gamescene" },
+    ["images/hud/target_lost.png"] = { class = "Image", id = "TARGET_LOST", sections = "gamescene" },
+    ["images/hud/expert_lost.png"] = { class = "Image", id = "EXPERT_LOST", sections = "gamescene" },
+    ["images/hud/rotate_coin.png"] = { class = "Image", id = "ROTATE_COIN", sections = "default", cols = 8 },
     -- The picture of the loading screen (tools/make_loading_art.py draws it).
     ["images/loading/loading.png"] = { class = "Image", id = "LOADING_SPRITE", sections = "loading" },
     -- The dialogs' button: normal, highlight, pressed and disabled stacked in one column

@@ -104,3 +104,33 @@ blueprints.EVENTBAR = {
           anchor = "bottomLeft" },
     },
 }
+
+-- The event bar where the game scene's HUD puts it.
+local hudEventBar = {}
+for key, value in pairs(blueprints.EVENTBAR) do
+    hudEventBar[key] = value
+end
+hudEventBar.x, hudEventBar.y = 340, 8
+
+-- The game scene's HUD ("gui"): the score bar with the target and expert indicators over it,
+-- the score caption and value, the target and expert numbers, the shift clock and the event bar.
+gameHud = {
+    class = "Sprite",
+    name = "HUD",
+    children = {
+        { class = "Sprite", name = "SCORE_BAR", x = 20, y = 14, image = "SCORE_BAR:gamescene" },
+        { class = "Sprite", name = "TARGET_INDICATOR", x = 120, y = 24, image = "TARGET_INDICATOR:gamescene",
+          anchor = "center" },
+        { class = "Sprite", name = "EXPERT_INDICATOR", x = 190, y = 24, image = "EXPERT_INDICATOR:gamescene",
+          anchor = "center" },
+        { class = "Label", name = "SCORE_TEXT", x = 20, y = 40, font = "sans16:fonts", textId = "SCORE_TEXT" },
+        { class = "Label", name = "SCORE_VALUE", x = 80, y = 40, font = "sans16:fonts" },
+        { class = "Label", name = "TARGET_SCORE", x = 110, y = 0, font = "sans16:fonts" },
+        { class = "Label", name = "EXPERT_SCORE", x = 180, y = 0, font = "sans16:fonts" },
+        { class = "Sprite", name = "CLOCK_FRAME", x = 260, y = 8, image = "CLOCK_FRAME:gamescene" },
+        { class = "ThresholdSprite", name = "CLOCK_RING", x = 260, y = 8, image = "CLOCK_RING:gamescene" },
+        { class = "Sprite", name = "CLOCK_POINTER", x = 284, y = 32, image = "CLOCK_POINTER:gamescene",
+          anchor = "center" },
+        hudEventBar,
+    },
+}

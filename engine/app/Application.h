@@ -150,6 +150,7 @@ protected:
     // Made elsewhere (a test's own); the application only holds them.
     void setSceneManager(std::shared_ptr<SceneManager> manager) { m_sceneManager = std::move(manager); }
     void setDataGatherer(std::shared_ptr<DataGatherer> gatherer) { m_dataGatherer = std::move(gatherer); }
+    void setDataManager(std::shared_ptr<DataManager> manager) { m_dataManager = std::move(manager); }
     virtual void createPlayerManager(const LuaVar& description);
     virtual void createHighScoreManager(const LuaVar& description);
     // The filter every manifest table passes before it is used.

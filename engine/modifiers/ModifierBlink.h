@@ -160,6 +160,14 @@ public:
     void onNodeRemoved(GameNode* node) override;
 
     float getCurrentAlpha() const { return m_currentAlpha; }
+    // New lengths for the two held phases; the phase under way keeps its length.
+    void setHoldRanges(Range blinkHold, Range restHold)
+    {
+        m_ranges[2] = blinkHold;
+        m_ranges[0] = restHold;
+    }
+    Range getBlinkHold() const { return m_ranges[2]; }
+    Range getRestHold() const { return m_ranges[0]; }
 
 protected:
     // min + (max - min) x the share of the half blinks done, the middle without a limit.

@@ -9,6 +9,7 @@
 #include "app/Application.h"
 #include "kitchen/Tray.h"
 #include "level/Event.h"
+#include "level/events/EventBar.h"
 #include "level/FloaterLayer.h"
 #include "level/events/TriggerSystem.h"
 #include "level/world/Area.h"
@@ -20,11 +21,13 @@
 #include "lua/LuaTableRef.h"
 #include "modifiers/ModifierAlpha.h"
 #include "net/DataGatherer.h"
+#include "objects/ThresholdSprite.h"
 #include "player/Player.h"
 #include "render/Quad.h"
 #include "scene/SceneHost.h"
 #include "screens/Scene.h"
 #include "screens/SceneManager.h"
+#include "widgets/Label.h"
 
 #include <algorithm>
 #include <string>
@@ -314,14 +317,6 @@ void CuvLevel::createAreas(const LuaVar& descriptions)
             room->setRoomVisible(false);
         }
     }
-}
-
-Ovra::SmartPtr<Ovra::Sprite> CuvLevel::createHud(const LuaVar& description)
-{
-    Ovra::SmartPtr<Ovra::Sprite> hud = Level::createHud(description);
-    if (hud)
-        m_tray = Ovra::SmartPtr<Tray>(dynamic_cast<Tray*>(findChild("TRAY", true)));
-    return hud;
 }
 
 } // namespace Cuv

@@ -20,6 +20,7 @@
 namespace Ovra {
 class Image;
 class ModifierAlpha;
+class Label;
 class Sprite;
 } // namespace Ovra
 
@@ -27,7 +28,10 @@ namespace Cuv {
 
 class Area;
 class Counter;
+class CustomerGroup;
+class EventBar;
 class Room;
+class ThresholdSprite;
 class StationaryCharacter;
 class Tray;
 
@@ -53,7 +57,8 @@ public:
     Ovra::SmartPtr<Grid> createGrid(const Ovra::LuaVar& description) override;
     // Every area hangs under the area layer; rooms get their blackouts there and start dimmed.
     void createAreas(const Ovra::LuaVar& descriptions) override;
-    // Binds the HUD's tray ("TRAY" below the level, null when missing or no tray).
+    // Binds the event bar (also without a HUD) and, with a HUD, its named parts and the tray;
+    // then the score display and the clock are brought up to date.
     Ovra::SmartPtr<Ovra::Sprite> createHud(const Ovra::LuaVar& description) override;
 
     // From the level table's "animationDescs"[animation]: its "sound"; its
@@ -89,6 +94,18 @@ public:
     void handleScore(const Ovra::LuaVar& args);
     // The floater that carries a score to the HUD; it comes with the score display.
     virtual void showScoreFloater(int amount, float x, float y, bool immediate, int delay);
+    // A group ran out of patience: its penalty ("moneyAngryCustomerLeaves" below 0) flies off
+    // as a floater, and the angry sound plays in any case.
+    virtual void onAngryCustomerLeaves(CustomerGroup* group);
+    // "eventHint" opens the scene's "hint" dialog with the text its "name" (or the room and
+    // shift) names, when there is one; every command then goes to the base.
+    bool handleTrigger(const Ovra::utf8string& name, const Ovra::LuaVar& data) override;
+    EventBar* getEventBar() const { return m_eventBar.get(); }
+    Ovra::Sprite* getScoreBar() const { return m_scoreBar.get(); }
+    Ovra::Sprite* getTargetIndicator() const { return m_targetIndicator.get(); }
+    Ovra::Sprite* getExpertIndicator() const { return m_expertIndicator.get(); }
+    ThresholdSprite* getClockRing() const { return m_clockRing.get(); }
+    Ovra::ModifierVariableBlink* getClockBlink() const { return m_clockBlink.get(); }
 
     Tray* getTray() const { return m_tray.get(); }
     int getTargetScore() const { return m_targetScore; }
@@ -226,9 +243,18 @@ protected:
     // the score display and indicators, the tables' group sizes, the product names and the
     // end-of-level analytics. Each does nothing yet.
     virtual void createStoryBars() {}
-    virtual void updateScoreDisplay() {}
-    virtual void updateClock() {}
-    virtual void initScoreIndicators() {}
+    // The score bar's fill, the score label, then the target and expert feedback
+    // (CuvLevelHud.cpp).
+    virtual void updateScoreDisplay();
+    // The clock ring, its pointer, the blink over the last 15 % and the red ring.
+    virtual void updateClock();
+    virtual void initScoreIndicators();
+    // One crossing of the target or expert score: 0 expert reached, 1 target reached,
+    // 2 target lost, 3 expert lost.
+    void announceScoreCrossing(int row);
+    void updateScoreFeedback();
+    // The coin and its trail flying from (x, y) to the bar's filled end after delay ms.
+    void flyCoin(float x, float y, int delay);
     virtual void updateTableGroupSize() {}
     // The products this level can make: each "product..." icon of the icon section whose
     // components the ingredient buttons below the game layer supply, then "productSettings".
@@ -285,7 +311,24 @@ protected:
     ProductList m_productNames;
     Ovra::SmartPtr<Ovra::Button> m_menuButton;
     Ovra::SmartPtr<Ovra::Button> m_skipButton;
+    // The HUD's parts, bound when the HUD is built.
+    Ovra::SmartPtr<EventBar> m_eventBar;
+    Ovra::SmartPtr<Ovra::Label> m_scoreValueLabel;
+    Ovra::SmartPtr<Ovra::Label> m_scoreTextLabel;
+    Ovra::SmartPtr<Ovra::Label> m_targetScoreLabel;
+    Ovra::SmartPtr<Ovra::Label> m_expertScoreLabel;
+    Ovra::SmartPtr<Ovra::Sprite> m_targetIndicator;
+    Ovra::SmartPtr<Ovra::Sprite> m_expertIndicator;
+    Ovra::SmartPtr<Ovra::Sprite> m_scoreBar;
+    Ovra::SmartPtr<Ovra::Sprite> m_clockFrame;
+    Ovra::SmartPtr<Ovra::Sprite> m_clockPointer;
+    Ovra::SmartPtr<ThresholdSprite> m_clockRing;
 };
+
+// The text with its first "%d" or "%i" (flags and width allowed) replaced by amount and "%%"
+// by "%"; any other directive stays as written, so a translated text cannot read arguments
+// that were never passed.
+Ovra::utf8string formatAmountTemplate(const Ovra::utf8string& text, int amount);
 
 // The text with every bracketed part "[...]" taken out, by code point; an unclosed "[" takes
 // the rest of the text with it. Product names compare this way.

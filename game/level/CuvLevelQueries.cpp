@@ -151,11 +151,6 @@ void CuvLevel::handleScore(const LuaVar& args)
                      LuaTableRef(args, 5).toInt());
 }
 
-void CuvLevel::showScoreFloater(int /*amount*/, float /*x*/, float /*y*/, bool /*immediate*/, int /*delay*/)
-{
-    // The floater and its count-up come with the score display.
-}
-
 utf8string removeBracketedText(const utf8string& text)
 {
     utf8string out = text;

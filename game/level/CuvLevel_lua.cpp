@@ -4,6 +4,7 @@
 
 #include "actors/StationaryCharacter.h"
 #include "kitchen/Counter.h"
+#include "level/events/EventBar.h"
 #include "level/world/Area.h"
 #include "level/world/Room.h"
 #include "lua/LuaClass.h"
@@ -54,6 +55,7 @@ void CuvLevel::registerLuaClass(Ovra::LuaState* state)
                    on<void, StationaryCharacter*>(
                        [](CuvLevel& l, StationaryCharacter* c) { l.setEntertainer(staff(c)); }));
     bindSelfGetter(cls, "counter", &CuvLevel::counter);
+    bindSelfGetter(cls, "eventBar", &CuvLevel::getEventBar);
     bindSelfGetter(cls, "targetScore", &CuvLevel::getTargetScore);
     bindSelfGetter(cls, "expertScore", &CuvLevel::getExpertScore);
     bindSelfSetter(cls, "maximumScore", &CuvLevel::setMaximumScore);

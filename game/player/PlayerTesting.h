@@ -4,6 +4,8 @@
 // resource host.
 #pragma once
 
+#include "app/DataManager.h"
+
 #include "app/Application.h"
 #include "lua/LuaHost.h"
 #include "net/DataGatherer.h"
@@ -65,6 +67,8 @@ public:
     {
         m_app->setDataGatherer(std::move(gatherer));
     }
+    // Texts read from the global "texts" of the state, for code that asks the application.
+    void useTextsOf(Ovra::LuaState* state) { m_app->useTextsOf(state); }
 
     std::shared_ptr<CuvPlayer> player;
 
@@ -83,6 +87,10 @@ private:
         using Application::createPlayerManager;
         using Application::setDataGatherer;
         using Application::setSceneManager;
+        void useTextsOf(Ovra::LuaState* state)
+        {
+            setDataManager(std::make_shared<Ovra::DataManager>(nullptr, state));
+        }
     };
 
     Ovra::testing::TempFolder m_dataHome;

@@ -5,6 +5,14 @@ texts = {
     CTEXT_DIGIT_GROUPING_SYMBOL = ",",
     CTEXT_FRACTION_SYMBOL = ".",
 
+    -- The score HUD: the caption of the score, the money the crossings bring and the penalty
+    -- of an angry group ("%d" takes the amount).
+    SCORE_TEXT = "Score:",
+    TEXT_MONEY_TARGET_REACHED = "Target reached!",
+    TEXT_MONEY_EXPERT_REACHED = "Expert!",
+    TEXT_MONEY_ANGRY_CUSTOMER_LEAVES = "%d",
+    EVENT = "Event",
+
     -- Tooltips.
     TOOLTIP_PANEL = "Drag the panel by any part of it.",
 
