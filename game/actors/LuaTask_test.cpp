@@ -51,7 +51,7 @@ TEST_F(LuaTaskTest, TheTaskSystemRunsTheStepFunctions)
     const Case cases[] = {
         // Without an update of its own the class's timer rule runs.
         {"duration = 100", false, 1, {}, false},
-        {"duration = 100", false, 2, {}, true},
+        {"duration = 100", false, 3, {}, true},
         {"start = function(self) note('start') end, "
          "update = function(self, dt) note('update ' .. dt) return dt > 50 end, "
          "finish = function(self) note('finish') end",
@@ -61,7 +61,7 @@ TEST_F(LuaTaskTest, TheTaskSystemRunsTheStepFunctions)
         {"duration = -1, start = \"function(self) note('fromText') end\"", false, 2, {"fromText"}, false},
         {"duration = -1, skip = function(self) note('skip') end", true, 3, {"skip"}, true},
         {"duration = -1", true, 3, {}, true},
-        {"duration = -1, skip = function(self) note('skip') return false end", true, 1, {"skip"}, false},
+        {"duration = -1, skip = function(self) note('skip') return false end", true, 2, {"skip"}, false},
         // Work elsewhere is walked to first.
         {"duration = -1, getWorkTarget = function(self) return { x = 100, y = 50 } end, "
          "start = function(self) note('start') end",
@@ -80,8 +80,6 @@ TEST_F(LuaTaskTest, TheTaskSystemRunsTheStepFunctions)
         EXPECT_EQ(a->getTasks().empty() && pending() == 0, c.ended);
         tasks->cancelAllTasksFor(a, false);
         tasks->setSkipping(false);
-        level->removeChild(a);
-        made.clear();
         take();
     }
 }

@@ -97,7 +97,9 @@ bool TasksAnimation::hasUnskippableTask(const Ovra::Modifier* m)
 
 void TasksAnimation::tellScripts(const char* callback)
 {
-    if (TaskSystem* tasks = Level::getCurrentTaskSystem())
+    TaskSystem* tasks = Level::getCurrentTaskSystem();
+    // A level whose scripts do not listen is no fault.
+    if (tasks && Ovra::LuaTableRef(tasks->getLuaObject(), callback).toLuaVar().toBool())
         Ovra::LuaTableRef(tasks->getLuaObject(), callback).callMethod(getLuaObject());
 }
 

@@ -21,7 +21,8 @@ protected:
         TaskSystemFixture::SetUp();
         TasksAnimation::registerLuaClass(m_state.get());
         // Only the animations' own callbacks are noted here.
-        run("taskSystem.onTaskStart, taskSystem.onTaskFinish, taskSystem.onTaskCancel = nil, nil, nil "
+        run("function taskSystem.onTaskStart() end function taskSystem.onTaskFinish() end "
+            "function taskSystem.onTaskCancel() end "
             "function taskSystem:onAnimationStarted(a) note('started ' .. a.name) end "
             "function taskSystem:onAnimationFinished(a) note('finished ' .. a.name) end");
     }
