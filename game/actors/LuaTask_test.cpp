@@ -55,9 +55,15 @@ TEST_F(LuaTaskTest, TheTaskSystemRunsTheStepFunctions)
         {"start = function(self) note('start') end, "
          "update = function(self, dt) note('update ' .. dt) return dt > 50 end, "
          "finish = function(self) note('finish') end",
-         false, 3, {"start", "update 60", "finish"}, true},
-        {"start = function(self) note('start') return false end, update = function() note('update') end", false,
-         3, {"start"}, true},
+         false,
+         3,
+         {"start", "update 60", "finish"},
+         true},
+        {"start = function(self) note('start') return false end, update = function() note('update') end",
+         false,
+         3,
+         {"start"},
+         true},
         {"duration = -1, start = \"function(self) note('fromText') end\"", false, 2, {"fromText"}, false},
         {"duration = -1, skip = function(self) note('skip') end", true, 3, {"skip"}, true},
         {"duration = -1", true, 3, {}, true},
@@ -65,7 +71,10 @@ TEST_F(LuaTaskTest, TheTaskSystemRunsTheStepFunctions)
         // Work elsewhere is walked to first.
         {"duration = -1, getWorkTarget = function(self) return { x = 100, y = 50 } end, "
          "start = function(self) note('start') end",
-         false, 4, {"walk.start", "walk.finish", "start"}, false},
+         false,
+         4,
+         {"walk.start", "walk.finish", "start"},
+         false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.desc);
@@ -87,7 +96,8 @@ TEST_F(LuaTaskTest, TheTaskSystemRunsTheStepFunctions)
 TEST_F(LuaTaskTest, ACancelCallsTheScriptsCancelOnce)
 {
     Object* a = makeActor("a");
-    add("{ class = 'LuaTask', actor = a, duration = -1, cancel = function(self) note('cancel ' .. self.duration) end }");
+    add("{ class = 'LuaTask', actor = a, duration = -1, cancel = function(self) note('cancel ' .. "
+        "self.duration) end }");
     a->updateTasks(16);
     take();
     tasks->cancelAllTasksFor(a, false);

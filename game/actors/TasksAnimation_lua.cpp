@@ -25,10 +25,12 @@ void TasksAnimation::registerLuaClass(Ovra::LuaState* state)
     // Scripts give the flags in the description; they are not read back.
     Ovra::bindSelfSetter(cls, "exclusive",
                          Ovra::withSelf<T, void, bool>([](T& self, bool value) { self.exclusive = value; }));
-    Ovra::bindSelfSetter(cls, "animSkippable",
-                         Ovra::withSelf<T, void, bool>([](T& self, bool value) { self.animSkippable = value; }));
-    Ovra::bindSelfSetter(cls, "allowAutoSkip",
-                         Ovra::withSelf<T, void, bool>([](T& self, bool value) { self.allowAutoSkip = value; }));
+    Ovra::bindSelfSetter(cls, "animSkippable", Ovra::withSelf<T, void, bool>([](T& self, bool value) {
+                             self.animSkippable = value;
+                         }));
+    Ovra::bindSelfSetter(cls, "allowAutoSkip", Ovra::withSelf<T, void, bool>([](T& self, bool value) {
+                             self.allowAutoSkip = value;
+                         }));
     Ovra::bindSelfMethod(cls, "getActors", &T::luaGetActors);
     bindToString(cls);
 }

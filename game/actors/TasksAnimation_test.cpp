@@ -232,7 +232,8 @@ TEST_F(TasksAnimationTest, OnlyAnAnimationTriggerWithAStringNameMakesOne)
     };
     for (const Case& c : cases) {
         run("asked = ''");
-        EXPECT_EQ(eval((std::string("taskSystem:handleTrigger('") + c.name + "', " + c.params + ")").c_str()).toBool(),
+        EXPECT_EQ(eval((std::string("taskSystem:handleTrigger('") + c.name + "', " + c.params + ")").c_str())
+                      .toBool(),
                   c.handled)
             << c.name << " " << c.params;
         EXPECT_EQ(eval("asked").toString(), Ovra::utf8string(c.asked)) << c.params;

@@ -666,6 +666,7 @@ TEST_F(CuvLevelTest, TheBundledFirstLevelBuildsHeadlessly)
 TEST_F(CuvLevelTest, TheBundledFirstLevelStartsTheShiftAfterItsPreShiftScene)
 {
     sceneWithHud();
+    registerNode<TaskSystem>("TaskSystem");
     m_factory->registerSharedFactory("LuaTask", std::make_shared<LuaTask::_Factory>());
     m_factory->registerSharedFactory("TasksAnimation", std::make_shared<TasksAnimation::_Factory>());
     Ovra::modifierHost().objectFactory = m_factory.get();
