@@ -23,8 +23,7 @@ ModifierPtr makeSound(const utf8string& sound, float volume, float pan, float pi
 ModifierPtr makeParticles(const utf8string& particle, const utf8string& emitter, PointF at, int intervalMs,
                           int loops)
 {
-    const iResourceHost* host = resourceHost();
-    ResourceManager* resources = host ? host->getCurrentResourceManager() : nullptr;
+    ResourceManager* resources = currentResourceManager();
     std::shared_ptr<ParticleLibrary> library = resources ? resources->getParticle(particle) : nullptr;
     // The tree makes the target the client when it attaches the modifier: a reference taken
     // here could end a target nothing else holds yet.

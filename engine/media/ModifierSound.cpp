@@ -12,8 +12,7 @@ namespace {
 
 std::shared_ptr<Sound> findSound(const utf8string& reference)
 {
-    const iResourceHost* host = resourceHost();
-    ResourceManager* resources = host ? host->getCurrentResourceManager() : nullptr;
+    ResourceManager* resources = currentResourceManager();
     return resources ? resources->getSound(reference) : nullptr;
 }
 

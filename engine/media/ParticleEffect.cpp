@@ -224,8 +224,7 @@ void ParticleEffect::setup(const LuaVar& desc)
         utf8string section;
         if (desc.readString("section", section) && !section.empty())
             name = name + ":" + section;
-        const iResourceHost* host = resourceHost();
-        ResourceManager* resources = host ? host->getCurrentResourceManager() : nullptr;
+        ResourceManager* resources = currentResourceManager();
         m_library = resources ? resources->getParticle(name) : nullptr;
         // A name the new library lacks would never play: its first emitter is the default.
         if (m_library && !m_library->hasEmitter(m_emitterName))

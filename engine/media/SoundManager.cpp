@@ -367,8 +367,7 @@ void SoundManager::loopSound(const utf8string& name)
 {
     if (!soundAvailable())
         return;
-    const iResourceHost* host = resourceHost();
-    ResourceManager* resources = host ? host->getCurrentResourceManager() : nullptr;
+    ResourceManager* resources = currentResourceManager();
     const std::shared_ptr<Sound> sound = resources ? resources->getSound(name) : nullptr;
     if (!sound)
         return;

@@ -147,8 +147,7 @@ void SoundNode::setup(const LuaVar& desc)
         utf8string section;
         if (desc.readString("section", section) && !section.empty())
             name = name + ":" + section;
-        const iResourceHost* host = resourceHost();
-        ResourceManager* resources = host ? host->getCurrentResourceManager() : nullptr;
+        ResourceManager* resources = currentResourceManager();
         m_sound = resources ? resources->getSound(name) : nullptr;
     } else if (auto* object = dynamic_cast<Sound*>(sound.toCppObject())) {
         if (std::shared_ptr<Sound> shared = object->sharedFromThisAs<Sound>())

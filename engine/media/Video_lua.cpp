@@ -50,8 +50,7 @@ void writeCustomStream(Video* video, LuaVar value)
 {
     if (!video)
         return;
-    const iResourceHost* host = resourceHost();
-    ResourceManager* resources = host ? host->getCurrentResourceManager() : nullptr;
+    ResourceManager* resources = currentResourceManager();
     video->setCustomStream(resources && value.isString() ? resources->getStream(value.toString()) : nullptr);
 }
 

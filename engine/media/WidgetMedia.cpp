@@ -12,25 +12,15 @@
 
 namespace Ovra {
 
-namespace {
-
-ResourceManager* currentResources()
-{
-    const iResourceHost* host = resourceHost();
-    return host ? host->getCurrentResourceManager() : nullptr;
-}
-
-} // namespace
-
 void connectWidgetMedia()
 {
     WidgetHost& host = widgetHost();
     host.findSound = [](const utf8string& reference) -> std::shared_ptr<iSoundEffect> {
-        ResourceManager* resources = currentResources();
+        ResourceManager* resources = currentResourceManager();
         return resources ? resources->getSound(reference) : nullptr;
     };
     host.findParticle = [](const utf8string& reference) {
-        ResourceManager* resources = currentResources();
+        ResourceManager* resources = currentResourceManager();
         return resources ? resources->getParticle(reference) : nullptr;
     };
     host.particleOf = [](const LuaVar& value) { return sharedFromHandle<ParticleLibrary>(value); };

@@ -66,7 +66,6 @@ void ImageFrame::setRegion(const RectI& rect, PointI offset, PointI size, PointI
     m_fullSize.y = fullSize.y != 0 ? fullSize.y : m_size.y;
     clampToData();
     computeUV();
-    refreshShape();
 }
 
 void ImageFrame::setData(std::shared_ptr<ImageData> data)

@@ -25,6 +25,11 @@ const ArchiveManager* resourceArchives()
     return g_host ? g_host->getResourceArchives() : nullptr;
 }
 
+ResourceManager* currentResourceManager()
+{
+    return g_host ? g_host->getCurrentResourceManager() : nullptr;
+}
+
 std::shared_ptr<ArchiveFile> openResourceFile(const utf8string& path)
 {
     if (const ArchiveManager* archives = resourceArchives())

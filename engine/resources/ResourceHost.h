@@ -42,6 +42,8 @@ iResourceHost* resourceHost();
 void setResourceHost(iResourceHost* host);
 // The installed host's archives; null without a host.
 const ArchiveManager* resourceArchives();
+// The installed host's current resource manager; null without a host or a manager.
+ResourceManager* currentResourceManager();
 // Opens a file through the host's archives; a plain file without a host.
 std::shared_ptr<ArchiveFile> openResourceFile(const utf8string& path);
 

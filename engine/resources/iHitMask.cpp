@@ -51,7 +51,7 @@ void iHitMask::readHitMaskSetup(const LuaVar& desc)
         if (desc.readString("section", section))
             name = name + ":" + section;
         std::shared_ptr<Mask> mask;
-        ResourceManager* manager = resourceHost() ? resourceHost()->getCurrentResourceManager() : nullptr;
+        ResourceManager* manager = currentResourceManager();
         if (manager)
             mask = manager->getMask(name);
         setMask(mask);

@@ -7,16 +7,6 @@
 
 namespace Ovra {
 
-namespace {
-
-ResourceManager* currentResourceManager()
-{
-    iResourceHost* host = resourceHost();
-    return host ? host->getCurrentResourceManager() : nullptr;
-}
-
-} // namespace
-
 TransitionHost& transitionHost()
 {
     static TransitionHost host;

@@ -50,8 +50,7 @@ bool ButtonURL::loadImageFile(const utf8string& file, int frames)
 {
     // The "Image" factory makes image resources for the application's renderer.
     ObjectFactory* factory = hostObjectFactory();
-    const iResourceHost* host = resourceHost();
-    ResourceManager* manager = host ? host->getCurrentResourceManager() : nullptr;
+    ResourceManager* manager = currentResourceManager();
     LuaState* state = getLuaObject().getState();
     if (!factory || !manager || !state || frames < 1)
         return false;

@@ -402,8 +402,7 @@ void Label::setTextById(const utf8string& id)
 
 std::shared_ptr<Font> Label::findFont(const utf8string& name)
 {
-    const iResourceHost* host = resourceHost();
-    ResourceManager* resources = host ? host->getCurrentResourceManager() : nullptr;
+    ResourceManager* resources = currentResourceManager();
     return resources ? resources->getFont(name) : nullptr;
 }
 

@@ -388,8 +388,9 @@ void TaskSystem::skipAnimations(bool onlyAutoSkippable)
     m_skipping = true;
     for (int pass = 0; pass < kSkipPasses && !m_animations.empty(); ++pass) {
         const std::shared_ptr<TasksAnimation> animation = m_animations.front();
+        // A refusing front animation stays at the front: every further pass would stop on it.
         if (onlyAutoSkippable && !animation->allowAutoSkip)
-            continue;
+            break;
         bool ended = animation->hasEnded();
         for (int step = 0; step < kSkipStepsPerAnimation && !ended; ++step) {
             animation->advance(kSkipStep, kAnimationFrameKey);

@@ -24,12 +24,6 @@ namespace {
 constexpr const char* kProductPrefix = "product";
 constexpr const char* kIconPrefix = "icon";
 
-Ovra::ResourceManager* currentResources()
-{
-    const Ovra::iResourceHost* host = Ovra::resourceHost();
-    return host ? host->getCurrentResourceManager() : nullptr;
-}
-
 bool isStringField(const LuaVar& table, const char* key)
 {
     return LuaTableRef(table, key).isString();
@@ -54,7 +48,7 @@ Ovra::OvVector<utf8string> CuvLevel::productImageNames() const
 {
     Ovra::OvVector<utf8string> names;
     const utf8string section = iconSection();
-    Ovra::ResourceManager* resources = currentResources();
+    Ovra::ResourceManager* resources = Ovra::currentResourceManager();
     const std::shared_ptr<Ovra::ResourceSection> found =
         section.empty() || !resources ? nullptr : resources->findSection(section);
     if (!found)
@@ -98,7 +92,7 @@ utf8string CuvLevel::productIconName(const utf8string& name) const
 
 std::shared_ptr<Ovra::Image> CuvLevel::productIconImage(const utf8string& name) const
 {
-    Ovra::ResourceManager* resources = currentResources();
+    Ovra::ResourceManager* resources = Ovra::currentResourceManager();
     if (!resources)
         return nullptr;
     const utf8string suffix = ":" + iconSection();

@@ -75,6 +75,16 @@ bool anyGuestStaying(Ovra::GameNode* gameLayer)
     });
 }
 
+// Whether a character that counts still has tasks; the search stops at the first, since
+// these run every frame until everyone is done.
+template <typename Counts> bool anyCharacterBusy(Ovra::GameNode* gameLayer, const Counts& counts)
+{
+    return Level::walkBelow(gameLayer, [&counts](Ovra::GameNode* node) {
+        auto* character = dynamic_cast<Character*>(node);
+        return character && counts(character) && hasTasks(character);
+    });
+}
+
 void setClickable(Object* object, bool clickable)
 {
     object->storeClickable(clickable);
@@ -272,15 +282,11 @@ void CuvLevel::stepShiftState(int dt)
     case ShiftStaffLeaving:
         stepStaffLeaving();
         break;
-    case ShiftWaitingForStaff: {
-        Ovra::OvVector<Character*> characters;
-        collectOfClass(gameLayer, characters);
-        for (Character* character : characters)
-            if (character->getNeedsToExitForLevelEnd() && hasTasks(character))
-                return;
+    case ShiftWaitingForStaff:
+        if (anyCharacterBusy(gameLayer, [](const Character* c) { return c->getNeedsToExitForLevelEnd(); }))
+            return;
         onShiftFinishEnd();
         break;
-    }
     default:
         break;
     }
@@ -292,11 +298,9 @@ void CuvLevel::stepClosing(int dt)
         m_endLevelDelay -= dt;
         return;
     }
-    Ovra::OvVector<Character*> characters;
-    collectOfClass(getGameLayer().get(), characters);
-    for (Character* character : characters)
-        if (!dynamic_cast<Customer*>(character) && hasTasks(character))
-            return;
+    if (anyCharacterBusy(getGameLayer().get(),
+                         [](const Character* c) { return !dynamic_cast<const Customer*>(c); }))
+        return;
     makeObjectsUnclickable();
     LuaTableRef(getLuaObject(), "onShiftFinishStart").callMethod();
     // The last sub-level of room 5's seventh shift leaves the result uncounted.

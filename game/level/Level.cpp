@@ -74,11 +74,11 @@ bool hasCurrentPlayer()
 } // namespace
 
 Level::Level()
-    : m_highlightBlink(std::make_shared<Ovra::ModifierBlink>(0, 0.0f, kHighlightBlinkAlpha, 300, 300, 0, 0))
 {
+    // Objects may ask for the blink before a game level's set-up makes its own.
+    createHighlightBlink();
     // The resource index: a snapshot of every name, so existence checks are hash lookups.
-    const Ovra::iResourceHost* host = Ovra::resourceHost();
-    if (Ovra::ResourceManager* resources = host ? host->getCurrentResourceManager() : nullptr) {
+    if (Ovra::ResourceManager* resources = Ovra::currentResourceManager()) {
         m_resourcesBySection.clear();
         for (const std::shared_ptr<Ovra::ResourceSection>& section : resources->getSections()) {
             m_resourcesBySection[section->getName()];

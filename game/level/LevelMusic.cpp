@@ -32,12 +32,6 @@ int fadeGlobal(const char* prefix, bool quick)
     return value.isNumber() ? static_cast<int>(value.toNumber()) : 0;
 }
 
-Ovra::ResourceManager* currentResources()
-{
-    const Ovra::iResourceHost* host = Ovra::resourceHost();
-    return host ? host->getCurrentResourceManager() : nullptr;
-}
-
 // A field of the table when it has the kind wanted, else its element at the position when
 // that has it; nil otherwise.
 LuaVar fieldOrAt(const LuaVar& table, const char* key, int index, bool (LuaVar::*wanted)() const)
@@ -58,7 +52,7 @@ void Level::playMusic()
     if (m_music == m_playingMusic && m_musicMood == m_playingMood)
         return;
     Ovra::SoundManager* sound = Ovra::SoundManager::current();
-    Ovra::ResourceManager* resources = currentResources();
+    Ovra::ResourceManager* resources = Ovra::currentResourceManager();
     if (!sound || !resources)
         return;
     const Player* player = Player::getCurrent();

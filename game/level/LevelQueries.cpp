@@ -132,8 +132,7 @@ bool Level::findPointInMask(const Ovra::Mask& mask, Ovra::Random& random, PointF
 
 LuaVar Level::getPointInMask(const utf8string& name)
 {
-    const Ovra::iResourceHost* host = Ovra::resourceHost();
-    Ovra::ResourceManager* resources = host ? host->getCurrentResourceManager() : nullptr;
+    Ovra::ResourceManager* resources = Ovra::currentResourceManager();
     const std::shared_ptr<Ovra::Mask> mask = resources ? resources->getMask(name) : nullptr;
     const std::shared_ptr<Ovra::Random> random = Ovra::getGlobalRandom();
     PointF point;

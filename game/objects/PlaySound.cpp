@@ -10,8 +10,7 @@ namespace Cuv {
 
 void playSound(const Ovra::utf8string& name, float volume, float pan, float pitch)
 {
-    const Ovra::iResourceHost* host = Ovra::resourceHost();
-    Ovra::ResourceManager* resources = host ? host->getCurrentResourceManager() : nullptr;
+    Ovra::ResourceManager* resources = Ovra::currentResourceManager();
     if (!resources || !Ovra::SoundManager::current())
         return;
     if (const std::shared_ptr<Ovra::Sound> sound = resources->getSound(name))

@@ -122,8 +122,7 @@ bool SpriteExt::imageExists(const utf8string& reference)
 
 Ovra::ResourceManager* SpriteExt::resources()
 {
-    const Ovra::iResourceHost* host = Ovra::resourceHost();
-    return host ? host->getCurrentResourceManager() : nullptr;
+    return Ovra::currentResourceManager();
 }
 
 utf8string SpriteExt::composeAnimationName(AnimationPartList& parts, const utf8string& section)

@@ -37,8 +37,7 @@ SmartPtr<ParticleEffect> effectOfResource(const utf8string& id, const LuaVar& ta
     const LuaVar section = table.isTable() ? fieldOf(table, "section") : LuaVar();
     if (section.isString())
         name = name + ":" + section.toString();
-    const Ovra::iResourceHost* host = Ovra::resourceHost();
-    Ovra::ResourceManager* manager = host ? host->getCurrentResourceManager() : nullptr;
+    Ovra::ResourceManager* manager = Ovra::currentResourceManager();
     std::shared_ptr<Ovra::ParticleLibrary> library = manager ? manager->getParticle(name) : nullptr;
     if (!library)
         return SmartPtr<ParticleEffect>();

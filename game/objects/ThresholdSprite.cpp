@@ -77,8 +77,7 @@ void ThresholdSprite::readMaskKey(const LuaVar& desc)
     utf8string section;
     if (name.bytes().find(':') == std::string::npos && desc.readString("section", section))
         name = name + ":" + section;
-    const iResourceHost* host = resourceHost();
-    ResourceManager* resources = host ? host->getCurrentResourceManager() : nullptr;
+    ResourceManager* resources = Ovra::currentResourceManager();
     m_mask = resources ? resources->getMask(name) : nullptr;
 }
 
@@ -188,8 +187,8 @@ void ThresholdSprite::regenerate(int level, int minLevel)
     uint32_t* to = target->pixelAddress(0, 0);
     if (from && to && width > 0 && height > 0) {
         const Pass pass{level, minLevel, m_inverse, m_canShowWhite, m_canShowBlack};
-        thresholdRows(pass, from, sourcePitch, m_mask->getData(), m_mask->getWidth(), to, targetPitch, maskWidth,
-                      maskHeight);
+        thresholdRows(pass, from, sourcePitch, m_mask->getData(), m_mask->getWidth(), to, targetPitch,
+                      maskWidth, maskHeight);
         for (int y = 0; y < height; ++y) {
             const uint32_t* sourceRow = from + std::ptrdiff_t(y) * sourcePitch;
             uint32_t* targetRow = to + std::ptrdiff_t(y) * targetPitch;
@@ -202,8 +201,9 @@ void ThresholdSprite::regenerate(int level, int minLevel)
     targetData->unlock();
 }
 
-void ThresholdSprite::thresholdRows(const Pass& pass, const uint32_t* source, int sourcePitch, const uint8_t* mask,
-                                    int maskPitch, uint32_t* target, int targetPitch, int width, int height)
+void ThresholdSprite::thresholdRows(const Pass& pass, const uint32_t* source, int sourcePitch,
+                                    const uint8_t* mask, int maskPitch, uint32_t* target, int targetPitch,
+                                    int width, int height)
 {
     // The rule depends on the grey alone: decide it once per grey, then each pixel is a lookup.
     uint32_t keep[256];
