@@ -9,8 +9,10 @@
 #include "actors/WorkTask.h"
 #include "level/Level.h"
 #include "level/world/Target.h"
+#include "lua/LuaClass.h"
 #include "lua/LuaCall.h"
 #include "lua/LuaTableRef.h"
+#include "player/Player.h"
 
 #include <algorithm>
 
@@ -304,8 +306,69 @@ bool TaskSystem::canSkipAnimation() const
 {
     return std::any_of(m_animations.begin(), m_animations.end(),
                        [](const std::shared_ptr<TasksAnimation>& animation) {
-                           return animation->animSkippable && !animation->hasEnded();
+                           const Timer& timer = animation->getSkipTimer();
+                           return timer.expired() && animation->animSkippable &&
+                                  !TasksAnimation::hasUnskippableTask(animation.get());
                        });
+}
+
+std::shared_ptr<TasksAnimation> TaskSystem::newAnimation(const Ovra::LuaVar& desc, const Ovra::LuaVar& actors)
+{
+    Ovra::LuaState* state = getLuaObject().getState();
+    if (state && !Ovra::hasLuaClass("TasksAnimation", state))
+        TasksAnimation::registerLuaClass(state);
+    auto animation = std::make_shared<TasksAnimation>();
+    animation->setup(desc);
+    if (Player* player = Player::getCurrent(); player && !player->checkAnimationSeen(animation->getName())) {
+        // A first showing is watched to the end: its skip delay never runs out.
+        Timer& timer = animation->getSkipTimer();
+        timer.reset();
+        timer.setActive(false);
+    }
+    m_animations.pushBack(animation);
+    if (actors.isTable()) {
+        for (const auto& entry : actors) {
+            auto* actor = dynamic_cast<Actor*>(entry.value().toCppObject());
+            Ovra::OvVector<Actor*>& listed = animation->actors;
+            if (actor && std::find(listed.begin(), listed.end(), actor) == listed.end())
+                listed.pushBack(actor);
+        }
+    }
+    return animation;
+}
+
+TasksAnimation* TaskSystem::getScriptedAnimation(const Ovra::utf8string& name) const
+{
+    for (const std::shared_ptr<TasksAnimation>& animation : m_animations)
+        if (animation->getName() == name)
+            return animation.get();
+    return nullptr;
+}
+
+void TaskSystem::removeAnimation(const Ovra::utf8string& name)
+{
+    if (TasksAnimation* animation = getScriptedAnimation(name))
+        animation->setDone(true);
+}
+
+bool TaskSystem::handleTrigger(const Ovra::utf8string& name, const Ovra::LuaVar& params)
+{
+    if (name != "animation" || !params.isTable())
+        return false;
+    const Ovra::LuaVar animationName = Ovra::LuaTableRef(params, "name").toLuaVar();
+    if (!animationName.isString())
+        return false;
+    createAnimation(animationName.toString(), Ovra::LuaTableRef(params, "root").toLuaVar(),
+                    Ovra::LuaTableRef(params, "params").toLuaVar());
+    return true;
+}
+
+void TaskSystem::notifyAnimationsFinished()
+{
+    // A callback may change the list: walk a copy.
+    const Ovra::OvVector<std::shared_ptr<TasksAnimation>> animations = m_animations;
+    for (const std::shared_ptr<TasksAnimation>& animation : animations)
+        animation->notifyFinished();
 }
 
 void TaskSystem::advanceAnimation(TasksAnimation& animation, int dt)

@@ -91,8 +91,21 @@ public:
     std::shared_ptr<TasksAnimation> createAnimation(const Ovra::utf8string& name,
                                                     const Ovra::LuaVar& root = Ovra::LuaVar(),
                                                     const Ovra::LuaVar& params = Ovra::LuaVar());
-    // Whether the player may skip now: some running animation is marked animSkippable.
+    // Whether the player may skip now: some animation has had its skip delay, holds no task
+    // that may not be skipped and is marked animSkippable.
     bool canSkipAnimation() const;
+    // Makes an animation from a description and lists it with the actors among the table's
+    // values (each once). A first showing to the current player never becomes skippable.
+    std::shared_ptr<TasksAnimation> newAnimation(const Ovra::LuaVar& desc, const Ovra::LuaVar& actors);
+    // The oldest animation of that name; null when none has it.
+    TasksAnimation* getScriptedAnimation(const Ovra::utf8string& name) const;
+    // Marks the oldest animation of that name done; the next tick drops it.
+    void removeAnimation(const Ovra::utf8string& name);
+    // An "animation" trigger whose params hold a string name makes that animation through
+    // the script; false for any other trigger.
+    bool handleTrigger(const Ovra::utf8string& name, const Ovra::LuaVar& params);
+    // Tells the scripts every listed animation ended; the animations stay as they are.
+    void notifyAnimationsFinished();
     // One frame of an animation by the task system's own advance.
     static void advanceAnimation(TasksAnimation& animation, int dt);
     // Whether a fast-forward is in progress: tasks advanced by it are asked to skip.

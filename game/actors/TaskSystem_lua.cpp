@@ -4,6 +4,7 @@
 
 #include "actors/Actor.h"
 #include "actors/Task.h"
+#include "actors/TasksAnimation.h"
 #include "lua/LuaClass.h"
 
 namespace Cuv {
@@ -68,6 +69,17 @@ void TaskSystem::registerLuaClass(Ovra::LuaState* state)
                              if (auto* task = dynamic_cast<Task*>(value.toCppObject()))
                                  self.cancelTask(task, task->getActor());
                          }));
+    Ovra::bindSelfMethod(cls, "newAnimation",
+                         Ovra::withSelf<T, LuaVar, LuaVar, LuaVar>([](T& self, const LuaVar& desc, const LuaVar& actors) {
+                             return self.newAnimation(desc, actors)->getLuaObject();
+                         }));
+    Ovra::bindSelfMethod(cls, "getScriptedAnimation",
+                         Ovra::withSelf<T, LuaVar, Ovra::utf8string>([](T& self, const Ovra::utf8string& name) {
+                             const TasksAnimation* animation = self.getScriptedAnimation(name);
+                             return animation ? animation->getLuaObject() : LuaVar();
+                         }));
+    Ovra::bindSelfMethod(cls, "removeAnimation", &T::removeAnimation);
+    Ovra::bindSelfMethod(cls, "handleTrigger", &T::handleTrigger);
     Ovra::bindSelfGetter(cls, "skipping", &T::isSkipping);
     Ovra::bindReadOnly(cls, "skipping");
 }

@@ -118,15 +118,19 @@ TEST_F(TaskSystemAnimationsTest, TheScriptMakesAnimationsAndOnlyNativeOnesCount)
     run("ts = nil made = nil asked = nil");
 }
 
-TEST_F(TaskSystemAnimationsTest, ASkippableAnimationThatRunsOffersTheSkip)
+TEST_F(TaskSystemAnimationsTest, ASkippableAnimationOffersTheSkipOnceItsDelayIsOver)
 {
     EXPECT_FALSE(m_tasks->canSkipAnimation());
-    const auto fixed = addAnimation("fixed", 100);
+    const auto fixed = addAnimation("fixed", 2000);
     fixed->animSkippable = false;
+    m_tasks->tick(1500);
     EXPECT_FALSE(m_tasks->canSkipAnimation());
-    addAnimation("open", 100);
+    addAnimation("open", 2000);
+    m_tasks->tick(999);
+    EXPECT_FALSE(m_tasks->canSkipAnimation()) << "the delay runs from the animation's start";
+    m_tasks->tick(1);
     EXPECT_TRUE(m_tasks->canSkipAnimation());
-    m_tasks->tick(200);
+    m_tasks->tick(2000);
     EXPECT_FALSE(m_tasks->canSkipAnimation());
 }
 

@@ -3,6 +3,7 @@
 
 #include "actors/Customer.h"
 #include "actors/ExitAllCharactersTask.h"
+#include "actors/LuaTask.h"
 #include "actors/Queue.h"
 #include "actors/QueuePosition.h"
 #include "actors/QueueSpot.h"
@@ -10,6 +11,7 @@
 #include "actors/StationaryCharacter.h"
 #include "actors/Task.h"
 #include "actors/TaskSystem.h"
+#include "actors/TasksAnimation.h"
 #include "actors/WalkToTask.h"
 #include "app/Application.h"
 #include "customers/CustomerGroup.h"
@@ -96,8 +98,8 @@ const GameFactoryRow kRows[] = {
     {"CuvPlayer", S, &makeShared<CuvPlayer>, nullptr},
     {"HintManager", S, nullptr, nullptr},
     {"Task", S, &makeShared<Task>, nullptr},
-    {"LuaTask", S, nullptr, nullptr},
-    {"TasksAnimation", S, nullptr, nullptr},
+    {"LuaTask", S, &makeShared<LuaTask>, nullptr},
+    {"TasksAnimation", S, &makeShared<TasksAnimation>, nullptr},
     {"WalkToTask", S, &makeShared<WalkToTask>, nullptr},
     {"WorkTask", S, &makeShared<WorkTask>, nullptr},
     {"QueueTask", S, &makeShared<QueueTask>, nullptr},

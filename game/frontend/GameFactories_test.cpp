@@ -4,6 +4,8 @@
 
 #include "actors/Customer.h"
 #include "actors/ExitAllCharactersTask.h"
+#include "actors/LuaTask.h"
+#include "actors/TasksAnimation.h"
 #include "actors/Queue.h"
 #include "actors/QueuePosition.h"
 #include "actors/QueueSpot.h"
@@ -159,6 +161,8 @@ protected:
             {"IngredientButton", node<IngredientButton>("Object")},
             {"Table", node<Table>("Object")},
             {"ExitAllCharactersTask", shared<ExitAllCharactersTask>("Task")},
+            {"LuaTask", shared<LuaTask>("Task")},
+            {"TasksAnimation", shared<TasksAnimation>("ModifierGroup")},
             {"Area", node<Area>("Sprite")},
             {"Room", node<Room>("Area")},
             {"View", node<View>("GameNode")},

@@ -664,7 +664,8 @@ TEST_F(CuvLevelShiftTest, TheFrameSwitchesTheHudsButtonsTheTraysAlphaAndNotesThe
     const auto story = std::make_shared<TasksAnimation>("story");
     story->add(Ovra::makeModifierDelay(10000));
     level->getTaskSystem()->addAnimation(story);
-    level->tick(16);
+    // Past the animation's delay before a skip.
+    level->tick(1000);
     EXPECT_FALSE(skip->isEnabled());
     level->setStory(1);
     level->tick(16);

@@ -5,7 +5,10 @@
 #include "level/CuvLevel.h"
 
 #include "actors/Customer.h"
+#include "actors/LuaTask.h"
 #include "actors/StationaryCharacter.h"
+#include "actors/TaskSystem.h"
+#include "actors/TasksAnimation.h"
 #include "app/EngineFactories.h"
 #include "customers/CustomerGroup.h"
 #include "kitchen/Counter.h"
@@ -20,6 +23,7 @@
 #include "lua/LuaCall.h"
 #include "lua/ObjectFactory.h"
 #include "modifiers/ModifierAlpha.h"
+#include "modifiers/ModifierHost.h"
 #include "net/DataGatherer.h"
 #include "objects/Object.h"
 #include "player/PlayerTesting.h"
@@ -657,6 +661,35 @@ TEST_F(CuvLevelTest, TheBundledFirstLevelBuildsHeadlessly)
     const int hold = level->getAnimationHoldCycleDuration("hero_idle");
     EXPECT_GE(hold, 1500);
     EXPECT_LE(hold, 4000);
+}
+
+TEST_F(CuvLevelTest, TheBundledFirstLevelStartsTheShiftAfterItsPreShiftScene)
+{
+    sceneWithHud();
+    registerNode<TaskSystem>("TaskSystem");
+    m_factory->registerSharedFactory("LuaTask", std::make_shared<LuaTask::_Factory>());
+    m_factory->registerSharedFactory("TasksAnimation", std::make_shared<TasksAnimation::_Factory>());
+    Ovra::modifierHost().objectFactory = m_factory.get();
+    run("dofile('" OVRA_SOURCE_DIR "/data/script/interpolation.lua')");
+    run("dofile('" OVRA_SOURCE_DIR "/data/script/levels/room1.lua')");
+    run("dofile('" OVRA_SOURCE_DIR "/data/script/animations/room1_animations.lua')");
+    const Ovra::SmartPtr<CuvLevel> level = m_factory->createAs<CuvLevel>(eval("levelDesc"));
+    ASSERT_TRUE(level);
+    TaskSystem* tasks = level->getTaskSystem();
+    ASSERT_NE(tasks, nullptr);
+    EXPECT_EQ(tasks->createAnimation("initScene"), nullptr);
+    m_state->getGlobal("level") = level->getLuaObject();
+    run("level:startGame()");
+    ASSERT_EQ(tasks->getAnimations().size(), 1);
+    EXPECT_EQ(tasks->getAnimations().front()->getName(), utf8string("preShift"));
+    for (int elapsed = 0; elapsed < 480; elapsed += 16)
+        level->tick(16);
+    EXPECT_EQ(level->getShiftState(), CuvLevel::ShiftGameStarted);
+    level->tick(40);
+    EXPECT_EQ(level->getShiftState(), CuvLevel::ShiftStarting) << "the shift starts as the scene ends";
+    EXPECT_TRUE(tasks->getAnimations().empty());
+    run("level = nil");
+    Ovra::modifierHost().objectFactory = nullptr;
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include "saves/PlayerManager.h"
 
 #include <algorithm>
+#include <string>
 
 namespace Cuv {
 
@@ -47,6 +48,13 @@ void Player::selectUpgrade(const Ovra::utf8string& group, const Ovra::utf8string
 const Ovra::utf8string& Player::getUpgradeSelection(const Ovra::utf8string& group)
 {
     return upgrades[group].selection;
+}
+
+bool Player::checkAnimationSeen(const Ovra::utf8string& name)
+{
+    const Ovra::utf8string key = "_" + name + "_" + std::to_string(roomId) + "_" + std::to_string(shiftId) + "_" +
+                                 std::to_string(level);
+    return !seenAnimations.insert(key).second;
 }
 
 Player* Player::getCurrent()

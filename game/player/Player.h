@@ -56,6 +56,9 @@ public:
     // 1, or in the unlocked room past its fourth shift 2 (3 past the sixth): which story
     // triggers of a level apply.
     int getStoryLevelIdx() const;
+    // Whether this player saw the animation in the room, shift and level being played; a first
+    // showing is recorded, so the next ask answers true.
+    bool checkAnimationSeen(const Ovra::utf8string& name);
     // The item of the group becomes owned (when it was not) and selected, with the flag.
     void selectUpgrade(const Ovra::utf8string& group, const Ovra::utf8string& item, bool ae);
     // The group's selection, inserting the group when missing.

@@ -78,10 +78,37 @@ function levelDesc:getDifficultyValue(entry)
     return entry
 end
 
+-- Story scenes the task system asks for by name. Before the shift the room settles for a
+-- moment; the other scenes are not written yet.
+local storyScenes = {
+    preShift = function(tasks)
+        local scene = tasks:newAnimation({ name = "preShift" }, {})
+        scene:add({ class = "LuaTask", duration = 500 })
+        return scene
+    end,
+}
+
+local function addStoryScenes(tasks)
+    function tasks:createAnimation(name, root, params)
+        local make = storyScenes[name]
+        if make then
+            return make(self)
+        end
+        return nil
+    end
+    function tasks:onAnimationStarted(animation)
+    end
+    function tasks:onAnimationFinished(animation)
+    end
+end
+
 function levelDesc:onLevelInitialized()
     local room = self.currentRoom
     if room then
         room:onLevelInitialized()
+    end
+    if taskSystem then
+        addStoryScenes(taskSystem)
     end
 end
 
