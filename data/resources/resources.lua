@@ -6,6 +6,8 @@ resourceList = {
     ["fonts/floater24.xml"] = { class = "Font", id = "floater24", sections = "fonts" },
     -- Sparkles and trails; effects name them "dot:particles".
     ["particles/dot.particles"] = { class = "Pyro", id = "dot", sections = "particles" },
+    -- The petals around a reached-score banner.
+    ["particles/daisies.particles"] = { class = "Pyro", id = "DAISIES", sections = "particles" },
     -- Dialog backgrounds: a nine-piece panel and a frame around a centre picture.
     ["images/painters/panel_top_left.png"] = { class = "Image", id = "PANEL_TOP_LEFT", sections = "painters" },
     ["images/painters/panel_top.png"] = { class = "Image", id = "PANEL_TOP", sections = "painters" },

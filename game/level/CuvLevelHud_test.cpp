@@ -13,6 +13,10 @@
 #include "level/world/Room.h"
 #include "level/world/View.h"
 #include "lua/ObjectFactory.h"
+#include "media/particles/Library.h"
+#include "media/particles/ParticleFile.h"
+#include "media/particles/RecordingDevice.h"
+#include "media/particles/iFileIO.h"
 #include "modifiers/AnimTree.h"
 #include "modifiers/ModifierGroup.h"
 #include "modifiers/ModifierRoot.h"
@@ -27,6 +31,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -507,6 +513,47 @@ TEST_F(CuvLevelHudTest, TheBundledHudBindsEveryPartAndTheEventBar)
     EXPECT_EQ(level->getEventBar(), nullptr);
     EXPECT_TRUE(eval("eventBar == nil").toBool());
     run("blueprints = nil; gameHud = nil");
+}
+
+TEST_F(CuvLevelHudTest, TheBundledContentHasEveryEffectAndFloaterTheHudAsksFor)
+{
+    run("dofile('" OVRA_SOURCE_DIR "/data/resources/resources.lua');"
+        "dofile('" OVRA_SOURCE_DIR "/data/script/blueprints.lua')");
+    // The particle file a library id names, or "" when no resource has that id.
+    const auto fileOf = [this](const char* id) {
+        run((std::string("found = nil; for path, r in pairs(resourceList) do "
+                         "if r.class == 'Pyro' and r.id == '") +
+             id + "' then found = path end end")
+                .c_str());
+        const LuaVar found = eval("found");
+        return found.isString() ? found.toString().bytes() : std::string();
+    };
+    struct Case
+    {
+        const char* library;
+        const char* emitter;
+    };
+    const Case cases[] = {
+        {"DAISIES", "expert_reached"}, {"DAISIES", "target_reached"}, {"dot", "got_expert"},
+        {"dot", "got_target"},         {"dot", "expert_score"},
+    };
+    Ovra::Particles::RecordingDevice device;
+    Ovra::Particles::Library library;
+    library.init(&device);
+    for (const Case& c : cases) {
+        const std::string path = fileOf(c.library);
+        ASSERT_FALSE(path.empty()) << c.library;
+        std::ifstream in(std::string(OVRA_SOURCE_DIR "/data/") + path, std::ios::binary);
+        const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+        Ovra::Particles::MemoryFileIO io(bytes);
+        utf8string error;
+        const auto file = library.loadFile(io, utf8string(path), error);
+        ASSERT_TRUE(file) << path << ": " << error.bytes();
+        EXPECT_TRUE(file->hasEmitter(c.emitter)) << c.library << " " << c.emitter;
+    }
+    // The reached extras' floater.
+    EXPECT_EQ(eval("blueprints.label_floater.class").toString(), "Label");
+    run("resourceList = nil; found = nil; blueprints = nil; gameHud = nil");
 }
 
 TEST(FormatAmountTemplate, OnlyTheFirstIntegerDirectiveTakesTheAmount)
