@@ -4,11 +4,13 @@
 #pragma once
 
 #include "files/ArchiveManager.h"
+#include "media/ResourceSound.h"
 #include "media/Sound.h"
 #include "media/SoundManager.h"
 #include "media/SoundStream.h"
 #include "resources/ResourceHost.h"
 #include "resources/ResourceManager.h"
+#include "resources/ResourceSection.h"
 #include "scene/SceneHost.h"
 #include "testing/ArchiveTestSupport.h"
 #include "testing/ClassBridgeTesting.h"
@@ -17,6 +19,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace Ovra::Testing {
 
@@ -77,6 +80,27 @@ protected:
         stream->setFile(openFile(file));
         stream->setVolume(volume);
         return stream;
+    }
+
+    // A sound resource of the section whose sample bytes are "RIFF" and its name; makes the
+    // resource manager if there is none yet.
+    void addNamedSound(const std::string& name, const std::string& section = "sound")
+    {
+        if (!m_resources)
+            m_resources = std::make_unique<ResourceManager>(m_state.get());
+        m_folder.write(name + ".wav", "RIFF" + name);
+        auto resource = std::make_shared<ResourceSound>();
+        resource->setName(name);
+        resource->setFile(name + ".wav");
+        m_resources->obtainSection(section)->add(resource);
+    }
+    // The names of the sounds of addNamedSound the kit started, in order.
+    std::vector<std::string> played() const
+    {
+        std::vector<std::string> names;
+        for (int channel = 0; m_kit->channel(channel).sample != 0; ++channel)
+            names.push_back(m_kit->sampleBytes(m_kit->channel(channel).sample).substr(4));
+        return names;
     }
 
     testing::TempFolder m_folder;

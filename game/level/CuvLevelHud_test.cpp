@@ -25,11 +25,12 @@
 #include "scene/SceneHost.h"
 #include "screens/Scene.h"
 #include "screens/SceneManager.h"
-#include "testing/ClassBridgeTesting.h"
+#include "testing/SoundTesting.h"
 #include "widgets/Label.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <iterator>
@@ -93,12 +94,18 @@ const char* const kHud = R"({ class = 'Sprite', children = {
     { class = 'ThresholdSprite', name = 'CLOCK_RING' },
 } })";
 
-class CuvLevelHudTest : public Ovra::Testing::ClassBridgeFixture
+class CuvLevelHudTest : public Ovra::Testing::SoundFixture
 {
 protected:
     void SetUp() override
     {
-        ClassBridgeFixture::SetUp();
+        SoundFixture::SetUp();
+        ASSERT_TRUE(m_window->initialize("hud", 1024, 768, 1024, 768, 1024, 768));
+        for (const char* name : {"SOUND_EXPERT_REACHED", "SOUND_TARGET_REACHED", "SOUND_TARGET_LOST",
+                                 "SOUND_FLOATER_POSITIVE_1", "SOUND_FLOATER_NEGATIVE_1", "SOUND_COINSTOBAR",
+                                 "SOUND_CUSTOMER_LEAVES_ANGRY"})
+            addNamedSound(name);
+        startManager();
         players = std::make_unique<Testing::ScopedPlayerApp>();
         m_factory = std::make_unique<Ovra::ObjectFactory>(m_state.get());
         Ovra::registerEngineFactories(*m_factory, m_state.get());
@@ -130,7 +137,7 @@ protected:
         scene = nullptr;
         players.reset();
         m_factory.reset();
-        ClassBridgeFixture::TearDown();
+        SoundFixture::TearDown();
     }
 
     template <typename T> void registerNode(const char* name)
@@ -175,10 +182,20 @@ protected:
         return clip && clip->shape() ? clip->shape()->width : -1.0f;
     }
 
+    // The sounds started since the last call, in order.
+    std::vector<std::string> newSounds()
+    {
+        std::vector<std::string> all = played();
+        all.erase(all.begin(), all.begin() + static_cast<long>(std::min(m_heard, all.size())));
+        m_heard += all.size();
+        return all;
+    }
+
     std::unique_ptr<Testing::ScopedPlayerApp> players;
     std::unique_ptr<Ovra::ObjectFactory> m_factory;
     SmartPtr<Ovra::Scene> scene;
     int frameKey = 0;
+    size_t m_heard = 0;
 };
 
 TEST_F(CuvLevelHudTest, TheBarFillsBySegmentChosenByTheValueAndPlacedByTheShownValue)
@@ -263,12 +280,14 @@ TEST_F(CuvLevelHudTest, EachFrameAnnouncesAtMostTheFirstCrossing)
         int from, to;
         const char* banner;
         int targetFrame, expertFrame;
+        const char* sound;
     };
     const Case cases[] = {
-        {"double jump", 0, 250, "expert reached", 1, 1},
-        {"target only", 0, 150, "target reached", 1, 0},
-        {"double drop", 250, 50, "target lost", 0, 0},
-        {"expert lost", 250, 150, "expert lost", 1, 0},
+        {"double jump", 0, 250, "expert reached", 1, 1, "SOUND_EXPERT_REACHED"},
+        {"target only", 0, 150, "target reached", 1, 0, "SOUND_TARGET_REACHED"},
+        {"double drop", 250, 50, "target lost", 0, 0, "SOUND_TARGET_LOST"},
+        // Losing the expert mark sounds as losing the target does.
+        {"expert lost", 250, 150, "expert lost", 1, 0, "SOUND_TARGET_LOST"},
     };
     for (const Case& c : cases) {
         const SmartPtr<HudLevel> level = build();
@@ -276,9 +295,11 @@ TEST_F(CuvLevelHudTest, EachFrameAnnouncesAtMostTheFirstCrossing)
         level->setScore(c.from, c.from);
         level->refresh();
         step(5000);
+        newSounds();
         level->setScore(c.to, c.to);
         level->refresh();
         EXPECT_EQ(groupNames(), std::vector<std::string>{c.banner}) << c.desc;
+        EXPECT_EQ(newSounds(), std::vector<std::string>{c.sound}) << c.desc;
         // The banner stands in front of every layer, unrolled from nothing.
         auto* banner = dynamic_cast<Ovra::Sprite*>(level->getTopLayer()->getSibling());
         ASSERT_NE(banner, nullptr) << c.desc;
@@ -378,6 +399,8 @@ TEST_F(CuvLevelHudTest, AGainCountsUpOneUnitEveryTwentyMillisecondsWithOneCoin)
     EXPECT_EQ(groupNames(), std::vector<std::string>{"Coins fly"});
     step(1100);
     EXPECT_TRUE(groupNames().empty());
+    // A gain sounds only as its coin sets off.
+    EXPECT_EQ(newSounds(), std::vector<std::string>{"SOUND_COINSTOBAR"});
 }
 
 TEST_F(CuvLevelHudTest, ASeededRunPinsTheCoinsArcHeights)
@@ -411,8 +434,11 @@ TEST_F(CuvLevelHudTest, ImmediateGainsLossesAndNothingMoveNoCoin)
         int amount;
         bool immediate;
         int value, displayed;
+        const char* sound;
     };
-    const Case cases[] = {{0, false, 10, 10}, {7, true, 17, 17}, {-3, false, 7, 7}};
+    const Case cases[] = {{0, false, 10, 10, "SOUND_FLOATER_NEGATIVE_1"},
+                          {7, true, 17, 17, "SOUND_FLOATER_POSITIVE_1"},
+                          {-3, false, 7, 7, "SOUND_FLOATER_NEGATIVE_1"}};
     for (const Case& c : cases) {
         const SmartPtr<HudLevel> level = build();
         level->setIsGamePlayLevel(false);
@@ -422,6 +448,7 @@ TEST_F(CuvLevelHudTest, ImmediateGainsLossesAndNothingMoveNoCoin)
         EXPECT_EQ(level->getScore().value, c.value) << c.amount;
         EXPECT_EQ(level->getScore().displayed, c.displayed) << c.amount;
         EXPECT_TRUE(groupNames().empty()) << c.amount;
+        EXPECT_EQ(newSounds(), std::vector<std::string>{c.sound}) << c.amount;
         Level::unloadCurrentLevel();
     }
 }
@@ -432,11 +459,14 @@ TEST_F(CuvLevelHudTest, AnAngryLeaveBooksOnlyAPenalty)
     {
         const char* values;
         int score;
+        std::vector<std::string> sounds;
     };
-    const Case cases[] = {{"{ moneyAngryCustomerLeaves = -4 }", 6},
-                          {"{ moneyAngryCustomerLeaves = 0 }", 10},
-                          {"{ moneyAngryCustomerLeaves = 3 }", 10},
-                          {"{}", 10}};
+    const std::vector<std::string> angry{"SOUND_CUSTOMER_LEAVES_ANGRY"};
+    const Case cases[] = {
+        {"{ moneyAngryCustomerLeaves = -4 }", 6, {"SOUND_FLOATER_NEGATIVE_1", "SOUND_CUSTOMER_LEAVES_ANGRY"}},
+        {"{ moneyAngryCustomerLeaves = 0 }", 10, angry},
+        {"{ moneyAngryCustomerLeaves = 3 }", 10, angry},
+        {"{}", 10, angry}};
     for (const Case& c : cases) {
         const SmartPtr<HudLevel> level = build();
         level->setIsGamePlayLevel(false);
@@ -450,6 +480,7 @@ TEST_F(CuvLevelHudTest, AnAngryLeaveBooksOnlyAPenalty)
         EXPECT_EQ(level->getScore().value, c.score) << c.values;
         // A loss shows at once.
         EXPECT_EQ(level->getScore().displayed, c.score) << c.values;
+        EXPECT_EQ(newSounds(), c.sounds) << c.values;
         Level::unloadCurrentLevel();
     }
 }

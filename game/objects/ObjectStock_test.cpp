@@ -266,7 +266,7 @@ protected:
         m_resources = std::make_unique<Ovra::ResourceManager>(m_state.get());
         for (const char* name :
              {"sound_stock_sounds9", "sound_stock_sounds6", "sound_stock_sounds-2147483643"})
-            addSound(name);
+            addNamedSound(name);
         startManager();
         object = SmartPtr<Object>(new Object());
         m_state->getGlobal("o") = object->getLuaObject();
@@ -277,23 +277,6 @@ protected:
         run("o = nil");
         object = nullptr;
         SoundFixture::TearDown();
-    }
-    // A sound resource in the section "sound" whose sample bytes are its name.
-    void addSound(const std::string& name)
-    {
-        m_folder.write(name + ".wav", "RIFF" + name);
-        auto resource = std::make_shared<Ovra::ResourceSound>();
-        resource->setName(name);
-        resource->setFile(name + ".wav");
-        m_resources->obtainSection("sound")->add(resource);
-    }
-    // The names of every sample the kit was asked to play, in order.
-    std::vector<std::string> played() const
-    {
-        std::vector<std::string> names;
-        for (int channel = 0; m_kit->channel(channel).sample != 0; ++channel)
-            names.push_back(m_kit->sampleBytes(m_kit->channel(channel).sample).substr(4));
-        return names;
     }
 
     SmartPtr<Object> object;

@@ -437,20 +437,8 @@ protected:
         Station::registerLuaClass(m_state.get());
         ASSERT_TRUE(m_window->initialize("station", 1024, 768, 1024, 768, 1024, 768));
         m_resources = std::make_unique<Ovra::ResourceManager>(m_state.get());
-        m_folder.write("BELL.wav", "RIFFBELL");
-        auto resource = std::make_shared<Ovra::ResourceSound>();
-        resource->setName("BELL");
-        resource->setFile("BELL.wav");
-        m_resources->obtainSection("sfx")->add(resource);
+        addNamedSound("BELL", "sfx");
         startManager();
-    }
-    // The sample bytes of every channel the kit started.
-    std::vector<std::string> played() const
-    {
-        std::vector<std::string> names;
-        for (int channel = 0; m_kit->channel(channel).sample != 0; ++channel)
-            names.push_back(m_kit->sampleBytes(m_kit->channel(channel).sample).substr(4));
-        return names;
     }
 };
 
