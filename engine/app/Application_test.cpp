@@ -654,8 +654,14 @@ TEST_F(ApplicationTest, RunsTheBundledGame)
                 const std::shared_ptr<ParticleLibrary> dot =
                     self.getResourceManager()->getParticle("dot:particles");
                 ASSERT_TRUE(dot);
-                EXPECT_EQ(dot->getEmitterCount(), 2);
+                EXPECT_EQ(dot->getEmitterCount(), 5);
                 EXPECT_TRUE(dot->hasEmitter("fairy_dust"));
+                // So do the petals of the score banners, by the name the HUD asks for.
+                const std::shared_ptr<ParticleLibrary> daisies =
+                    self.getResourceManager()->getParticle("DAISIES");
+                ASSERT_TRUE(daisies);
+                EXPECT_TRUE(daisies->hasEmitter("expert_reached"));
+                EXPECT_TRUE(daisies->hasEmitter("target_reached"));
             };
         },
         [&](RecordingApp& app) { gameId = app.getGameId(); });
