@@ -455,22 +455,6 @@ GraphicsEntry* Graphics::allocateEntry(int vertexCount, int indexCount)
     return &entry;
 }
 
-GraphicsEntry* Graphics::extendableEntry(const std::shared_ptr<ImageData>& texture, bool alphaBlending)
-{
-    if (m_entryCount == 0)
-        return nullptr;
-    GraphicsEntry& last = m_entries[m_entryCount - 1];
-    if (last.kind != DrawEntry::KindTriangles || last.primitive != DrawEntry::PrimitiveList ||
-        last.texture != texture || last.alphaBlending != alphaBlending || last.blendMode != getBlendMode() ||
-        last.shader != currentShader() || !last.vertexBuffer || !last.indexBuffer)
-        return nullptr;
-    // A nested frame may have written behind it.
-    if (last.firstVertex + last.vertexCount != last.vertexBuffer->getCursor() ||
-        last.firstIndex + last.indexCount != last.indexBuffer->getCursor())
-        return nullptr;
-    return &last;
-}
-
 void Graphics::submit()
 {
     int j = 0;

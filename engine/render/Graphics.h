@@ -169,8 +169,11 @@ private:
     // Room for the counts at the buffers' cursors, flushing a full batch; false when there is none.
     bool reserve(int vertexCount, int indexCount);
     // The last entry, when it draws indexed triangles in these states and ends at the cursors,
-    // so that what is reserved next can be added to it.
-    GraphicsEntry* extendableEntry(const std::shared_ptr<ImageData>& texture, bool alphaBlending);
+    // so that what is reserved next can be added to it. Per quad, like quadEntry.
+    [[gnu::always_inline]] inline GraphicsEntry* extendableEntry(const std::shared_ptr<ImageData>& texture,
+                                                                 bool alphaBlending);
+    // One more quad in the entry, whose buffers' cursors stand at its end.
+    [[gnu::always_inline]] inline void extendEntry(GraphicsEntry& entry, int vertexCursor, int indexCursor);
     // Draws the entries into the target and empties the list; true when they were drawn.
     bool drawEntries(bool& lost);
     void submit();

@@ -143,33 +143,49 @@ void Graphics::fillEntry(GraphicsEntry& entry, int kind, int primitive,
     entry.alphaBlending = alphaBlending;
 }
 
+GraphicsEntry* Graphics::extendableEntry(const std::shared_ptr<ImageData>& texture, bool alphaBlending)
+{
+    if (m_entryCount == 0)
+        return nullptr;
+    GraphicsEntry& last = m_entries[m_entryCount - 1];
+    if (last.kind != DrawEntry::KindTriangles || last.primitive != DrawEntry::PrimitiveList ||
+        last.texture != texture || last.alphaBlending != alphaBlending || last.blendMode != getBlendMode() ||
+        last.shader != currentShader() || !last.vertexBuffer || !last.indexBuffer)
+        return nullptr;
+    // A nested frame may have written behind it.
+    if (last.firstVertex + last.vertexCount != last.vertexBuffer->getCursor() ||
+        last.firstIndex + last.indexCount != last.indexBuffer->getCursor())
+        return nullptr;
+    return &last;
+}
+
+void Graphics::extendEntry(GraphicsEntry& entry, int vertexCursor, int indexCursor)
+{
+    entry.vertexCount += 4;
+    entry.indexCount += 6;
+    entry.vertexBuffer->setCursor(vertexCursor + 4);
+    entry.indexBuffer->setCursor(indexCursor + 6);
+}
+
 // Quads in the states of the entry before, and right behind it in the batch, join it instead
 // of taking an entry of their own: the case of nearly every quad, so kept small for inlining.
 bool Graphics::quadEntry(const std::shared_ptr<ImageData>& texture, bool alphaBlending, QuadRoom& room)
 {
-    if (m_entryCount > 0) {
-        GraphicsEntry& last = m_entries[m_entryCount - 1];
-        VertexBuffer* vb = last.vertexBuffer;
-        IndexBuffer* ib = last.indexBuffer;
-        if (ib && vb && last.texture == texture && last.alphaBlending == alphaBlending &&
-            last.blendMode == getBlendMode() && last.kind == DrawEntry::KindTriangles &&
-            last.primitive == DrawEntry::PrimitiveList && last.shader == currentShader()) {
-            const int vertexCursor = vb->getCursor();
-            const int indexCursor = ib->getCursor();
-            // A nested frame may have written behind it; the batch may be full.
-            if (last.firstVertex + last.vertexCount == vertexCursor &&
-                last.firstIndex + last.indexCount == indexCursor && vertexCursor + 4 <= vb->getCount() &&
-                indexCursor + 6 < ib->getCount() && vertexCursor + 4 <= MaxIndexedVertex + 1) {
-                BatchVertex* vertices = vb->vertices();
-                uint16_t* indices = ib->indices();
-                if (vertices && indices) {
-                    last.vertexCount += 4;
-                    last.indexCount += 6;
-                    vb->setCursor(vertexCursor + 4);
-                    ib->setCursor(indexCursor + 6);
-                    room = QuadRoom{&last, vertices + vertexCursor, indices + indexCursor, vertexCursor};
-                    return true;
-                }
+    if (GraphicsEntry* last = extendableEntry(texture, alphaBlending)) {
+        VertexBuffer* vb = last->vertexBuffer;
+        IndexBuffer* ib = last->indexBuffer;
+        const int vertexCursor = vb->getCursor();
+        const int indexCursor = ib->getCursor();
+        // The batch may be full (the cursor rule of reserve); a buffer no longer mapped has no
+        // room either.
+        if (vertexCursor + 4 <= vb->getCount() && indexCursor + 6 < ib->getCount() &&
+            vertexCursor + 4 <= MaxIndexedVertex + 1) {
+            BatchVertex* vertices = vb->vertices();
+            uint16_t* indices = ib->indices();
+            if (vertices && indices) {
+                extendEntry(*last, vertexCursor, indexCursor);
+                room = QuadRoom{last, vertices + vertexCursor, indices + indexCursor, vertexCursor};
+                return true;
             }
         }
     }
@@ -187,10 +203,7 @@ bool Graphics::newQuadEntry(const std::shared_ptr<ImageData>& texture, bool alph
     if (entry) {
         firstVertex = entry->firstVertex + entry->vertexCount;
         firstIndex = entry->firstIndex + entry->indexCount;
-        entry->vertexCount += 4;
-        entry->indexCount += 6;
-        entry->vertexBuffer->setCursor(firstVertex + 4);
-        entry->indexBuffer->setCursor(firstIndex + 6);
+        extendEntry(*entry, firstVertex, firstIndex);
     } else {
         entry = allocateEntry(4, 6);
         if (!entry || !entry->vertexBuffer || !entry->indexBuffer)

@@ -312,17 +312,7 @@ void GraphicsSettings::cacheShapedMove()
         m_v.moveOnly = false;
         return;
     }
-    float m2 = l.m2;
-    float m5 = l.m5;
-    if (std::fabs(m_v.anchor.x) > kEpsilon || std::fabs(m_v.anchor.y) > kEpsilon) {
-        const float tx = -m_v.anchor.x;
-        const float ty = -m_v.anchor.y;
-        m2 = l.m0 * tx + l.m1 * ty + m2;
-        m5 = l.m3 * tx + l.m4 * ty + m5;
-    }
-    m_v.moveOnly = true;
-    m_v.moveX = m2;
-    m_v.moveY = m5;
+    cacheMove(l.m2, l.m5);
 }
 
 void GraphicsSettings::setSkewX(float skew)

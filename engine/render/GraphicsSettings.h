@@ -189,8 +189,8 @@ protected:
     void clearMatrixDirty() { m_v.matrixDirty = false; }
 
 private:
-    // The move localTranslation answers, from the matrix just built: a translation by (m2, m5),
-    // or any other matrix.
+    // The move localTranslation answers, from the matrix just built: a translation by (m2, m5)
+    // (the plain paths know it is one), or any other matrix, which first checks.
     void cacheMove(float m2, float m5);
     void cacheShapedMove();
     // Everything but the position changed since the matrix was built.

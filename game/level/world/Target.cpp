@@ -60,45 +60,39 @@ Target Target::nowhere()
     return target;
 }
 
+Target Target::of(eTargetKind kind, void* pointer)
+{
+    Target target;
+    target.m_kind = kind;
+    target.m_object = pointer;
+    return target;
+}
+
 Target Target::ofSprite(SpriteExt* sprite)
 {
     if (auto* thing = dynamic_cast<Object*>(sprite))
         return ofObject(thing);
-    Target target;
-    target.m_object = sprite;
-    return target;
+    return of(Target::sprite, sprite);
 }
 
 Target Target::ofObject(Object* thing)
 {
-    Target target;
-    target.m_kind = object;
-    target.m_object = thing;
-    return target;
+    return of(object, thing);
 }
 
 Target Target::ofQueueSpot(QueueSpot* spot)
 {
-    Target target;
-    target.m_kind = queueSpot;
-    target.m_object = spot;
-    return target;
+    return of(queueSpot, spot);
 }
 
 Target Target::ofGridNode(GridNode* node)
 {
-    Target target;
-    target.m_kind = gridNode;
-    target.m_object = node;
-    return target;
+    return of(gridNode, node);
 }
 
 Target Target::ofArea(Area* thing)
 {
-    Target target;
-    target.m_kind = area;
-    target.m_object = thing;
-    return target;
+    return of(area, thing);
 }
 
 SpriteExt* Target::getSprite() const

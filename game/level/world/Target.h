@@ -88,6 +88,8 @@ public:
     void pushToLua(Ovra::LuaState* state, lua_State* L) const;
 
 private:
+    // A target of the kind holding the pointer, stored as the class the kind names.
+    static Target of(eTargetKind kind, void* pointer);
     // Objects and queue spots answer through other targets, which could lead back to them.
     Ovra::PointF worldPosAt(int depth) const;
     GridNode* gridNodeAt(int depth) const;
