@@ -398,5 +398,218 @@ TEST_F(CuvLevelEndTest, IngredientButtonsStockedToTheirMaximum)
     EXPECT_TRUE(eval("lv.areIngredientButtonsStockedMaximum").toBool());
 }
 
+// ----- The analytics record "level" -----------------------------------------------------
+
+TEST_F(CuvLevelEndTest, TheOutcomeOnlyForTheEndReason)
+{
+    struct Case
+    {
+        const char* reason;
+        int score, target, expert;
+        const char* outcome; // null: no outcome fields
+        const char* type;
+        int money;
+    };
+    const Case cases[] = {
+        {"end", 120, 100, 150, "won", "target", 100},
+        {"end", 100, 100, 150, "won", "target", 100},
+        {"end", 150, 100, 150, "won", "expert", 150},
+        {"end", 99, 100, 150, "lost", "lost", 0},
+        {"end", 80, 100, 50, "lost", "expert", 0},
+        {"quit", 120, 100, 150, nullptr, nullptr, 0},
+        {"ending", 120, 100, 150, nullptr, nullptr, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.reason) + " " + std::to_string(c.score));
+        useGatherer();
+        build();
+        level->setScores(c.score, c.target, c.expert);
+        level->sendEndLevelAnalytics(c.reason);
+        const LuaVar record = levelRecord();
+        ASSERT_TRUE(record.isTable());
+        EXPECT_EQ(LuaVar(record["EndReason"]).toString(), utf8string(c.reason));
+        EXPECT_EQ(LuaVar(record["Score"]).toNumber(), c.score);
+        if (!c.outcome) {
+            for (const char* key : {"Outcome", "OutcomeType", "MoneyEarned"})
+                EXPECT_TRUE(LuaVar(record[key]).isNil()) << key;
+            continue;
+        }
+        EXPECT_EQ(LuaVar(record["Outcome"]).toString(), utf8string(c.outcome));
+        EXPECT_EQ(LuaVar(record["OutcomeType"]).toString(), utf8string(c.type));
+        EXPECT_TRUE(LuaVar(record["MoneyEarned"]).isNumber());
+        EXPECT_EQ(LuaVar(record["MoneyEarned"]).toNumber(), c.money);
+        level = nullptr;
+    }
+}
+
+TEST_F(CuvLevelEndTest, AnEndedLevelAddsNothingWhenItIsDestroyed)
+{
+    const auto gatherer = useGatherer();
+    build();
+    level->setScores(10, 100, 150);
+    level->sendEndLevelAnalytics("end");
+    level->setScores(500, 100, 150);
+    level = nullptr;
+    Level::unloadCurrentLevel();
+    const LuaVar records = gatherer->getSessionData("level");
+    EXPECT_EQ(records.countEntries(), 1);
+    const LuaVar record = levelRecord();
+    EXPECT_EQ(LuaVar(record["EndReason"]).toString(), utf8string("end"));
+    EXPECT_EQ(LuaVar(record["Score"]).toNumber(), 10);
+}
+
+TEST_F(CuvLevelEndTest, TheCountersStreaksAndPlayerFieldsWithTheirTypes)
+{
+    useGatherer();
+    build();
+    player->losingStreak = 2;
+    player->winningStreak = 0;
+    player->skipStory = true;
+    player->metaDifficulty = 1;
+    level->incAngryLeaveCount();
+    level->incTableWaitLeaveCount();
+    level->incEntertainCount();
+    level->incEntertainCount();
+    level->incCheckoutCount(4);
+    level->incCheckoutCount(3);
+    level->incCheckoutCount(3);
+    level->incCheckoutCount(1);
+    level->incCheckoutCount(0);
+    level->incCheckoutCount(7);
+    level->incFullOrderAtOnceCount();
+    level->incCustomerChainCount();
+    level->incMoodNeverDroppedCount();
+    level->incCompoundQuitCount();
+    m_state->getGlobal("lv") = level->getLuaObject();
+    run("lv:BM_incCombo2Person(); lv:BM_incCombo3Person(); lv:BM_incCombo3Person();"
+        "lv:BM_mouseScore(40); lv:BM_mouseScore(-15); lv:BM_eventScore(9)");
+    level->addHeroWalkDistance(33.5f);
+    level->setElapsedTime(1234.5f);
+    level->sendEndLevelAnalytics("quit");
+    const LuaVar record = levelRecord();
+    const std::pair<const char*, double> numbers[] = {
+        {"NumCustomersLeavesAngry", 1}, {"NumCustomersLeavesTableFull", 1}, {"EntertainerUsed", 2},
+        {"EntertainmentUse", 2},        {"Combo2Person", 1},                {"Combo3Person", 2},
+        {"CheckoutEcstatic", 1},        {"CheckoutHappy", 2},               {"CheckoutNeutral", 0},
+        {"CheckoutAnnoyed", 1},         {"CheckoutAngry", 1},               {"FullOrderAtOnce", 1},
+        {"CustomerChains", 1},          {"MoodNeverDropped", 1},            {"CompoundQuit", 1},
+        {"MouseScore", 25},             {"LosingStreak", 2},                {"WinningStreak", 0},
+        {"ElapsedLevelTime", 1234.5},   {"HeroWalkDistance", 33.5},         {"MetaDifficulty", 0.5},
+        {"LevelDuration", level->getLevelDuration()},
+    };
+    for (const auto& [key, value] : numbers) {
+        EXPECT_TRUE(LuaVar(record[key]).isNumber()) << key;
+        EXPECT_DOUBLE_EQ(LuaVar(record[key]).toNumber(), value) << key;
+    }
+    EXPECT_EQ(LuaVar(record["AlwaysSkipStory"]).toString(), utf8string("true"));
+    EXPECT_EQ(LuaVar(record["Difficulty"]).toString(), utf8string("Medium"));
+    // No event: none of its fields. Room 1 shift 2 has statistics, but no record is held.
+    for (const char* key : {"Event_Score", "Event_Progress", "EventWon", "EventWonTime", "RoomId"})
+        EXPECT_TRUE(LuaVar(record[key]).isNil()) << key;
+    EXPECT_EQ(LuaVar(record["NrOfTimesShiftFinished"]).toNumber(), 0);
+}
+
+TEST_F(CuvLevelEndTest, StatisticsFieldsNeedStatisticsAndTheRecord)
+{
+    struct Case
+    {
+        int room;
+        bool withInfo;
+        bool wantCount, wantRoom;
+    };
+    const Case cases[] = {{1, true, true, true}, {1, false, true, false}, {2, true, false, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.room);
+        useGatherer();
+        build();
+        player->roomId = c.room;
+        player->getShiftStats(1, 2).numTimesShiftFinished = 3;
+        player->lastEndLevelInfo.reset();
+        if (c.withInfo)
+            player->lastEndLevelInfo =
+                std::make_shared<EndLevelInfo>(EndLevelInfo{.room = 7, .shift = 8, .foundMouse = true});
+        level->sendEndLevelAnalytics("end");
+        const LuaVar record = levelRecord();
+        EXPECT_EQ(LuaVar(record["NrOfTimesShiftFinished"]).isNil(), !c.wantCount);
+        EXPECT_EQ(LuaVar(record["RoomId"]).isNil(), !c.wantRoom);
+        if (c.wantRoom) {
+            EXPECT_EQ(LuaVar(record["NrOfTimesShiftFinished"]).toNumber(), 3);
+            EXPECT_EQ(LuaVar(record["RoomId"]).toNumber(), 7);
+            EXPECT_EQ(LuaVar(record["ShiftId"]).toNumber(), 8);
+            EXPECT_TRUE(LuaVar(record["HasMouse"]).isBoolean());
+            EXPECT_TRUE(LuaVar(record["HasMouse"]).toBool());
+        }
+        level = nullptr;
+    }
+}
+
+TEST_F(CuvLevelEndTest, TheEventsResultAndProgress)
+{
+    struct Case
+    {
+        const char* won; // Lua source of the event's "won"
+        bool withBar;
+        const char* wantWon;
+        bool wantTime;
+    };
+    const Case cases[] = {
+        {"false", true, "lost", false}, {"true", true, "won", true}, {"nil", false, "nil", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.won);
+        useGatherer();
+        build();
+        const auto event = std::make_shared<Event>();
+        level->setCurrentEvent(event);
+        m_state->getGlobal("ev") = event->getLuaObject();
+        run(("ev.won = " + std::string(c.won)).c_str());
+        if (c.withBar) {
+            SmartPtr<EventBar> bar(new EventBar());
+            bar->setTargetValue(4);
+            bar->setValue(1);
+            level->setEventBar(bar);
+        }
+        level->setEventCompletedTime(45000);
+        level->addEventScore(30);
+        level->sendEndLevelAnalytics("end");
+        const LuaVar record = levelRecord();
+        EXPECT_EQ(LuaVar(record["Event_Score"]).toNumber(), 30);
+        EXPECT_EQ(LuaVar(record["EventWon"]).toString(), utf8string(c.wantWon));
+        EXPECT_EQ(LuaVar(record["EventWonTime"]).isNil(), !c.wantTime);
+        if (c.wantTime)
+            EXPECT_EQ(LuaVar(record["EventWonTime"]).toNumber(), 45000);
+        EXPECT_EQ(LuaVar(record["Event_Progress"]).isNil(), !c.withBar);
+        if (c.withBar)
+            EXPECT_FLOAT_EQ(static_cast<float>(LuaVar(record["Event_Progress"]).toNumber()), 0.25f);
+        level->setCurrentEvent(nullptr);
+        level = nullptr;
+    }
+}
+
+TEST_F(CuvLevelEndTest, DifficultyNames)
+{
+    const std::pair<int, const char*> cases[] = {{0, "Easy"}, {1, "Medium"}, {2, "Hard"}, {5, ""}, {-1, ""}};
+    for (const auto& [difficulty, name] : cases) {
+        useGatherer();
+        build();
+        player->difficulty = difficulty;
+        level->sendEndLevelAnalytics("quit");
+        EXPECT_EQ(LuaVar(levelRecord()["Difficulty"]).toString(), utf8string(name)) << difficulty;
+        level = nullptr;
+    }
+}
+
+TEST_F(CuvLevelEndTest, ThePlayedBeforeAnswerIsKeptFromTheFirstCall)
+{
+    const auto gatherer = useGatherer();
+    build();
+    m_state->getGlobal("lv") = level->getLuaObject();
+    run("lv:onSeenPlayedBeforeQuestion(true)");
+    level->onSeenPlayedBeforeQuestion(false);
+    const LuaVar answer = gatherer->getSessionData("retention_data")["played_before"];
+    EXPECT_TRUE(answer.isBoolean());
+    EXPECT_TRUE(answer.toBool());
+    EXPECT_TRUE(player->hasSeenPlayedBeforeQuestion);
+}
+
 } // namespace
 } // namespace Cuv
