@@ -320,6 +320,17 @@ TEST_F(CuvLevelEndTest, WithoutAPlayerNothingIsRecorded)
     EXPECT_EQ(counter->saves, 0);
 }
 
+TEST_F(CuvLevelEndTest, TheBundledContentSetsTheDifficultyStepsAndTheDecorationMoney)
+{
+    run("dofile('" OVRA_SOURCE_DIR "/data/script/Application.lua')");
+    run("dofile('" OVRA_SOURCE_DIR "/data/script/levels/room1.lua')");
+    EXPECT_GE(eval("levelDesc.levelsWonForHigherDifficulty").toNumber(), 1);
+    EXPECT_GE(eval("levelDesc.levelsLostForLowerDifficulty").toNumber(), 1);
+    build();
+    EXPECT_EQ(level->decorationMoney(false), 50);
+    EXPECT_EQ(level->decorationMoney(true), 75);
+}
+
 // ----- Tables and ingredient buttons ------------------------------------------------------
 
 TEST_F(CuvLevelEndTest, TheGroupSizeFollowsTheLargestTableInPlay)
@@ -411,12 +422,9 @@ TEST_F(CuvLevelEndTest, TheOutcomeOnlyForTheEndReason)
         int money;
     };
     const Case cases[] = {
-        {"end", 120, 100, 150, "won", "target", 100},
-        {"end", 100, 100, 150, "won", "target", 100},
-        {"end", 150, 100, 150, "won", "expert", 150},
-        {"end", 99, 100, 150, "lost", "lost", 0},
-        {"end", 80, 100, 50, "lost", "expert", 0},
-        {"quit", 120, 100, 150, nullptr, nullptr, 0},
+        {"end", 120, 100, 150, "won", "target", 100},   {"end", 100, 100, 150, "won", "target", 100},
+        {"end", 150, 100, 150, "won", "expert", 150},   {"end", 99, 100, 150, "lost", "lost", 0},
+        {"end", 80, 100, 50, "lost", "expert", 0},      {"quit", 120, 100, 150, nullptr, nullptr, 0},
         {"ending", 120, 100, 150, nullptr, nullptr, 0},
     };
     for (const Case& c : cases) {
@@ -488,13 +496,27 @@ TEST_F(CuvLevelEndTest, TheCountersStreaksAndPlayerFieldsWithTheirTypes)
     level->sendEndLevelAnalytics("quit");
     const LuaVar record = levelRecord();
     const std::pair<const char*, double> numbers[] = {
-        {"NumCustomersLeavesAngry", 1}, {"NumCustomersLeavesTableFull", 1}, {"EntertainerUsed", 2},
-        {"EntertainmentUse", 2},        {"Combo2Person", 1},                {"Combo3Person", 2},
-        {"CheckoutEcstatic", 1},        {"CheckoutHappy", 2},               {"CheckoutNeutral", 0},
-        {"CheckoutAnnoyed", 1},         {"CheckoutAngry", 1},               {"FullOrderAtOnce", 1},
-        {"CustomerChains", 1},          {"MoodNeverDropped", 1},            {"CompoundQuit", 1},
-        {"MouseScore", 25},             {"LosingStreak", 2},                {"WinningStreak", 0},
-        {"ElapsedLevelTime", 1234.5},   {"HeroWalkDistance", 33.5},         {"MetaDifficulty", 0.5},
+        {"NumCustomersLeavesAngry", 1},
+        {"NumCustomersLeavesTableFull", 1},
+        {"EntertainerUsed", 2},
+        {"EntertainmentUse", 2},
+        {"Combo2Person", 1},
+        {"Combo3Person", 2},
+        {"CheckoutEcstatic", 1},
+        {"CheckoutHappy", 2},
+        {"CheckoutNeutral", 0},
+        {"CheckoutAnnoyed", 1},
+        {"CheckoutAngry", 1},
+        {"FullOrderAtOnce", 1},
+        {"CustomerChains", 1},
+        {"MoodNeverDropped", 1},
+        {"CompoundQuit", 1},
+        {"MouseScore", 25},
+        {"LosingStreak", 2},
+        {"WinningStreak", 0},
+        {"ElapsedLevelTime", 1234.5},
+        {"HeroWalkDistance", 33.5},
+        {"MetaDifficulty", 0.5},
         {"LevelDuration", level->getLevelDuration()},
     };
     for (const auto& [key, value] : numbers) {
