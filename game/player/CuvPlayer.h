@@ -5,8 +5,11 @@
 #include "lua/ObjectFactory.h"
 #include "player/GameStatistics.h"
 #include "player/Player.h"
+#include "player/RoomStatistics.h"
 
+#include <array>
 #include <memory>
+#include <vector>
 
 namespace Cuv {
 
@@ -24,8 +27,19 @@ public:
     // Left by the level at the end of a shift; the next game carries its score over.
     std::shared_ptr<EndLevelInfo> lastEndLevelInfo;
     GameStatistics gameStats;
+    // Room 1 only: the game has one room of statistics.
+    std::array<RoomStatistics, 1> roomStats;
+    // Names of unlock animations already shown, among them the upgrade groups whose bought
+    // decoration the level announced; each plays once per profile.
+    std::vector<Ovra::utf8string> hasSeenUnlockAnimations;
 
     int getMoney() const { return money; }
+    // The statistics of the current room (as Player::getCurrentRoom takes it); null for any
+    // room but 1.
+    RoomStatistics* getCurrentRoomStats();
+    bool hasSeenUnlockAnimation(const Ovra::utf8string& name) const;
+    // Appended when not there yet.
+    void addSeenUnlockAnimation(const Ovra::utf8string& name);
 
     // "CuvPlayer" on "Player" (registering that first when it is missing).
     static void registerLuaClass(Ovra::LuaState* state);
