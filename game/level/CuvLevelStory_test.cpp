@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -273,6 +274,39 @@ TEST_F(CuvLevelStoryTest, TheSkipButtonFadesWithItsStateAndFinishesTheRunningAni
     EXPECT_FLOAT_EQ(skip->getAlpha(), 1.0f);
     step(300);
     EXPECT_FLOAT_EQ(skip->getAlpha(), 0.0f);
+}
+
+TEST_F(CuvLevelStoryTest, TheBundledGameHasTheStorysArtFontSoundTextsAndGlobals)
+{
+    run("dofile('" OVRA_SOURCE_DIR "/data/resources/resources.lua');"
+        "dofile('" OVRA_SOURCE_DIR "/data/localization/English.lproj/texts.lua');"
+        "storyBarsTopHeight = nil; storyBarsBottomHeight = nil; storyBarsSkipX = nil;"
+        "storyFadeDuration = nil; storyBarsDuration = nil;"
+        "dofile('" OVRA_SOURCE_DIR "/data/script/Application.lua')");
+    struct Case
+    {
+        const char* id;
+        const char* section;
+    };
+    const Case cases[] = {{"SKIP_MOVIE_BUTTON", "gamescene"},
+                          {"unlock_animaton", "gamescene"},
+                          {"font_iphone_big", "default"},
+                          {"SOUND_START_STORY", "sound"}};
+    for (const Case& c : cases) {
+        run((std::string("found = nil; for path, r in pairs(resourceList) do if r.id == '") + c.id +
+             "' then found = { section = r.sections, file = r.file or path } end end")
+                .c_str());
+        ASSERT_TRUE(eval("found").isTable()) << c.id;
+        EXPECT_EQ(eval("found.section").toString(), c.section) << c.id;
+        const std::string file = eval("found.file").toString().bytes();
+        EXPECT_TRUE(std::ifstream(std::string(OVRA_SOURCE_DIR "/data/") + file).good()) << file;
+    }
+    for (const char* text : {"CTEXT_CLICK_TO_CONTINUE", "BIGGER_TRAY", "NEW_STYLE"})
+        EXPECT_TRUE(eval((std::string("texts.") + text).c_str()).isString()) << text;
+    for (const char* global : {"storyBarsTopHeight", "storyBarsBottomHeight", "storyBarsSkipX",
+                               "storyFadeDuration", "storyBarsDuration"})
+        EXPECT_GT(eval(global).toNumber(), 0.0) << global;
+    run("resourceList = nil; found = nil; texts = nil; pathSettings = nil");
 }
 
 } // namespace
