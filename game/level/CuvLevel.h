@@ -225,8 +225,11 @@ public:
     virtual void onShiftStartBegin();
     // → 3, the script's "onShiftStartEnd", then the event's "onShiftStart".
     void shiftStartEnd();
-    // Built-in "onShiftStartEnd": the shift-start introductions, which come later.
-    virtual void onShiftStartEnd() {}
+    // Built-in "onShiftStartEnd": the shift-start introductions (CuvLevelIntroductions.cpp).
+    // What is new in the room (the entertainer, a bigger tray, objects with an introduction
+    // text) is recorded in the room's statistics and, from the second shift on, pointed out
+    // by a badge; bought decorations are marked owned and announced once per profile.
+    virtual void onShiftStartEnd();
     // The time is up: closed, the script's "onShiftClose", then the event's.
     void closeShift();
     // Built-in "onShiftClose": the dialog "shift_close" on a game-play level.
@@ -272,9 +275,40 @@ public:
     Ovra::Button* getMenuButton() const;
     void setMenuButton(const Ovra::SmartPtr<Ovra::Button>& button);
     void setSkipButton(const Ovra::SmartPtr<Ovra::Button>& button);
-    // The skip button on and off; its fades come with the story presentation.
+    // The skip button on and off, fading in and out (CuvLevelStory.cpp).
     virtual void showSkip();
     virtual void hideSkip();
+
+    // ----- Story mode on screen (CuvLevelStory.cpp) ---------------------------------------
+    // The pulsing click-to-continue label: after a delay above 300 ms it first fades out and
+    // waits the rest; then in over 800 ms, 5 s still, then an endless blink.
+    void showClickToContinue(int delayMs);
+    void hideClickToContinue();
+    // Only the first start dresses the screen (sound when animated, hints hidden, the fade
+    // towards 0, the bars in when withBars, the menu button off); nested starts only count.
+    void startStory(bool animated, bool withBars) override;
+    // Only the end that brings the counter back to 0 undresses it again.
+    void endStory(bool animated) override;
+    // Where the story fade stands: 1 outside story mode, 0 inside, between while it fades.
+    float getStoryFadeAlpha() override;
+    Ovra::Sprite* getStoryBarTop() const { return m_storyBarTop.get(); }
+    Ovra::Sprite* getStoryBarBottom() const { return m_storyBarBottom.get(); }
+    Ovra::Label* getClickToContinueLabel() const { return m_clickToContinueLabel.get(); }
+    Ovra::Button* getSkipButton() const { return m_skipButton.get(); }
+
+    // ----- Shift-start introductions (CuvLevelIntroductions.cpp) --------------------------
+    // One badge at pos (top-layer coordinates) after step; answers the step the next badge
+    // follows, 1150 ms on. A text id without a text makes nothing and answers step.
+    Ovra::ModifierPtr addIntroductionEffect(Ovra::PointF pos, const Ovra::utf8string& textId,
+                                            const Ovra::ModifierPtr& step);
+    // Rows 25 pixels high, top to bottom, each left to right. Not a strict weak ordering:
+    // sort only with sortForIntroduction.
+    bool introductionOrder(Ovra::GameNode* a, Ovra::GameNode* b) const;
+    // The Lua "introductionPos" when truthy; else the picture's centre on the screen less the
+    // top layer's.
+    Ovra::PointF introductionPosition(Ovra::GameNode* node) const;
+    // An insertion sort by introductionOrder: well defined whatever the comparison answers.
+    void sortForIntroduction(Ovra::OvVector<SpriteExt*>& sprites) const;
 
     // ----- Input that depends on the shift (CuvLevelPointer.cpp) --------------------------
     // A hero; running or always enabled; no story; only "DIALOG_HINT" and "shift_close"
@@ -296,9 +330,12 @@ public:
     static void registerLuaClass(Ovra::LuaState* state);
 
 protected:
-    // The steps of the initialisation that later parts of the game fill in: the story bars,
-    // the score display and indicators and the product names.
-    virtual void createStoryBars() {}
+    // The steps of the initialisation: the story bars, the score display and indicators and
+    // the product names.
+    //
+    // The black story bars just off the screen after the GUI layer, the click-to-continue
+    // label and the disabled skip button over the bottom bar (CuvLevelStory.cpp).
+    virtual void createStoryBars();
     // The score bar's fill, the score label, then the target and expert feedback
     // (CuvLevelHud.cpp).
     virtual void updateScoreDisplay();
@@ -335,6 +372,8 @@ protected:
     // The current scene's dialogs of that name closed, and a new one of that name opened.
     static void closeDialogs(const Ovra::utf8string& name);
     static void openNamedDialog(const Ovra::utf8string& name);
+    // A new story fade from where the value stands to the target (CuvLevelStory.cpp).
+    std::shared_ptr<Ovra::ModifierAlpha> reaimStoryFade(float target);
 
     Room* m_currentRoom = nullptr;
     Ovra::SmartPtr<Tray> m_tray;
@@ -377,6 +416,9 @@ protected:
     ProductList m_productNames;
     Ovra::SmartPtr<Ovra::Button> m_menuButton;
     Ovra::SmartPtr<Ovra::Button> m_skipButton;
+    Ovra::SmartPtr<Ovra::Sprite> m_storyBarTop;
+    Ovra::SmartPtr<Ovra::Sprite> m_storyBarBottom;
+    Ovra::SmartPtr<Ovra::Label> m_clickToContinueLabel;
     // The HUD's parts, bound when the HUD is built.
     Ovra::SmartPtr<EventBar> m_eventBar;
     Ovra::SmartPtr<Ovra::Label> m_scoreValueLabel;

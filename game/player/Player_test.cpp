@@ -123,5 +123,37 @@ TEST(CuvPlayer, TheCurrentShiftsStatisticsOnlyInRoomOnesFourShifts)
     }
 }
 
+TEST(CuvPlayer, CurrentRoomStatsExistOnlyForRoomOne)
+{
+    CuvPlayer player;
+    struct Case
+    {
+        int roomId;
+        int unlockedRoom;
+        bool has;
+    };
+    const Case cases[] = {{1, 1, true}, {2, 2, false}, {-1, 3, true}, {-1, 0, false}, {0, 1, false}};
+    for (const auto& c : cases) {
+        player.roomId = c.roomId;
+        player.unlockedRoom = c.unlockedRoom;
+        RoomStatistics* stats = player.getCurrentRoomStats();
+        EXPECT_EQ(stats != nullptr, c.has) << c.roomId << " unlocked " << c.unlockedRoom;
+        if (stats) {
+            EXPECT_EQ(stats, &player.roomStats[0]);
+        }
+    }
+}
+
+TEST(CuvPlayer, UnlockAnimationsAreListedOnceInOrder)
+{
+    CuvPlayer player;
+    player.addSeenUnlockAnimation("walls");
+    player.addSeenUnlockAnimation("floor");
+    player.addSeenUnlockAnimation("walls");
+    EXPECT_EQ(player.hasSeenUnlockAnimations, (std::vector<Ovra::utf8string>{"walls", "floor"}));
+    EXPECT_TRUE(player.hasSeenUnlockAnimation("floor"));
+    EXPECT_FALSE(player.hasSeenUnlockAnimation("lamps"));
+}
+
 } // namespace
 } // namespace Cuv
