@@ -123,18 +123,29 @@ Object* Tray::getIngredientSource(int index) const
     return m_currentIngredients[index - 1].source.get();
 }
 
+void Tray::forEachWorkSource(const std::function<void(Object*)>& visit)
+{
+    TaskSystem* tasks = Level::getCurrentTaskSystem();
+    if (!tasks)
+        return;
+    // Copies: a script callback may add or end tasks.
+    const Ovra::OvVector<std::shared_ptr<Task>> running = tasks->getRunningTasks();
+    const Ovra::OvVector<std::shared_ptr<Task>> pending = tasks->getPendingTasks();
+    for (const auto* list : {&running, &pending})
+        for (const std::shared_ptr<Task>& task : *list) {
+            if (!task || !task->getActor())
+                continue;
+            const auto* work = dynamic_cast<const WorkTask*>(task.get());
+            if (Object* source = work ? work->getWorkObject() : nullptr)
+                visit(source);
+        }
+}
+
 Ovra::OvVector<IngredientStack> Tray::projectStacks(const char* callback) const
 {
     IngredientStack work = m_currentIngredients;
     Ovra::OvVector<IngredientStack> result;
-    TaskSystem* tasks = Level::getCurrentTaskSystem();
-    const auto visit = [&](const std::shared_ptr<Task>& task) {
-        if (!task || !task->getActor())
-            return;
-        const auto* workTask = dynamic_cast<const WorkTask*>(task.get());
-        Object* source = workTask ? workTask->getWorkObject() : nullptr;
-        if (!source)
-            return;
+    forEachWorkSource([&](Object* source) {
         const LuaTableRef method(source->getLuaObject(), callback);
         if (!method.toBool())
             return;
@@ -145,28 +156,18 @@ Ovra::OvVector<IngredientStack> Tray::projectStacks(const char* callback) const
             const utf8string joined = joinNames(work);
             if (!isProductOrStart(utf8string(joined.bytes() + ingredient.bytes()), false)) {
                 bool keep = isProductOrStart(joined, false);
-                if (!keep) {
+                if (!keep)
                     if (Object* last = work.back().source.get()) {
                         const LuaTableRef vouch(last->getLuaObject(), "isValidProductForCommit");
                         keep = vouch.toBool() && vouch.callMethod(joined).toBool();
                     }
-                }
                 if (keep)
                     result.pushBack(work);
                 work.clear();
             }
         }
         work.pushBack({ingredient, SmartPtr<Object>(source)});
-    };
-    if (tasks) {
-        // Copies: a script callback may add or end tasks.
-        const Ovra::OvVector<std::shared_ptr<Task>> running = tasks->getRunningTasks();
-        const Ovra::OvVector<std::shared_ptr<Task>> pending = tasks->getPendingTasks();
-        for (const std::shared_ptr<Task>& task : running)
-            visit(task);
-        for (const std::shared_ptr<Task>& task : pending)
-            visit(task);
-    }
+    });
     if (!work.empty())
         result.pushBack(work);
     return result;
@@ -205,7 +206,8 @@ void Tray::checkCompoundIngredients()
         isProduct(getCurrentIngredientsName(), false))
         return;
     const auto quit = [this] {
-        countCompoundQuit();
+        if (auto* level = dynamic_cast<CuvLevel*>(currentLevel.get()))
+            level->incCompoundQuitCount();
         clearCurrentIngredients();
     };
     if (stacks.size() == 1) {

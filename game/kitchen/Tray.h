@@ -10,6 +10,7 @@
 #include "lua/ObjectFactory.h"
 #include "objects/Object.h"
 
+#include <functional>
 #include <memory>
 
 namespace Ovra {
@@ -127,6 +128,10 @@ public:
     static void registerLuaClass(Ovra::LuaState* state);
 
 private:
+    // The work object of every running and then every pending work task of the level's task
+    // system whose actor still exists.
+    static void forEachWorkSource(const std::function<void(Object*)>& visit);
+
     Ovra::SmartPtr<Ovra::Sprite> m_iconsNode;
     int m_maxSize = 3;
     float m_slotSpacing = 0;
