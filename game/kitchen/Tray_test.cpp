@@ -2,13 +2,8 @@
 // validity questions, giving up a compound, clearing, and the script interface.
 #include "kitchen/Tray.h"
 
-#include "actors/TaskTesting.h"
-#include "actors/WorkTask.h"
-#include "level/CuvLevel.h"
-#include "lua/LuaTableRef.h"
-#include "player/HintManager.h"
+#include "kitchen/TrayTesting.h"
 #include "scene/Sprite.h"
-#include "testing/ClassBridgeTesting.h"
 
 #include <gtest/gtest.h>
 
@@ -21,98 +16,8 @@ namespace {
 using Ovra::SmartPtr;
 using Ovra::utf8string;
 
-// A level with a product list of its own and a task system whose started list a test fills.
-struct ProductLevel : CuvLevel
-{
-    void setProducts(std::vector<std::pair<const char*, bool>> products)
-    {
-        Ovra::OvVector<ProductName> entries;
-        for (const auto& [name, forTray] : products)
-            entries.pushBack({utf8string(name), forTray});
-        m_productNames = ProductList(entries);
-    }
-    using Level::setTaskSystem;
-};
-
-std::vector<std::string> joined(const Ovra::OvVector<IngredientStack>& stacks)
-{
-    std::vector<std::string> names;
-    for (const IngredientStack& stack : stacks)
-        names.push_back(Tray::joinNames(stack).bytes());
-    return names;
-}
-
-class TrayTest : public Ovra::Testing::ClassBridgeFixture
-{
-protected:
-    void SetUp() override
-    {
-        ClassBridgeFixture::SetUp();
-        CuvLevel::registerLuaClass(m_state.get());
-        TaskSystem::registerLuaClass(m_state.get());
-        WorkTask::registerLuaClass(m_state.get());
-        Tray::registerLuaClass(m_state.get());
-        level = SmartPtr<ProductLevel>(new ProductLevel());
-        level->setProducts({{"#a#b", true}, {"#a#b#c", true}, {"#x#y", false}});
-        currentLevel = level;
-        tasks = SmartPtr<Testing::FakeTaskSystem>(new Testing::FakeTaskSystem());
-        level->setTaskSystem(tasks);
-        hero = SmartPtr<Object>(new Object());
-        level->addChild(hero);
-        tray = SmartPtr<Tray>(new Tray());
-        m_state->getGlobal("tray") = tray->getLuaObject();
-        createHintManager();
-    }
-    void TearDown() override
-    {
-        resetHintManager();
-        m_state->getGlobal("tray") = Ovra::LuaVar();
-        sources.clear();
-        tray = nullptr;
-        hero = nullptr;
-        tasks = nullptr;
-        currentLevel = nullptr;
-        level = nullptr;
-        ClassBridgeFixture::TearDown();
-    }
-
-    // A new task system and an empty tray.
-    void restart()
-    {
-        tasks = SmartPtr<Testing::FakeTaskSystem>(new Testing::FakeTaskSystem());
-        level->setTaskSystem(tasks);
-        tray = SmartPtr<Tray>(new Tray());
-    }
-    // An ingredient source whose logic callback answers the given Lua expression.
-    Object* source(const std::string& answer)
-    {
-        SmartPtr<Object> object(new Object());
-        m_state->getGlobal("src") = object->getLuaObject();
-        run(("src.getIngredientNameForLogic = function(self) return " + answer + " end").c_str());
-        m_state->getGlobal("src") = Ovra::LuaVar();
-        sources.push_back(object);
-        return object.get();
-    }
-    std::shared_ptr<WorkTask> workAt(Object* object, Actor* actor)
-    {
-        auto task = std::make_shared<WorkTask>();
-        task->setWorkObject(object);
-        task->setActor(actor);
-        return task;
-    }
-    // A pending work task of the hero at a new source giving the ingredient.
-    void queue(const char* ingredient)
-    {
-        tasks->addTask(workAt(source(std::string("'") + ingredient + "'"), hero.get()));
-    }
-    std::vector<std::string> project() { return joined(tray->projectStacks("getIngredientNameForLogic")); }
-
-    SmartPtr<ProductLevel> level;
-    SmartPtr<Testing::FakeTaskSystem> tasks;
-    SmartPtr<Object> hero;
-    SmartPtr<Tray> tray;
-    std::vector<SmartPtr<Object>> sources;
-};
+using Testing::joined;
+using TrayTest = Testing::TrayFixture;
 
 TEST_F(TrayTest, ProjectionCutsWhereAnIngredientCannotContinue)
 {
