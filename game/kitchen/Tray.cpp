@@ -53,10 +53,6 @@ bool endsWith(const utf8string& text, const char* suffix)
     return bytes.size() >= length && bytes.compare(bytes.size() - length, length, suffix) == 0;
 }
 
-// The level's count of compounds given up, for its end-of-level analytics.
-void countCompoundQuit()
-{}
-
 } // namespace
 
 Tray::Tray()
