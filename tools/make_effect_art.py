@@ -14,9 +14,12 @@ speech bubble). With --hud it writes the score HUD: score_bar.png (200 x 20), th
 target and expert indicators (frame 0 below, frame 1 reached, side by side), clock_frame.png,
 clock_pointer.png, clock_ring.png (a grey ramp the threshold sprite empties) and its red twin,
 the four crossing banners and rotate_coin.png (eight 24 x 24 frames of a turning coin). With
---tray it writes the tray's three pieces: tray_left.png and tray_right.png (16 x 64 rounded
-ends) and tray_middle.png (64 x 64, one product place with a faint plate ring); the tray puts
-them side by side, one middle piece per place. The build never runs it; data/resources/resources.lua lists the files, the heart
+--story it writes skip_movie_button.png (the story's skip button, four 96 x 32 states in a
+column) and unlock_animaton.png (four 128 x 128 frames of the introduction badge). With --tray
+it writes the tray's three pieces: tray_left.png and tray_right.png (16 x 64 rounded ends) and
+tray_middle.png (64 x 64, one product place with a faint plate ring); the tray puts them side
+by side, one middle piece per place. The build never runs it; data/resources/resources.lua
+lists the files, the heart
 and the count in the section "icons", the event bar in "gamescene", as the game names them.
 
 Shapes are drawn four times larger and scaled down, so their edges are smooth.
@@ -334,12 +337,63 @@ def tray_art(out):
     tray_piece(TRAY_END_WIDTH, False, True).save(os.path.join(out, "tray_right.png"), optimize=True)
 
 
+SKIP_SIZE = (96, 32)
+BADGE_SIZE = 128
+BADGE_FRAMES = 4
+
+
+def skip_button():
+    """The story's skip button: normal, highlight, pressed and disabled stacked in one column."""
+    w, h = SKIP_SIZE
+    column = Image.new("RGBA", (w, h * 4), (0, 0, 0, 0))
+    fills = [(70, 70, 70, 230), (110, 110, 110, 240), (40, 40, 40, 240), (60, 60, 60, 120)]
+    for state, fill in enumerate(fills):
+        big = Image.new("RGBA", (w * SUPER, h * SUPER), (0, 0, 0, 0))
+        d = ImageDraw.Draw(big)
+        d.rounded_rectangle((0, 0, w * SUPER - 1, h * SUPER - 1), radius=10 * SUPER, fill=(230, 230, 230, 255))
+        d.rounded_rectangle((2 * SUPER, 2 * SUPER, (w - 2) * SUPER, (h - 2) * SUPER), radius=8 * SUPER, fill=fill)
+        # Two arrow heads: skip ahead.
+        for x in (w - 30, w - 18):
+            d.polygon([(x * SUPER, 9 * SUPER), ((x + 10) * SUPER, 16 * SUPER), (x * SUPER, 23 * SUPER)],
+                      fill=(255, 255, 255, 255 if state != 3 else 120))
+        image = big.resize(SKIP_SIZE, Image.LANCZOS)
+        d = ImageDraw.Draw(image)
+        d.text((12, 10), "SKIP", fill=(255, 255, 255, 255 if state != 3 else 120), font=ImageFont.load_default())
+        column.paste(image, (0, state * h))
+    return column
+
+
+def badge_strip():
+    """The introduction badge: a golden rosette whose rays turn a little with each frame."""
+    strip = Image.new("RGBA", (BADGE_SIZE * BADGE_FRAMES, BADGE_SIZE), (0, 0, 0, 0))
+    for frame in range(BADGE_FRAMES):
+        size = BADGE_SIZE * SUPER
+        big = Image.new("RGBA", (size, size), (0, 0, 0, 0))
+        d = ImageDraw.Draw(big)
+        c = size / 2
+        points = []
+        for i in range(32):
+            angle = math.pi * 2 * i / 32 + frame * math.pi / 64
+            r = c - SUPER if i % 2 == 0 else c * 0.8
+            points.append((c + r * math.cos(angle), c + r * math.sin(angle)))
+        d.polygon(points, fill=(235, 180, 40, 255))
+        d.ellipse((c * 0.3, c * 0.3, size - c * 0.3, size - c * 0.3), fill=(255, 240, 200, 255))
+        strip.paste(big.resize((BADGE_SIZE,) * 2, Image.LANCZOS), (frame * BADGE_SIZE, 0))
+    return strip
+
+
+def story_art(out):
+    skip_button().save(os.path.join(out, "skip_movie_button.png"), optimize=True)
+    badge_strip().save(os.path.join(out, "unlock_animaton.png"), optimize=True)
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--out", default="data/images/effects")
     parser.add_argument("--event-bar", metavar="DIR", help="also write the event bar's pictures there")
     parser.add_argument("--hud", metavar="DIR", help="also write the score HUD's pictures there")
     parser.add_argument("--tray", metavar="DIR", help="also write the tray's three pieces there")
+    parser.add_argument("--story", metavar="DIR", help="also write the story's skip button and the introduction badge there")
     args = parser.parse_args()
     os.makedirs(args.out, exist_ok=True)
     sparkle_strip().save(os.path.join(args.out, "sparkle.png"), optimize=True)
@@ -354,6 +408,9 @@ def main():
     if args.tray:
         os.makedirs(args.tray, exist_ok=True)
         tray_art(args.tray)
+    if args.story:
+        os.makedirs(args.story, exist_ok=True)
+        story_art(args.story)
 
 
 if __name__ == "__main__":

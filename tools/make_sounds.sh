@@ -33,6 +33,8 @@ tone "$sounds/button_click.ogg" 0.06 sine 1800 sine 2700
 tone "$sounds/button_over.ogg" 0.05 sine 900
 # Something went wrong: a low falling buzz.
 tone "$sounds/event_bad.ogg" 0.35 square 220-140
+# A story scene begins: a soft low swell rising.
+tone "$sounds/start_story.ogg" 0.6 sine 220-330 sine 330-495
 # A customer orders: two rising chimes.
 tone "$work/chime1.wav" 0.15 pluck %7
 tone "$work/chime2.wav" 0.25 pluck %12

@@ -81,6 +81,13 @@ resourceList = {
     ["sounds/stock_7.ogg"] = { class = "Sound", id = "sound_stock_sounds7", sections = "sound" },
     ["sounds/stock_8.ogg"] = { class = "Sound", id = "sound_stock_sounds8", sections = "sound" },
     ["sounds/stock_9.ogg"] = { class = "Sound", id = "sound_stock_sounds9", sections = "sound" },
+    -- Story mode: the skip button over the bottom bar (four states in a column) and the badge
+    -- that points out what is new at a shift's start (tools/make_effect_art.py --story).
+    ["images/story/skip_movie_button.png"] = { class = "Image", id = "SKIP_MOVIE_BUTTON", sections = "gamescene", frames = 4 },
+    ["images/story/unlock_animaton.png"] = { class = "Image", id = "unlock_animaton", sections = "gamescene", cols = 4 },
+    -- The big caption font of the story label and the badges.
+    font_iphone_big = { class = "Font", id = "font_iphone_big", file = "fonts/sans-bold24.xml", sections = "default" },
+    ["sounds/start_story.ogg"] = { class = "Sound", id = "SOUND_START_STORY", sections = "sound" },
     -- Music loops as it streams.
     ["music/cuvola.ogg"] = { class = "Stream", id = "MUSIC_CUVOLA", sections = "music" },
     -- The levels' background music of room 1; the same tune for now.

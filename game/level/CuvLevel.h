@@ -33,6 +33,7 @@ class EventBar;
 class Room;
 class ThresholdSprite;
 class StationaryCharacter;
+class Table;
 class Tray;
 
 class CuvLevel : public Level
@@ -122,6 +123,26 @@ public:
     const ProductList& getProductNames() const { return m_productNames; }
     float getHeroWalkDistance() const { return m_heroWalkDistance; }
 
+    // ----- The end of a shift (CuvLevelEnd.cpp) --------------------------------------------
+    // The decoration reward: the application globals "decorationMoneyTarget", plus
+    // "decorationMoneyExpert" for an expert result; absent ones count 0.
+    int decorationMoney(bool expert) const;
+    // With a current player, the hero's step counts for the level and the player's total.
+    void addHeroWalkDistance(float distance) override;
+    // The level's "maxTableGroupSize" becomes the most chairs of a table in play, or that
+    // many when the level's own value (1 or more) is smaller.
+    virtual void updateTableGroupSize();
+    // The free table in play with the fewest chairs that seats the group, clean unless
+    // allowUnclean; ties go to the first in an order shuffled by the engine's generator.
+    Table* findFreeTable(int groupSize, bool allowUnclean) const;
+    // Every ingredient button with a bounded stock holds its maximum; true without any.
+    bool areIngredientButtonsStockedMaximum() const;
+    // Completes and closes the analytics record "level" with the outcome (for the reason
+    // "end") and the counters; nothing once the record is closed.
+    void sendEndLevelAnalytics(const Ovra::utf8string& reason);
+    // The player's answer, recorded as "retention_data"."played_before" the first time only.
+    void onSeenPlayedBeforeQuestion(bool answer);
+
     // ----- The counters the end-of-level analytics report ---------------------------------
     // Each starts at 0 with the level; the customer groups, tables, tray and scripts that see
     // the event add to them through the current level.
@@ -206,8 +227,11 @@ public:
     virtual void onShiftStartBegin();
     // → 3, the script's "onShiftStartEnd", then the event's "onShiftStart".
     void shiftStartEnd();
-    // Built-in "onShiftStartEnd": the shift-start introductions, which come later.
-    virtual void onShiftStartEnd() {}
+    // Built-in "onShiftStartEnd": the shift-start introductions (CuvLevelIntroductions.cpp).
+    // What is new in the room (the entertainer, a bigger tray, objects with an introduction
+    // text) is recorded in the room's statistics and, from the second shift on, pointed out
+    // by a badge; bought decorations are marked owned and announced once per profile.
+    virtual void onShiftStartEnd();
     // The time is up: closed, the script's "onShiftClose", then the event's.
     void closeShift();
     // Built-in "onShiftClose": the dialog "shift_close" on a game-play level.
@@ -218,9 +242,11 @@ public:
     void onShiftFinish();
     // Back to 5 once when an exit-all was requested; else → 8, the analytics and "nextLevel".
     void onShiftFinishEnd();
-    // The shift's result into the profile (f false leaves the result uncounted); filled in
-    // with the end-of-shift bookkeeping.
-    virtual void saveEndLevelInfo(bool /*countResult*/) {}
+    // The shift's result into the profile: a new EndLevelInfo, and with countResult (false
+    // only for the uncounted last shift) on a won shift the statistics, the unlock, the
+    // decoration money, the streaks and the clean-tables streak, on a lost one the streaks.
+    // Needs a current player.
+    virtual void saveEndLevelInfo(bool countResult);
     // A scripted object's tick that shows it once its "showDelay" ran out while the current
     // level's time runs; scripts call it with the object in the place of self.
     static void mouseTick(Object* object, int dt);
@@ -251,9 +277,40 @@ public:
     Ovra::Button* getMenuButton() const;
     void setMenuButton(const Ovra::SmartPtr<Ovra::Button>& button);
     void setSkipButton(const Ovra::SmartPtr<Ovra::Button>& button);
-    // The skip button on and off; its fades come with the story presentation.
+    // The skip button on and off, fading in and out (CuvLevelStory.cpp).
     virtual void showSkip();
     virtual void hideSkip();
+
+    // ----- Story mode on screen (CuvLevelStory.cpp) ---------------------------------------
+    // The pulsing click-to-continue label: after a delay above 300 ms it first fades out and
+    // waits the rest; then in over 800 ms, 5 s still, then an endless blink.
+    void showClickToContinue(int delayMs);
+    void hideClickToContinue();
+    // Only the first start dresses the screen (sound when animated, hints hidden, the fade
+    // towards 0, the bars in when withBars, the menu button off); nested starts only count.
+    void startStory(bool animated, bool withBars) override;
+    // Only the end that brings the counter back to 0 undresses it again.
+    void endStory(bool animated) override;
+    // Where the story fade stands: 1 outside story mode, 0 inside, between while it fades.
+    float getStoryFadeAlpha() override;
+    Ovra::Sprite* getStoryBarTop() const { return m_storyBarTop.get(); }
+    Ovra::Sprite* getStoryBarBottom() const { return m_storyBarBottom.get(); }
+    Ovra::Label* getClickToContinueLabel() const { return m_clickToContinueLabel.get(); }
+    Ovra::Button* getSkipButton() const { return m_skipButton.get(); }
+
+    // ----- Shift-start introductions (CuvLevelIntroductions.cpp) --------------------------
+    // One badge at pos (top-layer coordinates) after step; answers the step the next badge
+    // follows, 1150 ms on. A text id without a text makes nothing and answers step.
+    Ovra::ModifierPtr addIntroductionEffect(Ovra::PointF pos, const Ovra::utf8string& textId,
+                                            const Ovra::ModifierPtr& step);
+    // Rows 25 pixels high, top to bottom, each left to right. Not a strict weak ordering:
+    // sort only with sortForIntroduction.
+    bool introductionOrder(Ovra::GameNode* a, Ovra::GameNode* b) const;
+    // The Lua "introductionPos" when truthy; else the picture's centre on the screen less the
+    // top layer's.
+    Ovra::PointF introductionPosition(Ovra::GameNode* node) const;
+    // An insertion sort by introductionOrder: well defined whatever the comparison answers.
+    void sortForIntroduction(Ovra::OvVector<SpriteExt*>& sprites) const;
 
     // ----- Input that depends on the shift (CuvLevelPointer.cpp) --------------------------
     // A hero; running or always enabled; no story; only "DIALOG_HINT" and "shift_close"
@@ -275,10 +332,12 @@ public:
     static void registerLuaClass(Ovra::LuaState* state);
 
 protected:
-    // The steps of the initialisation that later parts of the game fill in: the story bars,
-    // the score display and indicators, the tables' group sizes, the product names and the
-    // end-of-level analytics. Each does nothing yet.
-    virtual void createStoryBars() {}
+    // The steps of the initialisation: the story bars, the score display and indicators and
+    // the product names.
+    //
+    // The black story bars just off the screen after the GUI layer, the click-to-continue
+    // label and the disabled skip button over the bottom bar (CuvLevelStory.cpp).
+    virtual void createStoryBars();
     // The score bar's fill, the score label, then the target and expert feedback
     // (CuvLevelHud.cpp).
     virtual void updateScoreDisplay();
@@ -291,11 +350,9 @@ protected:
     void updateScoreFeedback();
     // The coin and its trail flying from (x, y) to the bar's filled end after delay ms.
     void flyCoin(float x, float y, int delay);
-    virtual void updateTableGroupSize() {}
     // The products this level can make: each "product..." icon of the icon section whose
     // components the ingredient buttons below the game layer supply, then "productSettings".
     virtual void initPossibleProducts();
-    void sendEndLevelAnalytics(const Ovra::utf8string& reason);
 
     // The target and expert scores of the player's room and shift, through the level's
     // multipliers and adders; the maximum at least 1.1 times the expert score.
@@ -317,6 +374,8 @@ protected:
     // The current scene's dialogs of that name closed, and a new one of that name opened.
     static void closeDialogs(const Ovra::utf8string& name);
     static void openNamedDialog(const Ovra::utf8string& name);
+    // A new story fade from where the value stands to the target (CuvLevelStory.cpp).
+    std::shared_ptr<Ovra::ModifierAlpha> reaimStoryFade(float target);
 
     Room* m_currentRoom = nullptr;
     Ovra::SmartPtr<Tray> m_tray;
@@ -359,6 +418,9 @@ protected:
     ProductList m_productNames;
     Ovra::SmartPtr<Ovra::Button> m_menuButton;
     Ovra::SmartPtr<Ovra::Button> m_skipButton;
+    Ovra::SmartPtr<Ovra::Sprite> m_storyBarTop;
+    Ovra::SmartPtr<Ovra::Sprite> m_storyBarBottom;
+    Ovra::SmartPtr<Ovra::Label> m_clickToContinueLabel;
     // The HUD's parts, bound when the HUD is built.
     Ovra::SmartPtr<EventBar> m_eventBar;
     Ovra::SmartPtr<Ovra::Label> m_scoreValueLabel;

@@ -466,16 +466,4 @@ void CuvLevel::setSkipButton(const Ovra::SmartPtr<Ovra::Button>& button)
     m_skipButton = button;
 }
 
-void CuvLevel::showSkip()
-{
-    if (m_skipButton)
-        m_skipButton->setEnabled(true);
-}
-
-void CuvLevel::hideSkip()
-{
-    if (m_skipButton)
-        m_skipButton->setEnabled(false);
-}
-
 } // namespace Cuv

@@ -95,7 +95,18 @@ void CuvLevel::registerLuaClass(Ovra::LuaState* state)
     bindSelfMethod(cls, "onShiftFinish", &CuvLevel::onShiftFinish);
     bindSelfMethod(cls, "onShiftFinishEnd", &CuvLevel::onShiftFinishEnd);
     Ovra::bindMethod(cls, "mouseTick", &CuvLevel::mouseTick);
+
+    // Story mode on screen.
+    bindSelfMethod(cls, "showClickToContinue", &CuvLevel::showClickToContinue);
+    bindSelfMethod(cls, "hideClickToContinue", &CuvLevel::hideClickToContinue);
+    bindSelfMethod(cls, "showSkip", &CuvLevel::showSkip);
+    bindSelfMethod(cls, "hideSkip", &CuvLevel::hideSkip);
     bindSelfMethod(cls, "setProductChoice", &CuvLevel::setProductChoice);
+    bindSelfMethod(cls, "saveEndLevelInfo", &CuvLevel::saveEndLevelInfo);
+    bindSelfMethod(cls, "UpdateTableGroupSize", &CuvLevel::updateTableGroupSize);
+    bindSelfMethod(cls, "onSeenPlayedBeforeQuestion", &CuvLevel::onSeenPlayedBeforeQuestion);
+    bindSelfGetter(cls, "areIngredientButtonsStockedMaximum", &CuvLevel::areIngredientButtonsStockedMaximum);
+    Ovra::bindReadOnly(cls, "areIngredientButtonsStockedMaximum");
 
     // The analytics counters scripts add to.
     bindSelfMethod(cls, "BM_incCombo2Person", &CuvLevel::incCombo2PersonCount);

@@ -3,6 +3,8 @@
 
 #include "lua/LuaClass.h"
 
+#include <algorithm>
+
 namespace Cuv {
 
 CuvPlayer::CuvPlayer(const Ovra::utf8string& name) : Player(name)
@@ -24,6 +26,21 @@ ShiftStatistics* CuvPlayer::getCurrentShiftStats()
     if (room != 1 || shift < 1 || shift > 4)
         return nullptr;
     return &getShiftStats(room, shift);
+RoomStatistics* CuvPlayer::getCurrentRoomStats()
+{
+    return getCurrentRoom() == 1 ? &roomStats[0] : nullptr;
+}
+
+bool CuvPlayer::hasSeenUnlockAnimation(const Ovra::utf8string& name) const
+{
+    return std::find(hasSeenUnlockAnimations.begin(), hasSeenUnlockAnimations.end(), name) !=
+           hasSeenUnlockAnimations.end();
+}
+
+void CuvPlayer::addSeenUnlockAnimation(const Ovra::utf8string& name)
+{
+    if (!hasSeenUnlockAnimation(name))
+        hasSeenUnlockAnimations.push_back(name);
 }
 
 void CuvPlayer::registerLuaClass(Ovra::LuaState* state)

@@ -5,11 +5,12 @@
 #include "lua/ObjectFactory.h"
 #include "player/GameStatistics.h"
 #include "player/Player.h"
+#include "player/RoomStatistics.h"
 #include "player/ShiftStatistics.h"
 
 #include <array>
-
 #include <memory>
+#include <vector>
 
 namespace Cuv {
 
@@ -40,6 +41,18 @@ public:
     ShiftStatistics& getShiftStats(int room, int shift);
     // The current room's and shift's record; null outside room 1 and shifts 1 to 4.
     ShiftStatistics* getCurrentShiftStats();
+    // Room 1 only: the game has one room of statistics.
+    std::array<RoomStatistics, 1> roomStats;
+    // Names of unlock animations already shown, among them the upgrade groups whose bought
+    // decoration the level announced; each plays once per profile.
+    std::vector<Ovra::utf8string> hasSeenUnlockAnimations;
+
+    // The statistics of the current room (as Player::getCurrentRoom takes it); null for any
+    // room but 1.
+    RoomStatistics* getCurrentRoomStats();
+    bool hasSeenUnlockAnimation(const Ovra::utf8string& name) const;
+    // Appended when not there yet.
+    void addSeenUnlockAnimation(const Ovra::utf8string& name);
 
     // "CuvPlayer" on "Player" (registering that first when it is missing).
     static void registerLuaClass(Ovra::LuaState* state);

@@ -13,6 +13,11 @@ texts = {
     TEXT_MONEY_ANGRY_CUSTOMER_LEAVES = "%d",
     EVENT = "Event",
 
+    -- Story scenes and the badges of what is new at a shift's start.
+    CTEXT_CLICK_TO_CONTINUE = "Click to continue",
+    BIGGER_TRAY = "Bigger tray!",
+    NEW_STYLE = "New style!",
+
     -- Tooltips.
     TOOLTIP_PANEL = "Drag the panel by any part of it.",
 
