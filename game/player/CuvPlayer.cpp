@@ -26,6 +26,8 @@ ShiftStatistics* CuvPlayer::getCurrentShiftStats()
     if (room != 1 || shift < 1 || shift > 4)
         return nullptr;
     return &getShiftStats(room, shift);
+}
+
 RoomStatistics* CuvPlayer::getCurrentRoomStats()
 {
     return getCurrentRoom() == 1 ? &roomStats[0] : nullptr;
