@@ -4,9 +4,8 @@
 #include "customers/BalloonFramePainter.h"
 
 #include "customers/BalloonDialog.h"
-#include "customers/Order.h"
+#include "customers/BalloonTesting.h"
 #include "customers/OrderBalloon.h"
-#include "testing/PainterTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -20,31 +19,15 @@ using Ovra::PointF;
 using Ovra::SmartPtr;
 
 constexpr uint32_t kTransparentWhite = 0x00FFFFFFu;
-constexpr uint32_t kPoint = 0xFF00FF00u;
 constexpr uint32_t kLong = 0xFF00FFFFu;
 constexpr uint32_t kCustom = 0xFFFF00FFu;
-const char* const kPieces[9] = {"balloon_topleft",    "balloon_top",    "balloon_topright",
-                                "balloon_left",       "balloon_middle", "balloon_right",
-                                "balloon_bottomleft", "balloon_bottom", "balloon_bottomright"};
 
-// Piece i is one opaque colour, so every pixel tells which piece put it there.
-uint32_t pieceColour(int i)
-{
-    return 0xFF000000u | uint32_t(0x10 * (i + 1)) << 16 | 0x40u;
-}
-
-class BalloonFramePainterTest : public Ovra::Testing::PainterFixture
+class BalloonFramePainterTest : public Testing::BalloonArtFixture
 {
 protected:
     void SetUp() override
     {
-        PainterFixture::SetUp();
-        Order::registerLuaClass(m_state.get());
-        BalloonDialog::registerLuaClass(m_state.get());
-        // Corners 8 × 8, edges and middle 8 a side: the frame grows in steps of 8 pixels.
-        for (int i = 0; i < 9; ++i)
-            addPiece(kPieces[i], 8, 8, pieceColour(i));
-        addPiece("balloon_pointer1", 12, 16, kPoint);
+        BalloonArtFixture::SetUp();
         addPiece("balloon_pointer3", 6, 4, kLong);
         addSolid("my_tip:gamescene", 4, 20, kCustom);
         owner = new Ovra::Sprite(0.0f, 0.0f, nullptr);
@@ -52,13 +35,7 @@ protected:
     void TearDown() override
     {
         owner = nullptr;
-        PainterFixture::TearDown();
-    }
-
-    // The bare name tells the painter the piece exists; it then takes it from "gamescene".
-    void addPiece(const char* name, int w, int h, uint32_t argb)
-    {
-        images[name] = addSolid((std::string(name) + ":gamescene").c_str(), w, h, argb);
+        BalloonArtFixture::TearDown();
     }
 
     struct Painted
@@ -128,7 +105,7 @@ TEST_F(BalloonFramePainterTest, TilesWholePiecesAroundTheRequestAndFillsEveryCel
             EXPECT_EQ(pixel(frame, right, 8), pieceColour(5)) << what;
         }
         // The tip lies over the bottom edge.
-        EXPECT_EQ(pixel(frame, c.imageWidth / 2, bottom), kPoint) << what;
+        EXPECT_EQ(pixel(frame, c.imageWidth / 2, bottom), kPointColour) << what;
     }
 }
 
@@ -148,7 +125,7 @@ TEST_F(BalloonFramePainterTest, WithoutATipOrAPieceNothingIsBuiltAndTheOwnerKeep
     for (int i = 0; i < 9; ++i)
         if (i != 5)
             addSolid((std::string(kPieces[i]) + "_x:gamescene").c_str(), 8, 8, pieceColour(i));
-    addSolid("balloon_pointer1_x:gamescene", 12, 16, kPoint);
+    addSolid("balloon_pointer1_x:gamescene", 12, 16, kPointColour);
     for (int attempt = 0; attempt < 2; ++attempt) {
         BalloonPieceCache fresh;
         int frameHeight = -1;
@@ -173,9 +150,9 @@ TEST_F(BalloonFramePainterTest, CustomTipOnlyForABalloonDialogThatHasOne)
     SmartPtr<BalloonDialog> missingTip(new BalloonDialog());
     missingTip->setCustomTip("no_such_tip");
     const Case cases[] = {
-        {"order balloon", SmartPtr<Ovra::Sprite>(new OrderBalloon(1, 6)), kPoint},
-        {"dialog without a tip", SmartPtr<Ovra::Sprite>(new BalloonDialog()), kPoint},
-        {"dialog whose tip has no image", SmartPtr<Ovra::Sprite>(missingTip.get()), kPoint},
+        {"order balloon", SmartPtr<Ovra::Sprite>(new OrderBalloon(1, 6)), kPointColour},
+        {"dialog without a tip", SmartPtr<Ovra::Sprite>(new BalloonDialog()), kPointColour},
+        {"dialog whose tip has no image", SmartPtr<Ovra::Sprite>(missingTip.get()), kPointColour},
         {"dialog with its tip", SmartPtr<Ovra::Sprite>(withTip.get()), kCustom},
     };
     for (const Case& c : cases) {
@@ -208,10 +185,10 @@ TEST_F(BalloonFramePainterTest, TipSidesAndShiftsStopAtTheCornersInnerEdges)
         ASSERT_TRUE(p.image) << what;
         EXPECT_EQ(p.tip.x, static_cast<float>(c.tipLeft + 6)) << what;
         const auto frame = p.image->getFrame(0);
-        EXPECT_EQ(pixel(frame, c.tipLeft, 39), kPoint) << what;
-        EXPECT_EQ(pixel(frame, c.tipLeft + 11, 39), kPoint) << what;
-        EXPECT_NE(pixel(frame, c.tipLeft - 1, 39), kPoint) << what;
-        EXPECT_NE(pixel(frame, c.tipLeft + 12, 39), kPoint) << what;
+        EXPECT_EQ(pixel(frame, c.tipLeft, 39), kPointColour) << what;
+        EXPECT_EQ(pixel(frame, c.tipLeft + 11, 39), kPointColour) << what;
+        EXPECT_NE(pixel(frame, c.tipLeft - 1, 39), kPointColour) << what;
+        EXPECT_NE(pixel(frame, c.tipLeft + 12, 39), kPointColour) << what;
     }
 }
 
@@ -224,7 +201,7 @@ TEST_F(BalloonFramePainterTest, BelowTheFrameOnlyTheTipShows)
     for (int y = 40; y < 48; ++y)
         for (int x = 0; x < 40; ++x) {
             const bool underTip = x >= 14 && x < 26;
-            EXPECT_EQ(pixel(frame, x, y), underTip ? kPoint : kTransparentWhite) << x << ", " << y;
+            EXPECT_EQ(pixel(frame, x, y), underTip ? kPointColour : kTransparentWhite) << x << ", " << y;
         }
 
     // A tip shorter than the bottom row leaves no strip: the image is the frame.
