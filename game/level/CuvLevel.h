@@ -122,6 +122,40 @@ public:
     const ProductList& getProductNames() const { return m_productNames; }
     float getHeroWalkDistance() const { return m_heroWalkDistance; }
 
+    // ----- The counters the end-of-level analytics report ---------------------------------
+    // Each starts at 0 with the level; the customer groups, tables, tray and scripts that see
+    // the event add to them through the current level.
+    void incAngryLeaveCount() { ++m_angryLeaveCount; }
+    void incTableWaitLeaveCount() { ++m_tableWaitLeaveCount; }
+    void incEntertainCount() { ++m_entertainCount; }
+    void incCombo2PersonCount() { ++m_combo2PersonCount; }
+    void incCombo3PersonCount() { ++m_combo3PersonCount; }
+    // A group paid in that mood: 4 ecstatic, 3 happy, 2 neutral, 1 annoyed, 0 angry; any
+    // other mood counts nowhere.
+    void incCheckoutCount(int mood);
+    void incFullOrderAtOnceCount() { ++m_fullOrderAtOnceCount; }
+    void incCustomerChainCount() { ++m_customerChainCount; }
+    void incMoodNeverDroppedCount() { ++m_moodNeverDroppedCount; }
+    void incCompoundQuitCount() { ++m_compoundQuitCount; }
+    void addMouseScore(int amount) { m_mouseScoreSum += amount; }
+    void addEventScore(int amount) { m_eventScoreSum += amount; }
+    int getAngryLeaveCount() const { return m_angryLeaveCount; }
+    int getTableWaitLeaveCount() const { return m_tableWaitLeaveCount; }
+    int getEntertainCount() const { return m_entertainCount; }
+    int getCombo2PersonCount() const { return m_combo2PersonCount; }
+    int getCombo3PersonCount() const { return m_combo3PersonCount; }
+    int getCheckoutEcstaticCount() const { return m_checkoutEcstaticCount; }
+    int getCheckoutHappyCount() const { return m_checkoutHappyCount; }
+    int getCheckoutNeutralCount() const { return m_checkoutNeutralCount; }
+    int getCheckoutAnnoyedCount() const { return m_checkoutAnnoyedCount; }
+    int getCheckoutAngryCount() const { return m_checkoutAngryCount; }
+    int getFullOrderAtOnceCount() const { return m_fullOrderAtOnceCount; }
+    int getCustomerChainCount() const { return m_customerChainCount; }
+    int getMoodNeverDroppedCount() const { return m_moodNeverDroppedCount; }
+    int getCompoundQuitCount() const { return m_compoundQuitCount; }
+    int getMouseScoreSum() const { return m_mouseScoreSum; }
+    int getEventScoreSum() const { return m_eventScoreSum; }
+
     // The product names and their tests (ProductList), for the tray, orders and scripts.
     // The names after "product" of the icon section's resources; none without the section.
     Ovra::OvVector<Ovra::utf8string> productImageNames() const;
@@ -135,6 +169,8 @@ public:
     // The product's icon from the icon section, else its "icon" image when the resource index
     // has one; empty otherwise.
     std::shared_ptr<Ovra::Image> productIconImage(const Ovra::utf8string& name) const;
+    // Whether the icon section holds an image of that name.
+    bool hasIconImage(const Ovra::utf8string& name) const;
     // The player's "<layoutId>_<group>" record selects the choice; the group's objects in the
     // game layer go, and each named slot of "objects" with a variant of the group is added
     // again, once, so it shows the chosen variant.
@@ -295,8 +331,20 @@ protected:
     bool m_inputAlwaysEnabled = false;
     float m_eventCompletedTime = -1.0f;
     // Counts the end-of-level analytics sends.
+    int m_angryLeaveCount = 0;
+    int m_tableWaitLeaveCount = 0;
+    int m_entertainCount = 0;
     int m_combo2PersonCount = 0;
     int m_combo3PersonCount = 0;
+    int m_checkoutEcstaticCount = 0;
+    int m_checkoutHappyCount = 0;
+    int m_checkoutNeutralCount = 0;
+    int m_checkoutAnnoyedCount = 0;
+    int m_checkoutAngryCount = 0;
+    int m_fullOrderAtOnceCount = 0;
+    int m_customerChainCount = 0;
+    int m_moodNeverDroppedCount = 0;
+    int m_compoundQuitCount = 0;
     int m_mouseScoreSum = 0;
     int m_eventScoreSum = 0;
     float m_heroWalkDistance = 0;

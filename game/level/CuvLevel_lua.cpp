@@ -96,6 +96,12 @@ void CuvLevel::registerLuaClass(Ovra::LuaState* state)
     bindSelfMethod(cls, "onShiftFinishEnd", &CuvLevel::onShiftFinishEnd);
     Ovra::bindMethod(cls, "mouseTick", &CuvLevel::mouseTick);
     bindSelfMethod(cls, "setProductChoice", &CuvLevel::setProductChoice);
+
+    // The analytics counters scripts add to.
+    bindSelfMethod(cls, "BM_incCombo2Person", &CuvLevel::incCombo2PersonCount);
+    bindSelfMethod(cls, "BM_incCombo3Person", &CuvLevel::incCombo3PersonCount);
+    bindSelfMethod(cls, "BM_mouseScore", &CuvLevel::addMouseScore);
+    bindSelfMethod(cls, "BM_eventScore", &CuvLevel::addEventScore);
 }
 
 } // namespace Cuv

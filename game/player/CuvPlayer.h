@@ -5,6 +5,9 @@
 #include "lua/ObjectFactory.h"
 #include "player/GameStatistics.h"
 #include "player/Player.h"
+#include "player/ShiftStatistics.h"
+
+#include <array>
 
 #include <memory>
 
@@ -24,8 +27,19 @@ public:
     // Left by the level at the end of a shift; the next game carries its score over.
     std::shared_ptr<EndLevelInfo> lastEndLevelInfo;
     GameStatistics gameStats;
+    // The four shifts of room 1, the only room with statistics.
+    std::array<ShiftStatistics, 4> shiftStats;
+    // Cleared by the level when shift 4 of room 1 is won; the calendar reads and sets it.
+    // Not saved.
+    bool calendarShownSinceShift4 = false;
+    // The played-before question was asked; it is asked once per profile.
+    bool hasSeenPlayedBeforeQuestion = false;
 
     int getMoney() const { return money; }
+    // Room r, shift s, with no range check: callers pass room 1 and shifts 1 to 4.
+    ShiftStatistics& getShiftStats(int room, int shift);
+    // The current room's and shift's record; null outside room 1 and shifts 1 to 4.
+    ShiftStatistics* getCurrentShiftStats();
 
     // "CuvPlayer" on "Player" (registering that first when it is missing).
     static void registerLuaClass(Ovra::LuaState* state);
