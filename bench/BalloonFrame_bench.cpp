@@ -40,7 +40,7 @@ const Piece kPieces[] = {
     {"balloon_topleft", 24, 24},    {"balloon_top", 16, 24},    {"balloon_topright", 24, 24},
     {"balloon_left", 24, 16},       {"balloon_middle", 16, 16}, {"balloon_right", 24, 16},
     {"balloon_bottomleft", 24, 24}, {"balloon_bottom", 16, 24}, {"balloon_bottomright", 24, 24},
-    {"balloon_pointer1", 24, 28},
+    {"balloon_pointer1", 24, 36},
 };
 
 struct Fixture
@@ -63,7 +63,7 @@ struct Fixture
             images[std::string(piece.name) + ":gamescene"] = image;
         }
         owner = SmartPtr<Sprite>(new Sprite(0.0f, 0.0f, nullptr));
-        ready = paint() == 212;
+        ready = paint() == 220;
         const std::shared_ptr<ImageFrame> frame =
             owner->getImage() ? owner->getImage()->getFrame(0) : nullptr;
         ready = ready && frame && frame->getRect().width == 304;
