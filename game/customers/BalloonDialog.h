@@ -22,6 +22,9 @@ public:
     const Ovra::PointF& getTargetPoint() const { return m_targetPoint; }
     // Where the tip points in the balloon's picture; the frame painter reports it.
     const Ovra::PointF& getTipPoint() const { return m_tipPoint; }
+    // The image name of a tip of the balloon's own ("custom" tips); empty when it has none.
+    const Ovra::utf8string& getCustomTip() const { return m_customTip; }
+    void setCustomTip(const Ovra::utf8string& customTip) { m_customTip = customTip; }
 
     // "BalloonDialog" on "SpriteExt".
     static void registerLuaClass(Ovra::LuaState* state);
@@ -32,6 +35,7 @@ private:
 
     Ovra::PointF m_tipPoint;
     Ovra::PointF m_targetPoint;
+    Ovra::utf8string m_customTip;
 };
 
 } // namespace Cuv

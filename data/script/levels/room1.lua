@@ -120,3 +120,24 @@ end
 
 function levelDesc:fireTrigger(name, params)
 end
+
+-- What the room's guests ask for when the level has no products of its own yet.
+local fallbackMenu = { "#coffee", "#tea", "#cake" }
+
+-- An order description of orderSteps courses of orderSize products each, drawn from the
+-- products this room can make.
+function levelDesc:createOrder(orderSteps, orderSize, customer)
+    local menu = self.possibleProducts
+    if not menu or #menu == 0 then
+        menu = fallbackMenu
+    end
+    local steps = {}
+    for s = 1, math.max(orderSteps or 1, 1) do
+        local step = {}
+        for i = 1, math.max(orderSize or 1, 1) do
+            step[i] = menu[math.random(#menu)]
+        end
+        steps[s] = step
+    end
+    return { steps = steps }
+end
