@@ -21,6 +21,9 @@ storyBarsBottomHeight = 80
 storyBarsSkipX = 20
 storyFadeDuration = 500
 storyBarsDuration = 400
+-- The money the decorations bring after a won shift, and the extra for an expert result.
+decorationMoneyTarget = 50
+decorationMoneyExpert = 25
 -- How walks smooth the paths found on the grid: runs of small jogs become slight slants,
 -- corners become arcs. A character's own table may set any of these keys for itself.
 pathSettings = {

@@ -33,6 +33,7 @@ class EventBar;
 class Room;
 class ThresholdSprite;
 class StationaryCharacter;
+class Table;
 class Tray;
 
 class CuvLevel : public Level
@@ -122,6 +123,60 @@ public:
     const ProductList& getProductNames() const { return m_productNames; }
     float getHeroWalkDistance() const { return m_heroWalkDistance; }
 
+    // ----- The end of a shift (CuvLevelEnd.cpp) --------------------------------------------
+    // The decoration reward: the application globals "decorationMoneyTarget", plus
+    // "decorationMoneyExpert" for an expert result; absent ones count 0.
+    int decorationMoney(bool expert) const;
+    // With a current player, the hero's step counts for the level and the player's total.
+    void addHeroWalkDistance(float distance) override;
+    // The level's "maxTableGroupSize" becomes the most chairs of a table in play, or that
+    // many when the level's own value (1 or more) is smaller.
+    virtual void updateTableGroupSize();
+    // The free table in play with the fewest chairs that seats the group, clean unless
+    // allowUnclean; ties go to the first in an order shuffled by the engine's generator.
+    Table* findFreeTable(int groupSize, bool allowUnclean) const;
+    // Every ingredient button with a bounded stock holds its maximum; true without any.
+    bool areIngredientButtonsStockedMaximum() const;
+    // Completes and closes the analytics record "level" with the outcome (for the reason
+    // "end") and the counters; nothing once the record is closed.
+    void sendEndLevelAnalytics(const Ovra::utf8string& reason);
+    // The player's answer, recorded as "retention_data"."played_before" the first time only.
+    void onSeenPlayedBeforeQuestion(bool answer);
+
+    // ----- The counters the end-of-level analytics report ---------------------------------
+    // Each starts at 0 with the level; the customer groups, tables, tray and scripts that see
+    // the event add to them through the current level.
+    void incAngryLeaveCount() { ++m_angryLeaveCount; }
+    void incTableWaitLeaveCount() { ++m_tableWaitLeaveCount; }
+    void incEntertainCount() { ++m_entertainCount; }
+    void incCombo2PersonCount() { ++m_combo2PersonCount; }
+    void incCombo3PersonCount() { ++m_combo3PersonCount; }
+    // A group paid in that mood: 4 ecstatic, 3 happy, 2 neutral, 1 annoyed, 0 angry; any
+    // other mood counts nowhere.
+    void incCheckoutCount(int mood);
+    void incFullOrderAtOnceCount() { ++m_fullOrderAtOnceCount; }
+    void incCustomerChainCount() { ++m_customerChainCount; }
+    void incMoodNeverDroppedCount() { ++m_moodNeverDroppedCount; }
+    void incCompoundQuitCount() { ++m_compoundQuitCount; }
+    void addMouseScore(int amount) { m_mouseScoreSum += amount; }
+    void addEventScore(int amount) { m_eventScoreSum += amount; }
+    int getAngryLeaveCount() const { return m_angryLeaveCount; }
+    int getTableWaitLeaveCount() const { return m_tableWaitLeaveCount; }
+    int getEntertainCount() const { return m_entertainCount; }
+    int getCombo2PersonCount() const { return m_combo2PersonCount; }
+    int getCombo3PersonCount() const { return m_combo3PersonCount; }
+    int getCheckoutEcstaticCount() const { return m_checkoutEcstaticCount; }
+    int getCheckoutHappyCount() const { return m_checkoutHappyCount; }
+    int getCheckoutNeutralCount() const { return m_checkoutNeutralCount; }
+    int getCheckoutAnnoyedCount() const { return m_checkoutAnnoyedCount; }
+    int getCheckoutAngryCount() const { return m_checkoutAngryCount; }
+    int getFullOrderAtOnceCount() const { return m_fullOrderAtOnceCount; }
+    int getCustomerChainCount() const { return m_customerChainCount; }
+    int getMoodNeverDroppedCount() const { return m_moodNeverDroppedCount; }
+    int getCompoundQuitCount() const { return m_compoundQuitCount; }
+    int getMouseScoreSum() const { return m_mouseScoreSum; }
+    int getEventScoreSum() const { return m_eventScoreSum; }
+
     // The product names and their tests (ProductList), for the tray, orders and scripts.
     // The names after "product" of the icon section's resources; none without the section.
     Ovra::OvVector<Ovra::utf8string> productImageNames() const;
@@ -185,9 +240,11 @@ public:
     void onShiftFinish();
     // Back to 5 once when an exit-all was requested; else → 8, the analytics and "nextLevel".
     void onShiftFinishEnd();
-    // The shift's result into the profile (f false leaves the result uncounted); filled in
-    // with the end-of-shift bookkeeping.
-    virtual void saveEndLevelInfo(bool /*countResult*/) {}
+    // The shift's result into the profile: a new EndLevelInfo, and with countResult (false
+    // only for the uncounted last shift) on a won shift the statistics, the unlock, the
+    // decoration money, the streaks and the clean-tables streak, on a lost one the streaks.
+    // Needs a current player.
+    virtual void saveEndLevelInfo(bool countResult);
     // A scripted object's tick that shows it once its "showDelay" ran out while the current
     // level's time runs; scripts call it with the object in the place of self.
     static void mouseTick(Object* object, int dt);
@@ -274,8 +331,7 @@ public:
 
 protected:
     // The steps of the initialisation that later parts of the game fill in: the story bars,
-    // the score display and indicators, the tables' group sizes, the product names and the
-    // end-of-level analytics.
+    // the score display and indicators and the product names.
     //
     // The black story bars just off the screen after the GUI layer, the click-to-continue
     // label and the disabled skip button over the bottom bar (CuvLevelStory.cpp).
@@ -292,11 +348,9 @@ protected:
     void updateScoreFeedback();
     // The coin and its trail flying from (x, y) to the bar's filled end after delay ms.
     void flyCoin(float x, float y, int delay);
-    virtual void updateTableGroupSize() {}
     // The products this level can make: each "product..." icon of the icon section whose
     // components the ingredient buttons below the game layer supply, then "productSettings".
     virtual void initPossibleProducts();
-    void sendEndLevelAnalytics(const Ovra::utf8string& reason);
 
     // The target and expert scores of the player's room and shift, through the level's
     // multipliers and adders; the maximum at least 1.1 times the expert score.
@@ -334,8 +388,20 @@ protected:
     bool m_inputAlwaysEnabled = false;
     float m_eventCompletedTime = -1.0f;
     // Counts the end-of-level analytics sends.
+    int m_angryLeaveCount = 0;
+    int m_tableWaitLeaveCount = 0;
+    int m_entertainCount = 0;
     int m_combo2PersonCount = 0;
     int m_combo3PersonCount = 0;
+    int m_checkoutEcstaticCount = 0;
+    int m_checkoutHappyCount = 0;
+    int m_checkoutNeutralCount = 0;
+    int m_checkoutAnnoyedCount = 0;
+    int m_checkoutAngryCount = 0;
+    int m_fullOrderAtOnceCount = 0;
+    int m_customerChainCount = 0;
+    int m_moodNeverDroppedCount = 0;
+    int m_compoundQuitCount = 0;
     int m_mouseScoreSum = 0;
     int m_eventScoreSum = 0;
     float m_heroWalkDistance = 0;

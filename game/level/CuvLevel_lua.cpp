@@ -102,6 +102,17 @@ void CuvLevel::registerLuaClass(Ovra::LuaState* state)
     bindSelfMethod(cls, "showSkip", &CuvLevel::showSkip);
     bindSelfMethod(cls, "hideSkip", &CuvLevel::hideSkip);
     bindSelfMethod(cls, "setProductChoice", &CuvLevel::setProductChoice);
+    bindSelfMethod(cls, "saveEndLevelInfo", &CuvLevel::saveEndLevelInfo);
+    bindSelfMethod(cls, "UpdateTableGroupSize", &CuvLevel::updateTableGroupSize);
+    bindSelfMethod(cls, "onSeenPlayedBeforeQuestion", &CuvLevel::onSeenPlayedBeforeQuestion);
+    bindSelfGetter(cls, "areIngredientButtonsStockedMaximum", &CuvLevel::areIngredientButtonsStockedMaximum);
+    Ovra::bindReadOnly(cls, "areIngredientButtonsStockedMaximum");
+
+    // The analytics counters scripts add to.
+    bindSelfMethod(cls, "BM_incCombo2Person", &CuvLevel::incCombo2PersonCount);
+    bindSelfMethod(cls, "BM_incCombo3Person", &CuvLevel::incCombo3PersonCount);
+    bindSelfMethod(cls, "BM_mouseScore", &CuvLevel::addMouseScore);
+    bindSelfMethod(cls, "BM_eventScore", &CuvLevel::addEventScore);
 }
 
 } // namespace Cuv

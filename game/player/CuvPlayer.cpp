@@ -31,6 +31,20 @@ void CuvPlayer::addSeenUnlockAnimation(const Ovra::utf8string& name)
         hasSeenUnlockAnimations.push_back(name);
 }
 
+ShiftStatistics& CuvPlayer::getShiftStats(int /*room*/, int shift)
+{
+    return shiftStats[shift - 1];
+}
+
+ShiftStatistics* CuvPlayer::getCurrentShiftStats()
+{
+    const int room = getCurrentRoom();
+    const int shift = getCurrentShift();
+    if (room != 1 || shift < 1 || shift > 4)
+        return nullptr;
+    return &getShiftStats(room, shift);
+}
+
 void CuvPlayer::registerLuaClass(Ovra::LuaState* state)
 {
     if (!Ovra::hasLuaClass("Player", state))

@@ -57,6 +57,46 @@ bool Player::checkAnimationSeen(const Ovra::utf8string& name)
     return !seenAnimations.insert(key).second;
 }
 
+bool Player::unlockAfterShift(int shift)
+{
+    bool unlocked = false;
+    if (shift >= 4) {
+        if (unlockedRoom < 2) {
+            unlockedRoom = 2;
+            unlockedShift = 1;
+            unlocked = true;
+        }
+    } else if (unlockedRoom == 1) {
+        const int reach = std::min(std::max(shift, 1) + 1, 4);
+        if (unlockedShift < reach) {
+            unlockedShift = reach;
+            unlocked = true;
+        }
+    }
+    savePlayersFile();
+    return unlocked;
+}
+
+void Player::raiseMetaDifficulty()
+{
+    metaDifficulty = std::min(metaDifficulty + 1, 2);
+    winningStreak = 0;
+    losingStreak = 0;
+}
+
+void Player::lowerMetaDifficulty()
+{
+    metaDifficulty = std::max(metaDifficulty - 1, 0);
+    winningStreak = 0;
+    losingStreak = 0;
+}
+
+bool Player::savePlayersFile()
+{
+    Ovra::Application* app = Ovra::theApplication;
+    return app && app->getPlayerManager() && app->getPlayerManager()->save();
+}
+
 Player* Player::getCurrent()
 {
     Ovra::Application* app = Ovra::theApplication;

@@ -64,6 +64,18 @@ public:
     // The group's selection, inserting the group when missing.
     const Ovra::utf8string& getUpgradeSelection(const Ovra::utf8string& group);
 
+    // After a won shift with a target score: from shift 4 on room 2 opens (when not yet open),
+    // before that room 1's shifts up to shift + 1 (at most 4). The players file is saved in any
+    // case; true when something new was unlocked.
+    bool unlockAfterShift(int shift);
+    // One step up (at most 2) or down (at least 0); both streaks start again.
+    void raiseMetaDifficulty();
+    void lowerMetaDifficulty();
+
+    // Writes the players file through the application's player manager; false without one
+    // or when the file could not be written.
+    static bool savePlayersFile();
+
     // The player manager's current player when it is a game profile; null otherwise (no
     // application, no manager, no current player, or a profile of another class).
     static Player* getCurrent();

@@ -64,6 +64,9 @@ levelDesc = {
             [2] = { target = 400, expert = 650 },
         },
     },
+    -- More counted wins (or losses) in a row than these move the player's difficulty.
+    levelsWonForHigherDifficulty = 2,
+    levelsLostForLowerDifficulty = 2,
     values = {
         closeDelay = 60000,
         maxTraySize = 3,
