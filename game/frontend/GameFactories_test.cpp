@@ -5,7 +5,6 @@
 #include "actors/Customer.h"
 #include "actors/ExitAllCharactersTask.h"
 #include "actors/LuaTask.h"
-#include "actors/TasksAnimation.h"
 #include "actors/Queue.h"
 #include "actors/QueuePosition.h"
 #include "actors/QueueSpot.h"
@@ -13,6 +12,7 @@
 #include "actors/StationaryCharacter.h"
 #include "actors/Task.h"
 #include "actors/TaskSystem.h"
+#include "actors/TasksAnimation.h"
 #include "actors/WalkToTask.h"
 #include "app/EngineFactories.h"
 #include "customers/CustomerGroup.h"
@@ -151,6 +151,9 @@ protected:
             {"ThresholdSprite", node<ThresholdSprite>("Sprite")},
             {"Hints", node<Hints>("GameNode")},
             {"CuvPlayer", shared<CuvPlayer>("Player")},
+            {"GameStatistics", shared<GameStatistics>("LuaObject")},
+            {"RoomStatistics", shared<RoomStatistics>("LuaObject")},
+            {"ShiftStatistics", shared<ShiftStatistics>("LuaObject")},
             {"Level", node<Level>("Sprite")},
             {"CuvLevel", node<CuvLevel>("Level")},
             {"Customer", node<Customer>("Character")},
