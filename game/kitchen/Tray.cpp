@@ -53,10 +53,6 @@ bool endsWith(const utf8string& text, const char* suffix)
     return bytes.size() >= length && bytes.compare(bytes.size() - length, length, suffix) == 0;
 }
 
-// The level's count of compounds given up, for its end-of-level analytics.
-void countCompoundQuit()
-{}
-
 } // namespace
 
 Tray::Tray()
@@ -128,14 +124,14 @@ void Tray::forEachWorkSource(const std::function<void(Object*)>& visit)
     TaskSystem* tasks = Level::getCurrentTaskSystem();
     if (!tasks)
         return;
-    // Copies: a script callback may add or end tasks.
-    const Ovra::OvVector<std::shared_ptr<Task>> running = tasks->getRunningTasks();
-    const Ovra::OvVector<std::shared_ptr<Task>> pending = tasks->getPendingTasks();
-    for (const auto* list : {&running, &pending})
-        for (const std::shared_ptr<Task>& task : *list) {
+    // By index into the live lists, without copying them every frame: a callback that adds
+    // or ends tasks may make the walk miss or repeat one, never step outside a list.
+    for (const auto* list : {&tasks->getRunningTasks(), &tasks->getPendingTasks()})
+        for (int i = 0; i < list->size(); ++i) {
+            Task* task = (*list)[i].get();
             if (!task || !task->getActor())
                 continue;
-            const auto* work = dynamic_cast<const WorkTask*>(task.get());
+            const auto* work = dynamic_cast<const WorkTask*>(task);
             if (Object* source = work ? work->getWorkObject() : nullptr)
                 visit(source);
         }
@@ -143,34 +139,47 @@ void Tray::forEachWorkSource(const std::function<void(Object*)>& visit)
 
 Ovra::OvVector<IngredientStack> Tray::projectStacks(const char* callback) const
 {
-    IngredientStack work = m_currentIngredients;
-    Ovra::OvVector<IngredientStack> result;
-    forEachWorkSource([&](Object* source) {
-        const LuaTableRef method(source->getLuaObject(), callback);
+    // What the walk keeps, in one place, so the visitor captures a single pointer.
+    struct Walk
+    {
+        const CuvLevel* level;
+        const char* callback;
+        IngredientStack work;
+        // The joined name of work, kept up to date as it grows.
+        std::string joined;
+        Ovra::OvVector<IngredientStack> result;
+
+        bool productOrStart(const utf8string& name) const
+        {
+            return level && level->isValidProductOrStart(name, false);
+        }
+    } walk{productLevel(), callback, m_currentIngredients, joinNames(m_currentIngredients).bytes(), {}};
+    forEachWorkSource([w = &walk](Object* source) {
+        const LuaTableRef method(source->getLuaObject(), w->callback);
         if (!method.toBool())
             return;
-        const utf8string ingredient = method.callMethod().toString();
+        utf8string ingredient = method.callMethod().toString();
         if (ingredient.empty())
             return;
-        if (!work.empty()) {
-            const utf8string joined = joinNames(work);
-            if (!isProductOrStart(utf8string(joined.bytes() + ingredient.bytes()), false)) {
-                bool keep = isProductOrStart(joined, false);
-                if (!keep)
-                    if (Object* last = work.back().source.get()) {
-                        const LuaTableRef vouch(last->getLuaObject(), "isValidProductForCommit");
-                        keep = vouch.toBool() && vouch.callMethod(joined).toBool();
-                    }
-                if (keep)
-                    result.pushBack(work);
-                work.clear();
-            }
+        if (!w->work.empty() && !w->productOrStart(utf8string(w->joined + ingredient.bytes()))) {
+            const utf8string current(w->joined);
+            bool keep = w->productOrStart(current);
+            if (!keep)
+                if (Object* last = w->work.back().source.get()) {
+                    const LuaTableRef vouch(last->getLuaObject(), "isValidProductForCommit");
+                    keep = vouch.toBool() && vouch.callMethod(current).toBool();
+                }
+            if (keep)
+                w->result.pushBack(std::move(w->work));
+            w->work.clear();
+            w->joined.clear();
         }
-        work.pushBack({ingredient, SmartPtr<Object>(source)});
+        w->joined += ingredient.bytes();
+        w->work.pushBack({std::move(ingredient), SmartPtr<Object>(source)});
     });
-    if (!work.empty())
-        result.pushBack(work);
-    return result;
+    if (!walk.work.empty())
+        walk.result.pushBack(std::move(walk.work));
+    return std::move(walk.result);
 }
 
 bool Tray::isValidNextIngredient(const utf8string& name) const

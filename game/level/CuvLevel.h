@@ -332,8 +332,8 @@ public:
     static void registerLuaClass(Ovra::LuaState* state);
 
 protected:
-    // The steps of the initialisation that later parts of the game fill in: the story bars,
-    // the score display and indicators and the product names.
+    // The steps of the initialisation: the story bars, the score display and indicators and
+    // the product names.
     //
     // The black story bars just off the screen after the GUI layer, the click-to-continue
     // label and the disabled skip button over the bottom bar (CuvLevelStory.cpp).

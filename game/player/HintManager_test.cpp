@@ -54,8 +54,9 @@ TEST_F(HintManagerTest, AHintOpensOnlyWithItsTextForAPlayerWhoMaySeeIt)
     for (const Case& c : cases) {
         DialogHint* dialog = open(c.id, c.ignoreSettings);
         EXPECT_EQ(dialog != nullptr, c.opens) << c.id << " " << c.ignoreSettings;
-        if (dialog)
+        if (dialog) {
             EXPECT_EQ(dialog->getHintId(), c.id);
+        }
     }
     EXPECT_EQ(manager->openCalls().size(), std::size(cases));
     EXPECT_EQ(manager->dialogs().size(), 2u);
