@@ -1,15 +1,55 @@
-// Player: the profile's progress rules, upgrade choices, hint memory and the way to the
-// current one.
+// Player: the profile's progress rules, the walk over the story's shifts, upgrade choices,
+// hint memory, saving, loading and merging, and the way to the current one.
 #include "player/Player.h"
 
 #include "app/Application.h"
-#include "lua/LuaClass.h"
+#include "lua/LuaHost.h"
+#include "lua/LuaIndexing.h"
+#include "lua/LuaState.h"
 #include "saves/PlayerManager.h"
 
 #include <algorithm>
+#include <climits>
 #include <string>
 
 namespace Cuv {
+
+using Ovra::LuaVar;
+using Ovra::utf8string;
+
+namespace {
+
+// shifts[room][shift]; nil when anything on the way is missing.
+LuaVar shiftLevels(int room, int shift)
+{
+    const LuaVar rooms = Player::getRoomShifts(room);
+    return rooms.isTable() ? rooms.getAt(shift) : LuaVar();
+}
+
+// A level entry that is a table and not marked as story.
+bool isPlayedLevel(const LuaVar& entry)
+{
+    return entry.isTable() && !LuaVar(entry["story"]).toBool();
+}
+
+// The values of a table as texts, into the set; anything else adds nothing.
+void insertTexts(const LuaVar& values, std::set<utf8string>& into)
+{
+    if (!values.isTable())
+        return;
+    for (auto it = values.begin(); it != values.end(); ++it)
+        into.insert(it.value().toString());
+}
+
+LuaVar textArray(Ovra::LuaState* state, const std::set<utf8string>& texts)
+{
+    LuaVar array = LuaVar::newTable(state);
+    for (const utf8string& text : texts)
+        array.pushBack(text);
+    return array;
+}
+
+} // namespace
 
 Player::Player(const Ovra::utf8string& name) : AbstractPlayer(name)
 {
@@ -17,6 +57,112 @@ Player::Player(const Ovra::utf8string& name) : AbstractPlayer(name)
 }
 
 Player::~Player() = default;
+
+bool Player::hasUnlockedSomething() const
+{
+    return unlockedRoom > 1 || (unlockedRoom == 1 && unlockedShift > 1);
+}
+
+int Player::getUnlockedShiftInRoom(int room) const
+{
+    if (room < unlockedRoom)
+        return 4;
+    return room == unlockedRoom ? unlockedShift : 0;
+}
+
+int Player::getMaxShift(const LuaVar& room) const
+{
+    int chosen = roomId != -1 ? roomId : std::min(unlockedRoom, 1);
+    if (room.isNumber())
+        chosen = Ovra::LuaIndexing::truncateToInt(room.toNumber());
+    return chosen == unlockedRoom ? unlockedShift : 4;
+}
+
+LuaVar Player::getRoomShifts(int room)
+{
+    Ovra::LuaState* state = Ovra::luaHost().luaState;
+    if (!state)
+        return LuaVar();
+    const LuaVar shifts = state->getGlobal("shifts").toLuaVar();
+    return shifts.isTable() ? shifts.getAt(room) : LuaVar(state);
+}
+
+bool Player::hasNextLevel(int level, int room, int shift) const
+{
+    const LuaVar levels = shiftLevels(room, shift);
+    if (!levels.isTable() || level == INT_MAX)
+        return false;
+    if (!skipStory)
+        return levels.getAt(level + 1).isTable();
+    const int count = levels.length();
+    for (int a = std::max(level, 0) + 1; a <= count; ++a)
+        if (isPlayedLevel(levels.getAt(a)))
+            return true;
+    return false;
+}
+
+bool Player::hasNextShift(int room, int shift) const
+{
+    if (shift == INT_MAX)
+        return false;
+    const LuaVar next = shiftLevels(room, shift + 1);
+    return next.isTable() && next.getAt(1).isTable();
+}
+
+bool Player::hasNextRoom(int room) const
+{
+    return room != INT_MAX && getRoomShifts(room + 1).isTable() && hasNextShift(room + 1, 0);
+}
+
+void Player::setLevel(int room, int shift, int requested)
+{
+    if (requested < 1)
+        return;
+    if (roomId == room && shiftId == shift && level == requested && !levelFile.empty())
+        return;
+    const LuaVar rooms = getRoomShifts(room);
+    if (!rooms.isTable())
+        return;
+    roomId = room;
+    if (shift == -1) {
+        shiftId = -1;
+        return;
+    }
+    const LuaVar levels = rooms.getAt(shift);
+    // Kept as it always was: the room has already changed when the shift is missing.
+    if (!levels.isTable())
+        return;
+    shiftId = shift;
+    const int count = levels.length();
+    requested = std::min(count, requested);
+    level = requested;
+    if (skipStory && count >= 1) {
+        for (int i = 1; i <= count; ++i) {
+            if (!isPlayedLevel(levels.getAt(i)))
+                continue;
+            level = i;
+            if (i >= requested)
+                break;
+        }
+    }
+    const LuaVar entry = levels.getAt(level);
+    if (entry.isTable())
+        levelFile = entry.getAt(1).toString();
+}
+
+void Player::incLevel()
+{
+    if (hasNextLevel(level, roomId, shiftId)) {
+        if (roomId >= 1)
+            setLevel(roomId, shiftId, level + 1);
+    } else if (hasNextShift(roomId, shiftId)) {
+        if (roomId >= 1)
+            setLevel(roomId, shiftId + 1, 1);
+    } else if (hasNextRoom(roomId)) {
+        if (roomId + 1 >= 1)
+            setLevel(roomId + 1, 1, 1);
+    }
+}
 
 int Player::getCurrentRoom() const
 {
@@ -50,10 +196,23 @@ const Ovra::utf8string& Player::getUpgradeSelection(const Ovra::utf8string& grou
     return upgrades[group].selection;
 }
 
+void Player::setUpgradeSelection(const utf8string& group, const LuaVar& value)
+{
+    if (value.isString()) {
+        selectUpgrade(group, value.toString(), true);
+        return;
+    }
+    const LuaVar item = value.isTable() ? value.getAt(1) : LuaVar();
+    if (!item.isString())
+        return;
+    const LuaVar flag = value.getAt(2);
+    selectUpgrade(group, item.toString(), flag.isBoolean() ? flag.toBool() : true);
+}
+
 bool Player::checkAnimationSeen(const Ovra::utf8string& name)
 {
-    const Ovra::utf8string key = "_" + name + "_" + std::to_string(roomId) + "_" + std::to_string(shiftId) + "_" +
-                                 std::to_string(level);
+    const Ovra::utf8string key = "_" + name + "_" + std::to_string(roomId) + "_" + std::to_string(shiftId) +
+                                 "_" + std::to_string(level);
     return !seenAnimations.insert(key).second;
 }
 
@@ -73,6 +232,7 @@ bool Player::unlockAfterShift(int shift)
             unlocked = true;
         }
     }
+    onProgressChanged();
     savePlayersFile();
     return unlocked;
 }
@@ -91,6 +251,121 @@ void Player::lowerMetaDifficulty()
     losingStreak = 0;
 }
 
+void Player::resetProgress()
+{
+    showHints = true;
+    neverShowHints.clear();
+    unlockedRoom = 1;
+    unlockedShift = 1;
+    difficulty = 1;
+    losingStreak = 0;
+    winningStreak = 0;
+    metaDifficulty = 2;
+}
+
+void Player::save(LuaVar& table) const
+{
+    AbstractPlayer::save(table);
+    Ovra::LuaState* state = table.getState();
+    table["class"] = "Player";
+    table["neverShowHints"] = textArray(state, neverShowHints);
+    table["seenAnimations"] = textArray(state, seenAnimations);
+    LuaVar groups = LuaVar::newTable(state);
+    for (const auto& [name, group] : upgrades) {
+        LuaVar entry = LuaVar::newTable(state);
+        entry["s"] = group.selection;
+        entry["ae"] = group.ae;
+        LuaVar status = LuaVar::newTable(state);
+        for (const auto& [item, value] : group.status)
+            status[item] = value;
+        entry["status"] = status;
+        groups[name] = entry;
+    }
+    table["upgrades"] = groups;
+    table["_unlockedRoom"] = unlockedRoom;
+    table["_unlockedShift"] = unlockedShift;
+    table["_roomId"] = roomId;
+    table["_shiftId"] = shiftId;
+    table["_skip"] = skipStory;
+    table["_showHints"] = showHints;
+    table["_losingStreak"] = losingStreak;
+    table["_winningStreak"] = winningStreak;
+    table["_difficulty"] = difficulty;
+    table["_metaDifficulty"] = metaDifficulty;
+}
+
+void Player::setup(const LuaVar& table)
+{
+    AbstractPlayer::setup(table);
+    insertTexts(table["neverShowHints"].toLuaVar(), neverShowHints);
+    insertTexts(table["seenAnimations"].toLuaVar(), seenAnimations);
+    const LuaVar groups = table["upgrades"].toLuaVar();
+    if (groups.isTable()) {
+        for (auto it = groups.begin(); it != groups.end(); ++it) {
+            UpgradeGroup& group = upgrades[it.key().toString()];
+            const LuaVar& entry = it.value();
+            if (!entry.isTable())
+                continue;
+            entry.readString("s", group.selection);
+            entry.readBool("ae", group.ae);
+            const LuaVar status = entry["status"].toLuaVar();
+            if (status.isTable())
+                for (auto item = status.begin(); item != status.end(); ++item)
+                    group.status[item.key().toString()] =
+                        Ovra::LuaIndexing::truncateToInt(item.value().toNumber());
+        }
+    }
+    table.readInt("_unlockedRoom", unlockedRoom);
+    table.readInt("_unlockedShift", unlockedShift);
+    table.readInt("_roomId", roomId);
+    table.readInt("_shiftId", shiftId);
+    table.readBool("_skip", skipStory);
+    table.readBool("_showHints", showHints);
+    table.readInt("_losingStreak", losingStreak);
+    table.readInt("_winningStreak", winningStreak);
+    for (auto [key, field] :
+         {std::pair{"_difficulty", &difficulty}, std::pair{"_metaDifficulty", &metaDifficulty}}) {
+        const Ovra::LuaTableRef value(table, key);
+        if (!value.isNil() && !(value == false))
+            *field = value.toInt();
+    }
+    // Kept as it always was: whatever room was saved, a loaded profile resumes in room 1.
+    roomId = 1;
+    shiftId = std::clamp(shiftId, 1, 4);
+    setLevel(1, shiftId, 1);
+}
+
+void Player::merge(const AbstractPlayer& other)
+{
+    AbstractPlayer::merge(other);
+    const auto* player = dynamic_cast<const Player*>(&other);
+    if (!player || player == this)
+        return;
+    // The further of the two unlocks: a shift counts only within the same room.
+    if (unlockedRoom < player->unlockedRoom) {
+        unlockedRoom = player->unlockedRoom;
+        unlockedShift = player->unlockedShift;
+    } else if (unlockedRoom == player->unlockedRoom) {
+        unlockedShift = std::max(unlockedShift, player->unlockedShift);
+    }
+    seenAnimations.insert(player->seenAnimations.begin(), player->seenAnimations.end());
+    neverShowHints.insert(player->neverShowHints.begin(), player->neverShowHints.end());
+    for (const auto& [name, theirs] : player->upgrades) {
+        UpgradeGroup& ours = upgrades[name];
+        if (!ours.selection.empty() && theirs.selection.empty())
+            continue;
+        ours.selection = theirs.selection;
+        ours.ae = theirs.ae;
+        for (const auto& [item, status] : theirs.status) {
+            if (status <= 0)
+                continue;
+            int& here = ours.status[item];
+            if (here == 0)
+                here = 1;
+        }
+    }
+}
+
 bool Player::savePlayersFile()
 {
     Ovra::Application* app = Ovra::theApplication;
@@ -103,13 +378,6 @@ Player* Player::getCurrent()
     if (!app || !app->getPlayerManager())
         return nullptr;
     return dynamic_cast<Player*>(app->getPlayerManager()->getCurrentPlayer().get());
-}
-
-void Player::registerLuaClass(Ovra::LuaState* state)
-{
-    if (!Ovra::hasLuaClass("AbstractPlayer", state))
-        AbstractPlayer::registerLuaClass(state);
-    Ovra::createLuaClass("Player", state, "AbstractPlayer");
 }
 
 } // namespace Cuv

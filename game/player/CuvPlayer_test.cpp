@@ -1,0 +1,305 @@
+// CuvPlayer: the fresh save layout, the statistics lookups, loading and merging the record,
+// its script face, and profiles written to the players file and read back.
+#include "player/CuvPlayer.h"
+
+#include "core/Assert.h"
+#include "saves/PlayerManager.h"
+#include "testing/ClassBridgeTesting.h"
+#include "testing/SavedDataTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+namespace Cuv {
+namespace {
+
+using Ovra::LuaVar;
+using Ovra::utf8string;
+
+// Compares two Lua values deeply: tables by their keys and values.
+constexpr const char* DeepEqual =
+    "function deepEqual(a, b)"
+    "  if type(a) ~= 'table' or type(b) ~= 'table' then return a == b end"
+    "  for k, v in pairs(a) do if not deepEqual(v, b[k]) then return false end end"
+    "  for k in pairs(b) do if a[k] == nil then return false end end"
+    "  return true "
+    "end";
+
+class CuvPlayerTest : public Ovra::Testing::ClassBridgeFixture
+{
+protected:
+    void SetUp() override
+    {
+        ClassBridgeFixture::SetUp();
+        CuvPlayer::registerLuaClass(m_state.get());
+        run(DeepEqual);
+        player = std::make_unique<CuvPlayer>("cook");
+        m_state->getGlobal("p") = player->getLuaObject();
+    }
+    void TearDown() override
+    {
+        run("p = nil; t = nil; deepEqual = nil");
+        player.reset();
+        ClassBridgeFixture::TearDown();
+    }
+    // The player's save table, also as the global t.
+    LuaVar saved(const CuvPlayer& who)
+    {
+        LuaVar table = LuaVar::newTable(m_state.get());
+        who.save(table);
+        m_state->getGlobal("t") = table;
+        return table;
+    }
+
+    std::unique_ptr<CuvPlayer> player;
+};
+
+TEST_F(CuvPlayerTest, AFreshRecordSavesItsLayout)
+{
+    saved(*player);
+    const char* const checks[] = {
+        "t.class == 'CuvPlayer' and t._name == 'cook' and t._rev == 1",
+        "t._money == 0 and t.dayFailTipId == 1 and t.startDaysOfYear == -1",
+        "deepEqual(t.ue, {false, false})",
+        "#t.stats == 1 and #t.stats[1].sh == 4 and deepEqual(t.stats[1].seenIntroductionObjects, {})",
+        "deepEqual(t.stats[1].sh[4], {foundMouse = false, highestScore = -1, numTimesShiftFinished = 0,"
+        " completedLevel = 0})",
+        "t.pixelsTraveled == 0 and t.timesRegisterUsed == 0 and t.targetScoreChain == 0 and"
+        " t.cheeseProductsServed == 0 and t.numTimesQuickBonus == 0 and t.levelsCleanBeforeEnd == 0",
+        "t.comboCheckoutChain == nil and t.nrProductsBurned == nil",
+        "t.seenBonusSparkles == false and t.likeKetria == false and t.hasSeenShopUnlockAnimation == false and"
+        " t.hasSeenPlayedBeforeQuestion == false and t.hasSeenExitQuestions == false and"
+        " t.hasSeenEpisode1Questions == false and t.hasSeenEpisode2Questions == false and"
+        " t.isEpisode2Unlocked == false",
+        "t.calendarShownSinceShift4 == nil and deepEqual(t.hasSeenUnlockAnimations, {})",
+        "t._unlockedRoom == 1 and t._unlockedShift == 1 and t._roomId == 1 and t._shiftId == 1",
+        "t._skip == false and t._showHints == true and t._difficulty == 1 and t._metaDifficulty == 2",
+        "t._losingStreak == 0 and t._winningStreak == 0",
+        "deepEqual(t.neverShowHints, {}) and deepEqual(t.seenAnimations, {}) and deepEqual(t.upgrades, {})",
+    };
+    for (const char* check : checks)
+        EXPECT_TRUE(eval(check).toBool()) << check;
+}
+
+TEST_F(CuvPlayerTest, TheCurrentStatisticsAndTheFoundMouse)
+{
+    struct Case
+    {
+        int roomId, shiftId, unlockedShift;
+        int shift; // the record marked; 0 for none
+    };
+    const Case cases[] = {{1, 3, 1, 3}, {1, -1, 1, 0}, {1, -1, 9, 4}, {2, 1, 1, 0}, {1, 5, 1, 0}};
+    for (const Case& c : cases) {
+        CuvPlayer fresh;
+        fresh.roomId = c.roomId;
+        fresh.shiftId = c.shiftId;
+        fresh.unlockedShift = c.unlockedShift;
+        fresh.foundMouse();
+        for (int shift = 1; shift <= 4; ++shift)
+            EXPECT_EQ(fresh.roomStats[0].shiftStats[shift - 1].foundMouse, shift == c.shift)
+                << c.roomId << "/" << c.shiftId << " unlocked " << c.unlockedShift << ": shift " << shift;
+    }
+    player->shiftId = 3;
+    EXPECT_EQ(player->getCurrentShiftStats(), &player->getShiftStats(1, 3));
+    run("p:foundMouse()");
+    EXPECT_TRUE(
+        eval("p:getShiftStats(1, 3).foundMouse and p:getShiftStats(1.5, 3.9) == p:getShiftStats(1, 3)")
+            .toBool());
+}
+
+TEST_F(CuvPlayerTest, ScriptsReadTheStatisticsButFindNoRecordOutsideRoomOne)
+{
+    player->getShiftStats(1, 2).highestScore = 120;
+    EXPECT_TRUE(eval("p:getShiftStats(1, 2).highestScore == 120").toBool());
+    const char* const missing[] = {"p:getShiftStats(2, 5)", "p:getShiftStats(1, 0)", "p:getShiftStats(1, 5)",
+                                   "p:getShiftStats(0, 1)"};
+    for (const char* call : missing)
+        EXPECT_TRUE(eval(call).isNil()) << call;
+    run("p.gameStats:incComboCheckoutChain(); p.gameStats:incComboCheckoutChain()");
+    EXPECT_EQ(player->gameStats.comboCheckoutChain, 2);
+    run("p.gameStats:resetComboCheckoutChain(); p.gameStats:incNrProductsBurned(); "
+        "p.gameStats:incTimesRegisterUsed()");
+    EXPECT_EQ(player->gameStats.comboCheckoutChain, 0);
+    EXPECT_EQ(player->gameStats.nrProductsBurned, 1);
+    EXPECT_EQ(player->gameStats.timesRegisterUsed, 1);
+    player->money = 30;
+    EXPECT_TRUE(eval("p.money == 30").toBool());
+    run("p.money = 99; p.gameStats = 1");
+    EXPECT_EQ(player->money, 30);
+    EXPECT_TRUE(eval("p.gameStats ~= 1").toBool());
+}
+
+TEST_F(CuvPlayerTest, TheNativeLookupReportsAPairWithoutARecord)
+{
+    int reports = 0;
+    Ovra::setAssertionDialog([&](const Ovra::AssertionReport&) {
+        ++reports;
+        return static_cast<int>(Ovra::AssertIgnore);
+    });
+    EXPECT_EQ(&player->getShiftStats(1, 4), &player->roomStats[0].shiftStats[3]);
+    EXPECT_EQ(reports, 0);
+    EXPECT_EQ(&player->getShiftStats(2, 9), &player->roomStats[0].shiftStats[3]);
+    EXPECT_EQ(&player->getShiftStats(1, 0), &player->roomStats[0].shiftStats[0]);
+    EXPECT_EQ(reports, 2);
+    Ovra::setAssertionDialog({});
+}
+
+TEST_F(CuvPlayerTest, LoadingReadsOneRoomTwoFlagsAndEachAnimationOnce)
+{
+    player->setup(eval("{ stats = { { sh = { {highestScore = 10} } }, { sh = { {highestScore = 20} } } },"
+                       "  ue = {true, 1, true}, hasSeenUnlockAnimations = {'walls', 'floor', 'walls'},"
+                       "  _money = 12.5, startDaysOfYear = '3', dayFailTipId = 4, likeKetria = 1,"
+                       "  isEpisode2Unlocked = true, pixelsTraveled = 2.5, numTimesQuickBonus = 3 }"));
+    EXPECT_EQ(player->getShiftStats(1, 1).highestScore, 10);
+    EXPECT_EQ(player->ue, (std::vector<bool>{true, true}));
+    EXPECT_EQ(player->hasSeenUnlockAnimations, (std::vector<utf8string>{"walls", "floor"}));
+    EXPECT_EQ(player->money, 12);
+    EXPECT_EQ(player->startDaysOfYear, -1);
+    EXPECT_EQ(player->dayFailTipId, 4);
+    EXPECT_FALSE(player->likeKetria);
+    EXPECT_TRUE(player->isEpisode2Unlocked);
+    EXPECT_FLOAT_EQ(player->gameStats.pixelsTraveled, 2.5f);
+    EXPECT_EQ(player->gameStats.numTimesQuickBonus, 3);
+
+    player->setup(eval("{ ue = {false}, stats = 'none' }"));
+    EXPECT_EQ(player->ue, (std::vector<bool>{false, true}));
+    EXPECT_EQ(player->getShiftStats(1, 1).highestScore, 10);
+}
+
+TEST_F(CuvPlayerTest, MergingTakesTheLargerMoneyTheStatisticsAndEitherFlag)
+{
+    for (const bool oursFirst : {true, false}) {
+        CuvPlayer ours, theirs;
+        ours.money = oursFirst ? 30 : 50;
+        theirs.money = oursFirst ? 50 : 30;
+        ours.ue = {true, false};
+        theirs.ue = {false, true};
+        ours.gameStats.pixelsTraveled = 5;
+        theirs.gameStats.timesRegisterUsed = 2;
+        ours.getShiftStats(1, 2).highestScore = 120;
+        theirs.getShiftStats(1, 2).foundMouse = true;
+        theirs.roomStats[0].seenIntroductionObjects.insert("TRAY1-4");
+        theirs.dayFailTipId = 7;
+        theirs.likeKetria = true;
+        theirs.addSeenUnlockAnimation("walls");
+        ours.merge(theirs);
+        EXPECT_EQ(ours.money, 50);
+        EXPECT_EQ(ours.ue, (std::vector<bool>{true, true}));
+        EXPECT_FLOAT_EQ(ours.gameStats.pixelsTraveled, 5);
+        EXPECT_EQ(ours.gameStats.timesRegisterUsed, 2);
+        EXPECT_EQ(ours.getShiftStats(1, 2).highestScore, 120);
+        EXPECT_TRUE(ours.getShiftStats(1, 2).foundMouse);
+        EXPECT_TRUE(ours.roomStats[0].hasSeenIntroduction("TRAY1-4"));
+        EXPECT_EQ(ours.dayFailTipId, 1) << "flags and lists are not merged";
+        EXPECT_FALSE(ours.likeKetria);
+        EXPECT_TRUE(ours.hasSeenUnlockAnimations.empty());
+    }
+    CuvPlayer longer, shorter;
+    longer.ue = {false, false, true};
+    shorter.merge(longer);
+    EXPECT_EQ(shorter.ue, (std::vector<bool>{false, false, true}));
+}
+
+// Profiles through the player manager's players file, as the game keeps them.
+class CuvPlayerFileTest : public Ovra::testing::SavedDataFixture
+{
+protected:
+    void SetUp() override
+    {
+        SavedDataFixture::SetUp();
+        m_factory->registerSharedFactory("CuvPlayer", std::make_shared<CuvPlayer::_Factory>());
+        run(DeepEqual);
+        Ovra::setAtomicWriteHook({});
+    }
+    void releaseObjects() override
+    {
+        m_manager.reset();
+        run("deepEqual = nil; a = nil; b = nil");
+    }
+    Ovra::PlayerManager& makeManager()
+    {
+        m_manager.reset();
+        m_manager =
+            std::make_unique<Ovra::PlayerManager>(m_state.get(), "1", m_factory.get(), savedDataFolder());
+        return *m_manager;
+    }
+    static std::shared_ptr<CuvPlayer> everyFieldSet(const utf8string& name, int seed)
+    {
+        auto p = std::make_shared<CuvPlayer>(name);
+        p->setRevision(2 + seed);
+        p->addCheckpointReached("intro");
+        p->unlockedRoom = 1;
+        p->unlockedShift = 3 + seed;
+        p->roomId = 1;
+        p->shiftId = 2 + seed;
+        p->skipStory = true;
+        p->seenAnimations = {"_wave_1_2_1", "_bow_1_3_2"};
+        p->neverShowHints = {"tray", "door\nway"};
+        p->showHints = false;
+        p->difficulty = 2;
+        p->metaDifficulty = seed;
+        p->losingStreak = 1;
+        p->winningStreak = 3;
+        p->selectUpgrade("oven", "steel", false);
+        p->upgrades["oven"].status["gold"] = 2;
+        p->selectUpgrade("lamp", "red", true);
+        p->money = 250 + seed;
+        p->ue = {true, seed == 1};
+        p->startDaysOfYear = 140;
+        p->dayFailTipId = 3;
+        p->seenBonusSparkles = p->likeKetria = p->hasSeenShopUnlockAnimation = true;
+        p->hasSeenPlayedBeforeQuestion = p->hasSeenExitQuestions = p->hasSeenEpisode1Questions = true;
+        p->hasSeenEpisode2Questions = p->isEpisode2Unlocked = true;
+        p->hasSeenUnlockAnimations = {"walls", "floor"};
+        p->gameStats.pixelsTraveled = 1234.5f;
+        p->gameStats.timesRegisterUsed = 4;
+        p->gameStats.levelsCleanBeforeEnd = 2;
+        p->gameStats.targetScoreChain = 5;
+        p->gameStats.cheeseProductsServed = 6;
+        p->gameStats.numTimesQuickBonus = 7;
+        ShiftStatistics& shift = p->getShiftStats(1, 2);
+        shift.foundMouse = true;
+        shift.highestScore = 900;
+        shift.numTimesShiftFinished = 3;
+        shift.completedLevel = 2;
+        p->roomStats[0].seenIntroductionObjects = {"TRAY1-4", "e1-singer"};
+        return p;
+    }
+
+    std::unique_ptr<Ovra::PlayerManager> m_manager;
+};
+
+TEST_F(CuvPlayerFileTest, ProfilesComeBackEqualAndTheirNamesRunNothing)
+{
+    const utf8string names[] = {"a\"]] os.exit() --", "b\n]] ran = true --"};
+    {
+        Ovra::PlayerManager& manager = makeManager();
+        manager.insertPlayer(everyFieldSet(names[0], 0), 0);
+        manager.insertPlayer(everyFieldSet(names[1], 1), 1);
+        ASSERT_TRUE(manager.save());
+    }
+    Ovra::PlayerManager& manager = makeManager();
+    manager.load();
+    ASSERT_EQ(manager.getPlayers().size(), 2);
+    EXPECT_TRUE(eval("ran == nil").toBool());
+    for (int i = 0; i < 2; ++i) {
+        auto* loaded = dynamic_cast<CuvPlayer*>(manager.getPlayers()[i].get());
+        ASSERT_NE(loaded, nullptr);
+        EXPECT_EQ(loaded->getName(), names[i]);
+        LuaVar original = LuaVar::newTable(m_state.get());
+        everyFieldSet(names[i], i)->save(original);
+        LuaVar again = LuaVar::newTable(m_state.get());
+        loaded->save(again);
+        m_state->getGlobal("a") = original;
+        m_state->getGlobal("b") = again;
+        EXPECT_TRUE(eval("deepEqual(a, b)").toBool()) << i;
+        EXPECT_EQ(loaded->getShiftStats(1, 2).completedLevel, 2);
+        EXPECT_EQ(loaded->upgrades.at("oven").status.at("gold"), 2);
+        EXPECT_TRUE(loaded->lastEndLevelInfo == nullptr);
+    }
+}
+
+} // namespace
+} // namespace Cuv
