@@ -15,6 +15,7 @@
 #include "actors/TaskSystem.h"
 #include "actors/WalkToTask.h"
 #include "app/EngineFactories.h"
+#include "customers/BalloonDialog.h"
 #include "customers/CustomerGroup.h"
 #include "frontend/DialogHint.h"
 #include "frontend/dialogs/CuvDialog.h"
@@ -182,6 +183,7 @@ protected:
               "LuaObject", "QueuePosition"}},
             {"TaskSystem", node<TaskSystem>("GameNode")},
             {"DialogHint", node<DialogHint>("CuvDialog")},
+            {"BalloonDialog", node<BalloonDialog>("SpriteExt")},
             {"CuvDialog", node<CuvDialog>("Dialog")},
             {"DialogYesNo", node<DialogYesNo>("CuvDialog")},
             {"ShoutAndMakeEvent", shared<ShoutAndMakeEvent>("Event")},
