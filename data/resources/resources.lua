@@ -61,6 +61,23 @@ resourceList = {
     -- The dialogs' button: normal, highlight, pressed and disabled stacked in one column
     -- (tools/make_button_art.py draws it).
     ["images/widgets/button.png"] = { class = "Image", id = "BUTTON", sections = "widgets", frames = 4 },
+    -- Balloon frames: nine pieces and the tips the balloon painter lays over the bottom edge,
+    -- and the mark an order balloon shows for the products it has no room for
+    -- (tools/make_balloon_art.py draws them).
+    ["images/balloons/balloon_topleft.png"] = { class = "Image", id = "balloon_topleft", sections = "gamescene" },
+    ["images/balloons/balloon_top.png"] = { class = "Image", id = "balloon_top", sections = "gamescene" },
+    ["images/balloons/balloon_topright.png"] = { class = "Image", id = "balloon_topright", sections = "gamescene" },
+    ["images/balloons/balloon_left.png"] = { class = "Image", id = "balloon_left", sections = "gamescene" },
+    ["images/balloons/balloon_middle.png"] = { class = "Image", id = "balloon_middle", sections = "gamescene" },
+    ["images/balloons/balloon_right.png"] = { class = "Image", id = "balloon_right", sections = "gamescene" },
+    ["images/balloons/balloon_bottomleft.png"] = { class = "Image", id = "balloon_bottomleft", sections = "gamescene" },
+    ["images/balloons/balloon_bottom.png"] = { class = "Image", id = "balloon_bottom", sections = "gamescene" },
+    ["images/balloons/balloon_bottomright.png"] = { class = "Image", id = "balloon_bottomright", sections = "gamescene" },
+    ["images/balloons/balloon_pointer1.png"] = { class = "Image", id = "balloon_pointer1", sections = "gamescene" },
+    ["images/balloons/balloon_pointer2.png"] = { class = "Image", id = "balloon_pointer2", sections = "gamescene" },
+    ["images/balloons/balloon_pointer3.png"] = { class = "Image", id = "balloon_pointer3", sections = "gamescene" },
+    ["images/balloons/balloon_bubble.png"] = { class = "Image", id = "balloon_bubble", sections = "gamescene" },
+    ["images/balloons/order_truncate.png"] = { class = "Image", id = "order_truncate", sections = "icons" },
     -- Sounds, under the names the game plays them by (tools/make_sounds.sh makes them).
     ["sounds/button_click.ogg"] = { class = "Sound", id = "SOUND_BUTTON_CLICK", sections = "sound" },
     ["sounds/button_over.ogg"] = { class = "Sound", id = "SOUND_BUTTON_OVER", sections = "sound" },

@@ -14,6 +14,9 @@ musicFadeIn_slow = 1500
 musicFadeOut_quick = 400
 musicFadeDelay_quick = 0
 musicFadeIn_quick = 400
+-- The money the decorations bring after a won shift, and the extra for an expert result.
+decorationMoneyTarget = 50
+decorationMoneyExpert = 25
 -- How walks smooth the paths found on the grid: runs of small jogs become slight slants,
 -- corners become arcs. A character's own table may set any of these keys for itself.
 pathSettings = {

@@ -12,6 +12,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <set>
 
 namespace Cuv {
@@ -96,15 +98,47 @@ std::shared_ptr<Ovra::Image> tipImage(const Ovra::Sprite* owner, int tipType, co
     return Ovra::hostImage(utf8string(name) + suffix + kSection);
 }
 
-// The piece pixel for pixel, cut to what fits into the target from (x, y).
-void copyPiece(const FramePtr& piece, const FramePtr& target, int x, int y)
+// A frame's pixels while its data is locked: the first pixel, the row stride and the size.
+struct PixelView
 {
-    if (!piece || !piece->getData())
+    uint32_t* first = nullptr;
+    ptrdiff_t stride = 0;
+    int width = 0;
+    int height = 0;
+};
+
+// Locks the frame's data in the mode; an empty view (nothing to copy) when it cannot.
+PixelView lockView(const FramePtr& frame, int mode)
+{
+    if (!frame || !frame->getData() || !frame->getData()->lock(mode))
+        return PixelView{};
+    PixelView view{frame->pixelAddress(0, 0), frame->getData()->getPitch() / 4, frame->getRect().width,
+                   frame->getRect().height};
+    if (!view.first) {
+        frame->getData()->unlock();
+        return PixelView{};
+    }
+    return view;
+}
+
+void unlockView(const FramePtr& frame, const PixelView& view)
+{
+    if (view.first)
+        frame->getData()->unlock();
+}
+
+// The piece pixel for pixel, no blending, cut to what fits into the target from (x, y). The
+// pieces are locked once for the whole paint: a frame copies hundreds of small tiles.
+void copyPiece(const PixelView& piece, const PixelView& target, int x, int y)
+{
+    const int width = std::min(piece.width, target.width - x);
+    const int height = std::min(piece.height, target.height - y);
+    if (!piece.first || width <= 0 || height <= 0 || x < 0 || y < 0)
         return;
-    const int width = std::min(piece->getRect().width, target->getRect().width - x);
-    const int height = std::min(piece->getRect().height, target->getRect().height - y);
-    if (width > 0 && height > 0 && x >= 0 && y >= 0)
-        Ovra::Image::copyPixels(piece, width, height, target, x, y);
+    const uint32_t* from = piece.first;
+    uint32_t* to = target.first + y * target.stride + x;
+    for (int row = 0; row < height; ++row, from += piece.stride, to += target.stride)
+        std::memcpy(to, from, sizeof(uint32_t) * static_cast<size_t>(width));
 }
 
 } // namespace
@@ -197,28 +231,50 @@ std::shared_ptr<Ovra::Image> paintBalloonFrame(Ovra::Sprite* owner, BalloonPiece
     if (!hasPixels)
         return image;
 
-    Ovra::ImageData& data = *frame->getData();
-    if (!data.lock(Ovra::Lockable::LockWrite))
+    const PixelView target = lockView(frame, Ovra::Lockable::LockWrite);
+    if (!target.first)
         return image;
     if (IH > FH)
-        Ovra::Image::fillRect(frame, 0, FH, TW, IH - FH, 0x00FFFFFFu);
-    copyPiece(cache[TopLeft], frame, 0, 0);
-    copyPiece(cache[TopRight], frame, rightX, 0);
-    copyPiece(cache[BottomLeft], frame, 0, bottomY);
-    copyPiece(cache[BottomRight], frame, rightX, bottomY);
+        for (int y = FH; y < IH; ++y)
+            std::fill_n(target.first + y * target.stride, TW, 0x00FFFFFFu);
+    PixelView pieces[kPieceCount];
+    for (int i = 0; i < kPieceCount; ++i)
+        pieces[i] = lockView(cache[i], Ovra::Lockable::LockRead);
+    const PixelView tipPixels = lockView(tip, Ovra::Lockable::LockRead);
+
+    copyPiece(pieces[TopLeft], target, 0, 0);
+    copyPiece(pieces[TopRight], target, rightX, 0);
+    copyPiece(pieces[BottomLeft], target, 0, bottomY);
+    copyPiece(pieces[BottomRight], target, rightX, bottomY);
     for (int c = 0; c < columns; ++c) {
-        copyPiece(cache[Top], frame, wTL + c * wM, 0);
-        copyPiece(cache[Bottom], frame, wTL + c * wM, bottomY);
+        copyPiece(pieces[Top], target, wTL + c * wM, 0);
+        copyPiece(pieces[Bottom], target, wTL + c * wM, bottomY);
     }
+    // Every row of tiles holds the same pieces at the same places: the first is composed
+    // piece by piece, the others copied from it line by line, which gives the same pixels as
+    // long as no side piece reaches into the next row.
+    const bool sameRows = pieces[Left].height <= hM && pieces[Right].height <= hM;
     for (int r = 0; r < rows; ++r) {
         const int y = hTL + r * hM;
-        copyPiece(cache[Left], frame, 0, y);
+        if (r > 0 && sameRows) {
+            const int lines = std::min(hM, target.height - y);
+            for (int line = 0; line < lines; ++line)
+                std::memcpy(target.first + (y + line) * target.stride,
+                            target.first + (hTL + line) * target.stride,
+                            sizeof(uint32_t) * static_cast<size_t>(TW));
+            continue;
+        }
+        copyPiece(pieces[Left], target, 0, y);
         for (int c = 0; c < columns; ++c)
-            copyPiece(cache[Middle], frame, wTL + c * wM, y);
-        copyPiece(cache[Right], frame, rightX, y);
+            copyPiece(pieces[Middle], target, wTL + c * wM, y);
+        copyPiece(pieces[Right], target, rightX, y);
     }
-    copyPiece(tip, frame, tipX, bottomY);
-    data.unlock();
+    copyPiece(tipPixels, target, tipX, bottomY);
+
+    unlockView(tip, tipPixels);
+    for (int i = kPieceCount - 1; i >= 0; --i)
+        unlockView(cache[i], pieces[i]);
+    unlockView(frame, target);
     return image;
 }
 

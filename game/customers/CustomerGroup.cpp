@@ -48,6 +48,7 @@ void CustomerGroup::registerLuaClass(Ovra::LuaState* state)
     Ovra::bindSelfGetter(cls, "size", &G::getSize);
     Ovra::bindSelfGetter(cls, "main", &G::getMain);
     Ovra::bindSelfGetter(cls, "mood", &G::getMood);
+    Ovra::bindSelfGetter(cls, "groupKind", &G::getGroupKind);
 }
 
 } // namespace Cuv

@@ -38,8 +38,17 @@ public:
     // 0 to 4; 4 is the best.
     int getMood() const { return m_mood; }
     void setMood(int mood) { m_mood = mood; }
+    // Where the group is served: at the counter (0), seated at a table (1), "disco" (2).
+    enum GroupKind
+    {
+        KindCounter = 0,
+        KindTable = 1,
+        KindDisco = 2,
+    };
+    int getGroupKind() const { return m_groupKind; }
+    void setGroupKind(int kind) { m_groupKind = kind; }
 
-    // "CustomerGroup" on "GameNode", with "state", "size", "main" and "mood".
+    // "CustomerGroup" on "GameNode", with "state", "size", "main", "mood" and "groupKind".
     static void registerLuaClass(Ovra::LuaState* state);
 
 private:
@@ -47,6 +56,7 @@ private:
     Ovra::OvVector<Ovra::WeakRef<Customer>> m_customers;
     Table* m_table = nullptr;
     int m_mood = 3;
+    int m_groupKind = KindCounter;
 };
 
 } // namespace Cuv

@@ -1,9 +1,39 @@
-// Step: construction and the Lua class.
+// Step: its names, the matching of delivered products and the Lua class.
 #include "customers/Step.h"
 
+#include "level/CuvLevel.h"
 #include "lua/LuaClass.h"
+#include "lua/LuaTableRef.h"
 
 namespace Cuv {
+
+using Ovra::LuaVar;
+using Ovra::utf8string;
+
+namespace {
+
+int indexOf(const Ovra::OvVector<utf8string>& names, const utf8string& name)
+{
+    for (int i = 0; i < names.size(); ++i)
+        if (names[i] == name)
+            return i;
+    return -1;
+}
+
+LuaVar namesTable(const Step& step, const Ovra::OvVector<utf8string>& names)
+{
+    LuaVar list = LuaVar::newTable(step.getLuaObject().getState());
+    for (const utf8string& name : names)
+        list.pushBack(name);
+    return list;
+}
+
+template <typename R, typename... A, typename F> std::function<R(Step*, A...)> on(F body)
+{
+    return Ovra::withSelf<Step, R, A...>(body);
+}
+
+} // namespace
 
 Step::Step()
 {
@@ -12,22 +42,59 @@ Step::Step()
 
 Step::~Step() = default;
 
-void Step::addProduct(const Ovra::utf8string& name)
+void Step::addProduct(const utf8string& name)
 {
     const std::string& bytes = name.bytes();
-    m_productNames.pushBack(bytes.empty() || bytes[0] == '#' ? name : Ovra::utf8string("#" + bytes));
+    // "#" is one byte, so the first byte is the first code point when it is "#".
+    const utf8string stored = bytes.empty() || bytes[0] == '#' ? name : utf8string("#" + bytes);
+    m_productNames.pushBack(stored);
+    m_orderedNames.pushBack(stored);
+}
+
+int Step::getProductCount(const utf8string& name) const
+{
+    const std::string key = removeBracketedText(name).bytes();
+    int count = 0;
+    for (const utf8string& wanted : m_productNames)
+        if (!wanted.empty() && wanted.bytes().find(key) != std::string::npos)
+            ++count;
+    return count;
+}
+
+bool Step::removeProduct(const utf8string& name, bool deliver)
+{
+    int found = indexOf(m_productNames, name);
+    if (found < 0)
+        found = indexOf(m_productNames, removeBracketedText(name));
+    if (found < 0)
+        return false;
+    if (deliver) {
+        if (currentLevel)
+            Ovra::LuaTableRef(currentLevel->getLuaObject(), "fireTrigger")
+                .callMethod(utf8string("orderDelivered"), name, m_productNames[found]);
+        m_deliveredProductNames.pushBack(name);
+    }
+    m_productNames.eraseAt(found);
+    return true;
 }
 
 void Step::registerLuaClass(Ovra::LuaState* state)
 {
     if (!Ovra::hasLuaClass("LuaObject", state))
         LuaObject::registerLuaClass(state);
-    Ovra::LuaVar cls = Ovra::createLuaClass("Step", state, "LuaObject");
+    LuaVar cls = Ovra::createLuaClass("Step", state, "LuaObject");
     if (cls.isNil())
         return;
-    Ovra::requireSelf(Ovra::bindGetter(cls, "numProducts", nullptr, Ovra::withSelf<Step, int>([](Step& s) {
-                                           return s.getProductNames().size();
-                                       })));
+    Ovra::bindSelfGetter(cls, "productNames",
+                         on<LuaVar>([](Step& s) { return namesTable(s, s.getProductNames()); }));
+    Ovra::bindSelfGetter(cls, "numProducts", on<int>([](Step& s) { return s.getProductNames().size(); }));
+    Ovra::bindSelfGetter(cls, "deliveredProductNames",
+                         on<LuaVar>([](Step& s) { return namesTable(s, s.getDeliveredProductNames()); }));
+    for (const char* property : {"productNames", "numProducts", "deliveredProductNames"})
+        Ovra::bindReadOnly(cls, property);
+    Ovra::bindSelfMethod(cls, "getProductCount", &Step::getProductCount);
+    Ovra::bindSelfMethod(cls, "addProduct", &Step::addProduct);
+    Ovra::bindSelfMethod(cls, "removeProduct", &Step::removeProduct);
 }
 
 } // namespace Cuv

@@ -16,6 +16,10 @@
 #include "app/Application.h"
 #include "customers/BalloonDialog.h"
 #include "customers/CustomerGroup.h"
+#include "customers/Order.h"
+#include "customers/OrderBalloon.h"
+#include "customers/Product.h"
+#include "customers/Step.h"
 #include "frontend/DialogHint.h"
 #include "frontend/dialogs/CuvDialog.h"
 #include "frontend/dialogs/DialogYesNo.h"
@@ -112,9 +116,9 @@ const GameFactoryRow kRows[] = {
     {"Queue", S, &makeShared<Queue>, nullptr},
     {"QueueSpot", S, &makeShared<QueueSpot>, nullptr},
     {"QueuePositiont", S, &makeShared<QueuePosition>, nullptr},
-    {"Order", S, nullptr, nullptr},
-    {"Step", S, nullptr, nullptr},
-    {"Product", S, nullptr, nullptr},
+    {"Order", S, &makeShared<Order>, nullptr},
+    {"Step", S, &makeShared<Step>, nullptr},
+    {"Product", S, &makeShared<Product>, nullptr},
     {"Timer", S, &makeShared<Timer>, nullptr},
     {"Animation", S, &makeShared<Animation>, nullptr},
     {"Event", S, &makeShared<Event>, nullptr},
@@ -150,7 +154,7 @@ const GameFactoryRow kRows[] = {
     {"IngredientButton", N, nullptr, &makeNode<IngredientButton>},
     {"Hints", N, nullptr, &makeNode<Hints>},
     {"Tray", N, nullptr, &makeNode<Tray>},
-    {"OrderBalloon", N, nullptr, nullptr},
+    {"OrderBalloon", N, nullptr, &makeNode<OrderBalloon>},
     {"Object", N, nullptr, &makeNode<Object>},
     {"ChoiceMoment", N, nullptr, nullptr},
 };

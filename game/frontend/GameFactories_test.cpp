@@ -5,7 +5,6 @@
 #include "actors/Customer.h"
 #include "actors/ExitAllCharactersTask.h"
 #include "actors/LuaTask.h"
-#include "actors/TasksAnimation.h"
 #include "actors/Queue.h"
 #include "actors/QueuePosition.h"
 #include "actors/QueueSpot.h"
@@ -13,10 +12,15 @@
 #include "actors/StationaryCharacter.h"
 #include "actors/Task.h"
 #include "actors/TaskSystem.h"
+#include "actors/TasksAnimation.h"
 #include "actors/WalkToTask.h"
 #include "app/EngineFactories.h"
 #include "customers/BalloonDialog.h"
 #include "customers/CustomerGroup.h"
+#include "customers/Order.h"
+#include "customers/OrderBalloon.h"
+#include "customers/Product.h"
+#include "customers/Step.h"
 #include "frontend/DialogHint.h"
 #include "frontend/dialogs/CuvDialog.h"
 #include "frontend/dialogs/DialogYesNo.h"
@@ -188,6 +192,10 @@ protected:
             {"DialogYesNo", node<DialogYesNo>("CuvDialog")},
             {"ShoutAndMakeEvent", shared<ShoutAndMakeEvent>("Event")},
             {"EventObject", node<EventObject>("Object")},
+            {"Order", shared<Order>("LuaObject")},
+            {"Step", shared<Step>("LuaObject")},
+            {"Product", shared<Product>("LuaObject")},
+            {"OrderBalloon", node<OrderBalloon>("SpriteExt")},
         };
         const auto it = classes.find(name);
         return it == classes.end() ? nullptr : &it->second;

@@ -98,11 +98,6 @@ CuvLevel::~CuvLevel()
     m_tray = nullptr;
 }
 
-void CuvLevel::sendEndLevelAnalytics(const utf8string& /*reason*/)
-{
-    // The closing of the record "level" comes with the end-of-level analytics.
-}
-
 void CuvLevel::setup(const LuaVar& desc)
 {
     Level::setup(desc);

@@ -33,6 +33,7 @@ class EventBar;
 class Room;
 class ThresholdSprite;
 class StationaryCharacter;
+class Table;
 class Tray;
 
 class CuvLevel : public Level
@@ -121,6 +122,26 @@ public:
     void setPlayEndLevelSound(bool play) { m_playEndLevelSound = play; }
     const ProductList& getProductNames() const { return m_productNames; }
     float getHeroWalkDistance() const { return m_heroWalkDistance; }
+
+    // ----- The end of a shift (CuvLevelEnd.cpp) --------------------------------------------
+    // The decoration reward: the application globals "decorationMoneyTarget", plus
+    // "decorationMoneyExpert" for an expert result; absent ones count 0.
+    int decorationMoney(bool expert) const;
+    // With a current player, the hero's step counts for the level and the player's total.
+    void addHeroWalkDistance(float distance) override;
+    // The level's "maxTableGroupSize" becomes the most chairs of a table in play, or that
+    // many when the level's own value (1 or more) is smaller.
+    virtual void updateTableGroupSize();
+    // The free table in play with the fewest chairs that seats the group, clean unless
+    // allowUnclean; ties go to the first in an order shuffled by the engine's generator.
+    Table* findFreeTable(int groupSize, bool allowUnclean) const;
+    // Every ingredient button with a bounded stock holds its maximum; true without any.
+    bool areIngredientButtonsStockedMaximum() const;
+    // Completes and closes the analytics record "level" with the outcome (for the reason
+    // "end") and the counters; nothing once the record is closed.
+    void sendEndLevelAnalytics(const Ovra::utf8string& reason);
+    // The player's answer, recorded as "retention_data"."played_before" the first time only.
+    void onSeenPlayedBeforeQuestion(bool answer);
 
     // ----- The counters the end-of-level analytics report ---------------------------------
     // Each starts at 0 with the level; the customer groups, tables, tray and scripts that see
@@ -218,9 +239,11 @@ public:
     void onShiftFinish();
     // Back to 5 once when an exit-all was requested; else → 8, the analytics and "nextLevel".
     void onShiftFinishEnd();
-    // The shift's result into the profile (f false leaves the result uncounted); filled in
-    // with the end-of-shift bookkeeping.
-    virtual void saveEndLevelInfo(bool /*countResult*/) {}
+    // The shift's result into the profile: a new EndLevelInfo, and with countResult (false
+    // only for the uncounted last shift) on a won shift the statistics, the unlock, the
+    // decoration money, the streaks and the clean-tables streak, on a lost one the streaks.
+    // Needs a current player.
+    virtual void saveEndLevelInfo(bool countResult);
     // A scripted object's tick that shows it once its "showDelay" ran out while the current
     // level's time runs; scripts call it with the object in the place of self.
     static void mouseTick(Object* object, int dt);
@@ -276,8 +299,7 @@ public:
 
 protected:
     // The steps of the initialisation that later parts of the game fill in: the story bars,
-    // the score display and indicators, the tables' group sizes, the product names and the
-    // end-of-level analytics. Each does nothing yet.
+    // the score display and indicators and the product names.
     virtual void createStoryBars() {}
     // The score bar's fill, the score label, then the target and expert feedback
     // (CuvLevelHud.cpp).
@@ -291,11 +313,9 @@ protected:
     void updateScoreFeedback();
     // The coin and its trail flying from (x, y) to the bar's filled end after delay ms.
     void flyCoin(float x, float y, int delay);
-    virtual void updateTableGroupSize() {}
     // The products this level can make: each "product..." icon of the icon section whose
     // components the ingredient buttons below the game layer supply, then "productSettings".
     virtual void initPossibleProducts();
-    void sendEndLevelAnalytics(const Ovra::utf8string& reason);
 
     // The target and expert scores of the player's room and shift, through the level's
     // multipliers and adders; the maximum at least 1.1 times the expert score.

@@ -486,7 +486,7 @@ TEST_F(CuvLevelShiftTest, AScriptedLevelStartsAtOnceAndRunsNoSteps)
 TEST_F(CuvLevelShiftTest, StartingTheGameCarriesTheScoreOverAndWaitsForThePreShiftAnimation)
 {
     withScene();
-    players->player->lastEndLevelInfo = std::make_shared<EndLevelInfo>(EndLevelInfo{250});
+    players->player->lastEndLevelInfo = std::make_shared<EndLevelInfo>(EndLevelInfo{.score = 250});
     players->player->gameStats.nrProductsBurned = 4;
     players->player->gameStats.comboCheckoutChain = 2;
     const SmartPtr<ShiftLevel> level = build();

@@ -96,6 +96,11 @@ void CuvLevel::registerLuaClass(Ovra::LuaState* state)
     bindSelfMethod(cls, "onShiftFinishEnd", &CuvLevel::onShiftFinishEnd);
     Ovra::bindMethod(cls, "mouseTick", &CuvLevel::mouseTick);
     bindSelfMethod(cls, "setProductChoice", &CuvLevel::setProductChoice);
+    bindSelfMethod(cls, "saveEndLevelInfo", &CuvLevel::saveEndLevelInfo);
+    bindSelfMethod(cls, "UpdateTableGroupSize", &CuvLevel::updateTableGroupSize);
+    bindSelfMethod(cls, "onSeenPlayedBeforeQuestion", &CuvLevel::onSeenPlayedBeforeQuestion);
+    bindSelfGetter(cls, "areIngredientButtonsStockedMaximum", &CuvLevel::areIngredientButtonsStockedMaximum);
+    Ovra::bindReadOnly(cls, "areIngredientButtonsStockedMaximum");
 
     // The analytics counters scripts add to.
     bindSelfMethod(cls, "BM_incCombo2Person", &CuvLevel::incCombo2PersonCount);

@@ -73,9 +73,7 @@ bool Player::unlockAfterShift(int shift)
             unlocked = true;
         }
     }
-    Ovra::Application* app = Ovra::theApplication;
-    if (app && app->getPlayerManager())
-        app->getPlayerManager()->save();
+    savePlayersFile();
     return unlocked;
 }
 
@@ -91,6 +89,12 @@ void Player::lowerMetaDifficulty()
     metaDifficulty = std::max(metaDifficulty - 1, 0);
     winningStreak = 0;
     losingStreak = 0;
+}
+
+bool Player::savePlayersFile()
+{
+    Ovra::Application* app = Ovra::theApplication;
+    return app && app->getPlayerManager() && app->getPlayerManager()->save();
 }
 
 Player* Player::getCurrent()

@@ -72,6 +72,10 @@ public:
     void raiseMetaDifficulty();
     void lowerMetaDifficulty();
 
+    // Writes the players file through the application's player manager; false without one
+    // or when the file could not be written.
+    static bool savePlayersFile();
+
     // The player manager's current player when it is a game profile; null otherwise (no
     // application, no manager, no current player, or a profile of another class).
     static Player* getCurrent();

@@ -64,6 +64,9 @@ levelDesc = {
             [2] = { target = 400, expert = 650 },
         },
     },
+    -- More counted wins (or losses) in a row than these move the player's difficulty.
+    levelsWonForHigherDifficulty = 2,
+    levelsLostForLowerDifficulty = 2,
     values = {
         closeDelay = 60000,
         maxTraySize = 3,
@@ -150,4 +153,25 @@ function levelDesc:onShiftStartBegin()
 end
 
 function levelDesc:fireTrigger(name, params)
+end
+
+-- What the room's guests ask for when the level has no products of its own yet.
+local fallbackMenu = { "#coffee", "#tea", "#cake" }
+
+-- An order description of orderSteps courses of orderSize products each, drawn from the
+-- products this room can make.
+function levelDesc:createOrder(orderSteps, orderSize, customer)
+    local menu = self.possibleProducts
+    if not menu or #menu == 0 then
+        menu = fallbackMenu
+    end
+    local steps = {}
+    for s = 1, math.max(orderSteps or 1, 1) do
+        local step = {}
+        for i = 1, math.max(orderSize or 1, 1) do
+            step[i] = menu[math.random(#menu)]
+        end
+        steps[s] = step
+    end
+    return { steps = steps }
 end
