@@ -137,3 +137,28 @@ gameHud = {
           children = { { class = "Sprite", name = "ICONS", x = 48, y = 32 } } },
     },
 }
+
+-- Speech balloons: the text scale on top of the label's own, and the balloon the hero says
+-- things in (a label "message" over the painted balloon frame).
+additionalMessageBalloonScale = 1
+
+blueprints.speech_balloon = {
+    class = "BalloonDialog",
+    name = "speech_balloon",
+    topPadding = 14,
+    sidePadding = 18,
+    bottomPadding = 22,
+    maxLineCount = 2,
+    children = {
+        {
+            class = "Label",
+            name = "message",
+            font = "sans16",
+            section = "fonts",
+            wrapStyle = "word",
+            align = "center",
+            maxWidth = 280,
+            x = 18,
+        },
+    },
+}

@@ -14,6 +14,7 @@
 #include "actors/TasksAnimation.h"
 #include "actors/WalkToTask.h"
 #include "app/Application.h"
+#include "customers/BalloonDialog.h"
 #include "customers/CustomerGroup.h"
 #include "customers/Order.h"
 #include "customers/OrderBalloon.h"
@@ -97,7 +98,7 @@ const GameFactoryRow kRows[] = {
     {"DialogShiftClose", N, nullptr, nullptr},
     {"EpisodeDialog", N, nullptr, nullptr},
     {"DialogHint", N, nullptr, &makeNode<DialogHint>},
-    {"BalloonDialog", N, nullptr, nullptr},
+    {"BalloonDialog", N, nullptr, &makeNode<BalloonDialog>},
     {"DialogHelp", N, nullptr, nullptr},
     {"TypeLabel", N, nullptr, &makeNode<TypeLabel>},
     {"CuvPlayer", S, &makeShared<CuvPlayer>, nullptr},

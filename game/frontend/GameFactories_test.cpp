@@ -15,6 +15,7 @@
 #include "actors/TasksAnimation.h"
 #include "actors/WalkToTask.h"
 #include "app/EngineFactories.h"
+#include "customers/BalloonDialog.h"
 #include "customers/CustomerGroup.h"
 #include "customers/Order.h"
 #include "customers/OrderBalloon.h"
@@ -189,6 +190,7 @@ protected:
               "LuaObject", "QueuePosition"}},
             {"TaskSystem", node<TaskSystem>("GameNode")},
             {"DialogHint", node<DialogHint>("CuvDialog")},
+            {"BalloonDialog", node<BalloonDialog>("SpriteExt")},
             {"CuvDialog", node<CuvDialog>("Dialog")},
             {"DialogYesNo", node<DialogYesNo>("CuvDialog")},
             {"ShoutAndMakeEvent", shared<ShoutAndMakeEvent>("Event")},

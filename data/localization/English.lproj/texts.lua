@@ -25,6 +25,9 @@ texts = {
     LOADING = "Loading",
     CALENDAR_TITLE = "Calendar",
 
+    -- What the hero says in a speech balloon.
+    HERO_GREETING = "Good morning! The doors are open, let's make our guests happy.",
+
     -- The hardware check's message box; the code for support follows the help text.
     CTEXT_ERROR = "Cuvola cannot start",
     CTEXT_ERROR_HELP = "If you contact support, please quote this code:",

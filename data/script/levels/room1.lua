@@ -118,6 +118,40 @@ end
 function levelDesc:onProductsInitialized()
 end
 
+-- As the first shift starts the hero greets the room in a speech balloon for a few seconds;
+-- the hero keeps it in its "messageDialogs" until it has popped out.
+local function say(speaker, textId, dialogId, showMs)
+    local desc = table.copy_into({}, blueprints.speech_balloon, -1)
+    desc.textId = textId
+    local balloon = speaker:newChild(desc)
+    if not balloon then
+        return nil
+    end
+    speaker.messageDialogs = speaker.messageDialogs or {}
+    speaker.messageDialogs[dialogId] = balloon
+    speaker.removeMessageDialog = speaker.removeMessageDialog or function(self, id)
+        self.messageDialogs[id] = nil
+    end
+    balloon.owner = speaker
+    balloon.dialogId = dialogId
+    -- Once popped in, it stays a while and pops out.
+    balloon.onShowEnd = function(self)
+        getClass("BalloonDialog").onShowEnd(self)
+        self:onHide(showMs)
+    end
+    balloon:onShow()
+    speaker:calcMessagePosition()
+    return balloon
+end
+
+function levelDesc:onShiftStartBegin()
+    getClass("CuvLevel").onShiftStartBegin(self)
+    if not self.heroGreeted and hero and blueprints and blueprints.speech_balloon then
+        self.heroGreeted = true
+        say(hero, "HERO_GREETING", "greeting", 3000)
+    end
+end
+
 function levelDesc:fireTrigger(name, params)
 end
 
