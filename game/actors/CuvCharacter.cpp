@@ -245,6 +245,8 @@ void CuvCharacter::sitDown(Chair* chair)
     if (table)
         Ovra::GameNode::becomeChildOf(copy.get(), table, false);
     copy->setAnchor(getAnchor());
+    // The copy only mirrors the character: idle animations of its own would part the two.
+    copy->m_idleTimer.setActive(false);
 
     replayAnimation();
     playSound("SOUND_CUSTOMER_SITS", 1.0f, calcSoundPan(screenX()), 1.0f);
