@@ -227,13 +227,20 @@ void CuvCharacter::sitDown(Chair* chair)
 
     const float dx = getDirection() == Left ? -m_sitOffset.x : m_sitOffset.x;
     const Ovra::PointF& seat = chair->getCharacterPos();
-    setLocation(seat.x + dx, seat.y + m_sitOffset.y);
-
-    // Under the chair, where it stands on the screen now.
-    const Ovra::PointF at = getScreenLocation();
-    const Ovra::PointF chairAt = chair->getScreenLocation();
-    setLocation(at.x - chairAt.x, at.y - chairAt.y);
-    Ovra::GameNode::linkAsLastChild(this, chair);
+    const Ovra::PointF sitAt{seat.x + dx, seat.y + m_sitOffset.y};
+    if (chair->isCharacterPosRelative()) {
+        // The seat is measured from the chair (the default): taken in the character's old
+        // parent it would seat everyone near the game layer's origin.
+        Ovra::GameNode::linkAsLastChild(this, chair);
+        setLocation(sitAt.x, sitAt.y);
+    } else {
+        // An absolute seat: placed there first, then carried by the chair where it stands.
+        setLocation(sitAt.x, sitAt.y);
+        const Ovra::PointF at = getScreenLocation();
+        const Ovra::PointF chairAt = chair->getScreenLocation();
+        setLocation(at.x - chairAt.x, at.y - chairAt.y);
+        Ovra::GameNode::linkAsLastChild(this, chair);
+    }
 
     Table* table = chair->getTable();
     const SmartPtr<CuvCharacter> copy = clone();

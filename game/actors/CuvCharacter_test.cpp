@@ -65,8 +65,8 @@ protected:
         for (int i = 0; i < count; ++i)
             who->tick(ms);
     }
-    // A table at (300, 200) and its chair at (100, 200), seating at characterPos.
-    void furnish(Ovra::PointF characterPos = {140.0f, 260.0f})
+    // A table at (300, 200) and its chair at (100, 200), seating at characterPos from the chair.
+    void furnish(Ovra::PointF characterPos = {40.0f, 60.0f})
     {
         table = SmartPtr<Table>(new Table());
         table->setLocation(300.0f, 200.0f);
@@ -279,6 +279,19 @@ TEST_F(CuvCharacterTest, PlacedOnAChairTheCharacterSitsWithACopyAtTheTable)
     EXPECT_EQ(copy->getCurrentAnimation().getCycles(), 0);
 
     EXPECT_EQ(samplesPlayed(), 1);
+}
+
+TEST_F(CuvCharacterTest, AnAbsoluteSeatIsTakenInTheGameLayer)
+{
+    furnish({140.0f, 260.0f});
+    chair->setCharacterPosRelative(false);
+    character->setSitOffset({6.0f, -4.0f});
+    chair->place(character.get());
+    EXPECT_EQ(character->getParent(), chair.get());
+    EXPECT_FLOAT_EQ(character->screenX(), 146.0f);
+    EXPECT_FLOAT_EQ(character->screenY(), 256.0f);
+    EXPECT_FLOAT_EQ(character->getX(), 46.0f);
+    EXPECT_FLOAT_EQ(character->getY(), 56.0f);
 }
 
 TEST_F(CuvCharacterTest, FacingLeftMirrorsTheSitOffset)

@@ -77,6 +77,7 @@ public:
     const Ovra::PointF& getExitPos() const { return m_exitPos; }
     void setExitPos(const Ovra::PointF& point) { m_exitPos = point; }
     bool isCharacterPosRelative() const { return m_characterPosRelative; }
+    void setCharacterPosRelative(bool relative) { m_characterPosRelative = relative; }
     const Ovra::utf8string& getStationIcon() const { return m_stationIcon; }
     const Ovra::utf8string& getWorkStartSound() const { return m_workStartSound; }
     bool isWorkDone() const { return m_workDone; }
