@@ -4,6 +4,7 @@
 #pragma once
 
 #include "core/OvVector.h"
+#include "core/SmartPtr.h"
 #include "core/WeakRef.h"
 #include "core/utf8string.h"
 #include "lua/ObjectFactory.h"
@@ -12,6 +13,7 @@
 namespace Cuv {
 
 class Customer;
+class OrderBalloon;
 class Table;
 
 class CustomerGroup : public Ovra::GameNode
@@ -38,6 +40,10 @@ public:
     // 0 to 4; 4 is the best.
     int getMood() const { return m_mood; }
     void setMood(int mood) { m_mood = mood; }
+    // The seat kind: 0 counter, 1 table, 2 disco.
+    int getGroupKind() const { return m_groupKind; }
+    // The pay icon for a seat kind and a mood; none yet, so nothing is shown.
+    static Ovra::SmartPtr<OrderBalloon> makePayIcon(int groupKind, int mood);
 
     // "CustomerGroup" on "GameNode", with "state", "size", "main" and "mood".
     static void registerLuaClass(Ovra::LuaState* state);
@@ -47,6 +53,7 @@ private:
     Ovra::OvVector<Ovra::WeakRef<Customer>> m_customers;
     Table* m_table = nullptr;
     int m_mood = 3;
+    int m_groupKind = 0;
 };
 
 } // namespace Cuv
