@@ -42,6 +42,14 @@ public:
     void setMood(int mood) { m_mood = mood; }
     // The seat kind: 0 counter, 1 table, 2 disco.
     int getGroupKind() const { return m_groupKind; }
+    // Set by the table while an entertainer works on it; the mood does not drop meanwhile.
+    bool isBeingEntertained() const { return m_beingEntertained; }
+    void setBeingEntertained(bool entertained) { m_beingEntertained = entertained; }
+    // The end of an entertainment at the group's table; nothing happens yet.
+    virtual void onEntertained();
+    // The hero's work on a customer of the group or on its table finished; nothing happens
+    // yet.
+    virtual void receiveDelivery();
     // The pay icon for a seat kind and a mood; none yet, so nothing is shown.
     static Ovra::SmartPtr<OrderBalloon> makePayIcon(int groupKind, int mood);
 
@@ -54,6 +62,7 @@ private:
     Table* m_table = nullptr;
     int m_mood = 3;
     int m_groupKind = 0;
+    bool m_beingEntertained = false;
 };
 
 } // namespace Cuv
