@@ -105,13 +105,14 @@ void Table::onLevelInitialized()
             m_chairs.pushBack(SmartPtr<Chair>(chair));
         chair->setTable(this);
     }
-    std::stable_sort(m_chairs.begin(), m_chairs.end(), [](const SmartPtr<Chair>& a, const SmartPtr<Chair>& b) {
-        const float floorA = a->getWorldFloor();
-        const float floorB = b->getWorldFloor();
-        if (floorA != floorB)
-            return floorA < floorB;
-        return a->getName().bytes() < b->getName().bytes();
-    });
+    std::stable_sort(m_chairs.begin(), m_chairs.end(),
+                     [](const SmartPtr<Chair>& a, const SmartPtr<Chair>& b) {
+                         const float floorA = a->getWorldFloor();
+                         const float floorB = b->getWorldFloor();
+                         if (floorA != floorB)
+                             return floorA < floorB;
+                         return a->getName().bytes() < b->getName().bytes();
+                     });
     m_numChairs = m_chairs.size();
 
     if (!currentLevel)
@@ -352,8 +353,8 @@ void Table::onWorkFinish(WorkTask* task)
                     resources ? resources->getParticle("sparkletable:particles") : nullptr) {
                 const Ovra::PointF at = m_sparklePosition - getLocation();
                 Ovra::addSceneAnimationGroup(utf8string())
-                    ->add(Ovra::ModifierParticles::create(SmartPtr<Ovra::GameNode>(this), sparkle, utf8string(), at.x,
-                                                          at.y, 0, 1));
+                    ->add(Ovra::ModifierParticles::create(SmartPtr<Ovra::GameNode>(this), sparkle,
+                                                          utf8string(), at.x, at.y, 0, 1));
             }
         }
         if (worker)

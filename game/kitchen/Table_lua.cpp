@@ -58,15 +58,17 @@ void Table::registerLuaClass(Ovra::LuaState* state)
     using T = Table;
     bindSelfGetter(cls, "entertainPosition",
                    on<LuaVar>([](T& t) { return Ovra::pointToLuaTable(t.getEntertainPosition()); }));
-    bindSelfSetter(cls, "entertainPosition",
-                   on<void, LuaVar>([](T& t, const LuaVar& value) { t.setEntertainPosition(pointOf(value)); }));
+    bindSelfSetter(cls, "entertainPosition", on<void, LuaVar>([](T& t, const LuaVar& value) {
+                       t.setEntertainPosition(pointOf(value));
+                   }));
     bindSelfGetter(cls, "sparklePosition",
                    on<LuaVar>([](T& t) { return Ovra::pointToLuaTable(t.getSparklePosition()); }));
     bindSelfSetter(cls, "sparklePosition",
                    on<void, LuaVar>([](T& t, const LuaVar& value) { t.setSparklePosition(pointOf(value)); }));
     bindSelfGetter(cls, "usedInGameplay", &T::getUsedInGameplay);
     bindSelfSetter(cls, "usedInGameplay", &T::setUsedInGameplay);
-    bindSelfGetter(cls, "plateState", on<Ovra::utf8string>([](T& t) { return plateStateName(t.getPlateState()); }));
+    bindSelfGetter(cls, "plateState",
+                   on<Ovra::utf8string>([](T& t) { return plateStateName(t.getPlateState()); }));
     // Also an unchanged state is set again, so the plates are redrawn.
     bindSelfSetter(cls, "plateState", on<void, Ovra::utf8string>([](T& t, Ovra::utf8string name) {
                        const int plate = plateStateOf(name);
@@ -89,7 +91,8 @@ void Table::registerLuaClass(Ovra::LuaState* state)
     bindSelfMethod(cls, "allowWork", on<bool, LuaVar>([](T& t, const LuaVar& character) {
                        return t.allowWork(dynamic_cast<Object*>(character.toCppObject()));
                    }));
-    bindSelfMethod(cls, "getChair", on<Chair*, LuaVar>([](T& t, const LuaVar& which) { return chairFor(t, which); }));
+    bindSelfMethod(cls, "getChair",
+                   on<Chair*, LuaVar>([](T& t, const LuaVar& which) { return chairFor(t, which); }));
 }
 
 } // namespace Cuv

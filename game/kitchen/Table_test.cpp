@@ -4,13 +4,36 @@
 #include "kitchen/Table.h"
 
 #include "actors/Customer.h"
+#include "actors/LuaTask.h"
+#include "actors/Queue.h"
+#include "actors/QueuePosition.h"
+#include "actors/QueueSpot.h"
 #include "actors/StationaryCharacter.h"
+#include "actors/TaskSystem.h"
+#include "actors/TasksAnimation.h"
+#include "actors/WalkToTask.h"
 #include "actors/WorkTask.h"
 #include "customers/CustomerGroup.h"
+#include "input/InputMessages.h"
 #include "kitchen/Chair.h"
+#include "kitchen/Counter.h"
+#include "kitchen/Desk.h"
+#include "kitchen/Tray.h"
 #include "level/CuvLevel.h"
+#include "level/Event.h"
+#include "level/events/TriggerSystem.h"
+#include "level/world/Area.h"
+#include "level/world/Grid.h"
+#include "level/world/Room.h"
+#include "level/world/View.h"
+#include "media/MediaResources.h"
 #include "media/ParticleEffect.h"
+#include "modifiers/ModifierHost.h"
 #include "objects/SpriteExtChildrenTesting.h"
+#include "player/PlayerTesting.h"
+#include "render/Quad.h"
+#include "resources/ResourceFactories.h"
+#include "scene/SceneHost.h"
 #include "testing/ClassBridgeTesting.h"
 
 #include <gtest/gtest.h>
@@ -284,7 +307,7 @@ TEST_F(TableWorkTest, ChairsAreSortedByFloorThenByName)
     for (const Ovra::SmartPtr<Chair>& chair : table->getChairs())
         order.push_back(chair->getName().bytes());
     const std::vector<std::string> expected = {"T_chair9", "T_chair1", "T_chair10", "T_chair2", "T_chair3",
-                                               "T_chair4", "T_chair5",  "T_chair6",  "T_chair7", "T_chair8"};
+                                               "T_chair4", "T_chair5", "T_chair6",  "T_chair7", "T_chair8"};
     EXPECT_EQ(order, expected);
 }
 
@@ -361,7 +384,8 @@ TEST_F(TableWorkTest, WhoWorksAtTheTable)
         run((std::string("t.plateState = '") + c.state + "'").c_str());
         table->setDontCleanTableNow(c.dontClean);
         entertainer->setSelectedState(c.entertainerSelected);
-        EXPECT_EQ(table->cpp_getWorkCharacter(), c.expected) << c.state << c.dontClean << c.entertainerSelected;
+        EXPECT_EQ(table->cpp_getWorkCharacter(), c.expected)
+            << c.state << c.dontClean << c.entertainerSelected;
     }
 }
 
@@ -487,14 +511,16 @@ TEST_F(TableWorkTest, ChairsByNumberOrByTheirGuest)
         const char* chair; // null for none
     };
     const Case cases[] = {
-        {"t:getChair()", "T_chair1"},          {"t:getChair(nil)", "T_chair1"}, {"t:getChair(1)", "T_chair1"},
-        {"t:getChair(2.7)", "T_chair2"},       {"t:getChair(0)", nullptr},      {"t:getChair(3)", nullptr},
-        {"t:getChair(g.__cpp)", "T_chair2"},   {"t:getChair(g)", nullptr},      {"t:getChair(t.__cpp)", nullptr},
-        {"t:getChair('T_chair1')", nullptr},
+        {"t:getChair()", "T_chair1"},        {"t:getChair(nil)", "T_chair1"},
+        {"t:getChair(1)", "T_chair1"},       {"t:getChair(2.7)", "T_chair2"},
+        {"t:getChair(0)", nullptr},          {"t:getChair(3)", nullptr},
+        {"t:getChair(g.__cpp)", "T_chair2"}, {"t:getChair(g)", nullptr},
+        {"t:getChair(t.__cpp)", nullptr},    {"t:getChair('T_chair1')", nullptr},
     };
     for (const Case& c : cases) {
         const std::string name =
-            eval((std::string("(function() local c = ") + c.call + "; return c and c.name or 'nil' end)()").c_str())
+            eval((std::string("(function() local c = ") + c.call + "; return c and c.name or 'nil' end)()")
+                     .c_str())
                 .toString()
                 .bytes();
         EXPECT_EQ(name, c.chair ? c.chair : "nil") << c.call;
@@ -540,6 +566,149 @@ TEST_F(TableWorkTest, AllowWorkAsksTheClassAboveTheTable)
     EXPECT_TRUE(eval("t:allowWork(h)").toBool());
     EXPECT_TRUE(eval("#seen == 1 and seen[1].class == getClass('Object')").toBool());
     run("getClass('Object').allowWork = nil; e = nil; h = nil");
+}
+
+// ----- The bundled level ---------------------------------------------------------------------
+
+class BundledTableTest : public Testing::SpriteExtChildrenFixture
+{
+protected:
+    void SetUp() override
+    {
+        SpriteExtChildrenFixture::SetUp();
+        players = std::make_unique<Testing::ScopedPlayerApp>();
+        Ovra::sceneHost().objectFactory = [this] { return m_factory.get(); };
+        Ovra::modifierHost().objectFactory = m_factory.get();
+        registerNode<CuvLevel>("CuvLevel");
+        registerNode<Grid>("Grid");
+        registerNode<Area>("Area");
+        registerNode<Room>("Room");
+        registerNode<View>("View");
+        registerNode<TriggerSystem>("TriggerSystem");
+        registerNode<TaskSystem>("TaskSystem");
+        registerNode<Object>("Object");
+        registerNode<Tray>("Tray");
+        registerNode<Desk>("Desk");
+        registerNode<Counter>("Counter");
+        registerNode<Table>("Table");
+        registerNode<Chair>("Chair");
+        registerNode<StationaryCharacter>("StationaryCharacter");
+        registerNode<Customer>("Customer");
+        registerNode<CustomerGroup>("CustomerGroup");
+        m_factory->registerSharedFactory("Event", std::make_shared<Event::_Factory>());
+        m_factory->registerSharedFactory("Queue", std::make_shared<Queue::_Factory>());
+        m_factory->registerSharedFactory("WorkTask", std::make_shared<WorkTask::_Factory>());
+        m_factory->registerSharedFactory("WalkToTask", std::make_shared<WalkToTask::_Factory>());
+        m_factory->registerSharedFactory("LuaTask", std::make_shared<LuaTask::_Factory>());
+        m_factory->registerSharedFactory("TasksAnimation", std::make_shared<TasksAnimation::_Factory>());
+        CuvLevel::registerLuaClass(m_state.get());
+        Counter::registerLuaClass(m_state.get());
+        Table::registerLuaClass(m_state.get());
+        Chair::registerLuaClass(m_state.get());
+        StationaryCharacter::registerLuaClass(m_state.get());
+        Tray::registerLuaClass(m_state.get());
+        TaskSystem::registerLuaClass(m_state.get());
+        WorkTask::registerLuaClass(m_state.get());
+        WalkToTask::registerLuaClass(m_state.get());
+        Queue::registerLuaClass(m_state.get());
+        QueueSpot::registerLuaClass(m_state.get());
+        QueuePosition::registerLuaClass(m_state.get());
+        // The bundled package's resources, as the game lists them.
+        Ovra::registerRendererResourceFactories(*m_factory, renderer);
+        Ovra::registerMediaResourceFactories(*m_factory);
+        host->factory = m_factory.get();
+        host->addArchive("data", OVRA_SOURCE_DIR "/data", false);
+        // The list is read as the script the test runs; the test's host has no script loader.
+        run("dofile('" OVRA_SOURCE_DIR "/data/resources/resources.lua')");
+        resources->loadResourceList("resources/resources.lua");
+        // Descriptions name their pictures as the game does, from the resource manager.
+        Ovra::sceneHost().findImage = [this](const Ovra::utf8string& reference) {
+            return resources->getImage(reference);
+        };
+        for (const char* script :
+             {"interpolation.lua", "objects.lua", "levels/room1.lua", "animations/room1_animations.lua"})
+            run(("dofile('" OVRA_SOURCE_DIR "/data/script/" + std::string(script) + "')").c_str());
+        // The staff's idle play belongs to scripts the room does not have yet.
+        run("getClass('CuvCharacter').playIdleAnimation = function() end");
+    }
+    void TearDown() override
+    {
+        run("level = nil; getClass('Object').allowWork = nil; getClass('CuvCharacter').playIdleAnimation = "
+            "nil");
+        if (built)
+            built->setObsolete(true);
+        built = nullptr;
+        Level::unloadCurrentLevel();
+        players->setDataGatherer(nullptr);
+        players.reset();
+        SpriteExtChildrenFixture::TearDown();
+    }
+
+    template <typename T> void registerNode(const char* name)
+    {
+        m_factory->registerFactory(name, std::make_shared<typename T::_Factory>());
+    }
+    std::unique_ptr<Testing::ScopedPlayerApp> players;
+    Ovra::SmartPtr<CuvLevel> built;
+};
+
+TEST_F(BundledTableTest, ADirtyTableClickedIsCleanedByTheHero)
+{
+    ASSERT_NE(resources->getImage("table:room1"), nullptr);
+    ASSERT_NE(resources->getParticle("sparkletable:particles"), nullptr);
+    ASSERT_NE(resources->getSound("SOUND_CLEANING_LOOP:sound"), nullptr);
+    ASSERT_NE(Ovra::SoundManager::current(), nullptr);
+    built = m_factory->createAs<CuvLevel>(eval("levelDesc"));
+    ASSERT_TRUE(built);
+    m_runner->root().adoptChild(built.get());
+    m_state->getGlobal("level") = built->getLuaObject();
+
+    // The desks' queues and the table's chairs were found when the level initialised.
+    Desk* counter = built->getDesk("counter");
+    Desk* entry = built->getDesk("entry");
+    ASSERT_TRUE(counter && entry);
+    ASSERT_NE(counter->getQueue(), nullptr);
+    EXPECT_EQ(counter->getQueue()->getNumLines(), 1);
+    ASSERT_NE(entry->getQueue(), nullptr);
+    EXPECT_EQ(entry->getQueue()->getNumLines(), 2);
+    for (const Queue::Line& line : entry->getQueue()->getLines())
+        EXPECT_EQ(line.size(), 3);
+    auto* table = dynamic_cast<Table*>(built->getObject("T"));
+    ASSERT_NE(table, nullptr);
+    EXPECT_EQ(table->getNumChairs(), 2);
+
+    // The kitchen takes clicks as in a running shift (the shift's start is not this test's).
+    built->setInputAlwaysEnabled(true);
+    ASSERT_TRUE(built->isInputEnabled());
+    run("level:getObject('T').plateState = 'dirty'");
+    ASSERT_NE(table->getOverhead(), nullptr);
+    ASSERT_NE(table->getImage(), nullptr);
+    // A click a quarter down the table's picture, on its top.
+    const Ovra::RectF& picture = table->getQuad()->getBoundingRect();
+    const Ovra::PointF top =
+        table->toGlobal(picture.x + picture.width / 2.0f, picture.y + picture.height / 4.0f);
+    Ovra::MouseMessageData mouse;
+    mouse.x = top.x;
+    mouse.y = top.y;
+    ASSERT_TRUE(table->isInside(top.x, top.y));
+    built->onMouseMoved(&mouse);
+    ASSERT_EQ(built->getMouseOverObject(), table);
+    built->onMouseLeftUp(&mouse);
+
+    bool looped = false;
+    for (int ms = 0; ms < 30000 && table->getPlateState() == Table::PlatesDirty; ms += 20) {
+        runMs(20);
+        looped = looped || table->getLoopedSample() == "SOUND_CLEANING_LOOP:sound";
+    }
+    EXPECT_EQ(table->getPlateState(), Table::PlatesEmpty);
+    EXPECT_TRUE(looped);
+    EXPECT_EQ(table->getLoopedSample(), "");
+    EXPECT_EQ(table->getOverhead(), nullptr);
+    runMs(20);
+    int effects = 0;
+    for (Ovra::GameNode* child = table->getFirstChild(); child; child = child->getSibling())
+        effects += dynamic_cast<Ovra::ParticleEffect*>(child) != nullptr;
+    EXPECT_EQ(effects, 1);
 }
 
 } // namespace
