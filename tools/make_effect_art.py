@@ -15,8 +15,11 @@ target and expert indicators (frame 0 below, frame 1 reached, side by side), clo
 clock_pointer.png, clock_ring.png (a grey ramp the threshold sprite empties) and its red twin,
 the four crossing banners and rotate_coin.png (eight 24 x 24 frames of a turning coin). With
 --story it writes skip_movie_button.png (the story's skip button, four 96 x 32 states in a
-column) and unlock_animaton.png (four 128 x 128 frames of the introduction badge). The
-build never runs it; data/resources/resources.lua lists the files, the heart
+column) and unlock_animaton.png (four 128 x 128 frames of the introduction badge). With --tray
+it writes the tray's three pieces: tray_left.png and tray_right.png (16 x 64 rounded ends) and
+tray_middle.png (64 x 64, one product place with a faint plate ring); the tray puts them side
+by side, one middle piece per place. The build never runs it; data/resources/resources.lua
+lists the files, the heart
 and the count in the section "icons", the event bar in "gamescene", as the game names them.
 
 Shapes are drawn four times larger and scaled down, so their edges are smooth.
@@ -301,6 +304,39 @@ def hud_art(out):
     save(coin_strip(), "rotate_coin.png")
 
 
+TRAY_HEIGHT = 64
+TRAY_END_WIDTH = 16
+TRAY_PLACE_WIDTH = 64
+TRAY_WOOD = (150, 95, 50, 255)
+TRAY_RIM = (105, 60, 30, 255)
+TRAY_SHINE = (185, 130, 80, 255)
+
+
+def tray_piece(width, rounded_left, rounded_right):
+    """One piece of the tray: the wooden board with its rim, rounded where it ends."""
+    w, h = width * SUPER, TRAY_HEIGHT * SUPER
+    # Drawn wider so a straight side runs on into the next piece.
+    pad = 8 * SUPER
+    big = Image.new("RGBA", (w + 2 * pad, h), (0, 0, 0, 0))
+    d = ImageDraw.Draw(big)
+    left = pad if rounded_left else 0
+    right = w + pad - 1 if rounded_right else w + 2 * pad - 1
+    d.rounded_rectangle((left, 6 * SUPER, right, h - 6 * SUPER), radius=12 * SUPER, fill=TRAY_RIM)
+    d.rounded_rectangle((left + 3 * SUPER, 9 * SUPER, right - 3 * SUPER, h - 9 * SUPER), radius=9 * SUPER,
+                        fill=TRAY_WOOD)
+    d.rectangle((left + 8 * SUPER, 12 * SUPER, right - 8 * SUPER, 15 * SUPER), fill=TRAY_SHINE)
+    if not rounded_left and not rounded_right:
+        cx, cy, r = pad + w // 2, h // 2, 22 * SUPER
+        d.ellipse((cx - r, cy - r, cx + r, cy + r), outline=TRAY_SHINE, width=2 * SUPER)
+    return big.crop((pad, 0, pad + w, h)).resize((width, TRAY_HEIGHT), Image.LANCZOS)
+
+
+def tray_art(out):
+    tray_piece(TRAY_END_WIDTH, True, False).save(os.path.join(out, "tray_left.png"), optimize=True)
+    tray_piece(TRAY_PLACE_WIDTH, False, False).save(os.path.join(out, "tray_middle.png"), optimize=True)
+    tray_piece(TRAY_END_WIDTH, False, True).save(os.path.join(out, "tray_right.png"), optimize=True)
+
+
 SKIP_SIZE = (96, 32)
 BADGE_SIZE = 128
 BADGE_FRAMES = 4
@@ -356,6 +392,7 @@ def main():
     parser.add_argument("--out", default="data/images/effects")
     parser.add_argument("--event-bar", metavar="DIR", help="also write the event bar's pictures there")
     parser.add_argument("--hud", metavar="DIR", help="also write the score HUD's pictures there")
+    parser.add_argument("--tray", metavar="DIR", help="also write the tray's three pieces there")
     parser.add_argument("--story", metavar="DIR", help="also write the story's skip button and the introduction badge there")
     args = parser.parse_args()
     os.makedirs(args.out, exist_ok=True)
@@ -368,6 +405,9 @@ def main():
     if args.hud:
         os.makedirs(args.hud, exist_ok=True)
         hud_art(args.hud)
+    if args.tray:
+        os.makedirs(args.tray, exist_ok=True)
+        tray_art(args.tray)
     if args.story:
         os.makedirs(args.story, exist_ok=True)
         story_art(args.story)

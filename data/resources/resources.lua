@@ -55,6 +55,11 @@ resourceList = {
     ["images/hud/expert_reached.png"] = { class = "Image", id = "EXPERT_REACHED", sections = "gamescene" },
     ["images/hud/target_lost.png"] = { class = "Image", id = "TARGET_LOST", sections = "gamescene" },
     ["images/hud/expert_lost.png"] = { class = "Image", id = "EXPERT_LOST", sections = "gamescene" },
+    -- The tray's pieces (tools/make_effect_art.py --tray draws them): its two ends and one
+    -- product place, which the tray repeats once per place.
+    ["images/hud/tray_left.png"] = { class = "Image", id = "TRAY_LEFT", sections = "gamescene" },
+    ["images/hud/tray_middle.png"] = { class = "Image", id = "TRAY_MIDDLE", sections = "gamescene" },
+    ["images/hud/tray_right.png"] = { class = "Image", id = "TRAY_RIGHT", sections = "gamescene" },
     ["images/hud/rotate_coin.png"] = { class = "Image", id = "ROTATE_COIN", sections = "default", cols = 8 },
     -- The picture of the loading screen (tools/make_loading_art.py draws it).
     ["images/loading/loading.png"] = { class = "Image", id = "LOADING_SPRITE", sections = "loading" },

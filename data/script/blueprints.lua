@@ -113,7 +113,8 @@ end
 hudEventBar.x, hudEventBar.y = 340, 8
 
 -- The game scene's HUD ("gui"): the score bar with the target and expert indicators over it,
--- the score caption and value, the target and expert numbers, the shift clock and the event bar.
+-- the score caption and value, the target and expert numbers, the shift clock, the event bar
+-- and the tray, whose products stand under its "ICONS" from the middle of its first place on.
 gameHud = {
     class = "Sprite",
     name = "HUD",
@@ -132,5 +133,7 @@ gameHud = {
         { class = "Sprite", name = "CLOCK_POINTER", x = 284, y = 32, image = "CLOCK_POINTER:gamescene",
           anchor = "center" },
         hudEventBar,
+        { class = "Tray", name = "TRAY", x = 380, y = 690,
+          children = { { class = "Sprite", name = "ICONS", x = 48, y = 32 } } },
     },
 }

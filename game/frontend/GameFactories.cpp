@@ -43,6 +43,7 @@
 #include "objects/Timer.h"
 #include "objects/TypeLabel.h"
 #include "player/CuvPlayer.h"
+#include "player/HintManager.h"
 #include "player/Hints.h"
 #include "screens/SceneTransitionAlpha.h"
 #include "screens/SceneTransitionFadeBlack.h"
@@ -174,10 +175,14 @@ void registerGameFactories(Ovra::ObjectFactory& factory)
     }
     // The scripts' way to the floating labels, until the game has an application of its own.
     Effects::registerLuaTable(factory.getState());
-    // The current level goes while Lua and the services its destruction reports to still
-    // live, not in the static clean-up after them.
+    createHintManager();
+    // The current level and the hint dialogs go while Lua and the services their destruction
+    // reports to still live, not in the static clean-up after them.
     if (Ovra::theApplication)
-        Ovra::theApplication->setPreShutdownHook(&Level::unloadCurrentLevel);
+        Ovra::theApplication->setPreShutdownHook([] {
+            Level::unloadCurrentLevel();
+            resetHintManager();
+        });
 }
 
 } // namespace Cuv

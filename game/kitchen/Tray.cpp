@@ -1,33 +1,270 @@
-// Tray: construction, its size and balloon, and the Lua class.
+// Tray: construction and setup, the product list, and the ingredient stack with its
+// projection over the level's queued work and the level's product tests.
 #include "kitchen/Tray.h"
 
+#include "actors/TaskSystem.h"
+#include "actors/WorkTask.h"
 #include "customers/OrderBalloon.h"
-#include "lua/LuaClass.h"
-#include "lua/LuaValueTypes.h"
+#include "level/CuvLevel.h"
+#include "lua/LuaTableRef.h"
+#include "modifiers/AnimTree.h"
+#include "modifiers/InstantModifiers.h"
+#include "modifiers/ModifierAlpha.h"
+#include "modifiers/ModifierBlink.h"
+#include "modifiers/ModifierGroup.h"
+#include "modifiers/ModifierHost.h"
+#include "objects/ObjectController.h"
+#include "player/HintManager.h"
+#include "screens/SceneManager.h"
 
 namespace Cuv {
+
+using Ovra::LuaTableRef;
+using Ovra::SmartPtr;
+using Ovra::utf8string;
+
+namespace {
+
+constexpr const char* kNextSuffix = "_next";
+
+// The level whose product names the tray asks about; without one (or with a level that has
+// no products) every test is false.
+const CuvLevel* productLevel()
+{
+    return dynamic_cast<const CuvLevel*>(currentLevel.get());
+}
+
+bool isProductOrStart(const utf8string& name, bool anyContinuation)
+{
+    const CuvLevel* level = productLevel();
+    return level && level->isValidProductOrStart(name, anyContinuation);
+}
+
+bool isProduct(const utf8string& name, bool requireValidForTray)
+{
+    const CuvLevel* level = productLevel();
+    return level && level->isValidProduct(name, requireValidForTray);
+}
+
+bool endsWith(const utf8string& text, const char* suffix)
+{
+    const std::string& bytes = text.bytes();
+    const size_t length = std::char_traits<char>::length(suffix);
+    return bytes.size() >= length && bytes.compare(bytes.size() - length, length, suffix) == 0;
+}
+
+} // namespace
 
 Tray::Tray()
 {
     setLuaClass("Tray");
+    // 0.3 to 0.5 and back, 800 ms each way, without end; each queued icon joins it.
+    m_queueBlink = std::make_shared<Ovra::ModifierBlink>(0, 0.3f, 0.5f, 800, 800, 0, 0);
+    getController()->setClickable(true);
 }
 
 Tray::~Tray() = default;
 
-void Tray::setStartPopup(const Ovra::SmartPtr<OrderBalloon>& popup)
+void Tray::setup(const Ovra::LuaVar& desc)
+{
+    Object::setup(desc);
+    m_iconsNode = SmartPtr<Ovra::Sprite>(dynamic_cast<Ovra::Sprite*>(findChild("ICONS", true)));
+    Ovra::addSceneAnimationGroup(utf8string())->add(m_queueBlink);
+}
+
+void Tray::setStartPopup(const SmartPtr<OrderBalloon>& popup)
 {
     m_startPopup = popup;
 }
 
-void Tray::registerLuaClass(Ovra::LuaState* state)
+void Tray::addProductContainer(const SmartPtr<Ovra::Sprite>& container)
 {
-    if (!Ovra::hasLuaClass("Object", state))
-        Object::registerLuaClass(state);
-    Ovra::LuaVar cls = Ovra::createLuaClass("Tray", state, "Object");
-    if (cls.isNil())
+    if (container)
+        m_products.pushBack(container);
+}
+
+void Tray::removeProductsToTarget(const Ovra::OvVector<SmartPtr<Ovra::Sprite>>& products,
+                                  Ovra::GameNode* /*target*/)
+{
+    for (const SmartPtr<Ovra::Sprite>& container : products) {
+        if (!container)
+            continue;
+        container->setTag(TagLeaving);
+        container->setObsolete(true);
+        for (int i = 0; i < m_products.size(); ++i)
+            if (m_products[i] == container) {
+                m_products.eraseAt(i);
+                break;
+            }
+    }
+}
+
+utf8string Tray::joinNames(const IngredientStack& stack)
+{
+    std::string joined;
+    for (const IngredientEntry& entry : stack)
+        joined += entry.name.bytes();
+    return utf8string(joined);
+}
+
+utf8string Tray::getLastIngredient() const
+{
+    return m_currentIngredients.empty() ? utf8string() : m_currentIngredients.back().name;
+}
+
+Object* Tray::getIngredientSource(int index) const
+{
+    if (index < 1 || index > m_currentIngredients.size())
+        return nullptr;
+    return m_currentIngredients[index - 1].source.get();
+}
+
+void Tray::forEachWorkSource(const std::function<void(Object*)>& visit)
+{
+    TaskSystem* tasks = Level::getCurrentTaskSystem();
+    if (!tasks)
         return;
-    Ovra::bindSelfGetter(cls, "maxSize", &Tray::getMaxSize);
-    Ovra::bindSelfMethod(cls, "setMaxSize", &Tray::setMaxSize);
+    // By index into the live lists, without copying them every frame: a callback that adds
+    // or ends tasks may make the walk miss or repeat one, never step outside a list.
+    for (const auto* list : {&tasks->getRunningTasks(), &tasks->getPendingTasks()})
+        for (int i = 0; i < list->size(); ++i) {
+            Task* task = (*list)[i].get();
+            if (!task || !task->getActor())
+                continue;
+            const auto* work = dynamic_cast<const WorkTask*>(task);
+            if (Object* source = work ? work->getWorkObject() : nullptr)
+                visit(source);
+        }
+}
+
+Ovra::OvVector<IngredientStack> Tray::projectStacks(const char* callback) const
+{
+    // What the walk keeps, in one place, so the visitor captures a single pointer.
+    struct Walk
+    {
+        const CuvLevel* level;
+        const char* callback;
+        IngredientStack work;
+        // The joined name of work, kept up to date as it grows.
+        std::string joined;
+        Ovra::OvVector<IngredientStack> result;
+
+        bool productOrStart(const utf8string& name) const
+        {
+            return level && level->isValidProductOrStart(name, false);
+        }
+    } walk{productLevel(), callback, m_currentIngredients, joinNames(m_currentIngredients).bytes(), {}};
+    forEachWorkSource([w = &walk](Object* source) {
+        const LuaTableRef method(source->getLuaObject(), w->callback);
+        if (!method.toBool())
+            return;
+        utf8string ingredient = method.callMethod().toString();
+        if (ingredient.empty())
+            return;
+        if (!w->work.empty() && !w->productOrStart(utf8string(w->joined + ingredient.bytes()))) {
+            const utf8string current(w->joined);
+            bool keep = w->productOrStart(current);
+            if (!keep)
+                if (Object* last = w->work.back().source.get()) {
+                    const LuaTableRef vouch(last->getLuaObject(), "isValidProductForCommit");
+                    keep = vouch.toBool() && vouch.callMethod(current).toBool();
+                }
+            if (keep)
+                w->result.pushBack(std::move(w->work));
+            w->work.clear();
+            w->joined.clear();
+        }
+        w->joined += ingredient.bytes();
+        w->work.pushBack({std::move(ingredient), SmartPtr<Object>(source)});
+    });
+    if (!walk.work.empty())
+        walk.result.pushBack(std::move(walk.work));
+    return std::move(walk.result);
+}
+
+bool Tray::isValidNextIngredient(const utf8string& name) const
+{
+    if (isProductOrStart(name, false))
+        return true;
+    if (isFull())
+        return false;
+    const Ovra::OvVector<IngredientStack> stacks = projectStacks("getIngredientNameForLogic");
+    if (stacks.empty())
+        return false;
+    return isProductOrStart(utf8string(joinNames(stacks.back()).bytes() + name.bytes()), false);
+}
+
+bool Tray::makesValidProductOrStart(const utf8string& name) const
+{
+    const utf8string joined(getCurrentIngredientsName().bytes() + name.bytes());
+    const CuvLevel* level = productLevel();
+    return level && (level->isValidProductStart(joined) || level->isValidProduct(joined, true));
+}
+
+bool Tray::makesValidProduct(const utf8string& name) const
+{
+    return isProduct(utf8string(getCurrentIngredientsName().bytes() + name.bytes()), true);
+}
+
+void Tray::checkCompoundIngredients()
+{
+    if (m_currentIngredients.empty())
+        return;
+    const Ovra::OvVector<IngredientStack> stacks = projectStacks("getIngredientNameForLogic");
+    if (stacks.empty() || stacks.front().size() != m_currentIngredients.size() ||
+        isProduct(getCurrentIngredientsName(), false))
+        return;
+    const auto quit = [this] {
+        if (auto* level = dynamic_cast<CuvLevel*>(currentLevel.get()))
+            level->incCompoundQuitCount();
+        clearCurrentIngredients();
+    };
+    if (stacks.size() == 1) {
+        quit();
+        return;
+    }
+    const IngredientStack* next = nullptr;
+    for (int i = 1; i < stacks.size() && !next; ++i)
+        if (!stacks[i].empty())
+            next = &stacks[i];
+    if (!next)
+        return;
+    const utf8string n = next->front().name;
+    const CuvLevel* level = productLevel();
+    if (m_currentIngredients.size() == 1 && m_currentIngredients.front().name == n && level &&
+        level->isValidProductStartBeforeHash(n))
+        return;
+    if (!isProductOrStart(n, false)) {
+        quit();
+        return;
+    }
+    if (level && level->productContainsAfterStart(stacks.front().front().name, n))
+        return;
+    quit();
+}
+
+void Tray::clearCurrentIngredients()
+{
+    m_currentIngredients.clear();
+    if (m_startPopup) {
+        // Whatever runs on the popup lets go of it before its fade is added.
+        if (const std::shared_ptr<Ovra::AnimTree> tree = Ovra::modifierHost().animTree.lock())
+            tree->onNodeRemoved(m_startPopup.get());
+        const SmartPtr<Ovra::GameNode> popup(m_startPopup.get());
+        Ovra::addSceneAnimationGroup(utf8string())
+            ->add(Ovra::makeModifierAlpha(popup, 0.0f, 500))
+            ->add(Ovra::makeModifierObsolete(popup));
+        m_startPopup = nullptr;
+    }
+    HintManager* hints = hintManager();
+    for (const utf8string& id : m_hintArrowIds) {
+        const utf8string arrows = endsWith(id, kNextSuffix) ? id : utf8string(id.bytes() + kNextSuffix);
+        if (hints)
+            hints->removeArrowsById(arrows, true, false);
+    }
+    m_hintArrowIds.clear();
+    if (!m_queueSlots.empty())
+        m_queueSlots.front()->setName(utf8string());
 }
 
 } // namespace Cuv

@@ -190,6 +190,8 @@ public:
     // The product's icon from the icon section, else its "icon" image when the resource index
     // has one; empty otherwise.
     std::shared_ptr<Ovra::Image> productIconImage(const Ovra::utf8string& name) const;
+    // Whether the icon section holds an image of that name.
+    bool hasIconImage(const Ovra::utf8string& name) const;
     // The player's "<layoutId>_<group>" record selects the choice; the group's objects in the
     // game layer go, and each named slot of "objects" with a variant of the group is added
     // again, once, so it shows the chosen variant.

@@ -102,6 +102,11 @@ std::shared_ptr<Ovra::Image> CuvLevel::productIconImage(const utf8string& name) 
     return hasResource(icon, true) ? resources->getImage(icon + suffix) : nullptr;
 }
 
+bool CuvLevel::hasIconImage(const utf8string& name) const
+{
+    return hasResource(name + ":" + iconSection(), true);
+}
+
 void CuvLevel::setProductChoice(const utf8string& group, const utf8string& choice)
 {
     if (Player* player = Player::getCurrent())

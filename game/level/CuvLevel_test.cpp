@@ -15,6 +15,7 @@
 #include "kitchen/Tray.h"
 #include "level/Event.h"
 #include "level/FloaterLayer.h"
+#include "level/events/EventBar.h"
 #include "level/events/TriggerSystem.h"
 #include "level/world/Area.h"
 #include "level/world/Grid.h"
@@ -26,6 +27,7 @@
 #include "modifiers/ModifierHost.h"
 #include "net/DataGatherer.h"
 #include "objects/Object.h"
+#include "objects/ThresholdSprite.h"
 #include "player/PlayerTesting.h"
 #include "scene/SceneHost.h"
 #include "screens/Scene.h"
@@ -661,6 +663,29 @@ TEST_F(CuvLevelTest, TheBundledFirstLevelBuildsHeadlessly)
     const int hold = level->getAnimationHoldCycleDuration("hero_idle");
     EXPECT_GE(hold, 1500);
     EXPECT_LE(hold, 4000);
+}
+
+TEST_F(CuvLevelTest, TheBundledLevelShowsThreeTrayPlacesInTheBundledHud)
+{
+    registerNode<EventBar>("EventBar");
+    registerNode<ThresholdSprite>("ThresholdSprite");
+    run("dofile('" OVRA_SOURCE_DIR "/data/script/blueprints.lua')");
+    sceneWithHud("gameHud");
+    run("dofile('" OVRA_SOURCE_DIR "/data/script/interpolation.lua')");
+    run("dofile('" OVRA_SOURCE_DIR "/data/script/levels/room1.lua')");
+    run("dofile('" OVRA_SOURCE_DIR "/data/script/animations/room1_animations.lua')");
+    const Ovra::SmartPtr<CuvLevel> level = m_factory->createAs<CuvLevel>(eval("levelDesc"));
+    ASSERT_TRUE(level);
+    for (int frame = 0; frame < 10; ++frame)
+        level->tick(16);
+    Tray* tray = level->getTray();
+    ASSERT_NE(tray, nullptr);
+    ASSERT_NE(tray->getIconsNode(), nullptr);
+    EXPECT_EQ(tray->getMaxSize(), 3);
+    EXPECT_EQ(tray->getQueueSlots().size(), 3);
+    for (const Ovra::SmartPtr<Ovra::Sprite>& slot : tray->getQueueSlots())
+        EXPECT_EQ(slot->getParent(), tray->getIconsNode());
+    run("blueprints = nil; gameHud = nil");
 }
 
 TEST_F(CuvLevelTest, TheBundledFirstLevelStartsTheShiftAfterItsPreShiftScene)

@@ -118,14 +118,17 @@ bool ProductList::isValidProductOrStart(const utf8string& name, bool anyContinua
         return isValidProductStart(name) || isValidProduct(name, true);
     if (name.empty())
         return false;
-    const int length = name.length();
+    // Byte for byte: a prefix in bytes is one in code points, and the boundary marks are
+    // single bytes. The tray asks this for every queued ingredient it projects.
+    const std::string& prefix = name.bytes();
     for (const ProductName& entry : m_entries) {
-        if (entry.name.empty() || !beginsWith(entry.name, name))
+        const std::string& full = entry.name.bytes();
+        if (full.size() < prefix.size() || full.compare(0, prefix.size(), prefix) != 0)
             continue;
-        if (entry.name.length() == length)
+        if (full.size() == prefix.size())
             return true;
-        const uint32_t next = entry.name.at(length);
-        if (next == kHash || next == kDot)
+        const char next = full[prefix.size()];
+        if (next == static_cast<char>(kHash) || next == static_cast<char>(kDot))
             return true;
     }
     return name.containsCodePoint(kBracket) && isValidProductOrStart(removeBracketedText(name), false);
