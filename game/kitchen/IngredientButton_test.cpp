@@ -7,6 +7,7 @@
 #include "kitchen/IngredientButtonTesting.h"
 #include "player/HintManager.h"
 #include "player/PlayerTesting.h"
+#include "lua/ObjectFactory.h"
 #include "render/Graphics.h"
 #include "testing/ClassBridgeTesting.h"
 
@@ -471,6 +472,51 @@ TEST_F(ButtonTest, AClickUpToEightPixelsBesideThePictureCounts)
     };
     for (const Case& c : cases)
         EXPECT_EQ(button->isInside(c.x, c.y), c.inside) << c.x << ", " << c.y;
+}
+
+TEST_F(ButtonTest, TheBundledCoffeeMachineSoundsEachStateAndShowsItsFrame)
+{
+    for (const char* sound : {"SOUND_COFFEE_BREWING", "SOUND_COFFEE_READY", "SOUND_COFFEE_BURNT"})
+        addNamedSound(sound);
+    run("dofile('" OVRA_SOURCE_DIR "/data/script/kitchen.lua')");
+    Ovra::ObjectFactory factory(m_state.get());
+    factory.registerFactory("IngredientButton", std::make_shared<IngredientButton::_Factory>());
+    const SmartPtr<IngredientButton> coffee =
+        factory.createAs<IngredientButton>(eval("{ class = 'CoffeeMachine', name = 'coffee' }"));
+    ASSERT_TRUE(coffee);
+    EXPECT_STREQ(coffee->getStateName(), "prepare") << "its class starts it brewing";
+    // This level knows only the values it is given: those of the class.
+    for (const char* key : {"prepareDuration", "decayDelay", "decayDuration"})
+        level->values[key] = eval((std::string("getClass('CoffeeMachine').values.") + key).c_str()).toNumber();
+    coffee->setImage(makeImage(4));
+    m_state->getGlobal("coffee") = coffee->getLuaObject();
+    run("coffee.state = 'prepare'");
+    struct Step
+    {
+        int ms;
+        const char* state;
+        int frame;
+        const char* played;
+        const char* looped;
+    };
+    const Step steps[] = {
+        {0, "prepare", 1, "SOUND_COFFEE_BREWING", "SOUND_COFFEE_BREWING:sound"},
+        {4000, "available", 2, "SOUND_COFFEE_READY", ""},
+        {12000, "decay", 3, "SOUND_COFFEE_BURNT", ""},
+        {5000, "inactive", 0, "", ""},
+    };
+    size_t before = 0;
+    for (const Step& step : steps) {
+        for (int elapsed = 0; elapsed < step.ms; elapsed += 100)
+            coffee->tick(100);
+        EXPECT_STREQ(coffee->getStateName(), step.state);
+        EXPECT_EQ(coffee->getCurrentFrame(), step.frame) << step.state;
+        const std::vector<std::string> all = played();
+        EXPECT_EQ(std::string(all.size() > before ? all.back().c_str() : ""), step.played) << step.state;
+        before = all.size();
+        EXPECT_EQ(coffee->getLoopedSample(), step.looped) << step.state;
+    }
+    run("coffee = nil");
 }
 
 TEST_F(ButtonTest, CheckStockFailsOnlyForAnEmptyBoundedStock)
