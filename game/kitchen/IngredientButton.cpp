@@ -63,7 +63,7 @@ int IngredientButton::durationOf(const char* key)
     return calcValueInt(key, 0);
 }
 
-utf8string IngredientButton::soundOf(const char* key) const
+utf8string IngredientButton::stringOf(const char* key) const
 {
     const LuaTableRef entry(getLuaObject(), key);
     return entry.isString() ? entry.toString() : utf8string();
@@ -87,9 +87,9 @@ void IngredientButton::enterState(int state)
     // The loop, else the one-shot sound, of the state; a loop replaces any loop before it.
     const auto loopOrPlay = [this](const char* loopKey, const char* soundKey) {
         stopLoopSample();
-        if (const utf8string loop = soundOf(loopKey); !loop.empty())
+        if (const utf8string loop = stringOf(loopKey); !loop.empty())
             loopSample(loop, 1.0f, 0.0f, 1.0f);
-        else if (const utf8string sound = soundOf(soundKey); !sound.empty())
+        else if (const utf8string sound = stringOf(soundKey); !sound.empty())
             playSoundHere(sound);
     };
     const auto restartTimer = [this](int duration, bool active) {
@@ -119,7 +119,7 @@ void IngredientButton::enterState(int state)
         restartTimer(delay, delay > 0);
         callHook("onBecomeAvailable");
         stopLoopSample();
-        if (const utf8string sound = soundOf("availableSound"); !sound.empty())
+        if (const utf8string sound = stringOf("availableSound"); !sound.empty())
             playSoundHere(sound);
         break;
     }
@@ -167,7 +167,7 @@ void IngredientButton::runHintCountdown(int elapsedMs)
     // Looked at on this one frame only: work waiting on the button now means no hint, ever.
     if (m_decayTimerForHints > 0 || pendingWorkTaskCount() != 0)
         return;
-    const utf8string ingredient = soundOf("ingredientName");
+    const utf8string ingredient = stringOf("ingredientName");
     if (!ingredient.contains("#cup#dough") || !ingredient.contains(".ready"))
         return;
     HintManager* hints = hintManager();
@@ -180,7 +180,7 @@ void IngredientButton::runHintCountdown(int elapsedMs)
     if (!hints->openHint("CupcakeBurn", {0.0f, 0.0f}, this, this, flags, DialogHint::TipAuto, "hint", false))
         return;
     // The player gets half the decay delay again to act on the hint.
-    const int half = calcValueInt("decayDelay", 0) / 2;
+    const int half = durationOf("decayDelay") / 2;
     m_stateTimer.setDuration(half);
     m_stateTimer.reset();
     m_stateTimer.setActive(half > 0);

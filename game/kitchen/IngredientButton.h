@@ -107,7 +107,7 @@ private:
     // The frame of the highlight state and display stock, when the picture has several.
     void chooseFrame();
     // The string the button's table holds under the key; empty when it holds none.
-    Ovra::utf8string soundOf(const char* key) const;
+    Ovra::utf8string stringOf(const char* key) const;
     // Once, at the button's place on the screen.
     void playSoundHere(const Ovra::utf8string& name);
     // The level's value of the key for this button, truncated to whole ms.
