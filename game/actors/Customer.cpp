@@ -4,6 +4,7 @@
 
 #include "customers/CustomerGroup.h"
 #include "kitchen/Chair.h"
+#include "kitchen/Table.h"
 #include "level/Level.h"
 #include "level/world/Target.h"
 #include "lua/LuaClass.h"
@@ -21,7 +22,7 @@ using Ovra::LuaVar;
 using Ovra::SmartPtr;
 using Ovra::utf8string;
 
-Customer::Customer() : m_moodIcon(new Ovra::Sprite(0.0f, 0.0f))
+Customer::Customer() : m_moodIcon(new Ovra::Sprite(0.0f, 0.0f, nullptr))
 {
     setLuaClass("Customer");
     setState(StateIdle);

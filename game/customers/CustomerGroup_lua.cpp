@@ -27,7 +27,7 @@ template <typename R, typename... A, typename F> std::function<R(G*, A...)> on(F
 }
 
 // An order object, or a description the factory makes one of; other values change nothing.
-void setOrder(G& group, const LuaVar& value)
+void luaSetOrder(G& group, const LuaVar& value)
 {
     if (!value.isTable())
         return;
@@ -36,14 +36,16 @@ void setOrder(G& group, const LuaVar& value)
         group.assignOrder(order ? order->sharedFromThisAs<Order>() : nullptr);
         return;
     }
-    if (LuaTableRef(value, "class").isNil())
-        LuaVar(value)["class"] = "Order";
+    if (LuaTableRef(value, "class").isNil()) {
+        LuaVar desc = value;
+        desc["class"] = "Order";
+    }
     Ovra::ObjectFactory* factory = Ovra::hostObjectFactory();
     group.assignOrder(factory ? std::dynamic_pointer_cast<Order>(factory->createShared(value)) : nullptr);
 }
 
 // A table, or the name of a level object that is one; anything else changes nothing.
-void setTable(G& group, const LuaVar& value)
+void luaSetTable(G& group, const LuaVar& value)
 {
     Table* table = nullptr;
     if (value.isString())
@@ -55,7 +57,7 @@ void setTable(G& group, const LuaVar& value)
 }
 
 // A mood from 0 to 4, reached as a change; anything else is ignored.
-void setMood(G& group, const LuaVar& value)
+void luaSetMood(G& group, const LuaVar& value)
 {
     if (!value.isNumber())
         return;
@@ -67,7 +69,7 @@ void setMood(G& group, const LuaVar& value)
 
 // An animation description; a "frameTime" text names the value each customer's frame time
 // comes from.
-void playAnimation(G& group, const LuaVar& desc)
+void luaPlayAnimation(G& group, const LuaVar& desc)
 {
     if (!desc.isString() && !desc.isTable())
         return;
@@ -87,6 +89,12 @@ void CustomerGroup::registerLuaClass(Ovra::LuaState* state)
 {
     if (!Ovra::hasLuaClass("GameNode", state))
         Ovra::GameNode::registerLuaClass(state);
+    // The group's timers get their tables when it is made.
+    if (!Ovra::hasLuaClass("Timer", state))
+        Timer::registerLuaClass(state);
+    // "playAnimation" builds its record through the class.
+    if (!Ovra::hasLuaClass("Animation", state))
+        Animation::registerLuaClass(state);
     LuaVar cls = Ovra::createLuaClass("CustomerGroup", state, "GameNode");
     if (cls.isNil())
         return;
@@ -94,16 +102,16 @@ void CustomerGroup::registerLuaClass(Ovra::LuaState* state)
     Ovra::bindSelfGetter(cls, "order", on<LuaVar>([](G& g) {
                              return g.getOrder() ? g.getOrder()->getLuaObject() : LuaVar();
                          }));
-    Ovra::bindSelfSetter(cls, "order", on<void, LuaVar>(&setOrder));
+    Ovra::bindSelfSetter(cls, "order", on<void, LuaVar>(&luaSetOrder));
     Ovra::bindSelfGetter(cls, "mood", &G::getMood);
-    Ovra::bindSelfSetter(cls, "mood", on<void, LuaVar>(&setMood));
+    Ovra::bindSelfSetter(cls, "mood", on<void, LuaVar>(&luaSetMood));
     Ovra::bindSelfGetter(cls, "state", on<utf8string>([](G& g) { return g.getState(); }));
     Ovra::bindSelfSetter(cls, "state", on<void, utf8string>([](G& g, utf8string state) { g.setState(state); }));
     Ovra::bindSelfGetter(cls, "main", &G::getMain);
     Ovra::bindSelfGetter(cls, "moodTimer", on<LuaVar>([](G& g) { return g.getMoodTimer().getLuaObject(); }));
     Ovra::bindSelfGetter(cls, "groupKind", &G::getGroupKind);
     Ovra::bindSelfGetter(cls, "table", &G::getTable);
-    Ovra::bindSelfSetter(cls, "table", on<void, LuaVar>(&setTable));
+    Ovra::bindSelfSetter(cls, "table", on<void, LuaVar>(&luaSetTable));
     Ovra::bindSelfGetter(cls, "overheadObject", &G::getOverheadObject);
     Ovra::bindSelfGetter(cls, "stateTimer", on<LuaVar>([](G& g) { return g.getStateTimer().getLuaObject(); }));
     Ovra::bindSelfSetter(cls, "stateTimerEnabled", &G::setStateTimerEnabled);
@@ -128,7 +136,7 @@ void CustomerGroup::registerLuaClass(Ovra::LuaState* state)
     Ovra::bindSelfMethod(cls, "acceptSpecialTreat",
                          on<bool, utf8string>([](G& g, utf8string treat) { return g.acceptSpecialTreat(treat); }));
     Ovra::bindSelfMethod(cls, "resetMoodDropTimer", &G::resetMoodDropTimer);
-    Ovra::bindSelfMethod(cls, "playAnimation", on<void, LuaVar>(&playAnimation));
+    Ovra::bindSelfMethod(cls, "playAnimation", on<void, LuaVar>(&luaPlayAnimation));
     Ovra::bindSelfMethod(cls, "doThinkingAppearance", on<void>([](G& g) { g.doThinkingAppearance(); }));
     Ovra::bindSelfMethod(cls, "playConsumeAnimation", on<void>([](G& g) { g.playConsumeAnimation(); }));
 }

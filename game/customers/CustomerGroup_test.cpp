@@ -5,6 +5,7 @@
 #include "customers/CustomerGroup.h"
 
 #include "actors/Customer.h"
+#include "core/DebugLog.h"
 #include "customers/Order.h"
 #include "customers/Step.h"
 #include "kitchen/Chair.h"
@@ -67,8 +68,8 @@ protected:
         const LuaVar description = eval(("{ class = 'CustomerGroup', " + desc + " }").c_str());
         SmartPtr<CustomerGroup> group(new CustomerGroup());
         m_state->getGlobal("g") = group->getLuaObject();
-        group->setup(description);
         level->adoptChild(group.get());
+        group->setup(description);
         groups.push_back(group);
         return group;
     }
@@ -262,16 +263,18 @@ TEST_F(CustomerGroupTest, GoneCustomersLeaveTheListAndTheGroupGoesWithTheLast)
     SmartPtr<Customer> first(group->getMain());
     first->setObsolete(true);
     first = nullptr;
-    runMs(10);
+    // Purged in this frame, dropped by the group in the next.
+    runMs(20);
     ASSERT_EQ(group->getSize(), 1);
     ASSERT_NE(group->getMain(), nullptr);
     EXPECT_EQ(group->getMain()->getName(), "bob");
     EXPECT_FALSE(group->isObsolete());
 
     group->getMain()->setObsolete(true);
-    runMs(20);
+    runMs(30);
     EXPECT_EQ(group->getSize(), 0);
-    EXPECT_TRUE(group->isObsolete());
+    // Obsolete, so purged.
+    EXPECT_EQ(group->getParent(), nullptr);
 }
 
 TEST_F(CustomerGroupTest, TheStateTimerRunsUnlessDisabledOrInStory)
@@ -310,12 +313,19 @@ TEST_F(CustomerGroupTest, PlayAnimationPlaysOnEveryCustomerAtItsOwnFrameTime)
 {
     const SmartPtr<CustomerGroup> group = make(TwoCustomers);
     Customer* ann = group->getMain();
-    run("g.customers[2].values = { eatFrameTime = 90 }");
-    level->values.clear();
-    run("g:playAnimation({ name = 'eat', cycles = 2, frameTime = 'eatFrameTime' })");
     SmartPtr<Customer> bob(dynamic_cast<Customer*>(eval("g.customers[2]").toCppObject()));
     ASSERT_NE(bob, nullptr);
+    for (Customer* who : {ann, bob.get()}) {
+        who->setDefaultSection("chars");
+        who->setBaseAnimation("cust1");
+    }
+    addLevelImage("chars", "cust1_eat_down", 4);
+    addLevelImage("chars", "cust1_drink_down", 4);
+    level->values.clear();
+    level->values["eatFrameTime"] = 90.0f;
+    run("g:playAnimation({ animation = 'eat', cycles = 2, frameTime = 'eatFrameTime' })");
     EXPECT_EQ(ann->getCurrentAnimation().getName(), "eat");
+    EXPECT_EQ(ann->getCurrentAnimation().getFrameTime(), 90);
     EXPECT_EQ(ann->getCurrentAnimation().getCycles(), 2);
     EXPECT_EQ(bob->getCurrentAnimation().getName(), "eat");
     run("g:playAnimation('drink')");
@@ -327,19 +337,21 @@ TEST_F(CustomerGroupTest, DestructionMakesTheCustomersObsolete)
     SmartPtr<CustomerGroup> group = make(TwoCustomers);
     SmartPtr<Customer> ann(group->getMain());
     groups.clear();
-    level->removeChild(group.get());
+    group->setObsolete(true);
     run("g = nil");
     group = nullptr;
+    runMs(10);
     EXPECT_TRUE(ann->isObsolete());
     EXPECT_EQ(ann->getGroup(), nullptr);
 }
 
 TEST_F(CustomerGroupTest, AnEntryOfAnotherClassStaysInTheLevelUnbound)
 {
-    ::testing::internal::CaptureStderr();
+    std::string log;
+    Ovra::setDebugLogSink([&log](const utf8string& entry) { log += entry.bytes(); });
     const SmartPtr<CustomerGroup> group =
         make("customers = { { class = 'Object', name = 'odd' }, { class = 'Customer', name = 'ann' } }");
-    const std::string log = ::testing::internal::GetCapturedStderr();
+    Ovra::setDebugLogSink(nullptr);
     EXPECT_NE(log.find("made no Customer"), std::string::npos);
     ASSERT_EQ(group->getSize(), 1);
     EXPECT_EQ(group->getMain()->getName(), "ann");
