@@ -127,7 +127,7 @@ struct Fixture
     {
         for (const SmartPtr<Cuv::SpriteExt>& sprite : sprites)
             sprite->replayAnimation();
-        return sprites[0]->getFrame();
+        return sprites[0]->getCurrentFrame();
     }
 
     std::shared_ptr<LuaState> state = std::make_shared<LuaState>();

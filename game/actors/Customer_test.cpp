@@ -366,6 +366,26 @@ TEST_F(CustomerTest, SelectingReplaysTheCurrentAnimationOnce)
     EXPECT_EQ(customer->getImage(), before);
 }
 
+TEST_F(CustomerTest, ALookFoundOnceChangesWhenTheLevelLearnsANewName)
+{
+    run("moodStrings = { 'angry', 'annoyed', 'plain', 'fine', 'happy' }");
+    addLevelImage("chars", "cust1_walk_down", 2, 10, 10);
+    group->setMood(2);
+    group->addCustomer(customer.get());
+    customer->playNamedAnimation("walk", 1, Animation::Stay, 100, false);
+    EXPECT_EQ(customer->getImageName(), "cust1_walk_down");
+    customer->replayAnimation();
+    EXPECT_EQ(customer->getImageName(), "cust1_walk_down");
+    // The remembered answer is dropped with the new name.
+    addLevelImage("chars", "cust1_walk_down_plain", 2, 10, 10);
+    customer->replayAnimation();
+    EXPECT_EQ(customer->getImageName(), "cust1_walk_down_plain");
+    group->setMood(4);
+    customer->replayAnimation();
+    EXPECT_EQ(customer->getImageName(), "cust1_walk_down");
+    run("moodStrings = nil");
+}
+
 TEST_F(CustomerTest, TheGroupHearsOfArrivalsAndWork)
 {
     furnish();
