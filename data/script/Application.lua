@@ -54,6 +54,7 @@ return {
         { file = "script/dialogs.lua" },
         { file = "script/scenes.lua" },
         { file = "script/interpolation.lua" },
+        { file = "script/characters.lua" },
     } },
     -- Below the game tree and the animation tree; makes scenes from the tables loaded above.
     { name = "SceneManager" },

@@ -124,8 +124,10 @@ public:
     // The current frame of the image is shown again and the quad takes its full, untrimmed size.
     void resetQuadToFrame();
     // The clip shape becomes the rectangle (in the parent's space), made on first use and
-    // shared with copies; only reset removes it.
+    // shared with copies; only reset and removeClip remove it.
     void setClipRect(const RectF& rect);
+    // Drops the clip shape: the sprite draws unclipped again and a copy sharing the shape keeps it.
+    void removeClip() { m_clipShape.reset(); }
 
     float getWidth() const;
     float getHeight() const;

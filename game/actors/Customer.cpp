@@ -27,11 +27,11 @@ void Customer::setGroup(CustomerGroup* group)
 
 void Customer::registerLuaClass(Ovra::LuaState* state)
 {
-    if (!Ovra::hasLuaClass("Character", state))
-        Character::registerLuaClass(state);
+    if (!Ovra::hasLuaClass("CuvCharacter", state))
+        CuvCharacter::registerLuaClass(state);
     if (!Ovra::hasLuaClass("CustomerGroup", state))
         CustomerGroup::registerLuaClass(state);
-    Ovra::LuaVar cls = Ovra::createLuaClass("Customer", state, "Character");
+    Ovra::LuaVar cls = Ovra::createLuaClass("Customer", state, "CuvCharacter");
     if (cls.isNil())
         return;
     Ovra::bindSelfGetter(cls, "group", &Customer::getGroup);

@@ -2,7 +2,7 @@
 // binds its customers and never changes.
 #pragma once
 
-#include "actors/Character.h"
+#include "actors/CuvCharacter.h"
 #include "core/WeakRef.h"
 #include "lua/ObjectFactory.h"
 
@@ -10,7 +10,7 @@ namespace Cuv {
 
 class CustomerGroup;
 
-class Customer : public Character
+class Customer : public CuvCharacter
 {
 public:
     using _Factory = Ovra::NodeFactory<Customer>;
@@ -23,7 +23,7 @@ public:
     CustomerGroup* getGroup() const;
     void setGroup(CustomerGroup* group);
 
-    // "Customer" on "Character", with the read-only property "group".
+    // "Customer" on "CuvCharacter", with the read-only property "group".
     static void registerLuaClass(Ovra::LuaState* state);
 
 private:

@@ -15,9 +15,9 @@ StationaryCharacter::~StationaryCharacter() = default;
 
 void StationaryCharacter::registerLuaClass(Ovra::LuaState* state)
 {
-    if (!Ovra::hasLuaClass("Character", state))
-        Character::registerLuaClass(state);
-    Ovra::LuaVar cls = Ovra::createLuaClass("StationaryCharacter", state, "Character");
+    if (!Ovra::hasLuaClass("CuvCharacter", state))
+        CuvCharacter::registerLuaClass(state);
+    Ovra::LuaVar cls = Ovra::createLuaClass("StationaryCharacter", state, "CuvCharacter");
     if (cls.isNil())
         return;
     Ovra::bindSelfGetter(cls, "stationaryActive", &StationaryCharacter::isStationaryActive);

@@ -3,12 +3,12 @@
 // both come later.
 #pragma once
 
-#include "actors/Character.h"
+#include "actors/CuvCharacter.h"
 #include "lua/ObjectFactory.h"
 
 namespace Cuv {
 
-class StationaryCharacter : public Character
+class StationaryCharacter : public CuvCharacter
 {
 public:
     using _Factory = Ovra::NodeFactory<StationaryCharacter>;
@@ -20,7 +20,7 @@ public:
     bool isStationaryActive() const { return m_stationaryActive; }
     void setStationaryActive(bool active) { m_stationaryActive = active; }
 
-    // "StationaryCharacter" on "Character", with the property "stationaryActive".
+    // "StationaryCharacter" on "CuvCharacter", with the property "stationaryActive".
     static void registerLuaClass(Ovra::LuaState* state);
 
 private:

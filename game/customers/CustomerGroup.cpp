@@ -2,6 +2,7 @@
 #include "customers/CustomerGroup.h"
 
 #include "actors/Customer.h"
+#include "customers/OrderBalloon.h"
 #include "lua/LuaClass.h"
 #include "lua/LuaValueTypes.h"
 
@@ -30,6 +31,11 @@ void CustomerGroup::addCustomer(Customer* customer)
 Customer* CustomerGroup::getMain() const
 {
     return m_customers.size() > 0 ? m_customers[0].lock().get() : nullptr;
+}
+
+Ovra::SmartPtr<OrderBalloon> CustomerGroup::makePayIcon(int /*groupKind*/, int /*mood*/)
+{
+    return nullptr;
 }
 
 void CustomerGroup::registerLuaClass(Ovra::LuaState* state)

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "core/OvVector.h"
+#include "core/SmartPtr.h"
 #include "core/WeakRef.h"
 #include "core/utf8string.h"
 #include "lua/ObjectFactory.h"
@@ -12,6 +13,7 @@
 namespace Cuv {
 
 class Customer;
+class OrderBalloon;
 class Table;
 
 class CustomerGroup : public Ovra::GameNode
@@ -47,6 +49,8 @@ public:
     };
     int getGroupKind() const { return m_groupKind; }
     void setGroupKind(int kind) { m_groupKind = kind; }
+    // The pay icon for a seat kind and a mood; none yet, so nothing is shown.
+    static Ovra::SmartPtr<OrderBalloon> makePayIcon(int groupKind, int mood);
 
     // "CustomerGroup" on "GameNode", with "state", "size", "main", "mood" and "groupKind".
     static void registerLuaClass(Ovra::LuaState* state);

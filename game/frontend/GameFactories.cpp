@@ -1,6 +1,7 @@
 // The registration table of the game's class factories.
 #include "frontend/GameFactories.h"
 
+#include "actors/CuvCharacter.h"
 #include "actors/Customer.h"
 #include "actors/ExitAllCharactersTask.h"
 #include "actors/LuaTask.h"
@@ -22,6 +23,7 @@
 #include "frontend/DialogHint.h"
 #include "frontend/dialogs/CuvDialog.h"
 #include "frontend/dialogs/DialogYesNo.h"
+#include "kitchen/Chair.h"
 #include "kitchen/Counter.h"
 #include "kitchen/IngredientButton.h"
 #include "kitchen/Table.h"
@@ -127,7 +129,7 @@ const GameFactoryRow kRows[] = {
     {"ShoutAndMakeEvent", S, &makeShared<ShoutAndMakeEvent>, nullptr},
     {"SpriteExt", N, nullptr, &makeNode<SpriteExt>},
     {"Object", N, nullptr, &makeNode<Object>},
-    {"Character", N, nullptr, nullptr},
+    {"Character", N, nullptr, &makeNode<CuvCharacter>},
     {"Customer", N, nullptr, &makeNode<Customer>},
     {"StationaryCharacter", N, nullptr, &makeNode<StationaryCharacter>},
     {"FollowCharacter", N, nullptr, nullptr},
@@ -137,7 +139,7 @@ const GameFactoryRow kRows[] = {
     {"Counter", N, nullptr, &makeNode<Counter>},
     {"EventObject", N, nullptr, &makeNode<EventObject>},
     {"Table", N, nullptr, &makeNode<Table>},
-    {"Chair", N, nullptr, nullptr},
+    {"Chair", N, nullptr, &makeNode<Chair>},
     {"IngredientButton", N, nullptr, &makeNode<IngredientButton>},
     {"Hero", N, nullptr, nullptr},
     {"Grid", N, nullptr, &makeNode<Grid>},

@@ -2,6 +2,7 @@
 // that make the game's classes by name.
 #include "frontend/GameFactories.h"
 
+#include "actors/CuvCharacter.h"
 #include "actors/Customer.h"
 #include "actors/ExitAllCharactersTask.h"
 #include "actors/LuaTask.h"
@@ -23,6 +24,7 @@
 #include "frontend/DialogHint.h"
 #include "frontend/dialogs/CuvDialog.h"
 #include "frontend/dialogs/DialogYesNo.h"
+#include "kitchen/Chair.h"
 #include "kitchen/Counter.h"
 #include "kitchen/IngredientButton.h"
 #include "kitchen/Table.h"
@@ -157,8 +159,10 @@ protected:
             {"CuvPlayer", shared<CuvPlayer>("Player")},
             {"Level", node<Level>("Sprite")},
             {"CuvLevel", node<CuvLevel>("Level")},
-            {"Customer", node<Customer>("Character")},
-            {"StationaryCharacter", node<StationaryCharacter>("Character")},
+            {"Character", node<CuvCharacter>("Character", "CuvCharacter")},
+            {"Customer", node<Customer>("CuvCharacter")},
+            {"StationaryCharacter", node<StationaryCharacter>("CuvCharacter")},
+            {"Chair", node<Chair>("Station")},
             {"CustomerGroup", node<CustomerGroup>("GameNode")},
             {"Counter", node<Counter>("Desk")},
             {"Tray", node<Tray>("Object")},

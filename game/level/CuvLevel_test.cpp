@@ -5,6 +5,7 @@
 #include "level/CuvLevel.h"
 
 #include "actors/Customer.h"
+#include "actors/CuvCharacter.h"
 #include "actors/LuaTask.h"
 #include "actors/StationaryCharacter.h"
 #include "actors/TaskSystem.h"
@@ -686,6 +687,65 @@ TEST_F(CuvLevelTest, TheBundledLevelShowsThreeTrayPlacesInTheBundledHud)
     for (const Ovra::SmartPtr<Ovra::Sprite>& slot : tray->getQueueSlots())
         EXPECT_EQ(slot->getParent(), tray->getIconsNode());
     run("blueprints = nil; gameHud = nil");
+}
+
+TEST_F(CuvLevelTest, TheBundledHeroFidgetsAfterStandingStillForAWhile)
+{
+    sceneWithHud();
+    registerNode<TaskSystem>("TaskSystem");
+    m_factory->registerSharedFactory("LuaTask", std::make_shared<LuaTask::_Factory>());
+    m_factory->registerSharedFactory("TasksAnimation", std::make_shared<TasksAnimation::_Factory>());
+    Ovra::modifierHost().objectFactory = m_factory.get();
+    run("dofile('" OVRA_SOURCE_DIR "/data/script/interpolation.lua')");
+    run("dofile('" OVRA_SOURCE_DIR "/data/script/characters.lua')");
+    run("dofile('" OVRA_SOURCE_DIR "/data/script/levels/room1.lua')");
+    run("dofile('" OVRA_SOURCE_DIR "/data/script/animations/room1_animations.lua')");
+    // Each fidget is noted with the time it came.
+    run("now = 0; fidgets = {}; local fidget = getClass('CuvCharacter').playIdleAnimation; "
+        "getClass('CuvCharacter').playIdleAnimation = function(self) "
+        "fidgets[#fidgets + 1] = now; fidget(self) end");
+    const Ovra::SmartPtr<CuvLevel> level = m_factory->createAs<CuvLevel>(eval("levelDesc"));
+    ASSERT_TRUE(level);
+    auto* hero = dynamic_cast<CuvCharacter*>(level->getHero());
+    ASSERT_NE(hero, nullptr);
+    EXPECT_EQ(hero->getBaseAnimation(), utf8string("hero"));
+    EXPECT_FLOAT_EQ(hero->calcValue("tableClipHeight", 0.0f), 30.0f);
+    m_state->getGlobal("level") = level->getLuaObject();
+    run("level:startGame()");
+    ::testing::internal::CaptureStdout();
+    for (int now = 16; now <= 30000; now += 16) {
+        m_state->getGlobal("now") = now;
+        Ovra::GameNode::updateNodeTree(level.get(), 16);
+    }
+    const std::string printed = ::testing::internal::GetCapturedStdout();
+    EXPECT_EQ(printed.find("error"), std::string::npos) << printed;
+    // The hero's pause is 6 to 12 seconds, drawn anew after each fidget.
+    const int count = eval("#fidgets").toNumber();
+    EXPECT_GE(count, 2);
+    EXPECT_LE(count, 5);
+    EXPECT_GE(eval("fidgets[1]").toNumber(), 6000);
+    EXPECT_LE(eval("fidgets[1]").toNumber(), 12016);
+    run("level = nil; now = nil; fidgets = nil; getClass('CuvCharacter').playIdleAnimation = nil");
+    Ovra::modifierHost().objectFactory = nullptr;
+}
+
+TEST_F(CuvLevelTest, TheBundledPeopleHaveEveryPictureTheirScriptsAskFor)
+{
+    run("dofile('" OVRA_SOURCE_DIR "/data/resources/resources.lua')");
+    run("dofile('" OVRA_SOURCE_DIR "/data/script/levels/room1.lua')");
+    // Standing, fidgeting and seated, in the section the default type gives.
+    run("missing = ''; local ids = {}; "
+        "for path, r in pairs(resourceList) do if type(path) == 'string' and r.sections == 'chars' then "
+        "ids[r.id] = path end end; "
+        "for name, t in pairs(levelDesc.characterTypes) do if t.baseAnimation then "
+        "for _, part in ipairs({ 'down', 'up', 'left', 'right', 'fidget_down', 'sit_left', 'sit_right' }) do "
+        "local id = t.baseAnimation .. '_' .. part; if not ids[id] then missing = missing .. id .. ' ' end "
+        "end end end");
+    EXPECT_EQ(eval("missing").toString(), "");
+    EXPECT_EQ(eval("levelDesc.characterTypes.default.defaultSection").toString(), "chars");
+    EXPECT_TRUE(
+        eval("levelDesc.characterTypes.hero ~= nil and levelDesc.characterTypes.cust1 ~= nil").toBool());
+    run("missing = nil; resourceList = nil");
 }
 
 TEST_F(CuvLevelTest, TheBundledFirstLevelStartsTheShiftAfterItsPreShiftScene)

@@ -342,6 +342,9 @@ protected:
     // Whether the image of a reference ("name" or "name:section") exists: in the current
     // level's resource index, or without a level in the resource manager.
     static bool imageExists(const Ovra::utf8string& reference);
+    // One layered image over the picture just drawn with the graphics' current settings: at the
+    // current frame, centred across the picture and standing on its bottom edge.
+    void drawOverlay(Ovra::Graphics* graphics, const std::shared_ptr<Ovra::Image>& overlay);
     // Replays after the appearance list changed (see setAppearance).
     void replayAfterAppearanceChange();
     // The "base" appearance, appended empty with worth 0 when it is missing.

@@ -255,19 +255,23 @@ void SpriteExt::draw(Ovra::Graphics* graphics)
 
     // Overlays keep the sprite's settings, scale included, so they stay where they belong
     // on the picture however it is scaled.
+    for (const std::shared_ptr<Ovra::Image>& overlay : m_overlays)
+        drawOverlay(graphics, overlay);
+}
+
+void SpriteExt::drawOverlay(Ovra::Graphics* graphics, const std::shared_ptr<Ovra::Image>& overlay)
+{
+    std::shared_ptr<Ovra::ImageFrame> frame = overlay ? overlay->getFrame(getCurrentFrame()) : nullptr;
+    if (!frame)
+        return;
     const std::shared_ptr<Ovra::ImageFrame>& own = getImageFrame();
     const Ovra::PointI ownSize = own ? own->getFullSize() : Ovra::PointI{};
-    for (const std::shared_ptr<Ovra::Image>& overlay : m_overlays) {
-        std::shared_ptr<Ovra::ImageFrame> frame = overlay ? overlay->getFrame(getCurrentFrame()) : nullptr;
-        if (!frame)
-            continue;
-        const Ovra::PointI size = frame->getFullSize();
-        const float dx = std::floor(static_cast<float>(ownSize.x - size.x) * 0.5f);
-        const float dy = std::floor(static_cast<float>(ownSize.y - size.y));
-        graphics->setImageFrame(std::move(frame));
-        graphics->setQuadRect(Ovra::RectF{dx, dy, static_cast<float>(size.x), static_cast<float>(size.y)});
-        graphics->draw();
-    }
+    const Ovra::PointI size = frame->getFullSize();
+    const float dx = std::floor(static_cast<float>(ownSize.x - size.x) * 0.5f);
+    const float dy = std::floor(static_cast<float>(ownSize.y - size.y));
+    graphics->setImageFrame(std::move(frame));
+    graphics->setQuadRect(Ovra::RectF{dx, dy, static_cast<float>(size.x), static_cast<float>(size.y)});
+    graphics->draw();
 }
 
 } // namespace Cuv

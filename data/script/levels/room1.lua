@@ -45,10 +45,24 @@ levelDesc = {
     },
     objects = {
         -- Staff until the hero's own class exists.
-        { class = "StationaryCharacter", name = "hero", x = 320, y = 160 },
+        { class = "StationaryCharacter", name = "hero", base = "hero", x = 320, y = 160 },
         { class = "Counter", name = "counter", x = 128, y = 224 },
     },
     view = { class = "View" },
+    -- What every character starts from ("default"), then its "base" type: its pictures, the
+    -- pause before it fidgets and how much of it a table hides while it sits.
+    characterTypes = {
+        default = {
+            defaultSection = "chars",
+            idleAnimTimeoutMin = 4000,
+            idleAnimTimeoutMax = 9000,
+            tableClipHeight = 30,
+            sitOffset = { x = 0, y = 0 },
+        },
+        hero = { baseAnimation = "hero", idleAnimTimeoutMin = 6000, idleAnimTimeoutMax = 12000 },
+        cust1 = { baseAnimation = "cust1" },
+        cust2 = { baseAnimation = "cust2" },
+    },
     trigger = {
         class = "TriggerSystem",
         triggers = {
