@@ -20,19 +20,6 @@ namespace Cuv {
 using Ovra::LuaTableRef;
 using Ovra::utf8string;
 
-namespace {
-
-// The script's callback of that name with the button's table as self; most buttons leave
-// most of them out, which is no error.
-template <typename... Args> void callIfGiven(const Ovra::LuaVar& table, const char* key, const Args&... args)
-{
-    const LuaTableRef entry(table, key);
-    if (entry.isCallable())
-        entry.callMethod(args...);
-}
-
-} // namespace
-
 const char* const IngredientButton::stateNames[] = {"inactive", "prepare", "available", "decay", nullptr};
 
 IngredientButton::IngredientButton()
@@ -115,12 +102,12 @@ void IngredientButton::enterState(int state)
     case Inactive:
         setVisible(false);
         m_stateTimer.setActive(false);
-        callIfGiven(getLuaObject(), "onDeactivate");
+        callHook("onDeactivate");
         stopLoopSample();
         break;
     case Prepare:
         restartTimer(durationOf("prepareDuration"), true);
-        callIfGiven(getLuaObject(), "onStartPreparing");
+        callHook("onStartPreparing");
         loopOrPlay("prepareLoop", "prepareSound");
         break;
     case Available: {
@@ -130,14 +117,14 @@ void IngredientButton::enterState(int state)
         }
         const int delay = durationOf("decayDelay");
         restartTimer(delay, delay > 0);
-        callIfGiven(getLuaObject(), "onBecomeAvailable");
+        callHook("onBecomeAvailable");
         stopLoopSample();
         if (const utf8string sound = soundOf("availableSound"); !sound.empty())
             playSoundHere(sound);
         break;
     }
     case Decay: {
-        callIfGiven(getLuaObject(), "onDecay");
+        callHook("onDecay");
         const int duration = durationOf("decayDuration");
         restartTimer(duration, duration >= 0);
         loopOrPlay("decayLoop", "decaySound");
@@ -206,7 +193,7 @@ void IngredientButton::runStateTimer(int elapsedMs)
     m_stateTimer.update(elapsedMs);
     if (m_stateTimer.getDuration() >= 0 && m_stateTimer.getTime() >= m_stateTimer.getDuration())
         enterState((m_state + 1) % StateCount);
-    callIfGiven(getLuaObject(), "updateStatusObjects", m_stateTimer.fraction());
+    callHook("updateStatusObjects", m_stateTimer.fraction());
 }
 
 void IngredientButton::runRestock(int elapsedMs)

@@ -26,8 +26,10 @@ Ovra::GameNode* nodeOf(const LuaVar& value)
 
 std::shared_ptr<Ovra::Modifier> modifierOf(const LuaVar& value)
 {
-    auto* modifier = value.isTable() ? dynamic_cast<Ovra::Modifier*>(value.toCppObject()) : nullptr;
-    return modifier ? modifier->self() : nullptr;
+    // Only a modifier's own table: fromLua would make one out of anything else.
+    if (!value.isTable() || !dynamic_cast<Ovra::Modifier*>(value.toCppObject()))
+        return nullptr;
+    return Ovra::Modifier::fromLua(value);
 }
 
 LuaVar tableOf(const std::shared_ptr<Ovra::Modifier>& modifier)

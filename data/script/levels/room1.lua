@@ -47,6 +47,9 @@ levelDesc = {
         -- Staff until the hero's own class exists.
         { class = "StationaryCharacter", name = "hero", base = "hero", x = 320, y = 160 },
         { class = "Counter", name = "counter", x = 128, y = 224 },
+        -- The kitchen's ingredient buttons (script/kitchen.lua).
+        { class = "CoffeeMachine", name = "coffee", x = 576, y = 104, image = "COFFEE_MACHINE", section = "gamescene" },
+        { class = "CakeDisplay", name = "cakes", x = 704, y = 104, image = "CAKE_DISPLAY", section = "gamescene" },
     },
     view = { class = "View" },
     -- What every character starts from ("default"), then its "base" type: its pictures, the
