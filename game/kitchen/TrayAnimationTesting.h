@@ -106,12 +106,12 @@ protected:
             Ovra::AnimTree::purge(scene->getModifierRoot().get());
         }
     }
-    // The names of the live groups on the scene, in order.
+    // The names of the live named groups on the scene, in order.
     std::vector<std::string> groupNames() const
     {
         std::vector<std::string> names;
         for (const Ovra::ModifierPtr& m : scene->getModifierRoot()->getChildren())
-            if (!m->isDone())
+            if (!m->isDone() && !m->getName().empty())
                 names.push_back(m->getName().bytes());
         return names;
     }

@@ -28,6 +28,7 @@
 #include "objects/PlaySound.h"
 #include "player/HintManager.h"
 #include "player/Player.h"
+#include "render/Image.h"
 #include "resources/ResourceHost.h"
 #include "resources/ResourceManager.h"
 #include "saves/GameSettings.h"

@@ -24,18 +24,23 @@ using Ovra::utf8string;
 class TrayProductsTest : public Testing::TrayAnimationFixture
 {
 protected:
-    // Puts the first queued ingredient on the stack, as a script's commit does.
+    // Puts the first queued ingredient on the stack, as a script's commit does when the work
+    // for it ends; then that work is over.
     bool commit(const char* point = "{ x = 40, y = 30 }")
     {
-        return eval((std::string("tray:commitIngredient(") + point + ", 'from script')").c_str()).toBool();
+        const bool taken =
+            eval((std::string("tray:commitIngredient(") + point + ", 'from script')").c_str()).toBool();
+        tasks->dropFirst();
+        return taken;
     }
-    // A source whose table gets the Lua code, with "self" as "src".
+    // Queued work at a source giving the ingredient, whose table gets the Lua code ("src").
     Object* scriptedSource(const char* ingredient, const std::string& code)
     {
         Object* object = source(std::string("'") + ingredient + "'");
         m_state->getGlobal("src") = object->getLuaObject();
         run(code.c_str());
         m_state->getGlobal("src") = Ovra::LuaVar();
+        tasks->addTask(workAt(object, hero.get()));
         return object;
     }
     std::vector<std::string> productNames() const
@@ -113,7 +118,7 @@ TEST_F(TrayProductsTest, TheLastOnCommitDecidesAndANilOneLeavesTheDefault)
         std::vector<std::string> products;
         std::string stackAfter;
     };
-    // The first answers true each time; only the last answer counts.
+    // The first answers true whenever it is not the last asked; only the last answer counts.
     const Case cases[] = {
         {"nil", {"#a#b"}, ""},
         {"true", {}, ""},
@@ -124,7 +129,7 @@ TEST_F(TrayProductsTest, TheLastOnCommitDecidesAndANilOneLeavesTheDefault)
         makeTray();
         run("calls = {}");
         scriptedSource("#a", "function src:onCommit(name, x, y, last) "
-                             "calls[#calls + 1] = table.concat({ name, x, y, tostring(last) }, ' ') return true end");
+                             "calls[#calls + 1] = table.concat({ name, x, y, tostring(last) }, ' ') return not last end");
         scriptedSource("#b", std::string("function src:onCommit(name, x, y, last) "
                                          "calls[#calls + 1] = table.concat({ name, x, y, tostring(last) }, ' ') "
                                          "return ") +
@@ -209,11 +214,12 @@ TEST_F(TrayProductsTest, TheThrowFliesInTheGuiLayerAndFlashesOnLanding)
     EXPECT_TRUE(flyer->isObsolete());
     EXPECT_EQ(newSounds(), std::vector<std::string>{"SOUND_FOOD_ON_TRAY"});
     EXPECT_FLOAT_EQ(product->getAlpha(), 1.0f);
+    // Two blinks of 100 ms up and 100 ms down from the landing at 515 ms.
     step(100);
     EXPECT_NEAR(flash->getAlpha(), 1.0f, 0.11f);
-    step(300);
+    step(280);
     EXPECT_FALSE(flash->isObsolete());
-    step(100);
+    step(20);
     EXPECT_TRUE(flash->isObsolete());
     run("throwDuration = nil");
 }
@@ -379,6 +385,7 @@ protected:
     {
         groups.clear();
         customers.clear();
+        orders.clear();
         players.reset();
         settings.reset();
         TrayProductsTest::TearDown();
