@@ -7,6 +7,8 @@ levelDesc = {
     layoutId = "room1",
     areaId = 1,
     heroId = "hero",
+    -- The room's product icons are in "room1_icons"; they name the products it offers.
+    resourceSection = "room1",
     kitchenAreaTopLeft = { x = 64, y = 64 },
     kitchenAreaBottomRight = { x = 960, y = 256 },
     grid = {
@@ -44,8 +46,8 @@ levelDesc = {
         },
     },
     objects = {
-        -- Staff until the hero's own class exists.
-        { class = "StationaryCharacter", name = "hero", base = "hero", x = 320, y = 160 },
+        -- The hero carries a plate while the tray holds products.
+        { class = "Hero", name = "hero", base = "hero", x = 320, y = 160 },
         { class = "Counter", name = "counter", x = 128, y = 224 },
         -- The kitchen's ingredient buttons (script/kitchen.lua).
         { class = "CoffeeMachine", name = "coffee", x = 576, y = 104, image = "COFFEE_MACHINE", section = "gamescene" },
