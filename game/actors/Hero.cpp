@@ -15,7 +15,8 @@ Hero::Hero()
     setLuaClass("Hero");
 }
 
-Hero::Hero(const Hero& other) : CuvCharacter(other), m_carriesPlate(other.m_carriesPlate) {}
+Hero::Hero(const Hero& other) : CuvCharacter(other), m_carriesPlate(other.m_carriesPlate)
+{}
 
 Hero::~Hero() = default;
 

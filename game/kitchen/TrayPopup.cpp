@@ -48,7 +48,8 @@ void addMerge(Ovra::ModifierGroup& group, const Icons& icons, const SmartPtr<Ovr
     group.add(Ovra::makeModifierAlpha(icons.plus, 0.0f, plusFade));
     const std::shared_ptr<Ovra::Modifier> wait = group.add(Ovra::makeModifierDelay(dur - slide));
     wait->add(Ovra::makeModifierMoveX(icons.product, 0.0f, slide + 20));
-    const std::shared_ptr<Ovra::Modifier> met = wait->add(Ovra::makeModifierMoveX(icons.next, 0.0f, slide + 20));
+    const std::shared_ptr<Ovra::Modifier> met =
+        wait->add(Ovra::makeModifierMoveX(icons.next, 0.0f, slide + 20));
     met->add(Ovra::makeModifierAlpha(icons.product, 0.0f, 10));
     met->add(Ovra::makeModifierAlpha(icons.next, 0.0f, 10));
     met->add(Ovra::makeModifierAlpha(popup, 0.0f, dur))->add(Ovra::makeModifierObsolete(popup));
@@ -56,8 +57,8 @@ void addMerge(Ovra::ModifierGroup& group, const Icons& icons, const SmartPtr<Ovr
 
 // The plus fades while the next icon waits, then slides onto the product, which turns into
 // the combined picture; the plus comes back for the ingredient after it.
-void addCombine(Ovra::ModifierGroup& group, const Icons& icons, std::shared_ptr<Ovra::Image> combined, int dur,
-                int slide, int plusFade)
+void addCombine(Ovra::ModifierGroup& group, const Icons& icons, std::shared_ptr<Ovra::Image> combined,
+                int dur, int slide, int plusFade)
 {
     group.add(Ovra::makeModifierAlpha(icons.plus, 0.0f, plusFade));
     const Ovra::WeakRef<Ovra::GameNode> product(icons.product.get());
@@ -92,7 +93,8 @@ void Tray::showStartPopup(int duration, PointF point, int tipType, bool mayMerge
     CuvLevel* level = dynamic_cast<CuvLevel*>(currentLevel.get());
     if (first.size() == 1) {
         const utf8string& only = first.front().name;
-        if (!level || level->isValidProduct(only, false) || !level->hasIconImage(level->productIconName(only)))
+        if (!level || level->isValidProduct(only, false) ||
+            !level->hasIconImage(level->productIconName(only)))
             return;
     }
 
@@ -141,8 +143,9 @@ void Tray::showStartPopup(int duration, PointF point, int tipType, bool mayMerge
             const utf8string combined(sofar.bytes() + next.bytes());
             const int slide = dur * 60 / 100;
             const int plusFade = dur * 55 / 100;
-            const bool merges = level && ((mayMergeOnStart && level->isValidProductOrStart(combined, false)) ||
-                                          level->isValidProduct(combined, false));
+            const bool merges =
+                level && ((mayMergeOnStart && level->isValidProductOrStart(combined, false)) ||
+                          level->isValidProduct(combined, false));
             if (merges)
                 addMerge(*group, icons, popup, dur, slide, plusFade);
             else

@@ -165,7 +165,8 @@ TEST_F(TrayPopupTest, MayMergeOnStartMergesAProductStart)
         const char* arg;
         bool merged;
     };
-    const Case cases[] = {{"{ 0, nil, 'point', true }", true}, {"{ 0, nil, 'point', false }", false}, {"0", false}};
+    const Case cases[] = {
+        {"{ 0, nil, 'point', true }", true}, {"{ 0, nil, 'point', false }", false}, {"0", false}};
     level->setProducts({{"#a#b#c", true}});
     for (const Case& c : cases) {
         restart();

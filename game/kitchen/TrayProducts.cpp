@@ -88,7 +88,8 @@ const Order* orderOf(CustomerGroup* group)
 
 bool anyContains(const Ovra::OvVector<utf8string>& names, const utf8string& part)
 {
-    return std::any_of(names.begin(), names.end(), [&](const utf8string& name) { return name.contains(part); });
+    return std::any_of(names.begin(), names.end(),
+                       [&](const utf8string& name) { return name.contains(part); });
 }
 
 } // namespace
@@ -104,7 +105,8 @@ bool Tray::commitIngredient(PointF point, const LuaVar& source)
         m_queueSlots.front()->setName(name);
     if (m_startPopup) {
         const Ovra::OvVector<SmartPtr<Ovra::Sprite>>& slots = m_startPopup->getSlots();
-        point = {m_startPopup->screenX(), m_startPopup->screenY() + (slots.size() > 2 ? slots[2]->getY() : 0.0f)};
+        point = {m_startPopup->screenX(),
+                 m_startPopup->screenY() + (slots.size() > 2 ? slots[2]->getY() : 0.0f)};
     }
 
     // The callbacks may change the stack; they are asked about the stack as it was.
@@ -316,7 +318,8 @@ void Tray::removeProduct(const SmartPtr<Ovra::Sprite>& container)
     playSound("SOUND_REMOVE_FROM_TRAY:sound", 1.0f, 0.0f, 1.0f);
 }
 
-void Tray::removeProductsToTarget(const Ovra::OvVector<SmartPtr<Ovra::Sprite>>& products, Ovra::GameNode* target)
+void Tray::removeProductsToTarget(const Ovra::OvVector<SmartPtr<Ovra::Sprite>>& products,
+                                  Ovra::GameNode* target)
 {
     const int flight = throwDuration(getLuaObject());
     // A short throw fades at once: the fade keeps its full length, past the landing.
@@ -337,7 +340,8 @@ void Tray::removeProductsToTarget(const Ovra::OvVector<SmartPtr<Ovra::Sprite>>& 
             if (Ovra::GameNode* top = currentLevel ? currentLevel->getTopLayer() : nullptr)
                 top->adoptChild(product.get());
             const std::shared_ptr<Ovra::ModifierGroup> group = Ovra::addSceneAnimationGroup(utf8string());
-            group->add(Ovra::makeModifierFollow(product, target, start, kThrowBend, offset, kThrowBend, flight));
+            group->add(
+                Ovra::makeModifierFollow(product, target, start, kThrowBend, offset, kThrowBend, flight));
             group->add(Ovra::makeModifierDelay(fadeAfter))
                 ->add(Ovra::makeModifierAlpha(product, 0.0f, kLeaveMs))
                 ->add(Ovra::makeModifierObsolete(product))

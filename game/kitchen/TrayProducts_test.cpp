@@ -58,7 +58,8 @@ protected:
     void hitBy(int index, const char* global)
     {
         m_state->getGlobal("p") = productObject(index)->getLuaObject();
-        run((std::string("p.isInside = function(self, x, y) return ") + global + " == true end p = nil").c_str());
+        run((std::string("p.isInside = function(self, x, y) return ") + global + " == true end p = nil")
+                .c_str());
     }
 };
 
@@ -128,12 +129,15 @@ TEST_F(TrayProductsTest, TheLastOnCommitDecidesAndANilOneLeavesTheDefault)
         restart();
         makeTray();
         run("calls = {}");
-        scriptedSource("#a", "function src:onCommit(name, x, y, last) "
-                             "calls[#calls + 1] = table.concat({ name, x, y, tostring(last) }, ' ') return not last end");
-        scriptedSource("#b", std::string("function src:onCommit(name, x, y, last) "
-                                         "calls[#calls + 1] = table.concat({ name, x, y, tostring(last) }, ' ') "
-                                         "return ") +
-                                 c.second + " end");
+        scriptedSource(
+            "#a",
+            "function src:onCommit(name, x, y, last) "
+            "calls[#calls + 1] = table.concat({ name, x, y, tostring(last) }, ' ') return not last end");
+        scriptedSource("#b",
+                       std::string("function src:onCommit(name, x, y, last) "
+                                   "calls[#calls + 1] = table.concat({ name, x, y, tostring(last) }, ' ') "
+                                   "return ") +
+                           c.second + " end");
         EXPECT_TRUE(commit());
         EXPECT_TRUE(commit());
         EXPECT_EQ(productNames(), c.products) << c.second;

@@ -88,9 +88,9 @@ protected:
         SmartPtr<Object> object(new Object());
         this->m_state->getGlobal("src") = object->getLuaObject();
         this->run(("src.getIngredientNameForLogic = function(self) return " + answer +
-             " end "
-             "src.getIngredientNameForTrayIcon = src.getIngredientNameForLogic")
-                .c_str());
+                   " end "
+                   "src.getIngredientNameForTrayIcon = src.getIngredientNameForLogic")
+                      .c_str());
         this->m_state->getGlobal("src") = Ovra::LuaVar();
         sources.push_back(object);
         return object.get();

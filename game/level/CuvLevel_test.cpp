@@ -862,7 +862,8 @@ TEST_F(CuvLevelTest, TheBundledCoffeeGoesOnTheTrayWhenTheHeroFetchesItAndAClickT
     level->shiftStartEnd();
     const bool brewed = frames(20000, [&] { return coffee->getState() == IngredientButton::Available; });
     ASSERT_TRUE(brewed) << "shift state " << level->getShiftState() << ", coffee " << coffee->getStateName()
-                        << ", timer " << coffee->getStateTimer().getTime() << "/" << coffee->getStateTimer().getDuration();
+                        << ", timer " << coffee->getStateTimer().getTime() << "/"
+                        << coffee->getStateTimer().getDuration();
     EXPECT_TRUE(tray->getProducts().empty());
     EXPECT_TRUE(coffee->getController()->callOnClick());
     EXPECT_EQ(level->getTaskSystem()->countTasks([](Task*) { return true; }), 1);

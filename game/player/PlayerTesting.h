@@ -68,7 +68,10 @@ public:
         m_app->setDataGatherer(std::move(gatherer));
     }
     // The game's settings, for code that asks the application for them.
-    void setSettings(std::shared_ptr<Ovra::GameSettings> settings) { m_app->setSettings(std::move(settings)); }
+    void setSettings(std::shared_ptr<Ovra::GameSettings> settings)
+    {
+        m_app->setSettings(std::move(settings));
+    }
     // Texts read from the global "texts" of the state, for code that asks the application.
     void useTextsOf(Ovra::LuaState* state) { m_app->useTextsOf(state); }
 
