@@ -55,6 +55,10 @@ tone "$sounds/coffee_burnt.ogg" 0.4 sawtooth 180-150
 sox -n -r "$rate" -c 1 -C "$quality" "$sounds/food_to_tray.ogg" synth 0.2 pinknoise \
   bandpass 1500 800h fade q 0.02 0.2 0.1 norm -6
 tone "$sounds/food_on_tray.ogg" 0.08 pluck %-5
+# A product thrown off the tray: a short falling puff. The start popup: a soft rising pop.
+sox -n -r "$rate" -c 1 -C "$quality" "$sounds/remove_from_tray.ogg" synth 0.25 pinknoise \
+  synth 0.25 sine amod 600-150 fade q 0.005 0.25 0.15 norm -6
+tone "$sounds/prepare_popup.ogg" 0.12 sine 500-900
 
 # A table being wiped: a second of soft brushed noise that loops without a seam.
 sox -n -r "$rate" -c 1 -C "$quality" "$sounds/cleaning_loop.ogg" synth 1 pinknoise \

@@ -2,6 +2,38 @@
 -- "IngredientButton": the native side runs the states, timers and restock, these tables give
 -- the timings, sounds, pictures and the ingredients each one supplies.
 
+-- How long a product flies to the tray, and from the tray to a guest, in ms.
+throwDuration = 500
+
+-- How long the hero works at a button to take what it gives, in ms.
+local TAKE_DURATION = 300
+
+-- What every button of the kitchen shares: it names its ingredient to the tray, a click on it
+-- sends the hero there when the tray can take the ingredient, and the ingredient goes onto
+-- the tray when the hero's work ends.
+local function ingredientOf(button)
+    return button.ingredientName
+end
+
+local function sendHero(button)
+    if not hero or not taskSystem or not tray or not tray:isValidNextIngredient(button.ingredientName) then
+        return false
+    end
+    taskSystem:addTask({ class = "WorkTask", actor = hero, target = button, duration = TAKE_DURATION })
+    return true
+end
+
+local function commitToTray(button)
+    if tray then
+        tray:commitIngredient(button.screenLocation, button)
+    end
+end
+
+local function kitchenButton(class)
+    class.getIngredientNameForLogic = ingredientOf
+    class.getIngredientNameForTrayIcon = ingredientOf
+end
+
 -- The coffee machine brews, keeps the coffee hot for a while, lets it burn and switches off;
 -- a click on a switched-off machine (or a burnt pot) starts a new brew. Its picture has one
 -- frame per state, in the order of the states.
@@ -27,17 +59,26 @@ function CoffeeMachine:init(desc)
     self.state = "prepare"
 end
 
--- Ready coffee is taken, which empties the pot; an empty or burnt pot is brewed again.
+kitchenButton(CoffeeMachine)
+
+-- Ready coffee is fetched by the hero, which empties the pot; an empty or burnt pot is
+-- brewed again.
 function CoffeeMachine:onClick()
     local state = self.state
     if state == "available" then
-        self.state = "inactive"
-        return true
+        return sendHero(self)
     elseif state == "inactive" or state == "decay" then
         self.state = "prepare"
         return true
     end
     return false
+end
+
+function CoffeeMachine:onWorkFinish(task)
+    if self.state == "available" then
+        self.state = "inactive"
+        commitToTray(self)
+    end
 end
 
 function CoffeeMachine:onDeactivate()
@@ -82,13 +123,21 @@ function CakeDisplay:onStockChange()
     self.restockActive = self.stock < self.maxStock
 end
 
--- A click takes a cake, when there is one.
+kitchenButton(CakeDisplay)
+
+-- A click sends the hero for a cake, when there is one; the cake leaves with the hero.
 function CakeDisplay:onClick()
     if not self:checkStock() then
         return false
     end
-    self:decStock({ 1, true })
-    return true
+    return sendHero(self)
+end
+
+function CakeDisplay:onWorkFinish(task)
+    if self:checkStock() then
+        self:decStock({ 1, true })
+        commitToTray(self)
+    end
 end
 
 function CakeDisplay:listPossibleIngredients()

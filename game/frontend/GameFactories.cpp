@@ -4,6 +4,7 @@
 #include "actors/CuvCharacter.h"
 #include "actors/Customer.h"
 #include "actors/ExitAllCharactersTask.h"
+#include "actors/Hero.h"
 #include "actors/LuaTask.h"
 #include "actors/Queue.h"
 #include "actors/QueuePosition.h"
@@ -142,7 +143,7 @@ const GameFactoryRow kRows[] = {
     {"Table", N, nullptr, &makeNode<Table>},
     {"Chair", N, nullptr, &makeNode<Chair>},
     {"IngredientButton", N, nullptr, &makeNode<IngredientButton>},
-    {"Hero", N, nullptr, nullptr},
+    {"Hero", N, nullptr, &makeNode<Hero>},
     {"Grid", N, nullptr, &makeNode<Grid>},
     {"Level", N, nullptr, &makeNode<Level>},
     {"CuvLevel", N, nullptr, &makeNode<CuvLevel>},

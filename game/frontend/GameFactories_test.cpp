@@ -5,6 +5,7 @@
 #include "actors/CuvCharacter.h"
 #include "actors/Customer.h"
 #include "actors/ExitAllCharactersTask.h"
+#include "actors/Hero.h"
 #include "actors/LuaTask.h"
 #include "actors/Queue.h"
 #include "actors/QueuePosition.h"
@@ -166,6 +167,7 @@ protected:
             {"Character", node<CuvCharacter>("Character", "CuvCharacter")},
             {"Customer", node<Customer>("CuvCharacter")},
             {"StationaryCharacter", node<StationaryCharacter>("CuvCharacter")},
+            {"Hero", node<Hero>("CuvCharacter")},
             {"Chair", node<Chair>("Station")},
             {"CustomerGroup", node<CustomerGroup>("GameNode")},
             {"Desk", node<Desk>("Station")},

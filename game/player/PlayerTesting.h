@@ -67,6 +67,11 @@ public:
     {
         m_app->setDataGatherer(std::move(gatherer));
     }
+    // The game's settings, for code that asks the application for them.
+    void setSettings(std::shared_ptr<Ovra::GameSettings> settings)
+    {
+        m_app->setSettings(std::move(settings));
+    }
     // Texts read from the global "texts" of the state, for code that asks the application.
     void useTextsOf(Ovra::LuaState* state) { m_app->useTextsOf(state); }
 
@@ -87,6 +92,7 @@ private:
         using Application::createPlayerManager;
         using Application::setDataGatherer;
         using Application::setSceneManager;
+        using Application::setSettings;
         void useTextsOf(Ovra::LuaState* state)
         {
             setDataManager(std::make_shared<Ovra::DataManager>(nullptr, state));

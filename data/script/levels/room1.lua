@@ -7,7 +7,8 @@ levelDesc = {
     layoutId = "room1",
     areaId = 1,
     heroId = "hero",
-    -- The section of the room's own pictures: furniture, plates, icons.
+    -- The section of the room's own pictures: furniture, plates, icons; its product icons are
+    -- in "room1_icons".
     resourceSection = "room1",
     kitchenAreaTopLeft = { x = 64, y = 64 },
     kitchenAreaBottomRight = { x = 960, y = 256 },
@@ -46,8 +47,8 @@ levelDesc = {
         },
     },
     objects = {
-        -- Staff until the hero's own class exists.
-        { class = "StationaryCharacter", name = "hero", base = "hero", x = 320, y = 160 },
+        -- The hero carries a plate while the tray holds products.
+        { class = "Hero", name = "hero", base = "hero", x = 320, y = 160 },
         -- Guests pay here, lining up to the right of it.
         {
             class = "Counter",
