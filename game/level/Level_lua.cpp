@@ -11,6 +11,7 @@
 #include "objects/Station.h"
 
 #include <functional>
+#include <optional>
 
 namespace Cuv {
 
@@ -24,6 +25,11 @@ namespace {
 template <typename R, typename... A, typename F> std::function<R(Level*, A...)> on(F body)
 {
     return Ovra::withSelf<Level, R, A...>(body);
+}
+// The same for a value result, which is nil without a level.
+template <typename R, typename... A, typename F> std::function<std::optional<R>(Level*, A...)> valueOn(F body)
+{
+    return Ovra::withSelfOrNil<Level, R, A...>(body);
 }
 
 using Ovra::bindSelfGetter;
@@ -68,8 +74,8 @@ void Level::bindLuaMembers(LuaVar& cls)
     bindSelfGetter(cls, "selectedObject", &Level::getSelectedObject);
     bindSelfGetter(cls, "elapsedTime", &Level::getElapsedTime);
     bindSelfGetter(cls, "levelDuration", &Level::getLevelDuration);
-    bindSelfGetter(cls, "music", on<utf8string>([](Level& l) { return l.getMusic(); }));
-    bindSelfGetter(cls, "musicMood", on<utf8string>([](Level& l) { return l.getMusicMood(); }));
+    bindSelfGetter(cls, "music", valueOn<utf8string>([](Level& l) { return l.getMusic(); }));
+    bindSelfGetter(cls, "musicMood", valueOn<utf8string>([](Level& l) { return l.getMusicMood(); }));
     bindSelfGetter(cls, "quickFade", &Level::getQuickFade);
     bindSelfGetter(cls, "systemLayer", &Level::getSystemLayer);
     bindSelfGetter(cls, "dragLayer", &Level::getDragLayer);
@@ -149,7 +155,7 @@ void Level::bindLuaMembers(LuaVar& cls)
                          return Ovra::pointToLuaTable(Target::fromLua(value).getWorldPos());
                      }));
     bindSelfMethod(cls, "hasResource",
-                   on<bool, utf8string>([](Level& l, utf8string name) { return l.hasResource(name, true); }));
+                   valueOn<bool, utf8string>([](Level& l, utf8string name) { return l.hasResource(name, true); }));
 }
 
 } // namespace Cuv
