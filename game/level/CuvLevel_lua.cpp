@@ -68,7 +68,8 @@ void CuvLevel::bindLuaMembers(LuaVar& cls)
     bindSelfSetter(cls, "inputAlwaysEnabled", &CuvLevel::setInputAlwaysEnabled);
     bindSelfSetter(cls, "playEndLevelSound", &CuvLevel::setPlayEndLevelSound);
     // Read through the level base: the score is the base's counter.
-    bindSelfGetter(cls, "score", Ovra::withSelfOrNil<Level, int>([](Level& l) { return l.getScore().value; }));
+    bindSelfGetter(cls, "score",
+                   Ovra::withSelfOrNil<Level, int>([](Level& l) { return l.getScore().value; }));
 
     // The area found is handed over as it is, room or not.
     bindSelfMethod(cls, "getRoom", &CuvLevel::findArea);

@@ -9,6 +9,7 @@
 #include "actors/TaskSystem.h"
 #include "customers/CustomerGroup.h"
 #include "kitchen/Counter.h"
+#include "level/EndLevelInfo.h"
 #include "level/Event.h"
 #include "level/StoryLevelTesting.h"
 #include "level/events/TriggerSystem.h"
@@ -165,7 +166,8 @@ TEST_F(CuvLevelLuaTest, EveryNameIsBoundWhereItBelongsAndNowhereElse)
     for (const Case& c : cases)
         EXPECT_EQ(placesOf(c.name), c.places) << c.name;
     // The hooks with nothing built in share one function that takes and answers nothing.
-    EXPECT_TRUE(eval("rawequal(getClass('CuvLevel').onInitialized, getClass('CuvLevel').onShiftFinishStart)").toBool());
+    EXPECT_TRUE(eval("rawequal(getClass('CuvLevel').onInitialized, getClass('CuvLevel').onShiftFinishStart)")
+                    .toBool());
     probe();
     EXPECT_EQ(eval("select('#', lv:onInitialized(1, 2))").toNumber(), 0);
     EXPECT_EQ(eval("select('#', lv:onShiftFinishStart())").toNumber(), 0);
@@ -187,8 +189,9 @@ TEST_F(CuvLevelLuaTest, TheGameLevelsOwnAnswersAndItsWriteOnlyAndReadOnlyPropert
     EXPECT_TRUE(level->getInputAlwaysEnabled());
     EXPECT_EQ(level->getMaximumScore(), 7);
     EXPECT_FALSE(level->getPlayEndLevelSound());
-    EXPECT_TRUE(eval("lv.inputAlwaysEnabled == nil and lv.maximumScore == nil and lv.playEndLevelSound == nil")
-                    .toBool());
+    EXPECT_TRUE(
+        eval("lv.inputAlwaysEnabled == nil and lv.maximumScore == nil and lv.playEndLevelSound == nil")
+            .toBool());
 
     level->addScore(40, true);
     EXPECT_EQ(eval("lv.score").toNumber(), 40);
@@ -205,10 +208,11 @@ TEST_F(CuvLevelLuaTest, TheGameLevelsOwnAnswersAndItsWriteOnlyAndReadOnlyPropert
         bool shiftstateFinished;
     };
     const Case cases[] = {{0, false, false}, {3, false, false}, {4, true, false}, {5, true, false},
-                          {6, false, false}, {7, true, false},  {8, true, true},   {9, true, false}};
+                          {6, false, false}, {7, true, false},  {8, true, true},  {9, true, false}};
     for (const Case& c : cases) {
         level->setShiftState(c.state);
-        EXPECT_EQ(eval("getClass('CuvLevel').__getters.hasShiftFinished(lv)").toBool(), c.finished) << c.state;
+        EXPECT_EQ(eval("getClass('CuvLevel').__getters.hasShiftFinished(lv)").toBool(), c.finished)
+            << c.state;
         EXPECT_EQ(eval("lv.shiftstateShiftFinished").toBool(), c.shiftstateFinished) << c.state;
     }
 }
@@ -240,8 +244,10 @@ TEST_F(CuvLevelLuaTest, RoomsByNumberNameOrPlace)
         const char* name;
     };
     const Case cases[] = {
-        {"2.9", "dining"}, {"2", "dining"},        {"'2'", "2"},   {"{ x = 55, y = 25 }", "2"},
-        {"5", "2"},        {"{ x = 5, y = 5 }", "dining"}, {"7", nullptr}, {"'nowhere'", nullptr},
+        {"2.9", "dining"}, {"2", "dining"},
+        {"'2'", "2"},      {"{ x = 55, y = 25 }", "2"},
+        {"5", "2"},        {"{ x = 5, y = 5 }", "dining"},
+        {"7", nullptr},    {"'nowhere'", nullptr},
     };
     for (const Case& c : cases) {
         const LuaVar found = eval((std::string("lv:getRoom(") + c.value + ")").c_str());
@@ -259,11 +265,21 @@ TEST_F(CuvLevelLuaTest, CustomersGroupsAndStaffForScripts)
     ASSERT_TRUE(level);
     const SmartPtr<CustomerGroup> three(new CustomerGroup());
     const SmartPtr<CustomerGroup> one(new CustomerGroup());
+    std::vector<Customer*> customers;
     for (CustomerGroup* group : {three.get(), one.get(), three.get(), three.get()}) {
         SmartPtr<Customer> customer(new Customer());
         group->addCustomer(customer.get());
         level->addToGameLayer(customer);
+        customers.push_back(customer.get());
     }
+    // The shift's searches: the first customer, and the first whose group is not leaving.
+    EXPECT_EQ(Level::findFirstOfClass<Customer>(level->getGameLayer().get()), customers[0]);
+    EXPECT_EQ(level->findStayingCustomer(), customers[0]);
+    three->setState("Leaving");
+    EXPECT_EQ(level->findStayingCustomer(), customers[1]);
+    one->setState("Leaving");
+    EXPECT_EQ(level->findStayingCustomer(), nullptr);
+    EXPECT_EQ(Level::findFirstOfClass<StationaryCharacter>(level->getGameLayer().get()), level->getHero());
     m_state->getGlobal("three") = three->getLuaObject();
     EXPECT_EQ(eval("#lv.customers").toNumber(), 4);
     EXPECT_TRUE(eval("#lv.customerGroups == 2 and rawequal(lv.customerGroups[1], three)").toBool());
@@ -285,7 +301,8 @@ TEST_F(CuvLevelLuaTest, CustomersGroupsAndStaffForScripts)
 
 TEST_F(CuvLevelLuaTest, TheScriptedObjectTickShowsOnceItsDelayRanOut)
 {
-    const SmartPtr<Testing::StoryLevel> level = make("objects = { { class = 'Object', name = 'lamp', clickable = true } }");
+    const SmartPtr<Testing::StoryLevel> level =
+        make("objects = { { class = 'Object', name = 'lamp', clickable = true } }");
     ASSERT_TRUE(level);
     run("obj = lv:getObject('lamp') obj.showDelay = 100 "
         "function obj:doShow() table.insert(log, self.showDelay) end");
@@ -337,6 +354,125 @@ TEST_F(CuvLevelLuaTest, CallsWithoutALiveGameLevelTouchNone)
                      "C.getRoom(dead, 2) == nil and C.__getters.hasShiftFinished(dead) == nil")
                     .toBool());
     run("dead = nil C = nil");
+}
+
+// A level script as the game's data writes them: the game starts from "onLevelInitialized",
+// "fireTrigger" hands each trigger to its handler by name, and the post-shift animation ends
+// with onShiftFinish. Everything the shift does goes through the level's script interface.
+const char* const kShiftScript = R"(
+shiftLevel = {
+    class = 'CuvLevel', layoutId = 'diner', areaId = 2, heroId = 'hero',
+    grid = { class = 'Grid', gridWidth = 8, gridHeight = 6, cellWidth = 10, cellHeight = 10 },
+    areas = { { class = 'Room', name = 'dining', areaId = 2, queueOut = 'counter', exitList = { { 70, 50 } },
+                areas = { { x = 0, y = 0, width = 80, height = 60 } } } },
+    objects = {
+        { class = 'StationaryCharacter', name = 'hero', x = 5, y = 5 },
+        { class = 'Counter', name = 'counter', x = 20, y = 20 },
+    },
+    view = { class = 'View' },
+    trigger = { class = 'TriggerSystem', triggers = {
+        { trigger = 'tip', delay = 400, amount = 60 },
+        { trigger = 'rush', delay = 400, amount = 80 },
+        { trigger = 'nobody', delay = 400 },
+    } },
+    storyTargetScores = { [1] = { [1] = { target = 100, expert = 200 } } },
+    values = { closeDelay = 800, walkSpeed = 200 },
+}
+
+local handlers = {}
+function handlers.tip(level, params)
+    level:handleScore({ params.amount, 10, 10, true, 0 })
+    level:BM_eventScore(params.amount)
+end
+function handlers.rush(level, params)
+    level:addScore(params.amount, true)
+    level:BM_mouseScore(params.amount)
+    level:BM_incCombo2Person()
+end
+
+function shiftLevel:getDifficultyValue(entry)
+    return entry
+end
+
+function shiftLevel:fireTrigger(name, params)
+    local handler = handlers[name]
+    if handler then
+        handler(self, params)
+    end
+    table.insert(log, name .. '@' .. self.score)
+end
+
+function shiftLevel:onLevelInitialized()
+    function taskSystem:createAnimation(name) end
+    function taskSystem:onTaskStart() end
+    function taskSystem:onTaskFinish() end
+    function taskSystem:onTaskCancel() end
+    table.insert(log, 'room ' .. self.currentRoom.name .. ' target ' .. self.targetScore)
+    self:startGame({ dontShowEpisodeDialog = true })
+end
+
+function shiftLevel:onProductsInitialized()
+end
+
+-- No start dialog in this room: straight into the shift.
+function shiftLevel:onShiftStartBegin()
+    table.insert(log, 'begin')
+    self:shiftStartEnd()
+end
+
+function shiftLevel:onShiftStartEnd()
+    table.insert(log, 'open')
+    self:OnShiftStartEnd()
+end
+
+function shiftLevel:onShiftClose()
+    table.insert(log, 'close ' .. tostring(self.isShiftClosed))
+end
+
+function shiftLevel:onShiftFinishStart()
+    table.insert(log, 'closing')
+end
+
+function shiftLevel:createPostShiftAnimation()
+    table.insert(log, 'post ' .. tostring(self.hasShiftFinished))
+    self:onShiftFinish()
+end
+)";
+
+TEST_F(CuvLevelLuaTest, ALevelScriptDrivesAWholeShiftHeadless)
+{
+    registerNode<TaskSystem>("TaskSystem");
+    players->player->roomId = 1;
+    players->player->shiftId = 1;
+    run(kShiftScript);
+    const SmartPtr<Testing::StoryLevel> level = m_factory->createAs<Testing::StoryLevel>(eval("shiftLevel"));
+    ASSERT_TRUE(level);
+    EXPECT_EQ(level->getShiftState(), CuvLevel::ShiftRunning) << "started by its own script";
+
+    std::vector<int> states{level->getShiftState()};
+    for (int frame = 0; frame < 400 && level->getShiftState() != CuvLevel::ShiftFinished; ++frame) {
+        Ovra::GameNode::updateNodeTree(level.get(), 50);
+        step(50, 50);
+        if (level->getShiftState() != states.back())
+            states.push_back(level->getShiftState());
+    }
+    // The post-shift state passes within its own call: the script ends it at once.
+    EXPECT_EQ(states, (std::vector<int>{3, 4, 6, 5, 9, 8}));
+    EXPECT_EQ(eval("table.concat(log, ', ')").toString(),
+              utf8string("room dining target 100, begin, open, tip@60, rush@140, nobody@140, close true, "
+                         "closing, post true"));
+    EXPECT_EQ(level->getEventScoreSum(), 60);
+    EXPECT_EQ(level->getMouseScoreSum(), 80);
+    EXPECT_EQ(level->getCombo2PersonCount(), 1);
+    const auto& saved = players->player->lastEndLevelInfo;
+    ASSERT_TRUE(saved);
+    EXPECT_EQ(saved->score, 140);
+    EXPECT_TRUE(saved->isCompleted());
+    EXPECT_FALSE(saved->isExpert());
+    // The hero walked out of the room's exit.
+    const Ovra::PointF at = level->getHero()->getFloorPosition();
+    EXPECT_NEAR(at.x, 70, 10);
+    EXPECT_NEAR(at.y, 50, 10);
 }
 
 } // namespace

@@ -135,8 +135,9 @@ void Level::bindLuaMembers(LuaVar& cls)
                    }));
     bindSelfMethod(cls, "startStory", &Level::startStory);
     bindSelfMethod(cls, "endStory", &Level::endStory);
-    bindSelfMethod(cls, "getPointInMask",
-                   on<LuaVar, utf8string>([](Level&, utf8string name) { return Level::getPointInMask(name); }));
+    bindSelfMethod(cls, "getPointInMask", on<LuaVar, utf8string>([](Level&, utf8string name) {
+                       return Level::getPointInMask(name);
+                   }));
     bindSelfMethod(cls, "getCharacters", on<LuaVar>([state](Level& l) {
                        Ovra::OvVector<Character*> characters;
                        l.collectCharacters(characters);
@@ -154,8 +155,9 @@ void Level::bindLuaMembers(LuaVar& cls)
     Ovra::bindMethod(cls, "targetToWorldPos", std::function<LuaVar(LuaVar)>([](LuaVar value) {
                          return Ovra::pointToLuaTable(Target::fromLua(value).getWorldPos());
                      }));
-    bindSelfMethod(cls, "hasResource",
-                   valueOn<bool, utf8string>([](Level& l, utf8string name) { return l.hasResource(name, true); }));
+    bindSelfMethod(cls, "hasResource", valueOn<bool, utf8string>([](Level& l, utf8string name) {
+                       return l.hasResource(name, true);
+                   }));
 }
 
 } // namespace Cuv

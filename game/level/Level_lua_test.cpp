@@ -235,8 +235,9 @@ TEST_F(LevelLuaTest, ExactTypesAreTheGameLayersOwnChildrenByTheirClassNameText)
         bool obsolete;
     };
     const Child children[] = {
-        {"fern", "'Plant'", false},     {"cactus", "'FancyPlant'", false}, {"withered", "'Plant'", true},
-        {"number", "1", false},         {"none", "nil", false},            {"rose", "'Plant'", false},
+        {"fern", "'Plant'", false},    {"cactus", "'FancyPlant'", false},
+        {"withered", "'Plant'", true}, {"number", "1", false},
+        {"none", "nil", false},        {"rose", "'Plant'", false},
     };
     for (const Child& c : children) {
         SmartPtr<SpriteExt> sprite(new SpriteExt());
@@ -263,7 +264,8 @@ TEST_F(LevelLuaTest, CallsWithoutALiveLevelTouchNone)
     run("lv.addScore(10, true); lv.incPaused(); Level = getClass('Level'); Level.incPaused(5)");
     EXPECT_EQ(level->getScore().value, 0);
     EXPECT_EQ(level->getPauseCounter(), 0);
-    EXPECT_TRUE(eval("lv.getObjects() == nil and lv.calcValue('x') == nil and lv.calcValueI('x') == nil").toBool());
+    EXPECT_TRUE(
+        eval("lv.getObjects() == nil and lv.calcValue('x') == nil and lv.calcValueI('x') == nil").toBool());
     EXPECT_TRUE(eval("getClass('Level').__getters.levelDuration() == nil").toBool());
     EXPECT_FALSE(logged.empty()) << "the bridge notes the call in the debug log";
 
@@ -274,7 +276,8 @@ TEST_F(LevelLuaTest, CallsWithoutALiveLevelTouchNone)
     level = nullptr;
     EXPECT_TRUE(eval("dead.__deleted").toBool());
     run("Level.addScore(dead, 5, true); Level.__setters.music(dead, 'x'); Level.fadeMusic(dead, { 0, 10 })");
-    EXPECT_TRUE(eval("Level.getObjects(dead) == nil and Level.__getters.levelDuration(dead) == nil").toBool());
+    EXPECT_TRUE(
+        eval("Level.getObjects(dead) == nil and Level.__getters.levelDuration(dead) == nil").toBool());
     EXPECT_TRUE(eval("Level.getPointInMask(dead, 'mask') == nil and Level.hasResource(dead, 'x') == nil and "
                      "Level.__getters.music(dead) == nil")
                     .toBool());
