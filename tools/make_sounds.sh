@@ -44,6 +44,10 @@ for n in 1 2 3 4 5 6 7 8 9; do
   tone "$sounds/stock_$n.ogg" 0.18 pluck "%$(((n - 1) * 2))"
 done
 
+# A table being wiped: a second of soft brushed noise that loops without a seam.
+sox -n -r "$rate" -c 1 -C "$quality" "$sounds/cleaning_loop.ogg" synth 1 pinknoise \
+  bandpass 2500 1.5q tremolo 3 60 norm -12
+
 # The music: four seconds that loop, a plucked tune over a soft bass, ending where it began.
 melody=(3 7 10 7 12 10 7 5 3 5 7 10 8 7 5 3)
 parts=()

@@ -128,6 +128,16 @@ resourceList = {
     -- The big caption font of the story label and the badges.
     font_iphone_big = { class = "Font", id = "font_iphone_big", file = "fonts/sans-bold24.xml", sections = "default" },
     ["sounds/start_story.ogg"] = { class = "Sound", id = "SOUND_START_STORY", sections = "sound" },
+    -- The glint over a table the hero cleaned.
+    ["particles/sparkletable.particles"] = { class = "Pyro", id = "sparkletable", sections = "particles" },
+    -- Room 1's furniture (tools/make_table_art.py draws it): the table, its chairs, the desks,
+    -- the plate (frame 0 full, 1 dirty) and the icon over a dirty table.
+    ["images/room1/table.png"] = { class = "Image", id = "table", sections = "room1" },
+    ["images/room1/chair.png"] = { class = "Image", id = "chair", sections = "room1" },
+    ["images/room1/desk.png"] = { class = "Image", id = "desk", sections = "room1" },
+    ["images/room1/plate_right.png"] = { class = "Image", id = "plate_right", sections = "room1", cols = 2 },
+    ["images/room1/icon_exclamation.png"] = { class = "Image", id = "ICON_EXCLAMATION", sections = "room1" },
+    ["sounds/cleaning_loop.ogg"] = { class = "Sound", id = "SOUND_CLEANING_LOOP", sections = "sound" },
     -- Music loops as it streams.
     ["music/cuvola.ogg"] = { class = "Stream", id = "MUSIC_CUVOLA", sections = "music" },
     -- The levels' background music of room 1; the same tune for now.

@@ -33,6 +33,10 @@ Customer* CustomerGroup::getMain() const
     return m_customers.size() > 0 ? m_customers[0].lock().get() : nullptr;
 }
 
+void CustomerGroup::onEntertained() {}
+
+void CustomerGroup::receiveDelivery() {}
+
 Ovra::SmartPtr<OrderBalloon> CustomerGroup::makePayIcon(int /*groupKind*/, int /*mood*/)
 {
     return nullptr;

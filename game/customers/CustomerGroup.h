@@ -49,6 +49,14 @@ public:
     };
     int getGroupKind() const { return m_groupKind; }
     void setGroupKind(int kind) { m_groupKind = kind; }
+    // Set by the table while an entertainer works on it; the mood does not drop meanwhile.
+    bool isBeingEntertained() const { return m_beingEntertained; }
+    void setBeingEntertained(bool entertained) { m_beingEntertained = entertained; }
+    // The end of an entertainment at the group's table; nothing happens yet.
+    virtual void onEntertained();
+    // The hero's work on a customer of the group or on its table finished; nothing happens
+    // yet.
+    virtual void receiveDelivery();
     // The pay icon for a seat kind and a mood; none yet, so nothing is shown.
     static Ovra::SmartPtr<OrderBalloon> makePayIcon(int groupKind, int mood);
 
@@ -61,6 +69,7 @@ private:
     Table* m_table = nullptr;
     int m_mood = 3;
     int m_groupKind = KindCounter;
+    bool m_beingEntertained = false;
 };
 
 } // namespace Cuv

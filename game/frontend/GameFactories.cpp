@@ -136,7 +136,7 @@ const GameFactoryRow kRows[] = {
     {"FollowCharacter", N, nullptr, nullptr},
     {"CustomerGroup", N, nullptr, &makeNode<CustomerGroup>},
     {"Station", N, nullptr, &makeNode<Station>},
-    {"Desk", N, nullptr, nullptr},
+    {"Desk", N, nullptr, &makeNode<Desk>},
     {"Counter", N, nullptr, &makeNode<Counter>},
     {"EventObject", N, nullptr, &makeNode<EventObject>},
     {"Table", N, nullptr, &makeNode<Table>},

@@ -168,6 +168,7 @@ protected:
             {"StationaryCharacter", node<StationaryCharacter>("CuvCharacter")},
             {"Chair", node<Chair>("Station")},
             {"CustomerGroup", node<CustomerGroup>("GameNode")},
+            {"Desk", node<Desk>("Station")},
             {"Counter", node<Counter>("Desk")},
             {"Tray", node<Tray>("Object")},
             {"IngredientButton", node<IngredientButton>("Object")},
