@@ -4,7 +4,10 @@
 
 #include "actors/CuvCharacter.h"
 #include "actors/Customer.h"
+#include "actors/EntertainTask.h"
 #include "actors/ExitAllCharactersTask.h"
+#include "actors/ExitTask.h"
+#include "actors/FollowCharacter.h"
 #include "actors/LuaTask.h"
 #include "actors/Queue.h"
 #include "actors/QueuePosition.h"
@@ -14,6 +17,7 @@
 #include "actors/Task.h"
 #include "actors/TaskSystem.h"
 #include "actors/TasksAnimation.h"
+#include "actors/WaitTask.h"
 #include "actors/WalkToTask.h"
 #include "app/EngineFactories.h"
 #include "customers/BalloonDialog.h"
@@ -166,6 +170,7 @@ protected:
             {"Character", node<CuvCharacter>("Character", "CuvCharacter")},
             {"Customer", node<Customer>("CuvCharacter")},
             {"StationaryCharacter", node<StationaryCharacter>("CuvCharacter")},
+            {"FollowCharacter", node<FollowCharacter>("StationaryCharacter")},
             {"Chair", node<Chair>("Station")},
             {"CustomerGroup", node<CustomerGroup>("GameNode")},
             {"Desk", node<Desk>("Station")},
@@ -174,6 +179,9 @@ protected:
             {"IngredientButton", node<IngredientButton>("Object")},
             {"Table", node<Table>("Object")},
             {"ExitAllCharactersTask", shared<ExitAllCharactersTask>("Task")},
+            {"ExitTask", shared<ExitTask>("WorkTask")},
+            {"EntertainTask", shared<EntertainTask>("WorkTask")},
+            {"WaitTask", shared<WaitTask>("Task")},
             {"LuaTask", shared<LuaTask>("Task")},
             {"TasksAnimation", shared<TasksAnimation>("ModifierGroup")},
             {"Area", node<Area>("Sprite")},
