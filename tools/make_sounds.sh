@@ -43,6 +43,18 @@ sox "$work/chime1.wav" "$work/chime2.wav" -C "$quality" "$sounds/customer_orders
 for n in 1 2 3 4 5 6 7 8 9; do
   tone "$sounds/stock_$n.ogg" 0.18 pluck "%$(((n - 1) * 2))"
 done
+# The coffee machine: a bubbling hum that loops while it brews, a bright double ding when
+# the coffee is ready, and a sour low buzz when it burns.
+sox -n -r "$rate" -c 1 -C "$quality" "$sounds/coffee_brewing.ogg" synth 1 brownnoise synth 1 sine amod 7 \
+  lowpass 900 norm -9
+tone "$work/ready1.wav" 0.1 sine 1320
+tone "$work/ready2.wav" 0.2 sine 1760
+sox "$work/ready1.wav" "$work/ready2.wav" -C "$quality" "$sounds/coffee_ready.ogg"
+tone "$sounds/coffee_burnt.ogg" 0.4 sawtooth 180-150
+# Food thrown to the tray: a short rising whoosh, then a soft clack as it lands.
+sox -n -r "$rate" -c 1 -C "$quality" "$sounds/food_to_tray.ogg" synth 0.2 pinknoise \
+  bandpass 1500 800h fade q 0.02 0.2 0.1 norm -6
+tone "$sounds/food_on_tray.ogg" 0.08 pluck %-5
 
 # A table being wiped: a second of soft brushed noise that loops without a seam.
 sox -n -r "$rate" -c 1 -C "$quality" "$sounds/cleaning_loop.ogg" synth 1 pinknoise \

@@ -83,6 +83,10 @@ resourceList = {
     ["images/hud/tray_left.png"] = { class = "Image", id = "TRAY_LEFT", sections = "gamescene" },
     ["images/hud/tray_middle.png"] = { class = "Image", id = "TRAY_MIDDLE", sections = "gamescene" },
     ["images/hud/tray_right.png"] = { class = "Image", id = "TRAY_RIGHT", sections = "gamescene" },
+    -- The kitchen's ingredient buttons (tools/make_effect_art.py --kitchen draws them): the
+    -- coffee machine's four states, and the cake display holding 0 to 5 cakes.
+    ["images/kitchen/coffee_machine.png"] = { class = "Image", id = "COFFEE_MACHINE", sections = "gamescene", cols = 4 },
+    ["images/kitchen/cake_display.png"] = { class = "Image", id = "CAKE_DISPLAY", sections = "gamescene", cols = 6 },
     ["images/hud/rotate_coin.png"] = { class = "Image", id = "ROTATE_COIN", sections = "default", cols = 8 },
     -- The picture of the loading screen (tools/make_loading_art.py draws it).
     ["images/loading/loading.png"] = { class = "Image", id = "LOADING_SPRITE", sections = "loading" },
@@ -111,6 +115,12 @@ resourceList = {
     ["sounds/button_over.ogg"] = { class = "Sound", id = "SOUND_BUTTON_OVER", sections = "sound" },
     ["sounds/event_bad.ogg"] = { class = "Sound", id = "SOUND_EVENT_BAD", sections = "sound" },
     ["sounds/customer_orders.ogg"] = { class = "Sound", id = "SOUND_CUSTOMER_ORDERS", sections = "sound" },
+    -- The coffee machine brewing, its coffee ready and burnt; food flying to the tray and landing.
+    ["sounds/coffee_brewing.ogg"] = { class = "Sound", id = "SOUND_COFFEE_BREWING", sections = "sound" },
+    ["sounds/coffee_ready.ogg"] = { class = "Sound", id = "SOUND_COFFEE_READY", sections = "sound" },
+    ["sounds/coffee_burnt.ogg"] = { class = "Sound", id = "SOUND_COFFEE_BURNT", sections = "sound" },
+    ["sounds/food_to_tray.ogg"] = { class = "Sound", id = "SOUND_FOOD_TO_TRAY", sections = "sound" },
+    ["sounds/food_on_tray.ogg"] = { class = "Sound", id = "SOUND_FOOD_ON_TRAY", sections = "sound" },
     -- A stock refilling: the number rises with the stock, 9 for a full one.
     ["sounds/stock_1.ogg"] = { class = "Sound", id = "sound_stock_sounds1", sections = "sound" },
     ["sounds/stock_2.ogg"] = { class = "Sound", id = "sound_stock_sounds2", sections = "sound" },

@@ -13,6 +13,7 @@
 #include "app/EngineFactories.h"
 #include "customers/CustomerGroup.h"
 #include "kitchen/Counter.h"
+#include "kitchen/IngredientButton.h"
 #include "kitchen/Tray.h"
 #include "level/Event.h"
 #include "level/FloaterLayer.h"
@@ -88,6 +89,7 @@ protected:
         registerNode<Object>("Object");
         registerNode<Tray>("Tray");
         registerNode<Counter>("Counter");
+        registerNode<IngredientButton>("IngredientButton");
         registerNode<StationaryCharacter>("StationaryCharacter");
         registerNode<Customer>("Customer");
         registerNode<CustomerGroup>("CustomerGroup");
@@ -640,6 +642,7 @@ TEST_F(CuvLevelTest, TheBundledFirstLevelBuildsHeadlessly)
 {
     sceneWithHud();
     run("dofile('" OVRA_SOURCE_DIR "/data/script/interpolation.lua')");
+    run("dofile('" OVRA_SOURCE_DIR "/data/script/kitchen.lua')");
     run("dofile('" OVRA_SOURCE_DIR "/data/script/levels/room1.lua')");
     run("dofile('" OVRA_SOURCE_DIR "/data/script/animations/room1_animations.lua')");
     ::testing::internal::CaptureStdout();
@@ -673,6 +676,7 @@ TEST_F(CuvLevelTest, TheBundledLevelShowsThreeTrayPlacesInTheBundledHud)
     run("dofile('" OVRA_SOURCE_DIR "/data/script/blueprints.lua')");
     sceneWithHud("gameHud");
     run("dofile('" OVRA_SOURCE_DIR "/data/script/interpolation.lua')");
+    run("dofile('" OVRA_SOURCE_DIR "/data/script/kitchen.lua')");
     run("dofile('" OVRA_SOURCE_DIR "/data/script/levels/room1.lua')");
     run("dofile('" OVRA_SOURCE_DIR "/data/script/animations/room1_animations.lua')");
     const Ovra::SmartPtr<CuvLevel> level = m_factory->createAs<CuvLevel>(eval("levelDesc"));
@@ -756,6 +760,7 @@ TEST_F(CuvLevelTest, TheBundledFirstLevelStartsTheShiftAfterItsPreShiftScene)
     m_factory->registerSharedFactory("TasksAnimation", std::make_shared<TasksAnimation::_Factory>());
     Ovra::modifierHost().objectFactory = m_factory.get();
     run("dofile('" OVRA_SOURCE_DIR "/data/script/interpolation.lua')");
+    run("dofile('" OVRA_SOURCE_DIR "/data/script/kitchen.lua')");
     run("dofile('" OVRA_SOURCE_DIR "/data/script/levels/room1.lua')");
     run("dofile('" OVRA_SOURCE_DIR "/data/script/animations/room1_animations.lua')");
     const Ovra::SmartPtr<CuvLevel> level = m_factory->createAs<CuvLevel>(eval("levelDesc"));
@@ -775,6 +780,66 @@ TEST_F(CuvLevelTest, TheBundledFirstLevelStartsTheShiftAfterItsPreShiftScene)
     EXPECT_TRUE(tasks->getAnimations().empty());
     run("level = nil");
     Ovra::modifierHost().objectFactory = nullptr;
+}
+
+TEST_F(CuvLevelTest, TheBundledKitchenBrewsCoffeeAndRefillsItsCakes)
+{
+    sceneWithHud();
+    run("dofile('" OVRA_SOURCE_DIR "/data/script/interpolation.lua')");
+    run("dofile('" OVRA_SOURCE_DIR "/data/script/kitchen.lua')");
+    run("dofile('" OVRA_SOURCE_DIR "/data/script/levels/room1.lua')");
+    run("dofile('" OVRA_SOURCE_DIR "/data/script/animations/room1_animations.lua')");
+    run("dofile('" OVRA_SOURCE_DIR "/data/resources/resources.lua')");
+    const Ovra::SmartPtr<CuvLevel> level = m_factory->createAs<CuvLevel>(eval("levelDesc"));
+    ASSERT_TRUE(level);
+    auto* coffee = dynamic_cast<IngredientButton*>(level->findChild("coffee", true));
+    auto* cakes = dynamic_cast<IngredientButton*>(level->findChild("cakes", true));
+    ASSERT_NE(coffee, nullptr);
+    ASSERT_NE(cakes, nullptr);
+    m_state->getGlobal("coffee") = coffee->getLuaObject();
+    m_state->getGlobal("cakes") = cakes->getLuaObject();
+    // What they supply, and sounds the game has under those names.
+    EXPECT_EQ(coffee->listPossibleIngredients().front(), "#coffee");
+    EXPECT_EQ(cakes->listPossibleIngredients().front(), "#cake");
+    run("listed = {} for _, entry in pairs(resourceList) do listed[entry.id .. ':' .. entry.sections] = true end");
+    EXPECT_TRUE(eval("listed[coffee.prepareLoop] and listed[coffee.availableSound] and listed[coffee.decaySound]"
+                     " and listed['COFFEE_MACHINE:gamescene'] and listed['CAKE_DISPLAY:gamescene']"
+                     " and listed['SOUND_FOOD_TO_TRAY:sound'] and listed['SOUND_FOOD_ON_TRAY:sound']")
+                    .toBool());
+
+    level->setShiftState(CuvLevel::ShiftRunning);
+    const auto run = [&](int ms) {
+        for (int elapsed = 0; elapsed < ms; elapsed += 50)
+            Ovra::GameNode::updateNodeTree(level.get(), 50);
+    };
+    // The machine starts brewing; the states follow one another with their frames.
+    EXPECT_STREQ(coffee->getStateName(), "prepare");
+    EXPECT_FALSE(coffee->isClickable());
+    run(4000);
+    EXPECT_STREQ(coffee->getStateName(), "available");
+    EXPECT_TRUE(coffee->isClickable());
+    run(12000);
+    EXPECT_STREQ(coffee->getStateName(), "decay");
+    run(5000);
+    EXPECT_STREQ(coffee->getStateName(), "inactive");
+    EXPECT_FALSE(coffee->isVisible());
+    // A click on the switched-off machine brews again.
+    this->run("coffee:onClick()");
+    EXPECT_STREQ(coffee->getStateName(), "prepare");
+
+    // The display starts full; two cakes taken come back one per restock interval.
+    EXPECT_EQ(cakes->getStock().displayed, 5);
+    EXPECT_FALSE(cakes->isRestockActive());
+    this->run("cakes:onClick() cakes:onClick()");
+    EXPECT_EQ(cakes->getStock().value, 3);
+    EXPECT_EQ(cakes->getStock().displayed, 3);
+    EXPECT_TRUE(cakes->isRestockActive());
+    run(6050);
+    EXPECT_EQ(cakes->getStock().displayed, 4);
+    run(6000);
+    EXPECT_EQ(cakes->getStock().displayed, 5);
+    EXPECT_FALSE(cakes->isRestockActive()) << "the oven rests when the display is full";
+    this->run("coffee = nil; cakes = nil; listed = nil; resourceList = nil");
 }
 
 } // namespace

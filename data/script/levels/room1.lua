@@ -152,6 +152,9 @@ levelDesc = {
             platePosition = { x = -48, y = -56 },
             workPos = { x = 720, y = 576 },
         },
+        -- The kitchen's ingredient buttons (script/kitchen.lua).
+        { class = "CoffeeMachine", name = "coffee", x = 576, y = 104, image = "COFFEE_MACHINE", section = "gamescene" },
+        { class = "CakeDisplay", name = "cakes", x = 704, y = 104, image = "CAKE_DISPLAY", section = "gamescene" },
     },
     view = { class = "View" },
     -- What every character starts from ("default"), then its "base" type: its pictures, the
