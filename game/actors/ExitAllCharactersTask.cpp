@@ -13,15 +13,21 @@ ExitAllCharactersTask::ExitAllCharactersTask()
 
 ExitAllCharactersTask::~ExitAllCharactersTask() = default;
 
-bool ExitAllCharactersTask::taskStart()
+void ExitAllCharactersTask::request()
 {
     if (auto* level = dynamic_cast<CuvLevel*>(currentLevel.get()))
         level->setExitAllCharactersRequested(true);
-    return true;
 }
 
-bool ExitAllCharactersTask::taskUpdate(int /*dt*/)
+bool ExitAllCharactersTask::taskStart()
 {
+    request();
+    return false;
+}
+
+bool ExitAllCharactersTask::skip()
+{
+    request();
     return true;
 }
 

@@ -51,8 +51,9 @@ public:
     // An object that counts as under the mouse while the task runs.
     virtual Ovra::SmartPtr<Object> getMouseOverObject() const;
     // Runs the timer by dt; true once the duration (0 or more) is reached. A duration of 0 is
-    // reached at once, even with the timer stopped.
-    bool updateTimer(int dt);
+    // reached at once, even with the timer stopped. Tasks that wait for something else say
+    // so here.
+    virtual bool updateTimer(int dt);
     // One frame of the task for its actor (none for a task without one): the actor's update,
     // the task's own and, while the task system skips, the skip. Every one that applies is
     // asked, whatever the earlier ones answered; true when any says done.

@@ -3,8 +3,11 @@
 
 #include "actors/CuvCharacter.h"
 #include "actors/Customer.h"
+#include "actors/EntertainTask.h"
 #include "actors/ExitAllCharactersTask.h"
 #include "actors/Hero.h"
+#include "actors/ExitTask.h"
+#include "actors/FollowCharacter.h"
 #include "actors/LuaTask.h"
 #include "actors/Queue.h"
 #include "actors/QueuePosition.h"
@@ -14,6 +17,7 @@
 #include "actors/Task.h"
 #include "actors/TaskSystem.h"
 #include "actors/TasksAnimation.h"
+#include "actors/WaitTask.h"
 #include "actors/WalkToTask.h"
 #include "app/Application.h"
 #include "customers/BalloonDialog.h"
@@ -112,10 +116,10 @@ const GameFactoryRow kRows[] = {
     {"WalkToTask", S, &makeShared<WalkToTask>, nullptr},
     {"WorkTask", S, &makeShared<WorkTask>, nullptr},
     {"QueueTask", S, &makeShared<QueueTask>, nullptr},
-    {"ExitTask", S, nullptr, nullptr},
-    {"EntertainTask", S, nullptr, nullptr},
+    {"ExitTask", S, &makeShared<ExitTask>, nullptr},
+    {"EntertainTask", S, &makeShared<EntertainTask>, nullptr},
     {"ExitAllCharactersTask", S, &makeShared<ExitAllCharactersTask>, nullptr},
-    {"WaitTask", S, nullptr, nullptr},
+    {"WaitTask", S, &makeShared<WaitTask>, nullptr},
     {"Queue", S, &makeShared<Queue>, nullptr},
     {"QueueSpot", S, &makeShared<QueueSpot>, nullptr},
     {"QueuePositiont", S, &makeShared<QueuePosition>, nullptr},
@@ -134,7 +138,7 @@ const GameFactoryRow kRows[] = {
     {"Character", N, nullptr, &makeNode<CuvCharacter>},
     {"Customer", N, nullptr, &makeNode<Customer>},
     {"StationaryCharacter", N, nullptr, &makeNode<StationaryCharacter>},
-    {"FollowCharacter", N, nullptr, nullptr},
+    {"FollowCharacter", N, nullptr, &makeNode<FollowCharacter>},
     {"CustomerGroup", N, nullptr, &makeNode<CustomerGroup>},
     {"Station", N, nullptr, &makeNode<Station>},
     {"Desk", N, nullptr, &makeNode<Desk>},

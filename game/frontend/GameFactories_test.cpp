@@ -4,8 +4,11 @@
 
 #include "actors/CuvCharacter.h"
 #include "actors/Customer.h"
+#include "actors/EntertainTask.h"
 #include "actors/ExitAllCharactersTask.h"
 #include "actors/Hero.h"
+#include "actors/ExitTask.h"
+#include "actors/FollowCharacter.h"
 #include "actors/LuaTask.h"
 #include "actors/Queue.h"
 #include "actors/QueuePosition.h"
@@ -15,6 +18,7 @@
 #include "actors/Task.h"
 #include "actors/TaskSystem.h"
 #include "actors/TasksAnimation.h"
+#include "actors/WaitTask.h"
 #include "actors/WalkToTask.h"
 #include "app/EngineFactories.h"
 #include "customers/BalloonDialog.h"
@@ -168,6 +172,7 @@ protected:
             {"Customer", node<Customer>("CuvCharacter")},
             {"StationaryCharacter", node<StationaryCharacter>("CuvCharacter")},
             {"Hero", node<Hero>("CuvCharacter")},
+            {"FollowCharacter", node<FollowCharacter>("StationaryCharacter")},
             {"Chair", node<Chair>("Station")},
             {"CustomerGroup", node<CustomerGroup>("GameNode")},
             {"Desk", node<Desk>("Station")},
@@ -176,6 +181,9 @@ protected:
             {"IngredientButton", node<IngredientButton>("Object")},
             {"Table", node<Table>("Object")},
             {"ExitAllCharactersTask", shared<ExitAllCharactersTask>("Task")},
+            {"ExitTask", shared<ExitTask>("WorkTask")},
+            {"EntertainTask", shared<EntertainTask>("WorkTask")},
+            {"WaitTask", shared<WaitTask>("Task")},
             {"LuaTask", shared<LuaTask>("Task")},
             {"TasksAnimation", shared<TasksAnimation>("ModifierGroup")},
             {"Area", node<Area>("Sprite")},

@@ -716,10 +716,10 @@ TEST_F(CuvLevelTest, TheBundledHeroFidgetsAfterStandingStillForAWhile)
     run("dofile('" OVRA_SOURCE_DIR "/data/script/characters.lua')");
     run("dofile('" OVRA_SOURCE_DIR "/data/script/levels/room1.lua')");
     run("dofile('" OVRA_SOURCE_DIR "/data/script/animations/room1_animations.lua')");
-    // Each fidget is noted with the time it came.
+    // Each of the hero's fidgets is noted with the time it came (the staff fidget too).
     run("now = 0; fidgets = {}; local fidget = getClass('CuvCharacter').playIdleAnimation; "
         "getClass('CuvCharacter').playIdleAnimation = function(self) "
-        "fidgets[#fidgets + 1] = now; fidget(self) end");
+        "if self.name == 'hero' then fidgets[#fidgets + 1] = now end; fidget(self) end");
     const Ovra::SmartPtr<CuvLevel> level = m_factory->createAs<CuvLevel>(eval("levelDesc"));
     ASSERT_TRUE(level);
     auto* hero = dynamic_cast<CuvCharacter*>(level->getHero());

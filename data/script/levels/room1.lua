@@ -2,6 +2,20 @@
 -- the kitchen along the top, one door on the left to come in and one on the right to leave.
 -- The hero works behind the counter; guests come at the trigger times.
 
+-- The staff go home when their class asks them to, unless work waits for them: a new walk
+-- would cancel it. The follow character's home is the spot nearest the hero.
+local function walkHome(self)
+    if not taskSystem or taskSystem:hasTaskFor(self) then
+        return
+    end
+    taskSystem:addTask({ class = "WalkToTask", actor = self, target = self.waitPosition })
+end
+
+-- The cleaner takes the dirty tables once the shift has begun; until then the hero cleans.
+local function cleanerWorks(self)
+    return self.onDuty == true
+end
+
 levelDesc = {
     class = "CuvLevel",
     layoutId = "room1",
@@ -49,6 +63,27 @@ levelDesc = {
     objects = {
         -- The hero carries a plate while the tray holds products.
         { class = "Hero", name = "hero", base = "hero", x = 320, y = 160 },
+        -- The cleaner waits by the kitchen's right end and cleans the dirty tables.
+        {
+            class = "StationaryCharacter",
+            name = "cleaner",
+            base = "cleaner",
+            x = 832,
+            y = 160,
+            isWorkActive = cleanerWorks,
+            backToWaitPosition = walkHome,
+        },
+        -- The entertainer keeps near the hero, at one of the kitchen's spots.
+        {
+            class = "FollowCharacter",
+            name = "entertainer",
+            base = "entertainer",
+            x = 448,
+            y = 160,
+            followObject = "hero",
+            waitPositions = { { x = 448, y = 160 }, { x = 704, y = 160 }, { x = 448, y = 288 } },
+            backToWaitPosition = walkHome,
+        },
         -- Guests pay here, lining up to the right of it.
         {
             class = "Counter",
@@ -128,6 +163,9 @@ levelDesc = {
         hero = { baseAnimation = "hero", idleAnimTimeoutMin = 6000, idleAnimTimeoutMax = 12000 },
         cust1 = { baseAnimation = "cust1" },
         cust2 = { baseAnimation = "cust2" },
+        -- The staff wear the guests' pictures until they have their own.
+        cleaner = { baseAnimation = "cust2" },
+        entertainer = { baseAnimation = "cust1" },
     },
     trigger = {
         class = "TriggerSystem",
@@ -185,6 +223,13 @@ local function addStoryScenes(tasks)
     end
     function tasks:onAnimationFinished(animation)
     end
+    -- The room vetoes no task and needs no word of their ends.
+    function tasks:onTaskStart(task)
+    end
+    function tasks:onTaskFinish(task)
+    end
+    function tasks:onTaskCancel(task)
+    end
 end
 
 function levelDesc:onLevelInitialized()
@@ -202,6 +247,8 @@ function levelDesc:onLevelInitialized()
     if taskSystem then
         addStoryScenes(taskSystem)
     end
+    self.cleaner = self:getObject("cleaner")
+    self.entertainer = self:getObject("entertainer")
 end
 
 function levelDesc:onProductsInitialized()
@@ -235,6 +282,10 @@ end
 
 function levelDesc:onShiftStartBegin()
     getClass("CuvLevel").onShiftStartBegin(self)
+    local cleaner = self:getObject("cleaner")
+    if cleaner then
+        cleaner.onDuty = true
+    end
     if not self.heroGreeted and hero and blueprints and blueprints.speech_balloon then
         self.heroGreeted = true
         say(hero, "HERO_GREETING", "greeting", 3000)
@@ -242,6 +293,26 @@ function levelDesc:onShiftStartBegin()
 end
 
 function levelDesc:fireTrigger(name, params)
+end
+
+-- After the shift everyone is asked out once more (the staff, and whoever a script brought in
+-- late), and once the last guest has gone the shift finishes.
+function levelDesc:createPostShiftAnimation()
+    if not taskSystem then
+        self:onShiftFinish()
+        return
+    end
+    local level = self
+    local scene = taskSystem:newAnimation({ name = "postShift" }, {})
+    scene
+        :add({ class = "ExitAllCharactersTask" })
+        :add({ class = "WaitTask", waitForCustomersGone = true })
+        :add({
+            class = "LuaTask",
+            start = function(task)
+                level:onShiftFinish()
+            end,
+        })
 end
 
 -- What the room's guests ask for when the level has no products of its own yet.
