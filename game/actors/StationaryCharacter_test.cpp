@@ -4,6 +4,7 @@
 // class.
 #include "actors/StationaryCharacter.h"
 
+#include "actors/Hero.h"
 #include "actors/LuaTask.h"
 #include "actors/Queue.h"
 #include "actors/QueuePosition.h"
@@ -49,8 +50,8 @@ protected:
     // A cleaner at (100, 100) whose "backToWaitPosition" only counts; the Lua global "s".
     StationaryCharacter* cleaner(const std::string& extra = "")
     {
-        StationaryCharacter* made =
-            make<StationaryCharacter>("class = 'StationaryCharacter', name = 'cleaner', x = 100, y = 100, " + extra);
+        StationaryCharacter* made = make<StationaryCharacter>(
+            "class = 'StationaryCharacter', name = 'cleaner', x = 100, y = 100, " + extra);
         m_state->getGlobal("s") = made->getLuaObject();
         run("function s:backToWaitPosition() backs = backs + 1 end");
         return made;
@@ -312,6 +313,7 @@ protected:
         registerNode<Chair>("Chair");
         registerNode<StationaryCharacter>("StationaryCharacter");
         registerNode<FollowCharacter>("FollowCharacter");
+        registerNode<Hero>("Hero");
         registerNode<Customer>("Customer");
         registerNode<CustomerGroup>("CustomerGroup");
         registerShared<Event>("Event");
@@ -322,10 +324,10 @@ protected:
         registerShared<TasksAnimation>("TasksAnimation");
         registerShared<ExitAllCharactersTask>("ExitAllCharactersTask");
         registerShared<WaitTask>("WaitTask");
-        for (auto registerClass : {&CuvLevel::registerLuaClass, &Counter::registerLuaClass, &Table::registerLuaClass,
-                                   &Chair::registerLuaClass, &FollowCharacter::registerLuaClass,
-                                   &Tray::registerLuaClass, &TaskSystem::registerLuaClass, &QueueSpot::registerLuaClass,
-                                   &QueuePosition::registerLuaClass})
+        for (auto registerClass :
+             {&CuvLevel::registerLuaClass, &Counter::registerLuaClass, &Table::registerLuaClass,
+              &Chair::registerLuaClass, &FollowCharacter::registerLuaClass, &Tray::registerLuaClass,
+              &TaskSystem::registerLuaClass, &QueueSpot::registerLuaClass, &QueuePosition::registerLuaClass})
             registerClass(m_state.get());
         Ovra::registerRendererResourceFactories(*m_factory, renderer);
         Ovra::registerMediaResourceFactories(*m_factory);
@@ -336,13 +338,14 @@ protected:
         Ovra::sceneHost().findImage = [this](const Ovra::utf8string& reference) {
             return resources->getImage(reference);
         };
-        for (const char* script :
-             {"interpolation.lua", "objects.lua", "characters.lua", "levels/room1.lua", "animations/room1_animations.lua"})
+        for (const char* script : {"interpolation.lua", "objects.lua", "characters.lua", "levels/room1.lua",
+                                   "animations/room1_animations.lua"})
             run(("dofile('" OVRA_SOURCE_DIR "/data/script/" + std::string(script) + "')").c_str());
     }
     void TearDown() override
     {
-        run("level = nil; getClass('Object').allowWork = nil; getClass('CuvCharacter').playIdleAnimation = nil");
+        run("level = nil; getClass('Object').allowWork = nil; getClass('CuvCharacter').playIdleAnimation = "
+            "nil");
         if (built)
             built->setObsolete(true);
         built = nullptr;
