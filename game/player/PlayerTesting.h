@@ -11,6 +11,7 @@
 #include "net/DataGatherer.h"
 #include "player/CuvPlayer.h"
 #include "resources/ResourceHost.h"
+#include "saves/GameSettings.h"
 #include "saves/PlayerManager.h"
 #include "screens/SceneManager.h"
 #include "testing/TempFolder.h"
@@ -67,6 +68,7 @@ public:
     {
         m_app->setDataGatherer(std::move(gatherer));
     }
+    void setSettings(std::shared_ptr<Ovra::GameSettings> settings) { m_app->setSettings(std::move(settings)); }
     // Texts read from the global "texts" of the state, for code that asks the application.
     void useTextsOf(Ovra::LuaState* state) { m_app->useTextsOf(state); }
 
@@ -87,6 +89,7 @@ private:
         using Application::createPlayerManager;
         using Application::setDataGatherer;
         using Application::setSceneManager;
+        using Application::setSettings;
         void useTextsOf(Ovra::LuaState* state)
         {
             setDataManager(std::make_shared<Ovra::DataManager>(nullptr, state));
