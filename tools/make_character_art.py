@@ -7,7 +7,8 @@ writes, for each type (hero, cust1, cust2), the standing pictures <type>_down, <
 <type>_left and <type>_right (one 40 x 80 frame each), the idle strip <type>_fidget_down (four
 frames side by side: a look to one side and back while shifting the weight) and the seated
 strips <type>_sit_left and <type>_sit_right (two frames: settling down, then seated), which a
-table copy clips at the table top. The build never runs it; data/resources/resources.lua lists
+table copy clips at the table top; the hero also gets <type>_plate_<facing> for each facing,
+standing with a plate held before it while the tray carries products. The build never runs it; data/resources/resources.lua lists
 the files in the section "chars", where the game's characters look for their pictures.
 
 Shapes are drawn four times larger and scaled down, so their edges are smooth.
@@ -83,6 +84,23 @@ def strip(frames):
     return out
 
 
+def with_plate(picture, facing):
+    """The picture with a white plate held at waist height; seen from behind the body hides it."""
+    if facing == "up":
+        return picture
+    out = picture.copy()
+    big = Image.new("RGBA", (W * SUPER, H * SUPER), (0, 0, 0, 0))
+    d = ImageDraw.Draw(big)
+    cx = {"down": W / 2, "left": W / 2 - 8, "right": W / 2 + 8}[facing]
+    cy = H * 0.5
+    s = SUPER
+    d.ellipse(((cx - 13) * s, (cy - 4) * s, (cx + 13) * s, (cy + 4) * s), fill=OUTLINE)
+    d.ellipse(((cx - 12) * s, (cy - 3) * s, (cx + 12) * s, (cy + 3) * s), fill=(250, 250, 250, 255))
+    d.ellipse(((cx - 7) * s, (cy - 1.5) * s, (cx + 7) * s, (cy + 1.5) * s), fill=(225, 225, 230, 255))
+    out.alpha_composite(big.resize((W, H), Image.LANCZOS))
+    return out
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--out", default="data/images/characters")
@@ -96,6 +114,10 @@ def main():
         for facing in ("left", "right"):
             seated = [person(colors, facing, seated=0.5), person(colors, facing, seated=1.0)]
             strip(seated).save(os.path.join(args.out, f"{name}_sit_{facing}.png"), optimize=True)
+        if name == "hero":
+            for facing in ("down", "up", "left", "right"):
+                with_plate(person(colors, facing), facing).save(
+                    os.path.join(args.out, f"{name}_plate_{facing}.png"), optimize=True)
 
 
 if __name__ == "__main__":

@@ -18,7 +18,14 @@ the four crossing banners and rotate_coin.png (eight 24 x 24 frames of a turning
 column) and unlock_animaton.png (four 128 x 128 frames of the introduction badge). With --tray
 it writes the tray's three pieces: tray_left.png and tray_right.png (16 x 64 rounded ends) and
 tray_middle.png (64 x 64, one product place with a faint plate ring); the tray puts them side
-by side, one middle piece per place. The build never runs it; data/resources/resources.lua
+by side, one middle piece per place. With --kitchen it writes the kitchen's ingredient
+buttons: coffee_machine.png (four 64 x 80 frames side by side, one per state: switched off,
+brewing with its lamp amber, a full cup with its lamp green, and burnt with its lamp red) and
+cake_display.png (six 72 x 64 frames side by side: the glass case holding 0 to 5 cakes, one
+frame per unit of stock). With --tray-products it writes what the tray shows of its
+products: delete.png (four 48 x 48 frames of a puff that bursts and fades, played when a
+product is thrown away), compound_merge_plus.png (a 20 x 20 plus of the start popup) and the
+products' icons product_coffee.png and product_cake.png (40 x 40). The build never runs it; data/resources/resources.lua
 lists the files, the heart
 and the count in the section "icons", the event bar in "gamescene", as the game names them.
 
@@ -32,6 +39,7 @@ import os
 from PIL import Image, ImageDraw, ImageFont
 
 SUPER = 4
+OUTLINE_DARK = (60, 50, 45, 255)
 
 SPARKLE_SIZE = 24
 # How far the star's points reach and how bright its core is, frame by frame.
@@ -337,6 +345,150 @@ def tray_art(out):
     tray_piece(TRAY_END_WIDTH, False, True).save(os.path.join(out, "tray_right.png"), optimize=True)
 
 
+COFFEE_SIZE = (64, 80)
+# The machine's lamp and the cup's contents by state: off, brewing, ready, burnt.
+COFFEE_STATES = [
+    ((70, 70, 70, 255), None),
+    ((255, 170, 40, 255), (120, 75, 40, 255)),
+    ((80, 220, 90, 255), (90, 50, 25, 255)),
+    ((230, 50, 40, 255), (30, 20, 15, 255)),
+]
+CAKE_FRAME = (72, 64)
+CAKE_MAX = 5
+
+
+def coffee_frame(state):
+    """The coffee machine in one state: a steel body, its spout, a cup and the state lamp."""
+    lamp, coffee = COFFEE_STATES[state]
+    w, h = COFFEE_SIZE[0] * SUPER, COFFEE_SIZE[1] * SUPER
+    big = Image.new("RGBA", (w, h), (0, 0, 0, 0))
+    d = ImageDraw.Draw(big)
+    s = SUPER
+    d.rounded_rectangle((6 * s, 4 * s, 58 * s, 76 * s), radius=6 * s, fill=(90, 95, 105, 255))
+    d.rounded_rectangle((10 * s, 8 * s, 54 * s, 30 * s), radius=4 * s, fill=(150, 155, 165, 255))
+    d.ellipse((42 * s, 12 * s, 50 * s, 20 * s), fill=lamp)
+    d.rectangle((28 * s, 30 * s, 36 * s, 40 * s), fill=(60, 60, 66, 255))
+    d.rectangle((14 * s, 70 * s, 50 * s, 74 * s), fill=(60, 60, 66, 255))
+    # The cup, with what it holds.
+    d.rounded_rectangle((22 * s, 52 * s, 42 * s, 70 * s), radius=3 * s, fill=(245, 245, 240, 255))
+    d.arc((38 * s, 56 * s, 48 * s, 66 * s), 270, 90, fill=(245, 245, 240, 255), width=2 * s)
+    if coffee:
+        d.rectangle((24 * s, 54 * s, 40 * s, 58 * s), fill=coffee)
+    if state == 1:
+        d.line((32 * s, 40 * s, 32 * s, 54 * s), fill=coffee, width=2 * s)
+    if state in (2, 3):
+        # Steam, or smoke when it burnt.
+        puff = (235, 235, 235, 160) if state == 2 else (60, 55, 50, 200)
+        for i, x in enumerate((26, 32, 38)):
+            y = 40 - 3 * (i % 2)
+            d.ellipse(((x - 3) * s, (y - 3) * s, (x + 3) * s, (y + 3) * s), fill=puff)
+    return big.resize(COFFEE_SIZE, Image.LANCZOS)
+
+
+def cake_frame(count):
+    """The glass cake case holding count cakes."""
+    w, h = CAKE_FRAME[0] * SUPER, CAKE_FRAME[1] * SUPER
+    big = Image.new("RGBA", (w, h), (0, 0, 0, 0))
+    d = ImageDraw.Draw(big)
+    s = SUPER
+    d.rounded_rectangle((2 * s, 6 * s, 70 * s, 62 * s), radius=6 * s, fill=(120, 80, 50, 255))
+    d.rounded_rectangle((6 * s, 10 * s, 66 * s, 54 * s), radius=4 * s, fill=(200, 230, 240, 255))
+    d.line((6 * s, 32 * s, 66 * s, 32 * s), fill=(150, 110, 80, 255), width=2 * s)
+    # Three cakes on the top shelf, two below.
+    places = [(16, 28), (36, 28), (56, 28), (24, 50), (48, 50)]
+    for x, y in places[:count]:
+        d.rounded_rectangle(((x - 8) * s, (y - 12) * s, (x + 8) * s, y * s), radius=3 * s,
+                            fill=(240, 190, 200, 255))
+        d.rectangle(((x - 8) * s, (y - 6) * s, (x + 8) * s, (y - 4) * s), fill=(150, 80, 60, 255))
+        d.ellipse(((x - 2) * s, (y - 16) * s, (x + 2) * s, (y - 12) * s), fill=(220, 30, 50, 255))
+    d.line((10 * s, 12 * s, 20 * s, 22 * s), fill=(255, 255, 255, 200), width=s)
+    return big.resize(CAKE_FRAME, Image.LANCZOS)
+
+
+def strip(frames):
+    """Frames of one size side by side."""
+    w, h = frames[0].size
+    out = Image.new("RGBA", (w * len(frames), h), (0, 0, 0, 0))
+    for i, frame in enumerate(frames):
+        out.paste(frame, (i * w, 0))
+    return out
+
+
+def kitchen_art(out):
+    strip([coffee_frame(state) for state in range(4)]).save(os.path.join(out, "coffee_machine.png"), optimize=True)
+    strip([cake_frame(n) for n in range(CAKE_MAX + 1)]).save(os.path.join(out, "cake_display.png"), optimize=True)
+
+
+DELETE_SIZE = 48
+DELETE_FRAMES = 4
+PRODUCT_ICON = 40
+
+
+def delete_strip():
+    """A grey puff that bursts out and fades, frame by frame."""
+    frames = []
+    for frame in range(DELETE_FRAMES):
+        size = DELETE_SIZE * SUPER
+        big = Image.new("RGBA", (size, size), (0, 0, 0, 0))
+        d = ImageDraw.Draw(big)
+        c = size / 2
+        reach = (0.35 + 0.2 * frame) * c
+        alpha = int(230 - 50 * frame)
+        for i in range(7):
+            angle = math.pi * 2 * i / 7 + frame * 0.3
+            x, y = c + reach * math.cos(angle), c + reach * math.sin(angle)
+            r = c * (0.28 - 0.04 * frame)
+            d.ellipse((x - r, y - r, x + r, y + r), fill=(200, 200, 205, alpha))
+        d.ellipse((c - reach * 0.6, c - reach * 0.6, c + reach * 0.6, c + reach * 0.6), fill=(235, 235, 240, alpha))
+        frames.append(big.resize((DELETE_SIZE,) * 2, Image.LANCZOS))
+    return strip(frames)
+
+
+def merge_plus():
+    """The start popup's plus between the product so far and the next ingredient."""
+    size = 20 * SUPER
+    big = Image.new("RGBA", (size, size), (0, 0, 0, 0))
+    d = ImageDraw.Draw(big)
+    d.rounded_rectangle((7 * SUPER, 1 * SUPER, 13 * SUPER, 19 * SUPER), radius=2 * SUPER, fill=(40, 150, 60, 255))
+    d.rounded_rectangle((1 * SUPER, 7 * SUPER, 19 * SUPER, 13 * SUPER), radius=2 * SUPER, fill=(40, 150, 60, 255))
+    return big.resize((20, 20), Image.LANCZOS)
+
+
+def coffee_icon():
+    size = PRODUCT_ICON * SUPER
+    big = Image.new("RGBA", (size, size), (0, 0, 0, 0))
+    d = ImageDraw.Draw(big)
+    s = SUPER
+    d.ellipse((4 * s, 28 * s, 36 * s, 36 * s), fill=(235, 235, 235, 255), outline=OUTLINE_DARK, width=s)
+    d.rounded_rectangle((9 * s, 12 * s, 29 * s, 32 * s), radius=4 * s, fill=(250, 250, 250, 255),
+                        outline=OUTLINE_DARK, width=s)
+    d.ellipse((27 * s, 16 * s, 35 * s, 26 * s), outline=OUTLINE_DARK, width=2 * s)
+    d.ellipse((11 * s, 13 * s, 27 * s, 17 * s), fill=(110, 60, 30, 255))
+    for x in (14, 19, 24):
+        d.arc(((x - 2) * s, 2 * s, (x + 2) * s, 10 * s), 90, 270, fill=(200, 200, 200, 255), width=s)
+    return big.resize((PRODUCT_ICON,) * 2, Image.LANCZOS)
+
+
+def cake_icon():
+    size = PRODUCT_ICON * SUPER
+    big = Image.new("RGBA", (size, size), (0, 0, 0, 0))
+    d = ImageDraw.Draw(big)
+    s = SUPER
+    d.ellipse((3 * s, 30 * s, 37 * s, 37 * s), fill=(235, 235, 235, 255), outline=OUTLINE_DARK, width=s)
+    d.rounded_rectangle((8 * s, 14 * s, 32 * s, 32 * s), radius=3 * s, fill=(240, 190, 200, 255),
+                        outline=OUTLINE_DARK, width=s)
+    d.rectangle((8 * s, 22 * s, 32 * s, 25 * s), fill=(150, 80, 60, 255))
+    d.ellipse((17 * s, 8 * s, 23 * s, 14 * s), fill=(220, 30, 50, 255))
+    return big.resize((PRODUCT_ICON,) * 2, Image.LANCZOS)
+
+
+def tray_product_art(out):
+    delete_strip().save(os.path.join(out, "delete.png"), optimize=True)
+    merge_plus().save(os.path.join(out, "compound_merge_plus.png"), optimize=True)
+    coffee_icon().save(os.path.join(out, "product_coffee.png"), optimize=True)
+    cake_icon().save(os.path.join(out, "product_cake.png"), optimize=True)
+
+
 SKIP_SIZE = (96, 32)
 BADGE_SIZE = 128
 BADGE_FRAMES = 4
@@ -394,6 +546,9 @@ def main():
     parser.add_argument("--hud", metavar="DIR", help="also write the score HUD's pictures there")
     parser.add_argument("--tray", metavar="DIR", help="also write the tray's three pieces there")
     parser.add_argument("--story", metavar="DIR", help="also write the story's skip button and the introduction badge there")
+    parser.add_argument("--kitchen", metavar="DIR", help="also write the coffee machine and the cake display there")
+    parser.add_argument("--tray-products", metavar="DIR",
+                        help="also write the thrown-away puff, the popup's plus and the product icons there")
     args = parser.parse_args()
     os.makedirs(args.out, exist_ok=True)
     sparkle_strip().save(os.path.join(args.out, "sparkle.png"), optimize=True)
@@ -411,6 +566,12 @@ def main():
     if args.story:
         os.makedirs(args.story, exist_ok=True)
         story_art(args.story)
+    if args.kitchen:
+        os.makedirs(args.kitchen, exist_ok=True)
+        kitchen_art(args.kitchen)
+    if args.tray_products:
+        os.makedirs(args.tray_products, exist_ok=True)
+        tray_product_art(args.tray_products)
 
 
 if __name__ == "__main__":

@@ -43,6 +43,26 @@ sox "$work/chime1.wav" "$work/chime2.wav" -C "$quality" "$sounds/customer_orders
 for n in 1 2 3 4 5 6 7 8 9; do
   tone "$sounds/stock_$n.ogg" 0.18 pluck "%$(((n - 1) * 2))"
 done
+# The coffee machine: a bubbling hum that loops while it brews, a bright double ding when
+# the coffee is ready, and a sour low buzz when it burns.
+sox -n -r "$rate" -c 1 -C "$quality" "$sounds/coffee_brewing.ogg" synth 1 brownnoise synth 1 sine amod 7 \
+  lowpass 900 norm -9
+tone "$work/ready1.wav" 0.1 sine 1320
+tone "$work/ready2.wav" 0.2 sine 1760
+sox "$work/ready1.wav" "$work/ready2.wav" -C "$quality" "$sounds/coffee_ready.ogg"
+tone "$sounds/coffee_burnt.ogg" 0.4 sawtooth 180-150
+# Food thrown to the tray: a short rising whoosh, then a soft clack as it lands.
+sox -n -r "$rate" -c 1 -C "$quality" "$sounds/food_to_tray.ogg" synth 0.2 pinknoise \
+  bandpass 1500 800h fade q 0.02 0.2 0.1 norm -6
+tone "$sounds/food_on_tray.ogg" 0.08 pluck %-5
+# A product thrown off the tray: a short falling puff. The start popup: a soft rising pop.
+sox -n -r "$rate" -c 1 -C "$quality" "$sounds/remove_from_tray.ogg" synth 0.25 pinknoise \
+  synth 0.25 sine amod 600-150 fade q 0.005 0.25 0.15 norm -6
+tone "$sounds/prepare_popup.ogg" 0.12 sine 500-900
+
+# A table being wiped: a second of soft brushed noise that loops without a seam.
+sox -n -r "$rate" -c 1 -C "$quality" "$sounds/cleaning_loop.ogg" synth 1 pinknoise \
+  bandpass 2500 1.5q tremolo 3 60 norm -12
 
 # The music: four seconds that loop, a plucked tune over a soft bass, ending where it began.
 melody=(3 7 10 7 12 10 7 5 3 5 7 10 8 7 5 3)

@@ -14,7 +14,8 @@ loadfile("engine/json.lua")
 -- decides whether a key is a property, and methods are read from the class tables as they are,
 -- so replacing one on a class or an instance takes effect at once. Getters and setters are
 -- added by assigning into "__getters" and "__setters" (not with rawset), which is how the
--- engine learns of new property names.
+-- engine learns of new property names. Every class table's "super" is its parent class
+-- table (nil for a root class).
 --
 -- The engine runs this file again when it re-runs its remembered scripts, so nothing here
 -- may wipe classes that are already bound.
@@ -45,6 +46,8 @@ local function linkClass(class, parent)
         rawset(class, "__setters", setters)
     end
     rawset(class, "__parent", parent)
+    -- The parent class table, so code can reach the methods a class overrides.
+    rawset(class, "super", parent)
     local propertyAdded = instanceAccess.propertyAdded
     if parent then
         setmetatable(class, { __index = parent })

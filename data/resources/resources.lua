@@ -17,6 +17,11 @@ resourceList = {
     ["images/characters/hero_fidget_down.png"] = { class = "Image", id = "hero_fidget_down", sections = "chars", cols = 4 },
     ["images/characters/hero_sit_left.png"] = { class = "Image", id = "hero_sit_left", sections = "chars", cols = 2 },
     ["images/characters/hero_sit_right.png"] = { class = "Image", id = "hero_sit_right", sections = "chars", cols = 2 },
+    -- The hero holding a plate, while the tray carries products.
+    ["images/characters/hero_plate_down.png"] = { class = "Image", id = "hero_plate_down", sections = "chars" },
+    ["images/characters/hero_plate_up.png"] = { class = "Image", id = "hero_plate_up", sections = "chars" },
+    ["images/characters/hero_plate_left.png"] = { class = "Image", id = "hero_plate_left", sections = "chars" },
+    ["images/characters/hero_plate_right.png"] = { class = "Image", id = "hero_plate_right", sections = "chars" },
     ["images/characters/cust1_down.png"] = { class = "Image", id = "cust1_down", sections = "chars" },
     ["images/characters/cust1_up.png"] = { class = "Image", id = "cust1_up", sections = "chars" },
     ["images/characters/cust1_left.png"] = { class = "Image", id = "cust1_left", sections = "chars" },
@@ -83,6 +88,17 @@ resourceList = {
     ["images/hud/tray_left.png"] = { class = "Image", id = "TRAY_LEFT", sections = "gamescene" },
     ["images/hud/tray_middle.png"] = { class = "Image", id = "TRAY_MIDDLE", sections = "gamescene" },
     ["images/hud/tray_right.png"] = { class = "Image", id = "TRAY_RIGHT", sections = "gamescene" },
+    -- The kitchen's ingredient buttons (tools/make_effect_art.py --kitchen draws them): the
+    -- coffee machine's four states, and the cake display holding 0 to 5 cakes.
+    ["images/kitchen/coffee_machine.png"] = { class = "Image", id = "COFFEE_MACHINE", sections = "gamescene", cols = 4 },
+    ["images/kitchen/cake_display.png"] = { class = "Image", id = "CAKE_DISPLAY", sections = "gamescene", cols = 6 },
+    -- What the tray shows of its products (tools/make_effect_art.py --tray-products draws
+    -- them): the puff of a product thrown away, the start popup's plus, and the first room's
+    -- products, named "product" and the product name in the room's icon section.
+    ["images/kitchen/delete.png"] = { class = "Image", id = "DELETE", sections = "gamescene", cols = 4 },
+    ["images/kitchen/compound_merge_plus.png"] = { class = "Image", id = "compound_merge_plus", sections = "gamescene" },
+    ["images/kitchen/product_coffee.png"] = { class = "Image", id = "product#coffee", sections = "room1_icons" },
+    ["images/kitchen/product_cake.png"] = { class = "Image", id = "product#cake", sections = "room1_icons" },
     ["images/hud/rotate_coin.png"] = { class = "Image", id = "ROTATE_COIN", sections = "default", cols = 8 },
     -- The picture of the loading screen (tools/make_loading_art.py draws it).
     ["images/loading/loading.png"] = { class = "Image", id = "LOADING_SPRITE", sections = "loading" },
@@ -111,6 +127,15 @@ resourceList = {
     ["sounds/button_over.ogg"] = { class = "Sound", id = "SOUND_BUTTON_OVER", sections = "sound" },
     ["sounds/event_bad.ogg"] = { class = "Sound", id = "SOUND_EVENT_BAD", sections = "sound" },
     ["sounds/customer_orders.ogg"] = { class = "Sound", id = "SOUND_CUSTOMER_ORDERS", sections = "sound" },
+    -- The coffee machine brewing, its coffee ready and burnt; food flying to the tray and landing.
+    ["sounds/coffee_brewing.ogg"] = { class = "Sound", id = "SOUND_COFFEE_BREWING", sections = "sound" },
+    ["sounds/coffee_ready.ogg"] = { class = "Sound", id = "SOUND_COFFEE_READY", sections = "sound" },
+    ["sounds/coffee_burnt.ogg"] = { class = "Sound", id = "SOUND_COFFEE_BURNT", sections = "sound" },
+    ["sounds/food_to_tray.ogg"] = { class = "Sound", id = "SOUND_FOOD_TO_TRAY", sections = "sound" },
+    ["sounds/food_on_tray.ogg"] = { class = "Sound", id = "SOUND_FOOD_ON_TRAY", sections = "sound" },
+    -- A product thrown off the tray; the start popup of a compound product.
+    ["sounds/remove_from_tray.ogg"] = { class = "Sound", id = "SOUND_REMOVE_FROM_TRAY", sections = "sound" },
+    ["sounds/prepare_popup.ogg"] = { class = "Sound", id = "SOUND_PREPARE_POPUP", sections = "sound" },
     -- A stock refilling: the number rises with the stock, 9 for a full one.
     ["sounds/stock_1.ogg"] = { class = "Sound", id = "sound_stock_sounds1", sections = "sound" },
     ["sounds/stock_2.ogg"] = { class = "Sound", id = "sound_stock_sounds2", sections = "sound" },
@@ -128,6 +153,16 @@ resourceList = {
     -- The big caption font of the story label and the badges.
     font_iphone_big = { class = "Font", id = "font_iphone_big", file = "fonts/sans-bold24.xml", sections = "default" },
     ["sounds/start_story.ogg"] = { class = "Sound", id = "SOUND_START_STORY", sections = "sound" },
+    -- The glint over a table the hero cleaned.
+    ["particles/sparkletable.particles"] = { class = "Pyro", id = "sparkletable", sections = "particles" },
+    -- Room 1's furniture (tools/make_table_art.py draws it): the table, its chairs, the desks,
+    -- the plate (frame 0 full, 1 dirty) and the icon over a dirty table.
+    ["images/room1/table.png"] = { class = "Image", id = "table", sections = "room1" },
+    ["images/room1/chair.png"] = { class = "Image", id = "chair", sections = "room1" },
+    ["images/room1/desk.png"] = { class = "Image", id = "desk", sections = "room1" },
+    ["images/room1/plate_right.png"] = { class = "Image", id = "plate_right", sections = "room1", cols = 2 },
+    ["images/room1/icon_exclamation.png"] = { class = "Image", id = "ICON_EXCLAMATION", sections = "room1" },
+    ["sounds/cleaning_loop.ogg"] = { class = "Sound", id = "SOUND_CLEANING_LOOP", sections = "sound" },
     -- Music loops as it streams.
     ["music/cuvola.ogg"] = { class = "Stream", id = "MUSIC_CUVOLA", sections = "music" },
     -- The levels' background music of room 1; the same tune for now.

@@ -55,6 +55,8 @@ return {
         { file = "script/scenes.lua" },
         { file = "script/interpolation.lua" },
         { file = "script/characters.lua" },
+        { file = "script/objects.lua" },
+        { file = "script/kitchen.lua" },
     } },
     -- Below the game tree and the animation tree; makes scenes from the tables loaded above.
     { name = "SceneManager" },

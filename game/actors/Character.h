@@ -30,6 +30,9 @@ public:
         Right = 3,
     };
     static const char* const directionNames[];
+    // A number truncated toward zero or one of the four names; -1 for anything else. Facings
+    // beyond right have no name and no image, so they count as unknown too.
+    static int directionFromLua(const Ovra::LuaVar& value);
     // The worths of the emotion and the facing among the animation parts.
     static constexpr uint32_t EmotionWorth = 4;
     static constexpr uint32_t DirectionWorth = 8;

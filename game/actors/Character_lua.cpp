@@ -23,9 +23,9 @@ template <typename R, typename... A, typename F> std::function<R(Character*, A..
     return Ovra::withSelf<Character, R, A...>(body);
 }
 
-// A number truncated toward zero or one of the four names; -1 for anything else. Facings
-// beyond right have no name and no image, so they count as unknown too.
-int directionOf(const LuaVar& value)
+} // namespace
+
+int Character::directionFromLua(const LuaVar& value)
 {
     if (value.isNumber()) {
         const double number = value.toNumber();
@@ -35,8 +35,6 @@ int directionOf(const LuaVar& value)
     }
     return value.isString() ? value.toEnumIndex(Character::directionNames) : -1;
 }
-
-} // namespace
 
 void Character::registerLuaClass(Ovra::LuaState* state)
 {
@@ -61,7 +59,7 @@ void Character::registerLuaClass(Ovra::LuaState* state)
                        return LuaVar(directionNames[direction], c.getLuaObject().getState());
                    }));
     bindSelfSetter(cls, "direction", on<void, LuaVar>([](C& c, const LuaVar& value) {
-                       const int direction = directionOf(value);
+                       const int direction = directionFromLua(value);
                        if (direction >= 0)
                            c.setDirection(direction);
                    }));

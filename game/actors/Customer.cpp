@@ -1,19 +1,46 @@
-// Customer: construction, its group and the Lua class.
+// Customer: construction and copying, what it tells its group, its animation parts, setup and
+// the Lua class. The mood icon is in CustomerMood.cpp.
 #include "actors/Customer.h"
 
 #include "customers/CustomerGroup.h"
+#include "kitchen/Chair.h"
+#include "kitchen/Table.h"
+#include "level/Level.h"
+#include "level/world/Target.h"
 #include "lua/LuaClass.h"
+#include "lua/LuaState.h"
+#include "lua/LuaTableRef.h"
 #include "lua/LuaValueTypes.h"
+#include "objects/Station.h"
+#include "render/GraphicsSettings.h"
+#include "scene/Sprite.h"
 
 namespace Cuv {
 
-Customer::Customer()
+using Ovra::LuaTableRef;
+using Ovra::LuaVar;
+using Ovra::SmartPtr;
+using Ovra::utf8string;
+
+Customer::Customer() : m_moodIcon(new Ovra::Sprite(0.0f, 0.0f, nullptr))
 {
     setLuaClass("Customer");
-    setState("idle");
+    setState(StateIdle);
+}
+
+Customer::Customer(const Customer& other)
+    : CuvCharacter(other), m_group(other.m_group.lock().get()), m_moodIcon(other.m_moodIcon),
+      m_moodPos(other.m_moodPos), m_moodPosSit(other.m_moodPosSit), m_hasSpecialTreat(other.m_hasSpecialTreat)
+{
+    setLuaClass("Customer");
 }
 
 Customer::~Customer() = default;
+
+SmartPtr<CuvCharacter> Customer::clone()
+{
+    return SmartPtr<CuvCharacter>(new Customer(*this));
+}
 
 CustomerGroup* Customer::getGroup() const
 {
@@ -25,6 +52,118 @@ void Customer::setGroup(CustomerGroup* group)
     m_group.reset(group);
 }
 
+void Customer::setup(const LuaVar& desc)
+{
+    CuvCharacter::setup(desc);
+    getDefaultAnimation().setName("idle");
+    replayAnimation();
+    if (desc.isTable()) {
+        const LuaVar standing = LuaTableRef(desc, "moodPos").toLuaVar();
+        if (standing.isTable())
+            Ovra::pointFromLua(standing, m_moodPos);
+        const LuaVar seated = LuaTableRef(desc, "moodPosSit").toLuaVar();
+        if (seated.isTable())
+            Ovra::pointFromLua(seated, m_moodPosSit);
+    }
+    m_moodIcon->setLocation(m_moodPos.x, m_moodPos.y);
+    m_moodIcon->setAnchorAlignment(Ovra::Anchor::Center);
+    m_moodIcon->setTag(-1);
+    // A seated customer is clipped at the table top; its icon is not.
+    m_moodIcon->setFlag(Ovra::GraphicsSettings::IgnoreClip, true);
+    Ovra::GameNode::linkAsLastChild(m_moodIcon.get(), this);
+    showMoodEffect();
+}
+
+// ----- What the group hears of ---------------------------------------------------------------
+
+void Customer::onWorkFinish(WorkTask* task)
+{
+    CuvCharacter::onWorkFinish(task);
+    if (const SmartPtr<CustomerGroup> group = m_group.lock())
+        group->receiveDelivery();
+}
+
+void Customer::occupyQueueSpot()
+{
+    CuvCharacter::occupyQueueSpot();
+    if (const SmartPtr<CustomerGroup> group = m_group.lock())
+        if (group->getState() == CustomerGroup::StateWalkingToCounter)
+            group->setState(CustomerGroup::StateInQueueAtCounter);
+}
+
+void Customer::onWalkFinished(const Target& target)
+{
+    const SmartPtr<CustomerGroup> group = m_group.lock();
+    if (!group)
+        return;
+    if (group->getState() == CustomerGroup::StateWalkingToTable)
+        group->onCustomerAtTable(this, dynamic_cast<Chair*>(target.getObject()));
+    else if (group->getState() == CustomerGroup::StateInQueueAtCounter)
+        group->onArrivedAtCounter();
+}
+
+// ----- Look --------------------------------------------------------------------------------------
+
+void Customer::tick(int elapsedMs)
+{
+    CuvCharacter::tick(elapsedMs);
+    if (m_moodIcon && currentLevel)
+        m_moodIcon->setAlpha(currentLevel->getActiveStoryFadeAlpha());
+}
+
+Ovra::PointF Customer::getFloaterWorldPosition() const
+{
+    if (const Station* station = getStation())
+        return station->getFloaterWorldPosition();
+    return CuvCharacter::getFloaterWorldPosition();
+}
+
+void Customer::collectAnimationFrames(const utf8string& name, AnimationPartList& parts)
+{
+    CuvCharacter::collectAnimationFrames(name, parts);
+    if (const CustomerGroup* group = getGroup()) {
+        utf8string mood;
+        if (Ovra::LuaState* state = getLuaObject().getState()) {
+            const LuaVar text =
+                LuaTableRef(state->getGlobal("moodStrings").toLuaVar(), group->getMood() + 1).toLuaVar();
+            if (!text.isNil())
+                mood = text.toString();
+        }
+        parts.parts.pushBack(AnimationPart{mood, MoodWorth});
+    }
+    if (isSelected())
+        parts.parts.pushBack(AnimationPart{"selected", SelectedWorth});
+}
+
+void Customer::setSelectedState(bool selected)
+{
+    if (selected == isSelected())
+        return;
+    CuvCharacter::setSelectedState(selected);
+    const Animation& current = getCurrentAnimation();
+    playNamedAnimation(utf8string(current.getName()), current.getCycles(), Animation::Stay,
+                       Animation::noFrameTime, false);
+}
+
+utf8string Customer::getWalkDistanceKey()
+{
+    return utf8string();
+}
+
+void Customer::sitDown(Chair* chair)
+{
+    CuvCharacter::sitDown(chair);
+    showMoodEffect();
+}
+
+void Customer::moveToGameLayer()
+{
+    CuvCharacter::moveToGameLayer();
+    showMoodEffect();
+}
+
+// ----- Lua ---------------------------------------------------------------------------------------
+
 void Customer::registerLuaClass(Ovra::LuaState* state)
 {
     if (!Ovra::hasLuaClass("CuvCharacter", state))
@@ -35,6 +174,7 @@ void Customer::registerLuaClass(Ovra::LuaState* state)
     if (cls.isNil())
         return;
     Ovra::bindSelfGetter(cls, "group", &Customer::getGroup);
+    Ovra::bindSelfGetter(cls, "hasSpecialTreat", &Customer::hasSpecialTreat);
 }
 
 } // namespace Cuv

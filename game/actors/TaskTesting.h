@@ -19,6 +19,14 @@ class FakeTaskSystem : public TaskSystem
 {
 public:
     void addRunning(const std::shared_ptr<Task>& task) { m_runningTasks.pushBack(task); }
+    // The first running task, else the first pending one, is over and leaves its list.
+    void dropFirst()
+    {
+        if (!m_runningTasks.empty())
+            m_runningTasks.eraseAt(0);
+        else if (!m_pendingTasks.empty())
+            m_pendingTasks.eraseAt(0);
+    }
 };
 
 class ScriptedWorkTask : public WorkTask

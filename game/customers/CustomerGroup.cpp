@@ -1,12 +1,45 @@
-// CustomerGroup: construction, its customers and the Lua class.
+// CustomerGroup: construction from a description, the frame, its customers, order and table,
+// and the state and mood operations the state sequence and the payment fill in.
 #include "customers/CustomerGroup.h"
 
 #include "actors/Customer.h"
+#include "core/DebugLog.h"
+#include "customers/Order.h"
 #include "customers/OrderBalloon.h"
-#include "lua/LuaClass.h"
-#include "lua/LuaValueTypes.h"
+#include "kitchen/Table.h"
+#include "level/Level.h"
+#include "lua/LuaCall.h"
+#include "lua/LuaState.h"
+#include "lua/LuaTableRef.h"
+#include "lua/ObjectFactory.h"
+#include "objects/Animation.h"
+#include "scene/SceneHost.h"
+
+#include <algorithm>
+#include <cmath>
 
 namespace Cuv {
+
+using Ovra::LuaTableRef;
+using Ovra::LuaVar;
+using Ovra::SmartPtr;
+using Ovra::utf8string;
+
+const char* const CustomerGroup::groupKindNames[] = {"counter", "table", "disco", nullptr};
+
+const utf8string CustomerGroup::StateNone = "None";
+const utf8string CustomerGroup::StateEntered = "Entered";
+const utf8string CustomerGroup::StateLookout = "Lookout";
+const utf8string CustomerGroup::StateWalkingToTable = "WalkingToTable";
+const utf8string CustomerGroup::StateWaitingAtDirtyTable = "WaitingAtDirtyTable";
+const utf8string CustomerGroup::StateThinking = "Thinking";
+const utf8string CustomerGroup::StateOrdering = "Ordering";
+const utf8string CustomerGroup::StateEating = "Eating";
+const utf8string CustomerGroup::StateLookingForCounterPositionToPay = "LookingForCounterPositionToPay";
+const utf8string CustomerGroup::StateWalkingToCounter = "WalkingToCounter";
+const utf8string CustomerGroup::StateInQueueAtCounter = "InQueueAtCounter";
+const utf8string CustomerGroup::StatePaying = "Paying";
+const utf8string CustomerGroup::StateLeaving = "Leaving";
 
 CustomerGroup::CustomerGroup()
 {
@@ -16,9 +49,128 @@ CustomerGroup::CustomerGroup()
 CustomerGroup::~CustomerGroup()
 {
     for (const Ovra::WeakRef<Customer>& entry : m_customers)
-        if (const Ovra::SmartPtr<Customer> customer = entry.lock())
+        if (const SmartPtr<Customer> customer = entry.lock())
             customer->setObsolete(true);
 }
+
+// ----- Creation ----------------------------------------------------------------------------------
+
+void CustomerGroup::setup(const LuaVar& desc)
+{
+    Ovra::GameNode::setup(desc);
+    if (!desc.isTable()) {
+        setObsolete(true);
+        return;
+    }
+    utf8string place;
+    if (desc.readString("place", place))
+        for (int kind = KindCounter; groupKindNames[kind]; ++kind)
+            if (place == groupKindNames[kind])
+                m_groupKind = kind;
+
+    createCustomers(LuaTableRef(desc, "customers").toLuaVar());
+    if (m_customers.size() == 0) {
+        setObsolete(true);
+        return;
+    }
+    if (!LuaTableRef(desc, "order").toLuaVar().isTable())
+        createOrder(desc);
+
+    const LuaVar startMood = LuaTableRef(desc, "startMood").toLuaVar();
+    if (startMood.isNumber()) {
+        const double mood = std::trunc(startMood.toNumber());
+        m_mood = mood > 1e9 ? 1000000000 : mood < -1e9 ? -1000000000 : static_cast<int>(mood);
+        changeMood(0);
+    }
+    startMoodTimer();
+
+    LuaVar list = LuaVar::newTable(getLuaObject().getState());
+    int index = 1;
+    for (const Ovra::WeakRef<Customer>& entry : m_customers)
+        if (const SmartPtr<Customer> customer = entry.lock())
+            list[index++] = customer->getLuaObject();
+    getLuaObject()["customers"] = list;
+}
+
+void CustomerGroup::createCustomers(const LuaVar& descriptions)
+{
+    if (!descriptions.isTable() || !currentLevel)
+        return;
+    for (const auto& entry : descriptions) {
+        const SmartPtr<SpriteExt> made = currentLevel->add(entry.value());
+        if (!made)
+            continue;
+        auto* customer = dynamic_cast<Customer*>(made.get());
+        if (!customer) {
+            // Another class has no group to point back at: it stays in the level unbound.
+            Ovra::debugLog("CustomerGroup", "a customer description made no Customer: " + made->toString());
+            continue;
+        }
+        addCustomer(customer);
+    }
+}
+
+void CustomerGroup::createOrder(const LuaVar& desc)
+{
+    Ovra::LuaState* state = getLuaObject().getState();
+    if (!state || !currentLevel)
+        return;
+    const LuaVar level = currentLevel->getLuaObject();
+    const Customer* main = getMain();
+    const LuaVar mainTable = main ? main->getLuaObject() : LuaVar(state);
+    LuaVar order = LuaTableRef(level, "createOrder")
+                       .callMethod(LuaTableRef(desc, "orderSteps").toLuaVar(),
+                                   LuaTableRef(desc, "orderSize").toLuaVar(), mainTable);
+    LuaTableRef(level, "fireTrigger").callMethod(utf8string("orderCreated"), order, getLuaObject());
+    if (m_groupKind == KindTable)
+        LuaTableRef(level, "fireTrigger").callMethod(utf8string("tableOrderCreated"), order, getLuaObject());
+    else if (m_groupKind == KindCounter)
+        LuaTableRef(level, "fireTrigger").callMethod(utf8string("counterOrderCreated"), order, getLuaObject());
+
+    if (!order.isTable())
+        order = LuaVar::newTable(state);
+    if (!LuaTableRef(order, "class").toBool())
+        order["class"] = "Order";
+    Ovra::ObjectFactory* factory = Ovra::hostObjectFactory();
+    assignOrder(factory ? std::dynamic_pointer_cast<Order>(factory->createShared(order)) : nullptr);
+}
+
+void CustomerGroup::startMoodTimer()
+{
+    Customer* main = getMain();
+    if (!main)
+        return;
+    m_moodTimer.reset();
+    int duration = static_cast<int>(main->calcValue("moodDropTime", 0.0f));
+    if (m_groupKind == KindCounter) {
+        duration = static_cast<int>(main->calcValue("queueMoodDurationMultiplier", 1.0f) * duration);
+    } else if (m_groupKind == KindTable) {
+        // Rounded, not truncated, and to even on a tie.
+        const float scaled = main->calcValue("tableStartMoodDropTimeMultiplier", 2.0f) * static_cast<float>(duration);
+        duration = static_cast<int>(std::nearbyint(scaled));
+    }
+    m_moodTimer.setDuration(duration);
+}
+
+// ----- Frame -------------------------------------------------------------------------------------
+
+void CustomerGroup::tick(int elapsedMs)
+{
+    for (int i = m_customers.size() - 1; i >= 0; --i)
+        if (!m_customers[i].isLive())
+            m_customers.eraseAt(i);
+    if (m_customers.size() == 0) {
+        setObsolete(true);
+        return;
+    }
+    const bool storyMode = currentLevel && currentLevel->inStoryMode();
+    if (m_stateTimerEnabled && !m_stateTimer.expired() && !storyMode)
+        m_stateTimer.update(elapsedMs);
+    // The states' per-frame work, the mood clock and the overhead clock come with the state
+    // sequence and the payment.
+}
+
+// ----- Customers, order, table -------------------------------------------------------------------
 
 void CustomerGroup::addCustomer(Customer* customer)
 {
@@ -26,6 +178,7 @@ void CustomerGroup::addCustomer(Customer* customer)
         return;
     m_customers.pushBack(Ovra::WeakRef<Customer>(customer));
     customer->setGroup(this);
+    customer->showMoodEffect();
 }
 
 Customer* CustomerGroup::getMain() const
@@ -33,28 +186,149 @@ Customer* CustomerGroup::getMain() const
     return m_customers.size() > 0 ? m_customers[0].lock().get() : nullptr;
 }
 
+Object* CustomerGroup::getOverheadObject() const
+{
+    if (m_groupKind == KindTable)
+        return m_table;
+    return getMain();
+}
+
+void CustomerGroup::playAnimationOnCustomers(const Animation& animation, const utf8string& frameTimeKey)
+{
+    // A copy: the frame time is set per customer.
+    Animation record(animation);
+    const Ovra::OvVector<Ovra::WeakRef<Customer>> customers = m_customers;
+    for (const Ovra::WeakRef<Customer>& entry : customers) {
+        const SmartPtr<Customer> customer = entry.lock();
+        if (!customer)
+            continue;
+        if (!frameTimeKey.empty())
+            record.setFrameTime(
+                static_cast<int>(customer->calcValue(frameTimeKey, static_cast<float>(Animation::noFrameTime))));
+        customer->playAnimation(record);
+    }
+}
+
+void CustomerGroup::assignOrder(const std::shared_ptr<Order>& order)
+{
+    m_order = order;
+}
+
+void CustomerGroup::assignTable(Table* table)
+{
+    if (!table)
+        return;
+    releaseTable();
+    m_table = table;
+    table->setGroup(this);
+}
+
+void CustomerGroup::releaseTable()
+{
+    if (!m_table)
+        return;
+    const SmartPtr<Table> table(m_table);
+    switch (table->getPlateState()) {
+    case Table::PlatesFull:
+        table->updatePlate(Table::PlatesDirty);
+        break;
+    case Table::PlatesEmpty:
+        removeOrderBalloon();
+        table->removeOverhead(true);
+        break;
+    default:
+        break;
+    }
+    table->releaseChairs();
+    table->setGroup(nullptr);
+    m_table = nullptr;
+}
+
+// ----- State ------------------------------------------------------------------------------------
+
+void CustomerGroup::setState(const utf8string& state)
+{
+    if (state == m_state)
+        return;
+    const SmartPtr<CustomerGroup> keep(this);
+    m_stateTimer.setActive(true);
+    LuaTableRef(getLuaObject(), "onStateLeave").callMethod(m_state);
+    m_state = state;
+    LuaTableRef(getLuaObject(), "onStateEnter").callMethod(m_state);
+}
+
+void CustomerGroup::onStateEnter(const utf8string& /*state*/) {}
+
+void CustomerGroup::onStateLeave(const utf8string& /*state*/) {}
+
+void CustomerGroup::onInitialized()
+{
+    setState(StateLookout);
+}
+
+void CustomerGroup::leave() {}
+
+void CustomerGroup::onCustomerAtTable(Customer* /*customer*/, Chair* /*chair*/) {}
+
+void CustomerGroup::onArrivedAtCounter() {}
+
+void CustomerGroup::receiveDelivery() {}
+
+void CustomerGroup::removeOrderBalloon() {}
+
+void CustomerGroup::doThinkingAppearance() {}
+
+void CustomerGroup::playConsumeAnimation() {}
+
+// ----- Mood and payment ---------------------------------------------------------------------------
+
+void CustomerGroup::changeMood(int delta)
+{
+    const SmartPtr<CustomerGroup> keep(this);
+    m_mood = std::clamp(m_mood + delta, 0, 4);
+    const Ovra::OvVector<Ovra::WeakRef<Customer>> customers = m_customers;
+    for (const Ovra::WeakRef<Customer>& entry : customers)
+        if (const SmartPtr<Customer> customer = entry.lock()) {
+            customer->replayAnimation();
+            customer->showMoodEffect();
+        }
+}
+
+bool CustomerGroup::isMoodDropping() const
+{
+    return false;
+}
+
+void CustomerGroup::onEntertained() {}
+
+void CustomerGroup::handleCustomerPay(int /*delayMs*/) {}
+
+void CustomerGroup::handleGroupMoneyAndTips(int /*delayMs*/) {}
+
+void CustomerGroup::onOrderDelivered(bool /*atOnce*/) {}
+
+int CustomerGroup::calculateTipScore(const utf8string& /*prefix*/)
+{
+    return 0;
+}
+
+void CustomerGroup::tipPlayer(int /*amount*/) {}
+
+bool CustomerGroup::acceptSpecialTreat(const utf8string& /*treat*/)
+{
+    return true;
+}
+
+void CustomerGroup::resetMoodDropTimer()
+{
+    Customer* main = getMain();
+    m_moodTimer.setDuration(main ? static_cast<int>(main->calcValue("moodDropTime", 0.0f)) : 0);
+    m_moodTimer.reset();
+}
+
 Ovra::SmartPtr<OrderBalloon> CustomerGroup::makePayIcon(int /*groupKind*/, int /*mood*/)
 {
     return nullptr;
-}
-
-void CustomerGroup::registerLuaClass(Ovra::LuaState* state)
-{
-    if (!Ovra::hasLuaClass("GameNode", state))
-        Ovra::GameNode::registerLuaClass(state);
-    Ovra::LuaVar cls = Ovra::createLuaClass("CustomerGroup", state, "GameNode");
-    if (cls.isNil())
-        return;
-    using G = CustomerGroup;
-    Ovra::bindSelfGetter(cls, "state",
-                         Ovra::withSelf<G, Ovra::utf8string>([](G& g) { return g.getState(); }));
-    Ovra::bindSelfSetter(
-        cls, "state",
-        Ovra::withSelf<G, void, Ovra::utf8string>([](G& g, Ovra::utf8string state) { g.setState(state); }));
-    Ovra::bindSelfGetter(cls, "size", &G::getSize);
-    Ovra::bindSelfGetter(cls, "main", &G::getMain);
-    Ovra::bindSelfGetter(cls, "mood", &G::getMood);
-    Ovra::bindSelfGetter(cls, "groupKind", &G::getGroupKind);
 }
 
 } // namespace Cuv

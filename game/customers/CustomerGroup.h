@@ -1,6 +1,6 @@
 // CustomerGroup: the guests who come in together, queue or sit, order, eat, pay and leave as
-// one. For now it holds its state name, its customers (weakly), the table it borrows and its
-// mood; its states and payment come later.
+// one. It builds its customers through the level and holds them weakly, owns its order,
+// borrows a table, and runs its state and mood clocks each frame.
 #pragma once
 
 #include "core/OvVector.h"
@@ -8,11 +8,18 @@
 #include "core/WeakRef.h"
 #include "core/utf8string.h"
 #include "lua/ObjectFactory.h"
+#include "objects/Timer.h"
 #include "scene/GameNode.h"
+
+#include <memory>
 
 namespace Cuv {
 
+class Animation;
+class Chair;
 class Customer;
+class Object;
+class Order;
 class OrderBalloon;
 class Table;
 
@@ -21,25 +28,6 @@ class CustomerGroup : public Ovra::GameNode
 public:
     using _Factory = Ovra::NodeFactory<CustomerGroup>;
 
-    // "Entered", no customers, no table, mood 3.
-    CustomerGroup();
-    // Customers never outlive their group: those still alive are marked obsolete.
-    ~CustomerGroup() override;
-
-    const Ovra::utf8string& getState() const { return m_state; }
-    void setState(const Ovra::utf8string& state) { m_state = state; }
-    // Appends the customer and points it back at the group; null is ignored.
-    void addCustomer(Customer* customer);
-    // The number of customers the group was made with, gone ones included.
-    int getSize() const { return m_customers.size(); }
-    // The customer of the first entry while it lives; null otherwise.
-    Customer* getMain() const;
-    // Borrowed, not owned: the table the group walks to, waits at or sits at.
-    Table* getTable() const { return m_table; }
-    void setTable(Table* table) { m_table = table; }
-    // 0 to 4; 4 is the best.
-    int getMood() const { return m_mood; }
-    void setMood(int mood) { m_mood = mood; }
     // Where the group is served: at the counter (0), seated at a table (1), "disco" (2).
     enum GroupKind
     {
@@ -47,20 +35,139 @@ public:
         KindTable = 1,
         KindDisco = 2,
     };
-    int getGroupKind() const { return m_groupKind; }
-    void setGroupKind(int kind) { m_groupKind = kind; }
+    // The names of the seat kinds as "place" gives them, in kind order, null-terminated.
+    static const char* const groupKindNames[];
+
+    // The states the group acts on, compared as text; "state" takes any other name too.
+    static const Ovra::utf8string StateNone;
+    static const Ovra::utf8string StateEntered;
+    static const Ovra::utf8string StateLookout;
+    static const Ovra::utf8string StateWalkingToTable;
+    static const Ovra::utf8string StateWaitingAtDirtyTable;
+    static const Ovra::utf8string StateThinking;
+    static const Ovra::utf8string StateOrdering;
+    static const Ovra::utf8string StateEating;
+    static const Ovra::utf8string StateLookingForCounterPositionToPay;
+    static const Ovra::utf8string StateWalkingToCounter;
+    static const Ovra::utf8string StateInQueueAtCounter;
+    static const Ovra::utf8string StatePaying;
+    static const Ovra::utf8string StateLeaving;
+
+    // "Entered", no customers, no order, no table, mood 3.
+    CustomerGroup();
+    // Customers never outlive their group: those still alive are marked obsolete.
+    ~CustomerGroup() override;
+
+    // The node's description, then "place", the customers through the level (a group that
+    // gets none goes obsolete at once), the order unless the description brings one,
+    // "startMood", the first mood-drop time and the Lua array "customers".
+    void setup(const Ovra::LuaVar& desc) override;
+    // Drops the customers that are gone (obsolete when none is left), then the state timer.
+    void tick(int elapsedMs) override;
+
+    // ----- State (filled in with the state sequence) -------------------------------------------
+    // Nothing for the same state; otherwise the state timer runs again and the Lua methods
+    // "onStateLeave" and "onStateEnter" frame the change.
+    void setState(const Ovra::utf8string& state);
+    const Ovra::utf8string& getState() const { return m_state; }
+    virtual void onStateEnter(const Ovra::utf8string& state);
+    virtual void onStateLeave(const Ovra::utf8string& state);
+    // The script's signal that the group is in place: it starts looking out.
+    virtual void onInitialized();
+    virtual void leave();
+    virtual void onCustomerAtTable(Customer* customer, Chair* chair);
+    virtual void onArrivedAtCounter();
+    // The hero's work on a customer of the group or on its table finished.
+    virtual void receiveDelivery();
+    virtual void removeOrderBalloon();
+    virtual void doThinkingAppearance();
+    virtual void playConsumeAnimation();
+
+    // ----- Mood and payment (filled in with the payment) ---------------------------------------
+    // The mood moves by delta within 0 to 4, then every customer replays its animation and
+    // refreshes its icon.
+    virtual void changeMood(int delta);
+    virtual bool isMoodDropping() const;
+    // The end of an entertainment at the group's table.
+    virtual void onEntertained();
+    virtual void handleCustomerPay(int delayMs);
+    virtual void handleGroupMoneyAndTips(int delayMs);
+    virtual void onOrderDelivered(bool atOnce);
+    virtual int calculateTipScore(const Ovra::utf8string& prefix);
+    virtual void tipPlayer(int amount);
+    virtual bool acceptSpecialTreat(const Ovra::utf8string& treat);
+    // The mood-drop time afresh: trunc(main's "moodDropTime"), from 0.
+    void resetMoodDropTimer();
     // The pay icon for a seat kind and a mood; none yet, so nothing is shown.
     static Ovra::SmartPtr<OrderBalloon> makePayIcon(int groupKind, int mood);
 
-    // "CustomerGroup" on "GameNode", with "state", "size", "main", "mood" and "groupKind".
+    // ----- Customers, order, table ---------------------------------------------------------------
+    // Appends the customer, points it back at the group and shows its mood; null is ignored.
+    void addCustomer(Customer* customer);
+    // The number of customers still in the list.
+    int getSize() const { return m_customers.size(); }
+    // The customer of the first entry while it lives; null otherwise.
+    Customer* getMain() const;
+    // The table for a table group, else the main customer: where the balloon hangs.
+    Object* getOverheadObject() const;
+    // Every living customer plays the animation; with a key, at the frame time each one's
+    // value of that name gives (the animation's own where it has none).
+    void playAnimationOnCustomers(const Animation& animation, const Ovra::utf8string& frameTimeKey);
+    const std::shared_ptr<Order>& getOrder() const { return m_order; }
+    // Stores the order; an empty pointer clears it.
+    virtual void assignOrder(const std::shared_ptr<Order>& order);
+    // Borrowed, not owned: the table the group walks to, waits at or sits at.
+    Table* getTable() const { return m_table; }
+    // The group's side only; the table is not told.
+    void setTable(Table* table) { m_table = table; }
+    // Lets the old table go, then borrows this one; the table points back at the group.
+    void assignTable(Table* table);
+    // Plates left dirty, chairs emptied, both links cleared; nothing without a table.
+    void releaseTable();
+    // 0 to 4; 4 is the best.
+    int getMood() const { return m_mood; }
+    void setMood(int mood) { m_mood = mood; }
+    int getGroupKind() const { return m_groupKind; }
+    void setGroupKind(int kind) { m_groupKind = kind; }
+    // Set by the table while an entertainer works on it; the mood does not drop meanwhile.
+    bool isBeingEntertained() const { return m_beingEntertained; }
+    void setBeingEntertained(bool entertained) { m_beingEntertained = entertained; }
+    bool hasMoodDropped() const { return m_moodDropped; }
+    Timer& getStateTimer() { return m_stateTimer; }
+    Timer& getMoodTimer() { return m_moodTimer; }
+    Timer& getOverheadTimer() { return m_overheadTimer; }
+    bool isStateTimerEnabled() const { return m_stateTimerEnabled; }
+    void setStateTimerEnabled(bool enabled) { m_stateTimerEnabled = enabled; }
+    bool isMoodDropEnabled() const { return m_moodDropEnabled; }
+    void setMoodDropEnabled(bool enabled) { m_moodDropEnabled = enabled; }
+    bool maySwitchFromDirtyTable() const { return m_maySwitchFromDirtyTable; }
+    void setMaySwitchFromDirtyTable(bool may) { m_maySwitchFromDirtyTable = may; }
+
+    // "CustomerGroup" on "GameNode" with its properties and methods (CustomerGroup_lua.cpp).
     static void registerLuaClass(Ovra::LuaState* state);
 
 private:
-    Ovra::utf8string m_state = "Entered";
+    // Builds the customers of "customers" through the level, in Lua's traversal order.
+    void createCustomers(const Ovra::LuaVar& descriptions);
+    // The level's "createOrder", the triggers, then the order made by class name.
+    void createOrder(const Ovra::LuaVar& desc);
+    void startMoodTimer();
+
+    Ovra::utf8string m_state = StateEntered;
     Ovra::OvVector<Ovra::WeakRef<Customer>> m_customers;
-    Table* m_table = nullptr;
-    int m_mood = 3;
     int m_groupKind = KindCounter;
+    std::shared_ptr<Order> m_order;
+    Ovra::SmartPtr<OrderBalloon> m_balloon;
+    Table* m_table = nullptr;
+    Timer m_stateTimer;
+    Timer m_moodTimer;
+    int m_mood = 3;
+    bool m_moodDropped = false;
+    bool m_beingEntertained = false;
+    bool m_stateTimerEnabled = true;
+    bool m_moodDropEnabled = true;
+    Timer m_overheadTimer;
+    bool m_maySwitchFromDirtyTable = true;
 };
 
 } // namespace Cuv

@@ -4,6 +4,7 @@
 #include "actors/CuvCharacter.h"
 #include "actors/Customer.h"
 #include "actors/ExitAllCharactersTask.h"
+#include "actors/Hero.h"
 #include "actors/LuaTask.h"
 #include "actors/Queue.h"
 #include "actors/QueuePosition.h"
@@ -136,13 +137,13 @@ const GameFactoryRow kRows[] = {
     {"FollowCharacter", N, nullptr, nullptr},
     {"CustomerGroup", N, nullptr, &makeNode<CustomerGroup>},
     {"Station", N, nullptr, &makeNode<Station>},
-    {"Desk", N, nullptr, nullptr},
+    {"Desk", N, nullptr, &makeNode<Desk>},
     {"Counter", N, nullptr, &makeNode<Counter>},
     {"EventObject", N, nullptr, &makeNode<EventObject>},
     {"Table", N, nullptr, &makeNode<Table>},
     {"Chair", N, nullptr, &makeNode<Chair>},
     {"IngredientButton", N, nullptr, &makeNode<IngredientButton>},
-    {"Hero", N, nullptr, nullptr},
+    {"Hero", N, nullptr, &makeNode<Hero>},
     {"Grid", N, nullptr, &makeNode<Grid>},
     {"Level", N, nullptr, &makeNode<Level>},
     {"CuvLevel", N, nullptr, &makeNode<CuvLevel>},

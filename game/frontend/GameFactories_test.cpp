@@ -5,6 +5,7 @@
 #include "actors/CuvCharacter.h"
 #include "actors/Customer.h"
 #include "actors/ExitAllCharactersTask.h"
+#include "actors/Hero.h"
 #include "actors/LuaTask.h"
 #include "actors/Queue.h"
 #include "actors/QueuePosition.h"
@@ -170,8 +171,10 @@ protected:
             {"Character", node<CuvCharacter>("Character", "CuvCharacter")},
             {"Customer", node<Customer>("CuvCharacter")},
             {"StationaryCharacter", node<StationaryCharacter>("CuvCharacter")},
+            {"Hero", node<Hero>("CuvCharacter")},
             {"Chair", node<Chair>("Station")},
             {"CustomerGroup", node<CustomerGroup>("GameNode")},
+            {"Desk", node<Desk>("Station")},
             {"Counter", node<Counter>("Desk")},
             {"Tray", node<Tray>("Object")},
             {"IngredientButton", node<IngredientButton>("Object")},

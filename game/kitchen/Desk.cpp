@@ -1,10 +1,19 @@
-// Desk: construction, its queue and the Lua class.
+// Desk: construction, its queue and work positions, the description and the Lua class.
 #include "kitchen/Desk.h"
 
 #include "actors/Queue.h"
+#include "actors/QueuePosition.h"
+#include "actors/QueueSpot.h"
+#include "core/DebugLog.h"
 #include "lua/LuaClass.h"
+#include "lua/LuaTableRef.h"
+#include "lua/LuaValueTypes.h"
+#include "scene/SceneHost.h"
 
 namespace Cuv {
+
+using Ovra::LuaVar;
+using Ovra::PointF;
 
 Desk::Desk()
 {
@@ -18,11 +27,59 @@ Queue* Desk::getQueue()
     return m_queue.get();
 }
 
+void Desk::onLevelInitialized()
+{
+    if (!m_queue) {
+        Ovra::debugLog("Desk", "desk '" + getName().bytes() + "' has no queue to initialise");
+        return;
+    }
+    m_queue->init();
+}
+
+void Desk::setup(const LuaVar& desc)
+{
+    Station::setup(desc);
+    setExitPos(PointF());
+    if (!desc.isTable())
+        return;
+
+    const LuaVar queueDesc = Ovra::LuaTableRef(desc, "queueDesc").toLuaVar();
+    m_queue = nullptr;
+    if (!queueDesc.isNil())
+        if (Ovra::ObjectFactory* factory = Ovra::hostObjectFactory())
+            m_queue = std::dynamic_pointer_cast<Queue>(factory->createShared(queueDesc));
+
+    const LuaVar points = Ovra::LuaTableRef(desc, "workPositions").toLuaVar();
+    if (!points.isTable())
+        return;
+    for (const auto& entry : points) {
+        PointF point;
+        Ovra::pointFromLua(entry.value(), point);
+        m_workPositions.pushBack(point);
+    }
+}
+
+PointF Desk::getWorkPosition(const QueueSpot* spot) const
+{
+    const std::shared_ptr<QueuePosition> position = spot ? spot->getQueuePosition() : nullptr;
+    const int line = m_queue && position ? m_queue->findLine(position.get()) : -1;
+    if (line >= 0 && line < m_workPositions.size())
+        return m_workPositions[line];
+    Ovra::debugLog("Desk", "desk '" + getName().bytes() + "' has no work position for queue line " +
+                               std::to_string(line) + "; its own work position is used");
+    return getWorkPos();
+}
+
 void Desk::registerLuaClass(Ovra::LuaState* state)
 {
     if (!Ovra::hasLuaClass("Station", state))
         Station::registerLuaClass(state);
-    Ovra::createLuaClass("Desk", state, "Station");
+    LuaVar cls = Ovra::createLuaClass("Desk", state, "Station");
+    if (cls.isNil())
+        return;
+    Ovra::bindSelfGetter(cls, "queue", &Desk::getQueue);
+    Ovra::bindReadOnly(cls, "queue");
+    Ovra::bindSelfMethod(cls, "onLevelInitialized", &Desk::onLevelInitialized);
 }
 
 } // namespace Cuv

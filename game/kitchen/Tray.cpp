@@ -83,22 +83,6 @@ void Tray::addProductContainer(const SmartPtr<Ovra::Sprite>& container)
         m_products.pushBack(container);
 }
 
-void Tray::removeProductsToTarget(const Ovra::OvVector<SmartPtr<Ovra::Sprite>>& products,
-                                  Ovra::GameNode* /*target*/)
-{
-    for (const SmartPtr<Ovra::Sprite>& container : products) {
-        if (!container)
-            continue;
-        container->setTag(TagLeaving);
-        container->setObsolete(true);
-        for (int i = 0; i < m_products.size(); ++i)
-            if (m_products[i] == container) {
-                m_products.eraseAt(i);
-                break;
-            }
-    }
-}
-
 utf8string Tray::joinNames(const IngredientStack& stack)
 {
     std::string joined;

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "core/OvVector.h"
+#include "core/Point.h"
 #include "core/SmartPtr.h"
 #include "core/utf8string.h"
 #include "lua/ObjectFactory.h"
@@ -57,14 +58,38 @@ public:
     // sources' per-frame hook and refreshes the queued icons. Replaces the object's update.
     void tick(int elapsedMs) override;
 
-    // ----- Products ---------------------------------------------------------------------
+    // ----- Products (TrayProducts.cpp) ----------------------------------------------------
     // The product containers on the tray, oldest first.
     const Ovra::OvVector<Ovra::SmartPtr<Ovra::Sprite>>& getProducts() const { return m_products; }
-    // Appends a container as a product (placement and art come with the commit).
+    // Appends a container as a product, as it is.
     void addProductContainer(const Ovra::SmartPtr<Ovra::Sprite>& container);
     bool isFull() const { return m_products.size() >= m_maxSize; }
-    // Delivered products leave the tray: they are tagged as leaving, made obsolete and taken
-    // out of the product list. The flight to the target comes with the delivery animation.
+
+    // Takes the next projected ingredient onto the stack. The sources' "getProductToCommit"
+    // may rename the result and their "onCommit" (the last one asked decides) may take the
+    // completion over; otherwise a product for the tray is thrown onto it from the point (or
+    // from the start popup while one shows) and a product the tray may not hold just ends the
+    // stack. A completed stack is cleared; an incomplete one stays. False, changing nothing,
+    // when nothing is projected beyond the stack; true otherwise, whatever the name.
+    bool commitIngredient(Ovra::PointF point, const Ovra::LuaVar& source);
+    // A product container after the last product (a full tray still places it, further
+    // right), its product object with the level's picture, and the wrong-item hint when no
+    // ordering guest or event wants it. The container's Lua field "source" keeps source.
+    Ovra::SmartPtr<Ovra::Sprite> addProduct(const Ovra::utf8string& name, const Ovra::LuaVar& source);
+    // addProduct, then a copy flies from the screen point to the new place in the level's GUI
+    // layer over "throwDuration" ms while the product shows faint, and a flash blinks twice.
+    void playCommitAnimation(const Ovra::utf8string& name, Ovra::PointF point, const Ovra::LuaVar& source);
+    // A click throws away the first removable product under the input handler's mouse; the
+    // click is always taken.
+    bool cpp_onClick() override;
+    // The same for a screen point; whether a product was thrown away.
+    bool removeProductAt(float x, float y);
+    // Throws a product taken off the list away, unless the level's "onRemoveProductFromTray"
+    // takes care of it: it grows and fades while "DELETE" plays once, 60 ms a frame.
+    void removeProduct(const Ovra::SmartPtr<Ovra::Sprite>& container);
+    // Delivered products leave the tray: each flies to the target (to the centre of it) over
+    // "throwDuration" ms, fading out over its last 240 ms, or shrinks away in 240 ms without
+    // one. They are out of the list at once and gone when their animation ends.
     void removeProductsToTarget(const Ovra::OvVector<Ovra::SmartPtr<Ovra::Sprite>>& products,
                                 Ovra::GameNode* target);
     int getCustomerChainCount() const { return m_customerChainCount; }
@@ -118,6 +143,12 @@ public:
     const Ovra::OvVector<Ovra::SmartPtr<Ovra::Sprite>>& getQueueSlots() const { return m_queueSlots; }
     const std::shared_ptr<Ovra::ModifierBlink>& getQueueBlink() const { return m_queueBlink; }
 
+    // ----- The start popup (TrayPopup.cpp) -------------------------------------------------
+    // Shows a compound product being put together: a new popup at the point (in the level's
+    // GUI layer) fades in with the first ingredient and a plus; a later call animates the
+    // stack so far taking the next projected ingredient, merging into the finished product or
+    // combining into the bigger part. Durations below 100 ms count as 100.
+    void showStartPopup(int duration, Ovra::PointF point, int tipType, bool mayMergeOnStart);
     // The balloon shown over the tray while a compound product is assembled; a click on the
     // floor does not move the hero while there is one.
     OrderBalloon* getStartPopup() const { return m_startPopup.get(); }
@@ -131,6 +162,10 @@ private:
     // The work object of every running and then every pending work task of the level's task
     // system whose actor still exists.
     static void forEachWorkSource(const std::function<void(Object*)>& visit);
+    // The last child of the icons node that is a product (anything but a queued slot).
+    Ovra::GameNode* lastProductChild() const;
+    // The wrong-item and treat hints for a product just placed.
+    void openProductHints(const Ovra::utf8string& name, Object* product) const;
 
     Ovra::SmartPtr<Ovra::Sprite> m_iconsNode;
     int m_maxSize = 3;

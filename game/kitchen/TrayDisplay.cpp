@@ -34,17 +34,17 @@ std::shared_ptr<Ovra::ImageFrame> firstFrame(Ovra::ResourceManager* resources, c
     return image ? image->getFrame(0) : nullptr;
 }
 
-// The last child of the icons node that is a product (anything but a queued slot).
-Ovra::GameNode* lastProduct(Ovra::GameNode* icons)
+} // namespace
+
+Ovra::GameNode* Tray::lastProductChild() const
 {
     Ovra::GameNode* last = nullptr;
-    for (Ovra::GameNode* child = icons ? icons->getFirstChild() : nullptr; child; child = child->getSibling())
-        if (child->getTag() != Tray::TagQueueSlot)
+    for (Ovra::GameNode* child = m_iconsNode ? m_iconsNode->getFirstChild() : nullptr; child;
+         child = child->getSibling())
+        if (child->getTag() != TagQueueSlot)
             last = child;
     return last;
 }
-
-} // namespace
 
 void Tray::setMaxSize(int maxSize)
 {
@@ -144,7 +144,7 @@ void Tray::updateQueuedIcons(const Ovra::OvVector<IngredientStack>& stacks)
                 names.pushBack(joined);
         }
     const int count = std::min(m_maxSize - m_products.size(), names.size());
-    const Ovra::GameNode* last = lastProduct(m_iconsNode.get());
+    const Ovra::GameNode* last = lastProductChild();
     const float x0 = last ? last->getX() + m_slotSpacing : 0.0f;
     for (int i = 0; i < count && i < m_queueSlots.size(); ++i) {
         Ovra::Sprite* slot = m_queueSlots[i].get();

@@ -55,7 +55,7 @@ class TrayDisplayTest : public Testing::TrayFixture
 protected:
     void SetUp() override
     {
-        TrayFixture::SetUp();
+        Testing::TrayFixture::SetUp();
         ASSERT_EQ(m_renderer->init(), 0);
         Ovra::sceneHost().renderer = [this] { return m_renderer.get(); };
         m_host = std::make_unique<ArtHost>();
@@ -75,7 +75,7 @@ protected:
         m_resources.reset();
         m_host.reset();
         Ovra::sceneHost().renderer = nullptr;
-        TrayFixture::TearDown();
+        Testing::TrayFixture::TearDown();
     }
 
     void addArt(const char* name, const char* file, int width, uint32_t argb)

@@ -40,16 +40,17 @@ inline std::vector<std::string> joined(const Ovra::OvVector<IngredientStack>& st
     return names;
 }
 
-class TrayFixture : public Ovra::Testing::ClassBridgeFixture
+// On the class bridge fixture, or on a fixture built on it (the sound fixture, say).
+template <typename Base> class TrayFixtureOn : public Base
 {
 protected:
     void SetUp() override
     {
-        ClassBridgeFixture::SetUp();
-        CuvLevel::registerLuaClass(m_state.get());
-        TaskSystem::registerLuaClass(m_state.get());
-        WorkTask::registerLuaClass(m_state.get());
-        Tray::registerLuaClass(m_state.get());
+        Base::SetUp();
+        CuvLevel::registerLuaClass(this->m_state.get());
+        TaskSystem::registerLuaClass(this->m_state.get());
+        WorkTask::registerLuaClass(this->m_state.get());
+        Tray::registerLuaClass(this->m_state.get());
         level = SmartPtr<ProductLevel>(new ProductLevel());
         level->setProducts({{"#a#b", true}, {"#a#b#c", true}, {"#x#y", false}});
         currentLevel = level;
@@ -58,20 +59,20 @@ protected:
         hero = SmartPtr<Object>(new Object());
         level->addChild(hero);
         tray = SmartPtr<Tray>(new Tray());
-        m_state->getGlobal("tray") = tray->getLuaObject();
+        this->m_state->getGlobal("tray") = tray->getLuaObject();
         createHintManager();
     }
     void TearDown() override
     {
         resetHintManager();
-        m_state->getGlobal("tray") = Ovra::LuaVar();
+        this->m_state->getGlobal("tray") = Ovra::LuaVar();
         sources.clear();
         tray = nullptr;
         hero = nullptr;
         tasks = nullptr;
         currentLevel = nullptr;
         level = nullptr;
-        ClassBridgeFixture::TearDown();
+        Base::TearDown();
     }
 
     // A new task system and an empty tray.
@@ -85,12 +86,12 @@ protected:
     Object* source(const std::string& answer)
     {
         SmartPtr<Object> object(new Object());
-        m_state->getGlobal("src") = object->getLuaObject();
-        run(("src.getIngredientNameForLogic = function(self) return " + answer +
-             " end "
-             "src.getIngredientNameForTrayIcon = src.getIngredientNameForLogic")
-                .c_str());
-        m_state->getGlobal("src") = Ovra::LuaVar();
+        this->m_state->getGlobal("src") = object->getLuaObject();
+        this->run(("src.getIngredientNameForLogic = function(self) return " + answer +
+                   " end "
+                   "src.getIngredientNameForTrayIcon = src.getIngredientNameForLogic")
+                      .c_str());
+        this->m_state->getGlobal("src") = Ovra::LuaVar();
         sources.push_back(object);
         return object.get();
     }
@@ -117,5 +118,7 @@ protected:
     SmartPtr<Tray> tray;
     std::vector<SmartPtr<Object>> sources;
 };
+
+using TrayFixture = TrayFixtureOn<Ovra::Testing::ClassBridgeFixture>;
 
 } // namespace Cuv::Testing

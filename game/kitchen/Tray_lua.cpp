@@ -1,10 +1,14 @@
 // Tray: the Lua class "Tray" and its members.
 #include "kitchen/Tray.h"
 
+#include "customers/BalloonFramePainter.h"
+
 #include "lua/LuaClass.h"
 #include "lua/LuaTableRef.h"
 #include "lua/LuaValueTypes.h"
 #include "scene/Sprite.h"
+
+#include <iterator>
 
 namespace Cuv {
 
@@ -38,6 +42,42 @@ Ovra::OvVector<Ovra::SmartPtr<Ovra::Sprite>> spritesOf(const LuaVar& table)
     return sprites;
 }
 
+// The balloon tip kinds by the names descriptions use.
+int tipKindByName(const LuaVar& name)
+{
+    static const char* const names[] = {"none", "point", "mediumPoint", "longPoint", "bubble", "custom"};
+    if (name.isString())
+        for (int kind = 0; kind < static_cast<int>(std::size(names)); ++kind)
+            if (name.toString() == names[kind])
+                return kind;
+    return TipPoint;
+}
+
+// A number is the duration; a table is {duration, point, tip name, mayMergeOnStart}, each
+// taken only when it has the right type; anything else shows with the defaults.
+void startIngredient(Tray& tray, const LuaVar& arg)
+{
+    int duration = 0;
+    Ovra::PointF point{0.0f, 0.0f};
+    int tipType = TipPoint;
+    bool mayMergeOnStart = false;
+    if (arg.isNumber()) {
+        duration = static_cast<int>(arg.toNumber());
+    } else if (arg.isTable()) {
+        const LuaVar first = Ovra::LuaTableRef(arg, 1).toLuaVar();
+        if (first.isNumber())
+            duration = static_cast<int>(first.toNumber());
+        const LuaVar where = Ovra::LuaTableRef(arg, 2).toLuaVar();
+        if (where.isTable())
+            point = where.toPoint(point);
+        tipType = tipKindByName(Ovra::LuaTableRef(arg, 3).toLuaVar());
+        const LuaVar merge = Ovra::LuaTableRef(arg, 4).toLuaVar();
+        if (merge.isBoolean())
+            mayMergeOnStart = merge.toBool();
+    }
+    tray.showStartPopup(duration, point, tipType, mayMergeOnStart);
+}
+
 } // namespace
 
 void Tray::registerLuaClass(Ovra::LuaState* state)
@@ -50,11 +90,12 @@ void Tray::registerLuaClass(Ovra::LuaState* state)
     Ovra::bindSelfGetter(cls, "maxSize", &Tray::getMaxSize);
     Ovra::bindSelfGetter(cls, "full", &Tray::isFull);
     Ovra::bindSelfGetter(cls, "products", on<LuaVar>([](Tray& t) { return productsTable(t); }));
-    // The start popup and the commit come with the popup; until then a start shows nothing
-    // and a commit takes nothing.
-    Ovra::bindSelfMethod(cls, "startIngredient", on<void, LuaVar>([](Tray&, const LuaVar&) {}));
+    Ovra::bindSelfMethod(cls, "startIngredient", on<void, LuaVar>(&startIngredient));
+    // The point is a screen point with "x" and "y" (or entries 1 and 2); the source any value.
     Ovra::bindSelfMethod(cls, "commitIngredient",
-                         on<bool, LuaVar, LuaVar>([](Tray&, const LuaVar&, const LuaVar&) { return false; }));
+                         on<bool, LuaVar, LuaVar>([](Tray& t, const LuaVar& point, const LuaVar& source) {
+                             return t.commitIngredient(point.toPoint(Ovra::PointF{0.0f, 0.0f}), source);
+                         }));
     Ovra::bindSelfMethod(cls, "clearCurrentIngredients", &Tray::clearCurrentIngredients);
     Ovra::bindSelfMethod(cls, "isValidNextIngredient", &Tray::isValidNextIngredient);
     Ovra::bindSelfMethod(cls, "checkCompoundIngredients", &Tray::checkCompoundIngredients);

@@ -6,13 +6,17 @@
 
 #include "actors/Customer.h"
 #include "actors/CuvCharacter.h"
+#include "actors/Hero.h"
 #include "actors/LuaTask.h"
 #include "actors/StationaryCharacter.h"
 #include "actors/TaskSystem.h"
 #include "actors/TasksAnimation.h"
+#include "actors/WalkToTask.h"
+#include "actors/WorkTask.h"
 #include "app/EngineFactories.h"
 #include "customers/CustomerGroup.h"
 #include "kitchen/Counter.h"
+#include "kitchen/IngredientButton.h"
 #include "kitchen/Tray.h"
 #include "level/Event.h"
 #include "level/FloaterLayer.h"
@@ -24,19 +28,27 @@
 #include "level/world/View.h"
 #include "lua/LuaCall.h"
 #include "lua/ObjectFactory.h"
+#include "modifiers/AnimTree.h"
 #include "modifiers/ModifierAlpha.h"
 #include "modifiers/ModifierHost.h"
 #include "net/DataGatherer.h"
 #include "objects/Object.h"
+#include "objects/ObjectController.h"
 #include "objects/ThresholdSprite.h"
 #include "player/PlayerTesting.h"
+#include "render/RecordingRenderer.h"
+#include "resources/ResourceImage.h"
+#include "resources/ResourceManager.h"
+#include "resources/ResourceSection.h"
 #include "scene/SceneHost.h"
 #include "screens/Scene.h"
 #include "screens/SceneManager.h"
 #include "testing/ClassBridgeTesting.h"
+#include "testing/ScopedResourceHost.h"
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -88,7 +100,9 @@ protected:
         registerNode<Object>("Object");
         registerNode<Tray>("Tray");
         registerNode<Counter>("Counter");
+        registerNode<IngredientButton>("IngredientButton");
         registerNode<StationaryCharacter>("StationaryCharacter");
+        registerNode<Hero>("Hero");
         registerNode<Customer>("Customer");
         registerNode<CustomerGroup>("CustomerGroup");
         m_factory->registerSharedFactory("Event", std::make_shared<Event::_Factory>());
@@ -640,6 +654,7 @@ TEST_F(CuvLevelTest, TheBundledFirstLevelBuildsHeadlessly)
 {
     sceneWithHud();
     run("dofile('" OVRA_SOURCE_DIR "/data/script/interpolation.lua')");
+    run("dofile('" OVRA_SOURCE_DIR "/data/script/kitchen.lua')");
     run("dofile('" OVRA_SOURCE_DIR "/data/script/levels/room1.lua')");
     run("dofile('" OVRA_SOURCE_DIR "/data/script/animations/room1_animations.lua')");
     ::testing::internal::CaptureStdout();
@@ -673,6 +688,7 @@ TEST_F(CuvLevelTest, TheBundledLevelShowsThreeTrayPlacesInTheBundledHud)
     run("dofile('" OVRA_SOURCE_DIR "/data/script/blueprints.lua')");
     sceneWithHud("gameHud");
     run("dofile('" OVRA_SOURCE_DIR "/data/script/interpolation.lua')");
+    run("dofile('" OVRA_SOURCE_DIR "/data/script/kitchen.lua')");
     run("dofile('" OVRA_SOURCE_DIR "/data/script/levels/room1.lua')");
     run("dofile('" OVRA_SOURCE_DIR "/data/script/animations/room1_animations.lua')");
     const Ovra::SmartPtr<CuvLevel> level = m_factory->createAs<CuvLevel>(eval("levelDesc"));
@@ -756,6 +772,7 @@ TEST_F(CuvLevelTest, TheBundledFirstLevelStartsTheShiftAfterItsPreShiftScene)
     m_factory->registerSharedFactory("TasksAnimation", std::make_shared<TasksAnimation::_Factory>());
     Ovra::modifierHost().objectFactory = m_factory.get();
     run("dofile('" OVRA_SOURCE_DIR "/data/script/interpolation.lua')");
+    run("dofile('" OVRA_SOURCE_DIR "/data/script/kitchen.lua')");
     run("dofile('" OVRA_SOURCE_DIR "/data/script/levels/room1.lua')");
     run("dofile('" OVRA_SOURCE_DIR "/data/script/animations/room1_animations.lua')");
     const Ovra::SmartPtr<CuvLevel> level = m_factory->createAs<CuvLevel>(eval("levelDesc"));
@@ -773,6 +790,160 @@ TEST_F(CuvLevelTest, TheBundledFirstLevelStartsTheShiftAfterItsPreShiftScene)
     level->tick(40);
     EXPECT_EQ(level->getShiftState(), CuvLevel::ShiftStarting) << "the shift starts as the scene ends";
     EXPECT_TRUE(tasks->getAnimations().empty());
+    run("level = nil");
+    Ovra::modifierHost().objectFactory = nullptr;
+}
+
+TEST_F(CuvLevelTest, TheBundledKitchenBrewsCoffeeAndRefillsItsCakes)
+{
+    sceneWithHud();
+    run("dofile('" OVRA_SOURCE_DIR "/data/script/interpolation.lua')");
+    run("dofile('" OVRA_SOURCE_DIR "/data/script/kitchen.lua')");
+    run("dofile('" OVRA_SOURCE_DIR "/data/script/levels/room1.lua')");
+    run("dofile('" OVRA_SOURCE_DIR "/data/script/animations/room1_animations.lua')");
+    run("dofile('" OVRA_SOURCE_DIR "/data/resources/resources.lua')");
+    const Ovra::SmartPtr<CuvLevel> level = m_factory->createAs<CuvLevel>(eval("levelDesc"));
+    ASSERT_TRUE(level);
+    auto* coffee = dynamic_cast<IngredientButton*>(level->findChild("coffee", true));
+    auto* cakes = dynamic_cast<IngredientButton*>(level->findChild("cakes", true));
+    ASSERT_NE(coffee, nullptr);
+    ASSERT_NE(cakes, nullptr);
+    m_state->getGlobal("coffee") = coffee->getLuaObject();
+    m_state->getGlobal("cakes") = cakes->getLuaObject();
+    // What they supply, and sounds the game has under those names.
+    EXPECT_EQ(coffee->listPossibleIngredients().front(), "#coffee");
+    EXPECT_EQ(cakes->listPossibleIngredients().front(), "#cake");
+    run("listed = {} for _, entry in pairs(resourceList) do listed[entry.id .. ':' .. entry.sections] = true end");
+    EXPECT_TRUE(eval("listed[coffee.prepareLoop] and listed[coffee.availableSound] and listed[coffee.decaySound]"
+                     " and listed['COFFEE_MACHINE:gamescene'] and listed['CAKE_DISPLAY:gamescene']"
+                     " and listed['SOUND_FOOD_TO_TRAY:sound'] and listed['SOUND_FOOD_ON_TRAY:sound']")
+                    .toBool());
+
+    level->setShiftState(CuvLevel::ShiftRunning);
+    const auto run = [&](int ms) {
+        for (int elapsed = 0; elapsed < ms; elapsed += 50)
+            Ovra::GameNode::updateNodeTree(level.get(), 50);
+    };
+    // The machine starts brewing; the states follow one another with their frames.
+    EXPECT_STREQ(coffee->getStateName(), "prepare");
+    EXPECT_FALSE(coffee->isClickable());
+    run(4000);
+    EXPECT_STREQ(coffee->getStateName(), "available");
+    EXPECT_TRUE(coffee->isClickable());
+    run(12000);
+    EXPECT_STREQ(coffee->getStateName(), "decay");
+    run(5000);
+    EXPECT_STREQ(coffee->getStateName(), "inactive");
+    EXPECT_FALSE(coffee->isVisible());
+    // A click on the switched-off machine brews again.
+    this->run("coffee:onClick()");
+    EXPECT_STREQ(coffee->getStateName(), "prepare");
+
+    // The display starts full; two cakes taken come back one per restock interval.
+    EXPECT_EQ(cakes->getStock().displayed, 5);
+    EXPECT_FALSE(cakes->isRestockActive());
+    this->run("cakes:onClick() cakes:onClick()");
+    EXPECT_EQ(cakes->getStock().value, 3);
+    EXPECT_EQ(cakes->getStock().displayed, 3);
+    EXPECT_TRUE(cakes->isRestockActive());
+    run(6050);
+    EXPECT_EQ(cakes->getStock().displayed, 4);
+    run(6000);
+    EXPECT_EQ(cakes->getStock().displayed, 5);
+    EXPECT_FALSE(cakes->isRestockActive()) << "the oven rests when the display is full";
+    this->run("coffee = nil; cakes = nil; listed = nil; resourceList = nil");
+}
+
+// The data folder's archives, with a resource manager holding the first room's product icons
+// and the tray's puff, loaded from their files on first use.
+class KitchenArt : public Ovra::ScopedResourceHost
+{
+public:
+    explicit KitchenArt(Ovra::LuaState* state) : resources(state)
+    {
+        addArchive("data", OVRA_SOURCE_DIR "/data", false);
+        add("room1_icons", "product#coffee", "images/kitchen/product_coffee.png");
+        add("room1_icons", "product#cake", "images/kitchen/product_cake.png");
+    }
+    Ovra::ResourceManager* getCurrentResourceManager() const override
+    {
+        return const_cast<Ovra::ResourceManager*>(&resources);
+    }
+    void add(const char* section, const char* name, const char* file)
+    {
+        auto image = std::make_shared<Ovra::ResourceImage>(renderer);
+        image->setName(name);
+        image->setFile(file);
+        resources.obtainSection(section)->add(image);
+    }
+
+    std::shared_ptr<Ovra::RecordingRenderer> renderer = std::make_shared<Ovra::RecordingRenderer>();
+    Ovra::ResourceManager resources;
+};
+
+TEST_F(CuvLevelTest, TheBundledCoffeeGoesOnTheTrayWhenTheHeroFetchesItAndAClickThrowsItAway)
+{
+    KitchenArt art(m_state.get());
+    ASSERT_EQ(art.renderer->init(), 0);
+    sceneWithHud();
+    registerNode<TaskSystem>("TaskSystem");
+    registerNode<IngredientButton>("IngredientButton");
+    m_factory->registerSharedFactory("LuaTask", std::make_shared<LuaTask::_Factory>());
+    m_factory->registerSharedFactory("TasksAnimation", std::make_shared<TasksAnimation::_Factory>());
+    m_factory->registerSharedFactory("WorkTask", std::make_shared<WorkTask::_Factory>());
+    m_factory->registerSharedFactory("WalkToTask", std::make_shared<WalkToTask::_Factory>());
+    Ovra::modifierHost().objectFactory = m_factory.get();
+    IngredientButton::registerLuaClass(m_state.get());
+    for (const char* script : {"interpolation.lua", "characters.lua", "kitchen.lua", "levels/room1.lua",
+                               "animations/room1_animations.lua"})
+        run((std::string("dofile('" OVRA_SOURCE_DIR "/data/script/") + script + "')").c_str());
+    const Ovra::SmartPtr<CuvLevel> level = m_factory->createAs<CuvLevel>(eval("levelDesc"));
+    ASSERT_TRUE(level);
+    auto* hero = dynamic_cast<Hero*>(level->getHero());
+    ASSERT_NE(hero, nullptr);
+    Tray* tray = level->getTray();
+    ASSERT_NE(tray, nullptr);
+    auto* coffee = dynamic_cast<IngredientButton*>(level->findChild("coffee", true));
+    ASSERT_NE(coffee, nullptr);
+    EXPECT_TRUE(level->isValidProduct("#coffee", true));
+    EXPECT_EQ(eval("throwDuration").toNumber(), 500);
+    m_state->getGlobal("level") = level->getLuaObject();
+    run("level:startGame()");
+
+    int frameKey = 0;
+    const auto frames = [&](int ms, const std::function<bool()>& until) {
+        for (int t = 0; t < ms; t += 16) {
+            Ovra::GameNode::updateNodeTree(level.get(), 16);
+            m_scene->getModifierRoot()->updateChildren(16, ++frameKey);
+            Ovra::AnimTree::purge(m_scene->getModifierRoot().get());
+            if (until && until())
+                return true;
+        }
+        return false;
+    };
+    // The shift starts (the player closes its opening dialog) and the first pot brews.
+    ASSERT_TRUE(frames(2000, [&] { return level->getShiftState() == CuvLevel::ShiftStarting; }));
+    level->shiftStartEnd();
+    const bool brewed = frames(20000, [&] { return coffee->getState() == IngredientButton::Available; });
+    ASSERT_TRUE(brewed) << "shift state " << level->getShiftState() << ", coffee " << coffee->getStateName()
+                        << ", timer " << coffee->getStateTimer().getTime() << "/"
+                        << coffee->getStateTimer().getDuration();
+    EXPECT_TRUE(tray->getProducts().empty());
+    EXPECT_TRUE(coffee->getController()->callOnClick());
+    EXPECT_EQ(level->getTaskSystem()->countTasks([](Task*) { return true; }), 1);
+    // The hero walks over, takes the coffee, and the cup flies onto the tray.
+    ASSERT_TRUE(frames(10000, [&] { return !tray->getProducts().empty(); }));
+    EXPECT_EQ(tray->getProducts().front()->getName(), utf8string("#coffee"));
+    EXPECT_EQ(coffee->getState(), IngredientButton::Inactive);
+    frames(16, nullptr);
+    EXPECT_TRUE(hero->carriesPlate());
+    frames(600, nullptr);
+    // A click on the cup throws it away; the hero's hands are empty again.
+    const Ovra::PointF at = tray->getProducts().front()->getFirstChild()->getScreenLocation();
+    EXPECT_TRUE(tray->removeProductAt(at.x, at.y));
+    EXPECT_TRUE(tray->getProducts().empty());
+    frames(16, nullptr);
+    EXPECT_FALSE(hero->carriesPlate());
     run("level = nil");
     Ovra::modifierHost().objectFactory = nullptr;
 }

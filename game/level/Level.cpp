@@ -567,8 +567,21 @@ utf8string Level::getLayeredResourceName(const utf8string& name) const
     return it == m_layeredResources.end() ? utf8string() : it->second;
 }
 
+const Level::ComposedName* Level::findComposedName(const std::string& key) const
+{
+    const auto it = m_composedNames.find(key);
+    return it == m_composedNames.end() ? nullptr : &it->second;
+}
+
+void Level::rememberComposedName(const std::string& key, const ComposedName& composed)
+{
+    m_composedNames[key] = composed;
+}
+
 void Level::addToResourceIndex(const utf8string& section, const utf8string& name)
 {
+    // A new name may change what any part list composes to.
+    m_composedNames.clear();
     const std::string& bytes = name.bytes();
     std::unordered_set<utf8string>& names = m_resourcesBySection[section];
     if (bytes.size() >= kLayerSuffix.size() &&

@@ -209,6 +209,15 @@ public:
     // "name:section" is split at its first colon and answers whether that section holds the
     // name ("name:" asks every section).
     virtual bool hasResource(const Ovra::utf8string& name, bool allowSection) const;
+    // The image names composed from animation parts, by section and part list, with the order
+    // the search left the parts in. Forgotten whenever the index grows.
+    struct ComposedName
+    {
+        Ovra::utf8string name;
+        Ovra::OvVector<AnimationPart> parts;
+    };
+    const ComposedName* findComposedName(const std::string& key) const;
+    void rememberComposedName(const std::string& key, const ComposedName& composed);
     // Names entered from a resource called name + "=layer" (an image drawn over another).
     virtual bool isLayeredResource(const Ovra::utf8string& name) const;
     // The full resource name of such a name; empty for any other name.
@@ -420,6 +429,7 @@ private:
     Ovra::SmartPtr<Grid> m_grid;
     std::unordered_map<Ovra::utf8string, std::unordered_set<Ovra::utf8string>> m_resourcesBySection;
     std::unordered_map<Ovra::utf8string, Ovra::utf8string> m_layeredResources;
+    std::unordered_map<std::string, ComposedName> m_composedNames;
     Ovra::SmartPtr<SpriteExt> m_spriteUnderMouse;
     Ovra::SmartPtr<Object> m_mouseOverObject;
     Ovra::SmartPtr<Object> m_mouseDownObject;

@@ -130,6 +130,22 @@ utf8string SpriteExt::composeAnimationName(AnimationPartList& parts, const utf8s
     Ovra::OvVector<AnimationPart>& list = parts.parts;
     if (list.empty())
         return utf8string();
+    // The search tries every arrangement of the parts: a level remembers each answer, since
+    // its index of names only grows (and then forgets them).
+    std::string key;
+    if (currentLevel) {
+        key = section.bytes();
+        for (const AnimationPart& part : list) {
+            key += '\x1f';
+            key += part.name.bytes();
+            key += '\x1e';
+            key += std::to_string(part.worth);
+        }
+        if (const Level::ComposedName* known = currentLevel->findComposedName(key)) {
+            list = known->parts;
+            return known->name;
+        }
+    }
     const AnimationPart first = list[0];
     std::stable_sort(list.begin(), list.end(), higherWorth);
     uint32_t mandatoryMask = 0;
@@ -164,6 +180,8 @@ utf8string SpriteExt::composeAnimationName(AnimationPartList& parts, const utf8s
             }
         }
     } while (std::next_permutation(list.begin(), list.end(), higherWorth));
+    if (currentLevel)
+        currentLevel->rememberComposedName(key, Level::ComposedName{result, list});
     return result;
 }
 

@@ -53,8 +53,11 @@ protected:
         {
             return particles;
         }
+        // Resource lists make their entries through it; none unless a test sets it.
+        Ovra::ObjectFactory* getResourceObjectFactory() const override { return factory; }
         Ovra::ResourceManager* resources = nullptr;
         std::shared_ptr<Ovra::ParticleManager> particles;
+        Ovra::ObjectFactory* factory = nullptr;
     };
 
     void SetUp() override

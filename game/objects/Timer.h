@@ -30,6 +30,8 @@ public:
     // The time back to 0; duration and active flag stay.
     void reset() { m_time = 0; }
     void setInfinite() { m_duration = -1; }
+    // For holders that carry a remainder over, as a restock does.
+    void setTime(int time) { m_time = time; }
 
     int getDuration() const { return m_duration; }
     void setDuration(int duration) { m_duration = duration; }

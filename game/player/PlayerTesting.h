@@ -11,7 +11,6 @@
 #include "net/DataGatherer.h"
 #include "player/CuvPlayer.h"
 #include "resources/ResourceHost.h"
-#include "saves/GameSettings.h"
 #include "saves/PlayerManager.h"
 #include "screens/SceneManager.h"
 #include "testing/TempFolder.h"
@@ -68,7 +67,11 @@ public:
     {
         m_app->setDataGatherer(std::move(gatherer));
     }
-    void setSettings(std::shared_ptr<Ovra::GameSettings> settings) { m_app->setSettings(std::move(settings)); }
+    // The game's settings, for code that asks the application for them.
+    void setSettings(std::shared_ptr<Ovra::GameSettings> settings)
+    {
+        m_app->setSettings(std::move(settings));
+    }
     // Texts read from the global "texts" of the state, for code that asks the application.
     void useTextsOf(Ovra::LuaState* state) { m_app->useTextsOf(state); }
 

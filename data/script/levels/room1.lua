@@ -7,6 +7,9 @@ levelDesc = {
     layoutId = "room1",
     areaId = 1,
     heroId = "hero",
+    -- The section of the room's own pictures: furniture, plates, icons; its product icons are
+    -- in "room1_icons".
+    resourceSection = "room1",
     kitchenAreaTopLeft = { x = 64, y = 64 },
     kitchenAreaBottomRight = { x = 960, y = 256 },
     grid = {
@@ -44,9 +47,72 @@ levelDesc = {
         },
     },
     objects = {
-        -- Staff until the hero's own class exists.
-        { class = "StationaryCharacter", name = "hero", base = "hero", x = 320, y = 160 },
-        { class = "Counter", name = "counter", x = 128, y = 224 },
+        -- The hero carries a plate while the tray holds products.
+        { class = "Hero", name = "hero", base = "hero", x = 320, y = 160 },
+        -- Guests pay here, lining up to the right of it.
+        {
+            class = "Counter",
+            name = "counter",
+            x = 128,
+            y = 224,
+            image = "desk:room1",
+            queueDesc = {
+                class = "Queue",
+                positions = { { { x = 224, y = 320 }, { x = 288, y = 320 }, { x = 352, y = 320 } } },
+            },
+            workPositions = { { x = 128, y = 160 } },
+        },
+        -- Guests coming in wait here to be seated, in two lines from the door.
+        {
+            class = "Desk",
+            name = "entry",
+            x = 160,
+            y = 480,
+            image = "desk:room1",
+            queueDesc = {
+                class = "Queue",
+                autoSort = true,
+                positions = {
+                    { { x = 224, y = 416 }, { x = 160, y = 416 }, { x = 96, y = 416 } },
+                    { { x = 224, y = 544 }, { x = 160, y = 544 }, { x = 96, y = 544 } },
+                },
+            },
+            workPositions = { { x = 288, y = 416 }, { x = 288, y = 544 } },
+        },
+        -- The one table and its two chairs; the hero cleans it from below.
+        {
+            class = "Table",
+            name = "T",
+            x = 640,
+            y = 512,
+            image = "table:room1",
+            workPos = { x = 640, y = 576 },
+            sparklePosition = { x = 640, y = 470 },
+            cleanDirection = "up",
+        },
+        {
+            class = "Chair",
+            name = "T_chair1",
+            x = 560,
+            y = 520,
+            image = "chair:room1",
+            direction = "right",
+            platePosition = { x = 48, y = -56 },
+            workPos = { x = 560, y = 576 },
+        },
+        {
+            class = "Chair",
+            name = "T_chair2",
+            x = 720,
+            y = 520,
+            image = "chair:room1",
+            direction = "left",
+            platePosition = { x = -48, y = -56 },
+            workPos = { x = 720, y = 576 },
+        },
+        -- The kitchen's ingredient buttons (script/kitchen.lua).
+        { class = "CoffeeMachine", name = "coffee", x = 576, y = 104, image = "COFFEE_MACHINE", section = "gamescene" },
+        { class = "CakeDisplay", name = "cakes", x = 704, y = 104, image = "CAKE_DISPLAY", section = "gamescene" },
     },
     view = { class = "View" },
     -- What every character starts from ("default"), then its "base" type: its pictures, the
@@ -84,6 +150,8 @@ levelDesc = {
     values = {
         closeDelay = 60000,
         maxTraySize = 3,
+        cleanDuration = 1500,
+        entertainDuration = 3000,
     },
 }
 
@@ -123,6 +191,13 @@ function levelDesc:onLevelInitialized()
     local room = self.currentRoom
     if room then
         room:onLevelInitialized()
+    end
+    -- The desks' queues and the table's chairs are found by name, now that everything exists.
+    for _, name in ipairs({ "counter", "entry", "T" }) do
+        local object = self:getObject(name)
+        if object then
+            object:onLevelInitialized()
+        end
     end
     if taskSystem then
         addStoryScenes(taskSystem)
@@ -188,4 +263,23 @@ function levelDesc:createOrder(orderSteps, orderSize, customer)
         steps[s] = step
     end
     return { steps = steps }
+end
+
+-- The level takes no work over: each start is left to the object worked at ("false").
+function levelDesc:onWorkStart(task)
+    return false
+end
+
+-- A click on a table sends whoever works there now: the hero (or the cleaner) wipes a dirty
+-- one, a selected entertainer entertains its guests.
+function levelDesc:onClick(object)
+    if not (object and isKindOf(object, "Table")) then
+        return false
+    end
+    local worker = object:cpp_getWorkCharacter()
+    if not (worker and taskSystem and object:allowWork(worker)) then
+        return false
+    end
+    taskSystem:addTask({ class = "WorkTask", actor = worker, target = object })
+    return true
 end

@@ -1,0 +1,145 @@
+-- The kitchen's ingredient buttons as the rooms use them. Each is a class on the native
+-- "IngredientButton": the native side runs the states, timers and restock, these tables give
+-- the timings, sounds, pictures and the ingredients each one supplies.
+
+-- How long a product flies to the tray, and from the tray to a guest, in ms.
+throwDuration = 500
+
+-- How long the hero works at a button to take what it gives, in ms.
+local TAKE_DURATION = 300
+
+-- What every button of the kitchen shares: it names its ingredient to the tray, a click on it
+-- sends the hero there when the tray can take the ingredient, and the ingredient goes onto
+-- the tray when the hero's work ends.
+local function ingredientOf(button)
+    return button.ingredientName
+end
+
+local function sendHero(button)
+    if not hero or not taskSystem or not tray or not tray:isValidNextIngredient(button.ingredientName) then
+        return false
+    end
+    taskSystem:addTask({ class = "WorkTask", actor = hero, target = button, duration = TAKE_DURATION })
+    return true
+end
+
+local function commitToTray(button)
+    if tray then
+        tray:commitIngredient(button.screenLocation, button)
+    end
+end
+
+local function kitchenButton(class)
+    class.getIngredientNameForLogic = ingredientOf
+    class.getIngredientNameForTrayIcon = ingredientOf
+end
+
+-- The coffee machine brews, keeps the coffee hot for a while, lets it burn and switches off;
+-- a click on a switched-off machine (or a burnt pot) starts a new brew. Its picture has one
+-- frame per state, in the order of the states.
+createClass("CoffeeMachine", "IngredientButton")
+local CoffeeMachine = getClass("CoffeeMachine")
+CoffeeMachine.prepareLoop = "SOUND_COFFEE_BREWING:sound"
+CoffeeMachine.availableSound = "SOUND_COFFEE_READY:sound"
+CoffeeMachine.decaySound = "SOUND_COFFEE_BURNT:sound"
+CoffeeMachine.ingredientName = "#coffee"
+-- In ms; a room or a difficulty may scale them through its value multipliers.
+CoffeeMachine.values = { prepareDuration = 4000, decayDelay = 12000, decayDuration = 5000 }
+
+local COFFEE_FRAMES = { inactive = 0, prepare = 1, available = 2, decay = 3 }
+
+local function showState(machine)
+    machine.frame = COFFEE_FRAMES[machine.state] or 0
+end
+
+function CoffeeMachine:init(desc)
+    -- The picture follows the state, not the pointer.
+    self.doButtonBehavior = false
+    -- The factory made it "available" before this class was attached: start brewing now.
+    self.state = "prepare"
+end
+
+kitchenButton(CoffeeMachine)
+
+-- Ready coffee is fetched by the hero, which empties the pot; an empty or burnt pot is
+-- brewed again.
+function CoffeeMachine:onClick()
+    local state = self.state
+    if state == "available" then
+        return sendHero(self)
+    elseif state == "inactive" or state == "decay" then
+        self.state = "prepare"
+        return true
+    end
+    return false
+end
+
+function CoffeeMachine:onWorkFinish(task)
+    if self.state == "available" then
+        self.state = "inactive"
+        commitToTray(self)
+    end
+end
+
+function CoffeeMachine:onDeactivate()
+    showState(self)
+end
+
+function CoffeeMachine:onStartPreparing()
+    showState(self)
+end
+
+function CoffeeMachine:onBecomeAvailable()
+    showState(self)
+end
+
+function CoffeeMachine:onDecay()
+    showState(self)
+end
+
+function CoffeeMachine:listPossibleIngredients()
+    return { self.ingredientName }
+end
+
+-- The cake display holds up to five cakes, shows as many as it has, and bakes one more
+-- every restock interval; it is always available.
+createClass("CakeDisplay", "IngredientButton")
+local CakeDisplay = getClass("CakeDisplay")
+CakeDisplay.ingredientName = "#cake"
+CakeDisplay.maxCakes = 5
+CakeDisplay.restockMs = 6000
+
+function CakeDisplay:init(desc)
+    self.doButtonBehavior = false
+    self.matchStockFrame = true
+    self.maxStock = self.maxCakes
+    self.stock = self.maxCakes
+    self.restockInterval = self.restockMs
+    self.restockActive = false
+end
+
+-- The oven rests while the display is full.
+function CakeDisplay:onStockChange()
+    self.restockActive = self.stock < self.maxStock
+end
+
+kitchenButton(CakeDisplay)
+
+-- A click sends the hero for a cake, when there is one; the cake leaves with the hero.
+function CakeDisplay:onClick()
+    if not self:checkStock() then
+        return false
+    end
+    return sendHero(self)
+end
+
+function CakeDisplay:onWorkFinish(task)
+    if self:checkStock() then
+        self:decStock({ 1, true })
+        commitToTray(self)
+    end
+end
+
+function CakeDisplay:listPossibleIngredients()
+    return { self.ingredientName }
+end
