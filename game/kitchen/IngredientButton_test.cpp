@@ -357,7 +357,8 @@ TEST_F(ButtonHintTest, TheBurnHintOpensOnceForReadyCupcakeDoughAndGivesHalfTheDe
         button->tick(600);
         EXPECT_TRUE(hintManager()->openCalls().empty()) << c.ingredient;
         button->tick(400);
-        EXPECT_EQ(hintManager()->dialogs().size(), c.opens ? 1u : 0u) << c.ingredient;
+        EXPECT_EQ(hintManager()->openCalls().size() == 1 && hintManager()->openCalls()[0].accepted, c.opens)
+            << c.ingredient;
         EXPECT_EQ(button->getStateTimer().getDuration(), c.opens ? 1500 : 3001) << c.ingredient;
         // Restarted before the state timer's own step of the same frame.
         EXPECT_EQ(button->getStateTimer().getTime(), c.opens ? 400 : 1000) << c.ingredient;
@@ -400,8 +401,8 @@ TEST_F(ButtonHintTest, TheCountdownRunsOnlyWhileAvailableAndHonoursThePlayersSet
     app->player->setNeverShowHint("CupcakeBurn");
     run("b.state = 'available'");
     button->tick(1000);
-    EXPECT_EQ(hintManager()->openCalls().size(), 1u);
-    EXPECT_TRUE(hintManager()->dialogs().empty());
+    ASSERT_EQ(hintManager()->openCalls().size(), 1u);
+    EXPECT_FALSE(hintManager()->openCalls()[0].accepted);
     EXPECT_EQ(button->getStateTimer().getDuration(), 3001) << "no hint, no new time";
 }
 

@@ -103,6 +103,9 @@ DialogHint* HintManager::openHint(const utf8string& hintId, const Ovra::PointF& 
                                   Ovra::GameNode* target, unsigned flags, int tip, const utf8string& dialogId,
                                   bool ignorePlayerSettings)
 {
+    if (m_openCalls.size() >= kOpenCallsKept)
+        m_openCalls.erase(m_openCalls.begin());
+    m_openCalls.push_back({hintId, offset, subject, target, flags, tip, dialogId, ignorePlayerSettings});
     const Ovra::DataManager* data = dataManager();
     if (!data || !data->hasText("HINT_" + hintId))
         return nullptr;
@@ -111,6 +114,7 @@ DialogHint* HintManager::openHint(const utf8string& hintId, const Ovra::PointF& 
         if (!player || !player->mayShowHint(hintId))
             return nullptr;
     }
+    m_openCalls.back().accepted = true;
     return showHintDialog(hintId, subject, target, flags, tip, dialogId, offset.x, offset.y);
 }
 

@@ -13,6 +13,7 @@
 #include "lua/ObjectFactory.h"
 
 #include <memory>
+#include <vector>
 
 namespace Ovra {
 class GameNode;
@@ -66,6 +67,23 @@ public:
         Ovra::utf8string dialogId = "hint";
     };
 
+    // One request to openHint as it was made, and whether its text and the player let it
+    // through to the showing.
+    struct OpenCall
+    {
+        Ovra::utf8string hintId;
+        Ovra::PointF offset;
+        Ovra::Sprite* subject = nullptr;
+        Ovra::GameNode* target = nullptr;
+        unsigned flags = 0;
+        int tip = 0;
+        Ovra::utf8string dialogId;
+        bool ignorePlayerSettings = false;
+        bool accepted = false;
+    };
+    // How many of the latest requests are kept.
+    static constexpr int kOpenCallsKept = 32;
+
     HintManager();
     // Every listed arrow goes at once, without recording anything; the queue is dropped.
     ~HintManager() override;
@@ -100,6 +118,9 @@ public:
     bool hasArrow(const Ovra::utf8string& id) const;
     bool hasArrows() const { return !m_arrows.empty(); }
 
+    // The latest requests, oldest first (for diagnostics: who asked for which hint, how);
+    // the pointers are for identity only and never followed.
+    const std::vector<OpenCall>& openCalls() const { return m_openCalls; }
     const Ovra::OvVector<PendingHint>& getPendingHints() const { return m_pendingHints; }
     const Ovra::OvVector<Ovra::SmartPtr<SpriteExt>>& getArrows() const { return m_arrows; }
 
@@ -113,6 +134,7 @@ public:
 private:
     Ovra::OvVector<PendingHint> m_pendingHints;
     Ovra::OvVector<Ovra::SmartPtr<SpriteExt>> m_arrows;
+    std::vector<OpenCall> m_openCalls;
 };
 
 // The game's one hint manager; null before createHintManager and after resetHintManager.
