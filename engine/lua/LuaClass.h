@@ -7,6 +7,7 @@
 #include "lua/LuaWrapper.h"
 
 #include <functional>
+#include <optional>
 #include <type_traits>
 
 namespace Ovra {
@@ -119,6 +120,15 @@ template <typename T, typename R, typename... A, typename F> std::function<R(T*,
         }
         return body(*self, args...);
     };
+}
+
+// withSelf for a body with a value result: a call without an object yields nil rather than
+// R's default (0, false or the empty text).
+template <typename T, typename R, typename... A, typename F>
+std::function<std::optional<R>(T*, A...)> withSelfOrNil(F body)
+{
+    return withSelf<T, std::optional<R>, A...>(
+        [body](T& self, A... args) -> std::optional<R> { return body(self, args...); });
 }
 
 // A native operation scripts may override: bound under its name and, as the same function,

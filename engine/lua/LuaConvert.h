@@ -9,6 +9,7 @@
 #include "lua/LuaVar.h"
 
 #include <cstddef>
+#include <optional>
 #include <type_traits>
 #include <typeinfo>
 
@@ -193,6 +194,18 @@ template <> struct LuaPush<LuaTableRef>
 template <typename T> struct LuaPush<T*, std::enable_if_t<std::is_class_v<T>>>
 {
     static void push(LuaState*, lua_State* L, T* object) { pushLuaObjectOnto(L, asLuaObject(object)); }
+};
+
+// No value pushes nil.
+template <typename T> struct LuaPush<std::optional<T>>
+{
+    static void push(LuaState* state, lua_State* L, const std::optional<T>& value)
+    {
+        if (value)
+            LuaPush<T>::push(state, L, *value);
+        else
+            lua_pushnil(L);
+    }
 };
 
 } // namespace Ovra

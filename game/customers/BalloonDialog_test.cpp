@@ -5,6 +5,7 @@
 #include "customers/BalloonDialog.h"
 
 #include "actors/Customer.h"
+#include "actors/Hero.h"
 #include "actors/LuaTask.h"
 #include "actors/StationaryCharacter.h"
 #include "actors/TaskSystem.h"
@@ -68,8 +69,8 @@ protected:
         for (const char* piece : pieces)
             addPiece(piece, 8, 8);
         addPiece("balloon_pointer1", 12, 16);
-        run("texts = { SHORT = 'short', TWO = '" + words(2) + "', FOUR = '" + words(4) +
-            "', EIGHT = '" + words(8) + "', TWENTY = '" + words(20) +
+        run("texts = { SHORT = 'short', TWO = '" + words(2) + "', FOUR = '" + words(4) + "', EIGHT = '" +
+            words(8) + "', TWENTY = '" + words(20) +
             "', SOUP = 'soup', SOUP_garlic = 'garlic soup', SOUP_none = nil }\n"
             "additionalMessageBalloonScale = 1");
         app->useTextsOf(m_state.get());
@@ -89,9 +90,9 @@ protected:
 
     // A balloon from the description's body under the game tree, kept in the global b, its
     // label (when it has one) in the fixed-advance font.
-    BalloonDialog* make(const std::string& body, const char* label =
-                                                      "{ class = 'Label', name = 'message', wrapStyle = 'word', "
-                                                      "maxWidth = 200 }")
+    BalloonDialog* make(const std::string& body,
+                        const char* label = "{ class = 'Label', name = 'message', wrapStyle = 'word', "
+                                            "maxWidth = 200 }")
     {
         run("b = gameTree:newChild({ class = 'BalloonDialog', name = 'talk', children = { " +
             std::string(label ? label : "") + " }, " + body + " })");
@@ -171,7 +172,7 @@ TEST_F(BalloonDialogTest, ChoiceVariantOnlyWhenTheSelectionHasAText)
         const char* text;
     };
     const Case cases[] = {
-        {"garlic", "'starter'", "garlic soup"}, {"", "'other'", "soup"}, {"none", "'starter'", "soup"},
+        {"garlic", "'starter'", "garlic soup"}, {"", "'other'", "soup"},   {"none", "'starter'", "soup"},
         {"leek", "'starter'", "soup"},          {"garlic", "nil", "soup"}, {"garlic", "7", "soup"},
     };
     for (const Case& c : cases) {
@@ -184,7 +185,8 @@ TEST_F(BalloonDialogTest, ChoiceVariantOnlyWhenTheSelectionHasAText)
     // Without a player the plain text.
     app->player->selectUpgrade("starter", "garlic", false);
     app->dropPlayer();
-    EXPECT_EQ(make("choiceId = 'starter', textId = 'SOUP'")->getMessageLabel()->getText(), utf8string("soup"));
+    EXPECT_EQ(make("choiceId = 'starter', textId = 'SOUP'")->getMessageLabel()->getText(),
+              utf8string("soup"));
 }
 
 TEST_F(BalloonDialogTest, AnUnknownTextIdIsShownInAMessageBoxAndKeepsTheLabel)
@@ -222,7 +224,8 @@ TEST_F(BalloonDialogTest, LayoutHeightsWidthsAndTheCentredText)
     };
     for (const Case& c : cases) {
         const std::string content =
-            c.content ? std::string(", content = { class = 'GameNode', children = { ") + c.content + " } }" : "";
+            c.content ? std::string(", content = { class = 'GameNode', children = { ") + c.content + " } }"
+                      : "";
         BalloonDialog* b = make(std::string(c.body) + content + ", textId = 'SHORT'");
         b->layout(-1.0f, false);
         EXPECT_EQ(b->getMinWidth(), c.minWidth) << c.body;
@@ -231,7 +234,8 @@ TEST_F(BalloonDialogTest, LayoutHeightsWidthsAndTheCentredText)
         const float frame = 16.0f + std::ceil(std::max(c.minHeight - 16.0f, 0.0f) / 8.0f) * 8.0f;
         EXPECT_EQ(b->getExtraHeight(), frame - c.minHeight) << c.body;
         if (c.content)
-            EXPECT_EQ(b->getContents()->getY(), std::floor(c.contentsY + b->getExtraHeight() * 0.5f)) << c.body;
+            EXPECT_EQ(b->getContents()->getY(), std::floor(c.contentsY + b->getExtraHeight() * 0.5f))
+                << c.body;
         // A second layout does not walk anything further down.
         const float labelY = b->getMessageLabel()->getY();
         const float contentsY = b->getContents()->getY();
@@ -249,7 +253,8 @@ TEST_F(BalloonDialogTest, TheTextScaleComesFromTheGlobalAndAMissingOneCountsAsOn
         const char* value;
         float scale;
     };
-    const Case cases[] = {{"1", 1.0f}, {"1.5", 1.5f}, {"nil", 1.0f}, {"0", 1.0f}, {"-2", 1.0f}, {"'big'", 1.0f}};
+    const Case cases[] = {{"1", 1.0f}, {"1.5", 1.5f}, {"nil", 1.0f},
+                          {"0", 1.0f}, {"-2", 1.0f},  {"'big'", 1.0f}};
     for (const Case& c : cases) {
         run(std::string("additionalMessageBalloonScale = ") + c.value);
         BalloonDialog* b = make("doPopIn = true, textId = 'SHORT'");
@@ -316,7 +321,8 @@ TEST_F(BalloonDialogTest, AtTheScreensSidesTheFrameStaysWithinFourUnitsAndTheTip
         bool shiftedRight;
     };
     // The frame is 192 wide: a speaker 60 units from a side pushes it 32 units out.
-    const Case cases[] = {{964.0f, NAN, 1028.0f, true}, {60.0f, -4.0f, NAN, false}, {500.0f, NAN, NAN, false}};
+    const Case cases[] = {
+        {964.0f, NAN, 1028.0f, true}, {60.0f, -4.0f, NAN, false}, {500.0f, NAN, NAN, false}};
     for (const Case& c : cases) {
         BalloonDialog* b = make("textId = 'FOUR'");
         run("b.doPopIn = false");
@@ -344,7 +350,8 @@ TEST_F(BalloonDialogTest, AtTheScreensSidesTheFrameStaysWithinFourUnitsAndTheTip
 TEST_F(BalloonDialogTest, PopsInWithTheContentShutOutThenCallsOnShowEndThroughItsTable)
 {
     BalloonDialog* b = make("textId = 'SHORT', content = { class = 'GameNode', name = 'buttons' }");
-    run("ends = 0; b.onShowEnd = function(self) ends = ends + 1; getClass('BalloonDialog').onShowEnd(self) end");
+    run("ends = 0; b.onShowEnd = function(self) ends = ends + 1; getClass('BalloonDialog').onShowEnd(self) "
+        "end");
     run("b:onShow()");
     EXPECT_FALSE(b->childrenInputActive);
     ASSERT_TRUE(b->getShowHideAnimation());
@@ -397,9 +404,10 @@ TEST_F(BalloonDialogTest, WithoutAMessageLabelTheContentAloneSizesTheBalloonAndI
 {
     std::vector<std::string> logged;
     Ovra::setDebugLogSink([&](const utf8string& entry) { logged.push_back(entry.bytes()); });
-    BalloonDialog* b = make("topPadding = 10, bottomPadding = 6, content = { class = 'GameNode', children = { { "
-                            "class = 'Sprite', width = 70, height = 30 } } }",
-                            nullptr);
+    BalloonDialog* b =
+        make("topPadding = 10, bottomPadding = 6, content = { class = 'GameNode', children = { { "
+             "class = 'Sprite', width = 70, height = 30 } } }",
+             nullptr);
     ASSERT_TRUE(b);
     EXPECT_EQ(b->getMessageLabel(), nullptr);
     run("b.doPopIn = false");
@@ -453,6 +461,7 @@ TEST_F(BalloonDialogTest, TheHeroGreetsTheFirstShiftInABalloonThatPopsInStaysAnd
     node("Tray", std::make_shared<Tray::_Factory>());
     node("Counter", std::make_shared<Counter::_Factory>());
     node("StationaryCharacter", std::make_shared<StationaryCharacter::_Factory>());
+    node("Hero", std::make_shared<Hero::_Factory>());
     node("Customer", std::make_shared<Customer::_Factory>());
     node("CustomerGroup", std::make_shared<CustomerGroup::_Factory>());
     node("TaskSystem", std::make_shared<TaskSystem::_Factory>());
@@ -460,9 +469,9 @@ TEST_F(BalloonDialogTest, TheHeroGreetsTheFirstShiftInABalloonThatPopsInStaysAnd
     m_factory->registerSharedFactory("LuaTask", std::make_shared<LuaTask::_Factory>());
     m_factory->registerSharedFactory("TasksAnimation", std::make_shared<TasksAnimation::_Factory>());
     app->setSceneManager(manager);
-    for (const char* script : {"localization/English.lproj/texts.lua", "script/blueprints.lua",
-                               "script/interpolation.lua", "script/levels/room1.lua",
-                               "script/animations/room1_animations.lua"})
+    for (const char* script :
+         {"localization/English.lproj/texts.lua", "script/blueprints.lua", "script/interpolation.lua",
+          "script/levels/room1.lua", "script/animations/room1_animations.lua"})
         run(std::string("dofile('" OVRA_SOURCE_DIR "/data/") + script + "')");
     EXPECT_EQ(eval("additionalMessageBalloonScale").toNumber(), 1.0);
     run("getClass('CuvLevel').onLevelInitialized = function() end");
@@ -470,7 +479,8 @@ TEST_F(BalloonDialogTest, TheHeroGreetsTheFirstShiftInABalloonThatPopsInStaysAnd
     ASSERT_TRUE(level);
     m_state->getGlobal("level") = level->getLuaObject();
     run("level:startGame()");
-    for (int elapsed = 0; elapsed < 1000 && level->getShiftState() != CuvLevel::ShiftStarting; elapsed += 10) {
+    for (int elapsed = 0; elapsed < 1000 && level->getShiftState() != CuvLevel::ShiftStarting;
+         elapsed += 10) {
         level->tick(10);
         m_runner->frame();
     }

@@ -4,6 +4,7 @@
 #include "kitchen/Table.h"
 
 #include "actors/Customer.h"
+#include "actors/Hero.h"
 #include "actors/LuaTask.h"
 #include "actors/Queue.h"
 #include "actors/QueuePosition.h"
@@ -593,6 +594,7 @@ protected:
         registerNode<Table>("Table");
         registerNode<Chair>("Chair");
         registerNode<StationaryCharacter>("StationaryCharacter");
+        registerNode<Hero>("Hero");
         registerNode<Customer>("Customer");
         registerNode<CustomerGroup>("CustomerGroup");
         m_factory->registerSharedFactory("Event", std::make_shared<Event::_Factory>());

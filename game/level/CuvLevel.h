@@ -28,6 +28,7 @@ namespace Cuv {
 
 class Area;
 class Counter;
+class Customer;
 class CustomerGroup;
 class EventBar;
 class Room;
@@ -330,6 +331,10 @@ public:
 
     // "CuvLevel" on "Level", with its script interface (CuvLevel_lua.cpp).
     static void registerLuaClass(Ovra::LuaState* state);
+    // Fills the class table, its "__getters" and its "__setters".
+    static void bindLuaMembers(Ovra::LuaVar& cls);
+    // The first customer below the game layer whose group still exists and is not leaving.
+    Customer* findStayingCustomer() const;
 
 protected:
     // The steps of the initialisation: the story bars, the score display and indicators and

@@ -59,22 +59,6 @@ bool hasTasks(Actor* actor)
     return tasks && tasks->findPendingTaskFor([actor](Task* task) { return task->getActor() == actor; });
 }
 
-bool anyCustomer(Ovra::GameNode* gameLayer)
-{
-    return Level::walkBelow(gameLayer,
-                            [](Ovra::GameNode* node) { return dynamic_cast<Customer*>(node) != nullptr; });
-}
-
-// A guest that is not on its way out; customers without a group do not count.
-bool anyGuestStaying(Ovra::GameNode* gameLayer)
-{
-    return Level::walkBelow(gameLayer, [](Ovra::GameNode* node) {
-        const auto* customer = dynamic_cast<Customer*>(node);
-        const CustomerGroup* group = customer ? customer->getGroup() : nullptr;
-        return group && group->getState() != "Leaving";
-    });
-}
-
 // Whether a character that counts still has tasks; the search stops at the first, since
 // these run every frame until everyone is done.
 template <typename Counts> bool anyCharacterBusy(Ovra::GameNode* gameLayer, const Counts& counts)
@@ -269,7 +253,7 @@ void CuvLevel::stepShiftState(int dt)
             // The float clock against the whole-ms duration: the frame that reaches it closes.
             if (isTimerActive() && getElapsedTime() >= static_cast<float>(getLevelDuration()))
                 closeShift();
-        } else if (!anyGuestStaying(gameLayer)) {
+        } else if (!findStayingCustomer()) {
             m_shiftState = ShiftClosing;
         }
         break;
@@ -315,7 +299,7 @@ bool CuvLevel::endMustWait() const
 {
     const Character* hero = getHero();
     return (hero && hasTasks(const_cast<Character*>(hero))) || inStoryMode() ||
-           anyCustomer(getGameLayer().get());
+           findFirstOfClass<Customer>(getGameLayer().get());
 }
 
 void CuvLevel::stepWaitingForGuests()
@@ -412,6 +396,20 @@ void CuvLevel::mouseTick(Object* object, int dt)
     table["showDelay"] = left;
     if (left <= 0)
         LuaTableRef(table, "doShow").callMethod();
+}
+
+Customer* CuvLevel::findStayingCustomer() const
+{
+    // Customers without a group do not count.
+    Customer* found = nullptr;
+    walkBelow(getGameLayer().get(), [&found](Ovra::GameNode* node) {
+        auto* customer = dynamic_cast<Customer*>(node);
+        const CustomerGroup* group = customer ? customer->getGroup() : nullptr;
+        if (group && group->getState() != "Leaving")
+            found = customer;
+        return found != nullptr;
+    });
+    return found;
 }
 
 bool CuvLevel::hasShiftFinished() const

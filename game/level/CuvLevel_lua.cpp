@@ -36,9 +36,15 @@ void CuvLevel::registerLuaClass(Ovra::LuaState* state)
     if (!Ovra::hasLuaClass("Level", state))
         Level::registerLuaClass(state);
     LuaVar cls = Ovra::createLuaClass("CuvLevel", state, "Level");
-    if (cls.isNil())
-        return;
+    if (!cls.isNil())
+        bindLuaMembers(cls);
+}
 
+// As for "Level": only a live game level as self runs an entry, read-only properties have no
+// setter (a script's write shadows them with a plain field) and the write-only ones
+// (inputAlwaysEnabled, maximumScore, playEndLevelSound) no getter.
+void CuvLevel::bindLuaMembers(LuaVar& cls)
+{
     using Ovra::bindSelfGetter;
     using Ovra::bindSelfMethod;
     using Ovra::bindSelfSetter;
@@ -59,6 +65,11 @@ void CuvLevel::registerLuaClass(Ovra::LuaState* state)
     bindSelfGetter(cls, "targetScore", &CuvLevel::getTargetScore);
     bindSelfGetter(cls, "expertScore", &CuvLevel::getExpertScore);
     bindSelfSetter(cls, "maximumScore", &CuvLevel::setMaximumScore);
+    bindSelfSetter(cls, "inputAlwaysEnabled", &CuvLevel::setInputAlwaysEnabled);
+    bindSelfSetter(cls, "playEndLevelSound", &CuvLevel::setPlayEndLevelSound);
+    // Read through the level base: the score is the base's counter.
+    bindSelfGetter(cls, "score",
+                   Ovra::withSelfOrNil<Level, int>([](Level& l) { return l.getScore().value; }));
 
     // The area found is handed over as it is, room or not.
     bindSelfMethod(cls, "getRoom", &CuvLevel::findArea);
@@ -79,9 +90,6 @@ void CuvLevel::registerLuaClass(Ovra::LuaState* state)
     bindSelfSetter(cls, "autoStartShift", &CuvLevel::setAutoStartShift);
     bindSelfGetter(cls, "addLevelTime", &CuvLevel::getAddLevelTime);
     bindSelfSetter(cls, "addLevelTime", &CuvLevel::setAddLevelTime);
-    for (const char* property :
-         {"inputEnabled", "hasShiftFinished", "shiftstateShiftFinished", "isShiftClosed"})
-        Ovra::bindReadOnly(cls, property);
     bindSelfMethod(cls, "startGame", &CuvLevel::startGame);
     bindSelfMethod(cls, "shiftStart", &CuvLevel::shiftStart);
     bindSelfMethod(cls, "onShiftStartBegin", on<void>([](CuvLevel& l) { l.onShiftStartBegin(); }));
@@ -90,7 +98,8 @@ void CuvLevel::registerLuaClass(Ovra::LuaState* state)
     for (const char* name : {"onShiftStartEnd", "OnShiftStartEnd"})
         bindSelfMethod(cls, name, on<void>([](CuvLevel& l) { l.onShiftStartEnd(); }));
     bindSelfMethod(cls, "onShiftClose", on<void>([](CuvLevel& l) { l.onShiftClose(); }));
-    bindSelfMethod(cls, "onShiftFinishStart", [] {});
+    // Hooks with nothing built in share one empty function.
+    cls["onShiftFinishStart"] = Ovra::bindMethod(cls, "onInitialized", [] {});
     bindSelfMethod(cls, "shiftFinish", &CuvLevel::shiftFinish);
     bindSelfMethod(cls, "onShiftFinish", &CuvLevel::onShiftFinish);
     bindSelfMethod(cls, "onShiftFinishEnd", &CuvLevel::onShiftFinishEnd);
@@ -106,7 +115,6 @@ void CuvLevel::registerLuaClass(Ovra::LuaState* state)
     bindSelfMethod(cls, "UpdateTableGroupSize", &CuvLevel::updateTableGroupSize);
     bindSelfMethod(cls, "onSeenPlayedBeforeQuestion", &CuvLevel::onSeenPlayedBeforeQuestion);
     bindSelfGetter(cls, "areIngredientButtonsStockedMaximum", &CuvLevel::areIngredientButtonsStockedMaximum);
-    Ovra::bindReadOnly(cls, "areIngredientButtonsStockedMaximum");
 
     // The analytics counters scripts add to.
     bindSelfMethod(cls, "BM_incCombo2Person", &CuvLevel::incCombo2PersonCount);

@@ -813,11 +813,13 @@ TEST_F(CuvLevelTest, TheBundledKitchenBrewsCoffeeAndRefillsItsCakes)
     // What they supply, and sounds the game has under those names.
     EXPECT_EQ(coffee->listPossibleIngredients().front(), "#coffee");
     EXPECT_EQ(cakes->listPossibleIngredients().front(), "#cake");
-    run("listed = {} for _, entry in pairs(resourceList) do listed[entry.id .. ':' .. entry.sections] = true end");
-    EXPECT_TRUE(eval("listed[coffee.prepareLoop] and listed[coffee.availableSound] and listed[coffee.decaySound]"
-                     " and listed['COFFEE_MACHINE:gamescene'] and listed['CAKE_DISPLAY:gamescene']"
-                     " and listed['SOUND_FOOD_TO_TRAY:sound'] and listed['SOUND_FOOD_ON_TRAY:sound']")
-                    .toBool());
+    run("listed = {} for _, entry in pairs(resourceList) do listed[entry.id .. ':' .. entry.sections] = true "
+        "end");
+    EXPECT_TRUE(
+        eval("listed[coffee.prepareLoop] and listed[coffee.availableSound] and listed[coffee.decaySound]"
+             " and listed['COFFEE_MACHINE:gamescene'] and listed['CAKE_DISPLAY:gamescene']"
+             " and listed['SOUND_FOOD_TO_TRAY:sound'] and listed['SOUND_FOOD_ON_TRAY:sound']")
+            .toBool());
 
     level->setShiftState(CuvLevel::ShiftRunning);
     const auto run = [&](int ms) {
@@ -842,7 +844,8 @@ TEST_F(CuvLevelTest, TheBundledKitchenBrewsCoffeeAndRefillsItsCakes)
     // The display starts full; two cakes taken come back one per restock interval.
     EXPECT_EQ(cakes->getStock().displayed, 5);
     EXPECT_FALSE(cakes->isRestockActive());
-    this->run("cakes:onClick() cakes:onClick()");
+    // Two cakes fetched: the hero's work at the display ends twice.
+    this->run("cakes:onWorkFinish() cakes:onWorkFinish()");
     EXPECT_EQ(cakes->getStock().value, 3);
     EXPECT_EQ(cakes->getStock().displayed, 3);
     EXPECT_TRUE(cakes->isRestockActive());

@@ -121,6 +121,9 @@ public:
     // Every character (object) below the game layer, into the emptied vector; answers how many.
     int collectCharacters(Ovra::OvVector<Character*>& out) const;
     int collectObjects(Ovra::OvVector<Object*>& out) const;
+    // A new array of the game layer's own children whose Lua field "className" is the text
+    // (Lua equality), in child order; obsolete children count, grandchildren are not looked at.
+    Ovra::LuaVar getSpritesByExactType(const Ovra::utf8string& className) const;
 
     // Whether a route leads from the start's world position to the goal's, rounded to whole
     // pixels; a throw-away path and finder search the walk grid each call.
@@ -363,6 +366,8 @@ public:
     // Every node of class T below the root, appended in depth-first pre-order (obsolete
     // subtrees skipped); answers the vector's size.
     template <typename T> static int collectOfClass(Ovra::GameNode* root, Ovra::OvVector<T*>& out);
+    // The first node of class T below the root, in the same walk; null for none.
+    template <typename T> static T* findFirstOfClass(Ovra::GameNode* root);
     // Every extended sprite below the root whose Lua field "upgradeGroup" is the group text.
     static int collectUpgradeGroup(Ovra::GameNode* root, Ovra::OvVector<SpriteExt*>& out,
                                    const Ovra::utf8string& group);
@@ -373,6 +378,8 @@ public:
 
     // "Level" on "Sprite", with its script interface (Level_lua.cpp).
     static void registerLuaClass(Ovra::LuaState* state);
+    // Fills the class table, its "__getters" and its "__setters".
+    static void bindLuaMembers(Ovra::LuaVar& cls);
     // The script methods "calcValue" and "calcValueI": a value name, or a table holding the
     // name, the default and the sprite at 1, 2 and 3.
     static void bindValueMethods(Ovra::LuaVar& cls);
@@ -460,6 +467,13 @@ template <typename T> T* Level::findFirstByName(Ovra::GameNode* root, const Ovra
             found = dynamic_cast<T*>(node);
         return found != nullptr;
     });
+    return found;
+}
+
+template <typename T> T* Level::findFirstOfClass(Ovra::GameNode* root)
+{
+    T* found = nullptr;
+    walkBelow(root, [&](Ovra::GameNode* node) { return (found = dynamic_cast<T*>(node)) != nullptr; });
     return found;
 }
 

@@ -77,6 +77,20 @@ int Level::collectObjects(Ovra::OvVector<Object*>& out) const
     return m_gameLayer ? collectOfClass(m_gameLayer.get(), out) : 0;
 }
 
+LuaVar Level::getSpritesByExactType(const utf8string& className) const
+{
+    LuaVar array = LuaVar::newTable(getLuaObject().getState());
+    if (!m_gameLayer)
+        return array;
+    // Unlike the tree searches: the layer's own children only, and obsolete ones still count.
+    for (Ovra::GameNode* child = m_gameLayer->getFirstChild(); child; child = child->getSibling()) {
+        const LuaVar& table = child->getLuaObject();
+        if (table.isTable() && Ovra::LuaTableRef(table, "className") == className)
+            array.pushBack(table);
+    }
+    return array;
+}
+
 Area* Level::getAreaByName(const utf8string& name) const
 {
     for (const auto& [id, area] : m_areas) {

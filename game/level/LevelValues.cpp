@@ -169,8 +169,8 @@ int Level::calcValueI(const utf8string& name, SpriteExt* sprite)
 
 void Level::bindValueMethods(LuaVar& cls)
 {
-    Ovra::bindSelfMethod(cls, "calcValue", Ovra::withSelf<Level, double, LuaVar>(&luaCalcValue));
-    Ovra::bindSelfMethod(cls, "calcValueI", Ovra::withSelf<Level, int, LuaVar>(&luaCalcValueI));
+    Ovra::bindSelfMethod(cls, "calcValue", Ovra::withSelfOrNil<Level, double, LuaVar>(&luaCalcValue));
+    Ovra::bindSelfMethod(cls, "calcValueI", Ovra::withSelfOrNil<Level, int, LuaVar>(&luaCalcValueI));
 }
 
 } // namespace Cuv

@@ -11,6 +11,7 @@
 #include "objects/Station.h"
 
 #include <functional>
+#include <optional>
 
 namespace Cuv {
 
@@ -24,6 +25,11 @@ namespace {
 template <typename R, typename... A, typename F> std::function<R(Level*, A...)> on(F body)
 {
     return Ovra::withSelf<Level, R, A...>(body);
+}
+// The same for a value result, which is nil without a level.
+template <typename R, typename... A, typename F> std::function<std::optional<R>(Level*, A...)> valueOn(F body)
+{
+    return Ovra::withSelfOrNil<Level, R, A...>(body);
 }
 
 using Ovra::bindSelfGetter;
@@ -46,20 +52,30 @@ void Level::registerLuaClass(Ovra::LuaState* state)
     if (!Ovra::hasLuaClass("Sprite", state))
         Sprite::registerLuaClass(state);
     LuaVar cls = Ovra::createLuaClass("Level", state, "Sprite");
-    if (cls.isNil())
-        return;
+    if (!cls.isNil())
+        bindLuaMembers(cls);
+}
 
+// Every entry runs only with a live level as self: a '.' call, a destroyed level or too few
+// values reach no level and yield nothing (nil for an entry with a result).
+//
+// Read-only properties register no setter at all, and timerActive and allowSkipStory no
+// getter. The class library then decides: reading a name without a getter finds the method of
+// that name or nil, and writing a name without a setter stores a plain field in the level's
+// table, which from then on hides the getter for that level. So writing a read-only property
+// from a script shadows it; the native value is untouched.
+void Level::bindLuaMembers(LuaVar& cls)
+{
+    Ovra::LuaState* state = cls.getState();
     Ovra::iInputListener::bindLuaMembers(cls);
-    // Read-only properties register no setter at all; timerActive and allowSkipStory are
-    // write-only.
     bindSelfGetter(cls, "gameLayer", on<SpriteExt*>([](Level& l) { return l.getGameLayer().get(); }));
     bindSelfGetter(cls, "event", on<Event*>([](Level& l) { return l.getCurrentEvent().get(); }));
     bindSelfGetter(cls, "isGamePlayLevel", &Level::getIsGamePlayLevel);
     bindSelfGetter(cls, "selectedObject", &Level::getSelectedObject);
     bindSelfGetter(cls, "elapsedTime", &Level::getElapsedTime);
     bindSelfGetter(cls, "levelDuration", &Level::getLevelDuration);
-    bindSelfGetter(cls, "music", on<utf8string>([](Level& l) { return l.getMusic(); }));
-    bindSelfGetter(cls, "musicMood", on<utf8string>([](Level& l) { return l.getMusicMood(); }));
+    bindSelfGetter(cls, "music", valueOn<utf8string>([](Level& l) { return l.getMusic(); }));
+    bindSelfGetter(cls, "musicMood", valueOn<utf8string>([](Level& l) { return l.getMusicMood(); }));
     bindSelfGetter(cls, "quickFade", &Level::getQuickFade);
     bindSelfGetter(cls, "systemLayer", &Level::getSystemLayer);
     bindSelfGetter(cls, "dragLayer", &Level::getDragLayer);
@@ -82,10 +98,7 @@ void Level::registerLuaClass(Ovra::LuaState* state)
     bindSelfSetter(cls, "quickFade", &Level::setQuickFade);
 
     bindSelfMethod(cls, "setMusicAndMood", &Level::setMusicAndMood);
-    // Needs no level: the music belongs to the sound manager.
-    Ovra::bindMethod(cls, "fadeMusic", std::function<void(Level*, LuaVar)>([](Level*, LuaVar value) {
-                         Level::fadeMusic(value);
-                     }));
+    bindSelfMethod(cls, "fadeMusic", on<void, LuaVar>([](Level&, LuaVar value) { Level::fadeMusic(value); }));
     bindSelfMethod(cls, "pauseMusic", &Level::pauseMusic);
     bindSelfMethod(cls, "incPaused", &Level::incPaused);
     bindSelfMethod(cls, "decPaused", &Level::decPaused);
@@ -112,6 +125,9 @@ void Level::registerLuaClass(Ovra::LuaState* state)
                    }));
     bindSelfMethod(cls, "getDesk",
                    on<Desk*, utf8string>([](Level& l, utf8string name) { return l.getDesk(name); }));
+    bindSelfMethod(cls, "getSpritesByExactType", on<LuaVar, utf8string>([](Level& l, utf8string className) {
+                       return l.getSpritesByExactType(className);
+                   }));
     // The sprite's table; nil when the description makes none.
     bindSelfMethod(cls, "add", on<LuaVar, LuaVar>([state](Level& l, LuaVar desc) {
                        const Ovra::SmartPtr<SpriteExt> sprite = l.add(desc);
@@ -119,9 +135,9 @@ void Level::registerLuaClass(Ovra::LuaState* state)
                    }));
     bindSelfMethod(cls, "startStory", &Level::startStory);
     bindSelfMethod(cls, "endStory", &Level::endStory);
-    Ovra::bindMethod(cls, "getPointInMask",
-                     std::function<LuaVar(Level*, utf8string)>(
-                         [](Level*, utf8string name) { return Level::getPointInMask(name); }));
+    bindSelfMethod(cls, "getPointInMask", on<LuaVar, utf8string>([](Level&, utf8string name) {
+                       return Level::getPointInMask(name);
+                   }));
     bindSelfMethod(cls, "getCharacters", on<LuaVar>([state](Level& l) {
                        Ovra::OvVector<Character*> characters;
                        l.collectCharacters(characters);
@@ -139,8 +155,9 @@ void Level::registerLuaClass(Ovra::LuaState* state)
     Ovra::bindMethod(cls, "targetToWorldPos", std::function<LuaVar(LuaVar)>([](LuaVar value) {
                          return Ovra::pointToLuaTable(Target::fromLua(value).getWorldPos());
                      }));
-    bindSelfMethod(cls, "hasResource",
-                   on<bool, utf8string>([](Level& l, utf8string name) { return l.hasResource(name, true); }));
+    bindSelfMethod(cls, "hasResource", valueOn<bool, utf8string>([](Level& l, utf8string name) {
+                       return l.hasResource(name, true);
+                   }));
 }
 
 } // namespace Cuv
