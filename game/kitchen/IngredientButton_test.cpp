@@ -8,6 +8,10 @@
 #include "player/HintManager.h"
 #include "player/PlayerTesting.h"
 #include "lua/ObjectFactory.h"
+#include "app/EngineFactories.h"
+#include "scene/SceneHost.h"
+#include "screens/Scene.h"
+#include "screens/SceneManager.h"
 #include "render/Graphics.h"
 #include "testing/ClassBridgeTesting.h"
 
@@ -322,6 +326,18 @@ protected:
         app = std::make_unique<Testing::ScopedPlayerApp>();
         run("texts = {HINT_CupcakeBurn = 'Take the cupcakes out!'}");
         app->useTextsOf(m_state.get());
+        // A current scene the hint opens in.
+        factory = std::make_unique<Ovra::ObjectFactory>(m_state.get());
+        Ovra::registerEngineFactories(*factory, m_state.get());
+        Ovra::sceneHost().objectFactory = [this] { return factory.get(); };
+        scenes = std::make_shared<Ovra::SceneManager>(SmartPtr<Ovra::GameNode>(), std::shared_ptr<Ovra::AnimTree>(),
+                                                      m_state.get(), factory.get());
+        factory->registerFactory("DialogHint", std::make_shared<DialogHint::_Factory>(scenes.get()));
+        run("dialogs = { hint = { class = 'DialogHint', name = 'DIALOG_HINT' } }");
+        scene = SmartPtr<Ovra::Scene>(new Ovra::Scene(scenes.get()));
+        scenes->addScene(scene, "game");
+        scenes->gotoScene("game");
+        scenes->run(0);
         createHintManager();
         level->values = {{"decayDelay", 3001}};
         run("b.state = 'available'; b.decayTimerForHints = 1000");
@@ -329,12 +345,21 @@ protected:
     void TearDown() override
     {
         resetHintManager();
+        if (scene)
+            scene->removeAllDialogs();
+        scene = nullptr;
+        scenes.reset();
+        Ovra::sceneHost().objectFactory = nullptr;
+        factory.reset();
         app.reset();
-        run("texts = nil");
+        run("texts = nil; dialogs = nil");
         IngredientButtonFixture::TearDown();
     }
 
     std::unique_ptr<Testing::ScopedPlayerApp> app;
+    std::unique_ptr<Ovra::ObjectFactory> factory;
+    std::shared_ptr<Ovra::SceneManager> scenes;
+    SmartPtr<Ovra::Scene> scene;
 };
 
 TEST_F(ButtonHintTest, TheBurnHintOpensOnceForReadyCupcakeDoughAndGivesHalfTheDelayAgain)
@@ -352,6 +377,9 @@ TEST_F(ButtonHintTest, TheBurnHintOpensOnceForReadyCupcakeDoughAndGivesHalfTheDe
     for (const Case& c : cases) {
         resetHintManager();
         createHintManager();
+        scene->removeAllDialogs();
+        // A shown hint counts as seen.
+        app->player->neverShowHints.clear();
         run(("b.ingredientName = " + std::string(c.ingredient)).c_str());
         run("b.state = 'available'; b.decayTimerForHints = 1000");
         button->tick(600);
