@@ -109,7 +109,7 @@ const GameFactoryRow kRows[] = {
     {"DialogHelp", N, nullptr, nullptr},
     {"TypeLabel", N, nullptr, &makeNode<TypeLabel>},
     {"CuvPlayer", S, &makeShared<CuvPlayer>, nullptr},
-    {"HintManager", S, nullptr, nullptr},
+    {"HintManager", S, &makeShared<HintManager>, nullptr},
     {"Task", S, &makeShared<Task>, nullptr},
     {"LuaTask", S, &makeShared<LuaTask>, nullptr},
     {"TasksAnimation", S, &makeShared<TasksAnimation>, nullptr},

@@ -55,6 +55,7 @@
 #include "objects/Timer.h"
 #include "objects/TypeLabel.h"
 #include "player/CuvPlayer.h"
+#include "player/HintManager.h"
 #include "player/Hints.h"
 #include "scene/GameNode.h"
 #include "screens/SceneTransitionAlpha.h"
@@ -87,6 +88,8 @@ protected:
     {
         // A level made by its factory becomes the current one.
         Level::unloadCurrentLevel();
+        // The game's hint manager has a table in this test's Lua.
+        resetHintManager();
         m_made.clear();
         m_nodes.clear();
         m_factory.reset();
@@ -163,6 +166,7 @@ protected:
             {"ThresholdSprite", node<ThresholdSprite>("Sprite")},
             {"Hints", node<Hints>("GameNode")},
             {"CuvPlayer", shared<CuvPlayer>("Player")},
+            {"HintManager", shared<HintManager>("LuaObject")},
             {"GameStatistics", shared<GameStatistics>("LuaObject")},
             {"RoomStatistics", shared<RoomStatistics>("LuaObject")},
             {"ShiftStatistics", shared<ShiftStatistics>("LuaObject")},

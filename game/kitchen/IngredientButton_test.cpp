@@ -8,6 +8,10 @@
 #include "player/HintManager.h"
 #include "player/PlayerTesting.h"
 #include "lua/ObjectFactory.h"
+#include "app/EngineFactories.h"
+#include "scene/SceneHost.h"
+#include "screens/Scene.h"
+#include "screens/SceneManager.h"
 #include "render/Graphics.h"
 #include "testing/ClassBridgeTesting.h"
 
@@ -322,6 +326,18 @@ protected:
         app = std::make_unique<Testing::ScopedPlayerApp>();
         run("texts = {HINT_CupcakeBurn = 'Take the cupcakes out!'}");
         app->useTextsOf(m_state.get());
+        // A current scene the hint opens in.
+        factory = std::make_unique<Ovra::ObjectFactory>(m_state.get());
+        Ovra::registerEngineFactories(*factory, m_state.get());
+        Ovra::sceneHost().objectFactory = [this] { return factory.get(); };
+        scenes = std::make_shared<Ovra::SceneManager>(SmartPtr<Ovra::GameNode>(), std::shared_ptr<Ovra::AnimTree>(),
+                                                      m_state.get(), factory.get());
+        factory->registerFactory("DialogHint", std::make_shared<DialogHint::_Factory>(scenes.get()));
+        run("dialogs = { hint = { class = 'DialogHint', name = 'DIALOG_HINT' } }");
+        scene = SmartPtr<Ovra::Scene>(new Ovra::Scene(scenes.get()));
+        scenes->addScene(scene, "game");
+        scenes->gotoScene("game");
+        scenes->run(0);
         createHintManager();
         level->values = {{"decayDelay", 3001}};
         run("b.state = 'available'; b.decayTimerForHints = 1000");
@@ -329,12 +345,21 @@ protected:
     void TearDown() override
     {
         resetHintManager();
+        if (scene)
+            scene->removeAllDialogs();
+        scene = nullptr;
+        scenes.reset();
+        Ovra::sceneHost().objectFactory = nullptr;
+        factory.reset();
         app.reset();
-        run("texts = nil");
+        run("texts = nil; dialogs = nil");
         IngredientButtonFixture::TearDown();
     }
 
     std::unique_ptr<Testing::ScopedPlayerApp> app;
+    std::unique_ptr<Ovra::ObjectFactory> factory;
+    std::shared_ptr<Ovra::SceneManager> scenes;
+    SmartPtr<Ovra::Scene> scene;
 };
 
 TEST_F(ButtonHintTest, TheBurnHintOpensOnceForReadyCupcakeDoughAndGivesHalfTheDelayAgain)
@@ -352,12 +377,16 @@ TEST_F(ButtonHintTest, TheBurnHintOpensOnceForReadyCupcakeDoughAndGivesHalfTheDe
     for (const Case& c : cases) {
         resetHintManager();
         createHintManager();
+        scene->removeAllDialogs();
+        // A shown hint counts as seen.
+        app->player->neverShowHints.clear();
         run(("b.ingredientName = " + std::string(c.ingredient)).c_str());
         run("b.state = 'available'; b.decayTimerForHints = 1000");
         button->tick(600);
         EXPECT_TRUE(hintManager()->openCalls().empty()) << c.ingredient;
         button->tick(400);
-        EXPECT_EQ(hintManager()->dialogs().size(), c.opens ? 1u : 0u) << c.ingredient;
+        EXPECT_EQ(hintManager()->openCalls().size() == 1 && hintManager()->openCalls()[0].accepted, c.opens)
+            << c.ingredient;
         EXPECT_EQ(button->getStateTimer().getDuration(), c.opens ? 1500 : 3001) << c.ingredient;
         // Restarted before the state timer's own step of the same frame.
         EXPECT_EQ(button->getStateTimer().getTime(), c.opens ? 400 : 1000) << c.ingredient;
@@ -400,8 +429,8 @@ TEST_F(ButtonHintTest, TheCountdownRunsOnlyWhileAvailableAndHonoursThePlayersSet
     app->player->setNeverShowHint("CupcakeBurn");
     run("b.state = 'available'");
     button->tick(1000);
-    EXPECT_EQ(hintManager()->openCalls().size(), 1u);
-    EXPECT_TRUE(hintManager()->dialogs().empty());
+    ASSERT_EQ(hintManager()->openCalls().size(), 1u);
+    EXPECT_FALSE(hintManager()->openCalls()[0].accepted);
     EXPECT_EQ(button->getStateTimer().getDuration(), 3001) << "no hint, no new time";
 }
 

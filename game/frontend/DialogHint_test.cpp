@@ -1,0 +1,316 @@
+// The hint dialog on a fixture blueprint: placement and corner images, the text and button
+// sizes, the input rules with synthetic mouse messages, the close cursor, the pause it holds
+// (also when removed twice), the close sound and the scripts' "onHintClosed".
+#include "frontend/DialogHint.h"
+
+#include "frontend/HintTesting.h"
+#include "input/InputMessages.h"
+#include "level/Event.h"
+#include "scene/AbstractPainter.h"
+
+#include <gtest/gtest.h>
+
+namespace Cuv {
+namespace {
+
+using Ovra::SmartPtr;
+
+class DialogHintTest : public Testing::HintFixture
+{
+protected:
+    DialogHintTest() : HintFixture(OVRA_TESTDATA_DIR) {}
+
+    void TearDown() override
+    {
+        hint.reset();
+        subject.reset();
+        HintFixture::TearDown();
+    }
+    // A hint dialog made from the blueprint, not opened.
+    DialogHint* make()
+    {
+        hint = SmartPtr<DialogHint>(dynamic_cast<DialogHint*>(scene->createDialog("hint")));
+        return hint.get();
+    }
+    // Made, with a subject of 100 x 50 at (500, 400) in the scene, and opened.
+    DialogHint* show(unsigned flags = HintManager::DefaultFlags)
+    {
+        make();
+        subject = SmartPtr<Ovra::Sprite>(new Ovra::Sprite());
+        subject->setLocation(500, 400);
+        subject->setWidth(100);
+        subject->setHeight(50);
+        scene->addChild(SmartPtr<Ovra::GameNode>(subject.get()));
+        hint->setSubject(subject.get());
+        hint->setHintId("Tables");
+        hint->setFlags(flags);
+        hint->placeAt(100, 100, DialogHint::TipTopLeft);
+        scene->openDialog(SmartPtr<Ovra::Dialog>(hint.get()));
+        return hint.get();
+    }
+    bool listed(Ovra::Dialog* dialog) const
+    {
+        for (const auto& each : scene->getDialogs())
+            if (each.get() == dialog)
+                return true;
+        return false;
+    }
+    static Ovra::MouseMessageData at(float x, float y) { return Ovra::MouseMessageData(x, y, 1, false); }
+
+    SmartPtr<DialogHint> hint;
+    SmartPtr<Ovra::Sprite> subject;
+};
+
+TEST_F(DialogHintTest, SetupFindsItsPartsAndSwitchesSoundAndDarkeningOff)
+{
+    ASSERT_TRUE(make());
+    EXPECT_TRUE(hint->getHeaderLabel());
+    EXPECT_TRUE(hint->getTextLabel());
+    EXPECT_TRUE(hint->getOkButton());
+    EXPECT_FALSE(hint->playShowHideSound);
+    EXPECT_FALSE(hint->doDarkenBackground);
+    EXPECT_EQ(hint->getFlags(), 0x13Fu);
+    EXPECT_EQ(hint->getName(), "DIALOG_HINT");
+}
+
+TEST_F(DialogHintTest, PlacementPutsTheArrowCornerAtThePointWhenTheDialogFits)
+{
+    struct Case
+    {
+        float x, y;
+        int tip;
+        float width;
+        bool centred;
+        float left, top;
+        int slot;
+        const char* image;
+    };
+    const Case cases[] = {
+        {0, 0, DialogHint::TipAuto, 200, true, 0, 0, -1, nullptr},
+        {10, 0, DialogHint::TipAuto, 200, false, 10, 0, 0, "BORDER_HINT_TOP_LEFT_ARROW"},
+        {800, 600, DialogHint::TipAuto, 200, false, 600, 500, 8, "BORDER_HINT_BOT_RIGHT_ARROW"},
+        {800, 100, DialogHint::TipAuto, 200, false, 600, 100, 2, "BORDER_HINT_TOP_RIGHT_ARROW"},
+        {100, 600, DialogHint::TipTop, 200, false, 100, 600, 0, "BORDER_HINT_TOP_LEFT_ARROW"},
+        {100, 100, DialogHint::TipBottomLeft, 200, false, 100, 0, 6, "BORDER_HINT_BOT_LEFT_ARROW"},
+        {100, 5, DialogHint::TipBottomLeft, 200, true, 0, 0, -1, nullptr},
+        {200, 300, DialogHint::TipTopRight, 300, true, 0, 0, -1, nullptr},
+        {500, 300, DialogHint::TipNone, 200, true, 0, 0, -1, nullptr},
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(make());
+        hint->setWidth(c.width);
+        hint->placeAt(c.x, c.y, c.tip);
+        EXPECT_EQ(hint->isAutoCenter(), c.centred) << c.x << "," << c.y << " tip " << c.tip;
+        const Ovra::OvVector<Ovra::utf8string>& names = hint->getPainter()->getImageNames();
+        if (!c.centred) {
+            EXPECT_FLOAT_EQ(hint->getX(), c.left) << c.x << "," << c.y;
+            EXPECT_FLOAT_EQ(hint->getY(), c.top) << c.x << "," << c.y;
+            EXPECT_EQ(names[c.slot], c.image);
+            EXPECT_FALSE(hint->getPainter()->imagesLoaded());
+        } else {
+            EXPECT_EQ(names[0], "corner") << "the blueprint's frame stays";
+            EXPECT_EQ(names[8], "corner");
+        }
+        scene->removeAllDialogs();
+    }
+}
+
+TEST_F(DialogHintTest, TextGrowsTheDialogAndTheButtonKeepsItsGapToTheBottom)
+{
+    ASSERT_TRUE(make());
+    hint->getTextLabel()->setHeight(40);
+    hint->setHintText("Clean the tables");
+    EXPECT_EQ(hint->getTextLabel()->getText(), "Clean the tables");
+    const float grown = hint->getHeight();
+    EXPECT_FLOAT_EQ(grown, 100.0f + hint->getTextLabel()->getHeight());
+    EXPECT_FLOAT_EQ(hint->getOkButton()->getY(), grown - 30.0f);
+}
+
+TEST_F(DialogHintTest, WithoutTheButtonTheDialogIsSmallerByItsHeight)
+{
+    show(HintManager::DefaultFlags & ~HintManager::ShowButton);
+    EXPECT_FALSE(hint->getOkButton()->isVisible());
+    EXPECT_FLOAT_EQ(hint->getHeight(), 80.0f);
+    hint->setButtonShown(true);
+    EXPECT_FLOAT_EQ(hint->getHeight(), 100.0f);
+    hint->setButtonShown(true);
+    EXPECT_FLOAT_EQ(hint->getHeight(), 100.0f) << "no change, no growth";
+}
+
+TEST_F(DialogHintTest, WithTheDefaultFlagsOnlyAReleaseOverTheSubjectClosesAndPassesThrough)
+{
+    show();
+    m_runner->frames(2);
+    struct Case
+    {
+        float x, y;
+        bool swallowed;
+        bool closes;
+    };
+    const Case cases[] = {
+        {150, 150, true, false}, // inside the frame
+        {900, 50, true, false},  // elsewhere
+        {520, 420, false, true}, // over the subject
+    };
+    for (const Case& c : cases) {
+        const Ovra::MouseMessageData data = at(c.x, c.y);
+        EXPECT_EQ(hint->onMouseLeftDown(&data), c.swallowed) << c.x;
+        EXPECT_EQ(hint->onMouseLeftUp(&data), c.swallowed) << c.x;
+        m_runner->frames(2);
+        EXPECT_EQ(!listed(hint.get()), c.closes) << c.x;
+    }
+}
+
+TEST_F(DialogHintTest, FlagsDecideWhatIsSwallowedAndWhatCloses)
+{
+    using HM = HintManager;
+    struct Case
+    {
+        unsigned flags;
+        float x, y;
+        bool swallowed;
+        bool closeArea;
+    };
+    const Case cases[] = {
+        {HM::DefaultFlags & ~HM::BlockInputToLevel, 900, 50, false, false},
+        {HM::DefaultFlags & ~HM::UnblockInputToSubject, 520, 420, true, true},
+        {HM::DefaultFlags | HM::CloseOnClickAnywhere, 900, 50, true, true},
+        {HM::DefaultFlags | HM::CloseOnClickInside, 150, 150, true, true},
+        {(HM::DefaultFlags | HM::CloseOnClickInside) & ~HM::SelfCountsForIsInside, 150, 150, true, false},
+        {(HM::DefaultFlags | HM::CloseOnClickInside) & ~HM::CloseOnClickSubject, 520, 420, false, true},
+        {HM::DefaultFlags & ~(HM::CloseOnClickSubject | HM::SubjectCountsForIsInside), 520, 420, false, false},
+    };
+    for (const Case& c : cases) {
+        show(c.flags);
+        const Ovra::MouseMessageData data = at(c.x, c.y);
+        EXPECT_EQ(hint->blocksInput(&data), c.swallowed) << std::hex << c.flags;
+        EXPECT_EQ(hint->hitsCloseArea(c.x, c.y), c.closeArea) << std::hex << c.flags;
+        scene->removeAllDialogs();
+    }
+}
+
+TEST_F(DialogHintTest, TheHandShowsOnlyOverCloseAreasAndGoesOnReset)
+{
+    show();
+    const struct
+    {
+        float x, y;
+        int hands;
+    } moves[] = {{520, 420, 1}, {530, 430, 1}, {900, 50, 0}, {520, 420, 1}};
+    for (const auto& m : moves) {
+        const Ovra::MouseMessageData data = at(m.x, m.y);
+        hint->onMouseMoved(&data);
+        EXPECT_EQ(window->getCursorRequestCount(1), m.hands) << m.x;
+    }
+    hint->resetInputState();
+    EXPECT_EQ(window->getCursorRequestCount(1), 0);
+    window->setMouse(520, 420);
+    frame();
+    EXPECT_EQ(window->getCursorRequestCount(1), 1) << "the tick reads the mouse";
+    const Ovra::MouseMessageData over = at(900, 50);
+    hint->onMouseLeftUp(&over);
+    EXPECT_EQ(window->getCursorRequestCount(1), 0) << "a release drops it";
+    hint->onMouseMoved(&(const Ovra::MouseMessageData&)at(520, 420));
+    hint.reset();
+    scene->removeAllDialogs();
+    frame();
+    EXPECT_EQ(window->getCursorRequestCount(1), 0) << "a destroyed hint gives it back";
+}
+
+TEST_F(DialogHintTest, EachShownHintHoldsOnePauseUntilItIsHidden)
+{
+    makeLevel();
+    DialogHint* first = show();
+    SmartPtr<DialogHint> keep(first);
+    EXPECT_EQ(level->getPauseCounter(), 1);
+    DialogHint* second = make();
+    scene->openDialog(SmartPtr<Ovra::Dialog>(second));
+    EXPECT_EQ(level->getPauseCounter(), 2);
+    keep->closeNow();
+    EXPECT_EQ(level->getPauseCounter(), 1);
+    second->closeNow();
+    EXPECT_EQ(level->getPauseCounter(), 0);
+    EXPECT_FALSE(players->player->mayShowHint("Tables"));
+}
+
+TEST_F(DialogHintTest, RemovingAHintTwiceReleasesItsPauseOnce)
+{
+    makeLevel();
+    level->incPaused(); // the pause menu's
+    m_runner->setStep(50);
+    const struct
+    {
+        const char* what;
+        void (*second)(DialogHint&);
+    } cases[] = {
+        {"close twice", [](DialogHint& d) { d.close(); }},
+        {"closeNow after close", [](DialogHint& d) { d.closeNow(); }},
+        {"a hide after the removal", [](DialogHint& d) { d.hide(); }},
+    };
+    for (const auto& c : cases) {
+        SmartPtr<DialogHint> d(show());
+        EXPECT_EQ(level->getPauseCounter(), 2) << c.what;
+        d->close();
+        c.second(*d);
+        m_runner->frames(10);
+        EXPECT_FALSE(listed(d.get())) << c.what;
+        EXPECT_EQ(level->getPauseCounter(), 1) << c.what;
+    }
+}
+
+TEST_F(DialogHintTest, TheCloseSoundPlaysOnceWithAndWithoutALevel)
+{
+    m_runner->setStep(50);
+    struct Case
+    {
+        bool withLevel;
+        bool now;
+        int sounds;
+    };
+    const Case cases[] = {{false, false, 1}, {true, false, 1}, {false, true, 0}, {true, true, 1}};
+    for (const Case& c : cases) {
+        if (c.withLevel)
+            makeLevel();
+        SmartPtr<DialogHint> d(show());
+        const int before = playedCount("SOUND_HINT_CLOSE");
+        c.now ? d->closeNow() : d->close();
+        m_runner->frames(10);
+        EXPECT_EQ(playedCount("SOUND_HINT_CLOSE") - before, c.sounds) << c.withLevel << c.now;
+        dropLevel();
+    }
+}
+
+TEST_F(DialogHintTest, TheLevelAndItsEventHearOnHintClosed)
+{
+    makeLevel();
+    auto event = std::make_shared<Event>();
+    level->setCurrentEvent(event);
+    m_state->getGlobal("ev") = event->getLuaObject();
+    run("closed = {}\n"
+        "function lvl:onHintClosed(id, subject) closed[#closed + 1] = 'level ' .. id .. ' ' .. tostring(subject ~= nil) end\n"
+        "function ev:onHintClosed(id, extra) closed[#closed + 1] = 'event ' .. id .. ' ' .. tostring(extra) end");
+    SmartPtr<DialogHint> d(show());
+    d->closeNow();
+    subject = nullptr;
+    d = SmartPtr<DialogHint>(show());
+    SmartPtr<Ovra::Sprite> gone(new Ovra::Sprite());
+    d->setSubject(gone.get());
+    gone = nullptr;
+    d->closeNow();
+    EXPECT_EQ(eval("table.concat(closed, ', ')").toString(),
+              "level Tables true, event Tables nil, level Tables false, event Tables nil");
+    level->setCurrentEvent(nullptr);
+}
+
+TEST_F(DialogHintTest, TheOkButtonClosesTheHint)
+{
+    show();
+    m_runner->frames(2);
+    m_state->getGlobal("h") = hint->getOkButton()->getCommandCallback().toLuaVar();
+    run("h()");
+    m_runner->frames(10);
+    EXPECT_FALSE(listed(hint.get()));
+}
+
+} // namespace
+} // namespace Cuv
