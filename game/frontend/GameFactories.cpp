@@ -14,7 +14,6 @@
 #include "actors/TaskSystem.h"
 #include "actors/TasksAnimation.h"
 #include "actors/WalkToTask.h"
-#include "app/Application.h"
 #include "customers/BalloonDialog.h"
 #include "customers/CustomerGroup.h"
 #include "customers/Order.h"
@@ -24,6 +23,7 @@
 #include "frontend/DialogHint.h"
 #include "frontend/dialogs/CuvDialog.h"
 #include "frontend/dialogs/DialogYesNo.h"
+#include "frontend/scenes/CuvScene.h"
 #include "kitchen/Chair.h"
 #include "kitchen/Counter.h"
 #include "kitchen/IngredientButton.h"
@@ -42,7 +42,6 @@
 #include "level/world/View.h"
 #include "lua/ObjectFactory.h"
 #include "objects/Animation.h"
-#include "objects/Effects.h"
 #include "objects/Object.h"
 #include "objects/SpriteExt.h"
 #include "objects/Station.h"
@@ -50,7 +49,6 @@
 #include "objects/Timer.h"
 #include "objects/TypeLabel.h"
 #include "player/CuvPlayer.h"
-#include "player/HintManager.h"
 #include "player/Hints.h"
 #include "screens/SceneTransitionAlpha.h"
 #include "screens/SceneTransitionFadeBlack.h"
@@ -87,7 +85,7 @@ const GameFactoryRow kRows[] = {
     {"SceneGame", N, nullptr, nullptr},
     {"CalendarScene", N, nullptr, nullptr},
     {"DayWon", N, nullptr, nullptr},
-    {"CuvScene", N, nullptr, nullptr},
+    {"CuvScene", N, nullptr, &makeNode<CuvScene>},
     {"Checkbook", N, nullptr, nullptr},
     {"ShopItem", N, nullptr, nullptr},
     {"CuvDialog", N, nullptr, &makeNode<CuvDialog>},
@@ -180,16 +178,6 @@ void registerGameFactories(Ovra::ObjectFactory& factory)
         } else if (row.kind == FactoryKind::Node && row.makeNode)
             factory.registerFactory(row.name, row.makeNode());
     }
-    // The scripts' way to the floating labels, until the game has an application of its own.
-    Effects::registerLuaTable(factory.getState());
-    createHintManager();
-    // The current level and the hint dialogs go while Lua and the services their destruction
-    // reports to still live, not in the static clean-up after them.
-    if (Ovra::theApplication)
-        Ovra::theApplication->setPreShutdownHook([] {
-            Level::unloadCurrentLevel();
-            resetHintManager();
-        });
 }
 
 } // namespace Cuv

@@ -12,9 +12,9 @@ namespace Cuv {
 
 namespace {
 
-std::unique_ptr<HintManager>& theHintManager()
+std::shared_ptr<HintManager>& theHintManager()
 {
-    static std::unique_ptr<HintManager> manager;
+    static std::shared_ptr<HintManager> manager;
     return manager;
 }
 
@@ -62,8 +62,13 @@ HintManager* hintManager()
 HintManager* createHintManager()
 {
     if (!theHintManager())
-        theHintManager() = std::make_unique<HintManager>();
+        theHintManager() = std::make_shared<HintManager>();
     return theHintManager().get();
+}
+
+void setHintManager(std::shared_ptr<HintManager> manager)
+{
+    theHintManager() = std::move(manager);
 }
 
 void resetHintManager()

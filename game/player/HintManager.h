@@ -7,6 +7,7 @@
 #include "core/SmartPtr.h"
 #include "core/utf8string.h"
 
+#include <memory>
 #include <vector>
 
 namespace Ovra {
@@ -81,6 +82,8 @@ private:
 HintManager* hintManager();
 // Makes the game's hint manager when there is none yet (a new one after resetHintManager).
 HintManager* createHintManager();
+// The application's hint manager becomes the game's one, the accessor's answer.
+void setHintManager(std::shared_ptr<HintManager> manager);
 void resetHintManager();
 
 } // namespace Cuv
