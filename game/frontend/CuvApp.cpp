@@ -99,8 +99,13 @@ void CuvApp::onComponentsConnected()
 
 void CuvApp::start()
 {
+    // The one hint manager from now on, also for those that reach it through hintManager().
     m_hintManager = std::make_shared<HintManager>();
     setHintManager(m_hintManager);
+    if (getTaskManager())
+        getTaskManager()->addTask(m_hintManager);
+    if (getLuaState() && getLuaState()->interpreter())
+        getGlobal("hintManager") = m_hintManager->getLuaObject();
     registerGameFunctions();
     makeFirstPlayer();
 
@@ -153,9 +158,13 @@ void CuvApp::shutdown()
     }
     if (const std::shared_ptr<Ovra::DataGatherer>& gatherer = getDataGatherer())
         gatherer->getUploader().update(gatherer->getData());
-    if (m_hintManager)
-        resetHintManager();
-    m_hintManager.reset();
+    if (m_hintManager) {
+        if (getTaskManager())
+            getTaskManager()->removeTask(m_hintManager);
+        if (sharedHintManager() == m_hintManager)
+            resetHintManager();
+        m_hintManager.reset();
+    }
     if (const std::shared_ptr<Ovra::PlayerManager>& players = getPlayerManager())
         players->save();
     // The current level goes while Lua and the services its destruction reports to still live.

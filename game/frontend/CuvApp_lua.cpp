@@ -47,9 +47,6 @@ void CuvApp::registerGameFunctions()
     Ovra::LuaState* state = getLuaState().get();
     if (!state || !state->interpreter())
         return;
-    // The hint manager's own Lua object comes with the full hint manager.
-    getGlobal("hintManager") = Ovra::LuaVar();
-
     Ovra::pushWrapper(state, std::function<void()>([this] { showQuitMessage(); }));
     storeEngineEntry(*state, "showQuitMessage");
     Ovra::pushWrapper(state, std::function<Ovra::LuaVar()>([this, state] {

@@ -1,10 +1,71 @@
-// DialogHint: construction, its factory and the Lua class.
+// DialogHint: set-up, text and placement, the pause it holds, its input rules and closing.
 #include "frontend/DialogHint.h"
 
 #include "app/Application.h"
+#include "input/InputMessages.h"
+#include "level/Event.h"
+#include "level/Level.h"
 #include "lua/LuaClass.h"
+#include "lua/LuaTableRef.h"
+#include "objects/PlaySound.h"
+#include "player/HintManager.h"
+#include "player/Player.h"
+#include "scene/AbstractPainter.h"
+#include "scene/SceneHost.h"
+#include "screens/Scene.h"
+#include "screens/SceneManager.h"
+#include "window/GameWindow.h"
 
 namespace Cuv {
+
+using Ovra::utf8string;
+
+namespace {
+
+// How far a corner's dialog may reach past the screen edge.
+constexpr double kOverhang = 90.0;
+// Where a hovered level object is sure to lose its hover.
+constexpr float kNowhere = 99999.0f;
+
+struct Corner
+{
+    bool top;
+    bool left;
+    int slot;
+    const char* image;
+};
+
+const Corner kCorners[] = {
+    {true, true, 0, "BORDER_HINT_TOP_LEFT_ARROW"},
+    {true, false, 2, "BORDER_HINT_TOP_RIGHT_ARROW"},
+    {false, true, 6, "BORDER_HINT_BOT_LEFT_ARROW"},
+    {false, false, 8, "BORDER_HINT_BOT_RIGHT_ARROW"},
+};
+
+Ovra::Scene* currentSceneOf(const Ovra::Dialog& dialog)
+{
+    Ovra::SceneManager* manager = dialog.getSceneManager();
+    if (!manager)
+        manager = Ovra::SceneManager::active();
+    return manager ? manager->getCurrentScene() : nullptr;
+}
+
+void playCloseSound()
+{
+    playSound("SOUND_HINT_CLOSE:sound", 1.0f, 0.0f, 1.0f);
+}
+
+// Calls table:onHintClosed(args...) when the table has such a function.
+template <typename... A> void tellHintClosed(const Ovra::LuaVar& table, const A&... args)
+{
+    if (!table.isTable())
+        return;
+    Ovra::LuaTableRef entry = table["onHintClosed"];
+    if (entry.toLuaVar().isFunction())
+        entry.callMethod(args...);
+}
+
+} // namespace
 
 Ovra::SmartPtr<Ovra::iRefCountImpl> DialogHint::_Factory::create(const Ovra::LuaVar& desc)
 {
@@ -16,12 +77,16 @@ Ovra::SmartPtr<Ovra::iRefCountImpl> DialogHint::_Factory::create(const Ovra::Lua
     return Ovra::SmartPtr<Ovra::iRefCountImpl>(dialog.get());
 }
 
-DialogHint::DialogHint(Ovra::SceneManager* sceneManager) : CuvDialog(sceneManager)
+DialogHint::DialogHint(Ovra::SceneManager* sceneManager)
+    : CuvDialog(sceneManager), m_flags(HintManager::DefaultFlags), m_closeCursor(1, this)
 {
     setLuaClass("DialogHint");
 }
 
-DialogHint::~DialogHint() = default;
+DialogHint::~DialogHint()
+{
+    m_closeCursor.popIfPushed(Ovra::hostWindow());
+}
 
 void DialogHint::setup(const Ovra::LuaVar& desc)
 {
@@ -29,9 +94,13 @@ void DialogHint::setup(const Ovra::LuaVar& desc)
     m_textLabel = Ovra::SmartPtr<Ovra::Label>(dynamic_cast<Ovra::Label*>(findChild("TIP_TEXT", true)));
     m_headerLabel = Ovra::SmartPtr<Ovra::Label>(dynamic_cast<Ovra::Label*>(findChild("TIP_HEADER", true)));
     m_okButton = Ovra::SmartPtr<Ovra::Button>(dynamic_cast<Ovra::Button*>(findChild("BUTTON_OK", true)));
+    if (m_okButton)
+        bindButtonHandler(this, "BUTTON_OK", &DialogHint::close);
+    playShowHideSound = false;
+    doDarkenBackground = false;
 }
 
-void DialogHint::setHintText(const Ovra::utf8string& text)
+void DialogHint::setHintText(const utf8string& text)
 {
     if (!m_textLabel)
         return;
@@ -42,10 +111,216 @@ void DialogHint::setHintText(const Ovra::utf8string& text)
         m_okButton->setY(getHeight() - gap);
 }
 
+void DialogHint::setButtonShown(bool show)
+{
+    if (!m_okButton || m_okButton->isVisible() == show)
+        return;
+    m_okButton->setVisible(show);
+    const float change = m_okButton->getHeight();
+    setHeight(getHeight() + (show ? change : -change));
+}
+
 void DialogHint::placeAt(float x, float y, int tip)
 {
-    if (tip == TipNone || (tip == TipAuto && x <= 0 && y <= 0))
+    const Ovra::GameWindow* window = Ovra::hostWindow();
+    if (tip == TipNone || (tip == TipAuto && x <= 0 && y <= 0) || !window) {
         setAutoCenter(true);
+        return;
+    }
+    const double w = static_cast<double>(getWidth()) * getScaleX();
+    const double h = static_cast<double>(getHeight()) * getScaleY();
+    const Ovra::Scene* scene = currentSceneOf(*this);
+    const double sceneX = scene ? scene->screenX() : 0.0;
+    const double sceneY = scene ? scene->screenY() : 0.0;
+    const double px = x + sceneX;
+    const double py = y + sceneY;
+    const double unitW = window->getUnitWidth();
+    const double unitH = window->getUnitHeight();
+
+    bool top = py < unitH * 0.5;
+    bool left = px < unitW * 0.5;
+    switch (tip) {
+    case TipTopLeft: top = true, left = true; break;
+    case TipTopRight: top = true, left = false; break;
+    case TipBottomLeft: top = false, left = true; break;
+    case TipBottomRight: top = false, left = false; break;
+    case TipTop: top = true; break;
+    case TipBottom: top = false; break;
+    case TipLeft: left = true; break;
+    case TipRight: left = false; break;
+    default: break;
+    }
+    const bool fitsAcross = left ? px + w - kOverhang <= unitW : px - w + kOverhang >= 0.0;
+    const bool fitsDown = top ? py + h - kOverhang <= unitH : py - h + kOverhang >= 0.0;
+    if (!fitsAcross || !fitsDown) {
+        setAutoCenter(true);
+        return;
+    }
+    const Corner& corner = kCorners[(top ? 0 : 2) + (left ? 0 : 1)];
+    if (const std::shared_ptr<Ovra::AbstractPainter>& painter = getPainter()) {
+        Ovra::OvVector<utf8string>& names = painter->getImageNames();
+        if (names.size() <= corner.slot)
+            names.resize(corner.slot + 1);
+        names[corner.slot] = corner.image;
+        painter->setImagesLoaded(false);
+        painter->setNeedsRepaint(true);
+    }
+    const double left_ = left ? px : px - w;
+    const double top_ = top ? py : py - h;
+    setLocation(static_cast<float>(left_ - sceneX), static_cast<float>(top_ - sceneY));
+}
+
+void DialogHint::build()
+{
+    CuvDialog::build();
+    setButtonShown(has(HintManager::ShowButton));
+    if (Player* player = Player::getCurrent())
+        player->setNeverShowHint(m_hintId);
+    if (currentLevel) {
+        // A show that finds its own pause still held (shown again before it was hidden)
+        // keeps that one rather than taking a second.
+        if (!m_pausedLevel.lock()) {
+            currentLevel->incPaused();
+            m_pausedLevel = Ovra::WeakRef<Level>(currentLevel.get());
+        }
+    }
+    startShowFade();
+}
+
+void DialogHint::recordAndSave() const
+{
+    if (Player* player = Player::getCurrent())
+        player->setNeverShowHint(m_hintId);
+    Player::savePlayersFile();
+}
+
+void DialogHint::close()
+{
+    recordAndSave();
+    if (!currentLevel)
+        playCloseSound();
+    CuvDialog::close();
+}
+
+void DialogHint::closeNow()
+{
+    recordAndSave();
+    removeOnce();
+}
+
+void DialogHint::afterHide()
+{
+    CuvDialog::afterHide();
+    if (!currentLevel)
+        return;
+    const Ovra::SmartPtr<Ovra::Sprite> subject = m_subject.lock();
+    const Ovra::LuaVar subjectTable = subject ? subject->getLuaObject() : Ovra::LuaVar();
+    tellHintClosed(currentLevel->getLuaObject(), m_hintId, subjectTable);
+    if (const std::shared_ptr<Event>& event = currentLevel->getCurrentEvent())
+        tellHintClosed(event->getLuaObject(), m_hintId);
+    playCloseSound();
+    // Only the pause this show took: a second hide must not free the level under the next
+    // hint or menu.
+    if (const Ovra::SmartPtr<Level> paused = m_pausedLevel.lock()) {
+        m_pausedLevel = Ovra::WeakRef<Level>();
+        paused->decPaused();
+    }
+}
+
+bool DialogHint::isInside(float x, float y) const
+{
+    if (has(HintManager::SelfCountsForIsInside) && Ovra::Sprite::isInside(x, y))
+        return true;
+    if (has(HintManager::SubjectCountsForIsInside))
+        if (const Ovra::SmartPtr<Ovra::Sprite> subject = m_subject.lock())
+            return subject->isInside(x, y);
+    return false;
+}
+
+bool DialogHint::hitsCloseArea(float x, float y) const
+{
+    if (has(HintManager::CloseOnClickAnywhere))
+        return true;
+    if (has(HintManager::CloseOnClickInside) && isInside(x, y))
+        return true;
+    if (has(HintManager::CloseOnClickSubject))
+        if (const Ovra::SmartPtr<Ovra::Sprite> subject = m_subject.lock())
+            return subject->isInside(x, y);
+    return false;
+}
+
+bool DialogHint::blocksInput(const Ovra::MouseMessageData* data)
+{
+    if (!has(HintManager::BlockInputToLevel))
+        return false;
+    if (!has(HintManager::UnblockInputToSubject))
+        return true;
+    const Ovra::SmartPtr<Ovra::Sprite> subject = m_subject.lock();
+    if (!subject)
+        return true;
+    // The subject keeps its hover while the hint lies over the level.
+    if (Ovra::iInputListener* listener = subject->getInputListener())
+        listener->onMouseMoved(data);
+    return !subject->isInside(data->x, data->y);
+}
+
+void DialogHint::updateCloseCursor(bool wanted)
+{
+    if (wanted)
+        m_closeCursor.pushIfNotPushed(Ovra::hostWindow());
+    else
+        m_closeCursor.popIfPushed(Ovra::hostWindow());
+}
+
+bool DialogHint::onMouseMoved(const Ovra::MouseMessageData* data)
+{
+    const bool blocked = blocksInput(data);
+    updateCloseCursor(hitsCloseArea(data->x, data->y));
+    if (blocked && currentLevel)
+        if (Ovra::iInputListener* level = currentLevel->getInputListener()) {
+            const Ovra::MouseMessageData away(kNowhere, kNowhere, data->buttons, false);
+            level->onMouseMoved(&away);
+        }
+    return blocked;
+}
+
+bool DialogHint::onMouseLeftDown(const Ovra::MouseMessageData* data)
+{
+    const bool blocked = blocksInput(data);
+    updateCloseCursor(hitsCloseArea(data->x, data->y));
+    return blocked;
+}
+
+bool DialogHint::onMouseLeftUp(const Ovra::MouseMessageData* data)
+{
+    const bool blocked = blocksInput(data);
+    const bool closeHit = hitsCloseArea(data->x, data->y);
+    // Kept alive through the close, which may drop the scene's reference.
+    const Ovra::SmartPtr<DialogHint> self(this);
+    onClickReleased(blocked, closeHit);
+    updateCloseCursor(false);
+    return blocked;
+}
+
+void DialogHint::onClickReleased(bool /*consumed*/, bool closeHit)
+{
+    if (closeHit)
+        close();
+}
+
+void DialogHint::tick(int elapsedMs)
+{
+    CuvDialog::tick(elapsedMs);
+    if (const Ovra::GameWindow* window = Ovra::hostWindow()) {
+        const Ovra::PointF at = window->getCursorPosition();
+        updateCloseCursor(hitsCloseArea(at.x, at.y));
+    }
+}
+
+void DialogHint::resetInputState()
+{
+    updateCloseCursor(false);
+    CuvDialog::resetInputState();
 }
 
 void DialogHint::registerLuaClass(Ovra::LuaState* state)

@@ -1,12 +1,22 @@
-// DialogHint: the dialog that shows one hint: a header, a text and an OK button. The level
-// tells an open hint (a DialogHint named "DIALOG_HINT" in the current scene) from other dialogs.
+// DialogHint: the dialog that shows one hint: a header, a text and an OK button in a frame
+// whose corner can point at the spot the hint is about. While shown it holds the level paused;
+// the hint flags decide what input it swallows and which releases close it. The level tells an
+// open hint (a DialogHint named "DIALOG_HINT" in the current scene) from other dialogs.
 #pragma once
 
+#include "core/WeakRef.h"
 #include "frontend/dialogs/CuvDialog.h"
 #include "widgets/Button.h"
 #include "widgets/Label.h"
+#include "window/CursorRequest.h"
+
+namespace Ovra {
+class MouseMessageData;
+}
 
 namespace Cuv {
+
+class Level;
 
 class DialogHint : public CuvDialog
 {
@@ -24,37 +34,95 @@ public:
     };
 
     explicit DialogHint(Ovra::SceneManager* sceneManager = nullptr);
+    // Gives back a requested close cursor.
     ~DialogHint() override;
 
-    // Where the arrow corner points; "none" centres the dialog.
+    // Where the arrow corner goes: a fixed corner, a side with the other half chosen from the
+    // point's place on the screen, both chosen so ("auto"), or none (centred).
     enum eHintTip
     {
+        TipTopLeft = 0,
+        TipTopRight = 1,
+        TipBottomLeft = 2,
+        TipBottomRight = 3,
+        TipLeft = 4,
+        TipRight = 5,
+        TipTop = 6,
+        TipBottom = 7,
         TipAuto = 8,
         TipNone = 9,
     };
 
-    // The dialog's own setup, then its parts "TIP_TEXT", "TIP_HEADER" and "BUTTON_OK".
+    // The dialog's own setup, then its parts "TIP_TEXT", "TIP_HEADER" and "BUTTON_OK"; the OK
+    // button closes the hint; show and hide sounds and the darkening are off.
     void setup(const Ovra::LuaVar& desc) override;
+    // The standard show, the OK button as the flags say, the hint recorded as seen, the level
+    // paused (once per show), then the fade-in.
+    void build() override;
+    // Records the hint and saves the players file; the close sound here only without a level
+    // (with one it plays when the dialog is hidden); then the fade-out and removal.
+    void close() override;
+    // The level's script and event hear "onHintClosed", the close sound plays and the pause
+    // this show took is released. Nothing without a level.
+    void afterHide() override;
+    // The close cursor follows the mouse.
+    void tick(int elapsedMs) override;
+    // The dialog's own area and the subject's, as the flags allow.
+    bool isInside(float x, float y) const override;
+    // Drops the close cursor, then the dialog's drag state.
+    void resetInputState() override;
+    bool onMouseMoved(const Ovra::MouseMessageData* data) override;
+    bool onMouseLeftDown(const Ovra::MouseMessageData* data) override;
+    bool onMouseLeftUp(const Ovra::MouseMessageData* data) override;
+
+    // Records the hint, saves and removes the dialog at once, without fade or sound of its own.
+    virtual void closeNow();
+    // Closes the hint when the release hit a close area.
+    virtual void onClickReleased(bool consumed, bool closeHit);
     // The text label gets the text and the dialog grows by the label's height; the OK button
     // keeps its distance to the bottom edge. Nothing without a text label.
     virtual void setHintText(const Ovra::utf8string& text);
-    // Without a point to show (tip "none", or "auto" with no point) the dialog is centred; the
-    // arrow corners come with the hint manager.
+    // The arrow corner at (x, y) in scene coordinates, when the dialog fits there (each side
+    // may reach 90 units past the screen edge); centred otherwise, for tip "none" and for
+    // "auto" without a point.
     virtual void placeAt(float x, float y, int tip);
+
+    // Shows or hides the OK button; the dialog grows or shrinks by its height.
+    void setButtonShown(bool show);
+    // Whether the dialog swallows the mouse event instead of letting the level have it.
+    bool blocksInput(const Ovra::MouseMessageData* data);
+    // Whether a release at the point closes the hint.
+    bool hitsCloseArea(float x, float y) const;
 
     const Ovra::utf8string& getHintId() const { return m_hintId; }
     void setHintId(const Ovra::utf8string& id) { m_hintId = id; }
+    Ovra::Sprite* getSubject() const { return m_subject.lock().get(); }
+    void setSubject(Ovra::Sprite* subject) { m_subject = Ovra::WeakRef<Ovra::Sprite>(subject); }
+    unsigned getFlags() const { return m_flags; }
+    void setFlags(unsigned flags) { m_flags = flags; }
     Ovra::Label* getHeaderLabel() const { return m_headerLabel.get(); }
     Ovra::Label* getTextLabel() const { return m_textLabel.get(); }
+    Ovra::Button* getOkButton() const { return m_okButton.get(); }
+    const Ovra::CursorRequest& getCloseCursor() const { return m_closeCursor; }
 
     // "DialogHint" on "CuvDialog".
     static void registerLuaClass(Ovra::LuaState* state);
 
 private:
+    bool has(unsigned flag) const { return (m_flags & flag) != 0; }
+    // Requests or drops the hand cursor, only on a change.
+    void updateCloseCursor(bool wanted);
+    void recordAndSave() const;
+
     Ovra::SmartPtr<Ovra::Button> m_okButton;
     Ovra::SmartPtr<Ovra::Label> m_textLabel;
     Ovra::SmartPtr<Ovra::Label> m_headerLabel;
     Ovra::utf8string m_hintId;
+    Ovra::WeakRef<Ovra::Sprite> m_subject;
+    unsigned m_flags = 0x13F;
+    Ovra::CursorRequest m_closeCursor;
+    // The level this show paused, so a second hide cannot release a pause it never took.
+    Ovra::WeakRef<Level> m_pausedLevel;
 };
 
 } // namespace Cuv

@@ -49,6 +49,7 @@
 #include "objects/Timer.h"
 #include "objects/TypeLabel.h"
 #include "player/CuvPlayer.h"
+#include "player/HintManager.h"
 #include "player/Hints.h"
 #include "screens/SceneTransitionAlpha.h"
 #include "screens/SceneTransitionFadeBlack.h"
@@ -102,7 +103,7 @@ const GameFactoryRow kRows[] = {
     {"DialogHelp", N, nullptr, nullptr},
     {"TypeLabel", N, nullptr, &makeNode<TypeLabel>},
     {"CuvPlayer", S, &makeShared<CuvPlayer>, nullptr},
-    {"HintManager", S, nullptr, nullptr},
+    {"HintManager", S, &makeShared<HintManager>, nullptr},
     {"Task", S, &makeShared<Task>, nullptr},
     {"LuaTask", S, &makeShared<LuaTask>, nullptr},
     {"TasksAnimation", S, &makeShared<TasksAnimation>, nullptr},

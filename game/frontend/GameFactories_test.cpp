@@ -51,6 +51,7 @@
 #include "objects/Timer.h"
 #include "objects/TypeLabel.h"
 #include "player/CuvPlayer.h"
+#include "player/HintManager.h"
 #include "player/Hints.h"
 #include "scene/GameNode.h"
 #include "screens/SceneTransitionAlpha.h"
@@ -84,6 +85,8 @@ protected:
     {
         // A level made by its factory becomes the current one.
         Level::unloadCurrentLevel();
+        // The game's hint manager has a table in this test's Lua.
+        resetHintManager();
         m_made.clear();
         m_nodes.clear();
         m_factory.reset();
@@ -160,6 +163,7 @@ protected:
             {"ThresholdSprite", node<ThresholdSprite>("Sprite")},
             {"Hints", node<Hints>("GameNode")},
             {"CuvPlayer", shared<CuvPlayer>("Player")},
+            {"HintManager", shared<HintManager>("LuaObject")},
             {"GameStatistics", shared<GameStatistics>("LuaObject")},
             {"RoomStatistics", shared<RoomStatistics>("LuaObject")},
             {"ShiftStatistics", shared<ShiftStatistics>("LuaObject")},

@@ -3,6 +3,7 @@
 #include "kitchen/Tray.h"
 
 #include "kitchen/TrayTesting.h"
+#include "objects/SpriteExt.h"
 #include "scene/Sprite.h"
 
 #include <gtest/gtest.h>
@@ -167,18 +168,21 @@ TEST_F(TrayTest, ACompoundIsGivenUpWhenTheNextStackCannotBelong)
 
 TEST_F(TrayTest, ClearingTakesTheHintArrowsOffOnce)
 {
+    HintManager* hints = hintManager();
+    std::vector<SmartPtr<SpriteExt>> arrows;
+    for (const char* id : {"Stack_next", "Plate_next", "Other"}) {
+        arrows.emplace_back(hints->addArrow(id, nullptr, 1, 1, HintManager::ArrowDown, true));
+        ASSERT_TRUE(arrows.back()) << id;
+    }
     tray->pushIngredient({"#a", nullptr});
     run("tray:addHintArrowToRemove('Stack') tray:addHintArrowToRemove('Plate_next')");
     tray->clearCurrentIngredients();
     tray->clearCurrentIngredients();
-    const auto& calls = hintManager()->removeCalls();
-    ASSERT_EQ(calls.size(), 2u);
-    EXPECT_EQ(calls[0].id, "Stack_next");
-    EXPECT_EQ(calls[1].id, "Plate_next");
-    for (const auto& call : calls) {
-        EXPECT_TRUE(call.animated);
-        EXPECT_FALSE(call.neverShowAgain);
-    }
+    EXPECT_FALSE(hints->hasArrow("Stack_next"));
+    EXPECT_FALSE(hints->hasArrow("Plate_next"));
+    EXPECT_TRUE(hints->hasArrow("Other"));
+    for (const auto& arrow : arrows)
+        EXPECT_FALSE(arrow->isObsolete()) << "the removed ones shrink away first: " << arrow->getName().bytes();
     EXPECT_TRUE(tray->getHintArrowIds().empty());
     EXPECT_TRUE(tray->getCurrentIngredients().empty());
 }

@@ -1,28 +1,36 @@
-// HintManager: the one service through which game objects and scripts show hints. For now it
-// decides whether a hint may open, keeps the dialog it made (shown nowhere yet) and records
-// every request, so callers can be checked; arrows and the pending queue come later.
+// HintManager: the one service through which game objects and scripts show hints. It decides
+// whether a hint may open, holds back dialog hints that cannot show yet (one shows per frame
+// once they can), and keeps the bobbing hint arrows it placed until they are removed.
 #pragma once
 
+#include "core/Interface.h"
+#include "core/OvVector.h"
 #include "core/Point.h"
-#include "core/SmartPtr.h"
+#include "core/WeakRef.h"
 #include "core/utf8string.h"
+#include "loop/iTask.h"
+#include "lua/LuaObject.h"
+#include "lua/ObjectFactory.h"
 
 #include <memory>
-#include <vector>
 
 namespace Ovra {
 class GameNode;
+class LuaState;
 class Sprite;
 } // namespace Ovra
 
 namespace Cuv {
 
 class DialogHint;
+class SpriteExt;
 
-class HintManager
+class HintManager : public Ovra::iTask, public Ovra::BaseObject, public Ovra::LuaObject
 {
 public:
-    // Option bits of a hint dialog; the default set is 319.
+    using _Factory = Ovra::SharedFactoryOf<HintManager>;
+
+    // Option bits of a hint dialog, which the dialog keeps and obeys; the default set is 319.
     enum Flags : unsigned
     {
         ShowButton = 0x001,
@@ -37,49 +45,79 @@ public:
         DefaultFlags = 0x13F,
     };
 
-    // One call as it was made.
-    struct OpenCall
+    // Which way a hint arrow points; it hangs on that side of its position.
+    enum eHintArrowType
+    {
+        ArrowUp = 0,
+        ArrowDown = 1,
+        ArrowLeft = 2,
+        ArrowRight = 3,
+    };
+
+    // A dialog hint asked for while it could not show.
+    struct PendingHint
     {
         Ovra::utf8string hintId;
+        Ovra::WeakRef<Ovra::Sprite> subject;
+        Ovra::WeakRef<Ovra::GameNode> target;
         Ovra::PointF offset;
-        Ovra::Sprite* subject = nullptr;
-        Ovra::GameNode* target = nullptr;
-        unsigned flags = 0;
-        int tip = 0;
-        Ovra::utf8string dialogId;
-        bool ignorePlayerSettings = false;
-    };
-    struct RemoveCall
-    {
-        Ovra::utf8string id;
-        bool animated = false;
-        bool neverShowAgain = false;
+        unsigned flags = DefaultFlags;
+        int tip = 8;
+        Ovra::utf8string dialogId = "hint";
     };
 
     HintManager();
-    ~HintManager();
+    // Every listed arrow goes at once, without recording anything; the queue is dropped.
+    ~HintManager() override;
 
-    // Null unless the text "HINT_" + id exists and, unless the settings are ignored, there is
-    // a current player who may see the hint; otherwise a new hint dialog for the id, kept
-    // here and shown nowhere yet.
+    // Null unless the text "HINT_" + id exists and, unless the player settings are ignored,
+    // there is a current player who may see the hint; then as showHintDialog.
     DialogHint* openHint(const Ovra::utf8string& hintId, const Ovra::PointF& offset, Ovra::Sprite* subject,
                          Ovra::GameNode* target, unsigned flags, int tip, const Ovra::utf8string& dialogId,
                          bool ignorePlayerSettings);
-    // Takes away the arrows shown for the id; none are placed yet, so nothing was removed.
-    bool removeArrowsById(const Ovra::utf8string& id, bool animated, bool neverShowAgain);
+    // Null while the player's showHints or the "usehints" setting is off; queued (once per id)
+    // and null while a hint cannot show now; otherwise the dialog made from the blueprint
+    // dialogId in the current scene, placed at (x, y) (relative to the target when there is
+    // one), opened, announced to the scene as the command hintId, with the open sound.
+    DialogHint* showHintDialog(const Ovra::utf8string& hintId, Ovra::Sprite* subject, Ovra::GameNode* target,
+                               unsigned flags, int tip, const Ovra::utf8string& dialogId, float x, float y);
+    // False while a hint dialog ("DIALOG_HINT") is in the current scene, and with
+    // onlyDuringGamePlay while a level exists that is not running or is paused.
+    bool canShowHintNow(bool onlyDuringGamePlay) const;
+    // Shows the first queued hint once it can: at most one per frame, in the order asked.
+    void run(int elapsedMs) override;
 
-    const std::vector<OpenCall>& openCalls() const { return m_openCalls; }
-    const std::vector<RemoveCall>& removeCalls() const { return m_removeCalls; }
-    const std::vector<Ovra::SmartPtr<DialogHint>>& dialogs() const { return m_dialogs; }
+    // A new bobbing arrow named hintId at (x, y) in the target's coordinates (its hint-arrow
+    // point when both are 0), child of the target, else of the level, else of the scene.
+    // Null when the player may not see it. A placed arrow counts as seen.
+    SpriteExt* addArrow(const Ovra::utf8string& hintId, Ovra::GameNode* target, float x, float y, int type,
+                        bool ignorePlayerSettings);
+    // Shrinks the arrow away (or drops it at once) and takes it off the list; always true.
+    bool removeArrow(SpriteExt* arrow, bool animated);
+    // Removes the arrows named id (all when id is empty); with neverShowAgain a non-empty id
+    // that matched goes on the player's never-show list. Whether any matched.
+    bool removeArrowsById(const Ovra::utf8string& id, bool animated, bool neverShowAgain);
+    bool hasArrow(const Ovra::utf8string& id) const;
+    bool hasArrows() const { return !m_arrows.empty(); }
+
+    const Ovra::OvVector<PendingHint>& getPendingHints() const { return m_pendingHints; }
+    const Ovra::OvVector<Ovra::SmartPtr<SpriteExt>>& getArrows() const { return m_arrows; }
+
+    // The tip or arrow type of that exact name; fallback for any other.
+    static int tipByName(const Ovra::utf8string& name, int fallback);
+    static int arrowTypeByName(const Ovra::utf8string& name, int fallback);
+
+    // "HintManager" on "LuaObject": openHint, placeArrow, removeArrows, hasArrow, hasArrows.
+    static void registerLuaClass(Ovra::LuaState* state);
 
 private:
-    std::vector<OpenCall> m_openCalls;
-    std::vector<RemoveCall> m_removeCalls;
-    std::vector<Ovra::SmartPtr<DialogHint>> m_dialogs;
+    Ovra::OvVector<PendingHint> m_pendingHints;
+    Ovra::OvVector<Ovra::SmartPtr<SpriteExt>> m_arrows;
 };
 
-// The game's one hint manager, made when the game registers its classes; null before that.
+// The game's one hint manager; null before createHintManager and after resetHintManager.
 HintManager* hintManager();
+std::shared_ptr<HintManager> sharedHintManager();
 // Makes the game's hint manager when there is none yet (a new one after resetHintManager).
 HintManager* createHintManager();
 // The application's hint manager becomes the game's one, the accessor's answer.

@@ -22,6 +22,12 @@ Hints::Entry* Hints::findEntry(const utf8string& name)
     return nullptr;
 }
 
+GameNode* Hints::findHint(const utf8string& name)
+{
+    Entry* entry = findEntry(name);
+    return entry ? entry->node.get() : nullptr;
+}
+
 void Hints::registerLuaClass(LuaState* state)
 {
     if (!hasLuaClass("GameNode", state))

@@ -29,6 +29,8 @@ public:
 
     // The first entry whose node carries that name; null when there is none.
     Entry* findEntry(const Ovra::utf8string& name);
+    // The node of that entry.
+    Ovra::GameNode* findHint(const Ovra::utf8string& name);
 
     // "Hints" on "GameNode", with no members of its own.
     static void registerLuaClass(Ovra::LuaState* state);
