@@ -104,10 +104,14 @@ function createClass(name, parentName)
 end
 
 -- The nearest ancestor of the class name (the class itself included) that the object factory
--- can create; nil when there is none.
+-- can create; nil when there is none. A native class without a factory of its own is never
+-- made through an ancestor's, which would give an object of another class.
 function getTopMostCppClassName(name)
     local native = qvf and qvf.getCppClassNames and qvf.getCppClassNames() or {}
     local class = classes[name]
+    if class and rawget(class, "__native") and not native[name] then
+        return nil
+    end
     while class do
         local className = rawget(class, "__name")
         if native[className] then

@@ -59,9 +59,8 @@ return {
         { file = "script/kitchen.lua" },
     } },
     -- Below the game tree and the animation tree; makes scenes from the tables loaded above.
+    -- The game switches to "splash" itself once everything is made.
     { name = "SceneManager" },
-    -- Asked for now, shown in the first frame.
-    { name = "activateScene", scene = "splash" },
     -- Needs the texts for its message box; a failed check ends the start-up.
     { name = "HardwareCheck", usingBuffering = true },
     { name = "SettingsManager" },

@@ -655,6 +655,9 @@ TEST_F(ApplicationTest, BundledGameShowsTheSplashSceneWithItsPanelAndClosesOnReq
                 self.getObjectFactory()->createAs<Scene>(self.lua("return { class = 'SceneTransition' }"));
             ASSERT_TRUE(made);
             EXPECT_EQ(made->getSceneManager(), self.getSceneManager().get());
+            // The bundled manifest names no first scene: the game's start switches to it.
+            SceneManager& scenes = *self.getSceneManager();
+            scenes.gotoScene(SmartPtr<Scene>(scenes.createScene("splash", utf8string())));
         };
         app.onFrame = [&](RecordingApp& self, int pass) {
             const bool going = self.stepLoop();

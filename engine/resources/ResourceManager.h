@@ -76,6 +76,10 @@ public:
     void unloadAllImages();
     void unloadAllMasks();
     void unloadAllStreams();
+    // Unloads the section's resources of that type that have data, under the members' lock;
+    // nothing when there is no such section.
+    using TypeTest = bool (*)(const ResourceObject&);
+    void unloadSectionResources(const utf8string& sectionName, TypeTest isOfType);
 
     // Resource list files, in the order added. With double-size images the list's "@2x"
     // variant (a.lua -> a@2x.lua) is taken instead when it exists as a plain file on disk.
@@ -105,9 +109,6 @@ protected:
     // remaining name, empty when there is none.
     std::shared_ptr<ResourceSection> nextSectionToLoad();
     void pruneLoaders();
-    // Unloads the section's resources of that type that have data.
-    using TypeTest = bool (*)(const ResourceObject&);
-    void unloadSectionResources(const utf8string& sectionName, TypeTest isOfType);
 
 private:
     void unloadAllOfType(TypeTest isOfType);

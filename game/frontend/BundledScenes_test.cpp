@@ -1,6 +1,7 @@
 // The bundled game run headless with the game's factories, stepped at 16 ms on a fake clock:
 // the splash, the fade through black with its loading screen, then the calendar. The state
 // the run ends in is pinned by its hash.
+#include "frontend/CuvApp.h"
 #include "frontend/GameFactories.h"
 
 #include "lua/ObjectFactory.h"
@@ -79,7 +80,11 @@ TEST_F(BundledScenesTest, SplashFadesThroughTheLoadingScreenToTheCalendar)
         app.afterFactories = [](Ovra::testing::RecordingApp& self) {
             registerGameFactories(*self.getObjectFactory());
         };
-        app.onStart = [&](Ovra::testing::RecordingApp&) { startedAt = clock.current(); };
+        // The game's start switches to the splash; the manifest does not.
+        app.onStart = [&](Ovra::testing::RecordingApp& self) {
+            startedAt = clock.current();
+            CuvApp::openSplash(*self.getSceneManager());
+        };
         app.onFrame = [&](Ovra::testing::RecordingApp& self, int) {
             const bool goesOn = self.stepLoop();
             const auto now = static_cast<int64_t>(clock.current() - startedAt);

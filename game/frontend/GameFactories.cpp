@@ -19,7 +19,6 @@
 #include "actors/TasksAnimation.h"
 #include "actors/WaitTask.h"
 #include "actors/WalkToTask.h"
-#include "app/Application.h"
 #include "customers/BalloonDialog.h"
 #include "customers/CustomerGroup.h"
 #include "customers/Order.h"
@@ -29,6 +28,7 @@
 #include "frontend/DialogHint.h"
 #include "frontend/dialogs/CuvDialog.h"
 #include "frontend/dialogs/DialogYesNo.h"
+#include "frontend/scenes/CuvScene.h"
 #include "kitchen/Chair.h"
 #include "kitchen/Counter.h"
 #include "kitchen/IngredientButton.h"
@@ -47,7 +47,6 @@
 #include "level/world/View.h"
 #include "lua/ObjectFactory.h"
 #include "objects/Animation.h"
-#include "objects/Effects.h"
 #include "objects/Object.h"
 #include "objects/SpriteExt.h"
 #include "objects/Station.h"
@@ -92,7 +91,7 @@ const GameFactoryRow kRows[] = {
     {"SceneGame", N, nullptr, nullptr},
     {"CalendarScene", N, nullptr, nullptr},
     {"DayWon", N, nullptr, nullptr},
-    {"CuvScene", N, nullptr, nullptr},
+    {"CuvScene", N, nullptr, &makeNode<CuvScene>},
     {"Checkbook", N, nullptr, nullptr},
     {"ShopItem", N, nullptr, nullptr},
     {"CuvDialog", N, nullptr, &makeNode<CuvDialog>},
@@ -185,16 +184,6 @@ void registerGameFactories(Ovra::ObjectFactory& factory)
         } else if (row.kind == FactoryKind::Node && row.makeNode)
             factory.registerFactory(row.name, row.makeNode());
     }
-    // The scripts' way to the floating labels, until the game has an application of its own.
-    Effects::registerLuaTable(factory.getState());
-    createHintManager();
-    // The current level and the hint dialogs go while Lua and the services their destruction
-    // reports to still live, not in the static clean-up after them.
-    if (Ovra::theApplication)
-        Ovra::theApplication->setPreShutdownHook([] {
-            Level::unloadCurrentLevel();
-            resetHintManager();
-        });
 }
 
 } // namespace Cuv

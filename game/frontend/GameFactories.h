@@ -29,9 +29,9 @@ struct GameFactoryRow
 std::span<const GameFactoryRow> gameFactoryRows();
 
 // Registers the rows whose classes exist, in table order, each with its Lua class (a missing
-// Lua base class first) in the factory's Lua state, then sets the Lua table "effects" and
-// gives the application its pre-shutdown hook (unloading the current level). Runs after the
-// engine's factories and before the engine's sprite and modifier scripts.
+// Lua base class first) in the factory's Lua state; "QueuePosition" names the factory of
+// "QueuePositiont" too. Runs after the engine's factories and before the engine's sprite and
+// modifier scripts.
 void registerGameFactories(Ovra::ObjectFactory& factory);
 
 } // namespace Cuv

@@ -30,6 +30,7 @@
 #include "frontend/DialogHint.h"
 #include "frontend/dialogs/CuvDialog.h"
 #include "frontend/dialogs/DialogYesNo.h"
+#include "frontend/scenes/CuvScene.h"
 #include "kitchen/Chair.h"
 #include "kitchen/Counter.h"
 #include "kitchen/IngredientButton.h"
@@ -61,6 +62,7 @@
 #include "screens/SceneTransitionAlpha.h"
 #include "screens/SceneTransitionFadeBlack.h"
 #include "testing/ClassBridgeTesting.h"
+#include "testing/ScopedHeadlessPlatform.h"
 
 #include <gtest/gtest.h>
 
@@ -211,6 +213,7 @@ protected:
             {"DialogHint", node<DialogHint>("CuvDialog")},
             {"BalloonDialog", node<BalloonDialog>("SpriteExt")},
             {"CuvDialog", node<CuvDialog>("Dialog")},
+            {"CuvScene", node<CuvScene>("Scene")},
             {"DialogYesNo", node<DialogYesNo>("CuvDialog")},
             {"ShoutAndMakeEvent", shared<ShoutAndMakeEvent>("Event")},
             {"EventObject", node<EventObject>("Object")},
@@ -284,6 +287,72 @@ TEST_F(GameFactoriesTest, RegistersTheBuiltClassesAfterTheEngines)
     // Registering again replaces the factories and keeps the classes working.
     registerGameFactories(*m_factory);
     EXPECT_TRUE(createsItsClass({"Timer", FactoryKind::Shared, nullptr, nullptr}));
+}
+
+TEST_F(GameFactoriesTest, NamesThatDifferFromTheirClassesMakeTheRowsClassAndOnlyThat)
+{
+    Ovra::ScopedHeadlessPlatform platform;
+    Ovra::registerEngineFactories(*m_factory, m_state.get());
+    registerGameFactories(*m_factory);
+    const auto describe = [this](const char* name) {
+        LuaVar desc = LuaVar::newTable(m_state.get());
+        desc["class"] = name;
+        return desc;
+    };
+    EXPECT_TRUE(m_factory->createAs<CuvCharacter>(describe("Character")));
+    EXPECT_TRUE(m_factory->createAs<Ovra::SceneTransitionAlpha>(describe("AlphaTransition")));
+    EXPECT_TRUE(m_factory->createAs<Ovra::SceneTransitionFadeBlack>(describe("FadeBlackTransition")));
+    for (const char* name : {"QueuePositiont", "QueuePosition"})
+        EXPECT_NE(std::dynamic_pointer_cast<QueuePosition>(m_factory->createShared(describe(name))), nullptr)
+            << name;
+    ASSERT_TRUE(platform->getShownBoxes().empty());
+
+    // Lua class names that no row registers: nothing is made through a base's factory.
+    const char* const unregistered[] = {"CuvCharacter", "SceneTransitionAlpha", "SceneTransitionFadeBlack"};
+    for (const char* name : unregistered) {
+        EXPECT_FALSE(m_factory->create(describe(name))) << name;
+        ASSERT_FALSE(platform->getShownBoxes().empty()) << name;
+        EXPECT_TRUE(platform->getShownBoxes().back().text.bytes().starts_with(std::string("Type not found: ") + name))
+            << platform->getShownBoxes().back().text.bytes();
+    }
+    EXPECT_EQ(platform->getShownBoxes().size(), std::size(unregistered));
+
+    // The two kinds live apart: a shared name is no node class and a node name no shared one.
+    EXPECT_FALSE(m_factory->create(describe("Timer")));
+    EXPECT_EQ(m_factory->createShared(describe("SpriteExt")), nullptr);
+
+    // A class written in Lua on a native class without a factory still goes through the
+    // nearest ancestor that has one.
+    run("createClass('Waiter', 'CuvCharacter')");
+    EXPECT_TRUE(m_factory->createAs<CuvCharacter>(describe("Waiter")));
+}
+
+TEST_F(GameFactoriesTest, SharedObjectsKnowTheirOwnSharedPointer)
+{
+    registerGameFactories(*m_factory);
+    for (const GameFactoryRow& row : gameFactoryRows()) {
+        if (!row.makeShared)
+            continue;
+        const std::shared_ptr<Ovra::BaseObject> made = m_factory->createShared(row.name);
+        ASSERT_NE(made, nullptr) << row.name;
+        EXPECT_EQ(made->weak_from_this().lock(), made) << row.name;
+    }
+}
+
+TEST_F(GameFactoriesTest, RepeatedRowsLeaveOneWorkingFactoryPerName)
+{
+    Ovra::registerEngineFactories(*m_factory, m_state.get());
+    registerGameFactories(*m_factory);
+    // The twice-registered names make their class through the factory that replaced the first.
+    bindCreateNode();
+    run("o = createNode{ class = 'Object' } b = createNode{ class = 'IngredientButton' }");
+    EXPECT_TRUE(eval("getmetatable(o) == getClass('Object') and getmetatable(b) == getClass('IngredientButton')")
+                    .toBool());
+    ASSERT_EQ(m_nodes.size(), 2u);
+    EXPECT_NE(dynamic_cast<IngredientButton*>(m_nodes[1].get()), nullptr);
+    // The scene base's Lua class is there once the scenes are registered.
+    EXPECT_TRUE(eval("getClass('CuvScene').__parent == getClass('Scene')").toBool());
+    run("o = nil b = nil");
 }
 
 TEST_F(GameFactoriesTest, ScriptsMakeAndDriveTimersByClassName)

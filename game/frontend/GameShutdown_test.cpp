@@ -1,6 +1,5 @@
-// The game's pre-shutdown hook: the current level goes while Lua still lives.
-#include "app/Application.h"
-#include "frontend/GameFactories.h"
+// The game's shutdown: the current level goes while Lua still lives.
+#include "frontend/CuvApp.h"
 #include "level/Level.h"
 #include "lua/LuaHost.h"
 #include "lua/LuaState.h"
@@ -12,12 +11,11 @@
 namespace Cuv {
 namespace {
 
-class ShutdownApp : public Ovra::Application
+class ShutdownApp : public CuvApp
 {
 public:
-    ShutdownApp() : Application("script/Application.lua") {}
     using Application::initLua;
-    using Application::shutdown;
+    using CuvApp::shutdown;
 };
 
 // Records, when it goes, whether the application's Lua was still open.
@@ -42,8 +40,8 @@ TEST(GameShutdown, TheCurrentLevelGoesBeforeLuaCloses)
     {
         auto app = std::make_unique<ShutdownApp>();
         Ovra::theApplication = app.get();
+        // The game's classes come with the Lua start-up.
         app->initLua();
-        registerGameFactories(*app->getObjectFactory());
         new WitnessLevel(&outcome);
         ASSERT_NE(currentLevel, nullptr);
         app->shutdown();

@@ -3,6 +3,7 @@
 #include "frontend/GameTooltip.h"
 
 #include "app/Application.h"
+#include "frontend/CuvApp.h"
 #include "files/FileSystem.h"
 #include "files/ScriptLoading.h"
 #include "input/InputMessages.h"
@@ -13,6 +14,7 @@
 #include "resources/ResourceFactories.h"
 #include "resources/ResourceManager.h"
 #include "scene/GameNode.h"
+#include "screens/SceneManager.h"
 #include "testing/ApplicationTestSupport.h"
 #include "testing/FakeClock.h"
 #include "testing/ScopedHeadlessPlatform.h"
@@ -116,6 +118,8 @@ TEST_F(BundledGameTest, ThePanelsTooltipShowsWhenThePointerRestsOnIt)
         app.maxPasses = 1000;
         app.onStart = [&](Ovra::testing::RecordingApp& self) {
             tooltip = createGameTooltip(*self.getObjectFactory());
+            // The game's start switches to the splash; the manifest does not.
+            CuvApp::openSplash(*self.getSceneManager());
             startedAt = clock.current();
         };
         app.onFrame = [&](Ovra::testing::RecordingApp& self, int) {

@@ -1,41 +1,12 @@
-// The program's entry point: makes the application, runs it and ends with its status.
-#include "app/Application.h"
-#include "frontend/GameFactories.h"
-#include "frontend/GameTooltip.h"
-#include "lua/ObjectFactory.h"
-
-namespace {
-
-// Until the game has an application object of its own, this one adds the game's classes to
-// the engine's at the Lua start-up.
-class CuvolaApplication : public Ovra::Application
-{
-public:
-    using Application::Application;
-
-protected:
-    void registerFactories() override
-    {
-        Application::registerFactories();
-        if (getObjectFactory())
-            Cuv::registerGameFactories(*getObjectFactory());
-    }
-    // The tooltip runs as a task from now on; the task manager keeps it.
-    void onComponentsConnected() override
-    {
-        Application::onComponentsConnected();
-        if (getObjectFactory())
-            Cuv::createGameTooltip(*getObjectFactory());
-    }
-};
-
-} // namespace
+// The program's entry point: makes the game's application, runs it and ends with its status.
+#include "frontend/CuvApp.h"
 
 int main()
 {
     Ovra::theApplication = nullptr;
-    auto* application = new CuvolaApplication("script/Application.lua");
+    auto* application = new Cuv::CuvApp();
     Ovra::theApplication = application;
+    // 0 after a normal run, non-zero when the start-up failed.
     const int status = application->run();
     delete application;
     Ovra::theApplication = nullptr;

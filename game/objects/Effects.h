@@ -68,7 +68,8 @@ public:
     static Ovra::SmartPtr<Ovra::LabelLetters> spriteLabelFloater(Ovra::GameNode* parent, const Ovra::utf8string& text,
                                                                  float x, float y, int amount, int delayMs);
 
-    // The Lua global "effects": createDefaultFloater(parent, text, x, y, delay) and
+    // In the Lua global table "effects" (made when it is not a table):
+    // createDefaultFloater(parent, text, x, y, delay) and
     // createScoreFloater(parent, { text, x, y, amount, delay }), each answering the
     // floater's table or nil.
     static void registerLuaTable(Ovra::LuaState* state);

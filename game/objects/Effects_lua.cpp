@@ -39,7 +39,10 @@ void Effects::registerLuaTable(LuaState* state)
 {
     if (!state || !state->interpreter())
         return;
-    LuaVar effects = LuaVar::newTable(state);
+    // Scripts may have put their own effects in the table already: they stay.
+    LuaVar effects = state->getGlobal("effects").toLuaVar();
+    if (!effects.isTable())
+        effects = LuaVar::newTable(state);
 
     Ovra::pushWrapper(state, std::function<LuaVar(LuaVar, utf8string, float, float, int)>(
                                  [state](const LuaVar& parent, const utf8string& text, float x, float y, int delay) {

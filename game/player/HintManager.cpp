@@ -321,6 +321,11 @@ HintManager* createHintManager()
     return theHintManager().get();
 }
 
+void setHintManager(std::shared_ptr<HintManager> manager)
+{
+    theHintManager() = std::move(manager);
+}
+
 void resetHintManager()
 {
     theHintManager().reset();

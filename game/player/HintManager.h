@@ -142,6 +142,8 @@ HintManager* hintManager();
 std::shared_ptr<HintManager> sharedHintManager();
 // Makes the game's hint manager when there is none yet (a new one after resetHintManager).
 HintManager* createHintManager();
+// The application's hint manager becomes the game's one, the accessor's answer.
+void setHintManager(std::shared_ptr<HintManager> manager);
 void resetHintManager();
 
 } // namespace Cuv
