@@ -27,6 +27,8 @@
 #include "customers/Step.h"
 #include "frontend/DialogHint.h"
 #include "frontend/dialogs/CuvDialog.h"
+#include "frontend/dialogs/DialogNameInput.h"
+#include "frontend/dialogs/DialogPlayerSelect.h"
 #include "frontend/dialogs/DialogYesNo.h"
 #include "frontend/scenes/CuvScene.h"
 #include "kitchen/Chair.h"
@@ -96,8 +98,8 @@ const GameFactoryRow kRows[] = {
     {"ShopItem", N, nullptr, nullptr},
     {"CuvDialog", N, nullptr, &makeNode<CuvDialog>},
     {"DialogMenu", N, nullptr, nullptr},
-    {"DialogNameInput", N, nullptr, nullptr},
-    {"DialogPlayerSelect", N, nullptr, nullptr},
+    {"DialogNameInput", N, nullptr, &makeNode<DialogNameInput>},
+    {"DialogPlayerSelect", N, nullptr, &makeNode<DialogPlayerSelect>},
     {"DialogSettings", N, nullptr, nullptr},
     {"DialogYesNo", N, nullptr, &makeNode<DialogYesNo>},
     {"DialogShiftStart", N, nullptr, nullptr},

@@ -29,6 +29,8 @@
 #include "customers/Step.h"
 #include "frontend/DialogHint.h"
 #include "frontend/dialogs/CuvDialog.h"
+#include "frontend/dialogs/DialogNameInput.h"
+#include "frontend/dialogs/DialogPlayerSelect.h"
 #include "frontend/dialogs/DialogYesNo.h"
 #include "frontend/scenes/CuvScene.h"
 #include "kitchen/Chair.h"
@@ -215,6 +217,8 @@ protected:
             {"CuvDialog", node<CuvDialog>("Dialog")},
             {"CuvScene", node<CuvScene>("Scene")},
             {"DialogYesNo", node<DialogYesNo>("CuvDialog")},
+            {"DialogNameInput", node<DialogNameInput>("CuvDialog")},
+            {"DialogPlayerSelect", node<DialogPlayerSelect>("CuvDialog")},
             {"ShoutAndMakeEvent", shared<ShoutAndMakeEvent>("Event")},
             {"EventObject", node<EventObject>("Object")},
             {"Order", shared<Order>("LuaObject")},
