@@ -151,6 +151,7 @@ protected:
     void setSceneManager(std::shared_ptr<SceneManager> manager) { m_sceneManager = std::move(manager); }
     void setDataGatherer(std::shared_ptr<DataGatherer> gatherer) { m_dataGatherer = std::move(gatherer); }
     void setDataManager(std::shared_ptr<DataManager> manager) { m_dataManager = std::move(manager); }
+    void setPlayerManager(std::shared_ptr<PlayerManager> manager) { m_playerManager = std::move(manager); }
     virtual void createPlayerManager(const LuaVar& description);
     virtual void createHighScoreManager(const LuaVar& description);
     // The filter every manifest table passes before it is used.

@@ -74,6 +74,13 @@ public:
     }
     // Texts read from the global "texts" of the state, for code that asks the application.
     void useTextsOf(Ovra::LuaState* state) { m_app->useTextsOf(state); }
+    // A new, empty player manager over the state, so that it can save its players file in the
+    // temporary folder; the earlier one and its current player are let go.
+    void usePlayersOf(Ovra::LuaState* state)
+    {
+        m_app->setPlayerManager(std::make_shared<Ovra::PlayerManager>(
+            state, "1", nullptr, m_app->getPlayerManager()->getPlayersFolder()));
+    }
 
     std::shared_ptr<CuvPlayer> player;
 
@@ -91,6 +98,7 @@ private:
         App() : Application("script/Application.lua") {}
         using Application::createPlayerManager;
         using Application::setDataGatherer;
+        using Application::setPlayerManager;
         using Application::setSceneManager;
         using Application::setSettings;
         void useTextsOf(Ovra::LuaState* state)
