@@ -29,6 +29,7 @@
 #include "frontend/dialogs/CuvDialog.h"
 #include "frontend/dialogs/DialogYesNo.h"
 #include "frontend/scenes/CuvScene.h"
+#include "frontend/scenes/SceneSplash.h"
 #include "kitchen/Chair.h"
 #include "kitchen/Counter.h"
 #include "kitchen/IngredientButton.h"
@@ -86,7 +87,7 @@ constexpr FactoryKind N = FactoryKind::Node;
 const GameFactoryRow kRows[] = {
     {"AlphaTransition", N, nullptr, &makeNode<Ovra::SceneTransitionAlpha>},
     {"FadeBlackTransition", N, nullptr, &makeNode<Ovra::SceneTransitionFadeBlack>},
-    {"SceneSplash", N, nullptr, nullptr},
+    {"SceneSplash", N, nullptr, &makeNode<SceneSplash>},
     {"ShopScene", N, nullptr, nullptr},
     {"SceneGame", N, nullptr, nullptr},
     {"CalendarScene", N, nullptr, nullptr},

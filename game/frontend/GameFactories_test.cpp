@@ -31,6 +31,7 @@
 #include "frontend/dialogs/CuvDialog.h"
 #include "frontend/dialogs/DialogYesNo.h"
 #include "frontend/scenes/CuvScene.h"
+#include "frontend/scenes/SceneSplash.h"
 #include "kitchen/Chair.h"
 #include "kitchen/Counter.h"
 #include "kitchen/IngredientButton.h"
@@ -214,6 +215,7 @@ protected:
             {"BalloonDialog", node<BalloonDialog>("SpriteExt")},
             {"CuvDialog", node<CuvDialog>("Dialog")},
             {"CuvScene", node<CuvScene>("Scene")},
+            {"SceneSplash", node<SceneSplash>("CuvScene")},
             {"DialogYesNo", node<DialogYesNo>("CuvDialog")},
             {"ShoutAndMakeEvent", shared<ShoutAndMakeEvent>("Event")},
             {"EventObject", node<EventObject>("Object")},

@@ -5,6 +5,12 @@
 #include "core/OvVector.h"
 #include "frontend/scenes/CuvScene.h"
 
+#include <memory>
+
+namespace Ovra {
+class Renderer;
+}
+
 namespace Cuv {
 
 class SceneSplash : public CuvScene
@@ -43,6 +49,8 @@ public:
     const Ovra::OvVector<Ovra::utf8string>& getImageNames() const { return m_ImageNames; }
     // Tests queue their own names before the first show.
     void setImageNames(const Ovra::OvVector<Ovra::utf8string>& names) { m_ImageNames = names; }
+    // The renderer the images load for; the application's when none is set.
+    void setRenderer(std::shared_ptr<Ovra::Renderer> renderer) { m_renderer = std::move(renderer); }
 
     // "SceneSplash" on "CuvScene".
     static void registerLuaClass(Ovra::LuaState* state);
@@ -53,6 +61,7 @@ private:
     int m_DisplayTime = 1700;
     bool m_Finished = false;
     bool m_SwitchPending = true;
+    std::shared_ptr<Ovra::Renderer> m_renderer;
 };
 
 } // namespace Cuv
