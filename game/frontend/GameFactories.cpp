@@ -28,6 +28,7 @@
 #include "frontend/DialogHint.h"
 #include "frontend/dialogs/CuvDialog.h"
 #include "frontend/dialogs/DialogYesNo.h"
+#include "frontend/scenes/CalendarScene.h"
 #include "frontend/scenes/CuvScene.h"
 #include "frontend/scenes/SceneSplash.h"
 #include "kitchen/Chair.h"
@@ -90,7 +91,7 @@ const GameFactoryRow kRows[] = {
     {"SceneSplash", N, nullptr, &makeNode<SceneSplash>},
     {"ShopScene", N, nullptr, nullptr},
     {"SceneGame", N, nullptr, nullptr},
-    {"CalendarScene", N, nullptr, nullptr},
+    {"CalendarScene", N, nullptr, &makeNode<CalendarScene>},
     {"DayWon", N, nullptr, nullptr},
     {"CuvScene", N, nullptr, &makeNode<CuvScene>},
     {"Checkbook", N, nullptr, nullptr},

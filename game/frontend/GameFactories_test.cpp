@@ -30,6 +30,7 @@
 #include "frontend/DialogHint.h"
 #include "frontend/dialogs/CuvDialog.h"
 #include "frontend/dialogs/DialogYesNo.h"
+#include "frontend/scenes/CalendarScene.h"
 #include "frontend/scenes/CuvScene.h"
 #include "frontend/scenes/SceneSplash.h"
 #include "kitchen/Chair.h"
@@ -216,6 +217,7 @@ protected:
             {"CuvDialog", node<CuvDialog>("Dialog")},
             {"CuvScene", node<CuvScene>("Scene")},
             {"SceneSplash", node<SceneSplash>("CuvScene")},
+            {"CalendarScene", node<CalendarScene>("CuvScene")},
             {"DialogYesNo", node<DialogYesNo>("CuvDialog")},
             {"ShoutAndMakeEvent", shared<ShoutAndMakeEvent>("Event")},
             {"EventObject", node<EventObject>("Object")},
