@@ -27,12 +27,15 @@
 #include "customers/OrderBalloon.h"
 #include "customers/Product.h"
 #include "customers/Step.h"
+#include "frontend/Checkbook.h"
 #include "frontend/DialogHint.h"
 #include "frontend/dialogs/CuvDialog.h"
 #include "frontend/dialogs/DialogYesNo.h"
 #include "frontend/scenes/CalendarScene.h"
 #include "frontend/scenes/CuvScene.h"
 #include "frontend/scenes/SceneSplash.h"
+#include "frontend/scenes/ShopItem.h"
+#include "frontend/scenes/ShopScene.h"
 #include "kitchen/Chair.h"
 #include "kitchen/Counter.h"
 #include "kitchen/IngredientButton.h"
@@ -218,6 +221,9 @@ protected:
             {"CuvScene", node<CuvScene>("Scene")},
             {"SceneSplash", node<SceneSplash>("CuvScene")},
             {"CalendarScene", node<CalendarScene>("CuvScene")},
+            {"ShopScene", node<ShopScene>("CuvScene")},
+            {"Checkbook", node<Checkbook>("Sprite")},
+            {"ShopItem", node<ShopItem>("Sprite")},
             {"DialogYesNo", node<DialogYesNo>("CuvDialog")},
             {"ShoutAndMakeEvent", shared<ShoutAndMakeEvent>("Event")},
             {"EventObject", node<EventObject>("Object")},
