@@ -33,10 +33,11 @@ protected:
         m_previousHost = Ovra::resourceHost();
         Ovra::setResourceHost(this);
         addArchive("test", package.path(), false);
-        Ovra::setScriptArchives(this);
         resources = std::make_unique<Ovra::ResourceManager>(m_state.get());
         sounds = std::make_unique<Ovra::SoundManager>(m_state.get(), kit);
         players = std::make_unique<ScopedPlayerApp>();
+        // Scripts come from the package (the application named itself their source).
+        Ovra::setScriptArchives(this);
         // The application took the scene hooks over; the test's own serve again.
         Ovra::SceneHost& host = Ovra::sceneHost();
         host.renderer = [this]() -> Ovra::Renderer* { return &m_runner->renderer(); };
@@ -51,8 +52,8 @@ protected:
     void TearDown() override
     {
         players.reset();
-        SceneFixture::TearDown();
         gatherer.reset();
+        SceneFixture::TearDown();
         sounds.reset();
         resources.reset();
         Ovra::setScriptArchives(nullptr);

@@ -78,10 +78,12 @@ protected:
     // The logo sprite, null when none is shown.
     Ovra::Sprite* logo() const
     {
-        for (Ovra::GameNode* child = splash->getFirstChild(); child; child = child->getSibling())
-            if (auto* sprite = dynamic_cast<Ovra::Sprite*>(child); sprite && sprite->getImage() && !child->isObsolete())
-                return sprite;
-        return nullptr;
+        Ovra::GameNode* found = Ovra::GameNode::findInSubtree(splash.get(), [](Ovra::GameNode* node) {
+            const auto* sprite = dynamic_cast<const Ovra::Sprite*>(node);
+            return sprite && sprite->getImage() && !node->isObsolete() ? Ovra::GameNode::VisitStop
+                                                                       : Ovra::GameNode::VisitContinue;
+        });
+        return dynamic_cast<Ovra::Sprite*>(found);
     }
     // Runs frames until the elapsed time since the start reaches ms.
     void runTo(int ms)
@@ -95,11 +97,13 @@ protected:
         Ovra::Sprite* sprite = logo();
         return sprite ? sprite->getAlpha() : -1.0f;
     }
-    bool onCalendar() const
+    // The scene switched to last: the pending one, else the current one.
+    Ovra::Scene* target() const
     {
-        Ovra::Scene* current = manager->getCurrentScene();
-        return current && current->getName() == "calendar";
+        Ovra::Scene* pending = manager->getPendingScene().get();
+        return pending ? pending : manager->getCurrentScene();
     }
+    bool onCalendar() const { return target() && target()->getName() == "calendar"; }
 
     SmartPtr<SceneSplash> splash;
     int64_t m_startedAt = 0;
@@ -157,6 +161,7 @@ TEST_F(SceneSplashTest, BrandingScriptSetsTheTimesAndKeepsTheDefaultsItLeavesOut
         ASSERT_TRUE(start());
         EXPECT_EQ(splash->getFadeTime(), c.fade) << c.script;
         EXPECT_EQ(splash->getDisplayTime(), c.display) << c.script;
+        EXPECT_EQ(splash->getState(), Ovra::Scene::StateActive) << c.script;
         manager->removeScene(splash.get());
         splash.reset();
     }
@@ -224,9 +229,9 @@ TEST_F(SceneSplashTest, NewPlayerDuringTheLogoChangesNothingAndAfterItSwitchesAg
     int switches = 0;
     Ovra::Scene* last = splash.get();
     const auto countSwitch = [&] {
-        if (manager->getCurrentScene() != last && onCalendar()) {
+        if (target() != last && onCalendar()) {
             ++switches;
-            last = manager->getCurrentScene();
+            last = target();
         }
     };
     splash->handleCommand("NEW_PLAYER", nullptr);
@@ -241,7 +246,7 @@ TEST_F(SceneSplashTest, NewPlayerDuringTheLogoChangesNothingAndAfterItSwitchesAg
     // The name input sends it to the current scene; the splash still hears it while it lives.
     splash->handleCommand("NEW_PLAYER", nullptr);
     EXPECT_TRUE(splash->isSwitchPending());
-    splash->tick(0);
+    frame();
     countSwitch();
     EXPECT_EQ(switches, 2);
     EXPECT_FALSE(splash->isSwitchPending());
