@@ -25,12 +25,17 @@
 #include "customers/OrderBalloon.h"
 #include "customers/Product.h"
 #include "customers/Step.h"
+#include "frontend/Checkbook.h"
 #include "frontend/DialogHint.h"
 #include "frontend/dialogs/CuvDialog.h"
 #include "frontend/dialogs/DialogNameInput.h"
 #include "frontend/dialogs/DialogPlayerSelect.h"
 #include "frontend/dialogs/DialogYesNo.h"
+#include "frontend/scenes/CalendarScene.h"
 #include "frontend/scenes/CuvScene.h"
+#include "frontend/scenes/SceneSplash.h"
+#include "frontend/scenes/ShopItem.h"
+#include "frontend/scenes/ShopScene.h"
 #include "kitchen/Chair.h"
 #include "kitchen/Counter.h"
 #include "kitchen/IngredientButton.h"
@@ -88,14 +93,14 @@ constexpr FactoryKind N = FactoryKind::Node;
 const GameFactoryRow kRows[] = {
     {"AlphaTransition", N, nullptr, &makeNode<Ovra::SceneTransitionAlpha>},
     {"FadeBlackTransition", N, nullptr, &makeNode<Ovra::SceneTransitionFadeBlack>},
-    {"SceneSplash", N, nullptr, nullptr},
-    {"ShopScene", N, nullptr, nullptr},
+    {"SceneSplash", N, nullptr, &makeNode<SceneSplash>},
+    {"ShopScene", N, nullptr, &makeNode<ShopScene>},
     {"SceneGame", N, nullptr, nullptr},
-    {"CalendarScene", N, nullptr, nullptr},
+    {"CalendarScene", N, nullptr, &makeNode<CalendarScene>},
     {"DayWon", N, nullptr, nullptr},
     {"CuvScene", N, nullptr, &makeNode<CuvScene>},
-    {"Checkbook", N, nullptr, nullptr},
-    {"ShopItem", N, nullptr, nullptr},
+    {"Checkbook", N, nullptr, &makeNode<Checkbook>},
+    {"ShopItem", N, nullptr, &makeNode<ShopItem>},
     {"CuvDialog", N, nullptr, &makeNode<CuvDialog>},
     {"DialogMenu", N, nullptr, nullptr},
     {"DialogNameInput", N, nullptr, &makeNode<DialogNameInput>},

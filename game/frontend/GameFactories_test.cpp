@@ -27,12 +27,17 @@
 #include "customers/OrderBalloon.h"
 #include "customers/Product.h"
 #include "customers/Step.h"
+#include "frontend/Checkbook.h"
 #include "frontend/DialogHint.h"
 #include "frontend/dialogs/CuvDialog.h"
 #include "frontend/dialogs/DialogNameInput.h"
 #include "frontend/dialogs/DialogPlayerSelect.h"
 #include "frontend/dialogs/DialogYesNo.h"
+#include "frontend/scenes/CalendarScene.h"
 #include "frontend/scenes/CuvScene.h"
+#include "frontend/scenes/SceneSplash.h"
+#include "frontend/scenes/ShopItem.h"
+#include "frontend/scenes/ShopScene.h"
 #include "kitchen/Chair.h"
 #include "kitchen/Counter.h"
 #include "kitchen/IngredientButton.h"
@@ -216,6 +221,11 @@ protected:
             {"BalloonDialog", node<BalloonDialog>("SpriteExt")},
             {"CuvDialog", node<CuvDialog>("Dialog")},
             {"CuvScene", node<CuvScene>("Scene")},
+            {"SceneSplash", node<SceneSplash>("CuvScene")},
+            {"CalendarScene", node<CalendarScene>("CuvScene")},
+            {"ShopScene", node<ShopScene>("CuvScene")},
+            {"Checkbook", node<Checkbook>("Sprite")},
+            {"ShopItem", node<ShopItem>("Sprite")},
             {"DialogYesNo", node<DialogYesNo>("CuvDialog")},
             {"DialogNameInput", node<DialogNameInput>("CuvDialog")},
             {"DialogPlayerSelect", node<DialogPlayerSelect>("CuvDialog")},

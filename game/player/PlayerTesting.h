@@ -81,6 +81,8 @@ public:
         m_app->setPlayerManager(std::make_shared<Ovra::PlayerManager>(
             state, "1", nullptr, m_app->getPlayerManager()->getPlayersFolder()));
     }
+    // Texts and blueprints of the state, blueprints made through the factory.
+    void useDataOf(Ovra::LuaState* state, Ovra::ObjectFactory* factory) { m_app->useDataOf(state, factory); }
 
     std::shared_ptr<CuvPlayer> player;
 
@@ -104,6 +106,10 @@ private:
         void useTextsOf(Ovra::LuaState* state)
         {
             setDataManager(std::make_shared<Ovra::DataManager>(nullptr, state));
+        }
+        void useDataOf(Ovra::LuaState* state, Ovra::ObjectFactory* factory)
+        {
+            setDataManager(std::make_shared<Ovra::DataManager>(factory, state));
         }
     };
 

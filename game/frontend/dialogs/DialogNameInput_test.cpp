@@ -4,6 +4,7 @@
 #include "frontend/dialogs/DialogNameInput.h"
 
 #include "frontend/dialogs/ProfileDialogTesting.h"
+#include "frontend/scenes/SceneSplash.h"
 #include "modifiers/ModifierFrame.h"
 #include "modifiers/ModifierGroup.h"
 #include "modifiers/ModifierLocationWave.h"
@@ -285,6 +286,31 @@ TEST_F(DialogNameInputTest, ANewProfileClosesTheListedPlayerSelection)
     EXPECT_FALSE(isOpen("player_select"));
     EXPECT_FALSE(isOpen("new_player"));
     EXPECT_EQ(currentName(), "Ann");
+}
+
+TEST_F(DialogNameInputTest, NewPlayerReachesTheSplashAndRearmsItsSwitch)
+{
+    m_factory->registerFactory("SceneSplash", std::make_shared<SceneSplash::_Factory>(manager.get()));
+    run("s = qvf.createScene({ class = 'SceneSplash', name = 'splash' }); qvf.gotoScene(s)");
+    m_runner->frames(3);
+    auto* splash = dynamic_cast<SceneSplash*>(manager->getCurrentScene());
+    ASSERT_TRUE(splash);
+    // No logo and no calendar here: the one switch was tried and the splash stays.
+    ASSERT_TRUE(splash->isFinished());
+    ASSERT_FALSE(splash->isSwitchPending());
+    addProfiles({"Bob"}, "Bob");
+    Ovra::Dialog* made = splash->createDialog("new_player");
+    ASSERT_TRUE(made);
+    splash->openDialog(SmartPtr<Ovra::Dialog>(made));
+    m_runner->frames(2);
+    auto* d = dynamic_cast<DialogNameInput*>(made);
+    ASSERT_TRUE(d);
+    d->getNameInput()->setText("Ann");
+    d->onReturn();
+    EXPECT_TRUE(splash->isSwitchPending());
+    EXPECT_EQ(currentName(), "Ann");
+    splash->removeAllDialogs();
+    run("s = nil");
 }
 
 } // namespace
