@@ -73,7 +73,7 @@ TEST_F(DialogNameInputTest, OnlySpacesKeepOkDisabledAndReturnOnlyRefocuses)
     pressReturn();
     EXPECT_TRUE(d->getNameInput()->isFocused()) << "Return unfocuses; the dialog gives it back";
     EXPECT_EQ(profileNames(), std::vector<std::string>{"Bob"});
-    EXPECT_TRUE(isOpen("new_player") || scene->findDialog(d->getName()));
+    EXPECT_TRUE(scene->findDialog(d->getName())) << "still open";
     EXPECT_TRUE(scene->commands.empty());
     type("x");
     EXPECT_TRUE(button(d, "BUTTON_OK")->isEnabled());
@@ -98,15 +98,16 @@ TEST_F(DialogNameInputTest, TrimmedNameComesFirstCurrentAndSavedWithItsDifficult
         if (c.chosen)
             dynamic_cast<Ovra::Switch*>(d->findChild(c.chosen, true))->setChecked(true);
         EXPECT_FALSE(playersFileExists());
+        const std::string name = d->getName().bytes();
         type(" \t Ann \xC2\xA0");
-        pressReturn();
+        pressReturn(); // the dialog is gone after this frame's fade
         EXPECT_EQ(profileNames(), (std::vector<std::string>{"Ann", "Bob", "Cy"}));
         EXPECT_EQ(currentName(), "Ann");
         auto* made = dynamic_cast<Player*>(playerManager().getCurrentPlayer().get());
         ASSERT_TRUE(made);
         EXPECT_EQ(made->difficulty, c.difficulty) << (c.chosen ? c.chosen : "D1");
         EXPECT_TRUE(playersFileExists());
-        EXPECT_TRUE(heard("NEW_PLAYER from " + d->getName().bytes()));
+        EXPECT_TRUE(heard("NEW_PLAYER from " + name));
         m_runner->frames(3);
         EXPECT_FALSE(isOpen("new_player"));
         scene->commands.clear();
@@ -146,11 +147,12 @@ TEST_F(DialogNameInputTest, FirstProfileHasNoCancelAndBecomesTheOnlyCurrentOne)
     EXPECT_FLOAT_EQ(ok->getX(), d->getNameInput()->getX());
     EXPECT_EQ(ok->getGraphicsSettings()->getAnchor().type, Ovra::Anchor::Top);
     type("Ann");
+    const std::string name = d->getName().bytes();
     ok->getCommandCallback().toLuaVar().call();
     EXPECT_EQ(profileNames(), std::vector<std::string>{"Ann"});
     EXPECT_EQ(currentName(), "Ann");
     EXPECT_EQ(playerManager().getCurrentPlayer(), playerManager().getPlayers()[0]);
-    EXPECT_TRUE(heard("NEW_PLAYER from " + d->getName().bytes()));
+    EXPECT_TRUE(heard("NEW_PLAYER from " + name));
 }
 
 TEST_F(DialogNameInputTest, ShowRaisesTheVolumesAndCancelPutsThemBack)
