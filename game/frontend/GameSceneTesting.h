@@ -5,6 +5,7 @@
 #pragma once
 
 #include "files/ArchiveManager.h"
+#include "files/ScriptLoading.h"
 #include "frontend/dialogs/DialogShiftClose.h"
 #include "frontend/dialogs/DialogShiftStart.h"
 #include "frontend/scenes/SceneGame.h"
@@ -16,6 +17,7 @@
 #include "resources/ResourceManager.h"
 #include "resources/ResourceSection.h"
 #include "scene/SceneHost.h"
+#include "testing/FakeGameWindow.h"
 #include "testing/RecordingAudioKit.h"
 #include "testing/SceneTestSupport.h"
 #include "testing/TempFolder.h"
@@ -26,6 +28,14 @@
 #include <vector>
 
 namespace Cuv::Testing {
+
+// A window whose active flag the test sets.
+class FocusWindow : public Ovra::FakeGameWindow
+{
+public:
+    using FakeGameWindow::FakeGameWindow;
+    using GameWindow::setActiveFlag;
+};
 
 class GameSceneFixture : public Ovra::Testing::SceneFixture,
                          public Ovra::ArchiveManager,
@@ -51,11 +61,15 @@ protected:
         m_sounds = std::make_unique<Ovra::SoundManager>(m_state.get(), m_kit);
         players = std::make_unique<ScopedPlayerApp>();
         players->setSceneManager(manager);
-        players->useTextsOf(m_state.get());
+        players->useTextsOf(m_state.get(), m_factory.get());
+        // Level scripts are read through the archives (the application took them over).
+        Ovra::setScriptArchives(this);
         // The application took the scene hooks over; the test's own serve again.
         Ovra::SceneHost& host = Ovra::sceneHost();
         host.renderer = [this]() -> Ovra::Renderer* { return &m_runner->renderer(); };
-        host.window = [this]() -> Ovra::GameWindow* { return window.get(); };
+        focusWindow = std::make_shared<FocusWindow>(&sender, false);
+        focusWindow->initialize("Game", 1024, 768, 1024, 768, 1024, 768);
+        host.window = [this]() -> Ovra::GameWindow* { return focusWindow.get(); };
         host.objectFactory = [this] { return m_factory.get(); };
         m_factory->registerFactory("SceneGame", std::make_shared<SceneGame::_Factory>(manager.get()));
         m_factory->registerFactory("DialogShiftStart", std::make_shared<DialogShiftStart::_Factory>(manager.get()));
@@ -74,10 +88,13 @@ protected:
             Level::unloadCurrentLevel();
         players->setSceneManager(nullptr);
         players.reset();
+        Ovra::sceneHost().window = nullptr;
+        focusWindow.reset();
         SceneFixture::TearDown();
         m_sounds.reset();
         m_resources.reset();
         Ovra::setResourceHost(m_previousHost);
+        Ovra::setScriptArchives(nullptr);
     }
     const Ovra::ArchiveManager* getResourceArchives() const override { return this; }
     Ovra::ResourceManager* getCurrentResourceManager() const override { return m_resources.get(); }
@@ -117,6 +134,7 @@ protected:
     }
 
     std::unique_ptr<ScopedPlayerApp> players;
+    std::shared_ptr<FocusWindow> focusWindow;
     int elapsed = 0;
 
 private:

@@ -146,14 +146,15 @@ void SceneGame::loadLevel()
     target["levelFileName"] = Ovra::getFileNameOnlyWithoutExtension(fileName);
     if (!desc.isTable())
         return;
-    Ovra::ObjectFactory* factory = Ovra::sceneHost().objectFactory ? Ovra::sceneHost().objectFactory() : nullptr;
+    Ovra::ObjectFactory* factory = Ovra::hostObjectFactory();
     if (!factory)
         return;
     const Ovra::SmartPtr<Ovra::iRefCountImpl> made = factory->create(desc);
     m_level = Ovra::dynamicCast<CuvLevel>(made.get());
     if (!m_level)
         return;
-    Ovra::GameNode::unlink(m_level.get());
+    // insertAsFirstChild takes the level out of any parent itself (a bare unlink of a detached
+    // node would retain it once more).
     if (Ovra::GameNode* components = getComponents())
         Ovra::GameNode::insertAsFirstChild(m_level.get(), components);
     m_level->setObsolete(false);
