@@ -424,9 +424,7 @@ void SceneGame::gotoShop()
     Ovra::Scene* shop = manager->createScene("shop", Ovra::utf8string());
     if (!shop)
         return;
-    // The shop reads its room again when it is built; the record's room is what it shows first.
-    if (const std::shared_ptr<EndLevelInfo> info = lastEndLevelInfo(); info && m_dayEnd)
-        shop->getLuaObject()["m_room"] = info->room;
+    // The shop takes its room from the player when it is built, which is the record's room.
     manager->gotoScene(Ovra::SmartPtr<Ovra::Scene>(shop));
 }
 
