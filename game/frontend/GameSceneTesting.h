@@ -50,8 +50,8 @@ protected:
         Ovra::setResourceHost(this);
         addArchive("test", m_folder.path(), false);
         m_resources = std::make_unique<Ovra::ResourceManager>(m_state.get());
-        for (const char* name : {"SOUND_STORE_OPENS", "SOUND_STORE_CLOSES", "SOUND_LEVEL_FAILED", "SOUND_LEVEL_WON",
-                                 "SOUND_RESTAURANT_WON"}) {
+        for (const char* name : {"SOUND_STORE_OPENS", "SOUND_STORE_CLOSES", "SOUND_LEVEL_FAILED",
+                                 "SOUND_LEVEL_WON", "SOUND_RESTAURANT_WON"}) {
             m_folder.write(std::string(name) + ".wav", std::string("RIFF") + name);
             auto resource = std::make_shared<Ovra::ResourceSound>();
             resource->setName(name);
@@ -72,8 +72,10 @@ protected:
         host.window = [this]() -> Ovra::GameWindow* { return focusWindow.get(); };
         host.objectFactory = [this] { return m_factory.get(); };
         m_factory->registerFactory("SceneGame", std::make_shared<SceneGame::_Factory>(manager.get()));
-        m_factory->registerFactory("DialogShiftStart", std::make_shared<DialogShiftStart::_Factory>(manager.get()));
-        m_factory->registerFactory("DialogShiftClose", std::make_shared<DialogShiftClose::_Factory>(manager.get()));
+        m_factory->registerFactory("DialogShiftStart",
+                                   std::make_shared<DialogShiftStart::_Factory>(manager.get()));
+        m_factory->registerFactory("DialogShiftClose",
+                                   std::make_shared<DialogShiftClose::_Factory>(manager.get()));
         // The music calls, with the runner's time at each.
         run("volumeCalls = {}; setStreamVolumeTimed = function(volume, ms)"
             " volumeCalls[#volumeCalls + 1] = { volume, ms, nowMs } end; nowMs = 0");
@@ -126,7 +128,8 @@ protected:
         for (int i = 1; i <= list.length(); ++i) {
             const Ovra::LuaVar call = list.getAt(i);
             char text[64];
-            std::snprintf(text, sizeof text, "%g/%d@%d", call.getAt(1).toNumber(), static_cast<int>(call.getAt(2).toNumber()),
+            std::snprintf(text, sizeof text, "%g/%d@%d", call.getAt(1).toNumber(),
+                          static_cast<int>(call.getAt(2).toNumber()),
                           static_cast<int>(call.getAt(3).toNumber()));
             calls.push_back(text);
         }

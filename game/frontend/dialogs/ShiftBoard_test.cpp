@@ -178,7 +178,7 @@ TEST_F(ShiftBoardTest, TheCloseBoardShowsItsCaptionEarlierAndOnlyLowersTheMusic)
     makeLevel();
     open("shift_close");
     const Moment moments[] = {
-        {300, 2.0f, 0.0f, 2.0f, 0.0f, false}, {500, 0.9f, 1.0f, 2.0f, 0.0f, false},
+        {300, 2.0f, 0.0f, 2.0f, 0.0f, false},     {500, 0.9f, 1.0f, 2.0f, 0.0f, false},
         {600, 1.0f, 1.0f, 1.75f, 0.6667f, false}, {700, 1.0f, 1.0f, 1.0f, 1.0f, true},
         {2450, 1.08f, 1.0f, 1.0f, 1.0f, true},
     };

@@ -5,8 +5,8 @@
 #include "actors/TaskSystem.h"
 #include "app/Application.h"
 #include "app/DataManager.h"
-#include "core/FileNames.h"
 #include "core/DebugLog.h"
+#include "core/FileNames.h"
 #include "core/MessageData.h"
 #include "files/ScriptLoading.h"
 #include "frontend/CuvApp.h"
@@ -131,8 +131,8 @@ void SceneGame::loadLevel()
         Ovra::theApplication->addListener(this);
     Ovra::LuaState* state = luaState();
     if (state) {
-        for (const char* name : {"levelDesc", "level", "animationsDesc", "taskSystem", "event", "eventBar", "hero",
-                                 "cleaner", "entertainer", "tray"})
+        for (const char* name : {"levelDesc", "level", "animationsDesc", "taskSystem", "event", "eventBar",
+                                 "hero", "cleaner", "entertainer", "tray"})
             state->getGlobal(name) = Ovra::LuaVar();
         Ovra::rerunRememberedScripts(*state);
     }
@@ -316,7 +316,8 @@ void SceneGame::gotoNextLevel()
     const std::shared_ptr<EndLevelInfo> info = lastEndLevelInfo();
     const bool won = !m_level->getIsGamePlayLevel() || !info || info->isCompleted();
     Player* player = Player::getCurrent();
-    if (player && won && player->hasNextLevel(player->level, player->getCurrentRoom(), player->getCurrentShift())) {
+    if (player && won &&
+        player->hasNextLevel(player->level, player->getCurrentRoom(), player->getCurrentShift())) {
         if (currentLevel)
             if (TaskSystem* tasks = currentLevel->getTaskSystem())
                 tasks->notifyAnimationsFinished();
@@ -389,8 +390,10 @@ void SceneGame::leaveDayEnd(bool toCalendar)
         player && (player->unlockedRoom > 1 || (player->unlockedRoom == 1 && player->unlockedShift > 4));
     if (beyondRoomOne && info && info->isCompleted() && info->shift == 4) {
         if (m_dayEnd) {
-            const std::shared_ptr<Ovra::ModifierGroup> group = Ovra::addAnimationGroup(this, Ovra::utf8string());
-            group->add(Ovra::makeModifierAlpha(m_dayEnd, 0.0f, 500))->add(Ovra::makeModifierObsolete(m_dayEnd));
+            const std::shared_ptr<Ovra::ModifierGroup> group =
+                Ovra::addAnimationGroup(this, Ovra::utf8string());
+            group->add(Ovra::makeModifierAlpha(m_dayEnd, 0.0f, 500))
+                ->add(Ovra::makeModifierObsolete(m_dayEnd));
         }
         pauseLevel();
         clearLoadQueue();
@@ -470,7 +473,8 @@ void SceneGame::startLevel(int room, int shift)
 
 SceneGame* currentSceneGame()
 {
-    Ovra::SceneManager* manager = Ovra::theApplication ? Ovra::theApplication->getSceneManager().get() : nullptr;
+    Ovra::SceneManager* manager =
+        Ovra::theApplication ? Ovra::theApplication->getSceneManager().get() : nullptr;
     return manager ? dynamic_cast<SceneGame*>(manager->getCurrentScene()) : nullptr;
 }
 
@@ -481,7 +485,8 @@ void SceneGame::registerLuaClass(Ovra::LuaState* state)
     Ovra::LuaVar cls = Ovra::createLuaClass("SceneGame", state, "CuvScene");
     if (cls.isNil())
         return;
-    Ovra::bindMethod(cls, "gotoNextLevel", Ovra::withSelf<SceneGame, void>([](SceneGame& scene) { scene.gotoNextLevel(); }));
+    Ovra::bindMethod(cls, "gotoNextLevel",
+                     Ovra::withSelf<SceneGame, void>([](SceneGame& scene) { scene.gotoNextLevel(); }));
 }
 
 } // namespace Cuv

@@ -3,8 +3,8 @@
 // menu and quit pauses, the commands, and the "quit" analytics when the scene is hidden.
 #include "frontend/scenes/SceneGame.h"
 
-#include "frontend/GameSceneTesting.h"
 #include "core/MessageData.h"
+#include "frontend/GameSceneTesting.h"
 #include "input/InputMessages.h"
 #include "level/CuvLevel.h"
 #include "level/EndLevelInfo.h"
@@ -40,7 +40,8 @@ protected:
     void TearDown() override
     {
         dropScene();
-        run("scene = nil; level = nil; levelDesc = nil; animationsDesc = nil; taskSystem = nil; event = nil; eventBar = nil; hero = nil; cleaner = nil; entertainer = nil; tray = nil; collectgarbage()");
+        run("scene = nil; level = nil; levelDesc = nil; animationsDesc = nil; taskSystem = nil; event = nil; "
+            "eventBar = nil; hero = nil; cleaner = nil; entertainer = nil; tray = nil; collectgarbage()");
         GameSceneFixture::TearDown();
     }
     // The scene made by start goes, with its level and whatever it asked to switch to; the
@@ -53,7 +54,8 @@ protected:
         }
         game = nullptr;
         manager->gotoScene(SmartPtr<Ovra::Scene>());
-        for (const SmartPtr<Ovra::Scene>& each : std::vector<SmartPtr<Ovra::Scene>>(manager->getScenes().begin(), manager->getScenes().end()))
+        for (const SmartPtr<Ovra::Scene>& each :
+             std::vector<SmartPtr<Ovra::Scene>>(manager->getScenes().begin(), manager->getScenes().end()))
             if (each->getName() != "a")
                 manager->removeScene(each.get());
         player().lastEndLevelInfo = nullptr;
@@ -140,15 +142,71 @@ TEST_F(SceneGameTest, TheLevelEndLoadsTheNextLevelOrOpensTheDayEnd)
     const std::vector<std::string> none;
     const EndCase cases[] = {
         {"won, more levels", 1, 1, 1, true, 80, true, true, "r1s1b", none, false, "none", 1, 1, 2},
-        {"lost game play", 1, 2, 1, true, 20, true, true, "r1s2", {"SOUND_LEVEL_FAILED"}, true, "none", 1, 2, 1},
+        {"lost game play",
+         1,
+         2,
+         1,
+         true,
+         20,
+         true,
+         true,
+         "r1s2",
+         {"SOUND_LEVEL_FAILED"},
+         true,
+         "none",
+         1,
+         2,
+         1},
         {"won shift 2", 1, 2, 1, true, 80, true, true, "r1s2", {"SOUND_LEVEL_WON"}, true, "none", 1, 3, 1},
         {"won room 1 shift 4", 1, 4, 1, true, 80, true, true, "r1s4", none, true, "none", 2, 1, 1},
-        {"won room 2 shift 4", 2, 4, 1, true, 80, true, true, "r2s4", {"SOUND_RESTAURANT_WON"}, true, "none", 2, 4, 1},
-        {"lost room 1 shift 4", 1, 4, 1, true, 20, true, true, "r1s4", {"SOUND_LEVEL_FAILED"}, true, "none", 1, 4, 1},
+        {"won room 2 shift 4",
+         2,
+         4,
+         1,
+         true,
+         80,
+         true,
+         true,
+         "r2s4",
+         {"SOUND_RESTAURANT_WON"},
+         true,
+         "none",
+         2,
+         4,
+         1},
+        {"lost room 1 shift 4",
+         1,
+         4,
+         1,
+         true,
+         20,
+         true,
+         true,
+         "r1s4",
+         {"SOUND_LEVEL_FAILED"},
+         true,
+         "none",
+         1,
+         4,
+         1},
         {"no game play", 1, 2, 1, true, 20, false, true, "r1s2", {"SOUND_LEVEL_WON"}, true, "none", 1, 3, 1},
         {"no record", 1, 2, 1, false, 0, true, true, "r1s2", none, false, "calendar", 1, 3, 1},
         {"no end sound", 1, 2, 1, true, 20, true, false, "r1s2", none, true, "none", 1, 2, 1},
-        {"lost, more levels", 1, 1, 1, true, 20, true, true, "r1s1a", {"SOUND_LEVEL_FAILED"}, true, "none", 1, 1, 1},
+        {"lost, more levels",
+         1,
+         1,
+         1,
+         true,
+         20,
+         true,
+         true,
+         "r1s1a",
+         {"SOUND_LEVEL_FAILED"},
+         true,
+         "none",
+         1,
+         1,
+         1},
     };
     for (const EndCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -285,10 +343,10 @@ TEST_F(SceneGameTest, WindowMessagesOnlyAskForTheAutomaticPause)
         {"pause key, menu button enabled", Ovra::MsgPausePressed, nullptr, true, true},
         {"pause key, no menu button", Ovra::MsgPausePressed, nullptr, false, false},
         {"display change", Ovra::MsgFullscreenChanged, nullptr, false, true},
-        {"deactivated", Ovra::MsgActivationChanged, std::make_shared<Ovra::TemplateMessageData<bool>>(false), false,
-         true},
-        {"activated", Ovra::MsgActivationChanged, std::make_shared<Ovra::TemplateMessageData<bool>>(true), false,
-         false},
+        {"deactivated", Ovra::MsgActivationChanged, std::make_shared<Ovra::TemplateMessageData<bool>>(false),
+         false, true},
+        {"activated", Ovra::MsgActivationChanged, std::make_shared<Ovra::TemplateMessageData<bool>>(true),
+         false, false},
         {"share result without a day end", 2050, nullptr, false, false},
     };
     for (const Case& c : cases) {
@@ -329,7 +387,7 @@ TEST_F(SceneGameTest, TheCloseButtonPausesOnceUntilTheQuitQuestionIsGone)
 TEST_F(SceneGameTest, OnlyTheThreeCommandsSpelledExactlyDoAnything)
 {
     const std::pair<const char*, bool> cases[] = {
-        {"calendar", true}, {"menu", true}, {"nextLevel", true}, {"Calendar", false},
+        {"calendar", true}, {"menu", true}, {"nextLevel", true},  {"Calendar", false},
         {"menu ", false},   {"", false},    {"nextlevel", false},
     };
     for (const auto& [command, known] : cases) {
