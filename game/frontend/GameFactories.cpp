@@ -27,6 +27,7 @@
 #include "customers/Step.h"
 #include "frontend/DialogHint.h"
 #include "frontend/dialogs/CuvDialog.h"
+#include "frontend/dialogs/DialogHelp.h"
 #include "frontend/dialogs/DialogYesNo.h"
 #include "frontend/scenes/CuvScene.h"
 #include "kitchen/Chair.h"
@@ -105,7 +106,7 @@ const GameFactoryRow kRows[] = {
     {"EpisodeDialog", N, nullptr, nullptr},
     {"DialogHint", N, nullptr, &makeNode<DialogHint>},
     {"BalloonDialog", N, nullptr, &makeNode<BalloonDialog>},
-    {"DialogHelp", N, nullptr, nullptr},
+    {"DialogHelp", N, nullptr, &makeNode<DialogHelp>},
     {"TypeLabel", N, nullptr, &makeNode<TypeLabel>},
     {"CuvPlayer", S, &makeShared<CuvPlayer>, nullptr},
     {"HintManager", S, &makeShared<HintManager>, nullptr},
