@@ -28,6 +28,7 @@
 #include "frontend/DialogHint.h"
 #include "frontend/dialogs/CuvDialog.h"
 #include "frontend/dialogs/DialogHelp.h"
+#include "frontend/dialogs/DialogSettings.h"
 #include "frontend/dialogs/DialogYesNo.h"
 #include "frontend/scenes/CuvScene.h"
 #include "kitchen/Chair.h"
@@ -99,7 +100,7 @@ const GameFactoryRow kRows[] = {
     {"DialogMenu", N, nullptr, nullptr},
     {"DialogNameInput", N, nullptr, nullptr},
     {"DialogPlayerSelect", N, nullptr, nullptr},
-    {"DialogSettings", N, nullptr, nullptr},
+    {"DialogSettings", N, nullptr, &makeNode<DialogSettings>},
     {"DialogYesNo", N, nullptr, &makeNode<DialogYesNo>},
     {"DialogShiftStart", N, nullptr, nullptr},
     {"DialogShiftClose", N, nullptr, nullptr},
