@@ -29,8 +29,11 @@
 #include "frontend/dialogs/CuvDialog.h"
 #include "frontend/dialogs/DialogHelp.h"
 #include "frontend/dialogs/DialogSettings.h"
+#include "frontend/dialogs/DialogShiftClose.h"
+#include "frontend/dialogs/DialogShiftStart.h"
 #include "frontend/dialogs/DialogYesNo.h"
 #include "frontend/scenes/CuvScene.h"
+#include "frontend/scenes/SceneGame.h"
 #include "kitchen/Chair.h"
 #include "kitchen/Counter.h"
 #include "kitchen/IngredientButton.h"
@@ -90,7 +93,7 @@ const GameFactoryRow kRows[] = {
     {"FadeBlackTransition", N, nullptr, &makeNode<Ovra::SceneTransitionFadeBlack>},
     {"SceneSplash", N, nullptr, nullptr},
     {"ShopScene", N, nullptr, nullptr},
-    {"SceneGame", N, nullptr, nullptr},
+    {"SceneGame", N, nullptr, &makeNode<SceneGame>},
     {"CalendarScene", N, nullptr, nullptr},
     {"DayWon", N, nullptr, nullptr},
     {"CuvScene", N, nullptr, &makeNode<CuvScene>},
@@ -102,8 +105,8 @@ const GameFactoryRow kRows[] = {
     {"DialogPlayerSelect", N, nullptr, nullptr},
     {"DialogSettings", N, nullptr, &makeNode<DialogSettings>},
     {"DialogYesNo", N, nullptr, &makeNode<DialogYesNo>},
-    {"DialogShiftStart", N, nullptr, nullptr},
-    {"DialogShiftClose", N, nullptr, nullptr},
+    {"DialogShiftStart", N, nullptr, &makeNode<DialogShiftStart>},
+    {"DialogShiftClose", N, nullptr, &makeNode<DialogShiftClose>},
     {"EpisodeDialog", N, nullptr, nullptr},
     {"DialogHint", N, nullptr, &makeNode<DialogHint>},
     {"BalloonDialog", N, nullptr, &makeNode<BalloonDialog>},

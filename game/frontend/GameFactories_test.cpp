@@ -29,8 +29,11 @@
 #include "customers/Step.h"
 #include "frontend/DialogHint.h"
 #include "frontend/dialogs/CuvDialog.h"
+#include "frontend/dialogs/DialogShiftClose.h"
+#include "frontend/dialogs/DialogShiftStart.h"
 #include "frontend/dialogs/DialogYesNo.h"
 #include "frontend/scenes/CuvScene.h"
+#include "frontend/scenes/SceneGame.h"
 #include "kitchen/Chair.h"
 #include "kitchen/Counter.h"
 #include "kitchen/IngredientButton.h"
@@ -215,6 +218,9 @@ protected:
             {"CuvDialog", node<CuvDialog>("Dialog")},
             {"CuvScene", node<CuvScene>("Scene")},
             {"DialogYesNo", node<DialogYesNo>("CuvDialog")},
+            {"DialogShiftStart", node<DialogShiftStart>("CuvDialog")},
+            {"DialogShiftClose", node<DialogShiftClose>("CuvDialog")},
+            {"SceneGame", node<SceneGame>("CuvScene")},
             {"ShoutAndMakeEvent", shared<ShoutAndMakeEvent>("Event")},
             {"EventObject", node<EventObject>("Object")},
             {"Order", shared<Order>("LuaObject")},
