@@ -28,6 +28,7 @@
 #include "frontend/DialogHint.h"
 #include "frontend/dialogs/CuvDialog.h"
 #include "frontend/dialogs/DialogHelp.h"
+#include "frontend/dialogs/DialogMenu.h"
 #include "frontend/dialogs/DialogSettings.h"
 #include "frontend/dialogs/DialogShiftClose.h"
 #include "frontend/dialogs/DialogShiftStart.h"
@@ -100,7 +101,7 @@ const GameFactoryRow kRows[] = {
     {"Checkbook", N, nullptr, nullptr},
     {"ShopItem", N, nullptr, nullptr},
     {"CuvDialog", N, nullptr, &makeNode<CuvDialog>},
-    {"DialogMenu", N, nullptr, nullptr},
+    {"DialogMenu", N, nullptr, &makeNode<DialogMenu>},
     {"DialogNameInput", N, nullptr, nullptr},
     {"DialogPlayerSelect", N, nullptr, nullptr},
     {"DialogSettings", N, nullptr, &makeNode<DialogSettings>},
