@@ -55,7 +55,8 @@ ShiftBoardParts startShiftBoard(CuvDialog& board, const Ovra::utf8string& captio
                                               ->add(Ovra::makeModifierScale(back, 1.08f, 150, easeOut))
                                               ->add(Ovra::makeModifierScale(back, 0.5f, 300, easeIn))
                                               ->also(Ovra::makeModifierAlpha(back, 0.0f, 300));
-        fadeOut->add(Ovra::ModifierFunction::create(std::move(ended), Ovra::SmartPtr<Ovra::GameNode>(&board)));
+        fadeOut->add(
+            Ovra::ModifierFunction::create(std::move(ended), Ovra::SmartPtr<Ovra::GameNode>(&board)));
     } else if (ended) {
         // Without a board there is nothing to show: the board ends when it would have.
         parts.opening->add(Ovra::makeModifierDelay(2450))
@@ -64,8 +65,8 @@ ShiftBoardParts startShiftBoard(CuvDialog& board, const Ovra::utf8string& captio
 
     if (parts.caption) {
         const Ovra::SmartPtr<Ovra::GameNode> caption = node(parts.caption);
-        const Ovra::ModifierPtr fadeIn =
-            parts.opening->add(Ovra::makeModifierDelay(captionDelay))->add(Ovra::makeModifierAlpha(caption, 1.0f, 150));
+        const Ovra::ModifierPtr fadeIn = parts.opening->add(Ovra::makeModifierDelay(captionDelay))
+                                             ->add(Ovra::makeModifierAlpha(caption, 1.0f, 150));
         const Ovra::ModifierPtr shrink = fadeIn->also(Ovra::makeModifierScale(caption, 1.0f, 200, easeIn));
         if (parts.back)
             shrink->add(Ovra::makeModifierRelinkNode(caption, parts.back.get()));

@@ -5,8 +5,8 @@
 #include "actors/TaskSystem.h"
 #include "app/Application.h"
 #include "app/DataManager.h"
-#include "core/FileNames.h"
 #include "core/DebugLog.h"
+#include "core/FileNames.h"
 #include "core/MessageData.h"
 #include "files/ScriptLoading.h"
 #include "frontend/CuvApp.h"
@@ -131,8 +131,8 @@ void SceneGame::loadLevel()
         Ovra::theApplication->addListener(this);
     Ovra::LuaState* state = luaState();
     if (state) {
-        for (const char* name : {"levelDesc", "level", "animationsDesc", "taskSystem", "event", "eventBar", "hero",
-                                 "cleaner", "entertainer", "tray"})
+        for (const char* name : {"levelDesc", "level", "animationsDesc", "taskSystem", "event", "eventBar",
+                                 "hero", "cleaner", "entertainer", "tray"})
             state->getGlobal(name) = Ovra::LuaVar();
         Ovra::rerunRememberedScripts(*state);
     }
@@ -146,14 +146,15 @@ void SceneGame::loadLevel()
     target["levelFileName"] = Ovra::getFileNameOnlyWithoutExtension(fileName);
     if (!desc.isTable())
         return;
-    Ovra::ObjectFactory* factory = Ovra::sceneHost().objectFactory ? Ovra::sceneHost().objectFactory() : nullptr;
+    Ovra::ObjectFactory* factory = Ovra::hostObjectFactory();
     if (!factory)
         return;
     const Ovra::SmartPtr<Ovra::iRefCountImpl> made = factory->create(desc);
     m_level = Ovra::dynamicCast<CuvLevel>(made.get());
     if (!m_level)
         return;
-    Ovra::GameNode::unlink(m_level.get());
+    // insertAsFirstChild takes the level out of any parent itself (a bare unlink of a detached
+    // node would retain it once more).
     if (Ovra::GameNode* components = getComponents())
         Ovra::GameNode::insertAsFirstChild(m_level.get(), components);
     m_level->setObsolete(false);
@@ -315,7 +316,8 @@ void SceneGame::gotoNextLevel()
     const std::shared_ptr<EndLevelInfo> info = lastEndLevelInfo();
     const bool won = !m_level->getIsGamePlayLevel() || !info || info->isCompleted();
     Player* player = Player::getCurrent();
-    if (player && won && player->hasNextLevel(player->level, player->getCurrentRoom(), player->getCurrentShift())) {
+    if (player && won &&
+        player->hasNextLevel(player->level, player->getCurrentRoom(), player->getCurrentShift())) {
         if (currentLevel)
             if (TaskSystem* tasks = currentLevel->getTaskSystem())
                 tasks->notifyAnimationsFinished();
@@ -388,8 +390,10 @@ void SceneGame::leaveDayEnd(bool toCalendar)
         player && (player->unlockedRoom > 1 || (player->unlockedRoom == 1 && player->unlockedShift > 4));
     if (beyondRoomOne && info && info->isCompleted() && info->shift == 4) {
         if (m_dayEnd) {
-            const std::shared_ptr<Ovra::ModifierGroup> group = Ovra::addAnimationGroup(this, Ovra::utf8string());
-            group->add(Ovra::makeModifierAlpha(m_dayEnd, 0.0f, 500))->add(Ovra::makeModifierObsolete(m_dayEnd));
+            const std::shared_ptr<Ovra::ModifierGroup> group =
+                Ovra::addAnimationGroup(this, Ovra::utf8string());
+            group->add(Ovra::makeModifierAlpha(m_dayEnd, 0.0f, 500))
+                ->add(Ovra::makeModifierObsolete(m_dayEnd));
         }
         pauseLevel();
         clearLoadQueue();
@@ -423,9 +427,7 @@ void SceneGame::gotoShop()
     Ovra::Scene* shop = manager->createScene("shop", Ovra::utf8string());
     if (!shop)
         return;
-    // The shop reads its room again when it is built; the record's room is what it shows first.
-    if (const std::shared_ptr<EndLevelInfo> info = lastEndLevelInfo(); info && m_dayEnd)
-        shop->getLuaObject()["m_room"] = info->room;
+    // The shop takes its room from the player when it is built, which is the record's room.
     manager->gotoScene(Ovra::SmartPtr<Ovra::Scene>(shop));
 }
 
@@ -471,7 +473,8 @@ void SceneGame::startLevel(int room, int shift)
 
 SceneGame* currentSceneGame()
 {
-    Ovra::SceneManager* manager = Ovra::theApplication ? Ovra::theApplication->getSceneManager().get() : nullptr;
+    Ovra::SceneManager* manager =
+        Ovra::theApplication ? Ovra::theApplication->getSceneManager().get() : nullptr;
     return manager ? dynamic_cast<SceneGame*>(manager->getCurrentScene()) : nullptr;
 }
 
@@ -482,7 +485,8 @@ void SceneGame::registerLuaClass(Ovra::LuaState* state)
     Ovra::LuaVar cls = Ovra::createLuaClass("SceneGame", state, "CuvScene");
     if (cls.isNil())
         return;
-    Ovra::bindMethod(cls, "gotoNextLevel", Ovra::withSelf<SceneGame, void>([](SceneGame& scene) { scene.gotoNextLevel(); }));
+    Ovra::bindMethod(cls, "gotoNextLevel",
+                     Ovra::withSelf<SceneGame, void>([](SceneGame& scene) { scene.gotoNextLevel(); }));
 }
 
 } // namespace Cuv
