@@ -1,15 +1,17 @@
-// The in-game menu in a game scene without a level, with fixture blueprints and its buttons'
+// The in-game menu in a game scene with a fixture level, with fixture blueprints and its buttons'
 // click handlers: missing and non-button entries, settings and help over it, one calendar
 // question at a time, NO back to a working menu, YES of the retry starting a new game, resume
 // fading it out, and an answer given in another scene.
 #include "frontend/dialogs/DialogMenu.h"
 
+#include "frontend/GameSceneTesting.h"
 #include "frontend/dialogs/DialogHelp.h"
 #include "frontend/dialogs/DialogSettings.h"
 #include "frontend/dialogs/DialogYesNo.h"
 #include "frontend/scenes/SceneGame.h"
+#include "level/CuvLevel.h"
+#include "lua/ObjectFactory.h"
 #include "player/Player.h"
-#include "player/PlayerTesting.h"
 #include "screens/Scene.h"
 #include "testing/SceneTestSupport.h"
 
@@ -20,30 +22,31 @@ namespace {
 
 using Ovra::SmartPtr;
 
-class DialogMenuTest : public Ovra::Testing::SceneFixture
+class DialogMenuTest : public Testing::GameSceneFixture
 {
 protected:
     void SetUp() override
     {
-        SceneFixture::SetUp();
-        players = std::make_unique<Testing::ScopedPlayerApp>();
-        players->setSceneManager(manager);
-        Ovra::SceneHost& host = Ovra::sceneHost();
-        host.objectFactory = [this] { return m_factory.get(); };
+        GameSceneFixture::SetUp();
         Ovra::SceneManager* m = manager.get();
-        m_factory->registerFactory("SceneGame", std::make_shared<SceneGame::_Factory>(m));
+        m_factory->registerFactory("CuvLevel", std::make_shared<Ovra::NodeFactory<CuvLevel>>());
         m_factory->registerFactory("DialogYesNo", std::make_shared<DialogYesNo::_Factory>(m));
         m_factory->registerFactory("DialogMenu", std::make_shared<DialogMenu::_Factory>(m));
         m_factory->registerFactory("DialogSettings", std::make_shared<DialogSettings::_Factory>(m));
         m_factory->registerFactory("DialogHelp", std::make_shared<DialogHelp::_Factory>(m));
-        m_runner->setStep(50);
+        run("local c = getClass('CuvLevel'); c.onLevelInitialized = function() end;"
+            "c.onProductsInitialized = function() end;"
+            "c.getDifficultyValue = function(self, value) return value end");
+        writeFile("levels/shift.lua", "levelDesc = { class = 'CuvLevel', name = 'shift' }");
         run("dofile('" OVRA_TESTDATA_DIR "/yes_no.lua'); dofile('" OVRA_TESTDATA_DIR "/menu.lua')\n"
             "scenes.game = { class = 'SceneGame' }\n"
             "scenes.calendar = logging({ class = 'Scene', name = 'calendar' })\n"
             "scenes.ingameTransition = logging({ class = 'SceneTransition', name = 'ingame' })\n"
             "scenes.defaultTransition = logging({ class = 'SceneTransition', name = 'default' })\n"
             "DIALOG_FADE_TIME = 100\n"
-            "shifts = { { { { 'none' } } }, { { { 'none' } }, { { 'none' } }, { { 'none' } } } }");
+            "local s = { { 'levels/shift.lua' } }\n"
+            "shifts = { { s }, { s, s, s } }");
+        m_runner->setStep(50);
         player()->setLevel(2, 3, 1);
         ASSERT_EQ(player()->getCurrentShift(), 3);
         gotoScene("game");
@@ -53,14 +56,13 @@ protected:
     void TearDown() override
     {
         menu.reset();
-        run("handler = nil; shifts = nil; DIALOG_FADE_TIME = nil; onCloseRan = nil");
-        if (Ovra::Scene* current = manager->getCurrentScene())
-            current->removeAllDialogs();
-        players->setSceneManager(nullptr);
-        players.reset();
-        SceneFixture::TearDown();
+        run("handler = nil; DIALOG_FADE_TIME = nil; onCloseRan = nil; scene = nil; level = nil; "
+            "collectgarbage()");
+        if (auto* current = dynamic_cast<SceneGame*>(manager->getCurrentScene()))
+            current->unloadLevel();
+        GameSceneFixture::TearDown();
     }
-    Player* player() { return dynamic_cast<Player*>(players->player.get()); }
+    Player* player() { return players->player.get(); }
     void gotoScene(const char* name)
     {
         manager->gotoScene(SmartPtr<Ovra::Scene>(manager->createScene(name, "")));
@@ -93,7 +95,6 @@ protected:
     Ovra::Dialog* dialogNamed(const char* name) { return manager->getCurrentScene()->findDialog(name).get(); }
     int dialogCount() { return static_cast<int>(manager->getCurrentScene()->getDialogs().size()); }
 
-    std::unique_ptr<Testing::ScopedPlayerApp> players;
     Ovra::Scene* game = nullptr;
     SmartPtr<DialogMenu> menu;
 };
@@ -174,16 +175,25 @@ TEST_F(DialogMenuTest, YesToTheCalendarLeavesForTheCalendar)
     EXPECT_EQ(manager->getCurrentScene()->getName(), "calendar");
 }
 
-TEST_F(DialogMenuTest, ResumeRunsOnCloseAndFadesTheMenuOut)
+TEST_F(DialogMenuTest, ResumeRunsOnCloseAndFadesTheMenuOutAndTheSceneLetsTheLevelGo)
 {
     run("dialogs.ingame_menu.onClose = function() onCloseRan = true end");
-    ASSERT_TRUE(open());
+    auto* scene = dynamic_cast<SceneGame*>(game);
+    ASSERT_TRUE(scene->getLevel());
+    const int pausesBefore = scene->getLevel()->getPauseCounter();
+    scene->handleCommand("menu", nullptr);
+    m_runner->frames(4);
+    menu = SmartPtr<DialogMenu>(dynamic_cast<DialogMenu*>(game->findDialog("ingame_menu").get()));
+    ASSERT_TRUE(menu);
+    EXPECT_EQ(scene->getLevel()->getPauseCounter(), pausesBefore + 1);
     click(menu.get(), "BUTTON_RESUME");
     EXPECT_TRUE(eval("onCloseRan").toBool());
     EXPECT_FALSE(menu->selfInputActive) << "fading out";
+    EXPECT_EQ(scene->getLevel()->getPauseCounter(), pausesBefore + 1) << "held while the menu fades";
     m_runner->frames(5);
     EXPECT_FALSE(dialogNamed("ingame_menu"));
     EXPECT_EQ(dialogCount(), 0);
+    EXPECT_EQ(scene->getLevel()->getPauseCounter(), pausesBefore);
 }
 
 TEST_F(DialogMenuTest, AYesAnsweredInAnotherSceneDoesNothing)
