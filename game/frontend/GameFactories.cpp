@@ -27,6 +27,9 @@
 #include "customers/Step.h"
 #include "frontend/DialogHint.h"
 #include "frontend/dialogs/CuvDialog.h"
+#include "frontend/dialogs/DialogHelp.h"
+#include "frontend/dialogs/DialogMenu.h"
+#include "frontend/dialogs/DialogSettings.h"
 #include "frontend/dialogs/DialogShiftClose.h"
 #include "frontend/dialogs/DialogShiftStart.h"
 #include "frontend/dialogs/DialogYesNo.h"
@@ -98,17 +101,17 @@ const GameFactoryRow kRows[] = {
     {"Checkbook", N, nullptr, nullptr},
     {"ShopItem", N, nullptr, nullptr},
     {"CuvDialog", N, nullptr, &makeNode<CuvDialog>},
-    {"DialogMenu", N, nullptr, nullptr},
+    {"DialogMenu", N, nullptr, &makeNode<DialogMenu>},
     {"DialogNameInput", N, nullptr, nullptr},
     {"DialogPlayerSelect", N, nullptr, nullptr},
-    {"DialogSettings", N, nullptr, nullptr},
+    {"DialogSettings", N, nullptr, &makeNode<DialogSettings>},
     {"DialogYesNo", N, nullptr, &makeNode<DialogYesNo>},
     {"DialogShiftStart", N, nullptr, &makeNode<DialogShiftStart>},
     {"DialogShiftClose", N, nullptr, &makeNode<DialogShiftClose>},
     {"EpisodeDialog", N, nullptr, nullptr},
     {"DialogHint", N, nullptr, &makeNode<DialogHint>},
     {"BalloonDialog", N, nullptr, &makeNode<BalloonDialog>},
-    {"DialogHelp", N, nullptr, nullptr},
+    {"DialogHelp", N, nullptr, &makeNode<DialogHelp>},
     {"TypeLabel", N, nullptr, &makeNode<TypeLabel>},
     {"CuvPlayer", S, &makeShared<CuvPlayer>, nullptr},
     {"HintManager", S, &makeShared<HintManager>, nullptr},

@@ -31,6 +31,9 @@
 #include "frontend/dialogs/CuvDialog.h"
 #include "frontend/dialogs/DialogShiftClose.h"
 #include "frontend/dialogs/DialogShiftStart.h"
+#include "frontend/dialogs/DialogHelp.h"
+#include "frontend/dialogs/DialogMenu.h"
+#include "frontend/dialogs/DialogSettings.h"
 #include "frontend/dialogs/DialogYesNo.h"
 #include "frontend/scenes/CuvScene.h"
 #include "frontend/scenes/SceneGame.h"
@@ -218,6 +221,9 @@ protected:
             {"CuvDialog", node<CuvDialog>("Dialog")},
             {"CuvScene", node<CuvScene>("Scene")},
             {"DialogYesNo", node<DialogYesNo>("CuvDialog")},
+            {"DialogMenu", node<DialogMenu>("CuvDialog")},
+            {"DialogSettings", node<DialogSettings>("CuvDialog")},
+            {"DialogHelp", node<DialogHelp>("CuvDialog")},
             {"DialogShiftStart", node<DialogShiftStart>("CuvDialog")},
             {"DialogShiftClose", node<DialogShiftClose>("CuvDialog")},
             {"SceneGame", node<SceneGame>("CuvScene")},
