@@ -233,8 +233,7 @@ void CalendarScene::updateDayStates()
 
 void CalendarScene::playCalendarMusic()
 {
-    const std::shared_ptr<Ovra::SoundManager> sounds =
-        Ovra::theApplication ? Ovra::theApplication->getSoundManager() : nullptr;
+    Ovra::SoundManager* sounds = Ovra::SoundManager::current();
     Ovra::ResourceManager* resources = Ovra::currentResourceManager();
     if (!sounds || !resources)
         return;
@@ -324,11 +323,8 @@ void CalendarScene::playSelectedDay()
 {
     if (CuvPlayer* player = currentPlayer())
         player->setLevel(1, m_SelectedDay, 1);
-    if (Ovra::theApplication) {
-        const std::shared_ptr<Ovra::SoundManager>& sounds = Ovra::theApplication->getSoundManager();
-        if (sounds && sounds->getCurrentStream())
-            sounds->fadeActiveStream(1000, sounds->getCurrentStream()->getVolume(), 0.0f);
-    }
+    if (Ovra::SoundManager* sounds = Ovra::SoundManager::current(); sounds && sounds->getCurrentStream())
+        sounds->fadeActiveStream(1000, sounds->getCurrentStream()->getVolume(), 0.0f);
     if (const std::shared_ptr<Ovra::AnimTree> tree = Ovra::modifierHost().animTree.lock())
         if (const Ovra::ModifierPtr cliffhanger = tree->findAnimation("cliffhangerAnimation"))
             Ovra::AnimTree::cancelAnimation(cliffhanger);

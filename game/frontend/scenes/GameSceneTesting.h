@@ -43,6 +43,10 @@ protected:
         host.renderer = [this]() -> Ovra::Renderer* { return &m_runner->renderer(); };
         host.window = [this]() -> Ovra::GameWindow* { return window.get(); };
         host.objectFactory = [this] { return m_factory.get(); };
+        host.findImage = [this](const Ovra::utf8string& reference) -> std::shared_ptr<Ovra::Image> {
+            const auto it = images.find(reference.bytes());
+            return it == images.end() ? nullptr : it->second;
+        };
         Ovra::modifierHost().objectFactory = m_factory.get();
         players->useDataOf(m_state.get(), m_factory.get());
         players->setSceneManager(manager);
