@@ -35,10 +35,11 @@ protected:
     {
         GameSceneFixture::SetUp();
         for (const char* name : {"CalendarScene", "CuvScene"})
-            m_factory->registerFactory(name, name == std::string("CalendarScene")
-                                                 ? std::shared_ptr<Ovra::Factory>(
-                                                       std::make_shared<CalendarScene::_Factory>(manager.get()))
-                                                 : std::make_shared<CuvScene::_Factory>(manager.get()));
+            m_factory->registerFactory(
+                name,
+                name == std::string("CalendarScene")
+                    ? std::shared_ptr<Ovra::Factory>(std::make_shared<CalendarScene::_Factory>(manager.get()))
+                    : std::make_shared<CuvScene::_Factory>(manager.get()));
         m_factory->registerFactory("CuvDialog", std::make_shared<CuvDialog::_Factory>(manager.get()));
         m_factory->registerFactory("DialogYesNo", std::make_shared<DialogYesNo::_Factory>(manager.get()));
         m_factory->registerFactory("ShopScene", std::make_shared<ShopScene::_Factory>(manager.get()));
@@ -47,7 +48,8 @@ protected:
         run("scenes = { calendar = { class = 'CalendarScene' }, game = { class = 'CuvScene' },"
             " shop = { class = 'ShopScene' }, gameTransition = { class = 'SceneTransition' },"
             " defaultTransition = { class = 'SceneTransition' } }\n"
-            "shifts = { { { { 'day1.lua' } }, { { 'day2.lua' } }, { { 'day3.lua' } }, { { 'day4.lua' } } } }");
+            "shifts = { { { { 'day1.lua' } }, { { 'day2.lua' } }, { { 'day3.lua' } }, { { 'day4.lua' } } } "
+            "}");
         images["star:cal"] = std::make_shared<Ovra::Image>(3, nullptr);
         images["mouse:cal"] = std::make_shared<Ovra::Image>(4, nullptr);
         package.write("calendar.ogg", "OggS");
@@ -68,7 +70,8 @@ protected:
     // A calendar made by name and switched to; the first frame builds it.
     CalendarScene* open()
     {
-        calendar = SmartPtr<CalendarScene>(dynamic_cast<CalendarScene*>(manager->createScene("calendar", "")));
+        calendar =
+            SmartPtr<CalendarScene>(dynamic_cast<CalendarScene*>(manager->createScene("calendar", "")));
         EXPECT_TRUE(calendar);
         if (!calendar)
             return nullptr;
@@ -165,10 +168,8 @@ TEST_F(CalendarSceneTest, DayStatesFollowTheUnlockedRoomAndShift)
         const char* states;
         int selected;
     } cases[] = {
-        {1, 1, 1, "ecgs .... .... ....", 1},
-        {1, 1, -1, "ecgs .... .... ....", 0},
-        {1, 3, 3, "e... e... ecgs ....", 3},
-        {2, 1, -1, "e... e... e... e...", 0},
+        {1, 1, 1, "ecgs .... .... ....", 1},  {1, 1, -1, "ecgs .... .... ....", 0},
+        {1, 3, 3, "e... e... ecgs ....", 3},  {2, 1, -1, "e... e... e... e...", 0},
         {1, 9, -1, "e... e... e... e...", 4},
     };
     for (const auto& c : cases) {
@@ -287,7 +288,8 @@ TEST_F(CalendarSceneTest, PlayStartsTheSelectedDayInTheGameScene)
     unlock(1, 3, -1);
     ASSERT_TRUE(open());
     EXPECT_EQ(calendar->getSelectedDay(), 2);
-    const std::shared_ptr<Ovra::ModifierGroup> cliffhanger = m_runner->animTree()->addGroup("cliffhangerAnimation");
+    const std::shared_ptr<Ovra::ModifierGroup> cliffhanger =
+        m_runner->animTree()->addGroup("cliffhangerAnimation");
     cliffhanger->add(Ovra::makeModifierDelay(10000));
     ASSERT_TRUE(m_runner->animTree()->findAnimation("cliffhangerAnimation"));
     calendar->handleCommand("day", nullptr);

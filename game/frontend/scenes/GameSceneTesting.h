@@ -7,12 +7,12 @@
 #include "files/ArchiveManager.h"
 #include "files/ScriptLoading.h"
 #include "media/SoundManager.h"
+#include "modifiers/ModifierHost.h"
 #include "net/DataGatherer.h"
 #include "player/PlayerTesting.h"
 #include "resources/ResourceHost.h"
 #include "resources/ResourceManager.h"
 #include "scene/SceneHost.h"
-#include "modifiers/ModifierHost.h"
 #include "testing/RecordingAudioKit.h"
 #include "testing/SceneTestSupport.h"
 #include "testing/TempFolder.h"
@@ -23,7 +23,9 @@
 
 namespace Cuv::Testing {
 
-class GameSceneFixture : public Ovra::Testing::SceneFixture, public Ovra::ArchiveManager, public Ovra::iResourceHost
+class GameSceneFixture : public Ovra::Testing::SceneFixture,
+                         public Ovra::ArchiveManager,
+                         public Ovra::iResourceHost
 {
 protected:
     void SetUp() override
