@@ -196,7 +196,7 @@ Ovra::SmartPtr<Ovra::Sprite> CalendarScene::makeSheet(const CuvPlayer& player, i
 
 void CalendarScene::updateDayStates()
 {
-    const CuvPlayer* player = currentPlayer();
+    CuvPlayer* player = currentPlayer();
     if (!player)
         return;
     for (int day = 1; day <= EpisodeCount * DaysPerEpisode; ++day) {
@@ -215,8 +215,7 @@ void CalendarScene::updateDayStates()
             mouse->setVisible(true);
         if (!isDayCompleted(*player, day))
             continue;
-        // Read without inserting: the statistics are the player's own record of the shift.
-        const ShiftStatistics& stats = const_cast<CuvPlayer*>(player)->getShiftStats(1, day);
+        const ShiftStatistics& stats = player->getShiftStats(1, day);
         if (star && stats.completedLevel != 0) {
             star->setVisible(true);
             star->setFrame(stats.completedLevel - 1);

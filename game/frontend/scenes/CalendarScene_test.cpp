@@ -251,9 +251,9 @@ TEST_F(CalendarSceneTest, PlayedBeforeIsAskedOnceAndTheAnswerRecorded)
         EXPECT_TRUE(box->getParent()) << "opened";
         EXPECT_FLOAT_EQ(box->getHeaderLabel()->getY(), 10 + 25);
         EXPECT_FLOAT_EQ(box->getMessageLabel()->getY(), 40 + 25);
-        const Ovra::LuaVar handler = yes ? box->getYes() : box->getNo();
-        ASSERT_TRUE(handler.isCallable());
-        handler.call();
+        EXPECT_TRUE((yes ? box->getYes() : box->getNo()).isCallable());
+        // A click: the button's "onClick" with the button and its target.
+        (yes ? box->getYesButton() : box->getNoButton())->fire();
         EXPECT_FALSE(question()) << "closed at once";
         EXPECT_TRUE(box->isObsolete());
         Ovra::LuaVar retention = gatherer->getSessionData("retention_data");
