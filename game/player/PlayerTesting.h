@@ -74,6 +74,9 @@ public:
     }
     // Texts read from the global "texts" of the state, for code that asks the application.
     void useTextsOf(Ovra::LuaState* state) { m_app->useTextsOf(state); }
+    // Texts and blueprints of the state, blueprints made through the factory.
+    void useDataOf(Ovra::LuaState* state, Ovra::ObjectFactory* factory) { m_app->useDataOf(state, factory); }
+    const std::shared_ptr<Ovra::DataManager>& dataManager() const { return m_app->getDataManager(); }
 
     std::shared_ptr<CuvPlayer> player;
 
@@ -96,6 +99,10 @@ private:
         void useTextsOf(Ovra::LuaState* state)
         {
             setDataManager(std::make_shared<Ovra::DataManager>(nullptr, state));
+        }
+        void useDataOf(Ovra::LuaState* state, Ovra::ObjectFactory* factory)
+        {
+            setDataManager(std::make_shared<Ovra::DataManager>(factory, state));
         }
     };
 

@@ -83,10 +83,9 @@ void ShopScene::build()
 {
     CuvScene::build();
     Ovra::ResourceManager* resources = Ovra::currentResourceManager();
-    if (!resources || !Ovra::theApplication || !Ovra::theApplication->getSoundManager())
-        return;
-    Ovra::theApplication->getSoundManager()->playMusic(1000, 1.0f, 700, resources->getStream("MUSIC_CUVOLA:music"),
-                                                       300);
+    Ovra::SoundManager* sounds = Ovra::SoundManager::current();
+    if (resources && sounds)
+        sounds->playMusic(1000, 1.0f, 700, resources->getStream("MUSIC_CUVOLA:music"), 300);
 }
 
 void ShopScene::onInitialize()
