@@ -205,7 +205,7 @@ void ShopItem::setTexts(const utf8string& title, const utf8string& description)
 
 bool ShopItem::isBought() const
 {
-    return m_boughtMarker && m_boughtMarker->isVisible();
+    return m_purchased || (m_boughtMarker && m_boughtMarker->isVisible());
 }
 
 void ShopItem::refresh()
@@ -330,6 +330,7 @@ void ShopItem::playBuyAnimation()
     const Ovra::PointF start = CoinStart;
     const Ovra::PointF end = m_boughtMarker->getScreenLocation();
 
+    m_purchased = true;
     m_buyButton->setEnabled(false);
     m_boughtMarker->setFrame(0);
     m_boughtEffect->setLocation(end.x, end.y);
