@@ -1,8 +1,8 @@
 // Tests of the checkbook: the grouped amount, the counting and the coin's flight.
 #include "frontend/Checkbook.h"
 
-#include "frontend/ShopTesting.h"
 #include "app/DataManager.h"
+#include "frontend/ShopTesting.h"
 #include "modifiers/AnimTree.h"
 #include "widgets/Label.h"
 
@@ -54,7 +54,10 @@ TEST_F(CheckbookTest, AmountsAreGroupedWithTheLocalisedSymbol)
     };
     const Case cases[] = {
         {"','", 1200000, "1,200,000"},
-        {"'_'", 1200000, "1\xE2\x80\x82" "200\xE2\x80\x82" "000"},
+        {"'_'", 1200000,
+         "1\xE2\x80\x82"
+         "200\xE2\x80\x82"
+         "000"},
         {"nil", 1200000, "1200000"},
         {"','", 999, "999"},
         {"','", 1000, "1,000"},
@@ -92,7 +95,8 @@ TEST_F(CheckbookTest, CountingToTheShownAmountChangesNothing)
 TEST_F(CheckbookTest, WithoutMoneyLabelTheAmountIsKeptAndNothingIsWritten)
 {
     run("blueprints.bare = { class = 'Checkbook', name = 'bare' }");
-    Ovra::SmartPtr<Checkbook> bare(dynamic_cast<Checkbook*>(players->dataManager()->createFromBlueprint("bare").get()));
+    Ovra::SmartPtr<Checkbook> bare(
+        dynamic_cast<Checkbook*>(players->dataManager()->createFromBlueprint("bare").get()));
     ASSERT_TRUE(bare);
     scene->addChild(Ovra::SmartPtr<Ovra::GameNode>(bare.get()));
     EXPECT_EQ(bare->getMoney(), 1000);
@@ -140,7 +144,8 @@ TEST_F(CheckbookTest, TheCoinFliesOnTheBentCurve)
     EXPECT_FLOAT_EQ(coin->getScaleX(), 0.0f);
     // The sound ends in the frame it starts, and the block starts with it.
     runMs(500);
-    const Ovra::PointF middle{(start.x + Checkbook::CoinTarget.x) / 2, (start.y + Checkbook::CoinTarget.y) / 2};
+    const Ovra::PointF middle{(start.x + Checkbook::CoinTarget.x) / 2,
+                              (start.y + Checkbook::CoinTarget.y) / 2};
     EXPECT_NEAR(coin->getX(), middle.x, 2.0f);
     EXPECT_NEAR(coin->getY(), middle.y + bend / 2, 2.0f);
     runMs(500);

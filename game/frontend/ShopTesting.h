@@ -41,7 +41,10 @@ protected:
     {
     public:
         Ovra::ResourceManager* getCurrentResourceManager() const override { return resources; }
-        std::shared_ptr<Ovra::ParticleManager> getResourceParticleManager() const override { return particles; }
+        std::shared_ptr<Ovra::ParticleManager> getResourceParticleManager() const override
+        {
+            return particles;
+        }
         Ovra::ResourceManager* resources = nullptr;
         std::shared_ptr<Ovra::ParticleManager> particles;
     };
@@ -96,7 +99,8 @@ protected:
             "}\n"
             "scenes = scenes or {}\n"
             "scenes.shop = { class = 'ShopScene', sceneComponents = {\n"
-            "  { class = 'Sprite', name = 'header' }, { class = 'Button', name = 'continue', command = 'continue' } } }\n"
+            "  { class = 'Sprite', name = 'header' }, { class = 'Button', name = 'continue', command = "
+            "'continue' } } }\n"
             "scenes.calendar = { class = 'Scene' }\n"
             "scenes.defaultTransition = { class = 'SceneTransition' }\n");
         player().money = 1000;

@@ -13,7 +13,6 @@
 
 #include <gtest/gtest.h>
 
-
 namespace Cuv {
 namespace {
 
@@ -28,7 +27,8 @@ protected:
         run("shopInfo = { { { x = 10, y = 20 }, { 30, 40 }, { x = 50, y = 60 },\n"
             "  { x = 70, y = 80, unlockWithEpisode = 2, gift = { class = 'Sprite', name = 'gift' } },\n"
             "  {}, {} } }\n"
-            "shopDesc = { { { price = 100, upgradeGroup = 'chairs' }, { price = 1000, upgradeGroup = 'tables' },\n"
+            "shopDesc = { { { price = 100, upgradeGroup = 'chairs' }, { price = 1000, upgradeGroup = "
+            "'tables' },\n"
             "  { price = 100, upgradeGroup = 'lamps' }, { price = 100, upgradeGroup = 'plants' },\n"
             "  { upgradeGroup = 'floor' }, { price = 100 } } }\n"
             "texts.SHOP_ROOM1_ITEM1_Title = 'Chairs'\n"
@@ -43,7 +43,8 @@ protected:
     // Makes the shop the current scene and shows it.
     ShopScene* open(bool back = false)
     {
-        shop = Ovra::SmartPtr<ShopScene>(dynamic_cast<ShopScene*>(manager->createScene("shop", Ovra::utf8string())));
+        shop = Ovra::SmartPtr<ShopScene>(
+            dynamic_cast<ShopScene*>(manager->createScene("shop", Ovra::utf8string())));
         EXPECT_TRUE(shop);
         if (!shop)
             return nullptr;
