@@ -11,6 +11,7 @@
 #include "media/ParticleManager.h"
 #include "media/ResourceParticle.h"
 #include "media/ResourceSound.h"
+#include "media/ResourceStream.h"
 #include "media/SoundManager.h"
 #include "modifiers/ModifierHost.h"
 #include "player/PlayerTesting.h"
@@ -136,6 +137,15 @@ protected:
         resource->setName(name);
         resource->setFile(name + ".wav");
         resources->obtainSection("sound")->add(resource);
+    }
+    // A music stream in the section "music".
+    void addMusic(const std::string& name)
+    {
+        folder.write(name + ".ogg", "OggS");
+        auto resource = std::make_shared<Ovra::ResourceStream>();
+        resource->setName(name);
+        resource->setFile(name + ".ogg");
+        resources->obtainSection("music")->add(resource);
     }
     void addParticles(const char* section, const std::string& name, const std::string& emitters)
     {

@@ -91,6 +91,15 @@ TEST_F(ShopSceneTest, BuildsSixItemsFromTheTablesAndTheCheckbook)
     EXPECT_TRUE(item(2)->getBuyButton()->isEnabled());
 }
 
+TEST_F(ShopSceneTest, TheFirstShowSwitchesToTheShopMusic)
+{
+    addMusic("MUSIC_CUVOLA");
+    ASSERT_TRUE(open());
+    const std::shared_ptr<Ovra::SoundStream> music = resources->getStream("MUSIC_CUVOLA:music");
+    ASSERT_NE(music, nullptr);
+    EXPECT_EQ(sounds->getIncomingStream() ? sounds->getIncomingStream() : sounds->getCurrentStream(), music);
+}
+
 TEST_F(ShopSceneTest, BuyingWithTheExactMoneyLeavesNothingAndDisablesTheRest)
 {
     ASSERT_TRUE(open());
