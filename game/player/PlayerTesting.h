@@ -76,6 +76,7 @@ public:
     void useTextsOf(Ovra::LuaState* state) { m_app->useTextsOf(state); }
     // Texts and blueprints of the state, blueprints made through the factory.
     void useDataOf(Ovra::LuaState* state, Ovra::ObjectFactory* factory) { m_app->useDataOf(state, factory); }
+    const std::shared_ptr<Ovra::DataManager>& dataManager() const { return m_app->getDataManager(); }
 
     std::shared_ptr<CuvPlayer> player;
 
