@@ -1,8 +1,8 @@
 // Checkbook: the money label, its counting and the coin that flies in before it counts.
 #include "frontend/Checkbook.h"
 
-#include "core/Formatting.h"
 #include "core/DebugLog.h"
+#include "core/Formatting.h"
 #include "core/Random.h"
 #include "lua/LuaClass.h"
 #include "lua/LuaWrapper.h"
@@ -41,7 +41,8 @@ std::shared_ptr<Ovra::Image> image(const utf8string& reference)
 
 utf8string formatMoney(int amount)
 {
-    return Ovra::groupDigits(static_cast<uint32_t>(amount), Ovra::getNumberSymbol("CTEXT_DIGIT_GROUPING_SYMBOL"));
+    return Ovra::groupDigits(static_cast<uint32_t>(amount),
+                             Ovra::getNumberSymbol("CTEXT_DIGIT_GROUPING_SYMBOL"));
 }
 
 std::shared_ptr<Ovra::Modifier> makeCoinFlight(const SmartPtr<Ovra::GameNode>& client, Ovra::PointF start,
@@ -70,7 +71,8 @@ void Checkbook::setup(const Ovra::LuaVar& desc)
     Sprite::setup(desc);
     m_moneyLabel = SmartPtr<Ovra::Label>(dynamic_cast<Ovra::Label*>(findChild("money", true)));
     if (!m_moneyLabel)
-        Ovra::debugLog("Checkbook", "checkbook '" + getName().bytes() + "' has no label \"money\": the amount is not shown");
+        Ovra::debugLog("Checkbook", "checkbook '" + getName().bytes() +
+                                        "' has no label \"money\": the amount is not shown");
     const CuvPlayer* player = dynamic_cast<const CuvPlayer*>(Player::getCurrent());
     setMoney(player ? player->getMoney() : 0);
 }
@@ -111,15 +113,17 @@ void Checkbook::flyCoin(int amount, Ovra::PointF start)
     coin->setScale(0.0f);
 
     Ovra::ResourceManager* resources = Ovra::currentResourceManager();
-    const SmartPtr<Ovra::ParticleEffect> trail(
-        new Ovra::ParticleEffect(resources ? resources->getParticle("dot") : nullptr, utf8string("expert_score")));
+    const SmartPtr<Ovra::ParticleEffect> trail(new Ovra::ParticleEffect(
+        resources ? resources->getParticle("dot") : nullptr, utf8string("expert_score")));
     trail->setEmitterLocation(start.x, start.y);
 
     const float bend = drawCoinBend();
     const SmartPtr<Ovra::GameNode> coinNode(coin.get());
     const SmartPtr<Ovra::GameNode> trailNode(trail.get());
-    const std::shared_ptr<Ovra::Modifier> trailFlight = makeCoinFlight(trailNode, start, CoinTarget, bend, FlightMs);
-    static_cast<Ovra::ModifierLocation*>(trailFlight.get())->setLocationSetter(&Ovra::ParticleEffect::setEmitterLocation);
+    const std::shared_ptr<Ovra::Modifier> trailFlight =
+        makeCoinFlight(trailNode, start, CoinTarget, bend, FlightMs);
+    static_cast<Ovra::ModifierLocation*>(trailFlight.get())
+        ->setLocationSetter(&Ovra::ParticleEffect::setEmitterLocation);
 
     const std::shared_ptr<Ovra::ModifierGroup> group = Ovra::addSceneAnimationGroup("Checkbook money");
     const Ovra::ModifierPtr sound =
@@ -158,10 +162,11 @@ void Checkbook::registerLuaClass(Ovra::LuaState* state)
         return;
     Ovra::bindMethod(cls, "setMoney", &Checkbook::setMoney);
     Ovra::bindMethod(cls, "countTo", &Checkbook::countTo);
-    Ovra::bindMethod(cls, "flyCoin", std::function<void(Checkbook*, int, float, float)>(
-                                         [](Checkbook* book, int amount, float x, float y) {
-                                             book->flyCoin(amount, {x, y});
-                                         }));
+    Ovra::bindMethod(
+        cls, "flyCoin",
+        std::function<void(Checkbook*, int, float, float)>([](Checkbook* book, int amount, float x, float y) {
+            book->flyCoin(amount, {x, y});
+        }));
 }
 
 } // namespace Cuv

@@ -51,8 +51,8 @@ Ovra::utf8string formatMoney(int amount);
 
 // The coin's flight: the quadratic curve from start to end whose control point is their
 // midpoint moved down by bend, as a follow modifier of the client.
-std::shared_ptr<Ovra::Modifier> makeCoinFlight(const Ovra::SmartPtr<Ovra::GameNode>& client, Ovra::PointF start,
-                                               Ovra::PointF end, float bend, int ms);
+std::shared_ptr<Ovra::Modifier> makeCoinFlight(const Ovra::SmartPtr<Ovra::GameNode>& client,
+                                               Ovra::PointF start, Ovra::PointF end, float bend, int ms);
 // A bend drawn for one flight: -800 to -601.
 float drawCoinBend();
 

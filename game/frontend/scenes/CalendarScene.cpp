@@ -60,9 +60,12 @@ Ovra::SmartPtr<Ovra::Sprite> spriteFromBlueprint(const char* blueprint)
 {
     Ovra::SmartPtr<Ovra::Sprite> sprite;
     if (Ovra::theApplication && Ovra::theApplication->getDataManager())
-        sprite = Ovra::theApplication->getDataManager()->createFromBlueprint(blueprint).dynamicCast<Ovra::Sprite>();
+        sprite = Ovra::theApplication->getDataManager()
+                     ->createFromBlueprint(blueprint)
+                     .dynamicCast<Ovra::Sprite>();
     if (!sprite)
-        Ovra::debugLog("Calendar", std::string("the blueprint '") + blueprint + "' makes no sprite: left out");
+        Ovra::debugLog("Calendar",
+                       std::string("the blueprint '") + blueprint + "' makes no sprite: left out");
     return sprite;
 }
 
@@ -172,7 +175,8 @@ Ovra::SmartPtr<Ovra::Sprite> CalendarScene::makeSheet(const CuvPlayer& player, i
         if (isDayUnlocked(player, day) && !isDayCompleted(player, day)) {
             play->setChecked(true);
             // An additive copy drawn right after the switch pulses over it.
-            const Ovra::SmartPtr<Ovra::Sprite> glow(new Ovra::Sprite(static_cast<const Ovra::Sprite&>(*play)));
+            const Ovra::SmartPtr<Ovra::Sprite> glow(
+                new Ovra::Sprite(static_cast<const Ovra::Sprite&>(*play)));
             glow->setBlendMode(1);
             glow->setAlpha(0.0f);
             if (Ovra::GameNode* parent = play->getParent()) {
@@ -182,8 +186,8 @@ Ovra::SmartPtr<Ovra::Sprite> CalendarScene::makeSheet(const CuvPlayer& player, i
             if (Ovra::GameNode* selected = item->findChild("day_selected", true))
                 selected->setVisible(true);
             Ovra::addAnimationGroup(this, Ovra::utf8string())
-                ->add(Ovra::makeModifierBlink(Ovra::SmartPtr<Ovra::GameNode>(glow.get()), 0.0f, 0.3f, 600, 600, 0,
-                                              0, 0));
+                ->add(Ovra::makeModifierBlink(Ovra::SmartPtr<Ovra::GameNode>(glow.get()), 0.0f, 0.3f, 600,
+                                              600, 0, 0, 0));
         }
         sheet->adoptChild(item.get());
     }
@@ -192,7 +196,7 @@ Ovra::SmartPtr<Ovra::Sprite> CalendarScene::makeSheet(const CuvPlayer& player, i
 
 void CalendarScene::updateDayStates()
 {
-    const CuvPlayer* player = currentPlayer();
+    CuvPlayer* player = currentPlayer();
     if (!player)
         return;
     for (int day = 1; day <= EpisodeCount * DaysPerEpisode; ++day) {
@@ -211,8 +215,7 @@ void CalendarScene::updateDayStates()
             mouse->setVisible(true);
         if (!isDayCompleted(*player, day))
             continue;
-        // Read without inserting: the statistics are the player's own record of the shift.
-        const ShiftStatistics& stats = const_cast<CuvPlayer*>(player)->getShiftStats(1, day);
+        const ShiftStatistics& stats = player->getShiftStats(1, day);
         if (star && stats.completedLevel != 0) {
             star->setVisible(true);
             star->setFrame(stats.completedLevel - 1);
@@ -224,7 +227,8 @@ void CalendarScene::updateDayStates()
         if ((mouse->getTag() == 1) != stats.foundMouse) {
             Ovra::GameNode::removeAllModifiers(mouse);
             const Ovra::SmartPtr<Ovra::Sprite> target(mouse);
-            const Ovra::ModifierPtr delay = Ovra::addAnimationGroup(this, Ovra::utf8string())->add(Ovra::makeModifierDelay(400));
+            const Ovra::ModifierPtr delay =
+                Ovra::addAnimationGroup(this, Ovra::utf8string())->add(Ovra::makeModifierDelay(400));
             delay->add(Ovra::ModifierFrame::create(target, 80, 1, stats.foundMouse ? 0 : 1));
         }
         mouse->setTag(stats.foundMouse ? 1 : 0);
@@ -233,8 +237,7 @@ void CalendarScene::updateDayStates()
 
 void CalendarScene::playCalendarMusic()
 {
-    const std::shared_ptr<Ovra::SoundManager> sounds =
-        Ovra::theApplication ? Ovra::theApplication->getSoundManager() : nullptr;
+    Ovra::SoundManager* sounds = Ovra::SoundManager::current();
     Ovra::ResourceManager* resources = Ovra::currentResourceManager();
     if (!sounds || !resources)
         return;
@@ -274,8 +277,8 @@ void CalendarScene::askPlayedBefore(CuvPlayer& player)
         scene = this;
     scene->openDialog(Ovra::SmartPtr<Ovra::Dialog>(question.get()));
 
-    const Ovra::SmartPtr<Ovra::Sprite> pot(new Ovra::Sprite(std::floor(question->getWidth() * 0.5f), 112.0f,
-                                                             imageNamed("pot:gamescene")));
+    const Ovra::SmartPtr<Ovra::Sprite> pot(
+        new Ovra::Sprite(std::floor(question->getWidth() * 0.5f), 112.0f, imageNamed("pot:gamescene")));
     pot->setAnchorAlignment(7);
     question->addChild(Ovra::SmartPtr<Ovra::GameNode>(pot.get()));
     for (const char* part : {"HEADER", "MESSAGE"})
@@ -324,11 +327,8 @@ void CalendarScene::playSelectedDay()
 {
     if (CuvPlayer* player = currentPlayer())
         player->setLevel(1, m_SelectedDay, 1);
-    if (Ovra::theApplication) {
-        const std::shared_ptr<Ovra::SoundManager>& sounds = Ovra::theApplication->getSoundManager();
-        if (sounds && sounds->getCurrentStream())
-            sounds->fadeActiveStream(1000, sounds->getCurrentStream()->getVolume(), 0.0f);
-    }
+    if (Ovra::SoundManager* sounds = Ovra::SoundManager::current(); sounds && sounds->getCurrentStream())
+        sounds->fadeActiveStream(1000, sounds->getCurrentStream()->getVolume(), 0.0f);
     if (const std::shared_ptr<Ovra::AnimTree> tree = Ovra::modifierHost().animTree.lock())
         if (const Ovra::ModifierPtr cliffhanger = tree->findAnimation("cliffhangerAnimation"))
             Ovra::AnimTree::cancelAnimation(cliffhanger);

@@ -61,8 +61,9 @@ void SceneSplash::onInitialize()
             branding.readInt("SPLASH_DISPLAY_TIME", m_DisplayTime);
         }
     }
-    m_ImageNames.pushBack(Ovra::utf8string(Ovra::getLocaleCode() == "en_US" ? "branding/ios_publisher_qv.jpg"
-                                                           : "branding/ios_publisher_vantu.jpg"));
+    m_ImageNames.pushBack(Ovra::utf8string(Ovra::getLocaleCode() == "en_US"
+                                               ? "branding/ios_publisher_qv.jpg"
+                                               : "branding/ios_publisher_vantu.jpg"));
     showNextImage();
 }
 

@@ -5,7 +5,6 @@
 #include "core/Random.h"
 #include "frontend/Checkbook.h"
 #include "input/InputMessages.h"
-#include "scene/SceneHost.h"
 #include "lua/LuaClass.h"
 #include "lua/LuaWrapper.h"
 #include "lua/ObjectFactory.h"
@@ -25,10 +24,13 @@
 #include "player/CuvPlayer.h"
 #include "resources/ResourceHost.h"
 #include "resources/ResourceManager.h"
+#include "scene/SceneHost.h"
 #include "screens/Scene.h"
 #include "screens/SceneManager.h"
 #include "widgets/Button.h"
 #include "widgets/Label.h"
+
+#include <algorithm>
 
 namespace Cuv {
 
@@ -90,8 +92,10 @@ void ShopItem::setup(const Ovra::LuaVar& desc)
     if (m_priceTop)
         m_priceTop->setInputActive(false);
 
-    m_boughtEffect = SmartPtr<Ovra::ParticleEffect>(new Ovra::ParticleEffect(particles("shop_feedback"), utf8string("bought")));
-    m_trailEffect = SmartPtr<Ovra::ParticleEffect>(new Ovra::ParticleEffect(particles("dot"), utf8string("expert_score")));
+    m_boughtEffect = SmartPtr<Ovra::ParticleEffect>(
+        new Ovra::ParticleEffect(particles("shop_feedback"), utf8string("bought")));
+    m_trailEffect = SmartPtr<Ovra::ParticleEffect>(
+        new Ovra::ParticleEffect(particles("dot"), utf8string("expert_score")));
     m_coin = SmartPtr<Ovra::Sprite>(new Ovra::Sprite());
     m_coin->setImage(image("ROTATE_COIN:default"));
     m_coin->setVisible(false);
@@ -196,7 +200,8 @@ void ShopItem::setTexts(const utf8string& title, const utf8string& description)
             Ovra::GameNode::insertAsFirstChild(m_tagFiller.get(), m_priceTop.get());
         }
     }
-    m_expandHeight = (label && !description.empty()) ? (label->getHeight() + 13.0f) * label->getScaleY() : 0.0f;
+    m_expandHeight =
+        (label && !description.empty()) ? (label->getHeight() + 13.0f) * label->getScaleY() : 0.0f;
     if (description.empty() && m_tagFiller) {
         m_tagFiller->setObsolete(true);
         m_tagFiller = nullptr;
@@ -205,7 +210,7 @@ void ShopItem::setTexts(const utf8string& title, const utf8string& description)
 
 bool ShopItem::isBought() const
 {
-    return m_boughtMarker && m_boughtMarker->isVisible();
+    return m_purchased || (m_boughtMarker && m_boughtMarker->isVisible());
 }
 
 void ShopItem::refresh()
@@ -249,7 +254,8 @@ void ShopItem::refresh()
 void ShopItem::playGiftOpening()
 {
     const SmartPtr<Ovra::GameNode> gift = m_gift;
-    const std::shared_ptr<Ovra::ModifierGroup> group = Ovra::addSceneAnimationGroup("AnimGiftOpen_" + getName());
+    const std::shared_ptr<Ovra::ModifierGroup> group =
+        Ovra::addSceneAnimationGroup("AnimGiftOpen_" + getName());
     group->add(Ovra::makeModifierAlpha(gift, 1.0f, 0.0f, 2000))->add(Ovra::makeModifierObsolete(gift));
 
     const Ovra::Sprite* giftSprite = dynamic_cast<const Ovra::Sprite*>(gift.get());
@@ -261,7 +267,8 @@ void ShopItem::playGiftOpening()
     for (int i = 0; i < Sparkles; ++i) {
         if (i > 0)
             delay += 50 + random->getInt(0, 150000) / 10000;
-        const SmartPtr<Ovra::ParticleEffect> sparkle(new Ovra::ParticleEffect(particles("sparklecloud:particles")));
+        const SmartPtr<Ovra::ParticleEffect> sparkle(
+            new Ovra::ParticleEffect(particles("sparklecloud:particles")));
         const float dx = static_cast<float>(random->getInt(0, static_cast<int>(10000 * width)) / 10000);
         const float dy = static_cast<float>(random->getInt(0, static_cast<int>(10000 * height)) / 10000);
         sparkle->setLocation(gift->getX() + dx, gift->getY() + dy);
@@ -289,7 +296,7 @@ int ShopItem::tagTime(float distance) const
 {
     if (m_expandHeight <= 0.0f)
         return 0;
-    return static_cast<int>(distance / m_expandHeight * TagMs);
+    return std::max(0, static_cast<int>(distance / m_expandHeight * TagMs));
 }
 
 void ShopItem::expand()
@@ -305,7 +312,8 @@ void ShopItem::expand()
     if (m_tagFiller && m_tagFiller->getHeight() > 0.0f)
         group->add(Ovra::makeModifierScaleY(asNode(m_tagFiller.get()), m_tagFiller->getScaleY(),
                                             m_expandHeight / m_tagFiller->getHeight() * 1.1f, t));
-    group->add(Ovra::makeModifierLocationLine(asNode(m_priceTop.get()), Ovra::PointF{0.0f, -m_expandHeight}, t));
+    group->add(
+        Ovra::makeModifierLocationLine(asNode(m_priceTop.get()), Ovra::PointF{0.0f, -m_expandHeight}, t));
 }
 
 void ShopItem::collapse()
@@ -330,6 +338,7 @@ void ShopItem::playBuyAnimation()
     const Ovra::PointF start = CoinStart;
     const Ovra::PointF end = m_boughtMarker->getScreenLocation();
 
+    m_purchased = true;
     m_buyButton->setEnabled(false);
     m_boughtMarker->setFrame(0);
     m_boughtEffect->setLocation(end.x, end.y);
@@ -342,7 +351,8 @@ void ShopItem::playBuyAnimation()
     const SmartPtr<Ovra::GameNode> coinNode(m_coin.get());
     const SmartPtr<Ovra::GameNode> trailNode(m_trailEffect.get());
     const std::shared_ptr<Ovra::Modifier> trailFlight = makeCoinFlight(trailNode, start, end, bend, FlightMs);
-    static_cast<Ovra::ModifierLocation*>(trailFlight.get())->setLocationSetter(&Ovra::ParticleEffect::setEmitterLocation);
+    static_cast<Ovra::ModifierLocation*>(trailFlight.get())
+        ->setLocationSetter(&Ovra::ParticleEffect::setEmitterLocation);
 
     const SmartPtr<Ovra::ParticleEffect> bought = m_boughtEffect;
     const SmartPtr<Ovra::ParticleEffect> trail = m_trailEffect;
@@ -351,10 +361,11 @@ void ShopItem::playBuyAnimation()
     const SmartPtr<Ovra::GameNode> button(m_buyButton.get());
 
     const std::shared_ptr<Ovra::ModifierGroup> group = Ovra::addSceneAnimationGroup("ItemBuy");
-    const Ovra::ModifierPtr sound = group->add(Ovra::makeModifierAlpha(button, 0.0f, 150))
-                                        ->add(Ovra::makeModifierVisible(button, false))
-                                        ->add(Ovra::makeModifierFunction([bought] { bought->play(); }))
-                                        ->add(Ovra::makeModifierSound("SOUND_COINSTOBAR", "sound", 1.0f, 0.0f, 1.0f, 0));
+    const Ovra::ModifierPtr sound =
+        group->add(Ovra::makeModifierAlpha(button, 0.0f, 150))
+            ->add(Ovra::makeModifierVisible(button, false))
+            ->add(Ovra::makeModifierFunction([bought] { bought->play(); }))
+            ->add(Ovra::makeModifierSound("SOUND_COINSTOBAR", "sound", 1.0f, 0.0f, 1.0f, 0));
     const Ovra::ModifierPtr block = sound->add(Ovra::makeModifierScale(coinNode, 1.5f, 120));
     block->also(makeCoinFlight(coinNode, start, end, bend, FlightMs));
     block->also(trailFlight);

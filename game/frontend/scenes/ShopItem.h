@@ -57,6 +57,7 @@ public:
 
     // A price and an upgrade group: what an item needs before it can be bought.
     bool isWellFormed() const { return m_price >= 0 && !m_upgradeGroup.empty(); }
+    // The check mark shows, or the purchase animation has begun (the mark shows at its end).
     bool isBought() const;
     int getPrice() const { return m_price; }
     const Ovra::utf8string& getUpgradeGroup() const { return m_upgradeGroup; }
@@ -99,6 +100,9 @@ private:
     Ovra::SmartPtr<Ovra::ParticleEffect> m_trailEffect;
     Ovra::SmartPtr<Ovra::Sprite> m_coin;
     Ovra::SmartPtr<Ovra::GameNode> m_gift;
+    // Set when the purchase animation starts, so that the button stays off until the check
+    // mark shows and the item cannot be bought twice meanwhile.
+    bool m_purchased = false;
 };
 
 } // namespace Cuv

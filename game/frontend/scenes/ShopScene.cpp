@@ -83,10 +83,9 @@ void ShopScene::build()
 {
     CuvScene::build();
     Ovra::ResourceManager* resources = Ovra::currentResourceManager();
-    if (!resources || !Ovra::theApplication || !Ovra::theApplication->getSoundManager())
-        return;
-    Ovra::theApplication->getSoundManager()->playMusic(1000, 1.0f, 700, resources->getStream("MUSIC_CUVOLA:music"),
-                                                       300);
+    Ovra::SoundManager* sounds = Ovra::SoundManager::current();
+    if (resources && sounds)
+        sounds->playMusic(1000, 1.0f, 700, resources->getStream("MUSIC_CUVOLA:music"), 300);
 }
 
 void ShopScene::onInitialize()
@@ -104,7 +103,8 @@ void ShopScene::onInitialize()
         showBackButton();
 
     Ovra::LuaState* state = Ovra::luaHost().luaState;
-    const Ovra::DataManager* data = Ovra::theApplication ? Ovra::theApplication->getDataManager().get() : nullptr;
+    const Ovra::DataManager* data =
+        Ovra::theApplication ? Ovra::theApplication->getDataManager().get() : nullptr;
     if (!state || !data)
         return;
     const LuaVar shopInfo = state->getGlobal("shopInfo").toLuaVar();
@@ -126,7 +126,8 @@ void ShopScene::onInitialize()
         if (price.isNumber())
             item->setPrice(static_cast<int>(price.toNumber()));
         if (field(info, "unlockInShift").isNumber())
-            item->setUnlockInShift(field(info, "gift"), static_cast<int>(field(info, "unlockInShift").toNumber()));
+            item->setUnlockInShift(field(info, "gift"),
+                                   static_cast<int>(field(info, "unlockInShift").toNumber()));
         if (field(info, "unlockWithEpisode").isNumber())
             item->setUnlockWithEpisode(field(info, "gift"),
                                        static_cast<int>(field(info, "unlockWithEpisode").toNumber()));
@@ -134,8 +135,9 @@ void ShopScene::onInitialize()
         if (group.isString())
             item->setUpgradeGroup(group.toString());
         const utf8string key = "SHOP_ROOM" + room + "_ITEM" + number(k) + "_";
-        item->setTexts(data->getText(key + "Title"),
-                       data->hasText(key + "Description") ? data->getText(key + "Description") : utf8string());
+        item->setTexts(data->getText(key + "Title"), data->hasText(key + "Description")
+                                                         ? data->getText(key + "Description")
+                                                         : utf8string());
         addComponent(SmartPtr<Ovra::GameNode>(item.get()), true);
         m_items.pushBack(item.get());
 
@@ -186,6 +188,8 @@ void ShopScene::handleCommand(const utf8string& command, Ovra::GameNode* sender)
 
 bool ShopScene::onMouseMoved(const Ovra::MouseMessageData* data)
 {
+    // The dialog's own handling (its script hook) stays; the move is never consumed.
+    CuvScene::onMouseMoved(data);
     for (ShopItem* item : m_items)
         item->onMouseMoved(data);
     return false;

@@ -7,12 +7,12 @@
 #include "files/ArchiveManager.h"
 #include "files/ScriptLoading.h"
 #include "media/SoundManager.h"
+#include "modifiers/ModifierHost.h"
 #include "net/DataGatherer.h"
 #include "player/PlayerTesting.h"
 #include "resources/ResourceHost.h"
 #include "resources/ResourceManager.h"
 #include "scene/SceneHost.h"
-#include "modifiers/ModifierHost.h"
 #include "testing/RecordingAudioKit.h"
 #include "testing/SceneTestSupport.h"
 #include "testing/TempFolder.h"
@@ -23,7 +23,9 @@
 
 namespace Cuv::Testing {
 
-class GameSceneFixture : public Ovra::Testing::SceneFixture, public Ovra::ArchiveManager, public Ovra::iResourceHost
+class PackageSceneFixture : public Ovra::Testing::SceneFixture,
+                         public Ovra::ArchiveManager,
+                         public Ovra::iResourceHost
 {
 protected:
     void SetUp() override
@@ -43,6 +45,10 @@ protected:
         host.renderer = [this]() -> Ovra::Renderer* { return &m_runner->renderer(); };
         host.window = [this]() -> Ovra::GameWindow* { return window.get(); };
         host.objectFactory = [this] { return m_factory.get(); };
+        host.findImage = [this](const Ovra::utf8string& reference) -> std::shared_ptr<Ovra::Image> {
+            const auto it = images.find(reference.bytes());
+            return it == images.end() ? nullptr : it->second;
+        };
         Ovra::modifierHost().objectFactory = m_factory.get();
         players->useDataOf(m_state.get(), m_factory.get());
         players->setSceneManager(manager);
