@@ -28,8 +28,14 @@
 #include "frontend/Checkbook.h"
 #include "frontend/DialogHint.h"
 #include "frontend/dialogs/CuvDialog.h"
+#include "frontend/dialogs/DialogHelp.h"
+#include "frontend/dialogs/DialogMenu.h"
+#include "frontend/dialogs/DialogSettings.h"
+#include "frontend/dialogs/DialogShiftClose.h"
+#include "frontend/dialogs/DialogShiftStart.h"
 #include "frontend/dialogs/DialogYesNo.h"
 #include "frontend/scenes/CuvScene.h"
+#include "frontend/scenes/SceneGame.h"
 #include "frontend/scenes/ShopItem.h"
 #include "frontend/scenes/ShopScene.h"
 #include "kitchen/Chair.h"
@@ -91,24 +97,24 @@ const GameFactoryRow kRows[] = {
     {"FadeBlackTransition", N, nullptr, &makeNode<Ovra::SceneTransitionFadeBlack>},
     {"SceneSplash", N, nullptr, nullptr},
     {"ShopScene", N, nullptr, &makeNode<ShopScene>},
-    {"SceneGame", N, nullptr, nullptr},
+    {"SceneGame", N, nullptr, &makeNode<SceneGame>},
     {"CalendarScene", N, nullptr, nullptr},
     {"DayWon", N, nullptr, nullptr},
     {"CuvScene", N, nullptr, &makeNode<CuvScene>},
     {"Checkbook", N, nullptr, &makeNode<Checkbook>},
     {"ShopItem", N, nullptr, &makeNode<ShopItem>},
     {"CuvDialog", N, nullptr, &makeNode<CuvDialog>},
-    {"DialogMenu", N, nullptr, nullptr},
+    {"DialogMenu", N, nullptr, &makeNode<DialogMenu>},
     {"DialogNameInput", N, nullptr, nullptr},
     {"DialogPlayerSelect", N, nullptr, nullptr},
-    {"DialogSettings", N, nullptr, nullptr},
+    {"DialogSettings", N, nullptr, &makeNode<DialogSettings>},
     {"DialogYesNo", N, nullptr, &makeNode<DialogYesNo>},
-    {"DialogShiftStart", N, nullptr, nullptr},
-    {"DialogShiftClose", N, nullptr, nullptr},
+    {"DialogShiftStart", N, nullptr, &makeNode<DialogShiftStart>},
+    {"DialogShiftClose", N, nullptr, &makeNode<DialogShiftClose>},
     {"EpisodeDialog", N, nullptr, nullptr},
     {"DialogHint", N, nullptr, &makeNode<DialogHint>},
     {"BalloonDialog", N, nullptr, &makeNode<BalloonDialog>},
-    {"DialogHelp", N, nullptr, nullptr},
+    {"DialogHelp", N, nullptr, &makeNode<DialogHelp>},
     {"TypeLabel", N, nullptr, &makeNode<TypeLabel>},
     {"CuvPlayer", S, &makeShared<CuvPlayer>, nullptr},
     {"HintManager", S, &makeShared<HintManager>, nullptr},

@@ -30,8 +30,14 @@
 #include "frontend/Checkbook.h"
 #include "frontend/DialogHint.h"
 #include "frontend/dialogs/CuvDialog.h"
+#include "frontend/dialogs/DialogShiftClose.h"
+#include "frontend/dialogs/DialogShiftStart.h"
+#include "frontend/dialogs/DialogHelp.h"
+#include "frontend/dialogs/DialogMenu.h"
+#include "frontend/dialogs/DialogSettings.h"
 #include "frontend/dialogs/DialogYesNo.h"
 #include "frontend/scenes/CuvScene.h"
+#include "frontend/scenes/SceneGame.h"
 #include "frontend/scenes/ShopItem.h"
 #include "frontend/scenes/ShopScene.h"
 #include "kitchen/Chair.h"
@@ -221,6 +227,12 @@ protected:
             {"Checkbook", node<Checkbook>("Sprite")},
             {"ShopItem", node<ShopItem>("Sprite")},
             {"DialogYesNo", node<DialogYesNo>("CuvDialog")},
+            {"DialogMenu", node<DialogMenu>("CuvDialog")},
+            {"DialogSettings", node<DialogSettings>("CuvDialog")},
+            {"DialogHelp", node<DialogHelp>("CuvDialog")},
+            {"DialogShiftStart", node<DialogShiftStart>("CuvDialog")},
+            {"DialogShiftClose", node<DialogShiftClose>("CuvDialog")},
+            {"SceneGame", node<SceneGame>("CuvScene")},
             {"ShoutAndMakeEvent", shared<ShoutAndMakeEvent>("Event")},
             {"EventObject", node<EventObject>("Object")},
             {"Order", shared<Order>("LuaObject")},
