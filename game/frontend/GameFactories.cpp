@@ -1,13 +1,13 @@
 // The registration table of the game's class factories.
 #include "frontend/GameFactories.h"
 
-#include "actors/CuvCharacter.h"
 #include "actors/Customer.h"
+#include "actors/CuvCharacter.h"
 #include "actors/EntertainTask.h"
 #include "actors/ExitAllCharactersTask.h"
-#include "actors/Hero.h"
 #include "actors/ExitTask.h"
 #include "actors/FollowCharacter.h"
+#include "actors/Hero.h"
 #include "actors/LuaTask.h"
 #include "actors/Queue.h"
 #include "actors/QueuePosition.h"
@@ -34,8 +34,10 @@
 #include "frontend/dialogs/DialogShiftClose.h"
 #include "frontend/dialogs/DialogShiftStart.h"
 #include "frontend/dialogs/DialogYesNo.h"
+#include "frontend/scenes/CalendarScene.h"
 #include "frontend/scenes/CuvScene.h"
 #include "frontend/scenes/SceneGame.h"
+#include "frontend/scenes/SceneSplash.h"
 #include "frontend/scenes/ShopItem.h"
 #include "frontend/scenes/ShopScene.h"
 #include "kitchen/Chair.h"
@@ -95,10 +97,10 @@ constexpr FactoryKind N = FactoryKind::Node;
 const GameFactoryRow kRows[] = {
     {"AlphaTransition", N, nullptr, &makeNode<Ovra::SceneTransitionAlpha>},
     {"FadeBlackTransition", N, nullptr, &makeNode<Ovra::SceneTransitionFadeBlack>},
-    {"SceneSplash", N, nullptr, nullptr},
+    {"SceneSplash", N, nullptr, &makeNode<SceneSplash>},
     {"ShopScene", N, nullptr, &makeNode<ShopScene>},
     {"SceneGame", N, nullptr, &makeNode<SceneGame>},
-    {"CalendarScene", N, nullptr, nullptr},
+    {"CalendarScene", N, nullptr, &makeNode<CalendarScene>},
     {"DayWon", N, nullptr, nullptr},
     {"CuvScene", N, nullptr, &makeNode<CuvScene>},
     {"Checkbook", N, nullptr, &makeNode<Checkbook>},

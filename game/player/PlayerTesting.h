@@ -78,6 +78,8 @@ public:
     {
         m_app->useTextsOf(state, factory);
     }
+    // Texts and blueprints of the state, blueprints made through the factory.
+    void useDataOf(Ovra::LuaState* state, Ovra::ObjectFactory* factory) { m_app->useTextsOf(state, factory); }
     const std::shared_ptr<Ovra::DataManager>& dataManager() const { return m_app->getDataManager(); }
 
     std::shared_ptr<CuvPlayer> player;
