@@ -293,5 +293,218 @@ TEST_F(CustomerGroupStatesTest, ACounterGroupQueuesThinksOrdersPaysAndLeaves)
                         "leaveRoom c1 0 X, leave Paying, enter Leaving, entered Leaving");
 }
 
+TEST_F(CustomerGroupStatesTest, ATableGroupOfThreeSetsOffHalfASecondApartAndSitsDownToThink)
+{
+    CustomerGroup* group = makeGroup("table", 3);
+    ASSERT_TRUE(group);
+    tableU->setUsedInGameplay(false);
+    run("g:onInitialized()");
+    runMs(10);
+    ASSERT_EQ(group->getState(), "WalkingToTable");
+    EXPECT_EQ(group->getTable(), tableT);
+    EXPECT_EQ(tableT->getGroup(), group);
+    // Entry queue spots are dropped once the group leaves "Lookout".
+    for (int i = 0; i < 3; ++i)
+        EXPECT_FALSE(customer(group, i)->getQueueSpot()) << i;
+    PointF start[3];
+    for (int i = 0; i < 3; ++i)
+        start[i] = customer(group, i)->getFloorPosition();
+    const auto moved = [&](int i) { return customer(group, i)->getFloorPosition() != start[i]; };
+    runMs(250);
+    EXPECT_TRUE(moved(0));
+    EXPECT_FALSE(moved(1));
+    EXPECT_FALSE(moved(2));
+    runMs(500);
+    EXPECT_TRUE(moved(1));
+    EXPECT_FALSE(moved(2));
+    runMs(500);
+    EXPECT_TRUE(moved(2));
+    ASSERT_TRUE(runUntil(group, "Thinking"));
+    // Each on the chair it walked to, the one numbered after it.
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(tableT->getChairOfOccupant(customer(group, i)), tableT->getChairByIndex(i)) << i;
+}
+
+TEST_F(CustomerGroupStatesTest, ATableThatGetsDirtyOnTheWaySendsTheGroupToAnotherCleanOneWhenThereIsOne)
+{
+    for (const bool otherFree : {true, false}) {
+        SCOPED_TRACE(otherFree);
+        tableU->setUsedInGameplay(otherFree);
+        CustomerGroup* group = makeGroup("table", 2);
+        group->assignTable(tableT);
+        run("g:onInitialized()");
+        runMs(10);
+        ASSERT_EQ(group->getState(), "WalkingToTable");
+        tableT->updatePlate(Table::PlatesDirty);
+        runMs(10);
+        EXPECT_EQ(group->getTable(), otherFree ? tableU : tableT);
+        if (otherFree) {
+            EXPECT_EQ(tableT->getGroup(), nullptr);
+            EXPECT_TRUE(runUntil(group, "Thinking"));
+        } else {
+            EXPECT_TRUE(runUntil(group, "WaitingAtDirtyTable"));
+        }
+        run("g:leave()");
+        tableT->updatePlate(Table::PlatesEmpty);
+        tableU->updatePlate(Table::PlatesEmpty);
+    }
+}
+
+TEST_F(CustomerGroupStatesTest, TheDirtyTableWaitPausesWhileTheHeroCleansAndEndsWhenTheTableIsClean)
+{
+    tableT->updatePlate(Table::PlatesDirty);
+    CustomerGroup* group = seatedAtT(2);
+    ASSERT_TRUE(runUntil(group, "WaitingAtDirtyTable"));
+    EXPECT_EQ(group->getStateTimer().getDuration(), 3000);
+    runMs(500);
+    const int waited = group->getStateTimer().getTime();
+    EXPECT_GT(waited, 0);
+    // Cleaning planned for the hero: the wait stands still.
+    auto cleaning = std::make_shared<WorkTask>();
+    cleaning->setWorkObject(tableT);
+    built->getHero()->addTask(cleaning);
+    runMs(500);
+    EXPECT_FALSE(group->getStateTimer().isActive());
+    built->getTaskSystem()->cancelAllTasksFor(built->getHero(), false);
+    runMs(100);
+    EXPECT_TRUE(group->getStateTimer().isActive());
+    EXPECT_LT(group->getStateTimer().getTime(), waited + 200);
+    tableT->updatePlate(Table::PlatesEmpty);
+    runMs(10);
+    EXPECT_EQ(group->getState(), "Thinking");
+    for (int i = 0; i < 2; ++i)
+        EXPECT_EQ(tableT->getChairOfOccupant(customer(group, i)), tableT->getChairByIndex(i)) << i;
+}
+
+TEST_F(CustomerGroupStatesTest, AnExpiredDirtyTableWaitCountsAndLeavesWhenTheHintCannotShow)
+{
+    tableT->updatePlate(Table::PlatesDirty);
+    CustomerGroup* group = seatedAtT(1);
+    ASSERT_TRUE(runUntil(group, "WaitingAtDirtyTable"));
+    clearLog();
+    ASSERT_TRUE(runUntil(group, "Leaving", 4000));
+    EXPECT_EQ(built->getTableWaitLeaveCount(), 1);
+    EXPECT_EQ(hintRequests("DirtyTables"), 1);
+    EXPECT_EQ(tableT->getGroup(), nullptr);
+}
+
+TEST_F(CustomerGroupStatesTest, TheLastArrivalInABadMoodMakesTheGroupLeave)
+{
+    CustomerGroup* group = seatedAtT(2, "startMood = 1");
+    ASSERT_TRUE(runUntil(group, "Leaving"));
+    EXPECT_EQ(hintRequests("NoTables"), 1);
+    EXPECT_EQ(tableT->getGroup(), nullptr);
+    EXPECT_NE(logged().find("enter WaitingAtDirtyTable"), 0u);
+    EXPECT_EQ(logged().find("enter Thinking"), std::string::npos);
+}
+
+TEST_F(CustomerGroupStatesTest, EatingLeadsToAnotherCourseOnlyWithAnotherStepAndAGoodMood)
+{
+    struct Case
+    {
+        const char* steps;
+        int mood;
+        const char* next;
+    };
+    const Case cases[] = {
+        {"{ { '#pie' }, { '#tea' } }", 3, "Thinking"},
+        {"{ { '#pie' }, { '#tea' } }", 2, "Thinking"},
+        {"{ { '#pie' }, { '#tea' } }", 1, "LookingForCounterPositionToPay"},
+        {"{ { '#pie' } }", 4, "LookingForCounterPositionToPay"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.steps) + " " + std::to_string(c.mood));
+        run(("orderSteps = " + std::string(c.steps)).c_str());
+        CustomerGroup* group = makeGroup("table", 1);
+        group->assignTable(tableT);
+        group->setMood(c.mood);
+        run("g.state = 'Eating'");
+        EXPECT_EQ(tableT->getPlateState(), Table::PlatesFull);
+        EXPECT_EQ(group->getStateTimer().getDuration(), 2000);
+        clearLog();
+        runMs(2010);
+        // Going to pay, the group sets off for the counter in the same frame.
+        EXPECT_NE(logged().find(std::string("stepDone true, leave Eating, enter ") + c.next), std::string::npos)
+            << logged();
+        EXPECT_EQ(logged().rfind("stepDone true", 0), 0u) << logged();
+        EXPECT_EQ(group->getOrder()->getCurrentStepIndex(), std::string(c.next) == "Thinking" ? 1 : 0);
+        run("g:leave()");
+        tableT->updatePlate(Table::PlatesEmpty);
+    }
+}
+
+TEST_F(CustomerGroupStatesTest, AGroupOfOneLetsItsTableGoToPayALargerOneKeepsItDirty)
+{
+    for (const int size : {1, 2}) {
+        SCOPED_TRACE(size);
+        CustomerGroup* group = makeGroup("table", size);
+        group->assignTable(tableT);
+        run("g.state = 'Eating'");
+        run("g.state = 'LookingForCounterPositionToPay'");
+        EXPECT_EQ(tableT->getPlateState(), Table::PlatesDirty);
+        runMs(10);
+        EXPECT_EQ(group->getState(), "WalkingToCounter");
+        EXPECT_EQ(group->getTable(), size == 1 ? nullptr : tableT);
+        EXPECT_EQ(tableT->getPlateState(), Table::PlatesDirty);
+        ASSERT_TRUE(runUntil(group, "Paying"));
+        run("g:leave()");
+        EXPECT_EQ(tableT->getGroup(), nullptr);
+        tableT->updatePlate(Table::PlatesEmpty);
+    }
+}
+
+TEST_F(CustomerGroupStatesTest, LeavingSendsEveryCustomerThroughOneExit)
+{
+    for (int round = 0; round < 6; ++round) {
+        CustomerGroup* group = makeGroup("counter", 3);
+        clearLog();
+        run("g:leave()");
+        EXPECT_EQ(group->getState(), "Leaving");
+        const std::string exits = eval("(function() local seen = {} for _, t in ipairs(log) do"
+                                       "  local e = t:match('^leaveRoom %S+ %d (%d)$') if e then seen[e] = true end end "
+                                       "local n = 0 for _ in pairs(seen) do n = n + 1 end return tostring(n) end)()")
+                                      .toString()
+                                      .bytes();
+        EXPECT_EQ(exits, "1");
+        for (int i = 0; i < 3; ++i)
+            EXPECT_EQ(customer(group, i)->getState(), "leaving");
+    }
+}
+
+TEST_F(CustomerGroupStatesTest, WithoutAFreeEntryLineTheGroupIsDiscarded)
+{
+    // Three guests fit the first line only; a group of one holds it.
+    CustomerGroup* first = makeGroup("counter", 1);
+    first->setGroupKind(CustomerGroup::KindDisco);
+    run("g:onInitialized()");
+    CustomerGroup* second = makeGroup("disco", 2);
+    run("g:onInitialized()");
+    EXPECT_FALSE(second->isObsolete());
+    CustomerGroup* third = makeGroup("disco", 3);
+    clearLog();
+    run("g:onInitialized()");
+    EXPECT_TRUE(third->isObsolete());
+    EXPECT_EQ(logged(), "leave Entered, enter Lookout");
+}
+
+TEST_F(CustomerGroupStatesTest, ACounterGroupPutIntoTableStatesTouchesNoTable)
+{
+    CustomerGroup* group = makeGroup("counter", 2);
+    for (const char* state : {"WalkingToTable", "WaitingAtDirtyTable", "Eating", "LookingForCounterPositionToPay"}) {
+        SCOPED_TRACE(state);
+        run(("g.state = '" + std::string(state) + "'").c_str());
+        runMs(3100);
+        EXPECT_EQ(group->getTable(), nullptr);
+    }
+    group->setGroupKind(CustomerGroup::KindTable);
+    run("g.state = 'Eating'");
+    runMs(2100);
+    run("g.state = 'LookingForCounterPositionToPay'");
+    runMs(20);
+    EXPECT_EQ(group->getState(), "WalkingToCounter");
+    EXPECT_EQ(tableT->getGroup(), nullptr);
+    EXPECT_EQ(tableT->getPlateState(), Table::PlatesEmpty);
+}
+
 } // namespace
 } // namespace Cuv
