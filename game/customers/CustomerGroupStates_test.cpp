@@ -18,6 +18,7 @@
 #include "actors/WorkTask.h"
 #include "core/Random.h"
 #include "customers/Order.h"
+#include "frontend/DialogHint.h"
 #include "customers/Step.h"
 #include "kitchen/Chair.h"
 #include "kitchen/Counter.h"
@@ -504,6 +505,31 @@ TEST_F(CustomerGroupStatesTest, ACounterGroupPutIntoTableStatesTouchesNoTable)
     EXPECT_EQ(group->getState(), "WalkingToCounter");
     EXPECT_EQ(tableT->getGroup(), nullptr);
     EXPECT_EQ(tableT->getPlateState(), Table::PlatesEmpty);
+}
+
+TEST_F(CustomerGroupStatesTest, AShownDirtyTableHintBuysOneMoreSecondAndCountsAgain)
+{
+    DialogHint::registerLuaClass(m_state.get());
+    m_factory->registerFactory("DialogHint", std::make_shared<DialogHint::_Factory>(manager.get()));
+    run("texts = { HINT_DirtyTables = 'Clean the tables!' }; dialogs.hint = { class = 'DialogHint', name = "
+        "'DIALOG_HINT' }");
+    players->useTextsOf(m_state.get());
+    built->setShiftState(CuvLevel::ShiftRunning);
+    tableT->updatePlate(Table::PlatesDirty);
+    CustomerGroup* group = seatedAtT(1);
+    ASSERT_TRUE(runUntil(group, "WaitingAtDirtyTable"));
+    runMs(3000);
+    ASSERT_EQ(hintRequests("DirtyTables"), 1);
+    EXPECT_TRUE(hintManager()->openCalls().back().accepted);
+    EXPECT_EQ(built->getTableWaitLeaveCount(), 1);
+    EXPECT_EQ(group->getState(), "WaitingAtDirtyTable");
+    EXPECT_EQ(group->getStateTimer().getDuration(), 1000);
+    // The hint closed, the second expiry counts again; the hint, seen once, does not show
+    // again, so the group goes.
+    manager->getCurrentScene()->removeAllDialogs();
+    ASSERT_TRUE(runUntil(group, "Leaving", 1500));
+    EXPECT_EQ(built->getTableWaitLeaveCount(), 2);
+    run("texts = nil");
 }
 
 } // namespace
