@@ -23,6 +23,7 @@
 #include "kitchen/Chair.h"
 #include "kitchen/Counter.h"
 #include "kitchen/Desk.h"
+#include "kitchen/IngredientButton.h"
 #include "kitchen/Table.h"
 #include "kitchen/Tray.h"
 #include "level/CuvLevel.h"
@@ -530,6 +531,79 @@ TEST_F(CustomerGroupStatesTest, AShownDirtyTableHintBuysOneMoreSecondAndCountsAg
     ASSERT_TRUE(runUntil(group, "Leaving", 1500));
     EXPECT_EQ(built->getTableWaitLeaveCount(), 2);
     run("texts = nil");
+}
+
+// The buttons of a compound product are found by "#" + key, then with ".ready", then by the
+// piece's own name; the first gets the arrow, each later one hangs on the one before.
+TEST_F(CustomerGroupStatesTest, TheCompoundHintChainsTheIngredientButtonsOfAProduct)
+{
+    IngredientButton::registerLuaClass(m_state.get());
+    std::vector<SmartPtr<IngredientButton>> buttons;
+    for (const auto& [name, x] : std::vector<std::pair<const char*, float>>{{"#cup", 100}, {"dough", 200}, {"choc.x", 300}}) {
+        SmartPtr<IngredientButton> button(new IngredientButton());
+        button->setName(name);
+        button->setLocation(x, 50);
+        built->getGameLayer()->adoptChild(button.get());
+        buttons.push_back(button);
+    }
+    run("function testLevel_buttons(name) end "
+        "level.getIngredientButton = function(self, name) note('get ' .. name) "
+        "  if name == '#cup' then return self:getObject('#cup') end "
+        "  if name == '#dough.ready' then return self:getObject('dough') end end "
+        "function doCompoundArrow(name, button, x, y, kind) note('arrow ' .. name .. ' ' .. button.name .. ' ' .. x"
+        "  .. ' ' .. y .. ' ' .. kind) end "
+        "function switch_onCustomerGroupLeave(group, name) note('switch ' .. tostring(group == g) .. ' ' .. name) end");
+    struct Case
+    {
+        const char* product;
+        bool withPlayer;
+        const char* log;
+    };
+    const Case cases[] = {
+        {"#cup#dough.ready#choc.x", true,
+         "get #cup, arrow #cup#dough.ready#choc.x #cup 100 50 down, get #dough, get #dough.ready, get #choc, "
+         "get #choc.ready, switch true #cup#dough.ready#choc.x"},
+        {"#cup#nut#dough", true, "get #cup, arrow #cup#nut#dough #cup 100 50 down, get #nut, get #nut.ready, "
+                                 "switch true #cup#nut#dough"},
+        {"#cup", true, ""},
+        {"#cup#dough.ready", false, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.product);
+        if (!c.withPlayer)
+            players->dropPlayer();
+        for (const SmartPtr<IngredientButton>& button : buttons)
+            button->getLuaObject()["nextHint"] = Ovra::LuaVar();
+        clearLog();
+        CustomerGroup* group = makeGroup("counter", 1);
+        group->showCompoundHint(c.product);
+        EXPECT_EQ(logged(), c.log);
+        if (&c != &cases[0])
+            continue;
+        // The dough button hangs on the cup's, the chocolate's on the dough's.
+        EXPECT_EQ(eval("(function() local n = level:getObject('#cup').nextHint return n.id .. ' ' .. n.object.name"
+                       "  .. ' ' .. n.x .. ' ' .. n.y .. ' ' .. n.type end)()")
+                      .toString(),
+                  "#cup#dough.ready#choc.x_next dough 200 50 down");
+        EXPECT_EQ(eval("level:getObject('dough').nextHint.object.name").toString(), "choc.x");
+        EXPECT_TRUE(eval("level:getObject('choc.x').nextHint == nil").toBool());
+    }
+    run("level.getIngredientButton = nil; doCompoundArrow = nil; switch_onCustomerGroupLeave = nil");
+}
+
+TEST_F(CustomerGroupStatesTest, OrderingShowsTheBalloonAndADeliveryOfNothingKeepsItWanting)
+{
+    CustomerGroup* group = makeGroup("counter", 1);
+    run("g.state = 'Ordering'");
+    Customer* main = group->getMain();
+    ASSERT_TRUE(main->getOverhead());
+    const SpriteExt* balloon = main->getOverhead().get();
+    group->receiveDelivery();
+    EXPECT_EQ(group->getState(), "Ordering");
+    EXPECT_NE(main->getOverhead().get(), balloon) << "a new balloon for what is still wanted";
+    run("g:leave()");
+    EXPECT_FALSE(main->getOverhead());
+    EXPECT_FALSE(group->getOverheadTimer().isActive());
 }
 
 } // namespace
