@@ -104,8 +104,16 @@ bool WalkToTask::taskStart()
     // Callbacks may drop the last hold on the character.
     const Ovra::SmartPtr<Character> keep(walker);
     walker->prepareForWalk();
-    if (walker->shouldLeaveQueue())
+    if (walker->shouldLeaveQueue()) {
+        // A walk to the spot being given up has nowhere left to go: the spot goes with it.
+        const bool toOwnSpot =
+            m_target.getKind() == Target::queueSpot && m_target.getQueueSpot() == walker->getQueueSpot().get();
         walker->resetQueueSpot();
+        if (toOwnSpot) {
+            m_target = Target::nowhere();
+            return false;
+        }
+    }
     if (m_target.getKind() == Target::queueSpot) {
         m_waitingInQueue = false;
         if (walker->getQueuePosition())
