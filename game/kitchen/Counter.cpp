@@ -154,6 +154,8 @@ void Counter::showBag(int line)
     if (line < 0 || line >= m_bags.size())
         return;
     SpriteExt* bag = m_bags[line].get();
+    // A faded bag was made obsolete to leave the scene; shown again it stays.
+    bag->setObsolete(false);
     bag->setTag(1);
     bag->setAlpha(1.0f);
     m_bagNode->adoptChild(bag);
