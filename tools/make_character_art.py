@@ -7,7 +7,10 @@ writes, for each type (hero, cust1, cust2), the standing pictures <type>_down, <
 <type>_left and <type>_right (one 40 x 80 frame each), the idle strip <type>_fidget_down (four
 frames side by side: a look to one side and back while shifting the weight) and the seated
 strips <type>_sit_left and <type>_sit_right (two frames: settling down, then seated), which a
-table copy clips at the table top; the hero also gets <type>_plate_<facing> for each facing,
+table copy clips at the table top; the customer types also get the walking strips
+<type>_walk_<facing> (four frames of striding legs) and, seated to each side, the two-frame strips
+<type>_order_<side> (a hand raised), <type>_read_<side> (a menu held), <type>_eat_<side> (a
+fork to the mouth) and <type>_drink_<side> (a cup lifted); the hero also gets <type>_plate_<facing> for each facing,
 standing with a plate held before it while the tray carries products. The build never runs it; data/resources/resources.lua lists
 the files in the section "chars", where the game's characters look for their pictures.
 
@@ -84,6 +87,56 @@ def strip(frames):
     return out
 
 
+def walking(colors, facing, step):
+    """A standing frame whose legs stride: step -1 or 1 moves one leg ahead, 0 keeps them together."""
+    out = person(colors, facing)
+    if step == 0:
+        return out
+    big = Image.new("RGBA", (W * SUPER, H * SUPER), (0, 0, 0, 0))
+    d = ImageDraw.Draw(big)
+    s = SUPER
+    cx = W / 2
+    # Clear the legs, then draw them apart.
+    out.paste(Image.new("RGBA", (W, H - 61), (0, 0, 0, 0)), (0, 61))
+    legs = colors[1]
+    for side, lift in ((-1, step), (1, -step)):
+        x = cx + side * 5 + (lift * 3 if facing in ("left", "right") else 0)
+        top = 60 + (2 if lift > 0 and facing in ("down", "up") else 0)
+        d.rectangle([((x - 3) * s, top * s), ((x + 3) * s, 79 * s)], fill=legs, outline=OUTLINE, width=s)
+    out.alpha_composite(big.resize((W, H), Image.LANCZOS))
+    return out
+
+
+def seated_with(colors, facing, thing, raised):
+    """A seated frame with a small thing held before the face: "hand", "menu", "fork" or "cup";
+    raised (0 to 1) lifts it toward the mouth."""
+    out = person(colors, facing, seated=1.0)
+    big = Image.new("RGBA", (W * SUPER, H * SUPER), (0, 0, 0, 0))
+    d = ImageDraw.Draw(big)
+    s = SUPER
+    ahead = 1 if facing == "right" else -1
+    cx = W / 2 + ahead * 12
+    cy = 44 - 12 * raised
+    skin = colors[2]
+    if thing == "hand":
+        d.ellipse([((cx - 3) * s, (cy - 14) * s), ((cx + 3) * s, (cy - 8) * s)], fill=skin, outline=OUTLINE, width=s)
+        d.rectangle([((cx - 1.5) * s, (cy - 9) * s), ((cx + 1.5) * s, cy * s)], fill=colors[0])
+    elif thing == "menu":
+        d.rectangle([((cx - 5) * s, (cy - 8) * s), ((cx + 5) * s, (cy + 6) * s)], fill=(240, 230, 200, 255),
+                    outline=OUTLINE, width=s)
+        d.line([((cx - 3) * s, (cy - 4 + 2 * raised) * s), ((cx + 3) * s, (cy - 4 + 2 * raised) * s)],
+               fill=OUTLINE, width=s)
+    elif thing == "fork":
+        d.line([(cx * s, (cy + 6) * s), ((cx - ahead * 4) * s, (cy - 6) * s)], fill=(170, 170, 180, 255), width=2 * s)
+        d.ellipse([((cx - 2) * s, (cy + 4) * s), ((cx + 2) * s, (cy + 8) * s)], fill=skin, outline=OUTLINE, width=s)
+    else:
+        d.rounded_rectangle([((cx - 4) * s, (cy - 5) * s), ((cx + 4) * s, (cy + 5) * s)], radius=s,
+                            fill=(250, 250, 250, 255), outline=OUTLINE, width=s)
+        d.rectangle([((cx - 3) * s, (cy - 4) * s), ((cx + 3) * s, (cy - 2) * s)], fill=(120, 70, 40, 255))
+    out.alpha_composite(big.resize((W, H), Image.LANCZOS))
+    return out
+
+
 def with_plate(picture, facing):
     """The picture with a white plate held at waist height; seen from behind the body hides it."""
     if facing == "up":
@@ -114,6 +167,14 @@ def main():
         for facing in ("left", "right"):
             seated = [person(colors, facing, seated=0.5), person(colors, facing, seated=1.0)]
             strip(seated).save(os.path.join(args.out, f"{name}_sit_{facing}.png"), optimize=True)
+        if name != "hero":
+            for facing in ("down", "up", "left", "right"):
+                strides = [walking(colors, facing, step) for step in (0, 1, 0, -1)]
+                strip(strides).save(os.path.join(args.out, f"{name}_walk_{facing}.png"), optimize=True)
+            for facing in ("left", "right"):
+                for animation, thing in (("order", "hand"), ("read", "menu"), ("eat", "fork"), ("drink", "cup")):
+                    frames = [seated_with(colors, facing, thing, raised) for raised in (0.0, 1.0)]
+                    strip(frames).save(os.path.join(args.out, f"{name}_{animation}_{facing}.png"), optimize=True)
         if name == "hero":
             for facing in ("down", "up", "left", "right"):
                 with_plate(person(colors, facing), facing).save(

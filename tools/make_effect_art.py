@@ -5,7 +5,9 @@ Run by hand with Debian's python3-pil:
     tools/make_effect_art.py --out data/images/effects
 writes sparkle.png (six 24 x 24 frames side by side: a four-pointed star that flares up and
 dies down again, drawn additively, so its dark pixels add nothing) and big_heart.png (a 40 x 36
-heart with a rim and a highlight) and item_count.png (ten 20 x 20 frames side by side: the
+heart with a rim and a highlight), thunder.png (two 40 x 36 frames side by side: a dark cloud,
+then the same with a bolt, the icon of a group at its worst mood), think_icon.png (36 x 36
+thought bubbles over a guest who chooses) and item_count.png (ten 20 x 20 frames side by side: the
 digits 0 to 9 on a round badge, the count an object shows of its stock). With --event-bar it
 also writes the HUD's event bar: event_bar_empty.png and event_bar_closed.png (200 x 16 troughs,
 open and striped shut), event_bar_border_left.png and event_bar_border_right.png (3 x 16 segment
@@ -108,6 +110,45 @@ def big_heart():
     # A highlight on the upper left lobe.
     d.ellipse((w * 0.22, h * 0.16, w * 0.36, h * 0.3), fill=HEART_SHINE)
     return big.resize(HEART_SIZE, Image.LANCZOS)
+
+THUNDER_SIZE = (40, 36)
+CLOUD = (95, 95, 110, 255)
+CLOUD_RIM = (50, 50, 60, 255)
+BOLT = (255, 220, 60, 255)
+
+
+def thunder_strip():
+    """A dark cloud, twice: plain, then with a lightning bolt under it."""
+    w, h = THUNDER_SIZE[0] * SUPER, THUNDER_SIZE[1] * SUPER
+    strip = Image.new("RGBA", (THUNDER_SIZE[0] * 2, THUNDER_SIZE[1]), (0, 0, 0, 0))
+    for frame in range(2):
+        big = Image.new("RGBA", (w, h), (0, 0, 0, 0))
+        d = ImageDraw.Draw(big)
+        for grow, colour in ((SUPER, CLOUD_RIM), (0, CLOUD)):
+            for cx, cy, r in ((0.3, 0.38, 0.2), (0.55, 0.3, 0.24), (0.75, 0.42, 0.18), (0.5, 0.48, 0.2)):
+                d.ellipse((w * (cx - r) - grow, h * (cy - r) - grow, w * (cx + r) + grow, h * (cy + r) + grow),
+                          fill=colour)
+        if frame == 1:
+            d.polygon([(w * 0.52, h * 0.55), (w * 0.4, h * 0.78), (w * 0.5, h * 0.78), (w * 0.42, h * 0.98),
+                       (w * 0.64, h * 0.7), (w * 0.54, h * 0.7), (w * 0.62, h * 0.55)], fill=BOLT)
+        strip.paste(big.resize(THUNDER_SIZE, Image.LANCZOS), (frame * THUNDER_SIZE[0], 0))
+    return strip
+
+
+def think_icon():
+    """Three rising thought bubbles, the last one large: a guest making up its mind."""
+    w, h = 36 * SUPER, 36 * SUPER
+    big = Image.new("RGBA", (w, h), (0, 0, 0, 0))
+    d = ImageDraw.Draw(big)
+    for cx, cy, r in ((0.2, 0.85, 0.07), (0.33, 0.7, 0.1), (0.6, 0.38, 0.34)):
+        d.ellipse((w * (cx - r) - SUPER, h * (cy - r) - SUPER, w * (cx + r) + SUPER, h * (cy + r) + SUPER),
+                  fill=CLOUD_RIM)
+        d.ellipse((w * (cx - r), h * (cy - r), w * (cx + r), h * (cy + r)), fill=(250, 250, 250, 255))
+    for i in range(3):
+        x = w * (0.45 + 0.15 * i)
+        d.ellipse((x - 2 * SUPER, h * 0.38 - 2 * SUPER, x + 2 * SUPER, h * 0.38 + 2 * SUPER), fill=CLOUD_RIM)
+    return big.resize((36, 36), Image.LANCZOS)
+
 
 COUNT_SIZE = 20
 COUNT_BADGE = (250, 245, 225, 255)
@@ -554,6 +595,8 @@ def main():
     sparkle_strip().save(os.path.join(args.out, "sparkle.png"), optimize=True)
     big_heart().save(os.path.join(args.out, "big_heart.png"), optimize=True)
     count_strip().save(os.path.join(args.out, "item_count.png"), optimize=True)
+    thunder_strip().save(os.path.join(args.out, "thunder.png"), optimize=True)
+    think_icon().save(os.path.join(args.out, "think_icon.png"), optimize=True)
     if args.event_bar:
         os.makedirs(args.event_bar, exist_ok=True)
         event_bar_art(args.event_bar)

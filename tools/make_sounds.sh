@@ -59,6 +59,14 @@ tone "$sounds/food_on_tray.ogg" 0.08 pluck %-5
 sox -n -r "$rate" -c 1 -C "$quality" "$sounds/remove_from_tray.ogg" synth 0.25 pinknoise \
   synth 0.25 sine amod 600-150 fade q 0.005 0.25 0.15 norm -6
 tone "$sounds/prepare_popup.ogg" 0.12 sine 500-900
+# Guests at a table: a soft clinking that loops while they eat, a contented two-note sigh when
+# they finish, and a bright bell call when they want to pay.
+sox -n -r "$rate" -c 1 -C "$quality" "$sounds/customer_eating_loop.ogg" synth 1 pluck %24 synth 1 sine amod 4 \
+  fade q 0.01 1 0.01 norm -14
+tone "$work/finish1.wav" 0.15 sine 660
+tone "$work/finish2.wav" 0.3 sine 440
+sox "$work/finish1.wav" "$work/finish2.wav" -C "$quality" "$sounds/customer_finish_eating.ogg"
+tone "$sounds/customer_wants_to_pay.ogg" 0.3 pluck %19 pluck %24
 
 # A table being wiped: a second of soft brushed noise that loops without a seam.
 sox -n -r "$rate" -c 1 -C "$quality" "$sounds/cleaning_loop.ogg" synth 1 pinknoise \

@@ -36,6 +36,32 @@ resourceList = {
     ["images/characters/cust2_fidget_down.png"] = { class = "Image", id = "cust2_fidget_down", sections = "chars", cols = 4 },
     ["images/characters/cust2_sit_left.png"] = { class = "Image", id = "cust2_sit_left", sections = "chars", cols = 2 },
     ["images/characters/cust2_sit_right.png"] = { class = "Image", id = "cust2_sit_right", sections = "chars", cols = 2 },
+    -- The guests walking (four frames) and, seated, ordering, reading the menu, eating and
+    -- drinking (two frames each).
+    ["images/characters/cust1_walk_down.png"] = { class = "Image", id = "cust1_walk_down", sections = "chars", cols = 4 },
+    ["images/characters/cust1_walk_up.png"] = { class = "Image", id = "cust1_walk_up", sections = "chars", cols = 4 },
+    ["images/characters/cust1_walk_left.png"] = { class = "Image", id = "cust1_walk_left", sections = "chars", cols = 4 },
+    ["images/characters/cust1_walk_right.png"] = { class = "Image", id = "cust1_walk_right", sections = "chars", cols = 4 },
+    ["images/characters/cust1_order_left.png"] = { class = "Image", id = "cust1_order_left", sections = "chars", cols = 2 },
+    ["images/characters/cust1_order_right.png"] = { class = "Image", id = "cust1_order_right", sections = "chars", cols = 2 },
+    ["images/characters/cust1_read_left.png"] = { class = "Image", id = "cust1_read_left", sections = "chars", cols = 2 },
+    ["images/characters/cust1_read_right.png"] = { class = "Image", id = "cust1_read_right", sections = "chars", cols = 2 },
+    ["images/characters/cust1_eat_left.png"] = { class = "Image", id = "cust1_eat_left", sections = "chars", cols = 2 },
+    ["images/characters/cust1_eat_right.png"] = { class = "Image", id = "cust1_eat_right", sections = "chars", cols = 2 },
+    ["images/characters/cust1_drink_left.png"] = { class = "Image", id = "cust1_drink_left", sections = "chars", cols = 2 },
+    ["images/characters/cust1_drink_right.png"] = { class = "Image", id = "cust1_drink_right", sections = "chars", cols = 2 },
+    ["images/characters/cust2_walk_down.png"] = { class = "Image", id = "cust2_walk_down", sections = "chars", cols = 4 },
+    ["images/characters/cust2_walk_up.png"] = { class = "Image", id = "cust2_walk_up", sections = "chars", cols = 4 },
+    ["images/characters/cust2_walk_left.png"] = { class = "Image", id = "cust2_walk_left", sections = "chars", cols = 4 },
+    ["images/characters/cust2_walk_right.png"] = { class = "Image", id = "cust2_walk_right", sections = "chars", cols = 4 },
+    ["images/characters/cust2_order_left.png"] = { class = "Image", id = "cust2_order_left", sections = "chars", cols = 2 },
+    ["images/characters/cust2_order_right.png"] = { class = "Image", id = "cust2_order_right", sections = "chars", cols = 2 },
+    ["images/characters/cust2_read_left.png"] = { class = "Image", id = "cust2_read_left", sections = "chars", cols = 2 },
+    ["images/characters/cust2_read_right.png"] = { class = "Image", id = "cust2_read_right", sections = "chars", cols = 2 },
+    ["images/characters/cust2_eat_left.png"] = { class = "Image", id = "cust2_eat_left", sections = "chars", cols = 2 },
+    ["images/characters/cust2_eat_right.png"] = { class = "Image", id = "cust2_eat_right", sections = "chars", cols = 2 },
+    ["images/characters/cust2_drink_left.png"] = { class = "Image", id = "cust2_drink_left", sections = "chars", cols = 2 },
+    ["images/characters/cust2_drink_right.png"] = { class = "Image", id = "cust2_drink_right", sections = "chars", cols = 2 },
     -- Dialog backgrounds: a nine-piece panel and a frame around a centre picture.
     ["images/painters/panel_top_left.png"] = { class = "Image", id = "PANEL_TOP_LEFT", sections = "painters" },
     ["images/painters/panel_top.png"] = { class = "Image", id = "PANEL_TOP", sections = "painters" },
@@ -59,6 +85,9 @@ resourceList = {
     -- (tools/make_effect_art.py draws them).
     ["images/effects/sparkle.png"] = { class = "Image", id = "sparkle", sections = "effects", cols = 6 },
     ["images/effects/big_heart.png"] = { class = "Image", id = "big_heart", sections = "icons" },
+    -- A group at its worst mood: the cloud, then the cloud with a bolt; a group choosing.
+    ["images/effects/thunder.png"] = { class = "Image", id = "thunder", sections = "icons", cols = 2 },
+    ["images/effects/think_icon.png"] = { class = "Image", id = "think_icon", sections = "icons" },
     -- The count an object shows of its stock: the digits 0 to 9 side by side.
     ["images/effects/item_count.png"] = { class = "Image", id = "ITEM_COUNT", sections = "icons", cols = 10 },
     -- The HUD's event bar (tools/make_effect_art.py --event-bar draws it): its trough open and
@@ -127,6 +156,10 @@ resourceList = {
     ["sounds/button_over.ogg"] = { class = "Sound", id = "SOUND_BUTTON_OVER", sections = "sound" },
     ["sounds/event_bad.ogg"] = { class = "Sound", id = "SOUND_EVENT_BAD", sections = "sound" },
     ["sounds/customer_orders.ogg"] = { class = "Sound", id = "SOUND_CUSTOMER_ORDERS", sections = "sound" },
+    -- Guests eating (looped), done eating, and calling to pay.
+    ["sounds/customer_eating_loop.ogg"] = { class = "Sound", id = "SOUND_CUSTOMER_EATING_LOOP_0", sections = "sound" },
+    ["sounds/customer_finish_eating.ogg"] = { class = "Sound", id = "SOUND_CUSTOMER_FINISH_EATING", sections = "sound" },
+    ["sounds/customer_wants_to_pay.ogg"] = { class = "Sound", id = "SOUND_CUSTOMER_WANTS_TO_PAY", sections = "sound" },
     -- The coffee machine brewing, its coffee ready and burnt; food flying to the tray and landing.
     ["sounds/coffee_brewing.ogg"] = { class = "Sound", id = "SOUND_COFFEE_BREWING", sections = "sound" },
     ["sounds/coffee_ready.ogg"] = { class = "Sound", id = "SOUND_COFFEE_READY", sections = "sound" },
@@ -155,6 +188,9 @@ resourceList = {
     ["sounds/start_story.ogg"] = { class = "Sound", id = "SOUND_START_STORY", sections = "sound" },
     -- The glint over a table the hero cleaned.
     ["particles/sparkletable.particles"] = { class = "Pyro", id = "sparkletable", sections = "particles" },
+    -- The rain under a group's thunder cloud; the burst where a guest takes a special treat.
+    ["particles/customer_rain.particles"] = { class = "Pyro", id = "customer_rain", sections = "particles" },
+    ["particles/heart.particles"] = { class = "Pyro", id = "heart", sections = "particles" },
     -- Room 1's furniture (tools/make_table_art.py draws it): the table, its chairs, the desks,
     -- the plate (frame 0 full, 1 dirty) and the icon over a dirty table.
     ["images/room1/table.png"] = { class = "Image", id = "table", sections = "room1" },

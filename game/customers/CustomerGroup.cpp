@@ -166,8 +166,7 @@ void CustomerGroup::tick(int elapsedMs)
     const bool storyMode = currentLevel && currentLevel->inStoryMode();
     if (m_stateTimerEnabled && !m_stateTimer.expired() && !storyMode)
         m_stateTimer.update(elapsedMs);
-    // The states' per-frame work, the mood clock and the overhead clock come with the state
-    // sequence and the payment.
+    runStateFrame();
     updateMoodClock(elapsedMs);
 }
 
@@ -244,41 +243,5 @@ void CustomerGroup::releaseTable()
     table->setGroup(nullptr);
     m_table = nullptr;
 }
-
-// ----- State ------------------------------------------------------------------------------------
-
-void CustomerGroup::setState(const utf8string& state)
-{
-    if (state == m_state)
-        return;
-    const SmartPtr<CustomerGroup> keep(this);
-    m_stateTimer.setActive(true);
-    LuaTableRef(getLuaObject(), "onStateLeave").callMethod(m_state);
-    m_state = state;
-    LuaTableRef(getLuaObject(), "onStateEnter").callMethod(m_state);
-}
-
-void CustomerGroup::onStateEnter(const utf8string& /*state*/) {}
-
-void CustomerGroup::onStateLeave(const utf8string& /*state*/) {}
-
-void CustomerGroup::onInitialized()
-{
-    setState(StateLookout);
-}
-
-void CustomerGroup::leave() {}
-
-void CustomerGroup::onCustomerAtTable(Customer* /*customer*/, Chair* /*chair*/) {}
-
-void CustomerGroup::onArrivedAtCounter() {}
-
-void CustomerGroup::receiveDelivery() {}
-
-void CustomerGroup::removeOrderBalloon() {}
-
-void CustomerGroup::doThinkingAppearance() {}
-
-void CustomerGroup::playConsumeAnimation() {}
 
 } // namespace Cuv

@@ -79,9 +79,24 @@ public:
     virtual void onArrivedAtCounter();
     // The hero's work on a customer of the group or on its table finished.
     virtual void receiveDelivery();
+    // The balloon of the current step over the table (table group) or the main customer.
+    virtual void showOrderBalloon();
+    // Takes the group's balloon down wherever it hangs; the overhead clock stops.
     virtual void removeOrderBalloon();
+    // Table groups read; a thinking icon over the table or the main customer.
     virtual void doThinkingAppearance();
+    // Each customer eats or drinks, as its delivered product says where it says.
     virtual void playConsumeAnimation();
+    // The main customer queues at the room's counter; false while there is no free place.
+    bool goToCounter();
+    // Borrows a free table for the whole group and walks there; false when none is found.
+    bool tryFindTable();
+    // Eating is over: another course while the mood allows, else off to pay.
+    void onEatingDone();
+    // Arrows from ingredient button to ingredient button for a product made of several.
+    void showCompoundHint(const Ovra::utf8string& productName);
+    // Off only when the current player's hints or the "usehints" setting are off.
+    static bool areHintsEnabled();
 
     // ----- Mood and payment (CustomerGroupMood.cpp) ----------------------------------------------
     // A drop at mood 0 sends the group away angry; otherwise the mood moves by delta within 0
@@ -158,6 +173,24 @@ private:
     // The level's "createOrder", the triggers, then the order made by class name.
     void createOrder(const Ovra::LuaVar& desc);
     void startMoodTimer();
+    // Clicks for a counter group, the order animation for a table group, then the balloon
+    // and the compound hints.
+    void enterOrdering();
+    // The current state's work of the frame.
+    void runStateFrame();
+    // Places the customers in a wholly free line of the room's entry queue; false when no
+    // line takes them (the group is then obsolete).
+    bool placeInEntryQueue();
+    // Waits for the table's plates to be cleaned, leaving when the wait runs out.
+    void waitAtDirtyTable();
+    // Each customer on the chair it walked to; nothing without a table.
+    void seatCustomers();
+    // Opens one of the group's hints about the main customer; whether it showed.
+    bool openHint(const Ovra::utf8string& hintId);
+    // Calls the level's hook with the group and the state when the level has one.
+    void callLevelHook(const char* hook, const Ovra::utf8string& state);
+    // The living customers, in list order.
+    Ovra::OvVector<Ovra::SmartPtr<Customer>> livingCustomers() const;
 
     Ovra::utf8string m_state = StateEntered;
     Ovra::OvVector<Ovra::WeakRef<Customer>> m_customers;

@@ -1,0 +1,610 @@
+// Tests of a customer group's visit in a small room (an entry queue of two lines, a counter, two
+// tables of three chairs, three exits, a hero) whose level script logs every hook, with the
+// program's generator seeded and frames stepped by hand: the state change, the counter and
+// table runs, the walks, the dirty tables, eating, paying, leaving and the hints.
+#include "customers/CustomerGroup.h"
+
+#include "actors/Customer.h"
+#include "actors/Hero.h"
+#include "actors/LuaTask.h"
+#include "actors/Queue.h"
+#include "actors/QueuePosition.h"
+#include "actors/QueueSpot.h"
+#include "actors/QueueTask.h"
+#include "actors/TaskSystem.h"
+#include "actors/TasksAnimation.h"
+#include "actors/WaitTask.h"
+#include "actors/WalkToTask.h"
+#include "actors/WorkTask.h"
+#include "core/Random.h"
+#include "customers/Order.h"
+#include "frontend/DialogHint.h"
+#include "customers/Step.h"
+#include "kitchen/Chair.h"
+#include "kitchen/Counter.h"
+#include "kitchen/Desk.h"
+#include "kitchen/IngredientButton.h"
+#include "kitchen/Table.h"
+#include "kitchen/Tray.h"
+#include "level/CuvLevel.h"
+#include "level/Event.h"
+#include "level/events/TriggerSystem.h"
+#include "level/world/Area.h"
+#include "level/world/Grid.h"
+#include "level/world/Room.h"
+#include "level/world/View.h"
+#include "modifiers/ModifierHost.h"
+#include "objects/SpriteExtChildrenTesting.h"
+#include "player/HintManager.h"
+#include "player/PlayerTesting.h"
+#include "scene/SceneHost.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace Cuv {
+namespace {
+
+using Ovra::PointF;
+using Ovra::SmartPtr;
+
+constexpr const char* RoomScript = R"(
+log = {}
+function note(text) log[#log + 1] = text end
+orderSteps = { { '#pie' } }
+testLevel = {
+    class = 'CuvLevel', areaId = 1, heroId = 'hero',
+    grid = { class = 'Grid', gridWidth = 16, gridHeight = 12, cellWidth = 64, cellHeight = 64 },
+    areas = { {
+        class = 'Room', name = 'dining', areaId = 1,
+        areas = { { x = 0, y = 0, width = 1024, height = 768 } },
+        queueIn = 'entry', queueOut = 'counter',
+        exitList = { { x = 992, y = 352 }, { x = 992, y = 600 }, { x = 32, y = 700 } },
+    } },
+    objects = {
+        { class = 'Hero', name = 'hero', x = 320, y = 160 },
+        { class = 'Counter', name = 'counter', x = 128, y = 224,
+          queueDesc = { class = 'Queue', positions = { { { x = 224, y = 320 }, { x = 288, y = 320 },
+                                                         { x = 352, y = 320 } } } },
+          workPositions = { { x = 128, y = 160 } } },
+        { class = 'Desk', name = 'entry', x = 160, y = 480,
+          queueDesc = { class = 'Queue', positions = {
+              { { x = 224, y = 416 }, { x = 160, y = 416 }, { x = 96, y = 416 } },
+              { { x = 224, y = 544 }, { x = 160, y = 544 } } } },
+          workPositions = { { x = 288, y = 416 }, { x = 288, y = 544 } } },
+        { class = 'Table', name = 'T', x = 640, y = 512, workPos = { x = 640, y = 576 } },
+        { class = 'Chair', name = 'T_chair1', x = 576, y = 512, direction = 'right' },
+        { class = 'Chair', name = 'T_chair2', x = 704, y = 512, direction = 'left' },
+        { class = 'Chair', name = 'T_chair3', x = 640, y = 448, direction = 'down' },
+        { class = 'Table', name = 'U', x = 640, y = 256, workPos = { x = 640, y = 320 } },
+        { class = 'Chair', name = 'U_chair1', x = 576, y = 256, direction = 'right' },
+        { class = 'Chair', name = 'U_chair2', x = 704, y = 256, direction = 'left' },
+        { class = 'Chair', name = 'U_chair3', x = 640, y = 192, direction = 'down' },
+    },
+    view = { class = 'View' },
+    values = { thinkTime = 1000, eatTime = 2000, waitAtDirtyTableTime = 3000, moodDropTime = 1000000 },
+}
+function testLevel:getDifficultyValue(value) return value end
+function testLevel:onLevelInitialized()
+    self.currentRoom:onLevelInitialized()
+    for _, name in ipairs({ 'counter', 'entry', 'T', 'U' }) do self:getObject(name):onLevelInitialized() end
+    function taskSystem:onTaskStart() end
+    function taskSystem:onTaskFinish() end
+    function taskSystem:onTaskCancel() end
+end
+function testLevel:onProductsInitialized() end
+function testLevel:createOrder() return { steps = orderSteps } end
+function testLevel:fireTrigger() end
+function testLevel:onCustomerGroupStateLeave(group, state) note('leave ' .. state) end
+function testLevel:onCustomerGroupStateEnter(group, state) note('enter ' .. state) end
+function testLevel:onCustomerGroupStateEntered(group, state) note('entered ' .. state) end
+function testLevel:onCustomerGroupStepDone(step, group) note('stepDone ' .. tostring(step ~= nil)) end
+local customer = getClass('Customer')
+function customer:enterRoom(index, count, position)
+    note('enterRoom ' .. self.name .. ' ' .. index .. '/' .. count)
+    taskSystem:addTask({ class = 'WalkToTask', actor = self, target = position })
+end
+function customer:leaveRoom(index, exit) note('leaveRoom ' .. self.name .. ' ' .. index .. ' ' .. exit) end
+getClass('CuvCharacter').playIdleAnimation = function() end
+)";
+
+class CustomerGroupStatesTest : public Testing::SpriteExtChildrenFixture
+{
+protected:
+    void SetUp() override
+    {
+        SpriteExtChildrenFixture::SetUp();
+        players = std::make_unique<Testing::ScopedPlayerApp>();
+        createHintManager();
+        Ovra::setGlobalRandom(std::make_shared<Ovra::Random>(1234, 5));
+        Ovra::sceneHost().objectFactory = [this] { return m_factory.get(); };
+        Ovra::modifierHost().objectFactory = m_factory.get();
+        registerNode<CuvLevel>("CuvLevel");
+        registerNode<Grid>("Grid");
+        registerNode<Area>("Area");
+        registerNode<Room>("Room");
+        registerNode<View>("View");
+        registerNode<TriggerSystem>("TriggerSystem");
+        registerNode<TaskSystem>("TaskSystem");
+        registerNode<Object>("Object");
+        registerNode<Tray>("Tray");
+        registerNode<Desk>("Desk");
+        registerNode<Counter>("Counter");
+        registerNode<Table>("Table");
+        registerNode<Chair>("Chair");
+        registerNode<Hero>("Hero");
+        registerNode<Customer>("Customer");
+        registerNode<CustomerGroup>("CustomerGroup");
+        registerShared<Event>("Event");
+        registerShared<Queue>("Queue");
+        registerShared<Order>("Order");
+        registerShared<WorkTask>("WorkTask");
+        registerShared<WalkToTask>("WalkToTask");
+        registerShared<QueueTask>("QueueTask");
+        registerShared<LuaTask>("LuaTask");
+        registerShared<TasksAnimation>("TasksAnimation");
+        registerShared<WaitTask>("WaitTask");
+        for (auto registerClass :
+             {&CuvLevel::registerLuaClass, &Counter::registerLuaClass, &Table::registerLuaClass,
+              &Chair::registerLuaClass, &Tray::registerLuaClass, &TaskSystem::registerLuaClass,
+              &QueueSpot::registerLuaClass, &QueuePosition::registerLuaClass, &Customer::registerLuaClass,
+              &CustomerGroup::registerLuaClass, &Desk::registerLuaClass})
+            registerClass(m_state.get());
+        run(RoomScript);
+        built = m_factory->createAs<CuvLevel>(eval("testLevel"));
+        ASSERT_TRUE(built);
+        m_runner->root().adoptChild(built.get());
+        m_state->getGlobal("level") = built->getLuaObject();
+        tableT = dynamic_cast<Table*>(built->getObject("T"));
+        tableU = dynamic_cast<Table*>(built->getObject("U"));
+        ASSERT_TRUE(tableT && tableU);
+        ASSERT_EQ(tableT->getNumChairs(), 3);
+    }
+    void TearDown() override
+    {
+        run("log = nil; note = nil; orderSteps = nil; testLevel = nil; level = nil; g = nil;"
+            "getClass('CuvCharacter').playIdleAnimation = nil;"
+            "getClass('Customer').enterRoom = nil; getClass('Customer').leaveRoom = nil");
+        groups.clear();
+        if (built)
+            built->setObsolete(true);
+        built = nullptr;
+        Level::unloadCurrentLevel();
+        resetHintManager();
+        Ovra::setGlobalRandom(nullptr);
+        players.reset();
+        SpriteExtChildrenFixture::TearDown();
+    }
+    template <typename T> void registerNode(const char* name)
+    {
+        m_factory->registerFactory(name, std::make_shared<typename T::_Factory>());
+    }
+    template <typename T> void registerShared(const char* name)
+    {
+        m_factory->registerSharedFactory(name, std::make_shared<typename T::_Factory>());
+    }
+
+    // A group of that kind and size made by the factory and linked under the game layer, known
+    // to Lua as "g"; its customers stand near the door.
+    CustomerGroup* makeGroup(const char* place, int size, const std::string& extra = "")
+    {
+        std::string customers;
+        for (int i = 0; i < size; ++i)
+            customers += "{ class = 'Customer', name = 'c" + std::to_string(i + 1) + "', x = " +
+                         std::to_string(40 + 20 * i) + ", y = 480, walkSpeed = 400 },";
+        const std::string desc =
+            "{ class = 'CustomerGroup', place = '" + std::string(place) + "', customers = { " + customers + " }, " + extra + " }";
+        SmartPtr<CustomerGroup> group = m_factory->createAs<CustomerGroup>(eval(desc.c_str()));
+        if (!group)
+            return nullptr;
+        built->getGameLayer()->adoptChild(group.get());
+        m_state->getGlobal("g") = group->getLuaObject();
+        groups.push_back(group);
+        return group.get();
+    }
+    std::string logged() { return eval("table.concat(log, ', ')").toString().bytes(); }
+    void clearLog() { run("log = {}"); }
+    Customer* customer(CustomerGroup* group, int i)
+    {
+        return dynamic_cast<Customer*>(eval(("g.customers[" + std::to_string(i + 1) + "]").c_str()).toCppObject());
+        (void)group;
+    }
+    // Steps frames until the group is in the state, at most ms milliseconds; whether it got there.
+    bool runUntil(CustomerGroup* group, const char* state, int ms = 20000)
+    {
+        for (int t = 0; t < ms && group->getState() != state; t += 10)
+            runMs(10);
+        return group->getState() == state;
+    }
+    // A table group of the size seated at T and thinking.
+    CustomerGroup* seatedAtT(int size, const std::string& extra = "")
+    {
+        CustomerGroup* group = makeGroup("table", size, extra);
+        group->assignTable(tableT);
+        tableU->setUsedInGameplay(false);
+        run("g:onInitialized()");
+        return group;
+    }
+    int hintRequests(const char* id)
+    {
+        int count = 0;
+        for (const HintManager::OpenCall& call : hintManager()->openCalls())
+            if (call.hintId == id) {
+                EXPECT_EQ(call.flags, 319u);
+                EXPECT_EQ(call.dialogId, "hint");
+                ++count;
+            }
+        return count;
+    }
+
+    std::unique_ptr<Testing::ScopedPlayerApp> players;
+    SmartPtr<CuvLevel> built;
+    Table* tableT = nullptr;
+    Table* tableU = nullptr;
+    std::vector<SmartPtr<CustomerGroup>> groups;
+};
+
+TEST_F(CustomerGroupStatesTest, TheSameStateTwiceCallsNoHookAndLeavesTheTimer)
+{
+    CustomerGroup* group = makeGroup("disco", 1);
+    ASSERT_TRUE(group);
+    run("g.state = 'Paying'");
+    EXPECT_EQ(logged(), "leave Entered, enter Paying, entered Paying");
+    clearLog();
+    group->getStateTimer().setActive(false);
+    group->getStateTimer().setDuration(700);
+    group->getStateTimer().setTime(300);
+    run("g.state = 'Paying'");
+    EXPECT_EQ(logged(), "");
+    EXPECT_FALSE(group->getStateTimer().isActive());
+    EXPECT_EQ(group->getStateTimer().getTime(), 300);
+    // Another state makes the timer run again; any text is taken.
+    run("g.state = 'Dancing'");
+    EXPECT_TRUE(group->getStateTimer().isActive());
+    EXPECT_EQ(group->getState(), "Dancing");
+}
+
+TEST_F(CustomerGroupStatesTest, ACounterGroupQueuesThinksOrdersPaysAndLeaves)
+{
+    CustomerGroup* group = makeGroup("counter", 1);
+    ASSERT_TRUE(group);
+    run("g:onInitialized()");
+    Customer* main = group->getMain();
+    ASSERT_TRUE(main);
+    EXPECT_TRUE(main->getQueueSpot() || main->getQueuePosition()) << "placed in the entry queue";
+    runMs(10);
+    EXPECT_EQ(group->getState(), "WalkingToCounter");
+    ASSERT_TRUE(runUntil(group, "Thinking"));
+    // Where the hero serves it: in front of its line at the counter.
+    EXPECT_EQ(main->getWorkPos(), (PointF{128, 160}));
+    ASSERT_TRUE(runUntil(group, "Ordering", 1500));
+    EXPECT_TRUE(main->isClickable());
+    run("g.state = 'Paying'");
+    EXPECT_FALSE(main->isClickable());
+    run("g:leave()");
+    EXPECT_EQ(group->getState(), "Leaving");
+    // The exit drawn is any of the three.
+    run("for i, text in ipairs(log) do log[i] = text:gsub('^(leaveRoom c1 0) %d$', '%1 X') end");
+    EXPECT_EQ(logged(), "leave Entered, enter Lookout, enterRoom c1 0/1, entered Lookout, "
+                        "leave Lookout, enter WalkingToCounter, entered WalkingToCounter, "
+                        "leave WalkingToCounter, enter InQueueAtCounter, entered InQueueAtCounter, "
+                        "leave InQueueAtCounter, enter Thinking, entered Thinking, "
+                        "leave Thinking, enter Ordering, entered Ordering, "
+                        "leave Ordering, enter Paying, entered Paying, "
+                        "leaveRoom c1 0 X, leave Paying, enter Leaving, entered Leaving");
+}
+
+TEST_F(CustomerGroupStatesTest, ATableGroupOfThreeSetsOffHalfASecondApartAndSitsDownToThink)
+{
+    CustomerGroup* group = makeGroup("table", 3);
+    ASSERT_TRUE(group);
+    tableU->setUsedInGameplay(false);
+    run("g:onInitialized()");
+    runMs(10);
+    ASSERT_EQ(group->getState(), "WalkingToTable");
+    EXPECT_EQ(group->getTable(), tableT);
+    EXPECT_EQ(tableT->getGroup(), group);
+    // Entry queue spots are dropped once the group leaves "Lookout".
+    for (int i = 0; i < 3; ++i)
+        EXPECT_FALSE(customer(group, i)->getQueueSpot()) << i;
+    PointF start[3];
+    for (int i = 0; i < 3; ++i)
+        start[i] = customer(group, i)->getFloorPosition();
+    const auto moved = [&](int i) { return customer(group, i)->getFloorPosition() != start[i]; };
+    runMs(250);
+    EXPECT_TRUE(moved(0));
+    EXPECT_FALSE(moved(1));
+    EXPECT_FALSE(moved(2));
+    runMs(500);
+    EXPECT_TRUE(moved(1));
+    EXPECT_FALSE(moved(2));
+    runMs(500);
+    EXPECT_TRUE(moved(2));
+    ASSERT_TRUE(runUntil(group, "Thinking"));
+    // Each on the chair it walked to, the one numbered after it.
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(tableT->getChairOfOccupant(customer(group, i)), tableT->getChairByIndex(i)) << i;
+}
+
+TEST_F(CustomerGroupStatesTest, ATableThatGetsDirtyOnTheWaySendsTheGroupToAnotherCleanOneWhenThereIsOne)
+{
+    for (const bool otherFree : {true, false}) {
+        SCOPED_TRACE(otherFree);
+        tableU->setUsedInGameplay(otherFree);
+        CustomerGroup* group = makeGroup("table", 2);
+        group->assignTable(tableT);
+        run("g:onInitialized()");
+        runMs(10);
+        ASSERT_EQ(group->getState(), "WalkingToTable");
+        tableT->updatePlate(Table::PlatesDirty);
+        runMs(10);
+        EXPECT_EQ(group->getTable(), otherFree ? tableU : tableT);
+        if (otherFree) {
+            EXPECT_EQ(tableT->getGroup(), nullptr);
+            EXPECT_TRUE(runUntil(group, "Thinking"));
+        } else {
+            EXPECT_TRUE(runUntil(group, "WaitingAtDirtyTable"));
+        }
+        run("g:leave()");
+        tableT->updatePlate(Table::PlatesEmpty);
+        tableU->updatePlate(Table::PlatesEmpty);
+    }
+}
+
+TEST_F(CustomerGroupStatesTest, TheDirtyTableWaitPausesWhileTheHeroCleansAndEndsWhenTheTableIsClean)
+{
+    tableT->updatePlate(Table::PlatesDirty);
+    CustomerGroup* group = seatedAtT(2);
+    ASSERT_TRUE(runUntil(group, "WaitingAtDirtyTable"));
+    EXPECT_EQ(group->getStateTimer().getDuration(), 3000);
+    runMs(500);
+    const int waited = group->getStateTimer().getTime();
+    EXPECT_GT(waited, 0);
+    // Cleaning planned for the hero: the wait stands still.
+    auto cleaning = std::make_shared<WorkTask>();
+    cleaning->setWorkObject(tableT);
+    built->getHero()->addTask(cleaning);
+    runMs(500);
+    EXPECT_FALSE(group->getStateTimer().isActive());
+    built->getTaskSystem()->cancelAllTasksFor(built->getHero(), false);
+    runMs(100);
+    EXPECT_TRUE(group->getStateTimer().isActive());
+    EXPECT_LT(group->getStateTimer().getTime(), waited + 200);
+    tableT->updatePlate(Table::PlatesEmpty);
+    runMs(10);
+    EXPECT_EQ(group->getState(), "Thinking");
+    for (int i = 0; i < 2; ++i)
+        EXPECT_EQ(tableT->getChairOfOccupant(customer(group, i)), tableT->getChairByIndex(i)) << i;
+}
+
+TEST_F(CustomerGroupStatesTest, AnExpiredDirtyTableWaitCountsAndLeavesWhenTheHintCannotShow)
+{
+    tableT->updatePlate(Table::PlatesDirty);
+    CustomerGroup* group = seatedAtT(1);
+    ASSERT_TRUE(runUntil(group, "WaitingAtDirtyTable"));
+    clearLog();
+    ASSERT_TRUE(runUntil(group, "Leaving", 4000));
+    EXPECT_EQ(built->getTableWaitLeaveCount(), 1);
+    EXPECT_EQ(hintRequests("DirtyTables"), 1);
+    EXPECT_EQ(tableT->getGroup(), nullptr);
+}
+
+TEST_F(CustomerGroupStatesTest, TheLastArrivalInABadMoodMakesTheGroupLeave)
+{
+    CustomerGroup* group = seatedAtT(2, "startMood = 1");
+    ASSERT_TRUE(runUntil(group, "Leaving"));
+    EXPECT_EQ(hintRequests("NoTables"), 1);
+    EXPECT_EQ(tableT->getGroup(), nullptr);
+    EXPECT_NE(logged().find("enter WaitingAtDirtyTable"), 0u);
+    EXPECT_EQ(logged().find("enter Thinking"), std::string::npos);
+}
+
+TEST_F(CustomerGroupStatesTest, EatingLeadsToAnotherCourseOnlyWithAnotherStepAndAGoodMood)
+{
+    struct Case
+    {
+        const char* steps;
+        int mood;
+        const char* next;
+    };
+    const Case cases[] = {
+        {"{ { '#pie' }, { '#tea' } }", 3, "Thinking"},
+        {"{ { '#pie' }, { '#tea' } }", 2, "Thinking"},
+        {"{ { '#pie' }, { '#tea' } }", 1, "LookingForCounterPositionToPay"},
+        {"{ { '#pie' } }", 4, "LookingForCounterPositionToPay"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.steps) + " " + std::to_string(c.mood));
+        run(("orderSteps = " + std::string(c.steps)).c_str());
+        CustomerGroup* group = makeGroup("table", 1);
+        group->assignTable(tableT);
+        group->setMood(c.mood);
+        run("g.state = 'Eating'");
+        EXPECT_EQ(tableT->getPlateState(), Table::PlatesFull);
+        EXPECT_EQ(group->getStateTimer().getDuration(), 2000);
+        clearLog();
+        runMs(2010);
+        // Going to pay, the group sets off for the counter in the same frame.
+        EXPECT_NE(logged().find(std::string("stepDone true, leave Eating, enter ") + c.next), std::string::npos)
+            << logged();
+        EXPECT_EQ(logged().rfind("stepDone true", 0), 0u) << logged();
+        EXPECT_EQ(group->getOrder()->getCurrentStepIndex(), std::string(c.next) == "Thinking" ? 1 : 0);
+        run("g:leave()");
+        tableT->updatePlate(Table::PlatesEmpty);
+    }
+}
+
+TEST_F(CustomerGroupStatesTest, AGroupOfOneLetsItsTableGoToPayALargerOneKeepsItDirty)
+{
+    for (const int size : {1, 2}) {
+        SCOPED_TRACE(size);
+        CustomerGroup* group = makeGroup("table", size);
+        group->assignTable(tableT);
+        run("g.state = 'Eating'");
+        run("g.state = 'LookingForCounterPositionToPay'");
+        EXPECT_EQ(tableT->getPlateState(), Table::PlatesDirty);
+        runMs(10);
+        EXPECT_EQ(group->getState(), "WalkingToCounter");
+        EXPECT_EQ(group->getTable(), size == 1 ? nullptr : tableT);
+        EXPECT_EQ(tableT->getPlateState(), Table::PlatesDirty);
+        ASSERT_TRUE(runUntil(group, "Paying"));
+        run("g:leave()");
+        EXPECT_EQ(tableT->getGroup(), nullptr);
+        tableT->updatePlate(Table::PlatesEmpty);
+    }
+}
+
+TEST_F(CustomerGroupStatesTest, LeavingSendsEveryCustomerThroughOneExit)
+{
+    for (int round = 0; round < 6; ++round) {
+        CustomerGroup* group = makeGroup("counter", 3);
+        clearLog();
+        run("g:leave()");
+        EXPECT_EQ(group->getState(), "Leaving");
+        const std::string exits = eval("(function() local seen = {} for _, t in ipairs(log) do"
+                                       "  local e = t:match('^leaveRoom %S+ %d (%d)$') if e then seen[e] = true end end "
+                                       "local n = 0 for _ in pairs(seen) do n = n + 1 end return tostring(n) end)()")
+                                      .toString()
+                                      .bytes();
+        EXPECT_EQ(exits, "1");
+        for (int i = 0; i < 3; ++i)
+            EXPECT_EQ(customer(group, i)->getState(), "leaving");
+    }
+}
+
+TEST_F(CustomerGroupStatesTest, WithoutAFreeEntryLineTheGroupIsDiscarded)
+{
+    // Three guests fit the first line only; a group of one holds it.
+    CustomerGroup* first = makeGroup("counter", 1);
+    first->setGroupKind(CustomerGroup::KindDisco);
+    run("g:onInitialized()");
+    CustomerGroup* second = makeGroup("disco", 2);
+    run("g:onInitialized()");
+    EXPECT_FALSE(second->isObsolete());
+    CustomerGroup* third = makeGroup("disco", 3);
+    clearLog();
+    run("g:onInitialized()");
+    EXPECT_TRUE(third->isObsolete());
+    EXPECT_EQ(logged(), "leave Entered, enter Lookout");
+}
+
+TEST_F(CustomerGroupStatesTest, ACounterGroupPutIntoTableStatesTouchesNoTable)
+{
+    CustomerGroup* group = makeGroup("counter", 2);
+    for (const char* state : {"WalkingToTable", "WaitingAtDirtyTable", "Eating", "LookingForCounterPositionToPay"}) {
+        SCOPED_TRACE(state);
+        run(("g.state = '" + std::string(state) + "'").c_str());
+        runMs(3100);
+        EXPECT_EQ(group->getTable(), nullptr);
+    }
+    group->setGroupKind(CustomerGroup::KindTable);
+    run("g.state = 'Eating'");
+    runMs(2100);
+    run("g.state = 'LookingForCounterPositionToPay'");
+    runMs(20);
+    EXPECT_EQ(group->getState(), "WalkingToCounter");
+    EXPECT_EQ(tableT->getGroup(), nullptr);
+    EXPECT_EQ(tableT->getPlateState(), Table::PlatesEmpty);
+}
+
+TEST_F(CustomerGroupStatesTest, AShownDirtyTableHintBuysOneMoreSecondAndCountsAgain)
+{
+    DialogHint::registerLuaClass(m_state.get());
+    m_factory->registerFactory("DialogHint", std::make_shared<DialogHint::_Factory>(manager.get()));
+    run("texts = { HINT_DirtyTables = 'Clean the tables!' }; dialogs.hint = { class = 'DialogHint', name = "
+        "'DIALOG_HINT' }");
+    players->useTextsOf(m_state.get());
+    built->setShiftState(CuvLevel::ShiftRunning);
+    tableT->updatePlate(Table::PlatesDirty);
+    CustomerGroup* group = seatedAtT(1);
+    ASSERT_TRUE(runUntil(group, "WaitingAtDirtyTable"));
+    runMs(3000);
+    ASSERT_EQ(hintRequests("DirtyTables"), 1);
+    EXPECT_TRUE(hintManager()->openCalls().back().accepted);
+    EXPECT_EQ(built->getTableWaitLeaveCount(), 1);
+    EXPECT_EQ(group->getState(), "WaitingAtDirtyTable");
+    EXPECT_EQ(group->getStateTimer().getDuration(), 1000);
+    // The hint closed, the second expiry counts again; the hint, seen once, does not show
+    // again, so the group goes.
+    manager->getCurrentScene()->removeAllDialogs();
+    ASSERT_TRUE(runUntil(group, "Leaving", 1500));
+    EXPECT_EQ(built->getTableWaitLeaveCount(), 2);
+    run("texts = nil");
+}
+
+// The buttons of a compound product are found by "#" + key, then with ".ready", then by the
+// piece's own name; the first gets the arrow, each later one hangs on the one before.
+TEST_F(CustomerGroupStatesTest, TheCompoundHintChainsTheIngredientButtonsOfAProduct)
+{
+    IngredientButton::registerLuaClass(m_state.get());
+    std::vector<SmartPtr<IngredientButton>> buttons;
+    for (const auto& [name, x] : std::vector<std::pair<const char*, float>>{{"#cup", 100}, {"dough", 200}, {"choc.x", 300}}) {
+        SmartPtr<IngredientButton> button(new IngredientButton());
+        button->setName(name);
+        button->setLocation(x, 50);
+        built->getGameLayer()->adoptChild(button.get());
+        buttons.push_back(button);
+    }
+    run("function testLevel_buttons(name) end "
+        "level.getIngredientButton = function(self, name) note('get ' .. name) "
+        "  if name == '#cup' then return self:getObject('#cup') end "
+        "  if name == '#dough.ready' then return self:getObject('dough') end end "
+        "function doCompoundArrow(name, button, x, y, kind) note('arrow ' .. name .. ' ' .. button.name .. ' ' .. x"
+        "  .. ' ' .. y .. ' ' .. kind) end "
+        "function switch_onCustomerGroupLeave(group, name) note('switch ' .. tostring(group == g) .. ' ' .. name) end");
+    struct Case
+    {
+        const char* product;
+        bool withPlayer;
+        const char* log;
+    };
+    const Case cases[] = {
+        {"#cup#dough.ready#choc.x", true,
+         "get #cup, arrow #cup#dough.ready#choc.x #cup 100 50 down, get #dough, get #dough.ready, get #choc, "
+         "get #choc.ready, switch true #cup#dough.ready#choc.x"},
+        {"#cup#nut#dough", true, "get #cup, arrow #cup#nut#dough #cup 100 50 down, get #nut, get #nut.ready, "
+                                 "switch true #cup#nut#dough"},
+        {"#cup", true, ""},
+        {"#cup#dough.ready", false, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.product);
+        if (!c.withPlayer)
+            players->dropPlayer();
+        for (const SmartPtr<IngredientButton>& button : buttons)
+            button->getLuaObject()["nextHint"] = Ovra::LuaVar();
+        clearLog();
+        CustomerGroup* group = makeGroup("counter", 1);
+        group->showCompoundHint(c.product);
+        EXPECT_EQ(logged(), c.log);
+        if (&c != &cases[0])
+            continue;
+        // The dough button hangs on the cup's, the chocolate's on the dough's.
+        EXPECT_EQ(eval("(function() local n = level:getObject('#cup').nextHint return n.id .. ' ' .. n.object.name"
+                       "  .. ' ' .. n.x .. ' ' .. n.y .. ' ' .. n.type end)()")
+                      .toString(),
+                  "#cup#dough.ready#choc.x_next dough 200 50 down");
+        EXPECT_EQ(eval("level:getObject('dough').nextHint.object.name").toString(), "choc.x");
+        EXPECT_TRUE(eval("level:getObject('choc.x').nextHint == nil").toBool());
+    }
+    run("level.getIngredientButton = nil; doCompoundArrow = nil; switch_onCustomerGroupLeave = nil");
+}
+
+TEST_F(CustomerGroupStatesTest, OrderingShowsTheBalloonAndADeliveryOfNothingKeepsItWanting)
+{
+    CustomerGroup* group = makeGroup("counter", 1);
+    run("g.state = 'Ordering'");
+    Customer* main = group->getMain();
+    ASSERT_TRUE(main->getOverhead());
+    const SpriteExt* balloon = main->getOverhead().get();
+    group->receiveDelivery();
+    EXPECT_EQ(group->getState(), "Ordering");
+    EXPECT_NE(main->getOverhead().get(), balloon) << "a new balloon for what is still wanted";
+    run("g:leave()");
+    EXPECT_FALSE(main->getOverhead());
+    EXPECT_FALSE(group->getOverheadTimer().isActive());
+}
+
+} // namespace
+} // namespace Cuv
