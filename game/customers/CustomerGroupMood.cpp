@@ -51,7 +51,8 @@ int levelInt(const char* key)
 
 utf8string text(const char* key)
 {
-    const Ovra::DataManager* data = Ovra::theApplication ? Ovra::theApplication->getDataManager().get() : nullptr;
+    const Ovra::DataManager* data =
+        Ovra::theApplication ? Ovra::theApplication->getDataManager().get() : nullptr;
     return data ? data->getText(key) : utf8string();
 }
 
@@ -152,14 +153,18 @@ void CustomerGroup::updateMoodClock(int elapsedMs)
     m_moodTimer.setTime(m_moodTimer.getTime() - m_moodTimer.getDuration());
 
     Customer* main = getMain();
-    const float base = main ? static_cast<float>(static_cast<int>(main->calcValue("moodDropTime", 0.0f))) : 0.0f;
+    const float base =
+        main ? static_cast<float>(static_cast<int>(main->calcValue("moodDropTime", 0.0f))) : 0.0f;
     if (m_state == StateInQueueAtCounter) {
         if (main)
-            m_moodTimer.setDuration(static_cast<int>(main->calcValue("queueMoodDurationMultiplier", 1.0f) * base));
+            m_moodTimer.setDuration(
+                static_cast<int>(main->calcValue("queueMoodDurationMultiplier", 1.0f) * base));
     } else if (m_groupKind == KindTable && m_table) {
-        m_moodTimer.setDuration(static_cast<int>(m_table->calcValue("tableMoodDurationMultiplier", 1.0f) * base));
+        m_moodTimer.setDuration(
+            static_cast<int>(m_table->calcValue("tableMoodDurationMultiplier", 1.0f) * base));
     } else if (m_groupKind == KindCounter) {
-        const float factor = currentLevel ? currentLevel->calcValue("counterMoodDurationMultiplier", 1.0f, nullptr) : 1.0f;
+        const float factor =
+            currentLevel ? currentLevel->calcValue("counterMoodDurationMultiplier", 1.0f, nullptr) : 1.0f;
         m_moodTimer.setDuration(static_cast<int>(factor * base));
     }
 }
@@ -275,7 +280,8 @@ void CustomerGroup::onOrderDelivered(bool atOnce)
             level->incMoodNeverDroppedCount();
         changeMood(1);
         resetMoodDropTimer();
-        if (Object* overhead = getOverheadObject(); overhead && currentLevel && currentLevel->getFloaterLayer()) {
+        if (Object* overhead = getOverheadObject();
+            overhead && currentLevel && currentLevel->getFloaterLayer()) {
             const PointF at = overhead->getFloaterWorldPosition();
             Effects::bigHearts(currentLevel->getFloaterLayer(), at.x, at.y);
         }
@@ -296,7 +302,8 @@ void CustomerGroup::onOrderDelivered(bool atOnce)
 
     const Step* current = m_order ? m_order->getCurrentStep() : nullptr;
     if (current && current->getOrderedNames().size() >= 2 && atOnce) {
-        const int bonus = levelInt("moneyFullOrderAtOncePerProduct") * (current->getOrderedNames().size() - 1);
+        const int bonus =
+            levelInt("moneyFullOrderAtOncePerProduct") * (current->getOrderedNames().size() - 1);
         const utf8string label = formatInts(text("TEXT_MONEY_FULL_ORDER_AT_ONCE"), bonus, 0);
         scoreFloater(bonus, mainAt, 0);
         textFloater(label, overheadAt, bonus, 0);

@@ -93,12 +93,15 @@ protected:
 
         Ovra::Testing::FixedFontSpec spec;
         spec.height = 24.0f;
-        spec.layers = {{0.0f, Ovra::Color::White,
-                        std::make_shared<Ovra::Image>(1, renderer->createTextureData("fill", 1, 16, 16, false))}};
-        m_state->getGlobal("testFont") = Ovra::makeSharedHandle(m_state.get(), Ovra::Testing::makeFixedAdvanceFont(spec));
+        spec.layers = {
+            {0.0f, Ovra::Color::White,
+             std::make_shared<Ovra::Image>(1, renderer->createTextureData("fill", 1, 16, 16, false))}};
+        m_state->getGlobal("testFont") =
+            Ovra::makeSharedHandle(m_state.get(), Ovra::Testing::makeFixedAdvanceFont(spec));
         run("blueprints = { sprite_label_floater = { class = 'LabelLetters', font = testFont } }");
-        for (const char* name : {"SOUND_CUSTOMER_ANNOYED", "SOUND_CUSTOMER_ANGRY", "SOUND_CUSTOMER_HAPPY",
-                                 "SOUND_SERVE_FOOD_TO_COUNTER_CUSTOMER", "SOUND_SERVE_FOOD_TO_TABLE_CUSTOMER"})
+        for (const char* name :
+             {"SOUND_CUSTOMER_ANNOYED", "SOUND_CUSTOMER_ANGRY", "SOUND_CUSTOMER_HAPPY",
+              "SOUND_SERVE_FOOD_TO_COUNTER_CUSTOMER", "SOUND_SERVE_FOOD_TO_TABLE_CUSTOMER"})
             addSoundIn("sound", name);
         addSoundIn("sfx", "SOUND_COINSTOBAR");
     }
@@ -222,8 +225,9 @@ TEST_F(MoodTest, MoodSoundsFollowTheNewMoodWhateverTheDelta)
         const char* expectSounds;
     };
     const Case cases[] = {
-        {1, 0, 1, "SOUND_CUSTOMER_ANNOYED"}, {0, 1, 1, "SOUND_CUSTOMER_ANNOYED"}, {0, 0, 0, "SOUND_CUSTOMER_ANGRY"},
-        {3, 2, 4, ""},                       {2, -5, 0, "SOUND_CUSTOMER_ANGRY"},
+        {1, 0, 1, "SOUND_CUSTOMER_ANNOYED"}, {0, 1, 1, "SOUND_CUSTOMER_ANNOYED"},
+        {0, 0, 0, "SOUND_CUSTOMER_ANGRY"},   {3, 2, 4, ""},
+        {2, -5, 0, "SOUND_CUSTOMER_ANGRY"},
     };
     for (const Case& c : cases) {
         LeavingGroup* group = make(CustomerGroup::KindTable, "Ordering", c.mood);
@@ -287,8 +291,8 @@ TEST_F(MoodTest, TheClockStandsStillWhereTheGroupDoesNotWaitOnThePlayer)
 {
     LeavingGroup* group = make(CustomerGroup::KindCounter, "Ordering", 3);
     EXPECT_TRUE(group->isMoodDropping());
-    for (const char* state : {"Entered", "Lookout", "WalkingToTable", "WaitingAtDirtyTable", "Thinking", "Eating",
-                              "Leaving", "WalkingToCounter"}) {
+    for (const char* state : {"Entered", "Lookout", "WalkingToTable", "WaitingAtDirtyTable", "Thinking",
+                              "Eating", "Leaving", "WalkingToCounter"}) {
         group->setState(state);
         EXPECT_FALSE(group->isMoodDropping()) << state;
     }
@@ -375,11 +379,11 @@ TEST_F(MoodTest, ACompletedStepPaysTheFullOrderAndChainBonuses)
         std::vector<bool> expectShown;
     };
     const Case cases[] = {
-        {0, true, 3, {10}, {true}},                // 2 × 5, no chain yet
-        {0, false, 3, {}, {}},                     // two deliveries: no full-order bonus
-        {1, false, 1, {20}, {true}},               // the second order in a row
-        {2, true, 1, {30}, {true}},                // one product: no full-order bonus
-        {1, true, 2, {5, 20}, {true, false}},      // the chain's text after the full order's
+        {0, true, 3, {10}, {true}},           // 2 × 5, no chain yet
+        {0, false, 3, {}, {}},                // two deliveries: no full-order bonus
+        {1, false, 1, {20}, {true}},          // the second order in a row
+        {2, true, 1, {30}, {true}},           // one product: no full-order bonus
+        {1, true, 2, {5, 20}, {true, false}}, // the chain's text after the full order's
     };
     for (const Case& c : cases) {
         game->floaters.clear();

@@ -11,8 +11,8 @@
 #include "modifiers/ModifierAlpha.h"
 #include "modifiers/ModifierGroup.h"
 #include "objects/Effects.h"
-#include "render/Quad.h"
 #include "objects/ObjectController.h"
+#include "render/Quad.h"
 #include "scene/SceneHost.h"
 #include "screens/SceneManager.h"
 
@@ -184,9 +184,11 @@ void Counter::fadeBag(SpriteExt* bag)
     const SmartPtr<Ovra::GameNode> node(bag);
     const std::shared_ptr<Ovra::ModifierGroup> group = Ovra::addSceneAnimationGroup(utf8string());
     if (group)
-        group->add(Ovra::makeModifierAlpha(node, 1.0f, 0.0f, kBagFadeMs))->add(Ovra::makeModifierObsolete(node));
+        group->add(Ovra::makeModifierAlpha(node, 1.0f, 0.0f, kBagFadeMs))
+            ->add(Ovra::makeModifierObsolete(node));
     const Ovra::RectF bounds = bag->getQuad() ? bag->getQuad()->getBoundingRect() : Ovra::RectF();
-    Effects::sparkles(bag, Ovra::PointF{0.0f, 20.0f - bounds.height}, true, bounds.width, kBagSparkles, nullptr);
+    Effects::sparkles(bag, Ovra::PointF{0.0f, 20.0f - bounds.height}, true, bounds.width, kBagSparkles,
+                      nullptr);
 }
 
 void Counter::registerLuaClass(Ovra::LuaState* state)

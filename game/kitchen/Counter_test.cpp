@@ -38,7 +38,8 @@ protected:
         addLevelImage("icons", "thought", 1);
         counter = m_factory->createAs<Counter>(
             eval("{ class = 'Counter', name = 'counter', x = 300, y = 400, queueDesc = { class = 'Queue',"
-                 "  positions = { { { 300, 450 }, { 300, 490 }, { 300, 530 } }, { { 340, 450 }, { 340, 490 } } } } }"));
+                 "  positions = { { { 300, 450 }, { 300, 490 }, { 300, 530 } }, { { 340, 450 }, { 340, 490 } "
+                 "} } } }"));
         ASSERT_TRUE(counter);
         gameLayer->adoptChild(counter.get());
         m_state->getGlobal("k") = counter->getLuaObject();

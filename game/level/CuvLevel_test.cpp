@@ -960,7 +960,8 @@ TEST_F(CuvLevelTest, TheBundledRoomCashesItsGuestsWithTipsByMoodAndFinesAnAngryG
                                "localization/English.lproj/texts.lua"})
         run((std::string("dofile('" OVRA_SOURCE_DIR "/data/") + script + "')").c_str());
     // The art, sounds and texts of the payment are bundled.
-    run("listed = {} for _, entry in pairs(resourceList) do listed[entry.id .. ':' .. entry.sections] = entry end");
+    run("listed = {} for _, entry in pairs(resourceList) do listed[entry.id .. ':' .. entry.sections] = "
+        "entry end");
     EXPECT_TRUE(eval("listed['pay_icon:icons'].cols == 4 and listed['counter_bag:room1'] ~= nil"
                      " and listed['SOUND_COINSTOBAR:sound'] and listed['SOUND_CUSTOMER_ANNOYED:sound']"
                      " and listed['SOUND_CUSTOMER_ANGRY:sound'] and listed['SOUND_CUSTOMER_HAPPY:sound']"
@@ -1007,7 +1008,8 @@ TEST_F(CuvLevelTest, TheBundledRoomCashesItsGuestsWithTipsByMoodAndFinesAnAngryG
     EXPECT_EQ(level->getAngryLeaveCount(), 1);
     EXPECT_EQ(angry.first->getState(), "Leaving");
     EXPECT_EQ(level->getScore().value - before,
-              level->calcValueI("tipExstatic", 0, nullptr) + level->calcValueI("moneyAngryCustomerLeaves", 0, nullptr));
+              level->calcValueI("tipExstatic", 0, nullptr) +
+                  level->calcValueI("moneyAngryCustomerLeaves", 0, nullptr));
     run("level = nil; c = nil; listed = nil; resourceList = nil; texts = nil");
 }
 
