@@ -10,3 +10,22 @@ function CuvCharacter:playIdleAnimation()
         self:playAnimation({ name = "fidget", cycles = 1, frameTime = 180, whenFinished = "default" })
     end
 end
+
+-- A group's mood as the part of its guests' animation names, from 0 (worst) to 4 (best).
+moodStrings = { "angry", "annoyed", "neutral", "happy", "ecstatic" }
+
+-- Guests come in to their place in the entry queue and go out by the exit their group drew.
+local Customer = getClass("Customer")
+if Customer then
+    function Customer:enterRoom(index, count, position)
+        if taskSystem then
+            taskSystem:addTask({ class = "WalkToTask", actor = self, target = position })
+        end
+    end
+
+    function Customer:leaveRoom(index, exit)
+        if taskSystem then
+            taskSystem:addTask({ class = "ExitTask", actor = self, exit = exit })
+        end
+    end
+end

@@ -158,6 +158,8 @@ void CustomerGroup::onStateEnter(const utf8string& state)
             }
         }
     } else if (state == StateWaitingAtDirtyTable) {
+        if (!m_table)
+            Ovra::debugLog("CustomerGroup", "waiting at a dirty table without one: only the wait runs");
         m_stateTimer.setDuration(main ? static_cast<int>(main->calcValue("waitAtDirtyTableTime", 0.0f)) : 0);
         m_stateTimer.reset();
     } else if (state == StateThinking) {
@@ -301,7 +303,7 @@ void CustomerGroup::waitAtDirtyTable()
     }
     m_stateTimer.setActive(!cleaning);
     if (!m_table) {
-        Ovra::debugLog("CustomerGroup", "waiting at a dirty table without one");
+        // Nothing to be seated at or to switch from: the wait only runs out.
     } else if (m_table->getPlateState() == Table::PlatesEmpty) {
         seatCustomers();
         setState(StateThinking);

@@ -5,6 +5,7 @@
 #include "customers/CustomerGroup.h"
 
 #include "actors/Customer.h"
+#include "actors/ExitTask.h"
 #include "actors/Hero.h"
 #include "actors/LuaTask.h"
 #include "actors/Queue.h"
@@ -37,6 +38,8 @@
 #include "objects/SpriteExtChildrenTesting.h"
 #include "player/HintManager.h"
 #include "player/PlayerTesting.h"
+#include "media/MediaResources.h"
+#include "resources/ResourceFactories.h"
 #include "scene/SceneHost.h"
 
 #include <gtest/gtest.h>
@@ -604,6 +607,150 @@ TEST_F(CustomerGroupStatesTest, OrderingShowsTheBalloonAndADeliveryOfNothingKeep
     run("g:leave()");
     EXPECT_FALSE(main->getOverhead());
     EXPECT_FALSE(group->getOverheadTimer().isActive());
+}
+
+// ----- The bundled level -----------------------------------------------------------------------
+
+class BundledGroupsTest : public Testing::SpriteExtChildrenFixture
+{
+protected:
+    void SetUp() override
+    {
+        SpriteExtChildrenFixture::SetUp();
+        players = std::make_unique<Testing::ScopedPlayerApp>();
+        Ovra::sceneHost().objectFactory = [this] { return m_factory.get(); };
+        Ovra::modifierHost().objectFactory = m_factory.get();
+        registerNode<CuvLevel>("CuvLevel");
+        registerNode<Grid>("Grid");
+        registerNode<Area>("Area");
+        registerNode<Room>("Room");
+        registerNode<View>("View");
+        registerNode<TriggerSystem>("TriggerSystem");
+        registerNode<TaskSystem>("TaskSystem");
+        registerNode<Object>("Object");
+        registerNode<Tray>("Tray");
+        registerNode<Desk>("Desk");
+        registerNode<Counter>("Counter");
+        registerNode<Table>("Table");
+        registerNode<Chair>("Chair");
+        registerNode<Hero>("Hero");
+        registerNode<Customer>("Customer");
+        registerNode<CustomerGroup>("CustomerGroup");
+        registerShared<Event>("Event");
+        registerShared<Queue>("Queue");
+        registerShared<Order>("Order");
+        registerShared<WorkTask>("WorkTask");
+        registerShared<WalkToTask>("WalkToTask");
+        registerShared<QueueTask>("QueueTask");
+        registerShared<ExitTask>("ExitTask");
+        registerShared<LuaTask>("LuaTask");
+        registerShared<TasksAnimation>("TasksAnimation");
+        registerShared<WaitTask>("WaitTask");
+        for (auto registerClass :
+             {&CuvLevel::registerLuaClass, &Counter::registerLuaClass, &Table::registerLuaClass,
+              &Chair::registerLuaClass, &Tray::registerLuaClass, &TaskSystem::registerLuaClass,
+              &QueueSpot::registerLuaClass, &QueuePosition::registerLuaClass, &Customer::registerLuaClass,
+              &CustomerGroup::registerLuaClass, &Desk::registerLuaClass})
+            registerClass(m_state.get());
+        Ovra::registerRendererResourceFactories(*m_factory, renderer);
+        Ovra::registerMediaResourceFactories(*m_factory);
+        host->factory = m_factory.get();
+        host->addArchive("data", OVRA_SOURCE_DIR "/data", false);
+        run("dofile('" OVRA_SOURCE_DIR "/data/resources/resources.lua')");
+        resources->loadResourceList("resources/resources.lua");
+        Ovra::sceneHost().findImage = [this](const Ovra::utf8string& reference) {
+            return resources->getImage(reference);
+        };
+        for (const char* script : {"interpolation.lua", "objects.lua", "characters.lua", "levels/room1.lua",
+                                   "animations/room1_animations.lua"})
+            run(("dofile('" OVRA_SOURCE_DIR "/data/script/" + std::string(script) + "')").c_str());
+    }
+    void TearDown() override
+    {
+        run("level = nil; moodStrings = nil; getClass('Object').allowWork = nil;"
+            "getClass('CuvCharacter').playIdleAnimation = nil;"
+            "getClass('Customer').enterRoom = nil; getClass('Customer').leaveRoom = nil");
+        if (built)
+            built->setObsolete(true);
+        built = nullptr;
+        Level::unloadCurrentLevel();
+        players->setDataGatherer(nullptr);
+        players.reset();
+        SpriteExtChildrenFixture::TearDown();
+    }
+    template <typename T> void registerNode(const char* name)
+    {
+        m_factory->registerFactory(name, std::make_shared<typename T::_Factory>());
+    }
+    template <typename T> void registerShared(const char* name)
+    {
+        m_factory->registerSharedFactory(name, std::make_shared<typename T::_Factory>());
+    }
+    std::vector<CustomerGroup*> groups() const
+    {
+        Ovra::OvVector<CustomerGroup*> found;
+        Level::collectOfClass(built->getGameLayer().get(), found);
+        return std::vector<CustomerGroup*>(found.begin(), found.end());
+    }
+
+    std::unique_ptr<Testing::ScopedPlayerApp> players;
+    SmartPtr<CuvLevel> built;
+};
+
+TEST_F(BundledGroupsTest, EachTriggerBringsACounterGroupToTheDoorThatQueuesAndOrders)
+{
+    built = m_factory->createAs<CuvLevel>(eval("levelDesc"));
+    ASSERT_TRUE(built);
+    m_runner->root().adoptChild(built.get());
+    m_state->getGlobal("level") = built->getLuaObject();
+    built->setShiftState(CuvLevel::ShiftRunning);
+    EXPECT_TRUE(groups().empty());
+
+    // The room's three triggers, each some seconds after the one before: groups of 1, 2 and 1
+    // at the door, each guest with its mood icon over its head.
+    const int sizes[] = {1, 2, 1};
+    for (int t = 0; t < 3; ++t) {
+        SCOPED_TRACE(t);
+        for (int waited = 0; static_cast<int>(groups().size()) == t && waited < 20000; waited += 10)
+            runMs(10);
+        ASSERT_EQ(static_cast<int>(groups().size()), t + 1);
+        CustomerGroup* group = groups().back();
+        EXPECT_EQ(group->getGroupKind(), CustomerGroup::KindCounter);
+        EXPECT_EQ(group->getSize(), sizes[t]);
+        EXPECT_NE(group->getState(), "Entered") << "it looks out once in place";
+        m_state->getGlobal("grp") = group->getLuaObject();
+        for (int i = 1; i <= sizes[t]; ++i) {
+            auto* guest = dynamic_cast<Customer*>(eval(("grp.customers[" + std::to_string(i) + "]").c_str()).toCppObject());
+            ASSERT_TRUE(guest);
+            EXPECT_NEAR(guest->getFloorPosition().x, 32.0f, 20.0f);
+            EXPECT_NEAR(guest->getFloorPosition().y, 352.0f, 20.0f);
+            ASSERT_TRUE(guest->getMoodIcon());
+            EXPECT_EQ(guest->getMoodIcon()->getParent(), guest);
+        }
+    }
+
+    // The first group queued at the counter, thought and orders in a balloon over its guest.
+    CustomerGroup* first = groups().front();
+    for (int waited = 0; first->getState() != "Ordering" && waited < 30000; waited += 10)
+        runMs(10);
+    ASSERT_EQ(first->getState(), "Ordering");
+    Customer* guest = first->getMain();
+    EXPECT_TRUE(guest->getOverhead());
+    EXPECT_TRUE(guest->isClickable());
+    // A click on it sends the hero to serve it.
+    m_state->getGlobal("guest") = guest->getLuaObject();
+    EXPECT_TRUE(eval("level:onClick(guest)").toBool());
+    const auto heroServes = [&] {
+        for (const std::shared_ptr<Task>& task : built->getTaskSystem()->getPendingTasks())
+            if (TaskSystem::isWorkTaskOnObject(task.get(), guest) && task->getActor() == built->getHero())
+                return true;
+        for (const std::shared_ptr<Task>& task : built->getTaskSystem()->getRunningTasks())
+            if (TaskSystem::isWorkTaskOnObject(task.get(), guest) && task->getActor() == built->getHero())
+                return true;
+        return false;
+    };
+    EXPECT_TRUE(heroServes());
+    run("guest = nil; grp = nil");
 }
 
 } // namespace

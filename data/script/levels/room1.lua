@@ -55,6 +55,7 @@ levelDesc = {
             areaId = 1,
             areas = { { x = 0, y = 0, width = 1024, height = 768 } },
             roomHeight = 64,
+            queueIn = "entry",
             queueOut = "counter",
             entranceList = { { x = 32, y = 352 } },
             exitList = { { x = 992, y = 352 } },
@@ -313,7 +314,33 @@ function levelDesc:onShiftStartBegin()
     end
 end
 
+-- A "group" trigger brings in a counter group of its size at the door, the customer types
+-- taking turns; the group is made through the object factory under the game layer (a group is
+-- a plain node, not one of the level's objects) and starts looking out once it is in place.
+-- Other triggers (the groups' own "orderCreated" ones among them) ask nothing of the room.
+local door = { x = 32, y = 352 }
+local guestTypes = { "cust1", "cust2" }
+
 function levelDesc:fireTrigger(name, params)
+    if name ~= "group" or type(params) ~= "table" or not self.gameLayer then
+        return
+    end
+    local customers = {}
+    for i = 1, math.max(params.size or 1, 1) do
+        self.guestsMade = (self.guestsMade or 0) + 1
+        local base = guestTypes[(self.guestsMade - 1) % #guestTypes + 1]
+        customers[i] = { class = "Customer", base = base, x = door.x, y = door.y, walkSpeed = 160 }
+    end
+    local group = self.gameLayer:newChild({
+        class = "CustomerGroup",
+        place = params.place or "counter",
+        customers = customers,
+        orderSteps = 1,
+        orderSize = 1,
+    })
+    if group and group.main then
+        group:onInitialized()
+    end
 end
 
 -- After the shift everyone is asked out once more (the staff, and whoever a script brought in
@@ -362,13 +389,21 @@ function levelDesc:onWorkStart(task)
     return false
 end
 
--- A click on a guest waiting to pay cashes the group. A click on a table sends whoever works
--- there now: the hero (or the cleaner) wipes a dirty one, a selected entertainer entertains its
+-- A click on a guest waiting to pay cashes the group; on an ordering guest it sends the hero
+-- to serve it, and the end of the work delivers. A click on a table sends whoever works there
+-- now: the hero (or the cleaner) wipes a dirty one, a selected entertainer entertains its
 -- guests.
 function levelDesc:onClick(object)
-    local group = object and isKindOf(object, "Customer") and object.group
-    if group and group.state == "Paying" then
-        group:handleCustomerPay(0)
+    if object and isKindOf(object, "Customer") then
+        local group = object.group
+        if group and group.state == "Paying" then
+            group:handleCustomerPay(0)
+            return true
+        end
+        if not (group and group.state == "Ordering" and hero and taskSystem) then
+            return false
+        end
+        taskSystem:addTask({ class = "WorkTask", actor = hero, target = object })
         return true
     end
     if not (object and isKindOf(object, "Table")) then
