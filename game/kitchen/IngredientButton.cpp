@@ -173,11 +173,8 @@ void IngredientButton::runHintCountdown(int elapsedMs)
     HintManager* hints = hintManager();
     if (!hints)
         return;
-    constexpr unsigned flags = HintManager::ShowButton | HintManager::BlockInputToLevel |
-                               HintManager::UnblockInputToSubject | HintManager::SubjectCountsForIsInside |
-                               HintManager::SelfCountsForIsInside | HintManager::CloseOnClickSubject |
-                               HintManager::OnlyDuringGamePlay;
-    if (!hints->openHint("CupcakeBurn", {0.0f, 0.0f}, this, this, flags, DialogHint::TipAuto, "hint", false))
+    if (!hints->openHint("CupcakeBurn", {0.0f, 0.0f}, this, this, HintManager::DefaultFlags,
+                         DialogHint::TipAuto, "hint", false))
         return;
     // The player gets half the decay delay again to act on the hint.
     const int half = durationOf("decayDelay") / 2;

@@ -2,6 +2,7 @@
 // queued products shown as faint blinking icons after them.
 #include "kitchen/Tray.h"
 
+#include "core/Anchor.h"
 #include "core/DebugLog.h"
 #include "level/CuvLevel.h"
 #include "lua/LuaTableRef.h"
@@ -24,7 +25,6 @@ using Ovra::utf8string;
 
 namespace {
 
-constexpr int kCentre = 4;
 // Products slide into their places at this many units per ms.
 constexpr float kSlidePerMs = 0.7f;
 
@@ -60,7 +60,7 @@ void Tray::setMaxSize(int maxSize)
         if (m_iconsNode)
             m_iconsNode->adoptChild(slot.get());
         SmartPtr<Ovra::Sprite> icon(new Ovra::Sprite());
-        icon->setAnchorAlignment(kCentre);
+        icon->setAnchorAlignment(Ovra::Anchor::Center);
         slot->adoptChild(icon.get());
         m_queueBlink->addSprite(SmartPtr<Ovra::GameNode>(icon.get()));
     }

@@ -4,10 +4,12 @@
 
 #include "actors/Customer.h"
 #include "app/Application.h"
+#include "core/Anchor.h"
 #include "customers/CustomerGroup.h"
 #include "customers/Order.h"
 #include "customers/OrderBalloon.h"
 #include "customers/Step.h"
+#include "frontend/DialogHint.h"
 #include "input/InputHandler.h"
 #include "level/CuvLevel.h"
 #include "level/Event.h"
@@ -47,17 +49,12 @@ using Ovra::utf8string;
 
 namespace {
 
-constexpr int kCentre = 4;
 // Thrown products arc up on the way: 120 units above the straight line half way.
 constexpr PointF kThrowBend{0.0f, -240.0f};
 // Delivered products fade out over the end of their flight; without a target they shrink.
 constexpr int kLeaveMs = 240;
 constexpr int kDeleteFrameMs = 60;
 constexpr int kAdditiveBlend = 1;
-// The hint dialog's options: button, input blocked to the level but not the subject, the
-// subject and the dialog count as inside, a click on the subject closes, only in play.
-constexpr unsigned kHintFlags = 319;
-constexpr int kTipAuto = 8;
 
 CuvLevel* productLevel()
 {
@@ -170,7 +167,7 @@ SmartPtr<Ovra::Sprite> Tray::addProduct(const utf8string& name, const LuaVar& so
     }
 
     SmartPtr<Object> product(new Object());
-    product->setAnchorAlignment(kCentre);
+    product->setAnchorAlignment(Ovra::Anchor::Center);
     if (level)
         product->setImage(level->productIconImage(name));
     product->getController()->setClickable(true);
@@ -207,7 +204,8 @@ void Tray::openProductHints(const utf8string& name, Object* product) const
             wanted = true;
 
     const auto open = [hints](const char* id, Ovra::Sprite* subject) {
-        hints->openHint(id, PointF{0.0f, 0.0f}, subject, subject, kHintFlags, kTipAuto, "hint", false);
+        hints->openHint(id, PointF{0.0f, 0.0f}, subject, subject, HintManager::DefaultFlags,
+                        DialogHint::TipAuto, "hint", false);
     };
     if (name.contains("watercan"))
         return;
@@ -302,7 +300,7 @@ void Tray::removeProduct(const SmartPtr<Ovra::Sprite>& container)
     const int duration = kDeleteFrameMs * frames;
     const SmartPtr<Ovra::Sprite> burst(new Ovra::Sprite());
     burst->setImage(std::move(image));
-    burst->setAnchorAlignment(kCentre);
+    burst->setAnchorAlignment(Ovra::Anchor::Center);
     // The burst goes in after the product, so the product object stays the first child.
     container->addChild(SmartPtr<Ovra::GameNode>(burst.get()));
 

@@ -130,10 +130,7 @@ void CuvLevel::saveEndLevelInfo(bool countResult)
         if (LuaTableRef(getLuaObject(), "levelsWonForHigherDifficulty").toInt() < player->winningStreak)
             player->raiseMetaDifficulty();
         if (cuvPlayer) {
-            Ovra::OvVector<Table*> tables;
-            collectOfClass(getGameLayer().get(), tables);
-            const bool allClean =
-                std::all_of(tables.begin(), tables.end(), [](const Table* t) { return t->isClean(); });
+            const bool allClean = GameStatistics::allTablesEmpty(this);
             int& cleanStreak = cuvPlayer->gameStats.levelsCleanBeforeEnd;
             cleanStreak = allClean ? cleanStreak + 1 : 0;
         }

@@ -24,6 +24,8 @@
 
 #include <cmath>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace Cuv {
 
@@ -78,22 +80,37 @@ Ovra::PointF CuvLevel::introductionPosition(Ovra::GameNode* node) const
     return {at.x - origin.x, at.y - origin.y};
 }
 
+namespace {
+
+// Rows of kRowHeight: within one row left to right, otherwise top to bottom.
+bool introducedBefore(Ovra::PointF a, Ovra::PointF b)
+{
+    if (std::fabs(a.y - b.y) < kRowHeight)
+        return a.x < b.x;
+    return a.y < b.y;
+}
+
+} // namespace
+
 bool CuvLevel::introductionOrder(Ovra::GameNode* a, Ovra::GameNode* b) const
 {
-    const Ovra::PointF pa = introductionPosition(a);
-    const Ovra::PointF pb = introductionPosition(b);
-    if (std::fabs(pa.y - pb.y) < kRowHeight)
-        return pa.x < pb.x;
-    return pa.y < pb.y;
+    return introducedBefore(introductionPosition(a), introductionPosition(b));
 }
 
 void CuvLevel::sortForIntroduction(Ovra::OvVector<SpriteExt*>& sprites) const
 {
+    // Each position once: working one out asks Lua and walks up the tree.
+    std::vector<std::pair<Ovra::PointF, SpriteExt*>> placed;
+    placed.reserve(sprites.size());
+    for (SpriteExt* sprite : sprites)
+        placed.emplace_back(introductionPosition(sprite), sprite);
     // Rows are not transitive, so std::sort could read past the range; an insertion sort only
     // ever compares neighbours inside it.
-    for (int i = 1; i < sprites.size(); ++i)
-        for (int j = i; j > 0 && introductionOrder(sprites[j], sprites[j - 1]); --j)
-            std::swap(sprites[j], sprites[j - 1]);
+    for (size_t i = 1; i < placed.size(); ++i)
+        for (size_t j = i; j > 0 && introducedBefore(placed[j].first, placed[j - 1].first); --j)
+            std::swap(placed[j], placed[j - 1]);
+    for (size_t i = 0; i < placed.size(); ++i)
+        sprites[static_cast<int>(i)] = placed[i].second;
 }
 
 Ovra::ModifierPtr CuvLevel::addIntroductionEffect(Ovra::PointF pos, const utf8string& textId,

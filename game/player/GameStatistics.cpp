@@ -49,13 +49,17 @@ GameStatistics::recordDeliveredOrder(const Ovra::GameNode* group,
 
 bool GameStatistics::allTablesEmpty()
 {
-    Level* level = currentLevel.get();
+    return allTablesEmpty(currentLevel.get());
+}
+
+bool GameStatistics::allTablesEmpty(Level* level)
+{
     if (!level)
         return false;
     // Stops at the first table with plates on it.
     const bool foundPlates = Level::walkBelow(level->getGameLayer().get(), [](Ovra::GameNode* node) {
         const auto* table = dynamic_cast<const Table*>(node);
-        return table && table->getPlateState() != Table::PlatesEmpty;
+        return table && !table->isClean();
     });
     return !foundPlates;
 }

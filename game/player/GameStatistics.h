@@ -16,6 +16,8 @@ class GameNode;
 
 namespace Cuv {
 
+class Level;
+
 class GameStatistics : public Ovra::BaseObject, public Ovra::LuaObject
 {
 public:
@@ -70,6 +72,8 @@ public:
     // Whether no table of the current level's game layer (obsolete subtrees left out) holds
     // plates; false without a current level, true when it has no table.
     static bool allTablesEmpty();
+    // The same over the given level's game layer.
+    static bool allTablesEmpty(Level* level);
 
     // Reads "pixelsTraveled" and the five saved counters when they are numbers; no base setup.
     void setup(const Ovra::LuaVar& table) override;

@@ -72,7 +72,7 @@ int Player::getUnlockedShiftInRoom(int room) const
 
 int Player::getMaxShift(const LuaVar& room) const
 {
-    int chosen = roomId != -1 ? roomId : std::min(unlockedRoom, 1);
+    int chosen = getCurrentRoom();
     if (room.isNumber())
         chosen = Ovra::LuaIndexing::truncateToInt(room.toNumber());
     return chosen == unlockedRoom ? unlockedShift : 4;
