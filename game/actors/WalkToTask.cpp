@@ -104,8 +104,15 @@ bool WalkToTask::taskStart()
     // Callbacks may drop the last hold on the character.
     const Ovra::SmartPtr<Character> keep(walker);
     walker->prepareForWalk();
-    if (walker->shouldLeaveQueue())
+    if (walker->shouldLeaveQueue()) {
+        // A walk to the very spot being given up has nowhere left to go: the spot dies with
+        // the reset, and the target would point at it.
+        const bool toOwnSpot = m_target.getKind() == Target::queueSpot && walker->getQueueSpot() &&
+                               m_target.getQueueSpot() == walker->getQueueSpot().get();
         walker->resetQueueSpot();
+        if (toOwnSpot)
+            return false;
+    }
     if (m_target.getKind() == Target::queueSpot) {
         m_waitingInQueue = false;
         if (walker->getQueuePosition())
