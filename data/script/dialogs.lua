@@ -15,3 +15,98 @@ dialogs.panel = {
     minHeight = 240,
     tooltip = "TOOLTIP_PANEL",
 }
+
+-- A dialog button: the plank of blueprints.button with its caption, name and place.
+local function dialogButton(name, textId, x, y)
+    local desc = table.copy_into({}, blueprints.button, -1)
+    desc.name = name
+    desc.x = x
+    desc.y = y
+    desc.label = table.copy_into({}, blueprints.button.label, -1)
+    desc.label.textId = textId
+    return desc
+end
+
+local function caption(name, textId, x, y)
+    return { class = "Label", name = name, font = "sans16:fonts", textId = textId, x = x, y = y }
+end
+
+-- The pause menu of a shift: the game scene opens it by this name and holds the level paused
+-- while it is listed.
+dialogs.ingame_menu = {
+    class = "DialogMenu",
+    name = "ingame_menu",
+    autoCenter = true,
+    painter = "panel_painter",
+    minWidth = 360,
+    minHeight = 400,
+    components = {
+        caption("MENU_HEADER", "TEXT_MENU_HEADER", 40, 24),
+        dialogButton("BUTTON_RESUME", "BUTTON_RESUME", 60, 70),
+        dialogButton("BUTTON_SETTINGS", "BUTTON_SETTINGS", 60, 130),
+        dialogButton("BUTTON_HELP", "BUTTON_HELP", 60, 190),
+        dialogButton("BUTTON_CALENDAR", "BUTTON_CALENDAR", 60, 250),
+        dialogButton("BUTTON_RETRY", "BUTTON_RETRY", 60, 310),
+    },
+}
+
+-- A switch drawn with the button plank; checked shows its pressed frame.
+local function switch(name, x, y, group)
+    return { class = "Switch", name = name, image = "BUTTON:widgets", x = x, y = y, scale = 0.25, group = group }
+end
+
+-- A volume slider: the knob is a small plank, the yellow bar behind it shows the level.
+local function slider(name, x, y)
+    return {
+        class = "Slider", name = name, x = x, y = y, width = 200, height = 24, maxX = 180,
+        button = { class = "Button", name = name .. "_KNOB", image = "BUTTON:widgets", scale = 0.15 },
+    }
+end
+
+local function yellowBar(name, x, y)
+    return { class = "Sprite", name = name, x = x, y = y, width = 200, height = 24,
+             color = { r = 1, g = 0.85, b = 0.2 } }
+end
+
+-- The options: hints, full screen, the two volumes and the difficulty (one of three).
+dialogs.settings = {
+    class = "DialogSettings",
+    name = "settings",
+    autoCenter = true,
+    painter = "panel_painter",
+    minWidth = 480,
+    minHeight = 440,
+    components = {
+        caption("SETTINGS_HEADER", "TEXT_SETTINGS_HEADER", 40, 24),
+        switch("SWITCH_SHOWHINTS", 40, 70), caption("LABEL_SHOWHINTS", "TEXT_SHOW_HINTS", 100, 74),
+        switch("SWITCH_FULLSCREEN", 40, 110), caption("LABEL_FULLSCREEN", "TEXT_FULLSCREEN", 100, 114),
+        caption("LABEL_MUSICVOL", "TEXT_MUSIC_VOLUME", 40, 160), slider("SLIDER_MUSICVOL", 200, 156),
+        yellowBar("YELLOW_BACK_1", 0, 0),
+        caption("LABEL_FXVOL", "TEXT_SOUND_VOLUME", 40, 200), slider("SLIDER_FXVOL", 200, 196),
+        yellowBar("YELLOW_BACK_2", 0, 0),
+        switch("D0", 40, 250, 1), caption("LABEL_D0", "TEXT_DIFFICULTY_EASY", 100, 254),
+        switch("D1", 40, 290, 1), caption("LABEL_D1", "TEXT_DIFFICULTY_NORMAL", 100, 294),
+        switch("D2", 40, 330, 1), caption("LABEL_D2", "TEXT_DIFFICULTY_HARD", 100, 334),
+        dialogButton("BUTTON_OK", "BUTTON_OK", 40, 380),
+        dialogButton("BUTTON_CANCEL", "BUTTON_CANCEL", 250, 380),
+    },
+}
+
+-- The help: two pages of text, one shown at a time.
+dialogs.help = {
+    class = "DialogHelp",
+    name = "help",
+    autoCenter = true,
+    painter = "panel_painter",
+    minWidth = 520,
+    minHeight = 400,
+    components = {
+        { class = "Label", name = "BACK_1", font = "sans16:fonts", textId = "TEXT_HELP_PAGE_1", x = 40, y = 40,
+          maxWidth = 440 },
+        { class = "Label", name = "BACK_2", font = "sans16:fonts", textId = "TEXT_HELP_PAGE_2", x = 40, y = 40,
+          maxWidth = 440 },
+        dialogButton("BUTTON_PREV", "BUTTON_PREV", 20, 330),
+        dialogButton("BUTTON_OK", "BUTTON_OK", 180, 330),
+        dialogButton("BUTTON_NEXT", "BUTTON_NEXT", 340, 330),
+    },
+}

@@ -311,8 +311,6 @@ void Application::saveState()
 
 void Application::shutdown()
 {
-    if (std::function<void()> hook = std::exchange(m_preShutdownHook, nullptr))
-        hook();
     releaseSceneManager();
     releaseInputHandler();
     if (m_dataManager) {

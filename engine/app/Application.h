@@ -67,10 +67,6 @@ public:
     // Archive entries of the manifest pass acceptComponent like every manifest table.
     bool acceptArchiveEntry(const LuaVar& entry) override;
 
-    // Runs first in the shutdown, while Lua, the player manager and the data gatherer still
-    // live: the game lets go of what it holds in statics there (its current level).
-    void setPreShutdownHook(std::function<void()> hook) { m_preShutdownHook = std::move(hook); }
-
     void setRunning(bool running) { m_running = running; }
     void quit() { m_running = false; }
 
@@ -247,7 +243,6 @@ private:
     // Made by the particle kit's manifest entry; particle resources load through it.
     std::shared_ptr<ParticleManager> m_particleManager;
     std::shared_ptr<SoundManager> m_soundManager;
-    std::function<void()> m_preShutdownHook;
     std::shared_ptr<TaskManager> m_taskManager;
     std::shared_ptr<TaskTickUpdate> m_updateTask;
     std::shared_ptr<TaskRender> m_renderTask;

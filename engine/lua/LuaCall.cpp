@@ -143,7 +143,11 @@ LuaVar getLuaClass(const utf8string& name, LuaState* state)
 {
     if (!state || !state->interpreter())
         return LuaVar(state);
-    return callLuaWithString(state->getGlobal("getClass"), name);
+    // Before the class library has loaded there are no classes to find.
+    const LuaVar getClass = state->getGlobal("getClass");
+    if (!getClass.isCallable())
+        return LuaVar(state);
+    return getClass.call(name);
 }
 
 } // namespace Ovra

@@ -239,6 +239,11 @@ TEST_F(LuaCallTest, DeepCopyGoesThroughTheScriptLibrary)
 
 TEST_F(LuaCallTest, HelpersCallTableEntries)
 {
+    // Before the class library defines getClass: no class, and no error report.
+    testing::internal::CaptureStdout();
+    EXPECT_TRUE(getLuaClass("Node", m_state.get()).isNil());
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+
     run("classes = {Node = {}}\n"
         "function getClass(name) return classes[name] end\n"
         "function join(a, b) return a .. '+' .. b end");

@@ -34,6 +34,11 @@ void ResourceManager::unloadAllStreams()
     unloadAllOfType(&isResourceOf<ResourceStream>);
 }
 
+void ResourceManager::unloadAllSounds()
+{
+    unloadAllOfType(&isResourceOf<ResourceSound>);
+}
+
 void registerMediaResourceFactories(ObjectFactory& factory)
 {
     registerDefaultResourceFactory<ResourceSound>(factory, "Sound");

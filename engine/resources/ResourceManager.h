@@ -76,10 +76,7 @@ public:
     void unloadAllImages();
     void unloadAllMasks();
     void unloadAllStreams();
-    // Unloads the section's resources of that type that have data, under the members' lock;
-    // nothing when there is no such section.
-    using TypeTest = bool (*)(const ResourceObject&);
-    void unloadSectionResources(const utf8string& sectionName, TypeTest isOfType);
+    void unloadAllSounds();
 
     // Resource list files, in the order added. With double-size images the list's "@2x"
     // variant (a.lua -> a@2x.lua) is taken instead when it exists as a plain file on disk.
@@ -111,6 +108,10 @@ protected:
     void pruneLoaders();
 
 private:
+    using TypeTest = bool (*)(const ResourceObject&);
+    // Unloads the section's resources of that type that have data; nothing when there is no
+    // such section. The caller holds the members' lock.
+    void unloadSectionResources(const utf8string& sectionName, TypeTest isOfType);
     void unloadAllOfType(TypeTest isOfType);
     void registerLuaFunctions();
     // Creates the entry's resource and files it under its sections; skipped entries give nothing.

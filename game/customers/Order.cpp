@@ -151,11 +151,7 @@ Ovra::GameNode* Order::getDeliveryTarget(const LuaVar& group)
 {
     auto* native =
         group.isTable() ? Ovra::LuaConvertDetail::castObject<CustomerGroup>(group.toCppObject()) : nullptr;
-    if (!native)
-        return nullptr;
-    if (native->getGroupKind() == CustomerGroup::KindTable)
-        return native->getTable();
-    return native->getMain();
+    return native ? native->getOverheadObject() : nullptr;
 }
 
 void Order::notifyOrderCompleted(const LuaVar& group) const

@@ -12,14 +12,6 @@ using Ovra::utf8string;
 
 namespace {
 
-int indexOf(const Ovra::OvVector<utf8string>& names, const utf8string& name)
-{
-    for (int i = 0; i < names.size(); ++i)
-        if (names[i] == name)
-            return i;
-    return -1;
-}
-
 LuaVar namesTable(const Step& step, const Ovra::OvVector<utf8string>& names)
 {
     LuaVar list = LuaVar::newTable(step.getLuaObject().getState());
@@ -63,9 +55,9 @@ int Step::getProductCount(const utf8string& name) const
 
 bool Step::removeProduct(const utf8string& name, bool deliver)
 {
-    int found = indexOf(m_productNames, name);
+    int found = m_productNames.indexOf(name);
     if (found < 0)
-        found = indexOf(m_productNames, removeBracketedText(name));
+        found = m_productNames.indexOf(removeBracketedText(name));
     if (found < 0)
         return false;
     if (deliver) {

@@ -8,6 +8,7 @@
 #include "core/MessageData.h"
 #include "files/FileSystem.h"
 #include "frontend/dialogs/DialogYesNo.h"
+#include "frontend/scenes/CalendarScene.h"
 #include "frontend/scenes/CuvScene.h"
 #include "input/InputMessages.h"
 #include "loop/TaskManager.h"
@@ -422,6 +423,21 @@ TEST_F(CuvAppTest, TheWindowsCloseOnAGameSceneAsksInsteadOfClosing)
             EXPECT_TRUE(request->cancelled);
             EXPECT_TRUE(self.isRunning());
             EXPECT_TRUE(self.currentScene()->findDialog("CTEXT_QUESTION_QUIT"));
+        };
+    });
+}
+
+TEST_F(CuvAppTest, TheCalendarsExitAsksTheQuitQuestion)
+{
+    writeData("script/scenes.lua", "scenes = { splash = { class = 'CalendarScene' } }");
+    runGame([&](TestCuvApp& app) {
+        app.afterStart = [](TestCuvApp& self) {
+            self.frames(1);
+            auto* calendar = dynamic_cast<CalendarScene*>(self.currentScene());
+            ASSERT_NE(calendar, nullptr);
+            calendar->handleCommand("exit", nullptr);
+            EXPECT_TRUE(self.isRunning());
+            EXPECT_TRUE(calendar->findDialog("CTEXT_QUESTION_QUIT"));
         };
     });
 }

@@ -119,7 +119,7 @@ private:
     Ovra::SmartPtr<Ovra::Label> m_headerLabel;
     Ovra::utf8string m_hintId;
     Ovra::WeakRef<Ovra::Sprite> m_subject;
-    unsigned m_flags = 0x13F;
+    unsigned m_flags;
     Ovra::CursorRequest m_closeCursor;
     // The level this show paused, so a second hide cannot release a pause it never took.
     Ovra::WeakRef<Level> m_pausedLevel;

@@ -1,13 +1,13 @@
 // The registration table of the game's class factories.
 #include "frontend/GameFactories.h"
 
-#include "actors/CuvCharacter.h"
 #include "actors/Customer.h"
+#include "actors/CuvCharacter.h"
 #include "actors/EntertainTask.h"
 #include "actors/ExitAllCharactersTask.h"
-#include "actors/Hero.h"
 #include "actors/ExitTask.h"
 #include "actors/FollowCharacter.h"
+#include "actors/Hero.h"
 #include "actors/LuaTask.h"
 #include "actors/Queue.h"
 #include "actors/QueuePosition.h"
@@ -25,10 +25,21 @@
 #include "customers/OrderBalloon.h"
 #include "customers/Product.h"
 #include "customers/Step.h"
+#include "frontend/Checkbook.h"
 #include "frontend/DialogHint.h"
 #include "frontend/dialogs/CuvDialog.h"
+#include "frontend/dialogs/DialogHelp.h"
+#include "frontend/dialogs/DialogMenu.h"
+#include "frontend/dialogs/DialogSettings.h"
+#include "frontend/dialogs/DialogShiftClose.h"
+#include "frontend/dialogs/DialogShiftStart.h"
 #include "frontend/dialogs/DialogYesNo.h"
+#include "frontend/scenes/CalendarScene.h"
 #include "frontend/scenes/CuvScene.h"
+#include "frontend/scenes/SceneGame.h"
+#include "frontend/scenes/SceneSplash.h"
+#include "frontend/scenes/ShopItem.h"
+#include "frontend/scenes/ShopScene.h"
 #include "kitchen/Chair.h"
 #include "kitchen/Counter.h"
 #include "kitchen/IngredientButton.h"
@@ -86,26 +97,26 @@ constexpr FactoryKind N = FactoryKind::Node;
 const GameFactoryRow kRows[] = {
     {"AlphaTransition", N, nullptr, &makeNode<Ovra::SceneTransitionAlpha>},
     {"FadeBlackTransition", N, nullptr, &makeNode<Ovra::SceneTransitionFadeBlack>},
-    {"SceneSplash", N, nullptr, nullptr},
-    {"ShopScene", N, nullptr, nullptr},
-    {"SceneGame", N, nullptr, nullptr},
-    {"CalendarScene", N, nullptr, nullptr},
+    {"SceneSplash", N, nullptr, &makeNode<SceneSplash>},
+    {"ShopScene", N, nullptr, &makeNode<ShopScene>},
+    {"SceneGame", N, nullptr, &makeNode<SceneGame>},
+    {"CalendarScene", N, nullptr, &makeNode<CalendarScene>},
     {"DayWon", N, nullptr, nullptr},
     {"CuvScene", N, nullptr, &makeNode<CuvScene>},
-    {"Checkbook", N, nullptr, nullptr},
-    {"ShopItem", N, nullptr, nullptr},
+    {"Checkbook", N, nullptr, &makeNode<Checkbook>},
+    {"ShopItem", N, nullptr, &makeNode<ShopItem>},
     {"CuvDialog", N, nullptr, &makeNode<CuvDialog>},
-    {"DialogMenu", N, nullptr, nullptr},
+    {"DialogMenu", N, nullptr, &makeNode<DialogMenu>},
     {"DialogNameInput", N, nullptr, nullptr},
     {"DialogPlayerSelect", N, nullptr, nullptr},
-    {"DialogSettings", N, nullptr, nullptr},
+    {"DialogSettings", N, nullptr, &makeNode<DialogSettings>},
     {"DialogYesNo", N, nullptr, &makeNode<DialogYesNo>},
-    {"DialogShiftStart", N, nullptr, nullptr},
-    {"DialogShiftClose", N, nullptr, nullptr},
+    {"DialogShiftStart", N, nullptr, &makeNode<DialogShiftStart>},
+    {"DialogShiftClose", N, nullptr, &makeNode<DialogShiftClose>},
     {"EpisodeDialog", N, nullptr, nullptr},
     {"DialogHint", N, nullptr, &makeNode<DialogHint>},
     {"BalloonDialog", N, nullptr, &makeNode<BalloonDialog>},
-    {"DialogHelp", N, nullptr, nullptr},
+    {"DialogHelp", N, nullptr, &makeNode<DialogHelp>},
     {"TypeLabel", N, nullptr, &makeNode<TypeLabel>},
     {"CuvPlayer", S, &makeShared<CuvPlayer>, nullptr},
     {"HintManager", S, &makeShared<HintManager>, nullptr},

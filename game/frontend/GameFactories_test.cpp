@@ -2,13 +2,13 @@
 // that make the game's classes by name.
 #include "frontend/GameFactories.h"
 
-#include "actors/CuvCharacter.h"
 #include "actors/Customer.h"
+#include "actors/CuvCharacter.h"
 #include "actors/EntertainTask.h"
 #include "actors/ExitAllCharactersTask.h"
-#include "actors/Hero.h"
 #include "actors/ExitTask.h"
 #include "actors/FollowCharacter.h"
+#include "actors/Hero.h"
 #include "actors/LuaTask.h"
 #include "actors/Queue.h"
 #include "actors/QueuePosition.h"
@@ -27,10 +27,21 @@
 #include "customers/OrderBalloon.h"
 #include "customers/Product.h"
 #include "customers/Step.h"
+#include "frontend/Checkbook.h"
 #include "frontend/DialogHint.h"
 #include "frontend/dialogs/CuvDialog.h"
+#include "frontend/dialogs/DialogHelp.h"
+#include "frontend/dialogs/DialogMenu.h"
+#include "frontend/dialogs/DialogSettings.h"
+#include "frontend/dialogs/DialogShiftClose.h"
+#include "frontend/dialogs/DialogShiftStart.h"
 #include "frontend/dialogs/DialogYesNo.h"
+#include "frontend/scenes/CalendarScene.h"
 #include "frontend/scenes/CuvScene.h"
+#include "frontend/scenes/SceneGame.h"
+#include "frontend/scenes/SceneSplash.h"
+#include "frontend/scenes/ShopItem.h"
+#include "frontend/scenes/ShopScene.h"
 #include "kitchen/Chair.h"
 #include "kitchen/Counter.h"
 #include "kitchen/IngredientButton.h"
@@ -214,7 +225,18 @@ protected:
             {"BalloonDialog", node<BalloonDialog>("SpriteExt")},
             {"CuvDialog", node<CuvDialog>("Dialog")},
             {"CuvScene", node<CuvScene>("Scene")},
+            {"SceneSplash", node<SceneSplash>("CuvScene")},
+            {"CalendarScene", node<CalendarScene>("CuvScene")},
+            {"ShopScene", node<ShopScene>("CuvScene")},
+            {"Checkbook", node<Checkbook>("Sprite")},
+            {"ShopItem", node<ShopItem>("Sprite")},
             {"DialogYesNo", node<DialogYesNo>("CuvDialog")},
+            {"DialogMenu", node<DialogMenu>("CuvDialog")},
+            {"DialogSettings", node<DialogSettings>("CuvDialog")},
+            {"DialogHelp", node<DialogHelp>("CuvDialog")},
+            {"DialogShiftStart", node<DialogShiftStart>("CuvDialog")},
+            {"DialogShiftClose", node<DialogShiftClose>("CuvDialog")},
+            {"SceneGame", node<SceneGame>("CuvScene")},
             {"ShoutAndMakeEvent", shared<ShoutAndMakeEvent>("Event")},
             {"EventObject", node<EventObject>("Object")},
             {"Order", shared<Order>("LuaObject")},
@@ -312,7 +334,8 @@ TEST_F(GameFactoriesTest, NamesThatDifferFromTheirClassesMakeTheRowsClassAndOnly
     for (const char* name : unregistered) {
         EXPECT_FALSE(m_factory->create(describe(name))) << name;
         ASSERT_FALSE(platform->getShownBoxes().empty()) << name;
-        EXPECT_TRUE(platform->getShownBoxes().back().text.bytes().starts_with(std::string("Type not found: ") + name))
+        EXPECT_TRUE(
+            platform->getShownBoxes().back().text.bytes().starts_with(std::string("Type not found: ") + name))
             << platform->getShownBoxes().back().text.bytes();
     }
     EXPECT_EQ(platform->getShownBoxes().size(), std::size(unregistered));
@@ -346,8 +369,9 @@ TEST_F(GameFactoriesTest, RepeatedRowsLeaveOneWorkingFactoryPerName)
     // The twice-registered names make their class through the factory that replaced the first.
     bindCreateNode();
     run("o = createNode{ class = 'Object' } b = createNode{ class = 'IngredientButton' }");
-    EXPECT_TRUE(eval("getmetatable(o) == getClass('Object') and getmetatable(b) == getClass('IngredientButton')")
-                    .toBool());
+    EXPECT_TRUE(
+        eval("getmetatable(o) == getClass('Object') and getmetatable(b) == getClass('IngredientButton')")
+            .toBool());
     ASSERT_EQ(m_nodes.size(), 2u);
     EXPECT_NE(dynamic_cast<IngredientButton*>(m_nodes[1].get()), nullptr);
     // The scene base's Lua class is there once the scenes are registered.

@@ -9,15 +9,15 @@
 #include "level/LevelTesting.h"
 #include "media/ResourceSound.h"
 #include "media/SoundManager.h"
+#include "modifiers/ModifierHost.h"
 #include "objects/SpriteExt.h"
 #include "player/HintManager.h"
 #include "player/PlayerTesting.h"
 #include "resources/ResourceHost.h"
 #include "resources/ResourceManager.h"
 #include "resources/ResourceSection.h"
-#include "modifiers/ModifierHost.h"
-#include "scene/SceneHost.h"
 #include "saves/GameSettings.h"
+#include "scene/SceneHost.h"
 #include "testing/RecordingAudioKit.h"
 #include "testing/SceneTestSupport.h"
 #include "testing/TempFolder.h"
@@ -28,7 +28,9 @@
 
 namespace Cuv::Testing {
 
-class HintFixture : public Ovra::Testing::SceneFixture, public Ovra::ArchiveManager, public Ovra::iResourceHost
+class HintFixture : public Ovra::Testing::SceneFixture,
+                    public Ovra::ArchiveManager,
+                    public Ovra::iResourceHost
 {
 protected:
     // The folder that holds hint.lua.
@@ -43,13 +45,8 @@ protected:
         Ovra::setResourceHost(this);
         addArchive("test", m_folder.path(), false);
         m_resources = std::make_unique<Ovra::ResourceManager>(m_state.get());
-        for (const char* name : {"SOUND_HINT_OPEN", "SOUND_HINT_CLOSE"}) {
-            m_folder.write(std::string(name) + ".wav", std::string("RIFF") + name);
-            auto resource = std::make_shared<Ovra::ResourceSound>();
-            resource->setName(name);
-            resource->setFile(std::string(name) + ".wav");
-            m_resources->obtainSection("sound")->add(resource);
-        }
+        for (const char* name : {"SOUND_HINT_OPEN", "SOUND_HINT_CLOSE"})
+            addSound(name);
         m_sounds = std::make_unique<Ovra::SoundManager>(m_state.get(), m_kit);
         players = std::make_unique<ScopedPlayerApp>();
         // The application took the scene hooks over; the test's own serve again.
@@ -109,6 +106,16 @@ protected:
         level = nullptr;
     }
 
+    // A sound resource whose file holds "RIFF" and its name, so played() names it.
+    void addSound(const std::string& name, const char* section = "sound")
+    {
+        m_folder.write(name + ".wav", "RIFF" + name);
+        auto resource = std::make_shared<Ovra::ResourceSound>();
+        resource->setName(name);
+        resource->setFile(name + ".wav");
+        m_resources->obtainSection(section)->add(resource);
+    }
+
     // The sounds started so far, by name.
     std::vector<std::string> played() const
     {
@@ -131,8 +138,9 @@ protected:
         return dynamic_cast<DialogHint*>(scene->findDialog("DIALOG_HINT").get());
     }
 
-    DialogHint* open(const char* id, Ovra::Sprite* subject = nullptr, unsigned flags = HintManager::DefaultFlags,
-                     int tip = DialogHint::TipAuto, bool ignorePlayerSettings = false)
+    DialogHint* open(const char* id, Ovra::Sprite* subject = nullptr,
+                     unsigned flags = HintManager::DefaultFlags, int tip = DialogHint::TipAuto,
+                     bool ignorePlayerSettings = false)
     {
         return hints->openHint(id, {0, 0}, subject, nullptr, flags, tip, "hint", ignorePlayerSettings);
     }

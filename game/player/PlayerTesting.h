@@ -72,8 +72,15 @@ public:
     {
         m_app->setSettings(std::move(settings));
     }
-    // Texts read from the global "texts" of the state, for code that asks the application.
-    void useTextsOf(Ovra::LuaState* state) { m_app->useTextsOf(state); }
+    // Texts read from the global "texts" of the state, for code that asks the application;
+    // with a factory, blueprints are made through it too.
+    void useTextsOf(Ovra::LuaState* state, Ovra::ObjectFactory* factory = nullptr)
+    {
+        m_app->useTextsOf(state, factory);
+    }
+    // Texts and blueprints of the state, blueprints made through the factory.
+    void useDataOf(Ovra::LuaState* state, Ovra::ObjectFactory* factory) { m_app->useTextsOf(state, factory); }
+    const std::shared_ptr<Ovra::DataManager>& dataManager() const { return m_app->getDataManager(); }
 
     std::shared_ptr<CuvPlayer> player;
 
@@ -93,9 +100,9 @@ private:
         using Application::setDataGatherer;
         using Application::setSceneManager;
         using Application::setSettings;
-        void useTextsOf(Ovra::LuaState* state)
+        void useTextsOf(Ovra::LuaState* state, Ovra::ObjectFactory* factory)
         {
-            setDataManager(std::make_shared<Ovra::DataManager>(nullptr, state));
+            setDataManager(std::make_shared<Ovra::DataManager>(factory, state));
         }
     };
 

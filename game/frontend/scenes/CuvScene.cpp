@@ -47,7 +47,7 @@ void CuvScene::removeOwnCheats()
 void CuvScene::build()
 {
     if (Ovra::theApplication && Ovra::theApplication->getResourceManager())
-        unloadAllSounds(*Ovra::theApplication->getResourceManager());
+        Ovra::theApplication->getResourceManager()->unloadAllSounds();
 }
 
 void CuvScene::afterHide()
@@ -100,12 +100,6 @@ Ovra::Dialog* CuvScene::createMessageDialog(const Ovra::LuaVar& desc)
     return dialog.get();
 }
 
-void CuvScene::unloadAllSounds(Ovra::ResourceManager& resources)
-{
-    for (const std::shared_ptr<Ovra::ResourceSection>& section : resources.getSections())
-        resources.unloadSectionResources(section->getName(), &Ovra::isResourceOf<Ovra::ResourceSound>);
-}
-
 void CuvScene::registerLuaClass(Ovra::LuaState* state)
 {
     if (!Ovra::hasLuaClass("Scene", state))
@@ -113,11 +107,12 @@ void CuvScene::registerLuaClass(Ovra::LuaState* state)
     Ovra::LuaVar cls = Ovra::createLuaClass("CuvScene", state, "Scene");
     if (cls.isNil())
         return;
-    Ovra::bindMethod(cls, "createMessageDialog",
-                     Ovra::withSelf<CuvScene, Ovra::LuaVar, Ovra::LuaVar>([](CuvScene& scene, const Ovra::LuaVar& desc) {
-                         Ovra::Dialog* dialog = scene.createMessageDialog(desc);
-                         return dialog ? dialog->getLuaObject() : Ovra::LuaVar();
-                     }));
+    Ovra::bindMethod(
+        cls, "createMessageDialog",
+        Ovra::withSelf<CuvScene, Ovra::LuaVar, Ovra::LuaVar>([](CuvScene& scene, const Ovra::LuaVar& desc) {
+            Ovra::Dialog* dialog = scene.createMessageDialog(desc);
+            return dialog ? dialog->getLuaObject() : Ovra::LuaVar();
+        }));
 }
 
 } // namespace Cuv

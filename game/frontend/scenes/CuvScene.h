@@ -45,10 +45,6 @@ public:
     // opened; null when the blueprint does not make a message box.
     Ovra::Dialog* createMessageDialog(const Ovra::LuaVar& desc);
 
-    // Drops the loaded data of every sound resource, one section at a time under the
-    // manager's member lock (the loading thread takes it too); nothing else is touched.
-    static void unloadAllSounds(Ovra::ResourceManager& resources);
-
     // "CuvScene" on "Scene".
     static void registerLuaClass(Ovra::LuaState* state);
 

@@ -25,7 +25,7 @@ TEST_F(CuvSceneSoundsTest, UnloadAllSoundsLeavesImagesAndUnloadedSoundsAndASound
     ASSERT_TRUE(m_manager->getSound("DONG"));
     ASSERT_FALSE(never->hasData());
 
-    CuvScene::unloadAllSounds(*m_manager);
+    m_manager->unloadAllSounds();
     EXPECT_FALSE(played->hasData());
     EXPECT_FALSE(other->hasData());
     EXPECT_FALSE(never->hasData());

@@ -1,0 +1,104 @@
+// DialogHelp: page switching by alpha and the buttons that lead to the pages.
+#include "frontend/dialogs/DialogHelp.h"
+
+#include "app/Application.h"
+#include "lua/LuaClass.h"
+#include "widgets/Button.h"
+
+namespace Cuv {
+
+Ovra::SmartPtr<Ovra::iRefCountImpl> DialogHelp::_Factory::create(const Ovra::LuaVar& desc)
+{
+    Ovra::SceneManager* manager = m_sceneManager;
+    if (!manager && Ovra::theApplication)
+        manager = Ovra::theApplication->getSceneManager().get();
+    Ovra::SmartPtr<DialogHelp> dialog(new DialogHelp(manager));
+    dialog->setup(desc);
+    return Ovra::SmartPtr<Ovra::iRefCountImpl>(dialog.get());
+}
+
+DialogHelp::DialogHelp(Ovra::SceneManager* sceneManager) : CuvDialog(sceneManager)
+{
+    setLuaClass("DialogHelp");
+}
+
+DialogHelp::~DialogHelp()
+{
+    m_pages.clear();
+    m_okButton.reset();
+    m_nextButton.reset();
+    m_prevButton.reset();
+}
+
+void DialogHelp::setup(const Ovra::LuaVar& desc)
+{
+    Dialog::setup(desc);
+    m_pageCount = 2;
+    m_prevButton = Ovra::SmartPtr<Ovra::Button>(dynamic_cast<Ovra::Button*>(findChild("BUTTON_PREV", true)));
+    m_nextButton = Ovra::SmartPtr<Ovra::Button>(dynamic_cast<Ovra::Button*>(findChild("BUTTON_NEXT", true)));
+    m_okButton = Ovra::SmartPtr<Ovra::Button>(dynamic_cast<Ovra::Button*>(findChild("BUTTON_OK", true)));
+    if (m_prevButton)
+        bindButtonHandler(this, "BUTTON_PREV", &DialogHelp::prevPage);
+    if (m_nextButton)
+        bindButtonHandler(this, "BUTTON_NEXT", &DialogHelp::nextPage);
+    if (m_okButton)
+        bindButtonHandler(this, "BUTTON_OK", &CuvDialog::close);
+    m_pages.clear();
+    for (const char* name : {"BACK_1", "BACK_2"})
+        m_pages.emplace_back(dynamic_cast<Ovra::Sprite*>(findChild(name, true)));
+}
+
+void DialogHelp::build()
+{
+    CuvDialog::build();
+    updatePage();
+    startShowFade();
+}
+
+Ovra::Sprite* DialogHelp::getPage(int index) const
+{
+    if (index < 0 || index >= static_cast<int>(m_pages.size()))
+        return nullptr;
+    return m_pages[static_cast<size_t>(index)].get();
+}
+
+void DialogHelp::prevPage()
+{
+    --m_currentPage;
+    updatePage();
+}
+
+void DialogHelp::nextPage()
+{
+    ++m_currentPage;
+    updatePage();
+}
+
+void DialogHelp::updatePage()
+{
+    for (const Ovra::SmartPtr<Ovra::Sprite>& page : m_pages)
+        if (page)
+            page->setAlpha(0.0f);
+    if (Ovra::Sprite* page = getPage(m_currentPage))
+        page->setAlpha(1.0f);
+    if (m_prevButton)
+        m_prevButton->setEnabled(true);
+    if (m_nextButton)
+        m_nextButton->setEnabled(true);
+    if (m_currentPage == 0) {
+        if (m_prevButton)
+            m_prevButton->setEnabled(false);
+    } else if (m_currentPage == m_pageCount - 1) {
+        if (m_nextButton)
+            m_nextButton->setEnabled(false);
+    }
+}
+
+void DialogHelp::registerLuaClass(Ovra::LuaState* state)
+{
+    if (!Ovra::hasLuaClass("CuvDialog", state))
+        CuvDialog::registerLuaClass(state);
+    Ovra::createLuaClass("DialogHelp", state, "CuvDialog");
+}
+
+} // namespace Cuv

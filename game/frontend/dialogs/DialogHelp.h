@@ -1,0 +1,64 @@
+// DialogHelp: the help screen, two pages shown one at a time by alpha, with buttons to the
+// previous and the next page and an OK button that closes it.
+#pragma once
+
+#include "frontend/dialogs/CuvDialog.h"
+
+#include <vector>
+
+namespace Ovra {
+class Button;
+class Sprite;
+} // namespace Ovra
+
+namespace Cuv {
+
+class DialogHelp : public CuvDialog
+{
+public:
+    class _Factory : public Ovra::Factory
+    {
+    public:
+        explicit _Factory(Ovra::SceneManager* sceneManager = nullptr) : m_sceneManager(sceneManager) {}
+        void registerLuaClass(Ovra::LuaState* state) override { DialogHelp::registerLuaClass(state); }
+        Ovra::SmartPtr<Ovra::iRefCountImpl> create(const Ovra::LuaVar& desc) override;
+
+    private:
+        Ovra::SceneManager* m_sceneManager;
+    };
+
+    explicit DialogHelp(Ovra::SceneManager* sceneManager = nullptr);
+    ~DialogHelp() override;
+
+    // Dialog's keys, then the three buttons bound and the pages found; a missing one is skipped.
+    void setup(const Ovra::LuaVar& desc) override;
+    // The standard show around the page update.
+    void build() override;
+
+    // No range check: the disabled button at either end keeps the page in range.
+    void prevPage();
+    void nextPage();
+    // The current page at alpha 1, the others at 0; the end buttons disabled.
+    void updatePage();
+
+    int getCurrentPage() const { return m_currentPage; }
+    int getPageCount() const { return m_pageCount; }
+    Ovra::Button* getPrevButton() const { return m_prevButton.get(); }
+    Ovra::Button* getNextButton() const { return m_nextButton.get(); }
+    Ovra::Button* getOkButton() const { return m_okButton.get(); }
+    // The page sprite, null when the blueprint lacks it.
+    Ovra::Sprite* getPage(int index) const;
+
+    // "DialogHelp" on "CuvDialog", no members of its own.
+    static void registerLuaClass(Ovra::LuaState* state);
+
+private:
+    Ovra::SmartPtr<Ovra::Button> m_prevButton;
+    Ovra::SmartPtr<Ovra::Button> m_nextButton;
+    Ovra::SmartPtr<Ovra::Button> m_okButton;
+    int m_pageCount = 0;
+    int m_currentPage = 0;
+    std::vector<Ovra::SmartPtr<Ovra::Sprite>> m_pages;
+};
+
+} // namespace Cuv

@@ -1,0 +1,113 @@
+// The help dialog on a fixture blueprint: the first show, paging both ways through the buttons'
+// click handlers, OK fading it out, and a blueprint lacking a page and a button.
+#include "frontend/dialogs/DialogHelp.h"
+
+#include "screens/Scene.h"
+#include "testing/SceneTestSupport.h"
+#include "widgets/Button.h"
+
+#include <gtest/gtest.h>
+
+namespace Cuv {
+namespace {
+
+using Ovra::SmartPtr;
+
+class DialogHelpTest : public Ovra::Testing::SceneFixture
+{
+protected:
+    void SetUp() override
+    {
+        SceneFixture::SetUp();
+        m_factory->registerFactory("DialogHelp", std::make_shared<DialogHelp::_Factory>(manager.get()));
+        m_runner->setStep(50);
+        run("dofile('" OVRA_TESTDATA_DIR "/help.lua')");
+        run("a = qvf.createScene({ class = 'Scene', name = 'a' }); qvf.gotoScene(a)");
+        frame();
+        scene = manager->getCurrentScene();
+    }
+    void TearDown() override
+    {
+        help.reset();
+        run("DIALOG_FADE_TIME = nil; handler = nil");
+        SceneFixture::TearDown();
+    }
+    DialogHelp* open(const char* blueprint)
+    {
+        help = SmartPtr<DialogHelp>(dynamic_cast<DialogHelp*>(scene->createDialog(blueprint)));
+        if (help)
+            scene->openDialog(SmartPtr<Ovra::Dialog>(help.get()));
+        return help.get();
+    }
+    // Runs the button's stored click handler, as a click does.
+    void click(Ovra::GameNode* button)
+    {
+        ASSERT_TRUE(button);
+        m_state->getGlobal("handler") = button->getCommandCallback().toLuaVar();
+        run("handler()");
+    }
+    bool listed() const
+    {
+        for (const auto& each : scene->getDialogs())
+            if (each.get() == help.get())
+                return true;
+        return false;
+    }
+    void expectPage(int page)
+    {
+        SCOPED_TRACE(page);
+        EXPECT_EQ(help->getCurrentPage(), page);
+        EXPECT_FLOAT_EQ(help->getPage(0)->getAlpha(), page == 0 ? 1.0f : 0.0f);
+        EXPECT_FLOAT_EQ(help->getPage(1)->getAlpha(), page == 1 ? 1.0f : 0.0f);
+        EXPECT_EQ(help->getPrevButton()->isEnabled(), page != 0);
+        EXPECT_EQ(help->getNextButton()->isEnabled(), page != 1);
+    }
+
+    Ovra::Scene* scene = nullptr;
+    SmartPtr<DialogHelp> help;
+};
+
+TEST_F(DialogHelpTest, FirstShowShowsThePageOneWithOnlyNextEnabled)
+{
+    ASSERT_TRUE(open("help"));
+    EXPECT_EQ(help->getPageCount(), 2);
+    ASSERT_TRUE(help->getPage(0) && help->getPage(1) && help->getOkButton());
+    expectPage(0);
+}
+
+TEST_F(DialogHelpTest, NextAndPrevTurnThePagesAndDisableTheEndButton)
+{
+    ASSERT_TRUE(open("help"));
+    click(help->getNextButton());
+    expectPage(1);
+    click(help->getPrevButton());
+    expectPage(0);
+}
+
+TEST_F(DialogHelpTest, OkFadesTheDialogOutAndRemovesIt)
+{
+    run("DIALOG_FADE_TIME = 100");
+    ASSERT_TRUE(open("help"));
+    m_runner->frames(4);
+    ASSERT_TRUE(help->selfInputActive);
+    click(help->getOkButton());
+    EXPECT_FALSE(help->selfInputActive) << "fading out";
+    EXPECT_TRUE(listed()) << "not removed before the fade ends";
+    m_runner->frames(5);
+    EXPECT_FALSE(listed());
+}
+
+TEST_F(DialogHelpTest, MissingPageAndButtonAreSkipped)
+{
+    ASSERT_TRUE(open("help_bare"));
+    EXPECT_FALSE(help->getPrevButton());
+    EXPECT_FALSE(help->getPage(1));
+    EXPECT_FLOAT_EQ(help->getPage(0)->getAlpha(), 1.0f);
+    click(help->getNextButton());
+    EXPECT_EQ(help->getCurrentPage(), 1);
+    EXPECT_FLOAT_EQ(help->getPage(0)->getAlpha(), 0.0f);
+    EXPECT_FALSE(help->getNextButton()->isEnabled());
+}
+
+} // namespace
+} // namespace Cuv

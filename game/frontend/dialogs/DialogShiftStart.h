@@ -1,0 +1,51 @@
+// DialogShiftStart: the board announcing the restaurant's opening. It zooms in, holds and
+// zooms out while the music ducks; rapid clicking cuts it short. Its destruction hands the
+// shift back to the current level ("shiftStartEnd"), so nothing but the scene's dialog list
+// may hold it.
+#pragma once
+
+#include "frontend/dialogs/CuvDialog.h"
+
+namespace Cuv {
+
+class DialogShiftStart : public CuvDialog
+{
+public:
+    // Makes boards for one scene manager; without one, for the application's.
+    class _Factory : public Ovra::Factory
+    {
+    public:
+        explicit _Factory(Ovra::SceneManager* sceneManager = nullptr) : m_sceneManager(sceneManager) {}
+        void registerLuaClass(Ovra::LuaState* state) override { DialogShiftStart::registerLuaClass(state); }
+        Ovra::SmartPtr<Ovra::iRefCountImpl> create(const Ovra::LuaVar& desc) override;
+
+    private:
+        Ovra::SceneManager* m_sceneManager;
+    };
+
+    explicit DialogShiftStart(Ovra::SceneManager* sceneManager = nullptr);
+    // Calls the current level's "shiftStartEnd".
+    ~DialogShiftStart() override;
+
+    // The standard show, then the board's animation and the music sequence.
+    void build() override;
+    // Counts presses flagged as double clicks; the third skips the board. Never handled, and
+    // the script's mouse hooks are not called.
+    bool onMouseLeftDown(const Ovra::MouseMessageData* data) override;
+    // Removes the board from the current scene, once.
+    void finish();
+
+    int getSkipPressCount() const { return m_skipPressCount; }
+    bool isClosed() const { return m_closed; }
+
+    // "DialogShiftStart" on "CuvDialog".
+    static void registerLuaClass(Ovra::LuaState* state);
+
+private:
+    int m_skipPressCount = 0;
+    bool m_closed = false;
+    Ovra::SmartPtr<Ovra::Sprite> m_back;
+    Ovra::SmartPtr<Ovra::Sprite> m_caption;
+};
+
+} // namespace Cuv

@@ -1,0 +1,17 @@
+-- The two shift boards: a board of 400 x 200 centred at (512, 300) with its caption drawn
+-- over it, 40 lower, as a sibling until the animation moves it under the board.
+dialogs = dialogs or {}
+local function board(class, caption)
+    return {
+        class = class,
+        width = 1024,
+        height = 768,
+        autoEnlarge = false,
+        components = {
+            { class = "Sprite", name = "back", x = 512, y = 300, width = 400, height = 200 },
+            { class = "Sprite", name = caption, x = 512, y = 340, width = 200, height = 40 },
+        },
+    }
+end
+dialogs.shift_start = board("DialogShiftStart", "level_starts")
+dialogs.shift_close = board("DialogShiftClose", "level_closed")

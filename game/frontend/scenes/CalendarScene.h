@@ -1,0 +1,72 @@
+// CalendarScene: the hub between working days. Two episode sheets of two days each (the four
+// shifts of room 1), each day locked, current or completed with its star and hidden mouse; a
+// day starts the game scene, and the shop and the quit question are one click away.
+#pragma once
+
+#include "frontend/scenes/CuvScene.h"
+
+namespace Cuv {
+
+class CuvPlayer;
+
+class CalendarScene : public CuvScene
+{
+public:
+    class _Factory : public Ovra::Factory
+    {
+    public:
+        explicit _Factory(Ovra::SceneManager* sceneManager = nullptr) : m_sceneManager(sceneManager) {}
+        void registerLuaClass(Ovra::LuaState* state) override { CalendarScene::registerLuaClass(state); }
+        Ovra::SmartPtr<Ovra::iRefCountImpl> create(const Ovra::LuaVar& desc) override;
+
+    private:
+        Ovra::SceneManager* m_sceneManager;
+    };
+
+    static constexpr int EpisodeCount = 2;
+    static constexpr int DaysPerEpisode = 2;
+
+    explicit CalendarScene(Ovra::SceneManager* sceneManager = nullptr);
+
+    // The sheets and days from the blueprints, the current day's glow, the music, the
+    // game-completed announcement and, once per profile, the "played before" question.
+    void build() override;
+    // "day" (from a node: its tag is the day), "play", "exit" and "shop".
+    void handleCommand(const Ovra::utf8string& command, Ovra::GameNode* sender) override;
+    void onDeactivate() override;
+
+    // Enables the unlocked days and shows the completed days' stars and mice.
+    void updateDayStates();
+    // The "played before" answers: recorded for the analytics, the question closed at once.
+    void answerPlayedBeforeYes();
+    void answerPlayedBeforeNo();
+    // The announcement after the last day was won; filled by the announcements.
+    void showGameCompleted();
+
+    int getSelectedDay() const { return m_SelectedDay; }
+    bool wasCalendarSeenBefore() const { return m_CalendarSeenBefore; }
+
+    // Day k of room 1 for the current player's unlocked room and shift.
+    static bool isDayUnlocked(const CuvPlayer& player, int day);
+    static bool isDayCompleted(const CuvPlayer& player, int day);
+    // The names of a sheet ("cal1") and of a day item on it ("day1_2").
+    static Ovra::utf8string sheetName(int episode);
+    static Ovra::utf8string dayName(int episode, int day);
+
+    // "CalendarScene" on "CuvScene".
+    static void registerLuaClass(Ovra::LuaState* state);
+
+private:
+    // Builds one sheet with its days; null when the blueprint makes no sheet.
+    Ovra::SmartPtr<Ovra::Sprite> makeSheet(const CuvPlayer& player, int episode, float x);
+    void playCalendarMusic();
+    void askPlayedBefore(CuvPlayer& player);
+    void answerPlayedBefore(bool playedBefore);
+    void playSelectedDay();
+    void openShop();
+
+    int m_SelectedDay = 1;
+    bool m_CalendarSeenBefore = false;
+};
+
+} // namespace Cuv
