@@ -69,7 +69,7 @@ protected:
         scenes.renderer = [this]() -> Ovra::Renderer* { return &m_runner->renderer(); };
         scenes.objectFactory = [this] { return m_factory.get(); };
         Ovra::modifierHost().objectFactory = m_factory.get();
-        players->useDataOf(m_state.get(), m_factory.get());
+        players->useTextsOf(m_state.get(), m_factory.get());
         const std::shared_ptr<Ovra::DataManager> data = players->dataManager();
         Ovra::setTextLookup([data](const Ovra::utf8string& key, Ovra::utf8string& text) {
             return data->lookupText(key, text);

@@ -16,7 +16,7 @@ namespace {
 
 using Ovra::LuaVar;
 using Ovra::SmartPtr;
-using Testing::StoryLevel;
+using Testing::StoryGameLevel;
 
 struct Badge
 {
@@ -37,7 +37,7 @@ protected:
     std::set<Ovra::utf8string>& seen() { return player().roomStats[0].seenIntroductionObjects; }
 
     // A sprite below the game layer whose badge stands at (x, y).
-    SpriteExt* object(StoryLevel& level, const char* name, const char* textId, float x, float y)
+    SpriteExt* object(StoryGameLevel& level, const char* name, const char* textId, float x, float y)
     {
         SmartPtr<SpriteExt> sprite(new SpriteExt());
         sprite->setName(name);
@@ -53,7 +53,7 @@ protected:
             eval(("{ x = " + std::to_string(x) + ", y = " + std::to_string(y) + " }").c_str());
     }
     // A bought decoration of the upgrade group.
-    SpriteExt* decoration(StoryLevel& level, const char* group, const char* textId)
+    SpriteExt* decoration(StoryGameLevel& level, const char* group, const char* textId)
     {
         SpriteExt* sprite = object(level, group, "", 500, 500);
         LuaVar table = sprite->getLuaObject();
@@ -65,7 +65,7 @@ protected:
     }
 
     // The badges on the top layer, in the order they were made.
-    static std::vector<Badge> badges(StoryLevel& level)
+    static std::vector<Badge> badges(StoryGameLevel& level)
     {
         std::vector<Badge> found;
         for (Ovra::GameNode* node = level.getTopLayer()->getFirstChild(); node; node = node->getSibling()) {
@@ -97,7 +97,7 @@ protected:
 TEST_F(CuvLevelIntroductionsTest, TheFirstShiftRecordsWhatIsNewAndShowsOnlyBoughtDecorations)
 {
     player().shiftId = 1;
-    const SmartPtr<StoryLevel> level = build();
+    const SmartPtr<StoryGameLevel> level = build();
     SmartPtr<StationaryCharacter> dancer(new StationaryCharacter());
     dancer->setName("dancer");
     dancer->setIntroductionTextId("DANCER_INTRO");
@@ -131,7 +131,7 @@ TEST_F(CuvLevelIntroductionsTest, TheFirstShiftRecordsWhatIsNewAndShowsOnlyBough
 TEST_F(CuvLevelIntroductionsTest, BadgesGoByRowsLeftToRightEachOneAndAHalfSecondsAfterTheLast)
 {
     player().shiftId = 2;
-    const SmartPtr<StoryLevel> level = build();
+    const SmartPtr<StoryGameLevel> level = build();
     object(*level, "oven", "OVEN_INTRO", 300, 100);
     object(*level, "sink", "SINK_INTRO", 100, 105);
     object(*level, "lamp", "LAMP_INTRO", 200, 95);
@@ -154,7 +154,7 @@ TEST_F(CuvLevelIntroductionsTest, BadgesGoByRowsLeftToRightEachOneAndAHalfSecond
 
 TEST_F(CuvLevelIntroductionsTest, ABiggerTrayIsIntroducedOncePerSize)
 {
-    const SmartPtr<StoryLevel> level = build();
+    const SmartPtr<StoryGameLevel> level = build();
     const SmartPtr<Tray> tray(new Tray());
     placeBadge(tray.get(), 400, 400);
     level->setTrayForTest(tray);
@@ -179,7 +179,7 @@ TEST_F(CuvLevelIntroductionsTest, WithoutStatisticsForTheRoomOnlyDecorationsAreA
 {
     player().roomId = 2;
     player().shiftId = 2;
-    const SmartPtr<StoryLevel> level = build();
+    const SmartPtr<StoryGameLevel> level = build();
     object(*level, "oven", "OVEN_INTRO", 100, 100);
     decoration(*level, "walls", nullptr);
     level->onShiftStartEnd();
@@ -191,7 +191,7 @@ TEST_F(CuvLevelIntroductionsTest, WithoutStatisticsForTheRoomOnlyDecorationsAreA
 TEST_F(CuvLevelIntroductionsTest, AnAnnouncedDecorationIsStillOwnedButShowsNoBadge)
 {
     player().addSeenUnlockAnimation("walls");
-    const SmartPtr<StoryLevel> level = build();
+    const SmartPtr<StoryGameLevel> level = build();
     decoration(*level, "walls", nullptr);
     player().upgrades["diner_walls"].selection = "red";
     level->onShiftStartEnd();
@@ -203,7 +203,7 @@ TEST_F(CuvLevelIntroductionsTest, AnAnnouncedDecorationIsStillOwnedButShowsNoBad
 TEST_F(CuvLevelIntroductionsTest, ATextIdWithoutATextIsRecordedWithoutBadgeOrDelay)
 {
     player().shiftId = 2;
-    const SmartPtr<StoryLevel> level = build();
+    const SmartPtr<StoryGameLevel> level = build();
     object(*level, "ghost", "NO_SUCH_TEXT", 100, 100);
     object(*level, "oven", "OVEN_INTRO", 200, 100);
     level->onShiftStartEnd();
@@ -216,7 +216,7 @@ TEST_F(CuvLevelIntroductionsTest, ATextIdWithoutATextIsRecordedWithoutBadgeOrDel
 
 TEST_F(CuvLevelIntroductionsTest, RowsThatDisagreeStillSortIntoAPermutation)
 {
-    const SmartPtr<StoryLevel> level = build();
+    const SmartPtr<StoryGameLevel> level = build();
     // a before b and b before c by rows, but c before a: no order fits all three.
     SpriteExt* a = object(*level, "a", "", 10, 0);
     SpriteExt* b = object(*level, "b", "", 20, -20);
@@ -240,7 +240,7 @@ TEST_F(CuvLevelIntroductionsTest, RowsThatDisagreeStillSortIntoAPermutation)
 
 TEST_F(CuvLevelIntroductionsTest, WithoutAGivenPlaceTheBadgeStandsOnThePictureCentre)
 {
-    const SmartPtr<StoryLevel> level = build();
+    const SmartPtr<StoryGameLevel> level = build();
     SmartPtr<Ovra::Sprite> sprite(new Ovra::Sprite(50, 60, 20, 10));
     level->getTopLayer()->addChild(sprite);
     EXPECT_EQ(level->introductionPosition(sprite.get()), Ovra::PointF(60, 65));

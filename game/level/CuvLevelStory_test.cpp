@@ -21,7 +21,7 @@ namespace Cuv {
 namespace {
 
 using Ovra::SmartPtr;
-using Testing::StoryLevel;
+using Testing::StoryGameLevel;
 
 class CuvLevelStoryTest : public Testing::StoryLevelFixture
 {
@@ -41,9 +41,9 @@ protected:
     }
 
     // A level with a menu button and one hint node.
-    SmartPtr<StoryLevel> dressed()
+    SmartPtr<StoryGameLevel> dressed()
     {
-        SmartPtr<StoryLevel> level = build();
+        SmartPtr<StoryGameLevel> level = build();
         menu = SmartPtr<Ovra::Button>(new Ovra::Button());
         level->setMenuButton(menu);
         hints = SmartPtr<Hints>(new Hints());
@@ -70,7 +70,7 @@ protected:
 
 TEST_F(CuvLevelStoryTest, TheBarsWaitOffScreenAfterTheGuiLayerWithTheLabelAndButtonOverTheBottomOne)
 {
-    const SmartPtr<StoryLevel> level = build();
+    const SmartPtr<StoryGameLevel> level = build();
     Ovra::Sprite* top = level->getStoryBarTop();
     Ovra::Sprite* bottom = level->getStoryBarBottom();
     Ovra::Label* label = level->getClickToContinueLabel();
@@ -105,7 +105,7 @@ TEST_F(CuvLevelStoryTest, TheBarsWaitOffScreenAfterTheGuiLayerWithTheLabelAndBut
 TEST_F(CuvLevelStoryTest, MissingGlobalsMakeFlatBarsAndAnInstantFade)
 {
     run("storyBarsTopHeight = nil; storyBarsBottomHeight = 'tall'; storyFadeDuration = nil");
-    const SmartPtr<StoryLevel> level = build();
+    const SmartPtr<StoryGameLevel> level = build();
     EXPECT_EQ(level->getStoryBarTop()->getSize(), Ovra::PointF(1024, 0));
     level->startStory(true, true);
     step(10);
@@ -130,7 +130,7 @@ TEST_F(CuvLevelStoryTest, StartingAStoryDressesTheScreenAsAskedAndTheFadeAlwaysT
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.animated << c.withBars);
-        const SmartPtr<StoryLevel> level = dressed();
+        const SmartPtr<StoryGameLevel> level = dressed();
         const size_t soundsBefore = played().size();
         level->startStory(c.animated, c.withBars);
         EXPECT_EQ(played().size() - soundsBefore, c.sound ? 1u : 0u);
@@ -151,7 +151,7 @@ TEST_F(CuvLevelStoryTest, StartingAStoryDressesTheScreenAsAskedAndTheFadeAlwaysT
 
 TEST_F(CuvLevelStoryTest, OnlyTheOutermostStartAndEndTouchTheScreen)
 {
-    const SmartPtr<StoryLevel> level = dressed();
+    const SmartPtr<StoryGameLevel> level = dressed();
     // An end without a start changes nothing.
     menu->setEnabled(false);
     hintNode->setVisible(false);
@@ -188,7 +188,7 @@ TEST_F(CuvLevelStoryTest, OnlyTheOutermostStartAndEndTouchTheScreen)
 
 TEST_F(CuvLevelStoryTest, AnInterruptedFadeTurnsBackOverTheShareStillToGo)
 {
-    const SmartPtr<StoryLevel> level = dressed();
+    const SmartPtr<StoryGameLevel> level = dressed();
     level->startStory(true, true);
     step(500);
     EXPECT_NEAR(level->getStoryFadeAlpha(), 0.5f, 1e-4);
@@ -218,7 +218,7 @@ TEST_F(CuvLevelStoryTest, TheLabelFadesInAfterItsDelayAndThenPulses)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.delay << " after " << c.after);
-        const SmartPtr<StoryLevel> level = build();
+        const SmartPtr<StoryGameLevel> level = build();
         Ovra::Label* label = level->getClickToContinueLabel();
         label->setAlpha(0.6f);
         run(("level:showClickToContinue(" + std::to_string(c.delay) + ")").c_str());
@@ -226,7 +226,7 @@ TEST_F(CuvLevelStoryTest, TheLabelFadesInAfterItsDelayAndThenPulses)
         EXPECT_NEAR(label->getAlpha(), c.alpha, 1e-4);
     }
     // Five seconds after it is in, it pulses between 1 and 0.5 for good.
-    const SmartPtr<StoryLevel> pulsing = build();
+    const SmartPtr<StoryGameLevel> pulsing = build();
     Ovra::Label* label = pulsing->getClickToContinueLabel();
     pulsing->showClickToContinue(0);
     step(5800);
@@ -242,7 +242,7 @@ TEST_F(CuvLevelStoryTest, TheLabelFadesInAfterItsDelayAndThenPulses)
     step(100000);
     EXPECT_GE(label->getAlpha(), 0.5f);
 
-    const SmartPtr<StoryLevel> level = build();
+    const SmartPtr<StoryGameLevel> level = build();
     level->getClickToContinueLabel()->setAlpha(1.0f);
     run("level:hideClickToContinue()");
     step(200);
@@ -253,7 +253,7 @@ TEST_F(CuvLevelStoryTest, TheLabelFadesInAfterItsDelayAndThenPulses)
 
 TEST_F(CuvLevelStoryTest, TheSkipButtonFadesWithItsStateAndFinishesTheRunningAnimations)
 {
-    const SmartPtr<StoryLevel> level = build();
+    const SmartPtr<StoryGameLevel> level = build();
     Ovra::Button* skip = level->getSkipButton();
     run("level:showSkip()");
     EXPECT_TRUE(skip->isEnabled());

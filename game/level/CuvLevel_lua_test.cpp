@@ -67,10 +67,10 @@ protected:
     }
 
     // The level the description's body makes ("class" is added), as the global "lv".
-    SmartPtr<Testing::StoryLevel> make(const std::string& body)
+    SmartPtr<Testing::StoryGameLevel> make(const std::string& body)
     {
         const LuaVar desc = eval(("{ class = 'CuvLevel', " + body + " }").c_str());
-        SmartPtr<Testing::StoryLevel> level = m_factory->createAs<Testing::StoryLevel>(desc);
+        SmartPtr<Testing::StoryGameLevel> level = m_factory->createAs<Testing::StoryGameLevel>(desc);
         if (level)
             m_state->getGlobal("lv") = level->getLuaObject();
         return level;
@@ -260,7 +260,7 @@ TEST_F(CuvLevelLuaTest, RoomsByNumberNameOrPlace)
 
 TEST_F(CuvLevelLuaTest, CustomersGroupsAndStaffForScripts)
 {
-    const SmartPtr<Testing::StoryLevel> level =
+    const SmartPtr<Testing::StoryGameLevel> level =
         make("objects = { { class = 'StationaryCharacter', name = 'hero' } }, heroId = 'hero'");
     ASSERT_TRUE(level);
     const SmartPtr<CustomerGroup> three(new CustomerGroup());
@@ -301,7 +301,7 @@ TEST_F(CuvLevelLuaTest, CustomersGroupsAndStaffForScripts)
 
 TEST_F(CuvLevelLuaTest, TheScriptedObjectTickShowsOnceItsDelayRanOut)
 {
-    const SmartPtr<Testing::StoryLevel> level =
+    const SmartPtr<Testing::StoryGameLevel> level =
         make("objects = { { class = 'Object', name = 'lamp', clickable = true } }");
     ASSERT_TRUE(level);
     run("obj = lv:getObject('lamp') obj.showDelay = 100 "
@@ -445,7 +445,7 @@ TEST_F(CuvLevelLuaTest, ALevelScriptDrivesAWholeShiftHeadless)
     players->player->roomId = 1;
     players->player->shiftId = 1;
     run(kShiftScript);
-    const SmartPtr<Testing::StoryLevel> level = m_factory->createAs<Testing::StoryLevel>(eval("shiftLevel"));
+    const SmartPtr<Testing::StoryGameLevel> level = m_factory->createAs<Testing::StoryGameLevel>(eval("shiftLevel"));
     ASSERT_TRUE(level);
     EXPECT_EQ(level->getShiftState(), CuvLevel::ShiftRunning) << "started by its own script";
 

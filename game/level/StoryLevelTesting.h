@@ -29,10 +29,10 @@
 namespace Cuv::Testing {
 
 // Opens what the tests set directly.
-class StoryLevel : public CuvLevel
+class StoryGameLevel : public CuvLevel
 {
 public:
-    using _Factory = Ovra::NodeFactory<StoryLevel>;
+    using _Factory = Ovra::NodeFactory<StoryGameLevel>;
     void setTrayForTest(const Ovra::SmartPtr<Tray>& tray) { m_tray = tray; }
 };
 
@@ -51,7 +51,7 @@ protected:
         Ovra::sceneHost().window = [this] { return m_window.get(); };
         m_factory = std::make_unique<Ovra::ObjectFactory>(m_state.get());
         Ovra::registerEngineFactories(*m_factory, m_state.get());
-        registerNode<StoryLevel>("CuvLevel");
+        registerNode<StoryGameLevel>("CuvLevel");
         registerNode<Grid>("Grid");
         registerNode<Area>("Area");
         registerNode<Room>("Room");
@@ -89,14 +89,14 @@ protected:
     }
 
     // A level with a grid, a room and a view, made after the test's globals.
-    Ovra::SmartPtr<StoryLevel> build()
+    Ovra::SmartPtr<StoryGameLevel> build()
     {
         const Ovra::LuaVar desc = eval(R"({ class = 'CuvLevel', layoutId = 'diner',
             grid = { class = 'Grid', gridWidth = 4, gridHeight = 4, cellWidth = 10, cellHeight = 10 },
             areas = { { class = 'Room', name = 'dining', areaId = 2,
                         areas = { { x = 0, y = 0, width = 40, height = 40 } } } },
             view = { class = 'View' }, areaId = 2 })");
-        return m_factory->createAs<StoryLevel>(desc);
+        return m_factory->createAs<StoryGameLevel>(desc);
     }
 
     // The scene's animations, stepped with a fixed frame time.

@@ -4,7 +4,7 @@
 #include "frontend/scenes/CalendarScene.h"
 
 #include "frontend/dialogs/DialogYesNo.h"
-#include "frontend/scenes/GameSceneTesting.h"
+#include "frontend/scenes/PackageSceneTesting.h"
 #include "frontend/scenes/ShopScene.h"
 #include "media/ResourceStream.h"
 #include "media/SoundStream.h"
@@ -28,12 +28,12 @@ namespace {
 
 using Ovra::SmartPtr;
 
-class CalendarSceneTest : public Testing::GameSceneFixture
+class CalendarSceneTest : public Testing::PackageSceneFixture
 {
 protected:
     void SetUp() override
     {
-        GameSceneFixture::SetUp();
+        PackageSceneFixture::SetUp();
         for (const char* name : {"CalendarScene", "CuvScene"})
             m_factory->registerFactory(
                 name,
@@ -64,7 +64,7 @@ protected:
     {
         calendar.reset();
         run("shifts = nil; blueprints = nil");
-        GameSceneFixture::TearDown();
+        PackageSceneFixture::TearDown();
     }
 
     // A calendar made by name and switched to; the first frame builds it.

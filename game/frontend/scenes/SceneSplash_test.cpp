@@ -3,7 +3,7 @@
 // missing image, and the switch to the calendar with "NEW_PLAYER" re-arming it.
 #include "frontend/scenes/SceneSplash.h"
 
-#include "frontend/scenes/GameSceneTesting.h"
+#include "frontend/scenes/PackageSceneTesting.h"
 #include "scene/Sprite.h"
 #include "window/GameWindow.h"
 
@@ -41,12 +41,12 @@ private:
     std::optional<std::string> m_saved;
 };
 
-class SceneSplashTest : public Testing::GameSceneFixture
+class SceneSplashTest : public Testing::PackageSceneFixture
 {
 protected:
     void SetUp() override
     {
-        GameSceneFixture::SetUp();
+        PackageSceneFixture::SetUp();
         m_runner->setStep(50);
         m_factory->registerFactory("SceneSplash", std::make_shared<SceneSplash::_Factory>(manager.get()));
         m_factory->registerFactory("CuvScene", std::make_shared<CuvScene::_Factory>(manager.get()));
@@ -60,7 +60,7 @@ protected:
     void TearDown() override
     {
         splash.reset();
-        GameSceneFixture::TearDown();
+        PackageSceneFixture::TearDown();
     }
 
     // The splash made by name and switched to; the first frame shows it.

@@ -30,6 +30,8 @@
 #include "widgets/Button.h"
 #include "widgets/Label.h"
 
+#include <algorithm>
+
 namespace Cuv {
 
 using Ovra::SmartPtr;
@@ -294,7 +296,7 @@ int ShopItem::tagTime(float distance) const
 {
     if (m_expandHeight <= 0.0f)
         return 0;
-    return static_cast<int>(distance / m_expandHeight * TagMs);
+    return std::max(0, static_cast<int>(distance / m_expandHeight * TagMs));
 }
 
 void ShopItem::expand()

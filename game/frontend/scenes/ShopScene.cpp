@@ -188,6 +188,8 @@ void ShopScene::handleCommand(const utf8string& command, Ovra::GameNode* sender)
 
 bool ShopScene::onMouseMoved(const Ovra::MouseMessageData* data)
 {
+    // The dialog's own handling (its script hook) stays; the move is never consumed.
+    CuvScene::onMouseMoved(data);
     for (ShopItem* item : m_items)
         item->onMouseMoved(data);
     return false;

@@ -23,7 +23,7 @@
 
 namespace Cuv::Testing {
 
-class GameSceneFixture : public Ovra::Testing::SceneFixture,
+class PackageSceneFixture : public Ovra::Testing::SceneFixture,
                          public Ovra::ArchiveManager,
                          public Ovra::iResourceHost
 {
