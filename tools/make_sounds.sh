@@ -72,6 +72,20 @@ tone "$sounds/customer_wants_to_pay.ogg" 0.3 pluck %19 pluck %24
 sox -n -r "$rate" -c 1 -C "$quality" "$sounds/cleaning_loop.ogg" synth 1 pinknoise \
   bandpass 2500 1.5q tremolo 3 60 norm -12
 
+# The guests' mood: a sour falling pair when they grow annoyed, a low growl at their angriest,
+# a warm rising pair when an entertainment cheers them. Serving: a bright clink at the counter,
+# a soft plate set down at a table. Coins flying to the score bar: a short high jingle.
+tone "$sounds/customer_annoyed.ogg" 0.3 sine 520-440 sine 780-660
+tone "$sounds/customer_angry.ogg" 0.45 sawtooth 160-110 sine 240-165
+tone "$work/happy1.wav" 0.12 sine 660
+tone "$work/happy2.wav" 0.25 sine 990
+sox "$work/happy1.wav" "$work/happy2.wav" -C "$quality" "$sounds/customer_happy.ogg"
+tone "$sounds/serve_counter.ogg" 0.2 pluck %28 pluck %31
+tone "$sounds/serve_table.ogg" 0.25 pluck %5 pluck %12
+tone "$work/coin1.wav" 0.06 sine 2200
+tone "$work/coin2.wav" 0.12 sine 2900
+sox "$work/coin1.wav" "$work/coin2.wav" -C "$quality" "$sounds/coins_to_bar.ogg"
+
 # The music: four seconds that loop, a plucked tune over a soft bass, ending where it began.
 melody=(3 7 10 7 12 10 7 5 3 5 7 10 8 7 5 3)
 parts=()

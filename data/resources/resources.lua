@@ -88,6 +88,8 @@ resourceList = {
     -- A group at its worst mood: the cloud, then the cloud with a bolt; a group choosing.
     ["images/effects/thunder.png"] = { class = "Image", id = "thunder", sections = "icons", cols = 2 },
     ["images/effects/think_icon.png"] = { class = "Image", id = "think_icon", sections = "icons" },
+    -- Over a group waiting to pay, one frame per mood from annoyed to delighted.
+    ["images/effects/pay_icon.png"] = { class = "Image", id = "pay_icon", sections = "icons", cols = 4 },
     -- The count an object shows of its stock: the digits 0 to 9 side by side.
     ["images/effects/item_count.png"] = { class = "Image", id = "ITEM_COUNT", sections = "icons", cols = 10 },
     -- The HUD's event bar (tools/make_effect_art.py --event-bar draws it): its trough open and
@@ -128,6 +130,8 @@ resourceList = {
     ["images/kitchen/compound_merge_plus.png"] = { class = "Image", id = "compound_merge_plus", sections = "gamescene" },
     ["images/kitchen/product_coffee.png"] = { class = "Image", id = "product#coffee", sections = "room1_icons" },
     ["images/kitchen/product_cake.png"] = { class = "Image", id = "product#cake", sections = "room1_icons" },
+    -- The bag a counter order leaves on the counter.
+    ["images/kitchen/counter_bag.png"] = { class = "Image", id = "counter_bag", sections = "room1" },
     ["images/hud/rotate_coin.png"] = { class = "Image", id = "ROTATE_COIN", sections = "default", cols = 8 },
     -- The picture of the loading screen (tools/make_loading_art.py draws it).
     ["images/loading/loading.png"] = { class = "Image", id = "LOADING_SPRITE", sections = "loading" },
@@ -160,6 +164,12 @@ resourceList = {
     ["sounds/customer_eating_loop.ogg"] = { class = "Sound", id = "SOUND_CUSTOMER_EATING_LOOP_0", sections = "sound" },
     ["sounds/customer_finish_eating.ogg"] = { class = "Sound", id = "SOUND_CUSTOMER_FINISH_EATING", sections = "sound" },
     ["sounds/customer_wants_to_pay.ogg"] = { class = "Sound", id = "SOUND_CUSTOMER_WANTS_TO_PAY", sections = "sound" },
+    ["sounds/customer_annoyed.ogg"] = { class = "Sound", id = "SOUND_CUSTOMER_ANNOYED", sections = "sound" },
+    ["sounds/customer_angry.ogg"] = { class = "Sound", id = "SOUND_CUSTOMER_ANGRY", sections = "sound" },
+    ["sounds/customer_happy.ogg"] = { class = "Sound", id = "SOUND_CUSTOMER_HAPPY", sections = "sound" },
+    ["sounds/serve_counter.ogg"] = { class = "Sound", id = "SOUND_SERVE_FOOD_TO_COUNTER_CUSTOMER", sections = "sound" },
+    ["sounds/serve_table.ogg"] = { class = "Sound", id = "SOUND_SERVE_FOOD_TO_TABLE_CUSTOMER", sections = "sound" },
+    ["sounds/coins_to_bar.ogg"] = { class = "Sound", id = "SOUND_COINSTOBAR", sections = "sound" },
     -- The coffee machine brewing, its coffee ready and burnt; food flying to the tray and landing.
     ["sounds/coffee_brewing.ogg"] = { class = "Sound", id = "SOUND_COFFEE_BREWING", sections = "sound" },
     ["sounds/coffee_ready.ogg"] = { class = "Sound", id = "SOUND_COFFEE_READY", sections = "sound" },

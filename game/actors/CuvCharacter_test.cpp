@@ -7,6 +7,7 @@
 #include "actors/TasksAnimation.h"
 #include "actors/WalkTesting.h"
 #include "core/Random.h"
+#include "customers/OrderBalloon.h"
 #include "kitchen/Chair.h"
 #include "kitchen/Table.h"
 #include "objects/SpriteExtChildrenTesting.h"
@@ -480,11 +481,15 @@ TEST_F(CuvCharacterTest, AnimationDescriptionsSwitchTheShadowOffWithTheBooleanOn
     currentLevel = level;
 }
 
-TEST_F(CuvCharacterTest, APayIconNeedsAnIconFromTheGroup)
+TEST_F(CuvCharacterTest, ACharacterWithoutGroupGetsTheBestPayIcon)
 {
-    // The customer group gives no icon yet: nothing is installed.
+    // Not a customer: a counter icon at mood 4, one slot.
     run("c:createPayIcon()");
-    EXPECT_EQ(character->getOverhead(), nullptr);
+    auto* icon = dynamic_cast<OrderBalloon*>(character->getOverhead().get());
+    ASSERT_NE(icon, nullptr);
+    EXPECT_EQ(icon->getSlots().size(), 1);
+    EXPECT_EQ(icon->getMarginX(), 48);
+    EXPECT_EQ(icon->getMarginY(), 32);
 }
 
 // ----- Queues ------------------------------------------------------------------------------------

@@ -105,9 +105,10 @@ bool WalkToTask::taskStart()
     const Ovra::SmartPtr<Character> keep(walker);
     walker->prepareForWalk();
     if (walker->shouldLeaveQueue()) {
-        // A walk to the spot being given up has nowhere left to go: the spot goes with it.
-        const bool toOwnSpot =
-            m_target.getKind() == Target::queueSpot && m_target.getQueueSpot() == walker->getQueueSpot().get();
+        // A walk to the very spot being given up has nowhere left to go: the spot dies with
+        // the reset, and the target would point at it.
+        const bool toOwnSpot = m_target.getKind() == Target::queueSpot && walker->getQueueSpot() &&
+                               m_target.getQueueSpot() == walker->getQueueSpot().get();
         walker->resetQueueSpot();
         if (toOwnSpot) {
             m_target = Target::nowhere();

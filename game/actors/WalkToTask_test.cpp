@@ -353,6 +353,18 @@ TEST_F(WalkToTaskTest, LosingTheSpotEndsTheWalkAndAHolderOfNoneArrivesAsAtAPoint
     EXPECT_EQ(other->getState(), Character::StateIdle);
 }
 
+TEST_F(WalkToTaskTest, ALeavingWalkerDoesNotWalkToTheSpotItGivesUp)
+{
+    makeQueue({{100.0f, 10.0f}}, true);
+    walker->setQueuePosition(position(0));
+    walker->setState(Character::StateLeaving);
+    const auto walk = std::make_shared<WalkToTask>(Target::ofQueueSpot(walker->getQueueSpot().get()), walker);
+    EXPECT_FALSE(tasks->startTask(walker, walk));
+    EXPECT_TRUE(walk->isFinished());
+    EXPECT_EQ(walker->getQueueSpot(), nullptr);
+    EXPECT_EQ(floorOf(walker), (PointF{10.0f, 10.0f}));
+}
+
 TEST_F(WalkToTaskTest, TheTargetMovingMakesTheWalkPlanAgain)
 {
     // A plain sprite is walked to where it stands (an object, to where it is worked at).

@@ -167,7 +167,7 @@ void CustomerGroup::tick(int elapsedMs)
     if (m_stateTimerEnabled && !m_stateTimer.expired() && !storyMode)
         m_stateTimer.update(elapsedMs);
     runStateFrame();
-    // The mood clock and the overhead clock come with the payment.
+    updateMoodClock(elapsedMs);
 }
 
 // ----- Customers, order, table -------------------------------------------------------------------
@@ -242,57 +242,6 @@ void CustomerGroup::releaseTable()
     table->releaseChairs();
     table->setGroup(nullptr);
     m_table = nullptr;
-}
-
-// ----- Mood and payment ---------------------------------------------------------------------------
-
-void CustomerGroup::changeMood(int delta)
-{
-    const SmartPtr<CustomerGroup> keep(this);
-    m_mood = std::clamp(m_mood + delta, 0, 4);
-    const Ovra::OvVector<Ovra::WeakRef<Customer>> customers = m_customers;
-    for (const Ovra::WeakRef<Customer>& entry : customers)
-        if (const SmartPtr<Customer> customer = entry.lock()) {
-            customer->replayAnimation();
-            customer->showMoodEffect();
-        }
-}
-
-bool CustomerGroup::isMoodDropping() const
-{
-    return false;
-}
-
-void CustomerGroup::onEntertained() {}
-
-void CustomerGroup::handleCustomerPay(int /*delayMs*/) {}
-
-void CustomerGroup::handleGroupMoneyAndTips(int /*delayMs*/) {}
-
-void CustomerGroup::onOrderDelivered(bool /*atOnce*/) {}
-
-int CustomerGroup::calculateTipScore(const utf8string& /*prefix*/)
-{
-    return 0;
-}
-
-void CustomerGroup::tipPlayer(int /*amount*/) {}
-
-bool CustomerGroup::acceptSpecialTreat(const utf8string& /*treat*/)
-{
-    return true;
-}
-
-void CustomerGroup::resetMoodDropTimer()
-{
-    Customer* main = getMain();
-    m_moodTimer.setDuration(main ? static_cast<int>(main->calcValue("moodDropTime", 0.0f)) : 0);
-    m_moodTimer.reset();
-}
-
-Ovra::SmartPtr<OrderBalloon> CustomerGroup::makePayIcon(int /*groupKind*/, int /*mood*/)
-{
-    return nullptr;
 }
 
 } // namespace Cuv

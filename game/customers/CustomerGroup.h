@@ -98,11 +98,16 @@ public:
     // Off only when the current player's hints or the "usehints" setting are off.
     static bool areHintsEnabled();
 
-    // ----- Mood and payment (filled in with the payment) ---------------------------------------
-    // The mood moves by delta within 0 to 4, then every customer replays its animation and
-    // refreshes its icon.
+    // ----- Mood and payment (CustomerGroupMood.cpp) ----------------------------------------------
+    // A drop at mood 0 sends the group away angry; otherwise the mood moves by delta within 0
+    // to 4, the sound of moods 1 and 0 plays, a paying group's icon follows, and every
+    // customer replays its animation and refreshes its icon.
     virtual void changeMood(int delta);
+    // Not while entertained, disabled, in a state that does not wait on the player, in story
+    // mode or after the shift.
     virtual bool isMoodDropping() const;
+    // The mood clock: at most one drop a frame, the overshoot carried into the next interval.
+    void updateMoodClock(int elapsedMs);
     // The end of an entertainment at the group's table.
     virtual void onEntertained();
     virtual void handleCustomerPay(int delayMs);
@@ -113,7 +118,8 @@ public:
     virtual bool acceptSpecialTreat(const Ovra::utf8string& treat);
     // The mood-drop time afresh: trunc(main's "moodDropTime"), from 0.
     void resetMoodDropTimer();
-    // The pay icon for a seat kind and a mood; none yet, so nothing is shown.
+    // The pay icon for a seat kind and a mood: one "pay_icon:icons" slot at frame mood - 1,
+    // held to 0..3.
     static Ovra::SmartPtr<OrderBalloon> makePayIcon(int groupKind, int mood);
 
     // ----- Customers, order, table ---------------------------------------------------------------

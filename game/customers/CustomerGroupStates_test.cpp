@@ -753,5 +753,55 @@ TEST_F(BundledGroupsTest, EachTriggerBringsACounterGroupToTheDoorThatQueuesAndOr
     run("guest = nil; grp = nil");
 }
 
+
+TEST_F(BundledGroupsTest, AServedGroupTipsByItsMoodAndAGroupLeftWaitingLeavesAngry)
+{
+    // The counter's bag is a plain sprite of the level.
+    registerNode<SpriteExt>("SpriteExt");
+    built = m_factory->createAs<CuvLevel>(eval("levelDesc"));
+    ASSERT_TRUE(built);
+    m_runner->root().adoptChild(built.get());
+    m_state->getGlobal("level") = built->getLuaObject();
+    built->setShiftState(CuvLevel::ShiftRunning);
+    for (int waited = 0; groups().empty() && waited < 20000; waited += 10)
+        runMs(10);
+    ASSERT_FALSE(groups().empty());
+    const SmartPtr<CustomerGroup> first(groups().front());
+    for (int waited = 0; first->getState() != "Ordering" && waited < 30000; waited += 10)
+        runMs(10);
+    ASSERT_EQ(first->getState(), "Ordering");
+
+    // Everything it wanted handed over in one go: it pays at the counter, its bag there.
+    Step* step = first->getOrder()->getCurrentStep();
+    ASSERT_NE(step, nullptr);
+    const Ovra::OvVector<Ovra::utf8string> wanted = step->getProductNames();
+    for (const Ovra::utf8string& name : wanted)
+        step->removeProduct(name, true);
+    first->onOrderDelivered(true);
+    EXPECT_EQ(first->getState(), "Paying");
+    ASSERT_NE(built->counter(), nullptr);
+    ASSERT_EQ(built->counter()->getBags().size(), 1);
+    EXPECT_EQ(built->counter()->getBags()[0]->getTag(), 1);
+    const int mood = first->getMood();
+    const char* const tipKeys[] = {"", "", "tipNormal", "tipHappy", "tipExstatic"};
+    const int tip = mood >= 2 ? built->calcValueI(tipKeys[mood], 0, nullptr) : 0;
+    const int before = built->getScore().value;
+    m_state->getGlobal("guest") = first->getMain()->getLuaObject();
+    EXPECT_TRUE(eval("level:onClick(guest)").toBool());
+    EXPECT_EQ(built->getScore().value - before,
+              built->calcValueI("moneyPerProduct", 0, nullptr) * wanted.size() + tip);
+    EXPECT_EQ(first->getState(), "Leaving");
+
+    // The next guests are left waiting until one group runs out of patience.
+    for (int waited = 0; built->getAngryLeaveCount() == 0 && waited < 120000; waited += 10)
+        runMs(10);
+    EXPECT_EQ(built->getAngryLeaveCount(), 1);
+    int leaving = 0;
+    for (CustomerGroup* group : groups())
+        leaving += group != first.get() && group->getState() == "Leaving";
+    EXPECT_EQ(leaving, 1);
+    run("guest = nil");
+}
+
 } // namespace
 } // namespace Cuv

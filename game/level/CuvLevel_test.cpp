@@ -951,5 +951,67 @@ TEST_F(CuvLevelTest, TheBundledCoffeeGoesOnTheTrayWhenTheHeroFetchesItAndAClickT
     Ovra::modifierHost().objectFactory = nullptr;
 }
 
+TEST_F(CuvLevelTest, TheBundledRoomCashesItsGuestsWithTipsByMoodAndFinesAnAngryGroup)
+{
+    sceneWithHud();
+    registerNode<SpriteExt>("SpriteExt");
+    for (const char* script : {"script/interpolation.lua", "script/kitchen.lua", "script/levels/room1.lua",
+                               "script/animations/room1_animations.lua", "resources/resources.lua",
+                               "localization/English.lproj/texts.lua"})
+        run((std::string("dofile('" OVRA_SOURCE_DIR "/data/") + script + "')").c_str());
+    // The art, sounds and texts of the payment are bundled.
+    run("listed = {} for _, entry in pairs(resourceList) do listed[entry.id .. ':' .. entry.sections] = "
+        "entry end");
+    EXPECT_TRUE(eval("listed['pay_icon:icons'].cols == 4 and listed['counter_bag:room1'] ~= nil"
+                     " and listed['SOUND_COINSTOBAR:sound'] and listed['SOUND_CUSTOMER_ANNOYED:sound']"
+                     " and listed['SOUND_CUSTOMER_ANGRY:sound'] and listed['SOUND_CUSTOMER_HAPPY:sound']"
+                     " and listed['SOUND_SERVE_FOOD_TO_COUNTER_CUSTOMER:sound']"
+                     " and listed['SOUND_SERVE_FOOD_TO_TABLE_CUSTOMER:sound']")
+                    .toBool());
+    EXPECT_TRUE(eval("texts.TEXT_MONEY_FULL_ORDER_AT_ONCE and texts.TEXT_MONEY_CUSTOMER_CHAIN"
+                     " and texts.TEXT_MONEY_QUICK_BONUS")
+                    .toBool());
+
+    const Ovra::SmartPtr<CuvLevel> level = m_factory->createAs<CuvLevel>(eval("levelDesc"));
+    ASSERT_TRUE(level);
+    Counter* counter = level->counter();
+    ASSERT_NE(counter, nullptr);
+    ASSERT_EQ(counter->getBags().size(), 1);
+    EXPECT_FLOAT_EQ(counter->getBags()[0]->getAlpha(), 0.0f);
+    EXPECT_EQ(level->calcValueI("moneyPerProduct", 0, nullptr), 10);
+    EXPECT_GT(level->calcValueI("moodDropTime", 0, nullptr), 0);
+
+    // Two guests at the counter: one delighted, one at the end of its patience.
+    const auto guest = [&](const char* name, int mood, const char* state) {
+        Ovra::SmartPtr<CustomerGroup> group(new CustomerGroup());
+        Ovra::SmartPtr<Customer> customer(new Customer());
+        customer->setName(name);
+        level->addToGameLayer(customer);
+        level->adoptChild(group.get());
+        group->addCustomer(customer.get());
+        group->setMood(mood);
+        group->setState(state);
+        return std::make_pair(group, customer);
+    };
+    const auto happy = guest("ann", 4, "Paying");
+    const auto angry = guest("bob", 0, "Ordering");
+    m_state->getGlobal("level") = level->getLuaObject();
+    m_state->getGlobal("c") = happy.second->getLuaObject();
+    const int before = level->getScore().value;
+    // A click on the paying guest cashes the group: no products, the delighted tip.
+    EXPECT_TRUE(eval("level:onClick(c)").toBool());
+    EXPECT_EQ(level->getScore().value - before, level->calcValueI("tipExstatic", 0, nullptr));
+    EXPECT_EQ(level->getCheckoutEcstaticCount(), 1);
+    EXPECT_EQ(happy.first->getState(), "Leaving");
+    // The other group's patience runs out.
+    angry.first->changeMood(-1);
+    EXPECT_EQ(level->getAngryLeaveCount(), 1);
+    EXPECT_EQ(angry.first->getState(), "Leaving");
+    EXPECT_EQ(level->getScore().value - before,
+              level->calcValueI("tipExstatic", 0, nullptr) +
+                  level->calcValueI("moneyAngryCustomerLeaves", 0, nullptr));
+    run("level = nil; c = nil; listed = nil; resourceList = nil; texts = nil");
+}
+
 } // namespace
 } // namespace Cuv

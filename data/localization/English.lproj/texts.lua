@@ -11,6 +11,11 @@ texts = {
     TEXT_MONEY_TARGET_REACHED = "Target reached!",
     TEXT_MONEY_EXPERT_REACHED = "Expert!",
     TEXT_MONEY_ANGRY_CUSTOMER_LEAVES = "%d",
+    -- The bonuses of a served order: the whole order in one delivery ("%d" the bonus), the
+    -- n-th order in a row ("%d" n, then the bonus) and a quick service ("%d" the bonus).
+    TEXT_MONEY_FULL_ORDER_AT_ONCE = "Full order! +%d",
+    TEXT_MONEY_CUSTOMER_CHAIN = "%dx chain! +%d",
+    TEXT_MONEY_QUICK_BONUS = "Quick! +%d",
     EVENT = "Event",
 
     -- Story scenes and the badges of what is new at a shift's start.

@@ -97,7 +97,10 @@ levelDesc = {
                 positions = { { { x = 224, y = 320 }, { x = 288, y = 320 }, { x = 352, y = 320 } } },
             },
             workPositions = { { x = 128, y = 160 } },
+            -- The bag a served counter order leaves on the counter, one per queue line.
+            bag1 = "counter_bag1",
         },
+        { class = "SpriteExt", name = "counter_bag1", x = 160, y = 200, image = "counter_bag:room1", visible = false },
         -- Guests coming in wait here to be seated, in two lines from the door.
         {
             class = "Desk",
@@ -191,6 +194,24 @@ levelDesc = {
         maxTraySize = 3,
         cleanDuration = 1500,
         entertainDuration = 3000,
+        -- The guests' patience: a mood step lost every 12 seconds of waiting, longer at a table
+        -- and in the pay queue.
+        moodDropTime = 12000,
+        tableStartMoodDropTimeMultiplier = 2,
+        queueMoodDurationMultiplier = 1.5,
+        -- Money: per product, the bonuses of a whole order at once and of orders in a row, and
+        -- the tips by mood ("Exstatic" the best); a penalty when a group leaves angry.
+        moneyPerProduct = 10,
+        moneyFloaterDelay = 400,
+        moneyFullOrderAtOncePerProduct = 5,
+        moneyCustomerChain2 = 5,
+        moneyCustomerChain3 = 10,
+        moneyCustomerChain4 = 15,
+        moneyCustomerChain5 = 20,
+        tipExstatic = 15,
+        tipHappy = 10,
+        tipNormal = 5,
+        moneyAngryCustomerLeaves = -10,
     },
 }
 
@@ -368,12 +389,17 @@ function levelDesc:onWorkStart(task)
     return false
 end
 
--- A click on a table sends whoever works there now: the hero (or the cleaner) wipes a dirty
--- one, a selected entertainer entertains its guests.
+-- A click on a guest waiting to pay cashes the group; on an ordering guest it sends the hero
+-- to serve it, and the end of the work delivers. A click on a table sends whoever works there
+-- now: the hero (or the cleaner) wipes a dirty one, a selected entertainer entertains its
+-- guests.
 function levelDesc:onClick(object)
-    -- An ordering guest clicked: the hero serves it, and the end of the work delivers.
     if object and isKindOf(object, "Customer") then
         local group = object.group
+        if group and group.state == "Paying" then
+            group:handleCustomerPay(0)
+            return true
+        end
         if not (group and group.state == "Ordering" and hero and taskSystem) then
             return false
         end
