@@ -12,6 +12,7 @@
 #include "customers/Order.h"
 #include "customers/OrderBalloon.h"
 #include "customers/Step.h"
+#include "frontend/DialogHint.h"
 #include "kitchen/Counter.h"
 #include "kitchen/Table.h"
 #include "kitchen/Tray.h"
@@ -32,12 +33,6 @@ using Ovra::SmartPtr;
 using Ovra::utf8string;
 
 namespace {
-
-// The group's hint options: button, input blocked to the level but not to the subject, closed
-// by a click on the subject, during game play only.
-constexpr unsigned kHintFlags = 319;
-// The hint's tip placed where it fits.
-constexpr int kTipAuto = 8;
 
 CuvLevel* gameLevel()
 {
@@ -144,8 +139,7 @@ void CustomerGroup::updateMoodClock(int elapsedMs)
 {
     if (!isMoodDropping())
         return;
-    if (m_moodTimer.isActive() && m_moodTimer.getDuration() >= 0)
-        m_moodTimer.setTime(m_moodTimer.getTime() + elapsedMs);
+    m_moodTimer.update(elapsedMs);
     if (!m_moodTimer.expired())
         return;
     const SmartPtr<CustomerGroup> keep(this);
@@ -205,8 +199,7 @@ void CustomerGroup::changeMood(int delta)
         playMoodSound("SOUND_CUSTOMER_ANGRY:sound");
     if (m_state == StatePaying)
         if (Customer* main = getMain())
-            main->setOverhead(SmartPtr<SpriteExt>(makePayIcon(m_groupKind, m_mood)), nullptr, utf8string(),
-                              SpriteExt::PopIfNew);
+            main->createPayIcon();
     refreshCustomers();
 }
 
@@ -234,8 +227,8 @@ bool CustomerGroup::acceptSpecialTreat(const utf8string& /*treat*/)
         if (const SmartPtr<Customer> customer = entry.lock())
             customer->setHasSpecialTreat();
     if (HintManager* hints = hintManager())
-        hints->openHint("SpecialTreatEffect", PointF{0.0f, 0.0f}, nullptr, nullptr, kHintFlags, kTipAuto,
-                        "hint", false);
+        hints->openHint("SpecialTreatEffect", PointF{0.0f, 0.0f}, nullptr, nullptr, HintManager::DefaultFlags,
+                        DialogHint::TipAuto, "hint", false);
     changeMood(4 - m_mood);
     m_moodDropEnabled = false;
     return true;

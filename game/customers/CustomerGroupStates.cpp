@@ -3,7 +3,6 @@
 // the group from one state to the next.
 #include "customers/CustomerGroup.h"
 
-#include "app/Application.h"
 #include "actors/Customer.h"
 #include "actors/Queue.h"
 #include "actors/QueuePosition.h"
@@ -12,6 +11,7 @@
 #include "actors/TaskSystem.h"
 #include "actors/WalkToTask.h"
 #include "actors/WorkTask.h"
+#include "app/Application.h"
 #include "core/DebugLog.h"
 #include "core/Random.h"
 #include "customers/Order.h"
@@ -47,8 +47,6 @@ using Ovra::utf8string;
 
 namespace {
 
-// Every hint of the group: the standard dialog with the button, about the main customer.
-constexpr unsigned kHintFlags = HintManager::DefaultFlags;
 constexpr int kMaxBalloonSlots = 6;
 constexpr int kWalkDelayStepMs = 500;
 
@@ -182,7 +180,8 @@ void CustomerGroup::onStateEnter(const utf8string& state)
         if (main)
             main->loopSample("SOUND_CUSTOMER_EATING_LOOP_0", 1.0f, 0.0f, 1.0f);
     } else if (state == StateLookingForCounterPositionToPay) {
-        playAnimationOnCustomers(Animation("sit", 0, Animation::noFrameTime, Animation::Stay, false), utf8string());
+        playAnimationOnCustomers(Animation("sit", 0, Animation::noFrameTime, Animation::Stay, false),
+                                 utf8string());
         if (m_table)
             m_table->updatePlate(Table::PlatesDirty);
     } else if (state == StatePaying) {
@@ -247,7 +246,8 @@ bool CustomerGroup::placeInEntryQueue()
             const Ovra::OvVector<SmartPtr<Customer>> living = livingCustomers();
             for (int i = 0; i < living.size(); ++i) {
                 living[i]->setQueuePosition(line[i]);
-                LuaTableRef(living[i]->getLuaObject(), "enterRoom").callMethod(i, wanted, line[i]->getLuaObject());
+                LuaTableRef(living[i]->getLuaObject(), "enterRoom")
+                    .callMethod(i, wanted, line[i]->getLuaObject());
             }
             return true;
         }
@@ -272,7 +272,7 @@ void CustomerGroup::runStateFrame()
             }
         }
     } else if (m_state == StateWalkingToTable) {
-        if (m_table && m_table->getPlateState() != Table::PlatesEmpty && m_maySwitchFromDirtyTable)
+        if (m_table && !m_table->isClean() && m_maySwitchFromDirtyTable)
             tryFindTable();
     } else if (m_state == StateWaitingAtDirtyTable) {
         waitAtDirtyTable();
@@ -298,13 +298,14 @@ void CustomerGroup::waitAtDirtyTable()
         Table* table = m_table;
         cleaning = tasks && tasks->countTasks([&](Task* task) {
             const Actor* actor = task->getActor();
-            return actor && (actor == hero || actor == cleaner) && TaskSystem::isWorkTaskOnObject(task, table);
+            return actor && (actor == hero || actor == cleaner) &&
+                   TaskSystem::isWorkTaskOnObject(task, table);
         }) > 0;
     }
     m_stateTimer.setActive(!cleaning);
     if (!m_table) {
         // Nothing to be seated at or to switch from: the wait only runs out.
-    } else if (m_table->getPlateState() == Table::PlatesEmpty) {
+    } else if (m_table->isClean()) {
         seatCustomers();
         setState(StateThinking);
         return;
@@ -343,7 +344,7 @@ void CustomerGroup::onCustomerAtTable(Customer* customer, Chair* chair)
         customer->setDirection(1);
         customer->playAnimation(customer->getDefaultAnimation());
     }
-    const bool clean = m_table && m_table->getPlateState() == Table::PlatesEmpty;
+    const bool clean = m_table && m_table->isClean();
     if (m_mood >= 2 && clean && chair && customer)
         chair->place(customer);
     for (const SmartPtr<Customer>& other : livingCustomers())
@@ -513,14 +514,16 @@ void CustomerGroup::playConsumeAnimation()
     for (int i = 0; i < living.size(); ++i) {
         utf8string name = Ovra::getGlobalRandom()->getInt(0, 1000) < 500 ? "drink" : "eat";
         if (step && i < step->getOrderedNames().size() && i < step->getDeliveredProductNames().size()) {
-            const LuaVar entry = settings.isTable()
-                                     ? LuaTableRef(settings, step->getDeliveredProductNames()[i].c_str()).toLuaVar()
-                                     : LuaVar();
-            const LuaVar consume = entry.isTable() ? LuaTableRef(entry, "consumeAnimation").toLuaVar() : LuaVar();
+            const LuaVar entry =
+                settings.isTable()
+                    ? LuaTableRef(settings, step->getDeliveredProductNames()[i].c_str()).toLuaVar()
+                    : LuaVar();
+            const LuaVar consume =
+                entry.isTable() ? LuaTableRef(entry, "consumeAnimation").toLuaVar() : LuaVar();
             name = consume.isString() ? consume.toString() : utf8string();
         }
-        const int frameTime =
-            static_cast<int>(living[i]->calcValue("drinkFrameTime", static_cast<float>(Animation::noFrameTime)));
+        const int frameTime = static_cast<int>(
+            living[i]->calcValue("drinkFrameTime", static_cast<float>(Animation::noFrameTime)));
         living[i]->playNamedAnimation(name, -1, Animation::Stay, frameTime, false);
     }
 }
@@ -531,7 +534,8 @@ bool CustomerGroup::areHintsEnabled()
 {
     if (const Player* player = Player::getCurrent(); player && !player->showHints)
         return false;
-    const Ovra::GameSettings* settings = Ovra::theApplication ? Ovra::theApplication->getSettings().get() : nullptr;
+    const Ovra::GameSettings* settings =
+        Ovra::theApplication ? Ovra::theApplication->getSettings().get() : nullptr;
     return !settings || settings->getUseHints();
 }
 
@@ -539,8 +543,8 @@ bool CustomerGroup::openHint(const utf8string& hintId)
 {
     HintManager* hints = hintManager();
     Customer* main = getMain();
-    return hints && hints->openHint(hintId, Ovra::PointF{0.0f, 0.0f}, main, main, kHintFlags, DialogHint::TipAuto,
-                                    "hint", false) != nullptr;
+    return hints && hints->openHint(hintId, Ovra::PointF{0.0f, 0.0f}, main, main, HintManager::DefaultFlags,
+                                    DialogHint::TipAuto, "hint", false) != nullptr;
 }
 
 void CustomerGroup::showCompoundHint(const utf8string& productName)
@@ -566,12 +570,15 @@ void CustomerGroup::showCompoundHint(const utf8string& productName)
 
     Ovra::LuaState* state = getLuaObject().getState();
     const LuaVar level = currentLevel->getLuaObject();
-    const auto buttonFrom = [](const LuaVar& value) { return dynamic_cast<IngredientButton*>(value.toCppObject()); };
+    const auto buttonFrom = [](const LuaVar& value) {
+        return dynamic_cast<IngredientButton*>(value.toCppObject());
+    };
     IngredientButton* previous = nullptr;
     for (const std::string& part : pieces) {
         const std::string key = part.substr(0, part.find('.'));
         const LuaTableRef get(level, "getIngredientButton");
-        IngredientButton* button = get.isCallable() ? buttonFrom(get.callMethod(utf8string("#" + key))) : nullptr;
+        IngredientButton* button =
+            get.isCallable() ? buttonFrom(get.callMethod(utf8string("#" + key))) : nullptr;
         if (!button && get.isCallable())
             button = buttonFrom(get.callMethod(utf8string("#" + key + ".ready")));
         if (!button)

@@ -248,7 +248,7 @@ void DialogSettings::onOk()
             if (!control || !control->isChecked())
                 continue;
             player->difficulty = i;
-            Ovra::theApplication->getPlayerManager()->save();
+            Player::savePlayersFile();
             break;
         }
     close();

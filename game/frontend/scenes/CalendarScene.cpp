@@ -354,11 +354,6 @@ void CalendarScene::openShop()
         shopScene->showBackButton();
 }
 
-void CalendarScene::onDeactivate()
-{
-    CuvScene::onDeactivate();
-}
-
 void CalendarScene::registerLuaClass(Ovra::LuaState* state)
 {
     if (!Ovra::hasLuaClass("CuvScene", state))

@@ -33,7 +33,6 @@ public:
     void build() override;
     // "day" (from a node: its tag is the day), "play", "exit" and "shop".
     void handleCommand(const Ovra::utf8string& command, Ovra::GameNode* sender) override;
-    void onDeactivate() override;
 
     // Enables the unlocked days and shows the completed days' stars and mice.
     void updateDayStates();

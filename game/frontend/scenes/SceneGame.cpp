@@ -53,12 +53,6 @@ std::shared_ptr<EndLevelInfo> lastEndLevelInfo()
     return player ? player->lastEndLevelInfo : nullptr;
 }
 
-void savePlayers()
-{
-    if (Ovra::theApplication && Ovra::theApplication->getPlayerManager())
-        Ovra::theApplication->getPlayerManager()->save();
-}
-
 bool windowActive()
 {
     Ovra::GameWindow* window = Ovra::hostWindow();
@@ -355,7 +349,7 @@ void SceneGame::gotoNextLevel()
         if (won && player)
             player->incLevel();
     }
-    savePlayers();
+    Player::savePlayersFile();
 }
 
 void SceneGame::showDayEnd()
@@ -395,13 +389,7 @@ void SceneGame::leaveDayEnd(bool toCalendar)
             group->add(Ovra::makeModifierAlpha(m_dayEnd, 0.0f, 500))
                 ->add(Ovra::makeModifierObsolete(m_dayEnd));
         }
-        pauseLevel();
-        clearLoadQueue();
-        if (Ovra::SceneManager* manager = getSceneManager()) {
-            manager->setTransition("defaultTransition");
-            if (Ovra::Scene* shop = manager->createScene("shop", Ovra::utf8string()))
-                manager->gotoScene(Ovra::SmartPtr<Ovra::Scene>(shop));
-        }
+        gotoShop();
     } else if (toCalendar) {
         gotoCalendar();
     } else {
@@ -458,7 +446,7 @@ void SceneGame::startLevel(int room, int shift)
     pauseLevel();
     if (Player* player = Player::getCurrent(); player && room > 0)
         player->setLevel(room, shift, 1);
-    savePlayers();
+    Player::savePlayersFile();
     removeAllDialogs();
     setSuspended(true);
     if (m_level)
@@ -469,13 +457,6 @@ void SceneGame::startLevel(int room, int shift)
     manager->setTransition("ingameTransition");
     if (Ovra::Scene* game = manager->createScene("game", Ovra::utf8string()))
         manager->gotoScene(Ovra::SmartPtr<Ovra::Scene>(game));
-}
-
-SceneGame* currentSceneGame()
-{
-    Ovra::SceneManager* manager =
-        Ovra::theApplication ? Ovra::theApplication->getSceneManager().get() : nullptr;
-    return manager ? dynamic_cast<SceneGame*>(manager->getCurrentScene()) : nullptr;
 }
 
 void SceneGame::registerLuaClass(Ovra::LuaState* state)

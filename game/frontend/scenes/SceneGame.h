@@ -86,7 +86,4 @@ private:
     bool m_quitPaused = false;
 };
 
-// The current scene as a game scene; null when it is another scene or there is none.
-SceneGame* currentSceneGame();
-
 } // namespace Cuv
