@@ -26,6 +26,7 @@
 #include "customers/Product.h"
 #include "customers/Step.h"
 #include "frontend/Checkbook.h"
+#include "frontend/DayWon.h"
 #include "frontend/DialogHint.h"
 #include "frontend/dialogs/CuvDialog.h"
 #include "frontend/dialogs/DialogHelp.h"
@@ -103,7 +104,7 @@ const GameFactoryRow kRows[] = {
     {"ShopScene", N, nullptr, &makeNode<ShopScene>},
     {"SceneGame", N, nullptr, &makeNode<SceneGame>},
     {"CalendarScene", N, nullptr, &makeNode<CalendarScene>},
-    {"DayWon", N, nullptr, nullptr},
+    {"DayWon", N, nullptr, &makeNode<DayWon>},
     {"CuvScene", N, nullptr, &makeNode<CuvScene>},
     {"Checkbook", N, nullptr, &makeNode<Checkbook>},
     {"ShopItem", N, nullptr, &makeNode<ShopItem>},

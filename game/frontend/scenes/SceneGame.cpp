@@ -10,6 +10,7 @@
 #include "core/MessageData.h"
 #include "files/ScriptLoading.h"
 #include "frontend/CuvApp.h"
+#include "frontend/DayWon.h"
 #include "input/InputMessages.h"
 #include "level/CuvLevel.h"
 #include "level/EndLevelInfo.h"
@@ -295,7 +296,10 @@ void SceneGame::onMessage(const Ovra::Message& message)
                 m_autoPauseWanted = true;
         break;
     case MsgShareResult:
-        // The day-end screen that shows the share error has not been written yet.
+        // The result carries the failure text; an empty one is a share that went through.
+        if (auto* result = dynamic_cast<Ovra::TemplateMessageData<Ovra::utf8string>*>(message.getData().get()))
+            if (auto* screen = dynamic_cast<DayWon*>(m_dayEnd.get()); screen && !result->value.empty())
+                screen->showFacebookError(result->value);
         break;
     default:
         break;
@@ -360,10 +364,14 @@ void SceneGame::showDayEnd()
     Ovra::SmartPtr<Ovra::iRefCountImpl> made;
     if (Ovra::theApplication && Ovra::theApplication->getDataManager())
         made = Ovra::theApplication->getDataManager()->createFromBlueprint("day_end");
-    // Until a day-end screen class exists, any node made from the blueprint stands in for it.
     m_dayEnd = Ovra::dynamicCast<Ovra::GameNode>(made.get());
     if (m_dayEnd)
         addChild(m_dayEnd);
+    if (auto* screen = dynamic_cast<DayWon*>(m_dayEnd.get())) {
+        screen->setEndLevelInfo(lastEndLevelInfo());
+        screen->showResult();
+        screen->createAnimation();
+    }
     if (m_level) {
         m_level->setInputActive(false);
         m_level->startStory(true, true);

@@ -47,6 +47,8 @@ public:
     void refreshItems();
 
     int getRoom() const { return m_room; }
+    // The shop sets it again from the player when it is built.
+    void setRoom(int room) { m_room = room; }
     const Ovra::OvVector<ShopItem*>& getItems() const { return m_items; }
     Checkbook* getCheckbook() const { return m_checkbook.get(); }
     bool isBackButtonShown() const { return m_backButton; }

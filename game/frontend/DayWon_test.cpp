@@ -1,0 +1,265 @@
+// Tests of the day-end screen: the bar's fill, the result setup, the tips, the star timings,
+// the share address and templates, and the mended degenerate records and missing children.
+#include "frontend/DayWon.h"
+
+#include "app/DataManager.h"
+#include "frontend/ShareLink.h"
+#include "frontend/ShopTesting.h"
+#include "level/EndLevelInfo.h"
+#include "modifiers/AnimTree.h"
+#include "widgets/Button.h"
+#include "widgets/Label.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace Cuv {
+namespace {
+
+TEST(DayEndFill, IsPiecewiseLinearAndClamped)
+{
+    struct Case
+    {
+        int score, target, expert;
+        float fill;
+    };
+    const Case cases[] = {
+        {1000, 1000, 1500, 0.65f},       // at the target
+        {0, 1000, 1500, 0.0f},           // nothing scored
+        {500, 1000, 1500, 0.325f},       // half the target
+        {1500, 1000, 1500, 1500 / 1650.0f}, // at the expert: expert / barMax
+        {99999, 1000, 1500, 1.0f},       // far above: capped
+        {10, 0, 100, 1.0f},              // target 0: counts as filled
+        {0, 0, 0, 1.0f},                 // expert 0 too
+        {150, 100, 100, 150 / 110.0f > 1.0f ? 1.0f : 150 / 110.0f}, // expert equal to the target
+    };
+    for (const Case& c : cases) {
+        const int barMax = static_cast<int>(c.expert * 1.1);
+        const float expertFraction = barMax > 0 ? static_cast<float>(c.expert) / barMax : 1.0f;
+        const float fill = dayEndFill(c.score, c.target, c.expert, barMax, expertFraction);
+        EXPECT_FALSE(std::isnan(fill)) << c.score << "/" << c.target << "/" << c.expert;
+        EXPECT_NEAR(fill, c.fill, 1e-5) << c.score << "/" << c.target << "/" << c.expert;
+    }
+}
+
+TEST(DayEndFill, ExpertHundredGivesBarMaxHundredAndTen)
+{
+    const int barMax = static_cast<int>(100 * 1.1);
+    EXPECT_EQ(barMax, 110);
+    EXPECT_NEAR(dayEndFill(100, 50, 100, barMax, 100.0f / 110.0f), 100.0f / 110.0f, 1e-6);
+}
+
+TEST(ShareTemplate, FillsOnlyTheFirstConversion)
+{
+    struct Case
+    {
+        const char* text;
+        const char* value;
+        const char* result;
+    };
+    const Case cases[] = {
+        {"Episode %d done", "2", "Episode 2 done"},
+        {"Error: %s", "timeout", "Error: timeout"},
+        {"%s and %s", "a", "a and %s"},
+        {"100% done %d", "3", "100% done 3"},
+        {"no value", "x", "no value"},
+        {"trailing %", "x", "trailing %"},
+        {"%n%x %d", "7", "%n%x 7"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(fillTemplate(c.text, c.value).bytes(), c.result) << c.text;
+}
+
+class DayWonTest : public Testing::ShopFixture
+{
+protected:
+    void SetUp() override
+    {
+        ShopFixture::SetUp();
+        m_factory->registerFactory("DayWon", std::make_shared<DayWon::_Factory>());
+        for (const char* name : {"SOUND_END_LEVEL_MONEY_LOOP", "SOUND_END_LEVEL_MONEY_COUNTED", "SOUND_END_TARGET",
+                                 "SOUND_END_EXPERT", "SOUND_FOOD_ON_TRAY"})
+            addSound(name);
+        for (const char* name : {"day_failed", "day_completed", "star_target_big", "star_expert_big",
+                                 "expert_score", "bar", "p3_story_fbpost_ep2-target"})
+            addImage("score_dialog", name, 1, 100, 10);
+        addParticles("particles", "dot", "{ name = 'win_target_score' }, { name = 'win_expert_score' }, "
+                                         "{ name = 'fairy_trail' }");
+        run("texts.DAY_FAIL_TIP1 = 'tip one'; texts.DAY_FAIL_TIP2 = 'tip two'; texts.DAY_FAIL_TIP3 = 'tip three'\n"
+            "texts.SCORE_SCORE_TODAY = 'Today'; texts.FACEBOOK_EPISODE_END = 'Episode %d!'\n"
+            "decorationMoneyTarget = 100; decorationMoneyExpert = 250\n"
+            "blueprints.day_end = { class = 'DayWon', name = 'day_end', children = {\n"
+            "  { class = 'Sprite', name = 'SPRITE_WON_TEXT', y = 40 },\n"
+            "  { class = 'Sprite', name = 'INFO_BG', children = {} },\n"
+            "  { class = 'Sprite', name = 'SPRITE_SCORE_CONTAINER' },\n"
+            "  { class = 'Sprite', name = 'SPRITE_SCOREBAR_BACK', children = {\n"
+            "    { class = 'Sprite', name = 'SPRITE_TARGET_REACHED' },\n"
+            "    { class = 'Sprite', name = 'SPRITE_SCOREBAR', x = 20, image = 'bar:score_dialog' },\n"
+            "    { class = 'Sprite', name = 'SPRITE_STAR_TARGET' },\n"
+            "    { class = 'Sprite', name = 'SPRITE_STAR_EXPERT' },\n"
+            "    { class = 'Label', name = 'LABEL_SCORE_SLIDER' },\n"
+            "    { class = 'Sprite', name = 'SPRITE_SCORE_SLIDER' } } },\n"
+            "  { class = 'Label', name = 'LABEL_DAY_FAILED_TIP' },\n"
+            "  { class = 'Label', name = 'LABEL_SHOP_AVAILABLE_TIP', visible = false },\n"
+            "  { class = 'Label', name = 'LABEL_SCORE_TODAY' },\n"
+            "  { class = 'Label', name = 'LABEL_SCORE_TODAY_SCORE' },\n"
+            "  { class = 'Label', name = 'LABEL_SCORE_TARGET_LABEL' },\n"
+            "  { class = 'Label', name = 'LABEL_SCORE_EXPERT_LABEL' },\n"
+            "  { class = 'Sprite', name = 'SPRITE_TARGET_ACHIEVED' },\n"
+            "  { class = 'Sprite', name = 'SPRITE_TARGET_EXPERT_ACHIEVED' },\n"
+            "  { class = 'Sprite', name = 'fb', visible = false, children = {\n"
+            "    { class = 'Label', name = 'fb_text' }, { class = 'Sprite', name = 'fb_icon' },\n"
+            "    { class = 'Button', name = 'fb_post', width = 20, height = 10 } } },\n"
+            "  { class = 'Button', name = 'retry', width = 20, height = 10 },\n"
+            "  { class = 'Button', name = 'continue', width = 20, height = 10 } } }\n"
+            "blueprints.day_end_bare = { class = 'DayWon', name = 'bare' }\n"
+            "shopDesc = { [1] = { { price = 150, upgradeGroup = 'chairs' } } }\n");
+        run("a = qvf.createScene({ class = 'Scene', name = 'a' }); qvf.gotoScene(a)");
+        m_runner->frame();
+        scene = manager->getCurrentScene();
+        ASSERT_NE(scene, nullptr);
+    }
+    void TearDown() override
+    {
+        screen = nullptr;
+        run("a = nil; decorationMoneyTarget = nil; decorationMoneyExpert = nil");
+        ShopFixture::TearDown();
+    }
+
+    // A screen from the blueprint, on the scene, with the record; result and animation made.
+    void open(const EndLevelInfo& info, const char* blueprint = "day_end")
+    {
+        screen = Ovra::SmartPtr<DayWon>(
+            dynamic_cast<DayWon*>(players->dataManager()->createFromBlueprint(blueprint).get()));
+        ASSERT_TRUE(screen);
+        scene->addChild(Ovra::SmartPtr<Ovra::GameNode>(screen.get()));
+        screen->setEndLevelInfo(std::make_shared<EndLevelInfo>(info));
+        screen->showResult();
+        screen->createAnimation();
+    }
+    template <class T> T* find(const char* name) const { return dynamic_cast<T*>(screen->findChild(name, true)); }
+
+    static EndLevelInfo record(int room, int shift, int score, int target, int expert, int money = 500)
+    {
+        EndLevelInfo info;
+        info.room = room;
+        info.shift = shift;
+        info.score = score;
+        info.targetScore = target;
+        info.expertScore = expert;
+        info.money = money;
+        return info;
+    }
+
+    Ovra::Scene* scene = nullptr;
+    Ovra::SmartPtr<DayWon> screen;
+};
+
+TEST_F(DayWonTest, AFailedDayShowsRetryContinueAndAFailedBanner)
+{
+    open(record(1, 1, 0, 1000, 1500));
+    EXPECT_TRUE(find<Ovra::Button>("retry")->isVisible());
+    EXPECT_TRUE(find<Ovra::Button>("continue")->isVisible());
+    EXPECT_TRUE(screen->getFailTip()->isVisible());
+    Ovra::Sprite* slider = find<Ovra::Sprite>("SPRITE_SCORE_SLIDER");
+    Ovra::Label* today = find<Ovra::Label>("LABEL_SCORE_TODAY_SCORE");
+    runMs(3110);
+    EXPECT_TRUE(today->isVisible());
+    runMs(30);
+    EXPECT_FALSE(today->isVisible());
+    // The bar stays empty: the sliders never leave its left end.
+    EXPECT_FLOAT_EQ(slider->getX(), 20.0f);
+    EXPECT_FALSE(find<Ovra::Sprite>("SPRITE_TARGET_REACHED")->isVisible());
+}
+
+TEST_F(DayWonTest, FailTipsRotateOverTheNumberedTexts)
+{
+    player().dayFailTipId = 3;
+    open(record(1, 1, 10, 1000, 1500));
+    EXPECT_EQ(screen->getFailTip()->getText().bytes(), "tip three");
+    EXPECT_EQ(player().dayFailTipId, 4);
+    screen->setObsolete(true);
+    open(record(1, 1, 10, 1000, 1500));
+    EXPECT_EQ(screen->getFailTip()->getText().bytes(), "tip one");
+    EXPECT_EQ(player().dayFailTipId, 2);
+}
+
+TEST_F(DayWonTest, ShopTipOnlyOnAnOddShiftWithEnoughMoney)
+{
+    struct Case
+    {
+        int shift, money;
+        bool shown;
+    };
+    const Case cases[] = {{1, 200, true}, {1, 100, false}, {2, 200, false}};
+    for (const Case& c : cases) {
+        player().money = c.money;
+        open(record(1, c.shift, 1200, 1000, 1500));
+        EXPECT_EQ(screen->getShopTip() != nullptr, c.shown) << c.shift << " " << c.money;
+        screen->setObsolete(true);
+        m_runner->frame();
+    }
+}
+
+TEST_F(DayWonTest, TargetStarFiresAsTheEdgePassesTheMark)
+{
+    open(record(1, 1, 1000, 1000, 1500));
+    Ovra::Sprite* badge = find<Ovra::Sprite>("SPRITE_TARGET_REACHED");
+    runMs(3160);
+    EXPECT_FALSE(badge->isVisible());
+    runMs(30);
+    EXPECT_TRUE(badge->isVisible());
+    EXPECT_EQ(screen->getCheckbook()->getMoney(), 600);
+}
+
+TEST_F(DayWonTest, MoneyLoopStopsAtTheCountsStart)
+{
+    open(record(1, 1, 1000, 1000, 1500));
+    takeSounds();
+    runMs(540);
+    const std::vector<std::string> sounds = takeSounds();
+    const auto counted = std::find(sounds.begin(), sounds.end(), "SOUND_END_LEVEL_MONEY_COUNTED");
+    EXPECT_NE(std::find(sounds.begin(), sounds.end(), "SOUND_END_LEVEL_MONEY_LOOP"), sounds.end());
+    EXPECT_NE(counted, sounds.end());
+}
+
+TEST_F(DayWonTest, EvenShiftPanelNamesTheEpisode)
+{
+    open(record(2, 4, 1200, 1000, 1500));
+    EXPECT_EQ(find<Ovra::Label>("fb_text")->getText().bytes(), "Episode 2!");
+    EXPECT_TRUE(find<Ovra::Sprite>("fb")->isVisible());
+    EXPECT_FALSE(find<Ovra::Button>("fb_post")->isEnabled());
+}
+
+TEST_F(DayWonTest, ABlueprintWithoutChildrenStillRunsAndLeadsOn)
+{
+    open(record(1, 1, 1200, 1000, 1500), "day_end_bare");
+    runMs(6000);
+    EXPECT_FALSE(screen->isObsolete());
+}
+
+TEST_F(DayWonTest, DegenerateRecordsRunWithoutFault)
+{
+    const EndLevelInfo records[] = {record(1, 1, 10, 0, 100), record(1, 1, 150, 100, 100),
+                                    record(1, 1, 0, 0, 0)};
+    for (const EndLevelInfo& info : records) {
+        open(info);
+        runMs(6000);
+        screen->setObsolete(true);
+        m_runner->frame();
+    }
+}
+
+TEST_F(DayWonTest, ShareAddressCarriesTheParametersInOrder)
+{
+    run("facebookPostURL = 'http://example.com/share'; onlineGameName = 'cuvola'\n"
+        "languageId = {}; languageId[getLanguage and getLanguage() or 'en'] = 7");
+    const std::string link = buildShareLink("fbpost", "ep4-target").bytes();
+    EXPECT_EQ(link.rfind("http://example.com/share?ac=fbpost&id=ep4-target&", 0), 0u) << link;
+    EXPECT_NE(link.find("game=cuvola&partner=vantu&mobredir=0"), std::string::npos) << link;
+    run("facebookPostURL = nil; onlineGameName = nil; languageId = nil");
+}
+
+} // namespace
+} // namespace Cuv
