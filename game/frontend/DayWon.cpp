@@ -370,8 +370,12 @@ std::shared_ptr<Ovra::Modifier> DayWon::createAnimation()
         count->add(Ovra::makeModifierMoveX(node(sliderLabel), barX + fillW, CountMs));
         count->add(spinner(sliderLabel, 0, score));
     }
-    if (today)
-        count->add(spinner(today, score, 0))->add(Ovra::makeModifierVisible(node(today), false));
+    if (today) {
+        // The spinner ends as soon as it shows its target, at once for a score of 0: the
+        // label goes with the count's own clock.
+        count->add(spinner(today, score, 0));
+        count->add(Ovra::makeModifierDelay(CountMs))->add(Ovra::makeModifierVisible(node(today), false));
+    }
     // Started beside the count, so the loop stops as soon as it started and the "counted"
     // sound opens the count rather than closing it; kept so, the timing is the intended one.
     ModifierPtr last = count->add(Ovra::makeModifierFunction([weak] {

@@ -30,7 +30,8 @@ TEST(DayEndFill, IsPiecewiseLinearAndClamped)
         {500, 1000, 1500, 0.325f},       // half the target
         {1500, 1000, 1500, 1500 / 1650.0f}, // at the expert: expert / barMax
         {99999, 1000, 1500, 1.0f},       // far above: capped
-        {10, 0, 100, 1.0f},              // target 0: counts as filled
+        {0, 0, 100, 1.0f},               // target 0: counts as filled
+        {10, 0, 100, 0.65f + 0.1f * (100 / 110.0f - 0.65f)},
         {0, 0, 0, 1.0f},                 // expert 0 too
         {150, 100, 100, 150 / 110.0f > 1.0f ? 1.0f : 150 / 110.0f}, // expert equal to the target
     };
