@@ -75,6 +75,8 @@ void URL::setParameter(const utf8string& key, const LuaVar& value)
         return;
     if (!m_parameters.isTable())
         m_parameters = LuaVar::newTable(m_state);
+    if (std::find(m_order.begin(), m_order.end(), key) == m_order.end())
+        m_order.push_back(key);
     m_parameters[key] = value;
 }
 
@@ -88,12 +90,24 @@ utf8string URL::toString() const
     out += m_path.bytes();
     if (m_parameters.isTable()) {
         bool first = true;
-        for (const LuaVarIterator& entry : m_parameters) {
+        auto append = [&](const utf8string& key, const LuaVar& value) {
             out += first ? '?' : '&';
             first = false;
-            out += escape(entry.key().toString()).bytes();
+            out += escape(key).bytes();
             out += '=';
-            out += escape(entry.value().toString()).bytes();
+            out += escape(value.toString()).bytes();
+        };
+        for (const utf8string& key : m_order) {
+            const LuaVar value = m_parameters[key].toLuaVar();
+            if (!value.isNil())
+                append(key, value);
+        }
+        // Entries put in the table by other hands follow in the table's own order.
+        for (const LuaVarIterator& entry : m_parameters) {
+            const LuaVar key = entry.key();
+            if (key.isString() && std::find(m_order.begin(), m_order.end(), key.toString()) != m_order.end())
+                continue;
+            append(key.toString(), entry.value());
         }
     }
     return utf8string(std::move(out));

@@ -5,6 +5,8 @@
 #include "core/utf8string.h"
 #include "lua/LuaVar.h"
 
+#include <vector>
+
 namespace Ovra {
 
 class LuaState;
@@ -20,7 +22,8 @@ public:
     void setParameter(const utf8string& key, const LuaVar& value);
 
     // Scheme ("http://" when none), host, ":port" when positive, "/" and the path, then
-    // "?" and the escaped parameters joined by "&" when there are any.
+    // "?" and the escaped parameters joined by "&" when there are any, those set here in the
+    // order they were first set.
     utf8string toString() const;
 
     // Letters, digits and a few marks stay; everything else becomes %XX. A code point above
@@ -40,6 +43,8 @@ private:
     utf8string m_scheme;
     LuaState* m_state;
     LuaVar m_parameters;
+    // The keys in the order they were first set: the query keeps it.
+    std::vector<utf8string> m_order;
 };
 
 } // namespace Ovra

@@ -25,14 +25,14 @@ TEST(DayEndFill, IsPiecewiseLinearAndClamped)
         float fill;
     };
     const Case cases[] = {
-        {1000, 1000, 1500, 0.65f},       // at the target
-        {0, 1000, 1500, 0.0f},           // nothing scored
-        {500, 1000, 1500, 0.325f},       // half the target
+        {1000, 1000, 1500, 0.65f},          // at the target
+        {0, 1000, 1500, 0.0f},              // nothing scored
+        {500, 1000, 1500, 0.325f},          // half the target
         {1500, 1000, 1500, 1500 / 1650.0f}, // at the expert: expert / barMax
-        {99999, 1000, 1500, 1.0f},       // far above: capped
-        {0, 0, 100, 1.0f},               // target 0: counts as filled
+        {99999, 1000, 1500, 1.0f},          // far above: capped
+        {0, 0, 100, 1.0f},                  // target 0: counts as filled
         {10, 0, 100, 0.65f + 0.1f * (100 / 110.0f - 0.65f)},
-        {0, 0, 0, 1.0f},                 // expert 0 too
+        {0, 0, 0, 1.0f},                                            // expert 0 too
         {150, 100, 100, 150 / 110.0f > 1.0f ? 1.0f : 150 / 110.0f}, // expert equal to the target
     };
     for (const Case& c : cases) {
@@ -79,15 +79,17 @@ protected:
     {
         ShopFixture::SetUp();
         m_factory->registerFactory("DayWon", std::make_shared<DayWon::_Factory>());
-        for (const char* name : {"SOUND_END_LEVEL_MONEY_LOOP", "SOUND_END_LEVEL_MONEY_COUNTED", "SOUND_END_TARGET",
-                                 "SOUND_END_EXPERT", "SOUND_FOOD_ON_TRAY"})
+        for (const char* name : {"SOUND_END_LEVEL_MONEY_LOOP", "SOUND_END_LEVEL_MONEY_COUNTED",
+                                 "SOUND_END_TARGET", "SOUND_END_EXPERT", "SOUND_FOOD_ON_TRAY"})
             addSound(name);
         for (const char* name : {"day_failed", "day_completed", "star_target_big", "star_expert_big",
                                  "expert_score", "bar", "p3_story_fbpost_ep2-target"})
             addImage("score_dialog", name, 1, 100, 10);
-        addParticles("particles", "dot", "{ name = 'win_target_score' }, { name = 'win_expert_score' }, "
-                                         "{ name = 'fairy_trail' }");
-        run("texts.DAY_FAIL_TIP1 = 'tip one'; texts.DAY_FAIL_TIP2 = 'tip two'; texts.DAY_FAIL_TIP3 = 'tip three'\n"
+        addParticles("particles", "dot",
+                     "{ name = 'win_target_score' }, { name = 'win_expert_score' }, "
+                     "{ name = 'fairy_trail' }");
+        run("texts.DAY_FAIL_TIP1 = 'tip one'; texts.DAY_FAIL_TIP2 = 'tip two'; texts.DAY_FAIL_TIP3 = 'tip "
+            "three'\n"
             "texts.SCORE_SCORE_TODAY = 'Today'; texts.FACEBOOK_EPISODE_END = 'Episode %d!'\n"
             "decorationMoneyTarget = 100; decorationMoneyExpert = 250\n"
             "blueprints.day_end = { class = 'DayWon', name = 'day_end', children = {\n"
@@ -139,7 +141,10 @@ protected:
         screen->showResult();
         screen->createAnimation();
     }
-    template <class T> T* find(const char* name) const { return dynamic_cast<T*>(screen->findChild(name, true)); }
+    template <class T> T* find(const char* name) const
+    {
+        return dynamic_cast<T*>(screen->findChild(name, true));
+    }
 
     static EndLevelInfo record(int room, int shift, int score, int target, int expert, int money = 500)
     {
@@ -255,11 +260,56 @@ TEST_F(DayWonTest, DegenerateRecordsRunWithoutFault)
 TEST_F(DayWonTest, ShareAddressCarriesTheParametersInOrder)
 {
     run("facebookPostURL = 'http://example.com/share'; onlineGameName = 'cuvola'\n"
-        "languageId = {}; languageId[getLanguage and getLanguage() or 'en'] = 7");
-    const std::string link = buildShareLink("fbpost", "ep4-target").bytes();
-    EXPECT_EQ(link.rfind("http://example.com/share?ac=fbpost&id=ep4-target&", 0), 0u) << link;
-    EXPECT_NE(link.find("game=cuvola&partner=vantu&mobredir=0"), std::string::npos) << link;
+        "languageId = { English = 'en' }");
+    EXPECT_EQ(buildShareLink("fbpost", "ep4-target").bytes(),
+              "http://example.com/share?ac=fbpost&id=ep4-target&g=en&game=cuvola&partner=vantu&mobredir=0");
+    // A language the table does not know leaves "g" out.
+    run("languageId = {}");
+    EXPECT_EQ(buildShareLink("fbpost", "ep1-expert").bytes(),
+              "http://example.com/share?ac=fbpost&id=ep1-expert&game=cuvola&partner=vantu&mobredir=0");
     run("facebookPostURL = nil; onlineGameName = nil; languageId = nil");
+}
+
+TEST_F(DayWonTest, FarAboveTheExpertBothStarsFireAtTheirMarks)
+{
+    open(record(1, 1, 99999, 1000, 1500));
+    Ovra::Sprite* badge = find<Ovra::Sprite>("SPRITE_TARGET_REACHED");
+    const std::shared_ptr<Ovra::Image> expertImage = resources->getImage("expert_score:score_dialog");
+    // F = 1: the target star at 520 + 50 + 1690, the expert star at 520 + 50 + trunc(2600 x 1500/1650).
+    runMs(2250);
+    EXPECT_FALSE(badge->isVisible());
+    runMs(30);
+    EXPECT_TRUE(badge->isVisible());
+    EXPECT_NE(badge->getImage(), expertImage);
+    runMs(2920 - 2280);
+    EXPECT_NE(badge->getImage(), expertImage);
+    runMs(30);
+    EXPECT_EQ(badge->getImage(), expertImage);
+    EXPECT_EQ(screen->getCheckbook()->getMoney(), 500 + 100 + 250);
+}
+
+TEST_F(DayWonTest, FinishingDuringTheCountCompletesItAndPlaysTheCountedSound)
+{
+    open(record(1, 1, 1200, 1000, 1500));
+    runMs(1000);
+    takeSounds();
+    screen->finishAnimation();
+    // Completed at once: today's score is gone and the badge is up.
+    EXPECT_FALSE(find<Ovra::Label>("LABEL_SCORE_TODAY_SCORE")->isVisible());
+    EXPECT_TRUE(find<Ovra::Sprite>("SPRITE_TARGET_REACHED")->isVisible());
+    runMs(20);
+    const std::vector<std::string> sounds = takeSounds();
+    EXPECT_NE(std::find(sounds.begin(), sounds.end(), "SOUND_END_LEVEL_MONEY_COUNTED"), sounds.end());
+}
+
+TEST_F(DayWonTest, ContinueOutsideTheGameSceneLeadsToTheShopOfTheRoom)
+{
+    open(record(1, 1, 1200, 1000, 1500));
+    runMs(500);
+    screen->onContinue();
+    runMs(2000);
+    auto* shop = dynamic_cast<ShopScene*>(manager->getCurrentScene());
+    ASSERT_NE(shop, nullptr);
 }
 
 } // namespace
