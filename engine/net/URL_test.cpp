@@ -89,6 +89,16 @@ TEST_F(URLTest, BuildsTheQueryFromEscapedParameters)
     EXPECT_EQ(std::count(query.begin(), query.end(), '&'), 2) << built;
 }
 
+TEST_F(URLTest, ParametersKeepTheOrderTheyWereFirstSet)
+{
+    URL url("http://h/p", m_state.get());
+    for (const char* key : {"ac", "id", "g", "game", "partner", "mobredir"})
+        url.setParameter(key, "x");
+    // Setting one again replaces its value in its place.
+    url.setParameter("id", "y");
+    EXPECT_EQ(url.toString(), "http://h/p?ac=x&id=y&g=x&game=x&partner=x&mobredir=x");
+}
+
 TEST_F(URLTest, AKeyIsEscapedLikeAValue)
 {
     URL url("h/p", m_state.get());
