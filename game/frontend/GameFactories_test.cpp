@@ -28,6 +28,7 @@
 #include "customers/Product.h"
 #include "customers/Step.h"
 #include "frontend/Checkbook.h"
+#include "frontend/DayWon.h"
 #include "frontend/DialogHint.h"
 #include "frontend/dialogs/CuvDialog.h"
 #include "frontend/dialogs/DialogHelp.h"
@@ -231,6 +232,7 @@ protected:
             {"CalendarScene", node<CalendarScene>("CuvScene")},
             {"ShopScene", node<ShopScene>("CuvScene")},
             {"Checkbook", node<Checkbook>("Sprite")},
+            {"DayWon", node<DayWon>("Sprite")},
             {"ShopItem", node<ShopItem>("Sprite")},
             {"DialogYesNo", node<DialogYesNo>("CuvDialog")},
             {"DialogNameInput", node<DialogNameInput>("CuvDialog")},
