@@ -192,20 +192,27 @@ void DayWon::draw(Ovra::Graphics* graphics)
 {
     if (!graphics)
         return;
+    // The whole visible area in game units, drawn at the window's scale alone, wherever the
+    // screen itself stands.
     const Ovra::GameWindow* window = Ovra::hostWindow();
+    float scale = 1.0f;
     float width = graphics->getViewport().width;
     float height = graphics->getViewport().height;
     if (window) {
+        scale = window->getPixelsPerUnit();
         width = window->getUnitWidth();
         height = window->getUnitHeight();
     }
-    graphics->reset();
     Ovra::Color color(0.4f * getAlpha(), 0.0f, 0.0f, 0.0f);
     color.updatePacked();
+    graphics->reset();
     graphics->setColor32(color);
-    graphics->pushTransform(Ovra::Matrix3x3());
+    graphics->setFlag(Ovra::GraphicsSettings::IgnoreParentsColor |
+                          Ovra::GraphicsSettings::IgnoreParentsAlpha |
+                          Ovra::GraphicsSettings::IgnoreParentsTransform,
+                      true);
+    graphics->setScale(scale);
     graphics->fillRect(Ovra::RectF{0.0f, 0.0f, width, height});
-    graphics->popTransform();
 }
 
 void DayWon::showResult()

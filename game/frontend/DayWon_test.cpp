@@ -7,6 +7,7 @@
 #include "frontend/ShopTesting.h"
 #include "level/EndLevelInfo.h"
 #include "modifiers/AnimTree.h"
+#include "testing/DrawnEntries.h"
 #include "widgets/Button.h"
 #include "widgets/Label.h"
 
@@ -177,6 +178,24 @@ TEST_F(DayWonTest, AFailedDayShowsRetryContinueAndAFailedBanner)
     // The bar stays empty: the sliders never leave its left end.
     EXPECT_FLOAT_EQ(slider->getX(), 20.0f);
     EXPECT_FALSE(find<Ovra::Sprite>("SPRITE_TARGET_REACHED")->isVisible());
+}
+
+TEST_F(DayWonTest, DimsTheWholeVisibleAreaWithItsOwnAlpha)
+{
+    open(record(1, 1, 0, 1000, 1500));
+    screen->setLocation(100.0f, 50.0f);
+    runMs(400);
+    m_runner->renderer().draws.clear();
+    m_runner->frame();
+    const std::vector<Ovra::DrawEntry> fills =
+        Ovra::Testing::drawnEntries(m_runner->renderer(), Ovra::Testing::Drawn::Fills);
+    ASSERT_FALSE(fills.empty());
+    const Ovra::Testing::DrawnSpan span = Ovra::Testing::spanOf(m_runner->renderer(), fills.front());
+    EXPECT_EQ(span.minX, 0.0f);
+    EXPECT_EQ(span.minY, 0.0f);
+    EXPECT_GT(span.maxX, 0.0f);
+    EXPECT_GT(span.maxY, 0.0f);
+    EXPECT_EQ(span.color >> 24, 0x66u) << "0.4 of the screen's full alpha";
 }
 
 TEST_F(DayWonTest, FailTipsRotateOverTheNumberedTexts)
