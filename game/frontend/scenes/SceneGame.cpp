@@ -297,7 +297,8 @@ void SceneGame::onMessage(const Ovra::Message& message)
         break;
     case MsgShareResult:
         // The result carries the failure text; an empty one is a share that went through.
-        if (auto* result = dynamic_cast<Ovra::TemplateMessageData<Ovra::utf8string>*>(message.getData().get()))
+        if (auto* result =
+                dynamic_cast<Ovra::TemplateMessageData<Ovra::utf8string>*>(message.getData().get()))
             if (auto* screen = dynamic_cast<DayWon*>(m_dayEnd.get()); screen && !result->value.empty())
                 screen->showFacebookError(result->value);
         break;

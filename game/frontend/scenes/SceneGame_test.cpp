@@ -4,10 +4,12 @@
 #include "frontend/scenes/SceneGame.h"
 
 #include "core/MessageData.h"
+#include "frontend/DayWon.h"
 #include "frontend/GameSceneTesting.h"
 #include "input/InputMessages.h"
 #include "level/CuvLevel.h"
 #include "level/EndLevelInfo.h"
+#include "lua/LuaHost.h"
 #include "lua/ObjectFactory.h"
 #include "net/DataGatherer.h"
 #include "scene/Sprite.h"
@@ -271,6 +273,48 @@ TEST_F(SceneGameTest, LeavingTheDayEndGoesToTheShopFadingTheScreenAfterANewRoom)
         EXPECT_EQ(screen->isObsolete() || !screen->getParent(), c.fades);
         dropScene();
     }
+}
+
+TEST_F(SceneGameTest, TheDayEndScreenGetsTheRecordContinuesToTheShopAndShowsShareFailures)
+{
+    m_factory->registerFactory("DayWon", std::make_shared<DayWon::_Factory>());
+    run("savedDayEnd = blueprints.day_end; blueprints.day_end = { class = 'DayWon', name = 'day_end' }\n"
+        "texts = texts or {}; texts.FACEBOOK_ERROR = 'Failed: %s (100%)'");
+    std::vector<std::string> boxes;
+    Ovra::LuaHost& host = Ovra::luaHost();
+    const auto savedBox = host.showMessageBox;
+    host.showMessageBox = [&boxes](const Ovra::utf8string& text, const Ovra::utf8string&, int kind) {
+        boxes.push_back(text.bytes() + " " + std::to_string(kind));
+        return 1;
+    };
+    ASSERT_TRUE(start(1, 4));
+    endWith(1, 4, 80, 50);
+    player().unlockedRoom = 2;
+    player().unlockedShift = 1;
+    game->showDayEnd();
+    const SmartPtr<DayWon> screen(dynamic_cast<DayWon*>(game->getDayEnd()));
+    ASSERT_TRUE(screen);
+
+    game->onMessage(Ovra::Message(
+        2050, std::make_shared<Ovra::TemplateMessageData<Ovra::utf8string>>(Ovra::utf8string("offline"))));
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0], "Failed: offline (100%) 0");
+
+    // "continue" during the count: the scene leaves the day end in a new group.
+    advance(1000);
+    screen->onContinue();
+    EXPECT_EQ(pendingScene(), "none");
+    frame();
+    EXPECT_EQ(pendingScene(), "shop");
+    EXPECT_FALSE(game->getDayEnd());
+    // The scene still animates until the switch: the screen fades over 500 ms.
+    manager->gotoScene(SmartPtr<Ovra::Scene>());
+    advance(250);
+    EXPECT_LT(screen->getAlpha(), 0.6f);
+
+    host.showMessageBox = savedBox;
+    run("blueprints.day_end = savedDayEnd; savedDayEnd = nil");
+    dropScene();
 }
 
 TEST_F(SceneGameTest, AWindowLosingFocusOpensTheMenuOnceOnlyWhileTheLevelRuns)
