@@ -62,6 +62,20 @@ constexpr float TargetFraction = 0.65f;
 constexpr float TwoPi = 6.2831853f;
 const char* const GroupName = "DayWonGroup";
 
+// Paired with easeSquare as the in-curve, the blend comes out as exactly f squared.
+float squareBlendOut(float x)
+{
+    return x * (2.0f - x);
+}
+
+Ovra::EasingStyle squaredTime()
+{
+    Ovra::EasingStyle style;
+    style.inCurve = &Ovra::easeSquare;
+    style.outCurve = &squareBlendOut;
+    return style;
+}
+
 std::shared_ptr<Ovra::Image> image(const utf8string& reference)
 {
     Ovra::ResourceManager* resources = Ovra::currentResourceManager();
@@ -356,7 +370,7 @@ std::shared_ptr<Ovra::Modifier> DayWon::createAnimation()
     const Ovra::WeakRef<DayWon> weak(this);
     const std::shared_ptr<Ovra::ModifierGroup> group = Ovra::addSceneAnimationGroup(GroupName);
     const ModifierPtr fadeIn = group->add(Ovra::makeModifierAlpha(node(this), 1.0f, 300));
-    const Ovra::EasingStyle squared = Ovra::makeEasingStyle(2);
+    const Ovra::EasingStyle squared = squaredTime();
     if (m_wonText)
         fadeIn->add(Ovra::makeModifierLocationLine(node(m_wonText.get()), m_wonText->getY(), m_wonTextY, 220,
                                                    squared));
@@ -490,7 +504,7 @@ void DayWon::buildSharePanel(const ModifierPtr& after, Ovra::Button* post)
     trail->setTimeFactor(1.3f);
     adoptChild(trail.get());
 
-    const Ovra::EasingStyle squared = Ovra::makeEasingStyle(2);
+    const Ovra::EasingStyle squared = squaredTime();
     if (GameNode* infoBg = child<GameNode>("INFO_BG"))
         after->add(Ovra::makeModifierLocationLine(node(infoBg), 0.0f, -100.0f, 500, true, squared));
     if (m_wonText)

@@ -198,6 +198,18 @@ TEST_F(DayWonTest, DimsTheWholeVisibleAreaWithItsOwnAlpha)
     EXPECT_EQ(span.color >> 24, 0x66u) << "0.4 of the screen's full alpha";
 }
 
+TEST_F(DayWonTest, TheBannerDropsInBySquaredTime)
+{
+    open(record(1, 1, 0, 1000, 1500));
+    Ovra::Sprite* banner = find<Ovra::Sprite>("SPRITE_WON_TEXT");
+    const float top = banner->getY();
+    // The drop runs from 300 to 520 ms: half way through, a quarter of the way down.
+    runMs(410);
+    EXPECT_NEAR(banner->getY(), top + (40.0f - top) * 0.25f, 1.0f);
+    runMs(200);
+    EXPECT_FLOAT_EQ(banner->getY(), 40.0f);
+}
+
 TEST_F(DayWonTest, FailTipsRotateOverTheNumberedTexts)
 {
     player().dayFailTipId = 3;
