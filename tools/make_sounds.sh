@@ -35,6 +35,11 @@ tone "$sounds/button_over.ogg" 0.05 sine 900
 tone "$sounds/event_bad.ogg" 0.35 square 220-140
 # A story scene begins: a soft low swell rising.
 tone "$sounds/start_story.ogg" 0.6 sine 220-330 sine 330-495
+# A dialog opens: a soft rising blip; it closes: the same falling.
+tone "$sounds/dialog_show.ogg" 0.12 sine 600-900
+tone "$sounds/dialog_hide.ogg" 0.12 sine 900-600
+# A shop item is ticked off as bought: a short bright double tick.
+tone "$sounds/shop_checkmark.ogg" 0.18 pluck %19 sine 2400
 # A customer orders: two rising chimes.
 tone "$work/chime1.wav" 0.15 pluck %7
 tone "$work/chime2.wav" 0.25 pluck %12

@@ -213,4 +213,37 @@ resourceList = {
     ["music/cuvola.ogg"] = { class = "Stream", id = "MUSIC_CUVOLA", sections = "music" },
     -- The levels' background music of room 1; the same tune for now.
     MUSIC_R1 = { class = "Stream", id = "MUSIC_R1", file = "music/cuvola.ogg", sections = "music" },
+    -- The front end (tools/make_front_art.py draws it): the calendar's sheets, pictures, day
+    -- switches (eight frames: four states, then the same checked), star and mouse; the shop's
+    -- room, price tags and buttons; the back and OK buttons; the pot of the first question.
+    ["images/calendar/ep1.png"] = { class = "Image", id = "ep1", sections = "calendar_scene" },
+    ["images/calendar/ep2.png"] = { class = "Image", id = "ep2", sections = "calendar_scene" },
+    ["images/calendar/episode_1.png"] = { class = "Image", id = "episode_1", sections = "calendar_scene" },
+    ["images/calendar/episode_2.png"] = { class = "Image", id = "episode_2", sections = "calendar_scene" },
+    ["images/calendar/play_day1.png"] = { class = "Image", id = "play_day1", sections = "calendar_scene", frames = 8 },
+    ["images/calendar/play_day2.png"] = { class = "Image", id = "play_day2", sections = "calendar_scene", frames = 8 },
+    ["images/calendar/day_selected.png"] = { class = "Image", id = "day_selected", sections = "calendar_scene" },
+    ["images/calendar/star.png"] = { class = "Image", id = "star", sections = "calendar_scene", frames = 2 },
+    ["images/calendar/mouse.png"] = { class = "Image", id = "mouse", sections = "calendar_scene", frames = 4 },
+    ["images/shop/room1_background.png"] = { class = "Image", id = "room1_background", sections = "shop_scene" },
+    ["images/shop/room1_header.png"] = { class = "Image", id = "room1_header", sections = "shop_scene" },
+    ["images/shop/pricetag_100.png"] = { class = "Image", id = "pricetag_100", sections = "shop_scene" },
+    ["images/shop/pricetag_200.png"] = { class = "Image", id = "pricetag_200", sections = "shop_scene" },
+    ["images/shop/pricetag_300.png"] = { class = "Image", id = "pricetag_300", sections = "shop_scene" },
+    ["images/shop/price_top.png"] = { class = "Image", id = "price_top", sections = "shop_scene" },
+    ["images/shop/price_collapse.png"] = { class = "Image", id = "price_collapse", sections = "shop_scene" },
+    ["images/shop/price_pixel.png"] = { class = "Image", id = "price_pixel", sections = "shop_scene" },
+    ["images/shop/buy.png"] = { class = "Image", id = "buy", sections = "shop_scene", frames = 4 },
+    ["images/shop/bought.png"] = { class = "Image", id = "bought", sections = "shop_scene" },
+    ["images/shop/gift_wrap.png"] = { class = "Image", id = "gift_wrap", sections = "shop_scene" },
+    ["images/widgets/button_back.png"] = { class = "Image", id = "button_back", sections = "default", frames = 4 },
+    ["images/widgets/button_ok.png"] = { class = "Image", id = "BUTTON_OK", sections = "default", frames = 4 },
+    ["images/kitchen/pot.png"] = { class = "Image", id = "pot", sections = "gamescene" },
+    -- A dialog's entrance and exit (section "default", loaded with the dialogs), the shop's tick.
+    ["sounds/dialog_show.ogg"] = { class = "Sound", id = "SOUND_DIALOG_SHOW", sections = "default" },
+    ["sounds/dialog_hide.ogg"] = { class = "Sound", id = "SOUND_DIALOG_HIDE", sections = "default" },
+    ["sounds/shop_checkmark.ogg"] = { class = "Sound", id = "sound_shop_checkmark", sections = "sound" },
+    -- The shop's bursts: the bought item's stars and the gift's glitter.
+    ["particles/shop_feedback.particles"] = { class = "Pyro", id = "shop_feedback", sections = "particles" },
+    ["particles/sparklecloud.particles"] = { class = "Pyro", id = "sparklecloud", sections = "particles" },
 }

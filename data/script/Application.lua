@@ -57,6 +57,7 @@ return {
         { file = "script/characters.lua" },
         { file = "script/objects.lua" },
         { file = "script/kitchen.lua" },
+        { file = "script/shop.lua" },
     } },
     -- Below the game tree and the animation tree; makes scenes from the tables loaded above.
     -- The game switches to "splash" itself once everything is made.

@@ -162,3 +162,60 @@ blueprints.speech_balloon = {
         },
     },
 }
+
+-- The front end's parts, made by the calendar and the shop by these names.
+
+-- A calendar sheet: the scene gives it the sheet image and "image" the episode's picture.
+blueprints.calendar_item = {
+    class = "Sprite",
+    y = 60,
+    children = {
+        { class = "Sprite", name = "image", x = 20, y = 44 },
+    },
+}
+
+-- A day on a sheet: the switch that plays it (its image is the scene's), the glow frame of
+-- the current day, the star of the result (two frames) and the mouse, from hidden to found.
+blueprints.calendar_day_item = {
+    class = "Sprite",
+    x = 20,
+    width = 420,
+    height = 68,
+    children = {
+        { class = "Sprite", name = "day_selected", image = "day_selected:calendar_scene", x = -8, y = -6,
+          visible = false },
+        { class = "Switch", name = "play", x = 0, y = 0 },
+        { class = "Sprite", name = "star", image = "star:calendar_scene", x = 290, y = 4, visible = false },
+        { class = "Sprite", name = "mouse", image = "mouse:calendar_scene", x = 350, y = 4 },
+    },
+}
+
+-- A shop offer: the price tag is the item's own image (set from its price); the top of the
+-- tag, the buy button, the tick of a bought item, the title and the description.
+blueprints.shop_item = {
+    class = "ShopItem",
+    width = 200,
+    height = 220,
+    children = {
+        { class = "Button", name = "price_top", image = "price_top:shop_scene", x = 0, y = -22 },
+        { class = "Label", name = "title", font = "sansBold24:fonts", x = 100, y = 140, anchor = "center",
+          align = "center", color = { r = 0.35, g = 0.22, b = 0.12 } },
+        { class = "Label", name = "item_description", font = "sans16:fonts", x = 10, y = 230, maxWidth = 180,
+          color = { r = 0.3, g = 0.2, b = 0.1 } },
+        { class = "Button", name = "buy_button", image = "buy:shop_scene", x = 20, y = 226,
+          clickSound = "SOUND_BUTTON_CLICK", overSound = "SOUND_BUTTON_OVER", soundSection = "sound" },
+        { class = "Sprite", name = "bought_button", image = "bought:shop_scene", x = 68, y = 218 },
+    },
+}
+
+-- The player's money in the shop's corner.
+blueprints.checkbook = {
+    class = "Checkbook",
+    name = "checkbook",
+    x = 24,
+    y = 24,
+    children = {
+        { class = "Label", name = "money", font = "floater24:fonts", x = 0, y = 0,
+          color = { r = 0.35, g = 0.22, b = 0.12 } },
+    },
+}

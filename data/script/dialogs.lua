@@ -110,3 +110,25 @@ dialogs.help = {
         dialogButton("BUTTON_NEXT", "BUTTON_NEXT", 340, 330),
     },
 }
+
+-- The message box: a header, the message under it and the two answers. It is laid out for an
+-- empty message; the box grows by the message's height and moves the buttons down with it.
+dialogs.yes_no = {
+    class = "DialogYesNo",
+    name = "yes_no",
+    autoCenter = true,
+    painter = "panel_painter",
+    coverColor = { a = 0.5, r = 0, g = 0, b = 0 },
+    width = 440,
+    height = 170,
+    minWidth = 440,
+    minHeight = 170,
+    components = {
+        { class = "Label", name = "HEADER", font = "sansBold24:fonts", x = 40, y = 30, maxWidth = 360,
+          color = { r = 0.35, g = 0.22, b = 0.12 } },
+        { class = "Label", name = "MESSAGE", font = "sans16:fonts", x = 40, y = 72, maxWidth = 360,
+          color = { r = 0.3, g = 0.2, b = 0.1 } },
+        dialogButton("BUTTON_YES", "BUTTON_YES", 40, 96),
+        dialogButton("BUTTON_NO", "BUTTON_NO", 240, 96),
+    },
+}

@@ -10,51 +10,50 @@
 
 scenes = scenes or {}
 
--- How long the splash stays before the game moves on to the calendar, in ms.
-local SPLASH_TIME = 3000
+-- How long a game dialog takes to fade in or out, in ms.
+DIALOG_FADE_TIME = 250
 
--- Leaves the splash for the calendar through the fade with the loading screen.
-local function leaveSplash()
-    qvf.setTransition("splashTransition")
-    qvf.gotoScene(qvf.createScene("calendar"))
+-- A button of the front end: the plank of blueprints.button with its caption, name and place.
+-- Its name is the command it sends to the scene.
+local function sceneButton(name, textId, x, y)
+    local desc = table.copy_into({}, blueprints.button, -1)
+    desc.name = name
+    desc.x = x
+    desc.y = y
+    desc.label = table.copy_into({}, blueprints.button.label, -1)
+    desc.label.textId = textId
+    return desc
 end
 
--- The first scene: the dining-room floor over the whole design area, its middle on the
--- screen, and the panel dialog over it; a few seconds later the calendar follows.
+-- The first scene: the publisher's logo fades in and out (branding/), then the calendar
+-- follows through "splashTransition".
 scenes.splash = {
-    class = "Scene",
-    screenAlign = "center",
-    sceneComponents = {
-        { class = "Sprite", name = "background", draw = "color", width = 1024, height = 768,
-          color = { r = 0.24, g = 0.16, b = 0.11 } },
-    },
-    onActivate = function(self)
-        self.panel = self.panel or self:createDialog("panel")
-        self:openDialog(self.panel)
-        -- The panel's entrance: it fades in while it slides down into place.
-        local panel = self.panel
-        local restY = panel.y
-        panel.alpha = 0
-        panel.y = restY - 40
-        animate(panel, {
-            { alpha = 1, y = restY, duration = 400 },
-        }, "splashEntrance")
-        animate(self, {
-            { delay = SPLASH_TIME },
-            { call = leaveSplash },
-        }, "leaveSplash")
-    end,
+    class = "SceneSplash",
 }
 
--- The calendar of working days; for now a plain page that says what it is.
+-- The calendar of working days: two sheets of two days each, made by the scene from the
+-- blueprints "calendar_item" and "calendar_day_item"; the shop and the way out below them.
 scenes.calendar = {
-    class = "Scene",
+    class = "CalendarScene",
     screenAlign = "center",
     sceneComponents = {
         { class = "Sprite", name = "background", draw = "color", width = 1024, height = 768,
           color = { r = 0.93, g = 0.87, b = 0.74 } },
-        { class = "Label", name = "title", textID = "CALENDAR_TITLE", font = "sansBold24", section = "fonts",
-          anchor = "center", align = "center", x = 512, y = 384, color = { r = 0.35, g = 0.22, b = 0.12 } },
+        sceneButton("shop", "BUTTON_SHOP", 300, 700),
+        sceneButton("exit", "BUTTON_EXIT", 564, 700),
+    },
+}
+
+-- The shop of the current room: the scene shows the room's background and header itself and
+-- adds the six items and the checkbook; "continue" leaves it (the back arrow from the calendar).
+scenes.shop = {
+    class = "ShopScene",
+    screenAlign = "center",
+    width = 1024,
+    height = 768,
+    sceneComponents = {
+        { class = "Sprite", name = "header", x = 272, y = 16 },
+        sceneButton("continue", "BUTTON_CONTINUE", 820, 700),
     },
 }
 
@@ -88,5 +87,17 @@ scenes.splashTransition = {
 
 -- Between the other scenes: a cross-fade.
 scenes.defaultTransition = {
+    class = "AlphaTransition",
+}
+
+-- Into and out of a shift: a fade through black without a loading picture.
+scenes.gameTransition = {
+    class = "FadeBlackTransition",
+    showDelay = 0,
+    showTime = 300,
+}
+
+-- Between the parts of a shift: a cross-fade.
+scenes.ingameTransition = {
     class = "AlphaTransition",
 }

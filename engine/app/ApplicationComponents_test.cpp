@@ -632,7 +632,7 @@ TEST_F(ApplicationTest, BundledPanelDialogOpensCentredWithItsPaintedBackground)
     EXPECT_EQ(countLogged("Painter"), 0);
 }
 
-TEST_F(ApplicationTest, BundledGameShowsTheSplashSceneWithItsPanelAndClosesOnRequest)
+TEST_F(ApplicationTest, BundledGameShowsItsPanelOverASceneAndClosesOnRequest)
 {
     testing::TempFolder runtime;
     SingleInstanceGuard::setRuntimeFolderOverride(utf8string(runtime.path()));
@@ -655,9 +655,11 @@ TEST_F(ApplicationTest, BundledGameShowsTheSplashSceneWithItsPanelAndClosesOnReq
                 self.getObjectFactory()->createAs<Scene>(self.lua("return { class = 'SceneTransition' }"));
             ASSERT_TRUE(made);
             EXPECT_EQ(made->getSceneManager(), self.getSceneManager().get());
-            // The bundled manifest names no first scene: the game's start switches to it.
-            SceneManager& scenes = *self.getSceneManager();
-            scenes.gotoScene(SmartPtr<Scene>(scenes.createScene("splash", utf8string())));
+            // The bundled manifest names no first scene, and the game's own scenes need the
+            // game's classes: a plain scene opens the bundled panel.
+            self.lua("local s = qvf.createScene({ class = 'Scene', name = 'host',"
+                     " onActivate = function(self) self:openDialog(self:createDialog('panel')) end })"
+                     " qvf.gotoScene(s)");
         };
         app.onFrame = [&](RecordingApp& self, int pass) {
             const bool going = self.stepLoop();
@@ -668,7 +670,7 @@ TEST_F(ApplicationTest, BundledGameShowsTheSplashSceneWithItsPanelAndClosesOnReq
                     shown = scene->getName().bytes();
                 const SmartPtr<Dialog> panel = scene ? scene->findDialog("panel") : SmartPtr<Dialog>();
                 panelOpen = panel && panel->getParent() == scene && panel->isVisible();
-                // The window's close, which the splash scene does not refuse.
+                // The window's close, which a plain scene does not refuse.
                 SDL_Event quit{};
                 quit.type = SDL_QUIT;
                 SDL_PushEvent(&quit);
@@ -681,7 +683,7 @@ TEST_F(ApplicationTest, BundledGameShowsTheSplashSceneWithItsPanelAndClosesOnReq
     SingleInstanceGuard::setRuntimeFolderOverride(utf8string());
     ASSERT_FALSE(tasks.empty());
     EXPECT_EQ(tasks.front(), "SceneManager");
-    EXPECT_EQ(shown, "splash");
+    EXPECT_EQ(shown, "host");
     EXPECT_TRUE(panelOpen);
     EXPECT_GE(closedAt, 2);
     EXPECT_LT(closedAt, 10);

@@ -1,5 +1,5 @@
 // The bundled game run headless with the game's factories, stepped at 16 ms on a fake clock:
-// the splash, the fade through black with its loading screen, then the calendar. The state
+// the logo, the fade through black with its loading screen, then the calendar. The state
 // the run ends in is pinned by its hash.
 #include "frontend/CuvApp.h"
 #include "frontend/GameFactories.h"
@@ -49,6 +49,18 @@ std::string describeScenes(const GameNode* node, int depth = 0)
     return out.str();
 }
 
+// The first sprite below a node, depth first: the splash's logo.
+const Sprite* firstSprite(const GameNode* node)
+{
+    for (const GameNode* child = node->getFirstChild(); child; child = child->getSibling()) {
+        if (const auto* sprite = dynamic_cast<const Sprite*>(child))
+            return sprite;
+        if (const Sprite* below = firstSprite(child))
+            return below;
+    }
+    return nullptr;
+}
+
 uint64_t fnv1a(const std::string& text)
 {
     uint64_t hash = 1469598103934665603ull;
@@ -69,8 +81,8 @@ TEST_F(BundledScenesTest, SplashFadesThroughTheLoadingScreenToTheCalendar)
     uint64_t startedAt = 0;
     // When each step of the change was first seen, in ms after the start.
     int64_t transitionAt = -1, blackAt = -1, loadingShownAt = -1, calendarAt = -1;
-    // The panel's entrance: its alpha and height part-way and after it.
-    float panelAlphaEarly = -1, panelAlphaLate = -1, panelYEarly = 0, panelYLate = 0;
+    // The logo's fade-in: its alpha part-way and after it.
+    float logoAlphaEarly = -1, logoAlphaLate = -1;
     std::string endState;
     const int status = runApp([&](Ovra::testing::RecordingApp& app) {
         app.setProgramDir(OVRA_SOURCE_DIR "/data");
@@ -101,15 +113,11 @@ TEST_F(BundledScenesTest, SplashFadesThroughTheLoadingScreenToTheCalendar)
             }
             const Scene* current = manager.getCurrentSceneOrTransition();
             if (current && current->getName() == "splash") {
-                if (auto* panel = dynamic_cast<Ovra::Sprite*>(current->findChild("panel", true))) {
-                    if (now >= 150 && panelAlphaEarly < 0) {
-                        panelAlphaEarly = panel->getAlpha();
-                        panelYEarly = panel->getY();
-                    }
-                    if (now >= 600 && panelAlphaLate < 0) {
-                        panelAlphaLate = panel->getAlpha();
-                        panelYLate = panel->getY();
-                    }
+                if (const Ovra::Sprite* logo = firstSprite(current)) {
+                    if (now >= 250 && logoAlphaEarly < 0)
+                        logoAlphaEarly = logo->getAlpha();
+                    if (now >= 1000 && logoAlphaLate < 0)
+                        logoAlphaLate = logo->getAlpha();
                 }
             }
             if (current && current->getName() == "calendar" && calendarAt < 0)
@@ -124,22 +132,22 @@ TEST_F(BundledScenesTest, SplashFadesThroughTheLoadingScreenToTheCalendar)
     });
     SingleInstanceGuard::setRuntimeFolderOverride(utf8string());
     EXPECT_EQ(status, 0);
-    // The splash's 3000 ms, 1000 ms of fade, the loading screen's 1000 ms, 1000 ms of fade.
-    EXPECT_NEAR(transitionAt, 3000, 40);
-    EXPECT_NEAR(blackAt, 4000, 40);
+    // The logo's 500 ms in, 1700 ms shown and 500 ms out, 1000 ms of fade, the loading
+    // screen's 1000 ms, 1000 ms of fade.
+    EXPECT_NEAR(transitionAt, 2700, 60);
+    EXPECT_NEAR(blackAt, 3700, 60);
     EXPECT_GE(loadingShownAt, transitionAt);
-    EXPECT_NEAR(calendarAt, 6000, 60);
-    EXPECT_GT(panelAlphaEarly, 0.1f);
-    EXPECT_LT(panelAlphaEarly, 0.9f);
-    EXPECT_FLOAT_EQ(panelAlphaLate, 1.0f);
-    EXPECT_LT(panelYEarly, panelYLate);
+    EXPECT_NEAR(calendarAt, 5700, 80);
+    EXPECT_GT(logoAlphaEarly, 0.1f);
+    EXPECT_LT(logoAlphaEarly, 0.9f);
+    EXPECT_FLOAT_EQ(logoAlphaLate, 1.0f);
     EXPECT_EQ(countLogged("Error"), 0);
     EXPECT_EQ(countLogged("Type not found"), 0);
     EXPECT_EQ(countLogged("Missing image"), 0);
     EXPECT_TRUE(platform->getShownBoxes().empty());
     char hash[20];
     std::snprintf(hash, sizeof hash, "%016llx", static_cast<unsigned long long>(fnv1a(endState)));
-    EXPECT_EQ(std::string(hash), "9cd58eeb941dd9ba") << endState;
+    EXPECT_EQ(std::string(hash), "f98ef05a86626aa7") << endState;
 }
 
 } // namespace

@@ -100,8 +100,8 @@ TEST_F(GameTooltipTest, TheBlueprintMakesATooltipWithALabelInTheBundledFont)
 
 using BundledGameTest = Ovra::testing::ApplicationTest;
 
-// The whole bundled game, headless: the pointer resting on the splash scene's panel brings up
-// the panel's tooltip after a second.
+// The whole bundled game, headless: the pointer resting on the bundled panel dialog, opened
+// over a scene in the middle of the screen, brings up the panel's tooltip after a second.
 TEST_F(BundledGameTest, ThePanelsTooltipShowsWhenThePointerRestsOnIt)
 {
     ScopedHeadlessPlatform platform;
@@ -118,8 +118,12 @@ TEST_F(BundledGameTest, ThePanelsTooltipShowsWhenThePointerRestsOnIt)
         app.maxPasses = 1000;
         app.onStart = [&](Ovra::testing::RecordingApp& self) {
             tooltip = createGameTooltip(*self.getObjectFactory());
-            // The game's start switches to the splash; the manifest does not.
-            CuvApp::openSplash(*self.getSceneManager());
+            LuaVar ignored;
+            ASSERT_TRUE(self.getLuaState()->runString(
+                "local s = qvf.createScene({ class = 'Scene', name = 'host', screenAlign = 'center',"
+                " width = 1024, height = 768 })"
+                " qvf.gotoScene(s) s:openDialog(s:createDialog('panel'))",
+                ignored));
             startedAt = clock.current();
         };
         app.onFrame = [&](Ovra::testing::RecordingApp& self, int) {

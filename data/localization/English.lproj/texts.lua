@@ -66,4 +66,29 @@ texts = {
     BUTTON_NEXT = "Next",
     TEXT_HELP_PAGE_1 = "Seat the guests at a free table, take their orders and bring them what they asked for from the counters.",
     TEXT_HELP_PAGE_2 = "Serve quickly to keep the guests happy: happy guests pay more and tip. Reach the target to finish the shift.",
+
+    -- The front end: the calendar's and the shop's buttons, the message box's answers, the
+    -- quit question and the first question to a new player.
+    BUTTON_SHOP = "Shop",
+    BUTTON_EXIT = "Quit",
+    BUTTON_CONTINUE = "Continue",
+    BUTTON_YES = "Yes",
+    BUTTON_NO = "No",
+    CTEXT_QUIT_HEADER = "Quit",
+    CTEXT_QUESTION_QUIT = "Do you really want to quit the game?",
+    NEW_PLAYER_HEADER = "Welcome!",
+    NEW_PLAYER = "Have you played Cuvola before?",
+    -- Room 1's shop: each item's title and description.
+    SHOP_ROOM1_ITEM1_Title = "Espresso Machine",
+    SHOP_ROOM1_ITEM1_Description = "Coffee is ready sooner.",
+    SHOP_ROOM1_ITEM2_Title = "Cake Display",
+    SHOP_ROOM1_ITEM2_Description = "Cakes stay fresh and look sweeter.",
+    SHOP_ROOM1_ITEM3_Title = "Round Tables",
+    SHOP_ROOM1_ITEM3_Description = "Guests wait longer at a nicer table.",
+    SHOP_ROOM1_ITEM4_Title = "Soft Chairs",
+    SHOP_ROOM1_ITEM4_Description = "Guests eat in comfort and tip more.",
+    SHOP_ROOM1_ITEM5_Title = "Tiled Floor",
+    SHOP_ROOM1_ITEM5_Description = "Cleaning is quicker on a tiled floor.",
+    SHOP_ROOM1_ITEM6_Title = "Decoration",
+    SHOP_ROOM1_ITEM6_Description = "A gift for finishing the first week: guests arrive in a good mood.",
 }
