@@ -16,6 +16,7 @@
 #include "kitchen/Counter.h"
 #include "kitchen/Desk.h"
 #include "kitchen/Tray.h"
+#include "level/BundledRoomTesting.h"
 #include "level/Event.h"
 #include "level/events/TriggerSystem.h"
 #include "media/MediaResources.h"
@@ -92,8 +93,9 @@ TEST_F(StationaryCharacterTest, AfterWorkItAsksOnceInTheFrameItsIdleTimeReachesT
         }
         ASSERT_GT(ended, 10) << c.dt;
         EXPECT_EQ(backs(), c.frame == 0 ? 1 : 0) << c.dt;
-        if (c.frame > 0)
+        if (c.frame > 0) {
             EXPECT_EQ(framesUntilBack(c.dt, 100), c.frame) << c.dt;
+        }
         // Once per spell without work.
         frames(50, c.dt);
         EXPECT_EQ(backs(), 1) << c.dt;
@@ -298,37 +300,12 @@ protected:
         players = std::make_unique<Testing::ScopedPlayerApp>();
         Ovra::sceneHost().objectFactory = [this] { return m_factory.get(); };
         Ovra::modifierHost().objectFactory = m_factory.get();
-        registerNode<CuvLevel>("CuvLevel");
-        registerNode<Grid>("Grid");
-        registerNode<Area>("Area");
-        registerNode<Room>("Room");
-        registerNode<View>("View");
-        registerNode<TriggerSystem>("TriggerSystem");
-        registerNode<TaskSystem>("TaskSystem");
-        registerNode<Object>("Object");
-        registerNode<Tray>("Tray");
-        registerNode<Desk>("Desk");
-        registerNode<Counter>("Counter");
-        registerNode<Table>("Table");
-        registerNode<Chair>("Chair");
+        Testing::registerBundledRoomClasses(*m_factory, m_state.get());
         registerNode<StationaryCharacter>("StationaryCharacter");
         registerNode<FollowCharacter>("FollowCharacter");
-        registerNode<Hero>("Hero");
-        registerNode<Customer>("Customer");
-        registerNode<CustomerGroup>("CustomerGroup");
-        registerShared<Event>("Event");
-        registerShared<Queue>("Queue");
-        registerShared<WorkTask>("WorkTask");
-        registerShared<WalkToTask>("WalkToTask");
-        registerShared<LuaTask>("LuaTask");
-        registerShared<TasksAnimation>("TasksAnimation");
         registerShared<ExitAllCharactersTask>("ExitAllCharactersTask");
         registerShared<WaitTask>("WaitTask");
-        for (auto registerClass :
-             {&CuvLevel::registerLuaClass, &Counter::registerLuaClass, &Table::registerLuaClass,
-              &Chair::registerLuaClass, &FollowCharacter::registerLuaClass, &Tray::registerLuaClass,
-              &TaskSystem::registerLuaClass, &QueueSpot::registerLuaClass, &QueuePosition::registerLuaClass})
-            registerClass(m_state.get());
+        FollowCharacter::registerLuaClass(m_state.get());
         Ovra::registerRendererResourceFactories(*m_factory, renderer);
         Ovra::registerMediaResourceFactories(*m_factory);
         host->factory = m_factory.get();

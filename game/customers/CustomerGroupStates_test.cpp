@@ -19,14 +19,15 @@
 #include "actors/WorkTask.h"
 #include "core/Random.h"
 #include "customers/Order.h"
-#include "frontend/DialogHint.h"
 #include "customers/Step.h"
+#include "frontend/DialogHint.h"
 #include "kitchen/Chair.h"
 #include "kitchen/Counter.h"
 #include "kitchen/Desk.h"
 #include "kitchen/IngredientButton.h"
 #include "kitchen/Table.h"
 #include "kitchen/Tray.h"
+#include "level/BundledRoomTesting.h"
 #include "level/CuvLevel.h"
 #include "level/Event.h"
 #include "level/events/TriggerSystem.h"
@@ -34,11 +35,11 @@
 #include "level/world/Grid.h"
 #include "level/world/Room.h"
 #include "level/world/View.h"
+#include "media/MediaResources.h"
 #include "modifiers/ModifierHost.h"
 #include "objects/SpriteExtChildrenTesting.h"
 #include "player/HintManager.h"
 #include "player/PlayerTesting.h"
-#include "media/MediaResources.h"
 #include "resources/ResourceFactories.h"
 #include "scene/SceneHost.h"
 
@@ -194,10 +195,10 @@ protected:
     {
         std::string customers;
         for (int i = 0; i < size; ++i)
-            customers += "{ class = 'Customer', name = 'c" + std::to_string(i + 1) + "', x = " +
-                         std::to_string(40 + 20 * i) + ", y = 480, walkSpeed = 400 },";
-        const std::string desc =
-            "{ class = 'CustomerGroup', place = '" + std::string(place) + "', customers = { " + customers + " }, " + extra + " }";
+            customers += "{ class = 'Customer', name = 'c" + std::to_string(i + 1) +
+                         "', x = " + std::to_string(40 + 20 * i) + ", y = 480, walkSpeed = 400 },";
+        const std::string desc = "{ class = 'CustomerGroup', place = '" + std::string(place) +
+                                 "', customers = { " + customers + " }, " + extra + " }";
         SmartPtr<CustomerGroup> group = m_factory->createAs<CustomerGroup>(eval(desc.c_str()));
         if (!group)
             return nullptr;
@@ -210,7 +211,8 @@ protected:
     void clearLog() { run("log = {}"); }
     Customer* customer(CustomerGroup* group, int i)
     {
-        return dynamic_cast<Customer*>(eval(("g.customers[" + std::to_string(i + 1) + "]").c_str()).toCppObject());
+        return dynamic_cast<Customer*>(
+            eval(("g.customers[" + std::to_string(i + 1) + "]").c_str()).toCppObject());
         (void)group;
     }
     // Steps frames until the group is in the state, at most ms milliseconds; whether it got there.
@@ -429,7 +431,8 @@ TEST_F(CustomerGroupStatesTest, EatingLeadsToAnotherCourseOnlyWithAnotherStepAnd
         clearLog();
         runMs(2010);
         // Going to pay, the group sets off for the counter in the same frame.
-        EXPECT_NE(logged().find(std::string("stepDone true, leave Eating, enter ") + c.next), std::string::npos)
+        EXPECT_NE(logged().find(std::string("stepDone true, leave Eating, enter ") + c.next),
+                  std::string::npos)
             << logged();
         EXPECT_EQ(logged().rfind("stepDone true", 0), 0u) << logged();
         EXPECT_EQ(group->getOrder()->getCurrentStepIndex(), std::string(c.next) == "Thinking" ? 1 : 0);
@@ -465,11 +468,12 @@ TEST_F(CustomerGroupStatesTest, LeavingSendsEveryCustomerThroughOneExit)
         clearLog();
         run("g:leave()");
         EXPECT_EQ(group->getState(), "Leaving");
-        const std::string exits = eval("(function() local seen = {} for _, t in ipairs(log) do"
-                                       "  local e = t:match('^leaveRoom %S+ %d (%d)$') if e then seen[e] = true end end "
-                                       "local n = 0 for _ in pairs(seen) do n = n + 1 end return tostring(n) end)()")
-                                      .toString()
-                                      .bytes();
+        const std::string exits =
+            eval("(function() local seen = {} for _, t in ipairs(log) do"
+                 "  local e = t:match('^leaveRoom %S+ %d (%d)$') if e then seen[e] = true end end "
+                 "local n = 0 for _ in pairs(seen) do n = n + 1 end return tostring(n) end)()")
+                .toString()
+                .bytes();
         EXPECT_EQ(exits, "1");
         for (int i = 0; i < 3; ++i)
             EXPECT_EQ(customer(group, i)->getState(), "leaving");
@@ -495,7 +499,8 @@ TEST_F(CustomerGroupStatesTest, WithoutAFreeEntryLineTheGroupIsDiscarded)
 TEST_F(CustomerGroupStatesTest, ACounterGroupPutIntoTableStatesTouchesNoTable)
 {
     CustomerGroup* group = makeGroup("counter", 2);
-    for (const char* state : {"WalkingToTable", "WaitingAtDirtyTable", "Eating", "LookingForCounterPositionToPay"}) {
+    for (const char* state :
+         {"WalkingToTable", "WaitingAtDirtyTable", "Eating", "LookingForCounterPositionToPay"}) {
         SCOPED_TRACE(state);
         run(("g.state = '" + std::string(state) + "'").c_str());
         runMs(3100);
@@ -542,7 +547,8 @@ TEST_F(CustomerGroupStatesTest, TheCompoundHintChainsTheIngredientButtonsOfAProd
 {
     IngredientButton::registerLuaClass(m_state.get());
     std::vector<SmartPtr<IngredientButton>> buttons;
-    for (const auto& [name, x] : std::vector<std::pair<const char*, float>>{{"#cup", 100}, {"dough", 200}, {"choc.x", 300}}) {
+    for (const auto& [name, x] :
+         std::vector<std::pair<const char*, float>>{{"#cup", 100}, {"dough", 200}, {"choc.x", 300}}) {
         SmartPtr<IngredientButton> button(new IngredientButton());
         button->setName(name);
         button->setLocation(x, 50);
@@ -553,9 +559,11 @@ TEST_F(CustomerGroupStatesTest, TheCompoundHintChainsTheIngredientButtonsOfAProd
         "level.getIngredientButton = function(self, name) note('get ' .. name) "
         "  if name == '#cup' then return self:getObject('#cup') end "
         "  if name == '#dough.ready' then return self:getObject('dough') end end "
-        "function doCompoundArrow(name, button, x, y, kind) note('arrow ' .. name .. ' ' .. button.name .. ' ' .. x"
+        "function doCompoundArrow(name, button, x, y, kind) note('arrow ' .. name .. ' ' .. button.name .. ' "
+        "' .. x"
         "  .. ' ' .. y .. ' ' .. kind) end "
-        "function switch_onCustomerGroupLeave(group, name) note('switch ' .. tostring(group == g) .. ' ' .. name) end");
+        "function switch_onCustomerGroupLeave(group, name) note('switch ' .. tostring(group == g) .. ' ' .. "
+        "name) end");
     struct Case
     {
         const char* product;
@@ -566,8 +574,9 @@ TEST_F(CustomerGroupStatesTest, TheCompoundHintChainsTheIngredientButtonsOfAProd
         {"#cup#dough.ready#choc.x", true,
          "get #cup, arrow #cup#dough.ready#choc.x #cup 100 50 down, get #dough, get #dough.ready, get #choc, "
          "get #choc.ready, switch true #cup#dough.ready#choc.x"},
-        {"#cup#nut#dough", true, "get #cup, arrow #cup#nut#dough #cup 100 50 down, get #nut, get #nut.ready, "
-                                 "switch true #cup#nut#dough"},
+        {"#cup#nut#dough", true,
+         "get #cup, arrow #cup#nut#dough #cup 100 50 down, get #nut, get #nut.ready, "
+         "switch true #cup#nut#dough"},
         {"#cup", true, ""},
         {"#cup#dough.ready", false, ""},
     };
@@ -584,10 +593,11 @@ TEST_F(CustomerGroupStatesTest, TheCompoundHintChainsTheIngredientButtonsOfAProd
         if (&c != &cases[0])
             continue;
         // The dough button hangs on the cup's, the chocolate's on the dough's.
-        EXPECT_EQ(eval("(function() local n = level:getObject('#cup').nextHint return n.id .. ' ' .. n.object.name"
-                       "  .. ' ' .. n.x .. ' ' .. n.y .. ' ' .. n.type end)()")
-                      .toString(),
-                  "#cup#dough.ready#choc.x_next dough 200 50 down");
+        EXPECT_EQ(
+            eval("(function() local n = level:getObject('#cup').nextHint return n.id .. ' ' .. n.object.name"
+                 "  .. ' ' .. n.x .. ' ' .. n.y .. ' ' .. n.type end)()")
+                .toString(),
+            "#cup#dough.ready#choc.x_next dough 200 50 down");
         EXPECT_EQ(eval("level:getObject('dough').nextHint.object.name").toString(), "choc.x");
         EXPECT_TRUE(eval("level:getObject('choc.x').nextHint == nil").toBool());
     }
@@ -620,37 +630,13 @@ protected:
         players = std::make_unique<Testing::ScopedPlayerApp>();
         Ovra::sceneHost().objectFactory = [this] { return m_factory.get(); };
         Ovra::modifierHost().objectFactory = m_factory.get();
-        registerNode<CuvLevel>("CuvLevel");
-        registerNode<Grid>("Grid");
-        registerNode<Area>("Area");
-        registerNode<Room>("Room");
-        registerNode<View>("View");
-        registerNode<TriggerSystem>("TriggerSystem");
-        registerNode<TaskSystem>("TaskSystem");
-        registerNode<Object>("Object");
-        registerNode<Tray>("Tray");
-        registerNode<Desk>("Desk");
-        registerNode<Counter>("Counter");
-        registerNode<Table>("Table");
-        registerNode<Chair>("Chair");
-        registerNode<Hero>("Hero");
-        registerNode<Customer>("Customer");
-        registerNode<CustomerGroup>("CustomerGroup");
-        registerShared<Event>("Event");
-        registerShared<Queue>("Queue");
+        Testing::registerBundledRoomClasses(*m_factory, m_state.get());
         registerShared<Order>("Order");
-        registerShared<WorkTask>("WorkTask");
-        registerShared<WalkToTask>("WalkToTask");
         registerShared<QueueTask>("QueueTask");
         registerShared<ExitTask>("ExitTask");
-        registerShared<LuaTask>("LuaTask");
-        registerShared<TasksAnimation>("TasksAnimation");
         registerShared<WaitTask>("WaitTask");
         for (auto registerClass :
-             {&CuvLevel::registerLuaClass, &Counter::registerLuaClass, &Table::registerLuaClass,
-              &Chair::registerLuaClass, &Tray::registerLuaClass, &TaskSystem::registerLuaClass,
-              &QueueSpot::registerLuaClass, &QueuePosition::registerLuaClass, &Customer::registerLuaClass,
-              &CustomerGroup::registerLuaClass, &Desk::registerLuaClass})
+             {&Customer::registerLuaClass, &CustomerGroup::registerLuaClass, &Desk::registerLuaClass})
             registerClass(m_state.get());
         Ovra::registerRendererResourceFactories(*m_factory, renderer);
         Ovra::registerMediaResourceFactories(*m_factory);
@@ -720,7 +706,8 @@ TEST_F(BundledGroupsTest, EachTriggerBringsACounterGroupToTheDoorThatQueuesAndOr
         EXPECT_NE(group->getState(), "Entered") << "it looks out once in place";
         m_state->getGlobal("grp") = group->getLuaObject();
         for (int i = 1; i <= sizes[t]; ++i) {
-            auto* guest = dynamic_cast<Customer*>(eval(("grp.customers[" + std::to_string(i) + "]").c_str()).toCppObject());
+            auto* guest = dynamic_cast<Customer*>(
+                eval(("grp.customers[" + std::to_string(i) + "]").c_str()).toCppObject());
             ASSERT_TRUE(guest);
             EXPECT_NEAR(guest->getFloorPosition().x, 32.0f, 20.0f);
             EXPECT_NEAR(guest->getFloorPosition().y, 352.0f, 20.0f);
@@ -752,7 +739,6 @@ TEST_F(BundledGroupsTest, EachTriggerBringsACounterGroupToTheDoorThatQueuesAndOr
     EXPECT_TRUE(heroServes());
     run("guest = nil; grp = nil");
 }
-
 
 TEST_F(BundledGroupsTest, AServedGroupTipsByItsMoodAndAGroupLeftWaitingLeavesAngry)
 {

@@ -20,6 +20,7 @@
 #include "kitchen/Counter.h"
 #include "kitchen/Desk.h"
 #include "kitchen/Tray.h"
+#include "level/BundledRoomTesting.h"
 #include "level/CuvLevel.h"
 #include "level/Event.h"
 #include "level/events/TriggerSystem.h"
@@ -580,41 +581,11 @@ protected:
         players = std::make_unique<Testing::ScopedPlayerApp>();
         Ovra::sceneHost().objectFactory = [this] { return m_factory.get(); };
         Ovra::modifierHost().objectFactory = m_factory.get();
-        registerNode<CuvLevel>("CuvLevel");
-        registerNode<Grid>("Grid");
-        registerNode<Area>("Area");
-        registerNode<Room>("Room");
-        registerNode<View>("View");
-        registerNode<TriggerSystem>("TriggerSystem");
-        registerNode<TaskSystem>("TaskSystem");
-        registerNode<Object>("Object");
-        registerNode<Tray>("Tray");
-        registerNode<Desk>("Desk");
-        registerNode<Counter>("Counter");
-        registerNode<Table>("Table");
-        registerNode<Chair>("Chair");
+        Testing::registerBundledRoomClasses(*m_factory, m_state.get());
         registerNode<StationaryCharacter>("StationaryCharacter");
-        registerNode<Hero>("Hero");
-        registerNode<Customer>("Customer");
-        registerNode<CustomerGroup>("CustomerGroup");
-        m_factory->registerSharedFactory("Event", std::make_shared<Event::_Factory>());
-        m_factory->registerSharedFactory("Queue", std::make_shared<Queue::_Factory>());
-        m_factory->registerSharedFactory("WorkTask", std::make_shared<WorkTask::_Factory>());
-        m_factory->registerSharedFactory("WalkToTask", std::make_shared<WalkToTask::_Factory>());
-        m_factory->registerSharedFactory("LuaTask", std::make_shared<LuaTask::_Factory>());
-        m_factory->registerSharedFactory("TasksAnimation", std::make_shared<TasksAnimation::_Factory>());
-        CuvLevel::registerLuaClass(m_state.get());
-        Counter::registerLuaClass(m_state.get());
-        Table::registerLuaClass(m_state.get());
-        Chair::registerLuaClass(m_state.get());
-        StationaryCharacter::registerLuaClass(m_state.get());
-        Tray::registerLuaClass(m_state.get());
-        TaskSystem::registerLuaClass(m_state.get());
-        WorkTask::registerLuaClass(m_state.get());
-        WalkToTask::registerLuaClass(m_state.get());
-        Queue::registerLuaClass(m_state.get());
-        QueueSpot::registerLuaClass(m_state.get());
-        QueuePosition::registerLuaClass(m_state.get());
+        for (auto registerClass : {&StationaryCharacter::registerLuaClass, &WorkTask::registerLuaClass,
+                                   &WalkToTask::registerLuaClass, &Queue::registerLuaClass})
+            registerClass(m_state.get());
         // The bundled package's resources, as the game lists them.
         Ovra::registerRendererResourceFactories(*m_factory, renderer);
         Ovra::registerMediaResourceFactories(*m_factory);
