@@ -302,6 +302,9 @@ local function say(speaker, textId, dialogId, showMs)
     return balloon
 end
 
+-- The story scenes of the room's levels speak through it too.
+levelDesc.say = say
+
 function levelDesc:onShiftStartBegin()
     getClass("CuvLevel").onShiftStartBegin(self)
     local cleaner = self:getObject("cleaner")
