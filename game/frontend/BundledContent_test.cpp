@@ -3,9 +3,15 @@
 // every image, sound, stream, particle library and text it asks for resolves; every shop item
 // has a price, a group and its price tag. Later content extends the tables at the top.
 #include "frontend/Checkbook.h"
+#include "frontend/DayWon.h"
+#include "frontend/DialogHint.h"
 #include "frontend/GameFactories.h"
+#include "frontend/dialogs/CuvDialog.h"
+#include "frontend/dialogs/DialogShiftClose.h"
+#include "frontend/dialogs/DialogShiftStart.h"
 #include "frontend/dialogs/DialogYesNo.h"
 #include "frontend/scenes/CalendarScene.h"
+#include "frontend/scenes/SceneGame.h"
 #include "frontend/scenes/SceneSplash.h"
 #include "frontend/scenes/ShopItem.h"
 #include "frontend/scenes/ShopScene.h"
@@ -19,6 +25,7 @@
 #include "lua/LuaState.h"
 #include "lua/ObjectFactory.h"
 #include "media/ParticleLibrary.h"
+#include "objects/SpriteExt.h"
 #include "platform/SingleInstance.h"
 #include "render/Image.h"
 #include "resources/ResourceImage.h"
@@ -37,6 +44,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <regex>
@@ -79,17 +88,24 @@ const std::vector<Made> Scenes = {
     {"splash", "SceneSplash", is<SceneSplash>()},
     {"calendar", "CalendarScene", is<CalendarScene>()},
     {"shop", "ShopScene", is<ShopScene>()},
+    {"game", "SceneGame", is<SceneGame>()},
 };
 const std::vector<std::string> Transitions = {"splashTransition", "defaultTransition", "gameTransition",
                                               "ingameTransition"};
 const std::vector<Made> Dialogs = {
     {"yes_no", "DialogYesNo", is<DialogYesNo>()},
+    {"shift_start", "DialogShiftStart", is<DialogShiftStart>()},
+    {"shift_close", "DialogShiftClose", is<DialogShiftClose>()},
+    {"hint", "DialogHint", is<DialogHint>()},
+    {"gamecompleted", "CuvDialog", is<CuvDialog>()},
 };
 const std::vector<Made> Blueprints = {
     {"calendar_item", "Sprite", is<Sprite>()},
     {"calendar_day_item", "Sprite", is<Sprite>()},
     {"shop_item", "ShopItem", is<ShopItem>()},
     {"checkbook", "Checkbook", is<Checkbook>()},
+    {"day_end", "DayWon", is<DayWon>()},
+    {"label_floater_deco_money", "Label", is<Label>()},
 };
 const std::vector<Part> Parts = {
     {"calendar", "background", "Sprite", is<Sprite>()},
@@ -112,6 +128,53 @@ const std::vector<Part> Parts = {
     {"shop_item", "title", "Label", is<Label>()},
     {"shop_item", "item_description", "Label", is<Label>()},
     {"checkbook", "money", "Label", is<Label>()},
+    {"shift_start", "back", "Sprite", is<Sprite>()},
+    {"shift_start", "level_starts", "Sprite", is<Sprite>()},
+    {"shift_close", "back", "Sprite", is<Sprite>()},
+    {"shift_close", "level_closed", "Sprite", is<Sprite>()},
+    {"hint", "TIP_HEADER", "Label", is<Label>()},
+    {"hint", "TIP_TEXT", "Label", is<Label>()},
+    {"hint", "BUTTON_OK", "Button", is<Button>()},
+    {"gamecompleted", "back", "Button", is<Button>()},
+    {"gamecompleted", "share", "Button", is<Button>()},
+    {"gamecompleted", "invite", "Button", is<Button>()},
+    {"gamecompleted", "announcement_ep2", "Sprite", is<Sprite>()},
+    {"day_end", "SPRITE_WON_TEXT", "Sprite", is<Sprite>()},
+    {"day_end", "SPRITE_SCOREBAR_BACK", "Sprite", is<Sprite>()},
+    {"day_end", "SPRITE_TARGET_REACHED", "Sprite", is<Sprite>()},
+    {"day_end", "LABEL_DAY_FAILED_TIP", "Label", is<Label>()},
+    {"day_end", "retry", "Button", is<Button>()},
+    {"day_end", "continue", "Button", is<Button>()},
+    {"day_end", "LABEL_SHOP_AVAILABLE_TIP", "Label", is<Label>()},
+    {"day_end", "INFO_BG", "Sprite", is<Sprite>()},
+    {"day_end", "SPRITE_SCORE_CONTAINER", "Sprite", is<Sprite>()},
+    {"day_end", "SPRITE_SCOREBAR", "Sprite", is<Sprite>()},
+    {"day_end", "SPRITE_STAR_TARGET", "Sprite", is<Sprite>()},
+    {"day_end", "SPRITE_STAR_EXPERT", "Sprite", is<Sprite>()},
+    {"day_end", "LABEL_SCORE_TODAY", "Label", is<Label>()},
+    {"day_end", "LABEL_SCORE_TODAY_SCORE", "Label", is<Label>()},
+    {"day_end", "LABEL_SCORE_TARGET_LABEL", "Label", is<Label>()},
+    {"day_end", "LABEL_SCORE_EXPERT_LABEL", "Label", is<Label>()},
+    {"day_end", "LABEL_SCORE_SLIDER", "Label", is<Label>()},
+    {"day_end", "SPRITE_SCORE_SLIDER", "Sprite", is<Sprite>()},
+    {"day_end", "fb", "Sprite", is<Sprite>()},
+    {"day_end", "fb_text", "Label", is<Label>()},
+    {"day_end", "fb_icon", "Sprite", is<Sprite>()},
+    {"day_end", "fb_post", "Button", is<Button>()},
+    {"day_end", "SPRITE_TARGET_ACHIEVED", "Sprite", is<Sprite>()},
+    {"day_end", "SPRITE_TARGET_EXPERT_ACHIEVED", "Sprite", is<Sprite>()},
+};
+// Parts that must sit below another part, searched from it.
+const std::vector<std::pair<std::string, std::string>> PartsBelow = {
+    {"SPRITE_SCOREBAR_BACK", "SPRITE_TARGET_REACHED"},
+    {"SPRITE_SCOREBAR_BACK", "SPRITE_SCOREBAR"},
+    {"SPRITE_SCOREBAR_BACK", "SPRITE_STAR_TARGET"},
+    {"SPRITE_SCOREBAR_BACK", "SPRITE_STAR_EXPERT"},
+    {"SPRITE_SCOREBAR_BACK", "LABEL_SCORE_SLIDER"},
+    {"SPRITE_SCOREBAR_BACK", "SPRITE_SCORE_SLIDER"},
+    {"fb", "fb_text"},
+    {"fb", "fb_icon"},
+    {"fb", "fb_post"},
 };
 // Images with the frame count the front end relies on (0: any).
 const std::vector<std::pair<std::string, int>> Images = {
@@ -136,19 +199,113 @@ const std::vector<std::pair<std::string, int>> Images = {
     {"choice_cloud_lights1:room1_icons", 0}, {"choice_cloud_lights2:room1_icons", 0},
     {"choice_cloud_lightbeam:room1_icons", 0}, {"choice_ketria:room1_icons", 2},
     {"choice_cleaner:room1_icons", 2},    {"choice_entertainer:room1_icons", 2},
+    {"store_opens_board:gamescene", 0},
+    {"store_opens_caption:gamescene", 0},
+    {"store_closes_board:gamescene", 0},
+    {"store_closes_caption:gamescene", 0},
+    {"episode_caption:gamescene", 2},
+    {"episode_titles1:gamescene", 2},
+    {"episode_back:gamescene", 0},
+    {"menu_button_round:gamescene", 4},
+    {"HINT_ARROW:default", 0},
+    {"HINT_ARROW_VER:default", 0},
+    {"HINT_ARROW_HOR:default", 0},
+    {"BORDER_HINT_TOP_LEFT:default", 0},
+    {"BORDER_HINT_TOP:default", 0},
+    {"BORDER_HINT_TOP_RIGHT:default", 0},
+    {"BORDER_HINT_LEFT:default", 0},
+    {"BORDER_HINT_CENTER:default", 0},
+    {"BORDER_HINT_RIGHT:default", 0},
+    {"BORDER_HINT_BOT_LEFT:default", 0},
+    {"BORDER_HINT_BOT:default", 0},
+    {"BORDER_HINT_BOT_RIGHT:default", 0},
+    {"BORDER_HINT_TOP_LEFT_ARROW:default", 0},
+    {"BORDER_HINT_TOP_RIGHT_ARROW:default", 0},
+    {"BORDER_HINT_BOT_LEFT_ARROW:default", 0},
+    {"BORDER_HINT_BOT_RIGHT_ARROW:default", 0},
+    {"day_failed:score_dialog", 0},
+    {"day_completed:score_dialog", 0},
+    {"bar:score_dialog", 0},
+    {"bar_frame:score_dialog", 0},
+    {"star_target:score_dialog", 0},
+    {"star_expert:score_dialog", 0},
+    {"star_target_big:score_dialog", 0},
+    {"star_expert_big:score_dialog", 0},
+    {"expert_score:score_dialog", 0},
+    {"target_reached:score_dialog", 0},
+    {"INFO_BG:score_dialog", 0},
+    {"panel:score_dialog", 0},
+    {"p3_story_fbpost_ep1-target:score_dialog", 0},
+    {"p3_story_fbpost_ep1-expert:score_dialog", 0},
+    {"p3_story_fbpost_ep2-target:score_dialog", 0},
+    {"p3_story_fbpost_ep2-expert:score_dialog", 0},
+    {"confetti_stroke_green:calendar_scene", 0},
+    {"confetti_stroke_orange:calendar_scene", 0},
+    {"announcement_ep2:calendar_scene", 0},
 };
+// Images that must have frames to run through: the score stars as the bar passes them, the
+// hint arrow's runs and the confetti strips.
+const std::vector<std::string> AnimatedImages = {"star_target:score_dialog", "star_expert:score_dialog",
+                                                 "HINT_ARROW_VER:default", "HINT_ARROW_HOR:default",
+                                                 "confetti_stroke_green:calendar_scene",
+                                                 "confetti_stroke_orange:calendar_scene"};
 const std::vector<std::string> Sounds = {"SOUND_DIALOG_SHOW:default", "SOUND_DIALOG_HIDE:default",
-                                         "SOUND_COINSTOBAR:sound", "sound_shop_checkmark:sound"};
+                                         "SOUND_COINSTOBAR:sound", "sound_shop_checkmark:sound",
+                                         "SOUND_STORE_OPENS:sound", "SOUND_STORE_CLOSES:sound",
+                                         "sound_episode_start:sound", "SOUND_HINT_OPEN:sound",
+                                         "SOUND_HINT_CLOSE:sound", "SOUND_LEVEL_FAILED:sound",
+                                         "SOUND_LEVEL_WON:sound", "SOUND_RESTAURANT_WON:sound",
+                                         "SOUND_END_LEVEL_MONEY_LOOP:sound", "SOUND_END_LEVEL_MONEY_COUNTED:sound",
+                                         "SOUND_END_TARGET:sound", "SOUND_END_EXPERT:sound",
+                                         "SOUND_FOOD_ON_TRAY:sound"};
 const std::vector<std::string> Streams = {"MUSIC_CUVOLA:music"};
 // Particle libraries with the emitter the front end starts ("" for the library's first).
 const std::vector<std::pair<std::string, std::string>> Particles = {
     {"shop_feedback:particles", "bought"},
     {"sparklecloud:particles", ""},
     {"dot:particles", "expert_score"},
+    {"dot:particles", "fairy_trail"},
+    {"dot:particles", "win_target_score"},
+    {"dot:particles", "win_expert_score"},
 };
+const std::vector<std::string> Fonts = {"font_iphone_big:default", "sans16:fonts", "sansBold24:fonts",
+                                        "floater24:fonts"};
 const std::vector<std::string> Texts = {
     "CTEXT_DIGIT_GROUPING_SYMBOL", "CTEXT_QUESTION_QUIT", "CTEXT_QUIT_HEADER", "NEW_PLAYER", "NEW_PLAYER_HEADER",
     "LOADING",
+    "HINT_HEAD",
+    "HINT_WrongItemOnTray",
+    "HINT_SpecialTreatGroup",
+    "HINT_CupcakeBurn",
+    "HINT_DirtyTables",
+    "HINT_NoTables",
+    "HINT_SpecialTreatEffect",
+    "DAY_FAIL_TIP1",
+    "DAY_FAIL_TIP2",
+    "DAY_FAIL_TIP3",
+    "SCORE_SCORE_TODAY",
+    "FACEBOOK_EPISODE_END",
+    "FACEBOOK_ERROR",
+    "FACEBOOK_ERROR_HEADER",
+    "DAY_SHOP_TIP",
+    "BUTTON_RETRY",
+    "BUTTON_CONTINUE",
+    "BUTTON_SHARE",
+    "BUTTON_INVITE",
+    "BUTTON_BACK",
+    "BUTTON_OK",
+    "GAME_COMPLETED_HEADER",
+    "GAME_COMPLETED_TEXT",
+};
+// What the scenes take as commands: no hint id may be one of them, since an opened hint sends
+// its id to the scene.
+const std::vector<std::string> SceneCommands = {"calendar",    "menu",       "nextLevel",    "day",
+                                                "play",        "exit",       "shop",         "continue",
+                                                "close_items", "NEW_PLAYER", "CHANGE_PLAYER"};
+// Texts that are formatted, with the one conversion each takes.
+const std::vector<std::pair<std::string, std::string>> FormattedTexts = {
+    {"FACEBOOK_EPISODE_END", "%d"},
+    {"FACEBOOK_ERROR", "%s"},
 };
 const std::vector<std::string> BrandingFiles = {"branding/ios_publisher_qv.jpg", "branding/ios_publisher_vantu.jpg"};
 // Rooms with a shop, and how many items each offers.
@@ -281,8 +438,109 @@ TEST_F(BundledContentTest, ScenesDialogsAndBlueprintsMakeTheirClassesWithTheirPa
             ASSERT_TRUE(node) << part.owner << " has no " << part.part;
             EXPECT_TRUE(part.kind(node)) << part.owner << "." << part.part << " is not a " << part.className;
         }
+        SmartPtr<GameNode> dayEnd;
+        madeNode(app, host, "day_end", dayEnd);
+        ASSERT_TRUE(dayEnd);
+        for (const auto& [parent, part] : PartsBelow) {
+            const GameNode* above = dayEnd->findChild(utf8string(parent), true);
+            ASSERT_TRUE(above) << parent;
+            EXPECT_TRUE(above->findChild(utf8string(part), true)) << part << " is not below " << parent;
+        }
     });
     EXPECT_EQ(countLogged("Type not found"), 0);
+    EXPECT_EQ(countLogged("Missing image"), 0);
+}
+
+// The HUD is made by the level from the scene's "gui"; its round button asks the game scene
+// for the pause menu, whatever scene the level was made under.
+TEST_F(BundledContentTest, TheGameScenesMenuButtonAsksForTheMenu)
+{
+    withPackage([](Ovra::testing::RecordingApp& app) {
+        SmartPtr<GameNode> keep;
+        auto* game = dynamic_cast<SceneGame*>(madeNode(app, nullptr, "game", keep));
+        ASSERT_TRUE(game);
+        LuaState& lua = *app.getLuaState();
+        lua.getGlobal("scene") = game->getLuaObject();
+        const LuaVar gui = LuaVar(game->getLuaObject()["gui"]);
+        ASSERT_TRUE(gui.isTable());
+        const SmartPtr<Sprite> hud = app.getObjectFactory()->createAs<Sprite>(gui);
+        ASSERT_TRUE(hud);
+        // The HUD of the level keeps every part the level looks up.
+        for (const char* part : {"SCORE_BAR", "SCORE_VALUE", "CLOCK_RING", "EVENTBAR", "TRAY"})
+            EXPECT_TRUE(hud->findChild(part, true)) << part;
+        auto* menu = dynamic_cast<Button*>(hud->findChild("menu_button_round", true));
+        ASSERT_TRUE(menu);
+        EXPECT_FALSE(game->isMenuRequested());
+        menu->fire();
+        EXPECT_TRUE(game->isMenuRequested());
+        lua.getGlobal("scene") = LuaVar(&lua);
+    });
+}
+
+// A hint arrow is a sprite on "HINT_ARROW" in "default" that plays "VER" or "HOR" by its way.
+TEST_F(BundledContentTest, TheHintArrowHasItsUpDownAndSidewaysRuns)
+{
+    withPackage([](Ovra::testing::RecordingApp&) {
+        const SmartPtr<SpriteExt> arrow(new SpriteExt());
+        arrow->setDefaultSection("default");
+        arrow->setBaseAnimation("HINT_ARROW");
+        for (const char* run : {"VER", "HOR"})
+            EXPECT_TRUE(arrow->canPlayAnimation(run)) << run;
+        EXPECT_FALSE(arrow->canPlayAnimation("DIAGONAL"));
+    });
+}
+
+// An opened hint sends its id to the current scene as a command, so no hint id may be one;
+// the share texts are formatted with exactly the values their callers give.
+TEST_F(BundledContentTest, HintIdsAreNoCommandsAndFormattedTextsTakeTheirOneValue)
+{
+    withPackage([](Ovra::testing::RecordingApp& app) {
+        const LuaVar texts = app.getLuaState()->getGlobal("texts").toLuaVar();
+        ASSERT_TRUE(texts.isTable());
+        int hintIds = 0;
+        for (const auto& entry : texts) {
+            const std::string key = entry.key().toString().bytes();
+            const std::string text = entry.value().toString().bytes();
+            if (key.rfind("HINT_", 0) == 0 && key != "HINT_HEAD") {
+                ++hintIds;
+                const std::string id = key.substr(5);
+                EXPECT_TRUE(std::find(SceneCommands.begin(), SceneCommands.end(), id) == SceneCommands.end())
+                    << "the hint id " << id << " is a scene command";
+            }
+            if (key.rfind("FACEBOOK_", 0) == 0) {
+                std::vector<std::string> conversions;
+                for (size_t at = text.find('%'); at != std::string::npos; at = text.find('%', at + 2))
+                    if (at + 1 < text.size() && text[at + 1] != '%')
+                        conversions.push_back(text.substr(at, 2));
+                EXPECT_LE(conversions.size(), 1u) << key << ": " << text;
+                for (const auto& [formatted, conversion] : FormattedTexts)
+                    if (formatted == key)
+                        EXPECT_EQ(conversions, std::vector<std::string>{conversion}) << key << ": " << text;
+            }
+        }
+        EXPECT_GE(hintIds, 6);
+    });
+}
+
+// The share addresses stay on the documentation domain and over https; the first day can be
+// started: room 1 shift 1 names a level script of the package.
+TEST_F(BundledContentTest, SharingGlobalsAndTheFirstShift)
+{
+    withPackage([](Ovra::testing::RecordingApp& app) {
+        LuaState& lua = *app.getLuaState();
+        for (const char* name : {"facebookPostURL", "facebookRequestURL"}) {
+            const std::string url = lua.getGlobal(name).toLuaVar().toString().bytes();
+            EXPECT_TRUE(url.rfind("https://example.org/", 0) == 0 ||
+                        url.rfind("https://www.example.org/", 0) == 0)
+                << name << " = " << url;
+        }
+        EXPECT_EQ(LuaVar(lua.getGlobal("languageId").toLuaVar()["English"]).toNumber(), 1);
+        EXPECT_FALSE(lua.getGlobal("onlineGameName").toLuaVar().toString().empty());
+        const LuaVar first = lua.getGlobal("shifts").toLuaVar().getAt(1).getAt(1).getAt(1);
+        ASSERT_TRUE(first.isTable());
+        const std::string file = first.getAt(1).toString().bytes();
+        EXPECT_TRUE(std::filesystem::is_regular_file(OVRA_SOURCE_DIR "/data/" + file)) << file;
+    });
 }
 
 TEST_F(BundledContentTest, EveryResourceAndTextResolves)
@@ -295,6 +553,13 @@ TEST_F(BundledContentTest, EveryResourceAndTextResolves)
             if (frames)
                 EXPECT_EQ(image->getFrameCount(), frames) << reference;
         }
+        for (const std::string& reference : AnimatedImages) {
+            const std::shared_ptr<Image> image = resources.getImage(utf8string(reference));
+            ASSERT_TRUE(image) << reference;
+            EXPECT_GT(image->getFrameCount(), 1) << reference;
+        }
+        for (const std::string& reference : Fonts)
+            EXPECT_TRUE(resources.getFont(utf8string(reference))) << reference;
         for (const std::string& reference : Sounds)
             EXPECT_TRUE(resources.getSound(utf8string(reference))) << reference;
         for (const std::string& reference : Streams)
