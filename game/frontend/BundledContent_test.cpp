@@ -368,28 +368,45 @@ class BundledContentTest : public Ovra::testing::ApplicationTest
 {
 protected:
     // Runs the bundled package until its first frame and hands it to check.
-    void withPackage(const std::function<void(Ovra::testing::RecordingApp&)>& check)
+    // With inScene, the check waits until that scene is the current one (a level builds its HUD
+    // and tray from the current scene).
+    void withPackage(const std::function<void(Ovra::testing::RecordingApp&)>& check, const char* inScene = nullptr)
     {
         ScopedHeadlessPlatform platform;
         Ovra::testing::TempFolder runtime;
         SingleInstanceGuard::setRuntimeFolderOverride(utf8string(runtime.path()));
         Ovra::Testing::FakeClock clock;
+        bool asked = false, checked = false;
         const int status = runApp([&](Ovra::testing::RecordingApp& app) {
             app.setProgramDir(OVRA_SOURCE_DIR "/data");
             app.setClock(clock);
             app.realWindow = true;
-            app.maxPasses = 10;
+            app.maxPasses = inScene ? 400 : 10;
             app.afterFactories = [](Ovra::testing::RecordingApp& self) {
                 registerGameFactories(*self.getObjectFactory());
             };
             app.onFrame = [&](Ovra::testing::RecordingApp& self, int) {
+                if (inScene) {
+                    SceneManager& scenes = *self.getSceneManager();
+                    const Scene* scene = scenes.getCurrentScene();
+                    if (!scene || scene->getName() != inScene || scene->getState() != Scene::StateActive) {
+                        if (!asked)
+                            scenes.gotoScene(SmartPtr<Scene>(scenes.createScene(utf8string(inScene), utf8string())));
+                        asked = true;
+                        // The switch runs as the scene manager's task would run it.
+                        scenes.run(50);
+                        return true;
+                    }
+                }
                 check(self);
+                checked = true;
                 self.quit();
                 return false;
             };
         });
         SingleInstanceGuard::setRuntimeFolderOverride(utf8string());
         EXPECT_EQ(status, 0);
+        EXPECT_TRUE(checked) << (inScene ? inScene : "") << " never came";
     }
 };
 
@@ -717,6 +734,7 @@ TEST_F(BundledContentTest, EveryLevelOfTheShiftsBuildsWithItsProductsPeopleAndPi
                 EXPECT_GE(level->getLevelDuration(), 80000) << at.file;
                 EXPECT_LE(level->getLevelDuration(), 100000) << at.file;
                 EXPECT_NE(level->getTriggerSystem(), nullptr) << at.file;
+                ASSERT_TRUE(level->getTray()) << at.file;
                 EXPECT_EQ(level->getTray()->getMaxSize(), 3) << at.file;
             }
             // Its products: each has its icon, its buttons, and an icon for every stack on the
@@ -744,7 +762,9 @@ TEST_F(BundledContentTest, EveryLevelOfTheShiftsBuildsWithItsProductsPeopleAndPi
                 if (!person)
                     continue;
                 for (const std::string& facing : play.facings) {
-                    person->setDirection(Character::directionFromLua(LuaVar(&lua, utf8string(facing))));
+                    for (int d = 0; Character::directionNames[d]; ++d)
+                        if (facing == Character::directionNames[d])
+                            person->setDirection(d);
                     EXPECT_TRUE(person->canPlayAnimation(utf8string(play.animation)))
                         << at.file << " " << play.who << " " << play.animation << " " << facing;
                 }
@@ -768,7 +788,7 @@ TEST_F(BundledContentTest, EveryLevelOfTheShiftsBuildsWithItsProductsPeopleAndPi
         EXPECT_EQ(offered, pictured);
         for (const std::string& image : images)
             EXPECT_TRUE(resources.hasResource(utf8string(image))) << image;
-    });
+    }, "game");
 }
 
 TEST_F(BundledContentTest, EveryResourceAndTextTheLevelScriptsNameResolves)
@@ -812,7 +832,7 @@ TEST_F(BundledContentTest, EveryResourceAndTextTheLevelScriptsNameResolves)
             texts.insert(id);
         for (const std::string& id : texts)
             EXPECT_TRUE(data.hasText(utf8string(id))) << id;
-    });
+    }, "game");
 }
 
 // The helper chosen in the story and the shop's six items reach the levels after them.
@@ -841,6 +861,7 @@ TEST_F(BundledContentTest, TheChosenHelperAndTheBoughtItemsShapeTheLaterLevels)
             const std::string by = c.bought ? "bought" : "plain";
             EXPECT_EQ(level->getObject("T3") != nullptr, c.bought) << by;
             EXPECT_EQ(level->getSpriteExt("decoration") != nullptr, c.bought) << by;
+            ASSERT_TRUE(level->getTray()) << by;
             EXPECT_EQ(level->getTray()->getMaxSize(), c.bought ? 4 : 3) << by;
             Object* coffee = level->getObject("coffee");
             Object* cakes = level->getObject("cakes");
@@ -852,7 +873,7 @@ TEST_F(BundledContentTest, TheChosenHelperAndTheBoughtItemsShapeTheLaterLevels)
             Level::unloadCurrentLevel();
             app.getPlayerManager()->setCurrentPlayer(nullptr);
         }
-    });
+    }, "game");
 }
 
 } // namespace

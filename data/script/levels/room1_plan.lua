@@ -372,8 +372,9 @@ end
 
 -- Builds levelDesc from the layout and the plan of one level: name (its file's name), shift,
 -- story (a scene of "stories": a level told, not played), shows (the optional objects it
--- shows), helpers ("both", "chosen" or none), triggers, targets ({ target, expert }),
--- values, event, hints ({ id, subject } opened as the shift runs).
+-- shows), helpers ("both", "chosen" or none), triggers, duration (ms, 90 s unless given),
+-- targets ({ target, expert }), values, event, hints ({ id, subject } opened as the shift
+-- runs).
 function room1Level(plan)
     local desc = levelDesc
     desc.planName = plan.name
@@ -384,6 +385,9 @@ function room1Level(plan)
         objects[#objects + 1] = extra
     end
     setHelpers(objects, plan.helpers)
+    -- The staff wear their own pictures, drawn facing right.
+    desc.characterTypes.cleaner = { baseAnimation = "cleaner" }
+    desc.characterTypes.entertainer = { baseAnimation = "entertainer" }
     local shows = {}
     for _, name in ipairs(plan.shows or {}) do
         shows[name] = true
@@ -397,6 +401,13 @@ function room1Level(plan)
         end
     end
     desc.trigger.triggers = plan.triggers or {}
+    -- A shift lasts its duration: the doors close that long after the first group was due,
+    -- however the groups are spread.
+    local due = 0
+    for _, trigger in ipairs(desc.trigger.triggers) do
+        due = due + (trigger.delay or 0)
+    end
+    desc.values.closeDelay = math.max((plan.duration or 90000) - due, 10000)
     desc.storyTargetScores = { [1] = { [plan.shift] = plan.targets } }
     desc.storyTargetScores_restocker = desc.storyTargetScores
     mergeInto(desc.values, plan.values)
@@ -481,3 +492,24 @@ function base:getIngredientButton(name)
     return nil
 end
 
+
+-- A click on the counter (or on a guest waiting to pay) cashes every group that waits there
+-- to pay; everything else is the layout's own handling.
+local layoutClick = base.onClick
+function base:onClick(object)
+    local cashing = object and (isKindOf(object, "Counter")
+        or (isKindOf(object, "Customer") and object.group and object.group.state == "Paying"))
+    if cashing then
+        local cashed = false
+        for _, group in ipairs(self.customerGroups or {}) do
+            if group.state == "Paying" then
+                group:handleCustomerPay(0)
+                cashed = true
+            end
+        end
+        if cashed then
+            return true
+        end
+    end
+    return layoutClick(self, object)
+end

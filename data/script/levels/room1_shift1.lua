@@ -6,7 +6,6 @@ room1Level({
     shift = 1,
     shows = { "juice" },
     targets = { target = 150, expert = 260 },
-    values = { closeDelay = 90000 },
     triggers = {
         { trigger = "group", delay = 2000, size = 1 },
         { trigger = "group", delay = 9000, size = 1 },

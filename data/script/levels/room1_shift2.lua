@@ -6,7 +6,6 @@ room1Level({
     shift = 2,
     shows = { "juice", "cakes" },
     targets = { target = 250, expert = 400 },
-    values = { closeDelay = 90000 },
     triggers = {
         { trigger = "group", delay = 2000, size = 1 },
         { trigger = "group", delay = 8000, size = 2, place = "table" },

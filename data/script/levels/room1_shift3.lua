@@ -7,7 +7,6 @@ room1Level({
     helpers = "chosen",
     shows = { "juice", "cakes", "oven", "hatch" },
     targets = { target = 350, expert = 550 },
-    values = { closeDelay = 90000 },
     event = "courier",
     triggers = {
         { trigger = "group", delay = 2000, size = 2, place = "table" },

@@ -7,7 +7,7 @@ room1Level({
     helpers = "chosen",
     shows = { "juice", "cakes", "oven", "cream", "berries" },
     targets = { target = 450, expert = 700 },
-    values = { closeDelay = 90000, moodDropTime = 11000 },
+    values = { moodDropTime = 11000 },
     triggers = {
         { trigger = "group", delay = 2000, size = 2, place = "table" },
         { trigger = "group", delay = 6000, size = 1 },
