@@ -425,7 +425,17 @@ ShiftRun playDayOne(Ovra::Testing::FakeClock& clock, const std::string& runtime,
              GameNode* day = partOf("day1_1");
              clickAt(day ? day->findChild("play", true) : nullptr);
          }},
-        {"day 1's episode card", [&] { return game() && current()->findDialog("episode"); },
+        {"day 1's episode card", [&] {
+             if (app->frame > 300 && app->frame < 700 && app->frame % 20 == 0 && current()) {
+                 std::string names;
+                 for (const auto& d : current()->getDialogs())
+                     names += d->getName().bytes() + " ";
+                 std::fprintf(stderr, "DBG sublevel %d frame %d scene %s game %d level %d state %d running %d elapsed %f dialogs %s\n", Player::getCurrent()->level, app->frame,
+                              current()->getName().bytes().c_str(), game() != nullptr, level() != nullptr,
+                              level() ? level()->getShiftState() : -1, level() ? level()->isRunning() : 0,
+                              level() ? level()->getElapsedTime() : -1.0f, names.c_str());
+             }
+             return game() && current()->findDialog("episode"); },
          [&] {
              run.sawEpisode = true;
              LuaVar ignored;
@@ -439,6 +449,13 @@ ShiftRun playDayOne(Ovra::Testing::FakeClock& clock, const std::string& runtime,
                  return false;
              run.sawCloseBoard = run.sawCloseBoard || current()->findDialog("shift_close");
              const int state = playing->getShiftState();
+             if (app->frame % 300 == 0) {
+                 std::string names;
+                 for (const auto& d : current()->getDialogs())
+                     names += d->getName().bytes() + " ";
+                 std::fprintf(stderr, "DBG frame %d state %d running %d elapsed %f dialogs %s\n", app->frame, state,
+                              playing->isRunning(), playing->getElapsedTime(), names.c_str());
+             }
              if (state == CuvLevel::ShiftStaffLeaving || state == CuvLevel::ShiftWaitingForStaff)
                  run.sawStaffLeaving = true;
              if (dayEnd())
@@ -601,7 +618,8 @@ TEST_F(ScriptedRunTest, DayOneServingNobodyIsLost)
     Ovra::Testing::FakeClock clock;
     const ShiftRun run = playDayOne(clock, runtime.path(), false);
     EXPECT_EQ(run.status, 0);
-    ASSERT_EQ(run.failedAt, "") << "stopped waiting for " << run.failedAt << " after " << run.reached << " steps";
+    ASSERT_EQ(run.failedAt, "") << "stopped waiting for " << run.failedAt << " after " << run.reached << " steps\n"
+                                << run.endState;
     EXPECT_TRUE(run.dayFailed);
     EXPECT_TRUE(run.retryShown);
     EXPECT_TRUE(run.continueShown);

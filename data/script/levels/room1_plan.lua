@@ -414,6 +414,7 @@ function room1Level(plan)
     desc.levelsWonForHigherDifficulty = plan.levelsWonForHigherDifficulty or 2
     desc.levelsLostForLowerDifficulty = plan.levelsLostForLowerDifficulty or 2
     desc.eventDesc = plan.event and courierEvent or nil
+    desc.view = { class = "View", viewport = { 0, 0, 1024, 768 } }
     desc.story = plan.story
     desc.hints = plan.hints or {}
     if plan.story then
@@ -448,6 +449,14 @@ function base:onLevelInitialized()
     local cakes = self:getObject("cakes")
     if cakes and cakes.applyValues then
         cakes:applyValues()
+    end
+    -- The day begins once the scene shows the level, its transition over: then the game
+    -- starts (the episode card, the story or the shift start board open in this scene).
+    local level = self
+    if taskSystem then
+        taskSystem:newAnimation({ name = "dayStart" }, {})
+            :add({ class = "LuaTask", update = function(task, dt) return transition == nil end })
+            :add({ class = "LuaTask", start = function(task) level:startGame() end })
     end
 end
 
