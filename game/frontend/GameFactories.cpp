@@ -37,6 +37,7 @@
 #include "frontend/dialogs/DialogShiftClose.h"
 #include "frontend/dialogs/DialogShiftStart.h"
 #include "frontend/dialogs/DialogYesNo.h"
+#include "frontend/dialogs/EpisodeDialog.h"
 #include "frontend/scenes/CalendarScene.h"
 #include "frontend/scenes/CuvScene.h"
 #include "frontend/scenes/SceneGame.h"
@@ -116,7 +117,7 @@ const GameFactoryRow kRows[] = {
     {"DialogYesNo", N, nullptr, &makeNode<DialogYesNo>},
     {"DialogShiftStart", N, nullptr, &makeNode<DialogShiftStart>},
     {"DialogShiftClose", N, nullptr, &makeNode<DialogShiftClose>},
-    {"EpisodeDialog", N, nullptr, nullptr},
+    {"EpisodeDialog", N, nullptr, &makeNode<EpisodeDialog>},
     {"DialogHint", N, nullptr, &makeNode<DialogHint>},
     {"BalloonDialog", N, nullptr, &makeNode<BalloonDialog>},
     {"DialogHelp", N, nullptr, &makeNode<DialogHelp>},

@@ -38,6 +38,7 @@
 #include "frontend/dialogs/DialogSettings.h"
 #include "frontend/dialogs/DialogShiftClose.h"
 #include "frontend/dialogs/DialogShiftStart.h"
+#include "frontend/dialogs/EpisodeDialog.h"
 #include "frontend/dialogs/DialogYesNo.h"
 #include "frontend/scenes/CalendarScene.h"
 #include "frontend/scenes/CuvScene.h"
@@ -249,6 +250,7 @@ protected:
             {"Step", shared<Step>("LuaObject")},
             {"Product", shared<Product>("LuaObject")},
             {"OrderBalloon", node<OrderBalloon>("SpriteExt")},
+            {"EpisodeDialog", node<EpisodeDialog>("CuvDialog")},
         };
         const auto it = classes.find(name);
         return it == classes.end() ? nullptr : &it->second;
