@@ -26,6 +26,7 @@
 #include "customers/Product.h"
 #include "customers/Step.h"
 #include "frontend/Checkbook.h"
+#include "frontend/ChoiceMoment.h"
 #include "frontend/DayWon.h"
 #include "frontend/DialogHint.h"
 #include "frontend/dialogs/CuvDialog.h"
@@ -177,7 +178,7 @@ const GameFactoryRow kRows[] = {
     {"Tray", N, nullptr, &makeNode<Tray>},
     {"OrderBalloon", N, nullptr, &makeNode<OrderBalloon>},
     {"Object", N, nullptr, &makeNode<Object>},
-    {"ChoiceMoment", N, nullptr, nullptr},
+    {"ChoiceMoment", N, nullptr, &makeNode<ChoiceMoment>},
 };
 
 } // namespace
