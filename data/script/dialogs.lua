@@ -28,7 +28,15 @@ local function dialogButton(name, textId, x, y)
 end
 
 local function caption(name, textId, x, y)
-    return { class = "Label", name = name, font = "sans16:fonts", textId = textId, x = x, y = y }
+    return { class = "Label", name = name, font = "sans16:fonts", textId = textId, x = x, y = y,
+             color = { r = 0.35, g = 0.22, b = 0.12 } }
+end
+
+-- A dialog's title over its content.
+local function header(name, textId, x, y)
+    local desc = caption(name, textId, x, y)
+    desc.font = "sansBold24:fonts"
+    return desc
 end
 
 -- A plank of the pause menu: wider than a dialog button, its caption the same.
@@ -56,11 +64,10 @@ dialogs.ingame_menu = {
     name = "ingame_menu",
     autoCenter = true,
     painter = "panel_painter",
-    coverColor = { a = 0.5, r = 0, g = 0, b = 0 },
     minWidth = 360,
     minHeight = 400,
     components = {
-        caption("MENU_HEADER", "TEXT_MENU_HEADER", 40, 24),
+        header("MENU_HEADER", "TEXT_MENU_HEADER", 40, 24),
         menuButton("BUTTON_RESUME", "BUTTON_RESUME", 60, 70),
         menuButton("BUTTON_SETTINGS", "BUTTON_SETTINGS", 60, 130),
         menuButton("BUTTON_HELP", "BUTTON_HELP", 60, 190),
@@ -103,11 +110,10 @@ dialogs.settings = {
     name = "settings",
     autoCenter = true,
     painter = "panel_painter",
-    coverColor = { a = 0.5, r = 0, g = 0, b = 0 },
     minWidth = 480,
     minHeight = 440,
     components = {
-        caption("SETTINGS_HEADER", "TEXT_SETTINGS_HEADER", 40, 24),
+        header("SETTINGS_HEADER", "TEXT_SETTINGS_HEADER", 40, 24),
         switch("SWITCH_SHOWHINTS", 40, 64), caption("LABEL_SHOWHINTS", "TEXT_SHOW_HINTS", 96, 74),
         switch("SWITCH_FULLSCREEN", 40, 108), caption("LABEL_FULLSCREEN", "TEXT_FULLSCREEN", 96, 118),
         caption("LABEL_MUSICVOL", "TEXT_MUSIC_VOLUME", 40, 162), slider("SLIDER_MUSICVOL", 220, 158),
@@ -129,7 +135,7 @@ local function helpPage(name, image, textId)
         class = "Sprite", name = name, image = image, x = 40, y = 60,
         children = {
             { class = "Label", name = name .. "_TEXT", font = "sans16:fonts", textId = textId, x = 0, y = 208,
-              maxWidth = 440, color = { r = 0.3, g = 0.2, b = 0.1 } },
+              maxWidth = 440, wrapStyle = "word", color = { r = 0.3, g = 0.2, b = 0.1 } },
         },
     }
 end
@@ -140,11 +146,10 @@ dialogs.help = {
     name = "help",
     autoCenter = true,
     painter = "panel_painter",
-    coverColor = { a = 0.5, r = 0, g = 0, b = 0 },
     minWidth = 520,
     minHeight = 420,
     components = {
-        caption("HELP_HEADER", "TEXT_HELP_HEADER", 40, 24),
+        header("HELP_HEADER", "TEXT_HELP_HEADER", 40, 24),
         helpPage("BACK_1", "HELP_PAGE_1:default", "TEXT_HELP_PAGE_1"),
         helpPage("BACK_2", "HELP_PAGE_2:default", "TEXT_HELP_PAGE_2"),
         pictureButton("BUTTON_PREV", "HELP_PREV:default", 40, 340),
@@ -169,7 +174,7 @@ dialogs.yes_no = {
         { class = "Label", name = "HEADER", font = "sansBold24:fonts", x = 40, y = 30, maxWidth = 360,
           color = { r = 0.35, g = 0.22, b = 0.12 } },
         { class = "Label", name = "MESSAGE", font = "sans16:fonts", x = 40, y = 72, maxWidth = 360,
-          color = { r = 0.3, g = 0.2, b = 0.1 } },
+          wrapStyle = "word", color = { r = 0.3, g = 0.2, b = 0.1 } },
         dialogButton("BUTTON_YES", "BUTTON_YES", 40, 96),
         dialogButton("BUTTON_NO", "BUTTON_NO", 240, 96),
     },
@@ -187,11 +192,10 @@ dialogs.new_player = {
     name = "new_player",
     autoCenter = true,
     painter = "panel_painter",
-    coverColor = { a = 0.5, r = 0, g = 0, b = 0 },
     minWidth = 520,
     minHeight = 420,
     components = {
-        caption("NEW_PLAYER_HEADER", "TEXT_NEW_PLAYER_HEADER", 40, 24),
+        header("NEW_PLAYER_HEADER", "TEXT_NEW_PLAYER_HEADER", 40, 24),
         caption("NAME_PROMPT", "TEXT_ENTER_NAME", 100, 64),
         {
             class = "LabelInput", name = "INPUT_NAME", image = "NAME_FIELD:default", anchor = "top",
@@ -200,7 +204,9 @@ dialogs.new_player = {
             maxLength = "20",
             leftOffset = 12, rightOffset = 12, topOffset = 8,
             cursorImage = "NAME_CARET:default", cursorY = 9,
-            label = { class = "Label", font = "sansBold24:fonts", color = { r = 0.3, g = 0.2, b = 0.1 } },
+            -- The field's children stand from its anchor, the middle of its top edge.
+            label = { class = "Label", font = "sansBold24:fonts", x = -148, y = 4,
+                      color = { r = 0.3, g = 0.2, b = 0.1 } },
         },
         caption("LABEL_DIFFICULTY", "TEXT_DIFFICULTY", 40, 164),
         switch("D0", 40, 190, 1), caption("LABEL_D0", "TEXT_DIFFICULTY_EASY", 96, 200),
@@ -221,7 +227,6 @@ dialogs.player_select = {
     name = "player_select",
     autoCenter = true,
     painter = "panel_painter",
-    coverColor = { a = 0.5, r = 0, g = 0, b = 0 },
     width = 540,
     height = 460,
     minWidth = 540,
@@ -231,12 +236,13 @@ dialogs.player_select = {
         class = "Button", image = "PROFILE_ROW:default", anchor = "top", y = 72,
         clickSound = "SOUND_BUTTON_CLICK", overSound = "SOUND_BUTTON_OVER", soundSection = "sound",
     },
-    nameLabel = { class = "Label", font = "sansBold24:fonts", x = 20, y = 8, maxWidth = 260,
+    -- A row's children stand from its anchor, the middle of its top edge.
+    nameLabel = { class = "Label", font = "sansBold24:fonts", x = -130, y = 4, maxWidth = 260,
                   color = { r = 0.35, g = 0.2, b = 0.08 } },
     components = {
-        caption("PLAYER_SELECT_HEADER", "TEXT_PLAYER_SELECT_HEADER", 40, 24),
+        header("PLAYER_SELECT_HEADER", "TEXT_PLAYER_SELECT_HEADER", 40, 24),
         -- Behind the current row's name once the dialog has moved it into that row.
-        { class = "Sprite", name = "BORDER", image = "PROFILE_BORDER:default", x = -8, y = -8 },
+        { class = "Sprite", name = "BORDER", image = "PROFILE_BORDER:default", x = -158, y = -8 },
         dialogButton("BUTTON_ADD", "BUTTON_ADD_PLAYER", 20, 380),
         dialogButton("BUTTON_REMOVE", "BUTTON_REMOVE_PLAYER", 190, 380),
         dialogButton("BUTTON_OK", "BUTTON_OK", 360, 380),
