@@ -21,6 +21,7 @@
 #include "media/ParticleLibrary.h"
 #include "platform/SingleInstance.h"
 #include "player/CuvPlayer.h"
+#include "render/Font.h"
 #include "render/Image.h"
 #include "resources/ResourceImage.h"
 #include "resources/ResourceManager.h"
@@ -195,6 +196,7 @@ const std::vector<std::string> Sounds = {
     "SOUND_SLIDER_5:default",
 };
 const std::vector<std::string> Streams = {"MUSIC_CUVOLA:music"};
+const std::vector<std::string> Fonts = {"sans16:fonts", "sansBold24:fonts"};
 // Particle libraries with the emitter the front end starts ("" for the library's first).
 const std::vector<std::pair<std::string, std::string>> Particles = {
     {"shop_feedback:particles", "bought"},
@@ -207,6 +209,11 @@ const std::vector<std::string> Texts = {
     // The menus and the profiles: the questions, their headers and the dialogs' captions.
     "TEXT_GOTO_CALENDAR", "TEXT_GOTO_CALENDAR_HEADER", "TEXT_RETRY_LEVEL", "TEXT_RETRY_LEVEL_HEADER",
     "CTEXT_PLAYER_EXISTS", "CTEXT_PLAYER_EXISTS_HEADER", "CTEXT_REMOVE_PLAYER", "CTEXT_REMOVE_PLAYER_HEADER",
+    "TEXT_MENU_HEADER", "BUTTON_RESUME", "BUTTON_SETTINGS", "BUTTON_HELP", "BUTTON_CALENDAR", "BUTTON_RETRY",
+    "TEXT_SETTINGS_HEADER", "TEXT_SHOW_HINTS", "TEXT_FULLSCREEN", "TEXT_MUSIC_VOLUME", "TEXT_SOUND_VOLUME",
+    "TEXT_DIFFICULTY", "TEXT_DIFFICULTY_EASY", "TEXT_DIFFICULTY_NORMAL", "TEXT_DIFFICULTY_HARD", "BUTTON_OK",
+    "BUTTON_CANCEL", "TEXT_HELP_HEADER", "TEXT_HELP_PAGE_1", "TEXT_HELP_PAGE_2", "TEXT_NEW_PLAYER_HEADER",
+    "TEXT_ENTER_NAME", "TEXT_PLAYER_SELECT_HEADER", "BUTTON_ADD_PLAYER", "BUTTON_REMOVE_PLAYER", "BUTTON_PLAYERS",
 };
 const std::vector<std::string> BrandingFiles = {"branding/ios_publisher_qv.jpg", "branding/ios_publisher_vantu.jpg"};
 // Rooms with a shop, and how many items each offers.
@@ -310,6 +317,8 @@ TEST_F(BundledContentTest, EveryResourceAndTextResolves)
             EXPECT_TRUE(resources.getSound(utf8string(reference))) << reference;
         for (const std::string& reference : Streams)
             EXPECT_TRUE(resources.getStream(utf8string(reference))) << reference;
+        for (const std::string& reference : Fonts)
+            EXPECT_TRUE(resources.getFont(utf8string(reference))) << reference;
         for (const auto& [reference, emitter] : Particles) {
             const std::shared_ptr<ParticleLibrary> library = resources.getParticle(utf8string(reference));
             ASSERT_TRUE(library) << reference;

@@ -5,7 +5,6 @@
 #include "frontend/MenuRunTesting.h"
 #include "frontend/ScriptedRunTesting.h"
 
-#include "platform/SingleInstance.h"
 #include "saves/PlayerManager.h"
 #include "screens/Scene.h"
 #include "testing/ApplicationTestSupport.h"
@@ -16,7 +15,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -32,63 +30,53 @@ TEST_F(MenuRunTest, ProfileAddedAndChosenOptionsCancelledHelpPagedThrough)
 {
     ScopedHeadlessPlatform platform;
     Ovra::testing::TempFolder runtime;
-    SingleInstanceGuard::setRuntimeFolderOverride(utf8string(runtime.path()));
     Ovra::Testing::FakeClock clock;
-    auto* app = new ScriptedCuvApp();
-    app->setProgramDir(OVRA_SOURCE_DIR "/data");
-    app->setClock(clock);
-    Ovra::theApplication = app;
-    const RunView run(*app);
-
     std::vector<std::string> namesBefore;
     ProfileWalk profiles;
     OptionsWalk options;
     HelpWalk help;
     bool resumed = false;
 
-    app->steps = {
-        {"the calendar's first question",
-         [&] { return run.currentIs("calendar") && run.shownDialog("NEW_PLAYER"); },
-         [&] {
-             namesBefore = profileNames(*app);
-             clickAt(run.partOf("NEW_PLAYER", "BUTTON_NO"));
-         }},
-    };
-    for (const Step& step : addProfileThenChooseFirstSteps(run, "Bea", profiles))
-        app->steps.push_back(step);
-    // The game scene opens its menu by this name; the calendar serves as a plain host here.
-    app->steps.push_back({"the pause menu",
-                          [&] { return run.currentIs("calendar") && run.current()->getDialogs().empty(); },
-                          [&] {
-                              Scene* scene = run.current();
-                              scene->openDialog(SmartPtr<Dialog>(scene->createDialog("ingame_menu")));
-                          }});
-    for (const Step& step : optionsDragAndCancelSteps(run, options))
-        app->steps.push_back(step);
-    for (const Step& step : helpPagesSteps(run, help))
-        app->steps.push_back(step);
-    app->steps.push_back({"resume", [&] { return run.shownDialog("ingame_menu"); },
-                          [&] { clickAt(run.partOf("ingame_menu", "BUTTON_RESUME")); }});
-    app->steps.push_back({"the menu closed", [&] { return !run.dialog("ingame_menu"); },
-                          [&] {
-                              resumed = true;
-                              SDL_Event quit{};
-                              quit.type = SDL_QUIT;
-                              SDL_PushEvent(&quit);
-                          }});
-    app->steps.push_back({"the quit question", [&] { return run.shownDialog("CTEXT_QUESTION_QUIT"); },
-                          [&] { clickAt(run.partOf("CTEXT_QUESTION_QUIT", "BUTTON_YES")); }});
+    const RunOutcome outcome = runBundledGame(runtime.path(), clock, 3000, [&](ScriptedCuvApp& app) {
+        const RunView run(app);
+        std::vector<Step> steps = {
+            {"the calendar's first question",
+             [run] { return run.currentIs("calendar") && run.shownDialog("NEW_PLAYER"); },
+             [run, &namesBefore] {
+                 namesBefore = profileNames(run.app());
+                 clickAt(run.partOf("NEW_PLAYER", "BUTTON_NO"));
+             }},
+        };
+        auto append = [&steps](const std::vector<Step>& more) {
+            steps.insert(steps.end(), more.begin(), more.end());
+        };
+        append(addProfileThenChooseFirstSteps(run, "Bea", profiles));
+        // The game scene opens its menu by this name; the calendar serves as a plain host here.
+        steps.push_back({"the pause menu",
+                         [run] { return run.currentIs("calendar") && run.current()->getDialogs().empty(); },
+                         [run] {
+                             Scene* scene = run.current();
+                             scene->openDialog(SmartPtr<Dialog>(scene->createDialog("ingame_menu")));
+                         }});
+        append(optionsDragAndCancelSteps(run, options));
+        append(helpPagesSteps(run, help));
+        steps.push_back({"resume", [run] { return run.shownDialog("ingame_menu"); },
+                         [run] { clickAt(run.partOf("ingame_menu", "BUTTON_RESUME")); }});
+        steps.push_back({"the menu closed", [run] { return !run.dialog("ingame_menu"); },
+                         [&resumed] {
+                             resumed = true;
+                             SDL_Event quit{};
+                             quit.type = SDL_QUIT;
+                             SDL_PushEvent(&quit);
+                         }});
+        steps.push_back({"the quit question", [run] { return run.shownDialog("CTEXT_QUESTION_QUIT"); },
+                         [run] { clickAt(run.partOf("CTEXT_QUESTION_QUIT", "BUTTON_YES")); }});
+        return steps;
+    });
 
-    const int status = app->run();
-    const std::string failedAt = app->failedAt;
-    const size_t reached = app->next;
-    const std::string endState = app->endState;
-    delete app;
-    Ovra::theApplication = nullptr;
-    SingleInstanceGuard::setRuntimeFolderOverride(utf8string());
-
-    EXPECT_EQ(status, 0);
-    EXPECT_EQ(failedAt, "") << "stopped waiting for " << failedAt << " after " << reached << " steps";
+    EXPECT_EQ(outcome.status, 0);
+    EXPECT_EQ(outcome.failedAt, "") << "stopped waiting for " << outcome.failedAt << " after "
+                                    << outcome.reached << " steps";
     // The new profile comes first and is current; the list went with the name dialog.
     ASSERT_EQ(namesBefore.size(), 1u);
     const std::vector<std::string> namesAfter = {"Bea", namesBefore[0]};
@@ -109,30 +97,21 @@ TEST_F(MenuRunTest, ProfileAddedAndChosenOptionsCancelledHelpPagedThrough)
     EXPECT_EQ(help.firstPageAlpha, (std::vector<float>{1.0f, 0.0f, 1.0f}));
     EXPECT_TRUE(help.closed);
     EXPECT_TRUE(resumed);
+    EXPECT_EQ(hashText(outcome.endState), "f445b958f3d03bc1") << outcome.endState;
 
     // The next start reads the players file back: Bea first and current.
     std::vector<std::string> namesRead;
     std::string currentRead;
-    app = new ScriptedCuvApp();
-    app->setProgramDir(OVRA_SOURCE_DIR "/data");
-    app->setClock(clock);
-    app->maxFrames = 2;
-    Ovra::theApplication = app;
-    SingleInstanceGuard::setRuntimeFolderOverride(utf8string(runtime.path()));
-    app->steps = {{"the profiles", [&] { return app->getPlayerManager()->getCurrentPlayer() != nullptr; },
-                   [&] {
-                       namesRead = profileNames(*app);
-                       currentRead = currentProfileName(*app);
-                   }}};
-    app->run();
-    delete app;
-    Ovra::theApplication = nullptr;
-    SingleInstanceGuard::setRuntimeFolderOverride(utf8string());
+    runBundledGame(runtime.path(), clock, 2, [&](ScriptedCuvApp& app) {
+        return std::vector<Step>{{"the profiles",
+                                  [&app] { return app.getPlayerManager()->getCurrentPlayer() != nullptr; },
+                                  [&] {
+                                      namesRead = profileNames(app);
+                                      currentRead = currentProfileName(app);
+                                  }}};
+    });
     EXPECT_EQ(namesRead, namesAfter);
     EXPECT_EQ(currentRead, "Bea");
-    char hash[20];
-    std::snprintf(hash, sizeof hash, "%016llx", static_cast<unsigned long long>(fnv1a(endState)));
-    EXPECT_EQ(std::string(hash), "f445b958f3d03bc1") << endState;
 }
 
 } // namespace

@@ -6,6 +6,8 @@
 
 #include "frontend/CuvApp.h"
 
+#include "core/Clock.h"
+#include "platform/SingleInstance.h"
 #include "scene/Dialog.h"
 #include "scene/Sprite.h"
 #include "screens/Scene.h"
@@ -18,6 +20,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <sstream>
@@ -112,6 +115,47 @@ inline uint64_t fnv1a(const std::string& text)
     uint64_t hash = 1469598103934665603ull;
     for (unsigned char c : text)
         hash = (hash ^ c) * 1099511628211ull;
+    return hash;
+}
+
+// What a run came to: the program's status, the step it stopped waiting for ("" when every
+// step ran), how many steps ran and the scene tree at shutdown.
+struct RunOutcome
+{
+    int status = -1;
+    std::string failedAt;
+    size_t reached = 0;
+    std::string endState;
+};
+
+// One run of the bundled game on the clock, its single-instance lock in the runtime folder
+// (which later runs of the same test share, so they read the same players file). script
+// gives the steps, given the application; the application is theApplication while it runs.
+inline RunOutcome runBundledGame(const std::string& runtimeFolder, Ovra::iClock& clock, int maxFrames,
+                                 const std::function<std::vector<Step>(ScriptedCuvApp&)>& script)
+{
+    Ovra::SingleInstanceGuard::setRuntimeFolderOverride(Ovra::utf8string(runtimeFolder));
+    auto* app = new ScriptedCuvApp();
+    app->setProgramDir(OVRA_SOURCE_DIR "/data");
+    app->setClock(clock);
+    app->maxFrames = maxFrames;
+    Ovra::theApplication = app;
+    app->steps = script(*app);
+    RunOutcome outcome;
+    outcome.status = app->run();
+    outcome.failedAt = app->failedAt;
+    outcome.reached = app->next;
+    outcome.endState = app->endState;
+    delete app;
+    Ovra::theApplication = nullptr;
+    Ovra::SingleInstanceGuard::setRuntimeFolderOverride(Ovra::utf8string());
+    return outcome;
+}
+
+inline std::string hashText(const std::string& text)
+{
+    char hash[20];
+    std::snprintf(hash, sizeof hash, "%016llx", static_cast<unsigned long long>(fnv1a(text)));
     return hash;
 }
 
