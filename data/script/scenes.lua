@@ -157,3 +157,14 @@ scenes.calendar.sparkleSettings = {
     num_initial_sparkles = 6,
     num_continious_sparkles = 4,
 }
+-- The calendar's way to the profiles: its button opens the player list over the calendar.
+do
+    local players = sceneButton("players", "BUTTON_PLAYERS", 36, 700)
+    players.onClick = function()
+        local calendar = qvf.getScene("calendar")
+        if calendar then
+            calendar:openDialog(calendar:createDialog("player_select"))
+        end
+    end
+    table.insert(scenes.calendar.sceneComponents, players)
+end

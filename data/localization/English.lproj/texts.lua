@@ -152,4 +152,17 @@ texts = {
     HINT_EVENT = "A courier shouts orders at the hatch. Make them and click the hatch to hand them over.",
     HINT_TOPPING = "Put cream and berries on a pie for the finest product of the house.",
     ["HINT_#pie#cream#berries"] = "This guest wants the pie with cream and berries: follow the arrows.",
+    -- The profiles: the calendar's button, the player list, the name dialog and their questions.
+    BUTTON_PLAYERS = "Players",
+    TEXT_PLAYER_SELECT_HEADER = "Who is playing?",
+    BUTTON_ADD_PLAYER = "New",
+    BUTTON_REMOVE_PLAYER = "Remove",
+    TEXT_NEW_PLAYER_HEADER = "New player",
+    TEXT_ENTER_NAME = "Please type your name:",
+    TEXT_DIFFICULTY = "Difficulty",
+    TEXT_HELP_HEADER = "How to play",
+    CTEXT_PLAYER_EXISTS_HEADER = "Name taken",
+    CTEXT_PLAYER_EXISTS = "There is already a player of this name. Please choose another one.",
+    CTEXT_REMOVE_PLAYER_HEADER = "Remove player",
+    CTEXT_REMOVE_PLAYER = "Remove this player and all of their progress?",
 }
