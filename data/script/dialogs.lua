@@ -257,6 +257,9 @@ dialogs.gamecompleted = {
         dialogButton("share", "BUTTON_SHARE", 232, 540),
         dialogButton("invite", "BUTTON_INVITE", 432, 540),
         dialogButton("back", "BUTTON_BACK", 632, 540),
+    },
+}
+
 -- A note floating over the name dialog; the dialog plays its frames and waves it about.
 local function note(name, x, y)
     return { class = "Sprite", name = name, image = "MUSIC_NOTE:default", x = x, y = y }

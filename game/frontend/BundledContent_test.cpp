@@ -143,6 +143,41 @@ const std::vector<Part> Parts = {
     {"shop_item", "title", "Label", is<Label>()},
     {"shop_item", "item_description", "Label", is<Label>()},
     {"checkbook", "money", "Label", is<Label>()},
+    {"shift_start", "back", "Sprite", is<Sprite>()},
+    {"shift_start", "level_starts", "Sprite", is<Sprite>()},
+    {"shift_close", "back", "Sprite", is<Sprite>()},
+    {"shift_close", "level_closed", "Sprite", is<Sprite>()},
+    {"hint", "TIP_HEADER", "Label", is<Label>()},
+    {"hint", "TIP_TEXT", "Label", is<Label>()},
+    {"hint", "BUTTON_OK", "Button", is<Button>()},
+    {"gamecompleted", "back", "Button", is<Button>()},
+    {"gamecompleted", "share", "Button", is<Button>()},
+    {"gamecompleted", "invite", "Button", is<Button>()},
+    {"gamecompleted", "announcement_ep2", "Sprite", is<Sprite>()},
+    {"day_end", "SPRITE_WON_TEXT", "Sprite", is<Sprite>()},
+    {"day_end", "SPRITE_SCOREBAR_BACK", "Sprite", is<Sprite>()},
+    {"day_end", "SPRITE_TARGET_REACHED", "Sprite", is<Sprite>()},
+    {"day_end", "LABEL_DAY_FAILED_TIP", "Label", is<Label>()},
+    {"day_end", "retry", "Button", is<Button>()},
+    {"day_end", "continue", "Button", is<Button>()},
+    {"day_end", "LABEL_SHOP_AVAILABLE_TIP", "Label", is<Label>()},
+    {"day_end", "INFO_BG", "Sprite", is<Sprite>()},
+    {"day_end", "SPRITE_SCORE_CONTAINER", "Sprite", is<Sprite>()},
+    {"day_end", "SPRITE_SCOREBAR", "Sprite", is<Sprite>()},
+    {"day_end", "SPRITE_STAR_TARGET", "Sprite", is<Sprite>()},
+    {"day_end", "SPRITE_STAR_EXPERT", "Sprite", is<Sprite>()},
+    {"day_end", "LABEL_SCORE_TODAY", "Label", is<Label>()},
+    {"day_end", "LABEL_SCORE_TODAY_SCORE", "Label", is<Label>()},
+    {"day_end", "LABEL_SCORE_TARGET_LABEL", "Label", is<Label>()},
+    {"day_end", "LABEL_SCORE_EXPERT_LABEL", "Label", is<Label>()},
+    {"day_end", "LABEL_SCORE_SLIDER", "Label", is<Label>()},
+    {"day_end", "SPRITE_SCORE_SLIDER", "Sprite", is<Sprite>()},
+    {"day_end", "fb", "Sprite", is<Sprite>()},
+    {"day_end", "fb_text", "Label", is<Label>()},
+    {"day_end", "fb_icon", "Sprite", is<Sprite>()},
+    {"day_end", "fb_post", "Button", is<Button>()},
+    {"day_end", "SPRITE_TARGET_ACHIEVED", "Sprite", is<Sprite>()},
+    {"day_end", "SPRITE_TARGET_EXPERT_ACHIEVED", "Sprite", is<Sprite>()},
     // The menus and the profiles.
     {"calendar", "players", "Button", is<Button>()},
     {"ingame_menu", "BUTTON_RESUME", "Button", is<Button>()},
@@ -189,41 +224,6 @@ const std::vector<Part> Parts = {
     {"player_select", "BUTTON_REMOVE", "Button", is<Button>()},
     {"player_select", "BUTTON_OK", "Button", is<Button>()},
     {"player_select", "BORDER", "Sprite", is<Sprite>()},
-    {"shift_start", "back", "Sprite", is<Sprite>()},
-    {"shift_start", "level_starts", "Sprite", is<Sprite>()},
-    {"shift_close", "back", "Sprite", is<Sprite>()},
-    {"shift_close", "level_closed", "Sprite", is<Sprite>()},
-    {"hint", "TIP_HEADER", "Label", is<Label>()},
-    {"hint", "TIP_TEXT", "Label", is<Label>()},
-    {"hint", "BUTTON_OK", "Button", is<Button>()},
-    {"gamecompleted", "back", "Button", is<Button>()},
-    {"gamecompleted", "share", "Button", is<Button>()},
-    {"gamecompleted", "invite", "Button", is<Button>()},
-    {"gamecompleted", "announcement_ep2", "Sprite", is<Sprite>()},
-    {"day_end", "SPRITE_WON_TEXT", "Sprite", is<Sprite>()},
-    {"day_end", "SPRITE_SCOREBAR_BACK", "Sprite", is<Sprite>()},
-    {"day_end", "SPRITE_TARGET_REACHED", "Sprite", is<Sprite>()},
-    {"day_end", "LABEL_DAY_FAILED_TIP", "Label", is<Label>()},
-    {"day_end", "retry", "Button", is<Button>()},
-    {"day_end", "continue", "Button", is<Button>()},
-    {"day_end", "LABEL_SHOP_AVAILABLE_TIP", "Label", is<Label>()},
-    {"day_end", "INFO_BG", "Sprite", is<Sprite>()},
-    {"day_end", "SPRITE_SCORE_CONTAINER", "Sprite", is<Sprite>()},
-    {"day_end", "SPRITE_SCOREBAR", "Sprite", is<Sprite>()},
-    {"day_end", "SPRITE_STAR_TARGET", "Sprite", is<Sprite>()},
-    {"day_end", "SPRITE_STAR_EXPERT", "Sprite", is<Sprite>()},
-    {"day_end", "LABEL_SCORE_TODAY", "Label", is<Label>()},
-    {"day_end", "LABEL_SCORE_TODAY_SCORE", "Label", is<Label>()},
-    {"day_end", "LABEL_SCORE_TARGET_LABEL", "Label", is<Label>()},
-    {"day_end", "LABEL_SCORE_EXPERT_LABEL", "Label", is<Label>()},
-    {"day_end", "LABEL_SCORE_SLIDER", "Label", is<Label>()},
-    {"day_end", "SPRITE_SCORE_SLIDER", "Sprite", is<Sprite>()},
-    {"day_end", "fb", "Sprite", is<Sprite>()},
-    {"day_end", "fb_text", "Label", is<Label>()},
-    {"day_end", "fb_icon", "Sprite", is<Sprite>()},
-    {"day_end", "fb_post", "Button", is<Button>()},
-    {"day_end", "SPRITE_TARGET_ACHIEVED", "Sprite", is<Sprite>()},
-    {"day_end", "SPRITE_TARGET_EXPERT_ACHIEVED", "Sprite", is<Sprite>()},
 };
 // Parts that must sit below another part, searched from it.
 const std::vector<std::pair<std::string, std::string>> PartsBelow = {
@@ -303,6 +303,15 @@ const std::vector<std::pair<std::string, int>> Images = {
     {"confetti_stroke_green:calendar_scene", 0},
     {"confetti_stroke_orange:calendar_scene", 0},
     {"announcement_ep2:calendar_scene", 0},
+    // The menus and the profiles: a switch has its states unchecked, then checked.
+    {"MENU_BUTTON:default", 4},          {"HELP_PREV:default", 4},
+    {"HELP_NEXT:default", 4},            {"MENU_SWITCH:default", 8},
+    {"SLIDER_TRACK:default", 0},         {"SLIDER_KNOB:default", 4},
+    {"YELLOW_BAR:default", 0},           {"HELP_PAGE_1:default", 0},
+    {"HELP_PAGE_2:default", 0},          {"MUSIC_NOTE:default", 4},
+    {"AUDIO_BIRDS:default", 4},          {"NAME_FIELD:default", 0},
+    {"NAME_CARET:default", 0},           {"PROFILE_ROW:default", 4},
+    {"PROFILE_BORDER:default", 0},
 };
 // Images that must have frames to run through: the score stars as the bar passes them, the
 // hint arrow's runs and the confetti strips.
@@ -318,25 +327,12 @@ const std::vector<std::string> Sounds = {"SOUND_DIALOG_SHOW:default", "SOUND_DIA
                                          "SOUND_LEVEL_WON:sound", "SOUND_RESTAURANT_WON:sound",
                                          "SOUND_END_LEVEL_MONEY_LOOP:sound", "SOUND_END_LEVEL_MONEY_COUNTED:sound",
                                          "SOUND_END_TARGET:sound", "SOUND_END_EXPERT:sound",
-                                         "SOUND_FOOD_ON_TRAY:sound"};
-    // The menus and the profiles: a switch has its states unchecked, then checked.
-    {"MENU_BUTTON:default", 4},          {"HELP_PREV:default", 4},
-    {"HELP_NEXT:default", 4},            {"MENU_SWITCH:default", 8},
-    {"SLIDER_TRACK:default", 0},         {"SLIDER_KNOB:default", 4},
-    {"YELLOW_BAR:default", 0},           {"HELP_PAGE_1:default", 0},
-    {"HELP_PAGE_2:default", 0},          {"MUSIC_NOTE:default", 4},
-    {"AUDIO_BIRDS:default", 4},          {"NAME_FIELD:default", 0},
-    {"NAME_CARET:default", 0},           {"PROFILE_ROW:default", 4},
-    {"PROFILE_BORDER:default", 0},
-};
-const std::vector<std::string> Sounds = {
-    "SOUND_DIALOG_SHOW:default", "SOUND_DIALOG_HIDE:default", "SOUND_COINSTOBAR:sound", "sound_shop_checkmark:sound",
-    // The effects slider's test sounds.
-    "SOUND_SLIDER_1:default", "SOUND_SLIDER_2:default", "SOUND_SLIDER_3:default", "SOUND_SLIDER_4:default",
-    "SOUND_SLIDER_5:default",
-};
+                                         "SOUND_FOOD_ON_TRAY:sound",
+                                         // The effects slider's test sounds.
+                                         "SOUND_SLIDER_1:default", "SOUND_SLIDER_2:default",
+                                         "SOUND_SLIDER_3:default", "SOUND_SLIDER_4:default",
+                                         "SOUND_SLIDER_5:default"};
 const std::vector<std::string> Streams = {"MUSIC_CUVOLA:music"};
-const std::vector<std::string> Fonts = {"sans16:fonts", "sansBold24:fonts"};
 // Particle libraries with the emitter the front end starts ("" for the library's first).
 const std::vector<std::pair<std::string, std::string>> Particles = {
     {"shop_feedback:particles", "bought"},
@@ -351,14 +347,6 @@ const std::vector<std::string> Fonts = {"font_iphone_big:default", "sans16:fonts
 const std::vector<std::string> Texts = {
     "CTEXT_DIGIT_GROUPING_SYMBOL", "CTEXT_QUESTION_QUIT", "CTEXT_QUIT_HEADER", "NEW_PLAYER", "NEW_PLAYER_HEADER",
     "LOADING",
-    // The menus and the profiles: the questions, their headers and the dialogs' captions.
-    "TEXT_GOTO_CALENDAR", "TEXT_GOTO_CALENDAR_HEADER", "TEXT_RETRY_LEVEL", "TEXT_RETRY_LEVEL_HEADER",
-    "CTEXT_PLAYER_EXISTS", "CTEXT_PLAYER_EXISTS_HEADER", "CTEXT_REMOVE_PLAYER", "CTEXT_REMOVE_PLAYER_HEADER",
-    "TEXT_MENU_HEADER", "BUTTON_RESUME", "BUTTON_SETTINGS", "BUTTON_HELP", "BUTTON_CALENDAR", "BUTTON_RETRY",
-    "TEXT_SETTINGS_HEADER", "TEXT_SHOW_HINTS", "TEXT_FULLSCREEN", "TEXT_MUSIC_VOLUME", "TEXT_SOUND_VOLUME",
-    "TEXT_DIFFICULTY", "TEXT_DIFFICULTY_EASY", "TEXT_DIFFICULTY_NORMAL", "TEXT_DIFFICULTY_HARD", "BUTTON_OK",
-    "BUTTON_CANCEL", "TEXT_HELP_HEADER", "TEXT_HELP_PAGE_1", "TEXT_HELP_PAGE_2", "TEXT_NEW_PLAYER_HEADER",
-    "TEXT_ENTER_NAME", "TEXT_PLAYER_SELECT_HEADER", "BUTTON_ADD_PLAYER", "BUTTON_REMOVE_PLAYER", "BUTTON_PLAYERS",
     "HINT_HEAD",
     "HINT_WrongItemOnTray",
     "HINT_SpecialTreatGroup",
@@ -382,6 +370,14 @@ const std::vector<std::string> Texts = {
     "BUTTON_OK",
     "GAME_COMPLETED_HEADER",
     "GAME_COMPLETED_TEXT",
+    // The menus and the profiles: the questions, their headers and the dialogs' captions.
+    "TEXT_GOTO_CALENDAR", "TEXT_GOTO_CALENDAR_HEADER", "TEXT_RETRY_LEVEL", "TEXT_RETRY_LEVEL_HEADER",
+    "CTEXT_PLAYER_EXISTS", "CTEXT_PLAYER_EXISTS_HEADER", "CTEXT_REMOVE_PLAYER", "CTEXT_REMOVE_PLAYER_HEADER",
+    "TEXT_MENU_HEADER", "BUTTON_RESUME", "BUTTON_SETTINGS", "BUTTON_HELP", "BUTTON_CALENDAR", "BUTTON_RETRY",
+    "TEXT_SETTINGS_HEADER", "TEXT_SHOW_HINTS", "TEXT_FULLSCREEN", "TEXT_MUSIC_VOLUME", "TEXT_SOUND_VOLUME",
+    "TEXT_DIFFICULTY", "TEXT_DIFFICULTY_EASY", "TEXT_DIFFICULTY_NORMAL", "TEXT_DIFFICULTY_HARD", "BUTTON_OK",
+    "BUTTON_CANCEL", "TEXT_HELP_HEADER", "TEXT_HELP_PAGE_1", "TEXT_HELP_PAGE_2", "TEXT_NEW_PLAYER_HEADER",
+    "TEXT_ENTER_NAME", "TEXT_PLAYER_SELECT_HEADER", "BUTTON_ADD_PLAYER", "BUTTON_REMOVE_PLAYER", "BUTTON_PLAYERS",
 };
 // What the scenes take as commands: no hint id may be one of them, since an opened hint sends
 // its id to the scene.
@@ -730,57 +726,6 @@ TEST_F(BundledContentTest, EveryShopItemHasAPriceAGroupATagAndTexts)
     });
 }
 
-// What the option and profile dialogs need of their content beyond their parts' classes.
-TEST_F(BundledContentTest, NameLimitDifficultySetsPlayerRowsAndTheWayToThem)
-{
-    withPackage([](Ovra::testing::RecordingApp& app) {
-        Scene* host = app.getSceneManager()->createScene("calendar", utf8string());
-        ASSERT_TRUE(host);
-        // The field reads its limit only from a string; a number would leave names unbounded.
-        auto* naming = dynamic_cast<DialogNameInput*>(host->createDialog("new_player"));
-        ASSERT_TRUE(naming && naming->getNameInput());
-        EXPECT_EQ(naming->getNameInput()->getMaxLength(), 20);
-        // Without a profile yet Cancel goes, and OK stands alone in the middle under the field.
-        ASSERT_TRUE(app.getPlayerManager()->getPlayers().empty());
-        const auto* ok = dynamic_cast<const Sprite*>(naming->findChild("BUTTON_OK", true));
-        ASSERT_TRUE(ok);
-        EXPECT_NEAR(ok->getGlobalCenter().x, naming->getNameInput()->getGlobalCenter().x, 1.0f);
-        EXPECT_GT(ok->getGlobalTopLeft().y, naming->getNameInput()->getGlobalCenter().y);
-        // Checking one difficulty unchecks the others; the two flags of the options stay apart.
-        for (const char* name : {"new_player", "settings"}) {
-            Dialog* dialog = host->createDialog(name);
-            ASSERT_TRUE(dialog) << name;
-            std::set<int> groups;
-            for (const char* level : {"D0", "D1", "D2"}) {
-                const auto* choice = dynamic_cast<const Switch*>(dialog->findChild(level, true));
-                ASSERT_TRUE(choice) << name << " " << level;
-                EXPECT_TRUE(choice->isGrouped()) << name << " " << level;
-                groups.insert(choice->getGroup());
-            }
-            EXPECT_EQ(groups.size(), 1u) << name;
-            for (const char* flag : {"SWITCH_SHOWHINTS", "SWITCH_FULLSCREEN"}) {
-                if (const auto* other = dynamic_cast<const Switch*>(dialog->findChild(flag, true))) {
-                    EXPECT_EQ(groups.count(other->getGroup()), 0u) << name << " " << flag;
-                }
-            }
-        }
-        // Five rows one under the other, the last clear of the buttons below them.
-        auto* list = dynamic_cast<DialogPlayerSelect*>(host->createDialog("player_select"));
-        ASSERT_TRUE(list && list->getAddButton());
-        for (int row = 0; row < 5; ++row) {
-            ASSERT_TRUE(list->getNameButton(row) && list->getNameLabel(row)) << row;
-            EXPECT_EQ(list->getNameLabel(row)->getParent(), list->getNameButton(row)) << row;
-        }
-        const Button* last = list->getNameButton(4);
-        EXPECT_GT(last->getY(), list->getNameButton(3)->getY() + list->getNameButton(3)->getHeight() - 1);
-        EXPECT_LE(last->getY() + last->getHeight(), list->getAddButton()->getY());
-        // The calendar's button opens the list by a handler of its own, not by a command.
-        host->initialize();
-        const GameNode* players = host->findChild("players", true);
-        ASSERT_TRUE(players);
-        EXPECT_TRUE(LuaTableRef(players->getLuaObject(), "onClick").toLuaVar().isCallable());
-        host->removeAllDialogs();
-    });
 
 // ----- Room 1's levels ------------------------------------------------------------------------
 
@@ -1016,6 +961,60 @@ TEST_F(BundledContentTest, TheChosenHelperAndTheBoughtItemsShapeTheLaterLevels)
             app.getPlayerManager()->setCurrentPlayer(nullptr);
         }
     }, "game");
+
+}
+
+// What the option and profile dialogs need of their content beyond their parts' classes.
+TEST_F(BundledContentTest, NameLimitDifficultySetsPlayerRowsAndTheWayToThem)
+{
+    withPackage([](Ovra::testing::RecordingApp& app) {
+        Scene* host = app.getSceneManager()->createScene("calendar", utf8string());
+        ASSERT_TRUE(host);
+        // The field reads its limit only from a string; a number would leave names unbounded.
+        auto* naming = dynamic_cast<DialogNameInput*>(host->createDialog("new_player"));
+        ASSERT_TRUE(naming && naming->getNameInput());
+        EXPECT_EQ(naming->getNameInput()->getMaxLength(), 20);
+        // Without a profile yet Cancel goes, and OK stands alone in the middle under the field.
+        ASSERT_TRUE(app.getPlayerManager()->getPlayers().empty());
+        const auto* ok = dynamic_cast<const Sprite*>(naming->findChild("BUTTON_OK", true));
+        ASSERT_TRUE(ok);
+        EXPECT_NEAR(ok->getGlobalCenter().x, naming->getNameInput()->getGlobalCenter().x, 1.0f);
+        EXPECT_GT(ok->getGlobalTopLeft().y, naming->getNameInput()->getGlobalCenter().y);
+        // Checking one difficulty unchecks the others; the two flags of the options stay apart.
+        for (const char* name : {"new_player", "settings"}) {
+            Dialog* dialog = host->createDialog(name);
+            ASSERT_TRUE(dialog) << name;
+            std::set<int> groups;
+            for (const char* level : {"D0", "D1", "D2"}) {
+                const auto* choice = dynamic_cast<const Switch*>(dialog->findChild(level, true));
+                ASSERT_TRUE(choice) << name << " " << level;
+                EXPECT_TRUE(choice->isGrouped()) << name << " " << level;
+                groups.insert(choice->getGroup());
+            }
+            EXPECT_EQ(groups.size(), 1u) << name;
+            for (const char* flag : {"SWITCH_SHOWHINTS", "SWITCH_FULLSCREEN"}) {
+                if (const auto* other = dynamic_cast<const Switch*>(dialog->findChild(flag, true))) {
+                    EXPECT_EQ(groups.count(other->getGroup()), 0u) << name << " " << flag;
+                }
+            }
+        }
+        // Five rows one under the other, the last clear of the buttons below them.
+        auto* list = dynamic_cast<DialogPlayerSelect*>(host->createDialog("player_select"));
+        ASSERT_TRUE(list && list->getAddButton());
+        for (int row = 0; row < 5; ++row) {
+            ASSERT_TRUE(list->getNameButton(row) && list->getNameLabel(row)) << row;
+            EXPECT_EQ(list->getNameLabel(row)->getParent(), list->getNameButton(row)) << row;
+        }
+        const Button* last = list->getNameButton(4);
+        EXPECT_GT(last->getY(), list->getNameButton(3)->getY() + list->getNameButton(3)->getHeight() - 1);
+        EXPECT_LE(last->getY() + last->getHeight(), list->getAddButton()->getY());
+        // The calendar's button opens the list by a handler of its own, not by a command.
+        host->initialize();
+        const GameNode* players = host->findChild("players", true);
+        ASSERT_TRUE(players);
+        EXPECT_TRUE(LuaTableRef(players->getLuaObject(), "onClick").toLuaVar().isCallable());
+        host->removeAllDialogs();
+    });
 }
 
 } // namespace
