@@ -108,4 +108,37 @@ done
 sox "${bass[@]}" "$work/bass.wav"
 sox -m "$work/melody.wav" "$work/bass.wav" -C "$quality" "$music/cuvola.ogg" norm -3
 
+# The first room's further sounds. A guest sitting down: a soft low knock. A guest leaving
+# angry: a grumble falling under a door's thud. Money floating up: a bright blip, or a dull
+# falling one when it is taken away. The score crossing the target or the expert: a rising
+# chord of three or four notes; falling back under them: two notes sinking.
+tone "$sounds/customer_sits.ogg" 0.15 pluck %-17
+tone "$work/grumble.wav" 0.35 sawtooth 200-120
+tone "$work/thud.wav" 0.12 sine 90-50
+sox "$work/grumble.wav" "$work/thud.wav" -C "$quality" "$sounds/customer_leaves_angry.ogg"
+tone "$sounds/floater_positive.ogg" 0.12 sine 1500-2100
+tone "$sounds/floater_negative.ogg" 0.2 sine 500-300
+chord() {
+  local out="$1"
+  shift
+  local parts=() i=0
+  for note in "$@"; do
+    tone "$work/chord$i.wav" 0.12 pluck "%$note"
+    parts+=("$work/chord$i.wav")
+    i=$((i + 1))
+  done
+  sox "${parts[@]}" -C "$quality" "$out"
+}
+chord "$sounds/target_reached.ogg" 0 4 7
+chord "$sounds/expert_reached.ogg" 7 12 16 19
+chord "$sounds/target_lost.ogg" 4 -1
+# The oven: a low warm rumble that loops while it bakes (a whole number of wobbles a second, so
+# the loop has no seam), a bell when the bake is done and a sour buzz when it burns.
+sox -n -r "$rate" -c 1 -C "$quality" "$sounds/oven_baking.ogg" synth 1 pinknoise synth 1 sine amod 3 \
+  lowpass 400 norm -10
+tone "$sounds/oven_ready.ogg" 0.35 pluck %16 sine 1400
+tone "$sounds/oven_burnt.ogg" 0.4 square 150-120
+# The entertainer at work: a cheerful run of four plucks.
+chord "$sounds/entertain.ogg" 12 16 19 24
+
 ls -l "$sounds" "$music"

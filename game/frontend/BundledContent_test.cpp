@@ -2,6 +2,8 @@
 // blueprint the front end creates by name makes its class and holds the parts it looks up;
 // every image, sound, stream, particle library and text it asks for resolves; every shop item
 // has a price, a group and its price tag. Later content extends the tables at the top.
+#include "actors/CuvCharacter.h"
+#include "actors/Hero.h"
 #include "frontend/Checkbook.h"
 #include "frontend/GameFactories.h"
 #include "frontend/dialogs/DialogYesNo.h"
@@ -284,6 +286,99 @@ TEST_F(BundledContentTest, EveryShopItemHasAPriceAGroupATagAndTexts)
             EXPECT_GE(withEpisode, 1) << "room " << room;
         }
     });
+}
+
+
+// ----- The first room's art and sounds -------------------------------------------------------
+
+// The room's pictures with the frame count its objects and the choice overlay rely on.
+const std::vector<std::pair<std::string, int>> RoomImages = {
+    {"room_floor:room1", 1},           {"table_shadow:room1", 1},          {"desk_shadow:room1", 1},
+    {"OVEN:gamescene", 4},             {"product#tea:room1_icons", 1},     {"product#croissant:room1_icons", 1},
+    {"product#croissant#jam:room1_icons", 1}, {"product#juice:room1_icons", 1}, {"icon#croissant:room1_icons", 1},
+    {"icon#jam:room1_icons", 1},       {"choice_cloud:room1_icons", 1},    {"choice_cloud_lights1:room1_icons", 1},
+    {"choice_cloud_lights2:room1_icons", 1}, {"choice_cloud_lightbeam:room1_icons", 1},
+    {"choice_ketria:room1_icons", 2},  {"choice_cleaner:room1_icons", 2},  {"choice_entertainer:room1_icons", 2},
+};
+const std::vector<std::string> RoomSounds = {
+    "SOUND_CUSTOMER_SITS:sound",   "SOUND_CUSTOMER_LEAVES_ANGRY:sound", "SOUND_FLOATER_POSITIVE_1:sound",
+    "SOUND_FLOATER_NEGATIVE_1:sound", "SOUND_TARGET_REACHED:sound",     "SOUND_EXPERT_REACHED:sound",
+    "SOUND_TARGET_LOST:sound",     "SOUND_OVEN_BAKING:sound",           "SOUND_OVEN_READY:sound",
+    "SOUND_OVEN_BURNT:sound",      "SOUND_ENTERTAIN:sound",
+};
+// What a character of a type plays, facing one way, and the picture that shows it: left is
+// the right picture mirrored; "plate" stands for the hero carrying products.
+struct Pose
+{
+    std::string base;
+    std::string animation; // "" for standing
+    int direction;
+    bool plate;
+    std::string image;
+    bool mirrored;
+    int frames;
+};
+const std::vector<Pose> Poses = {
+    {"hero", "walk", Character::Down, false, "hero_walk_down", false, 4},
+    {"hero", "walk", Character::Left, false, "hero_walk_right", true, 4},
+    {"hero", "walk", Character::Up, true, "hero_walk_plate_up", false, 4},
+    {"hero", "walk", Character::Left, true, "hero_walk_plate_right", true, 4},
+    {"hero", "", Character::Right, true, "hero_plate_right", false, 1},
+    {"hero", "clean", Character::Up, false, "hero_clean_up", false, 4},
+    {"cleaner", "", Character::Left, false, "cleaner_right", true, 1},
+    {"cleaner", "walk", Character::Up, false, "cleaner_walk_up", false, 4},
+    {"cleaner", "fidget", Character::Down, false, "cleaner_fidget_down", false, 4},
+    {"cleaner", "clean", Character::Up, false, "cleaner_clean_up", false, 4},
+    {"cleaner", "clean", Character::Left, false, "cleaner_clean_right", true, 4},
+    {"entertainer", "", Character::Down, false, "entertainer_down", false, 1},
+    {"entertainer", "walk", Character::Left, false, "entertainer_walk_right", true, 4},
+    {"entertainer", "fidget", Character::Down, false, "entertainer_fidget_down", false, 4},
+    {"entertainer", "entertain", Character::Down, false, "entertainer_entertain_down", false, 4},
+};
+// Every type's shadow, found by cutting its pictures' names down to the type.
+const std::vector<std::string> ShadowedTypes = {"hero", "cust1", "cust2", "cleaner", "entertainer"};
+
+TEST_F(BundledContentTest, TheRoomsPicturesSoundsAndPosesResolve)
+{
+    withPackage([](Ovra::testing::RecordingApp& app) {
+        ResourceManager& resources = *app.getResourceManager();
+        for (const auto& [reference, frames] : RoomImages) {
+            const std::shared_ptr<Image> image = resources.getImage(utf8string(reference));
+            ASSERT_TRUE(image) << reference;
+            EXPECT_EQ(image->getFrameCount(), frames) << reference;
+        }
+        for (const std::string& reference : RoomSounds)
+            EXPECT_TRUE(resources.getSound(utf8string(reference))) << reference;
+        for (const Pose& pose : Poses) {
+            const std::string what = pose.base + " " + pose.animation + " " + Character::directionNames[pose.direction];
+            SmartPtr<CuvCharacter> person(new CuvCharacter());
+            person->setDefaultSection("chars");
+            person->setAllowAutoHorizontalFlip(true);
+            person->setBaseAnimation(utf8string(pose.base));
+            person->setDirection(pose.direction);
+            if (pose.plate)
+                person->setAppearance(Hero::PlateKey, Hero::PlateKey, Hero::PlateWorth);
+            AnimationPartList parts;
+            person->collectAnimationFrames(utf8string(pose.animation), parts);
+            SpriteExt::removeEmptyParts(parts);
+            utf8string name;
+            ASSERT_TRUE(person->resolveAnimationName(parts, name, true)) << what;
+            EXPECT_EQ(name.bytes(), pose.image) << what;
+            EXPECT_EQ(person->isFlippedHorizontal(), pose.mirrored) << what;
+            const std::shared_ptr<Image> image = resources.getImage(name + ":chars");
+            ASSERT_TRUE(image) << what;
+            EXPECT_EQ(image->getFrameCount(), pose.frames) << what;
+        }
+        // A shadow shares its owner's anchor, the middle of the bottom edge: it has its size.
+        const std::shared_ptr<Image> body = resources.getImage("hero_down:chars");
+        ASSERT_TRUE(body);
+        for (const std::string& type : ShadowedTypes) {
+            const std::shared_ptr<Image> shadow = resources.getImage(utf8string(type + "_shadow:chars"));
+            ASSERT_TRUE(shadow) << type;
+            EXPECT_EQ(shadow->getFrame(0)->getSize(), body->getFrame(0)->getSize()) << type;
+        }
+    });
+    EXPECT_EQ(countLogged("Missing image"), 0);
 }
 
 } // namespace
