@@ -132,13 +132,32 @@ chord() {
 chord "$sounds/target_reached.ogg" 0 4 7
 chord "$sounds/expert_reached.ogg" 7 12 16 19
 chord "$sounds/target_lost.ogg" 4 -1
-# The oven: a low warm rumble that loops while it bakes (a whole number of wobbles a second, so
-# the loop has no seam), a bell when the bake is done and a sour buzz when it burns.
-sox -n -r "$rate" -c 1 -C "$quality" "$sounds/oven_baking.ogg" synth 1 pinknoise synth 1 sine amod 3 \
-  lowpass 400 norm -10
+# The oven: a low warm rumble that loops while it bakes, a bell when the bake is done and a
+# sour buzz when it burns. The loop is cut from the middle of a longer noise, once its filter has
+# settled, and wobbles a whole number of times a second, so it repeats without a seam.
+sox -n -r "$rate" -c 1 -C "$quality" "$sounds/oven_baking.ogg" synth 2 pinknoise synth 2 sine amod 3 \
+  lowpass 400 trim 0.5 1 norm -10
 tone "$sounds/oven_ready.ogg" 0.35 pluck %16 sine 1400
 tone "$sounds/oven_burnt.ogg" 0.4 square 150-120
-# The entertainer at work: a cheerful run of four plucks.
-chord "$sounds/entertain.ogg" 12 16 19 24
+# Juice poured: a short burble rising as the glass fills. A topping spooned on: a soft plop. A
+# cake taken from the case: the glass door's click.
+sox -n -r "$rate" -c 1 -C "$quality" "$sounds/juice_pour.ogg" synth 0.4 pinknoise synth 0.4 sine amod 12 \
+  bandpass 1000 2q fade q 0.02 0.4 0.1 norm -6
+tone "$sounds/topping.ogg" 0.12 sine 400-180
+tone "$sounds/cake_taken.ogg" 0.05 pluck %30
+# The entertainer at work: a whistled tune of eight notes, each fading to silence before the
+# next, so the two seconds loop without a seam.
+tune=(12 16 19 16 24 19 16 12)
+parts=()
+for i in "${!tune[@]}"; do
+  sox -n -r "$rate" -c 1 "$work/tune$i.wav" synth 0.25 sine "%${tune[$i]}" fade q 0.02 0.25 0.08 vol 0.5
+  parts+=("$work/tune$i.wav")
+done
+sox "${parts[@]}" -C "$quality" "$sounds/entertain_loop.ogg" norm -6
+# The event: a call of two quick rising horn notes, and a happy jingle when its order is done.
+chord "$sounds/event_shout.ogg" 7 12
+chord "$sounds/event_good.ogg" 12 16 19
+# The counter's bell.
+tone "$sounds/bell.ogg" 0.5 sine 1760 sine 2640
 
 ls -l "$sounds" "$music"

@@ -246,54 +246,68 @@ resourceList = {
     -- The shop's bursts: the bought item's stars and the gift's glitter.
     ["particles/shop_feedback.particles"] = { class = "Pyro", id = "shop_feedback", sections = "particles" },
     ["particles/sparklecloud.particles"] = { class = "Pyro", id = "sparklecloud", sections = "particles" },
-    -- The first room's staff, the hero at work and everyone's shadow (tools/make_room_art.py
-    -- draws them): "right" only, mirrored to face left; walking, wiping and juggling in four
-    -- frames.
+    -- The first room's staff standing, walking, fidgeting and seated, the hero walking (with a
+    -- plate too), wiping and juggling, and the shadow under a person (tools/make_room_art.py
+    -- draws them): "left" is "right" mirrored; 40 x 80 frames side by side.
     ["images/characters/cleaner_down.png"] = { class = "Image", id = "cleaner_down", sections = "chars" },
-    ["images/characters/cleaner_walk_down.png"] = { class = "Image", id = "cleaner_walk_down", sections = "chars", cols = 4 },
     ["images/characters/cleaner_up.png"] = { class = "Image", id = "cleaner_up", sections = "chars" },
-    ["images/characters/cleaner_walk_up.png"] = { class = "Image", id = "cleaner_walk_up", sections = "chars", cols = 4 },
+    ["images/characters/cleaner_left.png"] = { class = "Image", id = "cleaner_left", sections = "chars" },
     ["images/characters/cleaner_right.png"] = { class = "Image", id = "cleaner_right", sections = "chars" },
+    ["images/characters/cleaner_walk_down.png"] = { class = "Image", id = "cleaner_walk_down", sections = "chars", cols = 4 },
+    ["images/characters/cleaner_walk_up.png"] = { class = "Image", id = "cleaner_walk_up", sections = "chars", cols = 4 },
+    ["images/characters/cleaner_walk_left.png"] = { class = "Image", id = "cleaner_walk_left", sections = "chars", cols = 4 },
     ["images/characters/cleaner_walk_right.png"] = { class = "Image", id = "cleaner_walk_right", sections = "chars", cols = 4 },
     ["images/characters/cleaner_fidget_down.png"] = { class = "Image", id = "cleaner_fidget_down", sections = "chars", cols = 4 },
+    ["images/characters/cleaner_sit_left.png"] = { class = "Image", id = "cleaner_sit_left", sections = "chars", cols = 2 },
+    ["images/characters/cleaner_sit_right.png"] = { class = "Image", id = "cleaner_sit_right", sections = "chars", cols = 2 },
     ["images/characters/entertainer_down.png"] = { class = "Image", id = "entertainer_down", sections = "chars" },
-    ["images/characters/entertainer_walk_down.png"] = { class = "Image", id = "entertainer_walk_down", sections = "chars", cols = 4 },
     ["images/characters/entertainer_up.png"] = { class = "Image", id = "entertainer_up", sections = "chars" },
-    ["images/characters/entertainer_walk_up.png"] = { class = "Image", id = "entertainer_walk_up", sections = "chars", cols = 4 },
+    ["images/characters/entertainer_left.png"] = { class = "Image", id = "entertainer_left", sections = "chars" },
     ["images/characters/entertainer_right.png"] = { class = "Image", id = "entertainer_right", sections = "chars" },
+    ["images/characters/entertainer_walk_down.png"] = { class = "Image", id = "entertainer_walk_down", sections = "chars", cols = 4 },
+    ["images/characters/entertainer_walk_up.png"] = { class = "Image", id = "entertainer_walk_up", sections = "chars", cols = 4 },
+    ["images/characters/entertainer_walk_left.png"] = { class = "Image", id = "entertainer_walk_left", sections = "chars", cols = 4 },
     ["images/characters/entertainer_walk_right.png"] = { class = "Image", id = "entertainer_walk_right", sections = "chars", cols = 4 },
     ["images/characters/entertainer_fidget_down.png"] = { class = "Image", id = "entertainer_fidget_down", sections = "chars", cols = 4 },
-    ["images/characters/cleaner_clean_down.png"] = { class = "Image", id = "cleaner_clean_down", sections = "chars", cols = 4 },
-    ["images/characters/cleaner_clean_up.png"] = { class = "Image", id = "cleaner_clean_up", sections = "chars", cols = 4 },
-    ["images/characters/cleaner_clean_right.png"] = { class = "Image", id = "cleaner_clean_right", sections = "chars", cols = 4 },
-    ["images/characters/entertainer_entertain_down.png"] = { class = "Image", id = "entertainer_entertain_down", sections = "chars", cols = 4 },
+    ["images/characters/entertainer_sit_left.png"] = { class = "Image", id = "entertainer_sit_left", sections = "chars", cols = 2 },
+    ["images/characters/entertainer_sit_right.png"] = { class = "Image", id = "entertainer_sit_right", sections = "chars", cols = 2 },
+    ["images/characters/cleaner_clean.png"] = { class = "Image", id = "cleaner_clean", sections = "chars", cols = 4 },
+    ["images/characters/entertainer_entertain.png"] = { class = "Image", id = "entertainer_entertain", sections = "chars", cols = 4 },
+    ["images/characters/hero_clean.png"] = { class = "Image", id = "hero_clean", sections = "chars", cols = 4 },
     ["images/characters/hero_walk_down.png"] = { class = "Image", id = "hero_walk_down", sections = "chars", cols = 4 },
-    ["images/characters/hero_walk_plate_down.png"] = { class = "Image", id = "hero_walk_plate_down", sections = "chars", cols = 4 },
-    ["images/characters/hero_clean_down.png"] = { class = "Image", id = "hero_clean_down", sections = "chars", cols = 4 },
     ["images/characters/hero_walk_up.png"] = { class = "Image", id = "hero_walk_up", sections = "chars", cols = 4 },
-    ["images/characters/hero_walk_plate_up.png"] = { class = "Image", id = "hero_walk_plate_up", sections = "chars", cols = 4 },
-    ["images/characters/hero_clean_up.png"] = { class = "Image", id = "hero_clean_up", sections = "chars", cols = 4 },
+    ["images/characters/hero_walk_left.png"] = { class = "Image", id = "hero_walk_left", sections = "chars", cols = 4 },
     ["images/characters/hero_walk_right.png"] = { class = "Image", id = "hero_walk_right", sections = "chars", cols = 4 },
+    ["images/characters/hero_walk_plate_down.png"] = { class = "Image", id = "hero_walk_plate_down", sections = "chars", cols = 4 },
+    ["images/characters/hero_walk_plate_up.png"] = { class = "Image", id = "hero_walk_plate_up", sections = "chars", cols = 4 },
+    ["images/characters/hero_walk_plate_left.png"] = { class = "Image", id = "hero_walk_plate_left", sections = "chars", cols = 4 },
     ["images/characters/hero_walk_plate_right.png"] = { class = "Image", id = "hero_walk_plate_right", sections = "chars", cols = 4 },
-    ["images/characters/hero_clean_right.png"] = { class = "Image", id = "hero_clean_right", sections = "chars", cols = 4 },
-    ["images/characters/hero_shadow.png"] = { class = "Image", id = "hero_shadow", sections = "chars" },
-    ["images/characters/cust1_shadow.png"] = { class = "Image", id = "cust1_shadow", sections = "chars" },
-    ["images/characters/cust2_shadow.png"] = { class = "Image", id = "cust2_shadow", sections = "chars" },
-    ["images/characters/cleaner_shadow.png"] = { class = "Image", id = "cleaner_shadow", sections = "chars" },
-    ["images/characters/entertainer_shadow.png"] = { class = "Image", id = "entertainer_shadow", sections = "chars" },
-    -- The room's floor and walls, the furniture's shadows and the kitchen's oven (off, baking,
-    -- done, burnt).
-    ["images/room1/room_floor.png"] = { class = "Image", id = "room_floor", sections = "room1" },
+    ["images/characters/character_shadow.png"] = { class = "Image", id = "character_shadow", sections = "chars" },
+    -- Room 1 itself, plain and restyled, the kitchen's worktop, the furniture's shadows, the
+    -- corner plants, and the delivery hatch (shut, open) with the cursor over it.
+    ["images/room1/room1_floor.png"] = { class = "Image", id = "room1_floor", sections = "room1" },
+    ["images/room1/room1_floor_fancy.png"] = { class = "Image", id = "room1_floor_fancy", sections = "room1" },
+    ["images/room1/kitchen_counter.png"] = { class = "Image", id = "kitchen_counter", sections = "room1" },
     ["images/room1/table_shadow.png"] = { class = "Image", id = "table_shadow", sections = "room1" },
     ["images/room1/desk_shadow.png"] = { class = "Image", id = "desk_shadow", sections = "room1" },
-    ["images/room1/oven.png"] = { class = "Image", id = "OVEN", sections = "gamescene", cols = 4 },
-    -- The room's further products and the ingredients the compound popup shows.
-    ["images/kitchen/product_tea.png"] = { class = "Image", id = "product#tea", sections = "room1_icons" },
-    ["images/kitchen/product_croissant.png"] = { class = "Image", id = "product#croissant", sections = "room1_icons" },
-    ["images/kitchen/product_croissant_jam.png"] = { class = "Image", id = "product#croissant#jam", sections = "room1_icons" },
+    ["images/room1/decoration_plants.png"] = { class = "Image", id = "decoration_plants", sections = "room1" },
+    ["images/room1/delivery_hatch.png"] = { class = "Image", id = "delivery_hatch", sections = "room1", cols = 2 },
+    ["images/room1/delivery_cursor.png"] = { class = "Image", id = "delivery_cursor", sections = "room1" },
+    -- The kitchen's further buttons: the deluxe coffee machine and the oven (off, working, ready,
+    -- burnt), the big cake display (0 to 8 cakes), the juice tap and the topping bowls.
+    ["images/kitchen/coffee_machine_deluxe.png"] = { class = "Image", id = "COFFEE_MACHINE_DELUXE", sections = "gamescene", cols = 4 },
+    ["images/kitchen/oven.png"] = { class = "Image", id = "OVEN", sections = "gamescene", cols = 4 },
+    ["images/kitchen/cake_display_big.png"] = { class = "Image", id = "CAKE_DISPLAY_BIG", sections = "gamescene", cols = 9 },
+    ["images/kitchen/juice_tap.png"] = { class = "Image", id = "JUICE_TAP", sections = "gamescene" },
+    ["images/kitchen/cream_bowl.png"] = { class = "Image", id = "CREAM_BOWL", sections = "gamescene" },
+    ["images/kitchen/berry_bowl.png"] = { class = "Image", id = "BERRY_BOWL", sections = "gamescene" },
+    -- The room's further products, and the ingredients and part-made stacks on their way.
     ["images/kitchen/product_juice.png"] = { class = "Image", id = "product#juice", sections = "room1_icons" },
-    ["images/kitchen/icon_croissant.png"] = { class = "Image", id = "icon#croissant", sections = "room1_icons" },
-    ["images/kitchen/icon_jam.png"] = { class = "Image", id = "icon#jam", sections = "room1_icons" },
+    ["images/kitchen/product_pie.png"] = { class = "Image", id = "product#pie", sections = "room1_icons" },
+    ["images/kitchen/product_pie_cream_berries.png"] = { class = "Image", id = "product#pie#cream#berries", sections = "room1_icons" },
+    ["images/kitchen/icon_cream.png"] = { class = "Image", id = "icon#cream", sections = "room1_icons" },
+    ["images/kitchen/icon_berries.png"] = { class = "Image", id = "icon#berries", sections = "room1_icons" },
+    ["images/kitchen/icon_pie_cream.png"] = { class = "Image", id = "icon#pie#cream", sections = "room1_icons" },
     -- The story choice: the cloud, its two sets of lights blinking in turn, the beam over the
     -- option under the mouse, the heroine (two frames) and the options (normal, highlighted).
     ["images/choice/choice_cloud.png"] = { class = "Image", id = "choice_cloud", sections = "room1_icons" },
@@ -305,7 +319,8 @@ resourceList = {
     ["images/choice/choice_entertainer.png"] = { class = "Image", id = "choice_entertainer", sections = "room1_icons", cols = 2 },
     -- The first room's guests sitting down and leaving angry, the money floaters, the score
     -- crossing the target and the expert and falling back, the oven baking (looped), done and
-    -- burnt, and the entertainer at work (tools/make_sounds.sh makes them).
+    -- burnt, the juice, the toppings, a cake taken, the entertainer at work (looped), the
+    -- event's call and its good end, and the counter's bell (tools/make_sounds.sh makes them).
     ["sounds/customer_sits.ogg"] = { class = "Sound", id = "SOUND_CUSTOMER_SITS", sections = "sound" },
     ["sounds/customer_leaves_angry.ogg"] = { class = "Sound", id = "SOUND_CUSTOMER_LEAVES_ANGRY", sections = "sound" },
     ["sounds/floater_positive.ogg"] = { class = "Sound", id = "SOUND_FLOATER_POSITIVE_1", sections = "sound" },
@@ -316,5 +331,11 @@ resourceList = {
     ["sounds/oven_baking.ogg"] = { class = "Sound", id = "SOUND_OVEN_BAKING", sections = "sound" },
     ["sounds/oven_ready.ogg"] = { class = "Sound", id = "SOUND_OVEN_READY", sections = "sound" },
     ["sounds/oven_burnt.ogg"] = { class = "Sound", id = "SOUND_OVEN_BURNT", sections = "sound" },
-    ["sounds/entertain.ogg"] = { class = "Sound", id = "SOUND_ENTERTAIN", sections = "sound" },
+    ["sounds/juice_pour.ogg"] = { class = "Sound", id = "SOUND_JUICE_POUR", sections = "sound" },
+    ["sounds/topping.ogg"] = { class = "Sound", id = "SOUND_TOPPING", sections = "sound" },
+    ["sounds/cake_taken.ogg"] = { class = "Sound", id = "SOUND_CAKE_TAKEN", sections = "sound" },
+    ["sounds/entertain_loop.ogg"] = { class = "Sound", id = "SOUND_ENTERTAIN_LOOP", sections = "sound" },
+    ["sounds/event_shout.ogg"] = { class = "Sound", id = "SOUND_EVENT_SHOUT", sections = "sound" },
+    ["sounds/event_good.ogg"] = { class = "Sound", id = "SOUND_EVENT_GOOD", sections = "sound" },
+    ["sounds/bell.ogg"] = { class = "Sound", id = "SOUND_BELL", sections = "gamescene" },
 }

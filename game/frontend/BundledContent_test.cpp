@@ -293,21 +293,45 @@ TEST_F(BundledContentTest, EveryShopItemHasAPriceAGroupATagAndTexts)
 
 // The room's pictures with the frame count its objects and the choice overlay rely on.
 const std::vector<std::pair<std::string, int>> RoomImages = {
-    {"room_floor:room1", 1},           {"table_shadow:room1", 1},          {"desk_shadow:room1", 1},
-    {"OVEN:gamescene", 4},             {"product#tea:room1_icons", 1},     {"product#croissant:room1_icons", 1},
-    {"product#croissant#jam:room1_icons", 1}, {"product#juice:room1_icons", 1}, {"icon#croissant:room1_icons", 1},
-    {"icon#jam:room1_icons", 1},       {"choice_cloud:room1_icons", 1},    {"choice_cloud_lights1:room1_icons", 1},
-    {"choice_cloud_lights2:room1_icons", 1}, {"choice_cloud_lightbeam:room1_icons", 1},
-    {"choice_ketria:room1_icons", 2},  {"choice_cleaner:room1_icons", 2},  {"choice_entertainer:room1_icons", 2},
+    {"room1_floor:room1", 1},
+    {"room1_floor_fancy:room1", 1},
+    {"kitchen_counter:room1", 1},
+    {"table_shadow:room1", 1},
+    {"desk_shadow:room1", 1},
+    {"decoration_plants:room1", 1},
+    {"delivery_hatch:room1", 2},
+    {"delivery_cursor:room1", 1},
+    {"COFFEE_MACHINE_DELUXE:gamescene", 4},
+    {"OVEN:gamescene", 4},
+    {"CAKE_DISPLAY_BIG:gamescene", 9},
+    {"JUICE_TAP:gamescene", 1},
+    {"CREAM_BOWL:gamescene", 1},
+    {"BERRY_BOWL:gamescene", 1},
+    {"product#juice:room1_icons", 1},
+    {"product#pie:room1_icons", 1},
+    {"product#pie#cream#berries:room1_icons", 1},
+    {"icon#cream:room1_icons", 1},
+    {"icon#berries:room1_icons", 1},
+    {"icon#pie#cream:room1_icons", 1},
+    {"choice_cloud:room1_icons", 1},
+    {"choice_cloud_lights1:room1_icons", 1},
+    {"choice_cloud_lights2:room1_icons", 1},
+    {"choice_cloud_lightbeam:room1_icons", 1},
+    {"choice_ketria:room1_icons", 2},
+    {"choice_cleaner:room1_icons", 2},
+    {"choice_entertainer:room1_icons", 2},
+    {"character_shadow:chars", 1},
 };
 const std::vector<std::string> RoomSounds = {
-    "SOUND_CUSTOMER_SITS:sound",   "SOUND_CUSTOMER_LEAVES_ANGRY:sound", "SOUND_FLOATER_POSITIVE_1:sound",
-    "SOUND_FLOATER_NEGATIVE_1:sound", "SOUND_TARGET_REACHED:sound",     "SOUND_EXPERT_REACHED:sound",
-    "SOUND_TARGET_LOST:sound",     "SOUND_OVEN_BAKING:sound",           "SOUND_OVEN_READY:sound",
-    "SOUND_OVEN_BURNT:sound",      "SOUND_ENTERTAIN:sound",
+    "SOUND_CUSTOMER_SITS:sound", "SOUND_CUSTOMER_LEAVES_ANGRY:sound", "SOUND_FLOATER_POSITIVE_1:sound",
+    "SOUND_FLOATER_NEGATIVE_1:sound", "SOUND_TARGET_REACHED:sound", "SOUND_EXPERT_REACHED:sound",
+    "SOUND_TARGET_LOST:sound", "SOUND_OVEN_BAKING:sound", "SOUND_OVEN_READY:sound",
+    "SOUND_OVEN_BURNT:sound", "SOUND_JUICE_POUR:sound", "SOUND_TOPPING:sound",
+    "SOUND_CAKE_TAKEN:sound", "SOUND_ENTERTAIN_LOOP:sound", "SOUND_EVENT_SHOUT:sound",
+    "SOUND_EVENT_GOOD:sound", "SOUND_BELL:gamescene",
 };
-// What a character of a type plays, facing one way, and the picture that shows it: left is
-// the right picture mirrored; "plate" stands for the hero carrying products.
+// What a character of a type plays, facing one way, and the picture that shows it, mirrored or
+// not when the character may mirror "right" to face left; "plate" is the hero carrying products.
 struct Pose
 {
     std::string base;
@@ -324,19 +348,21 @@ const std::vector<Pose> Poses = {
     {"hero", "walk", Character::Up, true, "hero_walk_plate_up", false, 4},
     {"hero", "walk", Character::Left, true, "hero_walk_plate_right", true, 4},
     {"hero", "", Character::Right, true, "hero_plate_right", false, 1},
-    {"hero", "clean", Character::Up, false, "hero_clean_up", false, 4},
+    {"hero", "clean", Character::Up, false, "hero_clean", false, 4},
     {"cleaner", "", Character::Left, false, "cleaner_right", true, 1},
     {"cleaner", "walk", Character::Up, false, "cleaner_walk_up", false, 4},
     {"cleaner", "fidget", Character::Down, false, "cleaner_fidget_down", false, 4},
-    {"cleaner", "clean", Character::Up, false, "cleaner_clean_up", false, 4},
-    {"cleaner", "clean", Character::Left, false, "cleaner_clean_right", true, 4},
+    {"cleaner", "clean", Character::Up, false, "cleaner_clean", false, 4},
+    {"cleaner", "sit", Character::Left, false, "cleaner_sit_right", true, 2},
     {"entertainer", "", Character::Down, false, "entertainer_down", false, 1},
     {"entertainer", "walk", Character::Left, false, "entertainer_walk_right", true, 4},
     {"entertainer", "fidget", Character::Down, false, "entertainer_fidget_down", false, 4},
-    {"entertainer", "entertain", Character::Down, false, "entertainer_entertain_down", false, 4},
+    {"entertainer", "entertain", Character::Down, false, "entertainer_entertain", false, 4},
 };
-// Every type's shadow, found by cutting its pictures' names down to the type.
-const std::vector<std::string> ShadowedTypes = {"hero", "cust1", "cust2", "cleaner", "entertainer"};
+// The left pictures, for characters that do not mirror: each the right one turned round.
+const std::vector<std::string> MirroredPairs = {"cleaner", "cleaner_walk", "cleaner_sit", "entertainer",
+                                                "entertainer_walk", "entertainer_sit", "hero_walk",
+                                                "hero_walk_plate"};
 
 TEST_F(BundledContentTest, TheRoomsPicturesSoundsAndPosesResolve)
 {
@@ -369,13 +395,16 @@ TEST_F(BundledContentTest, TheRoomsPicturesSoundsAndPosesResolve)
             ASSERT_TRUE(image) << what;
             EXPECT_EQ(image->getFrameCount(), pose.frames) << what;
         }
-        // A shadow shares its owner's anchor, the middle of the bottom edge: it has its size.
+        // A shadow takes its owner's anchor, the middle of the bottom edge: it has its size.
         const std::shared_ptr<Image> body = resources.getImage("hero_down:chars");
-        ASSERT_TRUE(body);
-        for (const std::string& type : ShadowedTypes) {
-            const std::shared_ptr<Image> shadow = resources.getImage(utf8string(type + "_shadow:chars"));
-            ASSERT_TRUE(shadow) << type;
-            EXPECT_EQ(shadow->getFrame(0)->getSize(), body->getFrame(0)->getSize()) << type;
+        const std::shared_ptr<Image> shadow = resources.getImage("character_shadow:chars");
+        ASSERT_TRUE(body && shadow);
+        EXPECT_EQ(shadow->getFrame(0)->getSize(), body->getFrame(0)->getSize());
+        for (const std::string& name : MirroredPairs) {
+            const std::shared_ptr<Image> left = resources.getImage(utf8string(name + "_left:chars"));
+            const std::shared_ptr<Image> right = resources.getImage(utf8string(name + "_right:chars"));
+            ASSERT_TRUE(left && right) << name;
+            EXPECT_EQ(left->getFrameCount(), right->getFrameCount()) << name;
         }
     });
     EXPECT_EQ(countLogged("Missing image"), 0);
