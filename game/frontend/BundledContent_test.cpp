@@ -2,6 +2,8 @@
 // blueprint the front end creates by name makes its class and holds the parts it looks up;
 // every image, sound, stream, particle library and text it asks for resolves; every shop item
 // has a price, a group and its price tag. Later content extends the tables at the top.
+#include "actors/CuvCharacter.h"
+#include "actors/Hero.h"
 #include "frontend/Checkbook.h"
 #include "frontend/DayWon.h"
 #include "frontend/DialogHint.h"
@@ -1015,6 +1017,127 @@ TEST_F(BundledContentTest, NameLimitDifficultySetsPlayerRowsAndTheWayToThem)
         EXPECT_TRUE(LuaTableRef(players->getLuaObject(), "onClick").toLuaVar().isCallable());
         host->removeAllDialogs();
     });
+}
+
+// ----- The first room's art and sounds -------------------------------------------------------
+
+// The room's pictures with the frame count its objects and the choice overlay rely on.
+const std::vector<std::pair<std::string, int>> RoomImages = {
+    {"room1_floor:room1", 1},
+    {"room1_floor_fancy:room1", 1},
+    {"kitchen_counter:room1", 1},
+    {"table_shadow:room1", 1},
+    {"desk_shadow:room1", 1},
+    {"decoration_plants:room1", 1},
+    {"delivery_hatch:room1", 2},
+    {"delivery_cursor:room1", 1},
+    {"COFFEE_MACHINE_DELUXE:gamescene", 4},
+    {"OVEN:gamescene", 4},
+    {"CAKE_DISPLAY_BIG:gamescene", 9},
+    {"JUICE_TAP:gamescene", 1},
+    {"CREAM_BOWL:gamescene", 1},
+    {"BERRY_BOWL:gamescene", 1},
+    {"product#juice:room1_icons", 1},
+    {"product#pie:room1_icons", 1},
+    {"product#pie#cream#berries:room1_icons", 1},
+    {"icon#cream:room1_icons", 1},
+    {"icon#berries:room1_icons", 1},
+    {"icon#pie#cream:room1_icons", 1},
+    {"choice_cloud:room1_icons", 1},
+    {"choice_cloud_lights1:room1_icons", 1},
+    {"choice_cloud_lights2:room1_icons", 1},
+    {"choice_cloud_lightbeam:room1_icons", 1},
+    {"choice_ketria:room1_icons", 2},
+    {"choice_cleaner:room1_icons", 2},
+    {"choice_entertainer:room1_icons", 2},
+    {"character_shadow:chars", 1},
+};
+const std::vector<std::string> RoomSounds = {
+    "SOUND_CUSTOMER_SITS:sound", "SOUND_CUSTOMER_LEAVES_ANGRY:sound", "SOUND_FLOATER_POSITIVE_1:sound",
+    "SOUND_FLOATER_NEGATIVE_1:sound", "SOUND_TARGET_REACHED:sound", "SOUND_EXPERT_REACHED:sound",
+    "SOUND_TARGET_LOST:sound", "SOUND_OVEN_BAKING:sound", "SOUND_OVEN_READY:sound",
+    "SOUND_OVEN_BURNT:sound", "SOUND_JUICE_POUR:sound", "SOUND_TOPPING:sound",
+    "SOUND_CAKE_TAKEN:sound", "SOUND_ENTERTAIN_LOOP:sound", "SOUND_EVENT_SHOUT:sound",
+    "SOUND_EVENT_GOOD:sound", "SOUND_BELL:gamescene",
+};
+// What a character of a type plays, facing one way, and the picture that shows it, mirrored or
+// not when the character may mirror "right" to face left; "plate" is the hero carrying products.
+struct Pose
+{
+    std::string base;
+    std::string animation; // "" for standing
+    int direction;
+    bool plate;
+    std::string image;
+    bool mirrored;
+    int frames;
+};
+const std::vector<Pose> Poses = {
+    {"hero", "walk", Character::Down, false, "hero_walk_down", false, 4},
+    {"hero", "walk", Character::Left, false, "hero_walk_right", true, 4},
+    {"hero", "walk", Character::Up, true, "hero_walk_plate_up", false, 4},
+    {"hero", "walk", Character::Left, true, "hero_walk_plate_right", true, 4},
+    {"hero", "", Character::Right, true, "hero_plate_right", false, 1},
+    {"hero", "clean", Character::Up, false, "hero_clean", false, 4},
+    {"cleaner", "", Character::Left, false, "cleaner_right", true, 1},
+    {"cleaner", "walk", Character::Up, false, "cleaner_walk_up", false, 4},
+    {"cleaner", "fidget", Character::Down, false, "cleaner_fidget_down", false, 4},
+    {"cleaner", "clean", Character::Up, false, "cleaner_clean", false, 4},
+    {"cleaner", "sit", Character::Left, false, "cleaner_sit_right", true, 2},
+    {"entertainer", "", Character::Down, false, "entertainer_down", false, 1},
+    {"entertainer", "walk", Character::Left, false, "entertainer_walk_right", true, 4},
+    {"entertainer", "fidget", Character::Down, false, "entertainer_fidget_down", false, 4},
+    {"entertainer", "entertain", Character::Down, false, "entertainer_entertain", false, 4},
+};
+// The left pictures, for characters that do not mirror: each the right one turned round.
+const std::vector<std::string> MirroredPairs = {"cleaner", "cleaner_walk", "cleaner_sit", "entertainer",
+                                                "entertainer_walk", "entertainer_sit", "hero_walk",
+                                                "hero_walk_plate"};
+
+TEST_F(BundledContentTest, TheRoomsPicturesSoundsAndPosesResolve)
+{
+    withPackage([](Ovra::testing::RecordingApp& app) {
+        ResourceManager& resources = *app.getResourceManager();
+        for (const auto& [reference, frames] : RoomImages) {
+            const std::shared_ptr<Image> image = resources.getImage(utf8string(reference));
+            ASSERT_TRUE(image) << reference;
+            EXPECT_EQ(image->getFrameCount(), frames) << reference;
+        }
+        for (const std::string& reference : RoomSounds)
+            EXPECT_TRUE(resources.getSound(utf8string(reference))) << reference;
+        for (const Pose& pose : Poses) {
+            const std::string what = pose.base + " " + pose.animation + " " + Character::directionNames[pose.direction];
+            SmartPtr<CuvCharacter> person(new CuvCharacter());
+            person->setDefaultSection("chars");
+            person->setAllowAutoHorizontalFlip(true);
+            person->setBaseAnimation(utf8string(pose.base));
+            person->setDirection(pose.direction);
+            if (pose.plate)
+                person->setAppearance(Hero::PlateKey, Hero::PlateKey, Hero::PlateWorth);
+            AnimationPartList parts;
+            person->collectAnimationFrames(utf8string(pose.animation), parts);
+            SpriteExt::removeEmptyParts(parts);
+            utf8string name;
+            ASSERT_TRUE(person->resolveAnimationName(parts, name, true)) << what;
+            EXPECT_EQ(name.bytes(), pose.image) << what;
+            EXPECT_EQ(person->isFlippedHorizontal(), pose.mirrored) << what;
+            const std::shared_ptr<Image> image = resources.getImage(name + ":chars");
+            ASSERT_TRUE(image) << what;
+            EXPECT_EQ(image->getFrameCount(), pose.frames) << what;
+        }
+        // A shadow takes its owner's anchor, the middle of the bottom edge: it has its size.
+        const std::shared_ptr<Image> body = resources.getImage("hero_down:chars");
+        const std::shared_ptr<Image> shadow = resources.getImage("character_shadow:chars");
+        ASSERT_TRUE(body && shadow);
+        EXPECT_EQ(shadow->getFrame(0)->getSize(), body->getFrame(0)->getSize());
+        for (const std::string& name : MirroredPairs) {
+            const std::shared_ptr<Image> left = resources.getImage(utf8string(name + "_left:chars"));
+            const std::shared_ptr<Image> right = resources.getImage(utf8string(name + "_right:chars"));
+            ASSERT_TRUE(left && right) << name;
+            EXPECT_EQ(left->getFrameCount(), right->getFrameCount()) << name;
+        }
+    });
+    EXPECT_EQ(countLogged("Missing image"), 0);
 }
 
 } // namespace
