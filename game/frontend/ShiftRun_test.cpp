@@ -171,15 +171,23 @@ ShiftRun playDayOne(Ovra::Testing::FakeClock& clock, const std::string& runtime,
                  return false;
              run.sawCloseBoard = run.sawCloseBoard || current()->findDialog("shift_close");
              const int state = playing->getShiftState();
+             if (app->frame % 500 == 0) {
+                 std::string names;
+                 for (const auto& d : current()->getDialogs())
+                     names += d->getName().bytes() + "/" + std::to_string(d->getAlpha()) + " ";
+                 std::fprintf(stderr, "DBG frame %d state %d running %d input %d elapsed %f dialogs %s\n", app->frame,
+                              state, playing->isRunning(), playing->isInputEnabled(), playing->getElapsedTime(),
+                              names.c_str());
+             }
              if (state == CuvLevel::ShiftStaffLeaving || state == CuvLevel::ShiftWaitingForStaff)
                  run.sawStaffLeaving = true;
              if (dayEnd())
                  return true;
-             // A hint box is closed by a click inside it, whether or not the player serves.
+             // A hint box is closed by its OK, whether or not the player serves.
              if (const SmartPtr<Dialog> hint = current()->findDialog("DIALOG_HINT")) {
                  if (hint->getAlpha() >= 1.0f && ++waitFrames > 30) {
                      waitFrames = 0;
-                     clickAt(hint.get());
+                     clickAt(hint->findChild("BUTTON_OK", true));
                  }
                  return false;
              }
