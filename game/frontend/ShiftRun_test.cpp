@@ -17,6 +17,7 @@
 #include "platform/SingleInstance.h"
 #include "player/CuvPlayer.h"
 #include "player/ShiftStatistics.h"
+#include "render/Quad.h"
 #include "resources/ResourceManager.h"
 #include "saves/PlayerManager.h"
 #include "scene/Dialog.h"
@@ -92,6 +93,20 @@ function testPlayer.pick()
     return nil
 end
 )";
+
+// A click in the middle of a level object's picture: its quad is laid around the object's
+// anchor, so its middle is found in the object's own coordinates.
+void clickOnPicture(GameNode* node)
+{
+    auto* sprite = dynamic_cast<Sprite*>(node);
+    ASSERT_TRUE(sprite && sprite->getQuad());
+    const RectF& picture = sprite->getQuad()->getBoundingRect();
+    const PointF at = sprite->toGlobal(picture.x + picture.width / 2.0f, picture.y + picture.height / 2.0f);
+    const int x = static_cast<int>(at.x), y = static_cast<int>(at.y);
+    queueMotion(x, y);
+    queueLeftButton(SDL_MOUSEBUTTONDOWN, x, y);
+    queueLeftButton(SDL_MOUSEBUTTONUP, x, y);
+}
 
 struct ShiftRun
 {
@@ -171,14 +186,6 @@ ShiftRun playDayOne(Ovra::Testing::FakeClock& clock, const std::string& runtime,
                  return false;
              run.sawCloseBoard = run.sawCloseBoard || current()->findDialog("shift_close");
              const int state = playing->getShiftState();
-             if (app->frame % 500 == 0) {
-                 std::string names;
-                 for (const auto& d : current()->getDialogs())
-                     names += d->getName().bytes() + "/" + std::to_string(d->getAlpha()) + " ";
-                 std::fprintf(stderr, "DBG frame %d state %d running %d input %d elapsed %f dialogs %s\n", app->frame,
-                              state, playing->isRunning(), playing->isInputEnabled(), playing->getElapsedTime(),
-                              names.c_str());
-             }
              if (state == CuvLevel::ShiftStaffLeaving || state == CuvLevel::ShiftWaitingForStaff)
                  run.sawStaffLeaving = true;
              if (dayEnd())
@@ -202,7 +209,7 @@ ShiftRun playDayOne(Ovra::Testing::FakeClock& clock, const std::string& runtime,
              auto* node = dynamic_cast<GameNode*>(picked.toCppObject());
              if (node) {
                  ++run.clicks;
-                 clickAt(node);
+                 clickOnPicture(node);
              }
              return false;
          },
@@ -217,9 +224,9 @@ ShiftRun playDayOne(Ovra::Testing::FakeClock& clock, const std::string& runtime,
              run.retryShown = shownButton("retry") != nullptr;
              run.continueShown = shownButton("continue") != nullptr;
              CuvPlayer* p = player();
-             run.room = p->roomId;
-             run.shift = p->shiftId;
              if (const auto& info = p->lastEndLevelInfo) {
+                 run.room = info->room;
+                 run.shift = info->shift;
                  run.score = info->score;
                  run.target = info->targetScore;
                  run.expert = info->expertScore;
@@ -279,7 +286,8 @@ TEST_F(ShiftRunTest, DayOnePlayedWholeFromTheLogoToTheCalendarOfDayTwo)
         const ShiftRun run = playDayOne(clock, runtime.path(), true);
         EXPECT_EQ(run.status, 0);
         ASSERT_EQ(run.failedAt, "") << "stopped waiting for " << run.failedAt << " after " << run.reached
-                                    << " steps and " << run.clicks << " clicks";
+                                    << " steps and " << run.clicks << " clicks; score " << run.score << " of "
+                                    << run.target << ", money " << run.moneyAfter;
         EXPECT_TRUE(run.sawLogo && run.sawEpisode && run.sawStartBoard && run.sawCloseBoard && run.sawStaffLeaving);
         EXPECT_TRUE(run.dayCompleted);
         EXPECT_EQ(run.room, 1);
@@ -323,7 +331,7 @@ TEST_F(ShiftRunTest, DayOnePlayedWholeFromTheLogoToTheCalendarOfDayTwo)
         if (pass == 1)
             EXPECT_EQ(hashes[1], hashes[0]) << run.endState;
     }
-    EXPECT_EQ(hashes[0], "0000000000000000");
+    EXPECT_EQ(hashes[0], "00e06199a067d184");
 }
 
 TEST_F(ShiftRunTest, DayOneServingNobodyIsLost)

@@ -85,10 +85,10 @@ local function planObjects()
         },
         -- The kitchen's other buttons, left to right along the worktop; the coffee machine
         -- turns deluxe once bought, the cake display grows.
-        { class = "Oven", name = "oven", x = 224, y = 104, image = "OVEN", section = "gamescene" },
-        { class = "CreamBowl", name = "cream", x = 320, y = 112, image = "CREAM_BOWL", section = "gamescene" },
-        { class = "BerryBowl", name = "berries", x = 400, y = 112, image = "BERRY_BOWL", section = "gamescene" },
-        { class = "JuiceTap", name = "juice", x = 480, y = 104, image = "JUICE_TAP", section = "gamescene" },
+        { class = "Oven", name = "oven", x = 224, y = 104, image = "OVEN:gamescene" },
+        { class = "CreamBowl", name = "cream", x = 320, y = 112, image = "CREAM_BOWL:gamescene" },
+        { class = "BerryBowl", name = "berries", x = 400, y = 112, image = "BERRY_BOWL:gamescene" },
+        { class = "JuiceTap", name = "juice", x = 480, y = 104, image = "JUICE_TAP:gamescene" },
         -- The courier's hatch in the right wall: the third shift's event takes its orders here.
         { class = "EventObject", name = "hatch", x = 960, y = 224, image = "delivery_hatch:room1", numSteps = 3 },
     }
@@ -125,14 +125,16 @@ local function upgradeKitchen(objects)
         if desc.name == "coffee" then
             local plain = desc
             plain.upgradeGroup, plain.upgradeChoice, plain.name = "coffee_machine", "default", nil
+            plain.image = "COFFEE_MACHINE:gamescene"
             local deluxe = table.copy_into({}, plain, -1)
-            deluxe.upgradeChoice, deluxe.image = "upgrade", "COFFEE_MACHINE_DELUXE"
+            deluxe.upgradeChoice, deluxe.image = "upgrade", "COFFEE_MACHINE_DELUXE:gamescene"
             objects[i] = { name = "coffee", objects = { plain, deluxe } }
         elseif desc.name == "cakes" then
             local plain = desc
             plain.upgradeGroup, plain.upgradeChoice, plain.name = "cake_display", "default", nil
+            plain.image = "CAKE_DISPLAY:gamescene"
             local big = table.copy_into({}, plain, -1)
-            big.upgradeChoice, big.image = "upgrade", "CAKE_DISPLAY_BIG"
+            big.upgradeChoice, big.image = "upgrade", "CAKE_DISPLAY_BIG:gamescene"
             objects[i] = { name = "cakes", objects = { plain, big } }
         end
     end
@@ -446,6 +448,11 @@ function base:onLevelInitialized()
             end
         end
     end
+    -- Paying guests are cashed with a click on the counter.
+    local counter = self:getObject("counter")
+    if counter then
+        counter.clickable = true
+    end
     local cakes = self:getObject("cakes")
     if cakes and cakes.applyValues then
         cakes:applyValues()
@@ -473,6 +480,17 @@ function base:onShiftStartEnd()
         if hintManager and (subject or not hint.subject) then
             hintManager:openHint({ hintId = hint.id, subject = subject, onlyDuringGamePlay = true })
         end
+    end
+end
+
+-- As the doors close on a won shift, the day's takings are the player's to spend.
+function base:onShiftFinishStart()
+    local finish = getClass("CuvLevel").onShiftFinishStart
+    if finish then
+        finish(self)
+    end
+    if player and player.earnMoney and self.targetScore > 0 and self.score >= self.targetScore then
+        player:earnMoney(self.score)
     end
 end
 
