@@ -35,6 +35,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <memory>
+#include <vector>
 #include <string>
 
 namespace Cuv {
@@ -350,6 +352,84 @@ TEST_F(ShiftRunTest, DayOneServingNobodyIsLost)
     EXPECT_EQ(run.unlockedShift, 1);
     EXPECT_EQ(run.losingStreak, 1);
     EXPECT_LT(run.score, run.target);
+}
+
+
+// Day 2 opens with its story: the two helpers at work, the choice between them, and the
+// played level of the shift after it with the chosen one.
+TEST_F(ShiftRunTest, DayTwosStoryOffersTheHelpersAndTheChosenOneStays)
+{
+    ScopedHeadlessPlatform platform;
+    Ovra::testing::TempFolder runtime, data;
+    ::setenv("XDG_DATA_HOME", data.path().c_str(), 1);
+    Ovra::Testing::FakeClock clock;
+    bool storyTold = false, choiceShown = false, chosenKept = false;
+    std::string secondLevel;
+    const RunOutcome outcome = runBundledGame(runtime.path(), clock, 6000, [&](ScriptedCuvApp& app) {
+        auto view = std::make_shared<RunView>(app);
+        auto player = [] { return dynamic_cast<CuvPlayer*>(Player::getCurrent()); };
+        auto game = [view] { return dynamic_cast<SceneGame*>(view->current()); };
+        auto choice = [game]() -> GameNode* {
+            CuvLevel* level = game() ? game()->getLevel() : nullptr;
+            return level && level->getTopLayer() ? level->getTopLayer()->findChild("helperChoice", true) : nullptr;
+        };
+        return std::vector<Step>{
+            {"the calendar's first question", [view] { return view->currentIs("calendar") && view->shownDialog("NEW_PLAYER"); },
+             [view] { clickAt(view->partOf("NEW_PLAYER", "BUTTON_NO")); }},
+            {"the question closed", [view] { return view->currentIs("calendar") && !view->dialog("NEW_PLAYER"); },
+             [view, player] {
+                 // Day 1 is behind the player; the calendar shows day 2 open once it is built
+                 // anew, on the way back from the shop.
+                 player()->unlockedShift = 2;
+                 clickAt(view->partOf("shop"));
+             }},
+            {"the shop", [view] { return view->currentIs("shop"); }, [view] { clickAt(view->partOf("continue")); }},
+            {"day 2 open", [view] {
+                 GameNode* day = view->partOf("day1_2");
+                 auto* play = day ? dynamic_cast<Switch*>(day->findChild("play", true)) : nullptr;
+                 return play && play->isEnabled();
+             },
+             [view] { clickAt(view->partOf("day1_2")->findChild("play", true)); }},
+            {"the story", [game] {
+                 CuvLevel* level = game() ? game()->getLevel() : nullptr;
+                 return level && !level->getIsGamePlayLevel() && level->inStoryMode();
+             },
+             [&] { storyTold = true; }},
+            {"the choice", [choice] {
+                 auto* moment = dynamic_cast<Sprite*>(choice());
+                 return moment && moment->getAlpha() >= 1.0f;
+             },
+             [&, choice] {
+                 choiceShown = true;
+                 std::vector<GameNode*> options;
+                 GameNode::findInSubtree(choice(), [&](GameNode* node) {
+                     if (dynamic_cast<Button*>(node))
+                         options.push_back(node);
+                     return int(GameNode::VisitContinue);
+                 });
+                 ASSERT_EQ(options.size(), 2u);
+                 clickAt(options[1]);
+             }},
+            {"the played level", [game] {
+                 CuvLevel* level = game() ? game()->getLevel() : nullptr;
+                 return level && level->getIsGamePlayLevel();
+             },
+             [&, player] {
+                 secondLevel = player()->levelFile.bytes();
+                 chosenKept = player()->getUpgradeSelection("room1_helper_type") == "entertainer";
+                 SDL_Event quit{};
+                 quit.type = SDL_QUIT;
+                 SDL_PushEvent(&quit);
+             }},
+            {"the quit question", [view] { return view->shownDialog("CTEXT_QUESTION_QUIT"); },
+             [view] { clickAt(view->partOf("CTEXT_QUESTION_QUIT", "BUTTON_YES")); }},
+        };
+    });
+    EXPECT_EQ(outcome.failedAt, "") << "stopped waiting for " << outcome.failedAt;
+    EXPECT_TRUE(storyTold);
+    EXPECT_TRUE(choiceShown);
+    EXPECT_TRUE(chosenKept);
+    EXPECT_EQ(secondLevel, "script/levels/room1_shift2.lua");
 }
 
 } // namespace

@@ -392,6 +392,10 @@ function levelDesc:onWorkStart(task)
     return false
 end
 
+-- Nor does it follow the ends of work: the objects worked at do.
+function levelDesc:onWorkFinish(task)
+end
+
 -- A click on a guest waiting to pay cashes the group; on an ordering guest it sends the hero
 -- to serve it, and the end of the work delivers. A click on a table sends whoever works there
 -- now: the hero (or the cleaner) wipes a dirty one, a selected entertainer entertains its

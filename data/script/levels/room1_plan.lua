@@ -233,37 +233,47 @@ local function luaTask(call)
     return { class = "LuaTask", start = function(task) call() end }
 end
 
+-- A scene's tasks one after the other: each added after the one before.
+local function inTurn(scene, tasks)
+    local step = scene
+    for _, task in ipairs(tasks) do
+        step = step:add(task)
+    end
+    return scene
+end
+
 local stories = {
     -- Shift 2 opens: two helpers try out, then the player keeps one.
     helperChoice = function(level, tasks)
-        local scene = tasks:newAnimation({ name = "preShift" }, {})
         local cleaner, entertainer = level:getObject("cleaner"), level:getObject("entertainer")
-        scene:add(luaTask(function() level:startStory(true, true) end))
-        scene:add(sayTask(level, "hero", "STORY_R1S2_HELP", 2500))
+        local steps = {
+            luaTask(function() level:startStory(true, true) end),
+            sayTask(level, "hero", "STORY_R1S2_HELP", 2500),
+        }
         if cleaner then
-            scene:add({ class = "WorkTask", actor = cleaner, target = level:getObject("T"), duration = 1500 })
+            steps[#steps + 1] = { class = "WorkTask", actor = cleaner, target = level:getObject("T"), duration = 1500 }
         end
-        scene:add(sayTask(level, "cleaner", "STORY_R1S2_CLEANER", 2200))
+        steps[#steps + 1] = sayTask(level, "cleaner", "STORY_R1S2_CLEANER", 2200)
         if entertainer then
-            scene:add({ class = "EntertainTask", actor = entertainer, target = level:getObject("T"),
-                        duration = 1500 })
+            steps[#steps + 1] = { class = "EntertainTask", actor = entertainer, target = level:getObject("T"),
+                                  duration = 1500 }
         end
-        scene:add(sayTask(level, "entertainer", "STORY_R1S2_ENTERTAINER", 2200))
-        scene:add({ class = "WaitTask", duration = 300 })
-        scene:add(choiceTask(level))
-        scene:add(sayTask(level, "hero", "STORY_R1S2_CHOSEN", 2000))
-        scene:add(luaTask(function() level:endStory(true) end))
-        return scene
+        steps[#steps + 1] = sayTask(level, "entertainer", "STORY_R1S2_ENTERTAINER", 2200)
+        steps[#steps + 1] = { class = "WaitTask", duration = 300 }
+        steps[#steps + 1] = choiceTask(level)
+        steps[#steps + 1] = sayTask(level, "hero", "STORY_R1S2_CHOSEN", 2000)
+        steps[#steps + 1] = luaTask(function() level:endStory(true) end)
+        return inTurn(tasks:newAnimation({ name = "preShift" }, {}), steps)
     end,
     -- After the fourth shift: the week is done.
     weekDone = function(level, tasks)
-        local scene = tasks:newAnimation({ name = "preShift" }, {})
-        scene:add(luaTask(function() level:startStory(true, true) end))
-        scene:add(sayTask(level, "hero", "STORY_R1S4_DONE", 2500))
-        scene:add({ class = "WaitTask", duration = 500 })
-        scene:add(sayTask(level, "hero", "STORY_R1S4_NEXT", 2500))
-        scene:add(luaTask(function() level:endStory(true) end))
-        return scene
+        return inTurn(tasks:newAnimation({ name = "preShift" }, {}), {
+            luaTask(function() level:startStory(true, true) end),
+            sayTask(level, "hero", "STORY_R1S4_DONE", 2500),
+            { class = "WaitTask", duration = 500 },
+            sayTask(level, "hero", "STORY_R1S4_NEXT", 2500),
+            luaTask(function() level:endStory(true) end),
+        })
     end,
 }
 
