@@ -76,17 +76,13 @@ end
 
 function CoffeeMachine:onWorkFinish(task)
     if self.state == "available" then
+        self.state = "inactive"
         commitToTray(self)
-        -- An emptied pot is brewed again at once.
-        self.state = "prepare"
     end
 end
 
--- A machine switched off (its pot burnt and cold) would be hidden and out of reach: it
--- brews a fresh pot instead.
 function CoffeeMachine:onDeactivate()
     showState(self)
-    self.state = "prepare"
 end
 
 function CoffeeMachine:onStartPreparing()

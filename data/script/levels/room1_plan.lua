@@ -463,6 +463,17 @@ function base:onLevelInitialized()
     if counter then
         counter.clickable = true
     end
+    -- In the room's kitchen a machine switched off (its pot taken, or burnt and cold) would
+    -- be hidden and out of reach: it brews again at once.
+    for _, name in ipairs({ "coffee", "oven" }) do
+        local machine = self:getObject(name)
+        if machine then
+            machine.onDeactivate = function(button)
+                getClass("CoffeeMachine").onDeactivate(button)
+                button.state = "prepare"
+            end
+        end
+    end
     local cakes = self:getObject("cakes")
     if cakes and cakes.applyValues then
         cakes:applyValues()
