@@ -649,6 +649,12 @@ TEST_F(BundledContentTest, NameLimitDifficultySetsPlayerRowsAndTheWayToThem)
         auto* naming = dynamic_cast<DialogNameInput*>(host->createDialog("new_player"));
         ASSERT_TRUE(naming && naming->getNameInput());
         EXPECT_EQ(naming->getNameInput()->getMaxLength(), 20);
+        // Without a profile yet Cancel goes, and OK stands alone in the middle under the field.
+        ASSERT_TRUE(app.getPlayerManager()->getPlayers().empty());
+        const auto* ok = dynamic_cast<const Sprite*>(naming->findChild("BUTTON_OK", true));
+        ASSERT_TRUE(ok);
+        EXPECT_NEAR(ok->getGlobalCenter().x, naming->getNameInput()->getGlobalCenter().x, 1.0f);
+        EXPECT_GT(ok->getGlobalTopLeft().y, naming->getNameInput()->getGlobalCenter().y);
         // Checking one difficulty unchecks the others; the two flags of the options stay apart.
         for (const char* name : {"new_player", "settings"}) {
             Dialog* dialog = host->createDialog(name);

@@ -38,11 +38,7 @@ struct Step
 };
 
 // SDL events waiting for their frame: one per frame, so a press and its release come apart.
-inline std::vector<SDL_Event>& queuedEvents()
-{
-    static std::vector<SDL_Event> queued;
-    return queued;
-}
+inline std::vector<SDL_Event> queued;
 
 class ScriptedCuvApp : public CuvApp
 {
@@ -75,7 +71,6 @@ protected:
             failedAt = next < steps.size() ? steps[next].what : "the end";
             return false;
         }
-        std::vector<SDL_Event>& queued = queuedEvents();
         if (!queued.empty()) {
             SDL_PushEvent(&queued.front());
             queued.erase(queued.begin());
@@ -176,7 +171,7 @@ inline void queueMotion(int x, int y)
     motion.type = SDL_MOUSEMOTION;
     motion.motion.x = x;
     motion.motion.y = y;
-    queuedEvents().push_back(motion);
+    queued.push_back(motion);
 }
 
 inline void queueLeftButton(Uint32 type, int x, int y)
@@ -189,7 +184,7 @@ inline void queueLeftButton(Uint32 type, int x, int y)
     button.button.windowID = gameWindowId();
     button.button.x = x;
     button.button.y = y;
-    queuedEvents().push_back(button);
+    queued.push_back(button);
 }
 
 // The middle of a node's picture on the screen (its anchor counted), or its place.
@@ -229,7 +224,7 @@ inline void typeText(const std::string& text)
     typed.type = SDL_TEXTINPUT;
     typed.text.windowID = gameWindowId();
     std::strncpy(typed.text.text, text.c_str(), sizeof typed.text.text - 1);
-    queuedEvents().push_back(typed);
+    queued.push_back(typed);
 }
 
 // A key pressed and released.
@@ -242,7 +237,7 @@ inline void pressKey(SDL_Keycode key, SDL_Scancode scancode)
         event.key.state = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
         event.key.keysym.sym = key;
         event.key.keysym.scancode = scancode;
-        queuedEvents().push_back(event);
+        queued.push_back(event);
     }
 }
 
