@@ -177,7 +177,7 @@ TEST_F(DayRunTest, ProfileChosenDayPlayedWithMenuAndHintThenDayEndToTheShop)
         steps.insert(steps.end(), played.begin(), played.end());
         return steps;
     });
-    queuedEvents().clear();
+    queued.clear();
 
     EXPECT_EQ(outcome.status, 0);
     EXPECT_EQ(outcome.failedAt, "") << "stopped waiting for " << outcome.failedAt << " after "
