@@ -6,16 +6,16 @@
 #include "frontend/DayWon.h"
 #include "frontend/DialogHint.h"
 #include "frontend/GameFactories.h"
+#include "frontend/dialogs/CuvDialog.h"
 #include "frontend/dialogs/DialogHelp.h"
 #include "frontend/dialogs/DialogMenu.h"
 #include "frontend/dialogs/DialogNameInput.h"
 #include "frontend/dialogs/DialogPlayerSelect.h"
 #include "frontend/dialogs/DialogSettings.h"
-#include "frontend/dialogs/CuvDialog.h"
 #include "frontend/dialogs/DialogShiftClose.h"
 #include "frontend/dialogs/DialogShiftStart.h"
-#include "frontend/dialogs/EpisodeDialog.h"
 #include "frontend/dialogs/DialogYesNo.h"
+#include "frontend/dialogs/EpisodeDialog.h"
 #include "frontend/scenes/CalendarScene.h"
 #include "frontend/scenes/SceneGame.h"
 #include "frontend/scenes/SceneSplash.h"
@@ -25,6 +25,7 @@
 #include "app/DataManager.h"
 #include "lua/LuaState.h"
 #include "lua/ObjectFactory.h"
+#include "media/ParticleEffect.h"
 #include "media/ParticleLibrary.h"
 #include "objects/SpriteExt.h"
 #include "platform/SingleInstance.h"
@@ -690,6 +691,47 @@ TEST_F(BundledContentTest, NameLimitDifficultySetsPlayerRowsAndTheWayToThem)
         EXPECT_TRUE(LuaTableRef(players->getLuaObject(), "onClick").toLuaVar().isCallable());
         host->removeAllDialogs();
     });
+}
+
+// A player past the fourth day meets the announcement on the calendar: the confetti falls in
+// front of the dialog's back and the sparkle clouds fly behind its picture, as many as the
+// calendar's settings ask for.
+TEST_F(BundledContentTest, TheLastDaysAnnouncementOpensWithItsConfettiAndSparkles)
+{
+    withPackage([](Ovra::testing::RecordingApp& app) {
+        const auto player = std::make_shared<CuvPlayer>("Ada");
+        app.getPlayerManager()->insertPlayer(player, 0);
+        app.getPlayerManager()->setCurrentPlayer(player);
+        player->unlockedRoom = 2;
+        player->calendarShownSinceShift4 = false;
+        SceneManager& manager = *app.getSceneManager();
+        const SmartPtr<CalendarScene> calendar(
+            dynamic_cast<CalendarScene*>(manager.createScene("calendar", utf8string())));
+        ASSERT_TRUE(calendar);
+        calendar->initialize();
+        calendar->showGameCompleted();
+        const SmartPtr<Dialog> shown = calendar->findDialog("gamecompleted");
+        ASSERT_TRUE(shown);
+        const GameNode* picture = shown->findChild("announcement_ep2", true);
+        ASSERT_TRUE(picture);
+        int confetti = 0, sparkles = 0;
+        for (const GameNode* child = shown->getFirstChild(); child; child = child->getSibling())
+            confetti += child->getName().empty() && dynamic_cast<const Sprite*>(child) ? 1 : 0;
+        for (const GameNode* child = picture->getParent()->getFirstChild(); child != picture;
+             child = child->getSibling())
+            sparkles += dynamic_cast<const ParticleEffect*>(child) ? 1 : 0;
+        const LuaVar settings = calendar->getLuaObject();
+        const LuaVar confettiSettings = settings["confettiSettings"];
+        const LuaVar sparkleSettings = settings["sparkleSettings"];
+        EXPECT_EQ(confetti, LuaVar(confettiSettings["num_confetti"]).toNumber());
+        EXPECT_EQ(sparkles, LuaVar(sparkleSettings["num_initial_sparkles"]).toNumber() +
+                                LuaVar(sparkleSettings["num_continious_sparkles"]).toNumber());
+        EXPECT_GT(confetti, 0);
+        EXPECT_GT(sparkles, 0);
+        // A few of each: the announcement is shown on any machine that runs the game.
+        EXPECT_LE(confetti + sparkles, 60);
+    });
+    EXPECT_EQ(countLogged("Missing image"), 0);
 }
 
 } // namespace
