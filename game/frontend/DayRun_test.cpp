@@ -46,6 +46,7 @@ struct DayWalk
     int decoration = -1;        // what the target star pays
     std::string banner;         // the day-end screen's banner, once it counted
     std::string checkbookShown; // its checkbook's figure then
+    std::string counted;        // the bar's number once the count was over
 };
 
 // From the calendar: day 1 until its shift runs, the HUD's menu with the options and the help,
@@ -140,6 +141,18 @@ std::vector<Step> daySteps(const RunView& run, DayWalk& day, OptionsWalk& option
                          run.app().getResourceManager()->getImage(std::string(name) + ":score_dialog"))
                      day.banner = name;
              day.checkbookShown = checkbook()->getMoneyLabel()->getText().bytes();
+         }},
+        // The score drains from its caption into the bar, whose number counts up to it.
+        {"the day-end count over",
+         [game] {
+             const auto* today =
+                 dynamic_cast<Label*>(game()->getDayEnd()->findChild("LABEL_SCORE_TODAY_SCORE", true));
+             return today && !today->isVisible();
+         },
+         [game, &day] {
+             const auto* slider =
+                 dynamic_cast<Label*>(game()->getDayEnd()->findChild("LABEL_SCORE_SLIDER", true));
+             day.counted = slider ? slider->getText().bytes() : "none";
              clickAt(game()->getDayEnd()->findChild("continue", true));
          }},
         {"the shop", [run] { return run.currentIs("shop"); },
@@ -202,6 +215,7 @@ TEST_F(DayRunTest, ProfileChosenDayPlayedWithMenuAndHintThenDayEndToTheShop)
     EXPECT_GT(day.decoration, 0);
     EXPECT_EQ(day.banner, "day_completed");
     EXPECT_EQ(day.checkbookShown, std::to_string(day.moneyAtEnd + day.decoration));
+    EXPECT_EQ(day.counted, "1,500");
     EXPECT_EQ(hashText(outcome.endState), "32d73dda50ad7818") << outcome.endState;
 }
 
