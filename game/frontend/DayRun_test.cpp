@@ -47,6 +47,7 @@ struct DayWalk
     std::string banner;         // the day-end screen's banner, once it counted
     std::string checkbookShown; // its checkbook's figure then
     std::string counted;        // the bar's number once the count was over
+    bool floaterShown = false;  // the star's amount floating up then
 };
 
 // From the calendar: day 1 until its shift runs, the HUD's menu with the options and the help,
@@ -141,6 +142,14 @@ std::vector<Step> daySteps(const RunView& run, DayWalk& day, OptionsWalk& option
                          run.app().getResourceManager()->getImage(std::string(name) + ":score_dialog"))
                      day.banner = name;
              day.checkbookShown = checkbook()->getMoneyLabel()->getText().bytes();
+             // The amount rises from the star in the decoration money's style.
+             const std::string amount = "+" + std::to_string(day.decoration);
+             auto isAmount = [&amount](GameNode* node) {
+                 const auto* label = dynamic_cast<const Label*>(node);
+                 return label && label->getText() == utf8string(amount) ? GameNode::VisitStop
+                                                                        : GameNode::VisitContinue;
+             };
+             day.floaterShown = GameNode::findInSubtree(game()->getDayEnd(), isAmount) != nullptr;
          }},
         // The score drains from its caption into the bar, whose number counts up to it.
         {"the day-end count over",
@@ -216,6 +225,7 @@ TEST_F(DayRunTest, ProfileChosenDayPlayedWithMenuAndHintThenDayEndToTheShop)
     EXPECT_EQ(day.banner, "day_completed");
     EXPECT_EQ(day.checkbookShown, std::to_string(day.moneyAtEnd + day.decoration));
     EXPECT_EQ(day.counted, "1,500");
+    EXPECT_TRUE(day.floaterShown);
     EXPECT_EQ(hashText(outcome.endState), "32d73dda50ad7818") << outcome.endState;
 }
 
