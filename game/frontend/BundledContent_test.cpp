@@ -64,8 +64,7 @@ using namespace Ovra;
 
 // Whether a node is of class T.
 using KindCheck = std::function<bool(const GameNode*)>;
-template <typename T>
-KindCheck is()
+template <typename T> KindCheck is()
 {
     return [](const GameNode* node) { return dynamic_cast<const T*>(node) != nullptr; };
 }
@@ -237,25 +236,42 @@ const std::vector<std::pair<std::string, std::string>> PartsBelow = {
 };
 // Images with the frame count the front end relies on (0: any).
 const std::vector<std::pair<std::string, int>> Images = {
-    {"ep1:calendar_scene", 0},           {"ep2:calendar_scene", 0},
-    {"episode_1:calendar_scene", 0},     {"episode_2:calendar_scene", 0},
-    {"play_day1:calendar_scene", 8},     {"play_day2:calendar_scene", 8},
-    {"day_selected:calendar_scene", 0},  {"star:calendar_scene", 2},
-    {"mouse:calendar_scene", 4},         {"room1_background:shop_scene", 0},
-    {"room1_header:shop_scene", 0},      {"price_top:shop_scene", 0},
-    {"price_collapse:shop_scene", 0},    {"price_pixel:shop_scene", 0},
-    {"buy:shop_scene", 4},               {"bought:shop_scene", 0},
-    {"gift_wrap:shop_scene", 0},         {"button_back:default", 4},
-    {"BUTTON_OK:default", 4},            {"ROTATE_COIN:default", 0},
+    {"ep1:calendar_scene", 0},
+    {"ep2:calendar_scene", 0},
+    {"episode_1:calendar_scene", 0},
+    {"episode_2:calendar_scene", 0},
+    {"play_day1:calendar_scene", 8},
+    {"play_day2:calendar_scene", 8},
+    {"day_selected:calendar_scene", 0},
+    {"star:calendar_scene", 2},
+    {"mouse:calendar_scene", 4},
+    {"room1_background:shop_scene", 0},
+    {"room1_header:shop_scene", 0},
+    {"price_top:shop_scene", 0},
+    {"price_collapse:shop_scene", 0},
+    {"price_pixel:shop_scene", 0},
+    {"buy:shop_scene", 4},
+    {"bought:shop_scene", 0},
+    {"gift_wrap:shop_scene", 0},
+    {"button_back:default", 4},
+    {"BUTTON_OK:default", 4},
+    {"ROTATE_COIN:default", 0},
     {"pot:gamescene", 0},
     // The menus and the profiles: a switch has its states unchecked, then checked.
-    {"MENU_BUTTON:default", 4},          {"HELP_PREV:default", 4},
-    {"HELP_NEXT:default", 4},            {"MENU_SWITCH:default", 8},
-    {"SLIDER_TRACK:default", 0},         {"SLIDER_KNOB:default", 4},
-    {"YELLOW_BAR:default", 0},           {"HELP_PAGE_1:default", 0},
-    {"HELP_PAGE_2:default", 0},          {"MUSIC_NOTE:default", 4},
-    {"AUDIO_BIRDS:default", 4},          {"NAME_FIELD:default", 0},
-    {"NAME_CARET:default", 0},           {"PROFILE_ROW:default", 4},
+    {"MENU_BUTTON:default", 4},
+    {"HELP_PREV:default", 4},
+    {"HELP_NEXT:default", 4},
+    {"MENU_SWITCH:default", 8},
+    {"SLIDER_TRACK:default", 0},
+    {"SLIDER_KNOB:default", 4},
+    {"YELLOW_BAR:default", 0},
+    {"HELP_PAGE_1:default", 0},
+    {"HELP_PAGE_2:default", 0},
+    {"MUSIC_NOTE:default", 4},
+    {"AUDIO_BIRDS:default", 4},
+    {"NAME_FIELD:default", 0},
+    {"NAME_CARET:default", 0},
+    {"PROFILE_ROW:default", 4},
     {"PROFILE_BORDER:default", 0},
     {"store_opens_board:gamescene", 0},
     {"store_opens_caption:gamescene", 0},
@@ -308,9 +324,15 @@ const std::vector<std::string> AnimatedImages = {"star_target:score_dialog", "st
                                                  "confetti_stroke_green:calendar_scene",
                                                  "confetti_stroke_orange:calendar_scene"};
 const std::vector<std::string> Sounds = {
-    "SOUND_DIALOG_SHOW:default", "SOUND_DIALOG_HIDE:default", "SOUND_COINSTOBAR:sound", "sound_shop_checkmark:sound",
+    "SOUND_DIALOG_SHOW:default",
+    "SOUND_DIALOG_HIDE:default",
+    "SOUND_COINSTOBAR:sound",
+    "sound_shop_checkmark:sound",
     // The effects slider's test sounds.
-    "SOUND_SLIDER_1:default", "SOUND_SLIDER_2:default", "SOUND_SLIDER_3:default", "SOUND_SLIDER_4:default",
+    "SOUND_SLIDER_1:default",
+    "SOUND_SLIDER_2:default",
+    "SOUND_SLIDER_3:default",
+    "SOUND_SLIDER_4:default",
     "SOUND_SLIDER_5:default",
     // A played day: the boards, the episode card, the hints and the day-end screen.
     "SOUND_STORE_OPENS:sound", "SOUND_STORE_CLOSES:sound", "sound_episode_start:sound", "SOUND_HINT_OPEN:sound",
@@ -331,16 +353,47 @@ const std::vector<std::pair<std::string, std::string>> Particles = {
     {"dot:particles", "win_expert_score"},
 };
 const std::vector<std::string> Texts = {
-    "CTEXT_DIGIT_GROUPING_SYMBOL", "CTEXT_QUESTION_QUIT", "CTEXT_QUIT_HEADER", "NEW_PLAYER", "NEW_PLAYER_HEADER",
+    "CTEXT_DIGIT_GROUPING_SYMBOL",
+    "CTEXT_QUESTION_QUIT",
+    "CTEXT_QUIT_HEADER",
+    "NEW_PLAYER",
+    "NEW_PLAYER_HEADER",
     "LOADING",
     // The menus and the profiles: the questions, their headers and the dialogs' captions.
-    "TEXT_GOTO_CALENDAR", "TEXT_GOTO_CALENDAR_HEADER", "TEXT_RETRY_LEVEL", "TEXT_RETRY_LEVEL_HEADER",
-    "CTEXT_PLAYER_EXISTS", "CTEXT_PLAYER_EXISTS_HEADER", "CTEXT_REMOVE_PLAYER", "CTEXT_REMOVE_PLAYER_HEADER",
-    "TEXT_MENU_HEADER", "BUTTON_RESUME", "BUTTON_SETTINGS", "BUTTON_HELP", "BUTTON_CALENDAR", "BUTTON_RETRY",
-    "TEXT_SETTINGS_HEADER", "TEXT_SHOW_HINTS", "TEXT_FULLSCREEN", "TEXT_MUSIC_VOLUME", "TEXT_SOUND_VOLUME",
-    "TEXT_DIFFICULTY", "TEXT_DIFFICULTY_EASY", "TEXT_DIFFICULTY_NORMAL", "TEXT_DIFFICULTY_HARD", "BUTTON_OK",
-    "BUTTON_CANCEL", "TEXT_HELP_HEADER", "TEXT_HELP_PAGE_1", "TEXT_HELP_PAGE_2", "TEXT_NEW_PLAYER_HEADER",
-    "TEXT_ENTER_NAME", "TEXT_PLAYER_SELECT_HEADER", "BUTTON_ADD_PLAYER", "BUTTON_REMOVE_PLAYER", "BUTTON_PLAYERS",
+    "TEXT_GOTO_CALENDAR",
+    "TEXT_GOTO_CALENDAR_HEADER",
+    "TEXT_RETRY_LEVEL",
+    "TEXT_RETRY_LEVEL_HEADER",
+    "CTEXT_PLAYER_EXISTS",
+    "CTEXT_PLAYER_EXISTS_HEADER",
+    "CTEXT_REMOVE_PLAYER",
+    "CTEXT_REMOVE_PLAYER_HEADER",
+    "TEXT_MENU_HEADER",
+    "BUTTON_RESUME",
+    "BUTTON_SETTINGS",
+    "BUTTON_HELP",
+    "BUTTON_CALENDAR",
+    "BUTTON_RETRY",
+    "TEXT_SETTINGS_HEADER",
+    "TEXT_SHOW_HINTS",
+    "TEXT_FULLSCREEN",
+    "TEXT_MUSIC_VOLUME",
+    "TEXT_SOUND_VOLUME",
+    "TEXT_DIFFICULTY",
+    "TEXT_DIFFICULTY_EASY",
+    "TEXT_DIFFICULTY_NORMAL",
+    "TEXT_DIFFICULTY_HARD",
+    "BUTTON_OK",
+    "BUTTON_CANCEL",
+    "TEXT_HELP_HEADER",
+    "TEXT_HELP_PAGE_1",
+    "TEXT_HELP_PAGE_2",
+    "TEXT_NEW_PLAYER_HEADER",
+    "TEXT_ENTER_NAME",
+    "TEXT_PLAYER_SELECT_HEADER",
+    "BUTTON_ADD_PLAYER",
+    "BUTTON_REMOVE_PLAYER",
+    "BUTTON_PLAYERS",
     "HINT_HEAD",
     "HINT_WrongItemOnTray",
     "HINT_SpecialTreatGroup",
@@ -373,7 +426,8 @@ const std::vector<std::pair<std::string, std::string>> FormattedTexts = {
     {"FACEBOOK_EPISODE_END", "%d"},
     {"FACEBOOK_ERROR", "%s"},
 };
-const std::vector<std::string> BrandingFiles = {"branding/ios_publisher_qv.jpg", "branding/ios_publisher_vantu.jpg"};
+const std::vector<std::string> BrandingFiles = {"branding/ios_publisher_qv.jpg",
+                                                "branding/ios_publisher_vantu.jpg"};
 // Rooms with a shop, and how many items each offers.
 const std::vector<std::pair<int, int>> ShopRooms = {{1, 6}};
 
@@ -408,7 +462,8 @@ protected:
     }
 };
 
-GameNode* madeNode(Ovra::testing::RecordingApp& app, Scene* host, const std::string& name, SmartPtr<GameNode>& keep)
+GameNode* madeNode(Ovra::testing::RecordingApp& app, Scene* host, const std::string& name,
+                   SmartPtr<GameNode>& keep)
 {
     for (const Made& made : Scenes)
         if (made.name == name) {
@@ -568,8 +623,9 @@ TEST_F(BundledContentTest, EveryResourceAndTextResolves)
         for (const auto& [reference, frames] : Images) {
             const std::shared_ptr<Image> image = resources.getImage(utf8string(reference));
             ASSERT_TRUE(image) << reference;
-            if (frames)
+            if (frames) {
                 EXPECT_EQ(image->getFrameCount(), frames) << reference;
+            }
         }
         for (const std::string& reference : AnimatedImages) {
             const std::shared_ptr<Image> image = resources.getImage(utf8string(reference));
@@ -586,8 +642,9 @@ TEST_F(BundledContentTest, EveryResourceAndTextResolves)
             const std::shared_ptr<ParticleLibrary> library = resources.getParticle(utf8string(reference));
             ASSERT_TRUE(library) << reference;
             EXPECT_GE(library->getEmitterCount(), 1) << reference;
-            if (!emitter.empty())
+            if (!emitter.empty()) {
                 EXPECT_TRUE(library->hasEmitter(utf8string(emitter))) << reference << " " << emitter;
+            }
         }
         const DataManager& data = *app.getDataManager();
         for (const std::string& id : Texts)
@@ -623,9 +680,11 @@ TEST_F(BundledContentTest, EveryShopItemHasAPriceAGroupATagAndTexts)
                 const LuaVar price = offer.rawGet("price");
                 ASSERT_TRUE(price.isNumber()) << item;
                 EXPECT_TRUE(offer.rawGet("upgradeGroup").isString()) << item;
-                const std::string tag = "pricetag_" + std::to_string(static_cast<int>(price.toNumber())) + ":shop_scene";
+                const std::string tag =
+                    "pricetag_" + std::to_string(static_cast<int>(price.toNumber())) + ":shop_scene";
                 EXPECT_TRUE(resources.getImage(utf8string(tag))) << item << " " << tag;
-                const std::string key = "SHOP_ROOM" + std::to_string(room) + "_ITEM" + std::to_string(k) + "_";
+                const std::string key =
+                    "SHOP_ROOM" + std::to_string(room) + "_ITEM" + std::to_string(k) + "_";
                 EXPECT_TRUE(data.hasText(utf8string(key + "Title"))) << key;
                 EXPECT_TRUE(data.hasText(utf8string(key + "Description"))) << key;
                 inShift += place.rawGet("unlockInShift").isNumber() ? 1 : 0;
