@@ -586,9 +586,10 @@ TEST_F(BundledContentTest, HintIdsAreNoCommandsAndFormattedTextsTakeTheirOneValu
                     if (at + 1 < text.size() && text[at + 1] != '%')
                         conversions.push_back(text.substr(at, 2));
                 EXPECT_LE(conversions.size(), 1u) << key << ": " << text;
-                for (const auto& [formatted, conversion] : FormattedTexts)
+                for (const auto& [formatted, conversion] : FormattedTexts) {
                     if (formatted == key)
                         EXPECT_EQ(conversions, std::vector<std::string>{conversion}) << key << ": " << text;
+                }
             }
         }
         EXPECT_GE(hintIds, 6);
