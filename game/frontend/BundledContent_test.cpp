@@ -587,8 +587,9 @@ TEST_F(BundledContentTest, HintIdsAreNoCommandsAndFormattedTextsTakeTheirOneValu
                         conversions.push_back(text.substr(at, 2));
                 EXPECT_LE(conversions.size(), 1u) << key << ": " << text;
                 for (const auto& [formatted, conversion] : FormattedTexts) {
-                    if (formatted == key)
+                    if (formatted == key) {
                         EXPECT_EQ(conversions, std::vector<std::string>{conversion}) << key << ": " << text;
+                    }
                 }
             }
         }
