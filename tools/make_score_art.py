@@ -59,7 +59,7 @@ def episode_caption(d, w, h, f):
 
 
 def episode_title(d, w, h, f):
-    # A ribbon with the episode's mark: a cup for the first, a cake for the second.
+    # A ribbon with the episode's title, red for the first, blue for the second.
     d.polygon([(0, 10), (w - 1, 10), (w - 30, h // 2), (w - 1, h - 10), (0, h - 10), (30, h // 2)],
               fill=(RED if f == 0 else BLUE), outline=OUTLINE)
     text_mid(d, (0, 0, w, h), ("THE GRAND OPENING", "A SWEET SURPRISE")[f], CREAM)

@@ -180,6 +180,75 @@ dialogs.yes_no = {
     },
 }
 
+-- A note floating over the name dialog; the dialog plays its frames and waves it about.
+local function note(name, x, y)
+    return { class = "Sprite", name = name, image = "MUSIC_NOTE:default", x = x, y = y }
+end
+
+-- A new profile: the name (at most 20 characters), the difficulty and OK. Cancel goes away
+-- while there is no profile yet, and OK then stands alone under the field.
+dialogs.new_player = {
+    class = "DialogNameInput",
+    name = "new_player",
+    autoCenter = true,
+    painter = "panel_painter",
+    minWidth = 520,
+    minHeight = 420,
+    components = {
+        header("NEW_PLAYER_HEADER", "TEXT_NEW_PLAYER_HEADER", 40, 24),
+        caption("NAME_PROMPT", "TEXT_ENTER_NAME", 100, 64),
+        {
+            class = "LabelInput", name = "INPUT_NAME", image = "NAME_FIELD:default", anchor = "top",
+            x = 260, y = 92,
+            -- A string: the field reads its limit only from one.
+            maxLength = "20",
+            leftOffset = 12, rightOffset = 12, topOffset = 8,
+            cursorImage = "NAME_CARET:default", cursorY = 9,
+            -- The field's children stand from its anchor, the middle of its top edge.
+            label = { class = "Label", font = "sansBold24:fonts", x = -148, y = 4,
+                      color = { r = 0.3, g = 0.2, b = 0.1 } },
+        },
+        caption("LABEL_DIFFICULTY", "TEXT_DIFFICULTY", 40, 164),
+        switch("D0", 40, 190, 1), caption("LABEL_D0", "TEXT_DIFFICULTY_EASY", 96, 200),
+        switch("D1", 200, 190, 1), caption("LABEL_D1", "TEXT_DIFFICULTY_NORMAL", 256, 200),
+        switch("D2", 360, 190, 1), caption("LABEL_D2", "TEXT_DIFFICULTY_HARD", 416, 200),
+        note("NOTE1", 40, 250), note("NOTE2", 90, 280), note("NOTE3", 140, 256), note("NOTE4", 190, 284),
+        { class = "Sprite", name = "AUDIO_BIRDS", image = "AUDIO_BIRDS:default", x = 340, y = 262 },
+        dialogButton("BUTTON_OK", "BUTTON_OK", 80, 350),
+        dialogButton("BUTTON_CANCEL", "BUTTON_CANCEL", 280, 350),
+    },
+}
+
+-- The profiles: up to five rows, each a plank with the name on it; the frame marks the
+-- current one. The dialog makes the rows from "nameButton" and "nameLabel", centred, one
+-- under the other.
+dialogs.player_select = {
+    class = "DialogPlayerSelect",
+    name = "player_select",
+    autoCenter = true,
+    painter = "panel_painter",
+    width = 540,
+    height = 460,
+    minWidth = 540,
+    minHeight = 460,
+    buttonSpacing = 56,
+    nameButton = {
+        class = "Button", image = "PROFILE_ROW:default", anchor = "top", y = 72,
+        clickSound = "SOUND_BUTTON_CLICK", overSound = "SOUND_BUTTON_OVER", soundSection = "sound",
+    },
+    -- A row's children stand from its anchor, the middle of its top edge.
+    nameLabel = { class = "Label", font = "sansBold24:fonts", x = -130, y = 4, maxWidth = 260,
+                  color = { r = 0.35, g = 0.2, b = 0.08 } },
+    components = {
+        header("PLAYER_SELECT_HEADER", "TEXT_PLAYER_SELECT_HEADER", 40, 24),
+        -- Behind the current row's name once the dialog has moved it into that row.
+        { class = "Sprite", name = "BORDER", image = "PROFILE_BORDER:default", x = -158, y = -8 },
+        dialogButton("BUTTON_ADD", "BUTTON_ADD_PLAYER", 20, 380),
+        dialogButton("BUTTON_REMOVE", "BUTTON_REMOVE_PLAYER", 190, 380),
+        dialogButton("BUTTON_OK", "BUTTON_OK", 360, 380),
+    },
+}
+
 -- ----- A played day: the shift boards, the episode card, the hint and the last announcement ---
 
 -- A board over the whole screen: the board and its caption, both centred on their places; the
@@ -257,74 +326,5 @@ dialogs.gamecompleted = {
         dialogButton("share", "BUTTON_SHARE", 232, 540),
         dialogButton("invite", "BUTTON_INVITE", 432, 540),
         dialogButton("back", "BUTTON_BACK", 632, 540),
-    },
-}
-
--- A note floating over the name dialog; the dialog plays its frames and waves it about.
-local function note(name, x, y)
-    return { class = "Sprite", name = name, image = "MUSIC_NOTE:default", x = x, y = y }
-end
-
--- A new profile: the name (at most 20 characters), the difficulty and OK. Cancel goes away
--- while there is no profile yet, and OK then stands alone under the field.
-dialogs.new_player = {
-    class = "DialogNameInput",
-    name = "new_player",
-    autoCenter = true,
-    painter = "panel_painter",
-    minWidth = 520,
-    minHeight = 420,
-    components = {
-        header("NEW_PLAYER_HEADER", "TEXT_NEW_PLAYER_HEADER", 40, 24),
-        caption("NAME_PROMPT", "TEXT_ENTER_NAME", 100, 64),
-        {
-            class = "LabelInput", name = "INPUT_NAME", image = "NAME_FIELD:default", anchor = "top",
-            x = 260, y = 92,
-            -- A string: the field reads its limit only from one.
-            maxLength = "20",
-            leftOffset = 12, rightOffset = 12, topOffset = 8,
-            cursorImage = "NAME_CARET:default", cursorY = 9,
-            -- The field's children stand from its anchor, the middle of its top edge.
-            label = { class = "Label", font = "sansBold24:fonts", x = -148, y = 4,
-                      color = { r = 0.3, g = 0.2, b = 0.1 } },
-        },
-        caption("LABEL_DIFFICULTY", "TEXT_DIFFICULTY", 40, 164),
-        switch("D0", 40, 190, 1), caption("LABEL_D0", "TEXT_DIFFICULTY_EASY", 96, 200),
-        switch("D1", 200, 190, 1), caption("LABEL_D1", "TEXT_DIFFICULTY_NORMAL", 256, 200),
-        switch("D2", 360, 190, 1), caption("LABEL_D2", "TEXT_DIFFICULTY_HARD", 416, 200),
-        note("NOTE1", 40, 250), note("NOTE2", 90, 280), note("NOTE3", 140, 256), note("NOTE4", 190, 284),
-        { class = "Sprite", name = "AUDIO_BIRDS", image = "AUDIO_BIRDS:default", x = 340, y = 262 },
-        dialogButton("BUTTON_OK", "BUTTON_OK", 80, 350),
-        dialogButton("BUTTON_CANCEL", "BUTTON_CANCEL", 280, 350),
-    },
-}
-
--- The profiles: up to five rows, each a plank with the name on it; the frame marks the
--- current one. The dialog makes the rows from "nameButton" and "nameLabel", centred, one
--- under the other.
-dialogs.player_select = {
-    class = "DialogPlayerSelect",
-    name = "player_select",
-    autoCenter = true,
-    painter = "panel_painter",
-    width = 540,
-    height = 460,
-    minWidth = 540,
-    minHeight = 460,
-    buttonSpacing = 56,
-    nameButton = {
-        class = "Button", image = "PROFILE_ROW:default", anchor = "top", y = 72,
-        clickSound = "SOUND_BUTTON_CLICK", overSound = "SOUND_BUTTON_OVER", soundSection = "sound",
-    },
-    -- A row's children stand from its anchor, the middle of its top edge.
-    nameLabel = { class = "Label", font = "sansBold24:fonts", x = -130, y = 4, maxWidth = 260,
-                  color = { r = 0.35, g = 0.2, b = 0.08 } },
-    components = {
-        header("PLAYER_SELECT_HEADER", "TEXT_PLAYER_SELECT_HEADER", 40, 24),
-        -- Behind the current row's name once the dialog has moved it into that row.
-        { class = "Sprite", name = "BORDER", image = "PROFILE_BORDER:default", x = -158, y = -8 },
-        dialogButton("BUTTON_ADD", "BUTTON_ADD_PLAYER", 20, 380),
-        dialogButton("BUTTON_REMOVE", "BUTTON_REMOVE_PLAYER", 190, 380),
-        dialogButton("BUTTON_OK", "BUTTON_OK", 360, 380),
     },
 }

@@ -102,6 +102,18 @@ scenes.ingameTransition = {
     class = "AlphaTransition",
 }
 
+-- The calendar's way to the profiles: its button opens the player list over the calendar.
+do
+    local players = sceneButton("players", "BUTTON_PLAYERS", 36, 700)
+    players.onClick = function()
+        local calendar = qvf.getScene("calendar")
+        if calendar then
+            calendar:openDialog(calendar:createDialog("player_select"))
+        end
+    end
+    table.insert(scenes.calendar.sceneComponents, players)
+end
+
 -- ----- A played day ----------------------------------------------------------------------------
 
 -- The game scene's HUD: the HUD of blueprints.lua and the round menu button at the top right,
@@ -157,14 +169,3 @@ scenes.calendar.sparkleSettings = {
     num_initial_sparkles = 6,
     num_continious_sparkles = 4,
 }
--- The calendar's way to the profiles: its button opens the player list over the calendar.
-do
-    local players = sceneButton("players", "BUTTON_PLAYERS", 36, 700)
-    players.onClick = function()
-        local calendar = qvf.getScene("calendar")
-        if calendar then
-            calendar:openDialog(calendar:createDialog("player_select"))
-        end
-    end
-    table.insert(scenes.calendar.sceneComponents, players)
-end

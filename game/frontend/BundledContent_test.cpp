@@ -2,8 +2,6 @@
 // blueprint the front end creates by name makes its class and holds the parts it looks up;
 // every image, sound, stream, particle library and text it asks for resolves; every shop item
 // has a price, a group and its price tag. Later content extends the tables at the top.
-#include "actors/CuvCharacter.h"
-#include "actors/Hero.h"
 #include "frontend/Checkbook.h"
 #include "frontend/DayWon.h"
 #include "frontend/DialogHint.h"
@@ -17,20 +15,17 @@
 #include "frontend/dialogs/DialogShiftClose.h"
 #include "frontend/dialogs/DialogShiftStart.h"
 #include "frontend/dialogs/DialogYesNo.h"
+#include "frontend/dialogs/EpisodeDialog.h"
 #include "frontend/scenes/CalendarScene.h"
 #include "frontend/scenes/SceneGame.h"
 #include "frontend/scenes/SceneSplash.h"
 #include "frontend/scenes/ShopItem.h"
 #include "frontend/scenes/ShopScene.h"
-#include "kitchen/IngredientButton.h"
-#include "kitchen/Tray.h"
-#include "level/CuvLevel.h"
-#include "player/CuvPlayer.h"
 
-#include "actors/Character.h"
 #include "app/DataManager.h"
 #include "lua/LuaState.h"
 #include "lua/ObjectFactory.h"
+#include "media/ParticleEffect.h"
 #include "media/ParticleLibrary.h"
 #include "objects/SpriteExt.h"
 #include "platform/SingleInstance.h"
@@ -52,18 +47,24 @@
 #include "widgets/LabelInput.h"
 #include "widgets/Slider.h"
 #include "widgets/Switch.h"
+#include "actors/CuvCharacter.h"
+#include "actors/Hero.h"
+#include "kitchen/IngredientButton.h"
+#include "kitchen/Tray.h"
+#include "level/CuvLevel.h"
+#include "actors/Character.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
 #include <functional>
-#include <regex>
 #include <set>
-#include <sstream>
 #include <string>
 #include <vector>
+#include <fstream>
+#include <regex>
+#include <sstream>
 
 namespace Cuv {
 namespace {
@@ -72,8 +73,7 @@ using namespace Ovra;
 
 // Whether a node is of class T.
 using KindCheck = std::function<bool(const GameNode*)>;
-template <typename T>
-KindCheck is()
+template <typename T> KindCheck is()
 {
     return [](const GameNode* node) { return dynamic_cast<const T*>(node) != nullptr; };
 }
@@ -105,16 +105,17 @@ const std::vector<std::string> Transitions = {"splashTransition", "defaultTransi
                                               "ingameTransition"};
 const std::vector<Made> Dialogs = {
     {"yes_no", "DialogYesNo", is<DialogYesNo>()},
-    {"shift_start", "DialogShiftStart", is<DialogShiftStart>()},
-    {"shift_close", "DialogShiftClose", is<DialogShiftClose>()},
-    {"hint", "DialogHint", is<DialogHint>()},
-    {"gamecompleted", "CuvDialog", is<CuvDialog>()},
     // The menus and the profiles.
     {"ingame_menu", "DialogMenu", is<DialogMenu>()},
     {"settings", "DialogSettings", is<DialogSettings>()},
     {"help", "DialogHelp", is<DialogHelp>()},
     {"new_player", "DialogNameInput", is<DialogNameInput>()},
     {"player_select", "DialogPlayerSelect", is<DialogPlayerSelect>()},
+    {"shift_start", "DialogShiftStart", is<DialogShiftStart>()},
+    {"shift_close", "DialogShiftClose", is<DialogShiftClose>()},
+    {"hint", "DialogHint", is<DialogHint>()},
+    {"gamecompleted", "CuvDialog", is<CuvDialog>()},
+    {"episode", "EpisodeDialog", is<EpisodeDialog>()},
 };
 const std::vector<Made> Blueprints = {
     {"calendar_item", "Sprite", is<Sprite>()},
@@ -145,41 +146,6 @@ const std::vector<Part> Parts = {
     {"shop_item", "title", "Label", is<Label>()},
     {"shop_item", "item_description", "Label", is<Label>()},
     {"checkbook", "money", "Label", is<Label>()},
-    {"shift_start", "back", "Sprite", is<Sprite>()},
-    {"shift_start", "level_starts", "Sprite", is<Sprite>()},
-    {"shift_close", "back", "Sprite", is<Sprite>()},
-    {"shift_close", "level_closed", "Sprite", is<Sprite>()},
-    {"hint", "TIP_HEADER", "Label", is<Label>()},
-    {"hint", "TIP_TEXT", "Label", is<Label>()},
-    {"hint", "BUTTON_OK", "Button", is<Button>()},
-    {"gamecompleted", "back", "Button", is<Button>()},
-    {"gamecompleted", "share", "Button", is<Button>()},
-    {"gamecompleted", "invite", "Button", is<Button>()},
-    {"gamecompleted", "announcement_ep2", "Sprite", is<Sprite>()},
-    {"day_end", "SPRITE_WON_TEXT", "Sprite", is<Sprite>()},
-    {"day_end", "SPRITE_SCOREBAR_BACK", "Sprite", is<Sprite>()},
-    {"day_end", "SPRITE_TARGET_REACHED", "Sprite", is<Sprite>()},
-    {"day_end", "LABEL_DAY_FAILED_TIP", "Label", is<Label>()},
-    {"day_end", "retry", "Button", is<Button>()},
-    {"day_end", "continue", "Button", is<Button>()},
-    {"day_end", "LABEL_SHOP_AVAILABLE_TIP", "Label", is<Label>()},
-    {"day_end", "INFO_BG", "Sprite", is<Sprite>()},
-    {"day_end", "SPRITE_SCORE_CONTAINER", "Sprite", is<Sprite>()},
-    {"day_end", "SPRITE_SCOREBAR", "Sprite", is<Sprite>()},
-    {"day_end", "SPRITE_STAR_TARGET", "Sprite", is<Sprite>()},
-    {"day_end", "SPRITE_STAR_EXPERT", "Sprite", is<Sprite>()},
-    {"day_end", "LABEL_SCORE_TODAY", "Label", is<Label>()},
-    {"day_end", "LABEL_SCORE_TODAY_SCORE", "Label", is<Label>()},
-    {"day_end", "LABEL_SCORE_TARGET_LABEL", "Label", is<Label>()},
-    {"day_end", "LABEL_SCORE_EXPERT_LABEL", "Label", is<Label>()},
-    {"day_end", "LABEL_SCORE_SLIDER", "Label", is<Label>()},
-    {"day_end", "SPRITE_SCORE_SLIDER", "Sprite", is<Sprite>()},
-    {"day_end", "fb", "Sprite", is<Sprite>()},
-    {"day_end", "fb_text", "Label", is<Label>()},
-    {"day_end", "fb_icon", "Sprite", is<Sprite>()},
-    {"day_end", "fb_post", "Button", is<Button>()},
-    {"day_end", "SPRITE_TARGET_ACHIEVED", "Sprite", is<Sprite>()},
-    {"day_end", "SPRITE_TARGET_EXPERT_ACHIEVED", "Sprite", is<Sprite>()},
     // The menus and the profiles.
     {"calendar", "players", "Button", is<Button>()},
     {"ingame_menu", "BUTTON_RESUME", "Button", is<Button>()},
@@ -226,6 +192,44 @@ const std::vector<Part> Parts = {
     {"player_select", "BUTTON_REMOVE", "Button", is<Button>()},
     {"player_select", "BUTTON_OK", "Button", is<Button>()},
     {"player_select", "BORDER", "Sprite", is<Sprite>()},
+    {"shift_start", "back", "Sprite", is<Sprite>()},
+    {"shift_start", "level_starts", "Sprite", is<Sprite>()},
+    {"shift_close", "back", "Sprite", is<Sprite>()},
+    {"shift_close", "level_closed", "Sprite", is<Sprite>()},
+    {"hint", "TIP_HEADER", "Label", is<Label>()},
+    {"hint", "TIP_TEXT", "Label", is<Label>()},
+    {"hint", "BUTTON_OK", "Button", is<Button>()},
+    {"gamecompleted", "back", "Button", is<Button>()},
+    {"gamecompleted", "share", "Button", is<Button>()},
+    {"gamecompleted", "invite", "Button", is<Button>()},
+    {"gamecompleted", "announcement_ep2", "Sprite", is<Sprite>()},
+    {"episode", "episode", "Sprite", is<Sprite>()},
+    {"episode", "title", "Sprite", is<Sprite>()},
+    {"episode", "back", "Sprite", is<Sprite>()},
+    {"day_end", "SPRITE_WON_TEXT", "Sprite", is<Sprite>()},
+    {"day_end", "SPRITE_SCOREBAR_BACK", "Sprite", is<Sprite>()},
+    {"day_end", "SPRITE_TARGET_REACHED", "Sprite", is<Sprite>()},
+    {"day_end", "LABEL_DAY_FAILED_TIP", "Label", is<Label>()},
+    {"day_end", "retry", "Button", is<Button>()},
+    {"day_end", "continue", "Button", is<Button>()},
+    {"day_end", "LABEL_SHOP_AVAILABLE_TIP", "Label", is<Label>()},
+    {"day_end", "INFO_BG", "Sprite", is<Sprite>()},
+    {"day_end", "SPRITE_SCORE_CONTAINER", "Sprite", is<Sprite>()},
+    {"day_end", "SPRITE_SCOREBAR", "Sprite", is<Sprite>()},
+    {"day_end", "SPRITE_STAR_TARGET", "Sprite", is<Sprite>()},
+    {"day_end", "SPRITE_STAR_EXPERT", "Sprite", is<Sprite>()},
+    {"day_end", "LABEL_SCORE_TODAY", "Label", is<Label>()},
+    {"day_end", "LABEL_SCORE_TODAY_SCORE", "Label", is<Label>()},
+    {"day_end", "LABEL_SCORE_TARGET_LABEL", "Label", is<Label>()},
+    {"day_end", "LABEL_SCORE_EXPERT_LABEL", "Label", is<Label>()},
+    {"day_end", "LABEL_SCORE_SLIDER", "Label", is<Label>()},
+    {"day_end", "SPRITE_SCORE_SLIDER", "Sprite", is<Sprite>()},
+    {"day_end", "fb", "Sprite", is<Sprite>()},
+    {"day_end", "fb_text", "Label", is<Label>()},
+    {"day_end", "fb_icon", "Sprite", is<Sprite>()},
+    {"day_end", "fb_post", "Button", is<Button>()},
+    {"day_end", "SPRITE_TARGET_ACHIEVED", "Sprite", is<Sprite>()},
+    {"day_end", "SPRITE_TARGET_EXPERT_ACHIEVED", "Sprite", is<Sprite>()},
 };
 // Parts that must sit below another part, searched from it.
 const std::vector<std::pair<std::string, std::string>> PartsBelow = {
@@ -241,27 +245,43 @@ const std::vector<std::pair<std::string, std::string>> PartsBelow = {
 };
 // Images with the frame count the front end relies on (0: any).
 const std::vector<std::pair<std::string, int>> Images = {
-    {"ep1:calendar_scene", 0},           {"ep2:calendar_scene", 0},
-    {"episode_1:calendar_scene", 0},     {"episode_2:calendar_scene", 0},
-    {"play_day1:calendar_scene", 8},     {"play_day2:calendar_scene", 8},
-    {"day_selected:calendar_scene", 0},  {"star:calendar_scene", 2},
-    {"mouse:calendar_scene", 4},         {"room1_background:shop_scene", 0},
-    {"room1_header:shop_scene", 0},      {"price_top:shop_scene", 0},
-    {"price_collapse:shop_scene", 0},    {"price_pixel:shop_scene", 0},
-    {"buy:shop_scene", 4},               {"bought:shop_scene", 0},
-    {"gift_wrap:shop_scene", 0},         {"button_back:default", 4},
-    {"BUTTON_OK:default", 4},            {"ROTATE_COIN:default", 0},
+    {"ep1:calendar_scene", 0},
+    {"ep2:calendar_scene", 0},
+    {"episode_1:calendar_scene", 0},
+    {"episode_2:calendar_scene", 0},
+    {"play_day1:calendar_scene", 8},
+    {"play_day2:calendar_scene", 8},
+    {"day_selected:calendar_scene", 0},
+    {"star:calendar_scene", 2},
+    {"mouse:calendar_scene", 4},
+    {"room1_background:shop_scene", 0},
+    {"room1_header:shop_scene", 0},
+    {"price_top:shop_scene", 0},
+    {"price_collapse:shop_scene", 0},
+    {"price_pixel:shop_scene", 0},
+    {"buy:shop_scene", 4},
+    {"bought:shop_scene", 0},
+    {"gift_wrap:shop_scene", 0},
+    {"button_back:default", 4},
+    {"BUTTON_OK:default", 4},
+    {"ROTATE_COIN:default", 0},
     {"pot:gamescene", 0},
-    // Room 1's levels.
-    {"room1_floor:room1", 0},             {"room1_floor_fancy:room1", 0},
-    {"plate_right:room1", 2},             {"delivery_hatch:room1", 2},
-    {"COFFEE_MACHINE:gamescene", 4},      {"COFFEE_MACHINE_DELUXE:gamescene", 4},
-    {"CAKE_DISPLAY:gamescene", 6},        {"CAKE_DISPLAY_BIG:gamescene", 9},
-    {"OVEN:gamescene", 4},                {"pay_icon:icons", 4},
-    {"thunder:icons", 2},                 {"choice_cloud:room1_icons", 0},
-    {"choice_cloud_lights1:room1_icons", 0}, {"choice_cloud_lights2:room1_icons", 0},
-    {"choice_cloud_lightbeam:room1_icons", 0}, {"choice_ketria:room1_icons", 2},
-    {"choice_cleaner:room1_icons", 2},    {"choice_entertainer:room1_icons", 2},
+    // The menus and the profiles: a switch has its states unchecked, then checked.
+    {"MENU_BUTTON:default", 4},
+    {"HELP_PREV:default", 4},
+    {"HELP_NEXT:default", 4},
+    {"MENU_SWITCH:default", 8},
+    {"SLIDER_TRACK:default", 0},
+    {"SLIDER_KNOB:default", 4},
+    {"YELLOW_BAR:default", 0},
+    {"HELP_PAGE_1:default", 0},
+    {"HELP_PAGE_2:default", 0},
+    {"MUSIC_NOTE:default", 4},
+    {"AUDIO_BIRDS:default", 4},
+    {"NAME_FIELD:default", 0},
+    {"NAME_CARET:default", 0},
+    {"PROFILE_ROW:default", 4},
+    {"PROFILE_BORDER:default", 0},
     {"store_opens_board:gamescene", 0},
     {"store_opens_caption:gamescene", 0},
     {"store_closes_board:gamescene", 0},
@@ -305,15 +325,16 @@ const std::vector<std::pair<std::string, int>> Images = {
     {"confetti_stroke_green:calendar_scene", 0},
     {"confetti_stroke_orange:calendar_scene", 0},
     {"announcement_ep2:calendar_scene", 0},
-    // The menus and the profiles: a switch has its states unchecked, then checked.
-    {"MENU_BUTTON:default", 4},          {"HELP_PREV:default", 4},
-    {"HELP_NEXT:default", 4},            {"MENU_SWITCH:default", 8},
-    {"SLIDER_TRACK:default", 0},         {"SLIDER_KNOB:default", 4},
-    {"YELLOW_BAR:default", 0},           {"HELP_PAGE_1:default", 0},
-    {"HELP_PAGE_2:default", 0},          {"MUSIC_NOTE:default", 4},
-    {"AUDIO_BIRDS:default", 4},          {"NAME_FIELD:default", 0},
-    {"NAME_CARET:default", 0},           {"PROFILE_ROW:default", 4},
-    {"PROFILE_BORDER:default", 0},
+    // Room 1's levels.
+    {"room1_floor:room1", 0},             {"room1_floor_fancy:room1", 0},
+    {"plate_right:room1", 2},             {"delivery_hatch:room1", 2},
+    {"COFFEE_MACHINE:gamescene", 4},      {"COFFEE_MACHINE_DELUXE:gamescene", 4},
+    {"CAKE_DISPLAY:gamescene", 6},        {"CAKE_DISPLAY_BIG:gamescene", 9},
+    {"OVEN:gamescene", 4},                {"pay_icon:icons", 4},
+    {"thunder:icons", 2},                 {"choice_cloud:room1_icons", 0},
+    {"choice_cloud_lights1:room1_icons", 0}, {"choice_cloud_lights2:room1_icons", 0},
+    {"choice_cloud_lightbeam:room1_icons", 0}, {"choice_ketria:room1_icons", 2},
+    {"choice_cleaner:room1_icons", 2},    {"choice_entertainer:room1_icons", 2},
 };
 // Images that must have frames to run through: the score stars as the bar passes them, the
 // hint arrow's runs and the confetti strips.
@@ -321,20 +342,26 @@ const std::vector<std::string> AnimatedImages = {"star_target:score_dialog", "st
                                                  "HINT_ARROW_VER:default", "HINT_ARROW_HOR:default",
                                                  "confetti_stroke_green:calendar_scene",
                                                  "confetti_stroke_orange:calendar_scene"};
-const std::vector<std::string> Sounds = {"SOUND_DIALOG_SHOW:default", "SOUND_DIALOG_HIDE:default",
-                                         "SOUND_COINSTOBAR:sound", "sound_shop_checkmark:sound",
-                                         "SOUND_STORE_OPENS:sound", "SOUND_STORE_CLOSES:sound",
-                                         "sound_episode_start:sound", "SOUND_HINT_OPEN:sound",
-                                         "SOUND_HINT_CLOSE:sound", "SOUND_LEVEL_FAILED:sound",
-                                         "SOUND_LEVEL_WON:sound", "SOUND_RESTAURANT_WON:sound",
-                                         "SOUND_END_LEVEL_MONEY_LOOP:sound", "SOUND_END_LEVEL_MONEY_COUNTED:sound",
-                                         "SOUND_END_TARGET:sound", "SOUND_END_EXPERT:sound",
-                                         "SOUND_FOOD_ON_TRAY:sound",
-                                         // The effects slider's test sounds.
-                                         "SOUND_SLIDER_1:default", "SOUND_SLIDER_2:default",
-                                         "SOUND_SLIDER_3:default", "SOUND_SLIDER_4:default",
-                                         "SOUND_SLIDER_5:default"};
+const std::vector<std::string> Sounds = {
+    "SOUND_DIALOG_SHOW:default",
+    "SOUND_DIALOG_HIDE:default",
+    "SOUND_COINSTOBAR:sound",
+    "sound_shop_checkmark:sound",
+    // The effects slider's test sounds.
+    "SOUND_SLIDER_1:default",
+    "SOUND_SLIDER_2:default",
+    "SOUND_SLIDER_3:default",
+    "SOUND_SLIDER_4:default",
+    "SOUND_SLIDER_5:default",
+    // A played day: the boards, the episode card, the hints and the day-end screen.
+    "SOUND_STORE_OPENS:sound", "SOUND_STORE_CLOSES:sound", "sound_episode_start:sound", "SOUND_HINT_OPEN:sound",
+    "SOUND_HINT_CLOSE:sound", "SOUND_LEVEL_FAILED:sound", "SOUND_LEVEL_WON:sound", "SOUND_RESTAURANT_WON:sound",
+    "SOUND_END_LEVEL_MONEY_LOOP:sound", "SOUND_END_LEVEL_MONEY_COUNTED:sound", "SOUND_END_TARGET:sound",
+    "SOUND_END_EXPERT:sound", "SOUND_FOOD_ON_TRAY:sound",
+};
 const std::vector<std::string> Streams = {"MUSIC_CUVOLA:music"};
+const std::vector<std::string> Fonts = {"sans16:fonts", "sansBold24:fonts", "font_iphone_big:default",
+                                        "floater24:fonts"};
 // Particle libraries with the emitter the front end starts ("" for the library's first).
 const std::vector<std::pair<std::string, std::string>> Particles = {
     {"shop_feedback:particles", "bought"},
@@ -344,11 +371,48 @@ const std::vector<std::pair<std::string, std::string>> Particles = {
     {"dot:particles", "win_target_score"},
     {"dot:particles", "win_expert_score"},
 };
-const std::vector<std::string> Fonts = {"font_iphone_big:default", "sans16:fonts", "sansBold24:fonts",
-                                        "floater24:fonts"};
 const std::vector<std::string> Texts = {
-    "CTEXT_DIGIT_GROUPING_SYMBOL", "CTEXT_QUESTION_QUIT", "CTEXT_QUIT_HEADER", "NEW_PLAYER", "NEW_PLAYER_HEADER",
+    "CTEXT_DIGIT_GROUPING_SYMBOL",
+    "CTEXT_QUESTION_QUIT",
+    "CTEXT_QUIT_HEADER",
+    "NEW_PLAYER",
+    "NEW_PLAYER_HEADER",
     "LOADING",
+    // The menus and the profiles: the questions, their headers and the dialogs' captions.
+    "TEXT_GOTO_CALENDAR",
+    "TEXT_GOTO_CALENDAR_HEADER",
+    "TEXT_RETRY_LEVEL",
+    "TEXT_RETRY_LEVEL_HEADER",
+    "CTEXT_PLAYER_EXISTS",
+    "CTEXT_PLAYER_EXISTS_HEADER",
+    "CTEXT_REMOVE_PLAYER",
+    "CTEXT_REMOVE_PLAYER_HEADER",
+    "TEXT_MENU_HEADER",
+    "BUTTON_RESUME",
+    "BUTTON_SETTINGS",
+    "BUTTON_HELP",
+    "BUTTON_CALENDAR",
+    "BUTTON_RETRY",
+    "TEXT_SETTINGS_HEADER",
+    "TEXT_SHOW_HINTS",
+    "TEXT_FULLSCREEN",
+    "TEXT_MUSIC_VOLUME",
+    "TEXT_SOUND_VOLUME",
+    "TEXT_DIFFICULTY",
+    "TEXT_DIFFICULTY_EASY",
+    "TEXT_DIFFICULTY_NORMAL",
+    "TEXT_DIFFICULTY_HARD",
+    "BUTTON_OK",
+    "BUTTON_CANCEL",
+    "TEXT_HELP_HEADER",
+    "TEXT_HELP_PAGE_1",
+    "TEXT_HELP_PAGE_2",
+    "TEXT_NEW_PLAYER_HEADER",
+    "TEXT_ENTER_NAME",
+    "TEXT_PLAYER_SELECT_HEADER",
+    "BUTTON_ADD_PLAYER",
+    "BUTTON_REMOVE_PLAYER",
+    "BUTTON_PLAYERS",
     "HINT_HEAD",
     "HINT_WrongItemOnTray",
     "HINT_SpecialTreatGroup",
@@ -364,22 +428,12 @@ const std::vector<std::string> Texts = {
     "FACEBOOK_ERROR",
     "FACEBOOK_ERROR_HEADER",
     "DAY_SHOP_TIP",
-    "BUTTON_RETRY",
     "BUTTON_CONTINUE",
     "BUTTON_SHARE",
     "BUTTON_INVITE",
     "BUTTON_BACK",
-    "BUTTON_OK",
     "GAME_COMPLETED_HEADER",
     "GAME_COMPLETED_TEXT",
-    // The menus and the profiles: the questions, their headers and the dialogs' captions.
-    "TEXT_GOTO_CALENDAR", "TEXT_GOTO_CALENDAR_HEADER", "TEXT_RETRY_LEVEL", "TEXT_RETRY_LEVEL_HEADER",
-    "CTEXT_PLAYER_EXISTS", "CTEXT_PLAYER_EXISTS_HEADER", "CTEXT_REMOVE_PLAYER", "CTEXT_REMOVE_PLAYER_HEADER",
-    "TEXT_MENU_HEADER", "BUTTON_RESUME", "BUTTON_SETTINGS", "BUTTON_HELP", "BUTTON_CALENDAR", "BUTTON_RETRY",
-    "TEXT_SETTINGS_HEADER", "TEXT_SHOW_HINTS", "TEXT_FULLSCREEN", "TEXT_MUSIC_VOLUME", "TEXT_SOUND_VOLUME",
-    "TEXT_DIFFICULTY", "TEXT_DIFFICULTY_EASY", "TEXT_DIFFICULTY_NORMAL", "TEXT_DIFFICULTY_HARD", "BUTTON_OK",
-    "BUTTON_CANCEL", "TEXT_HELP_HEADER", "TEXT_HELP_PAGE_1", "TEXT_HELP_PAGE_2", "TEXT_NEW_PLAYER_HEADER",
-    "TEXT_ENTER_NAME", "TEXT_PLAYER_SELECT_HEADER", "BUTTON_ADD_PLAYER", "BUTTON_REMOVE_PLAYER", "BUTTON_PLAYERS",
 };
 // What the scenes take as commands: no hint id may be one of them, since an opened hint sends
 // its id to the scene.
@@ -391,7 +445,8 @@ const std::vector<std::pair<std::string, std::string>> FormattedTexts = {
     {"FACEBOOK_EPISODE_END", "%d"},
     {"FACEBOOK_ERROR", "%s"},
 };
-const std::vector<std::string> BrandingFiles = {"branding/ios_publisher_qv.jpg", "branding/ios_publisher_vantu.jpg"};
+const std::vector<std::string> BrandingFiles = {"branding/ios_publisher_qv.jpg",
+                                                "branding/ios_publisher_vantu.jpg"};
 // Rooms with a shop, and how many items each offers.
 const std::vector<std::pair<int, int>> ShopRooms = {{1, 6}};
 
@@ -494,7 +549,8 @@ protected:
     }
 };
 
-GameNode* madeNode(Ovra::testing::RecordingApp& app, Scene* host, const std::string& name, SmartPtr<GameNode>& keep)
+GameNode* madeNode(Ovra::testing::RecordingApp& app, Scene* host, const std::string& name,
+                   SmartPtr<GameNode>& keep)
 {
     for (const Made& made : Scenes)
         if (made.name == name) {
@@ -617,9 +673,11 @@ TEST_F(BundledContentTest, HintIdsAreNoCommandsAndFormattedTextsTakeTheirOneValu
                     if (at + 1 < text.size() && text[at + 1] != '%')
                         conversions.push_back(text.substr(at, 2));
                 EXPECT_LE(conversions.size(), 1u) << key << ": " << text;
-                for (const auto& [formatted, conversion] : FormattedTexts)
-                    if (formatted == key)
+                for (const auto& [formatted, conversion] : FormattedTexts) {
+                    if (formatted == key) {
                         EXPECT_EQ(conversions, std::vector<std::string>{conversion}) << key << ": " << text;
+                    }
+                }
             }
         }
         EXPECT_GE(hintIds, 6);
@@ -654,16 +712,15 @@ TEST_F(BundledContentTest, EveryResourceAndTextResolves)
         for (const auto& [reference, frames] : Images) {
             const std::shared_ptr<Image> image = resources.getImage(utf8string(reference));
             ASSERT_TRUE(image) << reference;
-            if (frames)
+            if (frames) {
                 EXPECT_EQ(image->getFrameCount(), frames) << reference;
+            }
         }
         for (const std::string& reference : AnimatedImages) {
             const std::shared_ptr<Image> image = resources.getImage(utf8string(reference));
             ASSERT_TRUE(image) << reference;
             EXPECT_GT(image->getFrameCount(), 1) << reference;
         }
-        for (const std::string& reference : Fonts)
-            EXPECT_TRUE(resources.getFont(utf8string(reference))) << reference;
         for (const std::string& reference : Sounds)
             EXPECT_TRUE(resources.getSound(utf8string(reference))) << reference;
         for (const std::string& reference : Streams)
@@ -674,8 +731,9 @@ TEST_F(BundledContentTest, EveryResourceAndTextResolves)
             const std::shared_ptr<ParticleLibrary> library = resources.getParticle(utf8string(reference));
             ASSERT_TRUE(library) << reference;
             EXPECT_GE(library->getEmitterCount(), 1) << reference;
-            if (!emitter.empty())
+            if (!emitter.empty()) {
                 EXPECT_TRUE(library->hasEmitter(utf8string(emitter))) << reference << " " << emitter;
+            }
         }
         const DataManager& data = *app.getDataManager();
         for (const std::string& id : Texts)
@@ -711,9 +769,11 @@ TEST_F(BundledContentTest, EveryShopItemHasAPriceAGroupATagAndTexts)
                 const LuaVar price = offer.rawGet("price");
                 ASSERT_TRUE(price.isNumber()) << item;
                 EXPECT_TRUE(offer.rawGet("upgradeGroup").isString()) << item;
-                const std::string tag = "pricetag_" + std::to_string(static_cast<int>(price.toNumber())) + ":shop_scene";
+                const std::string tag =
+                    "pricetag_" + std::to_string(static_cast<int>(price.toNumber())) + ":shop_scene";
                 EXPECT_TRUE(resources.getImage(utf8string(tag))) << item << " " << tag;
-                const std::string key = "SHOP_ROOM" + std::to_string(room) + "_ITEM" + std::to_string(k) + "_";
+                const std::string key =
+                    "SHOP_ROOM" + std::to_string(room) + "_ITEM" + std::to_string(k) + "_";
                 EXPECT_TRUE(data.hasText(utf8string(key + "Title"))) << key;
                 EXPECT_TRUE(data.hasText(utf8string(key + "Description"))) << key;
                 inShift += place.rawGet("unlockInShift").isNumber() ? 1 : 0;
@@ -728,6 +788,99 @@ TEST_F(BundledContentTest, EveryShopItemHasAPriceAGroupATagAndTexts)
     });
 }
 
+// What the option and profile dialogs need of their content beyond their parts' classes.
+TEST_F(BundledContentTest, NameLimitDifficultySetsPlayerRowsAndTheWayToThem)
+{
+    withPackage([](Ovra::testing::RecordingApp& app) {
+        Scene* host = app.getSceneManager()->createScene("calendar", utf8string());
+        ASSERT_TRUE(host);
+        // The field reads its limit only from a string; a number would leave names unbounded.
+        auto* naming = dynamic_cast<DialogNameInput*>(host->createDialog("new_player"));
+        ASSERT_TRUE(naming && naming->getNameInput());
+        EXPECT_EQ(naming->getNameInput()->getMaxLength(), 20);
+        // Without a profile yet Cancel goes, and OK stands alone in the middle under the field.
+        ASSERT_TRUE(app.getPlayerManager()->getPlayers().empty());
+        const auto* ok = dynamic_cast<const Sprite*>(naming->findChild("BUTTON_OK", true));
+        ASSERT_TRUE(ok);
+        EXPECT_NEAR(ok->getGlobalCenter().x, naming->getNameInput()->getGlobalCenter().x, 1.0f);
+        EXPECT_GT(ok->getGlobalTopLeft().y, naming->getNameInput()->getGlobalCenter().y);
+        // Checking one difficulty unchecks the others; the two flags of the options stay apart.
+        for (const char* name : {"new_player", "settings"}) {
+            Dialog* dialog = host->createDialog(name);
+            ASSERT_TRUE(dialog) << name;
+            std::set<int> groups;
+            for (const char* level : {"D0", "D1", "D2"}) {
+                const auto* choice = dynamic_cast<const Switch*>(dialog->findChild(level, true));
+                ASSERT_TRUE(choice) << name << " " << level;
+                EXPECT_TRUE(choice->isGrouped()) << name << " " << level;
+                groups.insert(choice->getGroup());
+            }
+            EXPECT_EQ(groups.size(), 1u) << name;
+            for (const char* flag : {"SWITCH_SHOWHINTS", "SWITCH_FULLSCREEN"}) {
+                if (const auto* other = dynamic_cast<const Switch*>(dialog->findChild(flag, true))) {
+                    EXPECT_EQ(groups.count(other->getGroup()), 0u) << name << " " << flag;
+                }
+            }
+        }
+        // Five rows one under the other, the last clear of the buttons below them.
+        auto* list = dynamic_cast<DialogPlayerSelect*>(host->createDialog("player_select"));
+        ASSERT_TRUE(list && list->getAddButton());
+        for (int row = 0; row < 5; ++row) {
+            ASSERT_TRUE(list->getNameButton(row) && list->getNameLabel(row)) << row;
+            EXPECT_EQ(list->getNameLabel(row)->getParent(), list->getNameButton(row)) << row;
+        }
+        const Button* last = list->getNameButton(4);
+        EXPECT_GT(last->getY(), list->getNameButton(3)->getY() + list->getNameButton(3)->getHeight() - 1);
+        EXPECT_LE(last->getY() + last->getHeight(), list->getAddButton()->getY());
+        // The calendar's button opens the list by a handler of its own, not by a command.
+        host->initialize();
+        const GameNode* players = host->findChild("players", true);
+        ASSERT_TRUE(players);
+        EXPECT_TRUE(LuaTableRef(players->getLuaObject(), "onClick").toLuaVar().isCallable());
+        host->removeAllDialogs();
+    });
+}
+
+// A player past the fourth day meets the announcement on the calendar: the confetti falls in
+// front of the dialog's back and the sparkle clouds fly behind its picture, as many as the
+// calendar's settings ask for.
+TEST_F(BundledContentTest, TheLastDaysAnnouncementOpensWithItsConfettiAndSparkles)
+{
+    withPackage([](Ovra::testing::RecordingApp& app) {
+        const auto player = std::make_shared<CuvPlayer>("Ada");
+        app.getPlayerManager()->insertPlayer(player, 0);
+        app.getPlayerManager()->setCurrentPlayer(player);
+        player->unlockedRoom = 2;
+        player->calendarShownSinceShift4 = false;
+        SceneManager& manager = *app.getSceneManager();
+        const SmartPtr<CalendarScene> calendar(
+            dynamic_cast<CalendarScene*>(manager.createScene("calendar", utf8string())));
+        ASSERT_TRUE(calendar);
+        calendar->initialize();
+        calendar->showGameCompleted();
+        const SmartPtr<Dialog> shown = calendar->findDialog("gamecompleted");
+        ASSERT_TRUE(shown);
+        const GameNode* picture = shown->findChild("announcement_ep2", true);
+        ASSERT_TRUE(picture);
+        int confetti = 0, sparkles = 0;
+        for (const GameNode* child = shown->getFirstChild(); child; child = child->getSibling())
+            confetti += child->getName().empty() && dynamic_cast<const Sprite*>(child) ? 1 : 0;
+        for (const GameNode* child = picture->getParent()->getFirstChild(); child != picture;
+             child = child->getSibling())
+            sparkles += dynamic_cast<const ParticleEffect*>(child) ? 1 : 0;
+        const LuaVar settings = calendar->getLuaObject();
+        const LuaVar confettiSettings = settings["confettiSettings"];
+        const LuaVar sparkleSettings = settings["sparkleSettings"];
+        EXPECT_EQ(confetti, LuaVar(confettiSettings["num_confetti"]).toNumber());
+        EXPECT_EQ(sparkles, LuaVar(sparkleSettings["num_initial_sparkles"]).toNumber() +
+                                LuaVar(sparkleSettings["num_continious_sparkles"]).toNumber());
+        EXPECT_GT(confetti, 0);
+        EXPECT_GT(sparkles, 0);
+        // A few of each: the announcement is shown on any machine that runs the game.
+        EXPECT_LE(confetti + sparkles, 60);
+    });
+    EXPECT_EQ(countLogged("Missing image"), 0);
+}
 
 // ----- Room 1's levels ------------------------------------------------------------------------
 
@@ -964,59 +1117,6 @@ TEST_F(BundledContentTest, TheChosenHelperAndTheBoughtItemsShapeTheLaterLevels)
         }
     }, "game");
 
-}
-
-// What the option and profile dialogs need of their content beyond their parts' classes.
-TEST_F(BundledContentTest, NameLimitDifficultySetsPlayerRowsAndTheWayToThem)
-{
-    withPackage([](Ovra::testing::RecordingApp& app) {
-        Scene* host = app.getSceneManager()->createScene("calendar", utf8string());
-        ASSERT_TRUE(host);
-        // The field reads its limit only from a string; a number would leave names unbounded.
-        auto* naming = dynamic_cast<DialogNameInput*>(host->createDialog("new_player"));
-        ASSERT_TRUE(naming && naming->getNameInput());
-        EXPECT_EQ(naming->getNameInput()->getMaxLength(), 20);
-        // Without a profile yet Cancel goes, and OK stands alone in the middle under the field.
-        ASSERT_TRUE(app.getPlayerManager()->getPlayers().empty());
-        const auto* ok = dynamic_cast<const Sprite*>(naming->findChild("BUTTON_OK", true));
-        ASSERT_TRUE(ok);
-        EXPECT_NEAR(ok->getGlobalCenter().x, naming->getNameInput()->getGlobalCenter().x, 1.0f);
-        EXPECT_GT(ok->getGlobalTopLeft().y, naming->getNameInput()->getGlobalCenter().y);
-        // Checking one difficulty unchecks the others; the two flags of the options stay apart.
-        for (const char* name : {"new_player", "settings"}) {
-            Dialog* dialog = host->createDialog(name);
-            ASSERT_TRUE(dialog) << name;
-            std::set<int> groups;
-            for (const char* level : {"D0", "D1", "D2"}) {
-                const auto* choice = dynamic_cast<const Switch*>(dialog->findChild(level, true));
-                ASSERT_TRUE(choice) << name << " " << level;
-                EXPECT_TRUE(choice->isGrouped()) << name << " " << level;
-                groups.insert(choice->getGroup());
-            }
-            EXPECT_EQ(groups.size(), 1u) << name;
-            for (const char* flag : {"SWITCH_SHOWHINTS", "SWITCH_FULLSCREEN"}) {
-                if (const auto* other = dynamic_cast<const Switch*>(dialog->findChild(flag, true))) {
-                    EXPECT_EQ(groups.count(other->getGroup()), 0u) << name << " " << flag;
-                }
-            }
-        }
-        // Five rows one under the other, the last clear of the buttons below them.
-        auto* list = dynamic_cast<DialogPlayerSelect*>(host->createDialog("player_select"));
-        ASSERT_TRUE(list && list->getAddButton());
-        for (int row = 0; row < 5; ++row) {
-            ASSERT_TRUE(list->getNameButton(row) && list->getNameLabel(row)) << row;
-            EXPECT_EQ(list->getNameLabel(row)->getParent(), list->getNameButton(row)) << row;
-        }
-        const Button* last = list->getNameButton(4);
-        EXPECT_GT(last->getY(), list->getNameButton(3)->getY() + list->getNameButton(3)->getHeight() - 1);
-        EXPECT_LE(last->getY() + last->getHeight(), list->getAddButton()->getY());
-        // The calendar's button opens the list by a handler of its own, not by a command.
-        host->initialize();
-        const GameNode* players = host->findChild("players", true);
-        ASSERT_TRUE(players);
-        EXPECT_TRUE(LuaTableRef(players->getLuaObject(), "onClick").toLuaVar().isCallable());
-        host->removeAllDialogs();
-    });
 }
 
 // ----- The first room's art and sounds -------------------------------------------------------

@@ -91,6 +91,19 @@ texts = {
     SHOP_ROOM1_ITEM5_Description = "A fresh new look: guests wait longer before they lose their patience.",
     SHOP_ROOM1_ITEM6_Title = "Decoration",
     SHOP_ROOM1_ITEM6_Description = "A gift for finishing the first week: happy guests tip more.",
+    -- The profiles: the calendar's button, the player list, the name dialog and their questions.
+    BUTTON_PLAYERS = "Players",
+    TEXT_PLAYER_SELECT_HEADER = "Who is playing?",
+    BUTTON_ADD_PLAYER = "New",
+    BUTTON_REMOVE_PLAYER = "Remove",
+    TEXT_NEW_PLAYER_HEADER = "New player",
+    TEXT_ENTER_NAME = "Please type your name:",
+    TEXT_DIFFICULTY = "Difficulty",
+    TEXT_HELP_HEADER = "How to play",
+    CTEXT_PLAYER_EXISTS_HEADER = "Name taken",
+    CTEXT_PLAYER_EXISTS = "There is already a player of this name. Please choose another one.",
+    CTEXT_REMOVE_PLAYER_HEADER = "Remove player",
+    CTEXT_REMOVE_PLAYER = "Remove this player and all of their progress?",
 
     -- Hints: the header of every hint box, and one text per hint id ("HINT_" and the id).
     HINT_HEAD = "Tip",
@@ -119,7 +132,6 @@ texts = {
     BUTTON_BACK = "Back",
     GAME_COMPLETED_HEADER = "You did it!",
     GAME_COMPLETED_TEXT = "The restaurant is a success. Thank you for playing!",
-
     -- Room 1's levels: what is new at a shift's start, the products, the courier event, the
     -- story balloons, the helper choice and the hints of the day ("%d" takes the amount).
     NEW_PRODUCT = "New product!",
@@ -152,17 +164,4 @@ texts = {
     HINT_EVENT = "A courier shouts orders at the hatch. Make them and click the hatch to hand them over.",
     HINT_TOPPING = "Put cream and berries on a pie for the finest product of the house.",
     ["HINT_#pie#cream#berries"] = "This guest wants the pie with cream and berries: follow the arrows.",
-    -- The profiles: the calendar's button, the player list, the name dialog and their questions.
-    BUTTON_PLAYERS = "Players",
-    TEXT_PLAYER_SELECT_HEADER = "Who is playing?",
-    BUTTON_ADD_PLAYER = "New",
-    BUTTON_REMOVE_PLAYER = "Remove",
-    TEXT_NEW_PLAYER_HEADER = "New player",
-    TEXT_ENTER_NAME = "Please type your name:",
-    TEXT_DIFFICULTY = "Difficulty",
-    TEXT_HELP_HEADER = "How to play",
-    CTEXT_PLAYER_EXISTS_HEADER = "Name taken",
-    CTEXT_PLAYER_EXISTS = "There is already a player of this name. Please choose another one.",
-    CTEXT_REMOVE_PLAYER_HEADER = "Remove player",
-    CTEXT_REMOVE_PLAYER = "Remove this player and all of their progress?",
 }
