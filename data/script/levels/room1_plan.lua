@@ -488,17 +488,24 @@ function base:onLevelInitialized()
     end
 end
 
--- Story levels end when their scene has been told; played levels run the shift and open
--- the hints of what is new.
+-- Story levels end when their scene has been told; played levels run the shift.
 function base:onShiftStartEnd()
     getClass("CuvLevel").onShiftStartEnd(self)
     if self.story then
         self:onShiftFinish()
+    end
+end
+
+-- The hints of what is new open once the first guests are ready to order, when there is
+-- something to see.
+function base:onCustomerGroupStateEntered(group, state)
+    if state ~= "Ordering" or self.hintsOpened or not hintManager then
         return
     end
+    self.hintsOpened = true
     for _, hint in ipairs(self.hints or {}) do
         local subject = hint.subject and self:getObject(hint.subject)
-        if hintManager and (subject or not hint.subject) then
+        if subject or not hint.subject then
             hintManager:openHint({ hintId = hint.id, subject = subject, onlyDuringGamePlay = true })
         end
     end
