@@ -52,6 +52,7 @@
 #include "kitchen/IngredientButton.h"
 #include "kitchen/Tray.h"
 #include "level/CuvLevel.h"
+#include "level/Event.h"
 #include "actors/Character.h"
 
 #include <gtest/gtest.h>
@@ -1117,6 +1118,44 @@ TEST_F(BundledContentTest, TheChosenHelperAndTheBoughtItemsShapeTheLaterLevels)
         }
     }, "game");
 
+}
+
+
+// Day 3's courier shouts orders the kitchen can make, shows them over the hatch, and counts
+// as lost when the doors close on an order not handed over.
+TEST_F(BundledContentTest, TheCouriersOrdersStandOverTheHatchAndAnUnservedOneLosesTheEvent)
+{
+    withPackage([](Ovra::testing::RecordingApp& app) {
+        const std::shared_ptr<CuvPlayer> player = playerAt(app, Levels[3]);
+        std::string printed;
+        const SmartPtr<CuvLevel> level = buildLevel(app, Levels[3].file, printed);
+        ASSERT_TRUE(level);
+        const std::shared_ptr<Event> event = level->getCurrentEvent();
+        ASSERT_TRUE(event);
+        auto* hatch = dynamic_cast<SpriteExt*>(level->getObject("hatch"));
+        ASSERT_TRUE(hatch);
+        LuaState& lua = *app.getLuaState();
+        LuaVar out, handed, done;
+        ::testing::internal::CaptureStdout();
+        lua.runString("event:onShiftStart() event:shout()", out);
+        const Ovra::OvVector<utf8string> wanted = event->getProductNames();
+        const bool overhead = hatch->getOverhead() != nullptr;
+        // The tray holds nothing of it: a click on the hatch takes the click, hands nothing over.
+        lua.runString("return event:onClick(level:getObject('hatch'))", out);
+        lua.runString("return event.handed", handed);
+        lua.runString("event:onShiftClose() return event.completed == true and event.won == false", done);
+        printed = ::testing::internal::GetCapturedStdout();
+        EXPECT_EQ(printed.find("error"), std::string::npos) << printed;
+        EXPECT_EQ(wanted.size(), 2);
+        for (const utf8string& name : wanted)
+            EXPECT_TRUE(level->isValidProduct(name, true)) << name.bytes();
+        EXPECT_TRUE(overhead);
+        EXPECT_TRUE(out.toBool());
+        EXPECT_EQ(handed.toNumber(), 0);
+        EXPECT_TRUE(done.toBool());
+        Level::unloadCurrentLevel();
+        app.getPlayerManager()->setCurrentPlayer(nullptr);
+    }, "game");
 }
 
 // ----- The first room's art and sounds -------------------------------------------------------

@@ -306,9 +306,13 @@ local courierEvent = {
         self.shouted = self.shouted + 1
         local order = self:addOrder()
         for _, product in ipairs(self.menu[self.shouted]) do
-            if level:isValidProduct(product) then
+            if level:isValidProduct(product, false) then
                 order.currentStep:addProduct(product)
             end
+        end
+        -- An order of nothing the kitchen makes is never called out.
+        if order.currentStep.numProducts == 0 then
+            return
         end
         self.order = order
         local hatch = level:getObject("hatch")
