@@ -9,6 +9,7 @@
 #include "core/DebugLog.h"
 #include "core/Formatting.h"
 #include "frontend/Checkbook.h"
+#include "frontend/ClickHandler.h"
 #include "frontend/ShareLink.h"
 #include "frontend/scenes/SceneGame.h"
 #include "frontend/scenes/ShopScene.h"
@@ -106,17 +107,6 @@ bool hasText(const utf8string& key)
     const Ovra::DataManager* data =
         Ovra::theApplication ? Ovra::theApplication->getDataManager().get() : nullptr;
     return data && data->hasText(key);
-}
-
-// Binds the button's "onClick" to a native call.
-void bindClick(Ovra::Button* button, std::function<void()> call)
-{
-    if (!button)
-        return;
-    Ovra::LuaTableRef entry = button->getCommandCallback();
-    Ovra::LuaState* state = entry.table().getState();
-    if (entry.table().isTable() && state && Ovra::pushWrapper(state, std::move(call)))
-        entry.popAssign();
 }
 
 SmartPtr<GameNode> node(GameNode* n)

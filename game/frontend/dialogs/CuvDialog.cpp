@@ -6,6 +6,7 @@
 #include "app/CheatManager.h"
 #include "core/DebugLog.h"
 #include "core/WeakRef.h"
+#include "frontend/ClickHandler.h"
 #include "input/InputMessages.h"
 #include "lua/LuaClass.h"
 #include "lua/LuaWrapper.h"
@@ -232,17 +233,11 @@ Ovra::GameNode* bindButtonHandler(CuvDialog* dialog, const Ovra::utf8string& chi
     Ovra::GameNode* child = dialog->findChild(childName, true);
     if (!child)
         return nullptr;
-    Ovra::LuaTableRef entry = child->getCommandCallback();
-    Ovra::LuaState* state = entry.table().getState();
-    if (!entry.table().isTable() || !state)
-        return child;
     // Weak: a script may keep the handler and call it after the dialog is gone.
-    std::function<void()> call = [weak = Ovra::WeakRef<CuvDialog>(dialog), action = std::move(action)] {
+    bindClick(child, [weak = Ovra::WeakRef<CuvDialog>(dialog), action = std::move(action)] {
         if (const Ovra::SmartPtr<CuvDialog> target = weak.lock())
             action(*target);
-    };
-    if (Ovra::pushWrapper(state, std::move(call)))
-        entry.popAssign();
+    });
     return child;
 }
 

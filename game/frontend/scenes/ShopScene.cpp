@@ -6,10 +6,10 @@
 #include "app/DataManager.h"
 #include "core/DebugLog.h"
 #include "frontend/Checkbook.h"
+#include "frontend/ClickHandler.h"
 #include "frontend/scenes/ShopItem.h"
 #include "lua/LuaClass.h"
 #include "lua/LuaHost.h"
-#include "lua/LuaTableRef.h"
 #include "lua/LuaWrapper.h"
 #include "media/SoundManager.h"
 #include "player/CuvPlayer.h"
@@ -151,14 +151,10 @@ void ShopScene::onInitialize()
         if (status == 1 || status == 2) {
             item->showBought();
         } else if (Ovra::Button* button = item->getBuyButton()) {
-            Ovra::LuaTableRef entry = button->getCommandCallback();
-            Ovra::LuaState* buttonState = entry.table().getState();
-            std::function<void()> call = [weak = Ovra::WeakRef<ShopScene>(this), k] {
+            bindClick(button, [weak = Ovra::WeakRef<ShopScene>(this), k] {
                 if (const SmartPtr<ShopScene> scene = weak.lock())
                     scene->buy(k);
-            };
-            if (entry.table().isTable() && buttonState && Ovra::pushWrapper(buttonState, std::move(call)))
-                entry.popAssign();
+            });
         }
     }
 
