@@ -55,19 +55,6 @@ float readFloat(const LuaVar& table, const char* key)
     return value;
 }
 
-Ovra::PointF readPoint(const LuaVar& table, const char* key)
-{
-    Ovra::PointF point;
-    const LuaVar value = table.isTable() ? LuaVar(table[key]) : LuaVar();
-    if (!value.isTable())
-        return point;
-    if (!value.readFloat("x", point.x))
-        value.readFloatAt(1, point.x);
-    if (!value.readFloat("y", point.y))
-        value.readFloatAt(2, point.y);
-    return point;
-}
-
 Ovra::PointF windowUnits()
 {
     const Ovra::GameWindow* window = Ovra::hostWindow();
@@ -166,7 +153,7 @@ void CalendarScene::showGameCompleted()
         const int maxRadius = readInt(sparkles, "sparkles_max_radius");
         const int minDuration = readInt(sparkles, "sparkles_min_duration");
         const int maxDuration = readInt(sparkles, "sparkles_max_duration");
-        const Ovra::PointF centre = readPoint(sparkles, "sparkles_center_position");
+        const Ovra::PointF centre = LuaVar(sparkles["sparkles_center_position"]).toPoint();
         Ovra::ResourceManager* resources = Ovra::currentResourceManager();
         const auto library = resources ? resources->getParticle("sparklecloud:particles") : nullptr;
         auto makeSparkle = [&] {
