@@ -72,6 +72,26 @@ SmartPtr<Ovra::GameNode> node(Ovra::GameNode* each)
     return SmartPtr<Ovra::GameNode>(each);
 }
 
+// A sparkle's flight: after a random delay it drifts off by a random offset while it fades out.
+// Answers the flight's last step, so the caller can say what follows it.
+Ovra::ModifierPtr flySparkle(Ovra::Scene* owner, const LuaVar& settings,
+                             const SmartPtr<Ovra::ParticleEffect>& effect)
+{
+    Ovra::Random& random = *Ovra::getGlobalRandom();
+    const int minRadius = readInt(settings, "sparkles_min_radius");
+    const int maxRadius = readInt(settings, "sparkles_max_radius");
+    const float offsetX = static_cast<float>(random.getInt(-minRadius, maxRadius));
+    const float offsetY = static_cast<float>(random.getInt(-minRadius, maxRadius));
+    const int duration =
+        random.getInt(readInt(settings, "sparkles_min_duration"), readInt(settings, "sparkles_max_duration"));
+    const SmartPtr<Ovra::GameNode> client = node(effect.get());
+    const Ovra::ModifierPtr fade = Ovra::addAnimationGroup(owner, utf8string())
+                                       ->add(Ovra::makeModifierDelay(random.getInt(0, SparkleMaxDelay)))
+                                       ->add(Ovra::makeModifierAlpha(client, 1.0f, 0.0f, duration));
+    fade->also(Ovra::makeModifierLocationLine(client, Ovra::PointF{offsetX, offsetY}, duration));
+    return fade;
+}
+
 // A session record of the analytics, when there are analytics.
 LuaVar addSessionRecord(const char* key)
 {
@@ -149,10 +169,6 @@ void CalendarScene::showGameCompleted()
     if (sparkles.toBool() && !announcement)
         Ovra::debugLog("Calendar", "the announcement has no 'announcement_ep2': no sparkles");
     if (sparkles.isTable() && announcement) {
-        const int minRadius = readInt(sparkles, "sparkles_min_radius");
-        const int maxRadius = readInt(sparkles, "sparkles_max_radius");
-        const int minDuration = readInt(sparkles, "sparkles_min_duration");
-        const int maxDuration = readInt(sparkles, "sparkles_max_duration");
         const Ovra::PointF centre = LuaVar(sparkles["sparkles_center_position"]).toPoint();
         Ovra::ResourceManager* resources = Ovra::currentResourceManager();
         const auto library = resources ? resources->getParticle("sparklecloud:particles") : nullptr;
@@ -164,17 +180,8 @@ void CalendarScene::showGameCompleted()
         };
         const int initial = readInt(sparkles, "num_initial_sparkles");
         for (int i = 0; i < initial; ++i) {
-            const float offsetX = static_cast<float>(random.getInt(-minRadius, maxRadius));
-            const float offsetY = static_cast<float>(random.getInt(-minRadius, maxRadius));
-            const int duration = random.getInt(minDuration, maxDuration);
             const SmartPtr<Ovra::ParticleEffect> effect = makeSparkle();
-            const Ovra::ModifierPtr fade =
-                Ovra::addAnimationGroup(this, utf8string())
-                    ->add(Ovra::makeModifierDelay(random.getInt(0, SparkleMaxDelay)))
-                    ->add(Ovra::makeModifierAlpha(node(effect.get()), 1.0f, 0.0f, duration));
-            fade->also(
-                Ovra::makeModifierLocationLine(node(effect.get()), Ovra::PointF{offsetX, offsetY}, duration));
-            fade->add(Ovra::makeModifierObsolete(node(effect.get())));
+            flySparkle(this, sparkles, effect)->add(Ovra::makeModifierObsolete(node(effect.get())));
             Ovra::GameNode::moveBehind(effect.get(), announcement);
         }
         const int continuous = readInt(sparkles, "num_continious_sparkles");
@@ -226,29 +233,18 @@ void CalendarScene::restartSparkle(const LuaVar& settings, const SmartPtr<Ovra::
 {
     if (!effect)
         return;
-    Ovra::Random& random = *Ovra::getGlobalRandom();
-    const int minRadius = readInt(settings, "sparkles_min_radius");
-    const int maxRadius = readInt(settings, "sparkles_max_radius");
-    const float offsetX = static_cast<float>(random.getInt(-minRadius, maxRadius));
-    const float offsetY = static_cast<float>(random.getInt(-minRadius, maxRadius));
-    const int duration =
-        random.getInt(readInt(settings, "sparkles_min_duration"), readInt(settings, "sparkles_max_duration"));
     effect->setX(0.0f);
     effect->setY(0.0f);
-    const SmartPtr<Ovra::GameNode> client = node(effect.get());
-    const Ovra::ModifierPtr fade = Ovra::addAnimationGroup(this, utf8string())
-                                       ->add(Ovra::makeModifierDelay(random.getInt(0, SparkleMaxDelay)))
-                                       ->add(Ovra::makeModifierAlpha(client, 1.0f, 0.0f, duration));
-    fade->also(Ovra::makeModifierLocationLine(client, Ovra::PointF{offsetX, offsetY}, duration));
-    fade->add(Ovra::ModifierFunction::create(
-        [self = Ovra::WeakRef<CalendarScene>(this), weak = Ovra::WeakRef<Ovra::ParticleEffect>(effect),
-         settings] {
-            const SmartPtr<CalendarScene> calendar = self.lock();
-            const SmartPtr<Ovra::ParticleEffect> sparkle = weak.lock();
-            if (calendar && sparkle && sparkle->getParent() && !sparkle->isObsolete())
-                calendar->restartSparkle(settings, sparkle);
-        },
-        client));
+    flySparkle(this, settings, effect)
+        ->add(Ovra::ModifierFunction::create(
+            [self = Ovra::WeakRef<CalendarScene>(this), weak = Ovra::WeakRef<Ovra::ParticleEffect>(effect),
+             settings] {
+                const SmartPtr<CalendarScene> calendar = self.lock();
+                const SmartPtr<Ovra::ParticleEffect> sparkle = weak.lock();
+                if (calendar && sparkle && sparkle->getParent() && !sparkle->isObsolete())
+                    calendar->restartSparkle(settings, sparkle);
+            },
+            node(effect.get())));
 }
 
 void CalendarScene::shareOnFacebook(const utf8string& subject)
