@@ -15,7 +15,6 @@
 #include "frontend/scenes/ShopScene.h"
 #include "level/EndLevelInfo.h"
 #include "lua/LuaClass.h"
-#include "lua/LuaHost.h"
 #include "lua/LuaState.h"
 #include "lua/LuaWrapper.h"
 #include "media/ModifierParticles.h"
@@ -83,15 +82,9 @@ std::shared_ptr<Ovra::Image> image(const utf8string& reference)
     return resources ? resources->getImage(reference) : nullptr;
 }
 
-LuaVar global(const char* name)
-{
-    Ovra::LuaState* state = Ovra::luaHost().luaState;
-    return state ? state->getGlobal(name).toLuaVar() : LuaVar();
-}
-
 int globalInt(const char* name)
 {
-    const LuaVar value = global(name);
+    const LuaVar value = luaGlobal(name);
     return value.isNumber() ? static_cast<int>(value.toNumber()) : 0;
 }
 
@@ -264,7 +257,7 @@ void DayWon::showResult()
             next->setEnabled(true);
         m_shopTip = nullptr;
         if (!m_evenShift && player) {
-            const LuaVar shop = global("shopDesc");
+            const LuaVar shop = luaGlobal("shopDesc");
             const LuaVar room = shop.isTable() ? shop.getAt(info.room) : LuaVar();
             for (int k = 1; k <= 8 && room.isTable(); ++k) {
                 const LuaVar item = room.getAt(k);

@@ -8,8 +8,6 @@
 #include "core/WeakRef.h"
 #include "frontend/ClickHandler.h"
 #include "frontend/ShareLink.h"
-#include "lua/LuaHost.h"
-#include "lua/LuaState.h"
 #include "media/ParticleEffect.h"
 #include "modifiers/InstantModifiers.h"
 #include "modifiers/ModifierAlpha.h"
@@ -59,12 +57,6 @@ Ovra::PointF windowUnits()
 {
     const Ovra::GameWindow* window = Ovra::hostWindow();
     return window ? Ovra::PointF{window->getUnitWidth(), window->getUnitHeight()} : Ovra::PointF{};
-}
-
-LuaVar global(const char* name)
-{
-    Ovra::LuaState* state = Ovra::luaHost().luaState;
-    return state ? state->getGlobal(name).toLuaVar() : LuaVar();
 }
 
 SmartPtr<Ovra::GameNode> node(Ovra::GameNode* each)
@@ -249,8 +241,8 @@ void CalendarScene::restartSparkle(const LuaVar& settings, const SmartPtr<Ovra::
 
 void CalendarScene::shareOnFacebook(const utf8string& subject)
 {
-    const LuaVar base = global("facebookPostURL");
-    if (!base.isString() || !Ovra::isOpenableUrl(base.toString())) {
+    // The link builder would turn a bare word into an openable address: the base is checked first.
+    if (!Ovra::isOpenableUrl(globalText("facebookPostURL"))) {
         Ovra::debugLog("Calendar", "no usable 'facebookPostURL': nothing shared");
         return;
     }
@@ -263,8 +255,7 @@ void CalendarScene::shareOnFacebook(const utf8string& subject)
 
 void CalendarScene::inviteFriends()
 {
-    const LuaVar address = global("facebookRequestURL");
-    if (!openShareLink(address.isString() || address.isNumber() ? address.toString() : utf8string()))
+    if (!openShareLink(globalText("facebookRequestURL")))
         return;
     LuaVar record = addSessionRecord("ingame_invite");
     if (record.isTable())
