@@ -70,12 +70,6 @@ ChoiceMoment::ChoiceMoment()
     setLuaClass("ChoiceMoment");
 }
 
-ChoiceMoment::~ChoiceMoment()
-{
-    m_buttons.clear();
-    m_beams.clear();
-}
-
 Ovra::Button* ChoiceMoment::getButton(size_t index) const
 {
     return index < m_buttons.size() ? m_buttons[index].lock().get() : nullptr;
