@@ -48,14 +48,11 @@ void noteNoScene(const CuvDialog& dialog, const char* what)
 
 } // namespace
 
-Ovra::SmartPtr<Ovra::iRefCountImpl> CuvDialog::_Factory::create(const Ovra::LuaVar& desc)
+Ovra::SceneManager* dialogSceneManager(Ovra::SceneManager* given)
 {
-    Ovra::SceneManager* manager = m_sceneManager;
-    if (!manager && Ovra::theApplication)
-        manager = Ovra::theApplication->getSceneManager().get();
-    Ovra::SmartPtr<CuvDialog> dialog(new CuvDialog(manager));
-    dialog->setup(desc);
-    return Ovra::SmartPtr<Ovra::iRefCountImpl>(dialog.get());
+    if (!given && Ovra::theApplication)
+        return Ovra::theApplication->getSceneManager().get();
+    return given;
 }
 
 CuvDialog::CuvDialog(Ovra::SceneManager* sceneManager) : Dialog(sceneManager)
