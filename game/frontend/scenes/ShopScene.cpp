@@ -169,12 +169,7 @@ void ShopScene::onInitialize()
 void ShopScene::handleCommand(const utf8string& command, Ovra::GameNode* sender)
 {
     if (command == "continue") {
-        Ovra::SceneManager* manager = getSceneManager();
-        if (!manager)
-            return;
-        manager->setTransition("defaultTransition");
-        if (Ovra::Scene* calendar = manager->createScene("calendar", utf8string()))
-            manager->gotoScene(SmartPtr<Ovra::Scene>(calendar));
+        enterScene("calendar");
     } else if (command == "close_items") {
         for (ShopItem* item : m_items)
             if (item != sender)
