@@ -171,6 +171,17 @@ def with_bucket(picture, facing):
     return overlay(picture, draw)
 
 
+def with_mop(picture):
+    """A mop held upright in the left hand, its head on the floor."""
+
+    def draw(d):
+        d.line(box(7, 30, 7, 74), fill=(150, 96, 52, 255), width=2 * SUPER)
+        d.rounded_rectangle(box(2, 72, 12, 79), radius=2 * SUPER, fill=(235, 235, 225, 255), outline=OUTLINE,
+                            width=SUPER)
+
+    return overlay(picture, draw)
+
+
 def shadow():
     """A soft dark ellipse 36 x 12 at the feet, in a frame of the people's size."""
     image, d = canvas(W, H)
@@ -644,7 +655,7 @@ def choice_art(out):
         save(choice_lights(which), out, f"choice_cloud_lights{which}")
     save(light_beam(), out, "choice_cloud_lightbeam")
     save(effects.strip([heroine(0), heroine(1)]), out, "choice_ketria")
-    cleaner = with_bucket(dressed("cleaner", people.person(STAFF["cleaner"], "down"), "down"), "down")
+    cleaner = with_mop(with_bucket(dressed("cleaner", people.person(STAFF["cleaner"], "down"), "down"), "down"))
     for name, picture in (("choice_cleaner", cleaner), ("choice_entertainer", juggling(1))):
         save(effects.strip([option_frame(picture, False), option_frame(picture, True)]), out, name)
 
