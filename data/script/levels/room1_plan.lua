@@ -526,6 +526,14 @@ function base:onShiftFinishStart()
     end
 end
 
+-- An object made from an upgrade's variant takes the group's choice as its appearance, which
+-- finds no animation of that name and leaves it without its picture: it gets it back here.
+function base:onObjectCreated(object, description)
+    if type(description) == "table" and description.upgradeGroup and type(description.image) == "string" then
+        object.image = description.image
+    end
+end
+
 -- The choice moment hands over the chosen helper: it is the player's from now on.
 function base:setUpgradeSelection(group, id)
     if player then
