@@ -991,6 +991,12 @@ TEST_F(BundledContentTest, EveryLevelOfTheShiftsBuildsWithItsProductsPeopleAndPi
                         << at.file << " " << name.substr(0, cut);
                 EXPECT_TRUE(level->productIconImage(product.name)) << at.file << " " << name;
             }
+            // Its room and kitchen show their pictures, those made from an upgrade's variants too.
+            for (const char* name : {"floor", "coffee", "juice"}) {
+                const auto* shown = dynamic_cast<const Sprite*>(level->getSpriteExt(utf8string(name)));
+                ASSERT_TRUE(shown) << at.file << " " << name;
+                EXPECT_GT(shown->getWidth(), 0.0f) << at.file << " " << name;
+            }
             // Its people, and every animation each plays.
             for (const std::string& who : at.people)
                 EXPECT_TRUE(dynamic_cast<Character*>(level->getObject(utf8string(who)))) << at.file << " " << who;
