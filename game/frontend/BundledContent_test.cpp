@@ -1077,7 +1077,7 @@ TEST_F(BundledContentTest, EveryResourceAndTextTheLevelScriptsNameResolves)
         EXPECT_GT(named.size(), 10u);
         for (const std::string& reference : named)
             EXPECT_TRUE(resources.hasResource(utf8string(reference))) << reference;
-        for (const std::string& id : {"NEW_PRODUCT", "NEW_TABLE", "BIGGER_TRAY", "NEW_STYLE"})
+        for (const char* id : {"NEW_PRODUCT", "NEW_TABLE", "BIGGER_TRAY", "NEW_STYLE"})
             texts.insert(id);
         for (const std::string& id : texts)
             EXPECT_TRUE(data.hasText(utf8string(id))) << id;
