@@ -82,6 +82,28 @@ blueprints.button = {
     },
 }
 
+-- A plank of blueprints.button with its caption, name and place; the dialogs and scenes build
+-- their buttons with it.
+function captionButton(name, textId, x, y)
+    local desc = table.copy_into({}, blueprints.button, -1)
+    desc.name = name
+    desc.x = x
+    desc.y = y
+    desc.label.textId = textId
+    return desc
+end
+
+-- A button that is its picture alone, without a caption.
+function pictureButton(name, image, x, y)
+    local desc = table.copy_into({}, blueprints.button, -1)
+    desc.label = nil
+    desc.name = name
+    desc.image = image
+    desc.x = x
+    desc.y = y
+    return desc
+end
+
 -- The HUD's event bar: the caption over the bar and the value at its right end, the fill over
 -- its trough, a curtain of the closed art over both until the event activates the bar (it
 -- stands at x 0, where its moves go), the icon right of the bar and the call-out bubble above
@@ -243,16 +265,6 @@ blueprints.label_floater_deco_money = {
 }
 
 -- A plank button of the day-end screen; the screen binds its click.
-local function dayEndButton(name, textId, x, y)
-    local desc = table.copy_into({}, blueprints.button, -1)
-    desc.name = name
-    desc.x = x
-    desc.y = y
-    desc.label = table.copy_into({}, blueprints.button.label, -1)
-    desc.label.textId = textId
-    return desc
-end
-
 -- The day-end screen over the dimmed shift: the banner, the panel with today's score draining
 -- into the bar (target star at 65 %, expert star further right, the marker and number riding
 -- the bar's edge, the badge at its end), the tips, the two result marks, the share panel shown
@@ -302,7 +314,7 @@ blueprints.day_end = {
             { class = "Button", name = "fb_post", image = "fb_post:score_dialog", x = 380, y = 90,
               clickSound = "SOUND_BUTTON_CLICK", soundSection = "sound" },
         } },
-        dayEndButton("retry", "BUTTON_RETRY", 312, 680),
-        dayEndButton("continue", "BUTTON_CONTINUE", 552, 680),
+        captionButton("retry", "BUTTON_RETRY", 312, 680),
+        captionButton("continue", "BUTTON_CONTINUE", 552, 680),
     },
 }

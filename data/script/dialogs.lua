@@ -16,17 +16,6 @@ dialogs.panel = {
     tooltip = "TOOLTIP_PANEL",
 }
 
--- A dialog button: the plank of blueprints.button with its caption, name and place.
-local function dialogButton(name, textId, x, y)
-    local desc = table.copy_into({}, blueprints.button, -1)
-    desc.name = name
-    desc.x = x
-    desc.y = y
-    desc.label = table.copy_into({}, blueprints.button.label, -1)
-    desc.label.textId = textId
-    return desc
-end
-
 local function caption(name, textId, x, y)
     return { class = "Label", name = name, font = "sans16:fonts", textId = textId, x = x, y = y,
              color = { r = 0.35, g = 0.22, b = 0.12 } }
@@ -41,19 +30,8 @@ end
 
 -- A plank of the pause menu: wider than a dialog button, its caption the same.
 local function menuButton(name, textId, x, y)
-    local desc = dialogButton(name, textId, x, y)
+    local desc = captionButton(name, textId, x, y)
     desc.image = "MENU_BUTTON:default"
-    return desc
-end
-
--- A button that is its picture alone, without a caption.
-local function pictureButton(name, image, x, y)
-    local desc = table.copy_into({}, blueprints.button, -1)
-    desc.label = nil
-    desc.name = name
-    desc.image = image
-    desc.x = x
-    desc.y = y
     return desc
 end
 
@@ -78,13 +56,8 @@ dialogs.ingame_menu = {
 
 -- A check box; in a group (a number) it is one of a set of which one is checked.
 local function switch(name, x, y, group)
-    local desc = table.copy_into({}, blueprints.button, -1)
-    desc.label = nil
+    local desc = pictureButton(name, "MENU_SWITCH:default", x, y)
     desc.class = "Switch"
-    desc.name = name
-    desc.image = "MENU_SWITCH:default"
-    desc.x = x
-    desc.y = y
     desc.group = group
     return desc
 end
@@ -124,8 +97,8 @@ dialogs.settings = {
         switch("D0", 40, 270, 1), caption("LABEL_D0", "TEXT_DIFFICULTY_EASY", 96, 280),
         switch("D1", 180, 270, 1), caption("LABEL_D1", "TEXT_DIFFICULTY_NORMAL", 236, 280),
         switch("D2", 320, 270, 1), caption("LABEL_D2", "TEXT_DIFFICULTY_HARD", 376, 280),
-        dialogButton("BUTTON_OK", "BUTTON_OK", 60, 370),
-        dialogButton("BUTTON_CANCEL", "BUTTON_CANCEL", 260, 370),
+        captionButton("BUTTON_OK", "BUTTON_OK", 60, 370),
+        captionButton("BUTTON_CANCEL", "BUTTON_CANCEL", 260, 370),
     },
 }
 
@@ -153,7 +126,7 @@ dialogs.help = {
         helpPage("BACK_1", "HELP_PAGE_1:default", "TEXT_HELP_PAGE_1"),
         helpPage("BACK_2", "HELP_PAGE_2:default", "TEXT_HELP_PAGE_2"),
         pictureButton("BUTTON_PREV", "HELP_PREV:default", 40, 340),
-        dialogButton("BUTTON_OK", "BUTTON_OK", 180, 342),
+        captionButton("BUTTON_OK", "BUTTON_OK", 180, 342),
         pictureButton("BUTTON_NEXT", "HELP_NEXT:default", 408, 340),
     },
 }
@@ -175,8 +148,8 @@ dialogs.yes_no = {
           color = { r = 0.35, g = 0.22, b = 0.12 } },
         { class = "Label", name = "MESSAGE", font = "sans16:fonts", x = 40, y = 72, maxWidth = 360,
           wrapStyle = "word", color = { r = 0.3, g = 0.2, b = 0.1 } },
-        dialogButton("BUTTON_YES", "BUTTON_YES", 40, 96),
-        dialogButton("BUTTON_NO", "BUTTON_NO", 240, 96),
+        captionButton("BUTTON_YES", "BUTTON_YES", 40, 96),
+        captionButton("BUTTON_NO", "BUTTON_NO", 240, 96),
     },
 }
 
@@ -214,8 +187,8 @@ dialogs.new_player = {
         switch("D2", 360, 190, 1), caption("LABEL_D2", "TEXT_DIFFICULTY_HARD", 416, 200),
         note("NOTE1", 40, 250), note("NOTE2", 90, 280), note("NOTE3", 140, 256), note("NOTE4", 190, 284),
         { class = "Sprite", name = "AUDIO_BIRDS", image = "AUDIO_BIRDS:default", x = 340, y = 262 },
-        dialogButton("BUTTON_OK", "BUTTON_OK", 80, 350),
-        dialogButton("BUTTON_CANCEL", "BUTTON_CANCEL", 280, 350),
+        captionButton("BUTTON_OK", "BUTTON_OK", 80, 350),
+        captionButton("BUTTON_CANCEL", "BUTTON_CANCEL", 280, 350),
     },
 }
 
@@ -243,9 +216,9 @@ dialogs.player_select = {
         header("PLAYER_SELECT_HEADER", "TEXT_PLAYER_SELECT_HEADER", 40, 24),
         -- Behind the current row's name once the dialog has moved it into that row.
         { class = "Sprite", name = "BORDER", image = "PROFILE_BORDER:default", x = -158, y = -8 },
-        dialogButton("BUTTON_ADD", "BUTTON_ADD_PLAYER", 20, 380),
-        dialogButton("BUTTON_REMOVE", "BUTTON_REMOVE_PLAYER", 190, 380),
-        dialogButton("BUTTON_OK", "BUTTON_OK", 360, 380),
+        captionButton("BUTTON_ADD", "BUTTON_ADD_PLAYER", 20, 380),
+        captionButton("BUTTON_REMOVE", "BUTTON_REMOVE_PLAYER", 190, 380),
+        captionButton("BUTTON_OK", "BUTTON_OK", 360, 380),
     },
 }
 
@@ -303,8 +276,7 @@ dialogs.hint = {
           color = { r = 0.35, g = 0.22, b = 0.12 } },
         { class = "Label", name = "TIP_TEXT", font = "sans16:fonts", x = 24, y = 52, maxWidth = 272,
           wrapStyle = "word", color = { r = 0.3, g = 0.2, b = 0.1 } },
-        { class = "Button", name = "BUTTON_OK", image = "BUTTON_OK:default", x = 80, y = 80,
-          clickSound = "SOUND_BUTTON_CLICK", overSound = "SOUND_BUTTON_OVER", soundSection = "sound" },
+        pictureButton("BUTTON_OK", "BUTTON_OK:default", 80, 80),
     },
 }
 
@@ -323,8 +295,8 @@ dialogs.gamecompleted = {
           x = 512, y = 260, anchor = "center", color = { r = 0.35, g = 0.22, b = 0.12 } },
         { class = "Label", name = "TEXT", font = "sans16:fonts", textId = "GAME_COMPLETED_TEXT", x = 512, y = 320,
           anchor = "center", color = { r = 0.3, g = 0.2, b = 0.1 } },
-        dialogButton("share", "BUTTON_SHARE", 232, 540),
-        dialogButton("invite", "BUTTON_INVITE", 432, 540),
-        dialogButton("back", "BUTTON_BACK", 632, 540),
+        captionButton("share", "BUTTON_SHARE", 232, 540),
+        captionButton("invite", "BUTTON_INVITE", 432, 540),
+        captionButton("back", "BUTTON_BACK", 632, 540),
     },
 }

@@ -13,17 +13,7 @@ scenes = scenes or {}
 -- How long a game dialog takes to fade in or out, in ms.
 DIALOG_FADE_TIME = 250
 
--- A button of the front end: the plank of blueprints.button with its caption, name and place.
--- Its name is the command it sends to the scene.
-local function sceneButton(name, textId, x, y)
-    local desc = table.copy_into({}, blueprints.button, -1)
-    desc.name = name
-    desc.x = x
-    desc.y = y
-    desc.label = table.copy_into({}, blueprints.button.label, -1)
-    desc.label.textId = textId
-    return desc
-end
+-- The scenes' buttons (captionButton) send their names to the scene as commands.
 
 -- The first scene: the publisher's logo fades in and out (branding/), then the calendar
 -- follows through "splashTransition".
@@ -39,8 +29,8 @@ scenes.calendar = {
     sceneComponents = {
         { class = "Sprite", name = "background", draw = "color", width = 1024, height = 768,
           color = { r = 0.93, g = 0.87, b = 0.74 } },
-        sceneButton("shop", "BUTTON_SHOP", 300, 700),
-        sceneButton("exit", "BUTTON_EXIT", 564, 700),
+        captionButton("shop", "BUTTON_SHOP", 300, 700),
+        captionButton("exit", "BUTTON_EXIT", 564, 700),
     },
 }
 
@@ -53,7 +43,7 @@ scenes.shop = {
     height = 768,
     sceneComponents = {
         { class = "Sprite", name = "header", x = 272, y = 16 },
-        sceneButton("continue", "BUTTON_CONTINUE", 820, 700),
+        captionButton("continue", "BUTTON_CONTINUE", 820, 700),
     },
 }
 
@@ -104,7 +94,7 @@ scenes.ingameTransition = {
 
 -- The calendar's way to the profiles: its button opens the player list over the calendar.
 do
-    local players = sceneButton("players", "BUTTON_PLAYERS", 36, 700)
+    local players = captionButton("players", "BUTTON_PLAYERS", 36, 700)
     players.onClick = function()
         local calendar = qvf.getScene("calendar")
         if calendar then
