@@ -118,14 +118,7 @@ end
 
 -- The game scene's HUD: the HUD of blueprints.lua and the round menu button at the top right,
 -- which pauses the shift with the menu (the level switches it off during story scenes).
-local hudWithMenu = {}
-for key, value in pairs(gameHud) do
-    hudWithMenu[key] = value
-end
-hudWithMenu.children = {}
-for index, child in ipairs(gameHud.children) do
-    hudWithMenu.children[index] = child
-end
+local hudWithMenu = table.copy_into({}, gameHud, 1)
 table.insert(hudWithMenu.children, {
     class = "Button",
     name = "menu_button_round",
@@ -135,11 +128,7 @@ table.insert(hudWithMenu.children, {
     clickSound = "SOUND_BUTTON_CLICK",
     overSound = "SOUND_BUTTON_OVER",
     soundSection = "sound",
-    onClick = function(self)
-        if scene then
-            scene:cpp_handleCommand("menu", self)
-        end
-    end,
+    command = "menu",
 })
 
 -- Where a shift is played: the scene loads the player's level, which builds the HUD ("gui").

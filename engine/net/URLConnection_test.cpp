@@ -147,8 +147,9 @@ TEST_F(URLConnectionTest, RepliesPastTheLimitEndTheTransfer)
         const bool withinLimit = length <= URLConnection::kMaxReplyBytes;
         EXPECT_EQ(connection.getStatus(), withinLimit ? URLConnection::StatusFinished : URLConnection::StatusFailed);
         EXPECT_LE(static_cast<std::size_t>(reply.size()), URLConnection::kMaxReplyBytes);
-        if (withinLimit)
+        if (withinLimit) {
             EXPECT_EQ(static_cast<std::size_t>(reply.size()), length);
+        }
     }
 }
 

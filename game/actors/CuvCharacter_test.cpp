@@ -327,10 +327,12 @@ TEST_F(CuvCharacterTest, TheCopyFollowsTheSeatedCharacter)
     character->setEmotion("happy");
     character->setGender("f");
     for (const Appearance& appearance : copy->getAppearances()) {
-        if (appearance.key == "emo")
+        if (appearance.key == "emo") {
             EXPECT_EQ(appearance.part, "happy");
-        if (appearance.key == CuvCharacter::GenderKey)
+        }
+        if (appearance.key == CuvCharacter::GenderKey) {
             EXPECT_EQ(appearance.part, "f");
+        }
     }
 }
 

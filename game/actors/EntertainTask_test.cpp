@@ -52,8 +52,9 @@ TEST_F(EntertainTaskTest, TheWorkTargetIsTheTablesEntertainPosition)
         ASSERT_NE(task, nullptr) << c.desc;
         const Target target = task->getWorkTarget();
         EXPECT_EQ(target.isValid(), c.valid) << c.desc;
-        if (c.valid)
+        if (c.valid) {
             EXPECT_EQ(target.getWorldPos(), (PointF{440, 360})) << c.desc;
+        }
     }
     // Read when asked: a moved position counts.
     run("T.entertainPosition = { 300, 360 }");

@@ -233,9 +233,10 @@ TEST_F(BalloonDialogTest, LayoutHeightsWidthsAndTheCentredText)
         // The frame is painted in whole tiles; the text and content sit in the middle of the rest.
         const float frame = 16.0f + std::ceil(std::max(c.minHeight - 16.0f, 0.0f) / 8.0f) * 8.0f;
         EXPECT_EQ(b->getExtraHeight(), frame - c.minHeight) << c.body;
-        if (c.content)
+        if (c.content) {
             EXPECT_EQ(b->getContents()->getY(), std::floor(c.contentsY + b->getExtraHeight() * 0.5f))
                 << c.body;
+        }
         // A second layout does not walk anything further down.
         const float labelY = b->getMessageLabel()->getY();
         const float contentsY = b->getContents()->getY();
@@ -330,10 +331,12 @@ TEST_F(BalloonDialogTest, AtTheScreensSidesTheFrameStaysWithinFourUnitsAndTheTip
         for (int i = 0; i < 2; ++i) {
             b->setPosition({0.0f, 0.0f}, {c.speakerX, 400.0f});
             const float left = b->screenX() - b->getAnchor().x;
-            if (!std::isnan(c.right))
+            if (!std::isnan(c.right)) {
                 EXPECT_EQ(left + b->getWidth(), c.right) << c.speakerX;
-            if (!std::isnan(c.left))
+            }
+            if (!std::isnan(c.left)) {
                 EXPECT_EQ(left, c.left) << c.speakerX;
+            }
             EXPECT_EQ(b->getTipShift() > 0.0f, c.shiftedRight) << c.speakerX;
             EXPECT_EQ(b->getTipShift() == 0.0f, std::isnan(c.left) && std::isnan(c.right)) << c.speakerX;
             // The tip's bottom centre is on the speaker (to the painter's whole pixels).

@@ -612,20 +612,19 @@ TEST_F(BundledContentTest, ScenesDialogsAndBlueprintsMakeTheirClassesWithTheirPa
     EXPECT_EQ(countLogged("Missing image"), 0);
 }
 
-// The HUD is made by the level from the scene's "gui"; its round button asks the game scene
-// for the pause menu, whatever scene the level was made under.
+// The HUD is made by the level from the scene's "gui" and its commands connected to the game
+// scene; its round button asks that scene for the pause menu.
 TEST_F(BundledContentTest, TheGameScenesMenuButtonAsksForTheMenu)
 {
     withPackage([](Ovra::testing::RecordingApp& app) {
         SmartPtr<GameNode> keep;
         auto* game = dynamic_cast<SceneGame*>(madeNode(app, nullptr, "game", keep));
         ASSERT_TRUE(game);
-        LuaState& lua = *app.getLuaState();
-        lua.getGlobal("scene") = game->getLuaObject();
         const LuaVar gui = LuaVar(game->getLuaObject()["gui"]);
         ASSERT_TRUE(gui.isTable());
         const SmartPtr<Sprite> hud = app.getObjectFactory()->createAs<Sprite>(gui);
         ASSERT_TRUE(hud);
+        game->connectCommands(hud.get());
         // The HUD of the level keeps every part the level looks up.
         for (const char* part : {"SCORE_BAR", "SCORE_VALUE", "CLOCK_RING", "EVENTBAR", "TRAY"})
             EXPECT_TRUE(hud->findChild(part, true)) << part;
@@ -634,7 +633,6 @@ TEST_F(BundledContentTest, TheGameScenesMenuButtonAsksForTheMenu)
         EXPECT_FALSE(game->isMenuRequested());
         menu->fire();
         EXPECT_TRUE(game->isMenuRequested());
-        lua.getGlobal("scene") = LuaVar(&lua);
     });
 }
 
@@ -1077,7 +1075,7 @@ TEST_F(BundledContentTest, EveryResourceAndTextTheLevelScriptsNameResolves)
         EXPECT_GT(named.size(), 10u);
         for (const std::string& reference : named)
             EXPECT_TRUE(resources.hasResource(utf8string(reference))) << reference;
-        for (const std::string& id : {"NEW_PRODUCT", "NEW_TABLE", "BIGGER_TRAY", "NEW_STYLE"})
+        for (const char* id : {"NEW_PRODUCT", "NEW_TABLE", "BIGGER_TRAY", "NEW_STYLE"})
             texts.insert(id);
         for (const std::string& id : texts)
             EXPECT_TRUE(data.hasText(utf8string(id))) << id;

@@ -330,8 +330,9 @@ TEST_F(ShiftRunTest, DayOnePlayedWholeFromTheLogoToTheCalendarOfDayTwo)
         EXPECT_EQ(money, run.moneyAfter - 100);
         EXPECT_EQ(highest, run.score);
         hashes[pass] = hashText(run.endState);
-        if (pass == 1)
+        if (pass == 1) {
             EXPECT_EQ(hashes[1], hashes[0]) << run.endState;
+        }
     }
     EXPECT_EQ(hashes[0], "00e06199a067d184");
 }

@@ -158,8 +158,9 @@ TEST_F(DeskTest, AQueueOfAnUnknownClassLeavesTheDeskWithoutOne)
         build(c.queueDesc);
         EXPECT_EQ(desk->getQueue(), nullptr) << c.queueDesc;
         EXPECT_TRUE(eval("d.queue == nil").toBool()) << c.queueDesc;
-        if (c.reported)
+        if (c.reported) {
             EXPECT_TRUE(loggedSomething(c.reported)) << c.queueDesc;
+        }
     }
     // Initialising a desk without a queue does nothing but say so.
     logged.clear();

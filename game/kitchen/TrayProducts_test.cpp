@@ -468,8 +468,9 @@ TEST_F(TrayHintTest, WantedProductsWaterAndTreatsFollowTheirOwnRules)
         createHintManager();
         tray->addProduct(c.product, Ovra::LuaVar());
         EXPECT_EQ(hintIds(), c.hints) << c.product;
-        if (!c.hints.empty() && c.hints.front() == "SpecialTreatGroup")
+        if (!c.hints.empty() && c.hints.front() == "SpecialTreatGroup") {
             EXPECT_EQ(hintManager()->openCalls().front().subject, last);
+        }
     }
 }
 

@@ -597,11 +597,13 @@ TEST_F(CuvLevelEndTest, TheEventsResultAndProgress)
         EXPECT_EQ(LuaVar(record["Event_Score"]).toNumber(), 30);
         EXPECT_EQ(LuaVar(record["EventWon"]).toString(), utf8string(c.wantWon));
         EXPECT_EQ(LuaVar(record["EventWonTime"]).isNil(), !c.wantTime);
-        if (c.wantTime)
+        if (c.wantTime) {
             EXPECT_EQ(LuaVar(record["EventWonTime"]).toNumber(), 45000);
+        }
         EXPECT_EQ(LuaVar(record["Event_Progress"]).isNil(), !c.withBar);
-        if (c.withBar)
+        if (c.withBar) {
             EXPECT_FLOAT_EQ(static_cast<float>(LuaVar(record["Event_Progress"]).toNumber()), 0.25f);
+        }
         level->setCurrentEvent(nullptr);
         level = nullptr;
     }

@@ -576,8 +576,9 @@ TEST_F(CuvLevelShiftTest, MissingRoomHeroOrPlayerAreSkipped)
         level->shiftStartEnd();
         const Ovra::MouseMessageData click(10, 10, 1, false);
         level->handleObjectClick(&click);
-        if (!level->getHero())
+        if (!level->getHero()) {
             EXPECT_FALSE(level->isInputEnabled()) << c.name;
+        }
         // Without a player the clock stands still: the shift is closed by hand.
         level->closeShift();
         for (int i = 0; i < 200 && level->getShiftState() != CuvLevel::ShiftFinished; ++i)

@@ -249,8 +249,9 @@ TEST_F(LevelQueriesTest, APointInAMaskIsDrawnAtMost1000Times)
         PointF point{-1, -1};
         EXPECT_EQ(Level::findPointInMask(mask, random, point), c.found) << c.what;
         EXPECT_EQ(random.state(), expected.state()) << c.what << ": the draws are counted by the generator";
-        if (c.found)
+        if (c.found) {
             EXPECT_EQ(point, (PointF{float(x), float(y)})) << c.what << ": the first draw, x before y";
+        }
     }
     EXPECT_TRUE(eval("level:getPointInMask('no such mask') == nil").toBool());
 }

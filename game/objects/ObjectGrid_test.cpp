@@ -152,8 +152,9 @@ TEST_F(ObjectGridTest, ThePositionLockClaimsTheCellUnderItsTargetOnly)
             for (int column = 0; column < 5; ++column)
                 total += claims(column, row);
         EXPECT_EQ(total, c.column < 0 ? 0 : 1) << c.target;
-        if (c.column >= 0)
+        if (c.column >= 0) {
             EXPECT_EQ(claims(c.column, c.row), 1) << c.target;
+        }
         EXPECT_EQ(blocked(), Cells{});
     }
     // Moving the object leaves the claim where it is.

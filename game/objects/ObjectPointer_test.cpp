@@ -545,8 +545,9 @@ TEST_F(ObjectHintClickTest, PlainClickIsNotTakenAndRetiresAFlaggedHint)
         object->getController()->setClickable(true);
         EXPECT_FALSE(object->getController()->callOnClick()) << what;
         EXPECT_EQ(player->neverShowHints.size(), c.retired ? 1u : 0u) << what;
-        if (c.retired)
+        if (c.retired) {
             EXPECT_EQ(player->neverShowHints.count(c.retired), 1u) << what;
+        }
     }
 }
 
