@@ -65,8 +65,10 @@ TEST(Monkey, GesturesAreWellFormed)
             const SDL_Event& e = step.event;
             EXPECT_GE(step.waitFrames, 0);
             int x = -1, y = -1;
-            if (e.type == SDL_MOUSEMOTION)
-                x = e.motion.x, y = e.motion.y, EXPECT_EQ(e.motion.windowID, view.windowId);
+            if (e.type == SDL_MOUSEMOTION) {
+                x = e.motion.x, y = e.motion.y;
+                EXPECT_EQ(e.motion.windowID, view.windowId);
+            }
             if (e.type == SDL_MOUSEBUTTONDOWN || e.type == SDL_MOUSEBUTTONUP) {
                 x = e.button.x, y = e.button.y;
                 EXPECT_EQ(e.button.windowID, view.windowId);
@@ -79,11 +81,13 @@ TEST(Monkey, GesturesAreWellFormed)
             if (e.type == SDL_KEYDOWN)
                 keysDown.insert(e.key.keysym.sym);
             if (e.type == SDL_KEYUP) {
-                ASSERT_TRUE(keysDown.count(e.key.keysym.sym)) << e.key.keysym.sym;
-                keysDown.erase(keysDown.find(e.key.keysym.sym));
+                const auto down = keysDown.find(e.key.keysym.sym);
+                ASSERT_NE(down, keysDown.end()) << e.key.keysym.sym;
+                keysDown.erase(down);
             }
-            if (e.type == SDL_WINDOWEVENT)
+            if (e.type == SDL_WINDOWEVENT) {
                 EXPECT_EQ(e.window.windowID, view.windowId);
+            }
         }
         EXPECT_EQ(buttonsDown, 0);
         EXPECT_TRUE(keysDown.empty());

@@ -69,8 +69,8 @@ void collect(const GameNode* node, bool inDialog, const MonkeyView& view, std::v
     if (!node || !node->isVisible())
         return;
     // A dialog still fading in or out takes no clicks yet.
-    if (dynamic_cast<const Dialog*>(node) && !dynamic_cast<const Scene*>(node)) {
-        if (node->getAlpha() < 1.0f)
+    if (const auto* dialog = dynamic_cast<const Dialog*>(node); dialog && !dynamic_cast<const Scene*>(node)) {
+        if (dialog->getAlpha() < 1.0f)
             return;
         inDialog = true;
     }

@@ -2,7 +2,8 @@
 """Runs the soak program as a player's machine would hold it: private XDG folders, SDL's
 offscreen driver and OpenAL's null driver. Prints the program's summary; a crash or a sanitizer
 report fails the run too, with the end of the program's error output and the line that replays it.
-Usage: soak.py --program PATH --minutes M --seed N [--data FOLDER]"""
+Usage: soak.py --program PATH --minutes M --seed N [--data FOLDER] [--log FILE]
+(--log keeps the program's whole output, standard output then standard error.)"""
 import argparse
 import os
 import shutil
@@ -21,6 +22,7 @@ def main():
     parser.add_argument('--minutes', type=int, default=30)
     parser.add_argument('--seed', type=int, required=True)
     parser.add_argument('--data')
+    parser.add_argument('--log')
     args = parser.parse_args()
 
     home = tempfile.mkdtemp(prefix='cuvola-soak-')
@@ -34,9 +36,11 @@ def main():
         env['SDL_VIDEODRIVER'] = 'offscreen'
         env.setdefault('ALSOFT_DRIVERS', 'null')
         env['LC_ALL'] = 'C'
-        command = [args.program, '--seed', str(args.seed), '--minutes', str(args.minutes)]
+        # Software GL would take every core of a shared machine.
+        env.setdefault('LP_NUM_THREADS', '2')
+        command = [os.path.abspath(args.program), '--seed', str(args.seed), '--minutes', str(args.minutes)]
         if args.data:
-            command += ['--data', args.data]
+            command += ['--data', os.path.abspath(args.data)]
         out_path, err_path = os.path.join(home, 'out.log'), os.path.join(home, 'err.log')
         with open(out_path, 'wb') as out, open(err_path, 'wb') as err:
             status = subprocess.run(command, env=env, stdout=out, stderr=err, cwd=home).returncode
@@ -44,6 +48,9 @@ def main():
             lines = f.read().splitlines()
         with open(err_path, encoding='utf-8', errors='replace') as f:
             errors = f.read()
+        if args.log:
+            with open(args.log, 'w', encoding='utf-8') as f:
+                f.write('\n'.join(lines) + '\n' + errors)
     finally:
         shutil.rmtree(home, ignore_errors=True)
 
