@@ -246,4 +246,28 @@ resourceList = {
     -- The shop's bursts: the bought item's stars and the gift's glitter.
     ["particles/shop_feedback.particles"] = { class = "Pyro", id = "shop_feedback", sections = "particles" },
     ["particles/sparklecloud.particles"] = { class = "Pyro", id = "sparklecloud", sections = "particles" },
+    -- The pause menu, the options, the help and the profile dialogs (tools/make_menu_art.py
+    -- draws them): buttons, switches, the volume sliders with their yellow fill, the help's
+    -- two pages, the name field, the notes and birds of the name dialog, the player rows.
+    ["images/menus/menu_button.png"] = { class = "Image", id = "MENU_BUTTON", sections = "default", frames = 4 },
+    ["images/menus/help_prev.png"] = { class = "Image", id = "HELP_PREV", sections = "default", frames = 4 },
+    ["images/menus/help_next.png"] = { class = "Image", id = "HELP_NEXT", sections = "default", frames = 4 },
+    ["images/menus/switch.png"] = { class = "Image", id = "MENU_SWITCH", sections = "default", frames = 8 },
+    ["images/menus/slider_track.png"] = { class = "Image", id = "SLIDER_TRACK", sections = "default" },
+    ["images/menus/slider_knob.png"] = { class = "Image", id = "SLIDER_KNOB", sections = "default", frames = 4 },
+    ["images/menus/yellow_bar.png"] = { class = "Image", id = "YELLOW_BAR", sections = "default" },
+    ["images/menus/help_page_1.png"] = { class = "Image", id = "HELP_PAGE_1", sections = "default" },
+    ["images/menus/help_page_2.png"] = { class = "Image", id = "HELP_PAGE_2", sections = "default" },
+    ["images/menus/note.png"] = { class = "Image", id = "MUSIC_NOTE", sections = "default", frames = 4 },
+    ["images/menus/birds.png"] = { class = "Image", id = "AUDIO_BIRDS", sections = "default", frames = 4 },
+    ["images/menus/name_field.png"] = { class = "Image", id = "NAME_FIELD", sections = "default" },
+    ["images/menus/name_caret.png"] = { class = "Image", id = "NAME_CARET", sections = "default" },
+    ["images/menus/profile_row.png"] = { class = "Image", id = "PROFILE_ROW", sections = "default", frames = 4 },
+    ["images/menus/profile_border.png"] = { class = "Image", id = "PROFILE_BORDER", sections = "default" },
+    -- The effects slider's test sounds, higher for a louder setting (tools/make_menu_sounds.sh).
+    ["sounds/slider_1.ogg"] = { class = "Sound", id = "SOUND_SLIDER_1", sections = "default" },
+    ["sounds/slider_2.ogg"] = { class = "Sound", id = "SOUND_SLIDER_2", sections = "default" },
+    ["sounds/slider_3.ogg"] = { class = "Sound", id = "SOUND_SLIDER_3", sections = "default" },
+    ["sounds/slider_4.ogg"] = { class = "Sound", id = "SOUND_SLIDER_4", sections = "default" },
+    ["sounds/slider_5.ogg"] = { class = "Sound", id = "SOUND_SLIDER_5", sections = "default" },
 }

@@ -28,7 +28,33 @@ local function dialogButton(name, textId, x, y)
 end
 
 local function caption(name, textId, x, y)
-    return { class = "Label", name = name, font = "sans16:fonts", textId = textId, x = x, y = y }
+    return { class = "Label", name = name, font = "sans16:fonts", textId = textId, x = x, y = y,
+             color = { r = 0.35, g = 0.22, b = 0.12 } }
+end
+
+-- A dialog's title over its content.
+local function header(name, textId, x, y)
+    local desc = caption(name, textId, x, y)
+    desc.font = "sansBold24:fonts"
+    return desc
+end
+
+-- A plank of the pause menu: wider than a dialog button, its caption the same.
+local function menuButton(name, textId, x, y)
+    local desc = dialogButton(name, textId, x, y)
+    desc.image = "MENU_BUTTON:default"
+    return desc
+end
+
+-- A button that is its picture alone, without a caption.
+local function pictureButton(name, image, x, y)
+    local desc = table.copy_into({}, blueprints.button, -1)
+    desc.label = nil
+    desc.name = name
+    desc.image = image
+    desc.x = x
+    desc.y = y
+    return desc
 end
 
 -- The pause menu of a shift: the game scene opens it by this name and holds the level paused
@@ -41,31 +67,41 @@ dialogs.ingame_menu = {
     minWidth = 360,
     minHeight = 400,
     components = {
-        caption("MENU_HEADER", "TEXT_MENU_HEADER", 40, 24),
-        dialogButton("BUTTON_RESUME", "BUTTON_RESUME", 60, 70),
-        dialogButton("BUTTON_SETTINGS", "BUTTON_SETTINGS", 60, 130),
-        dialogButton("BUTTON_HELP", "BUTTON_HELP", 60, 190),
-        dialogButton("BUTTON_CALENDAR", "BUTTON_CALENDAR", 60, 250),
-        dialogButton("BUTTON_RETRY", "BUTTON_RETRY", 60, 310),
+        header("MENU_HEADER", "TEXT_MENU_HEADER", 40, 24),
+        menuButton("BUTTON_RESUME", "BUTTON_RESUME", 60, 70),
+        menuButton("BUTTON_SETTINGS", "BUTTON_SETTINGS", 60, 130),
+        menuButton("BUTTON_HELP", "BUTTON_HELP", 60, 190),
+        menuButton("BUTTON_CALENDAR", "BUTTON_CALENDAR", 60, 250),
+        menuButton("BUTTON_RETRY", "BUTTON_RETRY", 60, 310),
     },
 }
 
--- A switch drawn with the button plank; checked shows its pressed frame.
+-- A check box; in a group (a number) it is one of a set of which one is checked.
 local function switch(name, x, y, group)
-    return { class = "Switch", name = name, image = "BUTTON:widgets", x = x, y = y, scale = 0.25, group = group }
+    local desc = table.copy_into({}, blueprints.button, -1)
+    desc.label = nil
+    desc.class = "Switch"
+    desc.name = name
+    desc.image = "MENU_SWITCH:default"
+    desc.x = x
+    desc.y = y
+    desc.group = group
+    return desc
 end
 
--- A volume slider: the knob is a small plank, the yellow bar behind it shows the level.
+-- A volume slider from 0 to 1: the knob slides along the track, the yellow bar the dialog
+-- lays behind the knob shows the level up to it.
 local function slider(name, x, y)
     return {
-        class = "Slider", name = name, x = x, y = y, width = 200, height = 24, maxX = 180,
-        button = { class = "Button", name = name .. "_KNOB", image = "BUTTON:widgets", scale = 0.15 },
+        class = "Slider", name = name, image = "SLIDER_TRACK:default", x = x, y = y,
+        minX = 0, maxX = 192, minY = -6, maxY = -6, minValue = 0, maxValue = 1,
+        button = { class = "Button", name = name .. "_KNOB", image = "SLIDER_KNOB:default" },
     }
 end
 
-local function yellowBar(name, x, y)
-    return { class = "Sprite", name = name, x = x, y = y, width = 200, height = 24,
-             color = { r = 1, g = 0.85, b = 0.2 } }
+-- Placed in the slider's own coordinates once the dialog has moved it behind the knob.
+local function yellowBar(name)
+    return { class = "Sprite", name = name, image = "YELLOW_BAR:default", x = 0, y = 0 }
 end
 
 -- The options: hints, full screen, the two volumes and the difficulty (one of three).
@@ -77,37 +113,48 @@ dialogs.settings = {
     minWidth = 480,
     minHeight = 440,
     components = {
-        caption("SETTINGS_HEADER", "TEXT_SETTINGS_HEADER", 40, 24),
-        switch("SWITCH_SHOWHINTS", 40, 70), caption("LABEL_SHOWHINTS", "TEXT_SHOW_HINTS", 100, 74),
-        switch("SWITCH_FULLSCREEN", 40, 110), caption("LABEL_FULLSCREEN", "TEXT_FULLSCREEN", 100, 114),
-        caption("LABEL_MUSICVOL", "TEXT_MUSIC_VOLUME", 40, 160), slider("SLIDER_MUSICVOL", 200, 156),
-        yellowBar("YELLOW_BACK_1", 0, 0),
-        caption("LABEL_FXVOL", "TEXT_SOUND_VOLUME", 40, 200), slider("SLIDER_FXVOL", 200, 196),
-        yellowBar("YELLOW_BACK_2", 0, 0),
-        switch("D0", 40, 250, 1), caption("LABEL_D0", "TEXT_DIFFICULTY_EASY", 100, 254),
-        switch("D1", 40, 290, 1), caption("LABEL_D1", "TEXT_DIFFICULTY_NORMAL", 100, 294),
-        switch("D2", 40, 330, 1), caption("LABEL_D2", "TEXT_DIFFICULTY_HARD", 100, 334),
-        dialogButton("BUTTON_OK", "BUTTON_OK", 40, 380),
-        dialogButton("BUTTON_CANCEL", "BUTTON_CANCEL", 250, 380),
+        header("SETTINGS_HEADER", "TEXT_SETTINGS_HEADER", 40, 24),
+        switch("SWITCH_SHOWHINTS", 40, 64), caption("LABEL_SHOWHINTS", "TEXT_SHOW_HINTS", 96, 74),
+        switch("SWITCH_FULLSCREEN", 40, 108), caption("LABEL_FULLSCREEN", "TEXT_FULLSCREEN", 96, 118),
+        caption("LABEL_MUSICVOL", "TEXT_MUSIC_VOLUME", 40, 162), slider("SLIDER_MUSICVOL", 220, 158),
+        yellowBar("YELLOW_BACK_1"),
+        caption("LABEL_FXVOL", "TEXT_SOUND_VOLUME", 40, 206), slider("SLIDER_FXVOL", 220, 202),
+        yellowBar("YELLOW_BACK_2"),
+        caption("LABEL_DIFFICULTY", "TEXT_DIFFICULTY", 40, 244),
+        switch("D0", 40, 270, 1), caption("LABEL_D0", "TEXT_DIFFICULTY_EASY", 96, 280),
+        switch("D1", 180, 270, 1), caption("LABEL_D1", "TEXT_DIFFICULTY_NORMAL", 236, 280),
+        switch("D2", 320, 270, 1), caption("LABEL_D2", "TEXT_DIFFICULTY_HARD", 376, 280),
+        dialogButton("BUTTON_OK", "BUTTON_OK", 60, 370),
+        dialogButton("BUTTON_CANCEL", "BUTTON_CANCEL", 260, 370),
     },
 }
 
--- The help: two pages of text, one shown at a time.
+-- A page of the help: its picture with the words under it; the dialog shows one at a time.
+local function helpPage(name, image, textId)
+    return {
+        class = "Sprite", name = name, image = image, x = 40, y = 60,
+        children = {
+            { class = "Label", name = name .. "_TEXT", font = "sans16:fonts", textId = textId, x = 0, y = 208,
+              maxWidth = 440, wrapStyle = "word", color = { r = 0.3, g = 0.2, b = 0.1 } },
+        },
+    }
+end
+
+-- The help: two pages, the arrows between them and OK.
 dialogs.help = {
     class = "DialogHelp",
     name = "help",
     autoCenter = true,
     painter = "panel_painter",
     minWidth = 520,
-    minHeight = 400,
+    minHeight = 420,
     components = {
-        { class = "Label", name = "BACK_1", font = "sans16:fonts", textId = "TEXT_HELP_PAGE_1", x = 40, y = 40,
-          maxWidth = 440 },
-        { class = "Label", name = "BACK_2", font = "sans16:fonts", textId = "TEXT_HELP_PAGE_2", x = 40, y = 40,
-          maxWidth = 440 },
-        dialogButton("BUTTON_PREV", "BUTTON_PREV", 20, 330),
-        dialogButton("BUTTON_OK", "BUTTON_OK", 180, 330),
-        dialogButton("BUTTON_NEXT", "BUTTON_NEXT", 340, 330),
+        header("HELP_HEADER", "TEXT_HELP_HEADER", 40, 24),
+        helpPage("BACK_1", "HELP_PAGE_1:default", "TEXT_HELP_PAGE_1"),
+        helpPage("BACK_2", "HELP_PAGE_2:default", "TEXT_HELP_PAGE_2"),
+        pictureButton("BUTTON_PREV", "HELP_PREV:default", 40, 340),
+        dialogButton("BUTTON_OK", "BUTTON_OK", 180, 342),
+        pictureButton("BUTTON_NEXT", "HELP_NEXT:default", 408, 340),
     },
 }
 
@@ -127,8 +174,77 @@ dialogs.yes_no = {
         { class = "Label", name = "HEADER", font = "sansBold24:fonts", x = 40, y = 30, maxWidth = 360,
           color = { r = 0.35, g = 0.22, b = 0.12 } },
         { class = "Label", name = "MESSAGE", font = "sans16:fonts", x = 40, y = 72, maxWidth = 360,
-          color = { r = 0.3, g = 0.2, b = 0.1 } },
+          wrapStyle = "word", color = { r = 0.3, g = 0.2, b = 0.1 } },
         dialogButton("BUTTON_YES", "BUTTON_YES", 40, 96),
         dialogButton("BUTTON_NO", "BUTTON_NO", 240, 96),
+    },
+}
+
+-- A note floating over the name dialog; the dialog plays its frames and waves it about.
+local function note(name, x, y)
+    return { class = "Sprite", name = name, image = "MUSIC_NOTE:default", x = x, y = y }
+end
+
+-- A new profile: the name (at most 20 characters), the difficulty and OK. Cancel goes away
+-- while there is no profile yet, and OK then stands alone under the field.
+dialogs.new_player = {
+    class = "DialogNameInput",
+    name = "new_player",
+    autoCenter = true,
+    painter = "panel_painter",
+    minWidth = 520,
+    minHeight = 420,
+    components = {
+        header("NEW_PLAYER_HEADER", "TEXT_NEW_PLAYER_HEADER", 40, 24),
+        caption("NAME_PROMPT", "TEXT_ENTER_NAME", 100, 64),
+        {
+            class = "LabelInput", name = "INPUT_NAME", image = "NAME_FIELD:default", anchor = "top",
+            x = 260, y = 92,
+            -- A string: the field reads its limit only from one.
+            maxLength = "20",
+            leftOffset = 12, rightOffset = 12, topOffset = 8,
+            cursorImage = "NAME_CARET:default", cursorY = 9,
+            -- The field's children stand from its anchor, the middle of its top edge.
+            label = { class = "Label", font = "sansBold24:fonts", x = -148, y = 4,
+                      color = { r = 0.3, g = 0.2, b = 0.1 } },
+        },
+        caption("LABEL_DIFFICULTY", "TEXT_DIFFICULTY", 40, 164),
+        switch("D0", 40, 190, 1), caption("LABEL_D0", "TEXT_DIFFICULTY_EASY", 96, 200),
+        switch("D1", 200, 190, 1), caption("LABEL_D1", "TEXT_DIFFICULTY_NORMAL", 256, 200),
+        switch("D2", 360, 190, 1), caption("LABEL_D2", "TEXT_DIFFICULTY_HARD", 416, 200),
+        note("NOTE1", 40, 250), note("NOTE2", 90, 280), note("NOTE3", 140, 256), note("NOTE4", 190, 284),
+        { class = "Sprite", name = "AUDIO_BIRDS", image = "AUDIO_BIRDS:default", x = 340, y = 262 },
+        dialogButton("BUTTON_OK", "BUTTON_OK", 80, 350),
+        dialogButton("BUTTON_CANCEL", "BUTTON_CANCEL", 280, 350),
+    },
+}
+
+-- The profiles: up to five rows, each a plank with the name on it; the frame marks the
+-- current one. The dialog makes the rows from "nameButton" and "nameLabel", centred, one
+-- under the other.
+dialogs.player_select = {
+    class = "DialogPlayerSelect",
+    name = "player_select",
+    autoCenter = true,
+    painter = "panel_painter",
+    width = 540,
+    height = 460,
+    minWidth = 540,
+    minHeight = 460,
+    buttonSpacing = 56,
+    nameButton = {
+        class = "Button", image = "PROFILE_ROW:default", anchor = "top", y = 72,
+        clickSound = "SOUND_BUTTON_CLICK", overSound = "SOUND_BUTTON_OVER", soundSection = "sound",
+    },
+    -- A row's children stand from its anchor, the middle of its top edge.
+    nameLabel = { class = "Label", font = "sansBold24:fonts", x = -130, y = 4, maxWidth = 260,
+                  color = { r = 0.35, g = 0.2, b = 0.08 } },
+    components = {
+        header("PLAYER_SELECT_HEADER", "TEXT_PLAYER_SELECT_HEADER", 40, 24),
+        -- Behind the current row's name once the dialog has moved it into that row.
+        { class = "Sprite", name = "BORDER", image = "PROFILE_BORDER:default", x = -158, y = -8 },
+        dialogButton("BUTTON_ADD", "BUTTON_ADD_PLAYER", 20, 380),
+        dialogButton("BUTTON_REMOVE", "BUTTON_REMOVE_PLAYER", 190, 380),
+        dialogButton("BUTTON_OK", "BUTTON_OK", 360, 380),
     },
 }

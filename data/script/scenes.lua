@@ -101,3 +101,15 @@ scenes.gameTransition = {
 scenes.ingameTransition = {
     class = "AlphaTransition",
 }
+
+-- The calendar's way to the profiles: its button opens the player list over the calendar.
+do
+    local players = sceneButton("players", "BUTTON_PLAYERS", 36, 700)
+    players.onClick = function()
+        local calendar = qvf.getScene("calendar")
+        if calendar then
+            calendar:openDialog(calendar:createDialog("player_select"))
+        end
+    end
+    table.insert(scenes.calendar.sceneComponents, players)
+end

@@ -147,7 +147,7 @@ TEST_F(BundledScenesTest, SplashFadesThroughTheLoadingScreenToTheCalendar)
     EXPECT_TRUE(platform->getShownBoxes().empty());
     char hash[20];
     std::snprintf(hash, sizeof hash, "%016llx", static_cast<unsigned long long>(fnv1a(endState)));
-    EXPECT_EQ(std::string(hash), "f98ef05a86626aa7") << endState;
+    EXPECT_EQ(std::string(hash), "58bfc6e010488578") << endState;
 }
 
 } // namespace

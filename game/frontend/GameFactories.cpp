@@ -26,6 +26,7 @@
 #include "customers/Product.h"
 #include "customers/Step.h"
 #include "frontend/Checkbook.h"
+#include "frontend/ChoiceMoment.h"
 #include "frontend/DayWon.h"
 #include "frontend/DialogHint.h"
 #include "frontend/dialogs/CuvDialog.h"
@@ -37,6 +38,7 @@
 #include "frontend/dialogs/DialogShiftClose.h"
 #include "frontend/dialogs/DialogShiftStart.h"
 #include "frontend/dialogs/DialogYesNo.h"
+#include "frontend/dialogs/EpisodeDialog.h"
 #include "frontend/scenes/CalendarScene.h"
 #include "frontend/scenes/CuvScene.h"
 #include "frontend/scenes/SceneGame.h"
@@ -116,7 +118,7 @@ const GameFactoryRow kRows[] = {
     {"DialogYesNo", N, nullptr, &makeNode<DialogYesNo>},
     {"DialogShiftStart", N, nullptr, &makeNode<DialogShiftStart>},
     {"DialogShiftClose", N, nullptr, &makeNode<DialogShiftClose>},
-    {"EpisodeDialog", N, nullptr, nullptr},
+    {"EpisodeDialog", N, nullptr, &makeNode<EpisodeDialog>},
     {"DialogHint", N, nullptr, &makeNode<DialogHint>},
     {"BalloonDialog", N, nullptr, &makeNode<BalloonDialog>},
     {"DialogHelp", N, nullptr, &makeNode<DialogHelp>},
@@ -176,7 +178,7 @@ const GameFactoryRow kRows[] = {
     {"Tray", N, nullptr, &makeNode<Tray>},
     {"OrderBalloon", N, nullptr, &makeNode<OrderBalloon>},
     {"Object", N, nullptr, &makeNode<Object>},
-    {"ChoiceMoment", N, nullptr, nullptr},
+    {"ChoiceMoment", N, nullptr, &makeNode<ChoiceMoment>},
 };
 
 } // namespace

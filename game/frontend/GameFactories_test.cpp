@@ -38,6 +38,8 @@
 #include "frontend/dialogs/DialogSettings.h"
 #include "frontend/dialogs/DialogShiftClose.h"
 #include "frontend/dialogs/DialogShiftStart.h"
+#include "frontend/dialogs/EpisodeDialog.h"
+#include "frontend/ChoiceMoment.h"
 #include "frontend/dialogs/DialogYesNo.h"
 #include "frontend/scenes/CalendarScene.h"
 #include "frontend/scenes/CuvScene.h"
@@ -249,6 +251,8 @@ protected:
             {"Step", shared<Step>("LuaObject")},
             {"Product", shared<Product>("LuaObject")},
             {"OrderBalloon", node<OrderBalloon>("SpriteExt")},
+            {"EpisodeDialog", node<EpisodeDialog>("CuvDialog")},
+            {"ChoiceMoment", node<ChoiceMoment>("SpriteExt")},
         };
         const auto it = classes.find(name);
         return it == classes.end() ? nullptr : &it->second;

@@ -3,6 +3,7 @@
 // by synthetic SDL mouse events at named nodes. Logo, calendar, the first question, the shop
 // with a purchase, back to the calendar, and the quit question on a window close.
 #include "frontend/CuvApp.h"
+#include "frontend/ScriptedRunTesting.h"
 
 #include "frontend/Checkbook.h"
 #include "frontend/scenes/ShopItem.h"
@@ -38,122 +39,7 @@ namespace {
 
 using namespace Ovra;
 
-// One step of the script: it waits until ready holds, then acts once.
-struct Step
-{
-    std::string what;
-    std::function<bool()> ready;
-    std::function<void()> act;
-};
-
-// SDL events waiting for their frame: one per frame, so a press and its release come apart.
-std::vector<SDL_Event> queued;
-
-class ScriptedCuvApp : public CuvApp
-{
-public:
-    std::vector<Step> steps;
-    size_t next = 0;
-    int frame = 0;
-    int maxFrames = 3000;
-    std::string endState;
-    std::string failedAt;
-
-protected:
-    // The same random numbers on every run.
-    void loadComponent(const LuaVar& description) override
-    {
-        if (description.isTable() && LuaTableRef(description, "name").toLuaVar().toString() == "Random") {
-            LuaVar seeded = description;
-            LuaVar seed = LuaVar::newTable(getLuaState().get());
-            seed["value"] = 100;
-            seeded["seed"] = seed;
-            CuvApp::loadComponent(seeded);
-            return;
-        }
-        CuvApp::loadComponent(description);
-    }
-    bool mainLoopStep() override
-    {
-        if (++frame > maxFrames) {
-            failedAt = next < steps.size() ? steps[next].what : "the end";
-            return false;
-        }
-        if (!queued.empty()) {
-            SDL_PushEvent(&queued.front());
-            queued.erase(queued.begin());
-        } else if (next < steps.size() && steps[next].ready()) {
-            if (steps[next].act)
-                steps[next].act();
-            ++next;
-        }
-        return CuvApp::mainLoopStep();
-    }
-    void shutdown() override
-    {
-        std::ostringstream out;
-        describe(getSceneManager() ? getSceneManager()->getScenesNode() : nullptr, 0, out);
-        endState = out.str();
-        CuvApp::shutdown();
-    }
-
-private:
-    static void describe(const GameNode* node, int depth, std::ostringstream& out)
-    {
-        if (!node)
-            return;
-        out << std::string(depth * 2, ' ') << node->getName().bytes() << (node->isVisible() ? " shown" : " hidden")
-            << " @" << std::lround(node->getX()) << "," << std::lround(node->getY());
-        if (const auto* label = dynamic_cast<const Label*>(node))
-            out << " \"" << label->getText().bytes() << "\"";
-        out << "\n";
-        for (const GameNode* child = node->getFirstChild(); child; child = child->getSibling())
-            describe(child, depth + 1, out);
-    }
-};
-
-uint64_t fnv1a(const std::string& text)
-{
-    uint64_t hash = 1469598103934665603ull;
-    for (unsigned char c : text)
-        hash = (hash ^ c) * 1099511628211ull;
-    return hash;
-}
-
-// A click in the middle of a node, as the window would report it.
-void clickAt(const GameNode* node)
-{
-    ASSERT_TRUE(node);
-    const PointF at = node->getScreenLocation();
-    float w = 0, h = 0;
-    if (const auto* sprite = dynamic_cast<const Sprite*>(node)) {
-        w = sprite->getWidth();
-        h = sprite->getHeight();
-    }
-    const int x = static_cast<int>(at.x + w / 2), y = static_cast<int>(at.y + h / 2);
-    // The game's window: the last one made that is still open.
-    Uint32 window = 0;
-    for (Uint32 id = 1; id < 32; ++id)
-        if (SDL_GetWindowFromID(id))
-            window = id;
-    SDL_Event motion{};
-    motion.motion.windowID = window;
-    motion.type = SDL_MOUSEMOTION;
-    motion.motion.x = x;
-    motion.motion.y = y;
-    queued.push_back(motion);
-    for (const Uint32 type : {Uint32(SDL_MOUSEBUTTONDOWN), Uint32(SDL_MOUSEBUTTONUP)}) {
-        SDL_Event button{};
-        button.type = type;
-        button.button.button = SDL_BUTTON_LEFT;
-        button.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
-        button.button.clicks = 1;
-        button.button.windowID = window;
-        button.button.x = x;
-        button.button.y = y;
-        queued.push_back(button);
-    }
-}
+using namespace Cuv::Testing;
 
 using ScriptedRunTest = Ovra::testing::ApplicationTest;
 
@@ -279,7 +165,7 @@ TEST_F(ScriptedRunTest, LogoCalendarShopPurchaseAndQuit)
     EXPECT_TRUE(asked);
     char hash[20];
     std::snprintf(hash, sizeof hash, "%016llx", static_cast<unsigned long long>(fnv1a(endState)));
-    EXPECT_EQ(std::string(hash), "d5d4bcc817a5d1bd") << endState;
+    EXPECT_EQ(std::string(hash), "f445b958f3d03bc1") << endState;
 }
 
 } // namespace

@@ -53,11 +53,12 @@ utf8string buildShareLink(const utf8string& action, const utf8string& id)
     return url.toString();
 }
 
-void openShareLink(const utf8string& address)
+bool openShareLink(const utf8string& address)
 {
     const int result = Ovra::shellOpen(Ovra::hostWindow(), address, utf8string(), utf8string());
     if (result <= 32)
         Ovra::debugLog("ShareLink", "the share address was not opened: " + address.bytes());
+    return result > 32;
 }
 
 utf8string fillTemplate(const utf8string& text, const utf8string& value)

@@ -13,8 +13,9 @@ Ovra::utf8string getPartnerId();
 // language, left out when there is none), "game", "partner" and "mobredir", in this order.
 Ovra::utf8string buildShareLink(const Ovra::utf8string& action, const Ovra::utf8string& id);
 
-// Opens the address in the browser; a refused address opens nothing and is logged.
-void openShareLink(const Ovra::utf8string& address);
+// Opens the address in the browser; a refused address opens nothing and is logged. Answers
+// whether it was opened.
+bool openShareLink(const Ovra::utf8string& address);
 
 // A localised text with one value: its first %d or %s becomes the value and every other %
 // stays as it is, so a stray conversion in a translation reads nothing that is not there.

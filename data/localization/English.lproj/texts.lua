@@ -91,4 +91,17 @@ texts = {
     SHOP_ROOM1_ITEM5_Description = "Cleaning is quicker on a tiled floor.",
     SHOP_ROOM1_ITEM6_Title = "Decoration",
     SHOP_ROOM1_ITEM6_Description = "A gift for finishing the first week: guests arrive in a good mood.",
+    -- The profiles: the calendar's button, the player list, the name dialog and their questions.
+    BUTTON_PLAYERS = "Players",
+    TEXT_PLAYER_SELECT_HEADER = "Who is playing?",
+    BUTTON_ADD_PLAYER = "New",
+    BUTTON_REMOVE_PLAYER = "Remove",
+    TEXT_NEW_PLAYER_HEADER = "New player",
+    TEXT_ENTER_NAME = "Please type your name:",
+    TEXT_DIFFICULTY = "Difficulty",
+    TEXT_HELP_HEADER = "How to play",
+    CTEXT_PLAYER_EXISTS_HEADER = "Name taken",
+    CTEXT_PLAYER_EXISTS = "There is already a player of this name. Please choose another one.",
+    CTEXT_REMOVE_PLAYER_HEADER = "Remove player",
+    CTEXT_REMOVE_PLAYER = "Remove this player and all of their progress?",
 }

@@ -248,9 +248,6 @@ void CalendarScene::playCalendarMusic()
         sounds->playMusic(1000, 1.0f, 700, stream, 300);
 }
 
-void CalendarScene::showGameCompleted()
-{}
-
 void CalendarScene::askPlayedBefore(CuvPlayer& player)
 {
     player.hasSeenPlayedBeforeQuestion = true;

@@ -5,6 +5,11 @@
 
 #include "frontend/scenes/CuvScene.h"
 
+namespace Ovra {
+class ParticleEffect;
+class Sprite;
+} // namespace Ovra
+
 namespace Cuv {
 
 class CuvPlayer;
@@ -39,8 +44,21 @@ public:
     // The "played before" answers: recorded for the analytics, the question closed at once.
     void answerPlayedBeforeYes();
     void answerPlayedBeforeNo();
-    // The announcement after the last day was won; filled by the announcements.
+    // The announcement after the fourth day was won, on the first calendar after the win and
+    // after each start of the game: the dialog "gamecompleted" with its back, share and invite
+    // buttons, confetti ("confettiSettings") and sparkles ("sparkleSettings").
     void showGameCompleted();
+    // The share page of the subject, from the global "facebookPostURL"; a missing or
+    // unusable address opens nothing and records nothing.
+    void shareOnFacebook(const Ovra::utf8string& subject);
+    // The invite page: the text of the global "facebookRequestURL", as it is.
+    void inviteFriends();
+    // One fall of a confetti piece from the start y (its own, else above the window) to the
+    // window's bottom with a new colour, place, drift and speed; the next starts when it ends.
+    void setupConfettiPiece(const Ovra::LuaVar& settings, const Ovra::SmartPtr<Ovra::Sprite>& piece,
+                            bool keepY);
+    // One flight of a sparkle from the emitter's place, fading; the next starts when it ends.
+    void restartSparkle(const Ovra::LuaVar& settings, const Ovra::SmartPtr<Ovra::ParticleEffect>& effect);
 
     int getSelectedDay() const { return m_SelectedDay; }
     bool wasCalendarSeenBefore() const { return m_CalendarSeenBefore; }
