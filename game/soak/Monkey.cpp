@@ -102,6 +102,12 @@ void click(std::vector<MonkeyStep>& steps, uint32_t window, SDL_Point at, uint8_
 
 } // namespace
 
+const char* MonkeyTarget::kindName(Kind kind)
+{
+    static const char* const names[KindCount] = {"button", "customer", "table", "product", "other object"};
+    return kind >= 0 && kind < KindCount ? names[kind] : "?";
+}
+
 const char* Monkey::gestureName(Gesture gesture)
 {
     static const char* const names[GestureCount] = {
@@ -154,9 +160,10 @@ const MonkeyTarget* Monkey::chooseTarget(const MonkeyView& view)
     for (const MonkeyTarget& target : view.targets)
         if (target.inDialog)
             inDialog.push_back(&target);
-    if (!inDialog.empty() && unit() < 0.75)
-        return inDialog[below(inDialog.size())];
-    return &view.targets[below(view.targets.size())];
+    const MonkeyTarget* target = !inDialog.empty() && unit() < 0.75 ? inDialog[below(inDialog.size())]
+                                                                    : &view.targets[below(view.targets.size())];
+    ++m_aimedAt[target->kind];
+    return target;
 }
 
 std::vector<MonkeyStep> Monkey::next(const MonkeyView& view)

@@ -24,7 +24,9 @@ struct MonkeyTarget
         Table,
         Product,
         Thing,
+        KindCount,
     };
+    static const char* kindName(Kind kind);
     int x = 0, y = 0, width = 0, height = 0;
     Kind kind = Thing;
     // Inside an open dialog, which usually takes every click while it is up.
@@ -81,6 +83,8 @@ public:
     int restFrames();
 
     const std::array<uint64_t, GestureCount>& counts() const { return m_counts; }
+    // Gestures aimed at a target, by the target's kind.
+    const std::array<uint64_t, MonkeyTarget::KindCount>& aimedAt() const { return m_aimedAt; }
 
 private:
     uint64_t below(uint64_t bound) { return bound ? m_random() % bound : 0; }
@@ -92,6 +96,7 @@ private:
 
     std::mt19937_64 m_random;
     std::array<uint64_t, GestureCount> m_counts{};
+    std::array<uint64_t, MonkeyTarget::KindCount> m_aimedAt{};
     // Gestures left to wait for the quit question after a close request.
     int m_awaitingQuestion = 0;
 };

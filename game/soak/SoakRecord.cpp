@@ -61,6 +61,9 @@ std::string formatSoakSummary(const SoakRecord& record)
     out << "  gestures:";
     for (const auto& [name, count] : record.gestures)
         out << " " << name << " " << count << ";";
+    out << "\n  aimed at:";
+    for (const auto& [name, count] : record.aimedAt)
+        out << " " << name << " " << count << ";";
     out << "\n  scenes visited:";
     for (const std::string& scene : record.scenesVisited)
         out << " " << scene;

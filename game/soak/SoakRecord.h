@@ -34,6 +34,7 @@ struct SoakRecord
     int shiftsStarted = 0;
     int shiftsEnded = 0;
     std::map<std::string, uint64_t> gestures;
+    std::map<std::string, uint64_t> aimedAt;
     // Resident memory in kilobytes at the end of each played minute; the first at minute 1.
     std::vector<long> residentKb;
     double slowestFrameMs = 0;

@@ -111,6 +111,8 @@ int main(int argc, char** argv)
     record.wallSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
     for (int gesture = 0; gesture < Monkey::GestureCount; ++gesture)
         record.gestures[Monkey::gestureName(static_cast<Monkey::Gesture>(gesture))] = monkey.counts()[gesture];
+    for (int kind = 0; kind < MonkeyTarget::KindCount; ++kind)
+        record.aimedAt[MonkeyTarget::kindName(static_cast<MonkeyTarget::Kind>(kind))] = monkey.aimedAt()[kind];
 
     Ovra::luaHost().errorReported = nullptr;
     Ovra::setDebugLogSink({});
