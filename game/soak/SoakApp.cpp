@@ -174,7 +174,7 @@ bool SoakApp::mainLoopStep()
     ++m_record.frames;
     if (ms > m_record.slowestFrameMs)
         m_record.slowestFrameMs = ms;
-    if (ms > kSlowFrameMs) {
+    if (ms > m_record.slowFrameLimitMs) {
         const Scene* scene = getSceneManager() ? getSceneManager()->getCurrentSceneOrTransition() : nullptr;
         m_record.note(SoakRecord::SlowFrame, std::to_string(static_cast<long>(ms)) + " ms at minute " +
                                                  std::to_string((now - m_startMs) / 60000) + " in scene " +

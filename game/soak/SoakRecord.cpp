@@ -17,7 +17,7 @@ constexpr size_t kReportLength = 600;
 const char* SoakRecord::kindName(Kind kind)
 {
     static const char* const names[KindCount] = {"Lua errors", "assertions", "resource load failures",
-                                                  "frames over 1 s", "failed starts"};
+                                                  "slow frames", "failed starts"};
     return kind >= 0 && kind < KindCount ? names[kind] : "?";
 }
 

@@ -38,6 +38,8 @@ struct SoakRecord
     // Resident memory in kilobytes at the end of each played minute; the first at minute 1.
     std::vector<long> residentKb;
     double slowestFrameMs = 0;
+    // A frame longer than this (wall time) fails the run; a sanitizer build is given more.
+    double slowFrameLimitMs = 1000.0;
     double wallSeconds = 0;
 
     std::array<uint64_t, KindCount> errorCounts{};
@@ -49,8 +51,6 @@ struct SoakRecord
     void note(Kind kind, const std::string& report);
 };
 
-// A frame longer than this (wall time) fails the run.
-constexpr double kSlowFrameMs = 1000.0;
 // Growth of resident memory from the end of this minute to the end of the run that fails it.
 constexpr int kMemoryBaselineMinute = 5;
 constexpr double kMemoryGrowthLimit = 0.10;

@@ -2,7 +2,7 @@
 """Runs the soak program as a player's machine would hold it: private XDG folders, SDL's
 offscreen driver and OpenAL's null driver. Prints the program's summary; a crash or a sanitizer
 report fails the run too, with the end of the program's error output and the line that replays it.
-Usage: soak.py --program PATH --minutes M --seed N [--data FOLDER] [--log FILE]
+Usage: soak.py --program PATH --minutes M --seed N [--slow-frame-ms MS] [--data FOLDER] [--log FILE]
 (--log keeps the program's whole output, standard output then standard error.)"""
 import argparse
 import os
@@ -22,6 +22,7 @@ def main():
     parser.add_argument('--minutes', type=int, default=30)
     parser.add_argument('--seed', type=int, required=True)
     parser.add_argument('--data')
+    parser.add_argument('--slow-frame-ms', type=int)
     parser.add_argument('--log')
     args = parser.parse_args()
 
@@ -39,6 +40,8 @@ def main():
         # Software GL would take every core of a shared machine.
         env.setdefault('LP_NUM_THREADS', '2')
         command = [os.path.abspath(args.program), '--seed', str(args.seed), '--minutes', str(args.minutes)]
+        if args.slow_frame_ms:
+            command += ['--slow-frame-ms', str(args.slow_frame_ms)]
         if args.data:
             command += ['--data', os.path.abspath(args.data)]
         out_path, err_path = os.path.join(home, 'out.log'), os.path.join(home, 'err.log')

@@ -1,6 +1,6 @@
 // The soak program: the game played by the monkey for a number of minutes of game time on a
 // fixed frame step, restarted whenever the player quits, then the summary and the verdict.
-// Usage: cuvola_soak --seed N [--minutes M] [--data FOLDER]. soak.py gives it private folders.
+// Usage: cuvola_soak --seed N [--minutes M] [--slow-frame-ms MS] [--data FOLDER]. soak.py gives it private folders.
 #include "core/Assert.h"
 #include "core/DebugLog.h"
 #include "lua/LuaHost.h"
@@ -26,6 +26,7 @@ struct Options
     bool seeded = false;
     int minutes = 30;
     std::string data;
+    double slowFrameMs = 1000.0;
 };
 
 bool parse(int argc, char** argv, Options& options)
@@ -38,13 +39,15 @@ bool parse(int argc, char** argv, Options& options)
             options.seeded = true;
         } else if (name == "--minutes") {
             options.minutes = std::atoi(value);
+        } else if (name == "--slow-frame-ms") {
+            options.slowFrameMs = std::atof(value);
         } else if (name == "--data") {
             options.data = value;
         } else {
             return false;
         }
     }
-    return argc % 2 == 1 && options.seeded && options.minutes > 0;
+    return argc % 2 == 1 && options.seeded && options.minutes > 0 && options.slowFrameMs > 0;
 }
 
 // Sorts what the engine logs: assertion reports and scripts that do not compile are failures;
@@ -68,12 +71,13 @@ int main(int argc, char** argv)
 {
     Options options;
     if (!parse(argc, argv, options)) {
-        std::fprintf(stderr, "usage: %s --seed N [--minutes M] [--data FOLDER]\n", argv[0]);
+        std::fprintf(stderr, "usage: %s --seed N [--minutes M] [--slow-frame-ms MS] [--data FOLDER]\n", argv[0]);
         return 2;
     }
     SoakRecord record;
     record.seed = options.seed;
     record.minutes = options.minutes;
+    record.slowFrameLimitMs = options.slowFrameMs;
     std::printf("soak: seed %llu, %d minutes\n", static_cast<unsigned long long>(options.seed), options.minutes);
     std::fflush(stdout);
 
