@@ -50,8 +50,8 @@ bool parse(int argc, char** argv, Options& options)
     return argc % 2 == 1 && options.seeded && options.minutes > 0 && options.slowFrameMs > 0;
 }
 
-// Sorts what the engine logs: assertion reports and scripts that do not compile are failures;
-// everything goes on to standard error as before.
+// Sorts what the engine logs: assertion reports and scripts that do not compile are failures,
+// scripts that cannot be read are noted; everything goes on to standard error as before.
 void watchTheLog(SoakRecord& record)
 {
     Ovra::setDebugLogSink([&record](const Ovra::utf8string& entry) {
@@ -61,6 +61,9 @@ void watchTheLog(SoakRecord& record)
             record.note(SoakRecord::Assertion, text);
         else if (text.rfind("Lua\n", 0) == 0 && text.find("does not compile") != std::string::npos)
             record.note(SoakRecord::LuaError, text);
+        else if (text.rfind("Lua\n", 0) == 0 && text.find("cannot be read") != std::string::npos &&
+                 record.failedResources.insert(text).second)
+            record.note(SoakRecord::ResourceFailure, text);
     });
     Ovra::luaHost().errorReported = [&record](const std::string& report) { record.note(SoakRecord::LuaError, report); };
 }
