@@ -23,6 +23,7 @@
 
 #include <SDL2/SDL_video.h>
 
+#include <algorithm>
 #include <chrono>
 
 namespace Cuv {
@@ -223,11 +224,15 @@ void SoakApp::observe()
 
 void SoakApp::sampleMemory(uint64_t now)
 {
+    // About twice a second of game time is often enough to catch a minute's peak.
+    if (m_record.frames % 30 == 0)
+        m_record.minutePeakKb = std::max(m_record.minutePeakKb, residentKilobytes());
     const uint64_t minute = (now - m_startMs) / 60000;
     if (minute <= m_record.residentKb.size())
         return;
     checkResources();
-    m_record.residentKb.push_back(residentKilobytes());
+    m_record.residentKb.push_back(std::max(m_record.minutePeakKb, residentKilobytes()));
+    m_record.minutePeakKb = 0;
 }
 
 void SoakApp::checkResources()

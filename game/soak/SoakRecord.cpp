@@ -1,6 +1,7 @@
 // SoakRecord: the failure rules and the summary.
 #include "soak/SoakRecord.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <sstream>
 #include <unistd.h>
@@ -35,12 +36,15 @@ std::vector<std::string> soakFailures(const SoakRecord& record)
          {SoakRecord::LuaError, SoakRecord::Assertion, SoakRecord::SlowFrame, SoakRecord::StartFailure})
         if (record.errorCounts[kind] > 0)
             failures.push_back(std::to_string(record.errorCounts[kind]) + " " + SoakRecord::kindName(kind));
-    // The sample at index m was taken at the end of minute m + 1; the rule needs one after the
-    // baseline to compare with.
-    const size_t baseline = kMemoryBaselineMinute - 1;
-    if (record.residentKb.size() > baseline + 1 && record.residentKb[baseline] > 0) {
-        const double growth = static_cast<double>(record.residentKb.back() - record.residentKb[baseline]) /
-                              static_cast<double>(record.residentKb[baseline]);
+    // The rule needs a minute after the baseline's to compare with.
+    const size_t baselineMinutes = kMemoryBaselineMinute;
+    if (record.residentKb.size() > baselineMinutes) {
+        long baseline = 0;
+        for (size_t i = 0; i < baselineMinutes; ++i)
+            baseline = std::max(baseline, record.residentKb[i]);
+        const double growth = baseline > 0 ? static_cast<double>(record.residentKb.back() - baseline) /
+                                                 static_cast<double>(baseline)
+                                           : 0.0;
         if (growth > kMemoryGrowthLimit) {
             char text[120];
             std::snprintf(text, sizeof text, "resident memory grew %.1f%% after minute %d", growth * 100,
@@ -73,7 +77,7 @@ std::string formatSoakSummary(const SoakRecord& record)
     for (int kind = 0; kind < SoakRecord::KindCount; ++kind)
         out << " " << SoakRecord::kindName(static_cast<SoakRecord::Kind>(kind)) << " " << record.errorCounts[kind]
             << (kind + 1 < SoakRecord::KindCount ? ";" : "");
-    out << "\n  resident memory (MB per minute):";
+    out << "\n  resident memory (MB, each minute's peak):";
     for (long kb : record.residentKb) {
         char mb[24];
         std::snprintf(mb, sizeof mb, " %.1f", static_cast<double>(kb) / 1024.0);

@@ -35,8 +35,11 @@ struct SoakRecord
     int shiftsEnded = 0;
     std::map<std::string, uint64_t> gestures;
     std::map<std::string, uint64_t> aimedAt;
-    // Resident memory in kilobytes at the end of each played minute; the first at minute 1.
+    // The most resident memory (kilobytes) read in each played minute, the first for minute 1,
+    // and the most read so far in the minute under way. Peaks, not readings at one moment:
+    // a moment's reading depends on the scene shown and the program's restarts.
     std::vector<long> residentKb;
+    long minutePeakKb = 0;
     double slowestFrameMs = 0;
     // A frame longer than this (wall time) fails the run; a sanitizer build is given more.
     double slowFrameLimitMs = 1000.0;
@@ -51,7 +54,8 @@ struct SoakRecord
     void note(Kind kind, const std::string& report);
 };
 
-// Growth of resident memory from the end of this minute to the end of the run that fails it.
+// Growth of resident memory from the first minutes (the highest of them, when every kind of
+// scene has likely been loaded once) to the last minute of the run that fails it.
 constexpr int kMemoryBaselineMinute = 5;
 constexpr double kMemoryGrowthLimit = 0.10;
 

@@ -26,8 +26,8 @@ TEST(SoakRecord, FailsOnErrorsButNotOnMissingResources)
     }
 }
 
-// Memory is judged from the end of minute 5 to the end; what grows while the game warms up
-// does not count.
+// Memory is judged from the highest of the first five minutes to the last minute: what grows
+// while the game warms up, or comes and goes with the scene shown, does not count.
 TEST(SoakRecord, MemoryGrowthAfterMinuteFiveOverTenPercentFails)
 {
     struct Case
@@ -36,13 +36,14 @@ TEST(SoakRecord, MemoryGrowthAfterMinuteFiveOverTenPercentFails)
         bool fails;
     };
     const Case cases[] = {
-        {{100, 200, 300, 400}, false},                 // too short to judge
-        {{100, 100, 100, 100, 100}, false},            // nothing after the baseline
-        {{100, 100, 100, 100, 100, 110}, false},       // 10% is allowed
-        {{100, 100, 100, 100, 100, 105, 111}, true},   // over 10%
-        {{50, 60, 70, 80, 100, 105, 108}, false},      // the warm-up is not held against it
-        {{100, 100, 100, 100, 1000, 900, 950}, false}, // shrinking
-        {{100, 100, 100, 100, 0, 500}, false},         // no baseline reading
+        {{100, 200, 300, 400, 500}, false},             // nothing after the baseline to judge
+        {{100, 100, 100, 100, 100, 110}, false},        // 10% is allowed
+        {{100, 100, 100, 100, 100, 105, 111}, true},    // over 10%
+        {{50, 60, 70, 80, 100, 105, 108}, false},       // the warm-up is not held against it
+        {{100, 120, 100, 100, 100, 130, 125}, false},   // a scene's peak in the first minutes counts
+        {{100, 120, 100, 100, 100, 130, 133}, true},    // growing past it does not
+        {{100, 100, 100, 100, 1000, 900, 950}, false},  // shrinking
+        {{0, 0, 0, 0, 0, 500}, false},                  // no reading to judge by
     };
     for (const Case& c : cases) {
         SoakRecord record;
