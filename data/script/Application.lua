@@ -36,6 +36,20 @@ pathSettings = {
     anglePerArcPoint = 0.3926991,
 }
 
+-- Sharing: the address a share opens (with its query added) and the invite page, both on the
+-- documentation domain until the game has its own; the language numbers and the game's name
+-- the share pages take.
+facebookPostURL = "https://www.example.org/share"
+facebookRequestURL = "https://www.example.org/invite"
+languageId = { English = 1 }
+onlineGameName = "cuvola"
+-- The days of each room: per shift, its levels in order, each the script that builds it.
+shifts = {
+    {
+        { { "script/levels/room1.lua" } },
+    },
+}
+
 return {
     { name = "Application", gameId = "Cuvola", widescreenContent = true, suppressAssert = false },
     -- A second start hands its command line to the running game and ends before it shows a window.

@@ -219,3 +219,90 @@ blueprints.checkbook = {
           color = { r = 0.35, g = 0.22, b = 0.12 } },
     },
 }
+
+-- ----- A played day ----------------------------------------------------------------------------
+
+-- The hint box's frame: cream with a brown rim; the hint turns one corner into an arrow.
+blueprints.hint_painter = {
+    class = "DialogPainter",
+    section = "default",
+    images = {
+        "BORDER_HINT_TOP_LEFT", "BORDER_HINT_TOP", "BORDER_HINT_TOP_RIGHT",
+        "BORDER_HINT_LEFT", "BORDER_HINT_CENTER", "BORDER_HINT_RIGHT",
+        "BORDER_HINT_BOT_LEFT", "BORDER_HINT_BOT", "BORDER_HINT_BOT_RIGHT",
+    },
+}
+
+-- The decoration money rising from a reached star: gold, over the day-end screen.
+blueprints.label_floater_deco_money = {
+    class = "Label",
+    font = "floater24",
+    section = "fonts",
+    anchor = "center",
+    color = { r = 1, g = 0.85, b = 0.2 },
+}
+
+-- A plank button of the day-end screen; the screen binds its click.
+local function dayEndButton(name, textId, x, y)
+    local desc = table.copy_into({}, blueprints.button, -1)
+    desc.name = name
+    desc.x = x
+    desc.y = y
+    desc.label = table.copy_into({}, blueprints.button.label, -1)
+    desc.label.textId = textId
+    return desc
+end
+
+-- The day-end screen over the dimmed shift: the banner, the panel with today's score draining
+-- into the bar (target star at 65 %, expert star further right, the marker and number riding
+-- the bar's edge, the badge at its end), the tips, the two result marks, the share panel shown
+-- after an episode's second day, and the buttons. The screen places the stars and sliders.
+local scoreColour = { r = 0.35, g = 0.22, b = 0.12 }
+blueprints.day_end = {
+    class = "DayWon",
+    name = "day_end",
+    children = {
+        { class = "Sprite", name = "INFO_BG", image = "INFO_BG:score_dialog", x = 232, y = 190, alpha = 0 },
+        { class = "Sprite", name = "SPRITE_SCORE_CONTAINER", x = 40, y = 28, children = {
+            { class = "Label", name = "LABEL_SCORE_TODAY", font = "sansBold24:fonts", color = scoreColour },
+            { class = "Label", name = "LABEL_SCORE_TODAY_SCORE", font = "sansBold24:fonts", color = scoreColour },
+        } },
+        { class = "Sprite", name = "SPRITE_WON_TEXT", image = "day_completed:score_dialog", x = 252, y = 70 },
+        { class = "Sprite", name = "SPRITE_SCOREBAR_BACK", image = "bar_frame:score_dialog", x = 272, y = 300,
+          children = {
+            { class = "Sprite", name = "SPRITE_SCOREBAR", image = "bar:score_dialog", x = 20, y = 8 },
+            { class = "Sprite", name = "SPRITE_STAR_TARGET", image = "star_target:score_dialog", y = -4,
+              anchor = "top" },
+            { class = "Sprite", name = "SPRITE_STAR_EXPERT", image = "star_expert:score_dialog", y = -4,
+              anchor = "top" },
+            { class = "Sprite", name = "SPRITE_SCORE_SLIDER", image = "score_slider:score_dialog", y = -14,
+              anchor = "top" },
+            { class = "Label", name = "LABEL_SCORE_SLIDER", font = "sans16:fonts", y = 46, anchor = "top",
+              color = scoreColour },
+            { class = "Sprite", name = "SPRITE_TARGET_REACHED", image = "target_reached:score_dialog", x = 470,
+              y = -26 },
+        } },
+        { class = "Label", name = "LABEL_SCORE_TARGET_LABEL", font = "sans16:fonts", x = 578, y = 372,
+          anchor = "top", color = scoreColour },
+        { class = "Label", name = "LABEL_SCORE_EXPERT_LABEL", font = "sans16:fonts", x = 692, y = 372,
+          anchor = "top", color = scoreColour },
+        { class = "Label", name = "LABEL_DAY_FAILED_TIP", font = "sans16:fonts", x = 272, y = 410, maxWidth = 480,
+          wrapStyle = "word", color = scoreColour },
+        { class = "Label", name = "LABEL_SHOP_AVAILABLE_TIP", font = "sans16:fonts", textId = "DAY_SHOP_TIP",
+          x = 272, y = 410, maxWidth = 480, visible = false, color = scoreColour },
+        { class = "Sprite", name = "SPRITE_TARGET_ACHIEVED", image = "target_achieved:score_dialog", x = 380,
+          y = 446, alpha = 0 },
+        { class = "Sprite", name = "SPRITE_TARGET_EXPERT_ACHIEVED", image = "expert_achieved:score_dialog",
+          x = 524, y = 446, alpha = 0 },
+        { class = "Sprite", name = "fb", image = "panel:score_dialog", x = 232, y = 510, visible = false, alpha = 0,
+          children = {
+            { class = "Sprite", name = "fb_icon", x = 16, y = 25 },
+            { class = "Label", name = "fb_text", font = "sans16:fonts", x = 160, y = 24, maxWidth = 380,
+              wrapStyle = "word", color = scoreColour },
+            { class = "Button", name = "fb_post", image = "fb_post:score_dialog", x = 380, y = 90,
+              clickSound = "SOUND_BUTTON_CLICK", soundSection = "sound" },
+        } },
+        dayEndButton("retry", "BUTTON_RETRY", 312, 680),
+        dayEndButton("continue", "BUTTON_CONTINUE", 552, 680),
+    },
+}

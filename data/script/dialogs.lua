@@ -248,3 +248,83 @@ dialogs.player_select = {
         dialogButton("BUTTON_OK", "BUTTON_OK", 360, 380),
     },
 }
+
+-- ----- A played day: the shift boards, the episode card, the hint and the last announcement ---
+
+-- A board over the whole screen: the board and its caption, both centred on their places; the
+-- caption moves under the board once it has landed.
+local function shiftBoard(class, board, captionName, captionImage)
+    return {
+        class = class,
+        width = 1024,
+        height = 768,
+        autoEnlarge = false,
+        components = {
+            { class = "Sprite", name = "back", image = board, x = 512, y = 300, anchor = "center" },
+            { class = "Sprite", name = captionName, image = captionImage, x = 512, y = 340, anchor = "center" },
+        },
+    }
+end
+
+-- The level opens these as its shift opens and closes.
+dialogs.shift_start = shiftBoard("DialogShiftStart", "store_opens_board:gamescene", "level_starts",
+                                 "store_opens_caption:gamescene")
+dialogs.shift_close = shiftBoard("DialogShiftClose", "store_closes_board:gamescene", "level_closed",
+                                 "store_closes_caption:gamescene")
+
+-- The title card of a shift: the backdrop, the episode caption (one frame per episode) and the
+-- title, whose picture ("episode_titles" and the room) and frame the card chooses.
+dialogs.episode = {
+    class = "EpisodeDialog",
+    name = "episode",
+    autoCenter = true,
+    autoEnlarge = false,
+    width = 640,
+    height = 280,
+    components = {
+        { class = "Sprite", name = "back", image = "episode_back:gamescene" },
+        { class = "Sprite", name = "episode", image = "episode_caption:gamescene", x = 180, y = 40 },
+        { class = "Sprite", name = "title", image = "episode_titles1:gamescene", x = 40, y = 130 },
+    },
+}
+
+-- A hint: the header, the text (the box grows with it) and OK, in a cream frame whose corner
+-- the dialog turns into an arrow at the spot the hint is about. The name is how the game
+-- recognises an open hint.
+dialogs.hint = {
+    class = "DialogHint",
+    name = "DIALOG_HINT",
+    painter = "hint_painter",
+    autoEnlarge = false,
+    width = 320,
+    height = 140,
+    components = {
+        { class = "Label", name = "TIP_HEADER", font = "sansBold24:fonts", x = 24, y = 16,
+          color = { r = 0.35, g = 0.22, b = 0.12 } },
+        { class = "Label", name = "TIP_TEXT", font = "sans16:fonts", x = 24, y = 52, maxWidth = 272,
+          wrapStyle = "word", color = { r = 0.3, g = 0.2, b = 0.1 } },
+        { class = "Button", name = "BUTTON_OK", image = "BUTTON_OK:default", x = 80, y = 80,
+          clickSound = "SOUND_BUTTON_CLICK", overSound = "SOUND_BUTTON_OVER", soundSection = "sound" },
+    },
+}
+
+-- The announcement after the last day: over the whole screen, so that the calendar's confetti
+-- can fall across it; the picture (the sparkles go behind it), a word of thanks and the buttons.
+dialogs.gamecompleted = {
+    class = "CuvDialog",
+    name = "gamecompleted",
+    width = 1024,
+    height = 768,
+    autoEnlarge = false,
+    coverColor = { a = 0.5, r = 0, g = 0, b = 0 },
+    components = {
+        { class = "Sprite", name = "announcement_ep2", image = "announcement_ep2:calendar_scene", x = 212, y = 150 },
+        { class = "Label", name = "HEADER", font = "font_iphone_big:default", textId = "GAME_COMPLETED_HEADER",
+          x = 512, y = 260, anchor = "center", color = { r = 0.35, g = 0.22, b = 0.12 } },
+        { class = "Label", name = "TEXT", font = "sans16:fonts", textId = "GAME_COMPLETED_TEXT", x = 512, y = 320,
+          anchor = "center", color = { r = 0.3, g = 0.2, b = 0.1 } },
+        dialogButton("share", "BUTTON_SHARE", 232, 540),
+        dialogButton("invite", "BUTTON_INVITE", 432, 540),
+        dialogButton("back", "BUTTON_BACK", 632, 540),
+    },
+}

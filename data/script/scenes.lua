@@ -113,3 +113,59 @@ do
     end
     table.insert(scenes.calendar.sceneComponents, players)
 end
+
+-- ----- A played day ----------------------------------------------------------------------------
+
+-- The game scene's HUD: the HUD of blueprints.lua and the round menu button at the top right,
+-- which pauses the shift with the menu (the level switches it off during story scenes).
+local hudWithMenu = {}
+for key, value in pairs(gameHud) do
+    hudWithMenu[key] = value
+end
+hudWithMenu.children = {}
+for index, child in ipairs(gameHud.children) do
+    hudWithMenu.children[index] = child
+end
+table.insert(hudWithMenu.children, {
+    class = "Button",
+    name = "menu_button_round",
+    image = "menu_button_round:gamescene",
+    x = 952,
+    y = 8,
+    clickSound = "SOUND_BUTTON_CLICK",
+    overSound = "SOUND_BUTTON_OVER",
+    soundSection = "sound",
+    onClick = function(self)
+        if scene then
+            scene:cpp_handleCommand("menu", self)
+        end
+    end,
+})
+
+-- Where a shift is played: the scene loads the player's level, which builds the HUD ("gui").
+scenes.game = {
+    class = "SceneGame",
+    screenAlign = "center",
+    gui = hudWithMenu,
+}
+
+-- The calendar's game-completed announcement: confetti strips falling across the screen and
+-- sparkle clouds flying out from behind the picture (the dialog's middle).
+scenes.calendar.confettiSettings = {
+    num_confetti = 24,
+    confetti_min_frame_time = 60,
+    confetti_max_frame_time = 120,
+    confetti_min_duration_top_to_bottom = 3000,
+    confetti_max_duration_top_to_bottom = 6000,
+    confetti_min_movement_x = -80,
+    confetti_max_movement_x = 80,
+}
+scenes.calendar.sparkleSettings = {
+    sparkles_center_position = { x = 512, y = 330 },
+    sparkles_min_radius = 120,
+    sparkles_max_radius = 260,
+    sparkles_min_duration = 1200,
+    sparkles_max_duration = 2400,
+    num_initial_sparkles = 6,
+    num_continious_sparkles = 4,
+}

@@ -654,7 +654,7 @@ TEST_F(ApplicationTest, RunsTheBundledGame)
                 const std::shared_ptr<ParticleLibrary> dot =
                     self.getResourceManager()->getParticle("dot:particles");
                 ASSERT_TRUE(dot);
-                EXPECT_EQ(dot->getEmitterCount(), 5);
+                EXPECT_EQ(dot->getEmitterCount(), 7);
                 EXPECT_TRUE(dot->hasEmitter("fairy_dust"));
                 // So do the petals of the score banners, by the name the HUD asks for.
                 const std::shared_ptr<ParticleLibrary> daisies =

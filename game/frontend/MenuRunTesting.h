@@ -41,8 +41,9 @@ struct ProfileWalk
 };
 
 // From a calendar without open dialogs: its "players" button opens the list, "BUTTON_ADD" the
-// name dialog, the name is typed and Return takes it; the list is opened again, its first row
-// chosen and OK pressed.
+// name dialog, the name is typed and Return takes it; the calendar, entered again for the new
+// profile, asks whether it played before and is answered no; the list is opened again, its first
+// row chosen and OK pressed, which enters the calendar once more.
 inline std::vector<Step> addProfileThenChooseFirstSteps(const RunView& run, const std::string& name,
                                                         ProfileWalk& walk)
 {
@@ -61,13 +62,19 @@ inline std::vector<Step> addProfileThenChooseFirstSteps(const RunView& run, cons
              typeText(name);
              pressKey(SDLK_RETURN, SDL_SCANCODE_RETURN);
          }},
-        {"the new profile", [run] { return !run.dialog("new_player"); },
-         [run, &walk, openList] {
+        // Another current profile enters the calendar again, which asks the new profile once
+        // whether it played before.
+        {"the new profile",
+         [run] {
+             return !run.dialog("new_player") && run.settledOn("calendar") && run.shownDialog("NEW_PLAYER");
+         },
+         [run, &walk] {
              walk.namesAfterAdd = profileNames(run.app());
              walk.currentAfterAdd = currentProfileName(run.app());
              walk.listClosedByAdd = !run.dialog("player_select");
-             openList();
+             clickAt(run.partOf("NEW_PLAYER", "BUTTON_NO"));
          }},
+        {"the question answered", [run] { return run.current()->getDialogs().empty(); }, openList},
         {"the player list again", [run] { return run.shownDialog("player_select"); },
          [list, &walk] {
              walk.firstRowReopened = list()->getNameLabel(0)->getText().bytes();
@@ -75,7 +82,8 @@ inline std::vector<Step> addProfileThenChooseFirstSteps(const RunView& run, cons
          }},
         {"the first row chosen", [list] { return list() != nullptr; },
          [run] { clickAt(run.partOf("player_select", "BUTTON_OK")); }},
-        {"the player list closed", [run] { return !run.dialog("player_select"); },
+        {"the player list closed",
+         [run] { return !run.dialog("player_select") && run.settledOn("calendar"); },
          [run, &walk] { walk.currentAfterOk = currentProfileName(run.app()); }},
     };
 }

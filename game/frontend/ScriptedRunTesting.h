@@ -257,6 +257,12 @@ public:
         Ovra::Scene* scene = current();
         return scene && scene->getName() == name && scene->getState() == Ovra::Scene::StateActive;
     }
+    // Current and active with no change of scene asked for.
+    bool settledOn(const char* name) const
+    {
+        Ovra::SceneManager* scenes = m_app.getSceneManager().get();
+        return currentIs(name) && scenes && !scenes->getPendingScene();
+    }
     Ovra::GameNode* partOf(const char* name) const
     {
         return current() ? current()->findChild(name, true) : nullptr;

@@ -104,4 +104,32 @@ texts = {
     CTEXT_PLAYER_EXISTS = "There is already a player of this name. Please choose another one.",
     CTEXT_REMOVE_PLAYER_HEADER = "Remove player",
     CTEXT_REMOVE_PLAYER = "Remove this player and all of their progress?",
+
+    -- Hints: the header of every hint box, and one text per hint id ("HINT_" and the id).
+    HINT_HEAD = "Tip",
+    HINT_WrongItemOnTray = "That is not what this guest ordered. Click a product on the tray to throw it away.",
+    HINT_SpecialTreatGroup = "This group would love a special treat. Bring it to their table for a happy surprise.",
+    HINT_CupcakeBurn = "Take the cakes out in time, or they burn!",
+    HINT_DirtyTables = "Guests will not sit at a dirty table. Click it to clean it.",
+    HINT_NoTables = "All tables are taken. Serve quickly so that the waiting guests get a seat.",
+    HINT_SpecialTreatEffect = "The treat made the whole group happy: they will wait longer and tip more.",
+
+    -- The end of a day: the caption of today's score, the tips after a failed day (one per
+    -- failed day, in turn), the hint to the shop, the share panel ("%d" the episode) and the
+    -- message when sharing failed ("%s" the reason).
+    SCORE_SCORE_TODAY = "Today's score: ",
+    DAY_FAIL_TIP1 = "Tip: serve a whole order at once for a bonus.",
+    DAY_FAIL_TIP2 = "Tip: guests who wait too long leave angry. Seat them quickly.",
+    DAY_FAIL_TIP3 = "Tip: the shop's upgrades make every shift easier.",
+    DAY_SHOP_TIP = "You can afford something new in the shop!",
+    DAY_TARGET_ACHIEVED = "Target",
+    DAY_EXPERT_ACHIEVED = "Expert",
+    FACEBOOK_EPISODE_END = "You finished episode %d! Tell your friends.",
+    FACEBOOK_ERROR = "Sharing did not work: %s",
+    FACEBOOK_ERROR_HEADER = "Sharing",
+    BUTTON_SHARE = "Share",
+    BUTTON_INVITE = "Invite",
+    BUTTON_BACK = "Back",
+    GAME_COMPLETED_HEADER = "You did it!",
+    GAME_COMPLETED_TEXT = "The restaurant is a success. Thank you for playing!",
 }

@@ -174,7 +174,7 @@ TEST(ParticleFile, TheGamesDotFileHasItsSparkles)
     auto file = library.loadFile(io, "particles/dot.particles", error);
     ASSERT_TRUE(file) << error.bytes();
     ASSERT_TRUE(file->createTextures("particles/dot.particles"));
-    EXPECT_EQ(file->emitterCount(), 5);
+    EXPECT_EQ(file->emitterCount(), 7);
 
     // The dust bursts and is gone within a second and a half; the trail goes on.
     auto dust = file->createEmitter("fairy_dust");

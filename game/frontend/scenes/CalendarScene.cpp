@@ -317,6 +317,8 @@ void CalendarScene::handleCommand(const Ovra::utf8string& command, Ovra::GameNod
             app->showQuitMessage();
     } else if (command == "shop") {
         openShop();
+    } else if (command == "CHANGE_PLAYER" || command == "NEW_PLAYER") {
+        showCurrentPlayer();
     }
 }
 
@@ -349,6 +351,16 @@ void CalendarScene::openShop()
     manager->gotoScene(Ovra::SmartPtr<Ovra::Scene>(shop));
     if (auto* shopScene = dynamic_cast<ShopScene*>(shop))
         shopScene->showBackButton();
+}
+
+void CalendarScene::showCurrentPlayer()
+{
+    Ovra::SceneManager* manager = getSceneManager();
+    if (!manager)
+        return;
+    manager->setTransition("defaultTransition");
+    if (Ovra::Scene* calendar = manager->createScene("calendar", Ovra::utf8string()))
+        manager->gotoScene(Ovra::SmartPtr<Ovra::Scene>(calendar));
 }
 
 void CalendarScene::registerLuaClass(Ovra::LuaState* state)

@@ -36,7 +36,8 @@ public:
     // The sheets and days from the blueprints, the current day's glow, the music, the
     // game-completed announcement and, once per profile, the "played before" question.
     void build() override;
-    // "day" (from a node: its tag is the day), "play", "exit" and "shop".
+    // "day" (from a node: its tag is the day), "play", "exit", "shop", and "CHANGE_PLAYER" or
+    // "NEW_PLAYER" from the profile dialogs.
     void handleCommand(const Ovra::utf8string& command, Ovra::GameNode* sender) override;
 
     // Enables the unlocked days and shows the completed days' stars and mice.
@@ -81,6 +82,8 @@ private:
     void answerPlayedBefore(bool playedBefore);
     void playSelectedDay();
     void openShop();
+    // Another profile became current: the calendar is entered again to show its days.
+    void showCurrentPlayer();
 
     int m_SelectedDay = 1;
     bool m_CalendarSeenBefore = false;

@@ -315,6 +315,34 @@ TEST_F(CalendarSceneTest, ShopOpensWithTheBackButton)
     EXPECT_TRUE(shop->isBackButtonShown());
 }
 
+// The profile dialogs report a new or another current profile: its days must show, not the
+// previous profile's.
+TEST_F(CalendarSceneTest, AnotherProfileEntersTheCalendarAgainWithItsDays)
+{
+    for (const char* command : {"NEW_PLAYER", "CHANGE_PLAYER"}) {
+        unlock(1, 1, -1);
+        ASSERT_TRUE(open());
+        EXPECT_EQ(states(), "ecgs .... .... ....");
+        unlock(1, 3, -1);
+        calendar->handleCommand(command, nullptr);
+        auto* again = dynamic_cast<CalendarScene*>(target());
+        ASSERT_TRUE(again) << command;
+        EXPECT_NE(again, calendar.get()) << command;
+        const SmartPtr<CalendarScene> before = calendar;
+        calendar = SmartPtr<CalendarScene>(again);
+        // The fixture's transition waits for a request to end it.
+        frame();
+        auto* transition = dynamic_cast<Ovra::SceneTransition*>(manager->getCurrentSceneOrTransition());
+        ASSERT_TRUE(transition) << command;
+        transition->finish();
+        frame();
+        EXPECT_EQ(states(), "e... e... ecgs ....") << command;
+        manager->removeScene(before.get());
+        manager->removeScene(calendar.get());
+        calendar.reset();
+    }
+}
+
 TEST_F(CalendarSceneTest, MissingDayBlueprintLeavesTheDaysOutAndTheRestStands)
 {
     run("blueprints.calendar_day_item = nil");
