@@ -175,12 +175,14 @@ std::vector<MonkeyStep> Monkey::next(const MonkeyView& view)
         if (view.quitYes && view.quitNo) {
             m_awaitingQuestion = 0;
             const bool yes = unit() < kQuitYesShare;
-            ++m_counts[yes ? AnswerQuitYes : AnswerQuitNo];
+            m_last = yes ? AnswerQuitYes : AnswerQuitNo;
+            ++m_counts[m_last];
             click(steps, window, pointIn(view, yes ? &*view.quitYes : &*view.quitNo), SDL_BUTTON_LEFT, 1);
             return steps;
         }
     }
     const Gesture gesture = pick();
+    m_last = gesture;
     ++m_counts[gesture];
     switch (gesture) {
     case ClickTarget:

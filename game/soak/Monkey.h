@@ -83,6 +83,7 @@ public:
     int restFrames();
 
     const std::array<uint64_t, GestureCount>& counts() const { return m_counts; }
+    Gesture lastGesture() const { return m_last; }
     // Gestures aimed at a target, by the target's kind.
     const std::array<uint64_t, MonkeyTarget::KindCount>& aimedAt() const { return m_aimedAt; }
 
@@ -99,6 +100,7 @@ private:
     std::array<uint64_t, MonkeyTarget::KindCount> m_aimedAt{};
     // Gestures left to wait for the quit question after a close request.
     int m_awaitingQuestion = 0;
+    Gesture m_last = GestureCount;
 };
 
 } // namespace Cuv

@@ -25,6 +25,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 
 namespace Cuv {
 
@@ -163,8 +164,11 @@ bool SoakApp::mainLoopStep()
         SDL_PushEvent(&event);
         ++m_record.events;
     } else if (--m_rest <= 0) {
-        for (MonkeyStep& step : m_monkey.next(look()))
+        const MonkeyView view = look();
+        for (MonkeyStep& step : m_monkey.next(view))
             m_queue.push_back(step);
+        if (m_record.trace)
+            traceGesture(view);
         m_rest = m_monkey.restFrames();
     }
 
@@ -185,6 +189,20 @@ bool SoakApp::mainLoopStep()
         holdControl(false);
     observe();
     return going;
+}
+
+void SoakApp::traceGesture(const MonkeyView& view) const
+{
+    const Scene* scene = getSceneManager() ? getSceneManager()->getCurrentSceneOrTransition() : nullptr;
+    int x = -1, y = -1;
+    for (const MonkeyStep& step : m_queue)
+        if (step.event.type == SDL_MOUSEBUTTONDOWN) {
+            x = step.event.button.x, y = step.event.button.y;
+            break;
+        }
+    std::fprintf(stderr, "soak trace: frame %llu, scene %s, %zu targets: %s at %d,%d\n",
+                 static_cast<unsigned long long>(m_record.frames), scene ? scene->getName().c_str() : "none",
+                 view.targets.size(), Monkey::gestureName(m_monkey.lastGesture()), x, y);
 }
 
 void SoakApp::shutdown()

@@ -38,6 +38,7 @@ private:
     void sampleMemory(uint64_t now);
     void checkResources();
     void holdControl(bool down);
+    void traceGesture(const MonkeyView& view) const;
 
     Monkey& m_monkey;
     SoakRecord& m_record;

@@ -25,6 +25,8 @@ struct SoakRecord
     static const char* kindName(Kind kind);
 
     uint64_t seed = 0;
+    // Each gesture is written to standard error with where it went, for following a replay.
+    bool trace = false;
     int minutes = 0;
     uint64_t frames = 0;
     uint64_t events = 0;

@@ -2,7 +2,7 @@
 """Runs the soak program as a player's machine would hold it: private XDG folders, SDL's
 offscreen driver and OpenAL's null driver. Prints the program's summary; a crash or a sanitizer
 report fails the run too, with the end of the program's error output and the line that replays it.
-Usage: soak.py --program PATH --minutes M --seed N [--slow-frame-ms MS] [--data FOLDER] [--log FILE]
+Usage: soak.py --program PATH --minutes M --seed N [--slow-frame-ms MS] [--data FOLDER] [--log FILE] [--trace]
 (--log keeps the program's whole output, standard output then standard error.)"""
 import argparse
 import os
@@ -24,6 +24,7 @@ def main():
     parser.add_argument('--data')
     parser.add_argument('--slow-frame-ms', type=int)
     parser.add_argument('--log')
+    parser.add_argument('--trace', action='store_true', help='write every gesture to the log')
     args = parser.parse_args()
 
     home = tempfile.mkdtemp(prefix='cuvola-soak-')
@@ -42,6 +43,8 @@ def main():
         command = [os.path.abspath(args.program), '--seed', str(args.seed), '--minutes', str(args.minutes)]
         if args.slow_frame_ms:
             command += ['--slow-frame-ms', str(args.slow_frame_ms)]
+        if args.trace:
+            command += ['--trace', '1']
         if args.data:
             command += ['--data', os.path.abspath(args.data)]
         out_path, err_path = os.path.join(home, 'out.log'), os.path.join(home, 'err.log')

@@ -1,6 +1,7 @@
 // The soak program: the game played by the monkey for a number of minutes of game time on a
 // fixed frame step, restarted whenever the player quits, then the summary and the verdict.
-// Usage: cuvola_soak --seed N [--minutes M] [--slow-frame-ms MS] [--data FOLDER]. soak.py gives it private folders.
+// Usage: cuvola_soak --seed N [--minutes M] [--slow-frame-ms MS] [--trace 1] [--data FOLDER];
+// soak.py gives it private folders.
 #include "core/Assert.h"
 #include "core/DebugLog.h"
 #include "lua/LuaHost.h"
@@ -27,6 +28,7 @@ struct Options
     int minutes = 30;
     std::string data;
     double slowFrameMs = 1000.0;
+    bool trace = false;
 };
 
 bool parse(int argc, char** argv, Options& options)
@@ -41,6 +43,8 @@ bool parse(int argc, char** argv, Options& options)
             options.minutes = std::atoi(value);
         } else if (name == "--slow-frame-ms") {
             options.slowFrameMs = std::atof(value);
+        } else if (name == "--trace") {
+            options.trace = std::atoi(value) != 0;
         } else if (name == "--data") {
             options.data = value;
         } else {
@@ -74,13 +78,14 @@ int main(int argc, char** argv)
 {
     Options options;
     if (!parse(argc, argv, options)) {
-        std::fprintf(stderr, "usage: %s --seed N [--minutes M] [--slow-frame-ms MS] [--data FOLDER]\n", argv[0]);
+        std::fprintf(stderr, "usage: %s --seed N [--minutes M] [--slow-frame-ms MS] [--trace 1] [--data FOLDER]\n", argv[0]);
         return 2;
     }
     SoakRecord record;
     record.seed = options.seed;
     record.minutes = options.minutes;
     record.slowFrameLimitMs = options.slowFrameMs;
+    record.trace = options.trace;
     std::printf("soak: seed %llu, %d minutes\n", static_cast<unsigned long long>(options.seed), options.minutes);
     std::fflush(stdout);
 
