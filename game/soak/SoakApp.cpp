@@ -207,6 +207,9 @@ void SoakApp::traceGesture(const MonkeyView& view) const
 
 void SoakApp::shutdown()
 {
+    // Control is the platform's, which outlives this program: the next start must not find it held.
+    if (m_controlHeld)
+        holdControl(false);
     checkResources();
     CuvApp::shutdown();
 }
