@@ -51,21 +51,6 @@ SmartPtr<Ovra::GameNode> node(Ovra::GameNode* each)
     return SmartPtr<Ovra::GameNode>(each);
 }
 
-// Endless blinking between rest and blink: the ways there and back drawn from [500, 1200),
-// then the holds from [0, holdRange) (none for a range of 0).
-std::shared_ptr<Ovra::ModifierBlink> endlessBlink(Ovra::GameNode* client, float rest, float blink,
-                                                  int holdRange, Ovra::Random& random)
-{
-    const int toBlink = random.getInt(500, 1200);
-    const int toRest = random.getInt(500, 1200);
-    const int blinkHold = holdRange > 0 ? random.getInt(0, holdRange) : 0;
-    const int restHold = holdRange > 0 ? random.getInt(0, holdRange) : 0;
-    auto modifier =
-        std::make_shared<Ovra::ModifierBlink>(-1, rest, blink, toBlink, toRest, blinkHold, restHold);
-    modifier->setClient(node(client));
-    return modifier;
-}
-
 SmartPtr<Ovra::Label> optionLabel(Ovra::GameNode& parent, float x, float y, float scale, const LuaVar& textId)
 {
     SmartPtr<Ovra::Label> label(new Ovra::Label());
@@ -83,12 +68,6 @@ SmartPtr<Ovra::Label> optionLabel(Ovra::GameNode& parent, float x, float y, floa
 ChoiceMoment::ChoiceMoment()
 {
     setLuaClass("ChoiceMoment");
-}
-
-ChoiceMoment::~ChoiceMoment()
-{
-    m_buttons.clear();
-    m_beams.clear();
 }
 
 Ovra::Button* ChoiceMoment::getButton(size_t index) const
@@ -162,8 +141,14 @@ void ChoiceMoment::setup(const LuaVar& desc)
             new Ovra::Sprite(0.0f, 0.0f, image("choice_cloud_lights" + std::to_string(i) + ":room1_icons")));
         light->setAlpha(i == 1 ? 0.0f : 1.0f);
         m_cloud->addChild(node(light.get()));
+        // Endless blinking: the ways there and back, then the holds.
+        const int toBlink = random.getInt(500, 1200);
+        const int toRest = random.getInt(500, 1200);
+        const int blinkHold = random.getInt(0, 100);
+        const int restHold = random.getInt(0, 100);
         animations->add(Ovra::makeModifierAlpha(node(light.get()), 1.0f, 200))
-            ->add(endlessBlink(light.get(), 1.0f, 0.2f, 100, random));
+            ->add(Ovra::makeModifierBlink(node(light.get()), 1.0f, 0.2f, toBlink, toRest, blinkHold, restHold,
+                                          -1));
     }
 
     float spacing = 100.0f;
@@ -233,7 +218,10 @@ void ChoiceMoment::setup(const LuaVar& desc)
             const float r2 = random.getFloat(-16.0f, 16.0f);
             sparkle->setEmitterLocation(p.x + cloudX + r1, p.y + CloudY + r2);
             sparkle->play();
-            animations->add(endlessBlink(sparkle.get(), 1.0f, 0.0f, 0, random));
+            const int toBlink = random.getInt(500, 1200);
+            const int toRest = random.getInt(500, 1200);
+            animations->add(
+                Ovra::makeModifierBlink(node(sparkle.get()), 1.0f, 0.0f, toBlink, toRest, 0, 0, -1));
         }
         frameLeft += SparkleFrameStep;
     }

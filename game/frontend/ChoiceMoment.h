@@ -29,7 +29,6 @@ public:
     static constexpr float SparkleFrameStep = 430.0f;
 
     ChoiceMoment();
-    ~ChoiceMoment() override;
 
     // The sprite's keys, then the whole overlay from the group "choiceGroups"[choiceGroup]:
     // dim, cloud, lights, options, sparkles and heroine, fading in. A group that is missing

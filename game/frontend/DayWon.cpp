@@ -9,12 +9,12 @@
 #include "core/DebugLog.h"
 #include "core/Formatting.h"
 #include "frontend/Checkbook.h"
+#include "frontend/ClickHandler.h"
 #include "frontend/ShareLink.h"
 #include "frontend/scenes/SceneGame.h"
 #include "frontend/scenes/ShopScene.h"
 #include "level/EndLevelInfo.h"
 #include "lua/LuaClass.h"
-#include "lua/LuaHost.h"
 #include "lua/LuaState.h"
 #include "lua/LuaWrapper.h"
 #include "media/ModifierParticles.h"
@@ -82,15 +82,9 @@ std::shared_ptr<Ovra::Image> image(const utf8string& reference)
     return resources ? resources->getImage(reference) : nullptr;
 }
 
-LuaVar global(const char* name)
-{
-    Ovra::LuaState* state = Ovra::luaHost().luaState;
-    return state ? state->getGlobal(name).toLuaVar() : LuaVar();
-}
-
 int globalInt(const char* name)
 {
-    const LuaVar value = global(name);
+    const LuaVar value = luaGlobal(name);
     return value.isNumber() ? static_cast<int>(value.toNumber()) : 0;
 }
 
@@ -106,17 +100,6 @@ bool hasText(const utf8string& key)
     const Ovra::DataManager* data =
         Ovra::theApplication ? Ovra::theApplication->getDataManager().get() : nullptr;
     return data && data->hasText(key);
-}
-
-// Binds the button's "onClick" to a native call.
-void bindClick(Ovra::Button* button, std::function<void()> call)
-{
-    if (!button)
-        return;
-    Ovra::LuaTableRef entry = button->getCommandCallback();
-    Ovra::LuaState* state = entry.table().getState();
-    if (entry.table().isTable() && state && Ovra::pushWrapper(state, std::move(call)))
-        entry.popAssign();
 }
 
 SmartPtr<GameNode> node(GameNode* n)
@@ -274,7 +257,7 @@ void DayWon::showResult()
             next->setEnabled(true);
         m_shopTip = nullptr;
         if (!m_evenShift && player) {
-            const LuaVar shop = global("shopDesc");
+            const LuaVar shop = luaGlobal("shopDesc");
             const LuaVar room = shop.isTable() ? shop.getAt(info.room) : LuaVar();
             for (int k = 1; k <= 8 && room.isTable(); ++k) {
                 const LuaVar item = room.getAt(k);

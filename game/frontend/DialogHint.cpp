@@ -67,16 +67,6 @@ template <typename... A> void tellHintClosed(const Ovra::LuaVar& table, const A&
 
 } // namespace
 
-Ovra::SmartPtr<Ovra::iRefCountImpl> DialogHint::_Factory::create(const Ovra::LuaVar& desc)
-{
-    Ovra::SceneManager* manager = m_sceneManager;
-    if (!manager && Ovra::theApplication)
-        manager = Ovra::theApplication->getSceneManager().get();
-    Ovra::SmartPtr<DialogHint> dialog(new DialogHint(manager));
-    dialog->setup(desc);
-    return Ovra::SmartPtr<Ovra::iRefCountImpl>(dialog.get());
-}
-
 DialogHint::DialogHint(Ovra::SceneManager* sceneManager)
     : CuvDialog(sceneManager), m_flags(HintManager::DefaultFlags), m_closeCursor(1, this)
 {

@@ -21,17 +21,7 @@ class Level;
 class DialogHint : public CuvDialog
 {
 public:
-    // Makes hint dialogs for one scene manager; without one, for the application's.
-    class _Factory : public Ovra::Factory
-    {
-    public:
-        explicit _Factory(Ovra::SceneManager* sceneManager = nullptr) : m_sceneManager(sceneManager) {}
-        void registerLuaClass(Ovra::LuaState* state) override { DialogHint::registerLuaClass(state); }
-        Ovra::SmartPtr<Ovra::iRefCountImpl> create(const Ovra::LuaVar& desc) override;
-
-    private:
-        Ovra::SceneManager* m_sceneManager;
-    };
+    using _Factory = CuvDialogFactory<DialogHint>;
 
     explicit DialogHint(Ovra::SceneManager* sceneManager = nullptr);
     // Gives back a requested close cursor.

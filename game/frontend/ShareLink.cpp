@@ -15,9 +15,7 @@ namespace Cuv {
 using Ovra::LuaVar;
 using Ovra::utf8string;
 
-namespace {
-
-LuaVar global(const char* name)
+LuaVar luaGlobal(const char* name)
 {
     Ovra::LuaState* state = Ovra::luaHost().luaState;
     return state ? state->getGlobal(name).toLuaVar() : LuaVar();
@@ -25,11 +23,9 @@ LuaVar global(const char* name)
 
 utf8string globalText(const char* name)
 {
-    const LuaVar value = global(name);
+    const LuaVar value = luaGlobal(name);
     return value.isString() || value.isNumber() ? value.toString() : utf8string();
 }
-
-} // namespace
 
 utf8string getPartnerId()
 {
@@ -41,7 +37,7 @@ utf8string buildShareLink(const utf8string& action, const utf8string& id)
     Ovra::URL url(globalText("facebookPostURL"));
     url.setParameter("ac", action);
     url.setParameter("id", id);
-    const LuaVar languages = global("languageId");
+    const LuaVar languages = luaGlobal("languageId");
     if (languages.isTable()) {
         const LuaVar language = languages[Ovra::getLanguage()].toLuaVar();
         if (!language.isNil())

@@ -3,8 +3,14 @@
 #pragma once
 
 #include "core/utf8string.h"
+#include "lua/LuaVar.h"
 
 namespace Cuv {
+
+// The Lua global of that name in the application's state; nil without a state.
+Ovra::LuaVar luaGlobal(const char* name);
+// The global as text when it is a string or a number, else empty.
+Ovra::utf8string globalText(const char* name);
 
 // The partner the share links name.
 Ovra::utf8string getPartnerId();

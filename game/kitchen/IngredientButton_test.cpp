@@ -300,8 +300,9 @@ TEST_F(ButtonTest, EachStateStartsItsSoundsAndLoops)
         before = all.size();
         EXPECT_EQ(now, c.played) << c.setup << " " << c.state;
         EXPECT_EQ(button->getLoopedSample(), c.looped) << c.setup << " " << c.state;
-        if (!std::string(c.looped).empty())
+        if (!std::string(c.looped).empty()) {
             EXPECT_TRUE(m_kit->isSampleLooped(m_kit->channel(before - 1).sample)) << c.state;
+        }
     }
 }
 

@@ -159,7 +159,7 @@ TEST_F(HintManagerTest, ScriptsOpenHintsWithEveryKey)
         {"{ hintId = 'Tables', tip = 'sideways' }", 0x13F, true, false},
         {"{ hintId = 'Tables', showButton = false, closeOnClickAnywhere = true, onlyDuringGamePlay = false,"
          " blockInputToLevel = 'no' }",
-         0x13F & ~0x101u | 0x40, true, false},
+         (0x13F & ~0x101u) | 0x40, true, false},
         {"{ hintId = 'Tables', subject = 'stove', x = 300, y = 200, tip = 'topLeft' }", 0x13F, false, true},
         {"{ hintId = 'Tables', subject = 'nothing', offset = { x = 300, y = 200 } }", 0x13F, false, false},
         {"{ hintId = 'Tables', subject = lvl, target = 'stove' }", 0x13F, false, false},

@@ -6,6 +6,7 @@
 #include "app/CheatManager.h"
 #include "core/DebugLog.h"
 #include "core/WeakRef.h"
+#include "frontend/ClickHandler.h"
 #include "input/InputMessages.h"
 #include "lua/LuaClass.h"
 #include "lua/LuaWrapper.h"
@@ -47,14 +48,11 @@ void noteNoScene(const CuvDialog& dialog, const char* what)
 
 } // namespace
 
-Ovra::SmartPtr<Ovra::iRefCountImpl> CuvDialog::_Factory::create(const Ovra::LuaVar& desc)
+Ovra::SceneManager* dialogSceneManager(Ovra::SceneManager* given)
 {
-    Ovra::SceneManager* manager = m_sceneManager;
-    if (!manager && Ovra::theApplication)
-        manager = Ovra::theApplication->getSceneManager().get();
-    Ovra::SmartPtr<CuvDialog> dialog(new CuvDialog(manager));
-    dialog->setup(desc);
-    return Ovra::SmartPtr<Ovra::iRefCountImpl>(dialog.get());
+    if (!given && Ovra::theApplication)
+        return Ovra::theApplication->getSceneManager().get();
+    return given;
 }
 
 CuvDialog::CuvDialog(Ovra::SceneManager* sceneManager) : Dialog(sceneManager)
@@ -232,17 +230,11 @@ Ovra::GameNode* bindButtonHandler(CuvDialog* dialog, const Ovra::utf8string& chi
     Ovra::GameNode* child = dialog->findChild(childName, true);
     if (!child)
         return nullptr;
-    Ovra::LuaTableRef entry = child->getCommandCallback();
-    Ovra::LuaState* state = entry.table().getState();
-    if (!entry.table().isTable() || !state)
-        return child;
     // Weak: a script may keep the handler and call it after the dialog is gone.
-    std::function<void()> call = [weak = Ovra::WeakRef<CuvDialog>(dialog), action = std::move(action)] {
+    bindClick(child, [weak = Ovra::WeakRef<CuvDialog>(dialog), action = std::move(action)] {
         if (const Ovra::SmartPtr<CuvDialog> target = weak.lock())
             action(*target);
-    };
-    if (Ovra::pushWrapper(state, std::move(call)))
-        entry.popAssign();
+    });
     return child;
 }
 

@@ -14,20 +14,30 @@ class ModifierGroup;
 
 namespace Cuv {
 
+// The scene manager a new dialog belongs to: the one given, else the application's.
+Ovra::SceneManager* dialogSceneManager(Ovra::SceneManager* given);
+
+// Makes game dialogs of class T for one scene manager; without one, for the application's.
+template <class T> class CuvDialogFactory : public Ovra::Factory
+{
+public:
+    explicit CuvDialogFactory(Ovra::SceneManager* sceneManager = nullptr) : m_sceneManager(sceneManager) {}
+    void registerLuaClass(Ovra::LuaState* state) override { T::registerLuaClass(state); }
+    Ovra::SmartPtr<Ovra::iRefCountImpl> create(const Ovra::LuaVar& desc) override
+    {
+        Ovra::SmartPtr<T> dialog(new T(dialogSceneManager(m_sceneManager)));
+        dialog->setup(desc);
+        return Ovra::SmartPtr<Ovra::iRefCountImpl>(dialog.get());
+    }
+
+private:
+    Ovra::SceneManager* m_sceneManager;
+};
+
 class CuvDialog : public Ovra::Dialog
 {
 public:
-    // Makes game dialogs for one scene manager; without one, for the application's.
-    class _Factory : public Ovra::Factory
-    {
-    public:
-        explicit _Factory(Ovra::SceneManager* sceneManager = nullptr) : m_sceneManager(sceneManager) {}
-        void registerLuaClass(Ovra::LuaState* state) override { CuvDialog::registerLuaClass(state); }
-        Ovra::SmartPtr<Ovra::iRefCountImpl> create(const Ovra::LuaVar& desc) override;
-
-    private:
-        Ovra::SceneManager* m_sceneManager;
-    };
+    using _Factory = CuvDialogFactory<CuvDialog>;
 
     explicit CuvDialog(Ovra::SceneManager* sceneManager = nullptr);
     ~CuvDialog() override;

@@ -7,16 +7,6 @@
 
 namespace Cuv {
 
-Ovra::SmartPtr<Ovra::iRefCountImpl> DialogHelp::_Factory::create(const Ovra::LuaVar& desc)
-{
-    Ovra::SceneManager* manager = m_sceneManager;
-    if (!manager && Ovra::theApplication)
-        manager = Ovra::theApplication->getSceneManager().get();
-    Ovra::SmartPtr<DialogHelp> dialog(new DialogHelp(manager));
-    dialog->setup(desc);
-    return Ovra::SmartPtr<Ovra::iRefCountImpl>(dialog.get());
-}
-
 DialogHelp::DialogHelp(Ovra::SceneManager* sceneManager) : CuvDialog(sceneManager)
 {
     setLuaClass("DialogHelp");

@@ -16,16 +16,7 @@ namespace Cuv {
 class DialogHelp : public CuvDialog
 {
 public:
-    class _Factory : public Ovra::Factory
-    {
-    public:
-        explicit _Factory(Ovra::SceneManager* sceneManager = nullptr) : m_sceneManager(sceneManager) {}
-        void registerLuaClass(Ovra::LuaState* state) override { DialogHelp::registerLuaClass(state); }
-        Ovra::SmartPtr<Ovra::iRefCountImpl> create(const Ovra::LuaVar& desc) override;
-
-    private:
-        Ovra::SceneManager* m_sceneManager;
-    };
+    using _Factory = CuvDialogFactory<DialogHelp>;
 
     explicit DialogHelp(Ovra::SceneManager* sceneManager = nullptr);
     ~DialogHelp() override;

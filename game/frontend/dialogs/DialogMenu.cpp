@@ -46,16 +46,6 @@ void askThenRun(Ovra::SceneManager* manager, Ovra::Scene* scene, const char* tex
 
 } // namespace
 
-Ovra::SmartPtr<Ovra::iRefCountImpl> DialogMenu::_Factory::create(const Ovra::LuaVar& desc)
-{
-    Ovra::SceneManager* manager = m_sceneManager;
-    if (!manager && Ovra::theApplication)
-        manager = Ovra::theApplication->getSceneManager().get();
-    Ovra::SmartPtr<DialogMenu> dialog(new DialogMenu(manager));
-    dialog->setup(desc);
-    return Ovra::SmartPtr<Ovra::iRefCountImpl>(dialog.get());
-}
-
 DialogMenu::DialogMenu(Ovra::SceneManager* sceneManager) : CuvDialog(sceneManager)
 {
     setLuaClass("DialogMenu");

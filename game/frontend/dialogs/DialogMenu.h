@@ -13,16 +13,7 @@ namespace Cuv {
 class DialogMenu : public CuvDialog
 {
 public:
-    class _Factory : public Ovra::Factory
-    {
-    public:
-        explicit _Factory(Ovra::SceneManager* sceneManager = nullptr) : m_sceneManager(sceneManager) {}
-        void registerLuaClass(Ovra::LuaState* state) override { DialogMenu::registerLuaClass(state); }
-        Ovra::SmartPtr<Ovra::iRefCountImpl> create(const Ovra::LuaVar& desc) override;
-
-    private:
-        Ovra::SceneManager* m_sceneManager;
-    };
+    using _Factory = CuvDialogFactory<DialogMenu>;
 
     explicit DialogMenu(Ovra::SceneManager* sceneManager = nullptr);
 

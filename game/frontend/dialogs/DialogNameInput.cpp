@@ -65,16 +65,6 @@ std::shared_ptr<Ovra::ModifierLocationWave> makeWave(Ovra::Sprite* note, int per
 
 } // namespace
 
-Ovra::SmartPtr<Ovra::iRefCountImpl> DialogNameInput::_Factory::create(const Ovra::LuaVar& desc)
-{
-    Ovra::SceneManager* manager = m_sceneManager;
-    if (!manager && Ovra::theApplication)
-        manager = Ovra::theApplication->getSceneManager().get();
-    Ovra::SmartPtr<DialogNameInput> dialog(new DialogNameInput(manager));
-    dialog->setup(desc);
-    return Ovra::SmartPtr<Ovra::iRefCountImpl>(dialog.get());
-}
-
 DialogNameInput::DialogNameInput(Ovra::SceneManager* sceneManager) : CuvDialog(sceneManager)
 {
     setLuaClass("DialogNameInput");

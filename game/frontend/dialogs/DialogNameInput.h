@@ -14,16 +14,7 @@ namespace Cuv {
 class DialogNameInput : public CuvDialog
 {
 public:
-    class _Factory : public Ovra::Factory
-    {
-    public:
-        explicit _Factory(Ovra::SceneManager* sceneManager = nullptr) : m_sceneManager(sceneManager) {}
-        void registerLuaClass(Ovra::LuaState* state) override { DialogNameInput::registerLuaClass(state); }
-        Ovra::SmartPtr<Ovra::iRefCountImpl> create(const Ovra::LuaVar& desc) override;
-
-    private:
-        Ovra::SceneManager* m_sceneManager;
-    };
+    using _Factory = CuvDialogFactory<DialogNameInput>;
 
     // Periods of the notes' waves: note n (1 to 4) moves up and down over
     // NoteVerticalMs - NoteVerticalStepMs * (n - 1) and sideways over

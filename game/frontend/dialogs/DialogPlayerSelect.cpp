@@ -36,16 +36,6 @@ int profileCount()
 
 } // namespace
 
-Ovra::SmartPtr<Ovra::iRefCountImpl> DialogPlayerSelect::_Factory::create(const Ovra::LuaVar& desc)
-{
-    Ovra::SceneManager* manager = m_sceneManager;
-    if (!manager && Ovra::theApplication)
-        manager = Ovra::theApplication->getSceneManager().get();
-    Ovra::SmartPtr<DialogPlayerSelect> dialog(new DialogPlayerSelect(manager));
-    dialog->setup(desc);
-    return Ovra::SmartPtr<Ovra::iRefCountImpl>(dialog.get());
-}
-
 DialogPlayerSelect::DialogPlayerSelect(Ovra::SceneManager* sceneManager) : CuvDialog(sceneManager)
 {
     setLuaClass("DialogPlayerSelect");

@@ -20,16 +20,7 @@ class DialogYesNo;
 class DialogPlayerSelect : public CuvDialog
 {
 public:
-    class _Factory : public Ovra::Factory
-    {
-    public:
-        explicit _Factory(Ovra::SceneManager* sceneManager = nullptr) : m_sceneManager(sceneManager) {}
-        void registerLuaClass(Ovra::LuaState* state) override { DialogPlayerSelect::registerLuaClass(state); }
-        Ovra::SmartPtr<Ovra::iRefCountImpl> create(const Ovra::LuaVar& desc) override;
-
-    private:
-        Ovra::SceneManager* m_sceneManager;
-    };
+    using _Factory = CuvDialogFactory<DialogPlayerSelect>;
 
     // Rows shown, and the most profiles the dialog lets the player make.
     static constexpr int RowCount = 5;

@@ -43,16 +43,6 @@ const char* const kDifficultySwitches[] = {"D0", "D1", "D2"};
 
 } // namespace
 
-Ovra::SmartPtr<Ovra::iRefCountImpl> DialogSettings::_Factory::create(const Ovra::LuaVar& desc)
-{
-    Ovra::SceneManager* manager = m_sceneManager;
-    if (!manager && Ovra::theApplication)
-        manager = Ovra::theApplication->getSceneManager().get();
-    Ovra::SmartPtr<DialogSettings> dialog(new DialogSettings(manager));
-    dialog->setup(desc);
-    return Ovra::SmartPtr<Ovra::iRefCountImpl>(dialog.get());
-}
-
 DialogSettings::DialogSettings(Ovra::SceneManager* sceneManager) : CuvDialog(sceneManager)
 {
     setLuaClass("DialogSettings");

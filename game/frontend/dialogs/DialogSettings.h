@@ -20,16 +20,7 @@ namespace Cuv {
 class DialogSettings : public CuvDialog
 {
 public:
-    class _Factory : public Ovra::Factory
-    {
-    public:
-        explicit _Factory(Ovra::SceneManager* sceneManager = nullptr) : m_sceneManager(sceneManager) {}
-        void registerLuaClass(Ovra::LuaState* state) override { DialogSettings::registerLuaClass(state); }
-        Ovra::SmartPtr<Ovra::iRefCountImpl> create(const Ovra::LuaVar& desc) override;
-
-    private:
-        Ovra::SceneManager* m_sceneManager;
-    };
+    using _Factory = CuvDialogFactory<DialogSettings>;
 
     explicit DialogSettings(Ovra::SceneManager* sceneManager = nullptr);
     ~DialogSettings() override;

@@ -13,16 +13,6 @@
 
 namespace Cuv {
 
-Ovra::SmartPtr<Ovra::iRefCountImpl> DialogShiftClose::_Factory::create(const Ovra::LuaVar& desc)
-{
-    Ovra::SceneManager* manager = m_sceneManager;
-    if (!manager && Ovra::theApplication)
-        manager = Ovra::theApplication->getSceneManager().get();
-    Ovra::SmartPtr<DialogShiftClose> dialog(new DialogShiftClose(manager));
-    dialog->setup(desc);
-    return Ovra::SmartPtr<Ovra::iRefCountImpl>(dialog.get());
-}
-
 DialogShiftClose::DialogShiftClose(Ovra::SceneManager* sceneManager) : CuvDialog(sceneManager)
 {
     setLuaClass("DialogShiftClose");

@@ -9,17 +9,7 @@ namespace Cuv {
 class DialogShiftClose : public CuvDialog
 {
 public:
-    // Makes boards for one scene manager; without one, for the application's.
-    class _Factory : public Ovra::Factory
-    {
-    public:
-        explicit _Factory(Ovra::SceneManager* sceneManager = nullptr) : m_sceneManager(sceneManager) {}
-        void registerLuaClass(Ovra::LuaState* state) override { DialogShiftClose::registerLuaClass(state); }
-        Ovra::SmartPtr<Ovra::iRefCountImpl> create(const Ovra::LuaVar& desc) override;
-
-    private:
-        Ovra::SceneManager* m_sceneManager;
-    };
+    using _Factory = CuvDialogFactory<DialogShiftClose>;
 
     explicit DialogShiftClose(Ovra::SceneManager* sceneManager = nullptr);
 

@@ -19,16 +19,6 @@
 
 namespace Cuv {
 
-Ovra::SmartPtr<Ovra::iRefCountImpl> DialogShiftStart::_Factory::create(const Ovra::LuaVar& desc)
-{
-    Ovra::SceneManager* manager = m_sceneManager;
-    if (!manager && Ovra::theApplication)
-        manager = Ovra::theApplication->getSceneManager().get();
-    Ovra::SmartPtr<DialogShiftStart> dialog(new DialogShiftStart(manager));
-    dialog->setup(desc);
-    return Ovra::SmartPtr<Ovra::iRefCountImpl>(dialog.get());
-}
-
 DialogShiftStart::DialogShiftStart(Ovra::SceneManager* sceneManager) : CuvDialog(sceneManager)
 {
     setLuaClass("DialogShiftStart");

@@ -11,17 +11,7 @@ namespace Cuv {
 class DialogShiftStart : public CuvDialog
 {
 public:
-    // Makes boards for one scene manager; without one, for the application's.
-    class _Factory : public Ovra::Factory
-    {
-    public:
-        explicit _Factory(Ovra::SceneManager* sceneManager = nullptr) : m_sceneManager(sceneManager) {}
-        void registerLuaClass(Ovra::LuaState* state) override { DialogShiftStart::registerLuaClass(state); }
-        Ovra::SmartPtr<Ovra::iRefCountImpl> create(const Ovra::LuaVar& desc) override;
-
-    private:
-        Ovra::SceneManager* m_sceneManager;
-    };
+    using _Factory = CuvDialogFactory<DialogShiftStart>;
 
     explicit DialogShiftStart(Ovra::SceneManager* sceneManager = nullptr);
     // Calls the current level's "shiftStartEnd".

@@ -39,16 +39,6 @@ Ovra::LuaTableRef clickEntry(Ovra::Button* button)
 
 } // namespace
 
-Ovra::SmartPtr<Ovra::iRefCountImpl> DialogYesNo::_Factory::create(const Ovra::LuaVar& desc)
-{
-    Ovra::SceneManager* manager = m_sceneManager;
-    if (!manager && Ovra::theApplication)
-        manager = Ovra::theApplication->getSceneManager().get();
-    Ovra::SmartPtr<DialogYesNo> dialog(new DialogYesNo(manager));
-    dialog->setup(desc);
-    return Ovra::SmartPtr<Ovra::iRefCountImpl>(dialog.get());
-}
-
 DialogYesNo::DialogYesNo(Ovra::SceneManager* sceneManager) : CuvDialog(sceneManager)
 {
     setLuaClass("DialogYesNo");

@@ -46,16 +46,6 @@ constexpr int FadeMs = 400;
 
 } // namespace
 
-SmartPtr<Ovra::iRefCountImpl> EpisodeDialog::_Factory::create(const Ovra::LuaVar& desc)
-{
-    Ovra::SceneManager* manager = m_sceneManager;
-    if (!manager && Ovra::theApplication)
-        manager = Ovra::theApplication->getSceneManager().get();
-    SmartPtr<EpisodeDialog> dialog(new EpisodeDialog(manager));
-    dialog->setup(desc);
-    return SmartPtr<Ovra::iRefCountImpl>(dialog.get());
-}
-
 EpisodeDialog::EpisodeDialog(Ovra::SceneManager* sceneManager) : CuvDialog(sceneManager)
 {
     setLuaClass("EpisodeDialog");

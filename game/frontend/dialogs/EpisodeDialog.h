@@ -14,17 +14,7 @@ namespace Cuv {
 class EpisodeDialog : public CuvDialog
 {
 public:
-    // Makes cards for one scene manager; without one, for the application's.
-    class _Factory : public Ovra::Factory
-    {
-    public:
-        explicit _Factory(Ovra::SceneManager* sceneManager = nullptr) : m_sceneManager(sceneManager) {}
-        void registerLuaClass(Ovra::LuaState* state) override { EpisodeDialog::registerLuaClass(state); }
-        Ovra::SmartPtr<Ovra::iRefCountImpl> create(const Ovra::LuaVar& desc) override;
-
-    private:
-        Ovra::SceneManager* m_sceneManager;
-    };
+    using _Factory = CuvDialogFactory<EpisodeDialog>;
 
     static constexpr int DefaultTrailDuration = 1500;
     static constexpr int DefaultDialogDuration = 2400;

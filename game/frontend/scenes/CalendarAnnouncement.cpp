@@ -8,8 +8,6 @@
 #include "core/WeakRef.h"
 #include "frontend/ClickHandler.h"
 #include "frontend/ShareLink.h"
-#include "lua/LuaHost.h"
-#include "lua/LuaState.h"
 #include "media/ParticleEffect.h"
 #include "modifiers/InstantModifiers.h"
 #include "modifiers/ModifierAlpha.h"
@@ -55,34 +53,35 @@ float readFloat(const LuaVar& table, const char* key)
     return value;
 }
 
-Ovra::PointF readPoint(const LuaVar& table, const char* key)
-{
-    Ovra::PointF point;
-    const LuaVar value = table.isTable() ? LuaVar(table[key]) : LuaVar();
-    if (!value.isTable())
-        return point;
-    if (!value.readFloat("x", point.x))
-        value.readFloatAt(1, point.x);
-    if (!value.readFloat("y", point.y))
-        value.readFloatAt(2, point.y);
-    return point;
-}
-
 Ovra::PointF windowUnits()
 {
     const Ovra::GameWindow* window = Ovra::hostWindow();
     return window ? Ovra::PointF{window->getUnitWidth(), window->getUnitHeight()} : Ovra::PointF{};
 }
 
-LuaVar global(const char* name)
-{
-    Ovra::LuaState* state = Ovra::luaHost().luaState;
-    return state ? state->getGlobal(name).toLuaVar() : LuaVar();
-}
-
 SmartPtr<Ovra::GameNode> node(Ovra::GameNode* each)
 {
     return SmartPtr<Ovra::GameNode>(each);
+}
+
+// A sparkle's flight: after a random delay it drifts off by a random offset while it fades out.
+// Answers the flight's last step, so the caller can say what follows it.
+Ovra::ModifierPtr flySparkle(Ovra::Scene* owner, const LuaVar& settings,
+                             const SmartPtr<Ovra::ParticleEffect>& effect)
+{
+    Ovra::Random& random = *Ovra::getGlobalRandom();
+    const int minRadius = readInt(settings, "sparkles_min_radius");
+    const int maxRadius = readInt(settings, "sparkles_max_radius");
+    const float offsetX = static_cast<float>(random.getInt(-minRadius, maxRadius));
+    const float offsetY = static_cast<float>(random.getInt(-minRadius, maxRadius));
+    const int duration =
+        random.getInt(readInt(settings, "sparkles_min_duration"), readInt(settings, "sparkles_max_duration"));
+    const SmartPtr<Ovra::GameNode> client = node(effect.get());
+    const Ovra::ModifierPtr fade = Ovra::addAnimationGroup(owner, utf8string())
+                                       ->add(Ovra::makeModifierDelay(random.getInt(0, SparkleMaxDelay)))
+                                       ->add(Ovra::makeModifierAlpha(client, 1.0f, 0.0f, duration));
+    fade->also(Ovra::makeModifierLocationLine(client, Ovra::PointF{offsetX, offsetY}, duration));
+    return fade;
 }
 
 // A session record of the analytics, when there are analytics.
@@ -162,11 +161,7 @@ void CalendarScene::showGameCompleted()
     if (sparkles.toBool() && !announcement)
         Ovra::debugLog("Calendar", "the announcement has no 'announcement_ep2': no sparkles");
     if (sparkles.isTable() && announcement) {
-        const int minRadius = readInt(sparkles, "sparkles_min_radius");
-        const int maxRadius = readInt(sparkles, "sparkles_max_radius");
-        const int minDuration = readInt(sparkles, "sparkles_min_duration");
-        const int maxDuration = readInt(sparkles, "sparkles_max_duration");
-        const Ovra::PointF centre = readPoint(sparkles, "sparkles_center_position");
+        const Ovra::PointF centre = LuaVar(sparkles["sparkles_center_position"]).toPoint();
         Ovra::ResourceManager* resources = Ovra::currentResourceManager();
         const auto library = resources ? resources->getParticle("sparklecloud:particles") : nullptr;
         auto makeSparkle = [&] {
@@ -177,17 +172,8 @@ void CalendarScene::showGameCompleted()
         };
         const int initial = readInt(sparkles, "num_initial_sparkles");
         for (int i = 0; i < initial; ++i) {
-            const float offsetX = static_cast<float>(random.getInt(-minRadius, maxRadius));
-            const float offsetY = static_cast<float>(random.getInt(-minRadius, maxRadius));
-            const int duration = random.getInt(minDuration, maxDuration);
             const SmartPtr<Ovra::ParticleEffect> effect = makeSparkle();
-            const Ovra::ModifierPtr fade =
-                Ovra::addAnimationGroup(this, utf8string())
-                    ->add(Ovra::makeModifierDelay(random.getInt(0, SparkleMaxDelay)))
-                    ->add(Ovra::makeModifierAlpha(node(effect.get()), 1.0f, 0.0f, duration));
-            fade->also(
-                Ovra::makeModifierLocationLine(node(effect.get()), Ovra::PointF{offsetX, offsetY}, duration));
-            fade->add(Ovra::makeModifierObsolete(node(effect.get())));
+            flySparkle(this, sparkles, effect)->add(Ovra::makeModifierObsolete(node(effect.get())));
             Ovra::GameNode::moveBehind(effect.get(), announcement);
         }
         const int continuous = readInt(sparkles, "num_continious_sparkles");
@@ -239,35 +225,24 @@ void CalendarScene::restartSparkle(const LuaVar& settings, const SmartPtr<Ovra::
 {
     if (!effect)
         return;
-    Ovra::Random& random = *Ovra::getGlobalRandom();
-    const int minRadius = readInt(settings, "sparkles_min_radius");
-    const int maxRadius = readInt(settings, "sparkles_max_radius");
-    const float offsetX = static_cast<float>(random.getInt(-minRadius, maxRadius));
-    const float offsetY = static_cast<float>(random.getInt(-minRadius, maxRadius));
-    const int duration =
-        random.getInt(readInt(settings, "sparkles_min_duration"), readInt(settings, "sparkles_max_duration"));
     effect->setX(0.0f);
     effect->setY(0.0f);
-    const SmartPtr<Ovra::GameNode> client = node(effect.get());
-    const Ovra::ModifierPtr fade = Ovra::addAnimationGroup(this, utf8string())
-                                       ->add(Ovra::makeModifierDelay(random.getInt(0, SparkleMaxDelay)))
-                                       ->add(Ovra::makeModifierAlpha(client, 1.0f, 0.0f, duration));
-    fade->also(Ovra::makeModifierLocationLine(client, Ovra::PointF{offsetX, offsetY}, duration));
-    fade->add(Ovra::ModifierFunction::create(
-        [self = Ovra::WeakRef<CalendarScene>(this), weak = Ovra::WeakRef<Ovra::ParticleEffect>(effect),
-         settings] {
-            const SmartPtr<CalendarScene> calendar = self.lock();
-            const SmartPtr<Ovra::ParticleEffect> sparkle = weak.lock();
-            if (calendar && sparkle && sparkle->getParent() && !sparkle->isObsolete())
-                calendar->restartSparkle(settings, sparkle);
-        },
-        client));
+    flySparkle(this, settings, effect)
+        ->add(Ovra::ModifierFunction::create(
+            [self = Ovra::WeakRef<CalendarScene>(this), weak = Ovra::WeakRef<Ovra::ParticleEffect>(effect),
+             settings] {
+                const SmartPtr<CalendarScene> calendar = self.lock();
+                const SmartPtr<Ovra::ParticleEffect> sparkle = weak.lock();
+                if (calendar && sparkle && sparkle->getParent() && !sparkle->isObsolete())
+                    calendar->restartSparkle(settings, sparkle);
+            },
+            node(effect.get())));
 }
 
 void CalendarScene::shareOnFacebook(const utf8string& subject)
 {
-    const LuaVar base = global("facebookPostURL");
-    if (!base.isString() || !Ovra::isOpenableUrl(base.toString())) {
+    // The link builder would turn a bare word into an openable address: the base is checked first.
+    if (!Ovra::isOpenableUrl(globalText("facebookPostURL"))) {
         Ovra::debugLog("Calendar", "no usable 'facebookPostURL': nothing shared");
         return;
     }
@@ -280,8 +255,7 @@ void CalendarScene::shareOnFacebook(const utf8string& subject)
 
 void CalendarScene::inviteFriends()
 {
-    const LuaVar address = global("facebookRequestURL");
-    if (!openShareLink(address.isString() || address.isNumber() ? address.toString() : utf8string()))
+    if (!openShareLink(globalText("facebookRequestURL")))
         return;
     LuaVar record = addSessionRecord("ingame_invite");
     if (record.isTable())

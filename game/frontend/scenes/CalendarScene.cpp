@@ -331,36 +331,18 @@ void CalendarScene::playSelectedDay()
     if (const std::shared_ptr<Ovra::AnimTree> tree = Ovra::modifierHost().animTree.lock())
         if (const Ovra::ModifierPtr cliffhanger = tree->findAnimation("cliffhangerAnimation"))
             Ovra::AnimTree::cancelAnimation(cliffhanger);
-    Ovra::SceneManager* manager = getSceneManager();
-    if (!manager)
-        return;
-    manager->setTransition("gameTransition");
-    if (Ovra::Scene* game = manager->createScene("game", Ovra::utf8string()))
-        manager->gotoScene(Ovra::SmartPtr<Ovra::Scene>(game));
+    enterScene("game", "gameTransition");
 }
 
 void CalendarScene::openShop()
 {
-    Ovra::SceneManager* manager = getSceneManager();
-    if (!manager)
-        return;
-    manager->setTransition("defaultTransition");
-    Ovra::Scene* shop = manager->createScene("shop", Ovra::utf8string());
-    if (!shop)
-        return;
-    manager->gotoScene(Ovra::SmartPtr<Ovra::Scene>(shop));
-    if (auto* shopScene = dynamic_cast<ShopScene*>(shop))
-        shopScene->showBackButton();
+    if (auto* shop = dynamic_cast<ShopScene*>(enterScene("shop")))
+        shop->showBackButton();
 }
 
 void CalendarScene::showCurrentPlayer()
 {
-    Ovra::SceneManager* manager = getSceneManager();
-    if (!manager)
-        return;
-    manager->setTransition("defaultTransition");
-    if (Ovra::Scene* calendar = manager->createScene("calendar", Ovra::utf8string()))
-        manager->gotoScene(Ovra::SmartPtr<Ovra::Scene>(calendar));
+    enterScene("calendar");
 }
 
 void CalendarScene::registerLuaClass(Ovra::LuaState* state)

@@ -49,17 +49,6 @@ public:
     // after each start of the game: the dialog "gamecompleted" with its back, share and invite
     // buttons, confetti ("confettiSettings") and sparkles ("sparkleSettings").
     void showGameCompleted();
-    // The share page of the subject, from the global "facebookPostURL"; a missing or
-    // unusable address opens nothing and records nothing.
-    void shareOnFacebook(const Ovra::utf8string& subject);
-    // The invite page: the text of the global "facebookRequestURL", as it is.
-    void inviteFriends();
-    // One fall of a confetti piece from the start y (its own, else above the window) to the
-    // window's bottom with a new colour, place, drift and speed; the next starts when it ends.
-    void setupConfettiPiece(const Ovra::LuaVar& settings, const Ovra::SmartPtr<Ovra::Sprite>& piece,
-                            bool keepY);
-    // One flight of a sparkle from the emitter's place, fading; the next starts when it ends.
-    void restartSparkle(const Ovra::LuaVar& settings, const Ovra::SmartPtr<Ovra::ParticleEffect>& effect);
 
     int getSelectedDay() const { return m_SelectedDay; }
     bool wasCalendarSeenBefore() const { return m_CalendarSeenBefore; }
@@ -75,6 +64,17 @@ public:
     static void registerLuaClass(Ovra::LuaState* state);
 
 private:
+    // The share page of the subject, from the global "facebookPostURL"; a missing or
+    // unusable address opens nothing and records nothing.
+    void shareOnFacebook(const Ovra::utf8string& subject);
+    // The invite page: the text of the global "facebookRequestURL", as it is.
+    void inviteFriends();
+    // One fall of a confetti piece from the start y (its own, else above the window) to the
+    // window's bottom with a new colour, place, drift and speed; the next starts when it ends.
+    void setupConfettiPiece(const Ovra::LuaVar& settings, const Ovra::SmartPtr<Ovra::Sprite>& piece,
+                            bool keepY);
+    // One flight of a sparkle from the emitter's place, fading; the next starts when it ends.
+    void restartSparkle(const Ovra::LuaVar& settings, const Ovra::SmartPtr<Ovra::ParticleEffect>& effect);
     // Builds one sheet with its days; null when the blueprint makes no sheet.
     Ovra::SmartPtr<Ovra::Sprite> makeSheet(const CuvPlayer& player, int episode, float x);
     void playCalendarMusic();

@@ -100,6 +100,18 @@ Ovra::Dialog* CuvScene::createMessageDialog(const Ovra::LuaVar& desc)
     return dialog.get();
 }
 
+Ovra::Scene* CuvScene::enterScene(const Ovra::utf8string& name, const Ovra::utf8string& transition)
+{
+    Ovra::SceneManager* manager = getSceneManager();
+    if (!manager)
+        return nullptr;
+    manager->setTransition(transition);
+    Ovra::Scene* scene = manager->createScene(name, Ovra::utf8string());
+    if (scene)
+        manager->gotoScene(Ovra::SmartPtr<Ovra::Scene>(scene));
+    return scene;
+}
+
 void CuvScene::registerLuaClass(Ovra::LuaState* state)
 {
     if (!Ovra::hasLuaClass("Scene", state))

@@ -48,6 +48,12 @@ public:
     // "CuvScene" on "Scene".
     static void registerLuaClass(Ovra::LuaState* state);
 
+protected:
+    // Goes to a new scene made from the description of that name, through the transition;
+    // answers it, null without a scene manager or when nothing was made.
+    Ovra::Scene* enterScene(const Ovra::utf8string& name,
+                            const Ovra::utf8string& transition = "defaultTransition");
+
 private:
     void removeOwnCheats();
 };

@@ -417,27 +417,15 @@ void SceneGame::gotoShop()
 {
     pauseLevel();
     clearLoadQueue();
-    Ovra::SceneManager* manager = getSceneManager();
-    if (!manager)
-        return;
-    manager->setTransition("defaultTransition");
-    Ovra::Scene* shop = manager->createScene("shop", Ovra::utf8string());
-    if (!shop)
-        return;
     // The shop takes its room from the player when it is built, which is the record's room.
-    manager->gotoScene(Ovra::SmartPtr<Ovra::Scene>(shop));
+    enterScene("shop");
 }
 
 void SceneGame::gotoCalendar()
 {
     pauseLevel();
     clearLoadQueue();
-    Ovra::SceneManager* manager = getSceneManager();
-    if (!manager)
-        return;
-    manager->setTransition("defaultTransition");
-    if (Ovra::Scene* calendar = manager->createScene("calendar", Ovra::utf8string()))
-        manager->gotoScene(Ovra::SmartPtr<Ovra::Scene>(calendar));
+    enterScene("calendar");
 }
 
 void SceneGame::retryLevel()
@@ -460,12 +448,7 @@ void SceneGame::startLevel(int room, int shift)
     setSuspended(true);
     if (m_level)
         m_level->setSuspended(true);
-    Ovra::SceneManager* manager = getSceneManager();
-    if (!manager)
-        return;
-    manager->setTransition("ingameTransition");
-    if (Ovra::Scene* game = manager->createScene("game", Ovra::utf8string()))
-        manager->gotoScene(Ovra::SmartPtr<Ovra::Scene>(game));
+    enterScene("game", "ingameTransition");
 }
 
 void SceneGame::registerLuaClass(Ovra::LuaState* state)

@@ -111,12 +111,7 @@ void SceneSplash::tick(int elapsedMs)
     if (!m_Finished || !m_SwitchPending)
         return;
     m_SwitchPending = false;
-    Ovra::SceneManager* manager = getSceneManager();
-    if (!manager)
-        return;
-    manager->setTransition("splashTransition");
-    if (Ovra::Scene* calendar = manager->createScene("calendar", Ovra::utf8string()))
-        manager->gotoScene(Ovra::SmartPtr<Ovra::Scene>(calendar));
+    enterScene("calendar", "splashTransition");
 }
 
 void SceneSplash::handleCommand(const Ovra::utf8string& command, Ovra::GameNode* /*sender*/)

@@ -6,10 +6,10 @@
 #include "app/DataManager.h"
 #include "core/DebugLog.h"
 #include "frontend/Checkbook.h"
+#include "frontend/ClickHandler.h"
 #include "frontend/scenes/ShopItem.h"
 #include "lua/LuaClass.h"
 #include "lua/LuaHost.h"
-#include "lua/LuaTableRef.h"
 #include "lua/LuaWrapper.h"
 #include "media/SoundManager.h"
 #include "player/CuvPlayer.h"
@@ -151,14 +151,10 @@ void ShopScene::onInitialize()
         if (status == 1 || status == 2) {
             item->showBought();
         } else if (Ovra::Button* button = item->getBuyButton()) {
-            Ovra::LuaTableRef entry = button->getCommandCallback();
-            Ovra::LuaState* buttonState = entry.table().getState();
-            std::function<void()> call = [weak = Ovra::WeakRef<ShopScene>(this), k] {
+            bindClick(button, [weak = Ovra::WeakRef<ShopScene>(this), k] {
                 if (const SmartPtr<ShopScene> scene = weak.lock())
                     scene->buy(k);
-            };
-            if (entry.table().isTable() && buttonState && Ovra::pushWrapper(buttonState, std::move(call)))
-                entry.popAssign();
+            });
         }
     }
 
@@ -173,12 +169,7 @@ void ShopScene::onInitialize()
 void ShopScene::handleCommand(const utf8string& command, Ovra::GameNode* sender)
 {
     if (command == "continue") {
-        Ovra::SceneManager* manager = getSceneManager();
-        if (!manager)
-            return;
-        manager->setTransition("defaultTransition");
-        if (Ovra::Scene* calendar = manager->createScene("calendar", utf8string()))
-            manager->gotoScene(SmartPtr<Ovra::Scene>(calendar));
+        enterScene("calendar");
     } else if (command == "close_items") {
         for (ShopItem* item : m_items)
             if (item != sender)
