@@ -108,4 +108,56 @@ done
 sox "${bass[@]}" "$work/bass.wav"
 sox -m "$work/melody.wav" "$work/bass.wav" -C "$quality" "$music/cuvola.ogg" norm -3
 
+# The first room's further sounds. A guest sitting down: a soft low knock. A guest leaving
+# angry: a grumble falling under a door's thud. Money floating up: a bright blip, or a dull
+# falling one when it is taken away. The score crossing the target or the expert: a rising
+# chord of three or four notes; falling back under them: two notes sinking.
+tone "$sounds/customer_sits.ogg" 0.15 pluck %-17
+tone "$work/grumble.wav" 0.35 sawtooth 200-120
+tone "$work/thud.wav" 0.12 sine 90-50
+sox "$work/grumble.wav" "$work/thud.wav" -C "$quality" "$sounds/customer_leaves_angry.ogg"
+tone "$sounds/floater_positive.ogg" 0.12 sine 1500-2100
+tone "$sounds/floater_negative.ogg" 0.2 sine 500-300
+chord() {
+  local out="$1"
+  shift
+  local parts=() i=0
+  for note in "$@"; do
+    tone "$work/chord$i.wav" 0.12 pluck "%$note"
+    parts+=("$work/chord$i.wav")
+    i=$((i + 1))
+  done
+  sox "${parts[@]}" -C "$quality" "$out"
+}
+chord "$sounds/target_reached.ogg" 0 4 7
+chord "$sounds/expert_reached.ogg" 7 12 16 19
+chord "$sounds/target_lost.ogg" 4 -1
+# The oven: a low warm rumble that loops while it bakes, a bell when the bake is done and a
+# sour buzz when it burns. The loop is cut from the middle of a longer noise, once its filter has
+# settled, and wobbles a whole number of times a second, so it repeats without a seam.
+sox -n -r "$rate" -c 1 -C "$quality" "$sounds/oven_baking.ogg" synth 2 pinknoise synth 2 sine amod 3 \
+  lowpass 400 trim 0.5 1 norm -10
+tone "$sounds/oven_ready.ogg" 0.35 pluck %16 sine 1400
+tone "$sounds/oven_burnt.ogg" 0.4 square 150-120
+# Juice poured: a short burble rising as the glass fills. A topping spooned on: a soft plop. A
+# cake taken from the case: the glass door's click.
+sox -n -r "$rate" -c 1 -C "$quality" "$sounds/juice_pour.ogg" synth 0.4 pinknoise synth 0.4 sine amod 12 \
+  bandpass 1000 2q fade q 0.02 0.4 0.1 norm -6
+tone "$sounds/topping.ogg" 0.12 sine 400-180
+tone "$sounds/cake_taken.ogg" 0.05 pluck %30
+# The entertainer at work: a whistled tune of eight notes, each fading to silence before the
+# next, so the two seconds loop without a seam.
+tune=(12 16 19 16 24 19 16 12)
+parts=()
+for i in "${!tune[@]}"; do
+  sox -n -r "$rate" -c 1 "$work/tune$i.wav" synth 0.25 sine "%${tune[$i]}" fade q 0.02 0.25 0.08 vol 0.5
+  parts+=("$work/tune$i.wav")
+done
+sox "${parts[@]}" -C "$quality" "$sounds/entertain_loop.ogg" norm -6
+# The event: a call of two quick rising horn notes, and a happy jingle when its order is done.
+chord "$sounds/event_shout.ogg" 7 12
+chord "$sounds/event_good.ogg" 12 16 19
+# The counter's bell.
+tone "$sounds/bell.ogg" 0.5 sine 1760 sine 2640
+
 ls -l "$sounds" "$music"

@@ -72,6 +72,8 @@ return {
         { file = "script/objects.lua" },
         { file = "script/kitchen.lua" },
         { file = "script/shop.lua" },
+        -- The story's shifts and choices.
+        { file = "script/shifts.lua" },
     } },
     -- Below the game tree and the animation tree; makes scenes from the tables loaded above.
     -- The game switches to "splash" itself once everything is made.

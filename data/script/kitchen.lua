@@ -143,3 +143,63 @@ end
 function CakeDisplay:listPossibleIngredients()
     return { self.ingredientName }
 end
+
+-- ----- Room 1's further buttons ----------------------------------------------------------
+
+-- The cake display shows its count: the picture follows the cakes held, nothing more to say.
+function CakeDisplay:onDisplayStockChange()
+end
+
+-- A bigger display (a shop upgrade) holds more and bakes sooner: the room's values decide once
+-- the level has folded the bought upgrades in, the class's numbers are the defaults.
+function CakeDisplay:applyValues()
+    if not level then
+        return
+    end
+    self.maxStock = level:calcValueI({ "maxCakes", self.maxCakes, self })
+    self.restockInterval = level:calcValueI({ "restockMs", self.restockMs, self })
+    self:resetStock()
+end
+
+-- The oven bakes a pie, keeps it warm a while, then burns it; like the coffee machine, a click
+-- on a cold or burnt oven bakes again. One frame per state.
+createClass("Oven", "CoffeeMachine")
+local Oven = getClass("Oven")
+Oven.prepareLoop = "SOUND_OVEN_BAKING:sound"
+Oven.availableSound = "SOUND_OVEN_READY:sound"
+Oven.decaySound = "SOUND_OVEN_BURNT:sound"
+Oven.ingredientName = "#pie"
+Oven.values = { prepareDuration = 6000, decayDelay = 15000, decayDuration = 6000 }
+
+-- A plain supply: always there, never runs out (the juice tap, the cream and berry bowls).
+createClass("Supply", "IngredientButton")
+local Supply = getClass("Supply")
+
+function Supply:init(desc)
+    self.doButtonBehavior = false
+end
+
+kitchenButton(Supply)
+
+function Supply:onClick()
+    return sendHero(self)
+end
+
+function Supply:onWorkFinish(task)
+    if self.takeSound then
+        self:playSample({ self.takeSound })
+    end
+    commitToTray(self)
+end
+
+function Supply:listPossibleIngredients()
+    return { self.ingredientName }
+end
+
+for class, ingredient in pairs({ JuiceTap = "#juice", CreamBowl = "#cream", BerryBowl = "#berries" }) do
+    createClass(class, "Supply")
+    getClass(class).ingredientName = ingredient
+end
+getClass("JuiceTap").takeSound = "SOUND_JUICE_POUR:sound"
+getClass("CreamBowl").takeSound = "SOUND_TOPPING:sound"
+getClass("BerryBowl").takeSound = "SOUND_TOPPING:sound"

@@ -5,3 +5,8 @@
 getClass("Object").allowWork = function(self, character)
     return true
 end
+
+-- What an object does when the stock it shows changes: by default nothing beyond the count
+-- sprite and the sound; an object with more to show gives its own.
+getClass("Object").onDisplayStockChange = function(self)
+end

@@ -15,13 +15,39 @@ shopInfo = {
     },
 }
 
+-- What each item does once bought: factors and summands of the levels' values (on the level,
+-- or on the named objects), and object variants chosen by the group's selection "upgrade"
+-- (the levels' "objects" list those).
 shopDesc = {
     {
-        { price = 100, upgradeGroup = "coffee_machine" },
-        { price = 100, upgradeGroup = "cake_display" },
+        -- Brews sooner, and the deluxe machine stands in the kitchen.
+        {
+            price = 100,
+            upgradeGroup = "coffee_machine",
+            valueMultipliers = { prepareDuration = { value = 0.6, object = "coffee" } },
+        },
+        -- Holds three more cakes and bakes them sooner.
+        {
+            price = 100,
+            upgradeGroup = "cake_display",
+            valueAdders = { maxCakes = { value = 3, object = "cakes" } },
+            valueMultipliers = { restockMs = { value = 0.75, object = "cakes" } },
+        },
+        -- The third table (a variant of the levels' slot "T3").
         { price = 200, upgradeGroup = "tables" },
-        { price = 200, upgradeGroup = "chairs" },
-        { price = 300, upgradeGroup = "floor" },
-        { price = 300, upgradeGroup = "decoration" },
+        -- One more product on the tray.
+        { price = 200, upgradeGroup = "tray", valueAdders = { maxTraySize = { value = 1 } } },
+        -- The new style: guests keep their patience longer in a nicer room.
+        {
+            price = 300,
+            upgradeGroup = "floor",
+            valueMultipliers = { moodDropTime = { value = 1.25 } },
+        },
+        -- The first week's gift: plants and lamps, and happier guests tip more.
+        {
+            price = 300,
+            upgradeGroup = "decoration",
+            valueAdders = { tipHappy = { value = 5 }, tipExstatic = { value = 5 } },
+        },
     },
 }

@@ -47,6 +47,13 @@
 #include "widgets/LabelInput.h"
 #include "widgets/Slider.h"
 #include "widgets/Switch.h"
+#include "actors/CuvCharacter.h"
+#include "actors/Hero.h"
+#include "kitchen/IngredientButton.h"
+#include "kitchen/Tray.h"
+#include "level/CuvLevel.h"
+#include "level/Event.h"
+#include "actors/Character.h"
 
 #include <gtest/gtest.h>
 
@@ -56,6 +63,9 @@
 #include <set>
 #include <string>
 #include <vector>
+#include <fstream>
+#include <regex>
+#include <sstream>
 
 namespace Cuv {
 namespace {
@@ -316,6 +326,16 @@ const std::vector<std::pair<std::string, int>> Images = {
     {"confetti_stroke_green:calendar_scene", 0},
     {"confetti_stroke_orange:calendar_scene", 0},
     {"announcement_ep2:calendar_scene", 0},
+    // Room 1's levels.
+    {"room1_floor:room1", 0},             {"room1_floor_fancy:room1", 0},
+    {"plate_right:room1", 2},             {"delivery_hatch:room1", 2},
+    {"COFFEE_MACHINE:gamescene", 4},      {"COFFEE_MACHINE_DELUXE:gamescene", 4},
+    {"CAKE_DISPLAY:gamescene", 6},        {"CAKE_DISPLAY_BIG:gamescene", 9},
+    {"OVEN:gamescene", 4},                {"pay_icon:icons", 4},
+    {"thunder:icons", 2},                 {"choice_cloud:room1_icons", 0},
+    {"choice_cloud_lights1:room1_icons", 0}, {"choice_cloud_lights2:room1_icons", 0},
+    {"choice_cloud_lightbeam:room1_icons", 0}, {"choice_ketria:room1_icons", 2},
+    {"choice_cleaner:room1_icons", 2},    {"choice_entertainer:room1_icons", 2},
 };
 // Images that must have frames to run through: the score stars as the bar passes them, the
 // hint arrow's runs and the confetti strips.
@@ -431,34 +451,102 @@ const std::vector<std::string> BrandingFiles = {"branding/ios_publisher_qv.jpg",
 // Rooms with a shop, and how many items each offers.
 const std::vector<std::pair<int, int>> ShopRooms = {{1, 6}};
 
+// Rooms with a shift plan, and its levels with what each offers: the level file, its shift
+// and index, whether it is played, its products (ascending) and the people in it (the helper
+// chosen: the cleaner).
+struct LevelCase
+{
+    std::string file;
+    int shift;
+    int index;
+    bool played;
+    std::string products;
+    std::vector<std::string> people;
+};
+const std::string AllProducts = "#cake #coffee #juice #pie #pie#cream#berries";
+const std::vector<LevelCase> Levels = {
+    {"script/levels/room1_shift1.lua", 1, 1, true, "#coffee #juice", {"hero"}},
+    {"script/levels/room1_shift2_story.lua", 2, 1, false, "#cake #coffee #juice", {"hero", "cleaner", "entertainer"}},
+    {"script/levels/room1_shift2.lua", 2, 2, true, "#cake #coffee #juice", {"hero"}},
+    {"script/levels/room1_shift3.lua", 3, 1, true, "#cake #coffee #juice #pie", {"hero", "cleaner"}},
+    {"script/levels/room1_shift4.lua", 4, 1, true, AllProducts, {"hero", "cleaner"}},
+    {"script/levels/room1_shift4_story.lua", 4, 2, false, AllProducts, {"hero", "cleaner"}},
+};
+// Every animation a person plays, with the facings it is played in.
+struct Play
+{
+    std::string who; // a person of the level, or a customer type
+    std::string animation;
+    std::vector<std::string> facings;
+};
+const std::vector<std::string> Facings = {"down", "up", "left", "right"};
+const std::vector<std::string> Sides = {"left", "right"};
+const std::vector<Play> Plays = {
+    {"hero", "", Facings},        {"hero", "walk", Facings},         {"hero", "clean", {"up"}},
+    {"hero", "fidget", {"down"}}, {"cleaner", "", Facings},          {"cleaner", "walk", Facings},
+    {"cleaner", "clean", {"up"}}, {"cleaner", "fidget", {"down"}},   {"entertainer", "", Facings},
+    {"entertainer", "walk", Facings}, {"entertainer", "entertain", {"up"}}, {"entertainer", "fidget", {"down"}},
+    {"cust1", "walk", Facings},   {"cust1", "sit", Sides},           {"cust1", "order", Sides},
+    {"cust1", "read", Sides},     {"cust1", "eat", Sides},           {"cust1", "drink", Sides},
+    {"cust2", "walk", Facings},   {"cust2", "sit", Sides},           {"cust2", "order", Sides},
+    {"cust2", "read", Sides},     {"cust2", "eat", Sides},           {"cust2", "drink", Sides},
+};
+// The scripts of the levels and of the classes they make, scanned for the resources
+// ("name:section") and texts they name.
+const std::vector<std::string> LevelScripts = {
+    "script/levels/room1.lua",        "script/levels/room1_plan.lua",        "script/levels/room1_shift1.lua",
+    "script/levels/room1_shift2.lua", "script/levels/room1_shift2_story.lua", "script/levels/room1_shift3.lua",
+    "script/levels/room1_shift4.lua", "script/levels/room1_shift4_story.lua", "script/kitchen.lua",
+    "script/characters.lua",          "script/shifts.lua",                    "script/animations/room1_animations.lua",
+};
+const std::regex TextId("\"((?:STORY|HINT|CHOICE|EVENT|NEW|PRODUCT|INTRO|HERO|TEXT_MONEY)_[A-Z0-9_]+)\"");
+const std::regex Resource("\"([A-Za-z0-9_#]+):([a-z0-9_]+)\"");
+
 // ----- The check -----------------------------------------------------------------------------
 
 class BundledContentTest : public Ovra::testing::ApplicationTest
 {
 protected:
     // Runs the bundled package until its first frame and hands it to check.
-    void withPackage(const std::function<void(Ovra::testing::RecordingApp&)>& check)
+    // With inScene, the check waits until that scene is the current one (a level builds its HUD
+    // and tray from the current scene).
+    void withPackage(const std::function<void(Ovra::testing::RecordingApp&)>& check, const char* inScene = nullptr)
     {
         ScopedHeadlessPlatform platform;
         Ovra::testing::TempFolder runtime;
         SingleInstanceGuard::setRuntimeFolderOverride(utf8string(runtime.path()));
         Ovra::Testing::FakeClock clock;
+        bool asked = false, checked = false;
         const int status = runApp([&](Ovra::testing::RecordingApp& app) {
             app.setProgramDir(OVRA_SOURCE_DIR "/data");
             app.setClock(clock);
             app.realWindow = true;
-            app.maxPasses = 10;
+            app.maxPasses = inScene ? 400 : 10;
             app.afterFactories = [](Ovra::testing::RecordingApp& self) {
                 registerGameFactories(*self.getObjectFactory());
             };
             app.onFrame = [&](Ovra::testing::RecordingApp& self, int) {
+                if (inScene) {
+                    SceneManager& scenes = *self.getSceneManager();
+                    const Scene* scene = scenes.getCurrentScene();
+                    if (!scene || scene->getName() != inScene || scene->getState() != Scene::StateActive) {
+                        if (!asked)
+                            scenes.gotoScene(SmartPtr<Scene>(scenes.createScene(utf8string(inScene), utf8string())));
+                        asked = true;
+                        // The switch runs as the scene manager's task would run it.
+                        scenes.run(50);
+                        return true;
+                    }
+                }
                 check(self);
+                checked = true;
                 self.quit();
                 return false;
             };
         });
         SingleInstanceGuard::setRuntimeFolderOverride(utf8string());
         EXPECT_EQ(status, 0);
+        EXPECT_TRUE(checked) << (inScene ? inScene : "") << " never came";
     }
 };
 
@@ -791,6 +879,408 @@ TEST_F(BundledContentTest, TheLastDaysAnnouncementOpensWithItsConfettiAndSparkle
         EXPECT_GT(sparkles, 0);
         // A few of each: the announcement is shown on any machine that runs the game.
         EXPECT_LE(confetti + sparkles, 60);
+    });
+    EXPECT_EQ(countLogged("Missing image"), 0);
+}
+
+// ----- Room 1's levels ------------------------------------------------------------------------
+
+// Builds a level the way the game scene loads it; what the scripts printed (errors with their
+// tracebacks) goes to printed.
+SmartPtr<CuvLevel> buildLevel(Ovra::testing::RecordingApp& app, const std::string& file, std::string& printed)
+{
+    Level::unloadCurrentLevel();
+    LuaState& lua = *app.getLuaState();
+    for (const char* name : {"levelDesc", "level", "animationsDesc", "taskSystem", "event", "eventBar", "hero",
+                             "cleaner", "entertainer", "tray"})
+        lua.getGlobal(name) = LuaVar();
+    ::testing::internal::CaptureStdout();
+    Level::runLevelScript(utf8string(file));
+    const LuaVar desc = lua.getGlobals()["levelDesc"];
+    SmartPtr<CuvLevel> level;
+    if (desc.isTable())
+        level = app.getObjectFactory()->createAs<CuvLevel>(desc);
+    printed = ::testing::internal::GetCapturedStdout();
+    return level;
+}
+
+std::shared_ptr<CuvPlayer> playerAt(Ovra::testing::RecordingApp& app, const LevelCase& at)
+{
+    auto player = std::make_shared<CuvPlayer>("cook");
+    player->roomId = 1;
+    player->shiftId = at.shift;
+    player->level = at.index;
+    player->levelFile = utf8string(at.file);
+    player->selectUpgrade("room1_helper_type", "cleaner", true);
+    app.getPlayerManager()->setCurrentPlayer(player);
+    return player;
+}
+
+std::string joined(const LuaVar& list)
+{
+    std::vector<std::string> names;
+    for (auto it = list.begin(); it != list.end(); ++it)
+        names.push_back(it.value().toString().bytes());
+    std::sort(names.begin(), names.end());
+    std::string out;
+    for (const std::string& name : names)
+        out += (out.empty() ? "" : " ") + name;
+    return out;
+}
+
+// Every image a description names (its "image", in its "section" when it gives one), at any
+// depth: variants and their parts included.
+void collectImages(const LuaVar& desc, std::set<std::string>& images, int depth = 0)
+{
+    if (!desc.isTable() || depth > 8)
+        return;
+    const LuaVar image = desc.rawGet("image");
+    const LuaVar section = desc.rawGet("section");
+    if (image.isString()) {
+        std::string name = image.toString().bytes();
+        if (section.isString() && name.find(':') == std::string::npos)
+            name += ":" + section.toString().bytes();
+        images.insert(name);
+    }
+    for (auto it = desc.begin(); it != desc.end(); ++it)
+        collectImages(it.value(), images, depth + 1);
+}
+
+TEST_F(BundledContentTest, EveryLevelOfTheShiftsBuildsWithItsProductsPeopleAndPictures)
+{
+    withPackage([](Ovra::testing::RecordingApp& app) {
+        LuaState& lua = *app.getLuaState();
+        ResourceManager& resources = *app.getResourceManager();
+        // The shifts table lists exactly these levels, in this order.
+        const LuaVar shifts = lua.getGlobal("shifts").toLuaVar();
+        std::vector<std::string> listed;
+        for (int shift = 1; shift <= 4; ++shift)
+            for (int index = 1; shifts.getAt(1).getAt(shift).getAt(index).isTable(); ++index)
+                listed.push_back(shifts.getAt(1).getAt(shift).getAt(index).getAt(1).toString().bytes());
+        std::vector<std::string> planned;
+        for (const LevelCase& at : Levels)
+            planned.push_back(at.file);
+        EXPECT_EQ(listed, planned);
+
+        std::set<std::string> offered, images;
+        for (const LevelCase& at : Levels) {
+            const std::shared_ptr<CuvPlayer> player = playerAt(app, at);
+            std::string printed;
+            const SmartPtr<CuvLevel> level = buildLevel(app, at.file, printed);
+            ASSERT_TRUE(level) << at.file;
+            EXPECT_EQ(printed.find("error"), std::string::npos) << at.file << "\n" << printed;
+            EXPECT_EQ(level->getIsGamePlayLevel(), at.played) << at.file;
+            if (at.played) {
+                // A reachable target, below the expert score, over a shift of about 90 s.
+                EXPECT_GT(level->getTargetScore(), 0) << at.file;
+                EXPECT_LT(level->getTargetScore(), level->getExpertScore()) << at.file;
+                EXPECT_GE(level->getLevelDuration(), 80000) << at.file;
+                EXPECT_LE(level->getLevelDuration(), 100000) << at.file;
+                EXPECT_NE(level->getTriggerSystem(), nullptr) << at.file;
+                ASSERT_TRUE(level->getTray()) << at.file;
+                EXPECT_EQ(level->getTray()->getMaxSize(), 3) << at.file;
+            }
+            // Its products: each has its icon, its buttons, and an icon for every stack on the
+            // way to it.
+            EXPECT_EQ(joined(level->possibleProducts()), at.products) << at.file;
+            for (const ProductName& product : level->getProductNames().entries()) {
+                offered.insert(product.name.bytes());
+                const std::string name = product.name.bytes();
+                for (size_t cut = name.find('#', 1); cut != std::string::npos; cut = name.find('#', cut + 1))
+                    EXPECT_TRUE(level->productIconImage(utf8string(name.substr(0, cut))))
+                        << at.file << " " << name.substr(0, cut);
+                EXPECT_TRUE(level->productIconImage(product.name)) << at.file << " " << name;
+            }
+            // Its room and kitchen show their pictures, those made from an upgrade's variants too.
+            for (const char* name : {"floor", "coffee", "juice"}) {
+                const auto* shown = dynamic_cast<const Sprite*>(level->getSpriteExt(utf8string(name)));
+                ASSERT_TRUE(shown) << at.file << " " << name;
+                EXPECT_GT(shown->getWidth(), 0.0f) << at.file << " " << name;
+            }
+            // Its people, and every animation each plays.
+            for (const std::string& who : at.people)
+                EXPECT_TRUE(dynamic_cast<Character*>(level->getObject(utf8string(who)))) << at.file << " " << who;
+            for (const Play& play : Plays) {
+                SmartPtr<Character> person(dynamic_cast<Character*>(level->getObject(utf8string(play.who))));
+                if (!person && (play.who == "cust1" || play.who == "cust2")) {
+                    LuaVar desc = LuaVar::newTable(&lua);
+                    desc["class"] = "Customer";
+                    desc["base"] = utf8string(play.who);
+                    person = app.getObjectFactory()->createAs<Character>(desc);
+                }
+                if (!person)
+                    continue;
+                for (const std::string& facing : play.facings) {
+                    for (int d = 0; Character::directionNames[d]; ++d)
+                        if (facing == Character::directionNames[d])
+                            person->setDirection(d);
+                    EXPECT_TRUE(person->canPlayAnimation(utf8string(play.animation)))
+                        << at.file << " " << play.who << " " << play.animation << " " << facing;
+                }
+            }
+            collectImages(lua.getGlobal("levelDesc").toLuaVar(), images);
+            Level::unloadCurrentLevel();
+            app.getPlayerManager()->setCurrentPlayer(nullptr);
+        }
+        // Every product picture of the room is offered somewhere.
+        std::set<std::string> pictured;
+        for (const ProductName& product : [&] {
+                 const std::shared_ptr<CuvPlayer> player = playerAt(app, Levels.back());
+                 std::string printed;
+                 const SmartPtr<CuvLevel> level = buildLevel(app, Levels.back().file, printed);
+                 Ovra::OvVector<ProductName> all = level->getProductNames().entries();
+                 Level::unloadCurrentLevel();
+                 app.getPlayerManager()->setCurrentPlayer(nullptr);
+                 return all;
+             }())
+            pictured.insert(product.name.bytes());
+        EXPECT_EQ(offered, pictured);
+        for (const std::string& image : images)
+            EXPECT_TRUE(resources.hasResource(utf8string(image))) << image;
+    }, "game");
+}
+
+TEST_F(BundledContentTest, EveryResourceAndTextTheLevelScriptsNameResolves)
+{
+    withPackage([](Ovra::testing::RecordingApp& app) {
+        ResourceManager& resources = *app.getResourceManager();
+        const DataManager& data = *app.getDataManager();
+        LuaState& lua = *app.getLuaState();
+        std::set<std::string> named, texts;
+        for (const std::string& file : LevelScripts) {
+            std::ifstream in(OVRA_SOURCE_DIR "/data/" + file);
+            ASSERT_TRUE(in) << file;
+            std::stringstream text;
+            text << in.rdbuf();
+            const std::string source = text.str();
+            for (std::sregex_iterator it(source.begin(), source.end(), Resource), end; it != end; ++it)
+                named.insert((*it)[1].str() + ":" + (*it)[2].str());
+            for (std::sregex_iterator it(source.begin(), source.end(), TextId), end; it != end; ++it)
+                texts.insert((*it)[1].str());
+        }
+        // The choices' pictures and texts, and the hints the levels open.
+        const LuaVar choices = lua.getGlobal("choiceGroups").toLuaVar();
+        for (auto group = choices.begin(); group != choices.end(); ++group)
+            for (auto option = group.value().begin(); option != group.value().end(); ++option) {
+                named.insert(option.value().rawGet("img").toString().bytes());
+                texts.insert(option.value().rawGet("text").toString().bytes());
+                texts.insert(option.value().rawGet("desc").toString().bytes());
+            }
+        for (const LevelCase& at : Levels) {
+            std::string printed;
+            const SmartPtr<CuvLevel> level = buildLevel(app, at.file, printed);
+            const LuaVar hints = lua.getGlobal("levelDesc").toLuaVar().rawGet("hints");
+            for (auto it = hints.begin(); it != hints.end(); ++it)
+                texts.insert("HINT_" + it.value().rawGet("id").toString().bytes());
+            Level::unloadCurrentLevel();
+        }
+        EXPECT_GT(named.size(), 10u);
+        for (const std::string& reference : named)
+            EXPECT_TRUE(resources.hasResource(utf8string(reference))) << reference;
+        for (const std::string& id : {"NEW_PRODUCT", "NEW_TABLE", "BIGGER_TRAY", "NEW_STYLE"})
+            texts.insert(id);
+        for (const std::string& id : texts)
+            EXPECT_TRUE(data.hasText(utf8string(id))) << id;
+    }, "game");
+}
+
+// The helper chosen in the story and the shop's six items reach the levels after them.
+TEST_F(BundledContentTest, TheChosenHelperAndTheBoughtItemsShapeTheLaterLevels)
+{
+    withPackage([](Ovra::testing::RecordingApp& app) {
+        const LevelCase& fourth = Levels[4];
+        struct Case
+        {
+            std::string helper;
+            bool bought;
+        };
+        for (const Case& c : {Case{"cleaner", false}, Case{"entertainer", true}}) {
+            const std::shared_ptr<CuvPlayer> player = playerAt(app, fourth);
+            player->selectUpgrade("room1_helper_type", utf8string(c.helper), true);
+            if (c.bought)
+                for (const char* group : {"coffee_machine", "cake_display", "tables", "tray", "floor", "decoration"})
+                    player->selectUpgrade(group, "upgrade", true);
+            std::string printed;
+            const SmartPtr<CuvLevel> level = buildLevel(app, fourth.file, printed);
+            ASSERT_TRUE(level) << c.helper;
+            EXPECT_EQ(printed.find("error"), std::string::npos) << printed;
+            const std::string other = c.helper == "cleaner" ? "entertainer" : "cleaner";
+            EXPECT_TRUE(level->getObject(utf8string(c.helper))) << c.helper;
+            EXPECT_FALSE(level->getObject(utf8string(other))) << c.helper;
+            const std::string by = c.bought ? "bought" : "plain";
+            EXPECT_EQ(level->getObject("T3") != nullptr, c.bought) << by;
+            EXPECT_EQ(level->getSpriteExt("decoration") != nullptr, c.bought) << by;
+            ASSERT_TRUE(level->getTray()) << by;
+            EXPECT_EQ(level->getTray()->getMaxSize(), c.bought ? 4 : 3) << by;
+            Object* coffee = level->getObject("coffee");
+            Object* cakes = level->getObject("cakes");
+            ASSERT_TRUE(coffee && cakes) << by;
+            EXPECT_FLOAT_EQ(coffee->calcValue("prepareDuration", 0.0f), c.bought ? 2400.0f : 4000.0f) << by;
+            EXPECT_EQ(cakes->getStock().value, c.bought ? 8 : 5) << by;
+            EXPECT_FLOAT_EQ(level->calcValue("moodDropTime", 0.0f, nullptr), c.bought ? 13750.0f : 11000.0f) << by;
+            EXPECT_FLOAT_EQ(level->calcValue("tipHappy", 0.0f, nullptr), c.bought ? 15.0f : 10.0f) << by;
+            Level::unloadCurrentLevel();
+            app.getPlayerManager()->setCurrentPlayer(nullptr);
+        }
+    }, "game");
+
+}
+
+
+// Day 3's courier shouts orders the kitchen can make, shows them over the hatch, and counts
+// as lost when the doors close on an order not handed over.
+TEST_F(BundledContentTest, TheCouriersOrdersStandOverTheHatchAndAnUnservedOneLosesTheEvent)
+{
+    withPackage([](Ovra::testing::RecordingApp& app) {
+        const std::shared_ptr<CuvPlayer> player = playerAt(app, Levels[3]);
+        std::string printed;
+        const SmartPtr<CuvLevel> level = buildLevel(app, Levels[3].file, printed);
+        ASSERT_TRUE(level);
+        const std::shared_ptr<Event> event = level->getCurrentEvent();
+        ASSERT_TRUE(event);
+        auto* hatch = dynamic_cast<SpriteExt*>(level->getObject("hatch"));
+        ASSERT_TRUE(hatch);
+        LuaState& lua = *app.getLuaState();
+        LuaVar out, handed, done;
+        ::testing::internal::CaptureStdout();
+        lua.runString("event:onShiftStart() event:shout()", out);
+        const Ovra::OvVector<utf8string> wanted = event->getProductNames();
+        const bool overhead = hatch->getOverhead() != nullptr;
+        // The tray holds nothing of it: a click on the hatch takes the click, hands nothing over.
+        lua.runString("return event:onClick(level:getObject('hatch'))", out);
+        lua.runString("return event.handed", handed);
+        lua.runString("event:onShiftClose() return event.completed == true and event.won == false", done);
+        printed = ::testing::internal::GetCapturedStdout();
+        EXPECT_EQ(printed.find("error"), std::string::npos) << printed;
+        EXPECT_EQ(wanted.size(), 2);
+        for (const utf8string& name : wanted)
+            EXPECT_TRUE(level->isValidProduct(name, true)) << name.bytes();
+        EXPECT_TRUE(overhead);
+        EXPECT_TRUE(out.toBool());
+        EXPECT_EQ(handed.toNumber(), 0);
+        EXPECT_TRUE(done.toBool());
+        Level::unloadCurrentLevel();
+        app.getPlayerManager()->setCurrentPlayer(nullptr);
+    }, "game");
+}
+
+// ----- The first room's art and sounds -------------------------------------------------------
+
+// The room's pictures with the frame count its objects and the choice overlay rely on.
+const std::vector<std::pair<std::string, int>> RoomImages = {
+    {"room1_floor:room1", 1},
+    {"room1_floor_fancy:room1", 1},
+    {"kitchen_counter:room1", 1},
+    {"table_shadow:room1", 1},
+    {"desk_shadow:room1", 1},
+    {"decoration_plants:room1", 1},
+    {"delivery_hatch:room1", 2},
+    {"delivery_cursor:room1", 1},
+    {"COFFEE_MACHINE_DELUXE:gamescene", 4},
+    {"OVEN:gamescene", 4},
+    {"CAKE_DISPLAY_BIG:gamescene", 9},
+    {"JUICE_TAP:gamescene", 1},
+    {"CREAM_BOWL:gamescene", 1},
+    {"BERRY_BOWL:gamescene", 1},
+    {"product#juice:room1_icons", 1},
+    {"product#pie:room1_icons", 1},
+    {"product#pie#cream#berries:room1_icons", 1},
+    {"icon#cream:room1_icons", 1},
+    {"icon#berries:room1_icons", 1},
+    {"icon#pie#cream:room1_icons", 1},
+    {"choice_cloud:room1_icons", 1},
+    {"choice_cloud_lights1:room1_icons", 1},
+    {"choice_cloud_lights2:room1_icons", 1},
+    {"choice_cloud_lightbeam:room1_icons", 1},
+    {"choice_ketria:room1_icons", 2},
+    {"choice_cleaner:room1_icons", 2},
+    {"choice_entertainer:room1_icons", 2},
+    {"character_shadow:chars", 1},
+};
+const std::vector<std::string> RoomSounds = {
+    "SOUND_CUSTOMER_SITS:sound", "SOUND_CUSTOMER_LEAVES_ANGRY:sound", "SOUND_FLOATER_POSITIVE_1:sound",
+    "SOUND_FLOATER_NEGATIVE_1:sound", "SOUND_TARGET_REACHED:sound", "SOUND_EXPERT_REACHED:sound",
+    "SOUND_TARGET_LOST:sound", "SOUND_OVEN_BAKING:sound", "SOUND_OVEN_READY:sound",
+    "SOUND_OVEN_BURNT:sound", "SOUND_JUICE_POUR:sound", "SOUND_TOPPING:sound",
+    "SOUND_CAKE_TAKEN:sound", "SOUND_ENTERTAIN_LOOP:sound", "SOUND_EVENT_SHOUT:sound",
+    "SOUND_EVENT_GOOD:sound", "SOUND_BELL:gamescene",
+};
+// What a character of a type plays, facing one way, and the picture that shows it, mirrored or
+// not when the character may mirror "right" to face left; "plate" is the hero carrying products.
+struct Pose
+{
+    std::string base;
+    std::string animation; // "" for standing
+    int direction;
+    bool plate;
+    std::string image;
+    bool mirrored;
+    int frames;
+};
+const std::vector<Pose> Poses = {
+    {"hero", "walk", Character::Down, false, "hero_walk_down", false, 4},
+    {"hero", "walk", Character::Left, false, "hero_walk_right", true, 4},
+    {"hero", "walk", Character::Up, true, "hero_walk_plate_up", false, 4},
+    {"hero", "walk", Character::Left, true, "hero_walk_plate_right", true, 4},
+    {"hero", "", Character::Right, true, "hero_plate_right", false, 1},
+    {"hero", "clean", Character::Up, false, "hero_clean", false, 4},
+    {"cleaner", "", Character::Left, false, "cleaner_right", true, 1},
+    {"cleaner", "walk", Character::Up, false, "cleaner_walk_up", false, 4},
+    {"cleaner", "fidget", Character::Down, false, "cleaner_fidget_down", false, 4},
+    {"cleaner", "clean", Character::Up, false, "cleaner_clean", false, 4},
+    {"cleaner", "sit", Character::Left, false, "cleaner_sit_right", true, 2},
+    {"entertainer", "", Character::Down, false, "entertainer_down", false, 1},
+    {"entertainer", "walk", Character::Left, false, "entertainer_walk_right", true, 4},
+    {"entertainer", "fidget", Character::Down, false, "entertainer_fidget_down", false, 4},
+    {"entertainer", "entertain", Character::Down, false, "entertainer_entertain", false, 4},
+};
+// The left pictures, for characters that do not mirror: each the right one turned round.
+const std::vector<std::string> MirroredPairs = {"cleaner", "cleaner_walk", "cleaner_sit", "entertainer",
+                                                "entertainer_walk", "entertainer_sit", "hero_walk",
+                                                "hero_walk_plate"};
+
+TEST_F(BundledContentTest, TheRoomsPicturesSoundsAndPosesResolve)
+{
+    withPackage([](Ovra::testing::RecordingApp& app) {
+        ResourceManager& resources = *app.getResourceManager();
+        for (const auto& [reference, frames] : RoomImages) {
+            const std::shared_ptr<Image> image = resources.getImage(utf8string(reference));
+            ASSERT_TRUE(image) << reference;
+            EXPECT_EQ(image->getFrameCount(), frames) << reference;
+        }
+        for (const std::string& reference : RoomSounds)
+            EXPECT_TRUE(resources.getSound(utf8string(reference))) << reference;
+        for (const Pose& pose : Poses) {
+            const std::string what = pose.base + " " + pose.animation + " " + Character::directionNames[pose.direction];
+            SmartPtr<CuvCharacter> person(new CuvCharacter());
+            person->setDefaultSection("chars");
+            person->setAllowAutoHorizontalFlip(true);
+            person->setBaseAnimation(utf8string(pose.base));
+            person->setDirection(pose.direction);
+            if (pose.plate)
+                person->setAppearance(Hero::PlateKey, Hero::PlateKey, Hero::PlateWorth);
+            AnimationPartList parts;
+            person->collectAnimationFrames(utf8string(pose.animation), parts);
+            SpriteExt::removeEmptyParts(parts);
+            utf8string name;
+            ASSERT_TRUE(person->resolveAnimationName(parts, name, true)) << what;
+            EXPECT_EQ(name.bytes(), pose.image) << what;
+            EXPECT_EQ(person->isFlippedHorizontal(), pose.mirrored) << what;
+            const std::shared_ptr<Image> image = resources.getImage(name + ":chars");
+            ASSERT_TRUE(image) << what;
+            EXPECT_EQ(image->getFrameCount(), pose.frames) << what;
+        }
+        // A shadow takes its owner's anchor, the middle of the bottom edge: it has its size.
+        const std::shared_ptr<Image> body = resources.getImage("hero_down:chars");
+        const std::shared_ptr<Image> shadow = resources.getImage("character_shadow:chars");
+        ASSERT_TRUE(body && shadow);
+        EXPECT_EQ(shadow->getFrame(0)->getSize(), body->getFrame(0)->getSize());
+        for (const std::string& name : MirroredPairs) {
+            const std::shared_ptr<Image> left = resources.getImage(utf8string(name + "_left:chars"));
+            const std::shared_ptr<Image> right = resources.getImage(utf8string(name + "_right:chars"));
+            ASSERT_TRUE(left && right) << name;
+            EXPECT_EQ(left->getFrameCount(), right->getFrameCount()) << name;
+        }
     });
     EXPECT_EQ(countLogged("Missing image"), 0);
 }

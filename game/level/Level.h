@@ -77,6 +77,8 @@ public:
     void addShowObjectKeyword(const Ovra::utf8string& keyword) { m_showObjectKeywords.pushBack(keyword); }
 
     // ----- Pointer ----------------------------------------------------------------------
+    // The input handler reaches the level through the node tree, which asks each node.
+    bool isInputListener() const override { return true; }
     // Running tasks, then the event, then the level's script, then the object's own script;
     // nothing is handled while the game layer is hidden.
     bool onMouseMoved(const Ovra::MouseMessageData* mouse) override;

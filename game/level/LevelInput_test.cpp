@@ -220,6 +220,13 @@ TEST_F(LevelInputTest, OneControllerRaisesNoLeaveOrEnter)
     EXPECT_EQ(logText(), "other onMouseLeave");
 }
 
+// The input handler gathers its listeners by walking the scene's nodes: the level must be one.
+TEST_F(LevelInputTest, TheLevelIsFoundAsAnInputListenerInTheNodeTree)
+{
+    Ovra::GameNode* node = level.get();
+    EXPECT_EQ(node->getInputListener(), static_cast<Ovra::iInputListener*>(level.get()));
+}
+
 TEST_F(LevelInputTest, TheTopmostClickableVisibleObjectIsUnderThePointer)
 {
     BoxObject* lower = addObject("lower", 0, 0, 100, 100);

@@ -175,6 +175,7 @@ void CuvPlayer::registerLuaClass(Ovra::LuaState* state)
     // Script numbers are truncated; a pair without a record answers nil.
     Ovra::bindSelfMethod(cls, "getShiftStats", &CuvPlayer::findShiftStats);
     Ovra::bindSelfMethod(cls, "foundMouse", &CuvPlayer::foundMouse);
+    Ovra::bindSelfMethod(cls, "earnMoney", &CuvPlayer::earnMoney);
 }
 
 } // namespace Cuv

@@ -55,6 +55,12 @@ public:
     std::vector<Ovra::utf8string> hasSeenUnlockAnimations;
 
     int getMoney() const { return money; }
+    // The takings of a won shift, credited by the level's script; nothing below 1 is taken.
+    void earnMoney(int amount)
+    {
+        if (amount > 0)
+            money += amount;
+    }
     // The statistics of the current room (as Player::getCurrentRoom takes it); null for any
     // room but 1.
     RoomStatistics* getCurrentRoomStats();

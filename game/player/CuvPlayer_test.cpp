@@ -109,6 +109,16 @@ TEST_F(CuvPlayerTest, TheCurrentStatisticsAndTheFoundMouse)
             .toBool());
 }
 
+// A script credits takings but can neither set the money nor take any away.
+TEST_F(CuvPlayerTest, ScriptsEarnMoneyButCannotLowerIt)
+{
+    player->money = 40;
+    for (const char* call : {"p:earnMoney(25)", "p:earnMoney(-100)", "p:earnMoney(0)"})
+        run(call);
+    EXPECT_EQ(player->money, 65);
+    EXPECT_EQ(eval("p.money").toNumber(), 65);
+}
+
 TEST_F(CuvPlayerTest, ScriptsReadTheStatisticsButFindNoRecordOutsideRoomOne)
 {
     player->getShiftStats(1, 2).highestScore = 120;

@@ -302,6 +302,9 @@ local function say(speaker, textId, dialogId, showMs)
     return balloon
 end
 
+-- The story scenes of the room's levels speak through it too.
+levelDesc.say = say
+
 function levelDesc:onShiftStartBegin()
     getClass("CuvLevel").onShiftStartBegin(self)
     local cleaner = self:getObject("cleaner")
@@ -387,6 +390,10 @@ end
 -- The level takes no work over: each start is left to the object worked at ("false").
 function levelDesc:onWorkStart(task)
     return false
+end
+
+-- Nor does it follow the ends of work: the objects worked at do.
+function levelDesc:onWorkFinish(task)
 end
 
 -- A click on a guest waiting to pay cashes the group; on an ordering guest it sends the hero

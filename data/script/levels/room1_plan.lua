@@ -1,0 +1,582 @@
+-- Room 1's level functions: what every level of the room's four shifts shares on top of the
+-- room's layout (room1.lua): the rest of the furniture and kitchen, the helper chosen in the
+-- second shift, the story scenes, the courier event and the hooks the game calls by name. A
+-- level file runs this and hands room1Level a short table of what differs.
+
+loadfile("script/levels/room1.lua")
+loadfile("script/animations/room1_animations.lua")
+
+-- ----- The rest of the room ---------------------------------------------------------------
+
+-- Shown only by the levels that name them in "shows".
+local optional = {
+    juice = true,
+    cakes = true,
+    oven = true,
+    cream = true,
+    berries = true,
+    hatch = true,
+}
+
+-- A table and its two chairs; the chairs face the table from its sides.
+local function tableWithChairs(name, x, y, extra)
+    local table = {
+        class = "Table",
+        name = name,
+        x = x,
+        y = y,
+        image = "table:room1",
+        workPos = { x = x, y = y + 64 },
+        sparklePosition = { x = x, y = y - 42 },
+        entertainPosition = { x = x, y = y + 64 },
+        cleanDirection = "up",
+    }
+    for key, value in pairs(extra or {}) do
+        table[key] = value
+    end
+    local chairs = {
+        {
+            class = "Chair",
+            name = name .. "_chair1",
+            x = x - 80,
+            y = y + 8,
+            image = "chair:room1",
+            direction = "right",
+            platePosition = { x = 48, y = -56 },
+            workPos = { x = x - 80, y = y + 64 },
+        },
+        {
+            class = "Chair",
+            name = name .. "_chair2",
+            x = x + 80,
+            y = y + 8,
+            image = "chair:room1",
+            direction = "left",
+            platePosition = { x = -48, y = -56 },
+            workPos = { x = x + 80, y = y + 64 },
+        },
+    }
+    return table, chairs
+end
+
+local function planObjects()
+    local objects = {
+        -- The room itself, behind everything; restyled once the new style is bought.
+        {
+            name = "floor",
+            objects = {
+                { class = "SpriteExt", upgradeGroup = "floor", upgradeChoice = "default", x = 0, y = 0,
+                  image = "room1_floor:room1", floor = -10000, clickable = false },
+                { class = "SpriteExt", upgradeGroup = "floor", upgradeChoice = "upgrade", x = 0, y = 0,
+                  image = "room1_floor_fancy:room1", floor = -10000, clickable = false,
+                  shopBoughtTextId = "NEW_STYLE" },
+            },
+        },
+        { class = "SpriteExt", name = "worktop", x = 64, y = 200, image = "kitchen_counter:room1", floor = -5000,
+          clickable = false },
+        -- The plants and lamps of the first week's gift.
+        {
+            name = "decoration",
+            objects = {
+                { class = "SpriteExt", upgradeGroup = "decoration", upgradeChoice = "default", createItem = false },
+                { class = "SpriteExt", upgradeGroup = "decoration", upgradeChoice = "upgrade", x = 960, y = 640,
+                  image = "decoration_plants:room1", clickable = false },
+            },
+        },
+        -- The kitchen's other buttons, left to right along the worktop; the coffee machine
+        -- turns deluxe once bought, the cake display grows.
+        { class = "Oven", name = "oven", x = 224, y = 104, image = "OVEN:gamescene" },
+        { class = "CreamBowl", name = "cream", x = 320, y = 112, image = "CREAM_BOWL:gamescene" },
+        { class = "BerryBowl", name = "berries", x = 400, y = 112, image = "BERRY_BOWL:gamescene" },
+        { class = "JuiceTap", name = "juice", x = 480, y = 104, image = "JUICE_TAP:gamescene" },
+        -- The courier's hatch in the right wall: the third shift's event takes its orders here.
+        { class = "EventObject", name = "hatch", x = 960, y = 224, image = "delivery_hatch:room1", numSteps = 3 },
+    }
+    local t2, t2chairs = tableWithChairs("T2", 864, 512)
+    objects[#objects + 1] = t2
+    for _, chair in ipairs(t2chairs) do
+        objects[#objects + 1] = chair
+    end
+    -- The third table is a shop upgrade: its slot makes nothing until the group is bought.
+    local t3, t3chairs = tableWithChairs("T3", 448, 640, { upgradeGroup = "tables", upgradeChoice = "upgrade" })
+    t3.cleanDirection = "up"
+    t3.workPos = { x = 448, y = 576 }
+    objects[#objects + 1] = {
+        name = "T3",
+        objects = { { class = "Table", upgradeGroup = "tables", upgradeChoice = "default", createItem = false }, t3 },
+    }
+    for _, chair in ipairs(t3chairs) do
+        chair.workPos = { x = chair.x, y = 576 }
+        objects[#objects + 1] = {
+            name = chair.name,
+            objects = {
+                { class = "Chair", upgradeGroup = "tables", upgradeChoice = "default", createItem = false },
+                chair,
+            },
+        }
+    end
+    return objects
+end
+
+-- The kitchen buttons by name, with the coffee machine and the cake display of the layout
+-- given their upgraded variants.
+local function upgradeKitchen(objects)
+    for i, desc in ipairs(objects) do
+        if desc.name == "coffee" then
+            local plain = desc
+            plain.upgradeGroup, plain.upgradeChoice, plain.name = "coffee_machine", "default", nil
+            plain.image = "COFFEE_MACHINE:gamescene"
+            local deluxe = table.copy_into({}, plain, -1)
+            deluxe.upgradeChoice, deluxe.image = "upgrade", "COFFEE_MACHINE_DELUXE:gamescene"
+            objects[i] = { name = "coffee", objects = { plain, deluxe } }
+        elseif desc.name == "cakes" then
+            local plain = desc
+            plain.upgradeGroup, plain.upgradeChoice, plain.name = "cake_display", "default", nil
+            plain.image = "CAKE_DISPLAY:gamescene"
+            local big = table.copy_into({}, plain, -1)
+            big.upgradeChoice, big.image = "upgrade", "CAKE_DISPLAY_BIG:gamescene"
+            objects[i] = { name = "cakes", objects = { plain, big } }
+        end
+    end
+end
+
+-- The helper chosen in the second shift's story: each of the two slots makes its character
+-- only when it was chosen; nothing before the choice.
+local function helperSlot(desc)
+    local chosen = desc
+    chosen.upgradeGroup, chosen.upgradeChoice = "room1_helper_type", desc.name
+    local none = { class = "SpriteExt", upgradeGroup = "room1_helper_type", upgradeChoice = "default",
+                   createItem = false }
+    return { name = desc.name, objects = { none, chosen } }
+end
+
+local function setHelpers(objects, mode)
+    for i = #objects, 1, -1 do
+        local name = objects[i].name
+        if name == "cleaner" or name == "entertainer" then
+            objects[i].allowAutoHorizontalFlip = true
+            if mode == "chosen" then
+                objects[i] = helperSlot(objects[i])
+            elseif mode ~= "both" then
+                table.remove(objects, i)
+            end
+        end
+    end
+end
+
+-- ----- Groups -----------------------------------------------------------------------------
+
+-- A trigger "group" with place "table" brings a group that asks for a table; its order has
+-- orderSteps courses of orderSize products.
+local function guestGroup(level, params)
+    local customers = {}
+    for i = 1, math.max(params.size or 1, 1) do
+        level.guestsMade = (level.guestsMade or 0) + 1
+        local base = (level.guestsMade % 2 == 1) and "cust1" or "cust2"
+        customers[i] = { class = "Customer", base = base, x = 32, y = 352, walkSpeed = 160 }
+    end
+    local group = level.gameLayer:newChild({
+        class = "CustomerGroup",
+        place = params.place or "counter",
+        customers = customers,
+        orderSteps = params.steps or 1,
+        orderSize = params.products or 1,
+    })
+    if group and group.main then
+        group:onInitialized()
+    end
+end
+
+-- ----- Stories ----------------------------------------------------------------------------
+
+-- A speech balloon over the speaker for showMs; the next task waits for it.
+local function sayTask(level, speakerName, textId, showMs)
+    return {
+        class = "LuaTask",
+        duration = showMs + 400,
+        start = function(task)
+            local speaker = speakerName == "hero" and hero or level:getObject(speakerName)
+            if speaker and level.say then
+                level.say(speaker, textId, textId, showMs)
+            end
+        end,
+    }
+end
+
+-- The helper choice: the cloud over the room until an option is clicked.
+local function choiceTask(level)
+    return {
+        class = "LuaTask",
+        start = function(task)
+            local layer = level.topLayer
+            if layer then
+                task.moment = layer:newChild({
+                    class = "ChoiceMoment",
+                    name = "helperChoice",
+                    choiceGroup = "room1_helper_type",
+                    spacing = 430,
+                    choicesY = 420,
+                    textsY = 450,
+                    beamsY = 40,
+                })
+            end
+            -- Without the overlay's class the story goes on with no helper chosen.
+            return task.moment ~= nil
+        end,
+        update = function(task, dt)
+            return level.helperChosen == true
+        end,
+    }
+end
+
+local function luaTask(call)
+    return { class = "LuaTask", start = function(task) call() end }
+end
+
+-- A scene's tasks one after the other: each added after the one before.
+local function inTurn(scene, tasks)
+    local step = scene
+    for _, task in ipairs(tasks) do
+        step = step:add(task)
+    end
+    return scene
+end
+
+local stories = {
+    -- Shift 2 opens: two helpers try out, then the player keeps one.
+    helperChoice = function(level, tasks)
+        local cleaner, entertainer = level:getObject("cleaner"), level:getObject("entertainer")
+        local steps = {
+            luaTask(function() level:startStory(true, true) end),
+            sayTask(level, "hero", "STORY_R1S2_HELP", 2500),
+        }
+        if cleaner then
+            steps[#steps + 1] = { class = "WorkTask", actor = cleaner, target = level:getObject("T"), duration = 1500 }
+        end
+        steps[#steps + 1] = sayTask(level, "cleaner", "STORY_R1S2_CLEANER", 2200)
+        if entertainer then
+            steps[#steps + 1] = { class = "EntertainTask", actor = entertainer, target = level:getObject("T"),
+                                  duration = 1500 }
+        end
+        steps[#steps + 1] = sayTask(level, "entertainer", "STORY_R1S2_ENTERTAINER", 2200)
+        steps[#steps + 1] = { class = "WaitTask", duration = 300 }
+        steps[#steps + 1] = choiceTask(level)
+        steps[#steps + 1] = sayTask(level, "hero", "STORY_R1S2_CHOSEN", 2000)
+        steps[#steps + 1] = luaTask(function() level:endStory(true) end)
+        return inTurn(tasks:newAnimation({ name = "preShift" }, {}), steps)
+    end,
+    -- After the fourth shift: the week is done.
+    weekDone = function(level, tasks)
+        return inTurn(tasks:newAnimation({ name = "preShift" }, {}), {
+            luaTask(function() level:startStory(true, true) end),
+            sayTask(level, "hero", "STORY_R1S4_DONE", 2500),
+            { class = "WaitTask", duration = 500 },
+            sayTask(level, "hero", "STORY_R1S4_NEXT", 2500),
+            luaTask(function() level:endStory(true) end),
+        })
+    end,
+}
+
+-- ----- The courier event ------------------------------------------------------------------
+
+-- Third shift: a courier shouts an order at the hatch three times; the player makes it and
+-- clicks the hatch to hand it over. All three handed over win the event.
+local courierEvent = {
+    class = "ShoutAndMakeEvent",
+    shoutTimes = { 12000, 35000, 58000 },
+    menu = { { "#coffee", "#juice" }, { "#cake", "#pie" }, { "#juice", "#pie", "#coffee" } },
+    reward = 30,
+    onShiftStart = function(self)
+        self.clock, self.shouted, self.handed, self.completed = 0, 0, 0, false
+        if eventBar then
+            eventBar.visible = true
+        end
+    end,
+    onTick = function(self, dt)
+        if not self.clock or self.completed then
+            return
+        end
+        self.clock = self.clock + dt
+        local due = self.shoutTimes[self.shouted + 1]
+        if due and self.clock >= due and not self.order then
+            self:shout()
+        end
+    end,
+    shout = function(self)
+        self.shouted = self.shouted + 1
+        local order = self:addOrder()
+        for _, product in ipairs(self.menu[self.shouted]) do
+            if level:isValidProduct(product, false) then
+                order.currentStep:addProduct(product)
+            end
+        end
+        -- An order of nothing the kitchen makes is never called out.
+        if order.currentStep.numProducts == 0 then
+            return
+        end
+        self.order = order
+        local hatch = level:getObject("hatch")
+        if hatch then
+            hatch.frame = 1
+            hatch:playSample({ "SOUND_EVENT_SHOUT:sound" })
+            self:updateOrderOverhead({ obj = hatch, order = order, orderMaxHorizontalSlotCount = 3 })
+        end
+    end,
+    -- A click on the hatch hands over what the tray holds of the order.
+    onClick = function(self, object)
+        if not (self.order and object and object.name == "hatch") then
+            return false
+        end
+        local done = self.order:deliver(nil)
+        self:updateOrderOverhead({ obj = object, order = self.order })
+        if done then
+            self.order = nil
+            self.handed = self.handed + 1
+            object.frame = 0
+            object.stepsDone = self.handed
+            object:playSample({ "SOUND_EVENT_GOOD:sound" })
+            level:handleScore({ self.reward, object.x, object.y - 60 })
+            if self.handed >= #self.shoutTimes then
+                self.completed, self.won = true, true
+            end
+        end
+        return true
+    end,
+    onShiftClose = function(self)
+        if not self.completed then
+            self.completed, self.won = true, false
+        end
+        local hatch = level:getObject("hatch")
+        if hatch then
+            hatch:removeOverhead(true)
+        end
+    end,
+}
+
+-- ----- Hooks ------------------------------------------------------------------------------
+
+-- The compound products' hint: an arrow over the first button of the product, the next ones
+-- following as each is taken; the arrows go when the group that asked leaves.
+function doCompoundArrow(name, button, x, y, kind)
+    if hintManager and button then
+        hintManager:placeArrow({ hintId = name, parent = button, x = x - button.x, y = -8, type = kind })
+    end
+end
+
+function switch_onCustomerGroupLeave(group, name)
+    if not group then
+        return
+    end
+    local leave = group.groupLeave
+    group.groupLeave = function(self)
+        if hintManager then
+            hintManager:removeArrows({ id = name, animated = true, neverShowAgain = true })
+        end
+        if leave then
+            leave(self)
+        end
+    end
+end
+
+-- ----- The level's table -------------------------------------------------------------------
+
+local function mergeInto(target, source)
+    for key, value in pairs(source or {}) do
+        target[key] = value
+    end
+end
+
+-- Builds levelDesc from the layout and the plan of one level: name (its file's name), shift,
+-- story (a scene of "stories": a level told, not played), shows (the optional objects it
+-- shows), helpers ("both", "chosen" or none), triggers, duration (ms, 90 s unless given),
+-- targets ({ target, expert }), values, event, hints ({ id, subject } opened as the shift
+-- runs).
+function room1Level(plan)
+    local desc = levelDesc
+    desc.planName = plan.name
+    desc.isGamePlayLevel = not plan.story
+    local objects = desc.objects
+    upgradeKitchen(objects)
+    for _, extra in ipairs(planObjects()) do
+        objects[#objects + 1] = extra
+    end
+    setHelpers(objects, plan.helpers)
+    -- The staff wear their own pictures, drawn facing right.
+    desc.characterTypes.cleaner = { baseAnimation = "cleaner" }
+    desc.characterTypes.entertainer = { baseAnimation = "entertainer" }
+    local shows = {}
+    for _, name in ipairs(plan.shows or {}) do
+        shows[name] = true
+    end
+    for _, object in ipairs(objects) do
+        if optional[object.name] then
+            object.defaultShow = shows[object.name] == true
+            for _, variant in ipairs(object.objects or {}) do
+                variant.defaultShow = object.defaultShow
+            end
+        end
+    end
+    desc.trigger.triggers = plan.triggers or {}
+    -- A shift lasts its duration: the doors close that long after the first group was due,
+    -- however the groups are spread.
+    local due = 0
+    for _, trigger in ipairs(desc.trigger.triggers) do
+        due = due + (trigger.delay or 0)
+    end
+    desc.values.closeDelay = math.max((plan.duration or 90000) - due, 10000)
+    desc.storyTargetScores = { [1] = { [plan.shift] = plan.targets } }
+    desc.storyTargetScores_restocker = desc.storyTargetScores
+    mergeInto(desc.values, plan.values)
+    desc.levelsWonForHigherDifficulty = plan.levelsWonForHigherDifficulty or 2
+    desc.levelsLostForLowerDifficulty = plan.levelsLostForLowerDifficulty or 2
+    desc.eventDesc = plan.event and courierEvent or nil
+    desc.view = { class = "View", viewport = { 0, 0, 1024, 768 } }
+    desc.story = plan.story
+    desc.hints = plan.hints or {}
+    if plan.story then
+        desc.showTray = false
+    end
+    desc.fireTrigger = function(self, name, params)
+        if name == "group" and type(params) == "table" and self.gameLayer then
+            guestGroup(self, params)
+        end
+    end
+    return desc
+end
+
+local base = levelDesc
+
+local baseInitialized = base.onLevelInitialized
+function base:onLevelInitialized()
+    baseInitialized(self)
+    if self.story then
+        self.autoStartShift = true
+        local tasks = taskSystem
+        if tasks then
+            local make = stories[self.story]
+            tasks.createAnimation = function(system, name, root, params)
+                if name == "preShift" and make then
+                    return make(self, system)
+                end
+                return nil
+            end
+        end
+    end
+    -- Paying guests are cashed with a click on the counter.
+    local counter = self:getObject("counter")
+    if counter then
+        counter.clickable = true
+    end
+    -- In the room's kitchen a machine switched off (its pot taken, or burnt and cold) would
+    -- be hidden and out of reach: it brews again at once.
+    for _, name in ipairs({ "coffee", "oven" }) do
+        local machine = self:getObject(name)
+        if machine then
+            machine.onDeactivate = function(button)
+                getClass("CoffeeMachine").onDeactivate(button)
+                button.state = "prepare"
+            end
+        end
+    end
+    local cakes = self:getObject("cakes")
+    if cakes and cakes.applyValues then
+        cakes:applyValues()
+    end
+    -- The day begins once the scene shows the level, its transition over: then the game
+    -- starts (the episode card, the story or the shift start board open in this scene).
+    local level = self
+    if taskSystem then
+        taskSystem:newAnimation({ name = "dayStart" }, {})
+            :add({ class = "LuaTask", update = function(task, dt) return transition == nil end })
+            :add({ class = "LuaTask", start = function(task) level:startGame() end })
+    end
+end
+
+-- Story levels end when their scene has been told; played levels run the shift.
+function base:onShiftStartEnd()
+    getClass("CuvLevel").onShiftStartEnd(self)
+    if self.story then
+        self:onShiftFinish()
+    end
+end
+
+-- The hints of what is new open once the first guests are ready to order, when there is
+-- something to see.
+function base:onCustomerGroupStateEntered(group, state)
+    if state ~= "Ordering" or self.hintsOpened or not hintManager then
+        return
+    end
+    self.hintsOpened = true
+    for _, hint in ipairs(self.hints or {}) do
+        local subject = hint.subject and self:getObject(hint.subject)
+        if subject or not hint.subject then
+            hintManager:openHint({ hintId = hint.id, subject = subject, onlyDuringGamePlay = true })
+        end
+    end
+end
+
+-- As the doors close on a won shift, the day's takings are the player's to spend.
+function base:onShiftFinishStart()
+    local finish = getClass("CuvLevel").onShiftFinishStart
+    if finish then
+        finish(self)
+    end
+    if player and player.earnMoney and self.targetScore > 0 and self.score >= self.targetScore then
+        player:earnMoney(self.score)
+    end
+end
+
+-- An object made from an upgrade's variant takes the group's choice as its appearance, which
+-- finds no animation of that name and leaves it without its picture: it gets it back here.
+function base:onObjectCreated(object, description)
+    if type(description) == "table" and description.upgradeGroup and type(description.image) == "string" then
+        object.image = description.image
+    end
+end
+
+-- The choice moment hands over the chosen helper: it is the player's from now on.
+function base:setUpgradeSelection(group, id)
+    if player then
+        player:setUpgradeSelection(group, id)
+    end
+    if group == "room1_helper_type" then
+        self.helperChosen = true
+    end
+end
+
+-- A closed hint may lead to the next one of the level's list.
+function base:onHintClosed(id)
+    self.hintsClosed = (self.hintsClosed or 0) + 1
+end
+
+-- The button that supplies an ingredient, for the compound hint.
+function base:getIngredientButton(name)
+    for _, object in ipairs(self:getObjects() or {}) do
+        if isKindOf(object, "IngredientButton") and object.ingredientName == name then
+            return object
+        end
+    end
+    return nil
+end
+
+
+-- A click on the counter (or on a guest waiting to pay) cashes every group that waits there
+-- to pay; everything else is the layout's own handling.
+local layoutClick = base.onClick
+function base:onClick(object)
+    local cashing = object and (isKindOf(object, "Counter")
+        or (isKindOf(object, "Customer") and object.group and object.group.state == "Paying"))
+    if cashing then
+        local cashed = false
+        for _, group in ipairs(self.customerGroups or {}) do
+            if group.state == "Paying" then
+                group:handleCustomerPay(0)
+                cashed = true
+            end
+        end
+        if cashed then
+            return true
+        end
+    end
+    return layoutClick(self, object)
+end

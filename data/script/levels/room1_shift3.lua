@@ -1,0 +1,22 @@
+-- Day 3: the helper works, the oven bakes pies, and a courier shouts orders at the hatch.
+loadfile("script/levels/room1_plan.lua")
+
+room1Level({
+    name = "room1_shift3",
+    shift = 3,
+    helpers = "chosen",
+    shows = { "juice", "cakes", "oven", "hatch" },
+    targets = { target = 350, expert = 550 },
+    event = "courier",
+    triggers = {
+        { trigger = "group", delay = 2000, size = 2, place = "table" },
+        { trigger = "group", delay = 7000, size = 1 },
+        { trigger = "group", delay = 9000, size = 2, place = "table", products = 2 },
+        { trigger = "group", delay = 9000, size = 1 },
+        { trigger = "group", delay = 9000, size = 1, place = "table" },
+        { trigger = "group", delay = 9000, size = 2 },
+        { trigger = "group", delay = 9000, size = 2, place = "table", products = 2 },
+        { trigger = "group", delay = 10000, size = 1 },
+    },
+    hints = { { id = "OVEN", subject = "oven" }, { id = "EVENT", subject = "hatch" } },
+})

@@ -1,0 +1,436 @@
+// One whole day played headless on the bundled game: the real application on SDL's offscreen
+// driver and OpenAL's null driver, a fake clock, a seeded Random and temporary data folders.
+// A test-side player reads the level through its script interface and acts only by synthetic
+// mouse clicks: from the logo and the calendar through the first shift to the day-end screen,
+// the shop and the calendar of day 2; and the same day lost when nobody is served.
+#include "frontend/CuvApp.h"
+#include "frontend/ScriptedRunTesting.h"
+
+#include "frontend/DayWon.h"
+#include "frontend/scenes/SceneGame.h"
+#include "frontend/scenes/ShopItem.h"
+#include "frontend/scenes/ShopScene.h"
+#include "level/CuvLevel.h"
+#include "level/EndLevelInfo.h"
+#include "lua/LuaState.h"
+#include "lua/LuaTableRef.h"
+#include "platform/SingleInstance.h"
+#include "player/CuvPlayer.h"
+#include "player/ShiftStatistics.h"
+#include "render/Quad.h"
+#include "resources/ResourceManager.h"
+#include "saves/PlayerManager.h"
+#include "scene/Dialog.h"
+#include "scene/Sprite.h"
+#include "screens/Scene.h"
+#include "screens/SceneManager.h"
+#include "testing/ApplicationTestSupport.h"
+#include "testing/FakeClock.h"
+#include "testing/ScopedHeadlessPlatform.h"
+#include "testing/TempFolder.h"
+#include "widgets/Button.h"
+#include "widgets/Switch.h"
+
+#include <SDL2/SDL_events.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <memory>
+#include <vector>
+#include <string>
+
+namespace Cuv {
+namespace {
+
+using namespace Ovra;
+using namespace Cuv::Testing;
+
+using ShiftRunTest = Ovra::testing::ApplicationTest;
+
+// The test's player: it reads the level through its script interface and answers the node to
+// click next (a table, or nil to wait): the counter when a group waits to pay, a guest whose
+// order the tray holds, else the button of a missing product (a cold coffee machine is
+// switched on). It waits while the hero works and while a hint or board is up.
+const char* const TestPlayerScript = R"(
+testPlayer = {}
+function testPlayer.pick()
+    if not level or not hero or not taskSystem or not tray then
+        return nil
+    end
+    if taskSystem:hasTaskFor(hero) then
+        return nil
+    end
+    local groups = level.customerGroups or {}
+    for _, group in ipairs(groups) do
+        if group.state == "Paying" then
+            return level:getObject("counter")
+        end
+    end
+    local onTray = {}
+    for _, product in ipairs(tray.products or {}) do
+        onTray[product.name] = (onTray[product.name] or 0) + 1
+    end
+    for _, group in ipairs(groups) do
+        local step = group.state == "Ordering" and group.order and group.order.currentStep
+        if step then
+            local missing = nil
+            for _, name in ipairs(step.productNames or {}) do
+                if (onTray[name] or 0) > 0 then
+                    onTray[name] = onTray[name] - 1
+                elseif not missing then
+                    missing = name
+                end
+            end
+            if not missing then
+                return group.main
+            end
+            local button = level:getIngredientButton(missing)
+            if button and not tray.full then
+                if button.state == "available" or button.state == "inactive" or button.state == "decay" then
+                    return button
+                end
+            end
+        end
+    end
+    return nil
+end
+)";
+
+// A click in the middle of a level object's picture: its quad is laid around the object's
+// anchor, so its middle is found in the object's own coordinates.
+void clickOnPicture(GameNode* node)
+{
+    auto* sprite = dynamic_cast<Sprite*>(node);
+    ASSERT_TRUE(sprite && sprite->getQuad());
+    const RectF& picture = sprite->getQuad()->getBoundingRect();
+    const PointF at = sprite->toGlobal(picture.x + picture.width / 2.0f, picture.y + picture.height / 2.0f);
+    const int x = static_cast<int>(at.x), y = static_cast<int>(at.y);
+    queueMotion(x, y);
+    queueLeftButton(SDL_MOUSEBUTTONDOWN, x, y);
+    queueLeftButton(SDL_MOUSEBUTTONUP, x, y);
+}
+
+struct ShiftRun
+{
+    int status = -1;
+    std::string failedAt;
+    size_t reached = 0;
+    std::string endState;
+    bool sawLogo = false, sawEpisode = false, sawStartBoard = false, sawCloseBoard = false, sawStaffLeaving = false;
+    bool dayCompleted = false, dayFailed = false, retryShown = false, continueShown = false;
+    int room = 0, shift = 0, score = -1, target = -1, expert = -1, unlockedShift = 0, losingStreak = -1;
+    int finished = -1, completedLevel = -1, highestScore = -2;
+    int moneyBefore = -1, moneyAfter = -1, decoration = -1;
+    int clicks = 0;
+    bool bought = false, dayTwoCurrent = false;
+    std::string playersPath;
+};
+
+// Plays day 1 from the start. serve: the test's player serves the guests; otherwise nobody is
+// served and the day is lost (and the run ends on the day-end screen).
+ShiftRun playDayOne(Ovra::Testing::FakeClock& clock, const std::string& runtime, bool serve)
+{
+    ShiftRun run;
+    auto* app = new ScriptedCuvApp();
+    app->setProgramDir(OVRA_SOURCE_DIR "/data");
+    app->setClock(clock);
+    app->maxFrames = 12000;
+    Ovra::theApplication = app;
+    SingleInstanceGuard::setRuntimeFolderOverride(utf8string(runtime));
+
+    auto current = [&]() -> Scene* {
+        SceneManager* scenes = app->getSceneManager().get();
+        return scenes ? scenes->getCurrentSceneOrTransition() : nullptr;
+    };
+    auto currentIs = [&](const char* name) {
+        Scene* scene = current();
+        return scene && scene->getName() == name && scene->getState() == Scene::StateActive;
+    };
+    auto partOf = [&](const char* name) { return current() ? current()->findChild(name, true) : nullptr; };
+    auto shownDialog = [&](const char* name) {
+        const SmartPtr<Dialog> dialog = current() ? current()->findDialog(name) : SmartPtr<Dialog>();
+        return dialog && dialog->getAlpha() >= 1.0f;
+    };
+    auto player = [] { return dynamic_cast<CuvPlayer*>(Player::getCurrent()); };
+    auto game = [&] { return dynamic_cast<SceneGame*>(current()); };
+    auto level = [&]() -> CuvLevel* { return game() ? game()->getLevel() : nullptr; };
+    auto dayEnd = [&]() -> DayWon* { return game() ? dynamic_cast<DayWon*>(game()->getDayEnd()) : nullptr; };
+    auto shownButton = [&](const char* name) -> Button* {
+        DayWon* end = dayEnd();
+        auto* button = end ? dynamic_cast<Button*>(end->findChild(name, true)) : nullptr;
+        return button && button->isVisible() && button->isEnabled() ? button : nullptr;
+    };
+    auto shop = [&] { return dynamic_cast<ShopScene*>(current()); };
+    int waitFrames = 0;
+
+    app->steps = {
+        {"the logo", [&] { return currentIs("splash"); }, [&] { run.sawLogo = true; }},
+        {"the calendar's first question", [&] { return currentIs("calendar") && shownDialog("NEW_PLAYER"); },
+         [&] { clickAt(current()->findDialog("NEW_PLAYER")->findChild("BUTTON_NO", true)); }},
+        {"the question closed", [&] { return currentIs("calendar") && !current()->findDialog("NEW_PLAYER"); },
+         [&] {
+             run.moneyBefore = player()->money;
+             GameNode* day = partOf("day1_1");
+             clickAt(day ? day->findChild("play", true) : nullptr);
+         }},
+        {"day 1's episode card", [&] {
+             return game() && current()->findDialog("episode"); },
+         [&] {
+             run.sawEpisode = true;
+             LuaVar ignored;
+             app->getLuaState()->runString(TestPlayerScript, ignored);
+         }},
+        {"the shift start board", [&] { return game() && current()->findDialog("shift_start"); },
+         [&] { run.sawStartBoard = true; }},
+        {"the shift", [&] {
+             CuvLevel* playing = level();
+             if (!playing)
+                 return false;
+             run.sawCloseBoard = run.sawCloseBoard || current()->findDialog("shift_close");
+             const int state = playing->getShiftState();
+             if (state == CuvLevel::ShiftStaffLeaving || state == CuvLevel::ShiftWaitingForStaff)
+                 run.sawStaffLeaving = true;
+             if (dayEnd())
+                 return true;
+             // A hint box is closed by its OK, whether or not the player serves.
+             if (const SmartPtr<Dialog> hint = current()->findDialog("DIALOG_HINT")) {
+                 if (hint->getAlpha() >= 1.0f && ++waitFrames > 30) {
+                     waitFrames = 0;
+                     clickAt(hint->findChild("BUTTON_OK", true));
+                 }
+                 return false;
+             }
+             if (!serve || state != CuvLevel::ShiftRunning || !playing->isInputEnabled())
+                 return false;
+             // Every few frames the player looks and clicks, as a person would.
+             if (++waitFrames < 12)
+                 return false;
+             waitFrames = 0;
+             LuaState& lua = *app->getLuaState();
+             const LuaVar picked = LuaTableRef(lua.getGlobal("testPlayer").toLuaVar(), "pick").toLuaVar().call();
+             auto* node = dynamic_cast<GameNode*>(picked.toCppObject());
+             if (node) {
+                 ++run.clicks;
+                 clickOnPicture(node);
+             }
+             return false;
+         },
+         [&] {}},
+        {"the day-end screen", [&] { return shownButton(serve ? "continue" : "retry") != nullptr; },
+         [&] {
+             DayWon* end = dayEnd();
+             ResourceManager& resources = *app->getResourceManager();
+             const auto* won = dynamic_cast<Sprite*>(end->findChild("SPRITE_WON_TEXT", true));
+             run.dayCompleted = won && won->getImage() == resources.getImage("day_completed:score_dialog");
+             run.dayFailed = won && won->getImage() == resources.getImage("day_failed:score_dialog");
+             run.retryShown = shownButton("retry") != nullptr;
+             run.continueShown = shownButton("continue") != nullptr;
+             CuvPlayer* p = player();
+             if (const auto& info = p->lastEndLevelInfo) {
+                 run.room = info->room;
+                 run.shift = info->shift;
+                 run.score = info->score;
+                 run.target = info->targetScore;
+                 run.expert = info->expertScore;
+                 run.decoration = p->money - info->money;
+             }
+             run.unlockedShift = p->unlockedShift;
+             run.losingStreak = p->losingStreak;
+             const ShiftStatistics& stats = p->getShiftStats(1, 1);
+             run.finished = stats.numTimesShiftFinished;
+             run.completedLevel = stats.completedLevel;
+             run.highestScore = stats.highestScore;
+             run.moneyAfter = p->money;
+             run.playersPath = app->getPlayerManager()->getPlayersFilePath().bytes();
+             if (serve)
+                 clickAt(shownButton("continue"));
+         }},
+    };
+    if (serve) {
+        app->steps.push_back({"the shop", [&] { return currentIs("shop") && shop() && !shop()->getItems().empty(); },
+                              [&] { clickAt(shop()->getItems()[0]->getBuyButton()); }});
+        app->steps.push_back({"the purchase", [&] { return shop() && shop()->getItems()[0]->isBought(); },
+                              [&] {
+                                  run.bought = true;
+                                  clickAt(partOf("continue"));
+                              }});
+        app->steps.push_back({"back on the calendar", [&] { return currentIs("calendar"); }, [&] {
+                                  GameNode* day = partOf("day1_2");
+                                  auto* play = day ? dynamic_cast<Switch*>(day->findChild("play", true)) : nullptr;
+                                  run.dayTwoCurrent = play && play->isChecked() && play->isEnabled();
+                              }});
+    }
+    app->steps.push_back({"the end", [] { return true; }, [] {
+                              SDL_Event quit{};
+                              quit.type = SDL_QUIT;
+                              SDL_PushEvent(&quit);
+                          }});
+    app->steps.push_back({"the quit question", [&] { return shownDialog("CTEXT_QUESTION_QUIT"); },
+                          [&] { clickAt(current()->findDialog("CTEXT_QUESTION_QUIT")->findChild("BUTTON_YES", true)); }});
+    run.status = app->run();
+    run.failedAt = app->failedAt;
+    run.reached = app->next;
+    run.endState = app->endState;
+    delete app;
+    Ovra::theApplication = nullptr;
+    SingleInstanceGuard::setRuntimeFolderOverride(utf8string());
+    return run;
+}
+
+TEST_F(ShiftRunTest, DayOnePlayedWholeFromTheLogoToTheCalendarOfDayTwo)
+{
+    ScopedHeadlessPlatform platform;
+    std::string hashes[2];
+    for (int pass = 0; pass < 2; ++pass) {
+        Ovra::testing::TempFolder runtime, data;
+        ::setenv("XDG_DATA_HOME", data.path().c_str(), 1);
+        Ovra::Testing::FakeClock clock;
+        const ShiftRun run = playDayOne(clock, runtime.path(), true);
+        EXPECT_EQ(run.status, 0);
+        ASSERT_EQ(run.failedAt, "") << "stopped waiting for " << run.failedAt << " after " << run.reached
+                                    << " steps and " << run.clicks << " clicks; score " << run.score << " of "
+                                    << run.target << ", money " << run.moneyAfter;
+        EXPECT_TRUE(run.sawLogo && run.sawEpisode && run.sawStartBoard && run.sawCloseBoard && run.sawStaffLeaving);
+        EXPECT_TRUE(run.dayCompleted);
+        EXPECT_EQ(run.room, 1);
+        EXPECT_EQ(run.shift, 1);
+        EXPECT_GE(run.score, run.target);
+        EXPECT_GT(run.target, 0);
+        EXPECT_EQ(run.unlockedShift, 2);
+        EXPECT_EQ(run.finished, 1);
+        EXPECT_TRUE(run.completedLevel == 1 || run.completedLevel == 2) << run.completedLevel;
+        EXPECT_EQ(run.completedLevel == 2, run.score >= run.expert);
+        EXPECT_EQ(run.highestScore, run.score);
+        // The earnings are the score; the decorations pay for the target, and more for expert.
+        EXPECT_EQ(run.decoration, run.score >= run.expert ? 75 : 50);
+        EXPECT_EQ(run.moneyAfter, run.moneyBefore + run.score + run.decoration);
+        EXPECT_TRUE(run.bought);
+        EXPECT_TRUE(run.dayTwoCurrent);
+
+        // The players file read back by the next start holds the same.
+        int unlocked = 0, money = -1, highest = -2;
+        auto* app = new ScriptedCuvApp();
+        app->setProgramDir(OVRA_SOURCE_DIR "/data");
+        app->setClock(clock);
+        app->maxFrames = 2;
+        Ovra::theApplication = app;
+        SingleInstanceGuard::setRuntimeFolderOverride(utf8string(runtime.path()));
+        app->steps = {{"the profile", [] { return Player::getCurrent() != nullptr; }, [&] {
+                           auto* p = dynamic_cast<CuvPlayer*>(Player::getCurrent());
+                           unlocked = p->unlockedShift;
+                           money = p->money;
+                           highest = p->getShiftStats(1, 1).highestScore;
+                       }}};
+        app->run();
+        delete app;
+        Ovra::theApplication = nullptr;
+        SingleInstanceGuard::setRuntimeFolderOverride(utf8string());
+        EXPECT_EQ(unlocked, 2);
+        // Less the price of the purchase in the shop.
+        EXPECT_EQ(money, run.moneyAfter - 100);
+        EXPECT_EQ(highest, run.score);
+        hashes[pass] = hashText(run.endState);
+        if (pass == 1)
+            EXPECT_EQ(hashes[1], hashes[0]) << run.endState;
+    }
+    EXPECT_EQ(hashes[0], "00e06199a067d184");
+}
+
+TEST_F(ShiftRunTest, DayOneServingNobodyIsLost)
+{
+    ScopedHeadlessPlatform platform;
+    Ovra::testing::TempFolder runtime, data;
+    ::setenv("XDG_DATA_HOME", data.path().c_str(), 1);
+    Ovra::Testing::FakeClock clock;
+    const ShiftRun run = playDayOne(clock, runtime.path(), false);
+    EXPECT_EQ(run.status, 0);
+    ASSERT_EQ(run.failedAt, "") << "stopped waiting for " << run.failedAt << " after " << run.reached << " steps\n"
+                                << run.endState;
+    EXPECT_TRUE(run.dayFailed);
+    EXPECT_TRUE(run.retryShown);
+    EXPECT_TRUE(run.continueShown);
+    EXPECT_EQ(run.unlockedShift, 1);
+    EXPECT_EQ(run.losingStreak, 1);
+    EXPECT_LT(run.score, run.target);
+}
+
+
+// Day 2 opens with its story: the two helpers at work, the choice between them, and the
+// played level of the shift after it with the chosen one.
+TEST_F(ShiftRunTest, DayTwosStoryOffersTheHelpersAndTheChosenOneStays)
+{
+    ScopedHeadlessPlatform platform;
+    Ovra::testing::TempFolder runtime, data;
+    ::setenv("XDG_DATA_HOME", data.path().c_str(), 1);
+    Ovra::Testing::FakeClock clock;
+    bool storyTold = false, choiceShown = false, chosenKept = false;
+    std::string secondLevel;
+    const RunOutcome outcome = runBundledGame(runtime.path(), clock, 6000, [&](ScriptedCuvApp& app) {
+        auto view = std::make_shared<RunView>(app);
+        auto player = [] { return dynamic_cast<CuvPlayer*>(Player::getCurrent()); };
+        auto game = [view] { return dynamic_cast<SceneGame*>(view->current()); };
+        auto choice = [game]() -> GameNode* {
+            CuvLevel* level = game() ? game()->getLevel() : nullptr;
+            return level && level->getTopLayer() ? level->getTopLayer()->findChild("helperChoice", true) : nullptr;
+        };
+        return std::vector<Step>{
+            {"the calendar's first question", [view] { return view->currentIs("calendar") && view->shownDialog("NEW_PLAYER"); },
+             [view] { clickAt(view->partOf("NEW_PLAYER", "BUTTON_NO")); }},
+            {"the question closed", [view] { return view->currentIs("calendar") && !view->dialog("NEW_PLAYER"); },
+             [view, player] {
+                 // Day 1 is behind the player; the calendar shows day 2 open once it is built
+                 // anew, on the way back from the shop.
+                 player()->unlockedShift = 2;
+                 clickAt(view->partOf("shop"));
+             }},
+            {"the shop", [view] { return view->currentIs("shop"); }, [view] { clickAt(view->partOf("continue")); }},
+            {"day 2 open", [view] {
+                 GameNode* day = view->partOf("day1_2");
+                 auto* play = day ? dynamic_cast<Switch*>(day->findChild("play", true)) : nullptr;
+                 return play && play->isEnabled();
+             },
+             [view] { clickAt(view->partOf("day1_2")->findChild("play", true)); }},
+            {"the story", [game] {
+                 CuvLevel* level = game() ? game()->getLevel() : nullptr;
+                 return level && !level->getIsGamePlayLevel() && level->inStoryMode();
+             },
+             [&] { storyTold = true; }},
+            {"the choice", [choice] {
+                 auto* moment = dynamic_cast<Sprite*>(choice());
+                 return moment && moment->getAlpha() >= 1.0f;
+             },
+             [&, choice] {
+                 choiceShown = true;
+                 std::vector<GameNode*> options;
+                 GameNode::findInSubtree(choice(), [&](GameNode* node) {
+                     if (dynamic_cast<Button*>(node))
+                         options.push_back(node);
+                     return int(GameNode::VisitContinue);
+                 });
+                 ASSERT_EQ(options.size(), 2u);
+                 clickAt(options[1]);
+             }},
+            {"the played level", [game] {
+                 CuvLevel* level = game() ? game()->getLevel() : nullptr;
+                 return level && level->getIsGamePlayLevel();
+             },
+             [&, player] {
+                 secondLevel = player()->levelFile.bytes();
+                 chosenKept = player()->getUpgradeSelection("room1_helper_type") == "entertainer";
+                 SDL_Event quit{};
+                 quit.type = SDL_QUIT;
+                 SDL_PushEvent(&quit);
+             }},
+            {"the quit question", [view] { return view->shownDialog("CTEXT_QUESTION_QUIT"); },
+             [view] { clickAt(view->partOf("CTEXT_QUESTION_QUIT", "BUTTON_YES")); }},
+        };
+    });
+    EXPECT_EQ(outcome.failedAt, "") << "stopped waiting for " << outcome.failedAt;
+    EXPECT_TRUE(storyTold);
+    EXPECT_TRUE(choiceShown);
+    EXPECT_TRUE(chosenKept);
+    EXPECT_EQ(secondLevel, "script/levels/room1_shift2.lua");
+}
+
+} // namespace
+} // namespace Cuv
