@@ -6,7 +6,7 @@ CMAKE_FLAGS ?=
 # Built with everything else so they keep compiling; the sanitizer run leaves them out.
 EXTRA_TARGETS ?= benches
 
-.PHONY: all setup layers configure build test run bench bunnymark asan test-sanitize test-tsan fuzz clean
+.PHONY: all setup layers configure build test run bench bunnymark asan test-sanitize test-tsan fuzz soak clean
 
 all: build
 
@@ -76,6 +76,14 @@ fuzz: setup
 		if [ $$rc -ne 0 ]; then echo "== $$name failed ($$log):"; tail -30 $$log; exit 1; fi; \
 		printf '%-22s %s\n' "$$name" "$$(grep -E '^#[0-9]+[[:space:]]+DONE' $$log | tail -1)"; \
 	done
+
+# The monkey plays the bundled game headless for SOAK_MINUTES of game time on a fixed frame
+# step and prints its summary; SOAK_SEED (a new one each run unless given) replays a run.
+# `make test` holds a 2-minute run, the sanitizer build's test run a 5-minute one.
+SOAK_MINUTES ?= 30
+SOAK_SEED ?= $(shell date +%s)
+soak: build
+	@python3 game/soak/soak.py --program $(BUILD_DIR)/cuvola_soak --minutes $(SOAK_MINUTES) --seed $(SOAK_SEED)
 
 clean:
 	@rm -rf $(BUILD_DIR) build-asan build-tsan build-fuzz

@@ -5,6 +5,7 @@
 #include "core/utf8string.h"
 
 #include <functional>
+#include <string>
 #include <string_view>
 
 namespace Ovra {
@@ -32,6 +33,10 @@ struct LuaHost
     // Replaces a file whole (the engine's one atomic writer, which lives above this layer);
     // LuaVar::saveToFile writes through it. Without it nothing is saved.
     std::function<bool(const utf8string& path, std::string_view bytes)> writeFile;
+
+    // Told of every script error as it is written out (a traceback, or a compile error's
+    // message); a long unattended run counts them here.
+    std::function<void(const std::string& report)> errorReported;
 };
 
 // The one process-wide host.

@@ -130,7 +130,9 @@ std::string tracebackOf(lua_State* L, const std::string& message)
 // so as a message handler this turns the failed call's error value into nil.
 void reportError(lua_State* L)
 {
-    tracebackOf(L, errorText(L));
+    const std::string report = tracebackOf(L, errorText(L));
+    if (luaHost().errorReported)
+        luaHost().errorReported(report);
 }
 
 } // namespace
@@ -442,7 +444,10 @@ bool LuaState::runString(const utf8string& text, LuaVar& out)
     }
     if (status != 0) {
         // A compile error has no traceback; its message alone tells the author where it is.
-        writeOut("\n" + rewriteLocation(errorText(m_L), currentDirectory()));
+        const std::string report = "\n" + rewriteLocation(errorText(m_L), currentDirectory());
+        writeOut(report);
+        if (luaHost().errorReported)
+            luaHost().errorReported(report);
         return false;
     }
     if (lua_pcall(m_L, 0, LUA_MULTRET, handler) != 0)

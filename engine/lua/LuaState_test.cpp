@@ -322,6 +322,30 @@ TEST_F(LuaStateTest, RunStringGivesTheFirstResult)
     EXPECT_NE(written.find("late"), std::string::npos) << written;
 }
 
+// Every error written out reaches the host's hook once, with the text written; a stack report
+// (a traceback asked for, not an error) and a clean call do not.
+TEST_F(LuaStateTest, ErrorsWrittenOutReachTheHostsHook)
+{
+    std::vector<std::string> reports;
+    luaHost().errorReported = [&](const std::string& report) { reports.push_back(report); };
+    LuaVar out;
+    testing::internal::CaptureStdout();
+    EXPECT_TRUE(m_state->runString("return 1", out));
+    m_state->formatTraceback("asked for");
+    EXPECT_FALSE(m_state->runString("return +", out));
+    EXPECT_FALSE(m_state->runString("error('late')", out));
+    const LuaVar failing = m_state->getGlobal("error");
+    failing.call("from a call");
+    const std::string written = testing::internal::GetCapturedStdout();
+    ASSERT_EQ(reports.size(), 3u) << written;
+    EXPECT_NE(reports[0].find("Run From String(1) :"), std::string::npos) << reports[0];
+    EXPECT_NE(reports[1].find("late"), std::string::npos) << reports[1];
+    EXPECT_NE(reports[1].find("stack traceback:"), std::string::npos) << reports[1];
+    EXPECT_NE(reports[2].find("from a call"), std::string::npos) << reports[2];
+    for (const std::string& report : reports)
+        EXPECT_NE(written.find(report), std::string::npos) << report;
+}
+
 TEST_F(LuaStateTest, RunStringUnscramblesTextThatDoesNotCompile)
 {
     int descrambled = 0;

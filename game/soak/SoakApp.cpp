@@ -1,0 +1,274 @@
+// SoakApp: the monkey's events in, the record's observations out.
+#include "soak/SoakApp.h"
+
+#include "actors/Customer.h"
+#include "frontend/scenes/SceneGame.h"
+#include "kitchen/Chair.h"
+#include "kitchen/IngredientButton.h"
+#include "kitchen/Table.h"
+#include "kitchen/Tray.h"
+#include "objects/Station.h"
+#include "input/KeyCode.h"
+#include "platform/KeyCodes.h"
+#include "platform/PlatformServices.h"
+#include "platform/headless/HeadlessPlatformServices.h"
+#include "resources/ResourceHost.h"
+#include "resources/ResourceManager.h"
+#include "resources/ResourceObject.h"
+#include "resources/ResourceSection.h"
+#include "screens/Scene.h"
+#include "screens/SceneManager.h"
+#include "widgets/Button.h"
+#include "window/GameWindow.h"
+
+#include <SDL2/SDL_video.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+
+namespace Cuv {
+
+using namespace Ovra;
+
+namespace {
+
+MonkeyTarget::Kind kindOf(const GameNode* node, bool& wanted)
+{
+    wanted = true;
+    if (dynamic_cast<const Customer*>(node))
+        return MonkeyTarget::Customer;
+    if (dynamic_cast<const Table*>(node) || dynamic_cast<const Chair*>(node))
+        return MonkeyTarget::Table;
+    if (dynamic_cast<const IngredientButton*>(node) || dynamic_cast<const Tray*>(node) ||
+        dynamic_cast<const Station*>(node))
+        return MonkeyTarget::Product;
+    if (dynamic_cast<const Ovra::Button*>(node))
+        return MonkeyTarget::Button;
+    if (dynamic_cast<const Object*>(node))
+        return MonkeyTarget::Thing;
+    wanted = false;
+    return MonkeyTarget::Thing;
+}
+
+MonkeyTarget targetAt(const GameNode* node, MonkeyTarget::Kind kind, bool inDialog)
+{
+    const PointF at = node->getScreenLocation();
+    MonkeyTarget target;
+    target.x = static_cast<int>(at.x);
+    target.y = static_cast<int>(at.y);
+    if (const auto* sprite = dynamic_cast<const Sprite*>(node)) {
+        target.width = static_cast<int>(sprite->getWidth());
+        target.height = static_cast<int>(sprite->getHeight());
+    }
+    target.kind = kind;
+    target.inDialog = inDialog;
+    return target;
+}
+
+void collect(const GameNode* node, bool inDialog, const MonkeyView& view, std::vector<MonkeyTarget>& out)
+{
+    if (!node || !node->isVisible())
+        return;
+    // A dialog still fading in or out takes no clicks yet.
+    if (const auto* dialog = dynamic_cast<const Dialog*>(node); dialog && !dynamic_cast<const Scene*>(node)) {
+        if (dialog->getAlpha() < 1.0f)
+            return;
+        inDialog = true;
+    }
+    bool wanted = false;
+    const MonkeyTarget::Kind kind = kindOf(node, wanted);
+    if (wanted) {
+        const MonkeyTarget target = targetAt(node, kind, inDialog);
+        if (target.x + target.width > 0 && target.y + target.height > 0 && target.x < view.width &&
+            target.y < view.height)
+            out.push_back(target);
+    }
+    for (const GameNode* child = node->getFirstChild(); child; child = child->getSibling())
+        collect(child, inDialog, view, out);
+}
+
+HeadlessPlatformServices* headlessServices()
+{
+    return dynamic_cast<HeadlessPlatformServices*>(getPlatformServices().get());
+}
+
+} // namespace
+
+SoakApp::SoakApp(Monkey& monkey, SoakRecord& record, uint64_t randomSeed, uint64_t startMs, uint64_t endMs)
+    : m_monkey(monkey), m_record(record), m_randomSeed(randomSeed), m_startMs(startMs), m_endMs(endMs)
+{}
+
+void SoakApp::loadComponent(const LuaVar& description)
+{
+    if (description.isTable() && LuaTableRef(description, "name").toLuaVar().toString() == "Random") {
+        LuaVar seeded = description;
+        LuaVar seed = LuaVar::newTable(getLuaState().get());
+        seed["value"] = static_cast<double>(m_randomSeed % 2147483647u);
+        seeded["seed"] = seed;
+        CuvApp::loadComponent(seeded);
+        return;
+    }
+    CuvApp::loadComponent(description);
+}
+
+MonkeyView SoakApp::look()
+{
+    MonkeyView view;
+    const std::shared_ptr<GameWindow>& window = getWindow();
+    auto* sdlWindow = window ? static_cast<SDL_Window*>(window->getNativeWindow()) : nullptr;
+    if (sdlWindow) {
+        view.windowId = SDL_GetWindowID(sdlWindow);
+        SDL_GetWindowSize(sdlWindow, &view.width, &view.height);
+    }
+    const SceneManager* scenes = getSceneManager().get();
+    if (!scenes)
+        return view;
+    collect(scenes->getScenesNode(), false, view, view.targets);
+    if (Scene* scene = scenes->getCurrentSceneOrTransition()) {
+        const SmartPtr<Dialog> question = scene->findDialog("CTEXT_QUESTION_QUIT");
+        if (question && question->isVisible() && question->getAlpha() >= 1.0f) {
+            const GameNode* yes = question->findChild("BUTTON_YES", true);
+            const GameNode* no = question->findChild("BUTTON_NO", true);
+            if (yes && no) {
+                view.quitYes = targetAt(yes, MonkeyTarget::Button, true);
+                view.quitNo = targetAt(no, MonkeyTarget::Button, true);
+            }
+        }
+    }
+    return view;
+}
+
+bool SoakApp::mainLoopStep()
+{
+    const uint64_t now = getClock().now();
+    sampleMemory(now);
+    if (now >= m_endMs) {
+        m_timeUp = true;
+        return false;
+    }
+    bool releaseControl = false;
+    if (m_wait > 0) {
+        --m_wait;
+    } else if (!m_queue.empty()) {
+        SDL_Event event = m_queue.front().event;
+        m_wait = m_queue.front().waitFrames;
+        m_queue.pop_front();
+        // The developer console reads Control from the platform, not from the event.
+        if (event.type == SDL_KEYDOWN || event.type == SDL_KEYUP) {
+            const bool control = (event.key.keysym.mod & KMOD_CTRL) != 0;
+            if (control && event.type == SDL_KEYDOWN && !m_controlHeld)
+                holdControl(true);
+            releaseControl = control && event.type == SDL_KEYUP && event.key.keysym.sym == SDLK_LCTRL;
+        }
+        SDL_PushEvent(&event);
+        ++m_record.events;
+    } else if (--m_rest <= 0) {
+        const MonkeyView view = look();
+        for (MonkeyStep& step : m_monkey.next(view))
+            m_queue.push_back(step);
+        if (m_record.trace)
+            traceGesture(view);
+        m_rest = m_monkey.restFrames();
+    }
+
+    const auto started = std::chrono::steady_clock::now();
+    const bool going = CuvApp::mainLoopStep();
+    const double ms =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
+    ++m_record.frames;
+    if (ms > m_record.slowestFrameMs)
+        m_record.slowestFrameMs = ms;
+    if (ms > m_record.slowFrameLimitMs) {
+        const Scene* scene = getSceneManager() ? getSceneManager()->getCurrentSceneOrTransition() : nullptr;
+        m_record.note(SoakRecord::SlowFrame, std::to_string(static_cast<long>(ms)) + " ms at minute " +
+                                                 std::to_string((now - m_startMs) / 60000) + " in scene " +
+                                                 (scene ? scene->getName().bytes() : std::string("none")));
+    }
+    if (releaseControl)
+        holdControl(false);
+    observe();
+    return going;
+}
+
+void SoakApp::traceGesture(const MonkeyView& view) const
+{
+    const Scene* scene = getSceneManager() ? getSceneManager()->getCurrentSceneOrTransition() : nullptr;
+    int x = -1, y = -1;
+    for (const MonkeyStep& step : m_queue)
+        if (step.event.type == SDL_MOUSEBUTTONDOWN) {
+            x = step.event.button.x, y = step.event.button.y;
+            break;
+        }
+    std::fprintf(stderr, "soak trace: frame %llu, scene %s, %zu targets: %s at %d,%d\n",
+                 static_cast<unsigned long long>(m_record.frames), scene ? scene->getName().c_str() : "none",
+                 view.targets.size(), Monkey::gestureName(m_monkey.lastGesture()), x, y);
+}
+
+void SoakApp::shutdown()
+{
+    // Control is the platform's, which outlives this program: the next start must not find it held.
+    if (m_controlHeld)
+        holdControl(false);
+    checkResources();
+    CuvApp::shutdown();
+}
+
+void SoakApp::holdControl(bool down)
+{
+    m_controlHeld = down;
+    if (auto* services = headlessServices())
+        services->setVirtualKeyDown(engineKeyToVirtualKey(KeyControl), down);
+    SDL_SetModState(down ? KMOD_LCTRL : KMOD_NONE);
+}
+
+void SoakApp::observe()
+{
+    const SceneManager* scenes = getSceneManager().get();
+    Scene* scene = scenes ? scenes->getCurrentSceneOrTransition() : nullptr;
+    if (scene != m_lastScene && scene) {
+        ++m_record.sceneChanges;
+        m_record.scenesVisited.insert(scene->getName().bytes());
+    }
+    m_lastScene = scene;
+    auto* game = dynamic_cast<SceneGame*>(scene);
+    const void* level = game ? game->getLevel() : nullptr;
+    if (level && level != m_lastLevel)
+        ++m_record.shiftsStarted;
+    if (game)
+        m_lastLevel = level;
+    const void* dayEnd = game ? game->getDayEnd() : nullptr;
+    if (dayEnd && dayEnd != m_lastDayEnd)
+        ++m_record.shiftsEnded;
+    m_lastDayEnd = dayEnd;
+}
+
+void SoakApp::sampleMemory(uint64_t now)
+{
+    // About twice a second of game time is often enough to catch a minute's peak.
+    if (m_record.frames % 30 == 0)
+        m_record.minutePeakKb = std::max(m_record.minutePeakKb, residentKilobytes());
+    const uint64_t minute = (now - m_startMs) / 60000;
+    if (minute <= m_record.residentKb.size())
+        return;
+    checkResources();
+    m_record.residentKb.push_back(std::max(m_record.minutePeakKb, residentKilobytes()));
+    m_record.minutePeakKb = 0;
+}
+
+void SoakApp::checkResources()
+{
+    ResourceManager* resources = currentResourceManager();
+    if (!resources)
+        return;
+    for (const auto& section : resources->getSections())
+        for (const auto& resource : section->getResources()) {
+            if (!resource || resource->getStatus() == ResourceObject::StatusNone)
+                continue;
+            const std::string name = section->getName().bytes() + ":" + resource->getName().bytes();
+            if (m_record.failedResources.insert(name).second)
+                m_record.note(SoakRecord::ResourceFailure, name + ": " + resource->getStatusText().bytes());
+        }
+}
+
+} // namespace Cuv

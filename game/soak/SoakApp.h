@@ -1,0 +1,57 @@
+// SoakApp: the game's own application, played by the monkey. Every frame it hands one waiting
+// event to SDL, times the frame, and notes scenes, shifts, script errors, assertions, resource
+// failures and resident memory in the run's record. Random is seeded; the clock is the run's.
+#pragma once
+
+#include "frontend/CuvApp.h"
+#include "soak/Monkey.h"
+#include "soak/SoakRecord.h"
+
+#include <deque>
+
+namespace Ovra {
+class iClock;
+}
+
+namespace Cuv {
+
+class SoakApp : public CuvApp
+{
+public:
+    // Plays until the clock reaches endMs (then isTimeUp), or until the program ends itself.
+    SoakApp(Monkey& monkey, SoakRecord& record, uint64_t randomSeed, uint64_t startMs, uint64_t endMs);
+
+    bool isTimeUp() const { return m_timeUp; }
+
+    // What the monkey sees now: the window and the visible buttons, customers, tables and
+    // products of the node tree, in window pixels.
+    MonkeyView look();
+
+protected:
+    void loadComponent(const Ovra::LuaVar& description) override;
+    bool mainLoopStep() override;
+    // The last look at the resources, while they still exist.
+    void shutdown() override;
+
+private:
+    void observe();
+    void sampleMemory(uint64_t now);
+    void checkResources();
+    void holdControl(bool down);
+    void traceGesture(const MonkeyView& view) const;
+
+    Monkey& m_monkey;
+    SoakRecord& m_record;
+    uint64_t m_randomSeed;
+    uint64_t m_startMs, m_endMs;
+    bool m_timeUp = false;
+    std::deque<MonkeyStep> m_queue;
+    int m_rest = 60;
+    int m_wait = 0;
+    bool m_controlHeld = false;
+    const void* m_lastScene = nullptr;
+    const void* m_lastLevel = nullptr;
+    const void* m_lastDayEnd = nullptr;
+};
+
+} // namespace Cuv

@@ -1,0 +1,114 @@
+// SoakRecord: the failure rules and the summary.
+#include "soak/SoakRecord.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <sstream>
+#include <unistd.h>
+
+namespace Cuv {
+
+namespace {
+
+constexpr size_t kReportsKept = 3;
+constexpr size_t kReportLength = 600;
+
+} // namespace
+
+const char* SoakRecord::kindName(Kind kind)
+{
+    static const char* const names[KindCount] = {"Lua errors", "assertions", "resource load failures",
+                                                  "slow frames", "failed starts"};
+    return kind >= 0 && kind < KindCount ? names[kind] : "?";
+}
+
+void SoakRecord::note(Kind kind, const std::string& report)
+{
+    ++errorCounts[kind];
+    if (firstReports[kind].size() < kReportsKept)
+        firstReports[kind].push_back(report.size() > kReportLength ? report.substr(0, kReportLength) + "..." : report);
+}
+
+std::vector<std::string> soakFailures(const SoakRecord& record)
+{
+    std::vector<std::string> failures;
+    for (const SoakRecord::Kind kind :
+         {SoakRecord::LuaError, SoakRecord::Assertion, SoakRecord::SlowFrame, SoakRecord::StartFailure})
+        if (record.errorCounts[kind] > 0)
+            failures.push_back(std::to_string(record.errorCounts[kind]) + " " + SoakRecord::kindName(kind));
+    // The rule needs a minute after the baseline's to compare with.
+    const size_t baselineMinutes = kMemoryBaselineMinute;
+    if (record.residentKb.size() > baselineMinutes) {
+        long baseline = 0;
+        for (size_t i = 0; i < baselineMinutes; ++i)
+            baseline = std::max(baseline, record.residentKb[i]);
+        const double growth = baseline > 0 ? static_cast<double>(record.residentKb.back() - baseline) /
+                                                 static_cast<double>(baseline)
+                                           : 0.0;
+        if (growth > kMemoryGrowthLimit) {
+            char text[120];
+            std::snprintf(text, sizeof text, "resident memory grew %.1f%% after minute %d", growth * 100,
+                          kMemoryBaselineMinute);
+            failures.push_back(text);
+        }
+    }
+    return failures;
+}
+
+std::string formatSoakSummary(const SoakRecord& record)
+{
+    std::ostringstream out;
+    out << "soak: seed " << record.seed << ", " << record.minutes << " minutes played (" << record.frames
+        << " frames, " << static_cast<long>(record.wallSeconds) << " s of wall time, slowest frame "
+        << static_cast<long>(record.slowestFrameMs) << " ms)\n";
+    out << "  events sent: " << record.events << "; program starts: " << record.programStarts << "\n";
+    out << "  gestures:";
+    for (const auto& [name, count] : record.gestures)
+        out << " " << name << " " << count << ";";
+    out << "\n  aimed at:";
+    for (const auto& [name, count] : record.aimedAt)
+        out << " " << name << " " << count << ";";
+    out << "\n  scenes visited:";
+    for (const std::string& scene : record.scenesVisited)
+        out << " " << scene;
+    out << " (" << record.sceneChanges << " scene changes)\n";
+    out << "  shifts started: " << record.shiftsStarted << ", ended: " << record.shiftsEnded << "\n";
+    out << "  errors:";
+    for (int kind = 0; kind < SoakRecord::KindCount; ++kind)
+        out << " " << SoakRecord::kindName(static_cast<SoakRecord::Kind>(kind)) << " " << record.errorCounts[kind]
+            << (kind + 1 < SoakRecord::KindCount ? ";" : "");
+    out << "\n  resident memory (MB, each minute's peak):";
+    for (long kb : record.residentKb) {
+        char mb[24];
+        std::snprintf(mb, sizeof mb, " %.1f", static_cast<double>(kb) / 1024.0);
+        out << mb;
+    }
+    out << "\n";
+    for (int kind = 0; kind < SoakRecord::KindCount; ++kind)
+        for (const std::string& report : record.firstReports[kind])
+            out << "  -- " << SoakRecord::kindName(static_cast<SoakRecord::Kind>(kind)) << ": " << report << "\n";
+    const std::vector<std::string> failures = soakFailures(record);
+    if (failures.empty()) {
+        out << "soak: PASSED\n";
+    } else {
+        out << "soak: FAILED:";
+        for (size_t i = 0; i < failures.size(); ++i)
+            out << (i ? ";" : "") << " " << failures[i];
+        out << "\n";
+    }
+    out << "soak: replay with make soak SOAK_SEED=" << record.seed << " SOAK_MINUTES=" << record.minutes << "\n";
+    return out.str();
+}
+
+long residentKilobytes()
+{
+    FILE* file = std::fopen("/proc/self/statm", "r");
+    if (!file)
+        return 0;
+    long size = 0, resident = 0;
+    const bool read = std::fscanf(file, "%ld %ld", &size, &resident) == 2;
+    std::fclose(file);
+    return read ? resident * (sysconf(_SC_PAGESIZE) / 1024) : 0;
+}
+
+} // namespace Cuv

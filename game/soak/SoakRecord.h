@@ -1,0 +1,74 @@
+// SoakRecord: what a soak run saw (events, scenes, shifts, errors by kind, resident memory per
+// minute, slow frames), the rules that fail it and the summary it prints.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace Cuv {
+
+struct SoakRecord
+{
+    enum Kind
+    {
+        LuaError,
+        Assertion,
+        ResourceFailure,
+        SlowFrame,
+        StartFailure,
+        KindCount,
+    };
+    static const char* kindName(Kind kind);
+
+    uint64_t seed = 0;
+    // Each gesture is written to standard error with where it went, for following a replay.
+    bool trace = false;
+    int minutes = 0;
+    uint64_t frames = 0;
+    uint64_t events = 0;
+    int programStarts = 0;
+    int sceneChanges = 0;
+    std::set<std::string> scenesVisited;
+    int shiftsStarted = 0;
+    int shiftsEnded = 0;
+    std::map<std::string, uint64_t> gestures;
+    std::map<std::string, uint64_t> aimedAt;
+    // The most resident memory (kilobytes) read in each played minute, the first for minute 1,
+    // and the most read so far in the minute under way. Peaks, not readings at one moment:
+    // a moment's reading depends on the scene shown and the program's restarts.
+    std::vector<long> residentKb;
+    long minutePeakKb = 0;
+    double slowestFrameMs = 0;
+    // A frame longer than this (wall time) fails the run; a sanitizer build is given more.
+    double slowFrameLimitMs = 1000.0;
+    double wallSeconds = 0;
+
+    std::array<uint64_t, KindCount> errorCounts{};
+    // The first few reports of each kind, word for word.
+    std::array<std::vector<std::string>, KindCount> firstReports;
+    // Resources already noted as failed, so each counts once.
+    std::set<std::string> failedResources;
+
+    void note(Kind kind, const std::string& report);
+};
+
+// Growth of resident memory from the first minutes (the highest of them, when every kind of
+// scene has likely been loaded once) to the last minute of the run that fails it.
+constexpr int kMemoryBaselineMinute = 5;
+constexpr double kMemoryGrowthLimit = 0.10;
+
+// Why the run failed; empty when it passed. Resource failures are reported, not failed on:
+// the game plays on without the missing art.
+std::vector<std::string> soakFailures(const SoakRecord& record);
+
+// The printed summary, ending in the verdict and the line that replays the run.
+std::string formatSoakSummary(const SoakRecord& record);
+
+// This process's resident memory in kilobytes; 0 where it cannot be read.
+long residentKilobytes();
+
+} // namespace Cuv

@@ -1,0 +1,137 @@
+// The soak program: the game played by the monkey for a number of minutes of game time on a
+// fixed frame step, restarted whenever the player quits, then the summary and the verdict.
+// Usage: cuvola_soak --seed N [--minutes M] [--slow-frame-ms MS] [--trace 1] [--data FOLDER];
+// soak.py gives it private folders.
+#include "core/Assert.h"
+#include "core/DebugLog.h"
+#include "lua/LuaHost.h"
+#include "platform/PlatformServices.h"
+#include "platform/SystemServices.h"
+#include "platform/headless/HeadlessPlatformServices.h"
+#include "soak/SoakApp.h"
+#include "testing/FakeClock.h"
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+namespace {
+
+using namespace Cuv;
+
+struct Options
+{
+    uint64_t seed = 0;
+    bool seeded = false;
+    int minutes = 30;
+    std::string data;
+    double slowFrameMs = 1000.0;
+    bool trace = false;
+};
+
+bool parse(int argc, char** argv, Options& options)
+{
+    for (int i = 1; i + 1 < argc; i += 2) {
+        const std::string name = argv[i];
+        const char* value = argv[i + 1];
+        if (name == "--seed") {
+            options.seed = std::strtoull(value, nullptr, 10);
+            options.seeded = true;
+        } else if (name == "--minutes") {
+            options.minutes = std::atoi(value);
+        } else if (name == "--slow-frame-ms") {
+            options.slowFrameMs = std::atof(value);
+        } else if (name == "--trace") {
+            options.trace = std::atoi(value) != 0;
+        } else if (name == "--data") {
+            options.data = value;
+        } else {
+            return false;
+        }
+    }
+    return argc % 2 == 1 && options.seeded && options.minutes > 0 && options.slowFrameMs > 0;
+}
+
+// Sorts what the engine logs: assertion reports and scripts that do not compile are failures,
+// scripts that cannot be read are noted; everything goes on to standard error as before.
+void watchTheLog(SoakRecord& record)
+{
+    Ovra::setDebugLogSink([&record](const Ovra::utf8string& entry) {
+        const std::string& text = entry.bytes();
+        std::fprintf(stderr, "%s\n", text.c_str());
+        if (text.rfind("Assertion failed", 0) == 0 || text.rfind("Assertion suppressed", 0) == 0)
+            record.note(SoakRecord::Assertion, text);
+        else if (text.rfind("Lua\n", 0) == 0 && text.find("does not compile") != std::string::npos)
+            record.note(SoakRecord::LuaError, text);
+        else if (text.rfind("Lua\n", 0) == 0 && text.find("cannot be read") != std::string::npos &&
+                 record.failedResources.insert(text).second)
+            record.note(SoakRecord::ResourceFailure, text);
+    });
+    Ovra::luaHost().errorReported = [&record](const std::string& report) { record.note(SoakRecord::LuaError, report); };
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    Options options;
+    if (!parse(argc, argv, options)) {
+        std::fprintf(stderr, "usage: %s --seed N [--minutes M] [--slow-frame-ms MS] [--trace 1] [--data FOLDER]\n", argv[0]);
+        return 2;
+    }
+    SoakRecord record;
+    record.seed = options.seed;
+    record.minutes = options.minutes;
+    record.slowFrameLimitMs = options.slowFrameMs;
+    record.trace = options.trace;
+    std::printf("soak: seed %llu, %d minutes\n", static_cast<unsigned long long>(options.seed), options.minutes);
+    std::fflush(stdout);
+
+    // Message boxes and the assertion dialog answer at once; held keys are the monkey's.
+    Ovra::setPlatformServices(std::make_shared<Ovra::HeadlessPlatformServices>());
+    Ovra::luaHost().showMessageBox = &Ovra::showMessageBox;
+    watchTheLog(record);
+
+    Monkey monkey(options.seed);
+    Ovra::Testing::FakeClock clock;
+    const uint64_t start = clock.current();
+    const uint64_t end = start + static_cast<uint64_t>(options.minutes) * 60000;
+    const auto wallStart = std::chrono::steady_clock::now();
+    for (;;) {
+        const uint64_t framesBefore = record.frames;
+        auto* app = new SoakApp(monkey, record, options.seed + static_cast<uint64_t>(record.programStarts), start, end);
+        if (!options.data.empty())
+            app->setProgramDir(Ovra::utf8string(options.data));
+        app->setClock(clock);
+        Ovra::theApplication = app;
+        ++record.programStarts;
+        const int status = app->run();
+        const bool timeUp = app->isTimeUp();
+        delete app;
+        Ovra::theApplication = nullptr;
+        if (status != 0)
+            record.note(SoakRecord::StartFailure, "the program ended with status " + std::to_string(status));
+        // A program that ends before its first frame would start again for ever.
+        if (timeUp || record.frames == framesBefore) {
+            if (!timeUp && status == 0)
+                record.note(SoakRecord::StartFailure, "the program ended before its first frame");
+            break;
+        }
+    }
+    record.wallSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
+    for (int gesture = 0; gesture < Monkey::GestureCount; ++gesture)
+        record.gestures[Monkey::gestureName(static_cast<Monkey::Gesture>(gesture))] = monkey.counts()[gesture];
+    for (int kind = 0; kind < MonkeyTarget::KindCount; ++kind)
+        record.aimedAt[MonkeyTarget::kindName(static_cast<MonkeyTarget::Kind>(kind))] = monkey.aimedAt()[kind];
+
+    Ovra::luaHost().errorReported = nullptr;
+    Ovra::setDebugLogSink({});
+    Ovra::setPlatformServices(nullptr);
+    Ovra::setAssertionDialog(nullptr);
+    Ovra::luaHost().showMessageBox = nullptr;
+    std::fputs(formatSoakSummary(record).c_str(), stdout);
+    std::fflush(stdout);
+    return soakFailures(record).empty() ? 0 : 1;
+}
