@@ -48,6 +48,11 @@ sox "$work/chime1.wav" "$work/chime2.wav" -C "$quality" "$sounds/customer_orders
 for n in 1 2 3 4 5 6 7 8 9; do
   tone "$sounds/stock_$n.ogg" 0.18 pluck "%$(((n - 1) * 2))"
 done
+# The options dialog's test sounds, one for each step of the effects volume: a fifth apart, so
+# the five read as a rising scale.
+for k in 1 2 3 4 5; do
+  tone "$sounds/slider_$k.ogg" 0.15 pluck "%$(((k - 1) * 7 - 5))"
+done
 # The coffee machine: a bubbling hum that loops while it brews, a bright double ding when
 # the coffee is ready, and a sour low buzz when it burns.
 sox -n -r "$rate" -c 1 -C "$quality" "$sounds/coffee_brewing.ogg" synth 1 brownnoise synth 1 sine amod 7 \

@@ -264,7 +264,7 @@ resourceList = {
     ["images/menus/name_caret.png"] = { class = "Image", id = "NAME_CARET", sections = "default" },
     ["images/menus/profile_row.png"] = { class = "Image", id = "PROFILE_ROW", sections = "default", frames = 4 },
     ["images/menus/profile_border.png"] = { class = "Image", id = "PROFILE_BORDER", sections = "default" },
-    -- The effects slider's test sounds, higher for a louder setting (tools/make_menu_sounds.sh).
+    -- The effects slider's test sounds, higher for a louder setting (tools/make_sounds.sh).
     ["sounds/slider_1.ogg"] = { class = "Sound", id = "SOUND_SLIDER_1", sections = "default" },
     ["sounds/slider_2.ogg"] = { class = "Sound", id = "SOUND_SLIDER_2", sections = "default" },
     ["sounds/slider_3.ogg"] = { class = "Sound", id = "SOUND_SLIDER_3", sections = "default" },
