@@ -322,7 +322,7 @@ resourceList = {
     ["images/calendar/confetti_stroke_green.png"] = { class = "Image", id = "confetti_stroke_green", sections = "calendar_scene", frames = 8 },
     ["images/calendar/confetti_stroke_orange.png"] = { class = "Image", id = "confetti_stroke_orange", sections = "calendar_scene", frames = 8 },
     ["images/calendar/announcement_ep2.png"] = { class = "Image", id = "announcement_ep2", sections = "calendar_scene" },
-    -- Their sounds (tools/make_score_sounds.sh makes them); the money count loops.
+    -- Their sounds (tools/make_sounds.sh makes them); the money count loops.
     ["sounds/store_opens.ogg"] = { class = "Sound", id = "SOUND_STORE_OPENS", sections = "sound" },
     ["sounds/store_closes.ogg"] = { class = "Sound", id = "SOUND_STORE_CLOSES", sections = "sound" },
     ["sounds/episode_start.ogg"] = { class = "Sound", id = "sound_episode_start", sections = "sound" },
