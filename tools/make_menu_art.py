@@ -13,12 +13,12 @@ name dialog plays. The look and the picture helpers are those of tools/make_fron
 """
 
 import argparse
-import math
 import os
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from make_front_art import CREAM, GOLD, GREEN, GREY, OUTLINE, PAPER, WOOD, draw, plank, text_mid  # noqa: E402
+from make_front_art import CREAM, GOLD, GREEN, GREY, OUTLINE, PAPER, WOOD, draw, plank, \
+    star_points, text_mid  # noqa: E402
 
 SKY = (150, 200, 240, 255)
 YELLOW = (255, 214, 60, 255)
@@ -87,12 +87,7 @@ def help_page(kind):
             for k in range(4):
                 x = 60 + k * 34
                 d.ellipse((x, 80 - k * 8, x + 50, 130 - k * 8), fill=GOLD, outline=OUTLINE, width=3)
-            pts = []
-            for k in range(10):
-                r = 60 if k % 2 == 0 else 25
-                a = -math.pi / 2 + k * math.pi / 5
-                pts.append((320 + r * math.cos(a), 100 + r * math.sin(a)))
-            d.polygon(pts, fill=GOLD, outline=OUTLINE)
+            d.polygon(star_points(320, 100, 60, 25), fill=GOLD, outline=OUTLINE)
         text_mid(d, (0, h - 30, w, h - 8), "%d / 2" % kind)
     return paint
 

@@ -17,22 +17,13 @@ import os
 import random
 
 from make_front_art import CREAM, GOLD, GREEN, GREY, OUTLINE, PAPER, BUTTON_FILLS, button, draw, plank, \
-    text_mid
+    star_points, text_mid
 
 RNG = random.Random(106)
 RED = (200, 70, 60, 255)
 ORANGE = (240, 150, 50, 255)
 BLUE = (80, 120, 200, 255)
 SILVER = (200, 206, 220, 255)
-
-
-def star_points(cx, cy, outer, inner, turn=0.0):
-    pts = []
-    for k in range(10):
-        r = outer if k % 2 == 0 else inner
-        a = -math.pi / 2 + k * math.pi / 5 + turn
-        pts.append((cx + r * math.cos(a), cy + r * math.sin(a)))
-    return pts
 
 
 # ----- Boards and the episode card -----------------------------------------------------------
