@@ -234,12 +234,10 @@ def draw(width, height, frames, painter):
     return out
 
 
-def main():
-    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    parser.add_argument("--root", default="data")
-    args = parser.parse_args()
-    for section, ident, name, width, height, frames, painter in ROWS:
-        path = os.path.join(args.root, name)
+def write_rows(rows, root):
+    """Draws and saves every row's picture under root and prints the resource-list entries."""
+    for section, ident, name, width, height, frames, painter in rows:
+        path = os.path.join(root, name)
         os.makedirs(os.path.dirname(path), exist_ok=True)
         picture = draw(width, height, frames, painter)
         if name.endswith(".jpg"):
@@ -249,6 +247,12 @@ def main():
         if section:
             extra = ", frames = %d" % frames if frames > 1 else ""
             print('    ["%s"] = { class = "Image", id = "%s", sections = "%s"%s },' % (name, ident, section, extra))
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--root", default="data")
+    write_rows(ROWS, parser.parse_args().root)
 
 
 if __name__ == "__main__":

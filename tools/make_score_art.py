@@ -13,11 +13,10 @@ stacked in one column, one seeded generator for the few random touches.
 
 import argparse
 import math
-import os
 import random
 
-from make_front_art import CREAM, GOLD, GREEN, GREY, OUTLINE, PAPER, BUTTON_FILLS, button, draw, plank, \
-    star_points, text_mid
+from make_front_art import CREAM, GOLD, GREEN, GREY, OUTLINE, PAPER, BUTTON_FILLS, button, plank, \
+    star_points, text_mid, write_rows
 
 RNG = random.Random(106)
 RED = (200, 70, 60, 255)
@@ -270,13 +269,7 @@ ROWS = [
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--root", default="data")
-    args = parser.parse_args()
-    for section, ident, name, width, height, frames, painter in ROWS:
-        path = os.path.join(args.root, name)
-        os.makedirs(os.path.dirname(path), exist_ok=True)
-        draw(width, height, frames, painter).save(path, optimize=True)
-        extra = ", frames = %d" % frames if frames > 1 else ""
-        print('    ["%s"] = { class = "Image", id = "%s", sections = "%s"%s },' % (name, ident, section, extra))
+    write_rows(ROWS, parser.parse_args().root)
 
 
 if __name__ == "__main__":
