@@ -13,12 +13,9 @@ name dialog plays. The look and the picture helpers are those of tools/make_fron
 """
 
 import argparse
-import os
-import sys
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from make_front_art import CREAM, GOLD, GREEN, GREY, OUTLINE, PAPER, WOOD, plank, \
-    star_points, text_mid, write_rows  # noqa: E402
+from make_front_art import CREAM, GOLD, GREEN, GREY, OUTLINE, PAPER, WOOD, button, plank, star_points, \
+    text_mid, write_rows
 
 SKY = (150, 200, 240, 255)
 YELLOW = (255, 214, 60, 255)
@@ -118,11 +115,6 @@ def caret(d, w, h, f):
     d.rectangle((0, 0, w - 1, h - 1), fill=OUTLINE)
 
 
-def profile_row(d, w, h, f):
-    sink = 2 if f == 2 else 0
-    plank(d, (3, 3 + sink, w - 4, h - 4), [PAPER, (255, 250, 236, 255), CREAM, GREY][f], 12)
-
-
 def profile_border(d, w, h, f):
     d.rounded_rectangle((2, 2, w - 3, h - 3), radius=16, fill=(255, 226, 120, 160), outline=(230, 150, 30, 255),
                         width=5)
@@ -144,7 +136,8 @@ ROWS = [
     ("default", "AUDIO_BIRDS", "images/menus/birds.png", 130, 50, 4, birds),
     ("default", "NAME_FIELD", "images/menus/name_field.png", 320, 44, 1, name_field),
     ("default", "NAME_CARET", "images/menus/name_caret.png", 3, 26, 1, caret),
-    ("default", "PROFILE_ROW", "images/menus/profile_row.png", 300, 44, 4, profile_row),
+    ("default", "PROFILE_ROW", "images/menus/profile_row.png", 300, 44, 4,
+     button("", [PAPER, (255, 250, 236, 255), CREAM, GREY])),
     ("default", "PROFILE_BORDER", "images/menus/profile_border.png", 316, 60, 1, profile_border),
 ]
 

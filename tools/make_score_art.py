@@ -77,16 +77,17 @@ PIECE = 32
 def hint_piece(kind):
     """kind: centre, an edge (top, bottom, left, right) or a corner (tl, tr, bl, br)."""
     def paint(d, w, h, f):
+        # A corner is a quarter of a rounded frame on a clear ground.
+        corners = {"tl": (0, 0, 2 * w, 2 * h), "tr": (-w, 0, w - 1, 2 * h), "bl": (0, -h, 2 * w, h - 1),
+                   "br": (-w, -h, w - 1, h - 1)}
+        if kind in corners:
+            d.rounded_rectangle(corners[kind], radius=w - 4, fill=HINT_FILL, outline=HINT_RIM, width=6)
+            return
         d.rectangle((0, 0, w - 1, h - 1), fill=HINT_FILL)
         rim = {"top": (0, 0, w - 1, 5), "bottom": (0, h - 6, w - 1, h - 1), "left": (0, 0, 5, h - 1),
                "right": (w - 6, 0, w - 1, h - 1)}
         if kind in rim:
             d.rectangle(rim[kind], fill=HINT_RIM)
-        elif kind != "centre":
-            d.rectangle((0, 0, w - 1, h - 1), fill=(0, 0, 0, 0))
-            box = {"tl": (0, 0, 2 * w, 2 * h), "tr": (-w, 0, w - 1, 2 * h), "bl": (0, -h, 2 * w, h - 1),
-                   "br": (-w, -h, w - 1, h - 1)}[kind]
-            d.rounded_rectangle(box, radius=w - 4, fill=HINT_FILL, outline=HINT_RIM, width=6)
     return paint
 
 
