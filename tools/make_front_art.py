@@ -12,6 +12,7 @@ random touches come from one seeded generator, so a second run writes the same b
 """
 
 import argparse
+import math
 import os
 import random
 
@@ -92,14 +93,19 @@ def day_selected(d, w, h, f):
     d.rounded_rectangle((1, 1, w - 2, h - 2), radius=14, outline=(255, 170, 40, 255), width=5)
 
 
-def star(d, w, h, f):
-    import math
+def star_points(cx, cy, outer, inner, turn=0.0):
+    """A five-pointed star's ten corners, the first point straight up (turned by turn radians)."""
     pts = []
     for k in range(10):
-        r = (w / 2 - 3) if k % 2 == 0 else (w / 5)
-        a = -math.pi / 2 + k * math.pi / 5
-        pts.append((w / 2 + r * math.cos(a), h / 2 + r * math.sin(a)))
-    d.polygon(pts, fill=GOLD if f == 1 else (210, 150, 60, 255), outline=OUTLINE)
+        r = outer if k % 2 == 0 else inner
+        a = -math.pi / 2 + k * math.pi / 5 + turn
+        pts.append((cx + r * math.cos(a), cy + r * math.sin(a)))
+    return pts
+
+
+def star(d, w, h, f):
+    d.polygon(star_points(w / 2, h / 2, w / 2 - 3, w / 5), fill=GOLD if f == 1 else (210, 150, 60, 255),
+              outline=OUTLINE)
 
 
 def mouse(d, w, h, f):
@@ -228,12 +234,10 @@ def draw(width, height, frames, painter):
     return out
 
 
-def main():
-    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    parser.add_argument("--root", default="data")
-    args = parser.parse_args()
-    for section, ident, name, width, height, frames, painter in ROWS:
-        path = os.path.join(args.root, name)
+def write_rows(rows, root):
+    """Draws and saves every row's picture under root and prints the resource-list entries."""
+    for section, ident, name, width, height, frames, painter in rows:
+        path = os.path.join(root, name)
         os.makedirs(os.path.dirname(path), exist_ok=True)
         picture = draw(width, height, frames, painter)
         if name.endswith(".jpg"):
@@ -243,6 +247,12 @@ def main():
         if section:
             extra = ", frames = %d" % frames if frames > 1 else ""
             print('    ["%s"] = { class = "Image", id = "%s", sections = "%s"%s },' % (name, ident, section, extra))
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--root", default="data")
+    write_rows(ROWS, parser.parse_args().root)
 
 
 if __name__ == "__main__":

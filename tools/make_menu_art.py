@@ -13,12 +13,9 @@ name dialog plays. The look and the picture helpers are those of tools/make_fron
 """
 
 import argparse
-import math
-import os
-import sys
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from make_front_art import CREAM, GOLD, GREEN, GREY, OUTLINE, PAPER, WOOD, draw, plank, text_mid  # noqa: E402
+from make_front_art import CREAM, GOLD, GREEN, GREY, OUTLINE, PAPER, WOOD, button, plank, star_points, \
+    text_mid, write_rows
 
 SKY = (150, 200, 240, 255)
 YELLOW = (255, 214, 60, 255)
@@ -87,12 +84,7 @@ def help_page(kind):
             for k in range(4):
                 x = 60 + k * 34
                 d.ellipse((x, 80 - k * 8, x + 50, 130 - k * 8), fill=GOLD, outline=OUTLINE, width=3)
-            pts = []
-            for k in range(10):
-                r = 60 if k % 2 == 0 else 25
-                a = -math.pi / 2 + k * math.pi / 5
-                pts.append((320 + r * math.cos(a), 100 + r * math.sin(a)))
-            d.polygon(pts, fill=GOLD, outline=OUTLINE)
+            d.polygon(star_points(320, 100, 60, 25), fill=GOLD, outline=OUTLINE)
         text_mid(d, (0, h - 30, w, h - 8), "%d / 2" % kind)
     return paint
 
@@ -123,48 +115,37 @@ def caret(d, w, h, f):
     d.rectangle((0, 0, w - 1, h - 1), fill=OUTLINE)
 
 
-def profile_row(d, w, h, f):
-    sink = 2 if f == 2 else 0
-    plank(d, (3, 3 + sink, w - 4, h - 4), [PAPER, (255, 250, 236, 255), CREAM, GREY][f], 12)
-
-
 def profile_border(d, w, h, f):
     d.rounded_rectangle((2, 2, w - 3, h - 3), radius=16, fill=(255, 226, 120, 160), outline=(230, 150, 30, 255),
                         width=5)
 
 
-# ----- The table: id, file (under images/menus), frame width, height, frames, painter ----------
+# ----- The table: section, id, file (under the root), frame width, height, frames, painter -------
 
 ROWS = [
-    ("MENU_BUTTON", "menu_button.png", 240, 52, 4, menu_button),
-    ("HELP_PREV", "help_prev.png", 72, 52, 4, arrow_button(-1)),
-    ("HELP_NEXT", "help_next.png", 72, 52, 4, arrow_button(1)),
-    ("MENU_SWITCH", "switch.png", 40, 40, 8, switch),
-    ("SLIDER_TRACK", "slider_track.png", 220, 28, 1, track),
-    ("SLIDER_KNOB", "slider_knob.png", 28, 40, 4, knob),
-    ("YELLOW_BAR", "yellow_bar.png", 220, 28, 1, yellow_bar),
-    ("HELP_PAGE_1", "help_page_1.png", 440, 200, 1, help_page(1)),
-    ("HELP_PAGE_2", "help_page_2.png", 440, 200, 1, help_page(2)),
-    ("MUSIC_NOTE", "note.png", 32, 40, 4, note),
-    ("AUDIO_BIRDS", "birds.png", 130, 50, 4, birds),
-    ("NAME_FIELD", "name_field.png", 320, 44, 1, name_field),
-    ("NAME_CARET", "name_caret.png", 3, 26, 1, caret),
-    ("PROFILE_ROW", "profile_row.png", 300, 44, 4, profile_row),
-    ("PROFILE_BORDER", "profile_border.png", 316, 60, 1, profile_border),
+    ("default", "MENU_BUTTON", "images/menus/menu_button.png", 240, 52, 4, menu_button),
+    ("default", "HELP_PREV", "images/menus/help_prev.png", 72, 52, 4, arrow_button(-1)),
+    ("default", "HELP_NEXT", "images/menus/help_next.png", 72, 52, 4, arrow_button(1)),
+    ("default", "MENU_SWITCH", "images/menus/switch.png", 40, 40, 8, switch),
+    ("default", "SLIDER_TRACK", "images/menus/slider_track.png", 220, 28, 1, track),
+    ("default", "SLIDER_KNOB", "images/menus/slider_knob.png", 28, 40, 4, knob),
+    ("default", "YELLOW_BAR", "images/menus/yellow_bar.png", 220, 28, 1, yellow_bar),
+    ("default", "HELP_PAGE_1", "images/menus/help_page_1.png", 440, 200, 1, help_page(1)),
+    ("default", "HELP_PAGE_2", "images/menus/help_page_2.png", 440, 200, 1, help_page(2)),
+    ("default", "MUSIC_NOTE", "images/menus/note.png", 32, 40, 4, note),
+    ("default", "AUDIO_BIRDS", "images/menus/birds.png", 130, 50, 4, birds),
+    ("default", "NAME_FIELD", "images/menus/name_field.png", 320, 44, 1, name_field),
+    ("default", "NAME_CARET", "images/menus/name_caret.png", 3, 26, 1, caret),
+    ("default", "PROFILE_ROW", "images/menus/profile_row.png", 300, 44, 4,
+     button("", [PAPER, (255, 250, 236, 255), CREAM, GREY])),
+    ("default", "PROFILE_BORDER", "images/menus/profile_border.png", 316, 60, 1, profile_border),
 ]
 
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--root", default="data")
-    args = parser.parse_args()
-    for ident, file, width, height, frames, painter in ROWS:
-        name = "images/menus/" + file
-        path = os.path.join(args.root, name)
-        os.makedirs(os.path.dirname(path), exist_ok=True)
-        draw(width, height, frames, painter).save(path, optimize=True)
-        extra = ", frames = %d" % frames if frames > 1 else ""
-        print('    ["%s"] = { class = "Image", id = "%s", sections = "default"%s },' % (name, ident, extra))
+    write_rows(ROWS, parser.parse_args().root)
 
 
 if __name__ == "__main__":

@@ -13,26 +13,16 @@ stacked in one column, one seeded generator for the few random touches.
 
 import argparse
 import math
-import os
 import random
 
-from make_front_art import CREAM, GOLD, GREEN, GREY, OUTLINE, PAPER, BUTTON_FILLS, button, draw, plank, \
-    text_mid
+from make_front_art import CREAM, GOLD, GREEN, GREY, OUTLINE, PAPER, BUTTON_FILLS, button, plank, \
+    star_points, text_mid, write_rows
 
 RNG = random.Random(106)
 RED = (200, 70, 60, 255)
 ORANGE = (240, 150, 50, 255)
 BLUE = (80, 120, 200, 255)
 SILVER = (200, 206, 220, 255)
-
-
-def star_points(cx, cy, outer, inner, turn=0.0):
-    pts = []
-    for k in range(10):
-        r = outer if k % 2 == 0 else inner
-        a = -math.pi / 2 + k * math.pi / 5 + turn
-        pts.append((cx + r * math.cos(a), cy + r * math.sin(a)))
-    return pts
 
 
 # ----- Boards and the episode card -----------------------------------------------------------
@@ -87,16 +77,17 @@ PIECE = 32
 def hint_piece(kind):
     """kind: centre, an edge (top, bottom, left, right) or a corner (tl, tr, bl, br)."""
     def paint(d, w, h, f):
+        # A corner is a quarter of a rounded frame on a clear ground.
+        corners = {"tl": (0, 0, 2 * w, 2 * h), "tr": (-w, 0, w - 1, 2 * h), "bl": (0, -h, 2 * w, h - 1),
+                   "br": (-w, -h, w - 1, h - 1)}
+        if kind in corners:
+            d.rounded_rectangle(corners[kind], radius=w - 4, fill=HINT_FILL, outline=HINT_RIM, width=6)
+            return
         d.rectangle((0, 0, w - 1, h - 1), fill=HINT_FILL)
         rim = {"top": (0, 0, w - 1, 5), "bottom": (0, h - 6, w - 1, h - 1), "left": (0, 0, 5, h - 1),
                "right": (w - 6, 0, w - 1, h - 1)}
         if kind in rim:
             d.rectangle(rim[kind], fill=HINT_RIM)
-        elif kind != "centre":
-            d.rectangle((0, 0, w - 1, h - 1), fill=(0, 0, 0, 0))
-            box = {"tl": (0, 0, 2 * w, 2 * h), "tr": (-w, 0, w - 1, 2 * h), "bl": (0, -h, 2 * w, h - 1),
-                   "br": (-w, -h, w - 1, h - 1)}[kind]
-            d.rounded_rectangle(box, radius=w - 4, fill=HINT_FILL, outline=HINT_RIM, width=6)
     return paint
 
 
@@ -279,13 +270,7 @@ ROWS = [
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--root", default="data")
-    args = parser.parse_args()
-    for section, ident, name, width, height, frames, painter in ROWS:
-        path = os.path.join(args.root, name)
-        os.makedirs(os.path.dirname(path), exist_ok=True)
-        draw(width, height, frames, painter).save(path, optimize=True)
-        extra = ", frames = %d" % frames if frames > 1 else ""
-        print('    ["%s"] = { class = "Image", id = "%s", sections = "%s"%s },' % (name, ident, section, extra))
+    write_rows(ROWS, parser.parse_args().root)
 
 
 if __name__ == "__main__":

@@ -28,6 +28,19 @@ tone() {
     fade q 0.003 "$seconds" "$(awk "BEGIN { print $seconds / 3 }")" norm -3
 }
 
+# notes OUT SECONDS-EACH NOTE... : plucked notes (semitones from A) one after the other.
+notes() {
+  local out="$1" each="$2"
+  shift 2
+  local parts=() i=0
+  for n in "$@"; do
+    tone "$work/note$i.wav" "$each" pluck "%$n"
+    parts+=("$work/note$i.wav")
+    i=$((i + 1))
+  done
+  sox "${parts[@]}" -C "$quality" "$out"
+}
+
 # Buttons: a short bright tick on click, a soft blip on hover.
 tone "$sounds/button_click.ogg" 0.06 sine 1800 sine 2700
 tone "$sounds/button_over.ogg" 0.05 sine 900
@@ -47,6 +60,11 @@ sox "$work/chime1.wav" "$work/chime2.wav" -C "$quality" "$sounds/customer_orders
 # Stock refills: nine plucks rising a whole tone each, the ninth sounding a full stock.
 for n in 1 2 3 4 5 6 7 8 9; do
   tone "$sounds/stock_$n.ogg" 0.18 pluck "%$(((n - 1) * 2))"
+done
+# The options dialog's test sounds, one for each step of the effects volume: a fifth apart, so
+# the five read as a rising scale.
+for k in 1 2 3 4 5; do
+  tone "$sounds/slider_$k.ogg" 0.15 pluck "%$(((k - 1) * 7 - 5))"
 done
 # The coffee machine: a bubbling hum that loops while it brews, a bright double ding when
 # the coffee is ready, and a sour low buzz when it burns.
@@ -118,20 +136,9 @@ tone "$work/thud.wav" 0.12 sine 90-50
 sox "$work/grumble.wav" "$work/thud.wav" -C "$quality" "$sounds/customer_leaves_angry.ogg"
 tone "$sounds/floater_positive.ogg" 0.12 sine 1500-2100
 tone "$sounds/floater_negative.ogg" 0.2 sine 500-300
-chord() {
-  local out="$1"
-  shift
-  local parts=() i=0
-  for note in "$@"; do
-    tone "$work/chord$i.wav" 0.12 pluck "%$note"
-    parts+=("$work/chord$i.wav")
-    i=$((i + 1))
-  done
-  sox "${parts[@]}" -C "$quality" "$out"
-}
-chord "$sounds/target_reached.ogg" 0 4 7
-chord "$sounds/expert_reached.ogg" 7 12 16 19
-chord "$sounds/target_lost.ogg" 4 -1
+notes "$sounds/target_reached.ogg" 0.12 0 4 7
+notes "$sounds/expert_reached.ogg" 0.12 7 12 16 19
+notes "$sounds/target_lost.ogg" 0.12 4 -1
 # The oven: a low warm rumble that loops while it bakes, a bell when the bake is done and a
 # sour buzz when it burns. The loop is cut from the middle of a longer noise, once its filter has
 # settled, and wobbles a whole number of times a second, so it repeats without a seam.
@@ -155,9 +162,30 @@ for i in "${!tune[@]}"; do
 done
 sox "${parts[@]}" -C "$quality" "$sounds/entertain_loop.ogg" norm -6
 # The event: a call of two quick rising horn notes, and a happy jingle when its order is done.
-chord "$sounds/event_shout.ogg" 7 12
-chord "$sounds/event_good.ogg" 12 16 19
+notes "$sounds/event_shout.ogg" 0.12 7 12
+notes "$sounds/event_good.ogg" 0.12 12 16 19
 # The counter's bell.
 tone "$sounds/bell.ogg" 0.5 sine 1760 sine 2640
+
+# A played day. The restaurant opens: a rising fanfare; it closes: a falling one.
+notes "$sounds/store_opens.ogg" 0.18 3 7 10 15
+notes "$sounds/store_closes.ogg" 0.2 15 10 7 3
+# The episode card: a slow shimmering swell.
+tone "$sounds/episode_start.ogg" 1.2 sine 440-880 sine 660-1320 tremolo 8 40
+# A hint pops up with a soft rising blip, and goes with a falling one.
+tone "$sounds/hint_open.ogg" 0.15 sine 700-1200
+tone "$sounds/hint_close.ogg" 0.15 sine 1200-700
+# The day's result: a sad falling pair, a happy rising trio, a longer fanfare for a restaurant.
+notes "$sounds/level_failed.ogg" 0.3 3 -2 -6
+notes "$sounds/level_won.ogg" 0.15 3 7 10 15
+notes "$sounds/restaurant_won.ogg" 0.15 3 7 10 15 10 15 19 22
+# Coins counted: a second of jingle that loops without a seam (whole tremolo cycles), then a
+# bright double clink when the count ends.
+sox -n -r "$rate" -c 1 -C "$quality" "$sounds/end_level_money_loop.ogg" synth 1 sine 2400 sine 3100 \
+  tremolo 12 80 norm -9
+notes "$sounds/end_level_money_counted.ogg" 0.1 27 34
+# A star reached: a sparkling rise; the expert star one fifth higher.
+tone "$sounds/end_target.ogg" 0.5 sine 880-1760 sine 1320-2640
+tone "$sounds/end_expert.ogg" 0.5 sine 1320-2640 sine 1980-3960
 
 ls -l "$sounds" "$music"

@@ -264,7 +264,7 @@ resourceList = {
     ["images/menus/name_caret.png"] = { class = "Image", id = "NAME_CARET", sections = "default" },
     ["images/menus/profile_row.png"] = { class = "Image", id = "PROFILE_ROW", sections = "default", frames = 4 },
     ["images/menus/profile_border.png"] = { class = "Image", id = "PROFILE_BORDER", sections = "default" },
-    -- The effects slider's test sounds, higher for a louder setting (tools/make_menu_sounds.sh).
+    -- The effects slider's test sounds, higher for a louder setting (tools/make_sounds.sh).
     ["sounds/slider_1.ogg"] = { class = "Sound", id = "SOUND_SLIDER_1", sections = "default" },
     ["sounds/slider_2.ogg"] = { class = "Sound", id = "SOUND_SLIDER_2", sections = "default" },
     ["sounds/slider_3.ogg"] = { class = "Sound", id = "SOUND_SLIDER_3", sections = "default" },
@@ -322,7 +322,7 @@ resourceList = {
     ["images/calendar/confetti_stroke_green.png"] = { class = "Image", id = "confetti_stroke_green", sections = "calendar_scene", frames = 8 },
     ["images/calendar/confetti_stroke_orange.png"] = { class = "Image", id = "confetti_stroke_orange", sections = "calendar_scene", frames = 8 },
     ["images/calendar/announcement_ep2.png"] = { class = "Image", id = "announcement_ep2", sections = "calendar_scene" },
-    -- Their sounds (tools/make_score_sounds.sh makes them); the money count loops.
+    -- Their sounds (tools/make_sounds.sh makes them); the money count loops.
     ["sounds/store_opens.ogg"] = { class = "Sound", id = "SOUND_STORE_OPENS", sections = "sound" },
     ["sounds/store_closes.ogg"] = { class = "Sound", id = "SOUND_STORE_CLOSES", sections = "sound" },
     ["sounds/episode_start.ogg"] = { class = "Sound", id = "sound_episode_start", sections = "sound" },
