@@ -967,6 +967,8 @@ TEST_F(BundledContentTest, EveryLevelOfTheShiftsBuildsWithItsProductsPeopleAndPi
             const SmartPtr<CuvLevel> level = buildLevel(app, at.file, printed);
             ASSERT_TRUE(level) << at.file;
             EXPECT_EQ(printed.find("error"), std::string::npos) << at.file << "\n" << printed;
+            // A failed call (a hook missing, say) says no "error", but prints its traceback.
+            EXPECT_EQ(printed.find("traceback"), std::string::npos) << at.file << "\n" << printed;
             EXPECT_EQ(level->getIsGamePlayLevel(), at.played) << at.file;
             if (at.played) {
                 // A reachable target, below the expert score, over a shift of about 90 s.

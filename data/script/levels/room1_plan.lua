@@ -286,6 +286,10 @@ local courierEvent = {
     shoutTimes = { 12000, 35000, 58000 },
     menu = { { "#coffee", "#juice" }, { "#cake", "#pie" }, { "#juice", "#pie", "#coffee" } },
     reward = 30,
+    -- The level calls this as it is set up: nothing is shouted before the shift starts.
+    onInitialized = function(self)
+        self.shouted, self.handed, self.completed = 0, 0, false
+    end,
     onShiftStart = function(self)
         self.clock, self.shouted, self.handed, self.completed = 0, 0, 0, false
         if eventBar then

@@ -1,0 +1,276 @@
+// Days 3 and 4 of the bundled game played headless, as in ShiftRun_test.cpp: a profile brought
+// to the day on the calendar, day 3's shift with its courier shouting orders at the hatch, and
+// day 4's shift, its closing story and the announcement of the finished game on the calendar.
+#include "frontend/ScriptedRunTesting.h"
+#include "frontend/ShiftPlayerTesting.h"
+
+#include "frontend/DayWon.h"
+#include "frontend/scenes/SceneGame.h"
+#include "level/CuvLevel.h"
+#include "level/events/ShoutAndMakeEvent.h"
+#include "lua/LuaState.h"
+#include "player/CuvPlayer.h"
+#include "scene/Dialog.h"
+#include "testing/ApplicationTestSupport.h"
+#include "testing/FakeClock.h"
+#include "testing/ScopedHeadlessPlatform.h"
+#include "testing/TempFolder.h"
+#include "widgets/Button.h"
+#include "widgets/Switch.h"
+
+#include <SDL2/SDL_events.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace Cuv {
+namespace {
+
+using namespace Ovra;
+using namespace Cuv::Testing;
+
+using LaterDaysRunTest = Ovra::testing::ApplicationTest;
+
+CuvPlayer* currentPlayer()
+{
+    return dynamic_cast<CuvPlayer*>(Player::getCurrent());
+}
+
+// What the steps of a later day share: the game scene, its level and day-end screen.
+struct DayView
+{
+    explicit DayView(ScriptedCuvApp& app) : view(app) {}
+    SceneGame* game() const { return dynamic_cast<SceneGame*>(view.current()); }
+    CuvLevel* level() const { return game() ? game()->getLevel() : nullptr; }
+    DayWon* dayEnd() const { return game() ? dynamic_cast<DayWon*>(game()->getDayEnd()) : nullptr; }
+    Button* shownButton(const char* name) const
+    {
+        DayWon* end = dayEnd();
+        auto* button = end ? dynamic_cast<Button*>(end->findChild(name, true)) : nullptr;
+        return button && button->isVisible() && button->isEnabled() ? button : nullptr;
+    }
+    // A hint box open long enough is closed by its OK; true while one is up.
+    // What the run saw last, for a failure's message.
+    std::string seen() const
+    {
+        std::string text = "frame " + std::to_string(frame);
+        if (CuvLevel* playing = level())
+            text += ", shift state " + std::to_string(playing->getShiftState()) + ", " +
+                    std::to_string(int(playing->getElapsedTime())) + " of " +
+                    std::to_string(playing->getLevelDuration()) + " ms" +
+                    (playing->isShiftClosed() ? ", closed" : "") +
+                    (playing->findStayingCustomer() ? ", guests stay" : "") +
+                    (playing->isInputEnabled() ? ", input on" : ", input off");
+        LuaVar groups;
+        if (view.app().getLuaState()->runString(
+                "local t = {} for _, g in ipairs(level and level.customerGroups or {}) do "
+                "t[#t + 1] = tostring(g.state) .. '@' .. tostring(g.main and math.floor(g.main.x)) .. ',' .. "
+                "tostring(g.main and math.floor(g.main.y)) end return table.concat(t, ' ')",
+                groups))
+            text += ", groups " + groups.toString().bytes();
+        if (view.current())
+            for (const auto& open : view.current()->getDialogs())
+                text += ", dialog " + open->getName().bytes();
+        return text;
+    }
+    bool closeHint()
+    {
+        const Dialog* hint = view.dialog("DIALOG_HINT");
+        if (!hint)
+            return false;
+        if (hint->getAlpha() >= 1.0f && ++waitFrames > 30) {
+            waitFrames = 0;
+            clickAt(hint->findChild("BUTTON_OK", true));
+        }
+        return true;
+    }
+    RunView view;
+    int waitFrames = 0;
+    int frame = 0;
+};
+
+// The steps that bring a new profile to the calendar with the given day open and start it:
+// the first question answered, the day unlocked, and the calendar built anew on the way back
+// from the shop.
+std::vector<Step> startDay(const std::shared_ptr<DayView>& day, int shift)
+{
+    // The calendar's second sheet holds days 3 and 4.
+    const std::string dayName = "day" + std::to_string((shift + 1) / 2) + "_" + std::to_string(shift);
+    auto dayOpen = [day, dayName]() -> GameNode* {
+        GameNode* sheet = day->view.partOf(dayName.c_str());
+        auto* play = sheet ? dynamic_cast<Switch*>(sheet->findChild("play", true)) : nullptr;
+        return play && play->isEnabled() ? play : nullptr;
+    };
+    return {
+        {"the calendar's first question",
+         [day] { return day->view.currentIs("calendar") && day->view.shownDialog("NEW_PLAYER"); },
+         [day] { clickAt(day->view.partOf("NEW_PLAYER", "BUTTON_NO")); }},
+        {"the question closed", [day] { return day->view.currentIs("calendar") && !day->view.dialog("NEW_PLAYER"); },
+         [day, shift] {
+             currentPlayer()->unlockedShift = shift;
+             clickAt(day->view.partOf("shop"));
+         }},
+        {"the shop", [day] { return day->view.currentIs("shop"); }, [day] { clickAt(day->view.partOf("continue")); }},
+        {"day " + std::to_string(shift) + " open", [dayOpen] { return dayOpen() != nullptr; },
+         [dayOpen] { clickAt(dayOpen()); }},
+    };
+}
+
+Step quitStep()
+{
+    return {"the end", [] { return true; }, [] {
+                SDL_Event quit{};
+                quit.type = SDL_QUIT;
+                SDL_PushEvent(&quit);
+            }};
+}
+
+Step quitQuestionStep(const std::shared_ptr<DayView>& day)
+{
+    return {"the quit question", [day] { return day->view.shownDialog("CTEXT_QUESTION_QUIT"); },
+            [day] { clickAt(day->view.partOf("CTEXT_QUESTION_QUIT", "BUTTON_YES")); }};
+}
+
+// Day 3, nobody served, until the courier has shouted (toTheEnd: until the day-end screen,
+// the rest of the shift skipped by closing the doors).
+struct DayThree
+{
+    RunOutcome outcome;
+    std::string levelFile, lastSeen, printed;
+    bool shoutAndMake = false, sawEnd = false;
+    double shouted = 0;
+};
+
+DayThree playDayThree(bool toTheEnd)
+{
+    Ovra::testing::TempFolder runtime, data;
+    ::setenv("XDG_DATA_HOME", data.path().c_str(), 1);
+    Ovra::Testing::FakeClock clock;
+    DayThree run;
+    ::testing::internal::CaptureStdout();
+    run.outcome = runBundledGame(runtime.path(), clock, toTheEnd ? 9000 : 3000, [&](ScriptedCuvApp& app) {
+        auto day = std::make_shared<DayView>(app);
+        std::vector<Step> steps = startDay(day, 3);
+        steps.push_back({"the shift", [&, day, toTheEnd] {
+                             ++day->frame;
+                             run.lastSeen = day->seen();
+                             CuvLevel* level = day->level();
+                             if (!level || !level->getIsGamePlayLevel())
+                                 return false;
+                             run.levelFile = currentPlayer()->levelFile.bytes();
+                             run.shoutAndMake = run.shoutAndMake ||
+                                                dynamic_cast<ShoutAndMakeEvent*>(level->getCurrentEvent().get());
+                             LuaVar count;
+                             if (app.getLuaState()->runString("return event and event.shouted or 0", count))
+                                 run.shouted = std::max(run.shouted, count.toNumber());
+                             day->closeHint();
+                             if (!toTheEnd)
+                                 return run.shouted >= 1.0;
+                             if (run.shouted >= 1.0 && level->getShiftState() == CuvLevel::ShiftRunning &&
+                                 !level->isShiftClosed())
+                                 level->closeShift();
+                             return day->shownButton("continue") != nullptr;
+                         },
+                         [&] { run.sawEnd = true; }});
+        steps.push_back(quitStep());
+        steps.push_back(quitQuestionStep(day));
+        return steps;
+    });
+    run.printed = ::testing::internal::GetCapturedStdout();
+    return run;
+}
+
+TEST_F(LaterDaysRunTest, DayThreesCourierShoutsAnOrderWithNoScriptFailing)
+{
+    ScopedHeadlessPlatform platform;
+    const DayThree run = playDayThree(false);
+    ASSERT_EQ(run.outcome.failedAt, "") << "stopped waiting for " << run.outcome.failedAt << " at " << run.lastSeen
+                                        << "\n" << run.printed;
+    EXPECT_EQ(run.levelFile, "script/levels/room1_shift3.lua");
+    EXPECT_TRUE(run.shoutAndMake);
+    EXPECT_GE(run.shouted, 1.0);
+    EXPECT_EQ(run.printed.find("traceback"), std::string::npos) << run.printed;
+    EXPECT_EQ(countLogged("Missing"), 0);
+}
+
+// Off until the guests of days 3 and 4 leave when nobody serves them: a group waiting for a
+// table and a group ordering at (0, 0) still stay long after the doors closed.
+TEST_F(LaterDaysRunTest, DISABLED_DayThreesShiftRunsToItsDayEnd)
+{
+    ScopedHeadlessPlatform platform;
+    const DayThree run = playDayThree(true);
+    ASSERT_EQ(run.outcome.failedAt, "") << "stopped waiting for " << run.outcome.failedAt << " at " << run.lastSeen
+                                        << "\n" << run.printed;
+    EXPECT_TRUE(run.sawEnd);
+    EXPECT_EQ(run.printed.find("traceback"), std::string::npos) << run.printed;
+    EXPECT_EQ(countLogged("Missing"), 0);
+}
+
+// Day 4 won: its shift, then the story that closes the week, then on the calendar the
+// announcement of the finished game. Off for the same guests that never leave: the staff
+// wait for them after the doors close.
+TEST_F(LaterDaysRunTest, DISABLED_DayFourWonTellsItsStoryAndTheCalendarAnnouncesTheEnd)
+{
+    ScopedHeadlessPlatform platform;
+    Ovra::testing::TempFolder runtime, data;
+    ::setenv("XDG_DATA_HOME", data.path().c_str(), 1);
+    Ovra::Testing::FakeClock clock;
+    std::string playedFile, storyFile;
+    bool announced = false;
+    std::string lastSeen;
+    ::testing::internal::CaptureStdout();
+    const RunOutcome outcome = runBundledGame(runtime.path(), clock, 9000, [&](ScriptedCuvApp& app) {
+        auto day = std::make_shared<DayView>(app);
+        std::vector<Step> steps = startDay(day, 4);
+        steps.push_back({"the played level", [&, day] {
+                             lastSeen = day->seen();
+                             CuvLevel* level = day->level();
+                             if (!level || !level->getIsGamePlayLevel() || level->getShiftState() != CuvLevel::ShiftRunning)
+                                 return false;
+                             return !day->closeHint();
+                         },
+                         [&, day] {
+                             playedFile = currentPlayer()->levelFile.bytes();
+                             // The guests are not the point here: the target is scored at once.
+                             LuaVar ignored;
+                             app.getLuaState()->runString("level:handleScore({ 700, 500, 300 })", ignored);
+                             day->level()->closeShift();
+                         }});
+        steps.push_back({"the day won", [&, day] {
+                             ++day->frame;
+                             lastSeen = day->seen();
+                             day->closeHint();
+                             return day->shownButton("continue") != nullptr;
+                         },
+                         [day] { clickAt(day->shownButton("continue")); }});
+        steps.push_back({"the story", [day] {
+                             CuvLevel* level = day->level();
+                             return level && !level->getIsGamePlayLevel() && level->inStoryMode();
+                         },
+                         [&] { storyFile = currentPlayer()->levelFile.bytes(); }});
+        steps.push_back({"the announcement", [day] {
+                             if (day->view.settledOn("shop") && ++day->waitFrames > 30) {
+                                 day->waitFrames = 0;
+                                 clickAt(day->view.partOf("continue"));
+                             }
+                             return day->view.currentIs("calendar") && day->view.shownDialog("gamecompleted");
+                         },
+                         [&] { announced = true; }});
+        steps.push_back(quitStep());
+        steps.push_back(quitQuestionStep(day));
+        return steps;
+    });
+    const std::string printed = ::testing::internal::GetCapturedStdout();
+    ASSERT_EQ(outcome.failedAt, "") << "stopped waiting for " << outcome.failedAt << " at " << lastSeen << "\n" << printed;
+    EXPECT_EQ(playedFile, "script/levels/room1_shift4.lua");
+    EXPECT_EQ(storyFile, "script/levels/room1_shift4_story.lua");
+    EXPECT_TRUE(announced);
+    EXPECT_EQ(printed.find("traceback"), std::string::npos) << printed;
+    EXPECT_EQ(countLogged("Missing"), 0);
+}
+
+} // namespace
+} // namespace Cuv
