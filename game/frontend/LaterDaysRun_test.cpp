@@ -196,9 +196,9 @@ TEST_F(LaterDaysRunTest, DayThreesCourierShoutsAnOrderWithNoScriptFailing)
     EXPECT_EQ(countLogged("Missing"), 0);
 }
 
-// Off until the guests of days 3 and 4 leave when nobody serves them: a group waiting for a
-// table and a group ordering at (0, 0) still stay long after the doors closed.
-TEST_F(LaterDaysRunTest, DISABLED_DayThreesShiftRunsToItsDayEnd)
+// Nobody served and the doors closed early: the guests inside lose patience and leave, none
+// come in after, and the day ends.
+TEST_F(LaterDaysRunTest, DayThreesShiftRunsToItsDayEnd)
 {
     ScopedHeadlessPlatform platform;
     const DayThree run = playDayThree(true);
@@ -210,9 +210,8 @@ TEST_F(LaterDaysRunTest, DISABLED_DayThreesShiftRunsToItsDayEnd)
 }
 
 // Day 4 won: its shift, then the story that closes the week, then on the calendar the
-// announcement of the finished game. Off for the same guests that never leave: the staff
-// wait for them after the doors close.
-TEST_F(LaterDaysRunTest, DISABLED_DayFourWonTellsItsStoryAndTheCalendarAnnouncesTheEnd)
+// announcement of the finished game.
+TEST_F(LaterDaysRunTest, DayFourWonTellsItsStoryAndTheCalendarAnnouncesTheEnd)
 {
     ScopedHeadlessPlatform platform;
     Ovra::testing::TempFolder runtime, data;

@@ -259,10 +259,10 @@ function levelDesc:onLevelInitialized()
     if room then
         room:onLevelInitialized()
     end
-    -- The desks' queues and the table's chairs are found by name, now that everything exists.
-    for _, name in ipairs({ "counter", "entry", "T" }) do
-        local object = self:getObject(name)
-        if object then
+    -- The desks' queues and the tables' chairs are found by name, now that everything exists:
+    -- every desk and table of the level, the ones a level adds to the layout included.
+    for _, object in ipairs(self:getObjects() or {}) do
+        if isKindOf(object, "Desk") or isKindOf(object, "Table") then
             object:onLevelInitialized()
         end
     end

@@ -440,8 +440,9 @@ function room1Level(plan)
     if plan.story then
         desc.showTray = false
     end
+    -- Once the doors are closed nobody comes in: the day ends when the last guest has left.
     desc.fireTrigger = function(self, name, params)
-        if name == "group" and type(params) == "table" and self.gameLayer then
+        if name == "group" and type(params) == "table" and self.gameLayer and not self.isShiftClosed then
             guestGroup(self, params)
         end
     end
