@@ -76,19 +76,11 @@ ShiftRun playDayOne(Ovra::Testing::FakeClock& clock, const std::string& runtime,
     Ovra::theApplication = app;
     SingleInstanceGuard::setRuntimeFolderOverride(utf8string(runtime));
 
-    auto current = [&]() -> Scene* {
-        SceneManager* scenes = app->getSceneManager().get();
-        return scenes ? scenes->getCurrentSceneOrTransition() : nullptr;
-    };
-    auto currentIs = [&](const char* name) {
-        Scene* scene = current();
-        return scene && scene->getName() == name && scene->getState() == Scene::StateActive;
-    };
-    auto partOf = [&](const char* name) { return current() ? current()->findChild(name, true) : nullptr; };
-    auto shownDialog = [&](const char* name) {
-        const SmartPtr<Dialog> dialog = current() ? current()->findDialog(name) : SmartPtr<Dialog>();
-        return dialog && dialog->getAlpha() >= 1.0f;
-    };
+    const RunView view(*app);
+    auto current = [&] { return view.current(); };
+    auto currentIs = [&](const char* name) { return view.currentIs(name); };
+    auto partOf = [&](const char* name) { return view.partOf(name); };
+    auto shownDialog = [&](const char* name) { return view.shownDialog(name); };
     auto player = [] { return dynamic_cast<CuvPlayer*>(Player::getCurrent()); };
     auto game = [&] { return dynamic_cast<SceneGame*>(current()); };
     auto level = [&]() -> CuvLevel* { return game() ? game()->getLevel() : nullptr; };
