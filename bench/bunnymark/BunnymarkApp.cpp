@@ -81,7 +81,10 @@ void BunnymarkApp::publishDriverTable()
     lua_register(state->interpreter(), "print", printLine);
 
     LuaVar table = LuaVar::newTable(state);
-    pushFunction(state, std::function<double()>(steadySeconds));
+    if (m_options.fixedClock)
+        pushFunction(state, std::function<double()>([this] { return static_cast<double>(m_clockTicks++) / 60.0; }));
+    else
+        pushFunction(state, std::function<double()>(steadySeconds));
     table["clock"].popAssign();
     pushFunction(state, std::function<int()>([this] {
                      auto* renderer = dynamic_cast<RendererGL*>(getRenderer().get());
@@ -112,6 +115,7 @@ void BunnymarkApp::publishDriverTable()
         pushFunction(state, std::function<void()>([this] {
                          probeGlCalls(m_phases);
                          m_phases.start(CpuPhases::Update);
+                         startInstructionCount();
                      }));
         table["cpuStart"].popAssign();
         pushFunction(state,
@@ -122,7 +126,10 @@ void BunnymarkApp::publishDriverTable()
         pushFunction(state, std::function<void()>([this] { m_phases.enter(m_resume); }));
         table["scriptEnd"].popAssign();
         pushFunction(state, std::function<utf8string(int)>(
-                                [this](int sprites) { return utf8string(m_phases.summary(sprites)); }));
+                                [this](int sprites) {
+                                    dumpInstructionCount(sprites, m_phases.frames());
+                                    return utf8string(m_phases.summary(sprites));
+                                }));
         table["cpuSummary"].popAssign();
     }
     state->getGlobal("bunnymark") = table;

@@ -17,6 +17,9 @@ struct Options
     double seconds = 2.0;
     // Renders into a 1 x 1 viewport and prints where the main thread's time goes.
     bool cpu = false;
+    // The script's clock advances 1/60 s each time it is read (once a frame), so a run moves the
+    // sprites the same way however slow the machine: a callgrind run is repeatable.
+    bool fixedClock = false;
     // The package (its script/Application.lua) and the game's data folder the engine scripts
     // come from.
     std::string package;
@@ -43,6 +46,8 @@ private:
     CpuPhases m_phases;
     // The phase the script's section interrupted.
     CpuPhases::Phase m_resume = CpuPhases::Update;
+    // Frames the fixed clock has counted.
+    long m_clockTicks = 0;
 };
 
 } // namespace Bunnymark

@@ -8,6 +8,12 @@
 #include <unistd.h>
 
 #include <epoxy/gl.h>
+#if __has_include(<valgrind/callgrind.h>)
+#include <valgrind/callgrind.h>
+#else
+#define CALLGRIND_ZERO_STATS
+#define CALLGRIND_DUMP_STATS_AT(name) (void)(name)
+#endif
 
 #include <cstdio>
 #include <cstring>
@@ -111,6 +117,18 @@ std::string CpuPhases::summary(int sprites)
     }
     std::snprintf(part, sizeof part, ")  quads/frame=%d", m_quadsLastFrame);
     return line + part;
+}
+
+void startInstructionCount()
+{
+    CALLGRIND_ZERO_STATS;
+}
+
+void dumpInstructionCount(int sprites, int frames)
+{
+    char name[64];
+    std::snprintf(name, sizeof name, "bunnymark N=%d frames=%d", sprites, frames);
+    CALLGRIND_DUMP_STATS_AT(name);
 }
 
 namespace {

@@ -86,6 +86,12 @@ private:
     int m_quadsLastFrame = 0;
 };
 
+// Under callgrind (bench/bunnymark/callgrind): the counts start afresh where the counted frames
+// start, and what they counted is dumped, named by the sprites and frames, where they end.
+// Nothing happens outside valgrind.
+void startInstructionCount();
+void dumpInstructionCount(int sprites, int frames);
+
 // Routes the batch's GL entry points (uploads and draws) through the phases, so their time counts
 // as "gl". Installed once the renderer has called them (the loader resolves an entry point on its
 // first call and would overwrite an earlier replacement).

@@ -163,7 +163,8 @@ void InputHandler::cancelInputStates(iInputNode* node)
     if (!node)
         return;
     for (iInputNode* child = node->getFirstInputChild(); child; child = child->getNextInputSibling())
-        cancelSubtree(child);
+        if (child->mayTakeInput())
+            cancelSubtree(child);
 }
 
 int InputHandler::getQueuedCount() const
@@ -200,8 +201,10 @@ void InputHandler::visit(iInputNode* node)
 
 void InputHandler::visitChildren(iInputNode* node)
 {
+    // A subtree without listeners or input states would be walked for nothing.
     for (iInputNode* child = node->getFirstInputChild(); child; child = child->getNextInputSibling())
-        visit(child);
+        if (child->mayTakeInput())
+            visit(child);
 }
 
 void InputHandler::cancelSubtree(iInputNode* node)

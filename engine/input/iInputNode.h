@@ -18,6 +18,9 @@ public:
     virtual void cancelInputState() = 0;
     virtual iInputNode* getFirstInputChild() const = 0;
     virtual iInputNode* getNextInputSibling() const = 0;
+    // False when the walk would find nothing in the node's subtree, the node included: no
+    // listener and no input state to reset. The walk then passes it by.
+    virtual bool mayTakeInput() const { return true; }
 };
 
 } // namespace Ovra

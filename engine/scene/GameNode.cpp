@@ -264,6 +264,8 @@ GameNode* GameNode::adoptChild(GameNode* child)
 void GameNode::setObsolete(bool obsolete)
 {
     m_obsolete = obsolete;
+    if (obsolete)
+        markPurgeAbove(this);
 }
 
 void GameNode::setVisible(bool visible)
@@ -462,8 +464,38 @@ void GameNode::appendChild(GameNode* child)
     m_lastChild = child;
 }
 
+void GameNode::noteLinked(GameNode* node)
+{
+    if (node->m_obsolete || node->m_purgeBelow)
+        markPurgeAbove(node);
+    if (!node->m_inputSelfKnown) {
+        node->m_inputSelfKnown = true;
+        if (node->hasInputState())
+            ++node->m_inputNodes;
+    }
+    if (const int count = node->m_inputNodes)
+        for (GameNode* above = node->m_parent; above; above = above->m_parent)
+            above->m_inputNodes += count;
+}
+
+void GameNode::markPurgeAbove(GameNode* node)
+{
+    // A marked node's ancestors are marked already, unless a purge is under way above it: it
+    // clears a node's mark before it looks below, so the rest of the chain is marked again.
+    for (GameNode* above = node->m_parent; above && !above->m_purgeBelow; above = above->m_parent)
+        above->m_purgeBelow = true;
+}
+
+void GameNode::countInputOnUnlink(GameNode* node)
+{
+    if (const int count = node->m_inputNodes)
+        for (GameNode* above = node->m_parent; above; above = above->m_parent)
+            above->m_inputNodes -= count;
+}
+
 void GameNode::detachFromParent(GameNode* node)
 {
+    countInputOnUnlink(node);
     GameNode* parent = node->m_parent;
     GameNode* before = nullptr;
     if (parent->m_firstChild == node) {
@@ -499,6 +531,7 @@ void GameNode::linkAsLastChild(GameNode* node, GameNode* parent)
     unlink(node);
     node->m_parent = parent;
     parent->appendChild(node);
+    noteLinked(node);
     node->setObsolete(false);
 }
 
@@ -512,6 +545,7 @@ void GameNode::insertAsFirstChild(GameNode* node, GameNode* parent)
     parent->m_firstChild = node;
     if (!parent->m_lastChild)
         parent->m_lastChild = node;
+    noteLinked(node);
     node->setObsolete(false);
 }
 
@@ -529,6 +563,7 @@ void GameNode::moveInFrontOf(GameNode* node, GameNode* sibling)
     sibling->m_sibling = node;
     if (node->m_parent->m_lastChild == sibling)
         node->m_parent->m_lastChild = node;
+    noteLinked(node);
     node->setObsolete(false);
 }
 
@@ -553,6 +588,7 @@ void GameNode::moveBehind(GameNode* node, GameNode* sibling)
             before = before->m_sibling;
         before->m_sibling = node;
     }
+    noteLinked(node);
     node->setObsolete(false);
 }
 
@@ -589,6 +625,7 @@ void GameNode::destroyChildren(GameNode* node)
         node->m_firstChild = first->m_sibling;
         if (!node->m_firstChild)
             node->m_lastChild = nullptr;
+        countInputOnUnlink(first);
         first->m_parent = nullptr;
         first->m_sibling = nullptr;
         first->release();
@@ -762,10 +799,14 @@ void GameNode::purgeObsoleteChildren(GameNode* parent)
 {
     // One pass over the list that keeps the last child staying, so a child leaves without a
     // search for the one before it and many obsolete siblings cost no more than one each.
+    // Cleared first: a node marked obsolete while this runs (by a destructor, say) marks the
+    // chain above it again and is purged next time.
+    parent->m_purgeBelow = false;
     GameNode* kept = nullptr;
     GameNode* child = parent->m_firstChild;
     while (child) {
-        purgeObsoleteChildren(child);
+        if (child->m_purgeBelow)
+            purgeObsoleteChildren(child);
         GameNode* following = child->m_sibling;
         if (!child->m_obsolete) {
             kept = child;
@@ -779,6 +820,7 @@ void GameNode::purgeObsoleteChildren(GameNode* parent)
             parent->m_firstChild = following;
         if (parent->m_lastChild == child)
             parent->m_lastChild = kept;
+        countInputOnUnlink(child);
         child->m_parent = nullptr;
         child->m_sibling = nullptr;
         child->release();
@@ -788,7 +830,8 @@ void GameNode::purgeObsoleteChildren(GameNode* parent)
 
 void GameNode::purgeObsolete(GameNode* root)
 {
-    purgeObsoleteChildren(root);
+    if (root->m_purgeBelow)
+        purgeObsoleteChildren(root);
     if (!root->m_obsolete)
         return;
     root->setObsolete(false);

@@ -88,7 +88,12 @@ public:
     virtual void setVisible(bool visible);
     virtual bool hasTooltip() const;
     virtual bool isInputListener() const;
+    // A class that overrides resetInputState without being a listener answers true to
+    // hasInputState as well: the input walk passes by subtrees where no node has either.
     virtual void resetInputState();
+    // Whether the node takes part in the input walk: it listens, or it has an input state of its
+    // own to reset. Asked once, when the node is first linked; the answer must not change.
+    virtual bool hasInputState() const { return isInputListener(); }
     virtual void handleCommand(const utf8string& command, GameNode* sender);
     // The entry scripts set as the node's command handler; a plain node has none.
     virtual LuaTableRef getCommandCallback();
@@ -120,6 +125,9 @@ public:
     void cancelInputState() override { resetInputState(); }
     iInputNode* getFirstInputChild() const override { return m_firstChild; }
     iInputNode* getNextInputSibling() const override { return m_sibling; }
+    // False when neither the node nor any node below it has an input state: a node not yet
+    // linked anywhere (a root) is always walked.
+    bool mayTakeInput() const override { return m_inputNodes > 0 || !m_inputSelfKnown; }
 
     // Links and flags.
     GameNode* getParent() const { return m_parent; }
@@ -211,6 +219,12 @@ private:
     static CornerRect measure(const GameNode* node, const Matrix3x3& parentToTarget, bool includeSelf);
     // Unlinks and releases the obsolete nodes below the parent, children first.
     static void purgeObsoleteChildren(GameNode* parent);
+    // The bookkeeping of a node just linked below its parent (its input count, and an obsolete
+    // node it carries, for the purge), and of one about to leave it.
+    static void noteLinked(GameNode* node);
+    static void countInputOnUnlink(GameNode* node);
+    // The purge must look below each ancestor of the node.
+    static void markPurgeAbove(GameNode* node);
 
     // Creates a node from a description through the factory and links it as the last child;
     // the new child, or null when the factory made none.
@@ -262,6 +276,13 @@ private:
     bool m_visible = true;
     utf8string m_name;
     bool m_probeOnTick = true;
+    // Whether hasInputState was asked (on the first link), and how many nodes of the subtree, the
+    // node included, have an input state: kept up to date on every link and unlink.
+    bool m_inputSelfKnown = false;
+    int m_inputNodes = 0;
+    // A node below may be obsolete: set on every ancestor of a node marked obsolete, cleared by
+    // the purge that looks, so the purge walks only where something is to go.
+    bool m_purgeBelow = false;
 };
 
 // The root of the application's node tree. With a Lua state its table becomes the global

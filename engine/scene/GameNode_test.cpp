@@ -397,6 +397,70 @@ TEST_F(NodeTree, RelinkingAnObsoleteNodeBeforeThePurgeKeepsIt)
     EXPECT_FALSE(a->isObsolete());
 }
 
+// The purge looks only below nodes an obsolete node marked; the marks follow the node as its
+// subtree moves, and a node made obsolete while a purge runs is gone after the next one.
+TEST_F(NodeTree, PurgeFindsObsoleteNodesWhereverTheirSubtreeWent)
+{
+    struct Case
+    {
+        const char* what;
+        // Moves the subtree of a (whose child a1 is obsolete) somewhere below b.
+        void (*move)(GameNode* a, GameNode* b, GameNode* b1);
+    };
+    const Case cases[] = {
+        {"linked as last child", [](GameNode* a, GameNode*, GameNode* b1) { GameNode::linkAsLastChild(a, b1); }},
+        {"inserted as first child",
+         [](GameNode* a, GameNode*, GameNode* b1) { GameNode::insertAsFirstChild(a, b1); }},
+        {"moved in front of a sibling", [](GameNode* a, GameNode*, GameNode* b1) { GameNode::moveInFrontOf(a, b1); }},
+        {"moved behind a sibling", [](GameNode* a, GameNode*, GameNode* b1) { GameNode::moveBehind(a, b1); }},
+        {"unlinked, then linked again",
+         [](GameNode* a, GameNode* b, GameNode*) {
+             GameNode::unlink(a); // retained: a's reference is the caller's now
+             GameNode::linkAsLastChild(a, b);
+             a->release();
+         }},
+    };
+    for (const Case& c : cases) {
+        root = SmartPtr<GameNode>(new GameNode("root"));
+        Probe* a = add(root.get(), "a");
+        Probe* a1 = add(a, "a1");
+        Probe* b = add(root.get(), "b");
+        Probe* b1 = add(b, "b1");
+        GameNode::purgeObsolete(root.get());
+        a1->setObsolete(true);
+        c.move(a, b, b1);
+        log.clear();
+        GameNode::purgeObsolete(root.get());
+        EXPECT_EQ(log, (Log{"purge a1", "~a1"})) << c.what;
+        EXPECT_EQ(a->getFirstChild(), nullptr) << c.what;
+        root.reset();
+        log.clear();
+    }
+}
+
+// Marks another node obsolete when it goes.
+struct MarkingProbe : Probe
+{
+    MarkingProbe(const char* name, Log* log, GameNode* victim) : Probe(name, log), m_victim(victim) {}
+    ~MarkingProbe() override { m_victim->setObsolete(true); }
+    GameNode* m_victim;
+};
+
+TEST_F(NodeTree, NodeMadeObsoleteDuringAPurgeGoesWithTheNext)
+{
+    Probe* a = add(root.get(), "a");
+    Probe* a1 = add(a, "a1");
+    auto* b = new MarkingProbe("b", &log, a1);
+    GameNode::linkAsLastChild(b, root.get());
+    b->setObsolete(true);
+    GameNode::purgeObsolete(root.get());
+    EXPECT_EQ(childNames(a), "a1") << "marked after the purge had passed a";
+    EXPECT_TRUE(a1->isObsolete());
+    log.clear();
+    GameNode::purgeObsolete(root.get());
+    EXPECT_EQ(log, (Log{"purge a1", "~a1"}));
+}
+
 TEST_F(NodeTree, PurgingAnObsoleteRootKeepsItsOwnersReference)
 {
     root->setObsolete(true);

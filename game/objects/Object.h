@@ -56,6 +56,7 @@ public:
     void updateChildPositions() override;
     // Hidden or obsolete (itself or an ancestor), the object gives its cursor back.
     void resetInputState() override;
+    bool hasInputState() const override { return true; }
 
     // ----- As an actor -------------------------------------------------------------------
     // Both the object's own table.
