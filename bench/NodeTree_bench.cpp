@@ -2,9 +2,12 @@
 // walk once the probes found no script "onTick", the same walk looking "onTick" up on every
 // node as it would without the probe flag, and the draw walk into a context that records
 // nothing. The counter x_lookup is how many times slower the walk with lookups is.
+// The input walk and the purge of a frame where no node listens and none is obsolete: both pass
+// the plain groups by (x_vs_update: their cost over that of the update walk, far below 1).
 // The purge of obsolete siblings of one parent, each between two kept ones: x_per_node is the
 // cost per purged node with 10,000 of them over that with 1,000 (about 1 when the purge is
 // linear, about 10 when it is quadratic).
+#include "input/InputHandler.h"
 #include "lua/LuaHost.h"
 #include "lua/LuaState.h"
 #include "scene/GameNode.h"
@@ -121,6 +124,32 @@ void BM_DrawWalk(benchmark::State& bench)
     bench.SetItemsProcessed(bench.iterations() * kNodes);
 }
 BENCHMARK(BM_DrawWalk);
+
+// The per-frame cost of a walk, with its ratio to the update walk's.
+template <typename Walk> void runQuietWalk(benchmark::State& bench, Walk walk)
+{
+    const auto start = std::chrono::steady_clock::now();
+    for (auto _ : bench)
+        walk();
+    const std::chrono::duration<double, std::nano> spent = std::chrono::steady_clock::now() - start;
+    bench.SetItemsProcessed(bench.iterations() * kNodes);
+    if (g_probeNs > 0)
+        bench.counters["x_vs_update"] = spent.count() / static_cast<double>(bench.iterations()) / g_probeNs;
+}
+
+void BM_InputWalkWithoutListeners(benchmark::State& bench)
+{
+    InputHandler handler(nullptr, fixture().root.get());
+    runQuietWalk(bench, [&] { handler.run(16); });
+}
+BENCHMARK(BM_InputWalkWithoutListeners);
+
+void BM_PurgeWithNothingObsolete(benchmark::State& bench)
+{
+    GameNode* root = fixture().root.get();
+    runQuietWalk(bench, [&] { GameNode::purgeObsolete(root); });
+}
+BENCHMARK(BM_PurgeWithNothingObsolete);
 
 double g_purgeNsPerNode1000 = 0;
 

@@ -100,6 +100,24 @@ bool Graphics::applyLocalTransform(Matrix3x3& m)
 
 void Graphics::setSprite(GraphicsSettings& settings, const std::shared_ptr<Quad>& quad)
 {
+    takeSprite(settings);
+    if (m_sourceQuad != quad)
+        m_sourceQuad = quad;
+    m_quad = m_sourceQuad.get();
+    m_ownQuad = false;
+}
+
+void Graphics::drawSprite(GraphicsSettings& settings, const Quad& quad)
+{
+    takeSprite(settings);
+    const Quad* held = m_quad;
+    m_quad = &quad;
+    draw();
+    m_quad = held;
+}
+
+void Graphics::takeSprite(GraphicsSettings& settings)
+{
     // A clean matrix needs no build, so the virtual call is spared (an override builds only
     // when dirty too). One just built was built at the owner's position, which is not asked
     // again; a clean one may be stale, if its owner moved without marking it.
@@ -117,9 +135,6 @@ void Graphics::setSprite(GraphicsSettings& settings, const std::shared_ptr<Quad>
         m_y = settings.getTransformY();
     }
     takeOver(settings, m_x, m_y);
-    if (m_sourceQuad != quad)
-        m_sourceQuad = quad;
-    m_ownQuad = false;
 }
 
 void Graphics::setQuadRect(const RectF& rect)
@@ -130,6 +145,7 @@ void Graphics::setQuadRect(const RectF& rect)
         m_sourceQuad = std::make_shared<Quad>(rect);
         m_ownQuad = true;
     }
+    m_quad = m_sourceQuad.get();
 }
 
 void Graphics::resetQuadToFrame(std::shared_ptr<ImageFrame> frame)

@@ -71,6 +71,9 @@ public:
     // The settings, the quad and the position of a drawable thing. The thing's matrix is
     // brought up to date and taken over, so one that did not change is not built again.
     void setSprite(GraphicsSettings& settings, const std::shared_ptr<Quad>& quad);
+    // setSprite and draw, the quad lent for this one draw: the context keeps no reference to it
+    // (which would cost two atomic counts per sprite) and goes back to the quad it held.
+    void drawSprite(GraphicsSettings& settings, const Quad& quad);
     // The context's own quad over the rectangle becomes the one drawn.
     void setQuadRect(const RectF& rect);
     // The frame becomes the image frame and the quad its untrimmed size from the origin.
@@ -79,9 +82,10 @@ public:
     void setSourceQuad(std::shared_ptr<Quad> quad)
     {
         m_sourceQuad = std::move(quad);
+        m_quad = m_sourceQuad.get();
         m_ownQuad = false;
     }
-    const std::shared_ptr<Quad>& getSourceQuad() const { return m_sourceQuad; }
+    const Quad* getSourceQuad() const { return m_quad; }
     Color getEffectiveColor() const;
     // The settings' own shader when set or when the stack is empty, else the stack's top.
     const std::shared_ptr<Shader>& currentShader() const
@@ -178,6 +182,8 @@ private:
     bool drawEntries(bool& lost);
     void submit();
     void lockBuffers(int flags);
+    // The settings part of setSprite.
+    void takeSprite(GraphicsSettings& settings);
     // Pushes m_clipAdded under the current transform.
     void pushAddedClip();
 
@@ -194,7 +200,9 @@ private:
     RectF m_viewport;
     Quad m_workQuad;
     QuadFans m_clipped;
+    // The quad held, and the one drawn: the held one, or one lent by drawSprite.
     std::shared_ptr<Quad> m_sourceQuad;
+    const Quad* m_quad = nullptr;
     bool m_ownQuad = false;
     OvVector<GraphicsEntry> m_entries;
     int m_entryCount = 0;

@@ -76,11 +76,11 @@ void Graphics::prepareQuad(bool trimFrames)
 
 void Graphics::prepareQuad(bool trimFrames, const Matrix3x3& m, bool transformed)
 {
-    if (!m_sourceQuad) {
+    if (!m_quad) {
         m_workQuad.clear();
         return;
     }
-    m_workQuad = *m_sourceQuad;
+    m_workQuad = *m_quad;
 
     const std::shared_ptr<ImageFrame>& frame = getImageFrame();
     if (trimFrames && frame) {
@@ -274,7 +274,7 @@ bool Graphics::localMove(float& dx, float& dy)
 // general path.
 bool Graphics::drawMovedImage(const Color& color, const ImageFrame& frame, float dx, float dy)
 {
-    const Quad& source = *m_sourceQuad;
+    const Quad& source = *m_quad;
     if (!source.isAxisAligned() || !hasUnitTile() || frame.isTrimmed())
         return false;
     const RectF& sourceBounds = source.getBoundingRect();
@@ -355,7 +355,7 @@ void Graphics::drawImage()
     if (color.a == 0.0f)
         return;
     const std::shared_ptr<ImageFrame>& frame = getImageFrame();
-    if (!frame || !m_sourceQuad || !positiveSize(m_sourceQuad->getBoundingRect()))
+    if (!frame || !m_quad || !positiveSize(m_quad->getBoundingRect()))
         return;
     float dx = 0.0f;
     float dy = 0.0f;
@@ -395,7 +395,7 @@ void Graphics::drawImage()
 
 void Graphics::drawColor()
 {
-    if (!m_sourceQuad || !positiveSize(m_sourceQuad->getBoundingRect()))
+    if (!m_quad || !positiveSize(m_quad->getBoundingRect()))
         return;
     prepareQuad(false);
     const int clip = classifyWorkQuad();
@@ -407,7 +407,7 @@ void Graphics::drawColor()
 
 void Graphics::drawLines()
 {
-    if (!m_sourceQuad || !positiveSize(m_sourceQuad->getBoundingRect()))
+    if (!m_quad || !positiveSize(m_quad->getBoundingRect()))
         return;
     prepareQuad(false);
     m_workQuad.insetForLines();

@@ -794,6 +794,59 @@ TEST_F(GraphicsTest, FillRectUsesTheTransformAndTheEffectiveColour)
     EXPECT_EQ(v[0].color, 0x800000FFu);
 }
 
+// drawSprite draws as setSprite and draw do, takes the settings over the same way, and lends
+// the quad for that draw only: no reference kept, the context's own quad back afterwards.
+TEST_F(GraphicsTest, DrawSpriteDrawsLikeSetSpriteAndKeepsNoQuad)
+{
+    struct Case
+    {
+        const char* what;
+        float x, y, rotation;
+        Color color;
+        bool flip;
+    };
+    const Case cases[] = {
+        {"moved", 10, 20, 0, Color::White, false},
+        {"rotated", 30, 40, 0.5f, Color::White, false},
+        {"tinted and flipped", 5, 5, 0, Color(0.5f, 1.0f, 0.25f, 1.0f), true},
+    };
+    const auto image = frame(16, 8);
+    for (const Case& c : cases) {
+        Drawable s;
+        s.x = c.x;
+        s.y = c.y;
+        s.setRotation(c.rotation);
+        s.setColor32(c.color);
+        s.setFlipHorizontal(c.flip);
+        s.setImageFrame(image);
+        const auto quad = std::make_shared<Quad>(RectF{0, 0, 16, 8});
+        BatchVertex expected[4];
+        ASSERT_TRUE(g->beginFrame());
+        g->setSprite(s, quad);
+        g->draw();
+        g->endFrame();
+        const BatchVertex* v = vertices();
+        std::copy(v, v + 4, expected);
+
+        g->setQuadRect(RectF{0, 0, 3, 3});
+        const Quad* own = g->getSourceQuad();
+        ASSERT_TRUE(g->beginFrame());
+        g->drawSprite(s, *quad);
+        g->endFrame();
+        v = vertices();
+        for (int i = 0; i < 4; ++i) {
+            EXPECT_EQ(v[i].x, expected[i].x) << c.what << " " << i;
+            EXPECT_EQ(v[i].y, expected[i].y) << c.what << " " << i;
+            EXPECT_EQ(v[i].color, expected[i].color) << c.what << " " << i;
+            EXPECT_EQ(v[i].u, expected[i].u) << c.what << " " << i;
+        }
+        EXPECT_EQ(quad.use_count(), 1) << c.what;
+        EXPECT_EQ(g->getSourceQuad(), own) << c.what;
+        EXPECT_EQ(g->getColor(), s.getColor()) << c.what;
+        EXPECT_EQ(g->getImageFrame(), image) << c.what;
+    }
+}
+
 TEST_F(GraphicsTest, ResetQuadToFrameCoversTheUntrimmedSize)
 {
     auto data = renderer->createTextureData("t", 1, 64, 64, false);

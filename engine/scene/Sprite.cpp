@@ -184,6 +184,10 @@ void Sprite::draw(Graphics* graphics)
 {
     if (!graphics)
         return;
+    if (m_quad) {
+        graphics->drawSprite(*this, *m_quad);
+        return;
+    }
     graphics->setSprite(*this, m_quad);
     graphics->draw();
 }
