@@ -82,7 +82,8 @@ void BunnymarkApp::publishDriverTable()
 
     LuaVar table = LuaVar::newTable(state);
     if (m_options.fixedClock)
-        pushFunction(state, std::function<double()>([this] { return static_cast<double>(m_clockTicks++) / 60.0; }));
+        pushFunction(state,
+                     std::function<double()>([this] { return static_cast<double>(m_clockTicks++) / 60.0; }));
     else
         pushFunction(state, std::function<double()>(steadySeconds));
     table["clock"].popAssign();
@@ -125,11 +126,10 @@ void BunnymarkApp::publishDriverTable()
         table["scriptWrites"].popAssign();
         pushFunction(state, std::function<void()>([this] { m_phases.enter(m_resume); }));
         table["scriptEnd"].popAssign();
-        pushFunction(state, std::function<utf8string(int)>(
-                                [this](int sprites) {
-                                    dumpInstructionCount(sprites, m_phases.frames());
-                                    return utf8string(m_phases.summary(sprites));
-                                }));
+        pushFunction(state, std::function<utf8string(int)>([this](int sprites) {
+                         dumpInstructionCount(sprites, m_phases.frames());
+                         return utf8string(m_phases.summary(sprites));
+                     }));
         table["cpuSummary"].popAssign();
     }
     state->getGlobal("bunnymark") = table;

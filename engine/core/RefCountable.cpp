@@ -70,13 +70,11 @@ iRefCountImpl::~iRefCountImpl()
     }
 }
 
-void iRefCountImpl::release()
+void iRefCountImpl::releaseLast()
 {
-    if (--m_count == 0) {
-        if (m_liveness)
-            m_liveness->held = false;
-        delete this;
-    }
+    if (m_liveness)
+        m_liveness->held = false;
+    delete this;
 }
 
 LivenessBlock* iRefCountImpl::getWeakCount()

@@ -42,14 +42,21 @@ public:
         if (m_count++ == 0 && m_liveness)
             m_liveness->held = true;
     }
-    // Deletes the object when the last strong reference goes.
-    void release() final;
+    // Deletes the object when the last strong reference goes. Inline: the tree walks hold and
+    // let go of every node they pass.
+    void release() final
+    {
+        if (--m_count == 0)
+            releaseLast();
+    }
     LivenessBlock* getWeakCount() final;
 
     int getRefCount() const { return m_count; }
     bool hasLivenessBlock() const { return m_liveness != nullptr; }
 
 private:
+    void releaseLast();
+
     int m_count = 0;
     LivenessBlock* m_liveness = nullptr;
 };

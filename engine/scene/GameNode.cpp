@@ -691,17 +691,24 @@ void GameNode::removeAllModifiers(GameNode* node)
 
 void GameNode::runTick(GameNode* node, int elapsedMs)
 {
-    if (node->m_probeOnTick) {
-        const LuaVar& table = node->getLuaObject();
-        if (!table.toBool()) {
+    if (!node->m_probeOnTick) {
+        node->tick(elapsedMs);
+        return;
+    }
+    runScriptTick(node, elapsedMs);
+}
+
+void GameNode::runScriptTick(GameNode* node, int elapsedMs)
+{
+    const LuaVar& table = node->getLuaObject();
+    if (!table.toBool()) {
+        node->m_probeOnTick = false;
+    } else {
+        LuaTableRef onTick(table, "onTick");
+        if (onTick.isNil())
             node->m_probeOnTick = false;
-        } else {
-            LuaTableRef onTick(table, "onTick");
-            if (onTick.isNil())
-                node->m_probeOnTick = false;
-            else
-                onTick.callMethod(static_cast<double>(elapsedMs));
-        }
+        else
+            onTick.callMethod(static_cast<double>(elapsedMs));
     }
     // A script step replaces the native one; the call may have cleared the probe.
     if (!node->m_probeOnTick)
@@ -711,13 +718,23 @@ void GameNode::runTick(GameNode* node, int elapsedMs)
 void GameNode::updateNodeTree(GameNode* node, int elapsedMs)
 {
     runTick(node, elapsedMs);
+    if (node->m_firstChild)
+        updateChildren(node, elapsedMs);
+}
+
+void GameNode::updateChildren(GameNode* node, int elapsedMs)
+{
     // Each child and the one after it are held while it runs, so a child that unlinks or
     // releases itself neither pulls the list from under the walk nor cuts its later siblings off.
     SmartPtr<GameNode> child(node->m_firstChild);
     while (child) {
         SmartPtr<GameNode> next(child->m_sibling);
-        if (!child->m_suspended && !child->m_obsolete)
-            updateNodeTree(child.get(), elapsedMs);
+        if (!child->m_suspended && !child->m_obsolete) {
+            // updateNodeTree without a call of its own: most nodes are leaves.
+            runTick(child.get(), elapsedMs);
+            if (child->m_firstChild)
+                updateChildren(child.get(), elapsedMs);
+        }
         child = std::move(next);
     }
 }
@@ -756,43 +773,48 @@ void GameNode::drawNodeTree(GameNode* node, iDrawContext& context)
     if (clip)
         context.pushClip(*clip);
     node->draw(context.getGraphics());
-    if (node->m_firstChild) {
-        bool transformed = false;
-        bool shaded = false;
-        bool colored = false;
-        if (GraphicsSettings* settings = node->getGraphicsSettings()) {
-            if (settings->hasFlag(GraphicsSettings::TransformChildren) && settings->hasTransform()) {
-                context.pushTransform(settings->getLocalToParent());
-                transformed = true;
-            }
-            if (settings->hasFlag(GraphicsSettings::ShaderChildren) && settings->getShader()) {
-                context.pushShader(settings->getShader());
-                shaded = true;
-            }
-            colored = pushChildrenColor(*settings, context);
-        } else {
-            // A plain node moves its children by its position.
-            const float x = node->getX();
-            const float y = node->getY();
-            if (std::fabs(x) > kPositionEpsilon || std::fabs(y) > kPositionEpsilon) {
-                Matrix3x3 translation;
-                translation.m2 = x;
-                translation.m5 = y;
-                context.pushTransform(translation);
-                transformed = true;
-            }
-        }
-        for (GameNode* child = node->m_firstChild; child; child = child->m_sibling)
-            drawNodeTree(child, context);
-        if (colored)
-            context.popColor();
-        if (transformed)
-            context.popTransform();
-        if (shaded)
-            context.popShader();
-    }
+    if (node->m_firstChild)
+        drawChildren(node, context);
     if (clip)
         context.popClip();
+}
+
+void GameNode::drawChildren(GameNode* node, iDrawContext& context)
+{
+    bool transformed = false;
+    bool shaded = false;
+    bool colored = false;
+    if (GraphicsSettings* settings = node->getGraphicsSettings()) {
+        if (settings->hasFlag(GraphicsSettings::TransformChildren) && settings->hasTransform()) {
+            context.pushTransform(settings->getLocalToParent());
+            transformed = true;
+        }
+        if (settings->hasFlag(GraphicsSettings::ShaderChildren) && settings->getShader()) {
+            context.pushShader(settings->getShader());
+            shaded = true;
+        }
+        colored = pushChildrenColor(*settings, context);
+    } else {
+        // A plain node moves its children by its position.
+        const float x = node->getX();
+        const float y = node->getY();
+        if (std::fabs(x) > kPositionEpsilon || std::fabs(y) > kPositionEpsilon) {
+            Matrix3x3 translation;
+            translation.m2 = x;
+            translation.m5 = y;
+            context.pushTransform(translation);
+            transformed = true;
+        }
+    }
+    for (GameNode* child = node->m_firstChild; child; child = child->m_sibling)
+        if (child->m_visible && !child->m_obsolete)
+            drawNodeTree(child, context);
+    if (colored)
+        context.popColor();
+    if (transformed)
+        context.popTransform();
+    if (shaded)
+        context.popShader();
 }
 
 void GameNode::purgeObsoleteChildren(GameNode* parent)

@@ -217,6 +217,12 @@ private:
     // Whether linking node below parent keeps the tree intact; reports when it does not.
     static bool canLinkBelow(const GameNode* node, const GameNode* parent);
     static CornerRect measure(const GameNode* node, const Matrix3x3& parentToTarget, bool includeSelf);
+    // runTick for a node whose script step is still to be looked up or called.
+    static void runScriptTick(GameNode* node, int elapsedMs);
+    // updateNodeTree's walk of the children.
+    static void updateChildren(GameNode* node, int elapsedMs);
+    // drawNodeTree's part for a node with children: its pushes, the children, its pops.
+    static void drawChildren(GameNode* node, iDrawContext& context);
     // Unlinks and releases the obsolete nodes below the parent, children first.
     static void purgeObsoleteChildren(GameNode* parent);
     // The bookkeeping of a node just linked below its parent (its input count, and an obsolete

@@ -94,7 +94,6 @@ TEST(InputHandlerTree, ModalDialogShutsOutTheSceneButNotTheConsole)
     EXPECT_EQ(log, (Log{"reset dialog", "reset ok", "console down", "sceneButton down", "scene down"}));
 }
 
-
 // A node that listens to nothing but has a state of its own to reset (a game object holding the
 // cursor, say): a hidden subtree must still reach it.
 class StatefulNode : public GameNode
@@ -132,7 +131,8 @@ protected:
     {
         log.clear();
         InputHandler handler(nullptr, root.get());
-        handler.onMessage(Message(MsgMouseLeftDown, std::make_shared<MouseMessageData>(1, 1, MouseLeft, false)));
+        handler.onMessage(
+            Message(MsgMouseLeftDown, std::make_shared<MouseMessageData>(1, 1, MouseLeft, false)));
         handler.run(16);
         return log;
     }

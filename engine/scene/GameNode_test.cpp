@@ -224,6 +224,25 @@ TEST_F(NodeTree, AChildThatUnlinksItselfWhileTickingLeavesItsSiblingsTicking)
     EXPECT_EQ(log, (Log{"leaver:16", "after:16"}));
 }
 
+TEST_F(NodeTree, ChildrenALeafMakesWhileTickingTickInTheSameFrame)
+{
+    struct Grower : Probe
+    {
+        using Probe::Probe;
+        void tick(int ms) override
+        {
+            Probe::tick(ms);
+            if (!getFirstChild())
+                GameNode::linkAsLastChild(new Probe("sprout", m_log), this);
+        }
+    };
+    auto* grower = new Grower("grower", &log);
+    GameNode::linkAsLastChild(grower, root.get());
+    add(root.get(), "after");
+    GameNode::updateNodeTree(root.get(), 16);
+    EXPECT_EQ(log, (Log{"grower:16", "sprout:16", "after:16"}));
+}
+
 TEST_F(NodeTree, DrawsVisibleNodesBackToFrontWithTranslationsAndClips)
 {
     Probe* a = add(root.get(), "a");
@@ -408,10 +427,12 @@ TEST_F(NodeTree, PurgeFindsObsoleteNodesWhereverTheirSubtreeWent)
         void (*move)(GameNode* a, GameNode* b, GameNode* b1);
     };
     const Case cases[] = {
-        {"linked as last child", [](GameNode* a, GameNode*, GameNode* b1) { GameNode::linkAsLastChild(a, b1); }},
+        {"linked as last child",
+         [](GameNode* a, GameNode*, GameNode* b1) { GameNode::linkAsLastChild(a, b1); }},
         {"inserted as first child",
          [](GameNode* a, GameNode*, GameNode* b1) { GameNode::insertAsFirstChild(a, b1); }},
-        {"moved in front of a sibling", [](GameNode* a, GameNode*, GameNode* b1) { GameNode::moveInFrontOf(a, b1); }},
+        {"moved in front of a sibling",
+         [](GameNode* a, GameNode*, GameNode* b1) { GameNode::moveInFrontOf(a, b1); }},
         {"moved behind a sibling", [](GameNode* a, GameNode*, GameNode* b1) { GameNode::moveBehind(a, b1); }},
         {"unlinked, then linked again",
          [](GameNode* a, GameNode* b, GameNode*) {
