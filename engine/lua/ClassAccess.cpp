@@ -1,7 +1,9 @@
-// The class library's instance lookups: each class's property names kept up to date as
-// properties are added, getters and setters called with the instance, everything else read
-// from the class chain or stored raw.
+// The class library's instance lookups: each class's property names, with the getter and
+// setter tables that hold them, kept up to date as properties are added; getters and setters
+// called with the instance, everything else read from the class chain or stored raw.
 #include "lua/ClassAccess.h"
+
+#include "lua/LuaWrapper.h"
 
 #include <lua.hpp>
 
@@ -14,11 +16,13 @@ namespace {
 // Lua's own bound on __index chains; a longer (or looping) getter chain is followed no further.
 constexpr int MaxChain = 100;
 
-// What the state keeps per linked class: its property names, every getter and setter table
-// its lookups pass through (its chain), and its own getter and setter tables.
+// What the state keeps per linked class: for each property name the nearest getter table and
+// the nearest setter table of its chain that holds it, every getter and setter table its lookups
+// pass through (its chain), and its own getter and setter tables.
 enum RecordField
 {
-    PropertiesField = 1,
+    GetterHoldersField = 1,
+    SetterHoldersField,
     ChainField,
     GettersField,
     SettersField
@@ -28,7 +32,8 @@ enum RecordField
 // the upvalues of a native function (the debug library refuses them).
 enum Upvalue
 {
-    PropertiesValue = 1,
+    GetterHoldersValue = 1,
+    SetterHoldersValue,
     GettersValue,
     SettersValue,
     ClassValue,
@@ -51,47 +56,106 @@ void clear(lua_State* L, int table)
     }
 }
 
+// Replaces the table on top by the table its metatable's "__index" names (anything else
+// ends the walk); answers false, having popped it, when it has no metatable.
+bool stepUp(lua_State* L)
+{
+    if (!lua_getmetatable(L, -1)) {
+        lua_pop(L, 1);
+        return false;
+    }
+    lua_pushliteral(L, "__index");
+    lua_rawget(L, -2);
+    lua_replace(L, -3);
+    lua_pop(L, 1);
+    return true;
+}
+
 // Walks the getter or setter table at index and the tables it inherits from through
-// "__index", as a lookup in it would: each goes into chain, each of their keys into properties.
-void gatherFrom(lua_State* L, int properties, int chain, int table)
+// "__index", nearest first, as a lookup in it would: each goes into chain, and each key not yet
+// in holders gets the table that holds it.
+void gatherFrom(lua_State* L, int holders, int chain, int table)
 {
     lua_pushvalue(L, table);
     for (int depth = 0; depth < MaxChain && lua_istable(L, -1); ++depth) {
-        lua_pushvalue(L, -1);
+        const int current = lua_gettop(L);
+        lua_pushvalue(L, current);
         lua_pushboolean(L, 1);
         lua_rawset(L, chain);
         lua_pushnil(L);
-        while (lua_next(L, -2)) {
+        while (lua_next(L, current)) {
             lua_pop(L, 1);
             lua_pushvalue(L, -1);
-            lua_pushboolean(L, 1);
-            lua_rawset(L, properties);
+            lua_rawget(L, holders);
+            const bool known = !lua_isnil(L, -1);
+            lua_pop(L, 1);
+            if (!known) {
+                lua_pushvalue(L, -1);
+                lua_pushvalue(L, current);
+                lua_rawset(L, holders);
+            }
         }
-        if (!lua_getmetatable(L, -1))
-            break;
-        lua_pushliteral(L, "__index");
-        lua_rawget(L, -2);
-        lua_replace(L, -3);
-        lua_pop(L, 1);
+        if (!stepUp(L))
+            return;
     }
     lua_pop(L, 1);
 }
 
-// Gathers the property names of the class whose record (a table) is at index afresh.
+// Gathers the chain and the property holders of the class whose record (a table) is at index
+// afresh.
 void gather(lua_State* L, int record)
 {
     const int base = lua_gettop(L);
-    for (int field = PropertiesField; field <= SettersField; ++field)
+    for (int field = GetterHoldersField; field <= SettersField; ++field)
         lua_rawgeti(L, record, field);
-    const int properties = base + 1;
-    const int chain = base + 2;
-    if (lua_istable(L, properties) && lua_istable(L, chain)) {
-        clear(L, properties);
+    const int getterHolders = base + 1;
+    const int setterHolders = base + 2;
+    const int chain = base + 3;
+    if (lua_istable(L, getterHolders) && lua_istable(L, setterHolders) && lua_istable(L, chain)) {
+        clear(L, getterHolders);
+        clear(L, setterHolders);
         clear(L, chain);
-        gatherFrom(L, properties, chain, base + 3);
-        gatherFrom(L, properties, chain, base + 4);
+        gatherFrom(L, getterHolders, chain, base + 4);
+        gatherFrom(L, setterHolders, chain, base + 5);
     }
     lua_settop(L, base);
+}
+
+// Pushes the nearest table from the one at start up its "__index" chain that holds key raw;
+// nil when none does.
+void pushHolder(lua_State* L, int start, int key)
+{
+    lua_pushvalue(L, start);
+    for (int depth = 0; depth < MaxChain && lua_istable(L, -1); ++depth) {
+        lua_pushvalue(L, key);
+        lua_rawget(L, -2);
+        const bool holds = !lua_isnil(L, -1);
+        lua_pop(L, 1);
+        if (holds)
+            return;
+        if (!stepUp(L)) {
+            lua_pushnil(L);
+            return;
+        }
+    }
+    lua_pop(L, 1);
+    lua_pushnil(L);
+}
+
+// Finds key's holder in the record (a table) at index again, for the getters and the setters.
+void updateHolders(lua_State* L, int record, int key)
+{
+    for (int field : {GetterHoldersField, SetterHoldersField}) {
+        lua_rawgeti(L, record, field);
+        lua_rawgeti(L, record, field == GetterHoldersField ? GettersField : SettersField);
+        if (lua_istable(L, -2) && lua_istable(L, -1)) {
+            const int own = lua_gettop(L);
+            lua_pushvalue(L, key);
+            pushHolder(L, own, key);
+            lua_rawset(L, own - 1);
+        }
+        lua_pop(L, 2);
+    }
 }
 
 // Whether the chain of the record (a table) at index holds the table at tableIndex.
@@ -109,23 +173,42 @@ bool chainHolds(lua_State* L, int record, int tableIndex)
     return holds;
 }
 
+// Pushes the getter or setter for the key at index 2, read from the table its holders name
+// or, should that table have lost it, looked up through the chain from own; answers its index,
+// 0 when the key is no such property (whatever was pushed stays).
+int pushAccessor(lua_State* L, int holders, int own)
+{
+    lua_pushvalue(L, 2);
+    lua_rawget(L, holders);
+    if (lua_isnil(L, -1))
+        return 0;
+    lua_pushvalue(L, 2);
+    lua_rawget(L, -2);
+    if (lua_isnil(L, -1)) {
+        lua_pushvalue(L, 2);
+        lua_gettable(L, own);
+        if (lua_isnil(L, -1))
+            return 0;
+    }
+    return lua_gettop(L);
+}
+
 // (self, key): the getter's result for a property, else the class chain's entry. Nothing
 // here holds a native object, so a raising getter or metamethod unwinds cleanly. The stack is
 // read from the top, so a direct call with surplus arguments cannot confuse it.
 int index(lua_State* L)
 {
-    lua_pushvalue(L, 2);
-    lua_rawget(L, upvalue(PropertiesValue));
-    if (!lua_isnil(L, -1)) {
-        lua_pushvalue(L, 2);
-        lua_gettable(L, upvalue(GettersValue));
-        if (!lua_isnil(L, -1)) {
-            lua_pushvalue(L, 1);
-            lua_call(L, 1, 1);
-            return 1;
-        }
-        lua_pop(L, 1);
+    const int top = lua_gettop(L);
+    if (const int getter = pushAccessor(L, upvalue(GetterHoldersValue), upvalue(GettersValue))) {
+        lua_pushvalue(L, 1);
+        // A bound getter runs without a second Lua call; its result, if any, is on top.
+        const int results = LuaWrapperBase::callDirect(L, getter, getter + 1);
+        if (results != LuaWrapperBase::NotDirect)
+            return results;
+        lua_call(L, 1, 1);
+        return 1;
     }
+    lua_settop(L, top);
     // Most methods are the class's own: one raw read, the chain only when that misses.
     lua_pushvalue(L, 2);
     lua_rawget(L, upvalue(ClassValue));
@@ -140,17 +223,12 @@ int index(lua_State* L)
 int newIndex(lua_State* L)
 {
     lua_settop(L, 3);
-    lua_pushvalue(L, 2);
-    lua_rawget(L, upvalue(PropertiesValue));
-    if (!lua_isnil(L, 4)) {
-        lua_pushvalue(L, 2);
-        lua_gettable(L, upvalue(SettersValue));
-        if (!lua_isnil(L, 5)) {
-            lua_pushvalue(L, 1);
-            lua_pushvalue(L, 3);
+    if (const int setter = pushAccessor(L, upvalue(SetterHoldersValue), upvalue(SettersValue))) {
+        lua_pushvalue(L, 1);
+        lua_pushvalue(L, 3);
+        if (LuaWrapperBase::callDirect(L, setter, setter + 1) == LuaWrapperBase::NotDirect)
             lua_call(L, 2, 0);
-            return 0;
-        }
+        return 0;
     }
     luaL_checktype(L, 1, LUA_TTABLE);
     lua_settop(L, 3);
@@ -171,15 +249,8 @@ int propertyAdded(lua_State* L)
         return 0;
     lua_pushnil(L);
     while (lua_next(L, lua_upvalueindex(1))) {
-        if (lua_istable(L, -1) && chainHolds(L, lua_gettop(L), 1)) {
-            lua_rawgeti(L, -1, PropertiesField);
-            if (lua_istable(L, -1)) {
-                lua_pushvalue(L, 2);
-                lua_pushboolean(L, 1);
-                lua_rawset(L, -3);
-            }
-            lua_pop(L, 1);
-        }
+        if (lua_istable(L, -1) && chainHolds(L, lua_gettop(L), 1))
+            updateHolders(L, lua_gettop(L), 2);
         lua_pop(L, 1);
     }
     return 0;
@@ -195,12 +266,12 @@ int link(lua_State* L)
     luaL_checktype(L, 3, LUA_TTABLE);
     lua_settop(L, 3);
 
-    lua_createtable(L, 4, 0);
+    lua_createtable(L, 5, 0);
     const int record = lua_gettop(L);
-    lua_newtable(L);
-    lua_rawseti(L, record, PropertiesField);
-    lua_newtable(L);
-    lua_rawseti(L, record, ChainField);
+    for (int field : {GetterHoldersField, SetterHoldersField, ChainField}) {
+        lua_newtable(L);
+        lua_rawseti(L, record, field);
+    }
     lua_pushvalue(L, 2);
     lua_rawseti(L, record, GettersField);
     lua_pushvalue(L, 3);
@@ -220,7 +291,8 @@ int link(lua_State* L)
     }
 
     for (lua_CFunction function : {index, newIndex}) {
-        lua_rawgeti(L, record, PropertiesField);
+        lua_rawgeti(L, record, GetterHoldersField);
+        lua_rawgeti(L, record, SetterHoldersField);
         lua_pushvalue(L, 2);
         lua_pushvalue(L, 3);
         lua_pushvalue(L, 1);

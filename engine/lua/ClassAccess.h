@@ -1,7 +1,8 @@
 // The instance lookups of the engine's class library (data/engine/core.lua), in native code:
-// reading and writing a key of an object whose metatable is its class. One raw read decides
-// whether the key is a property anywhere in the class chain; every other key is a method or a
-// field found through the class tables as they are, so a replaced method is seen at once.
+// reading and writing a key of an object whose metatable is its class. One raw read finds the
+// getter or setter table of the class chain that holds a property (and a bound getter or setter
+// is run without a Lua call of its own); every other key is a method or a field found through
+// the class tables as they are, so a replaced method is seen at once.
 #pragma once
 
 struct lua_State;

@@ -7,7 +7,9 @@
 #include "core/SmartPtr.h"
 #include "testing/ClassBridgeTesting.h"
 
+#include <stdexcept>
 #include <string>
+#include <vector>
 
 using namespace Ovra;
 using namespace Ovra::Testing;
@@ -129,6 +131,76 @@ TEST_F(ClassAccessTest, PropertiesAddedLaterReachEveryClassBelow)
     EXPECT_EQ(text("leaf.side"), "side");
     EXPECT_EQ(text("tostring(leaf.answer)"), "nil");
     run("leaf, first = nil");
+}
+
+TEST_F(ClassAccessTest, ReplacedGettersAndSettersAreSeenAtOnceEvenAfterTheyWereUsed)
+{
+    run("Sub = createClass('Sub', 'TestNode') setmetatable(other, Sub)\n"
+        "function write(o, v) o.x = v return tostring(o.x) .. ' ' .. tostring(rawget(o, 'seen')) end");
+    struct Step
+    {
+        const char* change;
+        const char* expression;
+        const char* expected;
+    };
+    const Step steps[] = {
+        {"", "write(node, 3) .. ' ' .. write(other, 4)", "3 nil 4 nil"},
+        // Replaced where the native one was bound: both classes use the replacement.
+        {"TestNode.__setters.x = function(self, v) rawset(self, 'seen', v) end",
+         "write(node, 5) .. ' ' .. write(other, 6)", "3 5 4 6"},
+        // Overridden below, then given back: the nearer one first, then the parent's again.
+        {"Sub.__setters.x = function(self, v) rawset(self, 'seen', -v) end", "write(other, 7)", "4 -7"},
+        {"Sub.__setters.x = nil", "write(other, 8)", "4 8"},
+        // Getters alike, and a getter taken away leaves nothing to read.
+        {"TestNode.__getters.x = function() return 'got' end", "node.x .. ' ' .. other.x", "got got"},
+        {"Sub.__getters.x = function() return 'sub' end", "node.x .. ' ' .. other.x", "got sub"},
+        {"TestNode.__getters.x = nil Sub.__getters.x = nil", "tostring(node.x) .. ' ' .. tostring(other.x)",
+         "nil nil"},
+    };
+    for (const Step& step : steps) {
+        run(step.change);
+        EXPECT_EQ(text(step.expression), step.expected) << "after: " << step.change;
+    }
+    EXPECT_EQ(m_node->x, 3);
+    EXPECT_EQ(m_other->x, 4);
+    run("Sub, write = nil");
+}
+
+TEST_F(ClassAccessTest, NativeSettersRaiseTheirErrorsAndNamedOnesAreCalledAsUsual)
+{
+    LuaVar cls = getLuaClass("TestNode", m_state.get());
+    bindSetter(cls, "boom", nullptr, [](TestNode*, int) { throw std::runtime_error("no boom here"); });
+    // A declared parameter name makes the setter take the general call path.
+    const LuaVar named = bindSetter(cls, "named", nullptr, [](TestNode* node, float v) { node->setX(v * 2); });
+    wrapperOf(named)->addParam("self");
+    run("ok, message = pcall(function() node.boom = 1 end)");
+    EXPECT_FALSE(eval("ok").toBool());
+    EXPECT_NE(text("message").find("no boom here"), std::string::npos) << text("message");
+    run("node.x = 2 node.named = 5");
+    EXPECT_EQ(m_node->x, 10);
+    EXPECT_EQ(m_node->order, (std::vector<std::string>{"x=2", "x=10"}));
+    run("ok, message = nil");
+}
+
+// Lua 5.1 puts the key of every write into the table before "__newindex" runs; an object's
+// table must have room for those keys, or each write would rehash it.
+TEST_F(ClassAccessTest, WritingPropertiesEveryFrameAllocatesNothing)
+{
+    run("nodes = {}\n"
+        "function frame(v) for _, o in ipairs(nodes) do o.x = v o.name = 'n' end end");
+    std::vector<SmartPtr<TestNode>> nodes;
+    for (int i = 0; i < 50; ++i) {
+        nodes.push_back(SmartPtr<TestNode>(new TestNode));
+        m_state->getGlobal("nodes")[i + 1] = nodes.back()->getLuaObject();
+    }
+    run("frame(1) frames = function() for v = 2, 20 do frame(v) end end");
+    lua_State* L = m_state->interpreter();
+    lua_getglobal(L, "frames");
+    const uint64_t before = m_state->allocations();
+    ASSERT_EQ(lua_pcall(L, 0, 0, 0), 0);
+    EXPECT_EQ(m_state->allocations() - before, 0u);
+    EXPECT_EQ(nodes.back()->x, 20);
+    run("nodes, frame, frames = nil");
 }
 
 TEST_F(ClassAccessTest, APropertyWithoutGetterReadsTheClassEntry)

@@ -44,7 +44,14 @@ void LuaObject::createTable()
     LuaState* state = luaHost().luaState;
     if (!state || !state->interpreter())
         return;
-    m_table = state->newTable();
+    // Lua 5.1 puts the key of every write into the table before it calls "__newindex", so
+    // each property a script sets stays behind as a key without value. With room for a few of
+    // those from the start, writing x and y every frame never makes the table rehash (which
+    // costs an allocation per write once the hash part is full).
+    lua_State* L = state->interpreter();
+    lua_createtable(L, 0, ObjectTableSlots);
+    m_table = LuaVar(state);
+    m_table.popFromStack();
     m_table["__cpp"].assignPointer(static_cast<Interface*>(this));
     state->addLiveObject(this);
     state->addObjectTable(tablePointer(), this);

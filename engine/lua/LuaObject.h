@@ -63,6 +63,9 @@ protected:
     const void* tablePointer() const;
 
 private:
+    // Hash slots a new object table starts with: "__cpp" and the keys of a few properties.
+    static constexpr int ObjectTableSlots = 8;
+
     LuaVar m_table;
 };
 

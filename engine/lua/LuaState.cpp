@@ -21,15 +21,6 @@ namespace Ovra {
 
 namespace {
 
-void* allocate(void*, void* block, size_t, size_t size)
-{
-    if (size == 0) {
-        std::free(block);
-        return nullptr;
-    }
-    return std::realloc(block, size);
-}
-
 int doNothing(lua_State*)
 {
     return 0;
@@ -136,6 +127,18 @@ void reportError(lua_State* L)
 }
 
 } // namespace
+
+void* LuaState::allocate(void* state, void* block, size_t oldSize, size_t size)
+{
+    if (size == 0) {
+        std::free(block);
+        return nullptr;
+    }
+    // A block is the state's own counter's business: each state runs on one thread.
+    if (size > oldSize || !block)
+        ++static_cast<LuaState*>(state)->m_allocations;
+    return std::realloc(block, size);
+}
 
 LuaState::LuaState()
 {

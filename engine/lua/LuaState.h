@@ -163,8 +163,11 @@ public:
     int liveReferences() const { return m_liveReferences; }
     // Registry references taken for the pool, in use or not.
     int reservedReferences() const { return m_reserved; }
+    // Blocks the interpreter has allocated or grown so far: what a steady frame must not add to.
+    uint64_t allocations() const { return m_allocations; }
 
 private:
+    static void* allocate(void* state, void* block, size_t oldSize, size_t size);
     void freeReference(int ref);
     void reserveSlots(int count);
 
@@ -181,6 +184,7 @@ private:
     PointerSet m_liveObjects;
     PointerMap m_objectTables;
     ErrorCapture* m_capture = nullptr;
+    uint64_t m_allocations = 0;
 };
 
 // Inline: every bound call opens and closes one.

@@ -334,11 +334,29 @@ int LuaWrapperBase::invokeClosure(lua_State* L)
     return results;
 }
 
-int LuaWrapperBase::invokeGuarded(lua_State* L) noexcept
+int LuaWrapperBase::callDirect(lua_State* L, int functionIndex, int firstArg)
+{
+    if (lua_tocfunction(L, functionIndex) != &invokeClosure || !lua_getupvalue(L, functionIndex, 1))
+        return NotDirect;
+    WrapperHeader* header = headerAt(L, -1);
+    // The closure stays at functionIndex, which keeps its userdata (and the header) alive.
+    lua_pop(L, 1);
+    if (!header || !header->bound)
+        return NotDirect;
+    ++header->running;
+    const int results = header->wrapper->invokeGuarded(L, firstArg);
+    if (--header->running == 0 && header->collected)
+        destroyWrapper(header);
+    if (results == RaiseError)
+        return lua_error(L);
+    return results;
+}
+
+int LuaWrapperBase::invokeGuarded(lua_State* L, int base) noexcept
 {
     // No native exception may unwind through Lua's C frames: it becomes a Lua error.
     try {
-        return invoke(L);
+        return base > 0 ? invokeFrom(L, base) : invoke(L);
     } catch (const std::exception& e) {
         lua_pushstring(L, e.what());
     } catch (...) {

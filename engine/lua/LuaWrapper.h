@@ -37,6 +37,9 @@ public:
 
     // Fetch, convert, call, push; answers the number of values pushed (0 or 1).
     virtual int invoke(lua_State* L) = 0;
+    // The same for a plain positional call whose arguments lie from base to the top; answers
+    // NotDirect, having done nothing, for any other call.
+    virtual int invokeFrom(lua_State* L, int base) = 0;
     // Whether there is a target to call.
     virtual bool isBound() const = 0;
 
@@ -78,6 +81,13 @@ public:
 
     // The entry of every bound closure.
     static int invokeClosure(lua_State* L);
+    // Runs the bound function at functionIndex (an absolute index) on the values from
+    // firstArg to the top as invokeClosure would, without a Lua call of its own: the class
+    // library's property lookups call getters and setters this way. Answers the number of
+    // values pushed, or NotDirect, with the stack as it was, when the value is no bound function
+    // or the call is no plain positional one; the caller then calls it as usual.
+    static int callDirect(lua_State* L, int functionIndex, int firstArg);
+    static constexpr int NotDirect = -2;
     // "__gc" of the wrapper's userdata: Lua owns the wrapper.
     static int collect(lua_State* L);
 
@@ -114,8 +124,9 @@ protected:
 
 private:
     lua_State* callThread() const { return m_thread ? m_thread : m_state->interpreter(); }
-    // invoke with native exceptions turned into an error value (RaiseError).
-    int invokeGuarded(lua_State* L) noexcept;
+    // invoke (base 0) or invokeFrom with native exceptions turned into an error value
+    // (RaiseError).
+    int invokeGuarded(lua_State* L, int base = 0) noexcept;
 
     struct Param
     {
@@ -190,6 +201,20 @@ public:
             return RaiseError;
         }
         return callWith(L, capture, indexes, pushed, top, std::index_sequence_for<A...>());
+    }
+
+    int invokeFrom(lua_State* L, int base) override
+    {
+        constexpr int count = static_cast<int>(sizeof...(A));
+        const int top = lua_gettop(L);
+        if (top - base + 1 != count || declaredParams() != 0)
+            return NotDirect;
+        LuaState::ErrorCapture capture(getState());
+        CallThread thread(*this, L);
+        int indexes[count > 0 ? count : 1];
+        for (int i = 0; i < count; ++i)
+            indexes[i] = base + i;
+        return callWith(L, capture, indexes, 0, top, std::index_sequence_for<A...>());
     }
 
 private:
