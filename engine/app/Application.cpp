@@ -26,6 +26,7 @@
 #include "modifiers/ModifierHost.h"
 #include "net/DataGatherer.h"
 #include "platform/PlatformLua.h"
+#include "platform/HeapPolicy.h"
 #include "platform/QuitSignals.h"
 #include "render/Renderer.h"
 #include "render/iRenderWindow.h"
@@ -90,6 +91,7 @@ Application::~Application()
 int Application::run()
 {
     QuitSignalScope quitSignals;
+    keepHeapForFrames();
     findDataFolder();
     // Without the data folder the engine scripts are missing too: their failures would only
     // bury the one line that says what is wrong.
