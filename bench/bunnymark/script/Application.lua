@@ -13,8 +13,9 @@ return {
       builtForWidth = 800, builtForHeight = 600, fullScreenAllowed = false, fullScreen = false },
     { name = "InputHandler" },
     -- The engine reads no "vsync" key: the driver reads it from this entry and turns the swap
-    -- interval off itself. The batch keeps the renderer's own size, as a game would.
-    { name = "Renderer", vsync = false, clearColor = { r = 0.1, g = 0.1, b = 0.1 } },
+    -- interval off itself. The batch is as large as 16-bit indices reach (16,384 sprites), the
+    -- size the reference harness batches to, so that both draw in the same number of calls.
+    { name = "Renderer", vsync = false, vertices = 65536, clearColor = { r = 0.1, g = 0.1, b = 0.1 } },
     { name = "ResourceManager", files = {
         { file = "resources/bunnymark.lua" },
     } },
