@@ -480,11 +480,5 @@ BENCHMARK(BM_SceneTreeFrame)->Unit(benchmark::kMillisecond);
 int main(int argc, char** argv)
 {
     addCountedCases();
-    Ovra::Bench::runCountedWorkIfAsked();
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return Ovra::Bench::countedBenchmarkMain(argc, argv);
 }

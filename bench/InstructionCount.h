@@ -1,9 +1,11 @@
 // Instructions a piece of benchmark work takes: the processor's own counter where the kernel
 // grants it (perf_event_open), otherwise the program runs itself again under callgrind, which
 // counts that work alone. Instruction counts do not depend on what else the machine is doing.
-// Include in one file of a benchmark program, whose main calls runCountedWorkIfAsked first.
+// Include in one file of a benchmark program, whose main is countedBenchmarkMain (or calls
+// runCountedWorkIfAsked first).
 #pragma once
 
+#include <benchmark/benchmark.h>
 #include <linux/perf_event.h>
 #include <sys/ioctl.h>
 #include <sys/syscall.h>
@@ -54,6 +56,19 @@ inline void runCountedWorkIfAsked()
     countedRegion(work);
     std::fflush(nullptr);
     std::_Exit(0);
+}
+
+// The main of a benchmark program with counted work: the counted run when asked, else the
+// benchmarks.
+inline int countedBenchmarkMain(int argc, char** argv)
+{
+    runCountedWorkIfAsked();
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
 }
 
 struct InstructionCount

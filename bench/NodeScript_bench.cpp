@@ -144,11 +144,5 @@ BENCHMARK(writeMethod);
 int main(int argc, char** argv)
 {
     addMoveWork();
-    Ovra::Bench::runCountedWorkIfAsked();
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return Ovra::Bench::countedBenchmarkMain(argc, argv);
 }
