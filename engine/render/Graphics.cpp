@@ -110,10 +110,15 @@ void Graphics::setSprite(GraphicsSettings& settings, const std::shared_ptr<Quad>
 void Graphics::drawSprite(GraphicsSettings& settings, const Quad& quad)
 {
     takeSprite(settings);
-    const Quad* held = m_quad;
+    // Lent for this draw only: the context's own quad comes back even if the draw throws.
+    struct Lend
+    {
+        const Quad*& slot;
+        const Quad* held;
+        ~Lend() { slot = held; }
+    } lend{m_quad, m_quad};
     m_quad = &quad;
     draw();
-    m_quad = held;
 }
 
 void Graphics::takeSprite(GraphicsSettings& settings)
