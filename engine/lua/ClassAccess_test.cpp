@@ -39,6 +39,21 @@ protected:
 
     std::string text(const char* expression) { return eval(expression).convertToString().bytes(); }
 
+    // A script change, then what an expression must read after it.
+    struct Step
+    {
+        const char* change; // run after the checks of the step before
+        const char* expression;
+        const char* expected;
+    };
+    template <size_t N> void runSteps(const Step (&steps)[N])
+    {
+        for (const Step& step : steps) {
+            run(step.change);
+            EXPECT_EQ(text(step.expression), step.expected) << "after: " << step.change;
+        }
+    }
+
     SmartPtr<TestNode> m_node;
     SmartPtr<TestNode> m_other;
 };
@@ -57,12 +72,6 @@ struct OffsetNode : Padding, TestNode
 
 TEST_F(ClassAccessTest, ReplacedMethodsAreSeenAtOnceEvenAfterTheyWereCalled)
 {
-    struct Step
-    {
-        const char* change; // run after the checks of the step before
-        const char* expression;
-        const char* expected;
-    };
     const Step steps[] = {
         {"", "node:add(3, 4) .. ' ' .. other:add(3, 4)", "7 7"},
         // On the class that binds it: every object sees the replacement.
@@ -82,10 +91,7 @@ TEST_F(ClassAccessTest, ReplacedMethodsAreSeenAtOnceEvenAfterTheyWereCalled)
          "10"},
         {"TestNode.add = function(self, a, b) return a - b end", "other:add(2, 5)", "-3"},
     };
-    for (const Step& step : steps) {
-        run(step.change);
-        EXPECT_EQ(text(step.expression), step.expected) << step.change << " / " << step.expression;
-    }
+    runSteps(steps);
 }
 
 TEST_F(ClassAccessTest, LuaClassesKeepTheirGettersAndSetters)
@@ -137,12 +143,6 @@ TEST_F(ClassAccessTest, ReplacedGettersAndSettersAreSeenAtOnceEvenAfterTheyWereU
 {
     run("Sub = createClass('Sub', 'TestNode') setmetatable(other, Sub)\n"
         "function write(o, v) o.x = v return tostring(o.x) .. ' ' .. tostring(rawget(o, 'seen')) end");
-    struct Step
-    {
-        const char* change;
-        const char* expression;
-        const char* expected;
-    };
     const Step steps[] = {
         {"", "write(node, 3) .. ' ' .. write(other, 4)", "3 nil 4 nil"},
         // Replaced where the native one was bound: both classes use the replacement.
@@ -157,10 +157,7 @@ TEST_F(ClassAccessTest, ReplacedGettersAndSettersAreSeenAtOnceEvenAfterTheyWereU
         {"TestNode.__getters.x = nil Sub.__getters.x = nil", "tostring(node.x) .. ' ' .. tostring(other.x)",
          "nil nil"},
     };
-    for (const Step& step : steps) {
-        run(step.change);
-        EXPECT_EQ(text(step.expression), step.expected) << "after: " << step.change;
-    }
+    runSteps(steps);
     EXPECT_EQ(m_node->x, 3);
     EXPECT_EQ(m_other->x, 4);
     run("Sub, write = nil");
@@ -171,7 +168,8 @@ TEST_F(ClassAccessTest, NativeSettersRaiseTheirErrorsAndNamedOnesAreCalledAsUsua
     LuaVar cls = getLuaClass("TestNode", m_state.get());
     bindSetter(cls, "boom", nullptr, [](TestNode*, int) { throw std::runtime_error("no boom here"); });
     // A declared parameter name makes the setter take the general call path.
-    const LuaVar named = bindSetter(cls, "named", nullptr, [](TestNode* node, float v) { node->setX(v * 2); });
+    const LuaVar named =
+        bindSetter(cls, "named", nullptr, [](TestNode* node, float v) { node->setX(v * 2); });
     wrapperOf(named)->addParam("self");
     run("ok, message = pcall(function() node.boom = 1 end)");
     EXPECT_FALSE(eval("ok").toBool());
