@@ -52,9 +52,35 @@ function(ovra_add_folder_tests root lib)
             OVRA_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
             OVRA_TESTDATA_DIR="${dir}/testdata")
         set_target_properties(${target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
-        gtest_discover_tests(${target}
-            DISCOVERY_MODE PRE_TEST
-            WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/tests
-            PROPERTIES ENVIRONMENT "SDL_VIDEODRIVER=offscreen;ALSOFT_DRIVERS=null;LC_ALL=C")
+        ovra_add_test_shards(${target} "${folder_tests}")
+    endforeach()
+endfunction()
+
+# A folder's test program runs in a few shards, each one CTest test, instead of one process per
+# test case: starting a large test program costs more than most of its cases (most of all under
+# the sanitizers), and the shards still spread a folder's long cases over the cores. A failing
+# shard's output names the failing cases; run the program with --gtest_filter to repeat one.
+set(OVRA_TESTS_PER_SHARD 25)
+function(ovra_add_test_shards target sources)
+    set(count 0)
+    foreach(src ${sources})
+        file(STRINGS ${src} cases REGEX "^(TEST|TEST_F|TYPED_TEST)\\(")
+        list(LENGTH cases n)
+        math(EXPR count "${count} + ${n}")
+    endforeach()
+    math(EXPR shards "(${count} + ${OVRA_TESTS_PER_SHARD} - 1) / ${OVRA_TESTS_PER_SHARD}")
+    if(shards LESS 1)
+        set(shards 1)
+    endif()
+    math(EXPR last "${shards} - 1")
+    foreach(index RANGE ${last})
+        math(EXPR number "${index} + 1")
+        set(name ${target}.${number}of${shards})
+        add_test(NAME ${name} COMMAND ${target} WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+        # Without timings from an earlier run CTest starts the dearest first: big folders first.
+        set_tests_properties(${name} PROPERTIES
+            ENVIRONMENT "SDL_VIDEODRIVER=offscreen;ALSOFT_DRIVERS=null;LC_ALL=C;GTEST_TOTAL_SHARDS=${shards};GTEST_SHARD_INDEX=${index}"
+            TIMEOUT 1200
+            COST ${count})
     endforeach()
 endfunction()

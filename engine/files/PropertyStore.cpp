@@ -19,7 +19,7 @@ namespace Ovra {
 
 namespace {
 
-std::atomic<const ArchiveManager*> g_archives{nullptr};
+std::atomic<const ArchiveManager*> g_propertyArchives{nullptr};
 
 bool isValueTag(const char* tag)
 {
@@ -77,17 +77,17 @@ void PropertyStore::assign(const AbstractProperty& other)
 
 void PropertyStore::setArchives(const ArchiveManager* archives)
 {
-    g_archives = archives;
+    g_propertyArchives = archives;
 }
 
 const ArchiveManager* PropertyStore::getArchives()
 {
-    return g_archives;
+    return g_propertyArchives;
 }
 
 bool PropertyStore::load(const utf8string& path)
 {
-    return load(path, g_archives);
+    return load(path, g_propertyArchives);
 }
 
 bool PropertyStore::load(const utf8string& path, const ArchiveManager* archives)

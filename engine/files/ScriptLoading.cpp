@@ -24,7 +24,7 @@ bool writeWhole(const utf8string& path, std::string_view bytes)
     return writeFileAtomically(path, bytes);
 }
 
-std::atomic<const ArchiveManager*> g_archives{nullptr};
+std::atomic<const ArchiveManager*> g_scriptArchives{nullptr};
 
 constexpr unsigned char kByteOrderMark[3] = {0xEF, 0xBB, 0xBF};
 
@@ -86,12 +86,12 @@ bool callChunk(LuaState& state, int handler, LuaVar& out)
 
 void setScriptArchives(const ArchiveManager* archives)
 {
-    g_archives = archives;
+    g_scriptArchives = archives;
 }
 
 std::shared_ptr<ArchiveFile> openScriptFile(const utf8string& name)
 {
-    if (const ArchiveManager* archives = g_archives)
+    if (const ArchiveManager* archives = g_scriptArchives)
         return archives->openFile(name);
     return ArchiveFile::openPlain(name);
 }

@@ -82,7 +82,7 @@ public:
     mutable std::shared_ptr<RecordingEmitter> last;
 };
 
-const char* const kThreeEmitters = R"(particles = { version = 1, emitters = {
+const char* const kEffectEmitters = R"(particles = { version = 1, emitters = {
     { name = "smoke", life = 1, rate = 10, texture = { shape = "soft_dot", size = 16 } },
     { name = "spark", life = 0.5, burst = 5, texture = { shape = "star", size = 8 } },
     { name = "ring", life = 0.5, burst = 3, duration = 0.02, texture = { shape = "disc", size = 8 } },
@@ -106,7 +106,7 @@ protected:
         ClassBridgeFixture::SetUp();
         ASSERT_EQ(renderer->init(), 0);
         manager->init(renderer);
-        folder.write("fx.particles", kThreeEmitters);
+        folder.write("fx.particles", kEffectEmitters);
         library = std::make_shared<RecordingLibrary>(manager);
         ASSERT_EQ(library->load(folder / "fx.particles"), 0);
         factory = std::make_unique<ObjectFactory>(m_state.get());

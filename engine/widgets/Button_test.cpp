@@ -540,9 +540,9 @@ TEST_F(ButtonTest, OnClickTextRunsOnceAsASnippetWithSelf)
 
     // A callback that fails is reported and the button carries on.
     button = add("onClick = function() error('broken') end");
-    testing::internal::CaptureStdout();
+    ::testing::internal::CaptureStdout();
     EXPECT_TRUE(button->click(0, 0));
-    EXPECT_NE(testing::internal::GetCapturedStdout().find("broken"), std::string::npos);
+    EXPECT_NE(::testing::internal::GetCapturedStdout().find("broken"), std::string::npos);
 }
 
 TEST_F(ButtonTest, WriteSetupThenSetupGivesTheSameButton)
@@ -660,9 +660,9 @@ TEST_F(ButtonTest, LuaClass)
     EXPECT_TRUE(eval("results.bareLabel").isNil());
 
     // The label cannot be replaced from a script.
-    testing::internal::CaptureStdout();
+    ::testing::internal::CaptureStdout();
     run("b.label = 5");
-    testing::internal::GetCapturedStdout();
+    ::testing::internal::GetCapturedStdout();
     EXPECT_EQ(countLogged("Invalid call"), 1);
     EXPECT_NE(button->getLabel(), nullptr);
     run("b = nil bare = nil results = nil");

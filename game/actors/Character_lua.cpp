@@ -18,7 +18,7 @@ using Ovra::bindSelfGetter;
 using Ovra::bindSelfMethod;
 using Ovra::bindSelfSetter;
 
-template <typename R, typename... A, typename F> std::function<R(Character*, A...)> on(F body)
+template <typename R, typename... A, typename F> std::function<R(Character*, A...)> onCharacter(F body)
 {
     return Ovra::withSelf<Character, R, A...>(body);
 }
@@ -47,30 +47,31 @@ void Character::registerLuaClass(Ovra::LuaState* state)
     using C = Character;
     // Reads the base animation's name, as every appearance lookup of the sprite does: the key
     // is not looked at.
-    bindSelfGetter(cls, "emotion", on<utf8string>([](C& c) { return c.getAnimation(EmotionKey); }));
-    bindSelfSetter(cls, "emotion", on<void, LuaVar>([](C& c, const LuaVar& value) {
+    bindSelfGetter(cls, "emotion", onCharacter<utf8string>([](C& c) { return c.getAnimation(EmotionKey); }));
+    bindSelfSetter(cls, "emotion", onCharacter<void, LuaVar>([](C& c, const LuaVar& value) {
                        if (value.isString())
                            c.setEmotion(value.toString());
                    }));
-    bindSelfGetter(cls, "direction", on<LuaVar>([](C& c) {
+    bindSelfGetter(cls, "direction", onCharacter<LuaVar>([](C& c) {
                        const int direction = c.getDirection();
                        if (direction < Up || direction > Right)
                            return LuaVar();
                        return LuaVar(directionNames[direction], c.getLuaObject().getState());
                    }));
-    bindSelfSetter(cls, "direction", on<void, LuaVar>([](C& c, const LuaVar& value) {
+    bindSelfSetter(cls, "direction", onCharacter<void, LuaVar>([](C& c, const LuaVar& value) {
                        const int direction = directionFromLua(value);
                        if (direction >= 0)
                            c.setDirection(direction);
                    }));
-    bindSelfGetter(cls, "curWalkSpeed", on<float>([](C& c) { return c.curWalkSpeed(); }));
-    bindSelfSetter(cls, "curWalkSpeed", on<void, float>([](C& c, float speed) { c.setCurWalkSpeed(speed); }));
-    bindSelfGetter(cls, "state", on<utf8string>([](C& c) { return c.getState(); }));
-    bindSelfSetter(cls, "state", on<void, LuaVar>([](C& c, const LuaVar& value) {
+    bindSelfGetter(cls, "curWalkSpeed", onCharacter<float>([](C& c) { return c.curWalkSpeed(); }));
+    bindSelfSetter(cls, "curWalkSpeed",
+                   onCharacter<void, float>([](C& c, float speed) { c.setCurWalkSpeed(speed); }));
+    bindSelfGetter(cls, "state", onCharacter<utf8string>([](C& c) { return c.getState(); }));
+    bindSelfSetter(cls, "state", onCharacter<void, LuaVar>([](C& c, const LuaVar& value) {
                        if (value.isString())
                            c.setState(value.toString());
                    }));
-    bindSelfGetter(cls, "previousState", on<utf8string>([](C& c) { return c.getPreviousState(); }));
+    bindSelfGetter(cls, "previousState", onCharacter<utf8string>([](C& c) { return c.getPreviousState(); }));
     Ovra::bindReadOnly(cls, "previousState");
     bindSelfGetter(cls, "station", &C::getStation);
     bindSelfGetter(cls, "needsToExitForLevelEnd", &C::getNeedsToExitForLevelEnd);
@@ -81,18 +82,18 @@ void Character::registerLuaClass(Ovra::LuaState* state)
     bindSelfSetter(cls, "walkFrameDistanceVer", &C::setWalkFrameDistanceVer);
     bindSelfSetter(cls, "selectSound", &C::setSelectSound);
 
-    bindSelfMethod(cls, "getState", on<utf8string>([](C& c) { return c.getState(); }));
+    bindSelfMethod(cls, "getState", onCharacter<utf8string>([](C& c) { return c.getState(); }));
     bindSelfMethod(cls, "setState",
-                   on<void, utf8string>([](C& c, const utf8string& name) { c.setState(name); }));
-    bindSelfMethod(cls, "resetQueueSpot", on<void>([](C& c) { c.resetQueueSpot(); }));
-    bindSelfMethod(
-        cls, "onStateEnter",
-        on<void, utf8string, utf8string>([](C& c, const utf8string& state, const utf8string& previous) {
-            c.onStateEnter(state, previous);
-        }));
+                   onCharacter<void, utf8string>([](C& c, const utf8string& name) { c.setState(name); }));
+    bindSelfMethod(cls, "resetQueueSpot", onCharacter<void>([](C& c) { c.resetQueueSpot(); }));
+    bindSelfMethod(cls, "onStateEnter",
+                   onCharacter<void, utf8string, utf8string>(
+                       [](C& c, const utf8string& state, const utf8string& previous) {
+                           c.onStateEnter(state, previous);
+                       }));
     bindSelfMethod(
         cls, "onStateLeave",
-        on<void, utf8string, utf8string>(
+        onCharacter<void, utf8string, utf8string>(
             [](C& c, const utf8string& state, const utf8string& next) { c.onStateLeave(state, next); }));
     bindSelfMethod(cls, "onComeToStation", &C::onComeToStation);
     bindSelfMethod(cls, "onEnterStation", &C::onEnterStation);

@@ -12,7 +12,7 @@ using Ovra::LuaVar;
 
 namespace {
 
-template <typename R, typename... A, typename F> std::function<R(Queue*, A...)> on(F body)
+template <typename R, typename... A, typename F> std::function<R(Queue*, A...)> onQueue(F body)
 {
     return Ovra::withSelf<Queue, R, A...>(body);
 }
@@ -31,7 +31,7 @@ void Queue::registerLuaClass(Ovra::LuaState* state)
     Ovra::bindSelfGetter(cls, "hasFreePosition", &Q::hasFreePosition);
     Ovra::bindSelfGetter(cls, "numLines", &Q::getNumLines);
     Ovra::bindSelfGetter(cls, "firstSpot", &Q::getFirstSpot);
-    Ovra::bindSelfGetter(cls, "spots", on<LuaVar>([](Q& q) {
+    Ovra::bindSelfGetter(cls, "spots", onQueue<LuaVar>([](Q& q) {
                              LuaVar spots = LuaVar::newTable(q.getLuaObject().getState());
                              int index = 1;
                              for (const std::shared_ptr<QueueSpot>& spot : q.getSpots())
@@ -40,10 +40,11 @@ void Queue::registerLuaClass(Ovra::LuaState* state)
                          }));
     Ovra::bindSelfSetter(cls, "autoSort", &Q::setAutoSort);
     Ovra::bindSelfMethod(cls, "getBestQueuePosition",
-                         on<QueuePosition*>([](Q& q) { return q.getBestQueuePosition().get(); }));
+                         onQueue<QueuePosition*>([](Q& q) { return q.getBestQueuePosition().get(); }));
     Ovra::bindSelfMethod(cls, "getRandomQueuePosition",
-                         on<QueuePosition*>([](Q& q) { return q.getRandomQueuePosition().get(); }));
-    Ovra::bindSelfMethod(cls, "getQueuePosition", on<QueuePosition*, int, int>([](Q& q, int line, int index) {
+                         onQueue<QueuePosition*>([](Q& q) { return q.getRandomQueuePosition().get(); }));
+    Ovra::bindSelfMethod(cls, "getQueuePosition",
+                         onQueue<QueuePosition*, int, int>([](Q& q, int line, int index) {
                              return q.getQueuePosition(line, index).get();
                          }));
 }

@@ -21,7 +21,7 @@ namespace {
 
 using G = CustomerGroup;
 
-template <typename R, typename... A, typename F> std::function<R(G*, A...)> on(F body)
+template <typename R, typename... A, typename F> std::function<R(G*, A...)> onGroup(F body)
 {
     return Ovra::withSelf<G, R, A...>(body);
 }
@@ -99,21 +99,24 @@ void CustomerGroup::registerLuaClass(Ovra::LuaState* state)
     if (cls.isNil())
         return;
 
-    Ovra::bindSelfGetter(cls, "order", on<LuaVar>([](G& g) {
+    Ovra::bindSelfGetter(cls, "order", onGroup<LuaVar>([](G& g) {
                              return g.getOrder() ? g.getOrder()->getLuaObject() : LuaVar();
                          }));
-    Ovra::bindSelfSetter(cls, "order", on<void, LuaVar>(&luaSetOrder));
+    Ovra::bindSelfSetter(cls, "order", onGroup<void, LuaVar>(&luaSetOrder));
     Ovra::bindSelfGetter(cls, "mood", &G::getMood);
-    Ovra::bindSelfSetter(cls, "mood", on<void, LuaVar>(&luaSetMood));
-    Ovra::bindSelfGetter(cls, "state", on<utf8string>([](G& g) { return g.getState(); }));
-    Ovra::bindSelfSetter(cls, "state", on<void, utf8string>([](G& g, utf8string state) { g.setState(state); }));
+    Ovra::bindSelfSetter(cls, "mood", onGroup<void, LuaVar>(&luaSetMood));
+    Ovra::bindSelfGetter(cls, "state", onGroup<utf8string>([](G& g) { return g.getState(); }));
+    Ovra::bindSelfSetter(cls, "state",
+                         onGroup<void, utf8string>([](G& g, utf8string state) { g.setState(state); }));
     Ovra::bindSelfGetter(cls, "main", &G::getMain);
-    Ovra::bindSelfGetter(cls, "moodTimer", on<LuaVar>([](G& g) { return g.getMoodTimer().getLuaObject(); }));
+    Ovra::bindSelfGetter(cls, "moodTimer",
+                         onGroup<LuaVar>([](G& g) { return g.getMoodTimer().getLuaObject(); }));
     Ovra::bindSelfGetter(cls, "groupKind", &G::getGroupKind);
     Ovra::bindSelfGetter(cls, "table", &G::getTable);
-    Ovra::bindSelfSetter(cls, "table", on<void, LuaVar>(&luaSetTable));
+    Ovra::bindSelfSetter(cls, "table", onGroup<void, LuaVar>(&luaSetTable));
     Ovra::bindSelfGetter(cls, "overheadObject", &G::getOverheadObject);
-    Ovra::bindSelfGetter(cls, "stateTimer", on<LuaVar>([](G& g) { return g.getStateTimer().getLuaObject(); }));
+    Ovra::bindSelfGetter(cls, "stateTimer",
+                         onGroup<LuaVar>([](G& g) { return g.getStateTimer().getLuaObject(); }));
     Ovra::bindSelfSetter(cls, "stateTimerEnabled", &G::setStateTimerEnabled);
     Ovra::bindSelfSetter(cls, "moodDropEnabled", &G::setMoodDropEnabled);
     Ovra::bindSelfSetter(cls, "maySwitchFromDirtyTable", &G::setMaySwitchFromDirtyTable);
@@ -121,24 +124,28 @@ void CustomerGroup::registerLuaClass(Ovra::LuaState* state)
     Ovra::bindSelfGetter(cls, "size", &G::getSize);
 
     Ovra::bindSelfMethod(cls, "onStateEnter",
-                         on<void, utf8string>([](G& g, utf8string state) { g.onStateEnter(state); }));
+                         onGroup<void, utf8string>([](G& g, utf8string state) { g.onStateEnter(state); }));
     Ovra::bindSelfMethod(cls, "onStateLeave",
-                         on<void, utf8string>([](G& g, utf8string state) { g.onStateLeave(state); }));
-    Ovra::bindSelfMethod(cls, "onInitialized", on<void>([](G& g) { g.onInitialized(); }));
-    Ovra::bindSelfMethod(cls, "leave", on<void>([](G& g) { g.leave(); }));
-    Ovra::bindSelfMethod(cls, "handleCustomerPay", on<void, int>([](G& g, int delay) { g.handleCustomerPay(delay); }));
+                         onGroup<void, utf8string>([](G& g, utf8string state) { g.onStateLeave(state); }));
+    Ovra::bindSelfMethod(cls, "onInitialized", onGroup<void>([](G& g) { g.onInitialized(); }));
+    Ovra::bindSelfMethod(cls, "leave", onGroup<void>([](G& g) { g.leave(); }));
+    Ovra::bindSelfMethod(cls, "handleCustomerPay",
+                         onGroup<void, int>([](G& g, int delay) { g.handleCustomerPay(delay); }));
     Ovra::bindSelfMethod(cls, "handleGroupMoneyAndTips",
-                         on<void, int>([](G& g, int delay) { g.handleGroupMoneyAndTips(delay); }));
-    Ovra::bindSelfMethod(cls, "onOrderDelivered", on<void, bool>([](G& g, bool now) { g.onOrderDelivered(now); }));
-    Ovra::bindSelfMethod(cls, "calculateTipScore",
-                         on<int, utf8string>([](G& g, utf8string prefix) { return g.calculateTipScore(prefix); }));
-    Ovra::bindSelfMethod(cls, "tipPlayer", on<void, int>([](G& g, int amount) { g.tipPlayer(amount); }));
-    Ovra::bindSelfMethod(cls, "acceptSpecialTreat",
-                         on<bool, utf8string>([](G& g, utf8string treat) { return g.acceptSpecialTreat(treat); }));
+                         onGroup<void, int>([](G& g, int delay) { g.handleGroupMoneyAndTips(delay); }));
+    Ovra::bindSelfMethod(cls, "onOrderDelivered",
+                         onGroup<void, bool>([](G& g, bool now) { g.onOrderDelivered(now); }));
+    Ovra::bindSelfMethod(cls, "calculateTipScore", onGroup<int, utf8string>([](G& g, utf8string prefix) {
+                             return g.calculateTipScore(prefix);
+                         }));
+    Ovra::bindSelfMethod(cls, "tipPlayer", onGroup<void, int>([](G& g, int amount) { g.tipPlayer(amount); }));
+    Ovra::bindSelfMethod(cls, "acceptSpecialTreat", onGroup<bool, utf8string>([](G& g, utf8string treat) {
+                             return g.acceptSpecialTreat(treat);
+                         }));
     Ovra::bindSelfMethod(cls, "resetMoodDropTimer", &G::resetMoodDropTimer);
-    Ovra::bindSelfMethod(cls, "playAnimation", on<void, LuaVar>(&luaPlayAnimation));
-    Ovra::bindSelfMethod(cls, "doThinkingAppearance", on<void>([](G& g) { g.doThinkingAppearance(); }));
-    Ovra::bindSelfMethod(cls, "playConsumeAnimation", on<void>([](G& g) { g.playConsumeAnimation(); }));
+    Ovra::bindSelfMethod(cls, "playAnimation", onGroup<void, LuaVar>(&luaPlayAnimation));
+    Ovra::bindSelfMethod(cls, "doThinkingAppearance", onGroup<void>([](G& g) { g.doThinkingAppearance(); }));
+    Ovra::bindSelfMethod(cls, "playConsumeAnimation", onGroup<void>([](G& g) { g.playConsumeAnimation(); }));
 }
 
 } // namespace Cuv

@@ -12,7 +12,7 @@ using Ovra::LuaVar;
 
 namespace {
 
-template <typename R, typename... A, typename F> std::function<R(Order*, A...)> on(F body)
+template <typename R, typename... A, typename F> std::function<R(Order*, A...)> onOrder(F body)
 {
     return Ovra::withSelf<Order, R, A...>(body);
 }
@@ -40,7 +40,7 @@ void Order::registerLuaClass(Ovra::LuaState* state)
     if (cls.isNil())
         return;
     Ovra::bindSelfGetter(cls, "currentStep", &Order::getCurrentStep);
-    Ovra::bindSelfGetter(cls, "allDeliveredProductNames", on<LuaVar>(&allDeliveredNames));
+    Ovra::bindSelfGetter(cls, "allDeliveredProductNames", onOrder<LuaVar>(&allDeliveredNames));
     Ovra::bindSelfGetter(cls, "hasDeliverableProducts", &Order::hasDeliverableProducts);
     for (const char* property : {"currentStep", "allDeliveredProductNames", "hasDeliverableProducts"})
         Ovra::bindReadOnly(cls, property);

@@ -20,7 +20,7 @@ LuaVar namesTable(const Step& step, const Ovra::OvVector<utf8string>& names)
     return list;
 }
 
-template <typename R, typename... A, typename F> std::function<R(Step*, A...)> on(F body)
+template <typename R, typename... A, typename F> std::function<R(Step*, A...)> onStep(F body)
 {
     return Ovra::withSelf<Step, R, A...>(body);
 }
@@ -78,10 +78,10 @@ void Step::registerLuaClass(Ovra::LuaState* state)
     if (cls.isNil())
         return;
     Ovra::bindSelfGetter(cls, "productNames",
-                         on<LuaVar>([](Step& s) { return namesTable(s, s.getProductNames()); }));
-    Ovra::bindSelfGetter(cls, "numProducts", on<int>([](Step& s) { return s.getProductNames().size(); }));
+                         onStep<LuaVar>([](Step& s) { return namesTable(s, s.getProductNames()); }));
+    Ovra::bindSelfGetter(cls, "numProducts", onStep<int>([](Step& s) { return s.getProductNames().size(); }));
     Ovra::bindSelfGetter(cls, "deliveredProductNames",
-                         on<LuaVar>([](Step& s) { return namesTable(s, s.getDeliveredProductNames()); }));
+                         onStep<LuaVar>([](Step& s) { return namesTable(s, s.getDeliveredProductNames()); }));
     for (const char* property : {"productNames", "numProducts", "deliveredProductNames"})
         Ovra::bindReadOnly(cls, property);
     Ovra::bindSelfMethod(cls, "getProductCount", &Step::getProductCount);

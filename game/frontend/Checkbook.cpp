@@ -4,6 +4,7 @@
 #include "core/DebugLog.h"
 #include "core/Formatting.h"
 #include "core/Random.h"
+#include "frontend/FrontLookups.h"
 #include "lua/LuaClass.h"
 #include "lua/LuaWrapper.h"
 #include "media/ModifierSound.h"
@@ -30,12 +31,6 @@ namespace {
 constexpr int CountMs = 1000;
 constexpr int FlightMs = 1000;
 constexpr int AnchorCentre = 4;
-
-std::shared_ptr<Ovra::Image> image(const utf8string& reference)
-{
-    Ovra::ResourceManager* resources = Ovra::currentResourceManager();
-    return resources ? resources->getImage(reference) : nullptr;
-}
 
 } // namespace
 

@@ -5,6 +5,7 @@
 #include "core/DebugLog.h"
 #include "core/Random.h"
 #include "frontend/ClickHandler.h"
+#include "frontend/FrontLookups.h"
 #include "lua/LuaClass.h"
 #include "lua/LuaState.h"
 #include "lua/LuaTableRef.h"
@@ -39,17 +40,6 @@ constexpr const char* OptionFont = "font_iphone_big:default";
 constexpr float CloudY = 60.0f;
 constexpr float SparkleTop = 50.0f;
 constexpr int FadeMs = 500;
-
-std::shared_ptr<Ovra::Image> image(const utf8string& name)
-{
-    Ovra::ResourceManager* resources = Ovra::currentResourceManager();
-    return resources ? resources->getImage(name) : nullptr;
-}
-
-SmartPtr<Ovra::GameNode> node(Ovra::GameNode* each)
-{
-    return SmartPtr<Ovra::GameNode>(each);
-}
 
 SmartPtr<Ovra::Label> optionLabel(Ovra::GameNode& parent, float x, float y, float scale, const LuaVar& textId)
 {

@@ -10,6 +10,7 @@
 #include "core/Formatting.h"
 #include "frontend/Checkbook.h"
 #include "frontend/ClickHandler.h"
+#include "frontend/FrontLookups.h"
 #include "frontend/ShareLink.h"
 #include "frontend/scenes/SceneGame.h"
 #include "frontend/scenes/ShopScene.h"
@@ -57,7 +58,7 @@ using Ovra::utf8string;
 namespace {
 
 constexpr int T0 = 520;
-constexpr int CountMs = 2600;
+constexpr int BarCountMs = 2600;
 constexpr float TargetFraction = 0.65f;
 constexpr float TwoPi = 6.2831853f;
 const char* const GroupName = "DayWonGroup";
@@ -74,12 +75,6 @@ Ovra::EasingStyle squaredTime()
     style.inCurve = &Ovra::easeSquare;
     style.outCurve = &squareBlendOut;
     return style;
-}
-
-std::shared_ptr<Ovra::Image> image(const utf8string& reference)
-{
-    Ovra::ResourceManager* resources = Ovra::currentResourceManager();
-    return resources ? resources->getImage(reference) : nullptr;
 }
 
 int globalInt(const char* name)
@@ -102,24 +97,19 @@ bool hasText(const utf8string& key)
     return data && data->hasText(key);
 }
 
-SmartPtr<GameNode> node(GameNode* n)
-{
-    return SmartPtr<GameNode>(n);
-}
-
 // The moment after the count's start at which the bar's edge passes the fraction, plus 50 ms.
 // F = 0 never gets there: such a star fires at the count's end.
 int starDelay(float fraction, float fill)
 {
     if (fill <= 0.0f)
-        return 50 + CountMs;
-    return 50 + static_cast<int>(std::min(static_cast<float>(CountMs) * fraction / fill, 1.0e6f));
+        return 50 + BarCountMs;
+    return 50 + static_cast<int>(std::min(static_cast<float>(BarCountMs) * fraction / fill, 1.0e6f));
 }
 
 std::shared_ptr<Ovra::ModifierNumberSpinner> spinner(Ovra::Label* label, int from, int to)
 {
     auto spin = std::make_shared<Ovra::ModifierNumberSpinner>(from, to);
-    spin->setDuration(CountMs);
+    spin->setDuration(BarCountMs);
     spin->setSpinMode(Ovra::ModifierNumberSpinner::ByFraction);
     spin->setNumberFormat(Ovra::ModifierNumberSpinner::Grouped);
     spin->setClient(node(label));
@@ -367,18 +357,18 @@ std::shared_ptr<Ovra::Modifier> DayWon::createAnimation()
 
     if (bar)
         count->add(
-            Ovra::makeModifierClipRect(node(bar), Ovra::RectF{barX, -1000.0f, fillW, 3000.0f}, CountMs));
+            Ovra::makeModifierClipRect(node(bar), Ovra::RectF{barX, -1000.0f, fillW, 3000.0f}, BarCountMs));
     if (slider)
-        count->add(Ovra::makeModifierMoveX(node(slider), barX + fillW, CountMs));
+        count->add(Ovra::makeModifierMoveX(node(slider), barX + fillW, BarCountMs));
     if (sliderLabel) {
-        count->add(Ovra::makeModifierMoveX(node(sliderLabel), barX + fillW, CountMs));
+        count->add(Ovra::makeModifierMoveX(node(sliderLabel), barX + fillW, BarCountMs));
         count->add(spinner(sliderLabel, 0, score));
     }
     if (today) {
         // The spinner ends as soon as it shows its target, at once for a score of 0: the
         // label goes with the count's own clock.
         count->add(spinner(today, score, 0));
-        count->add(Ovra::makeModifierDelay(CountMs))->add(Ovra::makeModifierVisible(node(today), false));
+        count->add(Ovra::makeModifierDelay(BarCountMs))->add(Ovra::makeModifierVisible(node(today), false));
     }
     // Started beside the count, so the loop stops as soon as it started and the "counted"
     // sound opens the count rather than closing it; kept so, the timing is the intended one.

@@ -107,7 +107,7 @@ TEST_F(BundledGameTest, ThePanelsTooltipShowsWhenThePointerRestsOnIt)
     ScopedHeadlessPlatform platform;
     Ovra::testing::TempFolder runtime;
     SingleInstanceGuard::setRuntimeFolderOverride(utf8string(runtime.path()));
-    Testing::FakeClock clock;
+    Ovra::Testing::FakeClock clock;
     std::shared_ptr<Tooltip> tooltip;
     uint64_t startedAt = 0;
     bool shown = false;

@@ -1,6 +1,7 @@
 // Days 3 and 4 of the bundled game played headless, as in ShiftRun_test.cpp: a profile brought
 // to the day on the calendar, day 3's shift with its courier shouting orders at the hatch, and
 // day 4's shift, its closing story and the announcement of the finished game on the calendar.
+#include "frontend/FrontLookups.h"
 #include "frontend/ScriptedRunTesting.h"
 #include "frontend/ShiftPlayerTesting.h"
 
@@ -31,13 +32,10 @@ namespace {
 
 using namespace Ovra;
 using namespace Cuv::Testing;
+// The run's step, not the customers' one.
+using Cuv::Testing::Step;
 
 using LaterDaysRunTest = Ovra::testing::ApplicationTest;
-
-CuvPlayer* currentPlayer()
-{
-    return dynamic_cast<CuvPlayer*>(Player::getCurrent());
-}
 
 // What the steps of a later day share: the game scene, its level and day-end screen.
 struct DayView

@@ -23,6 +23,8 @@ namespace {
 
 using namespace Ovra;
 using namespace Cuv::Testing;
+// The run's step, not the customers' one.
+using Cuv::Testing::Step;
 
 using MenuRunTest = Ovra::testing::ApplicationTest;
 

@@ -45,6 +45,8 @@ namespace {
 
 using namespace Ovra;
 using namespace Cuv::Testing;
+// The run's step, not the customers' one.
+using Cuv::Testing::Step;
 
 using ShiftRunTest = Ovra::testing::ApplicationTest;
 

@@ -14,7 +14,7 @@ namespace {
 
 using B = IngredientButton;
 
-template <typename R, typename... A, typename F> std::function<R(B*, A...)> on(F body)
+template <typename R, typename... A, typename F> std::function<R(B*, A...)> onIngredientButton(F body)
 {
     return Ovra::withSelf<B, R, A...>(body);
 }
@@ -80,9 +80,12 @@ void IngredientButton::registerLuaClass(Ovra::LuaState* state)
     Ovra::bindSelfSetter(cls, "restockActive", &B::setRestockActive);
     Ovra::bindSelfGetter(cls, "restockInterval", &B::getRestockInterval);
     Ovra::bindSelfSetter(cls, "restockInterval", &B::setRestockInterval);
-    Ovra::bindSelfGetter(cls, "state", on<Ovra::utf8string>([](B& b) { return Ovra::utf8string(b.getStateName()); }));
+    Ovra::bindSelfGetter(cls, "state", onIngredientButton<Ovra::utf8string>([](B& b) {
+                             return Ovra::utf8string(b.getStateName());
+                         }));
     Ovra::bindSelfSetter(cls, "state", &B::setStateByName);
-    Ovra::bindSelfGetter(cls, "timer", on<LuaVar>([](B& b) { return b.getStateTimer().getLuaObject(); }));
+    Ovra::bindSelfGetter(cls, "timer",
+                         onIngredientButton<LuaVar>([](B& b) { return b.getStateTimer().getLuaObject(); }));
     Ovra::bindReadOnly(cls, "timer");
     Ovra::bindSelfGetter(cls, "doButtonBehavior", &B::getDoButtonBehavior);
     Ovra::bindSelfSetter(cls, "doButtonBehavior", &B::setDoButtonBehavior);
@@ -91,13 +94,14 @@ void IngredientButton::registerLuaClass(Ovra::LuaState* state)
     Ovra::bindSelfGetter(cls, "hideWhenStockEmpty", &B::getHideWhenStockEmpty);
     Ovra::bindSelfSetter(cls, "hideWhenStockEmpty", &B::setHideWhenStockEmpty);
     // The button makes no tooltip picture of its own.
-    Ovra::bindSelfGetter(cls, "magnifyTooltipSprite", on<LuaVar>([](B&) { return LuaVar(); }));
+    Ovra::bindSelfGetter(cls, "magnifyTooltipSprite",
+                         onIngredientButton<LuaVar>([](B&) { return LuaVar(); }));
     Ovra::bindReadOnly(cls, "magnifyTooltipSprite");
     Ovra::bindSelfSetter(cls, "decayTimerForHints", &B::setDecayTimerForHints);
-    Ovra::bindSelfMethod(cls, "throwCopy", on<LuaVar, LuaVar>(&luaThrowCopy));
+    Ovra::bindSelfMethod(cls, "throwCopy", onIngredientButton<LuaVar, LuaVar>(&luaThrowCopy));
     // Without a modifier the native side refuses, and the script gets nil.
     Ovra::bindSelfMethod(cls, "animateIncDisplayStock",
-                         on<LuaVar, int, LuaVar>([](B& b, int count, const LuaVar& modifier) {
+                         onIngredientButton<LuaVar, int, LuaVar>([](B& b, int count, const LuaVar& modifier) {
                              return tableOf(b.animateIncDisplayStock(count, modifierOf(modifier)));
                          }));
     Ovra::bindSelfMethod(cls, "checkStock", &B::checkStock);

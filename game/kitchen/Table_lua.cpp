@@ -16,7 +16,7 @@ using Ovra::PointF;
 
 namespace {
 
-template <typename R, typename... A, typename F> std::function<R(Table*, A...)> on(F body)
+template <typename R, typename... A, typename F> std::function<R(Table*, A...)> onTable(F body)
 {
     return Ovra::withSelf<Table, R, A...>(body);
 }
@@ -57,20 +57,21 @@ void Table::registerLuaClass(Ovra::LuaState* state)
     using Ovra::bindSelfSetter;
     using T = Table;
     bindSelfGetter(cls, "entertainPosition",
-                   on<LuaVar>([](T& t) { return Ovra::pointToLuaTable(t.getEntertainPosition()); }));
-    bindSelfSetter(cls, "entertainPosition", on<void, LuaVar>([](T& t, const LuaVar& value) {
+                   onTable<LuaVar>([](T& t) { return Ovra::pointToLuaTable(t.getEntertainPosition()); }));
+    bindSelfSetter(cls, "entertainPosition", onTable<void, LuaVar>([](T& t, const LuaVar& value) {
                        t.setEntertainPosition(pointOf(value));
                    }));
     bindSelfGetter(cls, "sparklePosition",
-                   on<LuaVar>([](T& t) { return Ovra::pointToLuaTable(t.getSparklePosition()); }));
-    bindSelfSetter(cls, "sparklePosition",
-                   on<void, LuaVar>([](T& t, const LuaVar& value) { t.setSparklePosition(pointOf(value)); }));
+                   onTable<LuaVar>([](T& t) { return Ovra::pointToLuaTable(t.getSparklePosition()); }));
+    bindSelfSetter(cls, "sparklePosition", onTable<void, LuaVar>([](T& t, const LuaVar& value) {
+                       t.setSparklePosition(pointOf(value));
+                   }));
     bindSelfGetter(cls, "usedInGameplay", &T::getUsedInGameplay);
     bindSelfSetter(cls, "usedInGameplay", &T::setUsedInGameplay);
     bindSelfGetter(cls, "plateState",
-                   on<Ovra::utf8string>([](T& t) { return plateStateName(t.getPlateState()); }));
+                   onTable<Ovra::utf8string>([](T& t) { return plateStateName(t.getPlateState()); }));
     // Also an unchanged state is set again, so the plates are redrawn.
-    bindSelfSetter(cls, "plateState", on<void, Ovra::utf8string>([](T& t, Ovra::utf8string name) {
+    bindSelfSetter(cls, "plateState", onTable<void, Ovra::utf8string>([](T& t, Ovra::utf8string name) {
                        const int plate = plateStateOf(name);
                        if (plate >= 0)
                            t.updatePlate(plate);
@@ -80,7 +81,7 @@ void Table::registerLuaClass(Ovra::LuaState* state)
     bindSelfGetter(cls, "group", &T::getGroup);
     for (const char* property : {"isOccupied", "numChairs", "group"})
         Ovra::bindReadOnly(cls, property);
-    bindSelfSetter(cls, "cleanDirection", on<void, LuaVar>([](T& t, const LuaVar& value) {
+    bindSelfSetter(cls, "cleanDirection", onTable<void, LuaVar>([](T& t, const LuaVar& value) {
                        const int direction = Character::directionFromLua(value);
                        if (direction >= 0)
                            t.setCleanDirection(direction);
@@ -88,11 +89,11 @@ void Table::registerLuaClass(Ovra::LuaState* state)
     bindSelfSetter(cls, "cleanAnimation", &T::setCleanAnimation);
     bindSelfSetter(cls, "dontCleanTableNow", &T::setDontCleanTableNow);
     bindSelfMethod(cls, "onLevelInitialized", &T::onLevelInitialized);
-    bindSelfMethod(cls, "allowWork", on<bool, LuaVar>([](T& t, const LuaVar& character) {
+    bindSelfMethod(cls, "allowWork", onTable<bool, LuaVar>([](T& t, const LuaVar& character) {
                        return t.allowWork(dynamic_cast<Object*>(character.toCppObject()));
                    }));
     bindSelfMethod(cls, "getChair",
-                   on<Chair*, LuaVar>([](T& t, const LuaVar& which) { return chairFor(t, which); }));
+                   onTable<Chair*, LuaVar>([](T& t, const LuaVar& which) { return chairFor(t, which); }));
 }
 
 } // namespace Cuv

@@ -24,7 +24,7 @@
 namespace Cuv {
 namespace {
 
-class ArtHost : public Ovra::ScopedResourceHost
+class TrayArtHost : public Ovra::ScopedResourceHost
 {
 public:
     Ovra::ResourceManager* getCurrentResourceManager() const override { return resources; }
@@ -51,7 +51,7 @@ protected:
         Ovra::Testing::loadClassLibrary(*m_state);
         Tray::registerLuaClass(m_state.get());
         Ovra::sceneHost().renderer = [this] { return renderer.get(); };
-        m_host = std::make_unique<ArtHost>();
+        m_host = std::make_unique<TrayArtHost>();
         m_host->addArchive("test", m_folder.path(), false);
         m_resources = std::make_unique<Ovra::ResourceManager>(m_state.get());
         m_host->resources = m_resources.get();
@@ -79,7 +79,7 @@ protected:
 
     std::shared_ptr<Ovra::LuaState> m_state = std::make_shared<Ovra::LuaState>();
     Ovra::testing::TempFolder m_folder;
-    std::unique_ptr<ArtHost> m_host;
+    std::unique_ptr<TrayArtHost> m_host;
     std::unique_ptr<Ovra::ResourceManager> m_resources;
 };
 

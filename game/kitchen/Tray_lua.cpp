@@ -17,7 +17,7 @@ using Ovra::utf8string;
 
 namespace {
 
-template <typename R, typename... A, typename F> std::function<R(Tray*, A...)> on(F body)
+template <typename R, typename... A, typename F> std::function<R(Tray*, A...)> onTray(F body)
 {
     return Ovra::withSelf<Tray, R, A...>(body);
 }
@@ -89,18 +89,19 @@ void Tray::registerLuaClass(Ovra::LuaState* state)
         return;
     Ovra::bindSelfGetter(cls, "maxSize", &Tray::getMaxSize);
     Ovra::bindSelfGetter(cls, "full", &Tray::isFull);
-    Ovra::bindSelfGetter(cls, "products", on<LuaVar>([](Tray& t) { return productsTable(t); }));
-    Ovra::bindSelfMethod(cls, "startIngredient", on<void, LuaVar>(&startIngredient));
+    Ovra::bindSelfGetter(cls, "products", onTray<LuaVar>([](Tray& t) { return productsTable(t); }));
+    Ovra::bindSelfMethod(cls, "startIngredient", onTray<void, LuaVar>(&startIngredient));
     // The point is a screen point with "x" and "y" (or entries 1 and 2); the source any value.
     Ovra::bindSelfMethod(cls, "commitIngredient",
-                         on<bool, LuaVar, LuaVar>([](Tray& t, const LuaVar& point, const LuaVar& source) {
+                         onTray<bool, LuaVar, LuaVar>([](Tray& t, const LuaVar& point, const LuaVar& source) {
                              return t.commitIngredient(point.toPoint(Ovra::PointF{0.0f, 0.0f}), source);
                          }));
     Ovra::bindSelfMethod(cls, "clearCurrentIngredients", &Tray::clearCurrentIngredients);
     Ovra::bindSelfMethod(cls, "isValidNextIngredient", &Tray::isValidNextIngredient);
     Ovra::bindSelfMethod(cls, "checkCompoundIngredients", &Tray::checkCompoundIngredients);
     Ovra::bindSelfMethod(cls, "removeProductsToTarget",
-                         on<void, LuaVar, LuaVar>([](Tray& t, const LuaVar& products, const LuaVar& target) {
+                         onTray<void, LuaVar, LuaVar>([](Tray& t, const LuaVar& products,
+                                                         const LuaVar& target) {
                              t.removeProductsToTarget(spritesOf(products),
                                                       dynamic_cast<Ovra::GameNode*>(target.toCppObject()));
                          }));
@@ -108,10 +109,11 @@ void Tray::registerLuaClass(Ovra::LuaState* state)
     Ovra::bindSelfMethod(cls, "makesValidProduct", &Tray::makesValidProduct);
     Ovra::bindSelfMethod(cls, "getCurrentIngredients", &Tray::getCurrentIngredientsName);
     Ovra::bindSelfMethod(cls, "getCurrentIngredientCount",
-                         on<int>([](Tray& t) { return t.getCurrentIngredients().size(); }));
+                         onTray<int>([](Tray& t) { return t.getCurrentIngredients().size(); }));
     Ovra::bindSelfMethod(cls, "getLastIngredient", &Tray::getLastIngredient);
-    Ovra::bindSelfMethod(cls, "getIngredientSource",
-                         on<Object*, int>([](Tray& t, int index) { return t.getIngredientSource(index); }));
+    Ovra::bindSelfMethod(cls, "getIngredientSource", onTray<Object*, int>([](Tray& t, int index) {
+                             return t.getIngredientSource(index);
+                         }));
     Ovra::bindSelfMethod(cls, "addHintArrowToRemove", &Tray::addHintArrowToRemove);
     Ovra::bindSelfMethod(cls, "setMaxSize", &Tray::setMaxSize);
 }

@@ -18,7 +18,7 @@ using Ovra::LuaVar;
 
 namespace {
 
-template <typename R, typename... A, typename F> std::function<R(CuvLevel*, A...)> on(F body)
+template <typename R, typename... A, typename F> std::function<R(CuvLevel*, A...)> onCuvLevel(F body)
 {
     return Ovra::withSelf<CuvLevel, R, A...>(body);
 }
@@ -53,12 +53,12 @@ void CuvLevel::bindLuaMembers(LuaVar& cls)
     bindSelfGetter(cls, "customerGroups", &CuvLevel::customerGroups);
     bindSelfGetter(cls, "possibleProducts", &CuvLevel::possibleProducts);
     bindSelfGetter(cls, "cleaner", &CuvLevel::cleaner);
-    bindSelfSetter(cls, "cleaner", on<void, StationaryCharacter*>([](CuvLevel& l, StationaryCharacter* c) {
-                       l.setCleaner(staff(c));
-                   }));
+    bindSelfSetter(cls, "cleaner",
+                   onCuvLevel<void, StationaryCharacter*>(
+                       [](CuvLevel& l, StationaryCharacter* c) { l.setCleaner(staff(c)); }));
     bindSelfGetter(cls, "entertainer", &CuvLevel::entertainer);
     bindSelfSetter(cls, "entertainer",
-                   on<void, StationaryCharacter*>(
+                   onCuvLevel<void, StationaryCharacter*>(
                        [](CuvLevel& l, StationaryCharacter* c) { l.setEntertainer(staff(c)); }));
     bindSelfGetter(cls, "counter", &CuvLevel::counter);
     bindSelfGetter(cls, "eventBar", &CuvLevel::getEventBar);
@@ -92,12 +92,12 @@ void CuvLevel::bindLuaMembers(LuaVar& cls)
     bindSelfSetter(cls, "addLevelTime", &CuvLevel::setAddLevelTime);
     bindSelfMethod(cls, "startGame", &CuvLevel::startGame);
     bindSelfMethod(cls, "shiftStart", &CuvLevel::shiftStart);
-    bindSelfMethod(cls, "onShiftStartBegin", on<void>([](CuvLevel& l) { l.onShiftStartBegin(); }));
+    bindSelfMethod(cls, "onShiftStartBegin", onCuvLevel<void>([](CuvLevel& l) { l.onShiftStartBegin(); }));
     bindSelfMethod(cls, "shiftStartEnd", &CuvLevel::shiftStartEnd);
     // "OnShiftStartEnd" still reaches the built-in one after a script replaced the other.
     for (const char* name : {"onShiftStartEnd", "OnShiftStartEnd"})
-        bindSelfMethod(cls, name, on<void>([](CuvLevel& l) { l.onShiftStartEnd(); }));
-    bindSelfMethod(cls, "onShiftClose", on<void>([](CuvLevel& l) { l.onShiftClose(); }));
+        bindSelfMethod(cls, name, onCuvLevel<void>([](CuvLevel& l) { l.onShiftStartEnd(); }));
+    bindSelfMethod(cls, "onShiftClose", onCuvLevel<void>([](CuvLevel& l) { l.onShiftClose(); }));
     // Hooks with nothing built in share one empty function.
     cls["onShiftFinishStart"] = Ovra::bindMethod(cls, "onInitialized", [] {});
     bindSelfMethod(cls, "shiftFinish", &CuvLevel::shiftFinish);

@@ -22,7 +22,7 @@ namespace {
 
 // A body that runs only with a level as self; without one the call is reported through the
 // bridge and yields R's default.
-template <typename R, typename... A, typename F> std::function<R(Level*, A...)> on(F body)
+template <typename R, typename... A, typename F> std::function<R(Level*, A...)> onLevel(F body)
 {
     return Ovra::withSelf<Level, R, A...>(body);
 }
@@ -68,8 +68,8 @@ void Level::bindLuaMembers(LuaVar& cls)
 {
     Ovra::LuaState* state = cls.getState();
     Ovra::iInputListener::bindLuaMembers(cls);
-    bindSelfGetter(cls, "gameLayer", on<SpriteExt*>([](Level& l) { return l.getGameLayer().get(); }));
-    bindSelfGetter(cls, "event", on<Event*>([](Level& l) { return l.getCurrentEvent().get(); }));
+    bindSelfGetter(cls, "gameLayer", onLevel<SpriteExt*>([](Level& l) { return l.getGameLayer().get(); }));
+    bindSelfGetter(cls, "event", onLevel<Event*>([](Level& l) { return l.getCurrentEvent().get(); }));
     bindSelfGetter(cls, "isGamePlayLevel", &Level::getIsGamePlayLevel);
     bindSelfGetter(cls, "selectedObject", &Level::getSelectedObject);
     bindSelfGetter(cls, "elapsedTime", &Level::getElapsedTime);
@@ -92,13 +92,15 @@ void Level::bindLuaMembers(LuaVar& cls)
     bindSelfSetter(cls, "isGamePlayLevel", &Level::setIsGamePlayLevel);
     // Anything but an object clears the selection.
     bindSelfSetter(cls, "selectedObject", &Level::setSelectedObject);
-    bindSelfSetter(cls, "music", on<void, utf8string>([](Level& l, utf8string music) { l.setMusic(music); }));
+    bindSelfSetter(cls, "music",
+                   onLevel<void, utf8string>([](Level& l, utf8string music) { l.setMusic(music); }));
     bindSelfSetter(cls, "musicMood",
-                   on<void, utf8string>([](Level& l, utf8string mood) { l.setMusicMood(mood); }));
+                   onLevel<void, utf8string>([](Level& l, utf8string mood) { l.setMusicMood(mood); }));
     bindSelfSetter(cls, "quickFade", &Level::setQuickFade);
 
     bindSelfMethod(cls, "setMusicAndMood", &Level::setMusicAndMood);
-    bindSelfMethod(cls, "fadeMusic", on<void, LuaVar>([](Level&, LuaVar value) { Level::fadeMusic(value); }));
+    bindSelfMethod(cls, "fadeMusic",
+                   onLevel<void, LuaVar>([](Level&, LuaVar value) { Level::fadeMusic(value); }));
     bindSelfMethod(cls, "pauseMusic", &Level::pauseMusic);
     bindSelfMethod(cls, "incPaused", &Level::incPaused);
     bindSelfMethod(cls, "decPaused", &Level::decPaused);
@@ -114,36 +116,37 @@ void Level::bindLuaMembers(LuaVar& cls)
     bindSelfMethod(cls, "addScore", &Level::addScore);
     bindSelfMethod(cls, "addShowObjectKeyword", &Level::addShowObjectKeyword);
     bindSelfMethod(cls, "getObject",
-                   on<Object*, utf8string>([](Level& l, utf8string name) { return l.getObject(name); }));
-    bindSelfMethod(cls, "getStation",
-                   on<Station*, utf8string>([](Level& l, utf8string name) { return l.getStation(name); }));
-    bindSelfMethod(cls, "getSpriteExt", on<SpriteExt*, utf8string>([](Level& l, utf8string name) {
+                   onLevel<Object*, utf8string>([](Level& l, utf8string name) { return l.getObject(name); }));
+    bindSelfMethod(cls, "getStation", onLevel<Station*, utf8string>([](Level& l, utf8string name) {
+                       return l.getStation(name);
+                   }));
+    bindSelfMethod(cls, "getSpriteExt", onLevel<SpriteExt*, utf8string>([](Level& l, utf8string name) {
                        return l.getSpriteExt(name);
                    }));
-    bindSelfMethod(cls, "getCharacter", on<Character*, utf8string>([](Level& l, utf8string name) {
+    bindSelfMethod(cls, "getCharacter", onLevel<Character*, utf8string>([](Level& l, utf8string name) {
                        return l.getCharacter(name);
                    }));
     bindSelfMethod(cls, "getDesk",
-                   on<Desk*, utf8string>([](Level& l, utf8string name) { return l.getDesk(name); }));
-    bindSelfMethod(cls, "getSpritesByExactType", on<LuaVar, utf8string>([](Level& l, utf8string className) {
-                       return l.getSpritesByExactType(className);
-                   }));
+                   onLevel<Desk*, utf8string>([](Level& l, utf8string name) { return l.getDesk(name); }));
+    bindSelfMethod(cls, "getSpritesByExactType",
+                   onLevel<LuaVar, utf8string>(
+                       [](Level& l, utf8string className) { return l.getSpritesByExactType(className); }));
     // The sprite's table; nil when the description makes none.
-    bindSelfMethod(cls, "add", on<LuaVar, LuaVar>([state](Level& l, LuaVar desc) {
+    bindSelfMethod(cls, "add", onLevel<LuaVar, LuaVar>([state](Level& l, LuaVar desc) {
                        const Ovra::SmartPtr<SpriteExt> sprite = l.add(desc);
                        return sprite ? sprite->getLuaObject() : LuaVar(state);
                    }));
     bindSelfMethod(cls, "startStory", &Level::startStory);
     bindSelfMethod(cls, "endStory", &Level::endStory);
-    bindSelfMethod(cls, "getPointInMask", on<LuaVar, utf8string>([](Level&, utf8string name) {
+    bindSelfMethod(cls, "getPointInMask", onLevel<LuaVar, utf8string>([](Level&, utf8string name) {
                        return Level::getPointInMask(name);
                    }));
-    bindSelfMethod(cls, "getCharacters", on<LuaVar>([state](Level& l) {
+    bindSelfMethod(cls, "getCharacters", onLevel<LuaVar>([state](Level& l) {
                        Ovra::OvVector<Character*> characters;
                        l.collectCharacters(characters);
                        return tablesOf(characters, state);
                    }));
-    bindSelfMethod(cls, "getObjects", on<LuaVar>([state](Level& l) {
+    bindSelfMethod(cls, "getObjects", onLevel<LuaVar>([state](Level& l) {
                        Ovra::OvVector<Object*> objects;
                        l.collectObjects(objects);
                        return tablesOf(objects, state);

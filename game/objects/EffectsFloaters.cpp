@@ -34,7 +34,7 @@ using Ovra::utf8string;
 
 namespace {
 
-const Ovra::EasingStyle kLinear;
+const Ovra::EasingStyle kLinearEase;
 
 // Screen margins a floater keeps to.
 constexpr float kSideMargin = 10.0f;
@@ -116,11 +116,11 @@ SmartPtr<Label> Effects::labelFloater(GameNode* parent, const utf8string& bluepr
     label->setVisible(false);
 
     const SmartPtr<GameNode> client(label.get());
-    const ModifierPtr squash = Ovra::ModifierScale::create(client, 0.0f, 0.0f, 1.2f, 0.85f, 75, kLinear);
+    const ModifierPtr squash = Ovra::ModifierScale::create(client, 0.0f, 0.0f, 1.2f, 0.85f, 75, kLinearEase);
     cur->add(Ovra::ModifierVisible::create(client, Ovra::ModifierVisible::Show))->also(squash);
     const ModifierPtr settle =
-        squash->add(Ovra::ModifierScale::create(client, 1.2f, 0.85f, 0.8f, 1.15f, 50, kLinear))
-            ->add(Ovra::ModifierScale::create(client, 0.8f, 1.15f, 1.0f, 1.0f, 50, kLinear));
+        squash->add(Ovra::ModifierScale::create(client, 1.2f, 0.85f, 0.8f, 1.15f, 50, kLinearEase))
+            ->add(Ovra::ModifierScale::create(client, 0.8f, 1.15f, 1.0f, 1.0f, 50, kLinearEase));
     const ModifierPtr linger = Ovra::makeModifierDelay(1750);
     settle->add(Ovra::makeModifierLocationLine(client, y1 - 30.0f, 2000, false))->also(linger);
     linger->add(Ovra::makeModifierAlpha(client, 0.0f, 250))->add(Ovra::makeModifierObsolete(client));
@@ -158,13 +158,13 @@ SmartPtr<LabelLetters> Effects::spriteLabelFloater(GameNode* parent, const utf8s
         for (const SmartPtr<Ovra::Sprite>& letter : list) {
             letter->setVisible(false);
             const SmartPtr<GameNode> l(letter.get());
-            const ModifierPtr grow = Ovra::ModifierScale::create(l, 0.0f, 1.0f, kLinear);
+            const ModifierPtr grow = Ovra::ModifierScale::create(l, 0.0f, 1.0f, kLinearEase);
             cur->add(Ovra::ModifierVisible::create(l, Ovra::ModifierVisible::Show))
-                ->also(Ovra::ModifierRotation::create(l, 1.5f, 0.0f, kLinear))
+                ->also(Ovra::ModifierRotation::create(l, 1.5f, 0.0f, kLinearEase))
                 ->also(grow);
             grow->add(Ovra::makeModifierDelay(800))
                 ->add(Ovra::makeModifierAlpha(l, 0.0f, 150))
-                ->also(Ovra::ModifierRotation::create(l, -1.0f, 400, false, kLinear))
+                ->also(Ovra::ModifierRotation::create(l, -1.0f, 400, false, kLinearEase))
                 ->also(Ovra::makeModifierScale(l, 0.0f, 400));
         }
     }

@@ -92,7 +92,7 @@ protected:
     SmartPtr<Sprite> layer;
 };
 
-#define EXPECT_SCALE(node, x, y, when)                                                                       \
+#define EXPECT_NODE_SCALE(node, x, y, when)                                                                  \
     do {                                                                                                     \
         EXPECT_NEAR((node)->getScaleX(), (x), 1e-4f) << (when);                                              \
         EXPECT_NEAR((node)->getScaleY(), (y), 1e-4f) << (when);                                              \
@@ -115,7 +115,7 @@ TEST_F(FloaterTest, PlainFloaterKeepsBelowTheTopMarginBouncesRisesThirtyFadesAnd
 
     runMs(10);
     EXPECT_TRUE(label->isVisible());
-    EXPECT_SCALE(label, 1.2f * 10 / 75, 0.85f * 10 / 75, "10 ms into the squash");
+    EXPECT_NODE_SCALE(label, 1.2f * 10 / 75, 0.85f * 10 / 75, "10 ms into the squash");
     struct Check
     {
         int at;
@@ -130,7 +130,7 @@ TEST_F(FloaterTest, PlainFloaterKeepsBelowTheTopMarginBouncesRisesThirtyFadesAnd
     for (const Check& c : checks) {
         runMs(c.at - now);
         now = c.at;
-        EXPECT_SCALE(label, c.scaleX, c.scaleY, c.at);
+        EXPECT_NODE_SCALE(label, c.scaleX, c.scaleY, c.at);
         EXPECT_NEAR(label->getY(), c.y, 1e-3f) << c.at;
         EXPECT_NEAR(label->getAlpha(), c.alpha, 1e-3f) << c.at;
         EXPECT_FLOAT_EQ(label->getX(), 50.0f) << c.at;
@@ -155,7 +155,7 @@ TEST_F(FloaterTest, PlainFloaterDelayKeepsItHiddenThenBounces)
         if (delay > 0) {
             runTo(delay - 5);
             EXPECT_FALSE(label->isVisible()) << delay;
-            EXPECT_SCALE(label, 1.0f, 1.0f, delay);
+            EXPECT_NODE_SCALE(label, 1.0f, 1.0f, delay);
         }
         runTo(delay + 5);
         EXPECT_TRUE(label->isVisible()) << delay;
@@ -255,7 +255,7 @@ TEST_F(FloaterTest, ScoreFloaterLettersSpinInTogetherHoldAndAreGoneAt1250AndTheN
             // No stagger: every letter is at the same point of its chain.
             EXPECT_TRUE(letters[i]->isVisible()) << c.at << " letter " << i;
             EXPECT_NEAR(letters[i]->getRotation(), c.rotation, 1e-4f) << c.at << " letter " << i;
-            EXPECT_SCALE(letters[i], c.scale, c.scale, c.at);
+            EXPECT_NODE_SCALE(letters[i], c.scale, c.scale, c.at);
             EXPECT_NEAR(letters[i]->getAlpha(), c.alpha, 1e-4f) << c.at << " letter " << i;
         }
     }

@@ -25,7 +25,7 @@ namespace {
 
 // A body that runs only with an object as self; without one the call is reported through
 // the bridge and yields R's default.
-template <typename R, typename... A, typename F> std::function<R(Object*, A...)> on(F body)
+template <typename R, typename... A, typename F> std::function<R(Object*, A...)> onObject(F body)
 {
     return Ovra::withSelf<Object, R, A...>(body);
 }
@@ -55,34 +55,36 @@ void Object::registerLuaClass(Ovra::LuaState* state)
     Actor::bindLuaMembers(cls);
 
     using O = Object;
-    bindSelfGetter(cls, "workPos", on<LuaVar>([](O& o) { return Ovra::pointToLuaTable(o.getWorkPos()); }));
+    bindSelfGetter(cls, "workPos",
+                   onObject<LuaVar>([](O& o) { return Ovra::pointToLuaTable(o.getWorkPos()); }));
     bindSelfGetter(cls, "workTarget", &O::getWorkTarget);
     bindSelfGetter(cls, "selected", &O::isSelected);
     bindSelfGetter(cls, "clickable", &O::isClickable);
     bindSelfGetter(cls, "doHighlight", &O::getDoHighlight);
-    bindSelfGetter(cls, "highlighted", on<bool>([](O& o) { return o.getHighlightState() == 1; }));
-    bindSelfGetter(cls, "isDown", on<bool>([](O& o) { return o.getHighlightState() == 2; }));
-    bindSelfGetter(cls, "stock", on<int>([](O& o) { return o.getStock().value; }));
-    bindSelfGetter(cls, "maxStock", on<int>([](O& o) { return o.getStock().maximum; }));
-    bindSelfGetter(cls, "displayStock", on<int>([](O& o) { return o.getStock().displayed; }));
-    bindSelfGetter(cls, "usesStock", on<bool>([](O& o) { return o.getStock().bounded; }));
+    bindSelfGetter(cls, "highlighted", onObject<bool>([](O& o) { return o.getHighlightState() == 1; }));
+    bindSelfGetter(cls, "isDown", onObject<bool>([](O& o) { return o.getHighlightState() == 2; }));
+    bindSelfGetter(cls, "stock", onObject<int>([](O& o) { return o.getStock().value; }));
+    bindSelfGetter(cls, "maxStock", onObject<int>([](O& o) { return o.getStock().maximum; }));
+    bindSelfGetter(cls, "displayStock", onObject<int>([](O& o) { return o.getStock().displayed; }));
+    bindSelfGetter(cls, "usesStock", onObject<bool>([](O& o) { return o.getStock().bounded; }));
     bindSelfGetter(cls, "pendingWorkTaskCount", &O::pendingWorkTaskCount);
     bindSelfGetter(cls, "pendingWorkTaskWithCount", &O::pendingWorkTaskWithCount);
     bindSelfGetter(cls, "alwaysLock", &O::getAlwaysLock);
     bindSelfGetter(cls, "highlightTargetAlpha", &O::getHighlightTargetAlpha);
-    bindSelfGetter(cls, "order", on<Order*>([](O& o) { return o.getOrder().get(); }));
+    bindSelfGetter(cls, "order", onObject<Order*>([](O& o) { return o.getOrder().get(); }));
 
     bindSelfSetter(cls, "acceptingTasks",
-                   on<void, bool>([](O& o, bool accepting) { o.setAcceptingTasks(accepting); }));
-    bindSelfSetter(cls, "selected", on<void, bool>([](O& o, bool selected) {
+                   onObject<void, bool>([](O& o, bool accepting) { o.setAcceptingTasks(accepting); }));
+    bindSelfSetter(cls, "selected", onObject<void, bool>([](O& o, bool selected) {
                        o.getController()->setSelectedState(selected);
                    }));
     bindSelfSetter(cls, "isInside", &O::setIsInside);
-    bindSelfSetter(cls, "clickable",
-                   on<void, bool>([](O& o, bool clickable) { o.getController()->setClickable(clickable); }));
+    bindSelfSetter(cls, "clickable", onObject<void, bool>([](O& o, bool clickable) {
+                       o.getController()->setClickable(clickable);
+                   }));
     bindSelfSetter(cls, "doHighlight", &O::setDoHighlight);
     // Coordinates the value does not give, or a value that is no table, give 0.
-    bindSelfSetter(cls, "workPos", on<void, LuaVar>([](O& o, const LuaVar& value) {
+    bindSelfSetter(cls, "workPos", onObject<void, LuaVar>([](O& o, const LuaVar& value) {
                        PointF point;
                        Ovra::pointFromLua(value, point);
                        o.setWorkPos(point);
@@ -95,7 +97,7 @@ void Object::registerLuaClass(Ovra::LuaState* state)
     bindSelfSetter(cls, "stock", &O::setStockAmount);
     bindSelfSetter(cls, "maxStock", &O::setMaxStock);
     // A name of the cursor table; any other value changes nothing.
-    bindSelfSetter(cls, "cursorType", on<void, LuaVar>([](O& o, const LuaVar& name) {
+    bindSelfSetter(cls, "cursorType", onObject<void, LuaVar>([](O& o, const LuaVar& name) {
                        const int index = name.toEnumIndex(cursorTypeNames);
                        if (index >= 0)
                            o.setCursorTypeIndex(index);

@@ -28,7 +28,7 @@ using Ovra::LuaIndexing::truncateToInt;
 
 // A body that runs only with an extended sprite as self; without one the call is reported
 // through the bridge and yields R's default.
-template <typename R, typename... A, typename F> std::function<R(SpriteExt*, A...)> on(F body)
+template <typename R, typename... A, typename F> std::function<R(SpriteExt*, A...)> onSpriteExt(F body)
 {
     return Ovra::withSelf<SpriteExt, R, A...>(body);
 }
@@ -207,42 +207,49 @@ void SpriteExt::registerLuaClass(Ovra::LuaState* state)
     bindSelfGetter(cls, "floor", &S::getFloor);
     bindSelfGetter(cls, "overheadFloor", &S::getOverheadFloor);
     bindSelfGetter(cls, "currentAnimation",
-                   on<utf8string>([](S& s) { return s.getCurrentAnimation().getName(); }));
+                   onSpriteExt<utf8string>([](S& s) { return s.getCurrentAnimation().getName(); }));
     bindSelfGetter(cls, "baseAnimation", &S::getBaseAnimation);
     bindSelfGetter(cls, "defaultAnimation",
-                   on<utf8string>([](S& s) { return s.getDefaultAnimation().getName(); }));
-    bindSelfGetter(cls, "defaultSection", on<utf8string>([](S& s) { return s.getDefaultSection(); }));
+                   onSpriteExt<utf8string>([](S& s) { return s.getDefaultAnimation().getName(); }));
+    bindSelfGetter(cls, "defaultSection",
+                   onSpriteExt<utf8string>([](S& s) { return s.getDefaultSection(); }));
     bindSelfGetter(cls, "calcSection", &S::calcSection);
     bindSelfGetter(cls, "defaultFrameTime",
-                   on<int>([](S& s) { return s.getDefaultAnimation().getFrameTime(); }));
+                   onSpriteExt<int>([](S& s) { return s.getDefaultAnimation().getFrameTime(); }));
     bindSelfGetter(cls, "currentFrameTime",
-                   on<int>([](S& s) { return s.getCurrentAnimation().getFrameTime(); }));
-    bindSelfGetter(cls, "defaultCycles", on<int>([](S& s) { return s.getDefaultAnimation().getCycles(); }));
-    bindSelfGetter(cls, "overhead", on<S*>([](S& s) { return s.getOverhead().get(); }));
+                   onSpriteExt<int>([](S& s) { return s.getCurrentAnimation().getFrameTime(); }));
+    bindSelfGetter(cls, "defaultCycles",
+                   onSpriteExt<int>([](S& s) { return s.getDefaultAnimation().getCycles(); }));
+    bindSelfGetter(cls, "overhead", onSpriteExt<S*>([](S& s) { return s.getOverhead().get(); }));
     bindSelfGetter(cls, "worldFloor", &S::getWorldFloor);
     bindSelfGetter(cls, "worldX", &S::getWorldX);
     bindSelfGetter(cls, "worldY", &S::getWorldY);
     bindSelfGetter(cls, "worldZ", &S::getWorldZ);
     bindSelfGetter(cls, "isPlayingAnimation",
-                   on<bool>([](S& s) { return s.getCurrentAnimation().getCycles() != 0; }));
+                   onSpriteExt<bool>([](S& s) { return s.getCurrentAnimation().getCycles() != 0; }));
     bindSelfGetter(cls, "isInfiniteAnimation", &S::isInfiniteAnimation);
     bindSelfGetter(cls, "isCyclingAnimation",
-                   on<bool>([](S& s) { return s.getCurrentAnimation().getCycles() > 0; }));
-    bindSelfGetter(cls, "effect", on<Ovra::ParticleEffect*>([](S& s) { return s.getEffect().get(); }));
+                   onSpriteExt<bool>([](S& s) { return s.getCurrentAnimation().getCycles() > 0; }));
+    bindSelfGetter(cls, "effect",
+                   onSpriteExt<Ovra::ParticleEffect*>([](S& s) { return s.getEffect().get(); }));
     bindSelfGetter(cls, "shadowResource", &S::getShadowResource);
     bindSelfGetter(cls, "shadowFloorOffset", &S::getShadowFloorOffset);
-    bindSelfGetter(cls, "topLeft", on<LuaVar>([](S& s) { return Ovra::pointToLuaTable(s.getTopLeft()); }));
-    bindSelfGetter(cls, "center", on<LuaVar>([](S& s) { return Ovra::pointToLuaTable(s.getCenter()); }));
+    bindSelfGetter(cls, "topLeft",
+                   onSpriteExt<LuaVar>([](S& s) { return Ovra::pointToLuaTable(s.getTopLeft()); }));
+    bindSelfGetter(cls, "center",
+                   onSpriteExt<LuaVar>([](S& s) { return Ovra::pointToLuaTable(s.getCenter()); }));
     bindSelfGetter(cls, "screenTopLeft",
-                   on<LuaVar>([](S& s) { return Ovra::pointToLuaTable(s.getTopLeft()); }));
+                   onSpriteExt<LuaVar>([](S& s) { return Ovra::pointToLuaTable(s.getTopLeft()); }));
     bindSelfGetter(cls, "screenCenter",
-                   on<LuaVar>([](S& s) { return Ovra::pointToLuaTable(s.getGlobalCenter()); }));
-    bindSelfGetter(cls, "floaterPosition",
-                   on<LuaVar>([](S& s) { return Ovra::pointToLuaTable(s.getFloaterWorldPosition()); }));
+                   onSpriteExt<LuaVar>([](S& s) { return Ovra::pointToLuaTable(s.getGlobalCenter()); }));
+    bindSelfGetter(cls, "floaterPosition", onSpriteExt<LuaVar>([](S& s) {
+                       return Ovra::pointToLuaTable(s.getFloaterWorldPosition());
+                   }));
     bindSelfGetter(cls, "allowAutoHorizontalFlip", &S::getAllowAutoHorizontalFlip);
     bindSelfGetter(cls, "hintArrowPosition",
-                   on<LuaVar>([](S& s) { return Ovra::pointToLuaTable(s.getHintArrowPosition()); }));
-    bindSelfGetter(cls, "introductionTextId", on<utf8string>([](S& s) { return s.getIntroductionTextId(); }));
+                   onSpriteExt<LuaVar>([](S& s) { return Ovra::pointToLuaTable(s.getHintArrowPosition()); }));
+    bindSelfGetter(cls, "introductionTextId",
+                   onSpriteExt<utf8string>([](S& s) { return s.getIntroductionTextId(); }));
     bindSelfGetter(cls, "retainFrame", &S::getRetainFrame);
     bindSelfGetter(cls, "additionalScale", &S::getAdditionalScale);
     bindSelfGetter(cls, "hintArrowWaitDuration", &S::getHintArrowWaitDuration);
@@ -250,20 +257,22 @@ void SpriteExt::registerLuaClass(Ovra::LuaState* state)
     bindSelfGetter(cls, "hintId", &S::getHintId);
 
     bindSelfSetter(cls, "baseAnimation", &S::setBaseAnimation);
-    bindSelfSetter(cls, "defaultAnimation", on<void, utf8string>([](S& s, const utf8string& name) {
+    bindSelfSetter(cls, "defaultAnimation", onSpriteExt<void, utf8string>([](S& s, const utf8string& name) {
                        s.getDefaultAnimation().setName(name);
                    }));
     bindSelfSetter(cls, "defaultSection", &S::setDefaultSection);
     bindSelfSetter(cls, "defaultFrameTime",
-                   on<void, int>([](S& s, int ms) { s.getDefaultAnimation().setFrameTime(ms); }));
-    bindSelfSetter(cls, "defaultCycles",
-                   on<void, int>([](S& s, int cycles) { s.getDefaultAnimation().setCycles(cycles); }));
+                   onSpriteExt<void, int>([](S& s, int ms) { s.getDefaultAnimation().setFrameTime(ms); }));
+    bindSelfSetter(cls, "defaultCycles", onSpriteExt<void, int>([](S& s, int cycles) {
+                       s.getDefaultAnimation().setCycles(cycles);
+                   }));
     bindSelfSetter(cls, "floor", &S::setFloor);
     bindSelfSetter(cls, "currentFrameTime",
-                   on<void, int>([](S& s, int ms) { s.getCurrentAnimation().setFrameTime(ms); }));
-    bindSelfSetter(cls, "currentCycles",
-                   on<void, int>([](S& s, int cycles) { s.getCurrentAnimation().setCycles(cycles); }));
-    bindSelfSetter(cls, "overheadPosition", on<void, LuaVar>([](S& s, const LuaVar& value) {
+                   onSpriteExt<void, int>([](S& s, int ms) { s.getCurrentAnimation().setFrameTime(ms); }));
+    bindSelfSetter(cls, "currentCycles", onSpriteExt<void, int>([](S& s, int cycles) {
+                       s.getCurrentAnimation().setCycles(cycles);
+                   }));
+    bindSelfSetter(cls, "overheadPosition", onSpriteExt<void, LuaVar>([](S& s, const LuaVar& value) {
                        const PointF point = pointFrom(value, {s.getOverheadX(), s.getOverheadY()});
                        s.setOverheadPositionX(point.x);
                        s.setOverheadPositionY(point.y);
@@ -273,7 +282,7 @@ void SpriteExt::registerLuaClass(Ovra::LuaState* state)
     bindSelfSetter(cls, "overheadParent", &S::setOverheadParent);
     bindSelfSetter(cls, "overheadFrameTime", &S::setOverheadFrameTime);
     bindSelfSetter(cls, "overheadFloor", &S::setOverheadFloor);
-    bindSelfSetter(cls, "floaterPosition", on<void, LuaVar>([](S& s, const LuaVar& value) {
+    bindSelfSetter(cls, "floaterPosition", onSpriteExt<void, LuaVar>([](S& s, const LuaVar& value) {
                        const PointF point = pointFrom(value, {s.getFloaterX(), s.getFloaterY()});
                        s.setFloaterPositionX(point.x);
                        s.setFloaterPositionY(point.y);
@@ -287,7 +296,7 @@ void SpriteExt::registerLuaClass(Ovra::LuaState* state)
     bindSelfSetter(cls, "shadowVisible", &S::setShadowVisible);
     bindSelfSetter(cls, "shadowFloorOffset", &S::setShadowFloorOffset);
     bindSelfSetter(cls, "allowAutoHorizontalFlip", &S::setAllowAutoHorizontalFlip);
-    bindSelfSetter(cls, "hintArrowPosition", on<void, LuaVar>([](S& s, const LuaVar& value) {
+    bindSelfSetter(cls, "hintArrowPosition", onSpriteExt<void, LuaVar>([](S& s, const LuaVar& value) {
                        s.setHintArrowPosition(pointFrom(value, PointF()));
                    }));
     bindSelfSetter(cls, "introductionTextId", &S::setIntroductionTextId);
@@ -298,19 +307,19 @@ void SpriteExt::registerLuaClass(Ovra::LuaState* state)
     bindSelfSetter(cls, "hintId", &S::setHintId);
 
     bindSelfMethod(cls, "canPlayAnimation", &S::canPlayAnimation);
-    bindSelfMethod(cls, "playAnimation", on<void, LuaVar>(&luaPlayAnimation));
-    bindSelfMethod(cls, "matchFrameTimeTo", on<void, LuaVar>(&luaMatchFrameTimeTo));
-    bindSelfMethod(cls, "playDefaultAnimation", on<void>([](S& s) {
+    bindSelfMethod(cls, "playAnimation", onSpriteExt<void, LuaVar>(&luaPlayAnimation));
+    bindSelfMethod(cls, "matchFrameTimeTo", onSpriteExt<void, LuaVar>(&luaMatchFrameTimeTo));
+    bindSelfMethod(cls, "playDefaultAnimation", onSpriteExt<void>([](S& s) {
                        const Animation record(s.getDefaultAnimation());
                        s.playAnimation(record);
                    }));
-    bindSelfMethod(cls, "playSample", on<void, LuaVar>([](S& s, const LuaVar& argument) {
+    bindSelfMethod(cls, "playSample", onSpriteExt<void, LuaVar>([](S& s, const LuaVar& argument) {
                        luaSample(s, argument,
                                  [](S&, const utf8string& name, float volume, float pan, float pitch) {
                                      playSound(name, volume, pan, pitch);
                                  });
                    }));
-    bindSelfMethod(cls, "loopSample", on<void, LuaVar>([](S& s, const LuaVar& argument) {
+    bindSelfMethod(cls, "loopSample", onSpriteExt<void, LuaVar>([](S& s, const LuaVar& argument) {
                        luaSample(s, argument,
                                  [](S& sprite, const utf8string& name, float volume, float pan, float pitch) {
                                      sprite.loopSample(name, volume, pan, pitch);
@@ -318,22 +327,22 @@ void SpriteExt::registerLuaClass(Ovra::LuaState* state)
                    }));
     bindSelfMethod(cls, "stopLoopSample", &S::stopLoopSample);
     bindSelfMethod(cls, "def_isInside", &S::def_isInside);
-    bindSelfMethod(cls, "calcValue", on<double, LuaVar>(&luaCalcValue));
-    bindSelfMethod(cls, "createOverhead", on<void, LuaVar>(&luaCreateOverhead));
-    bindSelfMethod(cls, "removeOverhead", on<void, LuaVar>([](S& s, const LuaVar& popOut) {
+    bindSelfMethod(cls, "calcValue", onSpriteExt<double, LuaVar>(&luaCalcValue));
+    bindSelfMethod(cls, "createOverhead", onSpriteExt<void, LuaVar>(&luaCreateOverhead));
+    bindSelfMethod(cls, "removeOverhead", onSpriteExt<void, LuaVar>([](S& s, const LuaVar& popOut) {
                        s.removeOverhead(popOut.isBoolean() ? popOut.toBool() : true);
                    }));
     bindSelfMethod(cls, "linkNodeUnderAtFront", &S::linkNodeUnderAtFront);
     bindSelfMethod(cls, "finishCycleAnimation", &S::finishCycleAnimation);
     bindSelfMethod(cls, "startEffect", &S::startEffect);
     bindSelfMethod(cls, "stopEffect", &S::stopEffect);
-    bindSelfMethod(cls, "setAppearance", on<void, LuaVar>(&luaSetAppearance));
-    bindSelfMethod(cls, "removeAppearance", on<void, LuaVar>([](S& s, const LuaVar& key) {
+    bindSelfMethod(cls, "setAppearance", onSpriteExt<void, LuaVar>(&luaSetAppearance));
+    bindSelfMethod(cls, "removeAppearance", onSpriteExt<void, LuaVar>([](S& s, const LuaVar& key) {
                        if (key.isString())
                            s.removeAppearance(key.toString());
                    }));
     // Answers the group the pop runs in.
-    bindSelfMethod(cls, "pop", on<LuaVar, LuaVar>(&luaPop));
+    bindSelfMethod(cls, "pop", onSpriteExt<LuaVar, LuaVar>(&luaPop));
 }
 
 } // namespace Cuv

@@ -32,7 +32,7 @@ const char* const OwnKeys[] = {"characterPos", "characterPosRel", "stationIcon",
 constexpr int BlinkFadeMs = 120;
 constexpr int BlinkCount = 3;
 
-LuaVar fieldOf(const LuaVar& desc, const char* key)
+LuaVar descField(const LuaVar& desc, const char* key)
 {
     return desc.isTable() ? Ovra::LuaTableRef(desc, key).toLuaVar() : LuaVar();
 }
@@ -75,19 +75,19 @@ void Station::setup(const LuaVar& desc)
 {
     Object::setup(withoutKeys(desc, OwnKeys));
 
-    const LuaVar characterPos = fieldOf(desc, "characterPos");
+    const LuaVar characterPos = descField(desc, "characterPos");
     if (characterPos.isTable())
         Ovra::pointFromLua(characterPos, m_characterPos);
-    const LuaVar relative = fieldOf(desc, "characterPosRel");
+    const LuaVar relative = descField(desc, "characterPosRel");
     if (relative.isBoolean())
         m_characterPosRelative = relative.toBool();
-    const LuaVar icon = fieldOf(desc, "stationIcon");
+    const LuaVar icon = descField(desc, "stationIcon");
     if (icon.isString())
         m_stationIcon = icon.toString();
-    const LuaVar sound = fieldOf(desc, "workStartSound");
+    const LuaVar sound = descField(desc, "workStartSound");
     if (sound.isString())
         m_workStartSound = sound.toString();
-    const LuaVar exitPos = fieldOf(desc, "exitPos");
+    const LuaVar exitPos = descField(desc, "exitPos");
     if (exitPos.isTable())
         Ovra::pointFromLua(exitPos, m_exitPos);
     else

@@ -15,7 +15,7 @@ using Ovra::utf8string;
 
 namespace {
 
-template <typename R, typename... A, typename F> std::function<R(HintManager*, A...)> on(F body)
+template <typename R, typename... A, typename F> std::function<R(HintManager*, A...)> onHintManager(F body)
 {
     return Ovra::withSelf<HintManager, R, A...>(body);
 }
@@ -140,11 +140,14 @@ void HintManager::registerLuaClass(Ovra::LuaState* state)
     if (cls.isNil())
         return;
     Ovra::bindSelfMethod(cls, "openHint",
-                         on<DialogHint*, LuaVar>([](HintManager& m, const LuaVar& d) { return openHintFrom(m, d); }));
+                         onHintManager<DialogHint*, LuaVar>(
+                             [](HintManager& m, const LuaVar& d) { return openHintFrom(m, d); }));
     Ovra::bindSelfMethod(cls, "placeArrow",
-                         on<SpriteExt*, LuaVar>([](HintManager& m, const LuaVar& d) { return placeArrowFrom(m, d); }));
-    Ovra::bindSelfMethod(cls, "removeArrows",
-                         on<bool, LuaVar>([](HintManager& m, const LuaVar& a) { return removeArrowsFrom(m, a); }));
+                         onHintManager<SpriteExt*, LuaVar>(
+                             [](HintManager& m, const LuaVar& d) { return placeArrowFrom(m, d); }));
+    Ovra::bindSelfMethod(
+        cls, "removeArrows",
+        onHintManager<bool, LuaVar>([](HintManager& m, const LuaVar& a) { return removeArrowsFrom(m, a); }));
     Ovra::bindSelfMethod(cls, "hasArrow", &HintManager::hasArrow);
     Ovra::bindSelfMethod(cls, "hasArrows", &HintManager::hasArrows);
 }

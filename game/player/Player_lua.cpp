@@ -11,7 +11,7 @@ using Ovra::utf8string;
 
 namespace {
 
-template <typename R, typename... A, typename F> std::function<R(Player*, A...)> on(F body)
+template <typename R, typename... A, typename F> std::function<R(Player*, A...)> onPlayer(F body)
 {
     return Ovra::withSelf<Player, R, A...>(body);
 }
@@ -29,14 +29,14 @@ void Player::registerLuaClass(Ovra::LuaState* state)
         Ovra::bindSelfGetter(cls, name, body);
         Ovra::bindReadOnly(cls, name);
     };
-    getter("unlockedRoom", on<int>([](Player& p) { return p.unlockedRoom; }));
-    getter("unlockedShift", on<int>([](Player& p) { return p.unlockedShift; }));
-    getter("room", on<int>([](Player& p) { return p.roomId; }));
-    getter("shift", on<int>([](Player& p) { return p.shiftId; }));
-    getter("level", on<int>([](Player& p) { return p.level; }));
+    getter("unlockedRoom", onPlayer<int>([](Player& p) { return p.unlockedRoom; }));
+    getter("unlockedShift", onPlayer<int>([](Player& p) { return p.unlockedShift; }));
+    getter("room", onPlayer<int>([](Player& p) { return p.roomId; }));
+    getter("shift", onPlayer<int>([](Player& p) { return p.shiftId; }));
+    getter("level", onPlayer<int>([](Player& p) { return p.level; }));
     getter("difficultyFrac", &Player::difficultyFrac);
     getter("metaDifficultyFrac", &Player::metaDifficultyFrac);
-    getter("skipAllStory", on<bool>([](Player& p) { return p.skipStory; }));
+    getter("skipAllStory", onPlayer<bool>([](Player& p) { return p.skipStory; }));
 
     Ovra::bindSelfMethod(cls, "mayShowHint", &Player::mayShowHint);
     Ovra::bindSelfMethod(cls, "setNeverShowHint", &Player::setNeverShowHint);
@@ -46,7 +46,7 @@ void Player::registerLuaClass(Ovra::LuaState* state)
     Ovra::bindSelfMethod(cls, "getMaxShift", &Player::getMaxShift);
     Ovra::bindSelfMethod(cls, "incLevel", &Player::incLevel);
     Ovra::bindSelfMethod(cls, "getUpgradeSelection",
-                         on<utf8string, utf8string>([](Player& p, const utf8string& group) {
+                         onPlayer<utf8string, utf8string>([](Player& p, const utf8string& group) {
                              return p.getUpgradeSelection(group);
                          }));
     Ovra::bindSelfMethod(cls, "setUpgradeSelection", &Player::setUpgradeSelection);

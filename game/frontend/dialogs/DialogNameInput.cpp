@@ -4,6 +4,7 @@
 #include "app/Application.h"
 #include "core/DebugLog.h"
 #include "core/WeakRef.h"
+#include "frontend/FrontLookups.h"
 #include "frontend/dialogs/DialogYesNo.h"
 #include "lua/LuaClass.h"
 #include "lua/LuaWrapper.h"
@@ -28,11 +29,6 @@ namespace Cuv {
 namespace {
 
 const char* const kSwitches[] = {"D0", "D1", "D2"};
-
-Ovra::PlayerManager* playerManager()
-{
-    return Ovra::theApplication ? Ovra::theApplication->getPlayerManager().get() : nullptr;
-}
 
 // Stores a function calling action on the dialog in the node's Lua entry; the dialog is held
 // weakly, as bindButtonHandler does.

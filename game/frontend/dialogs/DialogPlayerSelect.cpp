@@ -4,6 +4,7 @@
 #include "app/Application.h"
 #include "core/DebugLog.h"
 #include "core/WeakRef.h"
+#include "frontend/FrontLookups.h"
 #include "frontend/dialogs/DialogYesNo.h"
 #include "lua/LuaClass.h"
 #include "lua/LuaConvert.h"
@@ -22,11 +23,6 @@
 namespace Cuv {
 
 namespace {
-
-Ovra::PlayerManager* playerManager()
-{
-    return Ovra::theApplication ? Ovra::theApplication->getPlayerManager().get() : nullptr;
-}
 
 int profileCount()
 {

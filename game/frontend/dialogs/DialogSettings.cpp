@@ -32,7 +32,7 @@ Ovra::GameSettings* settings()
     return Ovra::theApplication ? Ovra::theApplication->getSettings().get() : nullptr;
 }
 
-Player* currentPlayer()
+Player* settingsPlayer()
 {
     if (!Ovra::theApplication || !Ovra::theApplication->getPlayerManager())
         return nullptr;
@@ -130,7 +130,7 @@ void DialogSettings::setup(const Ovra::LuaVar& desc)
     }
 
     // A difficulty outside 0 to 2 names no switch.
-    if (const Player* player = currentPlayer())
+    if (const Player* player = settingsPlayer())
         if (player->difficulty >= 0 && player->difficulty <= 2)
             if (Ovra::Switch* control = part<Ovra::Switch>(kDifficultySwitches[player->difficulty]))
                 control->setChecked(true);
@@ -232,7 +232,7 @@ void DialogSettings::onOk()
     }
     if (Ovra::GameWindow* window = Ovra::hostWindow(); window && fullscreen)
         window->setFullscreen(fullscreen->isChecked());
-    if (Player* player = currentPlayer())
+    if (Player* player = settingsPlayer())
         for (int i = 0; i < 3; ++i) {
             auto* control = dynamic_cast<Ovra::Switch*>(findChild(kDifficultySwitches[i], true));
             if (!control || !control->isChecked())

@@ -3,6 +3,7 @@
 
 #include "app/Application.h"
 #include "core/DebugLog.h"
+#include "frontend/FrontLookups.h"
 #include "frontend/dialogs/ShiftBoard.h"
 #include "lua/LuaClass.h"
 #include "media/ModifierSound.h"
@@ -29,11 +30,6 @@ namespace {
 
 using Ovra::ModifierPtr;
 using Ovra::SmartPtr;
-
-SmartPtr<Ovra::GameNode> node(Ovra::GameNode* each)
-{
-    return SmartPtr<Ovra::GameNode>(each);
-}
 
 // The trail flies from the left of the screen to its right, bending upward on its way.
 constexpr Ovra::PointF TrailStart{160.0f, 440.0f};

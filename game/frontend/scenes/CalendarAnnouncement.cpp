@@ -7,6 +7,7 @@
 #include "core/Random.h"
 #include "core/WeakRef.h"
 #include "frontend/ClickHandler.h"
+#include "frontend/FrontLookups.h"
 #include "frontend/ShareLink.h"
 #include "media/ParticleEffect.h"
 #include "modifiers/InstantModifiers.h"
@@ -57,11 +58,6 @@ Ovra::PointF windowUnits()
 {
     const Ovra::GameWindow* window = Ovra::hostWindow();
     return window ? Ovra::PointF{window->getUnitWidth(), window->getUnitHeight()} : Ovra::PointF{};
-}
-
-SmartPtr<Ovra::GameNode> node(Ovra::GameNode* each)
-{
-    return SmartPtr<Ovra::GameNode>(each);
 }
 
 // A sparkle's flight: after a random delay it drifts off by a random offset while it fades out.

@@ -6,6 +6,7 @@
 #include "app/DataManager.h"
 #include "core/DebugLog.h"
 #include "frontend/CuvApp.h"
+#include "frontend/FrontLookups.h"
 #include "frontend/dialogs/DialogYesNo.h"
 #include "frontend/scenes/ShopScene.h"
 #include "lua/LuaClass.h"
@@ -38,11 +39,6 @@ namespace {
 
 const char* const QuestionName = "NEW_PLAYER";
 const char* const CalendarMusic = "MUSIC_CUVOLA:music";
-
-CuvPlayer* currentPlayer()
-{
-    return dynamic_cast<CuvPlayer*>(Player::getCurrent());
-}
 
 Ovra::utf8string number(int value)
 {

@@ -4,6 +4,7 @@
 
 #include "core/Random.h"
 #include "frontend/Checkbook.h"
+#include "frontend/FrontLookups.h"
 #include "input/InputMessages.h"
 #include "lua/LuaClass.h"
 #include "lua/LuaWrapper.h"
@@ -43,12 +44,6 @@ constexpr int AnchorCentre = 4;
 constexpr int FlightMs = 1000;
 constexpr int TagMs = 200;
 constexpr int Sparkles = 30;
-
-std::shared_ptr<Ovra::Image> image(const utf8string& reference)
-{
-    Ovra::ResourceManager* resources = Ovra::currentResourceManager();
-    return resources ? resources->getImage(reference) : nullptr;
-}
 
 std::shared_ptr<Ovra::ParticleLibrary> particles(const utf8string& reference)
 {

@@ -7,6 +7,7 @@
 #include "core/DebugLog.h"
 #include "frontend/Checkbook.h"
 #include "frontend/ClickHandler.h"
+#include "frontend/FrontLookups.h"
 #include "frontend/scenes/ShopItem.h"
 #include "lua/LuaClass.h"
 #include "lua/LuaHost.h"
@@ -28,20 +29,9 @@ namespace {
 
 constexpr int ItemCount = 6;
 
-std::shared_ptr<Ovra::Image> image(const utf8string& reference)
-{
-    Ovra::ResourceManager* resources = Ovra::currentResourceManager();
-    return resources ? resources->getImage(reference) : nullptr;
-}
-
-utf8string number(int n)
+utf8string decimal(int n)
 {
     return utf8string(std::to_string(n));
-}
-
-CuvPlayer* currentPlayer()
-{
-    return dynamic_cast<CuvPlayer*>(Player::getCurrent());
 }
 
 LuaVar field(const LuaVar& table, const char* key)
@@ -95,7 +85,7 @@ void ShopScene::onInitialize()
         return;
     m_giftOpeningSeen = player->hasSeenShopUnlockAnimation;
     m_room = player->getCurrentRoom();
-    const utf8string room = number(m_room);
+    const utf8string room = decimal(m_room);
     setImage(image("room" + room + "_background:shop_scene"));
     if (Ovra::Sprite* header = dynamic_cast<Ovra::Sprite*>(findChild("header", true)))
         header->setImage(image("room" + room + "_header:shop_scene"));
@@ -134,7 +124,7 @@ void ShopScene::onInitialize()
         const LuaVar group = field(desc, "upgradeGroup");
         if (group.isString())
             item->setUpgradeGroup(group.toString());
-        const utf8string key = "SHOP_ROOM" + room + "_ITEM" + number(k) + "_";
+        const utf8string key = "SHOP_ROOM" + room + "_ITEM" + decimal(k) + "_";
         item->setTexts(data->getText(key + "Title"), data->hasText(key + "Description")
                                                          ? data->getText(key + "Description")
                                                          : utf8string());
