@@ -110,7 +110,7 @@ protected:
         Hints::registerLuaClass(m_state.get());
         WorkTask::registerLuaClass(m_state.get());
         TaskSystem::registerLuaClass(m_state.get());
-        m_previousWindow = Ovra::sceneHost().window;
+        // The scene fixture's TearDown clears the hook again.
         Ovra::sceneHost().window = [this]() -> Ovra::GameWindow* { return &window; };
     }
     void TearDown() override
@@ -121,7 +121,6 @@ protected:
             object->setObsolete(true);
         objects.clear();
         SpriteExtChildrenFixture::TearDown();
-        Ovra::sceneHost().window = m_previousWindow;
     }
 
     // An object in the game layer at ground (x, y), kept by the test and known to Lua by name.
@@ -155,9 +154,6 @@ protected:
 
     Ovra::FakeGameWindow window{nullptr, false};
     std::vector<SmartPtr<Object>> objects;
-
-private:
-    std::function<Ovra::GameWindow*()> m_previousWindow;
 };
 
 // The blink's value 150 ms into its rise.

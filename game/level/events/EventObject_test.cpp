@@ -38,7 +38,7 @@ protected:
         SpriteExtChildrenFixture::SetUp();
         EventObject::registerLuaClass(m_state.get());
         Event::registerLuaClass(m_state.get());
-        m_previousWindow = Ovra::sceneHost().window;
+        // The scene fixture's TearDown clears the hook again.
         Ovra::sceneHost().window = [this]() -> Ovra::GameWindow* { return &window; };
         topLayer = SmartPtr<Layer>(new Layer());
         level->setTopLayer(topLayer);
@@ -65,7 +65,6 @@ protected:
         tasks.clear();
         topLayer = SmartPtr<Layer>();
         SpriteExtChildrenFixture::TearDown();
-        Ovra::sceneHost().window = m_previousWindow;
     }
 
     int requests(int type) const { return window.getCursorRequestCount(type); }
@@ -79,9 +78,6 @@ protected:
     std::shared_ptr<Event> event;
     SmartPtr<EventObject> object;
     std::vector<std::shared_ptr<Task>> tasks;
-
-private:
-    std::function<Ovra::GameWindow*()> m_previousWindow;
 };
 
 TEST_F(EventObjectTest, ScriptsSeeItsFieldsAndItAsksForTheHandFromTheStart)
