@@ -10,6 +10,11 @@ function(ovra_collect_sources out root)
     set(${out} ${sources} PARENT_SCOPE)
 endfunction()
 
+# Test code is glue around the engine, which keeps its optimisation and full debug information:
+# compiled at -O1 with line tables only, the test programs build in about half the time and their
+# failures still name file and line.
+set(OVRA_TEST_COMPILE_OPTIONS "$<$<CONFIG:RelWithDebInfo>:-O1>" "$<$<CONFIG:RelWithDebInfo,Debug>:-g1>")
+
 # Shared test helpers live in a folder named testing/ below root and are linked into
 # each of root's test executables. An optional third argument names another root's helper
 # target whose helpers these tests use too (the game's tests use the engine's Lua fixtures).
@@ -28,6 +33,7 @@ function(ovra_add_folder_tests root lib)
         add_library(${helper_target} OBJECT ${helpers})
         target_link_libraries(${helper_target} PUBLIC ${lib} ovra_test_deps GTest::gtest GTest::gmock)
         target_include_directories(${helper_target} PRIVATE ${CMAKE_SOURCE_DIR}/${root})
+        target_compile_options(${helper_target} PRIVATE ${OVRA_TEST_COMPILE_OPTIONS})
         target_compile_definitions(${helper_target} PRIVATE OVRA_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
         set(helper_objects $<TARGET_OBJECTS:${helper_target}>)
     endif()
@@ -48,6 +54,7 @@ function(ovra_add_folder_tests root lib)
         add_executable(${target} ${folder_tests} ${helper_objects})
         target_link_libraries(${target} PRIVATE ${lib} ovra_test_deps GTest::gtest GTest::gmock GTest::gtest_main)
         target_include_directories(${target} PRIVATE ${CMAKE_SOURCE_DIR}/${root})
+        target_compile_options(${target} PRIVATE ${OVRA_TEST_COMPILE_OPTIONS})
         target_compile_definitions(${target} PRIVATE
             OVRA_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
             OVRA_TESTDATA_DIR="${dir}/testdata")
