@@ -2,6 +2,7 @@
 #include "lua/LuaWrapper.h"
 
 #include "core/DebugLog.h"
+#include "lua/LuaHost.h"
 #include "lua/LuaIndexing.h"
 
 #include <cstdint>
@@ -283,6 +284,11 @@ int LuaWrapperBase::placeArgs(lua_State* L, int k, int* indexes)
     for (int i = 0; i < k; ++i)
         indexes[i] = (plan == Plan::Positional && i < n) ? i + 1 : nilSlot;
     return 1;
+}
+
+void LuaWrapperBase::reportHostError(int code, const utf8string& detail)
+{
+    reportError(luaHost().luaState, code, detail);
 }
 
 void LuaWrapperBase::reportError(LuaState* state, int code, const utf8string& detail)

@@ -73,6 +73,8 @@ public:
     void reportError(int code, const utf8string& detail) const { reportError(m_state, code, detail); }
     // The same report for bound code that does not hold its wrapper.
     static void reportError(LuaState* state, int code, const utf8string& detail);
+    // The same report through the running host's Lua state (luaHost()).
+    static void reportHostError(int code, const utf8string& detail = utf8string());
     // A member bound directly reports a call without its object (-100) before it yields nil.
     void setReportsMissingSelf(bool report) { m_reportsMissingSelf = report; }
     bool reportsMissingSelf() const { return m_reportsMissingSelf; }

@@ -14,11 +14,6 @@ namespace Ovra {
 
 namespace {
 
-void report(int code, const char* text)
-{
-    LuaWrapperBase::reportError(luaHost().luaState, code, utf8string(text));
-}
-
 template <typename F> void method(LuaVar& cls, const char* name, F function)
 {
     requireSelf(bindMethod(cls, name, function));
@@ -39,7 +34,7 @@ void writeVolume(Video* video, LuaVar value)
     if (!video)
         return;
     if (!value.isNumber()) {
-        report(2, "Expected a number.");
+        LuaWrapperBase::reportHostError(2, "Expected a number.");
         return;
     }
     video->setVolume(static_cast<float>(value.toNumber()));

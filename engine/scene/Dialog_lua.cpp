@@ -12,11 +12,6 @@ namespace Ovra {
 
 namespace {
 
-void report(int code, const char* text = "")
-{
-    LuaWrapperBase::reportError(luaHost().luaState, code, utf8string(text));
-}
-
 // The member's body runs only with a dialog as self; without one the call is reported and
 // yields nothing.
 template <typename R, typename... A, typename F> std::function<R(Dialog*, A...)> onDialog(F body)
@@ -29,7 +24,7 @@ std::function<void(Dialog*, LuaVar)> sizeSetter(void (Dialog::*set)(float))
 {
     return onDialog<void, LuaVar>([set](Dialog& dialog, const LuaVar& value) {
         if (!value.isNumber()) {
-            report(2, "Expected a number.");
+            LuaWrapperBase::reportHostError(2, "Expected a number.");
             return;
         }
         (dialog.*set)(static_cast<float>(value.toNumber()));

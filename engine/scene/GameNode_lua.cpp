@@ -17,13 +17,6 @@ namespace {
 
 const char* const LinkCycleText = "A node cannot be linked below itself or its descendants.";
 
-// An argument error through the bridge: code -100 for a missing self, else the number of
-// the wrong parameter (self is parameter 1). Nothing is raised in Lua.
-void report(int code, const utf8string& text = utf8string())
-{
-    LuaWrapperBase::reportError(luaHost().luaState, code, text);
-}
-
 // Members bound directly report a call without a node as self (-100) and yield nil.
 template <typename F> LuaVar method(LuaVar& cls, const char* name, F function)
 {
@@ -94,7 +87,7 @@ GameNode* GameNode::luaGetNext(GameNode* bound)
 GameNode* GameNode::luaNewChild(const LuaVar& desc)
 {
     if (!desc.isTable()) {
-        report(2, "Missing new child description.");
+        LuaWrapperBase::reportHostError(2, "Missing new child description.");
         return nullptr;
     }
     return addChildFrom(desc);
@@ -104,7 +97,7 @@ GameNode* GameNode::luaAddChild(const LuaVar& value)
 {
     if (auto* child = dynamic_cast<GameNode*>(value.toCppObject())) {
         if (child->isSelfOrAncestorOf(this)) {
-            report(2, LinkCycleText);
+            LuaWrapperBase::reportHostError(2, LinkCycleText);
             return nullptr;
         }
         return adoptChild(child);
@@ -115,11 +108,11 @@ GameNode* GameNode::luaAddChild(const LuaVar& value)
 void GameNode::luaBecomeChildOf(GameNode* newParent)
 {
     if (!newParent) {
-        report(2, "Missing 'parent'.");
+        LuaWrapperBase::reportHostError(2, "Missing 'parent'.");
         return;
     }
     if (isSelfOrAncestorOf(newParent)) {
-        report(2, LinkCycleText);
+        LuaWrapperBase::reportHostError(2, LinkCycleText);
         return;
     }
     becomeChildOf(this, newParent, false);
@@ -128,7 +121,7 @@ void GameNode::luaBecomeChildOf(GameNode* newParent)
 void GameNode::luaBringToFront()
 {
     if (!m_parent) {
-        report(1, "This node doesn't have a parent.");
+        LuaWrapperBase::reportHostError(1, "This node doesn't have a parent.");
         return;
     }
     linkAsLastChild(this, m_parent);
@@ -137,7 +130,7 @@ void GameNode::luaBringToFront()
 void GameNode::luaSendToBack()
 {
     if (!m_parent) {
-        report(1, "This node doesn't have a parent.");
+        LuaWrapperBase::reportHostError(1, "This node doesn't have a parent.");
         return;
     }
     insertAsFirstChild(this, m_parent);
@@ -146,19 +139,19 @@ void GameNode::luaSendToBack()
 bool GameNode::canMoveNextTo(GameNode* sibling) const
 {
     if (!sibling) {
-        report(2, "Missing 'sibling'.");
+        LuaWrapperBase::reportHostError(2, "Missing 'sibling'.");
         return false;
     }
     if (sibling == this) {
-        report(2, "A node cannot be moved relative to itself.");
+        LuaWrapperBase::reportHostError(2, "A node cannot be moved relative to itself.");
         return false;
     }
     if (!sibling->m_parent) {
-        report(2, "The sibling has no parent.");
+        LuaWrapperBase::reportHostError(2, "The sibling has no parent.");
         return false;
     }
     if (isSelfOrAncestorOf(sibling->m_parent)) {
-        report(2, LinkCycleText);
+        LuaWrapperBase::reportHostError(2, LinkCycleText);
         return false;
     }
     return true;
@@ -203,7 +196,7 @@ GameNode* GameNode::luaChild(const LuaVar& value)
         return findChild(value.toString(), true);
     const LuaVar name = value.isTable() ? value.getAt(1) : LuaVar();
     if (!name.isString()) {
-        report(2);
+        LuaWrapperBase::reportHostError(2);
         return nullptr;
     }
     const bool recursive = value.length() < 2 || value.getAt(2).toBool();
@@ -215,13 +208,13 @@ void GameNode::luaCancelAnimations(GameNode* self, const LuaVar& keyword)
     if (!hostHasAnimTree())
         return;
     if (!self) {
-        report(-100);
+        LuaWrapperBase::reportHostError(-100);
         return;
     }
     if (keyword.isString()) {
         const std::string word = keyword.toString().bytes();
         if (word != "all" && word != "tree" && word != "node") {
-            report(2, "Unrecognized keyword.");
+            LuaWrapperBase::reportHostError(2, "Unrecognized keyword.");
             return;
         }
     }
@@ -234,7 +227,7 @@ LuaVar GameNode::luaBeginAnimation(GameNode* self, const LuaVar& name)
     if (!hostHasAnimTree() || !sceneHost().beginAnimation)
         return LuaVar();
     if (!self) {
-        report(-100);
+        LuaWrapperBase::reportHostError(-100);
         return LuaVar();
     }
     utf8string sequence("Lua animation");
@@ -252,7 +245,7 @@ void GameNode::luaBeginSimultaneous(GameNode* self)
     if (!hostHasAnimTree())
         return;
     if (!self) {
-        report(-100);
+        LuaWrapperBase::reportHostError(-100);
         return;
     }
     if (sceneHost().beginSimultaneousAnimation)
@@ -264,7 +257,7 @@ void GameNode::luaEndSimultaneous(GameNode* self)
     if (!hostHasAnimTree())
         return;
     if (!self) {
-        report(-100);
+        LuaWrapperBase::reportHostError(-100);
         return;
     }
     if (sceneHost().endSimultaneousAnimation)
@@ -276,14 +269,14 @@ void GameNode::luaAddSequentialAnimation(GameNode* self, int index, const LuaVar
     if (!hostHasAnimTree())
         return;
     if (!step.isTable()) {
-        report(3, "Missing description table.");
+        LuaWrapperBase::reportHostError(3, "Missing description table.");
         return;
     }
     auto* node = dynamic_cast<GameNode*>(step.getFirstOf("client|sprite").toCppObject());
     if (!node)
         node = self;
     if (!node) {
-        report(-100, "Failed to provide self pointer or a 'target' field.");
+        LuaWrapperBase::reportHostError(-100, "Failed to provide self pointer or a 'target' field.");
         return;
     }
     if (sceneHost().addSequentialAnimation)
