@@ -2,7 +2,6 @@
 #include "input/iInputListener.h"
 
 #include "lua/LuaClass.h"
-#include "lua/LuaHost.h"
 #include "lua/LuaWrapper.h"
 
 #include <functional>
@@ -13,7 +12,7 @@ namespace {
 
 void reportMissingSelf()
 {
-    LuaWrapperBase::reportError(luaHost().luaState, -100, utf8string());
+    LuaWrapperBase::reportHostError(-100);
 }
 
 // A flag's getter: without a listener as self the call is reported and yields false.

@@ -112,7 +112,7 @@ template <typename T, typename R, typename... A, typename F> std::function<R(T*,
 {
     return [body](T* self, A... args) -> R {
         if (!self) {
-            LuaWrapperBase::reportError(luaHost().luaState, -100, utf8string());
+            LuaWrapperBase::reportHostError(-100);
             if constexpr (std::is_void_v<R>)
                 return;
             else

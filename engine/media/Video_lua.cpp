@@ -3,7 +3,6 @@
 #include "media/Video.h"
 
 #include "lua/LuaClass.h"
-#include "lua/LuaHost.h"
 #include "lua/LuaState.h"
 #include "lua/LuaWrapper.h"
 #include "media/SoundStream.h"

@@ -3,7 +3,6 @@
 #include "scene/Dialog.h"
 
 #include "lua/LuaClass.h"
-#include "lua/LuaHost.h"
 #include "lua/LuaWrapper.h"
 
 #include <functional>

@@ -3,7 +3,6 @@
 #include "scene/GameNode.h"
 
 #include "lua/LuaClass.h"
-#include "lua/LuaHost.h"
 #include "lua/LuaState.h"
 #include "lua/LuaValueTypes.h"
 #include "lua/LuaWrapper.h"

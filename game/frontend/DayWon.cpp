@@ -207,7 +207,7 @@ void DayWon::showResult()
     if (!m_endLevelInfo)
         return;
     const EndLevelInfo& info = *m_endLevelInfo;
-    CuvPlayer* player = dynamic_cast<CuvPlayer*>(Player::getCurrent());
+    CuvPlayer* player = currentPlayer();
     const bool failed = info.score < info.targetScore;
     if (m_targetReachedBadge)
         m_targetReachedBadge->setVisible(false);

@@ -28,14 +28,6 @@ namespace {
 
 using Ovra::SmartPtr;
 
-// The archives of the test's folder and a resource manager of its own.
-class ArtHost : public Ovra::ScopedResourceHost
-{
-public:
-    Ovra::ResourceManager* getCurrentResourceManager() const override { return resources; }
-    Ovra::ResourceManager* resources = nullptr;
-};
-
 constexpr uint32_t kLeft = 0xFFFF0000u;
 constexpr uint32_t kMiddle = 0xFF00FF00u;
 constexpr uint32_t kRight = 0xFF0000FFu;
@@ -58,7 +50,7 @@ protected:
         Testing::TrayFixture::SetUp();
         ASSERT_EQ(m_renderer->init(), 0);
         Ovra::sceneHost().renderer = [this] { return m_renderer.get(); };
-        m_host = std::make_unique<ArtHost>();
+        m_host = std::make_unique<Testing::ArtHost>();
         m_host->addArchive("test", m_folder.path(), false);
         m_resources = std::make_unique<Ovra::ResourceManager>(m_state.get());
         m_host->resources = m_resources.get();
@@ -147,7 +139,7 @@ protected:
     }
 
     Ovra::testing::TempFolder m_folder;
-    std::unique_ptr<ArtHost> m_host;
+    std::unique_ptr<Testing::ArtHost> m_host;
     std::unique_ptr<Ovra::ResourceManager> m_resources;
     std::shared_ptr<Ovra::RecordingRenderer> m_renderer = std::make_shared<Ovra::RecordingRenderer>();
     SmartPtr<Ovra::Sprite> icons;

@@ -94,7 +94,7 @@ void CalendarScene::showGameCompleted()
 {
     if (m_CalendarSeenBefore)
         return;
-    const CuvPlayer* player = dynamic_cast<CuvPlayer*>(Player::getCurrent());
+    const CuvPlayer* player = currentPlayer();
     if (!player || !(player->unlockedRoom > 1 || (player->unlockedRoom == 1 && player->unlockedShift > 4)))
         return;
     Ovra::Dialog* dialog = createDialog("gamecompleted");

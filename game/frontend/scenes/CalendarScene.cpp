@@ -5,6 +5,7 @@
 #include "app/Application.h"
 #include "app/DataManager.h"
 #include "core/DebugLog.h"
+#include "core/Formatting.h"
 #include "frontend/CuvApp.h"
 #include "frontend/FrontLookups.h"
 #include "frontend/dialogs/DialogYesNo.h"
@@ -39,17 +40,6 @@ namespace {
 
 const char* const QuestionName = "NEW_PLAYER";
 const char* const CalendarMusic = "MUSIC_CUVOLA:music";
-
-Ovra::utf8string number(int value)
-{
-    return Ovra::utf8string(std::to_string(value));
-}
-
-std::shared_ptr<Ovra::Image> imageNamed(const Ovra::utf8string& reference)
-{
-    Ovra::ResourceManager* resources = Ovra::currentResourceManager();
-    return resources ? resources->getImage(reference) : nullptr;
-}
 
 // A node of the blueprint as a sprite; null (with one log line) when it cannot be made.
 Ovra::SmartPtr<Ovra::Sprite> spriteFromBlueprint(const char* blueprint)
@@ -146,9 +136,9 @@ Ovra::SmartPtr<Ovra::Sprite> CalendarScene::makeSheet(const CuvPlayer& player, i
         return sheet;
     sheet->setName(sheetName(episode));
     sheet->setX(x);
-    sheet->setImage(imageNamed("ep" + number(episode) + ":calendar_scene"));
+    sheet->setImage(image("ep" + Ovra::intToString(episode) + ":calendar_scene"));
     if (Ovra::Sprite* picture = descendant<Ovra::Sprite>(sheet.get(), "image"))
-        picture->setImage(imageNamed("episode_" + number(episode) + ":calendar_scene"));
+        picture->setImage(image("episode_" + Ovra::intToString(episode) + ":calendar_scene"));
 
     float y = 411.0f;
     for (int place = 1; place <= DaysPerEpisode; ++place, y += 72.0f) {
@@ -165,7 +155,7 @@ Ovra::SmartPtr<Ovra::Sprite> CalendarScene::makeSheet(const CuvPlayer& player, i
         }
         play->setCommand("day");
         play->setTag(day);
-        play->setImage(imageNamed("play_day" + number(place) + ":calendar_scene"));
+        play->setImage(image("play_day" + Ovra::intToString(place) + ":calendar_scene"));
         if (!isDayUnlocked(player, day))
             play->setEnabled(false);
         if (isDayUnlocked(player, day) && !isDayCompleted(player, day)) {
@@ -271,7 +261,7 @@ void CalendarScene::askPlayedBefore(CuvPlayer& player)
     scene->openDialog(Ovra::SmartPtr<Ovra::Dialog>(question.get()));
 
     const Ovra::SmartPtr<Ovra::Sprite> pot(
-        new Ovra::Sprite(std::floor(question->getWidth() * 0.5f), 112.0f, imageNamed("pot:gamescene")));
+        new Ovra::Sprite(std::floor(question->getWidth() * 0.5f), 112.0f, image("pot:gamescene")));
     pot->setAnchorAlignment(7);
     question->addChild(Ovra::SmartPtr<Ovra::GameNode>(pot.get()));
     for (const char* part : {"HEADER", "MESSAGE"})

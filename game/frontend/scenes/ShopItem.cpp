@@ -221,7 +221,7 @@ void ShopItem::refresh()
                     m_giftOpeningSeen = true;
                     m_gift->setVisible(true);
                     playGiftOpening();
-                    if (CuvPlayer* current = dynamic_cast<CuvPlayer*>(Player::getCurrent()))
+                    if (CuvPlayer* current = currentPlayer())
                         current->hasSeenShopUnlockAnimation = true;
                 } else {
                     m_gift->setObsolete(true);

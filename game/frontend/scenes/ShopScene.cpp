@@ -5,6 +5,7 @@
 #include "app/Application.h"
 #include "app/DataManager.h"
 #include "core/DebugLog.h"
+#include "core/Formatting.h"
 #include "frontend/Checkbook.h"
 #include "frontend/ClickHandler.h"
 #include "frontend/FrontLookups.h"
@@ -28,11 +29,6 @@ using Ovra::utf8string;
 namespace {
 
 constexpr int ItemCount = 6;
-
-utf8string decimal(int n)
-{
-    return utf8string(std::to_string(n));
-}
 
 LuaVar field(const LuaVar& table, const char* key)
 {
@@ -85,7 +81,7 @@ void ShopScene::onInitialize()
         return;
     m_giftOpeningSeen = player->hasSeenShopUnlockAnimation;
     m_room = player->getCurrentRoom();
-    const utf8string room = decimal(m_room);
+    const utf8string room = Ovra::intToString(m_room);
     setImage(image("room" + room + "_background:shop_scene"));
     if (Ovra::Sprite* header = dynamic_cast<Ovra::Sprite*>(findChild("header", true)))
         header->setImage(image("room" + room + "_header:shop_scene"));
@@ -124,7 +120,7 @@ void ShopScene::onInitialize()
         const LuaVar group = field(desc, "upgradeGroup");
         if (group.isString())
             item->setUpgradeGroup(group.toString());
-        const utf8string key = "SHOP_ROOM" + room + "_ITEM" + decimal(k) + "_";
+        const utf8string key = "SHOP_ROOM" + room + "_ITEM" + Ovra::intToString(k) + "_";
         item->setTexts(data->getText(key + "Title"), data->hasText(key + "Description")
                                                          ? data->getText(key + "Description")
                                                          : utf8string());
