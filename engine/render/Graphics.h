@@ -143,6 +143,9 @@ private:
     // With the local-to-target matrix already known.
     void prepareQuad(bool trimFrames, const Matrix3x3& m, bool transformed);
     void drawImage();
+    // The rest of drawImage, for sprites that do more than move or need clipping: kept out of
+    // line so that the moved sprite's path stays small.
+    [[gnu::noinline]] void drawShapedImage(const Color& color, const ImageFrame& frame);
     // Part of drawImage, inlined there (one call per sprite).
     [[gnu::always_inline]] inline bool drawMovedImage(const Color& color, const ImageFrame& frame, float dx,
                                                       float dy);
@@ -158,12 +161,12 @@ private:
         uint16_t* indices = nullptr;
         int firstVertex = 0;
     };
-    // Room for one quad, joined to the last entry when it can be; false when there is none.
+    // Room for one quad, joined to the last entry when it can be; no entry when there is none.
     // Inlined into the drawing code of GraphicsDrawing.cpp, where it is defined: it runs per quad.
-    [[gnu::always_inline]] inline bool quadEntry(const std::shared_ptr<ImageData>& texture,
-                                                 bool alphaBlending, QuadRoom& room);
+    [[gnu::always_inline]] inline QuadRoom quadEntry(const std::shared_ptr<ImageData>& texture,
+                                                     bool alphaBlending);
     // The same in a new entry, or after a flush.
-    bool newQuadEntry(const std::shared_ptr<ImageData>& texture, bool alphaBlending, QuadRoom& room);
+    QuadRoom newQuadEntry(const std::shared_ptr<ImageData>& texture, bool alphaBlending);
     void writeQuadIndices(const QuadRoom& room);
     void emitFans(const QuadFans& clipped, const std::shared_ptr<ImageData>& texture, bool alphaBlending);
     void emitClipped(int clip, uint32_t mask, const std::shared_ptr<ImageData>& texture, bool alphaBlending);

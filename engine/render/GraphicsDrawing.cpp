@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstring>
+#include <optional>
 
 namespace Ovra {
 
@@ -21,6 +22,46 @@ constexpr uint32_t kColorMask = Vertex::MaskColor;
 bool positiveSize(const RectF& r)
 {
     return r.width > 0.0f && r.height > 0.0f;
+}
+
+// Two floats worked side by side; loads and stores go through memcpy, as the pairs in
+// vertices are only float-aligned.
+using Pair = float __attribute__((vector_size(8)));
+
+Pair loadPair(const float* at)
+{
+    Pair p;
+    std::memcpy(&p, at, sizeof(p));
+    return p;
+}
+
+void storePair(float* at, Pair p)
+{
+    std::memcpy(at, &p, sizeof(p));
+}
+
+using PairMask = int __attribute__((vector_size(8)));
+
+// Both lanes of a comparison hold.
+bool both(PairMask m)
+{
+    return (m[0] & m[1]) != 0;
+}
+
+// RectF's containsRect and intersects for a rectangle at `at` of a positive `size`, which
+// spares their checks of it on every sprite; the same arithmetic otherwise, x and y side by side.
+bool holdsSized(const RectF& outer, Pair at, Pair size)
+{
+    const Pair outerSize = loadPair(&outer.width);
+    const Pair d = at - loadPair(&outer.x);
+    return both((outerSize > 0.0f) & (d >= 0.0f) & (outerSize >= size + d));
+}
+
+bool overlapsSized(const RectF& area, Pair at, Pair size)
+{
+    const Pair areaSize = loadPair(&area.width);
+    const Pair d = at - loadPair(&area.x);
+    return both((areaSize > 0.0f) & (size + d > 0.0f) & (d < areaSize));
 }
 
 BatchVertex toBatch(const Vertex& v)
@@ -169,7 +210,7 @@ void Graphics::extendEntry(GraphicsEntry& entry, int vertexCursor, int indexCurs
 
 // Quads in the states of the entry before, and right behind it in the batch, join it instead
 // of taking an entry of their own: the case of nearly every quad, so kept small for inlining.
-bool Graphics::quadEntry(const std::shared_ptr<ImageData>& texture, bool alphaBlending, QuadRoom& room)
+Graphics::QuadRoom Graphics::quadEntry(const std::shared_ptr<ImageData>& texture, bool alphaBlending)
 {
     if (GraphicsEntry* last = extendableEntry(texture, alphaBlending)) {
         VertexBuffer* vb = last->vertexBuffer;
@@ -184,19 +225,18 @@ bool Graphics::quadEntry(const std::shared_ptr<ImageData>& texture, bool alphaBl
             uint16_t* indices = ib->indices();
             if (vertices && indices) {
                 extendEntry(*last, vertexCursor, indexCursor);
-                room = QuadRoom{last, vertices + vertexCursor, indices + indexCursor, vertexCursor};
-                return true;
+                return QuadRoom{last, vertices + vertexCursor, indices + indexCursor, vertexCursor};
             }
         }
     }
-    return newQuadEntry(texture, alphaBlending, room);
+    return newQuadEntry(texture, alphaBlending);
 }
 
-bool Graphics::newQuadEntry(const std::shared_ptr<ImageData>& texture, bool alphaBlending, QuadRoom& room)
+Graphics::QuadRoom Graphics::newQuadEntry(const std::shared_ptr<ImageData>& texture, bool alphaBlending)
 {
     // A full batch is flushed here, before the last entry is looked at again.
     if (!reserve(4, 6))
-        return false;
+        return {};
     GraphicsEntry* entry = extendableEntry(texture, alphaBlending);
     int firstVertex = 0;
     int firstIndex = 0;
@@ -207,14 +247,13 @@ bool Graphics::newQuadEntry(const std::shared_ptr<ImageData>& texture, bool alph
     } else {
         entry = allocateEntry(4, 6);
         if (!entry || !entry->vertexBuffer || !entry->indexBuffer)
-            return false;
+            return {};
         fillEntry(*entry, DrawEntry::KindTriangles, DrawEntry::PrimitiveList, texture, alphaBlending);
         firstVertex = entry->firstVertex;
         firstIndex = entry->firstIndex;
     }
-    room = QuadRoom{entry, entry->vertexBuffer->vertices() + firstVertex,
+    return QuadRoom{entry, entry->vertexBuffer->vertices() + firstVertex,
                     entry->indexBuffer->indices() + firstIndex, firstVertex};
-    return true;
 }
 
 void Graphics::draw()
@@ -277,19 +316,22 @@ bool Graphics::drawMovedImage(const Color& color, const ImageFrame& frame, float
     const Quad& source = *m_quad;
     if (!source.isAxisAligned() || !hasUnitTile() || frame.isTrimmed())
         return false;
+    // The moved bounds; drawImage has seen that their size is positive.
+    const Pair move{dx, dy};
     const RectF& sourceBounds = source.getBoundingRect();
-    const RectF bounds{sourceBounds.x + dx, sourceBounds.y + dy, sourceBounds.width, sourceBounds.height};
+    const Pair at = loadPair(&sourceBounds.x) + move;
+    const Pair size = loadPair(&sourceBounds.width);
     if (!hasFlag(IgnoreClip)) {
         const RectF* clip = getClip()->shape();
-        if (!clip || !clip->containsRect(bounds))
+        if (!clip || !holdsSized(*clip, at, size))
             return false;
     }
-    if (!m_viewport.intersects(bounds))
+    if (!overlapsSized(m_viewport, at, size))
         return true;
 
     const std::shared_ptr<ImageData>& data = frame.getData();
-    QuadRoom room;
-    if (!quadEntry(data, imageAlphaBlending(color, data.get()), room))
+    const QuadRoom room = quadEntry(data, imageAlphaBlending(color, data.get()));
+    if (!room.entry)
         return true;
     // Each vertex is written once and never read back: the batch may be driver memory that
     // is slow to read.
@@ -298,23 +340,20 @@ bool Graphics::drawMovedImage(const Color& color, const ImageFrame& frame, float
     const bool white = isWhite(color);
     BatchVertex* out = room.vertices;
     if (white && !flipH && !flipV) {
-        // The usual sprite: the general loops below with their per-vertex choices made once.
-        if (frame.coversFullTexture()) {
+        // The usual sprite: the general loops below with their per-vertex choices made once,
+        // and each coordinate pair worked as one (the same sums and products, in half the
+        // instructions).
+        const bool full = frame.coversFullTexture();
+        const Pair origin = full ? Pair{0.0f, 0.0f} : Pair{frame.getU(), frame.getV()};
+        const Pair scale = full ? Pair{1.0f, 1.0f} : Pair{frame.getUSize(), frame.getVSize()};
 #pragma GCC unroll 4
-            for (int i = 0; i < 4; ++i) {
-                const Vertex& v = source.corner(i);
-                out[i] = BatchVertex{v.x + dx, v.y + dy, 0.0f, v.color.packed, v.u, v.v};
-            }
-        } else {
-            const float fx = frame.getU();
-            const float fy = frame.getV();
-            const float fw = frame.getUSize();
-            const float fh = frame.getVSize();
-#pragma GCC unroll 4
-            for (int i = 0; i < 4; ++i) {
-                const Vertex& v = source.corner(i);
-                out[i] = BatchVertex{v.x + dx, v.y + dy, 0.0f, v.color.packed, fx + fw * v.u, fy + fh * v.v};
-            }
+        for (int i = 0; i < 4; ++i) {
+            const Vertex& v = source.corner(i);
+            BatchVertex& o = out[i];
+            storePair(&o.x, loadPair(&v.x) + move);
+            o.z = 0.0f;
+            o.color = v.color.packed;
+            storePair(&o.u, full ? loadPair(&v.u) : origin + scale * loadPair(&v.u));
         }
     } else if (!flipH && !flipV && frame.coversFullTexture()) {
         for (int i = 0; i < 4; ++i) {
@@ -345,12 +384,10 @@ bool Graphics::drawMovedImage(const Color& color, const ImageFrame& frame, float
 void Graphics::drawImage()
 {
     // With no colour pushed the own colour is the effective one: read in place, not copied.
-    Color mixed;
+    std::optional<Color> mixed;
     const Color* effective = &getColor();
-    if (!m_colorStack.empty()) {
-        mixed = getEffectiveColor();
-        effective = &mixed;
-    }
+    if (!m_colorStack.empty())
+        effective = &mixed.emplace(getEffectiveColor());
     const Color& color = *effective;
     if (color.a == 0.0f)
         return;
@@ -361,6 +398,11 @@ void Graphics::drawImage()
     float dy = 0.0f;
     if (localMove(dx, dy) && drawMovedImage(color, *frame, dx, dy))
         return;
+    drawShapedImage(color, *frame);
+}
+
+void Graphics::drawShapedImage(const Color& color, const ImageFrame& frame)
+{
     Matrix3x3 m;
     const bool transformed = localTransform(m);
     prepareQuad(true, m, transformed);
@@ -371,8 +413,8 @@ void Graphics::drawImage()
         return;
 
     // Texture wrapping (mirrored by the renderer) only reaches frames that fill their texture.
-    const bool full = frame->coversFullTexture();
-    const RectF frameRect{frame->getU(), frame->getV(), frame->getUSize(), frame->getVSize()};
+    const bool full = frame.coversFullTexture();
+    const RectF frameRect{frame.getU(), frame.getV(), frame.getUSize(), frame.getVSize()};
     const RectF& tile = getTileRect();
     const bool flipH = isFlippedHorizontal();
     const bool flipV = isFlippedVertical();
@@ -389,7 +431,7 @@ void Graphics::drawImage()
     }
 
     m_workQuad.modulateColor(color);
-    const std::shared_ptr<ImageData>& data = frame->getData();
+    const std::shared_ptr<ImageData>& data = frame.getData();
     emitClipped(clip, kImageMask, data, imageAlphaBlending(color, data.get()));
 }
 
@@ -495,8 +537,8 @@ void Graphics::emitQuad(const Quad& quad, const std::shared_ptr<ImageData>& text
 {
     if (!positiveSize(quad.getBoundingRect()))
         return;
-    QuadRoom room;
-    if (!quadEntry(texture, alphaBlending, room))
+    const QuadRoom room = quadEntry(texture, alphaBlending);
+    if (!room.entry)
         return;
     for (int i = 0; i < 4; ++i)
         room.vertices[i] = toBatch(quad.corner(i));

@@ -208,7 +208,11 @@ void GraphicsSettings::updateMatrix()
         m_v.shapeBuilt = false;
         cacheMove(0.0f, 0.0f);
     } else if (m_v.plainShape) {
-        m_v.localToParent = Matrix3x3::Identity;
+        // Built once as the identity; a move after that writes the translation alone.
+        if (!m_v.shapeBuilt) {
+            m_v.localToParent = Matrix3x3::Identity;
+            m_v.shapeBuilt = true;
+        }
         m_v.localToParent.m2 = x;
         m_v.localToParent.m5 = y;
         cacheMove(x, y);

@@ -516,6 +516,54 @@ TEST_F(GraphicsTest, TileRectanglesAndFlipsMapTextureCoordinates)
     EXPECT_FLOAT_EQ(v[11].v, 0.0f);
 }
 
+// A sprite that only moves has its vertices written straight from its quad: each corner
+// moved and, for a frame within a larger texture, its coordinates mapped into the frame. A
+// colour other than white takes the general loop, which must agree on all but the colour.
+TEST_F(GraphicsTest, MovedSpritesWriteEveryCornerOfTheirFrame)
+{
+    struct Case
+    {
+        const char* name;
+        RectI frameRect; // within a 64 x 64 texture
+        float u0, v0, u1, v1;
+    };
+    const Case cases[] = {
+        {"whole texture", {0, 0, 64, 64}, 0.0f, 0.0f, 1.0f, 1.0f},
+        {"atlas frame", {16, 8, 16, 16}, 0.25f, 0.125f, 0.5f, 0.375f},
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(g->beginFrame());
+        Drawable s;
+        s.setImageFrame(frame(64, 64, true, c.frameRect));
+        s.x = 100.25f;
+        s.y = 50.5f;
+        s.setMatrixDirty();
+        drawQuad(s, 10, 12);
+        s.setColor(Color(1.0f, 0.5f, 1.0f, 1.0f)); // half red
+        drawQuad(s, 10, 12);
+        g->endFrame();
+        const BatchVertex* v = vertices();
+        const float xs[] = {100.25f, 110.25f, 110.25f, 100.25f};
+        const float ys[] = {50.5f, 50.5f, 62.5f, 62.5f};
+        const float us[] = {c.u0, c.u1, c.u1, c.u0};
+        const float vs[] = {c.v0, c.v0, c.v1, c.v1};
+        for (int i = 0; i < 4; ++i) {
+            EXPECT_EQ(v[i].x, xs[i]) << c.name << " corner " << i;
+            EXPECT_EQ(v[i].y, ys[i]) << c.name << " corner " << i;
+            EXPECT_EQ(v[i].z, 0.0f) << c.name << " corner " << i;
+            EXPECT_EQ(v[i].u, us[i]) << c.name << " corner " << i;
+            EXPECT_EQ(v[i].v, vs[i]) << c.name << " corner " << i;
+            EXPECT_EQ(v[i].color, 0xFFFFFFFFu) << c.name << " corner " << i;
+            const BatchVertex& tinted = v[4 + i];
+            EXPECT_EQ(tinted.x, v[i].x) << c.name << " corner " << i;
+            EXPECT_EQ(tinted.y, v[i].y) << c.name << " corner " << i;
+            EXPECT_EQ(tinted.u, v[i].u) << c.name << " corner " << i;
+            EXPECT_EQ(tinted.v, v[i].v) << c.name << " corner " << i;
+            EXPECT_EQ(tinted.color, 0xFF80FFFFu) << c.name << " corner " << i;
+        }
+    }
+}
+
 TEST_F(GraphicsTest, AlphaBlendingFollowsTheBlendModeAndTheData)
 {
     struct Case
