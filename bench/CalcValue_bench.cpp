@@ -97,6 +97,9 @@ struct World
     {
         luaL_unref(loops.state()->interpreter(), LUA_REGISTRYINDEX, twin);
         sprite = nullptr;
+        // A new level makes itself the current one: that reference goes too, before the
+        // Lua state its objects live in.
+        Cuv::currentLevel = nullptr;
         level = nullptr;
     }
 
