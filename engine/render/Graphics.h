@@ -143,9 +143,6 @@ private:
     // With the local-to-target matrix already known.
     void prepareQuad(bool trimFrames, const Matrix3x3& m, bool transformed);
     void drawImage();
-    // The rest of drawImage, for sprites that do more than move or need clipping: kept out of
-    // line so that the moved sprite's path stays small.
-    [[gnu::noinline]] void drawShapedImage(const Color& color, const ImageFrame& frame);
     // Part of drawImage, inlined there (one call per sprite).
     [[gnu::always_inline]] inline bool drawMovedImage(const Color& color, const ImageFrame& frame, float dx,
                                                       float dy);

@@ -258,19 +258,14 @@ Graphics::QuadRoom Graphics::newQuadEntry(const std::shared_ptr<ImageData>& text
 
 void Graphics::draw()
 {
-    switch (getDrawStyle()) {
-    case DrawImage:
+    // Images first: nearly every draw is one.
+    const int style = getDrawStyle();
+    if (style == DrawImage)
         drawImage();
-        break;
-    case DrawColor:
+    else if (style == DrawColor)
         drawColor();
-        break;
-    case DrawLines:
+    else if (style == DrawLines)
         drawLines();
-        break;
-    default:
-        break;
-    }
 }
 
 bool Graphics::imageAlphaBlending(const Color& color, const ImageData* data) const
@@ -398,11 +393,6 @@ void Graphics::drawImage()
     float dy = 0.0f;
     if (localMove(dx, dy) && drawMovedImage(color, *frame, dx, dy))
         return;
-    drawShapedImage(color, *frame);
-}
-
-void Graphics::drawShapedImage(const Color& color, const ImageFrame& frame)
-{
     Matrix3x3 m;
     const bool transformed = localTransform(m);
     prepareQuad(true, m, transformed);
@@ -413,8 +403,8 @@ void Graphics::drawShapedImage(const Color& color, const ImageFrame& frame)
         return;
 
     // Texture wrapping (mirrored by the renderer) only reaches frames that fill their texture.
-    const bool full = frame.coversFullTexture();
-    const RectF frameRect{frame.getU(), frame.getV(), frame.getUSize(), frame.getVSize()};
+    const bool full = frame->coversFullTexture();
+    const RectF frameRect{frame->getU(), frame->getV(), frame->getUSize(), frame->getVSize()};
     const RectF& tile = getTileRect();
     const bool flipH = isFlippedHorizontal();
     const bool flipV = isFlippedVertical();
@@ -431,7 +421,7 @@ void Graphics::drawShapedImage(const Color& color, const ImageFrame& frame)
     }
 
     m_workQuad.modulateColor(color);
-    const std::shared_ptr<ImageData>& data = frame.getData();
+    const std::shared_ptr<ImageData>& data = frame->getData();
     emitClipped(clip, kImageMask, data, imageAlphaBlending(color, data.get()));
 }
 
