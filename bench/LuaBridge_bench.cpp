@@ -3,7 +3,10 @@
 // same work, and the method call also against a plain Lua 5.1 method call through a table
 // __index (the floor on this interpreter). Each loop runs in Lua, 1000 accesses per call, the
 // twins alternating; x_plain and x_lua are the bound form's time over its twin's, printed
-// beside their goals (x_plain_goal, x_lua_goal).
+// beside their goals (x_plain_goal, x_lua_goal). methodCallFloor times the least any native
+// method can cost on this interpreter while properties need a function __index (which alone
+// is handed the instance): a C __index doing one raw read and a C method that only adds, over
+// the plain Lua method; its ratio is the lowest x_lua a binding can reach.
 #include "LuaLoops.h"
 #include "core/RefCountable.h"
 #include "core/SmartPtr.h"
@@ -68,6 +71,34 @@ int plainSetX(lua_State* L)
     return 0;
 }
 
+int bareAdd(lua_State* L)
+{
+    lua_pushnumber(L, lua_tonumber(L, 2) + lua_tonumber(L, 3));
+    return 1;
+}
+
+// (table, key): the key's entry in the method table, the first upvalue.
+int bareIndex(lua_State* L)
+{
+    lua_pushvalue(L, 2);
+    lua_rawget(L, lua_upvalueindex(1));
+    return 1;
+}
+
+// The global floorObj: an empty table whose metatable's __index is bareIndex over {add = bareAdd}.
+void defineFloorObject(lua_State* L)
+{
+    lua_newtable(L);
+    lua_newtable(L);
+    lua_newtable(L);
+    lua_pushcfunction(L, bareAdd);
+    lua_setfield(L, -2, "add");
+    lua_pushcclosure(L, bareIndex, 1);
+    lua_setfield(L, -2, "__index");
+    lua_setmetatable(L, -2);
+    lua_setglobal(L, "floorObj");
+}
+
 struct World
 {
     World()
@@ -82,6 +113,7 @@ struct World
         lua_register(L, "plainGetX", plainGetX);
         lua_register(L, "plainSetX", plainSetX);
         loops.defineLuaObject();
+        defineFloorObject(L);
     }
     ~World()
     {
@@ -105,6 +137,12 @@ void methodCall(benchmark::State& s)
     world().loops.compare(s, {"s = s + plainAdd(o, i, 2)", 1.5, "s = s + lo:add(i, 2)", 1.4},
                           "s = s + o:add(i, 2)");
 }
+void methodCallFloor(benchmark::State& s)
+{
+    // The Lua method is the "plain" twin here.
+    world().loops.compare(s, "s = s + lo:add(i, 2)", "s = s + fo:add(i, 2)");
+    s.SetLabel("x_plain here: the floor of x_lua");
+}
 void propertyRead(benchmark::State& s)
 {
     world().loops.compare(s, {"s = s + plainGetX(o)", 2}, "s = s + o.x");
@@ -117,5 +155,6 @@ void propertyWrite(benchmark::State& s)
 } // namespace
 
 BENCHMARK(methodCall);
+BENCHMARK(methodCallFloor);
 BENCHMARK(propertyRead);
 BENCHMARK(propertyWrite);

@@ -98,13 +98,13 @@ public:
 
 private:
     // The loop as a function in the registry; answers its reference. o is the global obj, lo
-    // the global lobj.
+    // the global lobj, fo the global floorObj (each nil where a benchmark has none).
     int compile(const char* body)
     {
         lua_State* L = m_state->interpreter();
         const std::string code =
-            std::string("return function() local o, lo = obj, lobj local s = 0 for i = 1, 1000 do ") + body +
-            " end return s end";
+            std::string("return function() local o, lo, fo = obj, lobj, floorObj local s = 0 for i = 1, 1000 do ") +
+            body + " end return s end";
         luaL_dostring(L, code.c_str());
         return luaL_ref(L, LUA_REGISTRYINDEX);
     }
