@@ -6,7 +6,10 @@
 // beside their goals (x_plain_goal, x_lua_goal). methodCallFloor times the least any native
 // method can cost on this interpreter while properties need a function __index (which alone
 // is handed the instance): a C __index doing one raw read and a C method that only adds, over
-// the plain Lua method; its ratio is the lowest x_lua a binding can reach.
+// the plain Lua method; its ratio is the lowest x_lua a binding can reach. methodCallInstructions
+// counts the instructions of the three method calls (loop included) exactly, where times vary
+// with the machine's load.
+#include "InstructionCount.h"
 #include "LuaLoops.h"
 #include "core/RefCountable.h"
 #include "core/SmartPtr.h"
@@ -152,9 +155,64 @@ void propertyWrite(benchmark::State& s)
     world().loops.compare(s, {"plainSetX(o, i)", 2}, "o.x = i");
 }
 
+// The method calls counted by methodCallInstructions: 10 loops of 1000 calls each.
+constexpr int CountedLoops = 10;
+const struct
+{
+    const char* name;
+    const char* body;
+} CountedCalls[] = {
+    {"bound-method", "s = s + o:add(i, 2)"},
+    {"lua-method", "s = s + lo:add(i, 2)"},
+    {"floor-method", "s = s + fo:add(i, 2)"},
+};
+
+void addCountedCalls()
+{
+    for (const auto& call : CountedCalls) {
+        Bench::addCountedWork(call.name, [body = call.body]() -> std::function<void()> {
+            Bench::LuaLoops& loops = world().loops;
+            const int loop = loops.compile(body);
+            loops.run(loop); // the first run meets every table for the first time
+            return [&loops, loop] {
+                for (int i = 0; i < CountedLoops; ++i)
+                    loops.run(loop);
+            };
+        });
+    }
+}
+
+void methodCallInstructions(benchmark::State& s)
+{
+    double perCall[3] = {};
+    for (int i = 0; i < 3; ++i) {
+        const Bench::InstructionCount count = Bench::countInstructions(CountedCalls[i].name);
+        if (count.instructions < 0.0) {
+            s.SkipWithError("no instruction counter (perf events refused and no valgrind)");
+            return;
+        }
+        perCall[i] = count.instructions / (CountedLoops * 1000.0);
+    }
+    for (auto _ : s) {
+    }
+    s.counters["instr_bound"] = perCall[0];
+    s.counters["instr_lua"] = perCall[1];
+    s.counters["instr_floor"] = perCall[2];
+    s.counters["x_lua"] = perCall[0] / perCall[1];
+    s.counters["x_lua_goal"] = 1.4;
+    s.counters["x_lua_floor"] = perCall[2] / perCall[1];
+}
+
 } // namespace
 
 BENCHMARK(methodCall);
 BENCHMARK(methodCallFloor);
 BENCHMARK(propertyRead);
 BENCHMARK(propertyWrite);
+BENCHMARK(methodCallInstructions)->Iterations(1);
+
+int main(int argc, char** argv)
+{
+    addCountedCalls();
+    return Ovra::Bench::countedBenchmarkMain(argc, argv);
+}

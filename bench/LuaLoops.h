@@ -96,7 +96,6 @@ public:
                                               "lobj = setmetatable({base = 1, x = 0}, LuaCounter)");
     }
 
-private:
     // The loop as a function in the registry; answers its reference. o is the global obj, lo
     // the global lobj, fo the global floorObj (each nil where a benchmark has none).
     int compile(const char* body)
@@ -108,15 +107,22 @@ private:
         luaL_dostring(L, code.c_str());
         return luaL_ref(L, LUA_REGISTRYINDEX);
     }
-    // One call of a loop, in nanoseconds.
-    double timeOf(int loop)
+    // One call of a compiled loop: 1000 accesses.
+    void run(int loop)
     {
         lua_State* L = m_state->interpreter();
-        const auto start = std::chrono::steady_clock::now();
         lua_rawgeti(L, LUA_REGISTRYINDEX, loop);
         lua_call(L, 0, 1);
         benchmark::DoNotOptimize(lua_tonumber(L, -1));
         lua_pop(L, 1);
+    }
+
+private:
+    // One call of a loop, in nanoseconds.
+    double timeOf(int loop)
+    {
+        const auto start = std::chrono::steady_clock::now();
+        run(loop);
         return std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count();
     }
 
