@@ -198,18 +198,19 @@ int pushAccessor(lua_State* L, int holders, int own)
 // read from the top, so a direct call with surplus arguments cannot confuse it.
 int index(lua_State* L)
 {
-    const int top = lua_gettop(L);
     if (const int getter = pushAccessor(L, upvalue(GetterHoldersValue), upvalue(GettersValue))) {
-        lua_pushvalue(L, 1);
-        // A bound getter runs without a second Lua call; its result, if any, is on top.
-        const int results = LuaWrapperBase::callDirect(L, getter, getter + 1);
+        // A bound getter runs without a second Lua call, on self where it lies; its result,
+        // if any, is on top.
+        const int self[] = {1};
+        const int results = LuaWrapperBase::callDirect(L, getter, self, 1);
         if (results != LuaWrapperBase::NotDirect)
             return results;
+        lua_pushvalue(L, 1);
         lua_call(L, 1, 1);
         return 1;
     }
-    lua_settop(L, top);
-    // Most methods are the class's own: one raw read, the chain only when that misses.
+    // Most methods are the class's own: one raw read, the chain only when that misses. What
+    // the property lookup left stays below: only the top value is answered.
     lua_pushvalue(L, 2);
     lua_rawget(L, upvalue(ClassValue));
     if (!lua_isnil(L, -1))
@@ -222,12 +223,16 @@ int index(lua_State* L)
 // (self, key, value): the setter for a property, else a raw store in the instance.
 int newIndex(lua_State* L)
 {
-    lua_settop(L, 3);
+    if (lua_gettop(L) != 3)
+        lua_settop(L, 3);
     if (const int setter = pushAccessor(L, upvalue(SetterHoldersValue), upvalue(SettersValue))) {
-        lua_pushvalue(L, 1);
-        lua_pushvalue(L, 3);
-        if (LuaWrapperBase::callDirect(L, setter, setter + 1) == LuaWrapperBase::NotDirect)
+        // A bound setter runs on self and the value where they lie.
+        const int selfAndValue[] = {1, 3};
+        if (LuaWrapperBase::callDirect(L, setter, selfAndValue, 2) == LuaWrapperBase::NotDirect) {
+            lua_pushvalue(L, 1);
+            lua_pushvalue(L, 3);
             lua_call(L, 2, 0);
+        }
         return 0;
     }
     luaL_checktype(L, 1, LUA_TTABLE);

@@ -254,6 +254,19 @@ TEST_F(ClassAccessTest, ObjectsOfDerivedClassesCastRightWhicheverCameBefore)
     run("offset = nil base = nil");
 }
 
+// Called as plain functions, the lookups read self, the key and the value where they lie,
+// whatever else follows or is missing.
+TEST_F(ClassAccessTest, LookupsCalledDirectlyReadTheirOwnArguments)
+{
+    m_node->x = 5;
+    EXPECT_EQ(text("getmetatable(node).__index(node, 'x', 'surplus', 9)"), "5");
+    run("getmetatable(node).__newindex(node, 'x', 7, 'surplus')");
+    EXPECT_EQ(m_node->x, 7);
+    EXPECT_EQ(text("getmetatable(node).__index(node, 'add', 'surplus')(node, 1, 2)"), "3");
+    run("getmetatable(node).__newindex(node, 'x')");
+    EXPECT_EQ(m_node->x, 0) << "a missing value is nil, which the setter reads as 0";
+}
+
 TEST_F(ClassAccessTest, LookupsCalledWithJunkFailInsteadOfCrashing)
 {
     // Each runs protected, with the class linked afresh (new lookups) before it.

@@ -340,29 +340,33 @@ int LuaWrapperBase::invokeClosure(lua_State* L)
     return results;
 }
 
-int LuaWrapperBase::callDirect(lua_State* L, int functionIndex, int firstArg)
+int LuaWrapperBase::callDirect(lua_State* L, int functionIndex, const int* args, int count)
 {
     if (lua_tocfunction(L, functionIndex) != &invokeClosure || !lua_getupvalue(L, functionIndex, 1))
         return NotDirect;
     WrapperHeader* header = headerAt(L, -1);
-    // The closure stays at functionIndex, which keeps its userdata (and the header) alive.
-    lua_pop(L, 1);
-    if (!header || !header->bound)
+    if (!header || !header->bound) {
+        lua_pop(L, 1);
         return NotDirect;
+    }
+    // The wrapper's userdata stays on the stack under the results: with the closure at
+    // functionIndex it keeps the wrapper alive, and it costs no pop.
     ++header->running;
-    const int results = header->wrapper->invokeGuarded(L, firstArg);
+    const int results = header->wrapper->invokeGuarded(L, args, count);
     if (--header->running == 0 && header->collected)
         destroyWrapper(header);
     if (results == RaiseError)
         return lua_error(L);
+    if (results == NotDirect)
+        lua_pop(L, 1);
     return results;
 }
 
-int LuaWrapperBase::invokeGuarded(lua_State* L, int base) noexcept
+int LuaWrapperBase::invokeGuarded(lua_State* L, const int* indexes, int count) noexcept
 {
     // No native exception may unwind through Lua's C frames: it becomes a Lua error.
     try {
-        return base > 0 ? invokeFrom(L, base) : invoke(L);
+        return indexes ? invokeAt(L, indexes, count) : invoke(L);
     } catch (const std::exception& e) {
         lua_pushstring(L, e.what());
     } catch (...) {

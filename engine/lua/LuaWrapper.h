@@ -37,9 +37,9 @@ public:
 
     // Fetch, convert, call, push; answers the number of values pushed (0 or 1).
     virtual int invoke(lua_State* L) = 0;
-    // The same for a plain positional call whose arguments lie from base to the top; answers
-    // NotDirect, having done nothing, for any other call.
-    virtual int invokeFrom(lua_State* L, int base) = 0;
+    // The same for a plain positional call whose count arguments lie at the given stack
+    // indexes; answers NotDirect, having done nothing, for any other call.
+    virtual int invokeAt(lua_State* L, const int* indexes, int count) = 0;
     // Whether there is a target to call.
     virtual bool isBound() const = 0;
 
@@ -83,12 +83,13 @@ public:
 
     // The entry of every bound closure.
     static int invokeClosure(lua_State* L);
-    // Runs the bound function at functionIndex (an absolute index) on the values from
-    // firstArg to the top as invokeClosure would, without a Lua call of its own: the class
-    // library's property lookups call getters and setters this way. Answers the number of
-    // values pushed, or NotDirect, with the stack as it was, when the value is no bound function
-    // or the call is no plain positional one; the caller then calls it as usual.
-    static int callDirect(lua_State* L, int functionIndex, int firstArg);
+    // Runs the bound function at functionIndex (an absolute index) on the count values at the
+    // stack indexes args as invokeClosure would, without a Lua call of its own: the class
+    // library's property lookups call getters and setters this way, on the values where they
+    // lie. Answers the number of values pushed on top, or NotDirect, with the stack as it was,
+    // when the value is no bound function or the call is no plain positional one; the caller
+    // then calls it as usual.
+    static int callDirect(lua_State* L, int functionIndex, const int* args, int count);
     static constexpr int NotDirect = -2;
     // "__gc" of the wrapper's userdata: Lua owns the wrapper.
     static int collect(lua_State* L);
@@ -126,9 +127,9 @@ protected:
 
 private:
     lua_State* callThread() const { return m_thread ? m_thread : m_state->interpreter(); }
-    // invoke (base 0) or invokeFrom with native exceptions turned into an error value
+    // invoke (no indexes) or invokeAt with native exceptions turned into an error value
     // (RaiseError).
-    int invokeGuarded(lua_State* L, int base = 0) noexcept;
+    int invokeGuarded(lua_State* L, const int* indexes = nullptr, int count = 0) noexcept;
 
     struct Param
     {
@@ -205,18 +206,13 @@ public:
         return callWith(L, capture, indexes, pushed, top, std::index_sequence_for<A...>());
     }
 
-    int invokeFrom(lua_State* L, int base) override
+    int invokeAt(lua_State* L, const int* indexes, int count) override
     {
-        constexpr int count = static_cast<int>(sizeof...(A));
-        const int top = lua_gettop(L);
-        if (top - base + 1 != count || declaredParams() != 0)
+        if (count != static_cast<int>(sizeof...(A)) || declaredParams() != 0)
             return NotDirect;
         LuaState::ErrorCapture capture(getState());
         CallThread thread(*this, L);
-        int indexes[count > 0 ? count : 1];
-        for (int i = 0; i < count; ++i)
-            indexes[i] = base + i;
-        return callWith(L, capture, indexes, 0, top, std::index_sequence_for<A...>());
+        return callWith(L, capture, indexes, 0, lua_gettop(L), std::index_sequence_for<A...>());
     }
 
 private:
