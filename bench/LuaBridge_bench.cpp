@@ -5,8 +5,9 @@
 // twins alternating; x_plain and x_lua are the bound form's time over its twin's, printed
 // beside their goals (x_plain_goal, x_lua_goal). methodCallFloor times the least any native
 // method can cost on this interpreter while properties need a function __index (which alone
-// is handed the instance): a C __index doing one raw read and a C method that only adds, over
-// the plain Lua method; its ratio is the lowest x_lua a binding can reach. methodCallInstructions
+// is handed the instance): a C __index doing one raw read and a C method that only adds (it
+// does not even read its object, as the other two do), over the plain Lua method; its ratio
+// lies a little below the lowest x_lua a binding can reach. methodCallInstructions
 // counts the instructions of the three method calls (loop included) exactly, where times vary
 // with the machine's load.
 #include "InstructionCount.h"
@@ -19,6 +20,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <iterator>
 #include <memory>
 
 using namespace Ovra;
@@ -102,6 +104,9 @@ void defineFloorObject(lua_State* L)
     lua_setglobal(L, "floorObj");
 }
 
+// The most a bound method call may cost over a plain Lua method call.
+constexpr double LuaMethodGoal = 1.4;
+
 struct World
 {
     World()
@@ -137,7 +142,7 @@ World& world()
 
 void methodCall(benchmark::State& s)
 {
-    world().loops.compare(s, {"s = s + plainAdd(o, i, 2)", 1.5, "s = s + lo:add(i, 2)", 1.4},
+    world().loops.compare(s, {"s = s + plainAdd(o, i, 2)", 1.5, "s = s + lo:add(i, 2)", LuaMethodGoal},
                           "s = s + o:add(i, 2)");
 }
 void methodCallFloor(benchmark::State& s)
@@ -184,8 +189,9 @@ void addCountedCalls()
 
 void methodCallInstructions(benchmark::State& s)
 {
-    double perCall[3] = {};
-    for (int i = 0; i < 3; ++i) {
+    constexpr int Calls = static_cast<int>(std::size(CountedCalls));
+    double perCall[Calls] = {};
+    for (int i = 0; i < Calls; ++i) {
         const Bench::InstructionCount count = Bench::countInstructions(CountedCalls[i].name);
         if (count.instructions < 0.0) {
             s.SkipWithError("no instruction counter (perf events refused and no valgrind)");
@@ -199,7 +205,7 @@ void methodCallInstructions(benchmark::State& s)
     s.counters["instr_lua"] = perCall[1];
     s.counters["instr_floor"] = perCall[2];
     s.counters["x_lua"] = perCall[0] / perCall[1];
-    s.counters["x_lua_goal"] = 1.4;
+    s.counters["x_lua_goal"] = LuaMethodGoal;
     s.counters["x_lua_floor"] = perCall[2] / perCall[1];
 }
 

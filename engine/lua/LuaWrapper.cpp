@@ -59,6 +59,20 @@ LuaVar argument(LuaState* state, lua_State* L, int index)
     return LuaConvertDetail::handleAt(state, L, index);
 }
 
+// No native exception may unwind through Lua's C frames: it becomes a Lua error, its text
+// pushed for the caller to raise.
+template <typename Call> int withNativeExceptionsCaught(lua_State* L, int raiseError, Call call) noexcept
+{
+    try {
+        return call();
+    } catch (const std::exception& e) {
+        lua_pushstring(L, e.what());
+    } catch (...) {
+        lua_pushstring(L, "unknown native exception");
+    }
+    return raiseError;
+}
+
 } // namespace
 
 void LuaWrapperBase::addParam(const utf8string& names, const LuaVar& defaultValue)
@@ -362,17 +376,14 @@ int LuaWrapperBase::callDirect(lua_State* L, int functionIndex, const int* args,
     return results;
 }
 
+int LuaWrapperBase::invokeGuarded(lua_State* L) noexcept
+{
+    return withNativeExceptionsCaught(L, RaiseError, [&] { return invoke(L); });
+}
+
 int LuaWrapperBase::invokeGuarded(lua_State* L, const int* indexes, int count) noexcept
 {
-    // No native exception may unwind through Lua's C frames: it becomes a Lua error.
-    try {
-        return indexes ? invokeAt(L, indexes, count) : invoke(L);
-    } catch (const std::exception& e) {
-        lua_pushstring(L, e.what());
-    } catch (...) {
-        lua_pushstring(L, "unknown native exception");
-    }
-    return RaiseError;
+    return withNativeExceptionsCaught(L, RaiseError, [&] { return invokeAt(L, indexes, count); });
 }
 
 int LuaWrapperBase::collect(lua_State* L)

@@ -86,9 +86,10 @@ public:
     // Runs the bound function at functionIndex (an absolute index) on the count values at the
     // stack indexes args as invokeClosure would, without a Lua call of its own: the class
     // library's property lookups call getters and setters this way, on the values where they
-    // lie. Answers the number of values pushed on top, or NotDirect, with the stack as it was,
-    // when the value is no bound function or the call is no plain positional one; the caller
-    // then calls it as usual.
+    // lie. Answers the number of results, which are on top with one more slot (the wrapper's
+    // userdata) below them: a caller answers the results from there or resets the top. Answers
+    // NotDirect, with the stack as it was, when the value is no bound function or the call is no
+    // plain positional one; the caller then calls it as usual.
     static int callDirect(lua_State* L, int functionIndex, const int* args, int count);
     static constexpr int NotDirect = -2;
     // "__gc" of the wrapper's userdata: Lua owns the wrapper.
@@ -127,9 +128,10 @@ protected:
 
 private:
     lua_State* callThread() const { return m_thread ? m_thread : m_state->interpreter(); }
-    // invoke (no indexes) or invokeAt with native exceptions turned into an error value
+    // invoke, or invokeAt for a direct call, with native exceptions turned into an error value
     // (RaiseError).
-    int invokeGuarded(lua_State* L, const int* indexes = nullptr, int count = 0) noexcept;
+    int invokeGuarded(lua_State* L) noexcept;
+    int invokeGuarded(lua_State* L, const int* indexes, int count) noexcept;
 
     struct Param
     {

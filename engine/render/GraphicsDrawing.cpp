@@ -42,6 +42,14 @@ void storePair(float* at, Pair p)
 
 using PairMask = int __attribute__((vector_size(8)));
 
+// The pairs read and written as one: each is two floats side by side.
+static_assert(offsetof(RectF, y) == offsetof(RectF, x) + sizeof(float));
+static_assert(offsetof(RectF, height) == offsetof(RectF, width) + sizeof(float));
+static_assert(offsetof(Vertex, y) == offsetof(Vertex, x) + sizeof(float));
+static_assert(offsetof(Vertex, v) == offsetof(Vertex, u) + sizeof(float));
+static_assert(offsetof(BatchVertex, y) == offsetof(BatchVertex, x) + sizeof(float));
+static_assert(offsetof(BatchVertex, v) == offsetof(BatchVertex, u) + sizeof(float));
+
 // Both lanes of a comparison hold.
 bool both(PairMask m)
 {
@@ -335,9 +343,9 @@ bool Graphics::drawMovedImage(const Color& color, const ImageFrame& frame, float
     const bool white = isWhite(color);
     BatchVertex* out = room.vertices;
     if (white && !flipH && !flipV) {
-        // The usual sprite: the general loops below with their per-vertex choices made once,
-        // and each coordinate pair worked as one (the same sums and products, in half the
-        // instructions).
+        // The usual sprite: the sums and products of the general loops below, each coordinate
+        // pair worked as one, in half the instructions. A frame of the whole texture keeps its
+        // coordinates as they are, as the general path does (a -0 stays -0).
         const bool full = frame.coversFullTexture();
         const Pair origin = full ? Pair{0.0f, 0.0f} : Pair{frame.getU(), frame.getV()};
         const Pair scale = full ? Pair{1.0f, 1.0f} : Pair{frame.getUSize(), frame.getVSize()};

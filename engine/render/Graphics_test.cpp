@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 namespace Ovra {
@@ -561,6 +562,64 @@ TEST_F(GraphicsTest, MovedSpritesWriteEveryCornerOfTheirFrame)
             EXPECT_EQ(tinted.v, v[i].v) << c.name << " corner " << i;
             EXPECT_EQ(tinted.color, 0xFF80FFFFu) << c.name << " corner " << i;
         }
+    }
+}
+
+// A moved sprite is drawn whole while it lies inside the clip rectangle, touching edges
+// included, is cut where it crosses an edge, and draws nothing when it only touches the
+// rectangle from outside.
+TEST_F(GraphicsTest, MovedSpritesAreDrawnWholeCutOrNotAtTheClipsEdges)
+{
+    const RectF clip{100, 100, 200, 100};
+    struct Case
+    {
+        const char* name;
+        float x, y;     // of a 10 x 12 sprite
+        RectF expected; // the bounds of its vertices; empty for none
+    };
+    const Case cases[] = {
+        {"inside at the top left", 100, 100, {100, 100, 10, 12}},
+        {"inside at the bottom right", 290, 188, {290, 188, 10, 12}},
+        {"across the left edge", 95, 150, {100, 150, 5, 12}},
+        {"across the right edge", 295, 150, {295, 150, 5, 12}},
+        {"across the top edge", 150, 95, {150, 100, 10, 7}},
+        {"across the bottom edge", 150, 195, {150, 195, 10, 5}},
+        {"touching the left edge outside", 90, 150, {}},
+        {"touching the right edge outside", 300, 150, {}},
+        {"touching the top edge outside", 150, 88, {}},
+        {"touching the bottom edge outside", 150, 200, {}},
+    };
+    Drawable s;
+    s.setImageFrame(frame(16, 16));
+    for (const Case& c : cases) {
+        renderer->draws.clear();
+        ASSERT_TRUE(g->beginFrame());
+        g->pushClipRect(clip);
+        s.x = c.x;
+        s.y = c.y;
+        s.setMatrixDirty();
+        drawQuad(s, 10, 12);
+        g->popClip();
+        g->endFrame();
+        int count = 0;
+        for (const DrawEntry& draw : renderer->draws)
+            count += draw.vertexCount;
+        if (c.expected.width == 0.0f) {
+            EXPECT_EQ(count, 0) << c.name;
+            continue;
+        }
+        ASSERT_EQ(count, 4) << c.name;
+        const BatchVertex* v = vertices();
+        float left = v[0].x, right = v[0].x, top = v[0].y, bottom = v[0].y;
+        for (int i = 1; i < 4; ++i) {
+            left = std::min(left, v[i].x);
+            right = std::max(right, v[i].x);
+            top = std::min(top, v[i].y);
+            bottom = std::max(bottom, v[i].y);
+        }
+        const RectF drawn{left, top, right - left, bottom - top};
+        EXPECT_TRUE(drawn == c.expected) << c.name << ": drawn at " << drawn.x << ", " << drawn.y << ", "
+                                         << drawn.width << " x " << drawn.height;
     }
 }
 
