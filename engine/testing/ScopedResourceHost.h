@@ -21,4 +21,12 @@ private:
     iResourceHost* m_previous;
 };
 
+// The same, with the test's own resource manager as the current one.
+class ScopedResourceManagerHost : public ScopedResourceHost
+{
+public:
+    ResourceManager* getCurrentResourceManager() const override { return resources; }
+    ResourceManager* resources = nullptr;
+};
+
 } // namespace Ovra

@@ -24,14 +24,6 @@ namespace {
 using Testing::InX;
 using Testing::InY;
 
-// Archives of the test's folder and its resource manager as the one descriptions reach.
-class FileHost : public ScopedResourceHost
-{
-public:
-    ResourceManager* getCurrentResourceManager() const override { return resources; }
-    ResourceManager* resources = nullptr;
-};
-
 class ButtonURLTest : public Testing::ButtonFixture
 {
 protected:
@@ -154,7 +146,7 @@ TEST_F(ButtonURLTest, ImageFromAFileWithItsFrames)
     testing::TempFolder folder;
     std::vector<uint8_t> rgba(40 * 80 * 4, 255);
     folder.write("link.png", Testing::encodePng(40, 80, PNG_COLOR_TYPE_RGB_ALPHA, rgba));
-    FileHost host;
+    ScopedResourceManagerHost host;
     host.addArchive("test", folder.path(), false);
     ResourceManager resources(m_state.get());
     host.resources = &resources;

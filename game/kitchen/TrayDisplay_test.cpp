@@ -50,7 +50,7 @@ protected:
         Testing::TrayFixture::SetUp();
         ASSERT_EQ(m_renderer->init(), 0);
         Ovra::sceneHost().renderer = [this] { return m_renderer.get(); };
-        m_host = std::make_unique<Testing::ArtHost>();
+        m_host = std::make_unique<Ovra::ScopedResourceManagerHost>();
         m_host->addArchive("test", m_folder.path(), false);
         m_resources = std::make_unique<Ovra::ResourceManager>(m_state.get());
         m_host->resources = m_resources.get();
@@ -139,7 +139,7 @@ protected:
     }
 
     Ovra::testing::TempFolder m_folder;
-    std::unique_ptr<Testing::ArtHost> m_host;
+    std::unique_ptr<Ovra::ScopedResourceManagerHost> m_host;
     std::unique_ptr<Ovra::ResourceManager> m_resources;
     std::shared_ptr<Ovra::RecordingRenderer> m_renderer = std::make_shared<Ovra::RecordingRenderer>();
     SmartPtr<Ovra::Sprite> icons;

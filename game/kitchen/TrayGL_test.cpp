@@ -1,7 +1,6 @@
 // The tray drawn for real under SDL's offscreen driver: each piece of its composed art shows
 // its own colour where it belongs.
 #include "kitchen/Tray.h"
-#include "kitchen/TrayTesting.h"
 
 #include "lua/LuaHost.h"
 #include "lua/LuaState.h"
@@ -45,7 +44,7 @@ protected:
         Ovra::Testing::loadClassLibrary(*m_state);
         Tray::registerLuaClass(m_state.get());
         Ovra::sceneHost().renderer = [this] { return renderer.get(); };
-        m_host = std::make_unique<Testing::ArtHost>();
+        m_host = std::make_unique<Ovra::ScopedResourceManagerHost>();
         m_host->addArchive("test", m_folder.path(), false);
         m_resources = std::make_unique<Ovra::ResourceManager>(m_state.get());
         m_host->resources = m_resources.get();
@@ -73,7 +72,7 @@ protected:
 
     std::shared_ptr<Ovra::LuaState> m_state = std::make_shared<Ovra::LuaState>();
     Ovra::testing::TempFolder m_folder;
-    std::unique_ptr<Testing::ArtHost> m_host;
+    std::unique_ptr<Ovra::ScopedResourceManagerHost> m_host;
     std::unique_ptr<Ovra::ResourceManager> m_resources;
 };
 

@@ -9,7 +9,6 @@
 #include "level/CuvLevel.h"
 #include "player/HintManager.h"
 #include "testing/ClassBridgeTesting.h"
-#include "testing/ScopedResourceHost.h"
 
 #include <string>
 #include <vector>
@@ -19,13 +18,6 @@ namespace Cuv::Testing {
 using Ovra::SmartPtr;
 using Ovra::utf8string;
 
-// The archives of the test's folder and a resource manager of its own.
-class ArtHost : public Ovra::ScopedResourceHost
-{
-public:
-    Ovra::ResourceManager* getCurrentResourceManager() const override { return resources; }
-    Ovra::ResourceManager* resources = nullptr;
-};
 
 // A level with a product list of its own and a task system whose started list a test fills.
 struct ProductLevel : CuvLevel

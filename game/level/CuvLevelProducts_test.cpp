@@ -32,14 +32,6 @@ namespace {
 using Ovra::LuaVar;
 using Ovra::utf8string;
 
-// The archives of the test's folder and a resource manager of its own.
-class IconHost : public Ovra::ScopedResourceHost
-{
-public:
-    Ovra::ResourceManager* getCurrentResourceManager() const override { return resources; }
-    Ovra::ResourceManager* resources = nullptr;
-};
-
 // A level that was never set up: no layers, so no game layer.
 struct BareLevel : CuvLevel
 {
@@ -53,7 +45,7 @@ protected:
     {
         ClassBridgeFixture::SetUp();
         players = std::make_unique<Testing::ScopedPlayerApp>();
-        m_host = std::make_unique<IconHost>();
+        m_host = std::make_unique<Ovra::ScopedResourceManagerHost>();
         m_host->addArchive("test", m_folder.path(), false);
         m_resources = std::make_unique<Ovra::ResourceManager>(m_state.get());
         m_host->resources = m_resources.get();
@@ -113,7 +105,7 @@ protected:
 
     std::unique_ptr<Testing::ScopedPlayerApp> players;
     Ovra::testing::TempFolder m_folder;
-    std::unique_ptr<IconHost> m_host;
+    std::unique_ptr<Ovra::ScopedResourceManagerHost> m_host;
     std::unique_ptr<Ovra::ResourceManager> m_resources;
     std::shared_ptr<Ovra::RecordingRenderer> m_renderer;
     std::unique_ptr<Ovra::ObjectFactory> m_factory;
