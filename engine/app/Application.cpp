@@ -92,6 +92,7 @@ int Application::run()
 {
     QuitSignalScope quitSignals;
     keepHeapForFrames();
+    reserveHugePageHeap();
     findDataFolder();
     // Without the data folder the engine scripts are missing too: their failures would only
     // bury the one line that says what is wrong.

@@ -6,6 +6,11 @@
 
 #if defined(__GLIBC__)
 #include <malloc.h>
+#include <sys/mman.h>
+
+#include <cstdint>
+#include <fstream>
+#include <string>
 #endif
 
 namespace Ovra {
@@ -18,6 +23,40 @@ namespace {
 constexpr int kMapThreshold = 32 * 1024 * 1024;
 constexpr int kTrimThreshold = 2 * kMapThreshold;
 
+// About what a start-up of the game allocates on its main thread; below the trimming threshold,
+// so that it stays in the heap once freed.
+constexpr std::size_t kHugePageReserve = 56u * 1024 * 1024;
+constexpr std::size_t kReservePiece = kHugePageReserve / 2;
+static_assert(kReservePiece < std::size_t(kMapThreshold) && kHugePageReserve < std::size_t(kTrimThreshold));
+
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool kOwnAllocator = false;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || __has_feature(memory_sanitizer)
+constexpr bool kOwnAllocator = false;
+#else
+constexpr bool kOwnAllocator = true;
+#endif
+#else
+constexpr bool kOwnAllocator = true;
+#endif
+
+#if defined(__GLIBC__)
+// The size of the system's huge pages when it hands them out on request; 0 when it does not.
+std::size_t hugePageSize()
+{
+    std::ifstream mode("/sys/kernel/mm/transparent_hugepage/enabled");
+    std::string modes;
+    if (!std::getline(mode, modes) || modes.find("[never]") != std::string::npos)
+        return 0;
+    std::ifstream size("/sys/kernel/mm/transparent_hugepage/hpage_pmd_size");
+    std::size_t bytes = 0;
+    if (!(size >> bytes) || bytes == 0 || (bytes & (bytes - 1)) != 0)
+        return 0;
+    return bytes;
+}
+#endif
+
 } // namespace
 
 void keepHeapForFrames()
@@ -25,6 +64,37 @@ void keepHeapForFrames()
 #if defined(__GLIBC__)
     mallopt(M_MMAP_THRESHOLD, kMapThreshold);
     mallopt(M_TRIM_THRESHOLD, kTrimThreshold);
+#endif
+}
+
+void reserveHugePageHeap()
+{
+#if defined(__GLIBC__)
+    static const bool reserved = [] {
+        const std::size_t huge = hugePageSize();
+        if (!kOwnAllocator || huge == 0)
+            return false;
+        // In pieces below the mapping threshold, so that they come from the heap; adjacent
+        // pieces leave out at most one huge page between them.
+        void* pieces[kHugePageReserve / kReservePiece] = {};
+        bool advised = false;
+        for (void*& piece : pieces) {
+            piece = std::malloc(kReservePiece);
+            if (!piece)
+                break;
+            // Only whole huge pages inside the piece: the advice must not reach memory it does
+            // not own.
+            const auto start = (reinterpret_cast<std::uintptr_t>(piece) + huge - 1) & ~(huge - 1);
+            const auto end = (reinterpret_cast<std::uintptr_t>(piece) + kReservePiece) & ~(huge - 1);
+            if (end > start && madvise(reinterpret_cast<void*>(start), end - start, MADV_HUGEPAGE) == 0)
+                advised = true;
+        }
+        // Freed, they join the top of the heap, which the next allocations are cut from.
+        for (void* piece : pieces)
+            std::free(piece);
+        return advised;
+    }();
+    (void)reserved;
 #endif
 }
 

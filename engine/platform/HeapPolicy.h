@@ -10,4 +10,13 @@ namespace Ovra {
 // C library without such settings is left as it is.
 void keepHeapForFrames();
 
+// Grows the heap by a block that the next allocations are cut from, and asks the system to back
+// it with huge pages. The start-up touches tens of megabytes of fresh heap (the GL driver, the
+// sound device's mixing state, decoded images and their textures); in small pages each first
+// touch is a page fault, which inside a virtual machine costs ten microseconds or more, and in
+// huge pages it is one fault every two megabytes. Call it after keepHeapForFrames, which keeps
+// the block in the heap once freed. Idempotent; where the system has no huge pages for the
+// asking, or the allocator is not glibc's own, nothing changes.
+void reserveHugePageHeap();
+
 } // namespace Ovra
