@@ -1,24 +1,16 @@
-// URLConnection over the libcurl easy interface.
+// URLConnection over the libcurl easy interface, opened when the first request needs it.
 #include "net/URLConnection.h"
 
 #include "core/DebugLog.h"
+#include "net/CurlLibrary.h"
 #include "net/iDataWriter.h"
 
-#include <curl/curl.h>
-
 #include <cctype>
-#include <mutex>
 #include <string>
 
 namespace Ovra {
 
 namespace {
-
-void initCurlOnce()
-{
-    static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
 
 bool startsWithNoCase(const std::string& text, const char* prefix)
 {
@@ -49,7 +41,7 @@ void URLConnection::setTimeouts(long connectMs, long totalMs)
 void URLConnection::release()
 {
     if (m_handle)
-        curl_easy_cleanup(static_cast<CURL*>(m_handle));
+        curlLibrary()->easyCleanup(static_cast<CURL*>(m_handle));
     m_handle = nullptr;
 }
 
@@ -105,36 +97,36 @@ void URLConnection::perform()
         m_status = StatusFailed;
         return;
     }
-    initCurlOnce();
-    CURL* curl = curl_easy_init();
+    const CurlLibrary* library = curlLibrary();
+    CURL* curl = library ? library->easyInit() : nullptr;
     if (!curl) {
         m_status = StatusFailed;
         return;
     }
     m_handle = curl;
 
-    bool ok = curl_easy_setopt(curl, CURLOPT_URL, address.c_str()) == CURLE_OK;
+    bool ok = library->easySetopt(curl, CURLOPT_URL, address.c_str()) == CURLE_OK;
     // libcurl would otherwise speak every protocol it was built with (file, ftp, smtp...).
-    ok = ok && curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https") == CURLE_OK;
-    ok = ok && curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https") == CURLE_OK;
+    ok = ok && library->easySetopt(curl, CURLOPT_PROTOCOLS_STR, "http,https") == CURLE_OK;
+    ok = ok && library->easySetopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https") == CURLE_OK;
     // Time-outs on a worker thread must not rely on signals.
-    ok = ok && curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L) == CURLE_OK;
-    ok = ok && curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, m_connectTimeoutMs) == CURLE_OK;
-    ok = ok && curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, m_totalTimeoutMs) == CURLE_OK;
+    ok = ok && library->easySetopt(curl, CURLOPT_NOSIGNAL, 1L) == CURLE_OK;
+    ok = ok && library->easySetopt(curl, CURLOPT_CONNECTTIMEOUT_MS, m_connectTimeoutMs) == CURLE_OK;
+    ok = ok && library->easySetopt(curl, CURLOPT_TIMEOUT_MS, m_totalTimeoutMs) == CURLE_OK;
     if (ok && m_post) {
-        ok = curl_easy_setopt(curl, CURLOPT_POST, 1L) == CURLE_OK &&
-             curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE, static_cast<long>(body.size())) == CURLE_OK &&
-             curl_easy_setopt(curl, CURLOPT_COPYPOSTFIELDS, body.c_str()) == CURLE_OK;
+        ok = library->easySetopt(curl, CURLOPT_POST, 1L) == CURLE_OK &&
+             library->easySetopt(curl, CURLOPT_POSTFIELDSIZE, static_cast<long>(body.size())) == CURLE_OK &&
+             library->easySetopt(curl, CURLOPT_COPYPOSTFIELDS, body.c_str()) == CURLE_OK;
     }
     // Always our own write function: libcurl's default would print the reply to stdout.
     if (ok) {
-        ok = curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &Callbacks::onData) == CURLE_OK &&
-             curl_easy_setopt(curl, CURLOPT_WRITEDATA, this) == CURLE_OK;
+        ok = library->easySetopt(curl, CURLOPT_WRITEFUNCTION, &Callbacks::onData) == CURLE_OK &&
+             library->easySetopt(curl, CURLOPT_WRITEDATA, this) == CURLE_OK;
     }
     if (ok && m_cancelled) {
-        ok = curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, &Callbacks::onProgress) == CURLE_OK &&
-             curl_easy_setopt(curl, CURLOPT_XFERINFODATA, this) == CURLE_OK &&
-             curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L) == CURLE_OK;
+        ok = library->easySetopt(curl, CURLOPT_XFERINFOFUNCTION, &Callbacks::onProgress) == CURLE_OK &&
+             library->easySetopt(curl, CURLOPT_XFERINFODATA, this) == CURLE_OK &&
+             library->easySetopt(curl, CURLOPT_NOPROGRESS, 0L) == CURLE_OK;
     }
     if (!ok) {
         m_status = StatusFailed;
@@ -142,7 +134,7 @@ void URLConnection::perform()
         return;
     }
     m_status = StatusConfigured;
-    const CURLcode result = curl_easy_perform(curl);
+    const CURLcode result = library->easyPerform(curl);
     m_status = result == CURLE_OK ? StatusFinished : StatusFailed;
     release();
 }
