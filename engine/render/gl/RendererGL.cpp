@@ -257,8 +257,10 @@ void RendererGL::createBatchObjects()
     setBackBufferTarget(backBuffer);
 
     glBindVertexArray(m_vertexArray);
-    m_vertexBufferGL = std::make_shared<VertexBufferGL>(m_batchVertexCount);
-    m_indexBufferGL = std::make_shared<IndexBufferGL>(m_batchVertexCount * 3 / 2);
+    if (!m_vertexBufferGL || !m_indexBufferGL) {
+        m_vertexBufferGL = std::make_shared<VertexBufferGL>(m_batchVertexCount);
+        m_indexBufferGL = std::make_shared<IndexBufferGL>(m_batchVertexCount * 3 / 2);
+    }
     m_vertexBuffer = m_vertexBufferGL;
     m_indexBuffer = m_indexBufferGL;
     m_vertexBufferGL->bind();
@@ -282,12 +284,21 @@ void RendererGL::releaseBatchObjects()
 int RendererGL::restoreDevice()
 {
     releaseDeviceImages();
-    releaseBatchObjects();
-    if (!m_hasContext || !getWindow())
+    // A mode change keeps the context and the batch buffers in it (megabytes the driver would
+    // clear again); a lost device or a failed restore gives them up.
+    if (m_deviceLost)
+        releaseBatchObjects();
+    else
+        setBackBufferTarget(nullptr);
+    if (!m_hasContext || !getWindow()) {
+        releaseBatchObjects();
         return StatusNoDevice;
+    }
     const int status = selectDisplayMode();
-    if (status != StatusNone)
+    if (status != StatusNone) {
+        releaseBatchObjects();
         return status;
+    }
     getWindow()->setSwapInterval(m_vsync ? 1 : 0);
     m_currentTarget.reset();
     m_currentTexture.reset();

@@ -387,6 +387,31 @@ TEST_F(RendererGLTest, ResourcesAndRestore)
     EXPECT_TRUE(Testing::nearARGB(screenPixel(16, 16) & 0x00FFFFFFu, 0x00808080u)) << "a reset brings back plain blending";
 }
 
+// A mode change keeps the context, so the batch buffers stay; a lost device brings new ones.
+// Either way the next quad is drawn.
+TEST_F(RendererGLTest, AModeChangeKeepsTheBatchBuffersALostDeviceRenewsThem)
+{
+    open(32, 32, 32, 32);
+    const std::shared_ptr<VertexBuffer> first = renderer->getVertexBuffer();
+    ASSERT_TRUE(first);
+    const auto drawsAQuad = [this](uint32_t argb) {
+        renderer->setRenderTarget(renderer->getBackBufferTarget());
+        clearTo(0xFF000000u);
+        renderer->draw(quad(0, 0, 32, 32, argb, nullptr));
+        return Testing::nearARGB(screenPixel(16, 16), argb);
+    };
+
+    EXPECT_EQ(renderer->restoreDevice(), 0);
+    EXPECT_EQ(renderer->getVertexBuffer(), first);
+    EXPECT_TRUE(drawsAQuad(0xFF20C040u));
+
+    renderer->setDeviceLost();
+    EXPECT_EQ(renderer->restoreDevice(), 0);
+    EXPECT_TRUE(renderer->getVertexBuffer());
+    EXPECT_NE(renderer->getVertexBuffer(), first);
+    EXPECT_TRUE(drawsAQuad(0xFFC04020u));
+}
+
 TEST_F(RendererGLTest, DetachedFromItsWindowItDrawsNothing)
 {
     open(32, 32, 32, 32);
