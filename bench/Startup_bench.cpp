@@ -3,8 +3,10 @@
 // manifest (bench/startup/Application.lua) is the game's own plus a probe that prints a line
 // once the first frame was presented and ends the program. Cold: a fresh profile and an empty
 // shader cache each run; warm: the profile and cache a first run left. Five runs each, median.
-// With OVRA_STARTUP_BASELINE naming another build of the program, its runs alternate with
-// this build's, and its median is printed beside.
+// Beside it, when there is one, a second subject alternates with this build's runs and its
+// median is printed too: another build of the program named by OVRA_STARTUP_BASELINE, or else
+// the reference engine (`love`, when installed) on bench/startup/reference, the same frame in
+// the engine scripters already use, so that the goal can be read against this machine.
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
@@ -31,6 +33,21 @@ constexpr double ColdGoalMs = 300.0;
 constexpr double WarmGoalMs = 200.0;
 constexpr const char* Marker = "first frame presented";
 
+// The full name of a program found on PATH; empty when there is none.
+std::string findOnPath(const char* name)
+{
+    const char* path = std::getenv("PATH");
+    std::string folders = path ? path : "";
+    for (std::size_t start = 0; start <= folders.size();) {
+        const std::size_t end = std::min(folders.find(':', start), folders.size());
+        const fs::path candidate = fs::path(folders.substr(start, end - start)) / name;
+        if (end > start && access(candidate.c_str(), X_OK) == 0)
+            return candidate.string();
+        start = end + 1;
+    }
+    return "";
+}
+
 // A folder of its own with the program, the data beside it and the home the runs use.
 struct StartupFolder
 {
@@ -50,7 +67,9 @@ struct StartupFolder
             if (!fs::exists(baseline))
                 return;
             fs::copy_file(baseline, root / "baseline");
-            hasBaseline = true;
+            second = {(root / "baseline").string(), {}, "baseline_median_ms"};
+        } else if (const std::string love = findOnPath("love"); !love.empty()) {
+            second = {love, {(source / "bench" / "startup" / "reference").string()}, "reference_median_ms"};
         }
         fs::create_directories(root / "data" / "script");
         for (const auto& entry : fs::directory_iterator(source / "data")) {
@@ -87,7 +106,10 @@ struct StartupFolder
     }
 
     // Milliseconds from the start to the probe's line; negative when it never came.
-    double run(const fs::path& home, const char* name = "cuvola")
+    double run(const fs::path& home) { return run(home, (root / "cuvola").string(), {}); }
+    double runSecond(const fs::path& home) { return run(home, second.program, second.arguments); }
+
+    double run(const fs::path& home, const std::string& program, const std::vector<std::string>& arguments)
     {
         std::vector<std::string> env;
         for (char** e = environ; *e; ++e) {
@@ -117,12 +139,14 @@ struct StartupFolder
         posix_spawn_file_actions_addclose(&actions, pipeFds[0]);
         const int devNull = open("/dev/null", O_WRONLY);
         posix_spawn_file_actions_adddup2(&actions, devNull, STDERR_FILENO);
-        const std::string program = (root / name).string();
-        char* argv[] = {const_cast<char*>(program.c_str()), nullptr};
+        std::vector<char*> argv{const_cast<char*>(program.c_str())};
+        for (const std::string& argument : arguments)
+            argv.push_back(const_cast<char*>(argument.c_str()));
+        argv.push_back(nullptr);
 
         const auto start = std::chrono::steady_clock::now();
         pid_t pid = 0;
-        const int spawned = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, envp.data());
+        const int spawned = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data());
         posix_spawn_file_actions_destroy(&actions);
         close(pipeFds[1]);
         close(devNull);
@@ -148,7 +172,13 @@ struct StartupFolder
 
     fs::path root;
     bool ready = false;
-    bool hasBaseline = false;
+    // The subject that alternates with the program; no program when there is none.
+    struct Subject
+    {
+        std::string program;
+        std::vector<std::string> arguments;
+        const char* counter = nullptr;
+    } second;
 };
 
 double median(std::vector<double> values)
@@ -166,24 +196,23 @@ void BM_StartupToFirstPresent(benchmark::State& state)
         return;
     }
     std::vector<double> times;
-    std::vector<double> baselineTimes;
+    std::vector<double> secondTimes;
     fs::path home;
-    fs::path baselineHome;
+    fs::path secondHome;
     if (warm) {
         home = folder.freshHome("warm");
         folder.run(home); // leaves the profile and the shader cache
-        if (folder.hasBaseline) {
-            baselineHome = folder.freshHome("warm-baseline");
-            folder.run(baselineHome, "baseline");
+        if (!folder.second.program.empty()) {
+            secondHome = folder.freshHome("warm-second");
+            folder.runSecond(secondHome);
         }
     }
     for (auto _ : state) {
         times.clear();
-        baselineTimes.clear();
+        secondTimes.clear();
         for (int i = 0; i < Runs; ++i) {
-            if (folder.hasBaseline)
-                baselineTimes.push_back(
-                    folder.run(warm ? baselineHome : folder.freshHome("cold"), "baseline"));
+            if (!folder.second.program.empty())
+                secondTimes.push_back(folder.runSecond(warm ? secondHome : folder.freshHome("cold")));
             const double ms = folder.run(warm ? home : folder.freshHome("cold"));
             if (ms < 0.0) {
                 state.SkipWithError("the program ended without presenting a frame");
@@ -194,8 +223,8 @@ void BM_StartupToFirstPresent(benchmark::State& state)
     }
     state.counters["median_ms"] = median(times);
     state.counters["goal_max_ms"] = warm ? WarmGoalMs : ColdGoalMs;
-    if (!baselineTimes.empty())
-        state.counters["baseline_median_ms"] = median(baselineTimes);
+    if (!secondTimes.empty())
+        state.counters[folder.second.counter] = median(secondTimes);
     state.SetLabel(warm ? "warm profile and shader cache" : "fresh profile, empty shader cache");
 }
 BENCHMARK(BM_StartupToFirstPresent)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kMillisecond);
