@@ -10,6 +10,8 @@
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -29,6 +31,7 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr int Runs = 5;
+constexpr int RunSeconds = 30;
 constexpr double ColdGoalMs = 300.0;
 constexpr double WarmGoalMs = 200.0;
 constexpr const char* Marker = "first frame presented";
@@ -152,10 +155,20 @@ struct StartupFolder
         close(devNull);
         double ms = -1.0;
         if (spawned == 0) {
+            // A program that never says it presented (one stuck on an error screen nobody can
+            // close) is ended once the deadline passes.
+            const auto deadline = start + std::chrono::seconds(RunSeconds);
             std::string output;
             char buffer[256];
-            ssize_t n;
-            while ((n = read(pipeFds[0], buffer, sizeof(buffer))) > 0) {
+            for (;;) {
+                const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                    deadline - std::chrono::steady_clock::now());
+                pollfd ready{pipeFds[0], POLLIN, 0};
+                if (left.count() <= 0 || poll(&ready, 1, static_cast<int>(left.count())) <= 0)
+                    break;
+                const ssize_t n = read(pipeFds[0], buffer, sizeof(buffer));
+                if (n <= 0)
+                    break;
                 output.append(buffer, static_cast<size_t>(n));
                 if (output.find(Marker) != std::string::npos) {
                     ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
@@ -164,6 +177,8 @@ struct StartupFolder
                 }
             }
             int status = 0;
+            if (ms < 0.0)
+                kill(pid, SIGKILL);
             waitpid(pid, &status, 0);
         }
         close(pipeFds[0]);
@@ -223,7 +238,8 @@ void BM_StartupToFirstPresent(benchmark::State& state)
     }
     state.counters["median_ms"] = median(times);
     state.counters["goal_max_ms"] = warm ? WarmGoalMs : ColdGoalMs;
-    if (!secondTimes.empty())
+    // A second subject that failed a run has no median to show.
+    if (!secondTimes.empty() && *std::min_element(secondTimes.begin(), secondTimes.end()) >= 0.0)
         state.counters[folder.second.counter] = median(secondTimes);
     state.SetLabel(warm ? "warm profile and shader cache" : "fresh profile, empty shader cache");
 }

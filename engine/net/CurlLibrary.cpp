@@ -1,15 +1,22 @@
-// Opens libcurl by its stable library name and finds the functions the requests use.
+// Opens libcurl by the names its builds are installed under and finds the functions the
+// requests use.
 #include "net/CurlLibrary.h"
 
 #include "core/DebugLog.h"
 
 #include <dlfcn.h>
 
+#include <string>
+
 namespace Ovra {
 
 namespace {
 
-template <typename Function> bool find(void* library, const char* name, Function& function)
+// Every release since 2006 keeps the number 4 in the file's name; Debian installs the build on
+// GnuTLS under a name of its own.
+constexpr const char* kCurlFileNames[] = {"libcurl.so.4", "libcurl-gnutls.so.4"};
+
+template <typename Function> bool findCurlFunction(void* library, const char* name, Function& function)
 {
     function = reinterpret_cast<Function>(dlsym(library, name));
     return function != nullptr;
@@ -17,28 +24,36 @@ template <typename Function> bool find(void* library, const char* name, Function
 
 const CurlLibrary* openCurl()
 {
-    // Version 4 is the library's interface since 2006; any later one answers to the name.
-    void* library = dlopen("libcurl.so.4", RTLD_NOW | RTLD_LOCAL);
-    if (!library) {
+    void* library = nullptr;
+    std::string errors;
+    for (const char* name : kCurlFileNames) {
+        library = dlopen(name, RTLD_NOW | RTLD_LOCAL);
+        if (library)
+            break;
         const char* error = dlerror();
-        debugLog("URLConnection", std::string("libcurl could not be opened: ") + (error ? error : "?"));
+        errors += std::string(errors.empty() ? "" : "; ") + (error ? error : name);
+    }
+    if (!library) {
+        debugLog("URLConnection", "libcurl could not be opened: " + errors);
         return nullptr;
     }
-    static CurlLibrary curl;
+    // Whatever happens below, the library stays loaded: unloading it would run the clean-up
+    // of the libraries it brought, some of which do not expect it.
+    CurlLibrary found;
     CURLcode (*globalInit)(long) = nullptr;
-    if (!find(library, "curl_global_init", globalInit) || !find(library, "curl_easy_init", curl.easyInit) ||
-        !find(library, "curl_easy_setopt", curl.easySetopt) ||
-        !find(library, "curl_easy_perform", curl.easyPerform) ||
-        !find(library, "curl_easy_cleanup", curl.easyCleanup)) {
+    if (!findCurlFunction(library, "curl_global_init", globalInit) ||
+        !findCurlFunction(library, "curl_easy_init", found.easyInit) ||
+        !findCurlFunction(library, "curl_easy_setopt", found.easySetopt) ||
+        !findCurlFunction(library, "curl_easy_perform", found.easyPerform) ||
+        !findCurlFunction(library, "curl_easy_cleanup", found.easyCleanup)) {
         debugLog("URLConnection", "libcurl lacks a function the requests use");
-        dlclose(library);
         return nullptr;
     }
     if (globalInit(CURL_GLOBAL_DEFAULT) != CURLE_OK) {
         debugLog("URLConnection", "libcurl's global set-up failed");
         return nullptr;
     }
-    // Stays open to the end: its global state lives as long as the program.
+    static const CurlLibrary curl = found;
     return &curl;
 }
 

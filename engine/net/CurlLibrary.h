@@ -9,14 +9,15 @@ namespace Ovra {
 
 struct CurlLibrary
 {
-    CURL* (*easyInit)();
-    CURLcode (*easySetopt)(CURL*, CURLoption, ...);
-    CURLcode (*easyPerform)(CURL*);
-    void (*easyCleanup)(CURL*);
+    CURL* (*easyInit)() = nullptr;
+    CURLcode (*easySetopt)(CURL*, CURLoption, ...) = nullptr;
+    CURLcode (*easyPerform)(CURL*) = nullptr;
+    void (*easyCleanup)(CURL*) = nullptr;
 };
 
 // The library, opened and given its global set-up once (from any thread); null when it is not
-// installed or lacks one of the functions, and a request then fails as any other failed request.
+// installed, lacks one of the functions or fails its global set-up. A request then fails as any
+// other failed request does.
 const CurlLibrary* curlLibrary();
 
 } // namespace Ovra

@@ -1,9 +1,6 @@
 // The heap policy on glibc.
 #include "platform/HeapPolicy.h"
 
-// Any C library header says which C library this is.
-#include <cstdlib>
-
 #if defined(__GLIBC__)
 #include <malloc.h>
 #include <sys/mman.h>
@@ -28,18 +25,6 @@ constexpr int kTrimThreshold = 2 * kMapThreshold;
 constexpr std::size_t kHugePageReserve = 56u * 1024 * 1024;
 constexpr std::size_t kReservePiece = kHugePageReserve / 2;
 static_assert(kReservePiece < std::size_t(kMapThreshold) && kHugePageReserve < std::size_t(kTrimThreshold));
-
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-constexpr bool kOwnAllocator = false;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || __has_feature(memory_sanitizer)
-constexpr bool kOwnAllocator = false;
-#else
-constexpr bool kOwnAllocator = true;
-#endif
-#else
-constexpr bool kOwnAllocator = true;
-#endif
 
 #if defined(__GLIBC__)
 // The size of the system's huge pages when it hands them out on request; 0 when it does not.
@@ -71,8 +56,10 @@ void reserveHugePageHeap()
 {
 #if defined(__GLIBC__)
     static const bool reserved = [] {
+        if (!kGlibcHeap)
+            return false;
         const std::size_t huge = hugePageSize();
-        if (!kOwnAllocator || huge == 0)
+        if (huge == 0)
             return false;
         // In pieces below the mapping threshold, so that they come from the heap; adjacent
         // pieces leave out at most one huge page between them.

@@ -15,11 +15,13 @@
 namespace Ovra {
 namespace {
 
-#if defined(__GLIBC__) && !defined(__SANITIZE_ADDRESS__)
+#if defined(__GLIBC__)
 // A block freed between frames stays in the heap for the next frame instead of going back to
 // the system (and coming back page by page).
 TEST(HeapPolicy, FreedFrameMemoryStaysInTheHeap)
 {
+    if (!kGlibcHeap)
+        GTEST_SKIP() << "a sanitizer's allocator serves this build";
     keepHeapForFrames();
     keepHeapForFrames();
     constexpr size_t size = 8 * 1024 * 1024;
@@ -65,6 +67,8 @@ bool systemGivesHugePagesOnRequest()
 // huge pages; where it hands out none, the heap is left as it was.
 TEST(HeapPolicy, MemoryAfterTheReserveIsAdvisedForHugePages)
 {
+    if (!kGlibcHeap)
+        GTEST_SKIP() << "a sanitizer's allocator serves this build";
     keepHeapForFrames();
     reserveHugePageHeap();
     reserveHugePageHeap();
@@ -79,17 +83,17 @@ TEST(HeapPolicy, MemoryAfterTheReserveIsAdvisedForHugePages)
     else
         EXPECT_EQ(flags.find(" hg"), std::string::npos) << flags;
 }
-#else
+#endif
+
 TEST(HeapPolicy, SettingItIsHarmless)
 {
-    // The sanitizers bring their own allocator; the policy must then change nothing.
+    // Under the sanitizers' allocators too, the policies change nothing the program sees.
     keepHeapForFrames();
     reserveHugePageHeap();
     void* block = std::malloc(1024);
     EXPECT_NE(block, nullptr);
     std::free(block);
 }
-#endif
 
 } // namespace
 } // namespace Ovra

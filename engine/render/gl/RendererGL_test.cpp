@@ -410,6 +410,12 @@ TEST_F(RendererGLTest, AModeChangeKeepsTheBatchBuffersALostDeviceRenewsThem)
     EXPECT_TRUE(renderer->getVertexBuffer());
     EXPECT_NE(renderer->getVertexBuffer(), first);
     EXPECT_TRUE(drawsAQuad(0xFFC04020u));
+
+    // A restore that finds no mode to show leaves nothing to draw with.
+    window->setDisplayModes(OvVector<DisplayMode>());
+    EXPECT_NE(renderer->restoreDevice(), 0);
+    EXPECT_FALSE(renderer->getVertexBuffer());
+    EXPECT_FALSE(renderer->getBackBufferTarget());
 }
 
 TEST_F(RendererGLTest, DetachedFromItsWindowItDrawsNothing)
