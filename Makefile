@@ -45,9 +45,13 @@ bunnymark: build
 	@bench/bunnymark/run $(THREADS) $(BUNNYMARK_ARGS)
 
 # The same tests under AddressSanitizer and UndefinedBehaviorSanitizer, in a tree of their own.
-# The graphics driver's own leaks are left out (scripts/lsan.supp).
+# The graphics driver's own leaks are left out (scripts/lsan.supp). This compiler's sanitizer
+# runtime misreads the thread-local blocks of libraries opened while the program runs (the GL
+# driver's, libcurl's) and its leak check then crashes at exit; it is told not to follow them.
+# The engine's and the tests' own thread-locals are in the program's static block, still scanned.
 test-sanitize:
 	@LSAN_OPTIONS=suppressions=$(CURDIR)/scripts/lsan.supp:print_suppressions=0 \
+		ASAN_OPTIONS=intercept_tls_get_addr=0 \
 		$(MAKE) --no-print-directory test BUILD_DIR=build-asan BUILD_TYPE=Debug CMAKE_FLAGS=-DOVRA_SANITIZE=ON EXTRA_TARGETS=
 asan: test-sanitize
 
