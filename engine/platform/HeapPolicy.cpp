@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <fstream>
+#include <mutex>
 #include <string>
 #endif
 
@@ -55,16 +56,14 @@ void keepHeapForFrames()
 void reserveHugePageHeap()
 {
 #if defined(__GLIBC__)
-    static const bool reserved = [] {
-        if (!kGlibcHeap)
-            return false;
-        const std::size_t huge = hugePageSize();
+    static std::once_flag once;
+    std::call_once(once, [] {
+        const std::size_t huge = kGlibcHeap ? hugePageSize() : 0;
         if (huge == 0)
-            return false;
+            return;
         // In pieces below the mapping threshold, so that they come from the heap; adjacent
         // pieces leave out at most one huge page between them.
         void* pieces[kHugePageReserve / kReservePiece] = {};
-        bool advised = false;
         for (void*& piece : pieces) {
             piece = std::malloc(kReservePiece);
             if (!piece)
@@ -73,15 +72,13 @@ void reserveHugePageHeap()
             // not own.
             const auto start = (reinterpret_cast<std::uintptr_t>(piece) + huge - 1) & ~(huge - 1);
             const auto end = (reinterpret_cast<std::uintptr_t>(piece) + kReservePiece) & ~(huge - 1);
-            if (end > start && madvise(reinterpret_cast<void*>(start), end - start, MADV_HUGEPAGE) == 0)
-                advised = true;
+            if (end > start)
+                madvise(reinterpret_cast<void*>(start), end - start, MADV_HUGEPAGE);
         }
         // Freed, they join the top of the heap, which the next allocations are cut from.
         for (void* piece : pieces)
             std::free(piece);
-        return advised;
-    }();
-    (void)reserved;
+    });
 #endif
 }
 
