@@ -41,6 +41,16 @@ WrapperHeader* headerAt(lua_State* L, int index)
     return header->tag == LiveTag ? header : nullptr;
 }
 
+// The header of a bound closure's upvalue. Only pushClosureOverWrapper makes closures of
+// invokeClosure, always over a wrapper's userdata, and scripts cannot reach the upvalues of a
+// native function: the length check of headerAt is not needed here (bound calls are hot). The
+// tag still tells a wrapper that was collected.
+WrapperHeader* closureHeaderAt(lua_State* L, int index)
+{
+    auto* header = static_cast<WrapperHeader*>(lua_touserdata(L, index));
+    return header && header->tag == LiveTag ? header : nullptr;
+}
+
 void destroyWrapper(WrapperHeader* header)
 {
     LuaWrapperBase* wrapper = header->wrapper;
@@ -340,11 +350,12 @@ bool LuaWrapperBase::reportRefusedObject(lua_State* L, int position, int index, 
 
 int LuaWrapperBase::invokeClosure(lua_State* L)
 {
-    WrapperHeader* header = headerAt(L, lua_upvalueindex(1));
+    WrapperHeader* header = closureHeaderAt(L, lua_upvalueindex(1));
     if (!header || !header->bound)
         return 0;
     ++header->running;
-    const int results = header->wrapper->invokeGuarded(L);
+    LuaWrapperBase* wrapper = header->wrapper;
+    const int results = withNativeExceptionsCaught(L, RaiseError, [&] { return wrapper->invoke(L); });
     // The closure is on the call stack, so its userdata (and the header) is still there.
     if (--header->running == 0 && header->collected)
         destroyWrapper(header);
@@ -358,7 +369,7 @@ int LuaWrapperBase::callDirect(lua_State* L, int functionIndex, const int* args,
 {
     if (lua_tocfunction(L, functionIndex) != &invokeClosure || !lua_getupvalue(L, functionIndex, 1))
         return NotDirect;
-    WrapperHeader* header = headerAt(L, -1);
+    WrapperHeader* header = closureHeaderAt(L, -1);
     if (!header || !header->bound) {
         lua_pop(L, 1);
         return NotDirect;
@@ -366,7 +377,9 @@ int LuaWrapperBase::callDirect(lua_State* L, int functionIndex, const int* args,
     // The wrapper's userdata stays on the stack under the results: with the closure at
     // functionIndex it keeps the wrapper alive, and it costs no pop.
     ++header->running;
-    const int results = header->wrapper->invokeGuarded(L, args, count);
+    LuaWrapperBase* wrapper = header->wrapper;
+    const int results =
+        withNativeExceptionsCaught(L, RaiseError, [&] { return wrapper->invokeAt(L, args, count); });
     if (--header->running == 0 && header->collected)
         destroyWrapper(header);
     if (results == RaiseError)
@@ -374,16 +387,6 @@ int LuaWrapperBase::callDirect(lua_State* L, int functionIndex, const int* args,
     if (results == NotDirect)
         lua_pop(L, 1);
     return results;
-}
-
-int LuaWrapperBase::invokeGuarded(lua_State* L) noexcept
-{
-    return withNativeExceptionsCaught(L, RaiseError, [&] { return invoke(L); });
-}
-
-int LuaWrapperBase::invokeGuarded(lua_State* L, const int* indexes, int count) noexcept
-{
-    return withNativeExceptionsCaught(L, RaiseError, [&] { return invokeAt(L, indexes, count); });
 }
 
 int LuaWrapperBase::collect(lua_State* L)
@@ -439,7 +442,7 @@ LuaWrapperBase* wrapperOf(const LuaVar& function)
     function.push();
     if (lua_tocfunction(L, -1) != &LuaWrapperBase::invokeClosure || !lua_getupvalue(L, -1, 1))
         return nullptr;
-    WrapperHeader* header = headerAt(L, -1);
+    WrapperHeader* header = closureHeaderAt(L, -1);
     return header ? header->wrapper : nullptr;
 }
 

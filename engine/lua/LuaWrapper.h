@@ -21,6 +21,7 @@
 #include "lua/LuaConvert.h"
 #include "lua/LuaVar.h"
 
+#include <array>
 #include <functional>
 #include <map>
 #include <tuple>
@@ -128,10 +129,6 @@ protected:
 
 private:
     lua_State* callThread() const { return m_thread ? m_thread : m_state->interpreter(); }
-    // invoke, or invokeAt for a direct call, with native exceptions turned into an error value
-    // (RaiseError).
-    int invokeGuarded(lua_State* L) noexcept;
-    int invokeGuarded(lua_State* L, const int* indexes, int count) noexcept;
 
     struct Param
     {
@@ -186,6 +183,14 @@ public:
     int invoke(lua_State* L) override
     {
         constexpr int count = static_cast<int>(sizeof...(A));
+        if constexpr (QuickCall) {
+            if (lua_gettop(L) == count && declaredParams() == 0) {
+                static constexpr auto positions = firstPositions();
+                const int results = callQuick(L, positions.data(), std::index_sequence_for<A...>());
+                if (results != NotDirect)
+                    return results;
+            }
+        }
         LuaState::ErrorCapture capture(getState());
         CallThread thread(*this, L);
         int indexes[count > 0 ? count : 1];
@@ -212,12 +217,70 @@ public:
     {
         if (count != static_cast<int>(sizeof...(A)) || declaredParams() != 0)
             return NotDirect;
+        if constexpr (QuickCall) {
+            const int results = callQuick(L, indexes, std::index_sequence_for<A...>());
+            if (results != NotDirect)
+                return results;
+        }
         LuaState::ErrorCapture capture(getState());
         CallThread thread(*this, L);
         return callWith(L, capture, indexes, 0, lua_gettop(L), std::index_sequence_for<A...>());
     }
 
 private:
+    // Numbers, truth values and objects known by their own tables convert without running
+    // script code or meeting an error; a call taking only these skips the fetching machinery.
+    template <typename T>
+    static constexpr bool quickParam = std::is_arithmetic_v<T> || std::is_enum_v<T> ||
+                                       (std::is_pointer_v<T> && std::is_class_v<std::remove_pointer_t<T>>);
+    static constexpr bool QuickCall = (quickParam<std::decay_t<A>> && ...);
+
+    static constexpr std::array<int, sizeof...(A) + 1> firstPositions()
+    {
+        std::array<int, sizeof...(A) + 1> positions{};
+        for (std::size_t i = 0; i < positions.size(); ++i)
+            positions[i] = static_cast<int>(i) + 1;
+        return positions;
+    }
+
+    // The value at index as a T, when it converts without the general rules: false for an
+    // object parameter whose value is not a live object's own table of the right class (nil,
+    // a stale table, a "__cpp" carrier), which the general path converts and reports.
+    template <typename T> static bool quickArg(LuaState* state, lua_State* L, int index, T& value)
+    {
+        if constexpr (std::is_pointer_v<T>) {
+            // Any value that is no table has no entry among the objects' tables.
+            value = LuaConvertDetail::castObject<std::remove_pointer_t<T>>(
+                state->objectOfTable(lua_topointer(L, index)));
+            return value != nullptr;
+        } else {
+            value = LuaConvert<T>::fromStack(state, L, index);
+            return true;
+        }
+    }
+
+    // The plain positional call when every argument converts quickly; NotDirect, having
+    // changed nothing, when one does not.
+    template <std::size_t... I> [[gnu::always_inline]] int callQuick(lua_State* L, const int* indexes, std::index_sequence<I...>)
+    {
+        LuaState* state = getState();
+        std::tuple<std::decay_t<A>...> args;
+        if (!(quickArg(state, L, indexes[I], std::get<I>(args)) && ...))
+            return NotDirect;
+        // The target runs as after the general path's fetching: its reads' errors are written
+        // out, not kept for a caller that is itself fetching arguments.
+        LuaState::ErrorCapture capture(state);
+        capture.stop();
+        if constexpr (std::is_void_v<R>) {
+            m_target(std::get<I>(args)...);
+            return 0;
+        } else {
+            R result = m_target(std::get<I>(args)...);
+            LuaPush<std::remove_cvref_t<R>>::push(state, L, result);
+            return 1;
+        }
+    }
+
     template <std::size_t... I>
     int callWith(lua_State* L, LuaState::ErrorCapture& capture, const int* indexes, int pushed, int top,
                  std::index_sequence<I...>)

@@ -456,6 +456,31 @@ TEST_F(LuaBoundaryTest, ErrorsInTheBoundFunctionsOwnReadsAreWrittenOutAndReadNil
     run("probe = nil raising = nil");
 }
 
+TEST_F(LuaBoundaryTest, ACallMadeWhileAnotherFetchesItsArgumentsKeepsItsOwnErrors)
+{
+    // outer's point is read through a metamethod that calls inner, a call of plain numbers;
+    // inner's own read fails. That error is inner's to write out: outer, still fetching its
+    // arguments, must not take it for an error of its own fetch.
+    int outerCalls = 0;
+    pushFunction(m_state.get(), std::function<void(PointF)>([&outerCalls](PointF) { ++outerCalls; }));
+    lua_setglobal(L(), "outer");
+    pushFunction(m_state.get(), std::function<int(int)>([this](int n) {
+                     LuaVar raising = m_state->getGlobal("raising").toLuaVar();
+                     return n + static_cast<int>(LuaTableRef(raising, "x").toNumber());
+                 }));
+    lua_setglobal(L(), "inner");
+    run("raising = setmetatable({}, { __index = function() error('boom', 0) end })"
+        " point = setmetatable({}, { __index = function(t, k) return inner(1) end })");
+
+    testing::internal::CaptureStdout();
+    run("ok, message = pcall(outer, point)");
+    const std::string written = testing::internal::GetCapturedStdout();
+    EXPECT_TRUE(eval("ok").toBool()) << eval("tostring(message)").toString().bytes();
+    EXPECT_EQ(outerCalls, 1);
+    EXPECT_NE(written.find("boom"), std::string::npos);
+    run("outer = nil inner = nil raising = nil point = nil ok = nil message = nil");
+}
+
 TEST_F(LuaBoundaryTest, BoundFunctionsWorkInsideCoroutines)
 {
     // Arguments and results live on the coroutine's own stack, not the main thread's.
