@@ -184,7 +184,9 @@ public:
     {
         constexpr int count = static_cast<int>(sizeof...(A));
         if constexpr (QuickCall) {
-            if (lua_gettop(L) == count && declaredParams() == 0) {
+            // One argument per parameter is the plain positional call; with three or more
+            // parameters even declared names do not change that (see placeArgs).
+            if (lua_gettop(L) == count && (count >= 3 || declaredParams() == 0)) {
                 static constexpr auto positions = firstPositions();
                 const int results = callQuick(L, positions.data(), std::index_sequence_for<A...>());
                 if (results != NotDirect)

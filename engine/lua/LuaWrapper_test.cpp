@@ -170,6 +170,35 @@ TEST_F(LuaWrapperTest, ParametersAndResultsConvertByType)
     run("mix = nil shout = nil zero = nil point = nil");
 }
 
+TEST_F(LuaWrapperTest, NumbersWithDeclaredNamesFollowTheSameRules)
+{
+    // The bound call's quick path for numbers must not bypass the named-argument rules.
+    LuaState* state = m_state.get();
+    auto* three = pushFunction(state, std::function<int(int, int, int)>([](int a, int b, int c) {
+                                   return a * 100 + b * 10 + c;
+                               }));
+    lua_setglobal(L(), "three");
+    three->addParam("a");
+    three->addParam("x");
+    three->addParam("y", LuaVar::fromInt(state, 9));
+    auto* two = pushFunction(state, std::function<int(int, int)>([](int a, int b) { return a * 10 + b; }));
+    lua_setglobal(L(), "two");
+    two->addParam("a");
+    two->addParam("x");
+    const struct
+    {
+        const char* call;
+        double expected;
+    } cases[] = {
+        {"three(1, 2, 3)", 123},       {"three(1, {x = 2})", 129}, {"three({a = 4, x = 5})", 459},
+        {"three(1, 2, 3, 4)", 123},    {"two(1, 2)", 12},          {"two(1, {x = 7})", 17},
+        {"two({a = 3, x = 4})", 34},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(eval(c.call).toNumber(), c.expected) << c.call;
+    run("three = nil two = nil");
+}
+
 namespace {
 int twice(TestNode* node, int value)
 {

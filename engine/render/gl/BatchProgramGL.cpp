@@ -17,8 +17,8 @@ layout(location = 0) in vec3 a_position;
 layout(location = 1) in vec4 a_color;
 layout(location = 2) in vec2 a_uv;
 uniform mat4 u_projection;
-out vec4 v_color;
-out vec2 v_uv;
+noperspective out vec4 v_color;
+noperspective out vec2 v_uv;
 void main()
 {
     v_color = a_color;
@@ -29,8 +29,8 @@ void main()
 
 // Stage 0 either modulates texture and vertex colour or passes the vertex colour through.
 const char* const FragmentShaderSource = R"(#version 330 core
-in vec4 v_color;
-in vec2 v_uv;
+noperspective in vec4 v_color;
+noperspective in vec2 v_uv;
 uniform sampler2D u_texture;
 uniform int u_textured;
 out vec4 o_color;
