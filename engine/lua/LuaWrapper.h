@@ -251,7 +251,10 @@ private:
     template <typename T> static bool quickArg(LuaState* state, lua_State* L, int index, T& value)
     {
         if constexpr (std::is_pointer_v<T>) {
-            // Any value that is no table has no entry among the objects' tables.
+            // Only a table: a light userdata's pointer could be a stale object's address that a
+            // table took over since.
+            if (lua_type(L, index) != LUA_TTABLE)
+                return false;
             value = LuaConvertDetail::castObject<std::remove_pointer_t<T>>(
                 state->objectOfTable(lua_topointer(L, index)));
             return value != nullptr;

@@ -334,6 +334,12 @@ TEST_F(LuaBoundaryTest, ForeignAndStaleValuesNeverReachANativeObject)
     lua_getupvalue(L(), -1, 1);
     lua_setglobal(L(), "wrapperData");
     lua_pop(L(), 1);
+    // A pointer that happens to be a live object's table address (a stale pointer whose
+    // memory a table took over) is no table: it must not find that object.
+    live->getLuaObject().pushOnto(L());
+    lua_pushlightuserdata(L(), const_cast<void*>(lua_topointer(L(), -1)));
+    lua_setglobal(L(), "tableAddress");
+    lua_pop(L(), 1);
     doomed.reset();
     ASSERT_EQ(TestNode::destroyed, 1);
 
@@ -352,6 +358,7 @@ TEST_F(LuaBoundaryTest, ForeignAndStaleValuesNeverReachANativeObject)
         {"{ __cpp = io.stdout }", true},
         {"{ __cpp = deadCpp }", true},
         {"deadCpp", true},
+        {"tableAddress", true},
         {"dead", true},
         {"base", true}, // a live object, of another class
         {"{ __cpp = 5 }", false},
@@ -370,7 +377,7 @@ TEST_F(LuaBoundaryTest, ForeignAndStaleValuesNeverReachANativeObject)
     }
     EXPECT_EQ(eval("nodeName(0, live)").toString(), "live");
     run("v = nil r1 = nil r2 = nil r3 = nil live = nil dead = nil base = nil deadCpp = nil "
-        "wrapperData = nil");
+        "wrapperData = nil tableAddress = nil");
 }
 
 TEST_F(LuaBoundaryTest, ADestroyedObjectsTableAndPointerTellWhy)
