@@ -41,16 +41,6 @@ WrapperHeader* headerAt(lua_State* L, int index)
     return header->tag == LiveTag ? header : nullptr;
 }
 
-// The header of a bound closure's upvalue. Only pushClosureOverWrapper makes closures of
-// invokeClosure, always over a wrapper's userdata, and scripts cannot reach the upvalues of a
-// native function: the length check of headerAt is not needed here (bound calls are hot). The
-// tag still tells a wrapper that was collected.
-WrapperHeader* closureHeaderAt(lua_State* L, int index)
-{
-    auto* header = static_cast<WrapperHeader*>(lua_touserdata(L, index));
-    return header && header->tag == LiveTag ? header : nullptr;
-}
-
 void destroyWrapper(WrapperHeader* header)
 {
     LuaWrapperBase* wrapper = header->wrapper;
@@ -350,7 +340,7 @@ bool LuaWrapperBase::reportRefusedObject(lua_State* L, int position, int index, 
 
 int LuaWrapperBase::invokeClosure(lua_State* L)
 {
-    WrapperHeader* header = closureHeaderAt(L, lua_upvalueindex(1));
+    WrapperHeader* header = headerAt(L, lua_upvalueindex(1));
     if (!header || !header->bound)
         return 0;
     ++header->running;
@@ -369,7 +359,7 @@ int LuaWrapperBase::callDirect(lua_State* L, int functionIndex, const int* args,
 {
     if (lua_tocfunction(L, functionIndex) != &invokeClosure || !lua_getupvalue(L, functionIndex, 1))
         return NotDirect;
-    WrapperHeader* header = closureHeaderAt(L, -1);
+    WrapperHeader* header = headerAt(L, -1);
     if (!header || !header->bound) {
         lua_pop(L, 1);
         return NotDirect;
@@ -442,7 +432,7 @@ LuaWrapperBase* wrapperOf(const LuaVar& function)
     function.push();
     if (lua_tocfunction(L, -1) != &LuaWrapperBase::invokeClosure || !lua_getupvalue(L, -1, 1))
         return nullptr;
-    WrapperHeader* header = closureHeaderAt(L, -1);
+    WrapperHeader* header = headerAt(L, -1);
     return header ? header->wrapper : nullptr;
 }
 

@@ -266,7 +266,8 @@ private:
 
     // The plain positional call when every argument converts quickly; NotDirect, having
     // changed nothing, when one does not.
-    template <std::size_t... I> [[gnu::always_inline]] int callQuick(lua_State* L, const int* indexes, std::index_sequence<I...>)
+    template <std::size_t... I>
+    [[gnu::always_inline]] int callQuick(lua_State* L, const int* indexes, std::index_sequence<I...>)
     {
         LuaState* state = getState();
         std::tuple<std::decay_t<A>...> args;

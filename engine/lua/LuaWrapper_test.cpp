@@ -174,9 +174,8 @@ TEST_F(LuaWrapperTest, NumbersWithDeclaredNamesFollowTheSameRules)
 {
     // The bound call's quick path for numbers must not bypass the named-argument rules.
     LuaState* state = m_state.get();
-    auto* three = pushFunction(state, std::function<int(int, int, int)>([](int a, int b, int c) {
-                                   return a * 100 + b * 10 + c;
-                               }));
+    auto* three = pushFunction(
+        state, std::function<int(int, int, int)>([](int a, int b, int c) { return a * 100 + b * 10 + c; }));
     lua_setglobal(L(), "three");
     three->addParam("a");
     three->addParam("x");
@@ -190,9 +189,9 @@ TEST_F(LuaWrapperTest, NumbersWithDeclaredNamesFollowTheSameRules)
         const char* call;
         double expected;
     } cases[] = {
-        {"three(1, 2, 3)", 123},       {"three(1, {x = 2})", 129}, {"three({a = 4, x = 5})", 459},
-        {"three(1, 2, 3, 4)", 123},    {"two(1, 2)", 12},          {"two(1, {x = 7})", 17},
-        {"two({a = 3, x = 4})", 34},
+        {"three(1, 2, 3)", 123},    {"three(1, {x = 2})", 129},    {"three({a = 4, x = 5})", 459},
+        {"three(1, 2, 3, 4)", 123}, {"three(1, {x = 2}, 3)", 103}, {"two(1, 2)", 12},
+        {"two(1, {x = 7})", 17},    {"two({a = 3, x = 4})", 34},
     };
     for (const auto& c : cases)
         EXPECT_EQ(eval(c.call).toNumber(), c.expected) << c.call;

@@ -12,6 +12,9 @@ namespace Ovra {
 
 namespace {
 
+// The varyings are interpolated without perspective: every projection is orthographic (w is
+// 1), and a software rasteriser saves a division per pixel. A perspective projection would
+// need the qualifier gone.
 const char* const VertexShaderSource = R"(#version 330 core
 layout(location = 0) in vec3 a_position;
 layout(location = 1) in vec4 a_color;
