@@ -16,14 +16,21 @@
 namespace Ovra {
 
 namespace LuaConvertDetail {
+// The live object whose own table the stack value is, found by the table's address without a
+// call; null for anything else. Only a table: a light userdata's pointer could be a stale
+// object's address that a table took over since.
+inline Interface* objectOfOwnTable(LuaState* state, lua_State* L, int index)
+{
+    if (!state || lua_type(L, index) != LUA_TTABLE)
+        return nullptr;
+    return state->objectOfTable(lua_topointer(L, index));
+}
 // The live native object a stack value carries (see LuaIndexing::objectAt); index absolute.
-// An object's own table, the usual self, is looked up here without a call.
+// An object's own table, the usual self, is looked up first, without a call.
 inline Interface* objectAt(LuaState* state, lua_State* L, int index)
 {
-    if (state && lua_type(L, index) == LUA_TTABLE) {
-        if (Interface* object = state->objectOfTable(lua_topointer(L, index)))
-            return object;
-    }
+    if (Interface* object = objectOfOwnTable(state, L, index))
+        return object;
     return LuaIndexing::objectAt(state, L, index);
 }
 // The object as a T: an exact type match avoids the full cross-cast, and so does an object of

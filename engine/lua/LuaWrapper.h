@@ -183,11 +183,12 @@ public:
     int invoke(lua_State* L) override
     {
         constexpr int count = static_cast<int>(sizeof...(A));
+        // Stack positions 1 .. count: where a plain positional call's arguments lie.
+        static constexpr auto positions = firstPositions();
         if constexpr (QuickCall) {
             // One argument per parameter is the plain positional call; with three or more
             // parameters even declared names do not change that (see placeArgs).
             if (lua_gettop(L) == count && (count >= 3 || declaredParams() == 0)) {
-                static constexpr auto positions = firstPositions();
                 const int results = callQuick(L, positions.data(), std::index_sequence_for<A...>());
                 if (results != NotDirect)
                     return results;
@@ -195,16 +196,15 @@ public:
         }
         LuaState::ErrorCapture capture(getState());
         CallThread thread(*this, L);
-        int indexes[count > 0 ? count : 1];
+        int placed[count > 0 ? count : 1];
+        const int* indexes = positions.data();
         int pushed = 0;
         int top = lua_gettop(L);
         // The usual call, one argument per parameter and no names declared, reads the
         // arguments where they are.
-        if (top == count && declaredParams() == 0) {
-            for (int i = 0; i < count; ++i)
-                indexes[i] = i + 1;
-        } else {
-            pushed = placeArgs(L, count, indexes);
+        if (top != count || declaredParams() != 0) {
+            pushed = placeArgs(L, count, placed);
+            indexes = placed;
             top = lua_gettop(L);
         }
         if (capture.failed()) {
@@ -251,12 +251,8 @@ private:
     template <typename T> static bool quickArg(LuaState* state, lua_State* L, int index, T& value)
     {
         if constexpr (std::is_pointer_v<T>) {
-            // Only a table: a light userdata's pointer could be a stale object's address that a
-            // table took over since.
-            if (lua_type(L, index) != LUA_TTABLE)
-                return false;
             value = LuaConvertDetail::castObject<std::remove_pointer_t<T>>(
-                state->objectOfTable(lua_topointer(L, index)));
+                LuaConvertDetail::objectOfOwnTable(state, L, index));
             return value != nullptr;
         } else {
             value = LuaConvert<T>::fromStack(state, L, index);
@@ -270,18 +266,30 @@ private:
     [[gnu::always_inline]] int callQuick(lua_State* L, const int* indexes, std::index_sequence<I...>)
     {
         LuaState* state = getState();
-        std::tuple<std::decay_t<A>...> args;
+        Args args;
         if (!(quickArg(state, L, indexes[I], std::get<I>(args)) && ...))
             return NotDirect;
         // The target runs as after the general path's fetching: its reads' errors are written
         // out, not kept for a caller that is itself fetching arguments.
         LuaState::ErrorCapture capture(state);
         capture.stop();
+        return callTarget(state, L, args, std::index_sequence_for<A...>());
+    }
+
+    // The converted arguments, as both paths hold them.
+    using Args = std::tuple<typename LuaConvert<std::decay_t<A>>::Value...>;
+
+    // Calls the target on the converted arguments and pushes its result onto L; answers the
+    // number of values pushed.
+    template <std::size_t... I>
+    [[gnu::always_inline]] int callTarget(LuaState* state, lua_State* L, Args& args,
+                                          std::index_sequence<I...>)
+    {
         if constexpr (std::is_void_v<R>) {
-            m_target(std::get<I>(args)...);
+            m_target(LuaConvert<std::decay_t<A>>::pass(std::get<I>(args))...);
             return 0;
         } else {
-            R result = m_target(std::get<I>(args)...);
+            R result = m_target(LuaConvert<std::decay_t<A>>::pass(std::get<I>(args))...);
             LuaPush<std::remove_cvref_t<R>>::push(state, L, result);
             return 1;
         }
@@ -293,8 +301,7 @@ private:
     {
         LuaState* state = getState();
         // Braces: the conversions (which may run metamethods) go left to right.
-        std::tuple<typename LuaConvert<std::decay_t<A>>::Value...> args{
-            LuaConvert<std::decay_t<A>>::fromStack(state, L, indexes[I])...};
+        Args args{LuaConvert<std::decay_t<A>>::fromStack(state, L, indexes[I])...};
         if (capture.failed()) {
             lua_settop(L, top - pushed);
             capture.pushError(L);
@@ -317,14 +324,7 @@ private:
                 return 1;
             }
         }
-        if constexpr (std::is_void_v<R>) {
-            m_target(LuaConvert<std::decay_t<A>>::pass(std::get<I>(args))...);
-            return 0;
-        } else {
-            R result = m_target(LuaConvert<std::decay_t<A>>::pass(std::get<I>(args))...);
-            LuaPush<std::remove_cvref_t<R>>::push(state, L, result);
-            return 1;
-        }
+        return callTarget(state, L, args, std::index_sequence<I...>());
     }
 
     template <typename T>
