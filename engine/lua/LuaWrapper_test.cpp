@@ -14,6 +14,13 @@ using namespace Ovra::Testing;
 
 namespace {
 
+// A script call and the number it answers.
+struct NumberCase
+{
+    const char* call;
+    double expected;
+};
+
 class LuaWrapperTest : public ClassBridgeFixture
 {
 protected:
@@ -184,11 +191,7 @@ TEST_F(LuaWrapperTest, NumbersWithDeclaredNamesFollowTheSameRules)
     lua_setglobal(L(), "two");
     two->addParam("a");
     two->addParam("x");
-    const struct
-    {
-        const char* call;
-        double expected;
-    } cases[] = {
+    const NumberCase cases[] = {
         {"three(1, 2, 3)", 123},    {"three(1, {x = 2})", 129},    {"three({a = 4, x = 5})", 459},
         {"three(1, 2, 3, 4)", 123}, {"three(1, {x = 2}, 3)", 103}, {"two(1, 2)", 12},
         {"two(1, {x = 7})", 17},    {"two({a = 3, x = 4})", 34},
@@ -219,11 +222,7 @@ TEST_F(LuaWrapperTest, EveryKindOfTargetIsBoundAndCalled)
     SmartPtr<TestNode> node(new TestNode);
     node->x = 100;
     m_state->getGlobal("node") = node->getLuaObject();
-    const struct
-    {
-        const char* call;
-        double expected;
-    } cases[] = {
+    const NumberCase cases[] = {
         {"node:add(2, 3)", 5},          {"node:viaConstMember()", 42},    {"node:viaFunction(4)", 108},
         {"node:viaLambda(4)", 5},       {"node:viaMutableLambda()", 1},   {"node:viaMutableLambda()", 2},
         {"node:viaStdFunction(4)", -4}, {"node.viaFunction(nil, 4)", -1},
