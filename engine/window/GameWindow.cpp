@@ -51,6 +51,15 @@ PointF letterboxToGamePixels(float x, float y, float scaleX, float scaleY, float
     return {clampToGame(scaleX * x - offsetX, width), clampToGame(scaleY * y - offsetY, height)};
 }
 
+void scaleLetterboxToWindow(float& scaleX, float& scaleY, int frameWidth, int frameHeight, int windowWidth,
+                            int windowHeight)
+{
+    if (frameWidth <= 0 || frameHeight <= 0 || windowWidth <= 0 || windowHeight <= 0)
+        return;
+    scaleX *= static_cast<float>(frameWidth) / static_cast<float>(windowWidth);
+    scaleY *= static_cast<float>(frameHeight) / static_cast<float>(windowHeight);
+}
+
 GameWindow::GameWindow(MessageSender* sender, bool fullScreenAllowed)
     : m_fullScreenAllowed(fullScreenAllowed), m_messageSender(sender)
 {}

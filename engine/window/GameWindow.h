@@ -46,6 +46,12 @@ StandardCursor standardCursorOf(int cursorType);
 PointF letterboxToGamePixels(float x, float y, float scaleX, float scaleY, float offsetX, float offsetY,
                              int width, int height);
 
+// Makes the scales of a letterbox transform laid out in a frame of frameWidth x frameHeight
+// pixels take the window's coordinates (windowWidth x windowHeight, scaled on a high-density
+// display) instead; unchanged while either size is unknown.
+void scaleLetterboxToWindow(float& scaleX, float& scaleY, int frameWidth, int frameHeight, int windowWidth,
+                            int windowHeight);
+
 class GameWindow : public BaseObject, public iServiceWindow, public iInputWindow
 {
 public:

@@ -128,17 +128,20 @@ void RendererGL::makeOrthoProjection(float width, float height, float originX, f
 int RendererGL::getBackBufferWidth() const
 {
     iRenderWindow* window = getWindow();
-    if (!window || (window->isFullscreen() && !window->isMinimized() && m_chosenMode.width > 0))
-        return m_chosenMode.width;
-    return window->getClientPixelWidth();
+    return window ? window->getClientPixelWidth() : m_chosenMode.width;
 }
 
 int RendererGL::getBackBufferHeight() const
 {
     iRenderWindow* window = getWindow();
-    if (!window || (window->isFullscreen() && !window->isMinimized() && m_chosenMode.height > 0))
-        return m_chosenMode.height;
-    return window->getClientPixelHeight();
+    return window ? window->getClientPixelHeight() : m_chosenMode.height;
+}
+
+bool RendererGL::drawableResized() const
+{
+    iRenderWindow* window = getWindow();
+    return window && m_frame.width > 0 &&
+           (window->getClientPixelWidth() != m_frame.width || window->getClientPixelHeight() != m_frame.height);
 }
 
 int RendererGL::init()
@@ -200,9 +203,14 @@ int RendererGL::selectDisplayMode()
     if (status != StatusNone)
         return status;
     m_chosenMode = chosen;
-    m_letterbox = computeLetterbox(window->isFullscreen() && !window->isMinimized(), m_chosenMode,
+    // Full screen takes the desktop's mode, but the window holds whatever drawable the window
+    // system gave it (without a window manager, the windowed size): the game is laid out in that.
+    const int width = window->getClientPixelWidth();
+    const int height = window->getClientPixelHeight();
+    m_frame = width > 0 && height > 0 ? makeModeRecord(chosen.format, width, height, chosen.adapter) : chosen;
+    m_letterbox = computeLetterbox(window->isFullscreen() && !window->isMinimized(), m_frame,
                                    window->getGameWidth(), window->getGameHeight());
-    window->setPresentation(m_chosenMode, m_letterbox);
+    window->setPresentation(m_frame, m_letterbox);
     return StatusNone;
 }
 
@@ -355,14 +363,14 @@ void RendererGL::beginScene()
 void RendererGL::fillLetterboxBars()
 {
     iRenderWindow* window = getWindow();
-    const int W = m_chosenMode.width;
-    const int H = m_chosenMode.height;
+    const int W = m_frame.width;
+    const int H = m_frame.height;
     if (W <= 0 || H <= 0)
         return;
     const OvVector<BarRect> bars = letterboxBars(m_letterbox, W, H);
     if (bars.empty())
         return;
-    // Bars are in mode pixels with y down; the drawable may be of another size, y up.
+    // Bars are in frame pixels with y down; the drawable may have changed since, and is y up.
     const double sx = static_cast<double>(window->getClientPixelWidth()) / W;
     const double sy = static_cast<double>(window->getClientPixelHeight()) / H;
     const int drawableHeight = window->getClientPixelHeight();
@@ -400,6 +408,10 @@ void RendererGL::present()
         getWindow()->swapBuffers();
         // A driver that queues frames without end makes input show seconds late.
         m_framePacer.framePresented();
+        // A resize (a window manager granting full screen late, a user dragging the border)
+        // lays the next frame out anew, as a switch of full screen does.
+        if (drawableResized())
+            restoreDevice();
     }
     m_drawCallsLastFrame = m_drawCalls;
     m_drawCalls = 0;

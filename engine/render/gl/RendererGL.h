@@ -55,8 +55,11 @@ public:
     bool hasContext() const { return m_hasContext; }
 
     const DisplayModeRecord& getChosenMode() const { return m_chosenMode; }
+    // What the game is laid out in: the chosen mode with the drawable's size, which is the
+    // display's only when the window system granted the whole of it.
+    const DisplayModeRecord& getFrame() const { return m_frame; }
     const LetterboxTransform& getLetterbox() const { return m_letterbox; }
-    // The back buffer's size: the chosen mode's in fullscreen, the window's drawable otherwise.
+    // The back buffer's size: the window's drawable (the chosen mode's without a window).
     int getBackBufferWidth() const;
     int getBackBufferHeight() const;
     // GL draw calls made since the last present.
@@ -88,10 +91,13 @@ private:
     void fillLetterboxBars();
     void deletePending();
     void releaseContext();
+    // The drawable is no longer the size the frame was laid out for.
+    bool drawableResized() const;
 
     MessageSender* m_messageSender;
     bool m_hasContext = false;
     DisplayModeRecord m_chosenMode;
+    DisplayModeRecord m_frame;
     LetterboxTransform m_letterbox;
     float m_screenProjection[16] = {};
     bool m_deviceLost = false;

@@ -45,6 +45,7 @@ void SdlGameWindow::destroyWindow()
     destroyGLContext();
     SDL_DestroyWindow(m_window);
     m_window = nullptr;
+    m_drawable = DrawableSize();
     m_translator.setWindowId(0);
 }
 
@@ -134,6 +135,7 @@ bool SdlGameWindow::createWindow()
     setTitle(getTitle());
     // Files are taken only once someone asks for them.
     acceptDroppedFiles(m_acceptDrops);
+    refreshDrawableSize();
     return true;
 }
 
@@ -150,8 +152,11 @@ bool SdlGameWindow::applyFullscreen(bool fullscreen)
 {
     if (!m_window)
         return createWindow();
-    // The desktop's own mode: the renderer letterboxes the game into it.
-    return SDL_SetWindowFullscreen(m_window, fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) == 0;
+    // The desktop's own mode: the renderer letterboxes the game into whatever drawable the
+    // window gets, which without a window manager stays the windowed one.
+    const bool done = SDL_SetWindowFullscreen(m_window, fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) == 0;
+    refreshDrawableSize();
+    return done;
 }
 
 uint32_t SdlGameWindow::getWindowId() const
@@ -171,6 +176,9 @@ PointF SdlGameWindow::getMousePixels() const
 
 int SdlGameWindow::pumpEvents()
 {
+    // A window manager may grant a size without an event SDL passes on (it had assumed that
+    // size already), so the drawable is read once a frame.
+    refreshDrawableSize();
     int count = 0;
     while (dispatchOneEvent())
         ++count;
@@ -193,7 +201,7 @@ void SdlGameWindow::handleEvent(const SDL_Event& event)
 {
     if (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED && m_window &&
         event.window.windowID == SDL_GetWindowID(m_window))
-        updateLetterbox();
+        refreshDrawableSize();
     // Taken out of the member while applied: a step may send messages whose listeners pump
     // again, and that nested pass then starts from an empty list; the storage is reused.
     OvVector<WindowStep> steps;
@@ -348,7 +356,10 @@ void SdlGameWindow::releaseCursors()
 
 bool SdlGameWindow::createGLContext(bool /*depthBuffer*/)
 {
-    return m_glContext.makeCurrent(m_window);
+    const bool made = m_glContext.makeCurrent(m_window);
+    // GLX tells the drawable's real size only with the context current.
+    refreshDrawableSize();
+    return made;
 }
 
 void SdlGameWindow::destroyGLContext()
@@ -368,20 +379,22 @@ bool SdlGameWindow::setSwapInterval(int interval)
 
 int SdlGameWindow::getClientPixelWidth() const
 {
-    int w = 0;
-    int h = 0;
-    if (m_window)
-        SDL_GL_GetDrawableSize(m_window, &w, &h);
-    return w > 0 ? w : getWidth();
+    return m_drawable.width > 0 ? m_drawable.width : getWidth();
 }
 
 int SdlGameWindow::getClientPixelHeight() const
 {
-    int w = 0;
-    int h = 0;
-    if (m_window)
-        SDL_GL_GetDrawableSize(m_window, &w, &h);
-    return h > 0 ? h : getHeight();
+    return m_drawable.height > 0 ? m_drawable.height : getHeight();
+}
+
+void SdlGameWindow::refreshDrawableSize()
+{
+    const DrawableSize size = readDrawableSize(m_window);
+    if (size.width == m_drawable.width && size.height == m_drawable.height &&
+        size.pointWidth == m_drawable.pointWidth && size.pointHeight == m_drawable.pointHeight)
+        return;
+    m_drawable = size;
+    updateLetterbox();
 }
 
 int SdlGameWindow::getDisplayCount() const
@@ -428,16 +441,10 @@ void SdlGameWindow::setPresentation(const DisplayModeRecord& mode, const Letterb
 void SdlGameWindow::updateLetterbox()
 {
     LetterboxTransform t = m_presentTransform;
-    int w = 0;
-    int h = 0;
-    if (m_window)
-        SDL_GetWindowSize(m_window, &w, &h);
-    // Full screen on the desktop's mode: the window's coordinates span the whole display,
-    // the transform expects the chosen mode's pixels.
-    if (GameWindow::isFullscreen() && m_presentMode.width > 0 && m_presentMode.height > 0 && w > 0 && h > 0) {
-        t.scaleX *= static_cast<float>(m_presentMode.width) / static_cast<float>(w);
-        t.scaleY *= static_cast<float>(m_presentMode.height) / static_cast<float>(h);
-    }
+    // The transform is in the pixels of the frame the renderer laid out; the mouse comes in
+    // the window's coordinates.
+    scaleLetterboxToWindow(t.scaleX, t.scaleY, m_presentMode.width, m_presentMode.height, m_drawable.pointWidth,
+                           m_drawable.pointHeight);
     setLetterbox(t.offsetX, t.offsetY, t.scaleX, t.scaleY);
 }
 

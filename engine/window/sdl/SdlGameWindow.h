@@ -2,6 +2,7 @@
 // SDL's events and turns them into engine messages.
 #pragma once
 
+#include "platform/sdl/SdlDrawableSize.h"
 #include "platform/sdl/SdlGLContext.h"
 #include "render/iRenderWindow.h"
 #include "window/GameWindow.h"
@@ -39,6 +40,8 @@ public:
     void destroyGLContext() override;
     void swapBuffers() override;
     bool setSwapInterval(int interval) override;
+    // The drawable as the window system has it, read as events come and once a frame: SDL may
+    // report the size of a full-screen request that was never granted.
     int getClientPixelWidth() const override;
     int getClientPixelHeight() const override;
     int getGameWidth() const override { return getWidth(); }
@@ -48,7 +51,7 @@ public:
     int getDisplayCount() const override;
     int getWindowDisplay() const override;
     bool getDisplayModes(int display, DisplayMode& desktop, OvVector<DisplayMode>& modes) const override;
-    // Keeps the renderer's transform, in the chosen mode's pixels, for the mouse.
+    // Keeps the renderer's transform, in the pixels of the frame it laid out, for the mouse.
     void setPresentation(const DisplayModeRecord& mode, const LetterboxTransform& transform) override;
 
     // Handles every waiting event; answers how many there were.
@@ -73,7 +76,9 @@ protected:
 
 private:
     void applyStep(const WindowStep& step);
-    // The renderer's transform with the window's own coordinates mapped to mode pixels.
+    // Reads the drawable's size again; a change moves the mouse mapping with it.
+    void refreshDrawableSize();
+    // The renderer's transform with the window's own coordinates mapped to frame pixels.
     void updateLetterbox();
     void readDesktopSize();
     SDL_Cursor* systemCursor(StandardCursor kind);
@@ -91,6 +96,7 @@ private:
     SdlGLContext m_glContext;
     DisplayModeRecord m_presentMode;
     LetterboxTransform m_presentTransform;
+    DrawableSize m_drawable;
 };
 
 } // namespace Ovra

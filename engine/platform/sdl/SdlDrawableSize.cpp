@@ -1,0 +1,57 @@
+// The drawable's size: SDL's figures, checked against GLX on X11.
+#include "platform/sdl/SdlDrawableSize.h"
+
+#include <SDL2/SDL.h>
+#include <SDL2/SDL_syswm.h>
+#include <epoxy/glx.h>
+
+#include <cstring>
+
+namespace Ovra {
+
+namespace {
+
+// The GLX drawable's size when the window is X11's and its GLX context is current; one round
+// trip to the server. False elsewhere (another video driver, EGL, another thread's context).
+bool readGlxDrawableSize(SDL_Window* window, int& width, int& height)
+{
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (!driver || std::strcmp(driver, "x11") != 0)
+        return false;
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11 || !info.info.x11.display)
+        return false;
+    // Without a GLX library epoxy would abort on the first GLX call.
+    if (!epoxy_has_glx(info.info.x11.display) || !glXGetCurrentContext() ||
+        glXGetCurrentDrawable() != static_cast<GLXDrawable>(info.info.x11.window))
+        return false;
+    unsigned w = 0;
+    unsigned h = 0;
+    glXQueryDrawable(info.info.x11.display, info.info.x11.window, GLX_WIDTH, &w);
+    glXQueryDrawable(info.info.x11.display, info.info.x11.window, GLX_HEIGHT, &h);
+    if (w == 0 || h == 0)
+        return false;
+    width = static_cast<int>(w);
+    height = static_cast<int>(h);
+    return true;
+}
+
+} // namespace
+
+DrawableSize readDrawableSize(SDL_Window* window)
+{
+    DrawableSize size;
+    if (!window)
+        return size;
+    if (readGlxDrawableSize(window, size.width, size.height)) {
+        size.pointWidth = size.width;
+        size.pointHeight = size.height;
+        return size;
+    }
+    SDL_GL_GetDrawableSize(window, &size.width, &size.height);
+    SDL_GetWindowSize(window, &size.pointWidth, &size.pointHeight);
+    return size;
+}
+
+} // namespace Ovra
