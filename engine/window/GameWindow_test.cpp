@@ -3,6 +3,7 @@
 
 #include "core/MessageData.h"
 #include "input/InputMessages.h"
+#include "render/DisplayModes.h"
 #include "testing/FakeGameWindow.h"
 
 #include <gtest/gtest.h>
@@ -85,6 +86,52 @@ TEST_F(GameWindowTest, LetterboxTransformClampsAndMarksOutsideCoordinates)
     const PointF p = window->toGamePixels(100, 2000);
     EXPECT_FLOAT_EQ(p.x, 90);
     EXPECT_FLOAT_EQ(p.y, 720);
+}
+
+// The full path of a click: the renderer lays the game out in the drawable the window really
+// has, the window maps its own coordinates to the drawable's pixels, then to the game.
+TEST(LetterboxMapping, AClickAtTheWindowsEdgesLandsAtTheGamesEdges)
+{
+    struct Case
+    {
+        const char* what;
+        int drawableWidth, drawableHeight; // pixels
+        int windowWidth, windowHeight;     // the window's coordinates, the mouse's
+        float clickX, clickY;
+        float gameX, gameY; // -1 for a bar
+    };
+    const Case cases[] = {
+        // Full screen refused (no window manager): the window and the game are one size.
+        {"refused, corner", 1024, 768, 1024, 768, 1023.0f, 767.0f, 1023.0f, 767.0f},
+        {"refused, origin", 1024, 768, 1024, 768, 0.0f, 0.0f, 0.0f, 0.0f},
+        // Granted: centred unscaled with bars of 128 and 16.
+        {"granted, origin", 1280, 800, 1280, 800, 128.0f, 16.0f, 0.0f, 0.0f},
+        {"granted, corner", 1280, 800, 1280, 800, 1151.0f, 783.0f, 1023.0f, 767.0f},
+        {"granted, left bar", 1280, 800, 1280, 800, 10.0f, 400.0f, -1.0f, 384.0f},
+        // A high-density display: the window's coordinates are half the pixels, and the game
+        // is scaled up to the drawable's height.
+        {"dense, origin", 2560, 1600, 1280, 800, 106.67f, 0.0f, 0.0f, 0.0f},
+        {"dense, middle", 2560, 1600, 1280, 800, 640.0f, 400.0f, 512.0f, 384.0f},
+        // Smaller than the game: scaled down uniformly (4:3 in 16:10, bars left and right).
+        {"scaled, middle", 800, 500, 800, 500, 400.0f, 250.0f, 512.0f, 384.0f},
+        {"scaled, top left of the game", 800, 500, 800, 500, 66.67f, 0.0f, 0.0f, 0.0f},
+    };
+    for (const Case& c : cases) {
+        const DisplayModeRecord frame = makeModeRecord(1, c.drawableWidth, c.drawableHeight, 0);
+        LetterboxTransform t = computeLetterbox(true, frame, 1024, 768);
+        scaleLetterboxToWindow(t.scaleX, t.scaleY, c.drawableWidth, c.drawableHeight, c.windowWidth,
+                               c.windowHeight);
+        const PointF p =
+            letterboxToGamePixels(c.clickX, c.clickY, t.scaleX, t.scaleY, t.offsetX, t.offsetY, 1024, 768);
+        EXPECT_NEAR(p.x, c.gameX, 0.1f) << c.what;
+        EXPECT_NEAR(p.y, c.gameY, 0.1f) << c.what;
+    }
+    // An unknown size leaves the transform alone.
+    float sx = 0.5f;
+    float sy = 0.5f;
+    scaleLetterboxToWindow(sx, sy, 1280, 800, 0, 0);
+    EXPECT_EQ(sx, 0.5f);
+    EXPECT_EQ(sy, 0.5f);
 }
 
 TEST_F(GameWindowTest, MouseInGameAreaFollowsTheCursorInUnits)

@@ -141,7 +141,8 @@ bool RendererGL::drawableResized() const
 {
     iRenderWindow* window = getWindow();
     return window && m_frame.width > 0 &&
-           (window->getClientPixelWidth() != m_frame.width || window->getClientPixelHeight() != m_frame.height);
+           (window->getClientPixelWidth() != m_frame.width ||
+            window->getClientPixelHeight() != m_frame.height);
 }
 
 int RendererGL::init()

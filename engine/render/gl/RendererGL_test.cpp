@@ -252,6 +252,28 @@ TEST_F(RendererGLTest, LetterboxBarsAreBlack)
     EXPECT_TRUE(Testing::nearARGB(screenPixel(64, 71), 0xFF00FF00u));
 }
 
+// Full screen that the window system did not grant (no window manager): the desktop's mode is
+// chosen, but the window kept its size, and the game fills that drawable, not the display.
+TEST_F(RendererGLTest, FullScreenLaysTheGameOutInTheDrawableTheWindowGot)
+{
+    OvVector<DisplayMode> modes;
+    modes.pushBack({128, 72, 1});
+    open(64, 48, 64, 48, true, modes);
+    EXPECT_EQ(renderer->getChosenMode().width, 128);
+    EXPECT_EQ(renderer->getFrame().width, 64);
+    EXPECT_EQ(renderer->getFrame().height, 48);
+    EXPECT_EQ(renderer->getBackBufferWidth(), 64);
+    EXPECT_EQ(renderer->getBackBufferHeight(), 48);
+    EXPECT_EQ(window->getLetterbox().offsetX, 0.0f);
+    EXPECT_EQ(window->getLetterbox().offsetY, 0.0f);
+
+    clearTo(0xFFFFFFFFu);
+    renderer->draw(quad(0, 0, 64, 48, 0xFF00FF00u));
+    EXPECT_TRUE(renderer->endScene());
+    for (const PointI& p : {PointI{0, 0}, PointI{63, 0}, PointI{0, 47}, PointI{63, 47}, PointI{32, 24}})
+        EXPECT_TRUE(Testing::nearARGB(screenPixel(p.x, p.y), 0xFF00FF00u)) << p.x << "," << p.y;
+}
+
 TEST_F(RendererGLTest, RenderTargetIsReadBackWhenLockedAndWrittenBack)
 {
     open(32, 32, 32, 32);
@@ -348,7 +370,8 @@ TEST_F(RendererGLTest, StripsFansLinesAndSkippedDraws)
 
     renderer->setDeviceLost();
     renderer->draw(quad(0, 24, 32, 8, 0xFFFFFFFFu));
-    EXPECT_TRUE(Testing::nearARGB(screenPixel(10, 28), 0xFF000000u)) << "nothing is drawn while the device is lost";
+    EXPECT_TRUE(Testing::nearARGB(screenPixel(10, 28), 0xFF000000u))
+        << "nothing is drawn while the device is lost";
     EXPECT_FALSE(renderer->endScene()) << "the lost device is restored after the frame";
     EXPECT_FALSE(renderer->isDeviceLost());
 }
@@ -384,7 +407,8 @@ TEST_F(RendererGLTest, ResourcesAndRestore)
     DrawEntry entry = quad(0, 0, 32, 32, 0x80C0C0C0u, nullptr, 7);
     entry.shader = shader;
     renderer->draw(entry);
-    EXPECT_TRUE(Testing::nearARGB(screenPixel(16, 16) & 0x00FFFFFFu, 0x00808080u)) << "a reset brings back plain blending";
+    EXPECT_TRUE(Testing::nearARGB(screenPixel(16, 16) & 0x00FFFFFFu, 0x00808080u))
+        << "a reset brings back plain blending";
 }
 
 // A mode change keeps the context, so the batch buffers stay; a lost device brings new ones.

@@ -443,8 +443,8 @@ void SdlGameWindow::updateLetterbox()
     LetterboxTransform t = m_presentTransform;
     // The transform is in the pixels of the frame the renderer laid out; the mouse comes in
     // the window's coordinates.
-    scaleLetterboxToWindow(t.scaleX, t.scaleY, m_presentMode.width, m_presentMode.height, m_drawable.pointWidth,
-                           m_drawable.pointHeight);
+    scaleLetterboxToWindow(t.scaleX, t.scaleY, m_presentMode.width, m_presentMode.height,
+                           m_drawable.pointWidth, m_drawable.pointHeight);
     setLetterbox(t.offsetX, t.offsetY, t.scaleX, t.scaleY);
 }
 

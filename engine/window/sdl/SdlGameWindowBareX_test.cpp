@@ -1,0 +1,248 @@
+// The game window on a real X server without a window manager (Xvfb), where a full-screen
+// request is never granted: SDL then reports the whole screen while the window keeps its size.
+// The offscreen driver cannot show this, so the test starts its own server and runs its checks
+// in a fresh copy of this program pointed at it.
+#include "window/sdl/SdlGameWindow.h"
+
+#include "render/Renderer.h"
+#include "render/RendererChoice.h"
+#include "window/GameWindowSetup.h"
+
+#include <SDL2/SDL.h>
+#include <epoxy/gl.h>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+namespace Ovra {
+namespace {
+
+constexpr const char* BareXReportVariable = "OVRA_BARE_X_REPORT";
+
+std::string findInPath(const char* program)
+{
+    const char* path = std::getenv("PATH");
+    std::string dirs = path ? path : "/usr/bin:/bin";
+    size_t start = 0;
+    while (start <= dirs.size()) {
+        const size_t end = std::min(dirs.find(':', start), dirs.size());
+        const std::string candidate = dirs.substr(start, end - start) + "/" + program;
+        if (end > start && ::access(candidate.c_str(), X_OK) == 0)
+            return candidate;
+        start = end + 1;
+    }
+    return {};
+}
+
+// Xvfb on a display number it picks itself and writes back through -displayfd; ended with
+// the object.
+class BareXServer
+{
+public:
+    ~BareXServer()
+    {
+        if (m_pid > 0) {
+            ::kill(m_pid, SIGTERM);
+            ::waitpid(m_pid, nullptr, 0);
+        }
+    }
+
+    bool start(const std::string& binary, const char* screen, std::string& error)
+    {
+        int channel[2];
+        if (::pipe(channel) != 0) {
+            error = "no pipe";
+            return false;
+        }
+        const std::string fd = std::to_string(channel[1]);
+        std::vector<std::string> args = {binary, "-displayfd", fd,          "-screen",
+                                         "0",    screen,       "-nolisten", "tcp"};
+        std::vector<char*> argv;
+        for (std::string& a : args)
+            argv.push_back(a.data());
+        argv.push_back(nullptr);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addclose(&actions, channel[0]);
+        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+        const int spawned = posix_spawn(&m_pid, binary.c_str(), &actions, nullptr, argv.data(), environ);
+        posix_spawn_file_actions_destroy(&actions);
+        ::close(channel[1]);
+        if (spawned != 0) {
+            m_pid = 0;
+            ::close(channel[0]);
+            error = "Xvfb did not start: " + std::string(std::strerror(spawned));
+            return false;
+        }
+        // The number arrives once the server listens; a server that cannot start closes the pipe.
+        std::string number;
+        pollfd p{channel[0], POLLIN, 0};
+        char c = 0;
+        while (::poll(&p, 1, 20000) == 1 && ::read(channel[0], &c, 1) == 1 && c != '\n')
+            number += c;
+        ::close(channel[0]);
+        if (number.empty()) {
+            error = "Xvfb gave no display number";
+            return false;
+        }
+        display = ":" + number;
+        return true;
+    }
+
+    std::string display;
+
+private:
+    pid_t m_pid = 0;
+};
+
+// Runs this program's check case against the display; true when it ran and passed.
+bool runCheckIn(const std::string& display, const std::string& report, std::string& error)
+{
+    std::vector<std::string> env;
+    for (char** e = environ; *e; ++e) {
+        const std::string entry = *e;
+        // The shard variables would filter the one case out of the copy's run.
+        if (entry.rfind("DISPLAY=", 0) == 0 || entry.rfind("SDL_VIDEODRIVER=", 0) == 0 ||
+            entry.rfind("GTEST_", 0) == 0 || entry.rfind("ASAN_OPTIONS=", 0) == 0)
+            continue;
+        env.push_back(entry);
+    }
+    env.push_back("DISPLAY=" + display);
+    env.push_back("SDL_VIDEODRIVER=x11");
+    env.push_back(std::string(BareXReportVariable) + "=" + report);
+    // The X server's GL driver holds allocations the leak suppressions do not name; leaks
+    // are the other tests' business.
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    env.push_back(std::string("ASAN_OPTIONS=") + (asan ? std::string(asan) + ":" : "") + "detect_leaks=0");
+    std::vector<std::string> args = {
+        "/proc/self/exe", "--gtest_filter=SdlGameWindowBareX.DISABLED_LayoutFollowsTheRealDrawable",
+        "--gtest_also_run_disabled_tests"};
+    std::vector<char*> argv;
+    for (std::string& a : args)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    std::vector<char*> envp;
+    for (std::string& e : env)
+        envp.push_back(e.data());
+    envp.push_back(nullptr);
+    pid_t pid = 0;
+    if (posix_spawn(&pid, "/proc/self/exe", nullptr, nullptr, argv.data(), envp.data()) != 0) {
+        error = "the check could not start";
+        return false;
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    std::ifstream in(report);
+    std::string verdict;
+    std::getline(in, verdict);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || verdict != "passed") {
+        error = "the check in the bare server failed (its output is above)";
+        return false;
+    }
+    return true;
+}
+
+TEST(SdlGameWindowBareX, FullScreenTheServerDidNotGrantKeepsTheGameInTheWindow)
+{
+    const std::string xvfb = findInPath("Xvfb");
+    if (xvfb.empty()) {
+        if (std::getenv("CI"))
+            FAIL() << "Xvfb is missing; scripts/setup-deps installs it (package xvfb)";
+        GTEST_SKIP() << "*** Xvfb is missing (apt-get install xvfb): the bare X server test did NOT run ***";
+    }
+    BareXServer server;
+    std::string error;
+    ASSERT_TRUE(server.start(xvfb, "400x300x24", error)) << error;
+    char report[] = "/tmp/ovra-bare-x-XXXXXX";
+    const int fd = ::mkstemp(report);
+    ASSERT_GE(fd, 0);
+    ::close(fd);
+    const bool passed = runCheckIn(server.display, report, error);
+    ::unlink(report);
+    EXPECT_TRUE(passed) << error;
+}
+
+// Pumps while the server answers; without a window manager nothing will change the window.
+void settle(SdlGameWindow& window)
+{
+    for (int i = 0; i < 5; ++i) {
+        window.pumpEvents();
+        SDL_Delay(20);
+    }
+    window.pumpEvents();
+}
+
+// The viewport the renderer sets for the window's frame.
+std::vector<int> screenViewport(Renderer& renderer)
+{
+    renderer.setRenderTarget(nullptr);
+    renderer.setRenderTarget(renderer.getBackBufferTarget());
+    GLint v[4] = {};
+    glGetIntegerv(GL_VIEWPORT, v);
+    return {v[0], v[1], v[2], v[3]};
+}
+
+// Run only by the case above, in a copy of this program on the bare server.
+TEST(SdlGameWindowBareX, DISABLED_LayoutFollowsTheRealDrawable)
+{
+    const char* report = std::getenv(BareXReportVariable);
+    ASSERT_NE(report, nullptr) << "run by FullScreenTheServerDidNotGrantKeepsTheGameInTheWindow";
+    MessageSender sender;
+    GameWindowSetup setup;
+    setup.width = setup.unitWidth = setup.builtForWidth = 320;
+    setup.height = setup.unitHeight = setup.builtForHeight = 240;
+    auto window = std::dynamic_pointer_cast<SdlGameWindow>(createGameWindow(&sender, setup));
+    ASSERT_NE(window, nullptr) << SDL_GetError();
+    ASSERT_STREQ(SDL_GetCurrentVideoDriver(), "x11");
+    std::shared_ptr<Renderer> renderer = createRenderer(window.get(), &sender);
+    ASSERT_EQ(renderer->init(), Renderer::StatusNone);
+    sender.addListener(renderer.get());
+    settle(*window);
+
+    const std::vector<int> whole = {0, 0, 320, 240};
+    struct Step
+    {
+        const char* what;
+        bool fullscreen;
+    };
+    const Step steps[] = {{"first full screen", true}, {"Escape", false}, {"full screen again", true}};
+    for (const Step& step : steps) {
+        if (step.fullscreen)
+            window->requestFullscreen(true);
+        else
+            window->onEscapePressed();
+        settle(*window);
+        EXPECT_EQ(window->isFullscreen(), step.fullscreen) << step.what;
+        // The window kept its size; the game is laid out in it, not in the screen SDL reports.
+        EXPECT_EQ(window->getClientPixelWidth(), 320) << step.what;
+        EXPECT_EQ(window->getClientPixelHeight(), 240) << step.what;
+        EXPECT_EQ(screenViewport(*renderer), whole) << step.what;
+        const PointF corner = window->toGamePixels(319.0f, 239.0f);
+        EXPECT_NEAR(corner.x, 319.0f, 0.01f) << step.what;
+        EXPECT_NEAR(corner.y, 239.0f, 0.01f) << step.what;
+        const PointF origin = window->toGamePixels(0.0f, 0.0f);
+        EXPECT_NEAR(origin.x, 0.0f, 0.01f) << step.what;
+        EXPECT_NEAR(origin.y, 0.0f, 0.01f) << step.what;
+    }
+
+    sender.removeListener(renderer.get());
+    renderer->detachWindow();
+    if (!::testing::Test::HasFailure())
+        std::ofstream(report) << "passed\n";
+}
+
+} // namespace
+} // namespace Ovra
