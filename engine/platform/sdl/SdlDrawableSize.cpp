@@ -22,8 +22,10 @@ bool readGlxDrawableSize(SDL_Window* window, int& width, int& height)
     SDL_VERSION(&info.version);
     if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11 || !info.info.x11.display)
         return false;
-    // Without a GLX library epoxy would abort on the first GLX call.
-    if (!epoxy_has_glx(info.info.x11.display) || !glXGetCurrentContext() ||
+    // Without a GLX library epoxy would abort on the first GLX call; asked once, as this runs
+    // every frame.
+    static const bool hasGlx = epoxy_has_glx(info.info.x11.display);
+    if (!hasGlx || !glXGetCurrentContext() ||
         glXGetCurrentDrawable() != static_cast<GLXDrawable>(info.info.x11.window))
         return false;
     unsigned w = 0;
