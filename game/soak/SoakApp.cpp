@@ -3,6 +3,7 @@
 
 #include "actors/Customer.h"
 #include "frontend/scenes/SceneGame.h"
+#include "level/CuvLevel.h"
 #include "kitchen/Chair.h"
 #include "kitchen/IngredientButton.h"
 #include "kitchen/Table.h"
@@ -173,17 +174,21 @@ bool SoakApp::mainLoopStep()
     }
 
     const auto started = std::chrono::steady_clock::now();
+    const double cpuStarted = threadCpuMilliseconds();
     const bool going = CuvApp::mainLoopStep();
+    const double cpuMs = threadCpuMilliseconds() - cpuStarted;
     const double ms =
         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
     ++m_record.frames;
-    if (ms > m_record.slowestFrameMs)
-        m_record.slowestFrameMs = ms;
-    if (ms > m_record.slowFrameLimitMs) {
+    m_record.slowestFrameCpuMs = std::max(m_record.slowestFrameCpuMs, cpuMs);
+    m_record.slowestFrameMs = std::max(m_record.slowestFrameMs, ms);
+    const FrameVerdict verdict = judgeFrame(cpuMs, ms, m_record.frameLimits);
+    if (verdict != FrameVerdict::Fine) {
         const Scene* scene = getSceneManager() ? getSceneManager()->getCurrentSceneOrTransition() : nullptr;
-        m_record.note(SoakRecord::SlowFrame, std::to_string(static_cast<long>(ms)) + " ms at minute " +
-                                                 std::to_string((now - m_startMs) / 60000) + " in scene " +
-                                                 (scene ? scene->getName().bytes() : std::string("none")));
+        m_record.note(verdict == FrameVerdict::Slow ? SoakRecord::SlowFrame : SoakRecord::StalledFrame,
+                      std::to_string(static_cast<long>(cpuMs)) + " ms of CPU, " + std::to_string(static_cast<long>(ms)) +
+                          " ms of wall time at minute " + std::to_string((now - m_startMs) / 60000) + " in scene " +
+                          (scene ? scene->getName().bytes() : std::string("none")));
     }
     if (releaseControl)
         holdControl(false);
