@@ -2,6 +2,7 @@
 #include "soak/SoakApp.h"
 
 #include "actors/Customer.h"
+#include "frontend/DayWon.h"
 #include "frontend/scenes/SceneGame.h"
 #include "level/CuvLevel.h"
 #include "kitchen/Chair.h"
@@ -77,6 +78,9 @@ void collect(const GameNode* node, bool inDialog, const MonkeyView& view, std::v
             return;
         inDialog = true;
     }
+    // The day-end screen takes every click while it is up, as a dialog does.
+    if (dynamic_cast<const DayWon*>(node))
+        inDialog = true;
     bool wanted = false;
     const MonkeyTarget::Kind kind = kindOf(node, wanted);
     if (wanted) {
@@ -127,6 +131,13 @@ MonkeyView SoakApp::look()
         return view;
     collect(scenes->getScenesNode(), false, view, view.targets);
     if (Scene* scene = scenes->getCurrentSceneOrTransition()) {
+        // Until the run has ended the shifts it needs, a running shift is played on, and so is
+        // its day-end screen until the shop; a paused shift is left to the monkey to resume.
+        const auto* game = dynamic_cast<const SceneGame*>(scene);
+        const CuvLevel* level = game ? game->getLevel() : nullptr;
+        const bool running = level && level->isRunning() && level->getPauseCounter() <= 0 && !game->isFocusPaused();
+        view.keepPlaying = (m_record.shiftsEnded < m_record.shiftsEndedAtLeast && running) ||
+                           (m_record.shopsAfterShiftEnd < m_record.shiftsEndedAtLeast && game && game->getDayEnd());
         const SmartPtr<Dialog> question = scene->findDialog("CTEXT_QUESTION_QUIT");
         if (question && question->isVisible() && question->getAlpha() >= 1.0f) {
             const GameNode* yes = question->findChild("BUTTON_YES", true);
@@ -238,14 +249,24 @@ void SoakApp::observe()
     m_lastScene = scene;
     auto* game = dynamic_cast<SceneGame*>(scene);
     const void* level = game ? game->getLevel() : nullptr;
-    if (level && level != m_lastLevel)
+    if (level && level != m_lastLevel) {
         ++m_record.shiftsStarted;
+        m_shopDue = false;
+    }
     if (game)
         m_lastLevel = level;
     const void* dayEnd = game ? game->getDayEnd() : nullptr;
-    if (dayEnd && dayEnd != m_lastDayEnd)
+    if (dayEnd && dayEnd != m_lastDayEnd) {
         ++m_record.shiftsEnded;
+        m_shopDue = true;
+    }
     m_lastDayEnd = dayEnd;
+    // The shop counts when it is the next scene after a day-end screen but the game's own.
+    if (m_shopDue && scene && !game && scene->getName().bytes() != "TransitionScene") {
+        if (scene->getName().bytes() == "shop")
+            ++m_record.shopsAfterShiftEnd;
+        m_shopDue = false;
+    }
 }
 
 void SoakApp::sampleMemory(uint64_t now)

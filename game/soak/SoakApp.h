@@ -52,6 +52,8 @@ private:
     const void* m_lastScene = nullptr;
     const void* m_lastLevel = nullptr;
     const void* m_lastDayEnd = nullptr;
+    // A day-end screen was shown and no other scene has followed it yet.
+    bool m_shopDue = false;
 };
 
 } // namespace Cuv

@@ -88,7 +88,8 @@ std::string formatSoakSummary(const SoakRecord& record)
     for (const std::string& scene : record.scenesVisited)
         out << " " << scene;
     out << " (" << record.sceneChanges << " scene changes)\n";
-    out << "  shifts started: " << record.shiftsStarted << ", ended: " << record.shiftsEnded << "\n";
+    out << "  shifts started: " << record.shiftsStarted << ", ended: " << record.shiftsEnded
+        << ", followed by the shop: " << record.shopsAfterShiftEnd << "\n";
     out << "  errors:";
     for (int kind = 0; kind < SoakRecord::KindCount; ++kind)
         out << " " << SoakRecord::kindName(static_cast<SoakRecord::Kind>(kind)) << " " << record.errorCounts[kind]

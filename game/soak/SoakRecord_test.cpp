@@ -129,7 +129,7 @@ TEST(SoakRecord, ARunThatEndsFewerShiftsThanAskedFails)
     record.shiftsStarted = 2;
     record.shiftsEndedAtLeast = 1;
     const std::string summary = formatSoakSummary(record);
-    EXPECT_NE(summary.find("shifts started: 2, ended: 0\n"), std::string::npos) << summary;
+    EXPECT_NE(summary.find("shifts started: 2, ended: 0, followed by the shop: 0\n"), std::string::npos) << summary;
     EXPECT_NE(summary.find("soak: FAILED: 0 shifts ended, 1 expected\n"), std::string::npos) << summary;
 }
 

@@ -4,8 +4,8 @@ offscreen driver and OpenAL's null driver. Prints the program's summary; a crash
 report fails the run too, with the end of the program's error output and the line that replays it.
 Usage: soak.py --program PATH --minutes M --seed N [--speed K] [--shifts-ended N] [--slow-frame-ms MS]
        [--stall-frame-ms MS] [--data FOLDER] [--log FILE] [--trace]
-(--speed K moves game time K times as far each frame; --shifts-ended N fails a run that ends fewer
-shifts; --slow-frame-ms limits a frame's CPU time on the game thread, --stall-frame-ms its wall time.)
+(--speed K moves game time K times as far each frame; --shifts-ended N plays running shifts on,
+without pausing or leaving them, until N have ended, and fails a run that ends fewer; --slow-frame-ms limits a frame's CPU time on the game thread, --stall-frame-ms its wall time.)
 (--log keeps the program's whole output, standard output then standard error.)"""
 import argparse
 import os

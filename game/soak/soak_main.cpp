@@ -3,7 +3,8 @@
 // Usage: cuvola_soak --seed N [--minutes M] [--speed K] [--shifts-ended N] [--slow-frame-ms MS]
 // [--stall-frame-ms MS] [--trace 1] [--data FOLDER]; soak.py gives it private folders.
 // --speed makes each frame's step K times as long in game time, so that a short run gets
-// through whole shifts; --shifts-ended fails a run that ends fewer shifts. --slow-frame-ms
+// through whole shifts; --shifts-ended N plays running shifts on (no pausing or leaving them)
+// until N have ended, and fails a run that ends fewer. --slow-frame-ms
 // limits a frame's CPU time on the game thread, --stall-frame-ms its wall time.
 #include "core/Assert.h"
 #include "core/DebugLog.h"
