@@ -59,7 +59,8 @@ struct SoakRecord
     std::set<std::string> scenesVisited;
     int shiftsStarted = 0;
     int shiftsEnded = 0;
-    // Day-end screens left for the shop (the scene after one, but a transition's).
+    // Day-end screens left for the shop (the scene after one, but a transition's); a lost day
+    // offers only the shift again.
     int shopsAfterShiftEnd = 0;
     // A run that ends fewer shifts than this fails: it never reached the day's end and the shop.
     // Until then the monkey plays a running shift on (see MonkeyView::keepPlaying).

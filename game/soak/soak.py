@@ -5,7 +5,8 @@ report fails the run too, with the end of the program's error output and the lin
 Usage: soak.py --program PATH --minutes M --seed N [--speed K] [--shifts-ended N] [--slow-frame-ms MS]
        [--stall-frame-ms MS] [--data FOLDER] [--log FILE] [--trace]
 (--speed K moves game time K times as far each frame; --shifts-ended N plays running shifts on,
-without pausing or leaving them, until N have ended, and fails a run that ends fewer; --slow-frame-ms limits a frame's CPU time on the game thread, --stall-frame-ms its wall time.)
+without pausing or leaving them, until N have ended, and fails a run that ends fewer;
+--slow-frame-ms limits a frame's CPU time on the game thread, --stall-frame-ms its wall time.)
 (--log keeps the program's whole output, standard output then standard error.)"""
 import argparse
 import os
