@@ -186,7 +186,11 @@ bool SoakApp::mainLoopStep()
 
     const auto started = std::chrono::steady_clock::now();
     const double cpuStarted = threadCpuMilliseconds();
+    if (m_watchdog)
+        m_watchdog->frameStarted();
     const bool going = CuvApp::mainLoopStep();
+    if (m_watchdog)
+        m_watchdog->frameEnded();
     const double cpuMs = threadCpuMilliseconds() - cpuStarted;
     const double ms =
         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();

@@ -80,7 +80,11 @@ def main():
     if status < 0 or not summary or sanitized:
         what = (f'killed by signal {signal.Signals(-status).name}' if status < 0
                 else 'a sanitizer report' if sanitized else f'ended with status {status} before its summary')
-        print(f'soak: FAILED: the program crashed ({what}); replay with {replay}')
+        # Status 3: the program's watchdog stopped a frame that never returned.
+        if status == 3 and not sanitized:
+            print(f'soak: FAILED: a frame never returned (see below); replay with {replay}')
+        else:
+            print(f'soak: FAILED: the program crashed ({what}); replay with {replay}')
         print('soak: the end of its error output:')
         print('\n'.join(errors.splitlines()[-60:]))
         return 1

@@ -123,12 +123,23 @@ int main(int argc, char** argv)
     const uint64_t start = clock.current();
     const uint64_t end = start + static_cast<uint64_t>(options.minutes) * 60000;
     const auto wallStart = std::chrono::steady_clock::now();
+    // A frame that never returns would hold the run until CTest's timeout: it ends it now.
+    std::string replay = "make soak SOAK_SEED=" + std::to_string(options.seed) + " SOAK_MINUTES=" +
+                         std::to_string(options.minutes);
+    if (options.speed != 1)
+        replay += " SOAK_SPEED=" + std::to_string(options.speed);
+    FrameWatchdog watchdog(options.frameLimits, [replay](const std::string& report) {
+        std::fprintf(stderr, "soak: FAILED: %s; replay with %s\n", report.c_str(), replay.c_str());
+        std::fflush(stderr);
+        std::_Exit(3);
+    });
     for (;;) {
         const uint64_t framesBefore = record.frames;
         auto* app = new SoakApp(monkey, record, options.seed + static_cast<uint64_t>(record.programStarts), start, end);
         if (!options.data.empty())
             app->setProgramDir(Ovra::utf8string(options.data));
         app->setClock(clock);
+        app->setWatchdog(&watchdog);
         Ovra::theApplication = app;
         ++record.programStarts;
         const int status = app->run();
