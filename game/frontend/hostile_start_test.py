@@ -2,9 +2,9 @@
 """Starts the real program against hostile saved files, settings, peers and servers.
 
 Each case runs the program with private XDG folders and the offscreen driver, asks it to quit
-with a signal, and checks that it ends on its own without spending long at it (see overdue) with
-the expected exit status, that the bytes the player had are still on disk (moved aside where the game refused
-them) and that the log names the file. Run by `make test`:
+with a signal, and checks that it ends on its own without spending long at it (see overdue),
+with the expected exit status, that the bytes the player had are still on disk (moved aside
+where the game refused them) and that the log names the file. Run by `make test`:
 
     hostile_start.py --program build/cuvola --data data
 

@@ -10,7 +10,8 @@ namespace {
 
 double wallMilliseconds()
 {
-    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now().time_since_epoch()).count();
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
 }
 
 double clockMilliseconds(clockid_t clock)

@@ -16,9 +16,9 @@ TEST(FrameWatchdog, AFrameUnderWayIsStuckOnlyPastTheWallTimeLimit)
     };
     const FrameLimits limits; // 1 s of CPU, 30 s of wall time
     const Case cases[] = {
-        {5000, 20000, ""},                               // slow, judged once it returns
-        {100, 29000, ""},                                // a loaded machine's long frame
-        {100, 30000, ""},                                // exactly the limit
+        {5000, 20000, ""}, // slow, judged once it returns
+        {100, 29000, ""},  // a loaded machine's long frame
+        {100, 30000, ""},  // exactly the limit
         {29000, 31000, "without returning: an endless loop"},
         {1001, 31000, "an endless loop"},
         {2, 31000, "without returning: blocked"},
@@ -29,7 +29,8 @@ TEST(FrameWatchdog, AFrameUnderWayIsStuckOnlyPastTheWallTimeLimit)
         if (*c.report == '\0')
             EXPECT_TRUE(report.empty()) << c.cpuMs << ", " << c.wallMs << ": " << report;
         else
-            EXPECT_NE(report.find(c.report), std::string::npos) << c.cpuMs << ", " << c.wallMs << ": " << report;
+            EXPECT_NE(report.find(c.report), std::string::npos)
+                << c.cpuMs << ", " << c.wallMs << ": " << report;
     }
 }
 

@@ -149,8 +149,8 @@ TEST(Monkey, AnOpenDialogDrawsTheClicks)
 // no click aims at the HUD's buttons, while dialogs and the room still get theirs.
 TEST(Monkey, AShiftPlayedOnIsNeitherPausedNorLeft)
 {
-    const Monkey::Gesture pausing[] = {Monkey::Escape,          Monkey::FunctionKey,  Monkey::CheatConsole,
-                                       Monkey::FocusChange,     Monkey::MinimiseRestore, Monkey::CloseRequest};
+    const Monkey::Gesture pausing[] = {Monkey::Escape,      Monkey::FunctionKey,     Monkey::CheatConsole,
+                                       Monkey::FocusChange, Monkey::MinimiseRestore, Monkey::CloseRequest};
     MonkeyView view = sampleView(); // its button lies outside any dialog, like the HUD's menu
     for (const bool keepPlaying : {false, true}) {
         view.keepPlaying = keepPlaying;

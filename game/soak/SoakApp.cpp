@@ -135,9 +135,11 @@ MonkeyView SoakApp::look()
         // its day-end screen until the shop; a paused shift is left to the monkey to resume.
         const auto* game = dynamic_cast<const SceneGame*>(scene);
         const CuvLevel* level = game ? game->getLevel() : nullptr;
-        const bool running = level && level->isRunning() && level->getPauseCounter() <= 0 && !game->isFocusPaused();
+        const bool running =
+            level && level->isRunning() && level->getPauseCounter() <= 0 && !game->isFocusPaused();
+        const bool dayEnd = game && game->getDayEnd();
         view.keepPlaying = (m_record.shiftsEnded < m_record.shiftsEndedAtLeast && running) ||
-                           (m_record.shopsAfterShiftEnd < m_record.shiftsEndedAtLeast && game && game->getDayEnd());
+                           (m_record.shopsAfterShiftEnd < m_record.shiftsEndedAtLeast && dayEnd);
         const SmartPtr<Dialog> question = scene->findDialog("CTEXT_QUESTION_QUIT");
         if (question && question->isVisible() && question->getAlpha() >= 1.0f) {
             const GameNode* yes = question->findChild("BUTTON_YES", true);
@@ -201,8 +203,9 @@ bool SoakApp::mainLoopStep()
     if (verdict != FrameVerdict::Fine) {
         const Scene* scene = getSceneManager() ? getSceneManager()->getCurrentSceneOrTransition() : nullptr;
         m_record.note(verdict == FrameVerdict::Slow ? SoakRecord::SlowFrame : SoakRecord::StalledFrame,
-                      std::to_string(static_cast<long>(cpuMs)) + " ms of CPU, " + std::to_string(static_cast<long>(ms)) +
-                          " ms of wall time at minute " + std::to_string((now - m_startMs) / 60000) + " in scene " +
+                      std::to_string(static_cast<long>(cpuMs)) + " ms of CPU, " +
+                          std::to_string(static_cast<long>(ms)) + " ms of wall time at minute " +
+                          std::to_string((now - m_startMs) / 60000) + " in scene " +
                           (scene ? scene->getName().bytes() : std::string("none")));
     }
     if (releaseControl)

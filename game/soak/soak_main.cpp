@@ -64,8 +64,9 @@ bool parse(int argc, char** argv, Options& options)
         }
     }
     // Past the task manager's longest step (100 ms) a faster clock would only skip game time.
-    return argc % 2 == 1 && options.seeded && options.minutes > 0 && options.speed >= 1 && options.speed <= 6 &&
-           options.shiftsEnded >= 0 && options.frameLimits.cpuMs > 0 && options.frameLimits.wallMs > 0;
+    return argc % 2 == 1 && options.seeded && options.minutes > 0 && options.speed >= 1 &&
+           options.speed <= 6 && options.shiftsEnded >= 0 && options.frameLimits.cpuMs > 0 &&
+           options.frameLimits.wallMs > 0;
 }
 
 // Sorts what the engine logs: assertion reports and scripts that do not compile are failures,
