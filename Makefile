@@ -83,11 +83,15 @@ fuzz: setup
 
 # The monkey plays the bundled game headless for SOAK_MINUTES of game time on a fixed frame
 # step and prints its summary; SOAK_SEED (a new one each run unless given) replays a run.
-# `make test` holds a 2-minute run, the sanitizer build's test run a 5-minute one.
+# SOAK_SPEED (1 to 6) makes each frame move game time that many times as far: fewer frames
+# for the same minutes. `make test` holds a run of 8 minutes at speed 4 (the frames of 2
+# minutes), the sanitizer build's test run 5 minutes at speed 1.
 SOAK_MINUTES ?= 30
+SOAK_SPEED ?= 1
 SOAK_SEED ?= $(shell date +%s)
 soak: build
-	@python3 game/soak/soak.py --program $(BUILD_DIR)/cuvola_soak --minutes $(SOAK_MINUTES) --seed $(SOAK_SEED)
+	@python3 game/soak/soak.py --program $(BUILD_DIR)/cuvola_soak --minutes $(SOAK_MINUTES) --speed $(SOAK_SPEED) \
+		--seed $(SOAK_SEED)
 
 clean:
 	@rm -rf $(BUILD_DIR) build-asan build-tsan build-fuzz

@@ -2,9 +2,9 @@
 """Starts the real program against hostile saved files, settings, peers and servers.
 
 Each case runs the program with private XDG folders and the offscreen driver, asks it to quit
-with a signal, and checks that it ends on its own within a few seconds with the expected exit
-status, that the bytes the player had are still on disk (moved aside where the game refused
-them) and that the log names the file. Run by `make test`:
+with a signal, and checks that it ends on its own without spending long at it (see overdue),
+with the expected exit status, that the bytes the player had are still on disk (moved aside
+where the game refused them) and that the log names the file. Run by `make test`:
 
     hostile_start.py --program build/cuvola --data data
 
@@ -23,8 +23,12 @@ import tempfile
 import threading
 import time
 
-QUIT_DEADLINE = 10.0  # seconds from the quit signal (or the start, for failures) to the end
-READY_DEADLINE = 30.0  # seconds for the program to install its quit handlers
+# How long the program may take, as (seconds of its CPU time, seconds of wall time): from the quit
+# signal (or the start, for failures) to its end, and from its start to its quit handlers (or
+# its first request). See overdue for why there are two.
+QUIT_LIMITS = (10.0, 60.0)
+READY_LIMITS = (30.0, 120.0)
+CLOCK_TICKS = os.sysconf("SC_CLK_TCK")
 NOBODY = 65534
 
 GAME = "Quorvane/Games/Cuvola"
@@ -65,6 +69,7 @@ class Case:
         })
         self.log = ""
         self.status = None
+        self.pid = None
         # Runs after the hand-over, for what must stay another user's.
         self.after_hand_over = None
 
@@ -95,24 +100,24 @@ class Case:
             finally:
                 os._exit(127)
         log.close()
+        self.pid = pid
         try:
             if quit_signal is None:
-                ended = wait_for_end(pid, time.monotonic() + QUIT_DEADLINE)
-                check(ended is not None, "did not end on its own after a failed start")
+                late = wait_for(pid, lambda: exited(pid), QUIT_LIMITS)
+                check(late is None, "did not end on its own after a failed start: %s" % late)
             else:
-                ended = None
-                ready = wait_until(lambda: catches(pid, quit_signal) or exited(pid), READY_DEADLINE)
-                check(ready, "never became ready to be asked to quit")
+                late = wait_for(pid, lambda: catches(pid, quit_signal) or exited(pid), READY_LIMITS)
+                check(late is None, "never became ready to be asked to quit: %s" % late)
                 if before_quit:
                     before_quit()
-                asked = time.monotonic()
                 try:
                     os.kill(pid, quit_signal)
                 except ProcessLookupError:
                     pass
-                ended = wait_for_end(pid, asked + QUIT_DEADLINE)
-                check(ended is not None, "did not end within %g s of being asked to quit" % QUIT_DEADLINE)
-            self.status = ended
+                late = wait_for(pid, lambda: exited(pid), QUIT_LIMITS)
+                check(late is None, "did not end after being asked to quit: %s" % late)
+            status = _exits[pid]
+            self.status = os.WEXITSTATUS(status) if os.WIFEXITED(status) else -os.WTERMSIG(status)
         finally:
             if self.status is None:
                 try:
@@ -143,20 +148,43 @@ def exited(pid):
     return True
 
 
-def wait_until(condition, seconds):
-    deadline = time.monotonic() + seconds
-    while time.monotonic() < deadline:
-        if condition():
-            return True
-        time.sleep(0.02)
-    return condition()
+def overdue(cpu_seconds, wall_seconds, limits):
+    """Why a wait for the program has gone on too long, or None while it may go on.
+
+    A busy machine (CI runs beside the developer's builds) stretches the wall time of what the
+    program does, but hardly its CPU time: the limit is on CPU time, which an endless loop
+    reaches. A program blocked on a read, a lock or a sleep uses no CPU, so a wall-time ceiling
+    far beyond what a loaded machine needs catches it."""
+    cpu_limit, wall_limit = limits
+    if cpu_seconds > cpu_limit:
+        return "it spent %.1f s of CPU time (limit %g s)" % (cpu_seconds, cpu_limit)
+    if wall_seconds > wall_limit:
+        return "it was waited for %.0f s (limit %g s) and spent only %.1f s of CPU time" % (
+            wall_seconds, wall_limit, cpu_seconds)
+    return None
 
 
-def wait_for_end(pid, deadline):
-    while time.monotonic() < deadline:
-        if exited(pid):
-            status = _exits[pid]
-            return os.WEXITSTATUS(status) if os.WIFEXITED(status) else -os.WTERMSIG(status)
+def cpu_seconds(pid):
+    """The CPU time the process has used so far, all its threads; None once it is gone."""
+    try:
+        with open("/proc/%d/stat" % pid) as f:
+            fields = f.read().rsplit(")", 1)[1].split()
+        return (int(fields[11]) + int(fields[12])) / CLOCK_TICKS
+    except (OSError, IndexError, ValueError):
+        return None
+
+
+def wait_for(pid, condition, limits):
+    """Waits until the condition holds, then returns None; or returns why the program, judged
+    by overdue from now on, took too long."""
+    start_cpu = cpu_seconds(pid) or 0.0
+    used = start_cpu
+    start = time.monotonic()
+    while not condition():
+        used = cpu_seconds(pid) or used
+        late = overdue(used - start_cpu, time.monotonic() - start, limits)
+        if late is not None:
+            return None if condition() else late
         time.sleep(0.02)
     return None
 
@@ -451,10 +479,11 @@ def main():
         try:
             analytics = program_with_analytics(root, program, data, "http://127.0.0.1:%d/stats" % server.port)
             def wait_for_request(c, server=server):
-                check(wait_until(lambda: server.requests > 0, READY_DEADLINE), "the program sent no request")
+                late = wait_for(c.pid, lambda: server.requests > 0, READY_LIMITS)
+                check(late is None, "the program sent no request: %s" % late)
                 if server.huge:
-                    check(wait_until(lambda: server.closed_by_client is not None, QUIT_DEADLINE),
-                          "the 1 GiB reply was not cut off (%d bytes sent)" % server.sent)
+                    late = wait_for(c.pid, lambda: server.closed_by_client is not None, QUIT_LIMITS)
+                    check(late is None, "the 1 GiB reply was not cut off (%d bytes sent): %s" % (server.sent, late))
             def verify(c, server=server):
                 clean_files(c)
                 if server.huge:

@@ -120,7 +120,25 @@ const char* Monkey::gestureName(Gesture gesture)
 
 Monkey::Monkey(uint64_t seed) : m_random(seed) {}
 
-Monkey::Gesture Monkey::pick()
+Monkey::Gesture Monkey::pick(bool keepPlaying)
+{
+    const Gesture gesture = pickAny();
+    if (!keepPlaying)
+        return gesture;
+    switch (gesture) {
+    case Escape:
+    case FunctionKey:
+    case CheatConsole:
+    case FocusChange:
+    case MinimiseRestore:
+    case CloseRequest:
+        return ClickTarget;
+    default:
+        return gesture;
+    }
+}
+
+Monkey::Gesture Monkey::pickAny()
 {
     int total = 0;
     for (int weight : kWeights)
@@ -153,15 +171,19 @@ SDL_Point Monkey::pointIn(const MonkeyView& view, const MonkeyTarget* target)
 
 const MonkeyTarget* Monkey::chooseTarget(const MonkeyView& view)
 {
-    if (view.targets.empty())
-        return nullptr;
-    // An open dialog takes the clicks: mostly aim at it.
-    std::vector<const MonkeyTarget*> inDialog;
-    for (const MonkeyTarget& target : view.targets)
+    // An open dialog takes the clicks: mostly aim at it. A shift played on keeps off the
+    // buttons outside dialogs, which pause it or leave it.
+    std::vector<const MonkeyTarget*> inDialog, allowed;
+    for (const MonkeyTarget& target : view.targets) {
         if (target.inDialog)
             inDialog.push_back(&target);
+        if (!view.keepPlaying || target.inDialog || target.kind != MonkeyTarget::Button)
+            allowed.push_back(&target);
+    }
+    if (allowed.empty())
+        return nullptr;
     const MonkeyTarget* target = !inDialog.empty() && unit() < 0.75 ? inDialog[below(inDialog.size())]
-                                                                    : &view.targets[below(view.targets.size())];
+                                                                    : allowed[below(allowed.size())];
     ++m_aimedAt[target->kind];
     return target;
 }
@@ -181,7 +203,7 @@ std::vector<MonkeyStep> Monkey::next(const MonkeyView& view)
             return steps;
         }
     }
-    const Gesture gesture = pick();
+    const Gesture gesture = pick(view.keepPlaying);
     m_last = gesture;
     ++m_counts[gesture];
     switch (gesture) {

@@ -41,6 +41,10 @@ struct MonkeyView
     std::vector<MonkeyTarget> targets;
     // The quit question's two answers, while it is up.
     std::optional<MonkeyTarget> quitYes, quitNo;
+    // A shift is running that the run needs played to its end: no gesture that pauses or
+    // leaves it (focus, minimise, escape, function keys, the console, close requests) and no
+    // aim at a button outside a dialog (the HUD's menu); other clicks go on as before.
+    bool keepPlaying = false;
 };
 
 // One event and the frames to let pass after it.
@@ -90,7 +94,9 @@ public:
 private:
     uint64_t below(uint64_t bound) { return bound ? m_random() % bound : 0; }
     double unit() { return static_cast<double>(m_random() >> 11) * 0x1p-53; }
-    Gesture pick();
+    Gesture pickAny();
+    // A gesture that would pause or leave a shift played on becomes a click at a target.
+    Gesture pick(bool keepPlaying);
     // A point inside the target, or anywhere in the window without one.
     SDL_Point pointIn(const MonkeyView& view, const MonkeyTarget* target);
     const MonkeyTarget* chooseTarget(const MonkeyView& view);

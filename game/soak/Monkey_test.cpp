@@ -145,5 +145,29 @@ TEST(Monkey, AnOpenDialogDrawsTheClicks)
     EXPECT_GT(elsewhere, 0);
 }
 
+// A shift the run needs played to its end is kept running: no gesture pauses or leaves it and
+// no click aims at the HUD's buttons, while dialogs and the room still get theirs.
+TEST(Monkey, AShiftPlayedOnIsNeitherPausedNorLeft)
+{
+    const Monkey::Gesture pausing[] = {Monkey::Escape,      Monkey::FunctionKey,     Monkey::CheatConsole,
+                                       Monkey::FocusChange, Monkey::MinimiseRestore, Monkey::CloseRequest};
+    MonkeyView view = sampleView(); // its button lies outside any dialog, like the HUD's menu
+    for (const bool keepPlaying : {false, true}) {
+        view.keepPlaying = keepPlaying;
+        Monkey monkey(13);
+        for (int i = 0; i < 6000; ++i)
+            monkey.next(view);
+        for (const Monkey::Gesture gesture : pausing)
+            EXPECT_EQ(monkey.counts()[gesture] == 0, keepPlaying) << Monkey::gestureName(gesture);
+        EXPECT_EQ(monkey.aimedAt()[MonkeyTarget::Button] == 0, keepPlaying);
+        EXPECT_GT(monkey.aimedAt()[MonkeyTarget::Customer], 0u);
+    }
+    view.targets.push_back({400, 100, 20, 20, MonkeyTarget::Button, true});
+    Monkey monkey(13);
+    for (int i = 0; i < 2000; ++i)
+        monkey.next(view);
+    EXPECT_GT(monkey.aimedAt()[MonkeyTarget::Button], 0u) << "a dialog's button still takes clicks";
+}
+
 } // namespace
 } // namespace Cuv

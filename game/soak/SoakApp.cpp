@@ -2,7 +2,9 @@
 #include "soak/SoakApp.h"
 
 #include "actors/Customer.h"
+#include "frontend/DayWon.h"
 #include "frontend/scenes/SceneGame.h"
+#include "level/CuvLevel.h"
 #include "kitchen/Chair.h"
 #include "kitchen/IngredientButton.h"
 #include "kitchen/Table.h"
@@ -76,6 +78,9 @@ void collect(const GameNode* node, bool inDialog, const MonkeyView& view, std::v
             return;
         inDialog = true;
     }
+    // The day-end screen takes every click while it is up, as a dialog does.
+    if (dynamic_cast<const DayWon*>(node))
+        inDialog = true;
     bool wanted = false;
     const MonkeyTarget::Kind kind = kindOf(node, wanted);
     if (wanted) {
@@ -126,6 +131,15 @@ MonkeyView SoakApp::look()
         return view;
     collect(scenes->getScenesNode(), false, view, view.targets);
     if (Scene* scene = scenes->getCurrentSceneOrTransition()) {
+        // Until the run has ended the shifts it needs, a running shift is played on, and so is
+        // its day-end screen until the shop; a paused shift is left to the monkey to resume.
+        const auto* game = dynamic_cast<const SceneGame*>(scene);
+        const CuvLevel* level = game ? game->getLevel() : nullptr;
+        const bool running =
+            level && level->isRunning() && level->getPauseCounter() <= 0 && !game->isFocusPaused();
+        const bool dayEnd = game && game->getDayEnd();
+        view.keepPlaying = (m_record.shiftsEnded < m_record.shiftsEndedAtLeast && running) ||
+                           (m_record.shopsAfterShiftEnd < m_record.shiftsEndedAtLeast && dayEnd);
         const SmartPtr<Dialog> question = scene->findDialog("CTEXT_QUESTION_QUIT");
         if (question && question->isVisible() && question->getAlpha() >= 1.0f) {
             const GameNode* yes = question->findChild("BUTTON_YES", true);
@@ -173,17 +187,26 @@ bool SoakApp::mainLoopStep()
     }
 
     const auto started = std::chrono::steady_clock::now();
+    const double cpuStarted = threadCpuMilliseconds();
+    if (m_watchdog)
+        m_watchdog->frameStarted();
     const bool going = CuvApp::mainLoopStep();
+    if (m_watchdog)
+        m_watchdog->frameEnded();
+    const double cpuMs = threadCpuMilliseconds() - cpuStarted;
     const double ms =
         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
     ++m_record.frames;
-    if (ms > m_record.slowestFrameMs)
-        m_record.slowestFrameMs = ms;
-    if (ms > m_record.slowFrameLimitMs) {
+    m_record.slowestFrameCpuMs = std::max(m_record.slowestFrameCpuMs, cpuMs);
+    m_record.slowestFrameMs = std::max(m_record.slowestFrameMs, ms);
+    const FrameVerdict verdict = judgeFrame(cpuMs, ms, m_record.frameLimits);
+    if (verdict != FrameVerdict::Fine) {
         const Scene* scene = getSceneManager() ? getSceneManager()->getCurrentSceneOrTransition() : nullptr;
-        m_record.note(SoakRecord::SlowFrame, std::to_string(static_cast<long>(ms)) + " ms at minute " +
-                                                 std::to_string((now - m_startMs) / 60000) + " in scene " +
-                                                 (scene ? scene->getName().bytes() : std::string("none")));
+        m_record.note(verdict == FrameVerdict::Slow ? SoakRecord::SlowFrame : SoakRecord::StalledFrame,
+                      std::to_string(static_cast<long>(cpuMs)) + " ms of CPU, " +
+                          std::to_string(static_cast<long>(ms)) + " ms of wall time at minute " +
+                          std::to_string((now - m_startMs) / 60000) + " in scene " +
+                          (scene ? scene->getName().bytes() : std::string("none")));
     }
     if (releaseControl)
         holdControl(false);
@@ -233,14 +256,24 @@ void SoakApp::observe()
     m_lastScene = scene;
     auto* game = dynamic_cast<SceneGame*>(scene);
     const void* level = game ? game->getLevel() : nullptr;
-    if (level && level != m_lastLevel)
+    if (level && level != m_lastLevel) {
         ++m_record.shiftsStarted;
+        m_shopDue = false;
+    }
     if (game)
         m_lastLevel = level;
     const void* dayEnd = game ? game->getDayEnd() : nullptr;
-    if (dayEnd && dayEnd != m_lastDayEnd)
+    if (dayEnd && dayEnd != m_lastDayEnd) {
         ++m_record.shiftsEnded;
+        m_shopDue = true;
+    }
     m_lastDayEnd = dayEnd;
+    // The shop counts when it is the next scene after a day-end screen but the game's own.
+    if (m_shopDue && scene && !game && scene->getName().bytes() != "TransitionScene") {
+        if (scene->getName().bytes() == "shop")
+            ++m_record.shopsAfterShiftEnd;
+        m_shopDue = false;
+    }
 }
 
 void SoakApp::sampleMemory(uint64_t now)

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "frontend/CuvApp.h"
+#include "soak/FrameWatchdog.h"
 #include "soak/Monkey.h"
 #include "soak/SoakRecord.h"
 
@@ -22,6 +23,8 @@ public:
     SoakApp(Monkey& monkey, SoakRecord& record, uint64_t randomSeed, uint64_t startMs, uint64_t endMs);
 
     bool isTimeUp() const { return m_timeUp; }
+    // Told when each frame starts and ends, to catch one that never ends.
+    void setWatchdog(FrameWatchdog* watchdog) { m_watchdog = watchdog; }
 
     // What the monkey sees now: the window and the visible buttons, customers, tables and
     // products of the node tree, in window pixels.
@@ -52,6 +55,9 @@ private:
     const void* m_lastScene = nullptr;
     const void* m_lastLevel = nullptr;
     const void* m_lastDayEnd = nullptr;
+    FrameWatchdog* m_watchdog = nullptr;
+    // A day-end screen was shown and no other scene has followed it yet.
+    bool m_shopDue = false;
 };
 
 } // namespace Cuv

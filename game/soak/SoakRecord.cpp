@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <sstream>
+#include <time.h>
 #include <unistd.h>
 
 namespace Cuv {
@@ -18,8 +19,15 @@ constexpr size_t kReportLength = 600;
 const char* SoakRecord::kindName(Kind kind)
 {
     static const char* const names[KindCount] = {"Lua errors", "assertions", "resource load failures",
-                                                  "slow frames", "failed starts"};
+                                                  "slow frames", "stalled frames", "failed starts"};
     return kind >= 0 && kind < KindCount ? names[kind] : "?";
+}
+
+FrameVerdict judgeFrame(double cpuMs, double wallMs, const FrameLimits& limits)
+{
+    if (cpuMs > limits.cpuMs)
+        return FrameVerdict::Slow;
+    return wallMs > limits.wallMs ? FrameVerdict::Stalled : FrameVerdict::Fine;
 }
 
 void SoakRecord::note(Kind kind, const std::string& report)
@@ -33,9 +41,13 @@ std::vector<std::string> soakFailures(const SoakRecord& record)
 {
     std::vector<std::string> failures;
     for (const SoakRecord::Kind kind :
-         {SoakRecord::LuaError, SoakRecord::Assertion, SoakRecord::SlowFrame, SoakRecord::StartFailure})
+         {SoakRecord::LuaError, SoakRecord::Assertion, SoakRecord::SlowFrame, SoakRecord::StalledFrame,
+          SoakRecord::StartFailure})
         if (record.errorCounts[kind] > 0)
             failures.push_back(std::to_string(record.errorCounts[kind]) + " " + SoakRecord::kindName(kind));
+    if (record.shiftsEnded < record.shiftsEndedAtLeast)
+        failures.push_back(std::to_string(record.shiftsEnded) + " shifts ended, " +
+                           std::to_string(record.shiftsEndedAtLeast) + " expected");
     // The rule needs a minute after the baseline's to compare with.
     const size_t baselineMinutes = kMemoryBaselineMinute;
     if (record.residentKb.size() > baselineMinutes) {
@@ -58,9 +70,13 @@ std::vector<std::string> soakFailures(const SoakRecord& record)
 std::string formatSoakSummary(const SoakRecord& record)
 {
     std::ostringstream out;
-    out << "soak: seed " << record.seed << ", " << record.minutes << " minutes played (" << record.frames
+    out << "soak: seed " << record.seed << ", " << record.minutes << " minutes played";
+    if (record.speed != 1)
+        out << " at speed " << record.speed;
+    out << " (" << record.frames
         << " frames, " << static_cast<long>(record.wallSeconds) << " s of wall time, slowest frame "
-        << static_cast<long>(record.slowestFrameMs) << " ms)\n";
+        << static_cast<long>(record.slowestFrameCpuMs) << " ms of CPU, " << static_cast<long>(record.slowestFrameMs)
+        << " ms of wall time)\n";
     out << "  events sent: " << record.events << "; program starts: " << record.programStarts << "\n";
     out << "  gestures:";
     for (const auto& [name, count] : record.gestures)
@@ -72,7 +88,8 @@ std::string formatSoakSummary(const SoakRecord& record)
     for (const std::string& scene : record.scenesVisited)
         out << " " << scene;
     out << " (" << record.sceneChanges << " scene changes)\n";
-    out << "  shifts started: " << record.shiftsStarted << ", ended: " << record.shiftsEnded << "\n";
+    out << "  shifts started: " << record.shiftsStarted << ", ended: " << record.shiftsEnded
+        << ", followed by the shop: " << record.shopsAfterShiftEnd << "\n";
     out << "  errors:";
     for (int kind = 0; kind < SoakRecord::KindCount; ++kind)
         out << " " << SoakRecord::kindName(static_cast<SoakRecord::Kind>(kind)) << " " << record.errorCounts[kind]
@@ -96,7 +113,10 @@ std::string formatSoakSummary(const SoakRecord& record)
             out << (i ? ";" : "") << " " << failures[i];
         out << "\n";
     }
-    out << "soak: replay with make soak SOAK_SEED=" << record.seed << " SOAK_MINUTES=" << record.minutes << "\n";
+    out << "soak: replay with make soak SOAK_SEED=" << record.seed << " SOAK_MINUTES=" << record.minutes;
+    if (record.speed != 1)
+        out << " SOAK_SPEED=" << record.speed;
+    out << "\n";
     return out.str();
 }
 
@@ -109,6 +129,13 @@ long residentKilobytes()
     const bool read = std::fscanf(file, "%ld %ld", &size, &resident) == 2;
     std::fclose(file);
     return read ? resident * (sysconf(_SC_PAGESIZE) / 1024) : 0;
+}
+
+double threadCpuMilliseconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) * 1000.0 + static_cast<double>(now.tv_nsec) / 1e6;
 }
 
 } // namespace Cuv

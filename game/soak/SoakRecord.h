@@ -11,6 +11,27 @@
 
 namespace Cuv {
 
+// What fails a frame. A busy machine stretches a frame's wall time but hardly its CPU time, so
+// the slow-frame limit is on the game thread's CPU time; a frame blocked on a read, a lock or a
+// sleep uses no CPU, so a far larger wall-time limit catches it, one no loaded machine reaches.
+// A sanitizer build is given more of both.
+struct FrameLimits
+{
+    double cpuMs = 1000.0;
+    double wallMs = 30000.0;
+};
+
+enum class FrameVerdict
+{
+    Fine,
+    // Over the CPU limit: the game thread worked too long (an endless loop ends here).
+    Slow,
+    // Within the CPU limit but over the wall-time one: the thread waited on something.
+    Stalled,
+};
+
+FrameVerdict judgeFrame(double cpuMs, double wallMs, const FrameLimits& limits);
+
 struct SoakRecord
 {
     enum Kind
@@ -19,6 +40,7 @@ struct SoakRecord
         Assertion,
         ResourceFailure,
         SlowFrame,
+        StalledFrame,
         StartFailure,
         KindCount,
     };
@@ -27,7 +49,9 @@ struct SoakRecord
     uint64_t seed = 0;
     // Each gesture is written to standard error with where it went, for following a replay.
     bool trace = false;
+    // Minutes of game time, and how many times as far as a frame's own step each frame moves it.
     int minutes = 0;
+    int speed = 1;
     uint64_t frames = 0;
     uint64_t events = 0;
     int programStarts = 0;
@@ -35,6 +59,12 @@ struct SoakRecord
     std::set<std::string> scenesVisited;
     int shiftsStarted = 0;
     int shiftsEnded = 0;
+    // Day-end screens left for the shop (the scene after one, but a transition's); a lost day
+    // offers only the shift again.
+    int shopsAfterShiftEnd = 0;
+    // A run that ends fewer shifts than this fails: it never reached the day's end and the shop.
+    // Until then the monkey plays a running shift on (see MonkeyView::keepPlaying).
+    int shiftsEndedAtLeast = 0;
     std::map<std::string, uint64_t> gestures;
     std::map<std::string, uint64_t> aimedAt;
     // The most resident memory (kilobytes) read in each played minute, the first for minute 1,
@@ -42,9 +72,10 @@ struct SoakRecord
     // a moment's reading depends on the scene shown and the program's restarts.
     std::vector<long> residentKb;
     long minutePeakKb = 0;
+    // The longest frame in the game thread's CPU time and the longest in wall time.
+    double slowestFrameCpuMs = 0;
     double slowestFrameMs = 0;
-    // A frame longer than this (wall time) fails the run; a sanitizer build is given more.
-    double slowFrameLimitMs = 1000.0;
+    FrameLimits frameLimits;
     double wallSeconds = 0;
 
     std::array<uint64_t, KindCount> errorCounts{};
@@ -70,5 +101,8 @@ std::string formatSoakSummary(const SoakRecord& record);
 
 // This process's resident memory in kilobytes; 0 where it cannot be read.
 long residentKilobytes();
+
+// The CPU time the calling thread has used, in milliseconds.
+double threadCpuMilliseconds();
 
 } // namespace Cuv

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 namespace Cuv {
 namespace {
 
@@ -16,6 +18,7 @@ TEST(SoakRecord, FailsOnErrorsButNotOnMissingResources)
     const Case cases[] = {{SoakRecord::LuaError, true},
                           {SoakRecord::Assertion, true},
                           {SoakRecord::SlowFrame, true},
+                          {SoakRecord::StalledFrame, true},
                           {SoakRecord::StartFailure, true},
                           {SoakRecord::ResourceFailure, false}};
     EXPECT_TRUE(soakFailures(SoakRecord()).empty());
@@ -24,6 +27,59 @@ TEST(SoakRecord, FailsOnErrorsButNotOnMissingResources)
         record.note(c.kind, "what happened");
         EXPECT_EQ(soakFailures(record).size(), c.fails ? 1u : 0u) << SoakRecord::kindName(c.kind);
     }
+}
+
+// A frame is slow by the game thread's CPU time, which a busy machine hardly stretches, and
+// stalled by wall time only past a ceiling no loaded machine reaches: an endless loop and a frame
+// blocked on a read both fail, a frame that merely waited for a core does not.
+TEST(SoakRecord, FramesAreJudgedByCpuTimeWithAWallTimeCeilingForStalls)
+{
+    struct Case
+    {
+        double cpuMs, wallMs;
+        FrameVerdict verdict;
+        const char* what;
+    };
+    const FrameLimits limits; // 1 s of CPU, 30 s of wall time
+    const Case cases[] = {
+        {16, 17, FrameVerdict::Fine, "a frame on a quiet machine"},
+        {300, 4000, FrameVerdict::Fine, "a scene's load while eight builds run beside it"},
+        {900, 29000, FrameVerdict::Fine, "a long frame given a core now and then"},
+        {1000, 1000, FrameVerdict::Fine, "exactly the CPU limit"},
+        {1001, 1002, FrameVerdict::Slow, "a long frame on a quiet machine"},
+        {5000, 60000, FrameVerdict::Slow, "an endless loop on a busy machine"},
+        {30000, 30000, FrameVerdict::Slow, "an endless loop cut off at the wall-time ceiling"},
+        {1, 30000, FrameVerdict::Fine, "exactly the wall-time ceiling"},
+        {1, 30001, FrameVerdict::Stalled, "a blocking read"},
+        {0, 120000, FrameVerdict::Stalled, "a sleep"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(judgeFrame(c.cpuMs, c.wallMs, limits), c.verdict) << c.what;
+
+    const FrameLimits sanitized{10000, 120000};
+    EXPECT_EQ(judgeFrame(5000, 60000, sanitized), FrameVerdict::Fine);
+    EXPECT_EQ(judgeFrame(10001, 10001, sanitized), FrameVerdict::Slow);
+    EXPECT_EQ(judgeFrame(10, 120001, sanitized), FrameVerdict::Stalled);
+}
+
+// The CPU clock is the calling thread's own: the work of another thread it waits for (the
+// rasteriser's, a loader's) is not counted in its frame.
+TEST(SoakRecord, ThreadCpuTimeIsTheCallingThreadsOwn)
+{
+    double workerMs = 0;
+    const double before = threadCpuMilliseconds();
+    std::thread worker([&workerMs] {
+        const double start = threadCpuMilliseconds();
+        volatile uint64_t sum = 0;
+        while (threadCpuMilliseconds() - start < 60)
+            for (int i = 0; i < 10000; ++i)
+                sum = sum + static_cast<uint64_t>(i);
+        workerMs = threadCpuMilliseconds() - start;
+    });
+    worker.join();
+    const double waited = threadCpuMilliseconds() - before;
+    EXPECT_GE(workerMs, 60.0);
+    EXPECT_LT(waited, 30.0);
 }
 
 // Memory is judged from the highest of the first five minutes to the last minute: what grows
@@ -52,6 +108,31 @@ TEST(SoakRecord, MemoryGrowthAfterMinuteFiveOverTenPercentFails)
     }
 }
 
+// The run in `make test` must get through a whole shift, so that the day's end and the shop are
+// played; a run asked for none is never failed for it.
+TEST(SoakRecord, ARunThatEndsFewerShiftsThanAskedFails)
+{
+    struct Case
+    {
+        int atLeast, ended;
+        bool fails;
+    };
+    const Case cases[] = {{0, 0, false}, {1, 0, true}, {1, 1, false}, {1, 3, false}, {2, 1, true}};
+    for (const Case& c : cases) {
+        SoakRecord record;
+        record.shiftsStarted = 4;
+        record.shiftsEnded = c.ended;
+        record.shiftsEndedAtLeast = c.atLeast;
+        EXPECT_EQ(!soakFailures(record).empty(), c.fails) << c.ended << " of at least " << c.atLeast;
+    }
+    SoakRecord record;
+    record.shiftsStarted = 2;
+    record.shiftsEndedAtLeast = 1;
+    const std::string summary = formatSoakSummary(record);
+    EXPECT_NE(summary.find("shifts started: 2, ended: 0, followed by the shop: 0\n"), std::string::npos) << summary;
+    EXPECT_NE(summary.find("soak: FAILED: 0 shifts ended, 1 expected\n"), std::string::npos) << summary;
+}
+
 TEST(SoakRecord, SummaryGivesTheVerdictTheFirstReportsAndTheReplay)
 {
     SoakRecord record;
@@ -67,6 +148,11 @@ TEST(SoakRecord, SummaryGivesTheVerdictTheFirstReportsAndTheReplay)
     EXPECT_EQ(summary.find("error 3"), std::string::npos) << summary;
     EXPECT_NE(summary.find("scenes visited: calendar game"), std::string::npos) << summary;
     EXPECT_NE(summary.find("make soak SOAK_SEED=42 SOAK_MINUTES=3\n"), std::string::npos) << summary;
+    // A faster clock is part of what replays the run.
+    record.speed = 4;
+    EXPECT_NE(formatSoakSummary(record).find("3 minutes played at speed 4 ("), std::string::npos);
+    EXPECT_NE(formatSoakSummary(record).find("make soak SOAK_SEED=42 SOAK_MINUTES=3 SOAK_SPEED=4\n"),
+              std::string::npos);
     EXPECT_GT(residentKilobytes(), 0);
 }
 

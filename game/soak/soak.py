@@ -2,7 +2,11 @@
 """Runs the soak program as a player's machine would hold it: private XDG folders, SDL's
 offscreen driver and OpenAL's null driver. Prints the program's summary; a crash or a sanitizer
 report fails the run too, with the end of the program's error output and the line that replays it.
-Usage: soak.py --program PATH --minutes M --seed N [--slow-frame-ms MS] [--data FOLDER] [--log FILE] [--trace]
+Usage: soak.py --program PATH --minutes M --seed N [--speed K] [--shifts-ended N] [--slow-frame-ms MS]
+       [--stall-frame-ms MS] [--data FOLDER] [--log FILE] [--trace]
+(--speed K moves game time K times as far each frame; --shifts-ended N plays running shifts on,
+without pausing or leaving them, until N have ended, and fails a run that ends fewer;
+--slow-frame-ms limits a frame's CPU time on the game thread, --stall-frame-ms its wall time.)
 (--log keeps the program's whole output, standard output then standard error.)"""
 import argparse
 import os
@@ -21,8 +25,11 @@ def main():
     parser.add_argument('--program', required=True)
     parser.add_argument('--minutes', type=int, default=30)
     parser.add_argument('--seed', type=int, required=True)
+    parser.add_argument('--speed', type=int, default=1)
+    parser.add_argument('--shifts-ended', type=int, default=0)
     parser.add_argument('--data')
     parser.add_argument('--slow-frame-ms', type=int)
+    parser.add_argument('--stall-frame-ms', type=int)
     parser.add_argument('--log')
     parser.add_argument('--trace', action='store_true', help='write every gesture to the log')
     args = parser.parse_args()
@@ -40,9 +47,12 @@ def main():
         env['LC_ALL'] = 'C'
         # Software GL would take every core of a shared machine.
         env.setdefault('LP_NUM_THREADS', '2')
-        command = [os.path.abspath(args.program), '--seed', str(args.seed), '--minutes', str(args.minutes)]
+        command = [os.path.abspath(args.program), '--seed', str(args.seed), '--minutes', str(args.minutes),
+                   '--speed', str(args.speed), '--shifts-ended', str(args.shifts_ended)]
         if args.slow_frame_ms:
             command += ['--slow-frame-ms', str(args.slow_frame_ms)]
+        if args.stall_frame_ms:
+            command += ['--stall-frame-ms', str(args.stall_frame_ms)]
         if args.trace:
             command += ['--trace', '1']
         if args.data:
@@ -65,10 +75,16 @@ def main():
         print('\n'.join(lines[summary[-1]:]))
     sanitized = [mark for mark in SANITIZER_MARKS if mark in errors]
     replay = f'make soak SOAK_SEED={args.seed} SOAK_MINUTES={args.minutes}'
+    if args.speed != 1:
+        replay += f' SOAK_SPEED={args.speed}'
     if status < 0 or not summary or sanitized:
         what = (f'killed by signal {signal.Signals(-status).name}' if status < 0
                 else 'a sanitizer report' if sanitized else f'ended with status {status} before its summary')
-        print(f'soak: FAILED: the program crashed ({what}); replay with {replay}')
+        # Status 3: the program's watchdog stopped a frame that never returned.
+        if status == 3 and not sanitized:
+            print(f'soak: FAILED: a frame never returned (see below); replay with {replay}')
+        else:
+            print(f'soak: FAILED: the program crashed ({what}); replay with {replay}')
         print('soak: the end of its error output:')
         print('\n'.join(errors.splitlines()[-60:]))
         return 1

@@ -1,7 +1,11 @@
 // The soak program: the game played by the monkey for a number of minutes of game time on a
 // fixed frame step, restarted whenever the player quits, then the summary and the verdict.
-// Usage: cuvola_soak --seed N [--minutes M] [--slow-frame-ms MS] [--trace 1] [--data FOLDER];
-// soak.py gives it private folders.
+// Usage: cuvola_soak --seed N [--minutes M] [--speed K] [--shifts-ended N] [--slow-frame-ms MS]
+// [--stall-frame-ms MS] [--trace 1] [--data FOLDER]; soak.py gives it private folders.
+// --speed makes each frame's step K times as long in game time, so that a short run gets
+// through whole shifts; --shifts-ended N plays running shifts on (no pausing or leaving them)
+// until N have ended, and fails a run that ends fewer. --slow-frame-ms
+// limits a frame's CPU time on the game thread, --stall-frame-ms its wall time.
 #include "core/Assert.h"
 #include "core/DebugLog.h"
 #include "lua/LuaHost.h"
@@ -26,8 +30,10 @@ struct Options
     uint64_t seed = 0;
     bool seeded = false;
     int minutes = 30;
+    int speed = 1;
+    int shiftsEnded = 0;
     std::string data;
-    double slowFrameMs = 1000.0;
+    FrameLimits frameLimits;
     bool trace = false;
 };
 
@@ -41,8 +47,14 @@ bool parse(int argc, char** argv, Options& options)
             options.seeded = true;
         } else if (name == "--minutes") {
             options.minutes = std::atoi(value);
+        } else if (name == "--speed") {
+            options.speed = std::atoi(value);
+        } else if (name == "--shifts-ended") {
+            options.shiftsEnded = std::atoi(value);
         } else if (name == "--slow-frame-ms") {
-            options.slowFrameMs = std::atof(value);
+            options.frameLimits.cpuMs = std::atof(value);
+        } else if (name == "--stall-frame-ms") {
+            options.frameLimits.wallMs = std::atof(value);
         } else if (name == "--trace") {
             options.trace = std::atoi(value) != 0;
         } else if (name == "--data") {
@@ -51,7 +63,10 @@ bool parse(int argc, char** argv, Options& options)
             return false;
         }
     }
-    return argc % 2 == 1 && options.seeded && options.minutes > 0 && options.slowFrameMs > 0;
+    // Past the task manager's longest step (100 ms) a faster clock would only skip game time.
+    return argc % 2 == 1 && options.seeded && options.minutes > 0 && options.speed >= 1 &&
+           options.speed <= 6 && options.shiftsEnded >= 0 && options.frameLimits.cpuMs > 0 &&
+           options.frameLimits.wallMs > 0;
 }
 
 // Sorts what the engine logs: assertion reports and scripts that do not compile are failures,
@@ -78,13 +93,18 @@ int main(int argc, char** argv)
 {
     Options options;
     if (!parse(argc, argv, options)) {
-        std::fprintf(stderr, "usage: %s --seed N [--minutes M] [--slow-frame-ms MS] [--trace 1] [--data FOLDER]\n", argv[0]);
+        std::fprintf(stderr,
+                     "usage: %s --seed N [--minutes M] [--speed 1-6] [--shifts-ended N] [--slow-frame-ms MS] "
+                     "[--stall-frame-ms MS] [--trace 1] [--data FOLDER]\n",
+                     argv[0]);
         return 2;
     }
     SoakRecord record;
     record.seed = options.seed;
     record.minutes = options.minutes;
-    record.slowFrameLimitMs = options.slowFrameMs;
+    record.speed = options.speed;
+    record.shiftsEndedAtLeast = options.shiftsEnded;
+    record.frameLimits = options.frameLimits;
     record.trace = options.trace;
     std::printf("soak: seed %llu, %d minutes\n", static_cast<unsigned long long>(options.seed), options.minutes);
     std::fflush(stdout);
@@ -96,15 +116,31 @@ int main(int argc, char** argv)
 
     Monkey monkey(options.seed);
     Ovra::Testing::FakeClock clock;
+    // The frame limiter's sleep is what moves game time on: each one moves it K times as far.
+    clock.onSleep = [&clock, speed = options.speed](int64_t ms) {
+        if (ms > 0)
+            clock.advance(static_cast<uint64_t>(ms) * static_cast<uint64_t>(speed - 1));
+    };
     const uint64_t start = clock.current();
     const uint64_t end = start + static_cast<uint64_t>(options.minutes) * 60000;
     const auto wallStart = std::chrono::steady_clock::now();
+    // A frame that never returns would hold the run until CTest's timeout: it ends it now.
+    std::string replay = "make soak SOAK_SEED=" + std::to_string(options.seed) + " SOAK_MINUTES=" +
+                         std::to_string(options.minutes);
+    if (options.speed != 1)
+        replay += " SOAK_SPEED=" + std::to_string(options.speed);
+    FrameWatchdog watchdog(options.frameLimits, [replay](const std::string& report) {
+        std::fprintf(stderr, "soak: FAILED: %s; replay with %s\n", report.c_str(), replay.c_str());
+        std::fflush(stderr);
+        std::_Exit(3);
+    });
     for (;;) {
         const uint64_t framesBefore = record.frames;
         auto* app = new SoakApp(monkey, record, options.seed + static_cast<uint64_t>(record.programStarts), start, end);
         if (!options.data.empty())
             app->setProgramDir(Ovra::utf8string(options.data));
         app->setClock(clock);
+        app->setWatchdog(&watchdog);
         Ovra::theApplication = app;
         ++record.programStarts;
         const int status = app->run();
