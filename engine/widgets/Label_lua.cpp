@@ -6,6 +6,7 @@
 #include "core/Formatting.h"
 #include "lua/LuaClass.h"
 #include "lua/LuaHost.h"
+#include "lua/LuaIndexing.h"
 #include "lua/LuaSharedHandle.h"
 #include "lua/LuaState.h"
 #include "lua/LuaValueTypes.h"
@@ -47,8 +48,8 @@ void writeFont(Label& label, const LuaVar& value)
 // changes nothing.
 void writeWrapStyle(Label& label, const LuaVar& value)
 {
-    const int style =
-        value.isNumber() ? static_cast<int>(value.toNumber()) : value.toEnumIndex(TextWrapStyleNames);
+    const int style = value.isNumber() ? LuaIndexing::truncateToInt(value.toNumber())
+                                       : value.toEnumIndex(TextWrapStyleNames);
     if (style >= 0)
         label.setWrapStyle(style);
 }
