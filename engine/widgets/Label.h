@@ -59,7 +59,7 @@ public:
     // The node's keys, then "text" (set when the step runs) and "layerColor" with "layer"
     // (moved over the step's duration, or set when it runs); duration and easing come from
     // the step's "duration" and "style". Answers the label's last modifier, else the
-    // sprite's answer.
+    // sprite's answer; null, with nothing attached, when "layer" names no layer.
     std::shared_ptr<Modifier> addAnimationStep(AnimTree& animation, const LuaVar& step,
                                                int duration) override;
 
