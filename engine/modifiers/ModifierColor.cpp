@@ -66,7 +66,7 @@ void ModifierColor::captureStartValue()
         return;
     if (m_layerIndex < 0) {
         m_startColor = target->getColor();
-    } else if (iLayerColors* layers = layersOf(getClient())) {
+    } else if (iLayerColors* layers = iLayerColors::isLayer(m_layerIndex) ? layersOf(getClient()) : nullptr) {
         layers->ensureLayers(m_layerIndex + 1);
         m_startColor = layers->getLayerColor(m_layerIndex);
     }

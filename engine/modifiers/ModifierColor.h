@@ -15,7 +15,8 @@ public:
     // and blue only (the client keeps its alpha).
     ModifierColor(int durationMs, const Color& endColor, bool includeAlpha);
     // Text layer n (0 and up) of a label client: red, green and blue of that layer; a layer
-    // below 0 is the client's own colour as above.
+    // below 0 is the client's own colour as above, one past iLayerColors::MaxLayers moves
+    // nothing.
     ModifierColor(int durationMs, const Color& endColor, int layerIndex, bool includeAlpha);
 
     int update(int dt) override;

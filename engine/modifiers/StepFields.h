@@ -3,6 +3,7 @@
 // Lua state, so reading a step makes no string for any of the dozens of names it may hold.
 #pragma once
 
+#include "lua/LuaIndexing.h"
 #include "lua/LuaVar.h"
 
 #include <array>
@@ -103,8 +104,7 @@ enum class StepKey : std::uint8_t
 // A step's time repeated times times, kept within int.
 inline int scaledStepTime(std::int64_t ms, int times)
 {
-    const double scaled = static_cast<double>(ms) * times;
-    return scaled > INT_MAX ? INT_MAX : (scaled < INT_MIN ? INT_MIN : static_cast<int>(scaled));
+    return LuaIndexing::truncateToInt(static_cast<double>(ms) * times);
 }
 
 class StepFields

@@ -2,6 +2,7 @@
 #include "render/ImageFrame.h"
 
 #include "core/DebugLog.h"
+#include "lua/LuaIndexing.h"
 #include "lua/LuaVar.h"
 #include "render/ImageData.h"
 
@@ -162,7 +163,8 @@ bool ImageFrame::buildHitBits(float threshold)
         m_hitBits.reset();
         return false;
     }
-    const int threshold8 = std::clamp(static_cast<int>(threshold * 255.0f + 0.5f), 0, 255);
+    // The threshold comes from descriptions: any number, NaN too, gives a byte.
+    const int threshold8 = std::clamp(LuaIndexing::truncateToInt(threshold * 255.0f + 0.5f), 0, 255);
     const int width = std::max(0, m_rect.width);
     const int height = std::max(0, m_rect.height);
     auto bits = std::make_shared<std::vector<uint8_t>>((static_cast<size_t>(width) * height + 7) / 8, 0);

@@ -1,6 +1,7 @@
 // Image pixel operations: filling, copying and blending frame rectangles on the CPU.
 #include "render/Image.h"
 
+#include "lua/LuaIndexing.h"
 #include "render/ImageData.h"
 
 #include <algorithm>
@@ -50,8 +51,8 @@ uint32_t blendPixel(uint32_t source, uint32_t target, int weight)
 // The opacity as a factor of scale; an opacity outside 0 .. 1 would push channels past a byte.
 int opacityFactor(float opacity, int scale)
 {
-    const long factor = std::lround(static_cast<double>(opacity) * scale);
-    return static_cast<int>(std::clamp<long>(factor, 0, scale));
+    const int factor = LuaIndexing::truncateToInt(std::round(static_cast<double>(opacity) * scale));
+    return std::clamp(factor, 0, scale);
 }
 
 } // namespace

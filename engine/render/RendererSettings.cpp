@@ -1,6 +1,7 @@
 // RendererSettings: the manifest's "Renderer" entry.
 #include "render/RendererSettings.h"
 
+#include "lua/LuaIndexing.h"
 #include "lua/LuaValueTypes.h"
 #include "lua/LuaVar.h"
 #include "platform/SystemServices.h"
@@ -16,7 +17,7 @@ RendererSettings readRendererSettings(const LuaVar& description)
     const LuaVar vertices = description.getFirstOf("vertices");
     if (vertices.convertToBool() && vertices.isNumber()) {
         settings.hasVertices = true;
-        settings.vertices = static_cast<int>(vertices.toNumber());
+        settings.vertices = LuaIndexing::truncateToInt(vertices.toNumber());
     }
     settings.zBuffer = description.getFirstOf("zBuffer").convertToBool();
     const LuaVar clear = description["clearColor"];

@@ -9,6 +9,7 @@
 #include "core/ScopedLock.h"
 #include "files/FileSystem.h"
 #include "files/SavedTables.h"
+#include "lua/LuaIndexing.h"
 #include "lua/ObjectFactory.h"
 #include "platform/Registry.h"
 
@@ -23,17 +24,6 @@
 namespace Ovra {
 
 namespace {
-
-int truncateRevision(double value)
-{
-    if (std::isnan(value))
-        return 0;
-    if (value >= static_cast<double>(std::numeric_limits<int>::max()))
-        return std::numeric_limits<int>::max();
-    if (value <= static_cast<double>(std::numeric_limits<int>::min()))
-        return std::numeric_limits<int>::min();
-    return static_cast<int>(value);
-}
 
 // Two numbers in [1000000, 9999999) from the system's random source, never from the game's
 // generator: that one is seeded by the manifest, or not at all, and the same seed on every
@@ -113,7 +103,7 @@ void PlayerManager::load()
     if (revisions.isTable()) {
         for (const LuaVarIterator& entry : revisions)
             if (entry.value().isNumber())
-                m_revisions[entry.key().toString()] = truncateRevision(entry.value().toNumber());
+                m_revisions[entry.key().toString()] = LuaIndexing::truncateToInt(entry.value().toNumber());
     }
 
     const LuaVar players = table["players"];

@@ -2,6 +2,7 @@
 #include "scene/DialogPainter.h"
 
 #include "lua/LuaClass.h"
+#include "lua/LuaIndexing.h"
 #include "lua/LuaValueTypes.h"
 #include "render/Graphics.h"
 #include "render/Image.h"
@@ -84,10 +85,7 @@ void forEachTile(int x, int y, int w, int h, int tw, int th, bool centered, cons
 
 int DialogPainter::ceilToInt(float value)
 {
-    const double rounded = std::ceil(static_cast<double>(value));
-    if (!(rounded == rounded))
-        return 0;
-    return static_cast<int>(std::clamp(rounded, static_cast<double>(INT_MIN), static_cast<double>(INT_MAX)));
+    return LuaIndexing::truncateToInt(std::ceil(static_cast<double>(value)));
 }
 
 PainterBounds PainterBounds::fromLua(const LuaVar& table)

@@ -2,6 +2,7 @@
 // description reader and writer.
 #include "scene/Sprite.h"
 
+#include "lua/LuaIndexing.h"
 #include "lua/LuaSharedHandle.h"
 #include "lua/LuaTableRef.h"
 #include "render/Graphics.h"
@@ -109,7 +110,7 @@ void Sprite::setup(const LuaVar& desc)
 
     float number = 0.0f;
     if (desc.readFloat("currentFrame", number))
-        setFrame(static_cast<int>(number));
+        setFrame(LuaIndexing::truncateToInt(number));
     desc.readString("command", m_command);
     desc.readBool("autoSize", m_autoSize);
     const LuaVar tooltip = desc.getFirstOf("tooltip");
@@ -136,7 +137,8 @@ void Sprite::readFrameAnimation(const LuaVar& desc)
         return;
     static const char* const directions[] = {"forward", "backward", nullptr};
     const int backward = desc.readEnumIndex("frameDirection", directions);
-    m_frameAnimation = host.startFrameAnimation(this, static_cast<int>(frameTime), backward == 1 ? 1 : 0);
+    m_frameAnimation =
+        host.startFrameAnimation(this, LuaIndexing::truncateToInt(frameTime), backward == 1 ? 1 : 0);
 }
 
 void Sprite::stopFrameAnimation()
@@ -556,12 +558,13 @@ utf8string Sprite::toString() const
 {
     const float x = getX();
     const float y = getY();
-    const int w = static_cast<int>(getWidth());
-    const int h = static_cast<int>(getHeight());
+    // Scripts set the size and place: the text shows any number without overflowing.
+    const int w = LuaIndexing::truncateToInt(getWidth());
+    const int h = LuaIndexing::truncateToInt(getHeight());
     char text[160];
     if (x == std::floor(x) && y == std::floor(y))
-        std::snprintf(text, sizeof text, "%d,%d %dx%d %s=%.1f ", static_cast<int>(x), static_cast<int>(y), w,
-                      h, "a", getAlpha());
+        std::snprintf(text, sizeof text, "%d,%d %dx%d %s=%.1f ", LuaIndexing::truncateToInt(x),
+                      LuaIndexing::truncateToInt(y), w, h, "a", getAlpha());
     else
         std::snprintf(text, sizeof text, "%.1f,%.1f %dx%d %s=%.1f ", x, y, w, h, "a", getAlpha());
     return GameNode::toString() + text;

@@ -5,6 +5,7 @@
 
 #include "lua/LuaClass.h"
 #include "lua/LuaHost.h"
+#include "lua/LuaIndexing.h"
 #include "lua/LuaSharedHandle.h"
 #include "lua/LuaState.h"
 #include "lua/LuaValueTypes.h"
@@ -266,8 +267,8 @@ void Sprite::registerLuaClass(LuaState* luaState)
     bindProperty(cls, "alpha", "setAlpha", numberSetter([](Sprite& s, float v) { s.setAlpha(v); }),
                  "getAlpha", numberGetter([](const Sprite& s) -> double { return s.getAlpha(); }));
     bindProperty(cls, "frame", "setFrame",
-                 numberSetter([](Sprite& s, float v) { s.setFrame(static_cast<int>(v)); }), "getFrame",
-                 numberGetter([](const Sprite& s) -> double { return s.getCurrentFrame(); }));
+                 numberSetter([](Sprite& s, float v) { s.setFrame(LuaIndexing::truncateToInt(v)); }),
+                 "getFrame", numberGetter([](const Sprite& s) -> double { return s.getCurrentFrame(); }));
     bindProperty(cls, "frameCount", nullptr, Setter(), "getFrameCount",
                  numberGetter([](const Sprite& s) -> double { return s.getFrameCount(); }));
     bindReadOnly(cls, "frameCount");

@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <map>
 #include <memory>
 #include <string>
@@ -162,6 +163,35 @@ TEST_F(SpriteLuaTest, DescriptionKeysApplyInOrder)
     Sprite* shaped = make("u", "{class = 'Sprite', shape = {x = 2, y = 3, w = 8, h = 4, {x = 0, y = 0}}}");
     ASSERT_TRUE(shaped);
     EXPECT_EQ(shaped->getQuad()->getBoundingRect(), (RectF{0, 0, 10, 7}));
+}
+
+// Frame numbers, frame times and the sizes a sprite's text shows come from scripts: NaN reads
+// 0 and what lies past the int range its nearest end, fractions are cut off.
+TEST_F(SpriteLuaTest, ScriptNumbersBecomeWholeNumbersBySaturating)
+{
+    struct Case
+    {
+        const char* number;
+        int whole;
+    };
+    const Case cases[] = {
+        {"0/0", 0},         {"1/0", INT_MAX},  {"-1/0", INT_MIN}, {"2^31", INT_MAX},
+        {"-2^31", INT_MIN}, {"2^53", INT_MAX}, {"-1", -1},        {"0.5", 0},
+    };
+    for (const Case& c : cases) {
+        const std::string number = c.number;
+        Sprite* made = make("s", ("{class = 'Sprite', currentFrame = " + number + "}").c_str());
+        ASSERT_TRUE(made);
+        EXPECT_EQ(made->getCurrentFrame(), c.whole) << c.number;
+        run("s.frame = 7");
+        run(("s.frame = " + number).c_str());
+        EXPECT_EQ(made->getCurrentFrame(), c.whole) << c.number;
+        if (c.whole == INT_MAX) {
+            run(("s.width = " + number + "; s.height = 2").c_str());
+            EXPECT_NE(made->toString().bytes().find("2147483647x2 "), std::string::npos)
+                << c.number << ": " << made->toString();
+        }
+    }
 }
 
 TEST_F(SpriteLuaTest, WriterGivesWhatDiffersAndReadsBack)

@@ -6,6 +6,7 @@
 #include "core/LowerCase.h"
 #include "core/WeakRef.h"
 #include "input/InputHandler.h"
+#include "lua/LuaIndexing.h"
 #include "lua/LuaSharedHandle.h"
 #include "lua/LuaTableRef.h"
 #include "modifiers/AnimTree.h"
@@ -625,7 +626,8 @@ bool Button::isInside(float x, float y) const
     if (!quad->contains(p))
         return false;
     // Hit-mask tests read and cache the frame's hit bits; the button itself does not change.
-    return const_cast<Button*>(this)->hitTest(static_cast<int>(p.x), static_cast<int>(p.y)) != Miss;
+    return const_cast<Button*>(this)->hitTest(LuaIndexing::truncateToInt(p.x),
+                                              LuaIndexing::truncateToInt(p.y)) != Miss;
 }
 
 std::shared_ptr<ImageFrame> Button::getHitMaskFrame()

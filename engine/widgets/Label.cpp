@@ -205,13 +205,14 @@ void Label::setAnchorPoint(float x, float y)
 
 void Label::ensureLayers(int count)
 {
+    count = std::min(count, MaxLayers);
     while (m_layerColors.size() < count)
         m_layerColors.pushBack(Color::White);
 }
 
 Color Label::getLayerColor(int layer)
 {
-    if (layer < 0)
+    if (!isLayer(layer))
         return Color::White;
     ensureLayers(layer + 1);
     return m_layerColors[layer];
@@ -224,7 +225,7 @@ float Label::getLayerAlpha(int layer)
 
 void Label::setLayerColor(const Color& color, int layer)
 {
-    if (layer < 0)
+    if (!isLayer(layer))
         return;
     ensureLayers(layer + 1);
     Color& stored = m_layerColors[layer];
@@ -239,7 +240,7 @@ void Label::setLayerColor(const Color& color, int layer)
 
 void Label::setLayerAlpha(float alpha, int layer)
 {
-    if (layer < 0)
+    if (!isLayer(layer))
         return;
     ensureLayers(layer + 1);
     Color& stored = m_layerColors[layer];
@@ -440,7 +441,7 @@ utf8string Label::fontKeyName(const LuaVar& value, const LuaVar& desc)
 
 void Label::readLayerKeys(const LuaVar& desc)
 {
-    for (int n = 0;; ++n) {
+    for (int n = 0; n < MaxLayers; ++n) {
         const LuaVar value = desc.getFirstOf(("color" + intToString(n)).c_str());
         if (value.isTable() || value.isNumber() || value.isString()) {
             Color color = Color::White;
@@ -451,7 +452,7 @@ void Label::readLayerKeys(const LuaVar& desc)
             break;
         }
     }
-    for (int n = 0;; ++n) {
+    for (int n = 0; n < MaxLayers; ++n) {
         float alpha = 0.0f;
         if (desc.readFloat(("alpha" + intToString(n)).c_str(), alpha))
             setLayerAlpha(alpha, n);
@@ -497,6 +498,21 @@ void Label::setup(const LuaVar& desc)
 
 std::shared_ptr<Modifier> Label::addAnimationStep(AnimTree& animation, const LuaVar& step, int duration)
 {
+    const LuaVar value = step.isTable() ? step.getFirstOf("layerColor") : LuaVar();
+    const bool movesLayer = value.isTable() || value.isNumber() || value.isString();
+    // The layer a "layerColor" moves, 0 when the step names none (fractions are cut off). A
+    // number naming no layer refuses the whole step, before any of its keys is attached, so
+    // the sequence logs it as a bad step.
+    int layer = 0;
+    if (movesLayer) {
+        const LuaVar layerValue = step.getFirstOf("layer");
+        if (layerValue.isNumber()) {
+            const double number = layerValue.toNumber();
+            if (!(number > -1.0 && number < MaxLayers))
+                return nullptr;
+            layer = static_cast<int>(number);
+        }
+    }
     std::shared_ptr<Modifier> result = Sprite::addAnimationStep(animation, step, duration);
     // A label nothing holds cannot be a modifier's client: holding it for one would end it.
     if (!step.isTable() || isUnreferenced())
@@ -515,14 +531,11 @@ std::shared_ptr<Modifier> Label::addAnimationStep(AnimTree& animation, const Lua
         result = animation.addStep(this, setter, duration);
     }
 
-    const LuaVar value = step.getFirstOf("layerColor");
-    if (!(value.isTable() || value.isNumber() || value.isString()))
+    if (!movesLayer)
         return result;
     Color target = getColor();
     colorFromLua(value, target);
     target.updatePacked();
-    int layer = 0;
-    step.readInt("layer", layer);
     if (duration > 0) {
         // A packed colour always carries an alpha; a table only when it gives one.
         const bool withAlpha =

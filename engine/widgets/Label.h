@@ -59,7 +59,7 @@ public:
     // The node's keys, then "text" (set when the step runs) and "layerColor" with "layer"
     // (moved over the step's duration, or set when it runs); duration and easing come from
     // the step's "duration" and "style". Answers the label's last modifier, else the
-    // sprite's answer.
+    // sprite's answer; null, with nothing attached, when "layer" names no layer.
     std::shared_ptr<Modifier> addAnimationStep(AnimTree& animation, const LuaVar& step,
                                                int duration) override;
 
@@ -96,9 +96,9 @@ public:
     virtual void setFont(std::shared_ptr<Font> font);
     virtual std::shared_ptr<Font> getFont() const { return m_font; }
     // Red, green and blue of the layer when any channel of the colour differs from it; the
-    // layer's alpha stays. A layer below 0 changes nothing.
+    // layer's alpha stays. A layer outside 0 .. MaxLayers - 1 changes nothing.
     void setLayerColor(const Color& color, int layer) override;
-    // A layer below 0 changes nothing.
+    // A layer outside 0 .. MaxLayers - 1 changes nothing.
     virtual void setLayerAlpha(float alpha, int layer);
     virtual void setWrapStyle(int style);
     virtual int getWrapStyle() const { return m_wrapStyle; }
@@ -121,11 +121,11 @@ public:
     float measureText(const utf8string& text, int metric, int count) const;
     // The line height when it is set (0 or more) or there is no font, else the font's.
     float getLineSpacing() const;
-    // Grows the layer colours with white until there are at least count.
+    // Grows the layer colours with white until there are at least count (at most MaxLayers).
     void ensureLayers(int count) override;
-    // White for a layer below 0.
+    // White for a layer outside 0 .. MaxLayers - 1.
     Color getLayerColor(int layer) override;
-    // 1 for a layer below 0.
+    // 1 for a layer outside 0 .. MaxLayers - 1.
     float getLayerAlpha(int layer);
     void setAutoFitHeight(bool on);
     bool isAutoFitHeight() const { return m_autoFitHeight; }

@@ -6,6 +6,7 @@
 #include "core/MessageData.h"
 #include "core/MessageSender.h"
 #include "lua/LuaClass.h"
+#include "lua/LuaIndexing.h"
 #include "lua/LuaSharedHandle.h"
 #include "lua/LuaValueTypes.h"
 #include "lua/ObjectFactory.h"
@@ -479,7 +480,7 @@ void LabelInput::setup(const LuaVar& desc)
         setText(text);
     const LuaVar maxLength = desc.getFirstOf("maxLength");
     if (maxLength.isString())
-        m_maxLength = static_cast<int>(maxLength.toNumber());
+        m_maxLength = LuaIndexing::truncateToInt(maxLength.toNumber());
     if (desc.readString("filter", text))
         setFilter(text);
     bool flag = false;

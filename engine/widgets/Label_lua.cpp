@@ -1,15 +1,19 @@
 // The label's Lua class "Label": its text, font, widths, wrap style and layer colours. A call
-// without a label as self is reported through the bridge and changes nothing.
+// without a label as self, or with a layer the label cannot have, is reported through the
+// bridge and changes nothing.
 #include "widgets/Label.h"
 
+#include "core/Formatting.h"
 #include "lua/LuaClass.h"
 #include "lua/LuaHost.h"
+#include "lua/LuaIndexing.h"
 #include "lua/LuaSharedHandle.h"
 #include "lua/LuaState.h"
 #include "lua/LuaValueTypes.h"
 #include "lua/LuaWrapper.h"
 
 #include <functional>
+#include <optional>
 
 namespace Ovra {
 
@@ -44,8 +48,8 @@ void writeFont(Label& label, const LuaVar& value)
 // changes nothing.
 void writeWrapStyle(Label& label, const LuaVar& value)
 {
-    const int style =
-        value.isNumber() ? static_cast<int>(value.toNumber()) : value.toEnumIndex(TextWrapStyleNames);
+    const int style = value.isNumber() ? LuaIndexing::truncateToInt(value.toNumber())
+                                       : value.toEnumIndex(TextWrapStyleNames);
     if (style >= 0)
         label.setWrapStyle(style);
 }
@@ -55,19 +59,51 @@ void writeTextId(Label& label, const LuaVar& value)
     label.setTextById(value.convertToString());
 }
 
-LuaVar readLayerColor(Label& label, int layer)
+// The layer a script names, cut to a whole number: a number past the label's layers (or
+// below 0, or NaN) is the bridge's argument error for that parameter, and the call then
+// reads or changes nothing. A missing layer reads 0, as Lua's number conversion gives.
+std::optional<int> layerArgument(double number, int parameter)
 {
+    if (number > -1.0 && number < Label::MaxLayers)
+        return static_cast<int>(number);
+    LuaWrapperBase::reportError(state(), parameter,
+                                "A layer runs from 0 to " + intToString(Label::MaxLayers - 1) + ".");
+    return std::nullopt;
+}
+
+LuaVar readLayerColor(Label& label, double number)
+{
+    const std::optional<int> layer = layerArgument(number, 2);
+    if (!layer)
+        return LuaVar(state());
     LuaVar table = LuaVar::newTable(state());
-    colorToLua(label.getLayerColor(layer), table);
+    colorToLua(label.getLayerColor(*layer), table);
     return table;
 }
 
-void writeLayerColor(Label& label, const LuaVar& value, int layer)
+void writeLayerColor(Label& label, const LuaVar& value, double number)
 {
+    const std::optional<int> layer = layerArgument(number, 3);
+    if (!layer)
+        return;
     Color color = Color::White;
     colorFromLua(value, color);
     color.updatePacked();
-    label.setLayerColor(color, layer);
+    label.setLayerColor(color, *layer);
+}
+
+std::optional<double> readLayerAlpha(Label& label, double number)
+{
+    const std::optional<int> layer = layerArgument(number, 2);
+    if (!layer)
+        return std::nullopt;
+    return label.getLayerAlpha(*layer);
+}
+
+void writeLayerAlpha(Label& label, float alpha, double number)
+{
+    if (const std::optional<int> layer = layerArgument(number, 3))
+        label.setLayerAlpha(alpha, *layer);
 }
 
 } // namespace
@@ -108,13 +144,10 @@ void Label::registerLuaClass(LuaState* luaState)
     bindGetter(cls, "lineCount", "getLineCount", onLabel<int>([](Label& l) { return l.getLineCount(); }));
     bindReadOnly(cls, "lineCount");
 
-    bindMethod(cls, "setLayerColor", onLabel<void, LuaVar, int>(&writeLayerColor));
-    bindMethod(cls, "getLayerColor", onLabel<LuaVar, int>(&readLayerColor));
-    bindMethod(cls, "setLayerAlpha", onLabel<void, float, int>([](Label& l, float alpha, int layer) {
-                   l.setLayerAlpha(alpha, layer);
-               }));
-    bindMethod(cls, "getLayerAlpha",
-               onLabel<double, int>([](Label& l, int layer) -> double { return l.getLayerAlpha(layer); }));
+    bindMethod(cls, "setLayerColor", onLabel<void, LuaVar, double>(&writeLayerColor));
+    bindMethod(cls, "getLayerColor", onLabel<LuaVar, double>(&readLayerColor));
+    bindMethod(cls, "setLayerAlpha", onLabel<void, float, double>(&writeLayerAlpha));
+    bindMethod(cls, "getLayerAlpha", onLabel<std::optional<double>, double>(&readLayerAlpha));
 }
 
 } // namespace Ovra

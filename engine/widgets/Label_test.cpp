@@ -4,6 +4,7 @@
 // recording renderer.
 #include "widgets/Label.h"
 
+#include "core/DebugLog.h"
 #include "lua/LuaSharedHandle.h"
 #include "modifiers/ModifierColor.h"
 #include "render/BatchBuffer.h"
@@ -38,6 +39,17 @@ Lines linesOf(const Label& label)
         lines.push_back(line.text.bytes());
     return lines;
 }
+
+// The debug log's entries while it lives.
+struct LabelLogCapture
+{
+    LabelLogCapture()
+    {
+        setDebugLogSink([this](const utf8string& entry) { entries.push_back(entry.bytes()); });
+    }
+    ~LabelLogCapture() { setDebugLogSink(nullptr); }
+    std::vector<std::string> entries;
+};
 
 class LabelTest : public Testing::PropertyModifierFixture
 {
@@ -476,6 +488,87 @@ TEST_F(LabelTest, LayerColoursThroughScripts)
     EXPECT_EQ(eval("label:getLayerAlpha(0)").toNumber(), 0.5);
     run("label:setLayerColor('red', 4)");
     EXPECT_EQ(labels.back()->getLayerColors().size(), 5);
+}
+
+// A layer past the label's layers (or below 0, or no number at all) would grow the colour
+// list without end or index past it: the bridge refuses it as a wrong parameter, answers nil
+// and allocates nothing; the last layer there is still works.
+TEST_F(LabelTest, ScriptLayersOutsideTheLabelsLayersAreRefused)
+{
+    struct Case
+    {
+        const char* call;
+        const char* report;
+    };
+    const Case cases[] = {
+        {"return label:getLayerAlpha(2147483647)", "Parameter 2 is wrong."},
+        {"return label:getLayerAlpha(1e9)", "Parameter 2 is wrong."},
+        {"return label:getLayerAlpha(-1)", "Parameter 2 is wrong."},
+        {"return label:getLayerAlpha(0/0)", "Parameter 2 is wrong."},
+        {"return label:getLayerColor(2^31)", "Parameter 2 is wrong."},
+        {"return label:getLayerColor(1/0)", "Parameter 2 is wrong."},
+        {"return label:getLayerColor(64)", "Parameter 2 is wrong."},
+        {"return label:setLayerAlpha(0.5, 2147483647)", "Parameter 3 is wrong."},
+        {"return label:setLayerAlpha(0.5, -2^31)", "Parameter 3 is wrong."},
+        {"return label:setLayerColor('red', 2147483647)", "Parameter 3 is wrong."},
+        {"return label:setLayerColor('red', -1/0)", "Parameter 3 is wrong."},
+    };
+    LabelLogCapture capture;
+    std::vector<std::string>& logged = capture.entries;
+    make("{class = 'Label', font = testFont, text = 'x', color1 = 'red'}");
+    for (const Case& c : cases) {
+        logged.clear();
+        const std::string code = std::string("(function() local ok, result = pcall(function() ") + c.call +
+                                 " end) return ok and result == nil end)()";
+        EXPECT_TRUE(eval(code.c_str()).toBool()) << c.call;
+        ASSERT_EQ(logged.size(), 1u) << c.call;
+        EXPECT_NE(logged[0].find(c.report), std::string::npos) << c.call << " reported " << logged[0];
+        EXPECT_EQ(labels.back()->getLayerColors().size(), 2) << c.call;
+    }
+    logged.clear();
+    EXPECT_EQ(eval("label:getLayerAlpha(63.9)").toNumber(), 1.0);
+    EXPECT_EQ(labels.back()->getLayerColors().size(), Label::MaxLayers);
+    EXPECT_TRUE(logged.empty());
+
+    // Markup and native callers are held to the same layers.
+    labels.back()->setLayerColor(Color::Red, 2147483647);
+    labels.back()->setLayerAlpha(0.5f, Label::MaxLayers);
+    EXPECT_EQ(labels.back()->getLayerColor(2147483647), Color::White);
+    labels.back()->ensureLayers(2147483647);
+    EXPECT_EQ(labels.back()->getLayerColors().size(), Label::MaxLayers);
+}
+
+// The same layers through an animation step: the step is refused whole, with the log of a bad
+// step, and a colour modifier made for such a layer moves nothing.
+TEST_F(LabelTest, AnimationStepsOnALayerOutsideTheLabelsLayersAreRefused)
+{
+    LabelLogCapture capture;
+    std::vector<std::string>& logged = capture.entries;
+    Label* label = make("{class = 'Label', font = testFont, text = 'x'}");
+    run("label:beginAnimation()");
+    const char* const steps[] = {
+        "{layerColor = 'red', layer = 2147483647, duration = 100}",
+        "{layerColor = 'red', layer = 1e9, x = 5}",
+        "{layerColor = 0xFF00FF00, layer = -1}",
+        "{layerColor = {r = 0}, layer = 0/0, duration = 100}",
+    };
+    for (const char* table : steps) {
+        logged.clear();
+        run((std::string("label:addSequentialAnimation(3, ") + table + ")").c_str());
+        ASSERT_EQ(logged.size(), 1u) << table;
+        EXPECT_NE(logged[0].find("Animation sequence 3 may be invalid"), std::string::npos) << logged[0];
+    }
+    step(100);
+    EXPECT_TRUE(label->getLayerColors().empty());
+    EXPECT_EQ(label->getX(), 0.0f) << "nothing of a refused step is attached";
+
+    auto m = std::make_shared<ModifierColor>(100, Color::Red, 2147483647, true);
+    m->setClient(label);
+    m_tree->atEnd(m);
+    step(50);
+    step(50);
+    EXPECT_TRUE(label->getLayerColors().empty());
+    EXPECT_EQ(label->getColor(), Color::White);
 }
 
 TEST_F(LabelTest, LayerColoursGrowWithWhiteAndKeepTheirAlpha)

@@ -2,8 +2,10 @@
 #include "widgets/ModifierNumberSpinner.h"
 
 #include "core/Formatting.h"
+#include "lua/LuaIndexing.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 
@@ -39,10 +41,10 @@ int ModifierNumberSpinner::update(int dt)
             m_tickElapsed %= tickTime;
             const bool counting = m_spinMode == ByStep || m_spinMode == ByDigits;
             const int value =
-                counting
-                    ? countedValue(ticks)
-                    : m_startValue + static_cast<int>((static_cast<double>(m_targetValue) - m_startValue) *
-                                                      static_cast<double>(m_fraction));
+                counting ? countedValue(ticks)
+                         : LuaIndexing::truncateToInt(
+                               m_startValue + std::trunc((static_cast<double>(m_targetValue) - m_startValue) *
+                                                         static_cast<double>(m_fraction)));
             if (value != m_currentValue) {
                 m_currentValue = value;
                 updateText();

@@ -9,6 +9,7 @@
 #include "kitchen/Desk.h"
 #include "level/Level.h"
 #include "lua/LuaCall.h"
+#include "lua/LuaIndexing.h"
 #include "lua/LuaState.h"
 #include "lua/LuaTableRef.h"
 #include "objects/Station.h"
@@ -139,7 +140,7 @@ int Character::getFrameTimeForAnimation(const utf8string& name)
                 distance = static_cast<float>(listed.toNumber());
         }
     }
-    return static_cast<int>(distance * 1000.0f / curWalkSpeed());
+    return Ovra::LuaIndexing::truncateToInt(distance * 1000.0f / curWalkSpeed());
 }
 
 void Character::updateAnchor()

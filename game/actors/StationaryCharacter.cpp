@@ -6,6 +6,7 @@
 #include "actors/WorkTask.h"
 #include "level/CuvLevel.h"
 #include "lua/LuaClass.h"
+#include "lua/LuaIndexing.h"
 #include "lua/LuaTableRef.h"
 #include "lua/LuaValueTypes.h"
 
@@ -42,7 +43,7 @@ void StationaryCharacter::setup(const LuaVar& desc)
         m_waitPosition = getLocation();
     const LuaVar duration = desc.isTable() ? LuaTableRef(desc, "backToSpotDuration").toLuaVar() : LuaVar();
     if (duration.isNumber()) {
-        m_returnTimer.setDuration(static_cast<int>(duration.toNumber()));
+        m_returnTimer.setDuration(Ovra::LuaIndexing::truncateToInt(duration.toNumber()));
         m_returnTimer.reset();
     }
 }

@@ -7,6 +7,7 @@
 #include "app/DataManager.h"
 #include "level/Level.h"
 #include "lua/LuaCall.h"
+#include "lua/LuaIndexing.h"
 #include "lua/LuaState.h"
 #include "lua/LuaTableRef.h"
 #include "lua/LuaValueTypes.h"
@@ -303,10 +304,11 @@ void BalloonDialog::layout(float requestedWidth, bool measureOnly)
     if (m_contents && !contentsPlaced)
         m_contents->setY(m_contents->getY() - m_contentsCentring);
 
-    int frameHeight = static_cast<int>(std::ceil(m_minHeight));
-    paintBalloonFrame(this, m_pieceCache, static_cast<int>(std::ceil(m_minWidth)),
-                      static_cast<int>(std::ceil(m_minHeight)), m_tipType, m_tipSide, measureOnly, frameHeight,
-                      &m_tipPoint, 0, utf8string());
+    // A script may force any height: sizes saturate rather than overflow.
+    int frameHeight = Ovra::LuaIndexing::truncateToInt(std::ceil(m_minHeight));
+    paintBalloonFrame(this, m_pieceCache, Ovra::LuaIndexing::truncateToInt(std::ceil(m_minWidth)),
+                      Ovra::LuaIndexing::truncateToInt(std::ceil(m_minHeight)), m_tipType, m_tipSide,
+                      measureOnly, frameHeight, &m_tipPoint, 0, utf8string());
     // The tip just painted has no shift.
     if (!measureOnly)
         m_tipShift = 0.0f;
@@ -419,9 +421,9 @@ void BalloonDialog::setPosition(const Ovra::PointF& offset, const Ovra::PointF& 
     setX(getX() + a);
     m_tipShift += std::floor(-a);
     int frameHeight = 0;
-    paintBalloonFrame(this, m_pieceCache, static_cast<int>(std::ceil(m_minWidth)),
-                      static_cast<int>(std::ceil(m_minHeight)), m_tipType, m_tipSide, false, frameHeight,
-                      &m_tipPoint, static_cast<int>(m_tipShift), utf8string());
+    paintBalloonFrame(this, m_pieceCache, Ovra::LuaIndexing::truncateToInt(std::ceil(m_minWidth)),
+                      Ovra::LuaIndexing::truncateToInt(std::ceil(m_minHeight)), m_tipType, m_tipSide, false,
+                      frameHeight, &m_tipPoint, Ovra::LuaIndexing::truncateToInt(m_tipShift), utf8string());
     setPivotPoint(m_tipPoint.x, m_tipPoint.y);
 }
 

@@ -3,6 +3,7 @@
 
 #include "core/DebugLog.h"
 #include "customers/BalloonDialog.h"
+#include "lua/LuaIndexing.h"
 #include "render/Image.h"
 #include "render/ImageData.h"
 #include "render/Renderer.h"
@@ -45,7 +46,7 @@ const char* const kSection = ":gamescene";
 
 int ceilToInt(float value)
 {
-    return static_cast<int>(std::ceil(value));
+    return Ovra::LuaIndexing::truncateToInt(std::ceil(value));
 }
 
 FramePtr firstFrame(const utf8string& reference)
@@ -148,10 +149,13 @@ std::shared_ptr<Ovra::Image> paintBalloonFrame(Ovra::Sprite* owner, BalloonPiece
                                                int& frameHeight, Ovra::PointF* tipPoint, int tipShift,
                                                const utf8string& suffix)
 {
+    // A script may ask for any size; past a texture's size the sums below would overflow
+    // and the picture could not be made anyway.
+    constexpr int kMaxPixels = 16384;
     const float s = AbstractPainter::windowScale();
-    const int W = ceilToInt(static_cast<float>(width) * s);
-    const int H = ceilToInt(static_cast<float>(height) * s);
-    const int D = ceilToInt(static_cast<float>(tipShift) * s);
+    const int W = std::clamp(ceilToInt(static_cast<float>(width) * s), -kMaxPixels, kMaxPixels);
+    const int H = std::clamp(ceilToInt(static_cast<float>(height) * s), -kMaxPixels, kMaxPixels);
+    const int D = std::clamp(ceilToInt(static_cast<float>(tipShift) * s), -kMaxPixels, kMaxPixels);
 
     if (cache.empty())
         loadPieces(cache, suffix);

@@ -9,6 +9,7 @@
 #include "kitchen/Table.h"
 #include "level/Level.h"
 #include "lua/LuaCall.h"
+#include "lua/LuaIndexing.h"
 #include "lua/LuaState.h"
 #include "lua/LuaTableRef.h"
 #include "lua/ObjectFactory.h"
@@ -141,13 +142,14 @@ void CustomerGroup::startMoodTimer()
     if (!main)
         return;
     m_moodTimer.reset();
-    int duration = static_cast<int>(main->calcValue("moodDropTime", 0.0f));
+    int duration = Ovra::LuaIndexing::truncateToInt(main->calcValue("moodDropTime", 0.0f));
     if (m_groupKind == KindCounter) {
-        duration = static_cast<int>(main->calcValue("queueMoodDurationMultiplier", 1.0f) * duration);
+        duration =
+            Ovra::LuaIndexing::truncateToInt(main->calcValue("queueMoodDurationMultiplier", 1.0f) * duration);
     } else if (m_groupKind == KindTable) {
         // Rounded, not truncated, and to even on a tie.
         const float scaled = main->calcValue("tableStartMoodDropTimeMultiplier", 2.0f) * static_cast<float>(duration);
-        duration = static_cast<int>(std::nearbyint(scaled));
+        duration = Ovra::LuaIndexing::truncateToInt(std::nearbyint(scaled));
     }
     m_moodTimer.setDuration(duration);
 }
@@ -203,8 +205,8 @@ void CustomerGroup::playAnimationOnCustomers(const Animation& animation, const u
         if (!customer)
             continue;
         if (!frameTimeKey.empty())
-            record.setFrameTime(
-                static_cast<int>(customer->calcValue(frameTimeKey, static_cast<float>(Animation::noFrameTime))));
+            record.setFrameTime(Ovra::LuaIndexing::truncateToInt(
+                customer->calcValue(frameTimeKey, static_cast<float>(Animation::noFrameTime))));
         customer->playAnimation(record);
     }
 }

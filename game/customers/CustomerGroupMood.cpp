@@ -17,6 +17,7 @@
 #include "kitchen/Table.h"
 #include "kitchen/Tray.h"
 #include "level/CuvLevel.h"
+#include "lua/LuaIndexing.h"
 #include "objects/Effects.h"
 #include "objects/PlaySound.h"
 #include "player/HintManager.h"
@@ -148,18 +149,19 @@ void CustomerGroup::updateMoodClock(int elapsedMs)
 
     Customer* main = getMain();
     const float base =
-        main ? static_cast<float>(static_cast<int>(main->calcValue("moodDropTime", 0.0f))) : 0.0f;
+        main ? static_cast<float>(Ovra::LuaIndexing::truncateToInt(main->calcValue("moodDropTime", 0.0f)))
+             : 0.0f;
     if (m_state == StateInQueueAtCounter) {
         if (main)
-            m_moodTimer.setDuration(
-                static_cast<int>(main->calcValue("queueMoodDurationMultiplier", 1.0f) * base));
+            m_moodTimer.setDuration(Ovra::LuaIndexing::truncateToInt(
+                main->calcValue("queueMoodDurationMultiplier", 1.0f) * base));
     } else if (m_groupKind == KindTable && m_table) {
         m_moodTimer.setDuration(
-            static_cast<int>(m_table->calcValue("tableMoodDurationMultiplier", 1.0f) * base));
+            Ovra::LuaIndexing::truncateToInt(m_table->calcValue("tableMoodDurationMultiplier", 1.0f) * base));
     } else if (m_groupKind == KindCounter) {
         const float factor =
             currentLevel ? currentLevel->calcValue("counterMoodDurationMultiplier", 1.0f, nullptr) : 1.0f;
-        m_moodTimer.setDuration(static_cast<int>(factor * base));
+        m_moodTimer.setDuration(Ovra::LuaIndexing::truncateToInt(factor * base));
     }
 }
 
@@ -237,7 +239,8 @@ bool CustomerGroup::acceptSpecialTreat(const utf8string& /*treat*/)
 void CustomerGroup::resetMoodDropTimer()
 {
     Customer* main = getMain();
-    m_moodTimer.setDuration(main ? static_cast<int>(main->calcValue("moodDropTime", 0.0f)) : 0);
+    m_moodTimer.setDuration(main ? Ovra::LuaIndexing::truncateToInt(main->calcValue("moodDropTime", 0.0f))
+                                 : 0);
     m_moodTimer.reset();
 }
 
@@ -339,9 +342,11 @@ void CustomerGroup::handleGroupMoneyAndTips(int delayMs)
     Customer* main = getMain();
     if (tip != 0 && main) {
         if (m_groupKind == KindTable)
-            tip = static_cast<int>(main->calcValue("tableTipMultiplier", 1.0f) * static_cast<float>(tip));
+            tip = Ovra::LuaIndexing::truncateToInt(main->calcValue("tableTipMultiplier", 1.0f) *
+                                                   static_cast<float>(tip));
         else if (m_groupKind == KindCounter)
-            tip = static_cast<int>(main->calcValue("counterTipMultiplier", 1.0f) * static_cast<float>(tip));
+            tip = Ovra::LuaIndexing::truncateToInt(main->calcValue("counterTipMultiplier", 1.0f) *
+                                                   static_cast<float>(tip));
     }
     CuvLevel* level = gameLevel();
     if (level)
@@ -359,7 +364,8 @@ int CustomerGroup::calculateTipScore(const utf8string& prefix)
     Customer* main = getMain();
     if (m_mood < 2 || !main)
         return 0;
-    return static_cast<int>(main->calcValue(prefix + suffixes[std::min(m_mood, 4) - 2], 0.0f));
+    return Ovra::LuaIndexing::truncateToInt(
+        main->calcValue(prefix + suffixes[std::min(m_mood, 4) - 2], 0.0f));
 }
 
 void CustomerGroup::tipPlayer(int amount)

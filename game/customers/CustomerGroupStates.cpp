@@ -25,6 +25,7 @@
 #include "level/CuvLevel.h"
 #include "level/world/Room.h"
 #include "lua/LuaCall.h"
+#include "lua/LuaIndexing.h"
 #include "lua/LuaState.h"
 #include "lua/LuaTableRef.h"
 #include "objects/Animation.h"
@@ -158,7 +159,8 @@ void CustomerGroup::onStateEnter(const utf8string& state)
     } else if (state == StateWaitingAtDirtyTable) {
         if (!m_table)
             Ovra::debugLog("CustomerGroup", "waiting at a dirty table without one: only the wait runs");
-        m_stateTimer.setDuration(main ? static_cast<int>(main->calcValue("waitAtDirtyTableTime", 0.0f)) : 0);
+        m_stateTimer.setDuration(
+            main ? Ovra::LuaIndexing::truncateToInt(main->calcValue("waitAtDirtyTableTime", 0.0f)) : 0);
         m_stateTimer.reset();
     } else if (state == StateThinking) {
         m_stateTimer.setDuration(main ? main->calcValueInt("thinkTime", 0) : 0);
@@ -522,7 +524,7 @@ void CustomerGroup::playConsumeAnimation()
                 entry.isTable() ? LuaTableRef(entry, "consumeAnimation").toLuaVar() : LuaVar();
             name = consume.isString() ? consume.toString() : utf8string();
         }
-        const int frameTime = static_cast<int>(
+        const int frameTime = Ovra::LuaIndexing::truncateToInt(
             living[i]->calcValue("drinkFrameTime", static_cast<float>(Animation::noFrameTime)));
         living[i]->playNamedAnimation(name, -1, Animation::Stay, frameTime, false);
     }

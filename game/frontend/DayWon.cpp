@@ -16,6 +16,7 @@
 #include "frontend/scenes/ShopScene.h"
 #include "level/EndLevelInfo.h"
 #include "lua/LuaClass.h"
+#include "lua/LuaIndexing.h"
 #include "lua/LuaState.h"
 #include "lua/LuaWrapper.h"
 #include "media/ModifierParticles.h"
@@ -80,7 +81,7 @@ Ovra::EasingStyle squaredTime()
 int globalInt(const char* name)
 {
     const LuaVar value = luaGlobal(name);
-    return value.isNumber() ? static_cast<int>(value.toNumber()) : 0;
+    return value.isNumber() ? Ovra::LuaIndexing::truncateToInt(value.toNumber()) : 0;
 }
 
 utf8string text(const utf8string& key)
@@ -103,7 +104,8 @@ int starDelay(float fraction, float fill)
 {
     if (fill <= 0.0f)
         return 50 + BarCountMs;
-    return 50 + static_cast<int>(std::min(static_cast<float>(BarCountMs) * fraction / fill, 1.0e6f));
+    return 50 + Ovra::LuaIndexing::truncateToInt(
+                    std::min(static_cast<float>(BarCountMs) * fraction / fill, 1.0e6f));
 }
 
 std::shared_ptr<Ovra::ModifierNumberSpinner> spinner(Ovra::Label* label, int from, int to)
@@ -260,7 +262,7 @@ void DayWon::showResult()
                 const int status = player->upgrades[group.toString()].status["upgrade"];
                 if (status == 1 || status == 2)
                     continue;
-                if (static_cast<int>(price.toNumber()) <= player->getMoney()) {
+                if (Ovra::LuaIndexing::truncateToInt(price.toNumber()) <= player->getMoney()) {
                     m_shopTip = SmartPtr<Ovra::Label>(child<Ovra::Label>("LABEL_SHOP_AVAILABLE_TIP"));
                     if (m_shopTip) {
                         m_shopTip->setVisible(true);
@@ -288,7 +290,7 @@ std::shared_ptr<Ovra::Modifier> DayWon::createAnimation()
     const int score = info.score;
     const int target = info.targetScore;
     const int expert = info.expertScore;
-    const int barMax = static_cast<int>(static_cast<double>(expert) * 1.1);
+    const int barMax = Ovra::LuaIndexing::truncateToInt(static_cast<double>(expert) * 1.1);
     // A bar of no length holds the expert mark at its end.
     const float expertFraction =
         barMax > 0 ? std::clamp(static_cast<float>(expert) / static_cast<float>(barMax), 0.0f, 1.0f) : 1.0f;

@@ -12,6 +12,7 @@
 #include "kitchen/Chair.h"
 #include "level/CuvLevel.h"
 #include "lua/LuaCall.h"
+#include "lua/LuaIndexing.h"
 #include "lua/LuaTableRef.h"
 #include "media/ModifierParticles.h"
 #include "modifiers/ModifierGroup.h"
@@ -69,14 +70,14 @@ StationaryCharacter* levelEntertainer()
 int intOf(const Character* character, const char* key, int defaultValue)
 {
     const LuaVar value = LuaTableRef(character->getLuaObject(), key).toLuaVar();
-    return value.isNumber() ? static_cast<int>(value.toNumber()) : defaultValue;
+    return value.isNumber() ? Ovra::LuaIndexing::truncateToInt(value.toNumber()) : defaultValue;
 }
 
 // The base duration scaled by the working character's factor, both truncated toward zero.
 int scaledDuration(Table& table, Character& worker, const char* baseKey, const char* factorKey)
 {
     const int base = table.calcValueInt(baseKey, 0);
-    return static_cast<int>(worker.calcValue(factorKey, 1.0f) * static_cast<float>(base));
+    return Ovra::LuaIndexing::truncateToInt(worker.calcValue(factorKey, 1.0f) * static_cast<float>(base));
 }
 
 } // namespace

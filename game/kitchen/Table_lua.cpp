@@ -7,7 +7,10 @@
 #include "customers/CustomerGroup.h"
 #include "kitchen/Chair.h"
 #include "lua/LuaClass.h"
+#include "lua/LuaIndexing.h"
 #include "lua/LuaValueTypes.h"
+
+#include <cmath>
 
 namespace Cuv {
 
@@ -36,7 +39,7 @@ Chair* chairFor(const Table& table, const LuaVar& which)
     if (which.isNil())
         return table.getChairByIndex(0);
     if (which.isNumber())
-        return table.getChairByIndex(static_cast<int>(which.toNumber()) - 1);
+        return table.getChairByIndex(Ovra::LuaIndexing::truncateToInt(std::trunc(which.toNumber()) - 1.0));
     if (which.isLightUserdata())
         if (auto* customer = dynamic_cast<Customer*>(which.toCppObject()))
             return table.getChairOfOccupant(customer);

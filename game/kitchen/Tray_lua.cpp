@@ -4,6 +4,7 @@
 #include "customers/BalloonFramePainter.h"
 
 #include "lua/LuaClass.h"
+#include "lua/LuaIndexing.h"
 #include "lua/LuaTableRef.h"
 #include "lua/LuaValueTypes.h"
 #include "scene/Sprite.h"
@@ -62,11 +63,11 @@ void startIngredient(Tray& tray, const LuaVar& arg)
     int tipType = TipPoint;
     bool mayMergeOnStart = false;
     if (arg.isNumber()) {
-        duration = static_cast<int>(arg.toNumber());
+        duration = Ovra::LuaIndexing::truncateToInt(arg.toNumber());
     } else if (arg.isTable()) {
         const LuaVar first = Ovra::LuaTableRef(arg, 1).toLuaVar();
         if (first.isNumber())
-            duration = static_cast<int>(first.toNumber());
+            duration = Ovra::LuaIndexing::truncateToInt(first.toNumber());
         const LuaVar where = Ovra::LuaTableRef(arg, 2).toLuaVar();
         if (where.isTable())
             point = where.toPoint(point);

@@ -9,8 +9,8 @@
 #include "app/Application.h"
 #include "kitchen/Tray.h"
 #include "level/Event.h"
-#include "level/events/EventBar.h"
 #include "level/FloaterLayer.h"
+#include "level/events/EventBar.h"
 #include "level/events/TriggerSystem.h"
 #include "level/world/Area.h"
 #include "level/world/Grid.h"
@@ -18,6 +18,7 @@
 #include "level/world/Target.h"
 #include "level/world/View.h"
 #include "lua/LuaCall.h"
+#include "lua/LuaIndexing.h"
 #include "lua/LuaTableRef.h"
 #include "modifiers/ModifierAlpha.h"
 #include "net/DataGatherer.h"
@@ -162,7 +163,7 @@ void CuvLevel::setup(const LuaVar& desc)
 
     const LuaVar areaId = field(desc, "areaId");
     if (areaId.isNumber()) {
-        m_currentRoom = dynamic_cast<Room*>(getArea(static_cast<int>(areaId.toNumber())));
+        m_currentRoom = dynamic_cast<Room*>(getArea(Ovra::LuaIndexing::truncateToInt(areaId.toNumber())));
         if (m_currentRoom) {
             m_currentRoom->setRoomVisible(true);
             if (getView()) {
@@ -227,7 +228,7 @@ void CuvLevel::computeTargetScores(const LuaVar& desc)
     m_expertScore = calcValueI("expertScore", m_expertScore, nullptr);
     // Single precision on purpose: 1235 gives 1358.5 and so 1358.
     const float expertMargin = static_cast<float>(m_expertScore) * 1.1f;
-    m_maximumScore = std::max(m_maximumScore, static_cast<int>(expertMargin));
+    m_maximumScore = std::max(m_maximumScore, Ovra::LuaIndexing::truncateToInt(expertMargin));
 }
 
 void CuvLevel::runInitializationHooks()

@@ -11,6 +11,7 @@
 #include "level/world/Room.h"
 #include "level/world/Target.h"
 #include "lua/LuaCall.h"
+#include "lua/LuaIndexing.h"
 #include "lua/LuaTableRef.h"
 #include "scene/Sprite.h"
 
@@ -58,7 +59,7 @@ int CuvLevel::getAnimationHoldCycleDuration(const utf8string& animation)
     const float r = Ovra::getGlobalRandom()->getFloat(0.0f, 1.0f);
     const double value = state->getGlobal("getInterpolatedValue").toLuaVar().call(points, r).toNumber();
     // The default rounding mode: halves go to the even neighbour.
-    return static_cast<int>(std::nearbyint(value));
+    return Ovra::LuaIndexing::truncateToInt(std::nearbyint(value));
 }
 
 bool CuvLevel::shouldPlayInStoryMode(const utf8string& animation)
@@ -99,7 +100,7 @@ Counter* CuvLevel::counter() const
 Area* CuvLevel::findArea(const LuaVar& value) const
 {
     if (value.isNumber())
-        return getArea(static_cast<int>(value.toNumber()));
+        return getArea(Ovra::LuaIndexing::truncateToInt(value.toNumber()));
     if (value.isString())
         return getAreaByName(value.toString());
     return Target::fromLua(value).getArea();

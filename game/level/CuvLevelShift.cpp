@@ -17,6 +17,7 @@
 #include "level/world/Room.h"
 #include "level/world/Target.h"
 #include "lua/LuaCall.h"
+#include "lua/LuaIndexing.h"
 #include "lua/LuaTableRef.h"
 #include "lua/LuaValueTypes.h"
 #include "modifiers/InstantModifiers.h"
@@ -392,7 +393,10 @@ void CuvLevel::mouseTick(Object* object, int dt)
     if (!object->isClickable() || !level || !level->needsToAddLevelTime() || level->isShiftClosed())
         return;
     LuaVar table = object->getLuaObject();
-    const int left = static_cast<int>(LuaTableRef(table, "showDelay").toLuaVar().toNumber()) - dt;
+    // A script's delay may be any number: it is made whole first, then counted down without
+    // wrapping past the int range.
+    const int delay = Ovra::LuaIndexing::truncateToInt(LuaTableRef(table, "showDelay").toLuaVar().toNumber());
+    const int left = Ovra::LuaIndexing::truncateToInt(static_cast<double>(delay) - dt);
     table["showDelay"] = left;
     if (left <= 0)
         LuaTableRef(table, "doShow").callMethod();

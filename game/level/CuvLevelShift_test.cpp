@@ -34,6 +34,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cmath>
 #include <cstdint>
 #include <memory>
@@ -610,6 +611,50 @@ TEST_F(CuvLevelShiftTest, AScriptedObjectShowsItselfOnceItsDelayRanOutWhileTimeR
     run("level.mouseTick(obj, 60)");
     EXPECT_EQ(eval("obj.showDelay").toNumber(), -80);
     run("obj = nil");
+}
+
+// Numbers scripts hand the level turn into ints by saturating: NaN reads 0, what lies past the
+// int range its nearest end, fractions are cut off (a hold duration is rounded), and a count
+// down from an end stays there rather than wrapping round.
+TEST_F(CuvLevelShiftTest, HostileScriptNumbersSaturateInsteadOfOverflowing)
+{
+    const SmartPtr<ShiftLevel> level = build();
+    m_state->getGlobal("obj") = level->getObject("table")->getLuaObject();
+    run("obj.shown = 0 function obj:doShow() self.shown = self.shown + 1 end "
+        "level.animationDescs = { held = { holdCycleDuration = { 1 } } }");
+    level->shiftStartEnd();
+    struct Case
+    {
+        const char* number;
+        int whole;
+        double countedDown; // the delay after a tick of 60 ms
+    };
+    const Case cases[] = {
+        {"0/0", 0, -60},
+        {"1/0", INT_MAX, INT_MAX - 60.0},
+        {"-1/0", INT_MIN, INT_MIN},
+        {"2^31", INT_MAX, INT_MAX - 60.0},
+        {"-2^31", INT_MIN, INT_MIN},
+        {"2^53", INT_MAX, INT_MAX - 60.0},
+        {"-1", -1, -61},
+        {"0.5", 0, -60},
+    };
+    for (const Case& c : cases) {
+        const std::string number = c.number;
+        const LuaVar value = eval(number.c_str());
+        Room* room = dynamic_cast<Room*>(level->getArea(c.whole));
+        EXPECT_EQ(level->getRoom(value), room) << c.number;
+        Ovra::Interface* const roomObject = room ? static_cast<Ovra::LuaObject*>(room) : nullptr;
+        EXPECT_EQ(eval(("level:getRoom(" + number + ")").c_str()).toCppObject(), roomObject) << c.number;
+
+        run(("function getInterpolatedValue(points, r) return " + number + " end").c_str());
+        EXPECT_EQ(level->getAnimationHoldCycleDuration("held"), c.whole) << c.number;
+
+        run(("obj.shown = 0 obj.showDelay = " + number + " level.mouseTick(obj, 60)").c_str());
+        EXPECT_EQ(eval("obj.showDelay").toNumber(), c.countedDown) << c.number;
+        EXPECT_EQ(eval("obj.shown").toNumber(), c.countedDown <= 0 ? 1 : 0) << c.number;
+    }
+    run("obj = nil getInterpolatedValue = nil");
 }
 
 TEST_F(CuvLevelShiftTest, ScriptsReplaceTheCallbacksAndStillReachTheBuiltInOnes)

@@ -4,6 +4,7 @@
 #include "app/DataManager.h"
 #include "level/CuvLevel.h"
 #include "lua/LuaClass.h"
+#include "lua/LuaIndexing.h"
 #include "lua/LuaTableRef.h"
 #include "modifiers/AnimTree.h"
 #include "modifiers/EasingStyle.h"
@@ -202,7 +203,8 @@ void CuvLevel::startStory(bool animated, bool withBars)
     if (withBars && m_storyBarTop && m_storyBarBottom) {
         Ovra::GameNode::removeAllModifiers(m_storyBarTop.get());
         Ovra::GameNode::removeAllModifiers(m_storyBarBottom.get());
-        const int ms = animated ? static_cast<int>(storyGlobal(*this, "storyBarsDuration")) : 0;
+        const int ms =
+            animated ? Ovra::LuaIndexing::truncateToInt(storyGlobal(*this, "storyBarsDuration")) : 0;
         const float h = visibleArea().y;
         const Ovra::EasingStyle easing = Ovra::makeEasingStyle(kEaseOut);
         group->add(Ovra::makeModifierLocationLine(asNode(m_storyBarBottom.get()),
@@ -228,7 +230,8 @@ void CuvLevel::endStory(bool animated)
     if (m_storyBarTop && m_storyBarBottom) {
         Ovra::GameNode::removeAllModifiers(m_storyBarTop.get());
         Ovra::GameNode::removeAllModifiers(m_storyBarBottom.get());
-        const int ms = animated ? static_cast<int>(storyGlobal(*this, "storyBarsDuration")) : 0;
+        const int ms =
+            animated ? Ovra::LuaIndexing::truncateToInt(storyGlobal(*this, "storyBarsDuration")) : 0;
         const Ovra::EasingStyle easing = Ovra::makeEasingStyle(kEaseIn);
         group->add(Ovra::makeModifierLocationLine(asNode(m_storyBarBottom.get()), {0.0f, visibleArea().y}, ms,
                                                   easing));
@@ -246,7 +249,7 @@ std::shared_ptr<Ovra::ModifierAlpha> CuvLevel::reaimStoryFade(float target)
     // interrupted fade turns back smoothly. The old one stops where it is.
     const float current = getStoryFadeAlpha();
     const double full = storyGlobal(*this, "storyFadeDuration");
-    const int ms = static_cast<int>(full * std::abs(target - current));
+    const int ms = Ovra::LuaIndexing::truncateToInt(full * std::abs(target - current));
     if (m_storyFade)
         Ovra::AnimTree::cancelAnimation(m_storyFade);
     m_storyFade = Ovra::makeModifierAlpha(SmartPtr<Ovra::GameNode>(), current, target, ms);

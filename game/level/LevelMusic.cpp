@@ -2,6 +2,7 @@
 #include "level/Level.h"
 
 #include "lua/LuaHost.h"
+#include "lua/LuaIndexing.h"
 #include "lua/LuaState.h"
 #include "lua/LuaTableRef.h"
 #include "media/SoundManager.h"
@@ -29,7 +30,7 @@ int fadeGlobal(const char* prefix, bool quick)
         return 0;
     const std::string name = std::string(prefix) + (quick ? "quick" : "slow");
     const LuaVar value = state->getGlobal(name.c_str()).toLuaVar();
-    return value.isNumber() ? static_cast<int>(value.toNumber()) : 0;
+    return value.isNumber() ? Ovra::LuaIndexing::truncateToInt(value.toNumber()) : 0;
 }
 
 // A field of the table when it has the kind wanted, else its element at the position when
@@ -122,7 +123,7 @@ void Level::fadeMusic(const LuaVar& value)
         return entry.isNumber() ? entry.toNumber() : fallback;
     };
     const float volume = static_cast<float>(number(1, "volume", 0.0));
-    const int duration = static_cast<int>(number(2, "duration", 1000.0));
+    const int duration = Ovra::LuaIndexing::truncateToInt(number(2, "duration", 1000.0));
     Ovra::SoundManager* sound = Ovra::SoundManager::current();
     if (!sound || !Ovra::SoundManager::runningKit())
         return;

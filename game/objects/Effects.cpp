@@ -3,6 +3,7 @@
 #include "objects/Effects.h"
 
 #include "core/Random.h"
+#include "lua/LuaIndexing.h"
 #include "modifiers/EasingStyle.h"
 #include "modifiers/InstantModifiers.h"
 #include "modifiers/ModifierAlpha.h"
@@ -142,7 +143,7 @@ void Effects::sparkles(GameNode* parent, PointF centre, bool useRadius, float ra
         int r;
         if (useRadius) {
             const int k = draw(20000) / 10000;
-            r = static_cast<int>(radius / (static_cast<float>(k) * 0.5f + 1.0f));
+            r = Ovra::LuaIndexing::truncateToInt(radius / (static_cast<float>(k) * 0.5f + 1.0f));
         } else {
             r = draw(350000) / 10000 + 10;
         }

@@ -7,6 +7,7 @@
 #include "level/Event.h"
 #include "level/Level.h"
 #include "lua/LuaCall.h"
+#include "lua/LuaIndexing.h"
 #include "lua/LuaTableRef.h"
 #include "lua/LuaValueTypes.h"
 #include "media/ModifierSound.h"
@@ -219,7 +220,7 @@ void Station::onPlaceCharacter(Character* character)
     if (!animation.isString())
         return;
     const LuaVar frameTime = getLuaMember("stationAnimationFrameTime").toLuaVar();
-    const int ms = frameTime.isNumber() ? static_cast<int>(frameTime.toNumber()) : -1;
+    const int ms = frameTime.isNumber() ? Ovra::LuaIndexing::truncateToInt(frameTime.toNumber()) : -1;
     character->playNamedAnimation(animation.toString(), -1, Animation::Stay, ms, false);
 }
 

@@ -7,6 +7,7 @@
 #include "frontend/FrontLookups.h"
 #include "input/InputMessages.h"
 #include "lua/LuaClass.h"
+#include "lua/LuaIndexing.h"
 #include "lua/LuaWrapper.h"
 #include "lua/ObjectFactory.h"
 #include "media/ModifierSound.h"
@@ -264,8 +265,10 @@ void ShopItem::playGiftOpening()
             delay += 50 + random->getInt(0, 150000) / 10000;
         const SmartPtr<Ovra::ParticleEffect> sparkle(
             new Ovra::ParticleEffect(particles("sparklecloud:particles")));
-        const float dx = static_cast<float>(random->getInt(0, static_cast<int>(10000 * width)) / 10000);
-        const float dy = static_cast<float>(random->getInt(0, static_cast<int>(10000 * height)) / 10000);
+        const float dx =
+            static_cast<float>(random->getInt(0, Ovra::LuaIndexing::truncateToInt(10000 * width)) / 10000);
+        const float dy =
+            static_cast<float>(random->getInt(0, Ovra::LuaIndexing::truncateToInt(10000 * height)) / 10000);
         sparkle->setLocation(gift->getX() + dx, gift->getY() + dy);
         if (parent)
             parent->addChild(SmartPtr<Ovra::GameNode>(sparkle.get()));
@@ -291,7 +294,7 @@ int ShopItem::tagTime(float distance) const
 {
     if (m_expandHeight <= 0.0f)
         return 0;
-    return std::max(0, static_cast<int>(distance / m_expandHeight * TagMs));
+    return std::max(0, Ovra::LuaIndexing::truncateToInt(distance / m_expandHeight * TagMs));
 }
 
 void ShopItem::expand()

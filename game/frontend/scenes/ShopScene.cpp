@@ -12,6 +12,7 @@
 #include "frontend/scenes/ShopItem.h"
 #include "lua/LuaClass.h"
 #include "lua/LuaHost.h"
+#include "lua/LuaIndexing.h"
 #include "lua/LuaWrapper.h"
 #include "media/SoundManager.h"
 #include "player/CuvPlayer.h"
@@ -110,13 +111,13 @@ void ShopScene::onInitialize()
         item->setLocation(coordinate(info, "x", 1), coordinate(info, "y", 2));
         const LuaVar price = field(desc, "price");
         if (price.isNumber())
-            item->setPrice(static_cast<int>(price.toNumber()));
+            item->setPrice(Ovra::LuaIndexing::truncateToInt(price.toNumber()));
         if (field(info, "unlockInShift").isNumber())
             item->setUnlockInShift(field(info, "gift"),
-                                   static_cast<int>(field(info, "unlockInShift").toNumber()));
+                                   Ovra::LuaIndexing::truncateToInt(field(info, "unlockInShift").toNumber()));
         if (field(info, "unlockWithEpisode").isNumber())
-            item->setUnlockWithEpisode(field(info, "gift"),
-                                       static_cast<int>(field(info, "unlockWithEpisode").toNumber()));
+            item->setUnlockWithEpisode(field(info, "gift"), Ovra::LuaIndexing::truncateToInt(
+                                                                field(info, "unlockWithEpisode").toNumber()));
         const LuaVar group = field(desc, "upgradeGroup");
         if (group.isString())
             item->setUpgradeGroup(group.toString());

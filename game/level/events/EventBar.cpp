@@ -5,7 +5,9 @@
 #include "core/Formatting.h"
 #include "level/Event.h"
 #include "level/Level.h"
+#include "lua/LuaIndexing.h"
 #include "lua/LuaTableRef.h"
+#include "lua/LuaValueTypes.h"
 #include "modifiers/AnimTree.h"
 #include "modifiers/ModifierAlpha.h"
 #include "modifiers/ModifierBlink.h"
@@ -65,8 +67,10 @@ Ovra::Color packedColor(Sprite* node, const char* key)
 {
     const LuaVar value = LuaVar(node->getLuaObject()[key]);
     Ovra::Color color;
-    const double number = value.isNumber() ? value.toNumber() : 0.0;
-    color.setPacked(static_cast<uint32_t>(static_cast<int64_t>(number)));
+    color.setPacked(0);
+    // The engine's reading of a packed number: one past 64 bits (or NaN) gives 0.
+    if (value.isNumber())
+        Ovra::colorFromLua(value, color);
     return color;
 }
 
@@ -290,7 +294,7 @@ void EventBar::refresh()
         return;
     }
     const float p = std::clamp(progress(), 0.0f, 1.0f);
-    int segments = m_numBarSpaces < 0 ? static_cast<int>(m_targetValue) : m_numBarSpaces;
+    int segments = m_numBarSpaces < 0 ? Ovra::LuaIndexing::truncateToInt(m_targetValue) : m_numBarSpaces;
     segments = std::max(segments, 1);
     const std::shared_ptr<Ovra::Image> left = Ovra::hostImage(kBorderLeftImage);
     const std::shared_ptr<Ovra::Image> right = Ovra::hostImage(kBorderRightImage);
@@ -440,7 +444,9 @@ void EventBar::moveCurtain(bool open)
     const float targetY = open ? m_curtainHomeY - height : m_curtainHomeY;
     // A curtain without height has no speed to travel at: it moves at once.
     const int duration =
-        height > 0.0f ? static_cast<int>(1000.0f * std::fabs(targetY - m_curtain->getY()) / height) : 0;
+        height > 0.0f
+            ? Ovra::LuaIndexing::truncateToInt(1000.0f * std::fabs(targetY - m_curtain->getY()) / height)
+            : 0;
     m_curtainAnimation->setDescendantsDone();
     m_curtainAnimation->add(Ovra::makeModifierLocationLine(
         asNode(m_curtain.get()), Ovra::PointF{0.0f, targetY}, duration, Ovra::EasingStyle()));
@@ -453,7 +459,7 @@ void EventBar::fadeTo(float alpha)
                                : (m_valueLabel ? static_cast<Sprite*>(m_valueLabel.get()) : m_bar.get());
     if (!pace)
         return;
-    const int duration = static_cast<int>(1000.0f * std::fabs(alpha - pace->getAlpha()));
+    const int duration = Ovra::LuaIndexing::truncateToInt(1000.0f * std::fabs(alpha - pace->getAlpha()));
     m_fadeAnimation->setDescendantsDone();
     Ovra::ModifierPtr previous;
     Sprite* const parts[] = {m_bar.get(), m_valueLabel.get(), m_textLabel.get()};

@@ -5,6 +5,7 @@
 #include "level/world/PathFinder.h"
 #include "level/world/Target.h"
 #include "lua/LuaHost.h"
+#include "lua/LuaIndexing.h"
 #include "lua/LuaState.h"
 #include "lua/LuaVar.h"
 
@@ -214,7 +215,8 @@ void Path::roundCorners(const PathSettings& settings)
                 alpha2 += 2 * Pi;
         }
         const float delta = alpha2 - alpha1;
-        const int steps = static_cast<int>(std::ceil(std::fabs(delta) / step));
+        // Points a script gave may be NaN, and so the angle.
+        const int steps = Ovra::LuaIndexing::truncateToInt(std::ceil(std::fabs(delta) / step));
         for (int i = 0; i <= steps; ++i) {
             const float t = steps == 0 ? 0.0f : static_cast<float>(i) / static_cast<float>(steps);
             const float angle = alpha1 + t * delta;
