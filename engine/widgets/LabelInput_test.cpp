@@ -389,8 +389,8 @@ TEST_F(LabelInputTest, APasswordShowsOneBulletPerCharacterAndTheCaretFollowsTheM
 TEST_F(LabelInputTest, ADescribedTextIsKeptAsGivenAndOnlyMaskedFromTheFirstFrame)
 {
     // The filter and the width limit come after "text" in a description: they rule the next
-    // edit (which filters the whole text), not the described text. A password is masked at
-    // once all the same.
+    // edit (a refused character changes nothing; an accepted one filters the whole text), not
+    // the described text. A password is masked at once all the same.
     struct Case
     {
         const char* keys;
@@ -401,7 +401,7 @@ TEST_F(LabelInputTest, ADescribedTextIsKeptAsGivenAndOnlyMaskedFromTheFirstFrame
     const Case cases[] = {
         {"text = 'secret', password = true", "secret",
          kBullet + kBullet + kBullet + kBullet + kBullet + kBullet, "secretx"},
-        {"text = 'a1b2', filter = '0123456789'", "a1b2", "a1b2", "12"},
+        {"text = 'a1b2', filter = '0123456789'", "a1b2", "a1b2", "a1b2"},
         {"text = 'abcdefgh', maxWidth = 45", "abcdefgh", "abcdefgh", "abcdefgh"},
         {"text = 'a1b2', filter = '0123456789x', password = true", "a1b2", kBullet + kBullet + kBullet + kBullet,
          "12x"},
