@@ -105,9 +105,12 @@ end
 
 -- The nearest ancestor of the class name (the class itself included) that the object factory
 -- can create; nil when there is none. A native class without a factory of its own is never
--- made through an ancestor's, which would give an object of another class.
-function getTopMostCppClassName(name)
-    local native = qvf and qvf.getCppClassNames and qvf.getCppClassNames() or {}
+-- made through an ancestor's, which would give an object of another class. The object
+-- factory passes its own set of names as native; scripts leave it out.
+function getTopMostCppClassName(name, native)
+    if type(native) ~= "table" then
+        native = qvf and qvf.getCppClassNames and qvf.getCppClassNames() or {}
+    end
     local class = classes[name]
     if class and rawget(class, "__native") and not native[name] then
         return nil

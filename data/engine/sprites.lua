@@ -4,9 +4,10 @@
 -- Animates a node by a list of step tables: a new sequence in the current scene (called
 -- name when given), then each step in order, every one starting when the one before has
 -- ended. An entry {simultaneous = {step, step, ...}} runs its steps side by side, and the
--- entry after it starts when the longest of them has ended. Answers the sequence's group;
--- nil, with nothing added, when no sequence could begin (no current scene), so the steps
--- never land on another node's sequence.
+-- entry after it starts when the longest of them has ended. Answers the unnamed group that
+-- holds the sequence (the named group of its steps is its one member); nil, with nothing
+-- added, when no sequence could begin (no current scene), so the steps never land on another
+-- node's sequence.
 function animate(node, steps, name)
     local sequence = node:beginAnimation(name)
     if sequence == nil then

@@ -11,7 +11,9 @@ ObjectFactory::ObjectFactory(LuaState* state) : m_state(state)
 {
     if (!m_state || !m_state->interpreter())
         return;
-    pushWrapper(m_state, std::function<LuaVar()>([this] { return getCppClassNames(); }));
+    // Scripts get a copy each call: a script that edits its answer must not change how Lua
+    // classes map to native ones.
+    pushWrapper(m_state, std::function<LuaVar()>([this] { return copyCppClassNames(); }));
     m_state->getEngineTable()["getCppClassNames"] = LuaClassDetail::popBound(m_state);
 }
 
@@ -98,23 +100,29 @@ std::shared_ptr<BaseObject> ObjectFactory::createSharedByName(const utf8string& 
 
 LuaVar ObjectFactory::getCppClassNames() const
 {
-    if (m_classNames.isTable())
-        return m_classNames;
-    LuaVar names = LuaVar::newTable(m_state);
+    if (!m_classNames.isTable())
+        m_classNames = copyCppClassNames();
+    return m_classNames;
+}
+
+LuaVar ObjectFactory::copyCppClassNames() const
+{
+    LuaVar copy = LuaVar::newTable(m_state);
     for (const auto& entry : m_factories)
-        names[entry.first] = true;
+        copy[entry.first] = true;
     for (const auto& entry : m_sharedFactories)
-        names[entry.first] = true;
-    m_classNames = names;
-    return names;
+        copy[entry.first] = true;
+    return copy;
 }
 
 utf8string ObjectFactory::topMostCppClassName(const utf8string& className) const
 {
     if (!m_state || !m_state->interpreter())
         return utf8string();
+    // The class library takes the cached names as its second argument, so creating an object
+    // through an ancestor builds no table.
     LuaVar function = LuaTableRef(m_state->getGlobals(), "getTopMostCppClassName").toLuaVar();
-    LuaVar base = function.call(className);
+    LuaVar base = function.call(className, getCppClassNames());
     return base.isString() ? base.toString() : utf8string();
 }
 

@@ -80,12 +80,15 @@ public:
     std::shared_ptr<BaseObject> createSharedByName(const utf8string& className, const LuaVar& desc);
 
     // A table whose keys are every registered class name, each with the value true. Built on
-    // the first call after a registration and shared until the next one: read it, don't change it.
+    // the first call after a registration and shared until the next one: read it, don't change
+    // it. Scripts never see this table: qvf.getCppClassNames answers a new one per call.
     LuaVar getCppClassNames() const;
 
     LuaState* getState() const { return m_state; }
 
 private:
+    // What qvf.getCppClassNames answers: the same names in a new table.
+    LuaVar copyCppClassNames() const;
     // The name of the nearest native ancestor of a Lua class; empty when there is none.
     utf8string topMostCppClassName(const utf8string& className) const;
     void reportTypeNotFound(const utf8string& className, const LuaVar& desc) const;

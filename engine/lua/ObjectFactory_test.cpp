@@ -121,12 +121,13 @@ TEST_F(ObjectFactoryTest, LuaSubclassIsCreatedThroughItsNativeAncestor)
 
 TEST_F(ObjectFactoryTest, ClassNamesAreKeptUntilARegistrationChangesThem)
 {
-    // Asked twice without a registration between: one table, not a new one per lookup.
-    EXPECT_TRUE(eval("qvf.getCppClassNames() == qvf.getCppClassNames()").toBool());
+    // Asked twice without a registration between: the factory keeps one table for its lookups.
+    EXPECT_TRUE(m_factory->getCppClassNames() == m_factory->getCppClassNames());
 
     // A Lua class whose native ancestor is no factory yet: asked first, then the ancestor is
     // registered and the next lookup must see it.
     run("createClass('Pantry', 'TestBase') before = qvf.getCppClassNames()");
+    EXPECT_FALSE(LuaVar(m_factory->getCppClassNames()["TestBase"]).toBool());
     EXPECT_TRUE(eval("getTopMostCppClassName('Pantry') == nil").toBool());
     m_factory->registerFactory("TestBase", std::make_shared<NodeFactory<TestBase>>());
     EXPECT_TRUE(eval("before ~= qvf.getCppClassNames() and before.TestBase == nil").toBool());
@@ -136,6 +137,22 @@ TEST_F(ObjectFactoryTest, ClassNamesAreKeptUntilARegistrationChangesThem)
     EXPECT_TRUE(pantry.dynamicCast<TestBase>());
     EXPECT_FALSE(pantry.dynamicCast<TestNode>());
     run("before = nil");
+}
+
+TEST_F(ObjectFactoryTest, ScriptsGetTheirOwnTableOfClassNames)
+{
+    run("createClass('MyNode', 'TestNode')");
+    // Each call answers a new table; editing one changes neither the next answer nor how Lua
+    // classes find their native ancestor.
+    EXPECT_TRUE(eval("qvf.getCppClassNames() ~= qvf.getCppClassNames()").toBool());
+    run("qvf.getCppClassNames().TestNode = nil; names = qvf.getCppClassNames(); names.TestNode = nil");
+    EXPECT_TRUE(eval("qvf.getCppClassNames().TestNode == true").toBool());
+    EXPECT_EQ(eval("getTopMostCppClassName('MyNode')").toString(), "TestNode");
+    SmartPtr<iRefCountImpl> made = m_factory->create(eval("{class = 'MyNode'}"));
+    EXPECT_TRUE(made.dynamicCast<TestNode>());
+    // The factory's own table is not the one scripts were given.
+    EXPECT_TRUE(LuaVar(m_factory->getCppClassNames()["TestNode"]).toBool());
+    run("names = nil");
 }
 
 TEST_F(ObjectFactoryTest, UnknownClassesShowTypeNotFoundAndGiveNull)

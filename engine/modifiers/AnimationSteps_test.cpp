@@ -580,7 +580,7 @@ TEST_F(AnimationSteps, AnimateRunsAListOfStepsWithSimultaneousBlocks)
     GameNode* n = node("{ class = 'GameNode' }");
     run("seq = animate(n, { { x = 100, duration = 160 }, { simultaneous = { { y = 50, duration = 320 }, "
         "{ call = note('together') } } }, { call = note('after') } }, 'entrance')");
-    EXPECT_TRUE(eval("seq.name == 'entrance'").toBool());
+    EXPECT_TRUE(eval("seq.name == '' and seq:getContent(0).name == 'entrance'").toBool());
     runFor(160);
     EXPECT_FLOAT_EQ(n->getX(), 100);
     EXPECT_EQ(takeCalls(), "together:nil");

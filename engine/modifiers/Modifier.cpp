@@ -201,7 +201,10 @@ bool Modifier::insertAfter(Modifier* existing, const ModifierPtr& m)
 
 void Modifier::setup(const LuaVar& desc)
 {
-    LuaObject::setup(desc);
+    // "name" is read below with its own rule (a string or nothing); through the property's
+    // setter any other value would empty the name.
+    static const char* const ownKeys[] = {"name"};
+    LuaObject::setup(withoutKeys(desc, ownKeys));
     const LuaVar client = LuaTableRef(desc, "client").toLuaVar();
     if (!client.isNil())
         luaSetClient(client);

@@ -214,8 +214,6 @@ private:
     LuaVar luaAddGroup(const LuaVar& name);
     LuaVar luaAtEndGroup(const LuaVar& name);
     LuaVar luaAlsoGroup(const LuaVar& name);
-    // Texts and numbers name the modifier; other values are ignored.
-    void luaSetName(const LuaVar& name);
     GameNode* luaGetClient() const;
     // nil clears; an engine object sets it (null unless it is a node); anything else is ignored.
     void luaSetClient(const LuaVar& value);

@@ -55,12 +55,6 @@ LuaVar Modifier::luaAlsoGroup(const LuaVar& name)
     return tableOf(alsoGroup(groupName(name)));
 }
 
-void Modifier::luaSetName(const LuaVar& name)
-{
-    if (name.isString() || name.isNumber())
-        setName(name.toString());
-}
-
 GameNode* Modifier::luaGetClient() const
 {
     return getClient().get();
@@ -99,7 +93,9 @@ void Modifier::registerLuaClass(LuaState* state)
     if (cls.isNil())
         return;
     bindGetter(cls, "name", "getName", &Modifier::getName);
-    bindSetter(cls, "name", "setName", &Modifier::luaSetName);
+    // The bridge's own argument rules: a table, or several values (gathered into one), give
+    // an empty name, as anything else that is neither a string nor a number.
+    bindSetter(cls, "name", "setName", &Modifier::setName);
     bindGetter(cls, "client", "getClient", &Modifier::luaGetClient);
     bindSetter(cls, "client", "setClient", &Modifier::luaSetClient);
     bindSetter(cls, "onTick", "setOnTick", &Modifier::setOnTick);

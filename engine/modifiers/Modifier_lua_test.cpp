@@ -275,6 +275,32 @@ TEST_F(ModifierLua, PropertiesReadAndWriteTheModifier)
     EXPECT_EQ(eval("tostring(m)").toString(), m->toString());
 }
 
+TEST_F(ModifierLua, NameSetterTakesItsArgumentByTheBridgesRules)
+{
+    run("m = tree:atEnd({ class = 'Modifier' })");
+    ModifierPtr m = global("m");
+    struct Case
+    {
+        const char* script;
+        const char* name;
+    };
+    // Each row starts from the name "old".
+    const Case cases[] = {
+        {"m.name = 'fade'", "fade"},
+        {"m:setName(7)", "7"},
+        {"m.name = { 'inner' }", ""},
+        {"m:setName({ name = 'x' })", ""},
+        {"m:setName('a', 'b')", ""},
+        {"m:setName('a', 'b', 'c')", ""},
+        {"m.name = nil", ""},
+    };
+    for (const Case& c : cases) {
+        m->setName("old");
+        run(c.script);
+        EXPECT_EQ(m->getName(), c.name) << c.script;
+    }
+}
+
 TEST_F(ModifierLua, DescriptionSetsClientNameAndOnTick)
 {
     SmartPtr<GameNode> node(new GameNode("n"));

@@ -1,7 +1,6 @@
 // Machine facts from the C library, uname, /etc/os-release, /proc and /sys.
 #include "platform/SystemInfo.h"
 
-#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -102,29 +101,11 @@ void setLanguageSource(LanguageSource source)
     languageSource() = std::move(source);
 }
 
+// The game's branding and the analytics events are keyed to one locale whatever the user's
+// environment says.
 utf8string getLocaleCode()
 {
-    const char* value = nullptr;
-    for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
-        const char* candidate = std::getenv(name);
-        if (candidate && *candidate) {
-            value = candidate;
-            break;
-        }
-    }
-    if (!value)
-        return utf8string("en_US");
-    std::string code(value);
-    // "de_DE.UTF-8@euro" → "de_DE"
-    std::size_t cut = code.find_first_of(".@");
-    if (cut != std::string::npos)
-        code.resize(cut);
-    if (code.empty() || code == "C" || code == "POSIX")
-        return utf8string("en_US");
-    for (char c : code)
-        if (!std::isalpha(static_cast<unsigned char>(c)) && c != '_')
-            return utf8string("en_US");
-    return utf8string(code);
+    return utf8string("en_US");
 }
 
 utf8string getComputerName()

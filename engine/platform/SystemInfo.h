@@ -39,8 +39,8 @@ utf8string getLanguage();
 using LanguageSource = std::function<std::optional<utf8string>()>;
 void setLanguageSource(LanguageSource source);
 
-// The user's locale as "ll_CC" from LC_ALL, LC_MESSAGES or LANG; "en_US" under the C or
-// POSIX locale and when none is set.
+// Always "en_US": the environment's locale (LC_ALL, LANG) does not change what the game shows
+// or reports.
 utf8string getLocaleCode();
 
 // The host name, at most 255 characters; "UNKNOWN" when it cannot be read.

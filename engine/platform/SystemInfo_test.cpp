@@ -64,7 +64,7 @@ private:
     std::optional<std::string> m_saved[3];
 };
 
-TEST(SystemInfo, LocaleCodeComesFromTheEnvironment)
+TEST(SystemInfo, LocaleCodeIsEnglishUsWhateverTheEnvironmentSays)
 {
     struct Case
     {
@@ -73,9 +73,10 @@ TEST(SystemInfo, LocaleCodeComesFromTheEnvironment)
         const char* lang;
         const char* code;
     };
+    // A German or Brazilian user gets the same splash logo and analytics locale as anyone else.
     const Case cases[] = {{"C", nullptr, "de_DE.UTF-8", "en_US"},     {nullptr, nullptr, nullptr, "en_US"},
-                          {nullptr, nullptr, "de_DE.UTF-8", "de_DE"}, {"", "fr_FR@euro", "de_DE", "fr_FR"},
-                          {"POSIX", nullptr, nullptr, "en_US"},       {"pt_BR", nullptr, nullptr, "pt_BR"},
+                          {nullptr, nullptr, "de_DE.UTF-8", "en_US"}, {"", "fr_FR@euro", "de_DE", "en_US"},
+                          {"POSIX", nullptr, nullptr, "en_US"},       {"pt_BR", nullptr, nullptr, "en_US"},
                           {"../../x", nullptr, nullptr, "en_US"}};
     for (const Case& c : cases) {
         LocaleEnvironment environment;

@@ -54,6 +54,7 @@ void GameNode::reset()
     m_obsolete = false;
     m_suspended = false;
     m_tag = 0;
+    m_onTick = LuaVar();
     if (getLuaObject().isTable())
         getLuaObject().rawSet("onTick", LuaVar(getLuaObject().getState()));
 }
@@ -67,9 +68,18 @@ void GameNode::writeSetup(LuaVar& desc)
         return;
     const LuaVar& table = getLuaObject();
     if (table.toBool()) {
-        const LuaVar cls = LuaTableRef(table, "class").toLuaVar();
-        if (cls.isTable())
-            desc["class"] = LuaTableRef(cls, "className").toLuaVar();
+        // The class a script gave the table under "class", else the class it is an instance
+        // of; written under the name the class library registered it by.
+        LuaVar cls = LuaTableRef(table, "class").toLuaVar();
+        if (!cls.isTable())
+            cls = table.getMetatable();
+        if (cls.isTable()) {
+            LuaVar name = LuaTableRef(cls, "className").toLuaVar();
+            if (!name.isString())
+                name = cls.rawGet("__name");
+            if (name.isString())
+                desc["class"] = name;
+        }
     }
     if (!m_name.empty())
         desc["name"] = m_name;
@@ -111,7 +121,7 @@ void GameNode::setup(const LuaVar& desc)
     }
     const LuaVar onTick = LuaTableRef(desc, "onTick").toLuaVar();
     if (onTick.isCallable()) {
-        storeOnTick(onTick);
+        m_onTick = onTick;
         m_probeOnTick = true;
     }
 }
@@ -703,7 +713,12 @@ void GameNode::runScriptTick(GameNode* node, int elapsedMs)
     const LuaVar& table = node->getLuaObject();
     if (!table.toBool()) {
         node->m_probeOnTick = false;
+    } else if (!node->m_onTick.isNil()) {
+        // A copy: the call may replace the node's onTick.
+        const LuaVar onTick = node->m_onTick;
+        onTick.call(table, static_cast<double>(elapsedMs));
     } else {
+        // A field the script set raw, else the class's own through the property's getter.
         LuaTableRef onTick(table, "onTick");
         if (onTick.isNil())
             node->m_probeOnTick = false;

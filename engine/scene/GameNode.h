@@ -242,6 +242,8 @@ private:
     void luaSetLocation(const LuaVar& value);
     LuaVar luaGetScreenLocation() const;
     void luaSetOnTick(const LuaVar& value);
+    // The node's own "onTick", else the one its Lua class chain defines (nil without one).
+    LuaVar luaGetOnTick() const;
     GameNode* luaGetNext(GameNode* bound);
     void luaGetTooltip() const {}
     void luaRemoveFromParent() { setObsolete(true); }
@@ -282,6 +284,10 @@ private:
     bool m_visible = true;
     utf8string m_name;
     bool m_probeOnTick = true;
+    // The script "onTick" given to this node (by the property or a description). Kept out of
+    // the node's Lua table: a raw field there would take every later assignment past the
+    // property's setter, so assigning nil could no longer uncover the class's own "onTick".
+    LuaVar m_onTick;
     // Whether hasInputState was asked (on the first link), and how many nodes of the subtree, the
     // node included, have an input state: kept up to date on every link and unlink.
     bool m_inputSelfKnown = false;

@@ -116,6 +116,20 @@ TEST_F(NodeScript, DescriptionsPropertiesAndMethodsBehaveAsScriptsExpect)
          "c = n:newChild({ class = 'Ticky' }); c.onTick = nil",
          2, "ticks == 0"},
         {"a class onTick runs each frame", "ticks = 0; c = n:newChild({ class = 'Ticky' })", 2, "ticks == 2"},
+        {"nil after the node's own onTick still stops the class's",
+         "ticks = 0; c = n:newChild({ class = 'Ticky' }); c.onTick = function() end; c.onTick = nil", 3,
+         "ticks == 0 and rawget(c, 'onTick') == nil"},
+        {"each assignment replaces the one before",
+         "ticks = 0; c = n:newChild({ class = 'Ticky' }); c.onTick = function() ticks = ticks + 10 end;"
+         "c.onTick = function() ticks = ticks + 100 end",
+         2, "ticks == 200"},
+        {"onTick reads back what was assigned, else the class's",
+         "c = n:newChild({ class = 'Ticky' }); f = function() end", 0,
+         "c.onTick == getClass('Ticky').onTick and (function() c.onTick = f; return c.onTick == f end)() and "
+         "(function() c.onTick = nil; return c.onTick == getClass('Ticky').onTick end)()"},
+        {"reset forgets the node's own onTick",
+         "ticks = 0; c = n:newChild({ class = 'Ticky' }); c.onTick = function() end; c:reset()", 2,
+         "ticks == 2"},
         {"onTick from a description",
          "ticks = 0; n:setup({ onTick = function(self, ms) ticks = ticks + ms end })", 2, "ticks == 32"},
         {"sendToBack of the first and bringToFront of the last keep the order",
@@ -174,7 +188,22 @@ TEST_F(NodeScript, WriteSetupWritesWhatDiffersFromANewNodeAndReadsBack)
     LuaVar written;
     n->writeSetup(written);
     m_state->getGlobal("written") = written;
-    EXPECT_TRUE(eval("written.y == 3 and next(written, next(written)) == nil").toBool()) << "only y";
+    EXPECT_TRUE(eval("written.class == 'GameNode' and written.y == 3 and next(written, next(written, "
+                     "next(written))) == nil")
+                    .toBool())
+        << "only its class and y";
+
+    // A node of a Lua class writes that class, and reading it back makes one of it again.
+    run("createClass('Waiter', 'GameNode').greet = function() return 'hello' end; w = node({ class = 'Waiter' })");
+    auto* w = dynamic_cast<GameNode*>(eval("w").toCppObject());
+    ASSERT_TRUE(w);
+    LuaVar waiter;
+    w->writeSetup(waiter);
+    m_state->getGlobal("written") = waiter;
+    EXPECT_TRUE(eval("written.class == 'Waiter'").toBool());
+    run("local again = node(written); greeting = again:greet(); again:removeFromParent()");
+    EXPECT_EQ(eval("greeting").toString(), "hello");
+    run("w:removeFromParent(); w = nil; greeting = nil");
 
     // A class that names itself is written as the description's class.
     run("local class = getClass('GameNode'); rawset(class, 'class', class); class.className = 'GameNode'");

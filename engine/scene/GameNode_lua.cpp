@@ -74,8 +74,16 @@ LuaVar GameNode::luaGetScreenLocation() const
 
 void GameNode::luaSetOnTick(const LuaVar& value)
 {
-    storeOnTick(value);
+    m_onTick = value;
     m_probeOnTick = !value.isNil();
+}
+
+LuaVar GameNode::luaGetOnTick() const
+{
+    if (!m_onTick.isNil())
+        return m_onTick;
+    const LuaVar cls = getLuaObject().getMetatable();
+    return cls.isTable() ? LuaTableRef(cls, "onTick").toLuaVar() : LuaVar();
 }
 
 GameNode* GameNode::luaGetNext(GameNode* bound)
@@ -313,6 +321,8 @@ void GameNode::registerLuaClass(LuaState* state)
     setter(cls, "tag", "setTag", &GameNode::setTag);
     setter(cls, "obsolete", "setObsolete", &GameNode::setObsolete);
     setter(cls, "onTick", "setOnTick", &GameNode::luaSetOnTick);
+    // Reading answers what the setter stored, or the class's own; no method name of its own.
+    requireSelf(bindGetter(cls, "onTick", nullptr, &GameNode::luaGetOnTick));
     getter(cls, "parent", "getParent", &GameNode::getParent);
     readOnly(cls, "parent", "setParent");
     getter(cls, "sibling", "getSibling", &GameNode::getSibling);

@@ -39,14 +39,17 @@ SceneManager::SceneManager(const SmartPtr<GameNode>& root, const std::shared_ptr
         root->addChild(m_scenesNode);
     s_active = this;
     modifierHost().sceneAnimationGroup = addSceneAnimationGroup;
+    // A script's sequence: an unnamed group in the current scene holding the named group its
+    // steps go into. The script gets the outer group, which owns the whole sequence.
     sceneHost().beginAnimation = [](GameNode* /*node*/, const utf8string& name) -> LuaVar {
         SceneManager* manager = SceneManager::active();
         const std::shared_ptr<AnimTree> tree = modifierHost().animTree.lock();
-        if (!manager || !tree)
+        Scene* scene = manager ? manager->getCurrentScene() : nullptr;
+        if (!tree || !scene)
             return LuaVar();
-        const std::shared_ptr<ModifierGroup> group = addAnimationGroup(manager->getCurrentScene(), name);
+        const std::shared_ptr<ModifierGroup> group = addAnimationGroup(scene, utf8string());
         tree->beginAnimation(name, group);
-        return tree->getSequenceTail() ? tree->getSequenceTail()->getLuaObject() : LuaVar();
+        return group ? group->getLuaObject() : LuaVar();
     };
     sceneHost().removeDialogFromScene = [](SceneManager* manager, Dialog* dialog) {
         if (Scene* scene = manager->getCurrentSceneOrTransition())

@@ -319,14 +319,19 @@ TEST_F(SceneGroups, BeginAnimationNamesItsSequence)
     run("n = gameTree:newChild({ class = 'GameNode' }); h = gameTree:newChild({ class = 'GameNode', name = "
         "'hero' })\n"
         "s1 = n:beginAnimation(); s2 = h:beginAnimation(); s3 = h:beginAnimation('walk')");
-    EXPECT_TRUE(eval("s1.name == 'Lua animation'").toBool());
-    EXPECT_TRUE(eval("s2.name == 'Lua animation on hero'").toBool());
-    EXPECT_TRUE(eval("s3.name == 'walk'").toBool());
+    // Each call answers an unnamed group in the scene; the named sequence is its one member.
+    EXPECT_TRUE(eval("s1.name == '' and s1:getContent(0).name == 'Lua animation'").toBool());
+    EXPECT_TRUE(eval("s2.name == '' and s2:getContent(0).name == 'Lua animation on hero'").toBool());
+    EXPECT_TRUE(eval("s3.name == '' and s3:getContent(0).name == 'walk' and s3:getContent(1) == nil").toBool());
+    EXPECT_TRUE(eval("s1 ~= s2 and s2 ~= s3").toBool());
     auto parentOf = [&](const char* global) {
         return dynamic_cast<Modifier*>(eval(global).toCppObject())->getParent();
     };
-    // The sequence's group is a member of the scene's new group.
-    EXPECT_EQ(parentOf("s3")->getParent().get(), scene("a")->getModifierRoot().get());
+    for (const char* global : {"s1", "s2", "s3"})
+        EXPECT_EQ(parentOf(global).get(), scene("a")->getModifierRoot().get()) << global;
+    // The steps that follow go into the named group.
+    run("h:addSequentialAnimation(1, { duration = 100, x = 50 })");
+    EXPECT_TRUE(eval("s3:getContent(0).hasContents and not s2:getContent(0).hasContents").toBool());
     run("n = nil; h = nil; s1 = nil; s2 = nil; s3 = nil");
 }
 

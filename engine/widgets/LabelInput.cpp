@@ -510,9 +510,10 @@ void LabelInput::setup(const LuaVar& desc)
     if (keyboard >= 0)
         m_keyboard = keyboard;
 
-    // "text" came before the filter, the mask and the width limit: applied once more, the
-    // text a fresh field shows is already filtered, masked and fitted.
-    setText(m_text);
+    // "text" came before the filter, the mask and the width limit, which apply from the next
+    // edit on; only the mask is shown at once, so a password never appears in clear.
+    if (m_label)
+        m_label->setText(getShownText());
     updateCaretPosition();
 }
 

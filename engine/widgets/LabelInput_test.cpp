@@ -386,24 +386,38 @@ TEST_F(LabelInputTest, APasswordShowsOneBulletPerCharacterAndTheCaretFollowsTheM
     EXPECT_FLOAT_EQ(field->getCaretSprite()->getX(), 20.0f);
 }
 
-TEST_F(LabelInputTest, ADescribedTextIsMaskedFilteredAndFittedFromTheFirstFrame)
+TEST_F(LabelInputTest, ADescribedTextIsKeptAsGivenAndOnlyMaskedFromTheFirstFrame)
 {
+    // The filter and the width limit come after "text" in a description: they rule the next
+    // edit (a refused character changes nothing; an accepted one filters the whole text), not
+    // the described text. A password is masked at once all the same.
     struct Case
     {
         const char* keys;
         const char* text;
         utf8string shown;
+        const char* afterTypingX;
     };
     const Case cases[] = {
         {"text = 'secret', password = true", "secret",
-         kBullet + kBullet + kBullet + kBullet + kBullet + kBullet},
-        {"text = 'a1b2', filter = '0123456789'", "12", "12"},
-        {"text = 'abcdefgh', maxWidth = 45", "abcd", "abcd"},
+         kBullet + kBullet + kBullet + kBullet + kBullet + kBullet, "secretx"},
+        {"text = 'a1b2', filter = '0123456789'", "a1b2", "a1b2", "a1b2"},
+        {"text = 'abcdefgh', maxWidth = 45", "abcdefgh", "abcdefgh", "abcdefgh"},
+        {"text = 'a1b2', filter = '0123456789x', password = true", "a1b2", kBullet + kBullet + kBullet + kBullet,
+         "12x"},
     };
     for (const Case& c : cases) {
-        LabelInput* field = makeField(c.keys);
+        run("changes = 0");
+        LabelInput* field = makeField(std::string(c.keys) + ", focused = true");
         EXPECT_EQ(field->getText(), c.text) << c.keys;
         EXPECT_EQ(field->getLabel()->getText(), c.shown) << c.keys;
+        EXPECT_EQ(eval("changes").toNumber(), 1) << c.keys << ": one change, one call";
+        stroke(KeyEnd);
+        type("x");
+        EXPECT_EQ(field->getText(), c.afterTypingX) << c.keys;
+        field->setFocused(false);
+        run("f:removeFromParent()");
+        frame();
     }
 }
 

@@ -249,8 +249,12 @@ void CuvCharacter::sitDown(Chair* chair)
     copy->removeClip();
     copy->setLocation(0.0f, 0.0f);
     Ovra::GameNode::linkAsLastChild(copy.get(), this);
-    if (table)
+    if (table) {
         Ovra::GameNode::becomeChildOf(copy.get(), table, false);
+        // Every guest's copy goes in front of whatever the table gained since they sat, in
+        // chair order.
+        table->adoptSeatedClips();
+    }
     copy->setAnchor(getAnchor());
     // The copy only mirrors the character: idle animations of its own would part the two.
     copy->m_idleTimer.setActive(false);

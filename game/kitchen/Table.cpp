@@ -162,7 +162,8 @@ void Table::adoptSeatedClips()
         for (int i = 0; i < chair->getNumOccupants(); ++i) {
             auto* seated = dynamic_cast<CuvCharacter*>(chair->getOccupant(i));
             CuvCharacter* clip = seated ? seated->getTableCopy() : nullptr;
-            if (clip && clip->getParent() != this)
+            // Adopting a copy the table already holds brings it to the front.
+            if (clip)
                 adoptChild(clip);
         }
 }

@@ -79,7 +79,8 @@ public:
     Chair* getChairOfOccupant(const Object* occupant) const;
     // Every chair lets its occupant stand up, in chair order; then the table may be cleaned.
     void releaseChairs();
-    // The table copies of the seated game characters become the table's children.
+    // The table copies of the seated game characters become the table's last children, in
+    // chair order and then occupant order, so every guest draws in front of the table.
     void adoptSeatedClips();
 
     // ----- Work and hit test ------------------------------------------------------------------

@@ -544,6 +544,38 @@ TEST_F(TableWorkTest, AClickOnASeatedGuestIsAClickOnTheTable)
     EXPECT_FALSE(table->def_isInside(at.x, at.y));
 }
 
+TEST_F(TableWorkTest, SeatedGuestsDrawInFrontOfTheTableInChairOrder)
+{
+    addChair("T_chair1", 260.0f, 300.0f);
+    addChair("T_chair2", 340.0f, 300.0f);
+    table->onLevelInitialized();
+    for (int i = 0; i < 2; ++i)
+        guests.push_back(makeCharacter<Customer>("cust1", 0.0f, 0.0f));
+    // The second chair is taken first; then the table gains a child of its own (a plate, a
+    // sparkle) before the first chair is taken.
+    table->getChairByIndex(1)->place(guests[1].get());
+    const Ovra::SmartPtr<Ovra::Sprite> later(new Ovra::Sprite());
+    table->adoptChild(later.get());
+    table->getChairByIndex(0)->place(guests[0].get());
+
+    // Children draw in list order: both copies come last, the first chair's behind the second's.
+    std::vector<Ovra::GameNode*> order;
+    for (Ovra::GameNode* child = table->getFirstChild(); child; child = child->getSibling())
+        order.push_back(child);
+    ASSERT_GE(order.size(), 3u);
+    ASSERT_TRUE(guests[0]->getTableCopy() && guests[1]->getTableCopy());
+    EXPECT_EQ(order[order.size() - 2], guests[0]->getTableCopy());
+    EXPECT_EQ(order.back(), guests[1]->getTableCopy());
+    EXPECT_EQ(order[order.size() - 3], later.get());
+    // Bringing them forward moved nothing on the screen.
+    for (const auto& guest : guests) {
+        const Ovra::PointF seat = guest->getScreenLocation();
+        const Ovra::PointF copy = guest->getTableCopy()->getScreenLocation();
+        EXPECT_FLOAT_EQ(copy.x, seat.x);
+        EXPECT_FLOAT_EQ(copy.y, seat.y);
+    }
+}
+
 TEST_F(TableWorkTest, AllowWorkAsksTheClassAboveTheTable)
 {
     Ovra::SmartPtr<StationaryCharacter> entertainer = makeCharacter<StationaryCharacter>("ent", 0.0f, 0.0f);

@@ -21,7 +21,7 @@ DialogShiftClose::DialogShiftClose(Ovra::SceneManager* sceneManager) : CuvDialog
 
 void DialogShiftClose::build()
 {
-    CuvDialog::build();
+    // A board plays over the running restaurant: no show sound and no darkened background.
     const Ovra::WeakRef<DialogShiftClose> weak(this);
     ShiftBoardParts parts = startShiftBoard(*this, "level_closed", 200, [weak] {
         if (const Ovra::SmartPtr<DialogShiftClose> board = weak.lock())

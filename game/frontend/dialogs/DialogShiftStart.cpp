@@ -33,7 +33,7 @@ DialogShiftStart::~DialogShiftStart()
 
 void DialogShiftStart::build()
 {
-    CuvDialog::build();
+    // A board plays over the running restaurant: no show sound and no darkened background.
     const Ovra::WeakRef<DialogShiftStart> weak(this);
     ShiftBoardParts parts = startShiftBoard(*this, "level_starts", 300, [weak] {
         if (const Ovra::SmartPtr<DialogShiftStart> board = weak.lock())

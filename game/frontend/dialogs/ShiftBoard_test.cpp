@@ -9,6 +9,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
+#include <vector>
+
 namespace Cuv {
 namespace {
 
@@ -204,6 +208,26 @@ TEST_F(ShiftBoardTest, TheCloseBoardShowsItsCaptionEarlierAndOnlyLowersTheMusic)
     EXPECT_EQ(played(), std::vector<std::string>{"SOUND_STORE_CLOSES"});
     EXPECT_EQ(volumeCalls(), (std::vector<std::string>{"0.2/1000@300", "1/1500@2800"}));
     EXPECT_EQ(eval("ended").toNumber(), 0);
+}
+
+TEST_F(ShiftBoardTest, NeitherBoardDarkensTheRestaurantBehindIt)
+{
+    makeLevel();
+    for (const char* name : {"shift_start", "shift_close"}) {
+        open(name);
+        for (int ms : {10, 300, 1500, 2700}) {
+            advance(ms - elapsed);
+            SCOPED_TRACE(std::string(name) + " at " + std::to_string(ms));
+            const SmartPtr<Ovra::Dialog> dialog = board.lock();
+            ASSERT_TRUE(dialog);
+            EXPECT_EQ(dialog->getCoverColor().a, 0.0f);
+            EXPECT_EQ(dialog->getCoverColor().packed >> 24, 0u);
+        }
+        advance(3000);
+        EXPECT_FALSE(board.lock());
+    }
+    const std::vector<std::string> sounds = played();
+    EXPECT_TRUE(std::find(sounds.begin(), sounds.end(), "SOUND_DIALOG_SHOW") == sounds.end());
 }
 
 } // namespace

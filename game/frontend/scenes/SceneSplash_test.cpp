@@ -1,6 +1,7 @@
 // The splash scene over a fixture package, stepped at a fixed 50 ms frame: the logo's fade
-// times with and without a branding script, the image choice by locale and by extension, a
-// missing image, and the switch to the calendar with "NEW_PLAYER" re-arming it.
+// times with and without a branding script, one publisher image whatever the locale, the
+// image choice by extension, a missing image, and the switch to the calendar with
+// "NEW_PLAYER" re-arming it.
 #include "frontend/scenes/SceneSplash.h"
 
 #include "frontend/scenes/PackageSceneTesting.h"
@@ -180,13 +181,13 @@ TEST_F(SceneSplashTest, ShortBrandingTimesShortenTheSequence)
     EXPECT_TRUE(splash->isFinished());
 }
 
-TEST_F(SceneSplashTest, LocaleChoosesThePublisherImage)
+TEST_F(SceneSplashTest, EveryLocaleShowsTheSamePublisherImage)
 {
     const struct
     {
         const char* locale;
         float width;
-    } cases[] = {{"en_US.UTF-8", 8}, {"de_DE.UTF-8", 16}, {"C", 8}};
+    } cases[] = {{"en_US.UTF-8", 8}, {"de_DE.UTF-8", 8}, {"C", 8}};
     for (const auto& c : cases) {
         ScopedLocale locale(c.locale);
         ASSERT_TRUE(start());
