@@ -1,6 +1,7 @@
 // Loads a settings key of 160,000 lines and one of 100 lines into a Lua table, as the game's
-// settings are loaded at start. x_small is the large load's time over the small one's, and
-// per_line the same per line: near 1 when reading grows linearly with the file.
+// settings are loaded at start, and saves such a table back, as the game does at every change
+// and when it quits. x_small is the large key's time over the small one's, and per_line the
+// same per line: near 1 when reading (or saving) grows linearly with the file.
 #include "lua/LuaState.h"
 #include "platform/Registry.h"
 #include "platform/RegistryKeyFile.h"
@@ -94,5 +95,29 @@ void BM_LargeOverSmall(benchmark::State& state)
     state.counters["per_line"] = small > 0.0 ? (large / kLargeLines) / (small / kSmallLines) : 0.0;
 }
 BENCHMARK(BM_LargeOverSmall)->Unit(benchmark::kMillisecond);
+
+// Saves the table loaded from the key of that many lines back over it; answers the seconds.
+double saveSecondsOf(int lines)
+{
+    const utf8string path("Key" + std::to_string(lines));
+    LuaVar table(fixture().state.get());
+    loadTableFromRegistry(table, path, RegistryRoot::CurrentUser);
+    const auto start = std::chrono::steady_clock::now();
+    saveTableToRegistry(table, path);
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+void BM_SaveLargeOverSmall(benchmark::State& state)
+{
+    double small = 0.0;
+    double large = 0.0;
+    for (auto _ : state) {
+        small += saveSecondsOf(kSmallLines);
+        large += saveSecondsOf(kLargeLines);
+    }
+    state.counters["x_small"] = small > 0.0 ? large / small : 0.0;
+    state.counters["per_line"] = small > 0.0 ? (large / kLargeLines) / (small / kSmallLines) : 0.0;
+}
+BENCHMARK(BM_SaveLargeOverSmall)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -146,12 +146,15 @@ void Application::loadRandomEntry(const LuaVar& description)
 
 // Another instance of the same game id running gets this start's command line and this
 // start ends, saying so; the guard is named by the game id, so "Application" comes first in
-// the manifest. It is named by the data folder too: copies in other folders run side by side.
+// the manifest. It is named by the folder the saves live in too: two copies that share the
+// players file would each save their own stale copy over the other's progress, wherever their
+// data folders are. Copies with saves of their own (another XDG_DATA_HOME) run side by side.
 void Application::loadCheckInstanceEntry(const LuaVar& /*description*/)
 {
+    const utf8string saves = getSavedDataDir();
     std::error_code error;
-    const std::filesystem::path folder = std::filesystem::weakly_canonical(m_dataFolder.bytes(), error);
-    const utf8string scope = error ? m_dataFolder : utf8string(folder.string());
+    const std::filesystem::path folder = std::filesystem::weakly_canonical(saves.bytes(), error);
+    const utf8string scope = error || saves.empty() ? saves : utf8string(folder.string());
     if (!m_instanceGuard.checkOtherInstance(m_gameId, getProcessCommandLine(), scope))
         return;
     const int holder = m_instanceGuard.getOtherProcessId();

@@ -1030,15 +1030,22 @@ TEST_F(ApplicationTest, DataGathererEntryWithoutKeysSendsNothingAndHasNoInterval
 
 namespace Ovra {
 
+// The folder a game's saves live in, as a running copy names its guard by it.
+std::string savesFolder(const std::string& dataHome, const std::string& gameId)
+{
+    std::error_code error;
+    return std::filesystem::weakly_canonical(dataHome + "/Quorvane/Games/" + gameId, error).string();
+}
+
 TEST_F(ApplicationTest, SecondStartWithTheSameGameIdHandsOverSaysSoAndStops)
 {
     testing::TempFolder runtime;
     SingleInstanceGuard::setRuntimeFolderOverride(utf8string(runtime.path()));
     writeManifest(".", "return { { name = 'Application', gameId = 'Twice' }, { name = 'CheckInstance' },"
                        "         { name = 'Application', gameId = 'never read' } }");
-    // The running copy of the game in the same data folder.
+    // The running copy of the game, with the same saves.
     SingleInstanceGuard first;
-    ASSERT_FALSE(first.checkOtherInstance("Twice", "first", canonical(programDir())));
+    ASSERT_FALSE(first.checkOtherInstance("Twice", "first", savesFolder(m_dataHome.path(), "Twice")));
     utf8string gameId;
     const int status = runApp({}, [&](RecordingApp& app) { gameId = app.getGameId(); });
     EXPECT_EQ(status, 0);
@@ -1055,14 +1062,35 @@ TEST_F(ApplicationTest, SecondStartWithTheSameGameIdHandsOverSaysSoAndStops)
     EXPECT_EQ(countLogged(said), 1);
     EXPECT_EQ(countLogged("is running"), 1);
 
-    // A copy of the game in another folder runs beside it.
-    m_log.clear();
-    m_phases.clear();
-    m_temp = std::make_unique<TempFolder>();
-    writeManifest(".", "return { { name = 'Application', gameId = 'Twice' }, { name = 'CheckInstance' } }");
-    EXPECT_EQ(runApp(), 0);
-    EXPECT_EQ(countPhase("start"), 1);
-    EXPECT_EQ(countLogged("is running"), 0);
+    // A copy of the game in another folder shares the saves: it would write its own stale
+    // copy of the players over the running one's progress, so it hands over too; so does one
+    // that reaches the same saves through a link. A copy with saves of its own runs beside it.
+    testing::TempFolder links;
+    const std::string linked = links / "data-home";
+    std::filesystem::create_directory_symlink(m_dataHome.path(), linked);
+    testing::TempFolder otherDataHome;
+    struct Case
+    {
+        const char* what;
+        std::string dataHome;
+        bool handsOver;
+    };
+    const Case cases[] = {
+        {"same saves", m_dataHome.path(), true},
+        {"same saves through a link", linked, true},
+        {"saves of its own", otherDataHome.path(), false},
+    };
+    for (const Case& c : cases) {
+        m_log.clear();
+        m_phases.clear();
+        ::setenv("XDG_DATA_HOME", c.dataHome.c_str(), 1);
+        m_temp = std::make_unique<TempFolder>(); // another folder, another copy of the game
+        writeManifest(".", "return { { name = 'Application', gameId = 'Twice' }, { name = 'CheckInstance' } }");
+        EXPECT_EQ(runApp(), 0) << c.what;
+        EXPECT_EQ(countPhase("start"), c.handsOver ? 0 : 1) << c.what;
+        EXPECT_EQ(countLogged("is running"), c.handsOver ? 1 : 0) << c.what;
+    }
+    ::setenv("XDG_DATA_HOME", m_dataHome.path().c_str(), 1);
     SingleInstanceGuard::setRuntimeFolderOverride(utf8string());
 }
 
@@ -1123,7 +1151,8 @@ TEST_F(SecondStartTest, SecondStartsReachTheRunningGameAsMessage1028)
         [this](RecordingApp&, int pass) {
             if (pass == 2) {
                 SingleInstanceGuard second;
-                EXPECT_TRUE(second.checkOtherInstance("Running", "cuvola --again", canonical(programDir())));
+                EXPECT_TRUE(second.checkOtherInstance("Running", "cuvola --again",
+                                                     savesFolder(m_dataHome.path(), "Running")));
             }
         },
         {}, 4);

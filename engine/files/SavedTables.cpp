@@ -132,13 +132,17 @@ bool writeSavedTable(LuaState& state, const LuaVar& table, const utf8string& pat
     bool written = false;
     const LuaState::FileWriter write = [&](const utf8string& target, std::string_view bytes) {
         written = true;
+        utf8string movedTo;
         if (found != nullptr && found->kind == SavedFileState::Refused) {
-            if (!moveFileAside(target, found->reason))
+            if (!moveFileAside(target, found->reason, &movedTo))
                 return false;
             found->kind = SavedFileState::Missing;
         }
         if (!writeFileAtomically(target, bytes)) {
             debugLog("SavedTables", target + " not saved: it could not be written");
+            // The refused file stays in place until a new one can take it.
+            if (putMovedFileBack(movedTo, target))
+                found->kind = SavedFileState::Refused;
             return false;
         }
         return true;

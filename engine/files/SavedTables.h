@@ -16,15 +16,17 @@ class ObjectFactory;
 inline constexpr std::size_t kMaxSavedTableBytes = 16u << 20;
 
 // What reading a saved file found, kept by its owner until the first save over it. The game
-// starts afresh from a file it cannot take, but the player's bytes must survive: a refused file
-// is moved aside before that save, and one that could not even be read is never written over.
+// starts afresh from a file it cannot take, or goes on with the part it could, but the player's
+// bytes must survive: a refused file (or one only partly taken) is moved aside before that
+// save, and one that could not even be read is never written over.
 struct SavedFileState
 {
     enum Kind
     {
         Missing,    // nothing there: saving creates it
         Taken,      // read and used
-        Refused,    // there, but not taken (damaged, foreign, too large, no regular file)
+        Refused,    // there, but not taken whole (damaged, foreign, too large, no regular file,
+                    // or entries in it that could not be used)
         Unreadable, // there, but it could not be opened or read
     };
     Kind kind = Missing;
@@ -58,8 +60,8 @@ std::shared_ptr<BaseObject> createSavedObject(ObjectFactory& factory, const LuaV
 // Writes the table as the chunk serializeTable makes (globalName = table, laid out to
 // layoutDepth levels), scrambled when asked, replacing the file whole and private to the user
 // (writeFileAtomically of platform/AtomicFile.h). With found (what reading the file found): a
-// refused file is moved aside first, once; an unreadable one that is still there is kept and
-// nothing is written. False when the script function is missing or fails, the file is kept, or
+// refused file is moved aside first, once (and put back when the new file cannot be written);
+// an unreadable one that is still there is kept and nothing is written. False when the script function is missing or fails, the file is kept, or
 // it cannot be written; each with a log line.
 bool writeSavedTable(LuaState& state, const LuaVar& table, const utf8string& path, const char* globalName,
                      int layoutDepth, bool scramble, SavedFileState* found = nullptr);

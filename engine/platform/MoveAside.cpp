@@ -90,8 +90,10 @@ bool renameToCopy(const std::string& from, const Copies& copies, std::string& to
 
 } // namespace
 
-bool moveFileAside(const utf8string& path, const utf8string& reason)
+bool moveFileAside(const utf8string& path, const utf8string& reason, utf8string* movedTo)
 {
+    if (movedTo != nullptr)
+        movedTo->clear();
     const std::string& from = path.bytes();
     struct stat info
     {};
@@ -106,10 +108,25 @@ bool moveFileAside(const utf8string& path, const utf8string& reason)
         return false;
     }
     debugLog("Files", path + " (" + reason + ") was moved aside to " + utf8string(to) +
-                          "; the game starts it afresh");
+                          "; a new one is written in its place");
     copies.names.push_back(to.substr(copies.folder.size() + 1));
     for (std::size_t i = 0; i + kKeptMovedAsideCopies < copies.names.size(); ++i)
         ::unlink((copies.folder + "/" + copies.names[i]).c_str());
+    if (movedTo != nullptr)
+        *movedTo = utf8string(to);
+    return true;
+}
+
+bool putMovedFileBack(const utf8string& copy, const utf8string& path)
+{
+    if (copy.empty())
+        return false;
+    if (!renameNoReplace(copy.bytes(), path.bytes())) {
+        debugLog("Files", copy + " could not be put back to " + path + ": " + utf8string(std::strerror(errno)) +
+                              "; it is kept there");
+        return false;
+    }
+    debugLog("Files", copy + " was put back to " + path + ": nothing could be written in its place");
     return true;
 }
 

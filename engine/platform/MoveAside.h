@@ -15,6 +15,12 @@ inline constexpr int kKeptMovedAsideCopies = 3;
 // file went where and why, and removes all but the newest kKeptMovedAsideCopies copies. True
 // when nothing stands at path any more (also when nothing stood there); false when the rename
 // failed, and then the caller must not write over the file.
-bool moveFileAside(const utf8string& path, const utf8string& reason);
+// movedTo, when given, receives the copy's path (empty when nothing was moved).
+bool moveFileAside(const utf8string& path, const utf8string& reason, utf8string* movedTo = nullptr);
+
+// Undoes moveFileAside when no new file could be written in its place: the copy goes back to
+// path, unless something stands there by now. The original thus stays where it was until a
+// good replacement is there. True when it went back; logs either way.
+bool putMovedFileBack(const utf8string& copy, const utf8string& path);
 
 } // namespace Ovra

@@ -1,6 +1,7 @@
 // The registry store's roots, path splitting, single texts and Lua tables as typed texts.
 #include "platform/Registry.h"
 
+#include "core/DebugLog.h"
 #include "core/Formatting.h"
 #include "platform/RegistryKeyFile.h"
 #include "platform/XdgFolders.h"
@@ -28,18 +29,36 @@ utf8string numberText(double x)
     return formatString("%.17g", x);
 }
 
-// A key of a Lua table as a value name; false for keys that have no text form.
-bool valueName(const LuaVar& key, utf8string& name)
+// A key of a Lua table (at index of the stack) as a value name; false for keys that have no
+// text form. A number key is never converted in place, which would upset lua_next.
+bool valueNameAt(lua_State* L, int index, utf8string& name)
 {
-    if (key.isString())
-        name = key.toString();
-    else if (key.isNumber())
-        name = numberText(key.toNumber());
-    else if (key.isBoolean())
-        name = key.toBool() ? "true" : "false";
-    else
+    switch (lua_type(L, index)) {
+    case LUA_TSTRING: {
+        std::size_t length = 0;
+        const char* text = lua_tolstring(L, index, &length);
+        name = utf8string(std::string(text, length));
+        return true;
+    }
+    case LUA_TNUMBER:
+        name = numberText(lua_tonumber(L, index));
+        return true;
+    case LUA_TBOOLEAN:
+        name = lua_toboolean(L, index) ? "true" : "false";
+        return true;
+    default:
         return false;
-    return true;
+    }
+}
+
+// Whether the marks table (at marks) holds a true value for the key at index.
+bool isMarked(lua_State* L, int marks, int index)
+{
+    lua_pushvalue(L, index);
+    lua_rawget(L, marks);
+    const bool marked = lua_toboolean(L, -1) != 0;
+    lua_pop(L, 1);
+    return marked;
 }
 
 // The key's folder under a root; false when there is no root or the key path is refused.
@@ -116,34 +135,56 @@ utf8string readRegistryString(RegistryRoot root, const utf8string& path)
     return text ? *text : utf8string();
 }
 
-void saveTableToRegistry(const LuaVar& table, const utf8string& path)
+bool saveTableToRegistry(const LuaVar& table, const utf8string& path)
 {
-    if (!table.isTable())
-        return;
+    lua_State* L = table.luaStateOf();
+    if (L == nullptr || !table.isTable())
+        return false;
     utf8string folder;
     RegistryKeyFile key;
-    // A key file that exists but cannot be read is left alone rather than replaced.
-    if (!keyFolder(RegistryRoot::CurrentUser, path, folder) || !key.load(folder))
-        return;
-    LuaVar volatileEntries = table["volatile"];
-    const bool hasVolatile = volatileEntries.isTable();
-    for (const auto& entry : table) {
-        utf8string name;
-        if (!valueName(entry.key(), name))
-            continue;
-        if (hasVolatile && volatileEntries[entry.key()].toBool())
-            continue;
-        const LuaVar& value = entry.value();
-        if (value.isBoolean())
-            key.set(name, value.toBool() ? "boolean:true" : "boolean:false");
-        else if (value.isNumber())
-            key.set(name, "number:" + numberText(value.toNumber()));
-        else if (value.isString())
-            key.set(name, "string:" + value.toString());
-        else if (hasVolatile && value == volatileEntries)
-            key.set(name, utf8string());
+    if (!keyFolder(RegistryRoot::CurrentUser, path, folder)) {
+        debugLog("Registry", path + " not saved: the user has no folder for it, or the path is refused");
+        return false;
     }
-    key.save(folder);
+    // A key file that exists but cannot be read is left alone rather than replaced (load says so).
+    if (!key.load(folder))
+        return false;
+    // Straight off the stack, without a handle per entry: a key of many values saves in time
+    // linear in its size, and quickly.
+    LuaStackGuard guard(L);
+    table.pushOnto(L);
+    const int values = lua_gettop(L);
+    lua_pushliteral(L, "volatile");
+    lua_rawget(L, values);
+    const int marks = lua_gettop(L);
+    const bool hasVolatile = lua_istable(L, marks);
+    lua_pushnil(L);
+    while (lua_next(L, values) != 0) {
+        utf8string name;
+        if (valueNameAt(L, -2, name) && !(hasVolatile && isMarked(L, marks, -2))) {
+            switch (lua_type(L, -1)) {
+            case LUA_TBOOLEAN:
+                key.set(name, lua_toboolean(L, -1) ? "boolean:true" : "boolean:false");
+                break;
+            case LUA_TNUMBER:
+                key.set(name, "number:" + numberText(lua_tonumber(L, -1)));
+                break;
+            case LUA_TSTRING: {
+                std::size_t length = 0;
+                const char* text = lua_tolstring(L, -1, &length);
+                std::string typed = "string:";
+                typed.append(text, length);
+                key.set(name, utf8string(std::move(typed)));
+                break;
+            }
+            default:
+                if (hasVolatile && lua_rawequal(L, -1, marks))
+                    key.set(name, utf8string());
+            }
+        }
+        lua_pop(L, 1);
+    }
+    return key.save(folder);
 }
 
 void loadTableFromRegistry(LuaVar& table, const utf8string& path, RegistryRoot root)

@@ -36,7 +36,9 @@ utf8string readRegistryString(RegistryRoot root, const utf8string& path);
 // whole path is the key), except the entries the table's 'volatile' table marks true; the
 // 'volatile' table itself is stored as an empty text. Numbers keep their full precision.
 // Values of the key that the table does not write stay; the key file is replaced in one step.
-void saveTableToRegistry(const LuaVar& table, const utf8string& path);
+// False, with a log line, when nothing was written: the key file could not be read or
+// written, or would be larger than the reader takes (the file there is then kept as it is).
+bool saveTableToRegistry(const LuaVar& table, const utf8string& path);
 // Reads every typed value of the root's key into the table (a nil handle becomes a new table):
 // "boolean:" is true unless followed by exactly "false", "number:" is 0 when it does not parse,
 // "string:" is the text; other values are ignored and entries the key lacks are left alone.

@@ -9,6 +9,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <string>
+#include <string_view>
 #include <sys/stat.h>
 
 namespace Ovra {
@@ -55,8 +57,19 @@ char unescape(char c)
 }
 
 // One line into name and text; false without an unescaped '='.
-bool parseLine(const std::string& line, std::string& name, std::string& text)
+bool parseLine(std::string_view line, std::string& name, std::string& text)
 {
+    name.clear();
+    text.clear();
+    // Most lines hold no escape: both parts are taken whole.
+    if (line.find('\\') == std::string_view::npos) {
+        const std::size_t separator = line.find('=');
+        if (separator == std::string_view::npos)
+            return false;
+        name.assign(line.substr(0, separator));
+        text.assign(line.substr(separator + 1));
+        return true;
+    }
     std::string* out = &name;
     bool separated = false;
     for (std::size_t i = 0; i < line.size(); ++i) {
@@ -145,15 +158,30 @@ bool RegistryKeyFile::load(const utf8string& folder)
 
 bool RegistryKeyFile::save(const utf8string& folder)
 {
-    if (!makeFolders(folder.bytes()))
-        return false;
     const utf8string file = folder + "/" + ValuesFileName;
-    if (!m_refusedBecause.empty()) {
-        if (!moveFileAside(file, m_refusedBecause))
-            return false;
-        m_refusedBecause.clear();
+    // Values grow when written back (a raw line break becomes an escape, "boolean:1" becomes
+    // "boolean:true"): a file load would refuse is never written, or the settings it replaces
+    // would be lost for nothing.
+    const std::string bytes = serialize();
+    if (bytes.size() > MaxValuesFileBytes) {
+        debugLog("Registry", file + " not saved: its " + utf8string(std::to_string(bytes.size())) +
+                                 " bytes would be more than such a file can be; the file there is kept");
+        return false;
     }
-    return writeFileAtomically(file, serialize());
+    if (!makeFolders(folder.bytes())) {
+        debugLog("Registry", file + " not saved: its folder cannot be made");
+        return false;
+    }
+    utf8string movedTo;
+    if (!m_refusedBecause.empty() && !moveFileAside(file, m_refusedBecause, &movedTo))
+        return false;
+    if (!writeFileAtomically(file, bytes)) {
+        debugLog("Registry", file + " not saved: it could not be written");
+        putMovedFileBack(movedTo, file);
+        return false;
+    }
+    m_refusedBecause.clear();
+    return true;
 }
 
 void RegistryKeyFile::parse(const std::string& bytes)
@@ -163,18 +191,18 @@ void RegistryKeyFile::parse(const std::string& bytes)
     const auto lines = static_cast<std::size_t>(std::count(bytes.begin(), bytes.end(), '\n')) + 1;
     m_index.reserve(lines);
     m_values.reserve(static_cast<int>(std::min<std::size_t>(lines, MaxValuesFileBytes)));
+    std::string name;
+    std::string text;
     std::size_t start = 0;
     while (start < bytes.size()) {
         std::size_t end = bytes.find('\n', start);
         if (end == std::string::npos)
             end = bytes.size();
-        std::string line = bytes.substr(start, end - start);
+        std::string_view line(bytes.data() + start, end - start);
         start = end + 1;
         // The writer escapes every carriage return, so a bare one came from an editor.
         if (!line.empty() && line.back() == '\r')
-            line.pop_back();
-        std::string name;
-        std::string text;
+            line.remove_suffix(1);
         if (parseLine(line, name, text))
             set(utf8string(std::move(name)), utf8string(std::move(text)));
     }
@@ -198,14 +226,15 @@ const utf8string* RegistryKeyFile::find(const utf8string& name) const
     return found == m_index.end() ? nullptr : &m_values[found->second].text;
 }
 
-void RegistryKeyFile::set(const utf8string& name, const utf8string& text)
+void RegistryKeyFile::set(utf8string name, utf8string text)
 {
-    const auto [found, added] = m_index.try_emplace(name, m_values.size());
-    if (!added) {
-        m_values[found->second].text = text;
+    const auto found = m_index.find(name);
+    if (found != m_index.end()) {
+        m_values[found->second].text = std::move(text);
         return;
     }
-    m_values.pushBack(Value{name, text});
+    m_index.emplace(name, m_values.size());
+    m_values.pushBack(Value{std::move(name), std::move(text)});
 }
 
 } // namespace Ovra

@@ -40,7 +40,10 @@ public:
     bool load(const utf8string& folder);
     // Writes the values file, creating the folders on the way (private to the user). The old
     // file stays whole unless the new one was completely written and synced; a file refused by
-    // load is moved aside first, and nothing is written when that fails.
+    // load is moved aside first (and put back when the new one cannot be written), and nothing
+    // is written when that fails. Values that would make a file load refuses (larger than
+    // MaxValuesFileBytes) are not written at all. False, with a log line, when nothing was
+    // written.
     bool save(const utf8string& folder);
 
     // Lines without an unescaped '=' are skipped; a later line for a name replaces an earlier one.
@@ -51,7 +54,7 @@ public:
     const OvVector<Value>& getValues() const { return m_values; }
     // Null when the key has no value of that name.
     const utf8string* find(const utf8string& name) const;
-    void set(const utf8string& name, const utf8string& text);
+    void set(utf8string name, utf8string text);
 
 private:
     OvVector<Value> m_values;

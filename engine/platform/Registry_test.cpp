@@ -366,6 +366,39 @@ TEST_F(RegistryTest, RefusedKeyFileIsMovedAsideBeforeTheFirstSave)
     setDebugLogSink(nullptr);
 }
 
+// A refused key file stays where it is until a good replacement is there: when the new file
+// cannot be written, the file moved aside is put back, and the failure is logged.
+TEST_F(RegistryTest, RefusedKeyFileIsPutBackWhenNoNewOneCanBeWritten)
+{
+    std::string log;
+    setDebugLogSink([&](const utf8string& entry) { log += entry.bytes() + "\n"; });
+    const std::string file = keyFile(m_user, "k");
+    const std::string folder = fs::path(file).parent_path().string();
+    const std::string tooLarge = "big=string:" + std::string(RegistryKeyFile::MaxValuesFileBytes, 'x') + "\n";
+    m_userFolder.write(fs::relative(file, m_user).string(), tooLarge);
+    const auto filesInKey = [&] {
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(folder))
+            names.push_back(entry.path().filename().string());
+        return names;
+    };
+
+    setAtomicWriteHook([](const utf8string&, const utf8string&) { return false; });
+    run("saved = {fullscreen = false}");
+    EXPECT_FALSE(saveTableToRegistry(eval("saved"), "k"));
+    EXPECT_EQ(filesInKey(), std::vector<std::string>{RegistryKeyFile::ValuesFileName});
+    EXPECT_TRUE(readWhole(file) == tooLarge);
+    EXPECT_NE(log.find(file + " not saved: it could not be written"), std::string::npos) << log;
+    EXPECT_NE(log.find("was put back to " + file), std::string::npos) << log;
+
+    // Once a file can be written, the refused one is kept beside it.
+    setAtomicWriteHook(nullptr);
+    EXPECT_TRUE(saveTableToRegistry(eval("saved"), "k"));
+    EXPECT_EQ(readWhole(file), "fullscreen=boolean:false\n");
+    EXPECT_EQ(filesInKey().size(), 2u);
+    setDebugLogSink(nullptr);
+}
+
 // A key file that exists but cannot be read is never written over.
 TEST_F(RegistryTest, UnreadableKeyFileIsKept)
 {

@@ -1,4 +1,4 @@
-// The single-instance guard: one running copy per game id (and scope, such as the data folder).
+// The single-instance guard: one running copy per game id (and scope, such as the saves folder).
 // The first start holds a lock file in the runtime folder, with its process id in it, and
 // listens on a UNIX socket beside it; a second start finds the lock taken, hands its command
 // line over through the socket and ends.
@@ -25,8 +25,8 @@ public:
     // Answers true when another instance with this game id and scope runs; the command line has
     // then been handed to it. Answers false when this is the first instance, which then holds the
     // guard, and when the lock's holder is a process of another user (which is told nothing).
-    // Instances of different scopes (two copies of the game in different folders) do not see
-    // each other; an empty scope names the guard by the game id alone.
+    // Instances of different scopes (two copies of the game with saves folders of their own) do
+    // not see each other; an empty scope names the guard by the game id alone.
     bool checkOtherInstance(const utf8string& gameId, const utf8string& commandLine,
                             const utf8string& scope = utf8string());
 

@@ -3,9 +3,13 @@
 
 #include "core/Formatting.h"
 #include "core/MessageData.h"
+#include "lua/LuaStackGuard.h"
 #include "platform/Registry.h"
 
-#include <map>
+#include <algorithm>
+#include <lua.hpp>
+#include <string>
+#include <vector>
 
 namespace Ovra {
 
@@ -71,36 +75,77 @@ void GameSettings::save()
     std::string stored = storedForm();
     if (stored == m_stored)
         return;
-    saveTableToRegistry(m_settings, m_registryPath);
-    m_stored = std::move(stored);
+    // Remembered only once written: a save that failed (and said so) is tried again next time.
+    if (saveTableToRegistry(m_settings, m_registryPath))
+        m_stored = std::move(stored);
 }
+
+namespace {
+
+// A key or value in a form that tells the types apart and cannot run into the next one.
+void appendTypedValue(lua_State* L, int index, std::string& out)
+{
+    switch (lua_type(L, index)) {
+    case LUA_TBOOLEAN:
+        out += lua_toboolean(L, index) ? "b:1" : "b:0";
+        break;
+    case LUA_TNUMBER:
+        out += "n:" + formatString("%.17g", lua_tonumber(L, index)).bytes();
+        break;
+    default: {
+        std::size_t length = 0;
+        const char* text = lua_tolstring(L, index, &length);
+        out += "s:" + std::to_string(length) + ":";
+        out.append(text, length);
+    }
+    }
+}
+
+bool isStoredType(int type)
+{
+    return type == LUA_TBOOLEAN || type == LUA_TNUMBER || type == LUA_TSTRING;
+}
+
+} // namespace
 
 std::string GameSettings::storedForm() const
 {
-    // Sorted, so the order in which Lua walks the table does not matter.
-    std::map<std::string, std::string> options;
-    LuaVar marks = m_settings["volatile"];
-    for (const auto& entry : m_settings) {
-        const LuaVar& key = entry.key();
-        if (!key.isString() && !key.isNumber() && !key.isBoolean())
-            continue;
-        if (marks.isTable() && LuaVar(marks[key]).toBool())
-            continue;
-        const LuaVar& value = entry.value();
-        std::string text;
-        if (value.isBoolean())
-            text = value.toBool() ? "b:1" : "b:0";
-        else if (value.isNumber())
-            text = "n:" + formatString("%.17g", value.toNumber()).bytes();
-        else if (value.isString())
-            text = "s:" + std::to_string(value.toString().bytes().size()) + ":" + value.toString().bytes();
-        else
-            continue;
-        options[key.typeName().bytes() + ":" + key.toString().bytes()] = std::move(text);
+    lua_State* L = m_settings.luaStateOf();
+    if (L == nullptr || !m_settings.isTable())
+        return std::string();
+    // Straight off the stack, without a handle per entry: every save of a settings table of
+    // many entries (a large hand-made file read in) builds this.
+    LuaStackGuard guard(L);
+    m_settings.pushOnto(L);
+    const int settings = lua_gettop(L);
+    lua_pushliteral(L, "volatile");
+    lua_rawget(L, settings);
+    const int marks = lua_gettop(L);
+    const bool hasMarks = lua_istable(L, marks);
+    std::vector<std::string> options;
+    lua_pushnil(L);
+    while (lua_next(L, settings) != 0) {
+        bool stored = isStoredType(lua_type(L, -2)) && isStoredType(lua_type(L, -1));
+        if (stored && hasMarks) {
+            lua_pushvalue(L, -2);
+            lua_rawget(L, marks);
+            stored = !lua_toboolean(L, -1);
+            lua_pop(L, 1);
+        }
+        if (stored) {
+            std::string option;
+            appendTypedValue(L, -2, option);
+            option += '=';
+            appendTypedValue(L, -1, option);
+            options.push_back(std::move(option));
+        }
+        lua_pop(L, 1);
     }
+    // Sorted, so the order in which Lua walks the table does not matter.
+    std::sort(options.begin(), options.end());
     std::string form;
-    for (const auto& [name, text] : options)
-        form += std::to_string(name.size()) + ":" + name + "=" + text + "\n";
+    for (const std::string& option : options)
+        form += option + "\n";
     return form;
 }
 

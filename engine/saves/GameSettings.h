@@ -29,7 +29,8 @@ public:
     // off for this run without saving it.
     void load();
     // Writes every option that is not volatile to the user's layer, when one of them differs
-    // from what was last loaded or written: a save that would change nothing writes nothing.
+    // from what was last loaded or written: a save that would change nothing writes nothing. A
+    // write that fails is logged (the file there stays as it was) and tried again next time.
     void save();
 
     bool isShutdownCorrect() const;

@@ -8,8 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <string>
 
 namespace Ovra {
 namespace {
@@ -220,6 +222,65 @@ TEST_F(GameSettingsTest, OnlyAChangeOrTheOrderlyExitWritesTheStore)
         EXPECT_EQ(storeWritten(), step.writes) << step.what;
     }
     sender.removeListener(&settings);
+}
+
+// A settings file the reader takes can hold values that grow when written back; the game must
+// never replace it by one the next start would refuse (losing every setting in it), and quits
+// without delay.
+TEST_F(GameSettingsTest, AFileThatWouldOutgrowTheReaderIsKeptAsItIs)
+{
+    // Just under the limit, of values that grow when written back: booleans written out in
+    // full, and texts whose raw carriage returns are escaped.
+    std::string bytes;
+    char line[64];
+    for (int i = 0;; ++i) {
+        const int length = std::snprintf(line, sizeof line, i % 2 ? "k%07d=boolean:1\n" : "k%07d=string:a\rb\n", i);
+        if (bytes.size() + static_cast<std::size_t>(length) > RegistryKeyFile::MaxValuesFileBytes)
+            break;
+        bytes.append(line, static_cast<std::size_t>(length));
+    }
+    utf8string folder;
+    ASSERT_TRUE(RegistryKeyFile::resolveFolder(getRegistryRootFolder(RegistryRoot::CurrentUser),
+                                               makeRegistryPath(kGameId), folder));
+    const std::string file = folder.bytes() + "/" + RegistryKeyFile::ValuesFileName;
+    m_temp.write(std::filesystem::relative(file, m_temp.path()).string(), bytes);
+
+    // The start's save (the crash marker), and the orderly exit's after a change.
+    GameSettings& settings = start();
+    EXPECT_TRUE(LuaVar(settings.getSettings()["k0000001"]) == true);
+    settings.setUseHints(false);
+    settings.setShutdownCorrect(true);
+    settings.save();
+
+    EXPECT_TRUE(testing::readWhole(file) == bytes);
+    int entries = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(folder.bytes()))
+        ++entries;
+    EXPECT_EQ(entries, 1) << "no copy, no temporary file";
+    EXPECT_NE(m_log.find(file + " not saved"), std::string::npos) << m_log;
+    EXPECT_TRUE(LuaVar(storedUserValues()["k0000001"]) == true) << "the next start reads it";
+}
+
+// A write that fails (a full disk) is said in the log, keeps what is stored, and the next save
+// writes the options even when nothing changed since.
+TEST_F(GameSettingsTest, AFailedWriteIsLoggedAndTriedAgainAtTheNextSave)
+{
+    GameSettings& settings = start();
+    int attempts = 0;
+    setAtomicWriteHook([&](const utf8string&, const utf8string&) {
+        ++attempts;
+        return false;
+    });
+    m_log.clear();
+    settings.setMusicVolume(0.5f);
+    settings.save();
+    EXPECT_EQ(attempts, 1);
+    EXPECT_NE(m_log.find("not saved: it could not be written"), std::string::npos) << m_log;
+    EXPECT_DOUBLE_EQ(LuaVar(storedUserValues()["musicvolume"]).toNumber(), 1.0);
+
+    setAtomicWriteHook({});
+    settings.save();
+    EXPECT_DOUBLE_EQ(LuaVar(storedUserValues()["musicvolume"]).toNumber(), 0.5);
 }
 
 } // namespace

@@ -20,6 +20,7 @@
 #include <random>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 namespace Ovra {
 
@@ -99,19 +100,49 @@ void PlayerManager::load()
     if (table.isNil())
         return;
 
+    // What of the file is not taken, for the log; the file is then kept as a copy at the first
+    // save, which writes only what was taken.
+    std::vector<std::string> dropped;
     const LuaVar revisions = table["revisions"];
     if (revisions.isTable()) {
-        for (const LuaVarIterator& entry : revisions)
+        int skipped = 0;
+        for (const LuaVarIterator& entry : revisions) {
             if (entry.value().isNumber())
                 m_revisions[entry.key().toString()] = LuaIndexing::truncateToInt(entry.value().toNumber());
+            else
+                ++skipped;
+        }
+        if (skipped > 0)
+            dropped.push_back(std::to_string(skipped) + " revision(s) that are no number");
+    } else if (!revisions.isNil()) {
+        dropped.push_back("its revisions, which are no table");
     }
 
     const LuaVar players = table["players"];
     if (players.isTable()) {
+        // Entries past the list's length are counted too: none of them is read.
+        int entries = 0;
+        for (const LuaVarIterator& entry : players) {
+            (void)entry;
+            ++entries;
+        }
         const int count = players.length();
         for (int i = 1; i <= count; ++i)
             if (std::shared_ptr<AbstractPlayer> player = createPlayer(players.getAt(i)))
                 m_players.pushBack(player);
+        if (m_players.size() < entries)
+            dropped.push_back(std::to_string(entries - m_players.size()) + " of its " + std::to_string(entries) +
+                              " player(s), which could not be made");
+    } else if (!players.isNil()) {
+        dropped.push_back("its players, which are no list");
+    }
+    if (!dropped.empty()) {
+        std::string reason = "not taken whole: ";
+        for (std::size_t i = 0; i < dropped.size(); ++i)
+            reason += (i == 0 ? "" : "; ") + dropped[i];
+        debugLog("PlayerManager", getPlayersFilePath() + " " + utf8string(reason) +
+                                      "; the file is moved aside before the next save");
+        m_fileState.refuse(utf8string(reason));
     }
 
     // One player is told it is current: the last, or the one the file names.

@@ -516,6 +516,33 @@ TEST_F(PlayerManagerTest, AFileThatIsNotTakenIsMovedAsideBeforeTheFirstSave)
     }
 }
 
+// A refused players file stays where it is until a new one can take its place.
+TEST_F(PlayerManagerTest, ARefusedFileIsPutBackWhenTheSaveCannotBeWritten)
+{
+    const std::string garbage = "\x01\x02garbage\xff";
+    m_temp.write("saved/players.dat", garbage);
+    const auto copies = [this] {
+        int count = 0;
+        for (const auto& entry : std::filesystem::directory_iterator(savedDataFolder()))
+            count += entry.path().filename().string().rfind("players.dat.bad-", 0) == 0 ? 1 : 0;
+        return count;
+    };
+    PlayerManager& manager = load();
+    manager.insertPlayer(std::make_shared<TestPlayer>("Bob"), 0);
+    setAtomicWriteHook([](const utf8string&, const utf8string&) { return false; });
+    m_log.clear();
+    EXPECT_FALSE(manager.save());
+    EXPECT_TRUE(readWhole(playersPath()) == garbage);
+    EXPECT_EQ(copies(), 0);
+    EXPECT_NE(m_log.find("was put back to " + playersPath()), std::string::npos) << m_log;
+
+    setAtomicWriteHook({});
+    EXPECT_TRUE(manager.save());
+    EXPECT_EQ(copies(), 1);
+    load();
+    EXPECT_EQ(describe(), "Bob:1[]*");
+}
+
 // A players file that exists but cannot be read is never written over, until it is gone.
 TEST_F(PlayerManagerTest, AFileThatCannotBeReadIsKept)
 {
@@ -544,6 +571,63 @@ TEST_F(PlayerManagerTest, EntriesOfOtherClassesAreSkipped)
     EXPECT_EQ(load().getPlayers().size(), 1);
     EXPECT_EQ(describe(), "Ann:1[]*");
     EXPECT_TRUE(m_platform->getShownBoxes().empty());
+}
+
+// A file the game reads but cannot use whole goes on with what it could take; the original
+// is kept beside it (once) before the first save writes only that part, and the log says so.
+TEST_F(PlayerManagerTest, AFileTakenOnlyInPartIsLoggedAndKeptBesideTheNextSave)
+{
+    const std::string ann = "{ class = 'TestPlayer', _name = 'Ann', stars = 3 }";
+    struct Case
+    {
+        const char* what;
+        std::string players;   // the file's players entry
+        std::string revisions; // the file's revisions entry
+        const char* taken;     // what the game goes on with
+        const char* dropped;   // what the log names; null when the file is taken whole
+    };
+    const Case cases[] = {
+        {"taken whole", "{" + ann + "}", "{ Ann = 1 }", "Ann:1[]*", nullptr},
+        {"a class that does not exist", "{ { class = 'NoSuchClass', _name = 'Bob' }, " + ann + " }", "{}",
+         "Ann:1[]*", "1 of its 2 player(s)"},
+        {"the only player of no class", "{ { _name = 'Bob' } }", "{}", "", "1 of its 1 player(s)"},
+        {"players that are no list", "'x'", "{}", "", "its players, which are no list"},
+        {"a player past the list", "{ " + ann + ", later = { class = 'TestPlayer', _name = 'Bob' } }", "{}",
+         "Ann:1[]*", "1 of its 2 player(s)"},
+        {"a revision that is no number", "{" + ann + "}", "{ Bob = '2' }", "Ann:1[]*",
+         "1 revision(s) that are no number"},
+        {"revisions that are no table", "{" + ann + "}", "7", "Ann:1[]*", "its revisions, which are no table"},
+    };
+    for (const Case& c : cases) {
+        std::filesystem::remove_all(savedDataFolder());
+        std::filesystem::create_directories(savedDataFolder());
+        writePlayersFile("playerManager = { version = '1', revisions = " + c.revisions + ", players = " + c.players +
+                         " }");
+        const std::string original = readWhole(playersPath());
+        m_log.clear();
+        PlayerManager& manager = load();
+        EXPECT_EQ(describe(), c.taken) << c.what;
+        const bool dropsSome = c.dropped != nullptr;
+        EXPECT_EQ(m_log.find(playersPath() + " not taken whole") != std::string::npos, dropsSome) << c.what << m_log;
+        if (dropsSome) {
+            EXPECT_NE(m_log.find(c.dropped), std::string::npos) << c.what << m_log;
+        }
+
+        // The game saves (twice, as it does): the original is kept once, under its dated name.
+        ASSERT_TRUE(manager.save()) << c.what;
+        ASSERT_TRUE(manager.save()) << c.what;
+        std::vector<std::string> copies;
+        for (const auto& entry : std::filesystem::directory_iterator(savedDataFolder()))
+            if (entry.path().filename().string().rfind("players.dat.bad-", 0) == 0)
+                copies.push_back(entry.path().string());
+        ASSERT_EQ(copies.size(), dropsSome ? 1u : 0u) << c.what;
+        if (dropsSome) {
+            EXPECT_TRUE(readWhole(copies[0]) == original) << c.what;
+            EXPECT_NE(m_log.find(playersPath() + " (not taken whole"), std::string::npos) << c.what << m_log;
+        }
+        load();
+        EXPECT_EQ(describe(), c.taken) << c.what;
+    }
 }
 
 TEST_F(PlayerManagerTest, ASaveInterruptedBeforeTheRenameKeepsTheOldFile)

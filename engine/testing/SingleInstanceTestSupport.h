@@ -12,11 +12,11 @@
 
 namespace Ovra::testing {
 
-// Connected to the guard of that game id (a plain name, with or without the tag of a data
+// Connected to the guard of that game id (a plain name, with or without the tag of a saves
 // folder) in the runtime folder; -1 on failure.
 inline int connectToInstance(const std::string& runtimeFolder, const std::string& gameId)
 {
-    // The guard of a game started from a data folder has the folder's tag after the id.
+    // The guard of a game that has a saves folder has the folder's tag after the id.
     std::string path = runtimeFolder + "/" + gameId + ".sock";
     std::error_code error;
     for (const auto& entry : std::filesystem::directory_iterator(runtimeFolder, error)) {

@@ -18,6 +18,7 @@ import shutil
 import signal
 import socket
 import stat
+import subprocess
 import sys
 import tempfile
 import threading
@@ -291,11 +292,12 @@ class HttpServer:
             client.close()
 
 
-def guard_name(data):
-    """The name of the game's lock and socket: the game id and a tag of its data folder (64-bit
-    FNV-1a of the folder's canonical path), so copies of the game in other folders run apart."""
+def guard_name(saves):
+    """The name of the game's lock and socket: the game id and a tag of its saves folder (64-bit
+    FNV-1a of the folder's canonical path), so only copies of the game with saves of their own
+    run apart."""
     value = 14695981039346656037
-    for byte in os.path.realpath(data).encode():
+    for byte in os.path.realpath(saves).encode():
         value = ((value ^ byte) * 1099511628211) & 0xFFFFFFFFFFFFFFFF
     return "Cuvola-%016x" % value
 
@@ -457,6 +459,27 @@ def main():
             c.expect_logged(os.path.basename(path))
         case("%s file unreadable" % kind, prepare_locked, verify_locked)
 
+    # A players file the game reads but cannot use whole (its profile's class is unknown): the
+    # game goes on without that profile, so the original is kept beside the new file.
+    scrambler = os.path.join(os.path.dirname(program), "tools", "qvscramble")
+    def toggle_scrambling(content):
+        fd, path = tempfile.mkstemp(dir=root)
+        with os.fdopen(fd, "wb") as f:
+            f.write(content)
+        subprocess.run([scrambler, path], check=True, stdout=subprocess.DEVNULL)
+        toggled = read(path)
+        os.remove(path)
+        return toggled
+    if good_players and os.path.isfile(scrambler):
+        unknown_class = toggle_scrambling(toggle_scrambling(good_players).replace(b"CuvPlayer", b"NoSuchClass"))
+        def prepare_unknown(c):
+            with open(c.players, "wb") as f:
+                f.write(unknown_class)
+        def verify_unknown(c):
+            expect_kept_aside(c, c.players, same_bytes(unknown_class))
+            c.expect_logged("not taken whole")
+        case("players file of a class that does not exist", prepare_unknown, verify_unknown)
+
     special_files = [
         ("players", lambda c: c.players),
         ("settings", lambda c: c.settings),
@@ -499,7 +522,7 @@ def main():
     holder = {}
     def prepare_shared(c):
         run = c.env["XDG_RUNTIME_DIR"]
-        holder["lock"] = ForeignLock(run, guard_name(data))
+        holder["lock"] = ForeignLock(run, guard_name(os.path.join(c.env["XDG_DATA_HOME"], GAME)))
         def keep_shared():
             if c.dropped:
                 for name in [run] + [os.path.join(run, n) for n in os.listdir(run)]:

@@ -6,6 +6,7 @@
 #include "lua/LuaClass.h"
 
 #include <algorithm>
+#include <climits>
 
 namespace Cuv {
 
@@ -113,6 +114,7 @@ void CuvPlayer::setup(const LuaVar& table)
     Player::setup(table);
     table.readInt("startDaysOfYear", startDaysOfYear);
     table.readInt("_money", money);
+    keepLoadedInRange("money", money, 0, INT_MAX);
     table.readInt("dayFailTipId", dayFailTipId);
     forEachFlag([&](const char* key, bool CuvPlayer::*flag) { table.readBool(key, this->*flag); });
     const LuaVar animations = table["hasSeenUnlockAnimations"].toLuaVar();

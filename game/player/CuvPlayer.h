@@ -10,6 +10,7 @@
 #include "player/ShiftStatistics.h"
 
 #include <array>
+#include <climits>
 #include <memory>
 #include <vector>
 
@@ -55,11 +56,12 @@ public:
     std::vector<Ovra::utf8string> hasSeenUnlockAnimations;
 
     int getMoney() const { return money; }
-    // The takings of a won shift, credited by the level's script; nothing below 1 is taken.
+    // The takings of a won shift, credited by the level's script; nothing below 1 is taken,
+    // and the sum stops at the largest amount the record holds.
     void earnMoney(int amount)
     {
         if (amount > 0)
-            money += amount;
+            money = money > INT_MAX - amount ? INT_MAX : money + amount;
     }
     // The statistics of the current room (as Player::getCurrentRoom takes it); null for any
     // room but 1.
@@ -80,8 +82,8 @@ public:
     // Player's keys, then "class" = "CuvPlayer", the money and stored flags, the unlock
     // animations, the game statistics in the entry itself, "stats" (one room) and "ue".
     void save(Ovra::LuaVar& table) const override;
-    // Player's load, then this record's keys of the types they are saved as; one room of
-    // "stats" and two entries of "ue" at most.
+    // Player's load, then this record's keys of the types they are saved as (money below 0
+    // becomes 0, with a log line); one room of "stats" and two entries of "ue" at most.
     void setup(const Ovra::LuaVar& table) override;
     // Player's merge, then the larger money, the statistics and the flags of "ue" set in
     // either copy.

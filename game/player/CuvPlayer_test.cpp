@@ -311,5 +311,61 @@ TEST_F(CuvPlayerFileTest, ProfilesComeBackEqualAndTheirNamesRunNothing)
     }
 }
 
+// Progress read from the players file is brought into the range play can reach, and the log
+// says what was changed; the next save writes the value in range.
+TEST_F(CuvPlayerFileTest, ProgressNoPlayCanReachIsBroughtIntoRangeWhenLoaded)
+{
+    struct Case
+    {
+        const char* key;
+        const char* saved;
+        int expected;
+        const char* logged; // null: nothing is said
+    };
+    const Case cases[] = {
+        {"_unlockedRoom", "1e9", 2, "the saved unlocked room 1000000000 is out of range; 2 is used"},
+        {"_unlockedRoom", "-5", 1, "the saved unlocked room -5 is out of range; 1 is used"},
+        {"_unlockedRoom", "-2^31", 1, "unlocked room -2147483648 is out of range; 1"},
+        {"_unlockedRoom", "2", 2, nullptr},
+        {"_unlockedShift", "1e9", 4, "unlocked shift 1000000000 is out of range; 4"},
+        {"_unlockedShift", "-5", 1, "unlocked shift -5 is out of range; 1"},
+        {"_unlockedShift", "-2^31", 1, "unlocked shift -2147483648 is out of range; 1"},
+        {"_unlockedShift", "4", 4, nullptr},
+        {"_money", "-1e15", 0, "money -2147483648 is out of range; 0"},
+        {"_money", "-5", 0, "money -5 is out of range; 0"},
+        {"_money", "1e15", 2147483647, nullptr},
+        {"_money", "0", 0, nullptr},
+        {"_difficulty", "7", 2, "difficulty 7 is out of range; 2"},
+        {"_metaDifficulty", "-1", 0, "meta difficulty -1 is out of range; 0"},
+        {"_losingStreak", "-3", 0, "losing streak -3 is out of range; 0"},
+        {"_winningStreak", "5", 5, nullptr},
+        // The room and shift being played were always brought to room 1 and shifts 1 to 4.
+        {"_roomId", "1e9", 1, nullptr},
+        {"_shiftId", "1e9", 4, nullptr},
+        {"_shiftId", "-2^31", 1, nullptr},
+    };
+    for (const Case& c : cases) {
+        const std::string what = std::string(c.key) + " = " + c.saved;
+        CuvPlayer loaded("cook");
+        m_log.clear();
+        loaded.setup(eval(("{ " + what + " }").c_str()));
+        LuaVar table = LuaVar::newTable(m_state.get());
+        loaded.save(table);
+        EXPECT_EQ(LuaVar(table[c.key]).toNumber(), c.expected) << what;
+        if (c.logged) {
+            EXPECT_NE(m_log.find("profile \"cook\": "), std::string::npos) << what << m_log;
+            EXPECT_NE(m_log.find(c.logged), std::string::npos) << what << m_log;
+        } else {
+            EXPECT_EQ(m_log, "") << what;
+        }
+    }
+
+    // Takings never carry the money past what the record holds.
+    CuvPlayer rich("cook");
+    rich.money = 2147483600;
+    rich.earnMoney(1000);
+    EXPECT_EQ(rich.money, 2147483647);
+}
+
 } // namespace
 } // namespace Cuv

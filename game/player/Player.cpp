@@ -3,6 +3,7 @@
 #include "player/Player.h"
 
 #include "app/Application.h"
+#include "core/DebugLog.h"
 #include "lua/LuaHost.h"
 #include "lua/LuaIndexing.h"
 #include "lua/LuaState.h"
@@ -329,10 +330,29 @@ void Player::setup(const LuaVar& table)
         if (!value.isNil() && !(value == false))
             *field = value.toInt();
     }
+    // A hand-edited or damaged file must not carry the profile where no play can: room 2
+    // opens when room 1 is done, and is the furthest the game unlocks.
+    keepLoadedInRange("unlocked room", unlockedRoom, 1, RoomCount + 1);
+    keepLoadedInRange("unlocked shift", unlockedShift, 1, ShiftCount);
+    keepLoadedInRange("difficulty", difficulty, 0, 2);
+    keepLoadedInRange("meta difficulty", metaDifficulty, 0, 2);
+    keepLoadedInRange("losing streak", losingStreak, 0, INT_MAX);
+    keepLoadedInRange("winning streak", winningStreak, 0, INT_MAX);
     // Kept as it always was: whatever room was saved, a loaded profile resumes in room 1.
     roomId = 1;
     shiftId = std::clamp(shiftId, 1, 4);
     setLevel(1, shiftId, 1);
+}
+
+void Player::keepLoadedInRange(const char* what, int& value, int low, int high) const
+{
+    const int kept = std::clamp(value, low, high);
+    if (kept == value)
+        return;
+    Ovra::debugLog("Player", "profile \"" + getName() + "\": the saved " + utf8string(what) + " " +
+                                 utf8string(std::to_string(value)) + " is out of range; " +
+                                 utf8string(std::to_string(kept)) + " is used");
+    value = kept;
 }
 
 void Player::merge(const AbstractPlayer& other)
