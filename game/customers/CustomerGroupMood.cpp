@@ -149,13 +149,14 @@ void CustomerGroup::updateMoodClock(int elapsedMs)
     Customer* main = getMain();
     const float base =
         main ? static_cast<float>(static_cast<int>(main->calcValue("moodDropTime", 0.0f))) : 0.0f;
+    const SmartPtr<Table> table = m_table.lock();
     if (m_state == StateInQueueAtCounter) {
         if (main)
             m_moodTimer.setDuration(
                 static_cast<int>(main->calcValue("queueMoodDurationMultiplier", 1.0f) * base));
-    } else if (m_groupKind == KindTable && m_table) {
+    } else if (m_groupKind == KindTable && table) {
         m_moodTimer.setDuration(
-            static_cast<int>(m_table->calcValue("tableMoodDurationMultiplier", 1.0f) * base));
+            static_cast<int>(table->calcValue("tableMoodDurationMultiplier", 1.0f) * base));
     } else if (m_groupKind == KindCounter) {
         const float factor =
             currentLevel ? currentLevel->calcValue("counterMoodDurationMultiplier", 1.0f, nullptr) : 1.0f;
@@ -212,11 +213,12 @@ void CustomerGroup::onEntertained()
         return;
     changeMood(1);
     m_moodTimer.reset();
-    if (m_table && currentLevel && currentLevel->getFloaterLayer()) {
-        const PointF at = m_table->getFloaterWorldPosition();
+    const SmartPtr<Table> table = m_table.lock();
+    if (table && currentLevel && currentLevel->getFloaterLayer()) {
+        const PointF at = table->getFloaterWorldPosition();
         Effects::bigHearts(currentLevel->getFloaterLayer(), at.x, at.y);
     }
-    if (m_table)
+    if (table)
         playMoodSound("SOUND_CUSTOMER_HAPPY:sound");
 }
 
