@@ -273,9 +273,9 @@ std::shared_ptr<ResourceSection> ResourceManager::nextSectionToLoad()
 
 bool ResourceManager::isDoneLoading()
 {
+    // With nothing queued there is nothing to wait for, worker or not: a caller that waits
+    // for loading (a fade through black) must not wait for ever on a stopped worker.
     wake();
-    if (!isRunning())
-        return false;
     return nextSectionToLoad() == nullptr;
 }
 
@@ -399,7 +399,7 @@ void ResourceManager::readListEntry(const LuaVar& key, const LuaVar& entry, Obje
 
 void waitForLoading(ResourceManager& manager, const std::function<void()>& pump)
 {
-    // A worker that is not running never becomes done; waiting for it would hang.
+    // A stopped worker loads nothing more of the queue; waiting for it would hang.
     while (!manager.isDoneLoading()) {
         if (!manager.isRunning())
             return;

@@ -70,7 +70,7 @@ public:
     // The live loader of the same file when there is one, else the given one, remembered.
     std::shared_ptr<Loader> shareLoader(const std::shared_ptr<Loader>& loader);
     void clearLoadQueue();
-    // False while the worker is not running.
+    // True when no queued section is left to load, whether the worker runs or not.
     bool isDoneLoading();
 
     void unloadAllImages();

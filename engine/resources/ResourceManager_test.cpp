@@ -98,8 +98,8 @@ TEST_F(ResourceManagerTest, WorkerStartsAtOnceAndStopsWithinItsLimit)
     m_manager->stop();
     EXPECT_FALSE(m_manager->isRunning());
     EXPECT_GE(m_manager->getEndTime(), m_manager->getStartTime());
-    // A stopped worker is never done; waiting for it returns instead of hanging.
-    EXPECT_FALSE(m_manager->isDoneLoading());
+    // Nothing is queued: done, stopped worker or not.
+    EXPECT_TRUE(m_manager->isDoneLoading());
     int pumped = 0;
     waitForLoading(*m_manager, [&] { ++pumped; });
     EXPECT_EQ(pumped, 0);
@@ -107,6 +107,27 @@ TEST_F(ResourceManagerTest, WorkerStartsAtOnceAndStopsWithinItsLimit)
     // Not given up: it ended by itself.
     for (const std::string& entry : log)
         EXPECT_EQ(entry.find("given up"), std::string::npos) << entry;
+}
+
+TEST_F(ResourceManagerTest, DoneLoadingMeansNothingQueuedIsLeftWhateverTheWorker)
+{
+    m_manager->stop();
+    ASSERT_FALSE(m_manager->isRunning());
+    EXPECT_TRUE(m_manager->isDoneLoading());
+    // A queued section with an image still to load is not done, and waiting for the stopped
+    // worker returns instead of hanging.
+    const std::shared_ptr<ResourceImage> image = addImage("level", "BG", "bg.png");
+    m_manager->queueSection("level");
+    EXPECT_FALSE(m_manager->isDoneLoading());
+    int pumped = 0;
+    waitForLoading(*m_manager, [&] { ++pumped; });
+    EXPECT_EQ(pumped, 0);
+    // Loaded on the calling thread, the section leaves the queue.
+    ASSERT_TRUE(m_manager->getImage("BG:level"));
+    EXPECT_TRUE(m_manager->isDoneLoading());
+    // A queued name without a section holds nothing to load.
+    m_manager->queueSection("nosuch");
+    EXPECT_TRUE(m_manager->isDoneLoading());
 }
 
 TEST_F(ResourceManagerTest, ScriptLoadingFunctionsAnswerFalse)

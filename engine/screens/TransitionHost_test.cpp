@@ -53,8 +53,12 @@ TEST_F(TransitionHostTest, TheCurrentResourceManagerAnswersAndUnloadsItsImages)
     EXPECT_TRUE(transitionLoadingDone()) << "a running worker with nothing queued";
     transitionUnloadResources();
     EXPECT_FALSE(image->hasData());
-    // A stopped worker is never done.
+    // A stopped worker with nothing queued is done too: a fade through black waiting for it
+    // ends; a queued section still to load keeps it waiting.
     m_manager->stop();
+    EXPECT_TRUE(transitionLoadingDone());
+    addImage("level", "bg2", "bg.png");
+    m_manager->queueSection("level");
     EXPECT_FALSE(transitionLoadingDone());
 }
 

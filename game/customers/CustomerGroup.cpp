@@ -191,7 +191,7 @@ Customer* CustomerGroup::getMain() const
 Object* CustomerGroup::getOverheadObject() const
 {
     if (m_groupKind == KindTable)
-        return m_table;
+        return getTable();
     return getMain();
 }
 
@@ -216,20 +216,32 @@ void CustomerGroup::assignOrder(const std::shared_ptr<Order>& order)
     m_order = order;
 }
 
+Table* CustomerGroup::getTable() const
+{
+    return m_table.get();
+}
+
+void CustomerGroup::setTable(Table* table)
+{
+    m_table.reset(table);
+}
+
 void CustomerGroup::assignTable(Table* table)
 {
     if (!table)
         return;
     releaseTable();
-    m_table = table;
+    m_table.reset(table);
     table->setGroup(this);
 }
 
 void CustomerGroup::releaseTable()
 {
-    if (!m_table)
+    const SmartPtr<Table> table = m_table.lock();
+    if (!table) {
+        m_table.reset();
         return;
-    const SmartPtr<Table> table(m_table);
+    }
     switch (table->getPlateState()) {
     case Table::PlatesFull:
         table->updatePlate(Table::PlatesDirty);
@@ -243,7 +255,7 @@ void CustomerGroup::releaseTable()
     }
     table->releaseChairs();
     table->setGroup(nullptr);
-    m_table = nullptr;
+    m_table.reset();
 }
 
 } // namespace Cuv

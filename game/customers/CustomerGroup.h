@@ -1,6 +1,6 @@
 // CustomerGroup: the guests who come in together, queue or sit, order, eat, pay and leave as
 // one. It builds its customers through the level and holds them weakly, owns its order,
-// borrows a table, and runs its state and mood clocks each frame.
+// borrows a table (weakly too), and runs its state and mood clocks each frame.
 #pragma once
 
 #include "core/OvVector.h"
@@ -137,10 +137,11 @@ public:
     const std::shared_ptr<Order>& getOrder() const { return m_order; }
     // Stores the order; an empty pointer clears it.
     virtual void assignOrder(const std::shared_ptr<Order>& order);
-    // Borrowed, not owned: the table the group walks to, waits at or sits at.
-    Table* getTable() const { return m_table; }
+    // Borrowed, not owned: the table the group walks to, waits at or sits at. Held weakly: a
+    // script may remove the table at any time, and the group then has none.
+    Table* getTable() const;
     // The group's side only; the table is not told.
-    void setTable(Table* table) { m_table = table; }
+    void setTable(Table* table);
     // Lets the old table go, then borrows this one; the table points back at the group.
     void assignTable(Table* table);
     // Plates left dirty, chairs emptied, both links cleared; nothing without a table.
@@ -197,7 +198,7 @@ private:
     int m_groupKind = KindCounter;
     std::shared_ptr<Order> m_order;
     Ovra::SmartPtr<OrderBalloon> m_balloon;
-    Table* m_table = nullptr;
+    Ovra::WeakRef<Table> m_table;
     Timer m_stateTimer;
     Timer m_moodTimer;
     int m_mood = 3;

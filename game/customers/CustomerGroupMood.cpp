@@ -151,13 +151,14 @@ void CustomerGroup::updateMoodClock(int elapsedMs)
     const float base =
         main ? static_cast<float>(Ovra::LuaIndexing::truncateToInt(main->calcValue("moodDropTime", 0.0f)))
              : 0.0f;
+    const SmartPtr<Table> table = m_table.lock();
     if (m_state == StateInQueueAtCounter) {
         if (main)
             m_moodTimer.setDuration(Ovra::LuaIndexing::truncateToInt(
                 main->calcValue("queueMoodDurationMultiplier", 1.0f) * base));
-    } else if (m_groupKind == KindTable && m_table) {
+    } else if (m_groupKind == KindTable && table) {
         m_moodTimer.setDuration(
-            Ovra::LuaIndexing::truncateToInt(m_table->calcValue("tableMoodDurationMultiplier", 1.0f) * base));
+            Ovra::LuaIndexing::truncateToInt(table->calcValue("tableMoodDurationMultiplier", 1.0f) * base));
     } else if (m_groupKind == KindCounter) {
         const float factor =
             currentLevel ? currentLevel->calcValue("counterMoodDurationMultiplier", 1.0f, nullptr) : 1.0f;
@@ -214,11 +215,12 @@ void CustomerGroup::onEntertained()
         return;
     changeMood(1);
     m_moodTimer.reset();
-    if (m_table && currentLevel && currentLevel->getFloaterLayer()) {
-        const PointF at = m_table->getFloaterWorldPosition();
+    const SmartPtr<Table> table = m_table.lock();
+    if (table && currentLevel && currentLevel->getFloaterLayer()) {
+        const PointF at = table->getFloaterWorldPosition();
         Effects::bigHearts(currentLevel->getFloaterLayer(), at.x, at.y);
     }
-    if (m_table)
+    if (table)
         playMoodSound("SOUND_CUSTOMER_HAPPY:sound");
 }
 

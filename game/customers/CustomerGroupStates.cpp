@@ -133,7 +133,8 @@ void CustomerGroup::onStateEnter(const utf8string& state)
         if (!placeInEntryQueue())
             return;
     } else if (state == StateWalkingToTable) {
-        if (!m_table) {
+        const SmartPtr<Table> table = m_table.lock();
+        if (!table) {
             Ovra::debugLog("CustomerGroup", "walking to a table without one: nobody walks");
         } else {
             TaskSystem* tasks = Level::getCurrentTaskSystem();
@@ -146,7 +147,7 @@ void CustomerGroup::onStateEnter(const utf8string& state)
                 customer->playAnimation(customer->getDefaultAnimation());
                 // The customers set off one after the other.
                 customer->addTask(std::make_shared<Task>(kWalkDelayStepMs * i));
-                Chair* chair = m_table->getChairByIndex(i);
+                Chair* chair = table->getChairByIndex(i);
                 if (!chair) {
                     Ovra::debugLog("CustomerGroup", "the table has no chair for every customer");
                     continue;
@@ -157,7 +158,7 @@ void CustomerGroup::onStateEnter(const utf8string& state)
             }
         }
     } else if (state == StateWaitingAtDirtyTable) {
-        if (!m_table)
+        if (!m_table.isLive())
             Ovra::debugLog("CustomerGroup", "waiting at a dirty table without one: only the wait runs");
         m_stateTimer.setDuration(
             main ? Ovra::LuaIndexing::truncateToInt(main->calcValue("waitAtDirtyTableTime", 0.0f)) : 0);
@@ -173,9 +174,9 @@ void CustomerGroup::onStateEnter(const utf8string& state)
         m_stateTimer.reset();
         playConsumeAnimation();
         removeOrderBalloon();
-        if (m_table) {
-            m_table->removeOverhead(true);
-            m_table->updatePlate(Table::PlatesFull);
+        if (const SmartPtr<Table> table = m_table.lock()) {
+            table->removeOverhead(true);
+            table->updatePlate(Table::PlatesFull);
         } else {
             Ovra::debugLog("CustomerGroup", "eating without a table: no plates");
         }
@@ -184,8 +185,8 @@ void CustomerGroup::onStateEnter(const utf8string& state)
     } else if (state == StateLookingForCounterPositionToPay) {
         playAnimationOnCustomers(Animation("sit", 0, Animation::noFrameTime, Animation::Stay, false),
                                  utf8string());
-        if (m_table)
-            m_table->updatePlate(Table::PlatesDirty);
+        if (const SmartPtr<Table> table = m_table.lock())
+            table->updatePlate(Table::PlatesDirty);
     } else if (state == StatePaying) {
         if (main) {
             if (const SmartPtr<OrderBalloon> icon = makePayIcon(m_groupKind, m_mood))
@@ -266,7 +267,7 @@ void CustomerGroup::runStateFrame()
         if (m_groupKind == KindCounter) {
             goToCounter();
         } else if (m_groupKind == KindTable) {
-            if (m_table) {
+            if (m_table.isLive()) {
                 setState(StateNone);
                 setState(StateWalkingToTable);
             } else {
@@ -274,7 +275,8 @@ void CustomerGroup::runStateFrame()
             }
         }
     } else if (m_state == StateWalkingToTable) {
-        if (m_table && !m_table->isClean() && m_maySwitchFromDirtyTable)
+        const SmartPtr<Table> table = m_table.lock();
+        if (table && !table->isClean() && m_maySwitchFromDirtyTable)
             tryFindTable();
     } else if (m_state == StateWaitingAtDirtyTable) {
         waitAtDirtyTable();
@@ -292,22 +294,22 @@ void CustomerGroup::runStateFrame()
 void CustomerGroup::waitAtDirtyTable()
 {
     bool cleaning = false;
-    if (m_table) {
+    const SmartPtr<Table> table = m_table.lock();
+    if (table) {
         TaskSystem* tasks = Level::getCurrentTaskSystem();
         const CuvLevel* level = cuvLevel();
         const Actor* hero = Level::getCurrentHero();
         const Actor* cleaner = level ? level->cleaner() : nullptr;
-        Table* table = m_table;
         cleaning = tasks && tasks->countTasks([&](Task* task) {
             const Actor* actor = task->getActor();
             return actor && (actor == hero || actor == cleaner) &&
-                   TaskSystem::isWorkTaskOnObject(task, table);
+                   TaskSystem::isWorkTaskOnObject(task, table.get());
         }) > 0;
     }
     m_stateTimer.setActive(!cleaning);
-    if (!m_table) {
+    if (!table) {
         // Nothing to be seated at or to switch from: the wait only runs out.
-    } else if (m_table->isClean()) {
+    } else if (table->isClean()) {
         seatCustomers();
         setState(StateThinking);
         return;
@@ -328,9 +330,9 @@ void CustomerGroup::waitAtDirtyTable()
 
 void CustomerGroup::seatCustomers()
 {
-    if (!m_table)
+    const SmartPtr<Table> table = m_table.lock();
+    if (!table)
         return;
-    const SmartPtr<Table> table(m_table);
     for (int i = 0; i < m_customers.size(); ++i)
         if (const SmartPtr<Customer> customer = m_customers[i].lock())
             if (Chair* chair = table->getChairByIndex(i))
@@ -346,7 +348,8 @@ void CustomerGroup::onCustomerAtTable(Customer* customer, Chair* chair)
         customer->setDirection(1);
         customer->playAnimation(customer->getDefaultAnimation());
     }
-    const bool clean = m_table && m_table->isClean();
+    const SmartPtr<Table> table = m_table.lock();
+    const bool clean = table && table->isClean();
     if (m_mood >= 2 && clean && chair && customer)
         chair->place(customer);
     for (const SmartPtr<Customer>& other : livingCustomers())
@@ -384,10 +387,10 @@ bool CustomerGroup::goToCounter()
     if (TaskSystem* tasks = Level::getCurrentTaskSystem())
         tasks->cancelAllTasksFor(main.get(), false);
     if (m_groupKind == KindTable) {
-        if (!m_table) {
+        if (const SmartPtr<Table> table = m_table.lock(); !table) {
             Ovra::debugLog("CustomerGroup", "a table group goes to pay without a table");
         } else {
-            if (Chair* chair = m_table->getChairOfOccupant(main.get()))
+            if (Chair* chair = table->getChairOfOccupant(main.get()))
                 chair->standUp();
             if (m_customers.size() == 1)
                 releaseTable();
@@ -402,11 +405,12 @@ bool CustomerGroup::goToCounter()
 bool CustomerGroup::tryFindTable()
 {
     const CuvLevel* level = cuvLevel();
-    Table* found = level ? level->findFreeTable(m_customers.size(), m_table == nullptr) : nullptr;
-    if (!found || found == m_table)
+    const SmartPtr<Table> table = m_table.lock();
+    Table* found = level ? level->findFreeTable(m_customers.size(), !table) : nullptr;
+    if (!found || found == table.get())
         return false;
-    if (m_table)
-        m_table->releaseChairs();
+    if (table)
+        table->releaseChairs();
     assignTable(found);
     setState(StateNone);
     setState(StateWalkingToTable);
@@ -479,7 +483,7 @@ void CustomerGroup::showOrderBalloon()
     m_balloon = m_order->createBalloon(m_groupKind, kMaxBalloonSlots);
     if (!over || !m_balloon)
         return;
-    over->setOverhead(SmartPtr<SpriteExt>(m_balloon.get()), m_groupKind == KindTable ? m_table : nullptr,
+    over->setOverhead(SmartPtr<SpriteExt>(m_balloon.get()), m_groupKind == KindTable ? getTable() : nullptr,
                       utf8string(), 2);
 }
 
@@ -500,11 +504,12 @@ void CustomerGroup::doThinkingAppearance()
     if (m_groupKind == KindTable)
         playAnimationOnCustomers(Animation("read", -1, Animation::noFrameTime, Animation::Stay, false),
                                  "readFrameTime");
-    SpriteExt* over = m_groupKind == KindTable ? static_cast<SpriteExt*>(m_table) : getMain();
+    const SmartPtr<Table> table = m_groupKind == KindTable ? m_table.lock() : SmartPtr<Table>();
+    SpriteExt* over = m_groupKind == KindTable ? static_cast<SpriteExt*>(table.get()) : getMain();
     if (!over)
         return;
     over->setOverheadFrameTime(currentLevel ? currentLevel->calcValueI("thinkIconFrameTime", 0, nullptr) : 0);
-    over->createOverhead("think_icon", m_groupKind == KindTable ? m_table : nullptr, utf8string(), 2);
+    over->createOverhead("think_icon", table.get(), utf8string(), 2);
 }
 
 void CustomerGroup::playConsumeAnimation()

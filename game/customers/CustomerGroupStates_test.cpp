@@ -619,6 +619,63 @@ TEST_F(CustomerGroupStatesTest, OrderingShowsTheBalloonAndADeliveryOfNothingKeep
     EXPECT_FALSE(group->getOverheadTimer().isActive());
 }
 
+// A script removes the table a group holds while the group is in one of the states below; the
+// group goes on as one without a table (run under the sanitizers, a dangling table shows).
+struct RemovedTableCase
+{
+    const char* state;
+    // Reached by the visit itself (from a dirty table for the wait), or set by the script.
+    bool reached;
+    bool dirty;
+    // Where the group stands once the visit ran on for ten seconds.
+    const char* after;
+};
+
+class RemovedTableTest : public CustomerGroupStatesTest,
+                         public ::testing::WithParamInterface<RemovedTableCase>
+{};
+
+TEST_P(RemovedTableTest, ARemovedTableIsNoTableInEveryState)
+{
+    const RemovedTableCase& c = GetParam();
+    if (c.dirty)
+        tableT->updatePlate(Table::PlatesDirty);
+    CustomerGroup* group = seatedAtT(2);
+    ASSERT_TRUE(group);
+    if (c.reached)
+        ASSERT_TRUE(runUntil(group, c.state));
+    else
+        run(("g.state = '" + std::string(c.state) + "'").c_str());
+    ASSERT_EQ(group->getTable(), tableT);
+    // Mood drops ask the table for its multiplier.
+    group->getMoodTimer().setDuration(6000);
+    group->getMoodTimer().reset();
+
+    const Ovra::WeakRef<Table> watch(tableT);
+    tableT = nullptr;
+    run("level:getObject('T'):removeFromParent()");
+    runMs(10);
+    ASSERT_TRUE(watch.expired()) << "the table is gone";
+    EXPECT_EQ(group->getTable(), nullptr);
+    EXPECT_EQ(group->getOverheadObject(), nullptr);
+
+    runMs(10000);
+    EXPECT_EQ(group->getState(), c.after);
+    EXPECT_EQ(group->getTable(), nullptr);
+    run("g:leave()");
+    runMs(100);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    States, RemovedTableTest,
+    ::testing::Values(RemovedTableCase{"WalkingToTable", true, false, "Leaving"},
+                      RemovedTableCase{"WaitingAtDirtyTable", true, true, "Leaving"},
+                      RemovedTableCase{"Thinking", true, false, "Ordering"},
+                      RemovedTableCase{"Ordering", true, false, "Ordering"},
+                      RemovedTableCase{"Eating", false, false, "Paying"},
+                      RemovedTableCase{"LookingForCounterPositionToPay", false, false, "Paying"}),
+    [](const ::testing::TestParamInfo<RemovedTableCase>& info) { return std::string(info.param.state); });
+
 // ----- The bundled level -----------------------------------------------------------------------
 
 class BundledGroupsTest : public Testing::SpriteExtChildrenFixture

@@ -567,6 +567,11 @@ utf8string Level::getLayeredResourceName(const utf8string& name) const
     return it == m_layeredResources.end() ? utf8string() : it->second;
 }
 
+bool Level::hasResourceContinuing(const utf8string& prefix) const
+{
+    return m_continuedPrefixes.contains(prefix.bytes());
+}
+
 const Level::ComposedName* Level::findComposedName(const std::string& key) const
 {
     const auto it = m_composedNames.find(key);
@@ -584,14 +589,15 @@ void Level::addToResourceIndex(const utf8string& section, const utf8string& name
     m_composedNames.clear();
     const std::string& bytes = name.bytes();
     std::unordered_set<utf8string>& names = m_resourcesBySection[section];
+    std::string filed = bytes;
     if (bytes.size() >= kLayerSuffix.size() &&
         bytes.compare(bytes.size() - kLayerSuffix.size(), kLayerSuffix.size(), kLayerSuffix) == 0) {
-        const utf8string base(bytes.substr(0, bytes.size() - kLayerSuffix.size()));
-        m_layeredResources[base] = name;
-        names.insert(base);
-    } else {
-        names.insert(name);
+        filed = bytes.substr(0, bytes.size() - kLayerSuffix.size());
+        m_layeredResources[utf8string(filed)] = name;
     }
+    names.insert(utf8string(filed));
+    for (size_t cut = filed.find('_'); cut != std::string::npos; cut = filed.find('_', cut + 1))
+        m_continuedPrefixes.insert(filed.substr(0, cut));
 }
 
 } // namespace Cuv

@@ -214,6 +214,10 @@ public:
     // "name:section" is split at its first colon and answers whether that section holds the
     // name ("name:" asks every section).
     virtual bool hasResource(const Ovra::utf8string& name, bool allowSection) const;
+    // Whether any section holds a name that continues the prefix with "_", as the names the
+    // image search composes from parts do; lets that search skip a whole branch of them. A
+    // level that answers hasResource for more names answers this for them too.
+    virtual bool hasResourceContinuing(const Ovra::utf8string& prefix) const;
     // The image names composed from animation parts, by section and part list, with the order
     // the search left the parts in. Forgotten whenever the index grows.
     struct ComposedName
@@ -438,6 +442,8 @@ private:
     Ovra::SmartPtr<Grid> m_grid;
     std::unordered_map<Ovra::utf8string, std::unordered_set<Ovra::utf8string>> m_resourcesBySection;
     std::unordered_map<Ovra::utf8string, Ovra::utf8string> m_layeredResources;
+    // Every indexed name cut before each of its "_": the prefixes some name continues.
+    std::unordered_set<std::string> m_continuedPrefixes;
     std::unordered_map<std::string, ComposedName> m_composedNames;
     Ovra::SmartPtr<SpriteExt> m_spriteUnderMouse;
     Ovra::SmartPtr<Object> m_mouseOverObject;

@@ -1,6 +1,6 @@
 // Test doubles of the level for the game's tests: values, animation sounds, holds and story
-// answers, a resource index of their own, the resource names asked for, in order, and the
-// unloads and pause changes the level was told of.
+// answers, a resource index of their own, the resource names and prefixes asked for, in
+// order, and the unloads and pause changes the level was told of.
 #pragma once
 
 #include "level/Level.h"
@@ -28,6 +28,12 @@ public:
     {
         asked.push_back(name.bytes());
         return Level::hasResource(name, allowSection);
+    }
+    // The same for the prefixes asked about.
+    bool hasResourceContinuing(const Ovra::utf8string& prefix) const override
+    {
+        askedPrefixes.push_back(prefix.bytes());
+        return Level::hasResourceContinuing(prefix);
     }
 
     Ovra::utf8string getAnimationSound(const Ovra::utf8string& animation) override
@@ -61,6 +67,7 @@ public:
     std::set<std::string> stillInStory;
     SpriteExt* askedBy = nullptr;
     mutable std::vector<std::string> asked;
+    mutable std::vector<std::string> askedPrefixes;
     int unloads = 0;
     std::vector<bool> pauseChanges;
 };

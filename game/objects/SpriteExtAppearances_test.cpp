@@ -14,6 +14,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstddef>
+#include <functional>
+#include <random>
+#include <set>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -151,6 +156,193 @@ TEST_F(SpriteExtAppearancesTest, SearchTriesCombinationsInWorthOrderAndKeepsTheM
         EXPECT_EQ(resolve(c.request, asked), c.expected);
         EXPECT_EQ(asked, c.asked);
         EXPECT_EQ(sprite->canPlayAnimation(c.request), !c.expected.empty());
+    }
+}
+
+// The search as first written: every arrangement of the parts, every prefix of each. The
+// answers and the order it leaves the parts in are what the quicker search must give.
+std::string composeByEveryArrangement(Ovra::OvVector<AnimationPart>& list,
+                                      const std::function<bool(const std::string&)>& exists)
+{
+    const auto higher = [](const AnimationPart& a, const AnimationPart& b) { return a.worth > b.worth; };
+    const AnimationPart first = list[0];
+    std::stable_sort(list.begin(), list.end(), higher);
+    uint32_t mandatoryMask = 0;
+    for (const AnimationPart& part : list)
+        if (part.worth & SpriteExt::MandatoryWorth)
+            mandatoryMask |= part.worth;
+    uint32_t best = 0;
+    std::string result;
+    do {
+        if (list[0].worth < first.worth) {
+            std::stable_sort(list.begin(), list.end(), higher);
+            break;
+        }
+        if (list[0].name != first.name)
+            continue;
+        std::string candidate;
+        uint32_t value = 0;
+        for (int i = 0; i < list.size(); ++i) {
+            if (i > 0)
+                candidate += "_";
+            candidate += list[i].name.bytes();
+            value |= list[i].worth;
+            if (value > best && (value & mandatoryMask) == mandatoryMask && exists(candidate)) {
+                result = candidate;
+                best = value;
+            }
+        }
+    } while (std::next_permutation(list.begin(), list.end(), higher));
+    return result;
+}
+
+Strings partNames(const Ovra::OvVector<AnimationPart>& list)
+{
+    Strings names;
+    for (const AnimationPart& part : list)
+        names.push_back(part.name.bytes() + "/" + std::to_string(part.worth));
+    return names;
+}
+
+TEST_F(SpriteExtAppearancesTest, SearchAnswersAsTryingEveryArrangementWould)
+{
+    // Worths that overlap, repeat and are mandatory, and names that repeat, so that parts of
+    // equal worth, duplicate names and a first part that is not the most valuable all occur.
+    const uint32_t worths[] = {
+        SpriteExt::BaseWorth, SpriteExt::RequestedWorth, mandatory | 128, 512, 512, 513, 32, 8, 8, 4, 1, 0};
+    const char* const names[] = {"b", "walk", "tray", "hat", "left", "x_y", "tray"};
+    std::mt19937 random(20261214);
+    const auto pick = [&random](size_t count) {
+        return std::uniform_int_distribution<size_t>(0, count - 1)(random);
+    };
+    int found = 0;
+    for (int round = 0; round < 400; ++round) {
+        Ovra::OvVector<AnimationPart> parts;
+        const size_t count = 2 + round % 5;
+        for (size_t i = 0; i < count; ++i)
+            parts.pushBack(AnimationPart{names[pick(std::size(names))], worths[pick(std::size(worths))]});
+        if (round % 3 != 0)
+            parts[0] = AnimationPart{"b", SpriteExt::BaseWorth};
+        const utf8string section = round % 4 == 0 ? "" : "chars";
+
+        // Images: a few of the names the full search would try, and some that only share
+        // their beginning with them.
+        std::set<std::string> tried;
+        Ovra::OvVector<AnimationPart> probe = parts;
+        composeByEveryArrangement(probe, [&tried](const std::string& name) {
+            tried.insert(name);
+            return false;
+        });
+        std::set<std::string> images;
+        for (const std::string& name : tried) {
+            if (pick(6) == 0)
+                images.insert(name);
+            if (pick(8) == 0)
+                images.insert(name + "_other");
+        }
+        Ovra::OvVector<AnimationPart> expectedOrder = parts;
+        size_t probes = 0;
+        const std::string expected =
+            composeByEveryArrangement(expectedOrder, [&images, &probes](const std::string& name) {
+                ++probes;
+                return images.contains(name);
+            });
+        found += expected.empty() ? 0 : 1;
+
+        level = SmartPtr<Testing::TestLevel>(new Testing::TestLevel());
+        currentLevel = level;
+        for (const std::string& image : images)
+            level->addResource("chars", image.c_str());
+        AnimationPartList list;
+        list.parts = parts;
+        const std::string what =
+            "round " + std::to_string(round) + ": " + ::testing::PrintToString(partNames(parts));
+        EXPECT_EQ(sprite->composeAnimationName(list, section).bytes(), expected) << what;
+        EXPECT_EQ(partNames(list.parts), partNames(expectedOrder)) << what;
+        EXPECT_LE(level->asked.size(), probes) << what;
+    }
+    // The table is not one of empty answers.
+    EXPECT_GT(found, 100);
+}
+
+// Ends a search that goes past its budget of lookups (names and prefixes) since the last
+// restart, so that one trying every arrangement fails at once rather than running for hours.
+class LookupBudgetLevel : public Testing::TestLevel
+{
+public:
+    bool hasResource(const utf8string& name, bool allowSection) const override
+    {
+        spend();
+        return TestLevel::hasResource(name, allowSection);
+    }
+    bool hasResourceContinuing(const utf8string& prefix) const override
+    {
+        spend();
+        return TestLevel::hasResourceContinuing(prefix);
+    }
+    static constexpr size_t Budget = 400;
+    void restart() { m_spent = 0; }
+
+private:
+    void spend() const
+    {
+        if (++m_spent > Budget)
+            throw std::length_error("over the lookup budget");
+    }
+    mutable size_t m_spent = 0;
+};
+
+TEST_F(SpriteExtAppearancesTest, ManyKeysResolveWithoutTryingEveryArrangement)
+{
+    // Eleven appearances of distinct worths beside the base, and a request: trying every
+    // arrangement would mean 12! or 13! lists of names, for each appearance set as well.
+    const char* const keys[] = {"hat", "tray",  "emotion", "colour", "scarf", "cup",
+                                "bag", "shoes", "wig",     "pin",    "cane"};
+    struct Case
+    {
+        const char* request;
+        Strings images;
+        std::string expected;
+    };
+    const Case cases[] = {
+        // Only images of other names, some beginning like the candidates.
+        {"walk", {"cust1", "cust1_run", "cust1_walk2", "cust1_hat_run"}, ""},
+        {"walk", {"cust1_walk", "cust1_run_hat"}, "cust1_walk"},
+        // Parts in worth order win; lower ones and other orders only when they are worth more.
+        {"walk",
+         {"cust1_walk", "cust1_walk_tray", "cust1_walk_hat_pin_cane", "cust1_walk_cup_hat"},
+         "cust1_walk_cup_hat"},
+        {"walk",
+         {"cust1_walk_tray_emotion", "cust1_walk_emotion_hat", "cust1_walk_hat_tray"},
+         "cust1_walk_hat_tray"},
+        // Of two names of equal worth the one in worth order.
+        {"walk", {"cust1_walk_tray_hat", "cust1_walk_hat_tray"}, "cust1_walk_hat_tray"},
+        {"idle",
+         {"cust1_hat_tray_emotion_colour_scarf_cup_bag_shoes_wig_pin_cane"},
+         "cust1_hat_tray_emotion_colour_scarf_cup_bag_shoes_wig_pin_cane"},
+        {"idle",
+         {"cust1_cane_pin_wig_shoes_bag_cup_scarf_colour_emotion_tray_hat"},
+         "cust1_cane_pin_wig_shoes_bag_cup_scarf_colour_emotion_tray_hat"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.expected);
+        auto* budget = new LookupBudgetLevel();
+        level = SmartPtr<Testing::TestLevel>(budget);
+        currentLevel = level;
+        for (const std::string& image : c.images)
+            level->addResource("chars", image.c_str());
+        // Each change of the appearances searches again, within the same budget.
+        sprite = SmartPtr<ProbeSprite>(new ProbeSprite());
+        sprite->setBaseAnimation("cust1");
+        for (size_t i = 0; i < std::size(keys); ++i) {
+            budget->restart();
+            EXPECT_NO_THROW(sprite->setAppearance(keys[i], keys[i], 1u << (20 - i))) << keys[i];
+        }
+        budget->restart();
+        Strings asked;
+        std::string found;
+        EXPECT_NO_THROW(found = resolve(c.request, asked));
+        EXPECT_EQ(found, c.expected);
     }
 }
 
