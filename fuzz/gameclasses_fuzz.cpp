@@ -412,10 +412,23 @@ private:
             lua_pop(m_L, 1);
     }
 
+    // With OVRA_FUZZ_TRACE set, every member tried is named on standard error first.
+    void trace(const Held& held, const char* what, const std::string& member, const std::vector<int>& kinds)
+    {
+        static const bool on = std::getenv("OVRA_FUZZ_TRACE") != nullptr;
+        if (!on)
+            return;
+        std::fprintf(stderr, "%s %s.%s", what, m_classes[held.classIndex].name.c_str(), member.c_str());
+        for (int kind : kinds)
+            std::fprintf(stderr, " %d", kind);
+        std::fprintf(stderr, "\n");
+    }
+
     // obj.method(self, args...), self being the object or, now and then, another value.
     void callMethod(Held& held, const std::string& method, unsigned selfKind, const std::vector<int>& args,
                     OvraFuzz::InputReader& in)
     {
+        trace(held, "call", method, args);
         lua_pushcfunction(m_L, &ClassesSession::callWrapped);
         held.table.pushOnto(m_L);
         lua_pushstring(m_L, method.c_str());
@@ -452,6 +465,7 @@ private:
 
     void setProperty(Held& held, const std::string& property, int kind, OvraFuzz::InputReader& in)
     {
+        trace(held, "set", property, {kind});
         lua_pushcfunction(m_L, &ClassesSession::setWrapped);
         held.table.pushOnto(m_L);
         lua_pushstring(m_L, property.c_str());
@@ -461,6 +475,7 @@ private:
 
     void getProperty(Held& held, const std::string& property)
     {
+        trace(held, "get", property, {});
         lua_pushcfunction(m_L, &ClassesSession::getWrapped);
         held.table.pushOnto(m_L);
         lua_pushstring(m_L, property.c_str());
@@ -469,6 +484,9 @@ private:
 
     void frames(int count)
     {
+        static const bool tracing = std::getenv("OVRA_FUZZ_TRACE") != nullptr;
+        if (tracing)
+            std::fprintf(stderr, "frames %d\n", count);
         if (m_frames >= MaxFrames)
             return;
         count = std::min(count, MaxFrames - m_frames);
