@@ -567,7 +567,9 @@ private:
                 const int argCount = next() % (MaxArgs + 1);
                 for (int a = 0; a < argCount; ++a)
                     args.push_back(next());
-                callMethod(held, method, 0, args, none);
+                // Now and then without the object as self.
+                const int self = next();
+                callMethod(held, method, self % 8 == 0 ? static_cast<unsigned>(next()) : 0, args, none);
             }
             for (const std::string& property : info.setters)
                 setProperty(held, property, next(), none);
