@@ -134,6 +134,18 @@ inline GameApp* theGame()
     return game;
 }
 
+} // namespace OvraFuzz
+
+// libFuzzer starts the game before the first input, so the start-up is not taken for the
+// first input's coverage.
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    OvraFuzz::theGame();
+    return 0;
+}
+
+namespace OvraFuzz {
+
 // An instruction and memory budget for the game's Lua while one input runs. The soft memory
 // limit and the instructions are checked between instructions, where the error is the
 // script's own; the hard limit, met first by one large allocation, fails the allocation, which
