@@ -29,11 +29,12 @@ extern "C" {
 #include <string>
 #include <sys/stat.h>
 
-// Under the sanitizers: undefined behaviour stops the run like a crash does, and the graphics
-// stack's own allocations (kept for the life of the process) are no leak of ours.
+// Under the sanitizers: undefined behaviour stops the run like a crash does (but for the known
+// faults of known-faults.supp), and the graphics stack's own allocations (kept for the life of
+// the process) are no leak of ours.
 extern "C" const char* __ubsan_default_options()
 {
-    return "halt_on_error=1:print_stacktrace=1";
+    return "halt_on_error=1:print_stacktrace=1:suppressions=" OVRA_SOURCE_DIR "/fuzz/known-faults.supp";
 }
 extern "C" const char* __asan_default_options()
 {
@@ -80,7 +81,9 @@ public:
         }
     }
 
-    using Cuv::CuvApp::setRunning;
+    // The game's own shutdown, so the audio device is closed before its library's exit
+    // handler looks for open ones.
+    void finish() { shutdown(); }
 
 private:
     Ovra::Testing::FakeClock m_clock;
@@ -117,6 +120,7 @@ inline GameApp* theGame()
             std::abort();
         }
         app->frames(2);
+        std::atexit([] { theGame()->finish(); });
         // What fuzzed scripts reach: nothing that ends the process, runs programs or replaces
         // the budget's hook, and no bytecode (whose loader trusts its input). Saving tables
         // still needs io and os.
