@@ -63,7 +63,8 @@ test-tsan: setup
 	@cd build-tsan && ctest --output-on-failure -L tsan
 
 # Builds the libFuzzer targets with clang and runs each for FUZZ_SECONDS (new finds go to
-# build-fuzz/findings; add the ones that failed to fuzz/corpus/<target>/). Each target's
+# build-fuzz/findings; add the ones that failed to fuzz/corpus/<target>/). The folders are
+# given whole: the game targets run inside the game, which works from its data folder. Each target's
 # summary is its final coverage and speed line; a failure shows the end of its log.
 # Debian's clang-14 package installs only the versioned compilers.
 FUZZ_SECONDS ?= 60
@@ -75,8 +76,8 @@ fuzz: setup
 	@for f in build-fuzz/fuzz/*_fuzz; do \
 		name=$$(basename $$f); mkdir -p build-fuzz/findings/$$name build-fuzz/work/$$name; \
 		log=build-fuzz/work/$$name.log; \
-		$$f -max_total_time=$(FUZZ_SECONDS) -rss_limit_mb=2048 -artifact_prefix=build-fuzz/findings/$$name/ \
-			build-fuzz/work/$$name fuzz/corpus/$$name > $$log 2>&1; rc=$$?; \
+		$$f -max_total_time=$(FUZZ_SECONDS) -rss_limit_mb=2048 -artifact_prefix=$(CURDIR)/build-fuzz/findings/$$name/ \
+			$(CURDIR)/build-fuzz/work/$$name $(CURDIR)/fuzz/corpus/$$name > $$log 2>&1; rc=$$?; \
 		if [ $$rc -ne 0 ]; then echo "== $$name failed ($$log):"; tail -30 $$log; exit 1; fi; \
 		printf '%-22s %s\n' "$$name" "$$(grep -E '^#[0-9]+[[:space:]]+DONE' $$log | tail -1)"; \
 	done

@@ -15,9 +15,6 @@
 #include "lua/LuaSharedHandle.h"
 #include "lua/ObjectFactory.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cstdlib>
 #include <memory>
 #include <set>
@@ -221,33 +218,6 @@ private:
     std::vector<SmartPtr<FuzzNode>> m_nodes;
 };
 
-// Tracebacks go to standard output on every script error; kept out of the fuzzer's way unless
-// OVRA_FUZZ_VERBOSE is set (to read them while replaying one input).
-class QuietOutput
-{
-public:
-    QuietOutput() : m_saved(std::getenv("OVRA_FUZZ_VERBOSE") ? -1 : dup(STDOUT_FILENO))
-    {
-        if (m_saved < 0)
-            return;
-        std::fflush(stdout);
-        const int null = open("/dev/null", O_WRONLY);
-        dup2(null, STDOUT_FILENO);
-        close(null);
-    }
-    ~QuietOutput()
-    {
-        if (m_saved < 0)
-            return;
-        std::fflush(stdout);
-        dup2(m_saved, STDOUT_FILENO);
-        close(m_saved);
-    }
-
-private:
-    int m_saved;
-};
-
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -262,7 +232,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (size > 0 && data[0] == '\033')
         return 0;
     g_hookCalls = 0;
-    QuietOutput quiet;
+    OvraFuzz::QuietOutput quiet;
     {
         Session session;
         lua_sethook(luaHost().luaState->interpreter(), countInstructions, LUA_MASKCOUNT, 1000);

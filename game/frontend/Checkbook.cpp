@@ -157,11 +157,10 @@ void Checkbook::registerLuaClass(Ovra::LuaState* state)
         return;
     Ovra::bindMethod(cls, "setMoney", &Checkbook::setMoney);
     Ovra::bindMethod(cls, "countTo", &Checkbook::countTo);
-    Ovra::bindMethod(
-        cls, "flyCoin",
-        std::function<void(Checkbook*, int, float, float)>([](Checkbook* book, int amount, float x, float y) {
-            book->flyCoin(amount, {x, y});
-        }));
+    // A call without a live checkbook (nil, another value, a dead object's table) is refused.
+    Ovra::bindMethod(cls, "flyCoin",
+                     Ovra::withSelf<Checkbook, void, int, float, float>(
+                         [](Checkbook& book, int amount, float x, float y) { book.flyCoin(amount, {x, y}); }));
 }
 
 } // namespace Cuv

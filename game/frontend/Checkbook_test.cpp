@@ -129,6 +129,14 @@ TEST_F(CheckbookTest, FlyCoinCountsOnlyAfterTheCoinHasShrunk)
     EXPECT_EQ(shown(), "1,500");
 }
 
+TEST_F(CheckbookTest, FlyCoinWithoutALiveCheckbookIsRefused)
+{
+    // Each used to reach the checkbook through a null pointer.
+    run("local fly = getClass('Checkbook').flyCoin; pcall(fly, nil, 5, 1, 2); pcall(fly, 7, 5)");
+    run("local c = getClass('Checkbook'); pcall(c.flyCoin, setmetatable({}, c), 5)");
+    EXPECT_EQ(book->getMoney(), 1000);
+}
+
 TEST_F(CheckbookTest, TheCoinFliesOnTheBentCurve)
 {
     Ovra::Random copy(7, 0);

@@ -133,7 +133,7 @@ void CuvLevel::setup(const LuaVar& desc)
     if (topLeft.toBool() && bottomRight.toBool()) {
         const Ovra::PointF a = topLeft.toPoint();
         const Ovra::PointF b = bottomRight.toPoint();
-        m_kitchenArea = Ovra::RectF(a.x, a.y, b.x - a.x, b.y - a.y);
+        m_kitchenArea = Ovra::RectF{a.x, a.y, b.x - a.x, b.y - a.y};
     }
 
     // The HUD belongs to the scene the level plays in, not to the level description.
@@ -154,10 +154,10 @@ void CuvLevel::setup(const LuaVar& desc)
         createTriggerSystem(triggers);
 
     // The grid sprite is sized to its cells, so its quad is the world's size.
-    Ovra::RectF extent(0, 0, 0, 0);
+    Ovra::RectF extent{0, 0, 0, 0};
     if (getGrid() && getGrid()->getQuad()) {
         const Ovra::RectF& bounds = getGrid()->getQuad()->getBoundingRect();
-        extent = Ovra::RectF(0, 0, bounds.width, bounds.height);
+        extent = Ovra::RectF{0, 0, bounds.width, bounds.height};
     }
     setExtent(extent);
 

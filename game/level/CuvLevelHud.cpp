@@ -204,7 +204,7 @@ void CuvLevel::updateScoreDisplay()
         else
             fill = eFrac + share(d - m_expertScore, m_maximumScore - m_expertScore, 1.0) * (1.0 - eFrac);
         m_scoreBar->setClipRect(
-            Ovra::RectF(topLeft.x, topLeft.y, static_cast<float>(width * fill), m_scoreBar->getHeight()));
+            Ovra::RectF{topLeft.x, topLeft.y, static_cast<float>(width * fill), m_scoreBar->getHeight()});
     }
     if (m_scoreValueLabel) {
         m_scoreValueLabel->setText(grouped(m_score.displayed));

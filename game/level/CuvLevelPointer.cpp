@@ -59,7 +59,7 @@ bool CuvLevel::handleObjectClick(const Ovra::MouseMessageData* mouse)
     const LuaVar& table = getLuaObject();
     const LuaVar beforeClick = LuaTableRef(table, "beforeAddWorkTaskOnClick").toLuaVar();
     if (beforeClick.toBool() &&
-        beforeClick.call(Ovra::pointToLuaTable(Ovra::PointF(x, y)), table, static_cast<Ovra::GameNode*>(hero))
+        beforeClick.call(Ovra::pointToLuaTable(Ovra::PointF{x, y}), table, static_cast<Ovra::GameNode*>(hero))
             .toBool())
         return handled;
     auto walk = std::make_shared<WalkToTask>(Target::fromLua(LuaTableRef(table, "heroPosition").toLuaVar()));

@@ -1,0 +1,20 @@
+-- Day 1: only counter guests, coffee and juice.
+loadfile("script/levels/room1_plan.lua")
+
+room1Level({
+    name = "room1_shift1",
+    shift = 1,
+    shows = { "juice" },
+    targets = { target = 150, expert = 260 },
+    triggers = {
+        { trigger = "group", delay = 2000, size = 1 },
+        { trigger = "group", delay = 9000, size = 1 },
+        { trigger = "group", delay = 9000, size = 2 },
+        { trigger = "group", delay = 10000, size = 1 },
+        { trigger = "group", delay = 9000, size = 1 },
+        { trigger = "group", delay = 10000, size = 2 },
+        { trigger = "group", delay = 9000, size = 1 },
+        { trigger = "group", delay = 10000, size = 1 },
+    },
+    hints = { { id = "ORDER", subject = "counter" }, { id = "COFFEE", subject = "coffee" } },
+})

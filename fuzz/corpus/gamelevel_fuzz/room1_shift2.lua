@@ -1,0 +1,20 @@
+-- Day 2: the first table guests, and cake from the display.
+loadfile("script/levels/room1_plan.lua")
+
+room1Level({
+    name = "room1_shift2",
+    shift = 2,
+    shows = { "juice", "cakes" },
+    targets = { target = 250, expert = 400 },
+    triggers = {
+        { trigger = "group", delay = 2000, size = 1 },
+        { trigger = "group", delay = 8000, size = 2, place = "table" },
+        { trigger = "group", delay = 9000, size = 1 },
+        { trigger = "group", delay = 10000, size = 2, place = "table", products = 2 },
+        { trigger = "group", delay = 9000, size = 1 },
+        { trigger = "group", delay = 10000, size = 1, place = "table" },
+        { trigger = "group", delay = 9000, size = 2 },
+        { trigger = "group", delay = 10000, size = 2, place = "table" },
+    },
+    hints = { { id = "TABLE", subject = "T" }, { id = "CAKES", subject = "cakes" } },
+})

@@ -1,0 +1,24 @@
+-- Day 4: the whole kitchen, with the pie topped with cream and berries.
+loadfile("script/levels/room1_plan.lua")
+
+room1Level({
+    name = "room1_shift4",
+    shift = 4,
+    helpers = "chosen",
+    shows = { "juice", "cakes", "oven", "cream", "berries" },
+    targets = { target = 450, expert = 700 },
+    values = { moodDropTime = 11000 },
+    triggers = {
+        { trigger = "group", delay = 2000, size = 2, place = "table" },
+        { trigger = "group", delay = 6000, size = 1 },
+        { trigger = "group", delay = 8000, size = 2, place = "table", products = 2 },
+        { trigger = "group", delay = 8000, size = 1 },
+        { trigger = "group", delay = 8000, size = 2, place = "table", steps = 2 },
+        { trigger = "group", delay = 8000, size = 2 },
+        { trigger = "group", delay = 8000, size = 1, place = "table" },
+        { trigger = "group", delay = 9000, size = 2, place = "table", products = 2 },
+        { trigger = "group", delay = 9000, size = 1 },
+    },
+    hints = { { id = "TOPPING", subject = "cream" } },
+    levelsWonForHigherDifficulty = 1,
+})
