@@ -29,12 +29,11 @@ extern "C" {
 #include <string>
 #include <sys/stat.h>
 
-// Under the sanitizers: undefined behaviour stops the run like a crash does (but for the known
-// faults of known-faults.supp), and the graphics stack's own allocations (kept for the life of
-// the process) are no leak of ours.
+// Under the sanitizers: undefined behaviour stops the run like a crash does, and the graphics
+// stack's own allocations (kept for the life of the process) are no leak of ours.
 extern "C" const char* __ubsan_default_options()
 {
-    return "halt_on_error=1:print_stacktrace=1:suppressions=" OVRA_SOURCE_DIR "/fuzz/known-faults.supp";
+    return "halt_on_error=1:print_stacktrace=1";
 }
 // A target that defines OVRA_FUZZ_LEAKS_KNOWN runs without the leak check (a known fault).
 extern "C" const char* __asan_default_options()

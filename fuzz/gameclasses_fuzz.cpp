@@ -36,13 +36,6 @@ constexpr int MaxFrames = 8;
 constexpr int MaxArgs = 4;
 constexpr unsigned SweepFlag = 0x80;
 
-// Faults known and being fixed on their own; skipped until then so that fuzzing finds others.
-// Label's layer accessors take any layer index (a huge or negative one overflows or allocates
-// without bound), and so does an animation step with "layerColor"; the level's room and value
-// queries cast script numbers to int unchecked.
-const std::set<std::string> kKnownFaultMembers = {"getLayerAlpha", "getLayerColor", "setLayerAlpha",
-                                                  "setLayerColor", "getRoom",       "getInterpolatedValue"};
-const std::set<std::string> kKnownFaultKeys = {"layerColor"};
 
 struct ClassInfo
 {
@@ -171,8 +164,6 @@ private:
         for (const char* key : {"x", "y", "name", "class", "width", "height", "time", "duration", "text", "image",
                                 "color", "alpha", "scale", "steps", "children", "frames", "sound", "layer", "id"})
             properties.insert(key);
-        for (const std::string& key : kKnownFaultKeys)
-            properties.erase(key);
         m_properties.assign(properties.begin(), properties.end());
         std::string text(65536, 'W');
         for (size_t i = 0; i < text.size(); i += 97)
@@ -201,8 +192,6 @@ private:
             lua_remove(m_L, -2);
         }
         lua_pop(m_L, 1);
-        for (const std::string& name : kKnownFaultMembers)
-            methods.erase(name);
         info.methods.assign(methods.begin(), methods.end());
         info.setters.assign(setters.begin(), setters.end());
         info.getters.assign(getters.begin(), getters.end());
