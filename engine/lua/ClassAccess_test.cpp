@@ -224,8 +224,12 @@ TEST_F(ClassAccessTest, AnObjectsOwnTableFindsItsObjectWhateverItsCppFieldHolds)
     EXPECT_EQ(text("node:getX()"), "3");
     run("rawset(node, '__cpp', nil)");
     EXPECT_EQ(text("node:getX()"), "3");
-    // Any other table still names its object through "__cpp".
-    EXPECT_EQ(text("TestNode.getX({__cpp = saved})"), "4");
+    // No other table names it through a copy of "__cpp": that value is the same after the
+    // object dies and another one takes its address.
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(text("TestNode.getX({__cpp = saved})"), "");
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(text("other:getX()"), "4");
     run("saved = nil");
 }
 

@@ -313,10 +313,21 @@ bool carriedPointerAt(LuaState* state, lua_State* L, int index, void*& pointer)
 Interface* objectAt(LuaState* state, lua_State* L, int index)
 {
     // The one kind of userdata that is an engine object: a shared handle, known by its tag.
-    if (lua_type(L, index) == LUA_TUSERDATA)
+    const int type = lua_type(L, index);
+    if (type == LUA_TUSERDATA)
         return sharedHandleAt(L, index);
+    if (!state || (type != LUA_TTABLE && type != LUA_TLIGHTUSERDATA))
+        return nullptr;
+    if (type == LUA_TTABLE) {
+        if (Interface* object = state->objectOfTable(lua_topointer(L, index)))
+            return object;
+    }
+    // Any other carrier names an object only when the object has no table of its own: a
+    // pointer copied out of an object's table is the same value whether that object still
+    // lives or died and left its address to a new one.
     void* pointer = nullptr;
-    if (!carriedPointerAt(state, L, index, pointer) || !pointer || !state || !state->isLiveObject(pointer))
+    if (!carriedPointerAt(state, L, index, pointer) || !pointer || !state->isLiveObject(pointer) ||
+        state->tableOfObject(pointer))
         return nullptr;
     return static_cast<Interface*>(pointer);
 }
@@ -333,14 +344,23 @@ const char* refusedObject(LuaState* state, lua_State* L, int index)
         if (deleted)
             return "the object was destroyed";
     }
+    // An object's own table names its object whatever its "__cpp" holds.
+    if (table && state && state->objectOfTable(lua_topointer(L, index)))
+        return "an object of another class";
     pushCarrier(L, index);
     const char* reason = nullptr;
     switch (lua_type(L, -1)) {
     case LUA_TLIGHTUSERDATA: {
         void* pointer = lua_touserdata(L, -1);
-        if (pointer)
-            reason = state && state->isLiveObject(pointer) ? "an object of another class"
-                                                           : "a pointer to no live object";
+        if (!pointer)
+            break;
+        if (!state || !state->isLiveObject(pointer))
+            reason = "a pointer to no live object";
+        else if (state->tableOfObject(pointer))
+            reason = "a \"__cpp\" pointer apart from its object's own table, which may have outlived "
+                     "its object";
+        else
+            reason = "an object of another class";
         break;
     }
     case LUA_TUSERDATA:

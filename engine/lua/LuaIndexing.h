@@ -63,19 +63,21 @@ void getGlobal(LuaState* state, lua_State* L, const char* name);
 void setGlobal(LuaState* state, lua_State* L, const char* name);
 
 // The native object a stack value carries: a live object's own table (known by its address,
-// whatever a script stored in its "__cpp" since), a light userdata, or another table's "__cpp"
-// field (raw, else through ordinary indexing), when the pointer is one of the state's live
-// objects; or a shared handle (LuaSharedHandle), known by the tag only the engine writes. Null
-// for anything else, every other userdata among them.
+// whatever a script stored in its "__cpp" since); or a light userdata, or another table's
+// "__cpp" field (raw, else through ordinary indexing), when the pointer is one of the state's
+// live objects that has no table of its own (an object with a table is named by that table
+// alone: a pointer copied out of it is the same value after the object died and a new one took
+// its address); or a shared handle (LuaSharedHandle), known by the tag only the engine writes.
+// Null for anything else, every other userdata among them.
 Interface* objectAt(LuaState* state, lua_State* L, int index);
 // The pointer a stack value carries, live object or not: a light userdata, a live object's own
 // table, or another table's "__cpp" field (raw, else through ordinary indexing) holding a light
 // userdata. False for anything else, a destroyed object's table ("<deleted>") among them.
 bool carriedPointerAt(LuaState* state, lua_State* L, int index, void*& pointer);
 // Why a value that carries an object reference gives none (a destroyed object's table, a
-// pointer to no live object, a userdata the engine did not make, an object of another class
-// than the one wanted); null for values that carry none (nil, numbers, plain tables), which
-// simply mean "no object". Raw reads only.
+// pointer to no live object, an object's pointer apart from its own table, a userdata the
+// engine did not make, an object of another class than the one wanted); null for values that
+// carry none (nil, numbers, plain tables), which simply mean "no object". Raw reads only.
 const char* refusedObject(LuaState* state, lua_State* L, int index);
 
 // A Lua number truncated toward zero, clamped to int (NaN reads 0).

@@ -137,6 +137,9 @@ void pushLuaObjectOnto(lua_State* L, const LuaObject* object)
 utf8string objectToString(const LuaVar& value)
 {
     LuaVar subject = value;
+    // The object comes from the value itself: an object's pointer names it only inside its own
+    // table.
+    Interface* object = subject.toCppObject();
     if (subject.isTable()) {
         LuaVar cpp = subject.rawGet("__cpp");
         if (cpp == "<deleted>")
@@ -144,7 +147,6 @@ utf8string objectToString(const LuaVar& value)
         subject = cpp;
     }
     if (subject.isLightUserdata()) {
-        Interface* object = subject.toCppObject();
         if (auto* text = dynamic_cast<ToStringable*>(object))
             return text->toString();
     }

@@ -410,6 +410,64 @@ utf8string LuaState::formatTraceback(const utf8string& message)
     return utf8string(tracebackOf(m_L, message.bytes()));
 }
 
+namespace {
+
+// Where a refused call came from: the innermost script function's chunk and line; empty when
+// no script is running.
+std::string refusalSite(lua_State* L)
+{
+    lua_Debug frame;
+    for (int level = 0; lua_getstack(L, level, &frame); ++level) {
+        if (!lua_getinfo(L, "Sl", &frame) || frame.currentline <= 0)
+            continue;
+        return std::string(frame.short_src) + ":" + std::to_string(frame.currentline);
+    }
+    return std::string();
+}
+
+// Whether a repeat count is one the log is told of.
+bool isRefusalMilestone(std::uint64_t count)
+{
+    return count == 10 || count == 100 || count == 1000 || (count >= 10000 && count % 10000 == 0);
+}
+
+} // namespace
+
+bool LuaState::reportRefusedCall(const utf8string& text)
+{
+    if (!m_L) {
+        debugLog(utf8string(), text);
+        return true;
+    }
+    const std::string site = refusalSite(m_L);
+    std::string kind = text.bytes();
+    kind += '\n';
+    kind += site;
+    auto found = m_refusals.find(kind);
+    if (found == m_refusals.end()) {
+        if (m_refusals.size() >= RefusalKinds)
+            kind = "(other refused calls)";
+        found = m_refusals.try_emplace(std::move(kind), 0).first;
+    }
+    const std::uint64_t count = ++found->second;
+    if (count <= FullRefusalReports) {
+        utf8string full = text;
+        full += stackReport();
+        debugLog(utf8string(), full);
+        return true;
+    }
+    if (isRefusalMilestone(count)) {
+        // The first line names the refusal; the full report was written the first times.
+        const std::string& bytes = text.bytes();
+        std::string summary = "... repeated " + std::to_string(count) + " times";
+        if (!site.empty())
+            summary += " at " + site;
+        summary += ": " + bytes.substr(0, bytes.find('\n'));
+        debugLog(utf8string(), utf8string(std::move(summary)));
+    }
+    return false;
+}
+
 utf8string LuaState::cleanChunkName(const utf8string& text)
 {
     static const std::string opening = "[string \"";

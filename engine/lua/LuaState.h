@@ -6,10 +6,11 @@
 #include "core/OvVector.h"
 #include "core/utf8string.h"
 #include "lua/PointerMap.h"
-#include "lua/PointerSet.h"
 
 #include <cstdint>
 #include <functional>
+#include <string>
+#include <unordered_map>
 #include <string_view>
 #include <vector>
 
@@ -64,6 +65,16 @@ public:
     utf8string stackReport();
     // Lua's traceback with every location rewritten to "file(line) :"; written to standard output.
     utf8string formatTraceback(const utf8string& message);
+    // Logs a refused bound call (a wrong argument, a call without its object, a write to a
+    // read-only property): text and the stack report. A script that repeats one every frame
+    // would fill the log, so the first FullRefusalReports of a kind (the same text from the
+    // same script line) are written in full and later ones only counted; the count is logged
+    // at 10, 100 and 1000 repeats and every 10000th after that. Answers whether this one was
+    // written in full.
+    static constexpr std::uint64_t FullRefusalReports = 3;
+    bool reportRefusedCall(const utf8string& text);
+    // Counts afresh: the next refusals of every kind are written in full again.
+    void forgetRefusedCalls() { m_refusals.clear(); }
     // Removes the [string "..."] brackets Lua puts around chunk names.
     static utf8string cleanChunkName(const utf8string& text);
 
@@ -99,19 +110,39 @@ public:
     // The objects scripts may name: the native objects whose Lua tables point back to them.
     // A pointer coming from Lua converts to an object only while it is in here, so a stale,
     // forged or foreign value never reaches a cast.
-    void addLiveObject(const Interface* object) { m_liveObjects.insert(object); }
+    void addLiveObject(const Interface* object)
+    {
+        if (!m_liveObjects.contains(object))
+            m_liveObjects.insert(object, nullptr);
+    }
     void removeLiveObject(const Interface* object) { m_liveObjects.erase(object); }
     bool isLiveObject(const void* pointer) const { return m_liveObjects.contains(pointer); }
     // The live objects by their own tables (lua_topointer), so a bound call finds the object
     // of its self from the table's address instead of reading "__cpp" each time. An object's
     // table lives at least as long as the object, so no other table can have that address
-    // while the entry is there.
-    void addObjectTable(const void* table, Interface* object) { m_objectTables.insert(table, object); }
-    void removeObjectTable(const void* table) { m_objectTables.erase(table); }
+    // while the entry is there. An object with a table of its own is named by that table
+    // alone: its "__cpp" pointer, once copied out of it, cannot tell this object from a
+    // destroyed one the allocator had put at the same address.
+    void addObjectTable(const void* table, Interface* object)
+    {
+        m_objectTables.insert(table, object);
+        m_liveObjects.insert(object, const_cast<void*>(table));
+    }
+    void removeObjectTable(const void* table)
+    {
+        if (const void* object = m_objectTables.find(table)) {
+            if (m_liveObjects.find(object) == table)
+                m_liveObjects.insert(object, nullptr);
+            m_objectTables.erase(table);
+        }
+    }
     Interface* objectOfTable(const void* table) const
     {
         return static_cast<Interface*>(m_objectTables.find(table));
     }
+    // The own table of a live object; null for a pointer that is no live object or one whose
+    // object has no table (such an object is named by its pointer).
+    const void* tableOfObject(const void* object) const { return m_liveObjects.find(object); }
 
     // While a bound function fetches its arguments, a Lua error that one of the protected
     // reads meets (a raising __index, say) is kept here instead of being written out, and
@@ -181,10 +212,14 @@ private:
     int m_cppKeyRef = -2;
     static constexpr int IndexingOperations = 4;
     int m_operationRefs[IndexingOperations] = {-2, -2, -2, -2};
-    PointerSet m_liveObjects;
+    PointerMap m_liveObjects; // each live object to its own table, null for none
     PointerMap m_objectTables;
     ErrorCapture* m_capture = nullptr;
     uint64_t m_allocations = 0;
+    // Refused calls so far by kind (text and script line); at most RefusalKinds kinds are
+    // told apart, the rest share one count.
+    static constexpr std::size_t RefusalKinds = 1024;
+    std::unordered_map<std::string, std::uint64_t> m_refusals;
 };
 
 // Inline: every bound call opens and closes one.

@@ -318,16 +318,18 @@ void LuaWrapperBase::reportError(LuaState* state, int code, const utf8string& de
     text += detail;
     text += "\n";
     if (state)
-        text += state->stackReport();
-    debugLog(utf8string(), text);
+        state->reportRefusedCall(text);
+    else
+        debugLog(utf8string(), text);
 }
 
 void LuaWrapperBase::rejectReadOnlyWrite(LuaState* state)
 {
-    utf8string text("Invalid call. You shouldn't be calling this function.");
+    const utf8string text("Invalid call. You shouldn't be calling this function.");
     if (state)
-        text += state->stackReport();
-    debugLog(utf8string(), text);
+        state->reportRefusedCall(text);
+    else
+        debugLog(utf8string(), text);
 }
 
 bool LuaWrapperBase::reportRefusedObject(lua_State* L, int position, int index, bool self) const

@@ -70,7 +70,8 @@ public:
 
     // Adapters report a missing object (-100), a wrong parameter n (> 0) or wrong
     // parameters (anything else): the Lua traceback goes to standard output, the text to the
-    // debug log; nothing else happens.
+    // debug log; nothing else happens. Repeats of one kind are counted rather than written
+    // (LuaState::reportRefusedCall).
     void reportError(int code, const utf8string& detail) const { reportError(m_state, code, detail); }
     // The same report for bound code that does not hold its wrapper.
     static void reportError(LuaState* state, int code, const utf8string& detail);

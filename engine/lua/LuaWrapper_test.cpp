@@ -8,6 +8,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 using namespace Ovra;
 using namespace Ovra::Testing;
@@ -326,7 +327,7 @@ TEST_F(LuaBoundaryTest, ForeignAndStaleValuesNeverReachANativeObject)
     m_state->getGlobal("live") = live->getLuaObject();
     m_state->getGlobal("dead") = doomed->getLuaObject();
     m_state->getGlobal("base") = base->getLuaObject();
-    run("deadCpp = dead.__cpp");
+    run("deadCpp = dead.__cpp liveCpp = live.__cpp");
     // A bound function's own userdata (scripts cannot reach it; native code could).
     lua_getglobal(L(), "nodeName");
     lua_getupvalue(L(), -1, 1);
@@ -359,11 +360,17 @@ TEST_F(LuaBoundaryTest, ForeignAndStaleValuesNeverReachANativeObject)
         {"tableAddress", true},
         {"dead", true},
         {"base", true}, // a live object, of another class
+        // A live object's pointer apart from its table: the same value a destroyed object's
+        // would be once the allocator gave its address to a new object.
+        {"liveCpp", true},
+        {"{ __cpp = liveCpp }", true},
+        {"setmetatable({}, { __index = { __cpp = liveCpp } })", false}, // read through __index: not reported
         {"{ __cpp = 5 }", false},
         {"{}", false},
     };
     for (const Case& c : cases) {
         m_log.clear();
+        m_state->forgetRefusedCalls(); // each case's reports in full, though one line makes them all
         run((std::string("v = ") + c.value).c_str());
         quietly("r1 = TestNode.getX(v) r2 = TestNode.add(v, 1, 2) r3 = nodeName(0, v) TestNode.setX(v, 9)");
         EXPECT_TRUE(eval("r1 == nil and r2 == nil").toBool()) << c.value;
@@ -375,7 +382,7 @@ TEST_F(LuaBoundaryTest, ForeignAndStaleValuesNeverReachANativeObject)
     }
     EXPECT_EQ(eval("nodeName(0, live)").toString(), "live");
     run("v = nil r1 = nil r2 = nil r3 = nil live = nil dead = nil base = nil deadCpp = nil "
-        "wrapperData = nil tableAddress = nil");
+        "liveCpp = nil wrapperData = nil tableAddress = nil");
 }
 
 TEST_F(LuaBoundaryTest, ADestroyedObjectsTableAndPointerTellWhy)
@@ -404,6 +411,101 @@ TEST_F(LuaBoundaryTest, ADestroyedObjectsTableAndPointerTellWhy)
     // Its table is a plain table now: the class's methods are gone with the metatable.
     EXPECT_TRUE(eval("node.getX == nil and node.__deleted").toBool());
     run("node = nil saved = nil");
+}
+
+TEST_F(LuaBoundaryTest, APointerKeptFromADeadObjectNeverReachesTheNextObjectAtItsAddress)
+{
+    SmartPtr<TestNode> dead(new TestNode);
+    const void* address = dead.get();
+    m_state->getGlobal("dead") = dead->getLuaObject();
+    run("saved = dead.__cpp dead = nil");
+    dead.reset();
+    // The allocator hands the freed block out again; keep asking until it does.
+    std::vector<SmartPtr<TestNode>> others;
+    SmartPtr<TestNode> heir;
+    for (int i = 0; i < 64 && !heir; ++i) {
+        SmartPtr<TestNode> made(new TestNode);
+        if (made.get() == address)
+            heir = made;
+        else
+            others.push_back(made);
+    }
+    ASSERT_TRUE(heir) << "no new object took the freed address";
+    heir->name = "heir";
+    m_state->getGlobal("heir") = heir->getLuaObject();
+    ASSERT_TRUE(eval("saved == heir.__cpp").toBool()); // the very same light userdata
+
+    const char* const values[] = {"saved", "{ __cpp = saved }"};
+    for (const char* value : values) {
+        m_log.clear();
+        run((std::string("v = ") + value).c_str());
+        EXPECT_EQ(eval("v").toCppObject(), nullptr) << value;
+        const std::string out =
+            quietly("TestNode.setX(v, 9) r1 = TestNode.getX(v) r2 = nodeName(0, v)");
+        EXPECT_EQ(heir->x, 0) << value;
+        EXPECT_TRUE(eval("r1 == nil and r2 == 'none'").toBool()) << value;
+        EXPECT_NE(m_log.find("apart from its object's own table"), std::string::npos) << value << m_log;
+    }
+    // The heir's own table names it as before.
+    EXPECT_EQ(eval("nodeName(0, heir)").toString(), "heir");
+    run("heir:setX(3)");
+    EXPECT_EQ(heir->x, 3);
+    EXPECT_EQ(eval("heir").toCppObject(), static_cast<Interface*>(heir.get()));
+    run("v = nil r1 = nil r2 = nil saved = nil heir = nil");
+}
+
+namespace {
+// How often text occurs in log.
+int occurrences(const std::string& log, const std::string& text)
+{
+    int count = 0;
+    for (std::size_t at = log.find(text); at != std::string::npos; at = log.find(text, at + 1))
+        ++count;
+    return count;
+}
+} // namespace
+
+TEST_F(LuaBoundaryTest, RefusalsOfOneKindAreWrittenInFullThreeTimesThenCounted)
+{
+    LuaVar cls = getLuaClass("TestNode", m_state.get());
+    bindReadOnly(cls, "fixed");
+    SmartPtr<TestNode> node(new TestNode);
+    m_state->getGlobal("node") = node->getLuaObject();
+    // A kind is one text from one script line.
+    struct Case
+    {
+        const char* script;
+        int full;                // reports written with their stack report and traceback
+        int wrongLines;          // log entries naming the wrong parameter
+        int readOnlyLines;       // log entries naming the read-only write
+        std::vector<int> counts; // the repeat counts logged
+    };
+    const Case cases[] = {
+        {"for i = 1, 20000 do nodeName(0, io.stdout) end", 3, 8, 0, {10, 100, 1000, 10000, 20000}},
+        {"nodeName(0, io.stdout)\nnodeName(0, io.stdout)\nnodeName(0, io.stdout)", 3, 3, 0, {}},
+        {"for i = 1, 12 do nodeName(0, io.stdout) node.fixed = i end", 6, 4, 4, {10, 10}},
+    };
+    for (const Case& c : cases) {
+        m_state->forgetRefusedCalls();
+        m_log.clear();
+        const std::string out = quietly(c.script);
+        EXPECT_EQ(occurrences(m_log, "stack traceback:"), c.full) << c.script << m_log;
+        EXPECT_EQ(occurrences(out, "stack traceback:"), c.full) << c.script;
+        EXPECT_EQ(occurrences(m_log, "Parameter 2 is wrong. The value is a userdata the engine did not make."),
+                  c.wrongLines)
+            << c.script;
+        EXPECT_EQ(occurrences(m_log, "Invalid call. You shouldn't be calling this function."), c.readOnlyLines)
+            << c.script;
+        EXPECT_EQ(occurrences(m_log, "... repeated "), static_cast<int>(c.counts.size())) << c.script;
+        for (int count : c.counts)
+            EXPECT_NE(m_log.find("... repeated " + std::to_string(count) + " times at "), std::string::npos)
+                << c.script << " " << count;
+    }
+    // Another kind is written in full however often the others came.
+    m_log.clear();
+    quietly("nodeName(0, newproxy())");
+    EXPECT_EQ(occurrences(m_log, "stack traceback:"), 1);
+    run("node = nil");
 }
 
 TEST_F(LuaBoundaryTest, MetamethodErrorsWhileFetchingArgumentsAreErrorsOfTheCall)

@@ -255,6 +255,7 @@ TEST_F(NodeScript, ArgumentErrorsAreReportedAndChangeNothing)
         freshNode();
         run("n:newChild({ class = 'GameNode', name = 'kid' })");
         logged.clear();
+        m_state->forgetRefusedCalls(); // every case is written in full, though all run on one line
         // Not raised: the protected call succeeds and yields nil.
         const std::string code = std::string("(function() local ok, result = pcall(function() ") + c.call +
                                  " end) return ok and result == nil end)()";
@@ -323,6 +324,7 @@ TEST_F(NodeScript, EveryMethodAndAccessorWithoutANodeAsSelfReportsAndDoesNothing
     for (const char* selfValue : {"nil", "{}", "qvf.animTree"}) {
         for (const char* name : names) {
             logged.clear();
+            m_state->forgetRefusedCalls(); // every case is written in full, though all run on one line
             const std::string code =
                 std::string("(function() local ok, result = pcall(getClass('GameNode').") + name + ", " +
                 selfValue + ", 1, 2) return ok and result == nil end)()";

@@ -40,8 +40,13 @@ Chair* chairFor(const Table& table, const LuaVar& which)
         return table.getChairByIndex(0);
     if (which.isNumber())
         return table.getChairByIndex(Ovra::LuaIndexing::truncateToInt(std::trunc(which.toNumber()) - 1.0));
-    if (which.isLightUserdata())
-        if (auto* customer = dynamic_cast<Customer*>(which.toCppObject()))
+    // Scripts name the guest by its bare "__cpp" pointer here, which cannot tell a customer
+    // from one that died at the same address; the pointer only finds a chair, so any live
+    // object it names is taken.
+    void* pointer = nullptr;
+    Ovra::LuaState* state = which.getState();
+    if (which.isLightUserdata() && which.toCppObject(pointer) && state && state->isLiveObject(pointer))
+        if (auto* customer = dynamic_cast<Customer*>(static_cast<Ovra::Interface*>(pointer)))
             return table.getChairOfOccupant(customer);
     return nullptr;
 }

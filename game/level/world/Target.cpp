@@ -126,7 +126,11 @@ void Target::fromLua(const LuaVar& value, Target& target)
                 target = ofGridNode(node);
             return;
         }
-        auto* native = static_cast<Ovra::Interface*>(carried);
+        // A live object is taken the way every bound call takes it (an object with a table
+        // of its own is named by that table, not by a pointer copied out of it).
+        Ovra::Interface* native = value.toCppObject();
+        if (!native)
+            return;
         using Ovra::LuaConvertDetail::castObject;
         if (auto* thing = castObject<Area>(native))
             target = ofArea(thing);
