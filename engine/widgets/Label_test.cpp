@@ -518,6 +518,7 @@ TEST_F(LabelTest, ScriptLayersOutsideTheLabelsLayersAreRefused)
     make("{class = 'Label', font = testFont, text = 'x', color1 = 'red'}");
     for (const Case& c : cases) {
         logged.clear();
+        m_state->forgetRefusedCalls(); // every case is written in full, though all run on one line
         const std::string code = std::string("(function() local ok, result = pcall(function() ") + c.call +
                                  " end) return ok and result == nil end)()";
         EXPECT_TRUE(eval(code.c_str()).toBool()) << c.call;
