@@ -6,6 +6,7 @@
 
 #include "testing/ClassBridgeTesting.h"
 
+#include <cstddef>
 #include <memory>
 #include <string>
 #include <vector>
@@ -413,24 +414,27 @@ TEST_F(LuaBoundaryTest, ADestroyedObjectsTableAndPointerTellWhy)
     run("node = nil saved = nil");
 }
 
+namespace {
+// A node made in one fixed slot, so that the next one stands at the address of the last one
+// freed, whatever the allocator does (the sanitizer's holds freed blocks back for a while).
+struct SlotNode : TestNode
+{
+    static void* operator new(std::size_t) { return slot; }
+    static void operator delete(void*) {}
+    alignas(std::max_align_t) static inline unsigned char slot[sizeof(TestNode)];
+};
+static_assert(sizeof(SlotNode) == sizeof(TestNode));
+} // namespace
+
 TEST_F(LuaBoundaryTest, APointerKeptFromADeadObjectNeverReachesTheNextObjectAtItsAddress)
 {
-    SmartPtr<TestNode> dead(new TestNode);
+    SmartPtr<TestNode> dead(new SlotNode);
     const void* address = dead.get();
     m_state->getGlobal("dead") = dead->getLuaObject();
     run("saved = dead.__cpp dead = nil");
     dead.reset();
-    // The allocator hands the freed block out again; keep asking until it does.
-    std::vector<SmartPtr<TestNode>> others;
-    SmartPtr<TestNode> heir;
-    for (int i = 0; i < 64 && !heir; ++i) {
-        SmartPtr<TestNode> made(new TestNode);
-        if (made.get() == address)
-            heir = made;
-        else
-            others.push_back(made);
-    }
-    ASSERT_TRUE(heir) << "no new object took the freed address";
+    SmartPtr<TestNode> heir(new SlotNode);
+    ASSERT_EQ(static_cast<const void*>(heir.get()), address);
     heir->name = "heir";
     m_state->getGlobal("heir") = heir->getLuaObject();
     ASSERT_TRUE(eval("saved == heir.__cpp").toBool()); // the very same light userdata
