@@ -179,6 +179,21 @@ public:
     LuaBudget(const LuaBudget&) = delete;
     LuaBudget& operator=(const LuaBudget&) = delete;
 
+    // Whether the hard limit fails allocations, for as long as it lives. A harness that
+    // allocates in the interpreter outside protected calls (pushing arguments, making objects)
+    // turns it off there: a failed allocation outside a protected call ends the process.
+    class HardLimit
+    {
+    public:
+        explicit HardLimit(bool on) : m_was(s_hardLimited) { s_hardLimited = on; }
+        ~HardLimit() { s_hardLimited = m_was; }
+        HardLimit(const HardLimit&) = delete;
+        HardLimit& operator=(const HardLimit&) = delete;
+
+    private:
+        bool m_was;
+    };
+
 private:
     // Counts the bytes the interpreter holds from now on, over its own allocator.
     static void install(lua_State* L)
@@ -192,7 +207,7 @@ private:
     static void* allocate(void*, void* block, size_t oldSize, size_t newSize)
     {
         const long grow = static_cast<long>(newSize) - static_cast<long>(block ? oldSize : 0);
-        if (newSize > 0 && grow > 0 && s_used + grow > s_hard)
+        if (s_hardLimited && newSize > 0 && grow > 0 && s_used + grow > s_hard)
             return nullptr;
         void* result = s_base(s_baseData, block, oldSize, newSize);
         if (result || newSize == 0)
@@ -218,6 +233,7 @@ private:
     static inline long s_hard = LONG_MAX;
     static inline long s_calls = 0;
     static inline long s_maxCalls = 0;
+    static inline bool s_hardLimited = true;
 };
 
 // A folder of the game's private data for one target's files, emptied for every input (files

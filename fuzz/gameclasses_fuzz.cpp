@@ -35,6 +35,9 @@ constexpr int MaxOps = 64;
 constexpr int MaxFrames = 8;
 constexpr int MaxArgs = 4;
 constexpr unsigned SweepFlag = 0x80;
+// A sweep of every class takes minutes under the sanitizers, and the fuzzer may run an input
+// twice; a sweep takes a few classes, and the seeds "sweep-from-N" together cover them all.
+constexpr unsigned MaxSweptClasses = 16;
 
 
 struct ClassInfo
@@ -108,6 +111,8 @@ public:
     {
         if (m_classes.empty())
             return;
+        // Only the calls made in protected mode meet the hard memory limit (see callPushed).
+        OvraFuzz::LuaBudget::HardLimit unprotected(false);
         m_top = lua_gettop(m_L);
         m_frames = 0;
         makeDeadTable();
@@ -401,6 +406,7 @@ private:
     // script's answer and is dropped.
     void callPushed(int argCount)
     {
+        OvraFuzz::LuaBudget::HardLimit inProtectedCall(true);
         if (lua_pcall(m_L, argCount, 0, 0) != 0)
             lua_pop(m_L, 1);
     }
@@ -537,7 +543,7 @@ private:
     void sweep(OvraFuzz::InputReader& in)
     {
         const size_t first = in.pick(static_cast<unsigned>(m_classes.size()));
-        const size_t count = std::min<size_t>(1 + in.byte(), m_classes.size());
+        const size_t count = std::min<size_t>(1 + in.byte() % MaxSweptClasses, m_classes.size());
         std::vector<int> cycle;
         while (!in.empty() && cycle.size() < 64)
             cycle.push_back(static_cast<int>(in.byte() % ValueKindCount));
