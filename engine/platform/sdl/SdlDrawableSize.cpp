@@ -23,7 +23,7 @@ bool readGlxDrawableSize(SDL_Window* window, int& width, int& height)
     if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11 || !info.info.x11.display)
         return false;
     // Without a GLX library epoxy would abort on the first GLX call; asked once, as this runs
-    // every frame.
+    // every frame for a while after each switch.
     static const bool hasGlx = epoxy_has_glx(info.info.x11.display);
     if (!hasGlx || !glXGetCurrentContext() ||
         glXGetCurrentDrawable() != static_cast<GLXDrawable>(info.info.x11.window))

@@ -135,7 +135,7 @@ bool SdlGameWindow::createWindow()
     setTitle(getTitle());
     // Files are taken only once someone asks for them.
     acceptDroppedFiles(m_acceptDrops);
-    refreshDrawableSize();
+    watchDrawableSize();
     return true;
 }
 
@@ -155,7 +155,7 @@ bool SdlGameWindow::applyFullscreen(bool fullscreen)
     // The desktop's own mode: the renderer letterboxes the game into whatever drawable the
     // window gets, which without a window manager stays the windowed one.
     const bool done = SDL_SetWindowFullscreen(m_window, fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) == 0;
-    refreshDrawableSize();
+    watchDrawableSize();
     return done;
 }
 
@@ -177,8 +177,11 @@ PointF SdlGameWindow::getMousePixels() const
 int SdlGameWindow::pumpEvents()
 {
     // A window manager may grant a size without an event SDL passes on (it had assumed that
-    // size already), so the drawable is read once a frame.
-    refreshDrawableSize();
+    // size already), so for a while after a switch the drawable is read once a frame.
+    if (m_drawableChecks > 0) {
+        --m_drawableChecks;
+        refreshDrawableSize();
+    }
     int count = 0;
     while (dispatchOneEvent())
         ++count;
@@ -201,7 +204,7 @@ void SdlGameWindow::handleEvent(const SDL_Event& event)
 {
     if (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED && m_window &&
         event.window.windowID == SDL_GetWindowID(m_window))
-        refreshDrawableSize();
+        watchDrawableSize();
     // Taken out of the member while applied: a step may send messages whose listeners pump
     // again, and that nested pass then starts from an empty list; the storage is reused.
     OvVector<WindowStep> steps;
@@ -358,7 +361,7 @@ bool SdlGameWindow::createGLContext(bool /*depthBuffer*/)
 {
     const bool made = m_glContext.makeCurrent(m_window);
     // GLX tells the drawable's real size only with the context current.
-    refreshDrawableSize();
+    watchDrawableSize();
     return made;
 }
 
@@ -385,6 +388,13 @@ int SdlGameWindow::getClientPixelWidth() const
 int SdlGameWindow::getClientPixelHeight() const
 {
     return m_drawable.height > 0 ? m_drawable.height : getHeight();
+}
+
+void SdlGameWindow::watchDrawableSize()
+{
+    // Some three seconds of frames at 60 fps after the last switch or size event.
+    m_drawableChecks = 180;
+    refreshDrawableSize();
 }
 
 void SdlGameWindow::refreshDrawableSize()

@@ -78,6 +78,8 @@ private:
     void applyStep(const WindowStep& step);
     // Reads the drawable's size again; a change moves the mouse mapping with it.
     void refreshDrawableSize();
+    // Reads the drawable now and again each frame for a while.
+    void watchDrawableSize();
     // The renderer's transform with the window's own coordinates mapped to frame pixels.
     void updateLetterbox();
     void readDesktopSize();
@@ -97,6 +99,10 @@ private:
     DisplayModeRecord m_presentMode;
     LetterboxTransform m_presentTransform;
     DrawableSize m_drawable;
+    // Frames left in which the drawable is read again: a window manager may grant a size a
+    // little after a switch without an event SDL passes on. Reading it costs a round trip to
+    // the X server, so it is not done every frame for good.
+    int m_drawableChecks = 0;
 };
 
 } // namespace Ovra
