@@ -109,6 +109,7 @@ void BunnymarkApp::publishDriverTable()
     options["counts"] = counts;
     options["seconds"] = m_options.seconds;
     options["cpu"] = m_options.cpu;
+    options["oneLoop"] = m_options.oneLoop;
     table["options"] = options;
 
     if (m_options.cpu) {

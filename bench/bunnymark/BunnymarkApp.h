@@ -17,6 +17,9 @@ struct Options
     double seconds = 2.0;
     // Renders into a 1 x 1 viewport and prints where the main thread's time goes.
     bool cpu = false;
+    // With cpu: the script moves the sprites in one loop, as without it, in place of the two
+    // passes that time the Lua apart from the writes (both then count as "lua").
+    bool oneLoop = false;
     // The script's clock advances 1/60 s each time it is read (once a frame), so a run moves the
     // sprites the same way however slow the machine: a callgrind run is repeatable.
     bool fixedClock = false;

@@ -12,11 +12,13 @@ namespace {
 void usage()
 {
     std::fprintf(stderr,
-                 "usage: bunnymark [--quick] [--counts N,N,...] [--seconds S] [--cpu] [--fixed-clock]\n"
-                 "                 [--package DIR]\n"
+                 "usage: bunnymark [--quick] [--counts N,N,...] [--seconds S] [--cpu] [--one-loop]\n"
+                 "                 [--fixed-clock] [--package DIR]\n"
                  "  --quick    one count of 200 sprites for 0.2 s (a smoke test)\n"
                  "  --cpu      render into a 1 x 1 viewport and print the main thread's time per sprite,\n"
                  "             split between the script and the engine's tasks\n"
+                 "  --one-loop with --cpu, the script's move and writes in one loop (as without\n"
+                 "             --cpu), timed as one\n"
                  "  --fixed-clock  the script's clock advances 1/60 s a frame: a repeatable run\n");
 }
 
@@ -58,6 +60,8 @@ int main(int argc, char** argv)
             options.seconds = 0.2;
         } else if (!std::strcmp(arg, "--cpu")) {
             options.cpu = true;
+        } else if (!std::strcmp(arg, "--one-loop")) {
+            options.oneLoop = true;
         } else if (!std::strcmp(arg, "--fixed-clock")) {
             options.fixedClock = true;
         } else if (!std::strcmp(arg, "--counts") && value) {

@@ -60,6 +60,13 @@ class DriverRuns(unittest.TestCase):
         self.assertGreater(int(match.group(4)), 100)
         self.assertLessEqual(int(match.group(4)), 150)
 
+    def test_one_loop_times_the_move_and_its_writes_as_one(self):
+        lines = self.check_common(run_driver("--quick", "--cpu", "--one-loop", "--counts", "150"), 150)
+        self.assertEqual(len(lines), 5, "\n".join(lines))
+        match = CPU_LINE.match(lines[4])
+        self.assertIsNotNone(match, lines[4])
+        self.assertRegex(lines[4], r"\(lua [1-9]\d*\.\d, writes 0\.0\)")
+
     def test_bad_option_is_refused(self):
         result = run_driver("--counts", "0")
         self.assertEqual(result.returncode, 2)

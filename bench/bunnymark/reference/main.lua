@@ -4,11 +4,20 @@
 -- frames of a fixed time are counted and the same line is printed.
 --
 -- Run by ../run --reference (interleaved with the engine's run): love <this folder>
--- [--counts N,N,...] [--seconds S].
+-- [--counts N,N,...] [--seconds S] [--fixed-clock] [--callgrind].
+--   --fixed-clock  the clock advances 1/60 s a frame, as the engine driver's --fixed-clock
+--   --callgrind    run by ../callgrind under valgrind: the frames draw into a 1 x 1 viewport (as
+--                  the driver's --cpu), and the counted frames of each count are marked for
+--                  callgrind by two libc calls no other code makes in the loop: os.difftime
+--                  (callgrind's --zero-before=difftime) when counting starts and os.clock
+--                  (--dump-before=clock) when it ends
 
 local counts = { 1000, 5000, 10000, 20000, 50000 }
 local seconds = 2
 local maxX, maxY = 774, 563
+local fixedClock, callgrind = false, false
+local fixedNow = 0
+local glViewport = nil
 
 local image
 local sprites, xs, ys, vxs, vys = {}, {}, {}, {}, {}
@@ -30,6 +39,10 @@ local function readOptions(args)
         elseif args[i] == "--seconds" and args[i + 1] then
             seconds = tonumber(args[i + 1]) or seconds
             i = i + 1
+        elseif args[i] == "--fixed-clock" then
+            fixedClock = true
+        elseif args[i] == "--callgrind" then
+            callgrind = true
         end
         i = i + 1
     end
@@ -88,10 +101,20 @@ function love.load(args)
     local here = love.filesystem.getSource()
     image = loadImage(here .. "/../images/bunny.png")
     math.randomseed(12345)
+    if callgrind then
+        -- LÖVE sets no viewport smaller than its target: the GL call is made through the FFI.
+        local ffi = require("ffi")
+        ffi.cdef("void glViewport(int x, int y, int width, int height);")
+        glViewport = ffi.load("libGL.so.1").glViewport
+    end
 end
 
 function love.update()
     local now = love.timer.getTime()
+    if fixedClock then
+        now = fixedNow
+        fixedNow = fixedNow + 1 / 60
+    end
     if phase == "start" then
         local _, version, vendor, device = love.graphics.getRendererInfo()
         print("GL vendor:   " .. vendor)
@@ -103,6 +126,9 @@ function love.update()
     if phase == "created" then
         t0, last, frames = now, now, 0
         phase = "counting"
+        if callgrind then
+            os.difftime(0, 0)
+        end
         return
     end
     if phase ~= "counting" then
@@ -112,12 +138,19 @@ function love.update()
     last = now
     frames = frames + 1
     if now - t0 >= seconds then
+        if callgrind then
+            os.clock()
+            print(string.format("callgrind N=%d frames=%d", count, frames))
+        end
         print(string.format("%-6s N=%6d  %7.1f fps  drawcalls/frame=%d", "draw", count, frames / (now - t0), drawCalls))
         nextCount()
     end
 end
 
 function love.draw()
+    if glViewport then
+        glViewport(0, 0, 1, 1)
+    end
     local draw, xs, ys = love.graphics.draw, xs, ys
     for i = 1, count do
         draw(image, xs[i], ys[i])

@@ -125,7 +125,11 @@ local function onTick(self, ms)
     if phase ~= "counting" then
         return
     end
-    if options.cpu then
+    if options.cpu and options.oneLoop then
+        driver.scriptBegin()
+        move(now - last)
+        driver.scriptEnd()
+    elseif options.cpu then
         moveInTwoPasses(now - last)
     else
         move(now - last)
