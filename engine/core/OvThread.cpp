@@ -211,6 +211,12 @@ bool OvThread::waitForEnd(int64_t timeoutMs)
 
 void OvThread::setIdleSleep(int64_t milliseconds)
 {
+    if (milliseconds <= 0) {
+        // The body waits without a timeout: ending its idle needs the wake.
+        m_control->wakeIdle();
+        return;
+    }
+    std::lock_guard<std::mutex> guard(m_control->idleLock);
     m_control->idleSleep = milliseconds;
 }
 
@@ -298,13 +304,10 @@ void OvThread::waitWhileIdle()
 {
     if (t_body.control != m_control.get())
         return; // only the body itself sleeps
+    // No timeout: every way out (wake, a zero idle sleep, a stop, giving up) notifies under
+    // the idle lock, and an idle body that woke on a timer would cost CPU for nothing.
     std::unique_lock<std::mutex> lock(m_control->idleLock);
-    while (!t_body.stop->load()) {
-        int64_t step = m_control->idleSleep;
-        if (step <= 0)
-            return;
-        m_control->idleWake.wait_for(lock, std::chrono::milliseconds(step));
-    }
+    m_control->idleWake.wait(lock, [this] { return t_body.stop->load() || m_control->idleSleep <= 0; });
 }
 
 } // namespace Ovra

@@ -66,8 +66,8 @@ protected:
     // For the body: whether it should return now.
     bool isStopRequested() const;
     int64_t getIdleSleep() const;
-    // For the body: sleeps in steps of the idle sleep while it is positive, until woken
-    // or stopped.
+    // For the body: sleeps while the idle sleep is positive, until woken (wake, a zero idle
+    // sleep) or stopped; blocked, not polling, however long.
     void waitWhileIdle();
 
 private:

@@ -7,8 +7,14 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/syscall.h>
+#include <unistd.h>
+
 #include <atomic>
+#include <fstream>
 #include <memory>
+#include <sstream>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -27,10 +33,12 @@ public:
     std::atomic<int> passes{0};
     std::atomic<bool> sawStopAtStart{false};
     std::atomic<bool> wasCurrentThread{false};
+    std::atomic<long> threadId{0};
 
 protected:
     int run() override
     {
+        threadId = static_cast<long>(syscall(SYS_gettid));
         sawStopAtStart = isStopRequested();
         wasCurrentThread = isCurrentThread();
         while (!isStopRequested()) {
@@ -76,6 +84,22 @@ template <typename Condition> bool waitUntil(Condition condition)
         std::this_thread::yield();
     }
     return true;
+}
+
+// The system call a thread of this process is blocked in, as the kernel shows it: its number and
+// its six arguments; empty while the thread runs or when the kernel does not tell.
+std::vector<unsigned long long> blockedSystemCall(long threadId)
+{
+    std::ifstream file("/proc/self/task/" + std::to_string(threadId) + "/syscall");
+    std::string line;
+    if (!std::getline(file, line) || line.empty() || line[0] < '0' || line[0] > '9')
+        return {};
+    std::istringstream fields(line);
+    std::vector<unsigned long long> call;
+    std::string field;
+    while (call.size() < 7 && fields >> field)
+        call.push_back(std::stoull(field, nullptr, 0));
+    return call.size() == 7 ? call : std::vector<unsigned long long>{};
 }
 
 class OvThreadTest : public ::testing::Test
@@ -128,6 +152,37 @@ TEST_F(OvThreadTest, StartStopAndRestart)
         EXPECT_NE(worker.getStartTime(), -1);
         EXPECT_GE(worker.getEndTime(), worker.getStartTime());
     }
+}
+
+// An idle body sleeps in one futex wait without a timeout, not in a wait that wakes it on a
+// timer (the resource worker's idle once cost CPU every frame); a wake, a zero idle sleep and
+// a stop each still end the wait at once.
+TEST_F(OvThreadTest, IdleBodyBlocksWithoutATimeoutUntilWokenOrStopped)
+{
+    IdleWorker worker;
+    ASSERT_TRUE(worker.start());
+    // Each pass of the body ends blocked in its idle wait, the only futex it waits on.
+    std::vector<unsigned long long> call;
+    const auto idleAfterPass = [&](int pass) {
+        return waitUntil([&] {
+            if (worker.passes < pass || worker.threadId == 0)
+                return false;
+            call = blockedSystemCall(worker.threadId);
+            return !call.empty() && call[0] == SYS_futex;
+        });
+    };
+    ASSERT_TRUE(idleAfterPass(1)) << "the idle body was never seen blocked in a futex wait";
+    // futex(address, operation, value, timeout, ...)
+    EXPECT_EQ(call[4], 0u) << "the idle wait has a timeout";
+
+    worker.wake();
+    ASSERT_TRUE(idleAfterPass(2));
+    EXPECT_EQ(call[4], 0u);
+    worker.setIdleSleep(0);
+    ASSERT_TRUE(idleAfterPass(3));
+    worker.requestStop();
+    EXPECT_TRUE(worker.waitForEnd(kBound));
+    EXPECT_EQ(worker.passes, 3);
 }
 
 TEST_F(OvThreadTest, StopRequestedBeforeTheBodyBeginsIsKept)

@@ -3,6 +3,7 @@
 #include "resources/ResourceManager.h"
 
 #include "core/DebugLog.h"
+#include "core/ScopedLock.h"
 #include "render/Image.h"
 #include "render/RecordingRenderer.h"
 #include "resources/ImageLoader.h"
@@ -107,6 +108,27 @@ TEST_F(ResourceManagerTest, WorkerStartsAtOnceAndStopsWithinItsLimit)
     // Not given up: it ended by itself.
     for (const std::string& entry : log)
         EXPECT_EQ(entry.find("given up"), std::string::npos) << entry;
+}
+
+// The idle worker sleeps until there is work: a queued section wakes it, with nobody asking
+// whether loading is done (which wakes it too).
+TEST_F(ResourceManagerTest, IdleWorkerWakesForAQueuedSection)
+{
+    ASSERT_TRUE(m_manager->isRunning());
+    const std::shared_ptr<ResourceImage> image = addImage("level", "BG", "bg.png");
+    m_manager->queueSection("level");
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    bool loaded = false;
+    while (!loaded && std::chrono::steady_clock::now() < deadline) {
+        {
+            // The worker loads under its thread mutex.
+            ScopedLock lock(m_manager->getMutex());
+            loaded = image->hasData();
+        }
+        if (!loaded)
+            std::this_thread::yield();
+    }
+    EXPECT_TRUE(loaded) << "the worker did not load the queued section";
 }
 
 TEST_F(ResourceManagerTest, DoneLoadingMeansNothingQueuedIsLeftWhateverTheWorker)
