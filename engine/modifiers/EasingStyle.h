@@ -24,6 +24,10 @@ struct EasingStyle
     // The eased progress of a raw progress f (0 to 1): the in-curve fades out as the
     // mirrored out-curve fades in.
     float apply(float f) const { return eval(inCurve, f) * (1 - f) + f * (1 - eval(outCurve, 1 - f)); }
+    // The same as f * (c[0] + f * (c[1] + f * (c[2] + f * c[3]))) when both curves are the
+    // library's (linear, square, flat, back: polynomials all): true and c filled. False for any
+    // other curve.
+    bool asPolynomial(float (&c)[4]) const;
 
 private:
     // The common curves are worked out here rather than called: timed modifiers ease every

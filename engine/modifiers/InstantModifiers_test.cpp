@@ -2,6 +2,8 @@
 #include "modifiers/InstantModifiers.h"
 
 #include "modifiers/EasingStyle.h"
+#include "modifiers/ModifierAlpha.h"
+#include "scene/Sprite.h"
 #include "testing/ModifierTesting.h"
 
 #include <gtest/gtest.h>
@@ -109,6 +111,43 @@ TEST(EasingStyle, CurvesAndStylesGiveTheEasedProgress)
     for (const Case& row : cases)
         EXPECT_NEAR(makeEasingStyle(row.style).apply(row.f), row.eased, 1e-6f)
             << row.style << " at " << row.f;
+}
+
+// Timed modifiers ease the library's styles as polynomials: the same curve as the blend of the
+// two, at every style and all along; a curve of the caller's own has none.
+TEST(EasingStyle, LibraryStylesAreThePolynomialsTheyBlendTo)
+{
+    for (int style = 0; style <= 8; ++style) {
+        const EasingStyle easing = makeEasingStyle(style);
+        float c[4] = {};
+        ASSERT_TRUE(easing.asPolynomial(c)) << style;
+        for (int i = 0; i <= 64; ++i) {
+            const float f = static_cast<float>(i) / 64.0f;
+            EXPECT_NEAR(f * (c[0] + f * (c[1] + f * (c[2] + f * c[3]))), easing.apply(f), 2e-6f)
+                << "style " << style << " at " << f;
+        }
+    }
+    const EasingStyle mixed{&easeBack, &easeSquare};
+    float c[4] = {};
+    ASSERT_TRUE(mixed.asPolynomial(c));
+    EXPECT_NEAR(0.3f * (c[0] + 0.3f * (c[1] + 0.3f * (c[2] + 0.3f * c[3]))), mixed.apply(0.3f), 2e-6f);
+    const EasingStyle own{&easeSquare, [](float x) { return x * x * x; }};
+    EXPECT_FALSE(own.asPolynomial(c));
+}
+
+// A modifier with a curve of its own eases through it, not through a polynomial.
+TEST(EasingStyle, ModifierWithItsOwnCurveEasesThroughIt)
+{
+    SmartPtr<Sprite> sprite(new Sprite(0, 0, 8, 8));
+    auto fade = makeModifierAlpha(sprite, 0.0f, 1.0f, 100);
+    fade->setEasing(EasingStyle{&easeFlat, [](float x) { return x * x * x; }});
+    fade->start();
+    fade->update(50);
+    // 0 * (1 - f) + f * (1 - (1 - f)^3) at f = 0.5.
+    EXPECT_NEAR(fade->getFraction(), 0.4375f, 1e-6f);
+    fade->setEasing(makeEasingStyle(1));
+    fade->update(25);
+    EXPECT_NEAR(fade->getFraction(), makeEasingStyle(1).apply(0.75f), 1e-6f);
 }
 
 TEST_F(InstantModifierTest, StylesByNameCompareExactly)

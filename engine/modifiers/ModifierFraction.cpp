@@ -25,7 +25,7 @@ ModifierFraction::ModifierFraction(int durationMs, int repeatCount, const Easing
 {
     m_duration = durationMs;
     m_repeatCount = repeatCount;
-    m_easing = easing;
+    setEasing(easing);
 }
 
 int ModifierFraction::update(int dt)

@@ -62,8 +62,15 @@ public:
         return m_repeatIndex >= m_repeatCount ||
                (m_repeatIndex == m_repeatCount - 1 && m_elapsed >= m_duration);
     }
-    // The eased progress of a raw progress.
-    float applyEasing(float raw) const { return m_easing.apply(raw); }
+    // The eased progress of a raw progress: the library's styles as the polynomial they are
+    // (every timed modifier eases every frame), others through their curves.
+    float applyEasing(float raw) const
+    {
+        if (!m_polynomialEasing)
+            return m_easing.apply(raw);
+        const float* c = m_easingPolynomial;
+        return raw * (c[0] + raw * (c[1] + raw * (c[2] + raw * c[3])));
+    }
     // A script function that replaces the easing (nil returns to it), stored raw in the
     // object's table under "calcFraction".
     void setCalcFraction(const LuaVar& function);
@@ -79,7 +86,11 @@ public:
     void setPingPong(bool on) { m_pingPong = on; }
     float getFraction() const { return m_fraction; }
     const EasingStyle& getEasing() const { return m_easing; }
-    void setEasing(const EasingStyle& easing) { m_easing = easing; }
+    void setEasing(const EasingStyle& easing)
+    {
+        m_easing = easing;
+        m_polynomialEasing = easing.asPolynomial(m_easingPolynomial);
+    }
     bool hasFlag(std::uint32_t flag) const { return (m_flags & flag) != 0; }
     void setFlag(std::uint32_t flag, bool on) { m_flags = on ? (m_flags | flag) : (m_flags & ~flag); }
 
@@ -123,6 +134,12 @@ protected:
     float m_fraction = 0.0f;
     bool m_pingPong = false;
     bool m_probeCalcFraction = true;
+    // m_easing as a polynomial, when it is one (linear by default).
+    bool m_polynomialEasing = true;
+    float m_easingPolynomial[4] = {1, 0, 0, 0};
+
+private:
+    // Set through setEasing, which keeps the polynomial with it.
     EasingStyle m_easing;
 };
 

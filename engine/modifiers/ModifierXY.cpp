@@ -19,7 +19,7 @@ ModifierXY::ModifierXY(Property property, const EasingStyle& easing, int duratio
     : m_property(property), m_startX(startX), m_startY(startY), m_endX(endX), m_endY(endY)
 {
     m_duration = durationMs;
-    m_easing = easing;
+    setEasing(easing);
     // Both end when their client goes.
     m_endsWithClient = true;
 }
