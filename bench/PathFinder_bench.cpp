@@ -5,7 +5,9 @@
 // each iteration. The counters are
 // - x_bfs: A* time over the breadth-first search's, judged against x_bfs_goal (at most 3);
 // - expansions_per_s: cells the A* search takes off its open list per second, judged against
-//   expansions_goal (at least 6 million on one core).
+//   expansions_goal (at least 6 million on one core);
+// - x_bfs_instructions (BM_PathFinderInstructions): the same ratio in instructions, one pass of
+//   the queries each, which the machine's load does not change.
 #include "actors/TaskTesting.h"
 #include "actors/WalkToTask.h"
 #include "level/LevelTesting.h"
@@ -13,6 +15,8 @@
 #include "level/world/GridNodeLock.h"
 #include "level/world/Path.h"
 #include "level/world/PathFinder.h"
+
+#include "InstructionCount.h"
 
 #include <benchmark/benchmark.h>
 
@@ -238,5 +242,41 @@ void BM_PathFinderOverBreadthFirst(benchmark::State& state)
 }
 BENCHMARK(BM_PathFinderOverBreadthFirst)->Unit(benchmark::kMicrosecond);
 
+void addCountedSearches()
+{
+    // One pass of the queries, after a first that warms the finder's and the vectors' memory.
+    Ovra::Bench::addCountedWork("astar", []() -> std::function<void()> {
+        fixture().aStar();
+        return [] { benchmark::DoNotOptimize(fixture().aStar()); };
+    });
+    Ovra::Bench::addCountedWork("bfs", []() -> std::function<void()> {
+        fixture().breadthFirst();
+        return [] { benchmark::DoNotOptimize(fixture().breadthFirst()); };
+    });
+}
+
+void BM_PathFinderInstructions(benchmark::State& state)
+{
+    const Ovra::Bench::InstructionCount aStar = Ovra::Bench::countInstructions("astar");
+    const Ovra::Bench::InstructionCount plain = Ovra::Bench::countInstructions("bfs");
+    for (auto _ : state) {
+    }
+    if (aStar.instructions < 0.0 || plain.instructions <= 0.0) {
+        state.SkipWithError("no instruction counter (perf events refused and no valgrind)");
+        return;
+    }
+    state.counters["x_bfs_instructions"] = aStar.instructions / plain.instructions;
+    state.counters["x_bfs_goal"] = kRatioGoal;
+    state.counters["astar_instr_per_query"] = aStar.instructions / kQueries;
+    state.counters["bfs_instr_per_query"] = plain.instructions / kQueries;
+}
+BENCHMARK(BM_PathFinderInstructions)->Iterations(1);
+
 } // namespace
 } // namespace Cuv
+
+int main(int argc, char** argv)
+{
+    Cuv::addCountedSearches();
+    return Ovra::Bench::countedBenchmarkMain(argc, argv);
+}

@@ -116,11 +116,48 @@ template <typename Slot> inline int popMinimum(Slot* heap, int32_t* positions, i
     return top;
 }
 
+// Set once this thread's spare memory is gone (at its end): finders destroyed later keep theirs.
+thread_local bool t_spareMemoryGone = false;
+
 } // namespace
+
+// The arrays of the last finder gone on this thread. The game makes a finder for each query,
+// and a new one clearing a grid's worth of records each time cost a large part of a search.
+struct PathFinderAStar::SpareMemory
+{
+    std::unique_ptr<CellState[]> cells;
+    std::unique_ptr<HeapSlot[]> heap;
+    std::unique_ptr<int32_t[]> positions;
+    int capacity = 0;
+    uint32_t openGeneration = 1;
+    uint32_t closedGeneration = 2;
+
+    ~SpareMemory() { t_spareMemoryGone = true; }
+
+    static SpareMemory* ofThisThread()
+    {
+        if (t_spareMemoryGone)
+            return nullptr;
+        thread_local SpareMemory spare;
+        return &spare;
+    }
+};
 
 PathFinderAStar::PathFinderAStar() = default;
 
-PathFinderAStar::~PathFinderAStar() = default;
+PathFinderAStar::~PathFinderAStar()
+{
+    SpareMemory* spare = m_cells ? SpareMemory::ofThisThread() : nullptr;
+    // The larger memory is kept.
+    if (!spare || spare->capacity > m_capacity)
+        return;
+    spare->cells = std::move(m_cells);
+    spare->heap = std::move(m_openHeap);
+    spare->positions = std::move(m_heapPosition);
+    spare->capacity = m_capacity;
+    spare->openGeneration = m_openGeneration;
+    spare->closedGeneration = m_closedGeneration;
+}
 
 uint32_t PathFinderAStar::heuristic(const GridNode& goal, const GridNode& node)
 {
@@ -151,9 +188,20 @@ bool PathFinderAStar::find(Level* level, GridNode* start, GridNode* goal, Path& 
     m_goalNode = goal;
     m_grid = grid;
     const int count = grid->count();
-    if (count > m_capacity) {
+    SpareMemory* spare = count > m_capacity ? SpareMemory::ofThisThread() : nullptr;
+    if (spare && spare->capacity >= count) {
+        // Its stamps all belong to generations before its next ones, which this finder takes.
+        m_cells = std::move(spare->cells);
+        m_openHeap = std::move(spare->heap);
+        m_heapPosition = std::move(spare->positions);
+        m_capacity = spare->capacity;
+        m_openCount = 0;
+        m_openGeneration = spare->openGeneration;
+        m_closedGeneration = spare->closedGeneration;
+        spare->capacity = 0;
+    } else if (count > m_capacity) {
         // Every stamp starts cleared; one memset of the records is quicker than setting them
-        // one by one, and a finder is made for each query.
+        // one by one.
         m_cells = std::make_unique_for_overwrite<CellState[]>(count);
         std::memset(m_cells.get(), 0, sizeof(CellState) * static_cast<size_t>(count));
         m_openHeap = std::make_unique_for_overwrite<HeapSlot[]>(count + 1);

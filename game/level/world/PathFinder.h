@@ -33,7 +33,8 @@ public:
     ~PathFinderAStar() override;
 
     // Made for one query: its arrays grow with the largest grid searched and are never cleared
-    // between searches, which tell their cells apart by generation stamps.
+    // between searches, which tell their cells apart by generation stamps. A finder gone
+    // leaves them, stamps and generations with them, to the next one made on the same thread.
     bool find(Level* level, GridNode* start, GridNode* goal, Path& path) override;
 
     // The distance along an axis; off both axes the Manhattan distance plus one turn's price.
@@ -49,6 +50,8 @@ public:
     static constexpr uint32_t TurnCost = 100;
 
 private:
+    struct SpareMemory;
+
     void traceBack(Path& path);
     void clearStamps();
 

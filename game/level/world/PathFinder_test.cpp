@@ -14,6 +14,8 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
+#include <utility>
 #include <vector>
 
 namespace Cuv {
@@ -180,13 +182,19 @@ TEST_F(PathFinderTest, OneFinderServesSearchAfterSearch)
 {
     map("{ '........', '.####...', '....#.#.', '.##.#.#.', '....#...' }", 8, 5);
     const PointI queries[][2] = {{{0, 0}, {7, 4}}, {{3, 4}, {5, 2}}, {{0, 4}, {7, 0}}, {{7, 4}, {0, 0}}};
-    PathFinderAStar reused;
-    for (int round = 0; round < 3; ++round)
-        for (const auto& query : queries)
-            EXPECT_EQ(route(reused, query[0], query[1]), route(query[0], query[1]))
-                << round << ": " << query[0].x << "," << query[0].y;
-    EXPECT_EQ(reused.getOpenGeneration(), 1u + 2 * 12);
-    EXPECT_EQ(reused.getClosedGeneration(), 2u + 2 * 12);
+    // On a thread where no finder has been yet, so the first one starts at the first generation
+    // (later ones take over the generations of the last finder gone).
+    std::thread([&] {
+        PathFinderAStar reused;
+        for (int round = 0; round < 3; ++round)
+            for (const auto& query : queries) {
+                // The reused finder searches first: its first search takes its memory.
+                const Cells found = route(reused, query[0], query[1]);
+                EXPECT_EQ(found, route(query[0], query[1])) << round << ": " << query[0].x << "," << query[0].y;
+            }
+        EXPECT_EQ(reused.getOpenGeneration(), 1u + 2 * 12);
+        EXPECT_EQ(reused.getClosedGeneration(), 2u + 2 * 12);
+    }).join();
 }
 
 TEST_F(PathFinderTest, LocksTakenOrReleasedBetweenSearchesOnOneFinderCount)
@@ -223,6 +231,41 @@ TEST_F(PathFinderTest, TheStampsAreClearedWhenTheGenerationsWrap)
     // The first generation's stamps are gone, so its cells are neither open nor closed now.
     EXPECT_EQ(route(finder, {0, 0}, {5, 2}), first);
     EXPECT_EQ(route(finder, {3, 0}, {3, 2}), route({3, 0}, {3, 2}));
+}
+
+// A finder made after another is gone, on the same thread, takes over its memory with its
+// generations instead of clearing a grid's worth of records; the stale stamps of the searches
+// before change no route, whatever grid they were made on.
+TEST_F(PathFinderTest, ANewFinderTakesOverTheMemoryOfTheLastOneGone)
+{
+    map("{ '..........', '.########.', '..........', '.########.', '..........' }", 10, 5);
+    const std::vector<std::pair<PointI, PointI>> queries = {
+        {{0, 0}, {9, 4}}, {{9, 0}, {0, 4}}, {{4, 2}, {0, 0}}, {{9, 4}, {5, 0}}};
+    // Each query on a thread of its own: a finder there starts with cleared memory.
+    std::vector<Cells> fresh;
+    for (const auto& [from, to] : queries) {
+        std::thread([&] { fresh.push_back(route(from, to)); }).join();
+        ASSERT_FALSE(fresh.back().empty());
+    }
+    uint32_t nextOpen = 0;
+    {
+        PathFinderAStar first;
+        for (const auto& [from, to] : queries)
+            route(first, from, to);
+        nextOpen = first.getOpenGeneration();
+    }
+    PathFinderAStar second;
+    EXPECT_EQ(route(second, queries[0].first, queries[0].second), fresh[0]);
+    EXPECT_EQ(second.getOpenGeneration(), nextOpen + 2);
+    // A smaller grid next, the memory of the larger one taken over all the same.
+    map("{ '.....', '.###.', '.....' }", 5, 3);
+    PathFinderAStar third;
+    EXPECT_EQ(route(third, {0, 0}, {4, 2}), (Cells{{0, 0}, {0, 1}, {0, 2}, {1, 2}, {2, 2}, {3, 2}, {4, 2}}));
+    map("{ '..........', '.########.', '..........', '.########.', '..........' }", 10, 5);
+    for (size_t i = 0; i < queries.size(); ++i) {
+        PathFinderAStar finder;
+        EXPECT_EQ(route(finder, queries[i].first, queries[i].second), fresh[i]) << i;
+    }
 }
 
 TEST_F(PathFinderTest, ManySearchesKeepTheirRoutesAndTheirWork)
