@@ -2,12 +2,15 @@
 // the animation tree at 16 ms per frame, against a hand-written loop that computes the same
 // eased values and calls the same setters. x_hand is frame time / loop time (the goal is at
 // most 3); allocs_per_frame counts heap allocations in steady frames (the goal is none).
+// BM_PropertyModifierInstructions gives the same ratio in instructions (x_hand_instructions),
+// which the machine's load does not change.
 #include "modifiers/AnimTree.h"
 #include "modifiers/ModifierAlpha.h"
 #include "modifiers/ModifierScale.h"
 #include "scene/Sprite.h"
 
 #include "FrameTiming.h"
+#include "InstructionCount.h"
 
 #include <benchmark/benchmark.h>
 
@@ -118,4 +121,40 @@ void BM_FrameOverHandLoop(benchmark::State& state)
 }
 BENCHMARK(BM_FrameOverHandLoop);
 
+void addCountedWork()
+{
+    // One steady frame each, after the fixture's own first frames.
+    Bench::addCountedWork("frame", []() -> std::function<void()> {
+        fixture();
+        return [] { benchmark::DoNotOptimize(fixture().frame()); };
+    });
+    Bench::addCountedWork("hand", []() -> std::function<void()> {
+        fixture().handLoop();
+        return [] { benchmark::DoNotOptimize(fixture().handLoop()); };
+    });
+}
+
+void BM_PropertyModifierInstructions(benchmark::State& state)
+{
+    const Bench::InstructionCount frame = Bench::countInstructions("frame");
+    const Bench::InstructionCount hand = Bench::countInstructions("hand");
+    for (auto _ : state) {
+    }
+    if (frame.instructions < 0.0 || hand.instructions <= 0.0) {
+        state.SkipWithError("no instruction counter (perf events refused and no valgrind)");
+        return;
+    }
+    state.counters["x_hand_instructions"] = frame.instructions / hand.instructions;
+    state.counters["x_hand_goal"] = kGoal;
+    state.counters["frame_instr_per_sprite"] = frame.instructions / kSprites;
+    state.counters["hand_instr_per_sprite"] = hand.instructions / kSprites;
+}
+BENCHMARK(BM_PropertyModifierInstructions)->Iterations(1);
+
 } // namespace
+
+int main(int argc, char** argv)
+{
+    addCountedWork();
+    return Ovra::Bench::countedBenchmarkMain(argc, argv);
+}
