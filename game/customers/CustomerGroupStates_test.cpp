@@ -40,7 +40,10 @@
 #include "objects/SpriteExtChildrenTesting.h"
 #include "player/HintManager.h"
 #include "player/PlayerTesting.h"
+#include "render/Quad.h"
 #include "resources/ResourceFactories.h"
+#include "resources/ResourceManager.h"
+#include "resources/ResourceSection.h"
 #include "scene/SceneHost.h"
 
 #include <gtest/gtest.h>
@@ -844,6 +847,102 @@ TEST_F(BundledGroupsTest, AServedGroupTipsByItsMoodAndAGroupLeftWaitingLeavesAng
         leaving += group != first.get() && group->getState() == "Leaving";
     EXPECT_EQ(leaving, 1);
     run("guest = nil");
+}
+
+// The guest types the room's triggers bring in.
+constexpr const char* BundledGuestTypes[] = {"cust1", "cust2"};
+
+// Every guest type thinks, eats and waits at a dirty table for a few seconds (none of it in
+// one frame), and has frame times for its seated strips, which play only with one; every
+// product the room's kitchen makes names how it is taken, a strip each guest type has.
+TEST_F(BundledGroupsTest, EveryGuestTypeTakesItsTimeAndEveryProductHasAConsumeStrip)
+{
+    built = m_factory->createAs<CuvLevel>(eval("levelDesc"));
+    ASSERT_TRUE(built);
+    m_runner->root().adoptChild(built.get());
+    m_state->getGlobal("level") = built->getLuaObject();
+    struct Range
+    {
+        const char* key;
+        float least, most;
+    };
+    const Range ranges[] = {{"thinkTime", 1000, 10000},     {"eatTime", 2000, 15000},
+                            {"waitAtDirtyTableTime", 3000, 30000}, {"readFrameTime", 100, 2000},
+                            {"orderFrameTime", 100, 2000},  {"drinkFrameTime", 100, 2000}};
+    for (const char* type : BundledGuestTypes) {
+        const SmartPtr<Customer> guest = m_factory->createAs<Customer>(
+            eval(("{ class = 'Customer', base = '" + std::string(type) + "', x = 32, y = 352 }").c_str()));
+        ASSERT_TRUE(guest) << type;
+        built->getGameLayer()->adoptChild(guest.get());
+        for (const Range& range : ranges) {
+            const float value = guest->calcValue(range.key, 0.0f);
+            EXPECT_GE(value, range.least) << type << " " << range.key;
+            EXPECT_LE(value, range.most) << type << " " << range.key;
+        }
+        guest->setObsolete(true);
+    }
+
+    const std::shared_ptr<Ovra::ResourceSection> icons = resources->findSection("room1_icons");
+    ASSERT_TRUE(icons);
+    int products = 0;
+    for (const std::shared_ptr<Ovra::ResourceObject>& resource : icons->getResources()) {
+        const std::string name = resource->getName().bytes();
+        if (name.rfind("product#", 0) != 0)
+            continue;
+        ++products;
+        const std::string product = name.substr(std::string("product").size());
+        const Ovra::LuaVar strip =
+            eval(("level.productSettings and level.productSettings['" + product + "'] and "
+                  "level.productSettings['" + product + "'].consumeAnimation")
+                     .c_str());
+        ASSERT_TRUE(strip.isString()) << product;
+        for (const char* type : BundledGuestTypes)
+            for (const char* side : {"left", "right"})
+                EXPECT_TRUE(resources->getImage(std::string(type) + "_" + strip.toString().bytes() + "_" + side +
+                                                ":chars"))
+                    << product << " " << type << " " << side;
+    }
+    EXPECT_GE(products, 4);
+}
+
+// A guest seated on either chair of the room's table sits on it: its feet between the seat and
+// the chair's foot, its middle over the chair. The chairs stand behind the table, which draws
+// its guests' upper halves over their chairs' backs.
+TEST_F(BundledGroupsTest, AGuestSeatedAtTheTableSitsOnItsChair)
+{
+    built = m_factory->createAs<CuvLevel>(eval("levelDesc"));
+    ASSERT_TRUE(built);
+    m_runner->root().adoptChild(built.get());
+    m_state->getGlobal("level") = built->getLuaObject();
+    auto* table = dynamic_cast<Table*>(built->getObject("T"));
+    ASSERT_TRUE(table);
+    ASSERT_EQ(table->getChairs().size(), 2);
+    const auto pictureOf = [](const Ovra::Sprite& sprite) {
+        const Ovra::RectF& local = sprite.getQuad()->getBoundingRect();
+        const PointF topLeft = sprite.toGlobal(local.x, local.y);
+        const PointF bottomRight = sprite.toGlobal(local.x + local.width, local.y + local.height);
+        return Ovra::RectF{topLeft.x, topLeft.y, bottomRight.x - topLeft.x, bottomRight.y - topLeft.y};
+    };
+    for (const SmartPtr<Chair>& chair : table->getChairs()) {
+        SCOPED_TRACE(chair->getName().bytes());
+        const SmartPtr<Customer> guest = m_factory->createAs<Customer>(
+            eval("{ class = 'Customer', base = 'cust1', x = 32, y = 352 }"));
+        ASSERT_TRUE(guest);
+        built->getGameLayer()->adoptChild(guest.get());
+        chair->place(guest.get());
+        ASSERT_EQ(guest->getParent(), chair.get());
+        ASSERT_TRUE(guest->getQuad() && chair->getQuad());
+        const Ovra::RectF seat = pictureOf(*chair);
+        const Ovra::RectF body = pictureOf(*guest);
+        const float feet = body.y + body.height;
+        EXPECT_LE(feet, seat.y + seat.height);
+        EXPECT_GE(feet, seat.y + seat.height / 2.0f);
+        EXPECT_GE(body.x + body.width / 2.0f, seat.x);
+        EXPECT_LE(body.x + body.width / 2.0f, seat.x + seat.width);
+        EXPECT_LT(chair->getWorldFloor(), table->getWorldFloor());
+        chair->standUp();
+        guest->setObsolete(true);
+    }
 }
 
 } // namespace

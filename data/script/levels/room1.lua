@@ -118,12 +118,16 @@ levelDesc = {
             },
             workPositions = { { x = 288, y = 416 }, { x = 288, y = 544 } },
         },
-        -- The one table and its two chairs; the hero cleans it from below.
+        -- The one table and its two chairs; the hero cleans it from below. Tables and chairs
+        -- stand on the middle of their bottom edge, as the characters do: overheads go to the
+        -- middle of the table's top, a seated guest's feet just above the chair's foot. The
+        -- chairs stand a little behind the table, which draws its guests' upper halves.
         {
             class = "Table",
             name = "T",
             x = 640,
             y = 512,
+            anchor = "bottom",
             image = "table:room1",
             workPos = { x = 640, y = 576 },
             sparklePosition = { x = 640, y = 470 },
@@ -133,8 +137,10 @@ levelDesc = {
             class = "Chair",
             name = "T_chair1",
             x = 560,
-            y = 520,
+            y = 508,
+            anchor = "bottom",
             image = "chair:room1",
+            characterPos = { x = 0, y = -8 },
             direction = "right",
             platePosition = { x = 48, y = -56 },
             workPos = { x = 560, y = 576 },
@@ -143,8 +149,10 @@ levelDesc = {
             class = "Chair",
             name = "T_chair2",
             x = 720,
-            y = 520,
+            y = 508,
+            anchor = "bottom",
             image = "chair:room1",
+            characterPos = { x = 0, y = -8 },
             direction = "left",
             platePosition = { x = -48, y = -56 },
             workPos = { x = 720, y = 576 },
@@ -165,11 +173,39 @@ levelDesc = {
             sitOffset = { x = 0, y = 0 },
         },
         hero = { baseAnimation = "hero", idleAnimTimeoutMin = 6000, idleAnimTimeoutMax = 12000 },
-        cust1 = { baseAnimation = "cust1" },
-        cust2 = { baseAnimation = "cust2" },
+        -- The guests' pace, in ms: how long they read the menu before ordering, how long they
+        -- eat, how long they wait at a dirty table before giving up (the wait stands still
+        -- while someone cleans it); and the frame times of their seated strips, which play
+        -- only with one.
+        cust1 = {
+            baseAnimation = "cust1",
+            thinkTime = 3000,
+            eatTime = 5000,
+            waitAtDirtyTableTime = 10000,
+            readFrameTime = 700,
+            orderFrameTime = 400,
+            drinkFrameTime = 450,
+        },
+        cust2 = {
+            baseAnimation = "cust2",
+            thinkTime = 2500,
+            eatTime = 6000,
+            waitAtDirtyTableTime = 10000,
+            readFrameTime = 800,
+            orderFrameTime = 350,
+            drinkFrameTime = 500,
+        },
         -- The staff wear the guests' pictures until they have their own.
         cleaner = { baseAnimation = "cust2" },
         entertainer = { baseAnimation = "cust1" },
+    },
+    -- How a guest at a table takes each product: a cup lifted or a fork to the mouth.
+    productSettings = {
+        ["#coffee"] = { consumeAnimation = "drink" },
+        ["#juice"] = { consumeAnimation = "drink" },
+        ["#cake"] = { consumeAnimation = "eat" },
+        ["#pie"] = { consumeAnimation = "eat" },
+        ["#pie#cream#berries"] = { consumeAnimation = "eat" },
     },
     trigger = {
         class = "TriggerSystem",

@@ -18,13 +18,20 @@ local optional = {
     hatch = true,
 }
 
--- A table and its two chairs; the chairs face the table from its sides.
+-- Where a guest sits, from the chair's foot: its feet hang a little above the floor, so that it
+-- sits on the seat rather than in it.
+local seat = { x = 0, y = -8 }
+
+-- A table and its two chairs, both standing on the middle of their bottom edge; the chairs
+-- face the table from its sides, a little behind it, so that the table and its seated
+-- guests' upper halves (the table's copies of them) are drawn in front of the chairs' backs.
 local function tableWithChairs(name, x, y, extra)
     local table = {
         class = "Table",
         name = name,
         x = x,
         y = y,
+        anchor = "bottom",
         image = "table:room1",
         workPos = { x = x, y = y + 64 },
         sparklePosition = { x = x, y = y - 42 },
@@ -39,8 +46,10 @@ local function tableWithChairs(name, x, y, extra)
             class = "Chair",
             name = name .. "_chair1",
             x = x - 80,
-            y = y + 8,
+            y = y - 4,
+            anchor = "bottom",
             image = "chair:room1",
+            characterPos = seat,
             direction = "right",
             platePosition = { x = 48, y = -56 },
             workPos = { x = x - 80, y = y + 64 },
@@ -49,8 +58,10 @@ local function tableWithChairs(name, x, y, extra)
             class = "Chair",
             name = name .. "_chair2",
             x = x + 80,
-            y = y + 8,
+            y = y - 4,
+            anchor = "bottom",
             image = "chair:room1",
+            characterPos = seat,
             direction = "left",
             platePosition = { x = -48, y = -56 },
             workPos = { x = x + 80, y = y + 64 },
