@@ -17,6 +17,8 @@ musicFadeIn_quick = 400
 -- The money the decorations bring after a won shift, and the extra for an expert result.
 decorationMoneyTarget = 50
 decorationMoneyExpert = 25
+-- The HUD's strip along the top of the game screen: speech balloons of the room stay below it.
+hudStripHeight = 64
 -- Story scenes: the black bars' heights, how far the skip button stands from the right
 -- edge, and in ms a full fade of the game under the story and the bars' slide.
 storyBarsTopHeight = 60

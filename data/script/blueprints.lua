@@ -181,6 +181,7 @@ blueprints.speech_balloon = {
             align = "center",
             maxWidth = 280,
             x = 18,
+            color0 = { r = 0.2, g = 0.13, b = 0.08 },
         },
     },
 }

@@ -61,6 +61,15 @@ float additionalTextScale(Ovra::LuaState* state)
     return scale > 0.0f ? scale : 1.0f;
 }
 
+// The highest a balloon's top may stand: right under the level's limit (its HUD strip, its
+// story bar); without one, up to 8 units past the screen's top edge, where only the frame's
+// margin is lost.
+float balloonMinTop()
+{
+    const float limit = currentLevel ? currentLevel->getBalloonTopLimit() : 0.0f;
+    return limit > 0.0f ? limit : -8.0f;
+}
+
 float visibleWidth()
 {
     const Ovra::GameWindow* window = Ovra::hostWindow();
@@ -350,8 +359,9 @@ void BalloonDialog::fit()
     setScaleY(1.0f);
 
     Ovra::Label* label = getMessageLabel();
+    const float minTop = balloonMinTop();
     float top = screenTop();
-    const bool tooHigh = m_restrictScreenPosition && top + 8.0f < 0.0f;
+    const bool tooHigh = m_restrictScreenPosition && top < minTop;
     if (!tooHigh && m_maxLineCount < 1) {
         setScaleY(scaleY);
         return;
@@ -362,7 +372,7 @@ void BalloonDialog::fit()
         int best = -1;
         float bestW = 0.0f;
         for (;;) {
-            const float t = screenTop() + 8.0f;
+            const float t = screenTop() - minTop;
             const int lines = label->getLineCount();
             if (!(m_restrictScreenPosition && t < 0.0f) && lines <= m_maxLineCount)
                 break;
@@ -386,7 +396,7 @@ void BalloonDialog::fit()
         }
         layout(w, false);
     } else if (tooHigh) {
-        applyPosition(0.0f, -(top + 8.0f));
+        applyPosition(0.0f, minTop - top);
     }
     setScaleY(scaleY);
 }

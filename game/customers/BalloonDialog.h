@@ -60,8 +60,10 @@ public:
     // Sizes the label and the frame for a text at least requestedWidth wide (the text's own
     // width when it is wider): the frame is measured only, or painted with the tip unshifted.
     void layout(float requestedWidth, bool measureOnly);
-    // Widens the balloon until the text keeps to maxLineCount lines and the top stays 8 units
-    // inside the screen (or the text would pass 900 units), then lays it out at that width.
+    // Widens the balloon until the text keeps to maxLineCount lines and the top stays below
+    // the level's balloon top limit (without one, no more than 8 units past the screen's top
+    // edge), moving it down when it must (or the text would pass 900 units), then lays it out
+    // at that width.
     void fit();
     // The target point is the offset plus the screen point, in the parent's coordinates
     // (the screen's without a parent), moved by the balloon's own Lua field "offset" and

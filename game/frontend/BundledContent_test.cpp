@@ -23,6 +23,7 @@
 #include "frontend/scenes/ShopScene.h"
 
 #include "app/DataManager.h"
+#include "lua/LuaConvert.h"
 #include "lua/LuaState.h"
 #include "lua/ObjectFactory.h"
 #include "media/ParticleEffect.h"
@@ -49,8 +50,11 @@
 #include "widgets/Switch.h"
 #include "actors/CuvCharacter.h"
 #include "actors/Hero.h"
+#include "kitchen/Desk.h"
 #include "kitchen/IngredientButton.h"
 #include "kitchen/Tray.h"
+#include "level/world/Grid.h"
+#include "objects/Object.h"
 #include "level/CuvLevel.h"
 #include "level/Event.h"
 #include "actors/Character.h"
@@ -1126,6 +1130,61 @@ TEST_F(BundledContentTest, TheChosenHelperAndTheBoughtItemsShapeTheLaterLevels)
 
 }
 
+
+// The room keeps below the HUD's strip: wherever the hero stands to work (every kitchen
+// button, desk, table and chair of every level, the bought ones too) and every cell anyone may
+// walk to leaves a whole figure under the strip.
+TEST_F(BundledContentTest, EveryWorkSpotAndWalkableCellKeepsTheFigureBelowTheHudStrip)
+{
+    withPackage([](Ovra::testing::RecordingApp& app) {
+        LuaState& lua = *app.getLuaState();
+        const float strip = static_cast<float>(lua.getGlobal("hudStripHeight").toLuaVar().toNumber());
+        ASSERT_GT(strip, 0.0f);
+        const std::shared_ptr<Image> body = app.getResourceManager()->getImage("hero_down:chars");
+        ASSERT_TRUE(body);
+        const float figure = body->getFrame(0)->getSize().y;
+        ASSERT_GT(figure, 0.0f);
+        int spots = 0;
+        for (const bool bought : {false, true})
+            for (const LevelCase& at : Levels) {
+                const std::shared_ptr<CuvPlayer> player = playerAt(app, at);
+                if (bought)
+                    for (const char* group : {"coffee_machine", "cake_display", "tables", "tray", "floor", "decoration"})
+                        player->selectUpgrade(group, "upgrade", true);
+                std::string printed;
+                const SmartPtr<CuvLevel> level = buildLevel(app, at.file, printed);
+                ASSERT_TRUE(level) << at.file;
+                const std::string where = at.file + (bought ? " bought" : "");
+                LuaVar objects;
+                ASSERT_TRUE(lua.runString("return level:getObjects()", objects)) << where;
+                for (auto it = objects.begin(); it != objects.end(); ++it) {
+                    auto* object = LuaConvertDetail::castObject<Object>(it.value().toCppObject());
+                    if (!object || dynamic_cast<Character*>(object))
+                        continue;
+                    std::vector<PointF> points = {object->getWorkPos()};
+                    if (const auto* desk = dynamic_cast<Desk*>(object))
+                        for (const PointF& point : desk->getWorkPositions())
+                            points.push_back(point);
+                    for (const PointF& point : points) {
+                        ++spots;
+                        EXPECT_GE(point.y - figure, strip)
+                            << where << " " << object->getName().bytes() << " at " << point.x << "," << point.y;
+                    }
+                }
+                Grid* grid = level->getGrid();
+                ASSERT_TRUE(grid) << where;
+                for (int row = 0; row < grid->getGridHeight(); ++row)
+                    for (int column = 0; column < grid->getGridWidth(); ++column)
+                        if (grid->getNode(column, row)->lockCount == 0)
+                            EXPECT_GE(grid->getCellCenter(column, row).y - figure, strip)
+                                << where << " cell " << column << "," << row;
+                Level::unloadCurrentLevel();
+                app.getPlayerManager()->setCurrentPlayer(nullptr);
+            }
+        // The kitchen's buttons, the desks, the tables and chairs of both variants.
+        EXPECT_GT(spots, 60);
+    }, "game");
+}
 
 // Day 3's courier shouts orders the kitchen can make, shows them over the hatch, and counts
 // as lost when the doors close on an order not handed over.

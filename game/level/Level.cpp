@@ -29,6 +29,7 @@
 #include "screens/Scene.h"
 #include "screens/SceneManager.h"
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <string>
@@ -69,6 +70,16 @@ bool hasCurrentPlayer()
 {
     const Ovra::Application* app = Ovra::theApplication;
     return app && app->getPlayerManager() && app->getPlayerManager()->getCurrentPlayer();
+}
+
+// A number global of the scripts; 0 when missing or not a number.
+float numberGlobal(const char* name)
+{
+    Ovra::LuaState* state = openLuaState();
+    if (!state)
+        return 0.0f;
+    const Ovra::LuaVar value = state->getGlobal(name).toLuaVar();
+    return value.isNumber() ? static_cast<float>(value.toNumber()) : 0.0f;
 }
 
 } // namespace
@@ -510,6 +521,12 @@ Character* Level::getCurrentHero()
 SpriteExt* Level::getSpriteExt(const utf8string& name) const
 {
     return findFirstByName<SpriteExt>(m_gameLayer.get(), name);
+}
+
+float Level::getBalloonTopLimit() const
+{
+    const float hud = numberGlobal("hudStripHeight");
+    return inStoryMode() ? std::max(hud, numberGlobal("storyBarsTopHeight")) : hud;
 }
 
 float Level::getStoryFadeAlpha()

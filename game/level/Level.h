@@ -200,6 +200,10 @@ public:
     // calcValue truncated toward zero (and held within int).
     virtual int calcValueI(const Ovra::utf8string& key, int defaultValue, SpriteExt* sprite);
     virtual int calcValueI(const Ovra::utf8string& key, SpriteExt* sprite);
+    // The highest a speech balloon of the room may reach, in screen units: below the HUD
+    // strip (the global "hudStripHeight"), and in story mode below the story's top bar too
+    // ("storyBarsTopHeight"); 0 when the scripts give neither.
+    virtual float getBalloonTopLimit() const;
     // How bright sprites are drawn during story mode; fully bright in the plain level.
     virtual float getStoryFadeAlpha();
     virtual float getActiveStoryFadeAlpha();

@@ -32,10 +32,12 @@ levelDesc = {
         gridHeight = 12,
         cellWidth = 64,
         cellHeight = 64,
-        -- "#" walls and furniture, "*" the slow rug by the door.
+        -- "#" walls and furniture, "*" the slow rug by the door. The top two rows are the HUD's
+        -- strip and the kitchen's back wall: nobody stands there, or they would be drawn over
+        -- the HUD.
         cells = {
             "################",
-            "#..............#",
+            "################",
             "#..............#",
             "#.####.........#",
             "#..............#",
@@ -130,6 +132,7 @@ levelDesc = {
             anchor = "bottom",
             image = "table:room1",
             workPos = { x = 640, y = 576 },
+            entertainPosition = { x = 640, y = 576 },
             sparklePosition = { x = 640, y = 470 },
             cleanDirection = "up",
         },
@@ -157,9 +160,13 @@ levelDesc = {
             platePosition = { x = -48, y = -56 },
             workPos = { x = 720, y = 576 },
         },
-        -- The kitchen's ingredient buttons (script/kitchen.lua).
-        { class = "CoffeeMachine", name = "coffee", x = 576, y = 104, image = "COFFEE_MACHINE", section = "gamescene" },
-        { class = "CakeDisplay", name = "cakes", x = 704, y = 104, image = "CAKE_DISPLAY", section = "gamescene" },
+        -- The kitchen's ingredient buttons (script/kitchen.lua). The hero works at each from
+        -- the kitchen's walkway just in front of it: below the HUD's strip, and drawn over the
+        -- machine rather than behind it.
+        { class = "CoffeeMachine", name = "coffee", x = 576, y = 104, image = "COFFEE_MACHINE", section = "gamescene",
+          workPos = { x = 608, y = 188 } },
+        { class = "CakeDisplay", name = "cakes", x = 704, y = 104, image = "CAKE_DISPLAY", section = "gamescene",
+          workPos = { x = 740, y = 188 } },
     },
     view = { class = "View" },
     -- What every character starts from ("default"), then its "base" type: its pictures, the

@@ -96,10 +96,13 @@ local function planObjects()
         },
         -- The kitchen's other buttons, left to right along the worktop; the coffee machine
         -- turns deluxe once bought, the cake display grows.
-        { class = "Oven", name = "oven", x = 224, y = 104, image = "OVEN:gamescene" },
-        { class = "CreamBowl", name = "cream", x = 320, y = 112, image = "CREAM_BOWL:gamescene" },
-        { class = "BerryBowl", name = "berries", x = 400, y = 112, image = "BERRY_BOWL:gamescene" },
-        { class = "JuiceTap", name = "juice", x = 480, y = 104, image = "JUICE_TAP:gamescene" },
+        { class = "Oven", name = "oven", x = 224, y = 104, image = "OVEN:gamescene", workPos = { x = 272, y = 188 } },
+        { class = "CreamBowl", name = "cream", x = 320, y = 112, image = "CREAM_BOWL:gamescene",
+          workPos = { x = 348, y = 188 } },
+        { class = "BerryBowl", name = "berries", x = 400, y = 112, image = "BERRY_BOWL:gamescene",
+          workPos = { x = 428, y = 188 } },
+        { class = "JuiceTap", name = "juice", x = 480, y = 104, image = "JUICE_TAP:gamescene",
+          workPos = { x = 512, y = 188 } },
         -- The courier's hatch in the right wall: the third shift's event takes its orders here.
         { class = "EventObject", name = "hatch", x = 960, y = 224, image = "delivery_hatch:room1", numSteps = 3 },
     }
@@ -244,6 +247,15 @@ local function luaTask(call)
     return { class = "LuaTask", start = function(task) call() end }
 end
 
+-- Where the hero tells a story from: out in the room, so that the balloons over the hero
+-- stand clear of the story's top bar (the kitchen is too close under it). The helpers keep
+-- to their own spots; their balloons are kept below the bar by the balloons themselves.
+local heroStorySpot = { x = 448, y = 416 }
+
+local function heroToStorySpot(level)
+    return { class = "WalkToTask", actor = level:getObject("hero"), target = heroStorySpot }
+end
+
 -- A scene's tasks one after the other: each added after the one before.
 local function inTurn(scene, tasks)
     local step = scene
@@ -259,6 +271,7 @@ local stories = {
         local cleaner, entertainer = level:getObject("cleaner"), level:getObject("entertainer")
         local steps = {
             luaTask(function() level:startStory(true, true) end),
+            heroToStorySpot(level),
             sayTask(level, "hero", "STORY_R1S2_HELP", 2500),
         }
         if cleaner then
@@ -280,6 +293,7 @@ local stories = {
     weekDone = function(level, tasks)
         return inTurn(tasks:newAnimation({ name = "preShift" }, {}), {
             luaTask(function() level:startStory(true, true) end),
+            heroToStorySpot(level),
             sayTask(level, "hero", "STORY_R1S4_DONE", 2500),
             { class = "WaitTask", duration = 500 },
             sayTask(level, "hero", "STORY_R1S4_NEXT", 2500),
