@@ -309,16 +309,18 @@ std::vector<LayoutProblem> LayoutCheck::checkLabels(const GameNode& root) const
         if (label.frameName != "window") {
             const std::string sides = passes(label.ink, label.frame, tolerance);
             if (!sides.empty())
-                problems.push_back({LayoutProblem::Overflow, "overflow: " + shownText(label.text) + " (" + name +
-                                                                 ") at " + describe(label.ink) + " passes its frame " +
-                                                                 label.frameName + " at " + describe(label.frame) +
-                                                                 " (" + sides + ")"});
+                problems.push_back({LayoutProblem::Overflow,
+                                    "overflow: " + shownText(label.text) + " (" + name + ") at " + describe(label.ink) +
+                                        " passes its frame " + label.frameName + " at " + describe(label.frame) +
+                                        " (" + sides + ")",
+                                    "overflow " + name + " " + label.text + " " + label.frameName});
         }
         const std::string sides = passes(label.ink, m_window, tolerance);
         if (!sides.empty())
-            problems.push_back({LayoutProblem::Overflow, "overflow: " + shownText(label.text) + " (" + name +
-                                                             ") at " + describe(label.ink) + " passes the window " +
-                                                             describe(m_window) + " (" + sides + ")"});
+            problems.push_back({LayoutProblem::Overflow,
+                                "overflow: " + shownText(label.text) + " (" + name + ") at " + describe(label.ink) +
+                                    " passes the window " + describe(m_window) + " (" + sides + ")",
+                                "overflow " + name + " " + label.text + " window"});
     }
     for (size_t i = 0; i < labels.size(); ++i) {
         for (size_t j = i + 1; j < labels.size(); ++j) {
@@ -336,10 +338,11 @@ std::vector<LayoutProblem> LayoutCheck::checkLabels(const GameNode& root) const
             const GameNode* styled = styledOwner(a.label);
             if (styled && styled == styledOwner(b.label))
                 continue;
-            problems.push_back({LayoutProblem::Overlap, "overlap: " + shownText(a.text) + " (" + pathOf(*a.label) +
-                                                            ") at " + describe(a.ink) + " and " + shownText(b.text) +
-                                                            " (" + pathOf(*b.label) + ") at " + describe(b.ink) +
-                                                            " share " + describe(common)});
+            problems.push_back({LayoutProblem::Overlap,
+                                "overlap: " + shownText(a.text) + " (" + pathOf(*a.label) + ") at " + describe(a.ink) +
+                                    " and " + shownText(b.text) + " (" + pathOf(*b.label) + ") at " + describe(b.ink) +
+                                    " share " + describe(common),
+                                "overlap " + pathOf(*a.label) + " " + pathOf(*b.label)});
         }
     }
     return problems;
@@ -371,8 +374,10 @@ std::vector<LayoutProblem> LayoutCheck::checkHudCover(const GameNode& root, cons
         std::string what = pathOf(node);
         if (const auto* label = dynamic_cast<const Ovra::Label*>(&node))
             what = shownText(label->getText().bytes()) + " (" + what + ")";
-        problems.push_back({LayoutProblem::HudCover, "hud cover: " + what + " at " + describe(picture) +
-                                                         " is drawn over the HUD strip " + describe(strip)});
+        problems.push_back({LayoutProblem::HudCover,
+                            "hud cover: " + what + " at " + describe(picture) + " is drawn over the HUD strip " +
+                                describe(strip),
+                            "hud cover " + pathOf(node)});
     };
     LayoutWalkState start;
     start.frame = m_window;

@@ -29,6 +29,8 @@ struct LayoutProblem
     Kind kind = Overflow;
     // One line naming the texts or nodes and their rectangles in window units.
     std::string text;
+    // The same for the same fault wherever its nodes stand: the kind, nodes and texts.
+    std::string key;
 };
 
 // A label as the player sees it: its text, the rectangle its glyphs cover in window units
