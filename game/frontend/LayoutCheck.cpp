@@ -152,7 +152,8 @@ std::string pathOf(const GameNode& node)
 {
     std::string path = nodeName(node);
     int depth = 0;
-    for (const GameNode* up = node.getParent(); up && up->getParent() && depth < 3; up = up->getParent(), ++depth)
+    for (const GameNode* up = node.getParent(); up && up->getParent() && depth < 3;
+         up = up->getParent(), ++depth)
         path = nodeName(*up) + "/" + path;
     return path;
 }
@@ -176,7 +177,8 @@ struct LayoutWalkState
 
 } // namespace
 
-LayoutCheck::LayoutCheck(const RectF& window) : m_window(window) {}
+LayoutCheck::LayoutCheck(const RectF& window) : m_window(window)
+{}
 
 std::string LayoutCheck::describe(const RectF& rect)
 {
@@ -310,16 +312,17 @@ std::vector<LayoutProblem> LayoutCheck::checkLabels(const GameNode& root) const
             const std::string sides = passes(label.ink, label.frame, tolerance);
             if (!sides.empty())
                 problems.push_back({LayoutProblem::Overflow,
-                                    "overflow: " + shownText(label.text) + " (" + name + ") at " + describe(label.ink) +
-                                        " passes its frame " + label.frameName + " at " + describe(label.frame) +
-                                        " (" + sides + ")",
+                                    "overflow: " + shownText(label.text) + " (" + name + ") at " +
+                                        describe(label.ink) + " passes its frame " + label.frameName +
+                                        " at " + describe(label.frame) + " (" + sides + ")",
                                     "overflow " + name + " " + label.text + " " + label.frameName});
         }
         const std::string sides = passes(label.ink, m_window, tolerance);
         if (!sides.empty())
             problems.push_back({LayoutProblem::Overflow,
-                                "overflow: " + shownText(label.text) + " (" + name + ") at " + describe(label.ink) +
-                                    " passes the window " + describe(m_window) + " (" + sides + ")",
+                                "overflow: " + shownText(label.text) + " (" + name + ") at " +
+                                    describe(label.ink) + " passes the window " + describe(m_window) + " (" +
+                                    sides + ")",
                                 "overflow " + name + " " + label.text + " window"});
     }
     for (size_t i = 0; i < labels.size(); ++i) {
@@ -339,16 +342,17 @@ std::vector<LayoutProblem> LayoutCheck::checkLabels(const GameNode& root) const
             if (styled && styled == styledOwner(b.label))
                 continue;
             problems.push_back({LayoutProblem::Overlap,
-                                "overlap: " + shownText(a.text) + " (" + pathOf(*a.label) + ") at " + describe(a.ink) +
-                                    " and " + shownText(b.text) + " (" + pathOf(*b.label) + ") at " + describe(b.ink) +
-                                    " share " + describe(common),
+                                "overlap: " + shownText(a.text) + " (" + pathOf(*a.label) + ") at " +
+                                    describe(a.ink) + " and " + shownText(b.text) + " (" + pathOf(*b.label) +
+                                    ") at " + describe(b.ink) + " share " + describe(common),
                                 "overlap " + pathOf(*a.label) + " " + pathOf(*b.label)});
         }
     }
     return problems;
 }
 
-std::vector<LayoutProblem> LayoutCheck::checkHudCover(const GameNode& root, const GameNode& hud, const RectF& strip,
+std::vector<LayoutProblem> LayoutCheck::checkHudCover(const GameNode& root, const GameNode& hud,
+                                                      const RectF& strip,
                                                       const std::vector<const GameNode*>& roomLayers) const
 {
     std::vector<LayoutProblem> problems;
@@ -375,8 +379,8 @@ std::vector<LayoutProblem> LayoutCheck::checkHudCover(const GameNode& root, cons
         if (const auto* label = dynamic_cast<const Ovra::Label*>(&node))
             what = shownText(label->getText().bytes()) + " (" + what + ")";
         problems.push_back({LayoutProblem::HudCover,
-                            "hud cover: " + what + " at " + describe(picture) + " is drawn over the HUD strip " +
-                                describe(strip),
+                            "hud cover: " + what + " at " + describe(picture) +
+                                " is drawn over the HUD strip " + describe(strip),
                             "hud cover " + pathOf(node)});
     };
     LayoutWalkState start;

@@ -122,8 +122,9 @@ TEST_F(LayoutCheckTest, TheReportNamesTheTextItsFrameAndBothRectangles)
     label(*dialog(*root, "box", RectF{100, 100, 200, 100}), 120, 10, "twelve chars");
     const std::vector<LayoutProblem> problems = check.checkLabels(*root);
     ASSERT_EQ(problems.size(), 1u);
-    EXPECT_EQ(problems[0].text, "overflow: \"twelve chars\" (box/twelve chars) at 220,110 120x12 passes its frame "
-                                "box at 100,100 200x100 (right 40)");
+    EXPECT_EQ(problems[0].text,
+              "overflow: \"twelve chars\" (box/twelve chars) at 220,110 120x12 passes its frame "
+              "box at 100,100 200x100 (right 40)");
 }
 
 TEST_F(LayoutCheckTest, HiddenTransparentEmptyAndClippedAwayLabelsAreNotSeen)
@@ -188,8 +189,9 @@ TEST_F(LayoutCheckTest, LabelsOverEachOtherOverlapButShadowsNeighbouringLinesAnd
     label(*root, 70, 22, "1,500");
     const std::vector<LayoutProblem> problems = check.checkLabels(*root);
     ASSERT_EQ(problems.size(), 1u);
-    EXPECT_EQ(problems[0].text,
-              "overlap: \"Score:\" (Score:) at 20,20 60x12 and \"1,500\" (1,500) at 70,22 50x12 share 70,22 10x10");
+    EXPECT_EQ(
+        problems[0].text,
+        "overlap: \"Score:\" (Score:) at 20,20 60x12 and \"1,500\" (1,500) at 70,22 50x12 share 70,22 10x10");
 }
 
 // A level's layers in drawing order: the room's game layer, the GUI layer with the HUD (a bar
@@ -257,7 +259,8 @@ TEST_F(LayoutHudTest, OnlyRoomPicturesDrawnAfterTheHudAndReachingIntoItsStripCov
     picture(*balloons, "balloon", RectF{190, 30, 80, 40});
     const std::vector<LayoutProblem> problems = covers();
     ASSERT_EQ(problems.size(), 1u);
-    EXPECT_EQ(problems[0].text, "hud cover: balloon layer/balloon at 190,30 80x40 is drawn over the HUD strip 0,0 400x52");
+    EXPECT_EQ(problems[0].text,
+              "hud cover: balloon layer/balloon at 190,30 80x40 is drawn over the HUD strip 0,0 400x52");
 }
 
 } // namespace

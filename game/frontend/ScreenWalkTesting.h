@@ -4,8 +4,8 @@
 // PNG file when OVRA_SCREENS_DIR names a folder (`make screens`).
 #pragma once
 
-#include "frontend/CuvApp.h"
 #include "frontend/ChoiceMoment.h"
+#include "frontend/CuvApp.h"
 #include "frontend/DayWon.h"
 #include "frontend/LayoutCheck.h"
 #include "frontend/scenes/SceneGame.h"
@@ -40,11 +40,10 @@ namespace Cuv::Testing {
 inline const std::vector<std::string>& walkScreens()
 {
     static const std::vector<std::string> screens = {
-        "splash",         "calendar-question", "calendar",     "profiles",      "profile-name",
-        "shop",           "episode-card",      "shift-start",  "shift",         "pause-menu",
-        "options",        "help",              "hint",         "shift-close",   "day-end-lost",
-        "day-end-won",    "quit-question",     "story",        "choice",        "shift-tables",
-        "week-story",     "announcement",
+        "splash",       "calendar-question", "calendar",     "profiles",     "profile-name",  "shop",
+        "episode-card", "shift-start",       "shift",        "pause-menu",   "options",       "help",
+        "hint",         "shift-close",       "day-end-lost", "day-end-won",  "quit-question", "story",
+        "choice",       "shift-tables",      "week-story",   "announcement",
     };
     return screens;
 }

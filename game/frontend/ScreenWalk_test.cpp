@@ -152,10 +152,12 @@ struct Walker
     // What the run saw last, for a failure's message.
     std::string seen() const
     {
-        std::string text = "scene " + (view.current() ? view.current()->getName().bytes() : std::string("none"));
+        std::string text =
+            "scene " + (view.current() ? view.current()->getName().bytes() : std::string("none"));
         if (CuvLevel* playing = level())
             text += ", shift state " + std::to_string(playing->getShiftState()) +
-                    (playing->getIsGamePlayLevel() ? "" : ", story") + (playing->isShiftClosed() ? ", closed" : "");
+                    (playing->getIsGamePlayLevel() ? "" : ", story") +
+                    (playing->isShiftClosed() ? ", closed" : "");
         if (view.current())
             for (const auto& open : view.current()->getDialogs())
                 text += ", dialog " + open->getName().bytes();
@@ -174,39 +176,40 @@ struct Walker
     std::string lastSeen;
 };
 
-Step quitSteps(const std::shared_ptr<Walker>& walk, std::vector<Step>& steps, bool visitQuestion)
+// A window close, and Yes to the question it asks (itself a screen when visitQuestion).
+void quitSteps(const std::shared_ptr<Walker>& walk, std::vector<Step>& steps, bool visitQuestion)
 {
-    steps.push_back({"the quit", [] { return true; }, [] {
+    steps.push_back({"the quit", [] { return true; },
+                     [] {
                          SDL_Event quit{};
                          quit.type = SDL_QUIT;
                          SDL_PushEvent(&quit);
                      }});
-    Step question{"the quit question",
-                  [walk] { return walk->heldFor(walk->view.shownDialog("CTEXT_QUESTION_QUIT"), 10); },
-                  [walk, visitQuestion] {
-                      if (visitQuestion)
-                          walk->visit("quit-question");
-                      clickAt(walk->view.partOf("CTEXT_QUESTION_QUIT", "BUTTON_YES"));
-                  }};
-    steps.push_back(question);
-    return question;
+    steps.push_back({"the quit question",
+                     [walk] { return walk->heldFor(walk->view.shownDialog("CTEXT_QUESTION_QUIT"), 10); },
+                     [walk, visitQuestion] {
+                         if (visitQuestion)
+                             walk->visit("quit-question");
+                         clickAt(walk->view.partOf("CTEXT_QUESTION_QUIT", "BUTTON_YES"));
+                     }});
 }
 
 // From the start of the game: the splash, the calendar and its first question, the profile list
 // and its name dialog (a profile added), the shop and back, and day 1 until its shift runs.
 std::vector<Step> frontSteps(const std::shared_ptr<Walker>& walk)
 {
-    auto& view = walk->view;
     auto calendarFree = [walk] {
         return walk->view.settledOn("calendar") && walk->view.current()->getDialogs().empty();
     };
     auto list = [walk] { return dynamic_cast<DialogPlayerSelect*>(walk->view.dialog("player_select")); };
-    (void)view;
     return {
         {"the splash", [walk] { return walk->heldFor(walk->view.currentIs("splash"), 40); },
          [walk] { walk->visit("splash"); }},
         {"the calendar's first question",
-         [walk] { return walk->heldFor(walk->view.currentIs("calendar") && walk->view.shownDialog("NEW_PLAYER"), 10); },
+         [walk] {
+             return walk->heldFor(walk->view.currentIs("calendar") && walk->view.shownDialog("NEW_PLAYER"),
+                                  10);
+         },
          [walk] {
              walk->visit("calendar-question");
              clickAt(walk->view.partOf("NEW_PLAYER", "BUTTON_NO"));
@@ -255,8 +258,7 @@ std::vector<Step> frontSteps(const std::shared_ptr<Walker>& walk)
          }},
         {"the episode card", [walk] { return walk->heldFor(walk->view.shownDialog("episode"), 30); },
          [walk] { walk->visit("episode-card"); }},
-        {"the opening board",
-         [walk] { return walk->heldFor(walk->view.shownDialog("shift_start"), 20); },
+        {"the opening board", [walk] { return walk->heldFor(walk->view.shownDialog("shift_start"), 20); },
          [walk] { walk->visit("shift-start"); }},
     };
 }
@@ -266,7 +268,8 @@ std::vector<Step> menuSteps(const std::shared_ptr<Walker>& walk)
 {
     auto help = [walk] { return dynamic_cast<DialogHelp*>(walk->view.dialog("help")); };
     return {
-        {"the shift", [walk] { return walk->heldFor(walk->shiftRunning() && walk->level()->isInputEnabled(), 20); },
+        {"the shift",
+         [walk] { return walk->heldFor(walk->shiftRunning() && walk->level()->isInputEnabled(), 20); },
          [walk] {
              walk->visit("shift");
              clickAt(walk->view.partOf("menu_button_round"));
@@ -281,7 +284,8 @@ std::vector<Step> menuSteps(const std::shared_ptr<Walker>& walk)
              walk->visit("options");
              clickAt(walk->view.partOf("settings", "BUTTON_CANCEL"));
          }},
-        {"the menu again", [walk] { return !walk->view.dialog("settings") && walk->view.shownDialog("ingame_menu"); },
+        {"the menu again",
+         [walk] { return !walk->view.dialog("settings") && walk->view.shownDialog("ingame_menu"); },
          [walk] { clickAt(walk->view.partOf("ingame_menu", "BUTTON_HELP")); }},
         // Each page once it has faded in, then OK on the last.
         {"the help pages",
@@ -335,7 +339,8 @@ std::vector<Step> startDaySteps(const std::shared_ptr<Walker>& walk, int shift)
 void expectWalked(const ScreenRecord& record, const std::vector<std::string>& screens)
 {
     for (const std::string& screen : screens)
-        EXPECT_NE(std::find(record.reached.begin(), record.reached.end(), screen), record.reached.end()) << screen;
+        EXPECT_NE(std::find(record.reached.begin(), record.reached.end(), screen), record.reached.end())
+            << screen;
     if (screensFolder().empty())
         EXPECT_EQ(record.problemCount(), 0u) << record.report();
     else
@@ -357,11 +362,14 @@ TEST_F(ScreenWalkTest, DayOneFromTheSplashLostThenWon)
         const std::vector<Step> menus = menuSteps(walk);
         steps.insert(steps.end(), menus.begin(), menus.end());
         // Nobody served and the doors closed before the first guest is in: the day is lost.
-        steps.push_back({"the doors closed", [walk] { return walk->shiftRunning() && !walk->view.dialog("ingame_menu"); },
+        steps.push_back({"the doors closed",
+                         [walk] { return walk->shiftRunning() && !walk->view.dialog("ingame_menu"); },
                          [walk] { walk->level()->closeShift(); }});
-        steps.push_back({"the closing board", [walk] { return walk->heldFor(walk->view.shownDialog("shift_close"), 10); },
+        steps.push_back({"the closing board",
+                         [walk] { return walk->heldFor(walk->view.shownDialog("shift_close"), 10); },
                          [walk] { walk->visit("shift-close"); }});
-        steps.push_back({"the lost day's end", [walk, &lastSeen] {
+        steps.push_back({"the lost day's end",
+                         [walk, &lastSeen] {
                              lastSeen = walk->seen();
                              walk->closeHint(false);
                              return walk->heldFor(walk->dayEndButton("retry") != nullptr, 30);
@@ -372,12 +380,14 @@ TEST_F(ScreenWalkTest, DayOneFromTheSplashLostThenWon)
                          }});
         // The day again, served by the test's player (the first hint is a screen), then won
         // outright: the doors close and the guests inside are served until they have gone.
-        steps.push_back({"the retried shift", [walk, &lastSeen] {
+        steps.push_back({"the retried shift",
+                         [walk, &lastSeen] {
                              lastSeen = walk->seen();
                              return walk->shiftRunning() && !walk->dayEnd();
                          },
                          [walk] { walk->runLua(TestPlayerScript); }});
-        steps.push_back({"the shift served", [walk, &lastSeen] {
+        steps.push_back({"the shift served",
+                         [walk, &lastSeen] {
                              lastSeen = walk->seen();
                              walk->watchHud("shift");
                              if (walk->closeHint(true))
@@ -389,35 +399,39 @@ TEST_F(ScreenWalkTest, DayOneFromTheSplashLostThenWon)
                              walk->runLua("level:handleScore({ 700, 500, 300 })");
                              walk->level()->closeShift();
                          }});
-        steps.push_back({"the won day's end", [walk, &lastSeen] {
-                             lastSeen = walk->seen();
-                             walk->watchHud("shift");
-                             if (!walk->closeHint(false))
-                                 walk->serve();
-                             DayWon* end = walk->dayEnd();
-                             const auto* today =
-                                 end ? dynamic_cast<Label*>(end->findChild("LABEL_SCORE_TODAY_SCORE", true)) : nullptr;
-                             return walk->heldFor(walk->dayEndButton("continue") && today && !today->isVisible(), 90);
-                         },
-                         [walk, &score, &target] {
-                             if (const auto& info = currentPlayer()->lastEndLevelInfo) {
-                                 score = info->score;
-                                 target = info->targetScore;
-                             }
-                             walk->visit("day-end-won");
-                             clickAt(walk->dayEndButton("continue"));
-                         }});
-        steps.push_back({"the shop after the day", [walk] { return walk->heldFor(walk->view.settledOn("shop"), 30); },
+        steps.push_back(
+            {"the won day's end",
+             [walk, &lastSeen] {
+                 lastSeen = walk->seen();
+                 walk->watchHud("shift");
+                 if (!walk->closeHint(false))
+                     walk->serve();
+                 DayWon* end = walk->dayEnd();
+                 const auto* today =
+                     end ? dynamic_cast<Label*>(end->findChild("LABEL_SCORE_TODAY_SCORE", true)) : nullptr;
+                 return walk->heldFor(walk->dayEndButton("continue") && today && !today->isVisible(), 90);
+             },
+             [walk, &score, &target] {
+                 if (const auto& info = currentPlayer()->lastEndLevelInfo) {
+                     score = info->score;
+                     target = info->targetScore;
+                 }
+                 walk->visit("day-end-won");
+                 clickAt(walk->dayEndButton("continue"));
+             }});
+        steps.push_back({"the shop after the day",
+                         [walk] { return walk->heldFor(walk->view.settledOn("shop"), 30); },
                          [walk] { clickAt(walk->view.partOf("continue")); }});
-        steps.push_back({"the calendar after the day", [walk] { return walk->view.settledOn("calendar"); }, [] {}});
+        steps.push_back(
+            {"the calendar after the day", [walk] { return walk->view.settledOn("calendar"); }, [] {}});
         quitSteps(walk, steps, true);
         return steps;
     });
     ASSERT_EQ(outcome.failedAt, "") << "stopped waiting for " << outcome.failedAt << " at " << lastSeen;
     EXPECT_GE(score, target);
-    expectWalked(record, {"splash", "calendar-question", "calendar", "profiles", "profile-name", "shop", "episode-card",
-                          "shift-start", "shift", "pause-menu", "options", "help", "hint", "shift-close",
-                          "day-end-lost", "day-end-won", "quit-question"});
+    expectWalked(record, {"splash", "calendar-question", "calendar", "profiles", "profile-name", "shop",
+                          "episode-card", "shift-start", "shift", "pause-menu", "options", "help", "hint",
+                          "shift-close", "day-end-lost", "day-end-won", "quit-question"});
 }
 
 // Day 2: its story with the speech of the hero and the two helpers, the helper's choice, and
@@ -432,46 +446,51 @@ TEST_F(ScreenWalkTest, DayTwosStoryChoiceAndTables)
     const RunOutcome outcome = runBundledGame(runtime.path(), clock, 9000, [&](ScriptedCuvApp& app) {
         auto walk = std::make_shared<Walker>(app, record);
         std::vector<Step> steps = startDaySteps(walk, 2);
-        steps.push_back({"the story", [walk, &lastSeen] {
+        steps.push_back({"the story",
+                         [walk, &lastSeen] {
                              lastSeen = walk->seen();
                              CuvLevel* level = walk->level();
-                             return walk->heldFor(level && !level->getIsGamePlayLevel() && level->inStoryMode() &&
-                                                      walk->speechShown(),
+                             return walk->heldFor(level && !level->getIsGamePlayLevel() &&
+                                                      level->inStoryMode() && walk->speechShown(),
                                                   15);
                          },
                          [walk] { walk->visit("story"); }});
-        steps.push_back({"the choice", [walk, &lastSeen] {
+        steps.push_back({"the choice",
+                         [walk, &lastSeen] {
                              lastSeen = walk->seen();
                              ChoiceMoment* choice = walk->choice();
-                             return walk->heldFor(choice && choice->getAlpha() >= 1.0f && choice->getOptionCount() > 0,
-                                                  30);
+                             return walk->heldFor(
+                                 choice && choice->getAlpha() >= 1.0f && choice->getOptionCount() > 0, 30);
                          },
                          [walk] {
                              walk->visit("choice");
                              clickAt(walk->choice()->getButton(0));
                          }});
-        steps.push_back({"the shift", [walk, &lastSeen] {
+        steps.push_back({"the shift",
+                         [walk, &lastSeen] {
                              lastSeen = walk->seen();
                              walk->closeHint(false);
                              return walk->shiftRunning();
                          },
                          [walk] { walk->runLua(TestPlayerScript); }});
         // Served until a group sits at a table.
-        steps.push_back({"the guests at a table", [walk, &lastSeen] {
-                             lastSeen = walk->seen();
-                             walk->watchHud("shift-tables");
-                             if (walk->closeHint(false))
-                                 return false;
-                             walk->serve();
-                             LuaVar seated;
-                             walk->app.getLuaState()->runString(
-                                 "for _, g in ipairs(level and level.customerGroups or {}) do "
-                                 "if g.table and (g.state == 'Thinking' or g.state == 'Ordering' or g.state == 'Eating') "
-                                 "then return true end end return false",
-                                 seated);
-                             return walk->heldFor(seated.toBool(), 60);
-                         },
-                         [walk] { walk->visit("shift-tables"); }});
+        steps.push_back(
+            {"the guests at a table",
+             [walk, &lastSeen] {
+                 lastSeen = walk->seen();
+                 walk->watchHud("shift-tables");
+                 if (walk->closeHint(false))
+                     return false;
+                 walk->serve();
+                 LuaVar seated;
+                 walk->app.getLuaState()->runString(
+                     "for _, g in ipairs(level and level.customerGroups or {}) do "
+                     "if g.table and (g.state == 'Thinking' or g.state == 'Ordering' or g.state == 'Eating') "
+                     "then return true end end return false",
+                     seated);
+                 return walk->heldFor(seated.toBool(), 60);
+             },
+             [walk] { walk->visit("shift-tables"); }});
         quitSteps(walk, steps, false);
         return steps;
     });
@@ -491,7 +510,8 @@ TEST_F(ScreenWalkTest, DayFoursClosingStoryAndTheAnnouncement)
     const RunOutcome outcome = runBundledGame(runtime.path(), clock, 9000, [&](ScriptedCuvApp& app) {
         auto walk = std::make_shared<Walker>(app, record);
         std::vector<Step> steps = startDaySteps(walk, 4);
-        steps.push_back({"the shift", [walk, &lastSeen] {
+        steps.push_back({"the shift",
+                         [walk, &lastSeen] {
                              lastSeen = walk->seen();
                              return walk->shiftRunning() && !walk->closeHint(false);
                          },
@@ -500,28 +520,33 @@ TEST_F(ScreenWalkTest, DayFoursClosingStoryAndTheAnnouncement)
                              walk->runLua("level:handleScore({ 700, 500, 300 })");
                              walk->level()->closeShift();
                          }});
-        steps.push_back({"the day won", [walk, &lastSeen] {
+        steps.push_back({"the day won",
+                         [walk, &lastSeen] {
                              lastSeen = walk->seen();
                              walk->closeHint(false);
                              return walk->dayEndButton("continue") != nullptr;
                          },
                          [walk] { clickAt(walk->dayEndButton("continue")); }});
-        steps.push_back({"the week's story", [walk, &lastSeen] {
+        steps.push_back({"the week's story",
+                         [walk, &lastSeen] {
                              lastSeen = walk->seen();
                              CuvLevel* level = walk->level();
                              // The story is over within a few frames (its balloons barely fade in): it is
                              // taken at its second frame.
-                             return walk->heldFor(level && !level->getIsGamePlayLevel() && level->inStoryMode(), 1);
+                             return walk->heldFor(
+                                 level && !level->getIsGamePlayLevel() && level->inStoryMode(), 1);
                          },
                          [walk] { walk->visit("week-story"); }});
-        steps.push_back({"the announcement", [walk, &lastSeen] {
+        steps.push_back({"the announcement",
+                         [walk, &lastSeen] {
                              lastSeen = walk->seen();
                              if (walk->view.settledOn("shop") && ++walk->serveFrames > 30) {
                                  walk->serveFrames = 0;
                                  clickAt(walk->view.partOf("continue"));
                              }
-                             return walk->heldFor(
-                                 walk->view.currentIs("calendar") && walk->view.shownDialog("gamecompleted"), 60);
+                             return walk->heldFor(walk->view.currentIs("calendar") &&
+                                                      walk->view.shownDialog("gamecompleted"),
+                                                  60);
                          },
                          [walk] { walk->visit("announcement"); }});
         quitSteps(walk, steps, false);
