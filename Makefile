@@ -6,7 +6,7 @@ CMAKE_FLAGS ?=
 # Built with everything else so they keep compiling; the sanitizer run leaves them out.
 EXTRA_TARGETS ?= benches
 
-.PHONY: all setup layers configure build test run bench bunnymark asan test-sanitize test-tsan fuzz soak clean
+.PHONY: all setup layers configure build build-game test run screens bench bunnymark asan test-sanitize test-tsan fuzz soak clean
 
 all: build
 
@@ -23,15 +23,32 @@ configure: setup
 build: configure
 	@cmake --build $(BUILD_DIR) --target all $(EXTRA_TARGETS) -j $(JOBS)
 
+# What `make run` runs: the game and its content tools (the art and sounds in data/ are
+# committed, so nothing else is made). Tests and benchmarks wait for `make test` and `make bench`.
+GAME_TARGETS = cuvola qvpkg qvscramble
+build-game: configure
+	@cmake --build $(BUILD_DIR) --target $(GAME_TARGETS) -j $(JOBS)
+
 test: layers build
 	@cd $(BUILD_DIR) && ctest --output-on-failure --timeout 300 -j $(JOBS)
 
 # Without a sound card (and no sound server) OpenAL Soft's null driver mixes in its place, so
 # the game's sound runs as it would with one; ALSOFT_DRIVERS set by the caller wins.
-run: build
+run: build-game
 	@if [ -z "$${ALSOFT_DRIVERS:-}" ] && ! grep -qs '^ *[0-9]' /proc/asound/cards \
 		&& [ ! -S "$${XDG_RUNTIME_DIR:-/nonexistent}/pulse/native" ]; then export ALSOFT_DRIVERS=null; fi; \
 		$(BUILD_DIR)/cuvola
+
+# Every screen the scripted runs pass through, drawn headless (offscreen GL, read back) into
+# $(SCREENS_DIR)/NN-name.png; the layout problems found on the way are printed, not fatal.
+SCREENS_DIR ?= $(BUILD_DIR)/screens
+screens: configure
+	@cmake --build $(BUILD_DIR) --target game_frontend_tests -j $(JOBS)
+	@rm -rf $(SCREENS_DIR) && mkdir -p $(SCREENS_DIR)
+	@cd $(BUILD_DIR)/tests && SDL_VIDEODRIVER=offscreen ALSOFT_DRIVERS=null LC_ALL=C \
+		OVRA_SCREENS_DIR=$(abspath $(SCREENS_DIR)) ./game_frontend_tests --gtest_filter='ScreenWalkTest.*' \
+		--gtest_brief=1
+	@echo "$$(ls $(SCREENS_DIR)/*.png | wc -l) pictures in $(SCREENS_DIR)"
 
 bench: build
 	@for b in $(BUILD_DIR)/bench/*_bench; do echo "== $$b"; $$b --benchmark_min_time=0.2 || exit 1; done

@@ -1,0 +1,424 @@
+// LayoutCheck: one walk over the node tree in drawing order, carrying what each node inherits
+// (visibility, alpha, the clip above it, its panel and frame, its place on the screen), then
+// the three rules over what the walk found.
+#include "frontend/LayoutCheck.h"
+
+#include "core/CornerRect.h"
+#include "core/Matrix3x3.h"
+#include "render/GraphicsSettings.h"
+#include "render/Quad.h"
+#include "scene/Dialog.h"
+#include "scene/GameNode.h"
+#include "scene/Sprite.h"
+#include "screens/Scene.h"
+#include "widgets/Label.h"
+#include "widgets/LabelStyle.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <optional>
+
+namespace Cuv {
+
+using Ovra::GameNode;
+using Ovra::Matrix3x3;
+using Ovra::RectF;
+
+namespace {
+
+// Below this a node is as good as transparent.
+constexpr float kLayoutMinAlpha = 0.05f;
+// Texts longer than this are cut in reports.
+constexpr size_t kLayoutTextShown = 48;
+
+bool hasArea(const RectF& rect)
+{
+    return rect.width > 0.0f && rect.height > 0.0f;
+}
+
+RectF unite(const RectF& a, const RectF& b)
+{
+    if (!hasArea(a))
+        return b;
+    if (!hasArea(b))
+        return a;
+    const float left = std::min(a.x, b.x), top = std::min(a.y, b.y);
+    return RectF{left, top, std::max(a.maxX(), b.maxX()) - left, std::max(a.maxY(), b.maxY()) - top};
+}
+
+// The common part, empty (no area) when there is none.
+RectF intersect(const RectF& a, const RectF& b)
+{
+    const RectF common = RectF::intersection(a, b);
+    return hasArea(common) ? common : RectF{};
+}
+
+// The bounds of a rectangle mapped by a matrix.
+RectF mapRect(const Matrix3x3& m, const RectF& rect)
+{
+    Ovra::CornerRect bounds;
+    const float xs[2] = {rect.minX(), rect.maxX()};
+    const float ys[2] = {rect.minY(), rect.maxY()};
+    for (float x : xs)
+        for (float y : ys) {
+            float px = x, py = y;
+            m.transformPoint(px, py);
+            bounds.unite(Ovra::CornerRect{px, py, px, py});
+        }
+    return RectF{bounds.minX, bounds.minY, bounds.maxX - bounds.minX, bounds.maxY - bounds.minY};
+}
+
+// Where a label's glyphs land: the glyph quads of every layer, drawn with the label's own
+// matrix and anchor.
+RectF labelInk(const Ovra::Label& label, const Matrix3x3& parentToWindow)
+{
+    RectF local;
+    for (const Ovra::QuadList& layer : label.getGlyphQuads())
+        for (const auto& quad : layer)
+            if (quad)
+                local = unite(local, quad->getBoundingRect());
+    if (!hasArea(local))
+        return {};
+    Matrix3x3 m = parentToWindow;
+    const_cast<Ovra::Label&>(label).applyLocalTransform(m);
+    return mapRect(m, local);
+}
+
+// What a node draws of itself: a label its glyphs, a sprite its picture or colour.
+RectF ownPicture(const GameNode& node, const Matrix3x3& parentToWindow)
+{
+    if (const auto* label = dynamic_cast<const Ovra::Label*>(&node))
+        return labelInk(*label, parentToWindow);
+    const auto* sprite = dynamic_cast<const Ovra::Sprite*>(&node);
+    if (!sprite)
+        return {};
+    const bool image = sprite->getDrawStyle() == Ovra::GraphicsSettings::DrawImage && sprite->getImage();
+    if (!image && sprite->getDrawStyle() != Ovra::GraphicsSettings::DrawColor)
+        return {};
+    const Ovra::CornerRect bounds = sprite->getTransformedBounds(parentToWindow);
+    if (bounds.isEmpty())
+        return {};
+    return RectF{bounds.minX, bounds.minY, bounds.maxX - bounds.minX, bounds.maxY - bounds.minY};
+}
+
+// The box a frame's picture fills, whether an image, a painter or nothing draws it.
+RectF boxOf(const GameNode& node, const Matrix3x3& parentToWindow)
+{
+    const Ovra::CornerRect bounds = node.getTransformedBounds(parentToWindow);
+    if (bounds.isEmpty())
+        return {};
+    return RectF{bounds.minX, bounds.minY, bounds.maxX - bounds.minX, bounds.maxY - bounds.minY};
+}
+
+// A node's clip in window units: the bounds of its shape, pushed in its parent's space.
+std::optional<RectF> clipOf(GameNode& node, const Matrix3x3& parentToWindow)
+{
+    const auto& clip = node.getClipShape();
+    if (!clip)
+        return std::nullopt;
+    if (const RectF* rect = clip->shape())
+        return mapRect(parentToWindow, *rect);
+    Ovra::CornerRect bounds;
+    for (const auto& fan : clip->fans())
+        for (const auto& point : fan) {
+            float x = point.x, y = point.y;
+            parentToWindow.transformPoint(x, y);
+            bounds.unite(Ovra::CornerRect{x, y, x, y});
+        }
+    if (bounds.isEmpty())
+        return RectF{};
+    return RectF{bounds.minX, bounds.minY, bounds.maxX - bounds.minX, bounds.maxY - bounds.minY};
+}
+
+std::string shownText(const std::string& text)
+{
+    std::string shown;
+    for (char c : text)
+        shown += c == '\n' ? std::string("\\n") : std::string(1, c);
+    if (shown.size() > kLayoutTextShown)
+        shown = shown.substr(0, kLayoutTextShown) + "...";
+    return "\"" + shown + "\"";
+}
+
+std::string nodeName(const GameNode& node)
+{
+    std::string name = node.getName().bytes();
+    return name.empty() ? std::string("(unnamed)") : name;
+}
+
+// The names from below the root down to the node: "calendar/shop/label".
+std::string pathOf(const GameNode& node)
+{
+    std::string path = nodeName(node);
+    int depth = 0;
+    for (const GameNode* up = node.getParent(); up && up->getParent() && depth < 3;
+         up = up->getParent(), ++depth)
+        path = nodeName(*up) + "/" + path;
+    return path;
+}
+
+bool isScene(const GameNode& node)
+{
+    return dynamic_cast<const Ovra::Scene*>(&node) != nullptr;
+}
+
+// The walk's state at a node: what it inherits from above.
+struct LayoutWalkState
+{
+    Matrix3x3 parentToWindow;
+    float alpha = 1.0f;
+    std::optional<RectF> clip;
+    const GameNode* panel = nullptr;
+    RectF frame;
+    std::string frameName;
+    bool underRoom = false;
+};
+
+} // namespace
+
+LayoutCheck::LayoutCheck(const RectF& window) : m_window(window)
+{}
+
+std::string LayoutCheck::describe(const RectF& rect)
+{
+    char text[64];
+    std::snprintf(text, sizeof text, "%ld,%ld %ldx%ld", std::lround(rect.x), std::lround(rect.y),
+                  std::lround(rect.width), std::lround(rect.height));
+    return text;
+}
+
+namespace {
+
+// Visits every node a player sees, in drawing order, with the state it inherits.
+template <typename Visit>
+void walkShown(GameNode& node, const LayoutWalkState& above, const LayoutCheck& check, const RectF& window,
+               const std::vector<const GameNode*>* roomLayers, Visit& visit)
+{
+    if (!node.isVisible() || node.isObsolete())
+        return;
+    LayoutWalkState here = above;
+    if (Ovra::GraphicsSettings* settings = node.getGraphicsSettings())
+        here.alpha *= settings->getAlpha();
+    if (const std::optional<RectF> clip = clipOf(node, above.parentToWindow))
+        here.clip = here.clip ? intersect(*here.clip, *clip) : *clip;
+    const bool dialog = dynamic_cast<const Ovra::Dialog*>(&node) != nullptr;
+    if (dialog || (check.isPanel && check.isPanel(node))) {
+        here.panel = &node;
+        here.frame = window;
+        here.frameName = "window";
+    }
+    if ((dialog && !isScene(node)) || (check.isFrame && check.isFrame(node))) {
+        const RectF box = boxOf(node, above.parentToWindow);
+        if (hasArea(box)) {
+            here.frame = box;
+            here.frameName = pathOf(node);
+        }
+    }
+    if (roomLayers && std::find(roomLayers->begin(), roomLayers->end(), &node) != roomLayers->end())
+        here.underRoom = true;
+    visit(node, here);
+    if (!node.getFirstChild())
+        return;
+    LayoutWalkState below = here;
+    Matrix3x3 local;
+    if (node.getLocalToParentMatrix(local))
+        below.parentToWindow = above.parentToWindow * local;
+    for (GameNode* child = node.getFirstChild(); child; child = child->getSibling())
+        walkShown(*child, below, check, window, roomLayers, visit);
+}
+
+// The part of a picture the clip above it lets through.
+RectF clipped(const RectF& picture, const LayoutWalkState& state)
+{
+    return state.clip ? intersect(picture, *state.clip) : picture;
+}
+
+} // namespace
+
+std::vector<LabelInk> LayoutCheck::visibleLabels(const GameNode& root) const
+{
+    std::vector<LabelInk> labels;
+    auto visit = [&labels](GameNode& node, const LayoutWalkState& state) {
+        const auto* label = dynamic_cast<const Ovra::Label*>(&node);
+        if (!label || state.alpha < kLayoutMinAlpha)
+            return;
+        const std::string text = label->getText().bytes();
+        if (text.find_first_not_of(" \t\r\n") == std::string::npos)
+            return;
+        bool anyLayer = label->getLayerColors().empty();
+        for (const Ovra::Color& layer : label->getLayerColors())
+            anyLayer = anyLayer || layer.a >= kLayoutMinAlpha;
+        if (!anyLayer)
+            return;
+        const RectF ink = clipped(labelInk(*label, state.parentToWindow), state);
+        if (!hasArea(ink))
+            return;
+        LabelInk found;
+        found.label = label;
+        found.text = text;
+        found.ink = ink;
+        found.frame = state.frame;
+        found.frameName = state.frameName;
+        found.panel = state.panel;
+        labels.push_back(found);
+    };
+    LayoutWalkState start;
+    start.frame = m_window;
+    start.frameName = "window";
+    Matrix3x3 rootToWindow;
+    if (root.getParent())
+        root.getParent()->getLocalToAncestorMatrix(rootToWindow, nullptr, true);
+    start.parentToWindow = rootToWindow;
+    walkShown(const_cast<GameNode&>(root), start, *this, m_window, nullptr, visit);
+    return labels;
+}
+
+namespace {
+
+// The styled text a label is a run of, if any.
+const GameNode* styledOwner(const Ovra::Label* label)
+{
+    for (const GameNode* up = label ? label->getParent() : nullptr; up; up = up->getParent())
+        if (dynamic_cast<const Ovra::LabelStyle*>(up))
+            return up;
+    return nullptr;
+}
+
+// How far a rectangle passes another, side by side: "left 3, bottom 12".
+std::string passes(const RectF& inner, const RectF& outer, float tolerance)
+{
+    std::string sides;
+    auto side = [&sides, tolerance](const char* name, float by) {
+        if (by > tolerance)
+            sides += std::string(sides.empty() ? "" : ", ") + name + " " + std::to_string(std::lround(by));
+    };
+    side("left", outer.minX() - inner.minX());
+    side("top", outer.minY() - inner.minY());
+    side("right", inner.maxX() - outer.maxX());
+    side("bottom", inner.maxY() - outer.maxY());
+    return sides;
+}
+
+} // namespace
+
+std::vector<LayoutProblem> LayoutCheck::checkLabels(const GameNode& root) const
+{
+    std::vector<LayoutProblem> problems;
+    const std::vector<LabelInk> labels = visibleLabels(root);
+    for (const LabelInk& label : labels) {
+        const std::string name = pathOf(*label.label);
+        if (label.frameName != "window") {
+            const std::string sides = passes(label.ink, label.frame, tolerance);
+            if (!sides.empty())
+                problems.push_back({LayoutProblem::Overflow,
+                                    "overflow: " + shownText(label.text) + " (" + name + ") at " +
+                                        describe(label.ink) + " passes its frame " + label.frameName +
+                                        " at " + describe(label.frame) + " (" + sides + ")",
+                                    "overflow " + name + " " + label.text + " " + label.frameName});
+        }
+        const std::string sides = passes(label.ink, m_window, tolerance);
+        if (!sides.empty())
+            problems.push_back({LayoutProblem::Overflow,
+                                "overflow: " + shownText(label.text) + " (" + name + ") at " +
+                                    describe(label.ink) + " passes the window " + describe(m_window) + " (" +
+                                    sides + ")",
+                                "overflow " + name + " " + label.text + " window"});
+    }
+    for (size_t i = 0; i < labels.size(); ++i) {
+        for (size_t j = i + 1; j < labels.size(); ++j) {
+            const LabelInk& a = labels[i];
+            const LabelInk& b = labels[j];
+            if (a.panel != b.panel)
+                continue;
+            const RectF common = RectF::intersection(a.ink, b.ink);
+            if (common.width <= tolerance || common.height <= tolerance)
+                continue;
+            // A shadow or an outline: the same text stacked on itself, mostly covering it.
+            const float smaller = std::min(a.ink.width * a.ink.height, b.ink.width * b.ink.height);
+            if (a.text == b.text && common.width * common.height >= 0.5f * smaller)
+                continue;
+            const GameNode* styled = styledOwner(a.label);
+            if (styled && styled == styledOwner(b.label))
+                continue;
+            problems.push_back({LayoutProblem::Overlap,
+                                "overlap: " + shownText(a.text) + " (" + pathOf(*a.label) + ") at " +
+                                    describe(a.ink) + " and " + shownText(b.text) + " (" + pathOf(*b.label) +
+                                    ") at " + describe(b.ink) + " share " + describe(common),
+                                "overlap " + pathOf(*a.label) + " " + pathOf(*b.label)});
+        }
+    }
+    return problems;
+}
+
+std::vector<LayoutProblem> LayoutCheck::checkHudCover(const GameNode& root, const GameNode& hud,
+                                                      const RectF& strip,
+                                                      const std::vector<const GameNode*>& roomLayers) const
+{
+    std::vector<LayoutProblem> problems;
+    bool hudDrawn = false;
+    const GameNode* hudNode = &hud;
+    auto visit = [&](GameNode& node, const LayoutWalkState& state) {
+        if (state.alpha < kLayoutMinAlpha)
+            return;
+        const RectF picture = clipped(ownPicture(node, state.parentToWindow), state);
+        if (!hasArea(picture))
+            return;
+        if (!hudDrawn) {
+            for (const GameNode* up = &node; up; up = up->getParent())
+                if (up == hudNode)
+                    hudDrawn = true;
+            return;
+        }
+        if (!state.underRoom)
+            return;
+        const RectF common = RectF::intersection(picture, strip);
+        if (common.width <= tolerance || common.height <= tolerance)
+            return;
+        std::string what = pathOf(node);
+        if (const auto* label = dynamic_cast<const Ovra::Label*>(&node))
+            what = shownText(label->getText().bytes()) + " (" + what + ")";
+        problems.push_back({LayoutProblem::HudCover,
+                            "hud cover: " + what + " at " + describe(picture) +
+                                " is drawn over the HUD strip " + describe(strip),
+                            "hud cover " + pathOf(node)});
+    };
+    LayoutWalkState start;
+    start.frame = m_window;
+    Matrix3x3 rootToWindow;
+    if (root.getParent())
+        root.getParent()->getLocalToAncestorMatrix(rootToWindow, nullptr, true);
+    start.parentToWindow = rootToWindow;
+    walkShown(const_cast<GameNode&>(root), start, *this, m_window, &roomLayers, visit);
+    return problems;
+}
+
+RectF LayoutCheck::pictureRect(const GameNode& node)
+{
+    Matrix3x3 parentToWindow;
+    if (node.getParent())
+        node.getParent()->getLocalToAncestorMatrix(parentToWindow, nullptr, true);
+    return ownPicture(node, parentToWindow);
+}
+
+RectF LayoutCheck::hudStrip(const GameNode& hud) const
+{
+    RectF parts;
+    const float middle = m_window.y + m_window.height / 2.0f;
+    auto visit = [&parts, middle](GameNode& node, const LayoutWalkState& state) {
+        if (state.alpha < kLayoutMinAlpha)
+            return;
+        const RectF picture = clipped(ownPicture(node, state.parentToWindow), state);
+        if (hasArea(picture) && picture.minY() < middle)
+            parts = unite(parts, picture);
+    };
+    LayoutWalkState start;
+    if (hud.getParent())
+        hud.getParent()->getLocalToAncestorMatrix(start.parentToWindow, nullptr, true);
+    walkShown(const_cast<GameNode&>(hud), start, *this, m_window, nullptr, visit);
+    if (!hasArea(parts))
+        return {};
+    return RectF{m_window.x, m_window.y, m_window.width, parts.maxY() - m_window.y};
+}
+
+} // namespace Cuv

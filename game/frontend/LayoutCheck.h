@@ -1,0 +1,93 @@
+// LayoutCheck: what no screen of the game may show: a visible label whose text reaches past
+// its frame (its dialog, or another box the caller names) or the window, two visible labels
+// drawn over each other, and a sprite of the room drawn over the HUD strip. The scripted runs
+// walk the game's screens and apply it to each; it reads the node tree as it stands and
+// changes nothing.
+#pragma once
+
+#include "core/Rectangle.h"
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace Ovra {
+class GameNode;
+class Label;
+} // namespace Ovra
+
+namespace Cuv {
+
+struct LayoutProblem
+{
+    enum Kind
+    {
+        Overflow = 0,
+        Overlap = 1,
+        HudCover = 2,
+    };
+    Kind kind = Overflow;
+    // One line naming the texts or nodes and their rectangles in window units.
+    std::string text;
+    // The same for the same fault wherever its nodes stand: the kind, nodes and texts.
+    std::string key;
+};
+
+// A label as the player sees it: its text, the rectangle its glyphs cover in window units
+// (cut to the clip rectangles above it) and the frame it has to stay inside.
+struct LabelInk
+{
+    const Ovra::Label* label = nullptr;
+    std::string text;
+    Ovra::RectF ink;
+    // The frame's rectangle, and its name ("window" when no frame holds the label).
+    Ovra::RectF frame;
+    std::string frameName;
+    // The panel the label is drawn in (the nearest dialog or other panel above it): labels of
+    // different panels are not compared, as a panel covers what was drawn before it.
+    const Ovra::GameNode* panel = nullptr;
+};
+
+class LayoutCheck
+{
+public:
+    // The window in the units the node tree is laid out in (the game's design size).
+    explicit LayoutCheck(const Ovra::RectF& window);
+
+    // Beside dialogs, nodes whose labels are compared only with each other (a dimming
+    // overlay, a full-screen panel). Unset: dialogs only.
+    std::function<bool(const Ovra::GameNode&)> isPanel;
+    // Beside dialogs with a size, nodes whose labels must stay inside their picture (a card,
+    // a balloon). Unset: dialogs only.
+    std::function<bool(const Ovra::GameNode&)> isFrame;
+    // Slack in window units: ink may pass a frame by this much, and two labels must share
+    // more than this on both axes to overlap (glyph cells of neighbouring lines touch).
+    float tolerance = 1.5f;
+
+    // The labels below root that a player sees: shown with every ancestor, not transparent,
+    // with glyphs inside the clip rectangles above them; in drawing order.
+    std::vector<LabelInk> visibleLabels(const Ovra::GameNode& root) const;
+    // Labels past their frame or the window, and pairs of labels of one panel over each
+    // other. Copies of one text stacked on each other (a shadow, an outline) and the runs of
+    // one styled text are not pairs.
+    std::vector<LayoutProblem> checkLabels(const Ovra::GameNode& root) const;
+    // Pictures drawn below any of roomLayers after the first picture of hud, reaching into
+    // strip (the HUD's band of the window).
+    std::vector<LayoutProblem> checkHudCover(const Ovra::GameNode& root, const Ovra::GameNode& hud,
+                                             const Ovra::RectF& strip,
+                                             const std::vector<const Ovra::GameNode*>& roomLayers) const;
+
+    // The rectangle the node's own picture covers in window units (empty for a node without
+    // one), and the band of the window the visible pictures below hud cover from its top
+    // down to the lowest part that starts in its upper half.
+    static Ovra::RectF pictureRect(const Ovra::GameNode& node);
+    Ovra::RectF hudStrip(const Ovra::GameNode& hud) const;
+
+    // "x,y wxh" of a rectangle, rounded.
+    static std::string describe(const Ovra::RectF& rect);
+
+private:
+    Ovra::RectF m_window;
+};
+
+} // namespace Cuv

@@ -1,0 +1,267 @@
+// The layout check on small trees of nodes with a fixed-advance font (each character 10 wide,
+// 12 high): labels past their dialog or the window, labels over each other, and pictures of
+// the room drawn over the HUD strip; and what it must not count.
+#include "frontend/LayoutCheck.h"
+
+#include "render/GraphicsSettings.h"
+#include "render/Image.h"
+#include "render/RecordingRenderer.h"
+#include "scene/Dialog.h"
+#include "scene/GameNode.h"
+#include "scene/Sprite.h"
+#include "testing/TestFonts.h"
+#include "widgets/Label.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace Cuv {
+namespace {
+
+using Ovra::RectF;
+using Ovra::SmartPtr;
+
+class LayoutCheckTest : public ::testing::Test
+{
+protected:
+    Ovra::Label* label(Ovra::GameNode& parent, float x, float y, const char* text)
+    {
+        auto* made = new Ovra::Label(x, y, 0.0f, 0.0f, Ovra::WrapAuto, font);
+        made->setText(text);
+        made->setName(text);
+        parent.addChild(SmartPtr<Ovra::GameNode>(made));
+        return made;
+    }
+    Ovra::Dialog* dialog(Ovra::GameNode& parent, const char* name, const RectF& rect)
+    {
+        auto* made = new Ovra::Dialog();
+        made->setName(name);
+        made->setX(rect.x);
+        made->setY(rect.y);
+        made->setSize(rect.width, rect.height);
+        parent.addChild(SmartPtr<Ovra::GameNode>(made));
+        return made;
+    }
+    // A picture: a coloured rectangle.
+    Ovra::Sprite* picture(Ovra::GameNode& parent, const char* name, const RectF& rect)
+    {
+        auto* made = new Ovra::Sprite(rect.x, rect.y, rect.width, rect.height);
+        made->setName(name);
+        made->setDrawStyle(Ovra::GraphicsSettings::DrawColor);
+        parent.addChild(SmartPtr<Ovra::GameNode>(made));
+        return made;
+    }
+    static std::vector<std::string> kinds(const std::vector<LayoutProblem>& problems)
+    {
+        static const char* const names[] = {"overflow", "overlap", "hud cover"};
+        std::vector<std::string> found;
+        for (const LayoutProblem& problem : problems)
+            found.push_back(names[problem.kind]);
+        return found;
+    }
+    static std::string lines(const std::vector<LayoutProblem>& problems)
+    {
+        std::string text;
+        for (const LayoutProblem& problem : problems)
+            text += problem.text + "\n";
+        return text;
+    }
+
+    // Glyphs cut from an atlas, as every font of the game has: a font without one draws nothing.
+    static std::shared_ptr<Ovra::BitmapFont> atlasFont(Ovra::RecordingRenderer& renderer)
+    {
+        Ovra::Testing::FixedFontSpec spec;
+        spec.atlas = std::make_shared<Ovra::Image>(1, renderer.createTextureData("atlas", 1, 16, 16, false));
+        return Ovra::Testing::makeFixedAdvanceFont(spec);
+    }
+
+    Ovra::RecordingRenderer renderer;
+    std::shared_ptr<Ovra::BitmapFont> font = atlasFont(renderer);
+    SmartPtr<Ovra::GameNode> root{new Ovra::GameNode("root")};
+    LayoutCheck check{RectF{0.0f, 0.0f, 400.0f, 300.0f}};
+};
+
+// A dialog at 100,100 of 200 x 100 and one label in it (or in the window without a dialog).
+TEST_F(LayoutCheckTest, ALabelPastItsDialogOrTheWindowOverflowsAndOnlyThen)
+{
+    struct Case
+    {
+        const char* what;
+        bool inDialog;
+        float x, y;
+        const char* text;
+        int overflows;
+    };
+    const Case cases[] = {
+        {"well inside", true, 10, 10, "twelve chars", 0},
+        {"touching the right edge", true, 80, 10, "twelve chars", 0},
+        {"past the right edge", true, 120, 10, "twelve chars", 1},
+        {"past the bottom on its second line", true, 10, 80, "one\\ntwo", 1},
+        {"above the dialog", true, 10, -5, "up", 1},
+        {"past both the dialog and the window", true, 150, 190, "low", 2},
+        {"in the window", false, 380, 10, "ab", 0},
+        {"past the window's right edge", false, 380, 10, "abc", 1},
+        {"past the window's left edge", false, -4, 10, "abc", 1},
+    };
+    for (const Case& c : cases) {
+        root = new Ovra::GameNode("root");
+        Ovra::GameNode& parent = c.inDialog ? *dialog(*root, "box", RectF{100, 100, 200, 100}) : *root;
+        label(parent, c.x, c.y, c.text);
+        const std::vector<LayoutProblem> problems = check.checkLabels(*root);
+        EXPECT_EQ(problems.size(), size_t(c.overflows)) << c.what << "\n" << lines(problems);
+        for (const LayoutProblem& problem : problems)
+            EXPECT_EQ(problem.kind, LayoutProblem::Overflow) << c.what;
+    }
+}
+
+TEST_F(LayoutCheckTest, TheReportNamesTheTextItsFrameAndBothRectangles)
+{
+    label(*dialog(*root, "box", RectF{100, 100, 200, 100}), 120, 10, "twelve chars");
+    const std::vector<LayoutProblem> problems = check.checkLabels(*root);
+    ASSERT_EQ(problems.size(), 1u);
+    EXPECT_EQ(problems[0].text,
+              "overflow: \"twelve chars\" (box/twelve chars) at 220,110 120x12 passes its frame "
+              "box at 100,100 200x100 (right 40)");
+}
+
+TEST_F(LayoutCheckTest, HiddenTransparentEmptyAndClippedAwayLabelsAreNotSeen)
+{
+    Ovra::Dialog* box = dialog(*root, "box", RectF{100, 100, 200, 100});
+    // Each of these would run far past the dialog if it were seen.
+    Ovra::GameNode* hiddenParent = new Ovra::GameNode("hidden");
+    box->addChild(SmartPtr<Ovra::GameNode>(hiddenParent));
+    label(*hiddenParent, 150, 10, "under a hidden parent");
+    hiddenParent->setVisible(false);
+    label(*box, 150, 30, "transparent")->setAlpha(0.0f);
+    label(*box, 150, 50, "");
+    label(*box, 150, 60, "   ");
+    Ovra::Label* faded = label(*box, 150, 70, "every layer faded");
+    faded->setLayerAlpha(0.0f, 0);
+    // A scroll area's rows: the one past the clip is cut off, the one half inside is cut to it.
+    Ovra::Sprite* area = picture(*box, "scroll area", RectF{10, 40, 100, 40});
+    area->setDrawStyle(Ovra::GraphicsSettings::DrawImage);
+    area->setClipRect(RectF{10, 40, 100, 40});
+    label(*area, 0, 60, "scrolled out");
+    label(*area, 0, 0, "a long row cut by the area");
+    // Shown: visible, opaque enough, and inside once clipped.
+    EXPECT_EQ(lines(check.checkLabels(*root)), "");
+    const std::vector<LabelInk> seen = check.visibleLabels(*root);
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].text, "a long row cut by the area");
+    EXPECT_EQ(LayoutCheck::describe(seen[0].ink), "110,140 100x12");
+}
+
+TEST_F(LayoutCheckTest, LabelsOverEachOtherOverlapButShadowsNeighbouringLinesAndOtherDialogsDoNot)
+{
+    struct Case
+    {
+        const char* what;
+        float x, y;
+        const char* text;
+        bool sameDialog;
+        int overlaps;
+    };
+    // The first label "Score:" stands at 20,20 (60 x 12).
+    const Case cases[] = {
+        {"a number over the caption", 70, 22, "1,500", true, 1},
+        {"a number after the caption", 82, 20, "1,500", true, 0},
+        {"the caption's shadow", 21, 21, "Score:", true, 0},
+        {"the next line touching it", 20, 31, "Target", true, 0},
+        {"the same text far off its copy", 60, 20, "Score:", true, 1},
+        {"a dialog's text over the scene's", 30, 20, "OK", false, 0},
+    };
+    for (const Case& c : cases) {
+        root = new Ovra::GameNode("root");
+        Ovra::Dialog* scene = dialog(*root, "scene", RectF{0, 0, 400, 300});
+        label(*scene, 20, 20, "Score:");
+        Ovra::GameNode& parent = c.sameDialog ? *scene : *dialog(*root, "box", RectF{0, 0, 200, 100});
+        label(parent, c.x, c.y, c.text);
+        const std::vector<LayoutProblem> problems = check.checkLabels(*root);
+        EXPECT_EQ(problems.size(), size_t(c.overlaps)) << c.what << "\n" << lines(problems);
+        for (const LayoutProblem& problem : problems)
+            EXPECT_EQ(problem.kind, LayoutProblem::Overlap) << c.what;
+    }
+    root = new Ovra::GameNode("root");
+    label(*root, 20, 20, "Score:");
+    label(*root, 70, 22, "1,500");
+    const std::vector<LayoutProblem> problems = check.checkLabels(*root);
+    ASSERT_EQ(problems.size(), 1u);
+    EXPECT_EQ(
+        problems[0].text,
+        "overlap: \"Score:\" (Score:) at 20,20 60x12 and \"1,500\" (1,500) at 70,22 50x12 share 70,22 10x10");
+}
+
+// A level's layers in drawing order: the room's game layer, the GUI layer with the HUD (a bar
+// at the top, a tray at the bottom), then the balloon layer, which belongs to the room too.
+class LayoutHudTest : public LayoutCheckTest
+{
+protected:
+    void SetUp() override
+    {
+        game = new Ovra::GameNode("game layer");
+        gui = new Ovra::GameNode("gui layer");
+        balloons = new Ovra::GameNode("balloon layer");
+        for (Ovra::GameNode* layer : {game, gui, balloons})
+            root->addChild(SmartPtr<Ovra::GameNode>(layer));
+        hud = new Ovra::GameNode("HUD");
+        gui->addChild(SmartPtr<Ovra::GameNode>(hud));
+        picture(*hud, "SCORE_BAR", RectF{20, 10, 150, 30});
+        picture(*hud, "CLOCK", RectF{200, 8, 40, 44});
+        picture(*hud, "TRAY", RectF{150, 260, 100, 40});
+    }
+    std::vector<LayoutProblem> covers()
+    {
+        return check.checkHudCover(*root, *hud, check.hudStrip(*hud), {game, balloons});
+    }
+
+    Ovra::GameNode* game = nullptr;
+    Ovra::GameNode* gui = nullptr;
+    Ovra::GameNode* balloons = nullptr;
+    Ovra::GameNode* hud = nullptr;
+};
+
+TEST_F(LayoutHudTest, TheStripRunsAcrossTheWindowDownToItsLowestTopPart)
+{
+    EXPECT_EQ(LayoutCheck::describe(check.hudStrip(*hud)), "0,0 400x52");
+}
+
+TEST_F(LayoutHudTest, OnlyRoomPicturesDrawnAfterTheHudAndReachingIntoItsStripCover)
+{
+    struct Case
+    {
+        const char* what;
+        bool balloonLayer;
+        RectF rect;
+        int covers;
+    };
+    const Case cases[] = {
+        {"the hero under the strip, drawn before the HUD", false, RectF{100, 20, 40, 80}, 0},
+        {"a balloon reaching into the strip", true, RectF{190, 30, 80, 40}, 1},
+        {"a balloon just below the strip", true, RectF{190, 53, 80, 40}, 0},
+        {"a balloon over the tray, far from the strip", true, RectF{160, 240, 80, 40}, 0},
+    };
+    for (const Case& c : cases) {
+        Ovra::Sprite* sprite = picture(c.balloonLayer ? *balloons : *game, c.what, c.rect);
+        const std::vector<LayoutProblem> problems = covers();
+        EXPECT_EQ(problems.size(), size_t(c.covers)) << c.what << "\n" << lines(problems);
+        for (const LayoutProblem& problem : problems)
+            EXPECT_EQ(problem.kind, LayoutProblem::HudCover) << c.what;
+        sprite->setObsolete(true);
+    }
+    // Not the room's: a dialog over everything is no cover.
+    root->addChild(SmartPtr<Ovra::GameNode>(new Ovra::GameNode("top layer")));
+    picture(*root->getLastChild(), "menu", RectF{100, 0, 200, 200});
+    EXPECT_EQ(lines(covers()), "");
+
+    picture(*balloons, "balloon", RectF{190, 30, 80, 40});
+    const std::vector<LayoutProblem> problems = covers();
+    ASSERT_EQ(problems.size(), 1u);
+    EXPECT_EQ(problems[0].text,
+              "hud cover: balloon layer/balloon at 190,30 80x40 is drawn over the HUD strip 0,0 400x52");
+}
+
+} // namespace
+} // namespace Cuv

@@ -1,0 +1,560 @@
+// The layout of every screen the scripted runs pass through, headless as in ShiftRun_test.cpp:
+// three runs of the bundled game walk the splash, the calendar with its question, the profile
+// list and name dialog, the shop, day 1 (episode card, opening board, the shift with its pause
+// menu, options, help pages and hint, the closing board, the lost day-end screen, the retried
+// shift served and won, the quit question), day 2 (its story, the helper's choice and the shift
+// with tables) and day 4 (won, the story that closes the week, the announcement). At each
+// screen the layout check runs; through the shifts the room is checked against the HUD strip
+// every few frames. With OVRA_SCREENS_DIR set (`make screens`) each screen is also drawn into
+// a PNG file there, and the problems are printed instead of failing the run.
+#include "frontend/FrontLookups.h"
+#include "frontend/ScreenWalkTesting.h"
+#include "frontend/ScriptedRunTesting.h"
+#include "frontend/ShiftPlayerTesting.h"
+
+#include "customers/BalloonDialog.h"
+#include "frontend/ChoiceMoment.h"
+#include "frontend/DayWon.h"
+#include "frontend/dialogs/DialogHelp.h"
+#include "frontend/dialogs/DialogPlayerSelect.h"
+#include "frontend/scenes/SceneGame.h"
+#include "frontend/scenes/ShopScene.h"
+#include "level/CuvLevel.h"
+#include "level/EndLevelInfo.h"
+#include "lua/LuaState.h"
+#include "lua/LuaTableRef.h"
+#include "player/CuvPlayer.h"
+#include "scene/Dialog.h"
+#include "testing/ApplicationTestSupport.h"
+#include "testing/FakeClock.h"
+#include "testing/ScopedHeadlessPlatform.h"
+#include "widgets/Button.h"
+#include "widgets/Label.h"
+#include "widgets/Switch.h"
+
+#include <SDL2/SDL_events.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <iostream>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace Cuv {
+namespace {
+
+using namespace Ovra;
+using namespace Cuv::Testing;
+// The run's step, not the customers' one.
+using Cuv::Testing::Step;
+
+using ScreenWalkTest = Ovra::testing::ApplicationTest;
+
+// The room is checked against the HUD strip this often while a shift runs.
+constexpr int kHudCheckFrames = 10;
+
+// What the steps of a walk share: the running game, the record and a few counters.
+struct Walker
+{
+    Walker(ScriptedCuvApp& app, ScreenRecord& record) : view(app), app(app), record(record) {}
+
+    SceneGame* game() const { return dynamic_cast<SceneGame*>(view.current()); }
+    CuvLevel* level() const { return game() ? game()->getLevel() : nullptr; }
+    DayWon* dayEnd() const { return game() ? dynamic_cast<DayWon*>(game()->getDayEnd()) : nullptr; }
+    Button* dayEndButton(const char* name) const
+    {
+        DayWon* end = dayEnd();
+        auto* button = end ? dynamic_cast<Button*>(end->findChild(name, true)) : nullptr;
+        return button && button->isVisible() && button->isEnabled() ? button : nullptr;
+    }
+    bool shiftRunning() const
+    {
+        return level() && level()->getIsGamePlayLevel() && level()->getShiftState() == CuvLevel::ShiftRunning;
+    }
+    // True once the condition has held for that many frames in a row; the count starts over.
+    bool heldFor(bool condition, int frames)
+    {
+        if (!condition) {
+            held = 0;
+            return false;
+        }
+        if (++held <= frames)
+            return false;
+        held = 0;
+        return true;
+    }
+    void runLua(const std::string& code) const
+    {
+        LuaVar ignored;
+        app.getLuaState()->runString(code.c_str(), ignored);
+    }
+    void visit(const std::string& screen, const std::string& part = "") { record.visit(app, screen, part); }
+    // Every few frames of a shift: the room against the HUD strip, noted for the screen.
+    void watchHud(const std::string& screen)
+    {
+        if (++hudFrames % kHudCheckFrames == 0)
+            record.note(screen, hudProblems(app));
+    }
+    // A hint box open long enough is closed by its OK (the first one seen is a screen of its
+    // own); true while one is up.
+    bool closeHint(bool visitFirst)
+    {
+        const Dialog* hint = view.dialog("DIALOG_HINT");
+        if (!hint)
+            return false;
+        if (hint->getAlpha() >= 1.0f && ++hintFrames > 30) {
+            hintFrames = 0;
+            if (visitFirst && !hintSeen) {
+                hintSeen = true;
+                visit("hint");
+            }
+            clickAt(hint->findChild("BUTTON_OK", true));
+        }
+        return true;
+    }
+    // The test's player picks what to click, every few frames, as ShiftRun_test.cpp does.
+    void serve()
+    {
+        if (!shiftRunning() || !level()->isInputEnabled() || ++serveFrames % 12 != 0)
+            return;
+        const LuaVar picked =
+            LuaTableRef(app.getLuaState()->getGlobal("testPlayer").toLuaVar(), "pick").toLuaVar().call();
+        if (auto* node = dynamic_cast<GameNode*>(picked.toCppObject()))
+            clickOnPicture(node);
+    }
+    // A speech balloon of the level with its text shown.
+    bool speechShown() const
+    {
+        CuvLevel* playing = level();
+        if (!playing)
+            return false;
+        auto speaking = [](GameNode* node) {
+            auto* balloon = dynamic_cast<BalloonDialog*>(node);
+            if (!balloon || !balloon->isVisible() || balloon->getAlpha() < 1.0f)
+                return GameNode::VisitContinue;
+            auto hasText = [](GameNode* part) {
+                auto* label = dynamic_cast<Label*>(part);
+                return label && !label->getText().empty() ? GameNode::VisitStop : GameNode::VisitContinue;
+            };
+            return GameNode::findInSubtree(balloon, hasText) ? GameNode::VisitStop : GameNode::VisitContinue;
+        };
+        return GameNode::findInSubtree(playing, speaking) != nullptr;
+    }
+    ChoiceMoment* choice() const
+    {
+        CuvLevel* playing = level();
+        auto isChoice = [](GameNode* node) {
+            return dynamic_cast<ChoiceMoment*>(node) ? GameNode::VisitStop : GameNode::VisitContinue;
+        };
+        return playing ? dynamic_cast<ChoiceMoment*>(GameNode::findInSubtree(playing, isChoice)) : nullptr;
+    }
+    // What the run saw last, for a failure's message.
+    std::string seen() const
+    {
+        std::string text =
+            "scene " + (view.current() ? view.current()->getName().bytes() : std::string("none"));
+        if (CuvLevel* playing = level())
+            text += ", shift state " + std::to_string(playing->getShiftState()) +
+                    (playing->getIsGamePlayLevel() ? "" : ", story") +
+                    (playing->isShiftClosed() ? ", closed" : "");
+        if (view.current())
+            for (const auto& open : view.current()->getDialogs())
+                text += ", dialog " + open->getName().bytes();
+        return text;
+    }
+
+    RunView view;
+    ScriptedCuvApp& app;
+    ScreenRecord& record;
+    int held = 0;
+    int hintFrames = 0;
+    int hudFrames = 0;
+    int serveFrames = 0;
+    bool hintSeen = false;
+    int helpPagesSeen = 0;
+    std::string lastSeen;
+};
+
+// A window close, and Yes to the question it asks (itself a screen when visitQuestion).
+void quitSteps(const std::shared_ptr<Walker>& walk, std::vector<Step>& steps, bool visitQuestion)
+{
+    steps.push_back({"the quit", [] { return true; },
+                     [] {
+                         SDL_Event quit{};
+                         quit.type = SDL_QUIT;
+                         SDL_PushEvent(&quit);
+                     }});
+    steps.push_back({"the quit question",
+                     [walk] { return walk->heldFor(walk->view.shownDialog("CTEXT_QUESTION_QUIT"), 10); },
+                     [walk, visitQuestion] {
+                         if (visitQuestion)
+                             walk->visit("quit-question");
+                         clickAt(walk->view.partOf("CTEXT_QUESTION_QUIT", "BUTTON_YES"));
+                     }});
+}
+
+// From the start of the game: the splash, the calendar and its first question, the profile list
+// and its name dialog (a profile added), the shop and back, and day 1 until its shift runs.
+std::vector<Step> frontSteps(const std::shared_ptr<Walker>& walk)
+{
+    auto calendarFree = [walk] {
+        return walk->view.settledOn("calendar") && walk->view.current()->getDialogs().empty();
+    };
+    auto list = [walk] { return dynamic_cast<DialogPlayerSelect*>(walk->view.dialog("player_select")); };
+    return {
+        {"the splash", [walk] { return walk->heldFor(walk->view.currentIs("splash"), 40); },
+         [walk] { walk->visit("splash"); }},
+        {"the calendar's first question",
+         [walk] {
+             return walk->heldFor(walk->view.currentIs("calendar") && walk->view.shownDialog("NEW_PLAYER"),
+                                  10);
+         },
+         [walk] {
+             walk->visit("calendar-question");
+             clickAt(walk->view.partOf("NEW_PLAYER", "BUTTON_NO"));
+         }},
+        {"the calendar", [walk, calendarFree] { return walk->heldFor(calendarFree(), 30); },
+         [walk] {
+             walk->visit("calendar");
+             clickAt(walk->view.partOf("players"));
+         }},
+        {"the profile list", [walk] { return walk->heldFor(walk->view.shownDialog("player_select"), 10); },
+         [walk, list] {
+             walk->visit("profiles");
+             clickAt(list()->getAddButton());
+         }},
+        {"the name dialog", [walk] { return walk->heldFor(walk->view.shownDialog("new_player"), 10); },
+         [walk] {
+             walk->visit("profile-name");
+             typeText("Bea");
+             pressKey(SDLK_RETURN, SDL_SCANCODE_RETURN);
+         }},
+        {"the new profile's question",
+         [walk] {
+             return !walk->view.dialog("new_player") && walk->view.settledOn("calendar") &&
+                    walk->view.shownDialog("NEW_PLAYER");
+         },
+         [walk] { clickAt(walk->view.partOf("NEW_PLAYER", "BUTTON_NO")); }},
+        {"the calendar's shop button", calendarFree, [walk] { clickAt(walk->view.partOf("shop")); }},
+        {"the shop",
+         [walk] {
+             auto* shop = dynamic_cast<ShopScene*>(walk->view.current());
+             return walk->heldFor(walk->view.settledOn("shop") && shop && !shop->getItems().empty(), 60);
+         },
+         [walk] {
+             walk->visit("shop");
+             clickAt(walk->view.partOf("continue"));
+         }},
+        {"day 1", calendarFree,
+         [walk] {
+             GameNode* first = walk->view.partOf("day1_1");
+             clickAt(first ? first->findChild("play", true) : nullptr);
+         }},
+        {"the game scene with its level", [walk] { return walk->view.currentIs("game") && walk->level(); },
+         [walk] {
+             if (walk->level()->getShiftState() == CuvLevel::ShiftNew)
+                 walk->runLua("level:startGame()");
+         }},
+        {"the episode card", [walk] { return walk->heldFor(walk->view.shownDialog("episode"), 30); },
+         [walk] { walk->visit("episode-card"); }},
+        {"the opening board", [walk] { return walk->heldFor(walk->view.shownDialog("shift_start"), 20); },
+         [walk] { walk->visit("shift-start"); }},
+    };
+}
+
+// In a running shift of day 1: the pause menu, its options and every help page, then back.
+std::vector<Step> menuSteps(const std::shared_ptr<Walker>& walk)
+{
+    auto help = [walk] { return dynamic_cast<DialogHelp*>(walk->view.dialog("help")); };
+    return {
+        {"the shift",
+         [walk] { return walk->heldFor(walk->shiftRunning() && walk->level()->isInputEnabled(), 20); },
+         [walk] {
+             walk->visit("shift");
+             clickAt(walk->view.partOf("menu_button_round"));
+         }},
+        {"the pause menu", [walk] { return walk->heldFor(walk->view.shownDialog("ingame_menu"), 10); },
+         [walk] {
+             walk->visit("pause-menu");
+             clickAt(walk->view.partOf("ingame_menu", "BUTTON_SETTINGS"));
+         }},
+        {"the options", [walk] { return walk->heldFor(walk->view.shownDialog("settings"), 10); },
+         [walk] {
+             walk->visit("options");
+             clickAt(walk->view.partOf("settings", "BUTTON_CANCEL"));
+         }},
+        {"the menu again",
+         [walk] { return !walk->view.dialog("settings") && walk->view.shownDialog("ingame_menu"); },
+         [walk] { clickAt(walk->view.partOf("ingame_menu", "BUTTON_HELP")); }},
+        // Each page once it has faded in, then OK on the last.
+        {"the help pages",
+         [walk, help] {
+             DialogHelp* shown = help();
+             if (!shown)
+                 return walk->helpPagesSeen > 0 && walk->view.shownDialog("ingame_menu");
+             const int page = shown->getCurrentPage();
+             const Sprite* pageSprite = shown->getPage(page);
+             const bool faded = shown->getAlpha() >= 1.0f && (!pageSprite || pageSprite->getAlpha() >= 1.0f);
+             if (page < walk->helpPagesSeen || !walk->heldFor(faded, 10))
+                 return false;
+             walk->helpPagesSeen = page + 1;
+             walk->visit("help", std::to_string(page + 1));
+             clickAt(page + 1 < shown->getPageCount() ? shown->getNextButton() : shown->getOkButton());
+             return false;
+         },
+         [walk] { clickAt(walk->view.partOf("ingame_menu", "BUTTON_RESUME")); }},
+    };
+}
+
+// A new profile brought to the calendar with the given day open, and the day started: the first
+// question answered, the day unlocked, and the calendar built anew on the way back from the shop.
+std::vector<Step> startDaySteps(const std::shared_ptr<Walker>& walk, int shift)
+{
+    const std::string dayName = "day" + std::to_string((shift + 1) / 2) + "_" + std::to_string(shift);
+    auto dayOpen = [walk, dayName]() -> GameNode* {
+        GameNode* sheet = walk->view.partOf(dayName.c_str());
+        auto* play = sheet ? dynamic_cast<Switch*>(sheet->findChild("play", true)) : nullptr;
+        return play && play->isEnabled() ? play : nullptr;
+    };
+    return {
+        {"the calendar's first question",
+         [walk] { return walk->view.currentIs("calendar") && walk->view.shownDialog("NEW_PLAYER"); },
+         [walk] { clickAt(walk->view.partOf("NEW_PLAYER", "BUTTON_NO")); }},
+        {"the question closed",
+         [walk] { return walk->view.currentIs("calendar") && !walk->view.dialog("NEW_PLAYER"); },
+         [walk, shift] {
+             currentPlayer()->unlockedShift = shift;
+             clickAt(walk->view.partOf("shop"));
+         }},
+        {"the shop", [walk] { return walk->view.currentIs("shop"); },
+         [walk] { clickAt(walk->view.partOf("continue")); }},
+        {"day " + std::to_string(shift) + " open", [dayOpen] { return dayOpen() != nullptr; },
+         [dayOpen] { clickAt(dayOpen()); }},
+    };
+}
+
+// What every walk must have seen, and its problems: a failure of the test in a plain run,
+// printed when `make screens` takes the pictures.
+void expectWalked(const ScreenRecord& record, const std::vector<std::string>& screens)
+{
+    for (const std::string& screen : screens)
+        EXPECT_NE(std::find(record.reached.begin(), record.reached.end(), screen), record.reached.end())
+            << screen;
+    if (screensFolder().empty())
+        EXPECT_EQ(record.problemCount(), 0u) << record.report();
+    else
+        std::cout << record.report();
+    EXPECT_EQ(record.failedPictures, std::vector<std::string>());
+}
+
+TEST_F(ScreenWalkTest, DayOneFromTheSplashLostThenWon)
+{
+    ScopedHeadlessPlatform platform;
+    Ovra::testing::TempFolder runtime;
+    Ovra::Testing::FakeClock clock;
+    ScreenRecord record;
+    std::string lastSeen;
+    int score = -1, target = -1;
+    const RunOutcome outcome = runBundledGame(runtime.path(), clock, 16000, [&](ScriptedCuvApp& app) {
+        auto walk = std::make_shared<Walker>(app, record);
+        std::vector<Step> steps = frontSteps(walk);
+        const std::vector<Step> menus = menuSteps(walk);
+        steps.insert(steps.end(), menus.begin(), menus.end());
+        // Nobody served and the doors closed before the first guest is in: the day is lost.
+        steps.push_back({"the doors closed",
+                         [walk] { return walk->shiftRunning() && !walk->view.dialog("ingame_menu"); },
+                         [walk] { walk->level()->closeShift(); }});
+        steps.push_back({"the closing board",
+                         [walk] { return walk->heldFor(walk->view.shownDialog("shift_close"), 10); },
+                         [walk] { walk->visit("shift-close"); }});
+        steps.push_back({"the lost day's end",
+                         [walk, &lastSeen] {
+                             lastSeen = walk->seen();
+                             walk->closeHint(false);
+                             return walk->heldFor(walk->dayEndButton("retry") != nullptr, 30);
+                         },
+                         [walk] {
+                             walk->visit("day-end-lost");
+                             clickAt(walk->dayEndButton("retry"));
+                         }});
+        // The day again, served by the test's player (the first hint is a screen), then won
+        // outright: the doors close and the guests inside are served until they have gone.
+        steps.push_back({"the retried shift",
+                         [walk, &lastSeen] {
+                             lastSeen = walk->seen();
+                             return walk->shiftRunning() && !walk->dayEnd();
+                         },
+                         [walk] { walk->runLua(TestPlayerScript); }});
+        steps.push_back({"the shift served",
+                         [walk, &lastSeen] {
+                             lastSeen = walk->seen();
+                             walk->watchHud("shift");
+                             if (walk->closeHint(true))
+                                 return false;
+                             walk->serve();
+                             return walk->hintSeen && walk->serveFrames > 900 && walk->shiftRunning();
+                         },
+                         [walk] {
+                             walk->runLua("level:handleScore({ 700, 500, 300 })");
+                             walk->level()->closeShift();
+                         }});
+        steps.push_back(
+            {"the won day's end",
+             [walk, &lastSeen] {
+                 lastSeen = walk->seen();
+                 walk->watchHud("shift");
+                 if (!walk->closeHint(false))
+                     walk->serve();
+                 DayWon* end = walk->dayEnd();
+                 const auto* today =
+                     end ? dynamic_cast<Label*>(end->findChild("LABEL_SCORE_TODAY_SCORE", true)) : nullptr;
+                 return walk->heldFor(walk->dayEndButton("continue") && today && !today->isVisible(), 90);
+             },
+             [walk, &score, &target] {
+                 if (const auto& info = currentPlayer()->lastEndLevelInfo) {
+                     score = info->score;
+                     target = info->targetScore;
+                 }
+                 walk->visit("day-end-won");
+                 clickAt(walk->dayEndButton("continue"));
+             }});
+        steps.push_back({"the shop after the day",
+                         [walk] { return walk->heldFor(walk->view.settledOn("shop"), 30); },
+                         [walk] { clickAt(walk->view.partOf("continue")); }});
+        steps.push_back(
+            {"the calendar after the day", [walk] { return walk->view.settledOn("calendar"); }, [] {}});
+        quitSteps(walk, steps, true);
+        return steps;
+    });
+    ASSERT_EQ(outcome.failedAt, "") << "stopped waiting for " << outcome.failedAt << " at " << lastSeen;
+    EXPECT_GE(score, target);
+    expectWalked(record, {"splash", "calendar-question", "calendar", "profiles", "profile-name", "shop",
+                          "episode-card", "shift-start", "shift", "pause-menu", "options", "help", "hint",
+                          "shift-close", "day-end-lost", "day-end-won", "quit-question"});
+}
+
+// Day 2: its story with the speech of the hero and the two helpers, the helper's choice, and
+// the shift in which guests take the tables.
+TEST_F(ScreenWalkTest, DayTwosStoryChoiceAndTables)
+{
+    ScopedHeadlessPlatform platform;
+    Ovra::testing::TempFolder runtime;
+    Ovra::Testing::FakeClock clock;
+    ScreenRecord record;
+    std::string lastSeen;
+    const RunOutcome outcome = runBundledGame(runtime.path(), clock, 9000, [&](ScriptedCuvApp& app) {
+        auto walk = std::make_shared<Walker>(app, record);
+        std::vector<Step> steps = startDaySteps(walk, 2);
+        steps.push_back({"the story",
+                         [walk, &lastSeen] {
+                             lastSeen = walk->seen();
+                             CuvLevel* level = walk->level();
+                             return walk->heldFor(level && !level->getIsGamePlayLevel() &&
+                                                      level->inStoryMode() && walk->speechShown(),
+                                                  15);
+                         },
+                         [walk] { walk->visit("story"); }});
+        steps.push_back({"the choice",
+                         [walk, &lastSeen] {
+                             lastSeen = walk->seen();
+                             ChoiceMoment* choice = walk->choice();
+                             return walk->heldFor(
+                                 choice && choice->getAlpha() >= 1.0f && choice->getOptionCount() > 0, 30);
+                         },
+                         [walk] {
+                             walk->visit("choice");
+                             clickAt(walk->choice()->getButton(0));
+                         }});
+        steps.push_back({"the shift",
+                         [walk, &lastSeen] {
+                             lastSeen = walk->seen();
+                             walk->closeHint(false);
+                             return walk->shiftRunning();
+                         },
+                         [walk] { walk->runLua(TestPlayerScript); }});
+        // Served until a group sits at a table.
+        steps.push_back(
+            {"the guests at a table",
+             [walk, &lastSeen] {
+                 lastSeen = walk->seen();
+                 walk->watchHud("shift-tables");
+                 if (walk->closeHint(false))
+                     return false;
+                 walk->serve();
+                 LuaVar seated;
+                 walk->app.getLuaState()->runString(
+                     "for _, g in ipairs(level and level.customerGroups or {}) do "
+                     "if g.table and (g.state == 'Thinking' or g.state == 'Ordering' or g.state == 'Eating') "
+                     "then return true end end return false",
+                     seated);
+                 return walk->heldFor(seated.toBool(), 60);
+             },
+             [walk] { walk->visit("shift-tables"); }});
+        quitSteps(walk, steps, false);
+        return steps;
+    });
+    ASSERT_EQ(outcome.failedAt, "") << "stopped waiting for " << outcome.failedAt << " at " << lastSeen;
+    expectWalked(record, {"story", "choice", "shift-tables"});
+}
+
+// Day 4 won: the story that closes the week, then the calendar's announcement of the finished
+// game.
+TEST_F(ScreenWalkTest, DayFoursClosingStoryAndTheAnnouncement)
+{
+    ScopedHeadlessPlatform platform;
+    Ovra::testing::TempFolder runtime;
+    Ovra::Testing::FakeClock clock;
+    ScreenRecord record;
+    std::string lastSeen;
+    const RunOutcome outcome = runBundledGame(runtime.path(), clock, 9000, [&](ScriptedCuvApp& app) {
+        auto walk = std::make_shared<Walker>(app, record);
+        std::vector<Step> steps = startDaySteps(walk, 4);
+        steps.push_back({"the shift",
+                         [walk, &lastSeen] {
+                             lastSeen = walk->seen();
+                             return walk->shiftRunning() && !walk->closeHint(false);
+                         },
+                         [walk] {
+                             // The guests are not the point here: the target is scored at once.
+                             walk->runLua("level:handleScore({ 700, 500, 300 })");
+                             walk->level()->closeShift();
+                         }});
+        steps.push_back({"the day won",
+                         [walk, &lastSeen] {
+                             lastSeen = walk->seen();
+                             walk->closeHint(false);
+                             return walk->dayEndButton("continue") != nullptr;
+                         },
+                         [walk] { clickAt(walk->dayEndButton("continue")); }});
+        steps.push_back({"the week's story",
+                         [walk, &lastSeen] {
+                             lastSeen = walk->seen();
+                             CuvLevel* level = walk->level();
+                             // The story is over within a few frames (its balloons barely fade in): it is
+                             // taken at its second frame.
+                             return walk->heldFor(
+                                 level && !level->getIsGamePlayLevel() && level->inStoryMode(), 1);
+                         },
+                         [walk] { walk->visit("week-story"); }});
+        steps.push_back({"the announcement",
+                         [walk, &lastSeen] {
+                             lastSeen = walk->seen();
+                             if (walk->view.settledOn("shop") && ++walk->serveFrames > 30) {
+                                 walk->serveFrames = 0;
+                                 clickAt(walk->view.partOf("continue"));
+                             }
+                             return walk->heldFor(walk->view.currentIs("calendar") &&
+                                                      walk->view.shownDialog("gamecompleted"),
+                                                  60);
+                         },
+                         [walk] { walk->visit("announcement"); }});
+        quitSteps(walk, steps, false);
+        return steps;
+    });
+    ASSERT_EQ(outcome.failedAt, "") << "stopped waiting for " << outcome.failedAt << " at " << lastSeen;
+    expectWalked(record, {"week-story", "announcement"});
+}
+
+} // namespace
+} // namespace Cuv
