@@ -16,5 +16,10 @@ room1Level({
         { trigger = "group", delay = 9000, size = 1 },
         { trigger = "group", delay = 10000, size = 1 },
     },
-    hints = { { id = "ORDER", subject = "counter" }, { id = "COFFEE", subject = "coffee" } },
+    -- Ordering, the coffee, and taking the money once the first guest is ready to pay.
+    hints = {
+        { id = "ORDER", subject = "counter" },
+        { id = "COFFEE", subject = "coffee" },
+        { id = "PAY", subject = "counter", on = "Paying", arrow = true },
+    },
 })
