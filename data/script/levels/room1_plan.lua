@@ -219,7 +219,7 @@ local function choiceTask(level)
                     spacing = 526,
                     choicesY = 330,
                     textsY = 360,
-                    descriptionY = 392,
+                    descriptionY = 398,
                     descriptionWidth = 280,
                     beamsY = 40,
                 })
@@ -397,8 +397,8 @@ end
 -- Builds levelDesc from the layout and the plan of one level: name (its file's name), shift,
 -- story (a scene of "stories": a level told, not played), shows (the optional objects it
 -- shows), helpers ("both", "chosen" or none), triggers, duration (ms, 90 s unless given),
--- targets ({ target, expert }), values, event, hints ({ id, subject, on, arrow } opened as the shift
--- runs).
+-- targets ({ target, expert }), values, event, hints ({ id, subject, on, pointAt, arrow } opened as the
+-- shift runs).
 function room1Level(plan)
     local desc = levelDesc
     desc.planName = plan.name
@@ -510,8 +510,10 @@ function base:onShiftStartEnd()
 end
 
 -- The hints of what is new: each opens when the first group enters its state ("on": the
--- guests ready to order unless given), when there is something to see. A hint with "arrow"
--- also hangs an arrow over its subject while some group is in that state, the first time.
+-- guests ready to order unless given), when there is something to see. A hint with "pointAt"
+-- points its box at that spot of its subject; one with "arrow" ({ type, x, y } in the
+-- subject's coordinates) also hangs an arrow by its subject while some group is in that
+-- state, the first time.
 function base:onCustomerGroupStateEntered(group, state)
     if not hintManager then
         return
@@ -523,10 +525,13 @@ function base:onCustomerGroupStateEntered(group, state)
         local on = hint.on or "Ordering"
         local subject = hint.subject and self:getObject(hint.subject)
         if first and on == state and (subject or not hint.subject) then
-            hintManager:openHint({ hintId = hint.id, subject = subject, target = hint.arrow and subject or nil,
-                                   onlyDuringGamePlay = true })
-            if hint.arrow and subject then
-                hintManager:placeArrow({ hintId = hint.id .. "_ARROW", parent = subject, type = "down" })
+            local at = hint.pointAt
+            hintManager:openHint({ hintId = hint.id, subject = subject, target = at and subject or nil,
+                                   x = at and at.x, y = at and at.y, onlyDuringGamePlay = true })
+            local arrow = hint.arrow
+            if arrow and subject then
+                hintManager:placeArrow({ hintId = hint.id .. "_ARROW", parent = subject, type = arrow.type,
+                                         x = arrow.x, y = arrow.y })
             end
         end
         if hint.arrow and hintManager:hasArrow(hint.id .. "_ARROW") and not self:anyGroupIn(on) then

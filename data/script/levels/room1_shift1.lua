@@ -20,6 +20,9 @@ room1Level({
     hints = {
         { id = "ORDER", subject = "counter" },
         { id = "COFFEE", subject = "coffee" },
-        { id = "PAY", subject = "counter", on = "Paying", arrow = true },
+        -- The box below right of the counter and the arrow at its left, clear of the guests'
+        -- balloons over it.
+        { id = "PAY", subject = "counter", on = "Paying", pointAt = { x = 112, y = 64 },
+          arrow = { type = "right", x = -2, y = 32 } },
     },
 })
