@@ -14,8 +14,7 @@ name dialog plays. The look and the picture helpers are those of tools/make_fron
 
 import argparse
 
-from make_front_art import CREAM, GOLD, GREEN, GREY, OUTLINE, PAPER, WOOD, button, plank, star_points, \
-    text_mid, write_rows
+from make_front_art import CREAM, GOLD, GREEN, GREY, OUTLINE, PAPER, WOOD, button, plank, star_points, write_rows
 
 SKY = (150, 200, 240, 255)
 YELLOW = (255, 214, 60, 255)
@@ -70,6 +69,21 @@ def help_page(kind):
     def paint(d, w, h, f):
         d.rounded_rectangle((2, 2, w - 3, h - 3), radius=16, fill=PAPER, outline=OUTLINE, width=3)
         if kind == 1:
+            # A guest at the counter asking for a coffee, the cup fetched: order and serve.
+            d.rectangle((40, 120, 200, 150), fill=WOOD, outline=OUTLINE, width=3)
+            d.ellipse((230, 60, 280, 110), fill=CREAM, outline=OUTLINE, width=3)
+            d.rounded_rectangle((220, 110, 290, 170), radius=10, fill=SKY, outline=OUTLINE, width=3)
+            d.rounded_rectangle((290, 24, 390, 84), radius=14, fill=(255, 255, 255, 255), outline=OUTLINE, width=3)
+            d.rounded_rectangle((322, 38, 356, 70), radius=6, fill=WOOD, outline=OUTLINE, width=3)
+            d.rounded_rectangle((96, 84, 136, 120), radius=6, fill=(255, 255, 255, 255), outline=OUTLINE, width=3)
+            d.arc((128, 92, 148, 112), 270, 90, fill=OUTLINE, width=3)
+        elif kind == 2:
+            # Coins and a star: the guests pay at the counter, and the takings reach the target.
+            for k in range(4):
+                x = 60 + k * 34
+                d.ellipse((x, 80 - k * 8, x + 50, 130 - k * 8), fill=GOLD, outline=OUTLINE, width=3)
+            d.polygon(star_points(320, 100, 60, 25), fill=GOLD, outline=OUTLINE)
+        else:
             # A guest at a table, a speech bubble with a cup: seat, take the order, serve.
             d.ellipse((60, 60, 110, 110), fill=CREAM, outline=OUTLINE, width=3)
             d.rounded_rectangle((50, 110, 120, 170), radius=10, fill=SKY, outline=OUTLINE, width=3)
@@ -79,13 +93,6 @@ def help_page(kind):
             d.rounded_rectangle((160, 45, 195, 78), radius=6, fill=WOOD, outline=OUTLINE, width=3)
             d.polygon([(320, 90), (380, 90), (380, 70), (420, 105), (380, 140), (380, 120), (320, 120)], fill=GREEN,
                       outline=OUTLINE)
-        else:
-            # Coins and a star: quick service pays and reaches the target.
-            for k in range(4):
-                x = 60 + k * 34
-                d.ellipse((x, 80 - k * 8, x + 50, 130 - k * 8), fill=GOLD, outline=OUTLINE, width=3)
-            d.polygon(star_points(320, 100, 60, 25), fill=GOLD, outline=OUTLINE)
-        text_mid(d, (0, h - 30, w, h - 8), "%d / 2" % kind)
     return paint
 
 
@@ -132,6 +139,7 @@ ROWS = [
     ("default", "YELLOW_BAR", "images/menus/yellow_bar.png", 220, 28, 1, yellow_bar),
     ("default", "HELP_PAGE_1", "images/menus/help_page_1.png", 440, 200, 1, help_page(1)),
     ("default", "HELP_PAGE_2", "images/menus/help_page_2.png", 440, 200, 1, help_page(2)),
+    ("default", "HELP_PAGE_3", "images/menus/help_page_3.png", 440, 200, 1, help_page(3)),
     ("default", "MUSIC_NOTE", "images/menus/note.png", 32, 40, 4, note),
     ("default", "AUDIO_BIRDS", "images/menus/birds.png", 130, 50, 4, birds),
     ("default", "NAME_FIELD", "images/menus/name_field.png", 320, 44, 1, name_field),

@@ -258,6 +258,7 @@ resourceList = {
     ["images/menus/yellow_bar.png"] = { class = "Image", id = "YELLOW_BAR", sections = "default" },
     ["images/menus/help_page_1.png"] = { class = "Image", id = "HELP_PAGE_1", sections = "default" },
     ["images/menus/help_page_2.png"] = { class = "Image", id = "HELP_PAGE_2", sections = "default" },
+    ["images/menus/help_page_3.png"] = { class = "Image", id = "HELP_PAGE_3", sections = "default" },
     ["images/menus/note.png"] = { class = "Image", id = "MUSIC_NOTE", sections = "default", frames = 4 },
     ["images/menus/birds.png"] = { class = "Image", id = "AUDIO_BIRDS", sections = "default", frames = 4 },
     ["images/menus/name_field.png"] = { class = "Image", id = "NAME_FIELD", sections = "default" },

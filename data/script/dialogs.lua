@@ -113,7 +113,8 @@ local function helpPage(name, image, textId)
     }
 end
 
--- The help: two pages, the arrows between them and OK.
+-- The help: a page for each thing the days bring, shown from the day it comes (the counter,
+-- the coffee and paying from day 1, the tables from day 2), the arrows between them and OK.
 dialogs.help = {
     class = "DialogHelp",
     name = "help",
@@ -121,10 +122,12 @@ dialogs.help = {
     painter = "panel_painter",
     minWidth = 520,
     minHeight = 420,
+    pages = { "BACK_1", "BACK_2", { name = "BACK_3", fromShift = 2 } },
     components = {
         header("HELP_HEADER", "TEXT_HELP_HEADER", 40, 24),
         helpPage("BACK_1", "HELP_PAGE_1:default", "TEXT_HELP_PAGE_1"),
         helpPage("BACK_2", "HELP_PAGE_2:default", "TEXT_HELP_PAGE_2"),
+        helpPage("BACK_3", "HELP_PAGE_3:default", "TEXT_HELP_PAGE_3"),
         pictureButton("BUTTON_PREV", "HELP_PREV:default", 40, 340),
         captionButton("BUTTON_OK", "BUTTON_OK", 180, 342),
         pictureButton("BUTTON_NEXT", "HELP_NEXT:default", 408, 340),

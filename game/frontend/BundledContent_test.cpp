@@ -62,8 +62,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -1085,6 +1087,114 @@ TEST_F(BundledContentTest, EveryResourceAndTextTheLevelScriptsNameResolves)
             texts.insert(id);
         for (const std::string& id : texts)
             EXPECT_TRUE(data.hasText(utf8string(id))) << id;
+    }, "game");
+}
+
+// What a played day has that a text may speak of.
+struct DayHas
+{
+    bool tables = false, cakes = false, oven = false, topping = false, courier = false, juice = false;
+    bool helper = false, shop = false;
+};
+
+// The words that speak of a thing, and whether the day has it.
+std::vector<std::pair<const char*, bool>> wordsOf(const DayHas& has)
+{
+    return {{"table", has.tables},    {"seat", has.tables},    {"dirty", has.tables},   {"cake", has.cakes},
+            {"oven", has.oven},       {"pie", has.oven},       {"cream", has.topping},
+            {"berr", has.topping},    {"topping", has.topping}, {"courier", has.courier}, {"hatch", has.courier},
+            {"juice", has.juice},     {"cleaner", has.helper}, {"entertainer", has.helper},
+            {"helper", has.helper},   {"shop", has.shop}};
+}
+
+std::string lowered(std::string text)
+{
+    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
+    return text;
+}
+
+// A day's tips, its hints and the help pages shown on it speak only of what the day has: no
+// tables before the day they come, and paying from the first day.
+TEST_F(BundledContentTest, EachDaysTipsHintsAndHelpSpeakOfWhatThatDayHas)
+{
+    withPackage([](Ovra::testing::RecordingApp& app) {
+        LuaState& lua = *app.getLuaState();
+        const DataManager& data = *app.getDataManager();
+        const LuaVar help = lua.getGlobal("dialogs").toLuaVar().rawGet("help");
+        ASSERT_TRUE(help.isTable());
+        // The text of each help page, by the page's name.
+        std::map<std::string, std::string> pageTexts;
+        const LuaVar components = help.rawGet("components");
+        for (auto it = components.begin(); it != components.end(); ++it) {
+            const LuaVar text = it.value().rawGet("children").getAt(1).rawGet("textId");
+            if (text.isString())
+                pageTexts[it.value().rawGet("name").toString().bytes()] = text.toString().bytes();
+        }
+        std::map<int, std::vector<std::string>> helpPagesOf;
+        for (const LevelCase& at : Levels) {
+            if (!at.played)
+                continue;
+            SCOPED_TRACE(at.file);
+            const std::shared_ptr<CuvPlayer> player = playerAt(app, at);
+            std::string printed;
+            const SmartPtr<CuvLevel> level = buildLevel(app, at.file, printed);
+            ASSERT_TRUE(level);
+            const LuaVar desc = lua.getGlobal("levelDesc").toLuaVar();
+            auto shown = [&](const char* name) {
+                const GameNode* object = level->getObject(utf8string(name));
+                return object && object->isVisible();
+            };
+            DayHas has;
+            const LuaVar triggers = desc.rawGet("trigger").rawGet("triggers");
+            for (auto it = triggers.begin(); it != triggers.end(); ++it)
+                has.tables = has.tables || it.value().rawGet("place").toString() == "table";
+            has.cakes = shown("cakes");
+            has.oven = shown("oven");
+            has.topping = shown("cream") && shown("berries");
+            has.courier = shown("hatch") && desc.rawGet("eventDesc").isTable();
+            has.juice = shown("juice");
+            has.helper = shown("cleaner") || shown("entertainer");
+            has.shop = at.shift > 1;
+
+            // The texts of the day: its failed-day tips, its hints and the help pages shown.
+            std::vector<std::string> ids;
+            for (int n = 1; data.hasText(DayWon::failTipId(at.shift, n)); ++n)
+                ids.push_back(DayWon::failTipId(at.shift, n).bytes());
+            EXPECT_GE(ids.size(), 2u);
+            const LuaVar hints = desc.rawGet("hints");
+            for (auto it = hints.begin(); it != hints.end(); ++it)
+                ids.push_back("HINT_" + it.value().rawGet("id").toString().bytes());
+            const LuaVar pages = help.rawGet("pages");
+            for (auto it = pages.begin(); it != pages.end(); ++it) {
+                const LuaVar page = it.value();
+                const std::string name = (page.isTable() ? page.rawGet("name") : page).toString().bytes();
+                const LuaVar from = page.isTable() ? page.rawGet("fromShift") : LuaVar();
+                if (!from.isNumber() || from.toNumber() <= at.shift) {
+                    ASSERT_TRUE(pageTexts.count(name)) << name;
+                    ids.push_back(pageTexts[name]);
+                    helpPagesOf[at.shift].push_back(name);
+                }
+            }
+            std::string all;
+            for (const std::string& id : ids) {
+                ASSERT_TRUE(data.hasText(utf8string(id))) << id;
+                const std::string text = lowered(data.getText(utf8string(id)).bytes());
+                all += text + "\n";
+                for (const auto& [word, had] : wordsOf(has))
+                    EXPECT_TRUE(had || text.find(word) == std::string::npos) << id << " speaks of " << word << ": " << text;
+            }
+            // Every day tells how the money is taken.
+            EXPECT_NE(all.find("pay"), std::string::npos);
+            EXPECT_NE(all.find("counter"), std::string::npos);
+            if (at.shift == 1) {
+                EXPECT_NE(lowered(data.getText(DayWon::failTipId(1, 1)).bytes()).find("counter"), std::string::npos);
+                EXPECT_EQ(lowered(data.getText("HINT_PAY").bytes()).find("counter") != std::string::npos, true);
+            }
+            Level::unloadCurrentLevel();
+        }
+        // The help grows with the days: the tables' page from day 2 on.
+        EXPECT_EQ(helpPagesOf[1], (std::vector<std::string>{"BACK_1", "BACK_2"}));
+        EXPECT_EQ(helpPagesOf[2], (std::vector<std::string>{"BACK_1", "BACK_2", "BACK_3"}));
     }, "game");
 }
 

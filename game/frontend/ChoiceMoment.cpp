@@ -40,6 +40,8 @@ constexpr const char* OptionFont = "font_iphone_big:default";
 constexpr float CloudY = 60.0f;
 constexpr float SparkleTop = 50.0f;
 constexpr int FadeMs = 500;
+// The dialogs' dark brown: readable on the white cloud.
+constexpr Ovra::Color TextInk(1.0f, 0.3f, 0.2f, 0.1f);
 
 SmartPtr<Ovra::Label> optionLabel(Ovra::GameNode& parent, float x, float y, float scale, const LuaVar& textId)
 {
@@ -148,6 +150,7 @@ void ChoiceMoment::setup(const LuaVar& desc)
     float textsScale = 1.0f;
     float descriptionScale = 1.0f;
     float descriptionLineHeight = 42.0f;
+    float descriptionWidth = DescriptionWidth;
     desc.readFloat("spacing", spacing);
     desc.readFloat("choicesY", choicesY);
     desc.readFloat("textsY", textsY);
@@ -155,8 +158,15 @@ void ChoiceMoment::setup(const LuaVar& desc)
     desc.readFloat("textsScale", textsScale);
     desc.readFloat("descriptionScale", descriptionScale);
     desc.readFloat("descriptionLineHeight", descriptionLineHeight);
-
+    // Under the title unless placed.
+    float descriptionY = textsY + 36.0f;
+    desc.readFloat("descriptionY", descriptionY);
     const int count = group.length();
+    // Side by side, the columns keep a gap between them.
+    if (count > 1)
+        descriptionWidth = std::min(descriptionWidth, spacing - ColumnGap);
+    desc.readFloat("descriptionWidth", descriptionWidth);
+
     const float x0 = std::floor((cloudWidth - static_cast<float>(count - 1) * spacing) * 0.5f);
     float frameLeft = 50.0f;
     Ovra::ResourceManager* resources = Ovra::currentResourceManager();
@@ -185,15 +195,20 @@ void ChoiceMoment::setup(const LuaVar& desc)
         const LuaVar text = option.isTable() ? LuaVar(option["text"]) : LuaVar();
         const SmartPtr<Ovra::Label> title = optionLabel(*m_cloud, x, textsY, textsScale, text);
         title->setAnchorAlignment(Ovra::Anchor::Center);
+        // The cloud is near white: the title is ink on it, outlined in a font that has one.
+        title->setLayerColor(TextInk, 0);
         title->setLayerColor(Ovra::Color::Black, 1);
 
-        // The first description sits under its option; the others share one place.
+        // Each description under its own option, broken into lines that keep to the option's
+        // column: clear of the cloud's rim and of the figure in the middle.
         const LuaVar descText = option.isTable() ? LuaVar(option["desc"]) : LuaVar();
-        const SmartPtr<Ovra::Label> description = optionLabel(
-            *m_cloud, idx == 0 ? x0 : 600.0f, idx == 0 ? 502.0f : 404.0f, descriptionScale, descText);
-        if (idx == 0)
-            description->setAnchorAlignment(Ovra::Anchor::Top);
-        description->setLayerColor(Ovra::Color::Black, 0);
+        const SmartPtr<Ovra::Label> description =
+            optionLabel(*m_cloud, x, descriptionY, descriptionScale, descText);
+        description->setAnchorAlignment(Ovra::Anchor::Top);
+        description->setAlignH(Ovra::Label::AlignCenter);
+        description->setWrapStyle(Ovra::WrapWord);
+        description->setMaxWidth(descriptionWidth / descriptionScale);
+        description->setLayerColor(TextInk, 0);
         description->setLayerAlpha(0.0f, 1);
         description->setLineHeight(descriptionLineHeight / descriptionScale);
 

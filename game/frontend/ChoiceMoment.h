@@ -27,11 +27,17 @@ public:
     static constexpr float SparkleFrameWidth = 360.0f;
     static constexpr float SparkleFrameHeight = 550.0f;
     static constexpr float SparkleFrameStep = 430.0f;
+    // A description's lines are at most this wide unless the description says otherwise;
+    // side by side, at most the spacing less the gap.
+    static constexpr float DescriptionWidth = 300.0f;
+    static constexpr float ColumnGap = 24.0f;
 
     ChoiceMoment();
 
     // The sprite's keys, then the whole overlay from the group "choiceGroups"[choiceGroup]:
-    // dim, cloud, lights, options, sparkles and heroine, fading in. A group that is missing
+    // dim, cloud, lights, options, sparkles and heroine, fading in. Each option's title sits
+    // at textsY and its description under it (descriptionY, textsY + 36 unless given), both
+    // centred on the option; the description breaks into lines of descriptionWidth at most. A group that is missing
     // or empty is logged and the overlay goes at once (or, added to a parent afterwards, in its
     // first tick), so the story is not stuck behind it.
     void setup(const Ovra::LuaVar& desc) override;

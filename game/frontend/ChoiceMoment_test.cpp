@@ -7,10 +7,14 @@
 #include "input/InputMessages.h"
 #include "media/ParticleEffect.h"
 #include "net/DataGatherer.h"
+#include "testing/TestFonts.h"
 #include "widgets/Button.h"
 #include "widgets/Label.h"
 
 #include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
 
 namespace Cuv {
 namespace {
@@ -153,29 +157,75 @@ TEST_F(ChoiceMomentTest, TwoOptionsStandSideBySideEachInItsFrameOfSparkles)
     EXPECT_FLOAT_EQ(moment->getAlpha(), 1.0f);
 }
 
-TEST_F(ChoiceMomentTest, TheFirstDescriptionSitsUnderItsOptionTheOthersShareOnePlace)
+TEST_F(ChoiceMomentTest, EachDescriptionWrapsInTheColumnOfItsOption)
 {
+    // 10 units a character: every description is far wider than its column on one line.
+    const auto font = Ovra::Testing::makeFixedAdvanceFont();
     struct Case
     {
         const char* group;
+        const char* extra;
         int options;
-        float firstX;
+        float firstX, spacing, y, width;
     };
-    for (const Case& c : {Case{"single", 1, 300.0f}, Case{"three", 3, 200.0f}}) {
-        SCOPED_TRACE(c.group);
-        make(c.group, ", descriptionScale = 0.5, descriptionLineHeight = 30");
+    const Case cases[] = {
+        // Side by side, a column is the spacing less the gap.
+        {"three", ", spacing = 200, textsY = 100", 3, 100.0f, 200.0f, 136.0f, 176.0f},
+        {"three", ", spacing = 400, textsY = 100, descriptionY = 150", 3, -100.0f, 400.0f, 150.0f, 300.0f},
+        // Alone, or placed by the description, the column is as wide as it says.
+        {"single", ", textsY = 100", 1, 300.0f, 0.0f, 136.0f, 300.0f},
+        {"coffee", ", spacing = 300, descriptionWidth = 120, descriptionScale = 0.5", 2, 150.0f, 300.0f, 36.0f,
+         120.0f},
+    };
+    run("texts.DESC_A = 'A strong black coffee made from freshly ground beans every morning'\n"
+        "texts.DESC_B = 'Milky and mild with a little foam on the top for the sweet of tooth'\n"
+        "texts.DESC_C = 'Sweet chocolate and coffee with cream'");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.group) + c.extra);
+        make(c.group, c.extra);
         ASSERT_EQ(moment->getOptionCount(), static_cast<size_t>(c.options));
-        EXPECT_FLOAT_EQ(moment->getButton(0)->getX(), c.firstX);
         for (int idx = 0; idx < c.options; ++idx) {
-            const auto* description = dynamic_cast<Ovra::Label*>(part(idx, 3));
+            SCOPED_TRACE(idx);
+            auto* description = dynamic_cast<Ovra::Label*>(part(idx, 3));
             ASSERT_NE(description, nullptr);
-            EXPECT_FLOAT_EQ(description->getX(), idx == 0 ? c.firstX : 600.0f);
-            EXPECT_FLOAT_EQ(description->getY(), idx == 0 ? 502.0f : 404.0f);
-            EXPECT_FLOAT_EQ(description->getScaleX(), 0.5f);
-            EXPECT_FLOAT_EQ(description->getLineHeight(), 60.0f);
+            const float x = c.firstX + c.spacing * static_cast<float>(idx);
+            EXPECT_FLOAT_EQ(moment->getButton(idx)->getX(), x);
+            EXPECT_FLOAT_EQ(description->getX(), x);
+            EXPECT_FLOAT_EQ(description->getY(), c.y);
+            EXPECT_EQ(description->getAnchor().type, Ovra::Anchor::Top);
+            EXPECT_EQ(description->getAlignH(), Ovra::Label::AlignCenter);
+            EXPECT_EQ(description->getWrapStyle(), Ovra::WrapWord);
+            const float scale = description->getScaleX();
+            EXPECT_FLOAT_EQ(description->getMaxWidth() * scale, c.width);
+            description->setFont(font);
+            EXPECT_GT(description->getLineCount(), 1);
+            EXPECT_LE(description->getTextWidth(), description->getMaxWidth());
+            // Laid out about its place: half the column either side.
+            const Ovra::RectF bounds = description->getBounds();
+            EXPECT_LE(bounds.width * scale, c.width);
+            EXPECT_NEAR(description->getGlobalCenter().x, moment->getCloud()->getX() + x, 0.5f);
         }
         moment->setObsolete(true);
     }
+}
+
+TEST_F(ChoiceMomentTest, TitlesAndDescriptionsAreDarkInkOnTheWhiteCloud)
+{
+    make("coffee");
+    // The contrast of two colours as screens count it: at least 4.5 for reading.
+    auto luminance = [](const Ovra::Color& c) {
+        auto channel = [](float v) { return v <= 0.03928f ? v / 12.92f : std::pow((v + 0.055f) / 1.055f, 2.4f); };
+        return 0.2126f * channel(c.r) + 0.7152f * channel(c.g) + 0.0722f * channel(c.b);
+    };
+    const float cloud = luminance(Ovra::Color(1.0f, 252 / 255.0f, 250 / 255.0f, 244 / 255.0f));
+    for (int idx = 0; idx < 2; ++idx)
+        for (int which : {2, 3}) {
+            SCOPED_TRACE(std::to_string(idx) + (which == 2 ? " title" : " description"));
+            auto* label = dynamic_cast<Ovra::Label*>(part(idx, which));
+            ASSERT_NE(label, nullptr);
+            EXPECT_GE((cloud + 0.05f) / (luminance(label->getLayerColor(0)) + 0.05f), 4.5f);
+            EXPECT_FLOAT_EQ(label->getLayerAlpha(0), 1.0f);
+        }
 }
 
 TEST_F(ChoiceMomentTest, ABeamBrightensWhileItsOptionIsHoveredAndFadesAfter)

@@ -204,6 +204,13 @@ void DayWon::draw(Ovra::Graphics* graphics)
     graphics->fillRect(Ovra::RectF{0.0f, 0.0f, width, height});
 }
 
+utf8string DayWon::failTipId(int shift, int n)
+{
+    const std::string day = "DAY" + std::to_string(shift) + "_FAIL_TIP";
+    const std::string prefix = hasText(day + "1") ? day : "DAY_FAIL_TIP";
+    return prefix + std::to_string(n);
+}
+
 void DayWon::showResult()
 {
     if (!m_endLevelInfo)
@@ -227,10 +234,10 @@ void DayWon::showResult()
             m_failTip->setAlpha(0.0f);
         }
         int n = player ? player->dayFailTipId : 1;
-        if (!hasText("DAY_FAIL_TIP" + std::to_string(n)))
+        if (!hasText(failTipId(info.shift, n)))
             n = 1;
         if (m_failTip)
-            m_failTip->setText(text("DAY_FAIL_TIP" + std::to_string(n)));
+            m_failTip->setText(text(failTipId(info.shift, n)));
         if (player)
             player->dayFailTipId = n + 1;
         if (retry) {

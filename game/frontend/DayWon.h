@@ -35,7 +35,12 @@ public:
     void draw(Ovra::Graphics* graphics) override;
 
     void setEndLevelInfo(std::shared_ptr<EndLevelInfo> info) { m_endLevelInfo = std::move(info); }
+    // A failed day shows the player's next tip in turn (back to the first past the last).
     void showResult();
+    // The text id of a failed day's tip n: the day's own tips ("DAY<shift>_FAIL_TIP<n>") when
+    // the game has a first one for that day, so that a tip speaks of what the day has; else
+    // the general "DAY_FAIL_TIP<n>".
+    static Ovra::utf8string failTipId(int shift, int n);
     // Lays the panel out and starts the animation; answers the main chain's last step.
     std::shared_ptr<Ovra::Modifier> createAnimation();
 

@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 
 namespace Cuv {
 namespace {
@@ -220,6 +221,36 @@ TEST_F(DayWonTest, FailTipsRotateOverTheNumberedTexts)
     open(record(1, 1, 10, 1000, 1500));
     EXPECT_EQ(screen->getFailTip()->getText().bytes(), "tip one");
     EXPECT_EQ(player().dayFailTipId, 2);
+}
+
+TEST_F(DayWonTest, ADayWithTipsOfItsOwnShowsThoseInTurn)
+{
+    run("texts.DAY2_FAIL_TIP1 = 'seat them'; texts.DAY2_FAIL_TIP2 = 'clean tables'");
+    struct Case
+    {
+        int shift, tipId;
+        const char* shown;
+        int next;
+    };
+    const Case cases[] = {
+        {2, 1, "seat them", 2},
+        {2, 2, "clean tables", 3},
+        // Past the day's last tip, back to its first.
+        {2, 3, "seat them", 2},
+        // Another day without tips of its own: the general ones.
+        {3, 2, "tip two", 3},
+        {1, 3, "tip three", 4},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.shift) + " " + std::to_string(c.tipId));
+        player().dayFailTipId = c.tipId;
+        open(record(1, c.shift, 10, 1000, 1500));
+        EXPECT_EQ(screen->getFailTip()->getText().bytes(), c.shown);
+        EXPECT_EQ(player().dayFailTipId, c.next);
+        screen->setObsolete(true);
+    }
+    EXPECT_EQ(DayWon::failTipId(2, 5).bytes(), "DAY2_FAIL_TIP5");
+    EXPECT_EQ(DayWon::failTipId(4, 1).bytes(), "DAY_FAIL_TIP1");
 }
 
 TEST_F(DayWonTest, ShopTipOnlyOnAnOddShiftWithEnoughMoney)

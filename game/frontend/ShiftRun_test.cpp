@@ -8,6 +8,7 @@
 #include "frontend/ShiftPlayerTesting.h"
 
 #include "frontend/DayWon.h"
+#include "frontend/DialogHint.h"
 #include "frontend/scenes/SceneGame.h"
 #include "frontend/scenes/ShopItem.h"
 #include "frontend/scenes/ShopScene.h"
@@ -15,8 +16,10 @@
 #include "level/EndLevelInfo.h"
 #include "lua/LuaState.h"
 #include "lua/LuaTableRef.h"
+#include "objects/SpriteExt.h"
 #include "platform/SingleInstance.h"
 #include "player/CuvPlayer.h"
+#include "player/HintManager.h"
 #include "player/ShiftStatistics.h"
 #include "render/Quad.h"
 #include "resources/ResourceManager.h"
@@ -30,15 +33,18 @@
 #include "testing/ScopedHeadlessPlatform.h"
 #include "testing/TempFolder.h"
 #include "widgets/Button.h"
+#include "widgets/Label.h"
 #include "widgets/Switch.h"
 
 #include <SDL2/SDL_events.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <memory>
-#include <vector>
 #include <string>
+#include <vector>
 
 namespace Cuv {
 namespace {
@@ -63,6 +69,10 @@ struct ShiftRun
     int moneyBefore = -1, moneyAfter = -1, decoration = -1;
     int clicks = 0;
     bool bought = false, dayTwoCurrent = false;
+    // The pay hint: the frame the first group was ready to pay and the frame its box showed,
+    // whether it pointed at the counter, with the arrow over it, and the arrow gone by the end.
+    int firstPayingFrame = -1, payHintFrame = -1;
+    bool payHintOnCounter = false, payArrowOnCounter = false, payArrowGone = false;
     std::string playersPath;
 };
 
@@ -94,6 +104,33 @@ ShiftRun playDayOne(Ovra::Testing::FakeClock& clock, const std::string& runtime,
     };
     auto shop = [&] { return dynamic_cast<ShopScene*>(current()); };
     int waitFrames = 0;
+    auto anyGroupPaying = [&] {
+        LuaVar paying;
+        app->getLuaState()->runString("return level ~= nil and level.anyGroupIn ~= nil and level:anyGroupIn('Paying')",
+                                      paying);
+        return paying.toBool();
+    };
+    auto payArrow = [&]() -> GameNode* {
+        HintManager* hints = hintManager();
+        for (const auto& arrow : hints ? hints->getArrows() : OvVector<SmartPtr<SpriteExt>>())
+            if (arrow && arrow->getName() == "PAY_ARROW")
+                return arrow.get();
+        return nullptr;
+    };
+    // Notes when the first group is ready to pay and when the pay hint shows.
+    auto watchPayHint = [&](CuvLevel* playing) {
+        if (run.firstPayingFrame < 0 && anyGroupPaying())
+            run.firstPayingFrame = app->frame;
+        const SmartPtr<Dialog> shown = current()->findDialog("DIALOG_HINT");
+        auto* hint = dynamic_cast<DialogHint*>(shown.get());
+        if (hint && hint->getHintId() == "PAY" && run.payHintFrame < 0) {
+            run.payHintFrame = app->frame;
+            GameNode* counter = playing->getObject("counter");
+            run.payHintOnCounter = counter && hint->getSubject() == counter;
+            GameNode* arrow = payArrow();
+            run.payArrowOnCounter = counter && arrow && arrow->getParent() == counter;
+        }
+    };
 
     app->steps = {
         {"the logo", [&] { return currentIs("splash"); }, [&] { run.sawLogo = true; }},
@@ -122,8 +159,11 @@ ShiftRun playDayOne(Ovra::Testing::FakeClock& clock, const std::string& runtime,
              const int state = playing->getShiftState();
              if (state == CuvLevel::ShiftStaffLeaving || state == CuvLevel::ShiftWaitingForStaff)
                  run.sawStaffLeaving = true;
-             if (dayEnd())
+             watchPayHint(playing);
+             if (dayEnd()) {
+                 run.payArrowGone = payArrow() == nullptr;
                  return true;
+             }
              // A hint box is closed by its OK, whether or not the player serves.
              if (const SmartPtr<Dialog> hint = current()->findDialog("DIALOG_HINT")) {
                  if (hint->getAlpha() >= 1.0f && ++waitFrames > 30) {
@@ -238,6 +278,14 @@ TEST_F(ShiftRunTest, DayOnePlayedWholeFromTheLogoToTheCalendarOfDayTwo)
         EXPECT_EQ(run.moneyAfter, run.moneyBefore + run.score + run.decoration);
         EXPECT_TRUE(run.bought);
         EXPECT_TRUE(run.dayTwoCurrent);
+        // The first guest ready to pay brought the pay hint at once, pointing at the counter
+        // with an arrow over it; the arrow went once the guests had paid.
+        EXPECT_GE(run.firstPayingFrame, 0);
+        EXPECT_GE(run.payHintFrame, run.firstPayingFrame);
+        EXPECT_LE(run.payHintFrame, run.firstPayingFrame + 2);
+        EXPECT_TRUE(run.payHintOnCounter);
+        EXPECT_TRUE(run.payArrowOnCounter);
+        EXPECT_TRUE(run.payArrowGone);
 
         // The players file read back by the next start holds the same.
         int unlocked = 0, money = -1, highest = -2;
@@ -280,6 +328,9 @@ TEST_F(ShiftRunTest, DayOneServingNobodyIsLost)
     ASSERT_EQ(run.failedAt, "") << "stopped waiting for " << run.failedAt << " after " << run.reached << " steps\n"
                                 << run.endState;
     EXPECT_TRUE(run.dayFailed);
+    // Nobody was ready to pay, so nothing spoke of paying.
+    EXPECT_EQ(run.firstPayingFrame, -1);
+    EXPECT_EQ(run.payHintFrame, -1);
     EXPECT_TRUE(run.retryShown);
     EXPECT_TRUE(run.continueShown);
     EXPECT_EQ(run.unlockedShift, 1);
@@ -288,8 +339,42 @@ TEST_F(ShiftRunTest, DayOneServingNobodyIsLost)
 }
 
 
-// Day 2 opens with its story: the two helpers at work, the choice between them, and the
-// played level of the shift after it with the chosen one.
+// Where the choice's texts and figure are in the window.
+struct ChoiceLayout
+{
+    std::vector<RectF> descriptions;
+    std::vector<int> lines;
+    // Each line no wider than the description's column.
+    std::vector<bool> fitted;
+    RectF figure;
+};
+
+// The rectangle a sprite's picture covers in the window.
+RectF windowRect(const Sprite& sprite)
+{
+    const RectF& picture = sprite.getQuad()->getBoundingRect();
+    const PointF a = sprite.toGlobal(picture.x, picture.y);
+    const PointF b = sprite.toGlobal(picture.x + picture.width, picture.y + picture.height);
+    return {std::min(a.x, b.x), std::min(a.y, b.y), std::abs(b.x - a.x), std::abs(b.y - a.y)};
+}
+
+void measureChoice(ResourceManager& resources, GameNode* moment, ChoiceLayout& layout)
+{
+    const auto figure = resources.getImage("choice_ketria:room1_icons");
+    GameNode::findInSubtree(moment, [&](GameNode* node) {
+        if (auto* label = dynamic_cast<Label*>(node); label && label->getWrapStyle() == WrapWord) {
+            layout.descriptions.push_back(windowRect(*label));
+            layout.lines.push_back(label->getLineCount());
+            layout.fitted.push_back(label->getTextWidth() <= label->getMaxWidth());
+        } else if (auto* sprite = dynamic_cast<Sprite*>(node); sprite && figure && sprite->getImage() == figure) {
+            layout.figure = windowRect(*sprite);
+        }
+        return int(GameNode::VisitContinue);
+    });
+}
+
+// Day 2 opens with its story: the two helpers at work, the choice between them (its
+// descriptions readable), and the played level of the shift after it with the chosen one.
 TEST_F(ShiftRunTest, DayTwosStoryOffersTheHelpersAndTheChosenOneStays)
 {
     ScopedHeadlessPlatform platform;
@@ -297,6 +382,7 @@ TEST_F(ShiftRunTest, DayTwosStoryOffersTheHelpersAndTheChosenOneStays)
     ::setenv("XDG_DATA_HOME", data.path().c_str(), 1);
     Ovra::Testing::FakeClock clock;
     bool storyTold = false, choiceShown = false, chosenKept = false;
+    ChoiceLayout choiceLayout;
     std::string secondLevel;
     const RunOutcome outcome = runBundledGame(runtime.path(), clock, 6000, [&](ScriptedCuvApp& app) {
         auto view = std::make_shared<RunView>(app);
@@ -334,6 +420,7 @@ TEST_F(ShiftRunTest, DayTwosStoryOffersTheHelpersAndTheChosenOneStays)
              },
              [&, choice] {
                  choiceShown = true;
+                 measureChoice(*app.getResourceManager(), choice(), choiceLayout);
                  std::vector<GameNode*> options;
                  GameNode::findInSubtree(choice(), [&](GameNode* node) {
                      if (dynamic_cast<Button*>(node))
@@ -361,6 +448,23 @@ TEST_F(ShiftRunTest, DayTwosStoryOffersTheHelpersAndTheChosenOneStays)
     EXPECT_EQ(outcome.failedAt, "") << "stopped waiting for " << outcome.failedAt;
     EXPECT_TRUE(storyTold);
     EXPECT_TRUE(choiceShown);
+    // Both descriptions in several lines, each inside the window and clear of the figure.
+    ASSERT_TRUE(choiceLayout.figure.width > 0.0f);
+    ASSERT_EQ(choiceLayout.descriptions.size(), 2u);
+    for (size_t i = 0; i < choiceLayout.descriptions.size(); ++i) {
+        SCOPED_TRACE(i);
+        const RectF& text = choiceLayout.descriptions[i];
+        EXPECT_GT(choiceLayout.lines[i], 1);
+        EXPECT_TRUE(choiceLayout.fitted[i]);
+        EXPECT_GE(text.x, 0.0f);
+        EXPECT_GE(text.y, 0.0f);
+        EXPECT_LE(text.x + text.width, 1024.0f);
+        EXPECT_LE(text.y + text.height, 768.0f);
+        const RectF& figure = choiceLayout.figure;
+        const bool apart = text.x + text.width <= figure.x || figure.x + figure.width <= text.x ||
+                           text.y + text.height <= figure.y || figure.y + figure.height <= text.y;
+        EXPECT_TRUE(apart) << text.x << "," << text.y << " " << text.width << "x" << text.height;
+    }
     EXPECT_TRUE(chosenKept);
     EXPECT_EQ(secondLevel, "script/levels/room1_shift2.lua");
 }

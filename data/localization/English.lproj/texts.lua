@@ -64,8 +64,10 @@ texts = {
     BUTTON_CANCEL = "Cancel",
     BUTTON_PREV = "Back",
     BUTTON_NEXT = "Next",
-    TEXT_HELP_PAGE_1 = "Seat the guests at a free table, take their orders and bring them what they asked for from the counters.",
-    TEXT_HELP_PAGE_2 = "Serve quickly to keep the guests happy: happy guests pay more and tip. Reach the target to finish the shift.",
+    -- The help's pages: the counter and serving, paying, and (from day 2) the tables.
+    TEXT_HELP_PAGE_1 = "Guests order at the counter. Fetch what they show, coffee or juice, then click the guest to hand it over.",
+    TEXT_HELP_PAGE_2 = "A served guest waits to pay: click the counter to take the money. Reach the target to finish the day.",
+    TEXT_HELP_PAGE_3 = "Table guests wait by the door: click a free table to seat them and serve them there. They pay at the counter.",
 
     -- The front end: the calendar's and the shop's buttons, the message box's answers, the
     -- quit question and the first question to a new player.
@@ -119,8 +121,17 @@ texts = {
     -- message when sharing failed ("%s" the reason).
     SCORE_SCORE_TODAY = "Today's score: ",
     DAY_FAIL_TIP1 = "Tip: serve a whole order at once for a bonus.",
-    DAY_FAIL_TIP2 = "Tip: guests who wait too long leave angry. Seat them quickly.",
+    DAY_FAIL_TIP2 = "Tip: guests who wait too long leave angry. Serve them quickly.",
     DAY_FAIL_TIP3 = "Tip: the shop's upgrades make every shift easier.",
+    -- Each day of the first week has tips of its own, about what that day brings.
+    DAY1_FAIL_TIP1 = "Tip: a served guest waits to pay. Click the counter to take the money.",
+    DAY1_FAIL_TIP2 = "Tip: guests who wait too long leave angry. Serve them quickly and take their money.",
+    DAY2_FAIL_TIP1 = "Tip: click a free table to seat the guests who wait by the door.",
+    DAY2_FAIL_TIP2 = "Tip: the cake display bakes new cakes by itself. Serve a whole order at once for a bonus.",
+    DAY3_FAIL_TIP1 = "Tip: take the pie out of the oven in time, or it burns.",
+    DAY3_FAIL_TIP2 = "Tip: the courier at the hatch waits too. Make the order and click the hatch.",
+    DAY4_FAIL_TIP1 = "Tip: cream and berries on a pie make the finest product of the house.",
+    DAY4_FAIL_TIP2 = "Tip: the shop's upgrades make every shift easier.",
     DAY_SHOP_TIP = "You can afford something new in the shop!",
     DAY_TARGET_ACHIEVED = "Target",
     DAY_EXPERT_ACHIEVED = "Expert",
@@ -156,8 +167,9 @@ texts = {
     CHOICE_CLEANER_DESC = "Cleans the dirty tables for you, so new guests sit down sooner.",
     CHOICE_ENTERTAINER = "The entertainer",
     CHOICE_ENTERTAINER_DESC = "Click a table, then the entertainer: waiting guests cheer up.",
-    HINT_ORDER = "A guest waits at the counter. Click the guest to take the order.",
+    HINT_ORDER = "A guest at the counter shows what they would like. Fetch it, then click the guest to hand it over.",
     HINT_COFFEE = "Click the coffee machine when its coffee is ready, then click the guest who ordered it.",
+    HINT_PAY = "This guest is ready to pay. Click the counter to take the money, before the guest loses patience!",
     HINT_TABLE = "Guests who want a table wait by the door. Click a free table to seat them.",
     HINT_CAKES = "The display holds a few cakes and bakes new ones by itself.",
     HINT_OVEN = "Click the cold oven to bake a pie. Take it out before it burns!",

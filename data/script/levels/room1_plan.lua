@@ -228,9 +228,13 @@ local function choiceTask(level)
                     class = "ChoiceMoment",
                     name = "helperChoice",
                     choiceGroup = "room1_helper_type",
-                    spacing = 430,
-                    choicesY = 420,
-                    textsY = 450,
+                    -- The options a column each, either side of the figure in the middle;
+                    -- room under the titles for five lines of description.
+                    spacing = 526,
+                    choicesY = 330,
+                    textsY = 360,
+                    descriptionY = 398,
+                    descriptionWidth = 280,
                     beamsY = 40,
                 })
             end
@@ -418,8 +422,8 @@ end
 -- Builds levelDesc from the layout and the plan of one level: name (its file's name), shift,
 -- story (a scene of "stories": a level told, not played), shows (the optional objects it
 -- shows), helpers ("both", "chosen" or none), triggers, duration (ms, 90 s unless given),
--- targets ({ target, expert }), values, event, hints ({ id, subject } opened as the shift
--- runs).
+-- targets ({ target, expert }), values, event, hints ({ id, subject, on, pointAt, arrow } opened as the
+-- shift runs).
 function room1Level(plan)
     local desc = levelDesc
     desc.planName = plan.name
@@ -530,19 +534,45 @@ function base:onShiftStartEnd()
     end
 end
 
--- The hints of what is new open once the first guests are ready to order, when there is
--- something to see.
+-- The hints of what is new: each opens when the first group enters its state ("on": the
+-- guests ready to order unless given), when there is something to see. A hint with "pointAt"
+-- points its box at that spot of its subject; one with "arrow" ({ type, x, y } in the
+-- subject's coordinates) also hangs an arrow by its subject while some group is in that
+-- state, the first time.
 function base:onCustomerGroupStateEntered(group, state)
-    if state ~= "Ordering" or self.hintsOpened or not hintManager then
+    if not hintManager then
         return
     end
-    self.hintsOpened = true
+    self.hintStatesSeen = self.hintStatesSeen or {}
+    local first = not self.hintStatesSeen[state]
+    self.hintStatesSeen[state] = true
     for _, hint in ipairs(self.hints or {}) do
+        local on = hint.on or "Ordering"
         local subject = hint.subject and self:getObject(hint.subject)
-        if subject or not hint.subject then
-            hintManager:openHint({ hintId = hint.id, subject = subject, onlyDuringGamePlay = true })
+        if first and on == state and (subject or not hint.subject) then
+            local at = hint.pointAt
+            hintManager:openHint({ hintId = hint.id, subject = subject, target = at and subject or nil,
+                                   x = at and at.x, y = at and at.y, onlyDuringGamePlay = true })
+            local arrow = hint.arrow
+            if arrow and subject then
+                hintManager:placeArrow({ hintId = hint.id .. "_ARROW", parent = subject, type = arrow.type,
+                                         x = arrow.x, y = arrow.y })
+            end
+        end
+        if hint.arrow and hintManager:hasArrow(hint.id .. "_ARROW") and not self:anyGroupIn(on) then
+            hintManager:removeArrows({ id = hint.id .. "_ARROW", animated = true })
         end
     end
+end
+
+-- Whether some group of the level is in that state.
+function base:anyGroupIn(state)
+    for _, each in ipairs(self.customerGroups or {}) do
+        if each.state == state then
+            return true
+        end
+    end
+    return false
 end
 
 -- As the doors close on a won shift, the day's takings are the player's to spend.

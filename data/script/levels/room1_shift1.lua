@@ -16,5 +16,13 @@ room1Level({
         { trigger = "group", delay = 9000, size = 1 },
         { trigger = "group", delay = 10000, size = 1 },
     },
-    hints = { { id = "ORDER", subject = "counter" }, { id = "COFFEE", subject = "coffee" } },
+    -- Ordering, the coffee, and taking the money once the first guest is ready to pay.
+    hints = {
+        { id = "ORDER", subject = "counter" },
+        { id = "COFFEE", subject = "coffee" },
+        -- The box below right of the counter and the arrow at its left, clear of the guests'
+        -- balloons over it.
+        { id = "PAY", subject = "counter", on = "Paying", pointAt = { x = 112, y = 64 },
+          arrow = { type = "right", x = -2, y = 32 } },
+    },
 })

@@ -3,6 +3,7 @@
 
 #include "app/Application.h"
 #include "lua/LuaClass.h"
+#include "player/Player.h"
 #include "widgets/Button.h"
 
 namespace Cuv {
@@ -34,8 +35,35 @@ void DialogHelp::setup(const Ovra::LuaVar& desc)
     if (m_okButton)
         bindButtonHandler(this, "BUTTON_OK", &CuvDialog::close);
     m_pages.clear();
-    for (const char* name : {"BACK_1", "BACK_2"})
-        m_pages.emplace_back(dynamic_cast<Ovra::Sprite*>(findChild(name, true)));
+    const Ovra::LuaVar pages = desc.isTable() ? Ovra::LuaVar(desc["pages"]) : Ovra::LuaVar();
+    if (!pages.isTable()) {
+        for (const char* name : {"BACK_1", "BACK_2"})
+            m_pages.emplace_back(dynamic_cast<Ovra::Sprite*>(findChild(name, true)));
+        return;
+    }
+    // Only the pages of what the player has met so far: a later day's page stays hidden.
+    const Player* player = Player::getCurrent();
+    const int day = player ? player->getCurrentShift() : 0;
+    for (int i = 1; i <= pages.length(); ++i) {
+        const Ovra::LuaVar entry = pages.getAt(i);
+        Ovra::utf8string name;
+        int fromShift = 1;
+        if (entry.isString()) {
+            name = entry.toString();
+        } else if (entry.isTable()) {
+            entry.readString("name", name);
+            entry.readInt("fromShift", fromShift);
+        }
+        auto* page = dynamic_cast<Ovra::Sprite*>(findChild(name, true));
+        if (!page)
+            continue;
+        if (player && fromShift > day) {
+            page->setVisible(false);
+            continue;
+        }
+        m_pages.emplace_back(page);
+    }
+    m_pageCount = static_cast<int>(m_pages.size());
 }
 
 void DialogHelp::build()
@@ -75,13 +103,11 @@ void DialogHelp::updatePage()
         m_prevButton->setEnabled(true);
     if (m_nextButton)
         m_nextButton->setEnabled(true);
-    if (m_currentPage == 0) {
-        if (m_prevButton)
-            m_prevButton->setEnabled(false);
-    } else if (m_currentPage == m_pageCount - 1) {
-        if (m_nextButton)
-            m_nextButton->setEnabled(false);
-    }
+    // A single page is both the first and the last.
+    if (m_currentPage == 0 && m_prevButton)
+        m_prevButton->setEnabled(false);
+    if (m_currentPage >= m_pageCount - 1 && m_nextButton)
+        m_nextButton->setEnabled(false);
 }
 
 void DialogHelp::registerLuaClass(Ovra::LuaState* state)

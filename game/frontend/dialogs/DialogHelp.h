@@ -1,5 +1,6 @@
-// DialogHelp: the help screen, two pages shown one at a time by alpha, with buttons to the
-// previous and the next page and an OK button that closes it.
+// DialogHelp: the help screen, its pages shown one at a time by alpha, with buttons to the
+// previous and the next page and an OK button that closes it. A page about something the
+// days bring later is left out until the player's day has come.
 #pragma once
 
 #include "frontend/dialogs/CuvDialog.h"
@@ -22,6 +23,9 @@ public:
     ~DialogHelp() override;
 
     // Dialog's keys, then the three buttons bound and the pages found; a missing one is skipped.
+    // "pages" lists them in order, each a name or { name, fromShift }: a page whose fromShift
+    // is past the current player's shift is hidden and not counted (with no player, every
+    // page counts). Without the list the pages are BACK_1 and BACK_2, counted as two.
     void setup(const Ovra::LuaVar& desc) override;
     // The standard show around the page update.
     void build() override;
@@ -29,7 +33,8 @@ public:
     // No range check: the disabled button at either end keeps the page in range.
     void prevPage();
     void nextPage();
-    // The current page at alpha 1, the others at 0; the end buttons disabled.
+    // The current page at alpha 1, the others at 0; the end buttons disabled (both for a
+    // single page).
     void updatePage();
 
     int getCurrentPage() const { return m_currentPage; }

@@ -1,17 +1,33 @@
 // The help dialog on a fixture blueprint: the first show, paging both ways through the buttons'
-// click handlers, OK fading it out, and a blueprint lacking a page and a button.
+// click handlers, OK fading it out, a blueprint lacking a page and a button, and pages kept
+// back until the player's day has come.
 #include "frontend/dialogs/DialogHelp.h"
 
+#include "player/PlayerTesting.h"
+#include "scene/SceneHost.h"
 #include "screens/Scene.h"
 #include "testing/SceneTestSupport.h"
 #include "widgets/Button.h"
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <string>
+
 namespace Cuv {
 namespace {
 
 using Ovra::SmartPtr;
+
+// The host's node factory as the fixture set it: a player's application made in a test takes
+// it over, and it comes back at once and again when the application goes.
+struct KeptFactory
+{
+    KeptFactory() : factory(Ovra::sceneHost().objectFactory) {}
+    ~KeptFactory() { restore(); }
+    void restore() const { Ovra::sceneHost().objectFactory = factory; }
+    std::function<Ovra::ObjectFactory*()> factory;
+};
 
 class DialogHelpTest : public Ovra::Testing::SceneFixture
 {
@@ -106,6 +122,60 @@ TEST_F(DialogHelpTest, MissingPageAndButtonAreSkipped)
     click(help->getNextButton());
     EXPECT_EQ(help->getCurrentPage(), 1);
     EXPECT_FLOAT_EQ(help->getPage(0)->getAlpha(), 0.0f);
+    EXPECT_FALSE(help->getNextButton()->isEnabled());
+}
+
+TEST_F(DialogHelpTest, APageOfALaterDayWaitsForThatDay)
+{
+    const KeptFactory kept;
+    Testing::ScopedPlayerApp players;
+    kept.restore();
+    struct Case
+    {
+        int shift;
+        int pages;
+    };
+    for (const Case& c : {Case{1, 2}, Case{2, 3}, Case{3, 4}, Case{4, 4}}) {
+        SCOPED_TRACE(c.shift);
+        players.player->shiftId = c.shift;
+        ASSERT_TRUE(open("help_days"));
+        EXPECT_EQ(help->getPageCount(), c.pages);
+        for (int i = 0; i < 4; ++i) {
+            const std::string name = "BACK_" + std::to_string(i + 1);
+            EXPECT_EQ(help->findChild(name.c_str(), true)->isVisible(), i < c.pages) << name;
+        }
+        // Paged to the end: the last page of the day is the last one shown.
+        for (int i = 1; i < c.pages; ++i)
+            click(help->getNextButton());
+        EXPECT_EQ(help->getCurrentPage(), c.pages - 1);
+        EXPECT_FALSE(help->getNextButton()->isEnabled());
+        EXPECT_EQ(help->getPage(c.pages - 1)->getName(), "BACK_" + std::to_string(c.pages));
+        EXPECT_FLOAT_EQ(help->getPage(c.pages - 1)->getAlpha(), 1.0f);
+        scene->removeDialog(help.get());
+        help.reset();
+    }
+}
+
+TEST_F(DialogHelpTest, WithoutAPlayerEveryListedPageCounts)
+{
+    ASSERT_TRUE(open("help_days"));
+    EXPECT_EQ(help->getPageCount(), 4);
+    EXPECT_TRUE(help->getNextButton()->isEnabled());
+    EXPECT_FALSE(help->getPrevButton()->isEnabled());
+}
+
+TEST_F(DialogHelpTest, ASinglePageDisablesBothWays)
+{
+    const KeptFactory kept;
+    Testing::ScopedPlayerApp players;
+    kept.restore();
+    players.player->shiftId = 1;
+    run("dialogs.help_one = { class = 'DialogHelp', pages = { 'BACK_1', { name = 'BACK_2', fromShift = 2 } },\n"
+        "  components = { { class = 'Sprite', name = 'BACK_1' }, { class = 'Sprite', name = 'BACK_2' },\n"
+        "    { class = 'Button', name = 'BUTTON_PREV' }, { class = 'Button', name = 'BUTTON_NEXT' } } }");
+    ASSERT_TRUE(open("help_one"));
+    EXPECT_EQ(help->getPageCount(), 1);
+    EXPECT_FALSE(help->getPrevButton()->isEnabled());
     EXPECT_FALSE(help->getNextButton()->isEnabled());
 }
 

@@ -20,3 +20,16 @@ dialogs.help_bare = {
         { class = "Button", name = "BUTTON_NEXT" },
     },
 }
+-- "help_days": four pages, the third from shift 2 on and the fourth from shift 3 on.
+dialogs.help_days = {
+    class = "DialogHelp",
+    pages = { "BACK_1", { name = "BACK_2" }, { name = "BACK_3", fromShift = 2 }, { name = "BACK_4", fromShift = 3 } },
+    components = {
+        { class = "Sprite", name = "BACK_1" },
+        { class = "Sprite", name = "BACK_2" },
+        { class = "Sprite", name = "BACK_3" },
+        { class = "Sprite", name = "BACK_4" },
+        { class = "Button", name = "BUTTON_PREV" },
+        { class = "Button", name = "BUTTON_NEXT" },
+    },
+}
