@@ -85,7 +85,7 @@ def help_page(kind):
                 x = 60 + k * 34
                 d.ellipse((x, 80 - k * 8, x + 50, 130 - k * 8), fill=GOLD, outline=OUTLINE, width=3)
             d.polygon(star_points(320, 100, 60, 25), fill=GOLD, outline=OUTLINE)
-        text_mid(d, (0, h - 30, w, h - 8), "%d / 2" % kind)
+        text_mid(d, (0, h - 32, w, h - 4), "%d / 2" % kind)
     return paint
 
 
