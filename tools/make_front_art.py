@@ -183,7 +183,7 @@ def pricetag(price):
         d.ellipse((w // 2 - 8, 10, w // 2 + 8, 26), fill=WOOD, outline=OUTLINE, width=2)
         # The item's own picture (shop_item's "picture") stands at the top, its name under it,
         # the price above the buy button, which overlaps the tag's foot.
-        text_mid(d, (0, 162, w, 194), "$%d" % price)
+        text_mid(d, (0, 182, w, 214), "$%d" % price)
     return paint
 
 
@@ -256,14 +256,14 @@ ROWS = [
      flat((232, 214, 180, 255), (222, 202, 166, 255))),
     ("shop_scene", "room1_header", "images/shop/room1_header.png", 480, 80, 1, header),
 ] + [
-    ("shop_scene", "pricetag_%d" % p, "images/shop/pricetag_%d.png" % p, 200, 220, 1, pricetag(p)) for p in PRICES
+    ("shop_scene", "pricetag_%d" % p, "images/shop/pricetag_%d.png" % p, 200, 236, 1, pricetag(p)) for p in PRICES
 ] + [
     ("shop_scene", "price_top", "images/shop/price_top.png", 200, 24, 1, price_top),
     ("shop_scene", "price_collapse", "images/shop/price_collapse.png", 200, 24, 1, price_collapse),
     ("shop_scene", "price_pixel", "images/shop/price_pixel.png", 4, 4, 1, pixel),
     ("shop_scene", "buy", "images/shop/buy.png", 160, 48, 4, button("BUY")),
     ("shop_scene", "bought", "images/shop/bought.png", 64, 64, 1, bought),
-    ("shop_scene", "gift_wrap", "images/shop/gift_wrap.png", 200, 220, 1, gift),
+    ("shop_scene", "gift_wrap", "images/shop/gift_wrap.png", 200, 236, 1, gift),
     ("default", "button_back", "images/widgets/button_back.png", 200, 56, 4, back),
     ("default", "BUTTON_OK", "images/widgets/button_ok.png", 160, 48, 4, button("OK")),
     ("gamescene", "pot", "images/kitchen/pot.png", 64, 64, 1, pot),

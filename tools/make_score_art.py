@@ -202,7 +202,8 @@ def confetti(fill):
 def announcement(d, w, h, f):
     plank(d, (4, 4, w - 5, h - 5), GOLD, 30)
     plank(d, (24, 24, w - 25, h - 25), CREAM, 20)
-    text_mid(d, (0, 0, w, h // 2), "EPISODE 2 COMPLETE!")
+    # High on the card: the dialog's header and text stand under it.
+    text_mid(d, (0, 30, w, 100), "EPISODE 2 COMPLETE!")
     for _ in range(12):
         x, y = RNG.randrange(40, w - 40), RNG.randrange(h // 2, h - 40)
         d.polygon(star_points(x, y, 10, 4), fill=GOLD, outline=OUTLINE)

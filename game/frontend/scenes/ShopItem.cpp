@@ -45,6 +45,8 @@ constexpr int AnchorCentre = 4;
 constexpr int FlightMs = 1000;
 constexpr int TagMs = 200;
 constexpr int Sparkles = 30;
+// The description's top inside the band the opened price top uncovers above the tag.
+constexpr float DescriptionTop = 4.0f;
 
 std::shared_ptr<Ovra::ParticleLibrary> particles(const utf8string& reference)
 {
@@ -198,10 +200,23 @@ void ShopItem::setTexts(const utf8string& title, const utf8string& description)
     }
     m_expandHeight =
         (label && !description.empty()) ? (label->getHeight() + 13.0f) * label->getScaleY() : 0.0f;
+    if (label && !description.empty())
+        label->setY(-m_expandHeight + DescriptionTop);
     if (description.empty() && m_tagFiller) {
         m_tagFiller->setObsolete(true);
         m_tagFiller = nullptr;
     }
+}
+
+Ovra::Sprite* ShopItem::getPicture() const
+{
+    return dynamic_cast<Ovra::Sprite*>(findChild("picture", true));
+}
+
+void ShopItem::setPicture(const utf8string& reference)
+{
+    if (Ovra::Sprite* picture = getPicture())
+        picture->setImage(image(reference));
 }
 
 bool ShopItem::isBought() const

@@ -42,7 +42,10 @@ public:
     // Both create the gift from a description table (when there is none yet) and refresh.
     void setUnlockInShift(const Ovra::LuaVar& gift, int shift);
     void setUnlockWithEpisode(const Ovra::LuaVar& gift, int episode);
+    // The description stands above the tag, in the band the opened price top uncovers.
     void setTexts(const Ovra::utf8string& title, const Ovra::utf8string& description);
+    // The item's own picture on the tag (the child "picture"): an image reference.
+    void setPicture(const Ovra::utf8string& reference);
     void setUpgradeGroup(const Ovra::utf8string& group) { m_upgradeGroup = group; }
     void setGiftOpeningSeen(bool seen) { m_giftOpeningSeen = seen; }
 
@@ -66,6 +69,7 @@ public:
     bool isHovered() const { return m_hovered; }
     Ovra::Button* getBuyButton() const { return m_buyButton.get(); }
     Ovra::Sprite* getBoughtMarker() const { return m_boughtMarker.get(); }
+    Ovra::Sprite* getPicture() const;
     Ovra::Button* getPriceTop() const { return m_priceTop.get(); }
     Ovra::Sprite* getTagFiller() const { return m_tagFiller.get(); }
     Ovra::GameNode* getGift() const { return m_gift.get(); }

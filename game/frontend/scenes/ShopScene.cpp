@@ -118,6 +118,9 @@ void ShopScene::onInitialize()
         if (field(info, "unlockWithEpisode").isNumber())
             item->setUnlockWithEpisode(field(info, "gift"), Ovra::LuaIndexing::truncateToInt(
                                                                 field(info, "unlockWithEpisode").toNumber()));
+        const LuaVar picture = field(desc, "picture");
+        if (picture.isString())
+            item->setPicture(picture.toString());
         const LuaVar group = field(desc, "upgradeGroup");
         if (group.isString())
             item->setUpgradeGroup(group.toString());
