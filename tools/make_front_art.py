@@ -223,8 +223,8 @@ def gift(d, w, h, f):
 
 def back(d, w, h, f):
     button("", [(226, 200, 150, 255), (240, 218, 170, 255), (206, 178, 128, 255), GREY])(d, w, h, f)
+    # The arrow alone: the shop writes the button's caption ("Back") right of it.
     d.polygon([(40, h // 2), (64, h // 2 - 14), (64, h // 2 + 14)], fill=OUTLINE)
-    text_mid(d, (60, 0, w, h), "BACK")
 
 
 def pot(d, w, h, f):
