@@ -11,6 +11,7 @@
 
 namespace Ovra {
 class Button;
+class Modifier;
 class Label;
 class MouseMessageData;
 class ParticleEffect;
@@ -89,6 +90,8 @@ private:
     Ovra::Label* descriptionLabel() const;
     // The price top's way as a share of 200 ms; 0 when the tag has no height to open.
     int tagTime(float distance) const;
+    // The tag filler's scaling over ms: its height between the shares, its width the tag's.
+    std::shared_ptr<Ovra::Modifier> scaleFiller(float fromY, float toY, int ms) const;
 
     int m_price = -1;
     Ovra::SmartPtr<Ovra::Button> m_buyButton;
