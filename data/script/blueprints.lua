@@ -233,17 +233,21 @@ blueprints.shop_item = {
     },
 }
 
--- The player's money in the shop's corner: "Money: 260", the caption from the texts.
+-- The player's money in the corner of the shop and of the day-end screen: "Money: 260", the
+-- caption from the texts; a brown fill on a cream rim (the floaters' two layers), so it reads on
+-- the shop's paper and on the day-end's black band alike.
+local moneyFill = { r = 0.35, g = 0.22, b = 0.12 }
+local moneyRim = { r = 1, g = 0.96, b = 0.86 }
 blueprints.checkbook = {
     class = "Checkbook",
     name = "checkbook",
     x = 24,
-    y = 30,
+    y = 28,
     children = {
-        { class = "Label", name = "money_caption", font = "sansBold24:fonts", textId = "SHOP_MONEY", x = 0, y = 0,
-          color = { r = 0.35, g = 0.22, b = 0.12 } },
-        { class = "Label", name = "money", font = "sansBold24:fonts", x = 0, y = 0,
-          color = { r = 0.35, g = 0.22, b = 0.12 } },
+        { class = "Label", name = "money_caption", font = "floater24:fonts", textId = "SHOP_MONEY", x = 0, y = 0,
+          color0 = moneyFill, color1 = moneyRim },
+        { class = "Label", name = "money", font = "floater24:fonts", x = 0, y = 0, color0 = moneyFill,
+          color1 = moneyRim },
     },
 }
 
