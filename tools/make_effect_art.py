@@ -40,6 +40,8 @@ import os
 
 from PIL import Image, ImageDraw, ImageFont
 
+from make_front_art import text_mid
+
 SUPER = 4
 OUTLINE_DARK = (60, 50, 45, 255)
 
@@ -314,10 +316,7 @@ def banner(text, color):
     d.rounded_rectangle((0, 0, w - 1, h - 1), radius=16 * SUPER, fill=(90, 60, 40, 255))
     d.rounded_rectangle((3 * SUPER, 3 * SUPER, w - 3 * SUPER, h - 3 * SUPER), radius=13 * SUPER, fill=color)
     image = big.resize(BANNER_SIZE, Image.LANCZOS)
-    d = ImageDraw.Draw(image)
-    font = ImageFont.load_default()
-    box = d.textbbox((0, 0), text, font=font)
-    d.text(((BANNER_SIZE[0] - box[2]) / 2, (BANNER_SIZE[1] - box[3]) / 2), text, fill=(255, 255, 255, 255), font=font)
+    text_mid(ImageDraw.Draw(image), (0, 0) + BANNER_SIZE, text, (255, 255, 255, 255))
     return image
 
 
@@ -551,7 +550,7 @@ def skip_button():
                       fill=(255, 255, 255, 255 if state != 3 else 120))
         image = big.resize(SKIP_SIZE, Image.LANCZOS)
         d = ImageDraw.Draw(image)
-        d.text((12, 10), "SKIP", fill=(255, 255, 255, 255 if state != 3 else 120), font=ImageFont.load_default())
+        text_mid(d, (2, 0, w - 30, h), "SKIP", (255, 255, 255, 255 if state != 3 else 120))
         column.paste(image, (0, state * h))
     return column
 

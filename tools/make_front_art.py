@@ -26,13 +26,57 @@ GOLD = (244, 196, 64, 255)
 GREEN = (96, 170, 90, 255)
 GREY = (170, 164, 156, 255)
 RNG = random.Random(100)
-FONT = ImageFont.load_default()
+
+# Text on pictures is a player's to read: capitals at least MIN_CAP_HEIGHT pixels tall, in
+# DejaVu Sans Condensed Bold (Debian's fonts-dejavu-extra), as large as the box allows up to
+# MAX_TEXT_SIZE. A text that does not fit its box at the smallest readable size stops the tool.
+TEXT_FONT_FILE = "/usr/share/fonts/truetype/dejavu/DejaVuSansCondensed-Bold.ttf"
+MIN_CAP_HEIGHT = 14
+MAX_TEXT_SIZE = 26
+TEXT_MARGIN = (8, 5)
+# Every text drawn, as (text, box, ink box, capital height): what the art's test checks.
+DRAWN_TEXTS = []
+_FONTS = {}
 
 
-def text_mid(d, box, text, fill=OUTLINE):
+def text_font(size):
+    if size not in _FONTS:
+        _FONTS[size] = ImageFont.truetype(TEXT_FONT_FILE, size)
+    return _FONTS[size]
+
+
+def cap_height(font):
+    left, top, right, bottom = font.getbbox("H")
+    return bottom - top
+
+
+def smallest_text_size():
+    size = 8
+    while cap_height(text_font(size)) < MIN_CAP_HEIGHT:
+        size += 1
+    return size
+
+
+def fitted_font(text, box, largest=MAX_TEXT_SIZE):
+    """The largest readable font (at most largest) whose ink of text fits inside box."""
     x0, y0, x1, y1 = box
-    l, t, r, b = d.textbbox((0, 0), text, font=FONT)
-    d.text(((x0 + x1 - (r - l)) // 2, (y0 + y1 - (b - t)) // 2), text, font=FONT, fill=fill)
+    room_w, room_h = x1 - x0 - 2 * TEXT_MARGIN[0], y1 - y0 - 2 * TEXT_MARGIN[1]
+    smallest = smallest_text_size()
+    for size in range(max(largest, smallest), smallest - 1, -1):
+        l, t, r, b = text_font(size).getbbox(text)
+        if r - l <= room_w and b - t <= room_h:
+            return text_font(size)
+    raise SystemExit("text %r does not fit its box %r at %d px capitals" % (text, box, MIN_CAP_HEIGHT))
+
+
+def text_mid(d, box, text, fill=OUTLINE, largest=MAX_TEXT_SIZE):
+    """The text centred in box, by its ink, at the largest readable size that fits."""
+    x0, y0, x1, y1 = box
+    font = fitted_font(text, box, largest)
+    l, t, r, b = d.textbbox((0, 0), text, font=font)
+    x, y = (x0 + x1 - (r - l)) // 2 - l, (y0 + y1 - (b - t)) // 2 - t
+    d.text((x, y), text, font=font, fill=fill)
+    DRAWN_TEXTS.append((text, tuple(box), (x + l, y + t, x + r, y + b), cap_height(font)))
 
 
 def plank(d, box, fill, radius=10):
@@ -137,8 +181,9 @@ def pricetag(price):
     def paint(d, w, h, f):
         plank(d, (3, 3, w - 4, h - 4), PAPER, 16)
         d.ellipse((w // 2 - 8, 10, w // 2 + 8, 26), fill=WOOD, outline=OUTLINE, width=2)
-        d.ellipse((w // 2 - 40, 50, w // 2 + 40, 130), fill=(200, 220, 240, 255), outline=OUTLINE, width=3)
-        text_mid(d, (0, h - 60, w, h - 30), "$%d" % price)
+        # The item's own picture (shop_item's "picture") stands at the top, its name under it,
+        # the price above the buy button, which overlaps the tag's foot.
+        text_mid(d, (0, 182, w, 214), "$%d" % price)
     return paint
 
 
@@ -178,8 +223,8 @@ def gift(d, w, h, f):
 
 def back(d, w, h, f):
     button("", [(226, 200, 150, 255), (240, 218, 170, 255), (206, 178, 128, 255), GREY])(d, w, h, f)
+    # The arrow alone: the shop writes the button's caption ("Back") right of it.
     d.polygon([(40, h // 2), (64, h // 2 - 14), (64, h // 2 + 14)], fill=OUTLINE)
-    text_mid(d, (60, 0, w, h), "BACK")
 
 
 def pot(d, w, h, f):
@@ -211,14 +256,14 @@ ROWS = [
      flat((232, 214, 180, 255), (222, 202, 166, 255))),
     ("shop_scene", "room1_header", "images/shop/room1_header.png", 480, 80, 1, header),
 ] + [
-    ("shop_scene", "pricetag_%d" % p, "images/shop/pricetag_%d.png" % p, 200, 220, 1, pricetag(p)) for p in PRICES
+    ("shop_scene", "pricetag_%d" % p, "images/shop/pricetag_%d.png" % p, 200, 236, 1, pricetag(p)) for p in PRICES
 ] + [
     ("shop_scene", "price_top", "images/shop/price_top.png", 200, 24, 1, price_top),
     ("shop_scene", "price_collapse", "images/shop/price_collapse.png", 200, 24, 1, price_collapse),
     ("shop_scene", "price_pixel", "images/shop/price_pixel.png", 4, 4, 1, pixel),
     ("shop_scene", "buy", "images/shop/buy.png", 160, 48, 4, button("BUY")),
     ("shop_scene", "bought", "images/shop/bought.png", 64, 64, 1, bought),
-    ("shop_scene", "gift_wrap", "images/shop/gift_wrap.png", 200, 220, 1, gift),
+    ("shop_scene", "gift_wrap", "images/shop/gift_wrap.png", 200, 236, 1, gift),
     ("default", "button_back", "images/widgets/button_back.png", 200, 56, 4, back),
     ("default", "BUTTON_OK", "images/widgets/button_ok.png", 160, 48, 4, button("OK")),
     ("gamescene", "pot", "images/kitchen/pot.png", 64, 64, 1, pot),

@@ -155,7 +155,7 @@ def big_star(fill):
 def badge(text, fill):
     def paint(d, w, h, f):
         d.ellipse((3, 3, w - 4, h - 4), fill=fill, outline=OUTLINE, width=4)
-        text_mid(d, (0, 0, w, h), text, CREAM)
+        text_mid(d, (2, 0, w - 2, h), text, CREAM)
     return paint
 
 
@@ -171,7 +171,7 @@ def slider(d, w, h, f):
 def achieved(fill, text):
     def paint(d, w, h, f):
         d.rounded_rectangle((2, 2, w - 3, h - 3), radius=10, fill=fill, outline=OUTLINE, width=3)
-        text_mid(d, (0, 0, w, h), text, CREAM)
+        text_mid(d, (0, 0, w, h), text, CREAM, largest=20)
     return paint
 
 
@@ -179,9 +179,9 @@ def fbpost(ep, result):
     def paint(d, w, h, f):
         d.rectangle((0, 0, w - 1, h - 1), fill=(150, 200, 240, 255) if ep == 1 else (240, 190, 140, 255),
                     outline=OUTLINE, width=3)
-        d.rectangle((w // 4, h // 3, w * 3 // 4, h - 10), fill=CREAM, outline=OUTLINE, width=3)
+        d.rectangle((w // 4, h // 4, w * 3 // 4, h - 34), fill=CREAM, outline=OUTLINE, width=3)
         d.polygon(star_points(w - 26, 26, 20, 8), fill=GOLD if result == "target" else SILVER, outline=OUTLINE)
-        text_mid(d, (0, h - 30, w, h), "EPISODE %d" % ep)
+        text_mid(d, (0, h - 32, w, h - 2), "EPISODE %d" % ep)
     return paint
 
 
@@ -202,7 +202,8 @@ def confetti(fill):
 def announcement(d, w, h, f):
     plank(d, (4, 4, w - 5, h - 5), GOLD, 30)
     plank(d, (24, 24, w - 25, h - 25), CREAM, 20)
-    text_mid(d, (0, 0, w, h // 2), "EPISODE 2 COMPLETE!")
+    # High on the card: the dialog's header and text stand under it.
+    text_mid(d, (0, 30, w, 100), "EPISODE 2 COMPLETE!")
     for _ in range(12):
         x, y = RNG.randrange(40, w - 40), RNG.randrange(h // 2, h - 40)
         d.polygon(star_points(x, y, 10, 4), fill=GOLD, outline=OUTLINE)

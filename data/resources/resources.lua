@@ -236,6 +236,13 @@ resourceList = {
     ["images/shop/buy.png"] = { class = "Image", id = "buy", sections = "shop_scene", frames = 4 },
     ["images/shop/bought.png"] = { class = "Image", id = "bought", sections = "shop_scene" },
     ["images/shop/gift_wrap.png"] = { class = "Image", id = "gift_wrap", sections = "shop_scene" },
+    -- Each offer's picture (tools/make_shop_art.py draws them from the room's own art).
+    ["images/shop/item_espresso_machine.png"] = { class = "Image", id = "item_espresso_machine", sections = "shop_scene" },
+    ["images/shop/item_cake_display.png"] = { class = "Image", id = "item_cake_display", sections = "shop_scene" },
+    ["images/shop/item_third_table.png"] = { class = "Image", id = "item_third_table", sections = "shop_scene" },
+    ["images/shop/item_bigger_tray.png"] = { class = "Image", id = "item_bigger_tray", sections = "shop_scene" },
+    ["images/shop/item_new_style.png"] = { class = "Image", id = "item_new_style", sections = "shop_scene" },
+    ["images/shop/item_decoration.png"] = { class = "Image", id = "item_decoration", sections = "shop_scene" },
     ["images/widgets/button_back.png"] = { class = "Image", id = "button_back", sections = "default", frames = 4 },
     ["images/widgets/button_ok.png"] = { class = "Image", id = "BUTTON_OK", sections = "default", frames = 4 },
     ["images/kitchen/pot.png"] = { class = "Image", id = "pot", sections = "gamescene" },

@@ -213,33 +213,42 @@ blueprints.calendar_day_item = {
     },
 }
 
--- A shop offer: the price tag is the item's own image (set from its price); the top of the
--- tag, the buy button, the tick of a bought item, the title and the description.
+-- A shop offer: the price tag is the item's own image (set from its price, 200 x 236); the top
+-- of the tag, the item's picture, its name (wrapped to two lines at most), the description
+-- shown above the tag while the mouse is on it, the buy button over the tag's foot and the
+-- tick of a bought item. The item spans from 22 px above its point to 260 px below it.
 blueprints.shop_item = {
     class = "ShopItem",
     width = 200,
-    height = 220,
+    height = 236,
     children = {
         { class = "Button", name = "price_top", image = "price_top:shop_scene", x = 0, y = -22 },
-        { class = "Label", name = "title", font = "sansBold24:fonts", x = 100, y = 140, anchor = "center",
-          align = "center", color = { r = 0.35, g = 0.22, b = 0.12 } },
-        { class = "Label", name = "item_description", font = "sans16:fonts", x = 10, y = 230, maxWidth = 180,
-          color = { r = 0.3, g = 0.2, b = 0.1 } },
-        { class = "Button", name = "buy_button", image = "buy:shop_scene", x = 20, y = 226,
+        { class = "Sprite", name = "picture", x = 20, y = 24 },
+        { class = "Label", name = "title", font = "sansBold24:fonts", x = 100, y = 151, anchor = "center",
+          align = "center", maxWidth = 184, wrapStyle = "word", color = { r = 0.35, g = 0.22, b = 0.12 } },
+        { class = "Label", name = "item_description", font = "sans16:fonts", x = 10, y = -60, maxWidth = 180,
+          wrapStyle = "word", color = { r = 0.3, g = 0.2, b = 0.1 } },
+        { class = "Button", name = "buy_button", image = "buy:shop_scene", x = 20, y = 212,
           clickSound = "SOUND_BUTTON_CLICK", overSound = "SOUND_BUTTON_OVER", soundSection = "sound" },
-        { class = "Sprite", name = "bought_button", image = "bought:shop_scene", x = 68, y = 218 },
+        { class = "Sprite", name = "bought_button", image = "bought:shop_scene", x = 68, y = 196 },
     },
 }
 
--- The player's money in the shop's corner.
+-- The player's money in the corner of the shop and of the day-end screen: "Money: 260", the
+-- caption from the texts; a brown fill on a cream rim (the floaters' two layers), so it reads on
+-- the shop's paper and on the day-end's black band alike.
+local moneyFill = { r = 0.35, g = 0.22, b = 0.12 }
+local moneyRim = { r = 1, g = 0.96, b = 0.86 }
 blueprints.checkbook = {
     class = "Checkbook",
     name = "checkbook",
     x = 24,
-    y = 24,
+    y = 28,
     children = {
-        { class = "Label", name = "money", font = "floater24:fonts", x = 0, y = 0,
-          color = { r = 0.35, g = 0.22, b = 0.12 } },
+        { class = "Label", name = "money_caption", font = "floater24:fonts", textId = "SHOP_MONEY", x = 0, y = 0,
+          color0 = moneyFill, color1 = moneyRim },
+        { class = "Label", name = "money", font = "floater24:fonts", x = 0, y = 0, color0 = moneyFill,
+          color1 = moneyRim },
     },
 }
 

@@ -294,7 +294,7 @@ dialogs.gamecompleted = {
     coverColor = { a = 0.5, r = 0, g = 0, b = 0 },
     components = {
         { class = "Sprite", name = "announcement_ep2", image = "announcement_ep2:calendar_scene", x = 212, y = 150 },
-        { class = "Label", name = "HEADER", font = "font_iphone_big:default", textId = "GAME_COMPLETED_HEADER",
+        { class = "Label", name = "HEADER", font = "sansBold24:fonts", textId = "GAME_COMPLETED_HEADER",
           x = 512, y = 260, anchor = "center", color = { r = 0.35, g = 0.22, b = 0.12 } },
         { class = "Label", name = "TEXT", font = "sans16:fonts", textId = "GAME_COMPLETED_TEXT", x = 512, y = 320,
           anchor = "center", color = { r = 0.3, g = 0.2, b = 0.1 } },

@@ -31,6 +31,8 @@ namespace {
 constexpr int CountMs = 1000;
 constexpr int FlightMs = 1000;
 constexpr int AnchorCentre = 4;
+// Between the caption's end and the amount: about a space of the caption's font.
+constexpr float kCaptionGap = 8.0f;
 
 } // namespace
 
@@ -68,6 +70,11 @@ void Checkbook::setup(const Ovra::LuaVar& desc)
     if (!m_moneyLabel)
         Ovra::debugLog("Checkbook", "checkbook '" + getName().bytes() +
                                         "' has no label \"money\": the amount is not shown");
+    const auto* caption = dynamic_cast<const Ovra::Label*>(findChild("money_caption", true));
+    if (m_moneyLabel && caption && !caption->getText().empty())
+        m_moneyLabel->setLocation(caption->getTopLeft().x + caption->getWidth() * caption->getScaleX() +
+                                      kCaptionGap,
+                                  caption->getY());
     const CuvPlayer* player = dynamic_cast<const CuvPlayer*>(Player::getCurrent());
     setMoney(player ? player->getMoney() : 0);
 }

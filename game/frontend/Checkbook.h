@@ -17,7 +17,8 @@ public:
     Checkbook();
     ~Checkbook() override;
 
-    // The sprite's description, then the label "money" and the current player's money.
+    // The sprite's description, then the label "money" and the current player's money. A label
+    // "money_caption" ("Money:") puts the amount a space after its end, on its line.
     void setup(const Ovra::LuaVar& desc) override;
 
     // The label shows the grouped amount at once.

@@ -45,8 +45,8 @@ namespace {
 
 // The clock starts to warn over the last 15 % of the shift.
 constexpr float kClockWarnShare = 0.85f;
-// The score label ends this far inside the caption's right end.
-constexpr float kScoreLabelInset = 12.0f;
+// Between the caption's right end and the score: about a space of the HUD's font.
+constexpr float kScoreLabelGap = 6.0f;
 constexpr int kCoinFlightMs = 1000;
 constexpr int kCountUpStepMs = 20;
 
@@ -210,8 +210,8 @@ void CuvLevel::updateScoreDisplay()
         m_scoreValueLabel->setText(grouped(m_score.displayed));
         if (m_scoreTextLabel)
             m_scoreValueLabel->setX(m_scoreTextLabel->getTopLeft().x +
-                                    m_scoreTextLabel->getWidth() * m_scoreTextLabel->getScaleX() -
-                                    kScoreLabelInset);
+                                    m_scoreTextLabel->getWidth() * m_scoreTextLabel->getScaleX() +
+                                    kScoreLabelGap);
     }
     updateScoreFeedback();
 }

@@ -235,12 +235,13 @@ TEST_F(CuvLevelHudTest, TheBarFillsBySegmentChosenByTheValueAndPlacedByTheShownV
     }
 }
 
-TEST_F(CuvLevelHudTest, TheScoreLabelReadsZeroAtOnceAndStandsInsideTheCaption)
+TEST_F(CuvLevelHudTest, TheScoreLabelReadsZeroAtOnceAndStandsAfterTheCaption)
 {
     const SmartPtr<HudLevel> level = build();
     Ovra::Label* value = part<Ovra::Label>(*level, "SCORE_VALUE");
     EXPECT_EQ(value->getText(), "0");
-    EXPECT_FLOAT_EQ(value->getX(), 10.0f + 100.0f - 12.0f);
+    // A gap after the caption's end: the two never overlap.
+    EXPECT_FLOAT_EQ(value->getX(), 10.0f + 100.0f + 6.0f);
     level->setScore(12345, 1234567);
     level->refresh();
     // Without texts installed the grouping symbol is ",".

@@ -80,7 +80,8 @@ texts = {
     CTEXT_QUESTION_QUIT = "Do you really want to quit the game?",
     NEW_PLAYER_HEADER = "Welcome!",
     NEW_PLAYER = "Have you played Cuvola before?",
-    -- Room 1's shop: each item's title and description.
+    -- The shop: the caption of the player's money; room 1's items, each a title and a description.
+    SHOP_MONEY = "Money:",
     SHOP_ROOM1_ITEM1_Title = "Espresso Machine",
     SHOP_ROOM1_ITEM1_Description = "Coffee is ready sooner.",
     SHOP_ROOM1_ITEM2_Title = "Cake Display",

@@ -28,6 +28,7 @@
 #include "resources/ResourceManager.h"
 #include "scene/Sprite.h"
 #include "screens/SceneManager.h"
+#include "widgets/Label.h"
 #include "widgets/Switch.h"
 
 #include <algorithm>
@@ -39,6 +40,8 @@ namespace Cuv {
 namespace {
 
 const char* const QuestionName = "NEW_PLAYER";
+// The welcome question's pot: this far from the dialog's right edge, half of it from its top.
+constexpr float PotInset = 24.0f;
 const char* const CalendarMusic = "MUSIC_CUVOLA:music";
 
 // A node of the blueprint as a sprite; null (with one log line) when it cannot be made.
@@ -260,13 +263,14 @@ void CalendarScene::askPlayedBefore(CuvPlayer& player)
         scene = this;
     scene->openDialog(Ovra::SmartPtr<Ovra::Dialog>(question.get()));
 
+    // The pot stands in the top right corner, beside the header and above the message: the
+    // header stops short of it, so neither text runs under it.
     const Ovra::SmartPtr<Ovra::Sprite> pot(
-        new Ovra::Sprite(std::floor(question->getWidth() * 0.5f), 112.0f, image("pot:gamescene")));
-    pot->setAnchorAlignment(7);
+        new Ovra::Sprite(std::floor(question->getWidth() - PotInset), PotInset * 0.5f, image("pot:gamescene")));
+    pot->setAnchorAlignment(2);
     question->addChild(Ovra::SmartPtr<Ovra::GameNode>(pot.get()));
-    for (const char* part : {"HEADER", "MESSAGE"})
-        if (Ovra::GameNode* node = question->findChild(part, true))
-            node->setY(node->getY() + 25.0f);
+    if (Ovra::Label* header = question->getHeaderLabel())
+        header->setMaxWidth(std::max(0.0f, pot->getTopLeft().x - PotInset * 0.5f - header->getX()));
 }
 
 void CalendarScene::answerPlayedBeforeYes()

@@ -249,8 +249,8 @@ TEST_F(CalendarSceneTest, PlayedBeforeIsAskedOnceAndTheAnswerRecorded)
         DialogYesNo* box = question();
         ASSERT_TRUE(box);
         EXPECT_TRUE(box->getParent()) << "opened";
-        EXPECT_FLOAT_EQ(box->getHeaderLabel()->getY(), 10 + 25);
-        EXPECT_FLOAT_EQ(box->getMessageLabel()->getY(), 40 + 25);
+        EXPECT_FLOAT_EQ(box->getHeaderLabel()->getY(), 10);
+        EXPECT_FLOAT_EQ(box->getMessageLabel()->getY(), 40);
         EXPECT_TRUE((yes ? box->getYes() : box->getNo()).isCallable());
         // A click: the button's "onClick" with the button and its target.
         (yes ? box->getYesButton() : box->getNoButton())->fire();

@@ -45,6 +45,8 @@ constexpr int AnchorCentre = 4;
 constexpr int FlightMs = 1000;
 constexpr int TagMs = 200;
 constexpr int Sparkles = 30;
+// The description's top inside the band the opened price top uncovers above the tag.
+constexpr float DescriptionTop = 4.0f;
 
 std::shared_ptr<Ovra::ParticleLibrary> particles(const utf8string& reference)
 {
@@ -198,10 +200,23 @@ void ShopItem::setTexts(const utf8string& title, const utf8string& description)
     }
     m_expandHeight =
         (label && !description.empty()) ? (label->getHeight() + 13.0f) * label->getScaleY() : 0.0f;
+    if (label && !description.empty())
+        label->setY(-m_expandHeight + DescriptionTop);
     if (description.empty() && m_tagFiller) {
         m_tagFiller->setObsolete(true);
         m_tagFiller = nullptr;
     }
+}
+
+Ovra::Sprite* ShopItem::getPicture() const
+{
+    return dynamic_cast<Ovra::Sprite*>(findChild("picture", true));
+}
+
+void ShopItem::setPicture(const utf8string& reference)
+{
+    if (Ovra::Sprite* picture = getPicture())
+        picture->setImage(image(reference));
 }
 
 bool ShopItem::isBought() const
@@ -297,6 +312,15 @@ int ShopItem::tagTime(float distance) const
     return std::max(0, Ovra::LuaIndexing::truncateToInt(distance / m_expandHeight * TagMs));
 }
 
+std::shared_ptr<Ovra::Modifier> ShopItem::scaleFiller(float fromY, float toY, int ms) const
+{
+    // As wide as the tag: the description reads on the band, not over what lies behind it.
+    const float width = m_tagFiller->getWidth() > 0.0f ? getWidth() / m_tagFiller->getWidth() : 1.0f;
+    auto modifier = std::make_shared<Ovra::ModifierScale>(Ovra::EasingStyle(), ms, width, fromY, width, toY);
+    modifier->setClient(asNode(m_tagFiller.get()));
+    return modifier;
+}
+
 void ShopItem::expand()
 {
     if (!m_priceTop)
@@ -308,8 +332,7 @@ void ShopItem::expand()
     if (Ovra::Label* label = descriptionLabel())
         group->add(Ovra::makeModifierAlpha(asNode(label), 1.0f, t));
     if (m_tagFiller && m_tagFiller->getHeight() > 0.0f)
-        group->add(Ovra::makeModifierScaleY(asNode(m_tagFiller.get()), m_tagFiller->getScaleY(),
-                                            m_expandHeight / m_tagFiller->getHeight() * 1.1f, t));
+        group->add(scaleFiller(m_tagFiller->getScaleY(), m_expandHeight / m_tagFiller->getHeight() * 1.1f, t));
     group->add(
         Ovra::makeModifierLocationLine(asNode(m_priceTop.get()), Ovra::PointF{0.0f, -m_expandHeight}, t));
 }
@@ -323,7 +346,7 @@ void ShopItem::collapse()
     const int t = tagTime(0.0f - m_priceTop->getY());
     const std::shared_ptr<Ovra::ModifierGroup> group = Ovra::addSceneAnimationGroup(utf8string());
     if (m_tagFiller)
-        group->add(Ovra::makeModifierScaleY(asNode(m_tagFiller.get()), m_tagFiller->getScaleY(), 0.1f, t));
+        group->add(scaleFiller(m_tagFiller->getScaleY(), 0.1f, t));
     group->add(Ovra::makeModifierLocationLine(asNode(m_priceTop.get()), Ovra::PointF{0.0f, 0.0f}, t));
     if (Ovra::Label* label = descriptionLabel())
         group->add(Ovra::makeModifierAlpha(asNode(label), 0.0f, t));

@@ -11,6 +11,7 @@
 
 namespace Ovra {
 class Button;
+class Modifier;
 class Label;
 class MouseMessageData;
 class ParticleEffect;
@@ -42,7 +43,10 @@ public:
     // Both create the gift from a description table (when there is none yet) and refresh.
     void setUnlockInShift(const Ovra::LuaVar& gift, int shift);
     void setUnlockWithEpisode(const Ovra::LuaVar& gift, int episode);
+    // The description stands above the tag, in the band the opened price top uncovers.
     void setTexts(const Ovra::utf8string& title, const Ovra::utf8string& description);
+    // The item's own picture on the tag (the child "picture"): an image reference.
+    void setPicture(const Ovra::utf8string& reference);
     void setUpgradeGroup(const Ovra::utf8string& group) { m_upgradeGroup = group; }
     void setGiftOpeningSeen(bool seen) { m_giftOpeningSeen = seen; }
 
@@ -66,6 +70,7 @@ public:
     bool isHovered() const { return m_hovered; }
     Ovra::Button* getBuyButton() const { return m_buyButton.get(); }
     Ovra::Sprite* getBoughtMarker() const { return m_boughtMarker.get(); }
+    Ovra::Sprite* getPicture() const;
     Ovra::Button* getPriceTop() const { return m_priceTop.get(); }
     Ovra::Sprite* getTagFiller() const { return m_tagFiller.get(); }
     Ovra::GameNode* getGift() const { return m_gift.get(); }
@@ -85,6 +90,8 @@ private:
     Ovra::Label* descriptionLabel() const;
     // The price top's way as a share of 200 ms; 0 when the tag has no height to open.
     int tagTime(float distance) const;
+    // The tag filler's scaling over ms: its height between the shares, its width the tag's.
+    std::shared_ptr<Ovra::Modifier> scaleFiller(float fromY, float toY, int ms) const;
 
     int m_price = -1;
     Ovra::SmartPtr<Ovra::Button> m_buyButton;

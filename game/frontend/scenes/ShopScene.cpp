@@ -20,6 +20,9 @@
 #include "resources/ResourceManager.h"
 #include "screens/SceneManager.h"
 #include "widgets/Button.h"
+#include "widgets/Label.h"
+
+#include <cmath>
 
 namespace Cuv {
 
@@ -30,6 +33,8 @@ using Ovra::utf8string;
 namespace {
 
 constexpr int ItemCount = 6;
+// The back button's picture has its arrow in the first this many pixels.
+constexpr float BackArrowRoom = 60.0f;
 
 LuaVar field(const LuaVar& table, const char* key)
 {
@@ -118,6 +123,9 @@ void ShopScene::onInitialize()
         if (field(info, "unlockWithEpisode").isNumber())
             item->setUnlockWithEpisode(field(info, "gift"), Ovra::LuaIndexing::truncateToInt(
                                                                 field(info, "unlockWithEpisode").toNumber()));
+        const LuaVar picture = field(desc, "picture");
+        if (picture.isString())
+            item->setPicture(picture.toString());
         const LuaVar group = field(desc, "upgradeGroup");
         if (group.isString())
             item->setUpgradeGroup(group.toString());
@@ -176,8 +184,18 @@ bool ShopScene::onMouseMoved(const Ovra::MouseMessageData* data)
 void ShopScene::showBackButton()
 {
     m_backButton = true;
-    if (Ovra::Button* button = dynamic_cast<Ovra::Button*>(findChild("continue", true)))
-        button->setImage(image("button_back:default"));
+    Ovra::Button* button = dynamic_cast<Ovra::Button*>(findChild("continue", true));
+    if (!button)
+        return;
+    button->setImage(image("button_back:default"));
+    // The caption says "Back" and stands right of the picture's arrow.
+    if (Ovra::Label* caption = button->getLabel()) {
+        const Ovra::DataManager* data =
+            Ovra::theApplication ? Ovra::theApplication->getDataManager().get() : nullptr;
+        if (data && data->hasText("BUTTON_BACK"))
+            caption->setText(data->getText("BUTTON_BACK"));
+        caption->setX(std::floor((button->getWidth() + BackArrowRoom) * 0.5f));
+    }
 }
 
 void ShopScene::buy(int k)

@@ -229,6 +229,15 @@ TEST_F(ShopSceneTest, PriceTagsOpenUnderTheMouseAndReverseWithTheShareLeft)
     shop->onMouseMoved(&inside);
     runMs(250);
     EXPECT_FLOAT_EQ(item(3)->getPriceTop()->getY(), -height);
+    // The opened band is as wide as the tag, so the description reads on it; the description
+    // stands in the band, above the tag.
+    const Ovra::Sprite* filler = item(3)->getTagFiller();
+    ASSERT_GT(filler->getWidth(), 0.0f);
+    EXPECT_FLOAT_EQ(filler->getWidth() * filler->getScaleX(), item(3)->getWidth());
+    const auto* description = dynamic_cast<const Ovra::Label*>(item(3)->findChild("item_description", true));
+    ASSERT_TRUE(description);
+    EXPECT_GE(description->getY(), -height);
+    EXPECT_LE(description->getY() + description->getHeight(), 0.0f);
     // "close_items" from another item collapses this one; the sender is left alone.
     shop->handleCommand("close_items", item(1));
     runMs(250);
