@@ -16,6 +16,7 @@
 #include "level/EndLevelInfo.h"
 #include "lua/LuaState.h"
 #include "lua/LuaTableRef.h"
+#include "objects/Object.h"
 #include "objects/SpriteExt.h"
 #include "platform/SingleInstance.h"
 #include "player/CuvPlayer.h"
