@@ -135,7 +135,8 @@ struct World
         LuaState* state = loops.state();
         factory = std::make_unique<ObjectFactory>(state);
         factory->registerFactory("Counter", std::make_shared<NodeFactory<Counter>>());
-        factory->registerFactory("DerivedCounter", std::make_shared<NodeFactory<BridgeBench::DerivedCounter>>());
+        factory->registerFactory("DerivedCounter",
+                                 std::make_shared<NodeFactory<BridgeBench::DerivedCounter>>());
         counter = SmartPtr<Counter>(new Counter);
         derived = SmartPtr<BridgeBench::DerivedCounter>(new BridgeBench::DerivedCounter);
         state->getGlobal("obj") = counter->getLuaObject();

@@ -102,9 +102,9 @@ public:
     int compile(const char* body)
     {
         lua_State* L = m_state->interpreter();
-        const std::string code =
-            std::string("return function() local o, lo, fo, d = obj, lobj, floorObj, derivedObj local s = 0 for i = 1, 1000 do ") +
-            body + " end return s end";
+        const std::string code = std::string("return function() local o, lo, fo, d = obj, lobj, floorObj, "
+                                             "derivedObj local s = 0 for i = 1, 1000 do ") +
+                                 body + " end return s end";
         luaL_dostring(L, code.c_str());
         return luaL_ref(L, LUA_REGISTRYINDEX);
     }

@@ -59,8 +59,10 @@ TEST(LuaConvertTest, CastsAnswerAsTheFullCrossCastForEveryClass)
     for (int round = 0; round < 4; ++round) {
         for (const auto& object : objects) {
             Interface* o = object.get();
-            EXPECT_EQ(LuaConvertDetail::castObject<CastBase>(o), dynamic_cast<CastBase*>(o)) << typeid(*o).name();
-            EXPECT_EQ(LuaConvertDetail::castObject<CastPadding>(o), dynamic_cast<CastPadding*>(o)) << typeid(*o).name();
+            EXPECT_EQ(LuaConvertDetail::castObject<CastBase>(o), dynamic_cast<CastBase*>(o))
+                << typeid(*o).name();
+            EXPECT_EQ(LuaConvertDetail::castObject<CastPadding>(o), dynamic_cast<CastPadding*>(o))
+                << typeid(*o).name();
             EXPECT_EQ(LuaConvertDetail::castObject<CastUnrelated>(o), nullptr) << typeid(*o).name();
         }
     }
