@@ -9,7 +9,9 @@
 // does not even read its object, as the other two do), over the plain Lua method; its ratio
 // lies a little below the lowest x_lua a binding can reach. methodCallInstructions
 // counts the instructions of the three method calls (loop included) exactly, where times vary
-// with the machine's load.
+// with the machine's load; propertyInstructions counts a property read and write on an object
+// of a class derived from the one that binds the property (a sprite's x on its node base), less
+// the loop around them.
 #include "InstructionCount.h"
 #include "LuaLoops.h"
 #include "core/RefCountable.h"
@@ -45,6 +47,25 @@ struct Counter : iRefCountImpl, LuaObject
     int m_base = 1;
     float m_x = 0;
 };
+
+} // namespace
+
+// Outside the anonymous namespace: the type names of the engine's classes are compared the way
+// these are.
+namespace BridgeBench {
+struct DerivedCounter : Counter
+{
+    DerivedCounter() { setLuaClass("DerivedCounter"); }
+    static void registerLuaClass(LuaState* state)
+    {
+        if (!hasLuaClass("Counter", state))
+            Counter::registerLuaClass(state);
+        createLuaClass("DerivedCounter", state, "Counter");
+    }
+};
+} // namespace BridgeBench
+
+namespace {
 
 Counter* self(lua_State* L)
 {
@@ -114,8 +135,12 @@ struct World
         LuaState* state = loops.state();
         factory = std::make_unique<ObjectFactory>(state);
         factory->registerFactory("Counter", std::make_shared<NodeFactory<Counter>>());
+        factory->registerFactory("DerivedCounter",
+                                 std::make_shared<NodeFactory<BridgeBench::DerivedCounter>>());
         counter = SmartPtr<Counter>(new Counter);
+        derived = SmartPtr<BridgeBench::DerivedCounter>(new BridgeBench::DerivedCounter);
         state->getGlobal("obj") = counter->getLuaObject();
+        state->getGlobal("derivedObj") = derived->getLuaObject();
         lua_State* L = state->interpreter();
         lua_register(L, "plainAdd", plainAdd);
         lua_register(L, "plainGetX", plainGetX);
@@ -125,6 +150,7 @@ struct World
     }
     ~World()
     {
+        derived.reset();
         counter.reset();
         factory.reset();
     }
@@ -132,6 +158,7 @@ struct World
     Bench::LuaLoops loops;
     std::unique_ptr<ObjectFactory> factory;
     SmartPtr<Counter> counter;
+    SmartPtr<BridgeBench::DerivedCounter> derived;
 };
 
 World& world()
@@ -170,6 +197,10 @@ const struct
     {"bound-method", "s = s + o:add(i, 2)"},
     {"lua-method", "s = s + lo:add(i, 2)"},
     {"floor-method", "s = s + fo:add(i, 2)"},
+    // The property accesses on the derived object, and the loop around them alone.
+    {"property-read", "s = s + d.x"},
+    {"property-write", "d.x = i"},
+    {"loop", "s = s + i"},
 };
 
 void addCountedCalls()
@@ -187,18 +218,25 @@ void addCountedCalls()
     }
 }
 
-void methodCallInstructions(benchmark::State& s)
+// Instructions per iteration of each counted loop; false when nothing could count.
+bool countCalls(benchmark::State& s, double* perCall, int first, int count)
 {
-    constexpr int Calls = static_cast<int>(std::size(CountedCalls));
-    double perCall[Calls] = {};
-    for (int i = 0; i < Calls; ++i) {
+    for (int i = first; i < first + count; ++i) {
         const Bench::InstructionCount count = Bench::countInstructions(CountedCalls[i].name);
         if (count.instructions < 0.0) {
             s.SkipWithError("no instruction counter (perf events refused and no valgrind)");
-            return;
+            return false;
         }
         perCall[i] = count.instructions / (CountedLoops * 1000.0);
     }
+    return true;
+}
+
+void methodCallInstructions(benchmark::State& s)
+{
+    double perCall[3] = {};
+    if (!countCalls(s, perCall, 0, 3))
+        return;
     for (auto _ : s) {
     }
     s.counters["instr_bound"] = perCall[0];
@@ -209,6 +247,17 @@ void methodCallInstructions(benchmark::State& s)
     s.counters["x_lua_floor"] = perCall[2] / perCall[1];
 }
 
+void propertyInstructions(benchmark::State& s)
+{
+    double perCall[6] = {};
+    if (!countCalls(s, perCall, 3, 3))
+        return;
+    for (auto _ : s) {
+    }
+    s.counters["instr_read"] = perCall[3] - perCall[5];
+    s.counters["instr_write"] = perCall[4] - perCall[5];
+}
+
 } // namespace
 
 BENCHMARK(methodCall);
@@ -216,6 +265,7 @@ BENCHMARK(methodCallFloor);
 BENCHMARK(propertyRead);
 BENCHMARK(propertyWrite);
 BENCHMARK(methodCallInstructions)->Iterations(1);
+BENCHMARK(propertyInstructions)->Iterations(1);
 
 int main(int argc, char** argv)
 {

@@ -97,13 +97,14 @@ public:
     }
 
     // The loop as a function in the registry; answers its reference. o is the global obj, lo
-    // the global lobj, fo the global floorObj (each nil where a benchmark has none).
+    // the global lobj, fo the global floorObj, d the global derivedObj (each nil where a
+    // benchmark has none).
     int compile(const char* body)
     {
         lua_State* L = m_state->interpreter();
-        const std::string code =
-            std::string("return function() local o, lo, fo = obj, lobj, floorObj local s = 0 for i = 1, 1000 do ") +
-            body + " end return s end";
+        const std::string code = std::string("return function() local o, lo, fo, d = obj, lobj, floorObj, "
+                                             "derivedObj local s = 0 for i = 1, 1000 do ") +
+                                 body + " end return s end";
         luaL_dostring(L, code.c_str());
         return luaL_ref(L, LUA_REGISTRYINDEX);
     }

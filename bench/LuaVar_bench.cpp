@@ -4,6 +4,9 @@
 // its own work and of the raw work in one run: its time column is its own batches', "raw_us"
 // the raw batches' of the same run, and "vs_raw" the one over the other (the goal is at most
 // 1.5). The raw call has no message handler; Call_RawWithHandler shows what adding one costs.
+// CallInstructions counts the instructions of the handle call and of the raw call with a
+// handler exactly (x_raw_with_handler, the same goal), where times vary with the machine's load.
+#include "InstructionCount.h"
 #include "lua/LuaVar.h"
 
 #include <benchmark/benchmark.h>
@@ -187,6 +190,46 @@ void Call_Handle(benchmark::State& state)
         {{"vs_raw", "raw_us", rawCall}, {"vs_raw_with_handler", "with_handler_us", rawCallWithHandler}});
 }
 
+// Counted: 10 batches of each call.
+constexpr int CountedBatches = 10;
+const struct
+{
+    const char* name;
+    Op op;
+} CountedCalls[] = {{"handle-call", handleCall}, {"raw-call-with-handler", rawCallWithHandler}};
+
+void addCountedCalls()
+{
+    for (const auto& call : CountedCalls) {
+        Bench::addCountedWork(call.name, [op = call.op]() -> std::function<void()> {
+            op(); // the first call meets the fixture
+            return [op] {
+                for (int i = 0; i < CountedBatches * kBatch; ++i)
+                    benchmark::DoNotOptimize(op());
+            };
+        });
+    }
+}
+
+void CallInstructions(benchmark::State& state)
+{
+    double perCall[2] = {};
+    for (int i = 0; i < 2; ++i) {
+        const Bench::InstructionCount count = Bench::countInstructions(CountedCalls[i].name);
+        if (count.instructions < 0.0) {
+            state.SkipWithError("no instruction counter (perf events refused and no valgrind)");
+            return;
+        }
+        perCall[i] = count.instructions / (CountedBatches * kBatch);
+    }
+    for (auto _ : state) {
+    }
+    state.counters["instr_handle"] = perCall[0];
+    state.counters["instr_raw_with_handler"] = perCall[1];
+    state.counters["x_raw_with_handler"] = perCall[0] / perCall[1];
+    state.counters["x_goal"] = 1.5;
+}
+
 } // namespace
 
 BENCHMARK(ReadNumber_Raw)->UseManualTime()->Unit(benchmark::kMicrosecond);
@@ -195,3 +238,10 @@ BENCHMARK(ReadNumber_ReadFloat)->UseManualTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(Call_Raw)->UseManualTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(Call_RawWithHandler)->UseManualTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(Call_Handle)->UseManualTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(CallInstructions)->Iterations(1);
+
+int main(int argc, char** argv)
+{
+    addCountedCalls();
+    return Ovra::Bench::countedBenchmarkMain(argc, argv);
+}

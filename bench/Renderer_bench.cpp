@@ -59,10 +59,10 @@ void BM_TexturedQuads(benchmark::State& state)
             const float x = static_cast<float>((q * 37) % 1000);
             const float y = static_cast<float>((q * 13) % 740);
             const uint32_t color = 0xFFFFFFFFu;
-            v[0] = {x, y, 0.0f, color, 0.0f, 0.0f};
-            v[1] = {x + 24.0f, y, 0.0f, color, 1.0f, 0.0f};
-            v[2] = {x + 24.0f, y + 24.0f, 0.0f, color, 1.0f, 1.0f};
-            v[3] = {x, y + 24.0f, 0.0f, color, 0.0f, 1.0f};
+            v[0] = {x, y, 0.0f, 0.0f, color};
+            v[1] = {x + 24.0f, y, 1.0f, 0.0f, color};
+            v[2] = {x + 24.0f, y + 24.0f, 1.0f, 1.0f, color};
+            v[3] = {x, y + 24.0f, 0.0f, 1.0f, color};
             const uint16_t base = static_cast<uint16_t>(q * 4);
             idx[0] = base;
             idx[1] = static_cast<uint16_t>(base + 1);

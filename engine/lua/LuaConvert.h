@@ -9,6 +9,7 @@
 #include "lua/LuaVar.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <type_traits>
 #include <typeinfo>
@@ -33,33 +34,65 @@ inline Interface* objectAt(LuaState* state, lua_State* L, int index)
         return object;
     return LuaIndexing::objectAt(state, L, index);
 }
-// The object as a T: an exact type match avoids the full cross-cast, and so does an object of
-// the same class as the last one cast to T on this thread (the place of the T inside an object
-// depends on the object's class alone, so the cross-cast's answer is kept as an offset).
+// Where a T lies inside an object depends on the object's class alone, so the full cross-cast
+// is made once per class and its answer kept, keyed by the address of the class's type_info:
+// a call compares addresses only (type_info's own == compares the names whenever the addresses
+// differ, as they do for every derived class). Each thread keeps the answers for T of a few
+// classes; a class whose answer others pushed out is cast in full again and kept anew.
+struct CastAnswer
+{
+    const std::type_info* type = nullptr;
+    std::ptrdiff_t offset = 0; // NotCastable when no T is inside
+};
+constexpr std::ptrdiff_t NotCastable = PTRDIFF_MIN;
+constexpr std::size_t CastAnswerSlots = 8;
+
+// The slots a class's answer may take: its home slot and the next one.
+inline std::size_t castAnswerHome(const std::type_info* type)
+{
+    // A type_info takes 16 bytes or more: its lowest four address bits say little.
+    return (reinterpret_cast<std::uintptr_t>(type) >> 4) % CastAnswerSlots;
+}
+
+// How many full cross-casts this thread has made (what the answers save, for tests).
+inline thread_local long fullCastCount = 0;
+
+// The full cross-cast of an object of the class type (at whole) to T, kept in answers: in the
+// class's home slot, the answer there moving to the next slot, so the two classes that came
+// last to a home slot both stay.
+template <typename T>
+[[gnu::noinline]] T* castAndKeep(Interface* object, const std::type_info* type, char* whole,
+                                 CastAnswer* answers)
+{
+    ++fullCastCount;
+    T* cast = dynamic_cast<T*>(object);
+    const std::size_t home = castAnswerHome(type);
+    if (answers[home].type)
+        answers[(home + 1) % CastAnswerSlots] = answers[home];
+    answers[home] = CastAnswer{type, cast ? reinterpret_cast<char*>(cast) - whole : NotCastable};
+    return cast;
+}
+
+// The object as a T, null when it is none.
 template <typename T> T* castObject(Interface* object)
 {
     if (!object)
         return nullptr;
     if constexpr (std::is_polymorphic_v<T>) {
-        const std::type_info& type = typeid(*object);
-        if (type == typeid(T))
-            return static_cast<T*>(dynamic_cast<void*>(object));
-        struct LastCast
-        {
-            const std::type_info* type = nullptr;
-            std::ptrdiff_t offset = 0;
-            bool castable = false;
-        };
-        thread_local LastCast last;
+        thread_local CastAnswer answers[CastAnswerSlots];
+        const std::type_info* type = &typeid(*object);
         char* whole = static_cast<char*>(dynamic_cast<void*>(object));
-        if (last.type != &type) {
-            T* cast = dynamic_cast<T*>(object);
-            last.type = &type;
-            last.castable = cast != nullptr;
-            last.offset = cast ? reinterpret_cast<char*>(cast) - whole : 0;
-            return cast;
+        // An object of T itself starts with its T.
+        if (type == &typeid(T))
+            return reinterpret_cast<T*>(whole);
+        const std::size_t home = castAnswerHome(type);
+        const CastAnswer* answer = &answers[home];
+        if (answer->type != type) {
+            answer = &answers[(home + 1) % CastAnswerSlots];
+            if (answer->type != type)
+                return castAndKeep<T>(object, type, whole, answers);
         }
-        return last.castable ? reinterpret_cast<T*>(whole + last.offset) : nullptr;
+        return answer->offset == NotCastable ? nullptr : reinterpret_cast<T*>(whole + answer->offset);
     } else {
         return dynamic_cast<T*>(object);
     }

@@ -310,7 +310,6 @@ int ParticleDevice::drawQuads(Particles::iVertexBuffer* vertices, Particles::iIn
             m.transformPoint(x, y);
         out->x = x;
         out->y = y;
-        out->z = 0.0f;
         out->color = white ? toEngineColour(v.colour) : modulate(v.colour, packed);
         out->u = us + du * v.u;
         out->v = vs + dv * v.v;

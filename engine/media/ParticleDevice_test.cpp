@@ -272,7 +272,6 @@ TEST_F(ParticleDeviceTest, QuadsBecomeOneEntryWithTheKitIndexPatternTransformedA
     EXPECT_FLOAT_EQ(vertex(e, 0).u, frame.getU());
     EXPECT_FLOAT_EQ(vertex(e, 2).u, frame.getU() + frame.getUSize());
     EXPECT_FLOAT_EQ(vertex(e, 2).v, frame.getV() + frame.getVSize());
-    EXPECT_FLOAT_EQ(vertex(e, 0).z, 0);
     end();
 }
 

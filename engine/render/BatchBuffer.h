@@ -1,5 +1,5 @@
 // The batch vertex and index buffers: lockable arrays the graphics context fills and the
-// renderer draws from, plus the 24-byte vertex record they hold.
+// renderer draws from, plus the 20-byte vertex record they hold.
 #pragma once
 
 #include "render/Lockable.h"
@@ -10,17 +10,18 @@
 
 namespace Ovra {
 
-// Position, packed 0xAARRGGBB colour and texture coordinates, as the device reads them.
+// Position, texture coordinates and packed 0xAARRGGBB colour, as the device reads them. There
+// is no depth: what is drawn later lies on top, and a software driver's vertex work follows the
+// bytes of a vertex.
 struct BatchVertex
 {
     float x = 0.0f;
     float y = 0.0f;
-    float z = 0.0f;
-    uint32_t color = 0xFFFFFFFFu;
     float u = 0.0f;
     float v = 0.0f;
+    uint32_t color = 0xFFFFFFFFu;
 };
-static_assert(sizeof(BatchVertex) == 24, "the device reads 24-byte vertices");
+static_assert(sizeof(BatchVertex) == 20, "the device reads 20-byte vertices");
 
 // The elements live in main memory, unless a device backend hands out its own memory while
 // the buffer is locked.

@@ -74,7 +74,7 @@ bool overlapsSized(const RectF& area, Pair at, Pair size)
 
 BatchVertex toBatch(const Vertex& v)
 {
-    return BatchVertex{v.x, v.y, 0.0f, v.color.packed, v.u, v.v};
+    return BatchVertex{v.x, v.y, v.u, v.v, v.color.packed};
 }
 
 BatchVertex toBatch(float x, float y, uint32_t color)
@@ -354,15 +354,14 @@ bool Graphics::drawMovedImage(const Color& color, const ImageFrame& frame, float
             const Vertex& v = source.corner(i);
             BatchVertex& o = out[i];
             storePair(&o.x, loadPair(&v.x) + move);
-            o.z = 0.0f;
-            o.color = v.color.packed;
             storePair(&o.u, full ? loadPair(&v.u) : origin + scale * loadPair(&v.u));
+            o.color = v.color.packed;
         }
     } else if (!flipH && !flipV && frame.coversFullTexture()) {
         for (int i = 0; i < 4; ++i) {
             const Vertex& v = source.corner(i);
-            out[i] = BatchVertex{v.x + dx, v.y + dy, 0.0f, white ? v.color.packed : modulated(v.color, color),
-                                 v.u,      v.v};
+            out[i] =
+                BatchVertex{v.x + dx, v.y + dy, v.u, v.v, white ? v.color.packed : modulated(v.color, color)};
         }
     } else {
         const float fx = frame.getU();
@@ -373,9 +372,8 @@ bool Graphics::drawMovedImage(const Color& color, const ImageFrame& frame, float
             const Vertex& v = source.corner(i);
             const float u = flipH ? 1.0f - v.u : v.u;
             const float w = flipV ? 1.0f - v.v : v.v;
-            out[i] =
-                BatchVertex{v.x + dx,    v.y + dy,   0.0f, white ? v.color.packed : modulated(v.color, color),
-                            fx + fw * u, fy + fh * w};
+            out[i] = BatchVertex{v.x + dx, v.y + dy, fx + fw * u, fy + fh * w,
+                                 white ? v.color.packed : modulated(v.color, color)};
         }
     }
     m_renderer->onQuadAdded(*room.entry);

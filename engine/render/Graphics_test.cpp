@@ -551,7 +551,6 @@ TEST_F(GraphicsTest, MovedSpritesWriteEveryCornerOfTheirFrame)
         for (int i = 0; i < 4; ++i) {
             EXPECT_EQ(v[i].x, xs[i]) << c.name << " corner " << i;
             EXPECT_EQ(v[i].y, ys[i]) << c.name << " corner " << i;
-            EXPECT_EQ(v[i].z, 0.0f) << c.name << " corner " << i;
             EXPECT_EQ(v[i].u, us[i]) << c.name << " corner " << i;
             EXPECT_EQ(v[i].v, vs[i]) << c.name << " corner " << i;
             EXPECT_EQ(v[i].color, 0xFFFFFFFFu) << c.name << " corner " << i;

@@ -95,8 +95,8 @@ TEST(BatchBuffer, DiscardLockRewindsTheCursorAndReleaseStopsLocks)
 {
     VertexBuffer vertices(8);
     IndexBuffer indices(12);
-    EXPECT_EQ(vertices.getStride(), 24);
-    EXPECT_EQ(vertices.getByteSize(), 8 * 24);
+    EXPECT_EQ(vertices.getStride(), 20);
+    EXPECT_EQ(vertices.getByteSize(), 8 * 20);
     EXPECT_EQ(indices.getStride(), 2);
 
     EXPECT_EQ(vertices.getData(), nullptr) << "no memory unless locked";

@@ -16,7 +16,7 @@ namespace {
 // 1), and a software rasteriser saves a division per pixel. A perspective projection would
 // need the qualifier gone.
 const char* const VertexShaderSource = R"(#version 330 core
-layout(location = 0) in vec3 a_position;
+layout(location = 0) in vec2 a_position;
 layout(location = 1) in vec4 a_color;
 layout(location = 2) in vec2 a_uv;
 uniform mat4 u_projection;
@@ -26,7 +26,7 @@ void main()
 {
     v_color = a_color;
     v_uv = a_uv;
-    gl_Position = u_projection * vec4(a_position, 1.0);
+    gl_Position = u_projection * vec4(a_position, 0.0, 1.0);
 }
 )";
 
@@ -129,7 +129,7 @@ void setBatchVertexLayoutGL()
 {
     constexpr GLsizei stride = sizeof(BatchVertex);
     glEnableVertexAttribArray(0);
-    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride,
+    glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, stride,
                           reinterpret_cast<const void*>(offsetof(BatchVertex, x)));
     // Packed 0xAARRGGBB lies in memory as B, G, R, A.
     glEnableVertexAttribArray(1);

@@ -317,10 +317,10 @@ bool GlHardwareProbe::drawAndReadBack()
     clearErrors();
     // Two triangles as a strip over the whole target, in clip space: the projection is the
     // identity.
-    const BatchVertex quad[] = {{-1, -1, 0, kQuadColour, 0, 0},
-                                {1, -1, 0, kQuadColour, 1, 0},
-                                {-1, 1, 0, kQuadColour, 0, 1},
-                                {1, 1, 0, kQuadColour, 1, 1}};
+    const BatchVertex quad[] = {{-1, -1, 0, 0, kQuadColour},
+                                {1, -1, 1, 0, kQuadColour},
+                                {-1, 1, 0, 1, kQuadColour},
+                                {1, 1, 1, 1, kQuadColour}};
     const float identity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
     GLuint buffer = 0;
     glGenBuffers(1, &buffer);

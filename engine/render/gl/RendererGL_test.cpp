@@ -68,10 +68,10 @@ protected:
         const int first = vb.getCursor();
         const int firstIndex = ib.getCursor();
         BatchVertex* v = vb.vertices() + first;
-        v[0] = {x, y, 0.0f, color, u0, v0};
-        v[1] = {x + w, y, 0.0f, color, u1, v0};
-        v[2] = {x + w, y + h, 0.0f, color, u1, v1};
-        v[3] = {x, y + h, 0.0f, color, u0, v1};
+        v[0] = {x, y, u0, v0, color};
+        v[1] = {x + w, y, u1, v0, color};
+        v[2] = {x + w, y + h, u1, v1, color};
+        v[3] = {x, y + h, u0, v1, color};
         uint16_t* i = ib.indices() + firstIndex;
         const uint16_t base = static_cast<uint16_t>(first);
         const uint16_t order[] = {0, 1, 2, 0, 2, 3};
