@@ -46,10 +46,12 @@ inline int loadSourceText(lua_State* L, const char* bytes, std::size_t size, con
 }
 
 // Keeps the state's code in the interpreter: LuaJIT's compiled loops never reach a count hook,
-// so a state whose instruction limit is one turns the compiler off. Plain Lua has none.
+// so a state whose instruction limit is one turns the compiler off, and drops what it had
+// compiled already (turning it off alone leaves that code running). Plain Lua has none.
 inline void interpretOnly(lua_State* L)
 {
 #ifdef OVRA_LUAJIT
+    luaJIT_setmode(L, 0, LUAJIT_MODE_ENGINE | LUAJIT_MODE_FLUSH);
     luaJIT_setmode(L, 0, LUAJIT_MODE_ENGINE | LUAJIT_MODE_OFF);
 #else
     (void)L;
