@@ -10,6 +10,7 @@
 #include "core/DebugLog.h"
 #include "frontend/CuvApp.h"
 #include "lua/LuaHost.h"
+#include "lua/LuaInterpreter.h"
 #include "lua/LuaState.h"
 #include "platform/PlatformServices.h"
 #include "platform/SystemServices.h"
@@ -126,12 +127,14 @@ inline GameApp* theGame()
         app->frames(2);
         std::atexit([] { theGame()->finish(); });
         // What fuzzed scripts reach: nothing that ends the process, runs programs or replaces
-        // the budget's hook, and no bytecode (whose loader trusts its input). Saving tables
+        // the budget's hook (nor turns LuaJIT's compiler back on, whose code runs no hook), no
+        // foreign function interface, and no bytecode (whose loader trusts its input). Saving tables
         // still needs io and os.
         Ovra::LuaVar ignored(app->getLuaState().get());
         app->getLuaState()->runString(
             "os.exit = nil os.execute = nil "
             "debug.sethook = nil debug.debug = nil string.dump = nil load = nil "
+            "jit = nil package.loaded.jit = nil package.preload.ffi = nil package.loaded.ffi = nil "
             "local plain = loadstring "
             "loadstring = function(text, name) "
             "  if type(text) == 'string' and text:byte(1) == 27 then return nil, 'binary chunk' end "
@@ -168,6 +171,8 @@ public:
         s_maxCalls = instructions / 1000 + 1;
         s_soft = s_used + memoryBytes;
         s_hard = s_soft + memoryBytes / 2;
+        // Compiled code runs no count hook: the game's scripts stay interpreted while fuzzed.
+        Ovra::LuaInterpreter::interpretOnly(L);
         lua_sethook(L, &LuaBudget::hook, LUA_MASKCOUNT, 1000);
     }
     ~LuaBudget()

@@ -11,6 +11,7 @@
 #include "core/ToStringable.h"
 #include "lua/LuaClass.h"
 #include "lua/LuaHost.h"
+#include "lua/LuaInterpreter.h"
 #include "lua/LuaObject.h"
 #include "lua/LuaSharedHandle.h"
 #include "lua/ObjectFactory.h"
@@ -147,10 +148,10 @@ public:
         lua_settop(L, 0);
         m_factory.registerFactory("FuzzNode", std::make_shared<NodeFactory<FuzzNode>>());
 
-        // Nothing that reaches files, processes or the hook, and no bytecode (whose loader
-        // trusts its input).
+        // Nothing that reaches files, processes or the hook (nor LuaJIT's compiler, whose code
+        // runs no hook), and no bytecode (whose loader trusts its input).
         for (const char* name :
-             {"os", "io", "package", "require", "dofile", "load", "loadstring", "module"}) {
+             {"os", "io", "package", "require", "dofile", "load", "loadstring", "module", "jit"}) {
             lua_pushnil(L);
             lua_setglobal(L, name);
         }
@@ -235,6 +236,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     OvraFuzz::QuietOutput quiet;
     {
         Session session;
+        // Compiled code runs no count hook.
+        LuaInterpreter::interpretOnly(luaHost().luaState->interpreter());
         lua_sethook(luaHost().luaState->interpreter(), countInstructions, LUA_MASKCOUNT, 1000);
         session.run(std::string(reinterpret_cast<const char*>(data), size));
     }

@@ -4,6 +4,7 @@
 #include "FuzzSupport.h"
 
 #include "core/DebugLog.h"
+#include "lua/LuaInterpreter.h"
 #include "lua/LuaState.h"
 #include "lua/ObjectFactory.h"
 #include "media/MediaResources.h"
@@ -66,9 +67,11 @@ struct Setup
         lua_State* L = state->interpreter();
         g_baseAlloc = lua_getallocf(L, &g_baseData);
         lua_setallocf(L, limitedAlloc, g_baseData);
+        // Compiled code runs no count hook.
+        LuaInterpreter::interpretOnly(L);
         lua_sethook(L, countInstructions, LUA_MASKCOUNT, 1000);
         for (const char* name : {"os", "io", "debug", "package", "require", "dofile", "loadfile", "module",
-                                 "setmetatable", "getmetatable", "newproxy"}) {
+                                 "setmetatable", "getmetatable", "newproxy", "jit"}) {
             lua_pushnil(L);
             lua_setglobal(L, name);
         }

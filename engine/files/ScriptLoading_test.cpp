@@ -6,6 +6,7 @@
 #include "files/ArchiveManager.h"
 #include "files/PackageFormat.h"
 #include "lua/LuaHost.h"
+#include "lua/LuaInterpreter.h"
 #include "testing/ArchiveTestSupport.h"
 #include "testing/LuaTesting.h"
 
@@ -91,7 +92,11 @@ TEST_F(ScriptLoadingTest, ByteOrderMarkCountsOnlyAtTheStart)
                                           "y = 2\n"},
                            {"short.lua", "\xEF\xBB\xBF"},
                            {"long.lua", "\xEF\xBB\xBF" + std::string(600, '\n') + "return 7"}});
-    EXPECT_FALSE(checkFile(*m_state, "f/middle.lua"));
+    // Kept where it is, so its bytes reach the interpreter: plain Lua refuses them, LuaJIT
+    // (which takes any byte above 127 into a name) reads them as the start of one.
+    EXPECT_EQ(checkFile(*m_state, "f/middle.lua"), LuaInterpreter::isLuaJit());
+    runFile(*m_state, "f/middle.lua");
+    EXPECT_TRUE(eval("y").isNil());
     EXPECT_TRUE(checkFile(*m_state, "f/short.lua"));
     EXPECT_EQ(runFile(*m_state, "p/long.lua").toNumber(), 7);
 }

@@ -193,6 +193,9 @@ TEST_F(ClassAccessTest, WritingPropertiesEveryFrameAllocatesNothing)
     }
     run("frame(1) frames = function() for v = 2, 20 do frame(v) end end");
     lua_State* L = m_state->interpreter();
+    // Once without counting: LuaJIT compiles the loops the first time they run hot.
+    lua_getglobal(L, "frames");
+    ASSERT_EQ(lua_pcall(L, 0, 0, 0), 0);
     lua_getglobal(L, "frames");
     const uint64_t before = m_state->allocations();
     ASSERT_EQ(lua_pcall(L, 0, 0, 0), 0);

@@ -1,6 +1,8 @@
 // Reading saved Lua chunks as data in a sealed interpreter.
 #include "lua/DataChunk.h"
 
+#include "lua/LuaInterpreter.h"
+
 #include <cstdlib>
 #include <limits>
 #include <memory>
@@ -52,7 +54,7 @@ int runInSandbox(lua_State* L)
 {
     auto* run = static_cast<SandboxRun*>(lua_touserdata(L, 1));
     lua_settop(L, 0);
-    if (luaL_loadbuffer(L, run->bytes.data(), run->bytes.size(), run->name) != 0)
+    if (LuaInterpreter::loadSourceText(L, run->bytes.data(), run->bytes.size(), run->name) != 0)
         return lua_error(L);
     // The chunk's globals: an empty table, no library, nothing to reach the machine with.
     lua_newtable(L);
@@ -175,6 +177,8 @@ bool loadDataChunk(LuaState& state, std::string_view bytes, const utf8string& ch
         return false;
     }
     lua_State* L = sandbox.get();
+    // The instruction limit is a count hook, which compiled code would never reach.
+    LuaInterpreter::interpretOnly(L);
     const std::string name = "=" + chunkName.bytes();
     // Everything done in the sandbox runs under lua_cpcall: its allocator refuses memory past
     // the cap, and that error must not unwind through this function.

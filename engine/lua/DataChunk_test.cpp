@@ -50,8 +50,17 @@ TEST_F(DataChunkTest, HostileChunksAreRefusedWithoutRunningAnything)
         const char* what;
         std::string bytes;
     };
+    // This interpreter's own bytecode, which its loader would run, bare and behind what a
+    // lexer skips before deciding between text and bytecode (a byte-order mark, a "#" line).
+    LuaVar dumped = eval("string.dump(function() playerManager = {} end)");
+    ASSERT_TRUE(dumped.isString());
+    const std::string bytecode = dumped.toString().bytes();
     const Case cases[] = {
         {"bytecode", std::string("\033Lua\x51\x00", 6) + "garbage"},
+        {"LuaJIT bytecode", std::string("\033LJ\x02\x00", 5) + "garbage"},
+        {"this interpreter's bytecode", bytecode},
+        {"bytecode after a byte-order mark", "\xEF\xBB\xBF" + bytecode},
+        {"bytecode after a first line", "#!/bin/sh\n" + bytecode},
         {"syntax error", "playerManager = {"},
         {"the os library", "os.execute('touch /tmp/should-not-exist')"},
         {"loading code", "loadstring('x = 1')()"},

@@ -126,6 +126,35 @@ void reportError(lua_State* L)
         luaHost().errorReported(report);
 }
 
+// debug.getupvalue and debug.setupvalue as plain Lua 5.1 has them: nothing for a native
+// function, whose upvalues (the class lookups' tables, a bound function's wrapper) are the
+// engine's, not a script's; LuaJIT's library would hand them out. Upvalue: the library's own.
+int scriptUpvalueOnly(lua_State* L)
+{
+    luaL_checktype(L, 1, LUA_TFUNCTION);
+    if (lua_iscfunction(L, 1))
+        return 0;
+    lua_pushvalue(L, lua_upvalueindex(1));
+    lua_insert(L, 1);
+    lua_call(L, lua_gettop(L) - 1, LUA_MULTRET);
+    return lua_gettop(L);
+}
+
+void keepNativeUpvaluesOutOfReach(lua_State* L)
+{
+    lua_getglobal(L, "debug");
+    if (!lua_istable(L, -1)) {
+        lua_pop(L, 1);
+        return;
+    }
+    for (const char* name : {"getupvalue", "setupvalue"}) {
+        lua_getfield(L, -1, name);
+        lua_pushcclosure(L, scriptUpvalueOnly, 1);
+        lua_setfield(L, -2, name);
+    }
+    lua_pop(L, 1);
+}
+
 } // namespace
 
 void* LuaState::allocate(void* state, void* block, size_t oldSize, size_t size)
@@ -167,6 +196,7 @@ bool LuaState::init()
     lua_setglobal(m_L, "_ALERT");
     lua_atpanic(m_L, onPanic);
     luaL_openlibs(m_L);
+    keepNativeUpvaluesOutOfReach(m_L);
 
     lua_pushcfunction(m_L, print);
     lua_setglobal(m_L, "print");

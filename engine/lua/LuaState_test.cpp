@@ -13,6 +13,7 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace Ovra {
@@ -411,11 +412,15 @@ TEST(LuaStackGuardTest, RestoresTheHeightBothWays)
 TEST(LuaStateDeathTest, AnUnprotectedErrorEndsTheProcessWithThePanicText)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
+    // On a thread of its own, where no native frame catches anything, as in the program:
+    // LuaJIT raises by unwinding, and the test framework's own frames would catch that.
     EXPECT_EXIT(
         {
-            LuaState state;
-            lua_pushstring(state.interpreter(), "nobody caught this");
-            lua_error(state.interpreter());
+            std::thread([] {
+                LuaState state;
+                lua_pushstring(state.interpreter(), "nobody caught this");
+                lua_error(state.interpreter());
+            }).join();
         },
         testing::ExitedWithCode(EXIT_FAILURE), "LuaState panic: nobody caught this");
 }

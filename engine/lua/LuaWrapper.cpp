@@ -28,7 +28,7 @@ struct WrapperHeader
     bool bound; // the wrapper's target, which never changes, is there to call
 };
 
-constexpr std::uint32_t LiveTag = 0x4C577261; // "aWrL"
+constexpr std::uint32_t WrapperLiveTag = 0x4C577261; // "aWrL"
 
 WrapperHeader* headerAt(lua_State* L, int index)
 {
@@ -38,7 +38,7 @@ WrapperHeader* headerAt(lua_State* L, int index)
     if (!block || lua_objlen(L, index) < sizeof(WrapperHeader))
         return nullptr;
     auto* header = static_cast<WrapperHeader*>(block);
-    return header->tag == LiveTag ? header : nullptr;
+    return header->tag == WrapperLiveTag ? header : nullptr;
 }
 
 void destroyWrapper(WrapperHeader* header)
@@ -60,18 +60,42 @@ LuaVar argument(LuaState* state, lua_State* L, int index)
 }
 
 // No native exception may unwind through Lua's C frames: it becomes a Lua error, its text
-// pushed for the caller to raise.
-template <typename Call> int withNativeExceptionsCaught(lua_State* L, int raiseError, Call call) noexcept
+// pushed for the caller to raise. A Lua error is no native exception: LuaJIT raises it by
+// unwinding (a foreign exception, which catch (...) sees but which has no exception_ptr) and it
+// goes on to its protected call untouched.
+template <typename Call> int withNativeExceptionsCaught(lua_State* L, int raiseError, Call call)
 {
     try {
         return call();
     } catch (const std::exception& e) {
         lua_pushstring(L, e.what());
     } catch (...) {
+        if (!std::current_exception())
+            throw;
         lua_pushstring(L, "unknown native exception");
     }
     return raiseError;
 }
+
+// One call of a wrapper: while it runs, a collection of the wrapper only marks it, and the
+// call's end destroys it then. The end comes also when a Lua error unwinds the call (LuaJIT
+// unwinds native frames, destructors included).
+class RunningCall
+{
+public:
+    explicit RunningCall(WrapperHeader* header) : m_header(header) { ++m_header->running; }
+    ~RunningCall()
+    {
+        // The closure is on the call stack, so its userdata (and the header) is still there.
+        if (--m_header->running == 0 && m_header->collected)
+            destroyWrapper(m_header);
+    }
+    RunningCall(const RunningCall&) = delete;
+    RunningCall& operator=(const RunningCall&) = delete;
+
+private:
+    WrapperHeader* m_header;
+};
 
 } // namespace
 
@@ -345,13 +369,14 @@ int LuaWrapperBase::invokeClosure(lua_State* L)
     WrapperHeader* header = headerAt(L, lua_upvalueindex(1));
     if (!header || !header->bound)
         return 0;
-    ++header->running;
-    LuaWrapperBase* wrapper = header->wrapper;
-    const int results = withNativeExceptionsCaught(L, RaiseError, [&] { return wrapper->invoke(L); });
-    // The closure is on the call stack, so its userdata (and the header) is still there.
-    if (--header->running == 0 && header->collected)
-        destroyWrapper(header);
-    // Nothing with a destructor lives in this frame: the error unwinds cleanly from here.
+    int results = 0;
+    {
+        RunningCall call(header);
+        LuaWrapperBase* wrapper = header->wrapper;
+        results = withNativeExceptionsCaught(L, RaiseError, [&] { return wrapper->invoke(L); });
+    }
+    // Nothing with a destructor lives in this frame any more: the error unwinds cleanly from
+    // here under either interpreter.
     if (results == RaiseError)
         return lua_error(L);
     return results;
@@ -368,12 +393,12 @@ int LuaWrapperBase::callDirect(lua_State* L, int functionIndex, const int* args,
     }
     // The wrapper's userdata stays on the stack under the results: with the closure at
     // functionIndex it keeps the wrapper alive, and it costs no pop.
-    ++header->running;
-    LuaWrapperBase* wrapper = header->wrapper;
-    const int results =
-        withNativeExceptionsCaught(L, RaiseError, [&] { return wrapper->invokeAt(L, args, count); });
-    if (--header->running == 0 && header->collected)
-        destroyWrapper(header);
+    int results = 0;
+    {
+        RunningCall call(header);
+        LuaWrapperBase* wrapper = header->wrapper;
+        results = withNativeExceptionsCaught(L, RaiseError, [&] { return wrapper->invokeAt(L, args, count); });
+    }
     if (results == RaiseError)
         return lua_error(L);
     if (results == NotDirect)
@@ -421,7 +446,7 @@ void pushClosureOverWrapper(lua_State* L, LuaWrapperBase* wrapper)
     auto* header = static_cast<WrapperHeader*>(lua_touserdata(L, -1));
     header->wrapper = wrapper;
     header->bound = wrapper->isBound();
-    header->tag = LiveTag;
+    header->tag = WrapperLiveTag;
     lua_pushcclosure(L, &LuaWrapperBase::invokeClosure, 1);
 }
 

@@ -2,6 +2,7 @@
 #include "lua/LuaWrapper.h"
 
 #include "core/DebugLog.h"
+#include "lua/LuaInterpreter.h"
 #include "core/SmartPtr.h"
 
 #include "testing/ClassBridgeTesting.h"
@@ -277,6 +278,30 @@ TEST_F(LuaWrapperTest, NativeExceptionsBecomeLuaErrors)
     lua_setglobal(L(), "boom");
     EXPECT_EQ(eval("select(2, pcall(boom))").toString(), "broken");
     run("boom = nil");
+}
+
+// LuaJIT raises a Lua error by unwinding the native stack. One raised inside a bound function
+// (as an unprotected call back into a failing script would) passes the wrapper's handling of
+// native exceptions untouched, reaches its protected call with its own value, and the native
+// objects on the way (the fetched argument, a copy held in the body) are destroyed. Plain Lua
+// jumps past native frames instead, which is why bound code never lets one through there.
+TEST_F(LuaWrapperTest, LuaErrorsRaisedInsideBoundFunctionsReachTheirProtectedCall)
+{
+    if (!LuaInterpreter::isLuaJit())
+        GTEST_SKIP() << "plain Lua jumps past native frames";
+    auto alive = std::make_shared<int>(0);
+    lua_State* L = this->L();
+    pushFunction(m_state.get(), std::function<void(LuaVar)>([alive, L](LuaVar) {
+                     std::shared_ptr<int> held = alive;
+                     lua_pushliteral(L, "raised by a script");
+                     lua_error(L);
+                 }));
+    lua_setglobal(L, "raise");
+    EXPECT_EQ(eval("select(2, pcall(raise, {}))").toString(), "raised by a script");
+    EXPECT_EQ(alive.use_count(), 2); // ours and the bound function's
+    // The wrapper is not left counted as running: collected, it is destroyed at once.
+    run("raise = nil collectgarbage()");
+    EXPECT_EQ(alive.use_count(), 1);
 }
 
 namespace {

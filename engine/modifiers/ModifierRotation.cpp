@@ -7,7 +7,7 @@ namespace Ovra {
 
 namespace {
 
-constexpr int kDefaultDuration = 300;
+constexpr int kDefaultRotationDuration = 300;
 constexpr float kTwoPi = 6.2831855f;
 
 } // namespace
@@ -20,7 +20,7 @@ ModifierRotation::ModifierRotation(const EasingStyle& easing, int periodMs, bool
 }
 
 ModifierRotation::ModifierRotation(const EasingStyle& easing, float startAngle, float endAngle)
-    : m_startAngle(startAngle), m_endAngle(endAngle), m_duration(kDefaultDuration), m_easing(easing)
+    : m_startAngle(startAngle), m_endAngle(endAngle), m_duration(kDefaultRotationDuration), m_easing(easing)
 {
     m_endsWithClient = true;
 }

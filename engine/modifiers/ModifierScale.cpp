@@ -5,12 +5,12 @@ namespace Ovra {
 
 namespace {
 
-constexpr int kDefaultDuration = 300;
+constexpr int kDefaultScaleDuration = 300;
 
 } // namespace
 
 ModifierScale::ModifierScale(const EasingStyle& easing, float start, float end)
-    : ModifierXY(Property::Scale, easing, kDefaultDuration, start, start, end, end)
+    : ModifierXY(Property::Scale, easing, kDefaultScaleDuration, start, start, end, end)
 {}
 
 ModifierScale::ModifierScale(const EasingStyle& easing, int durationMs, float startX, float startY,

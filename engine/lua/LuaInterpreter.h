@@ -1,0 +1,61 @@
+// LuaInterpreter: the few places where the two interpreters the engine builds with (LuaJIT,
+// the default, and plain Lua 5.1, chosen with -DOVRA_LUA=lua51) behave differently.
+#pragma once
+
+#include <lua.hpp>
+
+#include <cstddef>
+
+namespace Ovra::LuaInterpreter {
+
+// Whether the engine is built with LuaJIT.
+constexpr bool isLuaJit()
+{
+#ifdef OVRA_LUAJIT
+    return true;
+#else
+    return false;
+#endif
+}
+
+// The interpreter's name and version ("LuaJIT 2.1.0-beta3", "Lua 5.1.5").
+inline const char* name()
+{
+#ifdef OVRA_LUAJIT
+    return LUAJIT_VERSION;
+#else
+    return LUA_RELEASE;
+#endif
+}
+
+// Compiles source text onto the stack as luaL_loadbuffer does, but a precompiled chunk of
+// either interpreter is refused with a syntax error: the bytecode loaders trust their input.
+inline int loadSourceText(lua_State* L, const char* bytes, std::size_t size, const char* chunkName)
+{
+#ifdef OVRA_LUAJIT
+    // LuaJIT decides by mode, which covers whatever it would take for bytecode.
+    return luaL_loadbufferx(L, bytes, size, chunkName, "t");
+#else
+    // Lua 5.1 reads a chunk as bytecode exactly when its first byte is the signature's.
+    if (size > 0 && bytes[0] == LUA_SIGNATURE[0]) {
+        lua_pushfstring(L, "%s: attempt to load a binary chunk", chunkName);
+        return LUA_ERRSYNTAX;
+    }
+    return luaL_loadbuffer(L, bytes, size, chunkName);
+#endif
+}
+
+// Keeps the state's code in the interpreter: LuaJIT's compiled loops never reach a count hook,
+// so a state whose instruction limit is one turns the compiler off, and drops what it had
+// compiled already (turning it off alone leaves that code running). Plain Lua has none.
+inline void interpretOnly(lua_State* L)
+{
+#ifdef OVRA_LUAJIT
+    luaJIT_setmode(L, 0, LUAJIT_MODE_ENGINE | LUAJIT_MODE_FLUSH);
+    luaJIT_setmode(L, 0, LUAJIT_MODE_ENGINE | LUAJIT_MODE_OFF);
+#else
+    (void)L;
+#endif
+}
+
+} // namespace Ovra::LuaInterpreter
