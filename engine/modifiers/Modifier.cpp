@@ -410,10 +410,11 @@ ModifierPtr Modifier::findInList(const ModifierList& list, const utf8string& nam
 
 void Modifier::tellNodeRemoved(const ModifierList& list, GameNode* node)
 {
-    for (int i = 0; i < list.size(); ++i) {
-        const ModifierPtr entry = list[i];
-        entry->onNodeRemoved(node);
-    }
+    // A modifier told may finish and unlink others, or drop the list's owner: the walk keeps
+    // the storage and what it lets go of alive until it is over, as an update does.
+    const ModifierListView entries(list);
+    for (int i = 0; i < entries.size(); ++i)
+        entries[i]->onNodeRemoved(node);
 }
 
 bool Modifier::canLinkBelow(const Modifier* m, const Modifier* newParent)

@@ -354,7 +354,8 @@ function levelDesc:onShiftStartBegin()
     if cleaner then
         cleaner.onDuty = true
     end
-    if not self.heroGreeted and hero and blueprints and blueprints.speech_balloon then
+    -- Only a played shift opens with the greeting: a story level's speech is the story's own.
+    if self.isGamePlayLevel and not self.heroGreeted and hero and blueprints and blueprints.speech_balloon then
         self.heroGreeted = true
         say(hero, "HERO_GREETING", "greeting", 3000)
     end
