@@ -62,7 +62,11 @@ bool CuvLevel::handleObjectClick(const Ovra::MouseMessageData* mouse)
         beforeClick.call(Ovra::pointToLuaTable(Ovra::PointF{x, y}), table, static_cast<Ovra::GameNode*>(hero))
             .toBool())
         return handled;
-    auto walk = std::make_shared<WalkToTask>(Target::fromLua(LuaTableRef(table, "heroPosition").toLuaVar()));
+    // Without a home of the hero's, the walk would head for the room's corner (0, 0).
+    const Target home = Target::fromLua(LuaTableRef(table, "heroPosition").toLuaVar());
+    if (!home.isValid())
+        return handled;
+    auto walk = std::make_shared<WalkToTask>(home);
     walk->setPlayDefaultOnFinish(true);
     walk->getLuaObject()["directionOnFinish"] = "down";
     hero->addTask(walk);

@@ -455,9 +455,14 @@ TEST_F(CuvLevelShiftTest, AClickOnTheKitchenFloorSendsTheHeroHome)
             level->getTaskSystem()->cancelAllTasksFor(hero, false);
         }
     }
-    // Not while the shift is over.
-    level->setShiftState(CuvLevel::ShiftClosing);
+    // Not when the level names no home for the hero: the walk would go to the room's corner.
+    run("level.beforeAddWorkTaskOnClick = nil level.heroPosition = nil");
     const Ovra::MouseMessageData click(30, 20, 1, false);
+    level->handleObjectClick(&click);
+    EXPECT_TRUE(level->getTaskSystem()->getPendingTasks().empty());
+    // Nor while the shift is over.
+    run("level.heroPosition = { 12, 14 }");
+    level->setShiftState(CuvLevel::ShiftClosing);
     level->handleObjectClick(&click);
     EXPECT_TRUE(level->getTaskSystem()->getPendingTasks().empty());
 }

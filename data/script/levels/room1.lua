@@ -24,6 +24,8 @@ levelDesc = {
     -- The section of the room's own pictures: furniture, plates, icons; its product icons are
     -- in "room1_icons".
     resourceSection = "room1",
+    -- A click on the kitchen's floor sends the hero back here, to where the day starts.
+    heroPosition = { x = 320, y = 160 },
     kitchenAreaTopLeft = { x = 64, y = 64 },
     kitchenAreaBottomRight = { x = 960, y = 256 },
     grid = {
