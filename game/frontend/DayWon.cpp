@@ -234,10 +234,13 @@ void DayWon::showResult()
             m_failTip->setAlpha(0.0f);
         }
         int n = player ? player->dayFailTipId : 1;
-        if (!hasText(failTipId(info.shift, n)))
+        utf8string tip = failTipId(info.shift, n);
+        if (!hasText(tip)) {
             n = 1;
+            tip = failTipId(info.shift, n);
+        }
         if (m_failTip)
-            m_failTip->setText(text(failTipId(info.shift, n)));
+            m_failTip->setText(text(tip));
         if (player)
             player->dayFailTipId = n + 1;
         if (retry) {

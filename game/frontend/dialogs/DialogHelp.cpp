@@ -24,7 +24,6 @@ DialogHelp::~DialogHelp()
 void DialogHelp::setup(const Ovra::LuaVar& desc)
 {
     Dialog::setup(desc);
-    m_pageCount = 2;
     m_prevButton = Ovra::SmartPtr<Ovra::Button>(dynamic_cast<Ovra::Button*>(findChild("BUTTON_PREV", true)));
     m_nextButton = Ovra::SmartPtr<Ovra::Button>(dynamic_cast<Ovra::Button*>(findChild("BUTTON_NEXT", true)));
     m_okButton = Ovra::SmartPtr<Ovra::Button>(dynamic_cast<Ovra::Button*>(findChild("BUTTON_OK", true)));
@@ -63,7 +62,6 @@ void DialogHelp::setup(const Ovra::LuaVar& desc)
         }
         m_pages.emplace_back(page);
     }
-    m_pageCount = static_cast<int>(m_pages.size());
 }
 
 void DialogHelp::build()
@@ -106,7 +104,7 @@ void DialogHelp::updatePage()
     // A single page is both the first and the last.
     if (m_currentPage == 0 && m_prevButton)
         m_prevButton->setEnabled(false);
-    if (m_currentPage >= m_pageCount - 1 && m_nextButton)
+    if (m_currentPage >= getPageCount() - 1 && m_nextButton)
         m_nextButton->setEnabled(false);
 }
 

@@ -38,7 +38,7 @@ public:
     void updatePage();
 
     int getCurrentPage() const { return m_currentPage; }
-    int getPageCount() const { return m_pageCount; }
+    int getPageCount() const { return static_cast<int>(m_pages.size()); }
     Ovra::Button* getPrevButton() const { return m_prevButton.get(); }
     Ovra::Button* getNextButton() const { return m_nextButton.get(); }
     Ovra::Button* getOkButton() const { return m_okButton.get(); }
@@ -52,7 +52,6 @@ private:
     Ovra::SmartPtr<Ovra::Button> m_prevButton;
     Ovra::SmartPtr<Ovra::Button> m_nextButton;
     Ovra::SmartPtr<Ovra::Button> m_okButton;
-    int m_pageCount = 0;
     int m_currentPage = 0;
     std::vector<Ovra::SmartPtr<Ovra::Sprite>> m_pages;
 };
