@@ -367,10 +367,8 @@ void BM_GraphicsInstructions(benchmark::State& state)
     const Bench::InstructionCount count = Bench::countInstructions(c.name, c.gl ? "LP_NUM_THREADS=0" : "");
     for (auto _ : state) {
     }
-    if (count.instructions < 0.0) {
-        state.SkipWithError("no instruction counter (perf events refused and no valgrind)");
+    if (!Bench::countsTaken(state, count.instructions >= 0.0))
         return;
-    }
     const double sprites = static_cast<double>(SpritesPerFrame) * (c.firstFrame ? 1 : CountedFrames);
     state.counters["instr/sprite"] = count.instructions / sprites;
     // Code without an object is what the software driver compiled: its vertex shader and

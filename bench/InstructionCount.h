@@ -202,4 +202,12 @@ inline InstructionCount countInstructions(const std::string& name, const std::st
     return result;
 }
 
+// Whether the counts came (taken); when they did not, the benchmark is marked as skipped.
+inline bool countsTaken(benchmark::State& state, bool taken)
+{
+    if (!taken)
+        state.SkipWithError("no instruction counter (perf events refused and no valgrind)");
+    return taken;
+}
+
 } // namespace Ovra::Bench

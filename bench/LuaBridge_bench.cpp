@@ -223,10 +223,8 @@ bool countCalls(benchmark::State& s, double* perCall, int first, int count)
 {
     for (int i = first; i < first + count; ++i) {
         const Bench::InstructionCount count = Bench::countInstructions(CountedCalls[i].name);
-        if (count.instructions < 0.0) {
-            s.SkipWithError("no instruction counter (perf events refused and no valgrind)");
+        if (!Bench::countsTaken(s, count.instructions >= 0.0))
             return false;
-        }
         perCall[i] = count.instructions / (CountedLoops * 1000.0);
     }
     return true;

@@ -216,10 +216,8 @@ void CallInstructions(benchmark::State& state)
     double perCall[2] = {};
     for (int i = 0; i < 2; ++i) {
         const Bench::InstructionCount count = Bench::countInstructions(CountedCalls[i].name);
-        if (count.instructions < 0.0) {
-            state.SkipWithError("no instruction counter (perf events refused and no valgrind)");
+        if (!Bench::countsTaken(state, count.instructions >= 0.0))
             return;
-        }
         perCall[i] = count.instructions / (CountedBatches * kBatch);
     }
     for (auto _ : state) {

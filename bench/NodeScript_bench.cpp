@@ -126,10 +126,8 @@ void moveNodes(benchmark::State& s)
     const Bench::InstructionCount count = Bench::countInstructions("move-nodes");
     for (auto _ : s) {
     }
-    if (count.instructions < 0.0) {
-        s.SkipWithError("no instruction counter (perf events refused and no valgrind)");
+    if (!Bench::countsTaken(s, count.instructions >= 0.0))
         return;
-    }
     s.counters["instr/write"] = count.instructions / (2.0 * MovedNodes * MovedFrames);
 }
 

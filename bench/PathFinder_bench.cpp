@@ -261,10 +261,8 @@ void BM_PathFinderInstructions(benchmark::State& state)
     const Ovra::Bench::InstructionCount plain = Ovra::Bench::countInstructions("bfs");
     for (auto _ : state) {
     }
-    if (aStar.instructions < 0.0 || plain.instructions <= 0.0) {
-        state.SkipWithError("no instruction counter (perf events refused and no valgrind)");
+    if (!Ovra::Bench::countsTaken(state, aStar.instructions >= 0.0 && plain.instructions > 0.0))
         return;
-    }
     state.counters["x_bfs_instructions"] = aStar.instructions / plain.instructions;
     state.counters["x_bfs_goal"] = kRatioGoal;
     state.counters["astar_instr_per_query"] = aStar.instructions / kQueries;

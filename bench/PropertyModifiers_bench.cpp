@@ -140,10 +140,8 @@ void BM_PropertyModifierInstructions(benchmark::State& state)
     const Bench::InstructionCount hand = Bench::countInstructions("hand");
     for (auto _ : state) {
     }
-    if (frame.instructions < 0.0 || hand.instructions <= 0.0) {
-        state.SkipWithError("no instruction counter (perf events refused and no valgrind)");
+    if (!Bench::countsTaken(state, frame.instructions >= 0.0 && hand.instructions > 0.0))
         return;
-    }
     state.counters["x_hand_instructions"] = frame.instructions / hand.instructions;
     state.counters["x_hand_goal"] = kGoal;
     state.counters["frame_instr_per_sprite"] = frame.instructions / kSprites;
