@@ -6,8 +6,8 @@
 // this each frame.
 #include "LuaLoops.h"
 #include "core/SmartPtr.h"
-#include "level/Level.h"
-#include "objects/SpriteExt.h"
+#include "sprites/SpriteExt.h"
+#include "world/Level.h"
 
 #include <benchmark/benchmark.h>
 

@@ -7,15 +7,15 @@
 // - allocs_per_change: heap allocations of one mood change.
 #include "actors/Customer.h"
 #include "customers/CustomerGroup.h"
-#include "level/Level.h"
 #include "lua/LuaHost.h"
 #include "lua/LuaState.h"
-#include "objects/SpriteExt.h"
 #include "render/RecordingRenderer.h"
 #include "resources/ResourceHost.h"
 #include "resources/ResourceImage.h"
 #include "resources/ResourceManager.h"
 #include "resources/ResourceSection.h"
+#include "sprites/SpriteExt.h"
+#include "world/Level.h"
 
 #include "FrameTiming.h"
 

@@ -8,13 +8,13 @@
 //   expansions_goal (at least 6 million on one core);
 // - x_bfs_instructions (BM_PathFinderInstructions): the same ratio in instructions, one pass of
 //   the queries each, which the machine's load does not change.
-#include "actors/TaskTesting.h"
 #include "actors/WalkToTask.h"
-#include "level/LevelTesting.h"
-#include "level/world/Grid.h"
-#include "level/world/GridNodeLock.h"
-#include "level/world/Path.h"
-#include "level/world/PathFinder.h"
+#include "testing/LevelTesting.h"
+#include "testing/TaskTesting.h"
+#include "world/Grid.h"
+#include "world/GridNodeLock.h"
+#include "world/Path.h"
+#include "world/PathFinder.h"
 
 #include "InstructionCount.h"
 

@@ -7,12 +7,10 @@
 //   x_frame_goal (at most 1.3);
 // - x_update: the same for the update task alone, for reference;
 // - allocs_per_frame: heap allocations of a steady extended frame (the goal is none).
-#include "level/Level.h"
 #include "lua/LuaHost.h"
 #include "lua/LuaState.h"
 #include "modifiers/AnimTree.h"
 #include "modifiers/ModifierFrame.h"
-#include "objects/SpriteExt.h"
 #include "render/Image.h"
 #include "render/ImageData.h"
 #include "render/RecordingRenderer.h"
@@ -23,6 +21,8 @@
 #include "scene/RendererTaskServices.h"
 #include "scene/TaskRender.h"
 #include "scene/TaskTickUpdate.h"
+#include "sprites/SpriteExt.h"
+#include "world/Level.h"
 
 #include "FrameTiming.h"
 

@@ -6,12 +6,12 @@
 // - allocs_per_frame: heap allocations of one frame.
 #include "actors/Task.h"
 #include "actors/TaskSystem.h"
-#include "level/Level.h"
 #include "lua/LuaClass.h"
 #include "lua/LuaHost.h"
 #include "lua/LuaState.h"
 #include "lua/LuaTableRef.h"
 #include "objects/Object.h"
+#include "world/Level.h"
 
 #include "FrameTiming.h"
 

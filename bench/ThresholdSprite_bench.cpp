@@ -7,13 +7,13 @@
 #include "lua/LuaHost.h"
 #include "lua/LuaSharedHandle.h"
 #include "lua/LuaState.h"
-#include "objects/ThresholdSprite.h"
 #include "render/Image.h"
 #include "render/ImageData.h"
 #include "render/ImageFrame.h"
 #include "render/RecordingRenderer.h"
 #include "resources/Mask.h"
 #include "scene/SceneHost.h"
+#include "sprites/ThresholdSprite.h"
 
 #include "FrameTiming.h"
 

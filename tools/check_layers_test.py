@@ -23,13 +23,17 @@ class CheckLayersTest(unittest.TestCase):
             ('engine/lua/Game.cpp:1:', 'includes the game'),
             ('engine/lua/Script_test.cpp:1:', '"app/Main.h" is in layer app, above lua'),
             ('engine/render/Draw.cpp:1:', 'only tests include test support'),
+            ('game/LAYERS:1:', 'no longer goes up'),
+            ('game/level/Hud.cpp:1:', 'only tests include test support'),
+            ('game/world/Grid.cpp:1:', '"level/Level.h" is in layer level, above world'),
+            ('game/world/Grid_test.cpp:2:', '"level/Level.h" is in layer level, above world'),
         ]
         self.assertEqual(len(problems), len(expected), problems)
         for (where, what), line in zip(expected, sorted(problems)):
             self.assertTrue(line.startswith(where), line)
             self.assertIn(what, line)
 
-    def test_the_engine_keeps_its_layers(self):
+    def test_the_engine_and_the_game_keep_their_layers(self):
         root = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
         self.assertEqual(check_layers.check(root), [])
 

@@ -3,11 +3,11 @@
 
 #include "actors/Task.h"
 #include "actors/TaskSystem.h"
-#include "level/Level.h"
-#include "level/world/Target.h"
 #include "lua/LuaClass.h"
 #include "lua/LuaState.h"
 #include "lua/LuaTableRef.h"
+#include "world/Level.h"
+#include "world/Target.h"
 
 namespace Cuv {
 

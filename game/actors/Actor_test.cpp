@@ -4,12 +4,12 @@
 #include "actors/Actor.h"
 
 #include "actors/Character.h"
-#include "actors/TaskSystemTesting.h"
-#include "actors/TaskTesting.h"
 #include "actors/TasksAnimation.h"
 #include "actors/WalkToTask.h"
-#include "level/LevelTesting.h"
 #include "testing/ClassBridgeTesting.h"
+#include "testing/LevelTesting.h"
+#include "testing/TaskSystemTesting.h"
+#include "testing/TaskTesting.h"
 
 #include <gtest/gtest.h>
 

@@ -7,13 +7,13 @@
 #include "actors/QueuePosition.h"
 #include "actors/QueueSpot.h"
 #include "kitchen/Desk.h"
-#include "level/Level.h"
 #include "lua/LuaCall.h"
 #include "lua/LuaIndexing.h"
 #include "lua/LuaState.h"
 #include "lua/LuaTableRef.h"
 #include "objects/Station.h"
 #include "render/Quad.h"
+#include "world/Level.h"
 
 #include <algorithm>
 

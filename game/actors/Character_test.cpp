@@ -7,14 +7,14 @@
 #include "actors/QueuePosition.h"
 #include "actors/QueueSpot.h"
 #include "kitchen/Desk.h"
-#include "level/LevelTesting.h"
-#include "level/world/Target.h"
 #include "objects/Station.h"
 #include "render/RecordingRenderer.h"
 #include "resources/ResourceImage.h"
 #include "resources/ResourceSection.h"
 #include "testing/ImageFixtures.h"
+#include "testing/LevelTesting.h"
 #include "testing/SoundTesting.h"
+#include "world/Target.h"
 
 #include <gtest/gtest.h>
 #include <png.h>

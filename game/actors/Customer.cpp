@@ -5,8 +5,6 @@
 #include "customers/CustomerGroup.h"
 #include "kitchen/Chair.h"
 #include "kitchen/Table.h"
-#include "level/Level.h"
-#include "level/world/Target.h"
 #include "lua/LuaClass.h"
 #include "lua/LuaState.h"
 #include "lua/LuaTableRef.h"
@@ -14,6 +12,8 @@
 #include "objects/Station.h"
 #include "render/GraphicsSettings.h"
 #include "scene/Sprite.h"
+#include "world/Level.h"
+#include "world/Target.h"
 
 namespace Cuv {
 

@@ -3,7 +3,6 @@
 #include "actors/Customer.h"
 
 #include "customers/CustomerGroup.h"
-#include "level/Level.h"
 #include "media/ModifierParticles.h"
 #include "modifiers/EasingStyle.h"
 #include "modifiers/InstantModifiers.h"
@@ -17,6 +16,7 @@
 #include "resources/ResourceManager.h"
 #include "scene/Sprite.h"
 #include "screens/SceneManager.h"
+#include "world/Level.h"
 
 #include <numbers>
 

@@ -7,9 +7,9 @@
 #include "customers/CustomerGroup.h"
 #include "kitchen/Chair.h"
 #include "kitchen/Table.h"
-#include "level/world/Target.h"
 #include "media/ParticleEffect.h"
-#include "objects/SpriteExtChildrenTesting.h"
+#include "testing/SpriteExtChildrenTesting.h"
+#include "world/Target.h"
 
 #include <gtest/gtest.h>
 

@@ -7,7 +7,7 @@
 #include "core/Point.h"
 #include "core/SmartPtr.h"
 #include "lua/ObjectFactory.h"
-#include "objects/Timer.h"
+#include "sprites/Timer.h"
 
 namespace Cuv {
 

@@ -5,14 +5,14 @@
 #include "actors/CuvCharacter.h"
 
 #include "actors/TasksAnimation.h"
-#include "actors/WalkTesting.h"
 #include "core/Random.h"
 #include "customers/OrderBalloon.h"
 #include "kitchen/Chair.h"
 #include "kitchen/Table.h"
-#include "objects/SpriteExtChildrenTesting.h"
 #include "render/BatchBuffer.h"
 #include "render/Graphics.h"
+#include "testing/SpriteExtChildrenTesting.h"
+#include "testing/WalkTesting.h"
 
 #include <gtest/gtest.h>
 

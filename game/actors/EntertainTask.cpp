@@ -2,8 +2,8 @@
 #include "actors/EntertainTask.h"
 
 #include "kitchen/Table.h"
-#include "level/world/Target.h"
 #include "lua/LuaClass.h"
+#include "world/Target.h"
 
 namespace Cuv {
 

@@ -2,7 +2,7 @@
 // anywhere else where the actor stands.
 #include "actors/EntertainTask.h"
 
-#include "actors/StaffTesting.h"
+#include "testing/StaffTesting.h"
 
 #include <gtest/gtest.h>
 

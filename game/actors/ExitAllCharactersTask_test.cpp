@@ -2,7 +2,7 @@
 // so it ends at once) and as a scene skips it.
 #include "actors/ExitAllCharactersTask.h"
 
-#include "actors/StaffTesting.h"
+#include "testing/StaffTesting.h"
 
 #include <gtest/gtest.h>
 

@@ -4,10 +4,10 @@
 #include "actors/Actor.h"
 #include "core/Random.h"
 #include "level/CuvLevel.h"
-#include "level/world/Room.h"
-#include "level/world/Target.h"
 #include "lua/LuaClass.h"
 #include "scene/GameNode.h"
+#include "world/Room.h"
+#include "world/Target.h"
 
 namespace Cuv {
 

@@ -3,8 +3,8 @@
 // callbacks.
 #include "actors/ExitTask.h"
 
-#include "actors/StaffTesting.h"
 #include "core/Random.h"
+#include "testing/StaffTesting.h"
 
 #include <gtest/gtest.h>
 

@@ -4,11 +4,11 @@
 
 #include "actors/TaskSystem.h"
 #include "core/DebugLog.h"
-#include "level/Level.h"
 #include "lua/LuaClass.h"
 #include "lua/LuaTableRef.h"
 #include "lua/LuaValueTypes.h"
 #include "objects/Object.h"
+#include "world/Level.h"
 
 #include <cmath>
 

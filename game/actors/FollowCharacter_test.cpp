@@ -3,8 +3,8 @@
 // that cancels all other tasks, the copy and the Lua class.
 #include "actors/FollowCharacter.h"
 
-#include "actors/StaffTesting.h"
 #include "core/DebugLog.h"
+#include "testing/StaffTesting.h"
 
 #include <gtest/gtest.h>
 

@@ -1,11 +1,11 @@
 // LuaTask: the task operations as calls of the functions in the task's table.
 #include "actors/LuaTask.h"
 
-#include "level/world/Target.h"
 #include "lua/LuaCall.h"
 #include "lua/LuaClass.h"
 #include "lua/LuaTableRef.h"
 #include "objects/Object.h"
+#include "world/Target.h"
 
 namespace Cuv {
 

@@ -1,7 +1,7 @@
 // LuaTask: its steps as functions of its table, run by the task system.
 #include "actors/LuaTask.h"
 
-#include "actors/TaskSystemTesting.h"
+#include "testing/TaskSystemTesting.h"
 
 #include <gtest/gtest.h>
 

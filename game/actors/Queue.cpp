@@ -6,9 +6,9 @@
 #include "actors/QueuePosition.h"
 #include "actors/QueueSpot.h"
 #include "core/Random.h"
-#include "level/Level.h"
 #include "lua/LuaTableRef.h"
 #include "lua/LuaValueTypes.h"
+#include "world/Level.h"
 
 #include <array>
 

@@ -3,9 +3,9 @@
 #pragma once
 
 #include "core/Interface.h"
-#include "level/world/Target.h"
 #include "lua/LuaObject.h"
 #include "lua/ObjectFactory.h"
+#include "world/Target.h"
 
 #include <memory>
 

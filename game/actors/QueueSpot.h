@@ -4,9 +4,9 @@
 
 #include "core/Interface.h"
 #include "core/WeakRef.h"
-#include "level/world/Target.h"
 #include "lua/LuaObject.h"
 #include "lua/ObjectFactory.h"
+#include "world/Target.h"
 
 #include <memory>
 

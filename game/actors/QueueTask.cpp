@@ -4,8 +4,8 @@
 #include "actors/Character.h"
 #include "actors/QueuePosition.h"
 #include "actors/QueueSpot.h"
-#include "level/world/Target.h"
 #include "lua/LuaClass.h"
+#include "world/Target.h"
 
 namespace Cuv {
 

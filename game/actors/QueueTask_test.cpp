@@ -3,7 +3,7 @@
 // at the object of the position held at its start.
 #include "actors/QueueTask.h"
 
-#include "actors/WalkTesting.h"
+#include "testing/WalkTesting.h"
 
 #include <gtest/gtest.h>
 

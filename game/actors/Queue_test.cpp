@@ -9,9 +9,9 @@
 #include "actors/QueuePosition.h"
 #include "actors/QueueSpot.h"
 #include "core/Random.h"
-#include "level/LevelTesting.h"
 #include "objects/Object.h"
 #include "testing/ClassBridgeTesting.h"
+#include "testing/LevelTesting.h"
 
 #include <gtest/gtest.h>
 

@@ -6,7 +6,7 @@
 #include "actors/CuvCharacter.h"
 #include "core/Point.h"
 #include "lua/ObjectFactory.h"
-#include "objects/Timer.h"
+#include "sprites/Timer.h"
 
 namespace Cuv {
 

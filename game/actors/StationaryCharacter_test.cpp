@@ -9,20 +9,20 @@
 #include "actors/Queue.h"
 #include "actors/QueuePosition.h"
 #include "actors/QueueSpot.h"
-#include "actors/StaffTesting.h"
 #include "actors/TasksAnimation.h"
 #include "input/InputMessages.h"
 #include "kitchen/Chair.h"
 #include "kitchen/Counter.h"
 #include "kitchen/Desk.h"
 #include "kitchen/Tray.h"
-#include "level/BundledRoomTesting.h"
 #include "level/Event.h"
 #include "level/events/TriggerSystem.h"
 #include "media/MediaResources.h"
-#include "objects/SpriteExtChildrenTesting.h"
 #include "render/Quad.h"
 #include "resources/ResourceFactories.h"
+#include "testing/BundledRoomTesting.h"
+#include "testing/SpriteExtChildrenTesting.h"
+#include "testing/StaffTesting.h"
 
 #include <gtest/gtest.h>
 

@@ -4,10 +4,10 @@
 
 #include "actors/Actor.h"
 #include "actors/TaskSystem.h"
-#include "level/Level.h"
-#include "level/world/Target.h"
 #include "objects/Object.h"
 #include "scene/GameNode.h"
+#include "world/Level.h"
+#include "world/Target.h"
 
 namespace Cuv {
 

@@ -7,7 +7,7 @@
 #include "core/WeakRef.h"
 #include "lua/ObjectFactory.h"
 #include "modifiers/Modifier.h"
-#include "objects/Timer.h"
+#include "sprites/Timer.h"
 
 namespace Cuv {
 

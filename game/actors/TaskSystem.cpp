@@ -7,12 +7,12 @@
 #include "actors/TasksAnimation.h"
 #include "actors/WalkToTask.h"
 #include "actors/WorkTask.h"
-#include "level/Level.h"
-#include "level/world/Target.h"
-#include "lua/LuaClass.h"
 #include "lua/LuaCall.h"
+#include "lua/LuaClass.h"
 #include "lua/LuaTableRef.h"
 #include "player/Player.h"
+#include "world/Level.h"
+#include "world/Target.h"
 
 #include <algorithm>
 

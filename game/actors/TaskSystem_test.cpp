@@ -3,7 +3,7 @@
 #include "actors/TaskSystem.h"
 
 #include "actors/TasksAnimation.h"
-#include "level/LevelTesting.h"
+#include "testing/LevelTesting.h"
 #include "testing/ModifierTesting.h"
 
 #include <gtest/gtest.h>

@@ -3,9 +3,9 @@
 #include "actors/Task.h"
 
 #include "actors/Actor.h"
-#include "level/Level.h"
-#include "level/world/Target.h"
 #include "lua/LuaClass.h"
+#include "world/Level.h"
+#include "world/Target.h"
 
 namespace Cuv {
 

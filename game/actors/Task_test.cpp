@@ -3,8 +3,8 @@
 // from script values, and a task run by a scripted animation.
 #include "actors/Task.h"
 
-#include "actors/TaskSystemTesting.h"
 #include "actors/TasksAnimation.h"
+#include "testing/TaskSystemTesting.h"
 
 #include <gtest/gtest.h>
 

@@ -5,9 +5,9 @@
 #include "actors/Actor.h"
 #include "actors/Task.h"
 #include "actors/TaskSystem.h"
-#include "level/Level.h"
 #include "lua/LuaTableRef.h"
 #include "modifiers/AnimTree.h"
+#include "world/Level.h"
 
 namespace Cuv {
 

@@ -6,8 +6,8 @@
 #include "core/OvVector.h"
 #include "lua/ObjectFactory.h"
 #include "modifiers/ModifierGroup.h"
-#include "objects/Timer.h"
 #include "render/LockHolder.h"
+#include "sprites/Timer.h"
 
 #include <memory>
 

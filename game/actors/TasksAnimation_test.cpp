@@ -2,8 +2,8 @@
 // the script callbacks, skipping and the triggers.
 #include "actors/TasksAnimation.h"
 
-#include "actors/TaskSystemTesting.h"
-#include "player/PlayerTesting.h"
+#include "testing/PlayerTesting.h"
+#include "testing/TaskSystemTesting.h"
 
 #include <gtest/gtest.h>
 

@@ -2,10 +2,10 @@
 #include "actors/WaitTask.h"
 
 #include "actors/Customer.h"
-#include "level/Level.h"
 #include "lua/LuaClass.h"
 #include "lua/LuaTableRef.h"
-#include "objects/SpriteExt.h"
+#include "sprites/SpriteExt.h"
+#include "world/Level.h"
 
 namespace Cuv {
 

@@ -2,7 +2,7 @@
 // no live customer is left below the game layer.
 #include "actors/WaitTask.h"
 
-#include "actors/StaffTesting.h"
+#include "testing/StaffTesting.h"
 
 #include <gtest/gtest.h>
 

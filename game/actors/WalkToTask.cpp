@@ -6,14 +6,14 @@
 #include "actors/Queue.h"
 #include "actors/QueuePosition.h"
 #include "actors/QueueSpot.h"
-#include "level/Level.h"
-#include "level/world/Grid.h"
-#include "level/world/GridNodeLock.h"
-#include "level/world/PathFinder.h"
 #include "lua/LuaClass.h"
 #include "lua/LuaTableRef.h"
-#include "objects/Animation.h"
 #include "render/Graphics.h"
+#include "sprites/Animation.h"
+#include "world/Grid.h"
+#include "world/GridNodeLock.h"
+#include "world/Level.h"
+#include "world/PathFinder.h"
 
 #include <algorithm>
 #include <cmath>

@@ -4,8 +4,8 @@
 #pragma once
 
 #include "actors/Task.h"
-#include "level/world/Path.h"
-#include "level/world/Target.h"
+#include "world/Path.h"
+#include "world/Target.h"
 
 namespace Ovra {
 class Graphics;

@@ -4,12 +4,12 @@
 // queue, the debug drawing and the task system's own walk.
 #include "actors/WalkToTask.h"
 
-#include "actors/WalkTesting.h"
 #include "lua/ObjectFactory.h"
 #include "modifiers/ModifierHost.h"
 #include "render/Graphics.h"
 #include "render/RecordingRenderer.h"
 #include "testing/DrawnEntries.h"
+#include "testing/WalkTesting.h"
 
 #include <gtest/gtest.h>
 

@@ -3,14 +3,14 @@
 #include "actors/WorkTask.h"
 
 #include "actors/Actor.h"
-#include "level/Level.h"
-#include "level/world/Grid.h"
-#include "level/world/GridNodeLock.h"
-#include "level/world/Target.h"
 #include "lua/LuaCall.h"
 #include "lua/LuaClass.h"
 #include "lua/LuaTableRef.h"
 #include "objects/Object.h"
+#include "world/Grid.h"
+#include "world/GridNodeLock.h"
+#include "world/Level.h"
+#include "world/Target.h"
 
 namespace Cuv {
 

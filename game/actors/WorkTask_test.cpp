@@ -3,9 +3,9 @@
 // position lock, and scripts making one by class name.
 #include "actors/WorkTask.h"
 
-#include "actors/TaskSystemTesting.h"
-#include "level/world/Grid.h"
-#include "level/world/GridNodeLock.h"
+#include "testing/TaskSystemTesting.h"
+#include "world/Grid.h"
+#include "world/GridNodeLock.h"
 
 #include <gtest/gtest.h>
 

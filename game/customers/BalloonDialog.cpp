@@ -1,11 +1,10 @@
 // BalloonDialog: description, text, showing and hiding, layout, fitting and placement.
 #include "customers/BalloonDialog.h"
 
-#include "core/DebugLog.h"
-#include "core/MessageBoxCodes.h"
 #include "app/Application.h"
 #include "app/DataManager.h"
-#include "level/Level.h"
+#include "core/DebugLog.h"
+#include "core/MessageBoxCodes.h"
 #include "lua/LuaCall.h"
 #include "lua/LuaIndexing.h"
 #include "lua/LuaState.h"
@@ -14,12 +13,13 @@
 #include "modifiers/AnimTree.h"
 #include "modifiers/ModifierGroup.h"
 #include "modifiers/ScriptModifiers.h"
-#include "objects/Effects.h"
 #include "platform/SystemServices.h"
 #include "player/Player.h"
 #include "scene/SceneHost.h"
+#include "sprites/Effects.h"
 #include "widgets/Label.h"
 #include "window/GameWindow.h"
+#include "world/Level.h"
 
 #include <algorithm>
 #include <cmath>

@@ -9,7 +9,7 @@
 #include "customers/BalloonFramePainter.h"
 #include "input/iInputListener.h"
 #include "lua/ObjectFactory.h"
-#include "objects/SpriteExt.h"
+#include "sprites/SpriteExt.h"
 
 #include <memory>
 

@@ -17,16 +17,16 @@
 #include "level/CuvLevel.h"
 #include "level/Event.h"
 #include "level/events/TriggerSystem.h"
-#include "level/world/Area.h"
-#include "level/world/Grid.h"
-#include "level/world/Room.h"
-#include "level/world/View.h"
 #include "modifiers/ModifierGroup.h"
 #include "objects/Object.h"
-#include "player/PlayerTesting.h"
+#include "testing/PlayerTesting.h"
 #include "testing/SceneTestSupport.h"
 #include "testing/TestFonts.h"
 #include "widgets/Label.h"
+#include "world/Area.h"
+#include "world/Grid.h"
+#include "world/Room.h"
+#include "world/View.h"
 
 #include <gtest/gtest.h>
 

@@ -4,8 +4,8 @@
 #include "customers/BalloonFramePainter.h"
 
 #include "customers/BalloonDialog.h"
-#include "customers/BalloonTesting.h"
 #include "customers/OrderBalloon.h"
+#include "testing/BalloonTesting.h"
 
 #include <gtest/gtest.h>
 

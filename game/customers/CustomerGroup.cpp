@@ -7,14 +7,14 @@
 #include "customers/Order.h"
 #include "customers/OrderBalloon.h"
 #include "kitchen/Table.h"
-#include "level/Level.h"
 #include "lua/LuaCall.h"
 #include "lua/LuaIndexing.h"
 #include "lua/LuaState.h"
 #include "lua/LuaTableRef.h"
 #include "lua/ObjectFactory.h"
-#include "objects/Animation.h"
 #include "scene/SceneHost.h"
+#include "sprites/Animation.h"
+#include "world/Level.h"
 
 #include <algorithm>
 #include <cmath>

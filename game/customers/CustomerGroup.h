@@ -8,8 +8,8 @@
 #include "core/WeakRef.h"
 #include "core/utf8string.h"
 #include "lua/ObjectFactory.h"
-#include "objects/Timer.h"
 #include "scene/GameNode.h"
+#include "sprites/Timer.h"
 
 #include <memory>
 

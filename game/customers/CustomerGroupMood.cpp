@@ -5,7 +5,6 @@
 #include "actors/Customer.h"
 #include "actors/Queue.h"
 #include "actors/QueueSpot.h"
-#include "actors/SoundPan.h"
 #include "app/Application.h"
 #include "app/DataManager.h"
 #include "core/Formatting.h"
@@ -18,10 +17,11 @@
 #include "kitchen/Tray.h"
 #include "level/CuvLevel.h"
 #include "lua/LuaIndexing.h"
-#include "objects/Effects.h"
-#include "objects/PlaySound.h"
 #include "player/HintManager.h"
 #include "scene/SceneHost.h"
+#include "sprites/Effects.h"
+#include "sprites/PlaySound.h"
+#include "sprites/SoundPan.h"
 #include "widgets/LabelLetters.h"
 
 #include <algorithm>

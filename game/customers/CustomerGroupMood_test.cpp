@@ -11,11 +11,11 @@
 #include "kitchen/Table.h"
 #include "kitchen/Tray.h"
 #include "level/CuvLevel.h"
-#include "level/Layer.h"
 #include "lua/LuaSharedHandle.h"
-#include "objects/SpriteExtChildrenTesting.h"
+#include "testing/SpriteExtChildrenTesting.h"
 #include "testing/TestFonts.h"
 #include "widgets/LabelLetters.h"
+#include "world/Layer.h"
 
 #include <gtest/gtest.h>
 

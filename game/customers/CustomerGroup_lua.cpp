@@ -4,12 +4,12 @@
 #include "actors/Customer.h"
 #include "customers/Order.h"
 #include "kitchen/Table.h"
-#include "level/Level.h"
 #include "lua/LuaClass.h"
 #include "lua/LuaIndexing.h"
 #include "lua/LuaTableRef.h"
-#include "objects/Animation.h"
 #include "scene/SceneHost.h"
+#include "sprites/Animation.h"
+#include "world/Level.h"
 
 namespace Cuv {
 

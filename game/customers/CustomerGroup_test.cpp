@@ -10,7 +10,7 @@
 #include "customers/Step.h"
 #include "kitchen/Chair.h"
 #include "kitchen/Table.h"
-#include "objects/SpriteExtChildrenTesting.h"
+#include "testing/SpriteExtChildrenTesting.h"
 
 #include <gtest/gtest.h>
 

@@ -11,8 +11,8 @@
 #include "level/CuvLevel.h"
 #include "lua/LuaConvert.h"
 #include "lua/LuaTableRef.h"
-#include "objects/PlaySound.h"
 #include "scene/Sprite.h"
+#include "sprites/PlaySound.h"
 
 namespace Cuv {
 

@@ -7,7 +7,7 @@
 #include "core/SmartPtr.h"
 #include "customers/BalloonFramePainter.h"
 #include "lua/ObjectFactory.h"
-#include "objects/SpriteExt.h"
+#include "sprites/SpriteExt.h"
 
 #include <memory>
 

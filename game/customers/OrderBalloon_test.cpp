@@ -3,10 +3,10 @@
 // the frame asked of the painter, and the balloon an order makes.
 #include "customers/OrderBalloon.h"
 
-#include "customers/BalloonTesting.h"
 #include "customers/Order.h"
 #include "customers/Step.h"
 #include "scene/Sprite.h"
+#include "testing/BalloonTesting.h"
 
 #include <gtest/gtest.h>
 

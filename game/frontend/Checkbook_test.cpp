@@ -2,8 +2,8 @@
 #include "frontend/Checkbook.h"
 
 #include "app/DataManager.h"
-#include "frontend/ShopTesting.h"
 #include "modifiers/AnimTree.h"
+#include "testing/ShopTesting.h"
 #include "widgets/Label.h"
 
 #include <gtest/gtest.h>

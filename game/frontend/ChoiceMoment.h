@@ -5,7 +5,7 @@
 #pragma once
 
 #include "core/WeakRef.h"
-#include "objects/SpriteExt.h"
+#include "sprites/SpriteExt.h"
 
 #include <vector>
 

@@ -3,10 +3,10 @@
 // the analytics note and the ways it leaves.
 #include "frontend/ChoiceMoment.h"
 
-#include "frontend/SetPieceTesting.h"
 #include "input/InputMessages.h"
 #include "media/ParticleEffect.h"
 #include "net/DataGatherer.h"
+#include "testing/SetPieceTesting.h"
 #include "testing/TestFonts.h"
 #include "widgets/Button.h"
 #include "widgets/Label.h"

@@ -6,7 +6,6 @@
 #include "frontend/GameFactories.h"
 #include "frontend/GameTooltip.h"
 #include "frontend/dialogs/DialogYesNo.h"
-#include "level/Level.h"
 #include "loop/TaskManager.h"
 #include "lua/LuaState.h"
 #include "lua/LuaWrapper.h"
@@ -19,6 +18,7 @@
 #include "saves/PlayerManager.h"
 #include "screens/Scene.h"
 #include "screens/SceneManager.h"
+#include "world/Level.h"
 
 namespace Cuv {
 

@@ -6,7 +6,7 @@
 #include "files/FileSystem.h"
 #include "lua/LuaState.h"
 #include "lua/LuaWrapper.h"
-#include "objects/Effects.h"
+#include "sprites/Effects.h"
 #include "window/GameWindow.h"
 
 namespace Cuv {

@@ -3,8 +3,8 @@
 // runs, the pause menu from the HUD with the options and the help, a hint pointing at a spot
 // until OK, then the shift ended won: the day-end screen counts, its star pays the decoration
 // money into the checkbook and "continue" leads to the shop.
-#include "frontend/MenuRunTesting.h"
-#include "frontend/ScriptedRunTesting.h"
+#include "testing/MenuRunTesting.h"
+#include "testing/ScriptedRunTesting.h"
 
 #include "frontend/Checkbook.h"
 #include "frontend/DayWon.h"

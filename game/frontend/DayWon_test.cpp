@@ -4,10 +4,10 @@
 
 #include "app/DataManager.h"
 #include "frontend/ShareLink.h"
-#include "frontend/ShopTesting.h"
 #include "level/EndLevelInfo.h"
 #include "modifiers/AnimTree.h"
 #include "testing/DrawnEntries.h"
+#include "testing/ShopTesting.h"
 #include "widgets/Button.h"
 #include "widgets/Label.h"
 

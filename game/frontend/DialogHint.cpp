@@ -4,17 +4,17 @@
 #include "app/Application.h"
 #include "input/InputMessages.h"
 #include "level/Event.h"
-#include "level/Level.h"
 #include "lua/LuaClass.h"
 #include "lua/LuaTableRef.h"
-#include "objects/PlaySound.h"
 #include "player/HintManager.h"
 #include "player/Player.h"
 #include "scene/AbstractPainter.h"
 #include "scene/SceneHost.h"
 #include "screens/Scene.h"
 #include "screens/SceneManager.h"
+#include "sprites/PlaySound.h"
 #include "window/GameWindow.h"
+#include "world/Level.h"
 
 namespace Cuv {
 

@@ -3,10 +3,10 @@
 // (also when removed twice), the close sound and the scripts' "onHintClosed".
 #include "frontend/DialogHint.h"
 
-#include "frontend/HintTesting.h"
 #include "input/InputMessages.h"
 #include "level/Event.h"
 #include "scene/AbstractPainter.h"
+#include "testing/HintTesting.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
 // The game's shutdown: the current level goes while Lua still lives.
 #include "frontend/CuvApp.h"
-#include "level/Level.h"
 #include "lua/LuaHost.h"
 #include "lua/LuaState.h"
 #include "lua/ObjectFactory.h"
 #include "testing/ScopedHeadlessPlatform.h"
+#include "world/Level.h"
 
 #include <gtest/gtest.h>
 

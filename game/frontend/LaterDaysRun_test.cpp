@@ -2,8 +2,8 @@
 // to the day on the calendar, day 3's shift with its courier shouting orders at the hatch, and
 // day 4's shift, its closing story and the announcement of the finished game on the calendar.
 #include "frontend/FrontLookups.h"
-#include "frontend/ScriptedRunTesting.h"
-#include "frontend/ShiftPlayerTesting.h"
+#include "testing/ScriptedRunTesting.h"
+#include "testing/ShiftPlayerTesting.h"
 
 #include "frontend/DayWon.h"
 #include "frontend/scenes/SceneGame.h"

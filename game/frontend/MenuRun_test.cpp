@@ -2,8 +2,8 @@
 // ScriptedRun_test.cpp: from the calendar a new profile is added and the first chosen; then the
 // pause menu, opened over the calendar as the game scene would open it, leads to the options
 // (the music slider dragged, Cancel) and the help (next, previous, OK).
-#include "frontend/MenuRunTesting.h"
-#include "frontend/ScriptedRunTesting.h"
+#include "testing/MenuRunTesting.h"
+#include "testing/ScriptedRunTesting.h"
 
 #include "saves/PlayerManager.h"
 #include "screens/Scene.h"

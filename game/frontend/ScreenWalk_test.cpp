@@ -8,9 +8,9 @@
 // every few frames. With OVRA_SCREENS_DIR set (`make screens`) each screen is also drawn into
 // a PNG file there, and the problems are printed instead of failing the run.
 #include "frontend/FrontLookups.h"
-#include "frontend/ScreenWalkTesting.h"
-#include "frontend/ScriptedRunTesting.h"
-#include "frontend/ShiftPlayerTesting.h"
+#include "testing/ScreenWalkTesting.h"
+#include "testing/ScriptedRunTesting.h"
+#include "testing/ShiftPlayerTesting.h"
 
 #include "customers/BalloonDialog.h"
 #include "frontend/ChoiceMoment.h"

@@ -3,7 +3,7 @@
 // by synthetic SDL mouse events at named nodes. Logo, calendar, the first question, the shop
 // with a purchase, back to the calendar, and the quit question on a window close.
 #include "frontend/CuvApp.h"
-#include "frontend/ScriptedRunTesting.h"
+#include "testing/ScriptedRunTesting.h"
 
 #include "frontend/Checkbook.h"
 #include "frontend/scenes/ShopItem.h"

@@ -4,8 +4,8 @@
 // mouse clicks: from the logo and the calendar through the first shift to the day-end screen,
 // the shop and the calendar of day 2; and the same day lost when nobody is served.
 #include "frontend/CuvApp.h"
-#include "frontend/ScriptedRunTesting.h"
-#include "frontend/ShiftPlayerTesting.h"
+#include "testing/ScriptedRunTesting.h"
+#include "testing/ShiftPlayerTesting.h"
 
 #include "frontend/DayWon.h"
 #include "frontend/DialogHint.h"
@@ -17,7 +17,6 @@
 #include "lua/LuaState.h"
 #include "lua/LuaTableRef.h"
 #include "objects/Object.h"
-#include "objects/SpriteExt.h"
 #include "platform/SingleInstance.h"
 #include "player/CuvPlayer.h"
 #include "player/HintManager.h"
@@ -29,6 +28,7 @@
 #include "scene/Sprite.h"
 #include "screens/Scene.h"
 #include "screens/SceneManager.h"
+#include "sprites/SpriteExt.h"
 #include "testing/ApplicationTestSupport.h"
 #include "testing/FakeClock.h"
 #include "testing/ScopedHeadlessPlatform.h"

@@ -3,13 +3,12 @@
 // below the HUD's strip (in the story, below the top bar and above the bottom one) and inside
 // the window.
 #include "frontend/FrontLookups.h"
-#include "frontend/ScriptedRunTesting.h"
+#include "testing/ScriptedRunTesting.h"
 
 #include "customers/BalloonDialog.h"
 #include "frontend/ChoiceMoment.h"
 #include "frontend/scenes/SceneGame.h"
 #include "level/CuvLevel.h"
-#include "level/Layer.h"
 #include "lua/LuaState.h"
 #include "player/CuvPlayer.h"
 #include "scene/Dialog.h"
@@ -22,6 +21,7 @@
 #include "widgets/Label.h"
 #include "widgets/Switch.h"
 #include "window/GameWindow.h"
+#include "world/Layer.h"
 
 #include <SDL2/SDL_events.h>
 #include <gtest/gtest.h>

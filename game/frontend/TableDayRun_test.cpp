@@ -6,8 +6,8 @@
 // ate and dirty after, and that seated guests sit on their chairs. The shift's frames are
 // stepped 50 ms apart on the fake clock, so it takes a third of the frames.
 #include "frontend/FrontLookups.h"
-#include "frontend/ScriptedRunTesting.h"
-#include "frontend/ShiftPlayerTesting.h"
+#include "testing/ScriptedRunTesting.h"
+#include "testing/ShiftPlayerTesting.h"
 
 #include "actors/Customer.h"
 #include "actors/Task.h"

@@ -3,10 +3,10 @@
 
 #include "actors/CuvCharacter.h"
 #include "kitchen/Table.h"
-#include "level/world/Target.h"
 #include "lua/LuaClass.h"
 #include "lua/LuaTableRef.h"
 #include "lua/LuaValueTypes.h"
+#include "world/Target.h"
 
 #include <limits>
 

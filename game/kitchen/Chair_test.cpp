@@ -4,8 +4,8 @@
 
 #include "actors/CuvCharacter.h"
 #include "kitchen/Table.h"
-#include "level/world/Target.h"
-#include "objects/SpriteExtChildrenTesting.h"
+#include "testing/SpriteExtChildrenTesting.h"
+#include "world/Target.h"
 
 #include <gtest/gtest.h>
 

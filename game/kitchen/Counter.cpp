@@ -4,17 +4,17 @@
 
 #include "actors/Customer.h"
 #include "actors/Queue.h"
-#include "level/Level.h"
 #include "lua/LuaClass.h"
 #include "lua/LuaTableRef.h"
 #include "modifiers/InstantModifiers.h"
 #include "modifiers/ModifierAlpha.h"
 #include "modifiers/ModifierGroup.h"
-#include "objects/Effects.h"
 #include "objects/ObjectController.h"
 #include "render/Quad.h"
 #include "scene/SceneHost.h"
 #include "screens/SceneManager.h"
+#include "sprites/Effects.h"
+#include "world/Level.h"
 
 #include <string>
 

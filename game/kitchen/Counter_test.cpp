@@ -7,7 +7,7 @@
 #include "actors/Queue.h"
 #include "actors/QueuePosition.h"
 #include "actors/QueueSpot.h"
-#include "objects/SpriteExtChildrenTesting.h"
+#include "testing/SpriteExtChildrenTesting.h"
 
 #include <gtest/gtest.h>
 

@@ -8,9 +8,9 @@
 #include "actors/QueuePosition.h"
 #include "actors/QueueSpot.h"
 #include "core/DebugLog.h"
-#include "level/LevelTesting.h"
 #include "scene/SceneHost.h"
 #include "testing/ClassBridgeTesting.h"
+#include "testing/LevelTesting.h"
 
 #include <gtest/gtest.h>
 

@@ -2,15 +2,15 @@
 // restock), the frame choice, drawing and the hit test, and the ingredients its script lists.
 #include "kitchen/IngredientButton.h"
 
-#include "actors/SoundPan.h"
 #include "frontend/DialogHint.h"
 #include "kitchen/Tray.h"
 #include "level/CuvLevel.h"
 #include "lua/LuaCall.h"
 #include "lua/LuaTableRef.h"
-#include "objects/PlaySound.h"
 #include "player/HintManager.h"
 #include "render/Quad.h"
+#include "sprites/PlaySound.h"
+#include "sprites/SoundPan.h"
 
 #include <algorithm>
 #include <cstring>

@@ -8,7 +8,7 @@
 #include "core/utf8string.h"
 #include "lua/ObjectFactory.h"
 #include "objects/Object.h"
-#include "objects/Timer.h"
+#include "sprites/Timer.h"
 
 #include <memory>
 

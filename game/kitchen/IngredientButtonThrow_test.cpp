@@ -2,11 +2,11 @@
 // the refused ones) and of the display increase that waits for an animation.
 #include "kitchen/IngredientButton.h"
 
-#include "kitchen/IngredientButtonTesting.h"
 #include "modifiers/InstantModifiers.h"
 #include "modifiers/ModifierDelay.h"
 #include "modifiers/ModifierGroup.h"
 #include "scene/Sprite.h"
+#include "testing/IngredientButtonTesting.h"
 
 #include <gtest/gtest.h>
 

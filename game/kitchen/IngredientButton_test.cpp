@@ -3,17 +3,17 @@
 // check and the ingredients its script lists.
 #include "kitchen/IngredientButton.h"
 
-#include "frontend/DialogHint.h"
-#include "kitchen/IngredientButtonTesting.h"
-#include "player/HintManager.h"
-#include "player/PlayerTesting.h"
-#include "lua/ObjectFactory.h"
 #include "app/EngineFactories.h"
+#include "frontend/DialogHint.h"
+#include "lua/ObjectFactory.h"
+#include "player/HintManager.h"
+#include "render/Graphics.h"
 #include "scene/SceneHost.h"
 #include "screens/Scene.h"
 #include "screens/SceneManager.h"
-#include "render/Graphics.h"
 #include "testing/ClassBridgeTesting.h"
+#include "testing/IngredientButtonTesting.h"
+#include "testing/PlayerTesting.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,6 @@
 
 #include "actors/Customer.h"
 #include "actors/CuvCharacter.h"
-#include "actors/SoundPan.h"
 #include "actors/StationaryCharacter.h"
 #include "actors/WorkTask.h"
 #include "core/DebugLog.h"
@@ -16,12 +15,13 @@
 #include "lua/LuaTableRef.h"
 #include "media/ModifierParticles.h"
 #include "modifiers/ModifierGroup.h"
-#include "objects/Animation.h"
-#include "objects/PlaySound.h"
 #include "resources/ResourceHost.h"
 #include "resources/ResourceManager.h"
 #include "scene/Sprite.h"
 #include "screens/SceneManager.h"
+#include "sprites/Animation.h"
+#include "sprites/PlaySound.h"
+#include "sprites/SoundPan.h"
 
 #include <algorithm>
 #include <array>

@@ -1,6 +1,6 @@
 // Tests of the tray's look: the art composed for its size, the queued-product slots, the
 // products sliding into their places and the highlight under the cursor.
-#include "kitchen/TrayTesting.h"
+#include "testing/TrayTesting.h"
 
 #include "modifiers/ModifierBlink.h"
 #include "render/Image.h"

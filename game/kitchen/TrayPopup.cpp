@@ -10,11 +10,11 @@
 #include "modifiers/ModifierDelay.h"
 #include "modifiers/ModifierGroup.h"
 #include "modifiers/ModifierLocationLine.h"
-#include "objects/PlaySound.h"
 #include "resources/ResourceHost.h"
 #include "resources/ResourceManager.h"
 #include "scene/Sprite.h"
 #include "screens/SceneManager.h"
+#include "sprites/PlaySound.h"
 
 #include <algorithm>
 

@@ -1,6 +1,6 @@
 // Tests of the tray's start popup: when it shows, its sound, and the fade-in, merge and combine
 // timelines.
-#include "kitchen/TrayAnimationTesting.h"
+#include "testing/TrayAnimationTesting.h"
 
 #include "customers/OrderBalloon.h"
 #include "scene/Sprite.h"

@@ -13,7 +13,6 @@
 #include "input/InputHandler.h"
 #include "level/CuvLevel.h"
 #include "level/Event.h"
-#include "level/Layer.h"
 #include "lua/LuaConvert.h"
 #include "lua/LuaState.h"
 #include "lua/LuaTableRef.h"
@@ -27,7 +26,6 @@
 #include "modifiers/ModifierGroup.h"
 #include "modifiers/ModifierScale.h"
 #include "objects/ObjectController.h"
-#include "objects/PlaySound.h"
 #include "player/HintManager.h"
 #include "player/Player.h"
 #include "render/Image.h"
@@ -36,6 +34,8 @@
 #include "saves/GameSettings.h"
 #include "scene/Sprite.h"
 #include "screens/SceneManager.h"
+#include "sprites/PlaySound.h"
+#include "world/Layer.h"
 
 #include <algorithm>
 

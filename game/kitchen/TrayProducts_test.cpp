@@ -1,14 +1,14 @@
 // Tests of the tray's products: the commit with its script hooks, placement, the throw, the
 // wrong-item hints, throwing a product away and delivering products.
-#include "kitchen/TrayAnimationTesting.h"
+#include "testing/TrayAnimationTesting.h"
 
 #include "actors/Customer.h"
 #include "customers/CustomerGroup.h"
 #include "customers/Order.h"
 #include "customers/Step.h"
-#include "player/PlayerTesting.h"
 #include "saves/GameSettings.h"
 #include "scene/Sprite.h"
+#include "testing/PlayerTesting.h"
 
 #include <gtest/gtest.h>
 

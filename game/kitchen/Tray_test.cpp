@@ -2,9 +2,9 @@
 // validity questions, giving up a compound, clearing, and the script interface.
 #include "kitchen/Tray.h"
 
-#include "kitchen/TrayTesting.h"
-#include "objects/SpriteExt.h"
 #include "scene/Sprite.h"
+#include "sprites/SpriteExt.h"
+#include "testing/TrayTesting.h"
 
 #include <gtest/gtest.h>
 

@@ -8,12 +8,12 @@
 #include "core/Rectangle.h"
 #include "core/SmartPtr.h"
 #include "core/utf8string.h"
-#include "level/Level.h"
 #include "level/ProductList.h"
-#include "level/world/GridNodeLock.h"
 #include "lua/ObjectFactory.h"
 #include "modifiers/ModifierBlink.h"
 #include "widgets/Button.h"
+#include "world/GridNodeLock.h"
+#include "world/Level.h"
 
 #include <memory>
 

@@ -12,17 +12,17 @@
 #include "level/EndLevelInfo.h"
 #include "level/Event.h"
 #include "level/events/EventBar.h"
-#include "level/world/Area.h"
-#include "level/world/Grid.h"
-#include "level/world/Room.h"
-#include "level/world/View.h"
 #include "lua/ObjectFactory.h"
 #include "net/DataGatherer.h"
 #include "objects/Object.h"
-#include "player/PlayerTesting.h"
 #include "saves/PlayerManager.h"
 #include "scene/SceneHost.h"
 #include "testing/ClassBridgeTesting.h"
+#include "testing/PlayerTesting.h"
+#include "world/Area.h"
+#include "world/Grid.h"
+#include "world/Room.h"
+#include "world/View.h"
 
 #include <gtest/gtest.h>
 

@@ -5,7 +5,6 @@
 #include "app/DataManager.h"
 #include "kitchen/Tray.h"
 #include "level/CuvLevel.h"
-#include "level/Layer.h"
 #include "lua/LuaTableRef.h"
 #include "media/ParticleEffect.h"
 #include "modifiers/EasingStyle.h"
@@ -21,6 +20,7 @@
 #include "screens/SceneManager.h"
 #include "widgets/Label.h"
 #include "widgets/WidgetHost.h"
+#include "world/Layer.h"
 
 #include <cmath>
 #include <string>

@@ -1,10 +1,10 @@
 // Tests of the shift-start introductions: what is recorded and when it is shown, the order of
 // the badges, their spacing, bought decorations and texts that are missing.
-#include "level/Layer.h"
-#include "level/StoryLevelTesting.h"
 #include "modifiers/ModifierGroup.h"
-#include "objects/SpriteExt.h"
+#include "sprites/SpriteExt.h"
+#include "testing/StoryLevelTesting.h"
 #include "widgets/Label.h"
+#include "world/Layer.h"
 
 #include <gtest/gtest.h>
 

@@ -8,13 +8,13 @@
 #include "app/Application.h"
 #include "input/InputMessages.h"
 #include "kitchen/Tray.h"
-#include "level/world/Target.h"
 #include "lua/LuaCall.h"
 #include "lua/LuaTableRef.h"
 #include "lua/LuaValueTypes.h"
 #include "media/SoundManager.h"
 #include "screens/Scene.h"
 #include "screens/SceneManager.h"
+#include "world/Target.h"
 
 namespace Cuv {
 

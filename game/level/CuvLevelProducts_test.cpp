@@ -5,10 +5,8 @@
 
 #include "app/EngineFactories.h"
 #include "kitchen/IngredientButton.h"
-#include "level/world/Grid.h"
 #include "lua/ObjectFactory.h"
 #include "objects/Object.h"
-#include "player/PlayerTesting.h"
 #include "render/RecordingRenderer.h"
 #include "resources/ResourceImage.h"
 #include "resources/ResourceManager.h"
@@ -16,8 +14,10 @@
 #include "scene/SceneHost.h"
 #include "testing/ClassBridgeTesting.h"
 #include "testing/ImageFixtures.h"
+#include "testing/PlayerTesting.h"
 #include "testing/ScopedResourceHost.h"
 #include "testing/TempFolder.h"
+#include "world/Grid.h"
 
 #include <gtest/gtest.h>
 #include <png.h>

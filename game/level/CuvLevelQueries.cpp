@@ -7,13 +7,13 @@
 #include "core/Random.h"
 #include "customers/CustomerGroup.h"
 #include "kitchen/Counter.h"
-#include "level/world/Area.h"
-#include "level/world/Room.h"
-#include "level/world/Target.h"
 #include "lua/LuaCall.h"
 #include "lua/LuaIndexing.h"
 #include "lua/LuaTableRef.h"
 #include "scene/Sprite.h"
+#include "world/Area.h"
+#include "world/Room.h"
+#include "world/Target.h"
 
 #include <algorithm>
 #include <cmath>

@@ -14,8 +14,6 @@
 #include "kitchen/Tray.h"
 #include "level/EndLevelInfo.h"
 #include "level/Event.h"
-#include "level/world/Room.h"
-#include "level/world/Target.h"
 #include "lua/LuaCall.h"
 #include "lua/LuaIndexing.h"
 #include "lua/LuaTableRef.h"
@@ -25,6 +23,8 @@
 #include "screens/Scene.h"
 #include "screens/SceneManager.h"
 #include "widgets/Button.h"
+#include "world/Room.h"
+#include "world/Target.h"
 
 namespace Cuv {
 

@@ -2,11 +2,11 @@
 // nesting, the click-to-continue label and the skip button.
 #include "actors/TaskSystem.h"
 #include "actors/TasksAnimation.h"
-#include "level/StoryLevelTesting.h"
 #include "modifiers/InstantModifiers.h"
 #include "modifiers/ModifierAlpha.h"
 #include "modifiers/ModifierDelay.h"
 #include "player/Hints.h"
+#include "testing/StoryLevelTesting.h"
 #include "widgets/Button.h"
 #include "widgets/Label.h"
 

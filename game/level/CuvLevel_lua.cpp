@@ -5,10 +5,10 @@
 #include "actors/StationaryCharacter.h"
 #include "kitchen/Counter.h"
 #include "level/events/EventBar.h"
-#include "level/world/Area.h"
-#include "level/world/Room.h"
 #include "lua/LuaClass.h"
 #include "lua/LuaValueTypes.h"
+#include "world/Area.h"
+#include "world/Room.h"
 
 #include <functional>
 

@@ -11,11 +11,11 @@
 #include "kitchen/Counter.h"
 #include "level/EndLevelInfo.h"
 #include "level/Event.h"
-#include "level/StoryLevelTesting.h"
 #include "level/events/TriggerSystem.h"
 #include "modifiers/ModifierAlpha.h"
 #include "objects/Object.h"
 #include "player/CuvPlayer.h"
+#include "testing/StoryLevelTesting.h"
 
 #include <gtest/gtest.h>
 

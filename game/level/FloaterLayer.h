@@ -2,7 +2,7 @@
 // no longer covers a sibling, so labels that pop up at one place stay readable.
 #pragma once
 
-#include "level/Layer.h"
+#include "world/Layer.h"
 
 namespace Cuv {
 

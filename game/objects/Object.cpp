@@ -4,14 +4,14 @@
 
 #include "actors/Character.h"
 #include "customers/Order.h"
-#include "level/Level.h"
-#include "level/world/Target.h"
 #include "lua/LuaCall.h"
 #include "lua/LuaConvert.h"
 #include "lua/LuaTableRef.h"
 #include "lua/LuaValueTypes.h"
 #include "objects/ObjectController.h"
 #include "scene/SceneHost.h"
+#include "world/Level.h"
+#include "world/Target.h"
 
 #include <span>
 
@@ -26,8 +26,6 @@ const char* const Object::cursorTypeNames[] = {"arrow",       "hand", "pointHand
 
 namespace {
 
-constexpr int HandCursor = 1;
-
 // What the object reads of a description itself, kept from the class library's copy: a
 // callback's text would land in the table as it is, and the other keys would run their
 // property setters first. The callbacks come first, in the order they are copied; a text
@@ -38,7 +36,7 @@ const char* const OwnKeys[] = {"onMouseDown",  "onMouseUp",    "onMouseEnter", "
                                "clickable",    "obstructs",    "stockPos"};
 constexpr std::span<const char* const> CallbackKeys(OwnKeys, 14);
 
-LuaVar fieldOf(const LuaVar& desc, const char* key)
+LuaVar descField(const LuaVar& desc, const char* key)
 {
     return desc.isTable() ? Ovra::LuaTableRef(desc, key).toLuaVar() : LuaVar();
 }
@@ -56,7 +54,7 @@ void appendPoints(const LuaVar& table, Ovra::OvVector<Ovra::PointI>& points)
 
 } // namespace
 
-Object::Object() : m_cursorRequest(HandCursor, this)
+Object::Object() : m_cursorRequest(handCursor, this)
 {
     setLuaClass("Object");
 }
@@ -64,7 +62,7 @@ Object::Object() : m_cursorRequest(HandCursor, this)
 Object::Object(const Object& other)
     : SpriteExt(other), Actor(), m_workPos(other.m_workPos), m_obstructs(other.m_obstructs),
       m_selected(other.m_selected), m_clickable(other.m_clickable), m_doHighlight(other.m_doHighlight),
-      m_cursorRequest(HandCursor, this), m_highlightState(other.m_highlightState),
+      m_cursorRequest(handCursor, this), m_highlightState(other.m_highlightState),
       m_highlightValue(other.m_highlightValue), m_highlightTargetAlpha(other.m_highlightTargetAlpha),
       m_highlightSound(other.m_highlightSound)
 {
@@ -113,23 +111,23 @@ void Object::setup(const LuaVar& desc)
         for (const char* key : CallbackKeys)
             Ovra::copyLuaCallback(key, getLuaObject(), desc);
 
-    const LuaVar workPos = fieldOf(desc, "workPos");
+    const LuaVar workPos = descField(desc, "workPos");
     if (workPos.isTable())
         Ovra::pointFromLua(workPos, m_workPos);
     else if (m_workPos == PointF{})
         m_workPos = {getWorldX(), getWorldY()};
 
-    const LuaVar clickable = fieldOf(desc, "clickable");
+    const LuaVar clickable = descField(desc, "clickable");
     if (clickable.isBoolean())
         getController()->setClickable(clickable.toBool());
 
-    const LuaVar obstructs = fieldOf(desc, "obstructs");
+    const LuaVar obstructs = descField(desc, "obstructs");
     if (obstructs.isTable()) {
         appendPoints(obstructs, m_obstructs);
         onPositionChanged();
     }
 
-    const LuaVar stockPos = fieldOf(desc, "stockPos");
+    const LuaVar stockPos = descField(desc, "stockPos");
     if (stockPos.isTable()) {
         PointF at;
         Ovra::pointFromLua(stockPos, at);

@@ -10,11 +10,11 @@
 #include "core/Point.h"
 #include "core/SmartPtr.h"
 #include "core/utf8string.h"
-#include "level/world/GridNodeLock.h"
 #include "lua/ObjectFactory.h"
-#include "objects/DisplayedCounter.h"
-#include "objects/SpriteExt.h"
+#include "sprites/DisplayedCounter.h"
+#include "sprites/SpriteExt.h"
 #include "window/CursorRequest.h"
+#include "world/GridNodeLock.h"
 
 #include <memory>
 
@@ -33,6 +33,8 @@ public:
 
     // The cursor names scripts give cursorType, by index, null-terminated.
     static const char* const cursorTypeNames[];
+    // The index of "hand" among them: what an object shows when the pointer is over it.
+    static constexpr int handCursor = 1;
 
     // At (0, 0) without image, with the defaults of every field and no controller.
     Object();

@@ -2,8 +2,8 @@
 // visibility, the one cell it can claim as a position, and the node it stands on.
 #include "objects/Object.h"
 
-#include "level/world/Grid.h"
-#include "level/world/Target.h"
+#include "world/Grid.h"
+#include "world/Target.h"
 
 namespace Cuv {
 

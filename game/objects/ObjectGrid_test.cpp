@@ -2,9 +2,9 @@
 // visibility, the right edge, shared cells, the position lock and the node it stands on.
 #include "objects/Object.h"
 
-#include "level/LevelTesting.h"
-#include "level/world/Grid.h"
 #include "testing/ClassBridgeTesting.h"
+#include "testing/LevelTesting.h"
+#include "world/Grid.h"
 
 #include <gtest/gtest.h>
 

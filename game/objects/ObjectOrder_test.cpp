@@ -7,8 +7,8 @@
 #include "customers/Order.h"
 #include "customers/OrderBalloon.h"
 #include "customers/Step.h"
-#include "objects/SpriteExtChildrenTesting.h"
 #include "scene/Sprite.h"
+#include "testing/SpriteExtChildrenTesting.h"
 
 #include <gtest/gtest.h>
 

@@ -3,18 +3,18 @@
 #include "objects/Object.h"
 
 #include "actors/Character.h"
-#include "actors/SoundPan.h"
 #include "actors/Task.h"
 #include "actors/TaskSystem.h"
-#include "level/Level.h"
 #include "modifiers/ModifierBlink.h"
 #include "objects/ObjectController.h"
-#include "objects/PlaySound.h"
 #include "player/Hints.h"
 #include "player/Player.h"
 #include "render/Graphics.h"
 #include "render/Renderer.h"
 #include "scene/SceneHost.h"
+#include "sprites/PlaySound.h"
+#include "sprites/SoundPan.h"
+#include "world/Level.h"
 
 #include <algorithm>
 

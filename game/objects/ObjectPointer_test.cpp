@@ -5,14 +5,11 @@
 #include "objects/Object.h"
 
 #include "actors/Character.h"
-#include "actors/TaskTesting.h"
 #include "input/InputHandler.h"
 #include "modifiers/ModifierBlink.h"
 #include "objects/ObjectController.h"
-#include "objects/SpriteExtChildrenTesting.h"
 #include "player/Hints.h"
 #include "player/Player.h"
-#include "player/PlayerTesting.h"
 #include "render/BatchBuffer.h"
 #include "render/Graphics.h"
 #include "render/Renderer.h"
@@ -20,6 +17,9 @@
 #include "scene/SceneHost.h"
 #include "testing/ClassBridgeTesting.h"
 #include "testing/FakeGameWindow.h"
+#include "testing/PlayerTesting.h"
+#include "testing/SpriteExtChildrenTesting.h"
+#include "testing/TaskTesting.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
 // Object: the stock, what of it the player sees, the count sprite and the stock sounds.
 #include "objects/Object.h"
 
-#include "actors/SoundPan.h"
 #include "lua/LuaTableRef.h"
-#include "objects/PlaySound.h"
+#include "sprites/PlaySound.h"
+#include "sprites/SoundPan.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,13 +1,13 @@
 // Tests of the object's stock: the counter with its bounds and pending list, the argument
 // forms of incStock and decStock, the display changes with their callbacks and count-sprite
 // frames, resetStock, and the stock sound's name for bounded and unbounded stocks.
-#include "objects/DisplayedCounter.h"
 #include "objects/Object.h"
+#include "sprites/DisplayedCounter.h"
 
-#include "level/LevelTesting.h"
 #include "media/ResourceSound.h"
 #include "resources/ResourceSection.h"
 #include "testing/ClassBridgeTesting.h"
+#include "testing/LevelTesting.h"
 #include "testing/SoundTesting.h"
 
 #include <gtest/gtest.h>

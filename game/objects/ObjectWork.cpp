@@ -6,9 +6,9 @@
 #include "actors/Task.h"
 #include "actors/TaskSystem.h"
 #include "actors/WorkTask.h"
-#include "level/Level.h"
 #include "lua/LuaCall.h"
 #include "lua/LuaTableRef.h"
+#include "world/Level.h"
 
 namespace Cuv {
 

@@ -5,10 +5,10 @@
 #include "objects/Object.h"
 
 #include "actors/Character.h"
-#include "actors/TaskTesting.h"
-#include "level/LevelTesting.h"
-#include "level/world/Target.h"
 #include "testing/ClassBridgeTesting.h"
+#include "testing/LevelTesting.h"
+#include "testing/TaskTesting.h"
+#include "world/Target.h"
 
 #include <gtest/gtest.h>
 

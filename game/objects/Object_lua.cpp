@@ -7,11 +7,11 @@
 #include "actors/WorkTask.h"
 #include "customers/BalloonDialog.h"
 #include "customers/Order.h"
-#include "level/world/Target.h"
 #include "lua/LuaClass.h"
 #include "lua/LuaHost.h"
 #include "lua/LuaValueTypes.h"
 #include "objects/ObjectController.h"
+#include "world/Target.h"
 
 #include <functional>
 

@@ -4,15 +4,15 @@
 #include "objects/Object.h"
 
 #include "actors/Task.h"
-#include "actors/TaskTesting.h"
 #include "customers/Order.h"
 #include "customers/Step.h"
-#include "level/LevelTesting.h"
 #include "lua/LuaTableRef.h"
 #include "objects/ObjectController.h"
 #include "scene/SceneHost.h"
 #include "testing/ClassBridgeTesting.h"
 #include "testing/FakeGameWindow.h"
+#include "testing/LevelTesting.h"
+#include "testing/TaskTesting.h"
 
 #include <gtest/gtest.h>
 

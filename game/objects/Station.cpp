@@ -3,9 +3,7 @@
 #include "objects/Station.h"
 
 #include "actors/Character.h"
-#include "actors/SoundPan.h"
 #include "level/Event.h"
-#include "level/Level.h"
 #include "lua/LuaCall.h"
 #include "lua/LuaIndexing.h"
 #include "lua/LuaTableRef.h"
@@ -14,9 +12,11 @@
 #include "modifiers/ModifierBlink.h"
 #include "modifiers/ModifierColor.h"
 #include "modifiers/ModifierGroup.h"
-#include "objects/Animation.h"
-#include "objects/PlaySound.h"
 #include "screens/SceneManager.h"
+#include "sprites/Animation.h"
+#include "sprites/PlaySound.h"
+#include "sprites/SoundPan.h"
+#include "world/Level.h"
 
 namespace Cuv {
 

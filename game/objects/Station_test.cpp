@@ -7,11 +7,11 @@
 
 #include "actors/Character.h"
 #include "level/Event.h"
-#include "level/LevelTesting.h"
 #include "media/ResourceSound.h"
 #include "modifiers/ModifierGroup.h"
 #include "resources/ResourceSection.h"
 #include "testing/ClassBridgeTesting.h"
+#include "testing/LevelTesting.h"
 #include "testing/SceneTestSupport.h"
 #include "testing/SoundTesting.h"
 

@@ -3,8 +3,8 @@
 #include "player/GameStatistics.h"
 
 #include "kitchen/Table.h"
-#include "level/Level.h"
 #include "lua/LuaClass.h"
+#include "world/Level.h"
 
 #include <algorithm>
 #include <utility>

@@ -3,9 +3,9 @@
 #include "player/GameStatistics.h"
 
 #include "kitchen/Table.h"
-#include "level/LevelTesting.h"
-#include "objects/SpriteExt.h"
+#include "sprites/SpriteExt.h"
 #include "testing/ClassBridgeTesting.h"
+#include "testing/LevelTesting.h"
 
 #include <gtest/gtest.h>
 

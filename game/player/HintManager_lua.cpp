@@ -2,11 +2,11 @@
 #include "player/HintManager.h"
 
 #include "frontend/DialogHint.h"
-#include "level/Level.h"
 #include "lua/LuaClass.h"
 #include "lua/LuaTableRef.h"
 #include "lua/LuaValueTypes.h"
-#include "objects/SpriteExt.h"
+#include "sprites/SpriteExt.h"
+#include "world/Level.h"
 
 namespace Cuv {
 

@@ -2,7 +2,7 @@
 // description tables of its Lua members, and the arrows: placement, bobbing and removal.
 #include "player/HintManager.h"
 
-#include "frontend/HintTesting.h"
+#include "testing/HintTesting.h"
 
 #include <gtest/gtest.h>
 

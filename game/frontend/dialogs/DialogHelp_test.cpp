@@ -3,9 +3,9 @@
 // back until the player's day has come.
 #include "frontend/dialogs/DialogHelp.h"
 
-#include "player/PlayerTesting.h"
 #include "scene/SceneHost.h"
 #include "screens/Scene.h"
+#include "testing/PlayerTesting.h"
 #include "testing/SceneTestSupport.h"
 #include "widgets/Button.h"
 

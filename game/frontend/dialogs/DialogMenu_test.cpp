@@ -4,7 +4,6 @@
 // fading it out, and an answer given in another scene.
 #include "frontend/dialogs/DialogMenu.h"
 
-#include "frontend/GameSceneTesting.h"
 #include "frontend/dialogs/DialogHelp.h"
 #include "frontend/dialogs/DialogSettings.h"
 #include "frontend/dialogs/DialogYesNo.h"
@@ -13,6 +12,7 @@
 #include "lua/ObjectFactory.h"
 #include "player/Player.h"
 #include "screens/Scene.h"
+#include "testing/GameSceneTesting.h"
 #include "testing/SceneTestSupport.h"
 
 #include <gtest/gtest.h>

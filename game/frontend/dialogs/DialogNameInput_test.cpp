@@ -3,12 +3,12 @@
 // volumes, the notes' periods, the focus kept by clicks and the scene's "NEW_PLAYER".
 #include "frontend/dialogs/DialogNameInput.h"
 
-#include "frontend/dialogs/ProfileDialogTesting.h"
 #include "frontend/scenes/SceneSplash.h"
 #include "modifiers/ModifierFrame.h"
 #include "modifiers/ModifierGroup.h"
 #include "modifiers/ModifierLocationWave.h"
 #include "player/CuvPlayer.h"
+#include "testing/ProfileDialogTesting.h"
 #include "widgets/Button.h"
 #include "widgets/Label.h"
 #include "widgets/LabelInput.h"

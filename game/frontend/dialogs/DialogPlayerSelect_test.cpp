@@ -3,7 +3,7 @@
 // rule, NO, OK, and a removal with no selected row.
 #include "frontend/dialogs/DialogPlayerSelect.h"
 
-#include "frontend/dialogs/ProfileDialogTesting.h"
+#include "testing/ProfileDialogTesting.h"
 #include "widgets/Button.h"
 #include "widgets/Label.h"
 

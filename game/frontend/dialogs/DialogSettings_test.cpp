@@ -4,9 +4,9 @@
 // switches and a blueprint lacking its controls.
 #include "frontend/dialogs/DialogSettings.h"
 
-#include "frontend/HintTesting.h"
 #include "player/Player.h"
 #include "testing/FakeClock.h"
+#include "testing/HintTesting.h"
 #include "widgets/Slider.h"
 #include "widgets/Switch.h"
 

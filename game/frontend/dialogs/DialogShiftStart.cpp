@@ -5,7 +5,6 @@
 #include "core/WeakRef.h"
 #include "frontend/dialogs/ShiftBoard.h"
 #include "input/InputMessages.h"
-#include "level/Level.h"
 #include "lua/LuaClass.h"
 #include "lua/LuaTableRef.h"
 #include "media/ModifierSound.h"
@@ -16,6 +15,7 @@
 #include "scene/Sprite.h"
 #include "screens/Scene.h"
 #include "screens/SceneManager.h"
+#include "world/Level.h"
 
 namespace Cuv {
 

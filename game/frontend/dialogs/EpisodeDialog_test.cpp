@@ -3,9 +3,9 @@
 #include "frontend/dialogs/EpisodeDialog.h"
 
 #include "core/WeakRef.h"
-#include "frontend/SetPieceTesting.h"
 #include "media/ParticleEffect.h"
 #include "scene/Sprite.h"
+#include "testing/SetPieceTesting.h"
 
 #include <gtest/gtest.h>
 

@@ -2,10 +2,10 @@
 // animation root: the zoom timeline, the music calls, the skip, the hand-back to the level.
 #include "frontend/dialogs/ShiftBoard.h"
 
-#include "frontend/GameSceneTesting.h"
 #include "input/InputMessages.h"
-#include "level/LevelTesting.h"
 #include "scene/Sprite.h"
+#include "testing/GameSceneTesting.h"
+#include "testing/LevelTesting.h"
 
 #include <gtest/gtest.h>
 

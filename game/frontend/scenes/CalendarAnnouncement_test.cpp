@@ -2,11 +2,11 @@
 // source, the opened addresses recorded by the headless platform and the analytics records.
 #include "frontend/scenes/CalendarScene.h"
 
-#include "frontend/SetPieceTesting.h"
 #include "frontend/dialogs/CuvDialog.h"
 #include "media/ParticleEffect.h"
 #include "net/DataGatherer.h"
 #include "testing/ScopedHeadlessPlatform.h"
+#include "testing/SetPieceTesting.h"
 #include "widgets/Button.h"
 
 #include <gtest/gtest.h>

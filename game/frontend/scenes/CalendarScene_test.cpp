@@ -4,7 +4,6 @@
 #include "frontend/scenes/CalendarScene.h"
 
 #include "frontend/dialogs/DialogYesNo.h"
-#include "frontend/scenes/PackageSceneTesting.h"
 #include "frontend/scenes/ShopScene.h"
 #include "media/ResourceStream.h"
 #include "media/SoundStream.h"
@@ -14,6 +13,7 @@
 #include "player/CuvPlayer.h"
 #include "render/Image.h"
 #include "resources/ResourceSection.h"
+#include "testing/PackageSceneTesting.h"
 #include "widgets/Button.h"
 #include "widgets/Label.h"
 #include "widgets/Switch.h"

@@ -5,7 +5,6 @@
 
 #include "core/MessageData.h"
 #include "frontend/DayWon.h"
-#include "frontend/GameSceneTesting.h"
 #include "input/InputMessages.h"
 #include "level/CuvLevel.h"
 #include "level/EndLevelInfo.h"
@@ -13,6 +12,7 @@
 #include "lua/ObjectFactory.h"
 #include "net/DataGatherer.h"
 #include "scene/Sprite.h"
+#include "testing/GameSceneTesting.h"
 #include "widgets/Button.h"
 
 #include <cstdint>

@@ -4,8 +4,8 @@
 // "NEW_PLAYER" re-arming it.
 #include "frontend/scenes/SceneSplash.h"
 
-#include "frontend/scenes/PackageSceneTesting.h"
 #include "scene/Sprite.h"
+#include "testing/PackageSceneTesting.h"
 #include "window/GameWindow.h"
 
 #include <gtest/gtest.h>

@@ -3,11 +3,11 @@
 #include "frontend/scenes/ShopScene.h"
 
 #include "app/DataManager.h"
-#include "frontend/ShopTesting.h"
 #include "frontend/scenes/ShopItem.h"
 #include "input/InputMessages.h"
 #include "media/ParticleEffect.h"
 #include "modifiers/AnimTree.h"
+#include "testing/ShopTesting.h"
 #include "widgets/Button.h"
 #include "widgets/Label.h"
 

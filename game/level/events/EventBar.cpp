@@ -4,7 +4,6 @@
 
 #include "core/Formatting.h"
 #include "level/Event.h"
-#include "level/Level.h"
 #include "lua/LuaIndexing.h"
 #include "lua/LuaTableRef.h"
 #include "lua/LuaValueTypes.h"
@@ -15,12 +14,13 @@
 #include "modifiers/ModifierHost.h"
 #include "modifiers/ModifierLocationLine.h"
 #include "modifiers/ModifierRoot.h"
-#include "objects/Effects.h"
 #include "render/Image.h"
 #include "render/ImageFrame.h"
 #include "scene/SceneHost.h"
 #include "screens/SceneManager.h"
+#include "sprites/Effects.h"
 #include "widgets/Label.h"
+#include "world/Level.h"
 
 #include <algorithm>
 #include <cmath>

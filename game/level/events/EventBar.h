@@ -6,8 +6,8 @@
 #include "core/Color.h"
 #include "core/OvVector.h"
 #include "lua/ObjectFactory.h"
-#include "objects/Timer.h"
 #include "scene/Sprite.h"
+#include "sprites/Timer.h"
 
 #include <memory>
 

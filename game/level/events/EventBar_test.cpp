@@ -6,7 +6,6 @@
 #include "level/events/EventBar.h"
 
 #include "level/Event.h"
-#include "level/Level.h"
 #include "modifiers/AnimTree.h"
 #include "modifiers/ModifierGroup.h"
 #include "modifiers/ModifierRoot.h"
@@ -14,6 +13,7 @@
 #include "scene/SceneHost.h"
 #include "testing/SceneTestSupport.h"
 #include "widgets/Label.h"
+#include "world/Level.h"
 
 #include <gtest/gtest.h>
 

@@ -4,8 +4,6 @@
 #include "core/Anchor.h"
 #include "frontend/DialogHint.h"
 #include "level/Event.h"
-#include "level/Layer.h"
-#include "level/Level.h"
 #include "lua/LuaClass.h"
 #include "modifiers/ModifierFrame.h"
 #include "modifiers/ModifierGroup.h"
@@ -15,6 +13,8 @@
 #include "screens/Scene.h"
 #include "screens/SceneManager.h"
 #include "window/GameWindow.h"
+#include "world/Layer.h"
+#include "world/Level.h"
 
 #include <cstring>
 
@@ -22,7 +22,6 @@ namespace Cuv {
 
 namespace {
 
-constexpr int HandCursor = 1;
 constexpr int CursorFrameTimeMs = 150;
 
 Ovra::LuaVar eventField(const char* name)
@@ -61,7 +60,7 @@ EventObject::EventObject()
     childrenInputActive = true;
     modal = false;
     setLuaClass("EventObject");
-    setCursorTypeIndex(HandCursor);
+    setCursorTypeIndex(handCursor);
 }
 
 EventObject::~EventObject()

@@ -4,17 +4,17 @@
 // and destruction.
 #include "level/events/EventObject.h"
 
-#include "actors/TaskTesting.h"
 #include "frontend/DialogHint.h"
 #include "level/Event.h"
-#include "level/Layer.h"
 #include "modifiers/Modifier.h"
-#include "objects/SpriteExtChildrenTesting.h"
 #include "scene/Dialog.h"
 #include "scene/SceneHost.h"
 #include "screens/Scene.h"
 #include "screens/SceneManager.h"
 #include "testing/FakeGameWindow.h"
+#include "testing/SpriteExtChildrenTesting.h"
+#include "testing/TaskTesting.h"
+#include "world/Layer.h"
 
 #include <gtest/gtest.h>
 

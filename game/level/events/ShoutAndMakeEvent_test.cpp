@@ -6,7 +6,7 @@
 #include "customers/OrderBalloon.h"
 #include "customers/Step.h"
 #include "objects/Object.h"
-#include "objects/SpriteExtChildrenTesting.h"
+#include "testing/SpriteExtChildrenTesting.h"
 
 #include <gtest/gtest.h>
 

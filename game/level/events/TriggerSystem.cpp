@@ -3,11 +3,11 @@
 #include "level/events/TriggerSystem.h"
 
 #include "core/DebugLog.h"
-#include "level/Level.h"
 #include "lua/LuaClass.h"
 #include "lua/LuaIndexing.h"
 #include "lua/LuaTableRef.h"
 #include "player/Player.h"
+#include "world/Level.h"
 
 #include <algorithm>
 #include <climits>

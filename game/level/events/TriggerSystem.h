@@ -3,7 +3,7 @@
 #pragma once
 
 #include "lua/LuaVar.h"
-#include "objects/SpriteExt.h"
+#include "sprites/SpriteExt.h"
 
 #include <memory>
 #include <vector>

@@ -7,14 +7,14 @@
 #include "app/Application.h"
 #include "core/DebugLog.h"
 #include "files/FileSystem.h"
-#include "level/Layer.h"
-#include "level/Level.h"
 #include "lua/LuaHost.h"
 #include "lua/LuaTableRef.h"
 #include "lua/ObjectFactory.h"
 #include "player/CuvPlayer.h"
 #include "saves/PlayerManager.h"
 #include "testing/ScopedHeadlessPlatform.h"
+#include "world/Layer.h"
+#include "world/Level.h"
 
 #include <gtest/gtest.h>
 

@@ -1,0 +1,1 @@
+// No longer includes the level.

@@ -1,0 +1,2 @@
+// The game header the pending include names.
+#pragma once
