@@ -13,7 +13,7 @@ all: build
 setup:
 	@scripts/setup-deps
 
-# Every #include of the engine keeps to the layer order of engine/LAYERS.
+# Every #include of the engine and of the game keeps to the layer orders of engine/LAYERS and game/LAYERS.
 layers: setup
 	@python3 tools/check_layers.py
 
