@@ -1,6 +1,6 @@
 // HintManager: which hints may open, the queue of held-back hints shown one per frame, the
 // description tables of its Lua members, and the arrows: placement, bobbing and removal.
-#include "player/HintManager.h"
+#include "objects/HintManager.h"
 
 #include "testing/HintTesting.h"
 
