@@ -1,6 +1,6 @@
 // iHintDialog: a dialog that shows one hint (the front end's DialogHint). The hint manager and
-// the game level make it from a scene blueprint and fill it in through this, so that they need
-// nothing of the front end; a dialog that is not one is no hint dialog.
+// the game level make it from a scene blueprint and fill it in through this, and the level's
+// event objects tell an open hint by it, so none of them needs the front end.
 #pragma once
 
 #include "core/utf8string.h"
