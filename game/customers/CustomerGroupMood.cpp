@@ -11,13 +11,13 @@
 #include "customers/Order.h"
 #include "customers/OrderBalloon.h"
 #include "customers/Step.h"
-#include "frontend/DialogHint.h"
 #include "kitchen/Counter.h"
 #include "kitchen/Table.h"
 #include "kitchen/Tray.h"
 #include "level/CuvLevel.h"
 #include "lua/LuaIndexing.h"
-#include "player/HintManager.h"
+#include "objects/HintManager.h"
+#include "objects/iHintDialog.h"
 #include "scene/SceneHost.h"
 #include "sprites/Effects.h"
 #include "sprites/PlaySound.h"
@@ -232,7 +232,7 @@ bool CustomerGroup::acceptSpecialTreat(const utf8string& /*treat*/)
             customer->setHasSpecialTreat();
     if (HintManager* hints = hintManager())
         hints->openHint("SpecialTreatEffect", PointF{0.0f, 0.0f}, nullptr, nullptr, HintManager::DefaultFlags,
-                        DialogHint::TipAuto, "hint", false);
+                        iHintDialog::TipAuto, "hint", false);
     changeMood(4 - m_mood);
     m_moodDropEnabled = false;
     return true;

@@ -16,7 +16,6 @@
 #include "customers/Order.h"
 #include "customers/OrderBalloon.h"
 #include "customers/Step.h"
-#include "frontend/DialogHint.h"
 #include "kitchen/Chair.h"
 #include "kitchen/Desk.h"
 #include "kitchen/IngredientButton.h"
@@ -26,8 +25,9 @@
 #include "lua/LuaIndexing.h"
 #include "lua/LuaState.h"
 #include "lua/LuaTableRef.h"
+#include "objects/HintManager.h"
 #include "objects/ObjectController.h"
-#include "player/HintManager.h"
+#include "objects/iHintDialog.h"
 #include "player/Player.h"
 #include "saves/GameSettings.h"
 #include "sprites/Animation.h"
@@ -551,7 +551,7 @@ bool CustomerGroup::openHint(const utf8string& hintId)
     HintManager* hints = hintManager();
     Customer* main = getMain();
     return hints && hints->openHint(hintId, Ovra::PointF{0.0f, 0.0f}, main, main, HintManager::DefaultFlags,
-                                    DialogHint::TipAuto, "hint", false) != nullptr;
+                                    iHintDialog::TipAuto, "hint", false) != nullptr;
 }
 
 void CustomerGroup::showCompoundHint(const utf8string& productName)

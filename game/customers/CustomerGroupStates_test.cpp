@@ -20,7 +20,6 @@
 #include "core/Random.h"
 #include "customers/Order.h"
 #include "customers/Step.h"
-#include "frontend/DialogHint.h"
 #include "kitchen/Chair.h"
 #include "kitchen/Counter.h"
 #include "kitchen/Desk.h"
@@ -32,13 +31,14 @@
 #include "level/events/TriggerSystem.h"
 #include "media/MediaResources.h"
 #include "modifiers/ModifierHost.h"
-#include "player/HintManager.h"
+#include "objects/HintManager.h"
 #include "render/Quad.h"
 #include "resources/ResourceFactories.h"
 #include "resources/ResourceManager.h"
 #include "resources/ResourceSection.h"
 #include "scene/SceneHost.h"
 #include "testing/BundledRoomTesting.h"
+#include "testing/HintDialogTesting.h"
 #include "testing/PlayerTesting.h"
 #include "testing/SpriteExtChildrenTesting.h"
 #include "world/Area.h"
@@ -521,10 +521,9 @@ TEST_F(CustomerGroupStatesTest, ACounterGroupPutIntoTableStatesTouchesNoTable)
 
 TEST_F(CustomerGroupStatesTest, AShownDirtyTableHintBuysOneMoreSecondAndCountsAgain)
 {
-    DialogHint::registerLuaClass(m_state.get());
-    m_factory->registerFactory("DialogHint", std::make_shared<DialogHint::_Factory>(manager.get()));
-    run("texts = { HINT_DirtyTables = 'Clean the tables!' }; dialogs.hint = { class = 'DialogHint', name = "
-        "'DIALOG_HINT' }");
+    Testing::registerHintDialogDouble(*m_factory, manager.get());
+    run("texts = { HINT_DirtyTables = 'Clean the tables!' }; dialogs.hint = { class = 'HintDialogDouble', "
+        "name = 'DIALOG_HINT' }");
     players->useTextsOf(m_state.get());
     built->setShiftState(CuvLevel::ShiftRunning);
     tableT->updatePlate(Table::PlatesDirty);

@@ -6,7 +6,7 @@
 #include "level/Event.h"
 #include "lua/LuaClass.h"
 #include "lua/LuaTableRef.h"
-#include "player/HintManager.h"
+#include "objects/HintManager.h"
 #include "player/Player.h"
 #include "scene/AbstractPainter.h"
 #include "scene/SceneHost.h"

@@ -6,6 +6,7 @@
 
 #include "core/WeakRef.h"
 #include "frontend/dialogs/CuvDialog.h"
+#include "objects/iHintDialog.h"
 #include "widgets/Button.h"
 #include "widgets/Label.h"
 #include "window/CursorRequest.h"
@@ -18,7 +19,8 @@ namespace Cuv {
 
 class Level;
 
-class DialogHint : public CuvDialog
+// The hint manager and the game level reach it as an iHintDialog, which also holds the tips.
+class DialogHint : public CuvDialog, public iHintDialog
 {
 public:
     using _Factory = CuvDialogFactory<DialogHint>;
@@ -26,22 +28,6 @@ public:
     explicit DialogHint(Ovra::SceneManager* sceneManager = nullptr);
     // Gives back a requested close cursor.
     ~DialogHint() override;
-
-    // Where the arrow corner goes: a fixed corner, a side with the other half chosen from the
-    // point's place on the screen, both chosen so ("auto"), or none (centred).
-    enum eHintTip
-    {
-        TipTopLeft = 0,
-        TipTopRight = 1,
-        TipBottomLeft = 2,
-        TipBottomRight = 3,
-        TipLeft = 4,
-        TipRight = 5,
-        TipTop = 6,
-        TipBottom = 7,
-        TipAuto = 8,
-        TipNone = 9,
-    };
 
     // The dialog's own setup, then its parts "TIP_TEXT", "TIP_HEADER" and "BUTTON_OK"; the OK
     // button closes the hint; show and hide sounds and the darkening are off.
@@ -71,11 +57,11 @@ public:
     virtual void onClickReleased(bool consumed, bool closeHit);
     // The text label gets the text and the dialog grows by the label's height; the OK button
     // keeps its distance to the bottom edge. Nothing without a text label.
-    virtual void setHintText(const Ovra::utf8string& text);
+    void setHintText(const Ovra::utf8string& text) override;
     // The arrow corner at (x, y) in scene coordinates, when the dialog fits there (each side
     // may reach 90 units past the screen edge); centred otherwise, for tip "none" and for
     // "auto" without a point.
-    virtual void placeAt(float x, float y, int tip);
+    void placeAt(float x, float y, int tip) override;
 
     // Shows or hides the OK button; the dialog grows or shrinks by its height.
     void setButtonShown(bool show);
@@ -85,12 +71,12 @@ public:
     bool hitsCloseArea(float x, float y) const;
 
     const Ovra::utf8string& getHintId() const { return m_hintId; }
-    void setHintId(const Ovra::utf8string& id) { m_hintId = id; }
+    void setHintId(const Ovra::utf8string& id) override { m_hintId = id; }
     Ovra::Sprite* getSubject() const { return m_subject.lock().get(); }
-    void setSubject(Ovra::Sprite* subject) { m_subject = Ovra::WeakRef<Ovra::Sprite>(subject); }
+    void setSubject(Ovra::Sprite* subject) override { m_subject = Ovra::WeakRef<Ovra::Sprite>(subject); }
     unsigned getFlags() const { return m_flags; }
-    void setFlags(unsigned flags) { m_flags = flags; }
-    Ovra::Label* getHeaderLabel() const { return m_headerLabel.get(); }
+    void setFlags(unsigned flags) override { m_flags = flags; }
+    Ovra::Label* getHeaderLabel() const override { return m_headerLabel.get(); }
     Ovra::Label* getTextLabel() const { return m_textLabel.get(); }
     Ovra::Button* getOkButton() const { return m_okButton.get(); }
     const Ovra::CursorRequest& getCloseCursor() const { return m_closeCursor; }

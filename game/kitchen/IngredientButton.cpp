@@ -2,12 +2,12 @@
 // restock), the frame choice, drawing and the hit test, and the ingredients its script lists.
 #include "kitchen/IngredientButton.h"
 
-#include "frontend/DialogHint.h"
 #include "kitchen/Tray.h"
 #include "level/CuvLevel.h"
 #include "lua/LuaCall.h"
 #include "lua/LuaTableRef.h"
-#include "player/HintManager.h"
+#include "objects/HintManager.h"
+#include "objects/iHintDialog.h"
 #include "render/Quad.h"
 #include "sprites/PlaySound.h"
 #include "sprites/SoundPan.h"
@@ -174,7 +174,7 @@ void IngredientButton::runHintCountdown(int elapsedMs)
     if (!hints)
         return;
     if (!hints->openHint("CupcakeBurn", {0.0f, 0.0f}, this, this, HintManager::DefaultFlags,
-                         DialogHint::TipAuto, "hint", false))
+                         iHintDialog::TipAuto, "hint", false))
         return;
     // The player gets half the decay delay again to act on the hint.
     const int half = durationOf("decayDelay") / 2;

@@ -4,14 +4,15 @@
 #include "kitchen/IngredientButton.h"
 
 #include "app/EngineFactories.h"
-#include "frontend/DialogHint.h"
 #include "lua/ObjectFactory.h"
-#include "player/HintManager.h"
+#include "objects/HintManager.h"
+#include "objects/iHintDialog.h"
 #include "render/Graphics.h"
 #include "scene/SceneHost.h"
 #include "screens/Scene.h"
 #include "screens/SceneManager.h"
 #include "testing/ClassBridgeTesting.h"
+#include "testing/HintDialogTesting.h"
 #include "testing/IngredientButtonTesting.h"
 #include "testing/PlayerTesting.h"
 
@@ -323,7 +324,6 @@ protected:
     void SetUp() override
     {
         IngredientButtonFixture::SetUp();
-        DialogHint::registerLuaClass(m_state.get());
         app = std::make_unique<Testing::ScopedPlayerApp>();
         run("texts = {HINT_CupcakeBurn = 'Take the cupcakes out!'}");
         app->useTextsOf(m_state.get());
@@ -333,8 +333,8 @@ protected:
         Ovra::sceneHost().objectFactory = [this] { return factory.get(); };
         scenes = std::make_shared<Ovra::SceneManager>(SmartPtr<Ovra::GameNode>(), std::shared_ptr<Ovra::AnimTree>(),
                                                       m_state.get(), factory.get());
-        factory->registerFactory("DialogHint", std::make_shared<DialogHint::_Factory>(scenes.get()));
-        run("dialogs = { hint = { class = 'DialogHint', name = 'DIALOG_HINT' } }");
+        Testing::registerHintDialogDouble(*factory, scenes.get());
+        run("dialogs = { hint = { class = 'HintDialogDouble', name = 'DIALOG_HINT' } }");
         scene = SmartPtr<Ovra::Scene>(new Ovra::Scene(scenes.get()));
         scenes->addScene(scene, "game");
         scenes->gotoScene("game");
@@ -397,7 +397,7 @@ TEST_F(ButtonHintTest, TheBurnHintOpensOnceForReadyCupcakeDoughAndGivesHalfTheDe
             EXPECT_EQ(call.subject, button.get());
             EXPECT_EQ(call.target, button.get());
             EXPECT_EQ(call.flags, 319u);
-            EXPECT_EQ(call.tip, DialogHint::TipAuto);
+            EXPECT_EQ(call.tip, iHintDialog::TipAuto);
             EXPECT_EQ(call.dialogId, "hint");
             EXPECT_FALSE(call.ignorePlayerSettings);
         }

@@ -22,6 +22,7 @@
 #include "sprites/Animation.h"
 #include "sprites/PlaySound.h"
 #include "sprites/SoundPan.h"
+#include "world/Level.h"
 
 #include <algorithm>
 #include <array>
@@ -235,6 +236,18 @@ int Table::plateStateOf(const Ovra::utf8string& name)
         if (name == kPlateStateNames[i])
             return static_cast<int>(i);
     return -1;
+}
+
+bool Table::allEmpty(Level* level)
+{
+    if (!level)
+        return false;
+    // Stops at the first table with plates on it.
+    const bool foundPlates = Level::walkBelow(level->getGameLayer().get(), [](Ovra::GameNode* node) {
+        const auto* table = dynamic_cast<const Table*>(node);
+        return table && !table->isClean();
+    });
+    return !foundPlates;
 }
 
 // ----- Group ------------------------------------------------------------------------------------

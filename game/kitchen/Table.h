@@ -20,6 +20,7 @@ namespace Cuv {
 
 class Chair;
 class CustomerGroup;
+class Level;
 
 class Table : public Object
 {
@@ -57,6 +58,9 @@ public:
     static Ovra::utf8string plateStateName(int state);
     // The state of that name; -1 for any other text.
     static int plateStateOf(const Ovra::utf8string& name);
+    // Whether no table of the level's game layer (obsolete subtrees left out) holds plates;
+    // false without a level, true when it has no table.
+    static bool allEmpty(Level* level);
 
     bool getUsedInGameplay() const { return m_usedInGameplay; }
     void setUsedInGameplay(bool used) { m_usedInGameplay = used; }

@@ -13,8 +13,8 @@
 #include "modifiers/ModifierBlink.h"
 #include "modifiers/ModifierGroup.h"
 #include "modifiers/ModifierHost.h"
+#include "objects/HintManager.h"
 #include "objects/ObjectController.h"
-#include "player/HintManager.h"
 #include "screens/SceneManager.h"
 
 namespace Cuv {

@@ -9,7 +9,6 @@
 #include "customers/Order.h"
 #include "customers/OrderBalloon.h"
 #include "customers/Step.h"
-#include "frontend/DialogHint.h"
 #include "input/InputHandler.h"
 #include "level/CuvLevel.h"
 #include "level/Event.h"
@@ -25,8 +24,9 @@
 #include "modifiers/ModifierFrame.h"
 #include "modifiers/ModifierGroup.h"
 #include "modifiers/ModifierScale.h"
+#include "objects/HintManager.h"
 #include "objects/ObjectController.h"
-#include "player/HintManager.h"
+#include "objects/iHintDialog.h"
 #include "player/Player.h"
 #include "render/Image.h"
 #include "resources/ResourceHost.h"
@@ -205,7 +205,7 @@ void Tray::openProductHints(const utf8string& name, Object* product) const
 
     const auto open = [hints](const char* id, Ovra::Sprite* subject) {
         hints->openHint(id, PointF{0.0f, 0.0f}, subject, subject, HintManager::DefaultFlags,
-                        DialogHint::TipAuto, "hint", false);
+                        iHintDialog::TipAuto, "hint", false);
     };
     if (name.contains("watercan"))
         return;

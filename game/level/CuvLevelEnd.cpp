@@ -130,7 +130,7 @@ void CuvLevel::saveEndLevelInfo(bool countResult)
         if (LuaTableRef(getLuaObject(), "levelsWonForHigherDifficulty").toInt() < player->winningStreak)
             player->raiseMetaDifficulty();
         if (cuvPlayer) {
-            const bool allClean = GameStatistics::allTablesEmpty(this);
+            const bool allClean = Table::allEmpty(this);
             int& cleanStreak = cuvPlayer->gameStats.levelsCleanBeforeEnd;
             cleanStreak = allClean ? cleanStreak + 1 : 0;
         }

@@ -6,7 +6,6 @@
 #include "core/Formatting.h"
 #include "core/Random.h"
 #include "customers/CustomerGroup.h"
-#include "frontend/DialogHint.h"
 #include "kitchen/Table.h"
 #include "kitchen/Tray.h"
 #include "level/CuvLevel.h"
@@ -20,7 +19,9 @@
 #include "modifiers/ModifierFrame.h"
 #include "modifiers/ModifierGroup.h"
 #include "modifiers/ModifierScale.h"
+#include "objects/iHintDialog.h"
 #include "player/Player.h"
+#include "scene/Dialog.h"
 #include "scene/SceneHost.h"
 #include "screens/Scene.h"
 #include "screens/SceneManager.h"
@@ -424,17 +425,21 @@ bool CuvLevel::handleTrigger(const utf8string& name, const LuaVar& data)
         const Ovra::DataManager* data = dataManager();
         Ovra::Scene* scene = currentScene();
         if (data && scene && data->hasText(id)) {
-            Ovra::SmartPtr<DialogHint> hint = scene->findDialog("hint").dynamicCast<DialogHint>();
-            if (!hint)
-                hint = Ovra::SmartPtr<DialogHint>(dynamic_cast<DialogHint*>(scene->createDialog("hint")));
+            Ovra::SmartPtr<Ovra::Dialog> dialog = scene->findDialog("hint");
+            iHintDialog* hint = dynamic_cast<iHintDialog*>(dialog.get());
+            if (!hint) {
+                Ovra::Dialog* made = scene->createDialog("hint");
+                hint = dynamic_cast<iHintDialog*>(made);
+                dialog = Ovra::SmartPtr<Ovra::Dialog>(hint ? made : nullptr);
+            }
             if (hint) {
                 hint->setHintId(id);
-                hint->modal = false;
+                dialog->modal = false;
                 if (Ovra::Label* header = hint->getHeaderLabel())
                     header->setText(data->getText("EVENT"));
                 hint->setHintText(data->getText(id));
-                hint->placeAt(0.0f, 0.0f, DialogHint::TipNone);
-                scene->openDialog(hint);
+                hint->placeAt(0.0f, 0.0f, iHintDialog::TipNone);
+                scene->openDialog(dialog);
                 playSound("SOUND_HINT_OPEN:sound", 1.0f, 0.0f, 1.0f);
             }
         }

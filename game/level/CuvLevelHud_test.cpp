@@ -5,7 +5,6 @@
 #include "app/EngineFactories.h"
 #include "core/Random.h"
 #include "customers/CustomerGroup.h"
-#include "frontend/DialogHint.h"
 #include "level/CuvLevel.h"
 #include "level/events/EventBar.h"
 #include "lua/ObjectFactory.h"
@@ -20,6 +19,7 @@
 #include "screens/Scene.h"
 #include "screens/SceneManager.h"
 #include "sprites/ThresholdSprite.h"
+#include "testing/HintDialogTesting.h"
 #include "testing/PlayerTesting.h"
 #include "testing/SoundTesting.h"
 #include "widgets/Label.h"
@@ -488,11 +488,10 @@ TEST_F(CuvLevelHudTest, AnAngryLeaveBooksOnlyAPenalty)
 
 TEST_F(CuvLevelHudTest, AnEventHintOpensOnlyForAText)
 {
-    m_factory->registerFactory("DialogHint",
-                               std::make_shared<DialogHint::_Factory>(Ovra::SceneManager::active()));
+    Testing::registerHintDialogDouble(*m_factory, Ovra::SceneManager::active());
     players->useTextsOf(m_state.get());
     run("texts = { EVENT = 'Event', EVENT12 = 'Room one, shift two', PARTY = 'Party time' };"
-        "dialogs.hint = { class = 'DialogHint', modal = true, children = {"
+        "dialogs.hint = { class = 'HintDialogDouble', modal = true, children = {"
         "  { class = 'Label', name = 'TIP_HEADER' }, { class = 'Label', name = 'TIP_TEXT' } } }");
     players->player->roomId = 1;
     players->player->shiftId = 2;
@@ -511,7 +510,8 @@ TEST_F(CuvLevelHudTest, AnEventHintOpensOnlyForAText)
     for (const Case& c : cases) {
         scene->removeAllDialogs();
         EXPECT_FALSE(level->handleTrigger("eventHint", eval(c.params))) << c.params;
-        const SmartPtr<DialogHint> hint = scene->findDialog("hint").dynamicCast<DialogHint>();
+        const SmartPtr<Testing::HintDialogDouble> hint =
+            scene->findDialog("hint").dynamicCast<Testing::HintDialogDouble>();
         if (!c.text) {
             EXPECT_EQ(hint, nullptr) << c.params;
             continue;

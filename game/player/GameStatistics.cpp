@@ -1,10 +1,8 @@
-// GameStatistics: loading, saving and merging the game-wide counters, the run-only notes, the
-// clean-tables question and the Lua class.
+// GameStatistics: loading, saving and merging the game-wide counters, the run-only notes and
+// the Lua class.
 #include "player/GameStatistics.h"
 
-#include "kitchen/Table.h"
 #include "lua/LuaClass.h"
-#include "world/Level.h"
 
 #include <algorithm>
 #include <utility>
@@ -45,23 +43,6 @@ GameStatistics::recordDeliveredOrder(const Ovra::GameNode* group,
     deliveredOrders[0] = std::move(later);
     later = DeliveredOrder{group, products, false};
     return later;
-}
-
-bool GameStatistics::allTablesEmpty()
-{
-    return allTablesEmpty(currentLevel.get());
-}
-
-bool GameStatistics::allTablesEmpty(Level* level)
-{
-    if (!level)
-        return false;
-    // Stops at the first table with plates on it.
-    const bool foundPlates = Level::walkBelow(level->getGameLayer().get(), [](Ovra::GameNode* node) {
-        const auto* table = dynamic_cast<const Table*>(node);
-        return table && !table->isClean();
-    });
-    return !foundPlates;
 }
 
 void GameStatistics::setup(const Ovra::LuaVar& table)

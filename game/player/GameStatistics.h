@@ -16,8 +16,6 @@ class GameNode;
 
 namespace Cuv {
 
-class Level;
-
 class GameStatistics : public Ovra::BaseObject, public Ovra::LuaObject
 {
 public:
@@ -68,12 +66,6 @@ public:
     // caller sets once the delivery went through.
     DeliveredOrder& recordDeliveredOrder(const Ovra::GameNode* group,
                                          const std::vector<Ovra::utf8string>& products);
-
-    // Whether no table of the current level's game layer (obsolete subtrees left out) holds
-    // plates; false without a current level, true when it has no table.
-    static bool allTablesEmpty();
-    // The same over the given level's game layer.
-    static bool allTablesEmpty(Level* level);
 
     // Reads "pixelsTraveled" and the five saved counters when they are numbers; no base setup.
     void setup(const Ovra::LuaVar& table) override;

@@ -1,11 +1,7 @@
-// GameStatistics: loading, saving and merging the counters, the run-only notes, and the
-// clean-tables question over the current level.
+// GameStatistics: loading, saving and merging the counters and the run-only notes.
 #include "player/GameStatistics.h"
 
-#include "kitchen/Table.h"
-#include "sprites/SpriteExt.h"
 #include "testing/ClassBridgeTesting.h"
-#include "testing/LevelTesting.h"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +9,6 @@ namespace Cuv {
 namespace {
 
 using Ovra::LuaVar;
-using Ovra::SmartPtr;
 
 class GameStatisticsTest : public Ovra::Testing::ClassBridgeFixture
 {
@@ -25,25 +20,8 @@ protected:
     }
     void TearDown() override
     {
-        currentLevel = nullptr;
         run("g = nil");
         ClassBridgeFixture::TearDown();
-    }
-    // A current level with an empty game layer.
-    Ovra::GameNode* makeLevel()
-    {
-        SmartPtr<Testing::TestLevel> level(new Testing::TestLevel());
-        SmartPtr<SpriteExt> layer(new SpriteExt());
-        level->setGameLayer(layer);
-        currentLevel = level;
-        return layer.get();
-    }
-    static Table* addTable(Ovra::GameNode* parent, int plates)
-    {
-        SmartPtr<Table> table(new Table());
-        table->updatePlate(plates);
-        parent->addChild(table);
-        return table.get();
     }
 };
 
@@ -130,23 +108,6 @@ TEST_F(GameStatisticsTest, DeliveredOrdersKeepTheTwoLatestGroups)
     EXPECT_EQ(stats.deliveredOrders[1].group, nullptr);
     EXPECT_EQ(stats.comboCheckoutChain, 4);
     EXPECT_EQ(stats.timesRegisterUsed, 5);
-}
-
-TEST_F(GameStatisticsTest, TablesAreAllEmptyUnlessAPlateIsLeftOutsideObsoleteParts)
-{
-    EXPECT_FALSE(GameStatistics::allTablesEmpty()) << "no level";
-    Ovra::GameNode* layer = makeLevel();
-    EXPECT_TRUE(GameStatistics::allTablesEmpty()) << "no table";
-    addTable(layer, Table::PlatesEmpty);
-    SmartPtr<SpriteExt> group(new SpriteExt());
-    layer->addChild(group);
-    Table* deep = addTable(group.get(), Table::PlatesDirty);
-    EXPECT_FALSE(GameStatistics::allTablesEmpty()) << "a dirty plate below a child";
-    group->setObsolete(true);
-    EXPECT_TRUE(GameStatistics::allTablesEmpty()) << "inside an obsolete subtree";
-    group->setObsolete(false);
-    deep->updatePlate(Table::PlatesFull);
-    EXPECT_FALSE(GameStatistics::allTablesEmpty()) << "a full plate";
 }
 
 } // namespace

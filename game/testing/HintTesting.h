@@ -9,7 +9,7 @@
 #include "media/ResourceSound.h"
 #include "media/SoundManager.h"
 #include "modifiers/ModifierHost.h"
-#include "player/HintManager.h"
+#include "objects/HintManager.h"
 #include "resources/ResourceHost.h"
 #include "resources/ResourceManager.h"
 #include "resources/ResourceSection.h"
@@ -142,7 +142,8 @@ protected:
                      unsigned flags = HintManager::DefaultFlags, int tip = DialogHint::TipAuto,
                      bool ignorePlayerSettings = false)
     {
-        return hints->openHint(id, {0, 0}, subject, nullptr, flags, tip, "hint", ignorePlayerSettings);
+        return dynamic_cast<DialogHint*>(
+            hints->openHint(id, {0, 0}, subject, nullptr, flags, tip, "hint", ignorePlayerSettings));
     }
 
     Ovra::Scene* scene = nullptr;

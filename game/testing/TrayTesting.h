@@ -6,7 +6,7 @@
 #include "actors/WorkTask.h"
 #include "kitchen/Tray.h"
 #include "level/CuvLevel.h"
-#include "player/HintManager.h"
+#include "objects/HintManager.h"
 #include "testing/ClassBridgeTesting.h"
 #include "testing/TaskTesting.h"
 

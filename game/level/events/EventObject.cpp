@@ -2,11 +2,11 @@
 #include "level/events/EventObject.h"
 
 #include "core/Anchor.h"
-#include "frontend/DialogHint.h"
 #include "level/Event.h"
 #include "lua/LuaClass.h"
 #include "modifiers/ModifierFrame.h"
 #include "modifiers/ModifierGroup.h"
+#include "objects/iHintDialog.h"
 #include "resources/ResourceHost.h"
 #include "resources/ResourceManager.h"
 #include "scene/SceneHost.h"
@@ -49,7 +49,7 @@ bool hintDialogOpen()
 {
     const Ovra::SceneManager* manager = Ovra::SceneManager::active();
     const Ovra::Scene* scene = manager ? manager->getCurrentScene() : nullptr;
-    return scene && dynamic_cast<DialogHint*>(scene->findChild("DIALOG_HINT", true));
+    return scene && dynamic_cast<iHintDialog*>(scene->findChild("DIALOG_HINT", true));
 }
 
 } // namespace

@@ -4,7 +4,6 @@
 // and destruction.
 #include "level/events/EventObject.h"
 
-#include "frontend/DialogHint.h"
 #include "level/Event.h"
 #include "modifiers/Modifier.h"
 #include "scene/Dialog.h"
@@ -12,6 +11,7 @@
 #include "screens/Scene.h"
 #include "screens/SceneManager.h"
 #include "testing/FakeGameWindow.h"
+#include "testing/HintDialogTesting.h"
 #include "testing/SpriteExtChildrenTesting.h"
 #include "testing/TaskTesting.h"
 #include "world/Layer.h"
@@ -250,7 +250,7 @@ TEST_F(EventObjectTest, AnOpenHintDialogStopsTheHoverButTheCursorStillFollows)
     object->updateHover(100.0f, 100.0f);
     plain->setObsolete(true);
 
-    SmartPtr<DialogHint> hint(new DialogHint());
+    SmartPtr<Testing::HintDialogDouble> hint(new Testing::HintDialogDouble());
     hint->setName("DIALOG_HINT");
     SmartPtr<Ovra::GameNode> holder(new Ovra::GameNode());
     holder->adoptChild(hint.get());

@@ -1,7 +1,8 @@
 // HintManager: which hints may open, the queue of held-back hints shown one per frame, the
 // description tables of its Lua members, and the arrows: placement, bobbing and removal.
-#include "player/HintManager.h"
+#include "objects/HintManager.h"
 
+#include "testing/HintDialogTesting.h"
 #include "testing/HintTesting.h"
 
 #include <gtest/gtest.h>
@@ -185,6 +186,39 @@ TEST_F(HintManagerTest, ScriptsOpenHintsWithEveryKey)
     EXPECT_FLOAT_EQ(openDialogHint()->getY(), 205.0f);
     run("h = hintManager:openHint({ hintId = 'Missing' })");
     EXPECT_TRUE(eval("h == nil").toBool());
+}
+
+// The manager fills in any dialog that is a hint dialog, whatever its class; a blueprint that
+// makes another kind of dialog is dropped from the scene and nothing opens.
+TEST_F(HintManagerTest, AnyHintDialogIsFilledInAndADialogOfAnotherClassIsDropped)
+{
+    Testing::registerHintDialogDouble(*m_factory, manager.get());
+    run("dialogs.double = { class = 'HintDialogDouble', name = 'DIALOG_HINT', components = {"
+        "  { class = 'Label', name = 'TIP_HEADER' }, { class = 'Label', name = 'TIP_TEXT' } } };"
+        "dialogs.other = { class = 'Dialog', name = 'OTHER' }");
+    makeLevel();
+    const SmartPtr<SpriteExt> stove = sprite("stove", 100, 200);
+    Ovra::Dialog* opened = hints->openHint("Tables", {300, 200}, stove.get(), nullptr, 0x41,
+                                           iHintDialog::TipTopLeft, "double", false);
+    auto* dialog = dynamic_cast<Testing::HintDialogDouble*>(opened);
+    ASSERT_TRUE(dialog);
+    EXPECT_EQ(scene->findDialog("DIALOG_HINT").get(), opened);
+    EXPECT_EQ(dialog->hintId, "Tables");
+    EXPECT_EQ(dialog->subject, stove.get());
+    EXPECT_EQ(dialog->flags, 0x41u);
+    EXPECT_EQ(dialog->at, (Ovra::PointF{300, 200}));
+    EXPECT_EQ(dialog->tip, iHintDialog::TipTopLeft);
+    EXPECT_FALSE(dialog->modal);
+    EXPECT_EQ(dialog->getHeaderLabel()->getText(), "Hint");
+    EXPECT_EQ(dialog->getTextLabel()->getText(), "Clean the tables");
+    scene->removeAllDialogs();
+
+    EXPECT_EQ(hints->openHint("Tray", {0, 0}, nullptr, nullptr, HintManager::DefaultFlags,
+                              iHintDialog::TipAuto, "other", false),
+              nullptr);
+    EXPECT_EQ(scene->findDialog("OTHER"), nullptr) << "not left listed unopened";
+    EXPECT_TRUE(hints->openCalls().back().accepted);
+    run("dialogs.double = nil; dialogs.other = nil");
 }
 
 // A scene that keeps the commands sent to it.

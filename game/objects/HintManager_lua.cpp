@@ -1,10 +1,11 @@
 // HintManager: the Lua class "HintManager" and the description tables its members read.
-#include "player/HintManager.h"
+#include "objects/HintManager.h"
 
-#include "frontend/DialogHint.h"
 #include "lua/LuaClass.h"
 #include "lua/LuaTableRef.h"
 #include "lua/LuaValueTypes.h"
+#include "objects/iHintDialog.h"
+#include "scene/Dialog.h"
 #include "sprites/SpriteExt.h"
 #include "world/Level.h"
 
@@ -47,14 +48,14 @@ const struct
     {"onlyDuringGamePlay", HintManager::OnlyDuringGamePlay},
 };
 
-DialogHint* openHintFrom(HintManager& manager, const LuaVar& desc)
+Ovra::Dialog* openHintFrom(HintManager& manager, const LuaVar& desc)
 {
     utf8string hintId;
     utf8string dialogId = "hint";
     Ovra::PointF offset;
     bool ignorePlayerSettings = false;
     unsigned flags = HintManager::DefaultFlags;
-    int tip = DialogHint::TipAuto;
+    int tip = iHintDialog::TipAuto;
     Ovra::Sprite* subject = nullptr;
     Ovra::GameNode* target = nullptr;
     if (desc.isTable()) {
@@ -140,7 +141,7 @@ void HintManager::registerLuaClass(Ovra::LuaState* state)
     if (cls.isNil())
         return;
     Ovra::bindSelfMethod(cls, "openHint",
-                         onHintManager<DialogHint*, LuaVar>(
+                         onHintManager<Ovra::Dialog*, LuaVar>(
                              [](HintManager& m, const LuaVar& d) { return openHintFrom(m, d); }));
     Ovra::bindSelfMethod(cls, "placeArrow",
                          onHintManager<SpriteExt*, LuaVar>(

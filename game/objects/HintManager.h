@@ -16,6 +16,7 @@
 #include <vector>
 
 namespace Ovra {
+class Dialog;
 class GameNode;
 class LuaState;
 class Sprite;
@@ -23,7 +24,6 @@ class Sprite;
 
 namespace Cuv {
 
-class DialogHint;
 class SpriteExt;
 
 class HintManager : public Ovra::iTask, public Ovra::BaseObject, public Ovra::LuaObject
@@ -90,15 +90,17 @@ public:
 
     // Null unless the text "HINT_" + id exists and, unless the player settings are ignored,
     // there is a current player who may see the hint; then as showHintDialog.
-    DialogHint* openHint(const Ovra::utf8string& hintId, const Ovra::PointF& offset, Ovra::Sprite* subject,
-                         Ovra::GameNode* target, unsigned flags, int tip, const Ovra::utf8string& dialogId,
-                         bool ignorePlayerSettings);
+    Ovra::Dialog* openHint(const Ovra::utf8string& hintId, const Ovra::PointF& offset, Ovra::Sprite* subject,
+                           Ovra::GameNode* target, unsigned flags, int tip, const Ovra::utf8string& dialogId,
+                           bool ignorePlayerSettings);
     // Null while the player's showHints or the "usehints" setting is off; queued (once per id)
     // and null while a hint cannot show now; otherwise the dialog made from the blueprint
     // dialogId in the current scene, placed at (x, y) (relative to the target when there is
-    // one), opened, announced to the scene as the command hintId, with the open sound.
-    DialogHint* showHintDialog(const Ovra::utf8string& hintId, Ovra::Sprite* subject, Ovra::GameNode* target,
-                               unsigned flags, int tip, const Ovra::utf8string& dialogId, float x, float y);
+    // one), opened, announced to the scene as the command hintId, with the open sound. A
+    // dialog the blueprint makes that is no hint dialog (iHintDialog) is dropped unopened.
+    Ovra::Dialog* showHintDialog(const Ovra::utf8string& hintId, Ovra::Sprite* subject,
+                                 Ovra::GameNode* target, unsigned flags, int tip,
+                                 const Ovra::utf8string& dialogId, float x, float y);
     // False while a hint dialog ("DIALOG_HINT") is in the current scene, and with
     // onlyDuringGamePlay while a level exists that is not running or is paused.
     bool canShowHintNow(bool onlyDuringGamePlay) const;

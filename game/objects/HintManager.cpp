@@ -1,16 +1,17 @@
 // HintManager: whether a hint may open, the queue of held-back dialog hints and the arrows.
-#include "player/HintManager.h"
+#include "objects/HintManager.h"
 
 #include "app/Application.h"
 #include "app/DataManager.h"
-#include "frontend/DialogHint.h"
 #include "modifiers/InstantModifiers.h"
 #include "modifiers/ModifierGroup.h"
 #include "modifiers/ModifierLocationWave.h"
 #include "modifiers/ModifierScale.h"
 #include "objects/Object.h"
+#include "objects/iHintDialog.h"
 #include "player/Player.h"
 #include "saves/GameSettings.h"
+#include "scene/Dialog.h"
 #include "screens/Scene.h"
 #include "screens/SceneManager.h"
 #include "sprites/Animation.h"
@@ -99,9 +100,9 @@ int HintManager::arrowTypeByName(const utf8string& name, int fallback)
     return indexByName(kArrowTypeNames, name, fallback);
 }
 
-DialogHint* HintManager::openHint(const utf8string& hintId, const Ovra::PointF& offset, Ovra::Sprite* subject,
-                                  Ovra::GameNode* target, unsigned flags, int tip, const utf8string& dialogId,
-                                  bool ignorePlayerSettings)
+Ovra::Dialog* HintManager::openHint(const utf8string& hintId, const Ovra::PointF& offset,
+                                    Ovra::Sprite* subject, Ovra::GameNode* target, unsigned flags, int tip,
+                                    const utf8string& dialogId, bool ignorePlayerSettings)
 {
     if (m_openCalls.size() >= kOpenCallsKept)
         m_openCalls.erase(m_openCalls.begin());
@@ -118,8 +119,9 @@ DialogHint* HintManager::openHint(const utf8string& hintId, const Ovra::PointF& 
     return showHintDialog(hintId, subject, target, flags, tip, dialogId, offset.x, offset.y);
 }
 
-DialogHint* HintManager::showHintDialog(const utf8string& hintId, Ovra::Sprite* subject, Ovra::GameNode* target,
-                                        unsigned flags, int tip, const utf8string& dialogId, float x, float y)
+Ovra::Dialog* HintManager::showHintDialog(const utf8string& hintId, Ovra::Sprite* subject,
+                                          Ovra::GameNode* target, unsigned flags, int tip,
+                                          const utf8string& dialogId, float x, float y)
 {
     if (!hintsSwitchedOn())
         return nullptr;
@@ -144,29 +146,32 @@ DialogHint* HintManager::showHintDialog(const utf8string& hintId, Ovra::Sprite* 
         y += global.y;
     }
     Ovra::Scene* scene = currentScene();
-    SmartPtr<DialogHint> dialog;
+    SmartPtr<Ovra::Dialog> dialog;
+    iHintDialog* hint = nullptr;
     if (scene) {
         Ovra::Dialog* made = scene->createDialog(dialogId);
-        dialog = SmartPtr<DialogHint>(dynamic_cast<DialogHint*>(made));
-        if (made && !dialog)
+        hint = dynamic_cast<iHintDialog*>(made);
+        if (hint)
+            dialog = SmartPtr<Ovra::Dialog>(made);
+        else if (made)
             // Listed by the scene but of the wrong class: it must not linger there unopened.
             scene->removeDialog(made);
     }
-    if (dialog) {
-        dialog->setHintId(hintId);
+    if (hint) {
+        hint->setHintId(hintId);
         dialog->modal = false;
-        dialog->setSubject(subject);
+        hint->setSubject(subject);
         if (subject && currentLevel &&
             static_cast<Ovra::Sprite*>(currentLevel->getSelectedObject()) == subject)
             currentLevel->cancelSelectedObject();
         const Ovra::DataManager* data = dataManager();
-        if (Ovra::Label* header = dialog->getHeaderLabel(); header && data)
+        if (Ovra::Label* header = hint->getHeaderLabel(); header && data)
             header->setText(data->getText("HINT_HEAD"));
         if (!hintId.empty() && data)
-            dialog->setHintText(data->getText("HINT_" + hintId));
-        dialog->placeAt(x, y, tip);
-        dialog->setFlags(flags);
-        scene->openDialog(SmartPtr<Ovra::Dialog>(dialog.get()));
+            hint->setHintText(data->getText("HINT_" + hintId));
+        hint->placeAt(x, y, tip);
+        hint->setFlags(flags);
+        scene->openDialog(dialog);
     }
     if (scene)
         scene->handleCommand(hintId, dialog.get());
