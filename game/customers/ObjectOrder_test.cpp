@@ -31,6 +31,7 @@ protected:
     {
         SpriteExtChildrenFixture::SetUp();
         Object::registerLuaClass(m_state.get());
+        BalloonDialog::registerLuaClass(m_state.get());
         addSound("SOUND_CUSTOMER_ORDERS");
         addLevelImage("icons", "happy", 1, 10, 12);
     }
