@@ -9,6 +9,7 @@
 #include "customers/BalloonFramePainter.h"
 #include "input/iInputListener.h"
 #include "lua/ObjectFactory.h"
+#include "objects/MessageBalloon.h"
 #include "sprites/SpriteExt.h"
 
 #include <memory>
@@ -20,7 +21,7 @@ class ModifierGroup;
 
 namespace Cuv {
 
-class BalloonDialog : public SpriteExt, public Ovra::iInputListener
+class BalloonDialog : public SpriteExt, public Ovra::iInputListener, public MessageBalloon
 {
 public:
     using _Factory = Ovra::NodeFactory<BalloonDialog>;
@@ -69,7 +70,7 @@ public:
     // (the screen's without a parent), moved by the balloon's own Lua field "offset" and
     // floored; the balloon fits itself with its tip on it and, when restricted, keeps within
     // 4 units of the screen's sides by moving the frame and shifting the tip back.
-    void setPosition(const Ovra::PointF& offset, const Ovra::PointF& screenPoint);
+    void setPosition(const Ovra::PointF& offset, const Ovra::PointF& screenPoint) override;
 
     // The descendant label "message"; null when the description gave none.
     Ovra::Label* getMessageLabel() const;

@@ -92,6 +92,18 @@ SmartPtr<OrderBalloon> Order::createBalloon(int seatKind, int maxSlots) const
     return balloon;
 }
 
+SmartPtr<SpriteExt> Order::createOverheadBalloon(int maxSlots, int columns) const
+{
+    const Step* step = getCurrentStep();
+    const int count = step ? step->getProductNames().size() : 0;
+    if (count <= 0)
+        return nullptr;
+    const SmartPtr<OrderBalloon> balloon = createBalloon(1, maxSlots);
+    balloon->setColumns(columns);
+    balloon->refresh(count);
+    return SmartPtr<SpriteExt>(balloon.get());
+}
+
 int Order::getProductCount(const utf8string& name) const
 {
     int count = 0;

@@ -17,6 +17,7 @@ class GameNode;
 namespace Cuv {
 
 class OrderBalloon;
+class SpriteExt;
 class Step;
 
 class Order : public Ovra::BaseObject, public Ovra::LuaObject
@@ -47,6 +48,10 @@ public:
     // maxSlots of the current step's products, refreshed for all of them; without a current
     // step the balloon stays empty and unrefreshed.
     Ovra::SmartPtr<OrderBalloon> createBalloon(int seatKind, int maxSlots) const;
+    // The balloon an object shows over it for this order: made as createBalloon makes it for
+    // seat kind 1, its products in rows of columns slots. Null, and no sound, when there is no
+    // current step or it wants no product.
+    Ovra::SmartPtr<SpriteExt> createOverheadBalloon(int maxSlots, int columns) const;
 
     // The sum of Step::getProductCount over all steps.
     int getProductCount(const Ovra::utf8string& name) const;

@@ -2,8 +2,6 @@
 // answers and the obstructed offsets.
 #include "objects/Object.h"
 
-#include "actors/Character.h"
-#include "customers/Order.h"
 #include "lua/LuaCall.h"
 #include "lua/LuaConvert.h"
 #include "lua/LuaTableRef.h"

@@ -222,7 +222,7 @@ public:
     void setOrderMaxHorizontalSlotCount(int count) { m_orderMaxHorizontalSlotCount = count; }
 
     // "Object" on "SpriteExt" (registering "SpriteExt" first when it is missing, and the
-    // order and balloon classes the object hands out and places).
+    // order class the object hands out; the balloons it places are their makers' to register).
     static void registerLuaClass(Ovra::LuaState* state);
 
 protected:

@@ -2,12 +2,10 @@
 // kept at the object's top.
 #include "objects/Object.h"
 
-#include "customers/BalloonDialog.h"
 #include "customers/Order.h"
-#include "customers/OrderBalloon.h"
-#include "customers/Step.h"
 #include "lua/LuaConvert.h"
 #include "lua/LuaTableRef.h"
+#include "objects/MessageBalloon.h"
 #include "render/Quad.h"
 
 #include <memory>
@@ -38,16 +36,13 @@ void Object::updateOrderOverhead()
 
 void Object::showOrderOverhead(const Order* order, int maxSlots, int columns)
 {
-    const Step* step = order ? order->getCurrentStep() : nullptr;
-    const int count = step ? step->getProductNames().size() : 0;
-    if (count > 0) {
-        const Ovra::SmartPtr<OrderBalloon> balloon = order->createBalloon(1, maxSlots);
-        balloon->setColumns(columns);
-        balloon->refresh(count);
-        setOverhead(Ovra::SmartPtr<SpriteExt>(balloon.get()), this, utf8string(), PopIfNew);
-    } else {
+    // The order makes the balloon: it knows its steps and their products.
+    const Ovra::SmartPtr<SpriteExt> balloon =
+        order ? order->createOverheadBalloon(maxSlots, columns) : Ovra::SmartPtr<SpriteExt>();
+    if (balloon)
+        setOverhead(balloon, this, utf8string(), PopIfNew);
+    else
         removeOverhead(true);
-    }
 }
 
 void Object::updateChildPositions()
@@ -69,7 +64,7 @@ void Object::calcMessagePosition()
     const PointF offset{width * 0.5f - getAnchor().x, 6.0f - getAnchor().y};
     const PointF screen = getScreenLocation();
     for (const Ovra::LuaVarIterator& entry : dialogs)
-        if (auto* balloon = Ovra::LuaConvertDetail::castObject<BalloonDialog>(entry.value().toCppObject()))
+        if (auto* balloon = Ovra::LuaConvertDetail::castObject<MessageBalloon>(entry.value().toCppObject()))
             balloon->setPosition(offset, screen);
 }
 

@@ -1,10 +1,9 @@
 // Tests of the object's pointer handling: the level's mouse dispatch (played by a scripted
 // fake that calls the controllers in the order objects rely on), the cursor request, the
-// highlight sound, the highlight's target and fading, the additive overlay and the click that
-// retires a hint.
+// highlight sound, the highlight's fading (its target with the hero's work is tested with the
+// actors), the additive overlay and the click that retires a hint.
 #include "objects/Object.h"
 
-#include "actors/Character.h"
 #include "input/InputHandler.h"
 #include "modifiers/ModifierBlink.h"
 #include "objects/ObjectController.h"
@@ -328,69 +327,6 @@ TEST_F(ObjectPointerTest, HighlightFadesTowardItsTargetByElapsedOver200)
     // Pressed holds the same light; one long frame gets there at once.
     object->getController()->setHighlightState(2);
     expectValues(fade(*object, 1, 1000), {0.3f}, "pressed");
-}
-
-TEST_F(ObjectPointerTest, HighlightTargetFollowsStorySelectionHoverAndTheHerosWork)
-{
-    Character::registerLuaClass(m_state.get());
-    struct Case
-    {
-        const char* what;
-        bool story;
-        bool selected;
-        int state;
-        // 0 none, 1 the hero's pending work here, 2 another's pending work here, 3 the hero's
-        // pending work elsewhere, 4 the hero's work here already started
-        int work;
-        bool noLevel;
-        float target;
-    };
-    const Case cases[] = {
-        {"nothing", false, false, 0, 0, false, 0.0f},
-        {"hovered", false, false, 1, 0, false, 0.3f},
-        {"pressed", false, false, 2, 0, false, 0.3f},
-        {"selected", false, true, 0, 0, false, HalfBlink},
-        {"selected beats hovered", false, true, 1, 0, false, HalfBlink},
-        {"story beats all", true, true, 1, 1, false, 0.0f},
-        {"hero's pending work", false, false, 0, 1, false, HalfBlink},
-        {"hovered beats the hero's work", false, false, 1, 1, false, 0.3f},
-        {"another's pending work", false, false, 0, 2, false, 0.0f},
-        {"hero's work elsewhere", false, false, 0, 3, false, 0.0f},
-        {"hero's started work", false, false, 0, 4, false, 0.0f},
-        {"selected without a level", false, true, 0, 0, true, 0.0f},
-        {"hovered without a level", false, false, 1, 0, true, 0.3f},
-    };
-    for (const Case& c : cases) {
-        freshLevel();
-        auto taskSystem = SmartPtr<Testing::FakeTaskSystem>(new Testing::FakeTaskSystem());
-        level->setTaskSystem(taskSystem);
-        const SmartPtr<Character> hero(new Character());
-        const SmartPtr<Character> other(new Character());
-        level->setHero(hero);
-        level->tick(150);
-        ASSERT_NEAR(level->getHighlightBlink()->getCurrentAlpha(), HalfBlink, 1e-6f);
-
-        Object* object = addObject();
-        Object* elsewhere = addObject("elsewhere");
-        if (c.work) {
-            auto task = std::make_shared<Testing::ScriptedWorkTask>();
-            task->setActor(c.work == 2 ? other.get() : hero.get());
-            task->setWorkObject(c.work == 3 ? elsewhere : object);
-            if (c.work == 4)
-                taskSystem->addRunning(task);
-            else
-                taskSystem->addTask(task);
-        }
-        level->setStoryCounter(c.story ? 1 : 0);
-        object->getController()->setSelectedState(c.selected);
-        object->getController()->setHighlightState(c.state);
-        if (c.noLevel)
-            currentLevel = nullptr;
-        object->tick(0);
-        EXPECT_NEAR(object->getHighlightTargetAlpha(), c.target, 1e-6f) << c.what;
-        level->setTaskSystem(nullptr);
-        level->setHero(nullptr);
-    }
 }
 
 TEST_F(ObjectPointerTest, SelectedObjectGoesDarkInStoryThenPulsesWithTheLevel)

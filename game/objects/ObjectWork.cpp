@@ -2,7 +2,6 @@
 // and the work tasks that concern the object.
 #include "objects/Object.h"
 
-#include "actors/Character.h"
 #include "actors/Task.h"
 #include "actors/TaskSystem.h"
 #include "actors/WorkTask.h"

@@ -1,10 +1,9 @@
 // Tests of the object's side of the work protocol, driven by a scripted work task that calls
 // the callbacks in the protocol's order: the start answers of the level script and the
-// object, the work update, finish, cancel and click, the counts of work tasks, the work
-// character, and the work position's getter and setter.
+// object, the work update, finish, cancel and click, the counts of work tasks, and the work
+// position's getter and setter. The work character, a character, is tested with the actors.
 #include "objects/Object.h"
 
-#include "actors/Character.h"
 #include "testing/ClassBridgeTesting.h"
 #include "testing/LevelTesting.h"
 #include "testing/TaskTesting.h"
@@ -224,19 +223,6 @@ TEST_F(ObjectWorkTest, HasWorkTaskLooksAtTheObjectsOwnLiveTasks)
     EXPECT_FALSE(object->hasWorkTask());
     object->removeTask(walk.get());
     EXPECT_TRUE(object->getTasks().empty());
-}
-
-TEST_F(ObjectWorkTest, WorkCharacterIsTheLevelsHero)
-{
-    EXPECT_TRUE(eval("o:cpp_getWorkCharacter() == nil").toBool());
-    const SmartPtr<Character> hero(new Character());
-    level->setHero(hero);
-    EXPECT_EQ(object->cpp_getWorkCharacter(), hero.get());
-    EXPECT_TRUE(eval("o:cpp_getWorkCharacter() == hero and hero ~= nil").toBool());
-    level->setHero(nullptr);
-    EXPECT_TRUE(eval("hero == nil").toBool());
-    currentLevel = nullptr;
-    EXPECT_EQ(object->cpp_getWorkCharacter(), nullptr);
 }
 
 TEST_F(ObjectWorkTest, WorkPositionSetterFormsAndFreshGetterTables)

@@ -5,7 +5,6 @@
 
 #include "actors/Character.h"
 #include "actors/WorkTask.h"
-#include "customers/BalloonDialog.h"
 #include "customers/Order.h"
 #include "lua/LuaClass.h"
 #include "lua/LuaHost.h"
@@ -47,8 +46,6 @@ void Object::registerLuaClass(Ovra::LuaState* state)
         SpriteExt::registerLuaClass(state);
     if (!Ovra::hasLuaClass("Order", state))
         Order::registerLuaClass(state);
-    if (!Ovra::hasLuaClass("BalloonDialog", state))
-        BalloonDialog::registerLuaClass(state);
     LuaVar cls = Ovra::createLuaClass("Object", state, "SpriteExt");
     if (cls.isNil())
         return;

@@ -1,11 +1,8 @@
 // Tests of the game object itself: its defaults and controller, the description (callbacks,
-// work position, clickable, the order every object owns), copies, destruction, the Lua class
-// with its "cpp_" pairs, and the tick.
+// work position, clickable; the order every object owns is tested with the customers), copies,
+// destruction, the Lua class with its "cpp_" pairs, and the tick.
 #include "objects/Object.h"
 
-#include "actors/Task.h"
-#include "customers/Order.h"
-#include "customers/Step.h"
 #include "lua/LuaTableRef.h"
 #include "objects/ObjectController.h"
 #include "scene/SceneHost.h"
@@ -207,27 +204,6 @@ TEST_F(ObjectTest, WorkPositionComesFromTheDescriptionElseFromTheWorldPosition)
     object->setWorkPos({7.0f, 8.0f});
     object->setup(eval("{ x = 120, y = 340 }"));
     EXPECT_EQ(object->getWorkPos(), (PointF{7.0f, 8.0f}));
-}
-
-TEST_F(ObjectTest, EverySetupLeavesAnOrderWithOneEmptyStep)
-{
-    const char* const descs[] = {"{ order = 'lunch' }", "nil", "{ x = 1, workPos = { 2, 3 } }", "{}"};
-    for (const char* desc : descs) {
-        Object* object = made(desc);
-        ASSERT_NE(object->getOrder(), nullptr) << desc;
-        ASSERT_EQ(object->getOrder()->getSteps().size(), 1) << desc;
-        Step* step = object->getOrder()->getCurrentStep();
-        ASSERT_NE(step, nullptr) << desc;
-        EXPECT_TRUE(step->getProductNames().empty()) << desc;
-        EXPECT_TRUE(step->getDeliveredProductNames().empty()) << desc;
-    }
-    EXPECT_TRUE(
-        eval("getmetatable(o.order) == getClass('Order') and o.order.currentStep.numProducts == 0").toBool());
-
-    // A new order replaces the old one; without a description it gets its empty step.
-    run("first = o.order second = o:createOrder(false) third = o:createOrder()");
-    EXPECT_TRUE(eval("first ~= second and second ~= third and o.order == third").toBool());
-    EXPECT_TRUE(eval("third.currentStep ~= nil and first.__deleted and second.__deleted").toBool());
 }
 
 TEST_F(ObjectTest, DescriptionCallbacksAreCopiedAndTextsEvaluatedOnce)

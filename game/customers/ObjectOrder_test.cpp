@@ -1,6 +1,7 @@
-// Tests of the object's order and balloons: the order every object owns, its balloon shown
-// as the object's overhead (popped in once, replaced without a pop, taken away for an empty
-// step) and the message balloons kept at the object's top centre.
+// Tests of the object's order and balloons, beside the customers whose order it is: the order
+// every object owns, its balloon shown as the object's overhead (popped in once, replaced
+// without a pop, taken away for an empty step) and the message balloons kept at the object's
+// top centre.
 #include "objects/Object.h"
 
 #include "customers/BalloonDialog.h"
@@ -8,7 +9,9 @@
 #include "customers/OrderBalloon.h"
 #include "customers/Step.h"
 #include "scene/Sprite.h"
+#include "testing/ClassBridgeTesting.h"
 #include "testing/SpriteExtChildrenTesting.h"
+#include "world/Level.h"
 
 #include <gtest/gtest.h>
 
@@ -28,6 +31,7 @@ protected:
     {
         SpriteExtChildrenFixture::SetUp();
         Object::registerLuaClass(m_state.get());
+        BalloonDialog::registerLuaClass(m_state.get());
         addSound("SOUND_CUSTOMER_ORDERS");
         addLevelImage("icons", "happy", 1, 10, 12);
     }
@@ -226,6 +230,58 @@ TEST_F(ObjectOrderTest, MessageBalloonsStandAtTheTopCentreAndFollowTheObject)
     object->setXYZ(260.0f, 300.0f, 0.0f);
     EXPECT_EQ(balloon->getTargetPoint(), (PointF{screen.x + 50.0f, screen.y - 94.0f}));
     balloon->setObsolete(true);
+}
+
+// The order every object gets from its set-up, seen from native code and from scripts.
+class ObjectOwnOrderTest : public Ovra::Testing::ClassBridgeFixture
+{
+protected:
+    void SetUp() override
+    {
+        ClassBridgeFixture::SetUp();
+        Object::registerLuaClass(m_state.get());
+        Level::registerLuaClass(m_state.get());
+    }
+    void TearDown() override
+    {
+        kept.clear();
+        currentLevel = nullptr;
+        ClassBridgeFixture::TearDown();
+    }
+
+    // An object kept for the test, set up from a description given as Lua and handed to
+    // scripts as "o".
+    Object* made(const char* desc)
+    {
+        SmartPtr<Object> object(new Object());
+        kept.push_back(object);
+        m_state->getGlobal("o") = object->getLuaObject();
+        object->setup(eval(desc));
+        return object.get();
+    }
+
+    std::vector<SmartPtr<Object>> kept;
+};
+
+TEST_F(ObjectOwnOrderTest, EverySetupLeavesAnOrderWithOneEmptyStep)
+{
+    const char* const descs[] = {"{ order = 'lunch' }", "nil", "{ x = 1, workPos = { 2, 3 } }", "{}"};
+    for (const char* desc : descs) {
+        Object* object = made(desc);
+        ASSERT_NE(object->getOrder(), nullptr) << desc;
+        ASSERT_EQ(object->getOrder()->getSteps().size(), 1) << desc;
+        Step* step = object->getOrder()->getCurrentStep();
+        ASSERT_NE(step, nullptr) << desc;
+        EXPECT_TRUE(step->getProductNames().empty()) << desc;
+        EXPECT_TRUE(step->getDeliveredProductNames().empty()) << desc;
+    }
+    EXPECT_TRUE(
+        eval("getmetatable(o.order) == getClass('Order') and o.order.currentStep.numProducts == 0").toBool());
+
+    // A new order replaces the old one; without a description it gets its empty step.
+    run("first = o.order second = o:createOrder(false) third = o:createOrder()");
+    EXPECT_TRUE(eval("first ~= second and second ~= third and o.order == third").toBool());
+    EXPECT_TRUE(eval("third.currentStep ~= nil and first.__deleted and second.__deleted").toBool());
 }
 
 } // namespace
