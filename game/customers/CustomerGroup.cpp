@@ -211,7 +211,8 @@ const Ovra::OvVector<utf8string>* CustomerGroup::getWantedProducts() const
     if (m_state != StateOrdering)
         return nullptr;
     const LuaVar entry = LuaTableRef(getLuaObject(), "order").toLuaVar();
-    const Order* order = entry.isTable() ? Ovra::LuaConvertDetail::castObject<Order>(entry.toCppObject()) : nullptr;
+    const Order* order =
+        entry.isTable() ? Ovra::LuaConvertDetail::castObject<Order>(entry.toCppObject()) : nullptr;
     const Step* step = order ? order->getCurrentStep() : nullptr;
     return step ? &step->getProductNames() : nullptr;
 }

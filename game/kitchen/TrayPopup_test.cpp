@@ -28,7 +28,8 @@ public:
     }
     void rebuildFrame(int tipType, int height, int width) override
     {
-        frames.push_back(std::to_string(tipType) + " " + std::to_string(width) + "x" + std::to_string(height));
+        frames.push_back(std::to_string(tipType) + " " + std::to_string(width) + "x" +
+                         std::to_string(height));
     }
     void layoutSlots() override { ++layouts; }
     void setColumns(int value) override { columns = value; }
