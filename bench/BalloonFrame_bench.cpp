@@ -3,7 +3,6 @@
 // the same image size between two images of the renderer. The two alternate within each
 // iteration; the counter x_copy is paint time over copy time, judged against x_copy_goal
 // (at most 2).
-#include "customers/BalloonFramePainter.h"
 #include "lua/LuaHost.h"
 #include "lua/LuaState.h"
 #include "render/Image.h"
@@ -12,6 +11,7 @@
 #include "render/RecordingRenderer.h"
 #include "scene/SceneHost.h"
 #include "scene/Sprite.h"
+#include "sprites/BalloonFramePainter.h"
 
 #include "FrameTiming.h"
 

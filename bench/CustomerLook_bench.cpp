@@ -65,6 +65,7 @@ struct Fixture
         lua_settop(state->interpreter(), 0);
         Cuv::Level::registerLuaClass(state.get());
         Cuv::Customer::registerLuaClass(state.get());
+        Cuv::CustomerGroup::registerLuaClass(state.get());
         luaL_dostring(state->interpreter(), "moodStrings = { 'angry', 'annoyed', 'plain', 'fine', 'happy' }");
         lua_settop(state->interpreter(), 0);
         renderer->init();

@@ -6,7 +6,6 @@
 #include "actors/Queue.h"
 #include "actors/QueuePosition.h"
 #include "actors/QueueSpot.h"
-#include "kitchen/Desk.h"
 #include "lua/LuaCall.h"
 #include "lua/LuaIndexing.h"
 #include "lua/LuaState.h"
@@ -196,6 +195,27 @@ float Character::applyValueModifiers(const SpriteExt* object, const utf8string& 
     return value;
 }
 
+namespace {
+
+// The station on the game layer whose queue holds the character: the desk it waits at. Only
+// a desk owns a queue, so the station's own getQueue tells it without naming the kitchen's
+// class.
+const Station* queueStationHolding(const Character* character)
+{
+    const Ovra::SmartPtr<SpriteExt>& layer = currentLevel->getGameLayer();
+    if (!layer)
+        return nullptr;
+    for (Ovra::GameNode* child = layer->getFirstChild(); child; child = child->getSibling()) {
+        auto* station = dynamic_cast<Station*>(child);
+        Queue* queue = station ? station->getQueue() : nullptr;
+        if (queue && queue->holdsCharacter(character))
+            return station;
+    }
+    return nullptr;
+}
+
+} // namespace
+
 float Character::calcValue(const utf8string& key, float defaultValue)
 {
     float value = SpriteExt::calcValue(key, defaultValue);
@@ -206,7 +226,7 @@ float Character::calcValue(const utf8string& key, float defaultValue)
         if (target.getKind() == Target::sprite || target.getKind() == Target::object)
             value = applyValueModifiers(target.getSprite(), key, value);
         if (currentLevel)
-            value = applyValueModifiers(currentLevel->findDeskFor(this), key, value);
+            value = applyValueModifiers(queueStationHolding(this), key, value);
     }
     return value;
 }

@@ -6,7 +6,6 @@
 #include "actors/Queue.h"
 #include "actors/QueuePosition.h"
 #include "actors/QueueSpot.h"
-#include "kitchen/Desk.h"
 #include "objects/Station.h"
 #include "render/RecordingRenderer.h"
 #include "resources/ResourceImage.h"
@@ -64,7 +63,6 @@ protected:
         Station::registerLuaClass(m_state.get());
         Character::registerLuaClass(m_state.get());
         Level::registerLuaClass(m_state.get());
-        Desk::registerLuaClass(m_state.get());
         Queue::registerLuaClass(m_state.get());
         QueueSpot::registerLuaClass(m_state.get());
         QueuePosition::registerLuaClass(m_state.get());
@@ -419,14 +417,20 @@ TEST_F(CharacterTest, AGoneQueueCountsAsNoPosition)
 
 TEST_F(CharacterTest, ValueModifiersApplyStationThenQueueObjectThenDesk)
 {
+    // A station that owns a queue, as the kitchen's desk does.
+    struct QueueDesk : Station
+    {
+        Queue* getQueue() override { return queue.get(); }
+        std::shared_ptr<Queue> queue;
+    };
     layer = SmartPtr<SpriteExt>(new SpriteExt());
     level->setGameLayer(layer);
     SmartPtr<Station> station(new Station());
     SmartPtr<Object> stool(new Object());
-    SmartPtr<Desk> desk(new Desk());
+    SmartPtr<QueueDesk> desk(new QueueDesk());
     Ovra::GameNode::linkAsLastChild(desk.get(), layer.get());
     const std::shared_ptr<CountingQueue> queue = makeQueue(stool.get());
-    desk->setQueue(queue);
+    desk->queue = queue;
     m_state->getGlobal("st") = station->getLuaObject();
     m_state->getGlobal("stool") = stool->getLuaObject();
     m_state->getGlobal("desk") = desk->getLuaObject();

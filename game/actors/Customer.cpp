@@ -2,9 +2,6 @@
 // the Lua class. The mood icon is in CustomerMood.cpp.
 #include "actors/Customer.h"
 
-#include "customers/CustomerGroup.h"
-#include "kitchen/Chair.h"
-#include "kitchen/Table.h"
 #include "lua/LuaClass.h"
 #include "lua/LuaState.h"
 #include "lua/LuaTableRef.h"
@@ -42,12 +39,12 @@ SmartPtr<CuvCharacter> Customer::clone()
     return SmartPtr<CuvCharacter>(new Customer(*this));
 }
 
-CustomerGroup* Customer::getGroup() const
+GuestGroup* Customer::getGroup() const
 {
     return m_group.lock().get();
 }
 
-void Customer::setGroup(CustomerGroup* group)
+void Customer::setGroup(GuestGroup* group)
 {
     m_group.reset(group);
 }
@@ -79,27 +76,21 @@ void Customer::setup(const LuaVar& desc)
 void Customer::onWorkFinish(WorkTask* task)
 {
     CuvCharacter::onWorkFinish(task);
-    if (const SmartPtr<CustomerGroup> group = m_group.lock())
+    if (const SmartPtr<GuestGroup> group = m_group.lock())
         group->receiveDelivery();
 }
 
 void Customer::occupyQueueSpot()
 {
     CuvCharacter::occupyQueueSpot();
-    if (const SmartPtr<CustomerGroup> group = m_group.lock())
-        if (group->getState() == CustomerGroup::StateWalkingToCounter)
-            group->setState(CustomerGroup::StateInQueueAtCounter);
+    if (const SmartPtr<GuestGroup> group = m_group.lock())
+        group->onCustomerInQueue(this);
 }
 
 void Customer::onWalkFinished(const Target& target)
 {
-    const SmartPtr<CustomerGroup> group = m_group.lock();
-    if (!group)
-        return;
-    if (group->getState() == CustomerGroup::StateWalkingToTable)
-        group->onCustomerAtTable(this, dynamic_cast<Chair*>(target.getObject()));
-    else if (group->getState() == CustomerGroup::StateInQueueAtCounter)
-        group->onArrivedAtCounter();
+    if (const SmartPtr<GuestGroup> group = m_group.lock())
+        group->onCustomerWalkFinished(this, target);
 }
 
 // ----- Look --------------------------------------------------------------------------------------
@@ -121,7 +112,7 @@ Ovra::PointF Customer::getFloaterWorldPosition() const
 void Customer::collectAnimationFrames(const utf8string& name, AnimationPartList& parts)
 {
     CuvCharacter::collectAnimationFrames(name, parts);
-    if (const CustomerGroup* group = getGroup()) {
+    if (const GuestGroup* group = getGroup()) {
         utf8string mood;
         if (Ovra::LuaState* state = getLuaObject().getState()) {
             const LuaVar text =
@@ -150,9 +141,9 @@ utf8string Customer::getWalkDistanceKey()
     return utf8string();
 }
 
-void Customer::sitDown(Chair* chair)
+void Customer::sitDown(Seat* seat)
 {
-    CuvCharacter::sitDown(chair);
+    CuvCharacter::sitDown(seat);
     showMoodEffect();
 }
 
@@ -168,8 +159,6 @@ void Customer::registerLuaClass(Ovra::LuaState* state)
 {
     if (!Ovra::hasLuaClass("CuvCharacter", state))
         CuvCharacter::registerLuaClass(state);
-    if (!Ovra::hasLuaClass("CustomerGroup", state))
-        CustomerGroup::registerLuaClass(state);
     Ovra::LuaVar cls = Ovra::createLuaClass("Customer", state, "CuvCharacter");
     if (cls.isNil())
         return;

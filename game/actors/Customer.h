@@ -4,6 +4,7 @@
 #pragma once
 
 #include "actors/CuvCharacter.h"
+#include "actors/GuestGroup.h"
 #include "core/Point.h"
 #include "core/SmartPtr.h"
 #include "core/WeakRef.h"
@@ -14,8 +15,6 @@ class Sprite;
 } // namespace Ovra
 
 namespace Cuv {
-
-class CustomerGroup;
 
 class Customer : public CuvCharacter
 {
@@ -42,8 +41,8 @@ public:
     ~Customer() override;
 
     // Null once the group is gone.
-    CustomerGroup* getGroup() const;
-    void setGroup(CustomerGroup* group);
+    GuestGroup* getGroup() const;
+    void setGroup(GuestGroup* group);
     bool hasSpecialTreat() const { return m_hasSpecialTreat; }
     // Only ever switched on: the group accepted a special treat.
     void setHasSpecialTreat() { m_hasSpecialTreat = true; }
@@ -78,7 +77,7 @@ public:
     void onWalkFinished(const Target& target) override;
     Ovra::SmartPtr<CuvCharacter> clone() override;
     // Both refresh the mood icon, which moves with the table copy.
-    void sitDown(Chair* chair) override;
+    void sitDown(Seat* seat) override;
     void moveToGameLayer() override;
     // The game character's setup, "idle" as the default animation, "moodPos" and
     // "moodPosSit", the icon under the customer, then its look.
@@ -91,7 +90,7 @@ private:
     void addTreatDecoration();
     void startThunder(const Ovra::PointF& offset);
 
-    Ovra::WeakRef<CustomerGroup> m_group;
+    Ovra::WeakRef<GuestGroup> m_group;
     // Shared with the copies: whichever figure holds it shows it.
     Ovra::SmartPtr<Ovra::Sprite> m_moodIcon;
     Ovra::PointF m_moodPos;

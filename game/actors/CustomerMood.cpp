@@ -2,7 +2,6 @@
 // treat decoration).
 #include "actors/Customer.h"
 
-#include "customers/CustomerGroup.h"
 #include "media/ModifierParticles.h"
 #include "modifiers/EasingStyle.h"
 #include "modifiers/InstantModifiers.h"
@@ -62,7 +61,7 @@ void Customer::showMoodEffect()
     icon->setSuspended(true);
     Ovra::GameNode::destroyChildren(icon);
 
-    const SmartPtr<CustomerGroup> group = m_group.lock();
+    const SmartPtr<GuestGroup> group = m_group.lock();
     if (!group)
         return;
 
@@ -79,7 +78,7 @@ void Customer::showMoodEffect()
     if (mood == 4) {
         icon->setImage(iconImage("big_heart:icons"));
         pulseMoodHeart();
-    } else if (mood == 0 && group->getState() != CustomerGroup::StateLeaving) {
+    } else if (mood == 0 && !group->isLeaving()) {
         icon->setImage(iconImage("thunder:icons"));
         startThunder(offset);
     } else {

@@ -3,15 +3,13 @@
 #include "actors/CuvCharacter.h"
 
 #include "actors/Customer.h"
+#include "actors/GuestGroup.h"
 #include "actors/Queue.h"
 #include "actors/QueuePosition.h"
 #include "actors/QueueTask.h"
+#include "actors/Seat.h"
 #include "actors/TaskSystem.h"
 #include "core/Random.h"
-#include "customers/CustomerGroup.h"
-#include "customers/OrderBalloon.h"
-#include "kitchen/Chair.h"
-#include "kitchen/Table.h"
 #include "lua/LuaCall.h"
 #include "lua/LuaClass.h"
 #include "lua/LuaTableRef.h"
@@ -28,6 +26,8 @@ using Ovra::LuaTableRef;
 using Ovra::LuaVar;
 using Ovra::SmartPtr;
 using Ovra::utf8string;
+
+std::function<SmartPtr<SpriteExt>(int, int)> CuvCharacter::payIconMaker;
 
 CuvCharacter::CuvCharacter()
 {
@@ -126,23 +126,24 @@ void CuvCharacter::prepareForWalk()
 {
     if (!m_tableCopy)
         return;
-    if (auto* chair = dynamic_cast<Chair*>(getStation()))
-        chair->standUp();
+    if (auto* seat = dynamic_cast<Seat*>(getStation()))
+        seat->standUp();
 }
 
 void CuvCharacter::createPayIcon()
 {
+    if (!payIconMaker)
+        return;
     const auto* customer = dynamic_cast<const Customer*>(this);
-    CustomerGroup* group = customer ? customer->getGroup() : nullptr;
-    const SmartPtr<OrderBalloon> icon =
-        group ? CustomerGroup::makePayIcon(group->getGroupKind(), group->getMood())
-              : CustomerGroup::makePayIcon(0, 4);
+    GuestGroup* group = customer ? customer->getGroup() : nullptr;
+    const SmartPtr<SpriteExt> icon =
+        group ? payIconMaker(group->getGroupKind(), group->getMood()) : payIconMaker(0, 4);
     if (!icon)
         return;
     CuvCharacter* target = this;
     if (Customer* main = group ? group->getMain() : nullptr)
         target = main;
-    target->setOverhead(SmartPtr<SpriteExt>(icon), nullptr, utf8string(), PopIfNew);
+    target->setOverhead(icon, nullptr, utf8string(), PopIfNew);
 }
 
 // ----- Look, followed by the table copy --------------------------------------------------------
@@ -216,45 +217,39 @@ void CuvCharacter::clipTableCopy()
 
 // ----- Sitting ---------------------------------------------------------------------------------
 
-void CuvCharacter::sitDown(Chair* chair)
+void CuvCharacter::sitDown(Seat* seat)
 {
-    if (!chair)
+    if (!seat)
         return;
     dropTableCopy();
 
-    setDirection(chair->getDirection());
-    playNamedAnimation(chair->getSitAnimation(), 0, Animation::Stay, Animation::noFrameTime, false);
+    setDirection(seat->getDirection());
+    playNamedAnimation(seat->getSitAnimation(), 0, Animation::Stay, Animation::noFrameTime, false);
 
     const float dx = getDirection() == Left ? -m_sitOffset.x : m_sitOffset.x;
-    const Ovra::PointF& seat = chair->getCharacterPos();
-    const Ovra::PointF sitAt{seat.x + dx, seat.y + m_sitOffset.y};
-    if (chair->isCharacterPosRelative()) {
-        // The seat is measured from the chair (the default): taken in the character's old
+    const Ovra::PointF& spot = seat->getCharacterPos();
+    const Ovra::PointF sitAt{spot.x + dx, spot.y + m_sitOffset.y};
+    if (seat->isCharacterPosRelative()) {
+        // The spot is measured from the seat (the default): taken in the character's old
         // parent it would seat everyone near the game layer's origin.
-        Ovra::GameNode::linkAsLastChild(this, chair);
+        Ovra::GameNode::linkAsLastChild(this, seat);
         setLocation(sitAt.x, sitAt.y);
     } else {
-        // An absolute seat: placed there first, then carried by the chair where it stands.
+        // An absolute spot: placed there first, then carried by the seat where it stands.
         setLocation(sitAt.x, sitAt.y);
         const Ovra::PointF at = getScreenLocation();
-        const Ovra::PointF chairAt = chair->getScreenLocation();
-        setLocation(at.x - chairAt.x, at.y - chairAt.y);
-        Ovra::GameNode::linkAsLastChild(this, chair);
+        const Ovra::PointF seatAt = seat->getScreenLocation();
+        setLocation(at.x - seatAt.x, at.y - seatAt.y);
+        Ovra::GameNode::linkAsLastChild(this, seat);
     }
 
-    Table* table = chair->getTable();
     const SmartPtr<CuvCharacter> copy = clone();
     m_tableCopy = copy;
     // A copy shares the clip shape of its source; the copy clips on its own.
     copy->removeClip();
     copy->setLocation(0.0f, 0.0f);
     Ovra::GameNode::linkAsLastChild(copy.get(), this);
-    if (table) {
-        Ovra::GameNode::becomeChildOf(copy.get(), table, false);
-        // Every guest's copy goes in front of whatever the table gained since they sat, in
-        // chair order.
-        table->adoptSeatedClips();
-    }
+    seat->seatTableCopy(copy.get());
     copy->setAnchor(getAnchor());
     // The copy only mirrors the character: idle animations of its own would part the two.
     copy->m_idleTimer.setActive(false);

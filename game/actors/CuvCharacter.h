@@ -9,10 +9,12 @@
 #include "lua/ObjectFactory.h"
 #include "sprites/Timer.h"
 
+#include <functional>
+
 namespace Cuv {
 
-class Chair;
 class Queue;
+class Seat;
 
 class CuvCharacter : public Character
 {
@@ -34,9 +36,9 @@ public:
     // ----- Overridable -----------------------------------------------------------------------
     // A new character made by the copy constructor.
     virtual Ovra::SmartPtr<CuvCharacter> clone();
-    // Faces the chair's way, plays its sit animation, moves under the chair and leaves a copy
-    // at the chair's table that draws the upper body; an older copy is dropped.
-    virtual void sitDown(Chair* chair);
+    // Faces the seat's way, plays its sit animation, moves under the seat and leaves a copy
+    // at the seat's table that draws the upper body; an older copy is dropped.
+    virtual void sitDown(Seat* seat);
     // Back into the level's game layer, without the table copy or a clip.
     virtual void moveToGameLayer();
 
@@ -77,6 +79,10 @@ public:
     // The customer group's pay icon over the group's main customer (or over this character
     // when it belongs to no group); nothing when the group has no icon to give.
     void createPayIcon();
+    // Makes the pay icon for a seat kind and a mood. The icon is the customers' order balloon,
+    // a layer above, so they fill this in when their group's class registers; while it is
+    // empty no icon is made.
+    static std::function<Ovra::SmartPtr<SpriteExt>(int groupKind, int mood)> payIconMaker;
     // Active again, with a pause drawn between "idleAnimTimeoutMin" and "idleAnimTimeoutMax".
     void resetIdleTimer();
     // Whether the level's "animationDescs"[name].noShadow is the boolean true.

@@ -1,16 +1,15 @@
 // Tests of the game character: the idle pauses and when they run, joining a queue and keeping
-// the spot on a walk, sitting down with the table copy (what it follows, how both are clipped,
-// sitting twice), the seated drawing, shadows switched off by animation descriptions, and
-// the Lua class.
+// the spot on a walk, what a seat gives and takes, shadows switched off by animation
+// descriptions, and the Lua class. Sitting on the kitchen's chair is in
+// kitchen/CuvCharacterSeating_test.cpp, the pay icon in customers/CuvCharacterPayIcon_test.cpp.
 #include "actors/CuvCharacter.h"
 
+#include "actors/Seat.h"
 #include "actors/TasksAnimation.h"
 #include "core/Random.h"
-#include "customers/OrderBalloon.h"
-#include "kitchen/Chair.h"
-#include "kitchen/Table.h"
 #include "render/BatchBuffer.h"
 #include "render/Graphics.h"
+#include "testing/CuvCharacterTesting.h"
 #include "testing/SpriteExtChildrenTesting.h"
 #include "testing/WalkTesting.h"
 
@@ -18,6 +17,7 @@
 
 #include <set>
 #include <string>
+#include <vector>
 
 namespace Cuv {
 namespace {
@@ -25,67 +25,20 @@ namespace {
 using Ovra::SmartPtr;
 using Ovra::utf8string;
 
-class CuvCharacterTest : public Testing::SpriteExtChildrenFixture
+using CuvCharacterTest = Testing::CuvCharacterFixture;
+
+// A seat that notes what a character asks of it; it has no table and leaves the copy be.
+class NotingSeat : public Seat
 {
-protected:
-    void SetUp() override
-    {
-        SpriteExtChildrenFixture::SetUp();
-        Level::registerLuaClass(m_state.get());
-        CuvCharacter::registerLuaClass(m_state.get());
-        Chair::registerLuaClass(m_state.get());
-        previousRandom = Ovra::getGlobalRandom();
-        Ovra::setGlobalRandom(std::make_shared<Ovra::Random>(1234, 5));
-        character = makeCharacter();
-        m_state->getGlobal("c") = character->getLuaObject();
-        run("calls = 0");
-    }
-    void TearDown() override
-    {
-        run("c = nil; calls = nil; ch = nil");
-        character = nullptr;
-        chair = nullptr;
-        table = nullptr;
-        Ovra::setGlobalRandom(previousRandom);
-        SpriteExtChildrenFixture::TearDown();
-    }
+public:
+    int getDirection() const override { return Character::Left; }
+    const utf8string& getSitAnimation() const override { return animation; }
+    void seatTableCopy(CuvCharacter* copy) override { copies.push_back(copy); }
+    void standUp() override { ++standUps; }
 
-    // A character in the game layer with the base "cust1" whose idle animations are counted.
-    SmartPtr<CuvCharacter> makeCharacter()
-    {
-        SmartPtr<CuvCharacter> made(new CuvCharacter());
-        made->setDefaultSection("chars");
-        made->setBaseAnimation("cust1");
-        gameLayer->adoptChild(made.get());
-        made->getLuaObject()["playIdleAnimation"] = eval("function(self) calls = calls + 1 end");
-        return made;
-    }
-    int idleCalls() { return static_cast<int>(eval("calls").toNumber()); }
-    void ticks(CuvCharacter* who, int count, int ms = 10)
-    {
-        for (int i = 0; i < count; ++i)
-            who->tick(ms);
-    }
-    // A table at (300, 200) and its chair at (100, 200), seating at characterPos from the chair.
-    void furnish(Ovra::PointF characterPos = {40.0f, 60.0f})
-    {
-        table = SmartPtr<Table>(new Table());
-        table->setLocation(300.0f, 200.0f);
-        gameLayer->adoptChild(table.get());
-        chair = SmartPtr<Chair>(new Chair());
-        chair->setLocation(100.0f, 200.0f);
-        chair->setCharacterPos(characterPos);
-        chair->setTable(table.get());
-        gameLayer->adoptChild(chair.get());
-        m_state->getGlobal("ch") = chair->getLuaObject();
-        addLevelImage("chars", "cust1_sit_right", 2, 20, 30);
-        addLevelImage("chars", "cust1_sit_left", 2, 20, 30);
-    }
-
-    std::shared_ptr<Ovra::Random> previousRandom;
-    SmartPtr<CuvCharacter> character;
-    SmartPtr<Chair> chair;
-    SmartPtr<Table> table;
+    utf8string animation = "perch";
+    std::vector<CuvCharacter*> copies;
+    int standUps = 0;
 };
 
 TEST_F(CuvCharacterTest, ANewCharacterHasAMandatoryEmptyGenderAndFloatersHigher)
@@ -251,198 +204,30 @@ TEST_F(CuvCharacterTest, AMissingIdleAnimationIsReportedAndTheNextPauseDrawn)
 
 // ----- Sitting -----------------------------------------------------------------------------------
 
-TEST_F(CuvCharacterTest, PlacedOnAChairTheCharacterSitsWithACopyAtTheTable)
+TEST_F(CuvCharacterTest, ASeatGivesTheFacingAndTheAnimationTakesTheCopyAndStandsItUp)
 {
-    furnish();
-    addSound("SOUND_CUSTOMER_SITS");
-    character->setSitOffset({6.0f, -4.0f});
-    character->setLocation(50.0f, 60.0f);
-    chair->place(character.get());
-
-    EXPECT_EQ(character->getDirection(), Character::Right);
-    EXPECT_EQ(character->getImageName(), "cust1_sit_right");
-    EXPECT_EQ(character->getCurrentAnimation().getName(), "sit");
-    EXPECT_EQ(character->getCurrentAnimation().getCycles(), 0);
-    EXPECT_EQ(character->getParent(), chair.get());
-    // At the seat plus the offset on the screen, whoever carries it now.
-    EXPECT_FLOAT_EQ(character->screenX(), 146.0f);
-    EXPECT_FLOAT_EQ(character->screenY(), 256.0f);
-    EXPECT_FLOAT_EQ(character->getX(), 46.0f);
-    EXPECT_FLOAT_EQ(character->getY(), 56.0f);
-
-    CuvCharacter* copy = character->getTableCopy();
-    ASSERT_NE(copy, nullptr);
-    EXPECT_EQ(copy->getParent(), table.get());
-    EXPECT_FLOAT_EQ(copy->screenX(), character->screenX());
-    EXPECT_FLOAT_EQ(copy->screenY(), character->screenY());
-    EXPECT_EQ(copy->getAnchor(), character->getAnchor());
-    EXPECT_EQ(copy->getImageName(), "cust1_sit_right");
-    EXPECT_EQ(copy->getCurrentAnimation().getCycles(), 0);
-
-    EXPECT_EQ(samplesPlayed(), 1);
-}
-
-TEST_F(CuvCharacterTest, AnAbsoluteSeatIsTakenInTheGameLayer)
-{
-    furnish({140.0f, 260.0f});
-    chair->setCharacterPosRelative(false);
-    character->setSitOffset({6.0f, -4.0f});
-    chair->place(character.get());
-    EXPECT_EQ(character->getParent(), chair.get());
-    EXPECT_FLOAT_EQ(character->screenX(), 146.0f);
-    EXPECT_FLOAT_EQ(character->screenY(), 256.0f);
-    EXPECT_FLOAT_EQ(character->getX(), 46.0f);
-    EXPECT_FLOAT_EQ(character->getY(), 56.0f);
-}
-
-TEST_F(CuvCharacterTest, FacingLeftMirrorsTheSitOffset)
-{
-    furnish();
-    chair->setDirection(Character::Left);
-    character->setSitOffset({6.0f, -4.0f});
-    chair->place(character.get());
-    EXPECT_EQ(character->getImageName(), "cust1_sit_left");
-    EXPECT_FLOAT_EQ(character->screenX(), 134.0f);
-    EXPECT_FLOAT_EQ(character->screenY(), 256.0f);
-}
-
-TEST_F(CuvCharacterTest, TheCopyFollowsTheSeatedCharacter)
-{
-    furnish();
-    addLevelImage("chars", "cust2_sit_left", 2, 20, 30);
-    chair->place(character.get());
-    CuvCharacter* copy = character->getTableCopy();
-    ASSERT_NE(copy, nullptr);
-
-    character->setDirection(Character::Left);
-    EXPECT_EQ(copy->getDirection(), Character::Left);
-    EXPECT_EQ(copy->getImageName(), "cust1_sit_left");
-    character->setFrame(1);
-    EXPECT_EQ(copy->getCurrentFrame(), 1);
-    // The copy does not step on its own.
-    ticks(copy, 50, 100);
-    EXPECT_EQ(copy->getCurrentFrame(), 1);
-    character->setBaseAnimation("cust2");
-    EXPECT_EQ(copy->getImageName(), "cust2_sit_left");
-    character->setEmotion("happy");
-    character->setGender("f");
-    for (const Appearance& appearance : copy->getAppearances()) {
-        if (appearance.key == "emo") {
-            EXPECT_EQ(appearance.part, "happy");
-        }
-        if (appearance.key == CuvCharacter::GenderKey) {
-            EXPECT_EQ(appearance.part, "f");
-        }
-    }
-}
-
-TEST_F(CuvCharacterTest, SittingTwiceReplacesTheCopy)
-{
-    furnish();
-    chair->place(character.get());
-    const SmartPtr<CuvCharacter> first(character->getTableCopy());
-    character->sitDown(chair.get());
-    EXPECT_TRUE(first->isObsolete());
+    addLevelImage("chars", "cust1_perch_left", 2, 20, 30);
+    const SmartPtr<NotingSeat> seat(new NotingSeat());
+    seat->setLocation(100.0f, 200.0f);
+    seat->setCharacterPos({40.0f, 60.0f});
+    gameLayer->adoptChild(seat.get());
+    seat->place(character.get());
+    character->sitDown(seat.get());
+    EXPECT_EQ(character->getDirection(), Character::Left);
+    EXPECT_EQ(character->getCurrentAnimation().getName(), "perch");
+    EXPECT_EQ(character->getParent(), seat.get());
     ASSERT_NE(character->getTableCopy(), nullptr);
-    EXPECT_NE(character->getTableCopy(), first.get());
-    EXPECT_FALSE(character->getTableCopy()->isObsolete());
-    EXPECT_EQ(character->getTableCopy()->getParent(), table.get());
-}
-
-TEST_F(CuvCharacterTest, WithoutATableTheCopyStaysUnderTheCharacter)
-{
-    furnish();
-    chair->setTable(nullptr);
-    chair->place(character.get());
-    ASSERT_NE(character->getTableCopy(), nullptr);
+    EXPECT_EQ(seat->copies, std::vector<CuvCharacter*>{character->getTableCopy()});
+    // The seat left the copy where the character put it.
     EXPECT_EQ(character->getTableCopy()->getParent(), character.get());
-}
 
-TEST_F(CuvCharacterTest, SeatedTheCharacterDrawsTheStripBelowTheTableTopAndTheCopyTheRest)
-{
-    furnish();
-    struct Case
-    {
-        float clip;
-        int entries; // of the character's own drawing
-    };
-    const Case cases[] = {{0.0f, 0}, {10.0f, 1}, {30.0f, 1}};
-    for (const Case& k : cases) {
-        level->values["tableClipHeight"] = k.clip;
-        chair->place(character.get());
-        CuvCharacter* copy = character->getTableCopy();
-        ASSERT_NE(copy, nullptr);
-        // The copy: the image from its top down to clip pixels above its bottom.
-        const Ovra::RectF* shown = copy->getClipShape() ? copy->getClipShape()->shape() : nullptr;
-        ASSERT_NE(shown, nullptr);
-        const Ovra::Anchor& anchor = copy->getAnchor();
-        EXPECT_EQ(*shown,
-                  (Ovra::RectF{copy->getX() - anchor.x, copy->getY() - anchor.y, 20.0f, 30.0f - k.clip}))
-            << k.clip;
-
-        const std::shared_ptr<Ovra::Graphics>& graphics = renderer->getScreenGraphics();
-        ASSERT_TRUE(graphics->beginFrame());
-        const int depth = graphics->getClipDepth();
-        character->draw(graphics.get());
-        EXPECT_EQ(graphics->getClipDepth(), depth) << "every pushed clip is popped";
-        ASSERT_EQ(graphics->getEntryCount(), k.entries) << k.clip;
-        if (k.entries > 0) {
-            const Ovra::GraphicsEntry& strip = graphics->getEntry(0);
-            const Ovra::BatchVertex* v = strip.vertexBuffer->vertices() + strip.firstVertex;
-            float top = 1e9f;
-            float bottom = -1e9f;
-            for (int i = 0; i < strip.vertexCount; ++i) {
-                top = std::min(top, v[i].y);
-                bottom = std::max(bottom, v[i].y);
-            }
-            const float imageBottom = character->getY() - character->getAnchor().y + 30.0f;
-            EXPECT_FLOAT_EQ(bottom - top, k.clip) << k.clip;
-            EXPECT_FLOAT_EQ(bottom, imageBottom) << k.clip;
-        }
-        graphics->endFrame();
-        chair->standUp();
-    }
-}
-
-TEST_F(CuvCharacterTest, StandingUpEndsTheCopyAndTheSeatedDrawing)
-{
-    furnish();
-    chair->setWorkPos({90.0f, 260.0f});
-    chair->place(character.get());
-    const SmartPtr<CuvCharacter> copy(character->getTableCopy());
-    run("ch:standUp()");
-    EXPECT_EQ(character->getParent(), gameLayer.get());
-    EXPECT_EQ(character->getTableCopy(), nullptr);
-    EXPECT_TRUE(copy->isObsolete());
-    EXPECT_EQ(character->getClipShape(), nullptr);
-    EXPECT_EQ(character->getStation(), nullptr);
-    EXPECT_EQ(chair->getNumOccupants(), 0);
-    EXPECT_FLOAT_EQ(character->getX(), 90.0f);
-    EXPECT_FLOAT_EQ(character->getY(), 260.0f);
-
-    const std::shared_ptr<Ovra::Graphics>& graphics = renderer->getScreenGraphics();
-    ASSERT_TRUE(graphics->beginFrame());
-    character->draw(graphics.get());
-    EXPECT_EQ(graphics->getEntryCount(), 1) << "the whole picture again";
-    graphics->endFrame();
-}
-
-TEST_F(CuvCharacterTest, ASeatedCharacterThatStartsToWalkStandsUpFirst)
-{
-    furnish();
-    chair->place(character.get());
     character->prepareForWalk();
-    EXPECT_EQ(chair->getNumOccupants(), 0);
-    EXPECT_EQ(character->getTableCopy(), nullptr);
-    EXPECT_EQ(character->getParent(), gameLayer.get());
-    // Standing, a walk touches no chair.
-    const SmartPtr<CuvCharacter> other = makeCharacter();
-    chair->place(other.get());
+    EXPECT_EQ(seat->standUps, 1);
+    // Nothing to stand up from without the copy.
+    character->moveToGameLayer();
     character->prepareForWalk();
-    EXPECT_EQ(chair->getNumOccupants(), 1);
+    EXPECT_EQ(seat->standUps, 1);
 }
-
-// ----- Shadows -----------------------------------------------------------------------------------
 
 TEST_F(CuvCharacterTest, AnimationDescriptionsSwitchTheShadowOffWithTheBooleanOnly)
 {
@@ -481,17 +266,6 @@ TEST_F(CuvCharacterTest, AnimationDescriptionsSwitchTheShadowOffWithTheBooleanOn
     currentLevel = nullptr;
     EXPECT_FALSE(CuvCharacter::animationHasNoShadow("idle"));
     currentLevel = level;
-}
-
-TEST_F(CuvCharacterTest, ACharacterWithoutGroupGetsTheBestPayIcon)
-{
-    // Not a customer: a counter icon at mood 4, one slot.
-    run("c:createPayIcon()");
-    auto* icon = dynamic_cast<OrderBalloon*>(character->getOverhead().get());
-    ASSERT_NE(icon, nullptr);
-    EXPECT_EQ(icon->getSlots().size(), 1);
-    EXPECT_EQ(icon->getMarginX(), 48);
-    EXPECT_EQ(icon->getMarginY(), 32);
 }
 
 // ----- Queues ------------------------------------------------------------------------------------

@@ -6,10 +6,10 @@
 
 #include "core/Point.h"
 #include "core/SmartPtr.h"
-#include "customers/BalloonFramePainter.h"
 #include "input/iInputListener.h"
 #include "lua/ObjectFactory.h"
 #include "objects/MessageBalloon.h"
+#include "sprites/BalloonFramePainter.h"
 #include "sprites/SpriteExt.h"
 
 #include <memory>
@@ -21,7 +21,10 @@ class ModifierGroup;
 
 namespace Cuv {
 
-class BalloonDialog : public SpriteExt, public Ovra::iInputListener, public MessageBalloon
+class BalloonDialog : public SpriteExt,
+                      public Ovra::iInputListener,
+                      public MessageBalloon,
+                      public BalloonCustomTip
 {
 public:
     using _Factory = Ovra::NodeFactory<BalloonDialog>;
@@ -102,7 +105,7 @@ public:
     int getTipSide() const { return m_tipSide; }
     void setTipSide(int side) { m_tipSide = side; }
     // The image name of a tip of the balloon's own ("custom" tips); empty when it has none.
-    const Ovra::utf8string& getCustomTip() const { return m_customTip; }
+    const Ovra::utf8string& getCustomTip() const override { return m_customTip; }
     void setCustomTip(const Ovra::utf8string& customTip) { m_customTip = customTip; }
     // Where the tip points in the balloon's picture; the frame painter reports it.
     const Ovra::PointF& getTipPoint() const { return m_tipPoint; }

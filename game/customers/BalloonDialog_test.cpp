@@ -5,7 +5,6 @@
 #include "customers/BalloonDialog.h"
 
 #include "actors/Customer.h"
-#include "actors/Hero.h"
 #include "actors/LuaTask.h"
 #include "actors/StationaryCharacter.h"
 #include "actors/TaskSystem.h"
@@ -13,6 +12,7 @@
 #include "core/DebugLog.h"
 #include "customers/CustomerGroup.h"
 #include "kitchen/Counter.h"
+#include "kitchen/Hero.h"
 #include "kitchen/Tray.h"
 #include "level/CuvLevel.h"
 #include "level/Event.h"

@@ -6,8 +6,11 @@
 #include "core/DebugLog.h"
 #include "customers/Order.h"
 #include "customers/OrderBalloon.h"
+#include "customers/Step.h"
+#include "kitchen/Chair.h"
 #include "kitchen/Table.h"
 #include "lua/LuaCall.h"
+#include "lua/LuaConvert.h"
 #include "lua/LuaIndexing.h"
 #include "lua/LuaState.h"
 #include "lua/LuaTableRef.h"
@@ -15,6 +18,7 @@
 #include "scene/SceneHost.h"
 #include "sprites/Animation.h"
 #include "world/Level.h"
+#include "world/Target.h"
 
 #include <algorithm>
 #include <cmath>
@@ -186,6 +190,31 @@ void CustomerGroup::addCustomer(Customer* customer)
 Customer* CustomerGroup::getMain() const
 {
     return m_customers.size() > 0 ? m_customers[0].lock().get() : nullptr;
+}
+
+void CustomerGroup::onCustomerInQueue(Customer*)
+{
+    if (m_state == StateWalkingToCounter)
+        setState(StateInQueueAtCounter);
+}
+
+void CustomerGroup::onCustomerWalkFinished(Customer* customer, const Target& target)
+{
+    if (m_state == StateWalkingToTable)
+        onCustomerAtTable(customer, dynamic_cast<Chair*>(target.getObject()));
+    else if (m_state == StateInQueueAtCounter)
+        onArrivedAtCounter();
+}
+
+const Ovra::OvVector<utf8string>* CustomerGroup::getWantedProducts() const
+{
+    if (m_state != StateOrdering)
+        return nullptr;
+    const LuaVar entry = LuaTableRef(getLuaObject(), "order").toLuaVar();
+    const Order* order =
+        entry.isTable() ? Ovra::LuaConvertDetail::castObject<Order>(entry.toCppObject()) : nullptr;
+    const Step* step = order ? order->getCurrentStep() : nullptr;
+    return step ? &step->getProductNames() : nullptr;
 }
 
 Object* CustomerGroup::getOverheadObject() const

@@ -3,12 +3,12 @@
 // borrows a table (weakly too), and runs its state and mood clocks each frame.
 #pragma once
 
+#include "actors/GuestGroup.h"
 #include "core/OvVector.h"
 #include "core/SmartPtr.h"
 #include "core/WeakRef.h"
 #include "core/utf8string.h"
 #include "lua/ObjectFactory.h"
-#include "scene/GameNode.h"
 #include "sprites/Timer.h"
 
 #include <memory>
@@ -23,7 +23,7 @@ class Order;
 class OrderBalloon;
 class Table;
 
-class CustomerGroup : public Ovra::GameNode
+class CustomerGroup : public GuestGroup
 {
 public:
     using _Factory = Ovra::NodeFactory<CustomerGroup>;
@@ -70,6 +70,7 @@ public:
     // "onStateLeave" and "onStateEnter" frame the change.
     void setState(const Ovra::utf8string& state);
     const Ovra::utf8string& getState() const { return m_state; }
+    bool isLeaving() const override { return m_state == StateLeaving; }
     virtual void onStateEnter(const Ovra::utf8string& state);
     virtual void onStateLeave(const Ovra::utf8string& state);
     // The script's signal that the group is in place: it starts looking out.
@@ -78,7 +79,15 @@ public:
     virtual void onCustomerAtTable(Customer* customer, Chair* chair);
     virtual void onArrivedAtCounter();
     // The hero's work on a customer of the group or on its table finished.
-    virtual void receiveDelivery();
+    void receiveDelivery() override;
+    // A customer walking to the counter is in its queue now: so is the group.
+    void onCustomerInQueue(Customer* customer) override;
+    // At a chair while walking to the table, or at the counter while queueing there, the
+    // group hears of the customer's arrival.
+    void onCustomerWalkFinished(Customer* customer, const Target& target) override;
+    // The names the current step of the group's "order" entry (a script's or the group's
+    // own) still wants, while the group is ordering.
+    const Ovra::OvVector<Ovra::utf8string>* getWantedProducts() const override;
     // The balloon of the current step over the table (table group) or the main customer.
     virtual void showOrderBalloon();
     // Takes the group's balloon down wherever it hangs; the overhead clock stops.
@@ -109,7 +118,7 @@ public:
     // The mood clock: at most one drop a frame, the overshoot carried into the next interval.
     void updateMoodClock(int elapsedMs);
     // The end of an entertainment at the group's table.
-    virtual void onEntertained();
+    void onEntertained() override;
     virtual void handleCustomerPay(int delayMs);
     virtual void handleGroupMoneyAndTips(int delayMs);
     virtual void onOrderDelivered(bool atOnce);
@@ -128,7 +137,7 @@ public:
     // The number of customers still in the list.
     int getSize() const { return m_customers.size(); }
     // The customer of the first entry while it lives; null otherwise.
-    Customer* getMain() const;
+    Customer* getMain() const override;
     // The table for a table group, else the main customer: where the balloon hangs.
     Object* getOverheadObject() const;
     // Every living customer plays the animation; with a key, at the frame time each one's
@@ -147,13 +156,13 @@ public:
     // Plates left dirty, chairs emptied, both links cleared; nothing without a table.
     void releaseTable();
     // 0 to 4; 4 is the best.
-    int getMood() const { return m_mood; }
+    int getMood() const override { return m_mood; }
     void setMood(int mood) { m_mood = mood; }
-    int getGroupKind() const { return m_groupKind; }
+    int getGroupKind() const override { return m_groupKind; }
     void setGroupKind(int kind) { m_groupKind = kind; }
     // Set by the table while an entertainer works on it; the mood does not drop meanwhile.
     bool isBeingEntertained() const { return m_beingEntertained; }
-    void setBeingEntertained(bool entertained) { m_beingEntertained = entertained; }
+    void setBeingEntertained(bool entertained) override { m_beingEntertained = entertained; }
     bool hasMoodDropped() const { return m_moodDropped; }
     Timer& getStateTimer() { return m_stateTimer; }
     Timer& getMoodTimer() { return m_moodTimer; }

@@ -6,7 +6,6 @@
 
 #include "actors/Customer.h"
 #include "actors/ExitTask.h"
-#include "actors/Hero.h"
 #include "actors/LuaTask.h"
 #include "actors/Queue.h"
 #include "actors/QueuePosition.h"
@@ -23,6 +22,7 @@
 #include "kitchen/Chair.h"
 #include "kitchen/Counter.h"
 #include "kitchen/Desk.h"
+#include "kitchen/Hero.h"
 #include "kitchen/IngredientButton.h"
 #include "kitchen/Table.h"
 #include "kitchen/Tray.h"

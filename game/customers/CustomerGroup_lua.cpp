@@ -3,6 +3,7 @@
 
 #include "actors/Customer.h"
 #include "customers/Order.h"
+#include "customers/OrderBalloon.h"
 #include "kitchen/Table.h"
 #include "lua/LuaClass.h"
 #include "lua/LuaIndexing.h"
@@ -87,6 +88,10 @@ void luaPlayAnimation(G& group, const LuaVar& desc)
 
 void CustomerGroup::registerLuaClass(Ovra::LuaState* state)
 {
+    // A game character's pay icon is the group's balloon.
+    CuvCharacter::payIconMaker = [](int groupKind, int mood) {
+        return Ovra::SmartPtr<SpriteExt>(makePayIcon(groupKind, mood));
+    };
     if (!Ovra::hasLuaClass("GameNode", state))
         Ovra::GameNode::registerLuaClass(state);
     // The group's timers get their tables when it is made.

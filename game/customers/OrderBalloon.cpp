@@ -120,6 +120,9 @@ void OrderBalloon::layoutSlots()
 
 void OrderBalloon::registerLuaClass(Ovra::LuaState* state)
 {
+    IconBalloon::maker = [](int seatKind, int maxSlotCount) {
+        return Ovra::SmartPtr<IconBalloon>(new OrderBalloon(seatKind, maxSlotCount));
+    };
     if (!Ovra::hasLuaClass("SpriteExt", state))
         SpriteExt::registerLuaClass(state);
     Ovra::createLuaClass("OrderBalloon", state, "SpriteExt");

@@ -5,8 +5,9 @@
 
 #include "core/OvVector.h"
 #include "core/SmartPtr.h"
-#include "customers/BalloonFramePainter.h"
+#include "kitchen/IconBalloon.h"
 #include "lua/ObjectFactory.h"
+#include "sprites/BalloonFramePainter.h"
 #include "sprites/SpriteExt.h"
 
 #include <memory>
@@ -20,7 +21,7 @@ namespace Cuv {
 
 class Step;
 
-class OrderBalloon : public SpriteExt
+class OrderBalloon : public IconBalloon
 {
 public:
     // Scripts get the balloon of a group at a table: seat kind 1, 6 slots.
@@ -37,7 +38,7 @@ public:
 
     // Appends an icon slot, centred on its cell, and lays the slots out again; an empty
     // image still takes its cell.
-    Ovra::Sprite* addSlot(std::shared_ptr<Ovra::Image> image);
+    Ovra::Sprite* addSlot(std::shared_ptr<Ovra::Image> image) override;
     // One slot per wanted product of the step with the current level's icon for it (none
     // without a level), stopping once maxSlotCount slots exist. The limit is tested after
     // each slot, so a limit of 0 still makes one.
@@ -48,14 +49,14 @@ public:
     // Paints the frame with the tip kind: at exactly width × height when either is non-zero,
     // else around the icon grid with the margins. Without a tip image or pieces the balloon
     // keeps its old picture.
-    void rebuildFrame(int tipType, int height, int width);
+    void rebuildFrame(int tipType, int height, int width) override;
     // Puts the slots on a grid centred across the balloon and inside the frame without the
     // tip, and the truncation mark in the grid's bottom-right cell.
-    void layoutSlots();
+    void layoutSlots() override;
 
     // Slots per row; below 1 keeps them in one row. Set directly before refresh.
     int getColumns() const { return m_columns; }
-    void setColumns(int columns) { m_columns = columns; }
+    void setColumns(int columns) override { m_columns = columns; }
     int getMaxSlotCount() const { return m_maxSlotCount; }
     void setMaxSlotCount(int count) { m_maxSlotCount = count; }
     // Frame margins around the grid and the distances between icon centres, design units.
@@ -64,9 +65,9 @@ public:
     int getMarginY() const { return m_marginY; }
     void setMarginY(int margin) { m_marginY = margin; }
     int getColumnStep() const { return m_columnStep; }
-    void setColumnStep(int step) { m_columnStep = step; }
+    void setColumnStep(int step) override { m_columnStep = step; }
     int getRowStep() const { return m_rowStep; }
-    void setRowStep(int step) { m_rowStep = step; }
+    void setRowStep(int step) override { m_rowStep = step; }
     // The frame asked of the painter, and the height it painted.
     int getFrameWidth() const { return m_frameWidth; }
     int getFrameHeight() const { return m_frameHeight; }
@@ -75,7 +76,7 @@ public:
     // The count of the last refresh; -1 before any.
     int getCount() const { return m_count; }
     bool isTruncated() const { return m_count > m_maxSlotCount; }
-    const Ovra::OvVector<Ovra::SmartPtr<Ovra::Sprite>>& getSlots() const { return m_slots; }
+    const Ovra::OvVector<Ovra::SmartPtr<Ovra::Sprite>>& getSlots() const override { return m_slots; }
     Ovra::GameNode* getSlotsNode() const { return m_slotsNode.get(); }
     // Made on the first refresh that needs it.
     Ovra::Sprite* getTruncationSprite() const { return m_truncationSprite.get(); }
@@ -83,7 +84,8 @@ public:
     // Named animations never play on a balloon: its picture is the painted frame.
     void applyAnimation(const Animation&, AnimationPartList&) override {}
 
-    // "OrderBalloon" on "SpriteExt", with no members of its own.
+    // "OrderBalloon" on "SpriteExt", with no members of its own; the tray's balloons are
+    // order balloons from then on.
     static void registerLuaClass(Ovra::LuaState* state);
 
 private:

@@ -24,9 +24,9 @@
 
 #include "actors/Character.h"
 #include "actors/CuvCharacter.h"
-#include "actors/Hero.h"
 #include "app/DataManager.h"
 #include "kitchen/Desk.h"
+#include "kitchen/Hero.h"
 #include "kitchen/IngredientButton.h"
 #include "kitchen/Tray.h"
 #include "level/CuvLevel.h"

@@ -65,6 +65,17 @@ void Chair::standUp()
     removeOccupant(first);
 }
 
+void Chair::seatTableCopy(CuvCharacter* copy)
+{
+    Table* table = getTable();
+    if (!table)
+        return;
+    Ovra::GameNode::becomeChildOf(copy, table, false);
+    // Every guest's copy goes in front of whatever the table gained since they sat, in chair
+    // order.
+    table->adoptSeatedClips();
+}
+
 Table* Chair::getTable() const
 {
     return m_table.lock().get();

@@ -4,17 +4,17 @@
 #pragma once
 
 #include "actors/Character.h"
+#include "actors/Seat.h"
 #include "core/Point.h"
 #include "core/WeakRef.h"
 #include "core/utf8string.h"
 #include "lua/ObjectFactory.h"
-#include "objects/Station.h"
 
 namespace Cuv {
 
 class Table;
 
-class Chair : public Station
+class Chair : public Seat
 {
 public:
     using _Factory = Ovra::NodeFactory<Chair>;
@@ -36,14 +36,16 @@ public:
     // The occupant goes back to the game layer and to the chair's work position, and off the
     // chair. Unlike the station's leave there is no exit position and no "onLeave" or
     // "onLeaveCharacter". An empty chair does nothing.
-    void standUp();
+    void standUp() override;
+    // The copy goes under the chair's table, and the table brings every seated copy forward.
+    void seatTableCopy(CuvCharacter* copy) override;
 
     // The table while it lives; null when it is gone or was never set.
     Table* getTable() const;
     // Set by the table when it gathers its chairs.
     void setTable(Table* table) { m_table.reset(table); }
-    int getDirection() const { return m_direction; }
-    const Ovra::utf8string& getSitAnimation() const { return m_sitAnimation; }
+    int getDirection() const override { return m_direction; }
+    const Ovra::utf8string& getSitAnimation() const override { return m_sitAnimation; }
     void setSitAnimation(const Ovra::utf8string& name) { m_sitAnimation = name; }
     const Ovra::PointF& getPlatePosition() const { return m_platePosition; }
     void setPlatePosition(const Ovra::PointF& point) { m_platePosition = point; }

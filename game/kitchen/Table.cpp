@@ -4,10 +4,10 @@
 
 #include "actors/Customer.h"
 #include "actors/CuvCharacter.h"
+#include "actors/GuestGroup.h"
 #include "actors/StationaryCharacter.h"
 #include "actors/WorkTask.h"
 #include "core/DebugLog.h"
-#include "customers/CustomerGroup.h"
 #include "kitchen/Chair.h"
 #include "level/CuvLevel.h"
 #include "lua/LuaCall.h"
@@ -252,12 +252,12 @@ bool Table::allEmpty(Level* level)
 
 // ----- Group ------------------------------------------------------------------------------------
 
-CustomerGroup* Table::getGroup() const
+GuestGroup* Table::getGroup() const
 {
     return m_group.get();
 }
 
-void Table::setGroup(CustomerGroup* group)
+void Table::setGroup(GuestGroup* group)
 {
     m_group = group;
 }
@@ -311,7 +311,7 @@ bool Table::onWorkStart(WorkTask* task)
     Character* worker = workerOf(task);
     StationaryCharacter* entertainer = levelEntertainer();
     if (worker && worker == entertainer) {
-        const SmartPtr<CustomerGroup> group = m_group.lock();
+        const SmartPtr<GuestGroup> group = m_group.lock();
         if (!group)
             return true;
         const int duration =
@@ -354,7 +354,7 @@ void Table::onWorkFinish(WorkTask* task)
 {
     const SmartPtr<Table> keep(this);
     Character* worker = workerOf(task);
-    const SmartPtr<CustomerGroup> group = m_group.lock();
+    const SmartPtr<GuestGroup> group = m_group.lock();
     if (worker && worker == levelEntertainer()) {
         worker->playAnimation(worker->getDefaultAnimation());
         if (group)

@@ -19,7 +19,7 @@ class Sprite;
 namespace Cuv {
 
 class Chair;
-class CustomerGroup;
+class GuestGroup;
 class Level;
 
 class Table : public Object
@@ -70,8 +70,8 @@ public:
     void setNumChairs(int count) { m_numChairs = count; }
 
     // The group at this table, null once it is gone; the group sets and clears it.
-    CustomerGroup* getGroup() const;
-    void setGroup(CustomerGroup* group);
+    GuestGroup* getGroup() const;
+    void setGroup(GuestGroup* group);
     // A living group holds the table.
     bool isOccupied() const;
 
@@ -125,7 +125,7 @@ private:
     Ovra::OvVector<Ovra::SmartPtr<Chair>> m_chairs;
     Ovra::OvVector<Ovra::SmartPtr<Ovra::Sprite>> m_plates;
     int m_plateState = PlatesEmpty;
-    Ovra::WeakRef<CustomerGroup> m_group;
+    Ovra::WeakRef<GuestGroup> m_group;
     Ovra::utf8string m_cleanAnimation = "clean";
     int m_cleanDirection = 0;
     Ovra::PointF m_entertainPosition;

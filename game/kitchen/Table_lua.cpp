@@ -4,7 +4,7 @@
 
 #include "actors/Character.h"
 #include "actors/Customer.h"
-#include "customers/CustomerGroup.h"
+#include "actors/GuestGroup.h"
 #include "kitchen/Chair.h"
 #include "lua/LuaClass.h"
 #include "lua/LuaIndexing.h"

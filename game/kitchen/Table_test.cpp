@@ -4,7 +4,7 @@
 #include "kitchen/Table.h"
 
 #include "actors/Customer.h"
-#include "actors/Hero.h"
+#include "actors/GuestGroup.h"
 #include "actors/LuaTask.h"
 #include "actors/Queue.h"
 #include "actors/QueuePosition.h"
@@ -14,11 +14,11 @@
 #include "actors/TasksAnimation.h"
 #include "actors/WalkToTask.h"
 #include "actors/WorkTask.h"
-#include "customers/CustomerGroup.h"
 #include "input/InputMessages.h"
 #include "kitchen/Chair.h"
 #include "kitchen/Counter.h"
 #include "kitchen/Desk.h"
+#include "kitchen/Hero.h"
 #include "kitchen/Tray.h"
 #include "level/CuvLevel.h"
 #include "level/Event.h"
@@ -46,6 +46,26 @@
 
 namespace Cuv {
 namespace {
+
+// A group that counts what the table tells it.
+class CountingGroup : public GuestGroup
+{
+public:
+    int getMood() const override { return 3; }
+    int getGroupKind() const override { return 1; }
+    bool isLeaving() const override { return false; }
+    Customer* getMain() const override { return nullptr; }
+    void onCustomerInQueue(Customer*) override {}
+    void onCustomerWalkFinished(Customer*, const Target&) override {}
+    void receiveDelivery() override { ++deliveries; }
+    void setBeingEntertained(bool entertained) override { beingEntertained = entertained; }
+    void onEntertained() override { ++entertained; }
+    const Ovra::OvVector<Ovra::utf8string>* getWantedProducts() const override { return nullptr; }
+    bool isBeingEntertained() const { return beingEntertained; }
+    bool beingEntertained = false;
+    int entertained = 0;
+    int deliveries = 0;
+};
 
 class TableTest : public Ovra::Testing::ClassBridgeFixture
 {
@@ -88,7 +108,7 @@ TEST_F(TableTest, TheGroupHoldsTheTableWhileItLives)
 {
     EXPECT_FALSE(eval("t.isOccupied").toBool());
     EXPECT_TRUE(eval("t.group == nil").toBool());
-    Ovra::SmartPtr<CustomerGroup> group(new CustomerGroup());
+    Ovra::SmartPtr<CountingGroup> group(new CountingGroup());
     table->setGroup(group.get());
     EXPECT_TRUE(eval("t.isOccupied").toBool());
     EXPECT_EQ(table->getGroup(), group.get());
@@ -126,16 +146,6 @@ public:
     std::map<std::string, float> values;
 };
 
-// A group that counts what the table tells it.
-class CountingGroup : public CustomerGroup
-{
-public:
-    void onEntertained() override { ++entertained; }
-    void receiveDelivery() override { ++deliveries; }
-    int entertained = 0;
-    int deliveries = 0;
-};
-
 class TableWorkTest : public Testing::SpriteExtChildrenFixture
 {
 protected:
@@ -146,7 +156,6 @@ protected:
         Chair::registerLuaClass(m_state.get());
         Customer::registerLuaClass(m_state.get());
         StationaryCharacter::registerLuaClass(m_state.get());
-        CustomerGroup::registerLuaClass(m_state.get());
         WorkTask::registerLuaClass(m_state.get());
         // The fixture's plain level gives way to a game level with staff.
         level->setObsolete(true);

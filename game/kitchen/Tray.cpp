@@ -4,7 +4,7 @@
 
 #include "actors/TaskSystem.h"
 #include "actors/WorkTask.h"
-#include "customers/OrderBalloon.h"
+#include "kitchen/IconBalloon.h"
 #include "level/CuvLevel.h"
 #include "lua/LuaTableRef.h"
 #include "modifiers/AnimTree.h"
@@ -72,7 +72,7 @@ void Tray::setup(const Ovra::LuaVar& desc)
     Ovra::addSceneAnimationGroup(utf8string())->add(m_queueBlink);
 }
 
-void Tray::setStartPopup(const SmartPtr<OrderBalloon>& popup)
+void Tray::setStartPopup(const SmartPtr<IconBalloon>& popup)
 {
     m_startPopup = popup;
 }

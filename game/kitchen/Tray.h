@@ -22,7 +22,7 @@ class Sprite;
 namespace Cuv {
 
 class CuvLevel;
-class OrderBalloon;
+class IconBalloon;
 
 // One ingredient of a stack: the name the product logic uses and where it came from.
 struct IngredientEntry
@@ -151,8 +151,8 @@ public:
     void showStartPopup(int duration, Ovra::PointF point, int tipType, bool mayMergeOnStart);
     // The balloon shown over the tray while a compound product is assembled; a click on the
     // floor does not move the hero while there is one.
-    OrderBalloon* getStartPopup() const { return m_startPopup.get(); }
-    void setStartPopup(const Ovra::SmartPtr<OrderBalloon>& popup);
+    IconBalloon* getStartPopup() const { return m_startPopup.get(); }
+    void setStartPopup(const Ovra::SmartPtr<IconBalloon>& popup);
     bool hasOrderBalloon() const { return m_startPopup != nullptr; }
 
     // "Tray" on "Object", with its script interface (Tray_lua.cpp).
@@ -174,7 +174,7 @@ private:
     Ovra::OvVector<Ovra::SmartPtr<Ovra::Sprite>> m_queueSlots;
     IngredientStack m_currentIngredients;
     std::shared_ptr<Ovra::ModifierBlink> m_queueBlink;
-    Ovra::SmartPtr<OrderBalloon> m_startPopup;
+    Ovra::SmartPtr<IconBalloon> m_startPopup;
     int m_customerChainCount = 0;
     Ovra::OvVector<Ovra::utf8string> m_hintArrowIds;
 };

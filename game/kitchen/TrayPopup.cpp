@@ -2,8 +2,7 @@
 // ingredient) that shows a compound product being put together.
 #include "kitchen/Tray.h"
 
-#include "customers/BalloonFramePainter.h"
-#include "customers/OrderBalloon.h"
+#include "kitchen/IconBalloon.h"
 #include "level/CuvLevel.h"
 #include "modifiers/InstantModifiers.h"
 #include "modifiers/ModifierAlpha.h"
@@ -102,7 +101,9 @@ void Tray::showStartPopup(int duration, PointF point, int tipType, bool mayMerge
     if (isNew) {
         if (m_startPopup)
             m_startPopup->setObsolete(true);
-        m_startPopup = SmartPtr<OrderBalloon>(new OrderBalloon(1, 6));
+        m_startPopup = IconBalloon::maker ? IconBalloon::maker(1, 6) : nullptr;
+    }
+    if (isNew && m_startPopup) {
         m_startPopup->rebuildFrame(tipType, kPopupHeight, kPopupWidth);
         Ovra::ResourceManager* resources = Ovra::currentResourceManager();
         m_startPopup->addSlot(nullptr);

@@ -1,13 +1,15 @@
-// Tests of the tray's start popup: when it shows, its sound, and the fade-in, merge and combine
-// timelines.
+// Tests of the tray's start popup as the kitchen sees it: a balloon of icon slots made by the
+// maker the order balloon fills in, laid out as a strip of three; none without a maker. Its
+// look and timelines as an order balloon are in customers/TrayStartPopup_test.cpp.
 #include "testing/TrayAnimationTesting.h"
 
-#include "customers/OrderBalloon.h"
+#include "kitchen/IconBalloon.h"
 #include "scene/Sprite.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace Cuv {
@@ -15,195 +17,86 @@ namespace {
 
 using Ovra::SmartPtr;
 
-class TrayPopupTest : public Testing::TrayAnimationFixture
+// A balloon that notes what the tray asks of it.
+class NotingBalloon : public IconBalloon
+{
+public:
+    Ovra::Sprite* addSlot(std::shared_ptr<Ovra::Image>) override
+    {
+        m_slots.pushBack(SmartPtr<Ovra::Sprite>(new Ovra::Sprite()));
+        return m_slots[m_slots.size() - 1].get();
+    }
+    void rebuildFrame(int tipType, int height, int width) override
+    {
+        frames.push_back(std::to_string(tipType) + " " + std::to_string(width) + "x" +
+                         std::to_string(height));
+    }
+    void layoutSlots() override { ++layouts; }
+    void setColumns(int value) override { columns = value; }
+    void setColumnStep(int step) override { columnStep = step; }
+    void setRowStep(int step) override { rowStep = step; }
+    const Ovra::OvVector<SmartPtr<Ovra::Sprite>>& getSlots() const override { return m_slots; }
+
+    std::vector<std::string> frames;
+    int layouts = 0;
+    int columns = 0;
+    int columnStep = 0;
+    int rowStep = -1;
+
+private:
+    Ovra::OvVector<SmartPtr<Ovra::Sprite>> m_slots;
+};
+
+class TrayIconBalloonTest : public Testing::TrayAnimationFixture
 {
 protected:
     void SetUp() override
     {
         TrayAnimationFixture::SetUp();
-        for (const char* name : {"icon#a", "icon#b", "icon#c"})
+        for (const char* name : {"icon#a", "icon#b"})
             level->addToResourceIndex("icons", name);
+        level->setProducts({{"#a#b", true}});
+        previousMaker = std::exchange(IconBalloon::maker, [this](int seatKind, int maxSlotCount) {
+            asked.push_back(std::to_string(seatKind) + "/" + std::to_string(maxSlotCount));
+            return SmartPtr<IconBalloon>(new NotingBalloon());
+        });
     }
-    void show(const char* arg) { run((std::string("tray:startIngredient(") + arg + ")").c_str()); }
-    // The queued ingredient's work ends and it is committed.
-    void commitFirst()
+    void TearDown() override
     {
-        run("tray:commitIngredient({ x = 0, y = 0 }, nil)");
-        tasks->dropFirst();
+        IconBalloon::maker = std::move(previousMaker);
+        TrayAnimationFixture::TearDown();
     }
-    Ovra::Sprite* icon(int index) const { return tray->getStartPopup()->getSlots()[index].get(); }
+
+    std::function<SmartPtr<IconBalloon>(int, int)> previousMaker;
+    std::vector<std::string> asked;
 };
 
-TEST_F(TrayPopupTest, TheFirstIngredientOfACompoundFadesInWithTheSound)
+TEST_F(TrayIconBalloonTest, TheMakersBalloonBecomesAStripOfThreeInTheGuiLayer)
 {
     queue("#a");
-    show("{ 0, { x = 50, y = 60 } }");
-    OrderBalloon* popup = tray->getStartPopup();
+    run("tray:startIngredient({ 0, { x = 50, y = 60 }, 'bubble' })");
+    EXPECT_EQ(asked, std::vector<std::string>{"1/6"});
+    auto* popup = dynamic_cast<NotingBalloon*>(tray->getStartPopup());
     ASSERT_NE(popup, nullptr);
+    EXPECT_TRUE(tray->hasOrderBalloon());
     EXPECT_EQ(popup->getParent(), gui.get());
     EXPECT_FLOAT_EQ(popup->getX(), 50.0f);
     EXPECT_FLOAT_EQ(popup->getY(), 60.0f);
-    ASSERT_EQ(popup->getSlots().size(), 3);
-    EXPECT_EQ(popup->getTipType(), 1);
-    EXPECT_EQ(popup->getFrameWidth(), 110);
-    EXPECT_EQ(popup->getFrameHeight(), 60);
-    EXPECT_FLOAT_EQ(icon(0)->getX(), -30.0f);
-    EXPECT_FLOAT_EQ(icon(1)->getX(), 0.0f);
-    EXPECT_FLOAT_EQ(icon(2)->getX(), 30.0f);
-    EXPECT_FLOAT_EQ(icon(2)->getAlpha(), 0.0f);
-    EXPECT_EQ(newSounds(), std::vector<std::string>{"SOUND_PREPARE_POPUP"});
-    EXPECT_EQ(groupNames(), std::vector<std::string>{"Start ingredient"});
-    EXPECT_FLOAT_EQ(popup->getAlpha(), 0.0f);
-    step(100);
-    EXPECT_NEAR(popup->getAlpha(), 0.5f, 0.01f);
-    step(100);
-    EXPECT_FLOAT_EQ(popup->getAlpha(), 1.0f);
+    EXPECT_EQ(popup->frames, std::vector<std::string>{"4 110x60"});
+    EXPECT_EQ(popup->getSlots().size(), 3);
+    EXPECT_EQ(popup->columns, -1);
+    EXPECT_EQ(popup->columnStep, 30);
+    EXPECT_EQ(popup->rowStep, 0);
+    EXPECT_EQ(popup->layouts, 1);
 }
 
-TEST_F(TrayPopupTest, WhenThePopupShowsAndSounds)
+TEST_F(TrayIconBalloonTest, WithoutAMakerNoPopupShows)
 {
-    struct Case
-    {
-        const char* desc;
-        std::vector<const char*> queued;
-        bool shown;
-        bool sound;
-    };
-    const Case cases[] = {
-        {"a product on its own", {"#b"}, false, false},
-        {"no icon for it", {"#q"}, false, false},
-        {"two ingredients of one product", {"#a", "#b"}, true, false},
-        {"nothing queued", {}, false, false},
-    };
-    level->setProducts({{"#a#b", true}, {"#b", true}, {"#q#r", true}});
-    for (const Case& c : cases) {
-        restart();
-        makeTray();
-        for (const char* name : c.queued)
-            queue(name);
-        newSounds();
-        show("500");
-        EXPECT_EQ(tray->getStartPopup() != nullptr, c.shown) << c.desc;
-        EXPECT_EQ(newSounds().size(), c.sound ? 1u : 0u) << c.desc;
-    }
-}
-
-TEST_F(TrayPopupTest, ACompletingIngredientMergesIntoTheMiddleAndThePopupFades)
-{
-    struct Case
-    {
-        const char* duration;
-        int plusGone;
-        int moveFrom;
-        int met;
-    };
-    // dur at least 100; d = 60 % and p = 55 % of it; the icons meet 20 ms after dur.
-    const Case cases[] = {{"0", 55, 40, 120}, {"1000", 550, 400, 1020}};
-    for (const Case& c : cases) {
-        restart();
-        makeTray();
-        queue("#a");
-        show("0");
-        commitFirst();
-        queue("#b");
-        step(200);
-        const SmartPtr<OrderBalloon> popup(tray->getStartPopup());
-        ASSERT_TRUE(popup);
-        newSounds();
-        show(c.duration);
-        EXPECT_TRUE(newSounds().empty()) << c.duration;
-        EXPECT_FLOAT_EQ(icon(0)->getX(), -30.0f);
-        step(c.moveFrom);
-        EXPECT_FLOAT_EQ(icon(0)->getX(), -30.0f) << c.duration;
-        EXPECT_FLOAT_EQ(icon(2)->getX(), 30.0f) << c.duration;
-        step(c.plusGone - c.moveFrom);
-        EXPECT_FLOAT_EQ(icon(1)->getAlpha(), 0.0f) << c.duration;
-        step(c.met - c.plusGone);
-        EXPECT_FLOAT_EQ(icon(0)->getX(), 0.0f) << c.duration;
-        EXPECT_FLOAT_EQ(icon(2)->getX(), 0.0f) << c.duration;
-        // The fade starts as they meet.
-        EXPECT_GT(popup->getAlpha(), 0.85f) << c.duration;
-        step(10);
-        EXPECT_FLOAT_EQ(icon(0)->getAlpha(), 0.0f) << c.duration;
-        EXPECT_LT(popup->getAlpha(), 1.0f) << c.duration;
-        const int dur = std::max(std::stoi(c.duration), 100);
-        step(dur - 10);
-        EXPECT_TRUE(popup->isObsolete()) << c.duration;
-        // The popup stays the tray's until the completed stack is committed.
-        EXPECT_EQ(tray->getStartPopup(), popup.get());
-    }
-}
-
-TEST_F(TrayPopupTest, AnIngredientThatDoesNotCompleteCombinesIntoTheProduct)
-{
-    level->setProducts({{"#a#b#c", true}});
+    IconBalloon::maker = nullptr;
     queue("#a");
-    show("0");
-    commitFirst();
-    queue("#b");
-    step(200);
-    show("1000");
-    step(400);
-    EXPECT_FLOAT_EQ(icon(2)->getX(), 30.0f);
-    step(300);
-    EXPECT_NEAR(icon(2)->getX(), 0.0f, 0.5f);
-    step(300);
-    EXPECT_FLOAT_EQ(icon(2)->getX(), -30.0f);
-    EXPECT_FLOAT_EQ(icon(1)->getAlpha(), 0.0f);
-    step(100);
-    EXPECT_FLOAT_EQ(icon(2)->getAlpha(), 0.0f);
-    EXPECT_NEAR(icon(1)->getAlpha(), 0.67f, 0.01f);
-    step(50);
-    EXPECT_FLOAT_EQ(icon(1)->getAlpha(), 1.0f);
-    EXPECT_FALSE(tray->getStartPopup()->isObsolete());
-}
-
-TEST_F(TrayPopupTest, MayMergeOnStartMergesAProductStart)
-{
-    struct Case
-    {
-        const char* arg;
-        bool merged;
-    };
-    const Case cases[] = {
-        {"{ 0, nil, 'point', true }", true}, {"{ 0, nil, 'point', false }", false}, {"0", false}};
-    level->setProducts({{"#a#b#c", true}});
-    for (const Case& c : cases) {
-        restart();
-        makeTray();
-        queue("#a");
-        show("0");
-        commitFirst();
-        queue("#b");
-        show(c.arg);
-        step(400);
-        EXPECT_EQ(tray->getStartPopup()->isObsolete(), c.merged) << c.arg;
-    }
-}
-
-TEST_F(TrayPopupTest, TheArgumentFormsTakeOnlyWhatFits)
-{
-    struct Case
-    {
-        const char* arg;
-        float x;
-        int tip;
-    };
-    const Case cases[] = {
-        {"{ 0, { 7, 8 }, 'bubble' }", 7.0f, 4},
-        {"{ 'slow', 'here', 'nowhere' }", 0.0f, 1},
-        {"'anything'", 0.0f, 1},
-        {"{ 0, { x = 3 }, 'none' }", 3.0f, 0},
-    };
-    for (const Case& c : cases) {
-        restart();
-        makeTray();
-        queue("#a");
-        show(c.arg);
-        ASSERT_NE(tray->getStartPopup(), nullptr) << c.arg;
-        EXPECT_FLOAT_EQ(tray->getStartPopup()->getX(), c.x) << c.arg;
-        EXPECT_EQ(tray->getStartPopup()->getTipType(), c.tip) << c.arg;
-    }
+    run("tray:startIngredient({ 0, { x = 50, y = 60 } })");
+    EXPECT_EQ(tray->getStartPopup(), nullptr);
+    EXPECT_FALSE(tray->hasOrderBalloon());
 }
 
 } // namespace

@@ -3,13 +3,11 @@
 #include "kitchen/Tray.h"
 
 #include "actors/Customer.h"
+#include "actors/GuestGroup.h"
 #include "app/Application.h"
 #include "core/Anchor.h"
-#include "customers/CustomerGroup.h"
-#include "customers/Order.h"
-#include "customers/OrderBalloon.h"
-#include "customers/Step.h"
 #include "input/InputHandler.h"
+#include "kitchen/IconBalloon.h"
 #include "level/CuvLevel.h"
 #include "level/Event.h"
 #include "lua/LuaConvert.h"
@@ -74,13 +72,6 @@ bool hintsWanted()
         return false;
     const Ovra::Application* app = Ovra::theApplication;
     return app && app->getSettings() && app->getSettings()->getUseHints();
-}
-
-// The order of a customer group: its "order" entry, a script's or the group's own.
-const Order* orderOf(CustomerGroup* group)
-{
-    const LuaVar order = LuaTableRef(group->getLuaObject(), "order").toLuaVar();
-    return order.isTable() ? Ovra::LuaConvertDetail::castObject<Order>(order.toCppObject()) : nullptr;
 }
 
 bool anyContains(const Ovra::OvVector<utf8string>& names, const utf8string& part)
@@ -188,14 +179,13 @@ void Tray::openProductHints(const utf8string& name, Object* product) const
     Ovra::OvVector<Customer*> customers;
     Level::collectOfClass(level->getGameLayer().get(), customers);
     for (Customer* customer : customers) {
-        CustomerGroup* group = customer->getGroup();
-        if (!group || group->getMain() != customer || group->getState() != "Ordering")
+        const GuestGroup* group = customer->getGroup();
+        if (!group || group->getMain() != customer)
             continue;
-        const Order* order = orderOf(group);
-        const Step* step = order ? order->getCurrentStep() : nullptr;
-        if (!step)
+        const Ovra::OvVector<utf8string>* wantedNames = group->getWantedProducts();
+        if (!wantedNames)
             continue;
-        if (anyContains(step->getProductNames(), wantedPart))
+        if (anyContains(*wantedNames, wantedPart))
             wanted = true;
         treatTarget = customer;
     }

@@ -1,7 +1,7 @@
 // Tray: the Lua class "Tray" and its members.
 #include "kitchen/Tray.h"
 
-#include "customers/BalloonFramePainter.h"
+#include "sprites/BalloonFramePainter.h"
 
 #include "lua/LuaClass.h"
 #include "lua/LuaIndexing.h"

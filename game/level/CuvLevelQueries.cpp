@@ -125,10 +125,10 @@ LuaVar CuvLevel::customerGroups() const
 {
     Ovra::OvVector<Customer*> found;
     collectOfClass(getGameLayer().get(), found);
-    Ovra::OvVector<CustomerGroup*> groups;
+    Ovra::OvVector<GuestGroup*> groups;
     LuaVar array = LuaVar::newTable(getLuaObject().getState());
     for (Customer* customer : found) {
-        CustomerGroup* group = customer->getGroup();
+        GuestGroup* group = customer->getGroup();
         if (!group || std::find(groups.begin(), groups.end(), group) != groups.end())
             continue;
         groups.pushBack(group);

@@ -408,8 +408,8 @@ Customer* CuvLevel::findStayingCustomer() const
     Customer* found = nullptr;
     walkBelow(getGameLayer().get(), [&found](Ovra::GameNode* node) {
         auto* customer = dynamic_cast<Customer*>(node);
-        const CustomerGroup* group = customer ? customer->getGroup() : nullptr;
-        if (group && group->getState() != "Leaving")
+        const GuestGroup* group = customer ? customer->getGroup() : nullptr;
+        if (group && !group->isLeaving())
             found = customer;
         return found != nullptr;
     });

@@ -6,7 +6,6 @@
 
 #include "actors/Customer.h"
 #include "actors/CuvCharacter.h"
-#include "actors/Hero.h"
 #include "actors/LuaTask.h"
 #include "actors/StationaryCharacter.h"
 #include "actors/TaskSystem.h"
@@ -16,6 +15,7 @@
 #include "app/EngineFactories.h"
 #include "customers/CustomerGroup.h"
 #include "kitchen/Counter.h"
+#include "kitchen/Hero.h"
 #include "kitchen/IngredientButton.h"
 #include "kitchen/Tray.h"
 #include "level/Event.h"

@@ -3,7 +3,6 @@
 #pragma once
 
 #include "actors/Customer.h"
-#include "actors/Hero.h"
 #include "actors/LuaTask.h"
 #include "actors/Queue.h"
 #include "actors/QueuePosition.h"
@@ -16,6 +15,7 @@
 #include "kitchen/Chair.h"
 #include "kitchen/Counter.h"
 #include "kitchen/Desk.h"
+#include "kitchen/Hero.h"
 #include "kitchen/Table.h"
 #include "kitchen/Tray.h"
 #include "level/CuvLevel.h"

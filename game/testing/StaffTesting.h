@@ -4,7 +4,6 @@
 #pragma once
 
 #include "actors/Customer.h"
-#include "actors/EntertainTask.h"
 #include "actors/ExitAllCharactersTask.h"
 #include "actors/ExitTask.h"
 #include "actors/FollowCharacter.h"
@@ -15,6 +14,7 @@
 #include "actors/WorkTask.h"
 #include "app/EngineFactories.h"
 #include "customers/CustomerGroup.h"
+#include "kitchen/EntertainTask.h"
 #include "kitchen/Table.h"
 #include "level/CuvLevel.h"
 #include "lua/ObjectFactory.h"

@@ -41,12 +41,22 @@ enum BalloonTipSide
     TipSideRight = 2,
 };
 
+// An owner whose tip kind "custom" draws an image of its own (the customers' balloon dialog):
+// the image's name, empty for none. The painter asks only this of it.
+class BalloonCustomTip
+{
+public:
+    virtual ~BalloonCustomTip() = default;
+    virtual const Ovra::utf8string& getCustomTip() const = 0;
+};
+
 // Paints a frame of at least width × height design units (the frame without its tip) for the
 // owner. The edges and middle tile with whole pieces, so the frame grows in steps of the
 // middle piece; frameHeight receives the height really painted and tipPoint, when given,
 // the bottom centre of the tip in the owner's image, both in design units. tipShift moves
 // the tip sideways, never past the inner edge of a corner. The custom tip is the owner's own
-// only when the owner is a balloon dialog with one whose image exists; otherwise the point.
+// only when the owner has a custom tip (a balloon dialog) whose image exists; otherwise the
+// point.
 //
 // With measureOnly the owner only takes the size (and loses its image). Otherwise the new
 // image "Balloon SpriteExt" is answered and installed on the owner; below the frame it is

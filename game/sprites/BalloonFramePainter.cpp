@@ -1,8 +1,7 @@
 // The balloon frame painter: its pieces, its measures in window pixels and the composition.
-#include "customers/BalloonFramePainter.h"
+#include "sprites/BalloonFramePainter.h"
 
 #include "core/DebugLog.h"
-#include "customers/BalloonDialog.h"
 #include "lua/LuaIndexing.h"
 #include "render/Image.h"
 #include "render/ImageData.h"
@@ -72,9 +71,9 @@ void loadPieces(BalloonPieceCache& cache, const utf8string& suffix)
 std::shared_ptr<Ovra::Image> tipImage(const Ovra::Sprite* owner, int tipType, const utf8string& suffix)
 {
     if (tipType == TipCustom) {
-        const auto* dialog = dynamic_cast<const BalloonDialog*>(owner);
-        if (dialog && !dialog->getCustomTip().empty()) {
-            if (std::shared_ptr<Ovra::Image> custom = Ovra::hostImage(dialog->getCustomTip() + kSection))
+        const auto* own = dynamic_cast<const BalloonCustomTip*>(owner);
+        if (own && !own->getCustomTip().empty()) {
+            if (std::shared_ptr<Ovra::Image> custom = Ovra::hostImage(own->getCustomTip() + kSection))
                 return custom;
         }
         tipType = TipPoint;

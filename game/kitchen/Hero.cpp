@@ -1,5 +1,5 @@
 // Hero: the plate that follows the level's tray.
-#include "actors/Hero.h"
+#include "kitchen/Hero.h"
 
 #include "kitchen/Tray.h"
 #include "level/CuvLevel.h"

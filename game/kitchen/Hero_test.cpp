@@ -1,6 +1,6 @@
 // Tests of the hero: the plate that follows the level's tray, the replay on a change, when the
 // plate tag is left out, and the copy.
-#include "actors/Hero.h"
+#include "kitchen/Hero.h"
 
 #include "kitchen/Tray.h"
 #include "level/CuvLevel.h"

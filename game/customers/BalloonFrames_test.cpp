@@ -1,7 +1,7 @@
 // The balloon frame painter on CPU pixels with generated pieces: the tile grid and its least
 // width, the tip kinds and sides, the clamped shift, the transparent strip under the frame,
 // the window scale, measuring alone, and what it leaves alone when it cannot paint.
-#include "customers/BalloonFramePainter.h"
+#include "sprites/BalloonFramePainter.h"
 
 #include "customers/BalloonDialog.h"
 #include "customers/OrderBalloon.h"

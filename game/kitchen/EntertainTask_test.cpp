@@ -1,6 +1,6 @@
 // Tests of the entertain task: it works at a table from the table's entertain position, and
 // anywhere else where the actor stands.
-#include "actors/EntertainTask.h"
+#include "kitchen/EntertainTask.h"
 
 #include "testing/StaffTesting.h"
 

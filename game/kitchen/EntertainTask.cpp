@@ -1,5 +1,5 @@
 // EntertainTask: where the entertainer stands, and the Lua class.
-#include "actors/EntertainTask.h"
+#include "kitchen/EntertainTask.h"
 
 #include "kitchen/Table.h"
 #include "lua/LuaClass.h"

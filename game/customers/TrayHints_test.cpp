@@ -1,0 +1,160 @@
+// Tests of the tray's hints about the ordering groups: an unwanted product, wanted ones,
+// water, treats for the last ordering group, and when hints wait.
+#include "testing/TrayAnimationTesting.h"
+
+#include "actors/Customer.h"
+#include "customers/CustomerGroup.h"
+#include "customers/Order.h"
+#include "customers/Step.h"
+#include "saves/GameSettings.h"
+#include "scene/Sprite.h"
+#include "testing/PlayerTesting.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace Cuv {
+namespace {
+
+using Ovra::SmartPtr;
+
+class TrayHintTest : public Testing::TrayAnimationFixture
+{
+protected:
+    void SetUp() override
+    {
+        TrayAnimationFixture::SetUp();
+        Customer::registerLuaClass(m_state.get());
+        CustomerGroup::registerLuaClass(m_state.get());
+        Order::registerLuaClass(m_state.get());
+        players = std::make_unique<Testing::ScopedPlayerApp>();
+        settings = std::make_shared<Ovra::GameSettings>(m_state.get(), "tray");
+        players->setSettings(settings);
+        level->setProducts({{"#a#b", true}, {"#treat", true}, {"#watercan", true}, {"#c#d", true}});
+    }
+    void TearDown() override
+    {
+        groups.clear();
+        customers.clear();
+        orders.clear();
+        players.reset();
+        settings.reset();
+        TrayAnimationFixture::TearDown();
+    }
+    // A group of two in the game layer ordering the names.
+    Customer* orderingGroup(std::vector<const char*> wanted, const char* state = "Ordering")
+    {
+        SmartPtr<CustomerGroup> group(new CustomerGroup());
+        for (int i = 0; i < 2; ++i) {
+            SmartPtr<Customer> customer(new Customer());
+            game->addChild(customer);
+            group->addCustomer(customer.get());
+            customers.push_back(customer);
+        }
+        group->setState(state);
+        auto order = std::make_shared<Order>();
+        order->addEmptyStep();
+        for (const char* name : wanted)
+            order->getCurrentStep()->addProduct(name);
+        Ovra::LuaTableRef(group->getLuaObject(), "order") = order->getLuaObject();
+        orders.push_back(order);
+        groups.push_back(group);
+        return group->getMain();
+    }
+    Ovra::Sprite* productObject(int index) const
+    {
+        return dynamic_cast<Ovra::Sprite*>(tray->getProducts()[index]->getFirstChild());
+    }
+    std::vector<std::string> hintIds() const
+    {
+        std::vector<std::string> ids;
+        for (const auto& call : hintManager()->openCalls())
+            ids.push_back(call.hintId.bytes());
+        return ids;
+    }
+
+    std::unique_ptr<Testing::ScopedPlayerApp> players;
+    std::shared_ptr<Ovra::GameSettings> settings;
+    std::vector<SmartPtr<CustomerGroup>> groups;
+    std::vector<SmartPtr<Customer>> customers;
+    std::vector<std::shared_ptr<Order>> orders;
+};
+
+TEST_F(TrayHintTest, AnUnwantedProductOpensTheWrongItemHint)
+{
+    orderingGroup({"#c#d"});
+    orderingGroup({"#a#b"}, "Eating");
+    tray->addProduct("#a#b", Ovra::LuaVar());
+    ASSERT_EQ(hintIds(), std::vector<std::string>{"WrongItemOnTray"});
+    const HintManager::OpenCall& call = hintManager()->openCalls().front();
+    EXPECT_EQ(call.subject, productObject(0));
+    EXPECT_EQ(call.target, productObject(0));
+    EXPECT_EQ(call.flags, 319u);
+    EXPECT_EQ(call.tip, 8);
+    EXPECT_EQ(call.dialogId, "hint");
+    EXPECT_FALSE(call.ignorePlayerSettings);
+    EXPECT_FLOAT_EQ(call.offset.x, 0.0f);
+    EXPECT_FLOAT_EQ(call.offset.y, 0.0f);
+}
+
+TEST_F(TrayHintTest, WantedProductsWaterAndTreatsFollowTheirOwnRules)
+{
+    struct Case
+    {
+        const char* product;
+        std::vector<std::string> hints;
+    };
+    const Case cases[] = {
+        // Wanted inside an ordered name (a bracketed part does not count).
+        {"#c#d", {}},
+        {"#c#d[hot]", {}},
+        {"#watercan", {}},
+        {"#treat", {"SpecialTreatGroup"}},
+        {"#a#b", {"WrongItemOnTray"}},
+    };
+    orderingGroup({"#c#d#e"});
+    Customer* last = orderingGroup({"#x"});
+    for (const Case& c : cases) {
+        resetHintManager();
+        createHintManager();
+        tray->addProduct(c.product, Ovra::LuaVar());
+        EXPECT_EQ(hintIds(), c.hints) << c.product;
+        if (!c.hints.empty() && c.hints.front() == "SpecialTreatGroup") {
+            EXPECT_EQ(hintManager()->openCalls().front().subject, last);
+        }
+    }
+}
+
+TEST_F(TrayHintTest, HintsWaitForThePlayerAndTheSettings)
+{
+    struct Case
+    {
+        const char* desc;
+        bool playerHints;
+        bool settingHints;
+        bool retired;
+    };
+    const Case cases[] = {{"player's hints off", false, true, false},
+                          {"setting off", true, false, false},
+                          {"hint retired", true, true, true}};
+    for (const Case& c : cases) {
+        resetHintManager();
+        createHintManager();
+        players->player->showHints = c.playerHints;
+        settings->setUseHints(c.settingHints);
+        if (c.retired)
+            players->player->setNeverShowHint("WrongItemOnTray");
+        tray->addProduct("#a#b", Ovra::LuaVar());
+        EXPECT_TRUE(hintIds().empty()) << c.desc;
+    }
+    // No treat hint without a player either.
+    players->dropPlayer();
+    tray->addProduct("#treat", Ovra::LuaVar());
+    EXPECT_TRUE(hintIds().empty());
+}
+
+} // namespace
+} // namespace Cuv
