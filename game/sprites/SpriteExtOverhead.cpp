@@ -179,7 +179,8 @@ void SpriteExt::updateOverheadPosition()
     const float x = screen.x + m_overheadX - parentScreen.x;
     const float y = screen.y + m_overheadY - parentScreen.y;
     m_overhead->setLocation(x, y);
-    if (m_overheadFloor == 0.0f || !parent || !currentSpriteLevel() || parent != currentSpriteLevel()->getGameLayer().get())
+    if (m_overheadFloor == 0.0f || !parent || !currentSpriteLevel() ||
+        parent != currentSpriteLevel()->getGameLayer().get())
         return;
     m_overhead->setWorldFloor(getWorldFloor() + m_overheadFloor);
     placeBeforeHigherFloor(parent->getFirstChild(), m_overhead.get(), m_overhead->getWorldFloor());

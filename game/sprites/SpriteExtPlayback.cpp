@@ -93,7 +93,8 @@ void SpriteExt::applyAnimation(const Animation& record, AnimationPartList& parts
 
     // A layered image is the picture without one of its parts, with that part's image drawn
     // over it; the rest of the name may be layered again.
-    if (currentSpriteLevel() && currentSpriteLevel()->isLayeredResource(name) && removePartNamed(parts, lastNamePart(name))) {
+    if (currentSpriteLevel() && currentSpriteLevel()->isLayeredResource(name) &&
+        removePartNamed(parts, lastNamePart(name))) {
         m_overlays.pushBack(findImage(currentSpriteLevel()->getLayeredResourceName(name)));
         applyAnimation(record, parts);
         return;
@@ -134,7 +135,8 @@ void SpriteExt::applyAnimation(const Animation& record, AnimationPartList& parts
 
     if (currentSpriteLevel()) {
         if (m_current.getPlayDuringStory() == Animation::storyUndecided)
-            m_current.setPlayDuringStory(currentSpriteLevel()->shouldPlayInStoryMode(m_current.getName()) ? 1 : 0);
+            m_current.setPlayDuringStory(
+                currentSpriteLevel()->shouldPlayInStoryMode(m_current.getName()) ? 1 : 0);
         m_holdRemaining = currentSpriteLevel()->getAnimationHoldCycleDuration(m_current.getName());
     }
 }
@@ -185,7 +187,9 @@ void SpriteExt::advanceFrames(int elapsedMs)
             }
         }
         // Holds start with the next tick; this one goes on stepping.
-        m_holdRemaining = currentSpriteLevel() ? currentSpriteLevel()->getAnimationHoldCycleDuration(m_current.getName()) : 0;
+        m_holdRemaining = currentSpriteLevel()
+                              ? currentSpriteLevel()->getAnimationHoldCycleDuration(m_current.getName())
+                              : 0;
     }
 }
 

@@ -287,7 +287,7 @@ TEST_F(PathFinderTest, ManySearchesKeepTheirRoutesAndTheirWork)
         walker->getPath().pushBack(grid.getCellCenter(30 - k, 3));
         walker->getPath().pushBack(grid.getCellCenter(30 - k, 25));
         walker->setMoving(true);
-        }
+    }
     PathFinderAStar reused;
     uint64_t sum = 1469598103934665603ull;
     const auto fold = [&sum](int64_t value) {

@@ -58,9 +58,11 @@ void Room::registerLuaClass(Ovra::LuaState* state)
                          }));
     Ovra::bindReadOnly(cls, "exits");
     // A getter cannot take the desk's name, so scripts call room:queue(name).
-    Ovra::bindSelfMethod(cls, "queue",
-                         Ovra::withSelf<Room, Ovra::LuaObject*, Ovra::utf8string>(
-                             [](Room&, const Ovra::utf8string& deskName) { return Room::queueObject(Room::queue(deskName)); }));
+    Ovra::bindSelfMethod(
+        cls, "queue",
+        Ovra::withSelf<Room, Ovra::LuaObject*, Ovra::utf8string>([](Room&, const Ovra::utf8string& deskName) {
+            return Room::queueObject(Room::queue(deskName));
+        }));
 }
 
 } // namespace Cuv
