@@ -15,7 +15,7 @@ class Object;
 class Queue;
 class QueueSpot;
 
-class QueuePosition : public Ovra::BaseObject, public Ovra::LuaObject
+class QueuePosition : public Ovra::BaseObject, public Ovra::LuaObject, public TargetStandIn
 {
 public:
     using _Factory = Ovra::SharedFactoryOf<QueuePosition>;
@@ -28,6 +28,9 @@ public:
 
     // Where a character of this position stands.
     const Target& getTarget() const { return m_target; }
+    // As a target's stand-in (actors/QueueTargets.cpp): a target made of a position is a copy of its target.
+    Target standInTarget() const override;
+    bool isFollowed() const override;
     Queue* getQueue() const { return m_queue; }
     // The spot standing on the position; empty when the position is free.
     std::shared_ptr<QueueSpot> getSpot() const { return m_spot.lock(); }

@@ -15,7 +15,7 @@ namespace Cuv {
 class Character;
 class QueuePosition;
 
-class QueueSpot : public Ovra::BaseObject, public Ovra::LuaObject
+class QueueSpot : public Ovra::BaseObject, public Ovra::LuaObject, public TargetStandIn
 {
 public:
     using _Factory = Ovra::SharedFactoryOf<QueueSpot>;
@@ -33,6 +33,9 @@ public:
     // The target of the position the spot stands on, so a moved spot leads elsewhere; none
     // without a position.
     Target getTarget() const;
+    // As a target's stand-in (actors/QueueTargets.cpp): a target made of a spot keeps following it.
+    Target standInTarget() const override;
+    bool isFollowed() const override;
 
     // "QueueSpot" on "LuaObject", with "inQueueCharacter".
     static void registerLuaClass(Ovra::LuaState* state);

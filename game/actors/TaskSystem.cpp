@@ -11,6 +11,7 @@
 #include "lua/LuaClass.h"
 #include "lua/LuaTableRef.h"
 #include "player/Player.h"
+#include "world/Grid.h"
 #include "world/Level.h"
 #include "world/Target.h"
 
@@ -68,11 +69,22 @@ constexpr int kSkipStep = 16777215;
 constexpr int kSkipPasses = 999;
 constexpr int kSkipStepsPerAnimation = 1000;
 
+// What the walk grid asks of this layer: the current level's running walks, in running order.
+void visitRunningWalks(const std::function<void(const GridWalk& walk)>& visit)
+{
+    if (TaskSystem* tasks = Level::getCurrentTaskSystem())
+        for (const std::shared_ptr<Task>& task : tasks->getRunningTasks())
+            if (const auto* walk = dynamic_cast<const GridWalk*>(task.get()))
+                visit(*walk);
+}
+
 } // namespace
 
 TaskSystem::TaskSystem() : GameNode("TASKSYSTEM"), m_walks(defaultWalkFactory())
 {
     setLuaClass("TaskSystem");
+    // The grid sits below the actors; a level's task system is made before it walks anyone.
+    Grid::setWalksUnderWay(&visitRunningWalks);
 }
 
 TaskSystem::~TaskSystem() = default;

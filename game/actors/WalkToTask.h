@@ -4,6 +4,7 @@
 #pragma once
 
 #include "actors/Task.h"
+#include "world/Grid.h"
 #include "world/Path.h"
 #include "world/Target.h"
 
@@ -15,7 +16,9 @@ namespace Cuv {
 
 class Character;
 
-class WalkToTask : public Task
+// The walk grid weighs its cells by walks under way through GridWalk, which getPath and
+// isMoving below answer.
+class WalkToTask : public Task, public GridWalk
 {
 public:
     using _Factory = Ovra::SharedFactoryOf<WalkToTask>;

@@ -19,6 +19,7 @@
 #include "screens/Scene.h"
 #include "screens/SceneManager.h"
 #include "world/Level.h"
+#include "world/WorldForSprites.h"
 
 namespace Cuv {
 
@@ -57,6 +58,8 @@ CuvApp* theCuvApp()
 void CuvApp::registerFactories()
 {
     Application::registerFactories();
+    // Before any script: sprites take targets for places even between levels.
+    connectSpritesToWorld();
     if (!getObjectFactory())
         return;
     registerGameFactories(*getObjectFactory());

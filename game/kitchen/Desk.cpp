@@ -9,15 +9,43 @@
 #include "lua/LuaTableRef.h"
 #include "lua/LuaValueTypes.h"
 #include "scene/SceneHost.h"
+#include "world/Level.h"
+#include "world/Room.h"
 
 namespace Cuv {
 
 using Ovra::LuaVar;
 using Ovra::PointF;
 
+namespace {
+
+// What rooms, below the kitchen, ask of the desks whose queues they name.
+Queue* findDeskQueue(const Ovra::utf8string& deskName)
+{
+    Desk* desk = currentLevel ? currentLevel->getDesk(deskName) : nullptr;
+    return desk ? desk->getQueue() : nullptr;
+}
+
+void initDeskQueue(Queue& queue)
+{
+    queue.init();
+}
+
+Ovra::LuaObject* deskQueueObject(Queue* queue)
+{
+    return queue;
+}
+
+} // namespace
+
 Desk::Desk()
 {
     setLuaClass("Desk");
+    // Rooms find queues only once there is a desk to keep one.
+    Room::DeskQueues& queues = Room::deskQueues();
+    queues.find = &findDeskQueue;
+    queues.init = &initDeskQueue;
+    queues.luaObject = &deskQueueObject;
 }
 
 Desk::~Desk() = default;

@@ -70,6 +70,11 @@ public:
     // The ground point (x, groundY).
     Ovra::PointF getFloorPosition() const override;
 
+    // ----- As a target (objects/ObjectTarget.cpp) ----------------------------------------
+    // Targets aim at an object through where it is worked at (getWorkTarget).
+    bool isWorkedAt() const override { return true; }
+    void getWorkTargetInto(Target& out) const override;
+
     // ----- Work callbacks: the defaults behind the script names --------------------------
     // The work may start.
     virtual bool onWorkStart(WorkTask* task);

@@ -8,7 +8,7 @@
 #include "media/ParticleEffect.h"
 #include "render/Image.h"
 #include "resources/Mask.h"
-#include "world/Level.h"
+#include "sprites/SpriteWorld.h"
 
 #include <cmath>
 
@@ -179,16 +179,18 @@ void SpriteExt::copyValueTables()
 
 float SpriteExt::calcValue(const utf8string& key, float defaultValue)
 {
-    if (!currentLevel)
+    SpriteLevel* level = currentSpriteLevel();
+    if (!level)
         return defaultValue;
-    return currentLevel->calcValue(key, defaultValue, this);
+    return level->calcValue(key, defaultValue, this);
 }
 
 int SpriteExt::calcValueInt(const utf8string& key, int defaultValue)
 {
-    if (!currentLevel)
+    SpriteLevel* level = currentSpriteLevel();
+    if (!level)
         return defaultValue;
-    return currentLevel->calcValueI(key, defaultValue, this);
+    return level->calcValueI(key, defaultValue, this);
 }
 
 PointF SpriteExt::getHintArrowPosition() const

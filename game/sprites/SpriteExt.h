@@ -211,6 +211,15 @@ public:
     // The built-in hit test behind the script's "isInside", in screen coordinates.
     virtual bool def_isInside(float x, float y);
 
+    // ----- As a target -----------------------------------------------------------------------
+    // A target of the level core (world/Target.h) aims at an object through the place it is
+    // worked at, and at any other sprite through its own position. Objects, above the level
+    // core, answer these, so that targets tell them apart without knowing them.
+    // Whether the sprite is worked at a place of its own: objects are, plain sprites not.
+    virtual bool isWorkedAt() const { return false; }
+    // That place, into out; out is left as it was for a plain sprite.
+    virtual void getWorkTargetInto(Target& /*out*/) const {}
+
     // ----- Name resolution and hooks ---------------------------------------------------------
     // Appends every appearance's part, then the requested name (mandatory) unless it is empty
     // or the base itself. Subclasses add parts of their own.
@@ -276,8 +285,9 @@ public:
     void stopEffect();
     void loopSample(const Ovra::utf8string& name, float volume, float pan, float pitch);
     void stopLoopSample();
-    // Places the sprite where the target is.
-    void setLocationByTarget(const Target& target);
+    // Places the sprite where the value, taken as a target of the level core, lies (the hook
+    // spriteWorld().placeOf); left where it is while nothing fills in the hook.
+    void setLocationByTarget(const Ovra::LuaVar& target);
 
     // Plain fields.
     const Ovra::OvVector<Appearance>& getAppearances() const { return m_appearances; }

@@ -6,7 +6,7 @@
 #include "resources/ResourceManager.h"
 #include "resources/ResourceObject.h"
 #include "resources/ResourceSection.h"
-#include "world/Level.h"
+#include "sprites/SpriteWorld.h"
 
 #include <algorithm>
 #include <functional>
@@ -294,8 +294,8 @@ void SpriteExt::removeEmptyParts(AnimationPartList& parts)
 
 bool SpriteExt::imageExists(const utf8string& reference)
 {
-    if (currentLevel)
-        return currentLevel->hasResource(reference, true);
+    if (currentSpriteLevel())
+        return currentSpriteLevel()->hasResource(reference, true);
     Ovra::ResourceManager* manager = resources();
     return manager && manager->hasResource(reference);
 }
@@ -313,7 +313,7 @@ utf8string SpriteExt::composeAnimationName(AnimationPartList& parts, const utf8s
     // A level remembers each answer, since its index of names only grows (and then forgets
     // them).
     std::string key;
-    if (currentLevel) {
+    if (currentSpriteLevel()) {
         key = section.bytes();
         for (const AnimationPart& part : list) {
             key += '\x1f';
@@ -321,7 +321,7 @@ utf8string SpriteExt::composeAnimationName(AnimationPartList& parts, const utf8s
             key += '\x1e';
             key += std::to_string(part.worth);
         }
-        if (const Level::ComposedName* known = currentLevel->findComposedName(key)) {
+        if (const SpriteLevel::ComposedName* known = currentSpriteLevel()->findComposedName(key)) {
             list = known->parts;
             return known->name;
         }
@@ -334,8 +334,8 @@ utf8string SpriteExt::composeAnimationName(AnimationPartList& parts, const utf8s
     ArrangementSearch search(
         list, [&suffix](const utf8string& candidate) { return imageExists(candidate + suffix); },
         [&managerPrefixes, &managerRead](const utf8string& prefix) {
-            if (currentLevel)
-                return currentLevel->hasResourceContinuing(prefix);
+            if (currentSpriteLevel())
+                return currentSpriteLevel()->hasResourceContinuing(prefix);
             if (!managerRead) {
                 managerRead = true;
                 if (Ovra::ResourceManager* manager = resources())
@@ -346,8 +346,8 @@ utf8string SpriteExt::composeAnimationName(AnimationPartList& parts, const utf8s
             return managerPrefixes.contains(prefix.bytes());
         });
     const utf8string result = search.run();
-    if (currentLevel)
-        currentLevel->rememberComposedName(key, Level::ComposedName{result, list});
+    if (currentSpriteLevel())
+        currentSpriteLevel()->rememberComposedName(key, SpriteLevel::ComposedName{result, list});
     return result;
 }
 

@@ -13,7 +13,7 @@
 #include "sprites/Effects.h"
 #include "sprites/PlaySound.h"
 #include "sprites/SoundPan.h"
-#include "world/Level.h"
+#include "sprites/SpriteWorld.h"
 
 #include <string>
 
@@ -125,15 +125,15 @@ void SpriteExt::setOverhead(const SmartPtr<SpriteExt>& overhead, GameNode* paren
             m_overhead->setScale(0.0f);
             Effects::pop(m_overhead.get(), 0, 0, false, true, false, false);
         }
-        if (!soundId.empty() && currentLevel && !currentLevel->inStoryMode())
+        if (!soundId.empty() && currentSpriteLevel() && !currentSpriteLevel()->inStoryMode())
             playSound(soundId, 1.0f, calcSoundPan(getScreenLocation().x), 1.0f);
         if (m_overheadFrameTime > 0)
             startOverheadFrameLoop();
     }
 
     GameNode* receiver = parent ? parent : m_overheadParent;
-    if (!receiver && currentLevel)
-        receiver = currentLevel->getGuiLayer().get();
+    if (!receiver && currentSpriteLevel())
+        receiver = currentSpriteLevel()->getGuiLayer().get();
     // With nowhere to go the overhead is only kept, to be linked by whoever places it.
     if (!receiver)
         return;
@@ -179,7 +179,8 @@ void SpriteExt::updateOverheadPosition()
     const float x = screen.x + m_overheadX - parentScreen.x;
     const float y = screen.y + m_overheadY - parentScreen.y;
     m_overhead->setLocation(x, y);
-    if (m_overheadFloor == 0.0f || !parent || !currentLevel || parent != currentLevel->getGameLayer().get())
+    if (m_overheadFloor == 0.0f || !parent || !currentSpriteLevel() ||
+        parent != currentSpriteLevel()->getGameLayer().get())
         return;
     m_overhead->setWorldFloor(getWorldFloor() + m_overheadFloor);
     placeBeforeHigherFloor(parent->getFirstChild(), m_overhead.get(), m_overhead->getWorldFloor());
@@ -192,9 +193,9 @@ void SpriteExt::updateOverheadStoryAlpha()
     if (!m_overhead)
         return;
     float alpha = 1.0f;
-    if (currentLevel && currentLevel->inStoryMode() &&
+    if (currentSpriteLevel() && currentSpriteLevel()->inStoryMode() &&
         !Ovra::LuaTableRef(m_overhead->getLuaObject(), "showDuringStory").toBool())
-        alpha = currentLevel->getActiveStoryFadeAlpha();
+        alpha = currentSpriteLevel()->getActiveStoryFadeAlpha();
     m_overhead->setAlpha(alpha);
 }
 

@@ -5,8 +5,7 @@
 
 #include "render/Image.h"
 #include "render/ImageFrame.h"
-#include "world/Level.h"
-#include "world/Target.h"
+#include "sprites/SpriteWorld.h"
 
 #include <cstdio>
 
@@ -23,14 +22,14 @@ namespace {
 const SpriteExt* worldParentOf(const SpriteExt& sprite)
 {
     const auto* parent = dynamic_cast<const SpriteExt*>(sprite.getParent());
-    if (!parent || (currentLevel && currentLevel->getGameLayer().get() == parent))
+    if (!parent || (currentSpriteLevel() && currentSpriteLevel()->getGameLayer().get() == parent))
         return nullptr;
     return parent;
 }
 
 bool isCurrentGameLayer(const GameNode* node)
 {
-    return node && currentLevel && currentLevel->getGameLayer().get() == node;
+    return node && currentSpriteLevel() && currentSpriteLevel()->getGameLayer().get() == node;
 }
 
 // Nodes that are not extended sprites stand at floor 0.
@@ -161,9 +160,11 @@ PointF SpriteExt::getFloaterWorldPosition() const
     return {screen.x + m_floaterX, screen.y + m_floaterY};
 }
 
-void SpriteExt::setLocationByTarget(const Target& target)
+void SpriteExt::setLocationByTarget(const Ovra::LuaVar& target)
 {
-    const PointF at = target.getWorldPos();
+    if (!spriteWorld().placeOf)
+        return;
+    const PointF at = spriteWorld().placeOf(target);
     setLocation(at.x, at.y);
 }
 

@@ -10,7 +10,7 @@
 #include "render/Image.h"
 #include "render/ImageFrame.h"
 #include "resources/ResourceManager.h"
-#include "world/Level.h"
+#include "sprites/SpriteWorld.h"
 
 #include <algorithm>
 #include <cmath>
@@ -93,8 +93,9 @@ void SpriteExt::applyAnimation(const Animation& record, AnimationPartList& parts
 
     // A layered image is the picture without one of its parts, with that part's image drawn
     // over it; the rest of the name may be layered again.
-    if (currentLevel && currentLevel->isLayeredResource(name) && removePartNamed(parts, lastNamePart(name))) {
-        m_overlays.pushBack(findImage(currentLevel->getLayeredResourceName(name)));
+    if (currentSpriteLevel() && currentSpriteLevel()->isLayeredResource(name) &&
+        removePartNamed(parts, lastNamePart(name))) {
+        m_overlays.pushBack(findImage(currentSpriteLevel()->getLayeredResourceName(name)));
         applyAnimation(record, parts);
         return;
     }
@@ -132,10 +133,11 @@ void SpriteExt::applyAnimation(const Animation& record, AnimationPartList& parts
     updateOverheadPosition();
     updateChildPositions();
 
-    if (currentLevel) {
+    if (currentSpriteLevel()) {
         if (m_current.getPlayDuringStory() == Animation::storyUndecided)
-            m_current.setPlayDuringStory(currentLevel->shouldPlayInStoryMode(m_current.getName()) ? 1 : 0);
-        m_holdRemaining = currentLevel->getAnimationHoldCycleDuration(m_current.getName());
+            m_current.setPlayDuringStory(
+                currentSpriteLevel()->shouldPlayInStoryMode(m_current.getName()) ? 1 : 0);
+        m_holdRemaining = currentSpriteLevel()->getAnimationHoldCycleDuration(m_current.getName());
     }
 }
 
@@ -154,7 +156,7 @@ void SpriteExt::advanceFrames(int elapsedMs)
 {
     if (m_current.getCycles() == 0)
         return;
-    if (m_current.getPlayDuringStory() != 1 && currentLevel && currentLevel->inStoryMode())
+    if (m_current.getPlayDuringStory() != 1 && currentSpriteLevel() && currentSpriteLevel()->inStoryMode())
         return;
     if (m_holdRemaining >= 1) {
         m_holdRemaining -= elapsedMs;
@@ -170,7 +172,7 @@ void SpriteExt::advanceFrames(int elapsedMs)
         const int count = std::max(getFrameCount(), 1);
         const int frame = getCurrentFrame();
         const bool reversed = m_current.isReversed();
-        if (currentLevel && frame == (reversed ? count - 1 : 0))
+        if (currentSpriteLevel() && frame == (reversed ? count - 1 : 0))
             playCycleSound();
         const int next = reversed ? frame - 1 : frame + 1;
         setFrame(((next % count) + count) % count);
@@ -185,13 +187,15 @@ void SpriteExt::advanceFrames(int elapsedMs)
             }
         }
         // Holds start with the next tick; this one goes on stepping.
-        m_holdRemaining = currentLevel ? currentLevel->getAnimationHoldCycleDuration(m_current.getName()) : 0;
+        m_holdRemaining = currentSpriteLevel()
+                              ? currentSpriteLevel()->getAnimationHoldCycleDuration(m_current.getName())
+                              : 0;
     }
 }
 
 void SpriteExt::playCycleSound()
 {
-    const utf8string sound = currentLevel->getAnimationSound(m_current.getName());
+    const utf8string sound = currentSpriteLevel()->getAnimationSound(m_current.getName());
     if (sound.empty())
         return;
     Ovra::ResourceManager* manager = resources();

@@ -11,7 +11,7 @@
 #include "render/Quad.h"
 #include "resources/Mask.h"
 #include "resources/ResourceManager.h"
-#include "world/Level.h"
+#include "sprites/SpriteWorld.h"
 
 #include <algorithm>
 #include <string>
@@ -34,7 +34,7 @@ bool endsWithShadow(const std::string& name)
 // Whether the level knows the image in the section (any section when it is empty).
 bool levelHasImage(const std::string& name, const utf8string& section)
 {
-    return currentLevel->hasResource(utf8string(name + ":") + section, true);
+    return currentSpriteLevel()->hasResource(utf8string(name + ":") + section, true);
 }
 
 // The first shorter form of the name, cut at its last "_" again and again, whose "_shadow"
@@ -161,8 +161,8 @@ void SpriteExt::updateShadow()
         name.resize(colon);
     }
 
-    bool found = currentLevel && levelHasImage(name, section);
-    if (currentLevel && !found && !endsShadow) {
+    bool found = currentSpriteLevel() && levelHasImage(name, section);
+    if (currentSpriteLevel() && !found && !endsShadow) {
         const std::string shortened = shortenedShadowName(name, section);
         if (!shortened.empty()) {
             name = shortened;
@@ -179,7 +179,7 @@ void SpriteExt::updateShadow()
 
     // A shadow made obsolete with its sprite has left the layer (or soon will): once the sprite
     // is back in use a new one takes its place, so it is not left without one.
-    const Ovra::SmartPtr<SpriteExt>& layer = currentLevel->getGameLayer();
+    const Ovra::SmartPtr<SpriteExt>& layer = currentSpriteLevel()->getGameLayer();
     if (m_shadow && !isObsolete() && (m_shadow->isObsolete() || (layer && !m_shadow->getParent())))
         m_shadow = nullptr;
     if (!m_shadow) {
@@ -214,7 +214,7 @@ void SpriteExt::updateShadow()
 
 void SpriteExt::updateHitMask()
 {
-    if (!currentLevel)
+    if (!currentSpriteLevel())
         return;
     std::string maskName = m_imageName.bytes();
     std::replace(maskName.begin(), maskName.end(), '#', '_');

@@ -12,7 +12,6 @@
 #include "sprites/Effects.h"
 #include "sprites/PlaySound.h"
 #include "sprites/SoundPan.h"
-#include "world/Target.h"
 
 #include <functional>
 

@@ -10,6 +10,7 @@
 #include "scene/Sprite.h"
 
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <unordered_map>
 #include <vector>
@@ -21,7 +22,6 @@ namespace Cuv {
 class Grid;
 class GridNodeLock;
 class Path;
-class Task;
 
 struct GridNode : public Ovra::Interface
 {
@@ -45,6 +45,19 @@ struct GridNode : public Ovra::Interface
     // Pushes a new table with "__cpp" = the node as a light userdata; its metatable is the Lua
     // class "GridNode" when scripts defined one, else it has none.
     static void pushToLua(lua_State* L, GridNode* node);
+};
+
+// A walk under way, as the grid's traffic weights see it: the actors' walking task, which
+// sits above the level core and answers with its members of the same names.
+class GridWalk
+{
+public:
+    // Only a walk that is moving its walker counts.
+    virtual bool isMoving() const = 0;
+    virtual const Path& getPath() const = 0;
+
+protected:
+    ~GridWalk() = default;
 };
 
 class Grid : public Ovra::Sprite
@@ -108,12 +121,17 @@ public:
     // Every cell's traffic weight back to 1, then the paths of the current level's running
     // walks added.
     void updateTraffic();
+    // Hands each walk under way in the current level to visit, in the order they run. The
+    // actors layer, which runs the walks, fills it in when it makes a task system; without it
+    // no walk adds traffic.
+    using WalksUnderWay = void (*)(const std::function<void(const GridWalk& walk)>& visit);
+    static void setWalksUnderWay(WalksUnderWay walks);
     // The cells with any blocking lock when updateTraffic last ran, in index order: gathered on
     // the pass that touches every node anyway, so a search after it needs no pass of its own.
     std::span<const int> getBlockedCells() const { return {m_blockedCells.data(), m_blockedCount}; }
     // A walk that is moving its actor makes the cells along its path dearer: 5 on each, 1 on
-    // each free neighbour. Anything else adds nothing.
-    void addPathTraffic(Task* task);
+    // each free neighbour. A stopped walk, or none, adds nothing.
+    void addPathTraffic(const GridWalk* walk);
     // The cells a walk's path counts, in order. They depend on the path's points and the
     // grid's cells alone, and a walk keeps its path for many searches: they are kept per walk
     // and worked out again only when the points changed.
@@ -159,7 +177,7 @@ private:
     std::vector<uint32_t> m_trafficKeyStamps;
     uint32_t m_trafficStamp = 0;
     // By walk; those not seen by the last update are dropped.
-    std::unordered_map<const Task*, WalkTraffic> m_walkTraffic;
+    std::unordered_map<const GridWalk*, WalkTraffic> m_walkTraffic;
     uint32_t m_trafficRound = 0;
 };
 

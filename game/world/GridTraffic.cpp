@@ -1,9 +1,7 @@
 // Grid: the traffic weights, by which walkers avoid the cells other walkers are passing.
 #include "world/Grid.h"
 
-#include "actors/TaskSystem.h"
-#include "actors/WalkToTask.h"
-#include "world/Level.h"
+#include "world/Path.h"
 
 #include <algorithm>
 #include <cmath>
@@ -16,7 +14,15 @@ namespace {
 // Far-off or broken points must not make the sampling loop run for ever.
 constexpr int kMaxSegmentLength = 1 << 20;
 
+// Constant-initialized, so a grid made before any task system finds it empty.
+constinit Grid::WalksUnderWay theWalksUnderWay = nullptr;
+
 } // namespace
+
+void Grid::setWalksUnderWay(WalksUnderWay walks)
+{
+    theWalksUnderWay = walks;
+}
 
 void Grid::updateTraffic()
 {
@@ -31,19 +37,17 @@ void Grid::updateTraffic()
     }
     m_blockedCount = count;
     ++m_trafficRound;
-    if (TaskSystem* tasks = Level::getCurrentTaskSystem())
-        for (const std::shared_ptr<Task>& task : tasks->getRunningTasks())
-            addPathTraffic(task.get());
+    if (theWalksUnderWay)
+        theWalksUnderWay([this](const GridWalk& walk) { addPathTraffic(&walk); });
     std::erase_if(m_walkTraffic, [this](const auto& entry) { return entry.second.round != m_trafficRound; });
 }
 
-void Grid::addPathTraffic(Task* task)
+void Grid::addPathTraffic(const GridWalk* walk)
 {
-    const auto* walk = dynamic_cast<const WalkToTask*>(task);
     if (!walk || !walk->isMoving() || m_nodes.empty())
         return;
     const Path& path = walk->getPath();
-    WalkTraffic& known = m_walkTraffic[task];
+    WalkTraffic& known = m_walkTraffic[walk];
     known.round = m_trafficRound;
     const size_t count = static_cast<size_t>(path.size());
     // Compared bit for bit: any change at all counts the cells again.

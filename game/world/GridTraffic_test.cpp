@@ -1,12 +1,12 @@
 // Tests of the traffic weights: the cells along the paths of moving walks, the samples past a
 // segment's end, the cells told apart by column² + row² only, what counts nothing, and the
-// blocked cells gathered on the way.
+// blocked cells gathered on the way. The walks are stand-ins; those of the task system are
+// tried in actors/WalkTraffic_test.cpp.
 #include "world/Grid.h"
 
-#include "actors/WalkToTask.h"
 #include "testing/ClassBridgeTesting.h"
+#include "testing/GridWalkTesting.h"
 #include "testing/LevelTesting.h"
-#include "testing/TaskTesting.h"
 
 #include <gtest/gtest.h>
 
@@ -28,24 +28,17 @@ protected:
         level = Ovra::SmartPtr<Testing::TestLevel>(new Testing::TestLevel());
         // 6 x 5 cells of 10 pixels.
         level->setGrid(Ovra::SmartPtr<Grid>(new Grid(6, 5, 10, 10)));
-        tasks = Ovra::SmartPtr<Testing::FakeTaskSystem>(new Testing::FakeTaskSystem());
-        level->setTaskSystem(tasks);
         currentLevel = level;
     }
     void TearDown() override
     {
         currentLevel = nullptr;
         level = nullptr;
-        tasks = nullptr;
         ClassBridgeFixture::TearDown();
     }
-    std::shared_ptr<WalkToTask> walk(std::initializer_list<PointF> points, bool moving = true)
+    std::shared_ptr<Testing::FakeWalk> walk(std::initializer_list<PointF> points, bool moving = true)
     {
-        auto task = std::make_shared<WalkToTask>();
-        task->getPath() = Path(points);
-        task->setMoving(moving);
-        tasks->addRunning(task);
-        return task;
+        return walks.add(points, moving);
     }
     Grid& grid() { return *level->getGrid(); }
     int weight(int column, int row) { return grid().getNode(column, row)->trafficWeight; }
@@ -58,7 +51,7 @@ protected:
     }
 
     Ovra::SmartPtr<Testing::TestLevel> level;
-    Ovra::SmartPtr<Testing::FakeTaskSystem> tasks;
+    Testing::FakeWalks walks;
 };
 
 TEST_F(GridTrafficTest, APathInsideOneCellMakesItAndItsFreeNeighboursDearer)
@@ -84,7 +77,6 @@ TEST_F(GridTrafficTest, OnlyMovingWalksCountAndEachSearchStartsAfresh)
     for (int i = 0; i < grid().count(); ++i)
         grid().nodes()[i].trafficWeight = 9;
     walk({{25.0f, 25.0f}, {45.0f, 25.0f}}, false);
-    tasks->addRunning(std::make_shared<Testing::ScriptedWorkTask>());
     walk({{25.0f, 25.0f}});
     // Outside the grid nothing is counted, not even the edge cells.
     walk({{-50.0f, -50.0f}, {-40.0f, -50.0f}});
@@ -116,8 +108,7 @@ TEST_F(GridTrafficTest, CellsWithEqualSquaredColumnPlusRowCountOnce)
 
     // The same after visiting (5, 0) by a path that leaves the grid in between: 5² + 0² is
     // 3² + 4², so (3, 4) counts as already done and only its neighbour's 1 is added.
-    tasks = Ovra::SmartPtr<Testing::FakeTaskSystem>(new Testing::FakeTaskSystem());
-    level->setTaskSystem(tasks);
+    walks.clear();
     walk({{55.0f, 5.0f}, {55.0f, 5.0f}, {55.0f, -1000.0f}, {35.0f, -1000.0f}, {35.0f, 45.0f}});
     grid().updateTraffic();
     EXPECT_EQ(weight(5, 0), 6);
@@ -127,7 +118,7 @@ TEST_F(GridTrafficTest, CellsWithEqualSquaredColumnPlusRowCountOnce)
 
 TEST_F(GridTrafficTest, AWalkWhosePathChangedIsCountedAfresh)
 {
-    const std::shared_ptr<WalkToTask> task = walk({{5.0f, 5.0f}, {6.0f, 5.0f}});
+    const std::shared_ptr<Testing::FakeWalk> task = walk({{5.0f, 5.0f}, {6.0f, 5.0f}});
     grid().updateTraffic();
     EXPECT_EQ(weight(0, 0), 6);
     // Planned again: the same walk now stands in another cell.

@@ -28,6 +28,7 @@
 #include "world/Grid.h"
 #include "world/Layer.h"
 #include "world/View.h"
+#include "world/WorldForSprites.h"
 
 #include <algorithm>
 #include <climits>
@@ -106,6 +107,8 @@ Level::Level()
     setLuaClass("Level");
     unloadCurrentLevel();
     currentLevel = Ovra::SmartPtr<Level>(this);
+    // Its sprites reach it through the hooks of the layer below.
+    connectSpritesToWorld();
     setLuaGlobal("level", this);
 }
 

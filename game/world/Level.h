@@ -12,6 +12,7 @@
 #include "scene/Sprite.h"
 #include "sprites/DisplayedCounter.h"
 #include "sprites/SpriteExt.h"
+#include "sprites/SpriteWorld.h"
 #include "world/Layer.h"
 
 #include <memory>
@@ -39,7 +40,10 @@ class TaskSystem;
 class TriggerSystem;
 class View;
 
-class Level : public Ovra::Sprite, public Ovra::iInputListener
+// A level is what its sprites see as SpriteLevel (sprites/SpriteWorld.h): its members of the
+// same names below answer that interface, so the sprites beneath the level core reach it
+// without including this header.
+class Level : public Ovra::Sprite, public Ovra::iInputListener, public SpriteLevel
 {
 public:
     using _Factory = Ovra::NodeFactory<Level>;
@@ -222,13 +226,9 @@ public:
     // image search composes from parts do; lets that search skip a whole branch of them. A
     // level that answers hasResource for more names answers this for them too.
     virtual bool hasResourceContinuing(const Ovra::utf8string& prefix) const;
-    // The image names composed from animation parts, by section and part list, with the order
-    // the search left the parts in. Forgotten whenever the index grows.
-    struct ComposedName
-    {
-        Ovra::utf8string name;
-        Ovra::OvVector<AnimationPart> parts;
-    };
+    // The image names composed from animation parts (SpriteLevel::ComposedName), by section
+    // and part list, with the order the search left the parts in. Forgotten whenever the
+    // index grows.
     const ComposedName* findComposedName(const std::string& key) const;
     void rememberComposedName(const std::string& key, const ComposedName& composed);
     // Names entered from a resource called name + "=layer" (an image drawn over another).

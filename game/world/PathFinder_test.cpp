@@ -3,10 +3,9 @@
 // routes, and a finder reused across searches and across the wrap of its generation stamps.
 #include "world/PathFinder.h"
 
-#include "actors/WalkToTask.h"
 #include "testing/ClassBridgeTesting.h"
+#include "testing/GridWalkTesting.h"
 #include "testing/LevelTesting.h"
-#include "testing/TaskTesting.h"
 #include "world/Grid.h"
 #include "world/GridNodeLock.h"
 #include "world/Path.h"
@@ -32,8 +31,6 @@ protected:
     {
         ClassBridgeFixture::SetUp();
         level = Ovra::SmartPtr<Testing::TestLevel>(new Testing::TestLevel());
-        tasks = Ovra::SmartPtr<Testing::FakeTaskSystem>(new Testing::FakeTaskSystem());
-        level->setTaskSystem(tasks);
         currentLevel = level;
     }
     void TearDown() override
@@ -41,7 +38,6 @@ protected:
         locks = {};
         currentLevel = nullptr;
         level = nullptr;
-        tasks = nullptr;
         ClassBridgeFixture::TearDown();
     }
     // A grid of 10-pixel cells drawn by row strings ("#" blocked).
@@ -75,7 +71,8 @@ protected:
     }
 
     Ovra::SmartPtr<Testing::TestLevel> level;
-    Ovra::SmartPtr<Testing::FakeTaskSystem> tasks;
+    // Other walkers on the way, as the grid sees them.
+    Testing::FakeWalks walks;
     Ovra::OvVector<GridNodeLock> locks;
 };
 
@@ -145,11 +142,10 @@ TEST_F(PathFinderTest, WalkersOnTheWayMakeTheOtherEqualRouteWin)
     const Cells alone = route({0, 0}, {4, 4});
     ASSERT_EQ(alone.size(), 9u);
     // Someone walking along that route now: the mirrored route turns as often and is cheaper.
-    auto walker = std::make_shared<WalkToTask>();
+    auto walker = walks.add();
     for (const PointI cell : alone)
         walker->getPath().pushBack(level->getGrid()->getCellCenter(cell.x, cell.y));
     walker->setMoving(true);
-    tasks->addRunning(walker);
     const Cells aside = route({0, 0}, {4, 4});
     ASSERT_EQ(aside.size(), 9u);
     for (size_t i = 0; i < aside.size(); ++i)
@@ -286,12 +282,11 @@ TEST_F(PathFinderTest, ManySearchesKeepTheirRoutesAndTheirWork)
     }
     Grid& grid = map((rows + "}").c_str(), 40, 30);
     for (int k = 0; k < 2; ++k) {
-        auto walker = std::make_shared<WalkToTask>();
+        auto walker = walks.add();
         walker->getPath().pushBack(grid.getCellCenter(2 + k, 3));
         walker->getPath().pushBack(grid.getCellCenter(30 - k, 3));
         walker->getPath().pushBack(grid.getCellCenter(30 - k, 25));
         walker->setMoving(true);
-        tasks->addRunning(walker);
     }
     PathFinderAStar reused;
     uint64_t sum = 1469598103934665603ull;

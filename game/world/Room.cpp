@@ -1,8 +1,6 @@
 // Room: its description, the blackout rectangles and sprites, its visibility and its queues.
 #include "world/Room.h"
 
-#include "actors/Queue.h"
-#include "kitchen/Desk.h"
 #include "lua/LuaValueTypes.h"
 #include "render/GraphicsSettings.h"
 #include "world/Grid.h"
@@ -230,10 +228,21 @@ void Room::setRoomVisible(bool shown)
     setVisibility(shown ? 1.0f : 0.2f);
 }
 
+Room::DeskQueues& Room::deskQueues()
+{
+    static DeskQueues queues;
+    return queues;
+}
+
 Queue* Room::queue(const Ovra::utf8string& deskName)
 {
-    Desk* desk = currentLevel ? currentLevel->getDesk(deskName) : nullptr;
-    return desk ? desk->getQueue() : nullptr;
+    const DeskQueues& queues = deskQueues();
+    return queues.find ? queues.find(deskName) : nullptr;
+}
+
+Ovra::LuaObject* Room::queueObject(Queue* queue)
+{
+    return queue ? deskQueues().luaObject(queue) : nullptr;
 }
 
 Ovra::PointF Room::getFirstExit() const
@@ -243,10 +252,11 @@ Ovra::PointF Room::getFirstExit() const
 
 void Room::onLevelInitialized()
 {
+    // Only a desk, made by the kitchen, gives a queue; the kitchen then filled in init too.
     if (Queue* in = queueIn())
-        in->init();
+        deskQueues().init(*in);
     if (Queue* out = queueOut())
-        out->init();
+        deskQueues().init(*out);
 }
 
 } // namespace Cuv

@@ -11,6 +11,10 @@
 #include "scene/iVisibilityValue.h"
 #include "world/Area.h"
 
+namespace Ovra {
+class LuaObject;
+} // namespace Ovra
+
 namespace Cuv {
 
 class Queue;
@@ -38,6 +42,24 @@ public:
     // The queue of the current level's desk of that name; null without such a desk. It does
     // not depend on the room.
     static Queue* queue(const Ovra::utf8string& deskName);
+    // What a room asks of the desks its queues belong to. Desks and queues sit above the level
+    // core, so the kitchen fills these in when it makes a desk: until then there is no desk to
+    // find, and every queue is none.
+    struct DeskQueues
+    {
+        // The queue of the current level's desk of that name; null without such a desk.
+        Queue* (*find)(const Ovra::utf8string& deskName) = nullptr;
+        // Readies the queue for the level.
+        void (*init)(Queue& queue) = nullptr;
+        // The queue as scripts see it.
+        Ovra::LuaObject* (*luaObject)(Queue* queue) = nullptr;
+    };
+    static DeskQueues& deskQueues();
+    // A queue as scripts see it (null for none): the Lua members "queueIn", "queueOut" and
+    // "queue".
+    static Ovra::LuaObject* queueObject(Queue* queue);
+    Ovra::LuaObject* queueInObject() const { return queueObject(queueIn()); }
+    Ovra::LuaObject* queueOutObject() const { return queueObject(queueOut()); }
     Queue* queueIn() const { return queue(m_queueIn); }
     Queue* queueOut() const { return queue(m_queueOut); }
     const Ovra::utf8string& getQueueInName() const { return m_queueIn; }

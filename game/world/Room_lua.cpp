@@ -1,7 +1,6 @@
 // Room: the Lua class "Room" on "Area".
 #include "world/Room.h"
 
-#include "actors/Queue.h"
 #include "lua/LuaClass.h"
 #include "lua/LuaHost.h"
 #include "lua/LuaValueTypes.h"
@@ -36,9 +35,9 @@ void Room::registerLuaClass(Ovra::LuaState* state)
         return;
     Ovra::bindSelfGetter(cls, "visibility", &Room::getVisibility);
     Ovra::bindReadOnly(cls, "visibility");
-    Ovra::bindSelfGetter(cls, "queueIn", &Room::queueIn);
+    Ovra::bindSelfGetter(cls, "queueIn", &Room::queueInObject);
     Ovra::bindSelfSetter(cls, "queueIn", &Room::setQueueIn);
-    Ovra::bindSelfGetter(cls, "queueOut", &Room::queueOut);
+    Ovra::bindSelfGetter(cls, "queueOut", &Room::queueOutObject);
     Ovra::bindSelfSetter(cls, "queueOut", &Room::setQueueOut);
     // Written by descriptions and scripts; nothing reads it back.
     Ovra::bindSelfSetter(cls, "roomHeight", &Room::setRoomHeight);
@@ -59,9 +58,11 @@ void Room::registerLuaClass(Ovra::LuaState* state)
                          }));
     Ovra::bindReadOnly(cls, "exits");
     // A getter cannot take the desk's name, so scripts call room:queue(name).
-    Ovra::bindSelfMethod(cls, "queue",
-                         Ovra::withSelf<Room, Queue*, Ovra::utf8string>(
-                             [](Room&, const Ovra::utf8string& deskName) { return Room::queue(deskName); }));
+    Ovra::bindSelfMethod(
+        cls, "queue",
+        Ovra::withSelf<Room, Ovra::LuaObject*, Ovra::utf8string>([](Room&, const Ovra::utf8string& deskName) {
+            return Room::queueObject(Room::queue(deskName));
+        }));
 }
 
 } // namespace Cuv

@@ -4,8 +4,6 @@
 // and the queues of the desks a room names.
 #include "world/Room.h"
 
-#include "actors/Queue.h"
-#include "kitchen/Desk.h"
 #include "lua/ObjectFactory.h"
 #include "modifiers/ModifierVisibility.h"
 #include "testing/LevelTesting.h"
@@ -33,8 +31,6 @@ protected:
         ModifierFixture::SetUp();
         Level::registerLuaClass(m_state.get());
         Room::registerLuaClass(m_state.get());
-        Desk::registerLuaClass(m_state.get());
-        Queue::registerLuaClass(m_state.get());
         level = SmartPtr<Testing::TestLevel>(new Testing::TestLevel());
         currentLevel = level;
         level->setGrid(SmartPtr<Grid>(new Grid(20, 20, 32, 32)));
@@ -61,19 +57,6 @@ protected:
         room->setup(eval(desc));
         m_state->getGlobal("r") = room->getLuaObject();
         return room.get();
-    }
-
-    // A desk of that name in the game layer with a queue of its own.
-    Queue* addDesk(const char* name)
-    {
-        SmartPtr<Desk> desk(new Desk());
-        desk->setName(name);
-        auto queue = std::make_shared<Queue>();
-        // One line of one point, built when the queue is initialised.
-        queue->setup(eval("{ positions = { { { 1, 2 } } } }"));
-        desk->setQueue(queue);
-        Ovra::GameNode::linkAsLastChild(desk.get(), gameLayer.get());
-        return queue.get();
     }
 
     SmartPtr<Testing::TestLevel> level;
@@ -232,33 +215,16 @@ TEST_F(RoomTest, EntrancesAndExitsArePointsInDescriptionOrder)
     EXPECT_EQ(room->getEntrances()[0], (PointF{1, 2}));
 }
 
-TEST_F(RoomTest, QueuesAreThoseOfTheNamedDesksOfTheCurrentLevel)
+TEST_F(RoomTest, WithoutADeskToFindEveryQueueIsNone)
 {
-    Queue* front = addDesk("front");
-    Queue* till = addDesk("till");
+    // Desks and their queues are the kitchen's (kitchen/RoomQueues_test.cpp tries them).
     Room* room = make("{ queueIn = 'front', queueOut = 'till' }");
     EXPECT_EQ(room->getQueueInName(), "front");
-    EXPECT_EQ(room->queueIn(), front);
-    EXPECT_EQ(room->queueOut(), till);
-    m_state->getGlobal("front") = front->getLuaObject();
-    m_state->getGlobal("till") = till->getLuaObject();
-    EXPECT_TRUE(eval("r.queueIn == front and r.queueOut == till").toBool());
-    EXPECT_TRUE(eval("r:queue('till') == till and r:queue('nowhere') == nil").toBool());
-
-    run("r.queueIn = 'till'");
-    EXPECT_EQ(room->getQueueInName(), "till");
-    EXPECT_TRUE(eval("r.queueIn == till").toBool());
-    run("r.queueOut = 'nowhere'");
-    EXPECT_TRUE(eval("r.queueOut == nil").toBool());
-
-    // The level is complete: each named desk's queue is initialised, a missing one skipped.
+    EXPECT_EQ(room->getQueueOutName(), "till");
+    EXPECT_EQ(room->queueIn(), nullptr);
+    EXPECT_EQ(room->queueOut(), nullptr);
+    EXPECT_TRUE(eval("r.queueIn == nil and r.queueOut == nil and r:queue('front') == nil").toBool());
     run("r:onLevelInitialized()");
-    EXPECT_EQ(till->getNumLines(), 1);
-    EXPECT_EQ(front->getNumLines(), 0);
-
-    currentLevel = nullptr;
-    EXPECT_EQ(Room::queue("till"), nullptr);
-    run("front = nil till = nil");
 }
 
 TEST_F(RoomTest, ScriptsMakeRoomsByClassName)

@@ -1,13 +1,10 @@
 // Target: conversion from Lua values, world positions, cells and areas, and the Lua form.
 #include "world/Target.h"
 
-#include "actors/QueuePosition.h"
-#include "actors/QueueSpot.h"
 #include "lua/LuaConvert.h"
 #include "lua/LuaHost.h"
 #include "lua/LuaValueTypes.h"
 #include "lua/LuaVar.h"
-#include "objects/Object.h"
 #include "sprites/SpriteExt.h"
 #include "world/Area.h"
 #include "world/Grid.h"
@@ -70,19 +67,9 @@ Target Target::of(eTargetKind kind, void* pointer)
 
 Target Target::ofSprite(SpriteExt* sprite)
 {
-    if (auto* thing = dynamic_cast<Object*>(sprite))
-        return ofObject(thing);
+    if (sprite && sprite->isWorkedAt())
+        return of(object, sprite);
     return of(Target::sprite, sprite);
-}
-
-Target Target::ofObject(Object* thing)
-{
-    return of(object, thing);
-}
-
-Target Target::ofQueueSpot(QueueSpot* spot)
-{
-    return of(queueSpot, spot);
 }
 
 Target Target::ofGridNode(GridNode* node)
@@ -97,19 +84,14 @@ Target Target::ofArea(Area* thing)
 
 SpriteExt* Target::getSprite() const
 {
-    if (m_kind == object)
-        return getObject();
-    return m_kind == sprite ? static_cast<SpriteExt*>(m_object) : nullptr;
+    return m_kind == object || m_kind == sprite ? static_cast<SpriteExt*>(m_object) : nullptr;
 }
 
-Object* Target::getObject() const
+Target Target::workTargetOf(const void* object)
 {
-    return m_kind == object ? static_cast<Object*>(m_object) : nullptr;
-}
-
-QueueSpot* Target::getQueueSpot() const
-{
-    return m_kind == queueSpot ? static_cast<QueueSpot*>(m_object) : nullptr;
+    Target work;
+    static_cast<const SpriteExt*>(object)->getWorkTargetInto(work);
+    return work;
 }
 
 void Target::fromLua(const LuaVar& value, Target& target)
@@ -134,14 +116,10 @@ void Target::fromLua(const LuaVar& value, Target& target)
         using Ovra::LuaConvertDetail::castObject;
         if (auto* thing = castObject<Area>(native))
             target = ofArea(thing);
-        else if (auto* thing = castObject<Object>(native))
-            target = ofObject(thing);
         else if (auto* spriteExt = castObject<SpriteExt>(native))
             target = ofSprite(spriteExt);
-        else if (auto* spot = castObject<QueueSpot>(native))
-            target = ofQueueSpot(spot);
-        else if (auto* position = castObject<QueuePosition>(native))
-            target = position->getTarget();
+        else if (auto* standIn = castObject<TargetStandIn>(native))
+            target = standIn->isFollowed() ? of(queueSpot, standIn) : standIn->standInTarget();
         return;
     }
     if (value.isString()) {
@@ -199,9 +177,9 @@ PointF Target::worldPosAt(int depth) const
     case sprite:
         return static_cast<SpriteExt*>(m_object)->getLocation();
     case object:
-        return static_cast<Object*>(m_object)->getWorkTarget().worldPosAt(depth + 1);
+        return workTargetOf(m_object).worldPosAt(depth + 1);
     case queueSpot:
-        return static_cast<QueueSpot*>(m_object)->getTarget().worldPosAt(depth + 1);
+        return static_cast<TargetStandIn*>(m_object)->standInTarget().worldPosAt(depth + 1);
     case gridNode: {
         Grid* grid = currentGrid();
         const auto* node = static_cast<GridNode*>(m_object);
@@ -241,9 +219,9 @@ GridNode* Target::gridNodeAt(int depth) const
     case sprite:
         return grid->getNodeAt(static_cast<SpriteExt*>(m_object)->getLocation());
     case object:
-        return grid->getNodeAt(static_cast<Object*>(m_object)->getWorkTarget().worldPosAt(depth + 1));
+        return grid->getNodeAt(workTargetOf(m_object).worldPosAt(depth + 1));
     case queueSpot:
-        return static_cast<QueueSpot*>(m_object)->getTarget().gridNodeAt(depth + 1);
+        return static_cast<TargetStandIn*>(m_object)->standInTarget().gridNodeAt(depth + 1);
     case point:
         return grid->getNodeAt(m_point);
     case area:
@@ -266,9 +244,9 @@ Area* Target::areaAt(int depth) const
     case area:
         return static_cast<Area*>(m_object);
     case object:
-        return m_object ? static_cast<Object*>(m_object)->getWorkTarget().areaAt(depth + 1) : nullptr;
+        return m_object ? workTargetOf(m_object).areaAt(depth + 1) : nullptr;
     case queueSpot:
-        return m_object ? static_cast<QueueSpot*>(m_object)->getTarget().areaAt(depth + 1) : nullptr;
+        return m_object ? static_cast<TargetStandIn*>(m_object)->standInTarget().areaAt(depth + 1) : nullptr;
     case gridNode:
         return m_object && currentLevel ? currentLevel->getArea(static_cast<GridNode*>(m_object)->areaId)
                                         : nullptr;
@@ -306,10 +284,11 @@ void Target::pushAt(Ovra::LuaState* state, lua_State* L, int depth) const
         Ovra::pushLuaObjectOnto(L, static_cast<SpriteExt*>(m_object));
         return;
     case object:
-        static_cast<Object*>(m_object)->getLuaValue().pushOnto(L);
+        // An object's Lua value is its own table.
+        Ovra::pushLuaObjectOnto(L, static_cast<SpriteExt*>(m_object));
         return;
     case queueSpot:
-        static_cast<QueueSpot*>(m_object)->getTarget().pushAt(state, L, depth + 1);
+        static_cast<TargetStandIn*>(m_object)->standInTarget().pushAt(state, L, depth + 1);
         return;
     case gridNode:
         GridNode::pushToLua(L, static_cast<GridNode*>(m_object));

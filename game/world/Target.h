@@ -21,6 +21,21 @@ class Object;
 class QueueSpot;
 class SpriteExt;
 
+class Target;
+
+// What a queue spot or a queue position (of the actors above) is to a target: it stands for
+// a target it holds. A target made of a followed stand-in (a spot) asks it each time, so a
+// moved spot leads elsewhere; one that is not followed (a position) is read once, into a copy.
+class TargetStandIn
+{
+public:
+    virtual Target standInTarget() const = 0;
+    virtual bool isFollowed() const = 0;
+
+protected:
+    ~TargetStandIn() = default;
+};
+
 class Target
 {
 public:
@@ -39,8 +54,11 @@ public:
     Target() = default;
     static Target atPoint(const Ovra::PointF& at);
     static Target nowhere();
-    // An object is a target of the object kind, any other extended sprite of the sprite kind.
+    // An object (a sprite that is worked at, SpriteExt::isWorkedAt) is a target of the object
+    // kind, any other extended sprite of the sprite kind.
     static Target ofSprite(SpriteExt* sprite);
+    // Defined with the classes they name (objects/ObjectTarget.cpp, actors/QueueTargets.cpp),
+    // which sit above the level core.
     static Target ofObject(Object* object);
     static Target ofQueueSpot(QueueSpot* spot);
     static Target ofGridNode(GridNode* node);
@@ -77,7 +95,7 @@ public:
     const Ovra::PointF& getPoint() const { return m_point; }
     // The thing of the kinds that name one (an object is also a sprite), else null; cells and
     // areas come from getGridNode and getArea. Not counted: whoever holds the target relies on
-    // the level holding the thing.
+    // the level holding the thing. getObject and getQueueSpot are defined with their classes.
     SpriteExt* getSprite() const;
     Object* getObject() const;
     QueueSpot* getQueueSpot() const;
@@ -88,17 +106,20 @@ public:
     void pushToLua(Ovra::LuaState* state, lua_State* L) const;
 
 private:
-    // A target of the kind holding the pointer, stored as the class the kind names.
+    // A target of the kind holding the pointer, stored as the class the kind names (see m_object).
     static Target of(eTargetKind kind, void* pointer);
     // Objects and queue spots answer through other targets, which could lead back to them.
     Ovra::PointF worldPosAt(int depth) const;
+    // The place an object target's sprite is worked at.
+    static Target workTargetOf(const void* object);
     GridNode* gridNodeAt(int depth) const;
     Area* areaAt(int depth) const;
     void pushAt(Ovra::LuaState* state, lua_State* L, int depth) const;
 
     eTargetKind m_kind = sprite;
     Ovra::PointF m_point;
-    // Of the class the kind names, stored as that class.
+    // Of the class the kind names, stored as that class; an object as its SpriteExt, a queue
+    // spot as its TargetStandIn.
     void* m_object = nullptr;
 };
 
