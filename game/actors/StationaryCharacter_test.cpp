@@ -15,8 +15,6 @@
 #include "kitchen/Counter.h"
 #include "kitchen/Desk.h"
 #include "kitchen/Tray.h"
-#include "level/Event.h"
-#include "level/events/TriggerSystem.h"
 #include "media/MediaResources.h"
 #include "render/Quad.h"
 #include "resources/ResourceFactories.h"
