@@ -1,8 +1,9 @@
 // ExitAllCharactersTask: the request and the Lua class.
 #include "actors/ExitAllCharactersTask.h"
 
-#include "level/CuvLevel.h"
 #include "lua/LuaClass.h"
+#include "world/Level.h"
+#include "world/iShift.h"
 
 namespace Cuv {
 
@@ -15,8 +16,8 @@ ExitAllCharactersTask::~ExitAllCharactersTask() = default;
 
 void ExitAllCharactersTask::request()
 {
-    if (auto* level = dynamic_cast<CuvLevel*>(currentLevel.get()))
-        level->setExitAllCharactersRequested(true);
+    if (iShift* shift = currentLevel ? currentLevel->getShift() : nullptr)
+        shift->setExitAllCharactersRequested(true);
 }
 
 bool ExitAllCharactersTask::taskStart()

@@ -3,11 +3,12 @@
 
 #include "actors/Actor.h"
 #include "core/Random.h"
-#include "level/CuvLevel.h"
 #include "lua/LuaClass.h"
 #include "scene/GameNode.h"
+#include "world/Level.h"
 #include "world/Room.h"
 #include "world/Target.h"
+#include "world/iRestaurant.h"
 
 namespace Cuv {
 
@@ -27,8 +28,8 @@ void ExitTask::setup(const Ovra::LuaVar& desc)
 
 Target ExitTask::getWorkTarget() const
 {
-    const auto* level = dynamic_cast<const CuvLevel*>(currentLevel.get());
-    const Room* room = level ? level->getCurrentRoom() : nullptr;
+    const iRestaurant* restaurant = currentLevel ? currentLevel->getRestaurant() : nullptr;
+    const Room* room = restaurant ? restaurant->getCurrentRoom() : nullptr;
     if (!room || room->getExits().empty())
         return Target::nowhere();
     const Ovra::OvVector<Ovra::PointF>& exits = room->getExits();

@@ -4,11 +4,12 @@
 
 #include "actors/TaskSystem.h"
 #include "actors/WorkTask.h"
-#include "level/CuvLevel.h"
 #include "lua/LuaClass.h"
 #include "lua/LuaIndexing.h"
 #include "lua/LuaTableRef.h"
 #include "lua/LuaValueTypes.h"
+#include "world/Level.h"
+#include "world/iShift.h"
 
 namespace Cuv {
 
@@ -53,8 +54,8 @@ bool StationaryCharacter::isStaffTime() const
     if (!m_stationaryActive || !currentLevel || currentLevel->getPauseCounter() > 0)
         return false;
     // From state 5 on the staff walk out: no more going home, nor replacing the walk out.
-    const auto* level = dynamic_cast<const CuvLevel*>(currentLevel.get());
-    return !level || level->getShiftState() < CuvLevel::ShiftStaffLeaving;
+    const iShift* shift = currentLevel->getShift();
+    return !shift || !shift->isStaffTimeOver();
 }
 
 void StationaryCharacter::onTaskAdded(Task* task)

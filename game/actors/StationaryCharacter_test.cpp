@@ -9,8 +9,6 @@
 #include "actors/QueuePosition.h"
 #include "actors/QueueSpot.h"
 #include "actors/TasksAnimation.h"
-#include "level/Event.h"
-#include "level/events/TriggerSystem.h"
 #include "testing/StaffTesting.h"
 
 #include <gtest/gtest.h>

@@ -14,9 +14,6 @@
 #include "kitchen/Counter.h"
 #include "kitchen/Hero.h"
 #include "kitchen/Tray.h"
-#include "level/CuvLevel.h"
-#include "level/Event.h"
-#include "level/events/TriggerSystem.h"
 #include "modifiers/ModifierGroup.h"
 #include "objects/Object.h"
 #include "testing/PlayerTesting.h"
@@ -447,72 +444,6 @@ TEST_F(BalloonDialogTest, TheBundledFontKeepsALongTextToTwoLines)
     // One step narrower would not do.
     b->getMessageLabel()->setMaxWidth(width - 10.0f);
     EXPECT_GT(b->getMessageLabel()->getLineCount(), 2);
-}
-
-TEST_F(BalloonDialogTest, TheHeroGreetsTheFirstShiftInABalloonThatPopsInStaysAndPopsOut)
-{
-    auto node = [this](const char* name, std::shared_ptr<Ovra::Factory> factory) {
-        m_factory->registerFactory(name, std::move(factory));
-    };
-    node("CuvLevel", std::make_shared<CuvLevel::_Factory>());
-    node("Grid", std::make_shared<Grid::_Factory>());
-    node("Area", std::make_shared<Area::_Factory>());
-    node("Room", std::make_shared<Room::_Factory>());
-    node("View", std::make_shared<View::_Factory>());
-    node("TriggerSystem", std::make_shared<TriggerSystem::_Factory>());
-    node("Object", std::make_shared<Object::_Factory>());
-    node("Tray", std::make_shared<Tray::_Factory>());
-    node("Counter", std::make_shared<Counter::_Factory>());
-    node("StationaryCharacter", std::make_shared<StationaryCharacter::_Factory>());
-    node("Hero", std::make_shared<Hero::_Factory>());
-    node("Customer", std::make_shared<Customer::_Factory>());
-    node("CustomerGroup", std::make_shared<CustomerGroup::_Factory>());
-    node("TaskSystem", std::make_shared<TaskSystem::_Factory>());
-    m_factory->registerSharedFactory("Event", std::make_shared<Event::_Factory>());
-    m_factory->registerSharedFactory("LuaTask", std::make_shared<LuaTask::_Factory>());
-    m_factory->registerSharedFactory("TasksAnimation", std::make_shared<TasksAnimation::_Factory>());
-    app->setSceneManager(manager);
-    for (const char* script :
-         {"localization/English.lproj/texts.lua", "script/blueprints.lua", "script/interpolation.lua",
-          "script/levels/room1.lua", "script/animations/room1_animations.lua"})
-        run(std::string("dofile('" OVRA_SOURCE_DIR "/data/") + script + "')");
-    EXPECT_EQ(eval("additionalMessageBalloonScale").toNumber(), 1.0);
-    run("getClass('CuvLevel').onLevelInitialized = function() end");
-    const SmartPtr<CuvLevel> level = m_factory->createAs<CuvLevel>(eval("levelDesc"));
-    ASSERT_TRUE(level);
-    m_state->getGlobal("level") = level->getLuaObject();
-    run("level:startGame()");
-    for (int elapsed = 0; elapsed < 1000 && level->getShiftState() != CuvLevel::ShiftStarting;
-         elapsed += 10) {
-        level->tick(10);
-        m_runner->frame();
-    }
-    ASSERT_EQ(level->getShiftState(), CuvLevel::ShiftStarting);
-    auto* balloon = dynamic_cast<BalloonDialog*>(eval("hero.messageDialogs.greeting").toCppObject());
-    ASSERT_TRUE(balloon);
-    const SmartPtr<BalloonDialog> kept(balloon);
-    EXPECT_EQ(balloon->getParent(), level->getBalloonLayer());
-    EXPECT_NE(balloon->getTargetPoint(), (Ovra::PointF{0.0f, 0.0f})) << "placed over the hero";
-    EXPECT_LT(balloon->getAlpha(), 1.0f) << "popping in";
-    EXPECT_FALSE(balloon->childrenInputActive);
-    auto step = [&](int ms) {
-        for (int elapsed = 0; elapsed < ms; elapsed += 10) {
-            level->tick(10);
-            m_runner->frame();
-        }
-    };
-    step(200);
-    EXPECT_EQ(balloon->getAlpha(), 1.0f);
-    EXPECT_TRUE(balloon->isHiding()) << "its hide is on its way";
-    step(2500);
-    EXPECT_EQ(balloon->getAlpha(), 1.0f) << "still on screen";
-    EXPECT_TRUE(eval("hero.messageDialogs.greeting ~= nil").toBool());
-    step(1000);
-    EXPECT_TRUE(eval("hero.messageDialogs.greeting == nil").toBool());
-    EXPECT_TRUE(balloon->isObsolete() || !balloon->getParent());
-    run("level = nil");
-    Level::unloadCurrentLevel();
-    app->setSceneManager(nullptr);
 }
 
 } // namespace

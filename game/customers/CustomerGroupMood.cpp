@@ -14,7 +14,6 @@
 #include "kitchen/Counter.h"
 #include "kitchen/Table.h"
 #include "kitchen/Tray.h"
-#include "level/CuvLevel.h"
 #include "lua/LuaIndexing.h"
 #include "objects/HintManager.h"
 #include "objects/iHintDialog.h"
@@ -23,6 +22,10 @@
 #include "sprites/PlaySound.h"
 #include "sprites/SoundPan.h"
 #include "widgets/LabelLetters.h"
+#include "world/Level.h"
+#include "world/iRestaurant.h"
+#include "world/iShift.h"
+#include "world/iShiftStatistics.h"
 
 #include <algorithm>
 #include <string>
@@ -35,9 +38,15 @@ using Ovra::utf8string;
 
 namespace {
 
-CuvLevel* gameLevel()
+// The game level's counters and restaurant; a plain level has neither.
+iShiftStatistics* moodStatistics()
 {
-    return dynamic_cast<CuvLevel*>(currentLevel.get());
+    return currentLevel ? currentLevel->getShiftStatistics() : nullptr;
+}
+
+const iRestaurant* moodRestaurant()
+{
+    return currentLevel ? currentLevel->getRestaurant() : nullptr;
 }
 
 int levelInt(const char* key)
@@ -88,8 +97,8 @@ PointF floaterPosition(const SpriteExt* sprite)
 
 void scoreFloater(int amount, PointF at, int delay)
 {
-    if (CuvLevel* level = gameLevel())
-        level->showScoreFloater(amount, at.x, at.y, false, delay);
+    if (currentLevel)
+        currentLevel->showScoreFloater(amount, at.x, at.y, false, delay);
 }
 
 void textFloater(const utf8string& label, PointF at, int amount, int delay)
@@ -110,8 +119,8 @@ int counterLine(const Customer* main, Counter*& counter)
     counter = nullptr;
     const std::shared_ptr<QueueSpot>& spot = main ? main->getQueueSpot() : nullptr;
     const std::shared_ptr<QueuePosition> position = spot ? spot->getQueuePosition() : nullptr;
-    CuvLevel* level = gameLevel();
-    counter = level ? level->counter() : nullptr;
+    const iRestaurant* restaurant = moodRestaurant();
+    counter = restaurant ? restaurant->counter() : nullptr;
     Queue* queue = counter ? counter->getQueue() : nullptr;
     return position && queue ? queue->findLine(position.get()) : -1;
 }
@@ -132,8 +141,8 @@ bool CustomerGroup::isMoodDropping() const
         return false;
     if (currentLevel && currentLevel->inStoryMode())
         return false;
-    const CuvLevel* level = gameLevel();
-    return !(level && level->hasShiftFinished());
+    const iShift* shift = currentLevel ? currentLevel->getShift() : nullptr;
+    return !(shift && shift->hasShiftFinished());
 }
 
 void CustomerGroup::updateMoodClock(int elapsedMs)
@@ -186,10 +195,10 @@ void CustomerGroup::changeMood(int delta)
                 if (counter && line >= 0)
                     counter->hideBag(line);
             }
-            if (CuvLevel* level = gameLevel()) {
-                level->incAngryLeaveCount();
-                level->onAngryCustomerLeaves(this);
-            }
+            if (iShiftStatistics* statistics = moodStatistics())
+                statistics->incAngryLeaveCount();
+            if (currentLevel)
+                currentLevel->onAngryCustomerLeaves(this);
             leave();
             refreshCustomers();
             return;
@@ -261,7 +270,8 @@ SmartPtr<OrderBalloon> CustomerGroup::makePayIcon(int groupKind, int mood)
 void CustomerGroup::onOrderDelivered(bool atOnce)
 {
     const SmartPtr<CustomerGroup> keep(this);
-    CuvLevel* level = gameLevel();
+    iShiftStatistics* statistics = moodStatistics();
+    const iRestaurant* restaurant = moodRestaurant();
     if (m_order)
         m_order->notifyOrderCompleted(getLuaObject());
 
@@ -274,8 +284,8 @@ void CustomerGroup::onOrderDelivered(bool atOnce)
     }
 
     if (!m_moodDropped) {
-        if (level)
-            level->incMoodNeverDroppedCount();
+        if (statistics)
+            statistics->incMoodNeverDroppedCount();
         changeMood(1);
         resetMoodDropTimer();
         if (Object* overhead = getOverheadObject();
@@ -305,12 +315,12 @@ void CustomerGroup::onOrderDelivered(bool atOnce)
         const utf8string label = formatInts(text("TEXT_MONEY_FULL_ORDER_AT_ONCE"), bonus, 0);
         scoreFloater(bonus, mainAt, 0);
         textFloater(label, overheadAt, bonus, 0);
-        if (level)
-            level->incFullOrderAtOnceCount();
+        if (statistics)
+            statistics->incFullOrderAtOnceCount();
         delay = step;
     }
 
-    Tray* tray = level ? level->getTray() : nullptr;
+    Tray* tray = restaurant ? restaurant->getTray() : nullptr;
     if (tray && tray->getCustomerChainCount() > 0) {
         if (main)
             playSound("SOUND_COINSTOBAR", 1.0f, calcSoundPan(main->screenX()), 1.0f);
@@ -320,7 +330,8 @@ void CustomerGroup::onOrderDelivered(bool atOnce)
         scoreFloater(bonus, mainAt, 0);
         textFloater(label, overheadAt, bonus, delay);
         delay += step;
-        level->incCustomerChainCount();
+        if (statistics)
+            statistics->incCustomerChainCount();
     }
     // The quick bonus would follow here; the overhead timer is never given a duration, so its
     // clamped fraction is 1 and the bonus always 0.
@@ -350,9 +361,8 @@ void CustomerGroup::handleGroupMoneyAndTips(int delayMs)
             tip = Ovra::LuaIndexing::truncateToInt(main->calcValue("counterTipMultiplier", 1.0f) *
                                                    static_cast<float>(tip));
     }
-    CuvLevel* level = gameLevel();
-    if (level)
-        level->incCheckoutCount(m_mood);
+    if (iShiftStatistics* statistics = moodStatistics())
+        statistics->incCheckoutCount(m_mood);
     const PointF at = floaterPosition(main);
     if (money != 0)
         scoreFloater(money, at, delayMs);

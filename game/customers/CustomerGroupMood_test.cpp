@@ -10,8 +10,8 @@
 #include "customers/Step.h"
 #include "kitchen/Table.h"
 #include "kitchen/Tray.h"
-#include "level/CuvLevel.h"
 #include "lua/LuaSharedHandle.h"
+#include "testing/GameLevelFake.h"
 #include "testing/SpriteExtChildrenTesting.h"
 #include "testing/TestFonts.h"
 #include "widgets/LabelLetters.h"
@@ -38,7 +38,7 @@ struct Floater
 };
 
 // A game level whose values a test sets and which records score floaters and penalties.
-class MoodLevel : public CuvLevel
+class MoodLevel : public Testing::GameLevelFake
 {
 public:
     float calcValue(const utf8string& key, float defaultValue, SpriteExt* /*sprite*/) override
@@ -51,7 +51,6 @@ public:
         floaters.push_back({amount, x, y, immediate, delay});
     }
     void onAngryCustomerLeaves(CustomerGroup* /*group*/) override { ++penalties; }
-    void setTray(const SmartPtr<Tray>& tray) { m_tray = tray; }
 
     std::map<std::string, float> values;
     std::vector<Floater> floaters;
@@ -72,7 +71,7 @@ protected:
     void SetUp() override
     {
         SpriteExtChildrenFixture::SetUp();
-        CuvLevel::registerLuaClass(m_state.get());
+        Level::registerLuaClass(m_state.get());
         Customer::registerLuaClass(m_state.get());
         CustomerGroup::registerLuaClass(m_state.get());
         Order::registerLuaClass(m_state.get());
@@ -202,14 +201,14 @@ TEST_F(MoodTest, TheClockDropsTheMoodAndAtZeroSendsTheGroupAwayAngry)
     };
     for (const Case& c : cases) {
         LeavingGroup* group = make(CustomerGroup::KindCounter, "Ordering", c.mood);
-        const int angryBefore = game->getAngryLeaveCount();
+        const int angryBefore = game->count("angryLeave");
         group->getMoodTimer().setDuration(1000);
         group->updateMoodClock(999);
         EXPECT_EQ(group->getMood(), c.mood) << c.mood;
         group->updateMoodClock(1);
         EXPECT_EQ(group->getMood(), c.expectMood) << c.mood;
         EXPECT_EQ(group->leaves, c.expectLeaves) << c.mood;
-        EXPECT_EQ(game->getAngryLeaveCount() - angryBefore, c.expectAngry) << c.mood;
+        EXPECT_EQ(game->count("angryLeave") - angryBefore, c.expectAngry) << c.mood;
         EXPECT_TRUE(group->hasMoodDropped()) << c.mood;
         EXPECT_EQ(played(), c.expectSounds) << c.mood;
     }
@@ -390,8 +389,8 @@ TEST_F(MoodTest, ACompletedStepPaysTheFullOrderAndChainBonuses)
         for (Ovra::GameNode* child = floaterLayer->getFirstChild(); child; child = child->getSibling())
             child->setObsolete(true);
         runMs(10);
-        const int chainsBefore = game->getCustomerChainCount();
-        const int fullBefore = game->getFullOrderAtOnceCount();
+        const int chainsBefore = game->count("customerChain");
+        const int fullBefore = game->count("fullOrderAtOnce");
         tray->setCustomerChainCount(c.chainBefore);
         LeavingGroup* group = make(CustomerGroup::KindCounter, "Ordering", 3);
         std::vector<const char*> names(c.products, "pie");
@@ -410,8 +409,8 @@ TEST_F(MoodTest, ACompletedStepPaysTheFullOrderAndChainBonuses)
             shown.push_back(floater.second);
         EXPECT_EQ(shown, c.expectShown) << c.chainBefore << c.atOnce << c.products;
         EXPECT_EQ(tray->getCustomerChainCount(), c.chainBefore + 1);
-        EXPECT_EQ(game->getCustomerChainCount() - chainsBefore, c.chainBefore > 0 ? 1 : 0);
-        EXPECT_EQ(game->getFullOrderAtOnceCount() - fullBefore, c.atOnce && c.products > 1 ? 1 : 0);
+        EXPECT_EQ(game->count("customerChain") - chainsBefore, c.chainBefore > 0 ? 1 : 0);
+        EXPECT_EQ(game->count("fullOrderAtOnce") - fullBefore, c.atOnce && c.products > 1 ? 1 : 0);
         // Served before any drop: a counter group pays, a mood better and the clock afresh.
         EXPECT_EQ(group->getState(), "Paying");
         EXPECT_EQ(group->getMood(), 4);
@@ -449,8 +448,8 @@ TEST_F(MoodTest, TipsFollowTheMoodAndTheSeat)
         EXPECT_FALSE(game->floaters[1].immediate);
         EXPECT_EQ(group->leaves, 1);
     }
-    EXPECT_EQ(game->getCheckoutEcstaticCount(), 1);
-    EXPECT_EQ(game->getCheckoutAngryCount(), 1);
+    EXPECT_EQ(game->checkoutsIn(4), 1);
+    EXPECT_EQ(game->checkoutsIn(0), 1);
 }
 
 TEST_F(MoodTest, ACheckoutWithoutOrderOrMainCustomerStillCompletes)

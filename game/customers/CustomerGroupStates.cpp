@@ -20,7 +20,6 @@
 #include "kitchen/Desk.h"
 #include "kitchen/IngredientButton.h"
 #include "kitchen/Table.h"
-#include "level/CuvLevel.h"
 #include "lua/LuaCall.h"
 #include "lua/LuaIndexing.h"
 #include "lua/LuaState.h"
@@ -33,7 +32,10 @@
 #include "sprites/Animation.h"
 #include "sprites/PlaySound.h"
 #include "sprites/SoundPan.h"
+#include "world/Level.h"
 #include "world/Room.h"
+#include "world/iRestaurant.h"
+#include "world/iShiftStatistics.h"
 
 #include <algorithm>
 #include <string>
@@ -51,15 +53,16 @@ namespace {
 constexpr int kMaxBalloonSlots = 6;
 constexpr int kWalkDelayStepMs = 500;
 
-CuvLevel* cuvLevel()
+// The game level's restaurant; a plain level has none.
+const iRestaurant* visitRestaurant()
 {
-    return dynamic_cast<CuvLevel*>(currentLevel.get());
+    return currentLevel ? currentLevel->getRestaurant() : nullptr;
 }
 
 Room* currentRoom()
 {
-    const CuvLevel* level = cuvLevel();
-    return level ? level->getCurrentRoom() : nullptr;
+    const iRestaurant* restaurant = visitRestaurant();
+    return restaurant ? restaurant->getCurrentRoom() : nullptr;
 }
 
 // A uniform index below count through the program's generator, in the coarse steps the
@@ -297,9 +300,9 @@ void CustomerGroup::waitAtDirtyTable()
     const SmartPtr<Table> table = m_table.lock();
     if (table) {
         TaskSystem* tasks = Level::getCurrentTaskSystem();
-        const CuvLevel* level = cuvLevel();
+        const iRestaurant* restaurant = visitRestaurant();
         const Actor* hero = Level::getCurrentHero();
-        const Actor* cleaner = level ? level->cleaner() : nullptr;
+        const Actor* cleaner = restaurant ? restaurant->cleaner() : nullptr;
         cleaning = tasks && tasks->countTasks([&](Task* task) {
             const Actor* actor = task->getActor();
             return actor && (actor == hero || actor == cleaner) &&
@@ -318,8 +321,8 @@ void CustomerGroup::waitAtDirtyTable()
     }
     if (!m_stateTimer.expired())
         return;
-    if (CuvLevel* level = cuvLevel())
-        level->incTableWaitLeaveCount();
+    if (iShiftStatistics* statistics = currentLevel ? currentLevel->getShiftStatistics() : nullptr)
+        statistics->incTableWaitLeaveCount();
     if (openHint("DirtyTables")) {
         m_stateTimer.setDuration(1000);
         m_stateTimer.reset();
@@ -404,9 +407,9 @@ bool CustomerGroup::goToCounter()
 
 bool CustomerGroup::tryFindTable()
 {
-    const CuvLevel* level = cuvLevel();
+    const iRestaurant* restaurant = visitRestaurant();
     const SmartPtr<Table> table = m_table.lock();
-    Table* found = level ? level->findFreeTable(m_customers.size(), !table) : nullptr;
+    Table* found = restaurant ? restaurant->findFreeTable(m_customers.size(), !table) : nullptr;
     if (!found || found == table.get())
         return false;
     if (table)

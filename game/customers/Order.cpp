@@ -8,11 +8,12 @@
 #include "customers/Step.h"
 #include "kitchen/Table.h"
 #include "kitchen/Tray.h"
-#include "level/CuvLevel.h"
 #include "lua/LuaConvert.h"
 #include "lua/LuaTableRef.h"
 #include "scene/Sprite.h"
 #include "sprites/PlaySound.h"
+#include "world/Level.h"
+#include "world/iRestaurant.h"
 
 namespace Cuv {
 
@@ -25,8 +26,8 @@ namespace {
 
 Tray* currentTray()
 {
-    const auto* level = dynamic_cast<const CuvLevel*>(currentLevel.get());
-    return level ? level->getTray() : nullptr;
+    const iRestaurant* restaurant = currentLevel ? currentLevel->getRestaurant() : nullptr;
+    return restaurant ? restaurant->getTray() : nullptr;
 }
 
 } // namespace

@@ -3,11 +3,12 @@
 
 #include "core/Anchor.h"
 #include "customers/Step.h"
-#include "level/CuvLevel.h"
 #include "lua/LuaClass.h"
 #include "lua/LuaTableRef.h"
 #include "scene/SceneHost.h"
 #include "scene/Sprite.h"
+#include "world/Level.h"
+#include "world/ProductCatalog.h"
 
 #include <algorithm>
 
@@ -47,9 +48,9 @@ Ovra::Sprite* OrderBalloon::addSlot(std::shared_ptr<Ovra::Image> image)
 
 void OrderBalloon::fillFromStep(const Step& step)
 {
-    const auto* level = dynamic_cast<const CuvLevel*>(currentLevel.get());
+    const iProductCatalog* products = currentLevel ? currentLevel->getProductCatalog() : nullptr;
     for (const Ovra::utf8string& name : step.getProductNames()) {
-        addSlot(level ? level->productIconImage(name) : nullptr);
+        addSlot(products ? products->productIconImage(name) : nullptr);
         if (m_slots.size() >= m_maxSlotCount)
             break;
     }

@@ -8,9 +8,9 @@
 #include "customers/Step.h"
 #include "kitchen/Table.h"
 #include "kitchen/Tray.h"
-#include "level/CuvLevel.h"
 #include "scene/Sprite.h"
 #include "testing/ClassBridgeTesting.h"
+#include "testing/GameLevelFake.h"
 
 #include <gtest/gtest.h>
 
@@ -24,24 +24,19 @@ namespace {
 using Ovra::LuaVar;
 using Ovra::SmartPtr;
 
-struct TrayLevel : CuvLevel
-{
-    void setTray(const SmartPtr<Tray>& tray) { m_tray = tray; }
-};
-
 class OrderTest : public Ovra::Testing::ClassBridgeFixture
 {
 protected:
     void SetUp() override
     {
         ClassBridgeFixture::SetUp();
-        CuvLevel::registerLuaClass(m_state.get());
+        Level::registerLuaClass(m_state.get());
         Tray::registerLuaClass(m_state.get());
         Table::registerLuaClass(m_state.get());
         Customer::registerLuaClass(m_state.get());
         CustomerGroup::registerLuaClass(m_state.get());
         Order::registerLuaClass(m_state.get());
-        level = SmartPtr<TrayLevel>(new TrayLevel());
+        level = SmartPtr<Testing::GameLevelFake>(new Testing::GameLevelFake());
         currentLevel = level;
         tray = SmartPtr<Tray>(new Tray());
         level->setTray(tray);
@@ -97,7 +92,8 @@ protected:
     }
     std::vector<std::string> wanted() { return strings("order.currentStep.productNames"); }
 
-    SmartPtr<TrayLevel> level;
+    // A game level whose tray the test sets.
+    SmartPtr<Testing::GameLevelFake> level;
     SmartPtr<Tray> tray;
     std::shared_ptr<Order> order;
 };

@@ -1,9 +1,10 @@
 // Step: its names, the matching of delivered products and the Lua class.
 #include "customers/Step.h"
 
-#include "level/CuvLevel.h"
 #include "lua/LuaClass.h"
 #include "lua/LuaTableRef.h"
+#include "world/Level.h"
+#include "world/ProductCatalog.h"
 
 namespace Cuv {
 

@@ -2,11 +2,13 @@
 #include "kitchen/Hero.h"
 
 #include "kitchen/Tray.h"
-#include "level/CuvLevel.h"
 #include "lua/LuaClass.h"
 #include "lua/LuaConvert.h"
 #include "lua/LuaState.h"
 #include "lua/LuaTableRef.h"
+#include "world/Level.h"
+#include "world/iRestaurant.h"
+#include "world/iShift.h"
 
 namespace Cuv {
 
@@ -27,12 +29,12 @@ Ovra::SmartPtr<CuvCharacter> Hero::clone()
 
 Tray* Hero::levelTray()
 {
-    auto* level = dynamic_cast<CuvLevel*>(currentLevel.get());
-    if (!level)
+    const iRestaurant* restaurant = currentLevel ? currentLevel->getRestaurant() : nullptr;
+    if (!restaurant)
         return nullptr;
-    if (Tray* tray = level->getTray())
+    if (Tray* tray = restaurant->getTray())
         return tray;
-    Ovra::LuaState* state = level->getLuaObject().getState();
+    Ovra::LuaState* state = currentLevel->getLuaObject().getState();
     const Ovra::LuaVar global = state ? state->getGlobal("tray").toLuaVar() : Ovra::LuaVar();
     return global.isTable() ? Ovra::LuaConvertDetail::castObject<Tray>(global.toCppObject()) : nullptr;
 }
@@ -55,8 +57,8 @@ void Hero::collectAnimationFrames(const Ovra::utf8string& name, AnimationPartLis
     CuvCharacter::collectAnimationFrames(name, parts);
     if (!m_carriesPlate || getLockable()->isLocked())
         return;
-    const auto* level = dynamic_cast<const CuvLevel*>(currentLevel.get());
-    if (level && !level->hasShiftFinished())
+    const iShift* shift = currentLevel ? currentLevel->getShift() : nullptr;
+    if (shift && !shift->hasShiftFinished())
         parts.parts.pushBack(AnimationPart{PlateKey, PlateWorth});
 }
 

@@ -3,9 +3,9 @@
 #include "kitchen/Hero.h"
 
 #include "kitchen/Tray.h"
-#include "level/CuvLevel.h"
 #include "scene/Sprite.h"
 #include "testing/ClassBridgeTesting.h"
+#include "testing/GameLevelFake.h"
 
 #include <gtest/gtest.h>
 
@@ -27,22 +27,16 @@ struct CountingHero : Hero
     int replays = 0;
 };
 
-// A level whose tray the test sets.
-struct TrayLevel : CuvLevel
-{
-    void setTray(const SmartPtr<Tray>& tray) { m_tray = tray; }
-};
-
 class HeroTest : public Ovra::Testing::ClassBridgeFixture
 {
 protected:
     void SetUp() override
     {
         ClassBridgeFixture::SetUp();
-        CuvLevel::registerLuaClass(m_state.get());
+        Level::registerLuaClass(m_state.get());
         Hero::registerLuaClass(m_state.get());
         Tray::registerLuaClass(m_state.get());
-        level = SmartPtr<TrayLevel>(new TrayLevel());
+        level = SmartPtr<Testing::GameLevelFake>(new Testing::GameLevelFake());
         tray = SmartPtr<Tray>(new Tray());
         level->setTray(tray);
         currentLevel = level;
@@ -76,7 +70,8 @@ protected:
         return made;
     }
 
-    SmartPtr<TrayLevel> level;
+    // A game level whose tray and shift the test sets.
+    SmartPtr<Testing::GameLevelFake> level;
     SmartPtr<Tray> tray;
     SmartPtr<CountingHero> hero;
 };
@@ -145,7 +140,7 @@ TEST_F(HeroTest, NoPlateWhileHeldOrOnceTheShiftHasFinished)
         EXPECT_FALSE(showsPlate());
     }
     EXPECT_TRUE(showsPlate());
-    level->setShiftState(CuvLevel::ShiftFinished);
+    level->shiftFinished = true;
     EXPECT_FALSE(showsPlate());
     EXPECT_TRUE(hero->carriesPlate());
 }

@@ -3,7 +3,6 @@
 #include "kitchen/IngredientButton.h"
 
 #include "kitchen/Tray.h"
-#include "level/CuvLevel.h"
 #include "lua/LuaCall.h"
 #include "lua/LuaTableRef.h"
 #include "objects/HintManager.h"
@@ -11,6 +10,8 @@
 #include "render/Quad.h"
 #include "sprites/PlaySound.h"
 #include "sprites/SoundPan.h"
+#include "world/Level.h"
+#include "world/iRestaurant.h"
 
 #include <algorithm>
 #include <cstring>
@@ -150,8 +151,8 @@ void IngredientButton::tick(int elapsedMs)
 
 bool IngredientButton::isOnTrayStack() const
 {
-    const auto* level = dynamic_cast<const CuvLevel*>(currentLevel.get());
-    const Tray* tray = level ? level->getTray() : nullptr;
+    const iRestaurant* restaurant = currentLevel ? currentLevel->getRestaurant() : nullptr;
+    const Tray* tray = restaurant ? restaurant->getTray() : nullptr;
     if (!tray)
         return false;
     const IngredientStack& stack = tray->getCurrentIngredients();

@@ -9,7 +9,6 @@
 #include "actors/WorkTask.h"
 #include "core/DebugLog.h"
 #include "kitchen/Chair.h"
-#include "level/CuvLevel.h"
 #include "lua/LuaCall.h"
 #include "lua/LuaIndexing.h"
 #include "lua/LuaTableRef.h"
@@ -23,6 +22,8 @@
 #include "sprites/PlaySound.h"
 #include "sprites/SoundPan.h"
 #include "world/Level.h"
+#include "world/iRestaurant.h"
+#include "world/iShiftStatistics.h"
 
 #include <algorithm>
 #include <array>
@@ -42,9 +43,10 @@ constexpr int DecorationCount = 10;
 // The anchor alignment at the centre of the 3 x 3 grid.
 constexpr int AnchorCentre = 4;
 
-CuvLevel* cuvLevel()
+// The game level's restaurant; a plain level has none.
+const iRestaurant* tableRestaurant()
 {
-    return dynamic_cast<CuvLevel*>(currentLevel.get());
+    return currentLevel ? currentLevel->getRestaurant() : nullptr;
 }
 
 // The working character of a task: its actor when that is a character.
@@ -56,15 +58,15 @@ Character* workerOf(WorkTask* task)
 // The level's cleaner; a plain level has no staff, so its hero cleans.
 Character* levelCleaner()
 {
-    if (CuvLevel* level = cuvLevel())
-        return level->cleaner();
+    if (const iRestaurant* restaurant = tableRestaurant())
+        return restaurant->cleaner();
     return currentLevel ? currentLevel->getHero() : nullptr;
 }
 
 StationaryCharacter* levelEntertainer()
 {
-    CuvLevel* level = cuvLevel();
-    return level ? level->entertainer() : nullptr;
+    const iRestaurant* restaurant = tableRestaurant();
+    return restaurant ? restaurant->entertainer() : nullptr;
 }
 
 // An integer from the character's table; the default when it holds no number.
@@ -295,15 +297,15 @@ bool Table::allowWork(Object* character)
 
 Character* Table::cpp_getWorkCharacter()
 {
-    CuvLevel* level = cuvLevel();
-    if (!level)
+    const iRestaurant* restaurant = tableRestaurant();
+    if (!restaurant)
         return Object::cpp_getWorkCharacter();
-    StationaryCharacter* entertainer = level->entertainer();
+    StationaryCharacter* entertainer = restaurant->entertainer();
     if (entertainer && entertainer->isSelected())
         return entertainer;
     if (m_plateState == PlatesDirty && !m_dontCleanTableNow)
-        return level->cleaner();
-    return level->getHero();
+        return restaurant->cleaner();
+    return currentLevel->getHero();
 }
 
 bool Table::onWorkStart(WorkTask* task)
@@ -332,8 +334,8 @@ bool Table::onWorkStart(WorkTask* task)
             LuaTableRef(entertainer->getLuaObject(), "workSoundId").toLuaVar().convertToString();
         if (!sound.empty())
             playSound(sound, 1.0f, calcSoundPan(screenX()), 1.0f);
-        if (CuvLevel* level = cuvLevel())
-            level->incEntertainCount();
+        if (iShiftStatistics* statistics = currentLevel ? currentLevel->getShiftStatistics() : nullptr)
+            statistics->incEntertainCount();
         return true;
     }
 

@@ -20,9 +20,6 @@
 #include "kitchen/Desk.h"
 #include "kitchen/Hero.h"
 #include "kitchen/Tray.h"
-#include "level/CuvLevel.h"
-#include "level/Event.h"
-#include "level/events/TriggerSystem.h"
 #include "media/MediaResources.h"
 #include "media/ParticleEffect.h"
 #include "modifiers/ModifierHost.h"
@@ -31,6 +28,7 @@
 #include "scene/SceneHost.h"
 #include "testing/BundledRoomTesting.h"
 #include "testing/ClassBridgeTesting.h"
+#include "testing/GameLevelFake.h"
 #include "testing/PlayerTesting.h"
 #include "testing/SpriteExtChildrenTesting.h"
 #include "world/Area.h"
@@ -133,8 +131,8 @@ TEST_F(TableTest, PlayFlagIsWritableAndTheChairCountIsNot)
 
 // ----- The table in a game level ------------------------------------------------------------
 
-// A game level whose values a test sets and whose resource index it fills.
-class TableLevel : public CuvLevel
+// A game level whose values and staff a test sets and whose resource index it fills.
+class TableLevel : public Testing::GameLevelFake
 {
 public:
     float calcValue(const Ovra::utf8string& key, float defaultValue, SpriteExt* /*sprite*/) override
@@ -152,7 +150,7 @@ protected:
     void SetUp() override
     {
         SpriteExtChildrenFixture::SetUp();
-        CuvLevel::registerLuaClass(m_state.get());
+        Level::registerLuaClass(m_state.get());
         Chair::registerLuaClass(m_state.get());
         Customer::registerLuaClass(m_state.get());
         StationaryCharacter::registerLuaClass(m_state.get());
@@ -377,8 +375,8 @@ TEST_F(TableWorkTest, WhoWorksAtTheTable)
     Ovra::SmartPtr<StationaryCharacter> staff = makeCharacter<StationaryCharacter>("staff", 0.0f, 0.0f);
     staff->getLuaObject()["isWorkActive"] = eval("function() return true end");
     Ovra::SmartPtr<StationaryCharacter> entertainer = makeCharacter<StationaryCharacter>("ent", 0.0f, 0.0f);
-    game->setCleaner(staff);
-    game->setEntertainer(entertainer);
+    game->cleanerCharacter = staff.get();
+    game->entertainerCharacter = entertainer.get();
     struct Case
     {
         const char* state;
@@ -421,7 +419,7 @@ TEST_F(TableWorkTest, HeldBackCleaningLeavesTheTableDirtyUntilTheChairsAreReleas
     // With working staff the hero is refused.
     Ovra::SmartPtr<StationaryCharacter> staff = makeCharacter<StationaryCharacter>("staff", 0.0f, 0.0f);
     staff->getLuaObject()["isWorkActive"] = eval("function() return true end");
-    game->setCleaner(staff);
+    game->cleanerCharacter = staff.get();
     EXPECT_FALSE(table->onWorkStart(workBy(hero.get())));
 
     table->releaseChairs();
@@ -463,7 +461,7 @@ TEST_F(TableWorkTest, CleaningIsTheCleanersAndOnlyTheHeroLeavesASparkle)
     // The staff cleaner leaves no sparkle.
     Ovra::SmartPtr<StationaryCharacter> staff = makeCharacter<StationaryCharacter>("hero", 0.0f, 0.0f);
     staff->getLuaObject()["isWorkActive"] = eval("function() return true end");
-    game->setCleaner(staff);
+    game->cleanerCharacter = staff.get();
     run("t.plateState = 'dirty'");
     WorkTask* staffTask = workBy(staff.get());
     ASSERT_TRUE(table->onWorkStart(staffTask));
@@ -476,7 +474,7 @@ TEST_F(TableWorkTest, CleaningIsTheCleanersAndOnlyTheHeroLeavesASparkle)
 TEST_F(TableWorkTest, TheEntertainerFitsItsCyclesIntoTheDuration)
 {
     Ovra::SmartPtr<StationaryCharacter> entertainer = makeCharacter<StationaryCharacter>("ent", 0.0f, 0.0f);
-    game->setEntertainer(entertainer);
+    game->entertainerCharacter = entertainer.get();
     entertainer->getLuaObject()["entertainCycles"] = 3;
     entertainer->getLuaObject()["workSoundId"] = "SOUND_SHOW";
     game->values["entertainDuration"] = 1200.0f;
@@ -490,7 +488,7 @@ TEST_F(TableWorkTest, TheEntertainerFitsItsCyclesIntoTheDuration)
     EXPECT_EQ(alone->getDuration(), 5);
     EXPECT_EQ(entertainer->getCurrentAnimation().getName(), "");
     EXPECT_EQ(samplesPlayed(), 0);
-    EXPECT_EQ(game->getEntertainCount(), 0);
+    EXPECT_EQ(game->count("entertain"), 0);
     entertainer->playNamedAnimation("entertain", -1, Animation::Stay, 0, false);
     table->onWorkFinish(alone);
     EXPECT_EQ(entertainer->getCurrentAnimation().getName(), entertainer->getDefaultAnimation().getName());
@@ -506,7 +504,7 @@ TEST_F(TableWorkTest, TheEntertainerFitsItsCyclesIntoTheDuration)
     EXPECT_EQ(entertainer->getCurrentAnimation().getFrameTime(), 100);
     EXPECT_TRUE(group->isBeingEntertained());
     EXPECT_EQ(samplesPlayed(), 1);
-    EXPECT_EQ(game->getEntertainCount(), 1);
+    EXPECT_EQ(game->count("entertain"), 1);
     table->onWorkFinish(task);
     EXPECT_EQ(group->entertained, 1);
     EXPECT_EQ(group->deliveries, 0);
@@ -588,7 +586,7 @@ TEST_F(TableWorkTest, SeatedGuestsDrawInFrontOfTheTableInChairOrder)
 TEST_F(TableWorkTest, AllowWorkAsksTheClassAboveTheTable)
 {
     Ovra::SmartPtr<StationaryCharacter> entertainer = makeCharacter<StationaryCharacter>("ent", 0.0f, 0.0f);
-    game->setEntertainer(entertainer);
+    game->entertainerCharacter = entertainer.get();
     m_state->getGlobal("e") = entertainer->getLuaObject();
     m_state->getGlobal("h") = hero->getLuaObject();
     // Without an answer above the table every work is refused.
@@ -663,7 +661,7 @@ protected:
         m_factory->registerFactory(name, std::make_shared<typename T::_Factory>());
     }
     std::unique_ptr<Testing::ScopedPlayerApp> players;
-    Ovra::SmartPtr<CuvLevel> built;
+    Ovra::SmartPtr<Level> built;
 };
 
 TEST_F(BundledTableTest, ADirtyTableClickedIsCleanedByTheHero)
@@ -672,7 +670,7 @@ TEST_F(BundledTableTest, ADirtyTableClickedIsCleanedByTheHero)
     ASSERT_NE(resources->getParticle("sparkletable:particles"), nullptr);
     ASSERT_NE(resources->getSound("SOUND_CLEANING_LOOP:sound"), nullptr);
     ASSERT_NE(Ovra::SoundManager::current(), nullptr);
-    built = m_factory->createAs<CuvLevel>(eval("levelDesc"));
+    built = m_factory->createAs<Level>(eval("levelDesc"));
     ASSERT_TRUE(built);
     m_runner->root().adoptChild(built.get());
     m_state->getGlobal("level") = built->getLuaObject();
@@ -692,7 +690,7 @@ TEST_F(BundledTableTest, ADirtyTableClickedIsCleanedByTheHero)
     EXPECT_EQ(table->getNumChairs(), 2);
 
     // The kitchen takes clicks as in a running shift (the shift's start is not this test's).
-    built->setInputAlwaysEnabled(true);
+    run("level.inputAlwaysEnabled = true");
     ASSERT_TRUE(built->isInputEnabled());
     run("level:getObject('T').plateState = 'dirty'");
     ASSERT_NE(table->getOverhead(), nullptr);

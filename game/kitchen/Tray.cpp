@@ -5,7 +5,6 @@
 #include "actors/TaskSystem.h"
 #include "actors/WorkTask.h"
 #include "kitchen/IconBalloon.h"
-#include "level/CuvLevel.h"
 #include "lua/LuaTableRef.h"
 #include "modifiers/AnimTree.h"
 #include "modifiers/InstantModifiers.h"
@@ -16,6 +15,9 @@
 #include "objects/HintManager.h"
 #include "objects/ObjectController.h"
 #include "screens/SceneManager.h"
+#include "world/Level.h"
+#include "world/ProductCatalog.h"
+#include "world/iShiftStatistics.h"
 
 namespace Cuv {
 
@@ -27,23 +29,22 @@ namespace {
 
 constexpr const char* kNextSuffix = "_next";
 
-// The level whose product names the tray asks about; without one (or with a level that has
-// no products) every test is false.
-const CuvLevel* productLevel()
+// The game level's products the tray asks about; without a game level every test is false.
+const iProductCatalog* trayCatalog()
 {
-    return dynamic_cast<const CuvLevel*>(currentLevel.get());
+    return currentLevel ? currentLevel->getProductCatalog() : nullptr;
 }
 
 bool isProductOrStart(const utf8string& name, bool anyContinuation)
 {
-    const CuvLevel* level = productLevel();
-    return level && level->isValidProductOrStart(name, anyContinuation);
+    const iProductCatalog* products = trayCatalog();
+    return products && products->isValidProductOrStart(name, anyContinuation);
 }
 
 bool isProduct(const utf8string& name, bool requireValidForTray)
 {
-    const CuvLevel* level = productLevel();
-    return level && level->isValidProduct(name, requireValidForTray);
+    const iProductCatalog* products = trayCatalog();
+    return products && products->isValidProduct(name, requireValidForTray);
 }
 
 bool endsWith(const utf8string& text, const char* suffix)
@@ -126,7 +127,7 @@ Ovra::OvVector<IngredientStack> Tray::projectStacks(const char* callback) const
     // What the walk keeps, in one place, so the visitor captures a single pointer.
     struct Walk
     {
-        const CuvLevel* level;
+        const iProductCatalog* products;
         const char* callback;
         IngredientStack work;
         // The joined name of work, kept up to date as it grows.
@@ -135,9 +136,9 @@ Ovra::OvVector<IngredientStack> Tray::projectStacks(const char* callback) const
 
         bool productOrStart(const utf8string& name) const
         {
-            return level && level->isValidProductOrStart(name, false);
+            return products && products->isValidProductOrStart(name, false);
         }
-    } walk{productLevel(), callback, m_currentIngredients, joinNames(m_currentIngredients).bytes(), {}};
+    } walk{trayCatalog(), callback, m_currentIngredients, joinNames(m_currentIngredients).bytes(), {}};
     forEachWorkSource([w = &walk](Object* source) {
         const LuaTableRef method(source->getLuaObject(), w->callback);
         if (!method.toBool())
@@ -181,8 +182,8 @@ bool Tray::isValidNextIngredient(const utf8string& name) const
 bool Tray::makesValidProductOrStart(const utf8string& name) const
 {
     const utf8string joined(getCurrentIngredientsName().bytes() + name.bytes());
-    const CuvLevel* level = productLevel();
-    return level && (level->isValidProductStart(joined) || level->isValidProduct(joined, true));
+    const iProductCatalog* products = trayCatalog();
+    return products && (products->isValidProductStart(joined) || products->isValidProduct(joined, true));
 }
 
 bool Tray::makesValidProduct(const utf8string& name) const
@@ -199,8 +200,8 @@ void Tray::checkCompoundIngredients()
         isProduct(getCurrentIngredientsName(), false))
         return;
     const auto quit = [this] {
-        if (auto* level = dynamic_cast<CuvLevel*>(currentLevel.get()))
-            level->incCompoundQuitCount();
+        if (iShiftStatistics* statistics = currentLevel ? currentLevel->getShiftStatistics() : nullptr)
+            statistics->incCompoundQuitCount();
         clearCurrentIngredients();
     };
     if (stacks.size() == 1) {
@@ -214,15 +215,15 @@ void Tray::checkCompoundIngredients()
     if (!next)
         return;
     const utf8string n = next->front().name;
-    const CuvLevel* level = productLevel();
-    if (m_currentIngredients.size() == 1 && m_currentIngredients.front().name == n && level &&
-        level->isValidProductStartBeforeHash(n))
+    const iProductCatalog* products = trayCatalog();
+    if (m_currentIngredients.size() == 1 && m_currentIngredients.front().name == n && products &&
+        products->isValidProductStartBeforeHash(n))
         return;
     if (!isProductOrStart(n, false)) {
         quit();
         return;
     }
-    if (level && level->productContainsAfterStart(stacks.front().front().name, n))
+    if (products && products->productContainsAfterStart(stacks.front().front().name, n))
         return;
     quit();
 }

@@ -21,7 +21,6 @@ class Sprite;
 
 namespace Cuv {
 
-class CuvLevel;
 class IconBalloon;
 
 // One ingredient of a stack: the name the product logic uses and where it came from.

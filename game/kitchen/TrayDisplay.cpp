@@ -4,7 +4,6 @@
 
 #include "core/Anchor.h"
 #include "core/DebugLog.h"
-#include "level/CuvLevel.h"
 #include "lua/LuaTableRef.h"
 #include "modifiers/ModifierBlink.h"
 #include "render/Image.h"
@@ -15,6 +14,8 @@
 #include "scene/SceneHost.h"
 #include "scene/Sprite.h"
 #include "window/GameWindow.h"
+#include "world/Level.h"
+#include "world/ProductCatalog.h"
 
 #include <algorithm>
 
@@ -135,12 +136,12 @@ void Tray::tick(int elapsedMs)
 
 void Tray::updateQueuedIcons(const Ovra::OvVector<IngredientStack>& stacks)
 {
-    const CuvLevel* level = dynamic_cast<const CuvLevel*>(currentLevel.get());
+    const iProductCatalog* products = currentLevel ? currentLevel->getProductCatalog() : nullptr;
     Ovra::OvVector<utf8string> names;
-    if (level)
+    if (products)
         for (const IngredientStack& stack : stacks) {
             const utf8string joined = joinNames(stack);
-            if (level->hasIconImage(level->productIconName(joined)))
+            if (products->hasIconImage(products->productIconName(joined)))
                 names.pushBack(joined);
         }
     const int count = std::min(m_maxSize - m_products.size(), names.size());
@@ -152,7 +153,7 @@ void Tray::updateQueuedIcons(const Ovra::OvVector<IngredientStack>& stacks)
         if (slot->getName() != names[i]) {
             slot->setName(names[i]);
             if (auto* icon = dynamic_cast<Ovra::Sprite*>(slot->getFirstChild()))
-                icon->setImage(level->productIconImage(names[i]));
+                icon->setImage(products->productIconImage(names[i]));
         }
     }
     const float lastPlace = static_cast<float>(m_maxSize - 1) * m_slotSpacing;

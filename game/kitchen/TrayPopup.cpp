@@ -3,7 +3,6 @@
 #include "kitchen/Tray.h"
 
 #include "kitchen/IconBalloon.h"
-#include "level/CuvLevel.h"
 #include "modifiers/InstantModifiers.h"
 #include "modifiers/ModifierAlpha.h"
 #include "modifiers/ModifierDelay.h"
@@ -14,6 +13,8 @@
 #include "scene/Sprite.h"
 #include "screens/SceneManager.h"
 #include "sprites/PlaySound.h"
+#include "world/Level.h"
+#include "world/ProductCatalog.h"
 
 #include <algorithm>
 
@@ -89,11 +90,11 @@ void Tray::showStartPopup(int duration, PointF point, int tipType, bool mayMerge
             return;
     }
     const IngredientStack first = stacks.front();
-    CuvLevel* level = dynamic_cast<CuvLevel*>(currentLevel.get());
+    const iProductCatalog* products = currentLevel ? currentLevel->getProductCatalog() : nullptr;
     if (first.size() == 1) {
         const utf8string& only = first.front().name;
-        if (!level || level->isValidProduct(only, false) ||
-            !level->hasIconImage(level->productIconName(only)))
+        if (!products || products->isValidProduct(only, false) ||
+            !products->hasIconImage(products->productIconName(only)))
             return;
     }
 
@@ -133,25 +134,25 @@ void Tray::showStartPopup(int duration, PointF point, int tipType, bool mayMerge
                           SmartPtr<Ovra::GameNode>(slots[2].get())};
         const SmartPtr<Ovra::GameNode> popup(m_startPopup.get());
         if (isNew) {
-            slots[0]->setImage(level ? level->productIconImage(next) : nullptr);
+            slots[0]->setImage(products ? products->productIconImage(next) : nullptr);
             slots[2]->setAlpha(0.0f);
             m_startPopup->setAlpha(0.0f);
             group->add(Ovra::makeModifierAlpha(popup, 1.0f, std::max(dur, kShortestFadeInMs)));
         } else {
             const utf8string sofar = getCurrentIngredientsName();
-            slots[0]->setImage(level ? level->productIconImage(sofar) : nullptr);
-            slots[2]->setImage(level ? level->productIconImage(next) : nullptr);
+            slots[0]->setImage(products ? products->productIconImage(sofar) : nullptr);
+            slots[2]->setImage(products ? products->productIconImage(next) : nullptr);
             const utf8string combined(sofar.bytes() + next.bytes());
             const int slide = dur * 60 / 100;
             const int plusFade = dur * 55 / 100;
             const bool merges =
-                level && ((mayMergeOnStart && level->isValidProductOrStart(combined, false)) ||
-                          level->isValidProduct(combined, false));
+                products && ((mayMergeOnStart && products->isValidProductOrStart(combined, false)) ||
+                             products->isValidProduct(combined, false));
             if (merges)
                 addMerge(*group, icons, popup, dur, slide, plusFade);
             else
-                addCombine(*group, icons, level ? level->productIconImage(combined) : nullptr, dur, slide,
-                           plusFade);
+                addCombine(*group, icons, products ? products->productIconImage(combined) : nullptr, dur,
+                           slide, plusFade);
         }
     }
     if (isNew && first.size() <= 1)

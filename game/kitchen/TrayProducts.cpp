@@ -8,8 +8,6 @@
 #include "core/Anchor.h"
 #include "input/InputHandler.h"
 #include "kitchen/IconBalloon.h"
-#include "level/CuvLevel.h"
-#include "level/Event.h"
 #include "lua/LuaConvert.h"
 #include "lua/LuaState.h"
 #include "lua/LuaTableRef.h"
@@ -34,6 +32,8 @@
 #include "screens/SceneManager.h"
 #include "sprites/PlaySound.h"
 #include "world/Layer.h"
+#include "world/Level.h"
+#include "world/ProductCatalog.h"
 
 #include <algorithm>
 
@@ -54,9 +54,10 @@ constexpr int kLeaveMs = 240;
 constexpr int kDeleteFrameMs = 60;
 constexpr int kAdditiveBlend = 1;
 
-CuvLevel* productLevel()
+// The game level's products; a plain level makes none.
+const iProductCatalog* productCatalog()
 {
-    return dynamic_cast<CuvLevel*>(currentLevel.get());
+    return currentLevel ? currentLevel->getProductCatalog() : nullptr;
 }
 
 int throwDuration(const LuaVar& anyTable)
@@ -115,11 +116,11 @@ bool Tray::commitIngredient(PointF point, const LuaVar& source)
             result = onCommit.callMethod(name, point.x, point.y, i == stack.size() - 1);
     }
     if (result.isNil()) {
-        const CuvLevel* level = productLevel();
-        if (level && level->isValidProduct(name, true)) {
+        const iProductCatalog* products = productCatalog();
+        if (products && products->isValidProduct(name, true)) {
             playCommitAnimation(name, point, source);
             result = LuaVar::fromBool(getLuaObject().getState(), true);
-        } else if (level && level->isValidProduct(name, false)) {
+        } else if (products && products->isValidProduct(name, false)) {
             result = LuaVar::fromBool(getLuaObject().getState(), true);
         }
     }
@@ -133,9 +134,9 @@ SmartPtr<Ovra::Sprite> Tray::addProduct(const utf8string& name, const LuaVar& so
     m_customerChainCount = 0;
     SmartPtr<Ovra::Sprite> container(new Ovra::Sprite());
     container->setTag(TagRemovable);
-    CuvLevel* level = productLevel();
-    if (level) {
-        const LuaVar settings = LuaTableRef(level->getLuaObject(), "productSettings").toLuaVar();
+    const iProductCatalog* products = productCatalog();
+    if (products) {
+        const LuaVar settings = LuaTableRef(currentLevel->getLuaObject(), "productSettings").toLuaVar();
         if (settings.isTable()) {
             const LuaVar product = LuaTableRef(settings, name.c_str()).toLuaVar();
             if (product.isTable() && LuaTableRef(product, "canBeRemovedFromTray") == false)
@@ -159,8 +160,8 @@ SmartPtr<Ovra::Sprite> Tray::addProduct(const utf8string& name, const LuaVar& so
 
     SmartPtr<Object> product(new Object());
     product->setAnchorAlignment(Ovra::Anchor::Center);
-    if (level)
-        product->setImage(level->productIconImage(name));
+    if (products)
+        product->setImage(products->productIconImage(name));
     product->getController()->setClickable(true);
     container->adoptChild(product.get());
     openProductHints(name, product.get());
@@ -170,8 +171,10 @@ SmartPtr<Ovra::Sprite> Tray::addProduct(const utf8string& name, const LuaVar& so
 void Tray::openProductHints(const utf8string& name, Object* product) const
 {
     HintManager* hints = hintManager();
-    CuvLevel* level = productLevel();
-    if (!hints || !level || !hintsWanted())
+    // Product hints belong to the game level: a plain level makes no products.
+    Level* level = currentLevel.get();
+    const iProductCatalog* products = productCatalog();
+    if (!hints || !products || !hintsWanted())
         return;
     const utf8string wantedPart = removeBracketedText(name);
     bool wanted = false;
@@ -189,9 +192,8 @@ void Tray::openProductHints(const utf8string& name, Object* product) const
             wanted = true;
         treatTarget = customer;
     }
-    if (const std::shared_ptr<Event>& event = level->getCurrentEvent())
-        if (anyContains(event->getProductNames(), wantedPart))
-            wanted = true;
+    if (anyContains(products->eventProductNames(), wantedPart))
+        wanted = true;
 
     const auto open = [hints](const char* id, Ovra::Sprite* subject) {
         hints->openHint(id, PointF{0.0f, 0.0f}, subject, subject, HintManager::DefaultFlags,

@@ -14,6 +14,10 @@
 #include "widgets/Button.h"
 #include "world/GridNodeLock.h"
 #include "world/Level.h"
+#include "world/ProductCatalog.h"
+#include "world/iRestaurant.h"
+#include "world/iShift.h"
+#include "world/iShiftStatistics.h"
 
 #include <memory>
 
@@ -37,7 +41,13 @@ class StationaryCharacter;
 class Table;
 class Tray;
 
-class CuvLevel : public Level
+// The layers below reach the game level only through the interfaces it implements, which
+// the level core hands out (Level::getShift and the like).
+class CuvLevel : public Level,
+                 public iShift,
+                 public iShiftStatistics,
+                 public iRestaurant,
+                 public iProductCatalog
 {
 public:
     using _Factory = Ovra::NodeFactory<CuvLevel>;
@@ -51,6 +61,12 @@ public:
 
     // The whole initialisation from the level description, in its fixed order.
     void setup(const Ovra::LuaVar& desc) override;
+
+    // The game level is the shift, its counters, the restaurant and the product catalog.
+    iShift* getShift() override { return this; }
+    iShiftStatistics* getShiftStatistics() override { return this; }
+    const iRestaurant* getRestaurant() const override { return this; }
+    const iProductCatalog* getProductCatalog() const override { return this; }
 
     // Index 5 is the floater layer; every other index a plain layer.
     Ovra::SmartPtr<Layer> createLayer(int index) override;
@@ -73,19 +89,19 @@ public:
     // The staff. Without a cleaner the hero cleans; a cleaner whose table says "blockWork"
     // lets nobody clean; otherwise it cleans while its script's "isWorkActive" says so, and
     // the hero does the rest. The setters keep the Lua globals "cleaner" and "entertainer".
-    Character* cleaner() const;
+    Character* cleaner() const override;
     void setCleaner(const Ovra::SmartPtr<StationaryCharacter>& cleaner);
-    StationaryCharacter* entertainer() const { return m_entertainer.get(); }
+    StationaryCharacter* entertainer() const override { return m_entertainer.get(); }
     void setEntertainer(const Ovra::SmartPtr<StationaryCharacter>& entertainer);
     // The first counter below the game layer named as the current room's pay queue; a node of
     // that name that is no counter hides none of its children. Null without a current room.
-    Counter* counter() const;
+    Counter* counter() const override;
     // An area by id (a number, truncated), by name (a text) or as the area of the target any
     // other value makes; taken to be a room. Null when nothing matches.
     Room* getRoom(const Ovra::LuaVar& value) const;
     // The same search without the room check; scripts get whatever area it finds.
     Area* findArea(const Ovra::LuaVar& value) const;
-    Room* getCurrentRoom() const { return m_currentRoom; }
+    Room* getCurrentRoom() const override { return m_currentRoom; }
 
     // New arrays for scripts: the customers below the game layer, depth first; their groups,
     // each once, in the order of its first customer; the level's product names.
@@ -95,10 +111,10 @@ public:
     // The script's way to a score floater: {amount, x, y, immediate, delay}.
     void handleScore(const Ovra::LuaVar& args);
     // The floater that carries a score to the HUD; it comes with the score display.
-    virtual void showScoreFloater(int amount, float x, float y, bool immediate, int delay);
+    void showScoreFloater(int amount, float x, float y, bool immediate, int delay) override;
     // A group ran out of patience: its penalty ("moneyAngryCustomerLeaves" below 0) flies off
     // as a floater, and the angry sound plays in any case.
-    virtual void onAngryCustomerLeaves(CustomerGroup* group);
+    void onAngryCustomerLeaves(CustomerGroup* group) override;
     // "eventHint" opens the scene's "hint" dialog with the text its "name" (or the room and
     // shift) names, when there is one; every command then goes to the base.
     bool handleTrigger(const Ovra::utf8string& name, const Ovra::LuaVar& data) override;
@@ -109,7 +125,7 @@ public:
     ThresholdSprite* getClockRing() const { return m_clockRing.get(); }
     Ovra::ModifierVariableBlink* getClockBlink() const { return m_clockBlink.get(); }
 
-    Tray* getTray() const { return m_tray.get(); }
+    Tray* getTray() const override { return m_tray.get(); }
     int getTargetScore() const { return m_targetScore; }
     int getExpertScore() const { return m_expertScore; }
     int getMaximumScore() const { return m_maximumScore; }
@@ -118,7 +134,7 @@ public:
     const Ovra::OvVector<GridNodeLock>& getGridLocks() const { return m_gridLocks; }
     const std::shared_ptr<Ovra::ModifierAlpha>& getStoryFade() const { return m_storyFade; }
     bool getExitAllCharactersRequested() const { return m_exitAllCharactersRequested; }
-    void setExitAllCharactersRequested(bool requested) { m_exitAllCharactersRequested = requested; }
+    void setExitAllCharactersRequested(bool requested) override { m_exitAllCharactersRequested = requested; }
     bool getPlayEndLevelSound() const { return m_playEndLevelSound; }
     void setPlayEndLevelSound(bool play) { m_playEndLevelSound = play; }
     const ProductList& getProductNames() const { return m_productNames; }
@@ -135,7 +151,7 @@ public:
     virtual void updateTableGroupSize();
     // The free table in play with the fewest chairs that seats the group, clean unless
     // allowUnclean; ties go to the first in an order shuffled by the engine's generator.
-    Table* findFreeTable(int groupSize, bool allowUnclean) const;
+    Table* findFreeTable(int groupSize, bool allowUnclean) const override;
     // Every ingredient button with a bounded stock holds its maximum; true without any.
     bool areIngredientButtonsStockedMaximum() const;
     // Completes and closes the analytics record "level" with the outcome (for the reason
@@ -147,18 +163,18 @@ public:
     // ----- The counters the end-of-level analytics report ---------------------------------
     // Each starts at 0 with the level; the customer groups, tables, tray and scripts that see
     // the event add to them through the current level.
-    void incAngryLeaveCount() { ++m_angryLeaveCount; }
-    void incTableWaitLeaveCount() { ++m_tableWaitLeaveCount; }
-    void incEntertainCount() { ++m_entertainCount; }
+    void incAngryLeaveCount() override { ++m_angryLeaveCount; }
+    void incTableWaitLeaveCount() override { ++m_tableWaitLeaveCount; }
+    void incEntertainCount() override { ++m_entertainCount; }
     void incCombo2PersonCount() { ++m_combo2PersonCount; }
     void incCombo3PersonCount() { ++m_combo3PersonCount; }
     // A group paid in that mood: 4 ecstatic, 3 happy, 2 neutral, 1 annoyed, 0 angry; any
     // other mood counts nowhere.
-    void incCheckoutCount(int mood);
-    void incFullOrderAtOnceCount() { ++m_fullOrderAtOnceCount; }
-    void incCustomerChainCount() { ++m_customerChainCount; }
-    void incMoodNeverDroppedCount() { ++m_moodNeverDroppedCount; }
-    void incCompoundQuitCount() { ++m_compoundQuitCount; }
+    void incCheckoutCount(int mood) override;
+    void incFullOrderAtOnceCount() override { ++m_fullOrderAtOnceCount; }
+    void incCustomerChainCount() override { ++m_customerChainCount; }
+    void incMoodNeverDroppedCount() override { ++m_moodNeverDroppedCount; }
+    void incCompoundQuitCount() override { ++m_compoundQuitCount; }
     void addMouseScore(int amount) { m_mouseScoreSum += amount; }
     void addEventScore(int amount) { m_eventScoreSum += amount; }
     int getAngryLeaveCount() const { return m_angryLeaveCount; }
@@ -181,18 +197,21 @@ public:
     // The product names and their tests (ProductList), for the tray, orders and scripts.
     // The names after "product" of the icon section's resources; none without the section.
     Ovra::OvVector<Ovra::utf8string> productImageNames() const;
-    bool isValidProduct(const Ovra::utf8string& name, bool requireValidForTray) const;
-    bool isValidProductStart(const Ovra::utf8string& name) const;
-    bool isValidProductOrStart(const Ovra::utf8string& name, bool anyContinuation) const;
-    bool isValidProductStartBeforeHash(const Ovra::utf8string& name) const;
-    bool productContainsAfterStart(const Ovra::utf8string& start, const Ovra::utf8string& text) const;
+    bool isValidProduct(const Ovra::utf8string& name, bool requireValidForTray) const override;
+    bool isValidProductStart(const Ovra::utf8string& name) const override;
+    bool isValidProductOrStart(const Ovra::utf8string& name, bool anyContinuation) const override;
+    bool isValidProductStartBeforeHash(const Ovra::utf8string& name) const override;
+    bool productContainsAfterStart(const Ovra::utf8string& start,
+                                   const Ovra::utf8string& text) const override;
     // "product" + name for a product of this level (exact name), else "icon" + name.
-    Ovra::utf8string productIconName(const Ovra::utf8string& name) const;
+    Ovra::utf8string productIconName(const Ovra::utf8string& name) const override;
     // The product's icon from the icon section, else its "icon" image when the resource index
     // has one; empty otherwise.
-    std::shared_ptr<Ovra::Image> productIconImage(const Ovra::utf8string& name) const;
+    std::shared_ptr<Ovra::Image> productIconImage(const Ovra::utf8string& name) const override;
     // Whether the icon section holds an image of that name.
-    bool hasIconImage(const Ovra::utf8string& name) const;
+    bool hasIconImage(const Ovra::utf8string& name) const override;
+    // The running event's product names (Event::getProductNames); none outside events.
+    Ovra::OvVector<Ovra::utf8string> eventProductNames() const override;
     // The player's "<layoutId>_<group>" record selects the choice; the group's objects in the
     // game layer go, and each named slot of "objects" with a variant of the group is added
     // again, once, so it shows the chosen variant.
@@ -256,7 +275,9 @@ public:
     // step (game-play levels only), the skip button, the tray's alpha, the event's completion.
     void tick(int elapsedMs) override;
     // States 4, 5, 7, 8 and 9 (not 6, where guests may still be leaving).
-    bool hasShiftFinished() const;
+    bool hasShiftFinished() const override;
+    // From the staff leaving on: states 5 to 9.
+    bool isStaffTimeOver() const override { return m_shiftState >= ShiftStaffLeaving; }
     bool shiftstateShiftFinished() const { return m_shiftState == ShiftFinished; }
     virtual bool isShiftStarted() const;
     bool isShiftClosed() const { return m_isShiftClosed; }
@@ -444,10 +465,6 @@ protected:
 // by "%"; any other directive stays as written, so a translated text cannot read arguments
 // that were never passed.
 Ovra::utf8string formatAmountTemplate(const Ovra::utf8string& text, int amount);
-
-// The text with every bracketed part "[...]" taken out, by code point; an unclosed "[" takes
-// the rest of the text with it. Product names compare this way.
-Ovra::utf8string removeBracketedText(const Ovra::utf8string& text);
 
 // A variable blink made with the blink's own parameters that blinks the sprite (one of its
 // blinking sprites); stored in out and answered. Added to no tree: the owner advances it.

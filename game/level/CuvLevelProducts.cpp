@@ -3,6 +3,7 @@
 #include "level/CuvLevel.h"
 
 #include "kitchen/IngredientButton.h"
+#include "level/Event.h"
 #include "lua/LuaTableRef.h"
 #include "player/Player.h"
 #include "resources/ResourceHost.h"
@@ -105,6 +106,12 @@ std::shared_ptr<Ovra::Image> CuvLevel::productIconImage(const utf8string& name) 
 bool CuvLevel::hasIconImage(const utf8string& name) const
 {
     return hasResource(name + ":" + iconSection(), true);
+}
+
+Ovra::OvVector<utf8string> CuvLevel::eventProductNames() const
+{
+    const std::shared_ptr<Event> event = getCurrentEvent();
+    return event ? event->getProductNames() : Ovra::OvVector<utf8string>();
 }
 
 void CuvLevel::setProductChoice(const utf8string& group, const utf8string& choice)

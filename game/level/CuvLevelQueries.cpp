@@ -152,16 +152,6 @@ void CuvLevel::handleScore(const LuaVar& args)
                      LuaTableRef(args, 5).toInt());
 }
 
-utf8string removeBracketedText(const utf8string& text)
-{
-    utf8string out = text;
-    for (int open = out.findChar('['); open >= 0; open = out.findChar('[', open)) {
-        const int close = out.findChar(']', open);
-        out.erase(open, close < 0 ? out.length() - open : close - open + 1);
-    }
-    return out;
-}
-
 std::shared_ptr<Ovra::ModifierVariableBlink>
 makeModifierVariableBlink(std::shared_ptr<Ovra::ModifierVariableBlink>& out, Ovra::Sprite* sprite,
                           float restAlpha, float blinkAlpha, BlinkRange toBlink, BlinkRange toRest,

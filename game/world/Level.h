@@ -39,6 +39,12 @@ class Target;
 class TaskSystem;
 class TriggerSystem;
 class View;
+// What the game level answers for the layers below it (see the block at getShift).
+class CustomerGroup;
+class iProductCatalog;
+class iRestaurant;
+class iShift;
+class iShiftStatistics;
 
 // A level is what its sprites see as SpriteLevel (sprites/SpriteWorld.h): its members of the
 // same names below answer that interface, so the sprites beneath the level core reach it
@@ -385,6 +391,21 @@ public:
     // The one walk of the searches: the children of root, each before its own children,
     // obsolete subtrees skipped, until visit answers true. Answers whether it stopped early.
     template <typename F> static bool walkBelow(Ovra::GameNode* root, const F& visit);
+
+    // ----- The game level, as the layers below it reach it -----------------------------------
+    // Objects, characters, the kitchen and the customers sit below the game level (CuvLevel)
+    // and reach it only through these: it answers itself as the shift, its counters, the
+    // restaurant and the product catalog. A plain level has no shift, keeps no counters,
+    // runs no restaurant and makes no products: it answers null, and shows no floaters.
+    virtual iShift* getShift() { return nullptr; }
+    virtual iShiftStatistics* getShiftStatistics() { return nullptr; }
+    virtual const iRestaurant* getRestaurant() const { return nullptr; }
+    virtual const iProductCatalog* getProductCatalog() const { return nullptr; }
+    // The floater that carries a score to the HUD, from (x, y) after delay ms.
+    virtual void showScoreFloater(int /*amount*/, float /*x*/, float /*y*/, bool /*immediate*/, int /*delay*/)
+    {}
+    // A group ran out of patience and leaves angry.
+    virtual void onAngryCustomerLeaves(CustomerGroup* /*group*/) {}
 
     // "Level" on "Sprite", with its script interface (Level_lua.cpp).
     static void registerLuaClass(Ovra::LuaState* state);

@@ -1,7 +1,8 @@
-// Tests of a customer group's visit in a small room (an entry queue of two lines, a counter, two
-// tables of three chairs, three exits, a hero) whose level script logs every hook, with the
-// program's generator seeded and frames stepped by hand: the state change, the counter and
-// table runs, the walks, the dirty tables, eating, paying, leaving and the hints.
+// Tests of a customer group's visit in a game level, which drives its shift and counts its day:
+// a small room (an entry queue of two lines, a counter, two tables of three chairs, three exits,
+// a hero) whose level script logs every hook, with the program's generator seeded and frames
+// stepped by hand: the state change, the counter and table runs, the walks, the dirty tables,
+// eating, paying, leaving and the hints; and groups in the bundled room.
 #include "customers/CustomerGroup.h"
 
 #include "actors/Customer.h"
