@@ -40,4 +40,7 @@ private:
     bool defaultOnClick() { return false; }
 };
 
+// The object as an event; empty when it is none.
+std::shared_ptr<Event> dynamicCastToEvent(const std::shared_ptr<Ovra::BaseObject>& object);
+
 } // namespace Cuv

@@ -99,9 +99,9 @@ public:
     void cancelSelectedObject();
     // The level core holds objects by their sprite; these typed readers, like the others below
     // that name a class of a higher layer, are templates the caller instantiates where the
-    // class is known (T is that class: only its objects are ever held).
-    template <typename T = Object> T* getMouseOverObject() const { return static_cast<T*>(m_mouseOverObject.get()); }
-    template <typename T = Object> T* getMouseDownObject() const { return static_cast<T*>(m_mouseDownObject.get()); }
+    // class is known. A held sprite that is no T reads as null.
+    template <typename T = Object> T* getMouseOverObject() const { return dynamic_cast<T*>(m_mouseOverObject.get()); }
+    template <typename T = Object> T* getMouseDownObject() const { return dynamic_cast<T*>(m_mouseDownObject.get()); }
     SpriteExt* getSpriteUnderMouse() const { return m_spriteUnderMouse.get(); }
     // The level table's "resourceSection" (empty when absent), and that plus "_icons".
     Ovra::utf8string resourceSection() const;
@@ -165,7 +165,8 @@ public:
     template <typename T> static T* findFirstByName(Ovra::GameNode* root, const Ovra::utf8string& name);
 
     // A new task system (T, the actors' TaskSystem) replaces the level's; the Lua global
-    // "taskSystem" becomes its table.
+    // "taskSystem" becomes its table. The readers cast statically: TaskSystem is the one
+    // LevelTaskSystem there is, as Event is the one LevelEvent.
     template <typename T = TaskSystem> Ovra::SmartPtr<T> createTaskSystem()
     {
         const Ovra::SmartPtr<T> made(new T());
@@ -174,7 +175,7 @@ public:
     }
     template <typename T = TaskSystem> T* getTaskSystem() const { return static_cast<T*>(m_taskSystem.get()); }
     // The player's character; the Lua global "hero" follows it (nil for none).
-    template <typename T = Character> T* getHero() const { return static_cast<T*>(m_hero.get()); }
+    template <typename T = Character> T* getHero() const { return dynamic_cast<T*>(m_hero.get()); }
     void setHero(const Ovra::SmartPtr<SpriteExt>& hero);
     // The current level's task system and hero; null without a current level.
     template <typename T = TaskSystem> static T* getCurrentTaskSystem()
@@ -194,13 +195,13 @@ public:
     }
     void setCurrentEvent(const std::shared_ptr<LevelEvent>& event) { m_currentEvent = event; }
     // The object the player picked; the level's mouse dispatch fills it in.
-    template <typename T = Object> T* getSelectedObject() const { return static_cast<T*>(m_selectedObject.get()); }
+    template <typename T = Object> T* getSelectedObject() const { return dynamic_cast<T*>(m_selectedObject.get()); }
     // Anything but an object (a pointer target) clears the selection.
     void setSelectedObject(SpriteExt* object);
     // Tells a selected object's controller it is no longer selected, and clears the selection.
     void resetSelectedObject();
     // The object the player drags; objects hear of it on hover and drag updates.
-    template <typename T = Object> T* getDraggedObject() const { return static_cast<T*>(m_draggedObject.get()); }
+    template <typename T = Object> T* getDraggedObject() const { return dynamic_cast<T*>(m_draggedObject.get()); }
     // Anything but an object (a pointer target) ends the drag.
     void setDraggedObject(SpriteExt* object);
     // The shared pulse of selected objects and of those the hero is about to work at: an
@@ -330,10 +331,7 @@ public:
     {
         return Ovra::SmartPtr<T>(static_cast<T*>(makeTriggerSystem(description).get()));
     }
-    template <typename T = TriggerSystem> T* getTriggerSystem() const
-    {
-        return static_cast<T*>(m_triggerSystem.get());
-    }
+    LevelTriggers* getTriggerSystem() const { return m_triggerSystem.get(); }
     // Adds the trigger system under the system layer, when both exist.
     virtual void attachTriggerSystem();
     // Replaces the HUD by the one the description makes, added under the GUI layer.
