@@ -113,9 +113,10 @@ void bindLevelCharacterMembers(Ovra::LuaState* state)
     if (cls.isNil())
         return;
     // As for the rest of the class: only a live level as self runs an entry.
-    Ovra::bindSelfMethod(cls, "getCharacter",
-                         Ovra::withSelf<Level, Character*, Ovra::utf8string>(
-                             [](Level& l, Ovra::utf8string name) { return l.getCharacter<Character>(name); }));
+    Ovra::bindSelfMethod(
+        cls, "getCharacter",
+        Ovra::withSelf<Level, Character*, Ovra::utf8string>(
+            [](Level& l, Ovra::utf8string name) { return l.getCharacter<Character>(name); }));
     Ovra::bindSelfMethod(cls, "getCharacters", Ovra::withSelf<Level, Ovra::LuaVar>([state](Level& l) {
                              Ovra::OvVector<Character*> characters;
                              l.collectCharacters(characters);

@@ -160,8 +160,9 @@ void bindLevelObjectMembers(Ovra::LuaState* state)
     bindSelfMethod(cls, "onClick", &Level::onClick);
     bindSelfMethod(cls, "onObjectDrop", &Level::onObjectDrop);
     bindSelfMethod(cls, "onMessageClick", &Level::onMessageClick);
-    bindSelfMethod(cls, "getObject", withSelf<Level, Object*, utf8string>(
-                                         [](Level& l, utf8string name) { return l.getObject<Object>(name); }));
+    bindSelfMethod(cls, "getObject", withSelf<Level, Object*, utf8string>([](Level& l, utf8string name) {
+                       return l.getObject<Object>(name);
+                   }));
     bindSelfMethod(cls, "getStation", withSelf<Level, Station*, utf8string>([](Level& l, utf8string name) {
                        return l.getStation<Station>(name);
                    }));

@@ -100,8 +100,14 @@ public:
     // The level core holds objects by their sprite; these typed readers, like the others below
     // that name a class of a higher layer, are templates the caller instantiates where the
     // class is known. A held sprite that is no T reads as null.
-    template <typename T = Object> T* getMouseOverObject() const { return dynamic_cast<T*>(m_mouseOverObject.get()); }
-    template <typename T = Object> T* getMouseDownObject() const { return dynamic_cast<T*>(m_mouseDownObject.get()); }
+    template <typename T = Object> T* getMouseOverObject() const
+    {
+        return dynamic_cast<T*>(m_mouseOverObject.get());
+    }
+    template <typename T = Object> T* getMouseDownObject() const
+    {
+        return dynamic_cast<T*>(m_mouseDownObject.get());
+    }
     SpriteExt* getSpriteUnderMouse() const { return m_spriteUnderMouse.get(); }
     // The level table's "resourceSection" (empty when absent), and that plus "_icons".
     Ovra::utf8string resourceSection() const;
@@ -123,8 +129,14 @@ public:
     {
         return findFirstByName<T>(m_gameLayer.get(), name);
     }
-    template <typename T = Object> T* findByName(const Ovra::utf8string& name) const { return getObject<T>(name); }
-    template <typename T = Station> T* getStation(const Ovra::utf8string& name) const { return getObject<T>(name); }
+    template <typename T = Object> T* findByName(const Ovra::utf8string& name) const
+    {
+        return getObject<T>(name);
+    }
+    template <typename T = Station> T* getStation(const Ovra::utf8string& name) const
+    {
+        return getObject<T>(name);
+    }
     template <typename T = Character> T* getCharacter(const Ovra::utf8string& name) const
     {
         return getObject<T>(name);
@@ -173,7 +185,10 @@ public:
         setTaskSystem(made);
         return made;
     }
-    template <typename T = TaskSystem> T* getTaskSystem() const { return static_cast<T*>(m_taskSystem.get()); }
+    template <typename T = TaskSystem> T* getTaskSystem() const
+    {
+        return static_cast<T*>(m_taskSystem.get());
+    }
     // The player's character; the Lua global "hero" follows it (nil for none).
     template <typename T = Character> T* getHero() const { return dynamic_cast<T*>(m_hero.get()); }
     void setHero(const Ovra::SmartPtr<SpriteExt>& hero);
@@ -195,13 +210,19 @@ public:
     }
     void setCurrentEvent(const std::shared_ptr<LevelEvent>& event) { m_currentEvent = event; }
     // The object the player picked; the level's mouse dispatch fills it in.
-    template <typename T = Object> T* getSelectedObject() const { return dynamic_cast<T*>(m_selectedObject.get()); }
+    template <typename T = Object> T* getSelectedObject() const
+    {
+        return dynamic_cast<T*>(m_selectedObject.get());
+    }
     // Anything but an object (a pointer target) clears the selection.
     void setSelectedObject(SpriteExt* object);
     // Tells a selected object's controller it is no longer selected, and clears the selection.
     void resetSelectedObject();
     // The object the player drags; objects hear of it on hover and drag updates.
-    template <typename T = Object> T* getDraggedObject() const { return dynamic_cast<T*>(m_draggedObject.get()); }
+    template <typename T = Object> T* getDraggedObject() const
+    {
+        return dynamic_cast<T*>(m_draggedObject.get());
+    }
     // Anything but an object (a pointer target) ends the drag.
     void setDraggedObject(SpriteExt* object);
     // The shared pulse of selected objects and of those the hero is about to work at: an
@@ -327,7 +348,8 @@ public:
         return std::static_pointer_cast<E>(makeEvent(description));
     }
     // The trigger system the description makes (null when none), attached to the system layer.
-    template <typename T = TriggerSystem> Ovra::SmartPtr<T> createTriggerSystem(const Ovra::LuaVar& description)
+    template <typename T = TriggerSystem>
+    Ovra::SmartPtr<T> createTriggerSystem(const Ovra::LuaVar& description)
     {
         return Ovra::SmartPtr<T>(static_cast<T*>(makeTriggerSystem(description).get()));
     }

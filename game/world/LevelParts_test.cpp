@@ -187,8 +187,11 @@ TEST_F(LevelPartsTest, TheDurationEndsAtTheTriggersLastFireTime)
         bool triggers;
         int duration;
     };
-    const Case cases[] = {{2000, 60000, true, 62000}, {2000, -1, true, 1999}, {0, 0, true, 1},
-                          {500, 0, false, 500}, {0, 0, false, 1}};
+    const Case cases[] = {{2000, 60000, true, 62000},
+                          {2000, -1, true, 1999},
+                          {0, 0, true, 1},
+                          {500, 0, false, 500},
+                          {0, 0, false, 1}};
     for (const Case& c : cases) {
         level->values["closeDelay"] = c.closeDelay;
         SmartPtr<StandInTriggers> triggers;

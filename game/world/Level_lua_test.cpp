@@ -134,8 +134,9 @@ TEST_F(LevelLuaTest, ExactTypesAreTheGameLayersOwnChildrenByTheirClassNameText)
 TEST_F(LevelLuaTest, TheMethodsNamingHigherClassesComeWithThoseClasses)
 {
     // Bound onto "Level" by the objects', characters' and desks' registrations, not here.
-    for (const char* name : {"onMouseDown", "onMouseUp", "onClick", "onObjectDrop", "onMessageClick", "getObject",
-                             "getStation", "getObjects", "getCharacter", "getCharacters", "getDesk"})
+    for (const char* name :
+         {"onMouseDown", "onMouseUp", "onClick", "onObjectDrop", "onMessageClick", "getObject", "getStation",
+          "getObjects", "getCharacter", "getCharacters", "getDesk"})
         EXPECT_TRUE(eval((std::string("rawget(getClass('Level'), '") + name + "') == nil").c_str()).toBool())
             << name;
     EXPECT_TRUE(eval("type(rawget(getClass('Level'), 'getSpriteExt')) == 'function'").toBool());
