@@ -2,10 +2,13 @@
 // behind the state and station callbacks scripts may replace per character.
 #include "actors/Character.h"
 
+#include "actors/LevelCharacterBindings.h"
+#include "lua/LuaCall.h"
 #include "lua/LuaClass.h"
 #include "lua/LuaIndexing.h"
 #include "lua/LuaValueTypes.h"
 #include "objects/Station.h"
+#include "world/Level.h"
 
 namespace Cuv {
 
@@ -43,6 +46,7 @@ void Character::registerLuaClass(Ovra::LuaState* state)
     LuaVar cls = Ovra::createLuaClass("Character", state, "Object");
     if (cls.isNil())
         return;
+    bindLevelCharacterMembers(state);
 
     using C = Character;
     // Reads the base animation's name, as every appearance lookup of the sprite does: the key
@@ -98,6 +102,29 @@ void Character::registerLuaClass(Ovra::LuaState* state)
     bindSelfMethod(cls, "onComeToStation", &C::onComeToStation);
     bindSelfMethod(cls, "onEnterStation", &C::onEnterStation);
     bindSelfMethod(cls, "onLeaveStation", &C::onLeaveStation);
+}
+
+// The members of "Level" that name characters; the rest of the class is in world/Level_lua.cpp.
+void bindLevelCharacterMembers(Ovra::LuaState* state)
+{
+    if (!Ovra::hasLuaClass("Level", state))
+        Level::registerLuaClass(state);
+    Ovra::LuaVar cls = Ovra::getLuaClass("Level", state);
+    if (cls.isNil())
+        return;
+    // As for the rest of the class: only a live level as self runs an entry.
+    Ovra::bindSelfMethod(
+        cls, "getCharacter",
+        Ovra::withSelf<Level, Character*, Ovra::utf8string>(
+            [](Level& l, Ovra::utf8string name) { return l.getCharacter<Character>(name); }));
+    Ovra::bindSelfMethod(cls, "getCharacters", Ovra::withSelf<Level, Ovra::LuaVar>([state](Level& l) {
+                             Ovra::OvVector<Character*> characters;
+                             l.collectCharacters(characters);
+                             Ovra::LuaVar array = Ovra::LuaVar::newTable(state);
+                             for (Character* character : characters)
+                                 array.pushBack(character->getLuaObject());
+                             return array;
+                         }));
 }
 
 } // namespace Cuv

@@ -10,6 +10,7 @@
 #include "lua/LuaCall.h"
 #include "lua/LuaClass.h"
 #include "lua/LuaTableRef.h"
+#include "objects/Object.h"
 #include "player/Player.h"
 #include "world/Grid.h"
 #include "world/Level.h"
@@ -80,7 +81,7 @@ void visitRunningWalks(const std::function<void(const GridWalk& walk)>& visit)
 
 } // namespace
 
-TaskSystem::TaskSystem() : GameNode("TASKSYSTEM"), m_walks(defaultWalkFactory())
+TaskSystem::TaskSystem() : LevelTaskSystem("TASKSYSTEM"), m_walks(defaultWalkFactory())
 {
     setLuaClass("TaskSystem");
     // The grid sits below the actors; a level's task system is made before it walks anyone.
@@ -392,6 +393,25 @@ void TaskSystem::addAnimation(const std::shared_ptr<TasksAnimation>& animation)
 {
     if (animation)
         m_animations.pushBack(animation);
+}
+
+Ovra::SmartPtr<SpriteExt> TaskSystem::getTasksMouseOverObject() const
+{
+    for (const std::shared_ptr<Task>& task : m_runningTasks)
+        if (task)
+            if (const Ovra::SmartPtr<Object> named = task->getMouseOverObject())
+                return Ovra::SmartPtr<SpriteExt>(named.get());
+    return nullptr;
+}
+
+bool TaskSystem::clickRunningTasks(float x, float y)
+{
+    bool handled = false;
+    const Ovra::OvVector<std::shared_ptr<Task>> tasks = m_runningTasks;
+    for (const std::shared_ptr<Task>& task : tasks)
+        if (task && task->click(x, y))
+            handled = true;
+    return handled;
 }
 
 void TaskSystem::skipAnimations(bool onlyAutoSkippable)

@@ -6,7 +6,7 @@
 
 #include "core/OvVector.h"
 #include "lua/ObjectFactory.h"
-#include "scene/GameNode.h"
+#include "world/LevelTaskSystem.h"
 
 #include <functional>
 #include <memory>
@@ -19,7 +19,7 @@ class Target;
 class Task;
 class TasksAnimation;
 
-class TaskSystem : public Ovra::GameNode
+class TaskSystem : public LevelTaskSystem
 {
 public:
     using Condition = std::function<bool(Task*)>;
@@ -85,7 +85,7 @@ public:
     // Fast-forwards the animations oldest first, dropping each that ends. With
     // onlyAutoSkippable, an animation that refuses an automatic skip stops the pass. An
     // animation that does not end within 1000 huge steps stops the fast-forward and stays.
-    void skipAnimations(bool onlyAutoSkippable);
+    void skipAnimations(bool onlyAutoSkippable) override;
     // The script's "createAnimation" with the name, root and params: the animation it answers,
     // not added to the list; null when it makes none or makes something else.
     std::shared_ptr<TasksAnimation> createAnimation(const Ovra::utf8string& name,
@@ -114,6 +114,10 @@ public:
 
     const Ovra::OvVector<std::shared_ptr<Task>>& getPendingTasks() const { return m_pendingTasks; }
     const Ovra::OvVector<std::shared_ptr<Task>>& getRunningTasks() const { return m_runningTasks; }
+    // The pointer as the running tasks see it: the first object one names, and the click
+    // every one of them hears (on a copy of the list, since a click may end tasks).
+    Ovra::SmartPtr<SpriteExt> getTasksMouseOverObject() const override;
+    bool clickRunningTasks(float x, float y) override;
     void setSkipping(bool skipping) { m_skipping = skipping; }
     // Tests put in a walk of their own.
     void setWalkFactory(WalkFactory factory) { m_walks = std::move(factory); }

@@ -5,6 +5,8 @@
 #include "actors/QueuePosition.h"
 #include "actors/QueueSpot.h"
 #include "core/DebugLog.h"
+#include "kitchen/LevelDeskBindings.h"
+#include "lua/LuaCall.h"
 #include "lua/LuaClass.h"
 #include "lua/LuaTableRef.h"
 #include "lua/LuaValueTypes.h"
@@ -105,9 +107,24 @@ void Desk::registerLuaClass(Ovra::LuaState* state)
     LuaVar cls = Ovra::createLuaClass("Desk", state, "Station");
     if (cls.isNil())
         return;
+    bindLevelDeskMembers(state);
     Ovra::bindSelfGetter(cls, "queue", &Desk::getQueue);
     Ovra::bindReadOnly(cls, "queue");
     Ovra::bindSelfMethod(cls, "onLevelInitialized", &Desk::onLevelInitialized);
+}
+
+// The member of "Level" that names desks; the rest of the class is in world/Level_lua.cpp.
+void bindLevelDeskMembers(Ovra::LuaState* state)
+{
+    if (!Ovra::hasLuaClass("Level", state))
+        Level::registerLuaClass(state);
+    Ovra::LuaVar cls = Ovra::getLuaClass("Level", state);
+    if (cls.isNil())
+        return;
+    // As for the rest of the class: only a live level as self runs an entry.
+    Ovra::bindSelfMethod(cls, "getDesk",
+                         Ovra::withSelf<Level, Desk*, Ovra::utf8string>(
+                             [](Level& l, Ovra::utf8string name) { return l.getDesk<Desk>(name); }));
 }
 
 } // namespace Cuv

@@ -54,4 +54,9 @@ void Event::registerLuaClass(Ovra::LuaState* state)
     Ovra::bindSelfMethod(cls, "onClick", &Event::defaultOnClick);
 }
 
+std::shared_ptr<Event> dynamicCastToEvent(const std::shared_ptr<Ovra::BaseObject>& object)
+{
+    return std::dynamic_pointer_cast<Event>(object);
+}
+
 } // namespace Cuv

@@ -3,15 +3,14 @@
 // "customCursor"); the class gives the hooks that need one a default that does nothing.
 #pragma once
 
-#include "core/Interface.h"
 #include "core/OvVector.h"
 #include "core/utf8string.h"
-#include "lua/LuaObject.h"
 #include "lua/ObjectFactory.h"
+#include "world/LevelEvent.h"
 
 namespace Cuv {
 
-class Event : public Ovra::BaseObject, public Ovra::LuaObject
+class Event : public LevelEvent
 {
 public:
     using _Factory = Ovra::SharedFactoryOf<Event>;
@@ -27,15 +26,10 @@ public:
 
     // The event's step in each frame the level adds time: the script's "onTick" with dt, when
     // the table has a truthy one.
-    virtual void update(int dt);
+    void update(int dt) override;
     // The script's "onMouseMoved" (x, y, leftButtonDown) when the table has a truthy one;
     // whether its first result is truthy, false without one.
-    bool handleMouseMoved(float x, float y, bool leftButtonDown);
-
-    // Calls the table's hook as a method and answers the truth of its first result. Used
-    // for the hooks the game calls without asking whether the script defines them: a
-    // missing one is a reported script error and counts as false.
-    template <typename... Args> bool hookAnswer(const char* name, const Args&... args) const;
+    bool handleMouseMoved(float x, float y, bool leftButtonDown) override;
 
     // "Event" on "LuaObject" with the hooks' defaults.
     static void registerLuaClass(Ovra::LuaState* state);
@@ -44,34 +38,9 @@ private:
     // The defaults behind the script's hooks: nothing, and a click that is not taken.
     void hookDefault() {}
     bool defaultOnClick() { return false; }
-
-    // The first result of table:name(args); nil after an error.
-    template <typename... Args> Ovra::LuaVar firstResult(const char* name, const Args&... args) const;
 };
 
-template <typename... Args> Ovra::LuaVar Event::firstResult(const char* name, const Args&... args) const
-{
-    const Ovra::LuaVar& table = getLuaObject();
-    Ovra::LuaState* state = table.getState();
-    lua_State* L = state ? state->interpreter() : nullptr;
-    if (!L || !table.isTable())
-        return Ovra::LuaVar();
-    // Only the first result: a hook answering several values must not turn into a table.
-    const int base = lua_gettop(L);
-    state->pushMessageHandler();
-    Ovra::LuaTableRef(table, name).toLuaVar().pushOnto(L);
-    table.pushOnto(L);
-    (Ovra::LuaArgument::pushAny(state, args), ...);
-    Ovra::LuaVar result(state);
-    if (lua_pcall(L, static_cast<int>(sizeof...(Args)) + 1, 1, base + 1) == 0)
-        result.popFromStack();
-    lua_settop(L, base);
-    return result;
-}
-
-template <typename... Args> bool Event::hookAnswer(const char* name, const Args&... args) const
-{
-    return firstResult(name, args...).toBool();
-}
+// The object as an event; empty when it is none.
+std::shared_ptr<Event> dynamicCastToEvent(const std::shared_ptr<Ovra::BaseObject>& object);
 
 } // namespace Cuv

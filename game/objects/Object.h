@@ -15,6 +15,7 @@
 #include "sprites/SpriteExt.h"
 #include "window/CursorRequest.h"
 #include "world/GridNodeLock.h"
+#include "world/PointerTarget.h"
 
 #include <memory>
 
@@ -26,7 +27,7 @@ class ObjectController;
 class Order;
 class WorkTask;
 
-class Object : public SpriteExt, public Actor
+class Object : public SpriteExt, public Actor, public iPointerTarget
 {
 public:
     using _Factory = Ovra::NodeFactory<Object>;
@@ -138,7 +139,9 @@ public:
     // Made on first use, with the object as its one member.
     ObjectController* getController();
     ObjectController* findController() const { return m_controller.get(); }
-    bool isClickable() const { return m_clickable; }
+    // As the level's pointer dispatch sees it: the controller is the group.
+    iPointerGroup* getPointerGroup() override;
+    bool isClickable() const override { return m_clickable; }
     // Only the flag: the controller decides when it changes.
     void storeClickable(bool clickable) { m_clickable = clickable; }
     bool isSelected() const { return m_selected; }

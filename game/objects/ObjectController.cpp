@@ -8,6 +8,11 @@ namespace Cuv {
 
 ObjectController::~ObjectController() = default;
 
+SpriteExt* ObjectController::getPrimary() const
+{
+    return m_objects.empty() ? nullptr : m_objects[0];
+}
+
 void ObjectController::setClickable(bool clickable)
 {
     for (Object* object : m_objects) {
@@ -40,10 +45,10 @@ template <typename... Args> Ovra::LuaVar ObjectController::callMethod(const char
     return Ovra::LuaTableRef(table, name).callMethod(args...);
 }
 
-Ovra::LuaVar ObjectController::tableOf(Object* object) const
+Ovra::LuaVar ObjectController::tableOf(SpriteExt* sprite) const
 {
-    if (object)
-        return object->getLuaObject();
+    if (sprite)
+        return sprite->getLuaObject();
     return m_objects.empty() ? Ovra::LuaVar() : Ovra::LuaVar(m_objects[0]->getLuaObject().getState());
 }
 
@@ -62,12 +67,12 @@ bool ObjectController::callOnClick()
     return callMethod("onClick").toBool();
 }
 
-void ObjectController::callOnMouseEnter(Object* dragged)
+void ObjectController::callOnMouseEnter(SpriteExt* dragged)
 {
     callMethod("onMouseEnter", tableOf(dragged));
 }
 
-void ObjectController::callOnMouseLeave(Object* dragged)
+void ObjectController::callOnMouseLeave(SpriteExt* dragged)
 {
     callMethod("onMouseLeave", tableOf(dragged));
 }

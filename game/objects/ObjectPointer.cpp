@@ -112,6 +112,11 @@ ObjectController* Object::getController()
     return m_controller.get();
 }
 
+iPointerGroup* Object::getPointerGroup()
+{
+    return getController();
+}
+
 void Object::setHighlightState(int state)
 {
     if (state == m_highlightState)

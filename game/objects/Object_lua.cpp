@@ -6,10 +6,14 @@
 #include "actors/Character.h"
 #include "actors/WorkTask.h"
 #include "customers/Order.h"
+#include "lua/LuaCall.h"
 #include "lua/LuaClass.h"
 #include "lua/LuaHost.h"
 #include "lua/LuaValueTypes.h"
+#include "objects/LevelObjectBindings.h"
 #include "objects/ObjectController.h"
+#include "objects/Station.h"
+#include "world/Level.h"
 #include "world/Target.h"
 
 #include <functional>
@@ -49,6 +53,7 @@ void Object::registerLuaClass(Ovra::LuaState* state)
     LuaVar cls = Ovra::createLuaClass("Object", state, "SpriteExt");
     if (cls.isNil())
         return;
+    bindLevelObjectMembers(state);
     Actor::bindLuaMembers(cls);
 
     using O = Object;
@@ -134,6 +139,38 @@ void Object::registerLuaClass(Ovra::LuaState* state)
     bindSelfMethod(cls, "onStockChange", &O::onStockChange);
     bindSelfMethod(cls, "createOrder", &O::createOrder);
     bindSelfMethod(cls, "updateOrderOverhead", &O::updateOrderOverhead);
+}
+
+// The members of "Level" that name objects; the rest of the class is in world/Level_lua.cpp.
+void bindLevelObjectMembers(Ovra::LuaState* state)
+{
+    if (!Ovra::hasLuaClass("Level", state))
+        Level::registerLuaClass(state);
+    LuaVar cls = Ovra::getLuaClass("Level", state);
+    if (cls.isNil())
+        return;
+    // As for the rest of the class: only a live level as self runs an entry.
+    using Ovra::withSelf;
+    // The native defaults of the level script's callbacks, under their plain names.
+    bindSelfMethod(cls, "onMouseDown", &Level::onMouseDown);
+    bindSelfMethod(cls, "onMouseUp", &Level::onMouseUp);
+    bindSelfMethod(cls, "onClick", &Level::onClick);
+    bindSelfMethod(cls, "onObjectDrop", &Level::onObjectDrop);
+    bindSelfMethod(cls, "onMessageClick", &Level::onMessageClick);
+    bindSelfMethod(cls, "getObject", withSelf<Level, Object*, utf8string>([](Level& l, utf8string name) {
+                       return l.getObject<Object>(name);
+                   }));
+    bindSelfMethod(cls, "getStation", withSelf<Level, Station*, utf8string>([](Level& l, utf8string name) {
+                       return l.getStation<Station>(name);
+                   }));
+    bindSelfMethod(cls, "getObjects", withSelf<Level, LuaVar>([state](Level& l) {
+                       Ovra::OvVector<Object*> objects;
+                       l.collectObjects(objects);
+                       LuaVar array = LuaVar::newTable(state);
+                       for (Object* object : objects)
+                           array.pushBack(object->getLuaObject());
+                       return array;
+                   }));
 }
 
 } // namespace Cuv

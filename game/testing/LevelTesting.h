@@ -3,8 +3,8 @@
 // order, and the unloads and pause changes the level was told of.
 #pragma once
 
-#include "level/events/TriggerSystem.h"
 #include "world/Level.h"
+#include "world/LevelTriggers.h"
 
 #include <map>
 #include <set>
@@ -55,7 +55,7 @@ public:
     void onPausedChanged(bool paused) override { pauseChanges.push_back(paused); }
 
     void addResource(const char* section, const char* name) { addToResourceIndex(section, name); }
-    void setTriggerSystem(const Ovra::SmartPtr<TriggerSystem>& triggers) { m_triggerSystem = triggers; }
+    void setTriggerSystem(const Ovra::SmartPtr<LevelTriggers>& triggers) { m_triggerSystem = triggers; }
     void setStoryCounter(int counter) { m_storyCounter = counter; }
     using Level::setTaskSystem;
 

@@ -2,19 +2,13 @@
 // the clock and the plain answers of the level base.
 #include "world/Level.h"
 
-#include "actors/Character.h"
-#include "actors/TaskSystem.h"
 #include "app/Application.h"
-#include "level/Event.h"
-#include "level/events/TriggerSystem.h"
 #include "lua/LuaClass.h"
 #include "lua/LuaConvert.h"
 #include "lua/LuaHost.h"
 #include "lua/LuaTableRef.h"
 #include "lua/ObjectFactory.h"
 #include "modifiers/ModifierBlink.h"
-#include "objects/Object.h"
-#include "objects/ObjectController.h"
 #include "player/Hints.h"
 #include "resources/ResourceHost.h"
 #include "resources/ResourceManager.h"
@@ -27,6 +21,10 @@
 #include "world/Area.h"
 #include "world/Grid.h"
 #include "world/Layer.h"
+#include "world/LevelEvent.h"
+#include "world/LevelTaskSystem.h"
+#include "world/LevelTriggers.h"
+#include "world/PointerTarget.h"
 #include "world/View.h"
 #include "world/WorldForSprites.h"
 
@@ -231,17 +229,18 @@ Ovra::SmartPtr<View> Level::createView(const Ovra::LuaVar& description)
     return m_view;
 }
 
-std::shared_ptr<Event> Level::createEvent(const Ovra::LuaVar& description)
+std::shared_ptr<LevelEvent> Level::makeEvent(const Ovra::LuaVar& description)
 {
     Ovra::ObjectFactory* factory = Ovra::hostObjectFactory();
-    m_currentEvent = factory ? dynamicCastToEvent(factory->createShared(description)) : nullptr;
+    m_currentEvent =
+        factory ? std::dynamic_pointer_cast<LevelEvent>(factory->createShared(description)) : nullptr;
     setLuaGlobal("event", m_currentEvent.get());
     return m_currentEvent;
 }
 
-Ovra::SmartPtr<TriggerSystem> Level::createTriggerSystem(const Ovra::LuaVar& description)
+Ovra::SmartPtr<LevelTriggers> Level::makeTriggerSystem(const Ovra::LuaVar& description)
 {
-    m_triggerSystem = createNode<TriggerSystem>(description);
+    m_triggerSystem = createNode<LevelTriggers>(description);
     attachTriggerSystem();
     return m_triggerSystem;
 }
@@ -419,14 +418,9 @@ bool toSpriteExt(const Ovra::LuaVar& value, SpriteExt*& out)
     return out != nullptr;
 }
 
-std::shared_ptr<Event> dynamicCastToEvent(const std::shared_ptr<Ovra::BaseObject>& object)
+void Level::setDraggedObject(SpriteExt* object)
 {
-    return std::dynamic_pointer_cast<Event>(object);
-}
-
-void Level::setDraggedObject(Object* object)
-{
-    m_draggedObject = Ovra::SmartPtr<Object>(object);
+    m_draggedObject = Ovra::SmartPtr<SpriteExt>(dynamic_cast<iPointerTarget*>(object) ? object : nullptr);
 }
 
 void Level::setHints(const Ovra::SmartPtr<Hints>& hints)
@@ -434,27 +428,21 @@ void Level::setHints(const Ovra::SmartPtr<Hints>& hints)
     m_hints = hints;
 }
 
-void Level::setSelectedObject(Object* object)
+void Level::setSelectedObject(SpriteExt* object)
 {
-    m_selectedObject = Ovra::SmartPtr<Object>(object);
+    m_selectedObject = Ovra::SmartPtr<SpriteExt>(dynamic_cast<iPointerTarget*>(object) ? object : nullptr);
 }
 
 void Level::resetSelectedObject()
 {
     if (!m_selectedObject)
         return;
-    const Ovra::SmartPtr<Object> selected = m_selectedObject;
-    selected->getController()->setSelectedState(false);
+    const Ovra::SmartPtr<SpriteExt> selected = m_selectedObject;
+    dynamic_cast<iPointerTarget&>(*selected).getPointerGroup()->setSelectedState(false);
     m_selectedObject = nullptr;
 }
 
-Ovra::SmartPtr<TaskSystem> Level::createTaskSystem()
-{
-    setTaskSystem(Ovra::SmartPtr<TaskSystem>(new TaskSystem()));
-    return m_taskSystem;
-}
-
-void Level::setTaskSystem(const Ovra::SmartPtr<TaskSystem>& taskSystem)
+void Level::setTaskSystem(const Ovra::SmartPtr<LevelTaskSystem>& taskSystem)
 {
     m_taskSystem = taskSystem;
     setLuaGlobal("taskSystem", taskSystem.get());
@@ -500,25 +488,15 @@ const std::shared_ptr<Ovra::ModifierBlink>& Level::createHighlightBlink()
     return m_highlightBlink;
 }
 
-Character* Level::getHero() const
-{
-    return m_hero.get();
-}
-
-void Level::setHero(const Ovra::SmartPtr<Character>& hero)
+void Level::setHero(const Ovra::SmartPtr<SpriteExt>& hero)
 {
     m_hero = hero;
     setLuaGlobal("hero", hero.get());
 }
 
-TaskSystem* Level::getCurrentTaskSystem()
+Level* Level::currentLevelOrNull()
 {
-    return currentLevel ? currentLevel->getTaskSystem() : nullptr;
-}
-
-Character* Level::getCurrentHero()
-{
-    return currentLevel ? currentLevel->getHero() : nullptr;
+    return currentLevel.get();
 }
 
 SpriteExt* Level::getSpriteExt(const utf8string& name) const

@@ -33,6 +33,9 @@ class Event;
 class Grid;
 class Area;
 class Hints;
+class LevelEvent;
+class LevelTaskSystem;
+class LevelTriggers;
 class Object;
 class Station;
 class Target;
@@ -104,8 +107,17 @@ public:
     virtual bool handleTrigger(const Ovra::utf8string& name, const Ovra::LuaVar& data);
     // Clears the selection, with the selected state off and its objects clickable again.
     void cancelSelectedObject();
-    Object* getMouseOverObject() const { return m_mouseOverObject.get(); }
-    Object* getMouseDownObject() const { return m_mouseDownObject.get(); }
+    // The level core holds objects by their sprite; these typed readers, like the others below
+    // that name a class of a higher layer, are templates the caller instantiates where the
+    // class is known. A held sprite that is no T reads as null.
+    template <typename T = Object> T* getMouseOverObject() const
+    {
+        return dynamic_cast<T*>(m_mouseOverObject.get());
+    }
+    template <typename T = Object> T* getMouseDownObject() const
+    {
+        return dynamic_cast<T*>(m_mouseDownObject.get());
+    }
     SpriteExt* getSpriteUnderMouse() const { return m_spriteUnderMouse.get(); }
     // The level table's "resourceSection" (empty when absent), and that plus "_icons".
     Ovra::utf8string resourceSection() const;
@@ -122,17 +134,38 @@ public:
     // The first extended sprite of that name below the game layer; null without a game layer.
     SpriteExt* getSpriteExt(const Ovra::utf8string& name) const;
     // The same search for the other classes; findByName is the object search queues use.
-    Object* getObject(const Ovra::utf8string& name) const;
-    Object* findByName(const Ovra::utf8string& name) const { return getObject(name); }
-    Station* getStation(const Ovra::utf8string& name) const;
-    Character* getCharacter(const Ovra::utf8string& name) const;
-    Desk* getDesk(const Ovra::utf8string& name) const;
+    // Templates: the classes belong to higher layers, whose files instantiate them.
+    template <typename T = Object> T* getObject(const Ovra::utf8string& name) const
+    {
+        return findFirstByName<T>(m_gameLayer.get(), name);
+    }
+    template <typename T = Object> T* findByName(const Ovra::utf8string& name) const
+    {
+        return getObject<T>(name);
+    }
+    template <typename T = Station> T* getStation(const Ovra::utf8string& name) const
+    {
+        return getObject<T>(name);
+    }
+    template <typename T = Character> T* getCharacter(const Ovra::utf8string& name) const
+    {
+        return getObject<T>(name);
+    }
+    template <typename T = Desk> T* getDesk(const Ovra::utf8string& name) const { return getObject<T>(name); }
     // The first direct child of the game layer that is a desk whose queue holds the character
     // in one of its spots; deeper desks are not looked at.
-    Desk* findDeskFor(const Character* character) const;
+    template <typename T = Desk> T* findDeskFor(const Character* character) const;
     // Every character (object) below the game layer, into the emptied vector; answers how many.
-    int collectCharacters(Ovra::OvVector<Character*>& out) const;
-    int collectObjects(Ovra::OvVector<Object*>& out) const;
+    template <typename T = Character> int collectCharacters(Ovra::OvVector<T*>& out) const
+    {
+        out.clear();
+        return m_gameLayer ? collectOfClass(m_gameLayer.get(), out) : 0;
+    }
+    template <typename T = Object> int collectObjects(Ovra::OvVector<T*>& out) const
+    {
+        out.clear();
+        return m_gameLayer ? collectOfClass(m_gameLayer.get(), out) : 0;
+    }
     // A new array of the game layer's own children whose Lua field "className" is the text
     // (Lua equality), in child order; obsolete children count, grandchildren are not looked at.
     Ovra::LuaVar getSpritesByExactType(const Ovra::utf8string& className) const;
@@ -153,28 +186,55 @@ public:
     // subtrees, and a node of another class hides none of its children.
     template <typename T> static T* findFirstByName(Ovra::GameNode* root, const Ovra::utf8string& name);
 
-    // A new task system replaces the level's; the Lua global "taskSystem" becomes its table.
-    Ovra::SmartPtr<TaskSystem> createTaskSystem();
-    TaskSystem* getTaskSystem() const { return m_taskSystem.get(); }
+    // A new task system (T, the actors' TaskSystem) replaces the level's; the Lua global
+    // "taskSystem" becomes its table. The readers cast statically: TaskSystem is the one
+    // LevelTaskSystem there is, as Event is the one LevelEvent.
+    template <typename T = TaskSystem> Ovra::SmartPtr<T> createTaskSystem()
+    {
+        const Ovra::SmartPtr<T> made(new T());
+        setTaskSystem(made);
+        return made;
+    }
+    template <typename T = TaskSystem> T* getTaskSystem() const
+    {
+        return static_cast<T*>(m_taskSystem.get());
+    }
     // The player's character; the Lua global "hero" follows it (nil for none).
-    virtual Character* getHero() const;
-    void setHero(const Ovra::SmartPtr<Character>& hero);
+    template <typename T = Character> T* getHero() const { return dynamic_cast<T*>(m_hero.get()); }
+    void setHero(const Ovra::SmartPtr<SpriteExt>& hero);
     // The current level's task system and hero; null without a current level.
-    static TaskSystem* getCurrentTaskSystem();
-    static Character* getCurrentHero();
+    template <typename T = TaskSystem> static T* getCurrentTaskSystem()
+    {
+        return currentLevelOrNull() ? currentLevelOrNull()->getTaskSystem<T>() : nullptr;
+    }
+    template <typename T = Character> static T* getCurrentHero()
+    {
+        return currentLevelOrNull() ? currentLevelOrNull()->getHero<T>() : nullptr;
+    }
 
     // The event of the running shift, whose table gets the level's announcements after the
-    // level's own; none outside events.
-    const std::shared_ptr<Event>& getCurrentEvent() const { return m_currentEvent; }
-    void setCurrentEvent(const std::shared_ptr<Event>& event) { m_currentEvent = event; }
+    // level's own; none outside events. E is the game level's Event.
+    template <typename E = Event> std::shared_ptr<E> getCurrentEvent() const
+    {
+        return std::static_pointer_cast<E>(m_currentEvent);
+    }
+    void setCurrentEvent(const std::shared_ptr<LevelEvent>& event) { m_currentEvent = event; }
     // The object the player picked; the level's mouse dispatch fills it in.
-    Object* getSelectedObject() const { return m_selectedObject.get(); }
-    void setSelectedObject(Object* object);
+    template <typename T = Object> T* getSelectedObject() const
+    {
+        return dynamic_cast<T*>(m_selectedObject.get());
+    }
+    // Anything but an object (a pointer target) clears the selection.
+    void setSelectedObject(SpriteExt* object);
     // Tells a selected object's controller it is no longer selected, and clears the selection.
     void resetSelectedObject();
     // The object the player drags; objects hear of it on hover and drag updates.
-    Object* getDraggedObject() const { return m_draggedObject.get(); }
-    void setDraggedObject(Object* object);
+    template <typename T = Object> T* getDraggedObject() const
+    {
+        return dynamic_cast<T*>(m_draggedObject.get());
+    }
+    // Anything but an object (a pointer target) ends the drag.
+    void setDraggedObject(SpriteExt* object);
     // The shared pulse of selected objects and of those the hero is about to work at: an
     // endless blink from 0 to 0.6862745 in 300 ms and back, advanced by the level's tick.
     Ovra::ModifierBlink* getHighlightBlink() const { return m_highlightBlink.get(); }
@@ -289,10 +349,17 @@ public:
     virtual Ovra::SmartPtr<View> createView(const Ovra::LuaVar& description);
     View* getView() const { return m_view.get(); }
     // The event the description makes, or none; the Lua global "event" follows it.
-    virtual std::shared_ptr<Event> createEvent(const Ovra::LuaVar& description);
+    template <typename E = Event> std::shared_ptr<E> createEvent(const Ovra::LuaVar& description)
+    {
+        return std::static_pointer_cast<E>(makeEvent(description));
+    }
     // The trigger system the description makes (null when none), attached to the system layer.
-    virtual Ovra::SmartPtr<TriggerSystem> createTriggerSystem(const Ovra::LuaVar& description);
-    TriggerSystem* getTriggerSystem() const { return m_triggerSystem.get(); }
+    template <typename T = TriggerSystem>
+    Ovra::SmartPtr<T> createTriggerSystem(const Ovra::LuaVar& description)
+    {
+        return Ovra::SmartPtr<T>(static_cast<T*>(makeTriggerSystem(description).get()));
+    }
+    LevelTriggers* getTriggerSystem() const { return m_triggerSystem.get(); }
     // Adds the trigger system under the system layer, when both exist.
     virtual void attachTriggerSystem();
     // Replaces the HUD by the one the description makes, added under the GUI layer.
@@ -420,14 +487,19 @@ protected:
     // without the suffix and remembered as layered.
     void addToResourceIndex(const Ovra::utf8string& section, const Ovra::utf8string& name);
     // Replaces the task system and points the Lua global "taskSystem" at it (nil for none).
-    void setTaskSystem(const Ovra::SmartPtr<TaskSystem>& taskSystem);
+    void setTaskSystem(const Ovra::SmartPtr<LevelTaskSystem>& taskSystem);
+    // What createEvent and createTriggerSystem make, by the level core's view of them.
+    virtual std::shared_ptr<LevelEvent> makeEvent(const Ovra::LuaVar& description);
+    virtual Ovra::SmartPtr<LevelTriggers> makeTriggerSystem(const Ovra::LuaVar& description);
+    // currentLevel, for the static readers above (declared after the class).
+    static Level* currentLevelOrNull();
 
     int m_storyCounter = 0;
     Ovra::SmartPtr<SpriteExt> m_guiLayer;
     // The level's own part of the node and script state, in the order it is released.
     Ovra::OvVector<Ovra::SmartPtr<Layer>> m_layers;
     std::unordered_map<int, Ovra::SmartPtr<Area>> m_areas;
-    Ovra::SmartPtr<TriggerSystem> m_triggerSystem;
+    Ovra::SmartPtr<LevelTriggers> m_triggerSystem;
     Ovra::SmartPtr<Ovra::Sprite> m_hud;
     Ovra::SmartPtr<View> m_view;
     Ovra::RectF m_extent{0, 0, 0, 0};
@@ -453,15 +525,16 @@ protected:
     Ovra::utf8string m_playingMood;
 
     // Hover changes: none within one controller; leave and enter through the controllers.
-    void setMouseOverObject(Object* object);
+    void setMouseOverObject(SpriteExt* object);
 
 private:
     Ovra::SmartPtr<SpriteExt> m_gameLayer;
-    Ovra::SmartPtr<TaskSystem> m_taskSystem;
-    Ovra::SmartPtr<Character> m_hero;
-    std::shared_ptr<Event> m_currentEvent;
-    Ovra::SmartPtr<Object> m_selectedObject;
-    Ovra::SmartPtr<Object> m_draggedObject;
+    Ovra::SmartPtr<LevelTaskSystem> m_taskSystem;
+    Ovra::SmartPtr<SpriteExt> m_hero;
+    std::shared_ptr<LevelEvent> m_currentEvent;
+    // Objects, by their sprite: each one is a pointer target (an object) or null.
+    Ovra::SmartPtr<SpriteExt> m_selectedObject;
+    Ovra::SmartPtr<SpriteExt> m_draggedObject;
     std::shared_ptr<Ovra::ModifierBlink> m_highlightBlink;
     Ovra::SmartPtr<Hints> m_hints;
     Ovra::SmartPtr<Grid> m_grid;
@@ -471,8 +544,8 @@ private:
     std::unordered_set<std::string> m_continuedPrefixes;
     std::unordered_map<std::string, ComposedName> m_composedNames;
     Ovra::SmartPtr<SpriteExt> m_spriteUnderMouse;
-    Ovra::SmartPtr<Object> m_mouseOverObject;
-    Ovra::SmartPtr<Object> m_mouseDownObject;
+    Ovra::SmartPtr<SpriteExt> m_mouseOverObject;
+    Ovra::SmartPtr<SpriteExt> m_mouseDownObject;
 
     void updateSpriteUnderMouse(float x, float y);
     // updateMouseOver and the sprite under the pointer at the input handler's last position.
@@ -510,6 +583,19 @@ template <typename T> T* Level::findFirstOfClass(Ovra::GameNode* root)
     return found;
 }
 
+template <typename T> T* Level::findDeskFor(const Character* character) const
+{
+    if (!m_gameLayer)
+        return nullptr;
+    for (Ovra::GameNode* child = m_gameLayer->getFirstChild(); child; child = child->getSibling()) {
+        T* desk = dynamic_cast<T*>(child);
+        auto* queue = desk ? desk->getQueue() : nullptr;
+        if (queue && queue->holdsCharacter(character))
+            return desk;
+    }
+    return nullptr;
+}
+
 template <typename T> int Level::collectOfClass(Ovra::GameNode* root, Ovra::OvVector<T*>& out)
 {
     walkBelow(root, [&](Ovra::GameNode* node) {
@@ -524,9 +610,6 @@ template <typename T> int Level::collectOfClass(Ovra::GameNode* root, Ovra::OvVe
 // unchanged, for a value carrying no pointer (a destroyed object's text included); true with
 // null for a null pointer; false with null for an object of another class.
 bool toSpriteExt(const Ovra::LuaVar& value, SpriteExt*& out);
-
-// The object as an event; empty when it is none.
-std::shared_ptr<Event> dynamicCastToEvent(const std::shared_ptr<Ovra::BaseObject>& object);
 
 // The level being played; null between levels.
 extern Ovra::SmartPtr<Level> currentLevel;

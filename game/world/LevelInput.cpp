@@ -3,18 +3,16 @@
 // selection, triggers and the icon section.
 #include "world/Level.h"
 
-#include "actors/Task.h"
-#include "actors/TaskSystem.h"
 #include "app/Application.h"
 #include "input/InputHandler.h"
-#include "level/Event.h"
 #include "lua/LuaCall.h"
 #include "lua/LuaTableRef.h"
-#include "objects/Object.h"
-#include "objects/ObjectController.h"
 #include "screens/Scene.h"
 #include "screens/SceneManager.h"
 #include "world/Grid.h"
+#include "world/LevelEvent.h"
+#include "world/LevelTaskSystem.h"
+#include "world/PointerTarget.h"
 
 #include <vector>
 
@@ -47,14 +45,21 @@ template <typename T, typename Test> T* findTopmost(Ovra::GameNode* first, const
     return nullptr;
 }
 
-// The first object of the controller: the one that speaks for all of them.
-Object* primaryOf(Object* object)
+// The objects the dispatch holds are pointer targets (objects); their groups are their
+// controllers.
+iPointerGroup* groupOf(SpriteExt* object)
 {
-    ObjectController* controller = object->getController();
-    return controller->getObjects().empty() ? object : controller->getObjects()[0];
+    return dynamic_cast<iPointerTarget&>(*object).getPointerGroup();
 }
 
-LuaVar tableOf(Object* object, Ovra::LuaState* state)
+// The first object of the controller: the one that speaks for all of them.
+SpriteExt* primaryOf(SpriteExt* object)
+{
+    SpriteExt* primary = groupOf(object)->getPrimary();
+    return primary ? primary : object;
+}
+
+LuaVar tableOf(SpriteExt* object, Ovra::LuaState* state)
 {
     return object ? object->getLuaObject() : LuaVar(state);
 }
@@ -63,38 +68,37 @@ LuaVar tableOf(Object* object, Ovra::LuaState* state)
 
 void Level::updateMouseOver(float x, float y)
 {
-    Object* found = nullptr;
-    Ovra::SmartPtr<Object> named;
+    SpriteExt* found = nullptr;
+    Ovra::SmartPtr<SpriteExt> named;
     if (isInputEnabled()) {
         if (m_taskSystem)
-            for (const std::shared_ptr<Task>& task : m_taskSystem->getRunningTasks())
-                if (task && (named = task->getMouseOverObject()))
-                    break;
+            named = m_taskSystem->getTasksMouseOverObject();
         found = named.get();
         if (!found && m_gameLayer && m_gameLayer->isVisible() && m_gameLayer->getFirstChild())
-            found = findTopmost<Object>(m_gameLayer->getFirstChild(), [x, y](Object* object) {
-                return object->isClickable() && object->isInside(x, y);
+            found = findTopmost<SpriteExt>(m_gameLayer->getFirstChild(), [x, y](SpriteExt* sprite) {
+                const auto* object = dynamic_cast<iPointerTarget*>(sprite);
+                return object && object->isClickable() && sprite->isInside(x, y);
             });
     }
     setMouseOverObject(found);
 }
 
-void Level::setMouseOverObject(Object* object)
+void Level::setMouseOverObject(SpriteExt* object)
 {
     if (object == m_mouseOverObject.get())
         return;
-    if (object && m_mouseOverObject && object->getController() == m_mouseOverObject->getController())
+    if (object && m_mouseOverObject && groupOf(object) == groupOf(m_mouseOverObject.get()))
         return;
     // Held while the scripts run: a leave hook may drop the level's last reference.
-    const Ovra::SmartPtr<Object> previous = m_mouseOverObject;
+    const Ovra::SmartPtr<SpriteExt> previous = m_mouseOverObject;
     if (previous) {
-        ObjectController* controller = previous->getController();
+        iPointerGroup* controller = groupOf(previous.get());
         controller->callOnMouseLeave(m_draggedObject.get());
         controller->setHighlightState(0);
     }
-    m_mouseOverObject = Ovra::SmartPtr<Object>(object);
+    m_mouseOverObject = Ovra::SmartPtr<SpriteExt>(object);
     if (object) {
-        ObjectController* controller = object->getController();
+        iPointerGroup* controller = groupOf(object);
         controller->callOnMouseEnter(m_draggedObject.get());
         controller->setHighlightState(1);
     }
@@ -127,7 +131,7 @@ namespace {
 
 // A pointer callback of the level's table (a script's, or the native default bound under its
 // name) with the object's table or nil; a failing script counts as not handled.
-bool callLevelHook(const LuaVar& levelTable, const char* name, Object* object)
+bool callLevelHook(const LuaVar& levelTable, const char* name, SpriteExt* object)
 {
     if (!levelTable.isTable())
         return false;
@@ -143,7 +147,7 @@ bool Level::onMouseMoved(const Ovra::MouseMessageData* mouse)
     const Ovra::SmartPtr<Level> self(this);
     if (m_draggedObject) {
         const Ovra::PointF local = m_grid ? m_grid->toNodeLocal(mouse->x, mouse->y) : Ovra::PointF{0, 0};
-        m_draggedObject->getController()->callOnDragUpdate(local.x, local.y);
+        groupOf(m_draggedObject.get())->callOnDragUpdate(local.x, local.y);
     }
     updateMouseOver(mouse->x, mouse->y);
     updateSpriteUnderMouse(mouse->x, mouse->y);
@@ -152,7 +156,7 @@ bool Level::onMouseMoved(const Ovra::MouseMessageData* mouse)
         moved.callMethod(mouse->x, mouse->y);
     if (!m_currentEvent)
         return false;
-    const std::shared_ptr<Event> event = m_currentEvent;
+    const std::shared_ptr<LevelEvent> event = m_currentEvent;
     return event->handleMouseMoved(mouse->x, mouse->y, (mouse->buttons & Ovra::MouseLeft) != 0);
 }
 
@@ -161,7 +165,7 @@ bool Level::onMouseLeftDown(const Ovra::MouseMessageData* mouse)
     if (!mouse || !m_gameLayer || !m_gameLayer->isVisible())
         return false;
     const Ovra::SmartPtr<Level> self(this);
-    const std::shared_ptr<Event> event = m_currentEvent;
+    const std::shared_ptr<LevelEvent> event = m_currentEvent;
     const bool eventHandled = event && event->hookAnswer("onMouseDown", mouse->x, mouse->y);
     bool handled = eventHandled;
     if (!handled) {
@@ -170,14 +174,14 @@ bool Level::onMouseLeftDown(const Ovra::MouseMessageData* mouse)
     }
     if (m_mouseOverObject) {
         // The press belongs to the object even when the event took it: the release clicks it.
-        const Ovra::SmartPtr<Object> primary(primaryOf(m_mouseOverObject.get()));
+        const Ovra::SmartPtr<SpriteExt> primary(primaryOf(m_mouseOverObject.get()));
         m_mouseDownObject = primary;
         if (handled)
             return true;
         handled = callLevelHook(getLuaObject(), "onMouseDown", primary.get());
         if (!handled) {
-            handled = primary->getController()->callOnMouseDown();
-            primary->getController()->setHighlightState(2);
+            handled = groupOf(primary.get())->callOnMouseDown();
+            groupOf(primary.get())->setHighlightState(2);
         }
     } else if (!eventHandled) {
         handled = callLevelHook(getLuaObject(), "onMouseDown", nullptr);
@@ -197,33 +201,26 @@ bool Level::handleObjectClick(const Ovra::MouseMessageData* mouse)
     const Ovra::SmartPtr<Level> self(this);
     const float x = mouse->x;
     const float y = mouse->y;
-    bool handled = false;
-    if (m_taskSystem) {
-        // Every running task hears the click, even after one has taken it; a copy, since a
-        // click may end tasks.
-        const Ovra::OvVector<std::shared_ptr<Task>> tasks = m_taskSystem->getRunningTasks();
-        for (const std::shared_ptr<Task>& task : tasks)
-            if (task && task->click(x, y))
-                handled = true;
-    }
-    const std::shared_ptr<Event> event = m_currentEvent;
+    // Every running task hears the click, even after one has taken it.
+    bool handled = m_taskSystem && m_taskSystem->clickRunningTasks(x, y);
+    const std::shared_ptr<LevelEvent> event = m_currentEvent;
     if (!handled) {
         if (!m_mouseDownObject && m_mouseOverObject)
-            m_mouseDownObject = Ovra::SmartPtr<Object>(primaryOf(m_mouseOverObject.get()));
-        const Ovra::SmartPtr<Object> down = m_mouseDownObject;
-        if (down && down->isClickable()) {
+            m_mouseDownObject = Ovra::SmartPtr<SpriteExt>(primaryOf(m_mouseOverObject.get()));
+        const Ovra::SmartPtr<SpriteExt> down = m_mouseDownObject;
+        if (down && dynamic_cast<iPointerTarget&>(*down).isClickable()) {
             handled = event && event->hookAnswer("onClick", down->getLuaObject());
             if (!handled)
                 handled = callLevelHook(getLuaObject(), "onClick", down.get());
             if (!handled)
-                handled = down->getController()->callOnClick();
+                handled = groupOf(down.get())->callOnClick();
         }
         if (!handled) {
             if (m_mouseOverObject) {
-                const Ovra::SmartPtr<Object> primary(primaryOf(m_mouseOverObject.get()));
+                const Ovra::SmartPtr<SpriteExt> primary(primaryOf(m_mouseOverObject.get()));
                 handled = callLevelHook(getLuaObject(), "onMouseUp", primary.get());
                 if (!handled)
-                    handled = primary->getController()->callOnMouseUp();
+                    handled = groupOf(primary.get())->callOnMouseUp();
             } else {
                 handled = callLevelHook(getLuaObject(), "onMouseUp", nullptr);
             }
@@ -237,11 +234,11 @@ bool Level::handleObjectClick(const Ovra::MouseMessageData* mouse)
         }
     }
     updateMouseOver(x, y);
-    const Ovra::SmartPtr<Object> released = m_mouseDownObject;
+    const Ovra::SmartPtr<SpriteExt> released = m_mouseDownObject;
     m_mouseDownObject = nullptr;
     if (released) {
-        ObjectController* controller = released->getController();
-        const bool hovered = m_mouseOverObject && m_mouseOverObject->getController() == controller;
+        iPointerGroup* controller = groupOf(released.get());
+        const bool hovered = m_mouseOverObject && groupOf(m_mouseOverObject.get()) == controller;
         controller->setHighlightState(hovered ? 1 : 0);
     }
     return handled;
@@ -258,8 +255,8 @@ void Level::cancelSelectedObject()
 {
     if (!m_selectedObject)
         return;
-    const Ovra::SmartPtr<Object> selected = m_selectedObject;
-    ObjectController* controller = selected->getController();
+    const Ovra::SmartPtr<SpriteExt> selected = m_selectedObject;
+    iPointerGroup* controller = groupOf(selected.get());
     controller->setSelectedState(false);
     controller->setClickable(true);
     m_selectedObject = nullptr;

@@ -3,17 +3,16 @@
 // bought shop upgrades into the value tables.
 #include "world/Level.h"
 
-#include "actors/Character.h"
 #include "core/FileNames.h"
 #include "files/ScriptLoading.h"
 #include "lua/LuaCall.h"
 #include "lua/LuaHost.h"
 #include "lua/LuaTableRef.h"
 #include "lua/ObjectFactory.h"
-#include "objects/Object.h"
 #include "player/Hints.h"
 #include "player/Player.h"
 #include "scene/SceneHost.h"
+#include "world/PointerTarget.h"
 #include "world/View.h"
 
 #include <string>
@@ -135,7 +134,7 @@ bool shows(const LuaVar& chosen, const Ovra::OvVector<utf8string>& keywords)
 }
 
 // A script hook of the object, as a method of its own table; errors are reported there.
-void callObjectHook(Object* object, const char* name)
+void callObjectHook(SpriteExt* object, const char* name)
 {
     const LuaVar& table = object->getLuaObject();
     if (table.isTable())
@@ -257,7 +256,8 @@ Ovra::SmartPtr<SpriteExt> Level::add(const LuaVar& desc)
 
     if (record.found)
         sprite->setAppearance("choice", record.selection, kChoiceWorth);
-    auto* object = dynamic_cast<Object*>(sprite.get());
+    // Objects (the level's pointer targets) hear of their creation and linking.
+    SpriteExt* object = dynamic_cast<iPointerTarget*>(sprite.get()) ? sprite.get() : nullptr;
     if (object)
         callObjectHook(object, "onCreate");
     addToGameLayer(sprite);
@@ -314,7 +314,7 @@ void Level::applyShopUpgrades()
                     for (const utf8string& target : names) {
                         Ovra::OvVector<SpriteExt*> sprites;
                         if (target == "hero") {
-                            if (Character* hero = getHero())
+                            if (SpriteExt* hero = m_hero.get())
                                 applyTo(hero->getLuaObject(), key, id, value, rule);
                             continue;
                         }

@@ -1,15 +1,11 @@
-// The level's queries: objects by name, the desk serving a character, areas, collections,
-// walking and random points of masks.
+// The level's queries: sprites by class name text, areas, walking and random points of masks.
+// The typed finders (objects by name, the desk serving a character, collections) are
+// templates in the header.
 #include "world/Level.h"
 
-#include "actors/Character.h"
-#include "actors/Queue.h"
 #include "core/Random.h"
-#include "kitchen/Desk.h"
 #include "lua/LuaTableRef.h"
 #include "lua/LuaValueTypes.h"
-#include "objects/Object.h"
-#include "objects/Station.h"
 #include "resources/Mask.h"
 #include "resources/ResourceHost.h"
 #include "resources/ResourceManager.h"
@@ -31,51 +27,6 @@ namespace {
 constexpr int MaskDraws = 1000;
 
 } // namespace
-
-Object* Level::getObject(const utf8string& name) const
-{
-    return findFirstByName<Object>(m_gameLayer.get(), name);
-}
-
-Station* Level::getStation(const utf8string& name) const
-{
-    return findFirstByName<Station>(m_gameLayer.get(), name);
-}
-
-Character* Level::getCharacter(const utf8string& name) const
-{
-    return findFirstByName<Character>(m_gameLayer.get(), name);
-}
-
-Desk* Level::getDesk(const utf8string& name) const
-{
-    return findFirstByName<Desk>(m_gameLayer.get(), name);
-}
-
-Desk* Level::findDeskFor(const Character* character) const
-{
-    if (!m_gameLayer)
-        return nullptr;
-    for (Ovra::GameNode* child = m_gameLayer->getFirstChild(); child; child = child->getSibling()) {
-        Desk* desk = dynamic_cast<Desk*>(child);
-        Queue* queue = desk ? desk->getQueue() : nullptr;
-        if (queue && queue->holdsCharacter(character))
-            return desk;
-    }
-    return nullptr;
-}
-
-int Level::collectCharacters(Ovra::OvVector<Character*>& out) const
-{
-    out.clear();
-    return m_gameLayer ? collectOfClass(m_gameLayer.get(), out) : 0;
-}
-
-int Level::collectObjects(Ovra::OvVector<Object*>& out) const
-{
-    out.clear();
-    return m_gameLayer ? collectOfClass(m_gameLayer.get(), out) : 0;
-}
 
 LuaVar Level::getSpritesByExactType(const utf8string& className) const
 {

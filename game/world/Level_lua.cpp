@@ -1,13 +1,12 @@
 // Level's Lua class "Level": its properties, then its methods, in the order they are bound.
+// The methods that name objects, characters or desks are bound onto the class by those
+// layers' registrations (objects/LevelObjectBindings.cpp, actors/LevelCharacterBindings.cpp,
+// kitchen/LevelDeskBindings.cpp), which the game runs with every other before any script.
 #include "world/Level.h"
 
-#include "actors/Character.h"
-#include "kitchen/Desk.h"
-#include "level/Event.h"
 #include "lua/LuaClass.h"
 #include "lua/LuaValueTypes.h"
-#include "objects/Object.h"
-#include "objects/Station.h"
+#include "world/LevelEvent.h"
 #include "world/Target.h"
 
 #include <functional>
@@ -36,15 +35,6 @@ using Ovra::bindSelfGetter;
 using Ovra::bindSelfMethod;
 using Ovra::bindSelfSetter;
 
-// A new array of the nodes' tables, in the collection's order.
-template <typename T> LuaVar tablesOf(const Ovra::OvVector<T*>& nodes, Ovra::LuaState* state)
-{
-    LuaVar array = LuaVar::newTable(state);
-    for (T* node : nodes)
-        array.pushBack(node->getLuaObject());
-    return array;
-}
-
 } // namespace
 
 void Level::registerLuaClass(Ovra::LuaState* state)
@@ -69,9 +59,11 @@ void Level::bindLuaMembers(LuaVar& cls)
     Ovra::LuaState* state = cls.getState();
     Ovra::iInputListener::bindLuaMembers(cls);
     bindSelfGetter(cls, "gameLayer", onLevel<SpriteExt*>([](Level& l) { return l.getGameLayer().get(); }));
-    bindSelfGetter(cls, "event", onLevel<Event*>([](Level& l) { return l.getCurrentEvent().get(); }));
+    bindSelfGetter(cls, "event",
+                   onLevel<LevelEvent*>([](Level& l) { return l.getCurrentEvent<LevelEvent>().get(); }));
     bindSelfGetter(cls, "isGamePlayLevel", &Level::getIsGamePlayLevel);
-    bindSelfGetter(cls, "selectedObject", &Level::getSelectedObject);
+    // Objects, as the sprites they are: the same tables.
+    bindSelfGetter(cls, "selectedObject", &Level::getSelectedObject<SpriteExt>);
     bindSelfGetter(cls, "elapsedTime", &Level::getElapsedTime);
     bindSelfGetter(cls, "levelDuration", &Level::getLevelDuration);
     bindSelfGetter(cls, "music", valueOn<utf8string>([](Level& l) { return l.getMusic(); }));
@@ -85,8 +77,8 @@ void Level::bindLuaMembers(LuaVar& cls)
     bindSelfGetter(cls, "inStoryMode", &Level::inStoryMode);
     bindSelfGetter(cls, "storyFadeAlpha", &Level::getStoryFadeAlpha);
     bindSelfGetter(cls, "iconSection", &Level::iconSection);
-    bindSelfGetter(cls, "mouseDownObject", &Level::getMouseDownObject);
-    bindSelfGetter(cls, "mouseOverObject", &Level::getMouseOverObject);
+    bindSelfGetter(cls, "mouseDownObject", &Level::getMouseDownObject<SpriteExt>);
+    bindSelfGetter(cls, "mouseOverObject", &Level::getMouseOverObject<SpriteExt>);
     bindSelfSetter(cls, "timerActive", &Level::setTimerActive);
     bindSelfSetter(cls, "allowSkipStory", &Level::setAllowSkipStory);
     bindSelfSetter(cls, "isGamePlayLevel", &Level::setIsGamePlayLevel);
@@ -104,30 +96,14 @@ void Level::bindLuaMembers(LuaVar& cls)
     bindSelfMethod(cls, "pauseMusic", &Level::pauseMusic);
     bindSelfMethod(cls, "incPaused", &Level::incPaused);
     bindSelfMethod(cls, "decPaused", &Level::decPaused);
-    // The native defaults of the level script's callbacks, under their plain names.
-    bindSelfMethod(cls, "onMouseDown", &Level::onMouseDown);
-    bindSelfMethod(cls, "onMouseUp", &Level::onMouseUp);
-    bindSelfMethod(cls, "onClick", &Level::onClick);
-    bindSelfMethod(cls, "onObjectDrop", &Level::onObjectDrop);
-    bindSelfMethod(cls, "onMessageClick", &Level::onMessageClick);
     bindSelfMethod(cls, "handleTrigger", &Level::handleTrigger);
     bindSelfMethod(cls, "resetSelectedObject", &Level::resetSelectedObject);
     bindSelfMethod(cls, "cancelSelectedObject", &Level::cancelSelectedObject);
     bindSelfMethod(cls, "addScore", &Level::addScore);
     bindSelfMethod(cls, "addShowObjectKeyword", &Level::addShowObjectKeyword);
-    bindSelfMethod(cls, "getObject",
-                   onLevel<Object*, utf8string>([](Level& l, utf8string name) { return l.getObject(name); }));
-    bindSelfMethod(cls, "getStation", onLevel<Station*, utf8string>([](Level& l, utf8string name) {
-                       return l.getStation(name);
-                   }));
     bindSelfMethod(cls, "getSpriteExt", onLevel<SpriteExt*, utf8string>([](Level& l, utf8string name) {
                        return l.getSpriteExt(name);
                    }));
-    bindSelfMethod(cls, "getCharacter", onLevel<Character*, utf8string>([](Level& l, utf8string name) {
-                       return l.getCharacter(name);
-                   }));
-    bindSelfMethod(cls, "getDesk",
-                   onLevel<Desk*, utf8string>([](Level& l, utf8string name) { return l.getDesk(name); }));
     bindSelfMethod(cls, "getSpritesByExactType",
                    onLevel<LuaVar, utf8string>(
                        [](Level& l, utf8string className) { return l.getSpritesByExactType(className); }));
@@ -140,16 +116,6 @@ void Level::bindLuaMembers(LuaVar& cls)
     bindSelfMethod(cls, "endStory", &Level::endStory);
     bindSelfMethod(cls, "getPointInMask", onLevel<LuaVar, utf8string>([](Level&, utf8string name) {
                        return Level::getPointInMask(name);
-                   }));
-    bindSelfMethod(cls, "getCharacters", onLevel<LuaVar>([state](Level& l) {
-                       Ovra::OvVector<Character*> characters;
-                       l.collectCharacters(characters);
-                       return tablesOf(characters, state);
-                   }));
-    bindSelfMethod(cls, "getObjects", onLevel<LuaVar>([state](Level& l) {
-                       Ovra::OvVector<Object*> objects;
-                       l.collectObjects(objects);
-                       return tablesOf(objects, state);
                    }));
     bindSelfMethod(cls, "canWalkFromTo", &Level::canWalkFromTo);
     bindSelfMethod(cls, "canWalkTo", &Level::canWalkTo);

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "lua/LuaVar.h"
-#include "sprites/SpriteExt.h"
+#include "world/LevelTriggers.h"
 
 #include <memory>
 #include <vector>
@@ -19,7 +19,7 @@ struct Trigger
     Ovra::LuaVar params;
 };
 
-class TriggerSystem : public SpriteExt
+class TriggerSystem : public LevelTriggers
 {
 public:
     using _Factory = Ovra::NodeFactory<TriggerSystem>;
@@ -37,7 +37,7 @@ public:
     void tick(int elapsedMs) override;
 
     // The level time of the last trigger; -1 when there is none.
-    virtual int getLastFireTime() const;
+    int getLastFireTime() const override;
     // A trigger from an entry, timed after the current last one: its "delay" stretched by the
     // level value "spawnDelay", but not below "spawnDelayMinimum" (the delay capped at 1 s).
     std::shared_ptr<Trigger> makeTrigger(const Ovra::LuaVar& entry) const;

@@ -1,6 +1,8 @@
 // Tests of the level's pointer routing: the object under the pointer (topmost, clickable,
 // named by a task, one per controller), presses and clicks through tasks, the event, the
-// level's script and the object's, the selection, triggers and the icon section.
+// level's script and the object's, the selection, triggers and the icon section. The level
+// core's routing (world/LevelInput.cpp) is tried here, with the game's own objects, tasks and
+// event behind the interfaces it reaches them through.
 #include "world/Level.h"
 
 #include "actors/Task.h"

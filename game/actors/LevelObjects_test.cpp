@@ -1,6 +1,7 @@
 // Tests of the level's description: its setup, level scripts with their animation companion,
 // objects made from descriptions (upgrade variants, the show rules, the hooks in order) and
-// the shop upgrades folded into the value tables.
+// the shop upgrades folded into the value tables. Here, above the level core, for its real
+// objects and a character as the hero.
 #include "world/Level.h"
 
 #include "actors/Character.h"
