@@ -9,9 +9,10 @@
 // - x_bfs_instructions (BM_PathFinderInstructions): the same ratio in instructions, one pass of
 //   the queries each, which the machine's load does not change;
 // - traffic_share, traffic_share_instructions: the part of the A* searches' time (and of their
-//   instructions) that the traffic update before each search takes. It rewrites every cell of
-//   the grid, far more memory than a search touches: its share of the time above its share of
-//   the instructions is what sets x_bfs above x_bfs_instructions.
+//   instructions) that the traffic update before each search takes, timed on its own. It
+//   rewrites every cell of the grid, far more memory than a search touches, but in order: its
+//   share of the time stays below its share of the instructions, so what sets x_bfs above
+//   x_bfs_instructions is the search itself (its heap's comparisons mispredict).
 #include "actors/TaskTesting.h"
 #include "actors/WalkToTask.h"
 #include "level/LevelTesting.h"
