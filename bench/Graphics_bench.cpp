@@ -176,6 +176,14 @@ struct SpriteFrames
 
     void draw()
     {
+        if (drawing)
+            drawFrame<true>();
+        else
+            drawFrame<false>();
+    }
+    // Chosen once a frame, so the loop with draws carries no test of its own.
+    template <bool Drawing> void drawFrame()
+    {
         renderer->forgetRecords();
         const long allocationsBefore = g_allocations;
         g->beginFrame();
@@ -196,6 +204,10 @@ struct SpriteFrames
             sprite.x = static_cast<float>((i * 37) % 1000);
             sprite.y = static_cast<float>((i * 13) % 740);
             sprite.setMatrixDirty();
+            if constexpr (!Drawing) {
+                benchmark::DoNotOptimize(sprite);
+                continue;
+            }
             drawSprite(*g, sprite, quad, builds);
         }
         if (mode == ClippedRect)
@@ -209,6 +221,8 @@ struct SpriteFrames
 
     int mode;
     bool steady;
+    // False: the frame moves its sprite as usual but draws nothing (the benchmark's own work).
+    bool drawing = true;
     std::shared_ptr<BenchRenderer> renderer = std::make_shared<BenchRenderer>();
     std::shared_ptr<Graphics> g;
     std::shared_ptr<ImageData> data;
@@ -319,6 +333,7 @@ struct CountedCase
     bool firstFrame;
     double goal; // instructions per sprite; 0 when the case has none
     bool gl = false;
+    bool drawing = true;
 };
 const CountedCase CountedCases[] = {
     {"plain-moving", Plain, Moving, false, 450},
@@ -327,7 +342,11 @@ const CountedCase CountedCases[] = {
     {"rotated-moving", Rotated, Moving, false, 0},
     // Engine and driver side together; two thirds of what the reference framework costs.
     {"gl-offscreen-moving", Plain, Moving, false, 1290, true},
+    // Not a benchmark of its own: the loop of plain-moving without its draws, the part of that
+    // count which is the benchmark's (the positions it makes up for each sprite).
+    {"plain-moving-loop", Plain, Moving, false, 0, false, false},
 };
+constexpr int LoopCase = 5;
 constexpr int CountedFrames = 4;
 
 void addCountedCases()
@@ -348,6 +367,7 @@ void addCountedCases()
         }
         Bench::addCountedWork(c.name, [c]() -> std::function<void()> {
             auto frames = std::make_shared<SpriteFrames>(c.mode, c.motion == Steady);
+            frames->drawing = c.drawing;
             if (c.firstFrame)
                 return [frames] { frames->draw(); };
             frames->draw();
@@ -377,6 +397,12 @@ void BM_GraphicsInstructions(benchmark::State& state)
         state.counters["instr/sprite_without_jit"] = (count.instructions - count.unattributed) / sprites;
     if (c.goal > 0)
         state.counters["goal_max"] = c.goal;
+    // plain-moving less the benchmark's own loop: what the context costs a moved sprite.
+    if (state.range(0) == 0) {
+        const Bench::InstructionCount loop = Bench::countInstructions(CountedCases[LoopCase].name);
+        if (loop.instructions >= 0.0)
+            state.counters["instr/sprite_drawing"] = (count.instructions - loop.instructions) / sprites;
+    }
 }
 BENCHMARK(BM_GraphicsInstructions)->DenseRange(0, 4)->Iterations(1);
 

@@ -9,7 +9,9 @@
 // does not even read its object, as the other two do), over the plain Lua method; its ratio
 // lies a little below the lowest x_lua a binding can reach. methodCallInstructions
 // counts the instructions of the three method calls (loop included) exactly, where times vary
-// with the machine's load; propertyInstructions counts a property read and write on an object
+// with the machine's load (under LuaJIT also with its compiler kept off the loops, the
+// interpreter's own ratio: a compiled Lua method costs a few instructions, which no call
+// through Lua's C interface comes near); propertyInstructions counts a property read and write on an object
 // of a class derived from the one that binds the property (a sprite's x on its node base), less
 // the loop around them.
 #include "InstructionCount.h"
@@ -193,6 +195,7 @@ const struct
 {
     const char* name;
     const char* body;
+    bool interpreted = false; // the JIT compiler kept off (LuaJIT only)
 } CountedCalls[] = {
     {"bound-method", "s = s + o:add(i, 2)"},
     {"lua-method", "s = s + lo:add(i, 2)"},
@@ -201,14 +204,29 @@ const struct
     {"property-read", "s = s + d.x"},
     {"property-write", "d.x = i"},
     {"loop", "s = s + i"},
+    // The method calls again with LuaJIT's compiler off.
+    {"bound-method-interpreted", "s = s + o:add(i, 2)", true},
+    {"lua-method-interpreted", "s = s + lo:add(i, 2)", true},
+    {"floor-method-interpreted", "s = s + fo:add(i, 2)", true},
 };
+
+bool hasJit()
+{
+    lua_State* L = world().loops.state()->interpreter();
+    lua_getglobal(L, "jit");
+    const bool jit = lua_istable(L, -1);
+    lua_pop(L, 1);
+    return jit;
+}
 
 void addCountedCalls()
 {
     for (const auto& call : CountedCalls) {
-        Bench::addCountedWork(call.name, [body = call.body]() -> std::function<void()> {
+        Bench::addCountedWork(call.name, [call]() -> std::function<void()> {
             Bench::LuaLoops& loops = world().loops;
-            const int loop = loops.compile(body);
+            const int loop = loops.compile(call.body);
+            if (call.interpreted)
+                loops.interpretOnly(loop);
             loops.run(loop); // the first run meets every table for the first time
             return [&loops, loop] {
                 for (int i = 0; i < CountedLoops; ++i)
@@ -243,6 +261,13 @@ void methodCallInstructions(benchmark::State& s)
     s.counters["x_lua"] = perCall[0] / perCall[1];
     s.counters["x_lua_goal"] = LuaMethodGoal;
     s.counters["x_lua_floor"] = perCall[2] / perCall[1];
+    double interpreted[9] = {};
+    if (!hasJit() || !countCalls(s, interpreted, 6, 3))
+        return;
+    s.counters["instr_bound_interp"] = interpreted[6];
+    s.counters["instr_lua_interp"] = interpreted[7];
+    s.counters["x_lua_interp"] = interpreted[6] / interpreted[7];
+    s.counters["x_lua_floor_interp"] = interpreted[8] / interpreted[7];
 }
 
 void propertyInstructions(benchmark::State& s)

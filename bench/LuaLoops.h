@@ -108,6 +108,23 @@ public:
         luaL_dostring(L, code.c_str());
         return luaL_ref(L, LUA_REGISTRYINDEX);
     }
+    // Keeps LuaJIT's compiler away from a compiled loop (and what it calls), so the loop runs
+    // in its interpreter; false where there is no compiler (plain Lua 5.1).
+    bool interpretOnly(int loop)
+    {
+        lua_State* L = m_state->interpreter();
+        lua_getglobal(L, "jit");
+        if (!lua_istable(L, -1)) {
+            lua_pop(L, 1);
+            return false;
+        }
+        lua_getfield(L, -1, "off");
+        lua_rawgeti(L, LUA_REGISTRYINDEX, loop);
+        lua_pushboolean(L, 1);
+        const bool done = lua_pcall(L, 2, 0, 0) == 0;
+        lua_settop(L, -2 - (done ? 0 : 1));
+        return done;
+    }
     // One call of a compiled loop: 1000 accesses.
     void run(int loop)
     {

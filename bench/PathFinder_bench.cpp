@@ -7,7 +7,12 @@
 // - expansions_per_s: cells the A* search takes off its open list per second, judged against
 //   expansions_goal (at least 6 million on one core);
 // - x_bfs_instructions (BM_PathFinderInstructions): the same ratio in instructions, one pass of
-//   the queries each, which the machine's load does not change.
+//   the queries each, which the machine's load does not change;
+// - traffic_share, traffic_share_instructions: the part of the A* searches' time (and of their
+//   instructions) that the traffic update before each search takes, timed on its own. It
+//   rewrites every cell of the grid, far more memory than a search touches, but in order: its
+//   share of the time stays below its share of the instructions, so what sets x_bfs above
+//   x_bfs_instructions is the search itself (its heap's comparisons mispredict).
 #include "actors/WalkToTask.h"
 #include "testing/LevelTesting.h"
 #include "testing/TaskTesting.h"
@@ -91,6 +96,14 @@ public:
             expanded += finder.getExpandedCount();
         }
         return expanded;
+    }
+    // The traffic update each search starts with, alone, as often as aStar runs it.
+    int64_t trafficOnly()
+    {
+        for (size_t i = 0; i < m_queries.size(); ++i)
+            m_level->getGrid()->updateTraffic();
+        benchmark::DoNotOptimize(m_level->getGrid()->nodes());
+        return 0;
     }
     int64_t breadthFirst()
     {
@@ -225,13 +238,17 @@ void BM_PathFinderOverBreadthFirst(benchmark::State& state)
     Fixture& f = fixture();
     double aStar = 0.0;
     double plain = 0.0;
+    double traffic = 0.0;
     int64_t aStarExpanded = 0;
     int64_t plainExpanded = 0;
+    int64_t none = 0;
     for (auto _ : state) {
         plain += secondsOf([&] { return f.breadthFirst(); }, plainExpanded);
         aStar += secondsOf([&] { return f.aStar(); }, aStarExpanded);
+        traffic += secondsOf([&] { return f.trafficOnly(); }, none);
     }
     state.counters["x_bfs"] = plain > 0.0 ? aStar / plain : 0.0;
+    state.counters["traffic_share"] = aStar > 0.0 ? traffic / aStar : 0.0;
     state.counters["x_bfs_goal"] = kRatioGoal;
     state.counters["expansions_per_s"] = aStar > 0.0 ? static_cast<double>(aStarExpanded) / aStar : 0.0;
     state.counters["expansions_goal"] = kExpansionsGoal;
@@ -249,6 +266,10 @@ void addCountedSearches()
         fixture().aStar();
         return [] { benchmark::DoNotOptimize(fixture().aStar()); };
     });
+    Ovra::Bench::addCountedWork("traffic", []() -> std::function<void()> {
+        fixture().trafficOnly();
+        return [] { benchmark::DoNotOptimize(fixture().trafficOnly()); };
+    });
     Ovra::Bench::addCountedWork("bfs", []() -> std::function<void()> {
         fixture().breadthFirst();
         return [] { benchmark::DoNotOptimize(fixture().breadthFirst()); };
@@ -259,10 +280,13 @@ void BM_PathFinderInstructions(benchmark::State& state)
 {
     const Ovra::Bench::InstructionCount aStar = Ovra::Bench::countInstructions("astar");
     const Ovra::Bench::InstructionCount plain = Ovra::Bench::countInstructions("bfs");
+    const Ovra::Bench::InstructionCount traffic = Ovra::Bench::countInstructions("traffic");
     for (auto _ : state) {
     }
-    if (!Ovra::Bench::countsTaken(state, aStar.instructions >= 0.0 && plain.instructions > 0.0))
+    if (!Ovra::Bench::countsTaken(state, aStar.instructions > 0.0 && plain.instructions > 0.0))
         return;
+    if (traffic.instructions >= 0.0)
+        state.counters["traffic_share_instructions"] = traffic.instructions / aStar.instructions;
     state.counters["x_bfs_instructions"] = aStar.instructions / plain.instructions;
     state.counters["x_bfs_goal"] = kRatioGoal;
     state.counters["astar_instr_per_query"] = aStar.instructions / kQueries;

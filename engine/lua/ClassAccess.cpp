@@ -176,7 +176,7 @@ bool chainHolds(lua_State* L, int record, int tableIndex)
 // Pushes the getter or setter for the key at index 2, read from the table its holders name
 // or, should that table have lost it, looked up through the chain from own; answers its index,
 // 0 when the key is no such property (whatever was pushed stays).
-int pushAccessor(lua_State* L, int holders, int own)
+[[gnu::always_inline]] inline int pushAccessor(lua_State* L, int holders, int own)
 {
     lua_pushvalue(L, 2);
     lua_rawget(L, holders);

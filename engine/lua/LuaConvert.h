@@ -74,7 +74,7 @@ template <typename T>
 }
 
 // The object as a T, null when it is none.
-template <typename T> T* castObject(Interface* object)
+template <typename T> [[gnu::always_inline]] inline T* castObject(Interface* object)
 {
     if (!object)
         return nullptr;

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -101,3 +103,27 @@ TEST(LuaConvertTest, ACastToABaseIsDecidedOncePerClass)
 }
 
 } // namespace
+
+// Integer parameters take a number truncated toward zero and clamped to int's range; NaN
+// reads 0. The edges of the range are where a one-test bound could go wrong.
+TEST(LuaConvertTest, IntegersTruncateTowardZeroAndClampAtIntsRange)
+{
+    constexpr double Max = 2147483647.0;
+    constexpr double Min = -2147483648.0;
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    struct Case
+    {
+        double number;
+        int expected;
+    };
+    const Case cases[] = {
+        {0.0, 0},          {-0.0, 0},         {2.9, 2},          {-2.9, -2},
+        {Max, INT_MAX},    {Max + 0.5, INT_MAX}, {Max + 1.0, INT_MAX}, {Max - 0.5, INT_MAX - 1},
+        {Min, INT_MIN},    {Min - 0.5, INT_MIN}, {Min - 1.0, INT_MIN}, {Min + 0.5, INT_MIN + 1},
+        {1e300, INT_MAX},  {-1e300, INT_MIN}, {inf, INT_MAX},    {-inf, INT_MIN},
+        {nan, 0},          {-nan, 0},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(LuaIndexing::truncateToInt(c.number), c.expected) << c.number;
+}

@@ -83,13 +83,12 @@ const char* refusedObject(LuaState* state, lua_State* L, int index);
 // A Lua number truncated toward zero, clamped to int (NaN reads 0).
 inline int truncateToInt(double value)
 {
+    // Every number that truncates into int's range (NaN is none) takes one test.
+    if (value > static_cast<double>(INT_MIN) - 1.0 && value < static_cast<double>(INT_MAX) + 1.0)
+        return static_cast<int>(value);
     if (value != value)
         return 0;
-    if (value >= static_cast<double>(INT_MAX))
-        return INT_MAX;
-    if (value <= static_cast<double>(INT_MIN))
-        return INT_MIN;
-    return static_cast<int>(value);
+    return value > 0 ? INT_MAX : INT_MIN;
 }
 
 } // namespace LuaIndexing

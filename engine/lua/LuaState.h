@@ -170,6 +170,24 @@ public:
         bool m_failed = false;
         bool m_stopped = false;
     };
+    // No capture for as long as it lives: what a bound target reads, while a caller fetching
+    // its own arguments captures, is written out as usual (what a stopped capture does, for
+    // calls that fetch nothing).
+    class CaptureSuspension
+    {
+    public:
+        explicit CaptureSuspension(LuaState* state) : m_state(state), m_previous(state->m_capture)
+        {
+            state->m_capture = nullptr;
+        }
+        ~CaptureSuspension() { m_state->m_capture = m_previous; }
+        CaptureSuspension(const CaptureSuspension&) = delete;
+        CaptureSuspension& operator=(const CaptureSuspension&) = delete;
+
+    private:
+        LuaState* m_state;
+        ErrorCapture* m_previous;
+    };
     bool capturingErrors() const { return m_capture != nullptr; }
     // Takes the error value on top of L (popped): the active capture keeps the first one.
     void keepFailure(lua_State* L);

@@ -15,38 +15,12 @@ namespace {
 
 const char* const WrapperMetatable = "Ovra.LuaWrapper";
 
-// The front of every wrapper's userdata. Native code can put any value where the closure's
-// upvalue is and call "__gc" on a wrapper's by hand (scripts can reach the shared "__gc"
-// through the registry); the tag, which only the engine writes, tells a wrapper from anything
-// else, and a wrapper collected while it runs is destroyed when its call ends.
-struct WrapperHeader
-{
-    std::uint32_t tag;
-    std::uint32_t running;
-    LuaWrapperBase* wrapper;
-    bool collected;
-    bool bound; // the wrapper's target, which never changes, is there to call
-};
-
-constexpr std::uint32_t WrapperLiveTag = 0x4C577261; // "aWrL"
-
-WrapperHeader* headerAt(lua_State* L, int index)
-{
-    // A light userdata has a pointer too but a length of 0; asking for the pointer first keeps
-    // lua_objlen away from a number, which it would turn into a string.
-    void* block = lua_touserdata(L, index);
-    if (!block || lua_objlen(L, index) < sizeof(WrapperHeader))
-        return nullptr;
-    auto* header = static_cast<WrapperHeader*>(block);
-    return header->tag == WrapperLiveTag ? header : nullptr;
-}
-
-void destroyWrapper(WrapperHeader* header)
-{
-    LuaWrapperBase* wrapper = header->wrapper;
-    header->wrapper = nullptr;
-    wrapper->~LuaWrapperBase();
-}
+using LuaWrapperDetail::destroyWrapper;
+using LuaWrapperDetail::headerAt;
+using LuaWrapperDetail::RunningCall;
+using LuaWrapperDetail::WrapperHeader;
+using LuaWrapperDetail::WrapperLiveTag;
+using LuaWrapperDetail::withNativeExceptionsCaught;
 
 bool isTableAt(lua_State* L, int index)
 {
@@ -58,44 +32,6 @@ LuaVar argument(LuaState* state, lua_State* L, int index)
 {
     return LuaConvertDetail::handleAt(state, L, index);
 }
-
-// No native exception may unwind through Lua's C frames: it becomes a Lua error, its text
-// pushed for the caller to raise. A Lua error is no native exception: LuaJIT raises it by
-// unwinding (a foreign exception, which catch (...) sees but which has no exception_ptr) and it
-// goes on to its protected call untouched.
-template <typename Call> int withNativeExceptionsCaught(lua_State* L, int raiseError, Call call)
-{
-    try {
-        return call();
-    } catch (const std::exception& e) {
-        lua_pushstring(L, e.what());
-    } catch (...) {
-        if (!std::current_exception())
-            throw;
-        lua_pushstring(L, "unknown native exception");
-    }
-    return raiseError;
-}
-
-// One call of a wrapper: while it runs, a collection of the wrapper only marks it, and the
-// call's end destroys it then. The end comes also when a Lua error unwinds the call (LuaJIT
-// unwinds native frames, destructors included).
-class RunningCall
-{
-public:
-    explicit RunningCall(WrapperHeader* header) : m_header(header) { ++m_header->running; }
-    ~RunningCall()
-    {
-        // The closure is on the call stack, so its userdata (and the header) is still there.
-        if (--m_header->running == 0 && m_header->collected)
-            destroyWrapper(m_header);
-    }
-    RunningCall(const RunningCall&) = delete;
-    RunningCall& operator=(const RunningCall&) = delete;
-
-private:
-    WrapperHeader* m_header;
-};
 
 } // namespace
 
@@ -384,10 +320,11 @@ int LuaWrapperBase::invokeClosure(lua_State* L)
 
 int LuaWrapperBase::callDirect(lua_State* L, int functionIndex, const int* args, int count)
 {
-    if (lua_tocfunction(L, functionIndex) != &invokeClosure || !lua_getupvalue(L, functionIndex, 1))
+    const lua_CFunction function = lua_tocfunction(L, functionIndex);
+    if (!function || !lua_getupvalue(L, functionIndex, 1))
         return NotDirect;
     WrapperHeader* header = headerAt(L, -1);
-    if (!header || !header->bound) {
+    if (!header || header->entry != function || !header->bound) {
         lua_pop(L, 1);
         return NotDirect;
     }
@@ -426,7 +363,7 @@ void* newWrapperMemory(lua_State* L, std::size_t size)
 {
     void* memory = lua_newuserdata(L, sizeof(WrapperHeader) + size);
     auto* header = static_cast<WrapperHeader*>(memory);
-    *header = WrapperHeader{0, 0, nullptr, false, false};
+    *header = WrapperHeader{0, 0, nullptr, nullptr, false, false};
     // The metatable is kept in the registry by name; should anything else stand there, the
     // wrapper gets a fresh one rather than a value no metatable can be.
     if (luaL_newmetatable(L, WrapperMetatable) || !lua_istable(L, -1)) {
@@ -441,13 +378,21 @@ void* newWrapperMemory(lua_State* L, std::size_t size)
     return header + 1;
 }
 
-void pushClosureOverWrapper(lua_State* L, LuaWrapperBase* wrapper)
+void pushClosureOverWrapper(lua_State* L, LuaWrapperBase* wrapper, lua_CFunction entry)
 {
     auto* header = static_cast<WrapperHeader*>(lua_touserdata(L, -1));
     header->wrapper = wrapper;
+    header->entry = entry;
     header->bound = wrapper->isBound();
     header->tag = WrapperLiveTag;
-    lua_pushcclosure(L, &LuaWrapperBase::invokeClosure, 1);
+    lua_pushcclosure(L, entry, 1);
+}
+
+void destroyWrapper(WrapperHeader* header)
+{
+    LuaWrapperBase* wrapper = header->wrapper;
+    header->wrapper = nullptr;
+    wrapper->~LuaWrapperBase();
 }
 
 LuaWrapperBase* wrapperOf(const LuaVar& function)
@@ -457,10 +402,11 @@ LuaWrapperBase* wrapperOf(const LuaVar& function)
         return nullptr;
     LuaStackGuard guard(L);
     function.push();
-    if (lua_tocfunction(L, -1) != &LuaWrapperBase::invokeClosure || !lua_getupvalue(L, -1, 1))
+    const lua_CFunction entry = lua_tocfunction(L, -1);
+    if (!entry || !lua_getupvalue(L, -1, 1))
         return nullptr;
     WrapperHeader* header = headerAt(L, -1);
-    return header ? header->wrapper : nullptr;
+    return header && header->entry == entry ? header->wrapper : nullptr;
 }
 
 } // namespace LuaWrapperDetail

@@ -22,6 +22,8 @@
 #include "lua/LuaVar.h"
 
 #include <array>
+#include <cstdint>
+#include <exception>
 #include <functional>
 #include <map>
 #include <tuple>
@@ -83,7 +85,8 @@ public:
     // The setter of read-only properties: reports the write and changes nothing.
     static void rejectReadOnlyWrite(LuaState* state);
 
-    // The entry of every bound closure.
+    // What a bound closure runs: each wrapper class's own entry, which does what this does
+    // for any wrapper.
     static int invokeClosure(lua_State* L);
     // Runs the bound function at functionIndex (an absolute index) on the count values at the
     // stack indexes args as invokeClosure would, without a Lua call of its own: the class
@@ -144,6 +147,74 @@ private:
 };
 
 namespace LuaWrapperDetail {
+// The front of every wrapper's userdata. Native code can put any value where the closure's
+// upvalue is and call "__gc" on a wrapper's by hand (scripts can reach the shared "__gc"
+// through the registry); the tag, which only the engine writes, tells a wrapper from anything
+// else, and a wrapper collected while it runs is destroyed when its call ends. entry is the
+// closure's own C function, which the wrapper's class alone has.
+struct WrapperHeader
+{
+    std::uint32_t tag;
+    std::uint32_t running;
+    LuaWrapperBase* wrapper;
+    lua_CFunction entry;
+    bool collected;
+    bool bound; // the wrapper's target, which never changes, is there to call
+};
+
+constexpr std::uint32_t WrapperLiveTag = 0x4C577261; // "aWrL"
+
+inline WrapperHeader* headerAt(lua_State* L, int index)
+{
+    // A light userdata has a pointer too but a length of 0; asking for the pointer first keeps
+    // lua_objlen away from a number, which it would turn into a string.
+    void* block = lua_touserdata(L, index);
+    if (!block || lua_objlen(L, index) < sizeof(WrapperHeader))
+        return nullptr;
+    auto* header = static_cast<WrapperHeader*>(block);
+    return header->tag == WrapperLiveTag ? header : nullptr;
+}
+
+void destroyWrapper(WrapperHeader* header);
+
+// One call of a wrapper: while it runs, a collection of the wrapper only marks it, and the
+// call's end destroys it then. The end comes also when a Lua error unwinds the call (LuaJIT
+// unwinds native frames, destructors included).
+class RunningCall
+{
+public:
+    explicit RunningCall(WrapperHeader* header) : m_header(header) { ++m_header->running; }
+    ~RunningCall()
+    {
+        // The closure is on the call stack, so its userdata (and the header) is still there.
+        if (--m_header->running == 0 && m_header->collected)
+            destroyWrapper(m_header);
+    }
+    RunningCall(const RunningCall&) = delete;
+    RunningCall& operator=(const RunningCall&) = delete;
+
+private:
+    WrapperHeader* m_header;
+};
+
+// No native exception may unwind through Lua's C frames: it becomes a Lua error, its text
+// pushed for the caller to raise. A Lua error is no native exception: LuaJIT raises it by
+// unwinding (a foreign exception, which catch (...) sees but which has no exception_ptr) and it
+// goes on to its protected call untouched.
+template <typename Call> int withNativeExceptionsCaught(lua_State* L, int raiseError, Call call)
+{
+    try {
+        return call();
+    } catch (const std::exception& e) {
+        lua_pushstring(L, e.what());
+    } catch (...) {
+        if (!std::current_exception())
+            throw;
+        lua_pushstring(L, "unknown native exception");
+    }
+    return raiseError;
+}
+
 // Whether a target is there to call: an empty std::function or a null pointer is not.
 template <typename Target> bool isSet(const Target& target)
 {
@@ -181,7 +252,47 @@ public:
 
     bool isBound() const override { return LuaWrapperDetail::isSet(m_target); }
 
-    int invoke(lua_State* L) override
+    int invoke(lua_State* L) override { return run(L); }
+
+    // The C function of the closures over wrappers of this class: invokeClosure without the
+    // hop through the wrapper's table of virtual functions.
+    static int entry(lua_State* L)
+    {
+        using namespace LuaWrapperDetail;
+        WrapperHeader* header = headerAt(L, lua_upvalueindex(1));
+        if (!header || header->entry != &entry)
+            return invokeClosure(L); // native code put another value there
+        if (!header->bound)
+            return 0;
+        int results = 0;
+        {
+            RunningCall call(header);
+            auto* wrapper = static_cast<LuaBound*>(header->wrapper);
+            results = withNativeExceptionsCaught(L, RaiseError, [&] { return wrapper->run(L); });
+        }
+        // Nothing with a destructor lives in this frame any more: the error unwinds cleanly
+        // from here under either interpreter.
+        if (results == RaiseError)
+            return lua_error(L);
+        return results;
+    }
+
+    int invokeAt(lua_State* L, const int* indexes, int count) override
+    {
+        if (count != static_cast<int>(sizeof...(A)) || declaredParams() != 0)
+            return NotDirect;
+        if constexpr (QuickCall) {
+            const int results = callQuick(L, indexes, std::index_sequence_for<A...>());
+            if (results != NotDirect)
+                return results;
+        }
+        LuaState::ErrorCapture capture(getState());
+        CallThread thread(*this, L);
+        return callWith(L, capture, indexes, 0, lua_gettop(L), std::index_sequence_for<A...>());
+    }
+
+private:
+    [[gnu::always_inline]] int run(lua_State* L)
     {
         constexpr int count = static_cast<int>(sizeof...(A));
         // Stack positions 1 .. count: where a plain positional call's arguments lie.
@@ -195,6 +306,15 @@ public:
                     return results;
             }
         }
+        return fetchAndCall(L);
+    }
+
+    // Every call but the quick one: the arguments fetched by the general rules. Apart, so
+    // the quick call's frame stays small.
+    [[gnu::noinline]] int fetchAndCall(lua_State* L)
+    {
+        constexpr int count = static_cast<int>(sizeof...(A));
+        static constexpr auto positions = firstPositions();
         LuaState::ErrorCapture capture(getState());
         CallThread thread(*this, L);
         int placed[count > 0 ? count : 1];
@@ -216,21 +336,6 @@ public:
         return callWith(L, capture, indexes, pushed, top, std::index_sequence_for<A...>());
     }
 
-    int invokeAt(lua_State* L, const int* indexes, int count) override
-    {
-        if (count != static_cast<int>(sizeof...(A)) || declaredParams() != 0)
-            return NotDirect;
-        if constexpr (QuickCall) {
-            const int results = callQuick(L, indexes, std::index_sequence_for<A...>());
-            if (results != NotDirect)
-                return results;
-        }
-        LuaState::ErrorCapture capture(getState());
-        CallThread thread(*this, L);
-        return callWith(L, capture, indexes, 0, lua_gettop(L), std::index_sequence_for<A...>());
-    }
-
-private:
     // Numbers, truth values and objects known by their own tables convert without running
     // script code or meeting an error; a call taking only these skips the fetching machinery.
     template <typename T>
@@ -272,8 +377,7 @@ private:
             return NotDirect;
         // The target runs as after the general path's fetching: its reads' errors are written
         // out, not kept for a caller that is itself fetching arguments.
-        LuaState::ErrorCapture capture(state);
-        capture.stop();
+        LuaState::CaptureSuspension noCapture(state);
         return callTarget(state, L, args, std::index_sequence_for<A...>());
     }
 
@@ -374,8 +478,8 @@ namespace LuaWrapperDetail {
 // destroys it; answers where the wrapper goes.
 void* newWrapperMemory(lua_State* L, std::size_t size);
 // Marks the wrapper built in the userdata on top as live and replaces the userdata by the
-// closure over it.
-void pushClosureOverWrapper(lua_State* L, LuaWrapperBase* wrapper);
+// closure of entry over it.
+void pushClosureOverWrapper(lua_State* L, LuaWrapperBase* wrapper, lua_CFunction entry);
 // The wrapper behind a bound function value; null for any other value.
 LuaWrapperBase* wrapperOf(const LuaVar& function);
 
@@ -396,7 +500,7 @@ LuaBound<Target, R, A...>* pushBound(LuaState* state, Target target, bool member
     static_assert(alignof(Wrapper) <= alignof(void*), "a Lua userdata is aligned for pointers only");
     void* memory = newWrapperMemory(L, sizeof(Wrapper));
     auto* wrapper = new (memory) Wrapper(state, std::move(target), memberCall);
-    pushClosureOverWrapper(L, wrapper);
+    pushClosureOverWrapper(L, wrapper, &Wrapper::entry);
     return wrapper;
 }
 

@@ -719,3 +719,24 @@ TEST_F(LuaBoundaryTest, OnlyAWrapperTheEngineMadeRuns)
     }
     run("count = nil callThrough = nil collectWrapper = nil live = nil nodeName = nil");
 }
+
+TEST_F(LuaBoundaryTest, AWrapperMovedUnderAnotherClosureRunsAsItself)
+{
+    // Each wrapper class has a C function of its own; native code moving one bound function's
+    // wrapper under another's closure gets that wrapper run with its own conversions, called
+    // directly or as a property's getter.
+    pushFunction(m_state.get(), +[](int a, int b) { return a + b; });
+    lua_setglobal(L(), "sum");
+    pushFunction(m_state.get(), +[](utf8string text) { return text + utf8string("!"); });
+    lua_setglobal(L(), "shout");
+    lua_getglobal(L(), "sum");
+    lua_getglobal(L(), "shout");
+    lua_getupvalue(L(), -1, 1);
+    lua_setupvalue(L(), -3, 1);
+    lua_pop(L(), 2);
+    EXPECT_EQ(eval("sum('hey', 2)").toString(), "hey!");
+    run("C = createClass('Moved') C.__getters.loud = sum o = setmetatable({}, C)");
+    EXPECT_EQ(eval("o.loud").toString(), "!"); // a table is no text
+    EXPECT_EQ(eval("shout('ho')").toString(), "ho!");
+    run("sum = nil shout = nil C = nil o = nil");
+}
