@@ -58,4 +58,34 @@ inline void interpretOnly(lua_State* L)
 #endif
 }
 
+// Makes the state's `pairs` and `next` walk tables in a form LuaJIT compiles soundly. A loop
+// over the built-in `next` gets a compiled form of its own (a hidden position in place of the
+// key); LuaJIT 2.1 as Debian 12 ships it (git of 2022-03-20) miscompiles the step where other
+// compiled code runs into such a loop, which then starts at a stale position: it skips entries
+// or all of them, or hands out a key the table does not hold. A loop over any other function
+// is compiled the way every other call is, so `next` becomes a Lua function that calls the
+// built-in one and `pairs` hands that out; both behave as the built-ins do. Plain Lua has no
+// compiler, and is left as it is.
+inline void walkTablesSoundly(lua_State* L)
+{
+#ifdef OVRA_LUAJIT
+    static const char kWalk[] =
+        "local next, type, error = next, type, error\n"
+        "local function walk(t, key) return next(t, key) end\n"
+        "_G.next = walk\n"
+        "_G.pairs = function(t)\n"
+        "    if type(t) ~= 'table' then\n"
+        "        error(\"bad argument #1 to 'pairs' (table expected, got \" .. type(t) .. \")\", 2)\n"
+        "    end\n"
+        "    return walk, t, nil\n"
+        "end\n";
+    if (luaL_loadbuffer(L, kWalk, sizeof kWalk - 1, "=tablewalk") == 0)
+        lua_call(L, 0, 0);
+    else
+        lua_pop(L, 1);
+#else
+    (void)L;
+#endif
+}
+
 } // namespace Ovra::LuaInterpreter

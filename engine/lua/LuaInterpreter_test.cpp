@@ -35,3 +35,94 @@ TEST_F(LuaInterpreterTest, ACountHookStopsALoopCompiledBeforeItWasSet)
     lua_pop(L(), 1);
     run("spin = nil");
 }
+
+// The saved-table writer, run over many tables of mixed shapes until its loops are compiled and
+// entered from one another, writes every entry: LuaJIT 2.1 as Debian 12 ships it started such
+// a walk at a stale position and the players file came out as "players = {}". Each table is
+// written, read back and compared entry by entry with next() called in a plain loop. The fault
+// shows only once the compiler has made the right traces, so the rounds run a few times over,
+// with the compiled code dropped in between; the first miss ends the test.
+TEST_F(LuaInterpreterTest, TheTableWriterWritesEveryEntryOnceCompiled)
+{
+    ASSERT_EQ(luaL_dofile(L(), OVRA_SOURCE_DIR "/data/engine/serialize.lua"), 0) << lua_tostring(L(), -1);
+    run(R"lua(
+        local next, type, random = next, type, math.random
+        local function countByNext(t)
+            local n, key = 0, next(t)
+            while key ~= nil do
+                n = n + 1
+                key = next(t, key)
+            end
+            return n
+        end
+        local function same(a, b)
+            if type(a) ~= "table" then return a == b end
+            if type(b) ~= "table" or countByNext(a) ~= countByNext(b) then return false end
+            local key = next(a)
+            while key ~= nil do
+                if not same(a[key], b[key]) then return false end
+                key = next(a, key)
+            end
+            return true
+        end
+        local function make(depth)
+            local t = {}
+            local shape = random(6)
+            if shape == 1 then
+                return t
+            elseif shape == 2 then
+                for i = 1, random(3) do t[i] = depth < 3 and make(depth + 1) or i end
+                return t
+            end
+            for _ = 1, random(5) do
+                local key = "k" .. random(20)
+                if random(3) == 1 and depth < 3 then t[key] = make(depth + 1) else t[key] = random(100) end
+            end
+            if random(4) == 1 then t[1] = depth < 3 and make(depth + 1) or 5 end
+            return t
+        end
+        writerMisses = 0
+        for attempt = 1, jit and 6 or 1 do
+            math.randomseed(attempt)
+            if jit then jit.flush() end
+            for _ = 1, 2000 do
+                local t = make(0)
+                local text = serializeTable("", t, nil, 3)[1]
+                if not same(t, loadstring(text)()) then
+                    writerMisses = writerMisses + 1
+                    print(text)
+                end
+            end
+            if writerMisses > 0 then break end
+        end
+    )lua");
+    EXPECT_EQ(eval("writerMisses").toNumber(), 0) << "tables written with entries missing";
+    run("writerMisses = nil serializeTable = nil");
+}
+
+// What scripts see of `pairs` and `next` is the built-ins' behaviour, whichever form walks.
+TEST_F(LuaInterpreterTest, PairsAndNextBehaveAsTheBuiltIns)
+{
+    run(R"lua(
+        local t = { 10, 20, 30, x = "a", y = "b" }
+        local seen, count = {}, 0
+        for key, value in pairs(t) do
+            seen[key] = value
+            count = count + 1
+        end
+        assert(count == 5 and seen[1] == 10 and seen[3] == 30 and seen.y == "b", "pairs missed entries")
+        count = 0
+        for key, value in next, t do count = count + 1 end
+        assert(count == 5, "next as an iterator missed entries")
+        assert(next({}) == nil, "next of an empty table")
+        local key, value = next({ 7 })
+        assert(key == 1 and value == 7, "next's first entry")
+        assert(select("#", next({})) == 1, "next answers one nil at the end")
+        local ok, message = pcall(pairs, nil)
+        assert(not ok and message:find("bad argument #1 to '%w*%?*' %(table expected, got nil%)"), message)
+        ok, message = pcall(next, { a = 1 }, "nokey")
+        assert(not ok and message:find("invalid key to 'next'"), message)
+        ok = pcall(next, 5)
+        assert(not ok, "next of a number")
+    )lua");
+}

@@ -8,6 +8,7 @@
 #include "lua/ClassAccess.h"
 #include "lua/LuaHost.h"
 #include "lua/LuaIndexing.h"
+#include "lua/LuaInterpreter.h"
 #include "lua/LuaVar.h"
 #include "lua/LuaWrapper.h"
 
@@ -196,6 +197,7 @@ bool LuaState::init()
     lua_setglobal(m_L, "_ALERT");
     lua_atpanic(m_L, onPanic);
     luaL_openlibs(m_L);
+    LuaInterpreter::walkTablesSoundly(m_L);
     keepNativeUpvaluesOutOfReach(m_L);
 
     lua_pushcfunction(m_L, print);
