@@ -3,8 +3,6 @@
 // under both names, so a script that replaces the plain name still reaches the native one.
 #include "objects/Object.h"
 
-#include "actors/Character.h"
-#include "actors/WorkTask.h"
 #include "customers/Order.h"
 #include "lua/LuaCall.h"
 #include "lua/LuaClass.h"
@@ -13,6 +11,7 @@
 #include "objects/LevelObjectBindings.h"
 #include "objects/ObjectController.h"
 #include "objects/Station.h"
+#include "objects/WorkTask.h"
 #include "world/Level.h"
 #include "world/Target.h"
 
