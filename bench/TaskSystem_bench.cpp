@@ -4,13 +4,13 @@
 // - x_direct: frame time over the direct calls' time, judged against x_direct_goal (at most
 //   1.5);
 // - allocs_per_frame: heap allocations of one frame.
-#include "actors/Task.h"
-#include "actors/TaskSystem.h"
 #include "lua/LuaClass.h"
 #include "lua/LuaHost.h"
 #include "lua/LuaState.h"
 #include "lua/LuaTableRef.h"
 #include "objects/Object.h"
+#include "objects/Task.h"
+#include "objects/TaskSystem.h"
 #include "world/Level.h"
 
 #include "FrameTiming.h"

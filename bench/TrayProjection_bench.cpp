@@ -4,8 +4,6 @@
 // - x_direct: projection time over the direct calls' time, judged against x_direct_goal (at
 //   most 2);
 // - allocs_per_frame: heap allocations of one projection.
-#include "actors/TaskSystem.h"
-#include "actors/WorkTask.h"
 #include "kitchen/Tray.h"
 #include "level/CuvLevel.h"
 #include "lua/LuaClass.h"
@@ -13,6 +11,8 @@
 #include "lua/LuaState.h"
 #include "lua/LuaTableRef.h"
 #include "objects/Object.h"
+#include "objects/TaskSystem.h"
+#include "objects/WorkTask.h"
 
 #include "FrameTiming.h"
 

@@ -1,11 +1,11 @@
 // Tests of the actor side as far as it stands: the task system an actor is tied to, its lock,
 // task actors that die, the task system's queue and searches, and the Lua globals the level
 // keeps for its task system and hero.
-#include "actors/Actor.h"
+#include "objects/Actor.h"
 
 #include "actors/Character.h"
-#include "actors/TasksAnimation.h"
 #include "actors/WalkToTask.h"
+#include "objects/TasksAnimation.h"
 #include "testing/ClassBridgeTesting.h"
 #include "testing/LevelTesting.h"
 #include "testing/TaskSystemTesting.h"

@@ -6,11 +6,11 @@
 #include "actors/Queue.h"
 #include "actors/QueuePosition.h"
 #include "actors/QueueSpot.h"
+#include "actors/Station.h"
 #include "lua/LuaCall.h"
 #include "lua/LuaIndexing.h"
 #include "lua/LuaState.h"
 #include "lua/LuaTableRef.h"
-#include "objects/Station.h"
 #include "render/Quad.h"
 #include "world/Level.h"
 

@@ -3,11 +3,11 @@
 #include "actors/Character.h"
 
 #include "actors/LevelCharacterBindings.h"
+#include "actors/Station.h"
 #include "lua/LuaCall.h"
 #include "lua/LuaClass.h"
 #include "lua/LuaIndexing.h"
 #include "lua/LuaValueTypes.h"
-#include "objects/Station.h"
 #include "world/Level.h"
 
 namespace Cuv {
@@ -104,7 +104,7 @@ void Character::registerLuaClass(Ovra::LuaState* state)
     bindSelfMethod(cls, "onLeaveStation", &C::onLeaveStation);
 }
 
-// The members of "Level" that name characters; the rest of the class is in world/Level_lua.cpp.
+// The members of "Level" that name characters and stations; the rest of the class is in world/Level_lua.cpp.
 void bindLevelCharacterMembers(Ovra::LuaState* state)
 {
     if (!Ovra::hasLuaClass("Level", state))
@@ -113,6 +113,9 @@ void bindLevelCharacterMembers(Ovra::LuaState* state)
     if (cls.isNil())
         return;
     // As for the rest of the class: only a live level as self runs an entry.
+    Ovra::bindSelfMethod(cls, "getStation",
+                         Ovra::withSelf<Level, Station*, Ovra::utf8string>(
+                             [](Level& l, Ovra::utf8string name) { return l.getStation<Station>(name); }));
     Ovra::bindSelfMethod(
         cls, "getCharacter",
         Ovra::withSelf<Level, Character*, Ovra::utf8string>(

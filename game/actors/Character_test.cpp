@@ -6,7 +6,7 @@
 #include "actors/Queue.h"
 #include "actors/QueuePosition.h"
 #include "actors/QueueSpot.h"
-#include "objects/Station.h"
+#include "actors/Station.h"
 #include "render/RecordingRenderer.h"
 #include "resources/ResourceImage.h"
 #include "resources/ResourceSection.h"

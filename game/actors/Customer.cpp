@@ -2,11 +2,11 @@
 // the Lua class. The mood icon is in CustomerMood.cpp.
 #include "actors/Customer.h"
 
+#include "actors/Station.h"
 #include "lua/LuaClass.h"
 #include "lua/LuaState.h"
 #include "lua/LuaTableRef.h"
 #include "lua/LuaValueTypes.h"
-#include "objects/Station.h"
 #include "render/GraphicsSettings.h"
 #include "scene/Sprite.h"
 #include "world/Level.h"

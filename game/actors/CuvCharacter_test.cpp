@@ -5,8 +5,8 @@
 #include "actors/CuvCharacter.h"
 
 #include "actors/Seat.h"
-#include "actors/TasksAnimation.h"
 #include "core/Random.h"
+#include "objects/TasksAnimation.h"
 #include "render/BatchBuffer.h"
 #include "render/Graphics.h"
 #include "testing/CuvCharacterTesting.h"

@@ -3,7 +3,7 @@
 // too. It does its one action and ends cancelled at once.
 #pragma once
 
-#include "actors/Task.h"
+#include "objects/Task.h"
 
 namespace Cuv {
 

@@ -1,9 +1,9 @@
 // ExitTask: choosing the exit, leaving the level, and the Lua class.
 #include "actors/ExitTask.h"
 
-#include "actors/Actor.h"
 #include "core/Random.h"
 #include "lua/LuaClass.h"
+#include "objects/Actor.h"
 #include "scene/GameNode.h"
 #include "world/Level.h"
 #include "world/Room.h"

@@ -3,7 +3,7 @@
 // at random the first time it is asked for and kept.
 #pragma once
 
-#include "actors/WorkTask.h"
+#include "objects/WorkTask.h"
 
 namespace Cuv {
 

@@ -2,12 +2,12 @@
 // the Lua class.
 #include "actors/FollowCharacter.h"
 
-#include "actors/TaskSystem.h"
 #include "core/DebugLog.h"
 #include "lua/LuaClass.h"
 #include "lua/LuaTableRef.h"
 #include "lua/LuaValueTypes.h"
 #include "objects/Object.h"
+#include "objects/TaskSystem.h"
 #include "world/Level.h"
 
 #include <cmath>

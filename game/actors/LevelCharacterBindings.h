@@ -1,4 +1,5 @@
-// The members of the level's Lua class "Level" that name characters.
+// The members of the level's Lua class "Level" that name characters and the stations that
+// hold them.
 #pragma once
 
 namespace Ovra {
@@ -7,9 +8,9 @@ class LuaState;
 
 namespace Cuv {
 
-// Binds onto "Level" (registering it first when it is missing) the methods getCharacter and
-// getCharacters. Character's registration runs it, so the game has them with the rest of
-// the class before any script runs.
+// Binds onto "Level" (registering it first when it is missing) the methods getStation,
+// getCharacter and getCharacters. Character's registration runs it (Station's registers
+// Character first), so the game has them with the rest of the class before any script runs.
 void bindLevelCharacterMembers(Ovra::LuaState* state);
 
 } // namespace Cuv

@@ -2,7 +2,7 @@
 // stored later by a script; the task system and scripted animations run it like any task.
 #pragma once
 
-#include "actors/Task.h"
+#include "objects/Task.h"
 
 namespace Cuv {
 

@@ -3,8 +3,8 @@
 #include "objects/Object.h"
 
 #include "actors/Character.h"
-#include "actors/TaskSystem.h"
-#include "actors/WorkTask.h"
+#include "objects/TaskSystem.h"
+#include "objects/WorkTask.h"
 #include "testing/ClassBridgeTesting.h"
 #include "testing/LevelTesting.h"
 

@@ -3,7 +3,7 @@
 // line) first; the object its queue position stands for becomes the work object at start.
 #pragma once
 
-#include "actors/WorkTask.h"
+#include "objects/WorkTask.h"
 
 namespace Cuv {
 

@@ -3,8 +3,8 @@
 // and the character knows no more of it.
 #pragma once
 
+#include "actors/Station.h"
 #include "core/utf8string.h"
-#include "objects/Station.h"
 
 namespace Cuv {
 

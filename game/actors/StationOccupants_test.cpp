@@ -2,7 +2,7 @@
 // every announcement to the character, the station and the level, leaving with exit positions,
 // the station animation, the work callbacks, the click's "addToStationTask" and the hit test
 // over occupants.
-#include "objects/Station.h"
+#include "actors/Station.h"
 
 #include "testing/StationTesting.h"
 

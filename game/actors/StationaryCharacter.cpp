@@ -2,12 +2,12 @@
 // Lua class.
 #include "actors/StationaryCharacter.h"
 
-#include "actors/TaskSystem.h"
-#include "actors/WorkTask.h"
 #include "lua/LuaClass.h"
 #include "lua/LuaIndexing.h"
 #include "lua/LuaTableRef.h"
 #include "lua/LuaValueTypes.h"
+#include "objects/TaskSystem.h"
+#include "objects/WorkTask.h"
 #include "world/Level.h"
 #include "world/iShift.h"
 

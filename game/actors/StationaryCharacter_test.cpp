@@ -8,7 +8,7 @@
 #include "actors/Queue.h"
 #include "actors/QueuePosition.h"
 #include "actors/QueueSpot.h"
-#include "actors/TasksAnimation.h"
+#include "objects/TasksAnimation.h"
 #include "testing/StaffTesting.h"
 
 #include <gtest/gtest.h>

@@ -2,7 +2,7 @@
 // until no customer is left in the level's game layer, however long that takes.
 #pragma once
 
-#include "actors/Task.h"
+#include "objects/Task.h"
 
 namespace Cuv {
 

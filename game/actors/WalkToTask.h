@@ -3,7 +3,7 @@
 // queue spot behind the front of a sorted queue until the queue moves it up.
 #pragma once
 
-#include "actors/Task.h"
+#include "objects/Task.h"
 #include "world/Grid.h"
 #include "world/Path.h"
 #include "world/Target.h"

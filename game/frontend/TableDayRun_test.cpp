@@ -10,8 +10,6 @@
 #include "testing/ShiftPlayerTesting.h"
 
 #include "actors/Customer.h"
-#include "actors/Task.h"
-#include "actors/TaskSystem.h"
 #include "customers/CustomerGroup.h"
 #include "frontend/DayWon.h"
 #include "frontend/scenes/SceneGame.h"
@@ -20,6 +18,8 @@
 #include "level/CuvLevel.h"
 #include "lua/LuaState.h"
 #include "lua/LuaTableRef.h"
+#include "objects/Task.h"
+#include "objects/TaskSystem.h"
 #include "player/CuvPlayer.h"
 #include "render/Quad.h"
 #include "scene/Dialog.h"

@@ -2,10 +2,10 @@
 // hero serves the first of each line from that line's work position.
 #pragma once
 
+#include "actors/Station.h"
 #include "core/OvVector.h"
 #include "core/Point.h"
 #include "lua/ObjectFactory.h"
-#include "objects/Station.h"
 
 #include <memory>
 

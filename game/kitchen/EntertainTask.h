@@ -2,7 +2,7 @@
 // do the entertaining.
 #pragma once
 
-#include "actors/WorkTask.h"
+#include "objects/WorkTask.h"
 
 namespace Cuv {
 

@@ -6,7 +6,6 @@
 #include "actors/CuvCharacter.h"
 #include "actors/GuestGroup.h"
 #include "actors/StationaryCharacter.h"
-#include "actors/WorkTask.h"
 #include "core/DebugLog.h"
 #include "kitchen/Chair.h"
 #include "lua/LuaCall.h"
@@ -14,6 +13,7 @@
 #include "lua/LuaTableRef.h"
 #include "media/ModifierParticles.h"
 #include "modifiers/ModifierGroup.h"
+#include "objects/WorkTask.h"
 #include "resources/ResourceHost.h"
 #include "resources/ResourceManager.h"
 #include "scene/Sprite.h"
@@ -295,7 +295,7 @@ bool Table::allowWork(Object* character)
     return function.call(super, LuaVar(state)).toBool();
 }
 
-Character* Table::cpp_getWorkCharacter()
+Object* Table::cpp_getWorkCharacter()
 {
     const iRestaurant* restaurant = tableRestaurant();
     if (!restaurant)

@@ -93,7 +93,7 @@ public:
     bool def_isInside(float x, float y) override;
     // The selected entertainer; else, dirty and not held back, the level's cleaner; else the
     // hero.
-    Character* cpp_getWorkCharacter() override;
+    Object* cpp_getWorkCharacter() override;
     // The entertainer entertains the group (without a group nothing happens); anyone else at
     // a dirty table must be the level's cleaner, who then cleans with the looped sound.
     bool onWorkStart(WorkTask* task) override;

@@ -2,8 +2,6 @@
 // projection over the level's queued work and the level's product tests.
 #include "kitchen/Tray.h"
 
-#include "actors/TaskSystem.h"
-#include "actors/WorkTask.h"
 #include "kitchen/IconBalloon.h"
 #include "lua/LuaTableRef.h"
 #include "modifiers/AnimTree.h"
@@ -14,6 +12,8 @@
 #include "modifiers/ModifierHost.h"
 #include "objects/HintManager.h"
 #include "objects/ObjectController.h"
+#include "objects/TaskSystem.h"
+#include "objects/WorkTask.h"
 #include "screens/SceneManager.h"
 #include "world/Level.h"
 #include "world/ProductCatalog.h"

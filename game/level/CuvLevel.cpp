@@ -5,7 +5,6 @@
 
 #include "actors/Character.h"
 #include "actors/StationaryCharacter.h"
-#include "actors/TaskSystem.h"
 #include "app/Application.h"
 #include "kitchen/Tray.h"
 #include "level/Event.h"
@@ -17,6 +16,7 @@
 #include "lua/LuaTableRef.h"
 #include "modifiers/ModifierAlpha.h"
 #include "net/DataGatherer.h"
+#include "objects/TaskSystem.h"
 #include "player/Player.h"
 #include "render/Quad.h"
 #include "scene/SceneHost.h"

@@ -5,9 +5,6 @@
 #include "actors/Character.h"
 #include "actors/Customer.h"
 #include "actors/StationaryCharacter.h"
-#include "actors/Task.h"
-#include "actors/TaskSystem.h"
-#include "actors/TasksAnimation.h"
 #include "actors/WalkToTask.h"
 #include "customers/CustomerGroup.h"
 #include "kitchen/Table.h"
@@ -19,6 +16,9 @@
 #include "lua/LuaTableRef.h"
 #include "lua/LuaValueTypes.h"
 #include "modifiers/InstantModifiers.h"
+#include "objects/Task.h"
+#include "objects/TaskSystem.h"
+#include "objects/TasksAnimation.h"
 #include "player/CuvPlayer.h"
 #include "screens/Scene.h"
 #include "screens/SceneManager.h"
@@ -38,7 +38,7 @@ constexpr int kStaffLeavingGap = 500;
 // The pre-shift animation is settled by this many empty advances before its first frame.
 constexpr int kPreShiftSettleSteps = 100;
 
-Ovra::Scene* currentScene()
+Ovra::Scene* shiftScene()
 {
     Ovra::SceneManager* manager = Ovra::SceneManager::active();
     return manager ? manager->getCurrentScene() : nullptr;
@@ -113,7 +113,7 @@ void CuvLevel::startGame(const LuaVar& options)
         options.isTable() && LuaTableRef(options, "dontShowEpisodeDialog").toLuaVar().toBool();
     const Player* anyPlayer = Player::getCurrent();
     if (!hideEpisode && anyPlayer && anyPlayer->level == 1) {
-        if (Ovra::Scene* scene = currentScene()) {
+        if (Ovra::Scene* scene = shiftScene()) {
             if (Ovra::Dialog* episode = scene->createDialog("episode")) {
                 episode->modal = false;
                 scene->openDialog(Ovra::SmartPtr<Ovra::Dialog>(episode));
@@ -209,7 +209,7 @@ void CuvLevel::onShiftFinishEnd()
         menu->setEnabled(false);
     if (getIsGamePlayLevel())
         sendEndLevelAnalytics("end");
-    if (Ovra::Scene* scene = currentScene())
+    if (Ovra::Scene* scene = shiftScene())
         scene->handleCommand("nextLevel", this);
 }
 
@@ -365,7 +365,7 @@ void CuvLevel::makeObjectsUnclickable()
 
 void CuvLevel::closeDialogs(const utf8string& name)
 {
-    Ovra::Scene* scene = currentScene();
+    Ovra::Scene* scene = shiftScene();
     if (!scene)
         return;
     // The scene closes one a call.
@@ -375,7 +375,7 @@ void CuvLevel::closeDialogs(const utf8string& name)
 
 void CuvLevel::openNamedDialog(const utf8string& name)
 {
-    Ovra::Scene* scene = currentScene();
+    Ovra::Scene* scene = shiftScene();
     Ovra::Dialog* dialog = scene ? scene->createDialog(name) : nullptr;
     if (!dialog)
         return;

@@ -1,10 +1,10 @@
 // Tests of the game level's story mode on screen: the bars and their order, the shared fade,
 // nesting, the click-to-continue label and the skip button.
-#include "actors/TaskSystem.h"
-#include "actors/TasksAnimation.h"
 #include "modifiers/InstantModifiers.h"
 #include "modifiers/ModifierAlpha.h"
 #include "modifiers/ModifierDelay.h"
+#include "objects/TaskSystem.h"
+#include "objects/TasksAnimation.h"
 #include "player/Hints.h"
 #include "testing/StoryLevelTesting.h"
 #include "widgets/Button.h"

@@ -6,7 +6,6 @@
 
 #include "actors/Customer.h"
 #include "actors/StationaryCharacter.h"
-#include "actors/TaskSystem.h"
 #include "customers/CustomerGroup.h"
 #include "kitchen/Counter.h"
 #include "level/EndLevelInfo.h"
@@ -14,6 +13,7 @@
 #include "level/events/TriggerSystem.h"
 #include "modifiers/ModifierAlpha.h"
 #include "objects/Object.h"
+#include "objects/TaskSystem.h"
 #include "player/CuvPlayer.h"
 #include "testing/StoryLevelTesting.h"
 

@@ -5,10 +5,10 @@
 // event behind the interfaces it reaches them through.
 #include "world/Level.h"
 
-#include "actors/Task.h"
 #include "level/Event.h"
 #include "objects/Object.h"
 #include "objects/ObjectController.h"
+#include "objects/Task.h"
 #include "screens/Scene.h"
 #include "screens/SceneManager.h"
 #include "testing/ClassBridgeTesting.h"

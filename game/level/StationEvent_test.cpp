@@ -1,6 +1,6 @@
 // Tests of the station's announcements to the level's current event: in order after the lists
 // changed, beside the level's, and skipped where the event's entry holds false or nothing.
-#include "objects/Station.h"
+#include "actors/Station.h"
 
 #include "level/Event.h"
 #include "testing/StationTesting.h"

@@ -9,7 +9,7 @@ namespace Cuv {
 
 // Binds onto "Level" (registering it first when it is missing) the native defaults of the
 // level script's pointer callbacks (onMouseDown, onMouseUp, onClick, onObjectDrop,
-// onMessageClick) and the methods getObject, getStation and getObjects. Object's
+// onMessageClick) and the methods getObject and getObjects. Object's
 // registration runs it, so the game has them with the rest of the class before any script.
 void bindLevelObjectMembers(Ovra::LuaState* state);
 

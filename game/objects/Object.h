@@ -4,13 +4,13 @@
 // controller for the level's mouse dispatch, grid cells it obstructs and an order it shows.
 #pragma once
 
-#include "actors/Actor.h"
 #include "core/CornerRect.h"
 #include "core/OvVector.h"
 #include "core/Point.h"
 #include "core/SmartPtr.h"
 #include "core/utf8string.h"
 #include "lua/ObjectFactory.h"
+#include "objects/Actor.h"
 #include "sprites/DisplayedCounter.h"
 #include "sprites/SpriteExt.h"
 #include "window/CursorRequest.h"
@@ -85,8 +85,9 @@ public:
     virtual void onWorkCancel(WorkTask* task);
     // The click is not taken.
     virtual bool onWorkClick(WorkTask* task, float x, float y);
-    // The current level's hero; null without a level.
-    virtual Character* cpp_getWorkCharacter();
+    // The current level's hero; null without a level. An object, since objects stand below
+    // the characters; the script sees the hero either way.
+    virtual Object* cpp_getWorkCharacter();
 
     // Hooks the level calls around linking the object into its game layer; empty here.
     virtual void onCreate();

@@ -2,11 +2,10 @@
 // and additive overlay, the cursor request and the click that retires the object's hint.
 #include "objects/Object.h"
 
-#include "actors/Character.h"
-#include "actors/Task.h"
-#include "actors/TaskSystem.h"
 #include "modifiers/ModifierBlink.h"
 #include "objects/ObjectController.h"
+#include "objects/Task.h"
+#include "objects/TaskSystem.h"
 #include "player/Hints.h"
 #include "player/Player.h"
 #include "render/Graphics.h"
@@ -202,7 +201,7 @@ float Object::chooseHighlightTarget() const
     if (m_highlightState == 1 || m_highlightState == 2)
         return HoverHighlight;
     const TaskSystem* taskSystem = level ? level->getTaskSystem() : nullptr;
-    const Actor* hero = level ? level->getHero() : nullptr;
+    const Actor* hero = level ? level->getHero<Object>() : nullptr;
     if (taskSystem && hero && taskSystem->findPendingTaskFor([this, hero](Task* task) {
             return task->getActor() == hero && TaskSystem::isWorkTaskOnObject(task, this);
         }))

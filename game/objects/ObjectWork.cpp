@@ -2,11 +2,11 @@
 // and the work tasks that concern the object.
 #include "objects/Object.h"
 
-#include "actors/Task.h"
-#include "actors/TaskSystem.h"
-#include "actors/WorkTask.h"
 #include "lua/LuaCall.h"
 #include "lua/LuaTableRef.h"
+#include "objects/Task.h"
+#include "objects/TaskSystem.h"
+#include "objects/WorkTask.h"
 #include "world/Level.h"
 
 namespace Cuv {
@@ -32,9 +32,9 @@ bool Object::onWorkClick(WorkTask* /*task*/, float /*x*/, float /*y*/)
     return false;
 }
 
-Character* Object::cpp_getWorkCharacter()
+Object* Object::cpp_getWorkCharacter()
 {
-    return Level::getCurrentHero();
+    return Level::getCurrentHero<Object>();
 }
 
 bool Object::dispatchWorkUpdate(WorkTask* task, int dt)

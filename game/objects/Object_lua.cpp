@@ -3,8 +3,6 @@
 // under both names, so a script that replaces the plain name still reaches the native one.
 #include "objects/Object.h"
 
-#include "actors/Character.h"
-#include "actors/WorkTask.h"
 #include "customers/Order.h"
 #include "lua/LuaCall.h"
 #include "lua/LuaClass.h"
@@ -12,7 +10,7 @@
 #include "lua/LuaValueTypes.h"
 #include "objects/LevelObjectBindings.h"
 #include "objects/ObjectController.h"
-#include "objects/Station.h"
+#include "objects/WorkTask.h"
 #include "world/Level.h"
 #include "world/Target.h"
 
@@ -159,9 +157,6 @@ void bindLevelObjectMembers(Ovra::LuaState* state)
     bindSelfMethod(cls, "onMessageClick", &Level::onMessageClick);
     bindSelfMethod(cls, "getObject", withSelf<Level, Object*, utf8string>([](Level& l, utf8string name) {
                        return l.getObject<Object>(name);
-                   }));
-    bindSelfMethod(cls, "getStation", withSelf<Level, Station*, utf8string>([](Level& l, utf8string name) {
-                       return l.getStation<Station>(name);
                    }));
     bindSelfMethod(cls, "getObjects", withSelf<Level, LuaVar>([state](Level& l) {
                        Ovra::OvVector<Object*> objects;

@@ -4,8 +4,8 @@
 #pragma once
 
 #include "actors/Character.h"
+#include "actors/Station.h"
 #include "lua/LuaVar.h"
-#include "objects/Station.h"
 #include "testing/ClassBridgeTesting.h"
 #include "testing/LevelTesting.h"
 

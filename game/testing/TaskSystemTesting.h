@@ -3,13 +3,13 @@
 // script callbacks on actors and the task system that note theirs in the same log.
 #pragma once
 
-#include "actors/Task.h"
-#include "actors/TaskSystem.h"
-#include "actors/WorkTask.h"
 #include "lua/LuaWrapper.h"
 #include "lua/ObjectFactory.h"
 #include "modifiers/ModifierHost.h"
 #include "objects/Object.h"
+#include "objects/Task.h"
+#include "objects/TaskSystem.h"
+#include "objects/WorkTask.h"
 #include "testing/ClassBridgeTesting.h"
 #include "testing/LevelTesting.h"
 #include "world/Target.h"

@@ -3,12 +3,12 @@
 // finish, cancel and click) a test calls directly, without a task system.
 #pragma once
 
-#include "actors/Actor.h"
-#include "actors/TaskSystem.h"
-#include "actors/WorkTask.h"
 #include "lua/LuaCall.h"
 #include "lua/LuaTableRef.h"
+#include "objects/Actor.h"
 #include "objects/Object.h"
+#include "objects/TaskSystem.h"
+#include "objects/WorkTask.h"
 #include "world/Level.h"
 
 #include <memory>

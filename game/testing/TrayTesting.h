@@ -3,10 +3,10 @@
 // script callbacks answer what the test says.
 #pragma once
 
-#include "actors/WorkTask.h"
 #include "kitchen/Tray.h"
 #include "level/CuvLevel.h"
 #include "objects/HintManager.h"
+#include "objects/WorkTask.h"
 #include "testing/ClassBridgeTesting.h"
 #include "testing/TaskTesting.h"
 

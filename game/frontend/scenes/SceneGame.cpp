@@ -2,7 +2,6 @@
 // routing at a level's end.
 #include "frontend/scenes/SceneGame.h"
 
-#include "actors/TaskSystem.h"
 #include "app/Application.h"
 #include "app/DataManager.h"
 #include "core/DebugLog.h"
@@ -24,6 +23,7 @@
 #include "modifiers/InstantModifiers.h"
 #include "modifiers/ModifierAlpha.h"
 #include "modifiers/ModifierGroup.h"
+#include "objects/TaskSystem.h"
 #include "player/CuvPlayer.h"
 #include "resources/ResourceHost.h"
 #include "resources/ResourceManager.h"

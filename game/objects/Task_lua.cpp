@@ -1,9 +1,9 @@
 // The Lua class "Task": its actor (by table or by node name), its timer, its skip flags and
 // its work target.
-#include "actors/Task.h"
+#include "objects/Task.h"
 
-#include "actors/Actor.h"
 #include "lua/LuaClass.h"
+#include "objects/Actor.h"
 #include "world/Level.h"
 #include "world/Target.h"
 

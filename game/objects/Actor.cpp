@@ -1,11 +1,11 @@
 // Actor: construction, the task list, the per-frame step and the Lua methods of actors.
-#include "actors/Actor.h"
+#include "objects/Actor.h"
 
-#include "actors/Task.h"
-#include "actors/TaskSystem.h"
 #include "lua/LuaClass.h"
 #include "lua/LuaState.h"
 #include "lua/LuaTableRef.h"
+#include "objects/Task.h"
+#include "objects/TaskSystem.h"
 #include "world/Level.h"
 #include "world/Target.h"
 

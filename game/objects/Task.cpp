@@ -1,10 +1,10 @@
 // Task: its actor, held weakly through the actor's node, the timer rule, and the modifier
 // steps an animation makes, routed through the task system.
-#include "actors/Task.h"
+#include "objects/Task.h"
 
-#include "actors/Actor.h"
-#include "actors/TaskSystem.h"
+#include "objects/Actor.h"
 #include "objects/Object.h"
+#include "objects/TaskSystem.h"
 #include "scene/GameNode.h"
 #include "world/Level.h"
 #include "world/Target.h"

@@ -1,11 +1,11 @@
 // The Lua class "TaskSystem": queueing tasks made from any value, the questions about an
 // actor's tasks, cancelling, and the skipping flag.
-#include "actors/TaskSystem.h"
+#include "objects/TaskSystem.h"
 
-#include "actors/Actor.h"
-#include "actors/Task.h"
-#include "actors/TasksAnimation.h"
 #include "lua/LuaClass.h"
+#include "objects/Actor.h"
+#include "objects/Task.h"
+#include "objects/TasksAnimation.h"
 
 namespace Cuv {
 

@@ -1,8 +1,8 @@
 // TaskSystem: the scripted animations: advanced by the tick, dropped when they end, and
 // fast-forwarded by the skip.
-#include "actors/TaskSystem.h"
+#include "objects/TaskSystem.h"
 
-#include "actors/TasksAnimation.h"
+#include "objects/TasksAnimation.h"
 #include "testing/LevelTesting.h"
 #include "testing/ModifierTesting.h"
 

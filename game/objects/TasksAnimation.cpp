@@ -1,12 +1,12 @@
 // TasksAnimation: readiness, the per-frame advance with its locks and script callbacks, the
 // finish and the search for tasks that may not be skipped.
-#include "actors/TasksAnimation.h"
+#include "objects/TasksAnimation.h"
 
-#include "actors/Actor.h"
-#include "actors/Task.h"
-#include "actors/TaskSystem.h"
 #include "lua/LuaTableRef.h"
 #include "modifiers/AnimTree.h"
+#include "objects/Actor.h"
+#include "objects/Task.h"
+#include "objects/TaskSystem.h"
 #include "world/Level.h"
 
 namespace Cuv {

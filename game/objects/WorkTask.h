@@ -3,8 +3,8 @@
 // the work. A task may also claim a grid cell for as long as the task object lives.
 #pragma once
 
-#include "actors/Task.h"
 #include "core/WeakRef.h"
+#include "objects/Task.h"
 
 #include <memory>
 

@@ -1,11 +1,11 @@
 // WorkTask: its description keys, and the work protocol it runs with its object: start,
 // per-frame update, finish, cancel, clicks and the object that takes the mouse.
-#include "actors/WorkTask.h"
+#include "objects/WorkTask.h"
 
-#include "actors/Actor.h"
 #include "lua/LuaCall.h"
 #include "lua/LuaClass.h"
 #include "lua/LuaTableRef.h"
+#include "objects/Actor.h"
 #include "objects/Object.h"
 #include "world/Grid.h"
 #include "world/GridNodeLock.h"

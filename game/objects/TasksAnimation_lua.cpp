@@ -1,8 +1,8 @@
 // The Lua class "TasksAnimation": its three set-only flags and its actors.
-#include "actors/TasksAnimation.h"
+#include "objects/TasksAnimation.h"
 
-#include "actors/Actor.h"
 #include "lua/LuaClass.h"
+#include "objects/Actor.h"
 
 namespace Cuv {
 

@@ -1,9 +1,8 @@
 // Station: the description, the lists of characters and their announcements, the station
 // animation, work, click, hit test and the faulty-selection blink.
-#include "objects/Station.h"
+#include "actors/Station.h"
 
 #include "actors/Character.h"
-#include "level/Event.h"
 #include "lua/LuaCall.h"
 #include "lua/LuaIndexing.h"
 #include "lua/LuaTableRef.h"
@@ -17,6 +16,7 @@
 #include "sprites/PlaySound.h"
 #include "sprites/SoundPan.h"
 #include "world/Level.h"
+#include "world/LevelEvent.h"
 
 namespace Cuv {
 
@@ -28,7 +28,7 @@ using Ovra::utf8string;
 namespace {
 
 // Read here, kept from the generic copy: in the table they would hide the class's getters.
-const char* const OwnKeys[] = {"characterPos", "characterPosRel", "stationIcon", "workStartSound", "exitPos"};
+const char* const StationOwnKeys[] = {"characterPos", "characterPosRel", "stationIcon", "workStartSound", "exitPos"};
 
 constexpr int BlinkFadeMs = 120;
 constexpr int BlinkCount = 3;
@@ -54,7 +54,7 @@ template <typename... A> void announceToLevel(const char* name, const A&... args
     if (!currentLevel)
         return;
     announce(currentLevel->getLuaObject(), name, args...);
-    if (const std::shared_ptr<Event>& event = currentLevel->getCurrentEvent())
+    if (const std::shared_ptr<LevelEvent>& event = currentLevel->getCurrentEvent<LevelEvent>())
         announce(event->getLuaObject(), name, args...);
 }
 
@@ -74,7 +74,7 @@ Station::~Station()
 
 void Station::setup(const LuaVar& desc)
 {
-    Object::setup(withoutKeys(desc, OwnKeys));
+    Object::setup(withoutKeys(desc, StationOwnKeys));
 
     const LuaVar characterPos = descField(desc, "characterPos");
     if (characterPos.isTable())

@@ -1,7 +1,7 @@
 // The station's Lua class "Station": its properties, the announcement defaults scripts may
 // replace, and the operations on characters. A value that carries no character arrives as
 // null, and the operations then do nothing.
-#include "objects/Station.h"
+#include "actors/Station.h"
 
 #include "actors/Character.h"
 #include "lua/LuaClass.h"

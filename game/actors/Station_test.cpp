@@ -1,7 +1,7 @@
 // Tests of the station on its own: the work-start sound on the recording audio kit and the
 // faulty-selection blink stepped in a scene. The station with its characters is tested with
 // the actors, its announcements to the level's event with the game level.
-#include "objects/Station.h"
+#include "actors/Station.h"
 
 #include "media/ResourceSound.h"
 #include "modifiers/ModifierGroup.h"

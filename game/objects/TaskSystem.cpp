@@ -1,16 +1,15 @@
 // TaskSystem: queueing, the per-actor step, the start, finish and cancel protocols and the
 // searches over both task lists.
-#include "actors/TaskSystem.h"
+#include "objects/TaskSystem.h"
 
-#include "actors/Actor.h"
-#include "actors/Task.h"
-#include "actors/TasksAnimation.h"
-#include "actors/WalkToTask.h"
-#include "actors/WorkTask.h"
 #include "lua/LuaCall.h"
 #include "lua/LuaClass.h"
 #include "lua/LuaTableRef.h"
+#include "objects/Actor.h"
 #include "objects/Object.h"
+#include "objects/Task.h"
+#include "objects/TasksAnimation.h"
+#include "objects/WorkTask.h"
 #include "player/Player.h"
 #include "world/Grid.h"
 #include "world/Level.h"
@@ -89,17 +88,6 @@ TaskSystem::TaskSystem() : LevelTaskSystem("TASKSYSTEM"), m_walks(defaultWalkFac
 }
 
 TaskSystem::~TaskSystem() = default;
-
-TaskSystem::WalkFactory TaskSystem::defaultWalkFactory()
-{
-    // The walk ends in the actor's default look, as if it had stood there all along.
-    return {[](const Target& target, Actor* actor) {
-                auto walk = std::make_shared<WalkToTask>(target, actor);
-                walk->setPlayDefaultOnFinish(true);
-                return std::static_pointer_cast<Task>(walk);
-            },
-            [](Task* task) { return dynamic_cast<WalkToTask*>(task) != nullptr; }};
-}
 
 void TaskSystem::addTask(const std::shared_ptr<Task>& task)
 {

@@ -1,7 +1,7 @@
 // Tests of the work task run by the task system: how long it works, who decides its start,
 // the finish and cancel callbacks, the object under the mouse, the description's target and
 // position lock, and scripts making one by class name.
-#include "actors/WorkTask.h"
+#include "objects/WorkTask.h"
 
 #include "testing/TaskSystemTesting.h"
 #include "world/Grid.h"

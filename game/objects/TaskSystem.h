@@ -121,7 +121,8 @@ public:
     void setSkipping(bool skipping) { m_skipping = skipping; }
     // Tests put in a walk of their own.
     void setWalkFactory(WalkFactory factory) { m_walks = std::move(factory); }
-    // The game's walk.
+    // The game's walk, a WalkToTask. Its walkers queue and turn as characters do, so the
+    // actors define it (actors/TaskSystemWalk.cpp) though every task system starts with it.
     static WalkFactory defaultWalkFactory();
 
     // "TaskSystem" on "GameNode" (registering "GameNode" first when it is missing).

@@ -1,6 +1,6 @@
 // TasksAnimation and the task system's animation list: waiting for the actors, the locks,
 // the script callbacks, skipping and the triggers.
-#include "actors/TasksAnimation.h"
+#include "objects/TasksAnimation.h"
 
 #include "testing/PlayerTesting.h"
 #include "testing/TaskSystemTesting.h"

@@ -1,9 +1,9 @@
 // Tests of a task's life through the task system: the callback orders of a start, a finish
 // and a cancel, the timer rule, the script's "actor", a task outliving its actor, tasks made
 // from script values, and a task run by a scripted animation.
-#include "actors/Task.h"
+#include "objects/Task.h"
 
-#include "actors/TasksAnimation.h"
+#include "objects/TasksAnimation.h"
 #include "testing/TaskSystemTesting.h"
 
 #include <gtest/gtest.h>
