@@ -19,6 +19,7 @@
 #include "core/RefCountable.h"
 #include "core/SmartPtr.h"
 #include "lua/LuaClass.h"
+#include "lua/LuaInterpreter.h"
 #include "lua/LuaObject.h"
 #include "lua/ObjectFactory.h"
 
@@ -210,15 +211,6 @@ const struct
     {"floor-method-interpreted", "s = s + fo:add(i, 2)", true},
 };
 
-bool hasJit()
-{
-    lua_State* L = world().loops.state()->interpreter();
-    lua_getglobal(L, "jit");
-    const bool jit = lua_istable(L, -1);
-    lua_pop(L, 1);
-    return jit;
-}
-
 void addCountedCalls()
 {
     for (const auto& call : CountedCalls) {
@@ -262,7 +254,7 @@ void methodCallInstructions(benchmark::State& s)
     s.counters["x_lua_goal"] = LuaMethodGoal;
     s.counters["x_lua_floor"] = perCall[2] / perCall[1];
     double interpreted[9] = {};
-    if (!hasJit() || !countCalls(s, interpreted, 6, 3))
+    if (!Ovra::LuaInterpreter::isLuaJit() || !countCalls(s, interpreted, 6, 3))
         return;
     s.counters["instr_bound_interp"] = interpreted[6];
     s.counters["instr_lua_interp"] = interpreted[7];

@@ -63,9 +63,9 @@ def folders_of(path):
         if os.path.isdir(path) else set()
 
 
-def check_tree(root, tree, below, above):
-    """The problems of one tree. below: the folders of the trees under it (included freely);
-    above: the folders of the trees over it (never included)."""
+def check_tree(root, tree, above):
+    """The problems of one tree. above: the folders of the trees over it, which it never
+    includes, each with the tree's name."""
     base = os.path.join(root, tree)
     layers, backends, pending, programs = read_layers(os.path.join(base, 'LAYERS'))
     rank = {name: i for i, name in enumerate(layers)}
@@ -103,11 +103,11 @@ def check_tree(root, tree, below, above):
                                 problems.append(f'{where}: "{target}" is in layer {first}, above {top}')
                         folder_of_target = backend_of(target, backends)
                         if (folder_of_target and folder_of_target != own_backend
-                                and own_backend is None and not is_test_file(rel)
+                                and own_backend is None and not is_test_file(rel, programs)
                                 and rel not in backends[folder_of_target]):
                             problems.append(f'{where}: "{target}" is inside the backend {folder_of_target}, '
                                             'which only the files that choose it include')
-                    elif first in above and first not in below:
+                    elif first in above:
                         problems.append(f'{where}: includes the {above[first]} ("{target}")')
     for rel, target in sorted(pending - pending_seen):
         problems.append(f'{tree}/LAYERS:1: "pending {rel} {target}" no longer goes up: take the line out')
@@ -115,11 +115,10 @@ def check_tree(root, tree, below, above):
 
 
 def check(root):
-    engine_folders = folders_of(os.path.join(root, 'engine')) - {'testing'}
     game_folders = folders_of(os.path.join(root, 'game')) - {'testing'}
-    problems = check_tree(root, 'engine', set(), {name: 'game' for name in game_folders})
+    problems = check_tree(root, 'engine', {name: 'game' for name in game_folders})
     if os.path.isfile(os.path.join(root, 'game', 'LAYERS')):
-        problems += check_tree(root, 'game', engine_folders, {})
+        problems += check_tree(root, 'game', {})
     return problems
 
 

@@ -18,16 +18,6 @@ constexpr bool isLuaJit()
 #endif
 }
 
-// The interpreter's name and version ("LuaJIT 2.1.0-beta3", "Lua 5.1.5").
-inline const char* name()
-{
-#ifdef OVRA_LUAJIT
-    return LUAJIT_VERSION;
-#else
-    return LUA_RELEASE;
-#endif
-}
-
 // Compiles source text onto the stack as luaL_loadbuffer does, but a precompiled chunk of
 // either interpreter is refused with a syntax error: the bytecode loaders trust their input.
 inline int loadSourceText(lua_State* L, const char* bytes, std::size_t size, const char* chunkName)

@@ -195,27 +195,6 @@ float Character::applyValueModifiers(const SpriteExt* object, const utf8string& 
     return value;
 }
 
-namespace {
-
-// The station on the game layer whose queue holds the character: the desk it waits at. Only
-// a desk owns a queue, so the station's own getQueue tells it without naming the kitchen's
-// class.
-const Station* queueStationHolding(const Character* character)
-{
-    const Ovra::SmartPtr<SpriteExt>& layer = currentLevel->getGameLayer();
-    if (!layer)
-        return nullptr;
-    for (Ovra::GameNode* child = layer->getFirstChild(); child; child = child->getSibling()) {
-        auto* station = dynamic_cast<Station*>(child);
-        Queue* queue = station ? station->getQueue() : nullptr;
-        if (queue && queue->holdsCharacter(character))
-            return station;
-    }
-    return nullptr;
-}
-
-} // namespace
-
 float Character::calcValue(const utf8string& key, float defaultValue)
 {
     float value = SpriteExt::calcValue(key, defaultValue);
@@ -226,7 +205,9 @@ float Character::calcValue(const utf8string& key, float defaultValue)
         if (target.getKind() == Target::sprite || target.getKind() == Target::object)
             value = applyValueModifiers(target.getSprite(), key, value);
         if (currentLevel)
-            value = applyValueModifiers(queueStationHolding(this), key, value);
+            // The station whose queue holds the character: the desk it waits at (only a desk
+            // owns a queue, so asking for any station does not name the kitchen's class).
+            value = applyValueModifiers(currentLevel->findDeskFor<Station>(this), key, value);
     }
     return value;
 }

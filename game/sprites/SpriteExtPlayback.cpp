@@ -93,9 +93,9 @@ void SpriteExt::applyAnimation(const Animation& record, AnimationPartList& parts
 
     // A layered image is the picture without one of its parts, with that part's image drawn
     // over it; the rest of the name may be layered again.
-    if (currentSpriteLevel() && currentSpriteLevel()->isLayeredResource(name) &&
-        removePartNamed(parts, lastNamePart(name))) {
-        m_overlays.pushBack(findImage(currentSpriteLevel()->getLayeredResourceName(name)));
+    SpriteLevel* level = currentSpriteLevel();
+    if (level && level->isLayeredResource(name) && removePartNamed(parts, lastNamePart(name))) {
+        m_overlays.pushBack(findImage(level->getLayeredResourceName(name)));
         applyAnimation(record, parts);
         return;
     }
@@ -133,11 +133,10 @@ void SpriteExt::applyAnimation(const Animation& record, AnimationPartList& parts
     updateOverheadPosition();
     updateChildPositions();
 
-    if (currentSpriteLevel()) {
+    if (SpriteLevel* level = currentSpriteLevel()) {
         if (m_current.getPlayDuringStory() == Animation::storyUndecided)
-            m_current.setPlayDuringStory(
-                currentSpriteLevel()->shouldPlayInStoryMode(m_current.getName()) ? 1 : 0);
-        m_holdRemaining = currentSpriteLevel()->getAnimationHoldCycleDuration(m_current.getName());
+            m_current.setPlayDuringStory(level->shouldPlayInStoryMode(m_current.getName()) ? 1 : 0);
+        m_holdRemaining = level->getAnimationHoldCycleDuration(m_current.getName());
     }
 }
 
@@ -156,8 +155,11 @@ void SpriteExt::advanceFrames(int elapsedMs)
 {
     if (m_current.getCycles() == 0)
         return;
-    if (m_current.getPlayDuringStory() != 1 && currentSpriteLevel() && currentSpriteLevel()->inStoryMode())
-        return;
+    if (m_current.getPlayDuringStory() != 1) {
+        const SpriteLevel* level = currentSpriteLevel();
+        if (level && level->inStoryMode())
+            return;
+    }
     if (m_holdRemaining >= 1) {
         m_holdRemaining -= elapsedMs;
         return;

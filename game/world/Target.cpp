@@ -281,10 +281,8 @@ void Target::pushAt(Ovra::LuaState* state, lua_State* L, int depth) const
     }
     switch (m_kind) {
     case sprite:
-        Ovra::pushLuaObjectOnto(L, static_cast<SpriteExt*>(m_object));
-        return;
     case object:
-        // An object's Lua value is its own table.
+        // An object's Lua value is its own table, as a sprite's is.
         Ovra::pushLuaObjectOnto(L, static_cast<SpriteExt*>(m_object));
         return;
     case queueSpot:
