@@ -7,7 +7,9 @@
 #include "customers/BalloonDialog.h"
 #include "customers/Order.h"
 #include "customers/OrderBalloon.h"
+#include "customers/OrdersForObjects.h"
 #include "customers/Step.h"
+#include "objects/ObjectOrder.h"
 #include "scene/Sprite.h"
 #include "testing/ClassBridgeTesting.h"
 #include "testing/SpriteExtChildrenTesting.h"
@@ -16,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace Cuv {
@@ -23,6 +26,12 @@ namespace {
 
 using Ovra::PointF;
 using Ovra::SmartPtr;
+
+// The order the object owns, as the customers make it for objects.
+Order* customersOrderOf(const Object& object)
+{
+    return dynamic_cast<Order*>(object.getOrder().get());
+}
 
 class ObjectOrderTest : public Testing::SpriteExtChildrenFixture
 {
@@ -58,7 +67,7 @@ protected:
     // The current step wants count products.
     static void want(Object& object, int count)
     {
-        Step* step = object.getOrder()->getCurrentStep();
+        Step* step = customersOrderOf(object)->getCurrentStep();
         for (int i = 0; i < count; ++i)
             step->addProduct("burger" + std::to_string(i));
     }
@@ -79,8 +88,8 @@ TEST_F(ObjectOrderTest, EmptyOrMissingStepTakesTheOverheadAwayWithoutSound)
     };
     for (const Case& c : {Case{"empty step", 0}, Case{"no current step", 3}}) {
         Object* object = addObject();
-        ASSERT_EQ(object->getOrder()->getSteps().size(), 1) << c.what;
-        object->getOrder()->setCurrentStepIndex(c.stepIndex);
+        ASSERT_EQ(customersOrderOf(*object)->getSteps().size(), 1) << c.what;
+        customersOrderOf(*object)->setCurrentStepIndex(c.stepIndex);
         object->createOverhead("happy:icons", nullptr, "", SpriteExt::PopNever);
         const SmartPtr<SpriteExt> shown = object->getOverhead();
         ASSERT_TRUE(shown) << c.what;
@@ -171,7 +180,7 @@ TEST_F(ObjectOrderTest, CreateOrderReadsATruthyDescriptionElseAddsAnEmptyStep)
         Object* object = addObject();
         run((std::string("made = ") + c.call).c_str());
         EXPECT_TRUE(eval("made == o.order and getmetatable(made) == getClass('Order')").toBool()) << c.call;
-        EXPECT_EQ(object->getOrder()->getSteps().size(), c.steps) << c.call;
+        EXPECT_EQ(customersOrderOf(*object)->getSteps().size(), c.steps) << c.call;
         // Without a step there is nothing to show.
         run("o:updateOrderOverhead()");
         EXPECT_FALSE(object->getOverhead()) << c.call;
@@ -269,8 +278,9 @@ TEST_F(ObjectOwnOrderTest, EverySetupLeavesAnOrderWithOneEmptyStep)
     for (const char* desc : descs) {
         Object* object = made(desc);
         ASSERT_NE(object->getOrder(), nullptr) << desc;
-        ASSERT_EQ(object->getOrder()->getSteps().size(), 1) << desc;
-        Step* step = object->getOrder()->getCurrentStep();
+        ASSERT_NE(customersOrderOf(*object), nullptr) << desc << ": the customers' kind";
+        ASSERT_EQ(customersOrderOf(*object)->getSteps().size(), 1) << desc;
+        Step* step = customersOrderOf(*object)->getCurrentStep();
         ASSERT_NE(step, nullptr) << desc;
         EXPECT_TRUE(step->getProductNames().empty()) << desc;
         EXPECT_TRUE(step->getDeliveredProductNames().empty()) << desc;
@@ -282,6 +292,33 @@ TEST_F(ObjectOwnOrderTest, EverySetupLeavesAnOrderWithOneEmptyStep)
     run("first = o.order second = o:createOrder(false) third = o:createOrder()");
     EXPECT_TRUE(eval("first ~= second and second ~= third and o.order == third").toBool());
     EXPECT_TRUE(eval("third.currentStep ~= nil and first.__deleted and second.__deleted").toBool());
+}
+
+TEST_F(ObjectOwnOrderTest, TheCustomersFillInTheObjectsHooksWithTheirOrder)
+{
+    const ObjectOrders saved = std::exchange(objectOrders(), ObjectOrders{});
+    connectObjectsToOrders();
+    const ObjectOrders filled = objectOrders();
+    objectOrders() = saved;
+    EXPECT_EQ(filled.registerLuaClass, &Order::registerLuaClass);
+    ASSERT_NE(filled.make, nullptr);
+
+    struct Case
+    {
+        const char* desc;
+        size_t steps;
+        size_t products; // of the first step
+    };
+    const Case cases[] = {{"nil", 1, 0}, {"false", 1, 0}, {"{ 'tea', 'cake' }", 1, 2}, {"{}", 0, 0}};
+    for (const Case& c : cases) {
+        const std::shared_ptr<ObjectOrder> made = filled.make(eval(c.desc));
+        auto* order = dynamic_cast<Order*>(made.get());
+        ASSERT_NE(order, nullptr) << c.desc;
+        ASSERT_EQ(order->getSteps().size(), c.steps) << c.desc;
+        if (c.steps > 0) {
+            EXPECT_EQ(order->getSteps()[0]->getProductNames().size(), c.products) << c.desc;
+        }
+    }
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include "core/SmartPtr.h"
 #include "lua/LuaObject.h"
 #include "lua/ObjectFactory.h"
+#include "objects/ObjectOrder.h"
 
 #include <memory>
 
@@ -20,7 +21,8 @@ class OrderBalloon;
 class SpriteExt;
 class Step;
 
-class Order : public Ovra::BaseObject, public Ovra::LuaObject
+// What objects know of it is ObjectOrder: the object's overhead balloon.
+class Order : public ObjectOrder
 {
 public:
     using _Factory = Ovra::SharedFactoryOf<Order>;
@@ -51,7 +53,7 @@ public:
     // The balloon an object shows over it for this order: made as createBalloon makes it for
     // seat kind 1, its products in rows of columns slots. Null, and no sound, when there is no
     // current step or it wants no product.
-    Ovra::SmartPtr<SpriteExt> createOverheadBalloon(int maxSlots, int columns) const;
+    Ovra::SmartPtr<SpriteExt> createOverheadBalloon(int maxSlots, int columns) const override;
 
     // The sum of Step::getProductCount over all steps.
     int getProductCount(const Ovra::utf8string& name) const;

@@ -3,6 +3,7 @@
 
 #include "core/Random.h"
 #include "core/WeakRef.h"
+#include "customers/OrdersForObjects.h"
 #include "frontend/GameFactories.h"
 #include "frontend/GameTooltip.h"
 #include "frontend/dialogs/DialogYesNo.h"
@@ -60,6 +61,8 @@ void CuvApp::registerFactories()
     Application::registerFactories();
     // Before any script: sprites take targets for places even between levels.
     connectSpritesToWorld();
+    // Before any class: registering "Object" registers the class of the orders objects own.
+    connectObjectsToOrders();
     if (!getObjectFactory())
         return;
     registerGameFactories(*getObjectFactory());

@@ -14,6 +14,8 @@
 #include "loop/TaskManager.h"
 #include "lua/LuaState.h"
 #include "objects/HintManager.h"
+#include "objects/Object.h"
+#include "objects/ObjectOrder.h"
 #include "player/CuvPlayer.h"
 #include "saves/GameSettings.h"
 #include "saves/HighScoreManager.h"
@@ -31,6 +33,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace Cuv {
@@ -273,6 +276,25 @@ TEST_F(CuvAppTest, TheHintManagerIsATaskAndTheScriptsGlobalUntilTheShutdown)
         // Gone with the shutdown, while its Lua table could still go with it.
         EXPECT_TRUE(made.expired()) << withTasks;
     }
+}
+
+TEST_F(CuvAppTest, ObjectsOwnTheCustomersOrdersFromTheStartWithTheirClassRegistered)
+{
+    // As a program that had not filled in the objects' hooks before.
+    const ObjectOrders saved = std::exchange(objectOrders(), ObjectOrders{});
+    bool ordered = false;
+    runGame([&](TestCuvApp& app) {
+        app.afterStart = [&](TestCuvApp& self) {
+            ordered = true;
+            EXPECT_TRUE(self.lua("return getClass('Order') ~= nil and getClass('Object') ~= nil").toBool());
+            const Ovra::SmartPtr<Object> object(new Object());
+            object->setup(self.lua("return {}"));
+            ASSERT_NE(object->getOrder(), nullptr);
+            EXPECT_TRUE(object->getOrder()->getLuaObject().getMetatable() == self.lua("return getClass('Order')"));
+        };
+    });
+    objectOrders() = saved;
+    EXPECT_TRUE(ordered);
 }
 
 TEST_F(CuvAppTest, GetShiftFilesListsTheFolderOnDiskByPrefix)

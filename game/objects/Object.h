@@ -24,7 +24,7 @@ namespace Cuv {
 class Character;
 struct GridNode;
 class ObjectController;
-class Order;
+class ObjectOrder;
 class WorkTask;
 
 class Object : public SpriteExt, public Actor, public iPointerTarget
@@ -215,23 +215,25 @@ public:
     // The current grid's node at the object's floor position (held to the grid); null without
     // a level or grid.
     virtual GridNode* getGridNode() const;
-    const std::shared_ptr<Order>& getOrder() const { return m_order; }
-    // A new order replaces the object's: it reads a truthy description, else it gets one
-    // empty step.
-    Order* createOrder(const Ovra::LuaVar& desc);
+    // Null only while no maker fills in objectOrders() (objects/ObjectOrder.h).
+    const std::shared_ptr<ObjectOrder>& getOrder() const { return m_order; }
+    // A new order from objectOrders().make replaces the object's: it reads a truthy
+    // description, else it gets one empty step.
+    ObjectOrder* createOrder(const Ovra::LuaVar& desc);
     // Shows the current step's products in a new balloon popped in over the object, or pops
     // the overhead out when the step wants none (or there is no current step).
     void updateOrderOverhead();
     // The same for any order (none counts as a step that wants nothing), with the balloon's
     // slot limit and slots per row given.
-    void showOrderOverhead(const Order* order, int maxSlots, int columns);
+    void showOrderOverhead(const ObjectOrder* order, int maxSlots, int columns);
     int getOrderMaxSlotCount() const { return m_orderMaxSlotCount; }
     void setOrderMaxSlotCount(int count) { m_orderMaxSlotCount = count; }
     int getOrderMaxHorizontalSlotCount() const { return m_orderMaxHorizontalSlotCount; }
     void setOrderMaxHorizontalSlotCount(int count) { m_orderMaxHorizontalSlotCount = count; }
 
     // "Object" on "SpriteExt" (registering "SpriteExt" first when it is missing, and the
-    // order class the object hands out; the balloons it places are their makers' to register).
+    // order class the object hands out through objectOrders().registerLuaClass; the balloons
+    // it places are their makers' to register).
     static void registerLuaClass(Ovra::LuaState* state);
 
 protected:
@@ -262,7 +264,7 @@ protected:
     bool m_alwaysLock = false;
     Ovra::OvVector<GridNodeLock> m_gridLocks;
     std::shared_ptr<GridNodeLock> m_positionLock;
-    std::shared_ptr<Order> m_order;
+    std::shared_ptr<ObjectOrder> m_order;
     int m_orderMaxSlotCount = 10;
     int m_orderMaxHorizontalSlotCount = 2;
 };

@@ -1,11 +1,11 @@
 // Object: the order it owns and its balloon shown as the overhead, and the message balloons
-// kept at the object's top.
+// kept at the object's top; the hooks that make the order.
 #include "objects/Object.h"
 
-#include "customers/Order.h"
 #include "lua/LuaConvert.h"
 #include "lua/LuaTableRef.h"
 #include "objects/MessageBalloon.h"
+#include "objects/ObjectOrder.h"
 #include "render/Quad.h"
 
 #include <memory>
@@ -16,14 +16,16 @@ using Ovra::LuaVar;
 using Ovra::PointF;
 using Ovra::utf8string;
 
-Order* Object::createOrder(const LuaVar& desc)
+ObjectOrders& objectOrders()
 {
-    auto order = std::make_shared<Order>();
-    if (desc.toBool())
-        order->setup(desc);
-    else
-        order->addEmptyStep();
-    m_order = order;
+    static ObjectOrders orders;
+    return orders;
+}
+
+ObjectOrder* Object::createOrder(const LuaVar& desc)
+{
+    const ObjectOrders& orders = objectOrders();
+    m_order = orders.make ? orders.make(desc) : nullptr;
     return m_order.get();
 }
 
@@ -34,7 +36,7 @@ void Object::updateOrderOverhead()
     showOrderOverhead(m_order.get(), m_orderMaxSlotCount, m_orderMaxHorizontalSlotCount);
 }
 
-void Object::showOrderOverhead(const Order* order, int maxSlots, int columns)
+void Object::showOrderOverhead(const ObjectOrder* order, int maxSlots, int columns)
 {
     // The order makes the balloon: it knows its steps and their products.
     const Ovra::SmartPtr<SpriteExt> balloon =

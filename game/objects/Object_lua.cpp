@@ -3,13 +3,13 @@
 // under both names, so a script that replaces the plain name still reaches the native one.
 #include "objects/Object.h"
 
-#include "customers/Order.h"
 #include "lua/LuaCall.h"
 #include "lua/LuaClass.h"
 #include "lua/LuaHost.h"
 #include "lua/LuaValueTypes.h"
 #include "objects/LevelObjectBindings.h"
 #include "objects/ObjectController.h"
+#include "objects/ObjectOrder.h"
 #include "objects/WorkTask.h"
 #include "world/Level.h"
 #include "world/Target.h"
@@ -46,8 +46,8 @@ void Object::registerLuaClass(Ovra::LuaState* state)
 {
     if (!Ovra::hasLuaClass("SpriteExt", state))
         SpriteExt::registerLuaClass(state);
-    if (!Ovra::hasLuaClass("Order", state))
-        Order::registerLuaClass(state);
+    if (!Ovra::hasLuaClass("Order", state) && objectOrders().registerLuaClass)
+        objectOrders().registerLuaClass(state);
     LuaVar cls = Ovra::createLuaClass("Object", state, "SpriteExt");
     if (cls.isNil())
         return;
@@ -71,7 +71,7 @@ void Object::registerLuaClass(Ovra::LuaState* state)
     bindSelfGetter(cls, "pendingWorkTaskWithCount", &O::pendingWorkTaskWithCount);
     bindSelfGetter(cls, "alwaysLock", &O::getAlwaysLock);
     bindSelfGetter(cls, "highlightTargetAlpha", &O::getHighlightTargetAlpha);
-    bindSelfGetter(cls, "order", onObject<Order*>([](O& o) { return o.getOrder().get(); }));
+    bindSelfGetter(cls, "order", onObject<ObjectOrder*>([](O& o) { return o.getOrder().get(); }));
 
     bindSelfSetter(cls, "acceptingTasks",
                    onObject<void, bool>([](O& o, bool accepting) { o.setAcceptingTasks(accepting); }));
