@@ -1,6 +1,7 @@
 // CuvApp: the game's hooks in the engine's run, the first profile and the quit question.
 #include "frontend/CuvApp.h"
 
+#include "actors/TaskSystemWalk.h"
 #include "core/Random.h"
 #include "core/WeakRef.h"
 #include "customers/OrdersForObjects.h"
@@ -63,6 +64,8 @@ void CuvApp::registerFactories()
     connectSpritesToWorld();
     // Before any class: registering "Object" registers the class of the orders objects own.
     connectObjectsToOrders();
+    // Before any level: its task system walks actors to their work with the game's walk.
+    connectTaskSystemsToWalks();
     if (!getObjectFactory())
         return;
     registerGameFactories(*getObjectFactory());

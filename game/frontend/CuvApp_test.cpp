@@ -16,6 +16,7 @@
 #include "objects/HintManager.h"
 #include "objects/Object.h"
 #include "objects/ObjectOrder.h"
+#include "objects/TaskSystem.h"
 #include "player/CuvPlayer.h"
 #include "saves/GameSettings.h"
 #include "saves/HighScoreManager.h"
@@ -290,11 +291,26 @@ TEST_F(CuvAppTest, ObjectsOwnTheCustomersOrdersFromTheStartWithTheirClassRegiste
             const Ovra::SmartPtr<Object> object(new Object());
             object->setup(self.lua("return {}"));
             ASSERT_NE(object->getOrder(), nullptr);
-            EXPECT_TRUE(object->getOrder()->getLuaObject().getMetatable() == self.lua("return getClass('Order')"));
+            EXPECT_TRUE(object->getOrder()->getLuaObject().getMetatable() ==
+                        self.lua("return getClass('Order')"));
         };
     });
     objectOrders() = saved;
     EXPECT_TRUE(ordered);
+}
+
+TEST_F(CuvAppTest, TaskSystemsStartWithTheGamesWalkFromTheStart)
+{
+    // As a program that had not filled in the task systems' walk before.
+    TaskSystem::WalkFactory saved = std::exchange(TaskSystem::defaultWalkFactory(), {});
+    bool walking = false;
+    runGame([&](TestCuvApp& app) {
+        app.afterStart = [&](TestCuvApp&) {
+            walking = TaskSystem::defaultWalkFactory().make && TaskSystem::defaultWalkFactory().isWalk;
+        };
+    });
+    TaskSystem::defaultWalkFactory() = std::move(saved);
+    EXPECT_TRUE(walking);
 }
 
 TEST_F(CuvAppTest, GetShiftFilesListsTheFolderOnDiskByPrefix)

@@ -89,6 +89,12 @@ TaskSystem::TaskSystem() : LevelTaskSystem("TASKSYSTEM"), m_walks(defaultWalkFac
 
 TaskSystem::~TaskSystem() = default;
 
+TaskSystem::WalkFactory& TaskSystem::defaultWalkFactory()
+{
+    static WalkFactory walks;
+    return walks;
+}
+
 void TaskSystem::addTask(const std::shared_ptr<Task>& task)
 {
     if (!task)

@@ -121,9 +121,11 @@ public:
     void setSkipping(bool skipping) { m_skipping = skipping; }
     // Tests put in a walk of their own.
     void setWalkFactory(WalkFactory factory) { m_walks = std::move(factory); }
-    // The game's walk, a WalkToTask. Its walkers queue and turn as characters do, so the
-    // actors define it (actors/TaskSystemWalk.cpp) though every task system starts with it.
-    static WalkFactory defaultWalkFactory();
+    // The walk every task system starts with, as it stands when the system is made: the
+    // game's walk, a WalkToTask. Its walkers queue and turn as characters do, so the actors
+    // fill it in when the game starts (connectTaskSystemsToWalks, actors/TaskSystemWalk.h), as
+    // every test program of the game does. Empty, a task system walks no actor to its work.
+    static WalkFactory& defaultWalkFactory();
 
     // "TaskSystem" on "GameNode" (registering "GameNode" first when it is missing).
     static void registerLuaClass(Ovra::LuaState* state);

@@ -1,12 +1,16 @@
 // TaskSystem: the scripted animations: advanced by the tick, dropped when they end, and
-// fast-forwarded by the skip.
+// fast-forwarded by the skip; the walk a task system starts with.
 #include "objects/TaskSystem.h"
 
+#include "objects/Task.h"
 #include "objects/TasksAnimation.h"
 #include "testing/LevelTesting.h"
 #include "testing/ModifierTesting.h"
 
 #include <gtest/gtest.h>
+
+#include <memory>
+#include <utility>
 
 namespace Cuv {
 namespace {
@@ -132,6 +136,36 @@ TEST_F(TaskSystemAnimationsTest, ASkippableAnimationOffersTheSkipOnceItsDelayIsO
     EXPECT_TRUE(m_tasks->canSkipAnimation());
     m_tasks->tick(2000);
     EXPECT_FALSE(m_tasks->canSkipAnimation());
+}
+
+class TaskSystemDefaultWalkTest : public Ovra::Testing::ModifierFixture
+{
+protected:
+    void SetUp() override
+    {
+        ModifierFixture::SetUp();
+        saved = TaskSystem::defaultWalkFactory();
+    }
+    void TearDown() override
+    {
+        TaskSystem::defaultWalkFactory() = std::move(saved);
+        ModifierFixture::TearDown();
+    }
+
+    TaskSystem::WalkFactory saved;
+};
+
+TEST_F(TaskSystemDefaultWalkTest, ATaskSystemKeepsTheDefaultWalkAsItStoodWhenItWasMade)
+{
+    const auto walk = std::make_shared<Task>();
+    const auto other = std::make_shared<Task>();
+    TaskSystem::defaultWalkFactory() = {nullptr, [known = walk.get()](Task* task) { return task == known; }};
+    const Ovra::SmartPtr<TaskSystem> first(new TaskSystem());
+    TaskSystem::defaultWalkFactory() = {};
+    const Ovra::SmartPtr<TaskSystem> second(new TaskSystem());
+    EXPECT_TRUE(first->isWalk(walk.get()));
+    EXPECT_FALSE(first->isWalk(other.get()));
+    EXPECT_FALSE(second->isWalk(walk.get())) << "an empty default knows no walk";
 }
 
 } // namespace
