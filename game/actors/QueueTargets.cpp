@@ -1,5 +1,5 @@
 // QueueTargets: queue spots and positions as targets of the level core, which knows them only
-// as stand-ins (TargetStandIn). The members of Target that name QueueSpot live here.
+// as stand-ins (TargetStandIn).
 #include "actors/QueuePosition.h"
 #include "actors/QueueSpot.h"
 #include "world/Target.h"
@@ -24,16 +24,6 @@ Target QueuePosition::standInTarget() const
 bool QueuePosition::isFollowed() const
 {
     return false;
-}
-
-Target Target::ofQueueSpot(QueueSpot* spot)
-{
-    return of(queueSpot, static_cast<TargetStandIn*>(spot));
-}
-
-QueueSpot* Target::getQueueSpot() const
-{
-    return m_kind == queueSpot ? dynamic_cast<QueueSpot*>(static_cast<TargetStandIn*>(m_object)) : nullptr;
 }
 
 } // namespace Cuv

@@ -190,6 +190,33 @@ TEST_F(TargetTest, ObjectsAreWorkedAtTheirWorkTarget)
     EXPECT_EQ(Target::ofObject(nullptr).getGridNode(), nullptr);
 }
 
+TEST_F(TargetTest, ASpriteWorkedAtOrAStandInOfAnotherClassIsNoObjectOrQueueSpot)
+{
+    // Worked at, as an object is, and standing for a point, followed as a queue spot is.
+    struct WorkedAtSprite : SpriteExt
+    {
+        bool isWorkedAt() const override { return true; }
+    };
+    struct FollowedStandIn : Ovra::BaseObject, Ovra::LuaObject, TargetStandIn
+    {
+        FollowedStandIn() { setLuaClass("LuaObject"); }
+        Target standInTarget() const override { return Target::atPoint({5.0f, 6.0f}); }
+        bool isFollowed() const override { return true; }
+    };
+    SmartPtr<WorkedAtSprite> worked(new WorkedAtSprite());
+    const Target sprite = Target::ofSprite(worked.get());
+    EXPECT_EQ(sprite.getKind(), Target::object);
+    EXPECT_EQ(sprite.getObject(), nullptr);
+
+    auto standIn = std::make_shared<FollowedStandIn>();
+    m_state->getGlobal("followed") = standIn->getLuaObject();
+    const Target spot = Target::fromLua(eval("followed"));
+    EXPECT_EQ(spot.getKind(), Target::queueSpot);
+    EXPECT_EQ(spot.getQueueSpot(), nullptr);
+    EXPECT_EQ(spot.getWorldPos(), (PointF{5.0f, 6.0f}));
+    run("followed = nil");
+}
+
 TEST_F(TargetTest, ATargetLeadingBackToItselfEndsAtTheOrigin)
 {
     struct Looping : Object

@@ -7,6 +7,7 @@
 #include "lua/LuaConvert.h"
 
 #include <cstdint>
+#include <type_traits>
 
 namespace Ovra {
 class LuaState;
@@ -57,10 +58,17 @@ public:
     // An object (a sprite that is worked at, SpriteExt::isWorkedAt) is a target of the object
     // kind, any other extended sprite of the sprite kind.
     static Target ofSprite(SpriteExt* sprite);
-    // Defined with the classes they name (objects/ObjectTarget.cpp, actors/QueueTargets.cpp),
-    // which sit above the level core.
-    static Target ofObject(Object* object);
-    static Target ofQueueSpot(QueueSpot* spot);
+    // An object, and a queue spot, as targets of their kinds. The level core cannot see that
+    // an object is a sprite or a spot a stand-in, so these are templates the callers, which
+    // know both, instantiate: T stays Object (QueueSpot) unless a caller names another.
+    template <typename T = Object> static Target ofObject(std::type_identity_t<T>* object)
+    {
+        return of(Target::object, static_cast<SpriteExt*>(object));
+    }
+    template <typename T = QueueSpot> static Target ofQueueSpot(std::type_identity_t<T>* spot)
+    {
+        return of(queueSpot, static_cast<TargetStandIn*>(spot));
+    }
     static Target ofGridNode(GridNode* node);
     static Target ofArea(Area* area);
 
@@ -95,10 +103,17 @@ public:
     const Ovra::PointF& getPoint() const { return m_point; }
     // The thing of the kinds that name one (an object is also a sprite), else null; cells and
     // areas come from getGridNode and getArea. Not counted: whoever holds the target relies on
-    // the level holding the thing. getObject and getQueueSpot are defined with their classes.
+    // the level holding the thing. getObject and getQueueSpot are templates as ofObject is:
+    // a sprite worked at that is no Object (a stand-in that is no QueueSpot) gives null.
     SpriteExt* getSprite() const;
-    Object* getObject() const;
-    QueueSpot* getQueueSpot() const;
+    template <typename T = Object> T* getObject() const
+    {
+        return m_kind == object ? dynamic_cast<T*>(static_cast<SpriteExt*>(m_object)) : nullptr;
+    }
+    template <typename T = QueueSpot> T* getQueueSpot() const
+    {
+        return m_kind == queueSpot ? dynamic_cast<T*>(static_cast<TargetStandIn*>(m_object)) : nullptr;
+    }
 
     // What scripts see: the thing's table for sprites and objects, a new table {x, y} for
     // points and for an area's centre, a new node table for a cell, a queue spot's target in

@@ -1,7 +1,7 @@
 // Tests of targets on the level core's side alone: a sprite that is worked at and a thing
 // that stands for a target are told apart by what they answer (SpriteExt::isWorkedAt,
-// TargetStandIn), not by their classes. The real objects and queue spots are tried in
-// actors/Targets_test.cpp.
+// TargetStandIn), not by their classes. The real objects and queue spots, and that such a
+// sprite or stand-in is no object or queue spot, are tried in actors/Targets_test.cpp.
 #include "world/Target.h"
 
 #include "core/Interface.h"
@@ -94,8 +94,6 @@ TEST_F(TargetStandInTest, ASpriteWorkedAtIsAnObjectTargetAimedAtItsWorkPlace)
         EXPECT_EQ(target.getGridNode(), level->getGrid()->getNode(2, 2)) << value;
     }
     EXPECT_EQ(Target::ofSprite(stove.get()).getKind(), Target::object);
-    // It is no object of the objects above, whatever it answers.
-    EXPECT_EQ(Target::ofSprite(stove.get()).getObject(), nullptr);
     SmartPtr<SpriteExt> plain(new SpriteExt(30.0f, 40.0f));
     EXPECT_EQ(Target::ofSprite(plain.get()).getKind(), Target::sprite);
     pushAsV(Target::ofSprite(stove.get()));
@@ -112,8 +110,6 @@ TEST_F(TargetStandInTest, AFollowedStandInIsAskedEachTimeAndAnotherIsCopied)
     const Target spot = Target::fromLua(eval("followed"));
     EXPECT_EQ(spot.getKind(), Target::queueSpot);
     EXPECT_TRUE(spot.isValid());
-    // Only a queue spot of the actors above is one.
-    EXPECT_EQ(spot.getQueueSpot(), nullptr);
     EXPECT_EQ(spot.getWorldPos(), (PointF{5.0f, 6.0f}));
     followed->at = {70.0f, 100.0f};
     EXPECT_EQ(spot.getWorldPos(), (PointF{70.0f, 100.0f}));
