@@ -135,7 +135,8 @@ end
 hudEventBar.x, hudEventBar.y = 500, 8
 
 -- The game scene's HUD ("gui"), a strip 64 high along the top, from left to right: the score
--- caption and value (the level sets the value's x after the caption), the score bar with the
+-- caption and value (the level sets the value's x after the caption), the score bar over its
+-- trough (the bar fills from the left as the score grows, the trough shows its length) with the
 -- target and expert indicators on it and their numbers centred above them, the shift clock,
 -- the event bar and (the game scene's) menu button; and the tray at the bottom, whose
 -- products stand under its "ICONS" from the middle of its first place on. The indicators
@@ -146,6 +147,7 @@ gameHud = {
     children = {
         { class = "Label", name = "SCORE_TEXT", x = 16, y = 18, font = "sansBold24:fonts", textId = "SCORE_TEXT" },
         { class = "Label", name = "SCORE_VALUE", x = 96, y = 18, font = "sansBold24:fonts" },
+        { class = "Sprite", name = "SCORE_BAR_TROUGH", x = 190, y = 40, image = "event_bar_empty:gamescene" },
         { class = "Sprite", name = "SCORE_BAR", x = 190, y = 38, image = "SCORE_BAR:gamescene" },
         { class = "Sprite", name = "TARGET_INDICATOR", x = 290, y = 48, image = "TARGET_INDICATOR:gamescene",
           anchor = "center" },
