@@ -132,27 +132,32 @@ local hudEventBar = {}
 for key, value in pairs(blueprints.EVENTBAR) do
     hudEventBar[key] = value
 end
-hudEventBar.x, hudEventBar.y = 340, 8
+hudEventBar.x, hudEventBar.y = 500, 8
 
--- The game scene's HUD ("gui"): the score bar with the target and expert indicators over it,
--- the score caption and value, the target and expert numbers, the shift clock, the event bar
--- and the tray, whose products stand under its "ICONS" from the middle of its first place on.
+-- The game scene's HUD ("gui"), a strip 64 high along the top, from left to right: the score
+-- caption and value (the level sets the value's x after the caption), the score bar over its
+-- trough (the bar fills from the left as the score grows, the trough shows its length) with the
+-- target and expert indicators on it and their numbers centred above them, the shift clock,
+-- the event bar and (the game scene's) menu button; and the tray at the bottom, whose
+-- products stand under its "ICONS" from the middle of its first place on. The indicators
+-- stand at the same places of the bar as ever: the level reads the fill's segments from them.
 gameHud = {
     class = "Sprite",
     name = "HUD",
     children = {
-        { class = "Sprite", name = "SCORE_BAR", x = 20, y = 14, image = "SCORE_BAR:gamescene" },
-        { class = "Sprite", name = "TARGET_INDICATOR", x = 120, y = 24, image = "TARGET_INDICATOR:gamescene",
+        { class = "Label", name = "SCORE_TEXT", x = 16, y = 18, font = "sansBold24:fonts", textId = "SCORE_TEXT" },
+        { class = "Label", name = "SCORE_VALUE", x = 96, y = 18, font = "sansBold24:fonts" },
+        { class = "Sprite", name = "SCORE_BAR_TROUGH", x = 190, y = 40, image = "event_bar_empty:gamescene" },
+        { class = "Sprite", name = "SCORE_BAR", x = 190, y = 38, image = "SCORE_BAR:gamescene" },
+        { class = "Sprite", name = "TARGET_INDICATOR", x = 290, y = 48, image = "TARGET_INDICATOR:gamescene",
           anchor = "center" },
-        { class = "Sprite", name = "EXPERT_INDICATOR", x = 190, y = 24, image = "EXPERT_INDICATOR:gamescene",
+        { class = "Sprite", name = "EXPERT_INDICATOR", x = 360, y = 48, image = "EXPERT_INDICATOR:gamescene",
           anchor = "center" },
-        { class = "Label", name = "SCORE_TEXT", x = 20, y = 40, font = "sans16:fonts", textId = "SCORE_TEXT" },
-        { class = "Label", name = "SCORE_VALUE", x = 80, y = 40, font = "sans16:fonts" },
-        { class = "Label", name = "TARGET_SCORE", x = 110, y = 0, font = "sans16:fonts" },
-        { class = "Label", name = "EXPERT_SCORE", x = 180, y = 0, font = "sans16:fonts" },
-        { class = "Sprite", name = "CLOCK_FRAME", x = 260, y = 8, image = "CLOCK_FRAME:gamescene" },
-        { class = "ThresholdSprite", name = "CLOCK_RING", x = 260, y = 8, image = "CLOCK_RING:gamescene" },
-        { class = "Sprite", name = "CLOCK_POINTER", x = 284, y = 32, image = "CLOCK_POINTER:gamescene",
+        { class = "Label", name = "TARGET_SCORE", x = 290, y = 10, font = "sansBold24:fonts", anchor = "top" },
+        { class = "Label", name = "EXPERT_SCORE", x = 360, y = 10, font = "sansBold24:fonts", anchor = "top" },
+        { class = "Sprite", name = "CLOCK_FRAME", x = 420, y = 8, image = "CLOCK_FRAME:gamescene" },
+        { class = "ThresholdSprite", name = "CLOCK_RING", x = 420, y = 8, image = "CLOCK_RING:gamescene" },
+        { class = "Sprite", name = "CLOCK_POINTER", x = 444, y = 32, image = "CLOCK_POINTER:gamescene",
           anchor = "center" },
         hudEventBar,
         { class = "Tray", name = "TRAY", x = 380, y = 690,

@@ -393,6 +393,70 @@ std::vector<LayoutProblem> LayoutCheck::checkHudCover(const GameNode& root, cons
     return problems;
 }
 
+std::vector<LayoutProblem> LayoutCheck::checkHudTexts(const GameNode& hud, const RectF& strip, float minHeight,
+                                                      float margin) const
+{
+    struct Drawn
+    {
+        const GameNode* node;
+        RectF picture;
+    };
+    std::vector<Drawn> texts, pictures;
+    const float middle = m_window.y + m_window.height / 2.0f;
+    auto visit = [&](GameNode& node, const LayoutWalkState& state) {
+        if (state.alpha < kLayoutMinAlpha)
+            return;
+        const RectF picture = clipped(ownPicture(node, state.parentToWindow), state);
+        if (!hasArea(picture) || picture.minY() >= middle)
+            return;
+        if (const auto* label = dynamic_cast<const Ovra::Label*>(&node)) {
+            // The HUD's layout is the named parts of its description; an unnamed floater or
+            // particle that passes over a mark for a moment is an effect, not the layout.
+            if (!label->getName().empty() &&
+                label->getText().bytes().find_first_not_of(" \t\r\n") != std::string::npos)
+                texts.push_back({&node, picture});
+        } else if (!node.getName().empty()) {
+            pictures.push_back({&node, picture});
+        }
+    };
+    LayoutWalkState start;
+    if (hud.getParent())
+        hud.getParent()->getLocalToAncestorMatrix(start.parentToWindow, nullptr, true);
+    walkShown(const_cast<GameNode&>(hud), start, *this, m_window, nullptr, visit);
+
+    std::vector<LayoutProblem> problems;
+    for (const Drawn& text : texts) {
+        const auto& label = static_cast<const Ovra::Label&>(*text.node);
+        const std::string name = pathOf(label);
+        const std::string what = shownText(label.getText().bytes()) + " (" + name + ") at " + describe(text.picture);
+        if (text.picture.height + tolerance < minHeight)
+            problems.push_back({LayoutProblem::HudText,
+                                "hud text: " + what + " is smaller than " + std::to_string(std::lround(minHeight)),
+                                "hud text small " + name});
+        const RectF room{m_window.x + margin, strip.y + margin, m_window.width - 2.0f * margin,
+                         strip.height - 2.0f * margin};
+        const std::string sides = passes(text.picture, room, tolerance);
+        if (!sides.empty())
+            problems.push_back({LayoutProblem::HudText,
+                                "hud text: " + what + " is cut by the HUD strip " + describe(strip) + " (" + sides +
+                                    ")",
+                                "hud text cut " + name});
+        for (const Drawn& picture : pictures) {
+            bool ancestor = false;
+            for (const GameNode* up = label.getParent(); up && !ancestor; up = up->getParent())
+                ancestor = up == picture.node;
+            const RectF common = RectF::intersection(text.picture, picture.picture);
+            if (ancestor || common.width <= tolerance || common.height <= tolerance)
+                continue;
+            problems.push_back({LayoutProblem::HudText,
+                                "hud text: " + what + " is drawn over " + pathOf(*picture.node) + " at " +
+                                    describe(picture.picture),
+                                "hud text over " + name + " " + pathOf(*picture.node)});
+        }
+    }
+    return problems;
+}
+
 RectF LayoutCheck::pictureRect(const GameNode& node)
 {
     Matrix3x3 parentToWindow;

@@ -1,6 +1,7 @@
 // LayoutCheck: what no screen of the game may show: a visible label whose text reaches past
 // its frame (its dialog, or another box the caller names) or the window, two visible labels
-// drawn over each other, and a sprite of the room drawn over the HUD strip. The scripted runs
+// drawn over each other, a sprite of the room drawn over the HUD strip, and a HUD text too
+// small, cut by the strip's edge or drawn over the HUD's marks. The scripted runs
 // walk the game's screens and apply it to each; it reads the node tree as it stands and
 // changes nothing.
 #pragma once
@@ -25,6 +26,7 @@ struct LayoutProblem
         Overflow = 0,
         Overlap = 1,
         HudCover = 2,
+        HudText = 3,
     };
     Kind kind = Overflow;
     // One line naming the texts or nodes and their rectangles in window units.
@@ -76,6 +78,14 @@ public:
     std::vector<LayoutProblem> checkHudCover(const Ovra::GameNode& root, const Ovra::GameNode& hud,
                                              const Ovra::RectF& strip,
                                              const std::vector<const Ovra::GameNode*>& roomLayers) const;
+
+    // The HUD's own texts in its strip (named labels starting in the window's upper half;
+    // unnamed floaters and particles passing over it are effects, left out): each must be at
+    // least minHeight high, keep margin inside the strip's top and bottom and the window's
+    // sides, and stand clear of the HUD's other named pictures (a mark, the bar, the clock);
+    // a text may stand on its own ancestors' pictures (a button's plate).
+    std::vector<LayoutProblem> checkHudTexts(const Ovra::GameNode& hud, const Ovra::RectF& strip, float minHeight,
+                                             float margin) const;
 
     // The rectangle the node's own picture covers in window units (empty for a node without
     // one), and the band of the window the visible pictures below hud cover from its top

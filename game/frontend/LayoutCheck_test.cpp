@@ -1,6 +1,7 @@
 // The layout check on small trees of nodes with a fixed-advance font (each character 10 wide,
 // 12 high): labels past their dialog or the window, labels over each other, and pictures of
-// the room drawn over the HUD strip; and what it must not count.
+// the room drawn over the HUD strip, HUD texts too small, cut or over the HUD's marks; and
+// what it must not count.
 #include "frontend/LayoutCheck.h"
 
 #include "render/GraphicsSettings.h"
@@ -56,7 +57,7 @@ protected:
     }
     static std::vector<std::string> kinds(const std::vector<LayoutProblem>& problems)
     {
-        static const char* const names[] = {"overflow", "overlap", "hud cover"};
+        static const char* const names[] = {"overflow", "overlap", "hud cover", "hud text"};
         std::vector<std::string> found;
         for (const LayoutProblem& problem : problems)
             found.push_back(names[problem.kind]);
@@ -261,6 +262,53 @@ TEST_F(LayoutHudTest, OnlyRoomPicturesDrawnAfterTheHudAndReachingIntoItsStripCov
     ASSERT_EQ(problems.size(), 1u);
     EXPECT_EQ(problems[0].text,
               "hud cover: balloon layer/balloon at 190,30 80x40 is drawn over the HUD strip 0,0 400x52");
+}
+
+// The strip runs 0..52 (the bar at 20,10 150x30, the clock at 200,8 40x44); its texts must be
+// 12 high, 2 inside the strip and clear of the bar and the clock.
+TEST_F(LayoutHudTest, AHudTextIsReadableInsideTheStripAndClearOfTheMarks)
+{
+    struct Case
+    {
+        const char* what;
+        float x, y, scale;
+        bool onPlate;
+        int problems;
+    };
+    const Case cases[] = {
+        {"a figure clear of every mark", 260, 20, 1.0f, false, 0},
+        {"a figure over the bar's mark", 110, 2, 1.0f, false, 1},
+        {"a figure over the clock", 190, 30, 1.0f, false, 1},
+        {"a figure cut by the window's top", 260, -3, 1.0f, false, 1},
+        {"a figure past the strip's bottom", 260, 45, 1.0f, false, 1},
+        {"a figure too small", 260, 20, 0.5f, false, 1},
+        {"a small figure over a mark", 110, 8, 0.5f, false, 2},
+        {"a caption on its own plate", 5, 5, 1.0f, true, 0},
+        {"a text of the tray, far below the strip", 160, 270, 0.5f, false, 0},
+    };
+    for (const Case& c : cases) {
+        Ovra::GameNode* parent = hud;
+        if (c.onPlate)
+            parent = picture(*hud, "plate", RectF{300, 6, 60, 30});
+        Ovra::Label* text = label(*parent, c.x, c.y, "150");
+        text->setScale(c.scale);
+        const std::vector<LayoutProblem> problems = check.checkHudTexts(*hud, check.hudStrip(*hud), 12.0f, 2.0f);
+        EXPECT_EQ(problems.size(), size_t(c.problems)) << c.what << "\n" << lines(problems);
+        for (const LayoutProblem& problem : problems)
+            EXPECT_EQ(problem.kind, LayoutProblem::HudText) << c.what;
+        (c.onPlate ? static_cast<Ovra::GameNode*>(parent) : text)->setObsolete(true);
+    }
+    // A floater popping over a mark (unnamed, small as it grows) is no text of the HUD's layout.
+    Ovra::Label* floater = label(*hud, 110, 8, "Target!");
+    floater->setName("");
+    floater->setScale(0.3f);
+    EXPECT_EQ(lines(check.checkHudTexts(*hud, check.hudStrip(*hud), 12.0f, 2.0f)), "");
+    floater->setObsolete(true);
+
+    label(*hud, 110, 2, "150");
+    const std::vector<LayoutProblem> problems = check.checkHudTexts(*hud, check.hudStrip(*hud), 12.0f, 2.0f);
+    ASSERT_EQ(problems.size(), 1u);
+    EXPECT_EQ(problems[0].text, "hud text: \"150\" (gui layer/HUD/150) at 110,2 30x12 is drawn over gui layer/HUD/SCORE_BAR at 20,10 150x30");
 }
 
 } // namespace

@@ -141,6 +141,18 @@ struct Walker
         };
         return GameNode::findInSubtree(playing, speaking) != nullptr;
     }
+    // Any speech balloon of the level still drawn, however faint.
+    bool balloonDrawn() const
+    {
+        CuvLevel* playing = level();
+        auto drawn = [](GameNode* node) {
+            auto* balloon = dynamic_cast<BalloonDialog*>(node);
+            if (!balloon || !balloon->isVisible() || balloon->isObsolete())
+                return GameNode::VisitContinue;
+            return balloon->getAlpha() > 0.0f ? GameNode::VisitStop : GameNode::VisitContinue;
+        };
+        return playing && GameNode::findInSubtree(playing, drawn) != nullptr;
+    }
     ChoiceMoment* choice() const
     {
         CuvLevel* playing = level();
@@ -434,8 +446,8 @@ TEST_F(ScreenWalkTest, DayOneFromTheSplashLostThenWon)
                           "shift-close", "day-end-lost", "day-end-won", "quit-question"});
 }
 
-// Day 2: its story with the speech of the hero and the two helpers, the helper's choice, and
-// the shift in which guests take the tables.
+// Day 2: its episode card, then its story with the speech of the hero and the two helpers,
+// the helper's choice, and the shift in which guests take the tables.
 TEST_F(ScreenWalkTest, DayTwosStoryChoiceAndTables)
 {
     ScopedHeadlessPlatform platform;
@@ -443,13 +455,19 @@ TEST_F(ScreenWalkTest, DayTwosStoryChoiceAndTables)
     Ovra::Testing::FakeClock clock;
     ScreenRecord record;
     std::string lastSeen;
+    int speechUnderCard = 0;
     const RunOutcome outcome = runBundledGame(runtime.path(), clock, 9000, [&](ScriptedCuvApp& app) {
         auto walk = std::make_shared<Walker>(app, record);
         std::vector<Step> steps = startDaySteps(walk, 2);
+        // The day opens with its episode card, and its story speaks once the card has gone.
+        steps.push_back({"the episode card", [walk] { return walk->view.shownDialog("episode"); },
+                         [] {}});
         steps.push_back({"the story",
-                         [walk, &lastSeen] {
+                         [walk, &lastSeen, &speechUnderCard] {
                              lastSeen = walk->seen();
                              CuvLevel* level = walk->level();
+                             if (walk->balloonDrawn() && walk->view.dialog("episode"))
+                                 ++speechUnderCard;
                              return walk->heldFor(level && !level->getIsGamePlayLevel() &&
                                                       level->inStoryMode() && walk->speechShown(),
                                                   15);
@@ -495,11 +513,12 @@ TEST_F(ScreenWalkTest, DayTwosStoryChoiceAndTables)
         return steps;
     });
     ASSERT_EQ(outcome.failedAt, "") << "stopped waiting for " << outcome.failedAt << " at " << lastSeen;
+    EXPECT_EQ(speechUnderCard, 0) << "frames with a story balloon under the episode card";
     expectWalked(record, {"story", "choice", "shift-tables"});
 }
 
-// Day 4 won: the story that closes the week, then the calendar's announcement of the finished
-// game.
+// Day 4 won: the story that closes the week, the day's result, then the calendar's
+// announcement of the finished game.
 TEST_F(ScreenWalkTest, DayFoursClosingStoryAndTheAnnouncement)
 {
     ScopedHeadlessPlatform platform;
@@ -507,6 +526,7 @@ TEST_F(ScreenWalkTest, DayFoursClosingStoryAndTheAnnouncement)
     Ovra::Testing::FakeClock clock;
     ScreenRecord record;
     std::string lastSeen;
+    int speechUnderResult = 0;
     const RunOutcome outcome = runBundledGame(runtime.path(), clock, 9000, [&](ScriptedCuvApp& app) {
         auto walk = std::make_shared<Walker>(app, record);
         std::vector<Step> steps = startDaySteps(walk, 4);
@@ -520,23 +540,28 @@ TEST_F(ScreenWalkTest, DayFoursClosingStoryAndTheAnnouncement)
                              walk->runLua("level:handleScore({ 700, 500, 300 })");
                              walk->level()->closeShift();
                          }});
-        steps.push_back({"the day won",
-                         [walk, &lastSeen] {
+        // The won shift goes straight on to the story that closes the week (the shift's second
+        // level); the day's result follows the story, never over its speech.
+        steps.push_back({"the week's story",
+                         [walk, &lastSeen, &speechUnderResult] {
                              lastSeen = walk->seen();
                              walk->closeHint(false);
-                             return walk->dayEndButton("continue") != nullptr;
-                         },
-                         [walk] { clickAt(walk->dayEndButton("continue")); }});
-        steps.push_back({"the week's story",
-                         [walk, &lastSeen] {
-                             lastSeen = walk->seen();
+                             if (walk->dayEnd() && walk->balloonDrawn())
+                                 ++speechUnderResult;
                              CuvLevel* level = walk->level();
-                             // The story is over within a few frames (its balloons barely fade in): it is
-                             // taken at its second frame.
-                             return walk->heldFor(
-                                 level && !level->getIsGamePlayLevel() && level->inStoryMode(), 1);
+                             return walk->heldFor(level && !level->getIsGamePlayLevel() && level->inStoryMode() &&
+                                                      walk->speechShown() && !walk->dayEnd(),
+                                                  15);
                          },
                          [walk] { walk->visit("week-story"); }});
+        steps.push_back({"the day won",
+                         [walk, &lastSeen, &speechUnderResult] {
+                             lastSeen = walk->seen();
+                             if (walk->dayEnd() && walk->balloonDrawn())
+                                 ++speechUnderResult;
+                             return walk->heldFor(walk->dayEndButton("continue") != nullptr, 30);
+                         },
+                         [walk] { clickAt(walk->dayEndButton("continue")); }});
         steps.push_back({"the announcement",
                          [walk, &lastSeen] {
                              lastSeen = walk->seen();
@@ -553,6 +578,7 @@ TEST_F(ScreenWalkTest, DayFoursClosingStoryAndTheAnnouncement)
         return steps;
     });
     ASSERT_EQ(outcome.failedAt, "") << "stopped waiting for " << outcome.failedAt << " at " << lastSeen;
+    EXPECT_EQ(speechUnderResult, 0) << "frames with a story balloon under the day's result";
     expectWalked(record, {"week-story", "announcement"});
 }
 

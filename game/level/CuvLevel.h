@@ -7,6 +7,7 @@
 #include "core/OvVector.h"
 #include "core/Rectangle.h"
 #include "core/SmartPtr.h"
+#include "core/WeakRef.h"
 #include "core/utf8string.h"
 #include "level/ProductList.h"
 #include "lua/ObjectFactory.h"
@@ -22,9 +23,11 @@
 #include <memory>
 
 namespace Ovra {
+class Dialog;
 class Image;
 class ModifierAlpha;
 class Label;
+class Scene;
 class Sprite;
 } // namespace Ovra
 
@@ -39,6 +42,7 @@ class Room;
 class ThresholdSprite;
 class StationaryCharacter;
 class Table;
+class TasksAnimation;
 class Tray;
 
 // The layers below reach the game level only through the interfaces it implements, which
@@ -238,8 +242,12 @@ public:
     void setShiftState(int state) { m_shiftState = state; }
     // The game starts: the carried-over score, the "initScene" and "preShift" animations, the
     // shift start (at once or when "preShift" ends), the "episode" dialog on sub-level 1
-    // unless options.dontShowEpisodeDialog, the shift counters reset, and 0 → 1.
+    // unless options.dontShowEpisodeDialog, the shift counters reset, and 0 → 1. The card
+    // opens the shift: a "preShift" animation (a story told before it) holds still, settled
+    // on its first frame, until the card has left its scene, so no speech plays under it.
     void startGame(const Ovra::LuaVar& options);
+    // Whether the "preShift" animation still waits for the opening card.
+    bool isPreShiftHeld() const { return !m_heldPreShift.expired(); }
     // → 2 and the script's "onShiftStartBegin"; ignored in state 2.
     void shiftStart();
     // Built-in "onShiftStartBegin": the dialog "shift_start" on a game-play level, else
@@ -400,6 +408,8 @@ protected:
     // The current scene's dialogs of that name closed, and a new one of that name opened.
     static void closeDialogs(const Ovra::utf8string& name);
     static void openNamedDialog(const Ovra::utf8string& name);
+    // Lets the held "preShift" animation go on once the opening card has left its scene.
+    void releasePreShiftAfterCard();
     // A new story fade from where the value stands to the target (CuvLevelStory.cpp).
     std::shared_ptr<Ovra::ModifierAlpha> reaimStoryFade(float target);
 
@@ -437,6 +447,10 @@ protected:
     Ovra::SmartPtr<StationaryCharacter> m_entertainer;
     std::shared_ptr<Ovra::ModifierVariableBlink> m_clockBlink;
     std::shared_ptr<Ovra::ModifierAlpha> m_storyFade;
+    // The opening card, its scene, and the "preShift" animation paused behind it.
+    Ovra::WeakRef<Ovra::Dialog> m_openingCard;
+    Ovra::WeakRef<Ovra::Scene> m_openingCardScene;
+    std::weak_ptr<TasksAnimation> m_heldPreShift;
     Ovra::OvVector<GridNodeLock> m_gridLocks;
     Ovra::RectF m_kitchenArea{0, 0, 0, 0};
     bool m_exitAllCharactersRequested = false;

@@ -26,6 +26,8 @@
 #include "world/Room.h"
 #include "world/Target.h"
 
+#include <algorithm>
+
 namespace Cuv {
 
 using Ovra::LuaTableRef;
@@ -117,6 +119,14 @@ void CuvLevel::startGame(const LuaVar& options)
             if (Ovra::Dialog* episode = scene->createDialog("episode")) {
                 episode->modal = false;
                 scene->openDialog(Ovra::SmartPtr<Ovra::Dialog>(episode));
+                // What comes before the shift (a story) waits for the card that opens it.
+                if (preShift && !preShift->hasEnded()) {
+                    preShift->setPaused(true);
+                    m_heldPreShift = preShift;
+                    m_openingCard = episode;
+                    m_openingCardScene = scene;
+                    releasePreShiftAfterCard();
+                }
             }
         }
     }
@@ -124,6 +134,24 @@ void CuvLevel::startGame(const LuaVar& options)
         player->gameStats.resetShiftCounters();
     if (m_shiftState == ShiftNew)
         m_shiftState = ShiftGameStarted;
+}
+
+void CuvLevel::releasePreShiftAfterCard()
+{
+    const std::shared_ptr<TasksAnimation> held = m_heldPreShift.lock();
+    if (!held)
+        return;
+    const Ovra::SmartPtr<Ovra::Dialog> card = m_openingCard.lock();
+    const Ovra::SmartPtr<Ovra::Scene> scene = m_openingCardScene.lock();
+    if (card && scene) {
+        const auto& open = scene->getDialogs();
+        if (std::find(open.begin(), open.end(), card) != open.end())
+            return;
+    }
+    held->setPaused(false);
+    m_heldPreShift.reset();
+    m_openingCard = nullptr;
+    m_openingCardScene = nullptr;
 }
 
 void CuvLevel::shiftStart()
@@ -216,6 +244,7 @@ void CuvLevel::onShiftFinishEnd()
 void CuvLevel::tick(int elapsedMs)
 {
     const Ovra::SmartPtr<CuvLevel> keep(this);
+    releasePreShiftAfterCard();
     Level::tick(elapsedMs);
     updateScoreDisplay();
     updateClock();

@@ -17,6 +17,7 @@
 #include "level/EndLevelInfo.h"
 #include "level/Event.h"
 #include "lua/ObjectFactory.h"
+#include "modifiers/InstantModifiers.h"
 #include "modifiers/ModifierDelay.h"
 #include "objects/Object.h"
 #include "objects/TaskSystem.h"
@@ -514,11 +515,61 @@ TEST_F(CuvLevelShiftTest, StartingTheGameCarriesTheScoreOverAndWaitsForThePreShi
     const SmartPtr<Ovra::Dialog> episode = scene->findDialog("episode");
     ASSERT_TRUE(episode);
     EXPECT_FALSE(episode->modal);
+    // The card opens the shift: the animation waits for it.
+    EXPECT_TRUE(level->isPreShiftHeld());
+    level->tick(1000);
+    EXPECT_EQ(level->getShiftState(), CuvLevel::ShiftGameStarted);
+    scene->removeDialog(episode.get());
     level->tick(200);
+    EXPECT_FALSE(level->isPreShiftHeld());
     EXPECT_EQ(level->getShiftState(), CuvLevel::ShiftGameStarted);
     level->tick(200);
     EXPECT_EQ(level->getShiftState(), CuvLevel::ShiftStarting) << "the shift starts as the animation ends";
     EXPECT_TRUE(scene->findDialog("shift_start"));
+}
+
+// A story told before the shift (its speech a step of the "preShift" animation) stays on its
+// first frame while the card that opens the shift is up, and plays once the card has gone; a
+// later sub-level of the shift, or a level that asks for no card, plays it at once.
+TEST_F(CuvLevelShiftTest, AStoryBeforeTheShiftWaitsForTheOpeningCard)
+{
+    withScene();
+    struct Case
+    {
+        const char* name;
+        int subLevel;
+        const char* options;
+        bool card;
+    };
+    const Case cases[] = {{"first level", 1, "nil", true},
+                          {"second level", 2, "nil", false},
+                          {"no card asked", 1, "{ dontShowEpisodeDialog = true }", false}};
+    for (const Case& c : cases) {
+        players->player->level = c.subLevel;
+        const SmartPtr<ShiftLevel> level = build(std::string(kShift) + "isGamePlayLevel = false");
+        const auto story = std::make_shared<TasksAnimation>("preShift");
+        // The speech: a step that starts after 100 ms of the story.
+        bool spoke = false;
+        story->add(Ovra::makeModifierDelay(100))->add(Ovra::makeModifierFunction([&spoke] { spoke = true; }));
+        level->getTaskSystem()->addAnimation(story);
+        m_state->getGlobal("pre") = story->getLuaObject();
+        run("function taskSystem:createAnimation(name) if name == 'preShift' then return pre end end");
+        run((std::string("level:startGame(") + c.options + ")").c_str());
+        const SmartPtr<Ovra::Dialog> card = scene->findDialog("episode");
+        ASSERT_EQ(card != nullptr, c.card) << c.name;
+        for (int frame = 0; frame < 20; ++frame)
+            level->tick(50);
+        EXPECT_EQ(spoke, !c.card) << c.name << ": the story goes on under the card";
+        if (card) {
+            scene->removeDialog(card.get());
+            for (int frame = 0; frame < 4; ++frame)
+                level->tick(50);
+            EXPECT_TRUE(spoke) << c.name << ": the story goes on once the card has gone";
+        }
+        scene->removeAllDialogs();
+        Level::unloadCurrentLevel();
+    }
+    players->player->level = 1;
 }
 
 TEST_F(CuvLevelShiftTest, DerivedAnswersOfEachState)

@@ -20,7 +20,7 @@ TasksAnimation::~TasksAnimation() = default;
 
 int TasksAnimation::advance(int dt, int frameKey)
 {
-    if (hasEnded())
+    if (hasEnded() || isPaused())
         return dt;
     return updateChildren(dt, frameKey);
 }

@@ -23,7 +23,8 @@ public:
     explicit TasksAnimation(const Ovra::utf8string& name = Ovra::utf8string());
     ~TasksAnimation() override;
 
-    // One frame from the task system: nothing once ended, else the group's step below.
+    // One frame from the task system: nothing once ended or while paused (the level holds
+    // a story behind the card that opens the shift), else the group's step below.
     int advance(int dt, int frameKey);
     // Waits until its actors are free; then locks them, tells the scripts, and plays its
     // members (the skip timer runs only from then). Once no member is left it finishes and

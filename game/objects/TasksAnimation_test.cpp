@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace Cuv {
 namespace {
 
@@ -134,6 +136,26 @@ TEST_F(TasksAnimationTest, AnAnimationWaitsForItsActorsWalkAndCountsItsSkipDelay
     EXPECT_FALSE(tasks->canSkipAnimation());
     tasks->tick(700);
     EXPECT_TRUE(tasks->canSkipAnimation());
+}
+
+// A paused animation stands where it is (its tasks, its skip delay, a skip of all story) and
+// goes on from there once let go.
+TEST_F(TasksAnimationTest, APausedAnimationStandsStillUntilLetGo)
+{
+    const auto scene = animate("{ name = 'scene' }");
+    scene->add(std::make_shared<LoggedTask>(&log, "first", 200))->add(std::make_shared<LoggedTask>(&log, "second", 0));
+    tasks->tick(100);
+    scene->setPaused(true);
+    for (int i = 0; i < 5; ++i)
+        tasks->tick(500);
+    tasks->skipAnimations(true);
+    EXPECT_FALSE(scene->hasEnded());
+    EXPECT_EQ(scene->getSkipTimer().getTime(), 100);
+    EXPECT_EQ(std::count(log.begin(), log.end(), "second.start"), 0);
+    scene->setPaused(false);
+    tasks->tick(100);
+    tasks->tick(16);
+    EXPECT_EQ(std::count(log.begin(), log.end(), "second.start"), 1);
 }
 
 TEST_F(TasksAnimationTest, ALockedActorsNewTaskWaitsUntilTheAnimationIsDropped)

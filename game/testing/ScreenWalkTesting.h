@@ -92,8 +92,14 @@ inline CuvLevel* currentLevel(CuvApp& app)
     return game ? game->getLevel() : nullptr;
 }
 
-// Pictures of the room drawn over the HUD strip of the current level; none without a level
-// or a shown HUD.
+// A HUD text reads at a glance when its glyphs stand this high, as the game's other texts do
+// (a small font's capitals are a little over half of it), and keeps this margin from the strip's
+// edges.
+constexpr float kHudMinTextHeight = 20.0f;
+constexpr float kHudTextMargin = 2.0f;
+
+// Pictures of the room drawn over the HUD strip of the current level, and the HUD's texts too
+// small, cut by the strip or drawn over its marks; none without a level or a shown HUD.
 inline std::vector<LayoutProblem> hudProblems(CuvApp& app)
 {
     CuvLevel* level = currentLevel(app);
@@ -110,7 +116,10 @@ inline std::vector<LayoutProblem> hudProblems(CuvApp& app)
     for (const auto& layer : level->getLayers())
         if (layer && layer->getName() == "Area layer")
             room.push_back(layer.get());
-    return check.checkHudCover(*app.getGameTree(), *hud, strip, room);
+    std::vector<LayoutProblem> problems = check.checkHudCover(*app.getGameTree(), *hud, strip, room);
+    for (LayoutProblem& problem : check.checkHudTexts(*hud, strip, kHudMinTextHeight, kHudTextMargin))
+        problems.push_back(problem);
+    return problems;
 }
 
 // Everything the layout check finds on the screen as it stands.

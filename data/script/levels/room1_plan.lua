@@ -203,7 +203,8 @@ end
 
 -- ----- Stories ----------------------------------------------------------------------------
 
--- A speech balloon over the speaker for showMs; the next task waits for it.
+-- A speech balloon over the speaker for showMs; the next task waits for it. The balloon is
+-- noted in the level's "storyBalloons" until it has popped out (see speechOverTask).
 local function sayTask(level, speakerName, textId, showMs)
     return {
         class = "LuaTask",
@@ -211,8 +212,39 @@ local function sayTask(level, speakerName, textId, showMs)
         start = function(task)
             local speaker = speakerName == "hero" and hero or level:getObject(speakerName)
             if speaker and level.say then
-                level.say(speaker, textId, textId, showMs)
+                local balloon = level.say(speaker, textId, textId, showMs)
+                if balloon then
+                    level.storyBalloons = level.storyBalloons or {}
+                    table.insert(level.storyBalloons, { speaker = speaker, id = textId, balloon = balloon })
+                end
             end
+        end,
+    }
+end
+
+-- The story's last speech popping out before the story ends: what follows it (the day's
+-- result, the shift's opening board) never opens over a fading balloon. A balloon has gone
+-- once its speaker no longer lists it; a skip, or a balloon that never pops out, waits no
+-- longer than the limit.
+local speechOverLimitMs = 3000
+
+local function speechOverTask(level)
+    return {
+        class = "LuaTask",
+        start = function(task)
+            task.waited = 0
+        end,
+        update = function(task, dt)
+            task.waited = task.waited + dt
+            local pending = {}
+            for _, said in ipairs(level.storyBalloons or {}) do
+                local listed = said.speaker.messageDialogs and said.speaker.messageDialogs[said.id]
+                if listed == said.balloon then
+                    table.insert(pending, said)
+                end
+            end
+            level.storyBalloons = pending
+            return #pending == 0 or task.waited >= speechOverLimitMs
         end,
     }
 end
@@ -290,6 +322,7 @@ local stories = {
         steps[#steps + 1] = { class = "WaitTask", duration = 300 }
         steps[#steps + 1] = choiceTask(level)
         steps[#steps + 1] = sayTask(level, "hero", "STORY_R1S2_CHOSEN", 2000)
+        steps[#steps + 1] = speechOverTask(level)
         steps[#steps + 1] = luaTask(function() level:endStory(true) end)
         return inTurn(tasks:newAnimation({ name = "preShift" }, {}), steps)
     end,
@@ -301,6 +334,7 @@ local stories = {
             sayTask(level, "hero", "STORY_R1S4_DONE", 2500),
             { class = "WaitTask", duration = 500 },
             sayTask(level, "hero", "STORY_R1S4_NEXT", 2500),
+            speechOverTask(level),
             luaTask(function() level:endStory(true) end),
         })
     end,
