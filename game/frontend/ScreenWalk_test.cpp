@@ -270,7 +270,8 @@ std::vector<Step> frontSteps(const std::shared_ptr<Walker>& walk)
          }},
         {"the episode card", [walk] { return walk->heldFor(walk->view.shownDialog("episode"), 30); },
          [walk] { walk->visit("episode-card"); }},
-        {"the opening board", [walk] { return walk->heldFor(walk->view.shownDialog("shift_start"), 20); },
+        // The shift boards show nothing for 300 ms and hold their caption from about 800 ms on.
+        {"the opening board", [walk] { return walk->heldFor(walk->view.shownDialog("shift_start"), 50); },
          [walk] { walk->visit("shift-start"); }},
     };
 }
@@ -378,7 +379,7 @@ TEST_F(ScreenWalkTest, DayOneFromTheSplashLostThenWon)
                          [walk] { return walk->shiftRunning() && !walk->view.dialog("ingame_menu"); },
                          [walk] { walk->level()->closeShift(); }});
         steps.push_back({"the closing board",
-                         [walk] { return walk->heldFor(walk->view.shownDialog("shift_close"), 10); },
+                         [walk] { return walk->heldFor(walk->view.shownDialog("shift_close"), 50); },
                          [walk] { walk->visit("shift-close"); }});
         steps.push_back({"the lost day's end",
                          [walk, &lastSeen] {
