@@ -19,12 +19,11 @@ add_library(ovra_deps_base INTERFACE)
 target_link_libraries(ovra_deps_base INTERFACE PkgConfig::OVRA_PKGS Threads::Threads ${CMAKE_DL_LIBS})
 target_include_directories(ovra_deps_base INTERFACE ${OVRA_CURL_INCLUDE_DIRS})
 
-# The Lua interpreter: the plain Lua 5.1 library or LuaJIT (Debian's LuaJIT has 64-bit
+# The Lua interpreter: LuaJIT, or the plain Lua 5.1 library (Debian's LuaJIT has 64-bit
 # references on x86-64, so a state made with the engine's own allocator works). Both have the
 # same C API; OVRA_LUAJIT tells the code which one it is built with, where they differ.
-# LuaJIT is not yet the default: with it, the class fuzzer's replay of sweep-from-016 crashes in
-# the modifiers' removal walk (see the README).
-set(OVRA_LUA lua51 CACHE STRING "The Lua interpreter the engine is built with: luajit or lua51")
+# A tree keeps the interpreter it was first configured with: the default reaches new trees.
+set(OVRA_LUA luajit CACHE STRING "The Lua interpreter the engine is built with: luajit or lua51")
 set_property(CACHE OVRA_LUA PROPERTY STRINGS luajit lua51)
 pkg_check_modules(OVRA_LUAJIT_PKG REQUIRED IMPORTED_TARGET luajit)
 add_library(ovra_luajit INTERFACE)

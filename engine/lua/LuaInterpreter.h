@@ -1,5 +1,5 @@
-// LuaInterpreter: the few places where the two interpreters the engine builds with (plain
-// Lua 5.1, the default, and LuaJIT, chosen with -DOVRA_LUA=luajit) behave differently.
+// LuaInterpreter: the few places where the two interpreters the engine builds with (LuaJIT,
+// the default, and plain Lua 5.1, chosen with -DOVRA_LUA=lua51) behave differently.
 #pragma once
 
 #include <lua.hpp>

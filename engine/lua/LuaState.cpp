@@ -297,25 +297,29 @@ void LuaState::keepFailure(lua_State* L)
 
 void LuaState::reserveSlots(int count)
 {
+    // luaL_ref raises when the registry cannot grow (out of memory), leaving this function
+    // by a jump or an unwind: each slot is counted and pooled before the next is taken, so a
+    // batch cut short leaves a smaller pool, never a pooled slot past the counts.
+    m_freeSlots.reserve(m_freeSlots.size() + static_cast<size_t>(count));
     const size_t first = m_freeSlots.size();
     for (int i = 0; i < count; ++i) {
         // A free slot holds false: never nil, so the registry's border and so luaL_ref's
         // own numbering never reach into the pool.
         lua_pushboolean(m_L, 0);
-        m_freeSlots.push_back(luaL_ref(m_L, LUA_REGISTRYINDEX));
+        const auto ref = static_cast<size_t>(luaL_ref(m_L, LUA_REGISTRYINDEX));
+        if (ref >= m_refCounts.size())
+            m_refCounts.resize(ref + 1, 0);
+        m_freeSlots.push_back(static_cast<int>(ref));
+        ++m_reserved;
     }
     // Lowest numbers first.
     std::reverse(m_freeSlots.begin() + static_cast<std::ptrdiff_t>(first), m_freeSlots.end());
-    m_reserved += count;
-    const auto highest = static_cast<size_t>(*std::max_element(m_freeSlots.begin(), m_freeSlots.end()));
-    if (highest >= m_refCounts.size())
-        m_refCounts.resize(highest + 1, 0);
 }
 
 int LuaState::takeReference()
 {
     if (m_freeSlots.empty())
-        reserveSlots(m_reserved / 2);
+        reserveSlots(std::max(m_reserved / 2, 64));
     const int ref = m_freeSlots.back();
     m_freeSlots.pop_back();
     lua_rawseti(m_L, LUA_REGISTRYINDEX, ref);

@@ -378,6 +378,113 @@ TEST_F(LuaStateTest, FindsItselfFromTheInterpreter)
     lua_close(foreign);
 }
 
+// Over a state's own allocator: while refusing, every block the interpreter would have to
+// grow or make is refused, as an exhausted memory budget would.
+class GrowthRefusal
+{
+public:
+    explicit GrowthRefusal(lua_State* L) : m_L(L)
+    {
+        m_base = lua_getallocf(L, &m_baseData);
+        lua_setallocf(L, &GrowthRefusal::allocate, this);
+    }
+    ~GrowthRefusal() { lua_setallocf(m_L, m_base, m_baseData); }
+    GrowthRefusal(const GrowthRefusal&) = delete;
+    GrowthRefusal& operator=(const GrowthRefusal&) = delete;
+
+    bool refusing = false;
+
+private:
+    static void* allocate(void* self, void* block, size_t oldSize, size_t size)
+    {
+        auto* refusal = static_cast<GrowthRefusal*>(self);
+        if (refusal->refusing && size > (block ? oldSize : 0))
+            return nullptr;
+        return refusal->m_base(refusal->m_baseData, block, oldSize, size);
+    }
+
+    lua_State* m_L;
+    lua_Alloc m_base = nullptr;
+    void* m_baseData = nullptr;
+};
+
+// (state, value): the value into a slot of its own; answers the slot.
+int takeOneReference(lua_State* L)
+{
+    auto* state = static_cast<LuaState*>(lua_touserdata(L, 1));
+    lua_pushvalue(L, 2);
+    lua_pushinteger(L, state->takeReference());
+    return 1;
+}
+
+// The pool's slots are taken from the registry in batches; a batch the registry runs out of
+// memory for part-way is cut short by a Lua error (a jump under Lua 5.1, an unwind under
+// LuaJIT). Whatever it had taken by then stays counted: the slots handed out afterwards hold
+// their own values, and copies of their handles keep them alive. The points where memory
+// runs out move with the handles held before.
+TEST(LuaStateReferenceTest, ABatchCutShortByMemoryKeepsItsSlotsCounted)
+{
+    for (const int heldBefore : {0, 100, 300, 1000, 3000}) {
+        SCOPED_TRACE(heldBefore);
+        LuaState state;
+        lua_State* L = state.interpreter();
+        const int references = Testing::registryReferences(L) - state.reservedReferences();
+        std::vector<LuaVar> handles;
+        const auto text = [](int i) { return std::to_string(i); };
+        for (int i = 0; i < heldBefore; ++i)
+            handles.emplace_back(text(i).c_str(), &state);
+
+        // Made before refusing: calling them then allocates nothing but registry slots.
+        ASSERT_TRUE(lua_checkstack(L, 64));
+        lua_pushcfunction(L, takeOneReference);
+        lua_newtable(L);
+        std::vector<int> refs;
+        refs.reserve(100000);
+        int status = 0;
+        {
+            GrowthRefusal refusal(L);
+            refusal.refusing = true;
+            while (status == 0 && refs.size() < 100000) {
+                lua_pushvalue(L, -2);
+                lua_pushlightuserdata(L, &state);
+                lua_pushvalue(L, -3);
+                status = lua_pcall(L, 2, 1, 0);
+                if (status == 0)
+                    refs.push_back(static_cast<int>(lua_tointeger(L, -1)));
+                lua_pop(L, 1);
+            }
+        }
+        lua_pop(L, 2);
+        ASSERT_EQ(status, LUA_ERRMEM) << "the registry never had to grow";
+
+        // Enough for several more batches, each handle copied and the copy dropped.
+        const int heldAfter = 4 * state.reservedReferences();
+        for (int i = 0; i < heldAfter; ++i)
+            handles.emplace_back(text(-i).c_str(), &state);
+        for (const LuaVar& handle : handles) {
+            const LuaVar copy = handle;
+            ASSERT_TRUE(copy.isString());
+        }
+        EXPECT_EQ(state.liveReferences(), static_cast<int>(handles.size() + refs.size()));
+        for (int i = 0; i < heldBefore; ++i)
+            ASSERT_EQ(handles[static_cast<size_t>(i)].toString(), text(i));
+        for (int i = 0; i < heldAfter; ++i)
+            ASSERT_EQ(handles[static_cast<size_t>(heldBefore + i)].toString(), text(-i));
+        for (const int ref : refs) {
+            lua_rawgeti(L, LUA_REGISTRYINDEX, ref);
+            ASSERT_TRUE(lua_istable(L, -1));
+            lua_pop(L, 1);
+        }
+
+        for (const int ref : refs)
+            state.releaseReference(ref);
+        handles.clear();
+        EXPECT_EQ(state.liveReferences(), 0);
+        EXPECT_EQ(Testing::registryReferences(L) - state.reservedReferences(), references)
+            << "slots taken from the registry but not pooled";
+    }
+}
+
 TEST(LuaStackGuardTest, RestoresTheHeightBothWays)
 {
     LuaState state;
