@@ -33,7 +33,9 @@
 #include "widgets/WidgetHost.h"
 #include "window/GameWindow.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <numbers>
 
 namespace Cuv {
@@ -50,6 +52,17 @@ constexpr float kClockWarnShare = 0.85f;
 constexpr float kScoreLabelGap = 6.0f;
 constexpr int kCoinFlightMs = 1000;
 constexpr int kCountUpStepMs = 20;
+// A gain counts up point by point; past this many points it counts up in equal larger parts, so
+// that a script's huge amount (an infinity arrives as the largest int) cannot queue billions of
+// steps.
+constexpr int kCountUpMaxSteps = 500;
+
+int countUpPart(long long magnitude)
+{
+    return magnitude <= kCountUpMaxSteps
+               ? 1
+               : static_cast<int>((magnitude + kCountUpMaxSteps - 1) / kCountUpMaxSteps);
+}
 
 utf8string grouped(int n)
 {
@@ -339,15 +352,21 @@ void CuvLevel::showScoreFloater(int amount, float x, float y, bool immediate, in
             if (m_scoreBar && m_scoreBar->getParent())
                 flyCoin(x, y, delay);
             const SmartPtr<Level> self(this);
-            for (int i = 0; i < amount; ++i)
+            const int part = countUpPart(amount);
+            int i = 0;
+            for (long long left = amount; left > 0; left -= part, ++i) {
+                const int shown = static_cast<int>(std::min<long long>(part, left));
                 countUp->add(Ovra::makeModifierDelay(kCountUpStepMs * i))
-                    ->add(Ovra::makeModifierFunction([self] { self->addDisplayedScore(1); }));
+                    ->add(Ovra::makeModifierFunction([self, shown] { self->addDisplayedScore(shown); }));
+            }
         }
     }
-    const int step = amount < 0 ? -1 : 1;
+    const long long magnitude = std::llabs(static_cast<long long>(amount));
+    const int sign = amount < 0 ? -1 : 1;
+    const int part = countUpPart(magnitude);
     const bool showNow = immediate || amount < 0;
-    for (int i = 0; i < std::abs(amount); ++i)
-        addScore(step, showNow);
+    for (long long left = magnitude; left > 0; left -= part)
+        addScore(sign * static_cast<int>(std::min<long long>(part, left)), showNow);
 }
 
 void CuvLevel::flyCoin(float x, float y, int delay)

@@ -34,6 +34,7 @@
 #include <cmath>
 #include <fstream>
 #include <iterator>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -402,6 +403,33 @@ TEST_F(CuvLevelHudTest, AGainCountsUpOneUnitEveryTwentyMillisecondsWithOneCoin)
     EXPECT_TRUE(groupNames().empty());
     // A gain sounds only as its coin sets off.
     EXPECT_EQ(newSounds(), std::vector<std::string>{"SOUND_COINSTOBAR"});
+}
+
+TEST_F(CuvLevelHudTest, AHugeGainCountsUpInAtMostFiveHundredSteps)
+{
+    // A script can hand any number in; an infinity arrives as the largest int.
+    for (const int amount : {501, 100000, std::numeric_limits<int>::max()}) {
+        const SmartPtr<HudLevel> level = build();
+        level->setIsGamePlayLevel(false);
+        level->showScoreFloater(amount, 400, 300, false, 0);
+        EXPECT_EQ(level->getScore().value, amount);
+        scene->getModifierRoot()->updateChildren(0, ++frameKey);
+        const int first = level->getScore().displayed;
+        EXPECT_GT(first, 1) << amount;
+        EXPECT_LT(first, amount) << amount;
+        for (int i = 0; i < 500; ++i)
+            scene->getModifierRoot()->updateChildren(20, ++frameKey);
+        EXPECT_EQ(level->getScore().displayed, amount);
+        Level::unloadCurrentLevel();
+    }
+    // A loss of the lowest int is booked at once, down to the score's floor, without negating
+    // the amount into an overflow.
+    const SmartPtr<HudLevel> level = build();
+    level->setIsGamePlayLevel(false);
+    level->setScore(10, 10);
+    level->showScoreFloater(std::numeric_limits<int>::min(), 0, 0, false, 0);
+    EXPECT_LE(level->getScore().value, 0);
+    EXPECT_EQ(level->getScore().displayed, level->getScore().value);
 }
 
 TEST_F(CuvLevelHudTest, ASeededRunPinsTheCoinsArcHeights)
