@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <initializer_list>
 #include <memory>
+#include <typeinfo>
 
 namespace Ovra::ClassAccess {
 
@@ -58,7 +59,8 @@ enum LinkUpvalue
 void clear(lua_State* L, int table);
 
 const char* const SealedKey = "Ovra.sealedLookups";
-// The objects' own tables (weak keys) with their addresses, as direct writes name them.
+// The objects' own tables (weak keys): each with its address, as direct writes name it, or
+// false once a write found that no setter writes directly into its object.
 const char* const HandlesKey = "Ovra.objectHandles";
 const char* const FfiKey = "Ovra.ffi";
 
@@ -89,7 +91,7 @@ void refreshDirect(lua_State* L, int record, int key)
             lua_pushvalue(L, key);
             lua_rawget(L, -2);
             LuaWrapperBase* setter = LuaWrapperBase::wrapperAt(L, -1);
-            if (setter && setter->writesNumbers()) {
+            if (setter && setter->writesNumbers() && setter->allowsSomeClass()) {
                 const int id = writes->idOf(setter);
                 lua_createtable(L, 3, 0);
                 lua_pushvalue(L, -3);
@@ -451,6 +453,20 @@ void DirectWrites::forget(int id)
         m_setters[static_cast<std::size_t>(id)] = nullptr;
 }
 
+void DirectWrites::allowClass(const std::type_info& type)
+{
+    if (!allowsClass(type))
+        m_classes.push_back(&type);
+}
+
+bool DirectWrites::allowsClass(const std::type_info& type) const
+{
+    for (const std::type_info* allowed : m_classes)
+        if (allowed == &type)
+            return true;
+    return false;
+}
+
 std::string DirectWrites::takeError()
 {
     std::string error;
@@ -473,6 +489,8 @@ int DirectWrites::write(int place, double table, int id, double value) noexcept
     Interface* object = writes->m_state->objectOfTable(reinterpret_cast<const void*>(address));
     if (!object)
         return LuaWrapperBase::WriteRefused;
+    if (!writes->allowsClass(typeid(*object)))
+        return WriteNever;
     return setter->writeNumber(object, value, writes->m_error);
 }
 
@@ -539,6 +557,8 @@ return function(direct, usual)
                     return
                 elseif done == 2 then
                     return raise()
+                elseif done == 3 then
+                    handles[self] = false
                 end
             end
         end

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <string>
+#include <typeinfo>
 #include <vector>
 
 struct lua_State;
@@ -30,8 +31,9 @@ void install(lua_State* L);
 // passes are numbers alone, each checked here: the state's place among those that write this
 // way, the object's own table's address (named only while that table is a live object's, see
 // LuaState::objectOfTable) and the setter's number. Anything else, and every object whose class
-// the setter does not allow (LuaWrapperBase::allowNumberWrites), takes the usual path. Scripts
-// never see the FFI: the state's copy of it is taken away from require at install.
+// the setter does not allow (LuaWrapperBase::allowNumberWrites), takes the usual path; an object
+// of a class no setter allows stops trying after its first write. Scripts never see the FFI:
+// the state's copy of it is taken away from require at install.
 class DirectWrites
 {
 public:
@@ -48,15 +50,22 @@ public:
     void forget(int id);
     // What a failed write's target threw, once.
     std::string takeError();
+    // A class some setter writes directly into (LuaWrapperBase::allowNumberWrites); objects of
+    // other classes never try.
+    void allowClass(const std::type_info& type);
+    bool allowsClass(const std::type_info& type) const;
 
-    // What compiled code calls: WriteDone, WriteRefused or WriteFailed (LuaWrapperBase).
+    // What compiled code calls: WriteDone, WriteRefused or WriteFailed (LuaWrapperBase), or
+    // WriteNever for an object of a class no setter allows, which then stops trying.
     static int write(int place, double table, int id, double value) noexcept;
+    static constexpr int WriteNever = 3;
 
 private:
     LuaState* m_state;
     int m_place = 0;
     std::vector<LuaWrapperBase*> m_setters{nullptr}; // by number; 0 names none
     std::string m_error;
+    std::vector<const std::type_info*> m_classes;
 };
 
 // Makes the table at index, a new object's own table, known to direct writes (nothing without

@@ -322,9 +322,11 @@ protected:
     }
     void allow(const char* property, const std::type_info& type)
     {
-        LuaWrapperBase* setter = wrapperOf(eval((std::string("TestNode.__setters.") + property).c_str()));
+        LuaVar cls = eval("TestNode");
+        allowDirectWrites(cls, property, type);
+        const LuaWrapperBase* setter = wrapperOf(eval((std::string("TestNode.__setters.") + property).c_str()));
         ASSERT_NE(setter, nullptr) << property;
-        setter->allowNumberWrites(type);
+        EXPECT_TRUE(setter->allowsNumberWrites(type));
     }
     void hot(const std::string& body) { run(("for i = 1, 300 do " + body + " end").c_str()); }
 };
@@ -460,8 +462,12 @@ TEST_F(DirectWriteTest, NumbersThatNameNothingWriteNothing)
     // An object of a class the setter does not allow, and a setter that is gone.
     SmartPtr<OffsetNode> offset(new OffsetNode);
     m_state->getGlobal("offset") = offset->getLuaObject();
-    EXPECT_EQ(ClassAccess::DirectWrites::write(place, addressOf("offset"), id, 6), LuaWrapperBase::WriteRefused);
+    EXPECT_EQ(ClassAccess::DirectWrites::write(place, addressOf("offset"), id, 6),
+              ClassAccess::DirectWrites::WriteNever);
     EXPECT_EQ(offset->x, 0);
+    // Such an object stops trying, and its writes land the usual way.
+    run("for i = 1, 300 do offset.x = i end");
+    EXPECT_EQ(offset->x, 300);
     writes->forget(id);
     EXPECT_EQ(ClassAccess::DirectWrites::write(place, node, id, 7), LuaWrapperBase::WriteRefused);
     EXPECT_EQ(m_node->x, 5);

@@ -365,6 +365,8 @@ void LuaWrapperBase::allowNumberWrites(const std::type_info& type)
 {
     if (!allowsNumberWrites(type))
         m_numberWriteTypes.push_back(NumberWriteClass{&type, 0, false});
+    if (ClassAccess::DirectWrites* writes = m_state ? m_state->directWrites() : nullptr)
+        writes->allowClass(type);
 }
 
 int LuaWrapperBase::writeNumber(Interface*, double, std::string&)

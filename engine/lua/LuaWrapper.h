@@ -113,6 +113,7 @@ public:
     virtual bool writesNumbers() const { return false; }
     void allowNumberWrites(const std::type_info& type);
     bool allowsNumberWrites(const std::type_info& type) const { return numberWriteClass(type) != nullptr; }
+    bool allowsSomeClass() const { return !m_numberWriteTypes.empty(); }
     // Writes value through the target when the object's class is allowed and it casts: answers
     // WriteDone, WriteRefused (nothing happened: the caller takes the usual path) or WriteFailed
     // (the target threw; its text is in error).

@@ -297,8 +297,7 @@ void GameNode::allowDirectPositionWrites(LuaState* state, const std::type_info& 
     if (cls.isNil())
         return;
     for (const char* property : {"x", "y"})
-        if (LuaWrapperBase* setter = wrapperOf(LuaTableRef(cls.getSetters(), property).toLuaVar()))
-            setter->allowNumberWrites(type);
+        allowDirectWrites(cls, property, type);
 }
 
 void GameNode::registerLuaClass(LuaState* state)
