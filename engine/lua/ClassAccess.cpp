@@ -62,7 +62,7 @@ const char* const SealedKey = "Ovra.sealedLookups";
 // The objects' own tables (weak keys): each with its address, as direct writes name it, or
 // false once a write found that no setter writes directly into its object.
 const char* const HandlesKey = "Ovra.objectHandles";
-const char* const FfiKey = "Ovra.ffi";
+const char* const FfiAnchorKey = "Ovra.ffiAnchor";
 
 DirectWrites* directWritesOf(lua_State* L)
 {
@@ -567,6 +567,12 @@ return function(direct, usual)
 end
 )LUA";
 
+// What holds a value as its upvalue and does nothing.
+int holdOnly(lua_State*)
+{
+    return 0;
+}
+
 // Pushes the FFI library and takes it away from require: scripts do not get it. Pushes
 // nothing and answers false when there is none.
 bool takeFfi(lua_State* L)
@@ -620,9 +626,11 @@ void pushDirectWrites(lua_State* L)
             luaL_loadbuffer(L, MakeNewIndexSource, sizeof MakeNewIndexSource - 1, "=classaccess") == 0) {
             lua_insert(L, base + 1); // the chunk, then ffi
             // LuaJIT's FFI keeps state of its own that lives only as long as the library's
-            // table: out of require's reach, the registry holds it.
+            // table. Out of require's reach it is held as the upvalue of a native function in
+            // the registry, which debug.getupvalue does not open (LuaState).
             lua_pushvalue(L, base + 2);
-            lua_setfield(L, LUA_REGISTRYINDEX, FfiKey);
+            lua_pushcclosure(L, holdOnly, 1);
+            lua_setfield(L, LUA_REGISTRYINDEX, FfiAnchorKey);
             lua_pushlightuserdata(L, reinterpret_cast<void*>(&DirectWrites::write));
             lua_pushinteger(L, writes->place());
             lua_pushcfunction(L, raiseWriteError);

@@ -406,6 +406,10 @@ TEST_F(DirectWriteTest, ScriptsReachNeitherTheFfiNorTheLookupsUpvalues)
 {
     EXPECT_FALSE(eval("pcall(require, 'ffi')").toBool());
     EXPECT_TRUE(eval("package.loaded.ffi == nil").toBool());
+    run("found = false for k, v in pairs(debug.getregistry()) do "
+        "if type(v) == 'table' and rawget(v, 'cast') and rawget(v, 'cdef') then found = true end end");
+    EXPECT_FALSE(eval("found").toBool()) << "the FFI lies in the registry";
+    run("found = nil");
     EXPECT_TRUE(eval("debug.getupvalue(getmetatable(node).__newindex, 1) == nil").toBool());
     // Plain Lua refuses a native function's environment; LuaJIT's lookup reads no global.
     run("debug.setupvalue(getmetatable(node).__newindex, 1, 5) pcall(setfenv, getmetatable(node).__newindex, {})");
