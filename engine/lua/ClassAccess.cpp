@@ -3,11 +3,16 @@
 // called with the instance, everything else read from the class chain or stored raw.
 #include "lua/ClassAccess.h"
 
+#include "lua/LuaState.h"
 #include "lua/LuaWrapper.h"
 
 #include <lua.hpp>
 
+#include <atomic>
+#include <cstdint>
 #include <initializer_list>
+#include <memory>
+#include <typeinfo>
 
 namespace Ovra::ClassAccess {
 
@@ -25,7 +30,10 @@ enum RecordField
     SetterHoldersField,
     ChainField,
     GettersField,
-    SettersField
+    SettersField,
+    // For each property whose setter writes numbers directly: {holder, setter, setter's
+    // number}; the write goes direct only while the holder still has that setter.
+    DirectField
 };
 
 // The upvalues of a class's "__index" and "__newindex", in this order. Scripts cannot reach
@@ -39,6 +47,88 @@ enum Upvalue
     ClassValue,
     UpvalueCount = ClassValue
 };
+
+// The upvalues of link.
+enum LinkUpvalue
+{
+    RecordsValue = 1,
+    // make(direct, usual) -> the Lua "__newindex" of a class; nil without direct writes.
+    MakeNewIndexValue
+};
+
+void clear(lua_State* L, int table);
+
+const char* const SealedKey = "Ovra.sealedLookups";
+// The objects' own tables (weak keys): each with its address, as direct writes name it, or
+// false once a write found that no setter writes directly into its object.
+const char* const HandlesKey = "Ovra.objectHandles";
+const char* const FfiAnchorKey = "Ovra.ffiAnchor";
+
+DirectWrites* directWritesOf(lua_State* L)
+{
+    LuaState* state = LuaState::fromInterpreter(L);
+    return state ? state->directWrites() : nullptr;
+}
+
+// Makes the entry of the key at index in the direct table of the record (a table) at index
+// anew: the setter its holders name, when that setter writes numbers directly, else none.
+void refreshDirect(lua_State* L, int record, int key)
+{
+    DirectWrites* writes = directWritesOf(L);
+    lua_rawgeti(L, record, DirectField);
+    if (!writes || !lua_istable(L, -1)) {
+        lua_pop(L, 1);
+        return;
+    }
+    const int direct = lua_gettop(L);
+    lua_pushvalue(L, key);
+    lua_pushnil(L); // the entry
+    lua_rawgeti(L, record, SetterHoldersField);
+    if (lua_istable(L, -1)) {
+        lua_pushvalue(L, key);
+        lua_rawget(L, -2);
+        if (lua_istable(L, -1)) {
+            lua_pushvalue(L, key);
+            lua_rawget(L, -2);
+            LuaWrapperBase* setter = LuaWrapperBase::wrapperAt(L, -1);
+            if (setter && setter->writesNumbers() && setter->allowsSomeClass()) {
+                const int id = writes->idOf(setter);
+                lua_createtable(L, 3, 0);
+                lua_pushvalue(L, -3);
+                lua_rawseti(L, -2, 1);
+                lua_pushvalue(L, -2);
+                lua_rawseti(L, -2, 2);
+                lua_pushinteger(L, id);
+                lua_rawseti(L, -2, 3);
+                lua_replace(L, direct + 2);
+            }
+            lua_pop(L, 1);
+        }
+        lua_pop(L, 1);
+    }
+    lua_pop(L, 1);
+    lua_rawset(L, direct);
+    lua_pop(L, 1);
+}
+
+// The direct table of the record (a table) at index anew, for every property of its setters.
+void rebuildDirect(lua_State* L, int record)
+{
+    if (!directWritesOf(L))
+        return;
+    lua_rawgeti(L, record, DirectField);
+    lua_rawgeti(L, record, SetterHoldersField);
+    if (lua_istable(L, -2) && lua_istable(L, -1)) {
+        const int holders = lua_gettop(L);
+        clear(L, holders - 1);
+        lua_pushnil(L);
+        while (lua_next(L, holders)) {
+            lua_pop(L, 1);
+            refreshDirect(L, record, lua_gettop(L));
+        }
+    }
+    lua_pop(L, 2);
+}
 
 int upvalue(Upvalue which)
 {
@@ -119,6 +209,7 @@ void gather(lua_State* L, int record)
         gatherFrom(L, setterHolders, chain, base + 5);
     }
     lua_settop(L, base);
+    rebuildDirect(L, record);
 }
 
 // Pushes the nearest table from the one at start up its "__index" chain that holds key raw;
@@ -156,6 +247,7 @@ void updateHolders(lua_State* L, int record, int key)
         }
         lua_pop(L, 2);
     }
+    refreshDirect(L, record, key);
 }
 
 // Whether the chain of the record (a table) at index holds the table at tableIndex.
@@ -271,9 +363,9 @@ int link(lua_State* L)
     luaL_checktype(L, 3, LUA_TTABLE);
     lua_settop(L, 3);
 
-    lua_createtable(L, 5, 0);
+    lua_createtable(L, DirectField, 0);
     const int record = lua_gettop(L);
-    for (int field : {GetterHoldersField, SetterHoldersField, ChainField}) {
+    for (int field : {GetterHoldersField, SetterHoldersField, ChainField, DirectField}) {
         lua_newtable(L);
         lua_rawseti(L, record, field);
     }
@@ -303,17 +395,289 @@ int link(lua_State* L)
         lua_pushvalue(L, 1);
         lua_pushcclosure(L, function, UpvalueCount);
     }
+    // With direct writes, the usual "__newindex" is what the Lua one falls back to.
+    if (lua_isfunction(L, lua_upvalueindex(MakeNewIndexValue))) {
+        const int usual = lua_gettop(L);
+        lua_pushvalue(L, lua_upvalueindex(MakeNewIndexValue));
+        lua_rawgeti(L, record, DirectField);
+        lua_pushvalue(L, usual);
+        lua_call(L, 2, 1);
+        lua_replace(L, usual);
+        lua_getfield(L, LUA_REGISTRYINDEX, SealedKey);
+        if (lua_istable(L, -1)) {
+            lua_pushvalue(L, usual);
+            lua_pushboolean(L, 1);
+            lua_rawset(L, -3);
+        }
+        lua_pop(L, 1);
+    }
     return 2;
 }
 
 } // namespace
 
+// The states that write directly, by place; a place is handed out once a state asks and freed
+// when it closes. Each state is used by one thread, which alone calls with its place.
+constexpr int PlaceCount = 64;
+std::atomic<DirectWrites*> places[PlaceCount];
+
+DirectWrites::DirectWrites(LuaState* state) : m_state(state)
+{
+    for (int place = 1; place < PlaceCount; ++place) {
+        DirectWrites* none = nullptr;
+        if (places[place].compare_exchange_strong(none, this)) {
+            m_place = place;
+            return;
+        }
+    }
+}
+
+DirectWrites::~DirectWrites()
+{
+    if (m_place)
+        places[m_place].store(nullptr);
+}
+
+int DirectWrites::idOf(LuaWrapperBase* setter)
+{
+    if (!setter->directWriteId()) {
+        setter->setDirectWriteId(static_cast<int>(m_setters.size()));
+        m_setters.push_back(setter);
+    }
+    return setter->directWriteId();
+}
+
+void DirectWrites::forget(int id)
+{
+    if (id > 0 && static_cast<std::size_t>(id) < m_setters.size())
+        m_setters[static_cast<std::size_t>(id)] = nullptr;
+}
+
+void DirectWrites::allowClass(const std::type_info& type)
+{
+    if (!allowsClass(type))
+        m_classes.push_back(&type);
+}
+
+bool DirectWrites::allowsClass(const std::type_info& type) const
+{
+    for (const std::type_info* allowed : m_classes)
+        if (allowed == &type)
+            return true;
+    return false;
+}
+
+std::string DirectWrites::takeError()
+{
+    std::string error;
+    error.swap(m_error);
+    return error;
+}
+
+int DirectWrites::write(int place, double table, int id, double value) noexcept
+{
+    if (place <= 0 || place >= PlaceCount || id <= 0)
+        return LuaWrapperBase::WriteRefused;
+    DirectWrites* writes = places[place].load(std::memory_order_relaxed);
+    if (!writes || static_cast<std::size_t>(id) >= writes->m_setters.size())
+        return LuaWrapperBase::WriteRefused;
+    LuaWrapperBase* setter = writes->m_setters[static_cast<std::size_t>(id)];
+    // Any number may come: only one in the range of addresses converts.
+    if (!setter || !(table >= 1.0 && table < 9007199254740992.0))
+        return LuaWrapperBase::WriteRefused;
+    const auto address = static_cast<std::uintptr_t>(table);
+    Interface* object = writes->m_state->objectOfTable(reinterpret_cast<const void*>(address));
+    if (!object)
+        return LuaWrapperBase::WriteRefused;
+    if (!writes->allowsClass(typeid(*object)))
+        return WriteNever;
+    return setter->writeNumber(object, value, writes->m_error);
+}
+
+void addObjectTable(lua_State* L, int index)
+{
+    if (lua_type(L, index) != LUA_TTABLE)
+        return;
+    const int table = index > 0 || index <= LUA_REGISTRYINDEX ? index : lua_gettop(L) + index + 1;
+    lua_getfield(L, LUA_REGISTRYINDEX, HandlesKey);
+    if (lua_istable(L, -1)) {
+        lua_pushvalue(L, table);
+        lua_pushnumber(L, static_cast<lua_Number>(reinterpret_cast<std::uintptr_t>(lua_topointer(L, table))));
+        lua_rawset(L, -3);
+    }
+    lua_pop(L, 1);
+}
+
+bool isSealed(lua_State* L, int index)
+{
+    if (lua_type(L, index) != LUA_TFUNCTION)
+        return false;
+    const int function = index > 0 || index <= LUA_REGISTRYINDEX ? index : lua_gettop(L) + index + 1;
+    lua_getfield(L, LUA_REGISTRYINDEX, SealedKey);
+    bool sealed = false;
+    if (lua_istable(L, -1)) {
+        lua_pushvalue(L, function);
+        lua_rawget(L, -2);
+        sealed = lua_toboolean(L, -1) != 0;
+        lua_pop(L, 1);
+    }
+    lua_pop(L, 1);
+    return sealed;
+}
+
+namespace {
+
+#ifdef OVRA_LUAJIT
+// () raises what the failed direct write's target threw, as the usual path would have.
+int raiseWriteError(lua_State* L)
+{
+    {
+        DirectWrites* writes = directWritesOf(L);
+        const std::string text = writes ? writes->takeError() : std::string();
+        lua_pushlstring(L, text.data(), text.size());
+    }
+    return lua_error(L);
+}
+
+// make(direct, usual) -> "__newindex": a number written to a property with a direct entry goes
+// to the setter's member through the FFI; everything else, and a write the member refused, is
+// the usual "__newindex"'s. No global is read, so a changed environment changes nothing.
+const char MakeNewIndexSource[] = R"LUA(
+local ffi, address, place, raise, handles = ...
+local write = ffi.cast("int (*)(int, double, int, double)", address)
+local type, rawget = type, rawget
+return function(direct, usual)
+    return function(self, key, value)
+        local entry = direct[key]
+        if entry ~= nil and type(value) == "number" then
+            local handle = handles[self]
+            if handle ~= nil and rawget(entry[1], key) == entry[2] then
+                local done = write(place, handle, entry[3], value)
+                if done == 1 then
+                    return
+                elseif done == 2 then
+                    return raise()
+                elseif done == 3 then
+                    handles[self] = false
+                end
+            end
+        end
+        return usual(self, key, value)
+    end
+end
+)LUA";
+
+// What holds a value as its upvalue and does nothing.
+int holdOnly(lua_State*)
+{
+    return 0;
+}
+
+// Pushes the FFI library and takes it away from require: scripts do not get it. Pushes
+// nothing and answers false when there is none.
+bool takeFfi(lua_State* L)
+{
+    lua_getfield(L, LUA_REGISTRYINDEX, "_LOADED");
+    if (!lua_istable(L, -1)) {
+        lua_pop(L, 1);
+        return false;
+    }
+    const int loaded = lua_gettop(L);
+    lua_getfield(L, loaded, "package");
+    if (lua_istable(L, -1))
+        lua_getfield(L, -1, "preload");
+    else
+        lua_pushnil(L);
+    const int preload = lua_gettop(L);
+    lua_getfield(L, loaded, "ffi");
+    if (!lua_istable(L, -1) && lua_istable(L, preload)) {
+        lua_pop(L, 1);
+        lua_getfield(L, preload, "ffi");
+        if (lua_isfunction(L, -1)) {
+            lua_pushliteral(L, "ffi");
+            if (lua_pcall(L, 1, 1, 0) != 0)
+                lua_pushnil(L);
+        }
+    }
+    lua_pushnil(L);
+    lua_setfield(L, loaded, "ffi");
+    if (lua_istable(L, preload)) {
+        lua_pushnil(L);
+        lua_setfield(L, preload, "ffi");
+    }
+    if (!lua_istable(L, -1)) {
+        lua_settop(L, loaded - 1);
+        return false;
+    }
+    lua_replace(L, loaded);
+    lua_settop(L, loaded);
+    return true;
+}
+
+// Sets the state's direct writes up and pushes make (see MakeNewIndexSource); pushes nil when
+// it has none.
+void pushDirectWrites(lua_State* L)
+{
+    LuaState* state = LuaState::fromInterpreter(L);
+    if (state && !state->directWrites()) {
+        auto writes = std::make_unique<DirectWrites>(state);
+        const int base = lua_gettop(L);
+        if (writes->place() && takeFfi(L) &&
+            luaL_loadbuffer(L, MakeNewIndexSource, sizeof MakeNewIndexSource - 1, "=classaccess") == 0) {
+            lua_insert(L, base + 1); // the chunk, then ffi
+            // LuaJIT's FFI keeps state of its own that lives only as long as the library's
+            // table. Out of require's reach it is held as the upvalue of a native function in
+            // the registry, which debug.getupvalue does not open (LuaState).
+            lua_pushvalue(L, base + 2);
+            lua_pushcclosure(L, holdOnly, 1);
+            lua_setfield(L, LUA_REGISTRYINDEX, FfiAnchorKey);
+            lua_pushlightuserdata(L, reinterpret_cast<void*>(&DirectWrites::write));
+            lua_pushinteger(L, writes->place());
+            lua_pushcfunction(L, raiseWriteError);
+            lua_createtable(L, 0, 0);
+            lua_createtable(L, 0, 1);
+            lua_pushliteral(L, "k");
+            lua_setfield(L, -2, "__mode");
+            lua_setmetatable(L, -2);
+            const int handles = lua_gettop(L);
+            lua_pushvalue(L, handles);
+            lua_insert(L, base + 1); // kept below the call
+            if (lua_pcall(L, 5, 1, 0) == 0 && lua_isfunction(L, -1)) {
+                state->setDirectWrites(std::move(writes));
+                lua_pushvalue(L, base + 1);
+                lua_setfield(L, LUA_REGISTRYINDEX, HandlesKey);
+                lua_replace(L, base + 1);
+                lua_settop(L, base + 1);
+                return;
+            }
+        }
+        lua_settop(L, base);
+    }
+    lua_pushnil(L);
+}
+#else
+void pushDirectWrites(lua_State* L)
+{
+    lua_pushnil(L);
+}
+#endif
+
+} // namespace
+
 void install(lua_State* L)
 {
+    lua_newtable(L);
+    lua_createtable(L, 0, 1);
+    lua_pushliteral(L, "k");
+    lua_setfield(L, -2, "__mode");
+    lua_setmetatable(L, -2);
+    lua_setfield(L, LUA_REGISTRYINDEX, SealedKey);
+
     lua_createtable(L, 0, 2);
     lua_newtable(L); // the records, by class table
     lua_pushvalue(L, -1);
-    lua_pushcclosure(L, link, 1);
+    pushDirectWrites(L);
+    lua_pushcclosure(L, link, 2);
     lua_setfield(L, -3, "link");
     lua_pushcclosure(L, propertyAdded, 1);
     lua_setfield(L, -2, "propertyAdded");

@@ -5,10 +5,17 @@
 
 #include "core/DebugLog.h"
 #include "core/SmartPtr.h"
+#include "lua/LuaState.h"
+#include "lua/LuaWrapper.h"
 #include "testing/ClassBridgeTesting.h"
 
+#include <lua.hpp>
+
+#include <cmath>
+#include <cstdint>
 #include <stdexcept>
 #include <string>
+#include <typeinfo>
 #include <vector>
 
 using namespace Ovra;
@@ -300,4 +307,173 @@ TEST_F(ClassAccessTest, LookupsCalledWithJunkFailInsteadOfCrashing)
         "o = setmetatable({}, C)");
     EXPECT_EQ(text("o.late"), "late");
     run("C, o = nil");
+}
+
+// Under LuaJIT a number written to a setter of one number goes from compiled code straight into
+// objects of the classes that setter allows; scripts see what the usual path gives them. The
+// loops run long enough to be compiled; under plain Lua they check the usual path.
+class DirectWriteTest : public ClassAccessTest
+{
+protected:
+    void SetUp() override
+    {
+        ClassAccessTest::SetUp();
+        allow("x", typeid(TestNode));
+    }
+    void allow(const char* property, const std::type_info& type)
+    {
+        LuaVar cls = eval("TestNode");
+        allowDirectWrites(cls, property, type);
+        const LuaWrapperBase* setter = wrapperOf(eval((std::string("TestNode.__setters.") + property).c_str()));
+        ASSERT_NE(setter, nullptr) << property;
+        EXPECT_TRUE(setter->allowsNumberWrites(type));
+    }
+    void hot(const std::string& body) { run(("for i = 1, 300 do " + body + " end").c_str()); }
+};
+
+TEST_F(DirectWriteTest, NumbersLandWhereTheUsualPathPutsThemAndScriptSettersStillWin)
+{
+    hot("node.x = i + 0.25");
+    EXPECT_EQ(m_node->x, 300.25f);
+    EXPECT_EQ(m_node->order.size(), 300u);
+    hot("node.x = '7'");
+    EXPECT_EQ(m_node->x, 7);
+    // A setter replaced in place (no new key) wins at once over compiled writes.
+    run("TestNode.__setters.x = function(self, v) rawset(self, 'seen', v) end");
+    hot("node.x = i");
+    EXPECT_EQ(m_node->x, 7);
+    EXPECT_EQ(text("rawget(node, 'seen')"), "300");
+    run("TestNode.__setters.x = TestNode.setX rawset(node, 'seen', nil)");
+    hot("node.x = i * 2");
+    EXPECT_EQ(m_node->x, 600);
+    // A Lua class's own setter, for an object of that class.
+    run("Sub = createClass('DirectSub', 'TestNode') "
+        "Sub.__setters.x = function(self, v) rawset(self, 'sub', v) end "
+        "setmetatable(other, Sub)");
+    hot("other.x = i node.x = i");
+    EXPECT_EQ(m_other->x, 0);
+    EXPECT_EQ(text("rawget(other, 'sub')"), "300");
+    EXPECT_EQ(m_node->x, 300);
+    run("setmetatable(other, TestNode) Sub = nil");
+    // A class whose setter object lies apart from the object's start, allowed too.
+    SmartPtr<OffsetNode> offset(new OffsetNode);
+    allow("x", typeid(OffsetNode));
+    m_state->getGlobal("offset") = offset->getLuaObject();
+    hot("offset.x = i node.x = -i");
+    EXPECT_EQ(offset->x, 300);
+    EXPECT_EQ(m_node->x, -300);
+    run("offset = nil");
+}
+
+TEST_F(DirectWriteTest, ADestroyedObjectsTableWritesIntoNoOtherObject)
+{
+    auto* doomed = new TestNode;
+    m_state->getGlobal("dead") = doomed->getLuaObject();
+    hot("dead.x = i");
+    EXPECT_EQ(doomed->x, 300);
+    SmartPtr<TestNode>{doomed}.reset();
+    // Objects made after it may take its address; none of them hears of the writes.
+    std::vector<SmartPtr<TestNode>> later;
+    for (int i = 0; i < 8; ++i)
+        later.push_back(SmartPtr<TestNode>(new TestNode));
+    setDebugLogSink([](const utf8string&) {});
+    testing::internal::CaptureStdout();
+    hot("dead.x = i");
+    testing::internal::GetCapturedStdout();
+    setDebugLogSink(nullptr);
+    for (const auto& node : later)
+        EXPECT_EQ(node->x, 0);
+    run("dead = nil");
+}
+
+TEST_F(DirectWriteTest, ATargetThatThrowsRaisesItsTextAsTheUsualPathDoes)
+{
+    LuaVar cls = eval("TestNode");
+    bindSetter(cls, "risky", nullptr, [](TestNode* node, float v) {
+        if (v < 0)
+            throw std::runtime_error("negative");
+        node->setX(v);
+    });
+    allow("risky", typeid(TestNode));
+    run("ok, message = pcall(function() for i = 1, 300 do node.risky = 299 - i end end)");
+    EXPECT_FALSE(eval("ok").toBool());
+    EXPECT_EQ(text("message"), "negative");
+    EXPECT_EQ(m_node->x, 0);
+    run("ok, message = nil");
+}
+
+TEST_F(DirectWriteTest, ScriptsReachNeitherTheFfiNorTheLookupsUpvalues)
+{
+    EXPECT_FALSE(eval("pcall(require, 'ffi')").toBool());
+    EXPECT_TRUE(eval("package.loaded.ffi == nil").toBool());
+    run("found = false for k, v in pairs(debug.getregistry()) do "
+        "if type(v) == 'table' and rawget(v, 'cast') and rawget(v, 'cdef') then found = true end end");
+    EXPECT_FALSE(eval("found").toBool()) << "the FFI lies in the registry";
+    run("found = nil");
+    EXPECT_TRUE(eval("debug.getupvalue(getmetatable(node).__newindex, 1) == nil").toBool());
+    // Plain Lua refuses a native function's environment; LuaJIT's lookup reads no global.
+    run("debug.setupvalue(getmetatable(node).__newindex, 1, 5) pcall(setfenv, getmetatable(node).__newindex, {})");
+    hot("node.x = i");
+    EXPECT_EQ(m_node->x, 300);
+}
+
+// The numbers compiled code passes are checked: none that names no live object of an allowed
+// class, no setter or no state writes anything.
+TEST_F(DirectWriteTest, NumbersThatNameNothingWriteNothing)
+{
+    ClassAccess::DirectWrites* writes = m_state->directWrites();
+    if (!writes)
+        GTEST_SKIP() << "no direct writes without LuaJIT";
+    const int place = writes->place();
+    const int id = wrapperOf(eval("TestNode.__setters.x"))->directWriteId();
+    ASSERT_GT(place, 0);
+    ASSERT_GT(id, 0);
+    lua_State* L = m_state->interpreter();
+    auto addressOf = [&](const char* expression) {
+        eval(expression).push();
+        const double address = static_cast<double>(reinterpret_cast<std::uintptr_t>(lua_topointer(L, -1)));
+        lua_pop(L, 1);
+        return address;
+    };
+    const double node = addressOf("node");
+    run("plain = {}");
+    struct Case
+    {
+        int place;
+        double table;
+        int id;
+    };
+    const Case cases[] = {
+        {0, node, id},
+        {-1, node, id},
+        {64, node, id},
+        {place, node, 0},
+        {place, node, -3},
+        {place, node, 1000000},
+        {place, std::nan(""), id},
+        {place, -node, id},
+        {place, node + 8, id},
+        {place, 1e300, id},
+        {place, addressOf("plain"), id},
+        {place, addressOf("TestNode"), id},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ClassAccess::DirectWrites::write(c.place, c.table, c.id, 5), LuaWrapperBase::WriteRefused)
+            << c.place << " " << c.table << " " << c.id;
+    EXPECT_EQ(m_node->x, 0);
+    EXPECT_EQ(ClassAccess::DirectWrites::write(place, node, id, 5), LuaWrapperBase::WriteDone);
+    EXPECT_EQ(m_node->x, 5);
+    // An object of a class the setter does not allow, and a setter that is gone.
+    SmartPtr<OffsetNode> offset(new OffsetNode);
+    m_state->getGlobal("offset") = offset->getLuaObject();
+    EXPECT_EQ(ClassAccess::DirectWrites::write(place, addressOf("offset"), id, 6),
+              ClassAccess::DirectWrites::WriteNever);
+    EXPECT_EQ(offset->x, 0);
+    // Such an object stops trying, and its writes land the usual way.
+    run("for i = 1, 300 do offset.x = i end");
+    EXPECT_EQ(offset->x, 300);
+    writes->forget(id);
+    EXPECT_EQ(ClassAccess::DirectWrites::write(place, node, id, 7), LuaWrapperBase::WriteRefused);
+    EXPECT_EQ(m_node->x, 5);
+    run("plain, offset = nil");
 }

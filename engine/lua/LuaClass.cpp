@@ -27,6 +27,22 @@ void bindReadOnly(LuaVar& cls, const char* property)
     cls.getSetters()[property] = LuaClassDetail::popBound(state);
 }
 
+void allowDirectWrites(LuaVar& cls, const char* property, const std::type_info& type)
+{
+    LuaState* state = cls.getState();
+    if (!state || !cls.isTable())
+        return;
+    LuaVar setters = cls.getSetters();
+    const LuaVar setter = setters.isTable() ? setters.rawGet(property) : LuaVar(state);
+    LuaWrapperBase* wrapper = setter.isCFunction() ? wrapperOf(setter) : nullptr;
+    if (!wrapper)
+        return;
+    wrapper->allowNumberWrites(type);
+    // Stored afresh through the class library, which looks it up again for every class below.
+    setters.rawSet(property, LuaVar(state));
+    setters[property] = setter;
+}
+
 void requireSelf(const LuaVar& bound)
 {
     if (!bound.isCFunction())

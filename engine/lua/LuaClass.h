@@ -9,6 +9,7 @@
 #include <functional>
 #include <optional>
 #include <type_traits>
+#include <typeinfo>
 
 namespace Ovra {
 
@@ -80,6 +81,11 @@ template <typename F> LuaVar bindSetter(LuaVar& cls, const char* property, const
 
 // A property scripts may read but not write: writing it reports and changes nothing.
 void bindReadOnly(LuaVar& cls, const char* property);
+
+// Lets compiled script code write numbers through cls's own setter of property straight into
+// objects whose exact class is type (LuaWrapperBase::allowNumberWrites: for a class whose
+// member runs no script); the setter is announced anew so every class reaching it knows.
+void allowDirectWrites(LuaVar& cls, const char* property, const std::type_info& type);
 
 // Makes a member bound directly (bindMethod, bindGetter, bindSetter) report a call without
 // its object as the bridge's missing-self error (-100) before it yields nil.

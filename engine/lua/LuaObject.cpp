@@ -2,6 +2,7 @@
 #include "lua/LuaObject.h"
 
 #include "core/ToStringable.h"
+#include "lua/ClassAccess.h"
 #include "lua/LuaClass.h"
 #include "lua/LuaHost.h"
 #include "lua/LuaWrapper.h"
@@ -50,6 +51,7 @@ void LuaObject::createTable()
     // costs an allocation per write once the hash part is full).
     lua_State* L = state->interpreter();
     lua_createtable(L, 0, ObjectTableSlots);
+    ClassAccess::addObjectTable(L, -1);
     m_table = LuaVar(state);
     m_table.popFromStack();
     m_table["__cpp"].assignPointer(static_cast<Interface*>(this));

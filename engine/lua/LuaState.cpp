@@ -129,11 +129,12 @@ void reportError(lua_State* L)
 
 // debug.getupvalue and debug.setupvalue as plain Lua 5.1 has them: nothing for a native
 // function, whose upvalues (the class lookups' tables, a bound function's wrapper) are the
-// engine's, not a script's; LuaJIT's library would hand them out. Upvalue: the library's own.
+// engine's, not a script's; LuaJIT's library would hand them out. The same for the class
+// lookups written in Lua (ClassAccess). Upvalue: the library's own.
 int scriptUpvalueOnly(lua_State* L)
 {
     luaL_checktype(L, 1, LUA_TFUNCTION);
-    if (lua_iscfunction(L, 1))
+    if (lua_iscfunction(L, 1) || ClassAccess::isSealed(L, 1))
         return 0;
     lua_pushvalue(L, lua_upvalueindex(1));
     lua_insert(L, 1);
@@ -238,6 +239,11 @@ bool LuaState::init()
     --m_liveReferences;
     ClassAccess::install(m_L);
     return true;
+}
+
+void LuaState::setDirectWrites(std::unique_ptr<ClassAccess::DirectWrites> writes)
+{
+    m_directWrites = std::move(writes);
 }
 
 LuaState* LuaState::fromInterpreter(lua_State* L)

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <string_view>
@@ -30,6 +31,10 @@ struct RememberedScript
 
     friend bool operator==(const RememberedScript& a, const RememberedScript& b) { return a.name == b.name; }
 };
+
+namespace ClassAccess {
+class DirectWrites;
+}
 
 class LuaState : public BaseObject
 {
@@ -215,6 +220,11 @@ public:
     // Blocks the interpreter has allocated or grown so far: what a steady frame must not add to.
     uint64_t allocations() const { return m_allocations; }
 
+    // The setters compiled script code calls without the Lua stack (see ClassAccess); null when
+    // the interpreter has no such calls.
+    ClassAccess::DirectWrites* directWrites() const { return m_directWrites.get(); }
+    void setDirectWrites(std::unique_ptr<ClassAccess::DirectWrites> writes);
+
 private:
     static void* allocate(void* state, void* block, size_t oldSize, size_t size);
     void freeReference(int ref);
@@ -238,6 +248,8 @@ private:
     // told apart, the rest share one count.
     static constexpr std::size_t RefusalKinds = 1024;
     std::unordered_map<std::string, std::uint64_t> m_refusals;
+    // Outlives the interpreter: wrappers closed with it still leave it.
+    std::unique_ptr<ClassAccess::DirectWrites> m_directWrites;
 };
 
 // Inline: every bound call opens and closes one.

@@ -2,6 +2,7 @@
 #include "lua/LuaWrapper.h"
 
 #include "core/DebugLog.h"
+#include "lua/ClassAccess.h"
 #include "lua/LuaHost.h"
 #include "lua/LuaIndexing.h"
 
@@ -341,6 +342,36 @@ int LuaWrapperBase::callDirect(lua_State* L, int functionIndex, const int* args,
     if (results == NotDirect)
         lua_pop(L, 1);
     return results;
+}
+
+LuaWrapperBase::~LuaWrapperBase()
+{
+    if (m_directWriteId && m_state)
+        if (ClassAccess::DirectWrites* writes = m_state->directWrites())
+            writes->forget(m_directWriteId);
+}
+
+LuaWrapperBase* LuaWrapperBase::wrapperAt(lua_State* L, int index)
+{
+    const lua_CFunction entry = lua_tocfunction(L, index);
+    if (!entry || !lua_getupvalue(L, index, 1))
+        return nullptr;
+    WrapperHeader* header = headerAt(L, -1);
+    lua_pop(L, 1);
+    return header && header->entry == entry ? header->wrapper : nullptr;
+}
+
+void LuaWrapperBase::allowNumberWrites(const std::type_info& type)
+{
+    if (!allowsNumberWrites(type))
+        m_numberWriteTypes.push_back(NumberWriteClass{&type, 0, false});
+    if (ClassAccess::DirectWrites* writes = m_state ? m_state->directWrites() : nullptr)
+        writes->allowClass(type);
+}
+
+int LuaWrapperBase::writeNumber(Interface*, double, std::string&)
+{
+    return WriteRefused;
 }
 
 int LuaWrapperBase::collect(lua_State* L)

@@ -22,13 +22,17 @@
 #include "lua/LuaVar.h"
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <exception>
 #include <functional>
 #include <map>
+#include <string>
 #include <tuple>
 #include <type_traits>
+#include <typeinfo>
 #include <utility>
+#include <vector>
 
 namespace Ovra {
 
@@ -36,7 +40,7 @@ class LuaWrapperBase : public Interface
 {
 public:
     explicit LuaWrapperBase(LuaState* state) : m_state(state) {}
-    ~LuaWrapperBase() override = default;
+    ~LuaWrapperBase() override;
 
     // Fetch, convert, call, push; answers the number of values pushed (0 or 1).
     virtual int invoke(lua_State* L) = 0;
@@ -99,6 +103,44 @@ public:
     static constexpr int NotDirect = -2;
     // "__gc" of the wrapper's userdata: Lua owns the wrapper.
     static int collect(lua_State* L);
+    // The wrapper behind the value at index when it is a bound function; null otherwise.
+    static LuaWrapperBase* wrapperAt(lua_State* L, int index);
+
+    // Direct number writes: a setter bound to a member taking one floating-point number can be
+    // run by compiled script code without the Lua stack (ClassAccess), for objects whose exact
+    // class is allowed here. Allowing a class says its override of the member runs no script,
+    // raises no Lua error and reaches no interpreter: the call comes from inside compiled code.
+    virtual bool writesNumbers() const { return false; }
+    void allowNumberWrites(const std::type_info& type);
+    bool allowsNumberWrites(const std::type_info& type) const { return numberWriteClass(type) != nullptr; }
+    bool allowsSomeClass() const { return !m_numberWriteTypes.empty(); }
+    // Writes value through the target when the object's class is allowed and it casts: answers
+    // WriteDone, WriteRefused (nothing happened: the caller takes the usual path) or WriteFailed
+    // (the target threw; its text is in error).
+    enum WriteResult
+    {
+        WriteRefused = 0,
+        WriteDone = 1,
+        WriteFailed = 2
+    };
+    virtual int writeNumber(Interface* object, double value, std::string& error);
+    // An allowed class, with where the target's object lies in its objects once known.
+    struct NumberWriteClass
+    {
+        const std::type_info* type;
+        std::ptrdiff_t offset;
+        bool placed;
+    };
+    NumberWriteClass* numberWriteClass(const std::type_info& type) const
+    {
+        for (const NumberWriteClass& allowed : m_numberWriteTypes)
+            if (allowed.type == &type)
+                return const_cast<NumberWriteClass*>(&allowed);
+        return nullptr;
+    }
+    // The number ClassAccess knows this setter by; 0 before it has one.
+    int directWriteId() const { return m_directWriteId; }
+    void setDirectWriteId(int id) { m_directWriteId = id; }
 
 protected:
     // What invoke answers, with the error value pushed, for a call that ends in a Lua error.
@@ -144,6 +186,8 @@ private:
     std::map<int, Param> m_params;
     bool m_reportsMissingSelf = false;
     lua_State* m_thread = nullptr;
+    std::vector<NumberWriteClass> m_numberWriteTypes;
+    int m_directWriteId = 0;
 };
 
 namespace LuaWrapperDetail {
@@ -254,6 +298,44 @@ public:
 
     int invoke(lua_State* L) override { return run(L); }
 
+    bool writesNumbers() const override { return NumberWrite; }
+
+    int writeNumber(Interface* object, double value, std::string& error) override
+    {
+        if constexpr (NumberWrite) {
+            using Self = std::remove_pointer_t<std::decay_t<std::tuple_element_t<0, std::tuple<A...>>>>;
+            using Number = std::decay_t<std::tuple_element_t<1, std::tuple<A...>>>;
+            NumberWriteClass* allowed = object ? numberWriteClass(typeid(*object)) : nullptr;
+            if (!allowed || !isBound())
+                return WriteRefused;
+            // The class is known exactly, so the cast is an offset, found once.
+            char* whole = static_cast<char*>(dynamic_cast<void*>(object));
+            if (!allowed->placed) {
+                Self* cast = dynamic_cast<Self*>(object);
+                if (!cast)
+                    return WriteRefused;
+                allowed->offset = reinterpret_cast<char*>(cast) - whole;
+                allowed->placed = true;
+            }
+            Self* self = reinterpret_cast<Self*>(whole + allowed->offset);
+            try {
+                // As the usual path converts a number argument.
+                m_target(self, static_cast<Number>(value));
+                return WriteDone;
+            } catch (const std::exception& e) {
+                error = e.what();
+            } catch (...) {
+                error = "unknown native exception";
+            }
+            return WriteFailed;
+        } else {
+            (void)object;
+            (void)value;
+            (void)error;
+            return WriteRefused;
+        }
+    }
+
     // The C function of the closures over wrappers of this class: invokeClosure without the
     // hop through the wrapper's table of virtual functions.
     static int entry(lua_State* L)
@@ -342,6 +424,20 @@ private:
     static constexpr bool quickParam = std::is_arithmetic_v<T> || std::is_enum_v<T> ||
                                        (std::is_pointer_v<T> && std::is_class_v<std::remove_pointer_t<T>>);
     static constexpr bool QuickCall = (quickParam<std::decay_t<A>> && ...);
+
+    // A member taking one floating-point number, nothing answered: what a direct write runs.
+    static constexpr bool numberWriteSignature()
+    {
+        if constexpr (sizeof...(A) == 2 && std::is_void_v<R>) {
+            using First = std::decay_t<std::tuple_element_t<0, std::tuple<A...>>>;
+            using Second = std::decay_t<std::tuple_element_t<1, std::tuple<A...>>>;
+            return std::is_pointer_v<First> && std::is_polymorphic_v<std::remove_pointer_t<First>> &&
+                   std::is_floating_point_v<Second>;
+        } else {
+            return false;
+        }
+    }
+    static constexpr bool NumberWrite = numberWriteSignature();
 
     static constexpr std::array<int, sizeof...(A) + 1> firstPositions()
     {

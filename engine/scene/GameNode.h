@@ -19,6 +19,7 @@
 
 #include <functional>
 #include <memory>
+#include <typeinfo>
 
 namespace Ovra {
 
@@ -208,6 +209,9 @@ public:
     static void purgeObsolete(GameNode* root);
 
     static void registerLuaClass(LuaState* state);
+    // Lets compiled script code write x and y straight into nodes whose exact class is type
+    // (LuaWrapperBase::allowNumberWrites): for classes whose setX and setY run no script.
+    static void allowDirectPositionWrites(LuaState* state, const std::type_info& type);
 
 private:
     // Appends to the child list without touching references or flags.

@@ -2,6 +2,7 @@
 // and the game tree's global table.
 #include "scene/GameNode.h"
 
+#include "lua/LuaCall.h"
 #include "lua/LuaClass.h"
 #include "lua/LuaState.h"
 #include "lua/LuaValueTypes.h"
@@ -290,6 +291,15 @@ void GameNode::luaAddSequentialAnimation(GameNode* self, int index, const LuaVar
         sceneHost().addSequentialAnimation(*node, index, step);
 }
 
+void GameNode::allowDirectPositionWrites(LuaState* state, const std::type_info& type)
+{
+    LuaVar cls = getLuaClass("GameNode", state);
+    if (cls.isNil())
+        return;
+    for (const char* property : {"x", "y"})
+        allowDirectWrites(cls, property, type);
+}
+
 void GameNode::registerLuaClass(LuaState* state)
 {
     if (!hasLuaClass("LuaObject", state))
@@ -304,6 +314,7 @@ void GameNode::registerLuaClass(LuaState* state)
     setter(cls, "x", "setX", &GameNode::setX);
     getter(cls, "y", "getY", &GameNode::getY);
     setter(cls, "y", "setY", &GameNode::setY);
+    allowDirectPositionWrites(state, typeid(GameNode));
     getter(cls, "name", "getName", &GameNode::getName);
     setter(cls, "name", "setName", &GameNode::setName);
     getter(cls, "location", "getLocation", &GameNode::luaGetLocation);

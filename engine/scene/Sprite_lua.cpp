@@ -263,6 +263,8 @@ void Sprite::registerLuaClass(LuaState* luaState)
         return;
     pushWrapper(luaState, std::function<utf8string(LuaVar)>(&objectToString));
     cls["__tostring"].popAssign();
+    // setX and setY only mark the matrix for the next draw.
+    GameNode::allowDirectPositionWrites(luaState, typeid(Sprite));
 
     bindProperty(cls, "alpha", "setAlpha", numberSetter([](Sprite& s, float v) { s.setAlpha(v); }),
                  "getAlpha", numberGetter([](const Sprite& s) -> double { return s.getAlpha(); }));
