@@ -417,6 +417,19 @@ TEST_F(DirectWriteTest, ScriptsReachNeitherTheFfiNorTheLookupsUpvalues)
     EXPECT_EQ(m_node->x, 300);
 }
 
+// A script may empty the registry it can read; compiled writes and the state's close still hold.
+TEST_F(DirectWriteTest, AScriptThatClearsTheRegistryBreaksNoWrite)
+{
+    run("local r = debug.getregistry() for k in pairs(r) do "
+        "if type(k) == 'string' and k:find('^Ovra') then r[k] = nil end end "
+        "collectgarbage() collectgarbage()");
+    hot("node.x = i");
+    EXPECT_EQ(m_node->x, 300);
+    run("collectgarbage() collectgarbage()");
+    hot("node.x = i + 1");
+    EXPECT_EQ(m_node->x, 301);
+}
+
 // The numbers compiled code passes are checked: none that names no live object of an allowed
 // class, no setter or no state writes anything.
 TEST_F(DirectWriteTest, NumbersThatNameNothingWriteNothing)
