@@ -434,10 +434,15 @@ TEST(LuaStateReferenceTest, ABatchCutShortByMemoryKeepsItsSlotsCounted)
         for (int i = 0; i < heldBefore; ++i)
             handles.emplace_back(text(i).c_str(), &state);
 
-        // Made before refusing: calling them then allocates nothing but registry slots.
+        // Made before refusing: calling them then allocates nothing but registry slots. (Under
+        // LuaJIT even a light userdata may allocate, the first time its address range shows.)
         ASSERT_TRUE(lua_checkstack(L, 64));
         lua_pushcfunction(L, takeOneReference);
+        const int function = lua_gettop(L);
         lua_newtable(L);
+        const int value = lua_gettop(L);
+        lua_pushlightuserdata(L, &state);
+        const int self = lua_gettop(L);
         std::vector<int> refs;
         refs.reserve(100000);
         int status = 0;
@@ -445,16 +450,16 @@ TEST(LuaStateReferenceTest, ABatchCutShortByMemoryKeepsItsSlotsCounted)
             GrowthRefusal refusal(L);
             refusal.refusing = true;
             while (status == 0 && refs.size() < 100000) {
-                lua_pushvalue(L, -2);
-                lua_pushlightuserdata(L, &state);
-                lua_pushvalue(L, -3);
+                lua_pushvalue(L, function);
+                lua_pushvalue(L, self);
+                lua_pushvalue(L, value);
                 status = lua_pcall(L, 2, 1, 0);
                 if (status == 0)
                     refs.push_back(static_cast<int>(lua_tointeger(L, -1)));
                 lua_pop(L, 1);
             }
         }
-        lua_pop(L, 2);
+        lua_pop(L, 3);
         ASSERT_EQ(status, LUA_ERRMEM) << "the registry never had to grow";
 
         // Enough for several more batches, each handle copied and the copy dropped.
