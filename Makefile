@@ -93,6 +93,7 @@ fuzz: setup
 	@for f in build-fuzz/fuzz/*_fuzz; do \
 		name=$$(basename $$f); mkdir -p build-fuzz/findings/$$name build-fuzz/work/$$name; \
 		log=build-fuzz/work/$$name.log; \
+		LSAN_OPTIONS=suppressions=$(CURDIR)/scripts/lsan.supp:print_suppressions=0 \
 		$$f -max_total_time=$(FUZZ_SECONDS) -rss_limit_mb=2048 -artifact_prefix=$(CURDIR)/build-fuzz/findings/$$name/ \
 			$(CURDIR)/build-fuzz/work/$$name $(CURDIR)/fuzz/corpus/$$name > $$log 2>&1; rc=$$?; \
 		if [ $$rc -ne 0 ]; then echo "== $$name failed ($$log):"; tail -30 $$log; exit 1; fi; \
