@@ -62,7 +62,6 @@ const char* const SealedKey = "Ovra.sealedLookups";
 // The objects' own tables (weak keys): each with its address, as direct writes name it, or
 // false once a write found that no setter writes directly into its object.
 const char* const HandlesKey = "Ovra.objectHandles";
-const char* const FfiAnchorKey = "Ovra.ffiAnchor";
 
 DirectWrites* directWritesOf(lua_State* L)
 {
@@ -556,7 +555,9 @@ return function(direct, usual)
                 if done == 1 then
                     return
                 elseif done == 2 then
-                    return raise()
+                    -- raise ignores its argument: naming the library here makes every
+                    -- closure that calls write hold it (see pushDirectWrites).
+                    return raise(ffi)
                 elseif done == 3 then
                     handles[self] = false
                 end
@@ -566,12 +567,6 @@ return function(direct, usual)
     end
 end
 )LUA";
-
-// What holds a value as its upvalue and does nothing.
-int holdOnly(lua_State*)
-{
-    return 0;
-}
 
 // Pushes the FFI library and takes it away from require: scripts do not get it. Pushes
 // nothing and answers false when there is none.
@@ -626,11 +621,9 @@ void pushDirectWrites(lua_State* L)
             luaL_loadbuffer(L, MakeNewIndexSource, sizeof MakeNewIndexSource - 1, "=classaccess") == 0) {
             lua_insert(L, base + 1); // the chunk, then ffi
             // LuaJIT's FFI keeps state of its own that lives only as long as the library's
-            // table. Out of require's reach it is held as the upvalue of a native function in
-            // the registry, which debug.getupvalue does not open (LuaState).
-            lua_pushvalue(L, base + 2);
-            lua_pushcclosure(L, holdOnly, 1);
-            lua_setfield(L, LUA_REGISTRYINDEX, FfiAnchorKey);
+            // table. Out of require's reach it is an upvalue of every "__newindex" the chunk
+            // makes: those are sealed from debug.getupvalue (LuaState), and no script can drop
+            // them while their class lives. The registry, which scripts read, does not hold it.
             lua_pushlightuserdata(L, reinterpret_cast<void*>(&DirectWrites::write));
             lua_pushinteger(L, writes->place());
             lua_pushcfunction(L, raiseWriteError);
