@@ -3,6 +3,7 @@
 // called with the instance, everything else read from the class chain or stored raw.
 #include "lua/ClassAccess.h"
 
+#include "lua/LuaIndexing.h"
 #include "lua/LuaState.h"
 #include "lua/LuaWrapper.h"
 
@@ -497,7 +498,7 @@ void addObjectTable(lua_State* L, int index)
 {
     if (lua_type(L, index) != LUA_TTABLE)
         return;
-    const int table = index > 0 || index <= LUA_REGISTRYINDEX ? index : lua_gettop(L) + index + 1;
+    const int table = LuaIndexing::absolute(L, index);
     lua_getfield(L, LUA_REGISTRYINDEX, HandlesKey);
     if (lua_istable(L, -1)) {
         lua_pushvalue(L, table);
@@ -511,7 +512,7 @@ bool isSealed(lua_State* L, int index)
 {
     if (lua_type(L, index) != LUA_TFUNCTION)
         return false;
-    const int function = index > 0 || index <= LUA_REGISTRYINDEX ? index : lua_gettop(L) + index + 1;
+    const int function = LuaIndexing::absolute(L, index);
     lua_getfield(L, LUA_REGISTRYINDEX, SealedKey);
     bool sealed = false;
     if (lua_istable(L, -1)) {

@@ -44,11 +44,6 @@ int nextOperation(lua_State* L)
     return 2;
 }
 
-int absolute(lua_State* L, int index)
-{
-    return (index < 0 && index > LUA_REGISTRYINDEX) ? lua_gettop(L) + index + 1 : index;
-}
-
 // Whether the metatable of the value at index has the event; nothing is left on the stack.
 bool hasEvent(lua_State* L, int index, const char* event)
 {

@@ -27,6 +27,13 @@ enum Operation
 };
 lua_CFunction operationFunction(int which);
 
+// The index as counted from the stack's bottom, so that pushes do not move it; pseudo-indices
+// stay as they are.
+inline int absolute(lua_State* L, int index)
+{
+    return (index < 0 && index > LUA_REGISTRYINDEX) ? lua_gettop(L) + index + 1 : index;
+}
+
 // Whether the value at an absolute index takes ordinary indexing for event
 // ("__index" for reads, "__newindex" for writes).
 inline bool canIndex(lua_State* L, int index, const char* event)

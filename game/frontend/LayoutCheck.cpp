@@ -425,6 +425,8 @@ std::vector<LayoutProblem> LayoutCheck::checkHudTexts(const GameNode& hud, const
     walkShown(const_cast<GameNode&>(hud), start, *this, m_window, nullptr, visit);
 
     std::vector<LayoutProblem> problems;
+    const RectF room{m_window.x + margin, strip.y + margin, m_window.width - 2.0f * margin,
+                     strip.height - 2.0f * margin};
     for (const Drawn& text : texts) {
         const auto& label = static_cast<const Ovra::Label&>(*text.node);
         const std::string name = pathOf(label);
@@ -433,8 +435,6 @@ std::vector<LayoutProblem> LayoutCheck::checkHudTexts(const GameNode& hud, const
             problems.push_back({LayoutProblem::HudText,
                                 "hud text: " + what + " is smaller than " + std::to_string(std::lround(minHeight)),
                                 "hud text small " + name});
-        const RectF room{m_window.x + margin, strip.y + margin, m_window.width - 2.0f * margin,
-                         strip.height - 2.0f * margin};
         const std::string sides = passes(text.picture, room, tolerance);
         if (!sides.empty())
             problems.push_back({LayoutProblem::HudText,
