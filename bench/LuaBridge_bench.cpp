@@ -13,7 +13,8 @@
 // interpreter's own ratio: a compiled Lua method costs a few instructions, which no call
 // through Lua's C interface comes near); propertyInstructions counts a property read and write on an object
 // of a class derived from the one that binds the property (a sprite's x on its node base), less
-// the loop around them.
+// the loop around them; methodLookupInstructions counts the method lookups alone, a bound
+// one and the floor's.
 #include "InstructionCount.h"
 #include "LuaLoops.h"
 #include "core/RefCountable.h"
@@ -209,6 +210,10 @@ const struct
     {"bound-method-interpreted", "s = s + o:add(i, 2)", true},
     {"lua-method-interpreted", "s = s + lo:add(i, 2)", true},
     {"floor-method-interpreted", "s = s + fo:add(i, 2)", true},
+    // The method lookups alone (the "__index" half of a call), and their loop.
+    {"bound-lookup", "local m = o.add"},
+    {"floor-lookup", "local m = fo.add"},
+    {"lookup-loop", "local m = i"},
 };
 
 void addCountedCalls()
@@ -262,6 +267,19 @@ void methodCallInstructions(benchmark::State& s)
     s.counters["x_lua_floor_interp"] = interpreted[8] / interpreted[7];
 }
 
+// Where a bound call's instructions go: its lookup (the class's "__index" finding the method)
+// against the floor's, each less the loop around it; the rest of a call is the bound function.
+void methodLookupInstructions(benchmark::State& s)
+{
+    double perCall[12] = {};
+    if (!countCalls(s, perCall, 9, 3))
+        return;
+    for (auto _ : s) {
+    }
+    s.counters["instr_lookup_bound"] = perCall[9] - perCall[11];
+    s.counters["instr_lookup_floor"] = perCall[10] - perCall[11];
+}
+
 void propertyInstructions(benchmark::State& s)
 {
     double perCall[6] = {};
@@ -280,6 +298,7 @@ BENCHMARK(methodCallFloor);
 BENCHMARK(propertyRead);
 BENCHMARK(propertyWrite);
 BENCHMARK(methodCallInstructions)->Iterations(1);
+BENCHMARK(methodLookupInstructions)->Iterations(1);
 BENCHMARK(propertyInstructions)->Iterations(1);
 
 int main(int argc, char** argv)
