@@ -182,8 +182,8 @@ private:
     bool drawEntries(bool& lost);
     void submit();
     void lockBuffers(int flags);
-    // The settings part of setSprite.
-    void takeSprite(GraphicsSettings& settings);
+    // The settings part of setSprite and drawSprite, inlined into both.
+    inline void takeSprite(GraphicsSettings& settings);
     // Pushes m_clipAdded under the current transform.
     void pushAddedClip();
 
