@@ -13,6 +13,10 @@
 //   rewrites every cell of the grid, far more memory than a search touches, but in order: its
 //   share of the time stays below its share of the instructions, so what sets x_bfs above
 //   x_bfs_instructions is the search itself (its heap's comparisons mispredict).
+// x_bfs moves with where the linker puts the two loops: the same search code, shifted by 16
+// bytes when unrelated engine code changed, measured 3.00-3.16 in one build and 3.22-3.26 in
+// the other, runs interleaved. Where the machine is shared or the build changes, judge by
+// x_bfs_instructions.
 #include "actors/WalkToTask.h"
 #include "testing/LevelTesting.h"
 #include "testing/TaskTesting.h"
