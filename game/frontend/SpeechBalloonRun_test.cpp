@@ -1,15 +1,17 @@
 // Speech balloons of the bundled game, played headless: the hero's greeting as day 1's shift
 // starts and the balloons of day 2's story each say something a player can read, and stand
 // below the HUD's strip (in the story, below the top bar and above the bottom one) and inside
-// the window.
+// the window; the greeting clear of the hero's head and the juice machine beside it.
 #include "frontend/FrontLookups.h"
 #include "testing/ScriptedRunTesting.h"
 
 #include "customers/BalloonDialog.h"
 #include "frontend/ChoiceMoment.h"
+#include "frontend/LayoutCheck.h"
 #include "frontend/scenes/SceneGame.h"
 #include "level/CuvLevel.h"
 #include "lua/LuaState.h"
+#include "lua/LuaTableRef.h"
 #include "player/CuvPlayer.h"
 #include "scene/Dialog.h"
 #include "scene/SceneHost.h"
@@ -48,6 +50,9 @@ struct SeenBalloon
     Color color;
     float left = 0, top = 0, right = 0, bottom = 0;
     bool inStory = false;
+    // The top third of the speaker's picture, and the juice machine's picture, as the balloon
+    // stood; empty when there is none.
+    RectF speakerHead, juice;
 };
 
 // What the run sees of the game scene, and every balloon of the level's balloon layer.
@@ -82,6 +87,13 @@ struct BalloonWatch
             at.right = at.left + balloon->getWidth();
             at.bottom = at.top + balloon->getHeight();
             at.inStory = playing->inStoryMode();
+            const LuaVar owner = LuaTableRef(balloon->getLuaObject(), "owner").toLuaVar();
+            if (auto* speaker = dynamic_cast<GameNode*>(owner.toCppObject())) {
+                const RectF body = LayoutCheck::pictureRect(*speaker);
+                at.speakerHead = RectF{body.x, body.y, body.width, body.height / 3.0f};
+            }
+            if (GameNode* juice = playing->getSpriteExt("juice"))
+                at.juice = LayoutCheck::pictureRect(*juice);
         }
     }
     // A hint box open long enough is closed by its OK.
@@ -197,6 +209,13 @@ std::string describe(const SeenBalloon& balloon)
            " - " + std::to_string(int(balloon.right)) + "," + std::to_string(int(balloon.bottom));
 }
 
+// Whether the balloon stands over any of the rectangle (an empty one is never covered).
+bool covers(const SeenBalloon& balloon, const RectF& rect)
+{
+    return rect.width > 0.0f && rect.height > 0.0f && balloon.left < rect.maxX() && rect.minX() < balloon.right &&
+           balloon.top < rect.maxY() && rect.minY() < balloon.bottom;
+}
+
 TEST_F(SpeechBalloonRunTest, TheGreetingAtTheShiftStartIsReadableAndLeavesTheHudClear)
 {
     const BalloonRun run = watchBalloons(1, [](BalloonWatch& watch) {
@@ -213,6 +232,13 @@ TEST_F(SpeechBalloonRunTest, TheGreetingAtTheShiftStartIsReadableAndLeavesTheHud
         EXPECT_GE(balloon.top, run.hudStrip) << describe(balloon);
         EXPECT_GE(balloon.left, 0.0f) << describe(balloon);
         EXPECT_LE(balloon.right, run.width) << describe(balloon);
+        // The hero stands right under the HUD strip beside the juice machine.
+        ASSERT_GT(balloon.speakerHead.height, 0.0f) << describe(balloon);
+        ASSERT_GT(balloon.juice.height, 0.0f) << describe(balloon);
+        EXPECT_FALSE(covers(balloon, balloon.speakerHead))
+            << describe(balloon) << " over the hero's head at " << LayoutCheck::describe(balloon.speakerHead);
+        EXPECT_FALSE(covers(balloon, balloon.juice))
+            << describe(balloon) << " over the juice machine at " << LayoutCheck::describe(balloon.juice);
     }
 }
 
