@@ -283,9 +283,10 @@ blueprints.label_floater_deco_money = {
 -- A plank button of the day-end screen; the screen binds its click.
 -- The day-end screen over the dimmed shift: the banner, the panel with today's score draining
 -- into the bar (target star at 65 %, expert star further right, the marker and number riding
--- the bar's edge), the badge stamped on the panel's lower right corner, clear of the bar's
--- end, the figure riding it and the expert number under it, the tips, the two result marks, the share panel shown
--- after an episode's second day, and the buttons. The screen places the stars and sliders.
+-- the bar's edge), the badge stamped on the panel's lower right corner (clear of the bar's
+-- end, the number riding it and the expert number), the tips, the two result marks, the share
+-- panel shown after an episode's second day, and the buttons. The screen places the stars and
+-- sliders.
 local scoreColour = { r = 0.35, g = 0.22, b = 0.12 }
 blueprints.day_end = {
     class = "DayWon",

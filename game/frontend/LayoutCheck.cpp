@@ -353,7 +353,8 @@ std::vector<LayoutProblem> LayoutCheck::checkLabels(const GameNode& root) const
     return problems;
 }
 
-std::vector<LayoutProblem> LayoutCheck::coveredLabels(const GameNode& root, const std::vector<LabelInk>& labels) const
+std::vector<LayoutProblem> LayoutCheck::coveredLabels(const GameNode& root,
+                                                      const std::vector<LabelInk>& labels) const
 {
     std::vector<LayoutProblem> problems;
     // The labels drawn so far, of the ones a player sees.

@@ -32,8 +32,8 @@ texts = {
 
     -- What the hero says in a speech balloon.
     HERO_GREETING = "Good morning! The doors are open, let's make our guests happy.",
-    -- The shift boards: the day's name ("%d" the day) and its goal (the target, then the
-    -- expert score).
+    -- The shift boards: the day's name ("%d" the day on its episode's calendar sheet) and its
+    -- goal (the target, then the expert score).
     SHIFT_BOARD_DAY = "Day %d",
     SHIFT_BOARD_GOAL = "Target %s  \194\183  Expert %s",
 

@@ -365,8 +365,11 @@ levelDesc.say = say
 -- The hero opens the shift behind the counter, right under the HUD strip: over the head there
 -- is no room, and a balloon kept below the strip would sit on the head and the juice machine.
 -- The greeting stands left of the hero instead, in three short lines, its tip at the frame's
--- right end pointing down beside the hero's feet (the tip hangs 36 in from that end).
+-- right end pointing down beside the hero's feet (the tip hangs 36 in from that end). Where
+-- the oven stands left of the hero (x 224 on), the balloon keeps left of the oven, in four
+-- narrower lines and lower, its tip on the counter's edge.
 local greetingPlace = { offset = { x = -56, y = 90 }, tipSide = "right", maxLineCount = 3, textWidth = 200 }
+local greetingBesideOven = { offset = { x = -132, y = 120 }, tipSide = "right", maxLineCount = 4, textWidth = 168 }
 
 function levelDesc:onShiftStartBegin()
     getClass("CuvLevel").onShiftStartBegin(self)
@@ -377,7 +380,7 @@ function levelDesc:onShiftStartBegin()
     -- Only a played shift opens with the greeting: a story level's speech is the story's own.
     if self.isGamePlayLevel and not self.heroGreeted and hero and blueprints and blueprints.speech_balloon then
         self.heroGreeted = true
-        say(hero, "HERO_GREETING", "greeting", 3000, greetingPlace)
+        say(hero, "HERO_GREETING", "greeting", 3000, self:getObject("oven") and greetingBesideOven or greetingPlace)
     end
 end
 

@@ -21,6 +21,7 @@
 #include "screens/SceneManager.h"
 #include "widgets/Label.h"
 
+#include <algorithm>
 #include <string>
 
 namespace Cuv {
@@ -56,7 +57,9 @@ void fillShiftBoardTexts(CuvDialog& board)
     if (auto* title = dynamic_cast<Ovra::Label*>(board.findChild("title", true))) {
         const Player* player = Player::getCurrent();
         const Ovra::utf8string day = boardText("SHIFT_BOARD_DAY");
-        title->setText(player && !day.empty() ? fillTemplate(day, std::to_string(player->shiftId))
+        // Numbered as the calendar numbers its days: two to an episode's sheet.
+        const int dayOfEpisode = player ? (std::max(player->shiftId, 1) - 1) % 2 + 1 : 0;
+        title->setText(player && !day.empty() ? fillTemplate(day, std::to_string(dayOfEpisode))
                                               : Ovra::utf8string());
     }
     if (auto* goal = dynamic_cast<Ovra::Label*>(board.findChild("goal", true))) {

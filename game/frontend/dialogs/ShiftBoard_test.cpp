@@ -214,8 +214,9 @@ TEST_F(ShiftBoardTest, TheCloseBoardShowsItsCaptionEarlierAndOnlyLowersTheMusic)
     EXPECT_EQ(eval("ended").toNumber(), 0);
 }
 
-// The day's name comes from the current player; the goal needs a scored game level, which a
-// plain level is not, and each stays empty without its text.
+// The day's name comes from the current player, numbered within its episode as the calendar
+// does; the goal needs a scored game level, which a plain level is not, and each stays empty
+// without its text.
 TEST_F(ShiftBoardTest, BothBoardsNameThePlayersDayAndNoGoalWithoutAScoredLevel)
 {
     const Ovra::utf8string none;
@@ -227,8 +228,11 @@ TEST_F(ShiftBoardTest, BothBoardsNameThePlayersDayAndNoGoalWithoutAScoredLevel)
         const char* title;
     };
     const Case cases[] = {
-        {"shift_start", true, 3, "Day 3"},
-        {"shift_close", true, 1, "Day 1"},
+        {"shift_start", true, 1, "Day 1"},
+        {"shift_close", true, 2, "Day 2"},
+        // The second episode's sheet starts its days at 1 again.
+        {"shift_start", true, 3, "Day 1"},
+        {"shift_close", true, 4, "Day 2"},
         {"shift_start", false, 2, ""},
     };
     // The player's application takes the hosts over: the fixture's object factory comes back.
