@@ -13,6 +13,10 @@
 //   rewrites every cell of the grid, far more memory than a search touches, but in order: its
 //   share of the time stays below its share of the instructions, so what sets x_bfs above
 //   x_bfs_instructions is the search itself (its heap's comparisons mispredict).
+// x_bfs moves with where the linker puts the two loops: the same search code, shifted by 16
+// bytes when unrelated engine code changed, measured a median of 3.06 in one build and 3.23 in
+// the other (ten interleaved runs each). Where the machine is shared or the build changes,
+// judge by x_bfs_instructions.
 #include "actors/WalkToTask.h"
 #include "testing/LevelTesting.h"
 #include "testing/TaskTesting.h"

@@ -104,23 +104,24 @@ function pictureButton(name, image, x, y)
     return desc
 end
 
--- The HUD's event bar: the caption over the bar and the value at its right end, the fill over
--- its trough, a curtain of the closed art over both until the event activates the bar (it
--- stands at x 0, where its moves go), the icon right of the bar and the call-out bubble above
--- it. Filled green, draining to red; the segment borders stand on the trough.
+-- The HUD's event bar: the caption over the bar and the value right of the icon, both in the
+-- HUD's bold font and on the rows of the score's numbers and bar; the fill over its trough, a
+-- curtain of the closed art over both until the event activates the bar (it stands at x 0,
+-- where its moves go), the icon right of the bar and the call-out bubble above it. Filled
+-- green, draining to red; the segment borders stand on the trough.
 blueprints.EVENTBAR = {
     class = "EventBar",
     name = "EVENTBAR",
-    labelX1 = 0, labelY1 = 10, labelX2 = 100, labelY2 = 0,
-    valuesX1 = 200, valuesX2 = 100,
-    markersPos = { x = 0, y = 22 },
+    labelX1 = 0, labelY1 = 18, labelX2 = 100, labelY2 = 2,
+    valuesX1 = 300, valuesX2 = 100,
+    markersPos = { x = 0, y = 32 },
     children = {
-        { class = "Label", name = "EVENT_TEXT", font = "sans16:fonts" },
-        { class = "Label", name = "EVENT_VALUE", font = "sans16:fonts" },
-        { class = "Sprite", name = "EVENT_BAR_EMPTY", y = 22, image = "event_bar_empty:gamescene" },
-        { class = "Sprite", name = "EVENT_BAR", y = 22, image = "event_bar_fill:gamescene",
+        { class = "Label", name = "EVENT_TEXT", font = "sansBold24:fonts" },
+        { class = "Label", name = "EVENT_VALUE", font = "sansBold24:fonts" },
+        { class = "Sprite", name = "EVENT_BAR_EMPTY", y = 32, image = "event_bar_empty:gamescene" },
+        { class = "Sprite", name = "EVENT_BAR", y = 32, image = "event_bar_fill:gamescene",
           startColor = 0xFF33CC33, endColor = 0xFFDD2222 },
-        { class = "Sprite", name = "EVENT_CURTAIN", y = 22, image = "event_bar_closed:gamescene" },
+        { class = "Sprite", name = "EVENT_CURTAIN", y = 32, image = "event_bar_closed:gamescene" },
         { class = "Sprite", name = "EVENT_ICON", x = 208, y = 8, width = 32, height = 32 },
         { class = "Sprite", name = "EVENT_CALLOUT", x = 208, y = 4, image = "event_callout:gamescene",
           anchor = "bottomLeft" },
@@ -282,8 +283,10 @@ blueprints.label_floater_deco_money = {
 -- A plank button of the day-end screen; the screen binds its click.
 -- The day-end screen over the dimmed shift: the banner, the panel with today's score draining
 -- into the bar (target star at 65 %, expert star further right, the marker and number riding
--- the bar's edge, the badge at its end), the tips, the two result marks, the share panel shown
--- after an episode's second day, and the buttons. The screen places the stars and sliders.
+-- the bar's edge), the badge stamped on the panel's lower right corner (clear of the bar's
+-- end, the number riding it and the expert number), the tips, the two result marks, the share
+-- panel shown after an episode's second day, and the buttons. The screen places the stars and
+-- sliders.
 local scoreColour = { r = 0.35, g = 0.22, b = 0.12 }
 blueprints.day_end = {
     class = "DayWon",
@@ -306,8 +309,8 @@ blueprints.day_end = {
               anchor = "top" },
             { class = "Label", name = "LABEL_SCORE_SLIDER", font = "sans16:fonts", y = 46, anchor = "top",
               color = scoreColour },
-            { class = "Sprite", name = "SPRITE_TARGET_REACHED", image = "target_reached:score_dialog", x = 470,
-              y = -26 },
+            { class = "Sprite", name = "SPRITE_TARGET_REACHED", image = "target_reached:score_dialog", x = 464,
+              y = 84 },
         } },
         { class = "Label", name = "LABEL_SCORE_TARGET_LABEL", font = "sans16:fonts", x = 578, y = 372,
           anchor = "top", color = scoreColour },

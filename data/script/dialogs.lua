@@ -228,7 +228,10 @@ dialogs.player_select = {
 -- ----- A played day: the shift boards, the episode card, the hint and the last announcement ---
 
 -- A board over the whole screen: the board and its caption, both centred on their places; the
--- caption moves under the board once it has landed.
+-- caption moves under the board once it has landed. On the board, from its centre, the day's
+-- name over the caption and the day's goal under it (the board fills both in), so they zoom
+-- with it.
+local boardTextColour = { r = 0.35, g = 0.22, b = 0.12 }
 local function shiftBoard(class, board, captionName, captionImage)
     return {
         class = class,
@@ -236,8 +239,13 @@ local function shiftBoard(class, board, captionName, captionImage)
         height = 768,
         autoEnlarge = false,
         components = {
-            { class = "Sprite", name = "back", image = board, x = 512, y = 300, anchor = "center" },
-            { class = "Sprite", name = captionName, image = captionImage, x = 512, y = 340, anchor = "center" },
+            { class = "Sprite", name = "back", image = board, x = 512, y = 300, anchor = "center", children = {
+                { class = "Label", name = "title", font = "sansBold24:fonts", y = -74, anchor = "top",
+                  color = boardTextColour },
+                { class = "Label", name = "goal", font = "sans16:fonts", y = 62, anchor = "top",
+                  color = boardTextColour },
+            } },
+            { class = "Sprite", name = captionName, image = captionImage, x = 512, y = 320, anchor = "center" },
         },
     }
 end

@@ -98,6 +98,27 @@ bool Graphics::applyLocalTransform(Matrix3x3& m)
     return changed || m != Matrix3x3::Identity;
 }
 
+// Defined before its two callers, which inline it: it runs for every sprite drawn.
+inline void Graphics::takeSprite(GraphicsSettings& settings)
+{
+    // A clean matrix needs no build, so the virtual call is spared (an override builds only
+    // when dirty too). One just built was built at the owner's position, which is not asked
+    // again; a clean one may be stale, if its owner moved without marking it.
+    if (settings.isMatrixDirty()) {
+        settings.updateMatrix();
+        if (!settings.isMatrixDirty()) {
+            const PointF at = builtPosition(settings);
+            m_x = at.x;
+            m_y = at.y;
+            takeOver(settings, m_x, m_y, true);
+            return;
+        }
+    }
+    m_x = settings.getTransformX();
+    m_y = settings.getTransformY();
+    takeOver(settings, m_x, m_y);
+}
+
 void Graphics::setSprite(GraphicsSettings& settings, const std::shared_ptr<Quad>& quad)
 {
     takeSprite(settings);
@@ -119,27 +140,6 @@ void Graphics::drawSprite(GraphicsSettings& settings, const Quad& quad)
     } lend{m_quad, m_quad};
     m_quad = &quad;
     draw();
-}
-
-void Graphics::takeSprite(GraphicsSettings& settings)
-{
-    // A clean matrix needs no build, so the virtual call is spared (an override builds only
-    // when dirty too). One just built was built at the owner's position, which is not asked
-    // again; a clean one may be stale, if its owner moved without marking it.
-    bool built = false;
-    if (settings.isMatrixDirty()) {
-        settings.updateMatrix();
-        built = !settings.isMatrixDirty();
-    }
-    if (built) {
-        const PointF at = builtPosition(settings);
-        m_x = at.x;
-        m_y = at.y;
-    } else {
-        m_x = settings.getTransformX();
-        m_y = settings.getTransformY();
-    }
-    takeOver(settings, m_x, m_y);
 }
 
 void Graphics::setQuadRect(const RectF& rect)

@@ -182,8 +182,8 @@ private:
     bool drawEntries(bool& lost);
     void submit();
     void lockBuffers(int flags);
-    // The settings part of setSprite.
-    void takeSprite(GraphicsSettings& settings);
+    // The settings part of setSprite and drawSprite, inlined into both.
+    inline void takeSprite(GraphicsSettings& settings);
     // Pushes m_clipAdded under the current transform.
     void pushAddedClip();
 
@@ -199,6 +199,9 @@ private:
     OvVector<std::shared_ptr<Shader>> m_shaderStack;
     RectF m_viewport;
     Quad m_workQuad;
+    // The effective colour of an image drawn under pushed colours; a member, so that the draws
+    // without any spend nothing on it.
+    Color m_mixedColor;
     QuadFans m_clipped;
     // The quad held, and the one drawn: the held one, or one lent by drawSprite.
     std::shared_ptr<Quad> m_sourceQuad;

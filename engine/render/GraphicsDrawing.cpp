@@ -10,7 +10,6 @@
 #include <cmath>
 #include <cstddef>
 #include <cstring>
-#include <optional>
 
 namespace Ovra {
 
@@ -338,11 +337,12 @@ bool Graphics::drawMovedImage(const Color& color, const ImageFrame& frame, float
         return true;
     // Each vertex is written once and never read back: the batch may be driver memory that
     // is slow to read.
-    const bool flipH = isFlippedHorizontal();
-    const bool flipV = isFlippedVertical();
+    const uint32_t flips = getFlipBits();
+    const bool flipH = (flips & FlipHorizontal) != 0;
+    const bool flipV = (flips & FlipVertical) != 0;
     const bool white = isWhite(color);
     BatchVertex* out = room.vertices;
-    if (white && !flipH && !flipV) {
+    if (white && flips == 0) {
         // The usual sprite: the sums and products of the general loops below, each coordinate
         // pair worked as one, in half the instructions. A frame of the whole texture keeps its
         // coordinates as they are, as the general path does (a -0 stays -0).
@@ -385,11 +385,7 @@ bool Graphics::drawMovedImage(const Color& color, const ImageFrame& frame, float
 void Graphics::drawImage()
 {
     // With no colour pushed the own colour is the effective one: read in place, not copied.
-    std::optional<Color> mixed;
-    const Color* effective = &getColor();
-    if (!m_colorStack.empty())
-        effective = &mixed.emplace(getEffectiveColor());
-    const Color& color = *effective;
+    const Color& color = m_colorStack.empty() ? getColor() : (m_mixedColor = getEffectiveColor());
     if (color.a == 0.0f)
         return;
     const std::shared_ptr<ImageFrame>& frame = getImageFrame();

@@ -197,6 +197,7 @@ void GraphicsSettings::updateMatrix()
         // The shape the matrix builder makes a pure translation of.
         m_v.plainShape = m_v.rotation == 0.0f && m_v.skewX == 0.0f && m_v.skewY == 0.0f &&
                          m_v.scaleX == 1.0f && m_v.scaleY == 1.0f;
+        m_v.anchorShift = std::fabs(m_v.anchor.x) > kEpsilon || std::fabs(m_v.anchor.y) > kEpsilon;
         m_v.shapeBuilt = false;
         m_v.shapeDirty = false;
     }
@@ -297,7 +298,7 @@ bool GraphicsSettings::applyLocalTransform(Matrix3x3& m, bool fromIdentity)
 void GraphicsSettings::cacheMove(float m2, float m5)
 {
     // The translation's other entries are the identity's: 1 on the diagonal, 0 beside it.
-    if (std::fabs(m_v.anchor.x) > kEpsilon || std::fabs(m_v.anchor.y) > kEpsilon) {
+    if (m_v.anchorShift) {
         const float tx = -m_v.anchor.x;
         const float ty = -m_v.anchor.y;
         m2 = 1.0f * tx + 0.0f * ty + m2;

@@ -159,8 +159,9 @@ protected:
     // Every value of other, its matrices included, for settings whose position (x, y) is
     // other's: callers bring other's matrix up to date first, so it is not built again. A matrix
     // built at another position is built again when read.
-    // Inline: a context takes over every sprite it draws.
-    void takeOver(const GraphicsSettings& other, float x, float y)
+    // Inline: a context takes over every sprite it draws. builtHere says that other's matrix
+    // was built just now, at (x, y), which then needs no comparing.
+    void takeOver(const GraphicsSettings& other, float x, float y, bool builtHere = false)
     {
         if (&other == this)
             return;
@@ -169,7 +170,7 @@ protected:
         if (!m_v.inverseDirty)
             m_parentToLocal = other.m_parentToLocal;
         // An owner that moved without marking its matrix left it built elsewhere.
-        if (m_v.builtX != x || m_v.builtY != y)
+        if (!builtHere && (m_v.builtX != x || m_v.builtY != y))
             m_v.matrixDirty = true;
         if (m_imageFrame != other.m_imageFrame)
             setImageFrame(other.m_imageFrame);
@@ -222,6 +223,8 @@ private:
         bool shapeTransform = false;
         bool plainShape = true;
         bool shapeBuilt = false;
+        // The anchor lies off the origin beyond the tolerance (every change of it marks the shape).
+        bool anchorShift = false;
         // The position the matrices were last built at: an owner that moves without marking them
         // leaves them stale, and they are then not handed on.
         float builtX = 0.0f;

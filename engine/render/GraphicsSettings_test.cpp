@@ -151,6 +151,15 @@ TEST(GraphicsSettings, TheKeptMoveFollowsEveryChangeOfMatrixAndAnchor)
          }},
         {"anchored", [](Placed& p) { p.setAnchorPoint(6, 2); }},
         {"anchor alignment", [](Placed& p) { p.setAnchorAlignment(Anchor::Center); }},
+        {"anchor back at the origin", [](Placed& p) { p.setAnchorPoint(0, 0); }},
+        {"anchored below only", [](Placed& p) { p.setAnchorPoint(0, 3); }},
+        {"copied from an anchored one",
+         [](Placed& p) {
+             Placed other;
+             other.setAnchorPoint(5, 7);
+             p.copyFrom(other);
+         }},
+        {"anchor of a sub-pixel", [](Placed& p) { p.setAnchorPoint(0.0005f, 0.0f); }},
         {"turned", [](Placed& p) { p.setRotation(0.5f); }},
         {"turned back", [](Placed& p) { p.setRotation(0.0f); }},
         {"scaled", [](Placed& p) { p.setScale(2.0f); }},

@@ -1284,10 +1284,12 @@ TEST_F(BundledContentTest, EveryWorkSpotAndWalkableCellKeepsTheFigureBelowTheHud
                 Grid* grid = level->getGrid();
                 ASSERT_TRUE(grid) << where;
                 for (int row = 0; row < grid->getGridHeight(); ++row)
-                    for (int column = 0; column < grid->getGridWidth(); ++column)
-                        if (grid->getNode(column, row)->lockCount == 0)
+                    for (int column = 0; column < grid->getGridWidth(); ++column) {
+                        if (grid->getNode(column, row)->lockCount == 0) {
                             EXPECT_GE(grid->getCellCenter(column, row).y - figure, strip)
                                 << where << " cell " << column << "," << row;
+                        }
+                    }
                 Level::unloadCurrentLevel();
                 app.getPlayerManager()->setCurrentPlayer(nullptr);
             }

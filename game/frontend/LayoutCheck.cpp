@@ -1,6 +1,6 @@
 // LayoutCheck: one walk over the node tree in drawing order, carrying what each node inherits
 // (visibility, alpha, the clip above it, its panel and frame, its place on the screen), then
-// the three rules over what the walk found.
+// the rules over what the walk found.
 #include "frontend/LayoutCheck.h"
 
 #include "core/CornerRect.h"
@@ -348,6 +348,52 @@ std::vector<LayoutProblem> LayoutCheck::checkLabels(const GameNode& root) const
                                 "overlap " + pathOf(*a.label) + " " + pathOf(*b.label)});
         }
     }
+    for (LayoutProblem& problem : coveredLabels(root, labels))
+        problems.push_back(problem);
+    return problems;
+}
+
+std::vector<LayoutProblem> LayoutCheck::coveredLabels(const GameNode& root,
+                                                      const std::vector<LabelInk>& labels) const
+{
+    std::vector<LayoutProblem> problems;
+    // The labels drawn so far, of the ones a player sees.
+    std::vector<const LabelInk*> drawn;
+    auto visit = [&](GameNode& node, const LayoutWalkState& state) {
+        if (const auto* label = dynamic_cast<const Ovra::Label*>(&node)) {
+            for (const LabelInk& seen : labels)
+                if (seen.label == label)
+                    drawn.push_back(&seen);
+            return;
+        }
+        if (state.alpha < kLayoutMinAlpha || !state.panel || node.getName().empty())
+            return;
+        const RectF picture = clipped(ownPicture(node, state.parentToWindow), state);
+        if (!hasArea(picture))
+            return;
+        for (const LabelInk* label : drawn) {
+            if (label->panel != state.panel)
+                continue;
+            const RectF common = RectF::intersection(label->ink, picture);
+            if (common.width <= tolerance || common.height <= tolerance)
+                continue;
+            // A picture over the whole text hides it on purpose (a gift's wrapping over a card).
+            if (picture.minX() <= label->ink.minX() && picture.minY() <= label->ink.minY() &&
+                picture.maxX() >= label->ink.maxX() && picture.maxY() >= label->ink.maxY())
+                continue;
+            problems.push_back({LayoutProblem::Cover,
+                                "cover: " + pathOf(node) + " at " + describe(picture) + " is drawn over " +
+                                    shownText(label->text) + " (" + pathOf(*label->label) + ") at " +
+                                    describe(label->ink),
+                                "cover " + pathOf(node) + " " + pathOf(*label->label)});
+        }
+    };
+    LayoutWalkState start;
+    start.frame = m_window;
+    start.frameName = "window";
+    if (root.getParent())
+        root.getParent()->getLocalToAncestorMatrix(start.parentToWindow, nullptr, true);
+    walkShown(const_cast<GameNode&>(root), start, *this, m_window, nullptr, visit);
     return problems;
 }
 

@@ -1,9 +1,9 @@
 // LayoutCheck: what no screen of the game may show: a visible label whose text reaches past
 // its frame (its dialog, or another box the caller names) or the window, two visible labels
-// drawn over each other, a sprite of the room drawn over the HUD strip, and a HUD text too
-// small, cut by the strip's edge or drawn over the HUD's marks. The scripted runs
-// walk the game's screens and apply it to each; it reads the node tree as it stands and
-// changes nothing.
+// drawn over each other, a picture of a panel drawn over a label of that panel, a sprite of
+// the room drawn over the HUD strip, and a HUD text too small, cut by the strip's edge or drawn
+// over the HUD's marks. The scripted runs walk the game's screens and apply it to each; it
+// reads the node tree as it stands and changes nothing.
 #pragma once
 
 #include "core/Rectangle.h"
@@ -27,6 +27,7 @@ struct LayoutProblem
         Overlap = 1,
         HudCover = 2,
         HudText = 3,
+        Cover = 4,
     };
     Kind kind = Overflow;
     // One line naming the texts or nodes and their rectangles in window units.
@@ -69,9 +70,12 @@ public:
     // The labels below root that a player sees: shown with every ancestor, not transparent,
     // with glyphs inside the clip rectangles above them; in drawing order.
     std::vector<LabelInk> visibleLabels(const Ovra::GameNode& root) const;
-    // Labels past their frame or the window, and pairs of labels of one panel over each
-    // other. Copies of one text stacked on each other (a shadow, an outline) and the runs of
-    // one styled text are not pairs.
+    // Labels past their frame or the window, pairs of labels of one panel over each other,
+    // and labels partly under a named picture of their panel drawn after them (a badge over
+    // the end of a figure; one over the whole text hides it on purpose, as a wrapping does).
+    // Copies of one text stacked on each other (a shadow, an outline) and the runs of one
+    // styled text are not pairs; an unnamed picture (a floater, a particle) is an effect
+    // passing over, not the layout.
     std::vector<LayoutProblem> checkLabels(const Ovra::GameNode& root) const;
     // Pictures drawn below any of roomLayers after the first picture of hud, reaching into
     // strip (the HUD's band of the window).
@@ -97,6 +101,10 @@ public:
     static std::string describe(const Ovra::RectF& rect);
 
 private:
+    // Labels of the list under a named picture of their panel drawn after them.
+    std::vector<LayoutProblem> coveredLabels(const Ovra::GameNode& root,
+                                             const std::vector<LabelInk>& labels) const;
+
     Ovra::RectF m_window;
 };
 

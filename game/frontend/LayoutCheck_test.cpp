@@ -1,7 +1,7 @@
 // The layout check on small trees of nodes with a fixed-advance font (each character 10 wide,
 // 12 high): labels past their dialog or the window, labels over each other, and pictures of
-// the room drawn over the HUD strip, HUD texts too small, cut or over the HUD's marks; and
-// what it must not count.
+// the room drawn over the HUD strip, HUD texts too small, cut or over the HUD's marks, a
+// panel's picture over its texts; and what it must not count.
 #include "frontend/LayoutCheck.h"
 
 #include "render/GraphicsSettings.h"
@@ -57,7 +57,7 @@ protected:
     }
     static std::vector<std::string> kinds(const std::vector<LayoutProblem>& problems)
     {
-        static const char* const names[] = {"overflow", "overlap", "hud cover", "hud text"};
+        static const char* const names[] = {"overflow", "overlap", "hud cover", "hud text", "cover"};
         std::vector<std::string> found;
         for (const LayoutProblem& problem : problems)
             found.push_back(names[problem.kind]);
@@ -193,6 +193,56 @@ TEST_F(LayoutCheckTest, LabelsOverEachOtherOverlapButShadowsNeighbouringLinesAnd
     EXPECT_EQ(
         problems[0].text,
         "overlap: \"Score:\" (Score:) at 20,20 60x12 and \"1,500\" (1,500) at 70,22 50x12 share 70,22 10x10");
+}
+
+// A day-end panel: a figure "755" at 300,60 (30 x 12) under the bar, then a badge drawn
+// after it; the badge covers the figure only where it stands over part of its glyphs, and
+// only when it is a named part of the same panel, drawn after the figure.
+TEST_F(LayoutCheckTest, APanelsPictureDrawnOverItsFigureCoversIt)
+{
+    struct Case
+    {
+        const char* what;
+        RectF badge;
+        const char* name;
+        bool samePanel;
+        bool drawnFirst;
+        bool shown;
+        int covers;
+    };
+    const Case cases[] = {
+        {"the badge over the figure's end", {320, 30, 96, 96}, "BADGE", true, false, true, 1},
+        {"the badge beside the figure", {332, 30, 96, 96}, "BADGE", true, false, true, 0},
+        {"the badge below the figure", {300, 74, 96, 96}, "BADGE", true, false, true, 0},
+        {"a wrapping over the whole figure", {280, 30, 96, 96}, "GIFT", true, false, true, 0},
+        {"the badge under the figure", {320, 30, 96, 96}, "BADGE", true, true, true, 0},
+        {"an unnamed effect passing over", {320, 30, 96, 96}, "", true, false, true, 0},
+        {"another dialog over the panel", {320, 30, 96, 96}, "BADGE", false, false, true, 0},
+        {"a hidden badge", {320, 30, 96, 96}, "BADGE", true, false, false, 0},
+    };
+    for (const Case& c : cases) {
+        root = new Ovra::GameNode("root");
+        Ovra::Dialog* panel = dialog(*root, "day_end", RectF{0, 0, 400, 300});
+        // The bar the figure rides on is drawn first: a text over its plate is fine.
+        picture(*panel, "BAR", RectF{200, 40, 140, 20});
+        if (c.drawnFirst)
+            picture(*panel, c.name, c.badge);
+        label(*panel, 300, 60, "755");
+        Ovra::GameNode& over = c.samePanel ? *panel : *dialog(*root, "box", RectF{0, 0, 400, 300});
+        if (!c.drawnFirst)
+            picture(over, c.name, c.badge)->setVisible(c.shown);
+        const std::vector<LayoutProblem> problems = check.checkLabels(*root);
+        EXPECT_EQ(kinds(problems), std::vector<std::string>(size_t(c.covers), "cover"))
+            << c.what << "\n" << lines(problems);
+    }
+    root = new Ovra::GameNode("root");
+    Ovra::Dialog* panel = dialog(*root, "day_end", RectF{0, 0, 400, 300});
+    label(*panel, 300, 60, "755");
+    picture(*panel, "BADGE", RectF{320, 30, 96, 96});
+    const std::vector<LayoutProblem> problems = check.checkLabels(*root);
+    ASSERT_EQ(problems.size(), 1u);
+    EXPECT_EQ(problems[0].text,
+              "cover: day_end/BADGE at 320,30 96x96 is drawn over \"755\" (day_end/755) at 300,60 30x12");
 }
 
 // A level's layers in drawing order: the room's game layer, the GUI layer with the HUD (a bar

@@ -1,11 +1,11 @@
 // The layout of every screen the scripted runs pass through, headless as in ShiftRun_test.cpp:
-// three runs of the bundled game walk the splash, the calendar with its question, the profile
-// list and name dialog, the shop, day 1 (episode card, opening board, the shift with its pause
+// runs of the bundled game walk the splash, the calendar with its question, the profile list
+// and name dialog, the shop, day 1 (episode card, opening board, the shift with its pause
 // menu, options, help pages and hint, the closing board, the lost day-end screen, the retried
 // shift served and won, the quit question), day 2 (its story, the helper's choice and the shift
-// with tables) and day 4 (won, the story that closes the week, the announcement). At each
-// screen the layout check runs; through the shifts the room is checked against the HUD strip
-// every few frames. With OVRA_SCREENS_DIR set (`make screens`) each screen is also drawn into
+// with tables), day 3 (its opening board and its event bar open) and day 4 (won, the story
+// that closes the week, the announcement). At each screen the layout check runs; through the
+// shifts the room is checked against the HUD strip every few frames. With OVRA_SCREENS_DIR set (`make screens`) each screen is also drawn into
 // a PNG file there, and the problems are printed instead of failing the run.
 #include "frontend/FrontLookups.h"
 #include "testing/ScreenWalkTesting.h"
@@ -581,6 +581,61 @@ TEST_F(ScreenWalkTest, DayFoursClosingStoryAndTheAnnouncement)
     ASSERT_EQ(outcome.failedAt, "") << "stopped waiting for " << outcome.failedAt << " at " << lastSeen;
     EXPECT_EQ(speechUnderResult, 0) << "frames with a story balloon under the day's result";
     expectWalked(record, {"week-story", "announcement"});
+}
+
+// Day 3's opening board, and the day with its event bar open over the HUD: the caption, the
+// bar and the count as a level's event shows them (the courier's day leaves the bar closed, so
+// the walk opens it the way a level script does), read against the HUD's rules.
+TEST_F(ScreenWalkTest, DayThreesEventBar)
+{
+    ScopedHeadlessPlatform platform;
+    Ovra::testing::TempFolder runtime;
+    Ovra::Testing::FakeClock clock;
+    ScreenRecord record;
+    std::string lastSeen;
+    const RunOutcome outcome = runBundledGame(runtime.path(), clock, 9000, [&](ScriptedCuvApp& app) {
+        auto walk = std::make_shared<Walker>(app, record);
+        std::vector<Step> steps = startDaySteps(walk, 3);
+        // The opening board with the greeting, in the room the oven has joined.
+        steps.push_back({"the opening board",
+                         [walk, &lastSeen] {
+                             lastSeen = walk->seen();
+                             return walk->heldFor(walk->view.shownDialog("shift_start"), 50);
+                         },
+                         [walk] { walk->visit("shift-start", "day3"); }});
+        steps.push_back({"the shift",
+                         [walk, &lastSeen] {
+                             lastSeen = walk->seen();
+                             return walk->shiftRunning() && !walk->closeHint(false) &&
+                                    walk->level()->isInputEnabled();
+                         },
+                         [walk] {
+                             walk->runLua("eventBar.description = 'EVENT_COURIER'; eventBar.showDescription = true; "
+                                          "eventBar.showBar = true; eventBar.showValue = true; "
+                                          "eventBar.showTarget = true; eventBar.showAsInteger = true; "
+                                          "eventBar.targetValue = 3; eventBar.value = 1; eventBar:activate()");
+                         }});
+        steps.push_back({"the event bar open",
+                         [walk, &lastSeen] {
+                             lastSeen = walk->seen();
+                             walk->watchHud("shift-event");
+                             walk->closeHint(false);
+                             CuvLevel* level = walk->level();
+                             GameNode* hud = level ? level->getHud() : nullptr;
+                             GameNode* bar = hud ? hud->findChild("EVENTBAR", true) : nullptr;
+                             auto* caption =
+                                 bar ? dynamic_cast<Sprite*>(bar->findChild("EVENT_TEXT", true)) : nullptr;
+                             return walk->heldFor(caption && caption->getAlpha() >= 1.0f &&
+                                                      !walk->view.dialog("DIALOG_HINT"),
+                                                  // Past the count's blink.
+                                                  120);
+                         },
+                         [walk] { walk->visit("shift-event"); }});
+        quitSteps(walk, steps, false);
+        return steps;
+    });
+    ASSERT_EQ(outcome.failedAt, "") << "stopped waiting for " << outcome.failedAt << " at " << lastSeen;
+    expectWalked(record, {"shift-start", "shift-event"});
 }
 
 } // namespace

@@ -1,15 +1,17 @@
 // Speech balloons of the bundled game, played headless: the hero's greeting as day 1's shift
 // starts and the balloons of day 2's story each say something a player can read, and stand
 // below the HUD's strip (in the story, below the top bar and above the bottom one) and inside
-// the window.
+// the window; the greeting clear of the hero's head and the machines beside it.
 #include "frontend/FrontLookups.h"
 #include "testing/ScriptedRunTesting.h"
 
 #include "customers/BalloonDialog.h"
 #include "frontend/ChoiceMoment.h"
+#include "frontend/LayoutCheck.h"
 #include "frontend/scenes/SceneGame.h"
 #include "level/CuvLevel.h"
 #include "lua/LuaState.h"
+#include "lua/LuaTableRef.h"
 #include "player/CuvPlayer.h"
 #include "scene/Dialog.h"
 #include "scene/SceneHost.h"
@@ -48,6 +50,10 @@ struct SeenBalloon
     Color color;
     float left = 0, top = 0, right = 0, bottom = 0;
     bool inStory = false;
+    // The top third of the speaker's picture (empty without one), and the pictures of the
+    // kitchen's machines along the back wall that the day shows, as the balloon stood.
+    RectF speakerHead;
+    std::map<std::string, RectF> machines;
 };
 
 // What the run sees of the game scene, and every balloon of the level's balloon layer.
@@ -82,6 +88,14 @@ struct BalloonWatch
             at.right = at.left + balloon->getWidth();
             at.bottom = at.top + balloon->getHeight();
             at.inStory = playing->inStoryMode();
+            const LuaVar owner = LuaTableRef(balloon->getLuaObject(), "owner").toLuaVar();
+            if (auto* speaker = dynamic_cast<GameNode*>(owner.toCppObject())) {
+                const RectF body = LayoutCheck::pictureRect(*speaker);
+                at.speakerHead = RectF{body.x, body.y, body.width, body.height / 3.0f};
+            }
+            for (const char* name : {"oven", "cream", "berries", "juice", "coffee", "cakes"})
+                if (GameNode* machine = playing->getSpriteExt(name))
+                    at.machines[name] = LayoutCheck::pictureRect(*machine);
         }
     }
     // A hint box open long enough is closed by its OK.
@@ -197,22 +211,43 @@ std::string describe(const SeenBalloon& balloon)
            " - " + std::to_string(int(balloon.right)) + "," + std::to_string(int(balloon.bottom));
 }
 
+// Whether the balloon stands over any of the rectangle (an empty one is never covered).
+bool covers(const SeenBalloon& balloon, const RectF& rect)
+{
+    return rect.width > 0.0f && rect.height > 0.0f && balloon.left < rect.maxX() && rect.minX() < balloon.right &&
+           balloon.top < rect.maxY() && rect.minY() < balloon.bottom;
+}
+
+// Day 1 (the juice machine right of the hero) and day 4 (the oven left of the hero, the bowls
+// and the juice machine right of it).
 TEST_F(SpeechBalloonRunTest, TheGreetingAtTheShiftStartIsReadableAndLeavesTheHudClear)
 {
-    const BalloonRun run = watchBalloons(1, [](BalloonWatch& watch) {
-        CuvLevel* level = watch.level();
-        return level && level->getIsGamePlayLevel() && level->getShiftState() == CuvLevel::ShiftRunning &&
-               level->getElapsedTime() > 6000;
-    });
-    ASSERT_EQ(run.outcome.failedAt, "") << run.printed;
-    ASSERT_GT(run.hudStrip, 0.0f);
-    ASSERT_EQ(run.balloons.size(), 1u) << "the greeting";
-    for (const SeenBalloon& balloon : run.balloons) {
-        EXPECT_FALSE(balloon.text.empty()) << describe(balloon);
-        EXPECT_TRUE(readableOnWhite(balloon.color)) << describe(balloon);
-        EXPECT_GE(balloon.top, run.hudStrip) << describe(balloon);
-        EXPECT_GE(balloon.left, 0.0f) << describe(balloon);
-        EXPECT_LE(balloon.right, run.width) << describe(balloon);
+    for (const int day : {1, 4}) {
+        SCOPED_TRACE("day " + std::to_string(day));
+        const BalloonRun run = watchBalloons(day, [](BalloonWatch& watch) {
+            CuvLevel* level = watch.level();
+            return level && level->getIsGamePlayLevel() && level->getShiftState() == CuvLevel::ShiftRunning &&
+                   level->getElapsedTime() > 6000;
+        });
+        ASSERT_EQ(run.outcome.failedAt, "") << run.printed;
+        ASSERT_GT(run.hudStrip, 0.0f);
+        ASSERT_EQ(run.balloons.size(), 1u) << "the greeting";
+        for (const SeenBalloon& balloon : run.balloons) {
+            EXPECT_FALSE(balloon.text.empty()) << describe(balloon);
+            EXPECT_TRUE(readableOnWhite(balloon.color)) << describe(balloon);
+            EXPECT_GE(balloon.top, run.hudStrip) << describe(balloon);
+            EXPECT_GE(balloon.left, 0.0f) << describe(balloon);
+            EXPECT_LE(balloon.right, run.width) << describe(balloon);
+            // The hero stands right under the HUD strip among the machines.
+            ASSERT_GT(balloon.speakerHead.height, 0.0f) << describe(balloon);
+            EXPECT_FALSE(covers(balloon, balloon.speakerHead))
+                << describe(balloon) << " over the hero's head at " << LayoutCheck::describe(balloon.speakerHead);
+            EXPECT_EQ(balloon.machines.count("juice"), 1u) << describe(balloon);
+            EXPECT_EQ(balloon.machines.count("oven"), day == 4 ? 1u : 0u) << describe(balloon);
+            for (const auto& [name, picture] : balloon.machines)
+                EXPECT_FALSE(covers(balloon, picture))
+                    << describe(balloon) << " over the " << name << " at " << LayoutCheck::describe(picture);
+        }
     }
 }
 

@@ -43,7 +43,7 @@ inline const std::vector<std::string>& walkScreens()
         "splash",       "calendar-question", "calendar",     "profiles",     "profile-name",  "shop",
         "episode-card", "shift-start",       "shift",        "pause-menu",   "options",       "help",
         "hint",         "shift-close",       "day-end-lost", "day-end-won",  "quit-question", "story",
-        "choice",       "shift-tables",      "week-story",   "announcement",
+        "choice",       "shift-tables",      "week-story",   "announcement", "shift-event",
     };
     return screens;
 }

@@ -32,6 +32,10 @@ texts = {
 
     -- What the hero says in a speech balloon.
     HERO_GREETING = "Good morning! The doors are open, let's make our guests happy.",
+    -- The shift boards: the day's name ("%d" the day on its episode's calendar sheet) and its
+    -- goal (the target, then the expert score).
+    SHIFT_BOARD_DAY = "Day %d",
+    SHIFT_BOARD_GOAL = "Target %s  \194\183  Expert %s",
 
     -- The hardware check's message box; the code for support follows the help text.
     CTEXT_ERROR = "Cuvola cannot start",

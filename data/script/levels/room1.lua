@@ -322,10 +322,22 @@ function levelDesc:onProductsInitialized()
 end
 
 -- As the first shift starts the hero greets the room in a speech balloon for a few seconds;
--- the hero keeps it in its "messageDialogs" until it has popped out.
-local function say(speaker, textId, dialogId, showMs)
+-- the hero keeps it in its "messageDialogs" until it has popped out. A place, when given,
+-- moves the balloon's tip from over the speaker's head ("offset"), hangs the tip at a side
+-- of the frame ("tipSide") and wraps the text narrower ("textWidth", "maxLineCount").
+local function say(speaker, textId, dialogId, showMs, place)
     local desc = table.copy_into({}, blueprints.speech_balloon, -1)
     desc.textId = textId
+    if place then
+        desc.offset = place.offset
+        desc.tipSide = place.tipSide
+        desc.maxLineCount = place.maxLineCount or desc.maxLineCount
+        for _, child in ipairs(desc.children or {}) do
+            if child.name == "message" then
+                child.maxWidth = place.textWidth or child.maxWidth
+            end
+        end
+    end
     local balloon = speaker:newChild(desc)
     if not balloon then
         return nil
@@ -350,6 +362,15 @@ end
 -- The story scenes of the room's levels speak through it too.
 levelDesc.say = say
 
+-- The hero opens the shift behind the counter, right under the HUD strip: over the head there
+-- is no room, and a balloon kept below the strip would sit on the head and the juice machine.
+-- The greeting stands left of the hero instead, in three short lines, its tip at the frame's
+-- right end pointing down beside the hero's feet (the tip hangs 36 in from that end). Where
+-- the oven stands left of the hero (x 224 on), the balloon keeps left of the oven, in four
+-- narrower lines and lower, its tip on the counter's edge.
+local greetingPlace = { offset = { x = -56, y = 90 }, tipSide = "right", maxLineCount = 3, textWidth = 200 }
+local greetingBesideOven = { offset = { x = -132, y = 120 }, tipSide = "right", maxLineCount = 4, textWidth = 168 }
+
 function levelDesc:onShiftStartBegin()
     getClass("CuvLevel").onShiftStartBegin(self)
     local cleaner = self:getObject("cleaner")
@@ -359,7 +380,7 @@ function levelDesc:onShiftStartBegin()
     -- Only a played shift opens with the greeting: a story level's speech is the story's own.
     if self.isGamePlayLevel and not self.heroGreeted and hero and blueprints and blueprints.speech_balloon then
         self.heroGreeted = true
-        say(hero, "HERO_GREETING", "greeting", 3000)
+        say(hero, "HERO_GREETING", "greeting", 3000, self:getObject("oven") and greetingBesideOven or greetingPlace)
     end
 end
 

@@ -1,7 +1,12 @@
 // ShiftBoard: the shared zoom-in, hold and zoom-out of the shift boards.
 #include "frontend/dialogs/ShiftBoard.h"
 
+#include "app/Application.h"
+#include "app/DataManager.h"
+#include "frontend/Checkbook.h"
+#include "frontend/ShareLink.h"
 #include "frontend/dialogs/CuvDialog.h"
+#include "level/CuvLevel.h"
 #include "lua/LuaHost.h"
 #include "lua/LuaState.h"
 #include "modifiers/EasingStyle.h"
@@ -11,8 +16,13 @@
 #include "modifiers/ModifierGroup.h"
 #include "modifiers/ModifierRelinkNode.h"
 #include "modifiers/ModifierScale.h"
+#include "player/Player.h"
 #include "scene/Sprite.h"
 #include "screens/SceneManager.h"
+#include "widgets/Label.h"
+
+#include <algorithm>
+#include <string>
 
 namespace Cuv {
 
@@ -33,7 +43,34 @@ Ovra::SmartPtr<Ovra::GameNode> node(const Ovra::SmartPtr<Ovra::Sprite>& sprite)
     return Ovra::SmartPtr<Ovra::GameNode>(sprite.get());
 }
 
+Ovra::utf8string boardText(const char* key)
+{
+    const Ovra::DataManager* data =
+        Ovra::theApplication ? Ovra::theApplication->getDataManager().get() : nullptr;
+    return data && data->hasText(key) ? data->getText(key) : Ovra::utf8string();
+}
+
 } // namespace
+
+void fillShiftBoardTexts(CuvDialog& board)
+{
+    if (auto* title = dynamic_cast<Ovra::Label*>(board.findChild("title", true))) {
+        const Player* player = Player::getCurrent();
+        const Ovra::utf8string day = boardText("SHIFT_BOARD_DAY");
+        // Numbered as the calendar numbers its days: two to an episode's sheet.
+        const int dayOfEpisode = player ? (std::max(player->shiftId, 1) - 1) % 2 + 1 : 0;
+        title->setText(player && !day.empty() ? fillTemplate(day, std::to_string(dayOfEpisode))
+                                              : Ovra::utf8string());
+    }
+    if (auto* goal = dynamic_cast<Ovra::Label*>(board.findChild("goal", true))) {
+        const auto* level = dynamic_cast<const CuvLevel*>(currentLevel.get());
+        const Ovra::utf8string line = boardText("SHIFT_BOARD_GOAL");
+        const bool scored = level && level->getTargetScore() > 0 && !line.empty();
+        goal->setText(scored ? fillTemplate(fillTemplate(line, formatMoney(level->getTargetScore())),
+                                            formatMoney(level->getExpertScore()))
+                             : Ovra::utf8string());
+    }
+}
 
 ShiftBoardParts startShiftBoard(CuvDialog& board, const Ovra::utf8string& captionName, int captionDelay,
                                 std::function<void()> ended)
@@ -41,6 +78,7 @@ ShiftBoardParts startShiftBoard(CuvDialog& board, const Ovra::utf8string& captio
     const Ovra::EasingStyle easeIn = Ovra::easingStyleNamed("easeIn");
     const Ovra::EasingStyle easeOut = Ovra::easingStyleNamed("easeOut");
     ShiftBoardParts parts;
+    fillShiftBoardTexts(board);
     parts.back = hideSprite(board, "back");
     parts.caption = hideSprite(board, captionName);
     const std::shared_ptr<Ovra::ModifierGroup> group = Ovra::addSceneAnimationGroup(Ovra::utf8string());

@@ -1,11 +1,15 @@
 // The shift boards on a fixture blueprint, stepped 10 ms at a time through the scene's
-// animation root: the zoom timeline, the music calls, the skip, the hand-back to the level.
+// animation root: the zoom timeline, the music calls, the skip, the hand-back to the level,
+// the day and goal it names.
 #include "frontend/dialogs/ShiftBoard.h"
 
 #include "input/InputMessages.h"
+#include "scene/SceneHost.h"
 #include "scene/Sprite.h"
 #include "testing/GameSceneTesting.h"
 #include "testing/LevelTesting.h"
+#include "testing/PlayerTesting.h"
+#include "widgets/Label.h"
 
 #include <gtest/gtest.h>
 
@@ -208,6 +212,51 @@ TEST_F(ShiftBoardTest, TheCloseBoardShowsItsCaptionEarlierAndOnlyLowersTheMusic)
     EXPECT_EQ(played(), std::vector<std::string>{"SOUND_STORE_CLOSES"});
     EXPECT_EQ(volumeCalls(), (std::vector<std::string>{"0.2/1000@300", "1/1500@2800"}));
     EXPECT_EQ(eval("ended").toNumber(), 0);
+}
+
+// The day's name comes from the current player, numbered within its episode as the calendar
+// does; the goal needs a scored game level, which a plain level is not, and each stays empty
+// without its text.
+TEST_F(ShiftBoardTest, BothBoardsNameThePlayersDayAndNoGoalWithoutAScoredLevel)
+{
+    const Ovra::utf8string none;
+    struct Case
+    {
+        const char* board;
+        bool texts;
+        int shift;
+        const char* title;
+    };
+    const Case cases[] = {
+        {"shift_start", true, 1, "Day 1"},
+        {"shift_close", true, 2, "Day 2"},
+        // The second episode's sheet starts its days at 1 again.
+        {"shift_start", true, 3, "Day 1"},
+        {"shift_close", true, 4, "Day 2"},
+        {"shift_start", false, 2, ""},
+    };
+    // The player's application takes the hosts over: the fixture's object factory comes back.
+    const auto factory = Ovra::sceneHost().objectFactory;
+    Testing::ScopedPlayerApp players;
+    Ovra::sceneHost().objectFactory = factory;
+    players.useTextsOf(m_state.get());
+    makeLevel();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.board) + " day " + std::to_string(c.shift));
+        run(c.texts ? "texts = { SHIFT_BOARD_DAY = 'Day %d', SHIFT_BOARD_GOAL = 'Target %s, expert %s' }"
+                    : "texts = {}");
+        players.player->shiftId = c.shift;
+        Ovra::Dialog* dialog = open(c.board);
+        auto* title = dynamic_cast<Ovra::Label*>(dialog->findChild("title", true));
+        auto* goal = dynamic_cast<Ovra::Label*>(dialog->findChild("goal", true));
+        ASSERT_TRUE(title && goal);
+        EXPECT_EQ(title->getText().bytes(), c.title);
+        EXPECT_EQ(goal->getText(), none);
+        // They zoom with the board.
+        EXPECT_EQ(title->getParent(), back);
+        advance(3000);
+    }
+    run("texts = nil");
 }
 
 TEST_F(ShiftBoardTest, NeitherBoardDarkensTheRestaurantBehindIt)

@@ -663,10 +663,12 @@ TEST_F(EventBarTest, BundledBlueprintHasEveryPart)
     for (const char* name : {"EVENT_ICON", "EVENT_CURTAIN", "EVENT_BAR", "EVENT_BAR_EMPTY", "EVENT_CALLOUT"})
         EXPECT_TRUE(sprite(name)) << name;
     EXPECT_EQ(argb(bar->startColor()), 0xFF33CC33u);
-    // The curtain covers the trough, and the description's markersPos places the borders.
+    // The curtain covers the trough, and the description's markersPos places the borders on it.
     EXPECT_FLOAT_EQ(sprite("EVENT_CURTAIN")->getX(), sprite("EVENT_BAR_EMPTY")->getX());
+    EXPECT_FLOAT_EQ(sprite("EVENT_CURTAIN")->getY(), sprite("EVENT_BAR_EMPTY")->getY());
     ASSERT_GE(bar->markers().size(), 2);
-    EXPECT_FLOAT_EQ(bar->markers()[0]->getY(), 22.0f);
+    EXPECT_FLOAT_EQ(bar->markers()[0]->getY(), 32.0f);
+    EXPECT_FLOAT_EQ(bar->markers()[0]->getY(), sprite("EVENT_BAR_EMPTY")->getY());
     run("blueprints = nil");
 }
 
