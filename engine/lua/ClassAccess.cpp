@@ -70,25 +70,42 @@ DirectWrites* directWritesOf(lua_State* L)
     return state ? state->directWrites() : nullptr;
 }
 
-// Makes the entry of the key at index in the direct table of the record (a table) at index
-// anew: the setter its holders name, when that setter writes numbers directly, else none.
-void refreshDirect(lua_State* L, int record, int key)
+// Drops the entry of the key at index from the direct table of the record (a table) at index:
+// the next number written to it finds its setter again (findDirect).
+void forgetDirect(lua_State* L, int record, int key)
 {
-    DirectWrites* writes = directWritesOf(L);
     lua_rawgeti(L, record, DirectField);
-    if (!writes || !lua_istable(L, -1)) {
-        lua_pop(L, 1);
-        return;
-    }
-    const int direct = lua_gettop(L);
-    lua_pushvalue(L, key);
-    lua_pushnil(L); // the entry
-    lua_rawgeti(L, record, SetterHoldersField);
     if (lua_istable(L, -1)) {
         lua_pushvalue(L, key);
         lua_rawget(L, -2);
-        if (lua_istable(L, -1)) {
+        const bool known = !lua_isnil(L, -1);
+        lua_pop(L, 1);
+        if (known) {
             lua_pushvalue(L, key);
+            lua_pushnil(L);
+            lua_rawset(L, -3);
+        }
+    }
+    lua_pop(L, 1);
+}
+
+// "__index" of a class's direct table, asked on the first number written to a key since its
+// holders last changed: (direct, key) -> {holder, setter, setter's number} when the setter
+// its holders name writes numbers directly, else false. A string key keeps its answer, so a
+// class registered but never written to finds nothing, and start-up pays nothing per property.
+// Upvalue: the record.
+int findDirect(lua_State* L)
+{
+    lua_settop(L, 2);
+    DirectWrites* writes = directWritesOf(L);
+    const int record = lua_upvalueindex(1);
+    lua_pushboolean(L, 0); // the entry
+    lua_rawgeti(L, record, SetterHoldersField);
+    if (writes && lua_istable(L, 1) && lua_istable(L, -1)) {
+        lua_pushvalue(L, 2);
+        lua_rawget(L, -2);
+        if (lua_istable(L, -1)) {
+            lua_pushvalue(L, 2);
             lua_rawget(L, -2);
             LuaWrapperBase* setter = LuaWrapperBase::wrapperAt(L, -1);
             if (setter && setter->writesNumbers() && setter->allowsSomeClass()) {
@@ -100,34 +117,29 @@ void refreshDirect(lua_State* L, int record, int key)
                 lua_rawseti(L, -2, 2);
                 lua_pushinteger(L, id);
                 lua_rawseti(L, -2, 3);
-                lua_replace(L, direct + 2);
+                lua_replace(L, 3);
             }
-            lua_pop(L, 1);
         }
-        lua_pop(L, 1);
     }
-    lua_pop(L, 1);
-    lua_rawset(L, direct);
-    lua_pop(L, 1);
+    lua_settop(L, 3);
+    if (lua_type(L, 2) == LUA_TSTRING && lua_istable(L, 1)) {
+        lua_pushvalue(L, 2);
+        lua_pushvalue(L, 3);
+        lua_rawset(L, 1);
+    }
+    return 1;
 }
 
-// The direct table of the record (a table) at index anew, for every property of its setters.
-void rebuildDirect(lua_State* L, int record)
+// Gives the direct table of the record (a table) at index its lookup (findDirect).
+void setDirectLookup(lua_State* L, int record)
 {
-    if (!directWritesOf(L))
-        return;
     lua_rawgeti(L, record, DirectField);
-    lua_rawgeti(L, record, SetterHoldersField);
-    if (lua_istable(L, -2) && lua_istable(L, -1)) {
-        const int holders = lua_gettop(L);
-        clear(L, holders - 1);
-        lua_pushnil(L);
-        while (lua_next(L, holders)) {
-            lua_pop(L, 1);
-            refreshDirect(L, record, lua_gettop(L));
-        }
-    }
-    lua_pop(L, 2);
+    lua_createtable(L, 0, 1);
+    lua_pushvalue(L, record);
+    lua_pushcclosure(L, findDirect, 1);
+    lua_setfield(L, -2, "__index");
+    lua_setmetatable(L, -2);
+    lua_pop(L, 1);
 }
 
 int upvalue(Upvalue which)
@@ -209,7 +221,11 @@ void gather(lua_State* L, int record)
         gatherFrom(L, setterHolders, chain, base + 5);
     }
     lua_settop(L, base);
-    rebuildDirect(L, record);
+    // Every property may have moved: direct entries are found again as they are written.
+    lua_rawgeti(L, record, DirectField);
+    if (lua_istable(L, -1))
+        clear(L, lua_gettop(L));
+    lua_pop(L, 1);
 }
 
 // Pushes the nearest table from the one at start up its "__index" chain that holds key raw;
@@ -247,7 +263,7 @@ void updateHolders(lua_State* L, int record, int key)
         }
         lua_pop(L, 2);
     }
-    refreshDirect(L, record, key);
+    forgetDirect(L, record, key);
 }
 
 // Whether the chain of the record (a table) at index holds the table at tableIndex.
@@ -397,6 +413,7 @@ int link(lua_State* L)
     }
     // With direct writes, the usual "__newindex" is what the Lua one falls back to.
     if (lua_isfunction(L, lua_upvalueindex(MakeNewIndexValue))) {
+        setDirectLookup(L, record);
         const int usual = lua_gettop(L);
         lua_pushvalue(L, lua_upvalueindex(MakeNewIndexValue));
         lua_rawgeti(L, record, DirectField);
@@ -548,19 +565,21 @@ local write = ffi.cast("int (*)(int, double, int, double)", address)
 local type, rawget = type, rawget
 return function(direct, usual)
     return function(self, key, value)
-        local entry = direct[key]
-        if entry ~= nil and type(value) == "number" then
-            local handle = handles[self]
-            if handle ~= nil and rawget(entry[1], key) == entry[2] then
-                local done = write(place, handle, entry[3], value)
-                if done == 1 then
-                    return
-                elseif done == 2 then
-                    -- raise ignores its argument: naming the library here makes every
-                    -- closure that calls write hold it (see pushDirectWrites).
-                    return raise(ffi)
-                elseif done == 3 then
-                    handles[self] = false
+        if type(value) == "number" then
+            local entry = direct[key]
+            if entry then
+                local handle = handles[self]
+                if handle ~= nil and rawget(entry[1], key) == entry[2] then
+                    local done = write(place, handle, entry[3], value)
+                    if done == 1 then
+                        return
+                    elseif done == 2 then
+                        -- raise ignores its argument: naming the library here makes every
+                        -- closure that calls write hold it (see pushDirectWrites).
+                        return raise(ffi)
+                    elseif done == 3 then
+                        handles[self] = false
+                    end
                 end
             end
         end
