@@ -49,10 +49,14 @@ enum Upvalue
     UpvalueCount = ClassValue
 };
 
-// The upvalues of link.
+// The upvalues of link; propertyAdded has the first two.
 enum LinkUpvalue
 {
     RecordsValue = 1,
+    // For each getter and setter table, the classes whose chains went through it when they were
+    // last gathered (a set): all a change of that table can concern, so a new property visits
+    // those and not every class.
+    DependentsValue,
     // make(direct, usual) -> the Lua "__newindex" of a class; nil without direct writes.
     MakeNewIndexValue
 };
@@ -228,6 +232,34 @@ void gather(lua_State* L, int record)
     lua_pop(L, 1);
 }
 
+// Notes the class at index among the dependents (a table at index) of every table in the chain
+// of the record (a table) at index.
+void noteDependents(lua_State* L, int record, int cls, int dependents)
+{
+    lua_rawgeti(L, record, ChainField);
+    const int chain = lua_gettop(L);
+    if (lua_istable(L, chain)) {
+        lua_pushnil(L);
+        while (lua_next(L, chain)) {
+            lua_pop(L, 1);
+            lua_pushvalue(L, -1);
+            lua_rawget(L, dependents);
+            if (!lua_istable(L, -1)) {
+                lua_pop(L, 1);
+                lua_newtable(L);
+                lua_pushvalue(L, -2);
+                lua_pushvalue(L, -2);
+                lua_rawset(L, dependents);
+            }
+            lua_pushvalue(L, cls);
+            lua_pushboolean(L, 1);
+            lua_rawset(L, -3);
+            lua_pop(L, 1);
+        }
+    }
+    lua_pop(L, 1);
+}
+
 // Pushes the nearest table from the one at start up its "__index" chain that holds key raw;
 // nil when none does.
 void pushHolder(lua_State* L, int start, int key)
@@ -350,7 +382,8 @@ int newIndex(lua_State* L)
 }
 
 // "__newindex" of getter and setter tables: (table, key, value) stored raw, and the key becomes
-// a property of every class whose lookups go through that table. Upvalue: the records.
+// a property of every class whose lookups go through that table. Upvalues: the records and the
+// dependents (see LinkUpvalue).
 int propertyAdded(lua_State* L)
 {
     luaL_checktype(L, 1, LUA_TTABLE);
@@ -360,8 +393,15 @@ int propertyAdded(lua_State* L)
     lua_rawset(L, 1);
     if (lua_isnil(L, 3))
         return 0;
+    lua_pushvalue(L, 1);
+    lua_rawget(L, lua_upvalueindex(DependentsValue));
+    if (!lua_istable(L, 4))
+        return 0;
     lua_pushnil(L);
-    while (lua_next(L, lua_upvalueindex(1))) {
+    while (lua_next(L, 4)) {
+        lua_pop(L, 1);
+        lua_pushvalue(L, -1);
+        lua_rawget(L, lua_upvalueindex(RecordsValue));
         if (lua_istable(L, -1) && chainHolds(L, lua_gettop(L), 1))
             updateHolders(L, lua_gettop(L), 2);
         lua_pop(L, 1);
@@ -391,17 +431,45 @@ int link(lua_State* L)
     lua_rawseti(L, record, SettersField);
     lua_pushvalue(L, 1);
     lua_pushvalue(L, record);
-    lua_rawset(L, lua_upvalueindex(1));
+    lua_rawset(L, lua_upvalueindex(RecordsValue));
+    const int dependents = lua_upvalueindex(DependentsValue);
     gather(L, record);
+    noteDependents(L, record, 1, dependents);
 
-    lua_pushnil(L);
-    while (lua_next(L, lua_upvalueindex(1))) {
-        const int other = lua_gettop(L);
-        if (lua_istable(L, other) && !lua_rawequal(L, other, record) &&
-            (chainHolds(L, other, 2) || chainHolds(L, other, 3)))
-            gather(L, other);
+    // The other classes whose chains go through its tables, gathered once all are known
+    // (gathering adds to the sets being read).
+    lua_newtable(L);
+    const int others = lua_gettop(L);
+    for (int own : {2, 3}) {
+        lua_pushvalue(L, own);
+        lua_rawget(L, dependents);
+        if (lua_istable(L, -1)) {
+            lua_pushnil(L);
+            while (lua_next(L, -2)) {
+                lua_pop(L, 1);
+                if (!lua_rawequal(L, -1, 1)) {
+                    lua_pushvalue(L, -1);
+                    lua_pushboolean(L, 1);
+                    lua_rawset(L, others);
+                }
+            }
+        }
         lua_pop(L, 1);
     }
+    lua_pushnil(L);
+    while (lua_next(L, others)) {
+        lua_pop(L, 1);
+        const int cls = lua_gettop(L);
+        lua_pushvalue(L, cls);
+        lua_rawget(L, lua_upvalueindex(RecordsValue));
+        const int other = lua_gettop(L);
+        if (lua_istable(L, other) && (chainHolds(L, other, 2) || chainHolds(L, other, 3))) {
+            gather(L, other);
+            noteDependents(L, other, cls, dependents);
+        }
+        lua_pop(L, 1);
+    }
+    lua_pop(L, 1);
 
     for (lua_CFunction function : {index, newIndex}) {
         lua_rawgeti(L, record, GetterHoldersField);
@@ -687,13 +755,16 @@ void install(lua_State* L)
     lua_setfield(L, LUA_REGISTRYINDEX, SealedKey);
 
     lua_createtable(L, 0, 2);
+    const int access = lua_gettop(L);
     lua_newtable(L); // the records, by class table
-    lua_pushvalue(L, -1);
+    lua_newtable(L); // the dependents, by getter or setter table
+    lua_pushvalue(L, access + 1);
+    lua_pushvalue(L, access + 2);
     pushDirectWrites(L);
-    lua_pushcclosure(L, link, 2);
-    lua_setfield(L, -3, "link");
-    lua_pushcclosure(L, propertyAdded, 1);
-    lua_setfield(L, -2, "propertyAdded");
+    lua_pushcclosure(L, link, 3);
+    lua_setfield(L, access, "link");
+    lua_pushcclosure(L, propertyAdded, 2);
+    lua_setfield(L, access, "propertyAdded");
     lua_setglobal(L, "instanceAccess");
 }
 

@@ -143,6 +143,11 @@ TEST_F(ClassAccessTest, PropertiesAddedLaterReachEveryClassBelow)
         "setupMetatable('Mid', 'Side')");
     EXPECT_EQ(text("leaf.side"), "side");
     EXPECT_EQ(text("tostring(leaf.answer)"), "nil");
+    // Properties added after it follow the new chain, not the old one.
+    run("getClass('Side').__getters.later = function() return 'later' end\n"
+        "getClass('Top').__getters.gone = function() return 'gone' end");
+    EXPECT_EQ(text("leaf.later"), "later");
+    EXPECT_EQ(text("tostring(leaf.gone)"), "nil");
     run("leaf, first = nil");
 }
 
