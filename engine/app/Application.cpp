@@ -167,9 +167,9 @@ void Application::initLua()
         debugLog("Application", "There is no Lua interpreter; scripts cannot run");
         return;
     }
-    // Start-up code runs once: compiling its loops costs more than it saves (each compiled
-    // trace also changes the protection of the code pages, a system call that stalls every
-    // thread of the program). The compiler is on again after the first frame (mainLoop).
+    // Start-up code runs once: compiling its loops costs more than it saves, each trace two
+    // system calls that change the protection of the code pages besides the compiling. The
+    // compiler is on again after the first frame (mainLoop).
     LuaInterpreter::setCompiling(m_luaState->interpreter(), false);
     registerEngineFunctions();
 
