@@ -34,7 +34,9 @@ enum RecordField
     SettersField,
     // For each property whose setter writes numbers directly: {holder, setter, setter's
     // number}; the write goes direct only while the holder still has that setter.
-    DirectField
+    DirectField,
+    // The metatable of the direct table while it is not made (see directIsMade).
+    DirectMakerField
 };
 
 // The upvalues of a class's "__index" and "__newindex", in this order. Scripts cannot reach
@@ -74,42 +76,25 @@ DirectWrites* directWritesOf(lua_State* L)
     return state ? state->directWrites() : nullptr;
 }
 
-// Drops the entry of the key at index from the direct table of the record (a table) at index:
-// the next number written to it finds its setter again (findDirect).
-void forgetDirect(lua_State* L, int record, int key)
+// Makes the entry of the key at index in the direct table of the record (a table) at index
+// anew: the setter its holders name, when that setter writes numbers directly, else none.
+void refreshDirect(lua_State* L, int record, int key)
 {
+    DirectWrites* writes = directWritesOf(L);
     lua_rawgeti(L, record, DirectField);
+    if (!writes || !lua_istable(L, -1)) {
+        lua_pop(L, 1);
+        return;
+    }
+    const int direct = lua_gettop(L);
+    lua_pushvalue(L, key);
+    lua_pushnil(L); // the entry
+    lua_rawgeti(L, record, SetterHoldersField);
     if (lua_istable(L, -1)) {
         lua_pushvalue(L, key);
         lua_rawget(L, -2);
-        const bool known = !lua_isnil(L, -1);
-        lua_pop(L, 1);
-        if (known) {
-            lua_pushvalue(L, key);
-            lua_pushnil(L);
-            lua_rawset(L, -3);
-        }
-    }
-    lua_pop(L, 1);
-}
-
-// "__index" of a class's direct table, asked on the first number written to a key since its
-// holders last changed: (direct, key) -> {holder, setter, setter's number} when the setter
-// its holders name writes numbers directly, else false. A string key keeps its answer, so a
-// class registered but never written to finds nothing, and start-up pays nothing per property.
-// Upvalue: the record.
-int findDirect(lua_State* L)
-{
-    lua_settop(L, 2);
-    DirectWrites* writes = directWritesOf(L);
-    const int record = lua_upvalueindex(1);
-    lua_pushboolean(L, 0); // the entry
-    lua_rawgeti(L, record, SetterHoldersField);
-    if (writes && lua_istable(L, 1) && lua_istable(L, -1)) {
-        lua_pushvalue(L, 2);
-        lua_rawget(L, -2);
         if (lua_istable(L, -1)) {
-            lua_pushvalue(L, 2);
+            lua_pushvalue(L, key);
             lua_rawget(L, -2);
             LuaWrapperBase* setter = LuaWrapperBase::wrapperAt(L, -1);
             if (setter && setter->writesNumbers() && setter->allowsSomeClass()) {
@@ -121,29 +106,70 @@ int findDirect(lua_State* L)
                 lua_rawseti(L, -2, 2);
                 lua_pushinteger(L, id);
                 lua_rawseti(L, -2, 3);
-                lua_replace(L, 3);
+                lua_replace(L, direct + 2);
             }
+            lua_pop(L, 1);
         }
+        lua_pop(L, 1);
     }
-    lua_settop(L, 3);
-    if (lua_type(L, 2) == LUA_TSTRING && lua_istable(L, 1)) {
-        lua_pushvalue(L, 2);
-        lua_pushvalue(L, 3);
-        lua_rawset(L, 1);
-    }
-    return 1;
+    lua_pop(L, 1);
+    lua_rawset(L, direct);
+    lua_pop(L, 1);
 }
 
-// Gives the direct table of the record (a table) at index its lookup (findDirect).
-void setDirectLookup(lua_State* L, int record)
+// A class's direct table is made on the first write through its "__newindex", not as classes
+// and properties are registered (hundreds of each at start-up, most never written to through
+// every class): until then it is empty, with a metatable whose "__index" (makeDirect) fills it.
+// Once made it is kept up to date property by property, until its chain changes.
+bool directIsMade(lua_State* L, int record)
+{
+    const int base = lua_gettop(L);
+    lua_rawgeti(L, record, DirectField);
+    const bool made = lua_istable(L, -1) && !lua_getmetatable(L, -1);
+    lua_settop(L, base);
+    return made;
+}
+
+// Empties the direct table of the record (a table) at index and gives it back the metatable
+// that makes it on the next write.
+void unmakeDirect(lua_State* L, int record)
 {
     lua_rawgeti(L, record, DirectField);
-    lua_createtable(L, 0, 1);
-    lua_pushvalue(L, record);
-    lua_pushcclosure(L, findDirect, 1);
-    lua_setfield(L, -2, "__index");
-    lua_setmetatable(L, -2);
-    lua_pop(L, 1);
+    lua_rawgeti(L, record, DirectMakerField);
+    if (lua_istable(L, -2) && lua_istable(L, -1)) {
+        clear(L, lua_gettop(L) - 1);
+        lua_setmetatable(L, -2);
+        lua_pop(L, 1);
+        return;
+    }
+    lua_pop(L, 2);
+}
+
+// "__index" of a direct table not yet made: (direct, key) fills it with an entry for every
+// property of the class's setters, drops its metatable and answers the key's entry.
+// Upvalue: the record.
+int makeDirect(lua_State* L)
+{
+    lua_settop(L, 2);
+    const int record = lua_upvalueindex(1);
+    lua_rawgeti(L, record, DirectField);
+    lua_rawgeti(L, record, SetterHoldersField);
+    if (!lua_rawequal(L, 1, 3) || !lua_istable(L, 4)) {
+        lua_pushnil(L);
+        return 1;
+    }
+    clear(L, 3);
+    lua_pushnil(L);
+    while (lua_next(L, 4)) {
+        lua_pop(L, 1);
+        refreshDirect(L, record, lua_gettop(L));
+    }
+    // Made in full: from now on a miss means no direct entry.
+    lua_pushnil(L);
+    lua_setmetatable(L, 3);
+    lua_pushvalue(L, 2);
+    lua_rawget(L, 3);
+    return 1;
 }
 
 int upvalue(Upvalue which)
@@ -225,11 +251,8 @@ void gather(lua_State* L, int record)
         gatherFrom(L, setterHolders, chain, base + 5);
     }
     lua_settop(L, base);
-    // Every property may have moved: direct entries are found again as they are written.
-    lua_rawgeti(L, record, DirectField);
-    if (lua_istable(L, -1))
-        clear(L, lua_gettop(L));
-    lua_pop(L, 1);
+    // Every property may have moved: the direct table is made again on the next write.
+    unmakeDirect(L, record);
 }
 
 // Notes the class at index among the dependents (a table at index) of every table in the chain
@@ -295,7 +318,8 @@ void updateHolders(lua_State* L, int record, int key)
         }
         lua_pop(L, 2);
     }
-    forgetDirect(L, record, key);
+    if (directIsMade(L, record))
+        refreshDirect(L, record, key);
 }
 
 // Whether the chain of the record (a table) at index holds the table at tableIndex.
@@ -419,7 +443,7 @@ int link(lua_State* L)
     luaL_checktype(L, 3, LUA_TTABLE);
     lua_settop(L, 3);
 
-    lua_createtable(L, DirectField, 0);
+    lua_createtable(L, DirectMakerField, 0);
     const int record = lua_gettop(L);
     for (int field : {GetterHoldersField, SetterHoldersField, ChainField, DirectField}) {
         lua_newtable(L);
@@ -481,7 +505,12 @@ int link(lua_State* L)
     }
     // With direct writes, the usual "__newindex" is what the Lua one falls back to.
     if (lua_isfunction(L, lua_upvalueindex(MakeNewIndexValue))) {
-        setDirectLookup(L, record);
+        lua_createtable(L, 0, 1);
+        lua_pushvalue(L, record);
+        lua_pushcclosure(L, makeDirect, 1);
+        lua_setfield(L, -2, "__index");
+        lua_rawseti(L, record, DirectMakerField);
+        unmakeDirect(L, record);
         const int usual = lua_gettop(L);
         lua_pushvalue(L, lua_upvalueindex(MakeNewIndexValue));
         lua_rawgeti(L, record, DirectField);
@@ -633,21 +662,19 @@ local write = ffi.cast("int (*)(int, double, int, double)", address)
 local type, rawget = type, rawget
 return function(direct, usual)
     return function(self, key, value)
-        if type(value) == "number" then
-            local entry = direct[key]
-            if entry then
-                local handle = handles[self]
-                if handle ~= nil and rawget(entry[1], key) == entry[2] then
-                    local done = write(place, handle, entry[3], value)
-                    if done == 1 then
-                        return
-                    elseif done == 2 then
-                        -- raise ignores its argument: naming the library here makes every
-                        -- closure that calls write hold it (see pushDirectWrites).
-                        return raise(ffi)
-                    elseif done == 3 then
-                        handles[self] = false
-                    end
+        local entry = direct[key]
+        if entry ~= nil and type(value) == "number" then
+            local handle = handles[self]
+            if handle ~= nil and rawget(entry[1], key) == entry[2] then
+                local done = write(place, handle, entry[3], value)
+                if done == 1 then
+                    return
+                elseif done == 2 then
+                    -- raise ignores its argument: naming the library here makes every
+                    -- closure that calls write hold it (see pushDirectWrites).
+                    return raise(ffi)
+                elseif done == 3 then
+                    handles[self] = false
                 end
             end
         end

@@ -435,15 +435,13 @@ TEST_F(DirectWriteTest, AScriptThatClearsTheRegistryBreaksNoWrite)
     EXPECT_EQ(m_node->x, 301);
 }
 
-// A class's direct writes are looked up on the first number written to each property, not as
-// classes and properties are registered (hundreds at start-up), and looked up again once a
-// nearer setter or a new property changes what a written key reaches.
-TEST_F(DirectWriteTest, SettersAreFoundOnTheirFirstWriteAndAgainWhenTheClassChanges)
+// A class's direct writes are looked up on the first write through it, not as classes and
+// properties are registered (hundreds at start-up), and looked up again once a nearer setter or
+// a new property changes what a written key reaches.
+TEST_F(DirectWriteTest, SettersAreFoundOnTheFirstWriteAndAgainWhenTheClassChanges)
 {
     if (m_state->directWrites()) {
         const LuaWrapperBase* setter = wrapperOf(eval("TestNode.__setters.x"));
-        EXPECT_EQ(setter->directWriteId(), 0);
-        run("node.x = '3'");
         EXPECT_EQ(setter->directWriteId(), 0);
         run("node.x = 4");
         EXPECT_GT(setter->directWriteId(), 0);
