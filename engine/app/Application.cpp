@@ -298,6 +298,7 @@ void Application::mainLoop()
     // does: the game then saves and shuts down in order.
     bool compiling = false;
     while (m_running && mainLoopStep()) {
+        // The compiler, off through start-up (initLua), compiles the frames after the first.
         if (!compiling && m_luaState && m_luaState->interpreter()) {
             LuaInterpreter::setCompiling(m_luaState->interpreter(), true);
             compiling = true;
