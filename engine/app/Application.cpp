@@ -16,6 +16,7 @@
 #include "input/InputMessages.h"
 #include "loop/TaskManager.h"
 #include "lua/LuaHost.h"
+#include "lua/LuaInterpreter.h"
 #include "lua/LuaObject.h"
 #include "lua/LuaState.h"
 #include "lua/ObjectFactory.h"
@@ -166,6 +167,10 @@ void Application::initLua()
         debugLog("Application", "There is no Lua interpreter; scripts cannot run");
         return;
     }
+    // Start-up code runs once: compiling its loops costs more than it saves, each trace two
+    // system calls that change the protection of the code pages besides the compiling. The
+    // compiler is on again after the first frame (mainLoop).
+    LuaInterpreter::setCompiling(m_luaState->interpreter(), false);
     registerEngineFunctions();
 
     addArchive("work", "%w", false);
@@ -291,7 +296,13 @@ void Application::mainLoop()
 {
     // A quit signal (kill, a logout, a closed terminal) ends the loop as the window's close
     // does: the game then saves and shuts down in order.
+    bool compiling = false;
     while (m_running && mainLoopStep()) {
+        // The compiler, off through start-up (initLua), compiles the frames after the first.
+        if (!compiling && m_luaState && m_luaState->interpreter()) {
+            LuaInterpreter::setCompiling(m_luaState->interpreter(), true);
+            compiling = true;
+        }
         if (QuitSignalScope::received())
             m_running = false;
     }

@@ -17,6 +17,7 @@
 #include "input/iInputListener.h"
 #include "loop/TaskManager.h"
 #include "lua/LuaHost.h"
+#include "lua/LuaInterpreter.h"
 #include "lua/LuaState.h"
 #include "lua/ObjectFactory.h"
 #include "media/ParticleLibrary.h"
@@ -182,6 +183,28 @@ TEST_F(ApplicationTest, MainLoopRunsUntilExitApp)
     EXPECT_EQ(status, 0);
     EXPECT_EQ(countPhase("frame"), 3);
     EXPECT_EQ(countPhase("saveState"), 1);
+}
+
+// Start-up runs once and is not worth compiling: the compiler waits until the first frame has
+// run, and is on for every frame after it.
+TEST_F(ApplicationTest, TheCompilerStartsAfterTheFirstFrame)
+{
+    writeManifest(".", "return { { name = 'Lua', files = { { file = 'probe.lua' } } } }");
+    writeData("probe.lua", "atStart = jit and jit.status()");
+    std::vector<std::string> seen;
+    runApp([&](RecordingApp& app) {
+        app.onFrame = [&](RecordingApp& self, int frame) {
+            seen.push_back(
+                self.lua("return tostring(atStart) .. ' ' .. tostring(jit and jit.status())").toString().bytes());
+            if (frame == 3)
+                self.lua("qvf.exitApp()");
+            return true;
+        };
+    });
+    const std::vector<std::string> expected = LuaInterpreter::isLuaJit()
+                                                  ? std::vector<std::string>{"false false", "false true", "false true"}
+                                                  : std::vector<std::string>{"nil nil", "nil nil", "nil nil"};
+    EXPECT_EQ(seen, expected);
 }
 
 TEST_F(ApplicationTest, ExitAppInAComponentStopsTheManifest)

@@ -34,7 +34,9 @@ enum RecordField
     SettersField,
     // For each property whose setter writes numbers directly: {holder, setter, setter's
     // number}; the write goes direct only while the holder still has that setter.
-    DirectField
+    DirectField,
+    // The metatable of the direct table while it is not made (see directIsMade).
+    DirectMakerField
 };
 
 // The upvalues of a class's "__index" and "__newindex", in this order. Scripts cannot reach
@@ -49,10 +51,14 @@ enum Upvalue
     UpvalueCount = ClassValue
 };
 
-// The upvalues of link.
+// The upvalues of link; propertyAdded has the first two.
 enum LinkUpvalue
 {
     RecordsValue = 1,
+    // For each getter and setter table, the classes whose chains went through it when they were
+    // last gathered (a set): all a change of that table can concern, so a new property visits
+    // those and not every class.
+    DependentsValue,
     // make(direct, usual) -> the Lua "__newindex" of a class; nil without direct writes.
     MakeNewIndexValue
 };
@@ -111,23 +117,59 @@ void refreshDirect(lua_State* L, int record, int key)
     lua_pop(L, 1);
 }
 
-// The direct table of the record (a table) at index anew, for every property of its setters.
-void rebuildDirect(lua_State* L, int record)
+// A class's direct table is made on the first write through its "__newindex", not as classes
+// and properties are registered (hundreds of each at start-up, most never written to through
+// every class): until then it is empty, with a metatable whose "__index" (makeDirect) fills it.
+// Once made it is kept up to date property by property, until its chain changes.
+bool directIsMade(lua_State* L, int record)
 {
-    if (!directWritesOf(L))
-        return;
+    const int base = lua_gettop(L);
     lua_rawgeti(L, record, DirectField);
-    lua_rawgeti(L, record, SetterHoldersField);
+    const bool made = lua_istable(L, -1) && !lua_getmetatable(L, -1);
+    lua_settop(L, base);
+    return made;
+}
+
+// Empties the direct table of the record (a table) at index and gives it back the metatable
+// that makes it on the next write.
+void unmakeDirect(lua_State* L, int record)
+{
+    lua_rawgeti(L, record, DirectField);
+    lua_rawgeti(L, record, DirectMakerField);
     if (lua_istable(L, -2) && lua_istable(L, -1)) {
-        const int holders = lua_gettop(L);
-        clear(L, holders - 1);
-        lua_pushnil(L);
-        while (lua_next(L, holders)) {
-            lua_pop(L, 1);
-            refreshDirect(L, record, lua_gettop(L));
-        }
+        clear(L, lua_gettop(L) - 1);
+        lua_setmetatable(L, -2);
+        lua_pop(L, 1);
+        return;
     }
     lua_pop(L, 2);
+}
+
+// "__index" of a direct table not yet made: (direct, key) fills it with an entry for every
+// property of the class's setters, drops its metatable and answers the key's entry.
+// Upvalue: the record.
+int makeDirect(lua_State* L)
+{
+    lua_settop(L, 2);
+    const int record = lua_upvalueindex(1);
+    lua_rawgeti(L, record, DirectField);
+    lua_rawgeti(L, record, SetterHoldersField);
+    if (!lua_rawequal(L, 1, 3) || !lua_istable(L, 4)) {
+        lua_pushnil(L);
+        return 1;
+    }
+    clear(L, 3);
+    lua_pushnil(L);
+    while (lua_next(L, 4)) {
+        lua_pop(L, 1);
+        refreshDirect(L, record, lua_gettop(L));
+    }
+    // Made in full: from now on a miss means no direct entry.
+    lua_pushnil(L);
+    lua_setmetatable(L, 3);
+    lua_pushvalue(L, 2);
+    lua_rawget(L, 3);
+    return 1;
 }
 
 int upvalue(Upvalue which)
@@ -209,7 +251,36 @@ void gather(lua_State* L, int record)
         gatherFrom(L, setterHolders, chain, base + 5);
     }
     lua_settop(L, base);
-    rebuildDirect(L, record);
+    // Every property may have moved: the direct table is made again on the next write.
+    unmakeDirect(L, record);
+}
+
+// Notes the class at index among the dependents (a table at index) of every table in the chain
+// of the record (a table) at index.
+void noteDependents(lua_State* L, int record, int cls, int dependents)
+{
+    lua_rawgeti(L, record, ChainField);
+    const int chain = lua_gettop(L);
+    if (lua_istable(L, chain)) {
+        lua_pushnil(L);
+        while (lua_next(L, chain)) {
+            lua_pop(L, 1);
+            lua_pushvalue(L, -1);
+            lua_rawget(L, dependents);
+            if (!lua_istable(L, -1)) {
+                lua_pop(L, 1);
+                lua_newtable(L);
+                lua_pushvalue(L, -2);
+                lua_pushvalue(L, -2);
+                lua_rawset(L, dependents);
+            }
+            lua_pushvalue(L, cls);
+            lua_pushboolean(L, 1);
+            lua_rawset(L, -3);
+            lua_pop(L, 1);
+        }
+    }
+    lua_pop(L, 1);
 }
 
 // Pushes the nearest table from the one at start up its "__index" chain that holds key raw;
@@ -247,7 +318,8 @@ void updateHolders(lua_State* L, int record, int key)
         }
         lua_pop(L, 2);
     }
-    refreshDirect(L, record, key);
+    if (directIsMade(L, record))
+        refreshDirect(L, record, key);
 }
 
 // Whether the chain of the record (a table) at index holds the table at tableIndex.
@@ -334,7 +406,8 @@ int newIndex(lua_State* L)
 }
 
 // "__newindex" of getter and setter tables: (table, key, value) stored raw, and the key becomes
-// a property of every class whose lookups go through that table. Upvalue: the records.
+// a property of every class whose lookups go through that table. Upvalues: the records and the
+// dependents (see LinkUpvalue).
 int propertyAdded(lua_State* L)
 {
     luaL_checktype(L, 1, LUA_TTABLE);
@@ -344,8 +417,15 @@ int propertyAdded(lua_State* L)
     lua_rawset(L, 1);
     if (lua_isnil(L, 3))
         return 0;
+    lua_pushvalue(L, 1);
+    lua_rawget(L, lua_upvalueindex(DependentsValue));
+    if (!lua_istable(L, 4))
+        return 0;
     lua_pushnil(L);
-    while (lua_next(L, lua_upvalueindex(1))) {
+    while (lua_next(L, 4)) {
+        lua_pop(L, 1);
+        lua_pushvalue(L, -1);
+        lua_rawget(L, lua_upvalueindex(RecordsValue));
         if (lua_istable(L, -1) && chainHolds(L, lua_gettop(L), 1))
             updateHolders(L, lua_gettop(L), 2);
         lua_pop(L, 1);
@@ -363,7 +443,7 @@ int link(lua_State* L)
     luaL_checktype(L, 3, LUA_TTABLE);
     lua_settop(L, 3);
 
-    lua_createtable(L, DirectField, 0);
+    lua_createtable(L, DirectMakerField, 0);
     const int record = lua_gettop(L);
     for (int field : {GetterHoldersField, SetterHoldersField, ChainField, DirectField}) {
         lua_newtable(L);
@@ -375,17 +455,45 @@ int link(lua_State* L)
     lua_rawseti(L, record, SettersField);
     lua_pushvalue(L, 1);
     lua_pushvalue(L, record);
-    lua_rawset(L, lua_upvalueindex(1));
+    lua_rawset(L, lua_upvalueindex(RecordsValue));
+    const int dependents = lua_upvalueindex(DependentsValue);
     gather(L, record);
+    noteDependents(L, record, 1, dependents);
 
-    lua_pushnil(L);
-    while (lua_next(L, lua_upvalueindex(1))) {
-        const int other = lua_gettop(L);
-        if (lua_istable(L, other) && !lua_rawequal(L, other, record) &&
-            (chainHolds(L, other, 2) || chainHolds(L, other, 3)))
-            gather(L, other);
+    // The other classes whose chains go through its tables, gathered once all are known
+    // (gathering adds to the sets being read).
+    lua_newtable(L);
+    const int others = lua_gettop(L);
+    for (int own : {2, 3}) {
+        lua_pushvalue(L, own);
+        lua_rawget(L, dependents);
+        if (lua_istable(L, -1)) {
+            lua_pushnil(L);
+            while (lua_next(L, -2)) {
+                lua_pop(L, 1);
+                if (!lua_rawequal(L, -1, 1)) {
+                    lua_pushvalue(L, -1);
+                    lua_pushboolean(L, 1);
+                    lua_rawset(L, others);
+                }
+            }
+        }
         lua_pop(L, 1);
     }
+    lua_pushnil(L);
+    while (lua_next(L, others)) {
+        lua_pop(L, 1);
+        const int cls = lua_gettop(L);
+        lua_pushvalue(L, cls);
+        lua_rawget(L, lua_upvalueindex(RecordsValue));
+        const int other = lua_gettop(L);
+        if (lua_istable(L, other) && (chainHolds(L, other, 2) || chainHolds(L, other, 3))) {
+            gather(L, other);
+            noteDependents(L, other, cls, dependents);
+        }
+        lua_pop(L, 1);
+    }
+    lua_pop(L, 1);
 
     for (lua_CFunction function : {index, newIndex}) {
         lua_rawgeti(L, record, GetterHoldersField);
@@ -397,6 +505,12 @@ int link(lua_State* L)
     }
     // With direct writes, the usual "__newindex" is what the Lua one falls back to.
     if (lua_isfunction(L, lua_upvalueindex(MakeNewIndexValue))) {
+        lua_createtable(L, 0, 1);
+        lua_pushvalue(L, record);
+        lua_pushcclosure(L, makeDirect, 1);
+        lua_setfield(L, -2, "__index");
+        lua_rawseti(L, record, DirectMakerField);
+        unmakeDirect(L, record);
         const int usual = lua_gettop(L);
         lua_pushvalue(L, lua_upvalueindex(MakeNewIndexValue));
         lua_rawgeti(L, record, DirectField);
@@ -668,13 +782,16 @@ void install(lua_State* L)
     lua_setfield(L, LUA_REGISTRYINDEX, SealedKey);
 
     lua_createtable(L, 0, 2);
+    const int access = lua_gettop(L);
     lua_newtable(L); // the records, by class table
-    lua_pushvalue(L, -1);
+    lua_newtable(L); // the dependents, by getter or setter table
+    lua_pushvalue(L, access + 1);
+    lua_pushvalue(L, access + 2);
     pushDirectWrites(L);
-    lua_pushcclosure(L, link, 2);
-    lua_setfield(L, -3, "link");
-    lua_pushcclosure(L, propertyAdded, 1);
-    lua_setfield(L, -2, "propertyAdded");
+    lua_pushcclosure(L, link, 3);
+    lua_setfield(L, access, "link");
+    lua_pushcclosure(L, propertyAdded, 2);
+    lua_setfield(L, access, "propertyAdded");
     lua_setglobal(L, "instanceAccess");
 }
 

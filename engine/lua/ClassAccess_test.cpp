@@ -143,6 +143,11 @@ TEST_F(ClassAccessTest, PropertiesAddedLaterReachEveryClassBelow)
         "setupMetatable('Mid', 'Side')");
     EXPECT_EQ(text("leaf.side"), "side");
     EXPECT_EQ(text("tostring(leaf.answer)"), "nil");
+    // Properties added after it follow the new chain, not the old one.
+    run("getClass('Side').__getters.later = function() return 'later' end\n"
+        "getClass('Top').__getters.gone = function() return 'gone' end");
+    EXPECT_EQ(text("leaf.later"), "later");
+    EXPECT_EQ(text("tostring(leaf.gone)"), "nil");
     run("leaf, first = nil");
 }
 
@@ -430,6 +435,32 @@ TEST_F(DirectWriteTest, AScriptThatClearsTheRegistryBreaksNoWrite)
     EXPECT_EQ(m_node->x, 301);
 }
 
+// A class's direct writes are looked up on the first write through it, not as classes and
+// properties are registered (hundreds at start-up), and looked up again once a nearer setter or
+// a new property changes what a written key reaches.
+TEST_F(DirectWriteTest, SettersAreFoundOnTheFirstWriteAndAgainWhenTheClassChanges)
+{
+    if (m_state->directWrites()) {
+        const LuaWrapperBase* setter = wrapperOf(eval("TestNode.__setters.x"));
+        EXPECT_EQ(setter->directWriteId(), 0);
+        run("node.x = 4");
+        EXPECT_GT(setter->directWriteId(), 0);
+        EXPECT_EQ(m_node->x, 4);
+    }
+    run("Sub = createClass('LateSub', 'TestNode') setmetatable(other, Sub)");
+    hot("other.x = i other.late = i");
+    EXPECT_EQ(m_other->x, 300);
+    EXPECT_EQ(text("rawget(other, 'late')"), "300");
+    run("rawset(other, 'late', nil) "
+        "Sub.__setters.x = function(self, v) rawset(self, 'sub', v) end "
+        "TestNode.__setters.late = TestNode.setX");
+    hot("other.x = i + 1 other.late = -i");
+    EXPECT_EQ(text("rawget(other, 'sub')"), "301");
+    EXPECT_EQ(m_other->x, -300);
+    EXPECT_EQ(text("rawget(other, 'late') == nil"), "true");
+    run("setmetatable(other, TestNode) Sub = nil");
+}
+
 // The numbers compiled code passes are checked: none that names no live object of an allowed
 // class, no setter or no state writes anything.
 TEST_F(DirectWriteTest, NumbersThatNameNothingWriteNothing)
@@ -438,6 +469,7 @@ TEST_F(DirectWriteTest, NumbersThatNameNothingWriteNothing)
     if (!writes)
         GTEST_SKIP() << "no direct writes without LuaJIT";
     const int place = writes->place();
+    run("node.x = 0"); // a setter gets its number on its first write
     const int id = wrapperOf(eval("TestNode.__setters.x"))->directWriteId();
     ASSERT_GT(place, 0);
     ASSERT_GT(id, 0);

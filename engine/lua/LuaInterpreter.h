@@ -48,6 +48,17 @@ inline void interpretOnly(lua_State* L)
 #endif
 }
 
+// Turns the state's compiler off or on again; what it compiled stays. Plain Lua has none.
+inline void setCompiling(lua_State* L, bool on)
+{
+#ifdef OVRA_LUAJIT
+    luaJIT_setmode(L, 0, LUAJIT_MODE_ENGINE | (on ? LUAJIT_MODE_ON : LUAJIT_MODE_OFF));
+#else
+    (void)L;
+    (void)on;
+#endif
+}
+
 // Makes the state's `pairs` and `next` walk tables in a form LuaJIT compiles soundly. A loop
 // over the built-in `next` gets a compiled form of its own (a hidden position in place of the
 // key); LuaJIT 2.1 as Debian 12 ships it (git of 2022-03-20) miscompiles the step where other
