@@ -17,7 +17,7 @@ target and expert indicators (frame 0 below, frame 1 reached, side by side), clo
 clock_pointer.png, clock_ring.png (a grey ramp the threshold sprite empties) and its red twin,
 the four crossing banners and rotate_coin.png (eight 24 x 24 frames of a turning coin). With
 --story it writes skip_movie_button.png (the story's skip button, four 96 x 32 states in a
-column) and unlock_animaton.png (four 128 x 128 frames of the introduction badge). With --tray
+column) and unlock_animaton.png (four 176 x 176 frames of the introduction badge). With --tray
 it writes the tray's three pieces: tray_left.png and tray_right.png (16 x 64 rounded ends) and
 tray_middle.png (64 x 64, one product place with a faint plate ring); the tray puts them side
 by side, one middle piece per place. With --kitchen it writes the kitchen's ingredient
@@ -530,7 +530,7 @@ def tray_product_art(out):
 
 
 SKIP_SIZE = (96, 32)
-BADGE_SIZE = 128
+BADGE_SIZE = 176
 BADGE_FRAMES = 4
 
 
@@ -556,7 +556,10 @@ def skip_button():
 
 
 def badge_strip():
-    """The introduction badge: a golden rosette whose rays turn a little with each frame."""
+    """The introduction badge: a golden rosette whose rays turn a little with each frame.
+
+    The caption written over it is white bold type, turned and skewed, about 120 wide: the
+    middle is a deep red disc wide enough to hold it, so the white reads."""
     strip = Image.new("RGBA", (BADGE_SIZE * BADGE_FRAMES, BADGE_SIZE), (0, 0, 0, 0))
     for frame in range(BADGE_FRAMES):
         size = BADGE_SIZE * SUPER
@@ -569,7 +572,8 @@ def badge_strip():
             r = c - SUPER if i % 2 == 0 else c * 0.8
             points.append((c + r * math.cos(angle), c + r * math.sin(angle)))
         d.polygon(points, fill=(235, 180, 40, 255))
-        d.ellipse((c * 0.3, c * 0.3, size - c * 0.3, size - c * 0.3), fill=(255, 240, 200, 255))
+        d.ellipse((c * 0.22, c * 0.22, size - c * 0.22, size - c * 0.22), fill=(255, 240, 200, 255))
+        d.ellipse((c * 0.26, c * 0.26, size - c * 0.26, size - c * 0.26), fill=(190, 50, 35, 255))
         strip.paste(big.resize((BADGE_SIZE,) * 2, Image.LANCZOS), (frame * BADGE_SIZE, 0))
     return strip
 

@@ -107,7 +107,8 @@ end
 -- The HUD's event bar: the caption over the bar and the value right of the icon, both in the
 -- HUD's bold font and on the rows of the score's numbers and bar; the fill over its trough, a
 -- curtain of the closed art over both until the event activates the bar (it stands at x 0,
--- where its moves go), the icon right of the bar and the call-out bubble above it. Filled
+-- where its moves go), the icon right of the bar and the call-out bubble above it (below it in
+-- the HUD, see hudEventBar). Filled
 -- green, draining to red; the segment borders stand on the trough.
 blueprints.EVENTBAR = {
     class = "EventBar",
@@ -134,6 +135,16 @@ for key, value in pairs(blueprints.EVENTBAR) do
     hudEventBar[key] = value
 end
 hudEventBar.x, hudEventBar.y = 500, 8
+-- Above the bar is off the top of the window: in the HUD the call-out hangs below the icon,
+-- turned over so that its tail points up at it, its foot on the strip's bottom edge.
+hudEventBar.children = {}
+for i, child in ipairs(blueprints.EVENTBAR.children) do
+    hudEventBar.children[i] = child
+    if child.name == "EVENT_CALLOUT" then
+        hudEventBar.children[i] = { class = "Sprite", name = "EVENT_CALLOUT", x = 208, y = 26,
+                                    image = child.image, anchor = "topLeft", flipVertical = true }
+    end
+end
 
 -- The game scene's HUD ("gui"), a strip 64 high along the top, from left to right: the score
 -- caption and value (the level sets the value's x after the caption), the score bar over its

@@ -446,6 +446,8 @@ std::vector<LayoutProblem> LayoutCheck::checkHudTexts(const GameNode& hud, const
     {
         const GameNode* node;
         RectF picture;
+        // Turned: its rectangle is the bounds of a turned picture, wider than what shows.
+        bool turned = false;
     };
     std::vector<Drawn> texts, pictures;
     const float middle = m_window.y + m_window.height / 2.0f;
@@ -462,7 +464,8 @@ std::vector<LayoutProblem> LayoutCheck::checkHudTexts(const GameNode& hud, const
                 label->getText().bytes().find_first_not_of(" \t\r\n") != std::string::npos)
                 texts.push_back({&node, picture});
         } else if (!node.getName().empty()) {
-            pictures.push_back({&node, picture});
+            const Ovra::GraphicsSettings* settings = node.getGraphicsSettings();
+            pictures.push_back({&node, picture, settings && settings->getRotation() != 0.0f});
         }
     };
     LayoutWalkState start;
@@ -499,6 +502,19 @@ std::vector<LayoutProblem> LayoutCheck::checkHudTexts(const GameNode& hud, const
                                     describe(picture.picture),
                                 "hud text over " + name + " " + pathOf(*picture.node)});
         }
+    }
+    // The HUD's own pictures stay in the window: a call-out drawn above a part at the top edge
+    // is not seen at all. A turned picture (the clock's hand) is left out: the corners of its
+    // bounds are not drawn.
+    for (const Drawn& picture : pictures) {
+        if (picture.turned)
+            continue;
+        const std::string sides = passes(picture.picture, m_window, tolerance);
+        if (!sides.empty())
+            problems.push_back({LayoutProblem::HudText,
+                                "hud picture: " + pathOf(*picture.node) + " at " + describe(picture.picture) +
+                                    " reaches past the window (" + sides + ")",
+                                "hud picture cut " + pathOf(*picture.node)});
     }
     return problems;
 }

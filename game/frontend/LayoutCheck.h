@@ -2,7 +2,7 @@
 // its frame (its dialog, or another box the caller names) or the window, two visible labels
 // drawn over each other, a picture of a panel drawn over a label of that panel, a sprite of
 // the room drawn over the HUD strip, and a HUD text too small, cut by the strip's edge or drawn
-// over the HUD's marks. The scripted runs walk the game's screens and apply it to each; it
+// over the HUD's marks, or a HUD picture past the window. The scripted runs walk the game's screens and apply it to each; it
 // reads the node tree as it stands and changes nothing.
 #pragma once
 
@@ -87,7 +87,8 @@ public:
     // unnamed floaters and particles passing over it are effects, left out): each must be at
     // least minHeight high, keep margin inside the strip's top and bottom and the window's
     // sides, and stand clear of the HUD's other named pictures (a mark, the bar, the clock);
-    // a text may stand on its own ancestors' pictures (a button's plate).
+    // a text may stand on its own ancestors' pictures (a button's plate). The HUD's named
+    // pictures, unless turned, must stay inside the window.
     std::vector<LayoutProblem> checkHudTexts(const Ovra::GameNode& hud, const Ovra::RectF& strip, float minHeight,
                                              float margin) const;
 

@@ -361,5 +361,17 @@ TEST_F(LayoutHudTest, AHudTextIsReadableInsideTheStripAndClearOfTheMarks)
     EXPECT_EQ(problems[0].text, "hud text: \"150\" (gui layer/HUD/150) at 110,2 30x12 is drawn over gui layer/HUD/SCORE_BAR at 20,10 150x30");
 }
 
+// A part of the HUD hanging above the window's top edge (a call-out over a part at the top)
+// is not seen: the check names it, and passes it once it hangs below.
+TEST_F(LayoutHudTest, AHudPictureAboveTheWindowIsNamed)
+{
+    Ovra::Sprite* callOut = picture(*hud, "CALLOUT", RectF{200, -28, 48, 32});
+    const std::vector<LayoutProblem> problems = check.checkHudTexts(*hud, check.hudStrip(*hud), 12.0f, 2.0f);
+    ASSERT_EQ(problems.size(), 1u) << lines(problems);
+    EXPECT_EQ(problems[0].text, "hud picture: gui layer/HUD/CALLOUT at 200,-28 48x32 reaches past the window (top 28)");
+    callOut->setY(44.0f);
+    EXPECT_EQ(lines(check.checkHudTexts(*hud, check.hudStrip(*hud), 12.0f, 2.0f)), "");
+}
+
 } // namespace
 } // namespace Cuv
