@@ -108,8 +108,8 @@ end
 -- HUD's bold font and on the rows of the score's numbers and bar; the fill over its trough, a
 -- curtain of the closed art over both until the event activates the bar (it stands at x 0,
 -- where its moves go), the icon right of the bar and the call-out bubble above it (below it in
--- the HUD, see hudEventBar). Filled
--- green, draining to red; the segment borders stand on the trough.
+-- the HUD, see hudEventBar). Filled green, draining to red; the segment borders stand on
+-- the trough.
 blueprints.EVENTBAR = {
     class = "EventBar",
     name = "EVENTBAR",

@@ -1,9 +1,9 @@
 // LayoutCheck: what no screen of the game may show: a visible label whose text reaches past
 // its frame (its dialog, or another box the caller names) or the window, two visible labels
 // drawn over each other, a picture of a panel drawn over a label of that panel, a sprite of
-// the room drawn over the HUD strip, and a HUD text too small, cut by the strip's edge or drawn
-// over the HUD's marks, or a HUD picture past the window. The scripted runs walk the game's screens and apply it to each; it
-// reads the node tree as it stands and changes nothing.
+// the room drawn over the HUD strip, a HUD text too small, cut by the strip's edge or drawn
+// over the HUD's marks, and a HUD picture past the window. The scripted runs walk the game's
+// screens and apply it to each; it reads the node tree as it stands and changes nothing.
 #pragma once
 
 #include "core/Rectangle.h"
