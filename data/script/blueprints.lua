@@ -141,7 +141,7 @@ hudEventBar.children = {}
 for i, child in ipairs(blueprints.EVENTBAR.children) do
     hudEventBar.children[i] = child
     if child.name == "EVENT_CALLOUT" then
-        hudEventBar.children[i] = { class = "Sprite", name = "EVENT_CALLOUT", x = 208, y = 26,
+        hudEventBar.children[i] = { class = "Sprite", name = "EVENT_CALLOUT", x = 202, y = 26,
                                     image = child.image, anchor = "topLeft", flipVertical = true }
     end
 end

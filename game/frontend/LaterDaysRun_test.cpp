@@ -140,6 +140,8 @@ struct DayThree
     std::string levelFile, lastSeen, printed;
     bool shoutAndMake = false, sawEnd = false;
     double shouted = 0;
+    // What the HUD's event bar shows once the shift runs: its caption and its count.
+    std::string barCaption, barCount;
 };
 
 DayThree playDayThree(bool toTheEnd)
@@ -164,6 +166,17 @@ DayThree playDayThree(bool toTheEnd)
                              LuaVar count;
                              if (app.getLuaState()->runString("return event and event.shouted or 0", count))
                                  run.shouted = std::max(run.shouted, count.toNumber());
+                             LuaVar caption, value;
+                             if (level->getShiftState() == CuvLevel::ShiftRunning &&
+                                 app.getLuaState()->runString("local t = eventBar and eventBar:child('EVENT_TEXT') "
+                                                              "return t and t.visible and t.text or ''",
+                                                              caption) &&
+                                 app.getLuaState()->runString("local v = eventBar and eventBar:child('EVENT_VALUE') "
+                                                              "return v and v.visible and v.text or ''",
+                                                              value)) {
+                                 run.barCaption = caption.toString().bytes();
+                                 run.barCount = value.toString().bytes();
+                             }
                              day->closeHint();
                              if (!toTheEnd)
                                  return run.shouted >= 1.0;
@@ -190,6 +203,9 @@ TEST_F(LaterDaysRunTest, DayThreesCourierShoutsAnOrderWithNoScriptFailing)
     EXPECT_EQ(run.levelFile, "script/levels/room1_shift3.lua");
     EXPECT_TRUE(run.shoutAndMake);
     EXPECT_GE(run.shouted, 1.0);
+    // The bar counts the courier's orders handed over against the three to come.
+    EXPECT_EQ(run.barCaption, "Courier orders");
+    EXPECT_EQ(run.barCount, "0/3");
     EXPECT_EQ(run.printed.find("traceback"), std::string::npos) << run.printed;
     EXPECT_EQ(countLogged("Missing"), 0);
 }

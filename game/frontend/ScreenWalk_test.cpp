@@ -584,8 +584,7 @@ TEST_F(ScreenWalkTest, DayFoursClosingStoryAndTheAnnouncement)
 }
 
 // Day 3's opening board, and the day with its event bar open over the HUD: the caption, the
-// bar and the count as a level's event shows them (the courier's day leaves the bar closed, so
-// the walk opens it the way a level script does), read against the HUD's rules.
+// bar and the count of the courier's orders, read against the HUD's rules.
 TEST_F(ScreenWalkTest, DayThreesEventBar)
 {
     ScopedHeadlessPlatform platform;
@@ -609,12 +608,7 @@ TEST_F(ScreenWalkTest, DayThreesEventBar)
                              return walk->shiftRunning() && !walk->closeHint(false) &&
                                     walk->level()->isInputEnabled();
                          },
-                         [walk] {
-                             walk->runLua("eventBar.description = 'EVENT_COURIER'; eventBar.showDescription = true; "
-                                          "eventBar.showBar = true; eventBar.showValue = true; "
-                                          "eventBar.showTarget = true; eventBar.showAsInteger = true; "
-                                          "eventBar.targetValue = 3; eventBar.value = 1; eventBar:activate()");
-                         }});
+                         [] {}});
         steps.push_back({"the event bar open",
                          [walk, &lastSeen] {
                              lastSeen = walk->seen();

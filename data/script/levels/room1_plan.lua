@@ -355,8 +355,15 @@ local courierEvent = {
     end,
     onShiftStart = function(self)
         self.clock, self.shouted, self.handed, self.completed = 0, 0, 0, false
+        -- The HUD's event bar counts the orders handed over against the three to come.
         if eventBar then
             eventBar.visible = true
+            eventBar.description = "EVENT_COURIER"
+            eventBar.showDescription, eventBar.showBar = true, true
+            eventBar.showValue, eventBar.showTarget, eventBar.showAsInteger = true, true, true
+            eventBar.targetValue = #self.shoutTimes
+            eventBar.value = 0
+            eventBar:activate()
         end
     end,
     onTick = function(self, dt)
@@ -401,6 +408,9 @@ local courierEvent = {
             self.handed = self.handed + 1
             object.frame = 0
             object.stepsDone = self.handed
+            if eventBar then
+                eventBar.value = self.handed
+            end
             object:playSample({ "SOUND_EVENT_GOOD:sound" })
             level:handleScore({ self.reward, object.x, object.y - 60 })
             if self.handed >= #self.shoutTimes then
