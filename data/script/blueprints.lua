@@ -107,9 +107,10 @@ end
 -- The HUD's event bar: the caption over the bar and the value right of the icon, both in the
 -- HUD's bold font and on the rows of the score's numbers and bar; the fill over its trough, a
 -- curtain of the closed art over both until the event activates the bar (it stands at x 0,
--- where its moves go), the icon right of the bar and the call-out bubble above it (below it in
--- the HUD, see hudEventBar). Filled green, draining to red; the segment borders stand on
--- the trough.
+-- where its moves go), the icon right of the bar and the call-out bubble under it (the bar
+-- stands at the window's top edge: the bubble is turned over, its tail pointing up at the icon,
+-- its foot on the HUD strip's bottom edge). Filled green, draining to red; the segment borders
+-- stand on the trough.
 blueprints.EVENTBAR = {
     class = "EventBar",
     name = "EVENTBAR",
@@ -124,8 +125,8 @@ blueprints.EVENTBAR = {
           startColor = 0xFF33CC33, endColor = 0xFFDD2222 },
         { class = "Sprite", name = "EVENT_CURTAIN", y = 32, image = "event_bar_closed:gamescene" },
         { class = "Sprite", name = "EVENT_ICON", x = 208, y = 8, width = 32, height = 32 },
-        { class = "Sprite", name = "EVENT_CALLOUT", x = 208, y = 4, image = "event_callout:gamescene",
-          anchor = "bottomLeft" },
+        { class = "Sprite", name = "EVENT_CALLOUT", x = 202, y = 26, image = "event_callout:gamescene",
+          anchor = "topLeft", flipVertical = true },
     },
 }
 
@@ -135,16 +136,6 @@ for key, value in pairs(blueprints.EVENTBAR) do
     hudEventBar[key] = value
 end
 hudEventBar.x, hudEventBar.y = 500, 8
--- Above the bar is off the top of the window: in the HUD the call-out hangs below the icon,
--- turned over so that its tail points up at it, its foot on the strip's bottom edge.
-hudEventBar.children = {}
-for i, child in ipairs(blueprints.EVENTBAR.children) do
-    hudEventBar.children[i] = child
-    if child.name == "EVENT_CALLOUT" then
-        hudEventBar.children[i] = { class = "Sprite", name = "EVENT_CALLOUT", x = 202, y = 26,
-                                    image = child.image, anchor = "topLeft", flipVertical = true }
-    end
-end
 
 -- The game scene's HUD ("gui"), a strip 64 high along the top, from left to right: the score
 -- caption and value (the level sets the value's x after the caption), the score bar over its

@@ -234,6 +234,17 @@ RectF clipped(const RectF& picture, const LayoutWalkState& state)
     return state.clip ? intersect(picture, *state.clip) : picture;
 }
 
+// What a walk from root starts with: the window as the frame, and root's parent's place on it.
+LayoutWalkState startAt(const GameNode& root, const RectF& window)
+{
+    LayoutWalkState start;
+    start.frame = window;
+    start.frameName = "window";
+    if (root.getParent())
+        root.getParent()->getLocalToAncestorMatrix(start.parentToWindow, nullptr, true);
+    return start;
+}
+
 } // namespace
 
 std::vector<LabelInk> LayoutCheck::visibleLabels(const GameNode& root) const
@@ -263,14 +274,7 @@ std::vector<LabelInk> LayoutCheck::visibleLabels(const GameNode& root) const
         found.panel = state.panel;
         labels.push_back(found);
     };
-    LayoutWalkState start;
-    start.frame = m_window;
-    start.frameName = "window";
-    Matrix3x3 rootToWindow;
-    if (root.getParent())
-        root.getParent()->getLocalToAncestorMatrix(rootToWindow, nullptr, true);
-    start.parentToWindow = rootToWindow;
-    walkShown(const_cast<GameNode&>(root), start, *this, m_window, nullptr, visit);
+    walkShown(const_cast<GameNode&>(root), startAt(root, m_window), *this, m_window, nullptr, visit);
     return labels;
 }
 
@@ -388,12 +392,7 @@ std::vector<LayoutProblem> LayoutCheck::coveredLabels(const GameNode& root,
                                 "cover " + pathOf(node) + " " + pathOf(*label->label)});
         }
     };
-    LayoutWalkState start;
-    start.frame = m_window;
-    start.frameName = "window";
-    if (root.getParent())
-        root.getParent()->getLocalToAncestorMatrix(start.parentToWindow, nullptr, true);
-    walkShown(const_cast<GameNode&>(root), start, *this, m_window, nullptr, visit);
+    walkShown(const_cast<GameNode&>(root), startAt(root, m_window), *this, m_window, nullptr, visit);
     return problems;
 }
 
@@ -429,13 +428,7 @@ std::vector<LayoutProblem> LayoutCheck::checkHudCover(const GameNode& root, cons
                                 " is drawn over the HUD strip " + describe(strip),
                             "hud cover " + pathOf(node)});
     };
-    LayoutWalkState start;
-    start.frame = m_window;
-    Matrix3x3 rootToWindow;
-    if (root.getParent())
-        root.getParent()->getLocalToAncestorMatrix(rootToWindow, nullptr, true);
-    start.parentToWindow = rootToWindow;
-    walkShown(const_cast<GameNode&>(root), start, *this, m_window, &roomLayers, visit);
+    walkShown(const_cast<GameNode&>(root), startAt(root, m_window), *this, m_window, &roomLayers, visit);
     return problems;
 }
 
@@ -468,10 +461,7 @@ std::vector<LayoutProblem> LayoutCheck::checkHudTexts(const GameNode& hud, const
             pictures.push_back({&node, picture, settings && settings->getRotation() != 0.0f});
         }
     };
-    LayoutWalkState start;
-    if (hud.getParent())
-        hud.getParent()->getLocalToAncestorMatrix(start.parentToWindow, nullptr, true);
-    walkShown(const_cast<GameNode&>(hud), start, *this, m_window, nullptr, visit);
+    walkShown(const_cast<GameNode&>(hud), startAt(hud, m_window), *this, m_window, nullptr, visit);
 
     std::vector<LayoutProblem> problems;
     const RectF room{m_window.x + margin, strip.y + margin, m_window.width - 2.0f * margin,
@@ -538,10 +528,7 @@ RectF LayoutCheck::hudStrip(const GameNode& hud) const
         if (hasArea(picture) && picture.minY() < middle)
             parts = unite(parts, picture);
     };
-    LayoutWalkState start;
-    if (hud.getParent())
-        hud.getParent()->getLocalToAncestorMatrix(start.parentToWindow, nullptr, true);
-    walkShown(const_cast<GameNode&>(hud), start, *this, m_window, nullptr, visit);
+    walkShown(const_cast<GameNode&>(hud), startAt(hud, m_window), *this, m_window, nullptr, visit);
     if (!hasArea(parts))
         return {};
     return RectF{m_window.x, m_window.y, m_window.width, parts.maxY() - m_window.y};
