@@ -350,18 +350,22 @@ local courierEvent = {
     menu = { { "#coffee", "#juice" }, { "#cake", "#pie" }, { "#juice", "#pie", "#coffee" } },
     reward = 30,
     -- The level calls this as it is set up: nothing is shouted before the shift starts.
+    -- The HUD's event bar names the event and counts the orders handed over against the three
+    -- to come from the start; it opens as the shift starts.
     onInitialized = function(self)
         self.shouted, self.handed, self.completed = 0, 0, false
-    end,
-    onShiftStart = function(self)
-        self.clock, self.shouted, self.handed, self.completed = 0, 0, 0, false
-        -- The HUD's event bar counts the orders handed over against the three to come.
         if eventBar then
-            eventBar.visible = true
             eventBar.description = "EVENT_COURIER"
             eventBar.showDescription, eventBar.showBar = true, true
             eventBar.showValue, eventBar.showTarget, eventBar.showAsInteger = true, true, true
             eventBar.targetValue = #self.shoutTimes
+            eventBar.value = 0
+        end
+    end,
+    onShiftStart = function(self)
+        self.clock, self.shouted, self.handed, self.completed = 0, 0, 0, false
+        if eventBar then
+            eventBar.visible = true
             eventBar.value = 0
             eventBar:activate()
         end
