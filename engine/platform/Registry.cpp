@@ -8,8 +8,12 @@
 
 #include <lua.hpp>
 
+#include <algorithm>
+#include <charconv>
+#include <cmath>
 #include <string>
 #include <string_view>
+#include <system_error>
 
 namespace Ovra {
 
@@ -67,6 +71,255 @@ bool keyFolder(RegistryRoot root, const utf8string& keyPath, utf8string& folder)
     return RegistryKeyFile::resolveFolder(getRegistryRootFolder(root), keyPath, folder);
 }
 
+// Whether the whole text is a number (as the writer writes it, or as a person would: "0.50",
+// "1e3", "+1"); "2kg" is not, though it reads as 2.
+bool isWholeNumber(std::string_view text)
+{
+    if (!text.empty() && text[0] == '+')
+        text.remove_prefix(1);
+    if (text.empty())
+        return false;
+    double value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    // Out of range ("1e999") still reads, as an infinity or 0.
+    return (error == std::errc() || error == std::errc::result_out_of_range) &&
+           end == text.data() + text.size();
+}
+
+// One stored text as loadTableFromRegistry reads it.
+struct TypedText
+{
+    enum Kind
+    {
+        Empty, // what the writer stores for a table (the volatile marks)
+        Untyped,
+        Boolean,
+        Number,
+        String,
+    };
+    Kind kind = Empty;
+    // In a form the writer writes; a number whose whole text is one counts too.
+    bool clean = true;
+    bool flag = false;
+    double number = 0;
+    std::string_view text;
+};
+
+TypedText readTypedText(std::string_view stored)
+{
+    TypedText read;
+    if (stored.empty())
+        return read;
+    const std::size_t colon = stored.find(':');
+    const std::string_view prefix =
+        colon == std::string_view::npos ? std::string_view() : stored.substr(0, colon + 1);
+    const std::string_view rest =
+        colon == std::string_view::npos ? std::string_view() : stored.substr(colon + 1);
+    if (prefix == "boolean:") {
+        read.kind = TypedText::Boolean;
+        read.flag = rest != "false";
+        read.clean = rest == "true" || rest == "false";
+    } else if (prefix == "number:") {
+        read.kind = TypedText::Number;
+        read.number = parseDouble(utf8string(std::string(rest)));
+        read.clean = isWholeNumber(rest);
+    } else if (prefix == "string:") {
+        read.kind = TypedText::String;
+        read.text = rest;
+    } else {
+        read.kind = TypedText::Untyped;
+        read.clean = false;
+    }
+    return read;
+}
+
+void pushTypedText(lua_State* L, const TypedText& read)
+{
+    switch (read.kind) {
+    case TypedText::Boolean:
+        lua_pushboolean(L, read.flag);
+        break;
+    case TypedText::Number:
+        lua_pushnumber(L, read.number);
+        break;
+    case TypedText::String:
+        lua_pushlstring(L, read.text.data(), read.text.size());
+        break;
+    default:
+        lua_pushnil(L);
+    }
+}
+
+const char* describeKind(TypedText::Kind kind)
+{
+    switch (kind) {
+    case TypedText::Boolean:
+        return "a boolean (true or false)";
+    case TypedText::Number:
+        return "a number";
+    default:
+        return "a text";
+    }
+}
+
+const RegistryRule* findRule(RegistryRules rules, std::string_view name)
+{
+    for (const RegistryRule& rule : rules)
+        if (name == rule.name)
+            return &rule;
+    return nullptr;
+}
+
+bool fitsRule(lua_State* L, int index, const RegistryRule& rule)
+{
+    switch (rule.type) {
+    case RegistryType::Boolean:
+        return lua_type(L, index) == LUA_TBOOLEAN;
+    case RegistryType::Number: {
+        if (lua_type(L, index) != LUA_TNUMBER)
+            return false;
+        const double x = lua_tonumber(L, index);
+        return x >= rule.low && x <= rule.high; // false for a NaN
+    }
+    case RegistryType::String:
+        return lua_type(L, index) == LUA_TSTRING;
+    }
+    return false;
+}
+
+utf8string describeRule(const RegistryRule& rule)
+{
+    switch (rule.type) {
+    case RegistryType::Boolean:
+        return "a boolean";
+    case RegistryType::Number:
+        return "a number from " + numberText(rule.low) + " to " + numberText(rule.high);
+    case RegistryType::String:
+        return "a string";
+    }
+    return {};
+}
+
+// Pushes the value at index (an absolute index) held to the rule: a number, or a text that is
+// a number whole, held to the range; anything else that does not fit gives way to the value at
+// fallback (0: none) when that fits, or else to the rule's preset.
+void pushHeld(lua_State* L, int index, const RegistryRule& rule, int fallback)
+{
+    if (fitsRule(L, index, rule)) {
+        lua_pushvalue(L, index);
+        return;
+    }
+    if (rule.type == RegistryType::Number) {
+        double x = NAN;
+        if (lua_type(L, index) == LUA_TNUMBER) {
+            x = lua_tonumber(L, index);
+        } else if (lua_type(L, index) == LUA_TSTRING) {
+            std::size_t length = 0;
+            const char* text = lua_tolstring(L, index, &length);
+            if (isWholeNumber(std::string_view(text, length)))
+                x = parseDouble(utf8string(std::string(text, length)));
+        }
+        if (!std::isnan(x)) {
+            lua_pushnumber(L, std::clamp(x, rule.low, rule.high));
+            return;
+        }
+    }
+    if (fallback != 0 && fitsRule(L, fallback, rule)) {
+        lua_pushvalue(L, fallback);
+        return;
+    }
+    switch (rule.type) {
+    case RegistryType::Boolean:
+        lua_pushboolean(L, rule.preset != 0);
+        break;
+    case RegistryType::Number:
+        lua_pushnumber(L, std::clamp(rule.preset, rule.low, rule.high));
+        break;
+    case RegistryType::String:
+        lua_pushliteral(L, "");
+        break;
+    }
+}
+
+// A Lua value as a log line shows it.
+utf8string describeValue(lua_State* L, int index)
+{
+    switch (lua_type(L, index)) {
+    case LUA_TBOOLEAN:
+        return lua_toboolean(L, index) ? "true" : "false";
+    case LUA_TNUMBER:
+        return numberText(lua_tonumber(L, index));
+    case LUA_TSTRING: {
+        std::size_t length = 0;
+        const char* text = lua_tolstring(L, index, &length);
+        return RegistryKeyFile::quoteForLog(std::string_view(text, length));
+    }
+    default:
+        return utf8string("a ") + lua_typename(L, lua_type(L, index));
+    }
+}
+
+// The log lines of one key's reading: a value with a rule is always named, the others only up
+// to a few, then counted, so that a damaged file cannot flood the log.
+class ReadingReport
+{
+public:
+    explicit ReadingReport(utf8string file) : m_file(std::move(file)) {}
+
+    void add(const RegistryKeyFile::Value& value, bool ruled, const utf8string& outcome)
+    {
+        ++m_count;
+        if (!ruled && m_shownUnruled >= RegistryKeyFile::ShownProblems) {
+            ++m_more;
+            return;
+        }
+        if (!ruled)
+            ++m_shownUnruled;
+        debugLog("Registry", m_file + ": " + RegistryKeyFile::quoteForLog(value.name.bytes()) +
+                                 " stored as " + RegistryKeyFile::quoteForLog(value.text.bytes()) + " " +
+                                 outcome);
+    }
+    void finish() const
+    {
+        if (m_more > 0)
+            debugLog("Registry", m_file + ": " + utf8string(std::to_string(m_more)) +
+                                     (m_more == 1 ? " more value was" : " more values were") +
+                                     " not taken as stored");
+    }
+    int count() const { return m_count; }
+
+private:
+    utf8string m_file;
+    int m_count = 0;
+    int m_shownUnruled = 0;
+    int m_more = 0;
+};
+
+// Whether loadTableFromRegistry takes the stored value as it is, for the table at tableIndex:
+// a value it would not is dropped when the key is saved.
+bool takenAsStored(lua_State* L, int tableIndex, const RegistryKeyFile::Value& value, RegistryRules rules)
+{
+    const TypedText read = readTypedText(value.text.bytes());
+    const RegistryRule* rule = findRule(rules, value.name.bytes());
+    if (read.kind == TypedText::Empty)
+        return rule == nullptr;
+    if (!read.clean)
+        return false;
+    const std::string& name = value.name.bytes();
+    lua_pushlstring(L, name.data(), name.size());
+    lua_gettable(L, tableIndex);
+    const bool table = lua_istable(L, -1);
+    lua_pop(L, 1);
+    if (table)
+        return false;
+    if (rule == nullptr)
+        return true;
+    pushTypedText(L, read);
+    const bool fits = fitsRule(L, -1, *rule);
+    lua_pop(L, 1);
+    return fits;
+}
+
 } // namespace
 
 void setRegistryRootFolder(RegistryRoot root, const utf8string& folder)
@@ -116,7 +369,7 @@ bool writeRegistryString(const utf8string& value, RegistryRoot root, const utf8s
     splitRegistryPath(keyPath, name);
     utf8string folder;
     RegistryKeyFile key;
-    if (!keyFolder(root, keyPath, folder) || !key.load(folder))
+    if (!keyFolder(root, keyPath, folder) || !key.load(folder, RegistryKeyFile::LoadFor::Rewriting))
         return false;
     key.set(name, value);
     return key.save(folder);
@@ -135,7 +388,7 @@ utf8string readRegistryString(RegistryRoot root, const utf8string& path)
     return text ? *text : utf8string();
 }
 
-bool saveTableToRegistry(const LuaVar& table, const utf8string& path)
+bool saveTableToRegistry(const LuaVar& table, const utf8string& path, RegistryRules rules)
 {
     lua_State* L = table.luaStateOf();
     if (L == nullptr || !table.isTable())
@@ -147,13 +400,19 @@ bool saveTableToRegistry(const LuaVar& table, const utf8string& path)
         return false;
     }
     // A key file that exists but cannot be read is left alone rather than replaced (load says so).
-    if (!key.load(folder))
+    if (!key.load(folder, RegistryKeyFile::LoadFor::Rewriting))
         return false;
     // Straight off the stack, without a handle per entry: a key of many values saves in time
     // linear in its size, and quickly.
     LuaStackGuard guard(L);
     table.pushOnto(L);
     const int values = lua_gettop(L);
+    // What the reader would not take as stored goes; the file it was in is kept aside.
+    const int dropped = key.removeIf(
+        [&](const RegistryKeyFile::Value& value) { return !takenAsStored(L, values, value, rules); });
+    if (dropped > 0)
+        key.keepOriginalAside(utf8string(std::to_string(dropped)) +
+                              (dropped == 1 ? " value was" : " values were") + " not usable as stored");
     lua_pushliteral(L, "volatile");
     lua_rawget(L, values);
     const int marks = lua_gettop(L);
@@ -187,43 +446,92 @@ bool saveTableToRegistry(const LuaVar& table, const utf8string& path)
     return key.save(folder);
 }
 
-void loadTableFromRegistry(LuaVar& table, const utf8string& path, RegistryRoot root)
+bool loadTableFromRegistry(LuaVar& table, const utf8string& path, RegistryRoot root, RegistryRules rules)
 {
     lua_State* L = table.luaStateOf();
     if (L == nullptr || !(table.isNil() || table.isTable()))
-        return;
+        return false;
     utf8string folder;
     RegistryKeyFile key;
     if (!keyFolder(root, path, folder) || !key.load(folder))
-        return;
+        return false;
+    ReadingReport report(folder + "/" + RegistryKeyFile::ValuesFileName);
     // Straight onto the stack: a key of many values loads in time linear in its size.
     LuaStackGuard guard(L);
-    bool pushed = false;
+    int target = 0;
     for (const RegistryKeyFile::Value& value : key.getValues()) {
-        const std::string& text = value.text.bytes();
-        const std::size_t colon = text.find(':');
-        if (colon == std::string::npos)
+        const TypedText read = readTypedText(value.text.bytes());
+        const RegistryRule* rule = findRule(rules, value.name.bytes());
+        const bool typed = read.kind != TypedText::Empty && read.kind != TypedText::Untyped;
+        if (!typed && rule == nullptr) {
+            if (read.kind == TypedText::Untyped)
+                report.add(value, false, "has no type (boolean:, number: or string:); it is dropped");
             continue;
-        const std::string_view prefix(text.data(), colon + 1);
-        const std::string_view rest = std::string_view(text).substr(colon + 1);
-        if (prefix != "boolean:" && prefix != "number:" && prefix != "string:")
-            continue;
-        if (!pushed) {
+        }
+        if (target == 0) {
             if (table.isNil())
                 table = LuaVar::newTable(table.getState());
             table.pushOnto(L);
-            pushed = true;
+            target = lua_gettop(L);
         }
         const std::string& name = value.name.bytes();
         lua_pushlstring(L, name.data(), name.size());
-        if (prefix == "boolean:")
-            lua_pushboolean(L, rest != "false");
-        else if (prefix == "number:")
-            lua_pushnumber(L, parseDouble(utf8string(std::string(rest))));
-        else
-            lua_pushlstring(L, rest.data(), rest.size());
-        lua_settable(L, -3);
+        lua_gettable(L, target);
+        const int before = lua_gettop(L);
+        if (lua_istable(L, before)) {
+            report.add(value, rule != nullptr, "would replace a table; it is dropped");
+            lua_pop(L, 1);
+            continue;
+        }
+        lua_pushlstring(L, name.data(), name.size());
+        pushTypedText(L, read);
+        const int readAt = lua_gettop(L);
+        // An option's text that is not its type's as written ("number:abc" reads 0, a silent
+        // volume) is no value at all for it: the fallback takes its place.
+        if (rule != nullptr && (!read.clean || !typed)) {
+            lua_pushnil(L);
+            lua_replace(L, readAt);
+        }
+        const bool held = rule != nullptr && !fitsRule(L, readAt, *rule);
+        if (held) {
+            pushHeld(L, readAt, *rule, before);
+            lua_replace(L, readAt);
+        }
+        if (held || !read.clean)
+            report.add(value, rule != nullptr,
+                       utf8string("is not ") +
+                           (held ? describeRule(*rule) : utf8string(describeKind(read.kind))) + "; it is " +
+                           describeValue(L, readAt) + " now");
+        lua_settable(L, target);
+        lua_pop(L, 1);
     }
+    report.finish();
+    return report.count() > 0 || key.getUnreadableLineCount() > 0;
+}
+
+bool holdTableToRules(LuaVar& table, RegistryRules rules)
+{
+    lua_State* L = table.luaStateOf();
+    if (L == nullptr || !table.isTable())
+        return false;
+    LuaStackGuard guard(L);
+    table.pushOnto(L);
+    const int target = lua_gettop(L);
+    bool changed = false;
+    for (const RegistryRule& rule : rules) {
+        lua_getfield(L, target, rule.name);
+        const int value = lua_gettop(L);
+        if (!fitsRule(L, value, rule)) {
+            pushHeld(L, value, rule, 0);
+            debugLog("Registry", utf8string("The setting \"") + rule.name + "\" was set to " +
+                                     describeValue(L, value) + ", not " + describeRule(rule) + "; it is " +
+                                     describeValue(L, -1) + " now");
+            lua_setfield(L, target, rule.name);
+            changed = true;
+        }
+        lua_pop(L, 1);
+    }
+    return changed;
 }
 
 } // namespace Ovra

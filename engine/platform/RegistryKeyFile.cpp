@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <string>
 #include <string_view>
 #include <sys/stat.h>
@@ -87,6 +88,36 @@ bool parseLine(std::string_view line, std::string& name, std::string& text)
     return separated;
 }
 
+// The length of the printable UTF-8 character that starts bytes (well formed, not overlong,
+// no surrogate, no C1 control); 0 when none does.
+std::size_t utf8CharacterLength(std::string_view bytes)
+{
+    const auto at = [&](std::size_t i) {
+        return i < bytes.size() ? static_cast<unsigned char>(bytes[i]) : 0u;
+    };
+    const auto continues = [&](std::size_t i) { return (at(i) & 0xC0u) == 0x80u; };
+    const unsigned lead = at(0);
+    if (lead == 0xC2)
+        return at(1) >= 0xA0 && continues(1) ? 2 : 0;
+    if (lead > 0xC2 && lead <= 0xDF)
+        return continues(1) ? 2 : 0;
+    if (lead >= 0xE0 && lead <= 0xEF) {
+        const bool second = lead == 0xE0 ? at(1) >= 0xA0 : lead == 0xED ? at(1) < 0xA0 : true;
+        return second && continues(1) && continues(2) ? 3 : 0;
+    }
+    if (lead >= 0xF0 && lead <= 0xF4) {
+        const bool second = lead == 0xF0 ? at(1) >= 0x90 : lead == 0xF4 ? at(1) < 0x90 : true;
+        return second && continues(1) && continues(2) && continues(3) ? 4 : 0;
+    }
+    return 0;
+}
+
+// "1 line", "2 lines".
+utf8string countOf(int count, const char* one, const char* many)
+{
+    return utf8string(std::to_string(count) + " " + (count == 1 ? one : many));
+}
+
 // mkdir -p with private folders; an existing folder is taken as it is.
 bool makeFolders(const std::string& path)
 {
@@ -130,16 +161,29 @@ bool RegistryKeyFile::resolveFolder(const utf8string& root, const utf8string& ke
     return true;
 }
 
-bool RegistryKeyFile::load(const utf8string& folder)
+bool RegistryKeyFile::load(const utf8string& folder, LoadFor purpose)
 {
     m_values.clear();
     m_index.clear();
     m_refusedBecause.clear();
+    m_unreadableLines = 0;
+    m_unreadableSamples.clear();
     const utf8string file = folder + "/" + ValuesFileName;
     std::string bytes;
     FileOpenFailure failure = FileOpenFailure::None;
     if (readRegularFile(file, MaxValuesFileBytes, bytes, &failure)) {
         parse(bytes);
+        if (m_unreadableLines > 0 && purpose == LoadFor::Reading) {
+            // Bounded: a binary file read as text would fill the log with hundreds of lines.
+            for (const utf8string& sample : m_unreadableSamples)
+                debugLog("Registry", file + ": " + sample + " is no name=value line; it is dropped");
+            const int more = m_unreadableLines - m_unreadableSamples.size();
+            if (more > 0)
+                debugLog("Registry", file + ": " + countOf(more, "more line is", "more lines are") +
+                                         " no name=value line; dropped too");
+        }
+        if (m_unreadableLines > 0)
+            keepOriginalAside(countOf(m_unreadableLines, "line was", "lines were") + " no name=value line");
         return true;
     }
     switch (failure) {
@@ -188,13 +232,17 @@ void RegistryKeyFile::parse(const std::string& bytes)
 {
     m_values.clear();
     m_index.clear();
+    m_unreadableLines = 0;
+    m_unreadableSamples.clear();
     const auto lines = static_cast<std::size_t>(std::count(bytes.begin(), bytes.end(), '\n')) + 1;
     m_index.reserve(lines);
     m_values.reserve(static_cast<int>(std::min<std::size_t>(lines, MaxValuesFileBytes)));
     std::string name;
     std::string text;
     std::size_t start = 0;
+    int lineNumber = 0;
     while (start < bytes.size()) {
+        ++lineNumber;
         std::size_t end = bytes.find('\n', start);
         if (end == std::string::npos)
             end = bytes.size();
@@ -203,8 +251,14 @@ void RegistryKeyFile::parse(const std::string& bytes)
         // The writer escapes every carriage return, so a bare one came from an editor.
         if (!line.empty() && line.back() == '\r')
             line.remove_suffix(1);
-        if (parseLine(line, name, text))
+        if (parseLine(line, name, text)) {
             set(utf8string(std::move(name)), utf8string(std::move(text)));
+        } else if (line.find_first_not_of(" \t") != std::string_view::npos) {
+            // Blank lines are an editor's; anything else is damage worth a look.
+            if (++m_unreadableLines <= ShownProblems)
+                m_unreadableSamples.pushBack(utf8string("line " + std::to_string(lineNumber) + " ") +
+                                             quoteForLog(line));
+        }
     }
 }
 
@@ -235,6 +289,62 @@ void RegistryKeyFile::set(utf8string name, utf8string text)
     }
     m_index.emplace(name, m_values.size());
     m_values.pushBack(Value{std::move(name), std::move(text)});
+}
+
+int RegistryKeyFile::removeIf(const std::function<bool(const Value&)>& drop)
+{
+    OvVector<Value> kept;
+    kept.reserve(m_values.size());
+    for (Value& value : m_values)
+        if (!drop(value))
+            kept.pushBack(std::move(value));
+    const int removed = m_values.size() - kept.size();
+    m_values = std::move(kept);
+    m_index.clear();
+    for (int i = 0; i < m_values.size(); ++i)
+        m_index.emplace(m_values[i].name, i);
+    return removed;
+}
+
+void RegistryKeyFile::keepOriginalAside(const utf8string& reason)
+{
+    if (m_refusedBecause.empty())
+        m_refusedBecause = reason;
+}
+
+utf8string RegistryKeyFile::quoteForLog(std::string_view bytes, std::size_t maxBytes)
+{
+    std::string out = "\"";
+    const std::size_t shown = std::min(bytes.size(), maxBytes);
+    std::size_t i = 0;
+    while (i < shown) {
+        const auto c = static_cast<unsigned char>(bytes[i]);
+        if (c == '\\' || c == '"') {
+            out += '\\';
+            out += static_cast<char>(c);
+            ++i;
+            continue;
+        }
+        if (c >= 0x20 && c < 0x7F) {
+            out += static_cast<char>(c);
+            ++i;
+            continue;
+        }
+        const std::size_t length = utf8CharacterLength(bytes.substr(i, shown - i));
+        if (length > 0) {
+            out.append(bytes.data() + i, length);
+            i += length;
+            continue;
+        }
+        char escaped[8];
+        std::snprintf(escaped, sizeof escaped, "\\x%02X", c);
+        out += escaped;
+        ++i;
+    }
+    out += '"';
+    if (bytes.size() > shown)
+        out += "...";
+    return utf8string(std::move(out));
 }
 
 } // namespace Ovra

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -23,6 +24,17 @@ namespace {
 namespace fs = std::filesystem;
 
 using testing::readWhole;
+
+// A values file's lines in order, whatever order the table gave them in.
+std::vector<std::string> sortedLines(const std::string& text)
+{
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    for (std::size_t end = text.find('\n'); end != std::string::npos; end = text.find('\n', start = end + 1))
+        lines.push_back(text.substr(start, end - start));
+    std::sort(lines.begin(), lines.end());
+    return lines;
+}
 
 class RegistryTest : public Testing::LuaFixture
 {
@@ -417,6 +429,139 @@ TEST_F(RegistryTest, UnreadableKeyFileIsKept)
     EXPECT_EQ(entries, 1);
 }
 
+// Values the reader does not take as they are stored: each is logged with what became of it,
+// the save writes the table's value (or nothing) in its place, and the original file is kept
+// aside. Values in the writer's form leave the file where it is.
+TEST_F(RegistryTest, ValuesNotTakenAsStoredAreLoggedAndTheOriginalIsKeptAside)
+{
+    std::string log;
+    setDebugLogSink([&](const utf8string& entry) { log += entry.bytes() + "\n"; });
+    const std::string file = keyFile(m_user, "k");
+    const std::string folder = fs::path(file).parent_path().string();
+    struct Case
+    {
+        const char* line;
+        const char* loaded; // a Lua condition on the table read, "t"
+        const char* logged; // after the file's name; empty: nothing
+        const char* saved;  // the file the save writes
+    };
+    const Case cases[] = {
+        {"k=boolean:yes", "t.k == true",
+         R"("k" stored as "boolean:yes" is not a boolean (true or false); it is true now)",
+         "volatile=\nk=boolean:true\n"},
+        {"k=number:2.5kg", "t.k == 2.5", R"("k" stored as "number:2.5kg" is not a number; it is 2.5 now)",
+         "volatile=\nk=number:2.5\n"},
+        {"k=plain", "t.k == nil",
+         R"("k" stored as "plain" has no type (boolean:, number: or string:); it is dropped)", "volatile=\n"},
+        {"volatile=boolean:true", "type(t.volatile) == 'table'",
+         R"("volatile" stored as "boolean:true" would replace a table; it is dropped)", "volatile=\n"},
+        {"k=number:1e3", "t.k == 1000", "", "k=number:1000\nvolatile=\n"},
+        {"k=string:", "t.k == ''", "", "k=string:\nvolatile=\n"},
+        {"k=", "t.k == nil", "", "k=\nvolatile=\n"},
+    };
+    for (const Case& c : cases) {
+        fs::remove_all(folder);
+        m_userFolder.write(fs::relative(file, m_user).string(), std::string(c.line) + "\n");
+        log.clear();
+        run("t = {volatile = {}}");
+        LuaVar table = eval("t");
+        EXPECT_EQ(loadTableFromRegistry(table, "k", RegistryRoot::CurrentUser), *c.logged != '\0') << c.line;
+        EXPECT_TRUE(eval(c.loaded).toBool()) << c.line;
+        if (*c.logged != '\0') {
+            EXPECT_NE(log.find(file + ": " + c.logged), std::string::npos) << c.line << "\n" << log;
+        } else {
+            EXPECT_EQ(log.find(file), std::string::npos) << c.line << "\n" << log;
+        }
+        EXPECT_TRUE(saveTableToRegistry(table, "k")) << c.line;
+        EXPECT_EQ(sortedLines(readWhole(file)), sortedLines(c.saved)) << c.line;
+        int copies = 0;
+        for (const auto& entry : fs::directory_iterator(folder))
+            if (entry.path().filename().string().rfind(".values.bad-", 0) == 0) {
+                ++copies;
+                EXPECT_EQ(readWhole(entry.path().string()), std::string(c.line) + "\n") << c.line;
+            }
+        EXPECT_EQ(copies, *c.logged != '\0' ? 1 : 0) << c.line << "\n" << log;
+    }
+    setDebugLogSink(nullptr);
+}
+
+// However damaged a file is, its reading logs a few of its lines and counts the others.
+TEST_F(RegistryTest, ADamagedFileLogsAFewOfItsLinesAndCountsTheRest)
+{
+    std::string log;
+    setDebugLogSink([&](const utf8string& entry) { log += entry.bytes() + "\n"; });
+    std::string bytes;
+    for (int i = 0; i < 50; ++i)
+        bytes += "no value " + std::to_string(i) + "\nv" + std::to_string(i) + "=untyped\n";
+    const std::string file = keyFile(m_user, "k");
+    m_userFolder.write(fs::relative(file, m_user).string(), bytes);
+    LuaVar table(m_state.get());
+    EXPECT_TRUE(loadTableFromRegistry(table, "k", RegistryRoot::CurrentUser));
+    const auto count = [&](const std::string& text) {
+        int found = 0;
+        for (std::size_t at = log.find(text); at != std::string::npos; at = log.find(text, at + 1))
+            ++found;
+        return found;
+    };
+    EXPECT_EQ(count(file + ": "), 2 * (RegistryKeyFile::ShownProblems + 1)) << log;
+    EXPECT_EQ(count(": 47 more lines are no name=value line; dropped too"), 1) << log;
+    EXPECT_EQ(count(": 47 more values were not taken as stored"), 1) << log;
+    EXPECT_EQ(count(R"(: line 5 "no value 2" is no name=value line; it is dropped)"), 1) << log;
+
+    // The save names the damage once more, in one line, as it keeps the file aside.
+    log.clear();
+    run("saved = {a = 1}");
+    EXPECT_TRUE(saveTableToRegistry(eval("saved"), "k"));
+    EXPECT_EQ(count(file + ": "), 0) << log;
+    EXPECT_EQ(count(file + " (50 lines were no name=value line) was moved aside to "), 1) << log;
+    EXPECT_EQ(readWhole(file), "a=number:1\n");
+    setDebugLogSink(nullptr);
+}
+
+// An entry with a rule never takes a value the rule refuses: a number is held to the range, and
+// anything else gives way to what the table held, or to the preset when that does not fit
+// either. Values a script sets are held the same way before they are stored.
+TEST_F(RegistryTest, RuledEntriesAreHeldToTheirRangeOrFallBack)
+{
+    const RegistryRule rules[] = {{"v", RegistryType::Number, 0, 1, 0.75},
+                                  {"b", RegistryType::Boolean, 0, 0, 0},
+                                  {"s", RegistryType::String}};
+    struct Case
+    {
+        const char* before; // the table before reading
+        const char* line;
+        const char* after; // a Lua condition on it, "t"
+    };
+    const Case cases[] = {
+        {"{v = 0.25}", "v=number:nan", "t.v == 0.25"},   {"{v = 0.25}", "v=number:5", "t.v == 1"},
+        {"{v = 0.25}", "v=string: 0.5", "t.v == 0.25"},  {"{v = 0.25}", "v=string:0.5", "t.v == 0.5"},
+        {"{v = 7}", "v=boolean:true", "t.v == 0.75"},    {"{}", "v=number:", "t.v == 0.75"},
+        {"{b = true}", "b=number:0", "t.b == true"},     {"{}", "b=string:true", "t.b == false"},
+        {"{s = 'kept'}", "s=number:1", "t.s == 'kept'"}, {"{s = 1}", "s=boolean:true", "t.s == ''"},
+        {"{v = 0.25}", "v=number:0.5", "t.v == 0.5"},
+    };
+    const std::string file = keyFile(m_user, "k");
+    for (const Case& c : cases) {
+        m_userFolder.write(fs::relative(file, m_user).string(), std::string(c.line) + "\n");
+        run((std::string("t = ") + c.before).c_str());
+        LuaVar table = eval("t");
+        loadTableFromRegistry(table, "k", RegistryRoot::CurrentUser, rules);
+        EXPECT_TRUE(eval(c.after).toBool()) << c.before << " " << c.line;
+    }
+
+    std::string log;
+    setDebugLogSink([&](const utf8string& entry) { log += entry.bytes() + "\n"; });
+    run("t = {v = 0/0, b = 'yes', s = 's'}");
+    LuaVar table = eval("t");
+    EXPECT_TRUE(holdTableToRules(table, rules));
+    EXPECT_TRUE(eval("t.v == 0.75 and t.b == false and t.s == 's'").toBool());
+    EXPECT_NE(log.find(R"(The setting "b" was set to "yes", not a boolean; it is false now)"),
+              std::string::npos)
+        << log;
+    EXPECT_FALSE(holdTableToRules(table, rules));
+    setDebugLogSink(nullptr);
+}
+
 TEST(RegistryKeyFile, EscapesNamesAndTextsLineByLine)
 {
     RegistryKeyFile key;
@@ -438,6 +583,41 @@ TEST(RegistryKeyFile, EscapesNamesAndTextsLineByLine)
     ASSERT_EQ(read.getValues().size(), 2);
     EXPECT_EQ(*read.find("a"), "string:3");
     EXPECT_EQ(*read.find("b"), "string:2");
+}
+
+// What reaches the log of a file's bytes: text as it is, anything else escaped, never a raw
+// byte of a binary file.
+TEST(RegistryKeyFile, LogQuotingKeepsTextAndEscapesEveryOtherByte)
+{
+    struct Case
+    {
+        std::string bytes;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {"soundvolume", R"("soundvolume")"},
+        {"a\"b\\c", R"("a\"b\\c")"},
+        {std::string("\x01\x1F\x7F\0z", 5), R"("\x01\x1F\x7F\x00z")"},
+        {"Jos\xC3\xA9 \xE2\x82\xAC\xF0\x9D\x84\x9E", "\"Jos\xC3\xA9 \xE2\x82\xAC\xF0\x9D\x84\x9E\""},
+        {"\xC3", R"("\xC3")"},                         // cut short
+        {"\xC0\x80", R"("\xC0\x80")"},                 // overlong
+        {"\xED\xA0\x80", R"("\xED\xA0\x80")"},         // a surrogate
+        {"\xC2\x85", R"("\xC2\x85")"},                 // a C1 control
+        {"\xF4\x90\x80\x80", R"("\xF4\x90\x80\x80")"}, // past U+10FFFF
+        {std::string(60, 'x'), "\"xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx\"..."},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(RegistryKeyFile::quoteForLog(c.bytes).bytes(), c.shown) << c.shown;
+}
+
+TEST(RegistryKeyFile, LinesThatAreNoValueAreCountedButBlankOnesAreNot)
+{
+    RegistryKeyFile key;
+    key.parse("a=string:1\n\n   \n\t\nnot a value\r\nb=string:2\n\\=escaped\n");
+    EXPECT_EQ(key.getValues().size(), 2);
+    EXPECT_EQ(key.getUnreadableLineCount(), 2);
+    key.parse("a=string:1\r\n\r\nb=string:2");
+    EXPECT_EQ(key.getUnreadableLineCount(), 0);
 }
 
 } // namespace

@@ -1,17 +1,46 @@
 // GameSettings: defaults, the registry layers and the crash marker.
 #include "saves/GameSettings.h"
 
+#include "core/DebugLog.h"
 #include "core/Formatting.h"
 #include "core/MessageData.h"
 #include "lua/LuaStackGuard.h"
 #include "platform/Registry.h"
 
 #include <algorithm>
+#include <cmath>
 #include <lua.hpp>
 #include <string>
 #include <vector>
 
 namespace Ovra {
+
+namespace {
+
+// Every option the engine knows, its type and range. Whatever the registry layers hold or a
+// script sets, the options are held to these (a NaN volume would silence the game; a volume
+// of "loud" would read as 0).
+constexpr RegistryRule kOptions[] = {
+    {"fullscreen", RegistryType::Boolean, 0, 0, 1},
+    {"usehints", RegistryType::Boolean, 0, 0, 1},
+    {"customcursors", RegistryType::Boolean, 0, 0, 1},
+    {"soundvolume", RegistryType::Number, 0, 1, 1},
+    {"musicvolume", RegistryType::Number, 0, 1, 1},
+    {"onlinescores", RegistryType::Boolean, 0, 0, 1},
+    {"showmoregames", RegistryType::Boolean, 0, 0, 1},
+    {"showpromos", RegistryType::Boolean, 0, 0, 1},
+    {"moregamesurl", RegistryType::String},
+    {"shutdowncorrect", RegistryType::Boolean, 0, 0, 1},
+};
+
+constexpr float kDefaultVolume = 1.0f;
+
+} // namespace
+
+RegistryRules GameSettings::options()
+{
+    return kOptions;
+}
 
 GameSettings::GameSettings(LuaState* state, const utf8string& gameId)
     : m_settings(LuaVar::newTable(state)), m_registryPath(makeRegistryPath(gameId))
@@ -59,8 +88,9 @@ void GameSettings::setString(const char* key, const utf8string& value)
 void GameSettings::load()
 {
     // Every stored value is read, volatile or not: an installer may preset volatile options.
-    loadTableFromRegistry(m_settings, m_registryPath, RegistryRoot::LocalMachine);
-    loadTableFromRegistry(m_settings, m_registryPath, RegistryRoot::CurrentUser);
+    loadTableFromRegistry(m_settings, m_registryPath, RegistryRoot::LocalMachine, kOptions);
+    // The machine's layer is never written: only the user's is mended, by the next save.
+    m_mended = loadTableFromRegistry(m_settings, m_registryPath, RegistryRoot::CurrentUser, kOptions);
     m_stored = storedForm();
     if (isShutdownCorrect()) {
         setShutdownCorrect(false);
@@ -72,12 +102,15 @@ void GameSettings::load()
 
 void GameSettings::save()
 {
+    holdTableToRules(m_settings, kOptions);
     std::string stored = storedForm();
-    if (stored == m_stored)
+    if (stored == m_stored && !m_mended)
         return;
     // Remembered only once written: a save that failed (and said so) is tried again next time.
-    if (saveTableToRegistry(m_settings, m_registryPath))
+    if (saveTableToRegistry(m_settings, m_registryPath, kOptions)) {
         m_stored = std::move(stored);
+        m_mended = false;
+    }
 }
 
 namespace {
@@ -184,24 +217,46 @@ void GameSettings::setUseHints(bool useHints)
     m_settings["usehints"] = useHints;
 }
 
+float GameSettings::getVolume(const char* key) const
+{
+    lua_State* L = m_settings.luaStateOf();
+    if (L == nullptr)
+        return kDefaultVolume;
+    // Scripts may have set anything since the last load or save; a number or a text that Lua
+    // reads as one counts.
+    LuaStackGuard guard(L);
+    LuaVar(m_settings[key]).pushOnto(L);
+    const double volume = lua_isnumber(L, -1) ? lua_tonumber(L, -1) : NAN;
+    return std::isnan(volume) ? kDefaultVolume : static_cast<float>(std::clamp(volume, 0.0, 1.0));
+}
+
+void GameSettings::setVolume(const char* key, float volume)
+{
+    if (std::isnan(volume)) {
+        debugLog("Settings", utf8string("A volume of NaN for \"") + key + "\" is refused; the setting stays");
+        return;
+    }
+    m_settings[key] = std::clamp(volume, 0.0f, 1.0f);
+}
+
 float GameSettings::getMusicVolume() const
 {
-    return static_cast<float>(LuaVar(m_settings["musicvolume"]).toNumber());
+    return getVolume("musicvolume");
 }
 
 void GameSettings::setMusicVolume(float volume)
 {
-    m_settings["musicvolume"] = volume;
+    setVolume("musicvolume", volume);
 }
 
 float GameSettings::getSoundVolume() const
 {
-    return static_cast<float>(LuaVar(m_settings["soundvolume"]).toNumber());
+    return getVolume("soundvolume");
 }
 
 void GameSettings::setSoundVolume(float volume)
 {
-    m_settings["soundvolume"] = volume;
+    setVolume("soundvolume", volume);
 }
 
 void GameSettings::onMessage(const Message& message)

@@ -6,6 +6,7 @@
 #include "core/iMessageListener.h"
 #include "core/utf8string.h"
 #include "lua/LuaVar.h"
+#include "platform/Registry.h"
 
 #include <string>
 
@@ -24,13 +25,21 @@ public:
     GameSettings(const GameSettings&) = delete;
     GameSettings& operator=(const GameSettings&) = delete;
 
-    // Reads the machine's values, then the user's over them; then the crash marker: true is
-    // cleared and saved at once, false (the last run did not end in order) turns full screen
-    // off for this run without saving it.
+    // Every option the engine knows, with its type, range and preset (the constructor's
+    // defaults).
+    static RegistryRules options();
+
+    // Reads the machine's values, then the user's over them, each option held to its type and
+    // range (options()) with a log line for every value not taken as stored; then the crash
+    // marker: true is cleared and saved at once, false (the last run did not end in order)
+    // turns full screen off for this run without saving it.
     void load();
-    // Writes every option that is not volatile to the user's layer, when one of them differs
-    // from what was last loaded or written: a save that would change nothing writes nothing. A
-    // write that fails is logged (the file there stays as it was) and tried again next time.
+    // Holds the options to their types and ranges (a script may have set anything), then
+    // writes every option that is not volatile to the user's layer, when one of them differs
+    // from what was last loaded or written, or when the user's layer held values that could
+    // not be used as stored: those are dropped, the original file is moved aside first and
+    // the mended one written. A save that would change nothing writes nothing. A write that
+    // fails is logged (the file there stays as it was) and tried again next time.
     void save();
 
     bool isShutdownCorrect() const;
@@ -40,6 +49,9 @@ public:
     bool useCustomCursors() const;
     bool getUseHints() const;
     void setUseHints(bool useHints);
+    // Volumes are 0..1: the getters hold whatever a script stored to that (a NaN or a value that
+    // is no number gives 1, the default); the setters hold the volume to it and refuse a NaN,
+    // leaving the setting as it was.
     float getMusicVolume() const;
     void setMusicVolume(float volume);
     float getSoundVolume() const;
@@ -62,6 +74,8 @@ protected:
 
 private:
     void setVolatile(const char* key, bool isVolatile);
+    float getVolume(const char* key) const;
+    void setVolume(const char* key, float volume);
     // The options save would write, in one comparable text.
     std::string storedForm() const;
 
@@ -69,6 +83,8 @@ private:
     utf8string m_registryPath;
     // storedForm at the last load or write.
     std::string m_stored;
+    // The user's layer held values that could not be used as stored: the next save writes.
+    bool m_mended = false;
 };
 
 } // namespace Ovra
