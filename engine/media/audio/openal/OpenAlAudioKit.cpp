@@ -162,6 +162,13 @@ void OpenAlAudioKit::applyGain(const Channel& channel)
     float gain = static_cast<float>(channel.volume) / 255.0f;
     if (!channel.absolute)
         gain *= static_cast<float>(m_master) / 255.0f;
+    // The last edge before OpenAL Soft, which refuses a NaN, negative or -inf gain
+    // (AL_INVALID_VALUE) and keeps the source's old gain, so a sound meant to fall silent plays
+    // on; and takes +inf or a huge gain as it is. The levels are held to 0..255 already.
+    if (!(gain >= 0.0f))
+        gain = 0.0f;
+    else if (gain > 1.0f)
+        gain = 1.0f;
     alSourcef(channel.source, AL_GAIN, gain);
 }
 

@@ -1,12 +1,14 @@
 // The OpenAL kit under the sound classes, on OpenAL Soft's loopback device: the tests mix
 // exactly the frames they listen to and pump the streams themselves, so nothing waits on a
-// clock. Levels, pan, the master volume, music that loops and tells its position, pauses,
-// user streams on the stream thread, a video's sound track, and a device that does not open.
+// clock. Levels, pan, the master volume, volumes out of range from every path, music that
+// loops and tells its position, pauses, user streams on the stream thread, a video's sound
+// track, and a device that does not open.
 #include "media/audio/openal/OpenAlAudioKit.h"
 
 #include "files/PackageFormat.h"
 #include "media/Sound.h"
 #include "media/SoundManager.h"
+#include "media/SoundNode.h"
 #include "media/SoundStream.h"
 #include "media/TheoraData.h"
 #include "media/TheoraVideo.h"
@@ -19,6 +21,9 @@
 
 #include <atomic>
 #include <chrono>
+#include <climits>
+#include <cmath>
+#include <functional>
 #include <mutex>
 #include <set>
 #include <thread>
@@ -424,6 +429,155 @@ TEST_F(OpenAlKitTest, AVideoSoundTrackIsHeardOnceItsFirstPictureShows)
 
     video->pause();
     EXPECT_LT(listen(300, 4096).both(), kSilent);
+}
+
+// Why the kit holds every gain itself: what OpenAL Soft does with gains out of range. A NaN,
+// negative or -inf gain is refused and the source keeps the gain it had; +inf and huge gains
+// are taken as they are.
+TEST_F(OpenAlKitTest, OpenAlRefusesANaNOrNegativeGainAndKeepsTheOldOne)
+{
+    start();
+    ALuint source = 0;
+    alGenSources(1, &source);
+    ASSERT_EQ(alGetError(), AL_NO_ERROR);
+    struct Case
+    {
+        float gain;
+        ALenum error;
+        float kept;
+    };
+    const Case cases[] = {{std::nanf(""), AL_INVALID_VALUE, 0.5f}, {-std::nanf(""), AL_INVALID_VALUE, 0.5f},
+                          {-INFINITY, AL_INVALID_VALUE, 0.5f},     {-7, AL_INVALID_VALUE, 0.5f},
+                          {INFINITY, AL_NO_ERROR, INFINITY},       {1e30f, AL_NO_ERROR, 1e30f}};
+    for (const Case& c : cases) {
+        alSourcef(source, AL_GAIN, 0.5f);
+        alSourcef(source, AL_GAIN, c.gain);
+        EXPECT_EQ(alGetError(), c.error) << c.gain;
+        float gain = 0;
+        alGetSourcef(source, AL_GAIN, &gain);
+        EXPECT_EQ(gain, c.kept) << c.gain;
+    }
+    alDeleteSources(1, &source);
+}
+
+// However wrong a volume is, every way one reaches a channel hands OpenAL a gain of 0..1: a
+// sound's own play, the effects and music volumes the settings hand over, a sound node, and a
+// script's fade of the music. OpenAL Soft refuses a NaN, negative or -inf source gain
+// (AL_INVALID_VALUE) and keeps the gain the source had, so a sound meant to fall silent would
+// play on at full level; this test would hear it.
+TEST_F(OpenAlKitTest, VolumesOutOfRangeFromEveryPathReachOpenAlAsGainsOfZeroToOne)
+{
+    writeTone("ding.wav", {});
+    ToneSpec music;
+    music.format = SoundFormat::Ogg;
+    music.frames = kRate;
+    writeTone("music.ogg", music);
+    SoundManager& manager = start();
+    const std::shared_ptr<Sound> sound = loadSound("ding.wav");
+    SmartPtr<SoundNode> node(new SoundNode(sound));
+
+    struct Value
+    {
+        const char* lua;
+        float volume;
+        double share; // of the level at volume 1
+    };
+    const Value values[] = {
+        {"0/0", std::nanf(""), 0},
+        {"-(0/0)", -std::nanf(""), 0},
+        {"1/0", INFINITY, 1},
+        {"-1/0", -INFINITY, 0},
+        {"-7", -7, 0},
+        {"1e308", static_cast<float>(1e308), 1},
+        {"2", 2, 1},
+        {"0.5", 0.5f, 127.0 / 255},
+    };
+    int channel = -1;
+    struct Path
+    {
+        const char* what;
+        std::function<void(const Value&)> set;
+        int listenMs;
+    };
+    const Path paths[] = {
+        {"a sound's play",
+         [&](const Value& v) {
+             m_al->stopChannel(channel);
+             channel = sound->play(v.volume, 0, 1, true);
+         },
+         100},
+        {"the effects volume",
+         [&](const Value& v) {
+             if (channel < 0)
+                 channel = sound->play(1, 0, 1, true);
+             manager.setSoundVolume(v.volume);
+         },
+         100},
+        {"a sound node",
+         [&](const Value& v) {
+             if (node->getChannel() < 0)
+                 node->play(1, 0, 1, true);
+             node->setVolume(v.volume);
+         },
+         100},
+        {"the music volume",
+         [&](const Value& v) {
+             manager.setMusicVolume(v.volume);
+             manager.run(16);
+         },
+         200},
+        {"a script's fade of the music",
+         [&](const Value& v) {
+             run((std::string("setStreamVolumeTimed(") + v.lua + ", 0)").c_str());
+             manager.run(16);
+         },
+         200},
+    };
+    const Value full{"1", 1, 1};
+    for (const Path& path : paths) {
+        if (std::string(path.what).find("music") != std::string::npos && !manager.getCurrentStream()) {
+            ASSERT_TRUE(manager.switchMusic(makeStream("music.ogg")));
+        }
+        path.set(full);
+        const double reference = listen(path.listenMs).both();
+        ASSERT_GT(reference, kAudible) << path.what;
+        for (const Value& v : values) {
+            alGetError();
+            path.set(v);
+            EXPECT_EQ(alGetError(), AL_NO_ERROR) << path.what << ", " << v.lua;
+            // A new gain takes hold from the next block OpenAL mixes.
+            mix(50);
+            EXPECT_NEAR(listen(path.listenMs).both() / reference, v.share, 0.03)
+                << path.what << ", " << v.lua;
+        }
+        path.set(full);
+        m_al->stopChannel(channel);
+        channel = -1;
+        node->stop(true);
+    }
+}
+
+TEST_F(OpenAlKitTest, TheKitHoldsItsOwnLevelsToItsRange)
+{
+    writeTone("ding.wav", {});
+    start();
+    const std::shared_ptr<Sound> sound = loadSound("ding.wav");
+    const int channel = sound->play(1, 0, 1, true);
+    const double full = listen(100).both();
+    struct Case
+    {
+        int level;
+        double share;
+    };
+    const Case cases[] = {{INT_MIN, 0}, {-1, 0}, {256, 1}, {INT_MAX, 1}, {255, 1}, {0, 0}};
+    for (const Case& c : cases) {
+        alGetError();
+        EXPECT_TRUE(m_al->setVolume(channel, c.level));
+        m_al->setEffectsMasterVolume(c.level);
+        EXPECT_EQ(alGetError(), AL_NO_ERROR) << c.level;
+        mix(50);
+        EXPECT_NEAR(listen(100).both() / full, c.share, 0.02) << c.level;
+    }
 }
 
 TEST_F(OpenAlKitTest, ADeviceThatDoesNotOpenLeavesTheGameSilent)
