@@ -123,6 +123,28 @@ TEST_F(ApplicationTest, SoundManagerTakesTheSavedVolumesAndRunsBetweenRenderAndP
     EXPECT_EQ(countLogged("device \"No Output\""), 1);
 }
 
+// Settings a script spoiled reach the sound manager held to 0..1: a NaN volume gives the
+// default instead of silence.
+TEST_F(ApplicationTest, SoundManagerTakesTheSavedVolumesHeldToTheirRange)
+{
+    writeData("tweak.lua", "qvf.settings.musicvolume = 1e308\nqvf.settings.soundvolume = 0/0");
+    writeManifest(".",
+                  "return { { name = 'Application', gameId = 'SoundTest' }, { name = 'SettingsManager' },"
+                  "  { name = 'Lua', files = { { file = 'tweak.lua' } } }, { name = 'SoundManager' } }");
+    bool started = false;
+    runApp([&](RecordingApp& app) {
+        app.onStart = [&](RecordingApp& self) {
+            started = true;
+            const std::shared_ptr<SoundManager> sound = self.getSoundManager();
+            ASSERT_TRUE(sound);
+            EXPECT_FLOAT_EQ(sound->getMusicVolume(), 1.0f);
+            EXPECT_FLOAT_EQ(sound->getSoundVolume(), 1.0f);
+            self.quit();
+        };
+    });
+    EXPECT_TRUE(started);
+}
+
 TEST_F(ApplicationTest, ApplicationEntryWithoutKeysTakesTheDefaults)
 {
     writeManifest(".",
