@@ -56,10 +56,10 @@ public:
     bool load(const utf8string& folder, LoadFor purpose = LoadFor::Reading);
     // Writes the values file, creating the folders on the way (private to the user). The old
     // file stays whole unless the new one was completely written and synced; a file refused by
-    // load is moved aside first (and put back when the new one cannot be written), and nothing
-    // is written when that fails. Values that would make a file load refuses (larger than
-    // MaxValuesFileBytes) are not written at all. False, with a log line, when nothing was
-    // written.
+    // load, or one some of whose lines were dropped (keepOriginalAside), is moved aside first
+    // (and put back when the new one cannot be written), and nothing is written when that fails.
+    // Values that would make a file load refuses (larger than MaxValuesFileBytes) are not
+    // written at all. False, with a log line, when nothing was written.
     bool save(const utf8string& folder);
 
     // Lines without an unescaped '=' are skipped (and counted, unless blank); a later line for a
