@@ -144,13 +144,18 @@ end
 local setupKeys = { class = true, setup = true, init = true, __cpp = true, __deleted = true }
 
 -- Applies a description to an object: every other key is assigned through the object, so
--- property setters run.
-function copySetupTable(self, desc)
+-- property setters run. ownKeys (key = true), when given, holds the keys the object's native
+-- setup reads itself with their own rules: those are left to it. The set is shared by every
+-- object of the class: read it, never change it.
+function copySetupTable(self, desc, ownKeys)
     if type(desc) ~= "table" then
         return
     end
+    if type(ownKeys) ~= "table" then
+        ownKeys = setupKeys
+    end
     for key, value in pairs(desc) do
-        if not setupKeys[key] then
+        if not setupKeys[key] and not ownKeys[key] then
             self[key] = value
         end
     end

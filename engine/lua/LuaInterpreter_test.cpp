@@ -100,6 +100,41 @@ TEST_F(LuaInterpreterTest, TheTableWriterWritesEveryEntryOnceCompiled)
     run("writerMisses = nil serializeTable = nil");
 }
 
+// The fault the walk guard keeps away, in its reduced form (LuaJIT issue #827): a function
+// whose `pairs` loop holds a second `pairs` loop over the same table, called over and over by
+// code the interpreter runs (as every call from native code is). Once both loops are compiled,
+// the outer one, entered again from the interpreter, starts at a stale position: Debian 12's
+// LuaJIT hands out the table's first key twice in about four walks out of five. The stock
+// luajit binary shows it the same way, with no engine around; without the guard this fails on
+// every run, and takes a few hundredths of a second either way.
+TEST_F(LuaInterpreterTest, ANestedWalkEnteredFromTheInterpreterHandsOutEveryKeyOnce)
+{
+    run(R"lua(
+        local t = { 1, 2, 3, 4, 5 }
+        local function walk()
+            local n = 0
+            for _ in pairs(t) do
+                for _ in pairs(t) do end
+                n = n + 1
+            end
+            return n
+        end
+        local function drive()
+            local misses = 0
+            for _ = 1, 100000 do
+                if walk() ~= 5 then misses = misses + 1 end
+            end
+            return misses
+        end
+        -- Kept out of the compiler, so every call to walk comes from the interpreter.
+        if jit then jit.off(drive) end
+        nestedWalkMisses = drive()
+    )lua");
+    EXPECT_EQ(eval("nestedWalkMisses").toNumber(), 0)
+        << "walks of five entries that did not hand out five keys";
+    run("nestedWalkMisses = nil");
+}
+
 // What scripts see of `pairs` and `next` is the built-ins' behaviour, whichever form walks.
 TEST_F(LuaInterpreterTest, PairsAndNextBehaveAsTheBuiltIns)
 {

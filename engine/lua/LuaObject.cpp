@@ -82,11 +82,41 @@ void LuaObject::setup(const LuaVar& desc)
     if (nested.isTable())
         setup(nested);
 
-    LuaTableRef(m_table, "copySetupTable").callMethod(desc);
+    LuaTableRef(m_table, "copySetupTable").callMethod(desc, ownSetupKeySet());
 
     LuaVar init = LuaTableRef(desc, "init").toLuaVar();
     if (init.isCallable() && !m_table.isNil())
         m_table["init"] = init;
+}
+
+LuaVar LuaObject::ownSetupKeySet() const
+{
+    if (!m_ownSetupKeys || !m_table.getState())
+        return LuaVar();
+    const OwnSetupKeys* outermost = m_ownSetupKeys;
+    while (outermost->m_outer)
+        outermost = outermost->m_outer;
+    lua_State* L = m_table.luaStateOf();
+    LuaStackGuard guard(L);
+    void* cacheKey = const_cast<const char**>(outermost->m_keys.data());
+    lua_pushlightuserdata(L, cacheKey);
+    lua_rawget(L, LUA_REGISTRYINDEX);
+    if (lua_isnil(L, -1)) {
+        lua_pop(L, 1);
+        lua_newtable(L);
+        for (const OwnSetupKeys* own = m_ownSetupKeys; own; own = own->m_outer) {
+            for (const char* key : own->m_keys) {
+                lua_pushboolean(L, 1);
+                lua_setfield(L, -2, key);
+            }
+        }
+        lua_pushlightuserdata(L, cacheKey);
+        lua_pushvalue(L, -2);
+        lua_rawset(L, LUA_REGISTRYINDEX);
+    }
+    LuaVar set(m_table.getState());
+    set.popFromStack();
+    return set;
 }
 
 LuaVar LuaObject::withoutKeys(const LuaVar& desc, std::span<const char* const> keys)

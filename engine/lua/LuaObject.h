@@ -22,7 +22,9 @@ public:
     ~LuaObject() override;
 
     // Applies a description table: a nested "setup" table first, then the class library's
-    // copySetupTable, then a callable "init" is kept for the factory to call.
+    // copySetupTable (handed the description itself and the set of keys the classes' setups read
+    // with their own rules, see OwnSetupKeys), then a callable "init" is kept for the factory to
+    // call.
     virtual void setup(const LuaVar& desc);
 
     // Every constructor calls this with its own class name; the most derived one wins.
@@ -51,10 +53,35 @@ public:
     static void registerLuaClass(LuaState* state);
 
 protected:
-    // The description without the keys a class reads with their own types, for the class
-    // library's copy: that copy assigns every key through the property setters, which take
-    // values of other types too (and may mean another thing by the same name), so such a value
-    // would not be ignored. A description without any of them is used as it is.
+    // Held by a class's setup while it hands the description on to its base: names the keys
+    // that class reads itself with their own types. The class library's copySetupTable assigns
+    // every key through the property setters, which take values of other types too (and may
+    // mean another thing by the same name), so such a value would not be ignored: it is handed
+    // the set of the keys named along the running setup and leaves them alone, while it and
+    // init still get the description the object is made from.
+    class OwnSetupKeys
+    {
+    public:
+        OwnSetupKeys(LuaObject& object, std::span<const char* const> keys)
+            : m_object(object), m_keys(keys), m_outer(object.m_ownSetupKeys)
+        {
+            object.m_ownSetupKeys = this;
+        }
+        ~OwnSetupKeys() { m_object.m_ownSetupKeys = m_outer; }
+        OwnSetupKeys(const OwnSetupKeys&) = delete;
+        OwnSetupKeys& operator=(const OwnSetupKeys&) = delete;
+
+    private:
+        friend class LuaObject;
+        LuaObject& m_object;
+        std::span<const char* const> m_keys;
+        const OwnSetupKeys* m_outer;
+    };
+
+    // A copy of the description without the given keys, for the base setup and so for
+    // copySetupTable too, which then no longer sees the table the object is made from (to keep
+    // keys from the copier alone, hold an OwnSetupKeys instead). A description without any of
+    // them is used as it is.
     static LuaVar withoutKeys(const LuaVar& desc, std::span<const char* const> keys);
 
     void markCppDeleted();
@@ -63,10 +90,16 @@ protected:
     const void* tablePointer() const;
 
 private:
+    // The set (key = true) of the keys named by the OwnSetupKeys held now, nil when none. The
+    // setup below a class's own is the same code every time, so the set is made once per Lua
+    // state and kept in the registry under the outermost class's key list.
+    LuaVar ownSetupKeySet() const;
+
     // Hash slots a new object table starts with: "__cpp" and the keys of a few properties.
     static constexpr int ObjectTableSlots = 8;
 
     LuaVar m_table;
+    const OwnSetupKeys* m_ownSetupKeys = nullptr;
 };
 
 // Pushes an object's Lua table, nil for a null object or one without a table.

@@ -204,7 +204,10 @@ void Modifier::setup(const LuaVar& desc)
     // "name" is read below with its own rule (a string or nothing); through the property's
     // setter any other value would empty the name.
     static const char* const ownKeys[] = {"name"};
-    LuaObject::setup(withoutKeys(desc, ownKeys));
+    {
+        const OwnSetupKeys own(*this, ownKeys);
+        LuaObject::setup(desc);
+    }
     const LuaVar client = LuaTableRef(desc, "client").toLuaVar();
     if (!client.isNil())
         luaSetClient(client);

@@ -51,7 +51,10 @@ void ModifierAlpha::finish()
 
 void ModifierAlpha::setup(const LuaVar& desc)
 {
-    ModifierFraction::setup(withoutKeys(desc, AlphaPropertyKeys));
+    {
+        const OwnSetupKeys own(*this, AlphaPropertyKeys);
+        ModifierFraction::setup(desc);
+    }
     if (!desc.isTable() || !desc.readFloat("endAlpha|alpha", m_endAlpha))
         return;
     if (!desc.readFloat("startAlpha", m_startAlpha))

@@ -81,7 +81,10 @@ void ModifierFraction::finish()
 
 void ModifierFraction::setup(const LuaVar& desc)
 {
-    Modifier::setup(withoutKeys(desc, FractionPropertyKeys));
+    {
+        const OwnSetupKeys own(*this, FractionPropertyKeys);
+        Modifier::setup(desc);
+    }
     if (!desc.isTable())
         return;
     desc.readInt("duration", m_duration);

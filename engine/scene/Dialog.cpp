@@ -99,7 +99,10 @@ void Dialog::reset()
 
 void Dialog::setup(const LuaVar& desc)
 {
-    Sprite::setup(withoutKeys(desc, DialogKeys));
+    {
+        const OwnSetupKeys own(*this, DialogKeys);
+        Sprite::setup(desc);
+    }
     if (!desc.isTable())
         return;
     iInputListener::readInputSetup(desc);

@@ -97,7 +97,10 @@ void GameNode::writeSetup(LuaVar& desc)
 
 void GameNode::setup(const LuaVar& desc)
 {
-    LuaObject::setup(withoutKeys(desc, NodeKeys));
+    {
+        const OwnSetupKeys own(*this, NodeKeys);
+        LuaObject::setup(desc);
+    }
     if (!desc.isTable())
         return;
     desc.readString("name", m_name);

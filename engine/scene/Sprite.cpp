@@ -92,7 +92,10 @@ void Sprite::reset()
 
 void Sprite::setup(const LuaVar& desc)
 {
-    GameNode::setup(withoutKeys(desc, SpritePropertyKeys));
+    {
+        const OwnSetupKeys own(*this, SpritePropertyKeys);
+        GameNode::setup(desc);
+    }
     if (!desc.isTable())
         return;
     GraphicsSettings::readSetup(desc);
