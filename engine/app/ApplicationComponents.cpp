@@ -18,6 +18,7 @@
 #include "media/audio/AudioKitChoice.h"
 #include "net/DataGatherer.h"
 #include "platform/AssertionDialog.h"
+#include "platform/AtomicFile.h"
 #include "platform/SystemInfo.h"
 #include "render/Renderer.h"
 #include "render/RendererChoice.h"
@@ -156,8 +157,14 @@ void Application::loadCheckInstanceEntry(const LuaVar& /*description*/)
     std::error_code error;
     const std::filesystem::path folder = std::filesystem::weakly_canonical(saves.bytes(), error);
     const utf8string scope = error || saves.empty() ? saves : utf8string(folder.string());
-    if (!m_instanceGuard.checkOtherInstance(m_gameId, getProcessCommandLine(), scope))
+    if (!m_instanceGuard.checkOtherInstance(m_gameId, getProcessCommandLine(), scope)) {
+        // Under the lock no other copy writes there, so a temporary file of an atomic write is
+        // what a kill left behind, never a write in progress.
+        if (m_instanceGuard.holdsGuard() && !scope.empty())
+            for (const utf8string& name : removeAtomicWriteLeftovers(scope))
+                debugLog("Application", "removed " + name + ", left in " + scope + " by a write cut short");
         return;
+    }
     const int holder = m_instanceGuard.getOtherProcessId();
     const std::string process = holder > 0 ? "as process " + std::to_string(holder) : "already";
     // A copy with another runtime folder cannot reach the running one's socket.

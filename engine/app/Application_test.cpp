@@ -54,6 +54,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <unistd.h>
@@ -1147,6 +1148,37 @@ TEST_F(ApplicationTest, SecondStartWithTheSameGameIdHandsOverSaysSoAndStops)
         EXPECT_EQ(lines.size(), c.outcome == HandsOver ? 1u : 0u) << c.what;
     }
     ::setenv("XDG_DATA_HOME", m_dataHome.path().c_str(), 1);
+    SingleInstanceGuard::setRuntimeFolderOverride(utf8string());
+}
+
+// A kill during a save can leave the temporary file of its atomic write beside the players
+// file. The next start removes such leftovers once it holds the lock on the saves, and never
+// while another copy runs over them (its writes in progress have such files too).
+TEST_F(ApplicationTest, LeftoversOfCutSavesAreRemovedOnlyUnderTheLock)
+{
+    testing::TempFolder runtime;
+    SingleInstanceGuard::setRuntimeFolderOverride(utf8string(runtime.path()));
+    const std::string saves = savesFolder(m_dataHome.path(), "Saver");
+    const std::string leftover = saves + "/players.dat.tmp-0123456789ab";
+    const std::string kept[] = {saves + "/players.dat", saves + "/players.dat.tmp-0123456789AB",
+                                saves + "/players.dat.tmp-0123456789ab.bak"};
+    for (const std::string& path : {leftover, kept[0], kept[1], kept[2]})
+        std::ofstream(path) << "bytes";
+    writeManifest(".", "return { { name = 'Application', gameId = 'Saver' }, { name = 'CheckInstance' } }");
+
+    SingleInstanceGuard running;
+    ASSERT_FALSE(running.checkOtherInstance("Saver", "running", saves));
+    EXPECT_EQ(runApp(), 0);
+    EXPECT_EQ(countLogged("is running"), 1);
+    EXPECT_TRUE(std::filesystem::exists(leftover)) << "removed while another copy may be writing it";
+
+    running.release();
+    m_log.clear();
+    EXPECT_EQ(runApp(), 0);
+    EXPECT_FALSE(std::filesystem::exists(leftover));
+    EXPECT_EQ(countLogged("removed players.dat.tmp-0123456789ab, left in " + saves), 1);
+    for (const std::string& path : kept)
+        EXPECT_TRUE(std::filesystem::exists(path)) << path;
     SingleInstanceGuard::setRuntimeFolderOverride(utf8string());
 }
 
