@@ -18,6 +18,7 @@
 #include "media/audio/AudioKitChoice.h"
 #include "net/DataGatherer.h"
 #include "platform/AssertionDialog.h"
+#include "platform/AtomicFile.h"
 #include "platform/SystemInfo.h"
 #include "render/Renderer.h"
 #include "render/RendererChoice.h"
@@ -146,21 +147,32 @@ void Application::loadRandomEntry(const LuaVar& description)
 
 // Another instance of the same game id running gets this start's command line and this
 // start ends, saying so; the guard is named by the game id, so "Application" comes first in
-// the manifest. It is named by the folder the saves live in too: two copies that share the
+// the manifest. Its lock lives in the folder the saves live in: two copies that share the
 // players file would each save their own stale copy over the other's progress, wherever their
-// data folders are. Copies with saves of their own (another XDG_DATA_HOME) run side by side.
+// data folders are and whatever their runtime folders (where the hand-over's socket is). Copies
+// with saves of their own (another XDG_DATA_HOME) run side by side.
 void Application::loadCheckInstanceEntry(const LuaVar& /*description*/)
 {
     const utf8string saves = getSavedDataDir();
     std::error_code error;
     const std::filesystem::path folder = std::filesystem::weakly_canonical(saves.bytes(), error);
     const utf8string scope = error || saves.empty() ? saves : utf8string(folder.string());
-    if (!m_instanceGuard.checkOtherInstance(m_gameId, getProcessCommandLine(), scope))
+    if (!m_instanceGuard.checkOtherInstance(m_gameId, getProcessCommandLine(), scope)) {
+        // Under the lock no other copy writes there, so a temporary file of an atomic write is
+        // what a kill left behind, never a write in progress.
+        if (m_instanceGuard.holdsGuard() && !scope.empty())
+            for (const utf8string& name : removeAtomicWriteLeftovers(scope))
+                debugLog("Application", "removed " + name + ", left in " + scope + " by a write cut short");
         return;
+    }
     const int holder = m_instanceGuard.getOtherProcessId();
     const std::string process = holder > 0 ? "as process " + std::to_string(holder) : "already";
-    debugLogFormat("%s is running %s (lock %s); this start handed it its command line and ends\n",
-                   m_gameId.c_str(), process.c_str(), m_instanceGuard.getLockPath().c_str());
+    // A copy with another runtime folder cannot reach the running one's socket.
+    const char* ending = m_instanceGuard.handedOver()
+                             ? "this start handed it its command line and ends"
+                             : "this start could not hand it its command line and ends";
+    debugLogFormat("%s is running %s (lock %s); %s\n", m_gameId.c_str(), process.c_str(),
+                   m_instanceGuard.getLockPath().c_str(), ending);
     m_running = false;
 }
 

@@ -54,6 +54,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <unistd.h>
@@ -1053,10 +1054,12 @@ TEST_F(ApplicationTest, DataGathererEntryWithoutKeysSendsNothingAndHasNoInterval
 
 namespace Ovra {
 
-// The folder a game's saves live in, as a running copy names its guard by it.
+// The folder a game's saves live in, as a running copy names its guard by it and keeps its lock
+// there; made as the game makes it.
 std::string savesFolder(const std::string& dataHome, const std::string& gameId)
 {
     std::error_code error;
+    std::filesystem::create_directories(dataHome + "/Quorvane/Games/" + gameId, error);
     return std::filesystem::weakly_canonical(dataHome + "/Quorvane/Games/" + gameId, error).string();
 }
 
@@ -1087,33 +1090,95 @@ TEST_F(ApplicationTest, SecondStartWithTheSameGameIdHandsOverSaysSoAndStops)
 
     // A copy of the game in another folder shares the saves: it would write its own stale
     // copy of the players over the running one's progress, so it hands over too; so does one
-    // that reaches the same saves through a link. A copy with saves of its own runs beside it.
+    // that reaches the same saves through a link, or has settings of its own. One started with
+    // another runtime folder (another login session, a sandbox) cannot reach the running one to
+    // hand over, but meets the lock with the saves and ends all the same. A copy with saves of
+    // its own runs beside it.
     testing::TempFolder links;
     const std::string linked = links / "data-home";
     std::filesystem::create_directory_symlink(m_dataHome.path(), linked);
     testing::TempFolder otherDataHome;
+    testing::TempFolder otherRuntime;
+    testing::TempFolder otherConfig;
+    enum Outcome
+    {
+        HandsOver,
+        EndsUnheard,
+        Runs
+    };
     struct Case
     {
         const char* what;
         std::string dataHome;
-        bool handsOver;
+        std::string runtime;
+        std::string configHome; // the settings' folder; empty: the test's own
+        Outcome outcome;
     };
     const Case cases[] = {
-        {"same saves", m_dataHome.path(), true},
-        {"same saves through a link", linked, true},
-        {"saves of its own", otherDataHome.path(), false},
+        {"same saves", m_dataHome.path(), runtime.path(), "", HandsOver},
+        {"same saves through a link", linked, runtime.path(), "", HandsOver},
+        {"same saves, other config folder", m_dataHome.path(), runtime.path(), otherConfig.path(), HandsOver},
+        {"same saves, other runtime folder", m_dataHome.path(), otherRuntime.path(), "", EndsUnheard},
+        {"saves of its own", otherDataHome.path(), runtime.path(), "", Runs},
     };
+    const std::string lockLine = "Twice is running as process " + std::to_string(getpid()) + " (lock " +
+                                 first.getLockPath().bytes() + "); ";
     for (const Case& c : cases) {
         m_log.clear();
         m_phases.clear();
         ::setenv("XDG_DATA_HOME", c.dataHome.c_str(), 1);
+        SingleInstanceGuard::setRuntimeFolderOverride(utf8string(c.runtime));
+        if (!c.configHome.empty())
+            setRegistryRootFolder(RegistryRoot::CurrentUser, utf8string(c.configHome));
         m_temp = std::make_unique<TempFolder>(); // another folder, another copy of the game
-        writeManifest(".", "return { { name = 'Application', gameId = 'Twice' }, { name = 'CheckInstance' } }");
+        writeManifest(".",
+                      "return { { name = 'Application', gameId = 'Twice' }, { name = 'CheckInstance' } }");
         EXPECT_EQ(runApp(), 0) << c.what;
-        EXPECT_EQ(countPhase("start"), c.handsOver ? 0 : 1) << c.what;
-        EXPECT_EQ(countLogged("is running"), c.handsOver ? 1 : 0) << c.what;
+        setRegistryRootFolder(RegistryRoot::CurrentUser, (m_dataHome / "user").c_str());
+        EXPECT_EQ(countPhase("start"), c.outcome == Runs ? 1 : 0) << c.what;
+        EXPECT_EQ(countLogged("is running"), c.outcome == Runs ? 0 : 1) << c.what;
+        if (c.outcome == HandsOver)
+            EXPECT_EQ(countLogged(lockLine + "this start handed it its command line and ends\n"), 1)
+                << c.what;
+        if (c.outcome == EndsUnheard)
+            EXPECT_EQ(countLogged(lockLine + "this start could not hand it its command line and ends\n"), 1)
+                << c.what;
+        std::vector<std::string> lines;
+        first.poll([&](const utf8string& line) { lines.push_back(line.bytes()); });
+        EXPECT_EQ(lines.size(), c.outcome == HandsOver ? 1u : 0u) << c.what;
     }
     ::setenv("XDG_DATA_HOME", m_dataHome.path().c_str(), 1);
+    SingleInstanceGuard::setRuntimeFolderOverride(utf8string());
+}
+
+// A kill during a save can leave the temporary file of its atomic write beside the players
+// file. The next start removes such leftovers once it holds the lock on the saves, and never
+// while another copy runs over them (its writes in progress have such files too).
+TEST_F(ApplicationTest, LeftoversOfCutSavesAreRemovedOnlyUnderTheLock)
+{
+    testing::TempFolder runtime;
+    SingleInstanceGuard::setRuntimeFolderOverride(utf8string(runtime.path()));
+    const std::string saves = savesFolder(m_dataHome.path(), "Saver");
+    const std::string leftover = saves + "/players.dat.tmp-0123456789ab";
+    const std::string kept[] = {saves + "/players.dat", saves + "/players.dat.tmp-0123456789AB",
+                                saves + "/players.dat.tmp-0123456789ab.bak"};
+    for (const std::string& path : {leftover, kept[0], kept[1], kept[2]})
+        std::ofstream(path) << "bytes";
+    writeManifest(".", "return { { name = 'Application', gameId = 'Saver' }, { name = 'CheckInstance' } }");
+
+    SingleInstanceGuard running;
+    ASSERT_FALSE(running.checkOtherInstance("Saver", "running", saves));
+    EXPECT_EQ(runApp(), 0);
+    EXPECT_EQ(countLogged("is running"), 1);
+    EXPECT_TRUE(std::filesystem::exists(leftover)) << "removed while another copy may be writing it";
+
+    running.release();
+    m_log.clear();
+    EXPECT_EQ(runApp(), 0);
+    EXPECT_FALSE(std::filesystem::exists(leftover));
+    EXPECT_EQ(countLogged("removed players.dat.tmp-0123456789ab, left in " + saves), 1);
+    for (const std::string& path : kept)
+        EXPECT_TRUE(std::filesystem::exists(path)) << path;
     SingleInstanceGuard::setRuntimeFolderOverride(utf8string());
 }
 

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <dirent.h>
 #include <fcntl.h>
 #include <string>
 #include <sys/stat.h>
@@ -14,6 +15,10 @@
 namespace Ovra {
 
 namespace {
+
+// A temporary file's name: the file's name, the infix, then the suffix's hexadecimal digits.
+constexpr std::string_view kTemporaryInfix = ".tmp-";
+constexpr std::size_t kTemporaryDigits = 12;
 
 AtomicWriteHook& writeHook()
 {
@@ -32,10 +37,10 @@ std::string temporaryName(const std::string& path)
     x = (x ^ (x >> 30)) * 0xBF58476D1CE4E5B9ull;
     x = (x ^ (x >> 27)) * 0x94D049BB133111EBull;
     x ^= x >> 31;
-    char suffix[24];
-    std::snprintf(suffix, sizeof suffix, ".tmp-%012llx",
-                  static_cast<unsigned long long>(x & 0xFFFFFFFFFFFFull));
-    return path + suffix;
+    static_assert(kTemporaryDigits == 12, "the suffix below has 12 digits");
+    char digits[16];
+    std::snprintf(digits, sizeof digits, "%012llx", static_cast<unsigned long long>(x & 0xFFFFFFFFFFFFull));
+    return path + std::string(kTemporaryInfix) + digits;
 }
 
 // The new file, created so that nothing standing at its name (a link, a leftover, someone
@@ -103,6 +108,49 @@ bool writeFileAtomically(const utf8string& path, std::string_view bytes, unsigne
     }
     syncFolderOf(target);
     return true;
+}
+
+bool isAtomicWriteTemporaryName(std::string_view name)
+{
+    const std::size_t tail = kTemporaryInfix.size() + kTemporaryDigits;
+    if (name.size() <= tail || name.find('/') != std::string_view::npos)
+        return false;
+    const std::string_view suffix = name.substr(name.size() - tail);
+    if (suffix.substr(0, kTemporaryInfix.size()) != kTemporaryInfix)
+        return false;
+    for (const char c : suffix.substr(kTemporaryInfix.size()))
+        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f')))
+            return false;
+    return true;
+}
+
+std::vector<utf8string> removeAtomicWriteLeftovers(const utf8string& folder)
+{
+    std::vector<utf8string> removed;
+    // The entries are looked at and removed relative to the folder opened once, never through
+    // a link standing in the folder.
+    const int folderFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folderFd < 0)
+        return removed;
+    std::vector<std::string> names;
+    const int listFd = ::dup(folderFd);
+    if (DIR* dir = listFd >= 0 ? ::fdopendir(listFd) : nullptr) {
+        while (const dirent* entry = ::readdir(dir))
+            if (isAtomicWriteTemporaryName(entry->d_name))
+                names.emplace_back(entry->d_name);
+        ::closedir(dir);
+    } else if (listFd >= 0) {
+        ::close(listFd);
+    }
+    for (const std::string& name : names) {
+        struct stat info
+        {};
+        if (::fstatat(folderFd, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(info.st_mode) &&
+            ::unlinkat(folderFd, name.c_str(), 0) == 0)
+            removed.emplace_back(name);
+    }
+    ::close(folderFd);
+    return removed;
 }
 
 void setAtomicWriteHook(AtomicWriteHook hook)

@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <string_view>
+#include <vector>
 
 namespace Ovra {
 
@@ -17,6 +18,17 @@ namespace Ovra {
 // any step fails; the old file is then as it was and no temporary file is left. The folder must
 // exist.
 bool writeFileAtomically(const utf8string& path, std::string_view bytes, unsigned mode = 0600);
+
+// Whether name is one writeFileAtomically gives its temporary files: a file's name, ".tmp-" and
+// twelve lower-case hexadecimal digits.
+bool isAtomicWriteTemporaryName(std::string_view name);
+
+// Removes from folder (not from the folders in it) the temporary files that writes cut short by
+// a kill or a crash left behind: regular files whose names isAtomicWriteTemporaryName accepts.
+// Links are never followed nor removed. A write in progress has such a file too: call this only
+// while no other process can be writing there (under the lock on the folder). Answers the
+// names removed.
+std::vector<utf8string> removeAtomicWriteLeftovers(const utf8string& folder);
 
 // Tests stand in for a crash here: the hook runs once the temporary file is written and synced,
 // just before the rename; answering false abandons the write as a failure there would. An empty

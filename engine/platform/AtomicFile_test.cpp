@@ -206,5 +206,62 @@ TEST_F(AtomicFileTest, WritersOfOneFileNeverMixTheirContent)
     EXPECT_EQ(namesIn(m_temp.path()), std::set<std::string>{"file.dat"});
 }
 
+// A kill between the temporary file's creation and its rename leaves the file behind for ever;
+// the next start, holding the lock on the folder, removes such leftovers and nothing else.
+TEST_F(AtomicFileTest, LeftoversOfCutWritesAreRemovedAndNothingElse)
+{
+    // A name the writer itself made, standing as a kill before the rename leaves it.
+    std::string cut;
+    setAtomicWriteHook([&](const utf8string&, const utf8string& temporary) {
+        cut = temporary.bytes();
+        return false;
+    });
+    ASSERT_FALSE(writeFileAtomically((m_temp / "players.dat").c_str(), "new"));
+    setAtomicWriteHook({});
+    const std::string cutName = std::filesystem::path(cut).filename().string();
+    m_temp.write(cutName, "half a players file");
+
+    const std::set<std::string> leftovers = {cutName, "players.dat.tmp-0123456789ab",
+                                             "scores.tmp-ffffffffffff", "x.tmp-000000000000"};
+    const std::set<std::string> keptFiles = {
+        "players.dat",
+        ".tmp-0123456789ab",                // no file's name before it
+        "players.dat.tmp-0123456789AB",     // upper case
+        "players.dat.tmp-0123456789a",      // a digit short
+        "players.dat.tmp-0123456789abc",    // a digit more
+        "players.dat.tmp-0123456789ag",     // not hexadecimal
+        "players.dat.tmp-0123456789ab.bak", // more after the suffix
+        "players.dat.tmp_0123456789ab",     // another separator
+        "players.dat.TMP-0123456789ab",     // another infix
+        "players.dat.bad-20261214-010203",  // a copy kept aside
+    };
+    for (const std::string& name : leftovers)
+        m_temp.write(name, "leftover");
+    for (const std::string& name : keptFiles)
+        m_temp.write(name, "keep");
+    // Only files in the folder itself, never through a link: a folder of that name, a file in
+    // a folder below, links to a file and to a folder outside.
+    TempFolder outside;
+    const std::string outsideFile = outside.write("players.dat.tmp-0123456789ab", "outside");
+    m_temp.write("below/players.dat.tmp-0123456789ab", "below");
+    std::filesystem::create_directory(m_temp / "folder.tmp-0123456789ab");
+    std::filesystem::create_symlink(outsideFile, m_temp / "link.tmp-0123456789ab");
+    std::filesystem::create_directory_symlink(outside.path(), m_temp / "out");
+    std::set<std::string> kept = keptFiles;
+    kept.insert({"below", "folder.tmp-0123456789ab", "link.tmp-0123456789ab", "out"});
+
+    const std::vector<utf8string> removed = removeAtomicWriteLeftovers(utf8string(m_temp.path()));
+    std::set<std::string> removedNames;
+    for (const utf8string& name : removed)
+        removedNames.insert(name.bytes());
+    EXPECT_EQ(removedNames, leftovers);
+    EXPECT_EQ(namesIn(m_temp.path()), kept);
+    EXPECT_EQ(readWhole(outsideFile), "outside");
+    EXPECT_EQ(readWhole(m_temp / "below/players.dat.tmp-0123456789ab"), "below");
+    EXPECT_TRUE(removeAtomicWriteLeftovers(utf8string(m_temp.path())).empty())
+        << "nothing left the second time";
+    EXPECT_TRUE(removeAtomicWriteLeftovers(utf8string(m_temp / "missing")).empty());
+}
+
 } // namespace
 } // namespace Ovra

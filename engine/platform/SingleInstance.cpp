@@ -4,6 +4,7 @@
 #include "core/DebugLog.h"
 #include "core/FileNames.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -44,33 +45,45 @@ bool peerIsSameUser(int fd)
     return getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &credentials, &length) == 0 && credentials.uid == getuid();
 }
 
-// Hands the command line to the instance listening at the socket. False only when a process of
-// another user listens there: it gets nothing, and no instance of ours is known to run.
-bool sendCommandLine(const std::string& socketPath, const utf8string& commandLine)
+// What became of a command line sent to a running instance.
+enum class Handover
+{
+    Delivered,
+    // Nothing listens there: the instance runs with another runtime folder, or without one.
+    Unreached,
+    // A process of another user listens there; it got nothing.
+    Foreign,
+};
+
+// Hands the command line to the instance listening at the socket. Never waits long: a listener
+// whose queue is full times the connection out, like a silent one.
+Handover sendCommandLine(const std::string& socketPath, const utf8string& commandLine)
 {
     sockaddr_un address;
-    if (!makeSocketAddress(socketPath, address))
-        return true;
+    if (socketPath.empty() || !makeSocketAddress(socketPath, address))
+        return Handover::Unreached;
     const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0)
-        return true;
+        return Handover::Unreached;
     timeval timeout{1, 0};
     setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof timeout);
-    bool ours = true;
+    Handover result = Handover::Unreached;
     if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) {
-        ours = peerIsSameUser(fd);
+        result = peerIsSameUser(fd) ? Handover::Delivered : Handover::Foreign;
         const std::string& bytes = commandLine.bytes();
         std::size_t sent = 0;
-        const std::size_t total = ours ? std::min(bytes.size(), kMaxCommandLine) : 0;
+        const std::size_t total = result == Handover::Delivered ? std::min(bytes.size(), kMaxCommandLine) : 0;
         while (sent < total) {
             const ssize_t n = send(fd, bytes.data() + sent, total - sent, MSG_NOSIGNAL);
-            if (n <= 0)
+            if (n <= 0) {
+                result = Handover::Unreached;
                 break;
+            }
             sent += static_cast<std::size_t>(n);
         }
     }
     close(fd);
-    return ours;
+    return result;
 }
 
 // A folder only this user can change: owned by the user, writable by nobody else. Anyone who
@@ -146,24 +159,33 @@ utf8string SingleInstanceGuard::runtimeFolder()
 }
 
 bool SingleInstanceGuard::checkOtherInstance(const utf8string& gameId, const utf8string& commandLine,
-                                             const utf8string& scope)
+                                             const utf8string& savesFolder)
 {
     release();
     m_otherProcessId = 0;
+    m_handedOver = false;
     m_lockPath.clear();
-    const utf8string folder = runtimeFolder();
-    if (folder.empty())
-        return false; // nowhere to keep a guard: run unguarded rather than not at all
+    m_socketPath.clear();
     // The id names files: made safe so it cannot climb out of the folder.
-    const utf8string name = makeSafeFileName(gameId.empty() ? utf8string("Untitled") : gameId);
-    std::string base = folder.bytes() + "/" + name.bytes();
-    if (!scope.empty())
-        base += "-" + scopeTag(scope);
-    const std::string lockPath = base + ".lock";
+    const std::string name = makeSafeFileName(gameId.empty() ? utf8string("Untitled") : gameId).bytes();
+    const utf8string runtime = runtimeFolder();
+    if (!runtime.empty())
+        m_socketPath =
+            utf8string(runtime.bytes() + "/" + name +
+                       (savesFolder.empty() ? std::string() : "-" + scopeTag(savesFolder)) + ".sock");
+    const std::string lockFolder = savesFolder.empty() ? runtime.bytes() : savesFolder.bytes();
+    if (lockFolder.empty())
+        return false; // nowhere to keep a guard: run unguarded rather than not at all
+    const std::string lockPath = lockFolder + "/" + name + ".lock";
     m_lockPath = utf8string(lockPath);
-    m_socketPath = utf8string(base + ".sock");
 
     m_lockFd = open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    struct stat info
+    {};
+    if (m_lockFd >= 0 && (fstat(m_lockFd, &info) != 0 || !S_ISREG(info.st_mode))) {
+        close(m_lockFd);
+        m_lockFd = -1;
+    }
     if (m_lockFd < 0) {
         debugLog("SingleInstance", "cannot open the lock file " + utf8string(lockPath));
         return false;
@@ -172,20 +194,27 @@ bool SingleInstanceGuard::checkOtherInstance(const utf8string& gameId, const utf
         m_otherProcessId = readProcessId(m_lockFd);
         close(m_lockFd);
         m_lockFd = -1;
-        if (sendCommandLine(m_socketPath.bytes(), commandLine))
-            return true;
-        // Not an instance of ours: this start runs, unguarded, and tells it nothing.
-        debugLog("SingleInstance", "the lock " + utf8string(lockPath) + " is held by another user's process: ignored");
-        m_otherProcessId = 0;
-        return false;
+        const Handover handover = sendCommandLine(m_socketPath.bytes(), commandLine);
+        m_handedOver = handover == Handover::Delivered;
+        // In a runtime folder another user may hold a lock of the same name: not an instance of
+        // ours, so this start runs, unguarded, and tells it nothing. A lock in the saves folder
+        // is held by whoever writes those saves, whoever listens at the socket.
+        if (handover == Handover::Foreign && savesFolder.empty()) {
+            debugLog("SingleInstance",
+                     "the lock " + utf8string(lockPath) + " is held by another user's process: ignored");
+            m_otherProcessId = 0;
+            return false;
+        }
+        return true;
     }
     // Tells a second start which process it met.
     writeProcessId(m_lockFd);
 
     // First instance: listen for later starts. A socket left by a crashed run is stale, since
-    // the lock was free.
+    // the lock was free; the socket's name holds the saves folder's tag, so only this lock's
+    // holder binds it.
     sockaddr_un address;
-    if (!makeSocketAddress(m_socketPath.bytes(), address))
+    if (m_socketPath.empty() || !makeSocketAddress(m_socketPath.bytes(), address))
         return false;
     unlink(m_socketPath.c_str());
     m_listenFd = socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
@@ -272,6 +301,10 @@ void SingleInstanceGuard::release()
         unlink(m_socketPath.c_str());
     }
     if (m_lockFd >= 0) {
+        // The file stays (removing it could let two starts lock two files of one name); only
+        // its process id goes, which no longer runs the game.
+        if (ftruncate(m_lockFd, 0) != 0)
+            debugLog("SingleInstance", "cannot clear the process id from the lock file");
         close(m_lockFd); // drops the flock
         m_lockFd = -1;
     }

@@ -1,7 +1,7 @@
-// The single-instance guard: one running copy per game id (and scope, such as the saves folder).
-// The first start holds a lock file in the runtime folder, with its process id in it, and
-// listens on a UNIX socket beside it; a second start finds the lock taken, hands its command
-// line over through the socket and ends.
+// The single-instance guard: one running copy per game id and saves folder. The first start
+// holds a lock file (flock) in the saves folder, with its process id in it, and listens on a
+// UNIX socket in the runtime folder; a second start finds the lock taken, hands its command line
+// over through the socket when it can reach it, and ends.
 #pragma once
 
 #include "core/Clock.h"
@@ -22,13 +22,21 @@ public:
     SingleInstanceGuard(const SingleInstanceGuard&) = delete;
     SingleInstanceGuard& operator=(const SingleInstanceGuard&) = delete;
 
-    // Answers true when another instance with this game id and scope runs; the command line has
-    // then been handed to it. Answers false when this is the first instance, which then holds the
-    // guard, and when the lock's holder is a process of another user (which is told nothing).
-    // Instances of different scopes (two copies of the game with saves folders of their own) do
-    // not see each other; an empty scope names the guard by the game id alone.
+    // Answers true when another instance with this game id and saves folder runs: this start
+    // must end. The command line has been handed to it when handedOver() says so; a start with
+    // another runtime folder (another login session, a sandbox) cannot reach its socket, yet
+    // shares its saves all the same. Answers false when this is the first instance, which then
+    // holds the guard.
+    // The lock lives in the saves folder, so that every copy that can write those saves meets
+    // it whatever its environment; the socket lives in the runtime folder, named by the game id
+    // and the saves folder. Copies with saves folders of their own do not see each other.
+    // Without a saves folder the lock lives in the runtime folder, named by the game id alone,
+    // and there a lock whose holder is a process of another user is no instance of ours: the
+    // answer is false and it is told nothing.
     bool checkOtherInstance(const utf8string& gameId, const utf8string& commandLine,
-                            const utf8string& scope = utf8string());
+                            const utf8string& savesFolder = utf8string());
+    // After a check that answered true: whether the running instance got the command line.
+    bool handedOver() const { return m_handedOver; }
 
     // The first instance: accepts second starts and reads what they have sent so far, then
     // passes each command line that is complete (its sender closed, or it reached the 64 KiB
@@ -52,8 +60,9 @@ public:
     // one; 0 when the file does not say.
     int getOtherProcessId() const { return m_otherProcessId; }
 
-    // The folder for the lock and the socket: $XDG_RUNTIME_DIR when it is owned by the user and
-    // writable by no one else, else a private folder in /tmp (empty when that is not ours).
+    // The folder for the socket (and the lock of a guard without a saves folder): $XDG_RUNTIME_DIR
+    // when it is owned by the user and writable by no one else, else a private folder in /tmp
+    // (empty when that is not ours).
     static utf8string runtimeFolder();
     // Tests point the guard at a folder of their own.
     static void setRuntimeFolderOverride(const utf8string& folder);
@@ -73,6 +82,7 @@ private:
     int m_lockFd = -1;
     int m_listenFd = -1;
     int m_otherProcessId = 0;
+    bool m_handedOver = false;
     utf8string m_lockPath;
     utf8string m_socketPath;
     std::vector<Peer> m_peers;

@@ -7,10 +7,13 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <ios>
-#include <sys/stat.h>
 #include <string>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -32,6 +35,25 @@ protected:
     {
         SingleInstanceGuard::setRuntimeFolderOverride(utf8string());
         std::filesystem::remove_all(m_folder);
+    }
+    // A saves folder of its own inside the test's folder.
+    std::string makeSavesFolder(const std::string& name)
+    {
+        const std::string folder = m_folder + "/" + name;
+        std::filesystem::create_directory(folder);
+        return folder;
+    }
+    // A socket file nobody listens at, as a crashed run leaves it.
+    static void leaveStaleSocket(const std::string& path)
+    {
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        ASSERT_LT(path.size(), sizeof address.sun_path);
+        std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+        const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        ASSERT_GE(fd, 0);
+        EXPECT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+        close(fd);
     }
     std::vector<std::string> received(SingleInstanceGuard& guard)
     {
@@ -122,22 +144,52 @@ TEST_F(SingleInstanceTest, GuardIsPerGameIdAndFreedOnRelease)
 
 TEST_F(SingleInstanceTest, CopiesInOtherFoldersRunSideBySideAndASecondStartLearnsTheHolder)
 {
+    const std::string one = makeSavesFolder("one");
+    const std::string two = makeSavesFolder("two");
     SingleInstanceGuard first;
-    ASSERT_FALSE(first.checkOtherInstance("Cuvola", "first", "/home/cook/one/data"));
+    ASSERT_FALSE(first.checkOtherInstance("Cuvola", "first", one));
     SingleInstanceGuard elsewhere;
-    EXPECT_FALSE(elsewhere.checkOtherInstance("Cuvola", "", "/home/cook/two/data")) << "another copy";
+    EXPECT_FALSE(elsewhere.checkOtherInstance("Cuvola", "", two)) << "another copy";
     EXPECT_TRUE(elsewhere.holdsGuard());
     EXPECT_NE(elsewhere.getLockPath(), first.getLockPath());
 
     SingleInstanceGuard second;
-    EXPECT_TRUE(second.checkOtherInstance("Cuvola", "cuvola again", "/home/cook/one/data"));
+    EXPECT_TRUE(second.checkOtherInstance("Cuvola", "cuvola again", one));
+    EXPECT_TRUE(second.handedOver());
     EXPECT_EQ(second.getLockPath(), first.getLockPath());
-    const std::string lock = second.getLockPath().bytes();
-    EXPECT_EQ(lock.rfind(m_folder + "/Cuvola-", 0), 0u) << lock;
-    EXPECT_EQ(lock.substr(lock.size() - 5), ".lock");
+    EXPECT_EQ(second.getLockPath(), utf8string(one + "/Cuvola.lock")) << "the lock lives with the saves";
     EXPECT_EQ(second.getOtherProcessId(), getpid()) << "the holder writes its process id into the lock";
     EXPECT_EQ(received(first), std::vector<std::string>{"cuvola again"});
     EXPECT_TRUE(received(elsewhere).empty());
+}
+
+// A copy started in another login session or a sandbox has a runtime folder of its own, and so
+// cannot reach the running copy's socket; it shares the saves all the same, so it still meets
+// the lock and must not run. Nor does it wait for an answer that cannot come.
+TEST_F(SingleInstanceTest, ASecondStartWithAnotherRuntimeFolderMeetsTheLockWithTheSaves)
+{
+    const std::string saves = makeSavesFolder("saves");
+    SingleInstanceGuard first;
+    ASSERT_FALSE(first.checkOtherInstance("Cuvola", "first", saves));
+    char pattern[] = "/tmp/ovra-instance-other-XXXXXX";
+    const std::string otherRuntime = mkdtemp(pattern);
+    SingleInstanceGuard::setRuntimeFolderOverride(utf8string(otherRuntime));
+    // Nothing at the socket's name, then a socket nobody listens at (left by a crash).
+    for (const bool staleSocket : {false, true}) {
+        if (staleSocket)
+            for (const auto& entry : std::filesystem::directory_iterator(m_folder))
+                if (entry.path().extension() == ".sock")
+                    leaveStaleSocket(otherRuntime + "/" + entry.path().filename().string());
+        SingleInstanceGuard second;
+        EXPECT_TRUE(second.checkOtherInstance("Cuvola", "cuvola again", saves)) << staleSocket;
+        EXPECT_FALSE(second.handedOver()) << staleSocket;
+        EXPECT_FALSE(second.holdsGuard()) << staleSocket;
+        EXPECT_EQ(second.getLockPath(), first.getLockPath()) << staleSocket;
+        EXPECT_EQ(second.getOtherProcessId(), getpid()) << staleSocket;
+    }
+    SingleInstanceGuard::setRuntimeFolderOverride(utf8string(m_folder));
+    EXPECT_TRUE(received(first).empty());
+    std::filesystem::remove_all(otherRuntime);
 }
 
 TEST_F(SingleInstanceTest, GameIdCannotNameAFileOutsideTheRuntimeFolder)
@@ -174,32 +226,45 @@ TEST(SingleInstanceRuntimeFolder, OnlyAPrivateXdgRuntimeDirIsTrusted)
     std::filesystem::remove_all(folder);
 }
 
-// A lock held by another user's process is no instance of ours: the second start runs and
-// sends it nothing.
+// A lock held by another user's process in the runtime folder is no instance of ours: the
+// second start runs and sends it nothing. A lock in the saves folder is held by whoever writes
+// those saves: the second start still sends nothing, but does not run.
 TEST_F(SingleInstanceTest, ALockHeldByAnotherUserGetsNoCommandLine)
 {
     if (geteuid() != 0)
         GTEST_SKIP() << "needs a process of another user, which only the superuser can start";
-    SingleInstanceGuard foreign;
-    ASSERT_FALSE(foreign.checkOtherInstance("Cuvola", "root"));
     // Opened up as a careless or hostile holder would leave them.
     ASSERT_EQ(chmod(m_folder.c_str(), 0777), 0);
-    ASSERT_EQ(chmod((m_folder + "/Cuvola.lock").c_str(), 0666), 0);
-    ASSERT_EQ(chmod((m_folder + "/Cuvola.sock").c_str(), 0666), 0);
+    const std::string saves = makeSavesFolder("saves");
+    ASSERT_EQ(chmod(saves.c_str(), 0777), 0);
+    struct Case
+    {
+        const char* where;
+        std::string savesFolder;
+        bool secondRuns;
+    };
+    const Case cases[] = {{"runtime folder", "", true}, {"saves folder", saves, false}};
+    for (const Case& c : cases) {
+        SingleInstanceGuard foreign;
+        ASSERT_FALSE(foreign.checkOtherInstance("Cuvola", "root", c.savesFolder)) << c.where;
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(m_folder))
+            ASSERT_EQ(chmod(entry.path().c_str(), 0777), 0) << entry.path();
 
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        if (setgid(65534) != 0 || setuid(65534) != 0)
-            _exit(2);
-        SingleInstanceGuard second;
-        _exit(second.checkOtherInstance("Cuvola", "secret command line") ? 1 : 0);
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            if (setgid(65534) != 0 || setuid(65534) != 0)
+                _exit(2);
+            SingleInstanceGuard second;
+            const bool other = second.checkOtherInstance("Cuvola", "secret command line", c.savesFolder);
+            _exit(other == !c.secondRuns && !second.handedOver() ? 0 : 1);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 0) << c.where;
+        EXPECT_TRUE(received(foreign).empty()) << c.where;
     }
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0) << "the second start took another user's lock for an instance";
-    EXPECT_TRUE(received(foreign).empty());
 }
 
 TEST(ProcessCommandLine, IsTheArgumentsJoinedByBlanks)

@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """The program as a newcomer meets it: a copy far from any data folder, a machine without a
-display, and a second start while the game runs, from the same folder or from another copy.
+display, and a second start while the game runs, from the same folder, from another copy or
+from another session.
 Runs the built program itself."""
 import os
 import shutil
@@ -59,18 +60,21 @@ class FirstRunTest(unittest.TestCase):
         self.assertIn('No display or display driver was found', result.stderr)
         self.assertIn('quote this code: ND', result.stderr)
 
-    def start_running(self, program=None, env=None, known_locks=()):
-        """Starts the program and waits until it holds a lock of its own; answers both."""
+    def start_running(self, program=None, env=None):
+        """Starts the program and waits until it holds the lock on its saves; answers both."""
         env = env or self.env
         process = subprocess.Popen([program or PROGRAM], env=env, stdout=subprocess.DEVNULL,
                                    stderr=subprocess.DEVNULL, cwd=self.home)
-        runtime = env['XDG_RUNTIME_DIR']
+        # The lock lives with the saves; its holder writes its process id into it.
+        lock = os.path.join(env['XDG_DATA_HOME'], 'Quorvane', 'Games', 'Cuvola', 'Cuvola.lock')
         deadline = time.monotonic() + TIMEOUT
         while time.monotonic() < deadline and process.poll() is None:
-            for name in os.listdir(runtime):
-                path = os.path.join(runtime, name)
-                if name.endswith('.lock') and path not in known_locks and os.path.getsize(path) > 0:
-                    return process, path
+            try:
+                with open(lock) as file:
+                    if file.read().strip() == str(process.pid):
+                        return process, lock
+            except FileNotFoundError:
+                pass
             time.sleep(0.05)
         self.stop(process)
         self.fail('the start never took its lock')
@@ -85,33 +89,45 @@ class FirstRunTest(unittest.TestCase):
             process.wait()
         self.assertEqual(process.returncode, 0)
 
-    def assert_hands_over(self, first, lock, program=None):
-        second = self.run_program(program)
+    def assert_ends_at_once(self, first, lock, program=None, env=None, handed_over=True):
+        second = self.run_program(program, env)
         self.assertEqual(second.returncode, 0)
         self.assertEqual(second.stdout, '')
+        ending = ('this start handed it its command line and ends' if handed_over else
+                  'this start could not hand it its command line and ends')
         self.assertEqual(second.stderr.splitlines(),
-                         ['Cuvola is running as process %d (lock %s); this start handed it '
-                          'its command line and ends' % (first.pid, lock)])
+                         ['Cuvola is running as process %d (lock %s); %s' % (first.pid, lock, ending)])
 
-    def test_a_second_start_says_so_in_one_line_and_ends(self):
-        first, lock = self.start_running()
-        try:
-            self.assert_hands_over(first, lock)
-        finally:
-            self.stop(first)
+    def folder(self, name):
+        path = os.path.join(self.home, name)
+        os.mkdir(path, 0o700)
+        return path
 
     def copy_of_the_game(self, name):
         """The program and its data in a folder of their own, as another checkout has them."""
-        folder = os.path.join(self.home, name)
-        os.mkdir(folder)
+        folder = self.folder(name)
         shutil.copytree(DATA, os.path.join(folder, 'data'), symlinks=True)
         return shutil.copy(PROGRAM, folder)
 
-    def test_a_copy_in_another_folder_with_the_same_saves_hands_over(self):
-        # Both copies would save their own players over the other's progress.
+    def test_a_second_start_over_the_same_saves_says_so_in_one_line_and_ends(self):
+        # Each would save its own players over the other's progress, so every start that can
+        # write the running game's saves meets its lock, whatever else differs. Only one with the
+        # same runtime folder reaches the running game to hand over its command line: another
+        # login session, a sandbox or a launcher that sets its own cannot, and ends all the same.
+        cases = (
+            ('the same program', None, {}, True),
+            ('a copy in another folder', self.copy_of_the_game('other-checkout'), {}, True),
+            ('same saves, other config folder', None,
+             {'XDG_CONFIG_HOME': self.folder('other-config')}, True),
+            ('same saves, other runtime folder', None,
+             {'XDG_RUNTIME_DIR': self.folder('other-runtime')}, False),
+        )
         first, lock = self.start_running()
         try:
-            self.assert_hands_over(first, lock, self.copy_of_the_game('other-checkout'))
+            for what, program, changes, handed_over in cases:
+                with self.subTest(what):
+                    self.assert_ends_at_once(first, lock, program, dict(self.env, **changes),
+                                             handed_over)
         finally:
             self.stop(first)
 
@@ -119,10 +135,8 @@ class FirstRunTest(unittest.TestCase):
         first, lock = self.start_running()
         try:
             env = dict(self.env)
-            env['XDG_DATA_HOME'] = os.path.join(self.home, 'other-data-home')
-            os.mkdir(env['XDG_DATA_HOME'], 0o700)
-            second, second_lock = self.start_running(self.copy_of_the_game('other-checkout'), env,
-                                                     known_locks=(lock,))
+            env['XDG_DATA_HOME'] = self.folder('other-data-home')
+            second, second_lock = self.start_running(self.copy_of_the_game('other-checkout'), env)
             self.assertNotEqual(second_lock, lock)
             self.stop(second)
         finally:
