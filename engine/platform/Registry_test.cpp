@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -388,7 +390,9 @@ TEST_F(RegistryTest, RefusedKeyFileIsPutBackWhenNoNewOneCanBeWritten)
     EXPECT_FALSE(saveTableToRegistry(eval("saved"), "k"));
     EXPECT_EQ(filesInKey(), std::vector<std::string>{RegistryKeyFile::ValuesFileName});
     EXPECT_TRUE(readWhole(file) == tooLarge);
-    EXPECT_NE(log.find(file + " not saved: it could not be written"), std::string::npos) << log;
+    EXPECT_NE(log.find(file + " not saved: it could not be written (" + std::strerror(ECANCELED) + ")"),
+              std::string::npos)
+        << log;
     EXPECT_NE(log.find("was put back to " + file), std::string::npos) << log;
 
     // Once a file can be written, the refused one is kept beside it.
