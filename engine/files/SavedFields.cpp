@@ -44,8 +44,13 @@ utf8string describeStoredValue(const LuaVar& value)
         constexpr std::size_t kShown = 40;
         std::string text = value.toString().bytes();
         const bool cut = text.size() > kShown;
-        if (cut)
-            text.resize(kShown);
+        if (cut) {
+            // Never inside a character.
+            std::size_t end = kShown;
+            while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80)
+                --end;
+            text.resize(end);
+        }
         std::string shown = "\"";
         for (const char c : text) {
             if (c == '"' || c == '\\')
@@ -90,8 +95,12 @@ void SavedFields::note(const utf8string& field, const LuaVar& stored, const utf8
 {
     const utf8string name = m_prefix + field;
     m_fields.push_back(name);
-    debugLog("SavedFields", (m_whose.empty() ? utf8string() : m_whose + ": ") + name + " = " +
-                                describeStoredValue(stored) + " " + why + "; " + used);
+    // A damaged file may hold thousands of such values: the first few tell what happened.
+    const utf8string whose = m_whose.empty() ? utf8string() : m_whose + ": ";
+    if (m_fields.size() <= kMaxLogged)
+        debugLog("SavedFields", whose + name + " = " + describeStoredValue(stored) + " " + why + "; " + used);
+    else if (m_fields.size() == kMaxLogged + 1)
+        debugLog("SavedFields", whose + "more fields not used as stored are not listed");
 }
 
 void SavedFields::countInner(const SavedFields& inner, const utf8string& prefix)
@@ -103,9 +112,9 @@ void SavedFields::countInner(const SavedFields& inner, const utf8string& prefix)
 utf8string SavedFields::summary() const
 {
     std::string text = std::to_string(m_fields.size()) + " field(s) not used as stored (";
-    for (std::size_t i = 0; i < m_fields.size(); ++i)
+    for (std::size_t i = 0; i < m_fields.size() && i < kMaxLogged; ++i)
         text += (i == 0 ? "" : ", ") + m_fields[i].bytes();
-    return utf8string(text + ")");
+    return utf8string(text + (m_fields.size() > kMaxLogged ? ", ...)" : ")"));
 }
 
 bool SavedFields::takeNumber(const utf8string& key, const LuaVar& stored, double number, int& value, int low,

@@ -87,6 +87,8 @@ public:
     const std::vector<utf8string>& getFields() const { return m_fields; }
     // "3 field(s) not used as stored (_money, stats, _name)", for the owner's line.
     utf8string summary() const;
+    // Notes past this many are counted but not logged one by one, nor named in the summary.
+    static constexpr std::size_t kMaxLogged = 20;
 
     // How an entry's key follows its list's name: "[2]" or ".name".
     static utf8string entryName(const LuaVar& key);
