@@ -15,28 +15,52 @@
 
 namespace Ovra {
 
-bool readSavedTableBytes(LuaState& state, std::string_view bytes, const utf8string& chunkName,
-                         const char* globalName, LuaVar& out)
+namespace {
+
+// The file's own name: the chunk's name in parse errors, which Lua cuts to 60 bytes, so a
+// long folder would leave only its start.
+utf8string chunkNameOf(const utf8string& path)
+{
+    const std::size_t slash = path.bytes().find_last_of('/');
+    return slash == std::string::npos ? path : utf8string(path.bytes().substr(slash + 1));
+}
+
+// Reads bytes as a chunk named chunkName; a refusal is logged under logName.
+bool readSavedChunk(LuaState& state, std::string_view bytes, const utf8string& chunkName,
+                    const utf8string& logName, const char* globalName, LuaVar& out)
 {
     out = LuaVar(&state);
     if (bytes.size() > kMaxSavedTableBytes) {
-        debugLog("SavedTables", chunkName + " refused: larger than a saved table can be");
+        debugLog("SavedTables", logName + " refused: larger than a saved table can be");
         return false;
     }
     LuaVar globals(&state);
-    utf8string error;
-    if (!loadDataChunk(state, bytes, chunkName, globals, error)) {
+    utf8string storedError;
+    if (!loadDataChunk(state, bytes, chunkName, globals, storedError)) {
         // Saved tables are stored scrambled; a plain copy (a hand-edited file) reads as stored.
         std::string plain(bytes);
         descrambleBuffer(plain.data(), plain.size());
         utf8string plainError;
         if (!loadDataChunk(state, plain, chunkName, globals, plainError)) {
-            debugLog("SavedTables", chunkName + " refused: " + error);
+            // The error of the form that is the file's text: the unscrambled one, unless only
+            // the stored bytes name the table (a damaged hand-edited copy). The other form's
+            // error speaks of bytes nobody wrote.
+            const bool storedIsText = bytes.find(globalName) != std::string_view::npos &&
+                                      plain.find(globalName) == std::string::npos;
+            debugLog("SavedTables", logName + " refused: " + (storedIsText ? storedError : plainError));
             return false;
         }
     }
     out = LuaVar(globals[globalName]);
     return true;
+}
+
+} // namespace
+
+bool readSavedTableBytes(LuaState& state, std::string_view bytes, const utf8string& chunkName,
+                         const char* globalName, LuaVar& out)
+{
+    return readSavedChunk(state, bytes, chunkName, chunkName, globalName, out);
 }
 
 namespace {
@@ -89,7 +113,7 @@ bool readSavedTable(LuaState& state, const utf8string& path, const char* globalN
         result.reason = "cannot be read";
         return false;
     }
-    if (!readSavedTableBytes(state, bytes, path, globalName, out)) {
+    if (!readSavedChunk(state, bytes, chunkNameOf(path), path, globalName, out)) {
         result.refuse("damaged or not a saved table");
         return false;
     }
@@ -138,8 +162,10 @@ bool writeSavedTable(LuaState& state, const LuaVar& table, const utf8string& pat
                 return false;
             found->kind = SavedFileState::Missing;
         }
-        if (!writeFileAtomically(target, bytes)) {
-            debugLog("SavedTables", target + " not saved: it could not be written");
+        int error = 0;
+        if (!writeFileAtomically(target, bytes, 0600, &error)) {
+            debugLog("SavedTables",
+                     target + " not saved: it could not be written (" + describeWriteError(error) + ")");
             // The refused file stays in place until a new one can take it.
             if (putMovedFileBack(movedTo, target))
                 found->kind = SavedFileState::Refused;

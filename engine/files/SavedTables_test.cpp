@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -63,6 +65,41 @@ TEST_F(SavedTablesTest, FilesAreReplacedPrivatelyAndNeverWrittenThroughALink)
     ASSERT_EQ(::lstat(path.c_str(), &info), 0);
     EXPECT_TRUE(S_ISREG(info.st_mode));
     EXPECT_EQ(info.st_mode & 0777, 0600u);
+}
+
+// A damaged file is reported with the error of its text, under the file's own name (a long
+// folder would otherwise leave only the start of the path in the message).
+TEST_F(SavedTablesTest, ADamagedFileIsReportedWithItsTextsErrorUnderItsOwnName)
+{
+    const std::string text = "savedTable = { a = 1 }\nbroken here\n";
+    const std::string folder = "a-folder-name-long-enough-to-push-the-file-name-past-sixty-bytes";
+    for (const bool scramble : {true, false}) {
+        const std::string path =
+            m_temp.write(folder + "/players.dat", scramble ? testing::scrambledCopy(text) : text);
+        m_log.clear();
+        LuaVar back(m_state.get());
+        EXPECT_FALSE(readSavedTable(*m_state, path.c_str(), "savedTable", back));
+        EXPECT_NE(m_log.find(path + " refused: players.dat:2: '=' expected near 'here'"), std::string::npos)
+            << scramble << m_log;
+        EXPECT_EQ(m_log.find("char("), std::string::npos) << scramble << m_log;
+    }
+}
+
+// A save that cannot be written says why.
+TEST_F(SavedTablesTest, AFailedSaveNamesTheReason)
+{
+    // Permissions do not stop the superuser the tests may run as; a file standing where the
+    // folder should be stops everyone.
+    const std::string notAFolder = m_temp.write("plain-file", "x");
+    run("saved = { 1 }");
+    m_log.clear();
+    EXPECT_FALSE(
+        writeSavedTable(*m_state, eval("saved"), (notAFolder + "/scores.lua").c_str(), "t", 1, true));
+    run("saved = nil");
+    EXPECT_NE(m_log.find("scores.lua not saved: it could not be written (" +
+                         std::string(std::strerror(ENOTDIR)) + ")"),
+              std::string::npos)
+        << m_log;
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
 #include <string>
@@ -62,6 +63,8 @@ bool writeAll(int fd, std::string_view bytes)
         const ssize_t written = ::write(fd, bytes.data(), bytes.size());
         if (written < 0 && errno == EINTR)
             continue;
+        if (written == 0)
+            errno = EIO; // no progress and no error: nothing more would be taken
         if (written <= 0)
             return false;
         bytes.remove_prefix(static_cast<std::size_t>(written));
@@ -84,29 +87,47 @@ void syncFolderOf(const std::string& path)
 
 } // namespace
 
-bool writeFileAtomically(const utf8string& path, std::string_view bytes, unsigned mode)
+bool writeFileAtomically(const utf8string& path, std::string_view bytes, unsigned mode, int* error)
 {
+    // The errno of the first failing step, read right after it: later calls (the cleanup)
+    // overwrite errno.
+    int failure = 0;
+    const auto check = [&failure](bool ok) {
+        if (!ok && failure == 0)
+            failure = errno != 0 ? errno : EIO;
+        return ok;
+    };
+    const auto fail = [&](int why) {
+        if (error != nullptr)
+            *error = failure != 0 ? failure : why;
+        return false;
+    };
     const std::string& target = path.bytes();
     if (target.empty() || target.back() == '/')
-        return false;
+        return fail(EINVAL);
     std::string temporary;
     const int fd = createTemporary(target, temporary);
-    if (fd < 0)
-        return false;
-    bool ok = writeAll(fd, bytes);
+    if (!check(fd >= 0))
+        return fail(EIO);
+    bool ok = check(writeAll(fd, bytes));
     // Only a complete file may be seen by more than its owner; the sync then keeps the mode too.
     if (ok && mode != 0600)
-        ok = ::fchmod(fd, static_cast<mode_t>(mode)) == 0;
-    ok = ok && ::fsync(fd) == 0;
-    ok = ::close(fd) == 0 && ok;
-    if (ok && writeHook())
+        ok = check(::fchmod(fd, static_cast<mode_t>(mode)) == 0);
+    ok = ok && check(::fsync(fd) == 0);
+    ok = check(::close(fd) == 0) && ok;
+    if (ok && writeHook()) {
         ok = writeHook()(path, utf8string(temporary));
-    ok = ok && std::rename(temporary.c_str(), target.c_str()) == 0;
+        if (!ok && failure == 0)
+            failure = ECANCELED;
+    }
+    ok = ok && check(std::rename(temporary.c_str(), target.c_str()) == 0);
     if (!ok) {
         ::unlink(temporary.c_str());
-        return false;
+        return fail(EIO);
     }
     syncFolderOf(target);
+    if (error != nullptr)
+        *error = 0;
     return true;
 }
 
@@ -151,6 +172,11 @@ std::vector<utf8string> removeAtomicWriteLeftovers(const utf8string& folder)
     }
     ::close(folderFd);
     return removed;
+}
+
+utf8string describeWriteError(int error)
+{
+    return utf8string(std::strerror(error));
 }
 
 void setAtomicWriteHook(AtomicWriteHook hook)

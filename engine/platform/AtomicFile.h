@@ -16,8 +16,13 @@ namespace Ovra {
 // there; they are synced, given mode, and renamed over the path; then the folder is synced so
 // the rename lasts too. A link standing at the path is replaced, not written through. False when
 // any step fails; the old file is then as it was and no temporary file is left. The folder must
-// exist.
-bool writeFileAtomically(const utf8string& path, std::string_view bytes, unsigned mode = 0600);
+// exist. error, when given, receives the errno of the step that failed (ECANCELED when the
+// hook abandoned the write), taken at once so the log can say why.
+bool writeFileAtomically(const utf8string& path, std::string_view bytes, unsigned mode = 0600,
+                         int* error = nullptr);
+
+// Why a write failed, for the log: the text of a writeFileAtomically error.
+utf8string describeWriteError(int error);
 
 // Whether name is one writeFileAtomically gives its temporary files: a file's name, ".tmp-" and
 // twelve lower-case hexadecimal digits.

@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <set>
@@ -144,6 +146,8 @@ TEST_F(AtomicFileTest, ALinkAtThePathIsReplacedNeverWrittenThrough)
     EXPECT_FALSE(std::filesystem::exists(m_temp / "missing"));
 }
 
+// Each failure also says why: the errno of the step that failed, not whatever errno the
+// cleanup after it left.
 TEST_F(AtomicFileTest, AFailedWriteLeavesTheOldFileWholeAndNothingBehind)
 {
     const std::string path = m_temp.write("file.dat", "old content");
@@ -152,35 +156,52 @@ TEST_F(AtomicFileTest, AFailedWriteLeavesTheOldFileWholeAndNothingBehind)
     struct Case
     {
         const char* what;
-        std::function<bool()> write;
+        std::function<bool(int* error)> write;
+        int error;
     };
     const std::string large(64 * 1024, 'n');
     const Case cases[] = {
         {"interrupted before the rename",
-         [&] {
+         [&](int* error) {
              setAtomicWriteHook([](const utf8string&, const utf8string&) { return false; });
-             const bool written = writeFileAtomically(path.c_str(), large);
+             const bool written = writeFileAtomically(path.c_str(), large, 0600, error);
              setAtomicWriteHook({});
              return written;
-         }},
+         },
+         ECANCELED},
         {"out of room halfway",
-         [&] {
+         [&](int* error) {
              FileSizeLimit limit(4096);
-             return writeFileAtomically(path.c_str(), large);
-         }},
+             return writeFileAtomically(path.c_str(), large, 0600, error);
+         },
+         EFBIG},
         {"a folder stands at the path",
-         [&] { return writeFileAtomically((m_temp / "folder").c_str(), "x"); }},
+         [&](int* error) { return writeFileAtomically((m_temp / "folder").c_str(), "x", 0600, error); },
+         EISDIR},
         {"the folder is missing",
-         [&] { return writeFileAtomically((m_temp / "missing/file.dat").c_str(), "x"); }},
-        {"no name",
-         [&] { return writeFileAtomically("", "x") || writeFileAtomically((m_temp / "").c_str(), "x"); }},
+         [&](int* error) {
+             return writeFileAtomically((m_temp / "missing/file.dat").c_str(), "x", 0600, error);
+         },
+         ENOENT},
+        {"the folder is a file",
+         [&](int* error) {
+             return writeFileAtomically((m_temp / "file.dat/file.dat").c_str(), "x", 0600, error);
+         },
+         ENOTDIR},
+        {"no name", [&](int* error) { return writeFileAtomically("", "x", 0600, error); }, EINVAL},
+        {"a folder's name",
+         [&](int* error) { return writeFileAtomically((m_temp / "").c_str(), "x", 0600, error); }, EINVAL},
     };
     for (const Case& c : cases) {
-        EXPECT_FALSE(c.write()) << c.what;
+        int error = 0;
+        EXPECT_FALSE(c.write(&error)) << c.what;
+        EXPECT_EQ(error, c.error) << c.what << ": " << describeWriteError(error).bytes();
+        EXPECT_FALSE(c.write(nullptr)) << c.what;
         EXPECT_EQ(readWhole(path), "old content") << c.what;
         EXPECT_TRUE(std::filesystem::is_directory(m_temp / "folder")) << c.what;
         EXPECT_EQ(namesIn(m_temp.path()), before) << c.what;
     }
+    EXPECT_EQ(describeWriteError(ENOSPC), utf8string(std::strerror(ENOSPC)));
 }
 
 TEST_F(AtomicFileTest, WritersOfOneFileNeverMixTheirContent)

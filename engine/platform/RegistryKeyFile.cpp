@@ -219,8 +219,10 @@ bool RegistryKeyFile::save(const utf8string& folder)
     utf8string movedTo;
     if (!m_refusedBecause.empty() && !moveFileAside(file, m_refusedBecause, &movedTo))
         return false;
-    if (!writeFileAtomically(file, bytes)) {
-        debugLog("Registry", file + " not saved: it could not be written");
+    int error = 0;
+    if (!writeFileAtomically(file, bytes, 0600, &error)) {
+        debugLog("Registry",
+                 file + " not saved: it could not be written (" + describeWriteError(error) + ")");
         putMovedFileBack(movedTo, file);
         return false;
     }

@@ -11,6 +11,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -400,7 +402,9 @@ TEST_F(RegistryTest, RefusedKeyFileIsPutBackWhenNoNewOneCanBeWritten)
     EXPECT_FALSE(saveTableToRegistry(eval("saved"), "k"));
     EXPECT_EQ(filesInKey(), std::vector<std::string>{RegistryKeyFile::ValuesFileName});
     EXPECT_TRUE(readWhole(file) == tooLarge);
-    EXPECT_NE(log.find(file + " not saved: it could not be written"), std::string::npos) << log;
+    EXPECT_NE(log.find(file + " not saved: it could not be written (" + std::strerror(ECANCELED) + ")"),
+              std::string::npos)
+        << log;
     EXPECT_NE(log.find("was put back to " + file), std::string::npos) << log;
 
     // Once a file can be written, the refused one is kept beside it.

@@ -3,6 +3,8 @@
 
 #include "lua/LuaClass.h"
 
+#include <string>
+
 namespace Ovra {
 
 AbstractPlayer::AbstractPlayer(const utf8string& name) : m_name(name)
@@ -37,14 +39,31 @@ void AbstractPlayer::setCurrent(bool /*current*/)
 void AbstractPlayer::setup(const LuaVar& desc)
 {
     LuaObject::setup(desc);
-    desc.readString("_name", m_name);
-    desc.readInt("_rev", m_revision);
-    const LuaVar checkpoints = desc["_checkpointReached"];
+    SavedFields& fields = m_loadedFields;
+    fields.clear();
+    fields.setWhose("profile");
+    fields.readString(desc, "_name", m_name);
+    fields.setWhose("profile \"" + m_name + "\"");
+    fields.readInt(desc, "_rev", m_revision);
+    const LuaVar checkpoints = fields.readTable(desc, "_checkpointReached", "no checkpoints are used");
     if (!checkpoints.isTable())
         return;
     const int count = checkpoints.length();
-    for (int i = 1; i <= count; ++i)
-        m_checkpointsReached.pushBack(checkpoints.getAt(i).toString());
+    for (int i = 1; i <= count; ++i) {
+        const LuaVar checkpoint = checkpoints.getAt(i);
+        if (!checkpoint.isString())
+            fields.note("_checkpointReached[" + utf8string(std::to_string(i)) + "]", checkpoint, "is no text",
+                        "\"" + checkpoint.toString() + "\" is used");
+        m_checkpointsReached.pushBack(checkpoint.toString());
+    }
+    // Only the list is read: entries past it (named ones, or after a hole) are not.
+    for (const LuaVarIterator& entry : checkpoints) {
+        const LuaVar key = entry.key();
+        const double index = key.isNumber() ? key.toNumber() : 0.0;
+        if (!(index >= 1 && index <= count && index == static_cast<int>(index)))
+            fields.note("_checkpointReached" + SavedFields::entryName(key), entry.value(), "is past the list",
+                        "it is dropped");
+    }
 }
 
 void AbstractPlayer::registerLuaClass(LuaState* state)

@@ -5,6 +5,7 @@
 #include "core/Interface.h"
 #include "core/OvVector.h"
 #include "core/utf8string.h"
+#include "files/SavedFields.h"
 #include "lua/LuaObject.h"
 
 namespace Ovra {
@@ -25,9 +26,12 @@ public:
     // Told when the profile becomes (true) or stops being (false) the current one.
     virtual void setCurrent(bool current);
 
-    // The base setup, then "_name" (a string), "_rev" (a number) and the texts of
-    // "_checkpointReached" 1 .. its length.
+    // The base setup, then "_name" (a string), "_rev" (a whole number) and the texts of
+    // "_checkpointReached" 1 .. its length. A field not used as stored is logged and kept in
+    // getLoadedFields; a derived class reads its own fields through loadedFields().
     void setup(const LuaVar& desc) override;
+    // What the last setup could not take as stored; empty when it took the record whole.
+    const SavedFields& getLoadedFields() const { return m_loadedFields; }
 
     const utf8string& getName() const { return m_name; }
     int getRevision() const { return m_revision; }
@@ -38,10 +42,14 @@ public:
     // "AbstractPlayer" on "LuaObject", with the read-only property name.
     static void registerLuaClass(LuaState* state);
 
+protected:
+    SavedFields& loadedFields() { return m_loadedFields; }
+
 private:
     utf8string m_name;
     int m_revision = 1;
     OvVector<utf8string> m_checkpointsReached;
+    SavedFields m_loadedFields;
 };
 
 } // namespace Ovra

@@ -21,8 +21,11 @@ HighScoreEntry::~HighScoreEntry() = default;
 void HighScoreEntry::setup(const LuaVar& desc)
 {
     LuaObject::setup(desc);
-    desc.readString("name", m_name);
-    desc.readInt("score", m_score);
+    m_loadedFields.clear();
+    m_loadedFields.setWhose("high-score entry");
+    m_loadedFields.readString(desc, "name", m_name);
+    m_loadedFields.setWhose("high-score entry \"" + m_name + "\"");
+    m_loadedFields.readInt(desc, "score", m_score);
 }
 
 void HighScoreEntry::save(LuaVar& table) const

@@ -4,6 +4,7 @@
 
 #include "core/Interface.h"
 #include "core/utf8string.h"
+#include "files/SavedFields.h"
 #include "lua/LuaObject.h"
 
 namespace Ovra {
@@ -15,8 +16,10 @@ public:
     HighScoreEntry(const utf8string& name, int score);
     ~HighScoreEntry() override;
 
-    // The base setup, then "name" (a string) and "score" (a number).
+    // The base setup, then "name" (a string) and "score" (a whole number); a field not used
+    // as stored is logged and kept in getLoadedFields.
     void setup(const LuaVar& desc) override;
+    const SavedFields& getLoadedFields() const { return m_loadedFields; }
     // Writes "class", "name" and "score"; a derived class calls this first and then writes
     // its own fields and its own "class".
     virtual void save(LuaVar& table) const;
@@ -32,6 +35,7 @@ public:
 private:
     utf8string m_name;
     int m_score = 0;
+    SavedFields m_loadedFields;
 };
 
 } // namespace Ovra

@@ -1,8 +1,10 @@
 // HighScoreManager: reading and writing the scores file.
 #include "saves/HighScoreManager.h"
 
+#include "core/DebugLog.h"
 #include "core/Random.h"
 #include "files/FileSystem.h"
+#include "files/SavedFields.h"
 #include "files/SavedTables.h"
 
 namespace Ovra {
@@ -36,17 +38,28 @@ void HighScoreManager::load()
     else if (version != m_version)
         m_fileState.refuse("version \"" + version + "\", not \"" + m_version + "\"");
     if (file.isTable() && version == m_version) {
-        const LuaVar uid = file["uid"];
-        if (uid.isNumber())
-            file.readInt("uid", m_uid);
-        const LuaVar tables = file["tables"];
+        SavedFields fields("high scores");
+        fields.readInt(file, "uid", m_uid);
+        const LuaVar tables = fields.readTable(file, "tables", "no tables are used");
         if (tables.isTable()) {
             for (const LuaVarIterator& entry : tables) {
-                std::shared_ptr<HighScoreTable> table = HighScoreTable::fromLua(entry.value(), m_factory);
+                const SavedFields::Scope scope(fields, "tables" + SavedFields::entryName(entry.key()));
+                if (!entry.value().isTable())
+                    fields.note("", entry.value(), "is no table", "an empty table is used");
+                const SavedFields::Scope inner(fields, ".");
+                std::shared_ptr<HighScoreTable> table =
+                    HighScoreTable::fromLua(entry.value(), m_factory, &fields);
                 if (!m_keepLastScores)
                     table->setLastScore(-1);
                 m_tables[entry.key().toString()] = table;
             }
+        }
+        // The game goes on with what it could use; the file keeps what was stored.
+        if (!fields.getFields().empty()) {
+            const utf8string reason = "not taken whole: " + fields.summary();
+            debugLog("HighScoreManager",
+                     getScoresFilePath() + " " + reason + "; the file is moved aside before the next save");
+            m_fileState.refuse(reason);
         }
     }
     save();

@@ -29,9 +29,9 @@ public:
     HighScoreManager(const HighScoreManager&) = delete;
     HighScoreManager& operator=(const HighScoreManager&) = delete;
 
-    // Reads the scores file and writes it back at once, so a file of another version is
-    // replaced (after being moved aside). A missing or refused file leaves no tables and writes
-    // nothing.
+    // Reads the scores file and writes it back at once, so a file of another version, or one
+    // with fields the game could not use as stored (logged), is replaced after being moved
+    // aside. A missing or refused file leaves no tables and writes nothing.
     void load();
     // Writes "version", "uid" and every table, replacing the file whole. A file load refused is
     // moved aside first; one it could not read is kept, and then the answer is false.

@@ -143,12 +143,16 @@ TEST_F(HighScoreManagerTest, EntriesThatAreNotHighScoreEntriesAreDroppedAndRefus
                  "highscoreTables = { version = '2', uid = 5, tables = { easy = { entries = {"
                  " { class = 'LuaObject' }, { class = 'Unknown' }, 'text',"
                  " { class = 'HighScoreEntry', name = 'Ann', score = 9 } } } } }");
+    const std::string foreign = readWhole(scoresPath());
     HighScoreManager& manager = load("2");
     EXPECT_EQ(manager.getUid(), 5);
     ASSERT_EQ(manager.getTables().size(), 1u);
     ASSERT_EQ(manager.getTables()["easy"]->getEntries().size(), 1);
     EXPECT_EQ(manager.getTables()["easy"]->getEntries()[0]->getScore(), 9);
     EXPECT_TRUE(m_platform->getShownBoxes().empty());
+    // The file the dropped entries came from is kept beside the one load wrote back.
+    EXPECT_EQ(copiesOfScores(), std::vector<std::string>{foreign});
+    std::filesystem::remove_all(savedDataFolder() + "/players");
 
     const std::string hostile = "highscoreTables = { version = '2' } while true do end";
     m_temp.write("saved/players/scores.lua", hostile);
@@ -159,6 +163,83 @@ TEST_F(HighScoreManagerTest, EntriesThatAreNotHighScoreEntriesAreDroppedAndRefus
     EXPECT_TRUE(m_manager->save());
     EXPECT_EQ(copiesOfScores(), std::vector<std::string>{hostile});
     EXPECT_NE(m_log.find(scoresPath() + " (damaged"), std::string::npos) << m_log;
+}
+
+// A field the game cannot use as stored is replaced (by its default, or brought into range),
+// the log names it with the value as stored and what is used, and the original file is kept
+// beside the one load writes back. A file whose every field is usable is not moved aside.
+TEST_F(HighScoreManagerTest, AFieldNotUsedAsStoredIsLoggedAndTheFileKeptAside)
+{
+    const std::string valid = "highscoreTables = { version = '2', uid = 5, tables = { easy = { maxEntries = "
+                              "3, lastScore = 4, uid = 7,"
+                              " entries = { { class = 'HighScoreEntry', name = 'Ann', score = 900 },"
+                              " { class = 'HighScoreEntry', name = 'Bob', score = 800 } } } } }\n"
+                              "local t = highscoreTables\n";
+    struct Case
+    {
+        const char* damage; // a statement on t, the file's table
+        const char* taken;  // what the game goes on with (see describe)
+        const char* logged; // null: the file is usable whole
+    };
+    const Case cases[] = {
+        {"", "5 easy(3,7):Ann=900,Bob=800", nullptr},
+        {"t.tables = 'x'", "5", "tables = \"x\" is no table; no tables are used"},
+        {"t.tables.easy = 5", "5 easy(-1,0):", "tables.easy = 5 is no table; an empty table is used"},
+        {"t.tables.easy.entries = true", "5 easy(3,7):", "tables.easy.entries = true is no table"},
+        {"t.tables.easy.entries[1].class = 'LuaObject'", "5 easy(3,7):Bob=800",
+         "tables.easy.entries[1] = a table is of class \"LuaObject\", no high-score entry; it is dropped"},
+        {"t.tables.easy.entries[2] = 'text'", "5 easy(3,7):Ann=900",
+         "tables.easy.entries[2] = \"text\" is no high-score entry; it is dropped"},
+        {"t.tables.easy.entries[1].score = 1/0", "5 easy(3,7):Ann=2147483647,Bob=800",
+         "high-score entry \"Ann\": score = inf is out of range (-2147483648 to 2147483647); 2147483647 is "
+         "used"},
+        {"t.tables.easy.entries[2].score = 'lots'", "5 easy(3,7):Ann=900,Bob=0",
+         "high-score entry \"Bob\": score = \"lots\" is no number; 0 is used"},
+        // The entry's script property takes the number as its text.
+        {"t.tables.easy.entries[1].name = 42", "5 easy(3,7):42=900,Bob=800",
+         "high-score entry: name = 42 is no text; \"42\" is used"},
+        {"t.tables.easy.maxEntries = 2.5", "5 easy(2,7):Ann=900,Bob=800",
+         "tables.easy.maxEntries = 2.5 is not whole"},
+        {"t.tables.easy.uid = 0/0", "5 easy(3,0):Ann=900,Bob=800",
+         "tables.easy.uid = nan is no number; 0 is used"},
+        {"t.uid = -2^40", "-2147483648 easy(3,7):Ann=900,Bob=800",
+         "uid = -1099511627776 is out of range (-2147483648 to 2147483647); -2147483648 is used"},
+    };
+    const auto describe = [](HighScoreManager& manager) {
+        std::string out = std::to_string(manager.getUid());
+        for (const auto& [name, table] : manager.getTables()) {
+            out += " " + name.bytes() + "(" + std::to_string(table->getMaxEntries()) + "," +
+                   std::to_string(table->getUid()) + "):";
+            for (int i = 0; i < table->getEntries().size(); ++i)
+                out += (i == 0 ? "" : ",") + table->getEntries()[i]->getName().bytes() + "=" +
+                       std::to_string(table->getEntries()[i]->getScore());
+        }
+        return out;
+    };
+    for (const Case& c : cases) {
+        std::filesystem::remove_all(savedDataFolder());
+        const std::string original =
+            m_temp.write("saved/players/scores.lua", scrambledCopy(valid + c.damage));
+        const std::string bytes = readWhole(original);
+        m_log.clear();
+        EXPECT_EQ(describe(load("2")), c.taken) << c.damage;
+        const bool damaged = c.logged != nullptr;
+        EXPECT_EQ(m_log.find(scoresPath() + " not taken whole") != std::string::npos, damaged)
+            << c.damage << m_log;
+        if (damaged) {
+            EXPECT_NE(m_log.find(c.logged), std::string::npos) << c.damage << m_log;
+            EXPECT_EQ(copiesOfScores(), std::vector<std::string>{bytes}) << c.damage;
+            EXPECT_NE(m_log.find(scoresPath() + " (not taken whole"), std::string::npos) << c.damage << m_log;
+        } else {
+            EXPECT_EQ(m_log, "") << c.damage;
+            EXPECT_TRUE(copiesOfScores().empty()) << c.damage;
+        }
+        // What was written back is usable whole: read again, nothing more is moved aside.
+        m_log.clear();
+        EXPECT_EQ(describe(load("2")), c.taken) << c.damage;
+        EXPECT_EQ(m_log, "") << c.damage;
+        EXPECT_EQ(copiesOfScores().size(), damaged ? 1u : 0u) << c.damage;
+    }
 }
 
 TEST_F(HighScoreManagerTest, AFileThatCannotBeReadIsKept)

@@ -1,24 +1,38 @@
 // HighScoreTable: a table record of the scores file, read and written.
 #include "saves/HighScoreTable.h"
 
+#include "files/SavedFields.h"
 #include "files/SavedTables.h"
 
 namespace Ovra {
 
-std::shared_ptr<HighScoreTable> HighScoreTable::fromLua(const LuaVar& desc, ObjectFactory* factory)
+std::shared_ptr<HighScoreTable> HighScoreTable::fromLua(const LuaVar& desc, ObjectFactory* factory,
+                                                        SavedFields* fields)
 {
+    SavedFields unreported;
+    SavedFields& read = fields != nullptr ? *fields : unreported;
     auto table = std::make_shared<HighScoreTable>();
-    desc.readInt("lastScore", table->m_lastScore);
-    desc.readInt("uid", table->m_uid);
-    desc.readInt("maxEntries", table->m_maxEntries);
-    const LuaVar entries = desc["entries"];
+    read.readInt(desc, "lastScore", table->m_lastScore);
+    read.readInt(desc, "uid", table->m_uid);
+    read.readInt(desc, "maxEntries", table->m_maxEntries);
+    const LuaVar entries = read.readTable(desc, "entries", "no entries are used");
     if (!factory || !entries.isTable())
         return table;
     for (const LuaVarIterator& item : entries) {
+        const utf8string name = "entries" + SavedFields::entryName(item.key());
         auto entry = std::dynamic_pointer_cast<HighScoreEntry>(
             createSavedObject(*factory, item.value(), "HighScoreEntry"));
-        if (entry)
-            table->m_entries.pushBack(entry);
+        if (!entry) {
+            utf8string className;
+            const bool named = item.value().isTable() && item.value().readString("class", className);
+            read.note(name, item.value(),
+                      named ? "is of class \"" + className + "\", no high-score entry"
+                            : utf8string("is no high-score entry"),
+                      "it is dropped");
+            continue;
+        }
+        read.countInner(entry->getLoadedFields(), name + ".");
+        table->m_entries.pushBack(entry);
     }
     return table;
 }

@@ -11,14 +11,17 @@
 namespace Ovra {
 
 class ObjectFactory;
+class SavedFields;
 
 class HighScoreTable
 {
 public:
-    // A record's "lastScore", "uid" and "maxEntries" when they are numbers, and each value of
-    // "entries" the factory makes into a HighScoreEntry (others are dropped). Without a
-    // factory no entry is made.
-    static std::shared_ptr<HighScoreTable> fromLua(const LuaVar& desc, ObjectFactory* factory);
+    // A record's "lastScore", "uid" and "maxEntries" when they are whole numbers, and each
+    // value of "entries" the factory makes into a HighScoreEntry (others are dropped). Without
+    // a factory no entry is made. What is not used as stored is noted in fields (see
+    // SavedFields), when given.
+    static std::shared_ptr<HighScoreTable> fromLua(const LuaVar& desc, ObjectFactory* factory,
+                                                   SavedFields* fields = nullptr);
     // Writes "maxEntries", "lastScore", "uid" and, only when there are entries, "entries".
     void toLua(LuaVar& table) const;
 

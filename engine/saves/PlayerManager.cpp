@@ -127,9 +127,18 @@ void PlayerManager::load()
             ++entries;
         }
         const int count = players.length();
-        for (int i = 1; i <= count; ++i)
-            if (std::shared_ptr<AbstractPlayer> player = createPlayer(players.getAt(i)))
-                m_players.pushBack(player);
+        for (int i = 1; i <= count; ++i) {
+            std::shared_ptr<AbstractPlayer> player = createPlayer(players.getAt(i));
+            if (!player)
+                continue;
+            m_players.pushBack(player);
+            // The profile goes on with defaults in place of what it could not use; the file
+            // keeps what was stored.
+            const SavedFields& fields = player->getLoadedFields();
+            if (!fields.getFields().empty())
+                dropped.push_back("profile \"" + player->getName().bytes() +
+                                  "\": " + fields.summary().bytes());
+        }
         if (m_players.size() < entries)
             dropped.push_back(std::to_string(entries - m_players.size()) + " of its " + std::to_string(entries) +
                               " player(s), which could not be made");

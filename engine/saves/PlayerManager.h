@@ -40,8 +40,9 @@ public:
     PlayerManager& operator=(const PlayerManager&) = delete;
 
     // Reads the players file. A missing, refused or foreign-version file leaves no players. A
-    // file read only in part (entries that make no player, players that are no list) is logged
-    // and moved aside before the next save, which writes only what was taken.
+    // file read only in part (entries that make no player, players that are no list, fields a
+    // profile could not use as stored) is logged and moved aside before the next save, which
+    // writes only what was taken.
     void load();
     // Writes the players file, replacing it whole. A file load refused (damaged, another
     // version) is moved aside first; one it could not read is kept, and then nothing is saved

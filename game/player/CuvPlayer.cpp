@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <string>
 
 namespace Cuv {
 
@@ -112,30 +113,46 @@ void CuvPlayer::save(LuaVar& table) const
 void CuvPlayer::setup(const LuaVar& table)
 {
     Player::setup(table);
-    table.readInt("startDaysOfYear", startDaysOfYear);
-    table.readInt("_money", money);
-    keepLoadedInRange("money", money, 0, INT_MAX);
-    table.readInt("dayFailTipId", dayFailTipId);
-    forEachFlag([&](const char* key, bool CuvPlayer::*flag) { table.readBool(key, this->*flag); });
-    const LuaVar animations = table["hasSeenUnlockAnimations"].toLuaVar();
-    if (animations.isTable())
-        for (auto it = animations.begin(); it != animations.end(); ++it)
-            addSeenUnlockAnimation(it.value().toString());
-    gameStats.setup(table);
-    const LuaVar rooms = table["stats"].toLuaVar();
+    Ovra::SavedFields& fields = loadedFields();
+    fields.readInt(table, "startDaysOfYear", startDaysOfYear);
+    fields.readInt(table, "_money", money, 0, INT_MAX);
+    fields.readInt(table, "dayFailTipId", dayFailTipId);
+    forEachFlag([&](const char* key, bool CuvPlayer::*flag) { fields.readBool(table, key, this->*flag); });
+    fields.readTexts(table, "hasSeenUnlockAnimations",
+                     [this](const utf8string& name) { addSeenUnlockAnimation(name); });
+    gameStats.read(table, fields);
+    const LuaVar rooms = fields.readTable(table, "stats", "no statistics are used");
     if (rooms.isTable()) {
-        const int count = std::min(rooms.length(), static_cast<int>(roomStats.size()));
+        const int length = rooms.length();
+        const int count = std::min(length, static_cast<int>(roomStats.size()));
         for (int i = 1; i <= count; ++i) {
+            const Ovra::SavedFields::Scope scope(fields, "stats[" + utf8string(std::to_string(i)) + "]");
             const LuaVar entry = rooms.getAt(i);
-            if (entry.isTable())
-                roomStats[i - 1].setup(entry);
+            if (!entry.isTable()) {
+                fields.note("", entry, "is no table", "no statistics are used");
+                continue;
+            }
+            const Ovra::SavedFields::Scope inner(fields, ".");
+            roomStats[i - 1].read(entry, fields);
         }
+        if (length > count)
+            fields.note("stats", rooms, "holds " + utf8string(std::to_string(length)) + " rooms",
+                        "the first " + utf8string(std::to_string(count)) + " is used");
     }
-    const LuaVar flags = table["ue"].toLuaVar();
+    const LuaVar flags = fields.readTable(table, "ue", "the flags stay as they were");
     if (flags.isTable()) {
-        const int count = std::min(flags.length(), 2);
-        for (int i = 1; i <= count; ++i)
-            ue[i - 1] = flags.getAt(i).toBool();
+        const int length = flags.length();
+        const int count = std::min(length, static_cast<int>(ue.size()));
+        for (int i = 1; i <= count; ++i) {
+            const LuaVar flag = flags.getAt(i);
+            ue[i - 1] = flag.toBool();
+            if (!flag.isBoolean())
+                fields.note("ue[" + utf8string(std::to_string(i)) + "]", flag, "is no boolean",
+                            utf8string(flag.toBool() ? "true" : "false") + " is used");
+        }
+        if (length > count)
+            fields.note("ue", flags, "holds " + utf8string(std::to_string(length)) + " flags",
+                        "the first " + utf8string(std::to_string(count)) + " are used");
     }
 }
 

@@ -83,7 +83,8 @@ public:
     // animations, the game statistics in the entry itself, "stats" (one room) and "ue".
     void save(Ovra::LuaVar& table) const override;
     // Player's load, then this record's keys of the types they are saved as (money below 0
-    // becomes 0, with a log line); one room of "stats" and two entries of "ue" at most.
+    // becomes 0); one room of "stats" and two entries of "ue" at most. What is not used as
+    // stored is logged and noted in getLoadedFields.
     void setup(const Ovra::LuaVar& table) override;
     // Player's merge, then the larger money, the statistics and the flags of "ue" set in
     // either copy.

@@ -9,8 +9,10 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace Cuv {
 namespace {
@@ -323,26 +325,34 @@ TEST_F(CuvPlayerFileTest, ProgressNoPlayCanReachIsBroughtIntoRangeWhenLoaded)
         const char* logged; // null: nothing is said
     };
     const Case cases[] = {
-        {"_unlockedRoom", "1e9", 2, "the saved unlocked room 1000000000 is out of range; 2 is used"},
-        {"_unlockedRoom", "-5", 1, "the saved unlocked room -5 is out of range; 1 is used"},
-        {"_unlockedRoom", "-2^31", 1, "unlocked room -2147483648 is out of range; 1"},
+        {"_unlockedRoom", "1e9", 2, "_unlockedRoom = 1e+09 is out of range (1 to 2); 2 is used"},
+        {"_unlockedRoom", "-5", 1, "_unlockedRoom = -5 is out of range (1 to 2); 1 is used"},
+        {"_unlockedRoom", "-2^31", 1, "_unlockedRoom = -2147483648 is out of range (1 to 2); 1 is used"},
         {"_unlockedRoom", "2", 2, nullptr},
-        {"_unlockedShift", "1e9", 4, "unlocked shift 1000000000 is out of range; 4"},
-        {"_unlockedShift", "-5", 1, "unlocked shift -5 is out of range; 1"},
-        {"_unlockedShift", "-2^31", 1, "unlocked shift -2147483648 is out of range; 1"},
+        {"_unlockedShift", "1e9", 4, "_unlockedShift = 1e+09 is out of range (1 to 4); 4 is used"},
+        {"_unlockedShift", "-5", 1, "_unlockedShift = -5 is out of range (1 to 4); 1 is used"},
+        {"_unlockedShift", "-2^31", 1, "_unlockedShift = -2147483648 is out of range (1 to 4); 1 is used"},
         {"_unlockedShift", "4", 4, nullptr},
-        {"_money", "-1e15", 0, "money -2147483648 is out of range; 0"},
-        {"_money", "-5", 0, "money -5 is out of range; 0"},
-        {"_money", "1e15", 2147483647, nullptr},
+        // The range is checked on the number as stored, before it is made an int.
+        {"_money", "-1e15", 0, "_money = -1e+15 is out of range (0 to 2147483647); 0 is used"},
+        {"_money", "-5", 0, "_money = -5 is out of range (0 to 2147483647); 0 is used"},
+        {"_money", "1e15", 2147483647,
+         "_money = 1e+15 is out of range (0 to 2147483647); 2147483647 is used"},
+        {"_money", "1/0", 2147483647, "_money = inf is out of range (0 to 2147483647); 2147483647 is used"},
         {"_money", "0", 0, nullptr},
-        {"_difficulty", "7", 2, "difficulty 7 is out of range; 2"},
-        {"_metaDifficulty", "-1", 0, "meta difficulty -1 is out of range; 0"},
-        {"_losingStreak", "-3", 0, "losing streak -3 is out of range; 0"},
+        {"_difficulty", "7", 2, "_difficulty = 7 is out of range (0 to 2); 2 is used"},
+        {"_metaDifficulty", "-1", 0, "_metaDifficulty = -1 is out of range (0 to 2); 0 is used"},
+        {"_losingStreak", "-3", 0, "_losingStreak = -3 is out of range (0 to 2147483647); 0 is used"},
         {"_winningStreak", "5", 5, nullptr},
-        // The room and shift being played were always brought to room 1 and shifts 1 to 4.
-        {"_roomId", "1e9", 1, nullptr},
-        {"_shiftId", "1e9", 4, nullptr},
-        {"_shiftId", "-2^31", 1, nullptr},
+        // The room and shift being played were always brought to room 1 and shifts 1 to 4;
+        // only a value no play can have saved is logged.
+        {"_roomId", "1e9", 1, "_roomId = 1e+09 is no room the game has; 1 is used"},
+        {"_roomId", "2", 1, nullptr},
+        {"_roomId", "-1", 1, nullptr},
+        {"_shiftId", "1e9", 4, "_shiftId = 1e+09 is out of range (1 to 4); 4 is used"},
+        {"_shiftId", "-2^31", 1, "_shiftId = -2147483648 is out of range (1 to 4); 1 is used"},
+        {"_shiftId", "-1", 1, nullptr},
+        {"_shiftId", "3", 3, nullptr},
     };
     for (const Case& c : cases) {
         const std::string what = std::string(c.key) + " = " + c.saved;
@@ -365,6 +375,113 @@ TEST_F(CuvPlayerFileTest, ProgressNoPlayCanReachIsBroughtIntoRangeWhenLoaded)
     rich.money = 2147483600;
     rich.earnMoney(1000);
     EXPECT_EQ(rich.money, 2147483647);
+}
+
+// A field the game cannot use as stored is replaced (by its default, or brought into range);
+// the log names the field, the value as stored and what is used, and the next save keeps the
+// original file beside the new one. A file whose every field is usable is never moved aside.
+TEST_F(CuvPlayerFileTest, AFieldNotUsedAsStoredIsLoggedAndTheFileKeptAsideAtTheNextSave)
+{
+    struct Case
+    {
+        const char* damage; // a statement on p, the profile's entry in the file
+        const char* taken;  // true of b, the loaded profile's entry as saved again
+        const char* logged; // null: the file is usable whole
+    };
+    const Case cases[] = {
+        {"", "b._money == 250 and b.stats[1].sh[2].highestScore == 900 and b._shiftId == 2", nullptr},
+        {"p._money = 'lots'", "b._money == 0", "_money = \"lots\" is no number; 0 is used"},
+        {"p._money = 0/0", "b._money == 0", "_money = nan is no number; 0 is used"},
+        {"p._money = -1e18", "b._money == 0", "_money = -1e+18 is out of range (0 to 2147483647); 0 is used"},
+        {"p._money = 1/0", "b._money == 2147483647",
+         "_money = inf is out of range (0 to 2147483647); 2147483647 is used"},
+        {"p._money = 1e308", "b._money == 2147483647",
+         "_money = 1e+308 is out of range (0 to 2147483647); 2147483647 is used"},
+        {"p._money = 2.5", "b._money == 2", "_money = 2.5 is not whole; 2 is used"},
+        {"p._name = 42", "b._name == ''", "profile: _name = 42 is no text; \"\" is used"},
+        {"p.stats = 5", "b.stats[1].sh[2].highestScore == -1 and b.stats[1].sh[2].completedLevel == 0",
+         "stats = 5 is no table; no statistics are used"},
+        {"p.stats[1] = 'x'", "b.stats[1].sh[2].highestScore == -1", "stats[1] = \"x\" is no table"},
+        {"p.stats[2] = p.stats[1]", "b.stats[2] == nil and b.stats[1].sh[2].highestScore == 900",
+         "stats = a table holds 2 rooms; the first 1 is used"},
+        {"p.stats[1].sh[2].highestScore = 'x'", "b.stats[1].sh[2].highestScore == -1",
+         "stats[1].sh[2].highestScore = \"x\" is no number; -1 is used"},
+        {"p.stats[1].sh[2].completedLevel = 9", "b.stats[1].sh[2].completedLevel == 2",
+         "stats[1].sh[2].completedLevel = 9 is out of range (0 to 2); 2 is used"},
+        {"p.stats[1].sh[3] = true", "b.stats[1].sh[3].highestScore == -1",
+         "stats[1].sh[3] = true is no table"},
+        {"p.stats[1].seenIntroductionObjects[1] = 3", "b.stats[1].seenIntroductionObjects[1] == '3'",
+         "stats[1].seenIntroductionObjects[1] = 3 is no text; \"3\" is used"},
+        {"p._shiftId = 1e18", "b._shiftId == 4", "_shiftId = 1e+18 is out of range (1 to 4); 4 is used"},
+        {"p._shiftId = -7", "b._shiftId == 1", "_shiftId = -7 is out of range (1 to 4); 1 is used"},
+        {"p._shiftId = '3'", "b._shiftId == 1", "_shiftId = \"3\" is no number; 1 is used"},
+        {"p._roomId = 99", "b._roomId == 1", "_roomId = 99 is no room the game has; 1 is used"},
+        {"p._unlockedShift = 1e9", "b._unlockedShift == 4",
+         "_unlockedShift = 1e+09 is out of range (1 to 4)"},
+        {"p._difficulty = 'abc'", "b._difficulty == 0", "_difficulty = \"abc\" is no number; 0 is used"},
+        {"p._skip = 1", "b._skip == false", "_skip = 1 is no boolean; false is used"},
+        {"p.upgrades.oven.status.gold = 'x'", "b.upgrades.oven.status.gold == 0",
+         "upgrades.oven.status.gold = \"x\" is no number; 0 is used"},
+        {"p.upgrades.lamp = 5", "b.upgrades.lamp.s == ''",
+         "upgrades.lamp = 5 is no table; an empty group is used"},
+        {"p.neverShowHints = 'tray'", "next(b.neverShowHints) == nil",
+         "neverShowHints = \"tray\" is no table; no texts are used"},
+        {"p.ue = { 1, 0 }", "b.ue[1] == true and b.ue[2] == true", "ue[1] = 1 is no boolean; true is used"},
+        {"p.pixelsTraveled = 1/0", "b.pixelsTraveled == 0", "pixelsTraveled = inf is not finite; 0 is used"},
+        {"p.pixelsTraveled = 1e300", "b.pixelsTraveled > 3e38 and b.pixelsTraveled < 1/0",
+         "pixelsTraveled = 1e+300 is out of range"},
+        {"p.seenBonusSparkles = 'yes'", "b.seenBonusSparkles == false",
+         "seenBonusSparkles = \"yes\" is no boolean"},
+        {"p.hasSeenUnlockAnimations = { 'walls', 7 }", "b.hasSeenUnlockAnimations[2] == '7'",
+         "hasSeenUnlockAnimations[2] = 7 is no text"},
+    };
+    const auto badCopies = [this] {
+        std::vector<std::string> copies;
+        for (const auto& entry : std::filesystem::directory_iterator(savedDataFolder()))
+            if (entry.path().filename().string().rfind("players.dat.bad-", 0) == 0)
+                copies.push_back(entry.path().string());
+        return copies;
+    };
+    for (const Case& c : cases) {
+        std::filesystem::remove_all(savedDataFolder());
+        {
+            Ovra::PlayerManager& writer = makeManager();
+            writer.insertPlayer(everyFieldSet("Ann", 0), 0);
+            ASSERT_TRUE(writer.save());
+        }
+        const std::string path = savedDataFolder() + "/players.dat";
+        const std::string text = Ovra::testing::scrambledCopy(Ovra::testing::readWhole(path)) +
+                                 "\nlocal p = playerManager.players[1]\n" + c.damage + "\n";
+        const std::string original = m_temp.write("saved/players.dat", Ovra::testing::scrambledCopy(text));
+        const std::string bytes = Ovra::testing::readWhole(original);
+        m_log.clear();
+        Ovra::PlayerManager& manager = makeManager();
+        manager.load();
+        ASSERT_EQ(manager.getPlayers().size(), 1) << c.damage;
+        LuaVar again = LuaVar::newTable(m_state.get());
+        manager.getPlayers()[0]->save(again);
+        m_state->getGlobal("b") = again;
+        EXPECT_TRUE(eval(c.taken).toBool()) << c.damage;
+        const bool damaged = c.logged != nullptr;
+        EXPECT_EQ(m_log.find(path + " not taken whole") != std::string::npos, damaged) << c.damage << m_log;
+        if (damaged)
+            EXPECT_NE(m_log.find(c.logged), std::string::npos) << c.damage << m_log;
+        else
+            EXPECT_EQ(m_log, "") << c.damage;
+
+        ASSERT_TRUE(manager.save()) << c.damage;
+        ASSERT_TRUE(manager.save()) << c.damage;
+        const std::vector<std::string> copies = badCopies();
+        ASSERT_EQ(copies.size(), damaged ? 1u : 0u) << c.damage;
+        if (damaged)
+            EXPECT_TRUE(Ovra::testing::readWhole(copies[0]) == bytes) << c.damage;
+
+        // What was saved is usable whole.
+        m_log.clear();
+        makeManager().load();
+        EXPECT_EQ(m_log, "") << c.damage;
+        run("b = nil");
+    }
 }
 
 } // namespace

@@ -47,12 +47,18 @@ GameStatistics::recordDeliveredOrder(const Ovra::GameNode* group,
 
 void GameStatistics::setup(const Ovra::LuaVar& table)
 {
-    table.readFloat("pixelsTraveled", pixelsTraveled);
-    table.readInt("timesRegisterUsed", timesRegisterUsed);
-    table.readInt("targetScoreChain", targetScoreChain);
-    table.readInt("cheeseProductsServed", cheeseProductsServed);
-    table.readInt("numTimesQuickBonus", numTimesQuickBonus);
-    table.readInt("levelsCleanBeforeEnd", levelsCleanBeforeEnd);
+    Ovra::SavedFields fields("game statistics");
+    read(table, fields);
+}
+
+void GameStatistics::read(const Ovra::LuaVar& table, Ovra::SavedFields& fields)
+{
+    fields.readFloat(table, "pixelsTraveled", pixelsTraveled);
+    fields.readInt(table, "timesRegisterUsed", timesRegisterUsed);
+    fields.readInt(table, "targetScoreChain", targetScoreChain);
+    fields.readInt(table, "cheeseProductsServed", cheeseProductsServed);
+    fields.readInt(table, "numTimesQuickBonus", numTimesQuickBonus);
+    fields.readInt(table, "levelsCleanBeforeEnd", levelsCleanBeforeEnd);
 }
 
 void GameStatistics::save(Ovra::LuaVar& table) const

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "core/utf8string.h"
+#include "files/SavedFields.h"
 #include "lua/LuaObject.h"
 #include "lua/ObjectFactory.h"
 
@@ -69,6 +70,8 @@ public:
 
     // Reads "pixelsTraveled" and the five saved counters when they are numbers; no base setup.
     void setup(const Ovra::LuaVar& table) override;
+    // The same, noting in fields what is not used as stored.
+    void read(const Ovra::LuaVar& table, Ovra::SavedFields& fields);
     // The six saved keys, all numbers, into the profile entry.
     void save(Ovra::LuaVar& table) const;
     // The larger of each saved value.

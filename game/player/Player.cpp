@@ -298,61 +298,62 @@ void Player::save(LuaVar& table) const
 void Player::setup(const LuaVar& table)
 {
     AbstractPlayer::setup(table);
-    insertTexts(table["neverShowHints"].toLuaVar(), neverShowHints);
-    insertTexts(table["seenAnimations"].toLuaVar(), seenAnimations);
-    const LuaVar groups = table["upgrades"].toLuaVar();
+    Ovra::SavedFields& fields = loadedFields();
+    fields.readTexts(table, "neverShowHints", [this](const utf8string& id) { neverShowHints.insert(id); });
+    fields.readTexts(table, "seenAnimations",
+                     [this](const utf8string& name) { seenAnimations.insert(name); });
+    const LuaVar groups = fields.readTable(table, "upgrades", "no upgrades are used");
     if (groups.isTable()) {
         for (auto it = groups.begin(); it != groups.end(); ++it) {
             UpgradeGroup& group = upgrades[it.key().toString()];
+            const Ovra::SavedFields::Scope scope(fields, "upgrades" + Ovra::SavedFields::entryName(it.key()));
             const LuaVar& entry = it.value();
-            if (!entry.isTable())
+            if (!entry.isTable()) {
+                fields.note("", entry, "is no table", "an empty group is used");
                 continue;
-            entry.readString("s", group.selection);
-            entry.readBool("ae", group.ae);
-            const LuaVar status = entry["status"].toLuaVar();
-            if (status.isTable())
-                for (auto item = status.begin(); item != status.end(); ++item)
-                    group.status[item.key().toString()] =
-                        Ovra::LuaIndexing::truncateToInt(item.value().toNumber());
+            }
+            const Ovra::SavedFields::Scope inner(fields, ".");
+            fields.readString(entry, "s", group.selection);
+            fields.readBool(entry, "ae", group.ae);
+            const LuaVar status = fields.readTable(entry, "status", "no item is owned");
+            if (status.isTable()) {
+                for (auto item = status.begin(); item != status.end(); ++item) {
+                    int& owned = group.status[item.key().toString()];
+                    owned = 0;
+                    fields.readIntValue("status" + Ovra::SavedFields::entryName(item.key()), item.value(),
+                                        owned);
+                }
+            }
         }
-    }
-    table.readInt("_unlockedRoom", unlockedRoom);
-    table.readInt("_unlockedShift", unlockedShift);
-    table.readInt("_roomId", roomId);
-    table.readInt("_shiftId", shiftId);
-    table.readBool("_skip", skipStory);
-    table.readBool("_showHints", showHints);
-    table.readInt("_losingStreak", losingStreak);
-    table.readInt("_winningStreak", winningStreak);
-    for (auto [key, field] :
-         {std::pair{"_difficulty", &difficulty}, std::pair{"_metaDifficulty", &metaDifficulty}}) {
-        const Ovra::LuaTableRef value(table, key);
-        if (!value.isNil() && !(value == false))
-            *field = value.toInt();
     }
     // A hand-edited or damaged file must not carry the profile where no play can: room 2
     // opens when room 1 is done, and is the furthest the game unlocks.
-    keepLoadedInRange("unlocked room", unlockedRoom, 1, RoomCount + 1);
-    keepLoadedInRange("unlocked shift", unlockedShift, 1, ShiftCount);
-    keepLoadedInRange("difficulty", difficulty, 0, 2);
-    keepLoadedInRange("meta difficulty", metaDifficulty, 0, 2);
-    keepLoadedInRange("losing streak", losingStreak, 0, INT_MAX);
-    keepLoadedInRange("winning streak", winningStreak, 0, INT_MAX);
-    // Kept as it always was: whatever room was saved, a loaded profile resumes in room 1.
-    roomId = 1;
-    shiftId = std::clamp(shiftId, 1, 4);
-    setLevel(1, shiftId, 1);
-}
+    fields.readInt(table, "_unlockedRoom", unlockedRoom, 1, RoomCount + 1);
+    fields.readInt(table, "_unlockedShift", unlockedShift, 1, ShiftCount);
+    fields.readBool(table, "_skip", skipStory);
+    fields.readBool(table, "_showHints", showHints);
+    fields.readInt(table, "_losingStreak", losingStreak, 0, INT_MAX);
+    fields.readInt(table, "_winningStreak", winningStreak, 0, INT_MAX);
+    // Always read as "value or default": false is no value, a numeric string its number.
+    fields.readLooseInt(table, "_difficulty", difficulty, 0, 2);
+    fields.readLooseInt(table, "_metaDifficulty", metaDifficulty, 0, 2);
 
-void Player::keepLoadedInRange(const char* what, int& value, int low, int high) const
-{
-    const int kept = std::clamp(value, low, high);
-    if (kept == value)
-        return;
-    Ovra::debugLog("Player", "profile \"" + getName() + "\": the saved " + utf8string(what) + " " +
-                                 utf8string(std::to_string(value)) + " is out of range; " +
-                                 utf8string(std::to_string(kept)) + " is used");
-    value = kept;
+    // Kept as it always was: whatever room was saved, a loaded profile resumes in room 1, at
+    // the first level of its shift (the first shift when none was set). Only a room or shift
+    // no play can have saved (neither -1, "not set", nor one the game has) is damage.
+    const LuaVar savedRoom(table["_roomId"]);
+    const double room = savedRoom.isNumber() ? savedRoom.toNumber() : 0.0;
+    if (!savedRoom.isNil() &&
+        !(room == -1 || (room >= 1 && room <= RoomCount + 1 && room == static_cast<int>(room))))
+        fields.note("_roomId", savedRoom, "is no room the game has", "1 is used");
+    roomId = 1;
+    const LuaVar savedShift(table["_shiftId"]);
+    if (savedShift.isNumber() && savedShift.toNumber() == -1)
+        shiftId = 1;
+    else
+        fields.readInt(table, "_shiftId", shiftId, 1, ShiftCount);
+    shiftId = std::clamp(shiftId, 1, ShiftCount);
+    setLevel(1, shiftId, 1);
 }
 
 void Player::merge(const AbstractPlayer& other)

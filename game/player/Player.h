@@ -119,18 +119,14 @@ public:
     // The base's load, then the progress keys of the types they are saved as; a loaded
     // profile resumes in room 1 at the first level of its shift (1 to 4), whatever room it
     // saved. Values no play can reach (an unlocked room past the one after the last, an
-    // unlocked shift outside 1 to 4, difficulties outside 0 to 2, negative streaks) are brought
-    // into range, with a log line.
+    // unlocked shift outside 1 to 4, difficulties outside 0 to 2, negative streaks, a room or
+    // shift being played the game does not have) are brought into range, and values of
+    // another type left at their default; each with a log line (see Ovra::SavedFields).
     void setup(const Ovra::LuaVar& table) override;
     // Another copy of this profile: the further unlock, both sets of animations and hidden
     // hints, and the other's upgrade choices where it made one.
     void merge(const Ovra::AbstractPlayer& other) override;
 
-protected:
-    // A value read from the players file, brought into [low, high]; a change is logged.
-    void keepLoadedInRange(const char* what, int& value, int low, int high) const;
-
-public:
     // Writes the players file through the application's player manager; false without one
     // or when the file could not be written.
     static bool savePlayersFile();

@@ -4,6 +4,7 @@
 #include "lua/LuaClass.h"
 
 #include <algorithm>
+#include <string>
 
 namespace Cuv {
 
@@ -21,19 +22,32 @@ RoomStatistics::~RoomStatistics() = default;
 
 void RoomStatistics::setup(const Ovra::LuaVar& table)
 {
-    const Ovra::LuaVar shifts = table["sh"].toLuaVar();
+    Ovra::SavedFields fields("room statistics");
+    read(table, fields);
+}
+
+void RoomStatistics::read(const Ovra::LuaVar& table, Ovra::SavedFields& fields)
+{
+    const Ovra::LuaVar shifts = fields.readTable(table, "sh", "no shift records are used");
     if (shifts.isTable()) {
-        const int count = std::min(shifts.length(), static_cast<int>(shiftStats.size()));
+        const int length = shifts.length();
+        const int count = std::min(length, static_cast<int>(shiftStats.size()));
         for (int i = 1; i <= count; ++i) {
+            const Ovra::SavedFields::Scope scope(fields, "sh[" + Ovra::utf8string(std::to_string(i)) + "]");
             const Ovra::LuaVar entry = shifts.getAt(i);
-            if (entry.isTable())
-                shiftStats[i - 1].setup(entry);
+            if (!entry.isTable()) {
+                fields.note("", entry, "is no table", "an empty shift record is used");
+                continue;
+            }
+            const Ovra::SavedFields::Scope inner(fields, ".");
+            shiftStats[i - 1].read(entry, fields);
         }
+        if (length > count)
+            fields.note("sh", shifts, "holds " + Ovra::utf8string(std::to_string(length)) + " shift records",
+                        "the first " + Ovra::utf8string(std::to_string(count)) + " are used");
     }
-    const Ovra::LuaVar seen = table["seenIntroductionObjects"].toLuaVar();
-    if (seen.isTable())
-        for (auto it = seen.begin(); it != seen.end(); ++it)
-            seenIntroductionObjects.insert(it.value().toString());
+    fields.readTexts(table, "seenIntroductionObjects",
+                     [this](const Ovra::utf8string& name) { seenIntroductionObjects.insert(name); });
 }
 
 void RoomStatistics::save(Ovra::LuaVar& table) const

@@ -35,6 +35,8 @@ public:
     // Reads only its own keys (no base setup): at most four entries of "sh", then every value
     // of "seenIntroductionObjects" as a name.
     void setup(const Ovra::LuaVar& table) override;
+    // The same, noting in fields what is not used as stored.
+    void read(const Ovra::LuaVar& table, Ovra::SavedFields& fields);
     // "sh" = four shift tables, then "seenIntroductionObjects" in set order.
     void save(Ovra::LuaVar& table) const;
     // Each shift merged with its twin; the introductions of both.

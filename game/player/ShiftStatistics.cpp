@@ -4,6 +4,7 @@
 #include "lua/LuaClass.h"
 
 #include <algorithm>
+#include <climits>
 
 namespace Cuv {
 
@@ -21,12 +22,16 @@ ShiftStatistics::~ShiftStatistics() = default;
 
 void ShiftStatistics::setup(const Ovra::LuaVar& table)
 {
-    table.readBool("foundMouse", foundMouse);
-    table.readInt("highestScore", highestScore);
-    table.readInt("numTimesShiftFinished", numTimesShiftFinished);
-    const Ovra::LuaTableRef completed(table, "completedLevel");
-    if (!completed.isNil() && !(completed == false))
-        completedLevel = completed.toInt();
+    Ovra::SavedFields fields("shift statistics");
+    read(table, fields);
+}
+
+void ShiftStatistics::read(const Ovra::LuaVar& table, Ovra::SavedFields& fields)
+{
+    fields.readBool(table, "foundMouse", foundMouse);
+    fields.readInt(table, "highestScore", highestScore, -1, INT_MAX);
+    fields.readInt(table, "numTimesShiftFinished", numTimesShiftFinished, 0, INT_MAX);
+    fields.readLooseInt(table, "completedLevel", completedLevel, 0, 2);
 }
 
 void ShiftStatistics::save(Ovra::LuaVar& table) const

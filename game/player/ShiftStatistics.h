@@ -3,6 +3,7 @@
 #pragma once
 
 #include "core/Interface.h"
+#include "files/SavedFields.h"
 #include "lua/LuaObject.h"
 #include "lua/ObjectFactory.h"
 
@@ -29,6 +30,9 @@ public:
     // Reads only its own keys (no base setup): "foundMouse" when a boolean, the two counts when
     // numbers, "completedLevel" when present and not false (a non-number reads 0).
     void setup(const Ovra::LuaVar& table) override;
+    // The same, noting in fields what is not used as stored (a score below -1, a negative
+    // count, a result outside 0 to 2 are brought into range).
+    void read(const Ovra::LuaVar& table, Ovra::SavedFields& fields);
     // "foundMouse", "highestScore", "numTimesShiftFinished", "completedLevel".
     void save(Ovra::LuaVar& table) const;
     // Two copies of one profile: the mouse found in either, the larger of each number.

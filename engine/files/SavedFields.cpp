@@ -1,0 +1,233 @@
+// Saved fields: the typed readers that note what they could not take as stored.
+#include "files/SavedFields.h"
+
+#include "core/DebugLog.h"
+
+#include <cfloat>
+#include <cmath>
+#include <cstdio>
+#include <string>
+
+namespace Ovra {
+
+namespace {
+
+utf8string numberText(double number)
+{
+    if (std::isnan(number))
+        return "nan";
+    if (std::isinf(number))
+        return number > 0 ? "inf" : "-inf";
+    // The shortest form that reads back as the same number.
+    char text[32];
+    for (int digits = 1; digits <= 17; ++digits) {
+        std::snprintf(text, sizeof text, "%.*g", digits, number);
+        if (std::strtod(text, nullptr) == number)
+            break;
+    }
+    return utf8string(text);
+}
+
+utf8string intText(int value)
+{
+    return utf8string(std::to_string(value));
+}
+
+} // namespace
+
+utf8string describeStoredValue(const LuaVar& value)
+{
+    if (value.isNumber())
+        return numberText(value.toNumber());
+    if (value.isString()) {
+        // Cut short so one damaged field cannot flood the log.
+        constexpr std::size_t kShown = 40;
+        std::string text = value.toString().bytes();
+        const bool cut = text.size() > kShown;
+        if (cut) {
+            // Never inside a character.
+            std::size_t end = kShown;
+            while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80)
+                --end;
+            text.resize(end);
+        }
+        std::string shown = "\"";
+        for (const char c : text) {
+            if (c == '"' || c == '\\')
+                shown += '\\';
+            if (static_cast<unsigned char>(c) < 0x20) {
+                char escaped[8];
+                std::snprintf(escaped, sizeof escaped, "\\%d", static_cast<unsigned char>(c));
+                shown += escaped;
+            } else {
+                shown += c;
+            }
+        }
+        return utf8string(shown + (cut ? "...\"" : "\""));
+    }
+    if (value.isBoolean())
+        return value.toBool() ? "true" : "false";
+    if (value.isTable())
+        return "a table";
+    if (value.isNil())
+        return "nil";
+    return "a " + value.typeName();
+}
+
+utf8string SavedFields::entryName(const LuaVar& key)
+{
+    if (key.isNumber())
+        return "[" + numberText(key.toNumber()) + "]";
+    if (key.isString())
+        return "." + key.toString();
+    return "[" + describeStoredValue(key) + "]";
+}
+
+LuaVar SavedFields::storedAt(const LuaVar& record, const char* key)
+{
+    if (!record.isTable())
+        return LuaVar(record.getState());
+    return LuaVar(record[key]);
+}
+
+void SavedFields::note(const utf8string& field, const LuaVar& stored, const utf8string& why,
+                       const utf8string& used)
+{
+    const utf8string name = m_prefix + field;
+    m_fields.push_back(name);
+    // A damaged file may hold thousands of such values: the first few tell what happened.
+    const utf8string whose = m_whose.empty() ? utf8string() : m_whose + ": ";
+    if (m_fields.size() <= kMaxLogged)
+        debugLog("SavedFields", whose + name + " = " + describeStoredValue(stored) + " " + why + "; " + used);
+    else if (m_fields.size() == kMaxLogged + 1)
+        debugLog("SavedFields", whose + "more fields not used as stored are not listed");
+}
+
+void SavedFields::countInner(const SavedFields& inner, const utf8string& prefix)
+{
+    for (const utf8string& field : inner.m_fields)
+        m_fields.push_back(m_prefix + prefix + field);
+}
+
+utf8string SavedFields::summary() const
+{
+    std::string text = std::to_string(m_fields.size()) + " field(s) not used as stored (";
+    for (std::size_t i = 0; i < m_fields.size() && i < kMaxLogged; ++i)
+        text += (i == 0 ? "" : ", ") + m_fields[i].bytes();
+    return utf8string(text + (m_fields.size() > kMaxLogged ? ", ...)" : ")"));
+}
+
+bool SavedFields::takeNumber(const utf8string& key, const LuaVar& stored, double number, int& value, int low,
+                             int high)
+{
+    if (std::isnan(number)) {
+        note(key, stored, "is no number", intText(value) + " is used");
+        return false;
+    }
+    const utf8string range = "(" + intText(low) + " to " + intText(high) + ")";
+    if (number < low) {
+        value = low;
+        note(key, stored, "is out of range " + range, intText(value) + " is used");
+        return false;
+    }
+    if (number > high) {
+        value = high;
+        note(key, stored, "is out of range " + range, intText(value) + " is used");
+        return false;
+    }
+    value = static_cast<int>(number);
+    if (value != number) {
+        note(key, stored, "is not whole", intText(value) + " is used");
+        return false;
+    }
+    return true;
+}
+
+bool SavedFields::readInt(const LuaVar& record, const char* key, int& value, int low, int high)
+{
+    return readIntValue(key, storedAt(record, key), value, low, high);
+}
+
+bool SavedFields::readIntValue(const utf8string& key, const LuaVar& stored, int& value, int low, int high)
+{
+    if (stored.isNil())
+        return true;
+    if (!stored.isNumber()) {
+        note(key, stored, "is no number", intText(value) + " is used");
+        return false;
+    }
+    return takeNumber(key, stored, stored.toNumber(), value, low, high);
+}
+
+bool SavedFields::readLooseInt(const LuaVar& record, const char* key, int& value, int low, int high)
+{
+    const LuaVar stored = storedAt(record, key);
+    if (stored.isNil() || (stored.isBoolean() && !stored.toBool()))
+        return true;
+    if (stored.isNumber())
+        return takeNumber(key, stored, stored.toNumber(), value, low, high);
+    // Lua's own conversion, as the field was always read: a numeric string is its number,
+    // anything else 0.
+    int used = value;
+    if (takeNumber(key, stored, stored.toNumber(), used, low, high))
+        note(key, stored, "is no number", intText(used) + " is used");
+    value = used;
+    return false;
+}
+
+bool SavedFields::readFloat(const LuaVar& record, const char* key, float& value)
+{
+    const LuaVar stored = storedAt(record, key);
+    if (stored.isNil())
+        return true;
+    const double number = stored.isNumber() ? stored.toNumber() : NAN;
+    if (!std::isfinite(number)) {
+        note(key, stored, stored.isNumber() ? "is not finite" : "is no number",
+             numberText(value) + " is used");
+        return false;
+    }
+    if (std::fabs(number) > FLT_MAX) {
+        value = number > 0 ? FLT_MAX : -FLT_MAX;
+        note(key, stored, "is out of range", numberText(value) + " is used");
+        return false;
+    }
+    value = static_cast<float>(number);
+    return true;
+}
+
+bool SavedFields::readBool(const LuaVar& record, const char* key, bool& value)
+{
+    const LuaVar stored = storedAt(record, key);
+    if (stored.isNil())
+        return true;
+    if (!stored.isBoolean()) {
+        note(key, stored, "is no boolean", utf8string(value ? "true" : "false") + " is used");
+        return false;
+    }
+    value = stored.toBool();
+    return true;
+}
+
+bool SavedFields::readString(const LuaVar& record, const char* key, utf8string& value)
+{
+    const LuaVar stored = storedAt(record, key);
+    if (stored.isNil())
+        return true;
+    if (!stored.isString()) {
+        note(key, stored, "is no text", "\"" + value + "\" is used");
+        return false;
+    }
+    value = stored.toString();
+    return true;
+}
+
+LuaVar SavedFields::readTable(const LuaVar& record, const char* key, const char* instead)
+{
+    const LuaVar stored = storedAt(record, key);
+    if (stored.isNil() || stored.isTable())
+        return stored;
+    note(key, stored, "is no table", instead);
+    return LuaVar(record.getState());
+}
+
+} // namespace Ovra

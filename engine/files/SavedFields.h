@@ -1,0 +1,111 @@
+// Reading the fields of a record kept in a saved table (a profile, a high-score table). What
+// the game cannot use as stored (another type, a number out of range or not whole, a list that
+// is no table, an entry that makes nothing) is replaced by what the game uses instead, and
+// each replacement is logged, naming the field, the value as stored and what is used. The
+// file's owner then keeps the original aside before saving over it, as it does with a file it
+// could not take whole. An absent field (nil) keeps its default silently: older files lack
+// newer fields.
+#pragma once
+
+#include "core/utf8string.h"
+#include "lua/LuaVar.h"
+
+#include <climits>
+#include <vector>
+
+namespace Ovra {
+
+class SavedFields
+{
+public:
+    // whose names the record in the log ("profile \"Ann\"").
+    explicit SavedFields(const utf8string& whose = utf8string()) : m_whose(whose) {}
+
+    void setWhose(const utf8string& whose) { m_whose = whose; }
+    // Forgets what was noted, for a record read again.
+    void clear() { m_fields.clear(); }
+
+    // The readers answer whether the stored value was taken as it is (or was absent). A
+    // number is checked against the range as stored, before any conversion: one outside is
+    // brought to the nearer end, one between two whole numbers is cut toward zero; a value of
+    // another type (NaN included) leaves value as it was. Each of those is noted.
+    bool readInt(const LuaVar& record, const char* key, int& value, int low = INT_MIN, int high = INT_MAX);
+    // The same for a value already looked up (an entry of a list), named field in the log.
+    bool readIntValue(const utf8string& field, const LuaVar& stored, int& value, int low = INT_MIN,
+                      int high = INT_MAX);
+    // The same for a field that was always read as "value or default": nil and false keep
+    // value silently, and a numeric string counts as its number (noted all the same).
+    bool readLooseInt(const LuaVar& record, const char* key, int& value, int low = INT_MIN,
+                      int high = INT_MAX);
+    // A finite number; one past float's range is brought to its end.
+    bool readFloat(const LuaVar& record, const char* key, float& value);
+    bool readBool(const LuaVar& record, const char* key, bool& value);
+    bool readString(const LuaVar& record, const char* key, utf8string& value);
+    // The table under key; nil when absent, and nil when it holds anything else, noted with
+    // instead (what is used in its place: "no records are used").
+    LuaVar readTable(const LuaVar& record, const char* key, const char* instead);
+    // Each value of the table under key as a text, in the table's order; a value that is no
+    // text is given as Lua's text of it, and noted.
+    template <typename Add> void readTexts(const LuaVar& record, const char* key, Add add)
+    {
+        const LuaVar list = readTable(record, key, "no texts are used");
+        if (!list.isTable())
+            return;
+        for (const LuaVarIterator& entry : list) {
+            const utf8string text = entry.value().toString();
+            if (!entry.value().isString())
+                note(utf8string(key) + entryName(entry.key()), entry.value(), "is no text",
+                     "\"" + text + "\" is used");
+            add(text);
+        }
+    }
+
+    // Records one replacement and logs it: "<whose>: <field> = <stored> <why>; <used>".
+    void note(const utf8string& field, const LuaVar& stored, const utf8string& why, const utf8string& used);
+    // Counts (without logging again) what reading an inner record noted, its fields named
+    // below prefix.
+    void countInner(const SavedFields& inner, const utf8string& prefix);
+
+    // While a Scope lives, fields are named below prefix ("stats[1].sh[2].").
+    class Scope
+    {
+    public:
+        Scope(SavedFields& fields, const utf8string& prefix) : m_fields(fields), m_saved(fields.m_prefix)
+        {
+            fields.m_prefix = m_saved + prefix;
+        }
+        ~Scope() { m_fields.m_prefix = m_saved; }
+        Scope(const Scope&) = delete;
+        Scope& operator=(const Scope&) = delete;
+
+    private:
+        SavedFields& m_fields;
+        utf8string m_saved;
+    };
+
+    // The fields noted since the last clear, in order.
+    const std::vector<utf8string>& getFields() const { return m_fields; }
+    // "3 field(s) not used as stored (_money, stats, _name)", for the owner's line.
+    utf8string summary() const;
+    // Notes past this many are counted but not logged one by one, nor named in the summary.
+    static constexpr std::size_t kMaxLogged = 20;
+
+    // How an entry's key follows its list's name: "[2]" or ".name".
+    static utf8string entryName(const LuaVar& key);
+
+private:
+    // The stored value under key; nil when the record is no table.
+    static LuaVar storedAt(const LuaVar& record, const char* key);
+    bool takeNumber(const utf8string& field, const LuaVar& stored, double number, int& value, int low,
+                    int high);
+
+    utf8string m_whose;
+    utf8string m_prefix;
+    std::vector<utf8string> m_fields;
+};
+
+// How a stored value reads in the log: a number in its shortest exact form (inf, nan), a
+// string quoted and cut short, a table as "a table".
+utf8string describeStoredValue(const LuaVar& value);
+
+} // namespace Ovra
