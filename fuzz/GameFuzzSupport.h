@@ -36,14 +36,9 @@ extern "C" const char* __ubsan_default_options()
 {
     return "halt_on_error=1:print_stacktrace=1";
 }
-// A target that defines OVRA_FUZZ_LEAKS_KNOWN runs without the leak check (a known fault).
 extern "C" const char* __asan_default_options()
 {
-#ifdef OVRA_FUZZ_LEAKS_KNOWN
-    return "intercept_tls_get_addr=0:detect_leaks=0";
-#else
     return "intercept_tls_get_addr=0";
-#endif
 }
 extern "C" const char* __lsan_default_suppressions()
 {

@@ -7,10 +7,6 @@
 //
 // The first byte chooses the form: below 0x80 a sequence of operations (at most MaxOps), from
 // 0x80 a sweep that makes each class of a range in turn and calls every member once.
-// Known fault, to be fixed on its own: objects of many node classes handed hostile calls are
-// never freed once the target lets go of them (counted references kept in a cycle or never
-// given back); the leak check is off for this target until then.
-#define OVRA_FUZZ_LEAKS_KNOWN
 #include "GameFuzzSupport.h"
 
 #include "app/EngineFactories.h"
@@ -295,11 +291,16 @@ private:
         m_current = m_held.size() - 1;
     }
 
+    // Takes the object out of the tree and lets go of it. unlink hands the tree's reference to
+    // the caller (and retains a node found without a parent), so it is given back here: without
+    // that every node made here outlived the target, whatever its class.
     void release(size_t index)
     {
         Held& held = m_held[index];
-        if (auto* node = dynamic_cast<GameNode*>(held.node.get()))
+        if (auto* node = dynamic_cast<GameNode*>(held.node.get())) {
             GameNode::unlink(node);
+            node->release();
+        }
         m_held.erase(m_held.begin() + static_cast<long>(index));
         m_current = 0;
     }

@@ -2,6 +2,7 @@
 // to the day on the calendar, day 3's shift with its courier shouting orders at the hatch, and
 // day 4's shift, its closing story and the announcement of the finished game on the calendar.
 #include "frontend/FrontLookups.h"
+#include "testing/LiveObjectsTesting.h"
 #include "testing/ScriptedRunTesting.h"
 #include "testing/ShiftPlayerTesting.h"
 
@@ -283,6 +284,71 @@ TEST_F(LaterDaysRunTest, DayFourWonTellsItsStoryAndTheCalendarAnnouncesTheEnd)
     EXPECT_TRUE(announced);
     EXPECT_EQ(printed.find("traceback"), std::string::npos) << printed;
     EXPECT_EQ(countLogged("Missing"), 0);
+}
+
+// The objects of the days played are gone once the calendar is back: no level, no character, no
+// scene but those the scene manager lists, no dialog outside them. Each is counted through the
+// Lua tables of the live objects, however it was made.
+TEST_F(LaterDaysRunTest, DayFourPlayedToTheCalendarLeavesNoObjectOfTheDayAlive)
+{
+    ScopedHeadlessPlatform platform;
+    Ovra::testing::TempFolder runtime, data;
+    ::setenv("XDG_DATA_HOME", data.path().c_str(), 1);
+    Ovra::Testing::FakeClock clock;
+    std::string lastSeen;
+    bool counted = false, playedShift = false, playedStory = false;
+    std::vector<std::string> leftOver;
+    ::testing::internal::CaptureStdout();
+    const RunOutcome outcome = runBundledGame(runtime.path(), clock, 9000, [&](ScriptedCuvApp& app) {
+        auto day = std::make_shared<DayView>(app);
+        std::vector<Step> steps = startDay(day, 4);
+        steps.push_back({"the played level", [&, day] {
+                             lastSeen = day->seen();
+                             CuvLevel* level = day->level();
+                             if (!level || !level->getIsGamePlayLevel() || level->getShiftState() != CuvLevel::ShiftRunning)
+                                 return false;
+                             return !day->closeHint();
+                         },
+                         [&, day] {
+                             playedShift = true;
+                             LuaVar ignored;
+                             app.getLuaState()->runString("level:handleScore({ 700, 500, 300 })", ignored);
+                             day->level()->closeShift();
+                         }});
+        steps.push_back({"the day won", [&, day] {
+                             lastSeen = day->seen();
+                             day->closeHint();
+                             return day->shownButton("continue") != nullptr;
+                         },
+                         [day] { clickAt(day->shownButton("continue")); }});
+        steps.push_back({"the story", [day] {
+                             CuvLevel* level = day->level();
+                             return level && !level->getIsGamePlayLevel() && level->inStoryMode();
+                         },
+                         [&] { playedStory = true; }});
+        steps.push_back({"the calendar again", [day] {
+                             if (day->view.settledOn("shop") && ++day->waitFrames > 30) {
+                                 day->waitFrames = 0;
+                                 clickAt(day->view.partOf("continue"));
+                             }
+                             return day->view.settledOn("calendar") && day->view.shownDialog("gamecompleted");
+                         },
+                         {}});
+        // A second for the last frames of the change and the purge of what it let go of.
+        steps.push_back({"the calendar settled", [day] { return ++day->waitFrames > 60; }, [&] {
+                             counted = true;
+                             leftOver = objectsLeftFromPlay(app);
+                         }});
+        steps.push_back(quitStep());
+        steps.push_back(quitQuestionStep(day));
+        return steps;
+    });
+    const std::string printed = ::testing::internal::GetCapturedStdout();
+    ASSERT_EQ(outcome.failedAt, "") << "stopped waiting for " << outcome.failedAt << " at " << lastSeen << "\n" << printed;
+    EXPECT_TRUE(playedShift);
+    EXPECT_TRUE(playedStory);
+    ASSERT_TRUE(counted);
+    EXPECT_TRUE(leftOver.empty()) << leftOver.size() << " objects of the day still alive:" << listed(leftOver);
 }
 
 } // namespace

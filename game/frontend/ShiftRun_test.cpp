@@ -4,6 +4,7 @@
 // mouse clicks: from the logo and the calendar through the first shift to the day-end screen,
 // the shop and the calendar of day 2; and the same day lost when nobody is served.
 #include "frontend/CuvApp.h"
+#include "testing/LiveObjectsTesting.h"
 #include "testing/ScriptedRunTesting.h"
 #include "testing/ShiftPlayerTesting.h"
 
@@ -70,6 +71,8 @@ struct ShiftRun
     int moneyBefore = -1, moneyAfter = -1, decoration = -1;
     int clicks = 0;
     bool bought = false, dayTwoCurrent = false;
+    // What was still alive of the day on the calendar of the next (objectsLeftFromPlay).
+    std::vector<std::string> leftOnCalendar;
     // The pay hint: the frame the first group was ready to pay and the frame its box showed,
     // whether it pointed at the counter, with the arrow over it, and the arrow gone by the end.
     int firstPayingFrame = -1, payHintFrame = -1;
@@ -231,6 +234,7 @@ ShiftRun playDayOne(Ovra::Testing::FakeClock& clock, const std::string& runtime,
                                   GameNode* day = partOf("day1_2");
                                   auto* play = day ? dynamic_cast<Switch*>(day->findChild("play", true)) : nullptr;
                                   run.dayTwoCurrent = play && play->isChecked() && play->isEnabled();
+                                  run.leftOnCalendar = objectsLeftFromPlay(*app);
                               }});
     }
     app->steps.push_back({"the end", [] { return true; }, [] {
@@ -279,6 +283,9 @@ TEST_F(ShiftRunTest, DayOnePlayedWholeFromTheLogoToTheCalendarOfDayTwo)
         EXPECT_EQ(run.moneyAfter, run.moneyBefore + run.score + run.decoration);
         EXPECT_TRUE(run.bought);
         EXPECT_TRUE(run.dayTwoCurrent);
+        // Nothing of the day outlives it: its level, guests, staff, balloons and dialogs are gone.
+        EXPECT_TRUE(run.leftOnCalendar.empty())
+            << run.leftOnCalendar.size() << " objects of the day still alive:" << listed(run.leftOnCalendar);
         // The first guest ready to pay brought the pay hint at once, pointing at the counter
         // with an arrow over it; the arrow went once the guests had paid.
         EXPECT_GE(run.firstPayingFrame, 0);
