@@ -9,6 +9,7 @@
 #include "lua/LuaHost.h"
 #include "lua/LuaIndexing.h"
 #include "lua/LuaInterpreter.h"
+#include "lua/LuaRandom.h"
 #include "lua/LuaVar.h"
 #include "lua/LuaWrapper.h"
 
@@ -198,6 +199,7 @@ bool LuaState::init()
     lua_setglobal(m_L, "_ALERT");
     lua_atpanic(m_L, onPanic);
     luaL_openlibs(m_L);
+    installEngineRandom(m_L);
     LuaInterpreter::walkTablesSoundly(m_L);
     keepNativeUpvaluesOutOfReach(m_L);
 

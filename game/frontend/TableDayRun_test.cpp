@@ -332,17 +332,10 @@ TEST_F(TableDayRunTest, TableGuestsThinkEatAndPayAndTheCleanerAndTheHeroClearThe
     EXPECT_EQ(run.levelFile, "script/levels/room1_shift3.lua");
     EXPECT_TRUE(run.dayEnded);
     const std::vector<Visit> visits = parseVisits(run.visits);
-    // The test's player is no perfect one: now and then (the run is not exactly repeatable) it
-    // leaves one group waiting until it gives up. That group is counted, not judged.
-    int tableVisits = 0, counterVisits = 0, unserved = 0;
+    int tableVisits = 0, counterVisits = 0;
     for (size_t v = 0; v < visits.size(); ++v) {
         const Visit& visit = visits[v];
         SCOPED_TRACE("visit " + std::to_string(v + 1) + "\n" + run.visits);
-        const int ordering = visit.indexOf("Ordering");
-        if (ordering >= 0 && visit.indexOf("Paying") < 0 && ordering + 1 == visit.indexOf("Leaving")) {
-            ++unserved;
-            continue;
-        }
         // Every group thought a while before it ordered, and paid before it left.
         ASSERT_GE(visit.indexOf("Thinking"), 0);
         EXPECT_GE(visit.lasted("Thinking"), 2000);
@@ -364,11 +357,9 @@ TEST_F(TableDayRunTest, TableGuestsThinkEatAndPayAndTheCleanerAndTheHeroClearThe
         EXPECT_EQ(visit.plates[eating], "full");
         EXPECT_EQ(visit.plates[eating + 1], "dirty");
     }
-    // The day's eight groups, half of them at tables, all served but at most one.
-    EXPECT_LE(unserved, 1);
-    EXPECT_EQ(tableVisits + counterVisits + unserved, 8);
-    EXPECT_GE(tableVisits, 3);
-    EXPECT_GE(counterVisits, 3);
+    // The day's eight groups, half of them at tables, all served.
+    EXPECT_EQ(tableVisits, 4);
+    EXPECT_EQ(counterVisits, 4);
     // The eating guests lifted cups or forks.
     ASSERT_FALSE(run.consumed.empty());
     for (const std::string& image : run.consumed)
@@ -384,9 +375,10 @@ TEST_F(TableDayRunTest, TableGuestsThinkEatAndPayAndTheCleanerAndTheHeroClearThe
     EXPECT_TRUE(run.heroCleaned);
     EXPECT_EQ(run.cleaners, (std::set<std::string>{"cleaner", "hero"}));
     EXPECT_EQ(countLogged("Missing"), 0);
-    // No hash of the visits' courses is pinned: the run is not exactly repeatable (a group
-    // may find its table dirty and look again, the tray may hold one product more), so a hash
-    // would fail at random. Each course is judged above instead.
+    // The run repeats exactly, however busy the machine: every course with its times and
+    // plates, and the scene tree at the end. A change in how a visit runs shows up here.
+    EXPECT_EQ(hashText(run.visits), "2b327d87bdc18bac") << run.visits;
+    EXPECT_EQ(hashText(run.outcome.endState), "3e3956117426e505") << run.outcome.endState;
 }
 
 } // namespace
