@@ -123,8 +123,8 @@ struct RunOutcome
     std::string endState;
 };
 
-// One run of the bundled game on the clock, its single-instance lock in the runtime folder
-// (which later runs of the same test share, so they read the same players file). script
+// One run of the bundled game on the clock, its command-line hand-over in the runtime folder
+// (later runs of the same test share the saves, so they read the same players file). script
 // gives the steps, given the application; the application is theApplication while it runs.
 inline RunOutcome runBundledGame(const std::string& runtimeFolder, Ovra::iClock& clock, int maxFrames,
                                  const std::function<std::vector<Step>(ScriptedCuvApp&)>& script)
