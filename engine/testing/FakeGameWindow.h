@@ -34,6 +34,10 @@ public:
 
     // What applyFullscreen answers for a switch to full screen.
     bool fullscreenWorks = true;
+    // Whether the window system shows a full screen it accepted (X without a window manager
+    // accepts and never shows it).
+    bool fullscreenGranted = true;
+    bool isShownFullscreen() const override { return isFullscreen() && fullscreenGranted; }
     int shows = 0;
     int hides = 0;
     int cursorApplications = 0;

@@ -79,6 +79,10 @@ public:
     virtual bool fitsOnScreen() const;
     // Allowed by the manifest, or forced when the game does not fit on the desktop.
     virtual bool canGoFullscreen() const;
+    // Full screen as the player sees it: asked for, and granted by the window system. A window
+    // system may leave the request unanswered (X without a window manager keeps the window's
+    // size), so the options show this rather than the wish.
+    virtual bool isShownFullscreen() const { return isFullscreen(); }
 
     // Cursor types of 1000 and above: stores a new cursor (replacing one of the same type)
     // and sends 524.

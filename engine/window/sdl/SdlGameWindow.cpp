@@ -1,10 +1,13 @@
-// The game window on SDL2: window creation, full screen on the desktop's mode, the
-// event pump and the system and colour cursors.
+// The game window on SDL2: window creation, full screen on the desktop's mode (or a window
+// covering the display where no window manager grants it), the event pump and the system and
+// colour cursors.
 #include "window/sdl/SdlGameWindow.h"
 
 #include "core/DebugLog.h"
 
 #include <SDL2/SDL.h>
+
+#include <algorithm>
 
 namespace Ovra {
 
@@ -148,15 +151,65 @@ void SdlGameWindow::applyWindowRect()
     SDL_SetWindowPosition(m_window, r.x, r.y);
 }
 
+namespace {
+
+// How long a window manager has to answer a full-screen request before the window covers the
+// display itself; answers come within a few frames.
+constexpr uint32_t FullscreenGraceMs = 1000;
+
+} // namespace
+
 bool SdlGameWindow::applyFullscreen(bool fullscreen)
 {
+    // Marked 0 when judged, so a tick count of 0 is taken as 1.
+    m_fullscreenAskedAt = fullscreen ? std::max<uint32_t>(SDL_GetTicks(), 1) : 0;
     if (!m_window)
         return createWindow();
+    if (!fullscreen && m_borderlessFullscreen) {
+        uncoverDisplay();
+        return true;
+    }
     // The desktop's own mode: the renderer letterboxes the game into whatever drawable the
-    // window gets, which without a window manager stays the windowed one.
+    // window gets, which without a window manager stays the windowed one until the grace time
+    // is over (checkFullscreenGranted).
     const bool done = SDL_SetWindowFullscreen(m_window, fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) == 0;
     watchDrawableSize();
     return done;
+}
+
+void SdlGameWindow::checkFullscreenGranted()
+{
+    if (m_fullscreenAskedAt == 0 || !m_window || SDL_GetTicks() - m_fullscreenAskedAt < FullscreenGraceMs)
+        return;
+    m_fullscreenAskedAt = 0;
+    if (!isFullscreen() || m_borderlessFullscreen || isShownFullscreen())
+        return;
+    debugLog("SdlGameWindow", "full screen was not granted (no window manager?); the window covers the display");
+    coverDisplay();
+}
+
+void SdlGameWindow::coverDisplay()
+{
+    SDL_Rect bounds;
+    const int display = SDL_GetWindowDisplayIndex(m_window);
+    if (display < 0 || SDL_GetDisplayBounds(display, &bounds) != 0)
+        return;
+    // SDL's full-screen state off first: it keeps a full-screen window's size to itself.
+    SDL_SetWindowFullscreen(m_window, 0);
+    SDL_SetWindowBordered(m_window, SDL_FALSE);
+    SDL_SetWindowPosition(m_window, bounds.x, bounds.y);
+    SDL_SetWindowSize(m_window, bounds.w, bounds.h);
+    SDL_RaiseWindow(m_window);
+    m_borderlessFullscreen = true;
+    watchDrawableSize();
+}
+
+void SdlGameWindow::uncoverDisplay()
+{
+    m_borderlessFullscreen = false;
+    SDL_SetWindowBordered(m_window, SDL_TRUE);
+    applyWindowRect();
+    watchDrawableSize();
 }
 
 uint32_t SdlGameWindow::getWindowId() const
@@ -182,6 +235,7 @@ int SdlGameWindow::pumpEvents()
         --m_drawableChecks;
         refreshDrawableSize();
     }
+    checkFullscreenGranted();
     int count = 0;
     while (dispatchOneEvent())
         ++count;
@@ -405,6 +459,19 @@ void SdlGameWindow::refreshDrawableSize()
         return;
     m_drawable = size;
     updateLetterbox();
+}
+
+bool SdlGameWindow::isShownFullscreen() const
+{
+    if (!isFullscreen() || !m_window)
+        return isFullscreen();
+    SDL_Rect bounds;
+    const int display = SDL_GetWindowDisplayIndex(m_window);
+    // A display SDL cannot measure leaves the request as the answer.
+    if (display < 0 || SDL_GetDisplayBounds(display, &bounds) != 0)
+        return true;
+    const DrawableSize size = readDrawableSize(m_window);
+    return size.pointWidth >= bounds.w && size.pointHeight >= bounds.h;
 }
 
 int SdlGameWindow::getDisplayCount() const

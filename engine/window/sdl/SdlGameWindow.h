@@ -47,6 +47,8 @@ public:
     int getGameWidth() const override { return getWidth(); }
     int getGameHeight() const override { return getHeight(); }
     bool isFullscreen() const override { return GameWindow::isFullscreen(); }
+    // Asked for, and the drawable as the window system has it covers the window's display.
+    bool isShownFullscreen() const override;
     bool isMinimized() const override { return GameWindow::isMinimized(); }
     int getDisplayCount() const override;
     int getWindowDisplay() const override;
@@ -83,6 +85,12 @@ private:
     // The renderer's transform with the window's own coordinates mapped to frame pixels.
     void updateLetterbox();
     void readDesktopSize();
+    // Judges a full-screen request once its grace time is over.
+    void checkFullscreenGranted();
+    // Covers the display with the window itself, without the window system's full screen.
+    void coverDisplay();
+    // Puts a covering window back in a frame at its windowed place and size.
+    void uncoverDisplay();
     SDL_Cursor* systemCursor(StandardCursor kind);
     SDL_Cursor* colourCursor(const CustomCursor& cursor);
 
@@ -103,6 +111,12 @@ private:
     // little after a switch without an event SDL passes on. Reading it costs a round trip to
     // the X server, so it is not done every frame for good.
     int m_drawableChecks = 0;
+    // When the last full-screen request was made (SDL ticks), 0 once it has been judged: a
+    // request no window manager answered by then is met with a borderless window the size of
+    // the display instead.
+    uint32_t m_fullscreenAskedAt = 0;
+    // The window covers its display without the window system's full screen.
+    bool m_borderlessFullscreen = false;
 };
 
 } // namespace Ovra

@@ -1,5 +1,6 @@
 // The game window on a real X server without a window manager (Xvfb), where a full-screen
-// request is never granted: SDL then reports the whole screen while the window keeps its size.
+// request is never granted: SDL then reports the whole screen while the window keeps its size,
+// until the window covers the screen itself.
 // The offscreen driver cannot show this, so the test starts its own server and runs its checks
 // in a fresh copy of this program pointed at it.
 #include "window/sdl/SdlGameWindow.h"
@@ -236,6 +237,32 @@ TEST(SdlGameWindowBareX, DISABLED_LayoutFollowsTheRealDrawable)
         const PointF origin = window->toGamePixels(0.0f, 0.0f);
         EXPECT_NEAR(origin.x, 0.0f, 0.01f) << step.what;
         EXPECT_NEAR(origin.y, 0.0f, 0.01f) << step.what;
+    }
+    EXPECT_FALSE(window->isShownFullscreen()) << "asked for, not granted yet";
+
+    // Once the grace time is over, the window covers the screen itself, without a frame, and
+    // the game is laid out in the screen; Escape puts the window back.
+    const struct
+    {
+        const char* what;
+        bool fullscreen;
+        int width;
+        int height;
+    } covering[] = {{"the window covers the screen", true, 400, 300}, {"Escape from it", false, 320, 240}};
+    for (const auto& step : covering) {
+        if (!step.fullscreen)
+            window->onEscapePressed();
+        for (int i = 0; i < 75; ++i) {
+            window->pumpEvents();
+            SDL_Delay(20);
+        }
+        EXPECT_EQ(window->isFullscreen(), step.fullscreen) << step.what;
+        EXPECT_EQ(window->isShownFullscreen(), step.fullscreen) << step.what;
+        EXPECT_EQ(window->getClientPixelWidth(), step.width) << step.what;
+        EXPECT_EQ(window->getClientPixelHeight(), step.height) << step.what;
+        EXPECT_EQ(screenViewport(*renderer), (std::vector<int>{0, 0, step.width, step.height})) << step.what;
+        const bool framed = !(SDL_GetWindowFlags(window->getSdlWindow()) & SDL_WINDOW_BORDERLESS);
+        EXPECT_EQ(framed, !step.fullscreen) << step.what;
     }
 
     sender.removeListener(renderer.get());

@@ -78,6 +78,10 @@ void DialogSettings::setup(const Ovra::LuaVar& desc)
 {
     Dialog::setup(desc);
     Ovra::GameSettings* stored = settings();
+    // The window as it really is: a full-screen wish the window system did not grant shows
+    // unticked, so OK then stores what the player sees.
+    const Ovra::GameWindow* window = Ovra::hostWindow();
+    const bool fullscreen = window ? window->isShownFullscreen() : stored && stored->isFullscreen();
     const struct
     {
         const char* control;
@@ -85,7 +89,7 @@ void DialogSettings::setup(const Ovra::LuaVar& desc)
         bool checked;
     } switches[] = {
         {"SWITCH_SHOWHINTS", "LABEL_SHOWHINTS", stored && stored->getUseHints()},
-        {"SWITCH_FULLSCREEN", "LABEL_FULLSCREEN", stored && stored->isFullscreen()},
+        {"SWITCH_FULLSCREEN", "LABEL_FULLSCREEN", fullscreen},
     };
     for (const auto& each : switches)
         if (Ovra::Switch* control = part<Ovra::Switch>(each.control)) {

@@ -25,8 +25,9 @@ public:
     explicit DialogSettings(Ovra::SceneManager* sceneManager = nullptr);
     ~DialogSettings() override;
 
-    // Dialog's keys, then the controls from the stored options and the current player's
-    // difficulty; a missing control skips its steps (logged once).
+    // Dialog's keys, then the controls from the stored options, full screen as the window
+    // really has it and the current player's difficulty; a missing control skips its steps
+    // (logged once).
     void setup(const Ovra::LuaVar& desc) override;
     // The bars placed, then the standard show.
     void build() override;

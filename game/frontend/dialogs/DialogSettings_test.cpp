@@ -131,6 +131,35 @@ TEST_F(DialogSettingsTest, OkStoresTheOptionsAndLeavesAnUnchangedWindowAlone)
     EXPECT_FALSE(dialog->selfInputActive) << "closing";
 }
 
+TEST_F(DialogSettingsTest, FullScreenShowsWhatTheWindowReallyHas)
+{
+    // The game does not fit, so the window may go full screen.
+    window->setScreen(800, 600);
+    const struct
+    {
+        const char* what;
+        bool stored;
+        bool asked;
+        bool granted;
+        bool ticked;
+    } cases[] = {
+        {"granted", true, true, true, true},
+        // X without a window manager: asked for and stored, the window kept its size.
+        {"never granted", true, true, false, false},
+        {"windowed", false, false, true, false},
+    };
+    for (const auto& c : cases) {
+        settings->setFullscreen(c.stored);
+        window->setFullscreen(c.asked);
+        ASSERT_EQ(window->isFullscreen(), c.asked) << c.what;
+        window->fullscreenGranted = c.granted;
+        ASSERT_TRUE(open()) << c.what;
+        EXPECT_EQ(toggle("SWITCH_FULLSCREEN")->isChecked(), c.ticked) << c.what;
+        click("BUTTON_CANCEL");
+        dialog.reset();
+    }
+}
+
 TEST_F(DialogSettingsTest, HoldingTheEffectsKnobPlaysATestSoundEvery500Ms)
 {
     ASSERT_TRUE(open());
