@@ -177,6 +177,17 @@ bool SdlGameWindow::applyFullscreen(bool fullscreen)
     return done;
 }
 
+void SdlGameWindow::afterEvents()
+{
+    // A window manager may grant a size without an event SDL passes on (it had assumed that
+    // size already), so for a while after a switch the drawable is read once a frame.
+    if (m_drawableChecks > 0) {
+        --m_drawableChecks;
+        refreshDrawableSize();
+    }
+    checkFullscreenGranted();
+}
+
 void SdlGameWindow::checkFullscreenGranted()
 {
     if (m_fullscreenAskedAt == 0 || !m_window || SDL_GetTicks() - m_fullscreenAskedAt < FullscreenGraceMs)
@@ -229,13 +240,6 @@ PointF SdlGameWindow::getMousePixels() const
 
 int SdlGameWindow::pumpEvents()
 {
-    // A window manager may grant a size without an event SDL passes on (it had assumed that
-    // size already), so for a while after a switch the drawable is read once a frame.
-    if (m_drawableChecks > 0) {
-        --m_drawableChecks;
-        refreshDrawableSize();
-    }
-    checkFullscreenGranted();
     int count = 0;
     while (dispatchOneEvent())
         ++count;
@@ -245,8 +249,11 @@ int SdlGameWindow::pumpEvents()
 bool SdlGameWindow::dispatchOneEvent()
 {
     SDL_Event event;
-    if (!SDL_PollEvent(&event))
+    if (!SDL_PollEvent(&event)) {
+        // Once a frame: the main loop asks for events one at a time until none waits.
+        afterEvents();
         return false;
+    }
     handleEvent(event);
     // Dropped names are the receiver's to free.
     if (event.type == SDL_DROPFILE || event.type == SDL_DROPTEXT)

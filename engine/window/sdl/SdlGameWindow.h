@@ -85,6 +85,9 @@ private:
     // The renderer's transform with the window's own coordinates mapped to frame pixels.
     void updateLetterbox();
     void readDesktopSize();
+    // The frame's checks once its events are handled: the drawable read again while watched,
+    // and a full-screen request judged.
+    void afterEvents();
     // Judges a full-screen request once its grace time is over.
     void checkFullscreenGranted();
     // Covers the display with the window itself, without the window system's full screen.
