@@ -69,9 +69,9 @@ inline std::string screensFolder()
     return folder ? folder : "";
 }
 
-// Where the price stands on a shop card's tag (200 x 236, made by tools/make_front_art.py: its
-// text centred in the rows 182 to 214), in fractions of the tag.
-inline const Ovra::RectF kShopPriceBand{0.0f, 182.0f / 236.0f, 1.0f, 32.0f / 236.0f};
+// Where the price's glyphs stand on a shop card's tag (200 x 236, made by
+// tools/make_front_art.py: "$300" at most, centred in the rows 182 to 214), in fractions of the tag.
+inline const Ovra::RectF kShopPriceBand{60.0f / 200.0f, 186.0f / 236.0f, 80.0f / 200.0f, 22.0f / 236.0f};
 
 // The layout check for the game's window, with the game's panels (the day-end screen, the
 // choice overlay) and frames (a shop card, a speech or order balloon) beside its dialogs.
