@@ -12,6 +12,8 @@
 #include "testing/ScriptedRunTesting.h"
 #include "testing/ShiftPlayerTesting.h"
 
+#include "app/Application.h"
+#include "app/DataManager.h"
 #include "customers/BalloonDialog.h"
 #include "frontend/ChoiceMoment.h"
 #include "frontend/DayWon.h"
@@ -432,11 +434,33 @@ TEST_F(ScreenWalkTest, DayOneFromTheSplashLostThenWon)
                  walk->visit("day-end-won");
                  clickAt(walk->dayEndButton("continue"));
              }});
+        // With the day's money the first offer is bought: its check mark stands on the card.
+        auto firstItem = [walk]() -> ShopItem* {
+            auto* shop = dynamic_cast<ShopScene*>(walk->view.current());
+            return shop && !shop->getItems().empty() ? shop->getItems()[0] : nullptr;
+        };
         steps.push_back({"the shop after the day",
-                         [walk] { return walk->heldFor(walk->view.settledOn("shop"), 30); },
-                         [walk] { clickAt(walk->view.partOf("continue")); }});
-        steps.push_back(
-            {"the calendar after the day", [walk] { return walk->view.settledOn("calendar"); }, [] {}});
+                         [walk, firstItem] {
+                             ShopItem* item = firstItem();
+                             return walk->heldFor(walk->view.settledOn("shop") && item && item->getBuyButton() &&
+                                                      item->getBuyButton()->isVisible(),
+                                                  30);
+                         },
+                         [firstItem] { clickAt(firstItem()->getBuyButton()); }});
+        steps.push_back({"the shop after the purchase",
+                         [walk, firstItem] {
+                             ShopItem* item = firstItem();
+                             auto* mark = item ? item->findChild("bought_button", true) : nullptr;
+                             return walk->heldFor(mark && mark->isVisible(), 90);
+                         },
+                         [walk] {
+                             walk->visit("shop", "bought");
+                             clickAt(walk->view.partOf("continue"));
+                         }});
+        // The calendar with the won day's star on its sheet.
+        steps.push_back({"the calendar after the day",
+                         [walk] { return walk->heldFor(walk->view.settledOn("calendar"), 60); },
+                         [walk] { walk->visit("calendar", "won"); }});
         quitSteps(walk, steps, true);
         return steps;
     });
@@ -602,6 +626,26 @@ TEST_F(ScreenWalkTest, DayThreesEventBar)
                              return walk->heldFor(walk->view.shownDialog("shift_start"), 50);
                          },
                          [walk] { walk->visit("shift-start", "day3"); }});
+        // The oven's introduction: its "New product!" badge grown to its full size.
+        steps.push_back({"the new product's badge",
+                         [walk, &lastSeen] {
+                             lastSeen = walk->seen();
+                             const DataManager* texts = theApplication ? theApplication->getDataManager().get() : nullptr;
+                             const utf8string newProduct = texts ? texts->getText("NEW_PRODUCT") : utf8string();
+                             CuvLevel* level = walk->level();
+                             GameNode* top = level ? level->getTopLayer() : nullptr;
+                             bool grown = false;
+                             for (GameNode* child = top ? top->getFirstChild() : nullptr; child && !grown;
+                                  child = child->getSibling()) {
+                                 auto* badge = dynamic_cast<Sprite*>(child);
+                                 auto* caption = badge ? dynamic_cast<Label*>(badge->getFirstChild()) : nullptr;
+                                 grown = caption && caption->getText() == newProduct && badge->isVisible() &&
+                                         !badge->isObsolete() && badge->getAlpha() >= 1.0f &&
+                                         badge->getScaleX() >= 1.0f;
+                             }
+                             return walk->heldFor(grown, 5);
+                         },
+                         [walk] { walk->visit("shift-start", "day3-new"); }});
         steps.push_back({"the shift",
                          [walk, &lastSeen] {
                              lastSeen = walk->seen();
