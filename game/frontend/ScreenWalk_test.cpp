@@ -2,8 +2,10 @@
 // runs of the bundled game walk the splash, the calendar with its question, the profile list
 // and name dialog, the shop, day 1 (episode card, opening board, the shift with its pause
 // menu, options, help pages and hint, the closing board, the lost day-end screen, the retried
-// shift served and won, the quit question), day 2 (its story, the helper's choice and the shift
-// with tables), day 3 (its opening board and its event bar open) and day 4 (won, the story
+// shift served and won with its floaters showing, the shop after a purchase, the calendar with
+// the won day, the quit question), day 2 (its story, the helper's choice and the shift with
+// tables), day 3 (its opening board, the oven's new-product badge and its event bar open) and
+// day 4 (won, the story
 // that closes the week, the announcement). At each screen the layout check runs; through the
 // shifts the room is checked against the HUD strip every few frames. With OVRA_SCREENS_DIR set (`make screens`) each screen is also drawn into
 // a PNG file there, and the problems are printed instead of failing the run.
