@@ -21,6 +21,8 @@ set(OVRA_TEST_COMPILE_OPTIONS "$<$<CONFIG:RelWithDebInfo>:-O1>" "$<$<CONFIG:RelW
 function(ovra_add_folder_tests root lib)
     file(GLOB_RECURSE tests CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${root}/*_test.cpp)
     file(GLOB_RECURSE helpers CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${root}/testing/*.cpp)
+    # A helper's own test sits beside it and is a test program's, not every program's.
+    list(FILTER helpers EXCLUDE REGEX "_test\\.cpp$")
     # Keeping the GL driver loaded only serves the leak checker of the sanitizer build.
     if(NOT OVRA_SANITIZE)
         list(FILTER helpers EXCLUDE REGEX "/KeepGlDriversLoaded\\.cpp$")

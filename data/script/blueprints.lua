@@ -206,7 +206,8 @@ blueprints.calendar_item = {
 }
 
 -- A day on a sheet: the switch that plays it (its image is the scene's), the glow frame of
--- the current day, the star of the result (two frames) and the mouse, from hidden to found.
+-- the current day, the star of the result (two frames) standing in the dark slot right of the
+-- switch, and the mouse, from hidden (the slot) to found.
 blueprints.calendar_day_item = {
     class = "Sprite",
     x = 20,
@@ -216,7 +217,7 @@ blueprints.calendar_day_item = {
         { class = "Sprite", name = "day_selected", image = "day_selected:calendar_scene", x = -8, y = -6,
           visible = false },
         { class = "Switch", name = "play", x = 0, y = 0 },
-        { class = "Sprite", name = "star", image = "star:calendar_scene", x = 290, y = 4, visible = false },
+        { class = "Sprite", name = "star", image = "star:calendar_scene", x = 350, y = -2, visible = false },
         { class = "Sprite", name = "mouse", image = "mouse:calendar_scene", x = 350, y = 4 },
     },
 }
@@ -224,7 +225,8 @@ blueprints.calendar_day_item = {
 -- A shop offer: the price tag is the item's own image (set from its price, 200 x 236); the top
 -- of the tag, the item's picture, its name (wrapped to two lines at most), the description
 -- shown above the tag while the mouse is on it, the buy button over the tag's foot and the
--- tick of a bought item. The item spans from 22 px above its point to 260 px below it.
+-- tick of a bought item on the foot's right corner, clear of the price painted on the tag
+-- (centred in its rows 182 to 214). The item spans from 22 px above its point to 260 px below it.
 blueprints.shop_item = {
     class = "ShopItem",
     width = 200,
@@ -238,7 +240,7 @@ blueprints.shop_item = {
           wrapStyle = "word", color = { r = 0.3, g = 0.2, b = 0.1 } },
         { class = "Button", name = "buy_button", image = "buy:shop_scene", x = 20, y = 212,
           clickSound = "SOUND_BUTTON_CLICK", overSound = "SOUND_BUTTON_OVER", soundSection = "sound" },
-        { class = "Sprite", name = "bought_button", image = "bought:shop_scene", x = 68, y = 196 },
+        { class = "Sprite", name = "bought_button", image = "bought:shop_scene", x = 140, y = 196 },
     },
 }
 
@@ -311,8 +313,8 @@ blueprints.day_end = {
               anchor = "top" },
             { class = "Label", name = "LABEL_SCORE_SLIDER", font = "sans16:fonts", y = 46, anchor = "top",
               color = scoreColour },
-            { class = "Sprite", name = "SPRITE_TARGET_REACHED", image = "target_reached:score_dialog", x = 464,
-              y = 84 },
+            { class = "Sprite", name = "SPRITE_TARGET_REACHED", image = "target_reached:score_dialog", x = 400,
+              y = 92 },
         } },
         { class = "Label", name = "LABEL_SCORE_TARGET_LABEL", font = "sans16:fonts", x = 578, y = 372,
           anchor = "top", color = scoreColour },

@@ -292,7 +292,8 @@ dialogs.hint = {
 }
 
 -- The announcement after the last day: over the whole screen, so that the calendar's confetti
--- can fall across it; the picture (the sparkles go behind it), a word of thanks and the buttons.
+-- can fall across it; the picture (the sparkles go behind it), a word of thanks and the buttons
+-- on the picture's lower part, clear of the calendar's day buttons that show through the cover.
 dialogs.gamecompleted = {
     class = "CuvDialog",
     name = "gamecompleted",
@@ -306,8 +307,8 @@ dialogs.gamecompleted = {
           x = 512, y = 260, anchor = "center", color = { r = 0.35, g = 0.22, b = 0.12 } },
         { class = "Label", name = "TEXT", font = "sans16:fonts", textId = "GAME_COMPLETED_TEXT", x = 512, y = 320,
           anchor = "center", color = { r = 0.3, g = 0.2, b = 0.1 } },
-        captionButton("share", "BUTTON_SHARE", 232, 540),
-        captionButton("invite", "BUTTON_INVITE", 432, 540),
-        captionButton("back", "BUTTON_BACK", 632, 540),
+        captionButton("share", "BUTTON_SHARE", 252, 400),
+        captionButton("invite", "BUTTON_INVITE", 432, 400),
+        captionButton("back", "BUTTON_BACK", 612, 400),
     },
 }

@@ -226,7 +226,7 @@ TEST_F(DayRunTest, ProfileChosenDayPlayedWithMenuAndHintThenDayEndToTheShop)
     EXPECT_EQ(day.checkbookShown, std::to_string(day.moneyAtEnd + day.decoration));
     EXPECT_EQ(day.counted, "1,500");
     EXPECT_TRUE(day.floaterShown);
-    EXPECT_EQ(hashText(outcome.endState), "400208365d0bedd9") << outcome.endState;
+    EXPECT_EQ(hashText(outcome.endState), "a3207e1f5eb23f3d") << outcome.endState;
 }
 
 } // namespace

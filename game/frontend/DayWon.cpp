@@ -63,6 +63,9 @@ constexpr int BarCountMs = 2600;
 constexpr float TargetFraction = 0.65f;
 constexpr float TwoPi = 6.2831853f;
 const char* const GroupName = "DayWonGroup";
+// How far above a reached star's centre the money paid for it starts to rise: past the star's
+// top (the stars are 40 high) and the marker riding the bar, by half the floater's height.
+constexpr float kDecorationMoneyAbove = 45.0f;
 
 // Paired with easeSquare as the in-curve, the blend comes out as exactly f squared.
 float squareBlendOut(float x)
@@ -542,8 +545,9 @@ void DayWon::addDecorationMoney(Ovra::PointF point, int amount)
 {
     if (m_checkbook)
         m_checkbook->flyCoin(m_checkbook->getMoney() + amount, point);
+    // The amount rises from above the star's top, so the star it was paid for stays in sight.
     Effects::labelFloater(this, "label_floater_deco_money", "+" + formatMoney(amount), point.x + 10.0f,
-                          point.y - 15.0f, 0);
+                          point.y - kDecorationMoneyAbove, 0);
 }
 
 void DayWon::onContinue()

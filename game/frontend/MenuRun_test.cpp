@@ -99,7 +99,7 @@ TEST_F(MenuRunTest, ProfileAddedAndChosenOptionsCancelledHelpPagedThrough)
     EXPECT_EQ(help.firstPageAlpha, (std::vector<float>{1.0f, 0.0f, 1.0f}));
     EXPECT_TRUE(help.closed);
     EXPECT_TRUE(resumed);
-    EXPECT_EQ(hashText(outcome.endState), "f445b958f3d03bc1") << outcome.endState;
+    EXPECT_EQ(hashText(outcome.endState), "fd97dad4e3174ae7") << outcome.endState;
 
     // The next start reads the players file back: Bea first and current.
     std::vector<std::string> namesRead;

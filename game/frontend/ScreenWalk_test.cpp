@@ -2,8 +2,10 @@
 // runs of the bundled game walk the splash, the calendar with its question, the profile list
 // and name dialog, the shop, day 1 (episode card, opening board, the shift with its pause
 // menu, options, help pages and hint, the closing board, the lost day-end screen, the retried
-// shift served and won, the quit question), day 2 (its story, the helper's choice and the shift
-// with tables), day 3 (its opening board and its event bar open) and day 4 (won, the story
+// shift served and won with its floaters showing, the shop after a purchase, the calendar with
+// the won day, the quit question), day 2 (its story, the helper's choice and the shift with
+// tables), day 3 (its opening board, the oven's new-product badge and its event bar open) and
+// day 4 (won, the story
 // that closes the week, the announcement). At each screen the layout check runs; through the
 // shifts the room is checked against the HUD strip every few frames. With OVRA_SCREENS_DIR set (`make screens`) each screen is also drawn into
 // a PNG file there, and the problems are printed instead of failing the run.
@@ -12,6 +14,8 @@
 #include "testing/ScriptedRunTesting.h"
 #include "testing/ShiftPlayerTesting.h"
 
+#include "app/Application.h"
+#include "app/DataManager.h"
 #include "customers/BalloonDialog.h"
 #include "frontend/ChoiceMoment.h"
 #include "frontend/DayWon.h"
@@ -432,11 +436,33 @@ TEST_F(ScreenWalkTest, DayOneFromTheSplashLostThenWon)
                  walk->visit("day-end-won");
                  clickAt(walk->dayEndButton("continue"));
              }});
+        // With the day's money the first offer is bought: its check mark stands on the card.
+        auto firstItem = [walk]() -> ShopItem* {
+            auto* shop = dynamic_cast<ShopScene*>(walk->view.current());
+            return shop && !shop->getItems().empty() ? shop->getItems()[0] : nullptr;
+        };
         steps.push_back({"the shop after the day",
-                         [walk] { return walk->heldFor(walk->view.settledOn("shop"), 30); },
-                         [walk] { clickAt(walk->view.partOf("continue")); }});
-        steps.push_back(
-            {"the calendar after the day", [walk] { return walk->view.settledOn("calendar"); }, [] {}});
+                         [walk, firstItem] {
+                             ShopItem* item = firstItem();
+                             return walk->heldFor(walk->view.settledOn("shop") && item && item->getBuyButton() &&
+                                                      item->getBuyButton()->isVisible(),
+                                                  30);
+                         },
+                         [firstItem] { clickAt(firstItem()->getBuyButton()); }});
+        steps.push_back({"the shop after the purchase",
+                         [walk, firstItem] {
+                             ShopItem* item = firstItem();
+                             auto* mark = item ? item->findChild("bought_button", true) : nullptr;
+                             return walk->heldFor(mark && mark->isVisible(), 90);
+                         },
+                         [walk] {
+                             walk->visit("shop", "bought");
+                             clickAt(walk->view.partOf("continue"));
+                         }});
+        // The calendar with the won day's star on its sheet.
+        steps.push_back({"the calendar after the day",
+                         [walk] { return walk->heldFor(walk->view.settledOn("calendar"), 60); },
+                         [walk] { walk->visit("calendar", "won"); }});
         quitSteps(walk, steps, true);
         return steps;
     });
@@ -602,6 +628,26 @@ TEST_F(ScreenWalkTest, DayThreesEventBar)
                              return walk->heldFor(walk->view.shownDialog("shift_start"), 50);
                          },
                          [walk] { walk->visit("shift-start", "day3"); }});
+        // The oven's introduction: its "New product!" badge grown to its full size.
+        steps.push_back({"the new product's badge",
+                         [walk, &lastSeen] {
+                             lastSeen = walk->seen();
+                             const DataManager* texts = theApplication ? theApplication->getDataManager().get() : nullptr;
+                             const utf8string newProduct = texts ? texts->getText("NEW_PRODUCT") : utf8string();
+                             CuvLevel* level = walk->level();
+                             GameNode* top = level ? level->getTopLayer() : nullptr;
+                             bool grown = false;
+                             for (GameNode* child = top ? top->getFirstChild() : nullptr; child && !grown;
+                                  child = child->getSibling()) {
+                                 auto* badge = dynamic_cast<Sprite*>(child);
+                                 auto* caption = badge ? dynamic_cast<Label*>(badge->getFirstChild()) : nullptr;
+                                 grown = caption && caption->getText() == newProduct && badge->isVisible() &&
+                                         !badge->isObsolete() && badge->getAlpha() >= 1.0f &&
+                                         badge->getScaleX() >= 1.0f;
+                             }
+                             return walk->heldFor(grown, 5);
+                         },
+                         [walk] { walk->visit("shift-start", "day3-new"); }});
         steps.push_back({"the shift",
                          [walk, &lastSeen] {
                              lastSeen = walk->seen();

@@ -165,7 +165,7 @@ TEST_F(ScriptedRunTest, LogoCalendarShopPurchaseAndQuit)
     EXPECT_TRUE(asked);
     char hash[20];
     std::snprintf(hash, sizeof hash, "%016llx", static_cast<unsigned long long>(fnv1a(endState)));
-    EXPECT_EQ(std::string(hash), "f445b958f3d03bc1") << endState;
+    EXPECT_EQ(std::string(hash), "fd97dad4e3174ae7") << endState;
 }
 
 } // namespace

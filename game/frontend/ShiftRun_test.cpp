@@ -322,7 +322,7 @@ TEST_F(ShiftRunTest, DayOnePlayedWholeFromTheLogoToTheCalendarOfDayTwo)
             EXPECT_EQ(hashes[1], hashes[0]) << run.endState;
         }
     }
-    EXPECT_EQ(hashes[0], "00e06199a067d184");
+    EXPECT_EQ(hashes[0], "62ab062393e61a2e");
 }
 
 TEST_F(ShiftRunTest, DayOneServingNobodyIsLost)

@@ -7,7 +7,7 @@
 
 #include "customers/BalloonDialog.h"
 #include "frontend/ChoiceMoment.h"
-#include "frontend/LayoutCheck.h"
+#include "testing/LayoutCheck.h"
 #include "frontend/scenes/SceneGame.h"
 #include "level/CuvLevel.h"
 #include "lua/LuaState.h"

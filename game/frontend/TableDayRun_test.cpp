@@ -378,7 +378,7 @@ TEST_F(TableDayRunTest, TableGuestsThinkEatAndPayAndTheCleanerAndTheHeroClearThe
     // The run repeats exactly, however busy the machine: every course with its times and
     // plates, and the scene tree at the end. A change in how a visit runs shows up here.
     EXPECT_EQ(hashText(run.visits), "2b327d87bdc18bac") << run.visits;
-    EXPECT_EQ(hashText(run.outcome.endState), "3e3956117426e505") << run.outcome.endState;
+    EXPECT_EQ(hashText(run.outcome.endState), "bc79de74cc89f8fe") << run.outcome.endState;
 }
 
 } // namespace

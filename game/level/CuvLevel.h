@@ -339,6 +339,10 @@ public:
     // The Lua "introductionPos" when truthy; else the picture's centre on the screen less the
     // top layer's.
     Ovra::PointF introductionPosition(Ovra::GameNode* node) const;
+    // Where the badge announcing the node stands: on introductionPosition, but under a thing
+    // so near the top that a badge on it would reach into the HUD strip, and over one so near
+    // the bottom that it would pass the window's edge, so the thing it names stays in sight.
+    Ovra::PointF introductionBadgePosition(Ovra::GameNode* node) const;
     // An insertion sort by introductionOrder: well defined whatever the comparison answers.
     void sortForIntroduction(Ovra::OvVector<SpriteExt*>& sprites) const;
 

@@ -20,6 +20,7 @@
 #include "screens/SceneManager.h"
 #include "widgets/Label.h"
 #include "widgets/WidgetHost.h"
+#include "window/GameWindow.h"
 #include "world/Layer.h"
 
 #include <cmath>
@@ -39,6 +40,10 @@ namespace {
 constexpr float kRowHeight = 25.0f;
 // The next badge starts this long after the one before, overlapping its fade-out.
 constexpr int kBadgeSpacingMs = 1150;
+// Half the badge's picture (unlock_animaton, 176 x 176 a frame), and the HUD strip along the
+// window's top that a badge must not reach into.
+constexpr float kBadgeHalfSize = 88.0f;
+constexpr float kHudStripHeight = 68.0f;
 // The caption's second text layer: a deep red.
 const Ovra::Color kCaptionShadow(1.0f, 173.0f / 255.0f, 20.0f / 255.0f, 15.0f / 255.0f);
 
@@ -78,6 +83,23 @@ Ovra::PointF CuvLevel::introductionPosition(Ovra::GameNode* node) const
         return at;
     const Ovra::PointF origin = pictureCentre(m_topLayer.get());
     return {at.x - origin.x, at.y - origin.y};
+}
+
+Ovra::PointF CuvLevel::introductionBadgePosition(Ovra::GameNode* node) const
+{
+    Ovra::PointF at = introductionPosition(node);
+    const auto* sprite = dynamic_cast<Ovra::Sprite*>(node);
+    const Ovra::GameWindow* window = Ovra::hostWindow();
+    if (luaField(node, "introductionPos").toBool() || !sprite || !sprite->getQuad() || !window)
+        return at;
+    // The thing's centre on the screen, whatever the top layer's origin.
+    const float centre = pictureCentre(node).y;
+    const float half = 0.5f * sprite->getQuad()->getBoundingRect().height;
+    if (centre - kBadgeHalfSize < kHudStripHeight)
+        at.y += half + kBadgeHalfSize;
+    else if (centre + kBadgeHalfSize > window->getUnitHeight())
+        at.y -= half + kBadgeHalfSize;
+    return at;
 }
 
 namespace {
@@ -185,7 +207,7 @@ void CuvLevel::onShiftStartEnd()
                 return;
             seen.insert(key);
             if (showNew)
-                step = addIntroductionEffect(introductionPosition(node), textId, step);
+                step = addIntroductionEffect(introductionBadgePosition(node), textId, step);
         };
         if (m_entertainer)
             introduce(m_entertainer.get(), utf8string("e" + room + "-") + m_entertainer->getName(),

@@ -1,9 +1,11 @@
 // Tests of the shift-start introductions: what is recorded and when it is shown, the order of
 // the badges, their spacing, bought decorations and texts that are missing.
 #include "modifiers/ModifierGroup.h"
+#include "scene/SceneHost.h"
 #include "sprites/SpriteExt.h"
 #include "testing/StoryLevelTesting.h"
 #include "widgets/Label.h"
+#include "window/GameWindow.h"
 #include "world/Layer.h"
 
 #include <gtest/gtest.h>
@@ -246,6 +248,37 @@ TEST_F(CuvLevelIntroductionsTest, WithoutAGivenPlaceTheBadgeStandsOnThePictureCe
     EXPECT_EQ(level->introductionPosition(sprite.get()), Ovra::PointF(60, 65));
     placeBadge(sprite.get(), 7, 8);
     EXPECT_EQ(level->introductionPosition(sprite.get()), Ovra::PointF(7, 8));
+}
+
+// A badge (176 high) on a thing just under the HUD strip would reach into it and hide the thing:
+// it stands under the thing; on one at the window's bottom, over it; elsewhere on its centre, and
+// a given place is kept.
+TEST_F(CuvLevelIntroductionsTest, TheBadgeStandsClearOfTheHudStripAndTheWindowsBottom)
+{
+    const SmartPtr<StoryGameLevel> level = build();
+    const Ovra::GameWindow* window = Ovra::hostWindow();
+    ASSERT_TRUE(window);
+    const float bottom = window->getUnitHeight();
+    struct Case
+    {
+        const char* what;
+        float top;
+        float badgeY;
+    };
+    // The things are 40 high: their centre is 20 below their top; a moved badge stands 20 + 88
+    // from it.
+    const Case cases[] = {
+        {"an oven under the HUD", 110.0f, 130.0f + 108.0f},
+        {"a table in the room", 300.0f, 320.0f},
+        {"a tray at the bottom", bottom - 50.0f, bottom - 30.0f - 108.0f},
+    };
+    for (const Case& c : cases) {
+        SmartPtr<Ovra::Sprite> sprite(new Ovra::Sprite(200, c.top, 60, 40));
+        level->getTopLayer()->addChild(sprite);
+        EXPECT_EQ(level->introductionBadgePosition(sprite.get()), Ovra::PointF(230, c.badgeY)) << c.what;
+        placeBadge(sprite.get(), 7, 8);
+        EXPECT_EQ(level->introductionBadgePosition(sprite.get()), Ovra::PointF(7, 8)) << c.what;
+    }
 }
 
 } // namespace

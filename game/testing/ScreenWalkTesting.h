@@ -7,7 +7,7 @@
 #include "frontend/ChoiceMoment.h"
 #include "frontend/CuvApp.h"
 #include "frontend/DayWon.h"
-#include "frontend/LayoutCheck.h"
+#include "testing/LayoutCheck.h"
 #include "frontend/scenes/SceneGame.h"
 #include "frontend/scenes/ShopItem.h"
 
@@ -20,6 +20,7 @@
 #include "scene/iDrawContext.h"
 #include "screens/SceneManager.h"
 #include "testing/ImageFixtures.h"
+#include "widgets/Button.h"
 #include "window/GameWindow.h"
 #include "world/Layer.h"
 
@@ -30,6 +31,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -67,6 +69,10 @@ inline std::string screensFolder()
     return folder ? folder : "";
 }
 
+// Where the price's glyphs stand on a shop card's tag (200 x 236, made by
+// tools/make_front_art.py: "$300" at most, centred in the rows 182 to 214), in fractions of the tag.
+inline const Ovra::RectF kShopPriceBand{60.0f / 200.0f, 186.0f / 236.0f, 80.0f / 200.0f, 22.0f / 236.0f};
+
 // The layout check for the game's window, with the game's panels (the day-end screen, the
 // choice overlay) and frames (a shop card, a speech or order balloon) beside its dialogs.
 inline LayoutCheck gameLayoutCheck(CuvApp& app)
@@ -80,6 +86,15 @@ inline LayoutCheck gameLayoutCheck(CuvApp& app)
     };
     check.isFrame = [](const Ovra::GameNode& node) {
         return dynamic_cast<const ShopItem*>(&node) || dynamic_cast<const BalloonDialog*>(&node);
+    };
+    // A button's caption (a day's switch, a plank) is painted into its art, inside the plank's
+    // rim, and so is a shop card's price, in the band of its tag above the buy button.
+    check.paintedText = [](const Ovra::GameNode& node) -> std::optional<Ovra::RectF> {
+        if (dynamic_cast<const Ovra::Button*>(&node))
+            return Ovra::RectF{0.05f, 0.1f, 0.9f, 0.8f};
+        if (dynamic_cast<const ShopItem*>(&node))
+            return kShopPriceBand;
+        return std::nullopt;
     };
     return check;
 }

@@ -2,7 +2,7 @@
 // 12 high): labels past their dialog or the window, labels over each other, and pictures of
 // the room drawn over the HUD strip, HUD texts too small, cut or over the HUD's marks, a
 // panel's picture over its texts; and what it must not count.
-#include "frontend/LayoutCheck.h"
+#include "testing/LayoutCheck.h"
 
 #include "render/GraphicsSettings.h"
 #include "render/Image.h"
@@ -16,6 +16,8 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -243,6 +245,98 @@ TEST_F(LayoutCheckTest, APanelsPictureDrawnOverItsFigureCoversIt)
     ASSERT_EQ(problems.size(), 1u);
     EXPECT_EQ(problems[0].text,
               "cover: day_end/BADGE at 320,30 96x96 is drawn over \"755\" (day_end/755) at 300,60 30x12");
+}
+
+// A calendar sheet: a day's button "DAY2" at 100,100 (120 x 40) whose caption is painted into
+// its art, then what is drawn after it. A named picture of another element over part of the
+// caption covers it; the button's own parts, pictures beside or under it, effects and
+// wrappings do not; a button of a see-through cover over the whole window covers it too,
+// but not where a smaller dialog's box hides the sheet under it. A card's children are parts of their
+// own: its tick over the price painted on its tag covers the price.
+TEST_F(LayoutCheckTest, APictureOfAnotherElementOverAPaintedTextCoversIt)
+{
+    enum Where
+    {
+        OnSheet,
+        InButton,
+        UnderButton,
+        OnCover,
+        InBox,
+        InPartBox,
+    };
+    struct Case
+    {
+        const char* what;
+        Where where;
+        const char* name;
+        RectF rect;
+        int covers;
+    };
+    const Case cases[] = {
+        {"a star of another element over the caption's end", OnSheet, "STAR", {200, 110, 40, 40}, 1},
+        {"the star beside the caption", OnSheet, "STAR", {224, 110, 40, 40}, 0},
+        {"the button's own glow over its caption", InButton, "GLOW", {100, 10, 40, 40}, 0},
+        {"the star drawn under the button", UnderButton, "STAR", {200, 110, 40, 40}, 0},
+        {"an unnamed effect passing over", OnSheet, "", {200, 110, 40, 40}, 0},
+        {"a wrapping over the whole button", OnSheet, "GIFT", {90, 90, 140, 60}, 0},
+        {"a button of a see-through cover over the caption", OnCover, "BACK", {200, 110, 100, 40}, 1},
+        {"a plain picture of a see-through cover over it", OnCover, "PICTURE", {200, 110, 100, 40}, 0},
+        {"a button of a box that hides the sheet first", InBox, "BACK", {120, 30, 100, 40}, 0},
+        {"a button of a box over part of the caption", InPartBox, "BACK", {50, 30, 100, 40}, 0},
+    };
+    check.paintedText = [](const Ovra::GameNode& node) -> std::optional<RectF> {
+        const std::string name = node.getName().bytes();
+        if (name == "DAY2" || name == "BACK")
+            return RectF{0.0f, 0.0f, 1.0f, 1.0f};
+        return std::nullopt;
+    };
+    for (const Case& c : cases) {
+        root = new Ovra::GameNode("root");
+        Ovra::Dialog* sheet = dialog(*root, "calendar", RectF{0, 0, 400, 300});
+        if (c.where == UnderButton)
+            picture(*sheet, c.name, c.rect);
+        Ovra::Sprite* day = picture(*sheet, "DAY2", RectF{100, 100, 120, 40});
+        if (c.where == OnSheet)
+            picture(*sheet, c.name, c.rect);
+        if (c.where == InButton)
+            picture(*day, c.name, c.rect);
+        if (c.where == OnCover)
+            picture(*dialog(*root, "announcement", RectF{0, 0, 400, 300}), c.name, c.rect);
+        if (c.where == InBox)
+            picture(*dialog(*root, "box", RectF{80, 80, 300, 200}), c.name, c.rect);
+        if (c.where == InPartBox)
+            picture(*dialog(*root, "box", RectF{150, 80, 200, 200}), c.name, c.rect);
+        const std::vector<LayoutProblem> problems = check.checkLabels(*root);
+        EXPECT_EQ(kinds(problems), std::vector<std::string>(size_t(c.covers), "cover"))
+            << c.what << "\n" << lines(problems);
+    }
+
+    root = new Ovra::GameNode("root");
+    Ovra::Dialog* sheet = dialog(*root, "calendar", RectF{0, 0, 400, 300});
+    picture(*sheet, "DAY2", RectF{100, 100, 120, 40});
+    picture(*sheet, "STAR", RectF{200, 110, 40, 40});
+    std::vector<LayoutProblem> problems = check.checkLabels(*root);
+    ASSERT_EQ(problems.size(), 1u);
+    EXPECT_EQ(problems[0].text,
+              "cover: calendar/STAR at 200,110 40x40 is drawn over the text painted on calendar/DAY2 at "
+              "100,100 120x40");
+
+    // The shop: the price painted on a card's tag, a band across its lower half, and the tick
+    // of a bought item, a child of the card.
+    check.isFrame = [](const Ovra::GameNode& node) { return node.getName() == "CARD"; };
+    check.paintedText = [](const Ovra::GameNode& node) -> std::optional<RectF> {
+        if (node.getName() == "CARD")
+            return RectF{0.0f, 0.5f, 1.0f, 0.25f};
+        return std::nullopt;
+    };
+    for (const auto& [tick, covers] : std::vector<std::pair<RectF, size_t>>{{{40, 30, 40, 40}, 1u},
+                                                                            {{40, 62, 40, 40}, 0u}}) {
+        root = new Ovra::GameNode("root");
+        Ovra::Dialog* shop = dialog(*root, "shop", RectF{0, 0, 400, 300});
+        picture(*picture(*shop, "CARD", RectF{100, 100, 120, 80}), "TICK", tick);
+        problems = check.checkLabels(*root);
+        EXPECT_EQ(problems.size(), covers) << LayoutCheck::describe(tick) << "\n" << lines(problems);
+    }
 }
 
 // A level's layers in drawing order: the room's game layer, the GUI layer with the HUD (a bar

@@ -1,7 +1,7 @@
 // LayoutCheck: one walk over the node tree in drawing order, carrying what each node inherits
 // (visibility, alpha, the clip above it, its panel and frame, its place on the screen), then
 // the rules over what the walk found.
-#include "frontend/LayoutCheck.h"
+#include "testing/LayoutCheck.h"
 
 #include "core/CornerRect.h"
 #include "core/Matrix3x3.h"
@@ -357,39 +357,114 @@ std::vector<LayoutProblem> LayoutCheck::checkLabels(const GameNode& root) const
     return problems;
 }
 
+namespace {
+
+// A text as the cover rule sees it: a label's glyphs, or the part of a picture whose art
+// carries text.
+struct DrawnText
+{
+    const GameNode* node = nullptr;
+    const LabelInk* label = nullptr;
+    RectF ink;
+    const GameNode* panel = nullptr;
+    // A frame's children are parts of their own, not of the node.
+    bool ownsChildren = true;
+};
+
+bool isBelow(const GameNode& node, const GameNode& above)
+{
+    for (const GameNode* up = node.getParent(); up; up = up->getParent())
+        if (up == &above)
+            return true;
+    return false;
+}
+
+bool coversWhole(const RectF& picture, const RectF& ink)
+{
+    return picture.minX() <= ink.minX() && picture.minY() <= ink.minY() && picture.maxX() >= ink.maxX() &&
+           picture.maxY() >= ink.maxY();
+}
+
+std::string textOf(const DrawnText& text)
+{
+    if (text.label)
+        return shownText(text.label->text) + " (" + pathOf(*text.label->label) + ")";
+    return "the text painted on " + pathOf(*text.node);
+}
+
+// The same for every window size: a see-through cover fills it.
+bool fillsWindow(const RectF& box, const RectF& window, float tolerance)
+{
+    return box.width + tolerance >= window.width && box.height + tolerance >= window.height;
+}
+
+} // namespace
+
 std::vector<LayoutProblem> LayoutCheck::coveredLabels(const GameNode& root,
                                                       const std::vector<LabelInk>& labels) const
 {
     std::vector<LayoutProblem> problems;
-    // The labels drawn so far, of the ones a player sees.
-    std::vector<const LabelInk*> drawn;
+    // The texts drawn so far, of the ones a player sees.
+    std::vector<DrawnText> drawn;
+    // The dialogs' boxes, each with the count of texts drawn before it (the ones it hides).
+    std::vector<std::pair<RectF, size_t>> boxes;
+    auto hiddenThere = [&boxes](size_t text, const RectF& part) {
+        for (const auto& [box, before] : boxes)
+            if (text < before && coversWhole(box, part))
+                return true;
+        return false;
+    };
+    auto report = [&](const GameNode& node, const RectF& picture, const DrawnText& text) {
+        const std::string textPath = pathOf(text.label ? *text.label->label : *text.node);
+        problems.push_back({LayoutProblem::Cover,
+                            "cover: " + pathOf(node) + " at " + describe(picture) + " is drawn over " +
+                                textOf(text) + " at " + describe(text.ink),
+                            "cover " + pathOf(node) + " " + textPath});
+    };
     auto visit = [&](GameNode& node, const LayoutWalkState& state) {
         if (const auto* label = dynamic_cast<const Ovra::Label*>(&node)) {
             for (const LabelInk& seen : labels)
                 if (seen.label == label)
-                    drawn.push_back(&seen);
+                    drawn.push_back({label, &seen, seen.ink, seen.panel});
             return;
         }
-        if (state.alpha < kLayoutMinAlpha || !state.panel || node.getName().empty())
+        // A dialog's box hides what it stands over of the texts drawn before it, unless it is
+        // a see-through cover over the whole window.
+        if (dynamic_cast<const Ovra::Dialog*>(&node) && !isScene(node)) {
+            const RectF box = clipped(boxOf(node, state.parentToWindow), state);
+            if (hasArea(box) && !fillsWindow(box, m_window, tolerance))
+                boxes.push_back({box, drawn.size()});
+        }
+        if (state.alpha < kLayoutMinAlpha || !state.panel)
             return;
         const RectF picture = clipped(ownPicture(node, state.parentToWindow), state);
         if (!hasArea(picture))
             return;
-        for (const LabelInk* label : drawn) {
-            if (label->panel != state.panel)
-                continue;
-            const RectF common = RectF::intersection(label->ink, picture);
-            if (common.width <= tolerance || common.height <= tolerance)
-                continue;
-            // A picture over the whole text hides it on purpose (a gift's wrapping over a card).
-            if (picture.minX() <= label->ink.minX() && picture.minY() <= label->ink.minY() &&
-                picture.maxX() >= label->ink.maxX() && picture.maxY() >= label->ink.maxY())
-                continue;
-            problems.push_back({LayoutProblem::Cover,
-                                "cover: " + pathOf(node) + " at " + describe(picture) + " is drawn over " +
-                                    shownText(label->text) + " (" + pathOf(*label->label) + ") at " +
-                                    describe(label->ink),
-                                "cover " + pathOf(node) + " " + pathOf(*label->label)});
+        const std::optional<RectF> painted = paintedText ? paintedText(node) : std::nullopt;
+        if (!node.getName().empty()) {
+            for (size_t index = 0; index < drawn.size(); ++index) {
+                const DrawnText& text = drawn[index];
+                const RectF common = RectF::intersection(text.ink, picture);
+                if (common.width <= tolerance || common.height <= tolerance)
+                    continue;
+                // A picture over the whole text hides it on purpose (a gift's wrapping over a card).
+                if (coversWhole(picture, text.ink))
+                    continue;
+                if (text.panel == state.panel) {
+                    // A button's own parts (its highlight, its icon) stand on its caption.
+                    if (!text.label && text.ownsChildren && isBelow(node, *text.node))
+                        continue;
+                    report(node, picture, text);
+                } else if (painted && !hiddenThere(index, common)) {
+                    // A button of a panel the screen under it shows through.
+                    report(node, picture, text);
+                }
+            }
+        }
+        if (painted && hasArea(*painted)) {
+            const RectF ink{picture.x + painted->x * picture.width, picture.y + painted->y * picture.height,
+                            painted->width * picture.width, painted->height * picture.height};
+            drawn.push_back({&node, nullptr, ink, state.panel, !(isFrame && isFrame(node))});
         }
     };
     walkShown(const_cast<GameNode&>(root), startAt(root, m_window), *this, m_window, nullptr, visit);

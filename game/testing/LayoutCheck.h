@@ -1,6 +1,8 @@
 // LayoutCheck: what no screen of the game may show: a visible label whose text reaches past
 // its frame (its dialog, or another box the caller names) or the window, two visible labels
-// drawn over each other, a picture of a panel drawn over a label of that panel, a sprite of
+// drawn over each other, a picture of a panel drawn over a label of that panel, a picture of
+// one element drawn over the text painted into another's art (a button's caption, a price
+// tag's price), a button drawn over a text of the screen under its see-through panel, a sprite of
 // the room drawn over the HUD strip, a HUD text too small, cut by the strip's edge or drawn
 // over the HUD's marks, and a HUD picture past the window. The scripted runs walk the game's
 // screens and apply it to each; it reads the node tree as it stands and changes nothing.
@@ -9,6 +11,7 @@
 #include "core/Rectangle.h"
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -63,6 +66,10 @@ public:
     // Beside dialogs with a size, nodes whose labels must stay inside their picture (a card,
     // a balloon). Unset: dialogs only.
     std::function<bool(const Ovra::GameNode&)> isFrame;
+    // Nodes whose own picture carries text painted into its art (a button's caption, a price
+    // tag's price): the part of the picture the text takes, in fractions of the picture
+    // (0,0 1x1 for all of it). Unset or empty: pictures carry no text.
+    std::function<std::optional<Ovra::RectF>(const Ovra::GameNode&)> paintedText;
     // Slack in window units: ink may pass a frame by this much, and two labels must share
     // more than this on both axes to overlap (glyph cells of neighbouring lines touch).
     float tolerance = 1.5f;
@@ -76,6 +83,12 @@ public:
     // Copies of one text stacked on each other (a shadow, an outline) and the runs of one
     // styled text are not pairs; an unnamed picture (a floater, a particle) is an effect
     // passing over, not the layout.
+    // A painted text counts as a text of its node's element: a named picture of another
+    // element of the panel drawn over part of it is a problem, while the node's own parts
+    // (a button's highlight or icon) are fine; a frame's children are elements of their own.
+    // A panel that fills the window lets the screen under it show through: a button of it
+    // over part of a text drawn before it, of another panel, is a problem too, unless it
+    // stands where a dialog's box smaller than the window hides that text.
     std::vector<LayoutProblem> checkLabels(const Ovra::GameNode& root) const;
     // Pictures drawn below any of roomLayers after the first picture of hud, reaching into
     // strip (the HUD's band of the window).
