@@ -225,15 +225,19 @@ TEST_F(LaterDaysRunTest, DayThreesShiftRunsToItsDayEnd)
 }
 
 // Day 4 won: its shift, then the story that closes the week, then on the calendar the
-// announcement of the finished game.
-TEST_F(LaterDaysRunTest, DayFourWonTellsItsStoryAndTheCalendarAnnouncesTheEnd)
+// announcement of the finished game. Once the calendar has settled, the objects of the days
+// played are gone: no level, no character, no scene but those the scene manager lists, no
+// dialog outside them. Each is counted through the Lua tables of the live objects, however it
+// was made.
+TEST_F(LaterDaysRunTest, DayFourWonTellsItsStoryAndTheCalendarAnnouncesTheEndLeavingNothingOfTheDayAlive)
 {
     ScopedHeadlessPlatform platform;
     Ovra::testing::TempFolder runtime, data;
     ::setenv("XDG_DATA_HOME", data.path().c_str(), 1);
     Ovra::Testing::FakeClock clock;
     std::string playedFile, storyFile;
-    bool announced = false;
+    bool announced = false, counted = false;
+    std::vector<std::string> leftOver;
     std::string lastSeen;
     ::testing::internal::CaptureStdout();
     const RunOutcome outcome = runBundledGame(runtime.path(), clock, 9000, [&](ScriptedCuvApp& app) {
@@ -273,67 +277,6 @@ TEST_F(LaterDaysRunTest, DayFourWonTellsItsStoryAndTheCalendarAnnouncesTheEnd)
                              return day->view.currentIs("calendar") && day->view.shownDialog("gamecompleted");
                          },
                          [&] { announced = true; }});
-        steps.push_back(quitStep());
-        steps.push_back(quitQuestionStep(day));
-        return steps;
-    });
-    const std::string printed = ::testing::internal::GetCapturedStdout();
-    ASSERT_EQ(outcome.failedAt, "") << "stopped waiting for " << outcome.failedAt << " at " << lastSeen << "\n" << printed;
-    EXPECT_EQ(playedFile, "script/levels/room1_shift4.lua");
-    EXPECT_EQ(storyFile, "script/levels/room1_shift4_story.lua");
-    EXPECT_TRUE(announced);
-    EXPECT_EQ(printed.find("traceback"), std::string::npos) << printed;
-    EXPECT_EQ(countLogged("Missing"), 0);
-}
-
-// The objects of the days played are gone once the calendar is back: no level, no character, no
-// scene but those the scene manager lists, no dialog outside them. Each is counted through the
-// Lua tables of the live objects, however it was made.
-TEST_F(LaterDaysRunTest, DayFourPlayedToTheCalendarLeavesNoObjectOfTheDayAlive)
-{
-    ScopedHeadlessPlatform platform;
-    Ovra::testing::TempFolder runtime, data;
-    ::setenv("XDG_DATA_HOME", data.path().c_str(), 1);
-    Ovra::Testing::FakeClock clock;
-    std::string lastSeen;
-    bool counted = false, playedShift = false, playedStory = false;
-    std::vector<std::string> leftOver;
-    ::testing::internal::CaptureStdout();
-    const RunOutcome outcome = runBundledGame(runtime.path(), clock, 9000, [&](ScriptedCuvApp& app) {
-        auto day = std::make_shared<DayView>(app);
-        std::vector<Step> steps = startDay(day, 4);
-        steps.push_back({"the played level", [&, day] {
-                             lastSeen = day->seen();
-                             CuvLevel* level = day->level();
-                             if (!level || !level->getIsGamePlayLevel() || level->getShiftState() != CuvLevel::ShiftRunning)
-                                 return false;
-                             return !day->closeHint();
-                         },
-                         [&, day] {
-                             playedShift = true;
-                             LuaVar ignored;
-                             app.getLuaState()->runString("level:handleScore({ 700, 500, 300 })", ignored);
-                             day->level()->closeShift();
-                         }});
-        steps.push_back({"the day won", [&, day] {
-                             lastSeen = day->seen();
-                             day->closeHint();
-                             return day->shownButton("continue") != nullptr;
-                         },
-                         [day] { clickAt(day->shownButton("continue")); }});
-        steps.push_back({"the story", [day] {
-                             CuvLevel* level = day->level();
-                             return level && !level->getIsGamePlayLevel() && level->inStoryMode();
-                         },
-                         [&] { playedStory = true; }});
-        steps.push_back({"the calendar again", [day] {
-                             if (day->view.settledOn("shop") && ++day->waitFrames > 30) {
-                                 day->waitFrames = 0;
-                                 clickAt(day->view.partOf("continue"));
-                             }
-                             return day->view.settledOn("calendar") && day->view.shownDialog("gamecompleted");
-                         },
-                         {}});
         // A second for the last frames of the change and the purge of what it let go of.
         steps.push_back({"the calendar settled", [day] { return ++day->waitFrames > 60; }, [&] {
                              counted = true;
@@ -345,8 +288,11 @@ TEST_F(LaterDaysRunTest, DayFourPlayedToTheCalendarLeavesNoObjectOfTheDayAlive)
     });
     const std::string printed = ::testing::internal::GetCapturedStdout();
     ASSERT_EQ(outcome.failedAt, "") << "stopped waiting for " << outcome.failedAt << " at " << lastSeen << "\n" << printed;
-    EXPECT_TRUE(playedShift);
-    EXPECT_TRUE(playedStory);
+    EXPECT_EQ(playedFile, "script/levels/room1_shift4.lua");
+    EXPECT_EQ(storyFile, "script/levels/room1_shift4_story.lua");
+    EXPECT_TRUE(announced);
+    EXPECT_EQ(printed.find("traceback"), std::string::npos) << printed;
+    EXPECT_EQ(countLogged("Missing"), 0);
     ASSERT_TRUE(counted);
     EXPECT_TRUE(leftOver.empty()) << leftOver.size() << " objects of the day still alive:" << listed(leftOver);
 }
