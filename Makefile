@@ -6,7 +6,7 @@ CMAKE_FLAGS ?=
 # Built with everything else so they keep compiling; the sanitizer run leaves them out.
 EXTRA_TARGETS ?= benches
 
-.PHONY: all setup layers configure build build-game test run screens bench bunnymark asan test-sanitize test-tsan fuzz soak clean
+.PHONY: all setup layers configure build build-game test run screens bench bunnymark asan test-sanitize test-tsan fuzz soak playtest clean
 
 all: build
 
@@ -111,6 +111,17 @@ SOAK_SEED ?= $(shell date +%s)
 soak: build
 	@python3 game/soak/soak.py --program $(BUILD_DIR)/cuvola_soak --minutes $(SOAK_MINUTES) --speed $(SOAK_SPEED) \
 		--seed $(SOAK_SEED)
+
+# A skilled player plays the bundled week headless at each difficulty (or PLAYTEST_DIFFICULTY:
+# easy, normal, hard, all) and prints a row per day played; the same PLAYTEST_SEED and
+# PLAYTEST_SPEED (1 to 4: game time per frame) give the same table. It fails when a day at
+# normal is lost.
+PLAYTEST_DIFFICULTY ?= all
+PLAYTEST_SEED ?= 20261214
+PLAYTEST_SPEED ?= 3
+playtest: build
+	@$(BUILD_DIR)/cuvola_playtest --difficulty $(PLAYTEST_DIFFICULTY) --seed $(PLAYTEST_SEED) \
+		--speed $(PLAYTEST_SPEED) 2>$(BUILD_DIR)/playtest.log
 
 clean:
 	@rm -rf $(BUILD_DIR) build-asan build-tsan build-fuzz

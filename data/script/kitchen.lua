@@ -23,9 +23,12 @@ local function sendHero(button)
     return true
 end
 
+-- What lands on the tray's stack and can never become a product (a topping with no pie under
+-- it, a pie whose toppings did not come) is given up, or it would hold up every later one.
 local function commitToTray(button)
     if tray then
         tray:commitIngredient(button.screenLocation, button)
+        tray:checkCompoundIngredients()
     end
 end
 
@@ -170,6 +173,22 @@ Oven.availableSound = "SOUND_OVEN_READY:sound"
 Oven.decaySound = "SOUND_OVEN_BURNT:sound"
 Oven.ingredientName = "#pie"
 Oven.values = { prepareDuration = 6000, decayDelay = 15000, decayDuration = 6000 }
+
+-- A pie the player has asked to top stays on the tray's stack until its toppings are on: the
+-- cream and berries asked for after it wait in the hero's work. Alone, a pie is a product of
+-- its own and goes onto the tray at once.
+function Oven:onCommit(name, x, y, isLast)
+    if name ~= self.ingredientName or not level then
+        return nil
+    end
+    for _, topping in ipairs({ "cream", "berries" }) do
+        local bowl = level:getObject(topping)
+        if bowl and bowl.visible and bowl.pendingWorkTaskCount > 0 then
+            return false
+        end
+    end
+    return nil
+end
 
 -- A plain supply: always there, never runs out (the juice tap, the cream and berry bowls).
 createClass("Supply", "IngredientButton")

@@ -239,9 +239,9 @@ levelDesc = {
         maxTraySize = 3,
         cleanDuration = 1500,
         entertainDuration = 3000,
-        -- The guests' patience: a mood step lost every 12 seconds of waiting, longer at a table
-        -- and in the pay queue.
-        moodDropTime = 12000,
+        -- The guests' patience: a mood step lost every 12 seconds of waiting (14 easy, 10
+        -- hard), longer at a table and in the pay queue.
+        moodDropTime = { 14000, 12000, 10000 },
         tableStartMoodDropTimeMultiplier = 2,
         queueMoodDurationMultiplier = 1.5,
         -- Money: per product, the bonuses of a whole order at once and of orders in a row, and
@@ -260,12 +260,17 @@ levelDesc = {
     },
 }
 
--- Values are plain numbers, or a list by difficulty of which this room uses the first.
+-- Values are plain numbers, or a list by difficulty (easy, normal, hard) of which the player's
+-- is used; a shorter list gives its last entry.
 function levelDesc:getDifficultyValue(entry)
-    if type(entry) == "table" then
-        return entry[1] or 0
+    if type(entry) ~= "table" then
+        return entry
     end
-    return entry
+    local index = 2
+    if player and type(player.difficultyFrac) == "number" then
+        index = math.floor(player.difficultyFrac * 2 + 0.5) + 1
+    end
+    return entry[math.min(math.max(index, 1), #entry)] or 0
 end
 
 -- Story scenes the task system asks for by name. Before the shift the room settles for a

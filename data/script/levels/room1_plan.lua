@@ -400,6 +400,20 @@ local courierEvent = {
             self:updateOrderOverhead({ obj = hatch, order = order, orderMaxHorizontalSlotCount = 3 })
         end
     end,
+    -- The level asks the event first about every press, release and move of the mouse; the
+    -- courier only answers clicks on the hatch, so the room handles all of them.
+    onMouseDown = function(self, x, y)
+        return false
+    end,
+    onMouseUp = function(self, x, y)
+        return false
+    end,
+    onMouseMoved = function(self, x, y, leftButtonDown)
+        return false
+    end,
+    onGuiIconClick = function(self)
+        return false
+    end,
     -- A click on the hatch hands over what the tray holds of the order.
     onClick = function(self, object)
         if not (self.order and object and object.name == "hatch") then
@@ -544,10 +558,13 @@ function base:onLevelInitialized()
             end
         end
     end
-    -- Paying guests are cashed with a click on the counter.
-    local counter = self:getObject("counter")
-    if counter then
-        counter.clickable = true
+    -- Paying guests are cashed with a click on the counter, the courier's orders handed over
+    -- with one on the hatch.
+    for _, name in ipairs({ "counter", "hatch" }) do
+        local object = self:getObject(name)
+        if object then
+            object.clickable = true
+        end
     end
     -- In the room's kitchen a machine switched off (its pot taken, or burnt and cold) would
     -- be hidden and out of reach: it brews again at once.

@@ -1,0 +1,346 @@
+// SkilledPlayer: the choices of a skilled player, from the screen and its own recent clicks.
+#include "playtest/SkilledPlayer.h"
+
+#include <algorithm>
+#include <utility>
+
+namespace Cuv {
+
+namespace {
+
+// A person reads a box before answering it, and looks at a new screen before clicking on.
+constexpr uint64_t ReadMs = 1200;
+constexpr uint64_t GlanceMs = 600;
+// How long a click waits to be carried out before the player tries again.
+constexpr uint64_t CarriedOutMs = 4000;
+// A fetch the tray has not shown by then went wrong (the machine burnt meanwhile, ...).
+constexpr uint64_t FetchGivesUpMs = 8000;
+
+// The components of a product name: "#pie#cream#berries" -> "#pie", "#cream", "#berries".
+std::vector<std::string> componentsOf(const std::string& product)
+{
+    std::vector<std::string> parts;
+    size_t start = 0;
+    while (start < product.size()) {
+        size_t next = product.find('#', start + 1);
+        if (next == std::string::npos)
+            next = product.size();
+        parts.push_back(product.substr(start, next - start));
+        start = next;
+    }
+    return parts;
+}
+
+// The day a calendar switch opens: "day2_3/play" -> 3.
+int dayOf(const std::string& name)
+{
+    const size_t underscore = name.find('_');
+    const size_t slash = name.find('/');
+    if (name.rfind("day", 0) != 0 || underscore == std::string::npos || slash == std::string::npos ||
+        name.substr(slash) != "/play")
+        return 0;
+    return std::atoi(name.substr(underscore + 1, slash - underscore - 1).c_str());
+}
+
+std::string keyOf(const SeenPoint& at)
+{
+    return std::to_string(at.x / 16) + "," + std::to_string(at.y / 16);
+}
+
+} // namespace
+
+SkilledPlayer::SkilledPlayer(int difficulty, std::string profileName)
+    : m_difficulty(difficulty), m_profileName(std::move(profileName))
+{}
+
+PlayerAction SkilledPlayer::click(const SeenPoint& at, const std::string& why, uint64_t nowMs, const std::string& key)
+{
+    m_recent[key.empty() ? keyOf(at) : key] = nowMs;
+    return {PlayerAction::Click, at, "", why};
+}
+
+bool SkilledPlayer::clickedLately(const std::string& key, uint64_t nowMs, uint64_t forMs) const
+{
+    const auto found = m_recent.find(key);
+    return found != m_recent.end() && nowMs - found->second < forMs;
+}
+
+std::optional<PlayerAction> SkilledPlayer::next(const SeenScreen& screen, uint64_t nowMs)
+{
+    // Boxes no longer up are forgotten, so that the next one of the name is read again.
+    for (auto it = m_boxSeen.begin(); it != m_boxSeen.end();)
+        it = std::find(screen.dialogs.begin(), screen.dialogs.end(), it->first) == screen.dialogs.end()
+                 ? m_boxSeen.erase(it)
+                 : std::next(it);
+    for (const std::string& box : screen.dialogs)
+        m_boxSeen.emplace(box, nowMs);
+    for (auto it = m_pressSeen.begin(); it != m_pressSeen.end();)
+        it = screen.press(it->first) ? std::next(it) : m_pressSeen.erase(it);
+    for (const SeenScreen::Press& press : screen.presses)
+        m_pressSeen.emplace(press.name, nowMs);
+    if (screen.shiftRunning)
+        return inShift(screen, nowMs);
+    m_fetching.clear();
+    m_compound.clear();
+    m_firstSeen.clear();
+    return inMenus(screen, nowMs);
+}
+
+std::optional<PlayerAction> SkilledPlayer::inMenus(const SeenScreen& screen, uint64_t nowMs)
+{
+    auto pressAfter = [&](const std::string& name, uint64_t waitMs, const std::string& why) -> std::optional<PlayerAction> {
+        const SeenScreen::Press* press = screen.press(name);
+        const std::string box = name.substr(0, name.find('/'));
+        const auto seen = m_boxSeen.find(box);
+        const uint64_t since = seen != m_boxSeen.end() ? seen->second : 0;
+        if (!press || nowMs - since < waitMs || clickedLately(name, nowMs, CarriedOutMs))
+            return std::nullopt;
+        return click(press->at, why, nowMs, name);
+    };
+
+    if (!screen.dialogs.empty()) {
+        const std::string& top = screen.dialogs.back();
+        if (top == "gamecompleted") {
+            m_weekOver = true;
+            return std::nullopt;
+        }
+        if (top == "NEW_PLAYER")
+            return pressAfter("NEW_PLAYER/BUTTON_NO", GlanceMs, "no, never played before");
+        if (top == "player_select")
+            return pressAfter(m_profileMade ? "player_select/BUTTON_OK" : "player_select/BUTTON_ADD", GlanceMs,
+                              "a profile of my own");
+        if (top == "new_player") {
+            if (!m_difficultyClicked) {
+                auto chosen = pressAfter("new_player/D" + std::to_string(m_difficulty), GlanceMs, "the difficulty");
+                m_difficultyClicked = chosen.has_value();
+                return chosen;
+            }
+            if (!m_nameTyped && nowMs - m_boxSeen["new_player"] > ReadMs) {
+                m_nameTyped = m_profileMade = true;
+                return PlayerAction{PlayerAction::Type, {}, m_profileName, "my name"};
+            }
+            return std::nullopt;
+        }
+        // Hints, help and any other box: read, then OK.
+        for (const char* answer : {"/BUTTON_OK", "/continue", "/BUTTON_CONTINUE", "/BUTTON_CLOSE"})
+            if (auto pressed = pressAfter(top + answer, ReadMs, "read: " + top))
+                return pressed;
+        return std::nullopt;
+    }
+    if (screen.scene == "calendar") {
+        if (!m_profileMade) {
+            if (m_profileAsked)
+                return std::nullopt;
+            const SeenScreen::Press* players = screen.press("players");
+            if (!players)
+                return std::nullopt;
+            m_profileAsked = true;
+            return click(players->at, "the profiles", nowMs, "players");
+        }
+        // The latest day open.
+        const SeenScreen::Press* latest = nullptr;
+        for (const SeenScreen::Press& press : screen.presses)
+            if (dayOf(press.name) > (latest ? dayOf(latest->name) : 0))
+                latest = &press;
+        if (!latest || clickedLately(latest->name, nowMs, CarriedOutMs))
+            return std::nullopt;
+        m_dayStarted = dayOf(latest->name);
+        return click(latest->at, "play day " + std::to_string(m_dayStarted), nowMs, latest->name);
+    }
+    if (screen.scene == "shop") {
+        if (const SeenScreen::Press* go = screen.press("continue"); go && !clickedLately("continue", nowMs, CarriedOutMs))
+            return click(go->at, "on to the calendar", nowMs, "continue");
+        return std::nullopt;
+    }
+    // The day's end: on to the next (a lost day is played again); the helper choice: the
+    // cleaner, who clears the tables.
+    for (const char* name : {"dayend/continue", "dayend/retry", "choice/0"}) {
+        const SeenScreen::Press* press = screen.press(name);
+        if (!press || clickedLately(name, nowMs, CarriedOutMs))
+            continue;
+        if (nowMs - m_pressSeen[name] < ReadMs)
+            return std::nullopt;
+        // A day lost three times running is as far as this player gets.
+        if (screen.press("dayend/retry") && ++m_losses[m_dayStarted] >= MaxTries) {
+            m_gaveUp = true;
+            return std::nullopt;
+        }
+        return click(press->at, name, nowMs, name);
+    }
+    return std::nullopt;
+}
+
+std::optional<PlayerAction> SkilledPlayer::inShift(const SeenScreen& screen, uint64_t nowMs)
+{
+    // The tray's new products settle what was being fetched.
+    if (screen.tray.size() > m_trayBefore) {
+        size_t arrived = screen.tray.size() - m_trayBefore;
+        while (arrived-- > 0 && !m_fetching.empty())
+            m_fetching.erase(m_fetching.begin());
+    }
+    m_trayBefore = screen.tray.size();
+    m_fetching.erase(std::remove_if(m_fetching.begin(), m_fetching.end(),
+                                    [&](const auto& fetch) { return nowMs - fetch.second > FetchGivesUpMs; }),
+                     m_fetching.end());
+    if (!screen.heroBusy)
+        m_fetching.clear();
+
+    // Money first: a click on the counter, no walking.
+    if (screen.someonePays && !clickedLately("counter", nowMs, 1000))
+        return click(screen.counter, "take the money", nowMs, "counter");
+
+    // Balloons by age.
+    std::vector<const SeenOrder*> orders;
+    for (const SeenOrder& order : screen.orders) {
+        m_firstSeen.emplace(std::make_pair(order.balloon.x / 32, order.balloon.y / 32), nowMs);
+        orders.push_back(&order);
+    }
+    auto age = [&](const SeenOrder* order) { return m_firstSeen[{order->balloon.x / 32, order->balloon.y / 32}]; };
+    std::stable_sort(orders.begin(), orders.end(), [&](auto* a, auto* b) { return age(a) < age(b); });
+
+    // A product made of several is asked for in one go: its first part, then each topping,
+    // while the first is still on its way (the pie waits on the tray for what is to come).
+    if (!m_compound.empty()) {
+        const std::string part = m_compound.front();
+        if (nowMs - m_compoundSince > CarriedOutMs) {
+            m_compound.clear();
+        } else {
+            for (const SeenButton& button : screen.buttons)
+                if (button.product == part && button.look == SeenButton::Ready) {
+                    m_compound.erase(m_compound.begin());
+                    return click(button.at, "top with " + part, nowMs, "fetch" + part);
+                }
+            return std::nullopt;
+        }
+    }
+
+    // A dirty table is cleared (by the cleaner, when there is one, else by the hero).
+    for (const SeenTable& table : screen.tables) {
+        const std::string key = "table" + keyOf(table.at);
+        if (table.dirty && !table.beingCleaned && !clickedLately(key, nowMs, CarriedOutMs))
+            return click(table.at, "clear the table", nowMs, key);
+    }
+
+    // The tray is filled for every balloon it can serve before anyone is served: hand-overs
+    // in a row earn the chain bonus, and the hero walks the kitchen once.
+    if (auto fetch = fetchFor(screen, nowMs))
+        return fetch;
+
+    // Hand over what the tray holds whole, oldest first: the tray's products are shared out
+    // in that order, so that two balloons never count on one cup. A hand-over already asked
+    // for keeps its products and is not asked for again while the hero is on the way.
+    std::vector<std::string> onTray;
+    for (const SeenTrayItem& item : screen.tray)
+        onTray.push_back(item.product);
+    for (const SeenOrder* order : orders) {
+        std::vector<std::string> left = onTray;
+        bool whole = true;
+        for (const std::string& want : order->wants) {
+            auto found = std::find(left.begin(), left.end(), want);
+            if (found == left.end()) {
+                whole = false;
+                break;
+            }
+            left.erase(found);
+        }
+        if (!whole)
+            continue;
+        onTray = left;
+        const std::string key = "serve" + keyOf(order->balloon);
+        if (clickedLately(key, nowMs, screen.heroBusy ? FetchGivesUpMs : CarriedOutMs))
+            continue;
+        return click(order->clickAt, order->where == SeenOrder::Hatch ? "hand to the courier" : "serve", nowMs, key);
+    }
+
+    return throwAway(screen, nowMs);
+}
+
+std::optional<PlayerAction> SkilledPlayer::fetchFor(const SeenScreen& screen, uint64_t nowMs)
+{
+    if (screen.tray.size() + m_fetching.size() >= static_cast<size_t>(screen.trayPlaces))
+        return std::nullopt;
+    // Nothing is fetched while a product of several is being put together.
+    for (const auto& fetch : m_fetching)
+        if (componentsOf(fetch.first).size() > 1)
+            return std::nullopt;
+    std::vector<std::string> have;
+    for (const SeenTrayItem& item : screen.tray)
+        have.push_back(item.product);
+    for (const auto& fetch : m_fetching)
+        have.push_back(fetch.first);
+
+    std::vector<const SeenOrder*> orders;
+    for (const SeenOrder& order : screen.orders)
+        orders.push_back(&order);
+    auto age = [&](const SeenOrder* order) { return m_firstSeen[{order->balloon.x / 32, order->balloon.y / 32}]; };
+    std::stable_sort(orders.begin(), orders.end(), [&](auto* a, auto* b) { return age(a) < age(b); });
+
+    auto buttonFor = [&](const std::string& product) -> const SeenButton* {
+        for (const SeenButton& button : screen.buttons)
+            if (button.product == product)
+                return &button;
+        return nullptr;
+    };
+    for (const SeenOrder* order : orders) {
+        for (const std::string& want : order->wants) {
+            auto held = std::find(have.begin(), have.end(), want);
+            if (held != have.end()) {
+                have.erase(held);
+                continue;
+            }
+            const std::vector<std::string> parts = componentsOf(want);
+            const SeenButton* first = buttonFor(parts.front());
+            if (!first)
+                continue;
+            if (first->look == SeenButton::Spoilt) {
+                const std::string key = "restart" + first->product;
+                if (!clickedLately(key, nowMs, CarriedOutMs))
+                    return click(first->at, "start " + first->product + " again", nowMs, key);
+                continue;
+            }
+            if (first->look != SeenButton::Ready || !screen.trayStack.empty())
+                continue;
+            bool allThere = true;
+            for (size_t i = 1; i < parts.size(); ++i)
+                allThere = allThere && buttonFor(parts[i]) != nullptr;
+            if (!allThere)
+                continue;
+            // One trip to a machine at a time: a second click would find it empty.
+            if (clickedLately("fetch" + parts.front(), nowMs, CarriedOutMs) && screen.heroBusy)
+                continue;
+            // A product made of several is started with the hero free, so that its parts come
+            // one after the other with nothing between them.
+            if (parts.size() > 1 && (screen.heroBusy || !m_fetching.empty()))
+                continue;
+            m_fetching.emplace_back(want, nowMs);
+            if (parts.size() > 1) {
+                m_compound.assign(parts.begin() + 1, parts.end());
+                m_compoundSince = nowMs;
+            }
+            return click(first->at, "fetch " + parts.front() + " for " + want, nowMs, "fetch" + parts.front());
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<PlayerAction> SkilledPlayer::throwAway(const SeenScreen& screen, uint64_t nowMs)
+{
+    if (screen.heroBusy || screen.tray.size() < static_cast<size_t>(screen.trayPlaces))
+        return std::nullopt;
+    std::vector<std::string> wanted;
+    for (const SeenOrder& order : screen.orders)
+        wanted.insert(wanted.end(), order.wants.begin(), order.wants.end());
+    for (const SeenTrayItem& item : screen.tray) {
+        auto found = std::find(wanted.begin(), wanted.end(), item.product);
+        if (found != wanted.end()) {
+            wanted.erase(found);
+            continue;
+        }
+        const std::string key = "throw" + keyOf(item.at);
+        if (!clickedLately(key, nowMs, 1500))
+            return click(item.at, "throw away " + item.product, nowMs, key);
+    }
+    return std::nullopt;
+}
+
+} // namespace Cuv

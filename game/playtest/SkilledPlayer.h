@@ -1,0 +1,83 @@
+// SkilledPlayer: the playtest's player. It looks at the screen (SeenScreen) and answers the
+// next thing a skilled person would do there: a click at a point, or a name typed. In a shift
+// it takes the money first, then hands over what the tray holds, clears dirty tables and
+// fetches what the waiting guests want, oldest balloon first; out of a shift it makes its
+// profile at the chosen difficulty, answers the boxes and plays the next open day. Besides
+// the screen it knows only what a person remembers: its own recent clicks.
+#pragma once
+
+#include "playtest/SeenScreen.h"
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace Cuv {
+
+struct PlayerAction
+{
+    enum Kind
+    {
+        Click,
+        // The text typed into the field with the focus, then Return.
+        Type,
+    };
+    Kind kind = Click;
+    SeenPoint at;
+    std::string text;
+    // What the click is for, for the trace.
+    std::string why;
+};
+
+class SkilledPlayer
+{
+public:
+    // difficulty 0 easy, 1 normal, 2 hard, chosen for the profile it makes.
+    SkilledPlayer(int difficulty, std::string profileName);
+
+    // The next action for what the screen shows at nowMs (game time), or none for now.
+    std::optional<PlayerAction> next(const SeenScreen& screen, uint64_t nowMs);
+
+    // The week's end was announced on the calendar.
+    bool isWeekOver() const { return m_weekOver; }
+    // A day was lost MaxTries times: the player goes no further.
+    bool hasGivenUp() const { return m_gaveUp; }
+    static constexpr int MaxTries = 3;
+    // The day the player last started from the calendar (1 to 4), 0 before.
+    int dayStarted() const { return m_dayStarted; }
+
+private:
+    std::optional<PlayerAction> inMenus(const SeenScreen& screen, uint64_t nowMs);
+    std::optional<PlayerAction> inShift(const SeenScreen& screen, uint64_t nowMs);
+    std::optional<PlayerAction> fetchFor(const SeenScreen& screen, uint64_t nowMs);
+    // Something on the tray nobody on screen wants, thrown away when the tray is full.
+    std::optional<PlayerAction> throwAway(const SeenScreen& screen, uint64_t nowMs);
+    // Not twice at the same spot while the first click is still being carried out.
+    bool clickedLately(const std::string& key, uint64_t nowMs, uint64_t forMs) const;
+    PlayerAction click(const SeenPoint& at, const std::string& why, uint64_t nowMs, const std::string& key = "");
+
+    int m_difficulty;
+    std::string m_profileName;
+    bool m_profileAsked = false, m_nameTyped = false, m_difficultyClicked = false, m_profileMade = false;
+    bool m_weekOver = false, m_gaveUp = false;
+    std::map<int, int> m_losses;
+    int m_dayStarted = 0;
+    // When each box was first seen, so that a person has read it before answering.
+    std::map<std::string, uint64_t> m_boxSeen;
+    // When each button of a screen was first seen.
+    std::map<std::string, uint64_t> m_pressSeen;
+    // The player's clicks still being carried out: the spot and when.
+    std::map<std::string, uint64_t> m_recent;
+    // Products fetched that have not reached the tray yet, with when they were asked for.
+    std::vector<std::pair<std::string, uint64_t>> m_fetching;
+    // The components still to fetch, in turn, for a product made of several.
+    std::vector<std::string> m_compound;
+    uint64_t m_compoundSince = 0;
+    // When each balloon was first seen (by its place), oldest served first.
+    std::map<std::pair<int, int>, uint64_t> m_firstSeen;
+    size_t m_trayBefore = 0;
+};
+
+} // namespace Cuv
