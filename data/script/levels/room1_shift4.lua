@@ -19,6 +19,6 @@ room1Level({
         { trigger = "group", delay = 9000, size = 2, place = "table", products = 2 },
         { trigger = "group", delay = 9000, size = 1 },
     },
-    hints = { { id = "TOPPING", subject = "cream" } },
+    hints = { { id = "TOPPING", when = "asks", product = "#pie#cream#berries", madeFrom = "#pie", subject = "cream" } },
     levelsWonForHigherDifficulty = 1,
 })
