@@ -117,7 +117,8 @@ struct Walker
             if (visitEach && std::find(hintsVisited.begin(), hintsVisited.end(), id) == hintsVisited.end()) {
                 hintSeen = true;
                 hintsVisited.push_back(id);
-                std::transform(id.begin(), id.end(), id.begin(), [](unsigned char c) { return std::tolower(c); });
+                std::transform(id.begin(), id.end(), id.begin(),
+                               [](unsigned char c) { return std::tolower(c); });
                 visit("hint", std::to_string(hintsVisited.size()) + "-" + id);
             }
             clickAt(hint->findChild("BUTTON_OK", true));
@@ -300,7 +301,8 @@ Step helpPagesStep(const std::shared_ptr<Walker>& walk)
                     return walk->helpPagesSeen > 0 && walk->view.shownDialog("ingame_menu");
                 const int page = shown->getCurrentPage();
                 const Sprite* pageSprite = shown->getPage(page);
-                const bool faded = shown->getAlpha() >= 1.0f && (!pageSprite || pageSprite->getAlpha() >= 1.0f);
+                const bool faded =
+                    shown->getAlpha() >= 1.0f && (!pageSprite || pageSprite->getAlpha() >= 1.0f);
                 if (page < walk->helpPagesSeen || !walk->heldFor(faded, 10))
                     return false;
                 walk->helpPagesSeen = page + 1;
@@ -577,10 +579,12 @@ TEST_F(ScreenWalkTest, DayFoursClosingStoryAndTheAnnouncement)
                          [walk, &lastSeen] {
                              lastSeen = walk->seen();
                              const bool free = !walk->closeHint(false);
-                             return walk->heldFor(free && walk->shiftRunning() && walk->level()->isInputEnabled(), 20);
+                             return walk->heldFor(
+                                 free && walk->shiftRunning() && walk->level()->isInputEnabled(), 20);
                          },
                          [walk] { clickAt(walk->view.partOf("menu_button_round")); }});
-        steps.push_back({"the pause menu's help", [walk] { return walk->heldFor(walk->view.shownDialog("ingame_menu"), 10); },
+        steps.push_back({"the pause menu's help",
+                         [walk] { return walk->heldFor(walk->view.shownDialog("ingame_menu"), 10); },
                          [walk] { clickAt(walk->view.partOf("ingame_menu", "BUTTON_HELP")); }});
         steps.push_back(helpPagesStep(walk));
         steps.push_back({"the help's pages counted", [] { return true; },

@@ -348,7 +348,6 @@ TEST_F(ShiftRunTest, DayOneServingNobodyIsLost)
     EXPECT_LT(run.score, run.target);
 }
 
-
 // Day 1 played by a new player who does only what the tips say: the tips teach the loop in its
 // order (the order, the drink the guest asked for, serving, taking the money), one box at a
 // time with a pause between them; the first pay box is closed without paying, and the arrow
@@ -458,7 +457,8 @@ TipsRun playDayOneByTheTips(Ovra::Testing::FakeClock& clock, const std::string& 
                 tip.openedAt = clock.now();
                 tip.missing = lua(MissingProducts).toString().bytes();
                 if (auto* subject = dynamic_cast<SpriteExt*>(box->getSubject())) {
-                    tip.subjectMakes = LuaTableRef(subject->getLuaObject(), "ingredientName").toLuaVar().toString().bytes();
+                    tip.subjectMakes =
+                        LuaTableRef(subject->getLuaObject(), "ingredientName").toLuaVar().toString().bytes();
                     tip.subjectIsCounter = subject == playing->getObject("counter");
                     tip.subjectIsGuest = LuaTableRef(subject->getLuaObject(), "group").toLuaVar().toBool();
                 }
@@ -471,16 +471,19 @@ TipsRun playDayOneByTheTips(Ovra::Testing::FakeClock& clock, const std::string& 
             // Each box is read and closed; then what it says is done, by a click on what it
             // points at: all but the order's box, which asks nothing, and the first pay box,
             // left unheeded.
-            const bool heeded = box->getHintId() != "ORDER" && !(box->getHintId() == "PAY" && watch->payBoxes++ == 0);
+            const bool heeded =
+                box->getHintId() != "ORDER" && !(box->getHintId() == "PAY" && watch->payBoxes++ == 0);
             watch->todo = WeakRef<Sprite>(heeded ? box->getSubject() : nullptr);
             watch->todoFrames = 0;
             clickAt(box->findChild("BUTTON_OK", true));
             return false;
         };
         return std::vector<Step>{
-            {"the calendar's first question", [view] { return view->currentIs("calendar") && view->shownDialog("NEW_PLAYER"); },
+            {"the calendar's first question",
+             [view] { return view->currentIs("calendar") && view->shownDialog("NEW_PLAYER"); },
              [view] { clickAt(view->partOf("NEW_PLAYER", "BUTTON_NO")); }},
-            {"the question closed", [view] { return view->currentIs("calendar") && !view->dialog("NEW_PLAYER"); },
+            {"the question closed",
+             [view] { return view->currentIs("calendar") && !view->dialog("NEW_PLAYER"); },
              [view] {
                  GameNode* day = view->partOf("day1_1");
                  clickAt(day ? day->findChild("play", true) : nullptr);
@@ -527,7 +530,8 @@ TEST_F(ShiftRunTest, DayOneTheTipsTeachTheLoopInTurnAndThePayArrowStaysUntilTheM
         if (tip.id != "COFFEE" && tip.id != "JUICE")
             continue;
         const std::string product = tip.id == "COFFEE" ? "#coffee" : "#juice";
-        EXPECT_NE(tip.missing.find(product + "\n"), std::string::npos) << tip.id << " while waiting for " << tip.missing;
+        EXPECT_NE(tip.missing.find(product + "\n"), std::string::npos)
+            << tip.id << " while waiting for " << tip.missing;
         EXPECT_EQ(tip.subjectMakes, product);
     }
     // One box at a time, a pause between them.
@@ -543,7 +547,6 @@ TEST_F(ShiftRunTest, DayOneTheTipsTeachTheLoopInTurnAndThePayArrowStaysUntilTheM
     EXPECT_GT(run.payingFrames, 100);
     EXPECT_LE(run.payingFramesWithoutArrow, 1);
 }
-
 
 // Where the choice's texts and figure are in the window.
 struct ChoiceLayout

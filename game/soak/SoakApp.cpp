@@ -138,7 +138,8 @@ MonkeyView SoakApp::look()
         const CuvLevel* level = game ? game->getLevel() : nullptr;
         const int pauses = level ? level->getPauseCounter() : 0;
         const bool tipOnly = pauses == 1 && scene->findDialog("DIALOG_HINT");
-        const bool running = level && level->isRunning() && (pauses <= 0 || tipOnly) && !game->isFocusPaused();
+        const bool running =
+            level && level->isRunning() && (pauses <= 0 || tipOnly) && !game->isFocusPaused();
         const bool dayEnd = game && game->getDayEnd();
         view.keepPlaying = (m_record.shiftsEnded < m_record.shiftsEndedAtLeast && running) ||
                            (m_record.shopsAfterShiftEnd < m_record.shiftsEndedAtLeast && dayEnd);

@@ -587,15 +587,16 @@ end
 -- ----- Tips -------------------------------------------------------------------------------
 
 -- A shift's "hints" list the tips it teaches. Each opens when its subject matters on screen
--- ("when": one of tipWhen's names, "ordering" unless given) and points its box at its subject:
--- the object named by "subject" (no tip when the level has none), else what tipWhen found (the
--- guest, the button of the product asked for, the dirty table); one that "needs" an object
--- comes only in a level that has it; "pointAt" moves the box's tip to that spot of its subject. Only one tip
--- is on screen at a time and the next waits a pause after the last box closed, so they come
--- in turn. "after" names the tip that must have been done first (by id, or by "key" when a
--- few tips take one place in the order); a second tip of the same key waits until the tip
--- named by "again" is done. A tip is done when the player has done what it asks (tipDone,
--- by the kind of its "when"); one closed but not done comes back while its subject still
+-- ("when": one of tipWhen's names, "ordering" unless given) and points its box at its
+-- subject: the object named by "subject" (no tip when the level has none), else what tipWhen
+-- found (the guest, the button of the product asked for, the dirty table). One that "needs"
+-- an object comes only in a level that has it; "pointAt" moves the box's tip to that spot of
+-- its subject. Only one box is on screen at a time and the next waits a pause after the last
+-- one closed, so they come in turn. "after" names the tip that must have been done first (by
+-- id, or by "key" when a few tips take one place in the order); a second tip of the same key
+-- waits until the tip named by "again" is done. A tip is done when the player has done what
+-- it asks (tipDone, by the kind of its "when"; otherwise once it has shown), and one done
+-- before it showed never shows. One closed but not done comes back while its subject still
 -- matters, a few times. One with "arrow" ({ type, x, y } in its subject's coordinates) keeps
 -- an arrow by its subject while it matters and is not done.
 local tipPauseMs = 1500
