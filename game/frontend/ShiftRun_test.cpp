@@ -2,8 +2,8 @@
 // driver and OpenAL's null driver, a fake clock, a seeded Random and temporary data folders.
 // A test-side player reads the level through its script interface and acts only by synthetic
 // mouse clicks: from the logo and the calendar through the first shift to the day-end screen,
-// the shop and the calendar of day 2; the same day lost when nobody is served; and the day
-// played by a new player who does only what the tips say.
+// the shop and the calendar of day 2; the same day lost when nobody is served; the day played
+// by a new player who does only what the tips say; and the day with the tips switched off.
 #include "frontend/CuvApp.h"
 #include "testing/LiveObjectsTesting.h"
 #include "testing/ScriptedRunTesting.h"
@@ -25,6 +25,7 @@
 #include "player/ShiftStatistics.h"
 #include "render/Quad.h"
 #include "resources/ResourceManager.h"
+#include "saves/GameSettings.h"
 #include "saves/PlayerManager.h"
 #include "scene/Dialog.h"
 #include "scene/Sprite.h"
@@ -546,6 +547,78 @@ TEST_F(ShiftRunTest, DayOneTheTipsTeachTheLoopInTurnAndThePayArrowStaysUntilTheM
     EXPECT_TRUE(run.moneyTaken);
     EXPECT_GT(run.payingFrames, 100);
     EXPECT_LE(run.payingFramesWithoutArrow, 1);
+}
+
+// With the tips switched off ("usehints"), the day opens no box and hangs no arrow, though a
+// guest waits to pay until the test's player takes the money.
+TEST_F(ShiftRunTest, DayOneWithTipsSwitchedOffShowsNoBoxAndNoArrow)
+{
+    ScopedHeadlessPlatform platform;
+    Ovra::testing::TempFolder runtime, data;
+    ::setenv("XDG_DATA_HOME", data.path().c_str(), 1);
+    Ovra::Testing::FakeClock clock;
+    int boxFrames = 0, arrowFrames = 0, payingFrames = 0;
+    bool moneyTaken = false;
+    const RunOutcome outcome = runBundledGame(runtime.path(), clock, 9000, [&](ScriptedCuvApp& app) {
+        auto view = std::make_shared<RunView>(app);
+        auto lua = [&app](const char* code) {
+            LuaVar result;
+            app.getLuaState()->runString(code, result);
+            return result;
+        };
+        auto waitFrames = std::make_shared<int>(0);
+        return std::vector<Step>{
+            {"the calendar's first question",
+             [view] { return view->currentIs("calendar") && view->shownDialog("NEW_PLAYER"); },
+             [view, &app] {
+                 app.getSettings()->setUseHints(false);
+                 clickAt(view->partOf("NEW_PLAYER", "BUTTON_NO"));
+             }},
+            {"the question closed", [view] { return view->currentIs("calendar") && !view->dialog("NEW_PLAYER"); },
+             [view] {
+                 GameNode* day = view->partOf("day1_1");
+                 clickAt(day ? day->findChild("play", true) : nullptr);
+             }},
+            {"the shift running",
+             [view] {
+                 auto* game = dynamic_cast<SceneGame*>(view->current());
+                 CuvLevel* level = game ? game->getLevel() : nullptr;
+                 return level && level->getShiftState() == CuvLevel::ShiftRunning;
+             },
+             [lua] { lua(TestPlayerScript); }},
+            {"the money taken",
+             [&, view, lua, waitFrames] {
+                 boxFrames += view->dialog("DIALOG_HINT") ? 1 : 0;
+                 HintManager* hints = hintManager();
+                 arrowFrames += hints && hints->hasArrows() ? 1 : 0;
+                 payingFrames += lua("return level ~= nil and level:anyGroupIn('Paying')").toBool() ? 1 : 0;
+                 moneyTaken = lua("return level ~= nil and level.moneyTaken == true").toBool();
+                 if (moneyTaken)
+                     return true;
+                 if (++*waitFrames < 12)
+                     return false;
+                 *waitFrames = 0;
+                 const LuaVar picked = LuaTableRef(lua("return testPlayer"), "pick").toLuaVar().call();
+                 if (auto* node = dynamic_cast<GameNode*>(picked.toCppObject()))
+                     clickOnPicture(node);
+                 return false;
+             },
+             [] {}},
+            {"the quit", [] { return true; },
+             [] {
+                 SDL_Event quit{};
+                 quit.type = SDL_QUIT;
+                 SDL_PushEvent(&quit);
+             }},
+            {"the quit question", [view] { return view->shownDialog("CTEXT_QUESTION_QUIT"); },
+             [view] { clickAt(view->partOf("CTEXT_QUESTION_QUIT", "BUTTON_YES")); }},
+        };
+    });
+    EXPECT_EQ(outcome.failedAt, "");
+    EXPECT_TRUE(moneyTaken);
+    EXPECT_GT(payingFrames, 0);
+    EXPECT_EQ(boxFrames, 0);
+    EXPECT_EQ(arrowFrames, 0);
 }
 
 // Where the choice's texts and figure are in the window.
