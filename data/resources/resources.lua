@@ -255,7 +255,7 @@ resourceList = {
     ["particles/sparklecloud.particles"] = { class = "Pyro", id = "sparklecloud", sections = "particles" },
     -- The pause menu, the options, the help and the profile dialogs (tools/make_menu_art.py
     -- draws them): buttons, switches, the volume sliders with their yellow fill, the help's
-    -- two pages, the name field, the notes and birds of the name dialog, the player rows.
+    -- first three pages, the name field, the notes and birds of the name dialog, the player rows.
     ["images/menus/menu_button.png"] = { class = "Image", id = "MENU_BUTTON", sections = "default", frames = 4 },
     ["images/menus/help_prev.png"] = { class = "Image", id = "HELP_PREV", sections = "default", frames = 4 },
     ["images/menus/help_next.png"] = { class = "Image", id = "HELP_NEXT", sections = "default", frames = 4 },
@@ -266,6 +266,11 @@ resourceList = {
     ["images/menus/help_page_1.png"] = { class = "Image", id = "HELP_PAGE_1", sections = "default" },
     ["images/menus/help_page_2.png"] = { class = "Image", id = "HELP_PAGE_2", sections = "default" },
     ["images/menus/help_page_3.png"] = { class = "Image", id = "HELP_PAGE_3", sections = "default" },
+    -- Pages 4 to 7 show the kitchen's own pictures (tools/make_help_pages.sh lays them out).
+    ["images/menus/help_page_4.png"] = { class = "Image", id = "HELP_PAGE_4", sections = "default" },
+    ["images/menus/help_page_5.png"] = { class = "Image", id = "HELP_PAGE_5", sections = "default" },
+    ["images/menus/help_page_6.png"] = { class = "Image", id = "HELP_PAGE_6", sections = "default" },
+    ["images/menus/help_page_7.png"] = { class = "Image", id = "HELP_PAGE_7", sections = "default" },
     ["images/menus/note.png"] = { class = "Image", id = "MUSIC_NOTE", sections = "default", frames = 4 },
     ["images/menus/birds.png"] = { class = "Image", id = "AUDIO_BIRDS", sections = "default", frames = 4 },
     ["images/menus/name_field.png"] = { class = "Image", id = "NAME_FIELD", sections = "default" },

@@ -1192,9 +1192,14 @@ TEST_F(BundledContentTest, EachDaysTipsHintsAndHelpSpeakOfWhatThatDayHas)
             }
             Level::unloadCurrentLevel();
         }
-        // The help grows with the days: the tables' page from day 2 on.
+        // The help grows with the days: the tables and the cakes from day 2 on, the oven and
+        // the helpers from day 3, the toppings on day 4.
         EXPECT_EQ(helpPagesOf[1], (std::vector<std::string>{"BACK_1", "BACK_2"}));
-        EXPECT_EQ(helpPagesOf[2], (std::vector<std::string>{"BACK_1", "BACK_2", "BACK_3"}));
+        EXPECT_EQ(helpPagesOf[2], (std::vector<std::string>{"BACK_1", "BACK_2", "BACK_3", "BACK_4"}));
+        EXPECT_EQ(helpPagesOf[3],
+                  (std::vector<std::string>{"BACK_1", "BACK_2", "BACK_3", "BACK_4", "BACK_5", "BACK_6"}));
+        EXPECT_EQ(helpPagesOf[4], (std::vector<std::string>{"BACK_1", "BACK_2", "BACK_3", "BACK_4", "BACK_5",
+                                                            "BACK_6", "BACK_7"}));
     }, "game");
 }
 

@@ -1,14 +1,14 @@
 // The layout of every screen the scripted runs pass through, headless as in ShiftRun_test.cpp:
 // runs of the bundled game walk the splash, the calendar with its question, the profile list
 // and name dialog, the shop, day 1 (episode card, opening board, the shift with its pause
-// menu, options, help pages and hint, the closing board, the lost day-end screen, the retried
-// shift served and won with its floaters showing, the shop after a purchase, the calendar with
-// the won day, the quit question), day 2 (its story, the helper's choice and the shift with
-// tables), day 3 (its opening board, the oven's new-product badge and its event bar open) and
-// day 4 (won, the story
-// that closes the week, the announcement). At each screen the layout check runs; through the
-// shifts the room is checked against the HUD strip every few frames. With OVRA_SCREENS_DIR set (`make screens`) each screen is also drawn into
-// a PNG file there, and the problems are printed instead of failing the run.
+// menu, options, help pages and each tip in turn, the closing board, the lost day-end screen,
+// the retried shift served and won with its floaters showing, the shop after a purchase, the
+// calendar with the won day, the quit question), day 2 (its story, the helper's choice and the
+// shift with tables), day 3 (its opening board, the oven's new-product badge and its event bar
+// open) and day 4 (every help page, won, the story that closes the week, the announcement).
+// At each screen the layout check runs; through the shifts the room is checked against the
+// HUD strip every few frames. With OVRA_SCREENS_DIR set (`make screens`) each screen is also
+// drawn into a PNG file there, and the problems are printed instead of failing the run.
 #include "frontend/FrontLookups.h"
 #include "testing/ScreenWalkTesting.h"
 #include "testing/ScriptedRunTesting.h"
@@ -19,6 +19,7 @@
 #include "customers/BalloonDialog.h"
 #include "frontend/ChoiceMoment.h"
 #include "frontend/DayWon.h"
+#include "frontend/DialogHint.h"
 #include "frontend/dialogs/DialogHelp.h"
 #include "frontend/dialogs/DialogPlayerSelect.h"
 #include "frontend/scenes/SceneGame.h"
@@ -40,6 +41,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <iostream>
 #include <memory>
 #include <string>
@@ -100,18 +102,24 @@ struct Walker
         if (++hudFrames % kHudCheckFrames == 0)
             record.note(screen, hudProblems(app));
     }
-    // A hint box open long enough is closed by its OK (the first one seen is a screen of its
-    // own); true while one is up.
-    bool closeHint(bool visitFirst)
+    // A hint box open long enough is closed by its OK; with visitEach, each tip the first time it
+    // shows is a screen of its own ("hint-1-order", "hint-2-juice", ...), so the tips can be
+    // looked at in turn. True while one is up.
+    bool closeHint(bool visitEach)
     {
         const Dialog* hint = view.dialog("DIALOG_HINT");
         if (!hint)
             return false;
         if (hint->getAlpha() >= 1.0f && ++hintFrames > 30) {
             hintFrames = 0;
-            if (visitFirst && !hintSeen) {
+            const auto* box = dynamic_cast<const DialogHint*>(hint);
+            std::string id = box ? box->getHintId().bytes() : std::string();
+            if (visitEach && std::find(hintsVisited.begin(), hintsVisited.end(), id) == hintsVisited.end()) {
                 hintSeen = true;
-                visit("hint");
+                hintsVisited.push_back(id);
+                std::transform(id.begin(), id.end(), id.begin(),
+                               [](unsigned char c) { return std::tolower(c); });
+                visit("hint", std::to_string(hintsVisited.size()) + "-" + id);
             }
             clickAt(hint->findChild("BUTTON_OK", true));
         }
@@ -188,6 +196,7 @@ struct Walker
     int hudFrames = 0;
     int serveFrames = 0;
     bool hintSeen = false;
+    std::vector<std::string> hintsVisited;
     int helpPagesSeen = 0;
     std::string lastSeen;
 };
@@ -280,10 +289,33 @@ std::vector<Step> frontSteps(const std::shared_ptr<Walker>& walk)
     };
 }
 
+// The help open from the pause menu: each page the day shows once it has faded in, then OK
+// on the last, and back to the shift.
+Step helpPagesStep(const std::shared_ptr<Walker>& walk)
+{
+    auto help = [walk] { return dynamic_cast<DialogHelp*>(walk->view.dialog("help")); };
+    return {"the help pages",
+            [walk, help] {
+                DialogHelp* shown = help();
+                if (!shown)
+                    return walk->helpPagesSeen > 0 && walk->view.shownDialog("ingame_menu");
+                const int page = shown->getCurrentPage();
+                const Sprite* pageSprite = shown->getPage(page);
+                const bool faded =
+                    shown->getAlpha() >= 1.0f && (!pageSprite || pageSprite->getAlpha() >= 1.0f);
+                if (page < walk->helpPagesSeen || !walk->heldFor(faded, 10))
+                    return false;
+                walk->helpPagesSeen = page + 1;
+                walk->visit("help", std::to_string(page + 1));
+                clickAt(page + 1 < shown->getPageCount() ? shown->getNextButton() : shown->getOkButton());
+                return false;
+            },
+            [walk] { clickAt(walk->view.partOf("ingame_menu", "BUTTON_RESUME")); }};
+}
+
 // In a running shift of day 1: the pause menu, its options and every help page, then back.
 std::vector<Step> menuSteps(const std::shared_ptr<Walker>& walk)
 {
-    auto help = [walk] { return dynamic_cast<DialogHelp*>(walk->view.dialog("help")); };
     return {
         {"the shift",
          [walk] { return walk->heldFor(walk->shiftRunning() && walk->level()->isInputEnabled(), 20); },
@@ -304,23 +336,7 @@ std::vector<Step> menuSteps(const std::shared_ptr<Walker>& walk)
         {"the menu again",
          [walk] { return !walk->view.dialog("settings") && walk->view.shownDialog("ingame_menu"); },
          [walk] { clickAt(walk->view.partOf("ingame_menu", "BUTTON_HELP")); }},
-        // Each page once it has faded in, then OK on the last.
-        {"the help pages",
-         [walk, help] {
-             DialogHelp* shown = help();
-             if (!shown)
-                 return walk->helpPagesSeen > 0 && walk->view.shownDialog("ingame_menu");
-             const int page = shown->getCurrentPage();
-             const Sprite* pageSprite = shown->getPage(page);
-             const bool faded = shown->getAlpha() >= 1.0f && (!pageSprite || pageSprite->getAlpha() >= 1.0f);
-             if (page < walk->helpPagesSeen || !walk->heldFor(faded, 10))
-                 return false;
-             walk->helpPagesSeen = page + 1;
-             walk->visit("help", std::to_string(page + 1));
-             clickAt(page + 1 < shown->getPageCount() ? shown->getNextButton() : shown->getOkButton());
-             return false;
-         },
-         [walk] { clickAt(walk->view.partOf("ingame_menu", "BUTTON_RESUME")); }},
+        helpPagesStep(walk),
     };
 }
 
@@ -544,8 +560,8 @@ TEST_F(ScreenWalkTest, DayTwosStoryChoiceAndTables)
     expectWalked(record, {"story", "choice", "shift-tables"});
 }
 
-// Day 4 won: the story that closes the week, the day's result, then the calendar's
-// announcement of the finished game.
+// Day 4: every page of the help, then the day won: the story that closes the week, the day's
+// result, then the calendar's announcement of the finished game.
 TEST_F(ScreenWalkTest, DayFoursClosingStoryAndTheAnnouncement)
 {
     ScopedHeadlessPlatform platform;
@@ -554,13 +570,35 @@ TEST_F(ScreenWalkTest, DayFoursClosingStoryAndTheAnnouncement)
     ScreenRecord record;
     std::string lastSeen;
     int speechUnderResult = 0;
-    const RunOutcome outcome = runBundledGame(runtime.path(), clock, 9000, [&](ScriptedCuvApp& app) {
+    int helpPagesSeen = 0, helpPagesListed = -1;
+    const RunOutcome outcome = runBundledGame(runtime.path(), clock, 12000, [&](ScriptedCuvApp& app) {
         auto walk = std::make_shared<Walker>(app, record);
         std::vector<Step> steps = startDaySteps(walk, 4);
+        // On the last day the help shows all its pages: each is drawn.
+        steps.push_back({"the shift's pause menu",
+                         [walk, &lastSeen] {
+                             lastSeen = walk->seen();
+                             const bool free = !walk->closeHint(false);
+                             return walk->heldFor(
+                                 free && walk->shiftRunning() && walk->level()->isInputEnabled(), 20);
+                         },
+                         [walk] { clickAt(walk->view.partOf("menu_button_round")); }});
+        steps.push_back({"the pause menu's help",
+                         [walk] { return walk->heldFor(walk->view.shownDialog("ingame_menu"), 10); },
+                         [walk] { clickAt(walk->view.partOf("ingame_menu", "BUTTON_HELP")); }});
+        steps.push_back(helpPagesStep(walk));
+        steps.push_back({"the help's pages counted", [] { return true; },
+                         [walk, &helpPagesSeen, &helpPagesListed] {
+                             helpPagesSeen = walk->helpPagesSeen;
+                             LuaVar listed;
+                             walk->app.getLuaState()->runString("return #dialogs.help.pages", listed);
+                             helpPagesListed = static_cast<int>(listed.toNumber());
+                         }});
         steps.push_back({"the shift",
                          [walk, &lastSeen] {
                              lastSeen = walk->seen();
-                             return walk->shiftRunning() && !walk->closeHint(false);
+                             return walk->shiftRunning() && !walk->view.dialog("ingame_menu") &&
+                                    !walk->closeHint(false);
                          },
                          [walk] {
                              // The guests are not the point here: the target is scored at once.
@@ -606,7 +644,9 @@ TEST_F(ScreenWalkTest, DayFoursClosingStoryAndTheAnnouncement)
     });
     ASSERT_EQ(outcome.failedAt, "") << "stopped waiting for " << outcome.failedAt << " at " << lastSeen;
     EXPECT_EQ(speechUnderResult, 0) << "frames with a story balloon under the day's result";
-    expectWalked(record, {"week-story", "announcement"});
+    EXPECT_GT(helpPagesListed, 3);
+    EXPECT_EQ(helpPagesSeen, helpPagesListed);
+    expectWalked(record, {"help", "week-story", "announcement"});
 }
 
 // Day 3's opening board, and the day with its event bar open over the HUD: the caption, the

@@ -2,7 +2,8 @@
 // driver and OpenAL's null driver, a fake clock, a seeded Random and temporary data folders.
 // A test-side player reads the level through its script interface and acts only by synthetic
 // mouse clicks: from the logo and the calendar through the first shift to the day-end screen,
-// the shop and the calendar of day 2; and the same day lost when nobody is served.
+// the shop and the calendar of day 2; the same day lost when nobody is served; the day played
+// by a new player who does only what the tips say; and the day with the tips switched off.
 #include "frontend/CuvApp.h"
 #include "testing/LiveObjectsTesting.h"
 #include "testing/ScriptedRunTesting.h"
@@ -24,6 +25,7 @@
 #include "player/ShiftStatistics.h"
 #include "render/Quad.h"
 #include "resources/ResourceManager.h"
+#include "saves/GameSettings.h"
 #include "saves/PlayerManager.h"
 #include "scene/Dialog.h"
 #include "scene/Sprite.h"
@@ -42,6 +44,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdlib>
 #include <memory>
@@ -346,6 +349,277 @@ TEST_F(ShiftRunTest, DayOneServingNobodyIsLost)
     EXPECT_LT(run.score, run.target);
 }
 
+// Day 1 played by a new player who does only what the tips say: the tips teach the loop in its
+// order (the order, the drink the guest asked for, serving, taking the money), one box at a
+// time with a pause between them; the first pay box is closed without paying, and the arrow
+// by the counter stays while a guest waits to pay until the money has been taken, the box
+// coming back to say it again.
+// The products the guests ordering wait for that the tray does not hold, one per line.
+const char* const MissingProducts = R"(
+local held = {}
+for _, product in ipairs(tray and tray.products or {}) do
+    held[product.name] = (held[product.name] or 0) + 1
+end
+local missing = {}
+for _, group in ipairs(level and level.customerGroups or {}) do
+    local step = group.state == "Ordering" and group.order and group.order.currentStep
+    for _, name in ipairs(step and step.productNames or {}) do
+        if (held[name] or 0) > 0 then
+            held[name] = held[name] - 1
+        else
+            missing[#missing + 1] = name
+        end
+    end
+end
+return table.concat(missing, "\n") .. "\n"
+)";
+
+// One tip box as it came.
+struct SeenTip
+{
+    std::string id;
+    uint64_t openedAt = 0;
+    // What the guests ordering waited for then, and what the box pointed at.
+    std::string missing;
+    std::string subjectMakes;
+    bool subjectIsGuest = false, subjectIsCounter = false;
+};
+
+struct TipsRun
+{
+    std::string failedAt;
+    std::vector<SeenTip> tips;
+    // The shortest wait from one box gone to the next one shown, in ms.
+    uint64_t shortestPause = UINT64_MAX;
+    int mostBoxesAtOnce = 0;
+    // Frames a guest waited to pay before the money was first taken, and those without the
+    // arrow by the counter.
+    int payingFrames = 0, payingFramesWithoutArrow = 0;
+    bool moneyTaken = false;
+};
+
+TipsRun playDayOneByTheTips(Ovra::Testing::FakeClock& clock, const std::string& runtime)
+{
+    TipsRun run;
+    const RunOutcome outcome = runBundledGame(runtime, clock, 9000, [&](ScriptedCuvApp& app) {
+        auto view = std::make_shared<RunView>(app);
+        auto game = [view] { return dynamic_cast<SceneGame*>(view->current()); };
+        auto level = [game]() -> CuvLevel* { return game() ? game()->getLevel() : nullptr; };
+        auto lua = [&app](const char* code) {
+            LuaVar result;
+            app.getLuaState()->runString(code, result);
+            return result;
+        };
+        struct Watch
+        {
+            const DialogHint* box = nullptr;
+            uint64_t goneAt = 0;
+            int shownFrames = 0;
+            int payBoxes = 0;
+            // What the last box asked to click, done once the box has gone.
+            WeakRef<Sprite> todo;
+            int todoFrames = 0;
+        };
+        auto watch = std::make_shared<Watch>();
+        // Each frame of the shift: the boxes and the arrow looked at, and the box the player
+        // reads acted on once it has been up a moment.
+        auto playByTheTips = [&, view, level, lua, watch] {
+            CuvLevel* playing = level();
+            if (!playing)
+                return false;
+            int boxes = 0;
+            for (const auto& open : view->current()->getDialogs())
+                boxes += open->getName() == "DIALOG_HINT" ? 1 : 0;
+            run.mostBoxesAtOnce = std::max(run.mostBoxesAtOnce, boxes);
+            run.moneyTaken = lua("return level.moneyTaken == true").toBool();
+            if (!run.moneyTaken && lua("return level:anyGroupIn('Paying')").toBool()) {
+                ++run.payingFrames;
+                HintManager* hints = hintManager();
+                if (!hints || !hints->hasArrow("PAY_ARROW"))
+                    ++run.payingFramesWithoutArrow;
+            }
+            auto* box = dynamic_cast<DialogHint*>(view->dialog("DIALOG_HINT"));
+            if (!box) {
+                if (watch->box) {
+                    watch->box = nullptr;
+                    watch->goneAt = clock.now();
+                }
+                if (const SmartPtr<Sprite> todo = watch->todo.lock(); todo && ++watch->todoFrames > 10) {
+                    watch->todo = WeakRef<Sprite>();
+                    clickOnPicture(todo.get());
+                }
+                return run.moneyTaken;
+            }
+            if (box != watch->box) {
+                watch->box = box;
+                watch->shownFrames = 0;
+                SeenTip tip;
+                tip.id = box->getHintId().bytes();
+                tip.openedAt = clock.now();
+                tip.missing = lua(MissingProducts).toString().bytes();
+                if (auto* subject = dynamic_cast<SpriteExt*>(box->getSubject())) {
+                    tip.subjectMakes =
+                        LuaTableRef(subject->getLuaObject(), "ingredientName").toLuaVar().toString().bytes();
+                    tip.subjectIsCounter = subject == playing->getObject("counter");
+                    tip.subjectIsGuest = LuaTableRef(subject->getLuaObject(), "group").toLuaVar().toBool();
+                }
+                if (watch->goneAt > 0)
+                    run.shortestPause = std::min(run.shortestPause, tip.openedAt - watch->goneAt);
+                run.tips.push_back(tip);
+            }
+            if (box->getAlpha() < 1.0f || ++watch->shownFrames != 20)
+                return false;
+            // Each box is read and closed; then what it says is done, by a click on what it
+            // points at: all but the order's box, which asks nothing, and the first pay box,
+            // left unheeded.
+            const bool heeded =
+                box->getHintId() != "ORDER" && !(box->getHintId() == "PAY" && watch->payBoxes++ == 0);
+            watch->todo = WeakRef<Sprite>(heeded ? box->getSubject() : nullptr);
+            watch->todoFrames = 0;
+            clickAt(box->findChild("BUTTON_OK", true));
+            return false;
+        };
+        return std::vector<Step>{
+            {"the calendar's first question",
+             [view] { return view->currentIs("calendar") && view->shownDialog("NEW_PLAYER"); },
+             [view] { clickAt(view->partOf("NEW_PLAYER", "BUTTON_NO")); }},
+            {"the question closed",
+             [view] { return view->currentIs("calendar") && !view->dialog("NEW_PLAYER"); },
+             [view] {
+                 GameNode* day = view->partOf("day1_1");
+                 clickAt(day ? day->findChild("play", true) : nullptr);
+             }},
+            {"the money taken as the tips told", playByTheTips, [] {}},
+            {"the quit", [] { return true; },
+             [] {
+                 SDL_Event quit{};
+                 quit.type = SDL_QUIT;
+                 SDL_PushEvent(&quit);
+             }},
+            {"the quit question", [view] { return view->shownDialog("CTEXT_QUESTION_QUIT"); },
+             [view] { clickAt(view->partOf("CTEXT_QUESTION_QUIT", "BUTTON_YES")); }},
+        };
+    });
+    run.failedAt = outcome.failedAt;
+    return run;
+}
+
+TEST_F(ShiftRunTest, DayOneTheTipsTeachTheLoopInTurnAndThePayArrowStaysUntilTheMoneyIsTaken)
+{
+    ScopedHeadlessPlatform platform;
+    Ovra::testing::TempFolder runtime, data;
+    ::setenv("XDG_DATA_HOME", data.path().c_str(), 1);
+    Ovra::Testing::FakeClock clock;
+    const TipsRun run = playDayOneByTheTips(clock, runtime.path());
+    ASSERT_EQ(run.failedAt, "") << run.tips.size() << " tips seen";
+    ASSERT_GE(run.tips.size(), 4u);
+    std::string order;
+    for (const SeenTip& tip : run.tips)
+        order += tip.id + " ";
+    SCOPED_TRACE(order);
+
+    // The loop in its order: the order, the drink asked for, serving, paying.
+    EXPECT_EQ(run.tips[0].id, "ORDER");
+    EXPECT_TRUE(run.tips[1].id == "COFFEE" || run.tips[1].id == "JUICE");
+    EXPECT_EQ(run.tips[2].id, "SERVE");
+    EXPECT_EQ(run.tips[3].id, "PAY");
+    EXPECT_TRUE(run.tips[0].subjectIsGuest);
+    EXPECT_TRUE(run.tips[2].subjectIsGuest);
+    EXPECT_TRUE(run.tips[3].subjectIsCounter);
+    // A drink's box speaks of what a guest waits for, pointed at the button that makes it.
+    for (const SeenTip& tip : run.tips) {
+        if (tip.id != "COFFEE" && tip.id != "JUICE")
+            continue;
+        const std::string product = tip.id == "COFFEE" ? "#coffee" : "#juice";
+        EXPECT_NE(tip.missing.find(product + "\n"), std::string::npos)
+            << tip.id << " while waiting for " << tip.missing;
+        EXPECT_EQ(tip.subjectMakes, product);
+    }
+    // One box at a time, a pause between them.
+    EXPECT_EQ(run.mostBoxesAtOnce, 1);
+    EXPECT_GE(run.shortestPause, 1000u);
+    // The pay box closed unheeded came back, and the player, told again, took the money; all
+    // the while a guest waited to pay the arrow pointed at the counter (from the frame after).
+    int payBoxes = 0;
+    for (const SeenTip& tip : run.tips)
+        payBoxes += tip.id == "PAY" ? 1 : 0;
+    EXPECT_EQ(payBoxes, 2);
+    EXPECT_TRUE(run.moneyTaken);
+    EXPECT_GT(run.payingFrames, 100);
+    EXPECT_LE(run.payingFramesWithoutArrow, 1);
+}
+
+// With the tips switched off ("usehints"), the day opens no box and hangs no arrow, though a
+// guest waits to pay until the test's player takes the money.
+TEST_F(ShiftRunTest, DayOneWithTipsSwitchedOffShowsNoBoxAndNoArrow)
+{
+    ScopedHeadlessPlatform platform;
+    Ovra::testing::TempFolder runtime, data;
+    ::setenv("XDG_DATA_HOME", data.path().c_str(), 1);
+    Ovra::Testing::FakeClock clock;
+    int boxFrames = 0, arrowFrames = 0, payingFrames = 0;
+    bool moneyTaken = false;
+    const RunOutcome outcome = runBundledGame(runtime.path(), clock, 9000, [&](ScriptedCuvApp& app) {
+        auto view = std::make_shared<RunView>(app);
+        auto lua = [&app](const char* code) {
+            LuaVar result;
+            app.getLuaState()->runString(code, result);
+            return result;
+        };
+        auto waitFrames = std::make_shared<int>(0);
+        return std::vector<Step>{
+            {"the calendar's first question",
+             [view] { return view->currentIs("calendar") && view->shownDialog("NEW_PLAYER"); },
+             [view, &app] {
+                 app.getSettings()->setUseHints(false);
+                 clickAt(view->partOf("NEW_PLAYER", "BUTTON_NO"));
+             }},
+            {"the question closed", [view] { return view->currentIs("calendar") && !view->dialog("NEW_PLAYER"); },
+             [view] {
+                 GameNode* day = view->partOf("day1_1");
+                 clickAt(day ? day->findChild("play", true) : nullptr);
+             }},
+            {"the shift running",
+             [view] {
+                 auto* game = dynamic_cast<SceneGame*>(view->current());
+                 CuvLevel* level = game ? game->getLevel() : nullptr;
+                 return level && level->getShiftState() == CuvLevel::ShiftRunning;
+             },
+             [lua] { lua(TestPlayerScript); }},
+            {"the money taken",
+             [&, view, lua, waitFrames] {
+                 boxFrames += view->dialog("DIALOG_HINT") ? 1 : 0;
+                 HintManager* hints = hintManager();
+                 arrowFrames += hints && hints->hasArrows() ? 1 : 0;
+                 payingFrames += lua("return level ~= nil and level:anyGroupIn('Paying')").toBool() ? 1 : 0;
+                 moneyTaken = lua("return level ~= nil and level.moneyTaken == true").toBool();
+                 if (moneyTaken)
+                     return true;
+                 if (++*waitFrames < 12)
+                     return false;
+                 *waitFrames = 0;
+                 const LuaVar picked = LuaTableRef(lua("return testPlayer"), "pick").toLuaVar().call();
+                 if (auto* node = dynamic_cast<GameNode*>(picked.toCppObject()))
+                     clickOnPicture(node);
+                 return false;
+             },
+             [] {}},
+            {"the quit", [] { return true; },
+             [] {
+                 SDL_Event quit{};
+                 quit.type = SDL_QUIT;
+                 SDL_PushEvent(&quit);
+             }},
+            {"the quit question", [view] { return view->shownDialog("CTEXT_QUESTION_QUIT"); },
+             [view] { clickAt(view->partOf("CTEXT_QUESTION_QUIT", "BUTTON_YES")); }},
+        };
+    });
+    EXPECT_EQ(outcome.failedAt, "");
+    EXPECT_TRUE(moneyTaken);
+    EXPECT_GT(payingFrames, 0);
+    EXPECT_EQ(boxFrames, 0);
+    EXPECT_EQ(arrowFrames, 0);
+}
 
 // Where the choice's texts and figure are in the window.
 struct ChoiceLayout

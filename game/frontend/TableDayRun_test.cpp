@@ -95,8 +95,12 @@ function testPlayer.pick()
         heroTable, heroCleaned = nil, true
         cleaner.onDuty = true
     end
-    if heroTable or taskSystem:hasTaskFor(hero) then
+    if taskSystem:hasTaskFor(hero) then
         return nil
+    end
+    -- Clicked again until the hero takes it on: a tip may open over the first click.
+    if heroTable then
+        return heroTable
     end
     for _, name in ipairs({ "T", "T2" }) do
         local table = level:getObject(name)
@@ -377,8 +381,8 @@ TEST_F(TableDayRunTest, TableGuestsThinkEatAndPayAndTheCleanerAndTheHeroClearThe
     EXPECT_EQ(countLogged("Missing"), 0);
     // The run repeats exactly, however busy the machine: every course with its times and
     // plates, and the scene tree at the end. A change in how a visit runs shows up here.
-    EXPECT_EQ(hashText(run.visits), "2b327d87bdc18bac") << run.visits;
-    EXPECT_EQ(hashText(run.outcome.endState), "bc79de74cc89f8fe") << run.outcome.endState;
+    EXPECT_EQ(hashText(run.visits), "f4e66711e8af6033") << run.visits;
+    EXPECT_EQ(hashText(run.outcome.endState), "3453d0a7250c54c8") << run.outcome.endState;
 }
 
 } // namespace

@@ -130,7 +130,8 @@ public:
     static int tipByName(const Ovra::utf8string& name, int fallback);
     static int arrowTypeByName(const Ovra::utf8string& name, int fallback);
 
-    // "HintManager" on "LuaObject": openHint, placeArrow, removeArrows, hasArrow, hasArrows.
+    // "HintManager" on "LuaObject": openHint, placeArrow, removeArrows, hasArrow, hasArrows,
+    // canShowHintNow.
     static void registerLuaClass(Ovra::LuaState* state);
 
 private:

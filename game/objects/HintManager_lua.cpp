@@ -151,6 +151,7 @@ void HintManager::registerLuaClass(Ovra::LuaState* state)
         onHintManager<bool, LuaVar>([](HintManager& m, const LuaVar& a) { return removeArrowsFrom(m, a); }));
     Ovra::bindSelfMethod(cls, "hasArrow", &HintManager::hasArrow);
     Ovra::bindSelfMethod(cls, "hasArrows", &HintManager::hasArrows);
+    Ovra::bindSelfMethod(cls, "canShowHintNow", &HintManager::canShowHintNow);
 }
 
 } // namespace Cuv

@@ -75,8 +75,11 @@ TEST_F(HintManagerTest, AHintOpensOnlyWhenItsTextAndThePlayersSettingsAllowIt)
 
 TEST_F(HintManagerTest, OneHintAtATimeTheOthersQueueOnceAndShowAFrameAfterItLeft)
 {
+    // Scripts ask the same before they open one of their own.
+    EXPECT_TRUE(eval("hintManager:canShowHintNow(true)").toBool());
     DialogHint* first = open("Tables");
     ASSERT_TRUE(first);
+    EXPECT_FALSE(eval("hintManager:canShowHintNow(false)").toBool());
     EXPECT_EQ(open("Tray"), nullptr);
     EXPECT_EQ(open("Tray"), nullptr);
     EXPECT_EQ(open("Seen", nullptr, HintManager::DefaultFlags, DialogHint::TipAuto, true), nullptr);

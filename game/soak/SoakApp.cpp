@@ -132,11 +132,14 @@ MonkeyView SoakApp::look()
     collect(scenes->getScenesNode(), false, view, view.targets);
     if (Scene* scene = scenes->getCurrentSceneOrTransition()) {
         // Until the run has ended the shifts it needs, a running shift is played on, and so is
-        // its day-end screen until the shop; a paused shift is left to the monkey to resume.
+        // its day-end screen until the shop; a paused shift is left to the monkey to resume. A
+        // tip's box, which holds one pause until it is closed, is part of playing the shift.
         const auto* game = dynamic_cast<const SceneGame*>(scene);
         const CuvLevel* level = game ? game->getLevel() : nullptr;
+        const int pauses = level ? level->getPauseCounter() : 0;
+        const bool tipOnly = pauses == 1 && scene->findDialog("DIALOG_HINT");
         const bool running =
-            level && level->isRunning() && level->getPauseCounter() <= 0 && !game->isFocusPaused();
+            level && level->isRunning() && (pauses <= 0 || tipOnly) && !game->isFocusPaused();
         const bool dayEnd = game && game->getDayEnd();
         view.keepPlaying = (m_record.shiftsEnded < m_record.shiftsEndedAtLeast && running) ||
                            (m_record.shopsAfterShiftEnd < m_record.shiftsEndedAtLeast && dayEnd);

@@ -484,8 +484,8 @@ end
 -- Builds levelDesc from the layout and the plan of one level: name (its file's name), shift,
 -- story (a scene of "stories": a level told, not played), shows (the optional objects it
 -- shows), helpers ("both", "chosen" or none), triggers, duration (ms, 90 s unless given),
--- targets ({ target, expert }), values, event, hints ({ id, subject, on, pointAt, arrow } opened as the
--- shift runs).
+-- targets ({ target, expert }), values, event, hints (the tips of the shift, in the order they
+-- may come: see the tips below).
 function room1Level(plan)
     local desc = levelDesc
     desc.planName = plan.name
@@ -596,37 +596,277 @@ function base:onShiftStartEnd()
     getClass("CuvLevel").onShiftStartEnd(self)
     if self.story then
         self:onShiftFinish()
+    else
+        self:startTipCoach()
     end
 end
 
--- The hints of what is new: each opens when the first group enters its state ("on": the
--- guests ready to order unless given), when there is something to see. A hint with "pointAt"
--- points its box at that spot of its subject; one with "arrow" ({ type, x, y } in the
--- subject's coordinates) also hangs an arrow by its subject while some group is in that
--- state, the first time.
-function base:onCustomerGroupStateEntered(group, state)
-    if not hintManager then
-        return
+-- ----- Tips -------------------------------------------------------------------------------
+
+-- A shift's "hints" list the tips it teaches. Each opens when its subject matters on screen
+-- ("when": one of tipWhen's names, "ordering" unless given) and points its box at its
+-- subject: the object named by "subject" (no tip when the level has none), else what tipWhen
+-- found (the guest, the button of the product asked for, the dirty table). One that "needs"
+-- an object comes only in a level that has it; "pointAt" moves the box's tip to that spot of
+-- its subject. Only one box is on screen at a time and the next waits a pause after the last
+-- one closed, so they come in turn. "after" names the tip that must have been done first (by
+-- id, or by "key" when a few tips take one place in the order); a second tip of the same key
+-- waits until the tip named by "again" is done. A tip is done when the player has done what
+-- it asks (tipDone, by the kind of its "when"; otherwise once it has shown), and one done
+-- before it showed never shows. One closed but not done comes back while its subject still
+-- matters, a few times. One with "arrow" ({ type, x, y } in its subject's coordinates) keeps
+-- an arrow by its subject while it matters and is not done.
+local tipPauseMs = 1500
+local tipComeBackMs = 8000
+local tipComeBacks = 2
+
+local function eachGroup(level, state)
+    local list = {}
+    for _, group in ipairs(level.customerGroups or {}) do
+        if group.state == state then
+            list[#list + 1] = group
+        end
     end
-    self.hintStatesSeen = self.hintStatesSeen or {}
-    local first = not self.hintStatesSeen[state]
-    self.hintStatesSeen[state] = true
-    for _, hint in ipairs(self.hints or {}) do
-        local on = hint.on or "Ordering"
-        local subject = hint.subject and self:getObject(hint.subject)
-        if first and on == state and (subject or not hint.subject) then
-            local at = hint.pointAt
-            hintManager:openHint({ hintId = hint.id, subject = subject, target = at and subject or nil,
-                                   x = at and at.x, y = at and at.y, onlyDuringGamePlay = true })
-            local arrow = hint.arrow
-            if arrow and subject then
-                hintManager:placeArrow({ hintId = hint.id .. "_ARROW", parent = subject, type = arrow.type,
-                                         x = arrow.x, y = arrow.y })
+    return list
+end
+
+-- How many of each product the tray holds.
+local function trayHolds()
+    local held = {}
+    for _, product in ipairs(tray and tray.products or {}) do
+        held[product.name] = (held[product.name] or 0) + 1
+    end
+    return held
+end
+
+-- The products a group ordering waits for that the tray does not hold yet.
+local function missingFor(group, held)
+    local step = group.order and group.order.currentStep
+    local missing = {}
+    for _, name in ipairs(step and step.productNames or {}) do
+        if (held[name] or 0) > 0 then
+            held[name] = held[name] - 1
+        else
+            missing[#missing + 1] = name
+        end
+    end
+    return missing, step ~= nil
+end
+
+-- What each kind of tip waits for: the object it is about while that matters, else nil.
+local tipWhen = {
+    -- A guest shows an order.
+    ordering = function(level, tip)
+        local group = eachGroup(level, "Ordering")[1]
+        return group and group.main
+    end,
+    -- A guest waits for the tip's product and the tray lacks it: the button that makes it,
+    -- once it has one ready (a click then fetches it). A topped product is made from its
+    -- first part's button.
+    asks = function(level, tip)
+        for _, group in ipairs(eachGroup(level, "Ordering")) do
+            for _, name in ipairs((missingFor(group, trayHolds()))) do
+                if name == tip.product then
+                    local button = level:getIngredientButton(tip.madeFrom or name)
+                    return button and button.state == "available" and button or nil
+                end
             end
         end
-        if hint.arrow and hintManager:hasArrow(hint.id .. "_ARROW") and not self:anyGroupIn(on) then
-            hintManager:removeArrows({ id = hint.id .. "_ARROW", animated = true })
+        return nil
+    end,
+    -- The tray holds all a guest ordering waits for: that guest.
+    serving = function(level, tip)
+        for _, group in ipairs(eachGroup(level, "Ordering")) do
+            local missing, ordered = missingFor(group, trayHolds())
+            if ordered and #missing == 0 then
+                return group.main
+            end
         end
+        return nil
+    end,
+    -- A guest waits to pay: the counter.
+    paying = function(level, tip)
+        return #eachGroup(level, "Paying") > 0 and level:getObject("counter") or nil
+    end,
+    -- Guests come for a table: the table they go to.
+    tableGuests = function(level, tip)
+        for _, state in ipairs({ "WalkingToTable", "WaitingAtDirtyTable", "Thinking" }) do
+            for _, group in ipairs(eachGroup(level, state)) do
+                if group.table then
+                    return group.table
+                end
+            end
+        end
+        return nil
+    end,
+    -- A table left dirty.
+    dirtyTable = function(level, tip)
+        for _, object in ipairs(level:getObjects() or {}) do
+            if isKindOf(object, "Table") and object.usedInGameplay and object.plateState == "dirty" then
+                return object
+            end
+        end
+        return nil
+    end,
+    -- Guests seated at a table, waiting for their order or their food.
+    seated = function(level, tip)
+        for _, state in ipairs({ "Thinking", "Ordering", "Eating" }) do
+            for _, group in ipairs(eachGroup(level, state)) do
+                if group.table then
+                    return group.table
+                end
+            end
+        end
+        return nil
+    end,
+    -- The courier has shouted an order at the hatch.
+    shouted = function(level, tip)
+        local hatch = level:getObject("hatch")
+        return hatch and hatch.frame == 1 and hatch or nil
+    end,
+}
+
+-- When a tip is done, by the kind of its "when"; any other is done once it has shown.
+local tipDone = {
+    asks = function(level, tip, state)
+        return (trayHolds()[tip.product] or 0) > 0
+    end,
+    serving = function(level, tip, state)
+        return level.tipsServed == true
+    end,
+    paying = function(level, tip, state)
+        return level.moneyTaken == true
+    end,
+    dirtyTable = function(level, tip, state)
+        return state.shown == true and not state.open and state.subject.plateState ~= "dirty"
+    end,
+}
+
+-- The coach: one node of the level that looks at the room each frame of the running level
+-- (it stands still while the level is paused, as by an open box).
+function base:startTipCoach()
+    if not hintManager or self.story or #(self.hints or {}) == 0 or not self.gameLayer then
+        return
+    end
+    self.tipStates = {}
+    self.tipClock, self.tipClosedAt = 0, -tipPauseMs
+    local level = self
+    self.gameLayer:newChild({
+        class = "GameNode",
+        name = "tipCoach",
+        onTick = function(node, dt)
+            level:coachTips(dt)
+        end,
+    })
+end
+
+function base:tipState(tip)
+    local state = self.tipStates[tip.id]
+    if not state then
+        state = { comeBacks = 0 }
+        self.tipStates[tip.id] = state
+    end
+    return state
+end
+
+-- Whether a tip, or one of the tips of that key, is done (or never to show).
+function base:tipPassed(name)
+    for _, tip in ipairs(self.hints or {}) do
+        local state = self.tipStates[tip.id]
+        if (tip.id == name or tip.key == name) and state and (state.done or state.refused) then
+            return true
+        end
+    end
+    return false
+end
+
+-- Whether another tip of the same key has shown.
+function base:tipKeyTaken(tip)
+    for _, other in ipairs(self.hints or {}) do
+        local state = self.tipStates[other.id]
+        if other ~= tip and tip.key and other.key == tip.key and state and state.shown then
+            return true
+        end
+    end
+    return false
+end
+
+function base:openTip(tip, subject, state, again)
+    local at = tip.pointAt
+    local dialog = hintManager:openHint({ hintId = tip.id, subject = subject, target = subject,
+                                          x = at and at.x or 0, y = at and at.y or 0,
+                                          onlyDuringGamePlay = true, ignorePlayerSettings = again })
+    state.subject = subject
+    if dialog then
+        state.shown, state.open = true, true
+        self.tipOpen = tip.id
+    elseif not again then
+        -- Switched off, or seen on an earlier day: the tips after it need not wait.
+        state.refused = true
+    end
+end
+
+function base:coachTips(dt)
+    self.tipClock = self.tipClock + dt
+    local now = self.tipClock
+    local free = hintManager:canShowHintNow(true) and now - self.tipClosedAt >= tipPauseMs
+    for _, tip in ipairs(self.hints) do
+        local state = self:tipState(tip)
+        local when = tipWhen[tip.when or "ordering"]
+        local subject = when and when(self, tip)
+        if subject and tip.subject then
+            subject = self:getObject(tip.subject)
+        end
+        if tip.needs and not self:getObject(tip.needs) then
+            subject = nil
+        end
+        local doneBy = tipDone[tip.when or "ordering"]
+        -- Done before it showed: the player knew, and it need not show.
+        if not state.done then
+            if doneBy then
+                state.done = doneBy(self, tip, state)
+            else
+                state.done = state.shown and not state.open
+            end
+        end
+        if tip.arrow then
+            self:keepTipArrow(tip, subject, state)
+        end
+        if free and subject and not state.open then
+            if not state.shown and not state.refused then
+                local ready = (not tip.after or self:tipPassed(tip.after))
+                    and (not self:tipKeyTaken(tip) or self:tipPassed(tip.again or ""))
+                if ready then
+                    self:openTip(tip, subject, state, false)
+                    free = false
+                end
+            elseif state.shown and not state.done and state.comeBacks < tipComeBacks
+                and now - (state.closedAt or now) >= tipComeBackMs then
+                state.comeBacks = state.comeBacks + 1
+                self:openTip(tip, subject, state, true)
+                free = false
+            end
+        end
+    end
+end
+
+-- The arrow stays while its subject matters until the tip is done.
+function base:keepTipArrow(tip, subject, state)
+    local name = tip.id .. "_ARROW"
+    local wanted = subject ~= nil and not state.done
+    local has = hintManager:hasArrow(name)
+    if wanted and not has then
+        hintManager:placeArrow({ hintId = name, parent = subject, type = tip.arrow.type, x = tip.arrow.x,
+                                 y = tip.arrow.y, ignorePlayerSettings = true })
+    elseif has and not wanted then
+        hintManager:removeArrows({ id = name, animated = true, neverShowAgain = false })
+    end
+end
+
+-- A served guest is what the serving tip asks for.
+function base:onCustomerGroupStateEntered(group, state)
+    if state == "Paying" or state == "Eating" then
+        self.tipsServed = true
     end
 end
 
@@ -669,9 +909,14 @@ function base:setUpgradeSelection(group, id)
     end
 end
 
--- A closed hint may lead to the next one of the level's list.
+-- A closed box of the tips starts the pause before the next one, and the wait before it
+-- comes back when its subject still matters.
 function base:onHintClosed(id)
-    self.hintsClosed = (self.hintsClosed or 0) + 1
+    self.tipClosedAt = self.tipClock
+    local state = self.tipStates and self.tipStates[id]
+    if state and state.open then
+        state.open, state.closedAt = false, self.tipClock
+    end
 end
 
 -- The button that supplies an ingredient, for the compound hint.
@@ -700,6 +945,7 @@ function base:onClick(object)
             end
         end
         if cashed then
+            self.moneyTaken = true
             return true
         end
     end

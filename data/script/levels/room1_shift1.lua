@@ -16,13 +16,17 @@ room1Level({
         { trigger = "group", delay = 9000, size = 1 },
         { trigger = "group", delay = 10000, size = 1 },
     },
-    -- Ordering, the coffee, and taking the money once the first guest is ready to pay.
+    -- The loop a day is made of, one step at a time: a guest orders, the hero fetches what the
+    -- guest asked for (the coffee or the juice tip, whichever comes first), the player serves,
+    -- then takes the money; the other drink's tip waits until the loop is through.
     hints = {
-        { id = "ORDER", subject = "counter" },
-        { id = "COFFEE", subject = "coffee" },
+        { id = "ORDER", when = "ordering" },
+        { id = "COFFEE", key = "MAKE", when = "asks", product = "#coffee", after = "ORDER", again = "PAY" },
+        { id = "JUICE", key = "MAKE", when = "asks", product = "#juice", after = "ORDER", again = "PAY" },
+        { id = "SERVE", when = "serving", after = "MAKE" },
         -- The box below right of the counter and the arrow at its left, clear of the guests'
-        -- balloons over it.
-        { id = "PAY", subject = "counter", on = "Paying", pointAt = { x = 112, y = 64 },
+        -- balloons over it; the arrow stays while a guest waits to pay, until the money is taken.
+        { id = "PAY", when = "paying", after = "SERVE", pointAt = { x = 112, y = 64 },
           arrow = { type = "right", x = -2, y = 32 } },
     },
 })

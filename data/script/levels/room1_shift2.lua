@@ -16,5 +16,11 @@ room1Level({
         { trigger = "group", delay = 9000, size = 2 },
         { trigger = "group", delay = 10000, size = 2, place = "table" },
     },
-    hints = { { id = "TABLE", subject = "T" }, { id = "CAKES", subject = "cakes" } },
+    -- Each when it first matters: the table guests coming in, the first cake asked for, the
+    -- first table left dirty.
+    hints = {
+        { id = "TABLE", when = "tableGuests" },
+        { id = "CAKES", when = "asks", product = "#cake" },
+        { id = "DIRTY", when = "dirtyTable" },
+    },
 })

@@ -18,5 +18,12 @@ room1Level({
         { trigger = "group", delay = 9000, size = 2, place = "table", products = 2 },
         { trigger = "group", delay = 10000, size = 1 },
     },
-    hints = { { id = "OVEN", subject = "oven" }, { id = "EVENT", subject = "hatch" } },
+    -- The helper at work (pointed at the table it works at, for the helper chosen), the first
+    -- pie asked for, the courier's first shout.
+    hints = {
+        { id = "CLEANER", when = "dirtyTable", needs = "cleaner" },
+        { id = "ENTERTAINER", when = "seated", needs = "entertainer" },
+        { id = "OVEN", when = "asks", product = "#pie" },
+        { id = "EVENT", when = "shouted" },
+    },
 })

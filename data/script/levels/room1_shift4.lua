@@ -18,6 +18,9 @@ room1Level({
         { trigger = "group", delay = 10000, size = 2, place = "table", products = 2 },
         { trigger = "group", delay = 10000, size = 1 },
     },
-    hints = { { id = "TOPPING", subject = "cream" } },
+    -- When a topped pie is first asked for and the oven has a pie: at the cream.
+    hints = {
+        { id = "TOPPING", when = "asks", product = "#pie#cream#berries", madeFrom = "#pie", subject = "cream" },
+    },
     levelsWonForHigherDifficulty = 1,
 })
