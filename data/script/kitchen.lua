@@ -23,12 +23,14 @@ local function sendHero(button)
     return true
 end
 
--- What lands on the tray's stack and can never become a product (a topping with no pie under
--- it, a pie whose toppings did not come) is given up, or it would hold up every later one.
+-- What lands on the tray's stack and can start no product (a topping with no pie under it) is
+-- given up at once, or it would hold up every later ingredient.
 local function commitToTray(button)
     if tray then
         tray:commitIngredient(button.screenLocation, button)
-        tray:checkCompoundIngredients()
+        if tray:getCurrentIngredientCount() > 0 and not tray:makesValidProductOrStart("") then
+            tray:clearCurrentIngredients()
+        end
     end
 end
 

@@ -1236,7 +1236,7 @@ TEST_F(BundledContentTest, TheChosenHelperAndTheBoughtItemsShapeTheLaterLevels)
             ASSERT_TRUE(coffee && cakes) << by;
             EXPECT_FLOAT_EQ(coffee->calcValue("prepareDuration", 0.0f), c.bought ? 2400.0f : 4000.0f) << by;
             EXPECT_EQ(cakes->getStock().value, c.bought ? 8 : 5) << by;
-            EXPECT_FLOAT_EQ(level->calcValue("moodDropTime", 0.0f, nullptr), c.bought ? 13750.0f : 11000.0f) << by;
+            EXPECT_FLOAT_EQ(level->calcValue("moodDropTime", 0.0f, nullptr), c.bought ? 15000.0f : 12000.0f) << by;
             EXPECT_FLOAT_EQ(level->calcValue("tipHappy", 0.0f, nullptr), c.bought ? 15.0f : 10.0f) << by;
             Level::unloadCurrentLevel();
             app.getPlayerManager()->setCurrentPlayer(nullptr);

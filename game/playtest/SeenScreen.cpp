@@ -5,7 +5,6 @@
 
 #include "actors/Customer.h"
 #include "customers/OrderBalloon.h"
-#include "customers/CustomerGroup.h"
 #include "frontend/ChoiceMoment.h"
 #include "frontend/CuvApp.h"
 #include "frontend/DayWon.h"

@@ -484,7 +484,7 @@ end
 -- Builds levelDesc from the layout and the plan of one level: name (its file's name), shift,
 -- story (a scene of "stories": a level told, not played), shows (the optional objects it
 -- shows), helpers ("both", "chosen" or none), triggers, duration (ms, 90 s unless given),
--- targets ({ target, expert }), values, event, hints (the tips of the shift, in the order they
+-- targets ({ target, expert }, each a number or a list by difficulty), values, event, hints (the tips of the shift, in the order they
 -- may come: see the tips below).
 function room1Level(plan)
     local desc = levelDesc
@@ -519,8 +519,16 @@ function room1Level(plan)
         due = due + (trigger.delay or 0)
     end
     desc.values.closeDelay = math.max((plan.duration or 90000) - due, 10000)
-    desc.storyTargetScores = { [1] = { [plan.shift] = plan.targets } }
+    -- The day's marks by difficulty go through the level's values, which pick the player's;
+    -- the story's table holds the normal ones.
+    local targets = plan.targets or { target = 0, expert = 0 }
+    local function normal(mark)
+        return type(mark) == "table" and (mark[2] or mark[1]) or mark
+    end
+    desc.storyTargetScores = { [1] = { [plan.shift] = { target = normal(targets.target), expert = normal(targets.expert) } } }
     desc.storyTargetScores_restocker = desc.storyTargetScores
+    desc.values.targetScore = targets.target
+    desc.values.expertScore = targets.expert
     mergeInto(desc.values, plan.values)
     desc.levelsWonForHigherDifficulty = plan.levelsWonForHigherDifficulty or 2
     desc.levelsLostForLowerDifficulty = plan.levelsLostForLowerDifficulty or 2

@@ -5,7 +5,8 @@ room1Level({
     name = "room1_shift1",
     shift = 1,
     shows = { "juice" },
-    targets = { target = 150, expert = 260 },
+    -- The marks by difficulty (easy, normal, hard), from the week as a skilled player plays it.
+    targets = { target = { 120, 150, 170 }, expert = { 180, 200, 200 } },
     triggers = {
         { trigger = "group", delay = 2000, size = 1 },
         { trigger = "group", delay = 9000, size = 1 },

@@ -5,7 +5,8 @@ room1Level({
     name = "room1_shift2",
     shift = 2,
     shows = { "juice", "cakes" },
-    targets = { target = 250, expert = 400 },
+    -- The marks by difficulty (easy, normal, hard), from the week as a skilled player plays it.
+    targets = { target = { 130, 160, 180 }, expert = { 200, 230, 240 } },
     triggers = {
         { trigger = "group", delay = 2000, size = 1 },
         { trigger = "group", delay = 8000, size = 2, place = "table" },

@@ -6,7 +6,8 @@ room1Level({
     shift = 3,
     helpers = "chosen",
     shows = { "juice", "cakes", "oven", "hatch" },
-    targets = { target = 350, expert = 550 },
+    -- The marks by difficulty (easy, normal, hard), from the week as a skilled player plays it.
+    targets = { target = { 200, 230, 260 }, expert = { 300, 330, 350 } },
     event = "courier",
     triggers = {
         { trigger = "group", delay = 2000, size = 2, place = "table" },

@@ -6,7 +6,8 @@ room1Level({
     shift = 4,
     helpers = "chosen",
     shows = { "juice", "cakes", "oven", "cream", "berries" },
-    targets = { target = 450, expert = 700 },
+    -- The marks by difficulty (easy, normal, hard), from the week as a skilled player plays it.
+    targets = { target = { 190, 220, 240 }, expert = { 280, 300, 320 } },
     triggers = {
         { trigger = "group", delay = 2000, size = 2, place = "table" },
         { trigger = "group", delay = 8000, size = 1 },
