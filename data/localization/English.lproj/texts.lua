@@ -76,7 +76,7 @@ texts = {
     TEXT_HELP_PAGE_4 = "Click the cake display for a cake; it bakes more by itself. Your tray holds only a few things: click one on the tray to throw it away.",
     TEXT_HELP_PAGE_5 = "The oven bakes pies by itself. Click it when a pie is ready, before it burns.",
     TEXT_HELP_PAGE_6 = "Your helper: click a dirty table and the cleaner clears it; or click the entertainer, then a table, to cheer its guests up.",
-    TEXT_HELP_PAGE_7 = "For the best pie, fetch a pie, then click the cream and the berries to top it.",
+    TEXT_HELP_PAGE_7 = "For the best pie, click a ready oven, then at once the cream and the berries: the pie is topped on its way to the tray.",
 
     -- The front end: the calendar's and the shop's buttons, the message box's answers, the
     -- quit question and the first question to a new player.
@@ -189,6 +189,6 @@ texts = {
     HINT_ENTERTAINER = "Click the entertainer, then a table with guests: the guests there cheer up.",
     HINT_OVEN = "This guest wants pie. The oven bakes one by itself: click it when the pie is ready, before it burns!",
     HINT_EVENT = "A courier shouts orders at the hatch. Make them and click the hatch to hand them over.",
-    HINT_TOPPING = "This guest wants pie with cream and berries. Fetch a pie, then click the cream and the berries.",
+    HINT_TOPPING = "This guest wants pie with cream and berries. Click a ready oven, then at once the cream and the berries.",
     ["HINT_#pie#cream#berries"] = "This guest wants the pie with cream and berries: follow the arrows.",
 }
