@@ -638,6 +638,18 @@ local function eachGroup(level, state)
     return list
 end
 
+-- The table of the first group in one of the states that has one, in the states' order.
+local function tableOfGroupIn(level, states)
+    for _, state in ipairs(states) do
+        for _, group in ipairs(eachGroup(level, state)) do
+            if group.table then
+                return group.table
+            end
+        end
+    end
+    return nil
+end
+
 -- How many of each product the tray holds.
 local function trayHolds()
     local held = {}
@@ -698,14 +710,7 @@ local tipWhen = {
     end,
     -- Guests come for a table: the table they go to.
     tableGuests = function(level, tip)
-        for _, state in ipairs({ "WalkingToTable", "WaitingAtDirtyTable", "Thinking" }) do
-            for _, group in ipairs(eachGroup(level, state)) do
-                if group.table then
-                    return group.table
-                end
-            end
-        end
-        return nil
+        return tableOfGroupIn(level, { "WalkingToTable", "WaitingAtDirtyTable", "Thinking" })
     end,
     -- A table left dirty.
     dirtyTable = function(level, tip)
@@ -718,14 +723,7 @@ local tipWhen = {
     end,
     -- Guests seated at a table, waiting for their order or their food.
     seated = function(level, tip)
-        for _, state in ipairs({ "Thinking", "Ordering", "Eating" }) do
-            for _, group in ipairs(eachGroup(level, state)) do
-                if group.table then
-                    return group.table
-                end
-            end
-        end
-        return nil
+        return tableOfGroupIn(level, { "Thinking", "Ordering", "Eating" })
     end,
     -- The courier has shouted an order at the hatch.
     shouted = function(level, tip)
