@@ -10,6 +10,7 @@
 #include "frontend/dialogs/DialogYesNo.h"
 #include "loop/TaskManager.h"
 #include "lua/LuaState.h"
+#include "lua/LuaTableRef.h"
 #include "lua/LuaWrapper.h"
 #include "lua/ObjectFactory.h"
 #include "net/DataGatherer.h"
@@ -55,6 +56,20 @@ CuvApp::~CuvApp()
 CuvApp* theCuvApp()
 {
     return dynamic_cast<CuvApp*>(Ovra::theApplication);
+}
+
+void CuvApp::loadComponent(const Ovra::LuaVar& description)
+{
+    if (m_seeded && description.isTable() &&
+        Ovra::LuaTableRef(description, "name").toLuaVar().toString() == "Random") {
+        Ovra::LuaVar seeded = description;
+        Ovra::LuaVar seed = Ovra::LuaVar::newTable(getLuaState().get());
+        seed["value"] = static_cast<double>(m_randomSeed);
+        seeded["seed"] = seed;
+        Application::loadComponent(seeded);
+        return;
+    }
+    Application::loadComponent(description);
 }
 
 void CuvApp::registerFactories()

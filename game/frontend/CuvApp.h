@@ -37,6 +37,10 @@ public:
     // The clock's time (low 32 bits, ms) after which a repeated request quits; 0 when no
     // question is pending.
     uint32_t getQuitDeadline() const { return m_quitDeadline; }
+    // Runs that must replay (the soak, the playtest, the scripted tests) give the game's random
+    // numbers a seed of their own instead of the clock's: the "Random" component is loaded
+    // with it (held below 2^31 - 1, the generator's range). Set before the application runs.
+    void setRandomSeed(uint64_t seed) { m_randomSeed = seed % 2147483647u, m_seeded = true; }
 
 protected:
     // The engine's classes, then the game's table; the global "useOldHints" = true.
@@ -53,6 +57,8 @@ protected:
     void createSettings(const Ovra::LuaVar& description) override;
     // Developer-only entries ("onlyDev" true) are skipped.
     bool acceptComponent(const Ovra::LuaVar& description) override;
+    // The engine's, the "Random" component given the seed of setRandomSeed when there is one.
+    void loadComponent(const Ovra::LuaVar& description) override;
     // The tooltip runs as a task from now on.
     void onComponentsConnected() override;
 
@@ -65,6 +71,8 @@ private:
 
     std::shared_ptr<HintManager> m_hintManager;
     uint32_t m_quitDeadline = 0;
+    uint64_t m_randomSeed = 0;
+    bool m_seeded = false;
 };
 
 // The running application as the game's own; null when there is none or it is not a CuvApp.

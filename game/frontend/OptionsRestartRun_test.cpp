@@ -237,8 +237,9 @@ TEST_F(OptionsRestartRunTest, EveryControlOfTheOptionsBoxSurvivesARestart)
     // The box shows the window as it is; the stored choice gives it where the game fits on the
     // desktop (the headless desktop is the game's size, which always goes full screen).
     EXPECT_EQ(reopened.fullscreen, windowReopened);
-    if (gameFits)
+    if (gameFits) {
         EXPECT_EQ(reopened.fullscreen, changed.fullscreen);
+    }
     EXPECT_NEAR(reopened.music, changed.music, 1e-4f);
     EXPECT_NEAR(reopened.effects, changed.effects, 1e-4f);
     EXPECT_EQ(reopened.difficulty, changed.difficulty);

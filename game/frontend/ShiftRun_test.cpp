@@ -479,7 +479,7 @@ TipsRun playDayOneByTheTips(Ovra::Testing::FakeClock& clock, const std::string& 
             clickAt(box->findChild("BUTTON_OK", true));
             return false;
         };
-        return std::vector<Step>{
+        std::vector<Step> steps{
             {"the calendar's first question",
              [view] { return view->currentIs("calendar") && view->shownDialog("NEW_PLAYER"); },
              [view] { clickAt(view->partOf("NEW_PLAYER", "BUTTON_NO")); }},
@@ -490,15 +490,9 @@ TipsRun playDayOneByTheTips(Ovra::Testing::FakeClock& clock, const std::string& 
                  clickAt(day ? day->findChild("play", true) : nullptr);
              }},
             {"the money taken as the tips told", playByTheTips, [] {}},
-            {"the quit", [] { return true; },
-             [] {
-                 SDL_Event quit{};
-                 quit.type = SDL_QUIT;
-                 SDL_PushEvent(&quit);
-             }},
-            {"the quit question", [view] { return view->shownDialog("CTEXT_QUESTION_QUIT"); },
-             [view] { clickAt(view->partOf("CTEXT_QUESTION_QUIT", "BUTTON_YES")); }},
         };
+        appendQuitSteps(steps, *view);
+        return steps;
     });
     run.failedAt = outcome.failedAt;
     return run;
@@ -567,7 +561,7 @@ TEST_F(ShiftRunTest, DayOneWithTipsSwitchedOffShowsNoBoxAndNoArrow)
             return result;
         };
         auto waitFrames = std::make_shared<int>(0);
-        return std::vector<Step>{
+        std::vector<Step> steps{
             {"the calendar's first question",
              [view] { return view->currentIs("calendar") && view->shownDialog("NEW_PLAYER"); },
              [view, &app] {
@@ -604,15 +598,9 @@ TEST_F(ShiftRunTest, DayOneWithTipsSwitchedOffShowsNoBoxAndNoArrow)
                  return false;
              },
              [] {}},
-            {"the quit", [] { return true; },
-             [] {
-                 SDL_Event quit{};
-                 quit.type = SDL_QUIT;
-                 SDL_PushEvent(&quit);
-             }},
-            {"the quit question", [view] { return view->shownDialog("CTEXT_QUESTION_QUIT"); },
-             [view] { clickAt(view->partOf("CTEXT_QUESTION_QUIT", "BUTTON_YES")); }},
         };
+        appendQuitSteps(steps, *view);
+        return steps;
     });
     EXPECT_EQ(outcome.failedAt, "");
     EXPECT_TRUE(moneyTaken);

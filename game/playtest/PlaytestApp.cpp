@@ -5,7 +5,6 @@
 #include "frontend/scenes/SceneGame.h"
 #include "level/CuvLevel.h"
 #include "lua/LuaHost.h"
-#include "lua/LuaTableRef.h"
 #include "level/EndLevelInfo.h"
 #include "player/CuvPlayer.h"
 #include "screens/Scene.h"
@@ -23,21 +22,43 @@ namespace Cuv {
 
 using namespace Ovra;
 
-PlaytestApp::PlaytestApp(SkilledPlayer& player, int difficulty, uint64_t randomSeed, uint64_t gameTimeLimitMs)
-    : m_player(player), m_difficulty(difficulty), m_randomSeed(randomSeed), m_limitMs(gameTimeLimitMs)
-{}
+namespace {
 
-void PlaytestApp::loadComponent(const LuaVar& description)
+// One line of what the player sees, for the trace: the scene, its boxes and buttons, and in a
+// shift the balloons, the tray, the pay icon and the machines' looks.
+std::string describe(const SeenScreen& screen)
 {
-    if (description.isTable() && LuaTableRef(description, "name").toLuaVar().toString() == "Random") {
-        LuaVar seeded = description;
-        LuaVar seed = LuaVar::newTable(getLuaState().get());
-        seed["value"] = static_cast<double>(m_randomSeed % 2147483647u);
-        seeded["seed"] = seed;
-        CuvApp::loadComponent(seeded);
-        return;
+    std::string text = "screen " + screen.scene + ", boxes:";
+    for (const std::string& box : screen.dialogs)
+        text += " " + box;
+    text += ", buttons:";
+    for (const SeenScreen::Press& press : screen.presses)
+        text += " " + press.name;
+    if (!screen.shiftRunning)
+        return text;
+    text += " shift: orders";
+    for (const SeenOrder& order : screen.orders) {
+        text += " [";
+        for (const std::string& want : order.wants)
+            text += want;
+        text += "]";
     }
-    CuvApp::loadComponent(description);
+    text += " tray";
+    for (const SeenTrayItem& item : screen.tray)
+        text += " " + item.product;
+    text += " stack \"" + screen.trayStack + "\"";
+    text += std::string(" pays ") + (screen.someonePays ? "yes" : "no") + " machines";
+    for (const SeenButton& button : screen.buttons)
+        text += " " + button.product + ":" + std::to_string(button.look);
+    return text;
+}
+
+} // namespace
+
+PlaytestApp::PlaytestApp(SkilledPlayer& player, int difficulty, uint64_t randomSeed, uint64_t gameTimeLimitMs)
+    : m_player(player), m_difficulty(difficulty), m_limitMs(gameTimeLimitMs)
+{
+    setRandomSeed(randomSeed);
 }
 
 uint32_t PlaytestApp::windowId()
@@ -195,31 +216,7 @@ bool PlaytestApp::mainLoopStep()
         const SeenScreen screen = readScreen(*this);
         if (m_trace && now - m_lastLookMs >= 5000) {
             m_lastLookMs = now;
-            std::string presses;
-            for (const SeenScreen::Press& press : screen.presses)
-                presses += " " + press.name;
-            std::string boxes;
-            for (const std::string& box : screen.dialogs)
-                boxes += " " + box;
-            std::string shift;
-            if (screen.shiftRunning) {
-                shift = " shift: orders";
-                for (const SeenOrder& order : screen.orders) {
-                    shift += " [";
-                    for (const std::string& want : order.wants)
-                        shift += want;
-                    shift += "]";
-                }
-                shift += " tray";
-                for (const SeenTrayItem& item : screen.tray)
-                    shift += " " + item.product;
-                shift += " stack \"" + screen.trayStack + "\"";
-                shift += std::string(" pays ") + (screen.someonePays ? "yes" : "no") + " machines";
-                for (const SeenButton& button : screen.buttons)
-                    shift += " " + button.product + ":" + std::to_string(button.look);
-            }
-            std::printf("%7.1f s  screen %s, boxes:%s, buttons:%s%s\n", (now - m_startMs) / 1000.0,
-                        screen.scene.c_str(), boxes.c_str(), presses.c_str(), shift.c_str());
+            std::printf("%7.1f s  %s\n", (now - m_startMs) / 1000.0, describe(screen).c_str());
         }
         if (const std::optional<PlayerAction> action = m_player.next(screen, now - m_startMs)) {
             if (m_trace)

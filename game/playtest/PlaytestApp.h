@@ -38,7 +38,6 @@ public:
     void setTrace(bool trace) { m_trace = trace; }
 
 protected:
-    void loadComponent(const Ovra::LuaVar& description) override;
     bool mainLoopStep() override;
 
 private:
@@ -51,7 +50,6 @@ private:
 
     SkilledPlayer& m_player;
     int m_difficulty;
-    uint64_t m_randomSeed;
     uint64_t m_startMs = 0, m_limitMs;
     uint64_t m_lastActionMs = 0, m_lastLookMs = 0;
     bool m_started = false, m_trace = false;

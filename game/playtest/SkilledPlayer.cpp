@@ -189,14 +189,7 @@ std::optional<PlayerAction> SkilledPlayer::inShift(const SeenScreen& screen, uin
     if (screen.someonePays && !clickedLately("counter", nowMs, 1000))
         return click(screen.counter, "take the money", nowMs, "counter");
 
-    // Balloons by age.
-    std::vector<const SeenOrder*> orders;
-    for (const SeenOrder& order : screen.orders) {
-        m_firstSeen.emplace(std::make_pair(order.balloon.x / 32, order.balloon.y / 32), nowMs);
-        orders.push_back(&order);
-    }
-    auto age = [&](const SeenOrder* order) { return m_firstSeen[{order->balloon.x / 32, order->balloon.y / 32}]; };
-    std::stable_sort(orders.begin(), orders.end(), [&](auto* a, auto* b) { return age(a) < age(b); });
+    const std::vector<const SeenOrder*> orders = oldestFirst(screen, nowMs);
 
     // A product made of several is asked for in one go: its first part, then each topping,
     // while the first is still on its way (the pie waits on the tray for what is to come).
@@ -223,7 +216,7 @@ std::optional<PlayerAction> SkilledPlayer::inShift(const SeenScreen& screen, uin
 
     // The tray is filled for every balloon it can serve before anyone is served: hand-overs
     // in a row earn the chain bonus, and the hero walks the kitchen once.
-    if (auto fetch = fetchFor(screen, nowMs))
+    if (auto fetch = fetchFor(screen, orders, nowMs))
         return fetch;
 
     // Hand over what the tray holds whole, oldest first: the tray's products are shared out
@@ -255,7 +248,21 @@ std::optional<PlayerAction> SkilledPlayer::inShift(const SeenScreen& screen, uin
     return throwAway(screen, nowMs);
 }
 
-std::optional<PlayerAction> SkilledPlayer::fetchFor(const SeenScreen& screen, uint64_t nowMs)
+std::vector<const SeenOrder*> SkilledPlayer::oldestFirst(const SeenScreen& screen, uint64_t nowMs)
+{
+    auto placeOf = [](const SeenOrder* order) { return std::make_pair(order->balloon.x / 32, order->balloon.y / 32); };
+    std::vector<const SeenOrder*> orders;
+    for (const SeenOrder& order : screen.orders) {
+        m_firstSeen.emplace(placeOf(&order), nowMs);
+        orders.push_back(&order);
+    }
+    std::stable_sort(orders.begin(), orders.end(),
+                     [&](auto* a, auto* b) { return m_firstSeen[placeOf(a)] < m_firstSeen[placeOf(b)]; });
+    return orders;
+}
+
+std::optional<PlayerAction> SkilledPlayer::fetchFor(const SeenScreen& screen,
+                                                    const std::vector<const SeenOrder*>& orders, uint64_t nowMs)
 {
     if (screen.tray.size() + m_fetching.size() >= static_cast<size_t>(screen.trayPlaces))
         return std::nullopt;
@@ -268,12 +275,6 @@ std::optional<PlayerAction> SkilledPlayer::fetchFor(const SeenScreen& screen, ui
         have.push_back(item.product);
     for (const auto& fetch : m_fetching)
         have.push_back(fetch.first);
-
-    std::vector<const SeenOrder*> orders;
-    for (const SeenOrder& order : screen.orders)
-        orders.push_back(&order);
-    auto age = [&](const SeenOrder* order) { return m_firstSeen[{order->balloon.x / 32, order->balloon.y / 32}]; };
-    std::stable_sort(orders.begin(), orders.end(), [&](auto* a, auto* b) { return age(a) < age(b); });
 
     auto buttonFor = [&](const std::string& product) -> const SeenButton* {
         for (const SeenButton& button : screen.buttons)

@@ -51,7 +51,10 @@ public:
 private:
     std::optional<PlayerAction> inMenus(const SeenScreen& screen, uint64_t nowMs);
     std::optional<PlayerAction> inShift(const SeenScreen& screen, uint64_t nowMs);
-    std::optional<PlayerAction> fetchFor(const SeenScreen& screen, uint64_t nowMs);
+    // The balloons on screen, the one seen longest first (a balloon is known by its place).
+    std::vector<const SeenOrder*> oldestFirst(const SeenScreen& screen, uint64_t nowMs);
+    std::optional<PlayerAction> fetchFor(const SeenScreen& screen, const std::vector<const SeenOrder*>& orders,
+                                         uint64_t nowMs);
     // Something on the tray nobody on screen wants, thrown away when the tray is full.
     std::optional<PlayerAction> throwAway(const SeenScreen& screen, uint64_t nowMs);
     // Not twice at the same spot while the first click is still being carried out.

@@ -101,20 +101,9 @@ HeadlessPlatformServices* headlessServices()
 } // namespace
 
 SoakApp::SoakApp(Monkey& monkey, SoakRecord& record, uint64_t randomSeed, uint64_t startMs, uint64_t endMs)
-    : m_monkey(monkey), m_record(record), m_randomSeed(randomSeed), m_startMs(startMs), m_endMs(endMs)
-{}
-
-void SoakApp::loadComponent(const LuaVar& description)
+    : m_monkey(monkey), m_record(record), m_startMs(startMs), m_endMs(endMs)
 {
-    if (description.isTable() && LuaTableRef(description, "name").toLuaVar().toString() == "Random") {
-        LuaVar seeded = description;
-        LuaVar seed = LuaVar::newTable(getLuaState().get());
-        seed["value"] = static_cast<double>(m_randomSeed % 2147483647u);
-        seeded["seed"] = seed;
-        CuvApp::loadComponent(seeded);
-        return;
-    }
-    CuvApp::loadComponent(description);
+    setRandomSeed(randomSeed);
 }
 
 MonkeyView SoakApp::look()

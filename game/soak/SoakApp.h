@@ -31,7 +31,6 @@ public:
     MonkeyView look();
 
 protected:
-    void loadComponent(const Ovra::LuaVar& description) override;
     bool mainLoopStep() override;
     // The last look at the resources, while they still exist.
     void shutdown() override;
@@ -45,7 +44,6 @@ private:
 
     Monkey& m_monkey;
     SoakRecord& m_record;
-    uint64_t m_randomSeed;
     uint64_t m_startMs, m_endMs;
     bool m_timeUp = false;
     std::deque<MonkeyStep> m_queue;

@@ -50,21 +50,10 @@ public:
     std::string endState;
     std::string failedAt;
 
-protected:
     // The same random numbers on every run.
-    void loadComponent(const Ovra::LuaVar& description) override
-    {
-        if (description.isTable() &&
-            Ovra::LuaTableRef(description, "name").toLuaVar().toString() == "Random") {
-            Ovra::LuaVar seeded = description;
-            Ovra::LuaVar seed = Ovra::LuaVar::newTable(getLuaState().get());
-            seed["value"] = 100;
-            seeded["seed"] = seed;
-            CuvApp::loadComponent(seeded);
-            return;
-        }
-        CuvApp::loadComponent(description);
-    }
+    ScriptedCuvApp() { setRandomSeed(100); }
+
+protected:
     bool mainLoopStep() override
     {
         if (++frame > maxFrames) {
@@ -288,5 +277,18 @@ public:
 private:
     CuvApp& m_app;
 };
+
+// The end of a run: the window's close asked for, then Yes to the quit question.
+inline void appendQuitSteps(std::vector<Step>& steps, RunView view)
+{
+    steps.push_back({"the quit", [] { return true; },
+                     [] {
+                         SDL_Event quit{};
+                         quit.type = SDL_QUIT;
+                         SDL_PushEvent(&quit);
+                     }});
+    steps.push_back({"the quit question", [view] { return view.shownDialog("CTEXT_QUESTION_QUIT"); },
+                     [view] { clickAt(view.partOf("CTEXT_QUESTION_QUIT", "BUTTON_YES")); }});
+}
 
 } // namespace Cuv::Testing
