@@ -3,6 +3,7 @@
 
 #include "core/DebugLog.h"
 #include "core/Scrambler.h"
+#include "core/Utf8.h"
 #include "files/ScriptLoading.h"
 #include "lua/DataChunk.h"
 #include "lua/ObjectFactory.h"
@@ -25,6 +26,19 @@ utf8string chunkNameOf(const utf8string& path)
     return slash == std::string::npos ? path : utf8string(path.bytes().substr(slash + 1));
 }
 
+// Whether bytes read as someone's text: well-formed UTF-8 with no control character but
+// whitespace. Scrambled bytes almost never do; the text the game writes (plain ASCII) and an
+// editor's always do.
+bool looksLikeText(std::string_view bytes)
+{
+    for (const char c : bytes) {
+        const bool whitespace = c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+        if ((static_cast<unsigned char>(c) < 0x20 && !whitespace) || c == 0x7F)
+            return false;
+    }
+    return isValidUtf8(bytes);
+}
+
 // Reads bytes as a chunk named chunkName; a refusal is logged under logName.
 bool readSavedChunk(LuaState& state, std::string_view bytes, const utf8string& chunkName,
                     const utf8string& logName, const char* globalName, LuaVar& out)
@@ -42,11 +56,15 @@ bool readSavedChunk(LuaState& state, std::string_view bytes, const utf8string& c
         descrambleBuffer(plain.data(), plain.size());
         utf8string plainError;
         if (!loadDataChunk(state, plain, chunkName, globals, plainError)) {
-            // The error of the form that is the file's text: the unscrambled one, unless only
-            // the stored bytes name the table (a damaged hand-edited copy). The other form's
-            // error speaks of bytes nobody wrote.
-            const bool storedIsText = bytes.find(globalName) != std::string_view::npos &&
-                                      plain.find(globalName) == std::string::npos;
+            // The error of the form that is the file's text; the other form's error speaks of
+            // bytes nobody wrote. Text is what only one form looks like; when both or neither
+            // do, it is the form that names the table, else the unscrambled one.
+            const bool storedLooksText = looksLikeText(bytes);
+            const bool plainLooksText = looksLikeText(plain);
+            const bool storedIsText = storedLooksText != plainLooksText
+                                          ? storedLooksText
+                                          : bytes.find(globalName) != std::string_view::npos &&
+                                                plain.find(globalName) == std::string::npos;
             debugLog("SavedTables", logName + " refused: " + (storedIsText ? storedError : plainError));
             return false;
         }

@@ -68,20 +68,33 @@ TEST_F(SavedTablesTest, FilesAreReplacedPrivatelyAndNeverWrittenThroughALink)
 }
 
 // A damaged file is reported with the error of its text, under the file's own name (a long
-// folder would otherwise leave only the start of the path in the message).
+// folder would otherwise leave only the start of the path in the message), whether the text is
+// stored scrambled or plain; the error of the other form speaks of bytes nobody wrote.
 TEST_F(SavedTablesTest, ADamagedFileIsReportedWithItsTextsErrorUnderItsOwnName)
 {
-    const std::string text = "savedTable = { a = 1 }\nbroken here\n";
+    struct Case
+    {
+        const char* text;
+        const char* error;
+    };
+    const Case cases[] = {
+        {"savedTable = { a = 1 }\nbroken here\n", "players.dat:2: '=' expected near 'here'"},
+        {"hello world", "players.dat:1: '=' expected near 'world'"},
+        {"while true do end", "instruction limit reached"},
+        {"savedTable = { name = 'caf\xC3\xA9' }\n}", "players.dat:2: unexpected symbol near '}'"},
+    };
     const std::string folder = "a-folder-name-long-enough-to-push-the-file-name-past-sixty-bytes";
-    for (const bool scramble : {true, false}) {
-        const std::string path =
-            m_temp.write(folder + "/players.dat", scramble ? testing::scrambledCopy(text) : text);
-        m_log.clear();
-        LuaVar back(m_state.get());
-        EXPECT_FALSE(readSavedTable(*m_state, path.c_str(), "savedTable", back));
-        EXPECT_NE(m_log.find(path + " refused: players.dat:2: '=' expected near 'here'"), std::string::npos)
-            << scramble << m_log;
-        EXPECT_EQ(m_log.find("char("), std::string::npos) << scramble << m_log;
+    for (const Case& c : cases) {
+        for (const bool scramble : {true, false}) {
+            const std::string path =
+                m_temp.write(folder + "/players.dat", scramble ? testing::scrambledCopy(c.text) : c.text);
+            m_log.clear();
+            LuaVar back(m_state.get());
+            EXPECT_FALSE(readSavedTable(*m_state, path.c_str(), "savedTable", back));
+            EXPECT_NE(m_log.find(path + " refused: "), std::string::npos) << c.text << scramble << m_log;
+            EXPECT_NE(m_log.find(c.error), std::string::npos) << c.text << scramble << m_log;
+            EXPECT_EQ(m_log.find("char("), std::string::npos) << c.text << scramble << m_log;
+        }
     }
 }
 
