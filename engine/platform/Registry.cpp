@@ -506,7 +506,7 @@ bool loadTableFromRegistry(LuaVar& table, const utf8string& path, RegistryRoot r
         lua_pop(L, 1);
     }
     report.finish();
-    return report.count() > 0 || key.getUnreadableLineCount() > 0;
+    return report.count() > 0 || key.getUnreadableLineCount() > 0 || key.getReplacedLineCount() > 0;
 }
 
 bool holdTableToRules(LuaVar& table, RegistryRules rules)

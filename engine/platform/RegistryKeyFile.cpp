@@ -13,6 +13,7 @@
 #include <string>
 #include <string_view>
 #include <sys/stat.h>
+#include <vector>
 
 namespace Ovra {
 
@@ -182,8 +183,19 @@ bool RegistryKeyFile::load(const utf8string& folder, LoadFor purpose)
                 debugLog("Registry", file + ": " + countOf(more, "more line is", "more lines are") +
                                          " no name=value line; dropped too");
         }
+        if (m_replacedLines > 0 && purpose == LoadFor::Reading) {
+            for (const utf8string& sample : m_replacedSamples)
+                debugLog("Registry", file + ": " + sample);
+            const int more = m_replacedLines - m_replacedSamples.size();
+            if (more > 0)
+                debugLog("Registry", file + ": " + countOf(more, "more line is", "more lines are") +
+                                         " set again by a later line; dropped too");
+        }
         if (m_unreadableLines > 0)
             keepOriginalAside(countOf(m_unreadableLines, "line was", "lines were") + " no name=value line");
+        if (m_replacedLines > 0)
+            keepOriginalAside(countOf(m_replacedLines, "line was", "lines were") +
+                              " set again by a later line");
         return true;
     }
     switch (failure) {
@@ -236,6 +248,10 @@ void RegistryKeyFile::parse(const std::string& bytes)
     m_index.clear();
     m_unreadableLines = 0;
     m_unreadableSamples.clear();
+    m_replacedLines = 0;
+    m_replacedSamples.clear();
+    // The line each value was read from, by its position in m_values.
+    std::vector<int> lineOf;
     const auto lines = static_cast<std::size_t>(std::count(bytes.begin(), bytes.end(), '\n')) + 1;
     m_index.reserve(lines);
     m_values.reserve(static_cast<int>(std::min<std::size_t>(lines, MaxValuesFileBytes)));
@@ -254,7 +270,22 @@ void RegistryKeyFile::parse(const std::string& bytes)
         if (!line.empty() && line.back() == '\r')
             line.remove_suffix(1);
         if (parseLine(line, name, text)) {
-            set(utf8string(std::move(name)), utf8string(std::move(text)));
+            utf8string key(std::move(name));
+            const auto earlier = m_index.find(key);
+            if (earlier != m_index.end()) {
+                // Only an editor writes a name twice; the earlier value is lost at the next save.
+                const Value& replaced = m_values[earlier->second];
+                if (++m_replacedLines <= ShownProblems)
+                    m_replacedSamples.pushBack(
+                        utf8string("line " + std::to_string(lineOf[earlier->second]) + " sets " +
+                                   quoteForLog(replaced.name.bytes()).bytes() + " to " +
+                                   quoteForLog(replaced.text.bytes()).bytes() + ", which line " +
+                                   std::to_string(lineNumber) + " sets again; it is dropped"));
+                lineOf[earlier->second] = lineNumber;
+            } else {
+                lineOf.push_back(lineNumber);
+            }
+            set(std::move(key), utf8string(std::move(text)));
         } else if (line.find_first_not_of(" \t") != std::string_view::npos) {
             // Blank lines are an editor's; anything else is damage worth a look.
             if (++m_unreadableLines <= ShownProblems)

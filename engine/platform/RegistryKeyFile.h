@@ -49,10 +49,10 @@ public:
 
     // Reads the values file of a key folder. A missing file is an empty key. A file that is not
     // a regular file or is too large is refused with a log line: the key is empty and the next
-    // save moves the file aside first. Lines that are no "name=text" line are logged (the first
-    // ShownProblems of them, escaped, then their count) and left out, and the next save moves
-    // the file aside first too. False only when the file exists but cannot be read; the key is
-    // then empty and must not be saved over it.
+    // save moves the file aside first. Lines that are no "name=text" line, and lines whose name
+    // a later line sets again, are logged (the first ShownProblems of each, escaped, then their
+    // count) and left out, and the next save moves the file aside first too. False only when
+    // the file exists but cannot be read; the key is then empty and must not be saved over it.
     bool load(const utf8string& folder, LoadFor purpose = LoadFor::Reading);
     // Writes the values file, creating the folders on the way (private to the user). The old
     // file stays whole unless the new one was completely written and synced; a file refused by
@@ -63,10 +63,12 @@ public:
     bool save(const utf8string& folder);
 
     // Lines without an unescaped '=' are skipped (and counted, unless blank); a later line for a
-    // name replaces an earlier one.
+    // name replaces an earlier one (which is counted too: the writer writes each name once).
     void parse(const std::string& bytes);
     // The lines the last parse skipped that were not blank.
     int getUnreadableLineCount() const { return m_unreadableLines; }
+    // The lines the last parse dropped because a later line set their name again.
+    int getReplacedLineCount() const { return m_replacedLines; }
     std::string serialize() const;
 
     // Values in the order they were first set.
@@ -95,6 +97,9 @@ private:
     int m_unreadableLines = 0;
     // The first ShownProblems of those lines, with their line numbers, as quoteForLog shows them.
     OvVector<utf8string> m_unreadableSamples;
+    int m_replacedLines = 0;
+    // The same for the lines a later line replaced, naming that line.
+    OvVector<utf8string> m_replacedSamples;
 };
 
 } // namespace Ovra

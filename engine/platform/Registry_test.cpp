@@ -522,6 +522,41 @@ TEST_F(RegistryTest, ADamagedFileLogsAFewOfItsLinesAndCountsTheRest)
     setDebugLogSink(nullptr);
 }
 
+// Only an editor writes a name twice: the earlier line is named in the log (by its number, its
+// name and its text) and the original file is kept aside before the save that drops it.
+TEST_F(RegistryTest, AnEarlierLineOfANameSetAgainIsNamedAndTheOriginalKeptAside)
+{
+    std::string log;
+    setDebugLogSink([&](const utf8string& entry) { log += entry.bytes() + "\n"; });
+    const std::string file = keyFile(m_user, "k");
+    const std::string bytes = "a=number:1\nb=number:2\na=number:3\nb=number:4\nb=number:5\n";
+    m_userFolder.write(fs::relative(file, m_user).string(), bytes);
+    LuaVar table(m_state.get());
+    EXPECT_TRUE(loadTableFromRegistry(table, "k", RegistryRoot::CurrentUser));
+    LuaVar globals = table.getGlobals();
+    globals["t"] = table;
+    EXPECT_TRUE(eval("t.a == 3 and t.b == 5").toBool());
+    for (const char* line : {R"(: line 1 sets "a" to "number:1", which line 3 sets again; it is dropped)",
+                             R"(: line 2 sets "b" to "number:2", which line 4 sets again; it is dropped)",
+                             R"(: line 4 sets "b" to "number:4", which line 5 sets again; it is dropped)"})
+        EXPECT_NE(log.find(file + line), std::string::npos) << line << "\n" << log;
+
+    log.clear();
+    EXPECT_TRUE(saveTableToRegistry(table, "k"));
+    EXPECT_NE(log.find(file + " (3 lines were set again by a later line) was moved aside to "),
+              std::string::npos)
+        << log;
+    int copies = 0;
+    for (const auto& entry : fs::directory_iterator(fs::path(file).parent_path()))
+        if (entry.path().filename().string().rfind(".values.bad-", 0) == 0) {
+            ++copies;
+            EXPECT_EQ(readWhole(entry.path().string()), bytes);
+        }
+    EXPECT_EQ(copies, 1);
+    run("t = nil");
+    setDebugLogSink(nullptr);
+}
+
 // An entry with a rule never takes a value the rule refuses: a number is held to the range, and
 // anything else gives way to what the table held, or to the preset when that does not fit
 // either. Values a script sets are held the same way before they are stored.
@@ -587,6 +622,7 @@ TEST(RegistryKeyFile, EscapesNamesAndTextsLineByLine)
     ASSERT_EQ(read.getValues().size(), 2);
     EXPECT_EQ(*read.find("a"), "string:3");
     EXPECT_EQ(*read.find("b"), "string:2");
+    EXPECT_EQ(read.getReplacedLineCount(), 1);
 }
 
 // What reaches the log of a file's bytes: text as it is, anything else escaped, never a raw
