@@ -31,6 +31,7 @@ void AbstractPlayer::merge(const AbstractPlayer& other)
     for (const utf8string& checkpoint : other.m_checkpointsReached)
         if (!m_checkpointsReached.contains(checkpoint))
             m_checkpointsReached.pushBack(checkpoint);
+    m_unknownFields.add(other.m_unknownFields);
 }
 
 void AbstractPlayer::setCurrent(bool /*current*/)
@@ -64,6 +65,14 @@ void AbstractPlayer::setup(const LuaVar& desc)
             fields.note("_checkpointReached" + SavedFields::entryName(key), entry.value(), "is past the list",
                         "it is dropped");
     }
+}
+
+void AbstractPlayer::keepUnknownFields(const LuaVar& desc)
+{
+    // What the profile writes of itself now is what the game knows of it.
+    LuaVar written = LuaVar::newTable(desc.getState());
+    save(written);
+    m_unknownFields.keep(desc, written, m_loadedFields);
 }
 
 void AbstractPlayer::registerLuaClass(LuaState* state)

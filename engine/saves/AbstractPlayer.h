@@ -6,6 +6,7 @@
 #include "core/OvVector.h"
 #include "core/utf8string.h"
 #include "files/SavedFields.h"
+#include "files/UnknownFields.h"
 #include "lua/LuaObject.h"
 
 namespace Ovra {
@@ -20,8 +21,8 @@ public:
     // Writes "_name", "_rev" and "_checkpointReached" into the table. A derived class calls
     // this first, then writes its own fields and "class", the name its factory is known by.
     virtual void save(LuaVar& table) const;
-    // Takes the larger revision and every checkpoint of the other that this one lacks; the
-    // name stays. A derived class calls this first.
+    // Takes the larger revision, every checkpoint and every unknown field of the other that
+    // this one lacks; the name stays. A derived class calls this first.
     virtual void merge(const AbstractPlayer& other);
     // Told when the profile becomes (true) or stops being (false) the current one.
     virtual void setCurrent(bool current);
@@ -32,6 +33,11 @@ public:
     void setup(const LuaVar& desc) override;
     // What the last setup could not take as stored; empty when it took the record whole.
     const SavedFields& getLoadedFields() const { return m_loadedFields; }
+    // After setup from a saved record: keeps the record's fields that save does not write, to
+    // be written back with the profile (see UnknownFields); one that cannot be is noted in
+    // getLoadedFields. The player manager calls it for every profile it reads.
+    void keepUnknownFields(const LuaVar& desc);
+    const UnknownFields& getUnknownFields() const { return m_unknownFields; }
 
     const utf8string& getName() const { return m_name; }
     int getRevision() const { return m_revision; }
@@ -50,6 +56,7 @@ private:
     int m_revision = 1;
     OvVector<utf8string> m_checkpointsReached;
     SavedFields m_loadedFields;
+    UnknownFields m_unknownFields;
 };
 
 } // namespace Ovra

@@ -35,6 +35,13 @@ void HighScoreEntry::save(LuaVar& table) const
     table["score"] = m_score;
 }
 
+void HighScoreEntry::keepUnknownFields(const LuaVar& desc)
+{
+    LuaVar written = LuaVar::newTable(desc.getState());
+    save(written);
+    m_unknownFields.keep(desc, written, m_loadedFields);
+}
+
 void HighScoreEntry::registerLuaClass(LuaState* state)
 {
     if (!hasLuaClass("LuaObject", state))

@@ -5,6 +5,7 @@
 #include "core/Interface.h"
 #include "core/utf8string.h"
 #include "files/SavedFields.h"
+#include "files/UnknownFields.h"
 #include "lua/LuaObject.h"
 
 namespace Ovra {
@@ -20,6 +21,11 @@ public:
     // as stored is logged and kept in getLoadedFields.
     void setup(const LuaVar& desc) override;
     const SavedFields& getLoadedFields() const { return m_loadedFields; }
+    // After setup from a saved record: keeps the record's fields that save does not write, to
+    // be written back with the entry (see UnknownFields); one that cannot be is noted in
+    // getLoadedFields.
+    void keepUnknownFields(const LuaVar& desc);
+    const UnknownFields& getUnknownFields() const { return m_unknownFields; }
     // Writes "class", "name" and "score"; a derived class calls this first and then writes
     // its own fields and its own "class".
     virtual void save(LuaVar& table) const;
@@ -36,6 +42,7 @@ private:
     utf8string m_name;
     int m_score = 0;
     SavedFields m_loadedFields;
+    UnknownFields m_unknownFields;
 };
 
 } // namespace Ovra

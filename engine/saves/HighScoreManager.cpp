@@ -39,6 +39,7 @@ void HighScoreManager::load()
         m_fileState.refuse("version \"" + version + "\", not \"" + m_version + "\"");
     if (file.isTable() && version == m_version) {
         SavedFields fields("high scores");
+        m_unknownFields.keep(file, LuaVar(m_state), fields, {"version", "uid", "tables"});
         fields.readInt(file, "uid", m_uid);
         const LuaVar tables = fields.readTable(file, "tables", "no tables are used");
         if (tables.isTable()) {
@@ -79,6 +80,7 @@ bool HighScoreManager::save()
         tables[name] = record;
     }
     file["tables"] = tables;
+    m_unknownFields.writeInto(file);
     return writeSavedTable(*m_state, file, getScoresFilePath(), "highscoreTables", 2, m_storeScrambled,
                            &m_fileState);
 }

@@ -5,6 +5,7 @@
 
 #include "core/utf8string.h"
 #include "files/SavedTables.h"
+#include "files/UnknownFields.h"
 #include "saves/HighScoreTable.h"
 
 #include <memory>
@@ -31,7 +32,8 @@ public:
 
     // Reads the scores file and writes it back at once, so a file of another version, or one
     // with fields the game could not use as stored (logged), is replaced after being moved
-    // aside. A missing or refused file leaves no tables and writes nothing.
+    // aside. Fields the game does not know, at any level, are written back as read. A missing
+    // or refused file leaves no tables and writes nothing.
     void load();
     // Writes "version", "uid" and every table, replacing the file whole. A file load refused is
     // moved aside first; one it could not read is kept, and then the answer is false.
@@ -59,6 +61,8 @@ private:
     utf8string m_savedDataFolder;
     // What load found on disk, until the first save over it.
     SavedFileState m_fileState;
+    // The file's own fields the game does not know, written back with it.
+    UnknownFields m_unknownFields;
 };
 
 } // namespace Ovra

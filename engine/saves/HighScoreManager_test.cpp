@@ -204,6 +204,15 @@ TEST_F(HighScoreManagerTest, AFieldNotUsedAsStoredIsLoggedAndTheFileKeptAside)
          "tables.easy.uid = nan is no number; 0 is used"},
         {"t.uid = -2^40", "-2147483648 easy(3,7):Ann=900,Bob=800",
          "uid = -1099511627776 is out of range (-2147483648 to 2147483647); -2147483648 is used"},
+        // Fields the game does not know are written back as read: no damage, unless they
+        // cannot be written back.
+        {"t.newer = { 1, x = 'y' } t.tables.easy.newer = true t.tables.easy.entries[2].newer = 'z'",
+         "5 easy(3,7):Ann=900,Bob=800", nullptr},
+        {"t.tables.easy.loop = t", "5 easy(3,7):Ann=900,Bob=800",
+         "tables.easy.loop = a table is unknown and holds itself, so it cannot be kept; it is dropped"},
+        {"t.tables.easy.entries[1].loop = t", "5 easy(3,7):Ann=900,Bob=800",
+         "high-score entry \"Ann\": loop = a table is unknown and holds itself, so it cannot be kept"},
+        {"t[{}] = 1", "5 easy(3,7):Ann=900,Bob=800", "high scores: [a table] = 1 has a key of type table"},
     };
     const auto describe = [](HighScoreManager& manager) {
         std::string out = std::to_string(manager.getUid());
@@ -240,6 +249,35 @@ TEST_F(HighScoreManagerTest, AFieldNotUsedAsStoredIsLoggedAndTheFileKeptAside)
         EXPECT_EQ(m_log, "") << c.damage;
         EXPECT_EQ(copiesOfScores().size(), damaged ? 1u : 0u) << c.damage;
     }
+}
+
+// A newer version's fields, or a tool's, survive this version at every level of the file:
+// the file itself, a table and an entry.
+TEST_F(HighScoreManagerTest, FieldsTheGameDoesNotKnowAreWrittenBackAsRead)
+{
+    m_temp.write("saved/players/scores.lua",
+                 "highscoreTables = { version = '2', uid = 5, secretBonus = 77, tables = { easy = {"
+                 " maxEntries = 3, season = { 'spring', n = 2 }, entries = {"
+                 " { class = 'HighScoreEntry', name = 'Ann', score = 9, medal = 'gold' } } },"
+                 " hard = { newer = true } } }");
+    for (int round = 0; round < 2; ++round) {
+        HighScoreManager& manager = load("2");
+        ASSERT_EQ(manager.getTables().size(), 2u) << round;
+        // The game's own fields win over anything kept.
+        manager.getTables()["easy"]->setMaxEntries(4);
+        ASSERT_TRUE(manager.save());
+        LuaVar globals = m_state->getGlobals();
+        globals["stored"] = storedScores();
+        EXPECT_TRUE(eval("stored.secretBonus == 77 and stored.tables.easy.season[1] == 'spring'"
+                         " and stored.tables.easy.season.n == 2 and stored.tables.easy.maxEntries == 4"
+                         " and stored.tables.easy.entries[1].medal == 'gold'"
+                         " and stored.tables.easy.entries[1].score == 9 and stored.tables.hard.newer == true")
+                        .toBool())
+            << round;
+        run("stored = nil");
+    }
+    EXPECT_EQ(m_log, "");
+    EXPECT_TRUE(copiesOfScores().empty());
 }
 
 TEST_F(HighScoreManagerTest, AFileThatCannotBeReadIsKept)

@@ -16,6 +16,9 @@ std::shared_ptr<HighScoreTable> HighScoreTable::fromLua(const LuaVar& desc, Obje
     read.readInt(desc, "uid", table->m_uid);
     read.readInt(desc, "maxEntries", table->m_maxEntries);
     const LuaVar entries = read.readTable(desc, "entries", "no entries are used");
+    LuaVar written = LuaVar::newTable(desc.getState());
+    table->toLua(written);
+    table->m_unknownFields.keep(desc, written, read, {"entries"});
     if (!factory || !entries.isTable())
         return table;
     for (const LuaVarIterator& item : entries) {
@@ -31,6 +34,7 @@ std::shared_ptr<HighScoreTable> HighScoreTable::fromLua(const LuaVar& desc, Obje
                       "it is dropped");
             continue;
         }
+        entry->keepUnknownFields(item.value());
         read.countInner(entry->getLoadedFields(), name + ".");
         table->m_entries.pushBack(entry);
     }
@@ -42,12 +46,14 @@ void HighScoreTable::toLua(LuaVar& table) const
     table["maxEntries"] = m_maxEntries;
     table["lastScore"] = m_lastScore;
     table["uid"] = m_uid;
+    m_unknownFields.writeInto(table);
     if (m_entries.empty())
         return;
     LuaVar entries = LuaVar::newTable(table.getState());
     for (const std::shared_ptr<HighScoreEntry>& entry : m_entries) {
         LuaVar record = LuaVar::newTable(table.getState());
         entry->save(record);
+        entry->getUnknownFields().writeInto(record);
         entries.pushBack(record);
     }
     table["entries"] = entries;

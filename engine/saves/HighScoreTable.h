@@ -3,6 +3,7 @@
 #pragma once
 
 #include "core/OvVector.h"
+#include "files/UnknownFields.h"
 #include "lua/LuaVar.h"
 #include "saves/HighScoreEntry.h"
 
@@ -19,7 +20,8 @@ public:
     // A record's "lastScore", "uid" and "maxEntries" when they are whole numbers, and each
     // value of "entries" the factory makes into a HighScoreEntry (others are dropped). Without
     // a factory no entry is made. What is not used as stored is noted in fields (see
-    // SavedFields), when given.
+    // SavedFields), when given. Fields the game does not know, of the record or of an entry,
+    // are kept and written back by toLua (see UnknownFields).
     static std::shared_ptr<HighScoreTable> fromLua(const LuaVar& desc, ObjectFactory* factory,
                                                    SavedFields* fields = nullptr);
     // Writes "maxEntries", "lastScore", "uid" and, only when there are entries, "entries".
@@ -39,6 +41,7 @@ private:
     int m_lastScore = -1;
     int m_maxEntries = -1;
     int m_uid = 0;
+    UnknownFields m_unknownFields;
 };
 
 } // namespace Ovra

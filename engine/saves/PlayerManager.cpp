@@ -45,6 +45,38 @@ std::pair<int, int> drawUniqueIdNumbers()
     return {digits(fallback), digits(fallback)};
 }
 
+// " (a, b)" for the log, the first few of many.
+std::string listedInParentheses(const std::vector<std::string>& names)
+{
+    std::string text = " (";
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        if (i == SavedFields::kMaxLogged) {
+            text += ", ...";
+            break;
+        }
+        text += (i == 0 ? "" : ", ") + names[i];
+    }
+    return text + ")";
+}
+
+// How a players entry that made no player reads in the log: its place, and its name and class
+// when it has them ("players[2] \"Bob\" of class \"NoSuchClass\"").
+std::string describePlayerEntry(const LuaVar& key, const LuaVar& desc, const char* why)
+{
+    std::string text = "players" + SavedFields::entryName(key).bytes();
+    if (!desc.isTable()) {
+        text += " = " + describeStoredValue(desc).bytes();
+    } else {
+        const LuaVar name = LuaVar(desc["_name"]);
+        if (!name.isNil())
+            text += " " + describeStoredValue(name).bytes();
+        const LuaVar className = LuaVar(desc["class"]);
+        text += className.isNil() ? std::string(" of no class")
+                                  : " of class " + describeStoredValue(className).bytes();
+    }
+    return why != nullptr ? text + ", " + why : text;
+}
+
 } // namespace
 
 PlayerManager::PlayerManager(LuaState* state, const utf8string& version, ObjectFactory* factory,
@@ -84,7 +116,11 @@ std::shared_ptr<AbstractPlayer> PlayerManager::createPlayer(const LuaVar& desc) 
 {
     if (!m_factory)
         return nullptr;
-    return std::dynamic_pointer_cast<AbstractPlayer>(createSavedObject(*m_factory, desc, "AbstractPlayer"));
+    std::shared_ptr<AbstractPlayer> player =
+        std::dynamic_pointer_cast<AbstractPlayer>(createSavedObject(*m_factory, desc, "AbstractPlayer"));
+    if (player)
+        player->keepUnknownFields(desc);
+    return player;
 }
 
 void PlayerManager::load()
@@ -103,34 +139,48 @@ void PlayerManager::load()
     // What of the file is not taken, for the log; the file is then kept as a copy at the first
     // save, which writes only what was taken.
     std::vector<std::string> dropped;
+    SavedFields fileFields("players file");
+    m_unknownFields.keep(table, LuaVar(m_state), fileFields,
+                         {"version", "revisions", "currentPlayer", "players"});
+    if (!fileFields.getFields().empty())
+        dropped.push_back(fileFields.summary().bytes());
+
     const LuaVar revisions = table["revisions"];
     if (revisions.isTable()) {
-        int skipped = 0;
+        std::vector<std::string> skipped;
         for (const LuaVarIterator& entry : revisions) {
             if (entry.value().isNumber())
                 m_revisions[entry.key().toString()] = LuaIndexing::truncateToInt(entry.value().toNumber());
             else
-                ++skipped;
+                skipped.push_back("revisions" + SavedFields::entryName(entry.key()).bytes() + " = " +
+                                  describeStoredValue(entry.value()).bytes());
         }
-        if (skipped > 0)
-            dropped.push_back(std::to_string(skipped) + " revision(s) that are no number");
+        if (!skipped.empty())
+            dropped.push_back(std::to_string(skipped.size()) + " revision(s) that are no number" +
+                              listedInParentheses(skipped));
     } else if (!revisions.isNil()) {
         dropped.push_back("its revisions, which are no table");
     }
 
     const LuaVar players = table["players"];
     if (players.isTable()) {
-        // Entries past the list's length are counted too: none of them is read.
+        const int count = players.length();
+        // Entries past the list's length are named too: none of them is read.
+        std::vector<std::string> unmade;
         int entries = 0;
         for (const LuaVarIterator& entry : players) {
-            (void)entry;
             ++entries;
+            const double index = entry.key().isNumber() ? entry.key().toNumber() : 0.0;
+            if (!(index >= 1 && index <= count && index == static_cast<int>(index)))
+                unmade.push_back(describePlayerEntry(entry.key(), entry.value(), "past the list"));
         }
-        const int count = players.length();
         for (int i = 1; i <= count; ++i) {
-            std::shared_ptr<AbstractPlayer> player = createPlayer(players.getAt(i));
-            if (!player)
+            const LuaVar desc = players.getAt(i);
+            std::shared_ptr<AbstractPlayer> player = createPlayer(desc);
+            if (!player) {
+                unmade.push_back(describePlayerEntry(LuaVar::fromInt(m_state, i), desc, nullptr));
                 continue;
+            }
             m_players.pushBack(player);
             // The profile goes on with defaults in place of what it could not use; the file
             // keeps what was stored.
@@ -139,12 +189,27 @@ void PlayerManager::load()
                 dropped.push_back("profile \"" + player->getName().bytes() +
                                   "\": " + fields.summary().bytes());
         }
-        if (m_players.size() < entries)
-            dropped.push_back(std::to_string(entries - m_players.size()) + " of its " + std::to_string(entries) +
-                              " player(s), which could not be made");
+        if (!unmade.empty())
+            dropped.push_back(std::to_string(unmade.size()) + " of its " + std::to_string(entries) +
+                              " player(s), which could not be made" + listedInParentheses(unmade));
     } else if (!players.isNil()) {
         dropped.push_back("its players, which are no list");
     }
+
+    // The player the file names as current, when it names one of its players.
+    const LuaVar currentName = table["currentPlayer"];
+    const bool namesPlayer =
+        currentName.isString() && std::any_of(m_players.begin(), m_players.end(), [&](const auto& player) {
+            return player->getName().bytes() == currentName.toString().bytes();
+        });
+    if (!currentName.isNil() && !namesPlayer) {
+        const std::string instead = m_players.empty()
+                                        ? std::string("nobody is current")
+                                        : "\"" + m_players.back()->getName().bytes() + "\" is current";
+        dropped.push_back("currentPlayer = " + describeStoredValue(currentName).bytes() +
+                          ", which names none of its players (" + instead + ")");
+    }
+
     if (!dropped.empty()) {
         std::string reason = "not taken whole: ";
         for (std::size_t i = 0; i < dropped.size(); ++i)
@@ -157,7 +222,6 @@ void PlayerManager::load()
     // One player is told it is current: the last, or the one the file names.
     if (!m_players.empty()) {
         setCurrentPlayer(m_players.back());
-        const LuaVar currentName = table["currentPlayer"];
         if (currentName.isString())
             selectPlayer(currentName.toString());
     }
@@ -186,9 +250,11 @@ bool PlayerManager::save()
     for (const std::shared_ptr<AbstractPlayer>& player : m_players) {
         LuaVar entry = LuaVar::newTable(m_state);
         player->save(entry);
+        player->getUnknownFields().writeInto(entry);
         players.pushBack(entry);
     }
     table["players"] = players;
+    m_unknownFields.writeInto(table);
 
     return writeSavedTable(*m_state, table, getPlayersFilePath(), "playerManager", 3, m_storeScrambled,
                            &m_fileState);

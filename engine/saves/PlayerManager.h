@@ -6,6 +6,7 @@
 #include "core/OvVector.h"
 #include "core/utf8string.h"
 #include "files/SavedTables.h"
+#include "files/UnknownFields.h"
 #include "loop/iTask.h"
 #include "saves/AbstractPlayer.h"
 #include "saves/ObservedPlayerFile.h"
@@ -41,8 +42,10 @@ public:
 
     // Reads the players file. A missing, refused or foreign-version file leaves no players. A
     // file read only in part (entries that make no player, players that are no list, fields a
-    // profile could not use as stored) is logged and moved aside before the next save, which
-    // writes only what was taken.
+    // profile could not use as stored, a current player that names none of its players) is
+    // logged, each entry named, and moved aside before the next save, which writes only what
+    // was taken. Fields the game does not know, of the file or of a profile, are written back
+    // as read (see UnknownFields).
     void load();
     // Writes the players file, replacing it whole. A file load refused (damaged, another
     // version) is moved aside first; one it could not read is kept, and then nothing is saved
@@ -104,6 +107,8 @@ private:
     utf8string m_playersFolder;
     // What load found on disk, until the first save over it.
     SavedFileState m_fileState;
+    // The file's own fields the game does not know, written back with it.
+    UnknownFields m_unknownFields;
     std::shared_ptr<ObservedPlayerFile> m_observedFile;
 };
 

@@ -235,19 +235,24 @@ TEST_F(PlayerManagerTest, TheFilesCurrentPlayerIsChosenAndSavedElseTheLastOne)
         const char* current;
         const char* expected;
         int writes;
+        bool replaced; // the log names the stored name and who is current instead
     };
     const Case cases[] = {
-        {"Ann", "Ann:1[]*,Bob:1[]", 1},    // named: selected, which saves
-        {"", "Ann:1[],Bob:1[]*", 0},       // none named: the last, nothing written
-        {"Nobody", "Ann:1[],Bob:1[]*", 1}, // names nobody: the last, still saved
-        {"ann", "Ann:1[],Bob:1[]*", 1},    // selection needs the exact name
+        {"Ann", "Ann:1[]*,Bob:1[]", 1, false},   // named: selected, which saves
+        {"", "Ann:1[],Bob:1[]*", 0, false},      // none named: the last, nothing written
+        {"Nobody", "Ann:1[],Bob:1[]*", 1, true}, // names nobody: the last, still saved
+        {"ann", "Ann:1[],Bob:1[]*", 1, true},    // selection needs the exact name
     };
     for (const Case& c : cases) {
         writePlayersFile(playersChunk({{"Ann"}, {"Bob"}}, c.current));
         m_writes = 0;
+        m_log.clear();
         PlayerManager& manager = load();
         EXPECT_EQ(describe(), c.expected) << c.current;
         EXPECT_EQ(m_writes, c.writes) << c.current;
+        const std::string replaced = "currentPlayer = \"" + std::string(c.current) +
+                                     "\", which names none of its players (\"Bob\" is current)";
+        EXPECT_EQ(m_log.find(replaced) != std::string::npos, c.replaced) << c.current << m_log;
         // Exactly one player was told it is current, and it is the current one.
         for (const auto& player : manager.getPlayers()) {
             const std::vector<bool>& told = asTest(player).told;
@@ -589,13 +594,34 @@ TEST_F(PlayerManagerTest, AFileTakenOnlyInPartIsLoggedAndKeptBesideTheNextSave)
     const Case cases[] = {
         {"taken whole", "{" + ann + "}", "{ Ann = 1 }", "Ann:1[]*", nullptr},
         {"a class that does not exist", "{ { class = 'NoSuchClass', _name = 'Bob' }, " + ann + " }", "{}",
-         "Ann:1[]*", "1 of its 2 player(s)"},
-        {"the only player of no class", "{ { _name = 'Bob' } }", "{}", "", "1 of its 1 player(s)"},
+         "Ann:1[]*",
+         "1 of its 2 player(s), which could not be made (players[1] \"Bob\" of class \"NoSuchClass\")"},
+        {"the only player of no class", "{ { _name = 'Bob' } }", "{}", "",
+         "1 of its 1 player(s), which could not be made (players[1] \"Bob\" of no class)"},
+        {"entries that are no players", "{ 'text', { class = 'LuaObject' }, " + ann + " }", "{}", "Ann:1[]*",
+         "2 of its 3 player(s), which could not be made (players[1] = \"text\", players[2] of class "
+         "\"LuaObject\")"},
         {"players that are no list", "'x'", "{}", "", "its players, which are no list"},
         {"a player past the list", "{ " + ann + ", later = { class = 'TestPlayer', _name = 'Bob' } }", "{}",
-         "Ann:1[]*", "1 of its 2 player(s)"},
+         "Ann:1[]*",
+         "1 of its 2 player(s), which could not be made (players.later \"Bob\" of class \"TestPlayer\", past "
+         "the list)"},
         {"a revision that is no number", "{" + ann + "}", "{ Bob = '2' }", "Ann:1[]*",
-         "1 revision(s) that are no number"},
+         "1 revision(s) that are no number (revisions.Bob = \"2\")"},
+        {"revisions that are no number", "{" + ann + "}", "{ Ann = 1, Bob = '2', Cy = true }", "Ann:1[]*",
+         "2 revision(s) that are no number (revisions."},
+        // Fields the game does not know are kept as they are: no damage.
+        {"a field the game does not know",
+         "{ { class = 'TestPlayer', _name = 'Ann', stars = 3, secretBonus = 77, newer = { a = { 1, 'x' } } } "
+         "}",
+         "{ Ann = 1 }", "Ann:1[]*", nullptr},
+        {"an unknown field that holds itself",
+         "{ { class = 'TestPlayer', _name = 'Ann',"
+         " loop = (function() local t = {} t.self = t return t end)() } }",
+         "{}", "Ann:1[]*",
+         "profile \"Ann\": loop = a table is unknown and holds itself, so it cannot be kept; it is dropped"},
+        {"an unknown field keyed by a table", "{ { class = 'TestPlayer', _name = 'Ann', [{}] = 1 } }", "{}",
+         "Ann:1[]*", "profile \"Ann\": [a table] = 1 has a key of type table; it is dropped"},
         {"revisions that are no table", "{" + ann + "}", "7", "Ann:1[]*",
          "its revisions, which are no table"},
         // A field a profile cannot use as stored: the log names it, the value and what is used.
@@ -651,6 +677,41 @@ TEST_F(PlayerManagerTest, AFileTakenOnlyInPartIsLoggedAndKeptBesideTheNextSave)
         load();
         EXPECT_EQ(describe(), c.taken) << c.what;
     }
+}
+
+// A newer version's fields, or a tool's, survive this version: in the file itself and in a
+// profile, through load, save and the merge of a delivered copy. The game's own fields win.
+TEST_F(PlayerManagerTest, FieldsTheGameDoesNotKnowAreWrittenBackAsRead)
+{
+    writePlayersFile("playerManager = { version = '1', revisions = { Ann = 1 }, currentPlayer = 'Ann',"
+                     " fromTool = { list = { 1, 'two', true }, [5] = { deep = 0.5 } }, [7] = 'seven',"
+                     " players = { { class = 'TestPlayer', _name = 'Ann', stars = 2, secretBonus = 77,"
+                     " _rev = 1, [3] = false } } }\n",
+                     false);
+    PlayerManager& manager = load();
+    EXPECT_EQ(describe(), "Ann:1[]*");
+    asTest(manager.getCurrentPlayer()).stars = 5;
+    manager.mergeFileContent(scrambledCopy("playerManager = { version = '1', players = {"
+                                           " { class = 'TestPlayer', _name = 'Ann', fromCopy = 'c',"
+                                           " secretBonus = 1 } } }"));
+    ASSERT_TRUE(manager.save());
+    for (int round = 0; round < 2; ++round) {
+        run(playersFileText().c_str());
+        EXPECT_TRUE(
+            eval("playerManager.fromTool.list[2] == 'two' and playerManager.fromTool.list[3] == true"
+                 " and playerManager.fromTool[5].deep == 0.5 and playerManager[7] == 'seven'"
+                 " and playerManager.players[1].secretBonus == 77"
+                 " and playerManager.players[1].fromCopy == 'c' and playerManager.players[1][3] == false"
+                 " and playerManager.players[1].stars == 5 and playerManager.version == '1'")
+                .toBool())
+            << round << playersFileText();
+        run("playerManager = nil");
+        load();
+        ASSERT_TRUE(m_manager->save());
+    }
+    EXPECT_EQ(m_log.find("not taken whole"), std::string::npos) << m_log;
+    for (const auto& entry : std::filesystem::directory_iterator(savedDataFolder()))
+        EXPECT_EQ(entry.path().filename().string().find(".bad-"), std::string::npos) << entry.path();
 }
 
 TEST_F(PlayerManagerTest, ASaveInterruptedBeforeTheRenameKeepsTheOldFile)

@@ -434,6 +434,11 @@ TEST_F(CuvPlayerFileTest, AFieldNotUsedAsStoredIsLoggedAndTheFileKeptAsideAtTheN
          "seenBonusSparkles = \"yes\" is no boolean"},
         {"p.hasSeenUnlockAnimations = { 'walls', 7 }", "b.hasSeenUnlockAnimations[2] == '7'",
          "hasSeenUnlockAnimations[2] = 7 is no text"},
+        // Fields the game does not know are kept (see below), unless they cannot be written back.
+        {"p.secretBonus = 77 p.stats[1].sh[2].newer = { 1 } playerManager.fromTool = true", "b._money == 250",
+         nullptr},
+        {"p.stats[1].loop = p", "b._money == 250",
+         "stats[1].loop = a table is unknown and holds itself, so it cannot be kept; it is dropped"},
     };
     const auto badCopies = [this] {
         std::vector<std::string> copies;
@@ -482,6 +487,53 @@ TEST_F(CuvPlayerFileTest, AFieldNotUsedAsStoredIsLoggedAndTheFileKeptAsideAtTheN
         EXPECT_EQ(m_log, "") << c.damage;
         run("b = nil");
     }
+}
+
+// A newer version's fields, or a tool's, survive this version: in the file, in the profile and
+// in the records inside it, while the game's own lists and fields stay the game's.
+TEST_F(CuvPlayerFileTest, FieldsTheGameDoesNotKnowAreWrittenBackAsRead)
+{
+    {
+        Ovra::PlayerManager& writer = makeManager();
+        writer.insertPlayer(everyFieldSet("Ann", 0), 0);
+        ASSERT_TRUE(writer.save());
+    }
+    const std::string path = savedDataFolder() + "/players.dat";
+    const std::string text = Ovra::testing::scrambledCopy(Ovra::testing::readWhole(path)) +
+                             "local p = playerManager.players[1]\n"
+                             "playerManager.fromTool = { 'x', n = 1 }\n"
+                             "p.secretBonus = 77\n"
+                             "p.stats[1].newer = 'room'\n"
+                             "p.stats[1].sh[2].newer = { best = 3 }\n"
+                             "p.upgrades.oven.newer = false\n";
+    m_temp.write("saved/players.dat", text);
+    m_log.clear();
+    for (int round = 0; round < 2; ++round) {
+        Ovra::PlayerManager& manager = makeManager();
+        manager.load();
+        ASSERT_EQ(manager.getPlayers().size(), 1);
+        auto* ann = dynamic_cast<CuvPlayer*>(manager.getPlayers()[0].get());
+        ASSERT_NE(ann, nullptr);
+        // The game's own fields win over anything kept.
+        ann->money = 300 + round;
+        ann->neverShowHints.erase("tray");
+        ASSERT_TRUE(manager.save());
+        run(Ovra::testing::scrambledCopy(Ovra::testing::readWhole(path)).c_str());
+        EXPECT_TRUE(eval("playerManager.fromTool[1] == 'x' and playerManager.fromTool.n == 1").toBool())
+            << round;
+        run("p = playerManager.players[1]");
+        EXPECT_TRUE(
+            eval("p.secretBonus == 77 and p.stats[1].newer == 'room' and p.stats[1].sh[2].newer.best == 3"
+                 " and p.upgrades.oven.newer == false and p.stats[1].sh[2].highestScore == 900")
+                .toBool())
+            << round;
+        EXPECT_EQ(eval("p._money").toNumber(), 300 + round);
+        EXPECT_TRUE(eval("#p.neverShowHints == 1 and p.neverShowHints[1] == 'door\\nway'").toBool()) << round;
+        run("p = nil playerManager = nil");
+    }
+    EXPECT_EQ(m_log, "");
+    for (const auto& entry : std::filesystem::directory_iterator(savedDataFolder()))
+        EXPECT_EQ(entry.path().filename().string().find(".bad-"), std::string::npos) << entry.path();
 }
 
 } // namespace

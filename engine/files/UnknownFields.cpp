@@ -1,0 +1,163 @@
+// Unknown fields: picking them out of a record read, checking they can be written back, and
+// putting them into the record saved.
+#include "files/UnknownFields.h"
+
+#include <lua.hpp>
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <unordered_set>
+
+namespace Ovra {
+
+namespace {
+
+bool isPlainKeyType(int type)
+{
+    return type == LUA_TNUMBER || type == LUA_TSTRING || type == LUA_TBOOLEAN;
+}
+
+// The value at the top of L's stack; open holds the tables being walked, for cycles.
+bool isPlainAt(lua_State* L, std::unordered_set<const void*>& open, std::string& why)
+{
+    const int type = lua_type(L, -1);
+    if (isPlainKeyType(type))
+        return true;
+    if (type != LUA_TTABLE) {
+        why = std::string("holds a ") + lua_typename(L, type);
+        return false;
+    }
+    const void* identity = lua_topointer(L, -1);
+    if (!open.insert(identity).second) {
+        why = "holds itself";
+        return false;
+    }
+    if (!lua_checkstack(L, 3)) {
+        why = "is nested too deep";
+        return false;
+    }
+    const int table = lua_gettop(L);
+    lua_pushnil(L);
+    while (lua_next(L, table) != 0) {
+        if (!isPlainKeyType(lua_type(L, -2))) {
+            why = std::string("holds a key of type ") + lua_typename(L, lua_type(L, -2));
+            lua_pop(L, 2);
+            return false;
+        }
+        if (!isPlainAt(L, open, why)) {
+            lua_pop(L, 2);
+            return false;
+        }
+        lua_pop(L, 1);
+    }
+    open.erase(identity);
+    return true;
+}
+
+// How a field reads in the log: "stats[1].sh[2].newer", "[3]".
+utf8string pathName(const std::vector<LuaVar>& path)
+{
+    std::string name;
+    for (std::size_t i = 0; i < path.size(); ++i) {
+        const bool bare = i == 0 && path[i].isString();
+        name += bare ? path[i].toString().bytes() : SavedFields::entryName(path[i]).bytes();
+    }
+    return utf8string(name);
+}
+
+bool isKnown(const LuaVar& key, std::initializer_list<const char*> known)
+{
+    if (!key.isString())
+        return false;
+    const std::string& name = key.toString().bytes();
+    return std::any_of(known.begin(), known.end(), [&](const char* k) { return name == k; });
+}
+
+} // namespace
+
+bool isPlainData(const LuaVar& value, utf8string* why)
+{
+    lua_State* L = value.luaStateOf();
+    if (L == nullptr)
+        return false;
+    const int top = lua_gettop(L);
+    value.pushOnto(L);
+    std::unordered_set<const void*> open;
+    std::string reason;
+    const bool plain = isPlainAt(L, open, reason);
+    lua_settop(L, top);
+    if (why != nullptr)
+        *why = utf8string(reason);
+    return plain;
+}
+
+void UnknownFields::keep(const LuaVar& stored, const LuaVar& written, SavedFields& fields,
+                         std::initializer_list<const char*> known)
+{
+    m_fields.clear();
+    std::vector<LuaVar> path;
+    keepBelow(stored, written, fields, known, path);
+}
+
+void UnknownFields::keepBelow(const LuaVar& stored, const LuaVar& written, SavedFields& fields,
+                              std::initializer_list<const char*> known, std::vector<LuaVar>& path)
+{
+    if (!stored.isTable())
+        return;
+    // A list the game writes (no named entry) is the game's own: what it did not take of it
+    // (a duplicate, an entry past its end) the readers judge. Its records are looked into.
+    bool isRecord = !written.isTable();
+    LuaVar lookup = written;
+    if (!isRecord)
+        for (const LuaVarIterator& entry : lookup)
+            isRecord = isRecord || entry.key().isString();
+    for (const LuaVarIterator& entry : stored) {
+        const LuaVar& key = entry.key();
+        const LuaVar ours = lookup.isTable() ? LuaVar(lookup[key]) : LuaVar(stored.getState());
+        if (entry.value().isTable() && ours.isTable()) {
+            path.push_back(key);
+            keepBelow(entry.value(), ours, fields, {}, path);
+            path.pop_back();
+            continue;
+        }
+        if (!isRecord || !ours.isNil() || (path.empty() && isKnown(key, known)))
+            continue;
+        path.push_back(key);
+        utf8string why;
+        if (!isPlainKeyType(key.type()))
+            fields.note(pathName(path), entry.value(), "has a key of type " + key.typeName(),
+                        "it is dropped");
+        else if (!isPlainData(entry.value(), &why))
+            fields.note(pathName(path), entry.value(), "is unknown and " + why + ", so it cannot be kept",
+                        "it is dropped");
+        else
+            m_fields.push_back(Field{path, entry.value()});
+        path.pop_back();
+    }
+}
+
+void UnknownFields::writeInto(LuaVar& record) const
+{
+    for (const Field& field : m_fields) {
+        LuaVar parent = record;
+        for (std::size_t i = 0; i + 1 < field.path.size() && parent.isTable(); ++i)
+            parent = LuaVar(parent[field.path[i]]);
+        // A record the game no longer writes takes its unknown fields with it.
+        if (parent.isTable() && LuaVar(parent[field.path.back()]).isNil())
+            parent[field.path.back()] = field.value;
+    }
+}
+
+void UnknownFields::add(const UnknownFields& other)
+{
+    for (const Field& theirs : other.m_fields) {
+        const bool have = std::any_of(m_fields.begin(), m_fields.end(), [&](const Field& ours) {
+            return std::equal(ours.path.begin(), ours.path.end(), theirs.path.begin(), theirs.path.end());
+        });
+        if (!have)
+            m_fields.push_back(theirs);
+    }
+}
+
+} // namespace Ovra
