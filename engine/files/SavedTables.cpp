@@ -70,6 +70,7 @@ void classifyUnopened(const utf8string& path, SavedFileState& found)
 {
     FileOpenFailure failure = FileOpenFailure::None;
     const int fd = openRegularFile(path, &failure);
+    const int error = fd < 0 ? errno : 0;
     if (fd >= 0)
         ::close(fd);
     if (failure == FileOpenFailure::Missing) {
@@ -78,7 +79,7 @@ void classifyUnopened(const utf8string& path, SavedFileState& found)
         found.refuse(describeFileOpenFailure(failure));
     } else {
         found.kind = SavedFileState::Unreadable;
-        found.reason = describeFileOpenFailure(FileOpenFailure::Unreadable);
+        found.reason = describeFileOpenFailure(FileOpenFailure::Unreadable, error);
     }
     if (found.kind != SavedFileState::Missing)
         debugLog("SavedTables", path + " " + found.reason + ": it is not read");
