@@ -2,6 +2,7 @@
 #include "files/SavedTables.h"
 
 #include "core/DebugLog.h"
+#include "core/FileNames.h"
 #include "core/Scrambler.h"
 #include "files/ScriptLoading.h"
 #include "lua/DataChunk.h"
@@ -94,6 +95,8 @@ bool readSavedTable(LuaState& state, const utf8string& path, const char* globalN
     SavedFileState& result = found != nullptr ? *found : ignored;
     result = SavedFileState();
     out = LuaVar(&state);
+    // The folder is written into by the saves; named to the start-up sweep before anything is.
+    sweepAtomicWriteFolder(getFolderPart(path));
     std::shared_ptr<ArchiveFile> file = openScriptFile(path);
     if (!file) {
         classifyUnopened(path, result);
@@ -157,6 +160,7 @@ bool writeSavedTable(LuaState& state, const LuaVar& table, const utf8string& pat
     bool written = false;
     const LuaState::FileWriter write = [&](const utf8string& target, std::string_view bytes) {
         written = true;
+        sweepAtomicWriteFolder(getFolderPart(target));
         utf8string movedTo;
         if (found != nullptr && found->kind == SavedFileState::Refused) {
             if (!moveFileAside(target, found->reason, &movedTo))
