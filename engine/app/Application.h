@@ -10,6 +10,7 @@
 #include "files/ArchiveFile.h"
 #include "files/ArchiveManager.h"
 #include "lua/LuaVar.h"
+#include "platform/AtomicFile.h"
 #include "platform/SingleInstance.h"
 #include "resources/ResourceHost.h"
 #include "window/CursorRequest.h"
@@ -17,6 +18,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace Ovra {
 
@@ -259,6 +261,8 @@ private:
 
     // Held from the "CheckInstance" entry until the application is destroyed.
     SingleInstanceGuard m_instanceGuard;
+    // Made with the guard, and gone before it.
+    std::optional<AtomicWriteSweepScope> m_leftoverSweep;
 
     utf8string m_dataFolder;
     utf8string m_manifestPath;

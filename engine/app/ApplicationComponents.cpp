@@ -158,11 +158,21 @@ void Application::loadCheckInstanceEntry(const LuaVar& /*description*/)
     const std::filesystem::path folder = std::filesystem::weakly_canonical(saves.bytes(), error);
     const utf8string scope = error || saves.empty() ? saves : utf8string(folder.string());
     if (!m_instanceGuard.checkOtherInstance(m_gameId, getProcessCommandLine(), scope)) {
+        // Unguarded, a second copy could start beside this one and each save its own stale
+        // players over the other's: the saves are never written without the guard.
+        if (!m_instanceGuard.getGuardFailure().empty()) {
+            debugLogFormat("Error: %s cannot guard its saves against a second copy (%s); this start ends\n",
+                           m_gameId.c_str(), m_instanceGuard.getGuardFailure().c_str());
+            failStart();
+            return;
+        }
         // Under the lock no other copy writes there, so a temporary file of an atomic write is
-        // what a kill left behind, never a write in progress.
-        if (m_instanceGuard.holdsGuard() && !scope.empty())
-            for (const utf8string& name : removeAtomicWriteLeftovers(scope))
-                debugLog("Application", "removed " + name + ", left in " + scope + " by a write cut short");
+        // what a kill left behind, never a write in progress: the saves' folder is swept now,
+        // every other folder the saves write into as its owner first reaches it.
+        if (m_instanceGuard.holdsGuard() && !scope.empty()) {
+            m_leftoverSweep.emplace();
+            sweepAtomicWriteFolder(scope);
+        }
         return;
     }
     const int holder = m_instanceGuard.getOtherProcessId();

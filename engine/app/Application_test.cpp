@@ -1092,8 +1092,9 @@ TEST_F(ApplicationTest, SecondStartWithTheSameGameIdHandsOverSaysSoAndStops)
     // copy of the players over the running one's progress, so it hands over too; so does one
     // that reaches the same saves through a link, or has settings of its own. One started with
     // another runtime folder (another login session, a sandbox) cannot reach the running one to
-    // hand over, but meets the lock with the saves and ends all the same. A copy with saves of
-    // its own runs beside it.
+    // hand over, but meets the lock with the saves and ends all the same. Whatever becomes of
+    // the lock file meanwhile, the lock holds; only the running copy's process id may be lost.
+    // A copy with saves of its own runs beside it.
     testing::TempFolder links;
     const std::string linked = links / "data-home";
     std::filesystem::create_directory_symlink(m_dataHome.path(), linked);
@@ -1106,6 +1107,13 @@ TEST_F(ApplicationTest, SecondStartWithTheSameGameIdHandsOverSaysSoAndStops)
         EndsUnheard,
         Runs
     };
+    enum LockPath
+    {
+        LockFile,
+        Deleted,
+        Directory,
+        Link,
+    };
     struct Case
     {
         const char* what;
@@ -1113,6 +1121,7 @@ TEST_F(ApplicationTest, SecondStartWithTheSameGameIdHandsOverSaysSoAndStops)
         std::string runtime;
         std::string configHome; // the settings' folder; empty: the test's own
         Outcome outcome;
+        LockPath lockPath = LockFile; // what stands at the lock file's path while the first runs
     };
     const Case cases[] = {
         {"same saves", m_dataHome.path(), runtime.path(), "", HandsOver},
@@ -1120,12 +1129,27 @@ TEST_F(ApplicationTest, SecondStartWithTheSameGameIdHandsOverSaysSoAndStops)
         {"same saves, other config folder", m_dataHome.path(), runtime.path(), otherConfig.path(), HandsOver},
         {"same saves, other runtime folder", m_dataHome.path(), otherRuntime.path(), "", EndsUnheard},
         {"saves of its own", otherDataHome.path(), runtime.path(), "", Runs},
+        {"lock file deleted while the first runs", m_dataHome.path(), runtime.path(), "", HandsOver, Deleted},
+        {"lock path is a directory", m_dataHome.path(), runtime.path(), "", HandsOver, Directory},
+        {"lock path is a link", m_dataHome.path(), runtime.path(), "", HandsOver, Link},
     };
-    const std::string lockLine = "Twice is running as process " + std::to_string(getpid()) + " (lock " +
-                                 first.getLockPath().bytes() + "); ";
+    const std::string lock = first.getLockPath().bytes();
+    const std::string elsewhere = links / "lock";
+    std::ofstream(elsewhere) << std::to_string(getpid()) << "\n";
     for (const Case& c : cases) {
         m_log.clear();
         m_phases.clear();
+        if (c.lockPath != LockFile)
+            std::filesystem::remove_all(lock);
+        if (c.lockPath == Directory)
+            std::filesystem::create_directory(lock);
+        if (c.lockPath == Link)
+            std::filesystem::create_symlink(elsewhere, lock);
+        // The process id is read from a regular file only, never through a link.
+        const std::string lockLine =
+            "Twice is running " +
+            (c.lockPath == LockFile ? "as process " + std::to_string(getpid()) : "already") + " (lock " +
+            lock + "); ";
         ::setenv("XDG_DATA_HOME", c.dataHome.c_str(), 1);
         SingleInstanceGuard::setRuntimeFolderOverride(utf8string(c.runtime));
         if (!c.configHome.empty())
@@ -1151,6 +1175,26 @@ TEST_F(ApplicationTest, SecondStartWithTheSameGameIdHandsOverSaysSoAndStops)
     SingleInstanceGuard::setRuntimeFolderOverride(utf8string());
 }
 
+// Saves that cannot be guarded against a second copy are never written: the start says why, in
+// one line, and ends as a failed start.
+TEST_F(ApplicationTest, AStartThatCannotGuardItsSavesSaysWhyAndEnds)
+{
+    testing::TempFolder runtime;
+    SingleInstanceGuard::setRuntimeFolderOverride(utf8string(runtime.path()));
+    // A data folder that is a file: no saves folder can be made or opened below it.
+    const std::string dataHome = m_dataHome / "data-home-file";
+    std::ofstream(dataHome) << "not a folder";
+    ::setenv("XDG_DATA_HOME", dataHome.c_str(), 1);
+    writeManifest(".", "return { { name = 'Application', gameId = 'Guarded' }, { name = 'CheckInstance' } }");
+    EXPECT_EQ(runApp(), 1);
+    EXPECT_EQ(countPhase("start"), 0);
+    EXPECT_EQ(countLogged("Error: Guarded cannot guard its saves against a second copy (cannot open " +
+                          dataHome + "/Quorvane/Games/Guarded: Not a directory); this start ends"),
+              1);
+    ::setenv("XDG_DATA_HOME", m_dataHome.path().c_str(), 1);
+    SingleInstanceGuard::setRuntimeFolderOverride(utf8string());
+}
+
 // A kill during a save can leave the temporary file of its atomic write beside the players
 // file. The next start removes such leftovers once it holds the lock on the saves, and never
 // while another copy runs over them (its writes in progress have such files too).
@@ -1164,13 +1208,32 @@ TEST_F(ApplicationTest, LeftoversOfCutSavesAreRemovedOnlyUnderTheLock)
                                 saves + "/players.dat.tmp-0123456789ab.bak"};
     for (const std::string& path : {leftover, kept[0], kept[1], kept[2]})
         std::ofstream(path) << "bytes";
-    writeManifest(".", "return { { name = 'Application', gameId = 'Saver' }, { name = 'CheckInstance' } }");
+    // Every folder the saves are written into is swept: the scores' and the settings', by the same
+    // rules (never below, never through a link).
+    const std::string scores = saves + "/players";
+    const std::string settings = (m_dataHome / "user") + "/Software/Quorvane/Games/Saver";
+    const std::string outside = (m_dataHome / "outside") + "/scores.lua.tmp-0123456789ab";
+    const std::string leftoversElsewhere[] = {scores + "/scores.lua.tmp-0123456789ab",
+                                              settings + "/.values.tmp-0123456789ab"};
+    const std::string keptElsewhere[] = {scores + "/below/scores.lua.tmp-0123456789ab", outside,
+                                         scores + "/link.tmp-0123456789ab"};
+    for (const std::string& path :
+         {leftoversElsewhere[0], leftoversElsewhere[1], keptElsewhere[0], outside}) {
+        std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+        std::ofstream(path) << "bytes";
+    }
+    std::filesystem::create_symlink(outside, keptElsewhere[2]);
+    writeManifest(".", "return { { name = 'Application', gameId = 'Saver' }, { name = 'CheckInstance' },"
+                       "         { name = 'SettingsManager' }, { name = 'HighscoreManager' },"
+                       "         { name = 'PlayerManager' } }");
 
     SingleInstanceGuard running;
     ASSERT_FALSE(running.checkOtherInstance("Saver", "running", saves));
     EXPECT_EQ(runApp(), 0);
     EXPECT_EQ(countLogged("is running"), 1);
     EXPECT_TRUE(std::filesystem::exists(leftover)) << "removed while another copy may be writing it";
+    for (const std::string& path : leftoversElsewhere)
+        EXPECT_TRUE(std::filesystem::exists(path)) << path << " removed while another copy may be writing it";
 
     running.release();
     m_log.clear();
@@ -1179,6 +1242,17 @@ TEST_F(ApplicationTest, LeftoversOfCutSavesAreRemovedOnlyUnderTheLock)
     EXPECT_EQ(countLogged("removed players.dat.tmp-0123456789ab, left in " + saves), 1);
     for (const std::string& path : kept)
         EXPECT_TRUE(std::filesystem::exists(path)) << path;
+    for (const std::string& path : leftoversElsewhere) {
+        EXPECT_FALSE(std::filesystem::exists(path)) << path;
+        const std::filesystem::path where(path);
+        EXPECT_EQ(
+            countLogged("removed " + where.filename().string() + ", left in " + where.parent_path().string()),
+            1)
+            << path;
+    }
+    for (const std::string& path : keptElsewhere)
+        EXPECT_TRUE(std::filesystem::exists(path)) << path;
+    EXPECT_TRUE(std::filesystem::is_symlink(keptElsewhere[2]));
     SingleInstanceGuard::setRuntimeFolderOverride(utf8string());
 }
 

@@ -2,6 +2,7 @@
 #include "files/SavedTables.h"
 
 #include "core/DebugLog.h"
+#include "core/FileNames.h"
 #include "core/Scrambler.h"
 #include "core/Utf8.h"
 #include "files/ScriptLoading.h"
@@ -88,6 +89,7 @@ void classifyUnopened(const utf8string& path, SavedFileState& found)
 {
     FileOpenFailure failure = FileOpenFailure::None;
     const int fd = openRegularFile(path, &failure);
+    const int error = fd < 0 ? errno : 0;
     if (fd >= 0)
         ::close(fd);
     if (failure == FileOpenFailure::Missing) {
@@ -96,7 +98,7 @@ void classifyUnopened(const utf8string& path, SavedFileState& found)
         found.refuse(describeFileOpenFailure(failure));
     } else {
         found.kind = SavedFileState::Unreadable;
-        found.reason = describeFileOpenFailure(FileOpenFailure::Unreadable);
+        found.reason = describeFileOpenFailure(FileOpenFailure::Unreadable, error);
     }
     if (found.kind != SavedFileState::Missing)
         debugLog("SavedTables", path + " " + found.reason + ": it is not read");
@@ -111,6 +113,8 @@ bool readSavedTable(LuaState& state, const utf8string& path, const char* globalN
     SavedFileState& result = found != nullptr ? *found : ignored;
     result = SavedFileState();
     out = LuaVar(&state);
+    // The folder is written into by the saves; named to the start-up sweep before anything is.
+    sweepAtomicWriteFolder(getFolderPart(path));
     std::shared_ptr<ArchiveFile> file = openScriptFile(path);
     if (!file) {
         classifyUnopened(path, result);
@@ -174,6 +178,7 @@ bool writeSavedTable(LuaState& state, const LuaVar& table, const utf8string& pat
     bool written = false;
     const LuaState::FileWriter write = [&](const utf8string& target, std::string_view bytes) {
         written = true;
+        sweepAtomicWriteFolder(getFolderPart(target));
         utf8string movedTo;
         if (found != nullptr && found->kind == SavedFileState::Refused) {
             if (!moveFileAside(target, found->reason, &movedTo))

@@ -1,6 +1,8 @@
 // The atomic file writer: a private temporary file beside the target, synced and renamed over it.
 #include "platform/AtomicFile.h"
 
+#include "core/DebugLog.h"
+
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -9,6 +11,7 @@
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <set>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -150,7 +153,7 @@ std::vector<utf8string> removeAtomicWriteLeftovers(const utf8string& folder)
     std::vector<utf8string> removed;
     // The entries are looked at and removed relative to the folder opened once, never through
     // a link standing in the folder.
-    const int folderFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int folderFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (folderFd < 0)
         return removed;
     std::vector<std::string> names;
@@ -172,6 +175,44 @@ std::vector<utf8string> removeAtomicWriteLeftovers(const utf8string& folder)
     }
     ::close(folderFd);
     return removed;
+}
+
+namespace {
+
+// The folders swept in the live scope; none outside one.
+struct SweepState
+{
+    bool active = false;
+    std::set<std::string> swept;
+};
+
+SweepState& sweepState()
+{
+    static SweepState state;
+    return state;
+}
+
+} // namespace
+
+AtomicWriteSweepScope::AtomicWriteSweepScope()
+{
+    sweepState().active = true;
+    sweepState().swept.clear();
+}
+
+AtomicWriteSweepScope::~AtomicWriteSweepScope()
+{
+    sweepState().active = false;
+    sweepState().swept.clear();
+}
+
+void sweepAtomicWriteFolder(const utf8string& folder)
+{
+    SweepState& state = sweepState();
+    if (!state.active || folder.empty() || !state.swept.insert(folder.bytes()).second)
+        return;
+    for (const utf8string& name : removeAtomicWriteLeftovers(folder))
+        debugLog("Files", "removed " + name + ", left in " + folder + " by a write cut short");
 }
 
 utf8string describeWriteError(int error)

@@ -30,10 +30,26 @@ bool isAtomicWriteTemporaryName(std::string_view name);
 
 // Removes from folder (not from the folders in it) the temporary files that writes cut short by
 // a kill or a crash left behind: regular files whose names isAtomicWriteTemporaryName accepts.
-// Links are never followed nor removed. A write in progress has such a file too: call this only
-// while no other process can be writing there (under the lock on the folder). Answers the
-// names removed.
+// Links are never followed nor removed, nor is a folder that is itself a link swept. A write in
+// progress has such a file too: call this only while no other process can be writing there
+// (under the lock on the folder). Answers the names removed.
 std::vector<utf8string> removeAtomicWriteLeftovers(const utf8string& folder);
+
+// The start-up sweep. While a scope lives (the program makes it once it holds the guard over
+// its saves, so that no other copy writes where it does), each folder named with
+// sweepAtomicWriteFolder is cleared of leftovers (removeAtomicWriteLeftovers) the first time it
+// is named, each removal logged. The owners of saved files name their folders as they first
+// reach them, before they write there, so the sweep finds every folder the program writes
+// into, wherever it lies; outside a scope naming does nothing.
+class AtomicWriteSweepScope
+{
+public:
+    AtomicWriteSweepScope();
+    ~AtomicWriteSweepScope();
+    AtomicWriteSweepScope(const AtomicWriteSweepScope&) = delete;
+    AtomicWriteSweepScope& operator=(const AtomicWriteSweepScope&) = delete;
+};
+void sweepAtomicWriteFolder(const utf8string& folder);
 
 // Tests stand in for a crash here: the hook runs once the temporary file is written and synced,
 // just before the rename; answering false abandons the write as a failure there would. An empty

@@ -2,6 +2,9 @@
 // leave the old file whole, and nothing left behind.
 #include "platform/AtomicFile.h"
 
+#include "core/DebugLog.h"
+#include "platform/FileSizeLimit.h"
+
 #include "testing/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -15,6 +18,7 @@
 #include <string>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -282,6 +286,62 @@ TEST_F(AtomicFileTest, LeftoversOfCutWritesAreRemovedAndNothingElse)
     EXPECT_TRUE(removeAtomicWriteLeftovers(utf8string(m_temp.path())).empty())
         << "nothing left the second time";
     EXPECT_TRUE(removeAtomicWriteLeftovers(utf8string(m_temp / "missing")).empty());
+}
+
+// Under a file size limit (ulimit -f) the program ignores SIGXFSZ from its start: a write past
+// the limit fails with EFBIG instead of the kernel ending the program halfway through a save,
+// and leaves nothing behind.
+TEST_F(AtomicFileTest, AFileSizeLimitFailsTheWriteInsteadOfEndingTheProgram)
+{
+    const std::string path = m_temp.write("players.dat", "old content");
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ignoreFileSizeLimitSignal();
+        const rlimit limit{1024, 1024};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        int error = 0;
+        const bool written = writeFileAtomically(path.c_str(), std::string(4096, 'n'), 0600, &error);
+        _exit(!written && error == EFBIG ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(readWhole(path), "old content");
+    EXPECT_EQ(namesIn(m_temp.path()), std::set<std::string>{"players.dat"});
+}
+
+// The start-up sweep: only inside a scope, each folder once, each removal logged; a folder that
+// is a link is not swept.
+TEST_F(AtomicFileTest, TheSweepClearsEachNamedFolderOnceAndOnlyInsideItsScope)
+{
+    std::string log;
+    setDebugLogSink([&](const utf8string& entry) { log += entry.bytes() + "\n"; });
+    const std::string leftover = m_temp.write("players/scores.lua.tmp-0123456789ab", "cut");
+    TempFolder links;
+    const std::string linked = links / "players";
+    std::filesystem::create_directory_symlink(m_temp / "players", linked);
+
+    sweepAtomicWriteFolder(utf8string(m_temp / "players"));
+    EXPECT_TRUE(std::filesystem::exists(leftover)) << "swept outside a scope";
+    {
+        AtomicWriteSweepScope scope;
+        sweepAtomicWriteFolder(utf8string(linked));
+        EXPECT_TRUE(std::filesystem::exists(leftover)) << "swept through a link";
+        sweepAtomicWriteFolder(utf8string(m_temp / "players"));
+        EXPECT_FALSE(std::filesystem::exists(leftover));
+        EXPECT_EQ(log, "Files\n\tremoved scores.lua.tmp-0123456789ab, left in " + (m_temp / "players") +
+                           " by a write cut short\n");
+        // Named again (a later save there): a write of this run's is never taken for a leftover.
+        m_temp.write("players/scores.lua.tmp-0123456789ab", "in progress");
+        sweepAtomicWriteFolder(utf8string(m_temp / "players"));
+        EXPECT_TRUE(std::filesystem::exists(leftover));
+    }
+    AtomicWriteSweepScope next;
+    sweepAtomicWriteFolder(utf8string(m_temp / "players"));
+    EXPECT_FALSE(std::filesystem::exists(leftover)) << "a new scope sweeps anew";
+    setDebugLogSink(nullptr);
 }
 
 } // namespace

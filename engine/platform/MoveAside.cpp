@@ -110,8 +110,15 @@ bool moveFileAside(const utf8string& path, const utf8string& reason, utf8string*
     debugLog("Files", path + " (" + reason + ") was moved aside to " + utf8string(to) +
                           "; a new one is written in its place");
     copies.names.push_back(to.substr(copies.folder.size() + 1));
-    for (std::size_t i = 0; i + kKeptMovedAsideCopies < copies.names.size(); ++i)
-        ::unlink((copies.folder + "/" + copies.names[i]).c_str());
+    for (std::size_t i = 0; i + kKeptMovedAsideCopies < copies.names.size(); ++i) {
+        const utf8string older(copies.folder + "/" + copies.names[i]);
+        if (::unlink(older.c_str()) == 0)
+            debugLog("Files", older + " was removed: only the newest " +
+                                  utf8string(std::to_string(kKeptMovedAsideCopies)) + " copies of " + path +
+                                  " are kept");
+        else
+            debugLog("Files", older + " could not be removed: " + utf8string(std::strerror(errno)));
+    }
     if (movedTo != nullptr)
         *movedTo = utf8string(to);
     return true;

@@ -99,6 +99,25 @@ TEST_F(MoveAsideTest, KeepsOnlyTheNewestCopies)
     // The newest name holds the last file moved.
     EXPECT_EQ(readWhole(m_temp / *copies.rbegin()), last);
     EXPECT_TRUE(fs::exists(m_temp / "other.lua.bad-20000101-000000"));
+
+    // Each removal is logged, naming the copy: the two old ones and two of the five new ones.
+    const std::string removed =
+        " was removed: only the newest 3 copies of " + (m_temp / "scores.lua") + " are kept";
+    std::size_t logged = 0;
+    for (std::size_t at = m_log.find(removed); at != std::string::npos; at = m_log.find(removed, at + 1))
+        ++logged;
+    EXPECT_EQ(logged, 4u) << m_log;
+    for (const char* gone : {"scores.lua.bad-20000101-000000", "scores.lua.bad-20010101-000000"})
+        EXPECT_NE(m_log.find((m_temp / gone) + removed), std::string::npos) << gone << "\n" << m_log;
+
+    // A copy that cannot be removed (a folder moved aside) says why.
+    ASSERT_TRUE(fs::create_directory(m_temp / "scores.lua.bad-19990101-000000"));
+    m_log.clear();
+    ASSERT_TRUE(moveFileAside(m_temp.write("scores.lua", "once more").c_str(), "garbage"));
+    EXPECT_NE(
+        m_log.find((m_temp / "scores.lua.bad-19990101-000000") + " could not be removed: Is a directory"),
+        std::string::npos)
+        << m_log;
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 
 #include "core/DebugLog.h"
 #include "core/Formatting.h"
+#include "platform/AtomicFile.h"
 #include "platform/RegistryKeyFile.h"
 #include "platform/XdgFolders.h"
 
@@ -65,10 +66,15 @@ bool isMarked(lua_State* L, int marks, int index)
     return marked;
 }
 
-// The key's folder under a root; false when there is no root or the key path is refused.
+// The key's folder under a root; false when there is no root or the key path is refused. A key
+// of the user's layer, which is written, is named to the start-up sweep as it is first reached.
 bool keyFolder(RegistryRoot root, const utf8string& keyPath, utf8string& folder)
 {
-    return RegistryKeyFile::resolveFolder(getRegistryRootFolder(root), keyPath, folder);
+    if (!RegistryKeyFile::resolveFolder(getRegistryRootFolder(root), keyPath, folder))
+        return false;
+    if (root == RegistryRoot::CurrentUser)
+        sweepAtomicWriteFolder(folder);
+    return true;
 }
 
 // Whether the whole text is a number (as the writer writes it, or as a person would: "0.50",

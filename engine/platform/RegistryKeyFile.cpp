@@ -172,7 +172,9 @@ bool RegistryKeyFile::load(const utf8string& folder, LoadFor purpose)
     const utf8string file = folder + "/" + ValuesFileName;
     std::string bytes;
     FileOpenFailure failure = FileOpenFailure::None;
-    if (readRegularFile(file, MaxValuesFileBytes, bytes, &failure)) {
+    const bool loaded = readRegularFile(file, MaxValuesFileBytes, bytes, &failure);
+    const int error = loaded ? 0 : errno;
+    if (loaded) {
         parse(bytes);
         if (m_unreadableLines > 0 && purpose == LoadFor::Reading) {
             // Bounded: a binary file read as text would fill the log with hundreds of lines.
@@ -207,7 +209,8 @@ bool RegistryKeyFile::load(const utf8string& folder, LoadFor purpose)
         debugLog("Registry", file + " refused (" + m_refusedBecause + "): its settings are not used");
         return true;
     default:
-        debugLog("Registry", file + " " + describeFileOpenFailure(failure) + ": it is kept and not written");
+        debugLog("Registry",
+                 file + " " + describeFileOpenFailure(failure, error) + ": it is kept and not written");
         return false;
     }
 }

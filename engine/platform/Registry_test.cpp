@@ -423,7 +423,14 @@ TEST_F(RegistryTest, UnreadableKeyFileIsKept)
     // A link loop cannot be opened even by the superuser.
     ASSERT_EQ(::symlink(file.c_str(), file.c_str()), 0);
     run("saved = {a = 1}");
+    std::string log;
+    setDebugLogSink([&](const utf8string& entry) { log += entry.bytes() + "\n"; });
     saveTableToRegistry(eval("saved"), "k");
+    setDebugLogSink(nullptr);
+    // The log says why, as the system does.
+    EXPECT_NE(log.find(file + " cannot be read (" + std::strerror(ELOOP) + "): it is kept and not written"),
+              std::string::npos)
+        << log;
     EXPECT_FALSE(writeRegistryString("x", RegistryRoot::CurrentUser, "k\\single"));
     EXPECT_TRUE(fs::is_symlink(file));
     EXPECT_EQ(fs::read_symlink(file), file);

@@ -2,6 +2,7 @@
 #include "platform/RegularFile.h"
 
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -48,6 +49,14 @@ const char* describeFileOpenFailure(FileOpenFailure failure)
         return "cannot be read";
     }
     return "cannot be read";
+}
+
+utf8string describeFileOpenFailure(FileOpenFailure failure, int error)
+{
+    const utf8string text(describeFileOpenFailure(failure));
+    if (failure != FileOpenFailure::Unreadable || error == 0)
+        return text;
+    return text + " (" + utf8string(std::strerror(error)) + ")";
 }
 
 int openRegularFile(const utf8string& path, FileOpenFailure* failure)
@@ -110,13 +119,15 @@ bool readRegularFile(const utf8string& path, std::size_t maxBytes, std::string& 
     if (::fstat(fd, &info) == 0 && static_cast<unsigned long long>(info.st_size) > maxBytes)
         result = FileOpenFailure::TooLarge;
     char block[65536];
+    int error = 0;
     while (result == FileOpenFailure::None) {
         const ssize_t got = ::read(fd, block, sizeof block);
         if (got < 0 && errno == EINTR)
             continue;
-        if (got < 0)
+        if (got < 0) {
+            error = errno;
             result = FileOpenFailure::Unreadable;
-        else if (got == 0)
+        } else if (got == 0)
             break;
         else if (bytes.size() + static_cast<std::size_t>(got) > maxBytes)
             result = FileOpenFailure::TooLarge;
@@ -127,6 +138,8 @@ bool readRegularFile(const utf8string& path, std::size_t maxBytes, std::string& 
     report(failure, result);
     if (result != FileOpenFailure::None)
         bytes.clear();
+    if (error != 0)
+        errno = error; // the read's cause, not the close's
     return result == FileOpenFailure::None;
 }
 

@@ -23,17 +23,20 @@ enum class FileOpenFailure
 
 // A short text for logs: "missing", "not a regular file", ...
 const char* describeFileOpenFailure(FileOpenFailure failure);
+// The same with the cause of a file that cannot be read, from the errno its failure left:
+// "cannot be read (Permission denied)".
+utf8string describeFileOpenFailure(FileOpenFailure failure, int error);
 
 // Opens the file for reading: the open itself cannot block (O_NONBLOCK), the descriptor is
 // checked with fstat to be a regular file, and blocking reads are restored. -1 on failure, with
-// the reason in failure when it is given.
+// the reason in failure when it is given and the cause in errno.
 int openRegularFile(const utf8string& path, FileOpenFailure* failure = nullptr);
 // The same as a stream opened "rb"; null on failure.
 FILE* openRegularFileStream(const utf8string& path, FileOpenFailure* failure = nullptr);
 
 // Reads the whole regular file into bytes, refusing one larger than maxBytes (by its size and
 // by what reading really gives, so a file that grows meanwhile is caught too). False with the
-// reason in failure; bytes are then empty.
+// reason in failure and the cause in errno; bytes are then empty.
 bool readRegularFile(const utf8string& path, std::size_t maxBytes, std::string& bytes,
                      FileOpenFailure* failure = nullptr);
 

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -86,7 +87,13 @@ TEST(RegularFile, FileWithoutReadPermissionIsUnreadableNotMissing)
             ::_exit(100);
         FileOpenFailure failure = FileOpenFailure::None;
         const int fd = openRegularFile(path.c_str(), &failure);
-        ::_exit(fd >= 0 ? 101 : static_cast<int>(failure));
+        // The log's text gives the system's cause.
+        std::string bytes;
+        FileOpenFailure readFailure = FileOpenFailure::None;
+        const bool read = readRegularFile(path.c_str(), 100, bytes, &readFailure);
+        const bool said = !read && describeFileOpenFailure(readFailure, errno) ==
+                                       utf8string("cannot be read (") + std::strerror(EACCES) + ")";
+        ::_exit(fd >= 0 ? 101 : !said ? 102 : static_cast<int>(failure));
     }
     int status = 0;
     ASSERT_EQ(::waitpid(child, &status, 0), child);

@@ -109,22 +109,60 @@ std::string scopeTag(const utf8string& scope)
     return text;
 }
 
-// The process id the holder wrote into the lock file; 0 when it holds none.
-int readProcessId(int fd)
+// The lock file, opened only when a regular file stands at its name: never through a link, nor a
+// FIFO or a device put there, which could block the start or take the process id somewhere
+// else. -1 with why set to the cause otherwise.
+int openLockFile(int folderFd, const std::string& name, int flags, utf8string& why)
 {
+    const int fd =
+        openat(folderFd, name.c_str(), flags | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        why = utf8string(std::strerror(errno));
+        return -1;
+    }
+    struct stat info
+    {};
+    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        why = "not a regular file";
+        close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// The process id the holder wrote into the lock file; 0 when it holds none (or the file is gone
+// or is no regular file).
+int readProcessId(int folderFd, const std::string& name)
+{
+    utf8string why;
+    const int fd = openLockFile(folderFd, name, O_RDONLY, why);
+    if (fd < 0)
+        return 0;
     char text[24] = {};
     const ssize_t n = pread(fd, text, sizeof text - 1, 0);
+    close(fd);
     if (n <= 0)
         return 0;
     const long id = std::strtol(text, nullptr, 10);
     return id > 0 && id <= 0x7FFFFFFF ? static_cast<int>(id) : 0;
 }
 
-void writeProcessId(int fd)
+void writeProcessId(int fd, const utf8string& path)
 {
     const std::string text = std::to_string(getpid()) + "\n";
-    if (ftruncate(fd, 0) != 0 || pwrite(fd, text.data(), text.size(), 0) != static_cast<ssize_t>(text.size()))
-        debugLog("SingleInstance", "cannot write the process id into the lock file");
+    bool ok = ftruncate(fd, 0) == 0;
+    // A short write is followed by one that says why it stopped (no space, the size limit).
+    for (std::size_t done = 0; ok && done < text.size();) {
+        const ssize_t n = pwrite(fd, text.data() + done, text.size() - done, static_cast<off_t>(done));
+        ok = n > 0;
+        if (n == 0)
+            errno = EIO;
+        if (ok)
+            done += static_cast<std::size_t>(n);
+    }
+    if (!ok)
+        debugLog("SingleInstance", "cannot write the process id into the lock file " + path + ": " +
+                                       utf8string(std::strerror(errno)));
 }
 
 } // namespace
@@ -166,6 +204,7 @@ bool SingleInstanceGuard::checkOtherInstance(const utf8string& gameId, const utf
     m_handedOver = false;
     m_lockPath.clear();
     m_socketPath.clear();
+    m_guardFailure.clear();
     // The id names files: made safe so it cannot climb out of the folder.
     const std::string name = makeSafeFileName(gameId.empty() ? utf8string("Untitled") : gameId).bytes();
     const utf8string runtime = runtimeFolder();
@@ -173,42 +212,50 @@ bool SingleInstanceGuard::checkOtherInstance(const utf8string& gameId, const utf
         m_socketPath =
             utf8string(runtime.bytes() + "/" + name +
                        (savesFolder.empty() ? std::string() : "-" + scopeTag(savesFolder)) + ".sock");
-    const std::string lockFolder = savesFolder.empty() ? runtime.bytes() : savesFolder.bytes();
+    const bool guardsSaves = !savesFolder.empty();
+    const std::string lockFolder = guardsSaves ? savesFolder.bytes() : runtime.bytes();
     if (lockFolder.empty())
-        return false; // nowhere to keep a guard: run unguarded rather than not at all
-    const std::string lockPath = lockFolder + "/" + name + ".lock";
-    m_lockPath = utf8string(lockPath);
+        return false; // nowhere to keep a guard, and no saves to keep: run unguarded
+    const std::string lockName = name + ".lock";
+    m_lockPath = utf8string(lockFolder + "/" + lockName);
 
-    m_lockFd = open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-    struct stat info
-    {};
-    if (m_lockFd >= 0 && (fstat(m_lockFd, &info) != 0 || !S_ISREG(info.st_mode))) {
-        close(m_lockFd);
-        m_lockFd = -1;
+    // The saves' guard is held on the folder itself: deleting or replacing the lock file cannot
+    // free it, and it needs no right to write there. A runtime folder is shared by every game
+    // id, so there the lock file alone carries the guard.
+    m_folderFd = open(lockFolder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (m_folderFd < 0)
+        return failGuard(guardsSaves, "cannot open " + utf8string(lockFolder), errno);
+    bool locked = false;
+    if (guardsSaves) {
+        if (flock(m_folderFd, LOCK_EX | LOCK_NB) == 0)
+            locked = true;
+        else if (errno == EWOULDBLOCK)
+            return meetRunningInstance(lockName, commandLine, guardsSaves);
+        else // a file system that locks no folders (NFS): the lock file has to carry it
+            debugLog("SingleInstance", "cannot lock the folder " + utf8string(lockFolder) + ": " +
+                                           utf8string(std::strerror(errno)) +
+                                           "; the lock file is locked instead");
     }
+    // The lock file tells a second start the holder's process id, and is locked too, for a
+    // holder that could lock only the file.
+    utf8string why;
+    m_lockFd = openLockFile(m_folderFd, lockName, O_RDWR | O_CREAT, why);
     if (m_lockFd < 0) {
-        debugLog("SingleInstance", "cannot open the lock file " + utf8string(lockPath));
-        return false;
+        if (!locked)
+            return failGuard(guardsSaves, "cannot open the lock file " + m_lockPath, 0, why);
+        debugLog("SingleInstance", "cannot open the lock file " + m_lockPath + ": " + why +
+                                       "; the guard on its folder holds without it");
+    } else if (flock(m_lockFd, LOCK_EX | LOCK_NB) == 0) {
+        locked = true;
+    } else if (errno == EWOULDBLOCK) {
+        return meetRunningInstance(lockName, commandLine, guardsSaves);
+    } else if (!locked) {
+        return failGuard(guardsSaves, "cannot lock " + m_lockPath, errno);
     }
-    if (flock(m_lockFd, LOCK_EX | LOCK_NB) != 0) {
-        m_otherProcessId = readProcessId(m_lockFd);
-        close(m_lockFd);
-        m_lockFd = -1;
-        const Handover handover = sendCommandLine(m_socketPath.bytes(), commandLine);
-        m_handedOver = handover == Handover::Delivered;
-        // In a runtime folder another user may hold a lock of the same name: not an instance of
-        // ours, so this start runs, unguarded, and tells it nothing. A lock in the saves folder
-        // is held by whoever writes those saves, whoever listens at the socket.
-        if (handover == Handover::Foreign && savesFolder.empty()) {
-            debugLog("SingleInstance",
-                     "the lock " + utf8string(lockPath) + " is held by another user's process: ignored");
-            m_otherProcessId = 0;
-            return false;
-        }
-        return true;
-    }
+    m_holdsGuard = true;
     // Tells a second start which process it met.
-    writeProcessId(m_lockFd);
+    if (m_lockFd >= 0)
+        writeProcessId(m_lockFd, m_lockPath);
 
     // First instance: listen for later starts. A socket left by a crashed run is stale, since
     // the lock was free; the socket's name holds the saves folder's tag, so only this lock's
@@ -225,6 +272,37 @@ bool SingleInstanceGuard::checkOtherInstance(const utf8string& gameId, const utf
     }
     if (m_listenFd >= 0)
         chmod(m_socketPath.c_str(), 0600);
+    return false;
+}
+
+bool SingleInstanceGuard::meetRunningInstance(const std::string& lockName, const utf8string& commandLine,
+                                              bool guardsSaves)
+{
+    m_otherProcessId = readProcessId(m_folderFd, lockName);
+    release();
+    const Handover handover = sendCommandLine(m_socketPath.bytes(), commandLine);
+    m_handedOver = handover == Handover::Delivered;
+    // In a runtime folder another user may hold a lock of the same name: not an instance of
+    // ours, so this start runs, unguarded, and tells it nothing. A lock in the saves folder
+    // is held by whoever writes those saves, whoever listens at the socket.
+    if (handover == Handover::Foreign && !guardsSaves) {
+        debugLog("SingleInstance", "the lock " + m_lockPath + " is held by another user's process: ignored");
+        m_otherProcessId = 0;
+        return false;
+    }
+    return true;
+}
+
+bool SingleInstanceGuard::failGuard(bool guardsSaves, const utf8string& what, int error,
+                                    const utf8string& why)
+{
+    release();
+    const utf8string cause = error != 0 ? utf8string(std::strerror(error)) : why;
+    // Without saves there is nothing two copies could write over: the start runs unguarded.
+    if (guardsSaves)
+        m_guardFailure = what + ": " + cause;
+    else
+        debugLog("SingleInstance", what + ": " + cause + "; this start runs unguarded");
     return false;
 }
 
@@ -301,13 +379,20 @@ void SingleInstanceGuard::release()
         unlink(m_socketPath.c_str());
     }
     if (m_lockFd >= 0) {
-        // The file stays (removing it could let two starts lock two files of one name); only
-        // its process id goes, which no longer runs the game.
-        if (ftruncate(m_lockFd, 0) != 0)
-            debugLog("SingleInstance", "cannot clear the process id from the lock file");
-        close(m_lockFd); // drops the flock
+        // The file stays (an earlier version locks the file alone, and removing it could let
+        // two of those lock two files of one name); only the process id goes, which no longer
+        // runs the game.
+        if (m_holdsGuard && ftruncate(m_lockFd, 0) != 0)
+            debugLog("SingleInstance", "cannot clear the process id from the lock file " + m_lockPath + ": " +
+                                           utf8string(std::strerror(errno)));
+        close(m_lockFd); // drops its flock
         m_lockFd = -1;
     }
+    if (m_folderFd >= 0) {
+        close(m_folderFd); // drops the guard
+        m_folderFd = -1;
+    }
+    m_holdsGuard = false;
 }
 
 utf8string getProcessCommandLine()

@@ -1,7 +1,7 @@
 // The single-instance guard: one running copy per game id and saves folder. The first start
-// holds a lock file (flock) in the saves folder, with its process id in it, and listens on a
-// UNIX socket in the runtime folder; a second start finds the lock taken, hands its command line
-// over through the socket when it can reach it, and ends.
+// holds a lock (flock) on the saves folder itself, writes its process id into a lock file there,
+// and listens on a UNIX socket in the runtime folder; a second start finds the lock taken, hands
+// its command line over through the socket when it can reach it, and ends.
 #pragma once
 
 #include "core/Clock.h"
@@ -27,12 +27,18 @@ public:
     // another runtime folder (another login session, a sandbox) cannot reach its socket, yet
     // shares its saves all the same. Answers false when this is the first instance, which then
     // holds the guard.
-    // The lock lives in the saves folder, so that every copy that can write those saves meets
-    // it whatever its environment; the socket lives in the runtime folder, named by the game id
-    // and the saves folder. Copies with saves folders of their own do not see each other.
-    // Without a saves folder the lock lives in the runtime folder, named by the game id alone,
-    // and there a lock whose holder is a process of another user is no instance of ours: the
-    // answer is false and it is told nothing.
+    // The lock is held on the saves folder, so that every copy that can write those saves meets
+    // it whatever its environment, and no file removed or put in the lock file's place frees
+    // it; the lock file (also locked, for a file system that cannot lock a folder) only tells
+    // the holder's process id, and is opened only as a regular file, never through a link. The
+    // socket lives in the runtime folder, named by the game id and the saves folder. Copies
+    // with saves folders of their own do not see each other.
+    // When no guard can be taken over the saves folder (it cannot be opened or locked), the
+    // answer is false, no guard is held and getGuardFailure() says why: the caller must not
+    // write those saves. Without a saves folder the lock is the lock file in the runtime folder,
+    // named by the game id alone, and there a lock whose holder is a process of another user is
+    // no instance of ours: the answer is false and it is told nothing; nor is a runtime lock
+    // that cannot be taken any failure (there are no saves to keep).
     bool checkOtherInstance(const utf8string& gameId, const utf8string& commandLine,
                             const utf8string& savesFolder = utf8string());
     // After a check that answered true: whether the running instance got the command line.
@@ -51,7 +57,10 @@ public:
     void setClock(iClock& clock) { m_clock = &clock; }
     std::size_t getPeerCount() const { return m_peers.size(); }
 
-    bool holdsGuard() const { return m_lockFd >= 0; }
+    bool holdsGuard() const { return m_holdsGuard; }
+    // After a check that answered false and holds no guard over the saves folder: what could
+    // not be done and its cause ("cannot open /x/saves: Permission denied"); empty otherwise.
+    const utf8string& getGuardFailure() const { return m_guardFailure; }
     void release();
 
     // The lock file of the last check.
@@ -79,7 +88,15 @@ private:
     // Reads what the peer has sent; true when it is done with (line complete, silent or failed).
     bool readPeer(Peer& peer, std::vector<std::string>& complete);
 
-    int m_lockFd = -1;
+    // The end of a check that met a running instance: its process id, the hand-over.
+    bool meetRunningInstance(const std::string& lockName, const utf8string& commandLine, bool guardsSaves);
+    // The end of a check that could take no guard: why, and no guard held.
+    bool failGuard(bool guardsSaves, const utf8string& what, int error, const utf8string& why = utf8string());
+
+    int m_folderFd = -1; // the folder of the lock file; with saves, the guard is its flock
+    int m_lockFd = -1;   // the lock file, holding the process id
+    bool m_holdsGuard = false;
+    utf8string m_guardFailure;
     int m_listenFd = -1;
     int m_otherProcessId = 0;
     bool m_handedOver = false;

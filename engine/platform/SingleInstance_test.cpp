@@ -1,6 +1,8 @@
 // One running copy per game id; a second start hands its command line over and ends.
 #include "platform/SingleInstance.h"
 
+#include "core/DebugLog.h"
+#include "platform/FileSizeLimit.h"
 #include "testing/FakeClock.h"
 #include "testing/SingleInstanceTestSupport.h"
 
@@ -8,9 +10,13 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <filesystem>
+#include <fstream>
 #include <ios>
 #include <string>
+#include <sys/file.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -190,6 +196,169 @@ TEST_F(SingleInstanceTest, ASecondStartWithAnotherRuntimeFolderMeetsTheLockWithT
     SingleInstanceGuard::setRuntimeFolderOverride(utf8string(m_folder));
     EXPECT_TRUE(received(first).empty());
     std::filesystem::remove_all(otherRuntime);
+}
+
+// The guard is held on the saves folder: nothing done to the lock file while the first copy
+// runs lets a second one in beside it.
+TEST_F(SingleInstanceTest, TheGuardHoldsWhateverBecomesOfTheLockFile)
+{
+    const std::string saves = makeSavesFolder("saves");
+    const std::string lock = saves + "/Cuvola.lock";
+    const std::string elsewhere = m_folder + "/elsewhere";
+    std::ofstream(elsewhere) << "4242\n";
+    struct Case
+    {
+        const char* what;
+        void (*change)(const std::string& lock, const std::string& elsewhere);
+    };
+    const Case cases[] = {
+        {"lock file deleted", [](const std::string& lock, const std::string&) { unlink(lock.c_str()); }},
+        {"lock path is a directory",
+         [](const std::string& lock, const std::string&) { mkdir(lock.c_str(), 0700); }},
+        {"lock path is a link",
+         [](const std::string& lock, const std::string& elsewhere) {
+             symlink(elsewhere.c_str(), lock.c_str());
+         }},
+        {"lock file replaced by another",
+         [](const std::string& lock, const std::string&) { std::ofstream(lock) << "1\n"; }},
+    };
+    SingleInstanceGuard first;
+    ASSERT_FALSE(first.checkOtherInstance("Cuvola", "first", saves));
+    for (const Case& c : cases) {
+        std::filesystem::remove_all(lock);
+        c.change(lock, elsewhere);
+        SingleInstanceGuard second;
+        EXPECT_TRUE(second.checkOtherInstance("Cuvola", "cuvola again", saves)) << c.what;
+        EXPECT_FALSE(second.holdsGuard()) << c.what;
+        EXPECT_TRUE(second.handedOver()) << c.what;
+        EXPECT_EQ(received(first), std::vector<std::string>{"cuvola again"}) << c.what;
+    }
+    std::filesystem::remove_all(lock);
+    first.release();
+    SingleInstanceGuard after;
+    EXPECT_FALSE(after.checkOtherInstance("Cuvola", "", saves)) << "released with its holder";
+    EXPECT_TRUE(after.holdsGuard());
+}
+
+// What stands at the lock file's name is never opened unless it is a regular file: a link is
+// not followed (its target neither written nor read), a FIFO or a folder is left alone. The
+// guard holds without the process id, and the log says why it is missing.
+TEST_F(SingleInstanceTest, TheLockFileIsNeverOpenedThroughALinkNorWhenNoRegularFile)
+{
+    std::string log;
+    setDebugLogSink([&](const utf8string& entry) { log += entry.bytes() + "\n"; });
+    const std::string target = m_folder + "/target";
+    struct Case
+    {
+        const char* what;
+        void (*make)(const std::string& lock, const std::string& target);
+        const char* cause;
+    };
+    const Case cases[] = {
+        {"a link to a file",
+         [](const std::string& lock, const std::string& target) { symlink(target.c_str(), lock.c_str()); },
+         "Too many levels of symbolic links"},
+        {"a link to a FIFO",
+         [](const std::string& lock, const std::string& target) {
+             const std::string fifo = target + ".fifo";
+             mkfifo(fifo.c_str(), 0600);
+             symlink(fifo.c_str(), lock.c_str());
+         },
+         "Too many levels of symbolic links"},
+        {"a FIFO", [](const std::string& lock, const std::string&) { mkfifo(lock.c_str(), 0600); },
+         "not a regular file"},
+        {"a directory", [](const std::string& lock, const std::string&) { mkdir(lock.c_str(), 0700); },
+         "Is a directory"},
+    };
+    for (const Case& c : cases) {
+        const std::string saves = makeSavesFolder(std::string("saves ") + c.what);
+        const std::string lock = saves + "/Cuvola.lock";
+        std::ofstream(target) << "4242\n";
+        c.make(lock, target);
+        log.clear();
+        SingleInstanceGuard first;
+        ASSERT_FALSE(first.checkOtherInstance("Cuvola", "first", saves)) << c.what;
+        EXPECT_TRUE(first.holdsGuard()) << c.what;
+        EXPECT_NE(log.find("cannot open the lock file " + lock + ": " + c.cause), std::string::npos)
+            << c.what << "\n"
+            << log;
+        std::ifstream written(target);
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(written), {}), "4242\n") << c.what;
+
+        SingleInstanceGuard second;
+        EXPECT_TRUE(second.checkOtherInstance("Cuvola", "", saves)) << c.what;
+        EXPECT_EQ(second.getOtherProcessId(), 0) << c.what << ": read through the link";
+    }
+    setDebugLogSink(nullptr);
+}
+
+// A copy that holds only the lock file (an earlier version, or one on a file system that cannot
+// lock a folder) runs all the same.
+TEST_F(SingleInstanceTest, AHolderOfTheLockFileAloneIsMet)
+{
+    const std::string saves = makeSavesFolder("saves");
+    const int held = open((saves + "/Cuvola.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(write(held, "4242\n", 5), 5);
+    ASSERT_EQ(flock(held, LOCK_EX | LOCK_NB), 0);
+    SingleInstanceGuard second;
+    EXPECT_TRUE(second.checkOtherInstance("Cuvola", "", saves));
+    EXPECT_EQ(second.getOtherProcessId(), 4242);
+    close(held);
+    SingleInstanceGuard after;
+    EXPECT_FALSE(after.checkOtherInstance("Cuvola", "", saves));
+    EXPECT_TRUE(after.holdsGuard());
+}
+
+// A saves folder that cannot be guarded is never passed silently: the check says so and why,
+// and holds nothing. Without a saves folder there is nothing to guard.
+TEST_F(SingleInstanceTest, AGuardThatCannotBeTakenSaysWhy)
+{
+    const std::string file = m_folder + "/file";
+    std::ofstream(file) << "x";
+    struct Case
+    {
+        std::string saves;
+        std::string failure;
+    };
+    const Case cases[] = {
+        {m_folder + "/missing", "cannot open " + m_folder + "/missing: No such file or directory"},
+        {file, "cannot open " + file + ": Not a directory"},
+    };
+    for (const Case& c : cases) {
+        SingleInstanceGuard guard;
+        EXPECT_FALSE(guard.checkOtherInstance("Cuvola", "", c.saves)) << c.saves;
+        EXPECT_FALSE(guard.holdsGuard()) << c.saves;
+        EXPECT_EQ(guard.getGuardFailure(), utf8string(c.failure));
+    }
+    SingleInstanceGuard guard;
+    EXPECT_FALSE(guard.checkOtherInstance("Cuvola", ""));
+    EXPECT_TRUE(guard.getGuardFailure().empty());
+}
+
+// A process id that cannot be written (no space, a file size limit) is logged with its cause;
+// the guard holds all the same.
+TEST_F(SingleInstanceTest, AProcessIdNotWrittenIsLoggedWithItsCause)
+{
+    const std::string saves = makeSavesFolder("saves");
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        std::string log;
+        setDebugLogSink([&](const utf8string& entry) { log += entry.bytes(); });
+        ignoreFileSizeLimitSignal();
+        const rlimit none{0, 0};
+        setrlimit(RLIMIT_FSIZE, &none);
+        SingleInstanceGuard guard;
+        const bool other = guard.checkOtherInstance("Cuvola", "", saves);
+        const bool said = log.find("cannot write the process id into the lock file " + saves +
+                                   "/Cuvola.lock: File too large") != std::string::npos;
+        _exit(!other && guard.holdsGuard() && said ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << status;
+    EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 TEST_F(SingleInstanceTest, GameIdCannotNameAFileOutsideTheRuntimeFolder)

@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <regex>
@@ -554,7 +555,12 @@ TEST_F(PlayerManagerTest, AFileThatCannotBeReadIsKept)
     // A link loop cannot be opened even by the superuser, whom permissions do not stop.
     std::filesystem::create_directories(savedDataFolder());
     ASSERT_EQ(::symlink(playersPath().c_str(), playersPath().c_str()), 0);
+    m_log.clear();
     PlayerManager& manager = load();
+    // The log says why, as the system does.
+    EXPECT_NE(m_log.find(playersPath() + " cannot be read (" + std::strerror(ELOOP) + "): it is not read"),
+              std::string::npos)
+        << m_log;
     manager.insertPlayer(std::make_shared<TestPlayer>("Ann"), 0);
     m_log.clear();
     EXPECT_FALSE(manager.save());

@@ -4,6 +4,8 @@ display, and a second start while the game runs, from the same folder, from anot
 from another session.
 Runs the built program itself."""
 import os
+import re
+import resource
 import shutil
 import signal
 import subprocess
@@ -60,11 +62,11 @@ class FirstRunTest(unittest.TestCase):
         self.assertIn('No display or display driver was found', result.stderr)
         self.assertIn('quote this code: ND', result.stderr)
 
-    def start_running(self, program=None, env=None):
+    def start_running(self, program=None, env=None, stderr=subprocess.DEVNULL, preexec_fn=None):
         """Starts the program and waits until it holds the lock on its saves; answers both."""
         env = env or self.env
         process = subprocess.Popen([program or PROGRAM], env=env, stdout=subprocess.DEVNULL,
-                                   stderr=subprocess.DEVNULL, cwd=self.home)
+                                   stderr=stderr, cwd=self.home, preexec_fn=preexec_fn)
         # The lock lives with the saves; its holder writes its process id into it.
         lock = os.path.join(env['XDG_DATA_HOME'], 'Quorvane', 'Games', 'Cuvola', 'Cuvola.lock')
         deadline = time.monotonic() + TIMEOUT
@@ -89,14 +91,16 @@ class FirstRunTest(unittest.TestCase):
             process.wait()
         self.assertEqual(process.returncode, 0)
 
-    def assert_ends_at_once(self, first, lock, program=None, env=None, handed_over=True):
+    def assert_ends_at_once(self, first, lock, program=None, env=None, handed_over=True,
+                            process_known=True):
         second = self.run_program(program, env)
         self.assertEqual(second.returncode, 0)
         self.assertEqual(second.stdout, '')
         ending = ('this start handed it its command line and ends' if handed_over else
                   'this start could not hand it its command line and ends')
+        process = 'as process %d' % first.pid if process_known else 'already'
         self.assertEqual(second.stderr.splitlines(),
-                         ['Cuvola is running as process %d (lock %s); %s' % (first.pid, lock, ending)])
+                         ['Cuvola is running %s (lock %s); %s' % (process, lock, ending)])
 
     def folder(self, name):
         path = os.path.join(self.home, name)
@@ -114,22 +118,59 @@ class FirstRunTest(unittest.TestCase):
         # write the running game's saves meets its lock, whatever else differs. Only one with the
         # same runtime folder reaches the running game to hand over its command line: another
         # login session, a sandbox or a launcher that sets its own cannot, and ends all the same.
+        # The lock is held on the saves folder: whatever becomes of the lock file, the second
+        # start ends; it only no longer learns the running game's process id.
+        elsewhere = os.path.join(self.home, 'elsewhere')
+        with open(elsewhere, 'w') as file:
+            file.write('1\n')
+        def delete(lock):
+            if os.path.isdir(lock) and not os.path.islink(lock):
+                os.rmdir(lock)
+            elif os.path.lexists(lock):
+                os.remove(lock)
+        def make_directory(lock):
+            delete(lock)
+            os.mkdir(lock)
+        def make_link(lock):
+            delete(lock)
+            os.symlink(elsewhere, lock)
         cases = (
-            ('the same program', None, {}, True),
-            ('a copy in another folder', self.copy_of_the_game('other-checkout'), {}, True),
+            ('the same program', None, {}, True, None),
+            ('a copy in another folder', self.copy_of_the_game('other-checkout'), {}, True, None),
             ('same saves, other config folder', None,
-             {'XDG_CONFIG_HOME': self.folder('other-config')}, True),
+             {'XDG_CONFIG_HOME': self.folder('other-config')}, True, None),
             ('same saves, other runtime folder', None,
-             {'XDG_RUNTIME_DIR': self.folder('other-runtime')}, False),
+             {'XDG_RUNTIME_DIR': self.folder('other-runtime')}, False, None),
+            ('lock file deleted while the first runs', None, {}, True, delete),
+            ('lock path is a directory', None, {}, True, make_directory),
+            ('lock path is a link', None, {}, True, make_link),
         )
         first, lock = self.start_running()
         try:
-            for what, program, changes, handed_over in cases:
+            for what, program, changes, handed_over, change_lock in cases:
                 with self.subTest(what):
+                    if change_lock:
+                        change_lock(lock)
                     self.assert_ends_at_once(first, lock, program, dict(self.env, **changes),
-                                             handed_over)
+                                             handed_over, process_known=change_lock is None)
         finally:
             self.stop(first)
+
+    def test_a_file_size_limit_fails_the_saves_and_leaves_no_temporary(self):
+        # Under `ulimit -f 1` the saves cannot be written whole: each write fails, says why, and
+        # the game ends in order, leaving nothing half written behind.
+        def limit_file_size():
+            resource.setrlimit(resource.RLIMIT_FSIZE, (1024, 1024))
+        log_path = os.path.join(self.home, 'stderr.txt')
+        with open(log_path, 'w') as log:
+            first, _ = self.start_running(stderr=log, preexec_fn=limit_file_size)
+            self.stop(first)
+        with open(log_path) as log:
+            text = log.read()
+        self.assertIn('File too large', text)
+        left = [os.path.join(top, name) for top, _, names in os.walk(self.home) for name in names
+                if re.search(r'\.tmp-[0-9a-f]{12}$', name)]
+        self.assertEqual(left, [])
 
     def test_a_copy_with_saves_of_its_own_runs_beside_the_first(self):
         first, lock = self.start_running()
