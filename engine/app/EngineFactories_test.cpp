@@ -16,11 +16,14 @@
 #include "modifiers/ModifierGroup.h"
 #include "resources/ResourceMask.h"
 #include "scene/CuvPainter.h"
+#include "scene/Dialog.h"
 #include "scene/DialogPainter.h"
 #include "scene/GameNode.h"
 #include "scene/Sprite.h"
+#include "testing/ClassBridgeTesting.h"
 #include "testing/LuaTesting.h"
 #include "testing/ScopedHeadlessPlatform.h"
+#include "testing/SetupDescriptionTesting.h"
 #include "widgets/Button.h"
 #include "widgets/ButtonURL.h"
 #include "widgets/Label.h"
@@ -218,6 +221,63 @@ TEST_F(EngineFactoriesTest, RegisteringAgainReplacesEveryFactory)
             EXPECT_TRUE(createsItsClass(row)) << row.name;
         }
     }
+}
+
+// Every engine class made by name, with the class library loaded.
+class EngineClassSetupTest : public Testing::ClassBridgeFixture
+{
+protected:
+    void SetUp() override
+    {
+        ClassBridgeFixture::SetUp();
+        m_factory = std::make_unique<ObjectFactory>(m_state.get());
+        registerEngineFactories(*m_factory, m_state.get());
+        m_factory->registerFactory("Dialog", std::make_shared<Dialog::_Factory>());
+    }
+    void TearDown() override
+    {
+        m_factory.reset();
+        ClassBridgeFixture::TearDown();
+    }
+
+    std::unique_ptr<ObjectFactory> m_factory;
+    ScopedHeadlessPlatform m_platform;
+};
+
+// A class's copySetupTable and its init both get the description the object is made from, and
+// what the description inherits through its metatable reaches the object, while every key a
+// native setup reads itself keeps its own rule. Each row's description holds one of its class's
+// own keys, most with a value that rule ignores and the property or the copy would take (a table
+// name after a nested setup gave a text one, a calcFraction that is no function, a start alpha
+// without an end, a colour's alpha, an onShow that is no function, "play" that would hide the
+// method, a wrap style given as a number, a text that would stay behind in the table, a URL that
+// is no text, a group that is no number).
+TEST_F(EngineClassSetupTest, CopySetupTableAndInitGetTheDescriptionItselfAndOwnKeysKeepTheirRule)
+{
+    const Testing::SetupDescriptionCase cases[] = {
+        {"Modifier", "{ class = 'Modifier', setup = { name = 'walk' }, name = {} }", "made.name == 'walk'", true},
+        {"ModifierFraction", "{ class = 'ModifierFraction', duration = 100, calcFraction = 5 }",
+         "rawget(made, 'calcFraction') == nil", true},
+        {"ModifierAlpha", "{ class = 'ModifierAlpha', duration = 100, startAlpha = 0.25 }",
+         "made.startAlpha ~= 0.25", true},
+        {"GameNode", "{ class = 'GameNode', setup = { name = 'n' }, name = {} }", "made.name == 'n'"},
+        {"Sprite", "{ class = 'Sprite', color = { a = 0.5, r = 0 } }", "made.alpha == 1"},
+        {"Dialog", "{ class = 'Dialog', onShow = 'later' }", "rawget(made, 'onShow') == nil"},
+        {"ParticleEffect", "{ class = 'ParticleEffect', play = true }",
+         "rawget(made, 'play') == nil and type(made.play) == 'function'"},
+        {"Label", "{ class = 'Label', wrapStyle = 7 }", "made.wrapStyle ~= 7"},
+        {"ToolTipLabel", "{ class = 'ToolTipLabel', wrapStyle = 7 }", "made.wrapStyle ~= 7"},
+        {"LabelInput", "{ class = 'LabelInput', text = 'soup' }", "rawget(made, 'text') == nil"},
+        {"Button", "{ class = 'Button', enabled = false }", "made.enabled == false"},
+        {"ButtonURL", "{ class = 'ButtonURL', url = 5 }", "rawget(made, 'url') == nil"},
+        {"Switch", "{ class = 'Switch', group = 'two' }", "made.group == -1"},
+        {"ScrollPanel", "{ class = 'ScrollPanel', width = 80, height = 40 }",
+         "made.width == 80 and made.height == 40"},
+        {"Slider", "{ class = 'Slider', value = 0.5 }", "made.value == 0.5"},
+    };
+    for (const Testing::SetupDescriptionCase& row : cases)
+        Testing::expectSetupGetsTheDescription(*m_state, *m_factory, row);
+    EXPECT_TRUE(m_platform->getShownBoxes().empty());
 }
 
 } // namespace

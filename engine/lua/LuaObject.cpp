@@ -119,27 +119,6 @@ LuaVar LuaObject::ownSetupKeySet() const
     return set;
 }
 
-LuaVar LuaObject::withoutKeys(const LuaVar& desc, std::span<const char* const> keys)
-{
-    if (!desc.isTable())
-        return desc;
-    bool any = false;
-    for (const char* key : keys)
-        any = any || !desc.rawGet(key).isNil();
-    if (!any)
-        return desc;
-    LuaVar copy = LuaVar::newTable(desc.getState());
-    for (const LuaVarIterator& entry : desc) {
-        const LuaVar key = entry.key();
-        bool own = false;
-        for (const char* name : keys)
-            own = own || key == name;
-        if (!own)
-            copy[key] = entry.value();
-    }
-    return copy;
-}
-
 void LuaObject::storeOnTick(const LuaVar& value)
 {
     if (!m_table.isNil())

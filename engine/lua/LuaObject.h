@@ -78,12 +78,6 @@ protected:
         const OwnSetupKeys* m_outer;
     };
 
-    // A copy of the description without the given keys, for the base setup and so for
-    // copySetupTable too, which then no longer sees the table the object is made from (to keep
-    // keys from the copier alone, hold an OwnSetupKeys instead). A description without any of
-    // them is used as it is.
-    static LuaVar withoutKeys(const LuaVar& desc, std::span<const char* const> keys);
-
     void markCppDeleted();
     void setDeletedFlag();
     // The address of the table, the key the state finds this object by.

@@ -216,7 +216,10 @@ void ParticleEffect::draw(Graphics* graphics)
 
 void ParticleEffect::setup(const LuaVar& desc)
 {
-    Sprite::setup(withoutKeys(desc, EffectKeys));
+    {
+        const OwnSetupKeys own(*this, EffectKeys);
+        Sprite::setup(desc);
+    }
     if (!desc.isTable())
         return;
     utf8string name;

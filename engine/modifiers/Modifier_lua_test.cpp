@@ -6,8 +6,6 @@
 #include "modifiers/ModifierDelay.h"
 #include "modifiers/ModifierGroup.h"
 #include "modifiers/ModifierRoot.h"
-#include "scene/Dialog.h"
-#include "scene/Sprite.h"
 #include "testing/ModifierTesting.h"
 
 #include <gtest/gtest.h>
@@ -319,61 +317,6 @@ TEST_F(ModifierLua, DescriptionSetsClientNameAndOnTick)
     run("m:setup({ name = {}, client = tree })");
     EXPECT_EQ(m->getName(), "walk");
     EXPECT_FALSE(m->getClient());
-}
-
-// A class's copySetupTable and its init both get the description the object is made from,
-// while every key a native setup reads itself keeps its own rule: each row's description holds
-// one with a value that rule ignores and the property would take (a table name after a nested
-// setup gave a text one, a calcFraction that is no function, a start alpha without an end,
-// a colour's alpha, an onShow that is no function).
-TEST_F(ModifierLua, CopySetupTableAndInitGetTheDescriptionItselfAndOwnKeysKeepTheirRule)
-{
-    m_factory->registerFactory("GameNode", std::make_shared<GameNode::_Factory>());
-    m_factory->registerFactory("Sprite", std::make_shared<Sprite::_Factory>());
-    m_factory->registerFactory("Dialog", std::make_shared<Dialog::_Factory>());
-    struct Case
-    {
-        const char* className;
-        const char* description;
-        const char* kept;
-    };
-    const Case cases[] = {
-        {"Modifier", "{ class = 'Modifier', setup = { name = 'walk' }, name = {} }", "made.name == 'walk'"},
-        {"ModifierFraction", "{ class = 'ModifierFraction', duration = 100, calcFraction = 5 }",
-         "rawget(made, 'calcFraction') == nil"},
-        {"ModifierAlpha", "{ class = 'ModifierAlpha', duration = 100, startAlpha = 0.25 }",
-         "made.startAlpha ~= 0.25"},
-        {"GameNode", "{ class = 'GameNode', setup = { name = 'n' }, name = {} }", "made.name == 'n'"},
-        {"Sprite", "{ class = 'Sprite', color = { a = 0.5, r = 0 } }", "made.alpha == 1"},
-        {"Dialog", "{ class = 'Dialog', onShow = 'later' }", "rawget(made, 'onShow') == nil"},
-    };
-    run("function recordSetup(class)\n"
-        "    seen = {}\n"
-        "    class.copySetupTable = function(self, desc, own)\n"
-        "        seen.copied = desc\n"
-        "        return copySetupTable(self, desc, own)\n"
-        "    end\n"
-        "    class.init = function(self, desc) seen.init = desc end\n"
-        "end");
-    for (const Case& c : cases) {
-        run((std::string("recordSetup(getClass('") + c.className + "'))").c_str());
-        run((std::string("desc = ") + c.description).c_str());
-        const LuaVar desc = eval("desc");
-        // Modifiers are shared objects, nodes counted ones: each kept alive through the checks.
-        const std::shared_ptr<BaseObject> shared =
-            std::string(c.className).starts_with("Modifier") ? m_factory->createShared(desc) : nullptr;
-        const SmartPtr<GameNode> node = shared ? SmartPtr<GameNode>() : m_factory->createAs<GameNode>(desc);
-        const LuaObject* made = shared ? asLuaObject(shared.get()) : asLuaObject(node.get());
-        ASSERT_TRUE(made) << c.description;
-        m_state->getGlobal("made") = made->getLuaObject();
-        EXPECT_TRUE(eval("rawequal(seen.copied, desc) and rawequal(seen.init, desc)").toBool())
-            << c.description;
-        EXPECT_TRUE(eval(c.kept).toBool()) << c.description;
-        run((std::string("getClass('") + c.className + "').copySetupTable = nil\n" + "getClass('" +
-             c.className + "').init = nil\n" + "made = nil; desc = nil; seen = nil")
-                .c_str());
-    }
-    run("recordSetup = nil");
 }
 
 TEST_F(ModifierLua, MethodCalledWithoutAModifierChangesNothing)

@@ -119,14 +119,20 @@ void Sprite::setup(const LuaVar& desc)
     const LuaVar tooltip = desc.getFirstOf("tooltip");
     if (tooltip.toBool())
         setTooltipById(tooltip.convertToString());
-    if (desc.readFloat("width", number))
-        setWidth(number);
-    if (desc.readFloat("height", number))
-        setHeight(number);
+    readSizeSetup(desc);
     const LuaVar shape = desc.getFirstOf("shape");
     if (shape.isTable())
         setQuad(Quad::fromLua(shape));
     readFrameAnimation(desc);
+}
+
+void Sprite::readSizeSetup(const LuaVar& desc)
+{
+    float size = 0.0f;
+    if (desc.readFloat("width", size))
+        setWidth(size);
+    if (desc.readFloat("height", size))
+        setHeight(size);
 }
 
 void Sprite::readFrameAnimation(const LuaVar& desc)

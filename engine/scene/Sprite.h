@@ -151,6 +151,11 @@ public:
 
     static void registerLuaClass(LuaState* state);
 
+protected:
+    // Setup's "width" and "height". A class that sizes itself after parts of its own (a
+    // scroll panel after its bars) overrides it to read them itself, later.
+    virtual void readSizeSetup(const LuaVar& desc);
+
 private:
     // The position moves by the change of the anchor point that change() makes.
     template <typename F> PointF moveByAnchorChange(F change);

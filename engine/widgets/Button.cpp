@@ -89,7 +89,10 @@ void Button::reset()
 
 void Button::setup(const LuaVar& desc)
 {
-    Sprite::setup(withoutKeys(desc, ButtonKeys));
+    {
+        const OwnSetupKeys own(*this, ButtonKeys);
+        Sprite::setup(desc);
+    }
     iHitMask::readHitMaskSetup(desc);
     iInputListener::readInputSetup(desc);
     if (!desc.isTable())

@@ -32,7 +32,10 @@ void ButtonURL::reset()
 
 void ButtonURL::setup(const LuaVar& desc)
 {
-    Button::setup(withoutKeys(desc, UrlKeys));
+    {
+        const OwnSetupKeys own(*this, UrlKeys);
+        Button::setup(desc);
+    }
     if (!desc.isTable())
         return;
     const LuaVar url = desc.getFirstOf("url|URL");

@@ -463,7 +463,10 @@ void Label::readLayerKeys(const LuaVar& desc)
 
 void Label::setup(const LuaVar& desc)
 {
-    Sprite::setup(withoutKeys(desc, LabelPropertyKeys));
+    {
+        const OwnSetupKeys own(*this, LabelPropertyKeys);
+        Sprite::setup(desc);
+    }
     if (!desc.isTable())
         return;
     readFontKey(desc);

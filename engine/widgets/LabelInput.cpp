@@ -466,7 +466,10 @@ void LabelInput::setBorderAlpha(float alpha)
 
 void LabelInput::setup(const LuaVar& desc)
 {
-    Sprite::setup(withoutKeys(desc, LabelInputKeys));
+    {
+        const OwnSetupKeys own(*this, LabelInputKeys);
+        Sprite::setup(desc);
+    }
     if (!desc.isTable())
         return;
     iInputListener::readInputSetup(desc);

@@ -50,7 +50,10 @@ ScrollPanel::~ScrollPanel() = default;
 
 void ScrollPanel::setup(const LuaVar& desc)
 {
-    Sprite::setup(withoutKeys(desc, PanelKeys));
+    {
+        const OwnSetupKeys own(*this, PanelKeys);
+        Sprite::setup(desc);
+    }
     iInputListener::readInputSetup(desc);
     if (!desc.isTable())
         return;

@@ -54,6 +54,10 @@ public:
 
     static void registerLuaClass(LuaState* state);
 
+protected:
+    // The size is applied by the panel's own setup, after its bars.
+    void readSizeSetup(const LuaVar& /*desc*/) override {}
+
 private:
     // Made from the description, put under the panel and tied to its scrolling.
     void readBar(const LuaVar& desc, bool horizontal);

@@ -88,7 +88,10 @@ void Slider::reset()
 
 void Slider::setup(const LuaVar& desc)
 {
-    Sprite::setup(withoutKeys(desc, SliderKeys));
+    {
+        const OwnSetupKeys own(*this, SliderKeys);
+        Sprite::setup(desc);
+    }
     iInputListener::readInputSetup(desc);
     if (!desc.isTable())
         return;

@@ -47,7 +47,10 @@ void Switch::reset()
 
 void Switch::setup(const LuaVar& desc)
 {
-    Button::setup(withoutKeys(desc, SwitchKeys));
+    {
+        const OwnSetupKeys own(*this, SwitchKeys);
+        Button::setup(desc);
+    }
     if (!desc.isTable())
         return;
     desc.readInt("group", m_groupId);

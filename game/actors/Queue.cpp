@@ -36,7 +36,10 @@ Queue::~Queue() = default;
 
 void Queue::setup(const LuaVar& desc)
 {
-    LuaObject::setup(withoutKeys(desc, OwnKeys));
+    {
+        const OwnSetupKeys own(*this, OwnKeys);
+        LuaObject::setup(desc);
+    }
     if (!desc.isTable())
         return;
     const LuaVar autoSort = Ovra::LuaTableRef(desc, "autoSort").toLuaVar();

@@ -74,7 +74,10 @@ Station::~Station()
 
 void Station::setup(const LuaVar& desc)
 {
-    Object::setup(withoutKeys(desc, StationOwnKeys));
+    {
+        const OwnSetupKeys own(*this, StationOwnKeys);
+        Object::setup(desc);
+    }
 
     const LuaVar characterPos = descField(desc, "characterPos");
     if (characterPos.isTable())

@@ -94,7 +94,10 @@ BalloonDialog::~BalloonDialog()
 
 void BalloonDialog::setup(const LuaVar& desc)
 {
-    SpriteExt::setup(withoutKeys(desc, kOwnKeys));
+    {
+        const OwnSetupKeys own(*this, kOwnKeys);
+        SpriteExt::setup(desc);
+    }
     iInputListener::readInputSetup(desc);
     if (!desc.isTable())
         return;

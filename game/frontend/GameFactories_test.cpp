@@ -74,6 +74,7 @@
 #include "sprites/TypeLabel.h"
 #include "testing/ClassBridgeTesting.h"
 #include "testing/ScopedHeadlessPlatform.h"
+#include "testing/SetupDescriptionTesting.h"
 #include "world/Area.h"
 #include "world/Grid.h"
 #include "world/Level.h"
@@ -505,6 +506,30 @@ TEST_F(GameFactoriesTest, ScriptsMakeObjectsByClassNameAndTheirCallbacksRun)
         eval("s:onClick() == 'stove class' and s:cpp_onClick() == false and s.workPos.y == 2").toBool());
     ASSERT_EQ(m_nodes.size(), 2u);
     EXPECT_NE(dynamic_cast<Object*>(m_nodes[1].get()), nullptr);
+}
+
+// The game's classes with keys of their own hand copySetupTable and init the description the
+// object is made from, and what it inherits through its metatable reaches the object; each
+// row's own key keeps its rule (a callback given as text does not land in the table as it is,
+// a read-only centre is not written, a balloon's text callback does not shadow the method).
+TEST_F(GameFactoriesTest, CopySetupTableAndInitGetTheDescriptionItselfAndOwnKeysKeepTheirRule)
+{
+    Ovra::registerEngineFactories(*m_factory, m_state.get());
+    registerGameFactories(*m_factory);
+    const Ovra::Testing::SetupDescriptionCase cases[] = {
+        {"SpriteExt", "{ class = 'SpriteExt', defaultSection = 'kitchen' }", "made.defaultSection == 'kitchen'"},
+        {"Object", "{ class = 'Object', onMouseDown = 'nosuchhandler' }",
+         "type(rawget(made, 'onMouseDown')) ~= 'string'"},
+        {"Station", "{ class = 'Station', exitPos = { 5, 6 } }", "made.exitPos.x == 5 and made.exitPos.y == 6"},
+        {"Queue", "{ class = 'Queue', positions = {} }", "rawequal(rawget(made, 'positions'), desc.positions)",
+         true},
+        {"Area", "{ class = 'Area', center = 5 }", "type(made.center) == 'table'"},
+        {"Grid", "{ class = 'Grid', gridWidth = 4, gridHeight = 2, cellWidth = 8, cellHeight = 8 }",
+         "made.gridWidth == 4"},
+        {"BalloonDialog", "{ class = 'BalloonDialog', onShow = 'later' }", "rawget(made, 'onShow') == nil"},
+    };
+    for (const Ovra::Testing::SetupDescriptionCase& row : cases)
+        Ovra::Testing::expectSetupGetsTheDescription(*m_state, *m_factory, row);
 }
 
 } // namespace

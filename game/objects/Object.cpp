@@ -103,7 +103,10 @@ Object::~Object()
 
 void Object::setup(const LuaVar& desc)
 {
-    SpriteExt::setup(withoutKeys(desc, OwnKeys));
+    {
+        const OwnSetupKeys own(*this, OwnKeys);
+        SpriteExt::setup(desc);
+    }
 
     if (desc.isTable())
         for (const char* key : CallbackKeys)

@@ -97,7 +97,10 @@ SpriteExt::~SpriteExt()
 
 void SpriteExt::setup(const LuaVar& desc)
 {
-    Sprite::setup(withoutKeys(desc, SpriteExtPropertyKeys));
+    {
+        const OwnSetupKeys own(*this, SpriteExtPropertyKeys);
+        Sprite::setup(desc);
+    }
     if (!desc.isTable()) {
         copyValueTables();
         return;

@@ -67,7 +67,10 @@ void Area::setup(const Ovra::LuaVar& desc)
     // "center" is a read-only property: the bridge's copy of the description must not try
     // to write it.
     static const char* const kOwnKeys[] = {"center"};
-    Sprite::setup(withoutKeys(desc, kOwnKeys));
+    {
+        const OwnSetupKeys own(*this, kOwnKeys);
+        Sprite::setup(desc);
+    }
     if (!desc.isTable())
         return;
     const Ovra::LuaVar areas = desc.getFirstOf("areas");

@@ -60,7 +60,10 @@ Grid::~Grid() = default;
 
 void Grid::setup(const LuaVar& desc)
 {
-    Sprite::setup(withoutKeys(desc, GridKeys));
+    {
+        const OwnSetupKeys own(*this, GridKeys);
+        Sprite::setup(desc);
+    }
     if (!desc.isTable())
         return;
     int width = m_gridWidth;
