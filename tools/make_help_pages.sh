@@ -1,5 +1,5 @@
 #!/bin/sh
-# Draws the help pages that show the kitchen's own pictures (pages 4 to 7) with ImageMagick:
+# Draws the help pages that show the kitchen's own pictures (pages 4 to 8) with ImageMagick:
 # the paper card of the other pages (tools/make_menu_art.py) with the game's art laid on it.
 # Run from the repository's root: sh tools/make_help_pages.sh
 set -eu
@@ -76,3 +76,12 @@ convert -size 40x24 xc:none -fill 'rgb(58,36,20)' -draw 'polygon 0,8 24,8 24,0 4
 put "$tmp/p7.png" "$tmp/arrow.png" 296 88
 put "$tmp/p7.png" "$tmp/topped.png" 348 60
 convert "$tmp/p7.png" -depth 8 "PNG32:$out/help_page_7.png"
+
+# 8: the tray with a coffee and a juice, an arrow, and the hatch open with the courier's arm.
+cp "$tmp/card.png" "$tmp/p8.png"
+tray "$tmp/tray8.png" product_coffee.png product_juice.png
+put "$tmp/p8.png" "$tmp/tray8.png" 30 68
+put "$tmp/p8.png" "$tmp/arrow.png" 214 88
+frame $img/room1/delivery_hatch.png 2 1 150 "$tmp/hatch.png"
+put "$tmp/p8.png" "$tmp/hatch.png" 272 28
+convert "$tmp/p8.png" -depth 8 "PNG32:$out/help_page_8.png"

@@ -266,11 +266,12 @@ resourceList = {
     ["images/menus/help_page_1.png"] = { class = "Image", id = "HELP_PAGE_1", sections = "default" },
     ["images/menus/help_page_2.png"] = { class = "Image", id = "HELP_PAGE_2", sections = "default" },
     ["images/menus/help_page_3.png"] = { class = "Image", id = "HELP_PAGE_3", sections = "default" },
-    -- Pages 4 to 7 show the kitchen's own pictures (tools/make_help_pages.sh lays them out).
+    -- Pages 4 to 8 show the kitchen's own pictures (tools/make_help_pages.sh lays them out).
     ["images/menus/help_page_4.png"] = { class = "Image", id = "HELP_PAGE_4", sections = "default" },
     ["images/menus/help_page_5.png"] = { class = "Image", id = "HELP_PAGE_5", sections = "default" },
     ["images/menus/help_page_6.png"] = { class = "Image", id = "HELP_PAGE_6", sections = "default" },
     ["images/menus/help_page_7.png"] = { class = "Image", id = "HELP_PAGE_7", sections = "default" },
+    ["images/menus/help_page_8.png"] = { class = "Image", id = "HELP_PAGE_8", sections = "default" },
     ["images/menus/note.png"] = { class = "Image", id = "MUSIC_NOTE", sections = "default", frames = 4 },
     ["images/menus/birds.png"] = { class = "Image", id = "AUDIO_BIRDS", sections = "default", frames = 4 },
     ["images/menus/name_field.png"] = { class = "Image", id = "NAME_FIELD", sections = "default" },

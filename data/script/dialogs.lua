@@ -115,7 +115,8 @@ end
 
 -- The help: a page for each thing the days bring, shown from the day it comes (the counter,
 -- the coffee and paying from day 1, the tables and the cakes from day 2, the oven and the
--- helpers from day 3, the toppings on day 4), the arrows between them and OK.
+-- helpers from day 3, the toppings on day 4) and, for the courier, who calls on day 3 only,
+-- on that day alone; the arrows between them and OK.
 dialogs.help = {
     class = "DialogHelp",
     name = "help",
@@ -125,7 +126,7 @@ dialogs.help = {
     minHeight = 420,
     pages = { "BACK_1", "BACK_2", { name = "BACK_3", fromShift = 2 }, { name = "BACK_4", fromShift = 2 },
               { name = "BACK_5", fromShift = 3 }, { name = "BACK_6", fromShift = 3 },
-              { name = "BACK_7", fromShift = 4 } },
+              { name = "BACK_8", fromShift = 3, toShift = 3 }, { name = "BACK_7", fromShift = 4 } },
     components = {
         header("HELP_HEADER", "TEXT_HELP_HEADER", 40, 24),
         helpPage("BACK_1", "HELP_PAGE_1:default", "TEXT_HELP_PAGE_1"),
@@ -135,6 +136,7 @@ dialogs.help = {
         helpPage("BACK_5", "HELP_PAGE_5:default", "TEXT_HELP_PAGE_5"),
         helpPage("BACK_6", "HELP_PAGE_6:default", "TEXT_HELP_PAGE_6"),
         helpPage("BACK_7", "HELP_PAGE_7:default", "TEXT_HELP_PAGE_7"),
+        helpPage("BACK_8", "HELP_PAGE_8:default", "TEXT_HELP_PAGE_8"),
         pictureButton("BUTTON_PREV", "HELP_PREV:default", 40, 340),
         captionButton("BUTTON_OK", "BUTTON_OK", 180, 342),
         pictureButton("BUTTON_NEXT", "HELP_NEXT:default", 408, 340),

@@ -1169,7 +1169,8 @@ TEST_F(BundledContentTest, EachDaysTipsHintsAndHelpSpeakOfWhatThatDayHas)
                 const LuaVar page = it.value();
                 const std::string name = (page.isTable() ? page.rawGet("name") : page).toString().bytes();
                 const LuaVar from = page.isTable() ? page.rawGet("fromShift") : LuaVar();
-                if (!from.isNumber() || from.toNumber() <= at.shift) {
+                const LuaVar to = page.isTable() ? page.rawGet("toShift") : LuaVar();
+                if ((!from.isNumber() || from.toNumber() <= at.shift) && (!to.isNumber() || to.toNumber() >= at.shift)) {
                     ASSERT_TRUE(pageTexts.count(name)) << name;
                     ids.push_back(pageTexts[name]);
                     helpPagesOf[at.shift].push_back(name);
@@ -1193,11 +1194,11 @@ TEST_F(BundledContentTest, EachDaysTipsHintsAndHelpSpeakOfWhatThatDayHas)
             Level::unloadCurrentLevel();
         }
         // The help grows with the days: the tables and the cakes from day 2 on, the oven and
-        // the helpers from day 3, the toppings on day 4.
+        // the helpers from day 3, the courier on day 3, the toppings on day 4.
         EXPECT_EQ(helpPagesOf[1], (std::vector<std::string>{"BACK_1", "BACK_2"}));
         EXPECT_EQ(helpPagesOf[2], (std::vector<std::string>{"BACK_1", "BACK_2", "BACK_3", "BACK_4"}));
         EXPECT_EQ(helpPagesOf[3],
-                  (std::vector<std::string>{"BACK_1", "BACK_2", "BACK_3", "BACK_4", "BACK_5", "BACK_6"}));
+                  (std::vector<std::string>{"BACK_1", "BACK_2", "BACK_3", "BACK_4", "BACK_5", "BACK_6", "BACK_8"}));
         EXPECT_EQ(helpPagesOf[4], (std::vector<std::string>{"BACK_1", "BACK_2", "BACK_3", "BACK_4", "BACK_5",
                                                             "BACK_6", "BACK_7"}));
     }, "game");

@@ -574,7 +574,8 @@ TEST_F(ScreenWalkTest, DayFoursClosingStoryAndTheAnnouncement)
     const RunOutcome outcome = runBundledGame(runtime.path(), clock, 12000, [&](ScriptedCuvApp& app) {
         auto walk = std::make_shared<Walker>(app, record);
         std::vector<Step> steps = startDaySteps(walk, 4);
-        // On the last day the help shows all its pages: each is drawn.
+        // On the last day the help shows all its pages but the courier's (day 3's alone): each
+        // is drawn.
         steps.push_back({"the shift's pause menu",
                          [walk, &lastSeen] {
                              lastSeen = walk->seen();
@@ -591,7 +592,11 @@ TEST_F(ScreenWalkTest, DayFoursClosingStoryAndTheAnnouncement)
                          [walk, &helpPagesSeen, &helpPagesListed] {
                              helpPagesSeen = walk->helpPagesSeen;
                              LuaVar listed;
-                             walk->app.getLuaState()->runString("return #dialogs.help.pages", listed);
+                             walk->app.getLuaState()->runString(
+                                 "local n = 0; for _, page in ipairs(dialogs.help.pages) do "
+                                 "if type(page) ~= 'table' or (page.toShift or 4) >= 4 then n = n + 1 end end; "
+                                 "return n",
+                                 listed);
                              helpPagesListed = static_cast<int>(listed.toNumber());
                          }});
         steps.push_back({"the shift",

@@ -38,7 +38,7 @@ std::string describe(const SeenScreen& screen)
         return text;
     text += " shift: orders";
     for (const SeenOrder& order : screen.orders) {
-        text += " [";
+        text += order.where == SeenOrder::Hatch ? " hatch[" : order.where == SeenOrder::Table ? " table[" : " [";
         for (const std::string& want : order.wants)
             text += want;
         text += "]";
@@ -47,7 +47,8 @@ std::string describe(const SeenScreen& screen)
     for (const SeenTrayItem& item : screen.tray)
         text += " " + item.product;
     text += " stack \"" + screen.trayStack + "\"";
-    text += std::string(" pays ") + (screen.someonePays ? "yes" : "no") + " machines";
+    text += std::string(" pays ") + (screen.someonePays ? "yes" : "no") + (screen.heroBusy ? ", hero busy" : "") +
+            " machines";
     for (const SeenButton& button : screen.buttons)
         text += " " + button.product + ":" + std::to_string(button.look);
     return text;
@@ -212,10 +213,11 @@ bool PlaytestApp::mainLoopStep()
     if (!m_queue.empty()) {
         SDL_PushEvent(&m_queue.front());
         m_queue.pop_front();
-    } else if (now - m_lastActionMs >= ClickSpacingMs) {
+    } else if (now - m_lastLookMs >= LookSpacingMs) {
+        m_lastLookMs = now;
         const SeenScreen screen = readScreen(*this);
-        if (m_trace && now - m_lastLookMs >= 5000) {
-            m_lastLookMs = now;
+        if (m_trace >= 2 || (m_trace == 1 && now - m_lastTracedMs >= 5000)) {
+            m_lastTracedMs = now;
             std::printf("%7.1f s  %s\n", (now - m_startMs) / 1000.0, describe(screen).c_str());
         }
         if (const std::optional<PlayerAction> action = m_player.next(screen, now - m_startMs)) {
@@ -223,7 +225,6 @@ bool PlaytestApp::mainLoopStep()
                 std::printf("%7.1f s  %-40s at %d,%d\n", (now - m_startMs) / 1000.0, action->why.c_str(), action->at.x,
                             action->at.y);
             queueAction(*action);
-            m_lastActionMs = now;
         }
     }
     const bool going = CuvApp::mainLoopStep();
@@ -231,7 +232,7 @@ bool PlaytestApp::mainLoopStep()
     return going;
 }
 
-WeekRun playWeek(int difficulty, uint64_t seed, int speed, bool trace, const std::string& dataFolder)
+WeekRun playWeek(int difficulty, uint64_t seed, int speed, int trace, const std::string& dataFolder)
 {
     SkilledPlayer player(difficulty, "Playtest");
     Ovra::Testing::FakeClock clock;

@@ -1,7 +1,7 @@
 // PlaytestApp: the game's own application played by the skilled player. Every frame it hands
-// one waiting event to SDL; when none waits and 300 ms of game time have passed since the
-// player's last action, it shows the player the screen and queues the mouse events (or the
-// typing) of its answer. It notes each day's result as the day-end screen shows it, and ends
+// one waiting event to SDL; when none waits, it shows the player the screen at most once every
+// 300 ms of game time and queues the mouse events (or the typing) of its answer, so the player
+// also acts at most that often. It notes each day's result as the day-end screen shows it, and ends
 // once the calendar announces the end of the week. Random is seeded; the clock is the run's.
 #pragma once
 
@@ -25,8 +25,8 @@ class CuvLevel;
 class PlaytestApp : public CuvApp
 {
 public:
-    // The player acts no faster than this, in game time.
-    static constexpr uint64_t ClickSpacingMs = 300;
+    // The player looks at the screen, and so acts, at most this often, in game time.
+    static constexpr uint64_t LookSpacingMs = 300;
 
     PlaytestApp(SkilledPlayer& player, int difficulty, uint64_t randomSeed, uint64_t gameTimeLimitMs);
 
@@ -34,8 +34,9 @@ public:
     bool isWeekOver() const { return m_player.isWeekOver(); }
     // Why the run ended early ("" when the week was played out).
     const std::string& failure() const { return m_failure; }
-    // Each action printed with its game time and why.
-    void setTrace(bool trace) { m_trace = trace; }
+    // Each action printed with its game time and why, and what the player sees: every five
+    // seconds at level 1, on every look at level 2; 0 prints nothing.
+    void setTrace(int level) { m_trace = level; }
 
 protected:
     bool mainLoopStep() override;
@@ -51,8 +52,9 @@ private:
     SkilledPlayer& m_player;
     int m_difficulty;
     uint64_t m_startMs = 0, m_limitMs;
-    uint64_t m_lastActionMs = 0, m_lastLookMs = 0;
-    bool m_started = false, m_trace = false;
+    uint64_t m_lastLookMs = 0, m_lastTracedMs = 0;
+    bool m_started = false;
+    int m_trace = 0;
     std::deque<SDL_Event> m_queue;
     std::vector<DayResult> m_results;
     std::string m_failure;
@@ -79,7 +81,7 @@ struct WeekRun
 // Plays the bundled week (from dataFolder, the program's own when empty) at the difficulty, on
 // a fake clock whose every frame moves game time speed times as far as it would; seed seeds
 // the game's random numbers. The saves and settings go where the XDG folders of the
-// environment say. trace prints each action and, every few seconds, what the player sees.
-WeekRun playWeek(int difficulty, uint64_t seed, int speed, bool trace, const std::string& dataFolder);
+// environment say. trace is the level of setTrace.
+WeekRun playWeek(int difficulty, uint64_t seed, int speed, int trace, const std::string& dataFolder);
 
 } // namespace Cuv

@@ -192,12 +192,13 @@ void readShift(CuvLevel& level, SeenScreen& seen)
     }
     if (GameNode* counter = level.getObject("counter"))
         seen.counter = middleOnScreen(counter);
-    if (const auto* hero = dynamic_cast<const Actor*>(level.getHero<Object>()); hero && tasks) {
-        for (const auto* list : {&tasks->getRunningTasks(), &tasks->getPendingTasks()})
-            for (const std::shared_ptr<Task>& task : *list)
-                if (task && task->getActor() == hero)
-                    seen.heroBusy = true;
-    }
+    // Only what he does now shows (a walk, or work at a machine or table); what he was asked
+    // to do after it is drawn nowhere and is not read.
+    const Object* heroNode = level.getHero<Object>();
+    if (const auto* hero = dynamic_cast<const Actor*>(heroNode); hero && tasks && isShown(heroNode))
+        for (const std::shared_ptr<Task>& task : tasks->getRunningTasks())
+            if (task && task->getActor() == hero)
+                seen.heroBusy = true;
 }
 
 } // namespace

@@ -1,7 +1,8 @@
 // SeenScreen: what a person playing sees of the game at one moment, read from the nodes drawn
 // on the screen and nothing else: the guests' balloons and the products their icons show, the
-// pay icons, the kitchen's machines as their pictures show them, dirty plates, the tray, and
-// the buttons of whatever box or screen is up. The playtest's player decides from this alone.
+// pay icons, the kitchen's machines as their pictures show them, dirty plates, the tray, the
+// hero walking or working, and the buttons of whatever box or screen is up. The playtest's
+// player decides from this alone.
 #pragma once
 
 #include "scene/GameNode.h"
@@ -83,7 +84,8 @@ struct SeenScreen
     std::vector<SeenTable> tables;
     std::vector<SeenTrayItem> tray;
     int trayPlaces = 3;
-    // The hero walks or works (the player's earlier clicks are still being carried out).
+    // The hero is seen walking or working (at a machine, a table, a guest): a task of his runs
+    // now. His queue of tasks still to come is not read: nothing on the screen shows it.
     bool heroBusy = false;
     // A compound product stands half made on the tray (its balloon shows what comes next).
     std::string trayStack;

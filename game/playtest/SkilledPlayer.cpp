@@ -83,6 +83,8 @@ std::optional<PlayerAction> SkilledPlayer::next(const SeenScreen& screen, uint64
     m_fetching.clear();
     m_compound.clear();
     m_firstSeen.clear();
+    m_trayBefore.clear();
+    m_heroStillLooks = 0;
     return inMenus(screen, nowMs);
 }
 
@@ -172,17 +174,30 @@ std::optional<PlayerAction> SkilledPlayer::inMenus(const SeenScreen& screen, uin
 
 std::optional<PlayerAction> SkilledPlayer::inShift(const SeenScreen& screen, uint64_t nowMs)
 {
-    // The tray's new products settle what was being fetched.
-    if (screen.tray.size() > m_trayBefore) {
-        size_t arrived = screen.tray.size() - m_trayBefore;
-        while (arrived-- > 0 && !m_fetching.empty())
-            m_fetching.erase(m_fetching.begin());
+    // The hero stands still for a moment between two tasks: he is free once he is seen
+    // standing on two looks running.
+    m_heroStillLooks = screen.heroBusy ? 0 : m_heroStillLooks + 1;
+    m_heroBusy = m_heroStillLooks < 2;
+
+    // Each product new on the tray settles the fetch of that product (another product that
+    // arrives settles nothing: its own fetch may have been given up on).
+    std::vector<std::string> before = m_trayBefore;
+    m_trayBefore.clear();
+    for (const SeenTrayItem& item : screen.tray) {
+        m_trayBefore.push_back(item.product);
+        if (auto kept = std::find(before.begin(), before.end(), item.product); kept != before.end()) {
+            before.erase(kept);
+            continue;
+        }
+        const auto fetch = std::find_if(m_fetching.begin(), m_fetching.end(),
+                                        [&](const auto& each) { return each.first == item.product; });
+        if (fetch != m_fetching.end())
+            m_fetching.erase(fetch);
     }
-    m_trayBefore = screen.tray.size();
     m_fetching.erase(std::remove_if(m_fetching.begin(), m_fetching.end(),
                                     [&](const auto& fetch) { return nowMs - fetch.second > FetchGivesUpMs; }),
                      m_fetching.end());
-    if (!screen.heroBusy)
+    if (!m_heroBusy)
         m_fetching.clear();
 
     // Money first: a click on the counter, no walking.
@@ -205,6 +220,22 @@ std::optional<PlayerAction> SkilledPlayer::inShift(const SeenScreen& screen, uin
                 }
             return std::nullopt;
         }
+    }
+
+    // A product half made on the tray is finished with its next part, when a balloon still
+    // wants it (the tray takes nothing else meanwhile).
+    if (!screen.trayStack.empty() && m_compound.empty()) {
+        const size_t done = componentsOf(screen.trayStack).size();
+        for (const SeenOrder* order : orders)
+            for (const std::string& want : order->wants) {
+                const std::vector<std::string> parts = componentsOf(want);
+                if (want.rfind(screen.trayStack, 0) != 0 || parts.size() <= done)
+                    continue;
+                for (const SeenButton& button : screen.buttons)
+                    if (button.product == parts[done] && button.look == SeenButton::Ready &&
+                        !clickedLately("fetch" + parts[done], nowMs, CarriedOutMs))
+                        return click(button.at, "finish with " + parts[done], nowMs, "fetch" + parts[done]);
+            }
     }
 
     // A dirty table is cleared (by the cleaner, when there is one, else by the hero).
@@ -240,9 +271,17 @@ std::optional<PlayerAction> SkilledPlayer::inShift(const SeenScreen& screen, uin
             continue;
         onTray = left;
         const std::string key = "serve" + keyOf(order->balloon);
-        if (clickedLately(key, nowMs, screen.heroBusy ? FetchGivesUpMs : CarriedOutMs))
+        if (clickedLately(key, nowMs, m_heroBusy ? FetchGivesUpMs : CarriedOutMs))
             continue;
         return click(order->clickAt, order->where == SeenOrder::Hatch ? "hand to the courier" : "serve", nowMs, key);
+    }
+
+    // With nothing else to do, a burnt machine is started again: the next guest who wants its
+    // product need not wait a whole bake.
+    for (const SeenButton& button : screen.buttons) {
+        const std::string key = "restart" + button.product;
+        if (button.look == SeenButton::Spoilt && !clickedLately(key, nowMs, CarriedOutMs))
+            return click(button.at, "start " + button.product + " again", nowMs, key);
     }
 
     return throwAway(screen, nowMs);
@@ -307,11 +346,11 @@ std::optional<PlayerAction> SkilledPlayer::fetchFor(const SeenScreen& screen,
             if (!allThere)
                 continue;
             // One trip to a machine at a time: a second click would find it empty.
-            if (clickedLately("fetch" + parts.front(), nowMs, CarriedOutMs) && screen.heroBusy)
+            if (clickedLately("fetch" + parts.front(), nowMs, CarriedOutMs) && m_heroBusy)
                 continue;
             // A product made of several is started with the hero free, so that its parts come
             // one after the other with nothing between them.
-            if (parts.size() > 1 && (screen.heroBusy || !m_fetching.empty()))
+            if (parts.size() > 1 && (m_heroBusy || !m_fetching.empty()))
                 continue;
             m_fetching.emplace_back(want, nowMs);
             if (parts.size() > 1) {
@@ -326,7 +365,7 @@ std::optional<PlayerAction> SkilledPlayer::fetchFor(const SeenScreen& screen,
 
 std::optional<PlayerAction> SkilledPlayer::throwAway(const SeenScreen& screen, uint64_t nowMs)
 {
-    if (screen.heroBusy || screen.tray.size() < static_cast<size_t>(screen.trayPlaces))
+    if (m_heroBusy || screen.tray.size() < static_cast<size_t>(screen.trayPlaces))
         return std::nullopt;
     std::vector<std::string> wanted;
     for (const SeenOrder& order : screen.orders)

@@ -80,7 +80,12 @@ private:
     uint64_t m_compoundSince = 0;
     // When each balloon was first seen (by its place), oldest served first.
     std::map<std::pair<int, int>, uint64_t> m_firstSeen;
-    size_t m_trayBefore = 0;
+    // The tray's products at the last look.
+    std::vector<std::string> m_trayBefore;
+    // Looks running on which the hero was seen neither walking nor working, and whether he is
+    // taken to be busy on this look.
+    int m_heroStillLooks = 0;
+    bool m_heroBusy = false;
 };
 
 } // namespace Cuv

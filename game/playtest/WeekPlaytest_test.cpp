@@ -20,7 +20,7 @@ TEST_F(WeekPlaytest, AtNormalEveryDayIsWonAtTheFirstTry)
 {
     Ovra::testing::TempFolder runtime;
     Ovra::SingleInstanceGuard::setRuntimeFolderOverride(Ovra::utf8string(runtime.path()));
-    const WeekRun week = playWeek(1, 20261214, 3, false, OVRA_SOURCE_DIR "/data");
+    const WeekRun week = playWeek(1, 20261214, 3, 0, OVRA_SOURCE_DIR "/data");
     Ovra::SingleInstanceGuard::setRuntimeFolderOverride(Ovra::utf8string());
     const std::string table = formatWeekTable(week.days);
     std::printf("%s", table.c_str());

@@ -1,7 +1,8 @@
 // The playtest program: the skilled player plays the bundled week headless, at each difficulty
 // asked for, on a fixed frame step, and the table of its days is printed.
-// Usage: cuvola_playtest [--difficulty easy|normal|hard|all] [--seed N] [--speed K] [--trace 1]
-// [--data FOLDER]. --speed makes each frame's step K times as long in game time (1 to 4); the
+// Usage: cuvola_playtest [--difficulty easy|normal|hard|all] [--seed N] [--speed K] [--trace 0-2]
+// [--data FOLDER]. --trace 1 prints each action and what the player sees every five seconds,
+// --trace 2 what it sees on every look. --speed makes each frame's step K times as long in game time (1 to 4); the
 // same seed and speed give the same table. It ends with status 1 when a day at normal was lost
 // (or a week did not end), 2 on a wrong command line.
 #include "lua/LuaHost.h"
@@ -25,7 +26,7 @@ struct Options
     std::vector<int> difficulties{0, 1, 2};
     uint64_t seed = 20261214;
     int speed = 3;
-    bool trace = false;
+    int trace = 0;
     std::string data;
 };
 
@@ -45,7 +46,7 @@ bool parse(int argc, char** argv, Options& options)
         } else if (name == "--speed") {
             options.speed = std::atoi(value.c_str());
         } else if (name == "--trace") {
-            options.trace = std::atoi(value.c_str()) != 0;
+            options.trace = std::atoi(value.c_str());
         } else if (name == "--data") {
             options.data = value;
         } else {
@@ -53,7 +54,7 @@ bool parse(int argc, char** argv, Options& options)
         }
     }
     // Past the task manager's longest step (100 ms) a faster clock would only skip game time.
-    return argc % 2 == 1 && options.speed >= 1 && options.speed <= 4;
+    return argc % 2 == 1 && options.speed >= 1 && options.speed <= 4 && options.trace >= 0 && options.trace <= 2;
 }
 
 // A machine of its own for each week: fresh, private XDG folders.
@@ -79,7 +80,7 @@ int main(int argc, char** argv)
     Options options;
     if (!parse(argc, argv, options)) {
         std::fprintf(stderr,
-                     "usage: %s [--difficulty easy|normal|hard|all] [--seed N] [--speed 1-4] [--trace 1] "
+                     "usage: %s [--difficulty easy|normal|hard|all] [--seed N] [--speed 1-4] [--trace 0-2] "
                      "[--data FOLDER]\n",
                      argv[0]);
         return 2;

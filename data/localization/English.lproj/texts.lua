@@ -69,13 +69,14 @@ texts = {
     BUTTON_PREV = "Back",
     BUTTON_NEXT = "Next",
     -- The help's pages: serving and paying from day 1, the tables and the cakes from day 2,
-    -- the oven and the helpers from day 3, the toppings on day 4.
+    -- the oven and the helpers from day 3, the courier on day 3, the toppings on day 4.
     TEXT_HELP_PAGE_1 = "Guests order at the counter: the balloon shows what they want. Click the coffee machine or the juice tap, then the guest to serve.",
-    TEXT_HELP_PAGE_2 = "A served guest waits to pay: click the counter to take the money. The day ends when the clock runs out; reach the target by then.",
+    TEXT_HELP_PAGE_2 = "A served guest waits to pay: click the counter to take the money. When the clock runs out, serve the guests still inside: their money counts toward the target.",
     TEXT_HELP_PAGE_3 = "Table guests sit at a free table and order there; after eating they pay at the counter. Click a dirty table to clear it.",
     TEXT_HELP_PAGE_4 = "Click the cake display for a cake; it bakes more by itself. Your tray holds only a few things: click one on the tray to throw it away.",
     TEXT_HELP_PAGE_5 = "The oven bakes pies by itself. Click it when a pie is ready, before it burns.",
     TEXT_HELP_PAGE_6 = "Your helper: click a dirty table and the cleaner clears it; or click the entertainer, then a table, to cheer its guests up.",
+    TEXT_HELP_PAGE_8 = "A courier calls orders to go at the hatch, one at a time. Make what the balloon shows and click the hatch: each order handed over pays.",
     TEXT_HELP_PAGE_7 = "For the best pie, click a ready oven, then at once the cream and the berries: the pie is topped on its way to the tray.",
 
     -- The front end: the calendar's and the shop's buttons, the message box's answers, the
@@ -170,13 +171,13 @@ texts = {
     STORY_R1S2_HELP = "We are getting busy. Two people came to help today; let's see them work.",
     STORY_R1S2_CLEANER = "A clean table is a free table. I'll keep them all shining!",
     STORY_R1S2_ENTERTAINER = "Waiting guests are bored guests. I'll keep them smiling!",
-    STORY_R1S2_CHOSEN = "Welcome aboard! Let's open the doors.",
+    STORY_R1S2_CHOSEN = "Welcome aboard! You start tomorrow; today I open alone.",
     STORY_R1S4_DONE = "What a week! The guests keep coming back.",
     STORY_R1S4_NEXT = "Next week we open the terrace. Rest well!",
     CHOICE_CLEANER = "The cleaner",
-    CHOICE_CLEANER_DESC = "Cleans the dirty tables for you, so new guests sit down sooner.",
+    CHOICE_CLEANER_DESC = "From day 3: click a dirty table and the cleaner clears it while you serve.",
     CHOICE_ENTERTAINER = "The entertainer",
-    CHOICE_ENTERTAINER_DESC = "Click the entertainer, then a table: its waiting guests cheer up.",
+    CHOICE_ENTERTAINER_DESC = "From day 3: click the entertainer, then a table: its waiting guests cheer up.",
     HINT_ORDER = "A guest has come to the counter. The balloon over them shows what they would like.",
     HINT_COFFEE = "This guest wants coffee. Click the coffee machine when a cup is ready: it goes on your tray.",
     HINT_JUICE = "This guest wants juice. Click the juice tap: a glass goes on your tray.",

@@ -40,23 +40,25 @@ void DialogHelp::setup(const Ovra::LuaVar& desc)
             m_pages.emplace_back(dynamic_cast<Ovra::Sprite*>(findChild(name, true)));
         return;
     }
-    // Only the pages of what the player has met so far: a later day's page stays hidden.
+    // Only the pages of what the player has met so far and still meets: a later day's page
+    // stays hidden, and so does the page of a thing that came on one day only, after it.
     const Player* player = Player::getCurrent();
     const int day = player ? player->getCurrentShift() : 0;
     for (int i = 1; i <= pages.length(); ++i) {
         const Ovra::LuaVar entry = pages.getAt(i);
         Ovra::utf8string name;
-        int fromShift = 1;
+        int fromShift = 1, toShift = 0;
         if (entry.isString()) {
             name = entry.toString();
         } else if (entry.isTable()) {
             entry.readString("name", name);
             entry.readInt("fromShift", fromShift);
+            entry.readInt("toShift", toShift);
         }
         auto* page = dynamic_cast<Ovra::Sprite*>(findChild(name, true));
         if (!page)
             continue;
-        if (player && fromShift > day) {
+        if (player && (fromShift > day || (toShift > 0 && toShift < day))) {
             page->setVisible(false);
             continue;
         }

@@ -23,9 +23,9 @@ public:
     ~DialogHelp() override;
 
     // Dialog's keys, then the three buttons bound and the pages found; a missing one is skipped.
-    // "pages" lists them in order, each a name or { name, fromShift }: a page whose fromShift
-    // is past the current player's shift is hidden and not counted (with no player, every
-    // page counts). Without the list the pages are BACK_1 and BACK_2, counted as two.
+    // "pages" lists them in order, each a name or { name, fromShift, toShift }: a page whose
+    // fromShift is past the current player's shift, or whose toShift is before it, is hidden
+    // and not counted (with no player, every page counts). Without the list the pages are BACK_1 and BACK_2, counted as two.
     void setup(const Ovra::LuaVar& desc) override;
     // The standard show around the page update.
     void build() override;

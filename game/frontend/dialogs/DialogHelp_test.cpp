@@ -1,6 +1,6 @@
 // The help dialog on a fixture blueprint: the first show, paging both ways through the buttons'
 // click handlers, OK fading it out, a blueprint lacking a page and a button, and pages kept
-// back until the player's day has come.
+// back until the player's day has come or shown on their one day alone.
 #include "frontend/dialogs/DialogHelp.h"
 
 #include "scene/SceneHost.h"
@@ -151,6 +151,28 @@ TEST_F(DialogHelpTest, APageOfALaterDayWaitsForThatDay)
         EXPECT_FALSE(help->getNextButton()->isEnabled());
         EXPECT_EQ(help->getPage(c.pages - 1)->getName(), "BACK_" + std::to_string(c.pages));
         EXPECT_FLOAT_EQ(help->getPage(c.pages - 1)->getAlpha(), 1.0f);
+        scene->removeDialog(help.get());
+        help.reset();
+    }
+}
+
+TEST_F(DialogHelpTest, APageOfOneDayShowsOnThatDayAlone)
+{
+    const KeptFactory kept;
+    Testing::ScopedPlayerApp players;
+    kept.restore();
+    struct Case
+    {
+        int shift;
+        bool shown;
+    };
+    for (const Case& c : {Case{2, false}, Case{3, true}, Case{4, false}}) {
+        SCOPED_TRACE(c.shift);
+        players.player->shiftId = c.shift;
+        ASSERT_TRUE(open("help_one_day"));
+        EXPECT_EQ(help->getPageCount(), c.shown ? 3 : 2);
+        EXPECT_EQ(help->findChild("BACK_2", true)->isVisible(), c.shown);
+        EXPECT_EQ(help->getPage(1)->getName(), c.shown ? "BACK_2" : "BACK_3");
         scene->removeDialog(help.get());
         help.reset();
     }

@@ -33,3 +33,15 @@ dialogs.help_days = {
         { class = "Button", name = "BUTTON_NEXT" },
     },
 }
+-- "help_one_day": three pages, the second on shift 3 alone.
+dialogs.help_one_day = {
+    class = "DialogHelp",
+    pages = { "BACK_1", { name = "BACK_2", fromShift = 3, toShift = 3 }, "BACK_3" },
+    components = {
+        { class = "Sprite", name = "BACK_1" },
+        { class = "Sprite", name = "BACK_2" },
+        { class = "Sprite", name = "BACK_3" },
+        { class = "Button", name = "BUTTON_PREV" },
+        { class = "Button", name = "BUTTON_NEXT" },
+    },
+}
