@@ -206,6 +206,9 @@ void Slider::writeInputSetup(LuaVar& desc) const
 
 void Slider::setValue(float value)
 {
+    // NaN is no place on the track: it gives the low end, as the volumes do.
+    if (std::isnan(value))
+        value = m_minValue;
     const bool changed = value != m_value;
     m_value = value;
     updateButtonPosition();

@@ -45,8 +45,8 @@ public:
     bool onMouseLeftDown(const MouseMessageData* mouse) override;
     bool onMouseLeftUp(const MouseMessageData* mouse) override;
 
-    // Not clamped to the range; "valueChanged" only when the value changes, the knob placed
-    // in any case.
+    // Not clamped to the range, but NaN gives the minimum; "valueChanged" only when the value
+    // changes, the knob placed in any case.
     void setValue(float value);
     float getValue() const { return m_value; }
     void setMinValue(float value);

@@ -65,6 +65,7 @@ TEST_F(SliderTest, SetValuePlacesTheKnobUnclampedAndFiresOnChange)
     const Step steps[] = {
         {0.0f, 0.0f, 0},   {0.5f, 80.0f, 1}, {0.5f, 80.0f, 1}, {2.0f, 320.0f, 2}, // beyond the end
         {-0.5f, 80.0f, 3},                                                        // mirrored onto the track
+        {std::nanf(""), 0.0f, 4}, {std::nanf(""), 0.0f, 4},                       // NaN: the low end
     };
     for (const Step& step : steps) {
         slider->setValue(step.value);

@@ -9,7 +9,8 @@ where the game refused them) and that the log names the file. Run by `make test`
     hostile_start.py --program build/cuvola --data data
 
 Run as the superuser, the program runs as "nobody", so that file permissions bind it and the
-test's own sockets belong to another user.
+test's own sockets belong to another user; it then runs from copies of the program and its data
+in the test's own folder, which nobody can reach wherever the checkout lies.
 """
 
 import argparse
@@ -350,6 +351,51 @@ class ForeignLock:
         self.lock.close()
 
 
+# ----- What the dropped user runs ---------------------------------------------------------------
+
+SANITIZER_OPTIONS = ("ASAN_OPTIONS", "LSAN_OPTIONS", "UBSAN_OPTIONS", "TSAN_OPTIONS")
+
+
+def reachable_copies(root, program, data):
+    """Copies of the program, of its data folder and of the sanitizers' suppression files in the
+    test's own folder. The checkout may lie in a folder that only its owner can enter (a home
+    folder of mode 700, a mktemp -d folder), where the user the program is dropped to could
+    neither run it nor read its data. Returns the program's copy, the data's and the
+    environment that names the copied files."""
+    folder = os.path.join(root, "program")
+    os.makedirs(folder)
+    copy = os.path.join(folder, os.path.basename(program))
+    # A hard link costs nothing, where the program is open to all already.
+    if stat.S_IMODE(os.stat(program).st_mode) & 0o005 == 0o005:
+        try:
+            os.link(program, copy)
+        except OSError:
+            pass
+    if not os.path.exists(copy):
+        shutil.copy2(program, copy)
+        os.chmod(copy, 0o755)
+    data_copy = os.path.join(folder, "data")
+    shutil.copytree(data, data_copy, symlinks=True)
+    env = {}
+    for variable in SANITIZER_OPTIONS:
+        if variable not in os.environ:
+            continue
+        options = os.environ[variable].split(":")
+        for i, option in enumerate(options):
+            key, _, path = option.partition("=")
+            if key == "suppressions" and os.path.isfile(path):
+                options[i] = "suppressions=" + shutil.copy(path, os.path.join(folder, variable + ".supp"))
+        env[variable] = ":".join(options)
+    # Kept as a checkout made under a strict umask would have them, they would stay closed.
+    for top, _, files in os.walk(folder):
+        os.chmod(top, 0o755)
+        for name in files:
+            path = os.path.join(top, name)
+            if not os.path.islink(path) and path != copy:
+                os.chmod(path, 0o644)
+    return copy, data_copy, env
+
+
 # ----- The test manifest for the analytics ------------------------------------------------------
 
 def program_with_analytics(root, program, data, url):
@@ -374,8 +420,10 @@ def program_with_analytics(root, program, data, url):
     manifest = read(os.path.join(data, "script", "Application.lua")).decode()
     end = manifest.rindex("}")
     entry = '    { name = "DataGatherer", datagatherUrl = "%s", uploadInterval = 1 },\n' % url
-    with open(os.path.join(bin_dir, "data", "script", "Application.lua"), "w") as f:
+    manifest_copy = os.path.join(bin_dir, "data", "script", "Application.lua")
+    with open(manifest_copy, "w") as f:
         f.write(manifest[:end] + entry + manifest[end:])
+    os.chmod(manifest_copy, 0o644)
     for top, dirs, _ in os.walk(folder):
         os.chmod(top, 0o755)
     return copy
@@ -396,10 +444,16 @@ def main():
     root = tempfile.mkdtemp(prefix="ovra-hostile-")
     os.chmod(root, 0o755)
     results = []
+    # The content tool runs as the test's own user, from the build tree.
+    scrambler = os.path.join(os.path.dirname(program), "tools", "qvscramble")
+    copied_env = {}
+    if dropped:
+        program, data, copied_env = reachable_copies(root, program, data)
 
     def case(name, prepare=None, verify=None, quit_signal=signal.SIGTERM, status=0, before_quit=None,
              use_program=None, cleanup=None):
         c = Case(root, name, dropped)
+        c.env.update(copied_env)
         started = time.monotonic()
         try:
             if prepare:
@@ -461,7 +515,6 @@ def main():
 
     # A players file the game reads but cannot use whole (its profile's class is unknown): the
     # game goes on without that profile, so the original is kept beside the new file.
-    scrambler = os.path.join(os.path.dirname(program), "tools", "qvscramble")
     def toggle_scrambling(content):
         fd, path = tempfile.mkstemp(dir=root)
         with os.fdopen(fd, "wb") as f:
