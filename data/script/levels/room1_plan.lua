@@ -621,12 +621,11 @@ end
 -- id, or by "key" when a few tips take one place in the order); a second tip of the same key
 -- waits until the tip named by "again" is done. A tip is done when the player has done what
 -- it asks (tipDone, by the kind of its "when"; otherwise once it has shown), and one done
--- before it showed never shows. One closed but not done comes back while its subject still
--- matters, a few times. One with "arrow" ({ type, x, y } in its subject's coordinates) keeps
--- an arrow by its subject while it matters and is not done.
+-- before it showed never shows. A box shows once: one closed but not done does not come back
+-- as a box, which would stop the shift again; one with "arrow" ({ type, x, y } in its
+-- subject's coordinates) keeps reminding with an arrow by its subject while it matters and is
+-- not done, as arrows do not pause.
 local tipPauseMs = 1500
-local tipComeBackMs = 8000
-local tipComeBacks = 2
 
 local function eachGroup(level, state)
     local list = {}
@@ -769,7 +768,7 @@ end
 function base:tipState(tip)
     local state = self.tipStates[tip.id]
     if not state then
-        state = { comeBacks = 0 }
+        state = {}
         self.tipStates[tip.id] = state
     end
     return state
@@ -797,16 +796,16 @@ function base:tipKeyTaken(tip)
     return false
 end
 
-function base:openTip(tip, subject, state, again)
+function base:openTip(tip, subject, state)
     local at = tip.pointAt
     local dialog = hintManager:openHint({ hintId = tip.id, subject = subject, target = subject,
                                           x = at and at.x or 0, y = at and at.y or 0,
-                                          onlyDuringGamePlay = true, ignorePlayerSettings = again })
+                                          onlyDuringGamePlay = true })
     state.subject = subject
     if dialog then
         state.shown, state.open = true, true
         self.tipOpen = tip.id
-    elseif not again then
+    else
         -- Switched off, or seen on an earlier day: the tips after it need not wait.
         state.refused = true
     end
@@ -838,18 +837,11 @@ function base:coachTips(dt)
         if tip.arrow then
             self:keepTipArrow(tip, subject, state)
         end
-        if free and subject and not state.open then
-            if not state.shown and not state.refused then
-                local ready = (not tip.after or self:tipPassed(tip.after))
-                    and (not self:tipKeyTaken(tip) or self:tipPassed(tip.again or ""))
-                if ready then
-                    self:openTip(tip, subject, state, false)
-                    free = false
-                end
-            elseif state.shown and not state.done and state.comeBacks < tipComeBacks
-                and now - (state.closedAt or now) >= tipComeBackMs then
-                state.comeBacks = state.comeBacks + 1
-                self:openTip(tip, subject, state, true)
+        if free and subject and not state.shown and not state.refused then
+            local ready = (not tip.after or self:tipPassed(tip.after))
+                and (not self:tipKeyTaken(tip) or self:tipPassed(tip.again or ""))
+            if ready then
+                self:openTip(tip, subject, state)
                 free = false
             end
         end
@@ -915,13 +907,12 @@ function base:setUpgradeSelection(group, id)
     end
 end
 
--- A closed box of the tips starts the pause before the next one, and the wait before it
--- comes back when its subject still matters.
+-- A closed box of the tips starts the pause before the next one.
 function base:onHintClosed(id)
     self.tipClosedAt = self.tipClock
     local state = self.tipStates and self.tipStates[id]
-    if state and state.open then
-        state.open, state.closedAt = false, self.tipClock
+    if state then
+        state.open = false
     end
 end
 
