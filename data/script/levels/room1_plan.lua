@@ -37,6 +37,7 @@ local function tableWithChairs(name, x, y, extra)
         sparklePosition = { x = x, y = y - 42 },
         entertainPosition = { x = x, y = y + 64 },
         cleanDirection = "up",
+        hintDialogPosition = tableHintPosition,
     }
     for key, value in pairs(extra or {}) do
         table[key] = value
@@ -96,15 +97,18 @@ local function planObjects()
         },
         -- The kitchen's other buttons, left to right along the worktop; the coffee machine
         -- turns deluxe once bought, the cake display grows.
-        { class = "Oven", name = "oven", x = 224, y = 104, image = "OVEN:gamescene", workPos = { x = 272, y = 188 } },
+        { class = "Oven", name = "oven", x = 224, y = 104, image = "OVEN:gamescene", workPos = { x = 272, y = 188 },
+          hintDialogPosition = machineHintPosition },
         { class = "CreamBowl", name = "cream", x = 320, y = 112, image = "CREAM_BOWL:gamescene",
-          workPos = { x = 348, y = 188 } },
+          workPos = { x = 348, y = 188 }, hintDialogPosition = machineHintPosition },
         { class = "BerryBowl", name = "berries", x = 400, y = 112, image = "BERRY_BOWL:gamescene",
-          workPos = { x = 428, y = 188 } },
+          workPos = { x = 428, y = 188 }, hintDialogPosition = machineHintPosition },
         { class = "JuiceTap", name = "juice", x = 480, y = 104, image = "JUICE_TAP:gamescene",
-          workPos = { x = 512, y = 188 } },
+          workPos = { x = 512, y = 188 }, hintDialogPosition = machineHintPosition },
         -- The courier's hatch in the right wall: the third shift's event takes its orders here.
-        { class = "EventObject", name = "hatch", x = 960, y = 224, image = "delivery_hatch:room1", numSteps = 3 },
+        -- A tip's box hangs from just left of its top, down and to the left of it.
+        { class = "EventObject", name = "hatch", x = 960, y = 224, image = "delivery_hatch:room1", numSteps = 3,
+          hintDialogPosition = { x = -8, y = 16 } },
     }
     local t2, t2chairs = tableWithChairs("T2", 864, 512)
     objects[#objects + 1] = t2
