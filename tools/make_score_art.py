@@ -92,15 +92,18 @@ def hint_piece(kind):
 
 
 def hint_arrow_corner(kind):
-    """A sharp corner whose outer point is the arrow's tip: the dialog hangs off the point it shows."""
+    """The frame's rounded corner with a pointed tail whose tip is the piece's outer corner: the
+    dialog hangs off the point it shows. (A plain square corner there read as the rounded one
+    cut off.)"""
     def paint(d, w, h, f):
+        hint_piece(kind)(d, w, h, f)
         left = kind in ("tl", "bl")
         top = kind in ("tl", "tr")
-        tip = (0 if left else w - 1, 0 if top else h - 1)
-        d.rectangle((0, 0, w - 1, h - 1), fill=HINT_FILL)
-        d.rectangle((0, 0 if top else h - 6, w - 1, 5 if top else h - 1), fill=HINT_RIM)
-        d.rectangle((0 if left else w - 6, 0, 5 if left else w - 1, h - 1), fill=HINT_RIM)
-        d.polygon([tip, (abs(tip[0] - 16), tip[1]), (tip[0], abs(tip[1] - 16))], fill=HINT_RIM)
+
+        def at(x, y):
+            return (x if left else w - 1 - x, y if top else h - 1 - y)
+        # The tail leaves the rim on both sides of the corner's middle and meets at the tip.
+        d.polygon([at(0, 0), at(16, 5), at(5, 16)], fill=HINT_RIM)
     return paint
 
 

@@ -70,6 +70,7 @@ void InputHandler::onMessage(const Message& message)
         const auto* active = message.getDataAs<TemplateMessageData<bool>>();
         if (!active)
             return;
+        m_leftButtonDown = false;
         if (active->value) {
             cancelInputStates(m_root);
         } else {
@@ -104,6 +105,8 @@ void InputHandler::run(int ms)
         const Message message = m_queue.front();
         m_queue.pop_front();
         const int32_t id = message.getId();
+        if (id == MsgMouseLeftDown || id == MsgMouseLeftUp)
+            m_leftButtonDown = id == MsgMouseLeftDown;
         if (id >= MsgMouseMoved && id <= MsgMouseRightUp) {
             if (const auto* mouse = message.getDataAs<MouseMessageData>()) {
                 m_lastMouseX = mouse->x;

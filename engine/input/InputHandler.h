@@ -10,6 +10,7 @@
 #include "loop/iTask.h"
 #include "render/Lockable.h"
 
+#include <atomic>
 #include <deque>
 #include <memory>
 
@@ -53,6 +54,9 @@ public:
     int getQueuedCount() const;
     float getLastMouseX() const { return m_lastMouseX; }
     float getLastMouseY() const { return m_lastMouseY; }
+    // Whether the left button was pressed and not released yet, by the messages delivered so
+    // far; a window that loses the focus ends the press.
+    bool isLeftButtonDown() const { return m_leftButtonDown; }
 
 private:
     void visit(iInputNode* node);
@@ -69,6 +73,8 @@ private:
     OvVector<iInputListener*> m_globalListeners;
     float m_lastMouseX = -10000.0f;
     float m_lastMouseY = -10000.0f;
+    // Ended by a focus change, which may come from another thread.
+    std::atomic<bool> m_leftButtonDown = false;
     // The handler that was delivering when this one began; deliveries nest when a listener
     // runs another handler.
     InputHandler* m_outerDelivery = nullptr;

@@ -260,6 +260,38 @@ TEST_F(InputHandlerTest, InactiveWindowDropsMovesAndDeactivationQueuesOne)
     EXPECT_EQ(log, (Log{"cancel node"}));
 }
 
+// A press lasts from the delivered press to the delivered release (the game holds its tips
+// back meanwhile), and ends when the window loses the focus, whose release may never come.
+TEST_F(InputHandlerTest, TheLeftButtonIsDownFromItsPressToItsReleaseOrTheFocusLost)
+{
+    child(&root, "node");
+    auto mouse = [](int32_t id) { return Message(id, std::make_shared<MouseMessageData>(1, 2, MouseLeft, false)); };
+    struct Case
+    {
+        const char* what;
+        std::vector<Message> messages;
+        bool down;
+    };
+    const Case cases[] = {
+        {"nothing yet", {}, false},
+        {"pressed", {mouse(MsgMouseLeftDown)}, true},
+        {"moved while pressed", {mouse(MsgMouseMoved)}, true},
+        {"the right button too", {mouse(MsgMouseRightDown), mouse(MsgMouseRightUp)}, true},
+        {"released", {mouse(MsgMouseLeftUp)}, false},
+        {"a click in one frame", {mouse(MsgMouseLeftDown), mouse(MsgMouseLeftUp)}, false},
+        {"pressed again", {mouse(MsgMouseLeftDown)}, true},
+        {"the focus lost",
+         {Message(MsgActivationChanged, std::make_shared<TemplateMessageData<bool>>(false))},
+         false},
+    };
+    for (const Case& c : cases) {
+        for (const Message& message : c.messages)
+            handler.onMessage(message);
+        runAndTake();
+        EXPECT_EQ(handler.isLeftButtonDown(), c.down) << c.what;
+    }
+}
+
 TEST_F(InputHandlerTest, MessagesArrivingWhileLockedNeverArrive)
 {
     child(&root, "node");

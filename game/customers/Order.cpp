@@ -157,6 +157,9 @@ bool Order::deliver(const LuaVar& group)
     }
     if (!handled && !delivered.empty() && tray)
         tray->removeProductsToTarget(delivered, getDeliveryTarget(group));
+    // The guest was offered what the tray holds and took none of it.
+    if (step && !step->getProductNames().empty() && delivered.empty() && tray)
+        tray->onOfferRefused();
     return step && delivered.size() == step->getOrderedNames().size();
 }
 

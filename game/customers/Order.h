@@ -64,7 +64,8 @@ public:
     // Hands the tray's products wanted by the current step to it, each wanted name taken by
     // one product, in tray order. The level's "onDeliver" (order, delivered names, group) may
     // take care of them by answering the boolean true; otherwise the tray sends them to the
-    // group's table (a group at a table) or its main customer. True when this one call served
+    // group's table (a group at a table) or its main customer; a step offered the tray that
+    // takes none of it has the tray open its wrong-item hint. True when this one call served
     // the whole step (so also for a step that never wanted anything); nothing is matched
     // without a current level, and no level hook is called.
     bool deliver(const Ovra::LuaVar& group);

@@ -1,5 +1,5 @@
-// Tests of the tray's hints about the ordering groups: an unwanted product, wanted ones,
-// water, treats for the last ordering group, and when hints wait.
+// Tests of the tray's hints about the ordering groups: a product offered to a guest who ordered
+// something else, treats for the last ordering group, and when hints wait.
 #include "testing/TrayAnimationTesting.h"
 
 #include "actors/Customer.h"
@@ -34,6 +34,7 @@ protected:
         settings = std::make_shared<Ovra::GameSettings>(m_state.get(), "tray");
         players->setSettings(settings);
         level->setProducts({{"#a#b", true}, {"#treat", true}, {"#watercan", true}, {"#c#d", true}});
+        level->setTray(tray);
     }
     void TearDown() override
     {
@@ -83,11 +84,24 @@ protected:
     std::vector<std::shared_ptr<Order>> orders;
 };
 
-TEST_F(TrayHintTest, AnUnwantedProductOpensTheWrongItemHint)
+// The wrong item is told of when it is offered to a guest who ordered something else, not when
+// it reaches the tray: made before anybody has ordered (the guests still think), it may well be
+// what the next guest asks for.
+TEST_F(TrayHintTest, AProductNobodyWantsYetOpensNoHintUntilAGuestWhoOrderedOtherwiseIsOffered)
 {
-    orderingGroup({"#c#d"});
+    orderingGroup({"#a#b"}, "Thinking");
     orderingGroup({"#a#b"}, "Eating");
     tray->addProduct("#a#b", Ovra::LuaVar());
+    tray->addProduct("#c#d", Ovra::LuaVar());
+    EXPECT_TRUE(hintIds().empty()) << "nobody ordered yet";
+
+    // A guest ordering what the tray holds takes it: nothing was wrong.
+    orderingGroup({"#c#d"});
+    orders.back()->deliver(groups.back()->getLuaObject());
+    EXPECT_TRUE(hintIds().empty());
+    // One who ordered something else takes none of it: the hint, at the product to throw away.
+    orderingGroup({"#x"});
+    orders.back()->deliver(groups.back()->getLuaObject());
     ASSERT_EQ(hintIds(), std::vector<std::string>{"WrongItemOnTray"});
     const HintManager::OpenCall& call = hintManager()->openCalls().front();
     EXPECT_EQ(call.subject, productObject(0));
@@ -96,8 +110,16 @@ TEST_F(TrayHintTest, AnUnwantedProductOpensTheWrongItemHint)
     EXPECT_EQ(call.tip, 8);
     EXPECT_EQ(call.dialogId, "hint");
     EXPECT_FALSE(call.ignorePlayerSettings);
+    // Its box points at the product's top from above: the product it speaks of stays in sight.
     EXPECT_FLOAT_EQ(call.offset.x, 0.0f);
-    EXPECT_FLOAT_EQ(call.offset.y, 0.0f);
+    EXPECT_LT(call.offset.y, -productObject(0)->getHeight() * 0.5f);
+
+    // An empty tray offered is no wrong item.
+    resetHintManager();
+    createHintManager();
+    level->setTray(SmartPtr<Tray>(new Tray()));
+    orders.back()->deliver(groups.back()->getLuaObject());
+    EXPECT_TRUE(hintIds().empty());
 }
 
 TEST_F(TrayHintTest, WantedProductsWaterAndTreatsFollowTheirOwnRules)
@@ -108,12 +130,12 @@ TEST_F(TrayHintTest, WantedProductsWaterAndTreatsFollowTheirOwnRules)
         std::vector<std::string> hints;
     };
     const Case cases[] = {
-        // Wanted inside an ordered name (a bracketed part does not count).
+        // Placing a product opens only the treat's hint, whether the product is wanted or not.
         {"#c#d", {}},
         {"#c#d[hot]", {}},
         {"#watercan", {}},
         {"#treat", {"SpecialTreatGroup"}},
-        {"#a#b", {"WrongItemOnTray"}},
+        {"#a#b", {}},
     };
     orderingGroup({"#c#d#e"});
     Customer* last = orderingGroup({"#x"});
@@ -140,6 +162,8 @@ TEST_F(TrayHintTest, HintsWaitForThePlayerAndTheSettings)
     const Case cases[] = {{"player's hints off", false, true, false},
                           {"setting off", true, false, false},
                           {"hint retired", true, true, true}};
+    orderingGroup({"#x"});
+    tray->addProduct("#a#b", Ovra::LuaVar());
     for (const Case& c : cases) {
         resetHintManager();
         createHintManager();
@@ -147,7 +171,7 @@ TEST_F(TrayHintTest, HintsWaitForThePlayerAndTheSettings)
         settings->setUseHints(c.settingHints);
         if (c.retired)
             players->player->setNeverShowHint("WrongItemOnTray");
-        tray->addProduct("#a#b", Ovra::LuaVar());
+        orders.back()->deliver(groups.back()->getLuaObject());
         EXPECT_TRUE(hintIds().empty()) << c.desc;
     }
     // No treat hint without a player either.

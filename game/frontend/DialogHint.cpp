@@ -276,6 +276,7 @@ bool DialogHint::onMouseMoved(const Ovra::MouseMessageData* data)
 
 bool DialogHint::onMouseLeftDown(const Ovra::MouseMessageData* data)
 {
+    m_pressSeen = true;
     const bool blocked = blocksInput(data);
     updateCloseCursor(hitsCloseArea(data->x, data->y));
     return blocked;
@@ -284,7 +285,10 @@ bool DialogHint::onMouseLeftDown(const Ovra::MouseMessageData* data)
 bool DialogHint::onMouseLeftUp(const Ovra::MouseMessageData* data)
 {
     const bool blocked = blocksInput(data);
-    const bool closeHit = hitsCloseArea(data->x, data->y);
+    // Only a click made on the box closes it: the release of a press made before the box took
+    // input (as it opened, while it faded in) was aimed at the room, not at the box.
+    const bool closeHit = m_pressSeen && hitsCloseArea(data->x, data->y);
+    m_pressSeen = false;
     // Kept alive through the close, which may drop the scene's reference.
     const Ovra::SmartPtr<DialogHint> self(this);
     onClickReleased(blocked, closeHit);
@@ -309,6 +313,7 @@ void DialogHint::tick(int elapsedMs)
 
 void DialogHint::resetInputState()
 {
+    m_pressSeen = false;
     updateCloseCursor(false);
     CuvDialog::resetInputState();
 }

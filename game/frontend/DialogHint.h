@@ -45,7 +45,7 @@ public:
     void tick(int elapsedMs) override;
     // The dialog's own area and the subject's, as the flags allow.
     bool isInside(float x, float y) const override;
-    // Drops the close cursor, then the dialog's drag state.
+    // Drops the close cursor and a press it saw, then the dialog's drag state.
     void resetInputState() override;
     bool onMouseMoved(const Ovra::MouseMessageData* data) override;
     bool onMouseLeftDown(const Ovra::MouseMessageData* data) override;
@@ -97,6 +97,8 @@ private:
     Ovra::WeakRef<Ovra::Sprite> m_subject;
     unsigned m_flags;
     Ovra::CursorRequest m_closeCursor;
+    // Whether the press of the coming release was made on the box.
+    bool m_pressSeen = false;
     // The level this show paused, so a second hide cannot release a pause it never took.
     Ovra::WeakRef<Level> m_pausedLevel;
 };

@@ -161,6 +161,30 @@ TEST_F(DialogHintTest, WithTheDefaultFlagsOnlyAReleaseOverTheSubjectClosesAndPas
     }
 }
 
+// A player clicking the subject just as its box opens pressed before the box took input (it
+// fades in with input off): that release must not close the box unread. A press on the box,
+// or on the subject once the box is up, still closes it.
+TEST_F(DialogHintTest, OnlyAPressMadeOnTheBoxLetsItsReleaseClose)
+{
+    show();
+    const Ovra::MouseMessageData subject = at(520, 420);
+    EXPECT_FALSE(hint->onMouseLeftUp(&subject)) << "the release still reaches the subject";
+    m_runner->frames(2);
+    EXPECT_TRUE(listed(hint.get())) << "pressed before the box was there";
+
+    // A press the box saw, then a reset (the box hidden or shown anew): forgotten too.
+    hint->onMouseLeftDown(&subject);
+    hint->resetInputState();
+    hint->onMouseLeftUp(&subject);
+    m_runner->frames(2);
+    EXPECT_TRUE(listed(hint.get())) << "a press from before the reset";
+
+    hint->onMouseLeftDown(&subject);
+    hint->onMouseLeftUp(&subject);
+    m_runner->frames(2);
+    EXPECT_FALSE(listed(hint.get())) << "a click on the subject with the box up";
+}
+
 TEST_F(DialogHintTest, FlagsDecideWhatIsSwallowedAndWhatCloses)
 {
     using HM = HintManager;

@@ -490,7 +490,8 @@ TEST_F(ScreenWalkTest, DayOneFromTheSplashLostThenWon)
 }
 
 // Day 2: its episode card, then its story with the speech of the hero and the two helpers,
-// the helper's choice, and the shift in which guests take the tables.
+// the helper's choice, and the shift in which guests take the tables and leave one dirty, each
+// tip of the day looked at (its box clear of the table it speaks of).
 TEST_F(ScreenWalkTest, DayTwosStoryChoiceAndTables)
 {
     ScopedHeadlessPlatform platform;
@@ -534,13 +535,13 @@ TEST_F(ScreenWalkTest, DayTwosStoryChoiceAndTables)
                              return walk->shiftRunning();
                          },
                          [walk] { walk->runLua(TestPlayerScript); }});
-        // Served until a group sits at a table.
+        // Served until a group sits at a table; each tip of the day is a screen.
         steps.push_back(
             {"the guests at a table",
              [walk, &lastSeen] {
                  lastSeen = walk->seen();
                  walk->watchHud("shift-tables");
-                 if (walk->closeHint(false))
+                 if (walk->closeHint(true))
                      return false;
                  walk->serve();
                  LuaVar seated;
@@ -552,12 +553,23 @@ TEST_F(ScreenWalkTest, DayTwosStoryChoiceAndTables)
                  return walk->heldFor(seated.toBool(), 60);
              },
              [walk] { walk->visit("shift-tables"); }});
+        // Served on until the guests have left a table dirty and its tip has shown.
+        steps.push_back({"the dirty table's tip",
+                         [walk, &lastSeen] {
+                             lastSeen = walk->seen();
+                             const std::vector<std::string>& seen = walk->hintsVisited;
+                             if (walk->closeHint(true))
+                                 return std::find(seen.begin(), seen.end(), "DIRTY") != seen.end();
+                             walk->serve();
+                             return false;
+                         },
+                         [] {}});
         quitSteps(walk, steps, false);
         return steps;
     });
     ASSERT_EQ(outcome.failedAt, "") << "stopped waiting for " << outcome.failedAt << " at " << lastSeen;
     EXPECT_EQ(speechUnderCard, 0) << "frames with a story balloon under the episode card";
-    expectWalked(record, {"story", "choice", "shift-tables"});
+    expectWalked(record, {"story", "choice", "shift-tables", "hint"});
 }
 
 // Day 4: every page of the help, then the day won: the story that closes the week, the day's
@@ -655,7 +667,8 @@ TEST_F(ScreenWalkTest, DayFoursClosingStoryAndTheAnnouncement)
 }
 
 // Day 3's opening board, and the day with its event bar open over the HUD: the caption, the
-// bar and the count of the courier's orders, read against the HUD's rules.
+// bar and the count of the courier's orders, read against the HUD's rules; a tip shown on the
+// way is looked at.
 TEST_F(ScreenWalkTest, DayThreesEventBar)
 {
     ScopedHeadlessPlatform platform;
@@ -696,7 +709,7 @@ TEST_F(ScreenWalkTest, DayThreesEventBar)
         steps.push_back({"the shift",
                          [walk, &lastSeen] {
                              lastSeen = walk->seen();
-                             return walk->shiftRunning() && !walk->closeHint(false) &&
+                             return walk->shiftRunning() && !walk->closeHint(true) &&
                                     walk->level()->isInputEnabled();
                          },
                          [] {}});
@@ -704,7 +717,7 @@ TEST_F(ScreenWalkTest, DayThreesEventBar)
                          [walk, &lastSeen] {
                              lastSeen = walk->seen();
                              walk->watchHud("shift-event");
-                             walk->closeHint(false);
+                             walk->closeHint(true);
                              CuvLevel* level = walk->level();
                              GameNode* hud = level ? level->getHud() : nullptr;
                              GameNode* bar = hud ? hud->findChild("EVENTBAR", true) : nullptr;

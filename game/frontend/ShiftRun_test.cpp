@@ -47,6 +47,7 @@
 #include <climits>
 #include <cmath>
 #include <cstdlib>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -351,9 +352,9 @@ TEST_F(ShiftRunTest, DayOneServingNobodyIsLost)
 
 // Day 1 played by a new player who does only what the tips say: the tips teach the loop in its
 // order (the order, the drink the guest asked for, serving, taking the money), one box at a
-// time with a pause between them; the first pay box is closed without paying, and the arrow
-// by the counter stays while a guest waits to pay until the money has been taken, the box
-// coming back to say it again.
+// time with a pause between them, each box once; the pay box is closed without paying, and the
+// arrow by the counter stays while a guest waits to pay until the player, following it, has
+// taken the money.
 // The products the guests ordering wait for that the tray does not hold, one per line.
 const char* const MissingProducts = R"(
 local held = {}
@@ -398,10 +399,11 @@ struct TipsRun
     bool moneyTaken = false;
 };
 
-TipsRun playDayOneByTheTips(Ovra::Testing::FakeClock& clock, const std::string& runtime)
+TipsRun playDayOneByTheTips(Ovra::Testing::FakeClock& clock, const std::string& runtime, uint64_t seed)
 {
     TipsRun run;
     const RunOutcome outcome = runBundledGame(runtime, clock, 9000, [&](ScriptedCuvApp& app) {
+        app.setRandomSeed(seed);
         auto view = std::make_shared<RunView>(app);
         auto game = [view] { return dynamic_cast<SceneGame*>(view->current()); };
         auto level = [game]() -> CuvLevel* { return game() ? game()->getLevel() : nullptr; };
@@ -415,10 +417,11 @@ TipsRun playDayOneByTheTips(Ovra::Testing::FakeClock& clock, const std::string& 
             const DialogHint* box = nullptr;
             uint64_t goneAt = 0;
             int shownFrames = 0;
-            int payBoxes = 0;
             // What the last box asked to click, done once the box has gone.
             WeakRef<Sprite> todo;
             int todoFrames = 0;
+            // Frames the pay arrow has hung with no box up.
+            int arrowFrames = 0;
         };
         auto watch = std::make_shared<Watch>();
         // Each frame of the shift: the boxes and the arrow looked at, and the box the player
@@ -448,6 +451,13 @@ TipsRun playDayOneByTheTips(Ovra::Testing::FakeClock& clock, const std::string& 
                     watch->todo = WeakRef<Sprite>();
                     clickOnPicture(todo.get());
                 }
+                // A while after the unheeded pay box, the arrow is followed: a click on the
+                // counter it hangs by.
+                HintManager* hints = hintManager();
+                if (hints && hints->hasArrow("PAY_ARROW") && ++watch->arrowFrames > 120) {
+                    watch->arrowFrames = 0;
+                    clickOnPicture(playing->getObject("counter"));
+                }
                 return run.moneyTaken;
             }
             if (box != watch->box) {
@@ -470,10 +480,9 @@ TipsRun playDayOneByTheTips(Ovra::Testing::FakeClock& clock, const std::string& 
             if (box->getAlpha() < 1.0f || ++watch->shownFrames != 20)
                 return false;
             // Each box is read and closed; then what it says is done, by a click on what it
-            // points at: all but the order's box, which asks nothing, and the first pay box,
-            // left unheeded.
-            const bool heeded =
-                box->getHintId() != "ORDER" && !(box->getHintId() == "PAY" && watch->payBoxes++ == 0);
+            // points at: all but the order's box, which asks nothing, and the pay box, left
+            // unheeded.
+            const bool heeded = box->getHintId() != "ORDER" && box->getHintId() != "PAY";
             watch->todo = WeakRef<Sprite>(heeded ? box->getSubject() : nullptr);
             watch->todoFrames = 0;
             clickAt(box->findChild("BUTTON_OK", true));
@@ -498,49 +507,63 @@ TipsRun playDayOneByTheTips(Ovra::Testing::FakeClock& clock, const std::string& 
     return run;
 }
 
+// Run with a day whose first guest asks for coffee and one whose first guest asks for juice:
+// the drink's tip is the one of the drink asked for either way.
+struct TipsCase
+{
+    uint64_t seed;
+    const char* firstDrink;
+};
+const TipsCase kTipsCases[] = {{100, "COFFEE"}, {103, "JUICE"}};
+
 TEST_F(ShiftRunTest, DayOneTheTipsTeachTheLoopInTurnAndThePayArrowStaysUntilTheMoneyIsTaken)
 {
-    ScopedHeadlessPlatform platform;
-    Ovra::testing::TempFolder runtime, data;
-    ::setenv("XDG_DATA_HOME", data.path().c_str(), 1);
-    Ovra::Testing::FakeClock clock;
-    const TipsRun run = playDayOneByTheTips(clock, runtime.path());
-    ASSERT_EQ(run.failedAt, "") << run.tips.size() << " tips seen";
-    ASSERT_GE(run.tips.size(), 4u);
-    std::string order;
-    for (const SeenTip& tip : run.tips)
-        order += tip.id + " ";
-    SCOPED_TRACE(order);
+    for (const TipsCase& c : kTipsCases) {
+        SCOPED_TRACE("seed " + std::to_string(c.seed));
+        ScopedHeadlessPlatform platform;
+        Ovra::testing::TempFolder runtime, data;
+        ::setenv("XDG_DATA_HOME", data.path().c_str(), 1);
+        Ovra::Testing::FakeClock clock;
+        const TipsRun run = playDayOneByTheTips(clock, runtime.path(), c.seed);
+        ASSERT_EQ(run.failedAt, "") << run.tips.size() << " tips seen";
+        ASSERT_GE(run.tips.size(), 4u);
+        std::string order;
+        for (const SeenTip& tip : run.tips)
+            order += tip.id + " ";
+        SCOPED_TRACE(order);
 
-    // The loop in its order: the order, the drink asked for, serving, paying.
-    EXPECT_EQ(run.tips[0].id, "ORDER");
-    EXPECT_TRUE(run.tips[1].id == "COFFEE" || run.tips[1].id == "JUICE");
-    EXPECT_EQ(run.tips[2].id, "SERVE");
-    EXPECT_EQ(run.tips[3].id, "PAY");
-    EXPECT_TRUE(run.tips[0].subjectIsGuest);
-    EXPECT_TRUE(run.tips[2].subjectIsGuest);
-    EXPECT_TRUE(run.tips[3].subjectIsCounter);
-    // A drink's box speaks of what a guest waits for, pointed at the button that makes it.
-    for (const SeenTip& tip : run.tips) {
-        if (tip.id != "COFFEE" && tip.id != "JUICE")
-            continue;
-        const std::string product = tip.id == "COFFEE" ? "#coffee" : "#juice";
-        EXPECT_NE(tip.missing.find(product + "\n"), std::string::npos)
-            << tip.id << " while waiting for " << tip.missing;
-        EXPECT_EQ(tip.subjectMakes, product);
+        // The loop in its order: the order, the drink asked for, serving, paying.
+        EXPECT_EQ(run.tips[0].id, "ORDER");
+        EXPECT_EQ(run.tips[1].id, c.firstDrink);
+        EXPECT_EQ(run.tips[2].id, "SERVE");
+        EXPECT_EQ(run.tips[3].id, "PAY");
+        EXPECT_TRUE(run.tips[0].subjectIsGuest);
+        EXPECT_TRUE(run.tips[2].subjectIsGuest);
+        EXPECT_TRUE(run.tips[3].subjectIsCounter);
+        // A drink's box speaks of what a guest waits for, pointed at the button that makes it.
+        for (const SeenTip& tip : run.tips) {
+            if (tip.id != "COFFEE" && tip.id != "JUICE")
+                continue;
+            const std::string product = tip.id == "COFFEE" ? "#coffee" : "#juice";
+            EXPECT_NE(tip.missing.find(product + "\n"), std::string::npos)
+                << tip.id << " while waiting for " << tip.missing;
+            EXPECT_EQ(tip.subjectMakes, product);
+        }
+        // One box at a time, a pause between them.
+        EXPECT_EQ(run.mostBoxesAtOnce, 1);
+        EXPECT_GE(run.shortestPause, 1000u);
+        // Each box came once: the pay box closed unheeded did not come back (a box stops the
+        // shift), the arrow reminded instead, and the player, following it, took the money; all the
+        // while a guest waited to pay the arrow pointed at the counter (from the frame after).
+        std::map<std::string, int> boxesById;
+        for (const SeenTip& tip : run.tips)
+            ++boxesById[tip.id];
+        for (const auto& [id, boxes] : boxesById)
+            EXPECT_EQ(boxes, 1) << id;
+        EXPECT_TRUE(run.moneyTaken);
+        EXPECT_GT(run.payingFrames, 100);
+        EXPECT_LE(run.payingFramesWithoutArrow, 1);
     }
-    // One box at a time, a pause between them.
-    EXPECT_EQ(run.mostBoxesAtOnce, 1);
-    EXPECT_GE(run.shortestPause, 1000u);
-    // The pay box closed unheeded came back, and the player, told again, took the money; all
-    // the while a guest waited to pay the arrow pointed at the counter (from the frame after).
-    int payBoxes = 0;
-    for (const SeenTip& tip : run.tips)
-        payBoxes += tip.id == "PAY" ? 1 : 0;
-    EXPECT_EQ(payBoxes, 2);
-    EXPECT_TRUE(run.moneyTaken);
-    EXPECT_GT(run.payingFrames, 100);
-    EXPECT_LE(run.payingFramesWithoutArrow, 1);
 }
 
 // With the tips switched off ("usehints"), the day opens no box and hangs no arrow, though a

@@ -12,6 +12,7 @@
 #include "actors/Customer.h"
 #include "customers/CustomerGroup.h"
 #include "frontend/DayWon.h"
+#include "frontend/DialogHint.h"
 #include "frontend/scenes/SceneGame.h"
 #include "kitchen/Chair.h"
 #include "kitchen/Table.h"
@@ -137,6 +138,8 @@ struct TableDay
     int thinkingWithoutIcon = 0;         // frames a thinking table showed no think icon
     int thinkingFrames = 0;
     bool heroCleaned = false, dayEnded = false;
+    std::map<std::string, int> boxes;    // the tip boxes shown, by hint id
+    const Dialog* lastBox = nullptr;
 };
 
 TableDay playDayThreeWithTables()
@@ -245,12 +248,17 @@ TableDay playDayThreeWithTables()
                  }
                  // A hint box is closed by its OK.
                  if (const Dialog* hint = view->dialog("DIALOG_HINT")) {
+                     if (hint != run.lastBox)
+                         if (const auto* box = dynamic_cast<const DialogHint*>(hint))
+                             ++run.boxes[box->getHintId().bytes()];
+                     run.lastBox = hint;
                      if (hint->getAlpha() >= 1.0f && ++*waitFrames > 10) {
                          *waitFrames = 0;
                          clickAt(hint->findChild("BUTTON_OK", true));
                      }
                      return false;
                  }
+                 run.lastBox = nullptr;
                  if (playing->getShiftState() != CuvLevel::ShiftRunning || !playing->isInputEnabled())
                      return false;
                  // Every few frames the player looks and clicks.
@@ -378,6 +386,11 @@ TEST_F(TableDayRunTest, TableGuestsThinkEatAndPayAndTheCleanerAndTheHeroClearThe
     // The hero cleared one table, the cleaner the others.
     EXPECT_TRUE(run.heroCleaned);
     EXPECT_EQ(run.cleaners, (std::set<std::string>{"cleaner", "hero"}));
+    // Each tip's box came once: the cleaner's, closed while tables stayed dirty, did not come
+    // back to stop the shift again.
+    EXPECT_EQ(run.boxes.count("CLEANER"), 1u);
+    for (const auto& [id, boxes] : run.boxes)
+        EXPECT_EQ(boxes, 1) << id;
     EXPECT_EQ(countLogged("Missing"), 0);
     // The run repeats exactly, however busy the machine: every course with its times and
     // plates, and the scene tree at the end. A change in how a visit runs shows up here.

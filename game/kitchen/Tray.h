@@ -72,8 +72,8 @@ public:
     // when nothing is projected beyond the stack; true otherwise, whatever the name.
     bool commitIngredient(Ovra::PointF point, const Ovra::LuaVar& source);
     // A product container after the last product (a full tray still places it, further
-    // right), its product object with the level's picture, and the wrong-item hint when no
-    // ordering guest or event wants it. The container's Lua field "source" keeps source.
+    // right), its product object with the level's picture, and the treat hint for a treat.
+    // The container's Lua field "source" keeps source.
     Ovra::SmartPtr<Ovra::Sprite> addProduct(const Ovra::utf8string& name, const Ovra::LuaVar& source);
     // addProduct, then a copy flies from the screen point to the new place in the level's GUI
     // layer over "throwDuration" ms while the product shows faint, and a flash blinks twice.
@@ -91,6 +91,9 @@ public:
     // one. They are out of the list at once and gone when their animation ends.
     void removeProductsToTarget(const Ovra::OvVector<Ovra::SmartPtr<Ovra::Sprite>>& products,
                                 Ovra::GameNode* target);
+    // A guest was offered the tray and took none of it: the wrong-item hint, at the first
+    // product it may throw away. Nothing while the tray holds no such product.
+    void onOfferRefused() const;
     int getCustomerChainCount() const { return m_customerChainCount; }
     void setCustomerChainCount(int count) { m_customerChainCount = count; }
 
@@ -163,7 +166,7 @@ private:
     static void forEachWorkSource(const std::function<void(Object*)>& visit);
     // The last child of the icons node that is a product (anything but a queued slot).
     Ovra::GameNode* lastProductChild() const;
-    // The wrong-item and treat hints for a product just placed.
+    // The treat hint for a product just placed.
     void openProductHints(const Ovra::utf8string& name, Object* product) const;
 
     Ovra::SmartPtr<Ovra::Sprite> m_iconsNode;

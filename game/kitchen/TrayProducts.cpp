@@ -36,6 +36,7 @@
 #include "world/ProductCatalog.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace Cuv {
 
@@ -66,20 +67,24 @@ int throwDuration(const LuaVar& anyTable)
     return state ? state->getGlobal("throwDuration").toInt() : 0;
 }
 
-bool hintsWanted()
+bool hintsWanted(const char* hintId)
 {
     const Player* player = Player::getCurrent();
-    if (!player || !player->showHints || !player->mayShowHint("WrongItemOnTray"))
+    if (!player || !player->showHints || !player->mayShowHint(hintId))
         return false;
     const Ovra::Application* app = Ovra::theApplication;
     return app && app->getSettings() && app->getSettings()->getUseHints();
 }
 
-bool anyContains(const Ovra::OvVector<utf8string>& names, const utf8string& part)
+// A hint's box about a product or a guest; at (0, 0) it points at the subject's own hint
+// position.
+void openTrayHint(HintManager& hints, const char* hintId, Ovra::Sprite* subject, PointF at = {0.0f, 0.0f})
 {
-    return std::any_of(names.begin(), names.end(),
-                       [&](const utf8string& name) { return name.contains(part); });
+    hints.openHint(hintId, at, subject, subject, HintManager::DefaultFlags, iHintDialog::TipAuto, "hint", false);
 }
+
+// How far above a product on the tray its box points.
+constexpr float kProductHintGap = 6.0f;
 
 } // namespace
 
@@ -168,46 +173,41 @@ SmartPtr<Ovra::Sprite> Tray::addProduct(const utf8string& name, const LuaVar& so
     return container;
 }
 
-void Tray::openProductHints(const utf8string& name, Object* product) const
+void Tray::openProductHints(const utf8string& name, Object* /*product*/) const
 {
     HintManager* hints = hintManager();
     // Product hints belong to the game level: a plain level makes no products.
     Level* level = currentLevel.get();
-    const iProductCatalog* products = productCatalog();
-    if (!hints || !products || !hintsWanted())
+    if (!hints || !productCatalog() || !hintsWanted("SpecialTreatGroup") || !name.contains("treat") ||
+        name.contains("watercan"))
         return;
-    const utf8string wantedPart = removeBracketedText(name);
-    bool wanted = false;
+    // The treat goes to the last group ordering.
     Customer* treatTarget = nullptr;
     Ovra::OvVector<Customer*> customers;
     Level::collectOfClass(level->getGameLayer().get(), customers);
     for (Customer* customer : customers) {
         const GuestGroup* group = customer->getGroup();
-        if (!group || group->getMain() != customer)
-            continue;
-        const Ovra::OvVector<utf8string>* wantedNames = group->getWantedProducts();
-        if (!wantedNames)
-            continue;
-        if (anyContains(*wantedNames, wantedPart))
-            wanted = true;
-        treatTarget = customer;
+        if (group && group->getMain() == customer && group->getWantedProducts())
+            treatTarget = customer;
     }
-    if (anyContains(products->eventProductNames(), wantedPart))
-        wanted = true;
+    if (treatTarget)
+        openTrayHint(*hints, "SpecialTreatGroup", treatTarget);
+}
 
-    const auto open = [hints](const char* id, Ovra::Sprite* subject) {
-        hints->openHint(id, PointF{0.0f, 0.0f}, subject, subject, HintManager::DefaultFlags,
-                        iHintDialog::TipAuto, "hint", false);
-    };
-    if (name.contains("watercan"))
+void Tray::onOfferRefused() const
+{
+    HintManager* hints = hintManager();
+    if (!hints || !hintsWanted("WrongItemOnTray"))
         return;
-    if (name.contains("treat")) {
-        if (treatTarget)
-            open("SpecialTreatGroup", treatTarget);
-        return;
-    }
-    if (!wanted)
-        open("WrongItemOnTray", product);
+    for (const SmartPtr<Ovra::Sprite>& container : m_products)
+        if (container && container->getTag() == TagRemovable)
+            if (auto* product = dynamic_cast<Ovra::Sprite*>(container->getFirstChild())) {
+                // The product stands on its centre: the box points at the top of it, from
+                // above, and leaves it in sight.
+                const float above = std::ceil(product->getHeight() * product->getScaleY() * 0.5f) + kProductHintGap;
+                openTrayHint(*hints, "WrongItemOnTray", product, PointF{0.0f, -above});
+                return;
+            }
 }
 
 void Tray::playCommitAnimation(const utf8string& name, PointF point, const LuaVar& source)

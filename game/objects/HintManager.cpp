@@ -3,6 +3,7 @@
 
 #include "app/Application.h"
 #include "app/DataManager.h"
+#include "input/InputHandler.h"
 #include "modifiers/InstantModifiers.h"
 #include "modifiers/ModifierGroup.h"
 #include "modifiers/ModifierLocationWave.h"
@@ -183,6 +184,11 @@ bool HintManager::canShowHintNow(bool onlyDuringGamePlay) const
 {
     // A level held by a pause (the pause menu, another hint) counts as not running.
     if (onlyDuringGamePlay && currentLevel && (!currentLevel->isRunning() || currentLevel->getPauseCounter() > 0))
+        return false;
+    // A click under way ends on what it was aimed at: a box opened under it would pause the
+    // level and take the release.
+    const Ovra::Application* app = Ovra::theApplication;
+    if (app && app->getInputHandler() && app->getInputHandler()->isLeftButtonDown())
         return false;
     Ovra::Scene* scene = currentScene();
     return !(scene && scene->findDialog("DIALOG_HINT"));

@@ -101,8 +101,9 @@ public:
     Ovra::Dialog* showHintDialog(const Ovra::utf8string& hintId, Ovra::Sprite* subject,
                                  Ovra::GameNode* target, unsigned flags, int tip,
                                  const Ovra::utf8string& dialogId, float x, float y);
-    // False while a hint dialog ("DIALOG_HINT") is in the current scene, and with
-    // onlyDuringGamePlay while a level exists that is not running or is paused.
+    // False while a hint dialog ("DIALOG_HINT") is in the current scene, while the left button
+    // is held (the click ends where it was aimed), and with onlyDuringGamePlay while a level
+    // exists that is not running or is paused.
     bool canShowHintNow(bool onlyDuringGamePlay) const;
     // Shows the first queued hint once it can: at most one per frame, in the order asked.
     void run(int elapsedMs) override;

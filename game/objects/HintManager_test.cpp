@@ -2,6 +2,8 @@
 // description tables of its Lua members, and the arrows: placement, bobbing and removal.
 #include "objects/HintManager.h"
 
+#include "input/InputHandler.h"
+#include "input/InputMessages.h"
 #include "testing/HintDialogTesting.h"
 #include "testing/HintTesting.h"
 
@@ -133,6 +135,29 @@ TEST_F(HintManagerTest, DuringGamePlayAHintWaitsWhileTheLevelIsNotRunningOrPause
         dropLevel();
         player().neverShowHints.clear();
     }
+}
+
+// A box opened under a click would pause the level and take the release: the click aimed at
+// the room would be lost. The box waits until the button is up, and the click is the room's.
+TEST_F(HintManagerTest, AHintWaitsWhileTheLeftButtonIsHeld)
+{
+    Ovra::InputHandler& input = players->useInputHandler(m_state.get());
+    auto send = [&input](int32_t id) {
+        input.onMessage(Ovra::Message(id, std::make_shared<Ovra::MouseMessageData>(5, 5, Ovra::MouseLeft, false)));
+        input.run(16);
+    };
+    makeLevel();
+    send(Ovra::MsgMouseLeftDown);
+    EXPECT_FALSE(hints->canShowHintNow(true));
+    EXPECT_FALSE(hints->canShowHintNow(false)) << "outside play too";
+    EXPECT_EQ(open("Tables"), nullptr);
+    hints->run(16);
+    EXPECT_EQ(openDialogHint(), nullptr) << "still held";
+    send(Ovra::MsgMouseLeftUp);
+    EXPECT_TRUE(hints->canShowHintNow(true));
+    hints->run(16);
+    ASSERT_NE(openDialogHint(), nullptr);
+    EXPECT_EQ(openDialogHint()->getHintId(), "Tables");
 }
 
 TEST_F(HintManagerTest, QueuedHintsKeepTheirSubjectOnlyWhileItLives)

@@ -584,6 +584,31 @@ std::vector<LayoutProblem> LayoutCheck::checkHudTexts(const GameNode& hud, const
     return problems;
 }
 
+std::vector<LayoutProblem> LayoutCheck::checkHintCover(const GameNode& root) const
+{
+    std::vector<LayoutProblem> problems;
+    if (!hintSubject)
+        return problems;
+    auto visit = [&](GameNode& node, const LayoutWalkState& state) {
+        const GameNode* subject = state.alpha < kLayoutMinAlpha ? nullptr : hintSubject(node);
+        if (!subject)
+            return;
+        const RectF box = boxOf(node, state.parentToWindow);
+        const RectF target = pictureRect(*subject);
+        const RectF common = intersect(box, target);
+        if (!hasArea(common) || common.width * common.height <= kHintCoverShare * target.width * target.height)
+            return;
+        const long share = std::lround(100.0f * common.width * common.height / (target.width * target.height));
+        problems.push_back({LayoutProblem::HintCover,
+                            "hint box: " + pathOf(node) + " at " + describe(box) + " covers " +
+                                std::to_string(share) + "% of its subject " + pathOf(*subject) + " at " +
+                                describe(target),
+                            "hint cover " + pathOf(node) + " " + pathOf(*subject)});
+    };
+    walkShown(const_cast<GameNode&>(root), startAt(root, m_window), *this, m_window, nullptr, visit);
+    return problems;
+}
+
 RectF LayoutCheck::pictureRect(const GameNode& node)
 {
     Matrix3x3 parentToWindow;

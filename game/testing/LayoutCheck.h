@@ -4,7 +4,8 @@
 // one element drawn over the text painted into another's art (a button's caption, a price
 // tag's price), a button drawn over a text of the screen under its see-through panel, a sprite of
 // the room drawn over the HUD strip, a HUD text too small, cut by the strip's edge or drawn
-// over the HUD's marks, and a HUD picture past the window. The scripted runs walk the game's
+// over the HUD's marks, a HUD picture past the window, and a hint box over the thing it
+// explains. The scripted runs walk the game's
 // screens and apply it to each; it reads the node tree as it stands and changes nothing.
 #pragma once
 
@@ -31,6 +32,7 @@ struct LayoutProblem
         HudCover = 2,
         HudText = 3,
         Cover = 4,
+        HintCover = 5,
     };
     Kind kind = Overflow;
     // One line naming the texts or nodes and their rectangles in window units.
@@ -70,6 +72,9 @@ public:
     // tag's price): the part of the picture the text takes, in fractions of the picture
     // (0,0 1x1 for all of it). Unset or empty: pictures carry no text.
     std::function<std::optional<Ovra::RectF>(const Ovra::GameNode&)> paintedText;
+    // For a node that is a hint box, the node the hint is about; null for any other node.
+    // Unset: no hint boxes.
+    std::function<const Ovra::GameNode*(const Ovra::GameNode&)> hintSubject;
     // Slack in window units: ink may pass a frame by this much, and two labels must share
     // more than this on both axes to overlap (glyph cells of neighbouring lines touch).
     float tolerance = 1.5f;
@@ -104,6 +109,11 @@ public:
     // pictures, unless turned, must stay inside the window.
     std::vector<LayoutProblem> checkHudTexts(const Ovra::GameNode& hud, const Ovra::RectF& strip, float minHeight,
                                              float margin) const;
+
+    // Shown hint boxes (hintSubject) that cover more than kHintCoverShare of their subject's
+    // picture: the player reads of a machine or a table the box hides.
+    std::vector<LayoutProblem> checkHintCover(const Ovra::GameNode& root) const;
+    static constexpr float kHintCoverShare = 0.1f;
 
     // The rectangle the node's own picture covers in window units (empty for a node without
     // one), and the band of the window the visible pictures below hud cover from its top

@@ -59,7 +59,7 @@ protected:
     }
     static std::vector<std::string> kinds(const std::vector<LayoutProblem>& problems)
     {
-        static const char* const names[] = {"overflow", "overlap", "hud cover", "hud text", "cover"};
+        static const char* const names[] = {"overflow", "overlap", "hud cover", "hud text", "cover", "hint cover"};
         std::vector<std::string> found;
         for (const LayoutProblem& problem : problems)
             found.push_back(names[problem.kind]);
@@ -341,6 +341,52 @@ TEST_F(LayoutCheckTest, APictureOfAnotherElementOverAPaintedTextCoversIt)
 
 // A level's layers in drawing order: the room's game layer, the GUI layer with the HUD (a bar
 // at the top, a tray at the bottom), then the balloon layer, which belongs to the room too.
+// A hint box is placed at a point of its subject; one that hides the subject explains
+// something the player cannot see. A box touching its subject's edge, where its arrow corner
+// points, is fine.
+TEST_F(LayoutCheckTest, AHintBoxOverMoreThanATenthOfItsSubjectCoversIt)
+{
+    struct Case
+    {
+        const char* what;
+        RectF box;
+        bool hidden;
+        std::vector<std::string> kinds;
+    };
+    // The subject: a machine of 100 x 80 at 100,100.
+    const RectF machine{100, 100, 100, 80};
+    const Case cases[] = {
+        {"beside it", {200, 180, 150, 100}, false, {}},
+        {"its arrow corner on the edge", {190, 170, 150, 100}, false, {}},
+        {"over its lower right quarter", {150, 140, 150, 100}, false, {"hint cover"}},
+        {"over all of it", {50, 50, 250, 200}, false, {"hint cover"}},
+        {"hidden", {150, 140, 150, 100}, true, {}},
+    };
+    for (const Case& c : cases) {
+        SmartPtr<Ovra::GameNode> tree(new Ovra::GameNode("tree"));
+        Ovra::Sprite* subject = picture(*tree, "machine", machine);
+        Ovra::Dialog* box = dialog(*tree, "DIALOG_HINT", c.box);
+        box->setVisible(!c.hidden);
+        // Another dialog over the machine is no hint about it.
+        dialog(*tree, "menu", machine);
+        check.hintSubject = [box, subject](const Ovra::GameNode& node) -> const Ovra::GameNode* {
+            return &node == box ? subject : nullptr;
+        };
+        const std::vector<LayoutProblem> found = check.checkHintCover(*tree);
+        EXPECT_EQ(kinds(found), c.kinds) << c.what << "\n" << lines(found);
+    }
+    SmartPtr<Ovra::GameNode> tree(new Ovra::GameNode("tree"));
+    Ovra::Sprite* subject = picture(*tree, "machine", machine);
+    Ovra::Dialog* box = dialog(*tree, "DIALOG_HINT", {150, 140, 150, 100});
+    check.hintSubject = [box, subject](const Ovra::GameNode& node) -> const Ovra::GameNode* {
+        return &node == box ? subject : nullptr;
+    };
+    const std::vector<LayoutProblem> found = check.checkHintCover(*tree);
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_EQ(found[0].text, "hint box: DIALOG_HINT at 150,140 150x100 covers 25% of its subject machine at "
+                             "100,100 100x80");
+}
+
 class LayoutHudTest : public LayoutCheckTest
 {
 protected:

@@ -7,6 +7,7 @@
 #include "app/DataManager.h"
 
 #include "app/Application.h"
+#include "input/InputHandler.h"
 #include "lua/LuaHost.h"
 #include "net/DataGatherer.h"
 #include "player/CuvPlayer.h"
@@ -88,6 +89,15 @@ public:
     // Texts and blueprints of the state, blueprints made through the factory.
     void useDataOf(Ovra::LuaState* state, Ovra::ObjectFactory* factory) { m_app->useTextsOf(state, factory); }
     const std::shared_ptr<Ovra::DataManager>& dataManager() const { return m_app->getDataManager(); }
+    // An input handler of the application's (over no window and no tree), for code that asks
+    // it where the mouse is and whether its button is held; the test sends it messages.
+    Ovra::InputHandler& useInputHandler(Ovra::LuaState* state)
+    {
+        Ovra::LuaVar entry = Ovra::LuaVar::newTable(state);
+        entry["name"] = "InputHandler";
+        m_app->loadComponent(entry);
+        return *m_app->getInputHandler();
+    }
 
     std::shared_ptr<CuvPlayer> player;
 
@@ -104,6 +114,7 @@ private:
     public:
         App() : Application("script/Application.lua") {}
         using Application::createPlayerManager;
+        using Application::loadComponent;
         using Application::setDataGatherer;
         using Application::setPlayerManager;
         using Application::setSceneManager;

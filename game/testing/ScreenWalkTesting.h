@@ -7,6 +7,7 @@
 #include "frontend/ChoiceMoment.h"
 #include "frontend/CuvApp.h"
 #include "frontend/DayWon.h"
+#include "frontend/DialogHint.h"
 #include "testing/LayoutCheck.h"
 #include "frontend/scenes/SceneGame.h"
 #include "frontend/scenes/ShopItem.h"
@@ -74,7 +75,8 @@ inline std::string screensFolder()
 inline const Ovra::RectF kShopPriceBand{60.0f / 200.0f, 186.0f / 236.0f, 80.0f / 200.0f, 22.0f / 236.0f};
 
 // The layout check for the game's window, with the game's panels (the day-end screen, the
-// choice overlay) and frames (a shop card, a speech or order balloon) beside its dialogs.
+// choice overlay) and frames (a shop card, a speech or order balloon) beside its dialogs, and
+// the hint boxes' subjects.
 inline LayoutCheck gameLayoutCheck(CuvApp& app)
 {
     const auto& window = app.getWindow();
@@ -95,6 +97,10 @@ inline LayoutCheck gameLayoutCheck(CuvApp& app)
         if (dynamic_cast<const ShopItem*>(&node))
             return kShopPriceBand;
         return std::nullopt;
+    };
+    check.hintSubject = [](const Ovra::GameNode& node) -> const Ovra::GameNode* {
+        const auto* hint = dynamic_cast<const DialogHint*>(&node);
+        return hint ? hint->getSubject() : nullptr;
     };
     return check;
 }
@@ -142,7 +148,10 @@ inline std::vector<LayoutProblem> screenProblems(CuvApp& app)
 {
     if (!app.getGameTree())
         return {};
-    std::vector<LayoutProblem> problems = gameLayoutCheck(app).checkLabels(*app.getGameTree());
+    const LayoutCheck check = gameLayoutCheck(app);
+    std::vector<LayoutProblem> problems = check.checkLabels(*app.getGameTree());
+    for (LayoutProblem& problem : check.checkHintCover(*app.getGameTree()))
+        problems.push_back(problem);
     for (LayoutProblem& problem : hudProblems(app))
         problems.push_back(problem);
     return problems;

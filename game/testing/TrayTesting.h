@@ -29,6 +29,8 @@ struct ProductLevel : CuvLevel
             entries.pushBack({utf8string(name), forTray});
         m_productNames = ProductList(entries);
     }
+    // The restaurant's tray, as the HUD would give it.
+    void setTray(const Ovra::SmartPtr<Tray>& tray) { m_tray = tray; }
     using Level::addToResourceIndex;
     using Level::setTaskSystem;
 };

@@ -16,6 +16,15 @@ local function cleanerWorks(self)
     return self.onDuty == true
 end
 
+-- Where a tip's box points at a thing of the room, in the thing's own coordinates: the box
+-- hangs from that point away from it (below a point in the window's upper half, above one in
+-- the lower half), so the point lies outside the thing, on the side the box takes. A machine
+-- of the kitchen along the top is pointed at from just below the worktop it stands on; a
+-- table (standing on the middle of its bottom edge) from above its seated guests' heads,
+-- still in the lower half, so that the box stays above them.
+machineHintPosition = { x = 0, y = 110 }
+tableHintPosition = { x = 40, y = -120 }
+
 levelDesc = {
     class = "CuvLevel",
     layoutId = "room1",
@@ -137,6 +146,7 @@ levelDesc = {
             entertainPosition = { x = 640, y = 576 },
             sparklePosition = { x = 640, y = 470 },
             cleanDirection = "up",
+            hintDialogPosition = tableHintPosition,
         },
         {
             class = "Chair",
@@ -166,9 +176,9 @@ levelDesc = {
         -- the kitchen's walkway just in front of it: below the HUD's strip, and drawn over the
         -- machine rather than behind it.
         { class = "CoffeeMachine", name = "coffee", x = 576, y = 104, image = "COFFEE_MACHINE", section = "gamescene",
-          workPos = { x = 608, y = 188 } },
+          workPos = { x = 608, y = 188 }, hintDialogPosition = machineHintPosition },
         { class = "CakeDisplay", name = "cakes", x = 704, y = 104, image = "CAKE_DISPLAY", section = "gamescene",
-          workPos = { x = 740, y = 188 } },
+          workPos = { x = 740, y = 188 }, hintDialogPosition = machineHintPosition },
     },
     view = { class = "View" },
     -- What every character starts from ("default"), then its "base" type: its pictures, the

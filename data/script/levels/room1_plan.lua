@@ -37,6 +37,7 @@ local function tableWithChairs(name, x, y, extra)
         sparklePosition = { x = x, y = y - 42 },
         entertainPosition = { x = x, y = y + 64 },
         cleanDirection = "up",
+        hintDialogPosition = tableHintPosition,
     }
     for key, value in pairs(extra or {}) do
         table[key] = value
@@ -96,15 +97,18 @@ local function planObjects()
         },
         -- The kitchen's other buttons, left to right along the worktop; the coffee machine
         -- turns deluxe once bought, the cake display grows.
-        { class = "Oven", name = "oven", x = 224, y = 104, image = "OVEN:gamescene", workPos = { x = 272, y = 188 } },
+        { class = "Oven", name = "oven", x = 224, y = 104, image = "OVEN:gamescene", workPos = { x = 272, y = 188 },
+          hintDialogPosition = machineHintPosition },
         { class = "CreamBowl", name = "cream", x = 320, y = 112, image = "CREAM_BOWL:gamescene",
-          workPos = { x = 348, y = 188 } },
+          workPos = { x = 348, y = 188 }, hintDialogPosition = machineHintPosition },
         { class = "BerryBowl", name = "berries", x = 400, y = 112, image = "BERRY_BOWL:gamescene",
-          workPos = { x = 428, y = 188 } },
+          workPos = { x = 428, y = 188 }, hintDialogPosition = machineHintPosition },
         { class = "JuiceTap", name = "juice", x = 480, y = 104, image = "JUICE_TAP:gamescene",
-          workPos = { x = 512, y = 188 } },
+          workPos = { x = 512, y = 188 }, hintDialogPosition = machineHintPosition },
         -- The courier's hatch in the right wall: the third shift's event takes its orders here.
-        { class = "EventObject", name = "hatch", x = 960, y = 224, image = "delivery_hatch:room1", numSteps = 3 },
+        -- A tip's box hangs from just left of its top, down and to the left of it.
+        { class = "EventObject", name = "hatch", x = 960, y = 224, image = "delivery_hatch:room1", numSteps = 3,
+          hintDialogPosition = { x = -8, y = 16 } },
     }
     local t2, t2chairs = tableWithChairs("T2", 864, 512)
     objects[#objects + 1] = t2
@@ -621,12 +625,11 @@ end
 -- id, or by "key" when a few tips take one place in the order); a second tip of the same key
 -- waits until the tip named by "again" is done. A tip is done when the player has done what
 -- it asks (tipDone, by the kind of its "when"; otherwise once it has shown), and one done
--- before it showed never shows. One closed but not done comes back while its subject still
--- matters, a few times. One with "arrow" ({ type, x, y } in its subject's coordinates) keeps
--- an arrow by its subject while it matters and is not done.
+-- before it showed never shows. A box shows once: one closed but not done does not come back
+-- as a box, which would stop the shift again; one with "arrow" ({ type, x, y } in its
+-- subject's coordinates) keeps reminding with an arrow by its subject while it matters and is
+-- not done, as arrows do not pause.
 local tipPauseMs = 1500
-local tipComeBackMs = 8000
-local tipComeBacks = 2
 
 local function eachGroup(level, state)
     local list = {}
@@ -769,7 +772,7 @@ end
 function base:tipState(tip)
     local state = self.tipStates[tip.id]
     if not state then
-        state = { comeBacks = 0 }
+        state = {}
         self.tipStates[tip.id] = state
     end
     return state
@@ -797,16 +800,16 @@ function base:tipKeyTaken(tip)
     return false
 end
 
-function base:openTip(tip, subject, state, again)
+function base:openTip(tip, subject, state)
     local at = tip.pointAt
     local dialog = hintManager:openHint({ hintId = tip.id, subject = subject, target = subject,
                                           x = at and at.x or 0, y = at and at.y or 0,
-                                          onlyDuringGamePlay = true, ignorePlayerSettings = again })
+                                          onlyDuringGamePlay = true })
     state.subject = subject
     if dialog then
         state.shown, state.open = true, true
         self.tipOpen = tip.id
-    elseif not again then
+    else
         -- Switched off, or seen on an earlier day: the tips after it need not wait.
         state.refused = true
     end
@@ -838,18 +841,11 @@ function base:coachTips(dt)
         if tip.arrow then
             self:keepTipArrow(tip, subject, state)
         end
-        if free and subject and not state.open then
-            if not state.shown and not state.refused then
-                local ready = (not tip.after or self:tipPassed(tip.after))
-                    and (not self:tipKeyTaken(tip) or self:tipPassed(tip.again or ""))
-                if ready then
-                    self:openTip(tip, subject, state, false)
-                    free = false
-                end
-            elseif state.shown and not state.done and state.comeBacks < tipComeBacks
-                and now - (state.closedAt or now) >= tipComeBackMs then
-                state.comeBacks = state.comeBacks + 1
-                self:openTip(tip, subject, state, true)
+        if free and subject and not state.shown and not state.refused then
+            local ready = (not tip.after or self:tipPassed(tip.after))
+                and (not self:tipKeyTaken(tip) or self:tipPassed(tip.again or ""))
+            if ready then
+                self:openTip(tip, subject, state)
                 free = false
             end
         end
@@ -915,13 +911,12 @@ function base:setUpgradeSelection(group, id)
     end
 end
 
--- A closed box of the tips starts the pause before the next one, and the wait before it
--- comes back when its subject still matters.
+-- A closed box of the tips starts the pause before the next one.
 function base:onHintClosed(id)
     self.tipClosedAt = self.tipClock
     local state = self.tipStates and self.tipStates[id]
-    if state and state.open then
-        state.open, state.closedAt = false, self.tipClock
+    if state then
+        state.open = false
     end
 end
 

@@ -19,14 +19,11 @@ room1Level({
     },
     -- The loop a day is made of, one step at a time: a guest orders, the hero fetches what the
     -- guest asked for (the coffee or the juice tip, whichever comes first), the player serves,
-    -- then takes the money; the other drink's tip waits until the loop is through. The drinks'
-    -- boxes point at the worktop under their machine, so that both machines stay in sight.
+    -- then takes the money; the other drink's tip waits until the loop is through.
     hints = {
         { id = "ORDER", when = "ordering" },
-        { id = "COFFEE", key = "MAKE", when = "asks", product = "#coffee", after = "ORDER", again = "PAY",
-          pointAt = { x = 0, y = 110 } },
-        { id = "JUICE", key = "MAKE", when = "asks", product = "#juice", after = "ORDER", again = "PAY",
-          pointAt = { x = 0, y = 110 } },
+        { id = "COFFEE", key = "MAKE", when = "asks", product = "#coffee", after = "ORDER", again = "PAY" },
+        { id = "JUICE", key = "MAKE", when = "asks", product = "#juice", after = "ORDER", again = "PAY" },
         { id = "SERVE", when = "serving", after = "MAKE" },
         -- The box below right of the counter and the arrow at its left, clear of the guests'
         -- balloons over it; the arrow stays while a guest waits to pay, until the money is taken.
