@@ -884,6 +884,20 @@ TEST_F(BundledGroupsTest, APartDeliveryLeavesOneBalloonWithTheRoomsPictures)
     EXPECT_EQ(shown[0]->getSlots().size(), 1);
     EXPECT_LT(shown[0]->getWidth(), fullWidth);
     EXPECT_EQ(first->getParent(), nullptr) << first->isObsolete() << first->isVisible();
+
+    // Served and paid: the pay icon goes with the guest, no frame stays behind.
+    ASSERT_TRUE(group->getOrder()->getCurrentStep()->removeProduct("#juice", true));
+    group->receiveDelivery();
+    ASSERT_EQ(group->getState(), "Paying");
+    runMs(1000);
+    m_state->getGlobal("guest") = group->getMain()->getLuaObject();
+    EXPECT_TRUE(eval("level:onClick(guest)").toBool());
+    run("guest = nil");
+    runMs(2000);
+    shown.clear();
+    collectShownBalloons(built.get(), shown);
+    for (OrderBalloon* left : shown)
+        EXPECT_NE(left->getCount(), 1) << "a balloon of one slot stays: " << left->getWidth();
     run("grp = nil");
     Ovra::sceneHost().renderer = nullptr;
 }
