@@ -39,6 +39,7 @@
 #include "objects/Object.h"
 #include "platform/SingleInstance.h"
 #include "player/CuvPlayer.h"
+#include "render/DisplayModes.h"
 #include "render/Font.h"
 #include "render/Image.h"
 #include "resources/ResourceImage.h"
@@ -1229,6 +1230,14 @@ TEST_F(BundledContentTest, TheChosenHelperAndTheBoughtItemsShapeTheLaterLevels)
             EXPECT_FALSE(level->getObject(utf8string(other))) << c.helper;
             const std::string by = c.bought ? "bought" : "plain";
             EXPECT_EQ(level->getObject("T3") != nullptr, c.bought) << by;
+            // The bought table comes with its chairs, each showing its picture.
+            for (const char* name : {"T3", "T3_chair1", "T3_chair2"}) {
+                const Object* made = level->getObject(name);
+                EXPECT_EQ(made != nullptr, c.bought) << by << " " << name;
+                if (made) {
+                    EXPECT_TRUE(made->isVisible() && made->getImage() && made->getQuad()) << name << " has no picture";
+                }
+            }
             EXPECT_EQ(level->getSpriteExt("decoration") != nullptr, c.bought) << by;
             ASSERT_TRUE(level->getTray()) << by;
             EXPECT_EQ(level->getTray()->getMaxSize(), c.bought ? 4 : 3) << by;
@@ -1336,6 +1345,75 @@ TEST_F(BundledContentTest, TheCouriersOrdersStandOverTheHatchAndAnUnservedOneLos
         EXPECT_TRUE(out.toBool());
         EXPECT_EQ(handed.toNumber(), 0);
         EXPECT_TRUE(done.toBool());
+        Level::unloadCurrentLevel();
+        app.getPlayerManager()->setCurrentPlayer(nullptr);
+    }, "game");
+}
+
+// The part of the room a window shows, in the room's units: full screen at the desktop's size
+// the letterbox maps the window onto the room; a window shows the room at its own size.
+RectF shownPartOfRoom(int width, int height, bool fullScreen)
+{
+    const int roomWidth = 1024, roomHeight = 768;
+    if (!fullScreen)
+        return RectF{0, 0, static_cast<float>(width), static_cast<float>(height)};
+    const LetterboxTransform t = computeLetterbox(true, makeModeRecord(0, width, height, 0), roomWidth, roomHeight);
+    return RectF{-t.offsetX, -t.offsetY, width * t.scaleX, height * t.scaleY};
+}
+
+bool holds(const RectF& outer, const RectF& inner)
+{
+    return inner.x >= outer.x - 0.5f && inner.y >= outer.y - 0.5f && inner.maxX() <= outer.maxX() + 0.5f &&
+           inner.maxY() <= outer.maxY() + 0.5f;
+}
+
+std::string text(const RectF& r)
+{
+    return std::to_string(int(r.x)) + "," + std::to_string(int(r.y)) + " " + std::to_string(int(r.width)) + "x" +
+           std::to_string(int(r.height));
+}
+
+// Day 3's courier and the hatch he calls his orders at, each order's balloon too, stand inside
+// the part of the room every window shows: full screen on the usual desktops (4:3, 5:4, 16:10,
+// 16:9) and the game's own window.
+TEST_F(BundledContentTest, TheHatchAndTheCouriersOrdersStandInsideEveryWindow)
+{
+    struct Window
+    {
+        int width, height;
+        bool fullScreen;
+    };
+    const Window windows[] = {{1024, 768, false}, {1024, 768, true},  {1280, 1024, true}, {1280, 960, true},
+                              {1600, 1200, true}, {1440, 900, true},  {1680, 1050, true}, {1280, 720, true},
+                              {1366, 768, true},  {1600, 900, true},  {1920, 1080, true}, {800, 600, true}};
+    withPackage([&](Ovra::testing::RecordingApp& app) {
+        const std::shared_ptr<CuvPlayer> player = playerAt(app, Levels[3]);
+        std::string printed;
+        const SmartPtr<CuvLevel> level = buildLevel(app, Levels[3].file, printed);
+        ASSERT_TRUE(level);
+        auto* hatch = dynamic_cast<SpriteExt*>(level->getObject("hatch"));
+        ASSERT_TRUE(hatch);
+        LuaState& lua = *app.getLuaState();
+        LuaVar out;
+        ASSERT_TRUE(lua.runString("event:onShiftStart()", out));
+        std::vector<std::pair<std::string, RectF>> shown;
+        const PointF at = hatch->getGlobalTopLeft();
+        shown.push_back({"hatch", RectF{at.x, at.y, hatch->getWidth(), hatch->getHeight()}});
+        // Each order in turn, the last the widest.
+        for (int order = 1; order <= 3; ++order) {
+            ASSERT_TRUE(lua.runString("event.order = nil event:shout()", out)) << order;
+            const SmartPtr<SpriteExt> balloon = hatch->getOverhead();
+            ASSERT_TRUE(balloon) << order;
+            const PointF corner = balloon->getGlobalTopLeft();
+            shown.push_back({"order " + std::to_string(order),
+                             RectF{corner.x, corner.y, balloon->getWidth(), balloon->getHeight()}});
+        }
+        for (const Window& w : windows) {
+            const RectF view = shownPartOfRoom(w.width, w.height, w.fullScreen);
+            for (const auto& [what, rect] : shown)
+                EXPECT_TRUE(holds(view, rect)) << what << " at " << text(rect) << " outside " << text(view) << " of "
+                                               << w.width << "x" << w.height << (w.fullScreen ? " full screen" : "");
+        }
         Level::unloadCurrentLevel();
         app.getPlayerManager()->setCurrentPlayer(nullptr);
     }, "game");
@@ -1460,6 +1538,42 @@ TEST_F(BundledContentTest, TheRoomsPicturesSoundsAndPosesResolve)
         }
     });
     EXPECT_EQ(countLogged("Missing image"), 0);
+}
+
+} // namespace
+} // namespace Cuv
+
+namespace Cuv {
+namespace {
+
+// A topping that lands on the tray with no pie under it (the pie burnt before the hero took
+// it) starts no product: the kitchen gives it up at once, and the tray takes what comes next.
+TEST_F(BundledContentTest, ALoneToppingLeavesTheTraysStack)
+{
+    withPackage([](Ovra::testing::RecordingApp& app) {
+        const std::shared_ptr<CuvPlayer> player = playerAt(app, Levels[4]);
+        std::string printed;
+        const SmartPtr<CuvLevel> level = buildLevel(app, Levels[4].file, printed);
+        ASSERT_TRUE(level && level->getTray());
+        LuaState& lua = *app.getLuaState();
+        LuaVar left, next;
+        ::testing::internal::CaptureStdout();
+        // The hero's work at the bowl ends with nothing on the stack.
+        const bool ran = lua.runString("local cream = level:getObject('cream') "
+                                       "taskSystem:addTask({ class = 'WorkTask', actor = level:getObject('hero'), "
+                                       "target = cream, duration = 300 }) "
+                                       "cream:onWorkFinish(nil) "
+                                       "return tray:getCurrentIngredientCount()",
+                                       left);
+        const bool asked = lua.runString("return tray:isValidNextIngredient('#juice')", next);
+        printed = ::testing::internal::GetCapturedStdout();
+        ASSERT_TRUE(ran && asked) << printed;
+        EXPECT_EQ(printed.find("error"), std::string::npos) << printed;
+        EXPECT_EQ(left.toNumber(), 0);
+        EXPECT_TRUE(next.toBool()) << "the juice waits behind the cream";
+        Level::unloadCurrentLevel();
+        app.getPlayerManager()->setCurrentPlayer(nullptr);
+    }, "game");
 }
 
 } // namespace

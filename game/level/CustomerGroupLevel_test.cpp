@@ -16,6 +16,7 @@
 #include "actors/WalkToTask.h"
 #include "core/Random.h"
 #include "customers/Order.h"
+#include "customers/OrderBalloon.h"
 #include "customers/Step.h"
 #include "kitchen/Chair.h"
 #include "kitchen/Counter.h"
@@ -622,6 +623,53 @@ TEST_F(CustomerGroupStatesTest, OrderingShowsTheBalloonAndADeliveryOfNothingKeep
     EXPECT_FALSE(group->getOverheadTimer().isActive());
 }
 
+// The order balloons drawn anywhere under the node: linked, not obsolete, visible and not
+// scaled to nothing.
+void collectShownBalloons(Ovra::GameNode* node, std::vector<OrderBalloon*>& shown)
+{
+    for (Ovra::GameNode* child = node->getFirstChild(); child; child = child->getSibling()) {
+        auto* sprite = dynamic_cast<Ovra::Sprite*>(child);
+        if (child->isObsolete() || !child->isVisible() ||
+            (sprite && (sprite->getScaleX() == 0.0f || sprite->getScaleY() == 0.0f || sprite->getAlpha() == 0.0f)))
+            continue;
+        if (auto* balloon = dynamic_cast<OrderBalloon*>(child))
+            shown.push_back(balloon);
+        collectShownBalloons(child, shown);
+    }
+}
+
+TEST_F(CustomerGroupStatesTest, APartDeliveryLeavesOneBalloonThatFitsWhatIsStillWanted)
+{
+    // Two columns at a table, six at the counter: one product less narrows either balloon.
+    for (const char* place : {"table", "counter"}) {
+        SCOPED_TRACE(place);
+        run("orderSteps = { { '#pie', '#tea' } }");
+        CustomerGroup* group = std::string(place) == "table" ? seatedAtT(1) : makeGroup(place, 1);
+        run("g.state = 'Ordering'");
+        SpriteExt* over = group->getOverheadObject();
+        ASSERT_TRUE(over && over->getOverhead());
+        runMs(1000);
+        const auto* first = dynamic_cast<const OrderBalloon*>(over->getOverhead().get());
+        ASSERT_TRUE(first);
+        const int fullWidth = first->getFrameWidth();
+
+        ASSERT_TRUE(group->getOrder()->getCurrentStep()->removeProduct("#pie", true));
+        group->receiveDelivery();
+        ASSERT_EQ(group->getState(), "Ordering");
+        // Past any pop: what stays is what the player sees.
+        runMs(1000);
+        std::vector<OrderBalloon*> shown;
+        collectShownBalloons(built.get(), shown);
+        ASSERT_EQ(shown.size(), 1u);
+        EXPECT_EQ(shown[0], over->getOverhead().get());
+        EXPECT_EQ(shown[0]->getSlots().size(), 1);
+        EXPECT_LT(shown[0]->getFrameWidth(), fullWidth);
+        EXPECT_EQ(shown[0]->getFrameWidth(), 2 * shown[0]->getMarginX());
+        run("g:leave()");
+        runMs(1000);
+    }
+}
+
 // A script removes the table a group holds while the group is in one of the states below; the
 // group goes on as one without a table (run under the sanitizers, a dangling table shows).
 struct RemovedTableCase
@@ -798,6 +846,60 @@ TEST_F(BundledGroupsTest, EachTriggerBringsACounterGroupToTheDoorThatQueuesAndOr
     };
     EXPECT_TRUE(heroServes());
     run("guest = nil; grp = nil");
+}
+
+TEST_F(BundledGroupsTest, APartDeliveryLeavesOneBalloonWithTheRoomsPictures)
+{
+    // The balloon painter makes its frame pictures through the host's renderer.
+    Ovra::sceneHost().renderer = [this]() -> Ovra::Renderer* { return renderer.get(); };
+    built = m_factory->createAs<CuvLevel>(eval("levelDesc"));
+    ASSERT_TRUE(built);
+    m_runner->root().adoptChild(built.get());
+    m_state->getGlobal("level") = built->getLuaObject();
+    built->setShiftState(CuvLevel::ShiftRunning);
+    for (int waited = 0; groups().empty() && waited < 20000; waited += 10)
+        runMs(10);
+    ASSERT_FALSE(groups().empty());
+    CustomerGroup* group = groups().front();
+    for (int waited = 0; group->getState() != "Ordering" && waited < 30000; waited += 10)
+        runMs(10);
+    ASSERT_EQ(group->getState(), "Ordering");
+    m_state->getGlobal("grp") = group->getLuaObject();
+    run("grp.order = { steps = { { '#coffee', '#juice' } } }");
+    group->showOrderBalloon();
+    runMs(1000);
+    SpriteExt* over = group->getOverheadObject();
+    const SmartPtr<OrderBalloon> first(dynamic_cast<OrderBalloon*>(over->getOverhead().get()));
+    ASSERT_TRUE(first && first->getImage());
+    const float fullWidth = first->getWidth();
+
+    ASSERT_TRUE(group->getOrder()->getCurrentStep()->removeProduct("#coffee", true));
+    group->receiveDelivery();
+    ASSERT_EQ(group->getState(), "Ordering");
+    runMs(1000);
+    std::vector<OrderBalloon*> shown;
+    collectShownBalloons(built.get(), shown);
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0], over->getOverhead().get());
+    EXPECT_EQ(shown[0]->getSlots().size(), 1);
+    EXPECT_LT(shown[0]->getWidth(), fullWidth);
+    EXPECT_EQ(first->getParent(), nullptr) << first->isObsolete() << first->isVisible();
+
+    // Served and paid: the pay icon goes with the guest, no frame stays behind.
+    ASSERT_TRUE(group->getOrder()->getCurrentStep()->removeProduct("#juice", true));
+    group->receiveDelivery();
+    ASSERT_EQ(group->getState(), "Paying");
+    runMs(1000);
+    m_state->getGlobal("guest") = group->getMain()->getLuaObject();
+    EXPECT_TRUE(eval("level:onClick(guest)").toBool());
+    run("guest = nil");
+    runMs(2000);
+    shown.clear();
+    collectShownBalloons(built.get(), shown);
+    for (OrderBalloon* left : shown)
+        EXPECT_NE(left->getCount(), 1) << "a balloon of one slot stays: " << left->getWidth();
+    run("grp = nil");
+    Ovra::sceneHost().renderer = nullptr;
 }
 
 TEST_F(BundledGroupsTest, AServedGroupTipsByItsMoodAndAGroupLeftWaitingLeavesAngry)

@@ -25,6 +25,8 @@ local seat = { x = 0, y = -8 }
 -- A table and its two chairs, both standing on the middle of their bottom edge; the chairs
 -- face the table from its sides, a little behind it, so that the table and its seated
 -- guests' upper halves (the table's copies of them) are drawn in front of the chairs' backs.
+-- The extra keys go to all three: a bought table's chairs are variants of the same upgrade,
+-- or they would take the upgrade's appearance without being one, and show no picture.
 local function tableWithChairs(name, x, y, extra)
     local table = {
         class = "Table",
@@ -39,9 +41,6 @@ local function tableWithChairs(name, x, y, extra)
         cleanDirection = "up",
         hintDialogPosition = tableHintPosition,
     }
-    for key, value in pairs(extra or {}) do
-        table[key] = value
-    end
     local chairs = {
         {
             class = "Chair",
@@ -68,6 +67,11 @@ local function tableWithChairs(name, x, y, extra)
             workPos = { x = x + 80, y = y + 64 },
         },
     }
+    for _, part in ipairs({ table, chairs[1], chairs[2] }) do
+        for key, value in pairs(extra or {}) do
+            part[key] = value
+        end
+    end
     return table, chairs
 end
 
@@ -105,9 +109,11 @@ local function planObjects()
           workPos = { x = 428, y = 188 }, hintDialogPosition = machineHintPosition },
         { class = "JuiceTap", name = "juice", x = 480, y = 104, image = "JUICE_TAP:gamescene",
           workPos = { x = 512, y = 188 }, hintDialogPosition = machineHintPosition },
-        -- The courier's hatch in the right wall: the third shift's event takes its orders here.
-        -- A tip's box hangs from just left of its top, down and to the left of it.
-        { class = "EventObject", name = "hatch", x = 960, y = 224, image = "delivery_hatch:room1", numSteps = 3,
+        -- The courier's hatch at the kitchen's right end: the third shift's event takes its orders
+        -- here. It and the widest order's balloon over it stay inside the room's 1024 units, the
+        -- part every window shows (a 4:3 or 5:4 screen shows no more). A tip's box hangs from just
+        -- left of its top, down and to the left of it.
+        { class = "EventObject", name = "hatch", x = 880, y = 160, image = "delivery_hatch:room1", numSteps = 3,
           hintDialogPosition = { x = -8, y = 16 } },
     }
     local t2, t2chairs = tableWithChairs("T2", 864, 512)
