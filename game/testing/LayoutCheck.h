@@ -4,8 +4,10 @@
 // one element drawn over the text painted into another's art (a button's caption, a price
 // tag's price), a button drawn over a text of the screen under its see-through panel, a sprite of
 // the room drawn over the HUD strip, a HUD text too small, cut by the strip's edge or drawn
-// over the HUD's marks, and a HUD picture past the window. The scripted runs walk the game's
-// screens and apply it to each; it reads the node tree as it stands and changes nothing.
+// over the HUD's marks, a floating text of the HUD over its marks, a HUD picture past the
+// window, a picture of a panel past the window, and an element of a panel that stands outside
+// the background it belongs to. The scripted runs walk the game's screens and apply it to each;
+// it reads the node tree as it stands and changes nothing.
 #pragma once
 
 #include "core/Rectangle.h"
@@ -31,6 +33,7 @@ struct LayoutProblem
         HudCover = 2,
         HudText = 3,
         Cover = 4,
+        Outside = 5,
     };
     Kind kind = Overflow;
     // One line naming the texts or nodes and their rectangles in window units.
@@ -70,6 +73,9 @@ public:
     // tag's price): the part of the picture the text takes, in fractions of the picture
     // (0,0 1x1 for all of it). Unset or empty: pictures carry no text.
     std::function<std::optional<Ovra::RectF>(const Ovra::GameNode&)> paintedText;
+    // Pictures a panel's elements stand on (a score panel's background): the elements are the
+    // picture's descendants, and move with it. Unset: none.
+    std::function<bool(const Ovra::GameNode&)> isBackground;
     // Slack in window units: ink may pass a frame by this much, and two labels must share
     // more than this on both axes to overlap (glyph cells of neighbouring lines touch).
     float tolerance = 1.5f;
@@ -96,18 +102,27 @@ public:
                                              const Ovra::RectF& strip,
                                              const std::vector<const Ovra::GameNode*>& roomLayers) const;
 
+    // The named pictures of a panel other than a scene that reach past the window (a banner
+    // moved off its top), and the named pictures and texts below a background that reach past
+    // its picture (a panel's number left behind when the panel moved). A turned picture is left
+    // out: the corners of its bounds are not drawn.
+    std::vector<LayoutProblem> checkPanels(const Ovra::GameNode& root) const;
+
     // The HUD's own texts in its strip (named labels starting in the window's upper half;
     // unnamed floaters and particles passing over it are effects, left out): each must be at
     // least minHeight high, keep margin inside the strip's top and bottom and the window's
     // sides, and stand clear of the HUD's other named pictures (a mark, the bar, the clock);
-    // a text may stand on its own ancestors' pictures (a button's plate). The HUD's named
-    // pictures, unless turned, must stay inside the window.
+    // a text may stand on its own ancestors' pictures (a button's plate). A floating text of the
+    // HUD (an unnamed label below it: "Target reached!" from its mark) that has grown to its full
+    // size lingers there, so it too must stand clear of the HUD's named pictures, its own mark
+    // included; while it pops in or out it is an effect passing over. The
+    // HUD's named pictures, unless turned, must stay inside the window.
     std::vector<LayoutProblem> checkHudTexts(const Ovra::GameNode& hud, const Ovra::RectF& strip, float minHeight,
                                              float margin) const;
 
     // The rectangle the node's own picture covers in window units (empty for a node without
     // one), and the band of the window the visible pictures below hud cover from its top
-    // down to the lowest part that starts in its upper half.
+    // down to the lowest part that starts in its upper half (a floating text left out).
     static Ovra::RectF pictureRect(const Ovra::GameNode& node);
     Ovra::RectF hudStrip(const Ovra::GameNode& hud) const;
 
