@@ -382,7 +382,7 @@ TEST_F(TableDayRunTest, TableGuestsThinkEatAndPayAndTheCleanerAndTheHeroClearThe
     // The run repeats exactly, however busy the machine: every course with its times and
     // plates, and the scene tree at the end. A change in how a visit runs shows up here.
     EXPECT_EQ(hashText(run.visits), "f4e66711e8af6033") << run.visits;
-    EXPECT_EQ(hashText(run.outcome.endState), "7c3b484d18c46ddc") << run.outcome.endState;
+    EXPECT_EQ(hashText(run.outcome.endState), "e6cce9ffbdc075fc") << run.outcome.endState;
 }
 
 } // namespace

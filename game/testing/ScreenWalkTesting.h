@@ -13,6 +13,7 @@
 
 #include "customers/BalloonDialog.h"
 #include "level/CuvLevel.h"
+#include "lua/LuaTableRef.h"
 #include "render/ImageData.h"
 #include "render/Renderer.h"
 #include "scene/GameNode.h"
@@ -46,6 +47,7 @@ inline const std::vector<std::string>& walkScreens()
         "episode-card", "shift-start",       "shift",        "pause-menu",   "options",       "help",
         "hint",         "shift-close",       "day-end-lost", "day-end-won",  "quit-question", "story",
         "choice",       "shift-tables",      "week-story",   "announcement", "shift-event",
+        "day-end-episode",
     };
     return screens;
 }
@@ -96,6 +98,10 @@ inline LayoutCheck gameLayoutCheck(CuvApp& app)
             return kShopPriceBand;
         return std::nullopt;
     };
+    // A panel's background says so in its description (the day end's score panel).
+    check.isBackground = [](const Ovra::GameNode& node) {
+        return Ovra::LuaTableRef(node.getLuaObject(), "panelBackground").toBool();
+    };
     return check;
 }
 
@@ -142,7 +148,10 @@ inline std::vector<LayoutProblem> screenProblems(CuvApp& app)
 {
     if (!app.getGameTree())
         return {};
-    std::vector<LayoutProblem> problems = gameLayoutCheck(app).checkLabels(*app.getGameTree());
+    const LayoutCheck check = gameLayoutCheck(app);
+    std::vector<LayoutProblem> problems = check.checkLabels(*app.getGameTree());
+    for (LayoutProblem& problem : check.checkPanels(*app.getGameTree()))
+        problems.push_back(problem);
     for (LayoutProblem& problem : hudProblems(app))
         problems.push_back(problem);
     return problems;
