@@ -285,51 +285,57 @@ blueprints.label_floater_deco_money = {
 }
 
 -- A plank button of the day-end screen; the screen binds its click.
--- The day-end screen over the dimmed shift: the banner, the panel with today's score draining
--- into the bar (target star at 65 %, expert star further right, the marker and number riding
--- the bar's edge), the badge stamped on the panel's lower right corner (clear of the bar's
--- end, the number riding it and the expert number), the tips, the two result marks, the share
--- panel shown after an episode's second day, and the buttons. The screen places the stars and
--- sliders.
+-- The day-end screen over the dimmed shift: the banner, the score panel with today's score
+-- draining into the bar (target star at 65 %, expert star further right, the marker and number
+-- riding the bar's edge, the marks' numbers under their stars), the badge stamped on the panel's
+-- lower right corner (clear of the bar's end, the number riding it and the expert number), the
+-- tips (two lines at most, above them) and the two result marks, the share panel shown after an
+-- episode's second day, and the buttons. Everything of the score panel is a child of its
+-- background, so that it moves with it: after an episode's second day the banner and the panel
+-- move up by 100 to make room for the share panel below, and the banner starts low enough to
+-- stay in the window then. The screen places the stars, their numbers and the sliders.
 local scoreColour = { r = 0.35, g = 0.22, b = 0.12 }
 blueprints.day_end = {
     class = "DayWon",
     name = "day_end",
     children = {
-        { class = "Sprite", name = "INFO_BG", image = "INFO_BG:score_dialog", x = 232, y = 190, alpha = 0 },
-        { class = "Sprite", name = "SPRITE_SCORE_CONTAINER", x = 40, y = 28, children = {
-            { class = "Label", name = "LABEL_SCORE_TODAY", font = "sansBold24:fonts", color = scoreColour },
-            { class = "Label", name = "LABEL_SCORE_TODAY_SCORE", font = "sansBold24:fonts", color = scoreColour },
+        { class = "Sprite", name = "INFO_BG", image = "INFO_BG:score_dialog", x = 232, y = 204, alpha = 0,
+          panelBackground = true, children = {
+            { class = "Sprite", name = "SPRITE_SCORE_CONTAINER", x = 40, y = 28, children = {
+                { class = "Label", name = "LABEL_SCORE_TODAY", font = "sansBold24:fonts", color = scoreColour },
+                { class = "Label", name = "LABEL_SCORE_TODAY_SCORE", font = "sansBold24:fonts",
+                  color = scoreColour },
+            } },
+            { class = "Sprite", name = "SPRITE_SCOREBAR_BACK", image = "bar_frame:score_dialog", x = 40, y = 110,
+              children = {
+                { class = "Sprite", name = "SPRITE_SCOREBAR", image = "bar:score_dialog", x = 20, y = 8 },
+                { class = "Sprite", name = "SPRITE_STAR_TARGET", image = "star_target:score_dialog", y = -4,
+                  anchor = "top" },
+                { class = "Sprite", name = "SPRITE_STAR_EXPERT", image = "star_expert:score_dialog", y = -4,
+                  anchor = "top" },
+                { class = "Label", name = "LABEL_SCORE_TARGET_LABEL", font = "sans16:fonts", y = 72,
+                  anchor = "top", color = scoreColour },
+                { class = "Label", name = "LABEL_SCORE_EXPERT_LABEL", font = "sans16:fonts", y = 72,
+                  anchor = "top", color = scoreColour },
+                { class = "Sprite", name = "SPRITE_SCORE_SLIDER", image = "score_slider:score_dialog", y = -14,
+                  anchor = "top" },
+                { class = "Label", name = "LABEL_SCORE_SLIDER", font = "sans16:fonts", y = 46, anchor = "top",
+                  color = scoreColour },
+                { class = "Sprite", name = "SPRITE_TARGET_REACHED", image = "target_reached:score_dialog",
+                  x = 400, y = 92 },
+            } },
+            { class = "Label", name = "LABEL_DAY_FAILED_TIP", font = "sans16:fonts", x = 40, y = 212,
+              maxWidth = 480, wrapStyle = "word", color = scoreColour },
+            { class = "Label", name = "LABEL_SHOP_AVAILABLE_TIP", font = "sans16:fonts", textId = "DAY_SHOP_TIP",
+              x = 40, y = 212, maxWidth = 480, visible = false, color = scoreColour },
+            { class = "Sprite", name = "SPRITE_TARGET_ACHIEVED", image = "target_achieved:score_dialog", x = 148,
+              y = 262, alpha = 0 },
+            { class = "Sprite", name = "SPRITE_TARGET_EXPERT_ACHIEVED", image = "expert_achieved:score_dialog",
+              x = 292, y = 262, alpha = 0 },
         } },
-        { class = "Sprite", name = "SPRITE_WON_TEXT", image = "day_completed:score_dialog", x = 252, y = 70 },
-        { class = "Sprite", name = "SPRITE_SCOREBAR_BACK", image = "bar_frame:score_dialog", x = 272, y = 300,
-          children = {
-            { class = "Sprite", name = "SPRITE_SCOREBAR", image = "bar:score_dialog", x = 20, y = 8 },
-            { class = "Sprite", name = "SPRITE_STAR_TARGET", image = "star_target:score_dialog", y = -4,
-              anchor = "top" },
-            { class = "Sprite", name = "SPRITE_STAR_EXPERT", image = "star_expert:score_dialog", y = -4,
-              anchor = "top" },
-            { class = "Sprite", name = "SPRITE_SCORE_SLIDER", image = "score_slider:score_dialog", y = -14,
-              anchor = "top" },
-            { class = "Label", name = "LABEL_SCORE_SLIDER", font = "sans16:fonts", y = 46, anchor = "top",
-              color = scoreColour },
-            { class = "Sprite", name = "SPRITE_TARGET_REACHED", image = "target_reached:score_dialog", x = 400,
-              y = 92 },
-        } },
-        { class = "Label", name = "LABEL_SCORE_TARGET_LABEL", font = "sans16:fonts", x = 578, y = 372,
-          anchor = "top", color = scoreColour },
-        { class = "Label", name = "LABEL_SCORE_EXPERT_LABEL", font = "sans16:fonts", x = 692, y = 372,
-          anchor = "top", color = scoreColour },
-        { class = "Label", name = "LABEL_DAY_FAILED_TIP", font = "sans16:fonts", x = 272, y = 410, maxWidth = 480,
-          wrapStyle = "word", color = scoreColour },
-        { class = "Label", name = "LABEL_SHOP_AVAILABLE_TIP", font = "sans16:fonts", textId = "DAY_SHOP_TIP",
-          x = 272, y = 410, maxWidth = 480, visible = false, color = scoreColour },
-        { class = "Sprite", name = "SPRITE_TARGET_ACHIEVED", image = "target_achieved:score_dialog", x = 380,
-          y = 446, alpha = 0 },
-        { class = "Sprite", name = "SPRITE_TARGET_EXPERT_ACHIEVED", image = "expert_achieved:score_dialog",
-          x = 524, y = 446, alpha = 0 },
-        { class = "Sprite", name = "fb", image = "panel:score_dialog", x = 232, y = 510, visible = false, alpha = 0,
-          children = {
+        { class = "Sprite", name = "SPRITE_WON_TEXT", image = "day_completed:score_dialog", x = 252, y = 104 },
+        { class = "Sprite", name = "fb", image = "panel:score_dialog", x = 232, y = 430, visible = false, alpha = 0,
+          panelBackground = true, children = {
             { class = "Sprite", name = "fb_icon", x = 16, y = 25 },
             { class = "Label", name = "fb_text", font = "sans16:fonts", x = 160, y = 24, maxWidth = 380,
               wrapStyle = "word", color = scoreColour },

@@ -338,10 +338,16 @@ std::shared_ptr<Ovra::Modifier> DayWon::createAnimation()
         today->setText(formatMoney(score));
         today->setX(todayCaption ? todayCaption->getWidth() : 0.0f);
     }
-    if (Ovra::Label* label = child<Ovra::Label>("LABEL_SCORE_TARGET_LABEL"))
-        label->setText(formatMoney(target));
-    if (Ovra::Label* label = child<Ovra::Label>("LABEL_SCORE_EXPERT_LABEL"))
-        label->setText(formatMoney(expert));
+    // Each mark's number stands under its star when both are parts of the bar frame.
+    auto markNumber = [](Ovra::Label* label, int value, const Ovra::Sprite* star) {
+        if (!label)
+            return;
+        label->setText(formatMoney(value));
+        if (star && label->getParent() == star->getParent())
+            label->setX(star->getX());
+    };
+    markNumber(child<Ovra::Label>("LABEL_SCORE_TARGET_LABEL"), target, starTarget);
+    markNumber(child<Ovra::Label>("LABEL_SCORE_EXPERT_LABEL"), expert, starExpert);
     Ovra::Label* sliderLabel =
         m_scorebarBack ? child<Ovra::Label>("LABEL_SCORE_SLIDER", m_scorebarBack.get()) : nullptr;
     Ovra::Sprite* slider =

@@ -300,6 +300,26 @@ TEST_F(DayWonTest, EvenShiftPanelNamesTheEpisode)
     EXPECT_FALSE(find<Ovra::Button>("fb_post")->isEnabled());
 }
 
+// Numbers that are parts of the bar frame stand under their stars (the bar 100 wide from 20:
+// the target at 65 %, the expert at 1500 of 1650); numbers elsewhere keep their place.
+TEST_F(DayWonTest, TheMarksNumbersStandUnderTheirStars)
+{
+    run("blueprints.day_end_nested = { class = 'DayWon', name = 'nested', children = {\n"
+        "  { class = 'Sprite', name = 'SPRITE_SCOREBAR_BACK', children = {\n"
+        "    { class = 'Sprite', name = 'SPRITE_SCOREBAR', x = 20, image = 'bar:score_dialog', width = 100 },\n"
+        "    { class = 'Sprite', name = 'SPRITE_STAR_TARGET' }, { class = 'Sprite', name = 'SPRITE_STAR_EXPERT' },\n"
+        "    { class = 'Label', name = 'LABEL_SCORE_TARGET_LABEL' },\n"
+        "    { class = 'Label', name = 'LABEL_SCORE_EXPERT_LABEL' } } } } }");
+    open(record(1, 1, 1200, 1000, 1500), "day_end_nested");
+    EXPECT_FLOAT_EQ(find<Ovra::Label>("LABEL_SCORE_TARGET_LABEL")->getX(), 85.0f);
+    EXPECT_FLOAT_EQ(find<Ovra::Label>("LABEL_SCORE_EXPERT_LABEL")->getX(), 110.0f);
+    EXPECT_EQ(find<Ovra::Label>("LABEL_SCORE_EXPERT_LABEL")->getText().bytes(), "1,500");
+    screen->setObsolete(true);
+    m_runner->frame();
+    open(record(1, 1, 1200, 1000, 1500));
+    EXPECT_FLOAT_EQ(find<Ovra::Label>("LABEL_SCORE_TARGET_LABEL")->getX(), 0.0f);
+}
+
 TEST_F(DayWonTest, ABlueprintWithoutChildrenStillRunsAndLeadsOn)
 {
     open(record(1, 1, 1200, 1000, 1500), "day_end_bare");

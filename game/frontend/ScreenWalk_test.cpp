@@ -3,9 +3,10 @@
 // and name dialog, the shop, day 1 (episode card, opening board, the shift with its pause
 // menu, options, help pages and each tip in turn, the closing board, the lost day-end screen,
 // the retried shift served and won with its floaters showing, the shop after a purchase, the
-// calendar with the won day, the quit question), day 2 (its story, the helper's choice and the
-// shift with tables), day 3 (its opening board, the oven's new-product badge and its event bar
-// open) and day 4 (every help page, won, the story that closes the week, the announcement).
+// calendar with the won day, the quit question), day 2 (its story, the helper's choice, the
+// shift with tables and its expert mark reached, and won: the episode's day end with its share
+// panel), day 3 (its opening
+// board, the oven's new-product badge and its event bar open) and day 4 (every help page, won, the story that closes the week, the announcement).
 // At each screen the layout check runs; through the shifts the room is checked against the
 // HUD strip every few frames. With OVRA_SCREENS_DIR set (`make screens`) each screen is also
 // drawn into a PNG file there, and the problems are printed instead of failing the run.
@@ -405,7 +406,10 @@ TEST_F(ScreenWalkTest, DayOneFromTheSplashLostThenWon)
                          [walk, &lastSeen] {
                              lastSeen = walk->seen();
                              walk->closeHint(false);
-                             return walk->heldFor(walk->dayEndButton("retry") != nullptr, 30);
+                             // Laid out: the banner dropped in and the tip faded in under the count.
+                             const Label* tip = walk->dayEnd() ? walk->dayEnd()->getFailTip() : nullptr;
+                             return walk->heldFor(walk->dayEndButton("retry") && tip && tip->getAlpha() >= 1.0f,
+                                                  30);
                          },
                          [walk] {
                              walk->visit("day-end-lost");
@@ -490,9 +494,10 @@ TEST_F(ScreenWalkTest, DayOneFromTheSplashLostThenWon)
 }
 
 // Day 2: its episode card, then its story with the speech of the hero and the two helpers,
-// the helper's choice, and the shift in which guests take the tables and leave one dirty, each
-// tip of the day looked at (its box clear of the table it speaks of).
-TEST_F(ScreenWalkTest, DayTwosStoryChoiceAndTables)
+// the helper's choice, the shift in which guests take the tables and leave one dirty, each
+// tip of the day looked at (its box clear of the table it speaks of), the expert mark
+// reached, and the day won: the end of the episode with its share panel.
+TEST_F(ScreenWalkTest, DayTwosStoryChoiceTablesAndEpisodeEnd)
 {
     ScopedHeadlessPlatform platform;
     Ovra::testing::TempFolder runtime;
@@ -563,13 +568,49 @@ TEST_F(ScreenWalkTest, DayTwosStoryChoiceAndTables)
                              walk->serve();
                              return false;
                          },
-                         [] {}});
+                         [walk] { walk->runLua("level:handleScore({ 700, 500, 300 })"); }});
+        // The marks passed at once: "Expert!" floats from its mark, grown to its full size,
+        // then the doors close.
+        steps.push_back({"the expert mark reached",
+                         [walk, &lastSeen] {
+                             lastSeen = walk->seen();
+                             walk->closeHint(false);
+                             CuvLevel* level = walk->level();
+                             GameNode* mark = level ? level->getExpertIndicator() : nullptr;
+                             bool grown = false;
+                             for (GameNode* part = mark ? mark->getFirstChild() : nullptr; part && !grown;
+                                  part = part->getSibling()) {
+                                 const auto* floater = dynamic_cast<Label*>(part);
+                                 grown = floater && floater->isVisible() && floater->getScaleX() >= 1.0f &&
+                                         floater->getScaleY() >= 1.0f;
+                             }
+                             return walk->heldFor(grown, 10);
+                         },
+                         [walk] {
+                             walk->visit("shift-tables", "expert");
+                             walk->level()->closeShift();
+                         }});
+        // The episode's last day won: the guests inside served until they have gone, then the
+        // score panel moved up for the share panel, which has faded in below it.
+        steps.push_back({"the episode's day end",
+                         [walk, &lastSeen] {
+                             lastSeen = walk->seen();
+                             walk->watchHud("shift-tables");
+                             if (!walk->closeHint(false))
+                                 walk->serve();
+                             DayWon* end = walk->dayEnd();
+                             auto* share = end ? dynamic_cast<Sprite*>(end->findChild("fb", true)) : nullptr;
+                             return walk->heldFor(walk->dayEndButton("continue") && share &&
+                                                      share->isVisible() && share->getAlpha() >= 1.0f,
+                                                  90);
+                         },
+                         [walk] { walk->visit("day-end-episode"); }});
         quitSteps(walk, steps, false);
         return steps;
     });
     ASSERT_EQ(outcome.failedAt, "") << "stopped waiting for " << outcome.failedAt << " at " << lastSeen;
     EXPECT_EQ(speechUnderCard, 0) << "frames with a story balloon under the episode card";
-    expectWalked(record, {"story", "choice", "shift-tables", "hint"});
+    expectWalked(record, {"story", "choice", "shift-tables", "hint", "day-end-episode"});
 }
 
 // Day 4: every page of the help, then the day won: the story that closes the week, the day's

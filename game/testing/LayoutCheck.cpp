@@ -29,6 +29,8 @@ namespace {
 
 // Below this a node is as good as transparent.
 constexpr float kLayoutMinAlpha = 0.05f;
+// A floater at this scale or more has grown in and lingers; below it, it is popping in or out.
+constexpr float kGrownScale = 0.99f;
 // Texts longer than this are cut in reports.
 constexpr size_t kLayoutTextShown = 48;
 
@@ -172,6 +174,9 @@ struct LayoutWalkState
     const GameNode* panel = nullptr;
     RectF frame;
     std::string frameName;
+    // The picture of the nearest background above (not counting the node itself), and its node.
+    RectF background;
+    const GameNode* backgroundNode = nullptr;
     bool underRoom = false;
 };
 
@@ -221,6 +226,14 @@ void walkShown(GameNode& node, const LayoutWalkState& above, const LayoutCheck& 
     if (!node.getFirstChild())
         return;
     LayoutWalkState below = here;
+    if (check.isBackground && check.isBackground(node)) {
+        const std::optional<RectF> shown =
+            here.alpha < kLayoutMinAlpha ? std::nullopt : std::optional<RectF>(ownPicture(node, above.parentToWindow));
+        if (shown && hasArea(*shown)) {
+            below.background = *shown;
+            below.backgroundNode = &node;
+        }
+    }
     Matrix3x3 local;
     if (node.getLocalToParentMatrix(local))
         below.parentToWindow = above.parentToWindow * local;
@@ -507,6 +520,43 @@ std::vector<LayoutProblem> LayoutCheck::checkHudCover(const GameNode& root, cons
     return problems;
 }
 
+std::vector<LayoutProblem> LayoutCheck::checkPanels(const GameNode& root) const
+{
+    std::vector<LayoutProblem> problems;
+    auto visit = [&](GameNode& node, const LayoutWalkState& state) {
+        if (state.alpha < kLayoutMinAlpha || node.getName().empty())
+            return;
+        if (const Ovra::GraphicsSettings* settings = node.getGraphicsSettings();
+            settings && settings->getRotation() != 0.0f)
+            return;
+        const RectF picture = clipped(ownPicture(node, state.parentToWindow), state);
+        if (!hasArea(picture))
+            return;
+        std::string what = pathOf(node);
+        const auto* label = dynamic_cast<const Ovra::Label*>(&node);
+        if (label)
+            what = shownText(label->getText().bytes()) + " (" + what + ")";
+        // A label past the window is an overflow already.
+        const bool panelShown = state.panel && !isScene(*state.panel) && !label;
+        if (const std::string sides = panelShown ? passes(picture, m_window, tolerance) : std::string();
+            !sides.empty())
+            problems.push_back({LayoutProblem::Outside,
+                                "outside: " + what + " at " + describe(picture) + " reaches past the window " +
+                                    describe(m_window) + " (" + sides + ")",
+                                "outside " + pathOf(node) + " window"});
+        if (!state.backgroundNode)
+            return;
+        if (const std::string sides = passes(picture, state.background, tolerance); !sides.empty())
+            problems.push_back({LayoutProblem::Outside,
+                                "outside: " + what + " at " + describe(picture) + " stands outside its background " +
+                                    pathOf(*state.backgroundNode) + " at " + describe(state.background) + " (" +
+                                    sides + ")",
+                                "outside " + pathOf(node) + " " + pathOf(*state.backgroundNode)});
+    };
+    walkShown(const_cast<GameNode&>(root), startAt(root, m_window), *this, m_window, nullptr, visit);
+    return problems;
+}
+
 std::vector<LayoutProblem> LayoutCheck::checkHudTexts(const GameNode& hud, const RectF& strip, float minHeight,
                                                       float margin) const
 {
@@ -517,7 +567,7 @@ std::vector<LayoutProblem> LayoutCheck::checkHudTexts(const GameNode& hud, const
         // Turned: its rectangle is the bounds of a turned picture, wider than what shows.
         bool turned = false;
     };
-    std::vector<Drawn> texts, pictures;
+    std::vector<Drawn> texts, floaters, pictures;
     const float middle = m_window.y + m_window.height / 2.0f;
     auto visit = [&](GameNode& node, const LayoutWalkState& state) {
         if (state.alpha < kLayoutMinAlpha)
@@ -528,9 +578,12 @@ std::vector<LayoutProblem> LayoutCheck::checkHudTexts(const GameNode& hud, const
         if (const auto* label = dynamic_cast<const Ovra::Label*>(&node)) {
             // The HUD's layout is the named parts of its description; an unnamed floater or
             // particle that passes over a mark for a moment is an effect, not the layout.
-            if (!label->getName().empty() &&
-                label->getText().bytes().find_first_not_of(" \t\r\n") != std::string::npos)
+            if (label->getText().bytes().find_first_not_of(" \t\r\n") == std::string::npos)
+                return;
+            if (!label->getName().empty())
                 texts.push_back({&node, picture});
+            else if (label->getScaleX() >= kGrownScale && label->getScaleY() >= kGrownScale)
+                floaters.push_back({&node, picture});
         } else if (!node.getName().empty()) {
             const Ovra::GraphicsSettings* settings = node.getGraphicsSettings();
             pictures.push_back({&node, picture, settings && settings->getRotation() != 0.0f});
@@ -566,6 +619,20 @@ std::vector<LayoutProblem> LayoutCheck::checkHudTexts(const GameNode& hud, const
                                 "hud text: " + what + " is drawn over " + pathOf(*picture.node) + " at " +
                                     describe(picture.picture),
                                 "hud text over " + name + " " + pathOf(*picture.node)});
+        }
+    }
+    for (const Drawn& text : floaters) {
+        const auto& label = static_cast<const Ovra::Label&>(*text.node);
+        for (const Drawn& picture : pictures) {
+            const RectF common = RectF::intersection(text.picture, picture.picture);
+            if (common.width <= tolerance || common.height <= tolerance)
+                continue;
+            problems.push_back({LayoutProblem::HudText,
+                                "hud floater: " + shownText(label.getText().bytes()) + " (" + pathOf(label) +
+                                    ") at " + describe(text.picture) + " is drawn over " + pathOf(*picture.node) +
+                                    " at " + describe(picture.picture),
+                                "hud floater over " + shownText(label.getText().bytes()) + " " +
+                                    pathOf(*picture.node)});
         }
     }
     // The HUD's own pictures stay in the window: a call-out drawn above a part at the top edge
@@ -623,6 +690,9 @@ RectF LayoutCheck::hudStrip(const GameNode& hud) const
     const float middle = m_window.y + m_window.height / 2.0f;
     auto visit = [&parts, middle](GameNode& node, const LayoutWalkState& state) {
         if (state.alpha < kLayoutMinAlpha)
+            return;
+        // A floater (an unnamed text) passes through; the strip is the HUD's layout.
+        if (dynamic_cast<const Ovra::Label*>(&node) && node.getName().empty())
             return;
         const RectF picture = clipped(ownPicture(node, state.parentToWindow), state);
         if (hasArea(picture) && picture.minY() < middle)

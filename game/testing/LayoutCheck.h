@@ -4,9 +4,11 @@
 // one element drawn over the text painted into another's art (a button's caption, a price
 // tag's price), a button drawn over a text of the screen under its see-through panel, a sprite of
 // the room drawn over the HUD strip, a HUD text too small, cut by the strip's edge or drawn
-// over the HUD's marks, a HUD picture past the window, and a hint box over the thing it
-// explains. The scripted runs walk the game's
-// screens and apply it to each; it reads the node tree as it stands and changes nothing.
+// over the HUD's marks, a floating text of the HUD over its marks, a HUD picture past the
+// window, a picture of a panel past the window, an element of a panel that stands outside
+// the background it belongs to, and a hint box over the thing it explains. The scripted runs
+// walk the game's screens and apply it to each; it reads the node tree as it stands and
+// changes nothing.
 #pragma once
 
 #include "core/Rectangle.h"
@@ -33,6 +35,7 @@ struct LayoutProblem
         HudText = 3,
         Cover = 4,
         HintCover = 5,
+        Outside = 6,
     };
     Kind kind = Overflow;
     // One line naming the texts or nodes and their rectangles in window units.
@@ -75,6 +78,9 @@ public:
     // For a node that is a hint box, the node the hint is about; null for any other node.
     // Unset: no hint boxes.
     std::function<const Ovra::GameNode*(const Ovra::GameNode&)> hintSubject;
+    // Pictures a panel's elements stand on (a score panel's background): the elements are the
+    // picture's descendants, and move with it. Unset: none.
+    std::function<bool(const Ovra::GameNode&)> isBackground;
     // Slack in window units: ink may pass a frame by this much, and two labels must share
     // more than this on both axes to overlap (glyph cells of neighbouring lines touch).
     float tolerance = 1.5f;
@@ -101,12 +107,21 @@ public:
                                              const Ovra::RectF& strip,
                                              const std::vector<const Ovra::GameNode*>& roomLayers) const;
 
+    // The named pictures of a panel other than a scene that reach past the window (a banner
+    // moved off its top), and the named pictures and texts below a background that reach past
+    // its picture (a panel's number left behind when the panel moved). A turned picture is left
+    // out: the corners of its bounds are not drawn.
+    std::vector<LayoutProblem> checkPanels(const Ovra::GameNode& root) const;
+
     // The HUD's own texts in its strip (named labels starting in the window's upper half;
     // unnamed floaters and particles passing over it are effects, left out): each must be at
     // least minHeight high, keep margin inside the strip's top and bottom and the window's
     // sides, and stand clear of the HUD's other named pictures (a mark, the bar, the clock);
-    // a text may stand on its own ancestors' pictures (a button's plate). The HUD's named
-    // pictures, unless turned, must stay inside the window.
+    // a text may stand on its own ancestors' pictures (a button's plate). A floating text of the
+    // HUD (an unnamed label below it: "Target reached!" from its mark) that has grown to its full
+    // size lingers there, so it too must stand clear of the HUD's named pictures, its own mark
+    // included; while it pops in or out it is an effect passing over. The
+    // HUD's named pictures, unless turned, must stay inside the window.
     std::vector<LayoutProblem> checkHudTexts(const Ovra::GameNode& hud, const Ovra::RectF& strip, float minHeight,
                                              float margin) const;
 
@@ -117,7 +132,7 @@ public:
 
     // The rectangle the node's own picture covers in window units (empty for a node without
     // one), and the band of the window the visible pictures below hud cover from its top
-    // down to the lowest part that starts in its upper half.
+    // down to the lowest part that starts in its upper half (a floating text left out).
     static Ovra::RectF pictureRect(const Ovra::GameNode& node);
     Ovra::RectF hudStrip(const Ovra::GameNode& hud) const;
 

@@ -10,6 +10,7 @@
 #include "scene/Dialog.h"
 #include "scene/GameNode.h"
 #include "scene/Sprite.h"
+#include "screens/Scene.h"
 #include "testing/TestFonts.h"
 #include "widgets/Label.h"
 
@@ -59,7 +60,8 @@ protected:
     }
     static std::vector<std::string> kinds(const std::vector<LayoutProblem>& problems)
     {
-        static const char* const names[] = {"overflow", "overlap", "hud cover", "hud text", "cover", "hint cover"};
+        static const char* const names[] = {"overflow", "overlap", "hud cover", "hud text", "cover", "hint cover",
+                                            "outside"};
         std::vector<std::string> found;
         for (const LayoutProblem& problem : problems)
             found.push_back(names[problem.kind]);
@@ -339,6 +341,95 @@ TEST_F(LayoutCheckTest, APictureOfAnotherElementOverAPaintedTextCoversIt)
     }
 }
 
+// A panel's picture past the window is named (a label past it is an overflow already); a
+// scene's pictures may run past it (a room wider than the window).
+TEST_F(LayoutCheckTest, APictureOfAPanelPastTheWindowIsOutside)
+{
+    struct Case
+    {
+        const char* what;
+        bool inScene;
+        RectF rect;
+        int problems;
+    };
+    const Case cases[] = {
+        {"inside", false, RectF{150, 10, 100, 40}, 0},
+        {"a banner moved above the top", false, RectF{150, -30, 100, 40}, 1},
+        {"past the right edge", false, RectF{350, 100, 100, 40}, 1},
+        {"a room's picture past the edge", true, RectF{350, 100, 100, 40}, 0},
+    };
+    for (const Case& c : cases) {
+        root = new Ovra::GameNode("root");
+        Ovra::GameNode* parent = root.get();
+        if (c.inScene) {
+            auto* scene = new Ovra::Scene(nullptr);
+            scene->setName("game");
+            root->addChild(SmartPtr<Ovra::GameNode>(scene));
+            parent = scene;
+        }
+        picture(*dialog(*parent, "day end", RectF{0, 0, 0, 0}), "BANNER", c.rect);
+        if (c.inScene)
+            picture(*parent, "ROOM", c.rect);
+        const std::vector<LayoutProblem> problems = check.checkPanels(*root);
+        EXPECT_EQ(problems.size(), size_t(c.problems)) << c.what << "\n" << lines(problems);
+        for (const LayoutProblem& problem : problems)
+            EXPECT_EQ(problem.kind, LayoutProblem::Outside) << c.what;
+    }
+    root = new Ovra::GameNode("root");
+    picture(*dialog(*root, "day end", RectF{0, 0, 0, 0}), "BANNER", RectF{150, -30, 100, 40});
+    label(*root->getFirstChild(), 150, -6, "DAY");
+    const std::vector<LayoutProblem> problems = check.checkPanels(*root);
+    ASSERT_EQ(problems.size(), 1u) << lines(problems);
+    EXPECT_EQ(problems[0].text,
+              "outside: day end/BANNER at 150,-30 100x40 reaches past the window 0,0 400x300 (top 30)");
+}
+
+// The elements of a panel's background (its descendants) stand on it: one left outside, or
+// hanging over its edge, is named, whether a picture or a text; the background's own place in
+// the window does not count, and neither does a turned picture (a spinning star) or a
+// transparent one.
+TEST_F(LayoutCheckTest, AnElementOutsideItsPanelsBackgroundIsOutside)
+{
+    check.isBackground = [](const Ovra::GameNode& node) { return node.getName() == "PANEL"; };
+    struct Case
+    {
+        const char* what;
+        RectF rect;
+        float rotation, alpha;
+        int problems;
+    };
+    const Case cases[] = {
+        {"on the panel", RectF{20, 20, 60, 30}, 0.0f, 1.0f, 0},
+        {"hanging over its bottom", RectF{20, 80, 60, 30}, 0.0f, 1.0f, 1},
+        {"left below it", RectF{20, 130, 60, 30}, 0.0f, 1.0f, 1},
+        {"turned", RectF{20, 80, 60, 30}, 0.5f, 1.0f, 0},
+        {"transparent", RectF{20, 80, 60, 30}, 0.0f, 0.0f, 0},
+    };
+    for (const Case& c : cases) {
+        root = new Ovra::GameNode("root");
+        Ovra::Sprite* panel = picture(*root, "PANEL", RectF{100, 100, 200, 100});
+        Ovra::Sprite* element = picture(*panel, "STAMP", c.rect);
+        element->setRotation(c.rotation);
+        element->setAlpha(c.alpha);
+        const std::vector<LayoutProblem> problems = check.checkPanels(*root);
+        EXPECT_EQ(problems.size(), size_t(c.problems)) << c.what << "\n" << lines(problems);
+        for (const LayoutProblem& problem : problems)
+            EXPECT_EQ(problem.kind, LayoutProblem::Outside) << c.what;
+    }
+    root = new Ovra::GameNode("root");
+    Ovra::Sprite* panel = picture(*root, "PANEL", RectF{100, 100, 200, 100});
+    label(*picture(*panel, "BAR", RectF{20, 20, 160, 20}), 100, 76, "160");
+    std::vector<LayoutProblem> problems = check.checkPanels(*root);
+    ASSERT_EQ(problems.size(), 1u) << lines(problems);
+    EXPECT_EQ(problems[0].text, "outside: \"160\" (PANEL/BAR/160) at 220,196 30x12 stands outside its "
+                                "background PANEL at 100,100 200x100 (bottom 8)");
+    // A background inside another: its element is held to the nearer one.
+    check.isBackground = [](const Ovra::GameNode& node) { return node.getName() == "PANEL" || node.getName() == "BAR"; };
+    problems = check.checkPanels(*root);
+    ASSERT_EQ(problems.size(), 1u) << lines(problems);
+    EXPECT_NE(problems[0].text.find("outside its background PANEL/BAR"), std::string::npos) << problems[0].text;
+}
+
 // A level's layers in drawing order: the room's game layer, the GUI layer with the HUD (a bar
 // at the top, a tray at the bottom), then the balloon layer, which belongs to the room too.
 // A hint box is placed at a point of its subject; one that hides the subject explains
@@ -499,6 +590,45 @@ TEST_F(LayoutHudTest, AHudTextIsReadableInsideTheStripAndClearOfTheMarks)
     const std::vector<LayoutProblem> problems = check.checkHudTexts(*hud, check.hudStrip(*hud), 12.0f, 2.0f);
     ASSERT_EQ(problems.size(), 1u);
     EXPECT_EQ(problems[0].text, "hud text: \"150\" (gui layer/HUD/150) at 110,2 30x12 is drawn over gui layer/HUD/SCORE_BAR at 20,10 150x30");
+}
+
+// A floater of the HUD grown to its full size lingers: over the bar, over the mark it came from
+// or over the clock it hides them; under the strip it is clear. Popping in, it passes over.
+TEST_F(LayoutHudTest, AGrownFloaterOfTheHudStandsClearOfItsMarks)
+{
+    Ovra::Sprite* mark = picture(*hud, "MARK", RectF{300, 14, 20, 20});
+    struct Case
+    {
+        const char* what;
+        bool onMark;
+        float x, y, scale;
+        int problems;
+    };
+    const Case cases[] = {
+        {"over the bar", false, 40, 30, 1.0f, 1},
+        {"over its own mark only", true, 0, 4, 1.0f, 1},
+        {"over the bar and the clock", false, 160, 20, 1.0f, 2},
+        {"under the strip", true, -20, 50, 1.0f, 0},
+        {"over the bar while it pops in", false, 40, 30, 0.6f, 0},
+    };
+    for (const Case& c : cases) {
+        Ovra::Label* floater = label(c.onMark ? *mark : *hud, c.x, c.y, "Target!");
+        floater->setName("");
+        floater->setScale(c.scale);
+        const std::vector<LayoutProblem> problems = check.checkHudTexts(*hud, check.hudStrip(*hud), 12.0f, 2.0f);
+        EXPECT_EQ(problems.size(), size_t(c.problems)) << c.what << "\n" << lines(problems);
+        for (const LayoutProblem& problem : problems)
+            EXPECT_EQ(problem.kind, LayoutProblem::HudText) << c.what;
+        // A floater is no part of the strip: one under it does not draw the strip down.
+        EXPECT_EQ(LayoutCheck::describe(check.hudStrip(*hud)), "0,0 400x52") << c.what;
+        floater->setObsolete(true);
+    }
+    Ovra::Label* floater = label(*mark, 0, 4, "Target!");
+    floater->setName("");
+    const std::vector<LayoutProblem> problems = check.checkHudTexts(*hud, check.hudStrip(*hud), 12.0f, 2.0f);
+    ASSERT_EQ(problems.size(), 1u);
+    EXPECT_EQ(problems[0].text, "hud floater: \"Target!\" (gui layer/HUD/MARK/(unnamed)) at 300,18 70x12 is "
+                                "drawn over gui layer/HUD/MARK at 300,14 20x20");
 }
 
 // A part of the HUD hanging above the window's top edge (a call-out over a part at the top)

@@ -14,6 +14,7 @@
 
 #include "customers/BalloonDialog.h"
 #include "level/CuvLevel.h"
+#include "lua/LuaTableRef.h"
 #include "render/ImageData.h"
 #include "render/Renderer.h"
 #include "scene/GameNode.h"
@@ -47,6 +48,7 @@ inline const std::vector<std::string>& walkScreens()
         "episode-card", "shift-start",       "shift",        "pause-menu",   "options",       "help",
         "hint",         "shift-close",       "day-end-lost", "day-end-won",  "quit-question", "story",
         "choice",       "shift-tables",      "week-story",   "announcement", "shift-event",
+        "day-end-episode",
     };
     return screens;
 }
@@ -102,6 +104,10 @@ inline LayoutCheck gameLayoutCheck(CuvApp& app)
         const auto* hint = dynamic_cast<const DialogHint*>(&node);
         return hint ? hint->getSubject() : nullptr;
     };
+    // A panel's background says so in its description (the day end's score panel).
+    check.isBackground = [](const Ovra::GameNode& node) {
+        return Ovra::LuaTableRef(node.getLuaObject(), "panelBackground").toBool();
+    };
     return check;
 }
 
@@ -151,6 +157,8 @@ inline std::vector<LayoutProblem> screenProblems(CuvApp& app)
     const LayoutCheck check = gameLayoutCheck(app);
     std::vector<LayoutProblem> problems = check.checkLabels(*app.getGameTree());
     for (LayoutProblem& problem : check.checkHintCover(*app.getGameTree()))
+        problems.push_back(problem);
+    for (LayoutProblem& problem : check.checkPanels(*app.getGameTree()))
         problems.push_back(problem);
     for (LayoutProblem& problem : hudProblems(app))
         problems.push_back(problem);
