@@ -50,6 +50,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <map>
+#include <set>
 #include <string>
 
 namespace Cuv {
@@ -898,6 +901,96 @@ TEST_F(BundledGroupsTest, APartDeliveryLeavesOneBalloonWithTheRoomsPictures)
     collectShownBalloons(built.get(), shown);
     for (OrderBalloon* left : shown)
         EXPECT_NE(left->getCount(), 1) << "a balloon of one slot stays: " << left->getWidth();
+    run("grp = nil");
+    Ovra::sceneHost().renderer = nullptr;
+}
+
+// Guests served now and then, paying ones cashed a while later: no balloon stays shown once
+// no guest or table owns it.
+TEST_F(BundledGroupsTest, ServedGuestsWhoPayAndLeaveLeaveNoBalloonBehind)
+{
+    Ovra::sceneHost().renderer = [this]() -> Ovra::Renderer* { return renderer.get(); };
+    built = m_factory->createAs<CuvLevel>(eval("levelDesc"));
+    ASSERT_TRUE(built);
+    m_runner->root().adoptChild(built.get());
+    m_state->getGlobal("level") = built->getLuaObject();
+    built->setShiftState(CuvLevel::ShiftRunning);
+    std::map<const OrderBalloon*, int> orphanSince;
+    int paid = 0;
+    for (int now = 0; now < 90000; now += 100) {
+        runMs(100);
+        for (CustomerGroup* group : groups()) {
+            if (now % 3000 == 0 && group->getState() == "Ordering" && group->getOrder() && group->getOrder()->getCurrentStep()) {
+                Step* step = group->getOrder()->getCurrentStep();
+                const Ovra::OvVector<Ovra::utf8string> wanted = step->getProductNames();
+                if (!wanted.empty())
+                    step->removeProduct(wanted[0], true);
+                group->receiveDelivery();
+            } else if (now % 7000 == 0 && group->getState() == "Paying" && group->getMain()) {
+                m_state->getGlobal("guest") = group->getMain()->getLuaObject();
+                if (eval("level:onClick(guest)").toBool())
+                    ++paid;
+                run("guest = nil");
+            }
+        }
+        std::set<const Ovra::GameNode*> owned;
+        Ovra::OvVector<SpriteExt*> owners;
+        Level::collectOfClass(built.get(), owners);
+        for (SpriteExt* owner : owners)
+            if (owner->getOverhead())
+                owned.insert(owner->getOverhead().get());
+        std::vector<OrderBalloon*> shown;
+        collectShownBalloons(built.get(), shown);
+        std::map<const OrderBalloon*, int> still;
+        for (OrderBalloon* balloon : shown)
+            if (!owned.count(balloon)) {
+                const auto found = orphanSince.find(balloon);
+                still[balloon] = found == orphanSince.end() ? now : found->second;
+                EXPECT_LT(now - still[balloon], 1000)
+                    << "a balloon of no one stays at " << balloon->getScreenLocation().x << ","
+                    << balloon->getScreenLocation().y << " width " << balloon->getWidth() << " count "
+                    << balloon->getCount() << " after " << paid << " paid";
+            }
+        orphanSince = still;
+        if (::testing::Test::HasFailure())
+            break;
+    }
+    EXPECT_GT(paid, 1);
+    Ovra::sceneHost().renderer = nullptr;
+}
+
+TEST_F(BundledGroupsTest, APayingGuestWhoIsGoneWhileStillHeldTakesHerPayIconAlong)
+{
+    Ovra::sceneHost().renderer = [this]() -> Ovra::Renderer* { return renderer.get(); };
+    built = m_factory->createAs<CuvLevel>(eval("levelDesc"));
+    ASSERT_TRUE(built);
+    m_runner->root().adoptChild(built.get());
+    m_state->getGlobal("level") = built->getLuaObject();
+    built->setShiftState(CuvLevel::ShiftRunning);
+    for (int waited = 0; groups().empty() && waited < 20000; waited += 10)
+        runMs(10);
+    ASSERT_FALSE(groups().empty());
+    CustomerGroup* group = groups().front();
+    for (int waited = 0; group->getState() != "Ordering" && waited < 30000; waited += 10)
+        runMs(10);
+    ASSERT_EQ(group->getState(), "Ordering");
+    m_state->getGlobal("grp") = group->getLuaObject();
+    run("grp.order = { steps = { { '#coffee' } } }");
+    ASSERT_TRUE(group->getOrder()->getCurrentStep()->removeProduct("#coffee", true));
+    group->receiveDelivery();
+    ASSERT_EQ(group->getState(), "Paying");
+    runMs(1000);
+    // A task or a script may hold the guest past the moment she is taken out of the room.
+    const SmartPtr<Customer> guest(group->getMain());
+    const SmartPtr<SpriteExt> payIcon = guest->getOverhead();
+    ASSERT_TRUE(dynamic_cast<OrderBalloon*>(payIcon.get()));
+    ASSERT_TRUE(payIcon->getParent());
+    guest->setObsolete(true);
+    runMs(1000);
+    EXPECT_EQ(payIcon->getParent(), nullptr) << payIcon->isVisible() << " " << payIcon->getScaleX();
+    std::vector<OrderBalloon*> shown;
+    collectShownBalloons(built.get(), shown);
+    EXPECT_EQ(std::count(shown.begin(), shown.end(), payIcon.get()), 0);
     run("grp = nil");
     Ovra::sceneHost().renderer = nullptr;
 }

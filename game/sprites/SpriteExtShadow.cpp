@@ -71,8 +71,13 @@ void SpriteExt::setShadowResource(const utf8string& name)
 void SpriteExt::setObsolete(bool obsolete)
 {
     Sprite::setObsolete(obsolete);
-    if (obsolete && m_shadow)
+    if (!obsolete)
+        return;
+    if (m_shadow)
         m_shadow->setObsolete(true);
+    // The overhead lives in another layer: an owner kept alive by a reference after it is
+    // gone would leave it standing, full size, where the owner was last seen.
+    removeOverhead(false);
 }
 
 void SpriteExt::setVisible(bool visible)
