@@ -394,8 +394,8 @@ TEST_F(TableDayRunTest, TableGuestsThinkEatAndPayAndTheCleanerAndTheHeroClearThe
     EXPECT_EQ(countLogged("Missing"), 0);
     // The run repeats exactly, however busy the machine: every course with its times and
     // plates, and the scene tree at the end. A change in how a visit runs shows up here.
-    EXPECT_EQ(hashText(run.visits), "f4e66711e8af6033") << run.visits;
-    EXPECT_EQ(hashText(run.outcome.endState), "e6cce9ffbdc075fc") << run.outcome.endState;
+    EXPECT_EQ(hashText(run.visits), "8105a8d200a25369") << run.visits;
+    EXPECT_EQ(hashText(run.outcome.endState), "d29796235795a0fc") << run.outcome.endState;
 }
 
 } // namespace

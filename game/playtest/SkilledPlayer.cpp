@@ -290,13 +290,24 @@ std::optional<PlayerAction> SkilledPlayer::inShift(const SeenScreen& screen, uin
 std::vector<const SeenOrder*> SkilledPlayer::oldestFirst(const SeenScreen& screen, uint64_t nowMs)
 {
     auto placeOf = [](const SeenOrder* order) { return std::make_pair(order->balloon.x / 32, order->balloon.y / 32); };
+    // A place with no balloon in this look is forgotten: the next order there (a new guest at
+    // the table, the courier's next shout) is a new one, not as old as the first ever seen there.
+    std::map<std::pair<int, int>, uint64_t> seen;
     std::vector<const SeenOrder*> orders;
     for (const SeenOrder& order : screen.orders) {
-        m_firstSeen.emplace(placeOf(&order), nowMs);
+        const auto place = placeOf(&order);
+        const auto before = m_firstSeen.find(place);
+        seen.emplace(place, before != m_firstSeen.end() ? before->second : nowMs);
         orders.push_back(&order);
     }
-    std::stable_sort(orders.begin(), orders.end(),
-                     [&](auto* a, auto* b) { return m_firstSeen[placeOf(a)] < m_firstSeen[placeOf(b)]; });
+    m_firstSeen = std::move(seen);
+    // The courier's order comes before the guests': his next shout waits until it is handed over.
+    std::stable_sort(orders.begin(), orders.end(), [&](auto* a, auto* b) {
+        const bool hatchA = a->where == SeenOrder::Hatch, hatchB = b->where == SeenOrder::Hatch;
+        if (hatchA != hatchB)
+            return hatchA;
+        return m_firstSeen[placeOf(a)] < m_firstSeen[placeOf(b)];
+    });
     return orders;
 }
 
