@@ -70,7 +70,7 @@ bool isKnown(const LuaVar& key, std::initializer_list<const char*> known)
 {
     if (!key.isString())
         return false;
-    const std::string& name = key.toString().bytes();
+    const std::string name = key.toString().bytes();
     return std::any_of(known.begin(), known.end(), [&](const char* k) { return name == k; });
 }
 
