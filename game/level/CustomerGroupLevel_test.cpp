@@ -182,6 +182,7 @@ protected:
         if (built)
             built->setObsolete(true);
         built = nullptr;
+        Ovra::sceneHost().renderer = nullptr;
         Level::unloadCurrentLevel();
         resetHintManager();
         Ovra::setGlobalRandom(nullptr);
@@ -770,6 +771,7 @@ protected:
         if (built)
             built->setObsolete(true);
         built = nullptr;
+        Ovra::sceneHost().renderer = nullptr;
         Level::unloadCurrentLevel();
         players->setDataGatherer(nullptr);
         players.reset();
@@ -782,6 +784,36 @@ protected:
     template <typename T> void registerShared(const char* name)
     {
         m_factory->registerSharedFactory(name, std::make_shared<typename T::_Factory>());
+    }
+    // The bundled room's level built and its shift running; with painted balloons, the balloon
+    // painter makes its frame pictures through the host's renderer.
+    void buildRunningLevel(bool paintedBalloons = false)
+    {
+        if (paintedBalloons)
+            Ovra::sceneHost().renderer = [this]() -> Ovra::Renderer* { return renderer.get(); };
+        built = m_factory->createAs<CuvLevel>(eval("levelDesc"));
+        ASSERT_TRUE(built);
+        m_runner->root().adoptChild(built.get());
+        m_state->getGlobal("level") = built->getLuaObject();
+        built->setShiftState(CuvLevel::ShiftRunning);
+    }
+    // The first group to come, once it orders; null (and the test failed) if it never does.
+    CustomerGroup* firstGroupOrdering()
+    {
+        for (int waited = 0; groups().empty() && waited < 20000; waited += 10)
+            runMs(10);
+        if (groups().empty()) {
+            ADD_FAILURE() << "no group came";
+            return nullptr;
+        }
+        CustomerGroup* group = groups().front();
+        for (int waited = 0; group->getState() != "Ordering" && waited < 30000; waited += 10)
+            runMs(10);
+        if (group->getState() != "Ordering") {
+            ADD_FAILURE() << "the first group is " << group->getState().bytes() << ", not ordering";
+            return nullptr;
+        }
+        return group;
     }
     std::vector<CustomerGroup*> groups() const
     {
@@ -796,11 +828,7 @@ protected:
 
 TEST_F(BundledGroupsTest, EachTriggerBringsACounterGroupToTheDoorThatQueuesAndOrders)
 {
-    built = m_factory->createAs<CuvLevel>(eval("levelDesc"));
-    ASSERT_TRUE(built);
-    m_runner->root().adoptChild(built.get());
-    m_state->getGlobal("level") = built->getLuaObject();
-    built->setShiftState(CuvLevel::ShiftRunning);
+    buildRunningLevel();
     EXPECT_TRUE(groups().empty());
 
     // The room's three triggers, each some seconds after the one before: groups of 1, 2 and 1
@@ -853,20 +881,9 @@ TEST_F(BundledGroupsTest, EachTriggerBringsACounterGroupToTheDoorThatQueuesAndOr
 
 TEST_F(BundledGroupsTest, APartDeliveryLeavesOneBalloonWithTheRoomsPictures)
 {
-    // The balloon painter makes its frame pictures through the host's renderer.
-    Ovra::sceneHost().renderer = [this]() -> Ovra::Renderer* { return renderer.get(); };
-    built = m_factory->createAs<CuvLevel>(eval("levelDesc"));
-    ASSERT_TRUE(built);
-    m_runner->root().adoptChild(built.get());
-    m_state->getGlobal("level") = built->getLuaObject();
-    built->setShiftState(CuvLevel::ShiftRunning);
-    for (int waited = 0; groups().empty() && waited < 20000; waited += 10)
-        runMs(10);
-    ASSERT_FALSE(groups().empty());
-    CustomerGroup* group = groups().front();
-    for (int waited = 0; group->getState() != "Ordering" && waited < 30000; waited += 10)
-        runMs(10);
-    ASSERT_EQ(group->getState(), "Ordering");
+    buildRunningLevel(true);
+    CustomerGroup* group = firstGroupOrdering();
+    ASSERT_TRUE(group);
     m_state->getGlobal("grp") = group->getLuaObject();
     run("grp.order = { steps = { { '#coffee', '#juice' } } }");
     group->showOrderBalloon();
@@ -902,19 +919,13 @@ TEST_F(BundledGroupsTest, APartDeliveryLeavesOneBalloonWithTheRoomsPictures)
     for (OrderBalloon* left : shown)
         EXPECT_NE(left->getCount(), 1) << "a balloon of one slot stays: " << left->getWidth();
     run("grp = nil");
-    Ovra::sceneHost().renderer = nullptr;
 }
 
 // Guests served now and then, paying ones cashed a while later: no balloon stays shown once
 // no guest or table owns it.
 TEST_F(BundledGroupsTest, ServedGuestsWhoPayAndLeaveLeaveNoBalloonBehind)
 {
-    Ovra::sceneHost().renderer = [this]() -> Ovra::Renderer* { return renderer.get(); };
-    built = m_factory->createAs<CuvLevel>(eval("levelDesc"));
-    ASSERT_TRUE(built);
-    m_runner->root().adoptChild(built.get());
-    m_state->getGlobal("level") = built->getLuaObject();
-    built->setShiftState(CuvLevel::ShiftRunning);
+    buildRunningLevel(true);
     std::map<const OrderBalloon*, int> orphanSince;
     int paid = 0;
     for (int now = 0; now < 90000; now += 100) {
@@ -956,24 +967,13 @@ TEST_F(BundledGroupsTest, ServedGuestsWhoPayAndLeaveLeaveNoBalloonBehind)
             break;
     }
     EXPECT_GT(paid, 1);
-    Ovra::sceneHost().renderer = nullptr;
 }
 
 TEST_F(BundledGroupsTest, APayingGuestWhoIsGoneWhileStillHeldTakesHerPayIconAlong)
 {
-    Ovra::sceneHost().renderer = [this]() -> Ovra::Renderer* { return renderer.get(); };
-    built = m_factory->createAs<CuvLevel>(eval("levelDesc"));
-    ASSERT_TRUE(built);
-    m_runner->root().adoptChild(built.get());
-    m_state->getGlobal("level") = built->getLuaObject();
-    built->setShiftState(CuvLevel::ShiftRunning);
-    for (int waited = 0; groups().empty() && waited < 20000; waited += 10)
-        runMs(10);
-    ASSERT_FALSE(groups().empty());
-    CustomerGroup* group = groups().front();
-    for (int waited = 0; group->getState() != "Ordering" && waited < 30000; waited += 10)
-        runMs(10);
-    ASSERT_EQ(group->getState(), "Ordering");
+    buildRunningLevel(true);
+    CustomerGroup* group = firstGroupOrdering();
+    ASSERT_TRUE(group);
     m_state->getGlobal("grp") = group->getLuaObject();
     run("grp.order = { steps = { { '#coffee' } } }");
     ASSERT_TRUE(group->getOrder()->getCurrentStep()->removeProduct("#coffee", true));
@@ -992,25 +992,15 @@ TEST_F(BundledGroupsTest, APayingGuestWhoIsGoneWhileStillHeldTakesHerPayIconAlon
     collectShownBalloons(built.get(), shown);
     EXPECT_EQ(std::count(shown.begin(), shown.end(), payIcon.get()), 0);
     run("grp = nil");
-    Ovra::sceneHost().renderer = nullptr;
 }
 
 TEST_F(BundledGroupsTest, AServedGroupTipsByItsMoodAndAGroupLeftWaitingLeavesAngry)
 {
     // The counter's bag is a plain sprite of the level.
     registerNode<SpriteExt>("SpriteExt");
-    built = m_factory->createAs<CuvLevel>(eval("levelDesc"));
-    ASSERT_TRUE(built);
-    m_runner->root().adoptChild(built.get());
-    m_state->getGlobal("level") = built->getLuaObject();
-    built->setShiftState(CuvLevel::ShiftRunning);
-    for (int waited = 0; groups().empty() && waited < 20000; waited += 10)
-        runMs(10);
-    ASSERT_FALSE(groups().empty());
-    const SmartPtr<CustomerGroup> first(groups().front());
-    for (int waited = 0; first->getState() != "Ordering" && waited < 30000; waited += 10)
-        runMs(10);
-    ASSERT_EQ(first->getState(), "Ordering");
+    buildRunningLevel();
+    const SmartPtr<CustomerGroup> first(firstGroupOrdering());
+    ASSERT_TRUE(first);
 
     // Everything it wanted handed over in one go: it pays at the counter, its bag there.
     Step* step = first->getOrder()->getCurrentStep();
