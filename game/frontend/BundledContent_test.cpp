@@ -1419,6 +1419,53 @@ TEST_F(BundledContentTest, TheHatchAndTheCouriersOrdersStandInsideEveryWindow)
     }, "game");
 }
 
+// The kitchen's machines stand against its back wall: whoever stands or walks anywhere a figure
+// can (a free cell's middle, a work spot, the hero's home) is drawn in front of them, so the
+// hero working at the juice tap or the oven, or resting by the bowls, is never hidden by them.
+TEST_F(BundledContentTest, EveryoneInTheKitchenIsDrawnInFrontOfItsMachines)
+{
+    withPackage([](Ovra::testing::RecordingApp& app) {
+        LuaState& lua = *app.getLuaState();
+        for (const bool bought : {false, true}) {
+            const std::shared_ptr<CuvPlayer> player = playerAt(app, Levels[4]);
+            if (bought)
+                for (const char* group : {"coffee_machine", "cake_display"})
+                    player->selectUpgrade(group, "upgrade", true);
+            std::string printed;
+            const SmartPtr<CuvLevel> level = buildLevel(app, Levels[4].file, printed);
+            ASSERT_TRUE(level) << printed;
+            std::vector<std::pair<std::string, PointF>> spots;
+            const LuaVar home = LuaVar(lua.getGlobal("levelDesc").toLuaVar())["heroPosition"];
+            spots.push_back({"the hero's home", {float(LuaVar(home["x"]).toNumber()), float(LuaVar(home["y"]).toNumber())}});
+            Grid* grid = level->getGrid();
+            ASSERT_TRUE(grid);
+            for (int row = 0; row < grid->getGridHeight(); ++row)
+                for (int column = 0; column < grid->getGridWidth(); ++column)
+                    if (grid->getNode(column, row)->lockCount == 0)
+                        spots.push_back({"cell " + std::to_string(column) + "," + std::to_string(row),
+                                         grid->getCellCenter(column, row)});
+            std::vector<IngredientButton*> machines;
+            LuaVar objects;
+            ASSERT_TRUE(lua.runString("return level:getObjects()", objects));
+            for (auto it = objects.begin(); it != objects.end(); ++it) {
+                auto* object = LuaConvertDetail::castObject<Object>(it.value().toCppObject());
+                if (!object || dynamic_cast<Character*>(object))
+                    continue;
+                spots.push_back({object->getName().bytes() + "'s work spot", object->getWorkPos()});
+                if (auto* machine = dynamic_cast<IngredientButton*>(object); machine && machine->isVisible())
+                    machines.push_back(machine);
+            }
+            ASSERT_GE(machines.size(), 6u);
+            for (IngredientButton* machine : machines)
+                for (const auto& [what, at] : spots)
+                    EXPECT_LT(machine->getWorldFloor(), at.y)
+                        << machine->getName().bytes() << (bought ? " (bought)" : "") << " in front of " << what;
+            Level::unloadCurrentLevel();
+            app.getPlayerManager()->setCurrentPlayer(nullptr);
+        }
+    }, "game");
+}
+
 // ----- The first room's art and sounds -------------------------------------------------------
 
 // The room's pictures with the frame count its objects and the choice overlay rely on.

@@ -11,6 +11,7 @@
 
 #include "actors/Customer.h"
 #include "customers/CustomerGroup.h"
+#include "kitchen/IconBalloon.h"
 #include "frontend/DayWon.h"
 #include "frontend/DialogHint.h"
 #include "frontend/scenes/SceneGame.h"
@@ -128,6 +129,28 @@ RectF pictureOf(const Sprite* sprite)
     return {topLeft.x, topLeft.y, bottomRight.x - topLeft.x, bottomRight.y - topLeft.y};
 }
 
+// The order and pay balloons shown in the level: visible, not retired, not scaled or faded to
+// nothing.
+void collectShownBalloons(GameNode* node, std::vector<IconBalloon*>& shown)
+{
+    for (GameNode* child = node->getFirstChild(); child; child = child->getSibling()) {
+        auto* sprite = dynamic_cast<Sprite*>(child);
+        if (child->isObsolete() || !child->isVisible() ||
+            (sprite && (sprite->getScaleX() == 0.0f || sprite->getScaleY() == 0.0f || sprite->getAlpha() == 0.0f)))
+            continue;
+        if (auto* balloon = dynamic_cast<IconBalloon*>(child))
+            shown.push_back(balloon);
+        collectShownBalloons(child, shown);
+    }
+}
+
+std::string placed(const GameNode* node, const RectF& r)
+{
+    std::ostringstream text;
+    text << node->getName().bytes() << " " << r.x << "," << r.y << " " << r.width << "x" << r.height;
+    return text.str();
+}
+
 struct TableDay
 {
     RunOutcome outcome;
@@ -139,6 +162,10 @@ struct TableDay
     int thinkingFrames = 0;
     bool heroCleaned = false, dayEnded = false;
     std::map<std::string, int> boxes;    // the tip boxes shown, by hint id
+    std::map<const GameNode*, int> orphanSince; // shown balloons no one owns, since that frame
+    std::string orphan;                  // the first balloon left shown a second with no owner
+    std::string overlap;                 // the first two grown balloons drawn over each other
+    int balloonFrames = 0;
     const Dialog* lastBox = nullptr;
 };
 
@@ -232,6 +259,44 @@ TableDay playDayThreeWithTables()
                                              std::to_string(seat.x) + "," + std::to_string(seat.y) + " " +
                                              std::to_string(seat.width) + "x" + std::to_string(seat.height);
                      }
+                 }
+                 // The balloons: each owned by someone in the room, and grown ones apart.
+                 {
+                     std::map<const GameNode*, std::string> owned;
+                     OvVector<SpriteExt*> owners;
+                     Level::collectOfClass(playing, owners);
+                     for (SpriteExt* owner : owners)
+                         if (owner->getOverhead())
+                             owned[owner->getOverhead().get()] = owner->getName().bytes() + "@" +
+                                 std::to_string(int(owner->getX())) + "," + std::to_string(int(owner->getY()));
+                     std::vector<IconBalloon*> shown;
+                     collectShownBalloons(playing, shown);
+                     const int frame = ++run.balloonFrames;
+                     std::map<const GameNode*, int> still;
+                     std::vector<std::pair<IconBalloon*, RectF>> grown;
+                     for (IconBalloon* balloon : shown) {
+                         const RectF at = pictureOf(balloon);
+                         if (!owned.count(balloon)) {
+                             const auto found = run.orphanSince.find(balloon);
+                             still[balloon] = found == run.orphanSince.end() ? frame : found->second;
+                             // A second of frames 50 ms apart: longer than any balloon's exit.
+                             if (frame - still[balloon] > 20 && run.orphan.empty())
+                                 run.orphan = placed(balloon, at) + " at " + run.lastSeen;
+                         } else if (balloon->getScaleX() >= 1.0f && balloon->getAlpha() >= 1.0f) {
+                             grown.push_back({balloon, at});
+                         }
+                     }
+                     run.orphanSince = still;
+                     for (size_t i = 0; i < grown.size() && run.overlap.empty(); ++i)
+                         for (size_t j = i + 1; j < grown.size() && run.overlap.empty(); ++j) {
+                             const RectF& a = grown[i].second;
+                             const RectF& b = grown[j].second;
+                             if (a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height &&
+                                 b.y < a.y + a.height)
+                                 run.overlap = owned[grown[i].first] + placed(grown[i].first, a) + " and " +
+                                               owned[grown[j].first] + placed(grown[j].first, b) +
+                                               " at " + run.lastSeen;
+                         }
                  }
                  OvVector<CustomerGroup*> groups;
                  Level::collectOfClass(playing->getGameLayer().get(), groups);
@@ -392,10 +457,14 @@ TEST_F(TableDayRunTest, TableGuestsThinkEatAndPayAndTheCleanerAndTheHeroClearThe
     for (const auto& [id, boxes] : run.boxes)
         EXPECT_EQ(boxes, 1) << id;
     EXPECT_EQ(countLogged("Missing"), 0);
+    // No balloon outlives its owner, and no two are drawn over each other.
+    EXPECT_GT(run.balloonFrames, 0);
+    EXPECT_EQ(run.orphan, "");
+    EXPECT_EQ(run.overlap, "");
     // The run repeats exactly, however busy the machine: every course with its times and
     // plates, and the scene tree at the end. A change in how a visit runs shows up here.
-    EXPECT_EQ(hashText(run.visits), "8105a8d200a25369") << run.visits;
-    EXPECT_EQ(hashText(run.outcome.endState), "d29796235795a0fc") << run.outcome.endState;
+    EXPECT_EQ(hashText(run.visits), "81afc48822add1d6") << run.visits;
+    EXPECT_EQ(hashText(run.outcome.endState), "209be40beae34581") << run.outcome.endState;
 }
 
 } // namespace

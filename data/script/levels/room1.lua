@@ -25,6 +25,11 @@ end
 machineHintPosition = { x = 0, y = 110 }
 tableHintPosition = { x = 40, y = -120 }
 
+-- The kitchen's machines stand against its back wall, so whoever walks the walkway in front
+-- of them (its cells' middle row is y 160, the work spots y 188) passes in front, never behind:
+-- their depth is taken this far above their feet, above the walkway's top.
+machineFloor = -64
+
 levelDesc = {
     class = "CuvLevel",
     layoutId = "room1",
@@ -33,8 +38,9 @@ levelDesc = {
     -- The section of the room's own pictures: furniture, plates, icons; its product icons are
     -- in "room1_icons".
     resourceSection = "room1",
-    -- A click on the kitchen's floor sends the hero back here, to where the day starts.
-    heroPosition = { x = 320, y = 160 },
+    -- A click on the kitchen's floor sends the hero back here, to where the day starts: on the
+    -- walkway, in front of the oven and the cream bowl, as at his work spots.
+    heroPosition = { x = 320, y = 188 },
     kitchenAreaTopLeft = { x = 64, y = 64 },
     kitchenAreaBottomRight = { x = 960, y = 256 },
     grid = {
@@ -76,7 +82,7 @@ levelDesc = {
     },
     objects = {
         -- The hero carries a plate while the tray holds products.
-        { class = "Hero", name = "hero", base = "hero", x = 320, y = 160 },
+        { class = "Hero", name = "hero", base = "hero", x = 320, y = 188 },
         -- The cleaner waits by the kitchen's right end and cleans the dirty tables.
         {
             class = "StationaryCharacter",
@@ -105,9 +111,11 @@ levelDesc = {
             x = 128,
             y = 224,
             image = "desk:room1",
+            -- Some 1.6 places apart, so that the order balloons of neighbours in the line (one
+            -- guest's, 80 wide, beside a pair's, 112) stand a little apart, not over each other.
             queueDesc = {
                 class = "Queue",
-                positions = { { { x = 224, y = 320 }, { x = 288, y = 320 }, { x = 352, y = 320 } } },
+                positions = { { { x = 224, y = 320 }, { x = 328, y = 320 }, { x = 432, y = 320 } } },
             },
             workPositions = { { x = 128, y = 160 } },
             -- The bag a served counter order leaves on the counter, one per queue line.
@@ -174,11 +182,11 @@ levelDesc = {
         },
         -- The kitchen's ingredient buttons (script/kitchen.lua). The hero works at each from
         -- the kitchen's walkway just in front of it: below the HUD's strip, and drawn over the
-        -- machine rather than behind it.
+        -- machine rather than behind it (machineFloor).
         { class = "CoffeeMachine", name = "coffee", x = 576, y = 104, image = "COFFEE_MACHINE", section = "gamescene",
-          workPos = { x = 608, y = 188 }, hintDialogPosition = machineHintPosition },
+          workPos = { x = 608, y = 188 }, floor = machineFloor, hintDialogPosition = machineHintPosition },
         { class = "CakeDisplay", name = "cakes", x = 704, y = 104, image = "CAKE_DISPLAY", section = "gamescene",
-          workPos = { x = 740, y = 188 }, hintDialogPosition = machineHintPosition },
+          workPos = { x = 740, y = 188 }, floor = machineFloor, hintDialogPosition = machineHintPosition },
     },
     view = { class = "View" },
     -- What every character starts from ("default"), then its "base" type: its pictures, the

@@ -102,13 +102,17 @@ local function planObjects()
         -- The kitchen's other buttons, left to right along the worktop; the coffee machine
         -- turns deluxe once bought, the cake display grows.
         { class = "Oven", name = "oven", x = 224, y = 104, image = "OVEN:gamescene", workPos = { x = 272, y = 188 },
+          floor = machineFloor,
           hintDialogPosition = machineHintPosition },
         { class = "CreamBowl", name = "cream", x = 320, y = 112, image = "CREAM_BOWL:gamescene",
-          workPos = { x = 348, y = 188 }, hintDialogPosition = machineHintPosition },
+          workPos = { x = 348, y = 188 }, floor = machineFloor,
+          hintDialogPosition = machineHintPosition },
         { class = "BerryBowl", name = "berries", x = 400, y = 112, image = "BERRY_BOWL:gamescene",
-          workPos = { x = 428, y = 188 }, hintDialogPosition = machineHintPosition },
+          workPos = { x = 428, y = 188 }, floor = machineFloor,
+          hintDialogPosition = machineHintPosition },
         { class = "JuiceTap", name = "juice", x = 480, y = 104, image = "JUICE_TAP:gamescene",
-          workPos = { x = 512, y = 188 }, hintDialogPosition = machineHintPosition },
+          workPos = { x = 512, y = 188 }, floor = machineFloor,
+          hintDialogPosition = machineHintPosition },
         -- The courier's hatch at the kitchen's right end: the third shift's event takes its orders
         -- here. It and the widest order's balloon over it stay inside the room's 1024 units, the
         -- part every window shows (a 4:3 or 5:4 screen shows no more). A tip's box hangs from just
