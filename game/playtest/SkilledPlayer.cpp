@@ -251,24 +251,30 @@ std::optional<PlayerAction> SkilledPlayer::inShift(const SeenScreen& screen, uin
         return fetch;
 
     // Hand over what the tray holds whole, oldest first: the tray's products are shared out
-    // in that order, so that two balloons never count on one cup. A hand-over already asked
-    // for keeps its products and is not asked for again while the hero is on the way.
+    // in that order, as the fetches counted them, so that two balloons never count on one cup
+    // and a younger guest is not handed what an older order (the courier's) is being put
+    // together from, as long as the tray has room for the rest of that order (else it could
+    // never be finished, and what it holds goes to whoever it makes whole). A hand-over
+    // already asked for keeps its products and is not asked for again while the hero is on
+    // the way.
     std::vector<std::string> onTray;
     for (const SeenTrayItem& item : screen.tray)
         onTray.push_back(item.product);
     for (const SeenOrder* order : orders) {
         std::vector<std::string> left = onTray;
-        bool whole = true;
+        size_t missing = 0;
         for (const std::string& want : order->wants) {
             auto found = std::find(left.begin(), left.end(), want);
-            if (found == left.end()) {
-                whole = false;
-                break;
-            }
-            left.erase(found);
+            if (found == left.end())
+                ++missing;
+            else
+                left.erase(found);
         }
-        if (!whole)
+        if (missing > 0) {
+            if (screen.tray.size() + missing <= static_cast<size_t>(screen.trayPlaces))
+                onTray = left;
             continue;
+        }
         onTray = left;
         const std::string key = "serve" + keyOf(order->balloon);
         if (clickedLately(key, nowMs, m_heroBusy ? FetchGivesUpMs : CarriedOutMs))
