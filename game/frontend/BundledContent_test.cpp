@@ -42,6 +42,7 @@
 #include "render/DisplayModes.h"
 #include "render/Font.h"
 #include "render/Image.h"
+#include "render/Quad.h"
 #include "resources/ResourceImage.h"
 #include "resources/ResourceManager.h"
 #include "saves/PlayerManager.h"
@@ -1421,8 +1422,9 @@ TEST_F(BundledContentTest, TheHatchAndTheCouriersOrdersStandInsideEveryWindow)
 
 // The kitchen's machines stand against its back wall: whoever stands or walks anywhere a figure
 // can (a free cell's middle, a work spot, the hero's home) is drawn in front of them, so the
-// hero working at the juice tap or the oven, or resting by the bowls, is never hidden by them.
-TEST_F(BundledContentTest, EveryoneInTheKitchenIsDrawnInFrontOfItsMachines)
+// hero working at the juice tap or the oven, or resting by the bowls, is never hidden by them;
+// and a click on a machine lands on it wherever the hero stands.
+TEST_F(BundledContentTest, EveryoneInTheKitchenIsDrawnInFrontOfItsMachinesAndTheirClicksLandOnThem)
 {
     withPackage([](Ovra::testing::RecordingApp& app) {
         LuaState& lua = *app.getLuaState();
@@ -1460,6 +1462,38 @@ TEST_F(BundledContentTest, EveryoneInTheKitchenIsDrawnInFrontOfItsMachines)
                 for (const auto& [what, at] : spots)
                     EXPECT_LT(machine->getWorldFloor(), at.y)
                         << machine->getName().bytes() << (bought ? " (bought)" : "") << " in front of " << what;
+            // With the hero at home or at the machine's spot, in front of it, the pointer over
+            // the machine's picture (its middle, and where the hero stands over it) finds the
+            // machine: he takes no clicks. (The shift, not begun here, makes the machines
+            // clickable.)
+            level->setInputAlwaysEnabled(true);
+            for (IngredientButton* machine : machines)
+                machine->storeClickable(true);
+            Character* hero = level->getHero();
+            ASSERT_TRUE(hero);
+            auto pictureOf = [](const Sprite& sprite) {
+                const RectF& local = sprite.getQuad()->getBoundingRect();
+                const PointF a = sprite.toGlobal(local.x, local.y);
+                const PointF b = sprite.toGlobal(local.x + local.width, local.y + local.height);
+                return RectF{a.x, a.y, b.x - a.x, b.y - a.y};
+            };
+            for (IngredientButton* machine : machines)
+                for (const PointF& spot : {spots.front().second, machine->getWorkPos()}) {
+                    hero->setLocation(spot.x, spot.y);
+                    const RectF picture = pictureOf(*machine);
+                    const RectF body = pictureOf(*hero);
+                    std::vector<PointF> points = {{picture.x + picture.width / 2, picture.y + picture.height / 2}};
+                    const float left = std::max(picture.x, body.x), right = std::min(picture.x + picture.width, body.x + body.width);
+                    const float top = std::max(picture.y, body.y), bottom = std::min(picture.y + picture.height, body.y + body.height);
+                    if (left < right && top < bottom)
+                        points.push_back({(left + right) / 2, (top + bottom) / 2});
+                    for (const PointF& point : points) {
+                        level->updateMouseOver(point.x, point.y);
+                        EXPECT_EQ(level->getMouseOverObject<SpriteExt>(), machine)
+                            << machine->getName().bytes() << " at " << point.x << "," << point.y << ", the hero at "
+                            << spot.x << "," << spot.y;
+                    }
+                }
             Level::unloadCurrentLevel();
             app.getPlayerManager()->setCurrentPlayer(nullptr);
         }

@@ -122,7 +122,7 @@ TEST_F(BundledStaffTest, TheCleanerGoesHomeAfterItsWorkAndTheStaffWalkOutAtTheSh
     ASSERT_EQ(table->getPlateState(), Table::PlatesEmpty);
     EXPECT_TRUE(away);
     EXPECT_NE(cleaner->getFloorPosition(), home);
-    EXPECT_EQ(built->getHero()->getFloorPosition(), (PointF{320, 188})) << "the hero stayed at home";
+    EXPECT_EQ(built->getHero()->getFloorPosition(), (PointF{320, 160})) << "the hero stayed at home";
     // Home again some seconds after the work.
     for (int ms = 0; ms < 20000 && cleaner->getFloorPosition() != home; ms += 20)
         runMs(20);

@@ -80,6 +80,10 @@ std::optional<PlayerAction> SkilledPlayer::next(const SeenScreen& screen, uint64
         m_pressSeen.emplace(press.name, nowMs);
     if (screen.shiftRunning)
         return inShift(screen, nowMs);
+    // A box over the shift (a tip, the pause menu) leaves what was fetched on its way: only
+    // leaving the game scene ends the shift's bookkeeping.
+    if (screen.scene == "game")
+        return inMenus(screen, nowMs);
     m_fetching.clear();
     m_compound.clear();
     m_firstSeen.clear();
@@ -366,9 +370,10 @@ std::optional<PlayerAction> SkilledPlayer::fetchFor(const SeenScreen& screen,
             if (clickedLately("fetch" + parts.front(), nowMs, CarriedOutMs) && m_heroBusy)
                 continue;
             // A product made of several is started with the hero free, so that its parts come
-            // one after the other with nothing between them.
+            // one after the other with nothing between them; younger orders are not fetched for
+            // meanwhile, or the hero would never be free for it.
             if (parts.size() > 1 && (m_heroBusy || !m_fetching.empty()))
-                continue;
+                return std::nullopt;
             m_fetching.emplace_back(want, nowMs);
             if (parts.size() > 1) {
                 m_compound.assign(parts.begin() + 1, parts.end());

@@ -38,9 +38,10 @@ levelDesc = {
     -- The section of the room's own pictures: furniture, plates, icons; its product icons are
     -- in "room1_icons".
     resourceSection = "room1",
-    -- A click on the kitchen's floor sends the hero back here, to where the day starts: on the
-    -- walkway, in front of the oven and the cream bowl, as at his work spots.
-    heroPosition = { x = 320, y = 188 },
+    -- A click on the kitchen's floor sends the hero back here, to where the day starts: at the
+    -- back of the walkway, in front of the oven and the cream bowl (machineFloor), his feet
+    -- clear of the balloons over the counter's line.
+    heroPosition = { x = 320, y = 160 },
     kitchenAreaTopLeft = { x = 64, y = 64 },
     kitchenAreaBottomRight = { x = 960, y = 256 },
     grid = {
@@ -82,7 +83,7 @@ levelDesc = {
     },
     objects = {
         -- The hero carries a plate while the tray holds products.
-        { class = "Hero", name = "hero", base = "hero", x = 320, y = 188 },
+        { class = "Hero", name = "hero", base = "hero", x = 320, y = 160 },
         -- The cleaner waits by the kitchen's right end and cleans the dirty tables.
         {
             class = "StationaryCharacter",
