@@ -13,8 +13,13 @@ constexpr uint64_t ReadMs = 1200;
 constexpr uint64_t GlanceMs = 600;
 // How long a click waits to be carried out before the player tries again.
 constexpr uint64_t CarriedOutMs = 4000;
-// A fetch the tray has not shown by then went wrong (the machine burnt meanwhile, ...).
-constexpr uint64_t FetchGivesUpMs = 8000;
+// A fetch the tray has not shown by then went wrong (the machine burnt meanwhile, ...). The
+// hero works through what he was asked in turn, and a busy one can take a while to come to
+// it: asking again sooner fills the tray with twins. (A hero seen idle has done all he was
+// asked, and what has not come then is given up at once.)
+constexpr uint64_t FetchGivesUpMs = 20000;
+// A hand-over asked for while the hero is busy is asked for again after this long.
+constexpr uint64_t ServeGivesUpMs = 8000;
 
 // The components of a product name: "#pie#cream#berries" -> "#pie", "#cream", "#berries".
 std::vector<std::string> componentsOf(const std::string& product)
@@ -281,7 +286,7 @@ std::optional<PlayerAction> SkilledPlayer::inShift(const SeenScreen& screen, uin
         }
         onTray = left;
         const std::string key = "serve" + keyOf(order->balloon);
-        if (clickedLately(key, nowMs, m_heroBusy ? FetchGivesUpMs : CarriedOutMs))
+        if (clickedLately(key, nowMs, m_heroBusy ? ServeGivesUpMs : CarriedOutMs))
             continue;
         return click(order->clickAt, order->where == SeenOrder::Hatch ? "hand to the courier" : "serve", nowMs, key);
     }
@@ -342,13 +347,18 @@ std::optional<PlayerAction> SkilledPlayer::fetchFor(const SeenScreen& screen,
                 return &button;
         return nullptr;
     };
+    // What an older order still lacks keeps a place of the tray for it: a younger order's
+    // fetch never fills the tray before the older one can be finished.
+    size_t keptForOlder = 0;
     for (const SeenOrder* order : orders) {
+        size_t lacking = 0;
         for (const std::string& want : order->wants) {
             auto held = std::find(have.begin(), have.end(), want);
             if (held != have.end()) {
                 have.erase(held);
                 continue;
             }
+            ++lacking;
             const std::vector<std::string> parts = componentsOf(want);
             const SeenButton* first = buttonFor(parts.front());
             if (!first)
@@ -360,6 +370,8 @@ std::optional<PlayerAction> SkilledPlayer::fetchFor(const SeenScreen& screen,
                 continue;
             }
             if (first->look != SeenButton::Ready || !screen.trayStack.empty())
+                continue;
+            if (screen.tray.size() + m_fetching.size() + keptForOlder >= static_cast<size_t>(screen.trayPlaces))
                 continue;
             bool allThere = true;
             for (size_t i = 1; i < parts.size(); ++i)
@@ -381,6 +393,7 @@ std::optional<PlayerAction> SkilledPlayer::fetchFor(const SeenScreen& screen,
             }
             return click(first->at, "fetch " + parts.front() + " for " + want, nowMs, "fetch" + parts.front());
         }
+        keptForOlder += lacking;
     }
     return std::nullopt;
 }

@@ -1,7 +1,8 @@
-// The skilled player's hand-overs: the tray's products go to the orders oldest first, the
-// courier's before the guests', as its fetches counted them. What an unfinished older order
-// holds stays on the tray for it while the tray has room for the rest of it; with no room, it
-// goes to whoever it makes whole.
+// The skilled player's hand-overs and fetches: the tray's products go to the orders oldest
+// first, the courier's before the guests', as its fetches counted them. What an unfinished
+// older order holds stays on the tray for it while the tray has room for the rest of it; with
+// no room, it goes to whoever it makes whole. A younger order's fetch leaves the tray's last
+// places to what the older ones still lack.
 #include "playtest/SeenScreen.h"
 #include "playtest/SkilledPlayer.h"
 
@@ -74,6 +75,49 @@ TEST(SkilledPlayer, HandsTheTraysProductsToTheOldestOrdersFirst)
         }
         ASSERT_TRUE(action.has_value()) << c.what;
         EXPECT_EQ(action->at.x, c.servedAt) << c.what << ": " << action->why;
+    }
+}
+
+SeenButton button(const char* product, int x, SeenButton::Look look)
+{
+    SeenButton seen;
+    seen.product = product;
+    seen.at = {x, 144};
+    seen.look = look;
+    return seen;
+}
+
+struct FetchCase
+{
+    const char* what;
+    SeenButton::Look coffee;
+    int trayPlaces;
+    int fetchedAt; // the x of the machine clicked, or -1 for none
+};
+
+TEST(SkilledPlayer, FetchesForAYoungerOrderOnlyWithRoomLeftForWhatTheOlderOnesLack)
+{
+    // The courier holds juice and a pie on the tray and lacks a coffee; a guest after him wants
+    // a cake.
+    const std::vector<FetchCase> cases = {
+        {"the coffee brewing, the last place is kept for it", SeenButton::Busy, 3, -1},
+        {"the coffee ready, it is fetched first", SeenButton::Ready, 3, 608},
+        {"a larger tray has a place for the cake too", SeenButton::Busy, 4, 740},
+    };
+    for (const FetchCase& c : cases) {
+        SeenScreen screen = shift({order(SeenOrder::Hatch, 928, {"#juice", "#pie", "#coffee"}),
+                                   order(SeenOrder::Counter, 224, {"#cake"})},
+                                  {"#juice", "#pie"});
+        screen.trayPlaces = c.trayPlaces;
+        screen.buttons = {button("#coffee", 608, c.coffee), button("#cake", 740, SeenButton::Ready)};
+        SkilledPlayer player(1, "cook");
+        const std::optional<PlayerAction> action = player.next(screen, 10000);
+        if (c.fetchedAt < 0) {
+            EXPECT_FALSE(action.has_value()) << c.what << ": " << (action ? action->why : "");
+            continue;
+        }
+        ASSERT_TRUE(action.has_value()) << c.what;
+        EXPECT_EQ(action->at.x, c.fetchedAt) << c.what << ": " << action->why;
     }
 }
 
