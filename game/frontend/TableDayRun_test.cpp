@@ -8,6 +8,7 @@
 #include "frontend/FrontLookups.h"
 #include "testing/ScriptedRunTesting.h"
 #include "testing/ShiftPlayerTesting.h"
+#include "testing/ShownNodesTesting.h"
 
 #include "actors/Customer.h"
 #include "customers/CustomerGroup.h"
@@ -127,21 +128,6 @@ RectF pictureOf(const Sprite* sprite)
     const PointF topLeft = sprite->toGlobal(local.x, local.y);
     const PointF bottomRight = sprite->toGlobal(local.x + local.width, local.y + local.height);
     return {topLeft.x, topLeft.y, bottomRight.x - topLeft.x, bottomRight.y - topLeft.y};
-}
-
-// The order and pay balloons shown in the level: visible, not retired, not scaled or faded to
-// nothing.
-void collectShownBalloons(GameNode* node, std::vector<IconBalloon*>& shown)
-{
-    for (GameNode* child = node->getFirstChild(); child; child = child->getSibling()) {
-        auto* sprite = dynamic_cast<Sprite*>(child);
-        if (child->isObsolete() || !child->isVisible() ||
-            (sprite && (sprite->getScaleX() == 0.0f || sprite->getScaleY() == 0.0f || sprite->getAlpha() == 0.0f)))
-            continue;
-        if (auto* balloon = dynamic_cast<IconBalloon*>(child))
-            shown.push_back(balloon);
-        collectShownBalloons(child, shown);
-    }
 }
 
 std::string placed(const GameNode* node, const RectF& r)
@@ -270,7 +256,7 @@ TableDay playDayThreeWithTables()
                              owned[owner->getOverhead().get()] = owner->getName().bytes() + "@" +
                                  std::to_string(int(owner->getX())) + "," + std::to_string(int(owner->getY()));
                      std::vector<IconBalloon*> shown;
-                     collectShownBalloons(playing, shown);
+                     collectShown(playing, shown);
                      const int frame = ++run.balloonFrames;
                      std::map<const GameNode*, int> still;
                      std::vector<std::pair<IconBalloon*, RectF>> grown;

@@ -42,6 +42,7 @@
 #include "testing/BundledRoomTesting.h"
 #include "testing/HintDialogTesting.h"
 #include "testing/PlayerTesting.h"
+#include "testing/ShownNodesTesting.h"
 #include "testing/SpriteExtChildrenTesting.h"
 #include "world/Area.h"
 #include "world/Grid.h"
@@ -627,19 +628,10 @@ TEST_F(CustomerGroupStatesTest, OrderingShowsTheBalloonAndADeliveryOfNothingKeep
     EXPECT_FALSE(group->getOverheadTimer().isActive());
 }
 
-// The order balloons drawn anywhere under the node: linked, not obsolete, visible and not
-// scaled to nothing.
+// The order balloons drawn anywhere under the node.
 void collectShownBalloons(Ovra::GameNode* node, std::vector<OrderBalloon*>& shown)
 {
-    for (Ovra::GameNode* child = node->getFirstChild(); child; child = child->getSibling()) {
-        auto* sprite = dynamic_cast<Ovra::Sprite*>(child);
-        if (child->isObsolete() || !child->isVisible() ||
-            (sprite && (sprite->getScaleX() == 0.0f || sprite->getScaleY() == 0.0f || sprite->getAlpha() == 0.0f)))
-            continue;
-        if (auto* balloon = dynamic_cast<OrderBalloon*>(child))
-            shown.push_back(balloon);
-        collectShownBalloons(child, shown);
-    }
+    Testing::collectShown(node, shown);
 }
 
 TEST_F(CustomerGroupStatesTest, APartDeliveryLeavesOneBalloonThatFitsWhatIsStillWanted)
