@@ -42,7 +42,6 @@
 #include "render/DisplayModes.h"
 #include "render/Font.h"
 #include "render/Image.h"
-#include "render/Quad.h"
 #include "resources/ResourceImage.h"
 #include "resources/ResourceManager.h"
 #include "saves/PlayerManager.h"
@@ -53,6 +52,7 @@
 #include "sprites/SpriteExt.h"
 #include "testing/ApplicationTestSupport.h"
 #include "testing/FakeClock.h"
+#include "testing/LayoutCheck.h"
 #include "testing/ScopedHeadlessPlatform.h"
 #include "widgets/Button.h"
 #include "widgets/Label.h"
@@ -1471,22 +1471,14 @@ TEST_F(BundledContentTest, EveryoneInTheKitchenIsDrawnInFrontOfItsMachinesAndThe
                 machine->storeClickable(true);
             Character* hero = level->getHero();
             ASSERT_TRUE(hero);
-            auto pictureOf = [](const Sprite& sprite) {
-                const RectF& local = sprite.getQuad()->getBoundingRect();
-                const PointF a = sprite.toGlobal(local.x, local.y);
-                const PointF b = sprite.toGlobal(local.x + local.width, local.y + local.height);
-                return RectF{a.x, a.y, b.x - a.x, b.y - a.y};
-            };
             for (IngredientButton* machine : machines)
                 for (const PointF& spot : {spots.front().second, machine->getWorkPos()}) {
                     hero->setLocation(spot.x, spot.y);
-                    const RectF picture = pictureOf(*machine);
-                    const RectF body = pictureOf(*hero);
+                    const RectF picture = LayoutCheck::pictureRect(*machine);
+                    const RectF covered = RectF::intersection(picture, LayoutCheck::pictureRect(*hero));
                     std::vector<PointF> points = {{picture.x + picture.width / 2, picture.y + picture.height / 2}};
-                    const float left = std::max(picture.x, body.x), right = std::min(picture.x + picture.width, body.x + body.width);
-                    const float top = std::max(picture.y, body.y), bottom = std::min(picture.y + picture.height, body.y + body.height);
-                    if (left < right && top < bottom)
-                        points.push_back({(left + right) / 2, (top + bottom) / 2});
+                    if (covered.width > 0 && covered.height > 0)
+                        points.push_back({covered.x + covered.width / 2, covered.y + covered.height / 2});
                     for (const PointF& point : points) {
                         level->updateMouseOver(point.x, point.y);
                         EXPECT_EQ(level->getMouseOverObject<SpriteExt>(), machine)

@@ -148,7 +148,7 @@ struct TableDay
     int thinkingFrames = 0;
     bool heroCleaned = false, dayEnded = false;
     std::map<std::string, int> boxes;    // the tip boxes shown, by hint id
-    std::map<const GameNode*, int> orphanSince; // shown balloons no one owns, since that frame
+    UnownedWatch unowned;                // shown balloons no one owns, and for how many frames
     std::string orphan;                  // the first balloon left shown a second with no owner
     std::string overlap;                 // the first two grown balloons drawn over each other
     int balloonFrames = 0;
@@ -248,41 +248,28 @@ TableDay playDayThreeWithTables()
                  }
                  // The balloons: each owned by someone in the room, and grown ones apart.
                  {
-                     std::map<const GameNode*, std::string> owned;
-                     OvVector<SpriteExt*> owners;
-                     Level::collectOfClass(playing, owners);
-                     for (SpriteExt* owner : owners)
-                         if (owner->getOverhead())
-                             owned[owner->getOverhead().get()] = owner->getName().bytes() + "@" +
-                                 std::to_string(int(owner->getX())) + "," + std::to_string(int(owner->getY()));
+                     const auto owners = overheadOwners(playing);
+                     auto ownerOf = [&owners](const GameNode* balloon) {
+                         const SpriteExt* owner = owners.at(balloon);
+                         return owner->getName().bytes() + "@" + std::to_string(int(owner->getX())) + "," +
+                                std::to_string(int(owner->getY()));
+                     };
                      std::vector<IconBalloon*> shown;
                      collectShown(playing, shown);
-                     const int frame = ++run.balloonFrames;
-                     std::map<const GameNode*, int> still;
+                     // A second of frames 50 ms apart: longer than any balloon's exit.
+                     for (const auto& [balloon, frames] : run.unowned.look(shown, owners, ++run.balloonFrames))
+                         if (frames > 20 && run.orphan.empty())
+                             run.orphan = placed(balloon, pictureOf(balloon)) + " at " + run.lastSeen;
                      std::vector<std::pair<IconBalloon*, RectF>> grown;
-                     for (IconBalloon* balloon : shown) {
-                         const RectF at = pictureOf(balloon);
-                         if (!owned.count(balloon)) {
-                             const auto found = run.orphanSince.find(balloon);
-                             still[balloon] = found == run.orphanSince.end() ? frame : found->second;
-                             // A second of frames 50 ms apart: longer than any balloon's exit.
-                             if (frame - still[balloon] > 20 && run.orphan.empty())
-                                 run.orphan = placed(balloon, at) + " at " + run.lastSeen;
-                         } else if (balloon->getScaleX() >= 1.0f && balloon->getAlpha() >= 1.0f) {
-                             grown.push_back({balloon, at});
-                         }
-                     }
-                     run.orphanSince = still;
+                     for (IconBalloon* balloon : shown)
+                         if (owners.count(balloon) && balloon->getScaleX() >= 1.0f && balloon->getAlpha() >= 1.0f)
+                             grown.push_back({balloon, pictureOf(balloon)});
                      for (size_t i = 0; i < grown.size() && run.overlap.empty(); ++i)
-                         for (size_t j = i + 1; j < grown.size() && run.overlap.empty(); ++j) {
-                             const RectF& a = grown[i].second;
-                             const RectF& b = grown[j].second;
-                             if (a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height &&
-                                 b.y < a.y + a.height)
-                                 run.overlap = owned[grown[i].first] + placed(grown[i].first, a) + " and " +
-                                               owned[grown[j].first] + placed(grown[j].first, b) +
-                                               " at " + run.lastSeen;
-                         }
+                         for (size_t j = i + 1; j < grown.size() && run.overlap.empty(); ++j)
+                             if (grown[i].second.intersects(grown[j].second))
+                                 run.overlap = ownerOf(grown[i].first) + placed(grown[i].first, grown[i].second) +
+                                               " and " + ownerOf(grown[j].first) +
+                                               placed(grown[j].first, grown[j].second) + " at " + run.lastSeen;
                  }
                  OvVector<CustomerGroup*> groups;
                  Level::collectOfClass(playing->getGameLayer().get(), groups);

@@ -51,6 +51,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <algorithm>
 #include <map>
 #include <set>
@@ -634,6 +636,31 @@ void collectShownBalloons(Ovra::GameNode* node, std::vector<OrderBalloon*>& show
     Testing::collectShown(node, shown);
 }
 
+// One product of a group's two delivered, and the balloon past any pop: the group still
+// orders, and the one balloon shown under room is its owner's, with one slot. Null (the test
+// failed) otherwise.
+OrderBalloon* balloonAfterAPartDelivery(CustomerGroup* group, const char* delivered, Ovra::GameNode* room,
+                                        const std::function<void(int)>& waitMs)
+{
+    SpriteExt* over = group->getOverheadObject();
+    if (!group->getOrder()->getCurrentStep()->removeProduct(delivered, true)) {
+        ADD_FAILURE() << delivered << " was not wanted";
+        return nullptr;
+    }
+    group->receiveDelivery();
+    EXPECT_EQ(group->getState(), "Ordering");
+    waitMs(1000);
+    std::vector<OrderBalloon*> shown;
+    collectShownBalloons(room, shown);
+    if (shown.size() != 1u) {
+        ADD_FAILURE() << shown.size() << " balloons shown";
+        return nullptr;
+    }
+    EXPECT_EQ(shown[0], over->getOverhead().get());
+    EXPECT_EQ(shown[0]->getSlots().size(), 1);
+    return shown[0];
+}
+
 TEST_F(CustomerGroupStatesTest, APartDeliveryLeavesOneBalloonThatFitsWhatIsStillWanted)
 {
     // Two columns at a table, six at the counter: one product less narrows either balloon.
@@ -649,18 +676,11 @@ TEST_F(CustomerGroupStatesTest, APartDeliveryLeavesOneBalloonThatFitsWhatIsStill
         ASSERT_TRUE(first);
         const int fullWidth = first->getFrameWidth();
 
-        ASSERT_TRUE(group->getOrder()->getCurrentStep()->removeProduct("#pie", true));
-        group->receiveDelivery();
-        ASSERT_EQ(group->getState(), "Ordering");
-        // Past any pop: what stays is what the player sees.
-        runMs(1000);
-        std::vector<OrderBalloon*> shown;
-        collectShownBalloons(built.get(), shown);
-        ASSERT_EQ(shown.size(), 1u);
-        EXPECT_EQ(shown[0], over->getOverhead().get());
-        EXPECT_EQ(shown[0]->getSlots().size(), 1);
-        EXPECT_LT(shown[0]->getFrameWidth(), fullWidth);
-        EXPECT_EQ(shown[0]->getFrameWidth(), 2 * shown[0]->getMarginX());
+        const OrderBalloon* left =
+            balloonAfterAPartDelivery(group, "#pie", built.get(), [this](int ms) { runMs(ms); });
+        ASSERT_TRUE(left);
+        EXPECT_LT(left->getFrameWidth(), fullWidth);
+        EXPECT_EQ(left->getFrameWidth(), 2 * left->getMarginX());
         run("g:leave()");
         runMs(1000);
     }
@@ -885,16 +905,10 @@ TEST_F(BundledGroupsTest, APartDeliveryLeavesOneBalloonWithTheRoomsPictures)
     ASSERT_TRUE(first && first->getImage());
     const float fullWidth = first->getWidth();
 
-    ASSERT_TRUE(group->getOrder()->getCurrentStep()->removeProduct("#coffee", true));
-    group->receiveDelivery();
-    ASSERT_EQ(group->getState(), "Ordering");
-    runMs(1000);
-    std::vector<OrderBalloon*> shown;
-    collectShownBalloons(built.get(), shown);
-    ASSERT_EQ(shown.size(), 1u);
-    EXPECT_EQ(shown[0], over->getOverhead().get());
-    EXPECT_EQ(shown[0]->getSlots().size(), 1);
-    EXPECT_LT(shown[0]->getWidth(), fullWidth);
+    const OrderBalloon* left =
+        balloonAfterAPartDelivery(group, "#coffee", built.get(), [this](int ms) { runMs(ms); });
+    ASSERT_TRUE(left);
+    EXPECT_LT(left->getWidth(), fullWidth);
     EXPECT_EQ(first->getParent(), nullptr) << first->isObsolete() << first->isVisible();
 
     // Served and paid: the pay icon goes with the guest, no frame stays behind.
@@ -906,10 +920,10 @@ TEST_F(BundledGroupsTest, APartDeliveryLeavesOneBalloonWithTheRoomsPictures)
     EXPECT_TRUE(eval("level:onClick(guest)").toBool());
     run("guest = nil");
     runMs(2000);
-    shown.clear();
+    std::vector<OrderBalloon*> shown;
     collectShownBalloons(built.get(), shown);
-    for (OrderBalloon* left : shown)
-        EXPECT_NE(left->getCount(), 1) << "a balloon of one slot stays: " << left->getWidth();
+    for (OrderBalloon* stays : shown)
+        EXPECT_NE(stays->getCount(), 1) << "a balloon of one slot stays: " << stays->getWidth();
     run("grp = nil");
 }
 
@@ -918,7 +932,7 @@ TEST_F(BundledGroupsTest, APartDeliveryLeavesOneBalloonWithTheRoomsPictures)
 TEST_F(BundledGroupsTest, ServedGuestsWhoPayAndLeaveLeaveNoBalloonBehind)
 {
     buildRunningLevel(true);
-    std::map<const OrderBalloon*, int> orphanSince;
+    Testing::UnownedWatch unowned;
     int paid = 0;
     for (int now = 0; now < 90000; now += 100) {
         runMs(100);
@@ -936,25 +950,12 @@ TEST_F(BundledGroupsTest, ServedGuestsWhoPayAndLeaveLeaveNoBalloonBehind)
                 run("guest = nil");
             }
         }
-        std::set<const Ovra::GameNode*> owned;
-        Ovra::OvVector<SpriteExt*> owners;
-        Level::collectOfClass(built.get(), owners);
-        for (SpriteExt* owner : owners)
-            if (owner->getOverhead())
-                owned.insert(owner->getOverhead().get());
         std::vector<OrderBalloon*> shown;
         collectShownBalloons(built.get(), shown);
-        std::map<const OrderBalloon*, int> still;
-        for (OrderBalloon* balloon : shown)
-            if (!owned.count(balloon)) {
-                const auto found = orphanSince.find(balloon);
-                still[balloon] = found == orphanSince.end() ? now : found->second;
-                EXPECT_LT(now - still[balloon], 1000)
-                    << "a balloon of no one stays at " << balloon->getScreenLocation().x << ","
-                    << balloon->getScreenLocation().y << " width " << balloon->getWidth() << " count "
-                    << balloon->getCount() << " after " << paid << " paid";
-            }
-        orphanSince = still;
+        for (const auto& [balloon, ms] : unowned.look(shown, Testing::overheadOwners(built.get()), now))
+            EXPECT_LT(ms, 1000) << "a balloon of no one stays at " << balloon->getScreenLocation().x << ","
+                                << balloon->getScreenLocation().y << " width " << balloon->getWidth() << " count "
+                                << balloon->getCount() << " after " << paid << " paid";
         if (::testing::Test::HasFailure())
             break;
     }
