@@ -3,6 +3,7 @@
 
 #include "core/DebugLog.h"
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <cstdio>
@@ -81,6 +82,20 @@ utf8string SavedFields::entryName(const LuaVar& key)
     if (key.isString())
         return "." + key.toString();
     return "[" + describeStoredValue(key) + "]";
+}
+
+bool SavedFields::isListIndex(const LuaVar& key)
+{
+    if (!key.isNumber())
+        return false;
+    const double index = key.toNumber();
+    return index >= 1 && index == std::floor(index) && !std::isinf(index);
+}
+
+bool SavedFields::wasNoted(const utf8string& field) const
+{
+    const utf8string name = m_prefix + field;
+    return std::find(m_fields.begin(), m_fields.end(), name) != m_fields.end();
 }
 
 LuaVar SavedFields::storedAt(const LuaVar& record, const char* key)

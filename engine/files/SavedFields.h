@@ -44,14 +44,18 @@ public:
     // The table under key; nil when absent, and nil when it holds anything else, noted with
     // instead (what is used in its place: "no records are used").
     LuaVar readTable(const LuaVar& record, const char* key, const char* instead);
-    // Each value of the table under key as a text, in the table's order; a value that is no
-    // text is given as Lua's text of it, and noted.
+    // Each entry of the list under key as a text, in the table's order; a value that is no
+    // text is given as Lua's text of it, and noted. An entry is keyed 1, 2, ...: a key of any
+    // other kind ("named", true, 0) is the list's own field, never one of its texts (the
+    // record's owner keeps it as stored, see UnknownFields).
     template <typename Add> void readTexts(const LuaVar& record, const char* key, Add add)
     {
         const LuaVar list = readTable(record, key, "no texts are used");
         if (!list.isTable())
             return;
         for (const LuaVarIterator& entry : list) {
+            if (!isListIndex(entry.key()))
+                continue;
             const utf8string text = entry.value().toString();
             if (!entry.value().isString())
                 note(utf8string(key) + entryName(entry.key()), entry.value(), "is no text",
@@ -83,6 +87,10 @@ public:
         utf8string m_saved;
     };
 
+    // Whether a reader noted the field (named below the current prefix, as note names it):
+    // the game used something else in its place and the original is kept aside.
+    bool wasNoted(const utf8string& field) const;
+
     // The fields noted since the last clear, in order.
     const std::vector<utf8string>& getFields() const { return m_fields; }
     // "3 field(s) not used as stored (_money, stats, _name)", for the owner's line.
@@ -92,6 +100,8 @@ public:
 
     // How an entry's key follows its list's name: "[2]" or ".name".
     static utf8string entryName(const LuaVar& key);
+    // Whether key places an entry in a list: a whole number from 1.
+    static bool isListIndex(const LuaVar& key);
 
 private:
     // The stored value under key; nil when the record is no table.

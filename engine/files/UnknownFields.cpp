@@ -105,8 +105,11 @@ void UnknownFields::keepBelow(const LuaVar& stored, const LuaVar& written, Saved
 {
     if (!stored.isTable())
         return;
-    // A list the game writes (no named entry) is the game's own: what it did not take of it
-    // (a duplicate, an entry past its end) the readers judge. Its records are looked into.
+    // A table the game writes with no named entry is a list. Its entries (keys 1, 2, ...) are
+    // the readers': they log what they do not take (a duplicate, an entry past its end), and a
+    // list read as a set is written back in its own order. Any other key of it ("named", true,
+    // 0, 1.5) is no entry but the list's own field, kept like a record's. Records in the list
+    // are looked into.
     bool isRecord = !written.isTable();
     LuaVar lookup = written;
     if (!isRecord)
@@ -121,18 +124,23 @@ void UnknownFields::keepBelow(const LuaVar& stored, const LuaVar& written, Saved
             path.pop_back();
             continue;
         }
-        if (!isRecord || !ours.isNil() || (path.empty() && isKnown(key, known)))
+        if (!ours.isNil() || (!isRecord && SavedFields::isListIndex(key)) ||
+            (path.empty() && isKnown(key, known)))
             continue;
         path.push_back(key);
+        const utf8string name = pathName(path);
         utf8string why;
-        if (!isPlainKeyType(key.type()))
-            fields.note(pathName(path), entry.value(), "has a key of type " + key.typeName(),
+        if (fields.wasNoted(name)) {
+            // A reader used something else in its place (or dropped it) and the original is
+            // kept aside: kept here too, it would be stored twice, or noted at every load.
+        } else if (!isPlainKeyType(key.type())) {
+            fields.note(name, entry.value(), "has a key of type " + key.typeName(), "it is dropped");
+        } else if (!isPlainData(entry.value(), &why)) {
+            fields.note(name, entry.value(), "is unknown and " + why + ", so it cannot be kept",
                         "it is dropped");
-        else if (!isPlainData(entry.value(), &why))
-            fields.note(pathName(path), entry.value(), "is unknown and " + why + ", so it cannot be kept",
-                        "it is dropped");
-        else
+        } else {
             m_fields.push_back(Field{path, entry.value()});
+        }
         path.pop_back();
     }
 }

@@ -15,11 +15,14 @@ class UnknownFields
 public:
     // Keeps each field of stored whose key written (what the game writes of the record it
     // read) lacks and known does not name; known lists the keys the game writes only at times.
-    // The records inside are looked into the same way, where written holds a table too; a list
-    // the game writes (a table with no named entry) keeps nothing of its own. Saved files are
-    // read as data, so only plain data is written back: numbers, strings, booleans and tables
-    // of those keyed by numbers, strings or booleans, none inside itself. A field of anything
-    // else is noted in fields and dropped, and the file's owner keeps the original aside.
+    // The records inside are looked into the same way, where written holds a table too. In a
+    // list the game writes (a table with no named entry) the entries keyed 1, 2, ... are its
+    // readers' to judge; its other keys are its own fields, kept. A field a reader noted (see
+    // SavedFields::wasNoted) is not kept: it was replaced and the original is kept aside.
+    // Saved files are read as data, so only plain data is written back: numbers, strings,
+    // booleans and tables of those keyed by numbers, strings or booleans, none inside itself.
+    // A field of anything else is noted in fields and dropped, and the file's owner keeps the
+    // original aside.
     // Keeping a field is no damage: nothing is logged for it.
     void keep(const LuaVar& stored, const LuaVar& written, SavedFields& fields,
               std::initializer_list<const char*> known = {});

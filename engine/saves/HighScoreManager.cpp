@@ -45,6 +45,13 @@ void HighScoreManager::load()
         if (tables.isTable()) {
             for (const LuaVarIterator& entry : tables) {
                 const SavedFields::Scope scope(fields, "tables" + SavedFields::entryName(entry.key()));
+                // Tables are known by name: taken as its text ("1"), another key would be
+                // stored under another key than read.
+                if (!entry.key().isString()) {
+                    fields.note("", entry.value(), "has a key of type " + entry.key().typeName(),
+                                "it is dropped");
+                    continue;
+                }
                 if (!entry.value().isTable())
                     fields.note("", entry.value(), "is no table", "an empty table is used");
                 const SavedFields::Scope inner(fields, ".");

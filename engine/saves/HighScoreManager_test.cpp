@@ -213,6 +213,13 @@ TEST_F(HighScoreManagerTest, AFieldNotUsedAsStoredIsLoggedAndTheFileKeptAside)
         {"t.tables.easy.entries[1].loop = t", "5 easy(3,7):Ann=900,Bob=800",
          "high-score entry \"Ann\": loop = a table is unknown and holds itself, so it cannot be kept"},
         {"t[{}] = 1", "5 easy(3,7):Ann=900,Bob=800", "high scores: [a table] = 1 has a key of type table"},
+        // A list's named key is its own field, never an entry; a table is known by its name.
+        {"t.tables.easy.entries.best = { class = 'HighScoreEntry', name = 'Cy', score = 1 }",
+         "5 easy(3,7):Ann=900,Bob=800", nullptr},
+        {"t.tables[1] = { maxEntries = 2 }", "5 easy(3,7):Ann=900,Bob=800",
+         "tables[1] = a table has a key of type number; it is dropped"},
+        {"t.tables[true] = { maxEntries = 2 }", "5 easy(3,7):Ann=900,Bob=800",
+         "tables[true] = a table has a key of type boolean; it is dropped"},
     };
     const auto describe = [](HighScoreManager& manager) {
         std::string out = std::to_string(manager.getUid());
@@ -258,11 +265,15 @@ TEST_F(HighScoreManagerTest, FieldsTheGameDoesNotKnowAreWrittenBackAsRead)
     m_temp.write("saved/players/scores.lua",
                  "highscoreTables = { version = '2', uid = 5, secretBonus = 77, tables = { easy = {"
                  " maxEntries = 3, season = { 'spring', n = 2 }, entries = {"
-                 " { class = 'HighScoreEntry', name = 'Ann', score = 9, medal = 'gold' } } },"
-                 " hard = { newer = true } } }");
+                 " { class = 'HighScoreEntry', name = 'Ann', score = 9, medal = 'gold' },"
+                 " best = { class = 'HighScoreEntry', name = 'Cy', score = 1 } } },"
+                 " hard = { newer = true, entries = { top = 'x' } } } }");
     for (int round = 0; round < 2; ++round) {
         HighScoreManager& manager = load("2");
         ASSERT_EQ(manager.getTables().size(), 2u) << round;
+        // A named key of the list is no entry of it.
+        EXPECT_EQ(manager.getTables()["easy"]->getEntries().size(), 1) << round;
+        EXPECT_EQ(manager.getTables()["hard"]->getEntries().size(), 0) << round;
         // The game's own fields win over anything kept.
         manager.getTables()["easy"]->setMaxEntries(4);
         ASSERT_TRUE(manager.save());
@@ -271,7 +282,9 @@ TEST_F(HighScoreManagerTest, FieldsTheGameDoesNotKnowAreWrittenBackAsRead)
         EXPECT_TRUE(eval("stored.secretBonus == 77 and stored.tables.easy.season[1] == 'spring'"
                          " and stored.tables.easy.season.n == 2 and stored.tables.easy.maxEntries == 4"
                          " and stored.tables.easy.entries[1].medal == 'gold'"
-                         " and stored.tables.easy.entries[1].score == 9 and stored.tables.hard.newer == true")
+                         " and stored.tables.easy.entries[1].score == 9 and stored.tables.hard.newer == true"
+                         " and stored.tables.easy.entries.best.name == 'Cy' and stored.tables.easy.entries[2] == nil"
+                         " and stored.tables.hard.entries.top == 'x' and stored.tables.hard.entries[1] == nil")
                         .toBool())
             << round;
         run("stored = nil");

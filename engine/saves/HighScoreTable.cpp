@@ -18,10 +18,14 @@ std::shared_ptr<HighScoreTable> HighScoreTable::fromLua(const LuaVar& desc, Obje
     const LuaVar entries = read.readTable(desc, "entries", "no entries are used");
     LuaVar written = LuaVar::newTable(desc.getState());
     table->toLua(written);
+    // The entries are a list: its named keys are its own fields, kept where they are.
+    written["entries"] = LuaVar::newTable(desc.getState());
     table->m_unknownFields.keep(desc, written, read, {"entries"});
     if (!factory || !entries.isTable())
         return table;
     for (const LuaVarIterator& item : entries) {
+        if (!SavedFields::isListIndex(item.key()))
+            continue;
         const utf8string name = "entries" + SavedFields::entryName(item.key());
         auto entry = std::dynamic_pointer_cast<HighScoreEntry>(
             createSavedObject(*factory, item.value(), "HighScoreEntry"));
@@ -46,9 +50,6 @@ void HighScoreTable::toLua(LuaVar& table) const
     table["maxEntries"] = m_maxEntries;
     table["lastScore"] = m_lastScore;
     table["uid"] = m_uid;
-    m_unknownFields.writeInto(table);
-    if (m_entries.empty())
-        return;
     LuaVar entries = LuaVar::newTable(table.getState());
     for (const std::shared_ptr<HighScoreEntry>& entry : m_entries) {
         LuaVar record = LuaVar::newTable(table.getState());
@@ -57,6 +58,10 @@ void HighScoreTable::toLua(LuaVar& table) const
         entries.pushBack(record);
     }
     table["entries"] = entries;
+    m_unknownFields.writeInto(table);
+    // A table without entries writes none, unless the list holds fields of its own.
+    if (entries.countEntries() == 0)
+        table["entries"] = LuaVar(table.getState());
 }
 
 } // namespace Ovra

@@ -18,13 +18,15 @@ class HighScoreTable
 {
 public:
     // A record's "lastScore", "uid" and "maxEntries" when they are whole numbers, and each
-    // value of "entries" the factory makes into a HighScoreEntry (others are dropped). Without
-    // a factory no entry is made. What is not used as stored is noted in fields (see
-    // SavedFields), when given. Fields the game does not know, of the record or of an entry,
-    // are kept and written back by toLua (see UnknownFields).
+    // entry of the list "entries" (keyed 1, 2, ...) the factory makes into a HighScoreEntry
+    // (others are dropped). Without a factory no entry is made. What is not used as stored is
+    // noted in fields (see SavedFields), when given. Fields the game does not know, of the
+    // record, of an entry or of the list itself (a named key), are kept and written back by
+    // toLua (see UnknownFields).
     static std::shared_ptr<HighScoreTable> fromLua(const LuaVar& desc, ObjectFactory* factory,
                                                    SavedFields* fields = nullptr);
-    // Writes "maxEntries", "lastScore", "uid" and, only when there are entries, "entries".
+    // Writes "maxEntries", "lastScore", "uid" and, only when there are entries (or fields kept
+    // of the list), "entries".
     void toLua(LuaVar& table) const;
 
     OvVector<std::shared_ptr<HighScoreEntry>>& getEntries() { return m_entries; }

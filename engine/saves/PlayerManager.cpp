@@ -148,16 +148,29 @@ void PlayerManager::load()
     const LuaVar revisions = table["revisions"];
     if (revisions.isTable()) {
         std::vector<std::string> skipped;
+        SavedFields revisionFields("players file");
         for (const LuaVarIterator& entry : revisions) {
-            if (entry.value().isNumber())
-                m_revisions[entry.key().toString()] = LuaIndexing::truncateToInt(entry.value().toNumber());
-            else
-                skipped.push_back("revisions" + SavedFields::entryName(entry.key()).bytes() + " = " +
-                                  describeStoredValue(entry.value()).bytes());
+            const utf8string field = "revisions" + SavedFields::entryName(entry.key());
+            if (!entry.value().isNumber()) {
+                skipped.push_back(field.bytes() + " = " + describeStoredValue(entry.value()).bytes());
+                continue;
+            }
+            // Revisions are kept by a player's file-safe name: another key names no player,
+            // and taken as its text it would be stored under another key than read.
+            if (!entry.key().isString()) {
+                revisionFields.note(field, entry.value(), "has a key of type " + entry.key().typeName(),
+                                    "it is dropped");
+                continue;
+            }
+            int revision = 0;
+            revisionFields.readIntValue(field, entry.value(), revision);
+            m_revisions[entry.key().toString()] = revision;
         }
         if (!skipped.empty())
             dropped.push_back(std::to_string(skipped.size()) + " revision(s) that are no number" +
                               listedInParentheses(skipped));
+        if (!revisionFields.getFields().empty())
+            dropped.push_back(revisionFields.summary().bytes());
     } else if (!revisions.isNil()) {
         dropped.push_back("its revisions, which are no table");
     }

@@ -616,6 +616,15 @@ TEST_F(PlayerManagerTest, AFileTakenOnlyInPartIsLoggedAndKeptBesideTheNextSave)
          "1 revision(s) that are no number (revisions.Bob = \"2\")"},
         {"revisions that are no number", "{" + ann + "}", "{ Ann = 1, Bob = '2', Cy = true }", "Ann:1[]*",
          "2 revision(s) that are no number (revisions."},
+        // Revisions are kept by name, as whole numbers: nothing else is taken silently.
+        {"a revision keyed by true", "{" + ann + "}", "{ Ann = 1, [true] = 4 }", "Ann:1[]*",
+         "players file: revisions[true] = 4 has a key of type boolean; it is dropped"},
+        {"a revision keyed by a number", "{" + ann + "}", "{ Ann = 1, [5] = 2 }", "Ann:1[]*",
+         "players file: revisions[5] = 2 has a key of type number; it is dropped"},
+        {"a revision that is not whole", "{" + ann + "}", "{ Ann = 1, Bob = 2.5 }", "Ann:1[]*",
+         "players file: revisions.Bob = 2.5 is not whole; 2 is used"},
+        {"a revision past int", "{" + ann + "}", "{ Ann = 1, Cy = 1e300 }", "Ann:1[]*",
+         "players file: revisions.Cy = 1e+300 is out of range (-2147483648 to 2147483647); 2147483647 is used"},
         // Fields the game does not know are kept as they are: no damage.
         {"a field the game does not know",
          "{ { class = 'TestPlayer', _name = 'Ann', stars = 3, secretBonus = 77, newer = { a = { 1, 'x' } } } "

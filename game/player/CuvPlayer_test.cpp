@@ -536,5 +536,109 @@ TEST_F(CuvPlayerFileTest, FieldsTheGameDoesNotKnowAreWrittenBackAsRead)
         EXPECT_EQ(entry.path().filename().string().find(".bad-"), std::string::npos) << entry.path();
 }
 
+// Inside the lists the game writes, a key that places no entry (a name, true, 0, 1.5) is the
+// list's own field: written back at its place and never read as an entry (a hint id, a flag,
+// a room). What cannot be written back as read is logged and the original file kept aside;
+// nothing is changed silently. A file that is kept comes back the same through load and save.
+TEST_F(CuvPlayerFileTest, KeysInsideTheGamesListsAreKeptOrLoggedNeverChanged)
+{
+    struct Case
+    {
+        const char* damage; // a statement on p, the profile's entry in the file
+        const char* stored; // true of p, the profile's entry in the file saved after loading
+        const char* logged; // null: the file is taken whole
+    };
+    const Case cases[] = {
+        {"p.stats.statsNamed = 'named'", "p.stats.statsNamed == 'named' and count(p.stats) == 2", nullptr},
+        {"p.ue.ueNamed = true", "p.ue.ueNamed == true and count(p.ue) == 3 and p.ue[1] == true", nullptr},
+        {"p.stats[1].sh.shNamed = 'named'", "p.stats[1].sh.shNamed == 'named' and count(p.stats[1].sh) == 5",
+         nullptr},
+        {"p.neverShowHints.nshNamed = 'named'",
+         "p.neverShowHints.nshNamed == 'named' and count(p.neverShowHints) == 3", nullptr},
+        {"p.seenAnimations.saNamed = 'named'", "p.seenAnimations.saNamed == 'named' and count(p.seenAnimations) == 3",
+         nullptr},
+        {"p.hasSeenUnlockAnimations.named = 'named'",
+         "p.hasSeenUnlockAnimations.named == 'named' and count(p.hasSeenUnlockAnimations) == 3", nullptr},
+        {"p.stats[1].seenIntroductionObjects.named = 'named'",
+         "p.stats[1].seenIntroductionObjects.named == 'named'", nullptr},
+        {"p.neverShowHints[0] = 'named' p.neverShowHints[true] = 'named' p.neverShowHints[1.5] = 'named'",
+         "p.neverShowHints[0] == 'named' and p.neverShowHints[true] == 'named'"
+         " and p.neverShowHints[1.5] == 'named' and count(p.neverShowHints) == 5",
+         nullptr},
+        {"p.ue.later = { 1, x = { 'named' } }", "p.ue.later[1] == 1 and p.ue.later.x[1] == 'named'", nullptr},
+        // A record kept by name under another key: taken as its text it would be stored under
+        // both.
+        {"p.upgrades[1] = { s = 'x', ae = true, status = { x = 1 } }",
+         "p.upgrades[1] == nil and p.upgrades['1'] == nil and p.upgrades.oven.s == 'steel'",
+         "upgrades[1] = a table has a key of type number; it is dropped"},
+        {"p.upgrades[true] = { s = 'x' }", "p.upgrades[true] == nil and p.upgrades[''] == nil",
+         "upgrades[true] = a table has a key of type boolean; it is dropped"},
+        {"p.upgrades.oven.status[2] = 1", "p.upgrades.oven.status[2] == nil and p.upgrades.oven.status['2'] == nil",
+         "upgrades.oven.status[2] = 1 has a key of type number; it is dropped"},
+    };
+    const std::string path = savedDataFolder() + "/players.dat";
+    const auto badCopies = [this] {
+        std::vector<std::string> copies;
+        for (const auto& entry : std::filesystem::directory_iterator(savedDataFolder()))
+            if (entry.path().filename().string().rfind("players.dat.bad-", 0) == 0)
+                copies.push_back(entry.path().string());
+        return copies;
+    };
+    run("function count(t) local n = 0 for _ in pairs(t) do n = n + 1 end return n end");
+    for (const Case& c : cases) {
+        std::filesystem::remove_all(savedDataFolder());
+        {
+            Ovra::PlayerManager& writer = makeManager();
+            writer.insertPlayer(everyFieldSet("Ann", 0), 0);
+            ASSERT_TRUE(writer.save());
+        }
+        const std::string text = Ovra::testing::scrambledCopy(Ovra::testing::readWhole(path)) +
+                                 "\nlocal p = playerManager.players[1]\n" + c.damage + "\n";
+        const std::string bytes =
+            Ovra::testing::readWhole(m_temp.write("saved/players.dat", Ovra::testing::scrambledCopy(text)));
+        m_log.clear();
+        Ovra::PlayerManager& manager = makeManager();
+        manager.load();
+        ASSERT_EQ(manager.getPlayers().size(), 1) << c.damage;
+        const auto* ann = dynamic_cast<CuvPlayer*>(manager.getPlayers()[0].get());
+        ASSERT_NE(ann, nullptr);
+        // No value of a named key became an entry of a list.
+        EXPECT_TRUE(ann->mayShowHint("named")) << c.damage;
+        EXPECT_EQ(ann->seenAnimations.count("named"), 0u) << c.damage;
+        EXPECT_FALSE(ann->hasSeenUnlockAnimation("named")) << c.damage;
+        EXPECT_FALSE(ann->roomStats[0].hasSeenIntroduction("named")) << c.damage;
+        EXPECT_EQ(ann->upgrades.count("1") + ann->upgrades.count(""), 0u) << c.damage;
+        const bool damaged = c.logged != nullptr;
+        EXPECT_EQ(m_log.find(path + " not taken whole") != std::string::npos, damaged) << c.damage << m_log;
+        if (damaged) {
+            EXPECT_NE(m_log.find(c.logged), std::string::npos) << c.damage << m_log;
+        } else {
+            EXPECT_EQ(m_log, "") << c.damage;
+        }
+
+        ASSERT_TRUE(manager.save()) << c.damage;
+        ASSERT_TRUE(manager.save()) << c.damage;
+        const std::vector<std::string> copies = badCopies();
+        ASSERT_EQ(copies.size(), damaged ? 1u : 0u) << c.damage;
+        if (damaged) {
+            EXPECT_TRUE(Ovra::testing::readWhole(copies[0]) == bytes) << c.damage;
+        }
+        const std::string saved = Ovra::testing::scrambledCopy(Ovra::testing::readWhole(path));
+        run(saved.c_str());
+        run("p = playerManager.players[1]");
+        EXPECT_TRUE(eval(c.stored).toBool()) << c.damage << "\n" << saved;
+        run("p = nil playerManager = nil");
+
+        // What was saved is taken whole, and saved again the same.
+        m_log.clear();
+        makeManager().load();
+        EXPECT_EQ(m_log, "") << c.damage;
+        ASSERT_TRUE(m_manager->save()) << c.damage;
+        EXPECT_EQ(Ovra::testing::scrambledCopy(Ovra::testing::readWhole(path)), saved) << c.damage;
+        EXPECT_EQ(badCopies().size(), damaged ? 1u : 0u) << c.damage;
+    }
+    run("count = nil");
+}
+
 } // namespace
 } // namespace Cuv

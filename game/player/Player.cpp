@@ -305,9 +305,15 @@ void Player::setup(const LuaVar& table)
     const LuaVar groups = fields.readTable(table, "upgrades", "no upgrades are used");
     if (groups.isTable()) {
         for (auto it = groups.begin(); it != groups.end(); ++it) {
-            UpgradeGroup& group = upgrades[it.key().toString()];
             const Ovra::SavedFields::Scope scope(fields, "upgrades" + Ovra::SavedFields::entryName(it.key()));
             const LuaVar& entry = it.value();
+            // Groups and items are known by name: the game never stores another key, and
+            // taken as its text ("1") it would be stored under another key than read.
+            if (!it.key().isString()) {
+                fields.note("", entry, "has a key of type " + it.key().typeName(), "it is dropped");
+                continue;
+            }
+            UpgradeGroup& group = upgrades[it.key().toString()];
             if (!entry.isTable()) {
                 fields.note("", entry, "is no table", "an empty group is used");
                 continue;
@@ -318,10 +324,15 @@ void Player::setup(const LuaVar& table)
             const LuaVar status = fields.readTable(entry, "status", "no item is owned");
             if (status.isTable()) {
                 for (auto item = status.begin(); item != status.end(); ++item) {
+                    const Ovra::utf8string field = "status" + Ovra::SavedFields::entryName(item.key());
+                    if (!item.key().isString()) {
+                        fields.note(field, item.value(), "has a key of type " + item.key().typeName(),
+                                    "it is dropped");
+                        continue;
+                    }
                     int& owned = group.status[item.key().toString()];
                     owned = 0;
-                    fields.readIntValue("status" + Ovra::SavedFields::entryName(item.key()), item.value(),
-                                        owned);
+                    fields.readIntValue(field, item.value(), owned);
                 }
             }
         }

@@ -438,7 +438,8 @@ TEST_F(PlayerProgressTest, LoadingTakesOnlyValuesOfTheSavedTypes)
     EXPECT_EQ(player->unlockedShift, 3);
     EXPECT_EQ(player->losingStreak, 2);
     EXPECT_EQ(player->winningStreak, 0);
-    EXPECT_EQ(player->neverShowHints, (std::set<Ovra::utf8string>{"", "5", "a", "b"}));
+    // The named entry is the list's own field, no hint.
+    EXPECT_EQ(player->neverShowHints, (std::set<Ovra::utf8string>{"", "5", "a"}));
     EXPECT_TRUE(player->checkAnimationSeen("w"));
     EXPECT_EQ(player->upgrades["oven"].selection, "steel");
     EXPECT_FALSE(player->upgrades["oven"].ae);

@@ -58,7 +58,8 @@ TEST_F(StatisticsRecordTest, ARoomReadsAtMostFourShiftsAndSavesAllFour)
         " {highestScore = 5}, {highestScore = 6}}, seenIntroductionObjects = {'b', 'a', k = 'c', 'a'}}"));
     for (int i = 0; i < 4; ++i)
         EXPECT_EQ(six.shiftStats[i].highestScore, i + 1);
-    EXPECT_EQ(six.seenIntroductionObjects, (std::set<Ovra::utf8string>{"a", "b", "c"}));
+    // The named entry is the list's own field, not one of its names.
+    EXPECT_EQ(six.seenIntroductionObjects, (std::set<Ovra::utf8string>{"a", "b"}));
 
     RoomStatistics two;
     two.setup(eval("{sh = {{foundMouse = true}, {completedLevel = 2}}}"));
@@ -72,7 +73,7 @@ TEST_F(StatisticsRecordTest, ARoomReadsAtMostFourShiftsAndSavesAllFour)
     m_state->getGlobal("r") = table;
     EXPECT_TRUE(eval("#r.sh == 4 and r.sh[4].highestScore == 4 and r.sh[1].foundMouse == false and "
                      "r.sh[1].numTimesShiftFinished == 0 and r.sh[1].completedLevel == 0 and "
-                     "table.concat(r.seenIntroductionObjects, ',') == 'a,b,c'")
+                     "table.concat(r.seenIntroductionObjects, ',') == 'a,b'")
                     .toBool());
 }
 
