@@ -217,6 +217,10 @@ bool Application::loadManifest()
             continue;
         loadComponent(description);
         pumpMessages();
+        // A quit signal during the start (a slow load, a kill at boot) ends it here: the main
+        // loop would only look after its first frame.
+        if (QuitSignalScope::received())
+            m_running = false;
         if (!m_running)
             break;
     }

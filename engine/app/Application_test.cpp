@@ -445,6 +445,29 @@ TEST_F(ApplicationTest, QuitSignalsEndTheLoopAndTheGameSavesInOrder)
     }
 }
 
+// A quit signal during the start ends it after the component being loaded: no later one is
+// loaded, and the game neither starts nor draws a frame.
+TEST_F(ApplicationTest, AQuitSignalDuringTheStartEndsItAfterTheComponentBeingLoaded)
+{
+    writeManifest(".", "return { { name = 'Log' }, { name = 'SettingsManager' } }");
+    m_phases.clear();
+    const int status = runApp([&](RecordingApp& app) {
+        app.windowed = true;
+        app.accept = [](const LuaVar& description) {
+            if (LuaVar(description["name"]).toString() == utf8string("Log"))
+                std::raise(SIGTERM);
+            return true;
+        };
+        app.onFrame = [](RecordingApp&, int pass) { return pass < 100; };
+    });
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(countPhase("component Log"), 1);
+    EXPECT_EQ(countPhase("component SettingsManager"), 0);
+    EXPECT_EQ(countPhase("start"), 0);
+    EXPECT_EQ(countPhase("frame"), 0);
+    EXPECT_EQ(countPhase("shutdown"), 1);
+}
+
 TEST_F(ApplicationTest, WithARendererTheRenderTaskDrawsBetweenUpdateAndPurge)
 {
     ScopedHeadlessPlatform platform;

@@ -12,8 +12,16 @@
 #include "platform/MoveAside.h"
 #include "platform/RegularFile.h"
 
+#include <lua.hpp>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
 #include <string>
 #include <unistd.h>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
 
 namespace Ovra {
 
@@ -51,12 +59,15 @@ bool readSavedChunk(LuaState& state, std::string_view bytes, const utf8string& c
     }
     LuaVar globals(&state);
     utf8string storedError;
-    if (!loadDataChunk(state, bytes, chunkName, globals, storedError)) {
+    // A value nested too deep is one field the owner drops (see isPlainData), not the file.
+    DataChunkLimits limits;
+    limits.markTooDeep = true;
+    if (!loadDataChunk(state, bytes, chunkName, globals, storedError, limits)) {
         // Saved tables are stored scrambled; a plain copy (a hand-edited file) reads as stored.
         std::string plain(bytes);
         descrambleBuffer(plain.data(), plain.size());
         utf8string plainError;
-        if (!loadDataChunk(state, plain, chunkName, globals, plainError)) {
+        if (!loadDataChunk(state, plain, chunkName, globals, plainError, limits)) {
             // The error of the form that is the file's text; the other form's error speaks of
             // bytes nobody wrote. Text is what only one form looks like; when both or neither
             // do, it is the form that names the table, else the unscrambled one.
@@ -66,7 +77,10 @@ bool readSavedChunk(LuaState& state, std::string_view bytes, const utf8string& c
                                           ? storedLooksText
                                           : bytes.find(globalName) != std::string_view::npos &&
                                                 plain.find(globalName) == std::string::npos;
-            debugLog("SavedTables", logName + " refused: " + (storedIsText ? storedError : plainError));
+            const std::string& error = (storedIsText ? storedError : plainError).bytes();
+            // The sandbox's own refusals already say so.
+            const bool saysRefused = error.rfind("refused: ", 0) == 0;
+            debugLog("SavedTables", logName + (saysRefused ? " " : " refused: ") + utf8string(error));
             return false;
         }
     }
@@ -143,6 +157,250 @@ bool readSavedTable(LuaState& state, const utf8string& path, const char* globalN
     return true;
 }
 
+namespace {
+
+// The sizes below follow data/engine/serialize.lua, the one writer of saved tables.
+
+std::size_t savedNumberBytes(double number)
+{
+    if (std::isnan(number))
+        return 3; // 0/0
+    if (std::isinf(number))
+        return number > 0 ? 5 : 6; // 1e999, -1e999
+    char text[40];
+    return static_cast<std::size_t>(std::snprintf(text, sizeof text, "%.17g", number));
+}
+
+// Quoted: printable ASCII as it is, quotes and backslashes escaped, other bytes as \ddd.
+std::size_t savedStringBytes(const char* text, std::size_t length)
+{
+    std::size_t bytes = 2;
+    for (std::size_t i = 0; i < length; ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        bytes += c == '"' || c == '\\' ? 2 : c < 0x20 || c >= 0x7F ? 4 : 1;
+    }
+    return bytes;
+}
+
+bool isSavedName(const char* text, std::size_t length)
+{
+    static const char* const reserved[] = {"and",  "break", "do",     "else", "elseif", "end",   "false",
+                                           "for",  "function", "if",  "in",   "local",  "nil",   "not",
+                                           "or",   "repeat", "return", "then", "true",  "until", "while"};
+    const auto letter = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_'; };
+    if (length == 0 || !letter(text[0]))
+        return false;
+    for (std::size_t i = 1; i < length; ++i)
+        if (!letter(text[i]) && !(text[i] >= '0' && text[i] <= '9'))
+            return false;
+    const std::string_view name(text, length);
+    return std::none_of(std::begin(reserved), std::end(reserved), [&](const char* word) { return name == word; });
+}
+
+// Far deeper than any reader takes; it only keeps the walk's own stack bounded.
+constexpr int kMaxMeasuredDepth = 1000;
+
+// Walks a value as the saver would write it, each table once per layout level it is met at
+// (what a table costs depends on its depth only while it is laid out), adding up what the
+// text would hold and stopping once that is past the limit.
+class SavedTextMeasure
+{
+public:
+    SavedTextMeasure(lua_State* L, int layoutDepth, std::size_t limit)
+        : m_L(L), m_layoutDepth(std::max(layoutDepth, 0)), m_cap(limit + 1)
+    {}
+
+    // The value at the top of the stack, met at depth; levels receives how many tables deep
+    // it nests.
+    std::size_t measureTop(int depth, int& levels)
+    {
+        levels = 0;
+        switch (lua_type(m_L, -1)) {
+        case LUA_TNUMBER:
+            return savedNumberBytes(lua_tonumber(m_L, -1));
+        case LUA_TBOOLEAN:
+            return lua_toboolean(m_L, -1) ? 4 : 5;
+        case LUA_TSTRING: {
+            std::size_t length = 0;
+            const char* text = lua_tolstring(m_L, -1, &length);
+            return savedStringBytes(text, length);
+        }
+        case LUA_TTABLE:
+            return measureTable(depth, levels);
+        case LUA_TLIGHTUSERDATA:
+            if (lua_touserdata(m_L, -1) == tooDeepMarker())
+                return fail("is nested too deep");
+            [[fallthrough]];
+        default:
+            return fail(std::string("holds a ") + lua_typename(m_L, lua_type(m_L, -1)));
+        }
+    }
+
+    bool failed() const { return m_failed; }
+    std::size_t tablesWalked() const { return m_tablesWalked; }
+    const std::string& why() const { return m_why; }
+
+private:
+    struct Place
+    {
+        const void* table;
+        int depth;
+        bool operator==(const Place& other) const { return table == other.table && depth == other.depth; }
+    };
+    struct PlaceHash
+    {
+        std::size_t operator()(const Place& place) const
+        {
+            return std::hash<const void*>()(place.table) ^ (static_cast<std::size_t>(place.depth) * 0x9E3779B9u);
+        }
+    };
+    struct Measured
+    {
+        std::size_t bytes;
+        int levels;
+    };
+
+    std::size_t fail(const std::string& why)
+    {
+        if (!m_failed)
+            m_why = why;
+        m_failed = true;
+        return 0;
+    }
+    std::size_t add(std::size_t a, std::size_t b) const { return std::min(a + b, m_cap); }
+
+    std::size_t measureTable(int depth, int& levels)
+    {
+        const void* identity = lua_topointer(m_L, -1);
+        const Place place{identity, std::min(depth, m_layoutDepth)};
+        if (const auto known = m_measured.find(place); known != m_measured.end()) {
+            levels = known->second.levels;
+            return known->second.bytes;
+        }
+        if (m_open.count(identity) != 0)
+            return fail("holds itself");
+        if (depth >= kMaxMeasuredDepth || !lua_checkstack(m_L, 3))
+            return fail("is nested too deep");
+        m_open.insert(identity);
+        ++m_tablesWalked;
+        const int table = lua_gettop(m_L);
+        std::size_t bytes = 2; // { }
+        std::size_t count = 0;
+        int below = 0;
+        std::vector<double> numberKeys;
+        lua_pushnil(m_L);
+        while (lua_next(m_L, table) != 0) {
+            ++count;
+            std::size_t length = 0;
+            switch (lua_type(m_L, -2)) {
+            case LUA_TNUMBER:
+                // Keyed or not, known once every number key is seen.
+                numberKeys.push_back(lua_tonumber(m_L, -2));
+                break;
+            case LUA_TSTRING: {
+                // lua_tolstring on a string key leaves it a string: the walk goes on.
+                const char* text = lua_tolstring(m_L, -2, &length);
+                bytes = add(bytes, isSavedName(text, length) ? length + 3 : savedStringBytes(text, length) + 5);
+                break;
+            }
+            case LUA_TBOOLEAN:
+                bytes = add(bytes, (lua_toboolean(m_L, -2) ? 4 : 5) + 5); // [true] = 
+                break;
+            default:
+                fail(std::string("holds a key of type ") + lua_typename(m_L, lua_type(m_L, -2)));
+                break;
+            }
+            int inner = 0;
+            if (!m_failed)
+                bytes = add(bytes, measureTop(depth + 1, inner));
+            below = std::max(below, inner);
+            lua_pop(m_L, 1);
+            if (m_failed || bytes >= m_cap) {
+                lua_pop(m_L, 1);
+                break;
+            }
+        }
+        m_open.erase(identity);
+        if (m_failed)
+            return 0;
+        // The run 1, 2, 3 ... in the saver's key order goes without keys; other numbers are
+        // written as "[n] = ".
+        std::sort(numberKeys.begin(), numberKeys.end());
+        double nextIndex = 1;
+        for (const double key : numberKeys) {
+            if (key == nextIndex)
+                nextIndex += 1;
+            else
+                bytes = add(bytes, savedNumberBytes(key) + 5);
+        }
+        // Laid out: each entry on a line of its own, indented, with a comma; else ", " between.
+        if (depth < m_layoutDepth && count > 0) {
+            const std::size_t indent = 4 * static_cast<std::size_t>(depth);
+            bytes = add(bytes, std::min(count, m_cap) * (indent + 6) + indent + 1);
+        } else if (count > 1) {
+            bytes = add(bytes, 2 * std::min(count - 1, m_cap));
+        }
+        levels = below + 1;
+        m_measured.emplace(place, Measured{bytes, levels});
+        return bytes;
+    }
+
+    lua_State* m_L;
+    int m_layoutDepth;
+    std::size_t m_cap;
+    bool m_failed = false;
+    std::size_t m_tablesWalked = 0;
+    std::string m_why;
+    std::unordered_set<const void*> m_open;
+    std::unordered_map<Place, Measured, PlaceHash> m_measured;
+};
+
+} // namespace
+
+SavedTextSize measureSavedText(const LuaVar& value, int layoutDepth, std::size_t limit)
+{
+    SavedTextSize size;
+    lua_State* L = value.luaStateOf();
+    if (L == nullptr) {
+        size.writable = false;
+        size.why = "has no interpreter";
+        return size;
+    }
+    const int top = lua_gettop(L);
+    if (!lua_checkstack(L, 4)) {
+        size.writable = false;
+        size.why = "is nested too deep";
+        return size;
+    }
+    value.pushOnto(L);
+    SavedTextMeasure measure(L, layoutDepth, limit);
+    size.bytes = measure.measureTop(0, size.levels);
+    lua_settop(L, top);
+    size.writable = !measure.failed();
+    size.why = utf8string(measure.why());
+    size.tablesWalked = measure.tablesWalked();
+    return size;
+}
+
+bool fitsSavedTable(const LuaVar& table, const char* globalName, int layoutDepth, utf8string* why)
+{
+    // globalName = table, and a line break.
+    const std::size_t around = std::char_traits<char>::length(globalName) + 4;
+    const SavedTextSize size = measureSavedText(table, layoutDepth, kMaxSavedTableBytes - around);
+    utf8string reason;
+    if (!size.writable)
+        reason = size.why;
+    else if (size.bytes + around > kMaxSavedTableBytes)
+        reason = "would be larger than a saved table can be read back (" +
+                 utf8string(std::to_string(kMaxSavedTableBytes)) + " bytes)";
+    else if (size.levels > DataChunkLimits().maxDepth)
+        reason = "would nest tables deeper than a saved table can be read back (" +
+                 utf8string(std::to_string(DataChunkLimits().maxDepth)) + " levels)";
+    if (why != nullptr)
+        *why = reason;
+    return reason.empty();
+}
+
 std::shared_ptr<BaseObject> createSavedObject(ObjectFactory& factory, const LuaVar& desc,
                                               const char* baseClass)
 {
@@ -173,15 +431,28 @@ bool writeSavedTable(LuaState& state, const LuaVar& table, const utf8string& pat
         }
         found->kind = SavedFileState::Missing;
     }
+    // What the reader would refuse is not written: the next start would lose the file whole.
+    utf8string unreadable;
+    if (!fitsSavedTable(table, globalName, layoutDepth, &unreadable)) {
+        debugLog("SavedTables", path + " not saved: the table " + unreadable + "; the file there is kept");
+        return false;
+    }
     // The one way tables are saved (LuaState::saveTable): the script makes the text only; it
     // reaches the disk here, already scrambled, synced and replaced in one step.
     bool written = false;
     const LuaState::FileWriter write = [&](const utf8string& target, std::string_view bytes) {
         written = true;
+        if (bytes.size() > kMaxSavedTableBytes) {
+            debugLog("SavedTables", target + " not saved: its " + utf8string(std::to_string(bytes.size())) +
+                                        " bytes would be more than a saved table can be; the file there is kept");
+            return false;
+        }
         sweepAtomicWriteFolder(getFolderPart(target));
         utf8string movedTo;
         if (found != nullptr && found->kind == SavedFileState::Refused) {
-            if (!moveFileAside(target, found->reason, &movedTo))
+            // Older copies stay until the new file is in place: a save that fails puts this
+            // one back and must have cost no other.
+            if (!moveFileAside(target, found->reason, &movedTo, MovedAsideCopies::KeepOlder))
                 return false;
             found->kind = SavedFileState::Missing;
         }
@@ -194,6 +465,8 @@ bool writeSavedTable(LuaState& state, const LuaVar& table, const utf8string& pat
                 found->kind = SavedFileState::Refused;
             return false;
         }
+        if (!movedTo.empty())
+            removeOlderMovedAsideCopies(target);
         return true;
     };
     if (state.saveTable(table, path, globalName, scramble, layoutDepth, write).isNil()) {

@@ -57,12 +57,36 @@ bool readSavedTableBytes(LuaState& state, std::string_view bytes, const utf8stri
 std::shared_ptr<BaseObject> createSavedObject(ObjectFactory& factory, const LuaVar& desc,
                                               const char* baseClass);
 
+// What the chunk serializeTable makes for a value would hold: its size in bytes (the value
+// alone, laid out to layoutDepth levels as if it stood at the top) and how many levels of tables
+// it nests. Each table is looked at once however many places share it, so a file of a few
+// kilobytes that shares one table along many paths costs its size, not the size of every path;
+// the count stops a little past limit. why says, when the saver would refuse the value (a
+// table inside itself, a value or key that is no plain data), what stops it.
+struct SavedTextSize
+{
+    std::size_t bytes = 0;
+    int levels = 0;
+    bool writable = true;
+    utf8string why;
+    // How many tables had their entries walked: the work the measure did.
+    std::size_t tablesWalked = 0;
+};
+SavedTextSize measureSavedText(const LuaVar& value, int layoutDepth, std::size_t limit = kMaxSavedTableBytes);
+
+// Whether the table, saved as globalName laid out to layoutDepth levels, would be read back:
+// no larger than kMaxSavedTableBytes and nested no deeper than the reader takes. why says,
+// when not, what stops it.
+bool fitsSavedTable(const LuaVar& table, const char* globalName, int layoutDepth, utf8string* why = nullptr);
+
 // Writes the table as the chunk serializeTable makes (globalName = table, laid out to
 // layoutDepth levels), scrambled when asked, replacing the file whole and private to the user
 // (writeFileAtomically of platform/AtomicFile.h). With found (what reading the file found): a
 // refused file is moved aside first, once (and put back when the new file cannot be written);
-// an unreadable one that is still there is kept and nothing is written. False when the script function is missing or fails, the file is kept, or
-// it cannot be written; each with a log line.
+// an unreadable one that is still there is kept and nothing is written. A table the reader
+// would refuse (see fitsSavedTable) is never written: the file there is kept. False when the
+// script function is missing or fails, the file is kept, or it cannot be written; each with a
+// log line. Older copies moved aside are removed only once the new file is in place.
 bool writeSavedTable(LuaState& state, const LuaVar& table, const utf8string& path, const char* globalName,
                      int layoutDepth, bool scramble, SavedFileState* found = nullptr);
 

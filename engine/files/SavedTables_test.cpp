@@ -1,6 +1,8 @@
 // Tests of saved tables: both stored forms read back, and files replaced whole.
 #include "files/SavedTables.h"
 
+#include "files/UnknownFields.h"
+#include "lua/DataChunk.h"
 #include "testing/SavedDataTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -113,6 +115,125 @@ TEST_F(SavedTablesTest, AFailedSaveNamesTheReason)
                          std::string(std::strerror(ENOTDIR)) + ")"),
               std::string::npos)
         << m_log;
+}
+
+// The measure is what keeps unwritable saves off the disk: it must count what the saver writes,
+// byte for byte, whatever the keys, values and layout.
+TEST_F(SavedTablesTest, TheMeasureCountsWhatTheSaverWrites)
+{
+    const char* const tables[] = {
+        "{}",
+        "{ 1, 2, 3 }",
+        "{ 1, 2, [4] = 4, [-1] = 'm', [0.5] = 'h' }",
+        "{ a = 1, ['end'] = 2, ['1x'] = 3, _ok = true, ['a b'] = 'q\"\\\\', [''] = false }",
+        "{ [true] = 1, [false] = 2, 'x' }",
+        "{ '\\0\\1\\127\\128\\255 plain', 'caf\\195\\169', '\\n\\t' }",
+        "{ 1/0, -1/0, 0/0, -0.0, 0.1, 1e300, 123, -5, 2^53 }",
+        "{ a = { b = { c = {}, d = { 1, { 2 } } } }, { {} }, list = { x = { y = 'z' } } }",
+        "(function() local s = { n = 1, 'a' } return { s, s, k = s, m = { s } } end)()",
+    };
+    for (const char* table : tables) {
+        for (const int layout : {0, 1, 2, 3, 7}) {
+            run(("measured = " + std::string(table)).c_str());
+            const std::string text =
+                eval(("serializeTable('t', measured, nil, " + std::to_string(layout) + ")[1]").c_str())
+                    .toString()
+                    .bytes();
+            const SavedTextSize size = measureSavedText(eval("measured"), layout);
+            EXPECT_TRUE(size.writable) << table;
+            // "t = " before the table and a line break after it.
+            EXPECT_EQ(size.bytes + 5, text.size()) << table << " laid out to " << layout << ":\n" << text;
+        }
+    }
+    run("measured = nil");
+}
+
+// A file of a kilobyte can share one table along 2^40 paths; what it would take to write is
+// counted with each table walked once per layout level, and found past what can be read.
+TEST_F(SavedTablesTest, ATableSharedAlongCountlessPathsIsWalkedOnce)
+{
+    run("local t = { leaf = 1 } for i = 1, 40 do t = { a = t, b = t } end shared = t");
+    for (const int layout : {0, 3}) {
+        const SavedTextSize size = measureSavedText(eval("shared"), layout);
+        EXPECT_TRUE(size.writable);
+        EXPECT_GT(size.bytes, kMaxSavedTableBytes);
+        EXPECT_EQ(size.levels, 41);
+        EXPECT_LE(size.tablesWalked, 41u * (layout + 1)) << layout;
+    }
+    utf8string why;
+    EXPECT_FALSE(isPlainData(eval("shared"), &why));
+    EXPECT_NE(why.bytes().find("would take more than the 16777216 bytes"), std::string::npos) << why;
+    run("shared = nil");
+}
+
+// The reader refuses files past its size and tables past its depth; the writer writes neither,
+// so a save never turns a file the game reads into one it refuses. The file there is kept.
+TEST_F(SavedTablesTest, WhatTheReaderWouldRefuseIsNeverWritten)
+{
+    struct Case
+    {
+        const char* what;
+        const char* table;
+        bool written;
+    };
+    const Case cases[] = {
+        // 5 MiB of bytes the saver writes as \128 each: 20 MiB of text.
+        {"a string written four times its size", "{ s = ('\\128'):rep(5 * 2^20) }", false},
+        {"many numbers each written long", "(function() local t = {} for i = 1, 1200000 do t[i] = 0.1 end return t end)()",
+         false},
+        {"tables 101 levels deep", "(function() local t = {} for i = 2, 101 do t = { t } end return t end)()", false},
+        {"tables 100 levels deep", "(function() local t = {} for i = 2, 100 do t = { t } end return t end)()", true},
+        {"a string that fits", "{ s = ('x'):rep(2^20) }", true},
+    };
+    for (const Case& c : cases) {
+        const std::string path = m_temp.write("file.lua", "kept = 1");
+        run(("saved = " + std::string(c.table)).c_str());
+        m_log.clear();
+        EXPECT_EQ(writeSavedTable(*m_state, eval("saved"), path.c_str(), "t", 1, true), c.written) << c.what;
+        run("saved = nil");
+        if (!c.written) {
+            EXPECT_EQ(readWhole(path), "kept = 1") << c.what;
+            EXPECT_NE(m_log.find(path + " not saved: the table would "), std::string::npos) << c.what << m_log;
+            EXPECT_NE(m_log.find("; the file there is kept"), std::string::npos) << c.what << m_log;
+            continue;
+        }
+        LuaVar back(m_state.get());
+        EXPECT_TRUE(readSavedTable(*m_state, path.c_str(), "t", back)) << c.what << m_log;
+        EXPECT_TRUE(back.isTable()) << c.what;
+    }
+}
+
+// One value nested past the reader's depth comes back as a marker in its place: the rest of
+// the file is read, and the value is no data that can be kept.
+TEST_F(SavedTablesTest, AValueNestedTooDeepIsMarkedAndTheRestRead)
+{
+    const std::string path = m_temp.write(
+        "file.lua", "local d = {} for i = 1, 150 do d = { d } end t = { kept = 'yes', deep = d, [2] = { d } }");
+    LuaVar back(m_state.get());
+    SavedFileState found;
+    ASSERT_TRUE(readSavedTable(*m_state, path.c_str(), "t", back, &found)) << m_log;
+    EXPECT_EQ(found.kind, SavedFileState::Taken);
+    EXPECT_EQ(LuaVar(back["kept"]).toString(), utf8string("yes"));
+    for (const LuaVar& deep : {LuaVar(back["deep"]), LuaVar(LuaVar(back[2])[1])}) {
+        // Some level of it stands for what lies below.
+        LuaVar level = deep;
+        while (level.isTable())
+            level = LuaVar(level[1]);
+        EXPECT_EQ(level.type(), LUA_TLIGHTUSERDATA);
+        utf8string why;
+        EXPECT_FALSE(isPlainData(deep, &why));
+        EXPECT_EQ(why, utf8string("is nested too deep"));
+    }
+}
+
+// The sandbox's refusals are logged once as such.
+TEST_F(SavedTablesTest, ARefusalIsNotSaidTwice)
+{
+    const std::string path = m_temp.write("file.lua", testing::scrambledCopy("\033Lua\x51 garbage"));
+    LuaVar back(m_state.get());
+    EXPECT_FALSE(readSavedTable(*m_state, path.c_str(), "t", back));
+    EXPECT_NE(m_log.find(path + " refused: precompiled chunk"), std::string::npos) << m_log;
+    EXPECT_EQ(m_log.find("refused: refused"), std::string::npos) << m_log;
 }
 
 } // namespace

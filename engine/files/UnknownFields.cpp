@@ -2,6 +2,8 @@
 // putting them into the record saved.
 #include "files/UnknownFields.h"
 
+#include "files/SavedTables.h"
+
 #include <lua.hpp>
 
 #include <algorithm>
@@ -16,43 +18,6 @@ namespace {
 bool isPlainKeyType(int type)
 {
     return type == LUA_TNUMBER || type == LUA_TSTRING || type == LUA_TBOOLEAN;
-}
-
-// The value at the top of L's stack; open holds the tables being walked, for cycles.
-bool isPlainAt(lua_State* L, std::unordered_set<const void*>& open, std::string& why)
-{
-    const int type = lua_type(L, -1);
-    if (isPlainKeyType(type))
-        return true;
-    if (type != LUA_TTABLE) {
-        why = std::string("holds a ") + lua_typename(L, type);
-        return false;
-    }
-    const void* identity = lua_topointer(L, -1);
-    if (!open.insert(identity).second) {
-        why = "holds itself";
-        return false;
-    }
-    if (!lua_checkstack(L, 3)) {
-        why = "is nested too deep";
-        return false;
-    }
-    const int table = lua_gettop(L);
-    lua_pushnil(L);
-    while (lua_next(L, table) != 0) {
-        if (!isPlainKeyType(lua_type(L, -2))) {
-            why = std::string("holds a key of type ") + lua_typename(L, lua_type(L, -2));
-            lua_pop(L, 2);
-            return false;
-        }
-        if (!isPlainAt(L, open, why)) {
-            lua_pop(L, 2);
-            return false;
-        }
-        lua_pop(L, 1);
-    }
-    open.erase(identity);
-    return true;
 }
 
 // How a field reads in the log: "stats[1].sh[2].newer", "[3]".
@@ -78,18 +43,19 @@ bool isKnown(const LuaVar& key, std::initializer_list<const char*> known)
 
 bool isPlainData(const LuaVar& value, utf8string* why)
 {
-    lua_State* L = value.luaStateOf();
-    if (L == nullptr)
-        return false;
-    const int top = lua_gettop(L);
-    value.pushOnto(L);
-    std::unordered_set<const void*> open;
-    std::string reason;
-    const bool plain = isPlainAt(L, open, reason);
-    lua_settop(L, top);
+    // A file of a few kilobytes can share one table along countless paths: measured, each table
+    // is looked at once, and a value that could never be written back into a file the reader
+    // takes is no more kept than one of another type.
+    const SavedTextSize size = measureSavedText(value, 0);
+    utf8string reason;
+    if (!size.writable)
+        reason = size.why;
+    else if (size.bytes > kMaxSavedTableBytes)
+        reason = "would take more than the " + utf8string(std::to_string(kMaxSavedTableBytes)) +
+                 " bytes of a saved table to write";
     if (why != nullptr)
-        *why = utf8string(reason);
-    return plain;
+        *why = reason;
+    return reason.empty();
 }
 
 void UnknownFields::keep(const LuaVar& stored, const LuaVar& written, SavedFields& fields,

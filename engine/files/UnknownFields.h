@@ -48,8 +48,9 @@ private:
     std::vector<Field> m_fields;
 };
 
-// Whether value can be written back as it was read (see UnknownFields::keep); why says, when
-// not, what stops it.
+// Whether value can be written back as it was read (see UnknownFields::keep), in a file the
+// reader takes: plain data, and no larger written alone than a saved table can be (a table
+// shared along many paths is written once for each). why says, when not, what stops it.
 bool isPlainData(const LuaVar& value, utf8string* why = nullptr);
 
 } // namespace Ovra

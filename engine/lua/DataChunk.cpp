@@ -78,7 +78,8 @@ struct SandboxCloser
 class PlainCopier
 {
 public:
-    PlainCopier(lua_State* from, lua_State* to, int maxDepth) : m_from(from), m_to(to), m_maxDepth(maxDepth)
+    PlainCopier(lua_State* from, lua_State* to, int maxDepth, bool markTooDeep)
+        : m_from(from), m_to(to), m_maxDepth(maxDepth), m_markTooDeep(markTooDeep)
     {}
 
     bool copyTop(int depth)
@@ -107,8 +108,12 @@ public:
 private:
     bool copyTable(int depth)
     {
-        if (depth > m_maxDepth)
-            return false;
+        if (depth > m_maxDepth) {
+            if (!m_markTooDeep)
+                return false;
+            lua_pushlightuserdata(m_to, const_cast<void*>(tooDeepMarker()));
+            return true;
+        }
         const void* identity = lua_topointer(m_from, -1);
         auto known = m_copies.find(identity);
         if (known != m_copies.end()) {
@@ -150,10 +155,17 @@ private:
     lua_State* m_from;
     lua_State* m_to;
     int m_maxDepth;
+    bool m_markTooDeep;
     std::unordered_map<const void*, int> m_copies;
 };
 
 } // namespace
+
+const void* tooDeepMarker()
+{
+    static const char marker = 0;
+    return &marker;
+}
 
 bool loadDataChunk(LuaState& state, std::string_view bytes, const utf8string& chunkName, LuaVar& out,
                    utf8string& error, const DataChunkLimits& limits)
@@ -196,7 +208,7 @@ bool loadDataChunk(LuaState& state, std::string_view bytes, const utf8string& ch
     lua_rawgeti(L, LUA_REGISTRYINDEX, globals);
     bool copied = false;
     {
-        PlainCopier copier(L, target, limits.maxDepth);
+        PlainCopier copier(L, target, limits.maxDepth, limits.markTooDeep);
         copied = copier.copyTop(0);
     }
     if (!copied) {

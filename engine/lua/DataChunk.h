@@ -16,7 +16,14 @@ struct DataChunkLimits
     int maxInstructions = 10'000'000;
     std::size_t maxMemory = 64u << 20;
     int maxDepth = 100; // nesting of tables copied back
+    // A table nested deeper than maxDepth refuses the whole chunk; with this set it comes back
+    // as tooDeepMarker() in its place instead, so a reader can drop that one value and keep
+    // the rest.
+    bool markTooDeep = false;
 };
+
+// The light userdata that stands for a table nested too deep (see DataChunkLimits).
+const void* tooDeepMarker();
 
 // Runs bytes as a data chunk and answers, in out, a table (in state) of the globals the
 // chunk assigned, plain values only. On refusal (bytecode, syntax error, a runtime error, the

@@ -88,9 +88,29 @@ bool renameToCopy(const std::string& from, const Copies& copies, std::string& to
     return false;
 }
 
+// Removes all but the newest kKeptMovedAsideCopies of the listed copies.
+void removeOlderCopies(const utf8string& path, const Copies& copies)
+{
+    for (std::size_t i = 0; i + kKeptMovedAsideCopies < copies.names.size(); ++i) {
+        const utf8string older(copies.folder + "/" + copies.names[i]);
+        if (::unlink(older.c_str()) == 0)
+            debugLog("Files", older + " was removed: only the newest " +
+                                  utf8string(std::to_string(kKeptMovedAsideCopies)) + " copies of " + path +
+                                  " are kept");
+        else
+            debugLog("Files", older + " could not be removed: " + utf8string(std::strerror(errno)));
+    }
+}
+
 } // namespace
 
-bool moveFileAside(const utf8string& path, const utf8string& reason, utf8string* movedTo)
+void removeOlderMovedAsideCopies(const utf8string& path)
+{
+    if (!path.empty())
+        removeOlderCopies(path, listCopies(path.bytes()));
+}
+
+bool moveFileAside(const utf8string& path, const utf8string& reason, utf8string* movedTo, MovedAsideCopies older)
 {
     if (movedTo != nullptr)
         movedTo->clear();
@@ -110,15 +130,8 @@ bool moveFileAside(const utf8string& path, const utf8string& reason, utf8string*
     debugLog("Files", path + " (" + reason + ") was moved aside to " + utf8string(to) +
                           "; a new one is written in its place");
     copies.names.push_back(to.substr(copies.folder.size() + 1));
-    for (std::size_t i = 0; i + kKeptMovedAsideCopies < copies.names.size(); ++i) {
-        const utf8string older(copies.folder + "/" + copies.names[i]);
-        if (::unlink(older.c_str()) == 0)
-            debugLog("Files", older + " was removed: only the newest " +
-                                  utf8string(std::to_string(kKeptMovedAsideCopies)) + " copies of " + path +
-                                  " are kept");
-        else
-            debugLog("Files", older + " could not be removed: " + utf8string(std::strerror(errno)));
-    }
+    if (older == MovedAsideCopies::RemoveOlder)
+        removeOlderCopies(path, copies);
     if (movedTo != nullptr)
         *movedTo = utf8string(to);
     return true;

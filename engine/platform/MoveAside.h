@@ -10,13 +10,26 @@ namespace Ovra {
 // How many moved-aside copies of one file stay; older ones are removed.
 inline constexpr int kKeptMovedAsideCopies = 3;
 
+// Whether moving a file aside also removes the oldest copies at once, or leaves that to the
+// caller once the file that replaces it is in place (a move that may still be undone must not
+// cost a copy).
+enum class MovedAsideCopies
+{
+    RemoveOlder,
+    KeepOlder,
+};
+
 // Renames whatever stands at path (a file, a link, a FIFO: the name, never what it points at)
 // to path + ".bad-YYYYMMDD-HHMMSS" (a two-digit count added when that name is taken), logs which
-// file went where and why, and removes all but the newest kKeptMovedAsideCopies copies. True
-// when nothing stands at path any more (also when nothing stood there); false when the rename
-// failed, and then the caller must not write over the file.
+// file went where and why, and (unless told to keep them) removes all but the newest
+// kKeptMovedAsideCopies copies. True when nothing stands at path any more (also when nothing
+// stood there); false when the rename failed, and then the caller must not write over the file.
 // movedTo, when given, receives the copy's path (empty when nothing was moved).
-bool moveFileAside(const utf8string& path, const utf8string& reason, utf8string* movedTo = nullptr);
+bool moveFileAside(const utf8string& path, const utf8string& reason, utf8string* movedTo = nullptr,
+                   MovedAsideCopies older = MovedAsideCopies::RemoveOlder);
+
+// Removes all but the newest kKeptMovedAsideCopies copies of path, logging each.
+void removeOlderMovedAsideCopies(const utf8string& path);
 
 // Undoes moveFileAside when no new file could be written in its place: the copy goes back to
 // path, unless something stands there by now. The original thus stays where it was until a

@@ -63,6 +63,8 @@ private:
     SavedFileState m_fileState;
     // The file's own fields the game does not know, written back with it.
     UnknownFields m_unknownFields;
+    // Set once those were too much to write with the game's own tables: no longer written.
+    bool m_unknownFieldsDropped = false;
 };
 
 } // namespace Ovra

@@ -304,5 +304,35 @@ TEST_F(HighScoreManagerTest, AFileThatCannotBeReadIsKept)
     EXPECT_NE(m_log.find(scoresPath() + " not saved"), std::string::npos) << m_log;
 }
 
+// A kilobyte of locals can share one table along 2^40 paths: such a field is dropped and named
+// (its size counted, not written), the tables are used and the original is kept aside.
+TEST_F(HighScoreManagerTest, AFieldSharedAlongCountlessPathsIsDroppedAndTheTablesKept)
+{
+    std::string dag = "local t0 = { leaf = 1 }\n";
+    for (int i = 1; i <= 40; ++i)
+        dag += "local t" + std::to_string(i) + " = { a = t" + std::to_string(i - 1) + ", b = t" +
+               std::to_string(i - 1) + " }\n";
+    const std::string original =
+        m_temp.write("saved/players/scores.lua",
+                     dag + "highscoreTables = { version = '2', uid = 5, dagUnknown = t40, tables = { easy = {"
+                           " maxEntries = 3, entries = { { class = 'HighScoreEntry', name = 'Ann', score = 9 } } } } }");
+    const std::string bytes = readWhole(original);
+    for (int start = 0; start < 2; ++start) {
+        m_log.clear();
+        HighScoreManager& manager = load("2");
+        ASSERT_EQ(manager.getTables().size(), 1u) << start;
+        EXPECT_EQ(manager.getTables()["easy"]->getEntries().size(), 1) << start;
+        EXPECT_EQ(manager.getUid(), 5);
+        EXPECT_EQ(m_log.find("high scores: dagUnknown = a table is unknown and would take more than") !=
+                      std::string::npos,
+                  start == 0)
+            << start << m_log;
+        ASSERT_TRUE(manager.save()) << start;
+    }
+    const std::vector<std::string> copies = copiesOfScores();
+    ASSERT_EQ(copies.size(), 1u);
+    EXPECT_TRUE(copies[0] == bytes);
+}
+
 } // namespace
 } // namespace Ovra

@@ -246,28 +246,48 @@ bool PlayerManager::save()
     if (!m_state || !m_state->interpreter())
         return false;
     ScopedLock lock(m_observedFile->getMutex());
-    LuaVar table = LuaVar::newTable(m_state);
-    table["version"] = m_version;
-
     for (const std::shared_ptr<AbstractPlayer>& player : m_players)
         m_revisions[makeSafeFileName(player->getName())] = player->getRevision();
-    LuaVar revisions = LuaVar::newTable(m_state);
-    for (const auto& [name, revision] : m_revisions)
-        revisions[name] = revision;
-    table["revisions"] = revisions;
+    const auto build = [this](bool withUnknown) {
+        LuaVar table = LuaVar::newTable(m_state);
+        table["version"] = m_version;
+        LuaVar revisions = LuaVar::newTable(m_state);
+        for (const auto& [name, revision] : m_revisions)
+            revisions[name] = revision;
+        table["revisions"] = revisions;
+        if (m_currentPlayer)
+            table["currentPlayer"] = m_currentPlayer->getName();
+        LuaVar players = LuaVar::newTable(m_state);
+        for (const std::shared_ptr<AbstractPlayer>& player : m_players) {
+            LuaVar entry = LuaVar::newTable(m_state);
+            player->save(entry);
+            if (withUnknown)
+                player->getUnknownFields().writeInto(entry);
+            players.pushBack(entry);
+        }
+        table["players"] = players;
+        if (withUnknown)
+            m_unknownFields.writeInto(table);
+        return table;
+    };
 
-    if (m_currentPlayer)
-        table["currentPlayer"] = m_currentPlayer->getName();
-
-    LuaVar players = LuaVar::newTable(m_state);
-    for (const std::shared_ptr<AbstractPlayer>& player : m_players) {
-        LuaVar entry = LuaVar::newTable(m_state);
-        player->save(entry);
-        player->getUnknownFields().writeInto(entry);
-        players.pushBack(entry);
+    LuaVar table = build(!m_unknownFieldsDropped);
+    // Each unknown field can be written back, but all of them with the game's own record may
+    // be more than the reader takes: they go (the file that holds them is kept aside) rather
+    // than the profiles' progress. When the record alone is too much, nothing is written.
+    utf8string tooMuch;
+    if (!m_unknownFieldsDropped && !fitsSavedTable(table, "playerManager", 3, &tooMuch)) {
+        LuaVar own = build(false);
+        if (fitsSavedTable(own, "playerManager", 3)) {
+            const utf8string reason = "with the fields the game does not know, the table " + tooMuch;
+            debugLog("PlayerManager", getPlayersFilePath() + " " + reason +
+                                          "; they are dropped, and the file is kept aside before the save");
+            if (m_fileState.kind == SavedFileState::Taken)
+                m_fileState.refuse(reason);
+            m_unknownFieldsDropped = true;
+            table = own;
+        }
     }
-    table["players"] = players;
-    m_unknownFields.writeInto(table);
 
     return writeSavedTable(*m_state, table, getPlayersFilePath(), "playerManager", 3, m_storeScrambled,
                            &m_fileState);

@@ -109,6 +109,9 @@ private:
     SavedFileState m_fileState;
     // The file's own fields the game does not know, written back with it.
     UnknownFields m_unknownFields;
+    // Set once those and the profiles' were too much to write with the game's own record:
+    // they are no longer written.
+    bool m_unknownFieldsDropped = false;
     std::shared_ptr<ObservedPlayerFile> m_observedFile;
 };
 

@@ -42,6 +42,9 @@ struct TestPlayer : AbstractPlayer
         AbstractPlayer::save(table);
         table["stars"] = stars;
         table["class"] = "TestPlayer";
+        // Written only once earned, as a newer field is.
+        if (medal != 0)
+            table["medal"] = medal;
     }
     void merge(const AbstractPlayer& other) override
     {
@@ -63,6 +66,7 @@ struct TestPlayer : AbstractPlayer
     }
 
     int stars = 0;
+    int medal = 0;
     std::vector<bool> told;
 };
 
@@ -245,7 +249,9 @@ TEST_F(PlayerManagerTest, TheFilesCurrentPlayerIsChosenAndSavedElseTheLastOne)
         {"ann", "Ann:1[],Bob:1[]*", 1, true},    // selection needs the exact name
     };
     for (const Case& c : cases) {
+        std::filesystem::remove_all(savedDataFolder());
         writePlayersFile(playersChunk({{"Ann"}, {"Bob"}}, c.current));
+        const std::string original = readWhole(playersPath());
         m_writes = 0;
         m_log.clear();
         PlayerManager& manager = load();
@@ -254,6 +260,15 @@ TEST_F(PlayerManagerTest, TheFilesCurrentPlayerIsChosenAndSavedElseTheLastOne)
         const std::string replaced = "currentPlayer = \"" + std::string(c.current) +
                                      "\", which names none of its players (\"Bob\" is current)";
         EXPECT_EQ(m_log.find(replaced) != std::string::npos, c.replaced) << c.current << m_log;
+        // The file that named nobody is kept aside as it was before the save that followed.
+        std::vector<std::string> copies;
+        for (const auto& entry : std::filesystem::directory_iterator(savedDataFolder()))
+            if (entry.path().filename().string().rfind("players.dat.bad-", 0) == 0)
+                copies.push_back(entry.path().string());
+        ASSERT_EQ(copies.size(), c.replaced ? 1u : 0u) << c.current;
+        if (c.replaced) {
+            EXPECT_TRUE(readWhole(copies[0]) == original) << c.current;
+        }
         // Exactly one player was told it is current, and it is the current one.
         for (const auto& player : manager.getPlayers()) {
             const std::vector<bool>& told = asTest(player).told;
@@ -789,6 +804,161 @@ TEST_F(PlayerManagerTest, TheStoredUniqueIdIsKeptWhateverThePlayersFileHolds)
         // Asked without a load first, the id is read too.
         EXPECT_EQ(makeManager().getUniqueId(), "1234567:7654321") << c.what;
     }
+}
+
+// A players file is a chunk: a kilobyte of locals can share one table along 2^40 paths, and a
+// field read from a few megabytes can take several times that to write back. Such a field, or
+// one nested past what the reader takes, is dropped and named; the profile and the rest of the
+// file are used, over start after start, and the original is kept aside once.
+TEST_F(PlayerManagerTest, AnUnknownFieldThatCannotBeWrittenBackIsDroppedAndTheProfileKept)
+{
+    std::string dag = "local t0 = { leaf = 1 }\n";
+    for (int i = 1; i <= 40; ++i)
+        dag += "local t" + std::to_string(i) + " = { a = t" + std::to_string(i - 1) + ", b = t" +
+               std::to_string(i - 1) + " }\n";
+    std::string tenths = "{ ";
+    for (int i = 0; i < 1200000; ++i)
+        tenths += "0.1,";
+    tenths += " }";
+    struct Case
+    {
+        const char* what;
+        std::string before; // chunk text before the table
+        const char* field;
+        std::string value;
+        bool inProfile;
+        const char* why;
+    };
+    const char* const tooLarge = "would take more than the 16777216 bytes of a saved table to write";
+    const Case cases[] = {
+        {"a table shared along 2^40 paths", dag, "dagUnknown", "t40", false, tooLarge},
+        {"1.2 million tenths", "", "manyTenths", tenths, false, tooLarge},
+        {"5 MiB of raw high bytes", "", "rawBytes", "'" + std::string(5u << 20, '\x80') + "'", true, tooLarge},
+        {"tables nested past the reader's depth", "local d = {} for i = 1, 150 do d = { d } end\n", "deepUnknown",
+         "d", true, "is nested too deep"},
+    };
+    for (const Case& c : cases) {
+        std::filesystem::remove_all(savedDataFolder());
+        std::filesystem::create_directories(savedDataFolder());
+        const std::string field = std::string(c.field) + " = " + c.value;
+        writePlayersFile(c.before + "playerManager = { version = '1', currentPlayer = 'Ada', " +
+                             (c.inProfile ? "" : field + ", ") +
+                             "players = { { class = 'TestPlayer', _name = 'Ada', stars = 5, kept = 'k'" +
+                             (c.inProfile ? ", " + field : "") + " } } }\n",
+                         false);
+        const std::string original = readWhole(playersPath());
+        // Two starts, each ended by the save at quit.
+        for (int start = 0; start < 2; ++start) {
+            m_log.clear();
+            PlayerManager& manager = load();
+            ASSERT_EQ(describe(), "Ada:1[]*") << c.what << start << m_log.substr(0, 2000);
+            EXPECT_EQ(asTest(manager.getCurrentPlayer()).stars, 5) << c.what << start;
+            const std::string named = (c.inProfile ? "profile \"Ada\": " : "players file: ") + std::string(c.field) +
+                                      " = ";
+            EXPECT_EQ(m_log.find(named) != std::string::npos, start == 0) << c.what << start << m_log;
+            if (start == 0) {
+                EXPECT_NE(m_log.find(std::string(c.why) + ", so it cannot be kept; it is dropped"), std::string::npos)
+                    << c.what << m_log;
+            }
+            ASSERT_TRUE(manager.save()) << c.what << start << m_log;
+        }
+        std::vector<std::string> copies;
+        for (const auto& entry : std::filesystem::directory_iterator(savedDataFolder()))
+            if (entry.path().filename().string().rfind("players.dat.bad-", 0) == 0)
+                copies.push_back(entry.path().string());
+        ASSERT_EQ(copies.size(), 1u) << c.what;
+        EXPECT_TRUE(readWhole(copies[0]) == original) << c.what;
+        // What is written keeps the rest of the profile, and none of the field.
+        const std::string text = playersFileText();
+        EXPECT_NE(text.find("kept = \"k\""), std::string::npos) << c.what;
+        EXPECT_EQ(text.find(c.field), std::string::npos) << c.what;
+    }
+}
+
+// Unknown fields that can each be written back, but together with the profiles are more than
+// the reader takes, are dropped at the save rather than the profiles; the file that held them
+// is kept aside once.
+TEST_F(PlayerManagerTest, UnknownFieldsTooLargeTogetherAreDroppedAtTheSave)
+{
+    // 2.5 MiB of bytes the saver writes as \128 each: 10 MiB of text apiece.
+    const std::string raw = "'" + std::string(5u << 19, '\x80') + "'";
+    writePlayersFile("playerManager = { version = '1', currentPlayer = 'Ada', first = " + raw +
+                         ", players = { { class = 'TestPlayer', _name = 'Ada', stars = 5, second = " + raw +
+                         " } } }\n",
+                     false);
+    const std::string original = readWhole(playersPath());
+    for (int start = 0; start < 2; ++start) {
+        m_log.clear();
+        PlayerManager& manager = load();
+        ASSERT_EQ(describe(), "Ada:1[]*") << start << m_log.substr(0, 2000);
+        EXPECT_EQ(asTest(manager.getCurrentPlayer()).stars, 5) << start;
+        EXPECT_EQ(m_log.find("not taken whole"), std::string::npos) << start << m_log.substr(0, 2000);
+        ASSERT_TRUE(manager.save()) << start << m_log.substr(0, 2000);
+        ASSERT_TRUE(manager.save()) << start << m_log.substr(0, 2000);
+        EXPECT_EQ(m_log.find("with the fields the game does not know, the table would be larger than a saved table "
+                             "can be read back") != std::string::npos,
+                  start == 0)
+            << start << m_log.substr(0, 2000);
+    }
+    std::vector<std::string> copies;
+    for (const auto& entry : std::filesystem::directory_iterator(savedDataFolder()))
+        if (entry.path().filename().string().rfind("players.dat.bad-", 0) == 0)
+            copies.push_back(entry.path().string());
+    ASSERT_EQ(copies.size(), 1u);
+    EXPECT_TRUE(readWhole(copies[0]) == original);
+}
+
+// A save that fails after the refused file was moved aside puts it back, and has cost none of
+// the older copies: they go only once the new file is in place.
+TEST_F(PlayerManagerTest, AFailedSaveCostsNoOlderCopy)
+{
+    const std::vector<std::string> older = {"players.dat.bad-20000101-000000", "players.dat.bad-20010101-000000",
+                                            "players.dat.bad-20020101-000000"};
+    for (const std::string& name : older)
+        m_temp.write("saved/" + name, name);
+    const std::string garbage = "\x01\x02garbage\xff";
+    m_temp.write("saved/players.dat", garbage);
+    const auto copies = [this] {
+        std::set<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(savedDataFolder()))
+            if (entry.path().filename().string().rfind("players.dat.bad-", 0) == 0)
+                names.insert(entry.path().filename().string());
+        return names;
+    };
+    PlayerManager& manager = load();
+    manager.insertPlayer(std::make_shared<TestPlayer>("Bob"), 0);
+    setAtomicWriteHook([](const utf8string&, const utf8string&) { return false; });
+    EXPECT_FALSE(manager.save());
+    EXPECT_TRUE(readWhole(playersPath()) == garbage);
+    EXPECT_EQ(copies(), std::set<std::string>(older.begin(), older.end())) << m_log;
+    for (const std::string& name : older)
+        EXPECT_EQ(readWhole(m_temp / ("saved/" + name)), name);
+
+    // Once a save goes through, the newest three remain: the oldest makes way for the original.
+    setAtomicWriteHook({});
+    EXPECT_TRUE(manager.save());
+    const std::set<std::string> after = copies();
+    ASSERT_EQ(after.size(), 3u);
+    EXPECT_EQ(after.count(older[0]), 0u);
+    EXPECT_EQ(after.count(older[1]), 1u);
+    EXPECT_EQ(after.count(older[2]), 1u);
+    EXPECT_TRUE(readWhole(m_temp / ("saved/" + *after.rbegin())) == garbage);
+}
+
+// A field the game writes only at times may be stored as an unknown one before the game writes
+// it (an older version, another machine): what the game writes then wins over what was kept.
+TEST_F(PlayerManagerTest, AFieldTheGameWritesLaterWinsOverTheOneKept)
+{
+    writePlayersFile("playerManager = { version = '1', tool = 'old', players = {"
+                     " { class = 'TestPlayer', _name = 'Ann', medal = 7, newer = 'n' } } }\n");
+    PlayerManager& manager = load();
+    ASSERT_EQ(describe(), "Ann:1[]*");
+    asTest(manager.getCurrentPlayer()).medal = 2;
+    ASSERT_TRUE(manager.save());
+    run(playersFileText().c_str());
+    EXPECT_EQ(eval("playerManager.players[1].medal").toNumber(), 2) << playersFileText();
+    EXPECT_EQ(eval("playerManager.players[1].newer").toString(), utf8string("n")) << playersFileText();
+    run("playerManager = nil");
 }
 
 TEST_F(PlayerManagerTest, FreshMachinesWithoutASeedGetDifferentIds)
