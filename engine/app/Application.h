@@ -262,6 +262,7 @@ private:
     // Held from the "CheckInstance" entry until the application is destroyed.
     SingleInstanceGuard m_instanceGuard;
     // Made with the guard, and gone before it.
+    std::optional<GuardedFolderScope> m_guardedSaves;
     std::optional<AtomicWriteSweepScope> m_leftoverSweep;
 
     utf8string m_dataFolder;

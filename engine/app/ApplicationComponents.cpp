@@ -154,6 +154,15 @@ void Application::loadRandomEntry(const LuaVar& description)
 void Application::loadCheckInstanceEntry(const LuaVar& /*description*/)
 {
     const utf8string saves = getSavedDataDir();
+    // Without a home folder there is nowhere to keep the saves: a relative path would put them
+    // into the working folder, the game's own data, guarded by nothing that covers them.
+    if (saves.empty()) {
+        debugLogFormat("Error: %s has no folder for its saves (no home folder: HOME and XDG_DATA_HOME "
+                       "name none, nor does the user database); this start ends\n",
+                       m_gameId.c_str());
+        failStart();
+        return;
+    }
     std::error_code error;
     const std::filesystem::path folder = std::filesystem::weakly_canonical(saves.bytes(), error);
     const utf8string scope = error || saves.empty() ? saves : utf8string(folder.string());
@@ -166,12 +175,15 @@ void Application::loadCheckInstanceEntry(const LuaVar& /*description*/)
             failStart();
             return;
         }
+        // The saves are written into the folder the guard holds, even when its path comes to
+        // name another (a backup swapped in, another copy's): see GuardedFolderScope.
         // Under the lock no other copy writes there, so a temporary file of an atomic write is
         // what a kill left behind, never a write in progress: the saves' folder is swept now,
         // every other folder the saves write into as its owner first reaches it.
-        if (m_instanceGuard.holdsGuard() && !scope.empty()) {
+        if (m_instanceGuard.holdsGuard()) {
+            m_guardedSaves.emplace(saves, m_instanceGuard.getFolderDescriptor());
             m_leftoverSweep.emplace();
-            sweepAtomicWriteFolder(scope);
+            sweepAtomicWriteFolder(saves);
         }
         return;
     }

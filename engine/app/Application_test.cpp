@@ -27,6 +27,7 @@
 #include "net/URL.h"
 #include "platform/Registry.h"
 #include "platform/SystemInfo.h"
+#include "platform/XdgFolders.h"
 #include "render/Graphics.h"
 #include "render/Renderer.h"
 #include "render/gl/OffscreenGLWindow.h"
@@ -1216,6 +1217,84 @@ TEST_F(ApplicationTest, AStartThatCannotGuardItsSavesSaysWhyAndEnds)
               1);
     ::setenv("XDG_DATA_HOME", m_dataHome.path().c_str(), 1);
     SingleInstanceGuard::setRuntimeFolderOverride(utf8string());
+}
+
+// A user with no home folder (no HOME, no XDG_DATA_HOME, none in the user database) has no
+// place for saves: the start says so in one line and ends, before anything is written, and
+// nothing lands in the game's data folder (the working folder), where a saves path relative
+// to nothing would have put the players and their scores.
+TEST_F(ApplicationTest, AStartWithNoFolderForItsSavesSaysSoAndEnds)
+{
+    testing::TempFolder runtime;
+    SingleInstanceGuard::setRuntimeFolderOverride(utf8string(runtime.path()));
+    const char* home = std::getenv("HOME");
+    const std::string savedHome = home != nullptr ? home : "";
+    ::unsetenv("HOME");
+    ::unsetenv("XDG_DATA_HOME");
+    setPasswordDatabaseHomeOverride(utf8string());
+    writeManifest(".", "return { { name = 'Application', gameId = 'Homeless' }, { name = 'CheckInstance' },"
+                       "         { name = 'HighscoreManager' }, { name = 'PlayerManager' } }");
+    const int status = runApp();
+    setPasswordDatabaseHomeOverride(std::nullopt);
+    if (home != nullptr)
+        ::setenv("HOME", savedHome.c_str(), 1);
+    ::setenv("XDG_DATA_HOME", m_dataHome.path().c_str(), 1);
+    SingleInstanceGuard::setRuntimeFolderOverride(utf8string());
+
+    EXPECT_EQ(status, 1);
+    EXPECT_EQ(countPhase("start"), 0);
+    EXPECT_EQ(
+        countLogged("Error: Homeless has no folder for its saves (no home folder: HOME and XDG_DATA_HOME "
+                    "name none, nor does the user database); this start ends"),
+        1);
+    std::vector<std::string> written;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(m_temp->path()))
+        if (entry.path().filename().string().starts_with("players"))
+            written.push_back(entry.path().string());
+    EXPECT_EQ(written, std::vector<std::string>());
+}
+
+// A player swaps in a backup while the game runs: the saves folder is moved away, and another
+// copy makes a new one at its path, holds it and saves there. The running game's quit saves
+// into the folder it holds, where that now is, never over the other copy's players and scores.
+TEST_F(ApplicationTest, AGameWhoseSavesFolderIsMovedAwaySavesWhereItHoldsTheGuard)
+{
+    testing::TempFolder runtime;
+    SingleInstanceGuard::setRuntimeFolderOverride(utf8string(runtime.path()));
+    const std::string saves = savesFolder(m_dataHome.path(), "Cuvola");
+    const std::string moved = saves + ".old";
+    SingleInstanceGuard otherCopy;
+    const int status = runApp([&](RecordingApp& app) {
+        app.setProgramDir(OVRA_SOURCE_DIR "/data");
+        app.realWindow = true;
+        app.maxPasses = 200;
+        app.onStart = [&](RecordingApp&) {
+            std::filesystem::rename(saves, moved);
+            std::filesystem::create_directories(saves + "/players");
+            EXPECT_FALSE(otherCopy.checkOtherInstance("Cuvola", "other copy", utf8string(saves)));
+            EXPECT_TRUE(otherCopy.holdsGuard()) << otherCopy.getGuardFailure();
+            std::ofstream(saves + "/players.dat") << "the other copy's players";
+            std::ofstream(saves + "/players/scores.lua") << "the other copy's scores";
+            SDL_Event quit{};
+            quit.type = SDL_QUIT;
+            SDL_PushEvent(&quit);
+        };
+    });
+    otherCopy.release();
+    SingleInstanceGuard::setRuntimeFolderOverride(utf8string());
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(countPhase("saveState"), 1);
+    EXPECT_EQ(testing::readWhole(saves + "/players.dat"), "the other copy's players");
+    EXPECT_EQ(testing::readWhole(saves + "/players/scores.lua"), "the other copy's scores");
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(saves))
+        names.push_back(std::filesystem::relative(entry.path(), saves).string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names,
+              (std::vector<std::string>{"Cuvola.lock", "players", "players.dat", "players/scores.lua"}));
+    EXPECT_TRUE(fileExists(utf8string(moved + "/players.dat")));
+    EXPECT_TRUE(fileExists(utf8string(moved + "/players/scores.lua")));
+    EXPECT_EQ(countLogged(saves + " was moved to " + moved + " while the game ran"), 1);
 }
 
 // A kill during a save can leave the temporary file of its atomic write beside the players

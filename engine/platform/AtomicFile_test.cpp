@@ -4,6 +4,7 @@
 
 #include "core/DebugLog.h"
 #include "platform/FileSizeLimit.h"
+#include "platform/MoveAside.h"
 
 #include "testing/TempFolder.h"
 
@@ -12,10 +13,12 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <fcntl.h>
 #include <filesystem>
 #include <functional>
 #include <set>
 #include <string>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -341,6 +344,132 @@ TEST_F(AtomicFileTest, TheSweepClearsEachNamedFolderOnceAndOnlyInsideItsScope)
     AtomicWriteSweepScope next;
     sweepAtomicWriteFolder(utf8string(m_temp / "players"));
     EXPECT_FALSE(std::filesystem::exists(leftover)) << "a new scope sweeps anew";
+    setDebugLogSink(nullptr);
+}
+
+
+int countIn(const std::string& log, const std::string& text)
+{
+    int count = 0;
+    for (std::size_t at = log.find(text); at != std::string::npos; at = log.find(text, at + 1))
+        ++count;
+    return count;
+}
+
+// A copy of the game holds its saves folder; a player moves the folder away (swapping in a
+// backup) and another copy makes a new one at its path and holds that. Every save of the first
+// copy (the players file, the scores below it, moving a refused file aside and back) goes on
+// into the folder it holds, never into the new one; once that folder is removed its saves fail.
+// Each turn of events is logged once.
+TEST_F(AtomicFileTest, SavesGoIntoTheGuardedFolderWhateverComesToStandAtItsPath)
+{
+    std::string log;
+    setDebugLogSink([&](const utf8string& entry) { log += entry.bytes() + "\n"; });
+    const std::string saves = m_temp / "saves";
+    const std::string moved = m_temp / "saves.old";
+    m_temp.write("saves/players/scores.lua", "old scores");
+    m_temp.write("saves/players.dat", "old players");
+    const auto newFolderNames = [&] {
+        std::set<std::string> names;
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(saves))
+            names.insert(std::filesystem::relative(entry.path(), saves).string());
+        return names;
+    };
+    {
+        const int guardFd = ::open(saves.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        ASSERT_GE(guardFd, 0);
+        GuardedFolderScope guarded(utf8string(saves + "/"), guardFd);
+        ::close(guardFd); // the scope keeps a descriptor of its own
+        std::filesystem::rename(saves, moved);
+        m_temp.write("saves/players/other copy's", "");
+
+        for (const char* file : {"players.dat", "players/scores.lua"}) {
+            ASSERT_TRUE(writeFileAtomically(utf8string(saves + "/" + file), "new")) << file;
+            EXPECT_EQ(readWhole(moved + "/" + file), "new") << file;
+        }
+        utf8string copy;
+        ASSERT_TRUE(moveFileAside(utf8string(saves + "/players.dat"), "refused", &copy));
+        EXPECT_FALSE(std::filesystem::exists(moved + "/players.dat"));
+        EXPECT_TRUE(putMovedFileBack(copy, utf8string(saves + "/players.dat")));
+        EXPECT_EQ(readWhole(moved + "/players.dat"), "new");
+        EXPECT_EQ(newFolderNames(), (std::set<std::string>{"players", "players/other copy's"}));
+        EXPECT_EQ(countIn(log, saves + " was moved to " + moved + " while the game ran"), 1) << log;
+
+        std::filesystem::remove_all(moved);
+        int error = 0;
+        EXPECT_FALSE(writeFileAtomically(utf8string(saves + "/players.dat"), "lost", 0600, &error));
+        EXPECT_EQ(error, ENOENT);
+        EXPECT_FALSE(writeFileAtomically(utf8string(saves + "/players/scores.lua"), "lost"));
+        EXPECT_EQ(newFolderNames(), (std::set<std::string>{"players", "players/other copy's"}));
+        EXPECT_EQ(countIn(log, saves + " was removed while the game ran"), 1) << log;
+        EXPECT_EQ(countIn(log, "was moved to"), 1) << log;
+    }
+    // Outside the scope a path is a path again.
+    ASSERT_TRUE(writeFileAtomically(utf8string(saves + "/players.dat"), "by name"));
+    EXPECT_EQ(readWhole(saves + "/players.dat"), "by name");
+    setDebugLogSink(nullptr);
+}
+
+// Copies with saves of their own may share a settings folder: one sweeps it only while it holds
+// a lock on it, and holds that lock for as long as its scope lives, so neither removes the
+// other's writes in progress. The guarded folder and those below it are swept under the
+// program's own guard (whose lock on that folder is this process's, and must not stop it).
+TEST_F(AtomicFileTest, AFolderIsSweptOnlyUnderAGuardOfIt)
+{
+    std::string log;
+    setDebugLogSink([&](const utf8string& entry) { log += entry.bytes() + "\n"; });
+    const std::string settings = m_temp / "settings";
+    const std::string leftover = m_temp.write("settings/.values.tmp-0123456789ab", "another copy's");
+    const auto lockedElsewhere = [](const std::string& folder) {
+        const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        const bool locked = fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+        if (fd >= 0)
+            ::close(fd);
+        return locked;
+    };
+
+    const int otherCopy = ::open(settings.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_EQ(::flock(otherCopy, LOCK_EX | LOCK_NB), 0);
+    {
+        AtomicWriteSweepScope scope;
+        sweepAtomicWriteFolder(utf8string(settings));
+        EXPECT_TRUE(std::filesystem::exists(leftover)) << "swept while another copy holds the folder";
+        EXPECT_EQ(
+            countIn(log, settings + " is not swept of leftovers: another copy of the game writes there"), 1)
+            << log;
+    }
+    ::close(otherCopy);
+    {
+        AtomicWriteSweepScope scope;
+        sweepAtomicWriteFolder(utf8string(settings));
+        EXPECT_FALSE(std::filesystem::exists(leftover));
+        EXPECT_TRUE(lockedElsewhere(settings)) << "another copy could sweep this one's writes in progress";
+        // A folder named before it is made (the first settings ever) is locked once it is named
+        // again, before the first write into it.
+        const std::string later = m_temp / "later";
+        sweepAtomicWriteFolder(utf8string(later));
+        const std::string laterLeftover = m_temp.write("later/.values.tmp-0123456789ab", "cut");
+        sweepAtomicWriteFolder(utf8string(later));
+        EXPECT_FALSE(std::filesystem::exists(laterLeftover));
+        EXPECT_TRUE(lockedElsewhere(later));
+    }
+    EXPECT_FALSE(lockedElsewhere(settings)) << "the lock outlived the scope";
+
+    // The saves folder, locked by this process's own guard.
+    const std::string saves = m_temp / "saves";
+    const std::string savesLeftovers[] = {m_temp.write("saves/players.dat.tmp-0123456789ab", "cut"),
+                                          m_temp.write("saves/players/scores.lua.tmp-0123456789ab", "cut")};
+    const int guardFd = ::open(saves.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_EQ(::flock(guardFd, LOCK_EX | LOCK_NB), 0);
+    {
+        GuardedFolderScope guarded(utf8string(saves), guardFd);
+        AtomicWriteSweepScope scope;
+        sweepAtomicWriteFolder(utf8string(saves));
+        sweepAtomicWriteFolder(utf8string(saves + "/players"));
+        for (const std::string& path : savesLeftovers)
+            EXPECT_FALSE(std::filesystem::exists(path)) << path;
+    }
+    ::close(guardFd);
     setDebugLogSink(nullptr);
 }
 

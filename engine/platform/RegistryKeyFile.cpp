@@ -231,6 +231,9 @@ bool RegistryKeyFile::save(const utf8string& folder)
         debugLog("Registry", file + " not saved: its folder cannot be made");
         return false;
     }
+    // A folder just made is named to the start-up sweep only now that it exists: its lock is
+    // then held before the first write into it (see sweepAtomicWriteFolder).
+    sweepAtomicWriteFolder(folder);
     utf8string movedTo;
     if (!m_refusedBecause.empty() && !moveFileAside(file, m_refusedBecause, &movedTo))
         return false;

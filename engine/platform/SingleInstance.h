@@ -58,6 +58,10 @@ public:
     std::size_t getPeerCount() const { return m_peers.size(); }
 
     bool holdsGuard() const { return m_holdsGuard; }
+    // The folder the guard holds (the saves folder, or the runtime folder without one), open while
+    // it is held, else -1. Whatever becomes of the folder's path, this is the folder the guard
+    // keeps other copies out of: writes go there (GuardedFolderScope of platform/AtomicFile.h).
+    int getFolderDescriptor() const { return m_holdsGuard ? m_folderFd : -1; }
     // After a check that answered false and holds no guard over the saves folder: what could
     // not be done and its cause ("cannot open /x/saves: Permission denied"); empty otherwise.
     const utf8string& getGuardFailure() const { return m_guardFailure; }

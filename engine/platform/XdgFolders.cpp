@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <pwd.h>
 #include <unistd.h>
+#include <utility>
 
 namespace Ovra {
 
@@ -14,11 +15,15 @@ bool isAbsolute(const char* path)
     return path != nullptr && path[0] == '/';
 }
 
+std::optional<utf8string> g_passwordHomeOverride;
+
 utf8string homeFolder()
 {
     const char* home = std::getenv("HOME");
     if (isAbsolute(home))
         return home;
+    if (g_passwordHomeOverride)
+        return isAbsolute(g_passwordHomeOverride->c_str()) ? *g_passwordHomeOverride : utf8string();
     if (const passwd* entry = getpwuid(getuid()); entry != nullptr && isAbsolute(entry->pw_dir))
         return entry->pw_dir;
     return {};
@@ -48,6 +53,11 @@ utf8string getXdgDataHome()
 utf8string getXdgConfigHome()
 {
     return xdgFolder("XDG_CONFIG_HOME", ".config");
+}
+
+void setPasswordDatabaseHomeOverride(std::optional<utf8string> home)
+{
+    g_passwordHomeOverride = std::move(home);
 }
 
 } // namespace Ovra

@@ -183,6 +183,55 @@ class FirstRunTest(unittest.TestCase):
         finally:
             self.stop(first)
 
+    def holds_open(self, process, folder):
+        """Whether the process has the folder open (a running game holds each folder it guards)."""
+        fds = '/proc/%d/fd' % process.pid
+        for fd in os.listdir(fds):
+            try:
+                if os.readlink(os.path.join(fds, fd)) == os.path.realpath(folder):
+                    return True
+            except OSError:
+                pass
+        return False
+
+    def test_a_copy_with_saves_of_its_own_leaves_the_shared_settings_alone(self):
+        # Copies with saves of their own may share the settings. A start removes what writes cut
+        # short left in a folder only while it holds that folder, so the temporary file of the
+        # running game's settings write in progress stays.
+        settings = os.path.join(self.env['XDG_CONFIG_HOME'], 'Software', 'Quorvane', 'Games',
+                                'Cuvola')
+        os.makedirs(settings, 0o700)
+        first, _ = self.start_running()
+        try:
+            deadline = time.monotonic() + TIMEOUT
+            while not self.holds_open(first, settings):
+                self.assertLess(time.monotonic(), deadline, 'the game never guarded its settings')
+                time.sleep(0.05)
+            temporary = os.path.join(settings, '.values.tmp-0123456789ab')
+            with open(temporary, 'w') as file:
+                file.write('being written')
+            # The second start reaches the settings, says it leaves them alone, and ends.
+            env = dict(self.env, XDG_DATA_HOME=self.folder('other-data-home'))
+            log_path = os.path.join(self.home, 'second-stderr.txt')
+            said = settings + ' is not swept of leftovers: another copy of the game writes there'
+            with open(log_path, 'w') as log:
+                second, _ = self.start_running(self.copy_of_the_game('other-checkout'), env,
+                                               stderr=log)
+            try:
+                deadline = time.monotonic() + TIMEOUT
+                while True:
+                    with open(log_path) as log:
+                        if said in log.read():
+                            break
+                    self.assertIsNone(second.poll(), 'the second start ended before it said so')
+                    self.assertLess(time.monotonic(), deadline, 'the second start never said so')
+                    time.sleep(0.05)
+            finally:
+                self.stop(second)
+            self.assertTrue(os.path.exists(temporary))
+        finally:
+            self.stop(first)
+
 
 if __name__ == '__main__':
     PROGRAM = os.path.abspath(sys.argv.pop(1))
