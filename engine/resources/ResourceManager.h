@@ -38,7 +38,12 @@ public:
 
     // Ends the worker: asks it to stop and waits up to StopWaitMs, after which it is given up.
     void stop();
-    static constexpr int64_t StopWaitMs = 100;
+    // The worker sees a stop between two resources, an idle one as soon as it runs again; at quit
+    // it is idle (nothing of the game queues sections). Giving up kills nothing: the destructor
+    // joins the body without limit all the same, so the limit only decides when a slow stop is
+    // reported. It leaves room for a loaded machine (dozens of runnable threads per core), where
+    // a woken worker waited past 100 ms for a processor and was reported at every few quits.
+    static constexpr int64_t StopWaitMs = 2000;
 
     void onMessage(const Message& message) override;
 

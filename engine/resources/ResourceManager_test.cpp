@@ -20,8 +20,11 @@
 
 #include <png.h>
 
+#include <atomic>
 #include <chrono>
+#include <string>
 #include <thread>
+#include <vector>
 
 namespace Ovra {
 namespace {
@@ -89,10 +92,38 @@ TEST_F(ResourceManagerTest, ImagesOfOneFileShareOneDecoder)
     EXPECT_EQ(m_renderer->getImageDataCount(), 1);
 }
 
-TEST_F(ResourceManagerTest, WorkerStartsAtOnceAndStopsWithinItsLimit)
+// Counts the worker's idle passes, and those it began with a stop already asked for: a test
+// follows the worker's own progress, which a busy machine slows down but does not reorder,
+// rather than a clock.
+class CountingManager : public Testing::QueueingManager
 {
-    std::vector<std::string> log;
-    setDebugLogSink([&](const utf8string& entry) { log.push_back(entry.bytes()); });
+public:
+    using QueueingManager::QueueingManager;
+    // pauseWhenIdle is the body's: the body ends before the override goes.
+    ~CountingManager() override { stopAndJoin(); }
+
+    void pauseWhenIdle() override
+    {
+        QueueingManager::pauseWhenIdle();
+        if (isStopRequested())
+            ++passesAfterStop;
+        ++idlePasses;
+    }
+
+    std::atomic<int> idlePasses{0};
+    std::atomic<int> passesAfterStop{0};
+};
+
+// Polls until the condition holds, for as long as it takes: the test waits for the event, and a
+// worker that never brings it about is ended by the test run's own limit.
+template <typename Condition> void waitUntil(Condition condition)
+{
+    while (!condition())
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+}
+
+TEST_F(ResourceManagerTest, WorkerStartsAtOnceAndStopsWhenAsked)
+{
     EXPECT_TRUE(m_manager->isRunning());
     EXPECT_TRUE(m_manager->isDoneLoading()); // empty queue, running worker
     waitForLoading(*m_manager, {});
@@ -104,31 +135,49 @@ TEST_F(ResourceManagerTest, WorkerStartsAtOnceAndStopsWithinItsLimit)
     int pumped = 0;
     waitForLoading(*m_manager, [&] { ++pumped; });
     EXPECT_EQ(pumped, 0);
+}
+
+// The idle worker, asked to stop, ends by itself without another pass: it is not given up on.
+// Waited for as long as it takes, so that a slow machine does not count as a missed stop; one
+// that missed it would go on passing (its idle sleep is over once a stop is asked).
+TEST_F(ResourceManagerTest, IdleWorkerAskedToStopEndsByItselfWithoutAnotherPass)
+{
+    std::vector<std::string> log;
+    setDebugLogSink([&](const utf8string& entry) { log.push_back(entry.bytes()); });
+    CountingManager manager(m_state.get());
+    waitUntil([&] { return manager.idlePasses > 0; });
+    manager.requestStop();
+    manager.wake();
+    waitUntil([&] { return !manager.isRunning() || manager.passesAfterStop > 2; });
+    EXPECT_FALSE(manager.isRunning());
+    EXPECT_EQ(manager.passesAfterStop.load(), 0);
+    EXPECT_TRUE(manager.waitForEnd(OvThread::kNoTimeout)); // ended by itself: joined
+    EXPECT_GE(manager.getEndTime(), manager.getStartTime());
     setDebugLogSink({});
-    // Not given up: it ended by itself.
     for (const std::string& entry : log)
         EXPECT_EQ(entry.find("given up"), std::string::npos) << entry;
 }
 
 // The idle worker sleeps until there is work: a queued section wakes it, with nobody asking
-// whether loading is done (which wakes it too).
+// whether loading is done (which wakes it too). The section is queued once the worker has gone
+// idle, so that only the queue's wake can bring it to the image.
 TEST_F(ResourceManagerTest, IdleWorkerWakesForAQueuedSection)
 {
-    ASSERT_TRUE(m_manager->isRunning());
-    const std::shared_ptr<ResourceImage> image = addImage("level", "BG", "bg.png");
-    m_manager->queueSection("level");
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    bool loaded = false;
-    while (!loaded && std::chrono::steady_clock::now() < deadline) {
-        {
-            // The worker loads under its thread mutex.
-            ScopedLock lock(m_manager->getMutex());
-            loaded = image->hasData();
-        }
-        if (!loaded)
-            std::this_thread::yield();
-    }
-    EXPECT_TRUE(loaded) << "the worker did not load the queued section";
+    CountingManager manager(m_state.get());
+    ASSERT_TRUE(manager.isRunning());
+    auto image = std::make_shared<ResourceImage>(m_renderer);
+    image->setName("BG");
+    image->setFile("bg.png");
+    manager.obtainSection("level")->add(image);
+    waitUntil([&] { return manager.idlePasses > 0; });
+    manager.queueSection("level");
+    waitUntil([&] {
+        // The worker loads under its thread mutex.
+        ScopedLock lock(manager.getMutex());
+        return image->hasData();
+    });
+    EXPECT_TRUE(image->hasData());
+    EXPECT_TRUE(manager.isDoneLoading());
 }
 
 TEST_F(ResourceManagerTest, DoneLoadingMeansNothingQueuedIsLeftWhateverTheWorker)
