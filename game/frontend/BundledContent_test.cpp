@@ -33,6 +33,7 @@
 #include "level/Event.h"
 #include "lua/LuaConvert.h"
 #include "lua/LuaState.h"
+#include "lua/LuaTableRef.h"
 #include "lua/ObjectFactory.h"
 #include "media/ParticleEffect.h"
 #include "media/ParticleLibrary.h"
@@ -42,6 +43,7 @@
 #include "render/DisplayModes.h"
 #include "render/Font.h"
 #include "render/Image.h"
+#include "render/Quad.h"
 #include "resources/ResourceImage.h"
 #include "resources/ResourceManager.h"
 #include "saves/PlayerManager.h"
@@ -65,6 +67,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -618,6 +621,58 @@ TEST_F(BundledContentTest, ScenesDialogsAndBlueprintsMakeTheirClassesWithTheirPa
     });
     EXPECT_EQ(countLogged("Type not found"), 0);
     EXPECT_EQ(countLogged("Missing image"), 0);
+}
+
+// The day end's panels carry what is drawn on them: every part that stands on a panel's
+// background (a blueprint node marked panelBackground) is that background or below it, so that
+// it moves with the panel (after an episode's second day the score panel moves up for the share
+// panel), rather than a sibling placed on the screen that stays behind over the room. Taken from
+// the bundled blueprint as made, before the screen lays out its stars and sliders.
+TEST_F(BundledContentTest, EveryPartStandingOnTheDayEndsPanelsIsBelowTheirBackground)
+{
+    withPackage([](Ovra::testing::RecordingApp& app) {
+        const SmartPtr<GameNode> dayEnd = app.getDataManager()->createFromBlueprint("day_end").dynamicCast<GameNode>();
+        ASSERT_TRUE(dayEnd);
+        struct Panel
+        {
+            const GameNode* background;
+            RectF rect; // in the day end's coordinates
+        };
+        std::vector<Panel> panels;
+        GameNode::findInSubtree(dayEnd.get(), [&](GameNode* node) {
+            if (!LuaTableRef(node->getLuaObject(), "panelBackground").toBool())
+                return int(GameNode::VisitContinue);
+            const auto* sprite = dynamic_cast<const Sprite*>(node);
+            if (sprite && sprite->getQuad()) {
+                const RectF& picture = sprite->getQuad()->getBoundingRect();
+                const PointF a = sprite->toGlobal(picture.x, picture.y);
+                const PointF b = sprite->toGlobal(picture.x + picture.width, picture.y + picture.height);
+                panels.push_back({node, {std::min(a.x, b.x), std::min(a.y, b.y), std::abs(b.x - a.x),
+                                         std::abs(b.y - a.y)}});
+            }
+            return int(GameNode::VisitSkipChildren);
+        });
+        std::vector<std::string> backgrounds;
+        for (const Panel& panel : panels) {
+            backgrounds.push_back(panel.background->getName().bytes());
+            EXPECT_GT(panel.rect.width * panel.rect.height, 0.0f) << backgrounds.back();
+        }
+        EXPECT_EQ(backgrounds, (std::vector<std::string>{"INFO_BG", "fb"}));
+        // Every other part, where it stands, is not on a panel whose background it is not under.
+        GameNode::findInSubtree(dayEnd.get(), [&](GameNode* node) {
+            if (node == dayEnd.get())
+                return int(GameNode::VisitContinue);
+            for (const Panel& panel : panels)
+                if (node == panel.background)
+                    return int(GameNode::VisitSkipChildren);
+            const PointF at = node->toGlobal(0, 0);
+            for (const Panel& panel : panels)
+                EXPECT_FALSE(panel.rect.contains(at))
+                    << node->getName().bytes() << " stands at " << at.x << "," << at.y << " on "
+                    << panel.background->getName().bytes() << " but is not below it";
+            return int(GameNode::VisitContinue);
+        });
+    });
 }
 
 // The HUD is made by the level from the scene's "gui" and its commands connected to the game

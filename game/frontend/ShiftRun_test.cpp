@@ -82,6 +82,9 @@ struct ShiftRun
     int firstPayingFrame = -1, payHintFrame = -1;
     bool payHintOnCounter = false, payArrowOnCounter = false, payArrowGone = false;
     std::string playersPath;
+    // The tip boxes shown, by hint id, and the one up the frame before.
+    std::map<std::string, int> boxes;
+    const Dialog* lastBox = nullptr;
 };
 
 // Plays day 1 from the start. serve: the test's player serves the guests; otherwise nobody is
@@ -174,12 +177,17 @@ ShiftRun playDayOne(Ovra::Testing::FakeClock& clock, const std::string& runtime,
              }
              // A hint box is closed by its OK, whether or not the player serves.
              if (const SmartPtr<Dialog> hint = current()->findDialog("DIALOG_HINT")) {
+                 if (hint.get() != run.lastBox)
+                     if (const auto* box = dynamic_cast<const DialogHint*>(hint.get()))
+                         ++run.boxes[box->getHintId().bytes()];
+                 run.lastBox = hint.get();
                  if (hint->getAlpha() >= 1.0f && ++waitFrames > 30) {
                      waitFrames = 0;
                      clickAt(hint->findChild("BUTTON_OK", true));
                  }
                  return false;
              }
+             run.lastBox = nullptr;
              if (!serve || state != CuvLevel::ShiftRunning || !playing->isInputEnabled())
                  return false;
              // Every few frames the player looks and clicks, as a person would.
@@ -348,6 +356,11 @@ TEST_F(ShiftRunTest, DayOneServingNobodyIsLost)
     EXPECT_EQ(run.unlockedShift, 1);
     EXPECT_EQ(run.losingStreak, 1);
     EXPECT_LT(run.score, run.target);
+    // Each tip's box came once, though nobody did what the boxes asked and their guests stayed
+    // on waiting: a box closed and not done does not come back to stop the shift again.
+    EXPECT_FALSE(run.boxes.empty());
+    for (const auto& [id, boxes] : run.boxes)
+        EXPECT_EQ(boxes, 1) << id;
 }
 
 // Day 1 played by a new player who does only what the tips say: the tips teach the loop in its
