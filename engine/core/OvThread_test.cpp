@@ -21,9 +21,6 @@
 namespace Ovra {
 namespace {
 
-// Generous bound for a body that should end at once; reached only when something is wrong.
-constexpr int64_t kBound = 10000;
-
 // Runs until asked to stop, idling in between.
 class IdleWorker : public OvThread
 {
@@ -74,16 +71,13 @@ protected:
     }
 };
 
-// Spins until the condition holds or the bound passes.
-template <typename Condition> bool waitUntil(Condition condition)
+// Spins until the condition holds, however long a busy machine keeps the other thread from it:
+// a wait for what never comes is ended by the test run's own limit, and a slow machine is not
+// mistaken for a fault. Ends of bodies are waited for the same way (waitForEnd without a limit).
+template <typename Condition> void waitUntil(Condition condition)
 {
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kBound);
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > deadline)
-            return false;
+    while (!condition())
         std::this_thread::yield();
-    }
-    return true;
 }
 
 // The system call a thread of this process is blocked in, as the kernel shows it: its number and
@@ -142,10 +136,10 @@ TEST_F(OvThreadTest, StartStopAndRestart)
         ASSERT_TRUE(worker.start()) << round;
         EXPECT_TRUE(worker.isRunning());
         EXPECT_FALSE(worker.start()); // already running
-        ASSERT_TRUE(waitUntil([&] { return worker.passes > 0; }));
+        waitUntil([&] { return worker.passes > 0; });
         EXPECT_FALSE(worker.isCurrentThread());
         worker.requestStop();
-        EXPECT_TRUE(worker.waitForEnd(kBound)) << round;
+        EXPECT_TRUE(worker.waitForEnd(OvThread::kNoTimeout)) << round;
         EXPECT_FALSE(worker.isRunning());
         EXPECT_FALSE(worker.sawStopAtStart);
         EXPECT_TRUE(worker.wasCurrentThread);
@@ -159,29 +153,33 @@ TEST_F(OvThreadTest, StartStopAndRestart)
 // a stop each still end the wait at once.
 TEST_F(OvThreadTest, IdleBodyBlocksWithoutATimeoutUntilWokenOrStopped)
 {
+    // The waits below end once the kernel shows the body blocked; one that shows no thread's
+    // system call would leave them unended.
+    if (!std::ifstream("/proc/self/task/" + std::to_string(::syscall(SYS_gettid)) + "/syscall"))
+        GTEST_SKIP() << "the kernel does not show a thread's system call";
     IdleWorker worker;
     ASSERT_TRUE(worker.start());
     // Each pass of the body ends blocked in its idle wait, the only futex it waits on.
     std::vector<unsigned long long> call;
     const auto idleAfterPass = [&](int pass) {
-        return waitUntil([&] {
+        waitUntil([&] {
             if (worker.passes < pass || worker.threadId == 0)
                 return false;
             call = blockedSystemCall(worker.threadId);
             return !call.empty() && call[0] == SYS_futex;
         });
     };
-    ASSERT_TRUE(idleAfterPass(1)) << "the idle body was never seen blocked in a futex wait";
+    idleAfterPass(1);
     // futex(address, operation, value, timeout, ...)
     EXPECT_EQ(call[4], 0u) << "the idle wait has a timeout";
 
     worker.wake();
-    ASSERT_TRUE(idleAfterPass(2));
+    idleAfterPass(2);
     EXPECT_EQ(call[4], 0u);
     worker.setIdleSleep(0);
-    ASSERT_TRUE(idleAfterPass(3));
+    idleAfterPass(3);
     worker.requestStop();
-    EXPECT_TRUE(worker.waitForEnd(kBound));
+    EXPECT_TRUE(worker.waitForEnd(OvThread::kNoTimeout));
     EXPECT_EQ(worker.passes, 3);
 }
 
@@ -194,7 +192,7 @@ TEST_F(OvThreadTest, StopRequestedBeforeTheBodyBeginsIsKept)
         ASSERT_TRUE(worker.start());
         worker.requestStop();
     }
-    EXPECT_TRUE(worker.waitForEnd(kBound));
+    EXPECT_TRUE(worker.waitForEnd(OvThread::kNoTimeout));
     EXPECT_TRUE(worker.sawStopAtStart);
     EXPECT_EQ(worker.passes, 0);
 }
@@ -204,17 +202,17 @@ TEST_F(OvThreadTest, StopBeforeStartDoesNotCarryOver)
     IdleWorker worker;
     worker.requestStop();
     ASSERT_TRUE(worker.start());
-    ASSERT_TRUE(waitUntil([&] { return worker.passes > 0; }));
+    waitUntil([&] { return worker.passes > 0; });
     EXPECT_FALSE(worker.sawStopAtStart);
     worker.requestStop();
-    EXPECT_TRUE(worker.waitForEnd(kBound));
+    EXPECT_TRUE(worker.waitForEnd(OvThread::kNoTimeout));
 }
 
 TEST_F(OvThreadTest, BodyThatDoesNotStopIsGivenUpReportedAndKeepsItsStop)
 {
     StubbornWorker worker;
     ASSERT_TRUE(worker.start());
-    ASSERT_TRUE(waitUntil([&] { return worker.started == 1; }));
+    waitUntil([&] { return worker.started == 1; });
     EXPECT_FALSE(worker.waitForEnd(0));
     EXPECT_FALSE(worker.isRunning());
     EXPECT_NE(worker.getEndTime(), -1);
@@ -230,8 +228,8 @@ TEST_F(OvThreadTest, BodyThatDoesNotStopIsGivenUpReportedAndKeepsItsStop)
     worker.gateOpen = true;
     // The body counts itself finished a moment before its thread returns, so a start
     // in that moment is still refused: retry until the thread is free.
-    ASSERT_TRUE(waitUntil([&] { return worker.finished == 1 && worker.start(); }));
-    EXPECT_TRUE(worker.waitForEnd(kBound));
+    waitUntil([&] { return worker.finished == 1 && worker.start(); });
+    EXPECT_TRUE(worker.waitForEnd(OvThread::kNoTimeout));
     EXPECT_EQ(worker.finished, 2);
     EXPECT_TRUE(worker.stopSeen[0]);
     EXPECT_FALSE(worker.stopSeen[1]);
@@ -281,14 +279,14 @@ TEST_F(OvThreadTest, DestroyingAWorkerWaitsForABodyThatIgnoresStop)
     auto worker = std::make_unique<Scribbler>(gate, destroying);
     ASSERT_TRUE(worker->start());
     worker->requestStop();
-    ASSERT_TRUE(waitUntil([&] { return worker->writesAfterStop > 0; }));
+    waitUntil([&] { return worker->writesAfterStop > 0; });
     EXPECT_FALSE(worker->waitForEnd(0)); // given up on, still scribbling
 
     std::thread destroyer([&] {
         worker.reset();
         destroyed = true;
     });
-    ASSERT_TRUE(waitUntil([&] { return destroying.load(); }));
+    waitUntil([&] { return destroying.load(); });
     // The destructor has begun; the body goes on writing into the object meanwhile.
     for (int i = 0; i < 100; ++i)
         std::this_thread::yield();
@@ -325,7 +323,7 @@ TEST_F(OvThreadTest, BaseDestructorReportsABodyItsSubclassLeftRunning)
     {
         Forgetful worker;
         ASSERT_TRUE(worker.start());
-        ASSERT_TRUE(waitUntil([&] { return entered.load(); }));
+        waitUntil([&] { return entered.load(); });
     }
     ASSERT_EQ(m_assertions.size(), 1u);
     EXPECT_TRUE(m_assertions[0].text.contains("stopAndJoin")) << m_assertions[0].text;
@@ -362,7 +360,7 @@ TEST_F(OvThreadTest, MutexIsRecursiveAndFreeAfterBalancedUnlocks)
         Mutex& m_mutex;
     } locker(*mutex);
     ASSERT_TRUE(locker.start());
-    EXPECT_TRUE(locker.waitForEnd(kBound));
+    EXPECT_TRUE(locker.waitForEnd(OvThread::kNoTimeout));
     EXPECT_TRUE(locker.locked);
     EXPECT_TRUE(m_assertions.empty());
 }

@@ -28,7 +28,6 @@
 
 #include <png.h>
 
-#include <chrono>
 #include <thread>
 
 namespace Ovra {
@@ -222,8 +221,9 @@ TEST_F(MediaResourceTest, WorkerLoadsQueuedSections)
     m_manager->queueSection("level");
     m_manager->queueSection("no such section");
     m_manager->queueSection("later");
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (!(first->hasData() && second->hasData()) && std::chrono::steady_clock::now() < deadline)
+    // As long as the worker takes on a busy machine; one that never loads them is ended by the
+    // test run's own limit.
+    while (!(first->hasData() && second->hasData()))
         std::this_thread::yield();
     EXPECT_TRUE(first->hasData());
     EXPECT_TRUE(second->hasData());

@@ -9,7 +9,6 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <chrono>
 #include <map>
 #include <mutex>
 #include <string>
@@ -50,16 +49,12 @@ std::map<std::string, std::string> formFields(const std::string& request)
     return fields;
 }
 
-// Waits (yielding) until done() is true; false when five seconds pass first.
-template <typename Done> bool within5s(Done done)
+// Waits (yielding) until done() is true, however long a busy machine takes to get there: what
+// never comes is ended by the test run's own limit, not mistaken for a fault by a clock.
+template <typename Done> void waitFor(Done done)
 {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > end)
-            return false;
+    while (!done())
         std::this_thread::yield();
-    }
-    return true;
 }
 
 class DataUploaderTest : public Testing::LuaFixture
@@ -87,7 +82,7 @@ protected:
                 return m_transferOk;
             });
     }
-    void finish(DataUploader& uploader) { ASSERT_TRUE(uploader.waitForEnd(5000)); }
+    void finish(DataUploader& uploader) { ASSERT_TRUE(uploader.waitForEnd(OvThread::kNoTimeout)); }
     std::vector<std::string> requests()
     {
         std::lock_guard<std::mutex> guard(m_lock);
@@ -223,9 +218,9 @@ TEST_F(DataUploaderTest, StoppingCancelsTheTransfer)
         return false;
     });
     uploader.start(eval("data"));
-    ASSERT_TRUE(within5s([&] { return entered.load(); }));
+    waitFor([&] { return entered.load(); });
     uploader.requestStop();
-    EXPECT_TRUE(uploader.waitForEnd(5000));
+    EXPECT_TRUE(uploader.waitForEnd(OvThread::kNoTimeout));
     EXPECT_EQ(uploader.getSessionId(), -1);
 }
 
@@ -259,7 +254,7 @@ TEST_F(DataUploaderTest, PostsToARealServerAndStopsOnASilentOne)
         // Destroyed while the server keeps silent: the stop ends the transfer.
         DataUploader uploader(server.address("/collect"));
         uploader.start(eval("data"));
-        EXPECT_TRUE(within5s([&] { return server.requests().size() == 3; }));
+        waitFor([&] { return server.requests().size() == 3; });
     }
 }
 

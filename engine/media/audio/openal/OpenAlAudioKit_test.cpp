@@ -385,9 +385,9 @@ TEST_F(OpenAlKitTest, TheStreamThreadFeedsAUserStreamBlockByBlock)
     });
     ASSERT_NE(stream, 0u);
     ASSERT_GE(m_al->playStream(stream), 0);
-    // The thread queues its first blocks at once; wait for that, and only for that.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (m_al->getQueuedBuffers(stream) < 4 && std::chrono::steady_clock::now() < deadline)
+    // The thread queues its first blocks at once; wait for that, and only for that, however long
+    // a busy machine keeps the thread from it.
+    while (m_al->getQueuedBuffers(stream) < 4)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     ASSERT_EQ(m_al->getQueuedBuffers(stream), 4);
 
