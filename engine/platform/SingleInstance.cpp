@@ -270,8 +270,15 @@ bool SingleInstanceGuard::checkOtherInstance(const utf8string& gameId, const utf
         close(m_listenFd);
         m_listenFd = -1;
     }
-    if (m_listenFd >= 0)
+    if (m_listenFd >= 0) {
         chmod(m_socketPath.c_str(), 0600);
+        struct stat bound
+        {};
+        if (stat(m_socketPath.c_str(), &bound) == 0) {
+            m_socketDevice = bound.st_dev;
+            m_socketInode = bound.st_ino;
+        }
+    }
     return false;
 }
 
@@ -376,7 +383,13 @@ void SingleInstanceGuard::release()
     if (m_listenFd >= 0) {
         close(m_listenFd);
         m_listenFd = -1;
-        unlink(m_socketPath.c_str());
+        // Only our own socket goes: when the saves folder was moved away while this copy ran,
+        // another copy may hold a new folder at its path, and listen at the same name.
+        struct stat bound
+        {};
+        if (stat(m_socketPath.c_str(), &bound) == 0 && bound.st_dev == m_socketDevice &&
+            bound.st_ino == m_socketInode)
+            unlink(m_socketPath.c_str());
     }
     if (m_lockFd >= 0) {
         // The file stays (an earlier version locks the file alone, and removing it could let

@@ -102,6 +102,9 @@ private:
     bool m_holdsGuard = false;
     utf8string m_guardFailure;
     int m_listenFd = -1;
+    // The socket file as bound, so that release removes only that one.
+    uint64_t m_socketDevice = 0;
+    uint64_t m_socketInode = 0;
     int m_otherProcessId = 0;
     bool m_handedOver = false;
     utf8string m_lockPath;

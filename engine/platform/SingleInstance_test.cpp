@@ -169,6 +169,27 @@ TEST_F(SingleInstanceTest, CopiesInOtherFoldersRunSideBySideAndASecondStartLearn
     EXPECT_TRUE(received(elsewhere).empty());
 }
 
+// The saves folder is moved away while a copy runs, and another copy holds a new folder at its
+// path: it listens at the same socket name. The first copy's end leaves that socket alone, so a
+// later start still reaches the copy that holds the saves at that path.
+TEST_F(SingleInstanceTest, AnEndingCopyLeavesTheSocketOfTheNewHolderOfItsPath)
+{
+    const std::string saves = makeSavesFolder("saves");
+    SingleInstanceGuard first;
+    ASSERT_FALSE(first.checkOtherInstance("Cuvola", "first", saves));
+    std::filesystem::rename(saves, saves + ".old");
+    makeSavesFolder("saves");
+    SingleInstanceGuard holder;
+    ASSERT_FALSE(holder.checkOtherInstance("Cuvola", "holder", saves));
+    ASSERT_TRUE(holder.holdsGuard());
+    first.release();
+
+    SingleInstanceGuard later;
+    EXPECT_TRUE(later.checkOtherInstance("Cuvola", "later", saves));
+    EXPECT_TRUE(later.handedOver());
+    EXPECT_EQ(received(holder), std::vector<std::string>{"later"});
+}
+
 // A copy started in another login session or a sandbox has a runtime folder of its own, and so
 // cannot reach the running copy's socket; it shares the saves all the same, so it still meets
 // the lock and must not run. Nor does it wait for an answer that cannot come.
