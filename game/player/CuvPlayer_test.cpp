@@ -640,5 +640,65 @@ TEST_F(CuvPlayerFileTest, KeysInsideTheGamesListsAreKeptOrLoggedNeverChanged)
     run("count = nil");
 }
 
+// A players file is a chunk, and what the game keeps of it must come back: a field shared along
+// 2^40 paths, one read from a few megabytes that would be written several times larger, and one
+// nested past what the reader takes are each dropped and named, while the profile and its
+// money survive start after start, and the original is kept aside once.
+TEST_F(CuvPlayerFileTest, AFieldThatCannotBeWrittenBackCostsNeitherTheProfileNorItsMoney)
+{
+    std::string dag = "local t0 = { leaf = 1 }\n";
+    for (int i = 1; i <= 40; ++i)
+        dag += "local t" + std::to_string(i) + " = { a = t" + std::to_string(i - 1) + ", b = t" +
+               std::to_string(i - 1) + " }\n";
+    std::string tenths = "{ ";
+    for (int i = 0; i < 1200000; ++i)
+        tenths += "0.1,";
+    struct Case
+    {
+        const char* field;
+        std::string added; // chunk text after the saved table
+    };
+    const Case cases[] = {
+        {"dagUnknown", dag + "playerManager.dagUnknown = t40\n"},
+        {"manyTenths", "playerManager.manyTenths = " + tenths + " }\n"},
+        {"rawBytes", "playerManager.players[1].rawBytes = '" + std::string(5u << 20, '\x80') + "'\n"},
+        {"deepUnknown", "local d = {} for i = 1, 150 do d = { d } end playerManager.players[1].deepUnknown = d\n"},
+    };
+    const std::string path = savedDataFolder() + "/players.dat";
+    for (const Case& c : cases) {
+        std::filesystem::remove_all(savedDataFolder());
+        {
+            Ovra::PlayerManager& writer = makeManager();
+            auto ada = std::make_shared<CuvPlayer>("Ada");
+            ada->money = 4321;
+            writer.insertPlayer(ada, 0);
+            ASSERT_TRUE(writer.save());
+        }
+        const std::string original =
+            Ovra::testing::readWhole(m_temp.write("saved/players.dat",
+                                                  Ovra::testing::scrambledCopy(Ovra::testing::readWhole(path)) +
+                                                      c.added));
+        for (int start = 0; start < 2; ++start) {
+            m_log.clear();
+            Ovra::PlayerManager& manager = makeManager();
+            manager.load();
+            ASSERT_EQ(manager.getPlayers().size(), 1) << c.field << start << m_log.substr(0, 2000);
+            auto* ada = dynamic_cast<CuvPlayer*>(manager.getPlayers()[0].get());
+            ASSERT_NE(ada, nullptr);
+            EXPECT_EQ(ada->getName(), utf8string("Ada")) << c.field << start;
+            EXPECT_EQ(ada->money, 4321) << c.field << start;
+            EXPECT_EQ(m_log.find(std::string(c.field) + " = ") != std::string::npos, start == 0)
+                << c.field << start << m_log.substr(0, 2000);
+            ASSERT_TRUE(manager.save()) << c.field << start << m_log.substr(0, 2000);
+        }
+        std::vector<std::string> copies;
+        for (const auto& entry : std::filesystem::directory_iterator(savedDataFolder()))
+            if (entry.path().filename().string().rfind("players.dat.bad-", 0) == 0)
+                copies.push_back(entry.path().string());
+        ASSERT_EQ(copies.size(), 1u) << c.field;
+        EXPECT_TRUE(Ovra::testing::readWhole(copies[0]) == original) << c.field;
+    }
+}
+
 } // namespace
 } // namespace Cuv
