@@ -48,9 +48,10 @@ bool looksLikeText(std::string_view bytes)
     return isValidUtf8(bytes);
 }
 
-// Reads bytes as a chunk named chunkName; a refusal is logged under logName.
+// Reads bytes as a chunk named chunkName; a refusal is logged under logName, and so is what
+// was read without (see loadDataChunk), which leftOut then says.
 bool readSavedChunk(LuaState& state, std::string_view bytes, const utf8string& chunkName,
-                    const utf8string& logName, const char* globalName, LuaVar& out)
+                    const utf8string& logName, const char* globalName, LuaVar& out, utf8string& leftOut)
 {
     out = LuaVar(&state);
     if (bytes.size() > kMaxSavedTableBytes) {
@@ -62,12 +63,12 @@ bool readSavedChunk(LuaState& state, std::string_view bytes, const utf8string& c
     // A value nested too deep is one field the owner drops (see isPlainData), not the file.
     DataChunkLimits limits;
     limits.markTooDeep = true;
-    if (!loadDataChunk(state, bytes, chunkName, globals, storedError, limits)) {
+    if (!loadDataChunk(state, bytes, chunkName, globals, storedError, limits, &leftOut)) {
         // Saved tables are stored scrambled; a plain copy (a hand-edited file) reads as stored.
         std::string plain(bytes);
         descrambleBuffer(plain.data(), plain.size());
         utf8string plainError;
-        if (!loadDataChunk(state, plain, chunkName, globals, plainError, limits)) {
+        if (!loadDataChunk(state, plain, chunkName, globals, plainError, limits, &leftOut)) {
             // The error of the form that is the file's text; the other form's error speaks of
             // bytes nobody wrote. Text is what only one form looks like; when both or neither
             // do, it is the form that names the table, else the unscrambled one.
@@ -84,6 +85,10 @@ bool readSavedChunk(LuaState& state, std::string_view bytes, const utf8string& c
             return false;
         }
     }
+    // A function (hand-written into the file) cannot be written back: the rest is read.
+    if (!leftOut.empty())
+        debugLog("SavedTables", logName + " holds " + leftOut +
+                                    ", which a saved table cannot keep; the rest is read");
     out = LuaVar(globals[globalName]);
     return true;
 }
@@ -93,7 +98,8 @@ bool readSavedChunk(LuaState& state, std::string_view bytes, const utf8string& c
 bool readSavedTableBytes(LuaState& state, std::string_view bytes, const utf8string& chunkName,
                          const char* globalName, LuaVar& out)
 {
-    return readSavedChunk(state, bytes, chunkName, chunkName, globalName, out);
+    utf8string leftOut;
+    return readSavedChunk(state, bytes, chunkName, chunkName, globalName, out, leftOut);
 }
 
 namespace {
@@ -149,11 +155,16 @@ bool readSavedTable(LuaState& state, const utf8string& path, const char* globalN
         result.reason = "cannot be read";
         return false;
     }
-    if (!readSavedChunk(state, bytes, chunkNameOf(path), path, globalName, out)) {
+    utf8string leftOut;
+    if (!readSavedChunk(state, bytes, chunkNameOf(path), path, globalName, out, leftOut)) {
         result.refuse("damaged or not a saved table");
         return false;
     }
-    result.kind = SavedFileState::Taken;
+    // Read without what is no data: the file is kept aside before a save writes the rest.
+    if (!leftOut.empty())
+        result.refuse("holds " + leftOut);
+    else
+        result.kind = SavedFileState::Taken;
     return true;
 }
 

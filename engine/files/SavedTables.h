@@ -45,6 +45,8 @@ struct SavedFileState
 // bytes are tried first, then their unscrambled form. False, with out nil, when the file
 // cannot be opened, is too large, or is refused in both forms (see loadDataChunk). found, when
 // given, says which: the owner refuses a file it reads but does not take (another version).
+// A file that holds what is no data (a function) is read without it, logged, and found says
+// refused, so the owner keeps it aside before saving over it.
 bool readSavedTable(LuaState& state, const utf8string& path, const char* globalName, LuaVar& out,
                     SavedFileState* found = nullptr);
 // The same over bytes already in memory (a copy delivered by a synchronisation service).

@@ -3,11 +3,13 @@
 
 #include "lua/LuaInterpreter.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <limits>
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 namespace Ovra {
 
@@ -100,9 +102,23 @@ public:
         case LUA_TTABLE:
             return copyTable(depth);
         default:
+            noteLeftOut(lua_typename(m_from, lua_type(m_from, -1)));
             lua_pushnil(m_to);
             return true;
         }
+    }
+
+    // "2 values that are no data (a function at t.f, a key of type function in t.g)"; empty
+    // when everything was copied.
+    std::string leftOut() const
+    {
+        if (m_leftOut == 0)
+            return std::string();
+        std::string text = std::to_string(m_leftOut) + (m_leftOut == 1 ? " value" : " values") +
+                           " that " + (m_leftOut == 1 ? "is" : "are") + " no data (";
+        for (std::size_t i = 0; i < m_leftOutNamed.size(); ++i)
+            text += (i == 0 ? "" : ", ") + m_leftOutNamed[i];
+        return text + (m_leftOut > m_leftOutNamed.size() ? ", ...)" : ")");
     }
 
 private:
@@ -129,11 +145,16 @@ private:
         lua_pushnil(m_from);
         while (lua_next(m_from, source)) {
             lua_pushvalue(m_from, -2);
+            m_copyingKey = true;
             const bool keyCopied = copyTop(depth + 1);
+            m_copyingKey = false;
             lua_pop(m_from, 1);
             if (!keyCopied)
                 return false;
-            if (!copyTop(depth + 1))
+            m_path.push_back(entryText(-2));
+            const bool valueCopied = copyTop(depth + 1);
+            m_path.pop_back();
+            if (!valueCopied)
                 return false;
             lua_pop(m_from, 1);
             if (lua_isnil(m_to, -2) || lua_isnil(m_to, -1))
@@ -152,11 +173,47 @@ public:
     }
 
 private:
+    // How the key at index of m_from follows its table in a path: ".name", "[2]", "[true]".
+    std::string entryText(int index) const
+    {
+        switch (lua_type(m_from, index)) {
+        case LUA_TSTRING:
+            return (m_path.empty() ? "" : ".") + std::string(lua_tostring(m_from, index));
+        case LUA_TNUMBER: {
+            char text[32];
+            std::snprintf(text, sizeof text, "[%.17g]", lua_tonumber(m_from, index));
+            return text;
+        }
+        case LUA_TBOOLEAN:
+            return lua_toboolean(m_from, index) ? "[true]" : "[false]";
+        default:
+            return std::string("[a ") + lua_typename(m_from, lua_type(m_from, index)) + "]";
+        }
+    }
+
+    // A value left out: the chunk is read without it, and the reader is told.
+    void noteLeftOut(const char* type)
+    {
+        constexpr std::size_t kNamed = 5;
+        if (m_leftOut++ >= kNamed)
+            return;
+        std::string where;
+        for (const std::string& step : m_path)
+            where += step;
+        m_leftOutNamed.push_back(m_copyingKey ? std::string("a key of type ") + type + " in " + where
+                                              : std::string("a ") + type + " at " + where);
+    }
+
     lua_State* m_from;
     lua_State* m_to;
     int m_maxDepth;
     bool m_markTooDeep;
     std::unordered_map<const void*, int> m_copies;
+    // The keys from the chunk's globals down to the value being copied.
+    std::vector<std::string> m_path;
+    bool m_copyingKey = false;
+    std::size_t m_leftOut = 0;
+    std::vector<std::string> m_leftOutNamed;
 };
 
 } // namespace
@@ -168,8 +225,10 @@ const void* tooDeepMarker()
 }
 
 bool loadDataChunk(LuaState& state, std::string_view bytes, const utf8string& chunkName, LuaVar& out,
-                   utf8string& error, const DataChunkLimits& limits)
+                   utf8string& error, const DataChunkLimits& limits, utf8string* leftOut)
 {
+    if (leftOut != nullptr)
+        *leftOut = utf8string();
     out = LuaVar(&state);
     lua_State* target = state.interpreter();
     if (!target) {
@@ -210,6 +269,8 @@ bool loadDataChunk(LuaState& state, std::string_view bytes, const utf8string& ch
     {
         PlainCopier copier(L, target, limits.maxDepth, limits.markTooDeep);
         copied = copier.copyTop(0);
+        if (copied && leftOut != nullptr)
+            *leftOut = utf8string(copier.leftOut());
     }
     if (!copied) {
         error = "refused: tables nested too deep";

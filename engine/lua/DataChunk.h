@@ -27,8 +27,11 @@ const void* tooDeepMarker();
 
 // Runs bytes as a data chunk and answers, in out, a table (in state) of the globals the
 // chunk assigned, plain values only. On refusal (bytecode, syntax error, a runtime error, the
-// instruction limit or the memory cap) out is nil and error says why.
+// instruction limit or the memory cap) out is nil and error says why. What is no data (a
+// function, or an entry keyed by one) is left out of out; leftOut, when given, then says what
+// and where ("2 values that are no data (a function at t.f, ...)"), and is empty otherwise.
 bool loadDataChunk(LuaState& state, std::string_view bytes, const utf8string& chunkName, LuaVar& out,
-                   utf8string& error, const DataChunkLimits& limits = DataChunkLimits());
+                   utf8string& error, const DataChunkLimits& limits = DataChunkLimits(),
+                   utf8string* leftOut = nullptr);
 
 } // namespace Ovra

@@ -3,6 +3,7 @@
 
 #include "testing/LuaTesting.h"
 
+#include <cstring>
 #include <string>
 
 using namespace Ovra;
@@ -41,6 +42,41 @@ TEST_F(DataChunkTest, PlainTablesComeBackWithSharedPartsAndCycles)
     EXPECT_TRUE(pm["a"].toLuaVar() == pm["b"].toLuaVar());
     EXPECT_TRUE(pm["self"].toLuaVar() == pm);
     EXPECT_TRUE(m_out["helper"].isNil()); // functions are not data
+}
+
+// What is no data is left out, and the reader is told what and where, the first few by name.
+TEST_F(DataChunkTest, WhatIsNoDataIsLeftOutAndNamed)
+{
+    struct Case
+    {
+        const char* chunk;
+        const char* leftOut;
+    };
+    const Case cases[] = {
+        {"t = { a = 1, { 'x' } }", ""},
+        {"t = { a = 1, f = function() end }", "1 value that is no data (a function at t.f)"},
+        {"t = { { [function() end] = true } }", "1 value that is no data (a key of type function in t[1])"},
+        {"f = function() end t = { [2] = { g = f }, [true] = f }",
+         "3 values that are no data (a function at "},
+        {"t = {} for i = 1, 7 do t[i] = function() end end", "7 values that are no data (a function at t["},
+    };
+    for (const Case& c : cases) {
+        utf8string leftOut = "stale";
+        m_error = utf8string();
+        ASSERT_TRUE(loadDataChunk(*m_state, c.chunk, "players.dat", m_out, m_error, DataChunkLimits(), &leftOut))
+            << c.chunk << m_error;
+        EXPECT_EQ(leftOut.bytes().substr(0, std::strlen(c.leftOut)), c.leftOut) << c.chunk << "\n" << leftOut;
+        if (*c.leftOut == 0) {
+            EXPECT_EQ(leftOut.bytes(), "") << c.chunk;
+        }
+        EXPECT_TRUE(LuaVar(m_out["t"]).isTable()) << c.chunk;
+    }
+    utf8string leftOut;
+    ASSERT_TRUE(loadDataChunk(*m_state, "t = {} for i = 1, 7 do t[i] = function() end end", "players.dat", m_out,
+                              m_error, DataChunkLimits(), &leftOut));
+    // Five are named, the rest counted.
+    EXPECT_NE(leftOut.bytes().find("t[5], ...)"), std::string::npos) << leftOut;
+    EXPECT_EQ(LuaVar(m_out["t"]).countEntries(), 0);
 }
 
 TEST_F(DataChunkTest, HostileChunksAreRefusedWithoutRunningAnything)

@@ -293,6 +293,28 @@ TEST_F(HighScoreManagerTest, FieldsTheGameDoesNotKnowAreWrittenBackAsRead)
     EXPECT_TRUE(copiesOfScores().empty());
 }
 
+// A function written into the file by hand cannot be written back: the tables are read
+// without it, the log says where it was, and the file is kept aside before it is saved over.
+TEST_F(HighScoreManagerTest, WhatIsNoDataIsLoggedAndTheFileKeptAside)
+{
+    const std::string text = "highscoreTables = { version = '2', uid = 5, tables = { easy = { maxEntries = 3,"
+                             " entries = { { class = 'HighScoreEntry', name = 'Ann', score = 9 },"
+                             " f = function() end }, [function() end] = 1 } } }";
+    const std::string bytes = readWhole(m_temp.write("saved/players/scores.lua", scrambledCopy(text)));
+    HighScoreManager& manager = load("2");
+    ASSERT_EQ(manager.getTables().size(), 1u);
+    EXPECT_EQ(manager.getTables()["easy"]->getEntries().size(), 1);
+    EXPECT_NE(m_log.find(scoresPath() + " holds 2 values that are no data ("), std::string::npos) << m_log;
+    EXPECT_NE(m_log.find("a function at highscoreTables.tables.easy.entries.f"), std::string::npos) << m_log;
+    EXPECT_NE(m_log.find("a key of type function in highscoreTables.tables.easy"), std::string::npos) << m_log;
+    EXPECT_EQ(copiesOfScores(), std::vector<std::string>{bytes});
+    // What was written back is read whole.
+    m_log.clear();
+    EXPECT_EQ(load("2").getTables()["easy"]->getEntries().size(), 1);
+    EXPECT_EQ(m_log, "");
+    EXPECT_EQ(copiesOfScores().size(), 1u);
+}
+
 TEST_F(HighScoreManagerTest, AFileThatCannotBeReadIsKept)
 {
     std::filesystem::create_directories(savedDataFolder() + "/players");

@@ -575,6 +575,13 @@ TEST_F(CuvPlayerFileTest, KeysInsideTheGamesListsAreKeptOrLoggedNeverChanged)
          "upgrades[true] = a table has a key of type boolean; it is dropped"},
         {"p.upgrades.oven.status[2] = 1", "p.upgrades.oven.status[2] == nil and p.upgrades.oven.status['2'] == nil",
          "upgrades.oven.status[2] = 1 has a key of type number; it is dropped"},
+        // What a data file cannot hold is read without, and named.
+        {"p.stats.f = function() end", "p.stats.f == nil and count(p.stats) == 1",
+         "1 value that is no data (a function at playerManager.players[1].stats.f)"},
+        {"p.ue[function() end] = true", "count(p.ue) == 2",
+         "(a key of type function in playerManager.players[1].ue)"},
+        {"p.neverShowHints.f = function() end p._money = function() end", "count(p.neverShowHints) == 2",
+         "2 values that are no data (a function at playerManager.players[1]."},
     };
     const std::string path = savedDataFolder() + "/players.dat";
     const auto badCopies = [this] {
@@ -609,7 +616,7 @@ TEST_F(CuvPlayerFileTest, KeysInsideTheGamesListsAreKeptOrLoggedNeverChanged)
         EXPECT_FALSE(ann->roomStats[0].hasSeenIntroduction("named")) << c.damage;
         EXPECT_EQ(ann->upgrades.count("1") + ann->upgrades.count(""), 0u) << c.damage;
         const bool damaged = c.logged != nullptr;
-        EXPECT_EQ(m_log.find(path + " not taken whole") != std::string::npos, damaged) << c.damage << m_log;
+        EXPECT_EQ(m_log.empty(), !damaged) << c.damage << m_log;
         if (damaged) {
             EXPECT_NE(m_log.find(c.logged), std::string::npos) << c.damage << m_log;
         } else {
