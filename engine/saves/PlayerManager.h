@@ -49,7 +49,9 @@ public:
     void load();
     // Writes the players file, replacing it whole. A file load refused (damaged, another
     // version) is moved aside first; one it could not read is kept, and then nothing is saved
-    // and the answer is false.
+    // and the answer is false. Unknown fields that with the profiles would make more than the
+    // reader takes are dropped (logged, the file that held them moved aside); nothing the
+    // reader would refuse is written.
     bool save();
     // Merges a delivered copy of the players file (stored or scrambled bytes).
     void mergeFileContent(const utf8string& content);
