@@ -177,11 +177,19 @@ private:
     std::string entryText(int index) const
     {
         switch (lua_type(m_from, index)) {
-        case LUA_TSTRING:
-            return (m_path.empty() ? "" : ".") + std::string(lua_tostring(m_from, index));
+        case LUA_TSTRING: {
+            // Cut short: a key of megabytes must not become a log line of megabytes.
+            constexpr std::size_t kShown = 40;
+            std::size_t length = 0;
+            const char* name = lua_tolstring(m_from, index, &length);
+            const std::string shown =
+                length > kShown ? std::string(name, kShown) + "..." : std::string(name, length);
+            return (m_path.empty() ? "" : ".") + shown;
+        }
         case LUA_TNUMBER: {
             char text[32];
-            std::snprintf(text, sizeof text, "[%.17g]", lua_tonumber(m_from, index));
+            // As Lua writes a number.
+            std::snprintf(text, sizeof text, "[%.14g]", lua_tonumber(m_from, index));
             return text;
         }
         case LUA_TBOOLEAN:

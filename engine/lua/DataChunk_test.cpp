@@ -49,7 +49,7 @@ TEST_F(DataChunkTest, WhatIsNoDataIsLeftOutAndNamed)
 {
     struct Case
     {
-        const char* chunk;
+        std::string chunk;
         const char* leftOut;
     };
     const Case cases[] = {
@@ -59,11 +59,14 @@ TEST_F(DataChunkTest, WhatIsNoDataIsLeftOutAndNamed)
         {"f = function() end t = { [2] = { g = f }, [true] = f }",
          "3 values that are no data (a function at "},
         {"t = {} for i = 1, 7 do t[i] = function() end end", "7 values that are no data (a function at t["},
+        {"t = { " + std::string(100, 'k') + " = function() end }",
+         "1 value that is no data (a function at t.kkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkk...)"},
     };
     for (const Case& c : cases) {
         utf8string leftOut = "stale";
         m_error = utf8string();
-        ASSERT_TRUE(loadDataChunk(*m_state, c.chunk, "players.dat", m_out, m_error, DataChunkLimits(), &leftOut))
+        ASSERT_TRUE(
+            loadDataChunk(*m_state, c.chunk, "players.dat", m_out, m_error, DataChunkLimits(), &leftOut))
             << c.chunk << m_error;
         EXPECT_EQ(leftOut.bytes().substr(0, std::strlen(c.leftOut)), c.leftOut) << c.chunk << "\n" << leftOut;
         if (*c.leftOut == 0) {
