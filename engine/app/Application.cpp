@@ -107,6 +107,9 @@ int Application::run()
         connectComponents();
     if (m_running)
         start();
+    // A quit signal during the start is kept and ends the loop after its first frame: every
+    // step of the start is bounded (saved files included), and a start cut short would leave
+    // the new profile unmade and a refused saved file where it is.
     if (m_running) {
         mainLoop();
         saveState();
@@ -217,10 +220,6 @@ bool Application::loadManifest()
             continue;
         loadComponent(description);
         pumpMessages();
-        // A quit signal during the start (a slow load, a kill at boot) ends it here: the main
-        // loop would only look after its first frame.
-        if (QuitSignalScope::received())
-            m_running = false;
         if (!m_running)
             break;
     }

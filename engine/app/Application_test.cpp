@@ -446,9 +446,9 @@ TEST_F(ApplicationTest, QuitSignalsEndTheLoopAndTheGameSavesInOrder)
     }
 }
 
-// A quit signal during the start ends it after the component being loaded: no later one is
-// loaded, and the game neither starts nor draws a frame.
-TEST_F(ApplicationTest, AQuitSignalDuringTheStartEndsItAfterTheComponentBeingLoaded)
+// A quit signal during the start is not lost: the game ends after its first frame and saves
+// what it loaded, as at any quit.
+TEST_F(ApplicationTest, AQuitSignalDuringTheStartEndsTheGameAfterItsFirstFrame)
 {
     writeManifest(".", "return { { name = 'Log' }, { name = 'SettingsManager' } }");
     m_phases.clear();
@@ -463,9 +463,10 @@ TEST_F(ApplicationTest, AQuitSignalDuringTheStartEndsItAfterTheComponentBeingLoa
     });
     EXPECT_EQ(status, 0);
     EXPECT_EQ(countPhase("component Log"), 1);
-    EXPECT_EQ(countPhase("component SettingsManager"), 0);
-    EXPECT_EQ(countPhase("start"), 0);
-    EXPECT_EQ(countPhase("frame"), 0);
+    EXPECT_EQ(countPhase("component SettingsManager"), 1);
+    EXPECT_EQ(countPhase("start"), 1);
+    EXPECT_EQ(countPhase("frame"), 1);
+    EXPECT_EQ(countPhase("saveState"), 1);
     EXPECT_EQ(countPhase("shutdown"), 1);
 }
 
