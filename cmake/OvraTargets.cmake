@@ -70,6 +70,13 @@ endfunction()
 # the sanitizers), and the shards still spread a folder's long cases over the cores. A failing
 # shard's output names the failing cases; run the program with --gtest_filter to repeat one.
 set(OVRA_TESTS_PER_SHARD 25)
+# A program whose cases play the game through whole days takes fewer cases per shard: a shard
+# lasts as long as its cases together, and every shard has the one TIMEOUT below. The front
+# end's scripted days and screen walks take one to four minutes each on a busy machine (its 123
+# cases in 5 shards took 150 to 550 s a shard at a load of 60 on 8 cores, the longest case alone
+# 244 s); gtest deals the cases out in turn, so at 5 a shard seldom holds two of the long ones.
+# OVRA_TESTS_PER_SHARD_<program> sets the number for a program.
+set(OVRA_TESTS_PER_SHARD_game_frontend_tests 5)
 function(ovra_add_test_shards target sources)
     set(count 0)
     foreach(src ${sources})
@@ -77,7 +84,11 @@ function(ovra_add_test_shards target sources)
         list(LENGTH cases n)
         math(EXPR count "${count} + ${n}")
     endforeach()
-    math(EXPR shards "(${count} + ${OVRA_TESTS_PER_SHARD} - 1) / ${OVRA_TESTS_PER_SHARD}")
+    set(per_shard ${OVRA_TESTS_PER_SHARD})
+    if(DEFINED OVRA_TESTS_PER_SHARD_${target})
+        set(per_shard ${OVRA_TESTS_PER_SHARD_${target}})
+    endif()
+    math(EXPR shards "(${count} + ${per_shard} - 1) / ${per_shard}")
     if(shards LESS 1)
         set(shards 1)
     endif()
@@ -91,5 +102,34 @@ function(ovra_add_test_shards target sources)
             ENVIRONMENT "SDL_VIDEODRIVER=offscreen;ALSOFT_DRIVERS=null;LC_ALL=C;GTEST_TOTAL_SHARDS=${shards};GTEST_SHARD_INDEX=${index}"
             TIMEOUT 1200
             COST ${count})
+    endforeach()
+endfunction()
+
+# Every test runs with HOME and the XDG configuration, data and cache folders in the build tree
+# rather than the user's: a test that saved settings or players without folders of its own wrote
+# among the developer's own saves, one game id away from the game's. The last test of a run,
+# test_home_untouched, fails naming what appeared there (cmake/CheckTestHome.cmake); ctest -R
+# brings it and the first one along. Each folder that adds tests ends with ovra_use_test_home().
+set(OVRA_TEST_HOME ${CMAKE_BINARY_DIR}/test-home)
+function(ovra_add_test_home_checks)
+    add_test(NAME test_home_prepare COMMAND ${CMAKE_COMMAND} -E make_directory
+        ${OVRA_TEST_HOME}/home ${OVRA_TEST_HOME}/config ${OVRA_TEST_HOME}/data ${OVRA_TEST_HOME}/cache)
+    add_test(NAME test_home_untouched
+        COMMAND ${CMAKE_COMMAND} -DTEST_HOME=${OVRA_TEST_HOME} -P ${CMAKE_SOURCE_DIR}/cmake/CheckTestHome.cmake)
+    set_tests_properties(test_home_prepare PROPERTIES FIXTURES_SETUP test_home)
+    set_tests_properties(test_home_untouched PROPERTIES FIXTURES_CLEANUP test_home)
+endfunction()
+
+# The folders above for every test the calling folder has added so far.
+function(ovra_use_test_home)
+    get_property(tests DIRECTORY PROPERTY TESTS)
+    foreach(test ${tests})
+        if(test MATCHES "^test_home_")
+            continue()
+        endif()
+        set_property(TEST ${test} APPEND PROPERTY ENVIRONMENT
+            HOME=${OVRA_TEST_HOME}/home XDG_CONFIG_HOME=${OVRA_TEST_HOME}/config
+            XDG_DATA_HOME=${OVRA_TEST_HOME}/data XDG_CACHE_HOME=${OVRA_TEST_HOME}/cache)
+        set_property(TEST ${test} APPEND PROPERTY FIXTURES_REQUIRED test_home)
     endforeach()
 endfunction()

@@ -1,7 +1,8 @@
 // Test support for code that asks for the current player: an application that holds nothing
-// but a player manager, with a game profile made current, its players file in a temporary
-// folder. It stands as the application while it lives; the test keeps its own Lua state and
-// resource host.
+// but a player manager, with a game profile made current, its players file and the settings
+// the test hands it saved in folders of its own (HOME and the XDG configuration and data
+// folders point into a temporary folder while it lives). It stands as the application while it
+// lives; the test keeps its own Lua state and resource host.
 #pragma once
 
 #include "app/DataManager.h"
@@ -14,11 +15,9 @@
 #include "resources/ResourceHost.h"
 #include "saves/PlayerManager.h"
 #include "screens/SceneManager.h"
-#include "testing/TempFolder.h"
+#include "testing/ScopedUserFolders.h"
 
-#include <cstdlib>
 #include <memory>
-#include <string>
 
 namespace Cuv::Testing {
 
@@ -27,9 +26,6 @@ class ScopedPlayerApp
 public:
     ScopedPlayerApp()
     {
-        if (const char* value = std::getenv("XDG_DATA_HOME"))
-            m_savedDataHome = value;
-        ::setenv("XDG_DATA_HOME", m_dataHome.path().c_str(), 1);
         m_luaState = Ovra::luaHost().luaState;
         m_resourceHost = Ovra::resourceHost();
         m_app = std::make_unique<App>();
@@ -48,10 +44,6 @@ public:
         m_app.reset();
         restoreHosts();
         Ovra::theApplication = m_previous;
-        if (m_savedDataHome.empty())
-            ::unsetenv("XDG_DATA_HOME");
-        else
-            ::setenv("XDG_DATA_HOME", m_savedDataHome.c_str(), 1);
     }
     ScopedPlayerApp(const ScopedPlayerApp&) = delete;
     ScopedPlayerApp& operator=(const ScopedPlayerApp&) = delete;
@@ -125,8 +117,8 @@ private:
         }
     };
 
-    Ovra::testing::TempFolder m_dataHome;
-    std::string m_savedDataHome;
+    // Made first and gone last: the application saves into them until it goes.
+    Ovra::testing::ScopedUserFolders m_userFolders;
     std::unique_ptr<App> m_app;
     Ovra::Application* m_previous = nullptr;
     Ovra::LuaState* m_luaState = nullptr;

@@ -13,6 +13,7 @@
 #include "player/CuvPlayer.h"
 #include "saves/PlayerManager.h"
 #include "testing/ScopedHeadlessPlatform.h"
+#include "testing/ScopedUserFolders.h"
 #include "world/Layer.h"
 #include "world/Level.h"
 
@@ -149,6 +150,8 @@ protected:
     }
 
     Ovra::ScopedHeadlessPlatform m_platform;
+    // The application saves its players file there when it goes.
+    Ovra::testing::ScopedUserFolders m_userFolders;
     utf8string m_oldDir;
     std::unique_ptr<TriggerApp> m_app;
     std::shared_ptr<CuvPlayer> player;
