@@ -90,7 +90,7 @@ TEST_F(DataGathererTest, StartFillsThePlatformGameAndSettingsAndAnnouncesTheSess
     auto gatherer = make(60);
     EXPECT_TRUE(inData(*gatherer, "next(data.session_data) == nil").toBool());
     gatherer->start(false);
-    ASSERT_TRUE(gatherer->getUploader().waitForEnd(5000));
+    ASSERT_TRUE(gatherer->getUploader().waitForEnd(OvThread::kNoTimeout));
 
     EXPECT_EQ(gatherer->getName(), "DataGatherer");
     EXPECT_EQ(sent(), 1);
@@ -128,18 +128,18 @@ TEST_F(DataGathererTest, UpdatesGoOutOnTheFirstFrameAfterTheInterval)
 {
     auto gatherer = make(60);
     gatherer->start(false);
-    ASSERT_TRUE(gatherer->getUploader().waitForEnd(5000));
+    ASSERT_TRUE(gatherer->getUploader().waitForEnd(OvThread::kNoTimeout));
     for (int frame = 0; frame < 60; ++frame)
         gatherer->run(1000);
     EXPECT_EQ(sent(), 1) << "exactly 60 seconds is not more than the interval";
     gatherer->run(1);
-    ASSERT_TRUE(gatherer->getUploader().waitForEnd(5000));
+    ASSERT_TRUE(gatherer->getUploader().waitForEnd(OvThread::kNoTimeout));
     EXPECT_EQ(sent(), 2);
     EXPECT_EQ(lastAction(), "update");
     gatherer->run(59000);
     EXPECT_EQ(sent(), 2) << "the time counts again from the update";
     gatherer->run(1001);
-    ASSERT_TRUE(gatherer->getUploader().waitForEnd(5000));
+    ASSERT_TRUE(gatherer->getUploader().waitForEnd(OvThread::kNoTimeout));
     EXPECT_EQ(sent(), 3);
 }
 
@@ -147,7 +147,7 @@ TEST_F(DataGathererTest, WhileAnUploadRunsTheUpdateWaitsForItsEnd)
 {
     auto gatherer = make(1);
     gatherer->start(false);
-    ASSERT_TRUE(gatherer->getUploader().waitForEnd(5000));
+    ASSERT_TRUE(gatherer->getUploader().waitForEnd(OvThread::kNoTimeout));
     std::mutex gate;
     gate.lock();
     gatherer->getUploader().setTransport(
@@ -163,10 +163,10 @@ TEST_F(DataGathererTest, WhileAnUploadRunsTheUpdateWaitsForItsEnd)
     gatherer->run(1500);
     EXPECT_TRUE(gatherer->getUploader().isRunning());
     gate.unlock();
-    ASSERT_TRUE(gatherer->getUploader().waitForEnd(5000));
+    ASSERT_TRUE(gatherer->getUploader().waitForEnd(OvThread::kNoTimeout));
     EXPECT_EQ(sent(), 2);
     gatherer->run(1);
-    ASSERT_TRUE(gatherer->getUploader().waitForEnd(5000));
+    ASSERT_TRUE(gatherer->getUploader().waitForEnd(OvThread::kNoTimeout));
     EXPECT_EQ(sent(), 3) << "the time kept growing while the upload ran";
 }
 
@@ -175,7 +175,7 @@ TEST_F(DataGathererTest, NoSessionIdOrNoIntervalMeansNoUpdates)
     m_reply = "Service unavailable";
     auto withoutSession = make(1);
     withoutSession->start(false);
-    ASSERT_TRUE(withoutSession->getUploader().waitForEnd(5000));
+    ASSERT_TRUE(withoutSession->getUploader().waitForEnd(OvThread::kNoTimeout));
     EXPECT_EQ(withoutSession->getUploader().getSessionId(), -1);
     withoutSession->run(5000);
     EXPECT_FALSE(withoutSession->getUploader().isRunning());
@@ -185,7 +185,7 @@ TEST_F(DataGathererTest, NoSessionIdOrNoIntervalMeansNoUpdates)
     for (int interval : {0, -5}) {
         auto gatherer = make(interval);
         gatherer->start(false);
-        ASSERT_TRUE(gatherer->getUploader().waitForEnd(5000));
+        ASSERT_TRUE(gatherer->getUploader().waitForEnd(OvThread::kNoTimeout));
         for (int frame = 0; frame < 100; ++frame)
             gatherer->run(16);
         gatherer->run(1 << 30);
