@@ -465,10 +465,17 @@ local courierEvent = {
 -- ----- Hooks ------------------------------------------------------------------------------
 
 -- The compound products' hint: an arrow over the first button of the product, the next ones
--- following as each is taken; the arrows go when the group that asked leaves.
+-- following as each is taken; the arrows go when the group that asked leaves. The kitchen's
+-- machines stand right under the HUD's strip: an arrow pointing down at one (48 long, swinging 8
+-- up and down) keeps below the strip, its tip on the machine's top rather than above it.
+local compoundArrowLength, compoundArrowSwing = 48, 8
 function doCompoundArrow(name, button, x, y, kind)
     if hintManager and button then
-        hintManager:placeArrow({ hintId = name, parent = button, x = x - button.x, y = -8, type = kind })
+        local tipAt = -8
+        if kind == "down" then
+            tipAt = math.max(tipAt, (hudStripHeight or 0) + compoundArrowLength + compoundArrowSwing - y)
+        end
+        hintManager:placeArrow({ hintId = name, parent = button, x = x - button.x, y = tipAt, type = kind })
     end
 end
 
