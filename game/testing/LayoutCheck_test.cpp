@@ -61,7 +61,7 @@ protected:
     static std::vector<std::string> kinds(const std::vector<LayoutProblem>& problems)
     {
         static const char* const names[] = {"overflow", "overlap", "hud cover", "hud text", "cover", "hint cover",
-                                            "outside"};
+                                            "outside", "balloon"};
         std::vector<std::string> found;
         for (const LayoutProblem& problem : problems)
             found.push_back(names[problem.kind]);
@@ -476,6 +476,97 @@ TEST_F(LayoutCheckTest, AHintBoxOverMoreThanATenthOfItsSubjectCoversIt)
     ASSERT_EQ(found.size(), 1u);
     EXPECT_EQ(found[0].text, "hint box: DIALOG_HINT at 150,140 150x100 covers 25% of its subject machine at "
                              "100,100 100x80");
+}
+
+// The box must also leave in sight what its text speaks of beside the subject (the guest who
+// ordered, her balloon) and the people near the subject (the hero at work): a box clear of the
+// oven but over the guest who wants the pie hides her.
+TEST_F(LayoutCheckTest, AHintBoxOverMoreThanATenthOfASubjectsNeighbourCoversIt)
+{
+    struct Case
+    {
+        const char* what;
+        RectF box;
+        std::vector<std::string> kinds;
+    };
+    // The subject, a machine at 100,20; a guest of 40 x 80 at 120,150 and her balloon over her.
+    const Case cases[] = {
+        {"clear of all", {200, 120, 150, 100}, {}},
+        {"over the guest", {140, 160, 150, 100}, {"hint cover"}},
+        {"over her balloon's edge only", {160, 125, 150, 20}, {}},
+        {"over the guest and her balloon", {90, 100, 150, 150}, {"hint cover", "hint cover"}},
+    };
+    for (const Case& c : cases) {
+        SmartPtr<Ovra::GameNode> tree(new Ovra::GameNode("tree"));
+        Ovra::Sprite* subject = picture(*tree, "machine", {100, 20, 60, 60});
+        Ovra::Sprite* guest = picture(*tree, "guest", {120, 150, 40, 80});
+        Ovra::Sprite* balloon = picture(*tree, "balloon", {110, 110, 60, 36});
+        Ovra::Dialog* box = dialog(*tree, "DIALOG_HINT", c.box);
+        check.hintSubject = [box, subject](const Ovra::GameNode& node) -> const Ovra::GameNode* {
+            return &node == box ? subject : nullptr;
+        };
+        check.hintNeighbours = [box, guest, balloon](const Ovra::GameNode& node) {
+            return &node == box ? std::vector<const Ovra::GameNode*>{guest, balloon}
+                                : std::vector<const Ovra::GameNode*>{};
+        };
+        const std::vector<LayoutProblem> found = check.checkHintCover(*tree);
+        EXPECT_EQ(kinds(found), c.kinds) << c.what << "\n" << lines(found);
+        if (std::string(c.what) == "over the guest")
+            EXPECT_EQ(found.at(0).text, "hint box: DIALOG_HINT at 140,160 150x100 covers 44% of its subject's "
+                                        "neighbour guest at 120,150 40x80");
+    }
+}
+
+// Balloons speak for their owner one at a time: a thought left over the order that followed
+// it is two at once; one popping in or out (smaller than its full size), faded out or hidden
+// is passing. A balloon's frame shows the icons inside it: a frame with none drawn is empty.
+TEST_F(LayoutCheckTest, AnOwnerShowsOneBalloonAtATimeAndNoFrameIsShownEmpty)
+{
+    struct Case
+    {
+        const char* what;
+        // The thought's scale and alpha, and whether the order's frame keeps its icon.
+        float thoughtScale;
+        float thoughtAlpha;
+        bool thoughtOfOther;
+        bool icon;
+        std::vector<std::string> kinds;
+    };
+    const Case cases[] = {
+        {"the order alone", 0.0f, 1.0f, false, true, {}},
+        {"a thought over the order", 1.0f, 1.0f, false, true, {"balloon"}},
+        {"the thought popping out", 0.5f, 1.0f, false, true, {}},
+        {"the thought faded out", 1.0f, 0.0f, false, true, {}},
+        {"another guest's thought", 1.0f, 1.0f, true, true, {}},
+        {"an empty frame", 0.0f, 1.0f, false, false, {"balloon"}},
+    };
+    for (const Case& c : cases) {
+        SmartPtr<Ovra::GameNode> tree(new Ovra::GameNode("tree"));
+        Ovra::Sprite* guest = picture(*tree, "guest", {100, 150, 40, 80});
+        Ovra::Sprite* other = picture(*tree, "other", {200, 150, 40, 80});
+        // The order's frame is drawn by a painter: its box counts, not a picture of its own.
+        auto* order = new Ovra::Sprite(90, 100, 60, 40);
+        order->setName("order");
+        tree->addChild(SmartPtr<Ovra::GameNode>(order));
+        if (c.icon)
+            picture(*order, "icon", {10, 5, 30, 30});
+        Ovra::Sprite* thought = picture(*tree, "thought", {100, 96, 40, 40});
+        thought->setScale(c.thoughtScale);
+        thought->setAlpha(c.thoughtAlpha);
+        thought->setVisible(c.thoughtScale > 0.0f);
+        check.balloonOwner = [&](const Ovra::GameNode& node) -> const Ovra::GameNode* {
+            if (&node == order)
+                return guest;
+            if (&node == thought)
+                return c.thoughtOfOther ? other : guest;
+            return nullptr;
+        };
+        check.isBalloonFrame = [order](const Ovra::GameNode& node) { return &node == order; };
+        const std::vector<LayoutProblem> found = check.checkBalloons(*tree);
+        EXPECT_EQ(kinds(found), c.kinds) << c.what << "\n" << lines(found);
+    }
+    check.balloonOwner = nullptr;
+    EXPECT_TRUE(check.checkBalloons(*root).empty());
 }
 
 class LayoutHudTest : public LayoutCheckTest
