@@ -141,7 +141,7 @@ public:
     void buildBackground();
     // Shows the products the projected stacks will make in the slots after the products.
     void updateQueuedIcons(const Ovra::OvVector<IngredientStack>& stacks);
-    // A quick shake from side to side, back where it stood after 240 ms: the tray's "no" to a
+    // A quick shake from side to side, back where it stood after 340 ms: the tray's "no" to a
     // click that asked it for more than it has places for. A shake under way is not doubled,
     // which would end it beside its place.
     void shake();

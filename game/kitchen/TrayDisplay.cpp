@@ -33,14 +33,14 @@ namespace {
 constexpr float kSlidePerMs = 0.7f;
 
 // The shake: each swing's offset from the tray's place and how long the swing takes there,
-// wide first and settling; 240 ms in all.
+// wide first and settling; 340 ms in all, long enough to be seen beside the hero's walk.
 struct ShakeSwing
 {
     float offset;
     int ms;
 };
-constexpr ShakeSwing kShakeSwings[] = {{8.0f, 30},  {-8.0f, 60}, {6.0f, 50},
-                                       {-4.0f, 40}, {2.0f, 30},  {0.0f, 30}};
+constexpr ShakeSwing kShakeSwings[] = {{8.0f, 40},  {-8.0f, 80}, {6.0f, 70},
+                                       {-4.0f, 60}, {2.0f, 50},  {0.0f, 40}};
 
 std::shared_ptr<Ovra::ImageFrame> firstFrame(Ovra::ResourceManager* resources, const char* name)
 {

@@ -285,7 +285,7 @@ TEST_F(TrayShakeTest, TheTraySwingsAboutItsPlaceAndEndsThereEvenShakenTwice)
     }
     EXPECT_GE(right - home, 5.0f);
     EXPECT_GE(home - left, 5.0f);
-    step(200);
+    step(300);
     EXPECT_FALSE(tray->isShaking());
     EXPECT_FLOAT_EQ(tray->getX(), home);
     EXPECT_FLOAT_EQ(tray->getY(), y);
