@@ -168,6 +168,7 @@ texts = {
     EVENT_COURIER = "Courier orders",
     EVENT_COURIER_SHOUT = "Order up, to go!",
     EVENT_COURIER_DONE = "All the courier's orders went out!",
+    EVENT_COURIER_MISSED = "Order missed!",
     STORY_R1S2_HELP = "We are getting busy. Two people came to help today; let's see them work.",
     STORY_R1S2_CLEANER = "A clean table is a free table. I'll keep them all shining!",
     STORY_R1S2_ENTERTAINER = "Waiting guests are bored guests. I'll keep them smiling!",

@@ -356,6 +356,10 @@ local stories = {
 
 -- ----- The courier event ------------------------------------------------------------------
 
+-- Where the note of a missed order rises from, from the hatch's corner: the middle of its
+-- door, a little below its top.
+local courierNoteAt = { x = 48, y = 24 }
+
 -- Third shift: a courier shouts an order at the hatch three times; the player makes it and
 -- clicks the hatch to hand it over. All three handed over win the event.
 local courierEvent = {
@@ -451,14 +455,28 @@ local courierEvent = {
         end
         return true
     end,
+    -- The doors close on an order not handed over: the courier leaves without it, and says so
+    -- as a guest left unserved does, with the sound of one leaving and a note over the hatch;
+    -- its balloon pops out and the hatch closes behind him.
     onShiftClose = function(self)
         if not self.completed then
             self.completed, self.won = true, false
         end
         local hatch = level:getObject("hatch")
-        if hatch then
-            hatch:removeOverhead(true)
+        if not hatch then
+            return
         end
+        if self.order then
+            self.order = nil
+            hatch:playSample({ "SOUND_CUSTOMER_LEAVES_ANGRY:sound" })
+            local layer = level.floaterLayer
+            if layer and effects and effects.createDefaultFloater and qvf and qvf.getText then
+                effects.createDefaultFloater(layer, qvf.getText("EVENT_COURIER_MISSED"), hatch.x + courierNoteAt.x,
+                                             hatch.y + courierNoteAt.y, 0)
+            end
+        end
+        hatch:removeOverhead(true)
+        hatch.frame = 0
     end,
 }
 
