@@ -92,7 +92,9 @@ ShiftRun playDayOne(Ovra::Testing::FakeClock& clock, const std::string& runtime,
     auto* app = new ScriptedCuvApp();
     app->setProgramDir(OVRA_SOURCE_DIR "/data");
     app->setClock(clock);
-    app->maxFrames = 12000;
+    // Unserved, every guest stays as long as its patience lasts, and a pair waits at the door
+    // until two places in a row at the counter are free: that day ends near frame 13000.
+    app->maxFrames = 16000;
     Ovra::theApplication = app;
     SingleInstanceGuard::setRuntimeFolderOverride(utf8string(runtime));
 
