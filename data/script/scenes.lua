@@ -129,8 +129,7 @@ scenes.game = {
 }
 
 -- The calendar's game-completed announcement: confetti strips falling across the screen and
--- sparkle clouds flying out from behind the picture (the dialog's middle), up and sideways, never
--- down over the buttons on the picture's lower part.
+-- sparkle clouds flying out from behind the picture (the dialog's middle).
 scenes.calendar.confettiSettings = {
     num_confetti = 24,
     confetti_min_frame_time = 60,
@@ -144,7 +143,6 @@ scenes.calendar.sparkleSettings = {
     sparkles_center_position = { x = 512, y = 330 },
     sparkles_min_radius = 120,
     sparkles_max_radius = 260,
-    sparkles_max_drop = 0,
     sparkles_min_duration = 1200,
     sparkles_max_duration = 2400,
     num_initial_sparkles = 6,

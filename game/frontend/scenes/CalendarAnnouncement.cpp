@@ -69,12 +69,7 @@ Ovra::ModifierPtr flySparkle(Ovra::Scene* owner, const LuaVar& settings,
     const int minRadius = readInt(settings, "sparkles_min_radius");
     const int maxRadius = readInt(settings, "sparkles_max_radius");
     const float offsetX = static_cast<float>(random.getInt(-minRadius, maxRadius));
-    // A drop limit keeps them above what lies below the centre (the announcement's buttons):
-    // they fly up and sideways instead.
-    const LuaVar drop = settings.isTable() ? LuaVar(settings["sparkles_max_drop"]) : LuaVar();
-    const float offsetY = drop.isNumber()
-                              ? static_cast<float>(random.getInt(-maxRadius, readInt(settings, "sparkles_max_drop")))
-                              : static_cast<float>(random.getInt(-minRadius, maxRadius));
+    const float offsetY = static_cast<float>(random.getInt(-minRadius, maxRadius));
     const int duration =
         random.getInt(readInt(settings, "sparkles_min_duration"), readInt(settings, "sparkles_max_duration"));
     const SmartPtr<Ovra::GameNode> client = node(effect.get());

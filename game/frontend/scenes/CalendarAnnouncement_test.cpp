@@ -300,30 +300,6 @@ TEST_F(CalendarAnnouncementTest, SparklesFlyFromTheCentreBehindTheAnnouncementWi
         EXPECT_EQ(effects[i]->getParent(), layer);
 }
 
-// With a drop limit the sparkles fly up and sideways, as far as their radius, and no further
-// down than the limit: the buttons below the centre stay clear.
-TEST_F(CalendarAnnouncementTest, SparklesWithADropLimitStayAboveIt)
-{
-    run("scenes.calendar.sparkleSettings = { sparkles_center_position = { 400, y = 300 },\n"
-        "  sparkles_min_radius = 50, sparkles_max_radius = 80, sparkles_max_drop = 10,\n"
-        "  sparkles_min_duration = 100, sparkles_max_duration = 200, num_initial_sparkles = 400,\n"
-        "  num_continious_sparkles = 0 }");
-    unlock(2, 1);
-    Ovra::Dialog* dialog = openCalendar();
-    ASSERT_TRUE(dialog);
-    Ovra::GameNode* layer = dialog->findChild("announcement_ep2", true)->getParent();
-    const auto effects = childrenOf<Ovra::ParticleEffect>(layer);
-    ASSERT_EQ(effects.size(), 400u);
-    advance(3300);
-    float lowest = 1e9f, highest = -1e9f;
-    for (const auto& effect : effects) {
-        lowest = std::min(lowest, effect->getY());
-        highest = std::max(highest, effect->getY());
-    }
-    EXPECT_EQ(lowest, -80.0f);
-    EXPECT_EQ(highest, 9.0f);
-}
-
 TEST_F(CalendarAnnouncementTest, WithoutTheAnnouncementSpriteThereAreNoSparkles)
 {
     run("scenes.calendar.sparkleSettings = { num_initial_sparkles = 3, num_continious_sparkles = 3 }\n"
