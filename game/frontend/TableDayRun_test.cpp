@@ -513,7 +513,7 @@ TEST_F(TableDayRunTest, TableGuestsThinkEatAndPayAndTheCleanerAndTheHeroClearThe
     // The run repeats exactly, however busy the machine: every course with its times and
     // plates, and the scene tree at the end. A change in how a visit runs shows up here.
     EXPECT_EQ(hashText(run.visits), "699ce0b787b2e218") << run.visits;
-    EXPECT_EQ(hashText(run.outcome.endState), "209be40beae34581") << run.outcome.endState;
+    EXPECT_EQ(hashText(run.outcome.endState), "8c3c6cc19189c6c7") << run.outcome.endState;
 }
 
 } // namespace

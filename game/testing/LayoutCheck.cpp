@@ -230,7 +230,9 @@ void walkShown(GameNode& node, const LayoutWalkState& above, const LayoutCheck& 
         const std::optional<RectF> shown =
             here.alpha < kLayoutMinAlpha ? std::nullopt : std::optional<RectF>(ownPicture(node, above.parentToWindow));
         if (shown && hasArea(*shown)) {
-            below.background = *shown;
+            const float border = check.backgroundBorder ? check.backgroundBorder(node) : 0.0f;
+            below.background = RectF{shown->x + border, shown->y + border, shown->width - 2.0f * border,
+                                     shown->height - 2.0f * border};
             below.backgroundNode = &node;
         }
     }

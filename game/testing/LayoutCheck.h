@@ -93,6 +93,9 @@ public:
     // Pictures a panel's elements stand on (a score panel's background): the elements are the
     // picture's descendants, and move with it. Unset: none.
     std::function<bool(const Ovra::GameNode&)> isBackground;
+    // The width of a background's painted border, which its elements stay inside of (a badge
+    // standing on the rim of the panel's frame). Unset: none.
+    std::function<float(const Ovra::GameNode&)> backgroundBorder;
     // Slack in window units: ink may pass a frame by this much, and two labels must share
     // more than this on both axes to overlap (glyph cells of neighbouring lines touch).
     float tolerance = 1.5f;
@@ -121,7 +124,8 @@ public:
 
     // The named pictures of a panel other than a scene that reach past the window (a banner
     // moved off its top), and the named pictures and texts below a background that reach past
-    // its picture (a panel's number left behind when the panel moved). A turned picture is left
+    // its picture, or onto its rim (backgroundBorder): a panel's number left behind when the
+    // panel moved, a badge standing on the frame's edge. A turned picture is left
     // out: the corners of its bounds are not drawn.
     std::vector<LayoutProblem> checkPanels(const Ovra::GameNode& root) const;
 

@@ -430,6 +430,24 @@ TEST_F(LayoutCheckTest, AnElementOutsideItsPanelsBackgroundIsOutside)
     EXPECT_NE(problems[0].text.find("outside its background PANEL/BAR"), std::string::npos) << problems[0].text;
 }
 
+// A panel's picture painted with a rim: its elements stand inside the rim, not on it (a badge
+// on the frame's bottom edge).
+TEST_F(LayoutCheckTest, AnElementOnTheRimOfItsBackgroundIsOutside)
+{
+    check.isBackground = [](const Ovra::GameNode& node) { return node.getName() == "PANEL"; };
+    check.backgroundBorder = [](const Ovra::GameNode&) { return 6.0f; };
+    for (const auto& [bottom, problems] : std::vector<std::pair<float, size_t>>{{92, 0}, {94, 0}, {98, 1}}) {
+        root = new Ovra::GameNode("root");
+        Ovra::Sprite* panel = picture(*root, "PANEL", RectF{100, 100, 200, 100});
+        picture(*panel, "STAMP", RectF{120, bottom - 40, 40, 40});
+        const std::vector<LayoutProblem> found = check.checkPanels(*root);
+        EXPECT_EQ(found.size(), problems) << bottom << "\n" << lines(found);
+        if (!found.empty())
+            EXPECT_EQ(found[0].text, "outside: PANEL/STAMP at 220,158 40x40 stands outside its background PANEL at "
+                                     "106,106 188x88 (bottom 4)");
+    }
+}
+
 // A level's layers in drawing order: the room's game layer, the GUI layer with the HUD (a bar
 // at the top, a tray at the bottom), then the balloon layer, which belongs to the room too.
 // A hint box is placed at a point of its subject; one that hides the subject explains

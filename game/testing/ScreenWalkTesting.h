@@ -213,6 +213,11 @@ inline LayoutCheck gameLayoutCheck(CuvApp& app)
     check.isBackground = [](const Ovra::GameNode& node) {
         return Ovra::LuaTableRef(node.getLuaObject(), "panelBackground").toBool();
     };
+    // ... and the width of its painted rim ("panelBorder").
+    check.backgroundBorder = [](const Ovra::GameNode& node) {
+        const Ovra::LuaVar border = Ovra::LuaTableRef(node.getLuaObject(), "panelBorder").toLuaVar();
+        return border.isNumber() ? static_cast<float>(border.toNumber()) : 0.0f;
+    };
     return check;
 }
 
