@@ -728,7 +728,9 @@ std::vector<LayoutProblem> LayoutCheck::checkBalloons(const GameNode& root) cons
     std::vector<Shown> shown;
     auto visit = [&](GameNode& node, const LayoutWalkState& state) {
         const GameNode* owner = balloonOwner(node);
-        if (!owner || state.alpha < kLayoutMinAlpha || !grown(node))
+        if (!owner || state.alpha < kLayoutMinAlpha)
+            return;
+        if (!grown(node) && !(balloonSmallMs && balloonSmallMs(node) > kBalloonPassingMs))
             return;
         const bool frame = isBalloonFrame && isBalloonFrame(node);
         const RectF picture = frame ? clipped(boxOf(node, state.parentToWindow), state)

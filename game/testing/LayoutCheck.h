@@ -90,6 +90,9 @@ public:
     // Balloons that are a frame around pictures of their own (an order's icons), rather than one
     // picture (a thought): such a frame shows something below it. Unset: none.
     std::function<bool(const Ovra::GameNode&)> isBalloonFrame;
+    // How long (ms of game time) a balloon has stood shown below its full size, since it was last
+    // at its full size or out of sight. Unset: a balloon counts only at its full size.
+    std::function<float(const Ovra::GameNode&)> balloonSmallMs;
     // Pictures a panel's elements stand on (a score panel's background): the elements are the
     // picture's descendants, and move with it. Unset: none.
     std::function<bool(const Ovra::GameNode&)> isBackground;
@@ -150,8 +153,10 @@ public:
     // Balloons (balloonOwner) grown to their full size and shown: two of one owner at once (a
     // thought drawn over the order it came before), and a frame (isBalloonFrame) with no picture
     // shown below it (a frame left behind by its icons). A balloon popping in or out, smaller
-    // than its full size, is an effect passing.
+    // than its full size, is an effect passing, unless it has stood so for longer than
+    // kBalloonPassingMs (balloonSmallMs): a pop stopped halfway leaves it in sight at any size.
     std::vector<LayoutProblem> checkBalloons(const Ovra::GameNode& root) const;
+    static constexpr float kBalloonPassingMs = 1000.0f;
 
     // The rectangle the node's own picture covers in window units (empty for a node without
     // one), and the band of the window the visible pictures below hud cover from its top

@@ -536,8 +536,8 @@ TEST_F(LayoutCheckTest, AHintBoxOverMoreThanATenthOfASubjectsNeighbourCoversIt)
 }
 
 // Balloons speak for their owner one at a time: a thought left over the order that followed
-// it is two at once; one popping in or out (smaller than its full size), faded out or hidden
-// is passing. A balloon's frame shows the icons inside it: a frame with none drawn is empty.
+// it is two at once; one popping in or out (smaller than its full size) for a moment, faded out
+// or hidden is passing, one held small for over a second is in sight. A balloon's frame shows the icons inside it: a frame with none drawn is empty.
 TEST_F(LayoutCheckTest, AnOwnerShowsOneBalloonAtATimeAndNoFrameIsShownEmpty)
 {
     struct Case
@@ -549,6 +549,10 @@ TEST_F(LayoutCheckTest, AnOwnerShowsOneBalloonAtATimeAndNoFrameIsShownEmpty)
         bool thoughtOfOther;
         bool icon;
         std::vector<std::string> kinds;
+        // How long the thought and the order have stood below their full size.
+        float thoughtSmallMs = 0.0f;
+        float orderScale = 1.0f;
+        float orderSmallMs = 0.0f;
     };
     const Case cases[] = {
         {"the order alone", 0.0f, 1.0f, false, true, {}},
@@ -557,6 +561,12 @@ TEST_F(LayoutCheckTest, AnOwnerShowsOneBalloonAtATimeAndNoFrameIsShownEmpty)
         {"the thought faded out", 1.0f, 0.0f, false, true, {}},
         {"another guest's thought", 1.0f, 1.0f, true, true, {}},
         {"an empty frame", 0.0f, 1.0f, false, false, {"balloon"}},
+        // A pop stopped halfway: the thought stays in sight over the order at half its size.
+        {"the thought held halfway out", 0.5f, 1.0f, false, true, {"balloon"}, 1500.0f},
+        {"the thought a moment into its pop", 0.5f, 1.0f, false, true, {}, 300.0f},
+        // A frame left behind shrunk, its icons gone.
+        {"an empty frame held small", 0.0f, 1.0f, false, false, {"balloon"}, 0.0f, 0.4f, 1500.0f},
+        {"an empty frame popping out", 0.0f, 1.0f, false, false, {}, 0.0f, 0.4f, 300.0f},
     };
     for (const Case& c : cases) {
         SmartPtr<Ovra::GameNode> tree(new Ovra::GameNode("tree"));
@@ -565,6 +575,7 @@ TEST_F(LayoutCheckTest, AnOwnerShowsOneBalloonAtATimeAndNoFrameIsShownEmpty)
         // The order's frame is drawn by a painter: its box counts, not a picture of its own.
         auto* order = new Ovra::Sprite(90, 100, 60, 40);
         order->setName("order");
+        order->setScale(c.orderScale);
         tree->addChild(SmartPtr<Ovra::GameNode>(order));
         if (c.icon)
             picture(*order, "icon", {10, 5, 30, 30});
@@ -580,10 +591,14 @@ TEST_F(LayoutCheckTest, AnOwnerShowsOneBalloonAtATimeAndNoFrameIsShownEmpty)
             return nullptr;
         };
         check.isBalloonFrame = [order](const Ovra::GameNode& node) { return &node == order; };
+        check.balloonSmallMs = [&](const Ovra::GameNode& node) {
+            return &node == thought ? c.thoughtSmallMs : &node == order ? c.orderSmallMs : 0.0f;
+        };
         const std::vector<LayoutProblem> found = check.checkBalloons(*tree);
         EXPECT_EQ(kinds(found), c.kinds) << c.what << "\n" << lines(found);
     }
     check.balloonOwner = nullptr;
+    check.balloonSmallMs = nullptr;
     EXPECT_TRUE(check.checkBalloons(*root).empty());
 }
 

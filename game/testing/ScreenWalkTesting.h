@@ -128,6 +128,42 @@ inline std::map<const Ovra::GameNode*, const Ovra::GameNode*> balloonOwners(Ovra
     return owners;
 }
 
+// How long (ms of the level's time) each balloon of owners has stood shown below its full size,
+// as looked at every few frames: a pop in or out passes in a moment, one stopped halfway stays.
+inline std::map<const Ovra::GameNode*, float>
+balloonsSmallFor(const std::map<const Ovra::GameNode*, const Ovra::GameNode*>& owners, const Level* level)
+{
+    struct Since
+    {
+        Ovra::WeakRef<Ovra::GameNode> balloon;
+        float ms;
+    };
+    static std::map<const Ovra::GameNode*, Since> since;
+    const float now = level ? level->getElapsedTime() : 0.0f;
+    std::map<const Ovra::GameNode*, float> small;
+    for (const auto& [node, owner] : owners) {
+        const auto* sprite = dynamic_cast<const Ovra::Sprite*>(node);
+        const bool shownSmall = sprite && sprite->isVisible() && !sprite->isObsolete() && sprite->getAlpha() > 0.0f &&
+                                sprite->getScaleX() > 0.0f && sprite->getScaleY() > 0.0f &&
+                                (sprite->getScaleX() < 0.99f || sprite->getScaleY() < 0.99f);
+        auto found = since.find(node);
+        if (!shownSmall) {
+            if (found != since.end())
+                since.erase(found);
+            continue;
+        }
+        // A new balloon in the place of one gone, or another level's clock, starts over.
+        if (found == since.end() || found->second.balloon.lock().get() != node || found->second.ms > now)
+            found = since.insert_or_assign(node, Since{Ovra::WeakRef<Ovra::GameNode>(const_cast<Ovra::GameNode*>(node)),
+                                                       now})
+                        .first;
+        small[node] = now - found->second.ms;
+    }
+    for (auto it = since.begin(); it != since.end();)
+        it = owners.count(it->first) ? std::next(it) : since.erase(it);
+    return small;
+}
+
 // The people of the level (its characters) and the balloons over them that stand within
 // kHintNearby of a hint's subject, with the owner of each such balloon.
 inline std::vector<const Ovra::GameNode*> hintNeighboursOf(const DialogHint& hint)
@@ -209,6 +245,11 @@ inline LayoutCheck gameLayoutCheck(CuvApp& app)
         return found == owners.end() ? nullptr : found->second;
     };
     check.isBalloonFrame = [](const Ovra::GameNode& node) { return dynamic_cast<const IconBalloon*>(&node) != nullptr; };
+    check.balloonSmallMs = [small = balloonsSmallFor(balloonOwners(level), Cuv::currentLevel.get())](
+                               const Ovra::GameNode& node) {
+        const auto found = small.find(&node);
+        return found == small.end() ? 0.0f : found->second;
+    };
     // A panel's background says so in its description (the day end's score panel).
     check.isBackground = [](const Ovra::GameNode& node) {
         return Ovra::LuaTableRef(node.getLuaObject(), "panelBackground").toBool();
