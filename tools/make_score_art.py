@@ -207,8 +207,10 @@ def announcement(d, w, h, f):
     plank(d, (24, 24, w - 25, h - 25), CREAM, 20)
     # High on the card: the dialog's header and text stand under it.
     text_mid(d, (0, 30, w, 100), "EPISODE 2 COMPLETE!")
+    # The stars strew the band between the dialog's text (down to about 180) and its buttons
+    # (from 250 down): over the buttons they looked like confetti dropped on them.
     for _ in range(12):
-        x, y = RNG.randrange(40, w - 40), RNG.randrange(h // 2, h - 40)
+        x, y = RNG.randrange(40, w - 40), RNG.randrange(194, 230)
         d.polygon(star_points(x, y, 10, 4), fill=GOLD, outline=OUTLINE)
 
 

@@ -288,7 +288,8 @@ blueprints.label_floater_deco_money = {
 -- The day-end screen over the dimmed shift: the banner, the score panel with today's score
 -- draining into the bar (target star at 65 %, expert star further right, the marker and number
 -- riding the bar's edge, the marks' numbers under their stars), the badge stamped on the panel's
--- lower right corner (clear of the bar's end, the number riding it and the expert number), the
+-- lower right corner (inside the panel's rim, clear of the bar's end, the number riding it and
+-- the expert number, which are drawn over its see-through corner), the
 -- tips (two lines at most, above them) and the two result marks, the share panel shown after an
 -- episode's second day, and the buttons. Everything of the score panel is a child of its
 -- background, so that it moves with it: after an episode's second day the banner and the panel
@@ -300,7 +301,7 @@ blueprints.day_end = {
     name = "day_end",
     children = {
         { class = "Sprite", name = "INFO_BG", image = "INFO_BG:score_dialog", x = 232, y = 204, alpha = 0,
-          panelBackground = true, children = {
+          panelBackground = true, panelBorder = 6, children = {
             { class = "Sprite", name = "SPRITE_SCORE_CONTAINER", x = 40, y = 28, children = {
                 { class = "Label", name = "LABEL_SCORE_TODAY", font = "sansBold24:fonts", color = scoreColour },
                 { class = "Label", name = "LABEL_SCORE_TODAY_SCORE", font = "sansBold24:fonts",
@@ -309,6 +310,8 @@ blueprints.day_end = {
             { class = "Sprite", name = "SPRITE_SCOREBAR_BACK", image = "bar_frame:score_dialog", x = 40, y = 110,
               children = {
                 { class = "Sprite", name = "SPRITE_SCOREBAR", image = "bar:score_dialog", x = 20, y = 8 },
+                { class = "Sprite", name = "SPRITE_TARGET_REACHED", image = "target_reached:score_dialog",
+                  x = 412, y = 84 },
                 { class = "Sprite", name = "SPRITE_STAR_TARGET", image = "star_target:score_dialog", y = -4,
                   anchor = "top" },
                 { class = "Sprite", name = "SPRITE_STAR_EXPERT", image = "star_expert:score_dialog", y = -4,
@@ -321,8 +324,6 @@ blueprints.day_end = {
                   anchor = "top" },
                 { class = "Label", name = "LABEL_SCORE_SLIDER", font = "sans16:fonts", y = 46, anchor = "top",
                   color = scoreColour },
-                { class = "Sprite", name = "SPRITE_TARGET_REACHED", image = "target_reached:score_dialog",
-                  x = 400, y = 92 },
             } },
             { class = "Label", name = "LABEL_DAY_FAILED_TIP", font = "sans16:fonts", x = 40, y = 212,
               maxWidth = 480, wrapStyle = "word", color = scoreColour },

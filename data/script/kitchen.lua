@@ -8,6 +8,9 @@ throwDuration = 500
 -- How long the hero works at a button to take what it gives, in ms.
 local TAKE_DURATION = 300
 
+-- The tray's "no" to a click it has no place for: it shakes, with this sound.
+local TRAY_FULL_SOUND = "SOUND_FLOATER_NEGATIVE_1:sound"
+
 -- What every button of the kitchen shares: it names its ingredient to the tray, a click on it
 -- sends the hero there when the tray can take the ingredient, and the ingredient goes onto
 -- the tray when the hero's work ends.
@@ -15,8 +18,39 @@ local function ingredientOf(button)
     return button.ingredientName
 end
 
+-- Whether an ingredient makes a product of its own or starts one: each such fetch takes a
+-- place on the tray (a topping goes onto the pie before it).
+local function takesAPlace(name)
+    return level ~= nil and level:isValidProductOrStart(name, false)
+end
+
+-- The products the tray will hold once the hero's fetches are done: those on it, the one
+-- being put together on its stack, and one for each fetch under way that takes a place.
+local function productsToCome()
+    local count = #tray.products
+    if tray:getCurrentIngredientCount() > 0 then
+        count = count + 1
+    end
+    for _, object in ipairs(level:getObjects() or {}) do
+        if object.getIngredientNameForLogic == ingredientOf and takesAPlace(object.ingredientName) then
+            count = count + object.pendingWorkTaskCount
+        end
+    end
+    return count
+end
+
+-- The tray still takes a product on a full tray (it stands beside the tray, past its places):
+-- the kitchen sends the hero for one only while a place is left for it, counting what the
+-- hero is already on his way to fetch. A click refused for that shakes the tray, so the
+-- player sees why the hero stays.
 local function sendHero(button)
-    if not hero or not taskSystem or not tray or not tray:isValidNextIngredient(button.ingredientName) then
+    local name = button.ingredientName
+    if not hero or not taskSystem or not tray or not tray:isValidNextIngredient(name) then
+        return false
+    end
+    if takesAPlace(name) and productsToCome() >= tray.maxSize then
+        tray:shake()
+        tray:playSample({ TRAY_FULL_SOUND })
         return false
     end
     taskSystem:addTask({ class = "WorkTask", actor = hero, target = button, duration = TAKE_DURATION })
@@ -67,13 +101,19 @@ end
 kitchenButton(CoffeeMachine)
 
 -- Ready coffee is fetched by the hero, which empties the pot; an empty or burnt pot is
--- brewed again.
+-- brewed again. The hero stays where he is for that, so the machine answers the click itself:
+-- it bounces and clicks as it starts again, or the light turning from red to orange would be
+-- the only sign that the click was taken.
+CoffeeMachine.restartSound = "SOUND_BUTTON_CLICK:sound"
+
 function CoffeeMachine:onClick()
     local state = self.state
     if state == "available" then
         return sendHero(self)
     elseif state == "inactive" or state == "decay" then
         self.state = "prepare"
+        self:pop({ popIn = false })
+        self:playSample({ self.restartSound })
         return true
     end
     return false

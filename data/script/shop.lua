@@ -52,7 +52,7 @@ shopDesc = {
             picture = "item_new_style:shop_scene",
             valueMultipliers = { moodDropTime = { value = 1.25 } },
         },
-        -- The first week's gift: plants and lamps, and happier guests tip more.
+        -- Unwrapped once day 2 is won: plants and lamps, and happier guests tip more.
         {
             price = 300,
             upgradeGroup = "decoration",

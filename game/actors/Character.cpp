@@ -7,14 +7,17 @@
 #include "actors/QueuePosition.h"
 #include "actors/QueueSpot.h"
 #include "actors/Station.h"
+#include "actors/WalkToTask.h"
 #include "lua/LuaCall.h"
 #include "lua/LuaIndexing.h"
 #include "lua/LuaState.h"
 #include "lua/LuaTableRef.h"
+#include "objects/TaskSystem.h"
 #include "render/Quad.h"
 #include "world/Level.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace Cuv {
 
@@ -304,6 +307,32 @@ void Character::resetQueueSpot()
 {
     m_queueSpot.reset();
     m_queueSpotOccupied = false;
+}
+
+int Character::updateTasks(int dt)
+{
+    walkUpInQueue();
+    return Object::updateTasks(dt);
+}
+
+void Character::walkUpInQueue()
+{
+    // Only an arrived character is moved by the queue; one on its way follows its spot anyway,
+    // one leaving gives it up and one at a station or held by a lock stays.
+    if (!m_queueSpot || !m_queueSpotOccupied || !m_queueSpot->getQueuePosition() || getState() == StateLeaving ||
+        getStation() || getLockable()->getLockCount() > 0)
+        return;
+    const Target spot = Target::ofQueueSpot(m_queueSpot.get());
+    const Ovra::PointF at = spot.getWorldPos();
+    const Ovra::PointF floor = getFloorPosition();
+    // Within a pixel it stands there: a walk ends on the rounded place.
+    if (std::abs(at.x - floor.x) < 1.0f && std::abs(at.y - floor.y) < 1.0f)
+        return;
+    TaskSystem* tasks = getTaskSystem();
+    if (!tasks || getCurrentTask() || tasks->hasAnimationFor(this) ||
+        tasks->findPendingTaskFor([this](Task* task) { return task->getActor() == this; }))
+        return;
+    addTask(std::make_shared<WalkToTask>(spot));
 }
 
 void Character::occupyQueueSpot()

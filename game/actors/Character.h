@@ -96,6 +96,8 @@ public:
     void setup(const Ovra::LuaVar& desc) override;
     // The station's, else the queue object's, else the character's own work position.
     Target getWorkTarget() const override;
+    // Walks up in its queue first when the line moved forward under it (see walkUpInQueue).
+    int updateTasks(int dt) override;
 
     // ----- Native operations -----------------------------------------------------------------
     // Runs "onStateLeave" (old state not empty), changes, then "onStateEnter" (new state not
@@ -134,6 +136,11 @@ public:
     static void registerLuaClass(Ovra::LuaState* state);
 
 private:
+    // A character whose walk to its queue spot is over keeps standing where it arrived, yet the
+    // queue goes on moving its spot forward as the ones in front leave: with nothing else to
+    // do it then walks to where its spot now is, as people in a line step up.
+    void walkUpInQueue();
+
     Ovra::utf8string m_state;
     Ovra::utf8string m_previousState;
     int m_direction = Down;

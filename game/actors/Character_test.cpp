@@ -13,12 +13,15 @@
 #include "testing/ImageFixtures.h"
 #include "testing/LevelTesting.h"
 #include "testing/SoundTesting.h"
+#include "testing/WalkTesting.h"
 #include "world/Target.h"
 
 #include <gtest/gtest.h>
 #include <png.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 namespace Cuv {
 namespace {
@@ -456,6 +459,63 @@ TEST_F(CharacterTest, ValueModifiersApplyStationThenQueueObjectThenDesk)
     EXPECT_FLOAT_EQ(character->calcValue("walkSpeed", 0.0f), 31.0f);
     character->resetQueueSpot();
     EXPECT_FLOAT_EQ(character->calcValue("walkSpeed", 0.0f), 10.0f);
+}
+
+// Characters standing in a line whose queue task is over, as the counter's guests are once
+// they reached their places.
+class CharacterInLineTest : public Testing::WalkFixture
+{};
+
+TEST_F(CharacterInLineTest, TheOnesBehindWalkUpWhenTheLineMovesForward)
+{
+    struct Case
+    {
+        const char* name;
+        std::vector<int> leaving;  // indices of the guests who leave the line
+        std::vector<int> endingAt; // where the others end, front first
+    };
+    const Case cases[] = {
+        {"the first leaves", {0}, {0, 1}},
+        {"the middle one leaves", {1}, {0, 1}},
+        {"the first two leave", {0, 1}, {0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // Without "autoSort", as the counter's line: a walk there ends on reaching any place.
+        makeQueue({{100.0f, 30.0f}, {100.0f, 90.0f}, {100.0f, 150.0f}}, false);
+        std::vector<Testing::Walker*> line;
+        for (int index = 0; index < 3; ++index)
+            line.push_back(queuedAt(index));
+        for (const int index : c.leaving)
+            line[index]->resetQueueSpot();
+        std::vector<Testing::Walker*> staying;
+        for (int index = 0; index < 3; ++index)
+            if (std::find(c.leaving.begin(), c.leaving.end(), index) == c.leaving.end())
+                staying.push_back(line[index]);
+
+        for (int frame = 0; frame < 200; ++frame)
+            for (Testing::Walker* who : staying)
+                who->updateTasks(50);
+        ASSERT_EQ(staying.size(), c.endingAt.size());
+        for (size_t k = 0; k < staying.size(); ++k) {
+            EXPECT_EQ(staying[k]->getQueuePosition(), position(c.endingAt[k])) << k;
+            EXPECT_EQ(floorOf(staying[k]), position(c.endingAt[k])->getTarget().getWorldPos()) << k;
+            // The walk is over: nothing keeps walking the character in place.
+            EXPECT_EQ(staying[k]->getCurrentTask(), nullptr) << k;
+        }
+    }
+}
+
+TEST_F(CharacterInLineTest, ALeavingCharacterDoesNotWalkBackToItsPlace)
+{
+    makeQueue({{100.0f, 30.0f}, {100.0f, 90.0f}}, false);
+    queuedAt(0)->resetQueueSpot();
+    Testing::Walker* behind = queuedAt(1);
+    behind->setState(Character::StateLeaving);
+    for (int frame = 0; frame < 40; ++frame)
+        behind->updateTasks(50);
+    EXPECT_EQ(floorOf(behind), (Ovra::PointF{100.0f, 90.0f}));
+    EXPECT_EQ(behind->getCurrentTask(), nullptr);
 }
 
 } // namespace

@@ -192,9 +192,11 @@ Customer* CustomerGroup::getMain() const
     return m_customers.size() > 0 ? m_customers[0].lock().get() : nullptr;
 }
 
-void CustomerGroup::onCustomerInQueue(Customer*)
+void CustomerGroup::onCustomerInQueue(Customer* customer)
 {
-    if (m_state == StateWalkingToCounter)
+    // The others of a counter group queue behind the main customer, who is served: the group
+    // is in line once the main customer is.
+    if (m_state == StateWalkingToCounter && customer && customer == getMain())
         setState(StateInQueueAtCounter);
 }
 
@@ -202,7 +204,7 @@ void CustomerGroup::onCustomerWalkFinished(Customer* customer, const Target& tar
 {
     if (m_state == StateWalkingToTable)
         onCustomerAtTable(customer, dynamic_cast<Chair*>(target.getObject()));
-    else if (m_state == StateInQueueAtCounter)
+    else if (m_state == StateInQueueAtCounter && customer && customer == getMain())
         onArrivedAtCounter();
 }
 

@@ -21,6 +21,8 @@ class Customer;
 class Object;
 class Order;
 class OrderBalloon;
+class Queue;
+class QueuePosition;
 class Table;
 
 class CustomerGroup : public GuestGroup
@@ -80,10 +82,10 @@ public:
     virtual void onArrivedAtCounter();
     // The hero's work on a customer of the group or on its table finished.
     void receiveDelivery() override;
-    // A customer walking to the counter is in its queue now: so is the group.
+    // The main customer walking to the counter is in its queue now: so is the group.
     void onCustomerInQueue(Customer* customer) override;
-    // At a chair while walking to the table, or at the counter while queueing there, the
-    // group hears of the customer's arrival.
+    // At a chair while walking to the table, or (the main customer) at the counter while
+    // queueing there, the group hears of the customer's arrival.
     void onCustomerWalkFinished(Customer* customer, const Target& target) override;
     // The names the current step of the group's "order" entry (a script's or the group's
     // own) still wants, while the group is ordering.
@@ -96,7 +98,8 @@ public:
     virtual void doThinkingAppearance();
     // Each customer eats or drinks, as its delivered product says where it says.
     virtual void playConsumeAnimation();
-    // The main customer queues at the room's counter; false while there is no free place.
+    // The main customer queues at the room's counter, a counter group's other customers in the
+    // places right behind; false while there is no free place for them all.
     bool goToCounter();
     // Borrows a free table for the whole group and walks there; false when none is found.
     bool tryFindTable();
@@ -188,6 +191,10 @@ private:
     void enterOrdering();
     // The current state's work of the frame.
     void runStateFrame();
+    // Up to count free places right behind the first one in its line, front to back; they stop
+    // at the first place taken.
+    static Ovra::OvVector<std::shared_ptr<QueuePosition>>
+    freePlacesBehind(const Queue& queue, const QueuePosition& first, int count);
     // Places the customers in a wholly free line of the room's entry queue; false when no
     // line takes them (the group is then obsolete).
     bool placeInEntryQueue();

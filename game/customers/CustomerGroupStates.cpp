@@ -387,7 +387,18 @@ bool CustomerGroup::goToCounter()
     const SmartPtr<Customer> main(getMain());
     if (!position || !main)
         return false;
-    if (TaskSystem* tasks = Level::getCurrentTaskSystem())
+    // A counter group comes to the counter together: the others take the places right behind
+    // the main customer, or none of them goes. Left at the entry they would stand by its desk
+    // for the whole visit, as if they waited for a place.
+    const Ovra::OvVector<SmartPtr<Customer>> living = livingCustomers();
+    Ovra::OvVector<std::shared_ptr<QueuePosition>> behind;
+    if (m_groupKind == KindCounter && living.size() > 1) {
+        behind = freePlacesBehind(*queue, *position, living.size() - 1);
+        if (behind.size() < living.size() - 1)
+            return false;
+    }
+    TaskSystem* tasks = Level::getCurrentTaskSystem();
+    if (tasks)
         tasks->cancelAllTasksFor(main.get(), false);
     if (m_groupKind == KindTable) {
         if (const SmartPtr<Table> table = m_table.lock(); !table) {
@@ -401,8 +412,33 @@ bool CustomerGroup::goToCounter()
     }
     main->setQueuePosition(position);
     main->addTask(std::make_shared<QueueTask>());
+    for (int i = 0; i < behind.size(); ++i) {
+        const SmartPtr<Customer>& other = living[i + 1];
+        if (tasks)
+            tasks->cancelAllTasksFor(other.get(), false);
+        other->setQueuePosition(behind[i]);
+        other->addTask(std::make_shared<QueueTask>());
+    }
     setState(StateWalkingToCounter);
     return true;
+}
+
+Ovra::OvVector<std::shared_ptr<QueuePosition>>
+CustomerGroup::freePlacesBehind(const Queue& queue, const QueuePosition& first, int count)
+{
+    Ovra::OvVector<std::shared_ptr<QueuePosition>> places;
+    const int line = queue.findLine(&first);
+    if (line < 0)
+        return places;
+    const Queue::Line& positions = queue.getLines()[line];
+    // In a row: a place taken between them would let another guest stand inside the group.
+    for (int index = queue.indexInLine(&first) + 1; index < positions.size() && places.size() < count;
+         ++index) {
+        if (!positions[index] || positions[index]->getSpot())
+            break;
+        places.pushBack(positions[index]);
+    }
+    return places;
 }
 
 bool CustomerGroup::tryFindTable()

@@ -37,6 +37,7 @@
 #include "lua/ObjectFactory.h"
 #include "media/ParticleEffect.h"
 #include "media/ParticleLibrary.h"
+#include "objects/HintManager.h"
 #include "objects/Object.h"
 #include "platform/SingleInstance.h"
 #include "player/CuvPlayer.h"
@@ -847,6 +848,60 @@ TEST_F(BundledContentTest, EveryShopItemHasAPriceAGroupATagAndTexts)
             EXPECT_GE(inShift, 1) << "room " << room;
             EXPECT_GE(withEpisode, 1) << "room " << room;
         }
+    });
+}
+
+// Texts the player follows say what the game does. A click on a free table seats nobody
+// (guests take a table by themselves and wait at a dirty one until it is clean), so no
+// sentence asks for a click to seat guests. A product refused by one guest may be what the
+// next one ordered: the tip says to serve it and to throw away only what nobody wants. An
+// item wrapped until the second episode unwraps once day 2 is won (ShopItem::refresh), is
+// bought with money and comes long before the week's end.
+TEST_F(BundledContentTest, TextsOnSeatingTheRefusedProductAndTheWrappedItemSayWhatTheGameDoes)
+{
+    withPackage([](Ovra::testing::RecordingApp& app) {
+        const DataManager& data = *app.getDataManager();
+        auto lowered = [](std::string text) {
+            std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
+            return text;
+        };
+        const LuaVar texts = app.getLuaState()->getGlobal("texts").toLuaVar();
+        ASSERT_TRUE(texts.isTable());
+        for (auto it = texts.begin(); it != texts.end(); ++it) {
+            if (!it.value().isString())
+                continue;
+            const std::string text = lowered(it.value().toString().bytes());
+            size_t start = 0;
+            while (start < text.size()) {
+                const size_t end = std::min(text.find_first_of(".!?;", start), text.size());
+                const std::string sentence = text.substr(start, end - start);
+                EXPECT_FALSE(sentence.find("click") != std::string::npos && sentence.find("seat") != std::string::npos)
+                    << it.key().toString().bytes() << ": " << sentence;
+                start = end + 1;
+            }
+        }
+
+        const std::string wrong = lowered(data.getText("HINT_WrongItemOnTray").bytes());
+        EXPECT_NE(wrong.find("serve"), std::string::npos) << wrong;
+        EXPECT_NE(wrong.find("nobody"), std::string::npos) << wrong;
+
+        const LuaVar info = app.getLuaState()->getGlobal("shopInfo").toLuaVar();
+        int wrapped = 0;
+        for (const auto& [room, count] : ShopRooms)
+            for (int k = 1; k <= count; ++k) {
+                const LuaVar episode = info.getAt(room).getAt(k).rawGet("unlockWithEpisode");
+                if (!episode.isNumber())
+                    continue;
+                ASSERT_EQ(episode.toNumber(), 2.0) << "only the second episode unwraps items";
+                ++wrapped;
+                const std::string key =
+                    "SHOP_ROOM" + std::to_string(room) + "_ITEM" + std::to_string(k) + "_Description";
+                const std::string text = lowered(data.getText(utf8string(key)).bytes());
+                EXPECT_NE(text.find("day 2"), std::string::npos) << key << ": " << text;
+                EXPECT_EQ(text.find("week"), std::string::npos) << key << ": " << text;
+                EXPECT_EQ(text.find("gift"), std::string::npos) << key << " is sold: " << text;
+            }
+        EXPECT_GE(wrapped, 1);
     });
 }
 
@@ -1699,6 +1754,47 @@ TEST_F(BundledContentTest, ALoneToppingLeavesTheTraysStack)
         EXPECT_EQ(printed.find("error"), std::string::npos) << printed;
         EXPECT_EQ(left.toNumber(), 0);
         EXPECT_TRUE(next.toBool()) << "the juice waits behind the cream";
+        Level::unloadCurrentLevel();
+        app.getPlayerManager()->setCurrentPlayer(nullptr);
+    }, "game");
+}
+
+// A compound product's arrow points at its first machine where the player sees all of it. The
+// guests ask for it down onto the middle of the machine's top (CustomerGroup::showCompoundHint);
+// the kitchen's machines stand right under the HUD's strip, so the room's script places it
+// below the strip, still touching the machine.
+TEST_F(BundledContentTest, ACompoundProductsArrowStandsBelowTheHudStripAtItsMachine)
+{
+    withPackage([](Ovra::testing::RecordingApp& app) {
+        LuaState& lua = *app.getLuaState();
+        const float strip = static_cast<float>(lua.getGlobal("hudStripHeight").toLuaVar().toNumber());
+        ASSERT_GT(strip, 0.0f);
+        const std::shared_ptr<CuvPlayer> player = playerAt(app, Levels[4]);
+        std::string printed;
+        const SmartPtr<CuvLevel> level = buildLevel(app, Levels[4].file, printed);
+        ASSERT_TRUE(level);
+        HintManager* hints = createHintManager();
+        ASSERT_TRUE(hints);
+        lua.getGlobal("hintManager") = hints->getLuaObject();
+        const LuaVar button = LuaTableRef(level->getLuaObject(), "getIngredientButton").callMethod(utf8string("#pie"));
+        auto* oven = dynamic_cast<IngredientButton*>(button.toCppObject());
+        ASSERT_TRUE(oven);
+        lua.getGlobal("doCompoundArrow")
+            .toLuaVar()
+            .call(utf8string("#pie#cream#berries"), button, oven->getX() + oven->getWidth() / 2.0f, oven->getY(),
+                  utf8string("down"));
+        ASSERT_EQ(hints->getArrows().size(), 1);
+        const RectF arrow = LayoutCheck::pictureRect(*hints->getArrows()[0]);
+        const RectF machine = LayoutCheck::pictureRect(*oven);
+        ASSERT_GT(arrow.width * arrow.height, 0.0f);
+        EXPECT_GE(arrow.y, strip) << LayoutCheck::describe(arrow);
+        // Within a few units of the machine's picture, pointing at it.
+        const float gapX = std::max({0.0f, machine.minX() - arrow.maxX(), arrow.minX() - machine.maxX()});
+        const float gapY = std::max({0.0f, machine.minY() - arrow.maxY(), arrow.minY() - machine.maxY()});
+        EXPECT_LE(std::max(gapX, gapY), 16.0f) << LayoutCheck::describe(arrow) << " " << LayoutCheck::describe(machine);
+        hints->removeArrowsById("#pie#cream#berries", false, false);
+        lua.getGlobal("hintManager") = LuaVar();
+        resetHintManager();
         Level::unloadCurrentLevel();
         app.getPlayerManager()->setCurrentPlayer(nullptr);
     }, "game");

@@ -3,6 +3,7 @@
 // runs, the pause menu from the HUD with the options and the help, a hint pointing at a spot
 // until OK, then the shift ended won: the day-end screen counts, its star pays the decoration
 // money into the checkbook and "continue" leads to the shop.
+#include "testing/LayoutCheck.h"
 #include "testing/MenuRunTesting.h"
 #include "testing/ScriptedRunTesting.h"
 
@@ -48,7 +49,14 @@ struct DayWalk
     std::string checkbookShown; // its checkbook's figure then
     std::string counted;        // the bar's number once the count was over
     bool floaterShown = false;  // the star's amount floating up then
+    // The highest top and lowest bottom of the amount's glyphs while it floated, and what it
+    // floats between: the score panel's header rule and the top of the star it was paid for.
+    float floaterTop = 1e9f, floaterBottom = -1e9f, ruleBottom = 0.0f, starTop = 0.0f;
+    int floaterFrames = 0;
 };
+
+// The score panel's picture draws its header rule down to this row (tools/make_score_art.py).
+constexpr float kPanelRuleBottom = 63.0f;
 
 // From the calendar: day 1 until its shift runs, the HUD's menu with the options and the help,
 // a hint, the won end and the day-end screen until "continue" reached the shop.
@@ -151,6 +159,34 @@ std::vector<Step> daySteps(const RunView& run, DayWalk& day, OptionsWalk& option
              };
              day.floaterShown = GameNode::findInSubtree(game()->getDayEnd(), isAmount) != nullptr;
          }},
+        // The amount floats between the panel's header rule and the star, every frame until it
+        // has gone.
+        {"the star's amount floated",
+         [game, &day] {
+             const std::string amount = "+" + std::to_string(day.decoration);
+             auto isAmount = [&amount](GameNode* node) {
+                 const auto* label = dynamic_cast<const Label*>(node);
+                 return label && !label->isObsolete() && label->getText() == utf8string(amount)
+                            ? GameNode::VisitStop
+                            : GameNode::VisitContinue;
+             };
+             GameNode* screen = game()->getDayEnd();
+             const auto* panel = dynamic_cast<Sprite*>(screen->findChild("INFO_BG", true));
+             const auto* star = dynamic_cast<Sprite*>(screen->findChild("SPRITE_STAR_TARGET", true));
+             GameNode* floater = GameNode::findInSubtree(screen, isAmount);
+             if (!floater || !panel || !star)
+                 return day.floaterFrames > 0;
+             const RectF ink = LayoutCheck::pictureRect(*floater);
+             if (floater->isVisible() && ink.width > 0.0f) {
+                 ++day.floaterFrames;
+                 day.floaterTop = std::min(day.floaterTop, ink.minY());
+                 day.floaterBottom = std::max(day.floaterBottom, ink.maxY());
+                 day.ruleBottom = LayoutCheck::pictureRect(*panel).minY() + kPanelRuleBottom;
+                 day.starTop = LayoutCheck::pictureRect(*star).minY();
+             }
+             return false;
+         },
+         [] {}},
         // The score drains from its caption into the bar, whose number counts up to it.
         {"the day-end count over",
          [game] {
@@ -226,7 +262,11 @@ TEST_F(DayRunTest, ProfileChosenDayPlayedWithMenuAndHintThenDayEndToTheShop)
     EXPECT_EQ(day.checkbookShown, std::to_string(day.moneyAtEnd + day.decoration));
     EXPECT_EQ(day.counted, "1,500");
     EXPECT_TRUE(day.floaterShown);
-    EXPECT_EQ(hashText(outcome.endState), "a3207e1f5eb23f3d") << outcome.endState;
+    // It rose clear of the header rule and left the star in sight.
+    EXPECT_GT(day.floaterFrames, 0);
+    EXPECT_GE(day.floaterTop, day.ruleBottom);
+    EXPECT_LE(day.floaterBottom, day.starTop);
+    EXPECT_EQ(hashText(outcome.endState), "9a149a49885a6cc6") << outcome.endState;
 }
 
 } // namespace

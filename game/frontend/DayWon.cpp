@@ -63,9 +63,11 @@ constexpr int BarCountMs = 2600;
 constexpr float TargetFraction = 0.65f;
 constexpr float TwoPi = 6.2831853f;
 const char* const GroupName = "DayWonGroup";
-// How far above a reached star's centre the money paid for it starts to rise: past the star's
-// top (the stars are 40 high) and the marker riding the bar, by half the floater's height.
-constexpr float kDecorationMoneyAbove = 45.0f;
+// How far above a reached star's centre the money paid for it starts, and how far it rises:
+// its glyphs (18 high) stay between the score panel's header rule, 44 above the star's top (the
+// stars are 40 high), and the marker riding the bar, 10 above it, so that both stay whole.
+constexpr float kDecorationMoneyAbove = 41.0f;
+constexpr float kDecorationMoneyRise = 10.0f;
 
 // Paired with easeSquare as the in-curve, the blend comes out as exactly f squared.
 float squareBlendOut(float x)
@@ -553,7 +555,7 @@ void DayWon::addDecorationMoney(Ovra::PointF point, int amount)
         m_checkbook->flyCoin(m_checkbook->getMoney() + amount, point);
     // The amount rises from above the star's top, so the star it was paid for stays in sight.
     Effects::labelFloater(this, "label_floater_deco_money", "+" + formatMoney(amount), point.x + 10.0f,
-                          point.y - kDecorationMoneyAbove, 0);
+                          point.y - kDecorationMoneyAbove, 0, kDecorationMoneyRise);
 }
 
 void DayWon::onContinue()

@@ -1,7 +1,10 @@
 // DialogHint: set-up, text and placement, the pause it holds, its input rules and closing.
 #include "frontend/DialogHint.h"
 
+#include "actors/CuvCharacter.h"
 #include "app/Application.h"
+#include "core/CornerRect.h"
+#include "core/Matrix3x3.h"
 #include "input/InputMessages.h"
 #include "level/Event.h"
 #include "lua/LuaClass.h"
@@ -15,6 +18,10 @@
 #include "sprites/PlaySound.h"
 #include "window/GameWindow.h"
 #include "world/Level.h"
+
+#include <algorithm>
+#include <optional>
+#include <vector>
 
 namespace Cuv {
 
@@ -110,6 +117,81 @@ void DialogHint::setButtonShown(bool show)
     setHeight(getHeight() + (show ? change : -change));
 }
 
+namespace {
+
+// A box may hide at most this share of a picture it leaves in sight, as the layout check has it.
+constexpr double kHintHiddenShare = 0.1;
+// A box slid away from its point, when every corner there hides something, moves in these steps.
+constexpr double kHintSlideStep = 16.0;
+
+struct HintRect
+{
+    double x, y, w, h;
+};
+
+// The rectangle a node's picture covers on the window, empty without a sized picture.
+std::optional<HintRect> pictureOnWindow(const Ovra::GameNode& node)
+{
+    if (!node.isVisible() || node.isObsolete())
+        return std::nullopt;
+    for (const Ovra::GameNode* up = node.getParent(); up; up = up->getParent())
+        if (!up->isVisible())
+            return std::nullopt;
+    Ovra::Matrix3x3 parentToWindow;
+    if (node.getParent())
+        node.getParent()->getLocalToAncestorMatrix(parentToWindow, nullptr, true);
+    const Ovra::CornerRect bounds = node.getTransformedBounds(parentToWindow);
+    if (bounds.isEmpty())
+        return std::nullopt;
+    return HintRect{bounds.minX, bounds.minY, bounds.maxX - bounds.minX, bounds.maxY - bounds.minY};
+}
+
+// The pictures a box about a thing of the room must leave in sight: the thing, the people of
+// the room and the balloons over them (the guest a tip speaks of, the hero at work beside the
+// thing). A box about nothing in particular hangs where it was asked to.
+std::vector<HintRect> keptInSight(const Ovra::Sprite* subject)
+{
+    std::vector<HintRect> kept;
+    if (!subject)
+        return kept;
+    if (const std::optional<HintRect> picture = pictureOnWindow(*subject))
+        kept.push_back(*picture);
+    else
+        kept.push_back(HintRect{0.0, 0.0, 0.0, 0.0});
+    Level* level = currentLevel.get();
+    Ovra::GameNode* room = level ? level->getGameLayer().get() : nullptr;
+    if (!room)
+        return kept;
+    Ovra::OvVector<SpriteExt*> sprites;
+    Level::collectOfClass(room, sprites);
+    for (SpriteExt* sprite : sprites) {
+        if (dynamic_cast<CuvCharacter*>(sprite))
+            if (const std::optional<HintRect> picture = pictureOnWindow(*sprite))
+                kept.push_back(*picture);
+        if (const Ovra::SmartPtr<SpriteExt>& overhead = sprite->getOverhead())
+            if (const std::optional<HintRect> picture = pictureOnWindow(*overhead))
+                kept.push_back(*picture);
+    }
+    return kept;
+}
+
+// How much a box at that place hides: the subject (first) weighs more than all else.
+double hiddenBy(const HintRect& box, const std::vector<HintRect>& kept)
+{
+    double hidden = 0.0;
+    for (size_t i = 0; i < kept.size(); ++i) {
+        const HintRect& r = kept[i];
+        const double w = std::min(box.x + box.w, r.x + r.w) - std::max(box.x, r.x);
+        const double h = std::min(box.y + box.h, r.y + r.h) - std::max(box.y, r.y);
+        if (w <= 0.0 || h <= 0.0 || r.w * r.h <= 0.0 || w * h <= kHintHiddenShare * r.w * r.h)
+            continue;
+        hidden += i == 0 ? 1000.0 : 1.0;
+    }
+    return hidden;
+}
+
+} // namespace
+
 void DialogHint::placeAt(float x, float y, int tip)
 {
     const Ovra::GameWindow* window = Ovra::hostWindow();
@@ -140,13 +222,61 @@ void DialogHint::placeAt(float x, float y, int tip)
     case TipRight: left = false; break;
     default: break;
     }
-    const bool fitsAcross = left ? px + w - kOverhang <= unitW : px - w + kOverhang >= 0.0;
-    const bool fitsDown = top ? py + h - kOverhang <= unitH : py - h + kOverhang >= 0.0;
-    if (!fitsAcross || !fitsDown) {
-        setAutoCenter(true);
-        return;
+    // The corners the box may hang from: the one the tip asks for first, then, for a tip that
+    // leaves the side to the box, the others.
+    std::vector<const Corner*> corners = {&kCorners[(top ? 0 : 2) + (left ? 0 : 1)]};
+    for (const Corner& corner : kCorners) {
+        const bool sideFree = tip == TipAuto || ((tip == TipTop || tip == TipBottom) && corner.top == top) ||
+                              ((tip == TipLeft || tip == TipRight) && corner.left == left);
+        if (sideFree && &corner != corners.front())
+            corners.push_back(&corner);
     }
-    const Corner& corner = kCorners[(top ? 0 : 2) + (left ? 0 : 1)];
+    // A place inside the window: the box's frame is seen whole.
+    auto fits = [&](double boxLeft, double boxTop) {
+        return boxLeft >= 0.0 && boxLeft + w <= unitW && boxTop >= 0.0 && boxTop + h <= unitH;
+    };
+    const std::vector<HintRect> kept = keptInSight(getSubject());
+    // The box hangs from the point by the first corner that fits and hides nothing there. When
+    // each hides something (the guest a tip speaks of, the hero at work), the box slides away
+    // from the point, down or up as it hangs and sideways, to the nearest place that hides least:
+    // a box over them explains what nobody can see.
+    const Corner* chosen = nullptr;
+    double chosenLeft = 0.0, chosenTop = 0.0, chosenHidden = 0.0, chosenSlide = 0.0;
+    for (const Corner* corner : corners) {
+        const double boxLeft = corner->left ? px : px - w;
+        const double boxTop = corner->top ? py : py - h;
+        for (double down = 0.0; down <= unitH; down += kHintSlideStep)
+            for (double across = 0.0; across <= unitW; across += kHintSlideStep) {
+                const double atLeft = boxLeft + (corner->left ? across : -across);
+                const double atTop = boxTop + (corner->top ? down : -down);
+                if (!fits(atLeft, atTop))
+                    continue;
+                const double hidden = hiddenBy(HintRect{atLeft, atTop, w, h}, kept);
+                const double slide = down + across;
+                if (!chosen || hidden < chosenHidden || (hidden == chosenHidden && slide < chosenSlide)) {
+                    chosen = corner;
+                    chosenLeft = atLeft;
+                    chosenTop = atTop;
+                    chosenHidden = hidden;
+                    chosenSlide = slide;
+                }
+            }
+    }
+    if (!chosen) {
+        // No place inside the window: the asked corner, when it reaches no further past the
+        // window's edge than the frame's margin, else the middle of the screen.
+        const Corner& asked = *corners.front();
+        const bool fitsAcross = asked.left ? px + w - kOverhang <= unitW : px - w + kOverhang >= 0.0;
+        const bool fitsDown = asked.top ? py + h - kOverhang <= unitH : py - h + kOverhang >= 0.0;
+        if (!fitsAcross || !fitsDown) {
+            setAutoCenter(true);
+            return;
+        }
+        chosen = &asked;
+        chosenLeft = asked.left ? px : px - w;
+        chosenTop = asked.top ? py : py - h;
+    }
+    const Corner& corner = *chosen;
     if (const std::shared_ptr<Ovra::AbstractPainter>& painter = getPainter()) {
         Ovra::OvVector<utf8string>& names = painter->getImageNames();
         if (names.size() <= corner.slot)
@@ -155,9 +285,7 @@ void DialogHint::placeAt(float x, float y, int tip)
         painter->setImagesLoaded(false);
         painter->setNeedsRepaint(true);
     }
-    const double left_ = left ? px : px - w;
-    const double top_ = top ? py : py - h;
-    setLocation(static_cast<float>(left_ - sceneX), static_cast<float>(top_ - sceneY));
+    setLocation(static_cast<float>(chosenLeft - sceneX), static_cast<float>(chosenTop - sceneY));
 }
 
 void DialogHint::build()

@@ -13,12 +13,15 @@
 #include "lua/LuaState.h"
 #include "player/CuvPlayer.h"
 #include "scene/Dialog.h"
+#include "sprites/SpriteExt.h"
 #include "testing/ApplicationTestSupport.h"
 #include "testing/FakeClock.h"
 #include "testing/ScopedHeadlessPlatform.h"
 #include "testing/TempFolder.h"
 #include "widgets/Button.h"
+#include "widgets/Label.h"
 #include "widgets/Switch.h"
+#include "world/Layer.h"
 
 #include <SDL2/SDL_events.h>
 #include <gtest/gtest.h>
@@ -143,7 +146,22 @@ struct DayThree
     double shouted = 0;
     // What the HUD's event bar shows once the shift runs: its caption and its count.
     std::string barCaption, barCount;
+    // The courier's order still open when the doors closed: the note that it was missed, and
+    // the hatch's frame (1: the courier's arm out) and balloon on the day-end screen.
+    bool missedNote = false;
+    int hatchFrameAtEnd = -1;
+    bool hatchBalloonAtEnd = false;
 };
+
+// Whether a label of the text stands in the level's floater layer.
+bool floaterSays(CuvLevel& level, const std::string& text)
+{
+    Layer* layer = level.getFloaterLayer();
+    for (GameNode* child = layer ? layer->getFirstChild() : nullptr; child; child = child->getSibling())
+        if (auto* label = dynamic_cast<Label*>(child); label && label->getText().bytes() == text)
+            return true;
+    return false;
+}
 
 DayThree playDayThree(bool toTheEnd)
 {
@@ -184,7 +202,14 @@ DayThree playDayThree(bool toTheEnd)
                              if (run.shouted >= 1.0 && level->getShiftState() == CuvLevel::ShiftRunning &&
                                  !level->isShiftClosed())
                                  level->closeShift();
-                             return day->shownButton("continue") != nullptr;
+                             run.missedNote = run.missedNote || floaterSays(*level, "Order missed!");
+                             if (!day->shownButton("continue"))
+                                 return false;
+                             if (auto* hatch = dynamic_cast<SpriteExt*>(level->getObject("hatch"))) {
+                                 run.hatchFrameAtEnd = hatch->getCurrentFrame();
+                                 run.hatchBalloonAtEnd = hatch->getOverhead() != nullptr;
+                             }
+                             return true;
                          },
                          [&] { run.sawEnd = true; }});
         steps.push_back(quitStep());
@@ -212,7 +237,8 @@ TEST_F(LaterDaysRunTest, DayThreesCourierShoutsAnOrderWithNoScriptFailing)
 }
 
 // Nobody served and the doors closed early: the guests inside lose patience and leave, none
-// come in after, and the day ends.
+// come in after, and the day ends. The courier's order, open as the doors closed, is missed in
+// a note over the hatch, which closes: nothing of it is left on the day-end screen.
 TEST_F(LaterDaysRunTest, DayThreesShiftRunsToItsDayEnd)
 {
     ScopedHeadlessPlatform platform;
@@ -220,6 +246,9 @@ TEST_F(LaterDaysRunTest, DayThreesShiftRunsToItsDayEnd)
     ASSERT_EQ(run.outcome.failedAt, "") << "stopped waiting for " << run.outcome.failedAt << " at " << run.lastSeen
                                         << "\n" << run.printed;
     EXPECT_TRUE(run.sawEnd);
+    EXPECT_TRUE(run.missedNote);
+    EXPECT_EQ(run.hatchFrameAtEnd, 0);
+    EXPECT_FALSE(run.hatchBalloonAtEnd);
     EXPECT_EQ(run.printed.find("traceback"), std::string::npos) << run.printed;
     EXPECT_EQ(countLogged("Missing"), 0);
 }

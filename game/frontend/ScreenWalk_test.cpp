@@ -58,7 +58,8 @@ using Cuv::Testing::Step;
 
 using ScreenWalkTest = Ovra::testing::ApplicationTest;
 
-// The room is checked against the HUD strip this often while a shift runs.
+// The room is checked against the HUD strip, its hint boxes and balloons this often while a
+// shift runs.
 constexpr int kHudCheckFrames = 10;
 
 // What the steps of a walk share: the running game, the record and a few counters.
@@ -97,11 +98,12 @@ struct Walker
         app.getLuaState()->runString(code.c_str(), ignored);
     }
     void visit(const std::string& screen, const std::string& part = "") { record.visit(app, screen, part); }
-    // Every few frames of a shift: the room against the HUD strip, noted for the screen.
+    // Every few frames of a shift: the room against the HUD strip, a hint box against what it
+    // speaks of and the balloons, noted for the screen.
     void watchHud(const std::string& screen)
     {
         if (++hudFrames % kHudCheckFrames == 0)
-            record.note(screen, hudProblems(app));
+            record.note(screen, roomProblems(app));
     }
     // A hint box open long enough is closed by its OK; with visitEach, each tip the first time it
     // shows is a screen of its own ("hint-1-order", "hint-2-juice", ...), so the tips can be
@@ -342,8 +344,9 @@ std::vector<Step> menuSteps(const std::shared_ptr<Walker>& walk)
 }
 
 // A new profile brought to the calendar with the given day open, and the day started: the first
-// question answered, the day unlocked, and the calendar built anew on the way back from the shop.
-std::vector<Step> startDaySteps(const std::shared_ptr<Walker>& walk, int shift)
+// question answered, the day unlocked (with the helper chosen in day 2's story, if any), and the
+// calendar built anew on the way back from the shop.
+std::vector<Step> startDaySteps(const std::shared_ptr<Walker>& walk, int shift, const char* helper = nullptr)
 {
     const std::string dayName = "day" + std::to_string((shift + 1) / 2) + "_" + std::to_string(shift);
     auto dayOpen = [walk, dayName]() -> GameNode* {
@@ -357,8 +360,10 @@ std::vector<Step> startDaySteps(const std::shared_ptr<Walker>& walk, int shift)
          [walk] { clickAt(walk->view.partOf("NEW_PLAYER", "BUTTON_NO")); }},
         {"the question closed",
          [walk] { return walk->view.currentIs("calendar") && !walk->view.dialog("NEW_PLAYER"); },
-         [walk, shift] {
+         [walk, shift, helper] {
              currentPlayer()->unlockedShift = shift;
+             if (helper)
+                 currentPlayer()->selectUpgrade("room1_helper_type", helper, true);
              clickAt(walk->view.partOf("shop"));
          }},
         {"the shop", [walk] { return walk->view.currentIs("shop"); },
@@ -709,7 +714,7 @@ TEST_F(ScreenWalkTest, DayFoursClosingStoryAndTheAnnouncement)
 
 // Day 3's opening board, and the day with its event bar open over the HUD: the caption, the
 // bar and the count of the courier's orders, read against the HUD's rules; a tip shown on the
-// way is looked at.
+// way is looked at. Then the day served until the oven's and the cleaner's tips have shown.
 TEST_F(ScreenWalkTest, DayThreesEventBar)
 {
     ScopedHeadlessPlatform platform;
@@ -717,9 +722,9 @@ TEST_F(ScreenWalkTest, DayThreesEventBar)
     Ovra::Testing::FakeClock clock;
     ScreenRecord record;
     std::string lastSeen;
-    const RunOutcome outcome = runBundledGame(runtime.path(), clock, 9000, [&](ScriptedCuvApp& app) {
+    const RunOutcome outcome = runBundledGame(runtime.path(), clock, 16000, [&](ScriptedCuvApp& app) {
         auto walk = std::make_shared<Walker>(app, record);
-        std::vector<Step> steps = startDaySteps(walk, 3);
+        std::vector<Step> steps = startDaySteps(walk, 3, "cleaner");
         // The opening board with the greeting, in the room the oven has joined.
         steps.push_back({"the opening board",
                          [walk, &lastSeen] {
@@ -769,12 +774,32 @@ TEST_F(ScreenWalkTest, DayThreesEventBar)
                                                   // Past the count's blink.
                                                   120);
                          },
-                         [walk] { walk->visit("shift-event"); }});
+                         [walk] {
+                             walk->visit("shift-event");
+                             walk->runLua(TestPlayerScript);
+                         }});
+        // Served on to the day's end, the oven's tip and the cleaner's each a screen: their boxes
+        // leave the pie's guest and the hero in sight, and the balloons show one per guest, as
+        // the room's checks see every few frames.
+        steps.push_back({"the day served to its end",
+                         [walk, &lastSeen] {
+                             lastSeen = walk->seen();
+                             walk->watchHud("shift-event");
+                             if (walk->closeHint(true))
+                                 return false;
+                             walk->serve();
+                             return walk->dayEndButton("continue") != nullptr;
+                         },
+                         [walk] {
+                             const std::vector<std::string>& seen = walk->hintsVisited;
+                             for (const char* id : {"OVEN", "CLEANER"})
+                                 EXPECT_NE(std::find(seen.begin(), seen.end(), id), seen.end()) << id;
+                         }});
         quitSteps(walk, steps, false);
         return steps;
     });
     ASSERT_EQ(outcome.failedAt, "") << "stopped waiting for " << outcome.failedAt << " at " << lastSeen;
-    expectWalked(record, {"shift-start", "shift-event"});
+    expectWalked(record, {"shift-start", "shift-event", "hint"});
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 #include "testing/ScriptedRunTesting.h"
 #include "testing/ShiftPlayerTesting.h"
 
+#include "actors/Customer.h"
 #include "frontend/DayWon.h"
 #include "frontend/DialogHint.h"
 #include "frontend/scenes/SceneGame.h"
@@ -80,6 +81,10 @@ struct ShiftRun
     // The pay hint: the frame the first group was ready to pay and the frame its box showed,
     // whether it pointed at the counter, with the arrow over it, and the arrow gone by the end.
     int firstPayingFrame = -1, payHintFrame = -1;
+    // The clock's time when the last guest was last seen in the room, and when the day-end
+    // screen came: between them only the doors closing and the staff walking out.
+    // The clock's time when the doors closed.
+    uint64_t lastGuestSeenAt = 0, closedAt = 0, dayEndAt = 0;
     bool payHintOnCounter = false, payArrowOnCounter = false, payArrowGone = false;
     std::string playersPath;
     // The tip boxes shown, by hint id, and the one up the frame before.
@@ -95,7 +100,9 @@ ShiftRun playDayOne(Ovra::Testing::FakeClock& clock, const std::string& runtime,
     auto* app = new ScriptedCuvApp();
     app->setProgramDir(OVRA_SOURCE_DIR "/data");
     app->setClock(clock);
-    app->maxFrames = 12000;
+    // Unserved, every guest stays as long as its patience lasts, and a pair waits at the door
+    // until two places in a row at the counter are free: that day ends near frame 13000.
+    app->maxFrames = 16000;
     Ovra::theApplication = app;
     SingleInstanceGuard::setRuntimeFolderOverride(utf8string(runtime));
 
@@ -171,7 +178,12 @@ ShiftRun playDayOne(Ovra::Testing::FakeClock& clock, const std::string& runtime,
              if (state == CuvLevel::ShiftStaffLeaving || state == CuvLevel::ShiftWaitingForStaff)
                  run.sawStaffLeaving = true;
              watchPayHint(playing);
+             if (Level::findFirstOfClass<Customer>(playing->getGameLayer().get()))
+                 run.lastGuestSeenAt = clock.current();
+             if (run.closedAt == 0 && playing->isShiftClosed())
+                 run.closedAt = clock.current();
              if (dayEnd()) {
+                 run.dayEndAt = clock.current();
                  run.payArrowGone = payArrow() == nullptr;
                  return true;
              }
@@ -281,6 +293,12 @@ TEST_F(ShiftRunTest, DayOnePlayedWholeFromTheLogoToTheCalendarOfDayTwo)
                                     << run.target << ", money " << run.moneyAfter;
         EXPECT_TRUE(run.sawLogo && run.sawEpisode && run.sawStartBoard && run.sawCloseBoard && run.sawStaffLeaving);
         EXPECT_TRUE(run.dayCompleted);
+        // Every guest served before the clock's end: the doors close as the last one leaves
+        // (within a frame), not when the clock runs out over the empty room, and the day-end
+        // screen follows the staff's walk out.
+        ASSERT_GT(run.lastGuestSeenAt, 0u);
+        EXPECT_LE(run.closedAt, run.lastGuestSeenAt + 100) << run.lastGuestSeenAt;
+        EXPECT_LT(run.dayEndAt - run.lastGuestSeenAt, 8000u);
         EXPECT_EQ(run.room, 1);
         EXPECT_EQ(run.shift, 1);
         EXPECT_GE(run.score, run.target);
@@ -348,6 +366,10 @@ TEST_F(ShiftRunTest, DayOneServingNobodyIsLost)
     ASSERT_EQ(run.failedAt, "") << "stopped waiting for " << run.failedAt << " after " << run.reached << " steps\n"
                                 << run.endState;
     EXPECT_TRUE(run.dayFailed);
+    // The last guest gone, the day ends without the clock running on over the empty room: the
+    // closing delay and the staff's walk out, some 6 s.
+    ASSERT_GT(run.lastGuestSeenAt, 0u);
+    EXPECT_LT(run.dayEndAt - run.lastGuestSeenAt, 8000u);
     // Nobody was ready to pay, so nothing spoke of paying.
     EXPECT_EQ(run.firstPayingFrame, -1);
     EXPECT_EQ(run.payHintFrame, -1);

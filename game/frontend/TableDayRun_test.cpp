@@ -11,6 +11,8 @@
 #include "testing/ShownNodesTesting.h"
 
 #include "actors/Customer.h"
+#include "actors/Queue.h"
+#include "actors/QueuePosition.h"
 #include "customers/CustomerGroup.h"
 #include "kitchen/IconBalloon.h"
 #include "frontend/DayWon.h"
@@ -32,6 +34,7 @@
 #include "testing/TempFolder.h"
 #include "widgets/Button.h"
 #include "widgets/Switch.h"
+#include "world/Room.h"
 
 #include <SDL2/SDL_events.h>
 #include <gtest/gtest.h>
@@ -137,6 +140,73 @@ std::string placed(const GameNode* node, const RectF& r)
     return text.str();
 }
 
+// Whether a group of that size has a place it fits free: as many free places in a row in a
+// line of the counter's queue for a counter group, a table of enough chairs that no group
+// holds (dirty or not: a group without a table takes a dirty one too) for a table group.
+bool placeFreeFor(const CuvLevel* level, const Queue* counter, const CustomerGroup* group)
+{
+    const int size = group->getSize();
+    if (group->getGroupKind() == CustomerGroup::KindTable) {
+        OvVector<Table*> tables;
+        Level::collectOfClass(level->getGameLayer().get(), tables);
+        for (const Table* table : tables)
+            if (table->getUsedInGameplay() && !table->isOccupied() && table->getNumChairs() >= size)
+                return true;
+        return false;
+    }
+    if (group->getGroupKind() != CustomerGroup::KindCounter || !counter)
+        return false;
+    for (const Queue::Line& line : counter->getLines()) {
+        int inRow = 0;
+        for (const std::shared_ptr<QueuePosition>& position : line) {
+            inRow = position && !position->getSpot() ? inRow + 1 : 0;
+            if (inRow >= size)
+                return true;
+        }
+    }
+    return false;
+}
+
+// How long each group has had a guest waiting in the entry's line while a place it fits was
+// free, frame by frame; the longest such wait of the run and who waited.
+struct EntryWatch
+{
+    std::map<const CustomerGroup*, int> waited;
+    int longest = 0;
+    std::string longestText;
+
+    void look(const CuvLevel* level, int frameMs, const std::string& when)
+    {
+        const Room* room = level->getCurrentRoom();
+        const Queue* entry = room ? room->queueIn() : nullptr;
+        const Queue* counter = room ? room->queueOut() : nullptr;
+        if (!entry)
+            return;
+        std::set<const CustomerGroup*> atEntry;
+        OvVector<Customer*> customers;
+        Level::collectOfClass(level->getGameLayer().get(), customers);
+        for (const Customer* customer : customers) {
+            const auto* group = dynamic_cast<const CustomerGroup*>(customer->getGroup());
+            if (group && !group->isLeaving() && entry->holdsCharacter(customer))
+                atEntry.insert(group);
+        }
+        std::map<const CustomerGroup*, int> still;
+        for (const CustomerGroup* group : atEntry) {
+            if (!placeFreeFor(level, counter, group))
+                continue;
+            const int ms = (waited.count(group) ? waited.at(group) : 0) + frameMs;
+            still[group] = ms;
+            if (ms > longest) {
+                longest = ms;
+                longestText = "a group of " + std::to_string(group->getSize()) + " (kind " +
+                              std::to_string(group->getGroupKind()) + ", state " + group->getState().bytes() +
+                              ") at " + when;
+            }
+        }
+        waited.swap(still);
+    }
+};
+
 struct TableDay
 {
     RunOutcome outcome;
@@ -153,6 +223,7 @@ struct TableDay
     std::string overlap;                 // the first two grown balloons drawn over each other
     int balloonFrames = 0;
     const Dialog* lastBox = nullptr;
+    EntryWatch entry;                    // groups kept at the entry while a place was free
 };
 
 TableDay playDayThreeWithTables()
@@ -297,6 +368,8 @@ TableDay playDayThreeWithTables()
                      return false;
                  }
                  run.lastBox = nullptr;
+                 // The room runs (no box is up): who waits at the entry while a place is free.
+                 run.entry.look(playing, 50, run.lastSeen);
                  if (playing->getShiftState() != CuvLevel::ShiftRunning || !playing->isInputEnabled())
                      return false;
                  // Every few frames the player looks and clicks.
@@ -415,6 +488,9 @@ TEST_F(TableDayRunTest, TableGuestsThinkEatAndPayAndTheCleanerAndTheHeroClearThe
     for (const std::string& image : run.consumed)
         EXPECT_TRUE(image.find("_eat_") != std::string::npos || image.find("_drink_") != std::string::npos)
             << image;
+    // No group waited at the entry longer than its walk in while a place it fits was free: a
+    // pair at the counter comes to its line together.
+    EXPECT_LE(run.entry.longest, 2000) << run.entry.longestText;
     // The think icon stood over each thinking table.
     EXPECT_GT(run.thinkingFrames, 0);
     EXPECT_EQ(run.thinkingWithoutIcon, 0);
@@ -436,8 +512,8 @@ TEST_F(TableDayRunTest, TableGuestsThinkEatAndPayAndTheCleanerAndTheHeroClearThe
     EXPECT_EQ(run.overlap, "");
     // The run repeats exactly, however busy the machine: every course with its times and
     // plates, and the scene tree at the end. A change in how a visit runs shows up here.
-    EXPECT_EQ(hashText(run.visits), "81afc48822add1d6") << run.visits;
-    EXPECT_EQ(hashText(run.outcome.endState), "209be40beae34581") << run.outcome.endState;
+    EXPECT_EQ(hashText(run.visits), "5d2ec67903a01d32") << run.visits;
+    EXPECT_EQ(hashText(run.outcome.endState), "8c3c6cc19189c6c7") << run.outcome.endState;
 }
 
 } // namespace

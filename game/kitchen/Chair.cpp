@@ -6,6 +6,7 @@
 #include "lua/LuaClass.h"
 #include "lua/LuaTableRef.h"
 #include "lua/LuaValueTypes.h"
+#include "sprites/Animation.h"
 #include "world/Target.h"
 
 #include <limits>
@@ -62,6 +63,9 @@ void Chair::standUp()
     Ovra::LuaTableRef(occupant->getLuaObject(), "onLeaveStation").callMethod(getLuaObject());
     const Ovra::PointF& work = getWorkPos();
     occupant->setLocation(work.x, work.y);
+    // Out of the chair the seated strip would show a guest sitting in the air until her walk
+    // starts, a frame or more later: she stands first.
+    occupant->playAnimation(Animation(occupant->getDefaultAnimation()));
     removeOccupant(first);
 }
 

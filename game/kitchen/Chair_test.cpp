@@ -148,6 +148,9 @@ TEST_F(ChairTest, StandingUpBypassesTheStationsLeave)
     EXPECT_EQ(guest->getTableCopy(), nullptr);
     EXPECT_FLOAT_EQ(guest->getX(), 90.0f) << "at the work position, not the exit";
     EXPECT_FLOAT_EQ(guest->getY(), 260.0f);
+    // Standing, before any walk of hers starts.
+    EXPECT_NE(guest->getCurrentAnimation().getName(), "sit");
+    EXPECT_EQ(guest->getCurrentAnimation().getName(), guest->getDefaultAnimation().getName());
 }
 
 TEST_F(ChairTest, AnOccupantThatIsNoGameCharacterStandsUpWithoutTheGameLayerStep)

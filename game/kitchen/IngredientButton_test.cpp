@@ -506,7 +506,8 @@ TEST_F(ButtonTest, AClickUpToEightPixelsBesideThePictureCounts)
 
 TEST_F(ButtonTest, TheBundledCoffeeMachineSoundsEachStateAndShowsItsFrame)
 {
-    for (const char* sound : {"SOUND_COFFEE_BREWING", "SOUND_COFFEE_READY", "SOUND_COFFEE_BURNT"})
+    for (const char* sound :
+         {"SOUND_COFFEE_BREWING", "SOUND_COFFEE_READY", "SOUND_COFFEE_BURNT", "SOUND_BUTTON_CLICK"})
         addNamedSound(sound);
     run("dofile('" OVRA_SOURCE_DIR "/data/script/kitchen.lua')");
     Ovra::ObjectFactory factory(m_state.get());
@@ -545,6 +546,18 @@ TEST_F(ButtonTest, TheBundledCoffeeMachineSoundsEachStateAndShowsItsFrame)
         EXPECT_EQ(std::string(all.size() > before ? all.back().c_str() : ""), step.played) << step.state;
         before = all.size();
         EXPECT_EQ(coffee->getLoopedSample(), step.looped) << step.state;
+    }
+    // A click on a burnt or switched-off machine brews again where the hero is not sent: the
+    // machine answers it with a click of its own before the brewing starts.
+    for (const char* state : {"decay", "inactive"}) {
+        run((std::string("coffee.state = '") + state + "'").c_str());
+        before = played().size();
+        EXPECT_TRUE(eval("coffee:onClick()").toBool()) << state;
+        EXPECT_STREQ(coffee->getStateName(), "prepare") << state;
+        const std::vector<std::string> all = played();
+        EXPECT_EQ(std::vector<std::string>(all.begin() + static_cast<long>(before), all.end()),
+                  (std::vector<std::string>{"SOUND_COFFEE_BREWING", "SOUND_BUTTON_CLICK"}))
+            << state;
     }
     run("coffee = nil");
 }

@@ -16,6 +16,7 @@
 
 namespace Ovra {
 class ModifierBlink;
+class ModifierGroup;
 class Sprite;
 } // namespace Ovra
 
@@ -140,6 +141,11 @@ public:
     void buildBackground();
     // Shows the products the projected stacks will make in the slots after the products.
     void updateQueuedIcons(const Ovra::OvVector<IngredientStack>& stacks);
+    // A quick shake from side to side, back where it stood after 340 ms: the tray's "no" to a
+    // click that asked it for more than it has places for. A shake under way is not doubled,
+    // which would end it beside its place.
+    void shake();
+    bool isShaking() const;
     float getSlotSpacing() const { return m_slotSpacing; }
     Ovra::Sprite* getIconsNode() const { return m_iconsNode.get(); }
     const Ovra::OvVector<Ovra::SmartPtr<Ovra::Sprite>>& getQueueSlots() const { return m_queueSlots; }
@@ -179,6 +185,7 @@ private:
     Ovra::SmartPtr<IconBalloon> m_startPopup;
     int m_customerChainCount = 0;
     Ovra::OvVector<Ovra::utf8string> m_hintArrowIds;
+    std::weak_ptr<Ovra::ModifierGroup> m_shake;
 };
 
 } // namespace Cuv

@@ -6,6 +6,8 @@
 #include "core/DebugLog.h"
 #include "lua/LuaTableRef.h"
 #include "modifiers/ModifierBlink.h"
+#include "modifiers/ModifierGroup.h"
+#include "modifiers/ModifierLocationLine.h"
 #include "render/Image.h"
 #include "render/ImageFrame.h"
 #include "render/Renderer.h"
@@ -13,6 +15,7 @@
 #include "resources/ResourceManager.h"
 #include "scene/SceneHost.h"
 #include "scene/Sprite.h"
+#include "screens/SceneManager.h"
 #include "window/GameWindow.h"
 #include "world/Level.h"
 #include "world/ProductCatalog.h"
@@ -28,6 +31,16 @@ namespace {
 
 // Products slide into their places at this many units per ms.
 constexpr float kSlidePerMs = 0.7f;
+
+// The shake: each swing's offset from the tray's place and how long the swing takes there,
+// wide first and settling; 340 ms in all, long enough to be seen beside the hero's walk.
+struct ShakeSwing
+{
+    float offset;
+    int ms;
+};
+constexpr ShakeSwing kShakeSwings[] = {{8.0f, 40},  {-8.0f, 80}, {6.0f, 70},
+                                       {-4.0f, 60}, {2.0f, 50},  {0.0f, 40}};
 
 std::shared_ptr<Ovra::ImageFrame> firstFrame(Ovra::ResourceManager* resources, const char* name)
 {
@@ -103,6 +116,27 @@ void Tray::buildBackground()
     setSize(static_cast<float>(places * middle->getSize().x + left->getSize().x + right->getSize().x),
             static_cast<float>(left->getSize().y));
     m_slotSpacing = static_cast<float>(middle->getSize().x);
+}
+
+void Tray::shake()
+{
+    if (isShaking())
+        return;
+    const std::shared_ptr<Ovra::ModifierGroup> group = Ovra::addSceneAnimationGroup("Tray shake");
+    if (!group)
+        return;
+    const SmartPtr<Ovra::GameNode> client(this);
+    const float home = getX();
+    Ovra::ModifierPtr cursor = group;
+    for (const ShakeSwing& swing : kShakeSwings)
+        Ovra::Modifier::addAndAdvance(cursor, Ovra::makeModifierMoveX(client, home + swing.offset, swing.ms));
+    m_shake = group;
+}
+
+bool Tray::isShaking() const
+{
+    const std::shared_ptr<Ovra::ModifierGroup> group = m_shake.lock();
+    return group && !group->isDone();
 }
 
 void Tray::tick(int elapsedMs)

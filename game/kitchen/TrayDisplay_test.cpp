@@ -1,5 +1,6 @@
 // Tests of the tray's look: the art composed for its size, the queued-product slots, the
 // products sliding into their places and the highlight under the cursor.
+#include "testing/TrayAnimationTesting.h"
 #include "testing/TrayTesting.h"
 
 #include "modifiers/ModifierBlink.h"
@@ -19,6 +20,7 @@
 #include <gtest/gtest.h>
 #include <png.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -261,6 +263,32 @@ TEST_F(TrayDisplayTest, SourcesHearOnceAFrameBeforeTheIcons)
     tray->tick(16);
     EXPECT_EQ(m_state->getGlobal("calls").toNumber(), 2);
     run("calls = nil");
+}
+
+using TrayShakeTest = Testing::TrayAnimationFixture;
+
+// The shake swings the tray about its place and leaves it there; a second one asked for while
+// the first runs changes nothing, so the tray does not end beside its place.
+TEST_F(TrayShakeTest, TheTraySwingsAboutItsPlaceAndEndsThereEvenShakenTwice)
+{
+    const float home = tray->getX();
+    const float y = tray->getY();
+    tray->shake();
+    EXPECT_TRUE(tray->isShaking());
+    float left = home, right = home;
+    for (int t = 0; t < 120; t += 10) {
+        step(10);
+        left = std::min(left, tray->getX());
+        right = std::max(right, tray->getX());
+        if (t == 40)
+            run("tray:shake()");
+    }
+    EXPECT_GE(right - home, 5.0f);
+    EXPECT_GE(home - left, 5.0f);
+    step(300);
+    EXPECT_FALSE(tray->isShaking());
+    EXPECT_FLOAT_EQ(tray->getX(), home);
+    EXPECT_FLOAT_EQ(tray->getY(), y);
 }
 
 } // namespace

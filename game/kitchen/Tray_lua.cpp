@@ -117,6 +117,7 @@ void Tray::registerLuaClass(Ovra::LuaState* state)
                          }));
     Ovra::bindSelfMethod(cls, "addHintArrowToRemove", &Tray::addHintArrowToRemove);
     Ovra::bindSelfMethod(cls, "setMaxSize", &Tray::setMaxSize);
+    Ovra::bindSelfMethod(cls, "shake", &Tray::shake);
 }
 
 } // namespace Cuv

@@ -312,6 +312,68 @@ TEST_F(CustomerGroupStatesTest, ACounterGroupQueuesThinksOrdersPaysAndLeaves)
                         "leaveRoom c1 0 X, leave Paying, enter Leaving, entered Leaving");
 }
 
+TEST_F(CustomerGroupStatesTest, ACounterPairComesToTheCounterTogetherOrWaitsForTwoPlacesInARow)
+{
+    // The counter's line of three; "x" a place someone else holds.
+    struct Case
+    {
+        const char* line;
+        bool goes;
+        int mainAt, otherAt;
+    };
+    const Case cases[] = {
+        {"...", true, 0, 1},
+        {"x..", true, 1, 2},
+        {".x.", false, -1, -1},
+        {"xx.", false, -1, -1},
+    };
+    Queue* counter = dynamic_cast<Desk*>(built->getObject("counter"))->getQueue();
+    Queue* entry = dynamic_cast<Desk*>(built->getObject("entry"))->getQueue();
+    ASSERT_TRUE(counter && entry && counter->getNumLines() == 1);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        std::vector<SmartPtr<Customer>> others;
+        for (int i = 0; i < 3; ++i) {
+            if (c.line[i] != 'x')
+                continue;
+            others.push_back(m_factory->createAs<Customer>(eval("{ class = 'Customer', x = 600, y = 600 }")));
+            others.back()->setQueuePosition(counter->getLines()[0][i]);
+        }
+        CustomerGroup* group = makeGroup("counter", 2);
+        // The other one gets to the line first.
+        run("g.customers[2].walkSpeed = 4000");
+        run("g:onInitialized()");
+        Customer* main = customer(group, 0);
+        Customer* other = customer(group, 1);
+        runMs(30);
+        if (!c.goes) {
+            // Both wait in the entry's line until two places in a row are free.
+            EXPECT_EQ(group->getState(), "Lookout");
+            EXPECT_TRUE(entry->holdsCharacter(main));
+            EXPECT_TRUE(entry->holdsCharacter(other));
+            others.clear();
+            runMs(30);
+        }
+        EXPECT_EQ(group->getState(), "WalkingToCounter");
+        EXPECT_FALSE(entry->holdsCharacter(main));
+        EXPECT_FALSE(entry->holdsCharacter(other));
+        EXPECT_EQ(counter->indexInLine(main->getQueuePosition().get()), c.goes ? c.mainAt : 0);
+        EXPECT_EQ(counter->indexInLine(other->getQueuePosition().get()), c.goes ? c.otherAt : 1);
+        // The group is served once the main customer is in line, whoever arrives first.
+        ASSERT_TRUE(runUntil(group, "Thinking"));
+        EXPECT_TRUE(main->isQueueSpotOccupied());
+        run("g:leave()");
+        others.clear();
+        groups.clear();
+        runMs(10);
+        main->resetQueueSpot();
+        other->resetQueueSpot();
+        main->setObsolete(true);
+        other->setObsolete(true);
+        runMs(10);
+    }
+}
+
 TEST_F(CustomerGroupStatesTest, ATableGroupOfThreeSetsOffHalfASecondApartAndSitsDownToThink)
 {
     CustomerGroup* group = makeGroup("table", 3);

@@ -368,6 +368,9 @@ public:
     static void bindLuaMembers(Ovra::LuaVar& cls);
     // The first customer below the game layer whose group still exists and is not leaving.
     Customer* findStayingCustomer() const;
+    // Whether the day's guests have all come and gone: every trigger of a non-empty timetable
+    // has fired, no customer is left in the room, and the level's event, if any, is over.
+    bool isDayOfGuestsOver() const;
 
 protected:
     // The steps of the initialisation: the story bars, the score display and indicators and

@@ -23,6 +23,7 @@
 #include "screens/Scene.h"
 #include "screens/SceneManager.h"
 #include "widgets/Button.h"
+#include "world/LevelTriggers.h"
 #include "world/Room.h"
 #include "world/Target.h"
 
@@ -281,7 +282,11 @@ void CuvLevel::stepShiftState(int dt)
     case ShiftRunning:
         if (!m_isShiftClosed) {
             // The float clock against the whole-ms duration: the frame that reaches it closes.
-            if (isTimerActive() && getElapsedTime() >= static_cast<float>(getLevelDuration()))
+            // Once the last guest is gone with none to come, nothing can change the day any
+            // more: the doors close then, since the clock running on over the empty room looked
+            // like a hang before the day end.
+            if (isTimerActive() &&
+                (getElapsedTime() >= static_cast<float>(getLevelDuration()) || isDayOfGuestsOver()))
                 closeShift();
         } else if (!findStayingCustomer()) {
             m_shiftState = ShiftClosing;
@@ -443,6 +448,17 @@ Customer* CuvLevel::findStayingCustomer() const
         return found != nullptr;
     });
     return found;
+}
+
+bool CuvLevel::isDayOfGuestsOver() const
+{
+    const LevelTriggers* triggers = getTriggerSystem();
+    // A level without a timetable brings its guests some other way: its clock decides.
+    if (!triggers || triggers->getLastFireTime() < 0 || triggers->hasPendingTriggers())
+        return false;
+    if (getCurrentEvent() && m_eventCompletedTime < 0)
+        return false;
+    return !findFirstOfClass<Customer>(getGameLayer().get());
 }
 
 bool CuvLevel::hasShiftFinished() const

@@ -16,6 +16,7 @@
 #include "kitchen/Tray.h"
 #include "level/EndLevelInfo.h"
 #include "level/Event.h"
+#include "level/events/TriggerSystem.h"
 #include "lua/ObjectFactory.h"
 #include "modifiers/InstantModifiers.h"
 #include "modifiers/ModifierDelay.h"
@@ -114,6 +115,7 @@ protected:
         registerNode<StationaryCharacter>("StationaryCharacter");
         registerNode<Customer>("Customer");
         registerNode<CustomerGroup>("CustomerGroup");
+        registerNode<TriggerSystem>("TriggerSystem");
         m_factory->registerSharedFactory("Event", std::make_shared<Event::_Factory>());
         Ovra::sceneHost().objectFactory = [this] { return m_factory.get(); };
         run("log = {}; local c = getClass('CuvLevel'); c.onLevelInitialized = function() end;"
@@ -227,6 +229,54 @@ TEST_F(CuvLevelShiftTest, TheShiftClosesInTheFrameThatReachesItsDuration)
         }
         EXPECT_EQ(closedAt, c.closingFrame) << c.dt;
         EXPECT_EQ(level->getShiftState(), CuvLevel::ShiftRunning) << "the close keeps state 3";
+        Level::unloadCurrentLevel();
+    }
+}
+
+TEST_F(CuvLevelShiftTest, TheDoorsCloseOnceTheLastGuestIsGoneWithNoneToCome)
+{
+    struct Case
+    {
+        const char* name;
+        const char* triggers; // the timetable's entries
+        int triggerTicks;     // frames the timetable runs, 1 s each
+        const char* guest;    // the state of a guest left in the room, or none
+        bool eventOpen;       // an event of the level not yet completed
+        bool closes;          // within the first frame, long before the clock's end
+    };
+    const Case cases[] = {
+        {"every guest came and went", "{ trigger = 'group', delay = 400 }", 2, nullptr, false, true},
+        {"a group still to come", "{ trigger = 'group', delay = 400 }, { trigger = 'group', delay = 9000 }", 2,
+         nullptr, false, false},
+        {"the last guest walks out", "{ trigger = 'group', delay = 400 }", 2, "Leaving", false, false},
+        {"the last guest still eats", "{ trigger = 'group', delay = 400 }", 2, "Eating", false, false},
+        {"the event has an order to come", "{ trigger = 'group', delay = 400 }", 2, nullptr, true, false},
+        {"no timetable: the clock decides", "", 2, nullptr, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const SmartPtr<ShiftLevel> level =
+            build(std::string(kShift) + "trigger = { class = 'TriggerSystem', triggers = { " + c.triggers + " } },");
+        ASSERT_TRUE(level);
+        run("function level:fireTrigger(name) table.insert(log, name) end");
+        level->setTimerActive(true);
+        level->shiftStartEnd();
+        if (c.guest)
+            guest(*level, c.guest);
+        const auto event = c.eventOpen ? std::make_shared<Event>() : nullptr;
+        level->setCurrentEvent(event);
+        for (int i = 0; i < c.triggerTicks; ++i) {
+            level->tick(1000);
+            level->getTriggerSystem()->tick(1000);
+        }
+        level->tick(16);
+        EXPECT_EQ(level->isShiftClosed(), c.closes);
+        // The clock still closes the others at its end.
+        for (int i = 0; i < 60 && !level->isShiftClosed(); ++i)
+            level->tick(1000);
+        EXPECT_TRUE(level->isShiftClosed());
+        level->setCurrentEvent(nullptr);
+        groups.clear();
         Level::unloadCurrentLevel();
     }
 }

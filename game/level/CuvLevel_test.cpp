@@ -837,9 +837,13 @@ TEST_F(CuvLevelTest, TheBundledKitchenBrewsCoffeeAndRefillsItsCakes)
     run(5000);
     EXPECT_STREQ(coffee->getStateName(), "inactive");
     EXPECT_FALSE(coffee->isVisible());
-    // A click on the switched-off machine brews again.
+    // A click on the switched-off machine brews again, and the machine bounces to say so.
     this->run("coffee:onClick()");
     EXPECT_STREQ(coffee->getStateName(), "prepare");
+    bool bounces = false;
+    for (const Ovra::ModifierPtr& group : m_scene->getModifierRoot()->getChildren())
+        bounces = bounces || (group->getName() == utf8string("Pop coffee") && !group->isDone());
+    EXPECT_TRUE(bounces);
 
     // The display starts full; two cakes taken come back one per restock interval.
     EXPECT_EQ(cakes->getStock().displayed, 5);
@@ -948,6 +952,75 @@ TEST_F(CuvLevelTest, TheBundledCoffeeGoesOnTheTrayWhenTheHeroFetchesItAndAClickT
     frames(16, nullptr);
     EXPECT_FALSE(hero->carriesPlate());
     run("level = nil");
+    Ovra::modifierHost().objectFactory = nullptr;
+}
+
+// The tray has three places and takes a product past them (it stands beside the tray): the
+// kitchen sends the hero for no more products than there are places, counting those he is
+// already on his way to fetch, and a click past that shakes the tray. Five clicks on the juice
+// tap, 2.5 s apart or all at once, give three glasses.
+TEST_F(CuvLevelTest, TheBundledKitchenFetchesNoMoreProductsThanTheTrayHasPlaces)
+{
+    KitchenArt art(m_state.get());
+    art.add("room1_icons", "product#juice", "images/kitchen/product_juice.png");
+    ASSERT_EQ(art.renderer->init(), 0);
+    sceneWithHud();
+    registerNode<TaskSystem>("TaskSystem");
+    m_factory->registerSharedFactory("LuaTask", std::make_shared<LuaTask::_Factory>());
+    m_factory->registerSharedFactory("TasksAnimation", std::make_shared<TasksAnimation::_Factory>());
+    m_factory->registerSharedFactory("WorkTask", std::make_shared<WorkTask::_Factory>());
+    m_factory->registerSharedFactory("WalkToTask", std::make_shared<WalkToTask::_Factory>());
+    Ovra::modifierHost().objectFactory = m_factory.get();
+    IngredientButton::registerLuaClass(m_state.get());
+    for (const char* script : {"interpolation.lua", "characters.lua", "kitchen.lua", "levels/room1.lua",
+                               "animations/room1_animations.lua"})
+        run((std::string("dofile('" OVRA_SOURCE_DIR "/data/script/") + script + "')").c_str());
+    // The juice tap where the later days have it, its glass a product of the room.
+    run("table.insert(levelDesc.objects, { class = 'JuiceTap', name = 'juice', x = 480, y = 104, "
+        "workPos = { x = 512, y = 188 } })");
+    const Ovra::SmartPtr<CuvLevel> level = m_factory->createAs<CuvLevel>(eval("levelDesc"));
+    ASSERT_TRUE(level);
+    Tray* tray = level->getTray();
+    ASSERT_NE(tray, nullptr);
+    ASSERT_EQ(tray->getMaxSize(), 3);
+    auto* juice = dynamic_cast<IngredientButton*>(level->findChild("juice", true));
+    ASSERT_NE(juice, nullptr);
+    m_state->getGlobal("level") = level->getLuaObject();
+    m_state->getGlobal("juice") = juice->getLuaObject();
+    run("level:startGame()");
+    int frameKey = 0;
+    const auto frames = [&](int ms, const std::function<bool()>& until) {
+        for (int t = 0; t < ms; t += 16) {
+            Ovra::GameNode::updateNodeTree(level.get(), 16);
+            m_scene->getModifierRoot()->updateChildren(16, ++frameKey);
+            Ovra::AnimTree::purge(m_scene->getModifierRoot().get());
+            if (until && until())
+                return true;
+        }
+        return false;
+    };
+    ASSERT_TRUE(frames(2000, [&] { return level->getShiftState() == CuvLevel::ShiftStarting; }));
+    level->shiftStartEnd();
+    // Each round starts from an empty tray.
+    for (const int apartMs : {2500, 0}) {
+        SCOPED_TRACE(apartMs);
+        std::vector<bool> taken;
+        std::vector<bool> shook;
+        for (int click = 0; click < 5; ++click) {
+            if (click > 0)
+                frames(apartMs, nullptr);
+            taken.push_back(eval("juice:onClick()").toBool());
+            shook.push_back(tray->isShaking());
+        }
+        frames(10000, nullptr);
+        EXPECT_EQ(taken, (std::vector<bool>{true, true, true, false, false}));
+        EXPECT_EQ(shook, (std::vector<bool>{false, false, false, true, true}));
+        EXPECT_EQ(tray->getProducts().size(), 3);
+        EXPECT_EQ(juice->pendingWorkTaskCount(), 0);
+        run("tray:removeProductsToTarget(tray.products, nil)");
+        frames(1000, nullptr);
+    }
+    run("level = nil juice = nil");
     Ovra::modifierHost().objectFactory = nullptr;
 }
 

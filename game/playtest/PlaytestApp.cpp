@@ -41,8 +41,13 @@ std::string describe(const SeenScreen& screen)
         text += order.where == SeenOrder::Hatch ? " hatch[" : order.where == SeenOrder::Table ? " table[" : " [";
         for (const std::string& want : order.wants)
             text += want;
-        text += "]";
+        text += "]@" + std::to_string(order.clickAt.x) + "," + std::to_string(order.clickAt.y) + "/" +
+                std::to_string(order.balloon.x) + "," + std::to_string(order.balloon.y);
     }
+    text += " dirty tables";
+    for (const SeenTable& table : screen.tables)
+        if (table.dirty)
+            text += " " + std::to_string(table.at.x) + (table.beingCleaned ? "(cleaned)" : "");
     text += " tray";
     for (const SeenTrayItem& item : screen.tray)
         text += " " + item.product;
@@ -145,7 +150,9 @@ void PlaytestApp::watchLevel()
                     ++row.attempt;
             m_results.push_back(row);
             if (m_trace)
-                std::printf("%s", formatWeekTable({row}).c_str());
+                std::printf("%scheckouts by mood 4 3 2 1 0: %d %d %d %d %d, orders at once %d, hand-overs in a row %d\n",
+                            formatWeekTable({row}).c_str(), m_byMood[4], m_byMood[3], m_byMood[2], m_byMood[1],
+                            m_byMood[0], m_fullOrders, m_chains);
         }
     }
     m_dayEndShown = dayEnd;
@@ -167,6 +174,13 @@ void PlaytestApp::countGuests(CuvLevel& level)
                           level.getCheckoutAngryCount();
     int paid = checkouts - m_checkouts;
     m_checkouts = checkouts;
+    m_byMood[4] = level.getCheckoutEcstaticCount();
+    m_byMood[3] = level.getCheckoutHappyCount();
+    m_byMood[2] = level.getCheckoutNeutralCount();
+    m_byMood[1] = level.getCheckoutAnnoyedCount();
+    m_byMood[0] = level.getCheckoutAngryCount();
+    m_fullOrders = level.getFullOrderAtOnceCount();
+    m_chains = level.getCustomerChainCount();
     OvVector<CustomerGroup*> groups;
     if (level.getGameLayer())
         Level::collectOfClass(level.getGameLayer().get(), groups);

@@ -67,6 +67,9 @@ private:
     const CuvLevel* m_level = nullptr;
     std::map<const CustomerGroup*, GroupSeen> m_groups;
     int m_checkouts = 0, m_served = 0, m_left = 0;
+    // The played level's tallies at the last look, for the trace of the day's end: checkouts
+    // by mood (4 the best), orders of several handed over at once, hand-overs in a row.
+    int m_byMood[5] = {}, m_fullOrders = 0, m_chains = 0;
     bool m_dayEndShown = false;
 };
 

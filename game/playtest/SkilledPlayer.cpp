@@ -18,8 +18,6 @@ constexpr uint64_t CarriedOutMs = 4000;
 // it: asking again sooner fills the tray with twins. (A hero seen idle has done all he was
 // asked, and what has not come then is given up at once.)
 constexpr uint64_t FetchGivesUpMs = 20000;
-// A hand-over asked for while the hero is busy is asked for again after this long.
-constexpr uint64_t ServeGivesUpMs = 8000;
 
 // The components of a product name: "#pie#cream#berries" -> "#pie", "#cream", "#berries".
 std::vector<std::string> componentsOf(const std::string& product)
@@ -70,6 +68,95 @@ bool SkilledPlayer::clickedLately(const std::string& key, uint64_t nowMs, uint64
     return found != m_recent.end() && nowMs - found->second < forMs;
 }
 
+std::map<std::string, std::string> SkilledPlayer::subjectLooks(const SeenScreen& screen) const
+{
+    std::map<std::string, std::string> looks;
+    // A guest is known by her balloon's place; a hand-over refused there may go through once
+    // she stands elsewhere, asks for something else or the tray holds otherwise.
+    std::string tray;
+    for (const SeenTrayItem& item : screen.tray)
+        tray += item.product;
+    looks["tray"] = tray;
+    for (const SeenOrder& order : screen.orders) {
+        std::string look = std::to_string(order.clickAt.x) + "," + std::to_string(order.clickAt.y);
+        for (const std::string& want : order.wants)
+            look += want;
+        looks["serve" + keyOf(order.balloon)] = look;
+    }
+    // A table's click had its effect once the table is being wiped or clean. A refused one is
+    // judged against every table's look (see refusalLook): another one wiped or left dirty
+    // meanwhile may be what stood in its way (the one who wipes was busy there).
+    std::string tables;
+    for (const SeenTable& table : screen.tables) {
+        tables += table.beingCleaned ? 'w' : table.dirty ? 'd' : 'c';
+        if (table.dirty)
+            looks["table" + keyOf(table.at)] = table.beingCleaned ? "wiped" : "dirty";
+    }
+    looks["tables"] = tables;
+    for (const SeenButton& button : screen.buttons)
+        looks["restart" + button.product] = std::to_string(button.look);
+    return looks;
+}
+
+std::string SkilledPlayer::refusalLook(const std::string& key, const std::map<std::string, std::string>& looks)
+{
+    const auto lookOf = [&looks](const char* name) {
+        const auto seen = looks.find(name);
+        return seen != looks.end() ? seen->second : std::string();
+    };
+    std::string look = lookOf(key.c_str());
+    if (key.rfind("table", 0) == 0)
+        look += " " + lookOf("tables");
+    else if (key.rfind("serve", 0) == 0)
+        look += " " + lookOf("tray");
+    return look;
+}
+
+void SkilledPlayer::settleAsked(const std::map<std::string, std::string>& looks, bool heroStill, uint64_t nowMs)
+{
+    for (auto it = m_asked.begin(); it != m_asked.end();) {
+        Asked& asked = it->second;
+        asked.heroStillLooks = heroStill ? asked.heroStillLooks + 1 : 0;
+        const auto seen = looks.find(it->first);
+        const std::string look = seen != looks.end() ? seen->second : std::string();
+        const bool shows = asked.byHero ? asked.heroStillLooks >= 2 : nowMs - asked.at >= GlanceMs;
+        if (look != asked.look) {
+            it = m_asked.erase(it);
+        } else if (shows) {
+            // Only a click met by the same screen was refused: one whose products went elsewhere
+            // meanwhile (the courier's) failed for want of them, and may be made again.
+            const std::string context = refusalLook(it->first, looks);
+            if (context == asked.context)
+                m_refused[it->first] = context;
+            it = m_asked.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    for (auto it = m_refused.begin(); it != m_refused.end();)
+        it = looks.count(it->first) == 0 || refusalLook(it->first, looks) != it->second ? m_refused.erase(it)
+                                                                                        : std::next(it);
+}
+
+bool SkilledPlayer::mayAsk(const std::string& key, const std::map<std::string, std::string>& looks,
+                           uint64_t nowMs) const
+{
+    // The hero works through what he was asked in turn: asking again would queue a twin. (A click
+    // still unsettled after as long as a fetch may take is taken to be lost.)
+    if (const auto asked = m_asked.find(key); asked != m_asked.end() && nowMs - asked->second.at < FetchGivesUpMs)
+        return false;
+    const auto refused = m_refused.find(key);
+    return refused == m_refused.end() || refusalLook(key, looks) != refused->second;
+}
+
+PlayerAction SkilledPlayer::ask(const SeenPoint& at, const std::string& why, uint64_t nowMs, const std::string& key,
+                                const std::map<std::string, std::string>& looks, bool byHero)
+{
+    const auto seen = looks.find(key);
+    m_asked[key] = {nowMs, seen != looks.end() ? seen->second : std::string(), refusalLook(key, looks), byHero, 0};
+    return click(at, why, nowMs, key);
+}
+
 std::optional<PlayerAction> SkilledPlayer::next(const SeenScreen& screen, uint64_t nowMs)
 {
     // Boxes no longer up are forgotten, so that the next one of the name is read again.
@@ -86,9 +173,12 @@ std::optional<PlayerAction> SkilledPlayer::next(const SeenScreen& screen, uint64
     if (screen.shiftRunning)
         return inShift(screen, nowMs);
     // A box over the shift (a tip, the pause menu) leaves what was fetched on its way: only
-    // leaving the game scene ends the shift's bookkeeping.
+    // leaving the game scene ends the shift's bookkeeping. A click just made may have met the
+    // box instead: it is not taken as refused.
+    m_asked.clear();
     if (screen.scene == "game")
         return inMenus(screen, nowMs);
+    m_refused.clear();
     m_fetching.clear();
     m_compound.clear();
     m_firstSeen.clear();
@@ -187,6 +277,8 @@ std::optional<PlayerAction> SkilledPlayer::inShift(const SeenScreen& screen, uin
     // standing on two looks running.
     m_heroStillLooks = screen.heroBusy ? 0 : m_heroStillLooks + 1;
     m_heroBusy = m_heroStillLooks < 2;
+    const std::map<std::string, std::string> looks = subjectLooks(screen);
+    settleAsked(looks, !screen.heroBusy, nowMs);
 
     // Each product new on the tray settles the fetch of that product (another product that
     // arrives settles nothing: its own fetch may have been given up on).
@@ -250,13 +342,13 @@ std::optional<PlayerAction> SkilledPlayer::inShift(const SeenScreen& screen, uin
     // A dirty table is cleared (by the cleaner, when there is one, else by the hero).
     for (const SeenTable& table : screen.tables) {
         const std::string key = "table" + keyOf(table.at);
-        if (table.dirty && !table.beingCleaned && !clickedLately(key, nowMs, CarriedOutMs))
-            return click(table.at, "clear the table", nowMs, key);
+        if (table.dirty && !table.beingCleaned && mayAsk(key, looks, nowMs))
+            return ask(table.at, "clear the table", nowMs, key, looks, true);
     }
 
     // The tray is filled for every balloon it can serve before anyone is served: hand-overs
     // in a row earn the chain bonus, and the hero walks the kitchen once.
-    if (auto fetch = fetchFor(screen, orders, nowMs))
+    if (auto fetch = fetchFor(screen, orders, looks, nowMs))
         return fetch;
 
     // Hand over what the tray holds whole, oldest first: the tray's products are shared out
@@ -286,17 +378,18 @@ std::optional<PlayerAction> SkilledPlayer::inShift(const SeenScreen& screen, uin
         }
         onTray = left;
         const std::string key = "serve" + keyOf(order->balloon);
-        if (clickedLately(key, nowMs, m_heroBusy ? ServeGivesUpMs : CarriedOutMs))
+        if (!mayAsk(key, looks, nowMs))
             continue;
-        return click(order->clickAt, order->where == SeenOrder::Hatch ? "hand to the courier" : "serve", nowMs, key);
+        return ask(order->clickAt, order->where == SeenOrder::Hatch ? "hand to the courier" : "serve", nowMs, key,
+                   looks, true);
     }
 
     // With nothing else to do, a burnt machine is started again: the next guest who wants its
     // product need not wait a whole bake.
     for (const SeenButton& button : screen.buttons) {
         const std::string key = "restart" + button.product;
-        if (button.look == SeenButton::Spoilt && !clickedLately(key, nowMs, CarriedOutMs))
-            return click(button.at, "start " + button.product + " again", nowMs, key);
+        if (button.look == SeenButton::Spoilt && mayAsk(key, looks, nowMs))
+            return ask(button.at, "start " + button.product + " again", nowMs, key, looks, false);
     }
 
     return throwAway(screen, nowMs);
@@ -327,7 +420,8 @@ std::vector<const SeenOrder*> SkilledPlayer::oldestFirst(const SeenScreen& scree
 }
 
 std::optional<PlayerAction> SkilledPlayer::fetchFor(const SeenScreen& screen,
-                                                    const std::vector<const SeenOrder*>& orders, uint64_t nowMs)
+                                                    const std::vector<const SeenOrder*>& orders,
+                                                    const std::map<std::string, std::string>& looks, uint64_t nowMs)
 {
     if (screen.tray.size() + m_fetching.size() >= static_cast<size_t>(screen.trayPlaces))
         return std::nullopt;
@@ -365,8 +459,8 @@ std::optional<PlayerAction> SkilledPlayer::fetchFor(const SeenScreen& screen,
                 continue;
             if (first->look == SeenButton::Spoilt) {
                 const std::string key = "restart" + first->product;
-                if (!clickedLately(key, nowMs, CarriedOutMs))
-                    return click(first->at, "start " + first->product + " again", nowMs, key);
+                if (mayAsk(key, looks, nowMs))
+                    return ask(first->at, "start " + first->product + " again", nowMs, key, looks, false);
                 continue;
             }
             if (first->look != SeenButton::Ready || !screen.trayStack.empty())

@@ -3,7 +3,9 @@
 // it takes the money first, then hands over what the tray holds, clears dirty tables and
 // fetches what the waiting guests want, oldest balloon first; out of a shift it makes its
 // profile at the chosen difficulty, answers the boxes and plays the next open day. Besides
-// the screen it knows only what a person remembers: its own recent clicks.
+// the screen it knows only what a person remembers: its own recent clicks, and which of them
+// the screen showed refused (the guest, table or machine looking just as before once the
+// click's effect would show), which it does not make again while their subject looks so.
 #pragma once
 
 #include "playtest/SeenScreen.h"
@@ -54,12 +56,27 @@ private:
     // The balloons on screen, the one seen longest first (a balloon is known by its place).
     std::vector<const SeenOrder*> oldestFirst(const SeenScreen& screen, uint64_t nowMs);
     std::optional<PlayerAction> fetchFor(const SeenScreen& screen, const std::vector<const SeenOrder*>& orders,
-                                         uint64_t nowMs);
+                                         const std::map<std::string, std::string>& looks, uint64_t nowMs);
     // Something on the tray nobody on screen wants, thrown away when the tray is full.
     std::optional<PlayerAction> throwAway(const SeenScreen& screen, uint64_t nowMs);
     // Not twice at the same spot while the first click is still being carried out.
     bool clickedLately(const std::string& key, uint64_t nowMs, uint64_t forMs) const;
     PlayerAction click(const SeenPoint& at, const std::string& why, uint64_t nowMs, const std::string& key = "");
+    // What the screen shows of each thing a click asks for (a guest's balloon and place, a
+    // dirty table, a machine), by the click's key: the click had its effect once that changes.
+    std::map<std::string, std::string> subjectLooks(const SeenScreen& screen) const;
+    // What a refused click's subject is judged by: its own look, for a hand-over with the tray's,
+    // for a table with every table's.
+    static std::string refusalLook(const std::string& key, const std::map<std::string, std::string>& looks);
+    // Settles the clicks asked for: one whose subject changed was carried out; one whose subject
+    // still looks the same once its effect would show (the hero has stood still since, having
+    // done all he was asked; a machine at the next look) was refused.
+    void settleAsked(const std::map<std::string, std::string>& looks, bool heroStill, uint64_t nowMs);
+    // A click on the subject is neither repeated while the one asked for is pending, nor made
+    // again while the subject looks as it did when the screen showed it refused.
+    bool mayAsk(const std::string& key, const std::map<std::string, std::string>& looks, uint64_t nowMs) const;
+    PlayerAction ask(const SeenPoint& at, const std::string& why, uint64_t nowMs, const std::string& key,
+                     const std::map<std::string, std::string>& looks, bool byHero);
 
     int m_difficulty;
     std::string m_profileName;
@@ -86,6 +103,19 @@ private:
     // taken to be busy on this look.
     int m_heroStillLooks = 0;
     bool m_heroBusy = false;
+    // Clicks whose effect has not shown yet: when each was made, what its subject looked like
+    // and what it is judged by (refusalLook), whether the hero carries it out (else it shows at
+    // once, as a machine's does), and the looks running since on which he was seen standing.
+    struct Asked
+    {
+        uint64_t at = 0;
+        std::string look, context;
+        bool byHero = false;
+        int heroStillLooks = 0;
+    };
+    std::map<std::string, Asked> m_asked;
+    // Clicks the screen showed refused, with what their subject looked like then.
+    std::map<std::string, std::string> m_refused;
 };
 
 } // namespace Cuv

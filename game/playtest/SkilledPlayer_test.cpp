@@ -2,12 +2,14 @@
 // first, the courier's before the guests', as its fetches counted them. What an unfinished
 // older order holds stays on the tray for it while the tray has room for the rest of it; with
 // no room, it goes to whoever it makes whole. A younger order's fetch leaves the tray's last
-// places to what the older ones still lack.
+// places to what the older ones still lack. A click is not repeated while the hero has still to
+// carry it out, nor after the screen showed it refused, until its subject looks otherwise.
 #include "playtest/SeenScreen.h"
 #include "playtest/SkilledPlayer.h"
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -118,6 +120,93 @@ TEST(SkilledPlayer, FetchesForAYoungerOrderOnlyWithRoomLeftForWhatTheOlderOnesLa
         }
         ASSERT_TRUE(action.has_value()) << c.what;
         EXPECT_EQ(action->at.x, c.fetchedAt) << c.what << ": " << action->why;
+    }
+}
+
+// A stretch of the shift the player looks at every 300 ms: from fromMs to toMs the screen is
+// made by look(ms), and the hero is seen working or not as heroBusy(ms) says.
+struct Stretch
+{
+    uint64_t fromMs, toMs;
+    std::function<SeenScreen()> look;
+    bool heroBusy;
+};
+
+struct RepeatCase
+{
+    const char* what;
+    std::vector<Stretch> stretches;
+    const char* action; // the start of the clicks' reason counted
+    int clicks;
+};
+
+SeenScreen dirtyTable()
+{
+    SeenScreen screen = shift({}, {});
+    screen.tables.push_back({{640, 476}, true, false});
+    return screen;
+}
+
+SeenScreen twoDirtyTables(bool firstBeingWiped)
+{
+    SeenScreen screen = dirtyTable();
+    screen.tables.front().beingCleaned = firstBeingWiped;
+    screen.tables.push_back({{864, 476}, true, false});
+    return screen;
+}
+
+SeenScreen coffee(SeenButton::Look look)
+{
+    SeenScreen screen = shift({}, {});
+    screen.buttons = {button("#coffee", 608, look)};
+    return screen;
+}
+
+TEST(SkilledPlayer, DoesNotRepeatAClickTheScreenShowedRefusedOrThatTheHeroStillHasToCarryOut)
+{
+    const auto juiceGuest = [] { return shift({order(SeenOrder::Counter, 224, {"#juice"})}, {"#juice"}); };
+    const auto juiceAndCoffeeGuest = [] {
+        return shift({order(SeenOrder::Counter, 224, {"#juice", "#coffee"})}, {"#juice", "#coffee"});
+    };
+    const std::vector<RepeatCase> cases = {
+        {"a hand-over the hero is busy with is not asked for twice", {{10000, 30000, juiceGuest, true}}, "serve", 1},
+        {"a hand-over the hero stood still through is not asked for again while the guest looks the same",
+         {{10000, 30000, juiceGuest, false}}, "serve", 1},
+        {"a hand-over whose products went elsewhere meanwhile is asked for again once they are back",
+         {{10000, 10300, juiceGuest, false},
+          {10300, 12000, [] { return shift({order(SeenOrder::Counter, 224, {"#juice"})}, {}); }, false},
+          {12000, 14000, juiceGuest, false}},
+         "serve", 2},
+        {"the same guest asking for something else is served again",
+         {{10000, 20000, juiceGuest, false}, {20000, 30000, juiceAndCoffeeGuest, false}}, "serve", 2},
+        {"a dirty table the hero is busy with is not clicked twice", {{10000, 30000, dirtyTable, true}},
+         "clear the table", 1},
+        {"a dirty table nobody went to is not clicked again while the tables look the same",
+         {{10000, 30000, dirtyTable, false}}, "clear the table", 1},
+        {"a dirty table is not clicked twice when the hero starts wiping another",
+         {{10000, 15000, [] { return twoDirtyTables(false); }, true},
+          {15000, 30000, [] { return twoDirtyTables(true); }, true}},
+         "clear the table", 2},
+        {"a burnt machine that stays burnt after a click is not clicked again",
+         {{10000, 20000, [] { return coffee(SeenButton::Spoilt); }, false}}, "start #coffee again", 1},
+        {"a machine burnt again after brewing is clicked again",
+         {{10000, 14000, [] { return coffee(SeenButton::Spoilt); }, false},
+          {14000, 20000, [] { return coffee(SeenButton::Busy); }, false},
+          {20000, 25000, [] { return coffee(SeenButton::Spoilt); }, false}},
+         "start #coffee again", 2},
+    };
+    for (const RepeatCase& c : cases) {
+        SkilledPlayer player(1, "cook");
+        int clicks = 0;
+        for (const Stretch& stretch : c.stretches)
+            for (uint64_t ms = stretch.fromMs; ms < stretch.toMs; ms += 300) {
+                SeenScreen screen = stretch.look();
+                screen.heroBusy = stretch.heroBusy;
+                const std::optional<PlayerAction> action = player.next(screen, ms);
+                if (action && action->why.rfind(c.action, 0) == 0)
+                    ++clicks;
+            }
+        EXPECT_EQ(clicks, c.clicks) << c.what;
     }
 }
 

@@ -56,9 +56,12 @@ public:
     // that long first.
     //
     // The label of the blueprint with layer 0 white and layer 1 dark teal: it bounces in over
-    // 175 ms, rises 30 units over 2000 ms, fades over the last 250 and is removed then.
+    // 175 ms, rises by rise units (30 unless given) over 2000 ms, fades over the last 250 and is
+    // removed then.
     static Ovra::SmartPtr<Ovra::Label> labelFloater(Ovra::GameNode* parent, const Ovra::utf8string& blueprint,
-                                                    const Ovra::utf8string& text, float x, float y, int delayMs);
+                                                    const Ovra::utf8string& text, float x, float y, int delayMs,
+                                                    float rise = kFloaterRise);
+    static constexpr float kFloaterRise = 30.0f;
     // labelFloater of the blueprint "label_floater".
     static Ovra::SmartPtr<Ovra::Label> createDefaultFloater(Ovra::GameNode* parent, const Ovra::utf8string& text,
                                                             float x, float y, int delayMs);

@@ -99,7 +99,7 @@ void placeFloater(Label& label, GameNode& parent, const utf8string& text, float 
 } // namespace
 
 SmartPtr<Label> Effects::labelFloater(GameNode* parent, const utf8string& blueprint, const utf8string& text,
-                                      float x, float y, int delayMs)
+                                      float x, float y, int delayMs, float rise)
 {
     if (!parent)
         return nullptr;
@@ -122,7 +122,7 @@ SmartPtr<Label> Effects::labelFloater(GameNode* parent, const utf8string& bluepr
         squash->add(Ovra::ModifierScale::create(client, 1.2f, 0.85f, 0.8f, 1.15f, 50, kLinearEase))
             ->add(Ovra::ModifierScale::create(client, 0.8f, 1.15f, 1.0f, 1.0f, 50, kLinearEase));
     const ModifierPtr linger = Ovra::makeModifierDelay(1750);
-    settle->add(Ovra::makeModifierLocationLine(client, y1 - 30.0f, 2000, false))->also(linger);
+    settle->add(Ovra::makeModifierLocationLine(client, y1 - rise, 2000, false))->also(linger);
     linger->add(Ovra::makeModifierAlpha(client, 0.0f, 250))->add(Ovra::makeModifierObsolete(client));
     return label;
 }

@@ -230,7 +230,9 @@ void walkShown(GameNode& node, const LayoutWalkState& above, const LayoutCheck& 
         const std::optional<RectF> shown =
             here.alpha < kLayoutMinAlpha ? std::nullopt : std::optional<RectF>(ownPicture(node, above.parentToWindow));
         if (shown && hasArea(*shown)) {
-            below.background = *shown;
+            const float border = check.backgroundBorder ? check.backgroundBorder(node) : 0.0f;
+            below.background = RectF{shown->x + border, shown->y + border, shown->width - 2.0f * border,
+                                     shown->height - 2.0f * border};
             below.backgroundNode = &node;
         }
     }
@@ -661,18 +663,96 @@ std::vector<LayoutProblem> LayoutCheck::checkHintCover(const GameNode& root) con
         if (!subject)
             return;
         const RectF box = boxOf(node, state.parentToWindow);
-        const RectF target = pictureRect(*subject);
-        const RectF common = intersect(box, target);
-        if (!hasArea(common) || common.width * common.height <= kHintCoverShare * target.width * target.height)
-            return;
-        const long share = std::lround(100.0f * common.width * common.height / (target.width * target.height));
-        problems.push_back({LayoutProblem::HintCover,
-                            "hint box: " + pathOf(node) + " at " + describe(box) + " covers " +
-                                std::to_string(share) + "% of its subject " + pathOf(*subject) + " at " +
-                                describe(target),
-                            "hint cover " + pathOf(node) + " " + pathOf(*subject)});
+        std::vector<const GameNode*> kept = {subject};
+        if (hintNeighbours)
+            for (const GameNode* neighbour : hintNeighbours(node))
+                if (neighbour && std::find(kept.begin(), kept.end(), neighbour) == kept.end())
+                    kept.push_back(neighbour);
+        for (const GameNode* target : kept) {
+            const RectF picture = pictureRect(*target);
+            const RectF common = intersect(box, picture);
+            if (!hasArea(common) || common.width * common.height <= kHintCoverShare * picture.width * picture.height)
+                continue;
+            const long share = std::lround(100.0f * common.width * common.height / (picture.width * picture.height));
+            const std::string what = target == subject ? "its subject " : "its subject's neighbour ";
+            problems.push_back({LayoutProblem::HintCover,
+                                "hint box: " + pathOf(node) + " at " + describe(box) + " covers " +
+                                    std::to_string(share) + "% of " + what + pathOf(*target) + " at " +
+                                    describe(picture),
+                                "hint cover " + pathOf(node) + " " + pathOf(*target)});
+        }
     };
     walkShown(const_cast<GameNode&>(root), startAt(root, m_window), *this, m_window, nullptr, visit);
+    return problems;
+}
+
+namespace {
+
+// Whether a node at its full size: a balloon smaller than that pops in or out.
+bool grown(const GameNode& node)
+{
+    const auto* sprite = dynamic_cast<const Ovra::Sprite*>(&node);
+    return !sprite || (sprite->getScaleX() >= kGrownScale && sprite->getScaleY() >= kGrownScale);
+}
+
+// Whether anything below the node draws a picture a player sees.
+bool showsPictureBelow(GameNode& node, const LayoutWalkState& here, const LayoutCheck& check, const RectF& window)
+{
+    LayoutWalkState below = here;
+    Matrix3x3 local;
+    if (node.getLocalToParentMatrix(local))
+        below.parentToWindow = here.parentToWindow * local;
+    bool shown = false;
+    auto visit = [&shown](GameNode& part, const LayoutWalkState& state) {
+        shown = shown ||
+                (state.alpha >= kLayoutMinAlpha && hasArea(clipped(ownPicture(part, state.parentToWindow), state)));
+    };
+    for (GameNode* child = node.getFirstChild(); child && !shown; child = child->getSibling())
+        walkShown(*child, below, check, window, nullptr, visit);
+    return shown;
+}
+
+} // namespace
+
+std::vector<LayoutProblem> LayoutCheck::checkBalloons(const GameNode& root) const
+{
+    std::vector<LayoutProblem> problems;
+    if (!balloonOwner)
+        return problems;
+    struct Shown
+    {
+        const GameNode* node;
+        const GameNode* owner;
+        RectF picture;
+    };
+    std::vector<Shown> shown;
+    auto visit = [&](GameNode& node, const LayoutWalkState& state) {
+        const GameNode* owner = balloonOwner(node);
+        if (!owner || state.alpha < kLayoutMinAlpha)
+            return;
+        if (!grown(node) && !(balloonSmallMs && balloonSmallMs(node) > kBalloonPassingMs))
+            return;
+        const bool frame = isBalloonFrame && isBalloonFrame(node);
+        const RectF picture = frame ? clipped(boxOf(node, state.parentToWindow), state)
+                                    : clipped(ownPicture(node, state.parentToWindow), state);
+        if (!hasArea(picture))
+            return;
+        if (frame && !showsPictureBelow(node, state, *this, m_window))
+            problems.push_back({LayoutProblem::Balloon,
+                                "empty balloon: " + pathOf(node) + " at " + describe(picture) + " of " +
+                                    pathOf(*owner) + " shows nothing in its frame",
+                                "empty balloon " + pathOf(*owner)});
+        shown.push_back({&node, owner, picture});
+    };
+    walkShown(const_cast<GameNode&>(root), startAt(root, m_window), *this, m_window, nullptr, visit);
+    for (size_t i = 0; i < shown.size(); ++i)
+        for (size_t j = i + 1; j < shown.size(); ++j)
+            if (shown[i].owner == shown[j].owner)
+                problems.push_back({LayoutProblem::Balloon,
+                                    "two balloons: " + pathOf(*shown[i].node) + " at " + describe(shown[i].picture) +
+                                        " and " + pathOf(*shown[j].node) + " at " + describe(shown[j].picture) +
+                                        " are shown at once for " + pathOf(*shown[i].owner),
+                                    "two balloons " + pathOf(*shown[i].owner)});
     return problems;
 }
 

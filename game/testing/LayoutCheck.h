@@ -6,7 +6,9 @@
 // the room drawn over the HUD strip, a HUD text too small, cut by the strip's edge or drawn
 // over the HUD's marks, a floating text of the HUD over its marks, a HUD picture past the
 // window, a picture of a panel past the window, an element of a panel that stands outside
-// the background it belongs to, and a hint box over the thing it explains. The scripted runs
+// the background it belongs to, a hint box over the thing it explains or the people and
+// balloons it speaks of, one owner showing two balloons at once and a balloon's frame shown
+// with nothing in it. The scripted runs
 // walk the game's screens and apply it to each; it reads the node tree as it stands and
 // changes nothing.
 #pragma once
@@ -36,6 +38,7 @@ struct LayoutProblem
         Cover = 4,
         HintCover = 5,
         Outside = 6,
+        Balloon = 7,
     };
     Kind kind = Overflow;
     // One line naming the texts or nodes and their rectangles in window units.
@@ -78,9 +81,24 @@ public:
     // For a node that is a hint box, the node the hint is about; null for any other node.
     // Unset: no hint boxes.
     std::function<const Ovra::GameNode*(const Ovra::GameNode&)> hintSubject;
+    // For a hint box, the nodes beside its subject that it must leave in sight: the characters
+    // and balloons its text speaks of and the people near its subject. Unset: none.
+    std::function<std::vector<const Ovra::GameNode*>(const Ovra::GameNode&)> hintNeighbours;
+    // For a balloon (an order, a pay icon, a thought), the one it speaks for (a guest, a group);
+    // null for any other node. Unset: no balloons.
+    std::function<const Ovra::GameNode*(const Ovra::GameNode&)> balloonOwner;
+    // Balloons that are a frame around pictures of their own (an order's icons), rather than one
+    // picture (a thought): such a frame shows something below it. Unset: none.
+    std::function<bool(const Ovra::GameNode&)> isBalloonFrame;
+    // How long (ms of game time) a balloon has stood shown below its full size, since it was last
+    // at its full size or out of sight. Unset: a balloon counts only at its full size.
+    std::function<float(const Ovra::GameNode&)> balloonSmallMs;
     // Pictures a panel's elements stand on (a score panel's background): the elements are the
     // picture's descendants, and move with it. Unset: none.
     std::function<bool(const Ovra::GameNode&)> isBackground;
+    // The width of a background's painted border, which its elements stay inside of (a badge
+    // standing on the rim of the panel's frame). Unset: none.
+    std::function<float(const Ovra::GameNode&)> backgroundBorder;
     // Slack in window units: ink may pass a frame by this much, and two labels must share
     // more than this on both axes to overlap (glyph cells of neighbouring lines touch).
     float tolerance = 1.5f;
@@ -109,7 +127,8 @@ public:
 
     // The named pictures of a panel other than a scene that reach past the window (a banner
     // moved off its top), and the named pictures and texts below a background that reach past
-    // its picture (a panel's number left behind when the panel moved). A turned picture is left
+    // its picture, or onto its rim (backgroundBorder): a panel's number left behind when the
+    // panel moved, a badge standing on the frame's edge. A turned picture is left
     // out: the corners of its bounds are not drawn.
     std::vector<LayoutProblem> checkPanels(const Ovra::GameNode& root) const;
 
@@ -126,9 +145,18 @@ public:
                                              float margin) const;
 
     // Shown hint boxes (hintSubject) that cover more than kHintCoverShare of their subject's
-    // picture: the player reads of a machine or a table the box hides.
+    // picture, or of the picture of one of its neighbours (hintNeighbours): the player reads of
+    // a machine, a table or a guest the box hides.
     std::vector<LayoutProblem> checkHintCover(const Ovra::GameNode& root) const;
     static constexpr float kHintCoverShare = 0.1f;
+
+    // Balloons (balloonOwner) grown to their full size and shown: two of one owner at once (a
+    // thought drawn over the order it came before), and a frame (isBalloonFrame) with no picture
+    // shown below it (a frame left behind by its icons). A balloon popping in or out, smaller
+    // than its full size, is an effect passing, unless it has stood so for longer than
+    // kBalloonPassingMs (balloonSmallMs): a pop stopped halfway leaves it in sight at any size.
+    std::vector<LayoutProblem> checkBalloons(const Ovra::GameNode& root) const;
+    static constexpr float kBalloonPassingMs = 1000.0f;
 
     // The rectangle the node's own picture covers in window units (empty for a node without
     // one), and the band of the window the visible pictures below hud cover from its top

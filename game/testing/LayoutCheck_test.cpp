@@ -61,7 +61,7 @@ protected:
     static std::vector<std::string> kinds(const std::vector<LayoutProblem>& problems)
     {
         static const char* const names[] = {"overflow", "overlap", "hud cover", "hud text", "cover", "hint cover",
-                                            "outside"};
+                                            "outside", "balloon"};
         std::vector<std::string> found;
         for (const LayoutProblem& problem : problems)
             found.push_back(names[problem.kind]);
@@ -430,6 +430,24 @@ TEST_F(LayoutCheckTest, AnElementOutsideItsPanelsBackgroundIsOutside)
     EXPECT_NE(problems[0].text.find("outside its background PANEL/BAR"), std::string::npos) << problems[0].text;
 }
 
+// A panel's picture painted with a rim: its elements stand inside the rim, not on it (a badge
+// on the frame's bottom edge).
+TEST_F(LayoutCheckTest, AnElementOnTheRimOfItsBackgroundIsOutside)
+{
+    check.isBackground = [](const Ovra::GameNode& node) { return node.getName() == "PANEL"; };
+    check.backgroundBorder = [](const Ovra::GameNode&) { return 6.0f; };
+    for (const auto& [bottom, problems] : std::vector<std::pair<float, size_t>>{{92, 0}, {94, 0}, {98, 1}}) {
+        root = new Ovra::GameNode("root");
+        Ovra::Sprite* panel = picture(*root, "PANEL", RectF{100, 100, 200, 100});
+        picture(*panel, "STAMP", RectF{120, bottom - 40, 40, 40});
+        const std::vector<LayoutProblem> found = check.checkPanels(*root);
+        EXPECT_EQ(found.size(), problems) << bottom << "\n" << lines(found);
+        if (!found.empty())
+            EXPECT_EQ(found[0].text, "outside: PANEL/STAMP at 220,158 40x40 stands outside its background PANEL at "
+                                     "106,106 188x88 (bottom 4)");
+    }
+}
+
 // A level's layers in drawing order: the room's game layer, the GUI layer with the HUD (a bar
 // at the top, a tray at the bottom), then the balloon layer, which belongs to the room too.
 // A hint box is placed at a point of its subject; one that hides the subject explains
@@ -476,6 +494,112 @@ TEST_F(LayoutCheckTest, AHintBoxOverMoreThanATenthOfItsSubjectCoversIt)
     ASSERT_EQ(found.size(), 1u);
     EXPECT_EQ(found[0].text, "hint box: DIALOG_HINT at 150,140 150x100 covers 25% of its subject machine at "
                              "100,100 100x80");
+}
+
+// The box must also leave in sight what its text speaks of beside the subject (the guest who
+// ordered, her balloon) and the people near the subject (the hero at work): a box clear of the
+// oven but over the guest who wants the pie hides her.
+TEST_F(LayoutCheckTest, AHintBoxOverMoreThanATenthOfASubjectsNeighbourCoversIt)
+{
+    struct Case
+    {
+        const char* what;
+        RectF box;
+        std::vector<std::string> kinds;
+    };
+    // The subject, a machine at 100,20; a guest of 40 x 80 at 120,150 and her balloon over her.
+    const Case cases[] = {
+        {"clear of all", {200, 120, 150, 100}, {}},
+        {"over the guest", {140, 160, 150, 100}, {"hint cover"}},
+        {"over her balloon's edge only", {160, 125, 150, 20}, {}},
+        {"over the guest and her balloon", {90, 100, 150, 150}, {"hint cover", "hint cover"}},
+    };
+    for (const Case& c : cases) {
+        SmartPtr<Ovra::GameNode> tree(new Ovra::GameNode("tree"));
+        Ovra::Sprite* subject = picture(*tree, "machine", {100, 20, 60, 60});
+        Ovra::Sprite* guest = picture(*tree, "guest", {120, 150, 40, 80});
+        Ovra::Sprite* balloon = picture(*tree, "balloon", {110, 110, 60, 36});
+        Ovra::Dialog* box = dialog(*tree, "DIALOG_HINT", c.box);
+        check.hintSubject = [box, subject](const Ovra::GameNode& node) -> const Ovra::GameNode* {
+            return &node == box ? subject : nullptr;
+        };
+        check.hintNeighbours = [box, guest, balloon](const Ovra::GameNode& node) {
+            return &node == box ? std::vector<const Ovra::GameNode*>{guest, balloon}
+                                : std::vector<const Ovra::GameNode*>{};
+        };
+        const std::vector<LayoutProblem> found = check.checkHintCover(*tree);
+        EXPECT_EQ(kinds(found), c.kinds) << c.what << "\n" << lines(found);
+        if (std::string(c.what) == "over the guest")
+            EXPECT_EQ(found.at(0).text, "hint box: DIALOG_HINT at 140,160 150x100 covers 44% of its subject's "
+                                        "neighbour guest at 120,150 40x80");
+    }
+}
+
+// Balloons speak for their owner one at a time: a thought left over the order that followed
+// it is two at once; one popping in or out (smaller than its full size) for a moment, faded out
+// or hidden is passing, one held small for over a second is in sight. A balloon's frame shows the icons inside it: a frame with none drawn is empty.
+TEST_F(LayoutCheckTest, AnOwnerShowsOneBalloonAtATimeAndNoFrameIsShownEmpty)
+{
+    struct Case
+    {
+        const char* what;
+        // The thought's scale and alpha, and whether the order's frame keeps its icon.
+        float thoughtScale;
+        float thoughtAlpha;
+        bool thoughtOfOther;
+        bool icon;
+        std::vector<std::string> kinds;
+        // How long the thought and the order have stood below their full size.
+        float thoughtSmallMs = 0.0f;
+        float orderScale = 1.0f;
+        float orderSmallMs = 0.0f;
+    };
+    const Case cases[] = {
+        {"the order alone", 0.0f, 1.0f, false, true, {}},
+        {"a thought over the order", 1.0f, 1.0f, false, true, {"balloon"}},
+        {"the thought popping out", 0.5f, 1.0f, false, true, {}},
+        {"the thought faded out", 1.0f, 0.0f, false, true, {}},
+        {"another guest's thought", 1.0f, 1.0f, true, true, {}},
+        {"an empty frame", 0.0f, 1.0f, false, false, {"balloon"}},
+        // A pop stopped halfway: the thought stays in sight over the order at half its size.
+        {"the thought held halfway out", 0.5f, 1.0f, false, true, {"balloon"}, 1500.0f},
+        {"the thought a moment into its pop", 0.5f, 1.0f, false, true, {}, 300.0f},
+        // A frame left behind shrunk, its icons gone.
+        {"an empty frame held small", 0.0f, 1.0f, false, false, {"balloon"}, 0.0f, 0.4f, 1500.0f},
+        {"an empty frame popping out", 0.0f, 1.0f, false, false, {}, 0.0f, 0.4f, 300.0f},
+    };
+    for (const Case& c : cases) {
+        SmartPtr<Ovra::GameNode> tree(new Ovra::GameNode("tree"));
+        Ovra::Sprite* guest = picture(*tree, "guest", {100, 150, 40, 80});
+        Ovra::Sprite* other = picture(*tree, "other", {200, 150, 40, 80});
+        // The order's frame is drawn by a painter: its box counts, not a picture of its own.
+        auto* order = new Ovra::Sprite(90, 100, 60, 40);
+        order->setName("order");
+        order->setScale(c.orderScale);
+        tree->addChild(SmartPtr<Ovra::GameNode>(order));
+        if (c.icon)
+            picture(*order, "icon", {10, 5, 30, 30});
+        Ovra::Sprite* thought = picture(*tree, "thought", {100, 96, 40, 40});
+        thought->setScale(c.thoughtScale);
+        thought->setAlpha(c.thoughtAlpha);
+        thought->setVisible(c.thoughtScale > 0.0f);
+        check.balloonOwner = [&](const Ovra::GameNode& node) -> const Ovra::GameNode* {
+            if (&node == order)
+                return guest;
+            if (&node == thought)
+                return c.thoughtOfOther ? other : guest;
+            return nullptr;
+        };
+        check.isBalloonFrame = [order](const Ovra::GameNode& node) { return &node == order; };
+        check.balloonSmallMs = [&](const Ovra::GameNode& node) {
+            return &node == thought ? c.thoughtSmallMs : &node == order ? c.orderSmallMs : 0.0f;
+        };
+        const std::vector<LayoutProblem> found = check.checkBalloons(*tree);
+        EXPECT_EQ(kinds(found), c.kinds) << c.what << "\n" << lines(found);
+    }
+    check.balloonOwner = nullptr;
+    check.balloonSmallMs = nullptr;
+    EXPECT_TRUE(check.checkBalloons(*root).empty());
 }
 
 class LayoutHudTest : public LayoutCheckTest

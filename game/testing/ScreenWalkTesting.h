@@ -11,6 +11,12 @@
 #include "testing/LayoutCheck.h"
 #include "frontend/scenes/SceneGame.h"
 #include "frontend/scenes/ShopItem.h"
+#include "testing/ShownNodesTesting.h"
+
+#include "actors/Customer.h"
+#include "customers/CustomerGroup.h"
+#include "kitchen/IconBalloon.h"
+#include "kitchen/Table.h"
 
 #include "customers/BalloonDialog.h"
 #include "level/CuvLevel.h"
@@ -25,6 +31,7 @@
 #include "widgets/Button.h"
 #include "window/GameWindow.h"
 #include "world/Layer.h"
+#include "core/WeakRef.h"
 
 #include <png.h>
 
@@ -76,9 +83,133 @@ inline std::string screensFolder()
 // tools/make_front_art.py: "$300" at most, centred in the rows 182 to 214), in fractions of the tag.
 inline const Ovra::RectF kShopPriceBand{60.0f / 200.0f, 186.0f / 236.0f, 80.0f / 200.0f, 22.0f / 236.0f};
 
+// People and balloons this near a hint's subject (the gap between their pictures) are its
+// neighbours: the guest by the machine her tip speaks of, the hero working beside it.
+constexpr float kHintNearby = 240.0f;
+
+// Whom each balloon of the level speaks for: the group of the guest holding it as its overhead,
+// or of the table while the group sits there, else that sprite. A balloon let go of keeps the owner it had, remembered from the
+// looks before, while it is still drawn.
+inline std::map<const Ovra::GameNode*, const Ovra::GameNode*> balloonOwners(Ovra::GameNode* root)
+{
+    struct Remembered
+    {
+        Ovra::WeakRef<Ovra::GameNode> balloon;
+        Ovra::WeakRef<Ovra::GameNode> owner;
+    };
+    static std::map<const Ovra::GameNode*, Remembered> remembered;
+    if (root)
+        for (const auto& [balloon, sprite] : overheadOwners(root)) {
+            Ovra::GameNode* owner = sprite;
+            if (const auto* customer = dynamic_cast<const Customer*>(sprite); customer && customer->getGroup())
+                owner = customer->getGroup();
+            else if (const auto* table = dynamic_cast<const Table*>(sprite))
+                // A table speaks for the group at it (its thought, its order); a dirty one left
+                // behind speaks for itself.
+                if (auto* group = dynamic_cast<CustomerGroup*>(table->getGroup());
+                    group && (group->getState() == CustomerGroup::StateThinking ||
+                              group->getState() == CustomerGroup::StateOrdering ||
+                              group->getState() == CustomerGroup::StateEating))
+                    owner = group;
+            remembered[balloon] = {Ovra::WeakRef<Ovra::GameNode>(const_cast<Ovra::GameNode*>(balloon)),
+                                   Ovra::WeakRef<Ovra::GameNode>(owner)};
+        }
+    std::map<const Ovra::GameNode*, const Ovra::GameNode*> owners;
+    for (auto it = remembered.begin(); it != remembered.end();) {
+        const Ovra::SmartPtr<Ovra::GameNode> balloon = it->second.balloon.lock();
+        const Ovra::SmartPtr<Ovra::GameNode> owner = it->second.owner.lock();
+        if (!balloon || balloon.get() != it->first || !owner) {
+            it = remembered.erase(it);
+            continue;
+        }
+        owners[it->first] = owner.get();
+        ++it;
+    }
+    return owners;
+}
+
+// How long (ms of the level's time) each balloon of owners has stood shown below its full size,
+// as looked at every few frames: a pop in or out passes in a moment, one stopped halfway stays.
+inline std::map<const Ovra::GameNode*, float>
+balloonsSmallFor(const std::map<const Ovra::GameNode*, const Ovra::GameNode*>& owners, const Level* level)
+{
+    struct Since
+    {
+        Ovra::WeakRef<Ovra::GameNode> balloon;
+        float ms;
+    };
+    static std::map<const Ovra::GameNode*, Since> since;
+    const float now = level ? level->getElapsedTime() : 0.0f;
+    std::map<const Ovra::GameNode*, float> small;
+    for (const auto& [node, owner] : owners) {
+        const auto* sprite = dynamic_cast<const Ovra::Sprite*>(node);
+        const bool shownSmall = sprite && sprite->isVisible() && !sprite->isObsolete() && sprite->getAlpha() > 0.0f &&
+                                sprite->getScaleX() > 0.0f && sprite->getScaleY() > 0.0f &&
+                                (sprite->getScaleX() < 0.99f || sprite->getScaleY() < 0.99f);
+        auto found = since.find(node);
+        if (!shownSmall) {
+            if (found != since.end())
+                since.erase(found);
+            continue;
+        }
+        // A new balloon in the place of one gone, or another level's clock, starts over.
+        if (found == since.end() || found->second.balloon.lock().get() != node || found->second.ms > now)
+            found = since.insert_or_assign(node, Since{Ovra::WeakRef<Ovra::GameNode>(const_cast<Ovra::GameNode*>(node)),
+                                                       now})
+                        .first;
+        small[node] = now - found->second.ms;
+    }
+    for (auto it = since.begin(); it != since.end();)
+        it = owners.count(it->first) ? std::next(it) : since.erase(it);
+    return small;
+}
+
+// The people of the level (its characters) and the balloons over them that stand within
+// kHintNearby of a hint's subject, with the owner of each such balloon.
+inline std::vector<const Ovra::GameNode*> hintNeighboursOf(const DialogHint& hint)
+{
+    std::vector<const Ovra::GameNode*> near;
+    const Ovra::Sprite* subject = hint.getSubject();
+    Level* level = Cuv::currentLevel.get();
+    Ovra::GameNode* room = level ? level->getGameLayer().get() : nullptr;
+    if (!subject || !room)
+        return near;
+    const Ovra::RectF at = LayoutCheck::pictureRect(*subject);
+    auto isNear = [&at](const Ovra::GameNode& node) {
+        const Ovra::RectF picture = LayoutCheck::pictureRect(node);
+        if (picture.width <= 0.0f || picture.height <= 0.0f)
+            return false;
+        const float dx = std::max({0.0f, at.minX() - picture.maxX(), picture.minX() - at.maxX()});
+        const float dy = std::max({0.0f, at.minY() - picture.maxY(), picture.minY() - at.maxY()});
+        return dx <= kHintNearby && dy <= kHintNearby;
+    };
+    auto add = [&near](const Ovra::GameNode* node) {
+        if (node && std::find(near.begin(), near.end(), node) == near.end())
+            near.push_back(node);
+    };
+    Ovra::OvVector<SpriteExt*> sprites;
+    Level::collectOfClass(room, sprites);
+    for (SpriteExt* sprite : sprites) {
+        const bool person = dynamic_cast<CuvCharacter*>(sprite) != nullptr;
+        const SpriteExt* balloon = sprite->getOverhead().get();
+        const bool balloonShown = balloon && balloon->isVisible() && !balloon->isObsolete();
+        if (person && sprite->isVisible() && isNear(*sprite)) {
+            add(sprite);
+            if (balloonShown)
+                add(balloon);
+        }
+        if (balloonShown && isNear(*balloon)) {
+            add(balloon);
+            if (person)
+                add(sprite);
+        }
+    }
+    return near;
+}
+
 // The layout check for the game's window, with the game's panels (the day-end screen, the
-// choice overlay) and frames (a shop card, a speech or order balloon) beside its dialogs, and
-// the hint boxes' subjects.
+// choice overlay) and frames (a shop card, a speech or order balloon) beside its dialogs, the
+// hint boxes' subjects and neighbours, and the balloons' owners.
 inline LayoutCheck gameLayoutCheck(CuvApp& app)
 {
     const auto& window = app.getWindow();
@@ -104,9 +235,29 @@ inline LayoutCheck gameLayoutCheck(CuvApp& app)
         const auto* hint = dynamic_cast<const DialogHint*>(&node);
         return hint ? hint->getSubject() : nullptr;
     };
+    check.hintNeighbours = [](const Ovra::GameNode& node) {
+        const auto* hint = dynamic_cast<const DialogHint*>(&node);
+        return hint ? hintNeighboursOf(*hint) : std::vector<const Ovra::GameNode*>{};
+    };
+    Ovra::GameNode* level = Cuv::currentLevel.get();
+    check.balloonOwner = [owners = balloonOwners(level)](const Ovra::GameNode& node) -> const Ovra::GameNode* {
+        const auto found = owners.find(&node);
+        return found == owners.end() ? nullptr : found->second;
+    };
+    check.isBalloonFrame = [](const Ovra::GameNode& node) { return dynamic_cast<const IconBalloon*>(&node) != nullptr; };
+    check.balloonSmallMs = [small = balloonsSmallFor(balloonOwners(level), Cuv::currentLevel.get())](
+                               const Ovra::GameNode& node) {
+        const auto found = small.find(&node);
+        return found == small.end() ? 0.0f : found->second;
+    };
     // A panel's background says so in its description (the day end's score panel).
     check.isBackground = [](const Ovra::GameNode& node) {
         return Ovra::LuaTableRef(node.getLuaObject(), "panelBackground").toBool();
+    };
+    // ... and the width of its painted rim ("panelBorder").
+    check.backgroundBorder = [](const Ovra::GameNode& node) {
+        const Ovra::LuaVar border = Ovra::LuaTableRef(node.getLuaObject(), "panelBorder").toLuaVar();
+        return border.isNumber() ? static_cast<float>(border.toNumber()) : 0.0f;
     };
     return check;
 }
@@ -149,6 +300,22 @@ inline std::vector<LayoutProblem> hudProblems(CuvApp& app)
     return problems;
 }
 
+// What the room shows as it stands, looked at every few frames of a shift: the HUD's strip
+// (hudProblems), hint boxes over what they speak of, and the balloons, one per owner and none
+// left empty.
+inline std::vector<LayoutProblem> roomProblems(CuvApp& app)
+{
+    std::vector<LayoutProblem> problems = hudProblems(app);
+    if (!app.getGameTree() || !currentLevel(app))
+        return problems;
+    const LayoutCheck check = gameLayoutCheck(app);
+    for (LayoutProblem& problem : check.checkHintCover(*app.getGameTree()))
+        problems.push_back(problem);
+    for (LayoutProblem& problem : check.checkBalloons(*app.getGameTree()))
+        problems.push_back(problem);
+    return problems;
+}
+
 // Everything the layout check finds on the screen as it stands.
 inline std::vector<LayoutProblem> screenProblems(CuvApp& app)
 {
@@ -157,6 +324,8 @@ inline std::vector<LayoutProblem> screenProblems(CuvApp& app)
     const LayoutCheck check = gameLayoutCheck(app);
     std::vector<LayoutProblem> problems = check.checkLabels(*app.getGameTree());
     for (LayoutProblem& problem : check.checkHintCover(*app.getGameTree()))
+        problems.push_back(problem);
+    for (LayoutProblem& problem : check.checkBalloons(*app.getGameTree()))
         problems.push_back(problem);
     for (LayoutProblem& problem : check.checkPanels(*app.getGameTree()))
         problems.push_back(problem);

@@ -13,6 +13,8 @@ class LevelTriggers : public SpriteExt
 public:
     // The level time of the last trigger; -1 when there is none.
     virtual int getLastFireTime() const = 0;
+    // Whether some trigger of the timetable is still to fire; none by default.
+    virtual bool hasPendingTriggers() const { return false; }
 };
 
 } // namespace Cuv

@@ -103,7 +103,7 @@ texts = {
     SHOP_ROOM1_ITEM5_Title = "New Style",
     SHOP_ROOM1_ITEM5_Description = "A fresh new look: guests wait longer before they lose their patience.",
     SHOP_ROOM1_ITEM6_Title = "Decoration",
-    SHOP_ROOM1_ITEM6_Description = "A gift for finishing the first week: happy guests tip more.",
+    SHOP_ROOM1_ITEM6_Description = "Unwrapped when you win day 2: plants and lamps, and happy guests tip more.",
     -- The profiles: the calendar's button, the player list, the name dialog and their questions.
     BUTTON_PLAYERS = "Players",
     TEXT_PLAYER_SELECT_HEADER = "Who is playing?",
@@ -120,7 +120,7 @@ texts = {
 
     -- Hints: the header of every hint box, and one text per hint id ("HINT_" and the id).
     HINT_HEAD = "Tip",
-    HINT_WrongItemOnTray = "That is not what this guest ordered. Click a product on the tray to throw it away.",
+    HINT_WrongItemOnTray = "That is not what this guest ordered. Serve it to the guest who did; throw away only what nobody wants, with a click on it on the tray.",
     HINT_SpecialTreatGroup = "This group would love a special treat. Bring it to their table for a happy surprise.",
     HINT_CupcakeBurn = "Take the cakes out in time, or they burn!",
     HINT_DirtyTables = "Guests will not sit at a dirty table. Click it to clean it.",
@@ -137,7 +137,7 @@ texts = {
     -- Each day of the first week has tips of its own, about what that day brings.
     DAY1_FAIL_TIP1 = "Tip: a served guest waits to pay. Click the counter to take the money.",
     DAY1_FAIL_TIP2 = "Tip: guests who wait too long leave angry. Serve them quickly and take their money.",
-    DAY2_FAIL_TIP1 = "Tip: click a free table to seat the guests who wait by the door.",
+    DAY2_FAIL_TIP1 = "Tip: nobody sits at a dirty table. Click one to clear it, and the guests waiting for a table sit down.",
     DAY2_FAIL_TIP2 = "Tip: the cake display bakes new cakes by itself. Serve a whole order at once for a bonus.",
     DAY3_FAIL_TIP1 = "Tip: take the pie out of the oven in time, or it burns.",
     DAY3_FAIL_TIP2 = "Tip: the courier at the hatch waits too. Make the order and click the hatch.",
@@ -168,6 +168,7 @@ texts = {
     EVENT_COURIER = "Courier orders",
     EVENT_COURIER_SHOUT = "Order up, to go!",
     EVENT_COURIER_DONE = "All the courier's orders went out!",
+    EVENT_COURIER_MISSED = "Order missed!",
     STORY_R1S2_HELP = "We are getting busy. Two people came to help today; let's see them work.",
     STORY_R1S2_CLEANER = "A clean table is a free table. I'll keep them all shining!",
     STORY_R1S2_ENTERTAINER = "Waiting guests are bored guests. I'll keep them smiling!",
@@ -179,7 +180,7 @@ texts = {
     CHOICE_ENTERTAINER = "The entertainer",
     CHOICE_ENTERTAINER_DESC = "From day 3: click the entertainer, then a table: its waiting guests cheer up.",
     HINT_ORDER = "A guest has come to the counter. The balloon over them shows what they would like.",
-    HINT_COFFEE = "This guest wants coffee. Click the coffee machine when a cup is ready: it goes on your tray.",
+    HINT_COFFEE = "This guest wants coffee. The machine's green light says a cup is ready: click it, and it goes on your tray. Orange is still brewing; red is burnt, and a click brews a fresh pot.",
     HINT_JUICE = "This guest wants juice. Click the juice tap: a glass goes on your tray.",
     HINT_SERVE = "The order is on your tray. Click the guest to hand it over.",
     HINT_PAY = "This guest is ready to pay. Click the counter to take the money, before the guest loses patience!",

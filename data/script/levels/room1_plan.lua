@@ -356,6 +356,10 @@ local stories = {
 
 -- ----- The courier event ------------------------------------------------------------------
 
+-- Where the note of a missed order rises from, from the hatch's corner: the middle of its
+-- door, a little below its top.
+local courierNoteAt = { x = 48, y = 24 }
+
 -- Third shift: a courier shouts an order at the hatch three times; the player makes it and
 -- clicks the hatch to hand it over. All three handed over win the event.
 local courierEvent = {
@@ -451,24 +455,45 @@ local courierEvent = {
         end
         return true
     end,
+    -- The doors close on an order not handed over: the courier leaves without it, and says so
+    -- as a guest left unserved does, with the sound of one leaving and a note over the hatch;
+    -- its balloon pops out and the hatch closes behind him.
     onShiftClose = function(self)
         if not self.completed then
             self.completed, self.won = true, false
         end
         local hatch = level:getObject("hatch")
-        if hatch then
-            hatch:removeOverhead(true)
+        if not hatch then
+            return
         end
+        if self.order then
+            self.order = nil
+            hatch:playSample({ "SOUND_CUSTOMER_LEAVES_ANGRY:sound" })
+            local layer = level.floaterLayer
+            if layer and effects and effects.createDefaultFloater and qvf and qvf.getText then
+                effects.createDefaultFloater(layer, qvf.getText("EVENT_COURIER_MISSED"), hatch.x + courierNoteAt.x,
+                                             hatch.y + courierNoteAt.y, 0)
+            end
+        end
+        hatch:removeOverhead(true)
+        hatch.frame = 0
     end,
 }
 
 -- ----- Hooks ------------------------------------------------------------------------------
 
 -- The compound products' hint: an arrow over the first button of the product, the next ones
--- following as each is taken; the arrows go when the group that asked leaves.
+-- following as each is taken; the arrows go when the group that asked leaves. The kitchen's
+-- machines stand right under the HUD's strip: an arrow pointing down at one (48 long, swinging 8
+-- up and down) keeps below the strip, its tip on the machine's top rather than above it.
+local compoundArrowLength, compoundArrowSwing = 48, 8
 function doCompoundArrow(name, button, x, y, kind)
     if hintManager and button then
-        hintManager:placeArrow({ hintId = name, parent = button, x = x - button.x, y = -8, type = kind })
+        local tipAt = -8
+        if kind == "down" then
+            tipAt = math.max(tipAt, (hudStripHeight or 0) + compoundArrowLength + compoundArrowSwing - y)
+        end
+        hintManager:placeArrow({ hintId = name, parent = button, x = x - button.x, y = tipAt, type = kind })
     end
 end
 

@@ -5,8 +5,12 @@ room1Level({
     name = "room1_shift1",
     shift = 1,
     shows = { "juice" },
-    -- The marks by difficulty (easy, normal, hard), from the week as a skilled player plays it.
-    targets = { target = { 120, 150, 170 }, expert = { 180, 200, 200 } },
+    -- The marks by difficulty (easy, normal, hard). The target at normal is what serving every
+    -- group at a slow steady pace earns, whatever products a seed draws: 10 a product and a tip of
+    -- 5 a group that pays before its patience has run down twice. Here 8 groups of one product each
+    -- make 8 x 10 + 8 x 5 = 120; the target is 10 below it, easy 30 below that and hard 20 above.
+    -- The expert mark is the week as a skilled player plays it.
+    targets = { target = { 80, 110, 130 }, expert = { 180, 200, 200 } },
     triggers = {
         { trigger = "group", delay = 2000, size = 1 },
         { trigger = "group", delay = 9000, size = 1 },

@@ -6,8 +6,12 @@ room1Level({
     shift = 3,
     helpers = "chosen",
     shows = { "juice", "cakes", "oven", "hatch" },
-    -- The marks by difficulty (easy, normal, hard), from the week as a skilled player plays it.
-    targets = { target = { 200, 230, 260 }, expert = { 300, 330, 350 } },
+    -- The marks by difficulty (easy, normal, hard). The target at normal is what serving every
+    -- group at a slow steady pace earns, whatever products a seed draws: 10 a product and a tip of
+    -- 5 a group that pays before its patience has run down twice. Here 8 groups with 10 products
+    -- make 10 x 10 + 8 x 5 = 140; the target is 10 below it, easy 30 below that and hard 20 above.
+    -- The expert mark is the week as a skilled player plays it.
+    targets = { target = { 100, 130, 150 }, expert = { 300, 330, 350 } },
     event = "courier",
     triggers = {
         { trigger = "group", delay = 2000, size = 2, place = "table" },

@@ -471,9 +471,18 @@ void EventBar::fadeTo(float alpha)
     }
 }
 
+bool EventBar::callOutHasContent() const
+{
+    for (const Ovra::GameNode* child = m_callOut ? m_callOut->getFirstChild() : nullptr; child;
+         child = child->getSibling())
+        if (child->isVisible())
+            return true;
+    return false;
+}
+
 void EventBar::showCallOut()
 {
-    if (!m_doCallOut)
+    if (!m_doCallOut || !callOutHasContent())
         return;
     m_callOutTimer.reset();
     m_callOutTimer.setActive(true);

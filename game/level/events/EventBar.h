@@ -86,7 +86,8 @@ public:
     virtual void moveCurtain(bool open);
     // One alpha unit per second, bar and both labels together; replaces a fade under way.
     virtual void fadeTo(float alpha);
-    // Pops the bubble in (when it is down) and keeps it up another 10 s.
+    // Pops the bubble in (when it is down) and keeps it up another 10 s; a bubble with nothing
+    // shown in it (no visible child) says nothing and stays down, as when the flag is off.
     virtual void showCallOut();
     // Pops the bubble out (when it is up) and stops its timer; nothing without its image.
     virtual void hideCallOut();
@@ -116,6 +117,7 @@ public:
     static void registerLuaClass(Ovra::LuaState* state);
 
 private:
+    bool callOutHasContent() const;
     void layoutLabels(bool closed);
     void writeValueText();
     void updateDrainBlink();

@@ -42,7 +42,7 @@ public:
 };
 
 // The HUD part: caption, value label, icon, curtain 100 x 20 at (0, 30), bar 200 x 10 with
-// its colours, background, call-out with an image; layout numbers 1 to 6.
+// its colours, background, call-out with an image and a sign in it; layout numbers 1 to 6.
 const char* const kBarDescription = R"(
 bar = {
     class = 'EventBar', name = 'EVENTBAR',
@@ -55,7 +55,8 @@ bar = {
         { class = 'Sprite', name = 'EVENT_BAR', x = 10, width = 200, height = 10,
           startColor = 0xFF00FF00, endColor = 0xFFFF0000 },
         { class = 'Sprite', name = 'EVENT_CURTAIN', y = 30, width = 100, height = 20 },
-        { class = 'Sprite', name = 'EVENT_CALLOUT', image = 'callout:gamescene' },
+        { class = 'Sprite', name = 'EVENT_CALLOUT', image = 'callout:gamescene',
+          children = { { class = 'Sprite', name = 'sign', width = 10, height = 10 } } },
     },
 }
 )";
@@ -531,6 +532,46 @@ TEST_F(EventBarTest, CallOutNeedsItsFlagAndHidingNeedsItsImage)
     sprite("EVENT_CALLOUT")->setImage(nullptr);
     run("eventBar:hideCallOut()");
     EXPECT_TRUE(bar->callOutTimer().isActive()) << "no image: nothing at all";
+}
+
+// An empty bubble says nothing: neither the activation nor the scheduled call-out nor a
+// script's pops it in, and it takes no time; whatever shows in it lets it pop in again. The
+// bundled HUD's bubble is such an empty one.
+TEST_F(EventBarTest, ACallOutWithNothingShownInItStaysDown)
+{
+    makeBar();
+    Sprite* sign = dynamic_cast<Sprite*>(sprite("EVENT_CALLOUT")->getFirstChild());
+    ASSERT_TRUE(sign);
+    sign->setVisible(false);
+    level->setClock(20000.0f, 120000);
+    run("eventBar:activate()");
+    runMs(600);
+    EXPECT_FALSE(bar->callOutTimer().isActive());
+    EXPECT_FALSE(sprite("EVENT_CALLOUT")->isVisible());
+    level->setClock(95000.0f, 120000);
+    runMs(600);
+    run("eventBar:showCallOut()");
+    runMs(600);
+    EXPECT_FALSE(bar->callOutTimer().isActive());
+    EXPECT_FALSE(sprite("EVENT_CALLOUT")->isVisible());
+    EXPECT_FLOAT_EQ(sprite("EVENT_CALLOUT")->getScaleY(), 0.0f);
+    sign->setVisible(true);
+    run("eventBar:showCallOut()");
+    runMs(600);
+    EXPECT_TRUE(bar->callOutTimer().isActive());
+    EXPECT_TRUE(sprite("EVENT_CALLOUT")->isVisible());
+    bar->setObsolete(true);
+    bar = nullptr;
+
+    addImage("event_bar_fill:gamescene", 200, 16);
+    addImage("event_callout:gamescene", 48, 32);
+    run("blueprints = nil; dofile('" OVRA_SOURCE_DIR
+        "/data/script/blueprints.lua'); bar = blueprints.EVENTBAR");
+    makeBar("");
+    run("eventBar:activate()");
+    runMs(600);
+    EXPECT_FALSE(sprite("EVENT_CALLOUT")->isVisible());
+    run("blueprints = nil");
 }
 
 TEST_F(EventBarTest, IconTakesAnImageOrANameAndIgnoresTheRest)

@@ -38,6 +38,7 @@ public:
 
     // The level time of the last trigger; -1 when there is none.
     int getLastFireTime() const override;
+    bool hasPendingTriggers() const override { return m_nextTrigger < static_cast<int>(m_triggers.size()); }
     // A trigger from an entry, timed after the current last one: its "delay" stretched by the
     // level value "spawnDelay", but not below "spawnDelayMinimum" (the delay capped at 1 s).
     std::shared_ptr<Trigger> makeTrigger(const Ovra::LuaVar& entry) const;
