@@ -24,6 +24,7 @@
 #include <chrono>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace Ovra {
@@ -98,7 +99,14 @@ TEST_F(ResourceManagerTest, ImagesOfOneFileShareOneDecoder)
 class CountingManager : public Testing::QueueingManager
 {
 public:
-    using QueueingManager::QueueingManager;
+    // The worker starts in the base's constructor and may go idle through the base's
+    // pauseWhenIdle before this class is complete, with nothing to wake it; a wake once it is
+    // makes its next idle pass one of ours.
+    template <typename... Args>
+    explicit CountingManager(Args&&... args) : QueueingManager(std::forward<Args>(args)...)
+    {
+        wake();
+    }
     // pauseWhenIdle is the body's: the body ends before the override goes.
     ~CountingManager() override { stopAndJoin(); }
 
