@@ -412,6 +412,24 @@ bool fitsSavedTable(const LuaVar& table, const char* globalName, int layoutDepth
     return reason.empty();
 }
 
+bool unknownFieldsMustGo(const LuaVar& table, const std::function<LuaVar()>& own, const char* globalName,
+                         int layoutDepth, const char* logName, const utf8string& path, SavedFileState& found,
+                         LuaVar& ownOut)
+{
+    utf8string tooMuch;
+    if (fitsSavedTable(table, globalName, layoutDepth, &tooMuch))
+        return false;
+    ownOut = own();
+    // When the record alone is too much, the save itself refuses to write.
+    if (!fitsSavedTable(ownOut, globalName, layoutDepth))
+        return false;
+    const utf8string reason = "with the fields the game does not know, the table " + tooMuch;
+    debugLog(logName, path + " " + reason + "; they are dropped, and the file is kept aside before the save");
+    if (found.kind == SavedFileState::Taken)
+        found.refuse(reason);
+    return true;
+}
+
 std::shared_ptr<BaseObject> createSavedObject(ObjectFactory& factory, const LuaVar& desc,
                                               const char* baseClass)
 {

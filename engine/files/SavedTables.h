@@ -5,6 +5,7 @@
 #include "core/utf8string.h"
 #include "lua/LuaVar.h"
 
+#include <functional>
 #include <memory>
 #include <string_view>
 
@@ -80,6 +81,13 @@ SavedTextSize measureSavedText(const LuaVar& value, int layoutDepth, std::size_t
 // no larger than kMaxSavedTableBytes and nested no deeper than the reader takes. why says,
 // when not, what stops it.
 bool fitsSavedTable(const LuaVar& table, const char* globalName, int layoutDepth, utf8string* why = nullptr);
+// Unknown fields that can each be written back may, with the game's own record, be more than
+// the reader takes. When table (the record with them) does not fit and own() (the record alone)
+// does, they go rather than the record: said under logName, found is refused so that the file
+// holding them is kept aside before the save, and true answers that own() is to be written.
+bool unknownFieldsMustGo(const LuaVar& table, const std::function<LuaVar()>& own, const char* globalName,
+                         int layoutDepth, const char* logName, const utf8string& path, SavedFileState& found,
+                         LuaVar& ownOut);
 
 // Writes the table as the chunk serializeTable makes (globalName = table, laid out to
 // layoutDepth levels), scrambled when asked, replacing the file whole and private to the user

@@ -92,17 +92,12 @@ bool HighScoreManager::save()
         for (const LuaVarIterator& entry : file)
             own[entry.key()] = entry.value();
         m_unknownFields.writeInto(file);
-        // The file's unknown fields may each be writable and all together more than the reader
-        // takes: they go (the file that holds them is kept aside) rather than the scores.
-        utf8string tooMuch;
-        if (!fitsSavedTable(file, "highscoreTables", 2, &tooMuch) && fitsSavedTable(own, "highscoreTables", 2)) {
-            const utf8string reason = "with the fields the game does not know, the table " + tooMuch;
-            debugLog("HighScoreManager", getScoresFilePath() + " " + reason +
-                                             "; they are dropped, and the file is kept aside before the save");
-            if (m_fileState.kind == SavedFileState::Taken)
-                m_fileState.refuse(reason);
+        // They go rather than the scores when all of them together are more than the reader takes.
+        LuaVar ownOnly(m_state);
+        if (unknownFieldsMustGo(file, [&] { return own; }, "highscoreTables", 2, "HighScoreManager",
+                                getScoresFilePath(), m_fileState, ownOnly)) {
             m_unknownFieldsDropped = true;
-            file = own;
+            file = ownOnly;
         }
     }
     return writeSavedTable(*m_state, file, getScoresFilePath(), "highscoreTables", 2, m_storeScrambled,

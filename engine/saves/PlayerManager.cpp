@@ -272,21 +272,13 @@ bool PlayerManager::save()
     };
 
     LuaVar table = build(!m_unknownFieldsDropped);
-    // Each unknown field can be written back, but all of them with the game's own record may
-    // be more than the reader takes: they go (the file that holds them is kept aside) rather
-    // than the profiles' progress. When the record alone is too much, nothing is written.
-    utf8string tooMuch;
-    if (!m_unknownFieldsDropped && !fitsSavedTable(table, "playerManager", 3, &tooMuch)) {
-        LuaVar own = build(false);
-        if (fitsSavedTable(own, "playerManager", 3)) {
-            const utf8string reason = "with the fields the game does not know, the table " + tooMuch;
-            debugLog("PlayerManager", getPlayersFilePath() + " " + reason +
-                                          "; they are dropped, and the file is kept aside before the save");
-            if (m_fileState.kind == SavedFileState::Taken)
-                m_fileState.refuse(reason);
-            m_unknownFieldsDropped = true;
-            table = own;
-        }
+    // The unknown fields go rather than the profiles' progress when all of them with the game's
+    // own record are more than the reader takes; when the record alone is, nothing is written.
+    LuaVar own(m_state);
+    if (!m_unknownFieldsDropped && unknownFieldsMustGo(table, [&] { return build(false); }, "playerManager", 3,
+                                                       "PlayerManager", getPlayersFilePath(), m_fileState, own)) {
+        m_unknownFieldsDropped = true;
+        table = own;
     }
 
     return writeSavedTable(*m_state, table, getPlayersFilePath(), "playerManager", 3, m_storeScrambled,
