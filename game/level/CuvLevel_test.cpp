@@ -1024,6 +1024,118 @@ TEST_F(CuvLevelTest, TheBundledKitchenFetchesNoMoreProductsThanTheTrayHasPlaces)
     Ovra::modifierHost().objectFactory = nullptr;
 }
 
+// The bundled room with the later days' kitchen (the oven, the cream and berry bowls and the
+// juice tap where the plan puts them), its shift under way; frames() steps the level and the
+// scene's animations 16 ms at a time until the condition holds.
+class CuvKitchenTest : public CuvLevelTest
+{
+protected:
+    void SetUp() override
+    {
+        CuvLevelTest::SetUp();
+        art = std::make_unique<KitchenArt>(m_state.get());
+        for (const char* product : {"juice", "pie", "pie#cream#berries"})
+            art->add("room1_icons", (std::string("product#") + product).c_str(),
+                     (std::string("images/kitchen/product_") + product + ".png").c_str());
+        ASSERT_EQ(art->renderer->init(), 0);
+        sceneWithHud();
+        registerNode<TaskSystem>("TaskSystem");
+        m_factory->registerSharedFactory("LuaTask", std::make_shared<LuaTask::_Factory>());
+        m_factory->registerSharedFactory("TasksAnimation", std::make_shared<TasksAnimation::_Factory>());
+        m_factory->registerSharedFactory("WorkTask", std::make_shared<WorkTask::_Factory>());
+        m_factory->registerSharedFactory("WalkToTask", std::make_shared<WalkToTask::_Factory>());
+        Ovra::modifierHost().objectFactory = m_factory.get();
+        IngredientButton::registerLuaClass(m_state.get());
+        for (const char* script : {"interpolation.lua", "characters.lua", "kitchen.lua", "levels/room1.lua",
+                                   "animations/room1_animations.lua"})
+            run((std::string("dofile('" OVRA_SOURCE_DIR "/data/script/") + script + "')").c_str());
+        run("for _, button in ipairs({"
+            "  { class = 'Oven', name = 'oven', x = 224, y = 104, workPos = { x = 272, y = 188 } },"
+            "  { class = 'CreamBowl', name = 'cream', x = 320, y = 112, workPos = { x = 348, y = 188 } },"
+            "  { class = 'BerryBowl', name = 'berries', x = 400, y = 112, workPos = { x = 428, y = 188 } },"
+            "  { class = 'JuiceTap', name = 'juice', x = 480, y = 104, workPos = { x = 512, y = 188 } },"
+            "}) do table.insert(levelDesc.objects, button) end");
+        level = m_factory->createAs<CuvLevel>(eval("levelDesc"));
+        ASSERT_TRUE(level);
+        tray = level->getTray();
+        ASSERT_NE(tray, nullptr);
+        m_state->getGlobal("level") = level->getLuaObject();
+        for (const char* name : {"oven", "cream", "berries", "juice"}) {
+            auto* button = dynamic_cast<IngredientButton*>(level->findChild(name, true));
+            ASSERT_NE(button, nullptr) << name;
+            m_state->getGlobal(name) = button->getLuaObject();
+        }
+        run("level:startGame()");
+        ASSERT_TRUE(frames(2000, [&] { return level->getShiftState() == CuvLevel::ShiftStarting; }));
+        level->shiftStartEnd();
+    }
+    void TearDown() override
+    {
+        run("level = nil oven = nil cream = nil berries = nil juice = nil");
+        Ovra::modifierHost().objectFactory = nullptr;
+        tray = nullptr;
+        level = nullptr;
+        art.reset();
+        CuvLevelTest::TearDown();
+    }
+
+    bool frames(int ms, const std::function<bool()>& until)
+    {
+        for (int t = 0; t < ms; t += 16) {
+            Ovra::GameNode::updateNodeTree(level.get(), 16);
+            m_scene->getModifierRoot()->updateChildren(16, ++m_frameKey);
+            Ovra::AnimTree::purge(m_scene->getModifierRoot().get());
+            if (until && until())
+                return true;
+        }
+        return false;
+    }
+
+    // What the tray holds, oldest first.
+    std::vector<std::string> productNames() const
+    {
+        std::vector<std::string> names;
+        for (const auto& product : tray->getProducts())
+            names.push_back(product->getName().bytes());
+        return names;
+    }
+
+    std::unique_ptr<KitchenArt> art;
+    Ovra::SmartPtr<CuvLevel> level;
+    Tray* tray = nullptr;
+
+private:
+    int m_frameKey = 0;
+};
+
+// A pie topped with cream and berries takes one of the tray's three places: the toppings asked
+// for after it take none, and while it waits on the tray's stack for them it holds its place
+// against any other product. Two glasses, a pie and its toppings asked for at once are all
+// taken; a third glass asked for while the pie waits is refused with a shake.
+TEST_F(CuvKitchenTest, APieBeingToppedHoldsOnePlaceAndItsToppingsTakeNone)
+{
+    const bool baked = frames(20000, [&] { return eval("oven.state").toString() == utf8string("available"); });
+    ASSERT_TRUE(baked) << eval("oven.state").toString().bytes();
+    std::vector<bool> taken;
+    for (const char* button : {"juice", "juice", "oven", "cream", "berries"})
+        taken.push_back(eval((std::string(button) + ":onClick()").c_str()).toBool());
+    EXPECT_EQ(taken, std::vector<bool>(5, true));
+    EXPECT_FALSE(tray->isShaking());
+
+    // The glasses are on the tray and the pie waits on the stack for its cream.
+    const bool waiting =
+        frames(20000, [&] { return tray->getProducts().size() == 2 && !tray->getCurrentIngredients().empty(); });
+    ASSERT_TRUE(waiting) << testing::PrintToString(productNames());
+    EXPECT_EQ(tray->getCurrentIngredientsName(), utf8string("#pie"));
+    EXPECT_FALSE(eval("juice:onClick()").toBool());
+    EXPECT_TRUE(tray->isShaking());
+
+    frames(15000, nullptr);
+    EXPECT_EQ(productNames(), (std::vector<std::string>{"#juice", "#juice", "#pie#cream#berries"}));
+    EXPECT_TRUE(tray->getCurrentIngredients().empty());
+    EXPECT_EQ(level->getTaskSystem()->countTasks([](Task*) { return true; }), 0);
+}
+
 TEST_F(CuvLevelTest, TheBundledRoomCashesItsGuestsWithTipsByMoodAndFinesAnAngryGroup)
 {
     sceneWithHud();
