@@ -1,5 +1,7 @@
-// The bundled days' targets at normal against their guests: a player who serves every group
-// of a day at a slow steady pace reaches its target, whatever guests a seed brings. A group's
+// The bundled days' targets against their guests: the target at normal is 10 below what a
+// player who serves every group of a day at a slow steady pace earns, whatever guests a seed
+// brings, so such a player reaches it with a little to spare and a quicker one beats it; easy
+// is 30 below normal and hard 20 above. A group's
 // order has as many products as its trigger says (courses times products); a seed only draws
 // which products they are, and every product sells at one price, so what such a player earns
 // is the same on every seed: the price of each product, and for each group the tip of guests
@@ -44,7 +46,7 @@ int valueOf(const LuaVar& values, const char* key)
     return value.isNumber() ? static_cast<int>(value.toNumber()) : -1;
 }
 
-TEST(DayTargets, ServingEveryGroupAtASteadyPaceReachesTheNormalTarget)
+TEST(DayTargets, TheNormalTargetIsTenBelowServingEveryGroupAtASteadyPace)
 {
     Ovra::LuaState lua;
     ASSERT_TRUE(lua.init());
@@ -74,10 +76,14 @@ TEST(DayTargets, ServingEveryGroupAtASteadyPaceReachesTheNormalTarget)
             earned += perProduct * steps * products + tip;
         }
         const LuaVar target = LuaTableRef(LuaTableRef(plan, "targets").toLuaVar(), "target").toLuaVar();
-        const int normal = target.isTable() ? static_cast<int>(target[2].toLuaVar().toNumber())
-                                            : static_cast<int>(target.toNumber());
+        ASSERT_TRUE(target.isTable()) << day << ": a target for each difficulty";
+        const int easy = static_cast<int>(target[1].toLuaVar().toNumber());
+        const int normal = static_cast<int>(target[2].toLuaVar().toNumber());
+        const int hard = static_cast<int>(target[3].toLuaVar().toNumber());
         EXPECT_GT(groups, 0) << day;
-        EXPECT_GE(earned, normal) << day << ": " << groups << " groups served at a steady pace earn " << earned;
+        EXPECT_EQ(normal, earned - 10) << day << ": " << groups << " groups served at a steady pace earn " << earned;
+        EXPECT_EQ(easy, normal - 30) << day;
+        EXPECT_EQ(hard, normal + 20) << day;
     }
 }
 
