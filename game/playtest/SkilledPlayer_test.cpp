@@ -3,7 +3,8 @@
 // older order holds stays on the tray for it while the tray has room for the rest of it; with
 // no room, it goes to whoever it makes whole. A younger order's fetch leaves the tray's last
 // places to what the older ones still lack. A click is not repeated while the hero has still to
-// carry it out, nor after the screen showed it refused, until its subject looks otherwise.
+// carry it out, nor after the screen showed it refused, until its subject looks otherwise (for
+// a table, until any table does); a click that met a box coming up over the shift was not refused.
 #include "playtest/SeenScreen.h"
 #include "playtest/SkilledPlayer.h"
 
@@ -162,6 +163,14 @@ SeenScreen coffee(SeenButton::Look look)
     return screen;
 }
 
+// The screen with a box up over the shift (a tip): the shift takes no click meanwhile.
+SeenScreen underABox(SeenScreen screen)
+{
+    screen.shiftRunning = false;
+    screen.dialogs = {"HINT"};
+    return screen;
+}
+
 TEST(SkilledPlayer, DoesNotRepeatAClickTheScreenShowedRefusedOrThatTheHeroStillHasToCarryOut)
 {
     const auto juiceGuest = [] { return shift({order(SeenOrder::Counter, 224, {"#juice"})}, {"#juice"}); };
@@ -187,6 +196,17 @@ TEST(SkilledPlayer, DoesNotRepeatAClickTheScreenShowedRefusedOrThatTheHeroStillH
          {{10000, 15000, [] { return twoDirtyTables(false); }, true},
           {15000, 30000, [] { return twoDirtyTables(true); }, true}},
          "clear the table", 2},
+        {"a dirty table the screen showed refused while another was being wiped is clicked again once "
+         "that one is clean",
+         {{10000, 15000, [] { return twoDirtyTables(true); }, false},
+          {15000, 30000,
+           [] {
+               SeenScreen screen = twoDirtyTables(true);
+               screen.tables.front() = {screen.tables.front().at, false, false};
+               return screen;
+           },
+           false}},
+         "clear the table", 2},
         {"a burnt machine that stays burnt after a click is not clicked again",
          {{10000, 20000, [] { return coffee(SeenButton::Spoilt); }, false}}, "start #coffee again", 1},
         {"a machine burnt again after brewing is clicked again",
@@ -194,6 +214,17 @@ TEST(SkilledPlayer, DoesNotRepeatAClickTheScreenShowedRefusedOrThatTheHeroStillH
           {14000, 20000, [] { return coffee(SeenButton::Busy); }, false},
           {20000, 25000, [] { return coffee(SeenButton::Spoilt); }, false}},
          "start #coffee again", 2},
+        // The click went to the box, not to the shift: it was never refused.
+        {"a machine clicked as a box came up over the shift is clicked again once the box is gone",
+         {{10000, 10300, [] { return coffee(SeenButton::Spoilt); }, false},
+          {10300, 12000, [] { return underABox(coffee(SeenButton::Spoilt)); }, false},
+          {12000, 20000, [] { return coffee(SeenButton::Spoilt); }, false}},
+         "start #coffee again", 2},
+        {"a hand-over asked for as a box came up over the shift is asked for again once the box is gone",
+         {{10000, 10300, juiceGuest, false},
+          {10300, 12000, [=] { return underABox(juiceGuest()); }, false},
+          {12000, 20000, juiceGuest, false}},
+         "serve", 2},
     };
     for (const RepeatCase& c : cases) {
         SkilledPlayer player(1, "cook");
