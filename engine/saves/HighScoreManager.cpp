@@ -77,28 +77,30 @@ bool HighScoreManager::save()
 {
     if (!m_state || !m_state->interpreter())
         return false;
-    LuaVar file = LuaVar::newTable(m_state);
-    file["version"] = m_version;
-    file["uid"] = m_uid;
-    LuaVar tables = LuaVar::newTable(m_state);
-    for (const auto& [name, table] : m_tables) {
-        LuaVar record = LuaVar::newTable(m_state);
-        table->toLua(record);
-        tables[name] = record;
-    }
-    file["tables"] = tables;
-    if (!m_unknownFieldsDropped) {
-        LuaVar own = LuaVar::newTable(m_state);
-        for (const LuaVarIterator& entry : file)
-            own[entry.key()] = entry.value();
-        m_unknownFields.writeInto(file);
-        // They go rather than the scores when all of them together are more than the reader takes.
-        LuaVar ownOnly(m_state);
-        if (unknownFieldsMustGo(file, [&] { return own; }, "highscoreTables", 2, "HighScoreManager",
-                                getScoresFilePath(), m_fileState, ownOnly)) {
-            m_unknownFieldsDropped = true;
-            file = ownOnly;
+    // The unknown fields stand at every level (the file, a table, an entry): the record without
+    // them is built apart, sharing no table with the one that holds them.
+    const auto build = [this](bool withUnknown) {
+        LuaVar file = LuaVar::newTable(m_state);
+        file["version"] = m_version;
+        file["uid"] = m_uid;
+        LuaVar tables = LuaVar::newTable(m_state);
+        for (const auto& [name, table] : m_tables) {
+            LuaVar record = LuaVar::newTable(m_state);
+            table->toLua(record, withUnknown);
+            tables[name] = record;
         }
+        file["tables"] = tables;
+        if (withUnknown)
+            m_unknownFields.writeInto(file);
+        return file;
+    };
+    LuaVar file = build(!m_unknownFieldsDropped);
+    // They go rather than the scores when all of them together are more than the reader takes.
+    LuaVar own(m_state);
+    if (!m_unknownFieldsDropped && unknownFieldsMustGo(file, [&] { return build(false); }, "highscoreTables", 2,
+                                                       "HighScoreManager", getScoresFilePath(), m_fileState, own)) {
+        m_unknownFieldsDropped = true;
+        file = own;
     }
     return writeSavedTable(*m_state, file, getScoresFilePath(), "highscoreTables", 2, m_storeScrambled,
                            &m_fileState);

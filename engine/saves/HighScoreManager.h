@@ -38,8 +38,8 @@ public:
     // Writes "version", "uid" and every table, replacing the file whole. A file load refused is
     // moved aside first; one it could not read is kept, and then the answer is false. The
     // file's unknown fields, when with the tables they would make more than the reader takes,
-    // are dropped (logged, the file that held them moved aside); nothing the reader would
-    // refuse is written.
+    // are dropped, all of them wherever they stand (logged, the file that held them moved
+    // aside); nothing the reader would refuse is written.
     bool save();
 
     // The saved-data folder + "/players/scores.lua"; the players folder is created.

@@ -356,5 +356,59 @@ TEST_F(HighScoreManagerTest, AFieldSharedAlongCountlessPathsIsDroppedAndTheTable
     EXPECT_TRUE(copies[0] == bytes);
 }
 
+// Unknown fields that can each be written back, but together with the scores are more than the
+// reader takes, are dropped at the save rather than the scores, wherever in the file they stand;
+// the file that held them is kept aside once, and what is written is read whole at the next start.
+TEST_F(HighScoreManagerTest, UnknownFieldsTooLargeTogetherAreDroppedAtTheSave)
+{
+    // 2.5 MiB of bytes the saver writes as \128 each: 10 MiB of text apiece.
+    const std::string raw = "'" + std::string(5u << 19, '\x80') + "'";
+    const std::string ann = "entries = { { class = 'HighScoreEntry', name = 'Ann', score = 9 } }";
+    struct Case
+    {
+        const char* where;
+        std::string tables, beside;
+    };
+    const Case cases[] = {
+        {"both beside the tables", "easy = { maxEntries = 3, " + ann + " }", "first = " + raw + ", second = " + raw},
+        {"one beside the tables, one in a table", "easy = { maxEntries = 3, second = " + raw + ", " + ann + " }",
+         "first = " + raw},
+        {"one in each of two tables",
+         "easy = { maxEntries = 3, first = " + raw + ", " + ann + " }, hard = { second = " + raw + " }", ""},
+        {"one in a table, one in its entry",
+         "easy = { maxEntries = 3, first = " + raw +
+             ", entries = { { class = 'HighScoreEntry', name = 'Ann', score = 9, second = " + raw + " } } }",
+         ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.where);
+        std::filesystem::remove_all(savedDataFolder() + "/players");
+        const std::string original = readWhole(m_temp.write(
+            "saved/players/scores.lua", "highscoreTables = { version = '2', uid = 5, tables = { " + c.tables + " }" +
+                                            (c.beside.empty() ? "" : ", " + c.beside) + " }"));
+        for (int start = 0; start < 2; ++start) {
+            m_log.clear();
+            HighScoreManager& manager = load("2");
+            EXPECT_EQ(manager.getUid(), 5) << start;
+            ASSERT_EQ(manager.getTables().count("easy"), 1u) << start;
+            const auto& entries = manager.getTables()["easy"]->getEntries();
+            ASSERT_EQ(entries.size(), 1) << start;
+            EXPECT_EQ(entries[0]->getName(), "Ann") << start;
+            EXPECT_EQ(entries[0]->getScore(), 9) << start;
+            EXPECT_EQ(m_log.find("with the fields the game does not know, the table would be larger than a saved "
+                                 "table can be read back") != std::string::npos,
+                      start == 0)
+                << start << m_log.substr(0, 2000);
+            ASSERT_TRUE(manager.save()) << start << m_log.substr(0, 2000);
+            // Neither field is written back, alone as it would fit.
+            const std::string text = readWhole(scoresPath());
+            EXPECT_LT(text.size(), 4096u) << start;
+        }
+        const std::vector<std::string> copies = copiesOfScores();
+        ASSERT_EQ(copies.size(), 1u);
+        EXPECT_TRUE(copies[0] == original);
+    }
+}
+
 } // namespace
 } // namespace Ovra

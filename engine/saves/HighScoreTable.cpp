@@ -45,7 +45,7 @@ std::shared_ptr<HighScoreTable> HighScoreTable::fromLua(const LuaVar& desc, Obje
     return table;
 }
 
-void HighScoreTable::toLua(LuaVar& table) const
+void HighScoreTable::toLua(LuaVar& table, bool withUnknownFields) const
 {
     table["maxEntries"] = m_maxEntries;
     table["lastScore"] = m_lastScore;
@@ -54,11 +54,13 @@ void HighScoreTable::toLua(LuaVar& table) const
     for (const std::shared_ptr<HighScoreEntry>& entry : m_entries) {
         LuaVar record = LuaVar::newTable(table.getState());
         entry->save(record);
-        entry->getUnknownFields().writeInto(record);
+        if (withUnknownFields)
+            entry->getUnknownFields().writeInto(record);
         entries.pushBack(record);
     }
     table["entries"] = entries;
-    m_unknownFields.writeInto(table);
+    if (withUnknownFields)
+        m_unknownFields.writeInto(table);
     // A table without entries writes none, unless the list holds fields of its own.
     if (entries.countEntries() == 0)
         table["entries"] = LuaVar(table.getState());

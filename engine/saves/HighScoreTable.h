@@ -26,8 +26,9 @@ public:
     static std::shared_ptr<HighScoreTable> fromLua(const LuaVar& desc, ObjectFactory* factory,
                                                    SavedFields* fields = nullptr);
     // Writes "maxEntries", "lastScore", "uid" and, only when there are entries (or fields kept
-    // of the list), "entries".
-    void toLua(LuaVar& table) const;
+    // of the list), "entries"; the fields kept of the record and its entries too, unless they
+    // are left out (the scores file drops them all when together they are too much).
+    void toLua(LuaVar& table, bool withUnknownFields = true) const;
 
     OvVector<std::shared_ptr<HighScoreEntry>>& getEntries() { return m_entries; }
     const OvVector<std::shared_ptr<HighScoreEntry>>& getEntries() const { return m_entries; }
