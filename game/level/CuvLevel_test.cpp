@@ -1114,7 +1114,8 @@ private:
 // taken; a third glass asked for while the pie waits is refused with a shake.
 TEST_F(CuvKitchenTest, APieBeingToppedHoldsOnePlaceAndItsToppingsTakeNone)
 {
-    const bool baked = frames(20000, [&] { return eval("oven.state").toString() == utf8string("available"); });
+    const bool baked =
+        frames(20000, [&] { return eval("oven.state").toString() == utf8string("available"); });
     ASSERT_TRUE(baked) << eval("oven.state").toString().bytes();
     std::vector<bool> taken;
     for (const char* button : {"juice", "juice", "oven", "cream", "berries"})
@@ -1123,8 +1124,8 @@ TEST_F(CuvKitchenTest, APieBeingToppedHoldsOnePlaceAndItsToppingsTakeNone)
     EXPECT_FALSE(tray->isShaking());
 
     // The glasses are on the tray and the pie waits on the stack for its cream.
-    const bool waiting =
-        frames(20000, [&] { return tray->getProducts().size() == 2 && !tray->getCurrentIngredients().empty(); });
+    const bool waiting = frames(
+        20000, [&] { return tray->getProducts().size() == 2 && !tray->getCurrentIngredients().empty(); });
     ASSERT_TRUE(waiting) << testing::PrintToString(productNames());
     EXPECT_EQ(tray->getCurrentIngredientsName(), utf8string("#pie"));
     EXPECT_FALSE(eval("juice:onClick()").toBool());
