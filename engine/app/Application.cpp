@@ -41,6 +41,7 @@
 #include "scene/SceneHost.h"
 #include "screens/SceneManager.h"
 #include "widgets/WidgetHost.h"
+#include "window/DisplayLoss.h"
 #include "window/GameWindow.h"
 
 #include <chrono>
@@ -107,6 +108,10 @@ int Application::run()
         connectComponents();
     if (m_running)
         start();
+    // From the first frame on, a lost display ends the game where it stands; what it can
+    // still do is save, as a quit does, and stop the audio.
+    if (m_running)
+        setDisplayLostHandler([this] { onDisplayLost(); });
     // A quit signal during the start is kept and ends the loop after its first frame: every
     // step of the start is bounded (saved files included), and a start cut short would leave
     // the new profile unmade and a refused saved file where it is.
@@ -328,8 +333,17 @@ void Application::saveState()
     }
 }
 
+void Application::onDisplayLost()
+{
+    saveState();
+    if (const std::shared_ptr<iAudioKit> kit = SoundManager::runningKit())
+        kit->stopThreads();
+}
+
 void Application::shutdown()
 {
+    // The window goes below; a display lost from here on has nothing left to save.
+    setDisplayLostHandler({});
     releaseSceneManager();
     releaseInputHandler();
     if (m_dataManager) {
