@@ -106,12 +106,12 @@ int Application::run()
         loadManifest();
     if (m_running)
         connectComponents();
-    if (m_running)
-        start();
-    // From the first frame on, a lost display ends the game where it stands; what it can
-    // still do is save, as a quit does, and stop the audio.
+    // With the components in place, a lost display ends the game where it stands; what it
+    // can still do is save, as a quit does, and stop the audio.
     if (m_running)
         setDisplayLostHandler([this] { onDisplayLost(); });
+    if (m_running)
+        start();
     // A quit signal during the start is kept and ends the loop after its first frame: every
     // step of the start is bounded (saved files included), and a start cut short would leave
     // the new profile unmade and a refused saved file where it is.
