@@ -23,7 +23,7 @@ int onXConnectionLost(void* /*display*/)
     endForLostDisplay("X server connection closed");
 }
 
-// SDL loads libX11 itself and reaches no I/O error handler, which leaves Xlib's default: a
+// SDL loads libX11 itself and sets no I/O error handler, which leaves Xlib's default: a
 // message and exit() in the middle of a frame, with the engine's threads still running and
 // nothing saved. The handler goes into the libX11 SDL loaded, found by name, so the engine
 // needs no X libraries of its own and other video drivers are left alone.

@@ -78,9 +78,10 @@ void stopLiveKitThreads()
         kit->stopThreads();
 }
 
-// exit() (Xlib's on a lost display, a library's, the end of main with a kit still alive)
-// runs the hooks registered after OpenAL's own static objects were made before those objects'
-// destructors: registered at the first thread start, this one stops the stream threads first.
+// exit() (Xlib's on a lost display, a library's, the end of main with a kit still alive) runs
+// the atexit hooks and static destructors newest first, then the libraries' own destructors.
+// Registered at the first thread start, after OpenAL made its static objects, this hook runs
+// before any of OpenAL's exit code and stops the stream threads while OpenAL is whole.
 void stopKitThreadsAtExit()
 {
     static std::once_flag registered;
