@@ -80,8 +80,8 @@ LostDisplayRun playUntilTheDisplayGoes(const std::string& xvfb, const std::strin
     std::vector<std::string> env;
     for (char** e = environ; *e; ++e) {
         const std::string entry = *e;
-        static const char* const replaced[] = {"DISPLAY=", "SDL_VIDEODRIVER=", "GTEST_", "ASAN_OPTIONS=",
-                                               "HOME=", "XDG_"};
+        static const char* const replaced[] = {"DISPLAY=", "SDL_VIDEODRIVER=", "ALSOFT_DRIVERS=", "GTEST_",
+                                               "ASAN_OPTIONS=", "HOME=", "XDG_"};
         bool keep = true;
         for (const char* prefix : replaced)
             keep = keep && entry.rfind(prefix, 0) != 0;
