@@ -41,6 +41,7 @@
 #include "scene/SceneHost.h"
 #include "screens/SceneManager.h"
 #include "widgets/WidgetHost.h"
+#include "window/DisplayLoss.h"
 #include "window/GameWindow.h"
 
 #include <chrono>
@@ -105,6 +106,10 @@ int Application::run()
         loadManifest();
     if (m_running)
         connectComponents();
+    // With the components in place, a lost display ends the game where it stands; what it
+    // can still do is save, as a quit does, and stop the audio.
+    if (m_running)
+        setDisplayLostHandler([this] { onDisplayLost(); });
     if (m_running)
         start();
     // A quit signal during the start is kept and ends the loop after its first frame: every
@@ -328,8 +333,17 @@ void Application::saveState()
     }
 }
 
+void Application::onDisplayLost()
+{
+    saveState();
+    if (const std::shared_ptr<iAudioKit> kit = SoundManager::runningKit())
+        kit->stopThreads();
+}
+
 void Application::shutdown()
 {
+    // The window goes below; a display lost from here on has nothing left to save.
+    setDisplayLostHandler({});
     releaseSceneManager();
     releaseInputHandler();
     if (m_dataManager) {

@@ -138,6 +138,9 @@ protected:
     virtual void mainLoop();
     virtual void onComponentsConnected();
     virtual void saveState();
+    // The display went away mid-frame and the program ends without its shutdown: saves as a
+    // quit does and stops the audio kit's threads. Nothing here touches the window or GL.
+    virtual void onDisplayLost();
     virtual void shutdown();
     virtual void createDataManager(const LuaVar& description);
     virtual void createResourceManager(const LuaVar& description);

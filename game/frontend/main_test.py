@@ -232,6 +232,70 @@ class FirstRunTest(unittest.TestCase):
         finally:
             self.stop(first)
 
+    def start_xvfb(self):
+        """An X server of this test's own, on a display number it picks; answers it and its number."""
+        if shutil.which('Xvfb') is None:
+            if os.environ.get('CI'):
+                self.fail('Xvfb is missing; scripts/setup-deps installs it (package xvfb)')
+            self.skipTest('*** Xvfb is missing (apt-get install xvfb): the lost display test did NOT run ***')
+        read, write = os.pipe()
+        server = subprocess.Popen(['Xvfb', '-displayfd', str(write), '-screen', '0', '1024x768x24',
+                                   '-nolisten', 'tcp'], pass_fds=(write,),
+                                  stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        os.close(write)
+        with os.fdopen(read) as numbers:
+            number = numbers.readline().strip()
+        self.addCleanup(server.wait)
+        self.addCleanup(server.kill)
+        self.assertTrue(number, 'Xvfb gave no display number')
+        return server, number
+
+    def test_a_lost_display_saves_and_ends_with_one_line(self):
+        # Xlib's own handling of a server gone away is exit(1) in the middle of a frame: nothing
+        # saved, the settings left saying the last session did not end in order, and at times an
+        # abort in the audio library's exit handlers. The game saves, says why once and ends
+        # with status 1. A few runs, as the abort came in about a quarter of them.
+        settings = os.path.join(self.env['XDG_CONFIG_HOME'], 'Software', 'Quorvane', 'Games',
+                                'Cuvola', '.values')
+        players = os.path.join(self.env['XDG_DATA_HOME'], 'Quorvane', 'Games', 'Cuvola',
+                               'players.dat')
+        for run in range(3):
+            with self.subTest(run=run):
+                server, number = self.start_xvfb()
+                env = dict(self.env, SDL_VIDEODRIVER='x11', DISPLAY=':' + number)
+                log_path = os.path.join(self.home, 'stderr-%d.txt' % run)
+                # Each run a first start: its first profile is saved as the game starts, when it
+                # is ready to save on a lost display.
+                for path in (settings, players):
+                    if os.path.exists(path):
+                        os.remove(path)
+                with open(log_path, 'w') as log:
+                    game = subprocess.Popen([PROGRAM], env=env, stdout=subprocess.DEVNULL,
+                                            stderr=log, cwd=self.home)
+                deadline = time.monotonic() + TIMEOUT
+                while not os.path.exists(players):
+                    if game.poll() is not None or time.monotonic() > deadline:
+                        game.kill()
+                        game.wait()
+                        self.fail('the game never started on the server')
+                    time.sleep(0.05)
+                server.kill()
+                server.wait()
+                try:
+                    game.wait(timeout=TIMEOUT)
+                except subprocess.TimeoutExpired:
+                    game.kill()
+                    game.wait()
+                with open(log_path) as log:
+                    text = log.read()
+                self.assertEqual(game.returncode, 1, text)
+                about = [line for line in text.splitlines()
+                         if 'isplay' in line or 'XIO' in line or 'X connection' in line]
+                self.assertEqual(about, ['The display was lost (X server connection closed): '
+                                         'progress saved, the game ends'])
+                with open(settings) as file:
+                    self.assertIn('shutdowncorrect=boolean:true', file.read())
+
 
 if __name__ == '__main__':
     PROGRAM = os.path.abspath(sys.argv.pop(1))

@@ -69,6 +69,11 @@ public:
     virtual bool closeStream(Stream stream) = 0;
     virtual bool setStreamTime(Stream stream, int ms) = 0;
     virtual int getStreamTime(Stream stream) = 0;
+
+    // Stops the kit's own threads for good, waiting for them: the program is about to end
+    // without the kit's destructor, so nothing of the engine may still be inside the audio
+    // library when that library's exit handlers run. Streams play no further; the rest works.
+    virtual void stopThreads() {}
 };
 
 } // namespace Ovra

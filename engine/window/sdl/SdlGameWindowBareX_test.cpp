@@ -7,6 +7,7 @@
 
 #include "render/Renderer.h"
 #include "render/RendererChoice.h"
+#include "testing/XvfbServer.h"
 #include "window/GameWindowSetup.h"
 
 #include <SDL2/SDL.h>
@@ -31,83 +32,6 @@ namespace Ovra {
 namespace {
 
 constexpr const char* BareXReportVariable = "OVRA_BARE_X_REPORT";
-
-std::string findInPath(const char* program)
-{
-    const char* path = std::getenv("PATH");
-    std::string dirs = path ? path : "/usr/bin:/bin";
-    size_t start = 0;
-    while (start <= dirs.size()) {
-        const size_t end = std::min(dirs.find(':', start), dirs.size());
-        const std::string candidate = dirs.substr(start, end - start) + "/" + program;
-        if (end > start && ::access(candidate.c_str(), X_OK) == 0)
-            return candidate;
-        start = end + 1;
-    }
-    return {};
-}
-
-// Xvfb on a display number it picks itself and writes back through -displayfd; ended with
-// the object.
-class BareXServer
-{
-public:
-    ~BareXServer()
-    {
-        if (m_pid > 0) {
-            ::kill(m_pid, SIGTERM);
-            ::waitpid(m_pid, nullptr, 0);
-        }
-    }
-
-    bool start(const std::string& binary, const char* screen, std::string& error)
-    {
-        int channel[2];
-        if (::pipe(channel) != 0) {
-            error = "no pipe";
-            return false;
-        }
-        const std::string fd = std::to_string(channel[1]);
-        std::vector<std::string> args = {binary, "-displayfd", fd,          "-screen",
-                                         "0",    screen,       "-nolisten", "tcp"};
-        std::vector<char*> argv;
-        for (std::string& a : args)
-            argv.push_back(a.data());
-        argv.push_back(nullptr);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addclose(&actions, channel[0]);
-        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-        const int spawned = posix_spawn(&m_pid, binary.c_str(), &actions, nullptr, argv.data(), environ);
-        posix_spawn_file_actions_destroy(&actions);
-        ::close(channel[1]);
-        if (spawned != 0) {
-            m_pid = 0;
-            ::close(channel[0]);
-            error = "Xvfb did not start: " + std::string(std::strerror(spawned));
-            return false;
-        }
-        // The number arrives once the server listens; a server that cannot start closes the pipe.
-        std::string number;
-        pollfd p{channel[0], POLLIN, 0};
-        char c = 0;
-        while (::poll(&p, 1, 20000) == 1 && ::read(channel[0], &c, 1) == 1 && c != '\n')
-            number += c;
-        ::close(channel[0]);
-        if (number.empty()) {
-            error = "Xvfb gave no display number";
-            return false;
-        }
-        display = ":" + number;
-        return true;
-    }
-
-    std::string display;
-
-private:
-    pid_t m_pid = 0;
-};
 
 // Runs this program's check case against the display; true when it ran and passed.
 bool runCheckIn(const std::string& display, const std::string& report, std::string& error)
@@ -158,13 +82,13 @@ bool runCheckIn(const std::string& display, const std::string& report, std::stri
 
 TEST(SdlGameWindowBareX, FullScreenTheServerDidNotGrantKeepsTheGameInTheWindow)
 {
-    const std::string xvfb = findInPath("Xvfb");
+    const std::string xvfb = testing::findInPath("Xvfb");
     if (xvfb.empty()) {
         if (std::getenv("CI"))
             FAIL() << "Xvfb is missing; scripts/setup-deps installs it (package xvfb)";
         GTEST_SKIP() << "*** Xvfb is missing (apt-get install xvfb): the bare X server test did NOT run ***";
     }
-    BareXServer server;
+    testing::XvfbServer server;
     std::string error;
     ASSERT_TRUE(server.start(xvfb, "400x300x24", error)) << error;
     char report[] = "/tmp/ovra-bare-x-XXXXXX";

@@ -13,8 +13,11 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <cstdlib>
+#include <mutex>
 #include <numbers>
 #include <utility>
+#include <vector>
 
 namespace Ovra {
 
@@ -53,6 +56,41 @@ private:
     iAudioKit::StreamFill m_fill;
 };
 
+// The kits whose stream thread runs. Kept for ever (never destroyed): the exit hook that
+// reads it runs among the static destructors.
+struct LiveKits
+{
+    std::mutex lock;
+    std::vector<OpenAlAudioKit*> kits;
+};
+
+LiveKits& liveKits()
+{
+    static LiveKits* const live = new LiveKits;
+    return *live;
+}
+
+void stopLiveKitThreads()
+{
+    LiveKits& live = liveKits();
+    std::lock_guard<std::mutex> guard(live.lock);
+    for (OpenAlAudioKit* kit : live.kits)
+        kit->stopThreads();
+}
+
+// exit() (Xlib's on a lost display, a library's, the end of main with a kit still alive) runs
+// the atexit hooks and static destructors newest first, then the libraries' own destructors.
+// Registered at the first thread start, after OpenAL made its static objects, this hook runs
+// before any of OpenAL's exit code and stops the stream threads while OpenAL is whole.
+void stopKitThreadsAtExit()
+{
+    static std::once_flag registered;
+    std::call_once(registered, [] {
+        std::atexit(&stopLiveKitThreads);
+        std::at_quick_exit(&stopLiveKitThreads);
+    });
+}
+
 } // namespace
 
 OpenAlAudioKit::OpenAlAudioKit() : OpenAlAudioKit(Options{})
@@ -63,6 +101,11 @@ OpenAlAudioKit::OpenAlAudioKit(Options options) : m_options(std::move(options))
 
 OpenAlAudioKit::~OpenAlAudioKit()
 {
+    {
+        LiveKits& live = liveKits();
+        std::lock_guard<std::mutex> guard(live.lock);
+        live.kits.erase(std::remove(live.kits.begin(), live.kits.end(), this), live.kits.end());
+    }
     m_thread.reset();
     releaseAll();
     m_device.close();
@@ -116,8 +159,14 @@ bool OpenAlAudioKit::init(int mixRate, int channels)
     m_ready = true;
     if (m_options.streamThread) {
         m_thread = std::make_unique<OpenAlStreamThread>([this] { pumpStreams(); }, kStreamPeriodMs);
-        if (!m_thread->start())
+        if (m_thread->start()) {
+            stopKitThreadsAtExit();
+            LiveKits& live = liveKits();
+            std::lock_guard<std::mutex> guard(live.lock);
+            live.kits.push_back(this);
+        } else {
             debugLog("Audio", "OpenAL: the stream thread did not start; music stays silent");
+        }
     }
     debugLog("Audio", "OpenAL: " + m_device.getDescription() + ", " + std::to_string(m_device.getRate()) +
                           " Hz, " + std::to_string(channels) + " channels");
@@ -438,6 +487,13 @@ std::shared_ptr<OpenAlStream> OpenAlAudioKit::findStream(Stream stream)
 {
     const auto found = m_streams.find(stream);
     return found == m_streams.end() ? nullptr : found->second;
+}
+
+void OpenAlAudioKit::stopThreads()
+{
+    // The object stays: a nudge from the main or the loading thread still finds it.
+    if (m_thread && !m_thread->isCurrentThread())
+        m_thread->stop();
 }
 
 void OpenAlAudioKit::wakeStreamThread()

@@ -64,6 +64,9 @@ public:
     bool closeStream(Stream stream) override;
     bool setStreamTime(Stream stream, int ms) override;
     int getStreamTime(Stream stream) override;
+    // Also run for every living kit by exit() and quick_exit(), before OpenAL's own exit
+    // handlers close what the stream thread is using.
+    void stopThreads() override;
 
     // One turn of the stream thread: every playing stream gets back the buffers it has
     // played, refilled and queued again. A user stream's fill runs here, without the AL lock.

@@ -18,15 +18,22 @@
 #include "testing/VideoClips.h"
 
 #include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
 #include <climits>
 #include <cmath>
+#include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <mutex>
 #include <set>
 #include <thread>
+
+extern char** environ;
 
 namespace Ovra {
 namespace {
@@ -610,6 +617,88 @@ TEST_F(OpenAlKitTest, ADeviceThatDoesNotOpenLeavesTheGameSilent)
     EXPECT_EQ(m_al->openStream(stream->getFile()), 0u);
     EXPECT_EQ(m_al->createUserStream(1, 22050, 16384, [](void*, int) {}), 0u);
     EXPECT_FALSE(m_al->render(nullptr, 0));
+}
+
+
+// The program ending through exit() or quick_exit() with a kit alive (Xlib's exit on a lost
+// display, a library's): OpenAL's own exit handlers close what the stream thread is using, so
+// the thread must have ended before them. Each case runs in a fresh copy of this program, which
+// ends as the case says while its stream thread feeds a user stream; a handler registered before
+// the kit started, so run after the kit's own, checks that the thread has ended.
+constexpr const char* ExitCaseVariable = "OVRA_AUDIO_EXIT_CASE";
+
+std::atomic<bool> g_streamThreadEnded{false};
+
+// Made on the stream thread by its first fill; gone when that thread ends.
+struct StreamThreadEndMark
+{
+    ~StreamThreadEndMark() { g_streamThreadEnded = true; }
+    void touch() {}
+};
+
+void exitWithStreamThreadVerdict()
+{
+    std::_Exit(g_streamThreadEnded ? 0 : 3);
+}
+
+int runExitCase(const std::string& how)
+{
+    std::vector<std::string> env;
+    for (char** e = environ; *e; ++e)
+        if (std::string(*e).rfind("GTEST_", 0) != 0)
+            env.emplace_back(*e);
+    env.push_back(std::string(ExitCaseVariable) + "=" + how);
+    std::vector<std::string> args = {"/proc/self/exe", "--gtest_filter=OpenAlKitExit.DISABLED_EndsWithTheKitAlive",
+                                     "--gtest_also_run_disabled_tests"};
+    std::vector<char*> argv, envp;
+    for (std::string& a : args)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    for (std::string& e : env)
+        envp.push_back(e.data());
+    envp.push_back(nullptr);
+    pid_t pid = 0;
+    if (posix_spawn(&pid, "/proc/self/exe", nullptr, nullptr, argv.data(), envp.data()) != 0)
+        return -1;
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+TEST(OpenAlKitExit, ExitAndQuickExitStopTheStreamThreadFirst)
+{
+    // 0: the thread had ended; 3: it was still running; 4: no device.
+    for (const char* how : {"exit", "quick_exit"})
+        EXPECT_EQ(runExitCase(how), 0) << how;
+}
+
+// Run only by the case above, in a copy of this program.
+TEST(OpenAlKitExit, DISABLED_EndsWithTheKitAlive)
+{
+    const char* how = std::getenv(ExitCaseVariable);
+    ASSERT_NE(how, nullptr) << "run by ExitAndQuickExitStopTheStreamThreadFirst";
+    const bool quick = std::string(how) == "quick_exit";
+    if (quick)
+        std::at_quick_exit(&exitWithStreamThreadVerdict);
+    else
+        std::atexit(&exitWithStreamThreadVerdict);
+    // Never destroyed: the program ends around it.
+    auto* kit = new OpenAlAudioKit();
+    if (!kit->init(kRate, 4))
+        std::_Exit(4);
+    std::atomic<int> fills{0};
+    const iAudioKit::Stream stream = kit->createUserStream(1, kRate, 4096, [&fills](void* buffer, int bytes) {
+        static thread_local StreamThreadEndMark mark;
+        mark.touch();
+        std::memset(buffer, 0, static_cast<size_t>(bytes));
+        ++fills;
+    });
+    ASSERT_GE(kit->playStream(stream), 0);
+    while (fills == 0)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    if (quick)
+        std::quick_exit(0);
+    std::exit(0);
 }
 
 } // namespace

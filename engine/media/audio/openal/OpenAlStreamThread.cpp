@@ -11,6 +11,11 @@ OpenAlStreamThread::OpenAlStreamThread(std::function<void()> turn, int periodMs)
 
 OpenAlStreamThread::~OpenAlStreamThread()
 {
+    stop();
+}
+
+void OpenAlStreamThread::stop()
+{
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         m_stopping = true;

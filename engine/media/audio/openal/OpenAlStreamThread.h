@@ -21,6 +21,9 @@ public:
 
     // Takes the next turn now rather than at the end of the period.
     void nudge();
+    // Ends the turns for good and waits for the one under way; later nudges do nothing.
+    // Not from the thread itself, which cannot wait for its own end.
+    void stop();
 
 protected:
     int run() override;

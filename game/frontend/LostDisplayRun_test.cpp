@@ -1,0 +1,228 @@
+// The game on a real X server that goes away in the middle of a day: the bundled game, started
+// from the calendar into day 1 on an Xvfb of the test's own, loses its display once the shift
+// runs. It must save as a quit does, stop its audio, say why in one line and end with status 1,
+// never abort. The offscreen driver has no server to lose, so each run is a fresh copy of this
+// program pointed at a server the test then kills.
+#include "testing/ScriptedRunTesting.h"
+
+#include "files/ScrambleFile.h"
+#include "frontend/scenes/SceneGame.h"
+#include "level/CuvLevel.h"
+#include "player/CuvPlayer.h"
+#include "testing/FakeClock.h"
+#include "testing/ScopedHeadlessPlatform.h"
+#include "testing/TempFolder.h"
+#include "testing/XvfbServer.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <climits>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+namespace Cuv {
+namespace {
+
+using namespace Cuv::Testing;
+
+// The pipe's end the copy writes its profile's name to once the shift runs.
+constexpr const char* ReadyFdVariable = "CUV_LOST_DISPLAY_READY_FD";
+constexpr const char* LostLine = "The display was lost (X server connection closed): progress saved, the game ends";
+
+std::string readFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// The day's start leaves its mark on the profile: the opening animation is seen.
+constexpr const char* DayStartMark = "_dayStart_1_1_1";
+
+struct LostDisplayRun
+{
+    int status = -1;           // the exit status, when it exited
+    int signal = 0;            // the signal that ended it, when one did
+    std::string readyProgress; // the profile the copy played, once its day's start was marked
+    std::string log;           // its standard error
+};
+
+// One copy of this program playing into day 1 on a server of its own, which is killed once the
+// shift runs. Its folders are all below folder.
+LostDisplayRun playUntilTheDisplayGoes(const std::string& xvfb, const std::string& folder)
+{
+    LostDisplayRun run;
+    Ovra::testing::XvfbServer server;
+    std::string error;
+    if (!server.start(xvfb, "1024x768x24", error)) {
+        ADD_FAILURE() << error;
+        return run;
+    }
+    for (const char* sub : {"home", "data", "config", "runtime"})
+        std::filesystem::create_directories(folder + "/" + sub);
+    std::filesystem::permissions(folder + "/runtime", std::filesystem::perms::owner_all);
+    int ready[2];
+    if (::pipe(ready) != 0) {
+        ADD_FAILURE() << "no pipe";
+        return run;
+    }
+    std::vector<std::string> env;
+    for (char** e = environ; *e; ++e) {
+        const std::string entry = *e;
+        static const char* const replaced[] = {"DISPLAY=", "SDL_VIDEODRIVER=", "ALSOFT_DRIVERS=", "GTEST_",
+                                               "ASAN_OPTIONS=", "HOME=", "XDG_"};
+        bool keep = true;
+        for (const char* prefix : replaced)
+            keep = keep && entry.rfind(prefix, 0) != 0;
+        if (keep)
+            env.push_back(entry);
+    }
+    env.push_back("DISPLAY=" + server.display);
+    env.push_back("SDL_VIDEODRIVER=x11");
+    env.push_back("ALSOFT_DRIVERS=null");
+    env.push_back("HOME=" + folder + "/home");
+    env.push_back("XDG_DATA_HOME=" + folder + "/data");
+    env.push_back("XDG_CONFIG_HOME=" + folder + "/config");
+    env.push_back("XDG_RUNTIME_DIR=" + folder + "/runtime");
+    env.push_back(std::string(ReadyFdVariable) + "=" + std::to_string(ready[1]));
+    // The X server's GL driver holds allocations the leak suppressions do not name.
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    env.push_back(std::string("ASAN_OPTIONS=") + (asan ? std::string(asan) + ":" : "") + "detect_leaks=0");
+    std::vector<std::string> args = {"/proc/self/exe", "--gtest_filter=LostDisplayRun.DISABLED_DayUntilTheDisplayGoes",
+                                     "--gtest_also_run_disabled_tests"};
+    std::vector<char*> argv, envp;
+    for (std::string& a : args)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    for (std::string& e : env)
+        envp.push_back(e.data());
+    envp.push_back(nullptr);
+    const std::string logPath = folder + "/stderr.txt";
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addclose(&actions, ready[0]);
+    posix_spawn_file_actions_addopen(&actions, 2, logPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    pid_t pid = 0;
+    const int spawned = posix_spawn(&pid, "/proc/self/exe", &actions, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(ready[1]);
+    if (spawned != 0) {
+        ::close(ready[0]);
+        ADD_FAILURE() << "the copy could not start";
+        return run;
+    }
+    // The name arrives once the shift runs; a copy that ends first closes the pipe.
+    char c = 0;
+    while (::read(ready[0], &c, 1) == 1 && c != '\n')
+        run.readyProgress += c;
+    ::close(ready[0]);
+    server.kill(SIGKILL);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    if (WIFEXITED(status))
+        run.status = WEXITSTATUS(status);
+    if (WIFSIGNALED(status))
+        run.signal = WTERMSIG(status);
+    run.log = readFile(logPath);
+    return run;
+}
+
+TEST(LostDisplayRun, KilledServerMidDaySavesStopsAndEndsWithOneLine)
+{
+    const std::string xvfb = Ovra::testing::findInPath("Xvfb");
+    if (xvfb.empty()) {
+        if (std::getenv("CI"))
+            FAIL() << "Xvfb is missing; scripts/setup-deps installs it (package xvfb)";
+        GTEST_SKIP() << "*** Xvfb is missing (apt-get install xvfb): the lost display test did NOT run ***";
+    }
+    Ovra::testing::TempFolder temp;
+    // A few runs: the abort this guards against came in about a quarter of the runs.
+    for (int i = 0; i < 3; ++i) {
+        const std::string folder = temp / ("run" + std::to_string(i));
+        const LostDisplayRun run = playUntilTheDisplayGoes(xvfb, folder);
+        SCOPED_TRACE("run " + std::to_string(i) + ", its log:\n" + run.log);
+        ASSERT_FALSE(run.readyProgress.empty()) << "the copy never reached the running shift";
+        EXPECT_EQ(run.signal, 0);
+        EXPECT_EQ(run.status, 1);
+        // Ours, and none of Xlib's own ("XIO: fatal IO error", "X connection to :1 broken").
+        std::istringstream lines(run.log);
+        std::vector<std::string> about;
+        for (std::string line; std::getline(lines, line);)
+            if (line.find("isplay") != std::string::npos || line.find("XIO") != std::string::npos ||
+                line.find("X connection") != std::string::npos)
+                about.push_back(line);
+        EXPECT_EQ(about, std::vector<std::string>{LostLine});
+        // Saved as a quit saves: a next start finds the last session ended in order.
+        const std::string settings =
+            readFile(folder + "/config/Software/Quorvane/Games/Cuvola/.values");
+        EXPECT_NE(settings.find("shutdowncorrect=boolean:true"), std::string::npos) << settings;
+        // The players file holds the profile as the day started; the start's own save of the
+        // new profile came before the day and has no mark of it.
+        const std::string plain = folder + "/players.txt";
+        std::filesystem::copy_file(folder + "/data/Quorvane/Games/Cuvola/players.dat", plain);
+        ASSERT_TRUE(Ovra::scrambleFileInPlace(plain));
+        const std::string players = readFile(plain);
+        EXPECT_NE(players.find("currentPlayer = \"" + run.readyProgress + "\""), std::string::npos) << players;
+        EXPECT_NE(players.find(std::string("\"") + DayStartMark + "\""), std::string::npos) << players;
+    }
+}
+
+// Run only by the case above, in a copy of this program on a server of its own.
+TEST(LostDisplayRun, DISABLED_DayUntilTheDisplayGoes)
+{
+    const char* readyFd = std::getenv(ReadyFdVariable);
+    ASSERT_NE(readyFd, nullptr) << "run by KilledServerMidDaySavesStopsAndEndsWithOneLine";
+    const int ready = std::atoi(readyFd);
+    Ovra::ScopedHeadlessPlatform platform;
+    Ovra::Testing::FakeClock clock;
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    const RunOutcome outcome = runBundledGame(runtime, clock, INT_MAX, [&](ScriptedCuvApp& app) {
+        const RunView run(app);
+        auto game = [run] { return dynamic_cast<SceneGame*>(run.current()); };
+        auto level = [game]() -> CuvLevel* { return game() ? game()->getLevel() : nullptr; };
+        return std::vector<Step>{
+            {"the calendar's first question",
+             [run] { return run.currentIs("calendar") && run.shownDialog("NEW_PLAYER"); },
+             [run] { clickAt(run.partOf("NEW_PLAYER", "BUTTON_NO")); }},
+            {"the first day", [run] { return run.currentIs("calendar") && run.current()->getDialogs().empty(); },
+             [run] {
+                 Ovra::GameNode* first = run.partOf("day1_1");
+                 clickAt(first ? first->findChild("play", true) : nullptr);
+             }},
+            {"the game scene with its level", [run, level] { return run.currentIs("game") && level(); },
+             [level, &app] {
+                 if (level()->getShiftState() == CuvLevel::ShiftNew) {
+                     Ovra::LuaVar ignored;
+                     app.getLuaState()->runString("level:startGame()", ignored);
+                 }
+             }},
+            {"the shift running",
+             [level] { return level() && level()->getShiftState() == CuvLevel::ShiftRunning; },
+             [ready] {
+                 const auto* player = dynamic_cast<CuvPlayer*>(Player::getCurrent());
+                 ASSERT_TRUE(player);
+                 ASSERT_EQ(player->seenAnimations.count(DayStartMark), 1u);
+                 const std::string line = player->getName().bytes() + "\n";
+                 EXPECT_EQ(::write(ready, line.data(), line.size()), static_cast<ssize_t>(line.size()));
+             }},
+            // Frames go on until the killed server ends the program.
+            {"the display gone", [] { return false; }, {}},
+        };
+    });
+    ADD_FAILURE() << "the run ended by itself (status " << outcome.status << ", waiting for "
+                  << outcome.failedAt << ")";
+}
+
+} // namespace
+} // namespace Cuv
