@@ -147,8 +147,14 @@ TEST(LostDisplayRun, KilledServerMidDaySavesStopsAndEndsWithOneLine)
         GTEST_SKIP() << "*** Xvfb is missing (apt-get install xvfb): the lost display test did NOT run ***";
     }
     Ovra::testing::TempFolder temp;
-    // A few runs: the abort this guards against came in about a quarter of the runs.
-    for (int i = 0; i < 3; ++i) {
+    // A few runs: the abort this guards against came in about a quarter of the runs. The
+    // sanitizer build plays several times slower and checks other things: one run there.
+#if defined(__SANITIZE_ADDRESS__)
+    constexpr int runs = 1;
+#else
+    constexpr int runs = 3;
+#endif
+    for (int i = 0; i < runs; ++i) {
         const std::string folder = temp / ("run" + std::to_string(i));
         const LostDisplayRun run = playUntilTheDisplayGoes(xvfb, folder);
         SCOPED_TRACE("run " + std::to_string(i) + ", its log:\n" + run.log);
