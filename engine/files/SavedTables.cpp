@@ -412,24 +412,6 @@ bool fitsSavedTable(const LuaVar& table, const char* globalName, int layoutDepth
     return reason.empty();
 }
 
-bool unknownFieldsMustGo(const LuaVar& table, const std::function<LuaVar()>& own, const char* globalName,
-                         int layoutDepth, const char* logName, const utf8string& path, SavedFileState& found,
-                         LuaVar& ownOut)
-{
-    utf8string tooMuch;
-    if (fitsSavedTable(table, globalName, layoutDepth, &tooMuch))
-        return false;
-    ownOut = own();
-    // When the record alone is too much, the save itself refuses to write.
-    if (!fitsSavedTable(ownOut, globalName, layoutDepth))
-        return false;
-    const utf8string reason = "with the fields the game does not know, the table " + tooMuch;
-    debugLog(logName, path + " " + reason + "; they are dropped, and the file is kept aside before the save");
-    if (found.kind == SavedFileState::Taken)
-        found.refuse(reason);
-    return true;
-}
-
 std::shared_ptr<BaseObject> createSavedObject(ObjectFactory& factory, const LuaVar& desc,
                                               const char* baseClass)
 {
@@ -443,9 +425,42 @@ std::shared_ptr<BaseObject> createSavedObject(ObjectFactory& factory, const LuaV
     return factory.createShared(desc);
 }
 
-bool writeSavedTable(LuaState& state, const LuaVar& table, const utf8string& path, const char* globalName,
-                     int layoutDepth, bool scramble, SavedFileState* found)
+namespace {
+
+// Whether the next start takes the chunk text (as the saver made it, before scrambling) whole:
+// read through the same sandbox, with every limit the reader has (size, instructions, memory,
+// constants, depth). The measure cannot foresee all of them; only the reader itself is sure.
+// why says, when not, what stops it.
+bool readsBackWhole(LuaState& state, std::string_view text, const utf8string& path, const char* globalName,
+                    utf8string& why)
 {
+    if (text.size() > kMaxSavedTableBytes) {
+        why =
+            "would be " + utf8string(std::to_string(text.size())) + " bytes, more than a saved table can be";
+        return false;
+    }
+    LuaVar globals(&state);
+    utf8string error;
+    utf8string leftOut;
+    // Unlike at a start, a value nested too deep refuses the text: it would be dropped there.
+    if (!loadDataChunk(state, text, chunkNameOf(path), globals, error, DataChunkLimits(), &leftOut)) {
+        why = "would not be read back (" + error + ")";
+        return false;
+    }
+    if (!leftOut.empty() || !LuaVar(globals[globalName]).isTable()) {
+        why = "would not be read back whole";
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+bool writeSavedTable(LuaState& state, const LuaVar& table, const utf8string& path, const char* globalName,
+                     int layoutDepth, bool scramble, SavedFileState* found, utf8string* unreadableWhy)
+{
+    if (unreadableWhy != nullptr)
+        *unreadableWhy = utf8string();
     if (!state.interpreter())
         return false;
     if (found != nullptr && found->kind == SavedFileState::Unreadable) {
@@ -462,20 +477,28 @@ bool writeSavedTable(LuaState& state, const LuaVar& table, const utf8string& pat
     }
     // What the reader would refuse is not written: the next start would lose the file whole.
     utf8string unreadable;
-    if (!fitsSavedTable(table, globalName, layoutDepth, &unreadable)) {
-        debugLog("SavedTables", path + " not saved: the table " + unreadable + "; the file there is kept");
+    const auto refuse = [&](const utf8string& target, const utf8string& why) {
+        debugLog("SavedTables", target + " not saved: the table " + why + "; the file there is kept");
+        if (unreadableWhy != nullptr)
+            *unreadableWhy = why;
         return false;
-    }
+    };
+    // Measured first, so that what is surely too much is never made into text.
+    if (!fitsSavedTable(table, globalName, layoutDepth, &unreadable))
+        return refuse(path, unreadable);
     // The one way tables are saved (LuaState::saveTable): the script makes the text only; it
     // reaches the disk here, already scrambled, synced and replaced in one step.
     bool written = false;
     const LuaState::FileWriter write = [&](const utf8string& target, std::string_view bytes) {
         written = true;
-        if (bytes.size() > kMaxSavedTableBytes) {
-            debugLog("SavedTables", target + " not saved: its " + utf8string(std::to_string(bytes.size())) +
-                                        " bytes would be more than a saved table can be; the file there is kept");
-            return false;
+        std::string plain;
+        if (scramble) {
+            plain.assign(bytes);
+            descrambleBuffer(plain.data(), plain.size());
         }
+        utf8string why;
+        if (!readsBackWhole(state, scramble ? std::string_view(plain) : bytes, target, globalName, why))
+            return refuse(target, why);
         sweepAtomicWriteFolder(getFolderPart(target));
         utf8string movedTo;
         if (found != nullptr && found->kind == SavedFileState::Refused) {
@@ -506,6 +529,34 @@ bool writeSavedTable(LuaState& state, const LuaVar& table, const utf8string& pat
     if (found != nullptr)
         found->kind = SavedFileState::Taken;
     return true;
+}
+
+bool writeSavedRecord(LuaState& state, const std::function<LuaVar(bool withUnknown)>& build, bool hasUnknown,
+                      bool& unknownDropped, const utf8string& path, const char* globalName, int layoutDepth,
+                      bool scramble, SavedFileState& found, const char* logName)
+{
+    if (!hasUnknown || unknownDropped)
+        return writeSavedTable(state, build(false), path, globalName, layoutDepth, scramble, &found);
+    utf8string refused;
+    const bool written =
+        writeSavedTable(state, build(true), path, globalName, layoutDepth, scramble, &found, &refused);
+    if (written || refused.empty())
+        return written;
+    const SavedFileState before = found;
+    const utf8string reason = "with the fields the game does not know, the table " + refused;
+    debugLog(logName, path + " " + reason + "; they are dropped, and the file is kept aside before the save");
+    if (found.kind == SavedFileState::Taken)
+        found.refuse(reason);
+    utf8string ownRefused;
+    const bool ownWritten =
+        writeSavedTable(state, build(false), path, globalName, layoutDepth, scramble, &found, &ownRefused);
+    if (ownWritten || ownRefused.empty()) {
+        unknownDropped = true;
+        return ownWritten;
+    }
+    // The record alone is refused too: nothing was written, and the file there keeps them.
+    found = before;
+    return false;
 }
 
 } // namespace Ovra

@@ -9,6 +9,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -234,6 +235,56 @@ TEST_F(SavedTablesTest, ARefusalIsNotSaidTwice)
     EXPECT_FALSE(readSavedTable(*m_state, path.c_str(), "t", back));
     EXPECT_NE(m_log.find(path + " refused: precompiled chunk"), std::string::npos) << m_log;
     EXPECT_EQ(m_log.find("refused: refused"), std::string::npos) << m_log;
+}
+
+// The measure foresees the reader's size and depth, not all of its limits: the text made is
+// read back through the reader itself before it replaces anything. What the reader refuses (a
+// chunk of more constants than it compiles) is not written, the file there stays in its place,
+// not even moved aside, and the caller is told why; what it takes is written as ever.
+TEST_F(SavedTablesTest, TextTheReaderWouldRefuseNeverReplacesTheFile)
+{
+    struct Case
+    {
+        int tables; // each { a = 1 }: one constant of the chunk
+        bool written;
+    };
+    const Case cases[] = {{70000, false}, {60000, true}};
+    for (const bool scramble : {false, true}) {
+        for (const Case& c : cases) {
+            std::filesystem::remove_all(m_temp / "saves");
+            const std::string path = m_temp.write("saves/file.lua", "kept = 1");
+            run(("saved = {} for i = 1, " + std::to_string(c.tables) + " do saved[i] = { a = 1 } end")
+                    .c_str());
+            m_log.clear();
+            SavedFileState found;
+            found.refuse("damaged");
+            utf8string why("stale");
+            EXPECT_EQ(writeSavedTable(*m_state, eval("saved"), path.c_str(), "t", 1, scramble, &found, &why),
+                      c.written)
+                << c.tables << scramble << m_log;
+            run("saved = nil");
+            std::size_t files = 0;
+            for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(m_temp / "saves"))
+                ++files;
+            if (!c.written) {
+                EXPECT_EQ(readWhole(path), "kept = 1") << c.tables << scramble;
+                EXPECT_EQ(files, 1u) << c.tables << scramble;
+                EXPECT_EQ(found.kind, SavedFileState::Refused);
+                EXPECT_NE(why.bytes().find("would not be read back (file.lua:"), std::string::npos) << why;
+                EXPECT_NE(why.bytes().find("more than 65536 constants)"), std::string::npos) << why;
+                EXPECT_NE(
+                    m_log.find(path + " not saved: the table " + why.bytes() + "; the file there is kept"),
+                    std::string::npos)
+                    << m_log;
+                continue;
+            }
+            EXPECT_TRUE(why.empty()) << why;
+            EXPECT_EQ(files, 2u) << "the new file and the damaged one aside";
+            LuaVar back(m_state.get());
+            ASSERT_TRUE(readSavedTable(*m_state, path.c_str(), "t", back)) << m_log;
+            EXPECT_EQ(back.length(), c.tables);
+        }
+    }
 }
 
 } // namespace

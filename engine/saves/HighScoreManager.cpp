@@ -77,31 +77,26 @@ bool HighScoreManager::save()
 {
     if (!m_state || !m_state->interpreter())
         return false;
-    LuaVar file = LuaVar::newTable(m_state);
-    file["version"] = m_version;
-    file["uid"] = m_uid;
-    LuaVar tables = LuaVar::newTable(m_state);
-    for (const auto& [name, table] : m_tables) {
-        LuaVar record = LuaVar::newTable(m_state);
-        table->toLua(record);
-        tables[name] = record;
-    }
-    file["tables"] = tables;
-    if (!m_unknownFieldsDropped) {
-        LuaVar own = LuaVar::newTable(m_state);
-        for (const LuaVarIterator& entry : file)
-            own[entry.key()] = entry.value();
-        m_unknownFields.writeInto(file);
-        // They go rather than the scores when all of them together are more than the reader takes.
-        LuaVar ownOnly(m_state);
-        if (unknownFieldsMustGo(file, [&] { return own; }, "highscoreTables", 2, "HighScoreManager",
-                                getScoresFilePath(), m_fileState, ownOnly)) {
-            m_unknownFieldsDropped = true;
-            file = ownOnly;
+    const auto build = [this](bool withUnknown) {
+        LuaVar file = LuaVar::newTable(m_state);
+        file["version"] = m_version;
+        file["uid"] = m_uid;
+        LuaVar tables = LuaVar::newTable(m_state);
+        for (const auto& [name, table] : m_tables) {
+            LuaVar record = LuaVar::newTable(m_state);
+            table->toLua(record);
+            tables[name] = record;
         }
-    }
-    return writeSavedTable(*m_state, file, getScoresFilePath(), "highscoreTables", 2, m_storeScrambled,
-                           &m_fileState);
+        file["tables"] = tables;
+        if (withUnknown)
+            m_unknownFields.writeInto(file);
+        return file;
+    };
+    // The unknown fields go rather than the scores when the next start would not read them
+    // back together.
+    return writeSavedRecord(*m_state, build, !m_unknownFields.empty(), m_unknownFieldsDropped,
+                            getScoresFilePath(), "highscoreTables", 2, m_storeScrambled, m_fileState,
+                            "HighScoreManager");
 }
 
 } // namespace Ovra
