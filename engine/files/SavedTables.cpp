@@ -248,6 +248,7 @@ public:
     }
 
     bool failed() const { return m_failed; }
+    bool shares() const { return m_shares; }
     std::size_t tablesWalked() const { return m_tablesWalked; }
     const std::string& why() const { return m_why; }
 
@@ -285,6 +286,7 @@ private:
         const void* identity = lua_topointer(m_L, -1);
         const Place place{identity, std::min(depth, m_layoutDepth)};
         if (const auto known = m_measured.find(place); known != m_measured.end()) {
+            m_shares = true;
             levels = known->second.levels;
             return known->second.bytes;
         }
@@ -292,6 +294,8 @@ private:
             return fail("holds itself");
         if (depth >= kMaxMeasuredDepth || !lua_checkstack(m_L, 3))
             return fail("is nested too deep");
+        if (!m_seen.insert(identity).second)
+            m_shares = true;
         m_open.insert(identity);
         ++m_tablesWalked;
         const int table = lua_gettop(m_L);
@@ -360,9 +364,11 @@ private:
     int m_layoutDepth;
     std::size_t m_cap;
     bool m_failed = false;
+    bool m_shares = false;
     std::size_t m_tablesWalked = 0;
     std::string m_why;
     std::unordered_set<const void*> m_open;
+    std::unordered_set<const void*> m_seen;
     std::unordered_map<Place, Measured, PlaceHash> m_measured;
 };
 
@@ -388,6 +394,7 @@ SavedTextSize measureSavedText(const LuaVar& value, int layoutDepth, std::size_t
     size.bytes = measure.measureTop(0, size.levels);
     lua_settop(L, top);
     size.writable = !measure.failed();
+    size.shares = measure.shares();
     size.why = utf8string(measure.why());
     size.tablesWalked = measure.tablesWalked();
     return size;

@@ -71,6 +71,8 @@ struct SavedTextSize
     std::size_t bytes = 0;
     int levels = 0;
     bool writable = true;
+    // Whether some table is met along more than one path: the text holds it once for each.
+    bool shares = false;
     utf8string why;
     // How many tables had their entries walked: the work the measure did.
     std::size_t tablesWalked = 0;

@@ -167,6 +167,36 @@ TEST_F(SavedTablesTest, ATableSharedAlongCountlessPathsIsWalkedOnce)
     run("shared = nil");
 }
 
+// A table met along more than one path is written once for each: a loop over a few bytes of
+// locals makes megabytes of text and tables, which cost every save to write and check. Such a
+// value is no data a saved record keeps, whatever its size; equal tables apart are.
+TEST_F(SavedTablesTest, AValueThatMeetsATableTwiceIsNotKept)
+{
+    struct Case
+    {
+        const char* value;
+        bool shares;
+    };
+    const Case cases[] = {
+        {"{ s, s }", true},
+        {"{ a = s, b = { s } }", true},
+        {"{ { s }, { { s } } }", true},
+        {"{ s, { a = 1 }, { a = 1 } }", false},
+        {"{ s, k = { 1, 2 } }", false},
+        {"{ n = 1 }", false},
+    };
+    run("s = { leaf = 1 }");
+    for (const Case& c : cases) {
+        run(("measured = " + std::string(c.value)).c_str());
+        for (const int layout : {0, 1, 3})
+            EXPECT_EQ(measureSavedText(eval("measured"), layout).shares, c.shares) << c.value << layout;
+        utf8string why;
+        EXPECT_EQ(isPlainData(eval("measured"), &why), !c.shares) << c.value;
+        EXPECT_EQ(why, utf8string(c.shares ? "holds a table met along more than one path" : "")) << c.value;
+    }
+    run("measured = nil s = nil");
+}
+
 // The reader refuses files past its size and tables past its depth; the writer writes neither,
 // so a save never turns a file the game reads into one it refuses. The file there is kept.
 TEST_F(SavedTablesTest, WhatTheReaderWouldRefuseIsNeverWritten)

@@ -908,11 +908,12 @@ TEST_F(PlayerManagerTest, UnknownFieldsTooLargeTogetherAreDroppedAtTheSave)
     EXPECT_TRUE(readWhole(copies[0]) == original);
 }
 
-// A few hundred bytes of a hand-edited file can make a loop put 70000 tables each in a field of
-// its own: written back, the text holds a table constructor for each, more constants than the
-// next start compiles, and the profile would be lost. What the reader would refuse with the
-// profile goes at the save; the profile lives on, start after start, and the original is kept
-// aside once.
+// A few hundred bytes of a hand-edited file can make a loop put one table in 70000 places, or
+// 70000 tables each a field of its own: written back, the text holds a table for each, and the
+// next start would refuse it (too many constants, too much memory) and lose the profile. A
+// field that meets a table along more than one path is not kept; what the reader would still
+// refuse with the profile goes at the save. Either way the profile lives on, start after start,
+// and the original is kept aside once.
 TEST_F(PlayerManagerTest, WhatTheNextStartWouldRefuseIsDroppedAndTheProfileKept)
 {
     const char* const head =
@@ -925,6 +926,16 @@ TEST_F(PlayerManagerTest, WhatTheNextStartWouldRefuseIsDroppedAndTheProfileKept)
         const char* said; // at the first start, or at its save
     };
     const Case cases[] = {
+        {"one table in 70000 places",
+         std::string("local e = { a = 1 }\nlocal t = {}\nfor i = 1, 70000 do t[i] = e end\n") + head +
+             ",\n    x = { y = { z = t } } }\n",
+         "players file: x = a table is unknown and holds a table met along more than one path, so it cannot "
+         "be "
+         "kept; it is dropped"},
+        {"one empty table in 2000000 places",
+         std::string("local e = {}\nlocal t = {}\nfor i = 1, 2000000 do t[i] = e end\n") + head +
+             ",\n    x = { y = { z = t } } }\n",
+         "players file: x = a table is unknown and holds a table met along more than one path"},
         {"70000 tables each a field of the file",
          std::string(head) + " }\nfor i = 1, 70000 do playerManager[i] = { a = 1 } end\n",
          "with the fields the game does not know, the table would not be read back (players.dat:"},
