@@ -48,6 +48,15 @@ bool looksLikeText(std::string_view bytes)
     return isValidUtf8(bytes);
 }
 
+// The limits saved tables are read with, at a start and when a save reads its text back.
+DataChunkLimits savedTableLimits()
+{
+    DataChunkLimits limits;
+    // A value nested too deep is one field the owner drops (see isPlainData), not the file.
+    limits.markTooDeep = true;
+    return limits;
+}
+
 // Reads bytes as a chunk named chunkName; a refusal is logged under logName, and so is what
 // was read without (see loadDataChunk), which leftOut then says.
 bool readSavedChunk(LuaState& state, std::string_view bytes, const utf8string& chunkName,
@@ -60,9 +69,7 @@ bool readSavedChunk(LuaState& state, std::string_view bytes, const utf8string& c
     }
     LuaVar globals(&state);
     utf8string storedError;
-    // A value nested too deep is one field the owner drops (see isPlainData), not the file.
-    DataChunkLimits limits;
-    limits.markTooDeep = true;
+    const DataChunkLimits limits = savedTableLimits();
     if (!loadDataChunk(state, bytes, chunkName, globals, storedError, limits, &leftOut)) {
         // Saved tables are stored scrambled; a plain copy (a hand-edited file) reads as stored.
         std::string plain(bytes);
@@ -450,7 +457,9 @@ bool readsBackWhole(LuaState& state, std::string_view text, const utf8string& pa
     utf8string error;
     utf8string leftOut;
     // Unlike at a start, a value nested too deep refuses the text: it would be dropped there.
-    if (!loadDataChunk(state, text, chunkNameOf(path), globals, error, DataChunkLimits(), &leftOut)) {
+    DataChunkLimits limits = savedTableLimits();
+    limits.markTooDeep = false;
+    if (!loadDataChunk(state, text, chunkNameOf(path), globals, error, limits, &leftOut)) {
         why = "would not be read back (" + error + ")";
         return false;
     }
@@ -484,10 +493,12 @@ bool writeSavedTable(LuaState& state, const LuaVar& table, const utf8string& pat
     }
     // What the reader would refuse is not written: the next start would lose the file whole.
     utf8string unreadable;
+    // A caller that asks why says it itself (it may go on with less).
     const auto refuse = [&](const utf8string& target, const utf8string& why) {
-        debugLog("SavedTables", target + " not saved: the table " + why + "; the file there is kept");
         if (unreadableWhy != nullptr)
             *unreadableWhy = why;
+        else
+            debugLog("SavedTables", target + " not saved: the table " + why + "; the file there is kept");
         return false;
     };
     // Measured first, so that what is surely too much is never made into text.
@@ -562,6 +573,7 @@ bool writeSavedRecord(LuaState& state, const std::function<LuaVar(bool withUnkno
         return ownWritten;
     }
     // The record alone is refused too: nothing was written, and the file there keeps them.
+    debugLog(logName, path + " not saved: the table " + ownRefused + "; the file there is kept");
     found = before;
     return false;
 }

@@ -91,8 +91,9 @@ bool fitsSavedTable(const LuaVar& table, const char* globalName, int layoutDepth
 // an unreadable one that is still there is kept and nothing is written. A table the next start
 // would refuse is never written: the file there is kept. What is surely too much (see
 // fitsSavedTable) is not even made into text; the text made is read back through the reader,
-// with all its limits, before it replaces anything, and unreadableWhy then says what stops it
-// (empty when the reader would take it, or the save failed otherwise). False when the script
+// with all its limits, before it replaces anything. unreadableWhy, when given, receives what
+// stops the reader in place of the log line (empty when the reader would take the table, or
+// the save failed otherwise). False when the script
 // function is missing or fails, the file is kept, or it cannot be written; each with a log
 // line. Older copies moved aside are removed only once the new file is in place.
 bool writeSavedTable(LuaState& state, const LuaVar& table, const utf8string& path, const char* globalName,

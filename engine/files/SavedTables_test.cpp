@@ -270,7 +270,8 @@ TEST_F(SavedTablesTest, ARefusalIsNotSaidTwice)
 // The measure foresees the reader's size and depth, not all of its limits: the text made is
 // read back through the reader itself before it replaces anything. What the reader refuses (a
 // chunk of more constants than it compiles) is not written, the file there stays in its place,
-// not even moved aside, and the caller is told why; what it takes is written as ever.
+// not even moved aside, and the log or the caller that asks is told why; what it takes is
+// written as ever.
 TEST_F(SavedTablesTest, TextTheReaderWouldRefuseNeverReplacesTheFile)
 {
     struct Case
@@ -302,6 +303,14 @@ TEST_F(SavedTablesTest, TextTheReaderWouldRefuseNeverReplacesTheFile)
                 EXPECT_EQ(found.kind, SavedFileState::Refused);
                 EXPECT_NE(why.bytes().find("would not be read back (file.lua:"), std::string::npos) << why;
                 EXPECT_NE(why.bytes().find("more than 65536 constants)"), std::string::npos) << why;
+                EXPECT_EQ(m_log.find("not saved"), std::string::npos) << m_log;
+                // Unasked, the log says it.
+                run(("saved = {} for i = 1, " + std::to_string(c.tables) + " do saved[i] = { a = 1 } end")
+                        .c_str());
+                EXPECT_FALSE(
+                    writeSavedTable(*m_state, eval("saved"), path.c_str(), "t", 1, scramble, &found));
+                run("saved = nil");
+                EXPECT_EQ(readWhole(path), "kept = 1");
                 EXPECT_NE(
                     m_log.find(path + " not saved: the table " + why.bytes() + "; the file there is kept"),
                     std::string::npos)

@@ -957,6 +957,8 @@ TEST_F(PlayerManagerTest, WhatTheNextStartWouldRefuseIsDroppedAndTheProfileKept)
             ASSERT_TRUE(manager.save()) << c.what << start << m_log.substr(0, 2000);
             EXPECT_EQ(m_log.find(c.said) != std::string::npos, start == 0)
                 << c.what << start << m_log.substr(0, 2000);
+            // The save that drops them is no save refused.
+            EXPECT_EQ(m_log.find("not saved"), std::string::npos) << c.what << start << m_log.substr(0, 2000);
         }
         std::vector<std::string> copies;
         for (const auto& entry : std::filesystem::directory_iterator(savedDataFolder()))
