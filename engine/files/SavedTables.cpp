@@ -549,17 +549,25 @@ bool writeSavedTable(LuaState& state, const LuaVar& table, const utf8string& pat
     return true;
 }
 
-bool writeSavedRecord(LuaState& state, const std::function<LuaVar(bool withUnknown)>& build, bool hasUnknown,
+bool writeSavedRecord(LuaState& state, const std::function<LuaVar(bool withUnknown)>& build,
                       bool& unknownDropped, const utf8string& path, const char* globalName, int layoutDepth,
                       bool scramble, SavedFileState& found, const char* logName)
 {
-    if (!hasUnknown || unknownDropped)
+    if (unknownDropped)
         return writeSavedTable(state, build(false), path, globalName, layoutDepth, scramble, &found);
     utf8string refused;
+    const LuaVar withUnknown = build(true);
     const bool written =
-        writeSavedTable(state, build(true), path, globalName, layoutDepth, scramble, &found, &refused);
+        writeSavedTable(state, withUnknown, path, globalName, layoutDepth, scramble, &found, &refused);
     if (written || refused.empty())
         return written;
+    // Unknown fields only ever add to the record: when the text would be no longer without
+    // them, there are none, and the record alone is what the reader refuses.
+    const LuaVar own = build(false);
+    if (measureSavedText(own, layoutDepth).bytes >= measureSavedText(withUnknown, layoutDepth).bytes) {
+        debugLog(logName, path + " not saved: the table " + refused + "; the file there is kept");
+        return false;
+    }
     const SavedFileState before = found;
     const utf8string reason = "with the fields the game does not know, the table " + refused;
     debugLog(logName, path + " " + reason + "; they are dropped, and the file is kept aside before the save");
@@ -567,7 +575,7 @@ bool writeSavedRecord(LuaState& state, const std::function<LuaVar(bool withUnkno
         found.refuse(reason);
     utf8string ownRefused;
     const bool ownWritten =
-        writeSavedTable(state, build(false), path, globalName, layoutDepth, scramble, &found, &ownRefused);
+        writeSavedTable(state, own, path, globalName, layoutDepth, scramble, &found, &ownRefused);
     if (ownWritten || ownRefused.empty()) {
         unknownDropped = true;
         return ownWritten;

@@ -101,13 +101,13 @@ bool writeSavedTable(LuaState& state, const LuaVar& table, const utf8string& pat
                      utf8string* unreadableWhy = nullptr);
 
 // Saves a record that keeps the fields the game does not know (see UnknownFields): build(true)
-// makes it with them, build(false) the game's own record alone; hasUnknown says whether it
-// keeps any. Unknown fields that can each be
-// written back may, with the record, be more than the next start reads: then they go rather
+// makes it with them, build(false) the game's own record alone. Unknown fields that can each
+// be written back may, with the record, be more than the next start reads: then they go rather
 // than the record, said under logName, and found is refused so that the file holding them is
 // kept aside before the save; unknownDropped, set, makes later saves write the record alone.
-// When the record alone would be refused too, nothing is written and the file there is kept.
-bool writeSavedRecord(LuaState& state, const std::function<LuaVar(bool withUnknown)>& build, bool hasUnknown,
+// When the record alone would be refused, nothing is written, the file there is kept, and
+// logName says so.
+bool writeSavedRecord(LuaState& state, const std::function<LuaVar(bool withUnknown)>& build,
                       bool& unknownDropped, const utf8string& path, const char* globalName, int layoutDepth,
                       bool scramble, SavedFileState& found, const char* logName);
 

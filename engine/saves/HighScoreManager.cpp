@@ -94,9 +94,8 @@ bool HighScoreManager::save()
     };
     // The unknown fields go rather than the scores when the next start would not read them
     // back together.
-    return writeSavedRecord(*m_state, build, !m_unknownFields.empty(), m_unknownFieldsDropped,
-                            getScoresFilePath(), "highscoreTables", 2, m_storeScrambled, m_fileState,
-                            "HighScoreManager");
+    return writeSavedRecord(*m_state, build, m_unknownFieldsDropped, getScoresFilePath(), "highscoreTables",
+                            2, m_storeScrambled, m_fileState, "HighScoreManager");
 }
 
 } // namespace Ovra

@@ -405,6 +405,9 @@ TEST_F(HighScoreManagerTest, WhatTheNextStartWouldRefuseNeverReplacesTheScores)
                 << c.what << start << m_log.substr(0, 2000);
             // The save at quit.
             EXPECT_EQ(manager.save(), c.keptAside) << c.what << start;
+            // With no unknown field, nothing is said to be dropped.
+            EXPECT_EQ(m_log.find("does not know") != std::string::npos, start == 0 && c.keptAside)
+                << c.what << start << m_log.substr(0, 2000);
         }
         const std::vector<std::string> copies = copiesOfScores();
         if (!c.keptAside) {

@@ -274,12 +274,8 @@ bool PlayerManager::save()
     // The unknown fields go rather than the profiles' progress when the next start would not
     // read them back with the game's own record; when it would not read the record alone,
     // nothing is written.
-    const bool hasUnknown =
-        !m_unknownFields.empty() || std::any_of(m_players.begin(), m_players.end(), [](const auto& player) {
-            return !player->getUnknownFields().empty();
-        });
-    return writeSavedRecord(*m_state, build, hasUnknown, m_unknownFieldsDropped, getPlayersFilePath(),
-                            "playerManager", 3, m_storeScrambled, m_fileState, "PlayerManager");
+    return writeSavedRecord(*m_state, build, m_unknownFieldsDropped, getPlayersFilePath(), "playerManager", 3,
+                            m_storeScrambled, m_fileState, "PlayerManager");
 }
 
 void PlayerManager::mergeFileContent(const utf8string& content)
