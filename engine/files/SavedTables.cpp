@@ -48,6 +48,15 @@ bool looksLikeText(std::string_view bytes)
     return isValidUtf8(bytes);
 }
 
+// The limits saved tables are read with, at a start and when a save reads its text back.
+DataChunkLimits savedTableLimits()
+{
+    DataChunkLimits limits;
+    // A value nested too deep is one field the owner drops (see isPlainData), not the file.
+    limits.markTooDeep = true;
+    return limits;
+}
+
 // Reads bytes as a chunk named chunkName; a refusal is logged under logName, and so is what
 // was read without (see loadDataChunk), which leftOut then says.
 bool readSavedChunk(LuaState& state, std::string_view bytes, const utf8string& chunkName,
@@ -60,9 +69,7 @@ bool readSavedChunk(LuaState& state, std::string_view bytes, const utf8string& c
     }
     LuaVar globals(&state);
     utf8string storedError;
-    // A value nested too deep is one field the owner drops (see isPlainData), not the file.
-    DataChunkLimits limits;
-    limits.markTooDeep = true;
+    const DataChunkLimits limits = savedTableLimits();
     if (!loadDataChunk(state, bytes, chunkName, globals, storedError, limits, &leftOut)) {
         // Saved tables are stored scrambled; a plain copy (a hand-edited file) reads as stored.
         std::string plain(bytes);
@@ -248,6 +255,7 @@ public:
     }
 
     bool failed() const { return m_failed; }
+    bool shares() const { return m_shares; }
     std::size_t tablesWalked() const { return m_tablesWalked; }
     const std::string& why() const { return m_why; }
 
@@ -285,6 +293,7 @@ private:
         const void* identity = lua_topointer(m_L, -1);
         const Place place{identity, std::min(depth, m_layoutDepth)};
         if (const auto known = m_measured.find(place); known != m_measured.end()) {
+            m_shares = true;
             levels = known->second.levels;
             return known->second.bytes;
         }
@@ -292,6 +301,8 @@ private:
             return fail("holds itself");
         if (depth >= kMaxMeasuredDepth || !lua_checkstack(m_L, 3))
             return fail("is nested too deep");
+        if (!m_seen.insert(identity).second)
+            m_shares = true;
         m_open.insert(identity);
         ++m_tablesWalked;
         const int table = lua_gettop(m_L);
@@ -360,9 +371,11 @@ private:
     int m_layoutDepth;
     std::size_t m_cap;
     bool m_failed = false;
+    bool m_shares = false;
     std::size_t m_tablesWalked = 0;
     std::string m_why;
     std::unordered_set<const void*> m_open;
+    std::unordered_set<const void*> m_seen;
     std::unordered_map<Place, Measured, PlaceHash> m_measured;
 };
 
@@ -388,6 +401,7 @@ SavedTextSize measureSavedText(const LuaVar& value, int layoutDepth, std::size_t
     size.bytes = measure.measureTop(0, size.levels);
     lua_settop(L, top);
     size.writable = !measure.failed();
+    size.shares = measure.shares();
     size.why = utf8string(measure.why());
     size.tablesWalked = measure.tablesWalked();
     return size;
@@ -412,24 +426,6 @@ bool fitsSavedTable(const LuaVar& table, const char* globalName, int layoutDepth
     return reason.empty();
 }
 
-bool unknownFieldsMustGo(const LuaVar& table, const std::function<LuaVar()>& own, const char* globalName,
-                         int layoutDepth, const char* logName, const utf8string& path, SavedFileState& found,
-                         LuaVar& ownOut)
-{
-    utf8string tooMuch;
-    if (fitsSavedTable(table, globalName, layoutDepth, &tooMuch))
-        return false;
-    ownOut = own();
-    // When the record alone is too much, the save itself refuses to write.
-    if (!fitsSavedTable(ownOut, globalName, layoutDepth))
-        return false;
-    const utf8string reason = "with the fields the game does not know, the table " + tooMuch;
-    debugLog(logName, path + " " + reason + "; they are dropped, and the file is kept aside before the save");
-    if (found.kind == SavedFileState::Taken)
-        found.refuse(reason);
-    return true;
-}
-
 std::shared_ptr<BaseObject> createSavedObject(ObjectFactory& factory, const LuaVar& desc,
                                               const char* baseClass)
 {
@@ -443,9 +439,44 @@ std::shared_ptr<BaseObject> createSavedObject(ObjectFactory& factory, const LuaV
     return factory.createShared(desc);
 }
 
-bool writeSavedTable(LuaState& state, const LuaVar& table, const utf8string& path, const char* globalName,
-                     int layoutDepth, bool scramble, SavedFileState* found)
+namespace {
+
+// Whether the next start takes the chunk text (as the saver made it, before scrambling) whole:
+// read through the same sandbox, with every limit the reader has (size, instructions, memory,
+// constants, depth). The measure cannot foresee all of them; only the reader itself is sure.
+// why says, when not, what stops it.
+bool readsBackWhole(LuaState& state, std::string_view text, const utf8string& path, const char* globalName,
+                    utf8string& why)
 {
+    if (text.size() > kMaxSavedTableBytes) {
+        why =
+            "would be " + utf8string(std::to_string(text.size())) + " bytes, more than a saved table can be";
+        return false;
+    }
+    LuaVar globals(&state);
+    utf8string error;
+    utf8string leftOut;
+    // Unlike at a start, a value nested too deep refuses the text: it would be dropped there.
+    DataChunkLimits limits = savedTableLimits();
+    limits.markTooDeep = false;
+    if (!loadDataChunk(state, text, chunkNameOf(path), globals, error, limits, &leftOut)) {
+        why = "would not be read back (" + error + ")";
+        return false;
+    }
+    if (!leftOut.empty() || !LuaVar(globals[globalName]).isTable()) {
+        why = "would not be read back whole";
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+bool writeSavedTable(LuaState& state, const LuaVar& table, const utf8string& path, const char* globalName,
+                     int layoutDepth, bool scramble, SavedFileState* found, utf8string* unreadableWhy)
+{
+    if (unreadableWhy != nullptr)
+        *unreadableWhy = utf8string();
     if (!state.interpreter())
         return false;
     if (found != nullptr && found->kind == SavedFileState::Unreadable) {
@@ -462,20 +493,30 @@ bool writeSavedTable(LuaState& state, const LuaVar& table, const utf8string& pat
     }
     // What the reader would refuse is not written: the next start would lose the file whole.
     utf8string unreadable;
-    if (!fitsSavedTable(table, globalName, layoutDepth, &unreadable)) {
-        debugLog("SavedTables", path + " not saved: the table " + unreadable + "; the file there is kept");
+    // A caller that asks why says it itself (it may go on with less).
+    const auto refuse = [&](const utf8string& target, const utf8string& why) {
+        if (unreadableWhy != nullptr)
+            *unreadableWhy = why;
+        else
+            debugLog("SavedTables", target + " not saved: the table " + why + "; the file there is kept");
         return false;
-    }
+    };
+    // Measured first, so that what is surely too much is never made into text.
+    if (!fitsSavedTable(table, globalName, layoutDepth, &unreadable))
+        return refuse(path, unreadable);
     // The one way tables are saved (LuaState::saveTable): the script makes the text only; it
     // reaches the disk here, already scrambled, synced and replaced in one step.
     bool written = false;
     const LuaState::FileWriter write = [&](const utf8string& target, std::string_view bytes) {
         written = true;
-        if (bytes.size() > kMaxSavedTableBytes) {
-            debugLog("SavedTables", target + " not saved: its " + utf8string(std::to_string(bytes.size())) +
-                                        " bytes would be more than a saved table can be; the file there is kept");
-            return false;
+        std::string plain;
+        if (scramble) {
+            plain.assign(bytes);
+            descrambleBuffer(plain.data(), plain.size());
         }
+        utf8string why;
+        if (!readsBackWhole(state, scramble ? std::string_view(plain) : bytes, target, globalName, why))
+            return refuse(target, why);
         sweepAtomicWriteFolder(getFolderPart(target));
         utf8string movedTo;
         if (found != nullptr && found->kind == SavedFileState::Refused) {
@@ -506,6 +547,43 @@ bool writeSavedTable(LuaState& state, const LuaVar& table, const utf8string& pat
     if (found != nullptr)
         found->kind = SavedFileState::Taken;
     return true;
+}
+
+bool writeSavedRecord(LuaState& state, const std::function<LuaVar(bool withUnknown)>& build,
+                      bool& unknownDropped, const utf8string& path, const char* globalName, int layoutDepth,
+                      bool scramble, SavedFileState& found, const char* logName)
+{
+    if (unknownDropped)
+        return writeSavedTable(state, build(false), path, globalName, layoutDepth, scramble, &found);
+    utf8string refused;
+    const LuaVar withUnknown = build(true);
+    const bool written =
+        writeSavedTable(state, withUnknown, path, globalName, layoutDepth, scramble, &found, &refused);
+    if (written || refused.empty())
+        return written;
+    // Unknown fields only ever add to the record: when the text would be no longer without
+    // them, there are none, and the record alone is what the reader refuses.
+    const LuaVar own = build(false);
+    if (measureSavedText(own, layoutDepth).bytes >= measureSavedText(withUnknown, layoutDepth).bytes) {
+        debugLog(logName, path + " not saved: the table " + refused + "; the file there is kept");
+        return false;
+    }
+    const SavedFileState before = found;
+    const utf8string reason = "with the fields the game does not know, the table " + refused;
+    debugLog(logName, path + " " + reason + "; they are dropped, and the file is kept aside before the save");
+    if (found.kind == SavedFileState::Taken)
+        found.refuse(reason);
+    utf8string ownRefused;
+    const bool ownWritten =
+        writeSavedTable(state, own, path, globalName, layoutDepth, scramble, &found, &ownRefused);
+    if (ownWritten || ownRefused.empty()) {
+        unknownDropped = true;
+        return ownWritten;
+    }
+    // The record alone is refused too: nothing was written, and the file there keeps them.
+    debugLog(logName, path + " not saved: the table " + ownRefused + "; the file there is kept");
+    found = before;
+    return false;
 }
 
 } // namespace Ovra

@@ -71,6 +71,8 @@ struct SavedTextSize
     std::size_t bytes = 0;
     int levels = 0;
     bool writable = true;
+    // Whether some table is met along more than one path: the text holds it once for each.
+    bool shares = false;
     utf8string why;
     // How many tables had their entries walked: the work the measure did.
     std::size_t tablesWalked = 0;
@@ -81,23 +83,32 @@ SavedTextSize measureSavedText(const LuaVar& value, int layoutDepth, std::size_t
 // no larger than kMaxSavedTableBytes and nested no deeper than the reader takes. why says,
 // when not, what stops it.
 bool fitsSavedTable(const LuaVar& table, const char* globalName, int layoutDepth, utf8string* why = nullptr);
-// Unknown fields that can each be written back may, with the game's own record, be more than
-// the reader takes. When table (the record with them) does not fit and own() (the record alone)
-// does, they go rather than the record: said under logName, found is refused so that the file
-// holding them is kept aside before the save, and true answers that own() is to be written.
-bool unknownFieldsMustGo(const LuaVar& table, const std::function<LuaVar()>& own, const char* globalName,
-                         int layoutDepth, const char* logName, const utf8string& path, SavedFileState& found,
-                         LuaVar& ownOut);
 
 // Writes the table as the chunk serializeTable makes (globalName = table, laid out to
 // layoutDepth levels), scrambled when asked, replacing the file whole and private to the user
 // (writeFileAtomically of platform/AtomicFile.h). With found (what reading the file found): a
 // refused file is moved aside first, once (and put back when the new file cannot be written);
-// an unreadable one that is still there is kept and nothing is written. A table the reader
-// would refuse (see fitsSavedTable) is never written: the file there is kept. False when the
-// script function is missing or fails, the file is kept, or it cannot be written; each with a
-// log line. Older copies moved aside are removed only once the new file is in place.
+// an unreadable one that is still there is kept and nothing is written. A table the next start
+// would refuse is never written: the file there is kept. What is surely too much (see
+// fitsSavedTable) is not even made into text; the text made is read back through the reader,
+// with all its limits, before it replaces anything. unreadableWhy, when given, receives what
+// stops the reader in place of the log line (empty when the reader would take the table, or
+// the save failed otherwise). False when the script
+// function is missing or fails, the file is kept, or it cannot be written; each with a log
+// line. Older copies moved aside are removed only once the new file is in place.
 bool writeSavedTable(LuaState& state, const LuaVar& table, const utf8string& path, const char* globalName,
-                     int layoutDepth, bool scramble, SavedFileState* found = nullptr);
+                     int layoutDepth, bool scramble, SavedFileState* found = nullptr,
+                     utf8string* unreadableWhy = nullptr);
+
+// Saves a record that keeps the fields the game does not know (see UnknownFields): build(true)
+// makes it with them, build(false) the game's own record alone. Unknown fields that can each
+// be written back may, with the record, be more than the next start reads: then they go rather
+// than the record, said under logName, and found is refused so that the file holding them is
+// kept aside before the save; unknownDropped, set, makes later saves write the record alone.
+// When the record alone would be refused, nothing is written, the file there is kept, and
+// logName says so.
+bool writeSavedRecord(LuaState& state, const std::function<LuaVar(bool withUnknown)>& build,
+                      bool& unknownDropped, const utf8string& path, const char* globalName, int layoutDepth,
+                      bool scramble, SavedFileState& found, const char* logName);
 
 } // namespace Ovra

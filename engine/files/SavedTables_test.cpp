@@ -9,6 +9,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -166,6 +167,36 @@ TEST_F(SavedTablesTest, ATableSharedAlongCountlessPathsIsWalkedOnce)
     run("shared = nil");
 }
 
+// A table met along more than one path is written once for each: a loop over a few bytes of
+// locals makes megabytes of text and tables, which cost every save to write and check. Such a
+// value is no data a saved record keeps, whatever its size; equal tables apart are.
+TEST_F(SavedTablesTest, AValueThatMeetsATableTwiceIsNotKept)
+{
+    struct Case
+    {
+        const char* value;
+        bool shares;
+    };
+    const Case cases[] = {
+        {"{ s, s }", true},
+        {"{ a = s, b = { s } }", true},
+        {"{ { s }, { { s } } }", true},
+        {"{ s, { a = 1 }, { a = 1 } }", false},
+        {"{ s, k = { 1, 2 } }", false},
+        {"{ n = 1 }", false},
+    };
+    run("s = { leaf = 1 }");
+    for (const Case& c : cases) {
+        run(("measured = " + std::string(c.value)).c_str());
+        for (const int layout : {0, 1, 3})
+            EXPECT_EQ(measureSavedText(eval("measured"), layout).shares, c.shares) << c.value << layout;
+        utf8string why;
+        EXPECT_EQ(isPlainData(eval("measured"), &why), !c.shares) << c.value;
+        EXPECT_EQ(why, utf8string(c.shares ? "holds a table met along more than one path" : "")) << c.value;
+    }
+    run("measured = nil s = nil");
+}
+
 // The reader refuses files past its size and tables past its depth; the writer writes neither,
 // so a save never turns a file the game reads into one it refuses. The file there is kept.
 TEST_F(SavedTablesTest, WhatTheReaderWouldRefuseIsNeverWritten)
@@ -234,6 +265,65 @@ TEST_F(SavedTablesTest, ARefusalIsNotSaidTwice)
     EXPECT_FALSE(readSavedTable(*m_state, path.c_str(), "t", back));
     EXPECT_NE(m_log.find(path + " refused: precompiled chunk"), std::string::npos) << m_log;
     EXPECT_EQ(m_log.find("refused: refused"), std::string::npos) << m_log;
+}
+
+// The measure foresees the reader's size and depth, not all of its limits: the text made is
+// read back through the reader itself before it replaces anything. What the reader refuses (a
+// chunk of more constants than it compiles) is not written, the file there stays in its place,
+// not even moved aside, and the log or the caller that asks is told why; what it takes is
+// written as ever.
+TEST_F(SavedTablesTest, TextTheReaderWouldRefuseNeverReplacesTheFile)
+{
+    struct Case
+    {
+        int tables; // each { a = 1 }: one constant of the chunk
+        bool written;
+    };
+    const Case cases[] = {{70000, false}, {60000, true}};
+    for (const bool scramble : {false, true}) {
+        for (const Case& c : cases) {
+            std::filesystem::remove_all(m_temp / "saves");
+            const std::string path = m_temp.write("saves/file.lua", "kept = 1");
+            run(("saved = {} for i = 1, " + std::to_string(c.tables) + " do saved[i] = { a = 1 } end")
+                    .c_str());
+            m_log.clear();
+            SavedFileState found;
+            found.refuse("damaged");
+            utf8string why("stale");
+            EXPECT_EQ(writeSavedTable(*m_state, eval("saved"), path.c_str(), "t", 1, scramble, &found, &why),
+                      c.written)
+                << c.tables << scramble << m_log;
+            run("saved = nil");
+            std::size_t files = 0;
+            for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(m_temp / "saves"))
+                ++files;
+            if (!c.written) {
+                EXPECT_EQ(readWhole(path), "kept = 1") << c.tables << scramble;
+                EXPECT_EQ(files, 1u) << c.tables << scramble;
+                EXPECT_EQ(found.kind, SavedFileState::Refused);
+                EXPECT_NE(why.bytes().find("would not be read back (file.lua:"), std::string::npos) << why;
+                EXPECT_NE(why.bytes().find("more than 65536 constants)"), std::string::npos) << why;
+                EXPECT_EQ(m_log.find("not saved"), std::string::npos) << m_log;
+                // Unasked, the log says it.
+                run(("saved = {} for i = 1, " + std::to_string(c.tables) + " do saved[i] = { a = 1 } end")
+                        .c_str());
+                EXPECT_FALSE(
+                    writeSavedTable(*m_state, eval("saved"), path.c_str(), "t", 1, scramble, &found));
+                run("saved = nil");
+                EXPECT_EQ(readWhole(path), "kept = 1");
+                EXPECT_NE(
+                    m_log.find(path + " not saved: the table " + why.bytes() + "; the file there is kept"),
+                    std::string::npos)
+                    << m_log;
+                continue;
+            }
+            EXPECT_TRUE(why.empty()) << why;
+            EXPECT_EQ(files, 2u) << "the new file and the damaged one aside";
+            LuaVar back(m_state.get());
+            ASSERT_TRUE(readSavedTable(*m_state, path.c_str(), "t", back)) << m_log;
+            EXPECT_EQ(back.length(), c.tables);
+        }
+    }
 }
 
 } // namespace

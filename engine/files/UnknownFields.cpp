@@ -53,6 +53,10 @@ bool isPlainData(const LuaVar& value, utf8string* why)
     else if (size.bytes > kMaxSavedTableBytes)
         reason = "would take more than the " + utf8string(std::to_string(kMaxSavedTableBytes)) +
                  " bytes of a saved table to write";
+    // A few bytes of locals shared by a loop become megabytes of text and tables, and cost
+    // every save that much to write and check: such a value is not kept at all.
+    else if (size.shares)
+        reason = "holds a table met along more than one path";
     if (why != nullptr)
         *why = reason;
     return reason.empty();

@@ -49,8 +49,9 @@ private:
 };
 
 // Whether value can be written back as it was read (see UnknownFields::keep), in a file the
-// reader takes: plain data, and no larger written alone than a saved table can be (a table
-// shared along many paths is written once for each). why says, when not, what stops it.
+// reader takes: plain data, no larger written alone than a saved table can be, and no table in
+// it met along more than one path (the text would hold it once for each). why says, when not,
+// what stops it.
 bool isPlainData(const LuaVar& value, utf8string* why = nullptr);
 
 } // namespace Ovra

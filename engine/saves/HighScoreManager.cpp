@@ -94,16 +94,10 @@ bool HighScoreManager::save()
             m_unknownFields.writeInto(file);
         return file;
     };
-    LuaVar file = build(!m_unknownFieldsDropped);
-    // They go rather than the scores when all of them together are more than the reader takes.
-    LuaVar own(m_state);
-    if (!m_unknownFieldsDropped && unknownFieldsMustGo(file, [&] { return build(false); }, "highscoreTables", 2,
-                                                       "HighScoreManager", getScoresFilePath(), m_fileState, own)) {
-        m_unknownFieldsDropped = true;
-        file = own;
-    }
-    return writeSavedTable(*m_state, file, getScoresFilePath(), "highscoreTables", 2, m_storeScrambled,
-                           &m_fileState);
+    // The unknown fields go rather than the scores when the next start would not read them
+    // back together.
+    return writeSavedRecord(*m_state, build, m_unknownFieldsDropped, getScoresFilePath(), "highscoreTables",
+                            2, m_storeScrambled, m_fileState, "HighScoreManager");
 }
 
 } // namespace Ovra

@@ -37,9 +37,10 @@ public:
     void load();
     // Writes "version", "uid" and every table, replacing the file whole. A file load refused is
     // moved aside first; one it could not read is kept, and then the answer is false. The
-    // file's unknown fields, when with the tables they would make more than the reader takes,
-    // are dropped, all of them wherever they stand (logged, the file that held them moved
-    // aside); nothing the reader would refuse is written.
+    // file's unknown fields, when the next start would not read them back with the tables, are
+    // dropped, all of them wherever they stand (logged, the file that held them moved aside);
+    // what it would refuse (the text is read back through the reader first) is never written:
+    // the file there stays.
     bool save();
 
     // The saved-data folder + "/players/scores.lua"; the players folder is created.

@@ -410,5 +410,70 @@ TEST_F(HighScoreManagerTest, UnknownFieldsTooLargeTogetherAreDroppedAtTheSave)
     }
 }
 
+// A few kilobytes of scores can share one list of entries among many tables: written back, each
+// table holds a copy, more than the next start reads (a constant for each entry). What the
+// reader would refuse never replaces the file: unknown fields go at the save (the original kept
+// aside once), and when the scores alone would be refused the file stays as it is, and the log
+// says so. Every score lives on, start after start.
+TEST_F(HighScoreManagerTest, WhatTheNextStartWouldRefuseNeverReplacesTheScores)
+{
+    std::string shared =
+        "local list = {}\n"
+        "for i = 1, 700 do list[i] = { class = 'HighScoreEntry', name = 'Ada', score = 4321 } end\n"
+        "highscoreTables = { version = '2', uid = 5, tables = {\n";
+    for (int i = 0; i < 100; ++i)
+        shared += "    level" + std::to_string(i) + " = { maxEntries = 10, entries = list },\n";
+    shared += "} }\n";
+    struct Case
+    {
+        const char* what;
+        std::string chunk;
+        std::size_t tables;
+        int entries;
+        const char* said; // at the first start
+        bool keptAside;   // else kept in place
+    };
+    const Case cases[] = {
+        {"100 tables sharing one list of 700 entries", shared, 100, 700,
+         "more than 65536 constants); the file there is kept", false},
+        {"70000 unknown fields",
+         "highscoreTables = { version = '2', uid = 5, tables = { easy = { maxEntries = 10, entries = {"
+         " { class = 'HighScoreEntry', name = 'Ada', score = 4321 } } } } }\n"
+         "for i = 1, 70000 do highscoreTables[i] = { a = 1 } end\n",
+         1, 1, "with the fields the game does not know, the table would not be read back (scores.lua:", true},
+    };
+    for (const Case& c : cases) {
+        std::filesystem::remove_all(savedDataFolder());
+        const std::string original = readWhole(m_temp.write("saved/players/scores.lua", c.chunk));
+        for (int start = 0; start < 2; ++start) {
+            m_log.clear();
+            HighScoreManager& manager = load("2");
+            EXPECT_EQ(manager.getUid(), 5) << c.what << start;
+            ASSERT_EQ(manager.getTables().size(), c.tables) << c.what << start << m_log.substr(0, 2000);
+            for (const auto& [name, table] : manager.getTables()) {
+                ASSERT_EQ(table->getEntries().size(), c.entries) << c.what << start << name;
+                EXPECT_EQ(table->getEntries()[0]->getName(), "Ada") << c.what << start << name;
+                EXPECT_EQ(table->getEntries()[c.entries - 1]->getScore(), 4321) << c.what << start << name;
+            }
+            EXPECT_EQ(m_log.find(c.said) != std::string::npos, start == 0 || !c.keptAside)
+                << c.what << start << m_log.substr(0, 2000);
+            // The save at quit.
+            EXPECT_EQ(manager.save(), c.keptAside) << c.what << start;
+            // With no unknown field, nothing is said to be dropped.
+            EXPECT_EQ(m_log.find("does not know") != std::string::npos, start == 0 && c.keptAside)
+                << c.what << start << m_log.substr(0, 2000);
+        }
+        const std::vector<std::string> copies = copiesOfScores();
+        if (!c.keptAside) {
+            EXPECT_TRUE(copies.empty()) << c.what;
+            EXPECT_TRUE(readWhole(scoresPath()) == original) << c.what;
+            continue;
+        }
+        ASSERT_EQ(copies.size(), 1u) << c.what;
+        EXPECT_TRUE(copies[0] == original) << c.what;
+        EXPECT_EQ(scrambledCopy(readWhole(scoresPath())).find("a = 1"), std::string::npos) << c.what;
+    }
+}
+
 } // namespace
 } // namespace Ovra

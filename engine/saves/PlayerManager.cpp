@@ -271,18 +271,11 @@ bool PlayerManager::save()
         return table;
     };
 
-    LuaVar table = build(!m_unknownFieldsDropped);
-    // The unknown fields go rather than the profiles' progress when all of them with the game's
-    // own record are more than the reader takes; when the record alone is, nothing is written.
-    LuaVar own(m_state);
-    if (!m_unknownFieldsDropped && unknownFieldsMustGo(table, [&] { return build(false); }, "playerManager", 3,
-                                                       "PlayerManager", getPlayersFilePath(), m_fileState, own)) {
-        m_unknownFieldsDropped = true;
-        table = own;
-    }
-
-    return writeSavedTable(*m_state, table, getPlayersFilePath(), "playerManager", 3, m_storeScrambled,
-                           &m_fileState);
+    // The unknown fields go rather than the profiles' progress when the next start would not
+    // read them back with the game's own record; when it would not read the record alone,
+    // nothing is written.
+    return writeSavedRecord(*m_state, build, m_unknownFieldsDropped, getPlayersFilePath(), "playerManager", 3,
+                            m_storeScrambled, m_fileState, "PlayerManager");
 }
 
 void PlayerManager::mergeFileContent(const utf8string& content)

@@ -49,9 +49,9 @@ public:
     void load();
     // Writes the players file, replacing it whole. A file load refused (damaged, another
     // version) is moved aside first; one it could not read is kept, and then nothing is saved
-    // and the answer is false. Unknown fields that with the profiles would make more than the
-    // reader takes are dropped (logged, the file that held them moved aside); nothing the
-    // reader would refuse is written.
+    // and the answer is false. Unknown fields that the next start would not read back with the
+    // profiles are dropped (logged, the file that held them moved aside); what it would refuse
+    // (the text is read back through the reader first) is never written: the file there stays.
     bool save();
     // Merges a delivered copy of the players file (stored or scrambled bytes).
     void mergeFileContent(const utf8string& content);

@@ -908,6 +908,68 @@ TEST_F(PlayerManagerTest, UnknownFieldsTooLargeTogetherAreDroppedAtTheSave)
     EXPECT_TRUE(readWhole(copies[0]) == original);
 }
 
+// A few hundred bytes of a hand-edited file can make a loop put one table in 70000 places, or
+// 70000 tables each a field of its own: written back, the text holds a table for each, and the
+// next start would refuse it (too many constants, too much memory) and lose the profile. A
+// field that meets a table along more than one path is not kept; what the reader would still
+// refuse with the profile goes at the save. Either way the profile lives on, start after start,
+// and the original is kept aside once.
+TEST_F(PlayerManagerTest, WhatTheNextStartWouldRefuseIsDroppedAndTheProfileKept)
+{
+    const char* const head =
+        "playerManager = { version = '1', currentPlayer = 'Ada', revisions = { Ada = 3 },\n"
+        "    players = { { class = 'TestPlayer', _name = 'Ada', _rev = 3, stars = 4321 } }";
+    struct Case
+    {
+        const char* what;
+        std::string chunk;
+        const char* said; // at the first start, or at its save
+    };
+    const Case cases[] = {
+        {"one table in 70000 places",
+         std::string("local e = { a = 1 }\nlocal t = {}\nfor i = 1, 70000 do t[i] = e end\n") + head +
+             ",\n    x = { y = { z = t } } }\n",
+         "players file: x = a table is unknown and holds a table met along more than one path, so it cannot "
+         "be "
+         "kept; it is dropped"},
+        {"one empty table in 2000000 places",
+         std::string("local e = {}\nlocal t = {}\nfor i = 1, 2000000 do t[i] = e end\n") + head +
+             ",\n    x = { y = { z = t } } }\n",
+         "players file: x = a table is unknown and holds a table met along more than one path"},
+        {"70000 tables each a field of the file",
+         std::string(head) + " }\nfor i = 1, 70000 do playerManager[i] = { a = 1 } end\n",
+         "with the fields the game does not know, the table would not be read back (players.dat:"},
+        {"70000 tables each a field of the profile",
+         std::string(head) + " }\nfor i = 1, 70000 do playerManager.players[1][i] = { a = 1 } end\n",
+         "more than 65536 constants); they are dropped, and the file is kept aside before the save"},
+    };
+    for (const Case& c : cases) {
+        std::filesystem::remove_all(savedDataFolder());
+        std::filesystem::create_directories(savedDataFolder());
+        writePlayersFile(c.chunk, false);
+        const std::string original = readWhole(playersPath());
+        // Two starts, each ended by the save at quit.
+        for (int start = 0; start < 2; ++start) {
+            m_log.clear();
+            PlayerManager& manager = load();
+            ASSERT_EQ(describe(), "Ada:3[]*") << c.what << start << m_log.substr(0, 2000);
+            EXPECT_EQ(asTest(manager.getCurrentPlayer()).stars, 4321) << c.what << start;
+            ASSERT_TRUE(manager.save()) << c.what << start << m_log.substr(0, 2000);
+            EXPECT_EQ(m_log.find(c.said) != std::string::npos, start == 0)
+                << c.what << start << m_log.substr(0, 2000);
+            // The save that drops them is no save refused.
+            EXPECT_EQ(m_log.find("not saved"), std::string::npos) << c.what << start << m_log.substr(0, 2000);
+        }
+        std::vector<std::string> copies;
+        for (const auto& entry : std::filesystem::directory_iterator(savedDataFolder()))
+            if (entry.path().filename().string().rfind("players.dat.bad-", 0) == 0)
+                copies.push_back(entry.path().string());
+        ASSERT_EQ(copies.size(), 1u) << c.what;
+        EXPECT_TRUE(readWhole(copies[0]) == original) << c.what;
+        EXPECT_EQ(playersFileText().find("a = 1"), std::string::npos) << c.what;
+    }
+}
+
 // A save that fails after the refused file was moved aside puts it back, and has cost none of
 // the older copies: they go only once the new file is in place.
 TEST_F(PlayerManagerTest, AFailedSaveCostsNoOlderCopy)
