@@ -360,6 +360,15 @@ local stories = {
 -- door, a little below its top.
 local courierNoteAt = { x = 48, y = 24 }
 
+-- The names an order still wants, as a set.
+local function wantedBy(order)
+    local wanted = {}
+    for _, name in ipairs(order.currentStep.productNames or {}) do
+        wanted[name] = true
+    end
+    return wanted
+end
+
 -- Third shift: a courier shouts an order at the hatch three times; the player makes it and
 -- clicks the hatch to hand it over. All three handed over win the event.
 local courierEvent = {
@@ -447,6 +456,8 @@ local courierEvent = {
         self.awaitingFetch = self.order ~= nil and self:fetchingFor()
         return true
     end,
+    -- Hands what the tray holds of the order into the hatch; the last item in closes the order,
+    -- counts and pays it.
     handOver = function(self, hatch)
         self.order:deliver(nil)
         self:updateOrderOverhead({ obj = hatch, order = self.order })
@@ -469,10 +480,7 @@ local courierEvent = {
     -- Whether a button that makes something the open order still wants has the hero's work
     -- queued or under way.
     fetchingFor = function(self)
-        local wanted = {}
-        for _, name in ipairs(self.order.currentStep.productNames or {}) do
-            wanted[name] = true
-        end
+        local wanted = wantedBy(self.order)
         for _, object in ipairs(level:getObjects() or {}) do
             if isKindOf(object, "IngredientButton") and wanted[object.ingredientName]
                     and object.pendingWorkTaskCount > 0 then
@@ -489,10 +497,7 @@ local courierEvent = {
             self.awaitingFetch = false
             return
         end
-        local wanted = {}
-        for _, name in ipairs(self.order.currentStep.productNames or {}) do
-            wanted[name] = true
-        end
+        local wanted = wantedBy(self.order)
         for _, product in ipairs(tray and tray.products or {}) do
             if wanted[product.name] then
                 self:handOver(hatch)
