@@ -39,6 +39,8 @@
 #include "media/ParticleLibrary.h"
 #include "objects/HintManager.h"
 #include "objects/Object.h"
+#include "objects/Task.h"
+#include "objects/TaskSystem.h"
 #include "platform/SingleInstance.h"
 #include "player/CuvPlayer.h"
 #include "render/DisplayModes.h"
@@ -1457,6 +1459,102 @@ TEST_F(BundledContentTest, TheCouriersOrdersStandOverTheHatchAndAnUnservedOneLos
         EXPECT_EQ(handed.toNumber(), 0);
         EXPECT_TRUE(done.toBool());
         Level::unloadCurrentLevel();
+        app.getPlayerManager()->setCurrentPlayer(nullptr);
+    }, "game");
+}
+
+// An order of the courier is done when its last item is in the hatch, however it got there:
+// counted, paid, its balloon gone, the hatch shut and the next order shouted when due. A click
+// while the hero still fetches an item of the order lets it follow into the hatch as it reaches
+// the tray; a fetch that ends without it ends that wait, and what lands later stays on the tray.
+// Each row's steps, on the order's first (0) or second (1) item: "put" lays it on the tray,
+// "fetch" sends the hero for it, "land" ends the fetch with it on the tray ("drop" without it),
+// "click" clicks the hatch and "tick" runs the event a frame.
+TEST_F(BundledContentTest, ACouriersOrderIsDoneWhenItsLastItemIsInTheHatch)
+{
+    struct Case
+    {
+        const char* how;
+        const char* steps;
+        bool done;
+    };
+    const Case cases[] = {
+        {"both on the tray, one click", "put0 put1 click", true},
+        {"one click for each", "put0 click put1 click", true},
+        {"clicked while the last is fetched", "put0 fetch1 click tick land1 tick", true},
+        {"clicked while both are fetched", "fetch0 fetch1 click land0 tick land1 tick", true},
+        {"the fetch ended without it", "put0 fetch1 click drop1 tick put1 tick", false},
+        {"one item, no fetch", "put0 click put1 tick", false},
+    };
+    withPackage([&cases](Ovra::testing::RecordingApp& app) {
+        const std::shared_ptr<CuvPlayer> player = playerAt(app, Levels[3]);
+        for (const Case& c : cases) {
+            std::string printed;
+            const SmartPtr<CuvLevel> level = buildLevel(app, Levels[3].file, printed);
+            ASSERT_TRUE(level) << c.how;
+            LuaState& lua = *app.getLuaState();
+            auto run = [&lua](const std::string& code) {
+                LuaVar out;
+                lua.runString(code, out);
+                return out;
+            };
+            auto* tray = dynamic_cast<Tray*>(run("return tray").toCppObject());
+            auto* hatch = dynamic_cast<SpriteExt*>(level->getObject("hatch"));
+            ASSERT_TRUE(tray && hatch) << c.how;
+            ::testing::internal::CaptureStdout();
+            run("event:onShiftStart() event:shout()");
+            const Ovra::OvVector<utf8string> wanted = level->getCurrentEvent()->getProductNames();
+            ASSERT_EQ(wanted.size(), 2) << c.how;
+            const int scoreBefore = level->getScore().value;
+            std::istringstream steps(c.steps);
+            for (std::string step; steps >> step;) {
+                const std::string name = step.back() == '0' || step.back() == '1'
+                                             ? wanted[step.back() - '0'].bytes()
+                                             : std::string();
+                const std::string button = "level:getIngredientButton('" + name + "')";
+                if (step.rfind("put", 0) == 0) {
+                    tray->addProduct(utf8string(name), LuaVar());
+                } else if (step.rfind("fetch", 0) == 0) {
+                    run("taskSystem:addTask({ class = 'WorkTask', actor = hero, target = " + button + " })");
+                } else if (step.rfind("land", 0) == 0 || step.rfind("drop", 0) == 0) {
+                    // The fetch of that item ends; the others stay under way.
+                    auto* tasks = dynamic_cast<TaskSystem*>(run("return taskSystem").toCppObject());
+                    auto* source = dynamic_cast<Object*>(run("return " + button).toCppObject());
+                    ASSERT_TRUE(tasks && source) << c.how;
+                    for (const std::shared_ptr<Task>& task : tasks->getPendingTasks())
+                        if (TaskSystem::isWorkTaskOnObject(task.get(), source)) {
+                            tasks->cancelTask(task.get(), task->getActor());
+                            break;
+                        }
+                    if (step.rfind("land", 0) == 0)
+                        tray->addProduct(utf8string(name), LuaVar());
+                } else if (step == "click") {
+                    EXPECT_TRUE(run("return event:onClick(level:getObject('hatch'))").toBool()) << c.how;
+                } else if (step == "tick") {
+                    run("event:onTick(16)");
+                }
+            }
+            const bool open = run("return event.order ~= nil").toBool();
+            const double handed = run("return event.handed").toNumber();
+            const std::string bar = run("return tostring(eventBar and eventBar.value)").toString().bytes();
+            const int paid = level->getScore().value - scoreBefore;
+            const int frame = hatch->getCurrentFrame();
+            const bool balloon = hatch->getOverhead() != nullptr;
+            const int left = tray->getProducts().size();
+            // The next order comes when it is due, only once this one is done.
+            const double shoutedLater = run("event:onTick(event.shoutTimes[2]) return event.shouted").toNumber();
+            printed = ::testing::internal::GetCapturedStdout();
+            EXPECT_EQ(printed.find("error"), std::string::npos) << c.how << "\n" << printed;
+            EXPECT_EQ(open, !c.done) << c.how;
+            EXPECT_EQ(handed, c.done ? 1 : 0) << c.how;
+            EXPECT_EQ(bar, c.done ? "1" : "0") << c.how;
+            EXPECT_EQ(paid, c.done ? 30 : 0) << c.how;
+            EXPECT_EQ(frame, c.done ? 0 : 1) << c.how;
+            EXPECT_EQ(balloon, !c.done) << c.how;
+            EXPECT_EQ(left, c.done ? 0 : 1) << c.how;
+            EXPECT_EQ(shoutedLater, c.done ? 2 : 1) << c.how;
+            Level::unloadCurrentLevel();
+        }
         app.getPlayerManager()->setCurrentPlayer(nullptr);
     }, "game");
 }

@@ -253,6 +253,314 @@ TEST_F(LaterDaysRunTest, DayThreesShiftRunsToItsDayEnd)
     EXPECT_EQ(countLogged("Missing"), 0);
 }
 
+// The test's courier player: what the courier's open order still wants that the tray does not
+// hold, the button to click for the first of it (one that gives it now, or a cold machine to
+// start), whether the hero has a fetch waiting or under way, and what the level paid out.
+const char* const CourierPlayerScript = R"(
+courierPlayer = {}
+function courierPlayer.missing()
+    local held, missing = {}, {}
+    for _, product in ipairs(tray.products or {}) do
+        held[product.name] = (held[product.name] or 0) + 1
+    end
+    local step = event.order and event.order.currentStep
+    for _, name in ipairs(step and step.productNames or {}) do
+        if (held[name] or 0) > 0 then
+            held[name] = held[name] - 1
+        else
+            missing[#missing + 1] = name
+        end
+    end
+    return missing
+end
+function courierPlayer.button()
+    local name = courierPlayer.missing()[1]
+    local button = name and level:getIngredientButton(name)
+    local state = button and button.state
+    if state == "available" or state == "inactive" or state == "decay" then
+        return button
+    end
+    return nil
+end
+-- What the level was asked to pay since the last click on the hatch.
+courierPlayer.paid = 0
+local handleScore = level.handleScore
+function level:handleScore(args)
+    courierPlayer.paid = courierPlayer.paid + args[1]
+    return handleScore(self, args)
+end
+function courierPlayer.heroBusy()
+    if taskSystem:hasTaskFor(hero) then
+        return true
+    end
+    for _, object in ipairs(level:getObjects()) do
+        if isKindOf(object, "IngredientButton") and object.pendingWorkTaskCount > 0 then
+            return true
+        end
+    end
+    return false
+end
+)";
+
+// What the hatch and the event bar show once an order of the courier was handed over, and
+// what the order paid.
+struct HatchAfter
+{
+    double handed = -1;
+    std::string barCount;
+    int paid = -1;
+    bool orderOpen = true;
+    int hatchFrame = -1;
+    bool hatchBalloon = true;
+    int trayLeft = -1;
+};
+
+// Day 3 with the courier's first two orders made, nobody else served. The first: the hatch
+// clicked while the hero is still on his way to its last item. The second: the hatch clicked
+// with one of its items on the tray, then again once the other is there. Then the doors close.
+struct CourierOrders
+{
+    RunOutcome outcome;
+    std::string lastSeen, printed;
+    // Once the hatch's click was taken: the hero still fetching, the order's first item in
+    // the hatch and the tray empty.
+    bool clickedWhileFetching = false;
+    // A second after the hero is done.
+    HatchAfter first;
+    // A note of a missed order while the shift ran.
+    bool missedDuringShift = false;
+    // The courier's next shout, within 5 s of when it is due.
+    bool nextShouted = false, nextBalloon = false;
+    // After the second order's first click: open, wanting one item, nothing counted.
+    bool secondOpenAfterPart = false;
+    HatchAfter second;
+    // The doors closed between two orders: no note, the hatch shut, no balloon.
+    bool missedAtClosing = true;
+    int hatchFrameClosed = -1;
+    bool hatchBalloonClosed = true;
+    // The frames since the hatch was last clicked; those the hero has stood still since.
+    int sinceClick = 0, settled = 0;
+};
+
+CourierOrders playCourierOrders()
+{
+    Ovra::testing::TempFolder runtime, data;
+    ::setenv("XDG_DATA_HOME", data.path().c_str(), 1);
+    Ovra::Testing::FakeClock clock;
+    CourierOrders run;
+    ::testing::internal::CaptureStdout();
+    run.outcome = runBundledGame(runtime.path(), clock, 9000, [&](ScriptedCuvApp& app) {
+        auto day = std::make_shared<DayView>(app);
+        auto lua = [&app](const std::string& code) {
+            LuaVar result;
+            app.getLuaState()->runString(code, result);
+            return result;
+        };
+        // Every frame: what the run saw, a hint box closed, a missed order noted. True when the
+        // shift runs and takes input.
+        auto look = [&run, day] {
+            ++day->frame;
+            run.lastSeen = day->seen();
+            CuvLevel* level = day->level();
+            if (!level || !level->getIsGamePlayLevel())
+                return false;
+            run.missedDuringShift = run.missedDuringShift || floaterSays(*level, "Order missed!");
+            return !day->closeHint() && level->getShiftState() == CuvLevel::ShiftRunning && level->isInputEnabled();
+        };
+        // The player's turn comes every few frames while the hero is free, as a person looks and
+        // clicks.
+        auto playerMay = [day, look, lua] {
+            return look() && !lua("return courierPlayer.heroBusy()").toBool() && ++day->waitFrames % 12 == 0;
+        };
+        auto fetchNext = [lua] {
+            if (auto* button = dynamic_cast<GameNode*>(lua("return courierPlayer.button()").toCppObject()))
+                clickOnPicture(button);
+        };
+        auto missing = [lua] { return static_cast<int>(lua("return #courierPlayer.missing()").toNumber()); };
+        // Clicks the hatch until the click is taken (a box coming up over the shift takes it
+        // otherwise), counting the payments from there.
+        auto clickHatchUntil = [&run, day, look, lua](const std::string& taken) {
+            if (!look())
+                return false;
+            if (lua("return " + taken).toBool())
+                return true;
+            if (run.sinceClick++ % 30 == 0) {
+                lua("courierPlayer.paid = 0");
+                clickOnPicture(day->level()->getObject("hatch"));
+            }
+            return false;
+        };
+        auto hatchAfter = [day, lua](HatchAfter& after) {
+            CuvLevel* level = day->level();
+            after.handed = lua("return event.handed").toNumber();
+            after.barCount = lua("local v = eventBar and eventBar:child('EVENT_VALUE') "
+                                 "return v and v.visible and v.text or ''")
+                                 .toString()
+                                 .bytes();
+            after.paid = static_cast<int>(lua("return courierPlayer.paid").toNumber());
+            auto* hatch = dynamic_cast<SpriteExt*>(level->getObject("hatch"));
+            after.hatchFrame = hatch->getCurrentFrame();
+            after.hatchBalloon = hatch->getOverhead() != nullptr;
+            after.orderOpen = lua("return event.order ~= nil").toBool();
+            after.trayLeft = static_cast<int>(lua("return #tray.products").toNumber());
+        };
+        // A second after the hero is done and the clicks are in.
+        auto settled = [&run, look, lua] {
+            look();
+            if (lua("return courierPlayer.heroBusy()").toBool())
+                run.settled = 0;
+            return ++run.settled > 60;
+        };
+        auto beginClicks = [&run] { run.sinceClick = run.settled = 0; };
+
+        std::vector<Step> steps = startDay(day, 3);
+        steps.push_back({"the courier's first order",
+                         [look, lua] { return look() && lua("return event and event.order ~= nil").toBool(); },
+                         [lua] { lua(CourierPlayerScript); }});
+        steps.push_back({"all but its last item on the tray", [playerMay, fetchNext, missing] {
+                             if (!playerMay())
+                                 return false;
+                             if (missing() <= 1)
+                                 return true;
+                             fetchNext();
+                             return false;
+                         },
+                         [] {}});
+        steps.push_back({"the last item's fetch under way",
+                         [day, look, fetchNext, lua] {
+                             if (!look())
+                                 return false;
+                             if (lua("return courierPlayer.heroBusy()").toBool())
+                                 return true;
+                             if (++day->waitFrames % 12 == 0)
+                                 fetchNext();
+                             return false;
+                         },
+                         beginClicks});
+        steps.push_back({"the hatch's click taken",
+                         [clickHatchUntil] {
+                             return clickHatchUntil("event.order == nil or event.order.currentStep.numProducts < 2");
+                         },
+                         [&run, lua] {
+                             run.clickedWhileFetching = lua("return event.order ~= nil and #tray.products == 0 and "
+                                                            "courierPlayer.heroBusy()")
+                                                            .toBool();
+                         }});
+        steps.push_back({"the first order's end", settled, [&run, hatchAfter] { hatchAfter(run.first); }});
+        // With the first order still open the next is never shouted: the run ends there.
+        steps.push_back({"the courier's next order or its time past",
+                         [look, lua] {
+                             look();
+                             return lua("return event.order ~= nil or event.clock > event.shoutTimes[2] + 5000")
+                                 .toBool();
+                         },
+                         [&run, day, lua] {
+                             run.nextShouted = lua("return event.shouted == 2 and event.order ~= nil").toBool();
+                             auto* hatch = dynamic_cast<SpriteExt*>(day->level()->getObject("hatch"));
+                             run.nextBalloon = hatch->getCurrentFrame() == 1 && hatch->getOverhead() != nullptr;
+                             if (!run.nextShouted)
+                                 day->level()->closeShift();
+                         }});
+        steps.push_back({"one of its items on the tray",
+                         [&run, playerMay, fetchNext, missing] {
+                             if (!run.nextShouted)
+                                 return true;
+                             if (!playerMay())
+                                 return false;
+                             if (missing() <= 1)
+                                 return true;
+                             fetchNext();
+                             return false;
+                         },
+                         beginClicks});
+        steps.push_back({"the first part handed over",
+                         [&run, clickHatchUntil] {
+                             return !run.nextShouted || clickHatchUntil("event.order.currentStep.numProducts < 2");
+                         },
+                         [&run, lua] {
+                             run.secondOpenAfterPart =
+                                 lua("return event.handed == 1 and event.order ~= nil and "
+                                     "event.order.currentStep.numProducts == 1")
+                                     .toBool();
+                         }});
+        steps.push_back({"the other item on the tray",
+                         [&run, playerMay, fetchNext, missing] {
+                             if (!run.nextShouted)
+                                 return true;
+                             if (!playerMay())
+                                 return false;
+                             if (missing() == 0)
+                                 return true;
+                             fetchNext();
+                             return false;
+                         },
+                         beginClicks});
+        steps.push_back({"the second order's end",
+                         [&run, clickHatchUntil, settled] {
+                             return !run.nextShouted ||
+                                    (clickHatchUntil("event.order == nil or event.order.currentStep.numProducts == 0") &&
+                                     settled());
+                         },
+                         [&run, day, hatchAfter] {
+                             if (!run.nextShouted)
+                                 return;
+                             hatchAfter(run.second);
+                             day->level()->closeShift();
+                             run.missedAtClosing = floaterSays(*day->level(), "Order missed!");
+                             auto* hatch = dynamic_cast<SpriteExt*>(day->level()->getObject("hatch"));
+                             run.hatchFrameClosed = hatch->getCurrentFrame();
+                             run.hatchBalloonClosed = hatch->getOverhead() != nullptr;
+                         }});
+        steps.push_back(quitStep());
+        steps.push_back(quitQuestionStep(day));
+        return steps;
+    });
+    run.printed = ::testing::internal::GetCapturedStdout();
+    return run;
+}
+
+// An order of the courier is done when its last item is in the hatch, however it got there.
+// The first order: the hatch clicked while the hero is still fetching its last item, which
+// goes into the hatch as it reaches the tray. The second: the hatch clicked with half of it
+// on the tray and again with the rest. Each is counted, paid 30 as an order handed over whole
+// is, and closed: its balloon gone, the hatch shut, the next order shouted as it would be and
+// no note of a missed order when the doors close between two orders.
+TEST_F(LaterDaysRunTest, DayThreesCourierOrderCountsWhenItsLastItemIsInTheHatch)
+{
+    ScopedHeadlessPlatform platform;
+    const CourierOrders run = playCourierOrders();
+    ASSERT_EQ(run.outcome.failedAt, "") << "stopped waiting for " << run.outcome.failedAt << " at " << run.lastSeen
+                                        << "\n" << run.printed;
+    EXPECT_TRUE(run.clickedWhileFetching);
+    struct Case
+    {
+        const char* order;
+        const HatchAfter& after;
+        double handed;
+        const char* barCount;
+    };
+    const Case cases[] = {{"handed over while fetched", run.first, 1, "1/3"},
+                          {"handed over in two clicks", run.second, 2, "2/3"}};
+    for (const Case& c : cases) {
+        EXPECT_EQ(c.after.handed, c.handed) << c.order;
+        EXPECT_EQ(c.after.barCount, c.barCount) << c.order;
+        EXPECT_EQ(c.after.paid, 30) << c.order;
+        EXPECT_FALSE(c.after.orderOpen) << c.order;
+        EXPECT_EQ(c.after.hatchFrame, 0) << c.order;
+        EXPECT_FALSE(c.after.hatchBalloon) << c.order;
+        EXPECT_EQ(c.after.trayLeft, 0) << c.order;
+    }
+    EXPECT_TRUE(run.nextShouted);
+    EXPECT_TRUE(run.nextBalloon);
+    EXPECT_TRUE(run.secondOpenAfterPart);
+    EXPECT_FALSE(run.missedDuringShift);
+    EXPECT_FALSE(run.missedAtClosing);
+    EXPECT_EQ(run.hatchFrameClosed, 0);
+    EXPECT_FALSE(run.hatchBalloonClosed);
+    EXPECT_EQ(run.printed.find("traceback"), std::string::npos) << run.printed;
+    EXPECT_EQ(countLogged("Missing"), 0);
+}
+
 // Day 4 won: its shift, then the story that closes the week, then on the calendar the
 // announcement of the finished game. Once the calendar has settled, the objects of the days
 // played are gone: no level, no character, no scene but those the scene manager lists, no

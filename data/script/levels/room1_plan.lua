@@ -360,6 +360,15 @@ local stories = {
 -- door, a little below its top.
 local courierNoteAt = { x = 48, y = 24 }
 
+-- The names an order still wants, as a set.
+local function wantedBy(order)
+    local wanted = {}
+    for _, name in ipairs(order.currentStep.productNames or {}) do
+        wanted[name] = true
+    end
+    return wanted
+end
+
 -- Third shift: a courier shouts an order at the hatch three times; the player makes it and
 -- clicks the hatch to hand it over. All three handed over win the event.
 local courierEvent = {
@@ -371,7 +380,7 @@ local courierEvent = {
     -- The HUD's event bar names the event and counts the orders handed over against the three
     -- to come from the start; it opens as the shift starts.
     onInitialized = function(self)
-        self.shouted, self.handed, self.completed = 0, 0, false
+        self.shouted, self.handed, self.completed, self.awaitingFetch = 0, 0, false, false
         if eventBar then
             eventBar.description = "EVENT_COURIER"
             eventBar.showDescription, eventBar.showBar = true, true
@@ -381,7 +390,7 @@ local courierEvent = {
         end
     end,
     onShiftStart = function(self)
-        self.clock, self.shouted, self.handed, self.completed = 0, 0, 0, false
+        self.clock, self.shouted, self.handed, self.completed, self.awaitingFetch = 0, 0, 0, false, false
         if eventBar then
             eventBar.visible = true
             eventBar.value = 0
@@ -393,6 +402,9 @@ local courierEvent = {
             return
         end
         self.clock = self.clock + dt
+        if self.order and self.awaitingFetch then
+            self:followClick()
+        end
         local due = self.shoutTimes[self.shouted + 1]
         if due and self.clock >= due and not self.order then
             self:shout()
@@ -432,28 +444,69 @@ local courierEvent = {
     onGuiIconClick = function(self)
         return false
     end,
-    -- A click on the hatch hands over what the tray holds of the order.
+    -- A click on the hatch hands over what the tray holds of the order. The order is done when
+    -- it wants nothing more, in one hand-over or several.
     onClick = function(self, object)
         if not (self.order and object and object.name == "hatch") then
             return false
         end
-        local done = self.order:deliver(nil)
-        self:updateOrderOverhead({ obj = object, order = self.order })
-        if done then
-            self.order = nil
-            self.handed = self.handed + 1
-            object.frame = 0
-            object.stepsDone = self.handed
-            if eventBar then
-                eventBar.value = self.handed
-            end
-            object:playSample({ "SOUND_EVENT_GOOD:sound" })
-            level:handleScore({ self.reward, object.x, object.y - 60 })
-            if self.handed >= #self.shoutTimes then
-                self.completed, self.won = true, true
+        self:handOver(object)
+        -- What the hero is still on his way to fetch for the order follows the click into the
+        -- hatch as it reaches the tray, as a guest clicked meanwhile is served after the fetch.
+        self.awaitingFetch = self.order ~= nil and self:fetchingFor()
+        return true
+    end,
+    -- Hands what the tray holds of the order into the hatch; the last item in closes the order,
+    -- counts and pays it.
+    handOver = function(self, hatch)
+        self.order:deliver(nil)
+        self:updateOrderOverhead({ obj = hatch, order = self.order })
+        if self.order.currentStep.numProducts > 0 then
+            return
+        end
+        self.order, self.awaitingFetch = nil, false
+        self.handed = self.handed + 1
+        hatch.frame = 0
+        hatch.stepsDone = self.handed
+        if eventBar then
+            eventBar.value = self.handed
+        end
+        hatch:playSample({ "SOUND_EVENT_GOOD:sound" })
+        level:handleScore({ self.reward, hatch.x, hatch.y - 60 })
+        if self.handed >= #self.shoutTimes then
+            self.completed, self.won = true, true
+        end
+    end,
+    -- Whether a button that makes something the open order still wants has the hero's work
+    -- queued or under way.
+    fetchingFor = function(self)
+        local wanted = wantedBy(self.order)
+        for _, object in ipairs(level:getObjects() or {}) do
+            if isKindOf(object, "IngredientButton") and wanted[object.ingredientName]
+                    and object.pendingWorkTaskCount > 0 then
+                return true
             end
         end
-        return true
+        return false
+    end,
+    -- After a click, each item of the order that reaches the tray goes on into the hatch, until
+    -- the order is done or no fetch for it is left.
+    followClick = function(self)
+        local hatch = level:getObject("hatch")
+        if not hatch then
+            self.awaitingFetch = false
+            return
+        end
+        local wanted = wantedBy(self.order)
+        for _, product in ipairs(tray and tray.products or {}) do
+            if wanted[product.name] then
+                self:handOver(hatch)
+                break
+            end
+        end
+        if self.order and not self:fetchingFor() then
+            self.awaitingFetch = false
+        end
     end,
     -- The doors close on an order not handed over: the courier leaves without it, and says so
     -- as a guest left unserved does, with the sound of one leaving and a note over the hatch;
@@ -466,6 +519,7 @@ local courierEvent = {
         if not hatch then
             return
         end
+        self.awaitingFetch = false
         if self.order then
             self.order = nil
             hatch:playSample({ "SOUND_CUSTOMER_LEAVES_ANGRY:sound" })
