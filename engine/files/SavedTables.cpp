@@ -10,6 +10,7 @@
 #include "lua/ObjectFactory.h"
 #include "platform/AtomicFile.h"
 #include "platform/MoveAside.h"
+#include "platform/QuitSignals.h"
 #include "platform/RegularFile.h"
 
 #include <lua.hpp>
@@ -49,10 +50,14 @@ bool looksLikeText(std::string_view bytes)
 }
 
 // Reads bytes as a chunk named chunkName; a refusal is logged under logName, and so is what
-// was read without (see loadDataChunk), which leftOut then says.
+// was read without (see loadDataChunk), which leftOut then says. A quit signal stops the
+// reading (stopped then says so): the file is no worse for it, and the start ends soon.
 bool readSavedChunk(LuaState& state, std::string_view bytes, const utf8string& chunkName,
-                    const utf8string& logName, const char* globalName, LuaVar& out, utf8string& leftOut)
+                    const utf8string& logName, const char* globalName, LuaVar& out, utf8string& leftOut,
+                    bool* stopped = nullptr)
 {
+    if (stopped != nullptr)
+        *stopped = false;
     out = LuaVar(&state);
     if (bytes.size() > kMaxSavedTableBytes) {
         debugLog("SavedTables", logName + " refused: larger than a saved table can be");
@@ -63,12 +68,25 @@ bool readSavedChunk(LuaState& state, std::string_view bytes, const utf8string& c
     // A value nested too deep is one field the owner drops (see isPlainData), not the file.
     DataChunkLimits limits;
     limits.markTooDeep = true;
+    limits.stopRequested = &QuitSignalScope::received;
     if (!loadDataChunk(state, bytes, chunkName, globals, storedError, limits, &leftOut)) {
+        if (storedError == utf8string(kDataChunkStopped)) {
+            debugLog("SavedTables", logName + " not read to its end: the game is quitting");
+            if (stopped != nullptr)
+                *stopped = true;
+            return false;
+        }
         // Saved tables are stored scrambled; a plain copy (a hand-edited file) reads as stored.
         std::string plain(bytes);
         descrambleBuffer(plain.data(), plain.size());
         utf8string plainError;
         if (!loadDataChunk(state, plain, chunkName, globals, plainError, limits, &leftOut)) {
+            if (plainError == utf8string(kDataChunkStopped)) {
+                debugLog("SavedTables", logName + " not read to its end: the game is quitting");
+                if (stopped != nullptr)
+                    *stopped = true;
+                return false;
+            }
             // The error of the form that is the file's text; the other form's error speaks of
             // bytes nobody wrote. Text is what only one form looks like; when both or neither
             // do, it is the form that names the table, else the unscrambled one.
@@ -156,8 +174,15 @@ bool readSavedTable(LuaState& state, const utf8string& path, const char* globalN
         return false;
     }
     utf8string leftOut;
-    if (!readSavedChunk(state, bytes, chunkNameOf(path), path, globalName, out, leftOut)) {
-        result.refuse("damaged or not a saved table");
+    bool stopped = false;
+    if (!readSavedChunk(state, bytes, chunkNameOf(path), path, globalName, out, leftOut, &stopped)) {
+        // Cut short, it says nothing of the file: kept as it is, neither moved aside nor written over.
+        if (stopped) {
+            result.kind = SavedFileState::Unreadable;
+            result.reason = "was not read to its end (the game is quitting)";
+        } else {
+            result.refuse("damaged or not a saved table");
+        }
         return false;
     }
     // Read without what is no data: the file is kept aside before a save writes the rest.

@@ -28,7 +28,8 @@ struct SavedFileState
         Taken,      // read and used
         Refused,    // there, but not taken whole (damaged, foreign, too large, no regular file,
                     // or entries in it that could not be used)
-        Unreadable, // there, but it could not be opened or read
+        Unreadable, // there, but it could not be opened or read, or a quit signal stopped
+                    // the reading
     };
     Kind kind = Missing;
     // Why it was refused or could not be read, for the log.
@@ -47,7 +48,9 @@ struct SavedFileState
 // cannot be opened, is too large, or is refused in both forms (see loadDataChunk). found, when
 // given, says which: the owner refuses a file it reads but does not take (another version).
 // A file that holds what is no data (a function) is read without it, logged, and found says
-// refused, so the owner keeps it aside before saving over it.
+// refused, so the owner keeps it aside before saving over it. A quit signal (QuitSignalScope)
+// stops the reading within a few thousand instructions: found then says unreadable, so the
+// file is neither moved aside nor written over.
 bool readSavedTable(LuaState& state, const utf8string& path, const char* globalName, LuaVar& out,
                     SavedFileState* found = nullptr);
 // The same over bytes already in memory (a copy delivered by a synchronisation service).

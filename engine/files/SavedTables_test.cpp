@@ -3,11 +3,14 @@
 
 #include "files/UnknownFields.h"
 #include "lua/DataChunk.h"
+#include "platform/QuitSignals.h"
 #include "testing/SavedDataTestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <csignal>
+#include <filesystem>
 #include <cstring>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -234,6 +237,41 @@ TEST_F(SavedTablesTest, ARefusalIsNotSaidTwice)
     EXPECT_FALSE(readSavedTable(*m_state, path.c_str(), "t", back));
     EXPECT_NE(m_log.find(path + " refused: precompiled chunk"), std::string::npos) << m_log;
     EXPECT_EQ(m_log.find("refused: refused"), std::string::npos) << m_log;
+}
+
+// A quit signal that arrives while a file is read stops the reading at once; the file, of which
+// nothing can be said, is neither moved aside as damaged nor written over by the save that
+// follows at quit.
+TEST_F(SavedTablesTest, AQuitSignalStopsTheReadingAndTheFileIsKeptAsItIs)
+{
+    const std::string text = "local n = 0 while true do n = n + 1 end t = {}";
+    const std::string path = m_temp.write("players.dat", text);
+    {
+        QuitSignalScope quitSignals;
+        std::raise(SIGTERM);
+        ASSERT_TRUE(QuitSignalScope::received());
+        SavedFileState found;
+        LuaVar back(m_state.get());
+        EXPECT_FALSE(readSavedTable(*m_state, path.c_str(), "t", back, &found));
+        EXPECT_EQ(found.kind, SavedFileState::Unreadable);
+        EXPECT_NE(m_log.find(path + " not read to its end: the game is quitting"), std::string::npos) << m_log;
+        run("saved = { 1 }");
+        EXPECT_FALSE(writeSavedTable(*m_state, eval("saved"), path.c_str(), "t", 1, false, &found));
+        run("saved = nil");
+    }
+    // A new scope starts without the signal, for the tests after this one.
+    { QuitSignalScope cleared; }
+    ASSERT_FALSE(QuitSignalScope::received());
+    EXPECT_EQ(readWhole(path), text);
+    std::size_t files = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(std::filesystem::path(path).parent_path()))
+        files += entry.path().filename().string().rfind("players.dat", 0) == 0 ? 1 : 0;
+    EXPECT_EQ(files, 1u) << "no copy moved aside";
+    // Without the signal the same file is what it is: refused, and kept aside at the save.
+    SavedFileState found;
+    LuaVar back(m_state.get());
+    EXPECT_FALSE(readSavedTable(*m_state, path.c_str(), "t", back, &found));
+    EXPECT_EQ(found.kind, SavedFileState::Refused);
 }
 
 } // namespace
