@@ -97,9 +97,10 @@ bool unknownFieldsMustGo(const LuaVar& table, const std::function<LuaVar()>& own
 // (writeFileAtomically of platform/AtomicFile.h). With found (what reading the file found): a
 // refused file is moved aside first, once (and put back when the new file cannot be written);
 // an unreadable one that is still there is kept and nothing is written. A table the reader
-// would refuse (see fitsSavedTable) is never written: the file there is kept. False when the
-// script function is missing or fails, the file is kept, or it cannot be written; each with a
-// log line. Older copies moved aside are removed only once the new file is in place.
+// would refuse (see fitsSavedTable) is never written: a file read before (found taken or
+// refused) is then moved aside, once, so the next start does not read it again only to fail
+// the same way; another is kept. False when the script function is missing or fails, the file
+// is kept, or it cannot be written; each with a log line. Older copies moved aside are removed only once the new file is in place.
 bool writeSavedTable(LuaState& state, const LuaVar& table, const utf8string& path, const char* globalName,
                      int layoutDepth, bool scramble, SavedFileState* found = nullptr);
 

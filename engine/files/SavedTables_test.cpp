@@ -206,6 +206,47 @@ TEST_F(SavedTablesTest, WhatTheReaderWouldRefuseIsNeverWritten)
     }
 }
 
+// A file the game read but cannot write its table back to is moved aside at the first save
+// that fails, once: the next start does not read it again only to fail the same way, and the
+// saves after it have nothing more to move. A file read as unreadable stays where it is.
+TEST_F(SavedTablesTest, AFileTheGameCannotWriteBackIsKeptAsideOnce)
+{
+    const std::string text = "t = { 1 }";
+    const std::string path = m_temp.write("saves/file.lua", text);
+    const std::filesystem::path folder = std::filesystem::path(path).parent_path();
+    const auto copiesAside = [&] {
+        std::vector<std::string> copies;
+        for (const auto& entry : std::filesystem::directory_iterator(folder))
+            if (entry.path().filename().string().rfind("file.lua.bad-", 0) == 0)
+                copies.push_back(readWhole(entry.path().string()));
+        return copies;
+    };
+    run("saved = (function() local t = {} for i = 2, 101 do t = { t } end return t end)()");
+    for (const SavedFileState::Kind kind : {SavedFileState::Taken, SavedFileState::Refused}) {
+        for (const auto& entry : std::filesystem::directory_iterator(folder))
+            std::filesystem::remove(entry.path());
+        m_temp.write("saves/file.lua", text);
+        SavedFileState found;
+        LuaVar back(m_state.get());
+        ASSERT_TRUE(readSavedTable(*m_state, path.c_str(), "t", back, &found));
+        ASSERT_EQ(found.kind, SavedFileState::Taken);
+        if (kind == SavedFileState::Refused)
+            found.refuse("not taken whole");
+        EXPECT_FALSE(writeSavedTable(*m_state, eval("saved"), path.c_str(), "t", 1, false, &found)) << kind;
+        EXPECT_FALSE(std::filesystem::exists(path)) << kind;
+        EXPECT_EQ(copiesAside(), std::vector<std::string>{text}) << kind;
+        EXPECT_FALSE(writeSavedTable(*m_state, eval("saved"), path.c_str(), "t", 1, false, &found)) << kind;
+        EXPECT_EQ(copiesAside().size(), 1u) << kind;
+    }
+    m_temp.write("saves/file.lua", text);
+    SavedFileState unreadable;
+    unreadable.kind = SavedFileState::Unreadable;
+    unreadable.reason = "cannot be read";
+    EXPECT_FALSE(writeSavedTable(*m_state, eval("saved"), path.c_str(), "t", 1, false, &unreadable));
+    EXPECT_EQ(readWhole(path), text);
+    run("saved = nil");
+}
+
 // One value nested past the reader's depth comes back as a marker in its place: the rest of
 // the file is read, and the value is no data that can be kept.
 TEST_F(SavedTablesTest, AValueNestedTooDeepIsMarkedAndTheRestRead)
