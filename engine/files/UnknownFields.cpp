@@ -81,7 +81,15 @@ void UnknownFields::keepBelow(const LuaVar& stored, const LuaVar& written, Saved
     if (!isRecord)
         for (const LuaVarIterator& entry : lookup)
             isRecord = isRecord || entry.key().isString();
+    // Walked only as far as a reader takes a list: a small file whose records all share one
+    // long table must not cost its length once per record.
+    int walked = 0;
     for (const LuaVarIterator& entry : stored) {
+        if (++walked > SavedFields::kMaxListEntries) {
+            if (!fields.wasNoted(pathName(path)))
+                fields.noteTooLong(pathName(path), stored, SavedFields::kMaxListEntries);
+            break;
+        }
         const LuaVar& key = entry.key();
         const LuaVar ours = lookup.isTable() ? LuaVar(lookup[key]) : LuaVar(stored.getState());
         if (entry.value().isTable() && ours.isTable()) {
