@@ -554,6 +554,10 @@ TEST_F(PlayerManagerTest, ListsPastTheirBoundsAreTakenThatFarAndTheFileKeptAside
     std::string checkpoints;
     for (int i = 1; i <= listBound + 1; ++i)
         checkpoints += "'c" + std::to_string(i) + "',";
+    std::string unknownFields = "local p = { class = 'TestPlayer', _name = 'Ann'";
+    for (int i = 1; i <= 3 * listBound; ++i)
+        unknownFields += ", x" + std::to_string(i) + " = 1";
+    unknownFields += " } playerManager = { version = '1', players = { p, p } }";
     struct Case
     {
         const char* what;
@@ -571,6 +575,9 @@ TEST_F(PlayerManagerTest, ListsPastTheirBoundsAreTakenThatFarAndTheFileKeptAside
          "more than 100 players, of which only the first 100 are read"},
         {"checkpoints past their bound", sharedPlayer(1, checkpoints, ""), 1, std::size_t(listBound),
          "profile \"Ann\": _checkpointReached = a table holds more than 1000 entries; only the first 1000 are read"},
+        {"a profile of more unknown fields than are kept", unknownFields, 2, 0,
+         "profile \"Ann\": its fields = a table holds more than 500 fields the game does not know; only the first "
+         "500 are kept"},
     };
     for (const Case& c : cases) {
         std::filesystem::remove_all(savedDataFolder());
