@@ -490,8 +490,10 @@ bool writeSavedTable(LuaState& state, const LuaVar& table, const utf8string& pat
     if (!fitsSavedTable(table, globalName, layoutDepth, &unreadable)) {
         // The file read at the start is what the game could not write back: kept aside, once,
         // so that no later start pays for reading it again only to fail the same way.
-        if (found != nullptr && (found->kind == SavedFileState::Taken || found->kind == SavedFileState::Refused)) {
-            debugLog("SavedTables", path + " not saved: the table " + unreadable + "; the file there is moved aside");
+        if (found != nullptr &&
+            (found->kind == SavedFileState::Taken || found->kind == SavedFileState::Refused)) {
+            debugLog("SavedTables",
+                     path + " not saved: the table " + unreadable + "; the file there is moved aside");
             if (moveFileAside(path, "the game could not write it back: the table " + unreadable))
                 found->kind = SavedFileState::Missing;
             return false;

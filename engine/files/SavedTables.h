@@ -100,7 +100,8 @@ bool unknownFieldsMustGo(const LuaVar& table, const std::function<LuaVar()>& own
 // would refuse (see fitsSavedTable) is never written: a file read before (found taken or
 // refused) is then moved aside, once, so the next start does not read it again only to fail
 // the same way; another is kept. False when the script function is missing or fails, the file
-// is kept, or it cannot be written; each with a log line. Older copies moved aside are removed only once the new file is in place.
+// is kept, or it cannot be written; each with a log line. Older copies moved aside are
+// removed only once the new file is in place.
 bool writeSavedTable(LuaState& state, const LuaVar& table, const utf8string& path, const char* globalName,
                      int layoutDepth, bool scramble, SavedFileState* found = nullptr);
 

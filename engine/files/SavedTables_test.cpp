@@ -10,8 +10,8 @@
 
 #include <cerrno>
 #include <csignal>
-#include <filesystem>
 #include <cstring>
+#include <filesystem>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -295,13 +295,16 @@ TEST_F(SavedTablesTest, AQuitSignalStopsTheReadingAndTheFileIsKeptAsItIs)
         LuaVar back(m_state.get());
         EXPECT_FALSE(readSavedTable(*m_state, path.c_str(), "t", back, &found));
         EXPECT_EQ(found.kind, SavedFileState::Unreadable);
-        EXPECT_NE(m_log.find(path + " not read to its end: the game is quitting"), std::string::npos) << m_log;
+        EXPECT_NE(m_log.find(path + " not read to its end: the game is quitting"), std::string::npos)
+            << m_log;
         run("saved = { 1 }");
         EXPECT_FALSE(writeSavedTable(*m_state, eval("saved"), path.c_str(), "t", 1, false, &found));
         run("saved = nil");
     }
     // A new scope starts without the signal, for the tests after this one.
-    { QuitSignalScope cleared; }
+    {
+        QuitSignalScope cleared;
+    }
     ASSERT_FALSE(QuitSignalScope::received());
     EXPECT_EQ(readWhole(path), text);
     std::size_t files = 0;

@@ -97,7 +97,8 @@ void UnknownFields::keepBelow(const LuaVar& stored, const LuaVar& written, Saved
         }
         if (kept == kMaxKept) {
             fields.note(here, stored,
-                        "holds more than " + utf8string(std::to_string(kMaxKept)) + " fields the game does not know",
+                        "holds more than " + utf8string(std::to_string(kMaxKept)) +
+                            " fields the game does not know",
                         "only the first " + utf8string(std::to_string(kMaxKept)) + " are kept");
             break;
         }

@@ -16,7 +16,7 @@ namespace Ovra {
 struct DataChunkLimits
 {
     int maxInstructions = 10'000'000;
-    std::size_t maxMemory = 64u << 20;  // held at once
+    std::size_t maxMemory = 64u << 20;     // held at once
     std::size_t maxAllocated = 256u << 20; // allocated over the whole run, freed or not
     int maxDepth = 100; // nesting of tables copied back
     // A table nested deeper than maxDepth refuses the whole chunk; with this set it comes back

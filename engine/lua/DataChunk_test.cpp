@@ -132,7 +132,8 @@ TEST_F(DataChunkTest, WhatAChunkAllocatesOverItsRunIsBounded)
     const Case cases[] = {
         {"new 2 MiB strings, each dropped",
          "local a = 'xxxxxxxx' for i = 1, 18 do a = a .. a end local b for i = 1, 300 do b = a .. i end"},
-        {"a string grown a piece at a time", "local s = '' for i = 1, 100000 do s = s .. '0123456789abcdef' end"},
+        {"a string grown a piece at a time",
+         "local s = '' for i = 1, 100000 do s = s .. '0123456789abcdef' end"},
     };
     DataChunkLimits limits;
     limits.maxMemory = 64u << 20;

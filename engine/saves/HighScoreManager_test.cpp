@@ -370,15 +370,18 @@ TEST_F(HighScoreManagerTest, ListsPastTheirBoundsAreTakenThatFarAndTheFileKeptAs
     };
     const Case cases[] = {
         {HighScoreManager::kMaxTables, HighScoreTable::kMaxEntries, ""},
-        {HighScoreManager::kMaxTables + 1, 1, "high scores: tables = a table holds more than 100 entries; only "
-                                              "the first 100 are read"},
-        {2, HighScoreTable::kMaxEntries + 1, "high scores: tables.n1.entries = a table holds more than 100 "
-                                             "entries; only the first 100 are read"},
+        {HighScoreManager::kMaxTables + 1, 1,
+         "high scores: tables = a table holds more than 100 entries; only "
+         "the first 100 are read"},
+        {2, HighScoreTable::kMaxEntries + 1,
+         "high scores: tables.n1.entries = a table holds more than 100 "
+         "entries; only the first 100 are read"},
         // As a file of 38 KB once made: 10 million entries.
         {1000, 10000, "entries = a table holds more than 100 entries; only the first 100 are read"},
     };
     for (const Case& c : cases) {
-        std::string text = "local e = { class = 'HighScoreEntry', name = 'Ann', score = 9 } local t = { entries = {";
+        std::string text =
+            "local e = { class = 'HighScoreEntry', name = 'Ann', score = 9 } local t = { entries = {";
         for (int i = 0; i < c.entries; ++i)
             text += "e,";
         text += "} } highscoreTables = { version = '2', uid = 5, tables = {";
@@ -391,17 +394,20 @@ TEST_F(HighScoreManagerTest, ListsPastTheirBoundsAreTakenThatFarAndTheFileKeptAs
         m_log.clear();
         HighScoreManager& manager = load("2");
         const bool whole = std::string(c.said).empty();
-        EXPECT_EQ(manager.getTables().size(), std::min<std::size_t>(c.tables, HighScoreManager::kMaxTables)) << what;
+        EXPECT_EQ(manager.getTables().size(), std::min<std::size_t>(c.tables, HighScoreManager::kMaxTables))
+            << what;
         for (const auto& [name, table] : manager.getTables())
             ASSERT_EQ(table->getEntries().size(), std::min(c.entries, HighScoreTable::kMaxEntries)) << what;
         if (!whole)
             EXPECT_NE(m_log.find(c.said), std::string::npos) << what << m_log;
         EXPECT_EQ(m_log.find("not saved"), std::string::npos) << what << m_log;
         // load wrote what it took; the file it read is the one copy kept aside.
-        EXPECT_EQ(copiesOfScores(), whole ? std::vector<std::string>{} : std::vector<std::string>{bytes}) << what;
+        EXPECT_EQ(copiesOfScores(), whole ? std::vector<std::string>{} : std::vector<std::string>{bytes})
+            << what;
         m_log.clear();
         HighScoreManager& again = load("2");
-        EXPECT_EQ(again.getTables().size(), std::min<std::size_t>(c.tables, HighScoreManager::kMaxTables)) << what;
+        EXPECT_EQ(again.getTables().size(), std::min<std::size_t>(c.tables, HighScoreManager::kMaxTables))
+            << what;
         EXPECT_EQ(m_log.find("not taken whole"), std::string::npos) << what << m_log;
         EXPECT_EQ(copiesOfScores().size(), whole ? 0u : 1u) << what;
     }

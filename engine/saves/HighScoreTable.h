@@ -25,9 +25,9 @@ public:
     // A record's "lastScore", "uid" and "maxEntries" when they are whole numbers, and each
     // entry of the list "entries" (keyed 1, 2, ...) the factory makes into a HighScoreEntry
     // (others are dropped), up to kMaxEntries. Without a factory no entry is made. What is
-    // not used as stored is noted in fields (see SavedFields), when given. Fields the game does not know, of the
-    // record, of an entry or of the list itself (a named key), are kept and written back by
-    // toLua (see UnknownFields).
+    // not used as stored is noted in fields (see SavedFields), when given. Fields the game does
+    // not know, of the record, of an entry or of the list itself (a named key), are kept and
+    // written back by toLua (see UnknownFields).
     static std::shared_ptr<HighScoreTable> fromLua(const LuaVar& desc, ObjectFactory* factory,
                                                    SavedFields* fields = nullptr);
     // Writes "maxEntries", "lastScore", "uid" and, only when there are entries (or fields kept
@@ -44,7 +44,8 @@ public:
     void setUid(int uid) { m_uid = uid; }
 
 private:
-    static void readEntries(HighScoreTable& table, const LuaVar& entries, ObjectFactory& factory, SavedFields& read);
+    static void readEntries(HighScoreTable& table, const LuaVar& entries, ObjectFactory& factory,
+                            SavedFields& read);
 
     OvVector<std::shared_ptr<HighScoreEntry>> m_entries;
     int m_lastScore = -1;

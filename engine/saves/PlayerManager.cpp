@@ -209,12 +209,13 @@ void PlayerManager::load()
                                   "\": " + fields.summary().bytes());
         }
         if (tooMany)
-            dropped.push_back("more than " + std::to_string(kMaxPlayers) + " players, of which only the first " +
-                              std::to_string(kMaxPlayers) + " are read");
+            dropped.push_back("more than " + std::to_string(kMaxPlayers) +
+                              " players, of which only the first " + std::to_string(kMaxPlayers) +
+                              " are read");
         if (!unmade.empty())
-            dropped.push_back(std::to_string(unmade.size()) + " of its " + std::string(tooMany ? "first " : "") +
-                              std::to_string(entries) + " player(s), which could not be made" +
-                              listedInParentheses(unmade));
+            dropped.push_back(std::to_string(unmade.size()) + " of its " +
+                              std::string(tooMany ? "first " : "") + std::to_string(entries) +
+                              " player(s), which could not be made" + listedInParentheses(unmade));
     } else if (!players.isNil()) {
         dropped.push_back("its players, which are no list");
     }

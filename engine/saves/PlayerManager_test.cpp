@@ -544,8 +544,9 @@ TEST_F(PlayerManagerTest, AFileThatIsNotTakenIsMovedAsideBeforeTheFirstSave)
 TEST_F(PlayerManagerTest, ListsPastTheirBoundsAreTakenThatFarAndTheFileKeptAside)
 {
     const auto sharedPlayer = [](int count, const std::string& checkpoints, const std::string& revisions) {
-        std::string text = "local p = { class = 'TestPlayer', _name = 'Ann', _checkpointReached = {" + checkpoints +
-                           "} } playerManager = { version = '1', revisions = {" + revisions + "}, players = {";
+        std::string text = "local p = { class = 'TestPlayer', _name = 'Ann', _checkpointReached = {" +
+                           checkpoints + "} } playerManager = { version = '1', revisions = {" + revisions +
+                           "}, players = {";
         for (int i = 0; i < count; ++i)
             text += "p,";
         return text + "} }";
@@ -567,16 +568,18 @@ TEST_F(PlayerManagerTest, ListsPastTheirBoundsAreTakenThatFarAndTheFileKeptAside
         const char* said; // empty when taken whole
     };
     const Case cases[] = {
-        {"players at their bound", sharedPlayer(PlayerManager::kMaxPlayers, "", ""), PlayerManager::kMaxPlayers, 0,
-         ""},
-        {"one player too many", sharedPlayer(PlayerManager::kMaxPlayers + 1, "", ""), PlayerManager::kMaxPlayers, 0,
-         "more than 100 players, of which only the first 100 are read"},
+        {"players at their bound", sharedPlayer(PlayerManager::kMaxPlayers, "", ""),
+         PlayerManager::kMaxPlayers, 0, ""},
+        {"one player too many", sharedPlayer(PlayerManager::kMaxPlayers + 1, "", ""),
+         PlayerManager::kMaxPlayers, 0, "more than 100 players, of which only the first 100 are read"},
         {"one player shared 20,000 times", sharedPlayer(20000, "", ""), PlayerManager::kMaxPlayers, 0,
          "more than 100 players, of which only the first 100 are read"},
         {"checkpoints past their bound", sharedPlayer(1, checkpoints, ""), 1, std::size_t(listBound),
-         "profile \"Ann\": _checkpointReached = a table holds more than 1000 entries; only the first 1000 are read"},
+         "profile \"Ann\": _checkpointReached = a table holds more than 1000 entries; only the first 1000 "
+         "are read"},
         {"a profile of more unknown fields than are kept", unknownFields, 2, 0,
-         "profile \"Ann\": its fields = a table holds more than 500 fields the game does not know; only the first "
+         "profile \"Ann\": its fields = a table holds more than 500 fields the game does not know; only the "
+         "first "
          "500 are kept"},
     };
     for (const Case& c : cases) {

@@ -708,8 +708,8 @@ TEST_F(CuvPlayerFileTest, AFieldThatCannotBeWrittenBackCostsNeitherTheProfileNor
 }
 
 // A profile whose sets and upgrade lists all share one long table is taken only up to each
-// list's bound, each cut noted (and the first ones logged): a file of a few kilobytes cannot make the start walk millions
-// of entries, once per list and per profile.
+// list's bound, each cut noted (and the first ones logged): a file of a few kilobytes cannot make the start
+// walk millions of entries, once per list and per profile.
 TEST_F(CuvPlayerFileTest, ListsPastTheirBoundsAreTakenThatFarAndLogged)
 {
     const int textBound = Ovra::SavedFields::kMaxListEntries;
@@ -755,9 +755,10 @@ TEST_F(CuvPlayerFileTest, ListsPastTheirBoundsAreTakenThatFarAndLogged)
         ASSERT_EQ(group.status.size(), static_cast<std::size_t>(Player::MaxUpgradeItems)) << name.bytes();
         ASSERT_TRUE(loaded->getLoadedFields().wasNoted("upgrades." + name + ".status")) << name.bytes();
     }
-    EXPECT_NE(m_log.find("profile \"Ann\": neverShowHints = a table holds more than 1000 entries; only the first "
-                         "1000 are read"),
-              std::string::npos)
+    EXPECT_NE(
+        m_log.find("profile \"Ann\": neverShowHints = a table holds more than 1000 entries; only the first "
+                   "1000 are read"),
+        std::string::npos)
         << m_log;
     EXPECT_NE(m_log.find("players.dat not taken whole"), std::string::npos) << m_log;
 }
