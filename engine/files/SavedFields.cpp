@@ -118,6 +118,13 @@ void SavedFields::note(const utf8string& field, const LuaVar& stored, const utf8
         debugLog("SavedFields", whose + "more fields not used as stored are not listed");
 }
 
+void SavedFields::noteTooLong(const utf8string& field, const LuaVar& list, int limit)
+{
+    const std::string count = std::to_string(limit);
+    note(field, list, utf8string("holds more than " + count + " entries"),
+         utf8string("only the first " + count + " are read"));
+}
+
 void SavedFields::countInner(const SavedFields& inner, const utf8string& prefix)
 {
     for (const utf8string& field : inner.m_fields)

@@ -48,12 +48,18 @@ public:
     // text is given as Lua's text of it, and noted. An entry is keyed 1, 2, ...: a key of any
     // other kind ("named", true, 0) is the list's own field, never one of its texts (the
     // record's owner keeps it as stored, see UnknownFields).
+    // At most kMaxListEntries entries are walked (see there).
     template <typename Add> void readTexts(const LuaVar& record, const char* key, Add add)
     {
         const LuaVar list = readTable(record, key, "no texts are used");
         if (!list.isTable())
             return;
+        int walked = 0;
         for (const LuaVarIterator& entry : list) {
+            if (++walked > kMaxListEntries) {
+                noteTooLong(utf8string(key), list, kMaxListEntries);
+                break;
+            }
             if (!isListIndex(entry.key()))
                 continue;
             const utf8string text = entry.value().toString();
@@ -63,6 +69,14 @@ public:
             add(text);
         }
     }
+
+    // The most entries walked of one list or table in a saved record (a set of texts, a
+    // profile's checkpoints, its upgrade groups or the items of one): far more than play
+    // makes, few enough that a small file whose lists all share one long table costs little to
+    // take in. Past it the rest is dropped, noted, and the file kept aside.
+    static constexpr int kMaxListEntries = 1000;
+    // Notes that the list under field holds more than limit entries, of which the first are used.
+    void noteTooLong(const utf8string& field, const LuaVar& list, int limit);
 
     // Records one replacement and logs it: "<whose>: <field> = <stored> <why>; <used>".
     void note(const utf8string& field, const LuaVar& stored, const utf8string& why, const utf8string& used);

@@ -10,6 +10,7 @@
 #include "lua/ObjectFactory.h"
 #include "platform/AtomicFile.h"
 #include "platform/MoveAside.h"
+#include "platform/QuitSignals.h"
 #include "platform/RegularFile.h"
 
 #include <lua.hpp>
@@ -58,10 +59,14 @@ DataChunkLimits savedTableLimits()
 }
 
 // Reads bytes as a chunk named chunkName; a refusal is logged under logName, and so is what
-// was read without (see loadDataChunk), which leftOut then says.
+// was read without (see loadDataChunk), which leftOut then says. A quit signal stops the
+// reading (stopped then says so): the file is no worse for it, and the start ends soon.
 bool readSavedChunk(LuaState& state, std::string_view bytes, const utf8string& chunkName,
-                    const utf8string& logName, const char* globalName, LuaVar& out, utf8string& leftOut)
+                    const utf8string& logName, const char* globalName, LuaVar& out, utf8string& leftOut,
+                    bool* stopped = nullptr)
 {
+    if (stopped != nullptr)
+        *stopped = false;
     out = LuaVar(&state);
     if (bytes.size() > kMaxSavedTableBytes) {
         debugLog("SavedTables", logName + " refused: larger than a saved table can be");
@@ -69,13 +74,27 @@ bool readSavedChunk(LuaState& state, std::string_view bytes, const utf8string& c
     }
     LuaVar globals(&state);
     utf8string storedError;
-    const DataChunkLimits limits = savedTableLimits();
+    DataChunkLimits limits = savedTableLimits();
+    // A quit signal stops a start's reading, not a save's read-back.
+    limits.stopRequested = &QuitSignalScope::received;
     if (!loadDataChunk(state, bytes, chunkName, globals, storedError, limits, &leftOut)) {
+        if (storedError == utf8string(kDataChunkStopped)) {
+            debugLog("SavedTables", logName + " not read to its end: the game is quitting");
+            if (stopped != nullptr)
+                *stopped = true;
+            return false;
+        }
         // Saved tables are stored scrambled; a plain copy (a hand-edited file) reads as stored.
         std::string plain(bytes);
         descrambleBuffer(plain.data(), plain.size());
         utf8string plainError;
         if (!loadDataChunk(state, plain, chunkName, globals, plainError, limits, &leftOut)) {
+            if (plainError == utf8string(kDataChunkStopped)) {
+                debugLog("SavedTables", logName + " not read to its end: the game is quitting");
+                if (stopped != nullptr)
+                    *stopped = true;
+                return false;
+            }
             // The error of the form that is the file's text; the other form's error speaks of
             // bytes nobody wrote. Text is what only one form looks like; when both or neither
             // do, it is the form that names the table, else the unscrambled one.
@@ -163,8 +182,15 @@ bool readSavedTable(LuaState& state, const utf8string& path, const char* globalN
         return false;
     }
     utf8string leftOut;
-    if (!readSavedChunk(state, bytes, chunkNameOf(path), path, globalName, out, leftOut)) {
-        result.refuse("damaged or not a saved table");
+    bool stopped = false;
+    if (!readSavedChunk(state, bytes, chunkNameOf(path), path, globalName, out, leftOut, &stopped)) {
+        // Cut short, it says nothing of the file: kept as it is, neither moved aside nor written over.
+        if (stopped) {
+            result.kind = SavedFileState::Unreadable;
+            result.reason = "was not read to its end (the game is quitting)";
+        } else {
+            result.refuse("damaged or not a saved table");
+        }
         return false;
     }
     // Read without what is no data: the file is kept aside before a save writes the rest.
@@ -470,6 +496,21 @@ bool readsBackWhole(LuaState& state, std::string_view text, const utf8string& pa
     return true;
 }
 
+// The game's own table is what the next start would refuse: nothing is written. A file read at
+// this start (taken or refused) is what the game could not write back: it is kept aside, once,
+// so that no later start pays for reading it again only to fail the same way; another is kept.
+void cannotBeWrittenBack(const utf8string& logName, const utf8string& path, const utf8string& why,
+                         SavedFileState* found)
+{
+    if (found != nullptr && (found->kind == SavedFileState::Taken || found->kind == SavedFileState::Refused)) {
+        debugLog(logName, path + " not saved: the table " + why + "; the file there is moved aside");
+        if (moveFileAside(path, "the game could not write it back: the table " + why))
+            found->kind = SavedFileState::Missing;
+        return;
+    }
+    debugLog(logName, path + " not saved: the table " + why + "; the file there is kept");
+}
+
 } // namespace
 
 bool writeSavedTable(LuaState& state, const LuaVar& table, const utf8string& path, const char* globalName,
@@ -498,7 +539,7 @@ bool writeSavedTable(LuaState& state, const LuaVar& table, const utf8string& pat
         if (unreadableWhy != nullptr)
             *unreadableWhy = why;
         else
-            debugLog("SavedTables", target + " not saved: the table " + why + "; the file there is kept");
+            cannotBeWrittenBack("SavedTables", target, why, found);
         return false;
     };
     // Measured first, so that what is surely too much is never made into text.
@@ -565,7 +606,7 @@ bool writeSavedRecord(LuaState& state, const std::function<LuaVar(bool withUnkno
     // them, there are none, and the record alone is what the reader refuses.
     const LuaVar own = build(false);
     if (measureSavedText(own, layoutDepth).bytes >= measureSavedText(withUnknown, layoutDepth).bytes) {
-        debugLog(logName, path + " not saved: the table " + refused + "; the file there is kept");
+        cannotBeWrittenBack(logName, path, refused, &found);
         return false;
     }
     const SavedFileState before = found;
@@ -580,9 +621,9 @@ bool writeSavedRecord(LuaState& state, const std::function<LuaVar(bool withUnkno
         unknownDropped = true;
         return ownWritten;
     }
-    // The record alone is refused too: nothing was written, and the file there keeps them.
-    debugLog(logName, path + " not saved: the table " + ownRefused + "; the file there is kept");
+    // The record alone is refused too: nothing was written.
     found = before;
+    cannotBeWrittenBack(logName, path, ownRefused, &found);
     return false;
 }
 

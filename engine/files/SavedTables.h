@@ -28,7 +28,8 @@ struct SavedFileState
         Taken,      // read and used
         Refused,    // there, but not taken whole (damaged, foreign, too large, no regular file,
                     // or entries in it that could not be used)
-        Unreadable, // there, but it could not be opened or read
+        Unreadable, // there, but it could not be opened or read, or a quit signal stopped
+                    // the reading
     };
     Kind kind = Missing;
     // Why it was refused or could not be read, for the log.
@@ -47,7 +48,9 @@ struct SavedFileState
 // cannot be opened, is too large, or is refused in both forms (see loadDataChunk). found, when
 // given, says which: the owner refuses a file it reads but does not take (another version).
 // A file that holds what is no data (a function) is read without it, logged, and found says
-// refused, so the owner keeps it aside before saving over it.
+// refused, so the owner keeps it aside before saving over it. A quit signal (QuitSignalScope)
+// stops the reading within a few thousand instructions: found then says unreadable, so the
+// file is neither moved aside nor written over.
 bool readSavedTable(LuaState& state, const utf8string& path, const char* globalName, LuaVar& out,
                     SavedFileState* found = nullptr);
 // The same over bytes already in memory (a copy delivered by a synchronisation service).
@@ -89,13 +92,14 @@ bool fitsSavedTable(const LuaVar& table, const char* globalName, int layoutDepth
 // (writeFileAtomically of platform/AtomicFile.h). With found (what reading the file found): a
 // refused file is moved aside first, once (and put back when the new file cannot be written);
 // an unreadable one that is still there is kept and nothing is written. A table the next start
-// would refuse is never written: the file there is kept. What is surely too much (see
-// fitsSavedTable) is not even made into text; the text made is read back through the reader,
-// with all its limits, before it replaces anything. unreadableWhy, when given, receives what
-// stops the reader in place of the log line (empty when the reader would take the table, or
-// the save failed otherwise). False when the script
-// function is missing or fails, the file is kept, or it cannot be written; each with a log
-// line. Older copies moved aside are removed only once the new file is in place.
+// would refuse is never written: a file read before (found taken or refused) is then moved
+// aside, once, so the next start does not read it again only to fail the same way; another is
+// kept. What is surely too much (see fitsSavedTable) is not even made into text; the text made
+// is read back through the reader, with all its limits, before it replaces anything.
+// unreadableWhy, when given, receives what stops the reader in place of the log line and the
+// moving aside (empty when the reader would take the table, or the save failed otherwise). False
+// when the script function is missing or fails, the file is kept, or it cannot be written; each
+// with a log line. Older copies moved aside are removed only once the new file is in place.
 bool writeSavedTable(LuaState& state, const LuaVar& table, const utf8string& path, const char* globalName,
                      int layoutDepth, bool scramble, SavedFileState* found = nullptr,
                      utf8string* unreadableWhy = nullptr);
@@ -105,8 +109,8 @@ bool writeSavedTable(LuaState& state, const LuaVar& table, const utf8string& pat
 // be written back may, with the record, be more than the next start reads: then they go rather
 // than the record, said under logName, and found is refused so that the file holding them is
 // kept aside before the save; unknownDropped, set, makes later saves write the record alone.
-// When the record alone would be refused, nothing is written, the file there is kept, and
-// logName says so.
+// When the record alone would be refused, nothing is written and logName says so; the file
+// there is moved aside once as writeSavedTable does.
 bool writeSavedRecord(LuaState& state, const std::function<LuaVar(bool withUnknown)>& build,
                       bool& unknownDropped, const utf8string& path, const char* globalName, int layoutDepth,
                       bool scramble, SavedFileState& found, const char* logName);

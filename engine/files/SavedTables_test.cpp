@@ -3,11 +3,13 @@
 
 #include "files/UnknownFields.h"
 #include "lua/DataChunk.h"
+#include "platform/QuitSignals.h"
 #include "testing/SavedDataTestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <filesystem>
 #include <sys/stat.h>
@@ -234,6 +236,47 @@ TEST_F(SavedTablesTest, WhatTheReaderWouldRefuseIsNeverWritten)
     }
 }
 
+// A file the game read but cannot write its table back to is moved aside at the first save
+// that fails, once: the next start does not read it again only to fail the same way, and the
+// saves after it have nothing more to move. A file read as unreadable stays where it is.
+TEST_F(SavedTablesTest, AFileTheGameCannotWriteBackIsKeptAsideOnce)
+{
+    const std::string text = "t = { 1 }";
+    const std::string path = m_temp.write("saves/file.lua", text);
+    const std::filesystem::path folder = std::filesystem::path(path).parent_path();
+    const auto copiesAside = [&] {
+        std::vector<std::string> copies;
+        for (const auto& entry : std::filesystem::directory_iterator(folder))
+            if (entry.path().filename().string().rfind("file.lua.bad-", 0) == 0)
+                copies.push_back(readWhole(entry.path().string()));
+        return copies;
+    };
+    run("saved = (function() local t = {} for i = 2, 101 do t = { t } end return t end)()");
+    for (const SavedFileState::Kind kind : {SavedFileState::Taken, SavedFileState::Refused}) {
+        for (const auto& entry : std::filesystem::directory_iterator(folder))
+            std::filesystem::remove(entry.path());
+        m_temp.write("saves/file.lua", text);
+        SavedFileState found;
+        LuaVar back(m_state.get());
+        ASSERT_TRUE(readSavedTable(*m_state, path.c_str(), "t", back, &found));
+        ASSERT_EQ(found.kind, SavedFileState::Taken);
+        if (kind == SavedFileState::Refused)
+            found.refuse("not taken whole");
+        EXPECT_FALSE(writeSavedTable(*m_state, eval("saved"), path.c_str(), "t", 1, false, &found)) << kind;
+        EXPECT_FALSE(std::filesystem::exists(path)) << kind;
+        EXPECT_EQ(copiesAside(), std::vector<std::string>{text}) << kind;
+        EXPECT_FALSE(writeSavedTable(*m_state, eval("saved"), path.c_str(), "t", 1, false, &found)) << kind;
+        EXPECT_EQ(copiesAside().size(), 1u) << kind;
+    }
+    m_temp.write("saves/file.lua", text);
+    SavedFileState unreadable;
+    unreadable.kind = SavedFileState::Unreadable;
+    unreadable.reason = "cannot be read";
+    EXPECT_FALSE(writeSavedTable(*m_state, eval("saved"), path.c_str(), "t", 1, false, &unreadable));
+    EXPECT_EQ(readWhole(path), text);
+    run("saved = nil");
+}
+
 // One value nested past the reader's depth comes back as a marker in its place: the rest of
 // the file is read, and the value is no data that can be kept.
 TEST_F(SavedTablesTest, AValueNestedTooDeepIsMarkedAndTheRestRead)
@@ -304,11 +347,10 @@ TEST_F(SavedTablesTest, TextTheReaderWouldRefuseNeverReplacesTheFile)
                 EXPECT_NE(why.bytes().find("would not be read back (file.lua:"), std::string::npos) << why;
                 EXPECT_NE(why.bytes().find("more than 65536 constants)"), std::string::npos) << why;
                 EXPECT_EQ(m_log.find("not saved"), std::string::npos) << m_log;
-                // Unasked, the log says it.
+                // Unasked, the log says it (a file not read at this start stays where it is).
                 run(("saved = {} for i = 1, " + std::to_string(c.tables) + " do saved[i] = { a = 1 } end")
                         .c_str());
-                EXPECT_FALSE(
-                    writeSavedTable(*m_state, eval("saved"), path.c_str(), "t", 1, scramble, &found));
+                EXPECT_FALSE(writeSavedTable(*m_state, eval("saved"), path.c_str(), "t", 1, scramble));
                 run("saved = nil");
                 EXPECT_EQ(readWhole(path), "kept = 1");
                 EXPECT_NE(
@@ -324,6 +366,44 @@ TEST_F(SavedTablesTest, TextTheReaderWouldRefuseNeverReplacesTheFile)
             EXPECT_EQ(back.length(), c.tables);
         }
     }
+}
+
+// A quit signal that arrives while a file is read stops the reading at once; the file, of which
+// nothing can be said, is neither moved aside as damaged nor written over by the save that
+// follows at quit.
+TEST_F(SavedTablesTest, AQuitSignalStopsTheReadingAndTheFileIsKeptAsItIs)
+{
+    const std::string text = "local n = 0 while true do n = n + 1 end t = {}";
+    const std::string path = m_temp.write("players.dat", text);
+    {
+        QuitSignalScope quitSignals;
+        std::raise(SIGTERM);
+        ASSERT_TRUE(QuitSignalScope::received());
+        SavedFileState found;
+        LuaVar back(m_state.get());
+        EXPECT_FALSE(readSavedTable(*m_state, path.c_str(), "t", back, &found));
+        EXPECT_EQ(found.kind, SavedFileState::Unreadable);
+        EXPECT_NE(m_log.find(path + " not read to its end: the game is quitting"), std::string::npos)
+            << m_log;
+        run("saved = { 1 }");
+        EXPECT_FALSE(writeSavedTable(*m_state, eval("saved"), path.c_str(), "t", 1, false, &found));
+        run("saved = nil");
+    }
+    // A new scope starts without the signal, for the tests after this one.
+    {
+        QuitSignalScope cleared;
+    }
+    ASSERT_FALSE(QuitSignalScope::received());
+    EXPECT_EQ(readWhole(path), text);
+    std::size_t files = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(std::filesystem::path(path).parent_path()))
+        files += entry.path().filename().string().rfind("players.dat", 0) == 0 ? 1 : 0;
+    EXPECT_EQ(files, 1u) << "no copy moved aside";
+    // Without the signal the same file is what it is: refused, and kept aside at the save.
+    SavedFileState found;
+    LuaVar back(m_state.get());
+    EXPECT_FALSE(readSavedTable(*m_state, path.c_str(), "t", back, &found));
+    EXPECT_EQ(found.kind, SavedFileState::Refused);
 }
 
 } // namespace

@@ -85,7 +85,27 @@ void UnknownFields::keepBelow(const LuaVar& stored, const LuaVar& written, Saved
     if (!isRecord)
         for (const LuaVarIterator& entry : lookup)
             isRecord = isRecord || entry.key().isString();
+    // Walked only as far as a reader takes a list: a small file whose records all share one
+    // long table must not cost its length once per record.
+    // At most half that many fields are kept of one table, so that with the game's own they
+    // are walked whole when the file written from them is read again.
+    constexpr std::size_t kMaxKept = SavedFields::kMaxListEntries / 2;
+    const utf8string here = path.empty() ? utf8string("its fields") : pathName(path);
+    int walked = 0;
+    std::size_t kept = 0;
     for (const LuaVarIterator& entry : stored) {
+        if (++walked > SavedFields::kMaxListEntries) {
+            if (!fields.wasNoted(here))
+                fields.noteTooLong(here, stored, SavedFields::kMaxListEntries);
+            break;
+        }
+        if (kept == kMaxKept) {
+            fields.note(here, stored,
+                        "holds more than " + utf8string(std::to_string(kMaxKept)) +
+                            " fields the game does not know",
+                        "only the first " + utf8string(std::to_string(kMaxKept)) + " are kept");
+            break;
+        }
         const LuaVar& key = entry.key();
         const LuaVar ours = lookup.isTable() ? LuaVar(lookup[key]) : LuaVar(stored.getState());
         if (entry.value().isTable() && ours.isTable()) {
@@ -110,6 +130,7 @@ void UnknownFields::keepBelow(const LuaVar& stored, const LuaVar& written, Saved
                         "it is dropped");
         } else {
             m_fields.push_back(Field{path, entry.value()});
+            ++kept;
         }
         path.pop_back();
     }

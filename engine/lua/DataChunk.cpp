@@ -3,6 +3,7 @@
 
 #include "lua/LuaInterpreter.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <limits>
@@ -15,10 +16,17 @@ namespace Ovra {
 
 namespace {
 
+// What the sandbox may still spend, reached from its allocator and its count hook.
 struct Budget
 {
     std::size_t used = 0;
     std::size_t cap = 0;
+    std::size_t allocated = 0;
+    std::size_t allocatedCap = 0;
+    int instructions = 0;
+    int maxInstructions = 0;
+    bool (*stopRequested)() = nullptr;
+    bool stopped = false;
 };
 
 void* cappedAllocate(void* ud, void* block, size_t oldSize, size_t newSize)
@@ -29,17 +37,38 @@ void* cappedAllocate(void* ud, void* block, size_t oldSize, size_t newSize)
         budget->used -= oldSize;
         return nullptr;
     }
-    if (newSize > oldSize && budget->used + (newSize - oldSize) > budget->cap)
-        return nullptr; // Lua raises "not enough memory"
+    if (newSize > oldSize) {
+        const std::size_t growth = newSize - oldSize;
+        // Lua raises "not enough memory"; what was freed since does not make room in the
+        // run's total, which bounds the time spent filling memory too.
+        if (budget->used + growth > budget->cap || budget->allocated + growth > budget->allocatedCap)
+            return nullptr;
+    }
     void* grown = std::realloc(block, newSize);
-    if (grown)
+    if (grown) {
         budget->used = budget->used - oldSize + newSize;
+        if (newSize > oldSize)
+            budget->allocated += newSize - oldSize;
+    }
     return grown;
 }
 
-void stopRunaway(lua_State* L, lua_Debug*)
+// How many instructions run between two looks at the budget: often enough that a stop asked
+// for is heard at once, seldom enough to cost nothing.
+constexpr int kInstructionsPerLook = 1000;
+
+void countInstructions(lua_State* L, lua_Debug*)
 {
-    luaL_error(L, "instruction limit reached");
+    void* ud = nullptr;
+    lua_getallocf(L, &ud);
+    auto* budget = static_cast<Budget*>(ud);
+    budget->instructions += std::min(kInstructionsPerLook, budget->maxInstructions);
+    if (budget->stopRequested != nullptr && budget->stopRequested()) {
+        budget->stopped = true;
+        luaL_error(L, "%s", kDataChunkStopped);
+    }
+    if (budget->instructions >= budget->maxInstructions)
+        luaL_error(L, "instruction limit reached");
 }
 
 // What runInSandbox needs and leaves: the chunk, and the registry reference of its globals.
@@ -47,7 +76,7 @@ struct SandboxRun
 {
     std::string_view bytes;
     const char* name;
-    int maxInstructions;
+    int hookEvery;
     int globals;
 };
 
@@ -63,8 +92,8 @@ int runInSandbox(lua_State* L)
     lua_pushvalue(L, -1);
     run->globals = luaL_ref(L, LUA_REGISTRYINDEX);
     lua_setfenv(L, -2);
-    // The count hook fires after maxInstructions instructions.
-    lua_sethook(L, stopRunaway, LUA_MASKCOUNT, run->maxInstructions);
+    // The count hook keeps the instruction count and asks whether to stop.
+    lua_sethook(L, countInstructions, LUA_MASKCOUNT, run->hookEvery);
     lua_call(L, 0, 0);
     lua_sethook(L, nullptr, 0, 0);
     return 0;
@@ -249,7 +278,11 @@ bool loadDataChunk(LuaState& state, std::string_view bytes, const utf8string& ch
         return false;
     }
 
-    Budget budget{0, limits.maxMemory};
+    Budget budget;
+    budget.cap = limits.maxMemory;
+    budget.allocatedCap = limits.maxAllocated;
+    budget.maxInstructions = std::max(limits.maxInstructions, 1);
+    budget.stopRequested = limits.stopRequested;
     std::unique_ptr<lua_State, SandboxCloser> sandbox(lua_newstate(cappedAllocate, &budget));
     if (!sandbox) {
         error = "no memory for the sandbox";
@@ -261,15 +294,17 @@ bool loadDataChunk(LuaState& state, std::string_view bytes, const utf8string& ch
     const std::string name = "=" + chunkName.bytes();
     // Everything done in the sandbox runs under lua_cpcall: its allocator refuses memory past
     // the cap, and that error must not unwind through this function.
-    SandboxRun run{bytes, name.c_str(), limits.maxInstructions, LUA_NOREF};
+    SandboxRun run{bytes, name.c_str(), std::min(kInstructionsPerLook, budget.maxInstructions), LUA_NOREF};
     if (lua_cpcall(L, runInSandbox, &run) != 0) {
-        error = lua_tostring(L, -1) ? lua_tostring(L, -1) : "failed";
+        // Stopped is said as such, without the place the chunk had reached.
+        error = budget.stopped ? kDataChunkStopped : lua_tostring(L, -1) ? lua_tostring(L, -1) : "failed";
         return false;
     }
     const int globals = run.globals;
     // The chunk has run; the copy below may still grow the sandbox's stack, outside any
     // protected call, so the cap no longer applies.
     budget.cap = std::numeric_limits<std::size_t>::max();
+    budget.allocatedCap = std::numeric_limits<std::size_t>::max();
 
     LuaStackGuard guard(target);
     lua_rawgeti(L, LUA_REGISTRYINDEX, globals);

@@ -1,7 +1,9 @@
 // Saved files (players, high scores) are Lua chunks by format, but they live where other
 // programs can write, so they are read as data: text only, run in an interpreter of their own
 // with no library at all, an instruction limit and a memory cap, and only plain values
-// (tables, strings, numbers, booleans) come back into the program's interpreter.
+// (tables, strings, numbers, booleans) come back into the program's interpreter. What a chunk
+// may cost is bounded: its instructions, the memory it holds at once and all it allocates over
+// its run, so a short loop that keeps making large strings ends as soon as one too many does.
 #pragma once
 
 #include "core/utf8string.h"
@@ -14,20 +16,27 @@ namespace Ovra {
 struct DataChunkLimits
 {
     int maxInstructions = 10'000'000;
-    std::size_t maxMemory = 64u << 20;
+    std::size_t maxMemory = 64u << 20;     // held at once
+    std::size_t maxAllocated = 256u << 20; // allocated over the whole run, freed or not
     int maxDepth = 100; // nesting of tables copied back
     // A table nested deeper than maxDepth refuses the whole chunk; with this set it comes back
     // as tooDeepMarker() in its place instead, so a reader can drop that one value and keep
     // the rest.
     bool markTooDeep = false;
+    // Asked every few thousand instructions; once it answers true the chunk stops, refused
+    // with kDataChunkStopped (the program is quitting: the file is not to be judged by it).
+    bool (*stopRequested)() = nullptr;
 };
+
+// The error of a chunk stopped by stopRequested.
+inline constexpr const char* kDataChunkStopped = "stopped: the program is quitting";
 
 // The light userdata that stands for a table nested too deep (see DataChunkLimits).
 const void* tooDeepMarker();
 
 // Runs bytes as a data chunk and answers, in out, a table (in state) of the globals the
 // chunk assigned, plain values only. On refusal (bytecode, syntax error, a runtime error, the
-// instruction limit or the memory cap) out is nil and error says why. What is no data (a
+// instruction limit, a memory cap, or a stop asked for) out is nil and error says why. What is no data (a
 // function, or an entry keyed by one) is left out of out; leftOut, when given, then says what
 // and where ("2 values that are no data (a function at t.f, ...)"), and is empty otherwise.
 bool loadDataChunk(LuaState& state, std::string_view bytes, const utf8string& chunkName, LuaVar& out,

@@ -118,3 +118,79 @@ TEST_F(DataChunkTest, HostileChunksAreRefusedWithoutRunningAnything)
         EXPECT_FALSE(m_error.empty()) << c.what;
     }
 }
+
+// Memory is bounded over the whole run, not only what is held at once: a short loop that keeps
+// making large strings (each dropped at once) ends after a few, where it would otherwise copy
+// gigabytes and keep the reader busy for minutes.
+TEST_F(DataChunkTest, WhatAChunkAllocatesOverItsRunIsBounded)
+{
+    struct Case
+    {
+        const char* what;
+        const char* chunk;
+    };
+    const Case cases[] = {
+        {"new 2 MiB strings, each dropped",
+         "local a = 'xxxxxxxx' for i = 1, 18 do a = a .. a end local b for i = 1, 300 do b = a .. i end"},
+        {"a string grown a piece at a time",
+         "local s = '' for i = 1, 100000 do s = s .. '0123456789abcdef' end"},
+    };
+    DataChunkLimits limits;
+    limits.maxMemory = 64u << 20;
+    limits.maxAllocated = 256u << 20;
+    for (const Case& c : cases) {
+        EXPECT_FALSE(load(c.chunk, limits)) << c.what;
+        EXPECT_NE(m_error.bytes().find("not enough memory"), std::string::npos) << c.what << ": " << m_error;
+    }
+    // A saved file of nearly the largest size read (16 MiB) stays well inside the default run's
+    // total (it allocates about 30 MiB): 30,000 records of a 520-byte name each.
+    const std::string padding(510, 'x');
+    std::string big = "t = {";
+    for (int i = 0; i < 30000; ++i)
+        big += "{name = \"" + padding + std::to_string(i) + "\", score = 1},\n";
+    big += "}";
+    ASSERT_GT(big.size(), 15u << 20);
+    ASSERT_TRUE(load(big)) << m_error;
+    EXPECT_EQ(LuaVar(m_out["t"]).length(), 30000);
+}
+
+namespace {
+
+int g_stopLooks = 0;
+bool stopAtFirstLook()
+{
+    ++g_stopLooks;
+    return true;
+}
+bool neverStop()
+{
+    ++g_stopLooks;
+    return false;
+}
+
+} // namespace
+
+// A stop asked for (the program is quitting) is heard within a few thousand instructions and
+// says so, distinct from a refusal; a chunk that never needs the look, or is never told to
+// stop, is read as before.
+TEST_F(DataChunkTest, AStopAskedForEndsTheChunkAtOnce)
+{
+    DataChunkLimits limits;
+    limits.stopRequested = &stopAtFirstLook;
+    g_stopLooks = 0;
+    EXPECT_FALSE(load("n = 0 while true do n = n + 1 end", limits));
+    EXPECT_EQ(m_error, utf8string(kDataChunkStopped));
+    EXPECT_EQ(g_stopLooks, 1);
+
+    g_stopLooks = 0;
+    ASSERT_TRUE(load("n = 1", limits)) << m_error;
+    EXPECT_EQ(m_out["n"].toNumber(), 1);
+
+    limits.stopRequested = &neverStop;
+    limits.maxInstructions = 100'000;
+    g_stopLooks = 0;
+    EXPECT_FALSE(load("n = 0 while true do n = n + 1 end", limits));
+    EXPECT_NE(m_error.bytes().find("instruction limit reached"), std::string::npos) << m_error;
+    // Looked at every thousand instructions, up to the limit.
+    EXPECT_EQ(g_stopLooks, 100);
+}

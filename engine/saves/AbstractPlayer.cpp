@@ -3,6 +3,7 @@
 
 #include "lua/LuaClass.h"
 
+#include <algorithm>
 #include <string>
 
 namespace Ovra {
@@ -49,7 +50,8 @@ void AbstractPlayer::setup(const LuaVar& desc)
     const LuaVar checkpoints = fields.readTable(desc, "_checkpointReached", "no checkpoints are used");
     if (!checkpoints.isTable())
         return;
-    const int count = checkpoints.length();
+    const int length = checkpoints.length();
+    const int count = std::min(length, SavedFields::kMaxListEntries);
     for (int i = 1; i <= count; ++i) {
         const LuaVar checkpoint = checkpoints.getAt(i);
         if (!checkpoint.isString())
@@ -58,10 +60,18 @@ void AbstractPlayer::setup(const LuaVar& desc)
         m_checkpointsReached.pushBack(checkpoint.toString());
     }
     // Only the list is read: entries past it (named ones, or after a hole) are not.
+    if (length > count)
+        fields.noteTooLong("_checkpointReached", checkpoints, SavedFields::kMaxListEntries);
+    int walked = 0;
     for (const LuaVarIterator& entry : checkpoints) {
+        if (++walked > SavedFields::kMaxListEntries) {
+            if (length <= count)
+                fields.noteTooLong("_checkpointReached", checkpoints, SavedFields::kMaxListEntries);
+            break;
+        }
         const LuaVar key = entry.key();
         const double index = key.isNumber() ? key.toNumber() : 0.0;
-        if (!(index >= 1 && index <= count && index == static_cast<int>(index)))
+        if (!(index >= 1 && index <= length && index == static_cast<int>(index)))
             fields.note("_checkpointReached" + SavedFields::entryName(key), entry.value(), "is past the list",
                         "it is dropped");
     }

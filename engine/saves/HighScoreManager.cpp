@@ -43,7 +43,12 @@ void HighScoreManager::load()
         fields.readInt(file, "uid", m_uid);
         const LuaVar tables = fields.readTable(file, "tables", "no tables are used");
         if (tables.isTable()) {
+            int walked = 0;
             for (const LuaVarIterator& entry : tables) {
+                if (++walked > kMaxTables) {
+                    fields.noteTooLong("tables", tables, kMaxTables);
+                    break;
+                }
                 const SavedFields::Scope scope(fields, "tables" + SavedFields::entryName(entry.key()));
                 // Tables are known by name: taken as its text ("1"), another key would be
                 // stored under another key than read.

@@ -21,6 +21,10 @@ class HighScoreManager
 public:
     static constexpr const char* TaskName = "HighScoreManager";
     using Tables = std::unordered_map<utf8string, std::shared_ptr<HighScoreTable>>;
+    // The most tables taken from a scores file: far more than a game's boards, few enough that
+    // a small file whose tables all share one long list costs little to take in. Past it the
+    // rest is dropped, logged, and the file kept aside.
+    static constexpr int kMaxTables = 100;
 
     // A file of another version is not taken. The uid starts random; entries are made by the
     // factory; the file lives below savedDataFolder. Neither pointer is owned.

@@ -410,11 +410,11 @@ TEST_F(HighScoreManagerTest, UnknownFieldsTooLargeTogetherAreDroppedAtTheSave)
     }
 }
 
-// A few kilobytes of scores can share one list of entries among many tables: written back, each
-// table holds a copy, more than the next start reads (a constant for each entry). What the
-// reader would refuse never replaces the file: unknown fields go at the save (the original kept
-// aside once), and when the scores alone would be refused the file stays as it is, and the log
-// says so. Every score lives on, start after start.
+// A few kilobytes of scores can share one list of entries among many tables: written back whole,
+// each table would hold a copy, more than the next start reads (a constant for each entry); each
+// list is taken only up to its bound, which the next start reads. What the reader would refuse
+// never replaces the file: unknown fields go at the save (the original kept aside once). Every
+// score taken lives on, start after start.
 TEST_F(HighScoreManagerTest, WhatTheNextStartWouldRefuseNeverReplacesTheScores)
 {
     std::string shared =
@@ -432,15 +432,16 @@ TEST_F(HighScoreManagerTest, WhatTheNextStartWouldRefuseNeverReplacesTheScores)
         int entries;
         const char* said; // at the first start
         bool keptAside;   // else kept in place
+        bool dropsUnknown;
     };
     const Case cases[] = {
-        {"100 tables sharing one list of 700 entries", shared, 100, 700,
-         "more than 65536 constants); the file there is kept", false},
+        {"100 tables sharing one list of 700 entries", shared, 100, HighScoreTable::kMaxEntries,
+         "entries = a table holds more than 100 entries; only the first 100 are read", true, false},
         {"70000 unknown fields",
          "highscoreTables = { version = '2', uid = 5, tables = { easy = { maxEntries = 10, entries = {"
          " { class = 'HighScoreEntry', name = 'Ada', score = 4321 } } } } }\n"
          "for i = 1, 70000 do highscoreTables[i] = { a = 1 } end\n",
-         1, 1, "with the fields the game does not know, the table would not be read back (scores.lua:", true},
+         1, 1, "with the fields the game does not know, the table would not be read back (scores.lua:", true, true},
     };
     for (const Case& c : cases) {
         std::filesystem::remove_all(savedDataFolder());
@@ -460,7 +461,7 @@ TEST_F(HighScoreManagerTest, WhatTheNextStartWouldRefuseNeverReplacesTheScores)
             // The save at quit.
             EXPECT_EQ(manager.save(), c.keptAside) << c.what << start;
             // With no unknown field, nothing is said to be dropped.
-            EXPECT_EQ(m_log.find("does not know") != std::string::npos, start == 0 && c.keptAside)
+            EXPECT_EQ(m_log.find("does not know") != std::string::npos, start == 0 && c.dropsUnknown)
                 << c.what << start << m_log.substr(0, 2000);
         }
         const std::vector<std::string> copies = copiesOfScores();
@@ -472,6 +473,63 @@ TEST_F(HighScoreManagerTest, WhatTheNextStartWouldRefuseNeverReplacesTheScores)
         ASSERT_EQ(copies.size(), 1u) << c.what;
         EXPECT_TRUE(copies[0] == original) << c.what;
         EXPECT_EQ(scrambledCopy(readWhole(scoresPath())).find("a = 1"), std::string::npos) << c.what;
+    }
+}
+
+// A small file whose tables all share one list of one shared entry makes many entries: each
+// list is taken only up to its bound, said in the log, and the file kept aside at the save,
+// which then writes what was taken; the next start takes that whole. Lists at their bound are
+// taken whole.
+TEST_F(HighScoreManagerTest, ListsPastTheirBoundsAreTakenThatFarAndTheFileKeptAside)
+{
+    struct Case
+    {
+        int tables;
+        int entries;
+        const char* said; // empty when taken whole
+    };
+    const Case cases[] = {
+        {HighScoreManager::kMaxTables, HighScoreTable::kMaxEntries, ""},
+        {HighScoreManager::kMaxTables + 1, 1,
+         "high scores: tables = a table holds more than 100 entries; only "
+         "the first 100 are read"},
+        {2, HighScoreTable::kMaxEntries + 1,
+         "high scores: tables.n1.entries = a table holds more than 100 "
+         "entries; only the first 100 are read"},
+        // As a file of 38 KB once made: 10 million entries.
+        {1000, 10000, "entries = a table holds more than 100 entries; only the first 100 are read"},
+    };
+    for (const Case& c : cases) {
+        std::string text =
+            "local e = { class = 'HighScoreEntry', name = 'Ann', score = 9 } local t = { entries = {";
+        for (int i = 0; i < c.entries; ++i)
+            text += "e,";
+        text += "} } highscoreTables = { version = '2', uid = 5, tables = {";
+        for (int i = 1; i <= c.tables; ++i)
+            text += "n" + std::to_string(i) + " = t,";
+        text += "} }";
+        std::filesystem::remove_all(savedDataFolder());
+        const std::string bytes = readWhole(m_temp.write("saved/players/scores.lua", text));
+        const std::string what = std::to_string(c.tables) + " x " + std::to_string(c.entries);
+        m_log.clear();
+        HighScoreManager& manager = load("2");
+        const bool whole = std::string(c.said).empty();
+        EXPECT_EQ(manager.getTables().size(), std::min<std::size_t>(c.tables, HighScoreManager::kMaxTables))
+            << what;
+        for (const auto& [name, table] : manager.getTables())
+            ASSERT_EQ(table->getEntries().size(), std::min(c.entries, HighScoreTable::kMaxEntries)) << what;
+        if (!whole)
+            EXPECT_NE(m_log.find(c.said), std::string::npos) << what << m_log;
+        EXPECT_EQ(m_log.find("not saved"), std::string::npos) << what << m_log;
+        // load wrote what it took; the file it read is the one copy kept aside.
+        EXPECT_EQ(copiesOfScores(), whole ? std::vector<std::string>{} : std::vector<std::string>{bytes})
+            << what;
+        m_log.clear();
+        HighScoreManager& again = load("2");
+        EXPECT_EQ(again.getTables().size(), std::min<std::size_t>(c.tables, HighScoreManager::kMaxTables))
+            << what;
+        EXPECT_EQ(m_log.find("not taken whole"), std::string::npos) << what << m_log;
+        EXPECT_EQ(copiesOfScores().size(), whole ? 0u : 1u) << what;
     }
 }
 

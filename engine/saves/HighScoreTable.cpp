@@ -20,15 +20,27 @@ std::shared_ptr<HighScoreTable> HighScoreTable::fromLua(const LuaVar& desc, Obje
     table->toLua(written);
     // The entries are a list: its named keys are its own fields, kept where they are.
     written["entries"] = LuaVar::newTable(desc.getState());
+    // Kept after the entries are read: a list they cut short is noted once, as they took it.
+    if (factory && entries.isTable())
+        readEntries(*table, entries, *factory, read);
     table->m_unknownFields.keep(desc, written, read, {"entries"});
-    if (!factory || !entries.isTable())
-        return table;
+    return table;
+}
+
+void HighScoreTable::readEntries(HighScoreTable& table, const LuaVar& entries, ObjectFactory& factory,
+                                 SavedFields& read)
+{
+    int walked = 0;
     for (const LuaVarIterator& item : entries) {
+        if (++walked > kMaxEntries) {
+            read.noteTooLong("entries", entries, kMaxEntries);
+            break;
+        }
         if (!SavedFields::isListIndex(item.key()))
             continue;
         const utf8string name = "entries" + SavedFields::entryName(item.key());
         auto entry = std::dynamic_pointer_cast<HighScoreEntry>(
-            createSavedObject(*factory, item.value(), "HighScoreEntry"));
+            createSavedObject(factory, item.value(), "HighScoreEntry"));
         if (!entry) {
             utf8string className;
             const bool named = item.value().isTable() && item.value().readString("class", className);
@@ -40,9 +52,8 @@ std::shared_ptr<HighScoreTable> HighScoreTable::fromLua(const LuaVar& desc, Obje
         }
         entry->keepUnknownFields(item.value());
         read.countInner(entry->getLoadedFields(), name + ".");
-        table->m_entries.pushBack(entry);
+        table.m_entries.pushBack(entry);
     }
-    return table;
 }
 
 void HighScoreTable::toLua(LuaVar& table, bool withUnknownFields) const

@@ -17,12 +17,17 @@ class SavedFields;
 class HighScoreTable
 {
 public:
+    // The most entries taken of one table's list: far more than a board shows, few enough that
+    // a small file whose lists share one entry thousands of times costs little to take in. Past
+    // it the rest is dropped and noted (the owner keeps the file aside).
+    static constexpr int kMaxEntries = 100;
+
     // A record's "lastScore", "uid" and "maxEntries" when they are whole numbers, and each
     // entry of the list "entries" (keyed 1, 2, ...) the factory makes into a HighScoreEntry
-    // (others are dropped). Without a factory no entry is made. What is not used as stored is
-    // noted in fields (see SavedFields), when given. Fields the game does not know, of the
-    // record, of an entry or of the list itself (a named key), are kept and written back by
-    // toLua (see UnknownFields).
+    // (others are dropped), up to kMaxEntries. Without a factory no entry is made. What is
+    // not used as stored is noted in fields (see SavedFields), when given. Fields the game does
+    // not know, of the record, of an entry or of the list itself (a named key), are kept and
+    // written back by toLua (see UnknownFields).
     static std::shared_ptr<HighScoreTable> fromLua(const LuaVar& desc, ObjectFactory* factory,
                                                    SavedFields* fields = nullptr);
     // Writes "maxEntries", "lastScore", "uid" and, only when there are entries (or fields kept
@@ -40,6 +45,9 @@ public:
     void setUid(int uid) { m_uid = uid; }
 
 private:
+    static void readEntries(HighScoreTable& table, const LuaVar& entries, ObjectFactory& factory,
+                            SavedFields& read);
+
     OvVector<std::shared_ptr<HighScoreEntry>> m_entries;
     int m_lastScore = -1;
     int m_maxEntries = -1;

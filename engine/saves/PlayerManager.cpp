@@ -177,14 +177,20 @@ void PlayerManager::load()
 
     const LuaVar players = table["players"];
     if (players.isTable()) {
-        const int count = players.length();
+        const int length = players.length();
+        const int count = std::min(length, kMaxPlayers);
         // Entries past the list's length are named too: none of them is read.
         std::vector<std::string> unmade;
         int entries = 0;
+        bool tooMany = length > count;
         for (const LuaVarIterator& entry : players) {
+            if (entries == kMaxPlayers) {
+                tooMany = true;
+                break;
+            }
             ++entries;
             const double index = entry.key().isNumber() ? entry.key().toNumber() : 0.0;
-            if (!(index >= 1 && index <= count && index == static_cast<int>(index)))
+            if (!(index >= 1 && index <= length && index == static_cast<int>(index)))
                 unmade.push_back(describePlayerEntry(entry.key(), entry.value(), "past the list"));
         }
         for (int i = 1; i <= count; ++i) {
@@ -202,8 +208,13 @@ void PlayerManager::load()
                 dropped.push_back("profile \"" + player->getName().bytes() +
                                   "\": " + fields.summary().bytes());
         }
+        if (tooMany)
+            dropped.push_back("more than " + std::to_string(kMaxPlayers) +
+                              " players, of which only the first " + std::to_string(kMaxPlayers) +
+                              " are read");
         if (!unmade.empty())
-            dropped.push_back(std::to_string(unmade.size()) + " of its " + std::to_string(entries) +
+            dropped.push_back(std::to_string(unmade.size()) + " of its " +
+                              std::string(tooMany ? "first " : "") + std::to_string(entries) +
                               " player(s), which could not be made" + listedInParentheses(unmade));
     } else if (!players.isNil()) {
         dropped.push_back("its players, which are no list");
@@ -289,7 +300,7 @@ void PlayerManager::mergeFileContent(const utf8string& content)
     bool changed = false;
     bool currentMerged = false;
     const LuaVar players = table["players"];
-    const int count = players.isTable() ? players.length() : 0;
+    const int count = players.isTable() ? std::min(players.length(), kMaxPlayers) : 0;
     for (int i = 1; i <= count; ++i) {
         const std::shared_ptr<AbstractPlayer> delivered = createPlayer(players.getAt(i));
         if (!delivered)

@@ -30,6 +30,10 @@ public:
     static constexpr int32_t PlayersMergedMessage = 2305;
     // Where the machine's unique id is stored (user layer).
     static constexpr const char* UniqueIdRegistryPath = "Software\\Vantu\\Games\\UniqueId";
+    // The most profiles taken from a players file (or a delivered copy): far more than one
+    // machine's players, few enough that a small file naming one profile thousands of times
+    // costs little to take in. Past it the rest is dropped, logged, and the file kept aside.
+    static constexpr int kMaxPlayers = 100;
 
     // A file of another version is ignored. Profiles are made by the factory from their saved
     // tables; the file lives in savedDataFolder (created when missing); the merge message goes
@@ -44,8 +48,8 @@ public:
     // file read only in part (entries that make no player, players that are no list, fields a
     // profile could not use as stored, a current player that names none of its players) is
     // logged, each entry named, and moved aside before the next save, which writes only what
-    // was taken. Fields the game does not know, of the file or of a profile, are written back
-    // as read (see UnknownFields).
+    // was taken; a list longer than kMaxPlayers is read that far. Fields the game does not
+    // know, of the file or of a profile, are written back as read (see UnknownFields).
     void load();
     // Writes the players file, replacing it whole. A file load refused (damaged, another
     // version) is moved aside first; one it could not read is kept, and then nothing is saved

@@ -537,6 +537,74 @@ TEST_F(PlayerManagerTest, AFileThatIsNotTakenIsMovedAsideBeforeTheFirstSave)
     }
 }
 
+// A small file that names one profile thousands of times, or holds lists longer than play
+// makes, is taken only up to each list's bound, said in the log, and kept aside at the first
+// save, which writes what was taken; the next start takes that whole. Lists at their bound
+// are taken whole.
+TEST_F(PlayerManagerTest, ListsPastTheirBoundsAreTakenThatFarAndTheFileKeptAside)
+{
+    const auto sharedPlayer = [](int count, const std::string& checkpoints, const std::string& revisions) {
+        std::string text = "local p = { class = 'TestPlayer', _name = 'Ann', _checkpointReached = {" +
+                           checkpoints + "} } playerManager = { version = '1', revisions = {" + revisions +
+                           "}, players = {";
+        for (int i = 0; i < count; ++i)
+            text += "p,";
+        return text + "} }";
+    };
+    const int listBound = SavedFields::kMaxListEntries;
+    std::string checkpoints;
+    for (int i = 1; i <= listBound + 1; ++i)
+        checkpoints += "'c" + std::to_string(i) + "',";
+    std::string unknownFields = "local p = { class = 'TestPlayer', _name = 'Ann'";
+    for (int i = 1; i <= 3 * listBound; ++i)
+        unknownFields += ", x" + std::to_string(i) + " = 1";
+    unknownFields += " } playerManager = { version = '1', players = { p, p } }";
+    struct Case
+    {
+        const char* what;
+        std::string text;
+        int players;
+        std::size_t checkpoints;
+        const char* said; // empty when taken whole
+    };
+    const Case cases[] = {
+        {"players at their bound", sharedPlayer(PlayerManager::kMaxPlayers, "", ""),
+         PlayerManager::kMaxPlayers, 0, ""},
+        {"one player too many", sharedPlayer(PlayerManager::kMaxPlayers + 1, "", ""),
+         PlayerManager::kMaxPlayers, 0, "more than 100 players, of which only the first 100 are read"},
+        {"one player shared 20,000 times", sharedPlayer(20000, "", ""), PlayerManager::kMaxPlayers, 0,
+         "more than 100 players, of which only the first 100 are read"},
+        {"checkpoints past their bound", sharedPlayer(1, checkpoints, ""), 1, std::size_t(listBound),
+         "profile \"Ann\": _checkpointReached = a table holds more than 1000 entries; only the first 1000 "
+         "are read"},
+        {"a profile of more unknown fields than are kept", unknownFields, 2, 0,
+         "profile \"Ann\": its fields = a table holds more than 500 fields the game does not know; only the "
+         "first "
+         "500 are kept"},
+    };
+    for (const Case& c : cases) {
+        std::filesystem::remove_all(savedDataFolder());
+        const std::string bytes = readWhole(m_temp.write("saved/players.dat", c.text));
+        const bool whole = std::string(c.said).empty();
+        m_log.clear();
+        PlayerManager& manager = load();
+        ASSERT_EQ(manager.getPlayers().size(), c.players) << c.what;
+        EXPECT_EQ(manager.getPlayers()[0]->getCheckpointsReached().size(), c.checkpoints) << c.what;
+        if (!whole)
+            EXPECT_NE(m_log.find(c.said), std::string::npos) << c.what << m_log;
+        EXPECT_EQ(m_log.find("not taken whole") == std::string::npos, whole) << c.what << m_log;
+        ASSERT_TRUE(manager.save()) << c.what << m_log;
+        std::vector<std::string> copies;
+        for (const auto& entry : std::filesystem::directory_iterator(savedDataFolder()))
+            if (entry.path().filename().string().rfind("players.dat.bad-", 0) == 0)
+                copies.push_back(readWhole(entry.path().string()));
+        EXPECT_EQ(copies, whole ? std::vector<std::string>{} : std::vector<std::string>{bytes}) << c.what;
+        m_log.clear();
+        EXPECT_EQ(load().getPlayers().size(), c.players) << c.what;
+        EXPECT_EQ(m_log.find("not taken whole"), std::string::npos) << c.what << m_log;
+    }
+}
+
 // A refused players file stays where it is until a new one can take its place.
 TEST_F(PlayerManagerTest, ARefusedFileIsPutBackWhenTheSaveCannotBeWritten)
 {

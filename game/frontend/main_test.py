@@ -297,6 +297,93 @@ class FirstRunTest(unittest.TestCase):
                     self.assertIn('shutdowncorrect=boolean:true', file.read())
 
 
+    def saves(self):
+        return os.path.join(self.env['XDG_DATA_HOME'], 'Quorvane', 'Games', 'Cuvola')
+
+    def wait_for_log(self, process, log_path, text):
+        deadline = time.monotonic() + TIMEOUT
+        while True:
+            with open(log_path) as log:
+                if text in log.read():
+                    return
+            self.assertIsNone(process.poll(), 'the game ended before it said: ' + text)
+            self.assertLess(time.monotonic(), deadline, 'the game never said: ' + text)
+            time.sleep(0.05)
+
+    @staticmethod
+    def shared_scores(names, entries):
+        """A scores file whose tables all share one list of one shared entry."""
+        return ("local e = {class = 'HighScoreEntry', name = 'Ann', score = 10}\n"
+                'local t = {entries = {' + ', '.join(['e'] * entries) + '}}\n'
+                "highscoreTables = {version = '1', uid = 1, tables = {" +
+                ', '.join('n%d = t' % i for i in range(names)) + '}}\n')
+
+    def test_small_files_that_would_cost_much_to_take_in_are_read_in_part_and_kept_aside(self):
+        # Each is read only as far as the game's bounds, said in the log, and kept aside at the
+        # first save, which writes what was taken; a quit signal then ends the game in order.
+        cases = (
+            ('1,000 score tables sharing one entry 10,000 times', 'players/scores.lua',
+             self.shared_scores(1000, 10000), 'scores.lua not taken whole: '),
+            ('1,000 score tables sharing 400 entries', 'players/scores.lua',
+             self.shared_scores(1000, 400), 'scores.lua not taken whole: '),
+            ('one player 20,000 times', 'players.dat',
+             "local p = {class = 'CuvPlayer', _name = 'Ann'}\n"
+             "playerManager = {version = '1', players = {" + ','.join(['p'] * 20000) + '}}\n',
+             'players.dat not taken whole: more than 100 players, of which only the first 100 '
+             'are read'),
+            ('a new 2 MiB string at each of 2 million steps', 'players.dat',
+             'local a = "xxxxxxxx"; for i = 1, 18 do a = a .. a end; local b; '
+             'for i = 1, 2000000 do b = a .. i end\nplayerManager = {version = "1"}\n',
+             'players.dat refused: not enough memory'),
+        )
+        for what, name, text, said in cases:
+            with self.subTest(what):
+                env = dict(self.env, XDG_DATA_HOME=tempfile.mkdtemp(dir=self.home))
+                path = os.path.join(env['XDG_DATA_HOME'], 'Quorvane', 'Games', 'Cuvola', name)
+                os.makedirs(os.path.dirname(path))
+                with open(path, 'w') as file:
+                    file.write(text)
+                log_path = os.path.join(self.home, 'stderr.txt')
+                with open(log_path, 'w') as log:
+                    process, _ = self.start_running(env=env, stderr=log)
+                try:
+                    self.wait_for_log(process, log_path, said)
+                finally:
+                    self.stop(process)
+                with open(log_path) as log:
+                    logged = log.read()
+                self.assertNotIn('not saved', logged)
+                folder = os.path.dirname(path)
+                copies = [os.path.join(folder, entry) for entry in os.listdir(folder)
+                          if entry.startswith(os.path.basename(path) + '.bad-')]
+                self.assertEqual(len(copies), 1, logged)
+                with open(copies[0]) as file:
+                    self.assertEqual(file.read(), text)
+                self.assertTrue(os.path.exists(path))
+
+    def test_a_quit_signal_while_a_saved_file_is_read_ends_the_game_in_order(self):
+        # The players file compares two strings of 2 MiB for as long as its instructions last,
+        # minutes of work: the quit signal stops the reading, and the file, of which nothing can
+        # be said, stays as it is, neither moved aside nor written over.
+        text = ('local a = "xxxxxxxx"; for i = 1, 18 do a = a .. a end; local b = a .. "y"; '
+                'local n = 0; while a < b do n = n + 1 end\nplayerManager = {version = "1"}\n')
+        folder = self.saves()
+        os.makedirs(folder)
+        path = os.path.join(folder, 'players.dat')
+        with open(path, 'w') as file:
+            file.write(text)
+        log_path = os.path.join(self.home, 'stderr.txt')
+        with open(log_path, 'w') as log:
+            process, _ = self.start_running(stderr=log)
+        self.stop(process)
+        with open(log_path) as log:
+            logged = log.read()
+        self.assertIn(path + ' not read to its end: the game is quitting', logged)
+        self.assertEqual(sorted(entry for entry in os.listdir(folder) if entry.startswith('players')),
+                         ['players', 'players.dat'])
+        with open(path) as file:
+            self.assertEqual(file.read(), text)
+
 if __name__ == '__main__':
     PROGRAM = os.path.abspath(sys.argv.pop(1))
     DATA = os.path.abspath(sys.argv.pop(1))

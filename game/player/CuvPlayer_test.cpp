@@ -707,5 +707,61 @@ TEST_F(CuvPlayerFileTest, AFieldThatCannotBeWrittenBackCostsNeitherTheProfileNor
     }
 }
 
+// A profile whose sets and upgrade lists all share one long table is taken only up to each
+// list's bound, each cut noted (and the first ones logged): a file of a few kilobytes cannot make the start
+// walk millions of entries, once per list and per profile.
+TEST_F(CuvPlayerFileTest, ListsPastTheirBoundsAreTakenThatFarAndLogged)
+{
+    const int textBound = Ovra::SavedFields::kMaxListEntries;
+    std::string text = "local long = {";
+    for (int i = 1; i <= 3 * textBound; ++i)
+        text += "'t" + std::to_string(i) + "',";
+    text += "} local status = {";
+    for (int i = 1; i <= 3 * Player::MaxUpgradeItems; ++i)
+        text += "i" + std::to_string(i) + " = 1,";
+    text += "} local groups = {";
+    for (int i = 1; i <= 3 * Player::MaxUpgradeGroups; ++i)
+        text += "g" + std::to_string(i) + " = { s = 'i1', status = status },";
+    text += "} local p = { class = 'CuvPlayer', _name = 'Ann', neverShowHints = long, seenAnimations = long,"
+            " hasSeenUnlockAnimations = long, _checkpointReached = long, upgrades = groups,"
+            " stats = { { seenIntroductionObjects = long } } }"
+            " playerManager = { version = '1', players = { p, p } }";
+    m_temp.write("saved/players.dat", text);
+    m_log.clear();
+    Ovra::PlayerManager& manager = makeManager();
+    manager.load();
+    ASSERT_EQ(manager.getPlayers().size(), 2);
+    const auto* loaded = dynamic_cast<CuvPlayer*>(manager.getPlayers()[0].get());
+    ASSERT_NE(loaded, nullptr);
+    struct Case
+    {
+        const char* list;
+        std::size_t taken;
+        int bound;
+    };
+    const Case cases[] = {
+        {"neverShowHints", loaded->neverShowHints.size(), textBound},
+        {"seenAnimations", loaded->seenAnimations.size(), textBound},
+        {"hasSeenUnlockAnimations", loaded->hasSeenUnlockAnimations.size(), textBound},
+        {"_checkpointReached", static_cast<std::size_t>(loaded->getCheckpointsReached().size()), textBound},
+        {"stats[1].seenIntroductionObjects", loaded->roomStats[0].seenIntroductionObjects.size(), textBound},
+        {"upgrades", loaded->upgrades.size(), Player::MaxUpgradeGroups},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(c.taken, static_cast<std::size_t>(c.bound)) << c.list;
+        EXPECT_TRUE(loaded->getLoadedFields().wasNoted(c.list)) << c.list;
+    }
+    for (const auto& [name, group] : loaded->upgrades) {
+        ASSERT_EQ(group.status.size(), static_cast<std::size_t>(Player::MaxUpgradeItems)) << name.bytes();
+        ASSERT_TRUE(loaded->getLoadedFields().wasNoted("upgrades." + name + ".status")) << name.bytes();
+    }
+    EXPECT_NE(
+        m_log.find("profile \"Ann\": neverShowHints = a table holds more than 1000 entries; only the first "
+                   "1000 are read"),
+        std::string::npos)
+        << m_log;
+    EXPECT_NE(m_log.find("players.dat not taken whole"), std::string::npos) << m_log;
+}
+
 } // namespace
 } // namespace Cuv

@@ -304,7 +304,12 @@ void Player::setup(const LuaVar& table)
                      [this](const utf8string& name) { seenAnimations.insert(name); });
     const LuaVar groups = fields.readTable(table, "upgrades", "no upgrades are used");
     if (groups.isTable()) {
+        int groupsWalked = 0;
         for (auto it = groups.begin(); it != groups.end(); ++it) {
+            if (++groupsWalked > MaxUpgradeGroups) {
+                fields.noteTooLong("upgrades", groups, MaxUpgradeGroups);
+                break;
+            }
             const Ovra::SavedFields::Scope scope(fields, "upgrades" + Ovra::SavedFields::entryName(it.key()));
             const LuaVar& entry = it.value();
             // Groups and items are known by name: the game never stores another key, and
@@ -323,7 +328,12 @@ void Player::setup(const LuaVar& table)
             fields.readBool(entry, "ae", group.ae);
             const LuaVar status = fields.readTable(entry, "status", "no item is owned");
             if (status.isTable()) {
+                int itemsWalked = 0;
                 for (auto item = status.begin(); item != status.end(); ++item) {
+                    if (++itemsWalked > MaxUpgradeItems) {
+                        fields.noteTooLong("status", status, MaxUpgradeItems);
+                        break;
+                    }
                     const Ovra::utf8string field = "status" + Ovra::SavedFields::entryName(item.key());
                     if (!item.key().isString()) {
                         fields.note(field, item.value(), "has a key of type " + item.key().typeName(),

@@ -49,6 +49,12 @@ public:
     // Room 1 of four shifts: what the unlock rules and the statistics cover.
     static constexpr int RoomCount = 1;
     static constexpr int ShiftCount = 4;
+    // The most upgrade groups, and items of one group's status, taken from a saved profile:
+    // far more than the shop sells, few enough that a small file whose groups share one long
+    // status costs little to take in. Past them the rest is dropped, logged, and the file kept
+    // aside.
+    static constexpr int MaxUpgradeGroups = 100;
+    static constexpr int MaxUpgradeItems = 100;
 
     bool mayShowHint(const Ovra::utf8string& hintId) const { return neverShowHints.count(hintId) == 0; }
     void setNeverShowHint(const Ovra::utf8string& hintId) { neverShowHints.insert(hintId); }
