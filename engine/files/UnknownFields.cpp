@@ -99,13 +99,6 @@ void UnknownFields::keepBelow(const LuaVar& stored, const LuaVar& written, Saved
                 fields.noteTooLong(here, stored, SavedFields::kMaxListEntries);
             break;
         }
-        if (kept == kMaxKept) {
-            fields.note(here, stored,
-                        "holds more than " + utf8string(std::to_string(kMaxKept)) +
-                            " fields the game does not know",
-                        "only the first " + utf8string(std::to_string(kMaxKept)) + " are kept");
-            break;
-        }
         const LuaVar& key = entry.key();
         const LuaVar ours = lookup.isTable() ? LuaVar(lookup[key]) : LuaVar(stored.getState());
         if (entry.value().isTable() && ours.isTable()) {
@@ -128,6 +121,15 @@ void UnknownFields::keepBelow(const LuaVar& stored, const LuaVar& written, Saved
         } else if (!isPlainData(entry.value(), &why)) {
             fields.note(name, entry.value(), "is unknown and " + why + ", so it cannot be kept",
                         "it is dropped");
+        } else if (kept == kMaxKept) {
+            // Counted only as one more is met: the game's own fields after the last kept one
+            // (a file written with that many) are no more of them.
+            path.pop_back();
+            fields.note(here, stored,
+                        "holds more than " + utf8string(std::to_string(kMaxKept)) +
+                            " fields the game does not know",
+                        "only the first " + utf8string(std::to_string(kMaxKept)) + " are kept");
+            break;
         } else {
             m_fields.push_back(Field{path, entry.value()});
             ++kept;

@@ -437,10 +437,11 @@ TEST_F(HighScoreManagerTest, WhatTheNextStartWouldRefuseNeverReplacesTheScores)
     const Case cases[] = {
         {"100 tables sharing one list of 700 entries", shared, 100, HighScoreTable::kMaxEntries,
          "entries = a table holds more than 100 entries; only the first 100 are read", true, false},
-        {"70000 unknown fields",
+        // At most 500 unknown fields of a record are kept: 400 of 200 tables each.
+        {"80000 tables in unknown fields",
          "highscoreTables = { version = '2', uid = 5, tables = { easy = { maxEntries = 10, entries = {"
          " { class = 'HighScoreEntry', name = 'Ada', score = 4321 } } } } }\n"
-         "for i = 1, 70000 do highscoreTables[i] = { a = 1 } end\n",
+         "for i = 1, 400 do local f = {} for j = 1, 200 do f[j] = { a = 1 } end highscoreTables[i] = f end\n",
          1, 1, "with the fields the game does not know, the table would not be read back (scores.lua:", true, true},
     };
     for (const Case& c : cases) {

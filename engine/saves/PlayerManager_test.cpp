@@ -559,6 +559,11 @@ TEST_F(PlayerManagerTest, ListsPastTheirBoundsAreTakenThatFarAndTheFileKeptAside
     for (int i = 1; i <= 3 * listBound; ++i)
         unknownFields += ", x" + std::to_string(i) + " = 1";
     unknownFields += " } playerManager = { version = '1', players = { p, p } }";
+    // Numbered, they are met before the game's own fields: a profile written with as many as are
+    // kept is taken whole.
+    const std::string numberedFields = "local p = { class = 'TestPlayer', _name = 'Ann' } for i = 1, " +
+                                       std::to_string(listBound) +
+                                       " do p[i] = 1 end playerManager = { version = '1', players = { p } }";
     struct Case
     {
         const char* what;
@@ -581,6 +586,8 @@ TEST_F(PlayerManagerTest, ListsPastTheirBoundsAreTakenThatFarAndTheFileKeptAside
          "profile \"Ann\": its fields = a table holds more than 500 fields the game does not know; only the "
          "first "
          "500 are kept"},
+        {"a profile of more numbered unknown fields than are kept", numberedFields, 1, 0,
+         "profile \"Ann\": its fields = a table holds more than 500 fields the game does not know"},
     };
     for (const Case& c : cases) {
         std::filesystem::remove_all(savedDataFolder());
@@ -1004,11 +1011,14 @@ TEST_F(PlayerManagerTest, WhatTheNextStartWouldRefuseIsDroppedAndTheProfileKept)
          std::string("local e = {}\nlocal t = {}\nfor i = 1, 2000000 do t[i] = e end\n") + head +
              ",\n    x = { y = { z = t } } }\n",
          "players file: x = a table is unknown and holds a table met along more than one path"},
-        {"70000 tables each a field of the file",
-         std::string(head) + " }\nfor i = 1, 70000 do playerManager[i] = { a = 1 } end\n",
+        // At most 500 unknown fields of a record are kept: 400 of 200 tables each.
+        {"80000 tables in fields of the file",
+         std::string(head) + " }\nfor i = 1, 400 do local f = {} for j = 1, 200 do f[j] = { a = 1 } end "
+                             "playerManager[i] = f end\n",
          "with the fields the game does not know, the table would not be read back (players.dat:"},
-        {"70000 tables each a field of the profile",
-         std::string(head) + " }\nfor i = 1, 70000 do playerManager.players[1][i] = { a = 1 } end\n",
+        {"80000 tables in fields of the profile",
+         std::string(head) + " }\nfor i = 1, 400 do local f = {} for j = 1, 200 do f[j] = { a = 1 } end "
+                             "playerManager.players[1][i] = f end\n",
          "more than 65536 constants); they are dropped, and the file is kept aside before the save"},
     };
     for (const Case& c : cases) {
