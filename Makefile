@@ -6,7 +6,7 @@ CMAKE_FLAGS ?=
 # Built with everything else so they keep compiling; the sanitizer run leaves them out.
 EXTRA_TARGETS ?= benches
 
-.PHONY: all setup layers configure build build-game test run screens bench bunnymark asan test-sanitize test-tsan fuzz soak playtest clean
+.PHONY: all setup layers configure build build-game test run screens bench bunnymark asan test-sanitize test-tsan fuzz soak playtest weeks clean
 
 all: build
 
@@ -122,6 +122,19 @@ PLAYTEST_SPEED ?= 3
 playtest: build
 	@$(BUILD_DIR)/cuvola_playtest --difficulty $(PLAYTEST_DIFFICULTY) --seed $(PLAYTEST_SEED) \
 		--speed $(PLAYTEST_SPEED) 2>$(BUILD_DIR)/playtest.log
+
+# Whole weeks of the playtest at normal on the plain build with glibc's heap checks
+# (libc_malloc_debug.so.0 preloaded, MALLOC_CHECK_=3, MALLOC_PERTURB_=165): WEEKS_COUNT weeks
+# from seed WEEKS_FIRST_SEED, WEEKS_JOBS side by side. Fails on any week that ends by a signal,
+# naming its seed and the line that replays it.
+WEEKS_COUNT ?= 6
+WEEKS_FIRST_SEED ?= 4001
+WEEKS_JOBS ?= 3
+WEEKS_SPEED ?= 4
+weeks: configure
+	@cmake --build $(BUILD_DIR) --target cuvola_playtest -j $(JOBS)
+	@python3 game/playtest/weeks.py --program $(BUILD_DIR)/cuvola_playtest --first-seed $(WEEKS_FIRST_SEED) \
+		--count $(WEEKS_COUNT) --jobs $(WEEKS_JOBS) --speed $(WEEKS_SPEED)
 
 clean:
 	@rm -rf $(BUILD_DIR) build-asan build-tsan build-fuzz

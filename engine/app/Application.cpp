@@ -26,6 +26,7 @@
 #include "media/WidgetMedia.h"
 #include "modifiers/ModifierHost.h"
 #include "net/DataGatherer.h"
+#include "platform/CrashReport.h"
 #include "platform/FileSizeLimit.h"
 #include "platform/HeapPolicy.h"
 #include "platform/PlatformLua.h"
@@ -93,6 +94,7 @@ Application::~Application()
 
 int Application::run()
 {
+    CrashReportScope crashReport;
     QuitSignalScope quitSignals;
     ignoreFileSizeLimitSignal();
     keepHeapForFrames();

@@ -9,6 +9,7 @@
 #include "core/Matrix3x3.h"
 #include "core/OvVector.h"
 #include "core/Point.h"
+#include "core/PoolPoisoning.h"
 #include "core/Rectangle.h"
 
 #include <array>
@@ -70,6 +71,7 @@ public:
     void dropTrailingEmptyFan()
     {
         if (!m_fans.empty() && m_fans.back().empty()) {
+            poisonSpare(m_fans.back());
             m_spareFans.pushBack(std::move(m_fans.back()));
             m_fans.popBack();
         }
@@ -156,6 +158,7 @@ private:
     {
         for (int i = m_fans.size() - 1; i >= 0; --i) {
             m_fans[i].clear();
+            poisonSpare(m_fans[i]);
             m_spareFans.pushBack(std::move(m_fans[i]));
         }
         m_fans.clear();
@@ -171,7 +174,14 @@ private:
         }
         Fan& fan = m_fans.pushBack(std::move(m_spareFans.back()));
         m_spareFans.popBack();
+        unpoisonPooledMemory(fan.data(), static_cast<std::size_t>(fan.capacity()) * sizeof(P));
         return fan;
+    }
+    // A spare's storage holds nothing until it is handed out: a point of a fan kept past a
+    // clear or an assignment is caught when used (under the address sanitizer).
+    static void poisonSpare(const Fan& fan)
+    {
+        poisonPooledMemory(fan.data(), static_cast<std::size_t>(fan.capacity()) * sizeof(P));
     }
 
     std::optional<R> m_shape;

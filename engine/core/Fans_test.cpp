@@ -192,3 +192,41 @@ TEST(Fans, ASetOrClearedShapeKeepsItsFansStorage)
     EXPECT_EQ(s.fans()[0].data(), storage) << "assigning reuses it as well";
     EXPECT_EQ(s.fans()[0][1], small.fans()[0][1]);
 }
+
+#if defined(OVRA_POOL_POISONING)
+// Under the address sanitizer a spare fan's storage is poisoned until it is handed out again: a
+// point kept from a fan the shape has let go of is reported when read, whichever way it went.
+TEST(Fans, APointKeptPastItsFanIsCaughtUnderTheAddressSanitizer)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    struct Case
+    {
+        const char* what;
+        void (*release)(ClipShape&);
+    };
+    const Case cases[] = {
+        {"cleared", [](ClipShape& s) { s.clear(); }},
+        {"assigned an empty shape",
+         [](ClipShape& s) {
+             const ClipShape empty;
+             s = empty;
+         }},
+        // Disjoint rectangles: the result's rectangle fan is handed out, then let go again.
+        {"the result of an empty intersection",
+         [](ClipShape& s) { ClipShape::intersect(rectShape({0, 0, 1, 1}), rectShape({5, 5, 1, 1}), s); }},
+    };
+    for (const Case& c : cases) {
+        ClipShape shape = diamondShape(10);
+        ClipShape* held = &shape;
+        const PointF* kept = &shape.fans()[0][1];
+        EXPECT_DEATH(
+            {
+                c.release(*held);
+                volatile float x = kept->x;
+                (void)x;
+            },
+            "use-after-poison")
+            << c.what;
+    }
+}
+#endif

@@ -5,12 +5,16 @@
 #include "core/Clock.h"
 #include "core/DebugLog.h"
 #include "core/ScopedLock.h"
+#include "core/SignalStack.h"
 
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdio>
 #include <mutex>
 #include <string>
+
+#include <pthread.h>
 
 namespace Ovra {
 
@@ -35,6 +39,8 @@ struct OvThread::Run
 
 struct OvThread::Control
 {
+    // What pthread_setname_np takes: 15 bytes and the terminator.
+    char name[16] = {};
     std::unique_ptr<Mutex> threadMutex = Mutex::create("ThreadMutex");
 
     mutable std::mutex lock;
@@ -71,8 +77,11 @@ thread_local BodyOfThread t_body;
 
 } // namespace
 
-OvThread::OvThread() : m_control(std::make_shared<Control>())
-{}
+OvThread::OvThread(const char* name) : m_control(std::make_shared<Control>())
+{
+    if (name)
+        std::snprintf(m_control->name, sizeof(m_control->name), "%s", name);
+}
 
 OvThread::~OvThread()
 {
@@ -141,6 +150,10 @@ void OvThread::entry(std::shared_ptr<Control> control, std::shared_ptr<Run> run,
         control->startTime = nowMs();
         control->endTime = -1;
     }
+    if (control->name[0])
+        ::pthread_setname_np(::pthread_self(), control->name);
+    // A crash report still runs when the body overflows its stack.
+    SignalStack signalStack;
     t_body = {control.get(), &run->stop};
     self->run();
     t_body = {};

@@ -23,7 +23,9 @@ public:
     // waitForEnd without a limit.
     static constexpr int64_t kNoTimeout = -1;
 
-    OvThread();
+    // The name the thread carries in the system (at most 15 bytes are kept): what a crash
+    // report, a debugger and the process's task list show for it.
+    explicit OvThread(const char* name = "OvThread");
     OvThread(const OvThread&) = delete;
     OvThread& operator=(const OvThread&) = delete;
     // Asserts that the subclass kept the rule above; if it did not, asks the body to stop

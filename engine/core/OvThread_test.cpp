@@ -7,10 +7,12 @@
 
 #include <gtest/gtest.h>
 
+#include <pthread.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <csignal>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -116,6 +118,48 @@ protected:
     std::vector<utf8string> m_log;
     std::vector<AssertionReport> m_assertions;
 };
+
+// Records the name its thread carries in the system and whether it has a signal stack.
+class NamedWorker : public OvThread
+{
+public:
+    using OvThread::OvThread;
+    ~NamedWorker() override { stopAndJoin(); }
+
+    char seenName[32] = {};
+    bool hadSignalStack = false;
+
+protected:
+    int run() override
+    {
+        pthread_getname_np(pthread_self(), seenName, sizeof(seenName));
+        stack_t stack{};
+        hadSignalStack = sigaltstack(nullptr, &stack) == 0 && !(stack.ss_flags & SS_DISABLE);
+        return 0;
+    }
+};
+
+TEST_F(OvThreadTest, BodyRunsUnderTheThreadsNameWithASignalStack)
+{
+    struct Case
+    {
+        const char* given;
+        const char* seen;
+    };
+    // The system keeps 15 bytes of a name.
+    const Case cases[] = {{"ovra-resources", "ovra-resources"},
+                          {"a-name-longer-than-fifteen", "a-name-longer-t"},
+                          {nullptr, "OvThread"}};
+    for (const Case& c : cases) {
+        std::unique_ptr<NamedWorker> worker =
+            c.given ? std::make_unique<NamedWorker>(c.given) : std::make_unique<NamedWorker>();
+        ASSERT_TRUE(worker->start());
+        ASSERT_TRUE(worker->waitForEnd(OvThread::kNoTimeout));
+        EXPECT_STREQ(worker->seenName, c.seen);
+        // So that a crash report still runs when the body overflows its stack.
+        EXPECT_TRUE(worker->hadSignalStack) << c.seen;
+    }
+}
 
 TEST_F(OvThreadTest, NeverStartedThreadEndsAtOnce)
 {

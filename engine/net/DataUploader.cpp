@@ -27,7 +27,7 @@ utf8string toJSON(const LuaVar& value)
 }
 
 DataUploader::DataUploader(const utf8string& baseAddress)
-    : m_baseAddress(baseAddress), m_connectTimeoutMs(URLConnection::kDefaultConnectTimeoutMs),
+    : OvThread("ovra-uploader"), m_baseAddress(baseAddress), m_connectTimeoutMs(URLConnection::kDefaultConnectTimeoutMs),
       m_totalTimeoutMs(URLConnection::kDefaultTotalTimeoutMs)
 {}
 

@@ -42,7 +42,7 @@ void storeEngineEntry(LuaState& state, const char* name)
 } // namespace
 
 ResourceManager::ResourceManager(LuaState* luaState)
-    : m_luaState(luaState), m_memberMutex(Mutex::create("Ovra::ResourceManager::m_MemberAccessMutex"))
+    : OvThread("ovra-resources"), m_luaState(luaState), m_memberMutex(Mutex::create("Ovra::ResourceManager::m_MemberAccessMutex"))
 {
     start();
     registerLuaFunctions();

@@ -28,7 +28,10 @@ FrameWatchdog::FrameWatchdog(const FrameLimits& limits, std::function<void(const
 {
     if (pthread_getcpuclockid(pthread_self(), &m_gameThreadClock) != 0)
         m_gameThreadClock = CLOCK_THREAD_CPUTIME_ID;
-    m_thread = std::thread([this] { watch(); });
+    m_thread = std::thread([this] {
+        pthread_setname_np(pthread_self(), "soak-watchdog");
+        watch();
+    });
 }
 
 FrameWatchdog::~FrameWatchdog()

@@ -6,7 +6,7 @@
 namespace Ovra {
 
 OpenAlStreamThread::OpenAlStreamThread(std::function<void()> turn, int periodMs)
-    : m_turn(std::move(turn)), m_periodMs(periodMs)
+    : OvThread("ovra-audio"), m_turn(std::move(turn)), m_periodMs(periodMs)
 {}
 
 OpenAlStreamThread::~OpenAlStreamThread()
