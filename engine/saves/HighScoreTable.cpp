@@ -23,10 +23,15 @@ std::shared_ptr<HighScoreTable> HighScoreTable::fromLua(const LuaVar& desc, Obje
     table->m_unknownFields.keep(desc, written, read, {"entries"});
     if (!factory || !entries.isTable())
         return table;
+    // An entry past a gap is read all the same; written back, it closes the gap.
+    const int run = SavedFields::listRun(entries);
     for (const LuaVarIterator& item : entries) {
         if (!SavedFields::isListIndex(item.key()))
             continue;
         const utf8string name = "entries" + SavedFields::entryName(item.key());
+        if (item.key().toNumber() > run)
+            read.note(name, item.value(), SavedFields::pastGap(run),
+                      "it is read all the same, and written back in the gap's place");
         auto entry = std::dynamic_pointer_cast<HighScoreEntry>(
             createSavedObject(*factory, item.value(), "HighScoreEntry"));
         if (!entry) {
