@@ -875,6 +875,55 @@ TEST_F(PlayerManagerTest, AnUnknownFieldThatCannotBeWrittenBackIsDroppedAndThePr
     }
 }
 
+// A table two unknown fields share nests too deep through one of them only: that field is
+// dropped and named, and the other unknown fields, the one sharing the table too, are kept.
+TEST_F(PlayerManagerTest, OnlyTheUnknownFieldThatNestsTooDeepIsDropped)
+{
+    // In the profile (depth 4 of the chunk's globals), s nests 90 levels: whole where it is a
+    // field, too deep ten levels further down.
+    const std::string shared = "local s = {} for i = 2, 90 do s = { s } end "
+                               "local d = s for i = 1, 10 do d = { d } end\n";
+    struct Case
+    {
+        const char* what;
+        const char* fields; // unknown fields of the profile
+        const char* dropped;
+    };
+    const Case cases[] = {
+        {"beside it", "shallow = s, deep = d", "deep"},
+        {"below it", "shallow = s, deep = { d }", "deep"},
+        {"in a list", "list = { 1, d }, shallow = s", "list"},
+    };
+    for (const Case& c : cases) {
+        std::filesystem::remove_all(savedDataFolder());
+        std::filesystem::create_directories(savedDataFolder());
+        writePlayersFile(shared + "playerManager = { version = '1', currentPlayer = 'Ada', players = { { class = "
+                                  "'TestPlayer', _name = 'Ada', stars = 5, kept = 'k', " +
+                             c.fields + " } } }\n",
+                         false);
+        m_log.clear();
+        PlayerManager& manager = load();
+        ASSERT_EQ(describe(), "Ada:1[]*") << c.what << m_log.substr(0, 2000);
+        EXPECT_NE(m_log.find("profile \"Ada\": " + std::string(c.dropped) +
+                             " = a table is unknown and is nested too deep, so it cannot be kept; it is dropped"),
+                  std::string::npos)
+            << c.what << m_log.substr(0, 2000);
+        ASSERT_TRUE(manager.save()) << c.what << m_log.substr(0, 2000);
+        EXPECT_EQ(m_log.find("with the fields the game does not know"), std::string::npos)
+            << c.what << m_log.substr(0, 2000);
+        run(("saved = nil " + playersFileText() + " saved = playerManager.players[1]").c_str());
+        EXPECT_EQ(eval("saved.kept").toString(), utf8string("k")) << c.what;
+        run("levels = 0 local t = saved.shallow while type(t) == 'table' do levels = levels + 1 "
+            "t = t[1] end");
+        EXPECT_EQ(eval("levels").toNumber(), 90) << c.what;
+        EXPECT_TRUE(eval(("saved." + std::string(c.dropped) + " == nil").c_str()).toBool()) << c.what;
+        // What was written is taken whole.
+        m_log.clear();
+        load();
+        EXPECT_EQ(m_log, "") << c.what;
+    }
+}
+
 // Unknown fields that can each be written back, but together with the profiles are more than
 // the reader takes, are dropped at the save rather than the profiles; the file that held them
 // is kept aside once.
