@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <sched.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace Ovra {
@@ -81,6 +82,16 @@ TEST(FileSystem, CreateDirectoryTreeNamesTheFolderThatCouldNotBeMade)
 TEST(FileSystemDeathTest, CreateDirectoryTreeNamesAFolderItMayNotWriteIn)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
+    if (::geteuid() == 0) {
+        // A machine may deny user namespaces: then no folder stops root, and the check cannot be made.
+        const pid_t probe = ::fork();
+        if (probe == 0)
+            ::_exit(::unshare(CLONE_NEWUSER) == 0 ? 0 : 1);
+        int status = -1;
+        ASSERT_EQ(::waitpid(probe, &status, 0), probe);
+        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+            GTEST_SKIP() << "root cannot enter a user namespace of its own here, so no folder refuses it";
+    }
     TempFolder temp;
     ASSERT_TRUE(createDirectoryTree((temp / "home").c_str()));
     ASSERT_EQ(::chmod((temp / "home").c_str(), 0500), 0);
