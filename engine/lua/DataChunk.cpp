@@ -154,7 +154,6 @@ private:
         auto known = m_copies.find(identity);
         if (known != m_copies.end()) {
             const Copy copy = known->second;
-            // A table being copied is met inside itself: the same copy, a cycle.
             const bool whole = copy.done && !copy.marked;
             // A table shared along several paths is copied once, but how deep it nests counts
             // at each place: where it would go past the depth, only that place is marked, so
@@ -166,6 +165,7 @@ private:
             // first ones (a chunk can share one table along many depths).
             const bool again = copy.done && copy.marked && depth < copy.depth && m_copiedAgain < m_copied;
             if (!again) {
+                // A copy not done yet is a table met inside itself: a cycle, kept as one.
                 lua_rawgeti(m_to, LUA_REGISTRYINDEX, copy.ref);
                 m_levels = copy.done ? copy.levels : 0;
                 m_marked = copy.done && copy.marked;
