@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <functional>
 #include <regex>
@@ -872,6 +873,40 @@ TEST_F(PlayerManagerTest, AnUnknownFieldThatCannotBeWrittenBackIsDroppedAndThePr
         const std::string text = playersFileText();
         EXPECT_NE(text.find("kept = \"k\""), std::string::npos) << c.what;
         EXPECT_EQ(text.find(c.field), std::string::npos) << c.what;
+    }
+}
+
+// Copies moved aside earlier named ahead of the clock (it ran ahead, then was set right), or
+// under a name no time sorts after: the refused file's copy is the one kept, not removed as the
+// oldest once the new file is in place.
+TEST_F(PlayerManagerTest, TheRefusedFilesCopyIsKeptWhenTheClockIsBehindTheOlderCopies)
+{
+    const std::time_t ahead = std::time(nullptr) + 3600;
+    std::tm utc{};
+    ::gmtime_r(&ahead, &utc);
+    char stamp[32];
+    std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &utc);
+    const std::vector<std::vector<std::string>> cases = {
+        {std::string(stamp), std::string(stamp) + "-01", std::string(stamp) + "-02"},
+        {"old", "older", "oldest"},
+    };
+    const std::string garbage = "\x01\x02garbage\xff";
+    for (const std::vector<std::string>& older : cases) {
+        std::filesystem::remove_all(savedDataFolder());
+        for (const std::string& name : older)
+            m_temp.write("saved/players.dat.bad-" + name, name);
+        m_temp.write("saved/players.dat", garbage);
+        m_log.clear();
+        PlayerManager& manager = load();
+        ASSERT_TRUE(manager.save()) << older[0] << m_log;
+        std::vector<std::string> held;
+        for (const auto& entry : std::filesystem::directory_iterator(savedDataFolder()))
+            if (entry.path().filename().string().rfind("players.dat.bad-", 0) == 0)
+                held.push_back(readWhole(entry.path().string()));
+        std::sort(held.begin(), held.end());
+        std::vector<std::string> expected = {garbage, older[1], older[2]};
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(held, expected) << older[0] << "\n" << m_log;
     }
 }
 
