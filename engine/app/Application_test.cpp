@@ -1221,7 +1221,8 @@ TEST_F(ApplicationTest, AStartThatCannotMakeItsSavesFolderNamesItAndEnds)
     };
     const Case cases[] = {
         {"a data folder that is a file", file.c_str(), savedHome, file + "/Quorvane/Games/Guarded"},
-        {"a home below a file", nullptr, file + "/inside", file + "/inside/.local/share/Quorvane/Games/Guarded"},
+        {"a home below a file", nullptr, file + "/inside",
+         file + "/inside/.local/share/Quorvane/Games/Guarded"},
     };
     writeManifest(".", "return { { name = 'Application', gameId = 'Guarded' }, { name = 'CheckInstance' } }");
     for (const Case& c : cases) {
@@ -1234,8 +1235,8 @@ TEST_F(ApplicationTest, AStartThatCannotMakeItsSavesFolderNamesItAndEnds)
         ::setenv("HOME", c.home.c_str(), 1);
         EXPECT_EQ(runApp(), 1) << c.what;
         EXPECT_EQ(countPhase("start"), 0) << c.what;
-        EXPECT_EQ(countLogged("Error: Guarded cannot make the folder for its saves, " + c.saves + " (" + file +
-                              ": Not a directory); this start ends"),
+        EXPECT_EQ(countLogged("Error: Guarded cannot make the folder for its saves, " + c.saves + " (" +
+                              file + ": Not a directory); this start ends"),
                   1)
             << c.what;
         EXPECT_EQ(countLogged("No such file or directory"), 0) << c.what;

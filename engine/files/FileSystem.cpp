@@ -61,7 +61,8 @@ bool createDirectoryTree(const utf8string& path, utf8string* failure)
     const std::string& bytes = path.bytes();
     const std::size_t slash = bytes.find_last_of("\\/");
     // The first folder that could not be made is the cause; those below it only follow.
-    if (slash != std::string::npos && slash != 0 && !createDirectoryTree(utf8string(bytes.substr(0, slash)), failure))
+    if (slash != std::string::npos && slash != 0 &&
+        !createDirectoryTree(utf8string(bytes.substr(0, slash)), failure))
         return false;
     if (::mkdir(path.c_str(), 0700) != 0) {
         int error = errno;

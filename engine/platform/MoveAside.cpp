@@ -98,8 +98,8 @@ bool copyTime(const std::string& name, std::size_t prefixSize, std::time_t& time
     const std::string stamp = name.substr(std::min(prefixSize, name.size()), 15);
     std::tm utc{};
     int end = 0;
-    if (std::sscanf(stamp.c_str(), "%4d%2d%2d-%2d%2d%2d%n", &utc.tm_year, &utc.tm_mon, &utc.tm_mday, &utc.tm_hour,
-                    &utc.tm_min, &utc.tm_sec, &end) != 6 ||
+    if (std::sscanf(stamp.c_str(), "%4d%2d%2d-%2d%2d%2d%n", &utc.tm_year, &utc.tm_mon, &utc.tm_mday,
+                    &utc.tm_hour, &utc.tm_min, &utc.tm_sec, &end) != 6 ||
         end != 15)
         return false;
     utc.tm_year -= 1900;
@@ -173,7 +173,8 @@ void removeOlderMovedAsideCopies(const utf8string& path, const utf8string& justM
         return;
     listCopies(copies);
     const std::size_t slash = justMade.bytes().find_last_of('/');
-    removeOlderCopies(path, copies, slash == std::string::npos ? justMade.bytes() : justMade.bytes().substr(slash + 1));
+    removeOlderCopies(path, copies,
+                      slash == std::string::npos ? justMade.bytes() : justMade.bytes().substr(slash + 1));
 }
 
 bool moveFileAside(const utf8string& path, const utf8string& reason, utf8string* movedTo, MovedAsideCopies older)

@@ -24,9 +24,10 @@ enum class MovedAsideCopies
 // file went where and why, and (unless told to keep them) removes all but the newest
 // kKeptMovedAsideCopies copies. Copies are named in the order they are made: when the clock is
 // behind the newest copy's time (it ran ahead, then was set right), the name follows that copy's
-// time instead, so the copy just made is never taken for an older one. True when nothing stands at path any more (also when nothing
-// stood there); false when the rename failed, and then the caller must not write over the file.
-// movedTo, when given, receives the copy's path (empty when nothing was moved).
+// time instead, so the copy just made is never taken for an older one. True when nothing stands
+// at path any more (also when nothing stood there); false when the rename failed, and then the
+// caller must not write over the file. movedTo, when given, receives the copy's path (empty when
+// nothing was moved).
 bool moveFileAside(const utf8string& path, const utf8string& reason, utf8string* movedTo = nullptr,
                    MovedAsideCopies older = MovedAsideCopies::RemoveOlder);
 

@@ -142,7 +142,7 @@ TEST_F(MoveAsideTest, ACopyMadeWhileTheClockIsBehindTheOlderCopiesIsKept)
     {
         const char* what;
         std::vector<std::string> earlier; // the copies there, oldest first
-        bool orderKnown; // the earlier names hold times a new one can follow
+        bool orderKnown;                  // the earlier names hold times a new one can follow
     };
     const Case cases[] = {
         {"an hour ahead", {stampOf(hourAhead), stampOf(hourAhead + 1), stampOf(hourAhead + 1) + "-01"}, true},
@@ -153,7 +153,8 @@ TEST_F(MoveAsideTest, ACopyMadeWhileTheClockIsBehindTheOlderCopiesIsKept)
     };
     for (const Case& c : cases) {
         for (const MovedAsideCopies older : {MovedAsideCopies::RemoveOlder, MovedAsideCopies::KeepOlder}) {
-            const std::string what = std::string(c.what) + (older == MovedAsideCopies::KeepOlder ? ", kept" : "");
+            const std::string what =
+                std::string(c.what) + (older == MovedAsideCopies::KeepOlder ? ", kept" : "");
             fs::remove_all(m_temp / "saves");
             ASSERT_TRUE(fs::create_directory(m_temp / "saves"));
             for (const std::string& name : c.earlier)
@@ -168,7 +169,8 @@ TEST_F(MoveAsideTest, ACopyMadeWhileTheClockIsBehindTheOlderCopiesIsKept)
                 ASSERT_TRUE(moveFileAside(path.c_str(), "refused", &copy, older)) << what;
                 if (older == MovedAsideCopies::KeepOlder)
                     removeOlderMovedAsideCopies(path.c_str(), copy);
-                EXPECT_EQ(m_log.find(copy.bytes() + " was removed"), std::string::npos) << what << "\n" << m_log;
+                EXPECT_EQ(m_log.find(copy.bytes() + " was removed"), std::string::npos) << what << "\n"
+                                                                                        << m_log;
                 ASSERT_TRUE(fs::exists(copy.bytes())) << what << move << "\n" << m_log;
                 EXPECT_EQ(readWhole(copy.bytes()), moved.back()) << what << move;
                 // players.dat.bad-YYYYMMDD-HHMMSS, a count after it or not

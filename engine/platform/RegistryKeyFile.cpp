@@ -237,7 +237,8 @@ bool RegistryKeyFile::save(const utf8string& folder)
     utf8string movedTo;
     // Older copies stay until the new file is in place: a save that fails puts this one back
     // and must have cost no other.
-    if (!m_refusedBecause.empty() && !moveFileAside(file, m_refusedBecause, &movedTo, MovedAsideCopies::KeepOlder))
+    if (!m_refusedBecause.empty() &&
+        !moveFileAside(file, m_refusedBecause, &movedTo, MovedAsideCopies::KeepOlder))
         return false;
     int error = 0;
     if (!writeFileAtomically(file, bytes, 0600, &error)) {

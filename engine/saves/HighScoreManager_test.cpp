@@ -193,8 +193,8 @@ TEST_F(HighScoreManagerTest, AFieldNotUsedAsStoredIsLoggedAndTheFileKeptAside)
         // An entry past a gap is read, and written back in the gap's place: never in silence.
         {"t.tables.easy.entries[5] = { class = 'HighScoreEntry', name = 'Cy', score = 700 }",
          "5 easy(3,7):Ann=900,Bob=800,Cy=700",
-         "tables.easy.entries[5] = a table is past a gap in the list, after [2]; it is read all the same, and "
-         "written back in the gap's place"},
+         "tables.easy.entries[5] = a table is past a gap in the list, after [2]; it is read all the same, "
+         "and written back in the gap's place"},
         {"t.tables.easy.entries[1] = nil", "5 easy(3,7):Bob=800",
          "tables.easy.entries[2] = a table is past a gap in the list, which has no [1]"},
         {"t.tables.easy.entries[1].score = 1/0", "5 easy(3,7):Ann=2147483647,Bob=800",

@@ -932,16 +932,18 @@ TEST_F(PlayerManagerTest, OnlyTheUnknownFieldThatNestsTooDeepIsDropped)
     for (const Case& c : cases) {
         std::filesystem::remove_all(savedDataFolder());
         std::filesystem::create_directories(savedDataFolder());
-        writePlayersFile(shared + "playerManager = { version = '1', currentPlayer = 'Ada', players = { { class = "
-                                  "'TestPlayer', _name = 'Ada', stars = 5, kept = 'k', " +
+        writePlayersFile(shared +
+                             "playerManager = { version = '1', currentPlayer = 'Ada', players = { { class = "
+                             "'TestPlayer', _name = 'Ada', stars = 5, kept = 'k', " +
                              c.fields + " } } }\n",
                          false);
         m_log.clear();
         PlayerManager& manager = load();
         ASSERT_EQ(describe(), "Ada:1[]*") << c.what << m_log.substr(0, 2000);
-        EXPECT_NE(m_log.find("profile \"Ada\": " + std::string(c.dropped) +
-                             " = a table is unknown and is nested too deep, so it cannot be kept; it is dropped"),
-                  std::string::npos)
+        EXPECT_NE(
+            m_log.find("profile \"Ada\": " + std::string(c.dropped) +
+                       " = a table is unknown and is nested too deep, so it cannot be kept; it is dropped"),
+            std::string::npos)
             << c.what << m_log.substr(0, 2000);
         ASSERT_TRUE(manager.save()) << c.what << m_log.substr(0, 2000);
         EXPECT_EQ(m_log.find("with the fields the game does not know"), std::string::npos)
