@@ -163,6 +163,15 @@ void Application::loadCheckInstanceEntry(const LuaVar& /*description*/)
         failStart();
         return;
     }
+    // A folder that cannot be made (a home that cannot be written) is the cause, not the guard
+    // that then finds nothing to open.
+    utf8string notMade;
+    if (!createDirectoryTree(saves, &notMade)) {
+        debugLogFormat("Error: %s cannot make the folder for its saves, %s (%s); this start ends\n",
+                       m_gameId.c_str(), saves.c_str(), notMade.c_str());
+        failStart();
+        return;
+    }
     std::error_code error;
     const std::filesystem::path folder = std::filesystem::weakly_canonical(saves.bytes(), error);
     const utf8string scope = error || saves.empty() ? saves : utf8string(folder.string());

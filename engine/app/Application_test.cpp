@@ -1200,22 +1200,51 @@ TEST_F(ApplicationTest, SecondStartWithTheSameGameIdHandsOverSaysSoAndStops)
     SingleInstanceGuard::setRuntimeFolderOverride(utf8string());
 }
 
-// Saves that cannot be guarded against a second copy are never written: the start says why, in
-// one line, and ends as a failed start.
-TEST_F(ApplicationTest, AStartThatCannotGuardItsSavesSaysWhyAndEnds)
+// Saves whose folder cannot be made are never written: the start names the folder that could
+// not be made and the system's cause, in one line, and ends as a failed start. (A home that
+// cannot be written is a path below a regular file here, which root meets too; the cause a
+// read-only home gives, Permission denied, is the FileSystem tests'.)
+TEST_F(ApplicationTest, AStartThatCannotMakeItsSavesFolderNamesItAndEnds)
 {
     testing::TempFolder runtime;
     SingleInstanceGuard::setRuntimeFolderOverride(utf8string(runtime.path()));
-    // A data folder that is a file: no saves folder can be made or opened below it.
-    const std::string dataHome = m_dataHome / "data-home-file";
-    std::ofstream(dataHome) << "not a folder";
-    ::setenv("XDG_DATA_HOME", dataHome.c_str(), 1);
+    const std::string file = m_dataHome / "a-file";
+    std::ofstream(file) << "not a folder";
+    const char* home = std::getenv("HOME");
+    const std::string savedHome = home != nullptr ? home : "";
+    struct Case
+    {
+        const char* what;
+        const char* dataHome; // XDG_DATA_HOME, none when null
+        std::string home;
+        std::string saves;
+    };
+    const Case cases[] = {
+        {"a data folder that is a file", file.c_str(), savedHome, file + "/Quorvane/Games/Guarded"},
+        {"a home below a file", nullptr, file + "/inside",
+         file + "/inside/.local/share/Quorvane/Games/Guarded"},
+    };
     writeManifest(".", "return { { name = 'Application', gameId = 'Guarded' }, { name = 'CheckInstance' } }");
-    EXPECT_EQ(runApp(), 1);
-    EXPECT_EQ(countPhase("start"), 0);
-    EXPECT_EQ(countLogged("Error: Guarded cannot guard its saves against a second copy (cannot open " +
-                          dataHome + "/Quorvane/Games/Guarded: Not a directory); this start ends"),
-              1);
+    for (const Case& c : cases) {
+        m_log.clear();
+        m_phases.clear();
+        if (c.dataHome != nullptr)
+            ::setenv("XDG_DATA_HOME", c.dataHome, 1);
+        else
+            ::unsetenv("XDG_DATA_HOME");
+        ::setenv("HOME", c.home.c_str(), 1);
+        EXPECT_EQ(runApp(), 1) << c.what;
+        EXPECT_EQ(countPhase("start"), 0) << c.what;
+        EXPECT_EQ(countLogged("Error: Guarded cannot make the folder for its saves, " + c.saves + " (" +
+                              file + ": Not a directory); this start ends"),
+                  1)
+            << c.what;
+        EXPECT_EQ(countLogged("No such file or directory"), 0) << c.what;
+    }
+    if (home != nullptr)
+        ::setenv("HOME", savedHome.c_str(), 1);
+    else
+        ::unsetenv("HOME");
     ::setenv("XDG_DATA_HOME", m_dataHome.path().c_str(), 1);
     SingleInstanceGuard::setRuntimeFolderOverride(utf8string());
 }

@@ -52,16 +52,34 @@ bool directoryExists(const utf8string& path)
     return statPath(path, info) && S_ISDIR(info.st_mode);
 }
 
-void createDirectoryTree(const utf8string& path)
+bool createDirectoryTree(const utf8string& path, utf8string* failure)
 {
-    if (path.empty() || directoryExists(path))
-        return;
+    if (path.empty())
+        return false;
+    if (directoryExists(path))
+        return true;
     const std::string& bytes = path.bytes();
     const std::size_t slash = bytes.find_last_of("\\/");
-    if (slash != std::string::npos && slash != 0)
-        createDirectoryTree(utf8string(bytes.substr(0, slash)));
-    ::mkdir(path.c_str(), 0700);
+    // The first folder that could not be made is the cause; those below it only follow.
+    if (slash != std::string::npos && slash != 0 &&
+        !createDirectoryTree(utf8string(bytes.substr(0, slash)), failure))
+        return false;
+    if (::mkdir(path.c_str(), 0700) != 0) {
+        int error = errno;
+        struct stat info
+        {};
+        if (error == EEXIST) {
+            // Made meanwhile, or there but no folder (a file), or there but out of reach.
+            if (::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode))
+                return true;
+            error = ::stat(path.c_str(), &info) != 0 ? errno : ENOTDIR;
+        }
+        if (failure != nullptr)
+            *failure = path + ": " + utf8string(std::strerror(error));
+        return false;
+    }
     grantEveryoneFullAccess(path);
+    return true;
 }
 
 utf8string getCurrentDir()

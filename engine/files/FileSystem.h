@@ -18,8 +18,9 @@ bool fileExists(const utf8string& path);
 // The path exists and is a folder.
 bool directoryExists(const utf8string& path);
 // Creates the folder and every missing parent, parents first; each new folder is private to
-// the user. Failures leave the folder missing.
-void createDirectoryTree(const utf8string& path);
+// the user. Failures leave the folder missing: false, and failure (when given) names the first
+// folder that could not be made and the system's cause ("/home/ann/.local: Permission denied").
+bool createDirectoryTree(const utf8string& path, utf8string* failure = nullptr);
 
 // The current working folder; empty when the system does not report one.
 utf8string getCurrentDir();

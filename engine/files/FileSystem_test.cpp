@@ -7,8 +7,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <sched.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace Ovra {
@@ -39,6 +45,73 @@ TEST(FileSystem, CreateDirectoryTreeMakesPrivateParentsFirst)
     EXPECT_FALSE(directoryExists((temp / "a/keep").c_str()));
     EXPECT_FALSE(fileExists(""));
     EXPECT_FALSE(directoryExists((temp / "missing").c_str()));
+}
+
+// A folder that cannot be made is named with the system's cause, the first one that failed
+// (what lies below it only follows), as mkdir -p names it.
+TEST(FileSystem, CreateDirectoryTreeNamesTheFolderThatCouldNotBeMade)
+{
+    TempFolder temp;
+    temp.write("file", "");
+    struct Case
+    {
+        const char* what;
+        std::string path;
+        std::string failure;
+    };
+    const Case cases[] = {
+        {"a file at its place", temp / "file", (temp / "file") + ": Not a directory"},
+        {"a file in the way", temp / "file/inside/.local", (temp / "file") + ": Not a directory"},
+        {"a name too long", temp / (std::string(300, 'n') + "/x"),
+         (temp / std::string(300, 'n')) + ": File name too long"},
+    };
+    for (const Case& c : cases) {
+        utf8string failure;
+        EXPECT_FALSE(createDirectoryTree(c.path.c_str(), &failure)) << c.what;
+        EXPECT_EQ(failure.bytes(), c.failure) << c.what;
+    }
+    utf8string failure = "untouched";
+    EXPECT_TRUE(createDirectoryTree((temp / "made/below").c_str(), &failure));
+    EXPECT_TRUE(createDirectoryTree((temp / "made/below").c_str(), &failure));
+    EXPECT_EQ(failure, utf8string("untouched"));
+}
+
+// A home that may not be written in: Permission denied, at the first folder that could not be
+// made. Root may write anywhere, so the check runs in a child, as root in a user namespace of
+// its own, where the folders it owns keep their mode but no right overrides it.
+TEST(FileSystemDeathTest, CreateDirectoryTreeNamesAFolderItMayNotWriteIn)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    if (::geteuid() == 0) {
+        // A machine may deny user namespaces: then no folder stops root, and the check cannot be made.
+        const pid_t probe = ::fork();
+        if (probe == 0)
+            ::_exit(::unshare(CLONE_NEWUSER) == 0 ? 0 : 1);
+        int status = -1;
+        ASSERT_EQ(::waitpid(probe, &status, 0), probe);
+        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+            GTEST_SKIP() << "root cannot enter a user namespace of its own here, so no folder refuses it";
+    }
+    TempFolder temp;
+    ASSERT_TRUE(createDirectoryTree((temp / "home").c_str()));
+    ASSERT_EQ(::chmod((temp / "home").c_str(), 0500), 0);
+    EXPECT_EXIT(
+        {
+            int status = 3;
+            if (::geteuid() != 0 || ::unshare(CLONE_NEWUSER) == 0) {
+                utf8string failure;
+                status = createDirectoryTree((temp / "home/.local/share").c_str(), &failure) ? 1 : 0;
+                std::fprintf(stderr, "failure: %s\n", failure.c_str());
+            } else {
+                std::fprintf(stderr, "no user namespace: %s\n", std::strerror(errno));
+            }
+            ::chmod((temp / "home").c_str(), 0700);
+            std::filesystem::remove_all(temp.path());
+            std::_Exit(status);
+        },
+        ::testing::ExitedWithCode(0), "failure: [^\n]*/home/\\.local: Permission denied\n");
+    ASSERT_EQ(::chmod((temp / "home").c_str(), 0700), 0);
+    EXPECT_FALSE(directoryExists((temp / "home/.local").c_str()));
 }
 
 class DataFolders : public ::testing::Test

@@ -7,6 +7,7 @@
 #include <cfloat>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 namespace Ovra {
@@ -19,12 +20,19 @@ utf8string numberText(double number)
         return "nan";
     if (std::isinf(number))
         return number > 0 ? "inf" : "-inf";
-    // The shortest form that reads back as the same number.
+    // The shortest form that reads back as the same number: the fewest digits, or a whole
+    // number written out when that is no longer ("10", not "1e+01"; "1e+09" all the same).
     char text[32];
     for (int digits = 1; digits <= 17; ++digits) {
         std::snprintf(text, sizeof text, "%.*g", digits, number);
         if (std::strtod(text, nullptr) == number)
             break;
+    }
+    if (number == std::floor(number) && std::fabs(number) < 1e17) {
+        char whole[32];
+        std::snprintf(whole, sizeof whole, "%.0f", number);
+        if (std::strlen(whole) <= std::strlen(text))
+            return utf8string(whole);
     }
     return utf8string(text);
 }
@@ -90,6 +98,27 @@ bool SavedFields::isListIndex(const LuaVar& key)
         return false;
     const double index = key.toNumber();
     return index >= 1 && index == std::floor(index) && !std::isinf(index);
+}
+
+int SavedFields::listRun(const LuaVar& list, int upTo)
+{
+    int run = 0;
+    while (run < upTo && !list.getAt(run + 1).isNil())
+        ++run;
+    return run;
+}
+
+utf8string SavedFields::pastGap(int after)
+{
+    return after == 0 ? utf8string("is past a gap in the list, which has no [1]")
+                      : "is past a gap in the list, after [" + utf8string(std::to_string(after)) + "]";
+}
+
+void SavedFields::notePastList(const char* key, const LuaVar& list, int count, const utf8string& used)
+{
+    for (const LuaVarIterator& entry : list)
+        if (isListIndex(entry.key()) && entry.key().toNumber() > count)
+            note(utf8string(key) + entryName(entry.key()), entry.value(), pastGap(count), used);
 }
 
 bool SavedFields::wasNoted(const utf8string& field) const

@@ -55,6 +55,9 @@ public:
         if (!list.isTable())
             return;
         int walked = 0;
+        // Read as a set, an entry past a gap is taken all the same; written back, it closes
+        // the gap, so it is noted and the original kept aside.
+        const int run = listRun(list);
         for (const LuaVarIterator& entry : list) {
             if (++walked > kMaxListEntries) {
                 noteTooLong(utf8string(key), list, kMaxListEntries);
@@ -62,6 +65,9 @@ public:
             }
             if (!isListIndex(entry.key()))
                 continue;
+            if (entry.key().toNumber() > run)
+                note(utf8string(key) + entryName(entry.key()), entry.value(), pastGap(run),
+                     "it is read all the same, and written back in the gap's place");
             const utf8string text = entry.value().toString();
             if (!entry.value().isString())
                 note(utf8string(key) + entryName(entry.key()), entry.value(), "is no text",
@@ -116,6 +122,16 @@ public:
     static utf8string entryName(const LuaVar& key);
     // Whether key places an entry in a list: a whole number from 1.
     static bool isListIndex(const LuaVar& key);
+    // How many entries the list holds from 1 on, up to the first missing one: the game writes
+    // none past it, so an entry keyed further ([10] after [1]) stood past a gap. Counted no
+    // further than upTo, the most of the list a reader takes: a shared list may be long.
+    static int listRun(const LuaVar& list, int upTo = kMaxListEntries);
+    // "is past a gap in the list, after [3]": the why of the note on an entry keyed past the
+    // list's end (a border: nothing stands right after it).
+    static utf8string pastGap(int after);
+    // Notes each entry of the list under key that is keyed past count (the list's length as
+    // the reader took it), saying what became of it.
+    void notePastList(const char* key, const LuaVar& list, int count, const utf8string& used);
 
 private:
     // The stored value under key; nil when the record is no table.

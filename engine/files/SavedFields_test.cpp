@@ -24,6 +24,9 @@ TEST_F(SavedFieldsTest, StoredValuesReadInTheLogAsWritten)
     };
     const Case cases[] = {
         {"5", "5"},
+        {"10", "10"},
+        {"-200", "-200"},
+        {"1e9", "1e+09"},
         {"0.1", "0.1"},
         {"-1e18", "-1e+18"},
         {"2^31", "2147483648"},

@@ -577,7 +577,7 @@ bool writeSavedTable(LuaState& state, const LuaVar& table, const utf8string& pat
             return false;
         }
         if (!movedTo.empty())
-            removeOlderMovedAsideCopies(target);
+            removeOlderMovedAsideCopies(target, movedTo);
         return true;
     };
     if (state.saveTable(table, path, globalName, scramble, layoutDepth, write).isNil()) {

@@ -115,6 +115,8 @@ public:
 
     bool copyTop(int depth)
     {
+        m_levels = 0;
+        m_marked = false;
         switch (lua_type(m_from, -1)) {
         case LUA_TNUMBER:
             lua_pushnumber(m_to, lua_tonumber(m_from, -1));
@@ -151,28 +153,70 @@ public:
     }
 
 private:
+    // A table's copy: how many levels of tables it nests, at what depth it was made, and
+    // whether a marker stands in it for what lay too deep there.
+    struct Copy
+    {
+        int ref;
+        int levels;
+        int depth;
+        bool done;
+        bool marked;
+    };
+
+    bool pushMarker()
+    {
+        if (!m_markTooDeep)
+            return false;
+        lua_pushlightuserdata(m_to, const_cast<void*>(tooDeepMarker()));
+        m_levels = 0;
+        m_marked = true;
+        return true;
+    }
+
     bool copyTable(int depth)
     {
-        if (depth > m_maxDepth) {
-            if (!m_markTooDeep)
-                return false;
-            lua_pushlightuserdata(m_to, const_cast<void*>(tooDeepMarker()));
-            return true;
-        }
+        if (depth > m_maxDepth)
+            return pushMarker();
         const void* identity = lua_topointer(m_from, -1);
         auto known = m_copies.find(identity);
         if (known != m_copies.end()) {
-            lua_rawgeti(m_to, LUA_REGISTRYINDEX, known->second);
-            return true;
+            const Copy copy = known->second;
+            const bool whole = copy.done && !copy.marked;
+            // A table shared along several paths is copied once, but how deep it nests counts
+            // at each place: where it would go past the depth, only that place is marked, so
+            // a reader drops that one value, not every field beside it.
+            if (whole && depth + copy.levels - 1 > m_maxDepth && m_markTooDeep)
+                return pushMarker();
+            // A copy marked where it was met deeper may hold more where it is met higher up:
+            // it is copied again there, as long as the copies again cost no more than the
+            // first ones (a chunk can share one table along many depths).
+            const bool again = copy.done && copy.marked && depth < copy.depth && m_copiedAgain < m_copied;
+            if (!again) {
+                // A copy not done yet is a table met inside itself: a cycle, kept as one.
+                lua_rawgeti(m_to, LUA_REGISTRYINDEX, copy.ref);
+                m_levels = copy.done ? copy.levels : 0;
+                m_marked = copy.done && copy.marked;
+                return true;
+            }
+            luaL_unref(m_to, LUA_REGISTRYINDEX, copy.ref);
+            m_copies.erase(known);
+            ++m_copyingAgain;
+            const bool copied = copyTable(depth);
+            --m_copyingAgain;
+            return copied;
         }
         if (!lua_checkstack(m_to, 4) || !lua_checkstack(m_from, 4))
             return false;
         lua_newtable(m_to);
         lua_pushvalue(m_to, -1);
-        m_copies[identity] = luaL_ref(m_to, LUA_REGISTRYINDEX);
+        m_copies[identity] = Copy{luaL_ref(m_to, LUA_REGISTRYINDEX), 0, depth, false, false};
+        int levels = 0;
+        bool marked = false;
         const int source = lua_gettop(m_from);
         lua_pushnil(m_from);
         while (lua_next(m_from, source)) {
+            ++(m_copyingAgain > 0 ? m_copiedAgain : m_copied);
             lua_pushvalue(m_from, -2);
             m_copyingKey = true;
             const bool keyCopied = copyTop(depth + 1);
@@ -180,17 +224,27 @@ private:
             lua_pop(m_from, 1);
             if (!keyCopied)
                 return false;
+            levels = std::max(levels, m_levels);
+            marked = marked || m_marked;
             m_path.push_back(entryText(-2));
             const bool valueCopied = copyTop(depth + 1);
             m_path.pop_back();
             if (!valueCopied)
                 return false;
+            levels = std::max(levels, m_levels);
+            marked = marked || m_marked;
             lua_pop(m_from, 1);
             if (lua_isnil(m_to, -2) || lua_isnil(m_to, -1))
                 lua_pop(m_to, 2); // not plain data on one side: dropped
             else
                 lua_rawset(m_to, -3);
         }
+        Copy& copy = m_copies[identity];
+        copy.levels = levels + 1;
+        copy.done = true;
+        copy.marked = marked;
+        m_levels = copy.levels;
+        m_marked = marked;
         return true;
     }
 
@@ -198,7 +252,7 @@ public:
     ~PlainCopier()
     {
         for (const auto& entry : m_copies)
-            luaL_unref(m_to, LUA_REGISTRYINDEX, entry.second);
+            luaL_unref(m_to, LUA_REGISTRYINDEX, entry.second.ref);
     }
 
 private:
@@ -245,7 +299,14 @@ private:
     lua_State* m_to;
     int m_maxDepth;
     bool m_markTooDeep;
-    std::unordered_map<const void*, int> m_copies;
+    std::unordered_map<const void*, Copy> m_copies;
+    // What the value copied last nests and whether it holds a marker (see Copy).
+    int m_levels = 0;
+    bool m_marked = false;
+    // Entries copied, and copied again (see copyTable); the latter while m_copyingAgain.
+    std::size_t m_copied = 0;
+    std::size_t m_copiedAgain = 0;
+    int m_copyingAgain = 0;
     // The keys from the chunk's globals down to the value being copied.
     std::vector<std::string> m_path;
     bool m_copyingKey = false;

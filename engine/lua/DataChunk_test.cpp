@@ -3,6 +3,7 @@
 
 #include "testing/LuaTesting.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -168,6 +169,32 @@ bool neverStop()
     return false;
 }
 
+// How many tables deep the value nests, following every entry, and whether a marker for what
+// lay too deep stands in it.
+struct Nesting
+{
+    int levels = 0;
+    bool marked = false;
+};
+Nesting nestingOf(const LuaVar& value)
+{
+    Nesting nesting;
+    // The copy holds no other light userdata.
+    if (value.type() == LUA_TLIGHTUSERDATA) {
+        nesting.marked = true;
+        return nesting;
+    }
+    if (!value.isTable())
+        return nesting;
+    for (const LuaVarIterator& entry : value) {
+        const Nesting inner = nestingOf(entry.value());
+        nesting.levels = std::max(nesting.levels, inner.levels);
+        nesting.marked = nesting.marked || inner.marked;
+    }
+    ++nesting.levels;
+    return nesting;
+}
+
 } // namespace
 
 // A stop asked for (the program is quitting) is heard within a few thousand instructions and
@@ -193,4 +220,39 @@ TEST_F(DataChunkTest, AStopAskedForEndsTheChunkAtOnce)
     EXPECT_NE(m_error.bytes().find("instruction limit reached"), std::string::npos) << m_error;
     // Looked at every thousand instructions, up to the limit.
     EXPECT_EQ(g_stopLooks, 100);
+}
+
+// A table shared by two places is marked only where it nests too deep, whichever place the
+// copy meets first: the place where it fits keeps it whole.
+TEST_F(DataChunkTest, ASharedTableIsMarkedOnlyWhereItNestsTooDeep)
+{
+    // s nests 90 levels: whole in t's entry (depth 2), too deep ten levels further down.
+    const std::string shared = "local s = {} for i = 2, 90 do s = { s } end "
+                               "local d = s for i = 1, 10 do d = { d } end ";
+    struct Case
+    {
+        const char* chunk;
+        int whole;  // the entry of t that holds s as it is
+        int marked; // the entry of t that holds it too deep
+    };
+    const Case cases[] = {
+        {"t = { s, d }", 1, 2},
+        {"t = { d, s }", 2, 1},
+        {"t = { d, { s } }", 2, 1},
+    };
+    DataChunkLimits limits;
+    limits.markTooDeep = true;
+    for (const Case& c : cases) {
+        ASSERT_TRUE(load(shared + c.chunk, limits)) << c.chunk << m_error;
+        const LuaVar t = m_out["t"];
+        const Nesting whole = nestingOf(LuaVar(t[c.whole]));
+        EXPECT_FALSE(whole.marked) << c.chunk;
+        EXPECT_GE(whole.levels, 90) << c.chunk;
+        const Nesting marked = nestingOf(LuaVar(t[c.marked]));
+        EXPECT_TRUE(marked.marked) << c.chunk;
+        EXPECT_LE(marked.levels, 100 - 1) << c.chunk;
+    }
+    // Without markers, the limit only bounds the copy's own walk: shared places are copied once.
+    ASSERT_TRUE(load(shared + "t = { s, d }")) << m_error;
+    EXPECT_TRUE(LuaVar(m_out["t"][1]) == LuaVar(m_out["t"][2][1][1][1][1][1][1][1][1][1][1]));
 }

@@ -81,58 +81,100 @@ void listCopies(Copies& copies)
     std::sort(copies.names.begin(), copies.names.end());
 }
 
-// Renames the file to a free copy name. The name sorts after every copy there is, so the newest
-// copy is always the last by name, whatever was removed before; only when the clock went back
-// too far for that does any free name do.
-bool renameToCopy(const Copies& copies, std::string& to)
+// "YYYYMMDD-HHMMSS" of a time.
+std::string copyStamp(std::time_t time)
 {
-    const std::time_t now = std::time(nullptr);
     std::tm utc{};
-    ::gmtime_r(&now, &utc);
+    ::gmtime_r(&time, &utc);
     char stamp[32];
     std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &utc);
+    return stamp;
+}
+
+// The time in a copy's name ("YYYYMMDD-HHMMSS", a count after it or not); false when the name
+// holds none.
+bool copyTime(const std::string& name, std::size_t prefixSize, std::time_t& time)
+{
+    const std::string stamp = name.substr(std::min(prefixSize, name.size()), 15);
+    std::tm utc{};
+    int end = 0;
+    if (std::sscanf(stamp.c_str(), "%4d%2d%2d-%2d%2d%2d%n", &utc.tm_year, &utc.tm_mon, &utc.tm_mday,
+                    &utc.tm_hour, &utc.tm_min, &utc.tm_sec, &end) != 6 ||
+        end != 15)
+        return false;
+    utc.tm_year -= 1900;
+    utc.tm_mon -= 1;
+    time = ::timegm(&utc);
+    return copyStamp(time) == stamp;
+}
+
+// Renames the file to a free copy name. The name sorts after every copy there is, so the newest
+// copy is always the last by name, whatever was removed before: after the clock's time, or,
+// when the clock is behind the newest copy (it ran ahead, then was set right), after that
+// copy's time. Only when a copy holds no time that a later one could follow does any free
+// name do.
+bool renameToCopy(const Copies& copies, std::string& to)
+{
+    std::vector<std::string> stamps{copyStamp(std::time(nullptr))};
+    std::time_t newest = 0;
+    if (!copies.names.empty() && copyTime(copies.names.back(), copies.prefix.size(), newest)) {
+        stamps.push_back(copyStamp(newest));
+        stamps.push_back(copyStamp(newest + 1));
+    }
     for (const bool ordered : {true, false}) {
-        for (int count = 0; count < 100; ++count) {
-            char suffix[8] = "";
-            if (count > 0)
-                std::snprintf(suffix, sizeof suffix, "-%02d", count);
-            const std::string name = copies.prefix + stamp + suffix;
-            if (ordered && !copies.names.empty() && name <= copies.names.back())
-                continue;
-            to = name;
-            if (renameNoReplace(copies.folderFd, copies.name, to))
-                return true;
-            if (errno != EEXIST)
-                return false;
+        for (const std::string& stamp : stamps) {
+            for (int count = 0; count < 100; ++count) {
+                char suffix[8] = "";
+                if (count > 0)
+                    std::snprintf(suffix, sizeof suffix, "-%02d", count);
+                const std::string name = copies.prefix + stamp + suffix;
+                if (ordered && !copies.names.empty() && name <= copies.names.back())
+                    continue;
+                to = name;
+                if (renameNoReplace(copies.folderFd, copies.name, to))
+                    return true;
+                if (errno != EEXIST)
+                    return false;
+            }
+            if (!ordered)
+                break; // any free name: the clock's time will do
         }
     }
     errno = EEXIST;
     return false;
 }
 
-// Removes all but the newest kKeptMovedAsideCopies of the listed copies.
-void removeOlderCopies(const utf8string& path, const Copies& copies)
+// Removes all but the newest kKeptMovedAsideCopies of the listed copies, newest by name (see
+// renameToCopy). The copy named keep (the one just made) stays whatever its name.
+void removeOlderCopies(const utf8string& path, const Copies& copies, const std::string& keep)
 {
-    for (std::size_t i = 0; i + kKeptMovedAsideCopies < copies.names.size(); ++i) {
-        const utf8string older(copies.folder + "/" + copies.names[i]);
-        if (::unlinkat(copies.folderFd, copies.names[i].c_str(), 0) == 0)
-            debugLog("Files", older + " was removed: only the newest " +
+    std::vector<std::string> older;
+    for (const std::string& name : copies.names)
+        if (name != keep)
+            older.push_back(name);
+    const std::size_t kept = kKeptMovedAsideCopies - (older.size() < copies.names.size() ? 1 : 0);
+    for (std::size_t i = 0; i + kept < older.size(); ++i) {
+        const utf8string copy(copies.folder + "/" + older[i]);
+        if (::unlinkat(copies.folderFd, older[i].c_str(), 0) == 0)
+            debugLog("Files", copy + " was removed: only the newest " +
                                   utf8string(std::to_string(kKeptMovedAsideCopies)) + " copies of " + path +
                                   " are kept");
         else
-            debugLog("Files", older + " could not be removed: " + utf8string(std::strerror(errno)));
+            debugLog("Files", copy + " could not be removed: " + utf8string(std::strerror(errno)));
     }
 }
 
 } // namespace
 
-void removeOlderMovedAsideCopies(const utf8string& path)
+void removeOlderMovedAsideCopies(const utf8string& path, const utf8string& justMade)
 {
     Copies copies;
     if (path.empty() || !openCopies(path.bytes(), copies))
         return;
     listCopies(copies);
-    removeOlderCopies(path, copies);
+    const std::size_t slash = justMade.bytes().find_last_of('/');
+    removeOlderCopies(path, copies,
+                      slash == std::string::npos ? justMade.bytes() : justMade.bytes().substr(slash + 1));
 }
 
 bool moveFileAside(const utf8string& path, const utf8string& reason, utf8string* movedTo, MovedAsideCopies older)
@@ -159,9 +201,9 @@ bool moveFileAside(const utf8string& path, const utf8string& reason, utf8string*
     const std::string to = copies.folder + "/" + name;
     debugLog("Files", path + " (" + reason + ") was moved aside to " + utf8string(to) +
                           "; a new one is written in its place");
-    copies.names.push_back(name);
+    copies.names.insert(std::upper_bound(copies.names.begin(), copies.names.end(), name), name);
     if (older == MovedAsideCopies::RemoveOlder)
-        removeOlderCopies(path, copies);
+        removeOlderCopies(path, copies, name);
     if (movedTo != nullptr)
         *movedTo = utf8string(to);
     return true;

@@ -22,14 +22,18 @@ enum class MovedAsideCopies
 // Renames whatever stands at path (a file, a link, a FIFO: the name, never what it points at)
 // to path + ".bad-YYYYMMDD-HHMMSS" (a two-digit count added when that name is taken), logs which
 // file went where and why, and (unless told to keep them) removes all but the newest
-// kKeptMovedAsideCopies copies. True when nothing stands at path any more (also when nothing
-// stood there); false when the rename failed, and then the caller must not write over the file.
-// movedTo, when given, receives the copy's path (empty when nothing was moved).
+// kKeptMovedAsideCopies copies. Copies are named in the order they are made: when the clock is
+// behind the newest copy's time (it ran ahead, then was set right), the name follows that copy's
+// time instead, so the copy just made is never taken for an older one. True when nothing stands
+// at path any more (also when nothing stood there); false when the rename failed, and then the
+// caller must not write over the file. movedTo, when given, receives the copy's path (empty when
+// nothing was moved).
 bool moveFileAside(const utf8string& path, const utf8string& reason, utf8string* movedTo = nullptr,
                    MovedAsideCopies older = MovedAsideCopies::RemoveOlder);
 
-// Removes all but the newest kKeptMovedAsideCopies copies of path, logging each.
-void removeOlderMovedAsideCopies(const utf8string& path);
+// Removes all but the newest kKeptMovedAsideCopies copies of path, logging each. justMade (the
+// copy moveFileAside answered) is kept, and counted among them, whatever its name.
+void removeOlderMovedAsideCopies(const utf8string& path, const utf8string& justMade = utf8string());
 
 // Undoes moveFileAside when no new file could be written in its place: the copy goes back to
 // path, unless something stands there by now. The original thus stays where it was until a

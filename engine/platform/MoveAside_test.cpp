@@ -7,11 +7,13 @@
 
 #include <gtest/gtest.h>
 
+#include <ctime>
 #include <filesystem>
 #include <set>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace Ovra {
 namespace {
@@ -118,6 +120,76 @@ TEST_F(MoveAsideTest, KeepsOnlyTheNewestCopies)
         m_log.find((m_temp / "scores.lua.bad-19990101-000000") + " could not be removed: Is a directory"),
         std::string::npos)
         << m_log;
+}
+
+// "YYYYMMDD-HHMMSS" of a time, as copies are named.
+std::string stampOf(std::time_t time)
+{
+    std::tm utc{};
+    ::gmtime_r(&time, &utc);
+    char stamp[32];
+    std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &utc);
+    return stamp;
+}
+
+// Copies named ahead of the clock (a clock that ran ahead, then was set right): the copy just
+// made is never the one removed, at once or by the owner once its new file is in place, and
+// later moves remove the copies in the order they were made.
+TEST_F(MoveAsideTest, ACopyMadeWhileTheClockIsBehindTheOlderCopiesIsKept)
+{
+    const std::time_t hourAhead = std::time(nullptr) + 3600;
+    struct Case
+    {
+        const char* what;
+        std::vector<std::string> earlier; // the copies there, oldest first
+        bool orderKnown;                  // the earlier names hold times a new one can follow
+    };
+    const Case cases[] = {
+        {"an hour ahead", {stampOf(hourAhead), stampOf(hourAhead + 1), stampOf(hourAhead + 1) + "-01"}, true},
+        {"a century ahead, the last second's counts used up",
+         {"21001231-235958", "21001231-235959-98", "21001231-235959-99"},
+         true},
+        {"a name no time sorts after", {"20000101-000000", "20010101-000000", "zzz"}, false},
+    };
+    for (const Case& c : cases) {
+        for (const MovedAsideCopies older : {MovedAsideCopies::RemoveOlder, MovedAsideCopies::KeepOlder}) {
+            const std::string what =
+                std::string(c.what) + (older == MovedAsideCopies::KeepOlder ? ", kept" : "");
+            fs::remove_all(m_temp / "saves");
+            ASSERT_TRUE(fs::create_directory(m_temp / "saves"));
+            for (const std::string& name : c.earlier)
+                m_temp.write("saves/players.dat.bad-" + name, name);
+            const std::string path = m_temp / "saves/players.dat";
+            std::vector<std::string> moved;
+            for (int move = 0; move < 3; ++move) {
+                m_log.clear();
+                moved.push_back("profile " + std::to_string(move));
+                m_temp.write("saves/players.dat", moved.back());
+                utf8string copy;
+                ASSERT_TRUE(moveFileAside(path.c_str(), "refused", &copy, older)) << what;
+                if (older == MovedAsideCopies::KeepOlder)
+                    removeOlderMovedAsideCopies(path.c_str(), copy);
+                EXPECT_EQ(m_log.find(copy.bytes() + " was removed"), std::string::npos) << what << "\n"
+                                                                                        << m_log;
+                ASSERT_TRUE(fs::exists(copy.bytes())) << what << move << "\n" << m_log;
+                EXPECT_EQ(readWhole(copy.bytes()), moved.back()) << what << move;
+                // players.dat.bad-YYYYMMDD-HHMMSS, a count after it or not
+                const std::string name = fs::path(copy.bytes()).filename().string();
+                EXPECT_TRUE(name.size() == 31 || (name.size() == 34 && name[31] == '-')) << what << name;
+                std::set<std::string> held;
+                for (const auto& entry : fs::directory_iterator(m_temp / "saves"))
+                    if (entry.path().filename().string().rfind("players.dat.bad-", 0) == 0)
+                        held.insert(readWhole(entry.path().string()));
+                EXPECT_EQ(held.size(), static_cast<std::size_t>(kKeptMovedAsideCopies)) << what << move;
+                if (!c.orderKnown)
+                    continue;
+                // The oldest go first: the earlier copies made way one by one.
+                std::set<std::string> expected(c.earlier.begin() + move + 1, c.earlier.end());
+                expected.insert(moved.begin(), moved.end());
+                EXPECT_EQ(held, expected) << what << move << "\n" << m_log;
+            }
+        }
+    }
 }
 
 } // namespace

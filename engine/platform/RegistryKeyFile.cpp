@@ -235,7 +235,10 @@ bool RegistryKeyFile::save(const utf8string& folder)
     // then held before the first write into it (see sweepAtomicWriteFolder).
     sweepAtomicWriteFolder(folder);
     utf8string movedTo;
-    if (!m_refusedBecause.empty() && !moveFileAside(file, m_refusedBecause, &movedTo))
+    // Older copies stay until the new file is in place: a save that fails puts this one back
+    // and must have cost no other.
+    if (!m_refusedBecause.empty() &&
+        !moveFileAside(file, m_refusedBecause, &movedTo, MovedAsideCopies::KeepOlder))
         return false;
     int error = 0;
     if (!writeFileAtomically(file, bytes, 0600, &error)) {
@@ -244,6 +247,8 @@ bool RegistryKeyFile::save(const utf8string& folder)
         putMovedFileBack(movedTo, file);
         return false;
     }
+    if (!movedTo.empty())
+        removeOlderMovedAsideCopies(file, movedTo);
     m_refusedBecause.clear();
     return true;
 }

@@ -15,6 +15,7 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -413,6 +414,46 @@ TEST_F(RegistryTest, RefusedKeyFileIsPutBackWhenNoNewOneCanBeWritten)
     EXPECT_EQ(readWhole(file), "fullscreen=boolean:false\n");
     EXPECT_EQ(filesInKey().size(), 2u);
     setDebugLogSink(nullptr);
+}
+
+// A failed save of a refused key file has cost none of the older copies moved aside: they go
+// only once the new file is in place, and then the oldest makes way for the refused one.
+TEST_F(RegistryTest, AFailedSettingsSaveCostsNoOlderCopy)
+{
+    const std::string file = keyFile(m_user, "k");
+    const std::string folder = fs::path(file).parent_path().string();
+    const std::vector<std::string> older = {".values.bad-20000101-000000", ".values.bad-20010101-000000",
+                                            ".values.bad-20020101-000000"};
+    for (const std::string& name : older)
+        m_userFolder.write(fs::relative(folder + "/" + name, m_user).string(), name);
+    const std::string tooLarge = "big=string:" + std::string(RegistryKeyFile::MaxValuesFileBytes, 'x') + "\n";
+    m_userFolder.write(fs::relative(file, m_user).string(), tooLarge);
+    const auto copies = [&] {
+        std::map<std::string, std::string> held;
+        for (const auto& entry : fs::directory_iterator(folder))
+            if (entry.path().filename().string().rfind(".values.bad-", 0) == 0)
+                held[entry.path().filename().string()] = readWhole(entry.path().string());
+        return held;
+    };
+    std::map<std::string, std::string> before;
+    for (const std::string& name : older)
+        before[name] = name;
+
+    run("saved = {fullscreen = false}");
+    setAtomicWriteHook([](const utf8string&, const utf8string&) { return false; });
+    EXPECT_FALSE(saveTableToRegistry(eval("saved"), "k"));
+    EXPECT_EQ(copies(), before);
+    EXPECT_TRUE(readWhole(file) == tooLarge);
+
+    setAtomicWriteHook(nullptr);
+    EXPECT_TRUE(saveTableToRegistry(eval("saved"), "k"));
+    EXPECT_EQ(readWhole(file), "fullscreen=boolean:false\n");
+    const std::map<std::string, std::string> after = copies();
+    ASSERT_EQ(after.size(), 3u);
+    EXPECT_EQ(after.count(older[0]), 0u);
+    EXPECT_EQ(after.count(older[1]), 1u);
+    EXPECT_EQ(after.count(older[2]), 1u);
+    EXPECT_TRUE(after.rbegin()->second == tooLarge);
 }
 
 // A key file that exists but cannot be read is never written over.

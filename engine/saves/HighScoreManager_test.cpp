@@ -190,6 +190,13 @@ TEST_F(HighScoreManagerTest, AFieldNotUsedAsStoredIsLoggedAndTheFileKeptAside)
          "tables.easy.entries[1] = a table is of class \"LuaObject\", no high-score entry; it is dropped"},
         {"t.tables.easy.entries[2] = 'text'", "5 easy(3,7):Ann=900",
          "tables.easy.entries[2] = \"text\" is no high-score entry; it is dropped"},
+        // An entry past a gap is read, and written back in the gap's place: never in silence.
+        {"t.tables.easy.entries[5] = { class = 'HighScoreEntry', name = 'Cy', score = 700 }",
+         "5 easy(3,7):Ann=900,Bob=800,Cy=700",
+         "tables.easy.entries[5] = a table is past a gap in the list, after [2]; it is read all the same, "
+         "and written back in the gap's place"},
+        {"t.tables.easy.entries[1] = nil", "5 easy(3,7):Bob=800",
+         "tables.easy.entries[2] = a table is past a gap in the list, which has no [1]"},
         {"t.tables.easy.entries[1].score = 1/0", "5 easy(3,7):Ann=2147483647,Bob=800",
          "high-score entry \"Ann\": score = inf is out of range (-2147483648 to 2147483647); 2147483647 is "
          "used"},

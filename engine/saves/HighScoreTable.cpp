@@ -31,6 +31,8 @@ void HighScoreTable::readEntries(HighScoreTable& table, const LuaVar& entries, O
                                  SavedFields& read)
 {
     int walked = 0;
+    // An entry past a gap is read all the same; written back, it closes the gap.
+    const int run = SavedFields::listRun(entries, kMaxEntries);
     for (const LuaVarIterator& item : entries) {
         if (++walked > kMaxEntries) {
             read.noteTooLong("entries", entries, kMaxEntries);
@@ -39,6 +41,9 @@ void HighScoreTable::readEntries(HighScoreTable& table, const LuaVar& entries, O
         if (!SavedFields::isListIndex(item.key()))
             continue;
         const utf8string name = "entries" + SavedFields::entryName(item.key());
+        if (item.key().toNumber() > run)
+            read.note(name, item.value(), SavedFields::pastGap(run),
+                      "it is read all the same, and written back in the gap's place");
         auto entry = std::dynamic_pointer_cast<HighScoreEntry>(
             createSavedObject(factory, item.value(), "HighScoreEntry"));
         if (!entry) {

@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <functional>
 #include <regex>
@@ -947,6 +948,91 @@ TEST_F(PlayerManagerTest, AnUnknownFieldThatCannotBeWrittenBackIsDroppedAndThePr
         const std::string text = playersFileText();
         EXPECT_NE(text.find("kept = \"k\""), std::string::npos) << c.what;
         EXPECT_EQ(text.find(c.field), std::string::npos) << c.what;
+    }
+}
+
+// Copies moved aside earlier named ahead of the clock (it ran ahead, then was set right), or
+// under a name no time sorts after: the refused file's copy is the one kept, not removed as the
+// oldest once the new file is in place.
+TEST_F(PlayerManagerTest, TheRefusedFilesCopyIsKeptWhenTheClockIsBehindTheOlderCopies)
+{
+    const std::time_t ahead = std::time(nullptr) + 3600;
+    std::tm utc{};
+    ::gmtime_r(&ahead, &utc);
+    char stamp[32];
+    std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &utc);
+    const std::vector<std::vector<std::string>> cases = {
+        {std::string(stamp), std::string(stamp) + "-01", std::string(stamp) + "-02"},
+        {"old", "older", "oldest"},
+    };
+    const std::string garbage = "\x01\x02garbage\xff";
+    for (const std::vector<std::string>& older : cases) {
+        std::filesystem::remove_all(savedDataFolder());
+        for (const std::string& name : older)
+            m_temp.write("saved/players.dat.bad-" + name, name);
+        m_temp.write("saved/players.dat", garbage);
+        m_log.clear();
+        PlayerManager& manager = load();
+        ASSERT_TRUE(manager.save()) << older[0] << m_log;
+        std::vector<std::string> held;
+        for (const auto& entry : std::filesystem::directory_iterator(savedDataFolder()))
+            if (entry.path().filename().string().rfind("players.dat.bad-", 0) == 0)
+                held.push_back(readWhole(entry.path().string()));
+        std::sort(held.begin(), held.end());
+        std::vector<std::string> expected = {garbage, older[1], older[2]};
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(held, expected) << older[0] << "\n" << m_log;
+    }
+}
+
+// A table two unknown fields share nests too deep through one of them only: that field is
+// dropped and named, and the other unknown fields, the one sharing the table too, are kept.
+TEST_F(PlayerManagerTest, OnlyTheUnknownFieldThatNestsTooDeepIsDropped)
+{
+    // In the profile (depth 4 of the chunk's globals), s nests 90 levels: whole where it is a
+    // field, too deep ten levels further down.
+    const std::string shared = "local s = {} for i = 2, 90 do s = { s } end "
+                               "local d = s for i = 1, 10 do d = { d } end\n";
+    struct Case
+    {
+        const char* what;
+        const char* fields; // unknown fields of the profile
+        const char* dropped;
+    };
+    const Case cases[] = {
+        {"beside it", "shallow = s, deep = d", "deep"},
+        {"below it", "shallow = s, deep = { d }", "deep"},
+        {"in a list", "list = { 1, d }, shallow = s", "list"},
+    };
+    for (const Case& c : cases) {
+        std::filesystem::remove_all(savedDataFolder());
+        std::filesystem::create_directories(savedDataFolder());
+        writePlayersFile(shared +
+                             "playerManager = { version = '1', currentPlayer = 'Ada', players = { { class = "
+                             "'TestPlayer', _name = 'Ada', stars = 5, kept = 'k', " +
+                             c.fields + " } } }\n",
+                         false);
+        m_log.clear();
+        PlayerManager& manager = load();
+        ASSERT_EQ(describe(), "Ada:1[]*") << c.what << m_log.substr(0, 2000);
+        EXPECT_NE(
+            m_log.find("profile \"Ada\": " + std::string(c.dropped) +
+                       " = a table is unknown and is nested too deep, so it cannot be kept; it is dropped"),
+            std::string::npos)
+            << c.what << m_log.substr(0, 2000);
+        ASSERT_TRUE(manager.save()) << c.what << m_log.substr(0, 2000);
+        EXPECT_EQ(m_log.find("with the fields the game does not know"), std::string::npos)
+            << c.what << m_log.substr(0, 2000);
+        run(("saved = nil " + playersFileText() + " saved = playerManager.players[1]").c_str());
+        EXPECT_EQ(eval("saved.kept").toString(), utf8string("k")) << c.what;
+        run("levels = 0 local t = saved.shallow while type(t) == 'table' do levels = levels + 1 "
+            "t = t[1] end");
+        EXPECT_EQ(eval("levels").toNumber(), 90) << c.what;
+        EXPECT_TRUE(eval(("saved." + std::string(c.dropped) + " == nil").c_str()).toBool()) << c.what;
+        // What was written is taken whole.
+        m_log.clear();
+        load();
+        EXPECT_EQ(m_log, "") << c.what;
     }
 }
 

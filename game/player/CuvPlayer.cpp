@@ -138,6 +138,7 @@ void CuvPlayer::setup(const LuaVar& table)
         if (length > count)
             fields.note("stats", rooms, "holds " + utf8string(std::to_string(length)) + " rooms",
                         "the first " + utf8string(std::to_string(count)) + " is used");
+        fields.notePastList("stats", rooms, length, "it is dropped");
     }
     const LuaVar flags = fields.readTable(table, "ue", "the flags stay as they were");
     if (flags.isTable()) {
@@ -153,6 +154,7 @@ void CuvPlayer::setup(const LuaVar& table)
         if (length > count)
             fields.note("ue", flags, "holds " + utf8string(std::to_string(length)) + " flags",
                         "the first " + utf8string(std::to_string(count)) + " are used");
+        fields.notePastList("ue", flags, length, "it is dropped");
     }
 }
 

@@ -434,6 +434,26 @@ TEST_F(CuvPlayerFileTest, AFieldNotUsedAsStoredIsLoggedAndTheFileKeptAsideAtTheN
          "seenBonusSparkles = \"yes\" is no boolean"},
         {"p.hasSeenUnlockAnimations = { 'walls', 7 }", "b.hasSeenUnlockAnimations[2] == '7'",
          "hasSeenUnlockAnimations[2] = 7 is no text"},
+        // An entry past a gap in a list is read (a set closes the gap, or merges a text it
+        // holds already) or dropped, never in silence.
+        {"p.neverShowHints[10] = 'coffee'", "#b.neverShowHints == 3 and b.neverShowHints[10] == nil",
+         "neverShowHints[10] = \"coffee\" is past a gap in the list, after [2]; it is read all the same, and "
+         "written back in the gap's place"},
+        {"p.neverShowHints[10] = 'tray'", "#b.neverShowHints == 2 and b.neverShowHints[10] == nil",
+         "neverShowHints[10] = \"tray\" is past a gap in the list, after [2]"},
+        {"p.seenAnimations = { [2] = '_wave_1_2_1' }", "#b.seenAnimations == 1",
+         "seenAnimations[2] = \"_wave_1_2_1\" is past a gap in the list, which has no [1]"},
+        {"p.hasSeenUnlockAnimations = { 'walls', [4] = 'roof' }", "b.hasSeenUnlockAnimations[2] == 'roof'",
+         "hasSeenUnlockAnimations[4] = \"roof\" is past a gap in the list, after [1]"},
+        {"p.stats[1].seenIntroductionObjects = { [3] = 'oven' }",
+         "b.stats[1].seenIntroductionObjects[1] == 'oven'",
+         "stats[1].seenIntroductionObjects[3] = \"oven\" is past a gap in the list, which has no [1]"},
+        {"p.stats[3] = p.stats[1]", "b.stats[3] == nil and b.stats[1].sh[2].highestScore == 900",
+         "stats[3] = a table is past a gap in the list, after [1]; it is dropped"},
+        {"p.stats[1].sh[7] = p.stats[1].sh[2]", "b.stats[1].sh[7] == nil and #b.stats[1].sh == 4",
+         "stats[1].sh[7] = a table is past a gap in the list, after [4]; it is dropped"},
+        {"p.ue[5] = true", "b.ue[5] == nil and #b.ue == 2",
+         "ue[5] = true is past a gap in the list, after [2]; it is dropped"},
         // Fields the game does not know are kept (see below), unless they cannot be written back.
         {"p.secretBonus = 77 p.stats[1].sh[2].newer = { 1 } playerManager.fromTool = true", "b._money == 250",
          nullptr},

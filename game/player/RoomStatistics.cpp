@@ -45,6 +45,7 @@ void RoomStatistics::read(const Ovra::LuaVar& table, Ovra::SavedFields& fields)
         if (length > count)
             fields.note("sh", shifts, "holds " + Ovra::utf8string(std::to_string(length)) + " shift records",
                         "the first " + Ovra::utf8string(std::to_string(count)) + " are used");
+        fields.notePastList("sh", shifts, length, "it is dropped");
     }
     fields.readTexts(table, "seenIntroductionObjects",
                      [this](const Ovra::utf8string& name) { seenIntroductionObjects.insert(name); });
