@@ -20,8 +20,10 @@ void SteadyClock::sleep(int64_t ms)
 
 iClock& steadyClock()
 {
-    static SteadyClock clock;
-    return clock;
+    // Never destroyed: threads still running while exit() runs the static destructors (an
+    // audio stream thread being stopped by its exit hook) read it to the end.
+    static SteadyClock* const clock = new SteadyClock;
+    return *clock;
 }
 
 } // namespace Ovra
