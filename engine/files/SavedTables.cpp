@@ -77,24 +77,24 @@ bool readSavedChunk(LuaState& state, std::string_view bytes, const utf8string& c
     DataChunkLimits limits = savedTableLimits();
     // A quit signal stops a start's reading, not a save's read-back.
     limits.stopRequested = &QuitSignalScope::received;
-    if (!loadDataChunk(state, bytes, chunkName, globals, storedError, limits, &leftOut)) {
-        if (storedError == utf8string(kDataChunkStopped)) {
-            debugLog("SavedTables", logName + " not read to its end: the game is quitting");
-            if (stopped != nullptr)
-                *stopped = true;
+    const auto stoppedBy = [&](const utf8string& error) {
+        if (error != utf8string(kDataChunkStopped))
             return false;
-        }
+        debugLog("SavedTables", logName + " not read to its end: the game is quitting");
+        if (stopped != nullptr)
+            *stopped = true;
+        return true;
+    };
+    if (!loadDataChunk(state, bytes, chunkName, globals, storedError, limits, &leftOut)) {
+        if (stoppedBy(storedError))
+            return false;
         // Saved tables are stored scrambled; a plain copy (a hand-edited file) reads as stored.
         std::string plain(bytes);
         descrambleBuffer(plain.data(), plain.size());
         utf8string plainError;
         if (!loadDataChunk(state, plain, chunkName, globals, plainError, limits, &leftOut)) {
-            if (plainError == utf8string(kDataChunkStopped)) {
-                debugLog("SavedTables", logName + " not read to its end: the game is quitting");
-                if (stopped != nullptr)
-                    *stopped = true;
+            if (stoppedBy(plainError))
                 return false;
-            }
             // The error of the form that is the file's text; the other form's error speaks of
             // bytes nobody wrote. Text is what only one form looks like; when both or neither
             // do, it is the form that names the table, else the unscrambled one.

@@ -152,6 +152,16 @@ protected:
     }
 
     std::string playersPath() const { return savedDataFolder() + "/players.dat"; }
+    // The paths of the players file's copies moved aside, in name order.
+    std::vector<std::string> copiesOfPlayersFile() const
+    {
+        std::vector<std::string> copies;
+        for (const auto& entry : std::filesystem::directory_iterator(savedDataFolder()))
+            if (entry.path().filename().string().rfind("players.dat.bad-", 0) == 0)
+                copies.push_back(entry.path().string());
+        std::sort(copies.begin(), copies.end());
+        return copies;
+    }
     void writePlayersFile(const std::string& chunk, bool scrambled = true)
     {
         m_temp.write("saved/players.dat", scrambled ? scrambledCopy(chunk) : chunk);
@@ -262,10 +272,7 @@ TEST_F(PlayerManagerTest, TheFilesCurrentPlayerIsChosenAndSavedElseTheLastOne)
                                      "\", which names none of its players (\"Bob\" is current)";
         EXPECT_EQ(m_log.find(replaced) != std::string::npos, c.replaced) << c.current << m_log;
         // The file that named nobody is kept aside as it was before the save that followed.
-        std::vector<std::string> copies;
-        for (const auto& entry : std::filesystem::directory_iterator(savedDataFolder()))
-            if (entry.path().filename().string().rfind("players.dat.bad-", 0) == 0)
-                copies.push_back(entry.path().string());
+        const std::vector<std::string> copies = copiesOfPlayersFile();
         ASSERT_EQ(copies.size(), c.replaced ? 1u : 0u) << c.current;
         if (c.replaced) {
             EXPECT_TRUE(readWhole(copies[0]) == original) << c.current;
@@ -525,10 +532,7 @@ TEST_F(PlayerManagerTest, AFileThatIsNotTakenIsMovedAsideBeforeTheFirstSave)
         manager.insertPlayer(std::make_shared<TestPlayer>("Bob"), 0);
         ASSERT_TRUE(manager.save()) << c.what;
         ASSERT_TRUE(manager.save()) << c.what;
-        std::vector<std::string> copies;
-        for (const auto& entry : std::filesystem::directory_iterator(savedDataFolder()))
-            if (entry.path().filename().string().rfind("players.dat.bad-", 0) == 0)
-                copies.push_back(entry.path().string());
+        const std::vector<std::string> copies = copiesOfPlayersFile();
         ASSERT_EQ(copies.size(), 1u) << c.what;
         EXPECT_TRUE(c.kept(copies[0])) << c.what;
         EXPECT_NE(m_log.find(playersPath() + " ("), std::string::npos) << c.what << m_log;
@@ -771,10 +775,7 @@ TEST_F(PlayerManagerTest, AFileTakenOnlyInPartIsLoggedAndKeptBesideTheNextSave)
         // The game saves (twice, as it does): the original is kept once, under its dated name.
         ASSERT_TRUE(manager.save()) << c.what;
         ASSERT_TRUE(manager.save()) << c.what;
-        std::vector<std::string> copies;
-        for (const auto& entry : std::filesystem::directory_iterator(savedDataFolder()))
-            if (entry.path().filename().string().rfind("players.dat.bad-", 0) == 0)
-                copies.push_back(entry.path().string());
+        const std::vector<std::string> copies = copiesOfPlayersFile();
         ASSERT_EQ(copies.size(), dropsSome ? 1u : 0u) << c.what;
         if (dropsSome) {
             EXPECT_TRUE(readWhole(copies[0]) == original) << c.what;
@@ -938,10 +939,7 @@ TEST_F(PlayerManagerTest, AnUnknownFieldThatCannotBeWrittenBackIsDroppedAndThePr
             }
             ASSERT_TRUE(manager.save()) << c.what << start << m_log;
         }
-        std::vector<std::string> copies;
-        for (const auto& entry : std::filesystem::directory_iterator(savedDataFolder()))
-            if (entry.path().filename().string().rfind("players.dat.bad-", 0) == 0)
-                copies.push_back(entry.path().string());
+        const std::vector<std::string> copies = copiesOfPlayersFile();
         ASSERT_EQ(copies.size(), 1u) << c.what;
         EXPECT_TRUE(readWhole(copies[0]) == original) << c.what;
         // What is written keeps the rest of the profile, and none of the field.
@@ -1061,10 +1059,7 @@ TEST_F(PlayerManagerTest, UnknownFieldsTooLargeTogetherAreDroppedAtTheSave)
                   start == 0)
             << start << m_log.substr(0, 2000);
     }
-    std::vector<std::string> copies;
-    for (const auto& entry : std::filesystem::directory_iterator(savedDataFolder()))
-        if (entry.path().filename().string().rfind("players.dat.bad-", 0) == 0)
-            copies.push_back(entry.path().string());
+    const std::vector<std::string> copies = copiesOfPlayersFile();
     ASSERT_EQ(copies.size(), 1u);
     EXPECT_TRUE(readWhole(copies[0]) == original);
 }
@@ -1124,10 +1119,7 @@ TEST_F(PlayerManagerTest, WhatTheNextStartWouldRefuseIsDroppedAndTheProfileKept)
             // The save that drops them is no save refused.
             EXPECT_EQ(m_log.find("not saved"), std::string::npos) << c.what << start << m_log.substr(0, 2000);
         }
-        std::vector<std::string> copies;
-        for (const auto& entry : std::filesystem::directory_iterator(savedDataFolder()))
-            if (entry.path().filename().string().rfind("players.dat.bad-", 0) == 0)
-                copies.push_back(entry.path().string());
+        const std::vector<std::string> copies = copiesOfPlayersFile();
         ASSERT_EQ(copies.size(), 1u) << c.what;
         EXPECT_TRUE(readWhole(copies[0]) == original) << c.what;
         EXPECT_EQ(playersFileText().find("a = 1"), std::string::npos) << c.what;

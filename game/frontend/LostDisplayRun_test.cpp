@@ -11,6 +11,7 @@
 #include "player/CuvPlayer.h"
 #include "testing/FakeClock.h"
 #include "testing/ScopedHeadlessPlatform.h"
+#include "testing/SpawnArguments.h"
 #include "testing/TempFolder.h"
 #include "testing/XvfbServer.h"
 
@@ -101,13 +102,8 @@ LostDisplayRun playUntilTheDisplayGoes(const std::string& xvfb, const std::strin
     env.push_back(std::string("ASAN_OPTIONS=") + (asan ? std::string(asan) + ":" : "") + "detect_leaks=0");
     std::vector<std::string> args = {"/proc/self/exe", "--gtest_filter=LostDisplayRun.DISABLED_DayUntilTheDisplayGoes",
                                      "--gtest_also_run_disabled_tests"};
-    std::vector<char*> argv, envp;
-    for (std::string& a : args)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
-    for (std::string& e : env)
-        envp.push_back(e.data());
-    envp.push_back(nullptr);
+    std::vector<char*> argv = Ovra::testing::spawnArray(args);
+    std::vector<char*> envp = Ovra::testing::spawnArray(env);
     const std::string logPath = folder + "/stderr.txt";
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);

@@ -9,6 +9,7 @@
 #include "render/RendererChoice.h"
 #include "testing/XvfbServer.h"
 #include "window/GameWindowSetup.h"
+#include "testing/SpawnArguments.h"
 
 #include <SDL2/SDL.h>
 #include <epoxy/gl.h>
@@ -55,14 +56,8 @@ bool runCheckIn(const std::string& display, const std::string& report, std::stri
     std::vector<std::string> args = {
         "/proc/self/exe", "--gtest_filter=SdlGameWindowBareX.DISABLED_LayoutFollowsTheRealDrawable",
         "--gtest_also_run_disabled_tests"};
-    std::vector<char*> argv;
-    for (std::string& a : args)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
-    std::vector<char*> envp;
-    for (std::string& e : env)
-        envp.push_back(e.data());
-    envp.push_back(nullptr);
+    std::vector<char*> argv = Ovra::testing::spawnArray(args);
+    std::vector<char*> envp = Ovra::testing::spawnArray(env);
     pid_t pid = 0;
     if (posix_spawn(&pid, "/proc/self/exe", nullptr, nullptr, argv.data(), envp.data()) != 0) {
         error = "the check could not start";

@@ -15,6 +15,7 @@
 #include "testing/FakeClock.h"
 #include "testing/SoundFileFixtures.h"
 #include "testing/SoundTesting.h"
+#include "testing/SpawnArguments.h"
 #include "testing/VideoClips.h"
 
 #include <gtest/gtest.h>
@@ -650,13 +651,8 @@ int runExitCase(const std::string& how)
     env.push_back(std::string(ExitCaseVariable) + "=" + how);
     std::vector<std::string> args = {"/proc/self/exe", "--gtest_filter=OpenAlKitExit.DISABLED_EndsWithTheKitAlive",
                                      "--gtest_also_run_disabled_tests"};
-    std::vector<char*> argv, envp;
-    for (std::string& a : args)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
-    for (std::string& e : env)
-        envp.push_back(e.data());
-    envp.push_back(nullptr);
+    std::vector<char*> argv = Ovra::testing::spawnArray(args);
+    std::vector<char*> envp = Ovra::testing::spawnArray(env);
     pid_t pid = 0;
     if (posix_spawn(&pid, "/proc/self/exe", nullptr, nullptr, argv.data(), envp.data()) != 0)
         return -1;
