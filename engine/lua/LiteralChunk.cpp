@@ -1,0 +1,918 @@
+// Reading saved chunks of table literals. The lexer follows the interpreter's own (its escapes,
+// numerals, long brackets and comments), so every file it ever wrote or accepted as data reads
+// the same; the parser keeps its own stack of open tables, so deeply nested braces cost no C
+// stack, and builds each value straight into the program's interpreter.
+#include "lua/LiteralChunk.h"
+
+#include "lua/DataChunk.h"
+#include "lua/LuaStackGuard.h"
+
+#include <lua.hpp>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <locale.h>
+#include <string>
+#include <vector>
+
+namespace Ovra {
+
+namespace {
+
+// Numerals are read as C reads them, whatever locale the program runs in.
+locale_t numeralLocale()
+{
+    static const locale_t c = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(0));
+    return c;
+}
+
+bool isNameStart(int c)
+{
+    // The interpreter takes every byte above ASCII as part of a name.
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c >= 0x80;
+}
+bool isDigit(int c)
+{
+    return c >= '0' && c <= '9';
+}
+bool isNameChar(int c)
+{
+    return isNameStart(c) || isDigit(c);
+}
+bool isHexDigit(int c)
+{
+    return isDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+}
+int hexValue(int c)
+{
+    return isDigit(c) ? c - '0' : (c | 0x20) - 'a' + 10;
+}
+
+bool isKeyword(std::string_view name)
+{
+    static const char* const keywords[] = {
+        "and", "break", "do",  "else", "elseif", "end",    "false",  "for",  "function", "goto",  "if",
+        "in",  "local", "nil", "not",  "or",     "repeat", "return", "then", "true",     "until", "while"};
+    for (const char* keyword : keywords)
+        if (name == keyword)
+            return true;
+    return false;
+}
+
+enum class TokenKind
+{
+    End,
+    Name,
+    Keyword,
+    String,
+    Number,
+    Symbol, // punctuation and operators, as written
+};
+
+struct Token
+{
+    TokenKind kind = TokenKind::End;
+    std::string_view source; // the token as it stands in the text
+    std::string text;        // a string's bytes; a name, keyword or symbol as written
+    double number = 0;
+    int line = 1;
+
+    bool is(const char* symbol) const
+    {
+        return (kind == TokenKind::Symbol || kind == TokenKind::Keyword) && text == symbol;
+    }
+};
+
+// How a token is named in a message: as written, cut short, bytes that are no printable ASCII
+// as escapes (the text may be scrambled bytes).
+std::string shownToken(const Token& token)
+{
+    if (token.kind == TokenKind::End)
+        return "<eof>";
+    constexpr std::size_t kShown = 40;
+    std::string shown;
+    for (std::size_t i = 0; i < token.source.size() && i < kShown; ++i) {
+        const unsigned char c = static_cast<unsigned char>(token.source[i]);
+        if (c >= 0x20 && c < 0x7F) {
+            shown += static_cast<char>(c);
+        } else {
+            char escaped[8];
+            std::snprintf(escaped, sizeof escaped, "\\%d", c);
+            shown += escaped;
+        }
+    }
+    return token.source.size() > kShown ? shown + "..." : shown;
+}
+
+class Lexer
+{
+public:
+    explicit Lexer(std::string_view text) : m_text(text)
+    {
+        // A byte-order mark an editor put first is no part of the text.
+        if (m_text.substr(0, 3) == "\xEF\xBB\xBF")
+            m_pos = 3;
+    }
+
+    // Reads the next token into token; false, with error set, on text no parser would take.
+    bool next(Token& token)
+    {
+        if (!skipSpaceAndComments())
+            return false;
+        token.line = m_line;
+        token.text.clear();
+        const std::size_t start = m_pos;
+        const int c = at(0);
+        bool read = true;
+        if (c < 0) {
+            token.kind = TokenKind::End;
+        } else if (isNameStart(c)) {
+            while (isNameChar(at(0)))
+                ++m_pos;
+            token.text.assign(m_text.substr(start, m_pos - start));
+            token.kind = isKeyword(token.text) ? TokenKind::Keyword : TokenKind::Name;
+        } else if (isDigit(c) || (c == '.' && isDigit(at(1)))) {
+            read = numeral(token, start);
+        } else if (c == '"' || c == '\'') {
+            token.kind = TokenKind::String;
+            read = shortString(token, start);
+        } else if (c == '[' && (at(1) == '[' || at(1) == '=')) {
+            const int level = longBracketLevel();
+            if (level < 0) {
+                m_pos = start + 1;
+                token.source = m_text.substr(start, 2);
+                return fail(token, "invalid long string delimiter");
+            }
+            token.kind = TokenKind::String;
+            read = longBracket(level, &token.text, token, "unfinished long string");
+        } else {
+            token.kind = TokenKind::Symbol;
+            m_pos += symbolLength(c);
+            token.text.assign(m_text.substr(start, m_pos - start));
+        }
+        token.source = m_text.substr(start, m_pos - start);
+        return read;
+    }
+
+    int line() const { return m_line; }
+    const std::string& error() const { return m_error; }
+
+private:
+    int at(std::size_t ahead) const
+    {
+        return m_pos + ahead < m_text.size() ? static_cast<unsigned char>(m_text[m_pos + ahead]) : -1;
+    }
+
+    // A line break of any convention ("\n", "\r", "\r\n", "\n\r") counts once.
+    void newline()
+    {
+        const int first = at(0);
+        ++m_pos;
+        if ((at(0) == '\n' || at(0) == '\r') && at(0) != first)
+            ++m_pos;
+        ++m_line;
+    }
+
+    // Said as the interpreter's parser says it: near the token read so far, or the end.
+    bool fail(const Token& token, const char* what, bool atEnd = false)
+    {
+        Token near = token;
+        near.kind = atEnd ? TokenKind::End : TokenKind::Symbol;
+        m_error = std::to_string(m_line) + ": " + what + " near '" + shownToken(near) + "'";
+        return false;
+    }
+
+    bool skipSpaceAndComments()
+    {
+        for (;;) {
+            const int c = at(0);
+            if (c == '\n' || c == '\r') {
+                newline();
+            } else if (c == ' ' || c == '\t' || c == '\v' || c == '\f') {
+                ++m_pos;
+            } else if (c == '-' && at(1) == '-') {
+                m_pos += 2;
+                if (at(0) == '[') {
+                    const std::size_t open = m_pos;
+                    const int level = longBracketLevel();
+                    if (level >= 0) {
+                        Token comment;
+                        comment.source = m_text.substr(open, 2);
+                        if (!longBracket(level, nullptr, comment, "unfinished long comment"))
+                            return false;
+                        continue;
+                    }
+                    m_pos = open;
+                }
+                while (at(0) >= 0 && at(0) != '\n' && at(0) != '\r')
+                    ++m_pos;
+            } else {
+                return true;
+            }
+        }
+    }
+
+    // At a '[': the level of the long bracket that opens here (the '='s between the two '['),
+    // with the position past it; or -1 (no long bracket), the position unchanged.
+    int longBracketLevel()
+    {
+        std::size_t ahead = 1;
+        while (at(ahead) == '=')
+            ++ahead;
+        if (at(ahead) != '[')
+            return -1;
+        const int level = static_cast<int>(ahead) - 1;
+        m_pos += ahead + 1;
+        return level;
+    }
+
+    // The body of a long string or comment, past its opening bracket; into out when given.
+    bool longBracket(int level, std::string* out, Token& token, const char* unfinished)
+    {
+        // A line break right after the opening bracket is not part of the text.
+        if (at(0) == '\n' || at(0) == '\r')
+            newline();
+        for (;;) {
+            const std::size_t run = m_pos;
+            while (at(0) >= 0 && at(0) != ']' && at(0) != '\n' && at(0) != '\r')
+                ++m_pos;
+            if (out != nullptr)
+                out->append(m_text.substr(run, m_pos - run));
+            const int c = at(0);
+            if (c < 0) {
+                return fail(token, unfinished, true);
+            }
+            if (c == ']') {
+                std::size_t ahead = 1;
+                while (at(ahead) == '=')
+                    ++ahead;
+                if (static_cast<int>(ahead) - 1 == level && at(ahead) == ']') {
+                    m_pos += ahead + 1;
+                    return true;
+                }
+                if (out != nullptr)
+                    out->push_back(']');
+                ++m_pos;
+            } else {
+                if (out != nullptr)
+                    out->push_back('\n');
+                newline();
+            }
+        }
+    }
+
+    bool shortString(Token& token, std::size_t start)
+    {
+        const int quote = at(0);
+        ++m_pos;
+        std::string& out = token.text;
+        for (;;) {
+            const std::size_t run = m_pos;
+            while (at(0) >= 0 && at(0) != quote && at(0) != '\\' && at(0) != '\n' && at(0) != '\r')
+                ++m_pos;
+            out.append(m_text.substr(run, m_pos - run));
+            const int c = at(0);
+            token.source = m_text.substr(start, m_pos - start);
+            if (c < 0 || c == '\n' || c == '\r')
+                return fail(token, "unfinished string", c < 0);
+            ++m_pos;
+            if (c == quote)
+                return true;
+            if (!escape(out, token, start))
+                return false;
+        }
+    }
+
+    // After a backslash in a short string: what it stands for, appended to out.
+    bool escape(std::string& out, Token& token, std::size_t start)
+    {
+        const int c = at(0);
+        const auto invalid = [&](std::size_t length) {
+            m_pos = std::min(m_pos + length, m_text.size());
+            token.source = m_text.substr(start, m_pos - start);
+            return fail(token, "invalid escape sequence");
+        };
+        switch (c) {
+        case 'a':
+            out.push_back('\a');
+            break;
+        case 'b':
+            out.push_back('\b');
+            break;
+        case 'f':
+            out.push_back('\f');
+            break;
+        case 'n':
+            out.push_back('\n');
+            break;
+        case 'r':
+            out.push_back('\r');
+            break;
+        case 't':
+            out.push_back('\t');
+            break;
+        case 'v':
+            out.push_back('\v');
+            break;
+        case '\\':
+        case '"':
+        case '\'':
+            out.push_back(static_cast<char>(c));
+            break;
+        case '\n':
+        case '\r':
+            // An escaped line break is a line break in the string.
+            out.push_back('\n');
+            newline();
+            return true;
+        case 'x':
+            if (!isHexDigit(at(1)) || !isHexDigit(at(2)))
+                return invalid(1);
+            out.push_back(static_cast<char>(hexValue(at(1)) * 16 + hexValue(at(2))));
+            m_pos += 3;
+            return true;
+        case 'z':
+            // Skips the white space that follows, line breaks too.
+            ++m_pos;
+            while (at(0) == ' ' || at(0) == '\t' || at(0) == '\v' || at(0) == '\f' || at(0) == '\n' ||
+                   at(0) == '\r') {
+                if (at(0) == '\n' || at(0) == '\r')
+                    newline();
+                else
+                    ++m_pos;
+            }
+            return true;
+        case 'u':
+            return unicodeEscape(out, invalid);
+        default: {
+            if (!isDigit(c))
+                return invalid(c < 0 ? 0 : 1);
+            int value = 0;
+            std::size_t digits = 0;
+            while (digits < 3 && isDigit(at(digits)))
+                value = value * 10 + (at(digits++) - '0');
+            if (value > 255)
+                return invalid(digits);
+            out.push_back(static_cast<char>(value));
+            m_pos += digits;
+            return true;
+        }
+        }
+        ++m_pos;
+        return true;
+    }
+
+    // \u{XXX}: the code point in UTF-8.
+    template <class Invalid> bool unicodeEscape(std::string& out, const Invalid& invalid)
+    {
+        if (at(1) != '{' || !isHexDigit(at(2)))
+            return invalid(1);
+        std::size_t ahead = 2;
+        unsigned long code = 0;
+        while (isHexDigit(at(ahead))) {
+            code = code * 16 + static_cast<unsigned long>(hexValue(at(ahead++)));
+            if (code >= 0x110000)
+                return invalid(ahead);
+        }
+        if (at(ahead) != '}')
+            return invalid(ahead);
+        m_pos += ahead + 1;
+        if (code < 0x80) {
+            out.push_back(static_cast<char>(code));
+        } else if (code < 0x800) {
+            out.push_back(static_cast<char>(0xC0 | (code >> 6)));
+            out.push_back(static_cast<char>(0x80 | (code & 0x3F)));
+        } else if (code < 0x10000) {
+            out.push_back(static_cast<char>(0xE0 | (code >> 12)));
+            out.push_back(static_cast<char>(0x80 | ((code >> 6) & 0x3F)));
+            out.push_back(static_cast<char>(0x80 | (code & 0x3F)));
+        } else {
+            out.push_back(static_cast<char>(0xF0 | (code >> 18)));
+            out.push_back(static_cast<char>(0x80 | ((code >> 12) & 0x3F)));
+            out.push_back(static_cast<char>(0x80 | ((code >> 6) & 0x3F)));
+            out.push_back(static_cast<char>(0x80 | (code & 0x3F)));
+        }
+        return true;
+    }
+
+    // A numeral as the interpreter reads one: decimal or hexadecimal, with a fraction and an
+    // exponent (a signed one after e, or p in hexadecimal); all of it or nothing.
+    bool numeral(Token& token, std::size_t start)
+    {
+        const int exponent = at(0) == '0' && (at(1) == 'x' || at(1) == 'X') ? 'p' : 'e';
+        int previous = 0;
+        while (isNameChar(at(0)) || at(0) == '.' ||
+               ((at(0) == '-' || at(0) == '+') && (previous | 0x20) == exponent)) {
+            previous = at(0);
+            ++m_pos;
+        }
+        token.kind = TokenKind::Number;
+        token.source = m_text.substr(start, m_pos - start);
+        const std::string written(token.source);
+        char* end = nullptr;
+        token.number = strtod_l(written.c_str(), &end, numeralLocale());
+        if (end != written.c_str() + written.size())
+            return fail(token, "malformed number");
+        return true;
+    }
+
+    std::size_t symbolLength(int c) const
+    {
+        const int next = at(1);
+        switch (c) {
+        case '=':
+        case '<':
+        case '>':
+        case '~':
+            return next == '=' ? 2 : 1;
+        case ':':
+            return next == ':' ? 2 : 1;
+        case '.':
+            return next != '.' ? 1 : at(2) == '.' ? 3 : 2;
+        default:
+            return 1;
+        }
+    }
+
+    std::string_view m_text;
+    std::size_t m_pos = 0;
+    int m_line = 1;
+    std::string m_error;
+};
+
+// Tokens that are code, not data: the words and operators of statements and expressions.
+bool isCode(const Token& token)
+{
+    if (token.kind == TokenKind::Keyword || token.kind == TokenKind::Name)
+        return true;
+    static const char* const operators[] = {"+",  "-", "*", "/", "%", "^", "#",  "==",  "~=", "<=",
+                                            ">=", "<", ">", "(", ")", ":", "::", "...", "..", "."};
+    if (token.kind == TokenKind::Symbol)
+        for (const char* op : operators)
+            if (token.text == op)
+                return true;
+    return false;
+}
+
+// Builds the chunk's values in the interpreter as it reads them. Each table being read is a
+// frame of its own stack; a value, once read, is delivered to the frame it belongs to.
+class LiteralReader
+{
+public:
+    LiteralReader(lua_State* L, std::string_view text, std::string chunkName,
+                  const LiteralChunkLimits& limits)
+        : m_L(L), m_lexer(text), m_chunkName(std::move(chunkName)), m_limits(limits)
+    {}
+
+    // Leaves the table of the chunk's assignments on top of the stack, or says why not.
+    bool read()
+    {
+        lua_newtable(m_L);
+        if (!spend(kTableBytes))
+            return false;
+        m_frames.push_back(Frame{lua_gettop(m_L), 0});
+        if (!advance())
+            return false;
+        Step step = Step::Start;
+        for (;;) {
+            switch (step) {
+            case Step::Start:
+                if (m_frames.size() == 1 && m_skipped.empty()) {
+                    if (m_token.kind == TokenKind::End)
+                        return true;
+                    if (!statement(step))
+                        return false;
+                } else if (!field(step)) {
+                    return false;
+                }
+                break;
+            case Step::Value:
+                if (!value(step))
+                    return false;
+                break;
+            case Step::Deliver:
+                if (!deliver(step))
+                    return false;
+                if (step == Step::Done)
+                    return true;
+                break;
+            case Step::Done:
+                return true;
+            }
+        }
+    }
+
+    const std::string& error() const { return m_error; }
+    bool stopped() const { return m_stopped; }
+
+private:
+    // What the value being read in a frame is for.
+    enum class Wants : unsigned char
+    {
+        Assignment, // name = value, in the chunk
+        Return,     // return value, in the chunk
+        Key,        // [key] = ..., in a table
+        KeyedValue, // ... = value, in a table
+        ListValue,  // a value in the list of a table
+    };
+    enum class Step
+    {
+        Start,   // a statement, or a table's field, or its end
+        Value,   // the value the current token starts
+        Deliver, // the value just read goes where its frame wants it
+        Done,
+    };
+    // A table being built. One nested past the depth is read only to be dropped: it takes no
+    // more than what its field wants (m_skipped), however deep the braces go.
+    struct Frame
+    {
+        int table; // its stack index
+        int line;  // of its '{'
+        Wants wants = Wants::Assignment;
+        int listed = 0;  // values in its list so far
+        int pending = 0; // of those, on the stack and not yet stored
+    };
+
+    // What the interpreter holds for a table, an entry, a string (beside its bytes), roughly.
+    static constexpr std::size_t kTableBytes = 64;
+    static constexpr std::size_t kEntryBytes = 32;
+    static constexpr std::size_t kStringBytes = 24;
+    // Positional values are stored in runs, as the interpreter's own constructors do.
+    static constexpr int kListRun = 50;
+    static constexpr unsigned kTokensPerLook = 4096;
+
+    bool fail(const std::string& why)
+    {
+        m_error = why;
+        return false;
+    }
+    bool syntaxError(const char* what, const Token& near)
+    {
+        return fail(m_chunkName + ":" + std::to_string(near.line) + ": " + what + " near '" +
+                    shownToken(near) + "'");
+    }
+    bool notData(const Token& met)
+    {
+        return fail("not data: `" + shownToken(met) + "` at line " + std::to_string(met.line));
+    }
+    // What is no Lua at all is said as the interpreter's parser says it; what is Lua but code is
+    // refused as not data.
+    bool unexpected(const Token& met)
+    {
+        return isCode(met) ? notData(met) : syntaxError("unexpected symbol", met);
+    }
+
+    bool spend(std::size_t bytes)
+    {
+        m_spent += bytes;
+        if (m_spent <= m_limits.maxMemory)
+            return true;
+        return fail("refused: the values would take more than " + std::to_string(m_limits.maxMemory) +
+                    " bytes");
+    }
+
+    bool advance()
+    {
+        if (m_limits.stopRequested != nullptr && ++m_tokens % kTokensPerLook == 0 &&
+            m_limits.stopRequested()) {
+            m_stopped = true;
+            return fail(kDataChunkStopped);
+        }
+        if (m_lookahead) {
+            std::swap(m_token, m_next);
+            m_lookahead = false;
+            return true;
+        }
+        if (!m_lexer.next(m_token))
+            return fail(m_chunkName + ":" + m_lexer.error());
+        return true;
+    }
+    const Token* peek()
+    {
+        if (!m_lookahead) {
+            if (!m_lexer.next(m_next)) {
+                fail(m_chunkName + ":" + m_lexer.error());
+                return nullptr;
+            }
+            m_lookahead = true;
+        }
+        return &m_next;
+    }
+
+    bool built() const { return m_skipped.empty(); }
+    Wants& wants() { return m_skipped.empty() ? m_frames.back().wants : m_skipped.back(); }
+
+    bool push(const std::string& text)
+    {
+        if (!built())
+            return true;
+        lua_pushlstring(m_L, text.data(), text.size());
+        return spend(kStringBytes + text.size());
+    }
+
+    // A statement of the chunk: name = value, return value, or a lone ';'.
+    bool statement(Step& step)
+    {
+        Frame& chunk = m_frames.back();
+        if (m_token.is(";"))
+            return advance();
+        if (m_token.is("return")) {
+            if (!advance())
+                return false;
+            if (m_token.kind == TokenKind::End || m_token.is(";"))
+                return endOfChunk(step);
+            chunk.wants = Wants::Return;
+            step = Step::Value;
+            return true;
+        }
+        if (m_token.kind != TokenKind::Name)
+            return unexpected(m_token);
+        const Token* next = peek();
+        if (next == nullptr)
+            return false;
+        if (!next->is("=")) {
+            // name.field =, name(...), name "...", name {...}, a, b = ...: code, not data.
+            const bool code = next->is("(") || next->is(".") || next->is(":") || next->is("[") ||
+                              next->is("{") || next->is(",") || next->kind == TokenKind::String;
+            return code ? notData(*next) : syntaxError("'=' expected", *next);
+        }
+        if (!lua_checkstack(m_L, 4))
+            return fail("refused: no room to read the chunk");
+        if (!push(m_token.text) || !advance() || !advance())
+            return false;
+        chunk.wants = Wants::Assignment;
+        step = Step::Value;
+        return true;
+    }
+
+    // After return: an optional ';', then nothing more.
+    bool endOfChunk(Step& step)
+    {
+        if (m_token.is(";") && !advance())
+            return false;
+        if (m_token.kind != TokenKind::End)
+            return syntaxError("'<eof>' expected", m_token);
+        step = Step::Done;
+        return true;
+    }
+
+    // A field of the table being read, or its end.
+    bool field(Step& step)
+    {
+        if (m_token.is("}"))
+            return closeTable(step);
+        if (m_token.is("[")) {
+            wants() = Wants::Key;
+            step = Step::Value;
+            return advance();
+        }
+        if (m_token.kind == TokenKind::Name) {
+            const Token* next = peek();
+            if (next == nullptr)
+                return false;
+            if (next->is("=")) {
+                if (!lua_checkstack(m_L, 4))
+                    return fail("refused: no room to read the chunk");
+                if (!push(m_token.text))
+                    return false;
+                wants() = Wants::KeyedValue;
+                step = Step::Value;
+                return advance() && advance();
+            }
+        }
+        wants() = Wants::ListValue;
+        step = Step::Value;
+        return true;
+    }
+
+    // The value the current token starts: a constant (delivered at once) or a table (a frame).
+    bool value(Step& step)
+    {
+        if (!lua_checkstack(m_L, 4))
+            return fail("refused: no room to read the chunk");
+        step = Step::Deliver;
+        if (m_token.is("{"))
+            return openTable(step);
+        if (m_token.kind == TokenKind::String) {
+            if (!push(m_token.text))
+                return false;
+            return advance();
+        }
+        if (m_token.is("nil") || m_token.is("true") || m_token.is("false")) {
+            if (built()) {
+                if (m_token.is("nil"))
+                    lua_pushnil(m_L);
+                else
+                    lua_pushboolean(m_L, m_token.is("true"));
+            }
+            return advance();
+        }
+        bool negative = false;
+        if (m_token.is("-")) {
+            const Token* next = peek();
+            if (next == nullptr)
+                return false;
+            if (next->kind != TokenKind::Number)
+                return notData(m_token);
+            negative = true;
+            if (!advance())
+                return false;
+        }
+        if (m_token.kind != TokenKind::Number)
+            return unexpected(m_token);
+        const bool zero = m_token.number == 0;
+        double number = negative ? -m_token.number : m_token.number;
+        if (!advance())
+            return false;
+        // 0/0 is how not-a-number is written; no other arithmetic is data.
+        if (m_token.is("/")) {
+            const Token* next = peek();
+            if (next == nullptr)
+                return false;
+            if (!zero || next->kind != TokenKind::Number || next->number != 0)
+                return notData(m_token);
+            number = std::nan("");
+            if (!advance() || !advance())
+                return false;
+        }
+        if (built())
+            lua_pushnumber(m_L, number);
+        return true;
+    }
+
+    bool openTable(Step& step)
+    {
+        const int line = m_token.line;
+        // The chunk's globals are level 0: a table assigned there is level 1.
+        const bool tooDeep = m_frames.size() + m_skipped.size() > static_cast<std::size_t>(m_limits.maxDepth);
+        step = Step::Start;
+        if (tooDeep) {
+            if (!m_limits.markTooDeep)
+                return fail("refused: tables nested too deep");
+            m_skipped.push_back(Wants::ListValue);
+            return advance();
+        }
+        lua_newtable(m_L);
+        if (!spend(kTableBytes))
+            return false;
+        m_frames.push_back(Frame{lua_gettop(m_L), line, Wants::ListValue});
+        return advance();
+    }
+
+    bool flushList(Frame& frame)
+    {
+        const int first = frame.listed - frame.pending;
+        for (int i = frame.pending; i >= 1; --i)
+            lua_rawseti(m_L, frame.table, first + i);
+        const std::size_t stored = static_cast<std::size_t>(frame.pending);
+        frame.pending = 0;
+        return spend(stored * kEntryBytes);
+    }
+
+    bool closeTable(Step& step)
+    {
+        step = Step::Deliver;
+        if (!m_skipped.empty()) {
+            m_skipped.pop_back();
+            // A table read past the depth stands as the marker where the reader takes it.
+            if (m_skipped.empty())
+                lua_pushlightuserdata(m_L, const_cast<void*>(tooDeepMarker()));
+            return advance();
+        }
+        if (!flushList(m_frames.back()))
+            return false;
+        m_frames.pop_back();
+        return advance();
+    }
+
+    // The value just read goes where its frame wants it; then the separator that follows.
+    bool deliver(Step& step)
+    {
+        Frame& frame = m_frames.back();
+        switch (wants()) {
+        case Wants::Assignment:
+            lua_rawset(m_L, frame.table);
+            if (!spend(kEntryBytes))
+                return false;
+            step = Step::Start;
+            return !m_token.is(";") || advance();
+        case Wants::Return:
+            lua_pop(m_L, 1);
+            if (m_token.is(",")) {
+                step = Step::Value;
+                return advance();
+            }
+            return endOfChunk(step);
+        case Wants::Key:
+            if (!m_token.is("]"))
+                return syntaxError("']' expected", m_token);
+            if (!advance())
+                return false;
+            if (!m_token.is("="))
+                return syntaxError("'=' expected", m_token);
+            wants() = Wants::KeyedValue;
+            step = Step::Value;
+            return advance();
+        case Wants::KeyedValue:
+            if (built()) {
+                if (lua_isnil(m_L, -2))
+                    return fail(m_chunkName + ":" + std::to_string(m_token.line) + ": table index is nil");
+                if (lua_type(m_L, -2) == LUA_TNUMBER && std::isnan(lua_tonumber(m_L, -2)))
+                    return fail(m_chunkName + ":" + std::to_string(m_token.line) + ": table index is NaN");
+                lua_rawset(m_L, frame.table);
+                if (!spend(kEntryBytes))
+                    return false;
+            }
+            break;
+        case Wants::ListValue:
+            if (built()) {
+                ++frame.listed;
+                if (++frame.pending == kListRun && !flushList(frame))
+                    return false;
+            }
+            break;
+        }
+        step = Step::Start;
+        if (m_token.is(",") || m_token.is(";"))
+            return advance();
+        if (m_token.is("}"))
+            return true;
+        if (!built() || m_token.line == frame.line)
+            return syntaxError("'}' expected", m_token);
+        const std::string what = "'}' expected (to close '{' at line " + std::to_string(frame.line) + ")";
+        return syntaxError(what.c_str(), m_token);
+    }
+
+    lua_State* m_L;
+    Lexer m_lexer;
+    std::string m_chunkName;
+    LiteralChunkLimits m_limits;
+    Token m_token;
+    Token m_next;
+    bool m_lookahead = false;
+    std::vector<Frame> m_frames;
+    std::vector<Wants> m_skipped;
+    std::size_t m_spent = 0;
+    unsigned m_tokens = 0;
+    bool m_stopped = false;
+    std::string m_error;
+};
+
+struct ProtectedRead
+{
+    LiteralReader* reader;
+    bool read;
+    int result;
+};
+
+// Building values can run out of memory, which the interpreter raises as an error: the reading
+// runs as a protected call, so that error is a refusal too.
+int readProtected(lua_State* L)
+{
+    auto* run = static_cast<ProtectedRead*>(lua_touserdata(L, 1));
+    lua_settop(L, 0);
+    run->read = run->reader->read();
+    if (run->read) {
+        lua_pushvalue(L, 1);
+        run->result = luaL_ref(L, LUA_REGISTRYINDEX);
+    }
+    return 0;
+}
+
+} // namespace
+
+bool readLiteralChunk(LuaState& state, std::string_view bytes, const utf8string& chunkName, LuaVar& out,
+                      utf8string& error, const LiteralChunkLimits& limits)
+{
+    out = LuaVar(&state);
+    lua_State* L = state.interpreter();
+    if (!L) {
+        error = "no interpreter";
+        return false;
+    }
+    // Precompiled chunks are no text: said as such rather than as a stray symbol.
+    if (!bytes.empty() && bytes[0] == '\033') {
+        error = "refused: precompiled chunk";
+        return false;
+    }
+    LuaStackGuard guard(L);
+    LiteralReader reader(L, bytes, chunkName.bytes(), limits);
+    ProtectedRead run{&reader, false, LUA_NOREF};
+    if (lua_cpcall(L, readProtected, &run) != 0) {
+        const char* message = lua_tostring(L, -1);
+        error = "refused: " + std::string(message != nullptr ? message : "failed");
+        return false;
+    }
+    if (!run.read) {
+        error = reader.error();
+        return false;
+    }
+    lua_rawgeti(L, LUA_REGISTRYINDEX, run.result);
+    luaL_unref(L, LUA_REGISTRYINDEX, run.result);
+    out.popFromStack();
+    return true;
+}
+
+} // namespace Ovra

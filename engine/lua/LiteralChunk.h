@@ -1,0 +1,39 @@
+// Saved files (players, high scores) read as what they are: data in Lua's table-literal form.
+// Nothing in them is run. The reader takes a chunk of `name = value` statements (and a final
+// `return value`), where a value is nil, a boolean, a number, a string or a table constructor,
+// and refuses anything else (a local, a loop, a call, an operator, a name used as a value),
+// saying what it met and on which line. One pass over the text: time and memory follow its size,
+// and every table in the text is a table of its own, so nothing read is shared.
+#pragma once
+
+#include "core/utf8string.h"
+#include "lua/LuaVar.h"
+
+#include <cstddef>
+#include <string_view>
+
+namespace Ovra {
+
+struct LiteralChunkLimits
+{
+    int maxDepth = 100; // nesting of tables; the chunk's globals are level 0
+    // A table nested deeper than maxDepth refuses the whole chunk; with this set it comes back
+    // as tooDeepMarker() (lua/DataChunk.h) in its place instead, so a reader can drop that one
+    // value and keep the rest.
+    bool markTooDeep = false;
+    // What the values read may hold in the interpreter, as counted by the reader (tables,
+    // entries, strings); past it the chunk is refused.
+    std::size_t maxMemory = 128u << 20;
+    // Asked every few thousand tokens; once it answers true the reading stops, refused with
+    // kDataChunkStopped (the program is quitting: the file is not to be judged by it).
+    bool (*stopRequested)() = nullptr;
+};
+
+// Reads bytes as a chunk of table literals and answers, in out, a table (in state) of the
+// names the chunk assigned. On refusal out is nil and error says why: "not data: `for` at
+// line 1" for what is code, "name:3: unfinished string near '"abc'" for a damaged text (as
+// Lua's own parser words it, name being chunkName), and the refusals of the limits.
+bool readLiteralChunk(LuaState& state, std::string_view bytes, const utf8string& chunkName, LuaVar& out,
+                      utf8string& error, const LiteralChunkLimits& limits = LiteralChunkLimits());
+
+} // namespace Ovra

@@ -1,0 +1,329 @@
+// Saved chunks read as table literals: what is taken, what is refused and why, and that the
+// tables the saver writes read back as the interpreter's own loader reads them.
+#include "lua/LiteralChunk.h"
+
+#include "lua/DataChunk.h"
+#include "testing/LuaTesting.h"
+
+#include <lua.hpp>
+
+#include <string>
+
+using namespace Ovra;
+using namespace Ovra::Testing;
+
+namespace {
+
+class LiteralChunkTest : public LuaFixture
+{
+protected:
+    bool read(const std::string& bytes, LiteralChunkLimits limits = LiteralChunkLimits())
+    {
+        m_error = utf8string();
+        return readLiteralChunk(*m_state, bytes, "players.dat", m_out, m_error, limits);
+    }
+    // Whether a Lua expression over the table read (as g) holds.
+    bool holds(const char* expression)
+    {
+        m_out.pushOnto(L());
+        lua_setglobal(L(), "g");
+        const bool result = eval(expression).toBool();
+        run("g = nil");
+        return result;
+    }
+    void TearDown() override
+    {
+        m_out = LuaVar();
+        LuaFixture::TearDown();
+    }
+    LuaVar m_out;
+    utf8string m_error;
+};
+
+bool stopNow()
+{
+    return true;
+}
+
+} // namespace
+
+// What the saver writes and what a person editing such a file would write, each with what it
+// must read as.
+TEST_F(LiteralChunkTest, TheFormsOfDataAreTaken)
+{
+    struct Case
+    {
+        std::string chunk;
+        const char* check;
+    };
+    const Case cases[] = {
+        {"", "next(g) == nil"},
+        {"a = 1\nb = 'two'; c = true d = false e = nil",
+         "g.a == 1 and g.b == 'two' and g.c == true and g.d == false "
+         "and g.e == nil and rawget(g, 'e') == nil"},
+        {"a = 1 a = 2", "g.a == 2"},
+        {"n = { 0x1F, 0XaB, 1e3, 1E-2, .5, 5., 3.25e+2, -7, - 8, 0x1p4, 1e999, -1e999 }",
+         "g.n[1] == 31 and g.n[2] == 171 and g.n[3] == 1000 and g.n[4] == 0.01 and g.n[5] == 0.5 and "
+         "g.n[6] == 5 and g.n[7] == 325 and g.n[8] == -7 and g.n[9] == -8 and g.n[10] == 16 and "
+         "g.n[11] == math.huge and g.n[12] == -math.huge"},
+        {"n = { 0/0, -0, 5e-324, 1.7976931348623157e308 }",
+         "g.n[1] ~= g.n[1] and 1/g.n[2] == -math.huge and g.n[3] > 0 and g.n[3] / 2 == 0 and g.n[4] * 2 == "
+         "math.huge"},
+        {R"(s = { "a\"b", 'c\'d', "\a\b\f\n\r\t\v\\", "\0651\06510\255", "\x41\z
+                 B", "\u{48}\u{E9}\u{20AC}\u{1F600}", "line\
+break" })",
+         "g.s[1] == 'a\"b' and g.s[2] == \"c'd\" and g.s[3] == '\\7\\8\\12\\10\\13\\9\\11\\92' and "
+         "g.s[4] == 'A1A10\\255' and g.s[5] == 'AB' and g.s[6] == "
+         "'H\\195\\169\\226\\130\\172\\240\\159\\152\\128' "
+         "and g.s[7] == 'line\\nbreak'"},
+        {"s = [[\nfirst\r\nsecond]] t = [==[a]]b]=]c]==] u = [=[]=]",
+         "g.s == 'first\\nsecond' and g.t == 'a]]b]=]c' and g.u == ''"},
+        {"-- a comment\n--[[ a long\ncomment ]] a = --[==[ inline ]==] 1 -- after\nb = 2 --",
+         "g.a == 1 and g.b == 2"},
+        {"t = { [1] = 'x', 'y', [\"k k\"] = 1, k = 2, [true] = 3, [false] = 4, [2.5] = 5; [-1] = 6, }",
+         "g.t[1] == 'y' and g.t['k k'] == 1 and g.t.k == 2 and g.t[true] == 3 and g.t[false] == 4 and "
+         "g.t[2.5] == 5 and g.t[-1] == 6"},
+        {"t = { 1, nil, 3 } u = { a = nil, b = 1 } ",
+         "g.t[1] == 1 and g.t[2] == nil and g.t[3] == 3 and next(g.u) == 'b'"},
+        {"t = { { { 'deep' } }, caf\xC3\xA9 = 1 }", "g.t[1][1][1] == 'deep' and g.t['caf\\195\\169'] == 1"},
+        {"\xEF\xBB\xBFt = 1", "g.t == 1"},
+        {"t = { a = 1 }\nreturn t_is_not_read", nullptr},
+        {"playerManager = { version = '1' }\nreturn { 1, 2 };", "g.playerManager.version == '1'"},
+        {"return", "next(g) == nil"},
+    };
+    for (const Case& c : cases) {
+        const bool taken = read(c.chunk);
+        if (c.check == nullptr) {
+            EXPECT_FALSE(taken) << c.chunk;
+            continue;
+        }
+        ASSERT_TRUE(taken) << c.chunk << ": " << m_error;
+        EXPECT_TRUE(holds(c.check)) << c.chunk;
+    }
+    // Long lists are stored in runs: every entry lands, in order, whatever the run length.
+    std::string list = "t = {";
+    for (int i = 1; i <= 1234; ++i)
+        list += std::to_string(i) + (i % 7 == 0 ? ";" : ",");
+    ASSERT_TRUE(read(list + "}")) << m_error;
+    EXPECT_TRUE(
+        holds("#g.t == 1234 and g.t[1] == 1 and g.t[50] == 50 and g.t[51] == 51 and g.t[1234] == 1234"));
+}
+
+// Code of any kind refuses the file, named with its line; so does damaged text, worded as the
+// interpreter's parser words it. Nothing of it runs.
+TEST_F(LiteralChunkTest, CodeAndDamageAreRefusedWithWhatAndWhere)
+{
+    struct Case
+    {
+        std::string chunk;
+        const char* error;
+    };
+    const std::string ada =
+        "playerManager = { version = \"1\", currentPlayer = \"Ada\", players = { { class = "
+        "\"CuvPlayer\", _name = \"Ada\", _money = 4321 } } }\n";
+    const Case cases[] = {
+        // Shapes of files that made values by running.
+        {"local r = { Ada = 3 }; for i = 1, 1000000 do r[\"p\" .. i] = 1 end\n" + ada,
+         "not data: `local` at line 1"},
+        {ada + "for i = 1, 10 do end", "not data: `for` at line 2"},
+        {"x = 1\ny = 2\nwhile true do end", "not data: `while` at line 3"},
+        {"playerManager = { revisions = r }", "not data: `r` at line 1"},
+        {"s = 'x' .. 'y'", "not data: `..` at line 1"},
+        {"t = { a = #'xx' }", "not data: `#` at line 1"},
+        {"t = { f = function() end }", "not data: `function` at line 1"},
+        {"\n\nprint('hello')", "not data: `(` at line 3"},
+        {"os.execute('touch /tmp/should-not-exist')", "not data: `.` at line 1"},
+        {"t = {}\nt.self = t", "not data: `.` at line 2"},
+        {"t = {}\nt[1] = 2", "not data: `[` at line 2"},
+        {"a, b = 1, 2", "not data: `,` at line 1"},
+        {"x = y", "not data: `y` at line 1"},
+        {"x = 1 / 0", "not data: `/` at line 1"},
+        {"x = -y", "not data: `-` at line 1"},
+        {"x = 2 + 2", "not data: `+` at line 1"},
+        {"x = 1 == 1", "not data: `==` at line 1"},
+        {"x = { (1) }", "not data: `(` at line 1"},
+        {"x = { not true }", "not data: `not` at line 1"},
+        {"x = ...", "not data: `...` at line 1"},
+        {"x = loadstring 'y = 1'", "not data: `loadstring` at line 1"},
+        {"f 'text'", "not data: `'text'` at line 1"},
+        {"f { 1 }", "not data: `{` at line 1"},
+        {"return f()", "not data: `f` at line 1"},
+        // Damage, as the parser says it.
+        {"savedTable = { a = 1 }\nbroken here\n", "players.dat:2: '=' expected near 'here'"},
+        {"savedTable = { name = 'caf\xC3\xA9' }\n}", "players.dat:2: unexpected symbol near '}'"},
+        {"t = {\n1,\n2\n3 }", "players.dat:4: '}' expected (to close '{' at line 1) near '3'"},
+        {"t = { 1 2 }", "players.dat:1: '}' expected near '2'"},
+        {"t = {;}", "players.dat:1: unexpected symbol near ';'"},
+        {"t = { [1 = 2 }", "players.dat:1: ']' expected near '='"},
+        {"t = { [nil] = 2 }", "players.dat:1: table index is nil"},
+        {"t = { [0/0] = 2 }", "players.dat:1: table index is NaN"},
+        {"t = 'open\n'", "players.dat:1: unfinished string near ''open'"},
+        {"t = 'open", "players.dat:1: unfinished string near '<eof>'"},
+        {"t = [[open", "players.dat:1: unfinished long string near '<eof>'"},
+        {"--[[ open\n\n", "players.dat:3: unfinished long comment near '<eof>'"},
+        {"t = [=x]", "players.dat:1: invalid long string delimiter near '[='"},
+        {"t = '\\q'", "players.dat:1: invalid escape sequence near ''\\q'"},
+        {"t = '\\300'", "players.dat:1: invalid escape sequence near ''\\300'"},
+        {"t = '\\xZZ'", "players.dat:1: invalid escape sequence near ''\\x'"},
+        {"t = 0x", "players.dat:1: malformed number near '0x'"},
+        {"t = 1e+", "players.dat:1: malformed number near '1e+'"},
+        {"t = 3..4", "players.dat:1: malformed number near '3..4'"},
+        {"t = @", "players.dat:1: unexpected symbol near '@'"},
+        {"t = ", "players.dat:1: unexpected symbol near '<eof>'"},
+        {"t = 1 return 2 x = 3", "players.dat:1: '<eof>' expected near 'x'"},
+        {"\x01\x02\x03", "players.dat:1: unexpected symbol near '\\1'"},
+        {std::string("\033LuaQ\0", 6), "refused: precompiled chunk"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_FALSE(read(c.chunk)) << c.chunk;
+        EXPECT_TRUE(m_out.isNil()) << c.chunk;
+        EXPECT_EQ(m_error, utf8string(c.error)) << c.chunk;
+    }
+    EXPECT_TRUE(eval("rawget(_G, 'r') == nil and rawget(_G, 'y') == nil").toBool());
+}
+
+// Tables nest to the bound; deeper, the chunk is refused, or the one value marked when asked,
+// whatever the depth of the braces (no reader stack grows with them).
+TEST_F(LiteralChunkTest, NestingPastTheBoundIsRefusedOrMarked)
+{
+    const auto nested = [](int levels) {
+        return "t = " + std::string(static_cast<std::size_t>(levels), '{') +
+               std::string(static_cast<std::size_t>(levels), '}');
+    };
+    ASSERT_TRUE(read(nested(100))) << m_error;
+    EXPECT_FALSE(read(nested(101)));
+    EXPECT_EQ(m_error, utf8string("refused: tables nested too deep"));
+
+    LiteralChunkLimits marking;
+    marking.markTooDeep = true;
+    for (const int levels : {101, 3'000'000}) {
+        ASSERT_TRUE(read("t = { ok = 1, deep = " + nested(levels).substr(4) + ", [" +
+                             nested(levels).substr(4) + "] = 2 } u = 'after'",
+                         marking))
+            << levels << m_error;
+        EXPECT_TRUE(holds("g.t.ok == 1 and g.u == 'after'")) << levels;
+        LuaVar deep = m_out["t"]["deep"];
+        EXPECT_TRUE(deep.isTable()) << levels;
+        // Level 1 is t, level 2 deep's outermost brace: 99 levels of it are read, the rest marked.
+        LuaVar inner = deep;
+        for (int level = 3; level <= 100; ++level)
+            inner = LuaVar(inner[1]);
+        ASSERT_EQ(lua_type(L(), (inner.pushOnto(L()), -1)), LUA_TTABLE) << levels;
+        lua_rawgeti(L(), -1, 1);
+        EXPECT_EQ(lua_touserdata(L(), -1), tooDeepMarker()) << levels;
+        lua_pop(L(), 2);
+    }
+    // What is no data stays refused beyond the depth, where nothing is built.
+    EXPECT_FALSE(read("t = " + std::string(200, '{') + "x" + std::string(200, '}'), marking));
+    EXPECT_EQ(m_error, utf8string("not data: `x` at line 1"));
+}
+
+// Every table of the text is a table of its own, and the reader holds about what it was given.
+TEST_F(LiteralChunkTest, WhatIsReadIsBoundedByTheTextAndTheLimits)
+{
+    ASSERT_TRUE(read("a = { n = 1 } b = { n = 1 }")) << m_error;
+    EXPECT_TRUE(holds("g.a ~= g.b and g.a.n == g.b.n"));
+
+    // A text of empty tables is the costliest per byte: refused past the memory bound.
+    LiteralChunkLimits small;
+    small.maxMemory = 1u << 20;
+    std::string many = "t = {";
+    for (int i = 0; i < 20'000; ++i)
+        many += "{},";
+    EXPECT_FALSE(read(many + "}", small));
+    EXPECT_EQ(m_error.bytes().find("refused: the values would take more than 1048576 bytes"), 0u) << m_error;
+    EXPECT_TRUE(read(many + "}")) << m_error;
+
+    LiteralChunkLimits stopping;
+    stopping.stopRequested = &stopNow;
+    EXPECT_FALSE(read(many + "}", stopping));
+    EXPECT_EQ(m_error, utf8string(kDataChunkStopped));
+    // A short file is read before the first look.
+    EXPECT_TRUE(read("t = { 1, 2, 3 }", stopping)) << m_error;
+}
+
+// The saver's text for many generated tables (every byte in strings and keys, the numbers at
+// the edges of the format, nesting to the bound) reads as the interpreter's own loader reads it.
+TEST_F(LiteralChunkTest, WhatTheSaverWritesReadsAsTheInterpreterLoadsIt)
+{
+    ASSERT_EQ(luaL_dofile(L(), OVRA_SOURCE_DIR "/data/engine/serialize.lua"), 0) << lua_tostring(L(), -1);
+    run(R"lua(
+        local random, char, huge = math.random, string.char, math.huge
+        local edges = { 0/0, huge, -huge, 1e308, -1e308, 5e-324, -5e-324, 0, -0, 1, -1, 2^53, 2^53 + 1,
+                        0.1, 1/3, 123456789012345678, 1e-300 }
+        local function text()
+            local bytes = {}
+            for i = 1, random(0, 12) do bytes[i] = char(random(0, 255)) end
+            return table.concat(bytes)
+        end
+        local function number()
+            local pick = random(3)
+            if pick == 1 then return edges[random(#edges)] end
+            if pick == 2 then return random(-1000, 1000) end
+            return (random() - 0.5) * 10 ^ random(-30, 30)
+        end
+        local function key()
+            local pick = random(4)
+            if pick == 1 then return text() end
+            if pick == 2 then
+                local n = number()
+                return n == n and n or 7
+            end
+            if pick == 3 then return random(2) == 1 end
+            return ({ "name", "_x", "end", "a b", "1a" })[random(5)]
+        end
+        local function make(depth, maxDepth)
+            local t = {}
+            for i = 1, random(0, 3) do t[i] = random(2) == 1 and text() or number() end
+            for _ = 1, random(0, 5) do
+                local pick = random(4)
+                local value
+                if pick == 1 and depth < maxDepth then value = make(depth + 1, maxDepth)
+                elseif pick == 2 then value = text()
+                elseif pick == 3 then value = number()
+                else value = random(2) == 1 end
+                t[key()] = value
+            end
+            return t
+        end
+        local function chain(levels)
+            local top = { v = 1 }
+            local at = top
+            for _ = 2, levels do at.next = { v = 1 } at = at.next end
+            return top
+        end
+        function same(a, b)
+            if type(a) ~= type(b) then return false end
+            if type(a) == "number" then
+                if a ~= a then return b ~= b end
+                -- Lua 5.1's own loader shares one constant between 0 and -0; LuaJIT's keeps both.
+                return a == b and (a ~= 0 or 1/a == 1/b or not jit)
+            end
+            if type(a) ~= "table" then return a == b end
+            for k, v in pairs(a) do if not same(v, rawget(b, k)) then return false end end
+            for k in pairs(b) do if rawget(a, k) == nil then return false end end
+            return true
+        end
+        math.randomseed(148)
+        savedTexts = {}
+        for i = 1, 400 do
+            local t = i == 1 and chain(100) or make(1, i % 10 == 0 and 100 or 4)
+            savedTexts[i] = serializeTable("saved", t, nil, i % 3)[1]
+        end
+    )lua");
+    const int count = static_cast<int>(eval("#savedTexts").toNumber());
+    ASSERT_EQ(count, 400);
+    for (int i = 1; i <= count; ++i) {
+        const std::string text = eval(("savedTexts[" + std::to_string(i) + "]").c_str()).toString().bytes();
+        ASSERT_TRUE(read(text)) << text << ": " << m_error;
+        m_out.pushOnto(L());
+        lua_setglobal(L(), "fromReader");
+        lua_pushlstring(L(), text.data(), text.size());
+        lua_setglobal(L(), "text");
+        run("local chunk = assert(loadstring(text)) local env = {} setfenv(chunk, env) chunk() fromLoader = "
+            "env");
+        EXPECT_TRUE(eval("same(fromLoader, fromReader)").toBool()) << text;
+        run("fromReader, fromLoader, text = nil");
+    }
+    run("savedTexts, same, serializeTable = nil");
+}
