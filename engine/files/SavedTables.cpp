@@ -1,4 +1,4 @@
-// Saved tables: reading them through the sealed data-chunk interpreter, writing them whole.
+// Saved tables: reading them as table literals (nothing in them runs), writing them whole.
 #include "files/SavedTables.h"
 
 #include "core/DebugLog.h"
@@ -7,6 +7,7 @@
 #include "core/Utf8.h"
 #include "files/ScriptLoading.h"
 #include "lua/DataChunk.h"
+#include "lua/LiteralChunk.h"
 #include "lua/ObjectFactory.h"
 #include "platform/AtomicFile.h"
 #include "platform/MoveAside.h"
@@ -50,20 +51,18 @@ bool looksLikeText(std::string_view bytes)
 }
 
 // The limits saved tables are read with, at a start and when a save reads its text back.
-DataChunkLimits savedTableLimits()
+LiteralChunkLimits savedTableLimits()
 {
-    DataChunkLimits limits;
+    LiteralChunkLimits limits;
     // A value nested too deep is one field the owner drops (see isPlainData), not the file.
     limits.markTooDeep = true;
     return limits;
 }
 
-// Reads bytes as a chunk named chunkName; a refusal is logged under logName, and so is what
-// was read without (see loadDataChunk), which leftOut then says. A quit signal stops the
-// reading (stopped then says so): the file is no worse for it, and the start ends soon.
+// Reads bytes as a chunk named chunkName; a refusal is logged under logName. A quit signal
+// stops the reading (stopped then says so): the file is no worse for it, and the start ends soon.
 bool readSavedChunk(LuaState& state, std::string_view bytes, const utf8string& chunkName,
-                    const utf8string& logName, const char* globalName, LuaVar& out, utf8string& leftOut,
-                    bool* stopped = nullptr)
+                    const utf8string& logName, const char* globalName, LuaVar& out, bool* stopped = nullptr)
 {
     if (stopped != nullptr)
         *stopped = false;
@@ -74,7 +73,7 @@ bool readSavedChunk(LuaState& state, std::string_view bytes, const utf8string& c
     }
     LuaVar globals(&state);
     utf8string storedError;
-    DataChunkLimits limits = savedTableLimits();
+    LiteralChunkLimits limits = savedTableLimits();
     // A quit signal stops a start's reading, not a save's read-back.
     limits.stopRequested = &QuitSignalScope::received;
     const auto stoppedBy = [&](const utf8string& error) {
@@ -85,14 +84,14 @@ bool readSavedChunk(LuaState& state, std::string_view bytes, const utf8string& c
             *stopped = true;
         return true;
     };
-    if (!loadDataChunk(state, bytes, chunkName, globals, storedError, limits, &leftOut)) {
+    if (!readLiteralChunk(state, bytes, chunkName, globals, storedError, limits)) {
         if (stoppedBy(storedError))
             return false;
         // Saved tables are stored scrambled; a plain copy (a hand-edited file) reads as stored.
         std::string plain(bytes);
         descrambleBuffer(plain.data(), plain.size());
         utf8string plainError;
-        if (!loadDataChunk(state, plain, chunkName, globals, plainError, limits, &leftOut)) {
+        if (!readLiteralChunk(state, plain, chunkName, globals, plainError, limits)) {
             if (stoppedBy(plainError))
                 return false;
             // The error of the form that is the file's text; the other form's error speaks of
@@ -105,16 +104,12 @@ bool readSavedChunk(LuaState& state, std::string_view bytes, const utf8string& c
                                           : bytes.find(globalName) != std::string_view::npos &&
                                                 plain.find(globalName) == std::string::npos;
             const std::string& error = (storedIsText ? storedError : plainError).bytes();
-            // The sandbox's own refusals already say so.
+            // The reader's own refusals already say so.
             const bool saysRefused = error.rfind("refused: ", 0) == 0;
             debugLog("SavedTables", logName + (saysRefused ? " " : " refused: ") + utf8string(error));
             return false;
         }
     }
-    // A function (hand-written into the file) cannot be written back: the rest is read.
-    if (!leftOut.empty())
-        debugLog("SavedTables", logName + " holds " + leftOut +
-                                    ", which a saved table cannot keep; the rest is read");
     out = LuaVar(globals[globalName]);
     return true;
 }
@@ -124,8 +119,7 @@ bool readSavedChunk(LuaState& state, std::string_view bytes, const utf8string& c
 bool readSavedTableBytes(LuaState& state, std::string_view bytes, const utf8string& chunkName,
                          const char* globalName, LuaVar& out)
 {
-    utf8string leftOut;
-    return readSavedChunk(state, bytes, chunkName, chunkName, globalName, out, leftOut);
+    return readSavedChunk(state, bytes, chunkName, chunkName, globalName, out);
 }
 
 namespace {
@@ -181,9 +175,8 @@ bool readSavedTable(LuaState& state, const utf8string& path, const char* globalN
         result.reason = "cannot be read";
         return false;
     }
-    utf8string leftOut;
     bool stopped = false;
-    if (!readSavedChunk(state, bytes, chunkNameOf(path), path, globalName, out, leftOut, &stopped)) {
+    if (!readSavedChunk(state, bytes, chunkNameOf(path), path, globalName, out, &stopped)) {
         // Cut short, it says nothing of the file: kept as it is, neither moved aside nor written over.
         if (stopped) {
             result.kind = SavedFileState::Unreadable;
@@ -193,11 +186,7 @@ bool readSavedTable(LuaState& state, const utf8string& path, const char* globalN
         }
         return false;
     }
-    // Read without what is no data: the file is kept aside before a save writes the rest.
-    if (!leftOut.empty())
-        result.refuse("holds " + leftOut);
-    else
-        result.kind = SavedFileState::Taken;
+    result.kind = SavedFileState::Taken;
     return true;
 }
 
@@ -228,9 +217,9 @@ std::size_t savedStringBytes(const char* text, std::size_t length)
 
 bool isSavedName(const char* text, std::size_t length)
 {
-    static const char* const reserved[] = {"and",  "break", "do",     "else", "elseif", "end",   "false",
-                                           "for",  "function", "if",  "in",   "local",  "nil",   "not",
-                                           "or",   "repeat", "return", "then", "true",  "until", "while"};
+    static const char* const reserved[] = {"and", "break",    "do",     "else", "elseif", "end",   "false",
+                                           "for", "function", "if",     "in",   "local",  "nil",   "not",
+                                           "or",  "repeat",   "return", "then", "true",   "until", "while"};
     const auto letter = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_'; };
     if (length == 0 || !letter(text[0]))
         return false;
@@ -238,7 +227,8 @@ bool isSavedName(const char* text, std::size_t length)
         if (!letter(text[i]) && !(text[i] >= '0' && text[i] <= '9'))
             return false;
     const std::string_view name(text, length);
-    return std::none_of(std::begin(reserved), std::end(reserved), [&](const char* word) { return name == word; });
+    return std::none_of(std::begin(reserved), std::end(reserved),
+                        [&](const char* word) { return name == word; });
 }
 
 // Far deeper than any reader takes; it only keeps the walk's own stack bounded.
@@ -296,7 +286,8 @@ private:
     {
         std::size_t operator()(const Place& place) const
         {
-            return std::hash<const void*>()(place.table) ^ (static_cast<std::size_t>(place.depth) * 0x9E3779B9u);
+            return std::hash<const void*>()(place.table) ^
+                   (static_cast<std::size_t>(place.depth) * 0x9E3779B9u);
         }
     };
     struct Measured
@@ -348,11 +339,12 @@ private:
             case LUA_TSTRING: {
                 // lua_tolstring on a string key leaves it a string: the walk goes on.
                 const char* text = lua_tolstring(m_L, -2, &length);
-                bytes = add(bytes, isSavedName(text, length) ? length + 3 : savedStringBytes(text, length) + 5);
+                bytes =
+                    add(bytes, isSavedName(text, length) ? length + 3 : savedStringBytes(text, length) + 5);
                 break;
             }
             case LUA_TBOOLEAN:
-                bytes = add(bytes, (lua_toboolean(m_L, -2) ? 4 : 5) + 5); // [true] = 
+                bytes = add(bytes, (lua_toboolean(m_L, -2) ? 4 : 5) + 5); // [true] =
                 break;
             default:
                 fail(std::string("holds a key of type ") + lua_typename(m_L, lua_type(m_L, -2)));
@@ -444,9 +436,9 @@ bool fitsSavedTable(const LuaVar& table, const char* globalName, int layoutDepth
     else if (size.bytes + around > kMaxSavedTableBytes)
         reason = "would be larger than a saved table can be read back (" +
                  utf8string(std::to_string(kMaxSavedTableBytes)) + " bytes)";
-    else if (size.levels > DataChunkLimits().maxDepth)
+    else if (size.levels > LiteralChunkLimits().maxDepth)
         reason = "would nest tables deeper than a saved table can be read back (" +
-                 utf8string(std::to_string(DataChunkLimits().maxDepth)) + " levels)";
+                 utf8string(std::to_string(LiteralChunkLimits().maxDepth)) + " levels)";
     if (why != nullptr)
         *why = reason;
     return reason.empty();
@@ -468,8 +460,8 @@ std::shared_ptr<BaseObject> createSavedObject(ObjectFactory& factory, const LuaV
 namespace {
 
 // Whether the next start takes the chunk text (as the saver made it, before scrambling) whole:
-// read through the same sandbox, with every limit the reader has (size, instructions, memory,
-// constants, depth). The measure cannot foresee all of them; only the reader itself is sure.
+// read through the same reader, with every limit it has (size, memory, depth). The measure
+// cannot foresee all of them; only the reader itself is sure.
 // why says, when not, what stops it.
 bool readsBackWhole(LuaState& state, std::string_view text, const utf8string& path, const char* globalName,
                     utf8string& why)
@@ -481,15 +473,14 @@ bool readsBackWhole(LuaState& state, std::string_view text, const utf8string& pa
     }
     LuaVar globals(&state);
     utf8string error;
-    utf8string leftOut;
     // Unlike at a start, a value nested too deep refuses the text: it would be dropped there.
-    DataChunkLimits limits = savedTableLimits();
+    LiteralChunkLimits limits = savedTableLimits();
     limits.markTooDeep = false;
-    if (!loadDataChunk(state, text, chunkNameOf(path), globals, error, limits, &leftOut)) {
+    if (!readLiteralChunk(state, text, chunkNameOf(path), globals, error, limits)) {
         why = "would not be read back (" + error + ")";
         return false;
     }
-    if (!leftOut.empty() || !LuaVar(globals[globalName]).isTable()) {
+    if (!LuaVar(globals[globalName]).isTable()) {
         why = "would not be read back whole";
         return false;
     }
@@ -502,7 +493,8 @@ bool readsBackWhole(LuaState& state, std::string_view text, const utf8string& pa
 void cannotBeWrittenBack(const utf8string& logName, const utf8string& path, const utf8string& why,
                          SavedFileState* found)
 {
-    if (found != nullptr && (found->kind == SavedFileState::Taken || found->kind == SavedFileState::Refused)) {
+    if (found != nullptr &&
+        (found->kind == SavedFileState::Taken || found->kind == SavedFileState::Refused)) {
         debugLog(logName, path + " not saved: the table " + why + "; the file there is moved aside");
         if (moveFileAside(path, "the game could not write it back: the table " + why))
             found->kind = SavedFileState::Missing;

@@ -1,5 +1,6 @@
 // Saved tables: the players and scores files, Lua chunks that assign one global table. They
-// are read as data (never run in the program's interpreter) and replaced whole on disk.
+// are read as data, table literals that nothing runs (lua/LiteralChunk.h), and replaced whole
+// on disk.
 #pragma once
 
 #include "core/utf8string.h"
@@ -45,12 +46,11 @@ struct SavedFileState
 // Reads the file through the script archives (plain files without them) and answers, in out,
 // the value the chunk assigned to the global name (nil when it assigned none). The stored
 // bytes are tried first, then their unscrambled form. False, with out nil, when the file
-// cannot be opened, is too large, or is refused in both forms (see loadDataChunk). found, when
-// given, says which: the owner refuses a file it reads but does not take (another version).
-// A file that holds what is no data (a function) is read without it, logged, and found says
-// refused, so the owner keeps it aside before saving over it. A quit signal (QuitSignalScope)
-// stops the reading within a few thousand instructions: found then says unreadable, so the
-// file is neither moved aside nor written over.
+// cannot be opened, is too large, or is refused in both forms (see readLiteralChunk: code of
+// any kind refuses it, as damage does). found, when given, says which: the owner refuses a
+// file it reads but does not take (another version). A quit signal (QuitSignalScope) stops the
+// reading within a few thousand tokens: found then says unreadable, so the file is neither
+// moved aside nor written over.
 bool readSavedTable(LuaState& state, const utf8string& path, const char* globalName, LuaVar& out,
                     SavedFileState* found = nullptr);
 // The same over bytes already in memory (a copy delivered by a synchronisation service).
