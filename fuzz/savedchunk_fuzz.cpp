@@ -1,5 +1,5 @@
-// Saved Lua chunks (players and scores files) of any bytes, read as data.
-#include "lua/DataChunk.h"
+// Saved files (players and scores) of any bytes, read as table literals.
+#include "lua/LiteralChunk.h"
 #include "lua/LuaState.h"
 
 #include <memory>
@@ -10,12 +10,13 @@ using namespace Ovra;
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     static std::shared_ptr<LuaState> state = std::make_shared<LuaState>();
-    DataChunkLimits limits;
-    limits.maxInstructions = 200'000;
+    LiteralChunkLimits limits;
     limits.maxMemory = 16u << 20;
+    limits.markTooDeep = size % 2 == 0;
     LuaVar out;
     utf8string error;
-    loadDataChunk(*state, std::string_view(reinterpret_cast<const char*>(data), size), "fuzz", out, error, limits);
+    readLiteralChunk(*state, std::string_view(reinterpret_cast<const char*>(data), size), "fuzz", out, error,
+                     limits);
     if (out.isTable())
         (void)out.toDebugString();
     out = LuaVar();

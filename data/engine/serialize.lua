@@ -1,5 +1,6 @@
 -- serializeTable: writes a table as a Lua chunk that loads back to an equal table. The chunk
--- holds nothing but table constructors and constants, so it runs in an empty environment.
+-- holds nothing but table constructors and constants, so the game reads it back as data,
+-- without running it.
 
 local type, pairs, tostring, error = type, pairs, tostring, error
 local format, byte, concat, rep, sort = string.format, string.byte, table.concat, string.rep, table.sort

@@ -23,6 +23,7 @@
 #include <unistd.h>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 namespace Ovra {
@@ -50,10 +51,13 @@ bool looksLikeText(std::string_view bytes)
     return isValidUtf8(bytes);
 }
 
+std::size_t memoryBound = LiteralChunkLimits().maxMemory;
+
 // The limits saved tables are read with, at a start and when a save reads its text back.
 LiteralChunkLimits savedTableLimits()
 {
     LiteralChunkLimits limits;
+    limits.maxMemory = memoryBound;
     // A value nested too deep is one field the owner drops (see isPlainData), not the file.
     limits.markTooDeep = true;
     return limits;
@@ -115,6 +119,11 @@ bool readSavedChunk(LuaState& state, std::string_view bytes, const utf8string& c
 }
 
 } // namespace
+
+std::size_t setSavedTableMemoryBound(std::size_t bytes)
+{
+    return std::exchange(memoryBound, bytes);
+}
 
 bool readSavedTableBytes(LuaState& state, std::string_view bytes, const utf8string& chunkName,
                          const char* globalName, LuaVar& out)

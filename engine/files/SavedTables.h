@@ -57,6 +57,11 @@ bool readSavedTable(LuaState& state, const utf8string& path, const char* globalN
 bool readSavedTableBytes(LuaState& state, std::string_view bytes, const utf8string& chunkName,
                          const char* globalName, LuaVar& out);
 
+// What the values of one saved table may hold in the interpreter when read (the reader's memory
+// bound, LiteralChunkLimits::maxMemory). Tests set a smaller one to reach it with small tables;
+// answers the bound it replaces.
+std::size_t setSavedTableMemoryBound(std::size_t bytes);
+
 // Creates the object a saved description names in its "class", when that class is baseClass
 // or derives from it; empty otherwise. The name comes from the file, so nothing else is made
 // from it and an unknown name is no error.

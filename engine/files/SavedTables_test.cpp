@@ -85,7 +85,7 @@ TEST_F(SavedTablesTest, ADamagedFileIsReportedWithItsTextsErrorUnderItsOwnName)
     const Case cases[] = {
         {"savedTable = { a = 1 }\nbroken here\n", "players.dat:2: '=' expected near 'here'"},
         {"hello world", "players.dat:1: '=' expected near 'world'"},
-        {"while true do end", "instruction limit reached"},
+        {"while true do end", "not data: `while` at line 1"},
         {"savedTable = { name = 'caf\xC3\xA9' }\n}", "players.dat:2: unexpected symbol near '}'"},
     };
     const std::string folder = "a-folder-name-long-enough-to-push-the-file-name-past-sixty-bytes";
@@ -212,10 +212,12 @@ TEST_F(SavedTablesTest, WhatTheReaderWouldRefuseIsNeverWritten)
     const Case cases[] = {
         // 5 MiB of bytes the saver writes as \128 each: 20 MiB of text.
         {"a string written four times its size", "{ s = ('\\128'):rep(5 * 2^20) }", false},
-        {"many numbers each written long", "(function() local t = {} for i = 1, 1200000 do t[i] = 0.1 end return t end)()",
+        {"many numbers each written long",
+         "(function() local t = {} for i = 1, 1200000 do t[i] = 0.1 end return t end)()", false},
+        {"tables 101 levels deep", "(function() local t = {} for i = 2, 101 do t = { t } end return t end)()",
          false},
-        {"tables 101 levels deep", "(function() local t = {} for i = 2, 101 do t = { t } end return t end)()", false},
-        {"tables 100 levels deep", "(function() local t = {} for i = 2, 100 do t = { t } end return t end)()", true},
+        {"tables 100 levels deep", "(function() local t = {} for i = 2, 100 do t = { t } end return t end)()",
+         true},
         {"a string that fits", "{ s = ('x'):rep(2^20) }", true},
     };
     for (const Case& c : cases) {
@@ -226,7 +228,8 @@ TEST_F(SavedTablesTest, WhatTheReaderWouldRefuseIsNeverWritten)
         run("saved = nil");
         if (!c.written) {
             EXPECT_EQ(readWhole(path), "kept = 1") << c.what;
-            EXPECT_NE(m_log.find(path + " not saved: the table would "), std::string::npos) << c.what << m_log;
+            EXPECT_NE(m_log.find(path + " not saved: the table would "), std::string::npos)
+                << c.what << m_log;
             EXPECT_NE(m_log.find("; the file there is kept"), std::string::npos) << c.what << m_log;
             continue;
         }
@@ -281,8 +284,9 @@ TEST_F(SavedTablesTest, AFileTheGameCannotWriteBackIsKeptAsideOnce)
 // the file is read, and the value is no data that can be kept.
 TEST_F(SavedTablesTest, AValueNestedTooDeepIsMarkedAndTheRestRead)
 {
-    const std::string path = m_temp.write(
-        "file.lua", "local d = {} for i = 1, 150 do d = { d } end t = { kept = 'yes', deep = d, [2] = { d } }");
+    const std::string d = std::string(151, '{') + std::string(151, '}');
+    const std::string path =
+        m_temp.write("file.lua", "t = { kept = 'yes', deep = " + d + ", [2] = { " + d + " } }");
     LuaVar back(m_state.get());
     SavedFileState found;
     ASSERT_TRUE(readSavedTable(*m_state, path.c_str(), "t", back, &found)) << m_log;
@@ -312,23 +316,28 @@ TEST_F(SavedTablesTest, ARefusalIsNotSaidTwice)
 
 // The measure foresees the reader's size and depth, not all of its limits: the text made is
 // read back through the reader itself before it replaces anything. What the reader refuses (a
-// chunk of more constants than it compiles) is not written, the file there stays in its place,
-// not even moved aside, and the log or the caller that asks is told why; what it takes is
-// written as ever.
+// text of empty tables under the size bound that would hold more than the reader's memory
+// bound, here made small) is not written, the file there stays in its place, not even moved
+// aside, and the log or the caller that asks is told why; what it takes is written as ever.
 TEST_F(SavedTablesTest, TextTheReaderWouldRefuseNeverReplacesTheFile)
 {
     struct Case
     {
-        int tables; // each { a = 1 }: one constant of the chunk
+        int tables; // each {}: 8 bytes of text, about 96 of the reader's count
         bool written;
     };
-    const Case cases[] = {{70000, false}, {60000, true}};
+    const Case cases[] = {{30'000, false}, {20'000, true}};
+    const std::size_t bound = setSavedTableMemoryBound(2u << 20);
+    struct Restore
+    {
+        std::size_t bound;
+        ~Restore() { setSavedTableMemoryBound(bound); }
+    } restore{bound};
     for (const bool scramble : {false, true}) {
         for (const Case& c : cases) {
             std::filesystem::remove_all(m_temp / "saves");
             const std::string path = m_temp.write("saves/file.lua", "kept = 1");
-            run(("saved = {} for i = 1, " + std::to_string(c.tables) + " do saved[i] = { a = 1 } end")
-                    .c_str());
+            run(("saved = {} for i = 1, " + std::to_string(c.tables) + " do saved[i] = {} end").c_str());
             m_log.clear();
             SavedFileState found;
             found.refuse("damaged");
@@ -344,12 +353,11 @@ TEST_F(SavedTablesTest, TextTheReaderWouldRefuseNeverReplacesTheFile)
                 EXPECT_EQ(readWhole(path), "kept = 1") << c.tables << scramble;
                 EXPECT_EQ(files, 1u) << c.tables << scramble;
                 EXPECT_EQ(found.kind, SavedFileState::Refused);
-                EXPECT_NE(why.bytes().find("would not be read back (file.lua:"), std::string::npos) << why;
-                EXPECT_NE(why.bytes().find("more than 65536 constants)"), std::string::npos) << why;
+                EXPECT_EQ(why.bytes().find("would not be read back (refused: "), 0u) << why;
+                EXPECT_NE(why.bytes().find("the values would take more than"), std::string::npos) << why;
                 EXPECT_EQ(m_log.find("not saved"), std::string::npos) << m_log;
                 // Unasked, the log says it (a file not read at this start stays where it is).
-                run(("saved = {} for i = 1, " + std::to_string(c.tables) + " do saved[i] = { a = 1 } end")
-                        .c_str());
+                run(("saved = {} for i = 1, " + std::to_string(c.tables) + " do saved[i] = {} end").c_str());
                 EXPECT_FALSE(writeSavedTable(*m_state, eval("saved"), path.c_str(), "t", 1, scramble));
                 run("saved = nil");
                 EXPECT_EQ(readWhole(path), "kept = 1");
@@ -368,42 +376,58 @@ TEST_F(SavedTablesTest, TextTheReaderWouldRefuseNeverReplacesTheFile)
     }
 }
 
-// A quit signal that arrives while a file is read stops the reading at once; the file, of which
-// nothing can be said, is neither moved aside as damaged nor written over by the save that
-// follows at quit.
+// A quit signal that arrives while a file is read stops the reading at once, in either stored
+// form; the file, of which nothing can be said, is neither moved aside as damaged nor written
+// over by the save that follows at quit. A save's read-back is not stopped by it: the quit's
+// own save must still be written.
 TEST_F(SavedTablesTest, AQuitSignalStopsTheReadingAndTheFileIsKeptAsItIs)
 {
-    const std::string text = "local n = 0 while true do n = n + 1 end t = {}";
-    const std::string path = m_temp.write("players.dat", text);
-    {
-        QuitSignalScope quitSignals;
-        std::raise(SIGTERM);
-        ASSERT_TRUE(QuitSignalScope::received());
+    std::string plain = "t = {";
+    for (int i = 0; i < 20'000; ++i)
+        plain += "1, ";
+    plain += "}";
+    for (const bool scrambled : {false, true}) {
+        SCOPED_TRACE(scrambled ? "scrambled" : "plain");
+        const std::string text = scrambled ? testing::scrambledCopy(plain) : plain;
+        std::filesystem::remove_all(m_temp / "stop");
+        const std::string path = m_temp.write("stop/players.dat", text);
+        {
+            QuitSignalScope quitSignals;
+            std::raise(SIGTERM);
+            ASSERT_TRUE(QuitSignalScope::received());
+            SavedFileState found;
+            LuaVar back(m_state.get());
+            EXPECT_FALSE(readSavedTable(*m_state, path.c_str(), "t", back, &found));
+            EXPECT_EQ(found.kind, SavedFileState::Unreadable);
+            EXPECT_NE(m_log.find(path + " not read to its end: the game is quitting"), std::string::npos)
+                << m_log;
+            run("saved = { 1 }");
+            EXPECT_FALSE(writeSavedTable(*m_state, eval("saved"), path.c_str(), "t", 1, false, &found));
+            const std::string other =
+                (std::filesystem::path(path).parent_path().parent_path() / "other.dat").string();
+            run("saved = {} for i = 1, 20000 do saved[i] = i end");
+            EXPECT_TRUE(writeSavedTable(*m_state, eval("saved"), other.c_str(), "t", 1, scrambled)) << m_log;
+            run("saved = nil");
+            std::filesystem::remove(other);
+        }
+        // A new scope starts without the signal, for the tests after this one.
+        {
+            QuitSignalScope cleared;
+        }
+        ASSERT_FALSE(QuitSignalScope::received());
+        EXPECT_EQ(readWhole(path), text);
+        std::size_t files = 0;
+        for (const auto& entry :
+             std::filesystem::directory_iterator(std::filesystem::path(path).parent_path()))
+            files += entry.path().filename().string().rfind("players.dat", 0) == 0 ? 1 : 0;
+        EXPECT_EQ(files, 1u) << "no copy moved aside";
+        // Without the signal the same file is what it is: read whole.
         SavedFileState found;
         LuaVar back(m_state.get());
-        EXPECT_FALSE(readSavedTable(*m_state, path.c_str(), "t", back, &found));
-        EXPECT_EQ(found.kind, SavedFileState::Unreadable);
-        EXPECT_NE(m_log.find(path + " not read to its end: the game is quitting"), std::string::npos)
-            << m_log;
-        run("saved = { 1 }");
-        EXPECT_FALSE(writeSavedTable(*m_state, eval("saved"), path.c_str(), "t", 1, false, &found));
-        run("saved = nil");
+        EXPECT_TRUE(readSavedTable(*m_state, path.c_str(), "t", back, &found)) << m_log;
+        EXPECT_EQ(found.kind, SavedFileState::Taken);
+        EXPECT_EQ(back.length(), 20'000);
     }
-    // A new scope starts without the signal, for the tests after this one.
-    {
-        QuitSignalScope cleared;
-    }
-    ASSERT_FALSE(QuitSignalScope::received());
-    EXPECT_EQ(readWhole(path), text);
-    std::size_t files = 0;
-    for (const auto& entry : std::filesystem::directory_iterator(std::filesystem::path(path).parent_path()))
-        files += entry.path().filename().string().rfind("players.dat", 0) == 0 ? 1 : 0;
-    EXPECT_EQ(files, 1u) << "no copy moved aside";
-    // Without the signal the same file is what it is: refused, and kept aside at the save.
-    SavedFileState found;
-    LuaVar back(m_state.get());
-    EXPECT_FALSE(readSavedTable(*m_state, path.c_str(), "t", back, &found));
-    EXPECT_EQ(found.kind, SavedFileState::Refused);
 }
 
 } // namespace

@@ -13,6 +13,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <locale.h>
 #include <string>
 #include <vector>
@@ -52,6 +53,9 @@ int hexValue(int c)
 
 bool isKeyword(std::string_view name)
 {
+    // Every keyword is 2 to 8 lower-case letters: most names are told apart before the list.
+    if (name.size() < 2 || name.size() > 8 || name[0] < 'a' || name[0] > 'w')
+        return false;
     static const char* const keywords[] = {
         "and", "break", "do",  "else", "elseif", "end",    "false",  "for",  "function", "goto",  "if",
         "in",  "local", "nil", "not",  "or",     "repeat", "return", "then", "true",     "until", "while"};
@@ -74,14 +78,16 @@ enum class TokenKind
 struct Token
 {
     TokenKind kind = TokenKind::End;
-    std::string_view source; // the token as it stands in the text
-    std::string text;        // a string's bytes; a name, keyword or symbol as written
+    std::string_view source; // the token as it stands in the text: a name, keyword or symbol
+    std::string text;        // a string's bytes
     double number = 0;
     int line = 1;
 
-    bool is(const char* symbol) const
+    template <std::size_t N>
+    bool is(const char (&symbol)[N]) const
     {
-        return (kind == TokenKind::Symbol || kind == TokenKind::Keyword) && text == symbol;
+        return (kind == TokenKind::Symbol || kind == TokenKind::Keyword) && source.size() == N - 1 &&
+               std::memcmp(source.data(), symbol, N - 1) == 0;
     }
 };
 
@@ -131,8 +137,7 @@ public:
         } else if (isNameStart(c)) {
             while (isNameChar(at(0)))
                 ++m_pos;
-            token.text.assign(m_text.substr(start, m_pos - start));
-            token.kind = isKeyword(token.text) ? TokenKind::Keyword : TokenKind::Name;
+            token.kind = isKeyword(m_text.substr(start, m_pos - start)) ? TokenKind::Keyword : TokenKind::Name;
         } else if (isDigit(c) || (c == '.' && isDigit(at(1)))) {
             read = numeral(token, start);
         } else if (c == '"' || c == '\'') {
@@ -150,7 +155,6 @@ public:
         } else {
             token.kind = TokenKind::Symbol;
             m_pos += symbolLength(c);
-            token.text.assign(m_text.substr(start, m_pos - start));
         }
         token.source = m_text.substr(start, m_pos - start);
         return read;
@@ -410,6 +414,19 @@ private:
         }
         token.kind = TokenKind::Number;
         token.source = m_text.substr(start, m_pos - start);
+        // Most numerals of a saved file are small whole numbers: those are exact as read here.
+        if (token.source.size() <= 15) {
+            double whole = 0;
+            bool digits = true;
+            for (const char digit : token.source) {
+                digits = digits && isDigit(static_cast<unsigned char>(digit));
+                whole = whole * 10 + (digit - '0');
+            }
+            if (digits) {
+                token.number = whole;
+                return true;
+            }
+        }
         const std::string written(token.source);
         char* end = nullptr;
         token.number = strtod_l(written.c_str(), &end, numeralLocale());
@@ -451,7 +468,7 @@ bool isCode(const Token& token)
                                             ">=", "<", ">", "(", ")", ":", "::", "...", "..", "."};
     if (token.kind == TokenKind::Symbol)
         for (const char* op : operators)
-            if (token.text == op)
+            if (token.source == op)
                 return true;
     return false;
 }
@@ -604,7 +621,7 @@ private:
     bool built() const { return m_skipped.empty(); }
     Wants& wants() { return m_skipped.empty() ? m_frames.back().wants : m_skipped.back(); }
 
-    bool push(const std::string& text)
+    bool push(std::string_view text)
     {
         if (!built())
             return true;
@@ -640,7 +657,7 @@ private:
         }
         if (!lua_checkstack(m_L, 4))
             return fail("refused: no room to read the chunk");
-        if (!push(m_token.text) || !advance() || !advance())
+        if (!push(m_token.source) || !advance() || !advance())
             return false;
         chunk.wants = Wants::Assignment;
         step = Step::Value;
@@ -675,7 +692,7 @@ private:
             if (next->is("=")) {
                 if (!lua_checkstack(m_L, 4))
                     return fail("refused: no room to read the chunk");
-                if (!push(m_token.text))
+                if (!push(m_token.source))
                     return false;
                 wants() = Wants::KeyedValue;
                 step = Step::Value;

@@ -1,0 +1,124 @@
+// Reads a players file of the game's own form as the game reads it (table literals, nothing
+// run), beside the interpreter loading and running the same text: 1 and 2 MiB, and just under the
+// 16 MiB a saved table may be. x_loader is the reader's time over the loader's (at most 1 is the
+// goal); held_per_byte is what the values read hold in the interpreter per byte of the file,
+// loader_peak_per_byte the loader's peak (its bytecode and constants beside the values).
+// loader_refused is 1 where the interpreter cannot load the text at all (a function of more
+// than 65536 constants): the reader's figures stand alone there.
+#include "lua/LiteralChunk.h"
+#include "lua/LuaState.h"
+
+#include <benchmark/benchmark.h>
+#include <lua.hpp>
+
+#include <chrono>
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+namespace {
+
+using namespace Ovra;
+
+// Profiles as the game writes them: names, money, statistics, hints seen, upgrades.
+std::string makePlayersFile(std::size_t kFileBytes)
+{
+    std::string text = "playerManager = {\n    currentPlayer = \"Player 1\",\n    players = {\n";
+    std::string revisions = "    revisions = {\n";
+    for (int i = 1; text.size() + revisions.size() < kFileBytes - 2048; ++i) {
+        const std::string n = std::to_string(i);
+        text += "        {class = \"CuvPlayer\", _name = \"Player " + n + "\", _rev = " + n +
+                ", _money = " + std::to_string(i * 37 % 100000) + ", level = " + std::to_string(i % 40) +
+                ", episode = 2, stats = {" + std::to_string(i % 300) + ", 120, 95, 0.75, 1e-3, 250}, " +
+                "neverShowHints = {\"hint_oven\", \"hint_tray\", \"hint_coffee\"}, upgrades = {oven = {level = 2, "
+                "bought = true}, tray = {level = 1}}, options = {music = 0.8, sound = 1, fullscreen = false}},\n";
+        revisions += "        [\"Player " + n + "\"] = " + n + ",\n";
+    }
+    return text + "    },\n" + revisions + "    },\n    version = \"1\"\n}\n";
+}
+
+struct Peak
+{
+    std::size_t used = 0;
+    std::size_t peak = 0;
+};
+
+void* countingAllocate(void* ud, void* block, size_t oldSize, size_t newSize)
+{
+    auto* peak = static_cast<Peak*>(ud);
+    if (newSize == 0) {
+        std::free(block);
+        peak->used -= oldSize;
+        return nullptr;
+    }
+    void* grown = std::realloc(block, newSize);
+    if (grown != nullptr) {
+        peak->used = peak->used - oldSize + newSize;
+        peak->peak = std::max(peak->peak, peak->used);
+    }
+    return grown;
+}
+
+double secondsSince(std::chrono::steady_clock::time_point start)
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// The argument is the file's size in MiB.
+void BM_PlayersFile(benchmark::State& run)
+{
+    const std::string text = makePlayersFile((static_cast<std::size_t>(run.range(0)) << 20) - 4096);
+    bool loaderRefused = false;
+    double readerSeconds = 0;
+    double loaderSeconds = 0;
+    double held = 0;
+    double loaderPeak = 0;
+    for (auto _ : run) {
+        {
+            auto state = std::make_shared<LuaState>();
+            lua_State* L = state->interpreter();
+            lua_gc(L, LUA_GCCOLLECT, 0);
+            const double before = lua_gc(L, LUA_GCCOUNT, 0) * 1024.0 + lua_gc(L, LUA_GCCOUNTB, 0);
+            LuaVar out(state.get());
+            utf8string error;
+            const auto start = std::chrono::steady_clock::now();
+            if (!readLiteralChunk(*state, text, "players.dat", out, error))
+                run.SkipWithError(error.c_str());
+            readerSeconds += secondsSince(start);
+            lua_gc(L, LUA_GCCOLLECT, 0);
+            held = lua_gc(L, LUA_GCCOUNT, 0) * 1024.0 + lua_gc(L, LUA_GCCOUNTB, 0) - before;
+        }
+        {
+            Peak peak;
+            lua_State* L = lua_newstate(countingAllocate, &peak);
+            if (L == nullptr)
+                L = luaL_newstate(); // an interpreter that takes no allocator: no peak to tell
+            const auto start = std::chrono::steady_clock::now();
+            if (luaL_loadbuffer(L, text.data(), text.size(), "players.dat") != 0) {
+                loaderRefused = true;
+                lua_close(L);
+                continue;
+            }
+            lua_newtable(L);
+            lua_setfenv(L, -2);
+            if (lua_pcall(L, 0, 0, 0) != 0)
+                run.SkipWithError(lua_tostring(L, -1));
+            loaderSeconds += secondsSince(start);
+            loaderPeak = static_cast<double>(peak.peak);
+            lua_close(L);
+        }
+    }
+    const double bytes = static_cast<double>(text.size());
+    run.counters["file_MiB"] = bytes / (1 << 20);
+    run.counters["reader_s"] = readerSeconds / static_cast<double>(run.iterations());
+    run.counters["loader_s"] = loaderSeconds / static_cast<double>(run.iterations());
+    run.counters["held_per_byte"] = held / bytes;
+    run.counters["loader_refused"] = loaderRefused ? 1 : 0;
+    if (!loaderRefused) {
+        run.counters["x_loader"] = readerSeconds / loaderSeconds;
+        run.counters["loader_peak_per_byte"] = loaderPeak / bytes;
+    }
+}
+BENCHMARK(BM_PlayersFile)->Unit(benchmark::kMillisecond)->Iterations(3)->Arg(1)->Arg(2)->Arg(16);
+
+} // namespace
