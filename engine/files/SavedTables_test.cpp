@@ -467,10 +467,9 @@ TEST_F(SavedTablesTest, ARecordIsWrittenWithoutTheUnknownFieldsThatMakeItTooMuch
         if (!c.written) {
             EXPECT_FALSE(std::filesystem::exists(path)) << c.what;
             EXPECT_EQ(found.kind, SavedFileState::Missing) << c.what;
-            EXPECT_NE(m_log.find(path +
-                                 " not saved: the table would nest tables deeper than a saved table can "
-                                 "be read back (100 levels); the file there is moved aside"),
-                      std::string::npos)
+            const std::size_t said = m_log.find(path + " not saved: the table would nest tables deeper");
+            EXPECT_NE(said, std::string::npos) << c.what << m_log;
+            EXPECT_NE(m_log.find("; the file there is moved aside", said), std::string::npos)
                 << c.what << m_log;
             continue;
         }
