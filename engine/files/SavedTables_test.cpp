@@ -12,8 +12,10 @@
 #include <csignal>
 #include <cstring>
 #include <filesystem>
+#include <string>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace Ovra {
 namespace {
@@ -428,6 +430,81 @@ TEST_F(SavedTablesTest, AQuitSignalStopsTheReadingAndTheFileIsKeptAsItIs)
         EXPECT_EQ(found.kind, SavedFileState::Taken);
         EXPECT_EQ(back.length(), 20'000);
     }
+}
+
+// A record the next start would refuse is never written, whether the fields the game does not
+// know make it so or the game's own record does: unknown fields that are too much go and the
+// record is written without them (the file read kept aside); a record that is too much by
+// itself is not written at all, and the file read is moved aside once, so that the next start
+// does not pay for it again. A record with nothing unknown is not said to drop anything.
+TEST_F(SavedTablesTest, ARecordIsWrittenWithoutTheUnknownFieldsThatMakeItTooMuchOrNotAtAll)
+{
+    const char* const deep = "(function() local t = {} for i = 2, 101 do t = { t } end return t end)()";
+    struct Case
+    {
+        const char* what;
+        std::string own;
+        const char* unknown; // added to the record with its unknown fields, or none
+        bool written;
+        bool unknownDropped;
+    };
+    const Case cases[] = {
+        {"the record too deep, nothing unknown", std::string("{ name = 'Ann', deep = ") + deep + " }",
+         nullptr, false, false},
+        {"the record too deep, a small unknown field", std::string("{ name = 'Ann', deep = ") + deep + " }",
+         "{ x = 1 }", false, false},
+        // 5 MiB of bytes the saver writes as \128 each: 20 MiB of text.
+        {"an unknown field too large", "{ name = 'Ann' }", "{ x = ('\\128'):rep(5 * 2^20) }", true, true},
+        {"all of it fits", "{ name = 'Ann' }", "{ x = 1 }", true, false},
+    };
+    const std::string original = "t = { name = 'Ann' }";
+    for (const Case& c : cases) {
+        std::filesystem::remove_all(m_temp / "saves");
+        const std::string path = m_temp.write("saves/file.lua", original);
+        run(("own = " + c.own).c_str());
+        run(c.unknown ? ("extra = " + std::string(c.unknown)).c_str() : "extra = {}");
+        // The record with its unknown fields: the game's own and each unknown one.
+        run("withUnknown = {} for k, v in pairs(own) do withUnknown[k] = v end "
+            "for k, v in pairs(extra) do withUnknown[k] = v end");
+        const auto build = [&](bool withUnknown) { return eval(withUnknown ? "withUnknown" : "own"); };
+        SavedFileState found;
+        found.kind = SavedFileState::Taken;
+        bool unknownDropped = false;
+        m_log.clear();
+        EXPECT_EQ(
+            writeSavedRecord(*m_state, build, unknownDropped, path.c_str(), "t", 1, false, found, "Record"),
+            c.written)
+            << c.what << m_log;
+        EXPECT_EQ(unknownDropped, c.unknownDropped) << c.what;
+        // (Where the record is refused with and without them, what is said of them is left open.)
+        if (!c.unknown || c.written)
+            EXPECT_EQ(m_log.find("the game does not know") != std::string::npos, c.unknownDropped)
+                << c.what << m_log;
+        std::vector<std::string> aside;
+        for (const auto& entry : std::filesystem::directory_iterator(m_temp / "saves"))
+            if (entry.path().filename().string().rfind("file.lua.bad-", 0) == 0)
+                aside.push_back(readWhole(entry.path().string()));
+        // The file read is kept aside when the save drops something of it or cannot write it.
+        const bool keptAside = !c.written || c.unknownDropped;
+        EXPECT_EQ(aside, keptAside ? std::vector<std::string>{original} : std::vector<std::string>{})
+            << c.what;
+        if (!c.written) {
+            EXPECT_FALSE(std::filesystem::exists(path)) << c.what;
+            EXPECT_EQ(found.kind, SavedFileState::Missing) << c.what;
+            const std::size_t said = m_log.find(path + " not saved: the table would nest tables deeper");
+            EXPECT_NE(said, std::string::npos) << c.what << m_log;
+            EXPECT_NE(m_log.find("; the file there is moved aside", said), std::string::npos)
+                << c.what << m_log;
+            continue;
+        }
+        EXPECT_EQ(m_log.find("not saved"), std::string::npos) << c.what << m_log;
+        EXPECT_EQ(found.kind, SavedFileState::Taken) << c.what;
+        LuaVar back(m_state.get());
+        ASSERT_TRUE(readSavedTable(*m_state, path.c_str(), "t", back)) << c.what << m_log;
+        EXPECT_EQ(LuaVar(back["name"]).toString(), utf8string("Ann")) << c.what;
+        EXPECT_EQ(LuaVar(back["x"]).isNil(), c.unknownDropped) << c.what;
+    }
+    run("own = nil extra = nil withUnknown = nil");
 }
 
 } // namespace

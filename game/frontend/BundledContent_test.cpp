@@ -1463,13 +1463,89 @@ TEST_F(BundledContentTest, TheCouriersOrdersStandOverTheHatchAndAnUnservedOneLos
     }, "game");
 }
 
+// Day 3's level with its shift started and the courier's first order shouted, and steps played
+// on that order's first (0) or second (1) item: "put" lays it on the tray, "fetch" sends the
+// hero for it, "land" ends the fetch with it on the tray ("drop" without it), "click" clicks the
+// hatch and "tick" runs the event a frame; "close" closes the doors on the shift, "start" starts
+// a shift and "shout" has the courier shout an order.
+struct CourierOrder
+{
+    explicit CourierOrder(Ovra::testing::RecordingApp& app) : app(app), lua(*app.getLuaState()) {}
+
+    LuaVar run(const std::string& code)
+    {
+        LuaVar out;
+        lua.runString(code, out);
+        return out;
+    }
+    // False when the level, its tray or an order of two items is missing. What the scripts
+    // print from the shout on is captured (::testing::internal::GetCapturedStdout ends it).
+    bool shout()
+    {
+        std::string printed;
+        level = buildLevel(app, Levels[3].file, printed);
+        tray = level ? dynamic_cast<Tray*>(run("return tray").toCppObject()) : nullptr;
+        if (!tray)
+            return false;
+        ::testing::internal::CaptureStdout();
+        run("event:onShiftStart() event:shout()");
+        wanted = level->getCurrentEvent()->getProductNames();
+        if (wanted.size() == 2)
+            return true;
+        ::testing::internal::GetCapturedStdout();
+        return false;
+    }
+    void play(const char* steps, const char* how)
+    {
+        std::istringstream words(steps);
+        for (std::string step; words >> step;) {
+            const std::string name =
+                step.back() == '0' || step.back() == '1' ? wanted[step.back() - '0'].bytes() : std::string();
+            const std::string button = "level:getIngredientButton('" + name + "')";
+            if (step.rfind("put", 0) == 0) {
+                tray->addProduct(utf8string(name), LuaVar());
+            } else if (step.rfind("fetch", 0) == 0) {
+                run("taskSystem:addTask({ class = 'WorkTask', actor = hero, target = " + button + " })");
+            } else if (step.rfind("land", 0) == 0 || step.rfind("drop", 0) == 0) {
+                // The fetch of that item ends; the others stay under way.
+                auto* tasks = dynamic_cast<TaskSystem*>(run("return taskSystem").toCppObject());
+                auto* source = dynamic_cast<Object*>(run("return " + button).toCppObject());
+                ASSERT_TRUE(tasks && source) << how;
+                for (const std::shared_ptr<Task>& task : tasks->getPendingTasks())
+                    if (TaskSystem::isWorkTaskOnObject(task.get(), source)) {
+                        tasks->cancelTask(task.get(), task->getActor());
+                        break;
+                    }
+                if (step.rfind("land", 0) == 0)
+                    tray->addProduct(utf8string(name), LuaVar());
+            } else if (step == "click") {
+                EXPECT_TRUE(run("return event:onClick(level:getObject('hatch'))").toBool()) << how;
+            } else if (step == "tick") {
+                run("event:onTick(16)");
+            } else if (step == "close") {
+                run("event:onShiftClose()");
+            } else if (step == "start") {
+                run("event:onShiftStart()");
+            } else if (step == "shout") {
+                run("event:shout()");
+            } else {
+                ADD_FAILURE() << how << ": no step " << step;
+            }
+        }
+    }
+
+    Ovra::testing::RecordingApp& app;
+    LuaState& lua;
+    SmartPtr<CuvLevel> level;
+    Tray* tray = nullptr;
+    Ovra::OvVector<utf8string> wanted;
+};
+
 // An order of the courier is done when its last item is in the hatch, however it got there:
 // counted, paid, its balloon gone, the hatch shut and the next order shouted when due. A click
 // while the hero still fetches an item of the order lets it follow into the hatch as it reaches
 // the tray; a fetch that ends without it ends that wait, and what lands later stays on the tray.
-// Each row's steps, on the order's first (0) or second (1) item: "put" lays it on the tray,
-// "fetch" sends the hero for it, "land" ends the fetch with it on the tray ("drop" without it),
-// "click" clicks the hatch and "tick" runs the event a frame.
+// Each row's steps are played by CourierOrder.
 TEST_F(BundledContentTest, ACouriersOrderIsDoneWhenItsLastItemIsInTheHatch)
 {
     struct Case
@@ -1489,51 +1565,15 @@ TEST_F(BundledContentTest, ACouriersOrderIsDoneWhenItsLastItemIsInTheHatch)
     withPackage([&cases](Ovra::testing::RecordingApp& app) {
         const std::shared_ptr<CuvPlayer> player = playerAt(app, Levels[3]);
         for (const Case& c : cases) {
-            std::string printed;
-            const SmartPtr<CuvLevel> level = buildLevel(app, Levels[3].file, printed);
-            ASSERT_TRUE(level) << c.how;
-            LuaState& lua = *app.getLuaState();
-            auto run = [&lua](const std::string& code) {
-                LuaVar out;
-                lua.runString(code, out);
-                return out;
-            };
-            auto* tray = dynamic_cast<Tray*>(run("return tray").toCppObject());
+            CourierOrder order(app);
+            ASSERT_TRUE(order.shout()) << c.how;
+            const auto run = [&order](const std::string& code) { return order.run(code); };
+            const SmartPtr<CuvLevel>& level = order.level;
+            Tray* tray = order.tray;
             auto* hatch = dynamic_cast<SpriteExt*>(level->getObject("hatch"));
-            ASSERT_TRUE(tray && hatch) << c.how;
-            ::testing::internal::CaptureStdout();
-            run("event:onShiftStart() event:shout()");
-            const Ovra::OvVector<utf8string> wanted = level->getCurrentEvent()->getProductNames();
-            ASSERT_EQ(wanted.size(), 2) << c.how;
+            ASSERT_TRUE(hatch) << c.how;
             const int scoreBefore = level->getScore().value;
-            std::istringstream steps(c.steps);
-            for (std::string step; steps >> step;) {
-                const std::string name = step.back() == '0' || step.back() == '1'
-                                             ? wanted[step.back() - '0'].bytes()
-                                             : std::string();
-                const std::string button = "level:getIngredientButton('" + name + "')";
-                if (step.rfind("put", 0) == 0) {
-                    tray->addProduct(utf8string(name), LuaVar());
-                } else if (step.rfind("fetch", 0) == 0) {
-                    run("taskSystem:addTask({ class = 'WorkTask', actor = hero, target = " + button + " })");
-                } else if (step.rfind("land", 0) == 0 || step.rfind("drop", 0) == 0) {
-                    // The fetch of that item ends; the others stay under way.
-                    auto* tasks = dynamic_cast<TaskSystem*>(run("return taskSystem").toCppObject());
-                    auto* source = dynamic_cast<Object*>(run("return " + button).toCppObject());
-                    ASSERT_TRUE(tasks && source) << c.how;
-                    for (const std::shared_ptr<Task>& task : tasks->getPendingTasks())
-                        if (TaskSystem::isWorkTaskOnObject(task.get(), source)) {
-                            tasks->cancelTask(task.get(), task->getActor());
-                            break;
-                        }
-                    if (step.rfind("land", 0) == 0)
-                        tray->addProduct(utf8string(name), LuaVar());
-                } else if (step == "click") {
-                    EXPECT_TRUE(run("return event:onClick(level:getObject('hatch'))").toBool()) << c.how;
-                } else if (step == "tick") {
-                    run("event:onTick(16)");
-                }
-            }
+            order.play(c.steps, c.how);
             const bool open = run("return event.order ~= nil").toBool();
             const double handed = run("return event.handed").toNumber();
             const std::string bar = run("return tostring(eventBar and eventBar.value)").toString().bytes();
@@ -1543,7 +1583,7 @@ TEST_F(BundledContentTest, ACouriersOrderIsDoneWhenItsLastItemIsInTheHatch)
             const int left = tray->getProducts().size();
             // The next order comes when it is due, only once this one is done.
             const double shoutedLater = run("event:onTick(event.shoutTimes[2]) return event.shouted").toNumber();
-            printed = ::testing::internal::GetCapturedStdout();
+            const std::string printed = ::testing::internal::GetCapturedStdout();
             EXPECT_EQ(printed.find("error"), std::string::npos) << c.how << "\n" << printed;
             EXPECT_EQ(open, !c.done) << c.how;
             EXPECT_EQ(handed, c.done ? 1 : 0) << c.how;
@@ -1553,6 +1593,44 @@ TEST_F(BundledContentTest, ACouriersOrderIsDoneWhenItsLastItemIsInTheHatch)
             EXPECT_EQ(balloon, !c.done) << c.how;
             EXPECT_EQ(left, c.done ? 0 : 1) << c.how;
             EXPECT_EQ(shoutedLater, c.done ? 2 : 1) << c.how;
+            Level::unloadCurrentLevel();
+        }
+        app.getPlayerManager()->setCurrentPlayer(nullptr);
+    }, "game");
+}
+
+// A click on the hatch while the hero fetches an item of the order waits for that item; the
+// wait ends with the shift. Once the doors close no wait is left, and a shift started (after
+// the doors closed or, as a script may, over one still running) starts with none: an item of
+// its order that lands on the tray stays there until the hatch is clicked. Each row's steps
+// are played by CourierOrder.
+TEST_F(BundledContentTest, ACouriersWaitForAFetchEndsWithItsShift)
+{
+    struct Case
+    {
+        const char* how;
+        const char* steps;
+    };
+    const Case cases[] = {
+        {"the doors closed during the wait", "put0 fetch1 click close land1 tick"},
+        {"a shift started over the wait", "put0 fetch1 click start land1 tick"},
+        {"the doors closed during the wait, then the next shift's order",
+         "put0 fetch1 click close start shout land1 tick"},
+    };
+    withPackage([&cases](Ovra::testing::RecordingApp& app) {
+        const std::shared_ptr<CuvPlayer> player = playerAt(app, Levels[3]);
+        for (const Case& c : cases) {
+            CourierOrder order(app);
+            ASSERT_TRUE(order.shout()) << c.how;
+            order.play(c.steps, c.how);
+            const bool waiting = order.run("return event.awaitingFetch").toBool();
+            const double handed = order.run("return event.handed").toNumber();
+            const int left = order.tray->getProducts().size();
+            const std::string printed = ::testing::internal::GetCapturedStdout();
+            EXPECT_EQ(printed.find("error"), std::string::npos) << c.how << "\n" << printed;
+            EXPECT_FALSE(waiting) << c.how;
+            EXPECT_EQ(handed, 0) << c.how;
+            EXPECT_EQ(left, 1) << c.how << ": the item landed after the shift's end";
             Level::unloadCurrentLevel();
         }
         app.getPlayerManager()->setCurrentPlayer(nullptr);

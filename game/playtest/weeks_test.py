@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """Tests of weeks.py against a stand-in for the playtest program: every week gets the heap checks
-and folders of its own, and a week that aborts fails the run, naming its seed and replay line.
+and folders of its own, and a week that aborts, or ends by itself with a heap message or crash
+report in its log or a status above 1, fails the run, naming its seed and replay line.
 Usage: weeks_test.py (run by CTest)"""
 import json
 import os
@@ -15,7 +16,8 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 WEEKS = os.path.join(HERE, 'weeks.py')
 
 # Records what it was given, prints a table row, then ends as its seed says: 13 aborts as glibc's
-# heap checks do, 14 loses a day (status 1), 15 dies with SIGSEGV, others win.
+# heap checks do, 14 loses a day (status 1), 15 dies with SIGSEGV; 16 and 17 end by themselves
+# (0 and 1) after a heap message and a crash report, 18 with status 2; others win.
 STAND_IN = textwrap.dedent('''\
     #!/usr/bin/env python3
     import json, os, signal, sys
@@ -36,7 +38,11 @@ STAND_IN = textwrap.dedent('''\
         os.kill(os.getpid(), signal.SIGABRT)
     if seed == 15:
         os.kill(os.getpid(), signal.SIGSEGV)
-    sys.exit(1 if seed == 14 else 0)
+    said = {16: 'free(): invalid pointer\\n', 17: 'crash: SIGSEGV (11) at 0x0\\n'}
+    if seed in said:
+        sys.stderr.write(said[seed])
+        sys.stderr.flush()
+    sys.exit({14: 1, 17: 1, 18: 2}.get(seed, 0))
 ''')
 
 
@@ -96,6 +102,21 @@ class WeeksTest(unittest.TestCase):
         self.assertNotIn('seed 14 ', result.stdout.split('failed', 1)[1])
         self.assertIn('weeks: 4 played', result.stdout)
         self.assertIn('2 failed', result.stdout)
+
+    def test_a_heap_message_crash_report_or_status_above_1_fails_a_week_that_ends_without_a_signal(self):
+        cases = [(16, "its log holds 'free(): '", 'free(): invalid pointer'),
+                 (17, "its log holds 'crash: SIG'", 'crash: SIGSEGV (11) at 0x0'),
+                 (18, 'ended with status 2', None)]
+        result = self.run_weeks(16, 3, jobs=3)
+        self.assertEqual(result.returncode, 1, result.stdout)
+        for seed, what, logged in cases:
+            self.assertIn(f'weeks: seed {seed}: FAILED: {what}', result.stdout)
+            self.assertIn(f'weeks: FAILED: seed {seed} {what}; replay with', result.stdout)
+            self.assertIn(f'make weeks WEEKS_FIRST_SEED={seed} WEEKS_COUNT=1', result.stdout)
+            if logged:
+                self.assertIn(logged, result.stdout.split('failed', 1)[1])
+        self.assertIn('weeks: 3 played', result.stdout)
+        self.assertIn('3 failed', result.stdout)
 
     def test_without_the_malloc_debug_library_nothing_runs(self):
         command = [sys.executable, WEEKS, '--program', self.program, '--first-seed', '30', '--count', '1',
