@@ -1014,6 +1014,35 @@ TEST_F(PlayerManagerTest, CopiesTheGameDidNotNamePushOutNoneOfItsOwn)
     }
 }
 
+// Another program replaces the players file while the game runs (a copy restored from a
+// backup, another version of the game): the save keeps that file aside and writes the game's.
+TEST_F(PlayerManagerTest, AFileReplacedWhileTheGameRunsIsKeptAsideByTheSave)
+{
+    const auto profile = [](const char* version, const char* name, const char* stars) {
+        return std::string("playerManager = { version = '") + version +
+               "', players = { { class = 'TestPlayer', _name = '" + name + "', _rev = 1, stars = " + stars +
+               " } } }\n";
+    };
+    for (const char* version : {"1", "2"}) {
+        std::filesystem::remove_all(savedDataFolder());
+        writePlayersFile(profile("1", "Ada", "4321"));
+        PlayerManager& manager = load();
+        ASSERT_EQ(describe(), "Ada:1[]*") << version;
+        const std::string replacement = scrambledCopy(profile(version, "Bob", "9999"));
+        m_temp.write("saved/players.new", replacement);
+        std::filesystem::rename(m_temp / "saved/players.new", playersPath());
+        m_log.clear();
+        ASSERT_TRUE(manager.save()) << version;
+        const std::vector<std::string> copies = copiesOfPlayersFile();
+        ASSERT_EQ(copies.size(), 1u) << version << "\n" << m_log;
+        EXPECT_EQ(readWhole(copies[0]), replacement) << version;
+        EXPECT_NE(m_log.find("changed on disk since the game read it"), std::string::npos) << version << m_log;
+        EXPECT_NE(playersFileText().find("stars = 4321"), std::string::npos) << version;
+        ASSERT_TRUE(manager.save()) << version;
+        EXPECT_EQ(copiesOfPlayersFile().size(), 1u) << version;
+    }
+}
+
 // A table two unknown fields share nests too deep through one of them only: that field is
 // dropped and named, and the other unknown fields, the one sharing the table too, are kept.
 TEST_F(PlayerManagerTest, OnlyTheUnknownFieldThatNestsTooDeepIsDropped)
