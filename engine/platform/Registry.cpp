@@ -15,6 +15,8 @@
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <unordered_set>
+#include <vector>
 
 namespace Ovra {
 
@@ -326,6 +328,70 @@ bool takenAsStored(lua_State* L, int tableIndex, const RegistryKeyFile::Value& v
     return fits;
 }
 
+// Whether the value at index is the one the stored text holds, as loadTableFromRegistry reads
+// it (a NaN stored is a NaN held).
+bool holdsStoredValue(lua_State* L, int index, const utf8string& stored)
+{
+    const TypedText read = readTypedText(stored.bytes());
+    switch (lua_type(L, index)) {
+    case LUA_TBOOLEAN:
+        return read.kind == TypedText::Boolean && read.flag == (lua_toboolean(L, index) != 0);
+    case LUA_TNUMBER: {
+        const double x = lua_tonumber(L, index);
+        return read.kind == TypedText::Number &&
+               (read.number == x || (std::isnan(x) && std::isnan(read.number)));
+    }
+    case LUA_TSTRING: {
+        std::size_t length = 0;
+        const char* text = lua_tolstring(L, index, &length);
+        return read.kind == TypedText::String && read.text == std::string_view(text, length);
+    }
+    default:
+        return false;
+    }
+}
+
+// A file of the values the table's owner does not know, carried over from earlier runs (another
+// version's, or a hand-made heap), can leave no room for the owner's own: the next start would
+// refuse the file, so it could never be saved. Then the carried values go, from the key and
+// from the table (so that they do not come back as set), said in the log, and the file holding
+// them is kept aside. A value is the owner's own when it has a rule, or the table set it in
+// this run (own names it); every other one holds what the file stored. False when nothing
+// went: the file fits, or would not fit even without them.
+bool dropCarriedValuesPastTheBound(lua_State* L, int table, RegistryKeyFile& key, const utf8string& folder,
+                                   RegistryRules rules, const std::unordered_set<std::string>& own)
+{
+    const std::size_t bytes = key.serialize().size();
+    if (bytes <= RegistryKeyFile::MaxValuesFileBytes)
+        return false;
+    std::vector<std::string> carried;
+    const int dropped = key.removeIf([&](const RegistryKeyFile::Value& value) {
+        const std::string& name = value.name.bytes();
+        if (findRule(rules, name) != nullptr || own.count(name) != 0)
+            return false;
+        carried.push_back(name);
+        return true;
+    });
+    // When the owner's own values alone are too many, nothing is gained: the save is refused
+    // and the table keeps what it holds.
+    if (dropped == 0 || key.serialize().size() > RegistryKeyFile::MaxValuesFileBytes)
+        return false;
+    for (const std::string& name : carried) {
+        lua_pushlstring(L, name.data(), name.size());
+        lua_pushnil(L);
+        lua_rawset(L, table);
+    }
+    const utf8string why = utf8string(std::to_string(dropped)) +
+                           (dropped == 1 ? " value the game did not set in this run was"
+                                         : " values the game did not set in this run were") +
+                           " dropped: with them it would be " + utf8string(std::to_string(bytes)) +
+                           " bytes, more than such a file can be";
+    debugLog("Registry", folder + "/" + RegistryKeyFile::ValuesFileName + ": " + why +
+                             "; the game's own settings are written and the file there is kept aside");
+    key.keepOriginalAside(why);
+    return true;
+}
+
 } // namespace
 
 void setRegistryRootFolder(RegistryRoot root, const utf8string& folder)
@@ -413,6 +479,10 @@ bool saveTableToRegistry(const LuaVar& table, const utf8string& path, RegistryRu
     LuaStackGuard guard(L);
     table.pushOnto(L);
     const int values = lua_gettop(L);
+    // The values as the file stores them: an entry the table holds as stored there was carried
+    // over, not set in this run.
+    const RegistryKeyFile stored = key;
+    std::unordered_set<std::string> own;
     // What the reader would not take as stored goes; the file it was in is kept aside.
     const int dropped = key.removeIf(
         [&](const RegistryKeyFile::Value& value) { return !takenAsStored(L, values, value, rules); });
@@ -427,7 +497,12 @@ bool saveTableToRegistry(const LuaVar& table, const utf8string& path, RegistryRu
     while (lua_next(L, values) != 0) {
         utf8string name;
         if (valueNameAt(L, -2, name) && !(hasVolatile && isMarked(L, marks, -2))) {
-            switch (lua_type(L, -1)) {
+            const int type = lua_type(L, -1);
+            const utf8string* was = stored.find(name);
+            if ((type == LUA_TBOOLEAN || type == LUA_TNUMBER || type == LUA_TSTRING) &&
+                (was == nullptr || !holdsStoredValue(L, -1, *was)))
+                own.insert(name.bytes());
+            switch (type) {
             case LUA_TBOOLEAN:
                 key.set(name, lua_toboolean(L, -1) ? "boolean:true" : "boolean:false");
                 break;
@@ -443,12 +518,15 @@ bool saveTableToRegistry(const LuaVar& table, const utf8string& path, RegistryRu
                 break;
             }
             default:
-                if (hasVolatile && lua_rawequal(L, -1, marks))
+                if (hasVolatile && lua_rawequal(L, -1, marks)) {
                     key.set(name, utf8string());
+                    own.insert(name.bytes());
+                }
             }
         }
         lua_pop(L, 1);
     }
+    dropCarriedValuesPastTheBound(L, values, key, folder, rules, own);
     return key.save(folder);
 }
 

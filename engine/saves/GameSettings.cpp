@@ -103,12 +103,13 @@ void GameSettings::load()
 void GameSettings::save()
 {
     holdTableToRules(m_settings, kOptions);
-    std::string stored = storedForm();
+    const std::string stored = storedForm();
     if (stored == m_stored && !m_mended)
         return;
     // Remembered only once written: a save that failed (and said so) is tried again next time.
+    // Taken again after the save, which may have dropped values the game did not set.
     if (saveTableToRegistry(m_settings, m_registryPath, kOptions)) {
-        m_stored = std::move(stored);
+        m_stored = storedForm();
         m_mended = false;
     }
 }
