@@ -1036,7 +1036,8 @@ TEST_F(PlayerManagerTest, AFileReplacedWhileTheGameRunsIsKeptAsideByTheSave)
         const std::vector<std::string> copies = copiesOfPlayersFile();
         ASSERT_EQ(copies.size(), 1u) << version << "\n" << m_log;
         EXPECT_EQ(readWhole(copies[0]), replacement) << version;
-        EXPECT_NE(m_log.find("changed on disk since the game read it"), std::string::npos) << version << m_log;
+        EXPECT_NE(m_log.find("changed on disk since the game read it"), std::string::npos)
+            << version << m_log;
         EXPECT_NE(playersFileText().find("stars = 4321"), std::string::npos) << version;
         ASSERT_TRUE(manager.save()) << version;
         EXPECT_EQ(copiesOfPlayersFile().size(), 1u) << version;
