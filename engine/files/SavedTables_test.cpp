@@ -22,7 +22,18 @@ namespace {
 using testing::readWhole;
 
 class SavedTablesTest : public testing::SavedDataFixture
-{};
+{
+protected:
+    // What the copies of saves/file.lua moved aside hold.
+    std::vector<std::string> copiesAside() const
+    {
+        std::vector<std::string> copies;
+        for (const auto& entry : std::filesystem::directory_iterator(m_temp / "saves"))
+            if (entry.path().filename().string().rfind("file.lua.bad-", 0) == 0)
+                copies.push_back(readWhole(entry.path().string()));
+        return copies;
+    }
+};
 
 TEST_F(SavedTablesTest, PlainAndScrambledFilesReadBackToTheSameTable)
 {
@@ -245,13 +256,6 @@ TEST_F(SavedTablesTest, AFileTheGameCannotWriteBackIsKeptAsideOnce)
     const std::string text = "t = { 1 }";
     const std::string path = m_temp.write("saves/file.lua", text);
     const std::filesystem::path folder = std::filesystem::path(path).parent_path();
-    const auto copiesAside = [&] {
-        std::vector<std::string> copies;
-        for (const auto& entry : std::filesystem::directory_iterator(folder))
-            if (entry.path().filename().string().rfind("file.lua.bad-", 0) == 0)
-                copies.push_back(readWhole(entry.path().string()));
-        return copies;
-    };
     run("saved = (function() local t = {} for i = 2, 101 do t = { t } end return t end)()");
     for (const SavedFileState::Kind kind : {SavedFileState::Taken, SavedFileState::Refused}) {
         for (const auto& entry : std::filesystem::directory_iterator(folder))
@@ -285,13 +289,6 @@ TEST_F(SavedTablesTest, AFileChangedOnDiskSinceItWasReadIsKeptAsideBeforeTheSave
 {
     const std::string path = m_temp / "saves/file.lua";
     const std::filesystem::path folder = std::filesystem::path(path).parent_path();
-    const auto copiesAside = [&] {
-        std::vector<std::string> copies;
-        for (const auto& entry : std::filesystem::directory_iterator(folder))
-            if (entry.path().filename().string().rfind("file.lua.bad-", 0) == 0)
-                copies.push_back(readWhole(entry.path().string()));
-        return copies;
-    };
     const std::string read = "t = { 'read' }\n";
     const std::string other = "t = { 'Bob' }\n"; // as long as what was read
     struct Case

@@ -42,6 +42,18 @@ protected:
     }
     void TearDown() override { setDebugLogSink(nullptr); }
 
+    // Writes bytes to saves/players.dat and moves it aside as its owner does: the older copies
+    // removed at once, or once the new file is in place. Answers the copy.
+    utf8string moveAgain(const std::string& bytes, MovedAsideCopies older)
+    {
+        const std::string path = m_temp.write("saves/players.dat", bytes);
+        utf8string copy;
+        EXPECT_TRUE(moveFileAside(path.c_str(), "refused", &copy, older));
+        if (older == MovedAsideCopies::KeepOlder)
+            removeOlderMovedAsideCopies(path.c_str(), copy);
+        return copy;
+    }
+
     TempFolder m_temp;
     std::string m_log;
 };
@@ -161,16 +173,11 @@ TEST_F(MoveAsideTest, ACopyMadeWhileTheClockIsBehindTheOlderCopiesIsKept)
             ASSERT_TRUE(fs::create_directory(m_temp / "saves"));
             for (const std::string& name : c.earlier)
                 m_temp.write("saves/players.dat.bad-" + name, name);
-            const std::string path = m_temp / "saves/players.dat";
             std::vector<std::string> moved;
             for (int move = 0; move < 3; ++move) {
                 m_log.clear();
                 moved.push_back("profile " + std::to_string(move));
-                m_temp.write("saves/players.dat", moved.back());
-                utf8string copy;
-                ASSERT_TRUE(moveFileAside(path.c_str(), "refused", &copy, older)) << what;
-                if (older == MovedAsideCopies::KeepOlder)
-                    removeOlderMovedAsideCopies(path.c_str(), copy);
+                const utf8string copy = moveAgain(moved.back(), older);
                 EXPECT_EQ(m_log.find(copy.bytes() + " was removed"), std::string::npos) << what << "\n"
                                                                                         << m_log;
                 ASSERT_TRUE(fs::exists(copy.bytes())) << what << move << "\n" << m_log;
@@ -216,15 +223,10 @@ TEST_F(MoveAsideTest, OnlyCopiesTheGameNamedAreCountedAndRemoved)
         for (const std::string& name : others)
             m_temp.write("saves/players.dat.bad-" + name, "by hand " + name);
         m_temp.write("saves/players.dat.bad-" + last, "the last stamp");
-        const std::string path = m_temp / "saves/players.dat";
         std::vector<std::string> moved;
         for (int move = 0; move < 5; ++move) {
             moved.push_back("profile " + std::to_string(move));
-            m_temp.write("saves/players.dat", moved.back());
-            utf8string copy;
-            ASSERT_TRUE(moveFileAside(path.c_str(), "refused", &copy, older)) << what;
-            if (older == MovedAsideCopies::KeepOlder)
-                removeOlderMovedAsideCopies(path.c_str(), copy);
+            const utf8string copy = moveAgain(moved.back(), older);
             EXPECT_EQ(readWhole(copy.bytes()), moved.back()) << what << move;
             for (const std::string& name : others)
                 EXPECT_EQ(readWhole(m_temp / ("saves/players.dat.bad-" + name)), "by hand " + name)
