@@ -328,36 +328,24 @@ bool takenAsStored(lua_State* L, int tableIndex, const RegistryKeyFile::Value& v
     return fits;
 }
 
-// Whether the value at index is the one the stored text holds, as loadTableFromRegistry reads
-// it (a NaN stored is a NaN held).
-bool holdsStoredValue(lua_State* L, int index, const utf8string& stored)
+// Whether the entry lua_next left on the stack (key, value) holds in the table at asRead what
+// it holds now.
+bool holdsAsRead(lua_State* L, int asRead)
 {
-    const TypedText read = readTypedText(stored.bytes());
-    switch (lua_type(L, index)) {
-    case LUA_TBOOLEAN:
-        return read.kind == TypedText::Boolean && read.flag == (lua_toboolean(L, index) != 0);
-    case LUA_TNUMBER: {
-        const double x = lua_tonumber(L, index);
-        return read.kind == TypedText::Number &&
-               (read.number == x || (std::isnan(x) && std::isnan(read.number)));
-    }
-    case LUA_TSTRING: {
-        std::size_t length = 0;
-        const char* text = lua_tolstring(L, index, &length);
-        return read.kind == TypedText::String && read.text == std::string_view(text, length);
-    }
-    default:
-        return false;
-    }
+    lua_pushvalue(L, -2);
+    lua_rawget(L, asRead);
+    const bool same = lua_rawequal(L, -1, -2) != 0;
+    lua_pop(L, 1);
+    return same;
 }
 
 // A file of the values the table's owner does not know, carried over from earlier runs (another
 // version's, or a hand-made heap), can leave no room for the owner's own: the next start would
 // refuse the file, so it could never be saved. Then the carried values go, from the key and
 // from the table (so that they do not come back as set), said in the log, and the file holding
-// them is kept aside. A value is the owner's own when it has a rule, or the table set it in
-// this run (own names it); every other one holds what the file stored. False when nothing
-// went: the file fits, or would not fit even without them.
+// them is kept aside. A value is the owner's own when it has a rule or own names it (see
+// saveTableToRegistry). False when nothing went: the file fits, or would not fit even without
+// them.
 bool dropCarriedValuesPastTheBound(lua_State* L, int table, RegistryKeyFile& key, const utf8string& folder,
                                    RegistryRules rules, const std::unordered_set<std::string>& own)
 {
@@ -460,7 +448,8 @@ utf8string readRegistryString(RegistryRoot root, const utf8string& path)
     return text ? *text : utf8string();
 }
 
-bool saveTableToRegistry(const LuaVar& table, const utf8string& path, RegistryRules rules)
+bool saveTableToRegistry(const LuaVar& table, const utf8string& path, RegistryRules rules,
+                         const LuaVar* asRead)
 {
     lua_State* L = table.luaStateOf();
     if (L == nullptr || !table.isTable())
@@ -479,10 +468,14 @@ bool saveTableToRegistry(const LuaVar& table, const utf8string& path, RegistryRu
     LuaStackGuard guard(L);
     table.pushOnto(L);
     const int values = lua_gettop(L);
-    // The values as the file stores them: an entry the table holds as stored there was carried
-    // over, not set in this run.
-    const RegistryKeyFile stored = key;
+    // The names the table writes as its owner's own: all it writes, but for the entries of no
+    // rule that still hold what they held as read.
     std::unordered_set<std::string> own;
+    int read = 0;
+    if (asRead != nullptr && asRead->isTable()) {
+        asRead->pushOnto(L);
+        read = lua_gettop(L);
+    }
     // What the reader would not take as stored goes; the file it was in is kept aside.
     const int dropped = key.removeIf(
         [&](const RegistryKeyFile::Value& value) { return !takenAsStored(L, values, value, rules); });
@@ -498,9 +491,8 @@ bool saveTableToRegistry(const LuaVar& table, const utf8string& path, RegistryRu
         utf8string name;
         if (valueNameAt(L, -2, name) && !(hasVolatile && isMarked(L, marks, -2))) {
             const int type = lua_type(L, -1);
-            const utf8string* was = stored.find(name);
             if ((type == LUA_TBOOLEAN || type == LUA_TNUMBER || type == LUA_TSTRING) &&
-                (was == nullptr || !holdsStoredValue(L, -1, *was)))
+                (read == 0 || findRule(rules, name.bytes()) != nullptr || !holdsAsRead(L, read)))
                 own.insert(name.bytes());
             switch (type) {
             case LUA_TBOOLEAN:

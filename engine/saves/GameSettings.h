@@ -83,6 +83,9 @@ private:
     std::string storedForm() const;
 
     LuaVar m_settings;
+    // The table as load read it: an entry of no option that still holds what it held there
+    // was carried over from the file, not set in this run.
+    LuaVar m_asRead;
     utf8string m_registryPath;
     // storedForm at the last load or write.
     std::string m_stored;

@@ -291,6 +291,11 @@ std::string fileUpTo(std::size_t bound, std::string bytes, const std::function<s
     }
 }
 
+std::string numberLine(int i)
+{
+    return "k" + std::to_string(i) + "=number:" + std::to_string(i) + "\n";
+}
+
 // Values that grow when written back: booleans written out in full, and texts whose raw
 // carriage returns are escaped.
 std::string growingLine(int i)
@@ -352,9 +357,7 @@ TEST_F(GameSettingsTest, UnknownValuesThatFillTheFileGoRatherThanTheGamesOwnSett
         std::string bytes;
     };
     const Case cases[] = {
-        {"numbers",
-         fileUpTo(size, options,
-                  [](int i) { return "k" + std::to_string(i) + "=number:" + std::to_string(i) + "\n"; })},
+        {"numbers", fileUpTo(size, options, numberLine)},
         {"values that grow when written back", fileUpTo(size, options, growingLine)},
     };
     for (const Case& c : cases) {
@@ -395,6 +398,29 @@ TEST_F(GameSettingsTest, UnknownValuesThatFillTheFileGoRatherThanTheGamesOwnSett
         EXPECT_EQ(m_log.find("not saved"), std::string::npos) << c.what << m_log;
         EXPECT_DOUBLE_EQ(LuaVar(storedUserValues()["musicvolume"]).toNumber(), 0.25) << c.what;
     }
+}
+
+// A value a script set in this run is the game's own also once a save has written it: when
+// the unknown values go at a later save, it stays.
+TEST_F(GameSettingsTest, AValueSetEarlierInTheRunStaysWhenTheUnknownOnesGo)
+{
+    // The start's save fits, a little under the bound.
+    writeUserFile(fileUpTo(RegistryKeyFile::MaxValuesFileBytes - 2000, "", numberLine));
+    GameSettings& settings = start();
+    ASSERT_TRUE(holds("(function() s.mine = 'set' return true end)()"));
+    settings.save();
+    ASSERT_TRUE(copiesAside().empty()) << m_log;
+    ASSERT_TRUE(LuaVar(storedUserValues()["mine"]) == "set");
+
+    // Then one more of its own leaves no room for the unknown ones.
+    ASSERT_TRUE(holds("(function() s.notes = string.rep('n', 4000) return true end)()"));
+    m_log.clear();
+    settings.save();
+    EXPECT_EQ(copiesAside().size(), 1u) << m_log;
+    const LuaVar stored = storedUserValues();
+    EXPECT_TRUE(LuaVar(stored["mine"]) == "set") << m_log;
+    EXPECT_EQ(LuaVar(stored["notes"]).toString().bytes().size(), 4000u);
+    EXPECT_TRUE(LuaVar(stored["k1"]).isNil());
 }
 
 // A write that fails (a full disk) is said in the log, keeps what is stored, and the next save
