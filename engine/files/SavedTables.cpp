@@ -17,9 +17,11 @@
 #include <lua.hpp>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <unordered_map>
 #include <unordered_set>
@@ -155,6 +157,58 @@ void classifyUnopened(const utf8string& path, SavedFileState& found)
 
 } // namespace
 
+bool SavedFileState::OnDisk::operator==(const OnDisk& other) const
+{
+    return known == other.known && present == other.present && device == other.device &&
+           inode == other.inode && size == other.size && changedSeconds == other.changedSeconds &&
+           changedNanoseconds == other.changedNanoseconds;
+}
+
+namespace {
+
+// What stands at path now, found as the writer finds it (relative to the guarded folder when
+// it lies there) and followed through a link as the reader follows it. Not known when the
+// folder cannot be opened or the file cannot be looked at (but for nothing being there).
+SavedFileState::OnDisk lookOnDisk(const utf8string& path)
+{
+    SavedFileState::OnDisk found;
+    std::string name;
+    const int folderFd = openFolderOfFile(path, name);
+    if (folderFd < 0)
+        return found;
+    struct stat info
+    {};
+    const bool there = ::fstatat(folderFd, name.c_str(), &info, 0) == 0;
+    const int error = errno;
+    ::close(folderFd);
+    if (!there) {
+        // Nothing there, or a link to nothing: no file to lose.
+        found.known = error == ENOENT;
+        return found;
+    }
+    found.known = true;
+    found.present = true;
+    found.device = static_cast<std::uint64_t>(info.st_dev);
+    found.inode = static_cast<std::uint64_t>(info.st_ino);
+    found.size = static_cast<std::int64_t>(info.st_size);
+    found.changedSeconds = static_cast<std::int64_t>(info.st_ctim.tv_sec);
+    found.changedNanoseconds = static_cast<std::int64_t>(info.st_ctim.tv_nsec);
+    return found;
+}
+
+// Whether a file stands at path that is not the one found there when it was read or last
+// written: another program replaced or changed it, or put one where there was none. Only a
+// file that is there can be lost; when either look failed, nothing is known to have changed.
+bool changedOnDisk(const SavedFileState& found, const utf8string& path)
+{
+    if (!found.onDisk.known)
+        return false;
+    const SavedFileState::OnDisk now = lookOnDisk(path);
+    return now.known && now.present && now != found.onDisk;
+}
+
+} // namespace
+
 bool readSavedTable(LuaState& state, const utf8string& path, const char* globalName, LuaVar& out,
                     SavedFileState* found)
 {
@@ -164,6 +218,9 @@ bool readSavedTable(LuaState& state, const utf8string& path, const char* globalN
     out = LuaVar(&state);
     // The folder is written into by the saves; named to the start-up sweep before anything is.
     sweepAtomicWriteFolder(getFolderPart(path));
+    // Looked at before the reading: a file replaced meanwhile is then taken for changed (and
+    // kept aside at the save), never the other way round.
+    result.onDisk = lookOnDisk(path);
     std::shared_ptr<ArchiveFile> file = openScriptFile(path);
     if (!file) {
         classifyUnopened(path, result);
@@ -561,6 +618,10 @@ bool writeSavedTable(LuaState& state, const LuaVar& table, const utf8string& pat
             return refuse(target, why);
         sweepAtomicWriteFolder(getFolderPart(target));
         utf8string movedTo;
+        // What stands there now was never read (another program replaced or changed it while
+        // the game ran): it is kept aside as a refused file is.
+        if (found != nullptr && found->kind != SavedFileState::Refused && changedOnDisk(*found, target))
+            found->refuse("changed on disk since the game read it");
         if (found != nullptr && found->kind == SavedFileState::Refused) {
             // Older copies stay until the new file is in place: a save that fails puts this
             // one back and must have cost no other.
@@ -579,6 +640,9 @@ bool writeSavedTable(LuaState& state, const LuaVar& table, const utf8string& pat
         }
         if (!movedTo.empty())
             removeOlderMovedAsideCopies(target, movedTo);
+        // The file the next save expects to find.
+        if (found != nullptr)
+            found->onDisk = lookOnDisk(target);
         return true;
     };
     if (state.saveTable(table, path, globalName, scramble, layoutDepth, write).isNil()) {

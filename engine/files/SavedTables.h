@@ -6,6 +6,7 @@
 #include "core/utf8string.h"
 #include "lua/LuaVar.h"
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string_view>
@@ -36,6 +37,25 @@ struct SavedFileState
     // Why it was refused or could not be read, for the log.
     utf8string reason;
 
+    // What stood at the path as reading found it (and as each save left it): another program
+    // may replace or change the file while the game runs, and a save must not write over what
+    // the game never read. Known once the file was looked at; present says whether a file
+    // (followed through a link) stood there, then its device, inode, size and change time.
+    struct OnDisk
+    {
+        bool known = false;
+        bool present = false;
+        std::uint64_t device = 0;
+        std::uint64_t inode = 0;
+        std::int64_t size = 0;
+        std::int64_t changedSeconds = 0;
+        std::int64_t changedNanoseconds = 0;
+
+        bool operator==(const OnDisk& other) const;
+        bool operator!=(const OnDisk& other) const { return !(*this == other); }
+    };
+    OnDisk onDisk;
+
     void refuse(const utf8string& why)
     {
         kind = Refused;
@@ -48,7 +68,8 @@ struct SavedFileState
 // bytes are tried first, then their unscrambled form. False, with out nil, when the file
 // cannot be opened, is too large, or is refused in both forms (see readLiteralChunk: code of
 // any kind refuses it, as damage does). found, when given, says which: the owner refuses a
-// file it reads but does not take (another version). A quit signal (QuitSignalScope) stops the
+// file it reads but does not take (another version); it also records what stood at the path
+// (found->onDisk), looked at before the reading. A quit signal (QuitSignalScope) stops the
 // reading within a few thousand tokens: found then says unreadable, so the file is neither
 // moved aside nor written over.
 bool readSavedTable(LuaState& state, const utf8string& path, const char* globalName, LuaVar& out,
@@ -96,6 +117,8 @@ bool fitsSavedTable(const LuaVar& table, const char* globalName, int layoutDepth
 // layoutDepth levels), scrambled when asked, replacing the file whole and private to the user
 // (writeFileAtomically of platform/AtomicFile.h). With found (what reading the file found): a
 // refused file is moved aside first, once (and put back when the new file cannot be written);
+// so is a file that is not the one read or last written (found->onDisk: another program
+// replaced or changed it, or put one where there was none), which is then refused for it;
 // an unreadable one that is still there is kept and nothing is written. A table the next start
 // would refuse is never written: a file read before (found taken or refused) is then moved
 // aside, once, so the next start does not read it again only to fail the same way; another is

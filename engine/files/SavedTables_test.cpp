@@ -12,6 +12,7 @@
 #include <csignal>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -23,7 +24,18 @@ namespace {
 using testing::readWhole;
 
 class SavedTablesTest : public testing::SavedDataFixture
-{};
+{
+protected:
+    // What the copies of saves/file.lua moved aside hold.
+    std::vector<std::string> copiesAside() const
+    {
+        std::vector<std::string> copies;
+        for (const auto& entry : std::filesystem::directory_iterator(m_temp / "saves"))
+            if (entry.path().filename().string().rfind("file.lua.bad-", 0) == 0)
+                copies.push_back(readWhole(entry.path().string()));
+        return copies;
+    }
+};
 
 TEST_F(SavedTablesTest, PlainAndScrambledFilesReadBackToTheSameTable)
 {
@@ -249,13 +261,6 @@ TEST_F(SavedTablesTest, AFileTheGameCannotWriteBackIsKeptAsideOnce)
     const std::string text = "t = { 1 }";
     const std::string path = m_temp.write("saves/file.lua", text);
     const std::filesystem::path folder = std::filesystem::path(path).parent_path();
-    const auto copiesAside = [&] {
-        std::vector<std::string> copies;
-        for (const auto& entry : std::filesystem::directory_iterator(folder))
-            if (entry.path().filename().string().rfind("file.lua.bad-", 0) == 0)
-                copies.push_back(readWhole(entry.path().string()));
-        return copies;
-    };
     run("saved = (function() local t = {} for i = 2, 101 do t = { t } end return t end)()");
     for (const SavedFileState::Kind kind : {SavedFileState::Taken, SavedFileState::Refused}) {
         for (const auto& entry : std::filesystem::directory_iterator(folder))
@@ -279,6 +284,63 @@ TEST_F(SavedTablesTest, AFileTheGameCannotWriteBackIsKeptAsideOnce)
     unreadable.reason = "cannot be read";
     EXPECT_FALSE(writeSavedTable(*m_state, eval("saved"), path.c_str(), "t", 1, false, &unreadable));
     EXPECT_EQ(readWhole(path), text);
+    run("saved = nil");
+}
+
+// A file another program replaced or changed after the game read it (or put where there was
+// none) holds what the game never read: the save keeps it aside, once, says so, and writes.
+// The same file, or none at all, is simply written over.
+TEST_F(SavedTablesTest, AFileChangedOnDiskSinceItWasReadIsKeptAsideBeforeTheSave)
+{
+    const std::string path = m_temp / "saves/file.lua";
+    const std::filesystem::path folder = std::filesystem::path(path).parent_path();
+    const std::string read = "t = { 'read' }\n";
+    const std::string other = "t = { 'Bob' }\n"; // as long as what was read
+    struct Case
+    {
+        const char* what;
+        bool readAny; // a file was there to read
+        std::function<void()> change;
+        const char* kept; // what is kept aside, if anything
+    };
+    const Case cases[] = {
+        {"left alone", true, [] {}, nullptr},
+        {"removed", true, [&] { std::filesystem::remove(path); }, nullptr},
+        {"replaced by a file as long", true,
+         [&] {
+             m_temp.write("saves/other", other);
+             std::filesystem::rename(m_temp / "saves/other", path);
+         },
+         other.c_str()},
+        {"rewritten in place", true, [&] { m_temp.write("saves/file.lua", "t = { 'Bob', 9999 }"); },
+         "t = { 'Bob', 9999 }"},
+        {"put where there was none", false, [&] { m_temp.write("saves/file.lua", other); }, other.c_str()},
+    };
+    run("saved = { 'Ada', 4321 }");
+    for (const Case& c : cases) {
+        std::filesystem::remove_all(folder);
+        std::filesystem::create_directories(folder);
+        if (c.readAny)
+            m_temp.write("saves/file.lua", read);
+        SavedFileState found;
+        LuaVar back(m_state.get());
+        EXPECT_EQ(readSavedTable(*m_state, path.c_str(), "t", back, &found), c.readAny) << c.what;
+        c.change();
+        m_log.clear();
+        ASSERT_TRUE(writeSavedTable(*m_state, eval("saved"), path.c_str(), "t", 1, false, &found)) << c.what;
+        EXPECT_NE(readWhole(path).find("\"Ada\""), std::string::npos) << c.what;
+        const std::vector<std::string> expected =
+            c.kept != nullptr ? std::vector<std::string>{c.kept} : std::vector<std::string>{};
+        EXPECT_EQ(copiesAside(), expected) << c.what << "\n" << m_log;
+        EXPECT_EQ(m_log.find(path + " (changed on disk since the game read it) was moved aside") !=
+                      std::string::npos,
+                  c.kept != nullptr)
+            << c.what << "\n"
+            << m_log;
+        // Once: the file the save wrote is the one the next save finds.
+        ASSERT_TRUE(writeSavedTable(*m_state, eval("saved"), path.c_str(), "t", 1, false, &found)) << c.what;
+        EXPECT_EQ(copiesAside(), expected) << c.what << "\n" << m_log;
+    }
     run("saved = nil");
 }
 

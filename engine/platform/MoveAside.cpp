@@ -5,12 +5,14 @@
 #include "platform/AtomicFile.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <dirent.h>
 #include <fcntl.h>
+#include <iterator>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -45,7 +47,10 @@ struct Copies
     int folderFd = -1;
     std::string name;
     std::string prefix; // the file's name followed by ".bad-"
-    std::vector<std::string> names; // sorted: by time, and a count after a time sorts after it
+    // The copies the game named (see isCopyName), sorted: by time, and a count after a time
+    // sorts after it. Anything else beside the file (a copy a person renamed) is never counted
+    // among them, nor removed.
+    std::vector<std::string> names;
 
     Copies() = default;
     Copies(const Copies&) = delete;
@@ -65,20 +70,6 @@ bool openCopies(const std::string& path, Copies& copies)
     copies.folderFd = openFolderOfFile(utf8string(path), copies.name);
     copies.prefix = copies.name + ".bad-";
     return copies.folderFd >= 0;
-}
-
-void listCopies(Copies& copies)
-{
-    const int listFd = ::dup(copies.folderFd);
-    if (DIR* dir = listFd >= 0 ? ::fdopendir(listFd) : nullptr) {
-        while (const dirent* entry = ::readdir(dir))
-            if (std::strncmp(entry->d_name, copies.prefix.c_str(), copies.prefix.size()) == 0)
-                copies.names.emplace_back(entry->d_name);
-        ::closedir(dir);
-    } else if (listFd >= 0) {
-        ::close(listFd);
-    }
-    std::sort(copies.names.begin(), copies.names.end());
 }
 
 // "YYYYMMDD-HHMMSS" of a time.
@@ -108,11 +99,39 @@ bool copyTime(const std::string& name, std::size_t prefixSize, std::time_t& time
     return copyStamp(time) == stamp;
 }
 
+// Whether a name beside the file is one renameToCopy makes: the prefix, a time, and a count
+// from 01 to 99 after it or none.
+bool isCopyName(const std::string& name, const std::string& prefix)
+{
+    std::time_t time = 0;
+    if (name.compare(0, prefix.size(), prefix) != 0 || !copyTime(name, prefix.size(), time))
+        return false;
+    const std::string count = name.substr(prefix.size() + 15);
+    return count.empty() ||
+           (count.size() == 3 && count[0] == '-' && std::isdigit(static_cast<unsigned char>(count[1])) &&
+            std::isdigit(static_cast<unsigned char>(count[2])) && count != "-00");
+}
+
+void listCopies(Copies& copies)
+{
+    const int listFd = ::dup(copies.folderFd);
+    if (DIR* dir = listFd >= 0 ? ::fdopendir(listFd) : nullptr) {
+        while (const dirent* entry = ::readdir(dir))
+            if (isCopyName(entry->d_name, copies.prefix))
+                copies.names.emplace_back(entry->d_name);
+        ::closedir(dir);
+    } else if (listFd >= 0) {
+        ::close(listFd);
+    }
+    std::sort(copies.names.begin(), copies.names.end());
+}
+
 // Renames the file to a free copy name. The name sorts after every copy there is, so the newest
 // copy is always the last by name, whatever was removed before: after the clock's time, or,
 // when the clock is behind the newest copy (it ran ahead, then was set right), after that
-// copy's time. Only when a copy holds no time that a later one could follow does any free
-// name do.
+// copy's time. Only when no later name fits (the newest copy is named after the last second
+// a name can hold, "99991231-235959-99") does any free name do; removeOlderCopies then takes
+// the copies named after it for older.
 bool renameToCopy(const Copies& copies, std::string& to)
 {
     std::vector<std::string> stamps{copyStamp(std::time(nullptr))};
@@ -145,14 +164,21 @@ bool renameToCopy(const Copies& copies, std::string& to)
 }
 
 // Removes all but the newest kKeptMovedAsideCopies of the listed copies, newest by name (see
-// renameToCopy). The copy named keep (the one just made) stays whatever its name.
+// renameToCopy). The copy named keep (the one just made) is the newest whatever its name. A
+// copy named after it was there before it (keep could not be named after it), so it is older
+// than keep, and, standing in the way of the order, it is taken for older than every other:
+// once it is gone, names follow the order again.
 void removeOlderCopies(const utf8string& path, const Copies& copies, const std::string& keep)
 {
-    std::vector<std::string> older;
+    const bool listed = std::binary_search(copies.names.begin(), copies.names.end(), keep);
+    std::vector<std::string> older; // oldest first
+    if (listed)
+        std::copy(std::upper_bound(copies.names.begin(), copies.names.end(), keep), copies.names.end(),
+                  std::back_inserter(older));
     for (const std::string& name : copies.names)
-        if (name != keep)
+        if (!listed || name < keep)
             older.push_back(name);
-    const std::size_t kept = kKeptMovedAsideCopies - (older.size() < copies.names.size() ? 1 : 0);
+    const std::size_t kept = kKeptMovedAsideCopies - (listed ? 1 : 0);
     for (std::size_t i = 0; i + kept < older.size(); ++i) {
         const utf8string copy(copies.folder + "/" + older[i]);
         if (::unlinkat(copies.folderFd, older[i].c_str(), 0) == 0)

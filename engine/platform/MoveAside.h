@@ -1,6 +1,7 @@
 // Keeping a file the program refused to read: before the first save over it, it is renamed to
 // "<name>.bad-<UTC time>" beside it, so what the player had is never overwritten, and only the
-// few most recent of those copies are kept.
+// few most recent of those copies are kept. Other names beside it (a copy a person renamed)
+// are neither counted among them nor removed.
 #pragma once
 
 #include "core/utf8string.h"
@@ -24,7 +25,9 @@ enum class MovedAsideCopies
 // file went where and why, and (unless told to keep them) removes all but the newest
 // kKeptMovedAsideCopies copies. Copies are named in the order they are made: when the clock is
 // behind the newest copy's time (it ran ahead, then was set right), the name follows that copy's
-// time instead, so the copy just made is never taken for an older one. True when nothing stands
+// time instead, so the copy just made is never taken for an older one. When no later name fits
+// (a copy named "<name>.bad-99991231-235959-99"), the copy gets the clock's name and the copies named
+// after it count as the oldest. True when nothing stands
 // at path any more (also when nothing stood there); false when the rename failed, and then the
 // caller must not write over the file. movedTo, when given, receives the copy's path (empty when
 // nothing was moved).
@@ -32,7 +35,7 @@ bool moveFileAside(const utf8string& path, const utf8string& reason, utf8string*
                    MovedAsideCopies older = MovedAsideCopies::RemoveOlder);
 
 // Removes all but the newest kKeptMovedAsideCopies copies of path, logging each. justMade (the
-// copy moveFileAside answered) is kept, and counted among them, whatever its name.
+// copy moveFileAside answered) is kept, and counted among them as the newest.
 void removeOlderMovedAsideCopies(const utf8string& path, const utf8string& justMade = utf8string());
 
 // Undoes moveFileAside when no new file could be written in its place: the copy goes back to

@@ -42,6 +42,18 @@ protected:
     }
     void TearDown() override { setDebugLogSink(nullptr); }
 
+    // Writes bytes to saves/players.dat and moves it aside as its owner does: the older copies
+    // removed at once, or once the new file is in place. Answers the copy.
+    utf8string moveAgain(const std::string& bytes, MovedAsideCopies older)
+    {
+        const std::string path = m_temp.write("saves/players.dat", bytes);
+        utf8string copy;
+        EXPECT_TRUE(moveFileAside(path.c_str(), "refused", &copy, older));
+        if (older == MovedAsideCopies::KeepOlder)
+            removeOlderMovedAsideCopies(path.c_str(), copy);
+        return copy;
+    }
+
     TempFolder m_temp;
     std::string m_log;
 };
@@ -149,7 +161,9 @@ TEST_F(MoveAsideTest, ACopyMadeWhileTheClockIsBehindTheOlderCopiesIsKept)
         {"a century ahead, the last second's counts used up",
          {"21001231-235958", "21001231-235959-98", "21001231-235959-99"},
          true},
-        {"a name no time sorts after", {"20000101-000000", "20010101-000000", "zzz"}, false},
+        {"a name no later one fits after",
+         {"20000101-000000", "20010101-000000", "99991231-235959-99"},
+         false},
     };
     for (const Case& c : cases) {
         for (const MovedAsideCopies older : {MovedAsideCopies::RemoveOlder, MovedAsideCopies::KeepOlder}) {
@@ -159,16 +173,11 @@ TEST_F(MoveAsideTest, ACopyMadeWhileTheClockIsBehindTheOlderCopiesIsKept)
             ASSERT_TRUE(fs::create_directory(m_temp / "saves"));
             for (const std::string& name : c.earlier)
                 m_temp.write("saves/players.dat.bad-" + name, name);
-            const std::string path = m_temp / "saves/players.dat";
             std::vector<std::string> moved;
             for (int move = 0; move < 3; ++move) {
                 m_log.clear();
                 moved.push_back("profile " + std::to_string(move));
-                m_temp.write("saves/players.dat", moved.back());
-                utf8string copy;
-                ASSERT_TRUE(moveFileAside(path.c_str(), "refused", &copy, older)) << what;
-                if (older == MovedAsideCopies::KeepOlder)
-                    removeOlderMovedAsideCopies(path.c_str(), copy);
+                const utf8string copy = moveAgain(moved.back(), older);
                 EXPECT_EQ(m_log.find(copy.bytes() + " was removed"), std::string::npos) << what << "\n"
                                                                                         << m_log;
                 ASSERT_TRUE(fs::exists(copy.bytes())) << what << move << "\n" << m_log;
@@ -188,6 +197,52 @@ TEST_F(MoveAsideTest, ACopyMadeWhileTheClockIsBehindTheOlderCopiesIsKept)
                 expected.insert(moved.begin(), moved.end());
                 EXPECT_EQ(held, expected) << what << move << "\n" << m_log;
             }
+        }
+    }
+}
+
+// Names the game does not make (a copy a person renamed, a time that is no date, a count out
+// of range) are never counted among the kept copies nor removed; a copy named after the last
+// second a name can hold, which no later name follows, is taken for the oldest, so each new
+// copy still costs only the oldest of the game's own.
+TEST_F(MoveAsideTest, OnlyCopiesTheGameNamedAreCountedAndRemoved)
+{
+    const std::vector<std::string> others = {"zzz",
+                                             "",
+                                             "20000101-000000.txt",
+                                             "20000101-000000-00",
+                                             "20000101-000000-100",
+                                             "20001301-000000",
+                                             "2000-01-01"};
+    const std::string last = "99991231-235959-99";
+    for (const MovedAsideCopies older : {MovedAsideCopies::RemoveOlder, MovedAsideCopies::KeepOlder}) {
+        const std::string what =
+            older == MovedAsideCopies::KeepOlder ? "kept, then removed" : "removed at once";
+        fs::remove_all(m_temp / "saves");
+        ASSERT_TRUE(fs::create_directory(m_temp / "saves"));
+        for (const std::string& name : others)
+            m_temp.write("saves/players.dat.bad-" + name, "by hand " + name);
+        m_temp.write("saves/players.dat.bad-" + last, "the last stamp");
+        std::vector<std::string> moved;
+        for (int move = 0; move < 5; ++move) {
+            moved.push_back("profile " + std::to_string(move));
+            const utf8string copy = moveAgain(moved.back(), older);
+            EXPECT_EQ(readWhole(copy.bytes()), moved.back()) << what << move;
+            for (const std::string& name : others)
+                EXPECT_EQ(readWhole(m_temp / ("saves/players.dat.bad-" + name)), "by hand " + name)
+                    << what << move << " " << name << "\n"
+                    << m_log;
+            // The newest moves are held; the last stamp goes first, when a third copy is made.
+            std::set<std::string> expected(moved.end() - std::min<std::size_t>(moved.size(), 3), moved.end());
+            if (move < 2)
+                expected.insert("the last stamp");
+            std::set<std::string> held;
+            for (const auto& entry : fs::directory_iterator(m_temp / "saves")) {
+                const std::string bytes = readWhole(entry.path().string());
+                if (entry.path().filename() != "players.dat" && bytes.rfind("by hand ", 0) != 0)
+                    held.insert(bytes);
+            }
+            EXPECT_EQ(held, expected) << what << move << "\n" << m_log;
         }
     }
 }

@@ -15,6 +15,8 @@
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <unordered_set>
+#include <vector>
 
 namespace Ovra {
 
@@ -326,6 +328,58 @@ bool takenAsStored(lua_State* L, int tableIndex, const RegistryKeyFile::Value& v
     return fits;
 }
 
+// Whether the entry lua_next left on the stack (key, value) holds in the table at asRead what
+// it holds now.
+bool holdsAsRead(lua_State* L, int asRead)
+{
+    lua_pushvalue(L, -2);
+    lua_rawget(L, asRead);
+    const bool same = lua_rawequal(L, -1, -2) != 0;
+    lua_pop(L, 1);
+    return same;
+}
+
+// A file of the values the table's owner does not know, carried over from earlier runs (another
+// version's, or a hand-made heap), can leave no room for the owner's own: the next start would
+// refuse the file, so it could never be saved. Then the carried values go, from the key and
+// from the table (so that they do not come back as set), said in the log, and the file holding
+// them is kept aside. A value is the owner's own when it has a rule or own names it (see
+// saveTableToRegistry). False when nothing went: the file fits, or would not fit even without
+// them.
+bool dropCarriedValuesPastTheBound(lua_State* L, int table, RegistryKeyFile& key, const utf8string& folder,
+                                   RegistryRules rules, const std::unordered_set<std::string>& own)
+{
+    const std::size_t bytes = key.serialize().size();
+    if (bytes <= RegistryKeyFile::MaxValuesFileBytes)
+        return false;
+    std::vector<std::string> carried;
+    const int dropped = key.removeIf([&](const RegistryKeyFile::Value& value) {
+        const std::string& name = value.name.bytes();
+        if (findRule(rules, name) != nullptr || own.count(name) != 0)
+            return false;
+        carried.push_back(name);
+        return true;
+    });
+    // When the owner's own values alone are too many, nothing is gained: the save is refused
+    // and the table keeps what it holds.
+    if (dropped == 0 || key.serialize().size() > RegistryKeyFile::MaxValuesFileBytes)
+        return false;
+    for (const std::string& name : carried) {
+        lua_pushlstring(L, name.data(), name.size());
+        lua_pushnil(L);
+        lua_rawset(L, table);
+    }
+    const utf8string why = utf8string(std::to_string(dropped)) +
+                           (dropped == 1 ? " value the game did not set in this run was"
+                                         : " values the game did not set in this run were") +
+                           " dropped: with them it would be " + utf8string(std::to_string(bytes)) +
+                           " bytes, more than such a file can be";
+    debugLog("Registry", folder + "/" + RegistryKeyFile::ValuesFileName + ": " + why +
+                             "; the game's own settings are written and the file there is kept aside");
+    key.keepOriginalAside(why);
+    return true;
+}
+
 } // namespace
 
 void setRegistryRootFolder(RegistryRoot root, const utf8string& folder)
@@ -394,7 +448,8 @@ utf8string readRegistryString(RegistryRoot root, const utf8string& path)
     return text ? *text : utf8string();
 }
 
-bool saveTableToRegistry(const LuaVar& table, const utf8string& path, RegistryRules rules)
+bool saveTableToRegistry(const LuaVar& table, const utf8string& path, RegistryRules rules,
+                         const LuaVar* asRead)
 {
     lua_State* L = table.luaStateOf();
     if (L == nullptr || !table.isTable())
@@ -413,6 +468,14 @@ bool saveTableToRegistry(const LuaVar& table, const utf8string& path, RegistryRu
     LuaStackGuard guard(L);
     table.pushOnto(L);
     const int values = lua_gettop(L);
+    // The names the table writes as its owner's own: all it writes, but for the entries of no
+    // rule that still hold what they held as read.
+    std::unordered_set<std::string> own;
+    int read = 0;
+    if (asRead != nullptr && asRead->isTable()) {
+        asRead->pushOnto(L);
+        read = lua_gettop(L);
+    }
     // What the reader would not take as stored goes; the file it was in is kept aside.
     const int dropped = key.removeIf(
         [&](const RegistryKeyFile::Value& value) { return !takenAsStored(L, values, value, rules); });
@@ -427,7 +490,11 @@ bool saveTableToRegistry(const LuaVar& table, const utf8string& path, RegistryRu
     while (lua_next(L, values) != 0) {
         utf8string name;
         if (valueNameAt(L, -2, name) && !(hasVolatile && isMarked(L, marks, -2))) {
-            switch (lua_type(L, -1)) {
+            const int type = lua_type(L, -1);
+            if ((type == LUA_TBOOLEAN || type == LUA_TNUMBER || type == LUA_TSTRING) &&
+                (read == 0 || findRule(rules, name.bytes()) != nullptr || !holdsAsRead(L, read)))
+                own.insert(name.bytes());
+            switch (type) {
             case LUA_TBOOLEAN:
                 key.set(name, lua_toboolean(L, -1) ? "boolean:true" : "boolean:false");
                 break;
@@ -443,12 +510,15 @@ bool saveTableToRegistry(const LuaVar& table, const utf8string& path, RegistryRu
                 break;
             }
             default:
-                if (hasVolatile && lua_rawequal(L, -1, marks))
+                if (hasVolatile && lua_rawequal(L, -1, marks)) {
                     key.set(name, utf8string());
+                    own.insert(name.bytes());
+                }
             }
         }
         lua_pop(L, 1);
     }
+    dropCarriedValuesPastTheBound(L, values, key, folder, rules, own);
     return key.save(folder);
 }
 

@@ -63,11 +63,16 @@ using RegistryRules = std::span<const RegistryRule>;
 // Values of the key that the table does not write stay, unless loadTableFromRegistry could not
 // take them as they are stored: those are dropped, and the file there is moved aside first
 // (MoveAside), so that what the player had is kept and the new file reads cleanly. The table's
-// own entries are written as they are: hold them to the rules first (holdTableToRules). The
-// key file is replaced in one step. False, with a log line, when nothing was written: the key
-// file could not be read or written, or would be larger than the reader takes (the file there
-// is then kept as it is).
-bool saveTableToRegistry(const LuaVar& table, const utf8string& path, RegistryRules rules = {});
+// own entries are written as they are: hold them to the rules first (holdTableToRules). When
+// the file would be larger than the reader takes, the values the table's owner did not set in
+// this run are dropped from the key and from the table, logged, and the file there is moved
+// aside first: the values of the key the table does not write, and, with asRead (a copy of
+// the table as the owner read it), the entries of no rule that still hold what they held
+// there. The key file is replaced in one step. False, with a log line, when nothing was
+// written: the key file could not be read or written, or the owner's own values alone would be
+// larger than the reader takes (the file there is then kept as it is).
+bool saveTableToRegistry(const LuaVar& table, const utf8string& path, RegistryRules rules = {},
+                         const LuaVar* asRead = nullptr);
 // Reads every typed value of the root's key into the table (a nil handle becomes a new table):
 // "boolean:" is true unless followed by exactly "false", "number:" is the number its text
 // starts with (0 when none), "string:" is the text; an entry with a rule is then held to it.

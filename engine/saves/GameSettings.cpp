@@ -35,6 +35,25 @@ constexpr RegistryRule kOptions[] = {
 
 constexpr float kDefaultVolume = 1.0f;
 
+// A table of the same entries (the values themselves shared).
+LuaVar shallowCopy(const LuaVar& table)
+{
+    LuaVar copy = LuaVar::newTable(table.getState());
+    lua_State* L = table.luaStateOf();
+    LuaStackGuard guard(L);
+    table.pushOnto(L);
+    const int from = lua_gettop(L);
+    copy.pushOnto(L);
+    const int to = lua_gettop(L);
+    lua_pushnil(L);
+    while (lua_next(L, from) != 0) {
+        lua_pushvalue(L, -2);
+        lua_insert(L, -2);
+        lua_rawset(L, to);
+    }
+    return copy;
+}
+
 } // namespace
 
 RegistryRules GameSettings::options()
@@ -91,6 +110,7 @@ void GameSettings::load()
     loadTableFromRegistry(m_settings, m_registryPath, RegistryRoot::LocalMachine, kOptions);
     // The machine's layer is never written: only the user's is mended, by the next save.
     m_mended = loadTableFromRegistry(m_settings, m_registryPath, RegistryRoot::CurrentUser, kOptions);
+    m_asRead = shallowCopy(m_settings);
     m_stored = storedForm();
     if (isShutdownCorrect()) {
         setShutdownCorrect(false);
@@ -103,12 +123,13 @@ void GameSettings::load()
 void GameSettings::save()
 {
     holdTableToRules(m_settings, kOptions);
-    std::string stored = storedForm();
+    const std::string stored = storedForm();
     if (stored == m_stored && !m_mended)
         return;
     // Remembered only once written: a save that failed (and said so) is tried again next time.
-    if (saveTableToRegistry(m_settings, m_registryPath, kOptions)) {
-        m_stored = std::move(stored);
+    // Taken again after the save, which may have dropped values the game did not set.
+    if (saveTableToRegistry(m_settings, m_registryPath, kOptions, &m_asRead)) {
+        m_stored = storedForm();
         m_mended = false;
     }
 }

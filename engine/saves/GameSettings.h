@@ -38,7 +38,10 @@ public:
     // writes every option that is not volatile to the user's layer, when one of them differs
     // from what was last loaded or written, or when the user's layer held values that could
     // not be used as stored: those are dropped, the original file is moved aside first and
-    // the mended one written. A save that would change nothing writes nothing. A write that
+    // the mended one written. Values of no option that the game did not set in this run are
+    // kept as read, unless with them the file would be larger than the reader takes: then they
+    // go (from the table too), logged, and the original is moved aside first (see
+    // saveTableToRegistry). A save that would change nothing writes nothing. A write that
     // fails is logged (the file there stays as it was) and tried again next time.
     void save();
 
@@ -80,6 +83,9 @@ private:
     std::string storedForm() const;
 
     LuaVar m_settings;
+    // The table as load read it: an entry of no option that still holds what it held there
+    // was carried over from the file, not set in this run.
+    LuaVar m_asRead;
     utf8string m_registryPath;
     // storedForm at the last load or write.
     std::string m_stored;

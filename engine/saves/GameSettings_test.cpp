@@ -280,31 +280,52 @@ TEST_F(GameSettingsTest, OnlyAChangeOrTheOrderlyExitWritesTheStore)
     sender.removeListener(&settings);
 }
 
-// A settings file the reader takes can hold values that grow when written back; the game must
-// never replace it by one the next start would refuse (losing every setting in it), and quits
-// without delay.
-TEST_F(GameSettingsTest, AFileThatWouldOutgrowTheReaderIsKeptAsItIs)
+// Lines just under the file's bound, after the given ones; make(i) writes the line of k<i>.
+std::string fileUpTo(std::size_t bound, std::string bytes, const std::function<std::string(int)>& make)
 {
-    // Just under the limit, of values that grow when written back: booleans written out in
-    // full, and texts whose raw carriage returns are escaped.
-    std::string bytes;
-    char line[64];
     for (int i = 0;; ++i) {
-        const int length =
-            std::snprintf(line, sizeof line, i % 2 ? "k%07d=boolean:1\n" : "k%07d=string:a\rb\n", i);
-        if (bytes.size() + static_cast<std::size_t>(length) > RegistryKeyFile::MaxValuesFileBytes)
-            break;
-        bytes.append(line, static_cast<std::size_t>(length));
+        const std::string line = make(i);
+        if (bytes.size() + line.size() > bound)
+            return bytes;
+        bytes += line;
     }
+}
+
+std::string numberLine(int i)
+{
+    return "k" + std::to_string(i) + "=number:" + std::to_string(i) + "\n";
+}
+
+// Values that grow when written back: booleans written out in full, and texts whose raw
+// carriage returns are escaped.
+std::string growingLine(int i)
+{
+    char line[64];
+    std::snprintf(line, sizeof line, i % 2 ? "k%07d=boolean:1\n" : "k%07d=string:a\rb\n", i);
+    return line;
+}
+
+// A settings file the reader takes can hold values that grow when written back; when the
+// game set them all in this run, it must never replace the file by one the next start would
+// refuse (losing every setting in it), and quits without delay.
+TEST_F(GameSettingsTest, AFileTheGamesOwnValuesWouldOutgrowIsKeptAsItIs)
+{
+    // The last run did not end in order: the start saves nothing before the script runs.
+    const std::string bytes =
+        fileUpTo(RegistryKeyFile::MaxValuesFileBytes, "shutdowncorrect=boolean:false\n", growingLine);
     utf8string folder;
     ASSERT_TRUE(RegistryKeyFile::resolveFolder(getRegistryRootFolder(RegistryRoot::CurrentUser),
                                                makeRegistryPath(kGameId), folder));
     const std::string file = folder.bytes() + "/" + RegistryKeyFile::ValuesFileName;
     m_temp.write(std::filesystem::relative(file, m_temp.path()).string(), bytes);
 
-    // The start's save (the crash marker), and the orderly exit's after a change.
     GameSettings& settings = start();
     EXPECT_TRUE(LuaVar(settings.getSettings()["k0000001"]) == true);
+    // A script sets all but one of them anew: they are the game's own now, too many without
+    // the one left as read.
+    ASSERT_TRUE(holds(
+        "(function() for k, v in pairs(s) do if k:match('^k%d+$') and k ~= 'k0000000' then"
+        " if type(v) == 'boolean' then s[k] = false else s[k] = 'a\\rc' end end end return true end)()"));
     settings.setUseHints(false);
     settings.setShutdownCorrect(true);
     settings.save();
@@ -315,7 +336,91 @@ TEST_F(GameSettingsTest, AFileThatWouldOutgrowTheReaderIsKeptAsItIs)
         ++entries;
     EXPECT_EQ(entries, 1) << "no copy, no temporary file";
     EXPECT_NE(m_log.find(file + " not saved"), std::string::npos) << m_log;
+    EXPECT_EQ(m_log.find("did not set in this run"), std::string::npos) << m_log;
+    EXPECT_TRUE(holds("s.k0000001 == false and s.k0000000 == 'a\\rb'")) << "the table keeps what it holds";
     EXPECT_TRUE(LuaVar(storedUserValues()["k0000001"]) == true) << "the next start reads it";
+}
+
+// A file filled to its bound with values of no option (another version's, a heap made by
+// hand), which the game reads and never sets: they go at the first save rather than the
+// game's own settings, logged, and the original is kept aside, once; the options the file
+// held, a carried value the game set anew and a value a script added are written.
+TEST_F(GameSettingsTest, UnknownValuesThatFillTheFileGoRatherThanTheGamesOwnSettings)
+{
+    const std::string options = "musicvolume=number:0.5\nshutdowncorrect=boolean:false\n";
+    // About the size of such a file met in play: 4,194,283 bytes, the game's lines making it
+    // some hundred bytes more than the bound when written back.
+    const std::size_t size = RegistryKeyFile::MaxValuesFileBytes - 21;
+    struct Case
+    {
+        const char* what;
+        std::string bytes;
+    };
+    const Case cases[] = {
+        {"numbers", fileUpTo(size, options, numberLine)},
+        {"values that grow when written back", fileUpTo(size, options, growingLine)},
+    };
+    for (const Case& c : cases) {
+        writeUserFile(c.bytes);
+        GameSettings& settings = start();
+        EXPECT_TRUE(holds("s.k2 == 2 or s.k0000002 == 'a\\rb'")) << c.what;
+        ASSERT_TRUE(holds("(function() s.k7 = 70 s.k0000007 = 70 s.mine = 'set' return true end)()"))
+            << c.what;
+        settings.setUseHints(false);
+        settings.setShutdownCorrect(true);
+        m_log.clear();
+        settings.save();
+
+        const std::string file = userFile();
+        EXPECT_LT(testing::readWhole(file).size(), 1000u) << c.what;
+        const std::vector<std::string> copies = copiesAside();
+        ASSERT_EQ(copies.size(), 1u) << c.what << m_log;
+        EXPECT_TRUE(testing::readWhole(copies[0]) == c.bytes) << c.what;
+        EXPECT_NE(m_log.find(file + ": "), std::string::npos) << c.what << m_log;
+        EXPECT_NE(m_log.find(" values the game did not set in this run were dropped"), std::string::npos)
+            << c.what << m_log;
+        EXPECT_EQ(m_log.find("not saved"), std::string::npos) << c.what << m_log;
+        EXPECT_TRUE(holds("s.k2 == nil and s.k0000002 == nil and s.k7 == 70")) << c.what;
+        const LuaVar stored = storedUserValues();
+        EXPECT_DOUBLE_EQ(LuaVar(stored["musicvolume"]).toNumber(), 0.5) << c.what;
+        EXPECT_TRUE(LuaVar(stored["usehints"]) == false) << c.what;
+        EXPECT_DOUBLE_EQ(LuaVar(stored["k7"]).toNumber(), 70) << c.what;
+        EXPECT_DOUBLE_EQ(LuaVar(stored["k0000007"]).toNumber(), 70) << c.what;
+        EXPECT_TRUE(LuaVar(stored["mine"]) == "set") << c.what;
+        EXPECT_TRUE(LuaVar(stored["k2"]).isNil() && LuaVar(stored["k0000002"]).isNil()) << c.what;
+
+        // The next start reads the small file and its saves write it, with no more copies.
+        m_log.clear();
+        GameSettings& next = start();
+        next.setMusicVolume(0.25f);
+        next.save();
+        EXPECT_EQ(copiesAside().size(), 1u) << c.what << m_log;
+        EXPECT_EQ(m_log.find("not saved"), std::string::npos) << c.what << m_log;
+        EXPECT_DOUBLE_EQ(LuaVar(storedUserValues()["musicvolume"]).toNumber(), 0.25) << c.what;
+    }
+}
+
+// A value a script set in this run is the game's own also once a save has written it: when
+// the unknown values go at a later save, it stays.
+TEST_F(GameSettingsTest, AValueSetEarlierInTheRunStaysWhenTheUnknownOnesGo)
+{
+    // The start's save fits, a little under the bound.
+    writeUserFile(fileUpTo(RegistryKeyFile::MaxValuesFileBytes - 2000, "", numberLine));
+    GameSettings& settings = start();
+    ASSERT_TRUE(holds("(function() s.mine = 'set' return true end)()"));
+    settings.save();
+    ASSERT_TRUE(copiesAside().empty()) << m_log;
+    ASSERT_TRUE(LuaVar(storedUserValues()["mine"]) == "set");
+
+    // Then one more of its own leaves no room for the unknown ones.
+    ASSERT_TRUE(holds("(function() s.notes = string.rep('n', 4000) return true end)()"));
+    m_log.clear();
+    settings.save();
+    EXPECT_EQ(copiesAside().size(), 1u) << m_log;
+    const LuaVar stored = storedUserValues();
+    EXPECT_TRUE(LuaVar(stored["mine"]) == "set") << m_log;
+    EXPECT_EQ(LuaVar(stored["notes"]).toString().bytes().size(), 4000u);
+    EXPECT_TRUE(LuaVar(stored["k1"]).isNil());
 }
 
 // A write that fails (a full disk) is said in the log, keeps what is stored, and the next save

@@ -950,8 +950,8 @@ TEST_F(PlayerManagerTest, AnUnknownFieldThatCannotBeWrittenBackIsDroppedAndThePr
 }
 
 // Copies moved aside earlier named ahead of the clock (it ran ahead, then was set right), or
-// under a name no time sorts after: the refused file's copy is the one kept, not removed as the
-// oldest once the new file is in place.
+// under names the game does not make: the refused file's copy is the one kept, not removed as
+// the oldest once the new file is in place, and the copies a person named are kept too.
 TEST_F(PlayerManagerTest, TheRefusedFilesCopyIsKeptWhenTheClockIsBehindTheOlderCopies)
 {
     const std::time_t ahead = std::time(nullptr) + 3600;
@@ -977,9 +977,70 @@ TEST_F(PlayerManagerTest, TheRefusedFilesCopyIsKeptWhenTheClockIsBehindTheOlderC
             if (entry.path().filename().string().rfind("players.dat.bad-", 0) == 0)
                 held.push_back(readWhole(entry.path().string()));
         std::sort(held.begin(), held.end());
+        const bool stamps = older[0] == stamp;
         std::vector<std::string> expected = {garbage, older[1], older[2]};
+        if (!stamps)
+            expected.push_back(older[0]);
         std::sort(expected.begin(), expected.end());
         EXPECT_EQ(held, expected) << older[0] << "\n" << m_log;
+    }
+}
+
+// A copy a person renamed and one named after the last second a name can hold stand beside
+// the players file: over three starts that each find a file the game does not take, the
+// copies of the first two stay (their 4321 and 5555), and the person's copy is never touched.
+TEST_F(PlayerManagerTest, CopiesTheGameDidNotNamePushOutNoneOfItsOwn)
+{
+    m_temp.write("saved/players.dat.bad-zzz", "renamed by hand");
+    m_temp.write("saved/players.dat.bad-99991231-235959-99", "the last stamp");
+    std::vector<std::string> starts;
+    for (const char* stars : {"4321", "5555", "6666"}) {
+        starts.push_back(stars);
+        writePlayersFile(std::string("playerManager = { version = '2', players = { { class = 'TestPlayer', "
+                                     "_name = 'Ada', _rev = 1, stars = ") +
+                         stars + " } } }\n");
+        m_log.clear();
+        PlayerManager& manager = load();
+        ASSERT_TRUE(manager.save()) << stars << m_log;
+        std::set<std::string> held;
+        for (const std::string& copy : copiesOfPlayersFile()) {
+            const std::string text = scrambledCopy(readWhole(copy));
+            for (const std::string& kept : starts)
+                if (text.find("stars = " + kept) != std::string::npos)
+                    held.insert(kept);
+        }
+        EXPECT_EQ(held, std::set<std::string>(starts.begin(), starts.end())) << stars << "\n" << m_log;
+        EXPECT_EQ(readWhole(m_temp / "saved/players.dat.bad-zzz"), "renamed by hand") << stars;
+    }
+}
+
+// Another program replaces the players file while the game runs (a copy restored from a
+// backup, another version of the game): the save keeps that file aside and writes the game's.
+TEST_F(PlayerManagerTest, AFileReplacedWhileTheGameRunsIsKeptAsideByTheSave)
+{
+    const auto profile = [](const char* version, const char* name, const char* stars) {
+        return std::string("playerManager = { version = '") + version +
+               "', players = { { class = 'TestPlayer', _name = '" + name + "', _rev = 1, stars = " + stars +
+               " } } }\n";
+    };
+    for (const char* version : {"1", "2"}) {
+        std::filesystem::remove_all(savedDataFolder());
+        writePlayersFile(profile("1", "Ada", "4321"));
+        PlayerManager& manager = load();
+        ASSERT_EQ(describe(), "Ada:1[]*") << version;
+        const std::string replacement = scrambledCopy(profile(version, "Bob", "9999"));
+        m_temp.write("saved/players.new", replacement);
+        std::filesystem::rename(m_temp / "saved/players.new", playersPath());
+        m_log.clear();
+        ASSERT_TRUE(manager.save()) << version;
+        const std::vector<std::string> copies = copiesOfPlayersFile();
+        ASSERT_EQ(copies.size(), 1u) << version << "\n" << m_log;
+        EXPECT_EQ(readWhole(copies[0]), replacement) << version;
+        EXPECT_NE(m_log.find("changed on disk since the game read it"), std::string::npos)
+            << version << m_log;
+        EXPECT_NE(playersFileText().find("stars = 4321"), std::string::npos) << version;
+        ASSERT_TRUE(manager.save()) << version;
+        EXPECT_EQ(copiesOfPlayersFile().size(), 1u) << version;
     }
 }
 
