@@ -408,7 +408,7 @@ private:
 
 } // namespace
 
-SavedTextSize measureSavedText(const LuaVar& value, int layoutDepth, std::size_t limit)
+SavedTextSize measureSavedText(const LuaVar& value, int layoutDepth, std::size_t limit, int atDepth)
 {
     SavedTextSize size;
     lua_State* L = value.luaStateOf();
@@ -425,7 +425,7 @@ SavedTextSize measureSavedText(const LuaVar& value, int layoutDepth, std::size_t
     }
     value.pushOnto(L);
     SavedTextMeasure measure(L, layoutDepth, limit);
-    size.bytes = measure.measureTop(0, size.levels);
+    size.bytes = measure.measureTop(std::max(atDepth, 0), size.levels);
     lua_settop(L, top);
     size.writable = !measure.failed();
     size.shares = measure.shares();
@@ -451,6 +451,11 @@ bool fitsSavedTable(const LuaVar& table, const char* globalName, int layoutDepth
     if (why != nullptr)
         *why = reason;
     return reason.empty();
+}
+
+int maxSavedTableLevels()
+{
+    return DataChunkLimits().maxDepth;
 }
 
 std::shared_ptr<BaseObject> createSavedObject(ObjectFactory& factory, const LuaVar& desc,
