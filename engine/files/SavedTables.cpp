@@ -445,9 +445,9 @@ bool fitsSavedTable(const LuaVar& table, const char* globalName, int layoutDepth
     else if (size.bytes + around > kMaxSavedTableBytes)
         reason = "would be larger than a saved table can be read back (" +
                  utf8string(std::to_string(kMaxSavedTableBytes)) + " bytes)";
-    else if (size.levels > LiteralChunkLimits().maxDepth)
+    else if (size.levels > maxSavedTableLevels())
         reason = "would nest tables deeper than a saved table can be read back (" +
-                 utf8string(std::to_string(LiteralChunkLimits().maxDepth)) + " levels)";
+                 utf8string(std::to_string(maxSavedTableLevels())) + " levels)";
     if (why != nullptr)
         *why = reason;
     return reason.empty();
@@ -455,7 +455,7 @@ bool fitsSavedTable(const LuaVar& table, const char* globalName, int layoutDepth
 
 int maxSavedTableLevels()
 {
-    return DataChunkLimits().maxDepth;
+    return LiteralChunkLimits().maxDepth;
 }
 
 std::shared_ptr<BaseObject> createSavedObject(ObjectFactory& factory, const LuaVar& desc,

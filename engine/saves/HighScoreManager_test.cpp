@@ -548,10 +548,12 @@ TEST_F(HighScoreManagerTest, AScoreNamedPastTheBoundIsDroppedAndTheOthersKept)
 {
     const std::size_t bound = SavedFields::kMaxTextBytes;
     const auto entry = [](const std::string& name, int score) {
-        return "{ class = \"HighScoreEntry\", name = \"" + name + "\", score = " + std::to_string(score) + " }, ";
+        return "{ class = \"HighScoreEntry\", name = \"" + name + "\", score = " + std::to_string(score) +
+               " }, ";
     };
     const auto file = [&](const std::string& middle, const std::string& tableName) {
-        return "highscoreTables = { version = \"2\", uid = 5, tables = { easy = { maxEntries = 3, entries = { " +
+        return "highscoreTables = { version = \"2\", uid = 5, tables = { easy = { maxEntries = 3, entries = "
+               "{ " +
                entry("Ann", 900) + middle + entry("Bob", 800) + "} }, [\"" + tableName +
                "\"] = { maxEntries = 1 } } }\n";
     };

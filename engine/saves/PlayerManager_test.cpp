@@ -1219,13 +1219,14 @@ TEST_F(PlayerManagerTest, RevisionsPastTheirBoundAreDroppedButNeverTheFilesOwnPl
         return playersChunk({{"Ann", 7}, {"Bob", 2}}, "", "1", revisions);
     };
     run("function count(t) local n = 0 for _ in pairs(t) do n = n + 1 end return n end");
-    const char* const tooMany = "more than 1000 revisions, of which only 1000 are read (its own players' first)";
+    const char* const tooMany =
+        "more than 1000 revisions, of which only 1000 are read (its own players' first)";
     struct Case
     {
         const char* what;
         int others;
         bool longKey;
-        int written; // revisions in the file saved after the start
+        int written;      // revisions in the file saved after the start
         const char* said; // empty when taken whole
     };
     const Case cases[] = {
@@ -1303,11 +1304,15 @@ TEST_F(PlayerManagerTest, AProfileTheFileCannotHoldIsLeftOutAndTheOthersAreSaved
         const char* said;
     };
     const Case cases[] = {
-        {"one too large alone", {0, 4, 0}, "Ann*,Cy",
+        {"one too large alone",
+         {0, 4, 0},
+         "Ann*,Cy",
          "profile \"Bob\" is left out of the save: its record alone would make the file larger than a saved "
          "table can be read back (16777216 bytes); the other profiles are saved, and the file there is kept "
          "aside"},
-        {"too large together: the largest goes", {1, 2, 1}, "Ann*,Cy",
+        {"too large together: the largest goes",
+         {1, 2, 1},
+         "Ann*,Cy",
          "profile \"Bob\" is left out of the save: with the other profiles the file would be larger than a "
          "saved table can be read back"},
         {"the current player goes last", {2, 1, 1}, "Ann*,Cy", "profile \"Bob\" is left out of the save"},

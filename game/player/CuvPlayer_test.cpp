@@ -790,13 +790,15 @@ TEST_F(CuvPlayerFileTest, ListsPastTheirBoundsAreTakenThatFarAndLogged)
 // the second start reads a small file, taken whole.
 TEST_F(CuvPlayerFileTest, ARecordPastItsBoundsIsCutOnceAndTheNextStartReadsASmallFile)
 {
-    const auto file = [](const std::string& revisions, const std::string& adaFields, const std::string& more) {
-        return "playerManager = { version = \"1\", currentPlayer = \"Ada\", revisions = { Ada = 3, " + revisions +
+    const auto file = [](const std::string& revisions, const std::string& adaFields,
+                         const std::string& more) {
+        return "playerManager = { version = \"1\", currentPlayer = \"Ada\", revisions = { Ada = 3, " +
+               revisions +
                "},\n    players = { { class = \"CuvPlayer\", _name = \"Ada\", _rev = 3, _money = 4321" +
                adaFields + " }, " + more + "} }\n";
     };
     std::string revisions;
-    for (int i = 1; i <= 500000; ++i)
+    for (int i = 1; i <= 1000000; ++i)
         revisions += "p" + std::to_string(i) + "=1,";
     const std::string longName(6u << 20, 'n');
     std::string hints;
@@ -809,12 +811,13 @@ TEST_F(CuvPlayerFileTest, ARecordPastItsBoundsIsCutOnceAndTheNextStartReadsASmal
         const char* said; // at the first start
     };
     const Case cases[] = {
-        {"a second profile of a 6 MiB name", file("[\"" + longName + "\"] = 1,", "",
-                                                   "{ class = \"CuvPlayer\", _name = \"" + longName +
-                                                       "\", _money = 5 },"),
+        {"a second profile of a 6 MiB name",
+         file("[\"" + longName + "\"] = 1,", "",
+              "{ class = \"CuvPlayer\", _name = \"" + longName + "\", _money = 5 },"),
          "its name is longer than 256 bytes"},
         {"a hundred hint ids of 128 KiB", file("", ", neverShowHints = { " + hints + "}", ""),
-         "neverShowHints[1] = \"0hhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhh...\" is longer than 256 bytes; it is "
+         "neverShowHints[1] = \"0hhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhh...\" is longer than 256 bytes; it "
+         "is "
          "dropped"},
         {"a million revisions", file(revisions, "", ""),
          "more than 1000 revisions, of which only 1000 are read (its own players' first)"},
@@ -867,21 +870,24 @@ TEST_F(CuvPlayerFileTest, TextsPastTheirBoundDropOnlyWhatHoldsThem)
     struct Case
     {
         const char* what;
-        std::string ann; // fields of Ann's entry
+        std::string ann;    // fields of Ann's entry
         std::string second; // a second entry, if any
         std::string taken;  // true of b, Ann's entry as saved again
         int players;
         const char* logged; // null: taken whole
     };
     const Case cases[] = {
-        {"texts at the bound", ", neverShowHints = { " + q(atBound) + " }, seenAnimations = { " + q(atBound) +
-                                   " }, upgrades = { " + atBound + " = { s = " + q(atBound) + ", status = { " +
-                                   atBound + " = 1 } } }, _checkpointReached = { " + q(atBound) + " }",
+        {"texts at the bound",
+         ", neverShowHints = { " + q(atBound) + " }, seenAnimations = { " + q(atBound) + " }, upgrades = { " +
+             atBound + " = { s = " + q(atBound) + ", status = { " + atBound +
+             " = 1 } } }, _checkpointReached = { " + q(atBound) + " }",
          "{ class = \"CuvPlayer\", _name = " + q(atBound) + " }",
          "#b.neverShowHints == 1 and #b.seenAnimations == 1 and #b._checkpointReached == 1", 2, nullptr},
-        {"a name past it", "", "{ class = \"CuvPlayer\", _name = " + q(past) + ", _money = 9 }", "b._money == 4321",
-         1, "players[2] \"bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbb...\" of class \"CuvPlayer\", its name is longer "
-            "than 256 bytes"},
+        {"a name past it", "", "{ class = \"CuvPlayer\", _name = " + q(past) + ", _money = 9 }",
+         "b._money == 4321", 1,
+         "players[2] \"bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbb...\" of class \"CuvPlayer\", its name is "
+         "longer "
+         "than 256 bytes"},
         {"a hint id past it", ", neverShowHints = { \"tray\", " + q(past) + " }", "",
          "#b.neverShowHints == 1 and b.neverShowHints[1] == 'tray'", 1, "neverShowHints[2] = \"bbb"},
         {"an animation past it", ", seenAnimations = { " + q(past) + " }", "", "#b.seenAnimations == 0", 1,
@@ -890,15 +896,18 @@ TEST_F(CuvPlayerFileTest, TextsPastTheirBoundDropOnlyWhatHoldsThem)
          "#b.hasSeenUnlockAnimations == 1 and b.hasSeenUnlockAnimations[1] == 'walls'", 1,
          "hasSeenUnlockAnimations[1] = \"bbb"},
         {"a checkpoint past it", ", _checkpointReached = { " + q(past) + ", \"intro\" }", "",
-         "#b._checkpointReached == 1 and b._checkpointReached[1] == 'intro'", 1, "_checkpointReached[1] = \"bbb"},
-        {"an upgrade group past it", ", upgrades = { " + past + " = { s = \"x\" }, oven = { s = \"steel\" } }", "",
+         "#b._checkpointReached == 1 and b._checkpointReached[1] == 'intro'", 1,
+         "_checkpointReached[1] = \"bbb"},
+        {"an upgrade group past it",
+         ", upgrades = { " + past + " = { s = \"x\" }, oven = { s = \"steel\" } }", "",
          "b.upgrades.oven.s == 'steel' and b.upgrades." + past + " == nil", 1,
          "has a key that is longer than 256 bytes; it is dropped"},
-        {"an item past it", ", upgrades = { oven = { s = \"steel\", status = { steel = 1, " + past + " = 2 } } }",
-         "", "b.upgrades.oven.status.steel == 1 and b.upgrades.oven.status." + past + " == nil", 1,
+        {"an item past it",
+         ", upgrades = { oven = { s = \"steel\", status = { steel = 1, " + past + " = 2 } } }", "",
+         "b.upgrades.oven.status.steel == 1 and b.upgrades.oven.status." + past + " == nil", 1,
          "upgrades.oven.status.bbb"},
-        {"a selection past it", ", upgrades = { oven = { s = " + q(past) + " } }", "", "b.upgrades.oven.s == ''", 1,
-         "upgrades.oven.s = \"bbb"},
+        {"a selection past it", ", upgrades = { oven = { s = " + q(past) + " } }", "",
+         "b.upgrades.oven.s == ''", 1, "upgrades.oven.s = \"bbb"},
     };
     const std::string path = savedDataFolder() + "/players.dat";
     for (const Case& c : cases) {
