@@ -237,6 +237,15 @@ protected:
             std::make_unique<Ovra::PlayerManager>(m_state.get(), "1", m_factory.get(), savedDataFolder());
         return *m_manager;
     }
+    // The paths of the players file's copies moved aside.
+    std::vector<std::string> playersFileCopies() const
+    {
+        std::vector<std::string> copies;
+        for (const auto& entry : std::filesystem::directory_iterator(savedDataFolder()))
+            if (entry.path().filename().string().rfind("players.dat.bad-", 0) == 0)
+                copies.push_back(entry.path().string());
+        return copies;
+    }
     static std::shared_ptr<CuvPlayer> everyFieldSet(const utf8string& name, int seed)
     {
         auto p = std::make_shared<CuvPlayer>(name);
@@ -848,10 +857,7 @@ TEST_F(CuvPlayerFileTest, ARecordPastItsBoundsIsCutOnceAndTheNextStartReadsASmal
             // The quit's save.
             ASSERT_TRUE(manager.save()) << c.what << start << m_log.substr(0, 2000);
         }
-        std::vector<std::string> copies;
-        for (const auto& entry : std::filesystem::directory_iterator(savedDataFolder()))
-            if (entry.path().filename().string().rfind("players.dat.bad-", 0) == 0)
-                copies.push_back(entry.path().string());
+        const std::vector<std::string> copies = playersFileCopies();
         ASSERT_EQ(copies.size(), 1u) << c.what;
         EXPECT_TRUE(Ovra::testing::readWhole(copies[0]) == original) << c.what;
     }
@@ -931,13 +937,11 @@ TEST_F(CuvPlayerFileTest, TextsPastTheirBoundDropOnlyWhatHoldsThem)
         run("b = playerManager.players[1]");
         EXPECT_TRUE(eval(c.taken.c_str()).toBool()) << c.what;
         run("b = nil playerManager = nil");
-        std::size_t copies = 0;
-        for (const auto& entry : std::filesystem::directory_iterator(savedDataFolder()))
-            if (entry.path().filename().string().rfind("players.dat.bad-", 0) == 0) {
-                ++copies;
-                EXPECT_TRUE(Ovra::testing::readWhole(entry.path().string()) == original) << c.what;
-            }
-        EXPECT_EQ(copies, damaged ? 1u : 0u) << c.what;
+        const std::vector<std::string> copies = playersFileCopies();
+        ASSERT_EQ(copies.size(), damaged ? 1u : 0u) << c.what;
+        if (damaged) {
+            EXPECT_TRUE(Ovra::testing::readWhole(copies[0]) == original) << c.what;
+        }
         m_log.clear();
         makeManager().load();
         EXPECT_EQ(m_manager->getPlayers().size(), c.players) << c.what;
