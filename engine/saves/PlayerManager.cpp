@@ -458,10 +458,12 @@ bool PlayerManager::save()
     for (const std::shared_ptr<AbstractPlayer>& player : m_players)
         m_revisions[makeSafeFileName(player->getName())] = player->getRevision();
     boundRevisions();
-    // Each profile's own record, made once; one left out is nil. A profile the file cannot hold
-    // costs only itself.
+    // Each profile's own record, made once (a profile saves itself once a save); one left out
+    // is nil. A profile the file cannot hold costs only itself.
     const std::vector<LuaVar> own = profilesToWrite();
-    const auto build = [this, &own](bool withUnknown) {
+    // Once the unknown fields are written into those records, the records alone are made anew.
+    bool unknownWritten = false;
+    const auto build = [this, &own, &unknownWritten](bool withUnknown) {
         LuaVar table = LuaVar::newTable(m_state);
         table["version"] = m_version;
         table["revisions"] = revisionsTable();
@@ -472,19 +474,20 @@ bool PlayerManager::save()
             const std::shared_ptr<AbstractPlayer>& player = m_players[i];
             if (player == m_currentPlayer)
                 table["currentPlayer"] = player->getName();
-            if (!withUnknown) {
-                players.pushBack(own[i]);
-                continue;
+            LuaVar entry = own[i];
+            if (withUnknown) {
+                player->getUnknownFields().writeInto(entry);
+            } else if (unknownWritten) {
+                entry = LuaVar::newTable(m_state);
+                player->save(entry);
             }
-            // Apart from the record alone, which must not take the unknown fields in.
-            LuaVar entry = LuaVar::newTable(m_state);
-            player->save(entry);
-            player->getUnknownFields().writeInto(entry);
             players.pushBack(entry);
         }
         table["players"] = players;
-        if (withUnknown)
+        if (withUnknown) {
             m_unknownFields.writeInto(table);
+            unknownWritten = true;
+        }
         return table;
     };
 
