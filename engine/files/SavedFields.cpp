@@ -42,6 +42,20 @@ utf8string intText(int value)
     return utf8string(std::to_string(value));
 }
 
+// A field's name as the log shows it: a key of megabytes is part of the name, and one damaged
+// field must not flood the log.
+std::string shownFieldName(const std::string& name)
+{
+    bool cut = false;
+    const std::string shown = cutForLog(name, 200, &cut);
+    return cut ? shown + "..." : shown;
+}
+
+utf8string tooLongWhy()
+{
+    return "is longer than " + intText(static_cast<int>(SavedFields::kMaxTextBytes)) + " bytes";
+}
+
 } // namespace
 
 utf8string describeStoredValue(const LuaVar& value)
@@ -50,16 +64,8 @@ utf8string describeStoredValue(const LuaVar& value)
         return numberText(value.toNumber());
     if (value.isString()) {
         // Cut short so one damaged field cannot flood the log.
-        constexpr std::size_t kShown = 40;
-        std::string text = value.toString().bytes();
-        const bool cut = text.size() > kShown;
-        if (cut) {
-            // Never inside a character.
-            std::size_t end = kShown;
-            while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80)
-                --end;
-            text.resize(end);
-        }
+        bool cut = false;
+        const std::string text = cutForLog(value.toString().bytes(), 40, &cut);
         std::string shown = "\"";
         for (const char c : text) {
             if (c == '"' || c == '\\')
@@ -81,6 +87,19 @@ utf8string describeStoredValue(const LuaVar& value)
     if (value.isNil())
         return "nil";
     return "a " + value.typeName();
+}
+
+std::string cutForLog(const std::string& text, std::size_t maxBytes, bool* cut)
+{
+    const bool longer = text.size() > maxBytes;
+    if (cut != nullptr)
+        *cut = longer;
+    if (!longer)
+        return text;
+    std::size_t end = maxBytes;
+    while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80)
+        --end;
+    return text.substr(0, end);
 }
 
 utf8string SavedFields::entryName(const LuaVar& key)
@@ -142,7 +161,8 @@ void SavedFields::note(const utf8string& field, const LuaVar& stored, const utf8
     // A damaged file may hold thousands of such values: the first few tell what happened.
     const utf8string whose = m_whose.empty() ? utf8string() : m_whose + ": ";
     if (m_fields.size() <= kMaxLogged)
-        debugLog("SavedFields", whose + name + " = " + describeStoredValue(stored) + " " + why + "; " + used);
+        debugLog("SavedFields", whose + utf8string(shownFieldName(name.bytes())) + " = " +
+                                    describeStoredValue(stored) + " " + why + "; " + used);
     else if (m_fields.size() == kMaxLogged + 1)
         debugLog("SavedFields", whose + "more fields not used as stored are not listed");
 }
@@ -152,6 +172,21 @@ void SavedFields::noteTooLong(const utf8string& field, const LuaVar& list, int l
     const std::string count = std::to_string(limit);
     note(field, list, utf8string("holds more than " + count + " entries"),
          utf8string("only the first " + count + " are read"));
+}
+
+bool SavedFields::isTooLongText(const LuaVar& value)
+{
+    return value.isString() && static_cast<std::size_t>(value.length()) > kMaxTextBytes;
+}
+
+void SavedFields::noteTooLongText(const utf8string& field, const LuaVar& text)
+{
+    note(field, text, tooLongWhy(), "it is dropped");
+}
+
+void SavedFields::noteTooLongKey(const utf8string& field, const LuaVar& value)
+{
+    note(field, value, "has a key that " + tooLongWhy(), "it is dropped");
 }
 
 void SavedFields::countInner(const SavedFields& inner, const utf8string& prefix)
@@ -164,7 +199,7 @@ utf8string SavedFields::summary() const
 {
     std::string text = std::to_string(m_fields.size()) + " field(s) not used as stored (";
     for (std::size_t i = 0; i < m_fields.size() && i < kMaxLogged; ++i)
-        text += (i == 0 ? "" : ", ") + m_fields[i].bytes();
+        text += (i == 0 ? "" : ", ") + shownFieldName(m_fields[i].bytes());
     return utf8string(text + (m_fields.size() > kMaxLogged ? ", ...)" : ")"));
 }
 
@@ -270,6 +305,16 @@ bool SavedFields::readString(const LuaVar& record, const char* key, utf8string& 
     }
     value = stored.toString();
     return true;
+}
+
+bool SavedFields::readText(const LuaVar& record, const char* key, utf8string& value)
+{
+    const LuaVar stored = storedAt(record, key);
+    if (isTooLongText(stored)) {
+        note(key, stored, tooLongWhy(), "\"" + value + "\" is used");
+        return false;
+    }
+    return readString(record, key, value);
 }
 
 LuaVar SavedFields::readTable(const LuaVar& record, const char* key, const char* instead)

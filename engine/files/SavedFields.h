@@ -41,14 +41,17 @@ public:
     bool readFloat(const LuaVar& record, const char* key, float& value);
     bool readBool(const LuaVar& record, const char* key, bool& value);
     bool readString(const LuaVar& record, const char* key, utf8string& value);
+    // The same for one of the game's own texts: one longer than kMaxTextBytes is noted too,
+    // and value keeps what it was.
+    bool readText(const LuaVar& record, const char* key, utf8string& value);
     // The table under key; nil when absent, and nil when it holds anything else, noted with
     // instead (what is used in its place: "no records are used").
     LuaVar readTable(const LuaVar& record, const char* key, const char* instead);
     // Each entry of the list under key as a text, in the table's order; a value that is no
     // text is given as Lua's text of it, and noted. An entry is keyed 1, 2, ...: a key of any
     // other kind ("named", true, 0) is the list's own field, never one of its texts (the
-    // record's owner keeps it as stored, see UnknownFields).
-    // At most kMaxListEntries entries are walked (see there).
+    // record's owner keeps it as stored, see UnknownFields). A text longer than kMaxTextBytes
+    // is noted and dropped. At most kMaxListEntries entries are walked (see there).
     template <typename Add> void readTexts(const LuaVar& record, const char* key, Add add)
     {
         const LuaVar list = readTable(record, key, "no texts are used");
@@ -65,6 +68,10 @@ public:
             }
             if (!isListIndex(entry.key()))
                 continue;
+            if (isTooLongText(entry.value())) {
+                noteTooLongText(utf8string(key) + entryName(entry.key()), entry.value());
+                continue;
+            }
             if (entry.key().toNumber() > run)
                 note(utf8string(key) + entryName(entry.key()), entry.value(), pastGap(run),
                      "it is read all the same, and written back in the gap's place");
@@ -83,6 +90,20 @@ public:
     static constexpr int kMaxListEntries = 1000;
     // Notes that the list under field holds more than limit entries, of which the first are used.
     void noteTooLong(const utf8string& field, const LuaVar& list, int limit);
+
+    // The longest of the game's own texts taken from a saved record, in bytes: a player's or a
+    // score entry's name (the name dialog takes 20 characters), a hint id, the name of an
+    // animation or a checkpoint, an upgrade group, item or selection. Far more than play makes,
+    // little enough that a few megabytes of one are never carried from save to save. What holds
+    // a longer one is dropped (a profile, an entry, a key), noted, and the file kept aside.
+    static constexpr std::size_t kMaxTextBytes = 256;
+    // Whether value is a string longer than kMaxTextBytes.
+    static bool isTooLongText(const LuaVar& value);
+    // Notes that the text under field is longer than kMaxTextBytes and dropped.
+    void noteTooLongText(const utf8string& field, const LuaVar& text);
+    // Notes that the key of the record under field is longer than kMaxTextBytes and the record
+    // dropped.
+    void noteTooLongKey(const utf8string& field, const LuaVar& value);
 
     // Records one replacement and logs it: "<whose>: <field> = <stored> <why>; <used>".
     void note(const utf8string& field, const LuaVar& stored, const utf8string& why, const utf8string& used);
@@ -147,5 +168,8 @@ private:
 // How a stored value reads in the log: a number in its shortest exact form (inf, nan), a
 // string quoted and cut short, a table as "a table".
 utf8string describeStoredValue(const LuaVar& value);
+// The text cut to at most maxBytes, never inside a character, for the log; "cut" says whether
+// anything was left off.
+std::string cutForLog(const std::string& text, std::size_t maxBytes, bool* cut = nullptr);
 
 } // namespace Ovra

@@ -465,7 +465,7 @@ private:
 
 } // namespace
 
-SavedTextSize measureSavedText(const LuaVar& value, int layoutDepth, std::size_t limit)
+SavedTextSize measureSavedText(const LuaVar& value, int layoutDepth, std::size_t limit, int atDepth)
 {
     SavedTextSize size;
     lua_State* L = value.luaStateOf();
@@ -482,7 +482,7 @@ SavedTextSize measureSavedText(const LuaVar& value, int layoutDepth, std::size_t
     }
     value.pushOnto(L);
     SavedTextMeasure measure(L, layoutDepth, limit);
-    size.bytes = measure.measureTop(0, size.levels);
+    size.bytes = measure.measureTop(std::max(atDepth, 0), size.levels);
     lua_settop(L, top);
     size.writable = !measure.failed();
     size.shares = measure.shares();
@@ -502,12 +502,17 @@ bool fitsSavedTable(const LuaVar& table, const char* globalName, int layoutDepth
     else if (size.bytes + around > kMaxSavedTableBytes)
         reason = "would be larger than a saved table can be read back (" +
                  utf8string(std::to_string(kMaxSavedTableBytes)) + " bytes)";
-    else if (size.levels > LiteralChunkLimits().maxDepth)
+    else if (size.levels > maxSavedTableLevels())
         reason = "would nest tables deeper than a saved table can be read back (" +
-                 utf8string(std::to_string(LiteralChunkLimits().maxDepth)) + " levels)";
+                 utf8string(std::to_string(maxSavedTableLevels())) + " levels)";
     if (why != nullptr)
         *why = reason;
     return reason.empty();
+}
+
+int maxSavedTableLevels()
+{
+    return LiteralChunkLimits().maxDepth;
 }
 
 std::shared_ptr<BaseObject> createSavedObject(ObjectFactory& factory, const LuaVar& desc,

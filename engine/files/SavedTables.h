@@ -106,12 +106,17 @@ struct SavedTextSize
     // How many tables had their entries walked: the work the measure did.
     std::size_t tablesWalked = 0;
 };
-SavedTextSize measureSavedText(const LuaVar& value, int layoutDepth, std::size_t limit = kMaxSavedTableBytes);
+// With atDepth, the value is measured as it stands that many levels down in a table laid out
+// to layoutDepth levels: what it adds there, indented as it is.
+SavedTextSize measureSavedText(const LuaVar& value, int layoutDepth, std::size_t limit = kMaxSavedTableBytes,
+                               int atDepth = 0);
 
 // Whether the table, saved as globalName laid out to layoutDepth levels, would be read back:
 // no larger than kMaxSavedTableBytes and nested no deeper than the reader takes. why says,
 // when not, what stops it.
 bool fitsSavedTable(const LuaVar& table, const char* globalName, int layoutDepth, utf8string* why = nullptr);
+// The most levels of tables a saved table nests and is still read back.
+int maxSavedTableLevels();
 
 // Writes the table as the chunk serializeTable makes (globalName = table, laid out to
 // layoutDepth levels), scrambled when asked, replacing the file whole and private to the user

@@ -44,7 +44,7 @@ void AbstractPlayer::setup(const LuaVar& desc)
     SavedFields& fields = m_loadedFields;
     fields.clear();
     fields.setWhose("profile");
-    fields.readString(desc, "_name", m_name);
+    fields.readText(desc, "_name", m_name);
     fields.setWhose("profile \"" + m_name + "\"");
     fields.readInt(desc, "_rev", m_revision);
     const LuaVar checkpoints = fields.readTable(desc, "_checkpointReached", "no checkpoints are used");
@@ -54,6 +54,10 @@ void AbstractPlayer::setup(const LuaVar& desc)
     const int count = std::min(length, SavedFields::kMaxListEntries);
     for (int i = 1; i <= count; ++i) {
         const LuaVar checkpoint = checkpoints.getAt(i);
+        if (SavedFields::isTooLongText(checkpoint)) {
+            fields.noteTooLongText("_checkpointReached[" + utf8string(std::to_string(i)) + "]", checkpoint);
+            continue;
+        }
         if (!checkpoint.isString())
             fields.note("_checkpointReached[" + utf8string(std::to_string(i)) + "]", checkpoint, "is no text",
                         "\"" + checkpoint.toString() + "\" is used");

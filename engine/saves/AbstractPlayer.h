@@ -28,8 +28,10 @@ public:
     virtual void setCurrent(bool current);
 
     // The base setup, then "_name" (a string), "_rev" (a whole number) and the texts of
-    // "_checkpointReached" 1 .. its length. A field not used as stored is logged and kept in
-    // getLoadedFields; a derived class reads its own fields through loadedFields().
+    // "_checkpointReached" 1 .. its length; a text longer than SavedFields::kMaxTextBytes is
+    // not taken (the player manager makes no profile of a name that long). A field not used
+    // as stored is logged and kept in getLoadedFields; a derived class reads its own fields
+    // through loadedFields().
     void setup(const LuaVar& desc) override;
     // What the last setup could not take as stored; empty when it took the record whole.
     const SavedFields& getLoadedFields() const { return m_loadedFields; }

@@ -23,7 +23,7 @@ void HighScoreEntry::setup(const LuaVar& desc)
     LuaObject::setup(desc);
     m_loadedFields.clear();
     m_loadedFields.setWhose("high-score entry");
-    m_loadedFields.readString(desc, "name", m_name);
+    m_loadedFields.readText(desc, "name", m_name);
     m_loadedFields.setWhose("high-score entry \"" + m_name + "\"");
     m_loadedFields.readInt(desc, "score", m_score);
 }

@@ -57,6 +57,10 @@ void HighScoreManager::load()
                                 "it is dropped");
                     continue;
                 }
+                if (SavedFields::isTooLongText(entry.key())) {
+                    fields.noteTooLongKey("", entry.value());
+                    continue;
+                }
                 if (!entry.value().isTable())
                     fields.note("", entry.value(), "is no table", "an empty table is used");
                 const SavedFields::Scope inner(fields, ".");

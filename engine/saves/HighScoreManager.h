@@ -36,7 +36,8 @@ public:
 
     // Reads the scores file and writes it back at once, so a file of another version, or one
     // with fields the game could not use as stored (logged), is replaced after being moved
-    // aside. Fields the game does not know, at any level, are written back as read. A missing
+    // aside (a table named longer than SavedFields::kMaxTextBytes is such a field: it is
+    // dropped). Fields the game does not know, at any level, are written back as read. A missing
     // or refused file leaves no tables and writes nothing.
     void load();
     // Writes "version", "uid" and every table, replacing the file whole. A file load refused is

@@ -541,5 +541,64 @@ TEST_F(HighScoreManagerTest, ListsPastTheirBoundsAreTakenThatFarAndTheFileKeptAs
     }
 }
 
+// A score entry's name, and a table's, is taken up to SavedFields::kMaxTextBytes: an entry or
+// a table named past it is dropped (logged, the file kept aside), never the other scores; names
+// of megabytes cost nothing more, and what is written then is taken whole.
+TEST_F(HighScoreManagerTest, AScoreNamedPastTheBoundIsDroppedAndTheOthersKept)
+{
+    const std::size_t bound = SavedFields::kMaxTextBytes;
+    const auto entry = [](const std::string& name, int score) {
+        return "{ class = \"HighScoreEntry\", name = \"" + name + "\", score = " + std::to_string(score) +
+               " }, ";
+    };
+    const auto file = [&](const std::string& middle, const std::string& tableName) {
+        return "highscoreTables = { version = \"2\", uid = 5, tables = { easy = { maxEntries = 3, entries = "
+               "{ " +
+               entry("Ann", 900) + middle + entry("Bob", 800) + "} }, [\"" + tableName +
+               "\"] = { maxEntries = 1 } } }\n";
+    };
+    const std::string huge(7u << 20, 'h');
+    struct Case
+    {
+        const char* what;
+        std::string text;
+        std::size_t entries;
+        std::size_t tables;
+        const char* said; // empty when taken whole
+    };
+    const Case cases[] = {
+        {"names at the bound", file(entry(std::string(bound, 'c'), 850), std::string(bound, 't')), 3, 2, ""},
+        {"an entry's name past it", file(entry(std::string(bound + 1, 'c'), 850), "hard"), 2, 2,
+         "tables.easy.entries[2] = a table has a name longer than 256 bytes; it is dropped"},
+        {"two names of 7 MiB", file(entry(huge, 850) + entry(huge, 840), "hard"), 2, 2,
+         "tables.easy.entries[3] = a table has a name longer than 256 bytes; it is dropped"},
+        {"a table's name past it", file("", std::string(bound + 1, 't')), 2, 1,
+         "has a key that is longer than 256 bytes; it is dropped"},
+    };
+    for (const Case& c : cases) {
+        ASSERT_LT(c.text.size(), kMaxSavedTableBytes) << c.what;
+        std::filesystem::remove_all(savedDataFolder());
+        const std::string bytes = readWhole(m_temp.write("saved/players/scores.lua", c.text));
+        const bool whole = std::string(c.said).empty();
+        for (int start = 0; start < 2; ++start) {
+            m_log.clear();
+            HighScoreManager& manager = load("2");
+            ASSERT_EQ(manager.getTables().size(), c.tables) << c.what << start << m_log.substr(0, 2000);
+            const auto& easy = manager.getTables().at("easy")->getEntries();
+            ASSERT_EQ(easy.size(), c.entries) << c.what << start;
+            EXPECT_EQ(easy[0]->getName(), utf8string("Ann")) << c.what;
+            EXPECT_EQ(easy[c.entries - 1]->getName(), utf8string("Bob")) << c.what;
+            EXPECT_EQ(!whole && m_log.find(c.said) != std::string::npos, !whole && start == 0)
+                << c.what << start << m_log;
+            EXPECT_EQ(m_log.find("not taken whole") != std::string::npos, !whole && start == 0)
+                << c.what << start << m_log.substr(0, 2000);
+            EXPECT_LT(m_log.size(), 4096u) << c.what;
+            EXPECT_EQ(copiesOfScores(), whole ? std::vector<std::string>{} : std::vector<std::string>{bytes})
+                << c.what << start;
+        }
+        EXPECT_LT(std::filesystem::file_size(scoresPath()), 4096u) << c.what;
+    }
+}
+
 } // namespace
 } // namespace Ovra

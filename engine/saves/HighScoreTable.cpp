@@ -4,6 +4,8 @@
 #include "files/SavedFields.h"
 #include "files/SavedTables.h"
 
+#include <string>
+
 namespace Ovra {
 
 std::shared_ptr<HighScoreTable> HighScoreTable::fromLua(const LuaVar& desc, ObjectFactory* factory,
@@ -44,6 +46,14 @@ void HighScoreTable::readEntries(HighScoreTable& table, const LuaVar& entries, O
         if (item.key().toNumber() > run)
             read.note(name, item.value(), SavedFields::pastGap(run),
                       "it is read all the same, and written back in the gap's place");
+        // A name no player could have typed: the entry is not the game's.
+        if (item.value().isTable() && SavedFields::isTooLongText(LuaVar(item.value()["name"]))) {
+            read.note(name, item.value(),
+                      "has a name longer than " + utf8string(std::to_string(SavedFields::kMaxTextBytes)) +
+                          " bytes",
+                      "it is dropped");
+            continue;
+        }
         auto entry = std::dynamic_pointer_cast<HighScoreEntry>(
             createSavedObject(factory, item.value(), "HighScoreEntry"));
         if (!entry) {

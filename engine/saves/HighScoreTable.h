@@ -24,7 +24,8 @@ public:
 
     // A record's "lastScore", "uid" and "maxEntries" when they are whole numbers, and each
     // entry of the list "entries" (keyed 1, 2, ...) the factory makes into a HighScoreEntry
-    // (others are dropped), up to kMaxEntries. Without a factory no entry is made. What is
+    // (others are dropped, and so is one whose name is longer than SavedFields::kMaxTextBytes),
+    // up to kMaxEntries. Without a factory no entry is made. What is
     // not used as stored is noted in fields (see SavedFields), when given. Fields the game does
     // not know, of the record, of an entry or of the list itself (a named key), are kept and
     // written back by toLua (see UnknownFields).

@@ -20,11 +20,16 @@
 #include <random>
 #include <string>
 #include <unistd.h>
+#include <unordered_set>
 #include <vector>
 
 namespace Ovra {
 
 namespace {
+
+// The global the players file assigns, and how many levels of it are laid out a line an entry.
+constexpr const char* kGlobalName = "playerManager";
+constexpr int kLayoutDepth = 3;
 
 // Two numbers in [1000000, 9999999) from the system's random source, never from the game's
 // generator: that one is seeded by the manifest, or not at all, and the same seed on every
@@ -77,6 +82,18 @@ std::string describePlayerEntry(const LuaVar& key, const LuaVar& desc, const cha
     return why != nullptr ? text + ", " + why : text;
 }
 
+// Whether a profile's record holds a name longer than a profile's can be: no player typed it,
+// and kept it would be written twice more (its revision, the current player) at every save.
+bool hasTooLongName(const LuaVar& desc)
+{
+    return desc.isTable() && SavedFields::isTooLongText(LuaVar(desc["_name"]));
+}
+
+std::string tooLongName()
+{
+    return "its name is longer than " + std::to_string(SavedFields::kMaxTextBytes) + " bytes";
+}
+
 } // namespace
 
 PlayerManager::PlayerManager(LuaState* state, const utf8string& version, ObjectFactory* factory,
@@ -95,9 +112,9 @@ LuaVar PlayerManager::readPlayersTable(bool fromFile, const utf8string& content)
     LuaVar table(m_state);
     SavedFileState delivered;
     SavedFileState& found = fromFile ? m_fileState : delivered;
-    const bool read =
-        fromFile ? readSavedTable(*m_state, getPlayersFilePath(), "playerManager", table, &found)
-                 : readSavedTableBytes(*m_state, content.bytes(), "players.dat", "playerManager", table);
+    const bool read = fromFile
+                          ? readSavedTable(*m_state, getPlayersFilePath(), kGlobalName, table, &found)
+                          : readSavedTableBytes(*m_state, content.bytes(), "players.dat", kGlobalName, table);
     if (!read)
         return LuaVar(m_state);
     if (!table.isTable()) {
@@ -114,7 +131,7 @@ LuaVar PlayerManager::readPlayersTable(bool fromFile, const utf8string& content)
 
 std::shared_ptr<AbstractPlayer> PlayerManager::createPlayer(const LuaVar& desc) const
 {
-    if (!m_factory)
+    if (!m_factory || hasTooLongName(desc))
         return nullptr;
     std::shared_ptr<AbstractPlayer> player =
         std::dynamic_pointer_cast<AbstractPlayer>(createSavedObject(*m_factory, desc, "AbstractPlayer"));
@@ -145,36 +162,6 @@ void PlayerManager::load()
     if (!fileFields.getFields().empty())
         dropped.push_back(fileFields.summary().bytes());
 
-    const LuaVar revisions = table["revisions"];
-    if (revisions.isTable()) {
-        std::vector<std::string> skipped;
-        SavedFields revisionFields("players file");
-        for (const LuaVarIterator& entry : revisions) {
-            const utf8string field = "revisions" + SavedFields::entryName(entry.key());
-            if (!entry.value().isNumber()) {
-                skipped.push_back(field.bytes() + " = " + describeStoredValue(entry.value()).bytes());
-                continue;
-            }
-            // Revisions are kept by a player's file-safe name: another key names no player,
-            // and taken as its text it would be stored under another key than read.
-            if (!entry.key().isString()) {
-                revisionFields.note(field, entry.value(), "has a key of type " + entry.key().typeName(),
-                                    "it is dropped");
-                continue;
-            }
-            int revision = 0;
-            revisionFields.readIntValue(field, entry.value(), revision);
-            m_revisions[entry.key().toString()] = revision;
-        }
-        if (!skipped.empty())
-            dropped.push_back(std::to_string(skipped.size()) + " revision(s) that are no number" +
-                              listedInParentheses(skipped));
-        if (!revisionFields.getFields().empty())
-            dropped.push_back(revisionFields.summary().bytes());
-    } else if (!revisions.isNil()) {
-        dropped.push_back("its revisions, which are no table");
-    }
-
     const LuaVar players = table["players"];
     if (players.isTable()) {
         const int length = players.length();
@@ -195,6 +182,11 @@ void PlayerManager::load()
         }
         for (int i = 1; i <= count; ++i) {
             const LuaVar desc = players.getAt(i);
+            if (hasTooLongName(desc)) {
+                unmade.push_back(
+                    describePlayerEntry(LuaVar::fromInt(m_state, i), desc, tooLongName().c_str()));
+                continue;
+            }
             std::shared_ptr<AbstractPlayer> player = createPlayer(desc);
             if (!player) {
                 unmade.push_back(describePlayerEntry(LuaVar::fromInt(m_state, i), desc, nullptr));
@@ -219,6 +211,9 @@ void PlayerManager::load()
     } else if (!players.isNil()) {
         dropped.push_back("its players, which are no list");
     }
+
+    // After the players: their own revisions are taken first, whatever the bound.
+    takeRevisions(table["revisions"], dropped);
 
     // The player the file names as current, when it names one of its players.
     const LuaVar currentName = table["currentPlayer"];
@@ -252,6 +247,209 @@ void PlayerManager::load()
     setPlayerGlobal();
 }
 
+void PlayerManager::takeRevisions(const LuaVar& revisions, std::vector<std::string>& dropped)
+{
+    if (!revisions.isTable()) {
+        if (!revisions.isNil())
+            dropped.push_back("its revisions, which are no table");
+        return;
+    }
+    std::vector<std::string> skipped;
+    SavedFields revisionFields("players file");
+    int tooLong = 0;
+    const auto take = [&](const LuaVar& key, const LuaVar& value) {
+        // No file-safe name of a name the game takes is that long.
+        if (key.isString() && static_cast<std::size_t>(key.length()) > kMaxRevisionKeyBytes) {
+            ++tooLong;
+            return;
+        }
+        const utf8string field = "revisions" + SavedFields::entryName(key);
+        if (!value.isNumber()) {
+            skipped.push_back(field.bytes() + " = " + describeStoredValue(value).bytes());
+            return;
+        }
+        // Revisions are kept by a player's file-safe name: another key names no player, and
+        // taken as its text it would be stored under another key than read.
+        if (!key.isString()) {
+            revisionFields.note(field, value, "has a key of type " + key.typeName(), "it is dropped");
+            return;
+        }
+        int revision = 0;
+        revisionFields.readIntValue(field, value, revision);
+        m_revisions[key.toString()] = revision;
+    };
+    // The file's own players' revisions wherever they stand: a copy merged later must not undo
+    // what they record.
+    std::unordered_set<std::string> own;
+    for (const std::shared_ptr<AbstractPlayer>& player : m_players) {
+        const utf8string safe = makeSafeFileName(player->getName());
+        if (!own.insert(safe.bytes()).second)
+            continue;
+        const LuaVar value = revisions[safe];
+        if (!value.isNil())
+            take(LuaVar(safe.c_str(), m_state), value);
+    }
+    // Then the others (players removed, kept out of merged copies by them) up to the bound;
+    // an entry past it is not even looked at.
+    const std::size_t ownTaken = m_revisions.size();
+    std::size_t others = 0;
+    bool tooMany = false;
+    for (const LuaVarIterator& entry : revisions) {
+        const LuaVar& key = entry.key();
+        if (key.isString() && static_cast<std::size_t>(key.length()) <= kMaxRevisionKeyBytes &&
+            own.count(key.toString().bytes()) != 0)
+            continue;
+        if (ownTaken + others >= static_cast<std::size_t>(kMaxRevisions)) {
+            tooMany = true;
+            break;
+        }
+        ++others;
+        take(key, entry.value());
+    }
+    if (tooMany)
+        dropped.push_back("more than " + std::to_string(kMaxRevisions) + " revisions, of which only " +
+                          std::to_string(kMaxRevisions) + " are read (its own players' first)");
+    if (tooLong > 0)
+        dropped.push_back(std::to_string(tooLong) + " revision(s) under a name longer than " +
+                          std::to_string(kMaxRevisionKeyBytes) + " bytes");
+    if (!skipped.empty())
+        dropped.push_back(std::to_string(skipped.size()) + " revision(s) that are no number" +
+                          listedInParentheses(skipped));
+    if (!revisionFields.getFields().empty())
+        dropped.push_back(revisionFields.summary().bytes());
+}
+
+LuaVar PlayerManager::revisionsTable() const
+{
+    LuaVar revisions = LuaVar::newTable(m_state);
+    for (const auto& [name, revision] : m_revisions)
+        revisions[name] = revision;
+    return revisions;
+}
+
+void PlayerManager::boundRevisions()
+{
+    // None under a name a start would drop (a profile of such a name is not saved either).
+    std::size_t tooLong = 0;
+    for (auto it = m_revisions.begin(); it != m_revisions.end();) {
+        if (it->first.bytes().size() > kMaxRevisionKeyBytes) {
+            it = m_revisions.erase(it);
+            ++tooLong;
+        } else {
+            ++it;
+        }
+    }
+    // No more than a start takes: the players' own are kept, others go.
+    std::size_t excess =
+        m_revisions.size() > static_cast<std::size_t>(kMaxRevisions) ? m_revisions.size() - kMaxRevisions : 0;
+    const std::size_t tooMany = excess;
+    if (excess > 0) {
+        std::unordered_set<std::string> own;
+        for (const std::shared_ptr<AbstractPlayer>& player : m_players)
+            own.insert(makeSafeFileName(player->getName()).bytes());
+        for (auto it = m_revisions.begin(); it != m_revisions.end() && excess > 0;) {
+            if (own.count(it->first.bytes()) != 0) {
+                ++it;
+                continue;
+            }
+            it = m_revisions.erase(it);
+            --excess;
+        }
+    }
+    if (tooLong > 0 || tooMany > excess)
+        debugLog("PlayerManager",
+                 getPlayersFilePath() + ": " + utf8string(std::to_string(tooLong + tooMany - excess)) +
+                     " revision(s) are not saved: more than " + utf8string(std::to_string(kMaxRevisions)) +
+                     " (the players' own are kept), or under a name longer than " +
+                     utf8string(std::to_string(kMaxRevisionKeyBytes)) + " bytes");
+}
+
+std::vector<LuaVar> PlayerManager::profilesToWrite()
+{
+    const int count = m_players.size();
+    std::vector<LuaVar> own(count, LuaVar(m_state));
+    std::vector<std::size_t> bytes(count, 0);
+    std::vector<std::string> why(count);
+    // The file with an empty list of players; a list that holds any adds its closing line, and
+    // each profile its record and its line (see data/engine/serialize.lua). Measured apart, each
+    // record once: the cost follows the file's size however many profiles it holds.
+    LuaVar skeleton = LuaVar::newTable(m_state);
+    skeleton["version"] = m_version;
+    skeleton["revisions"] = revisionsTable();
+    if (m_currentPlayer)
+        skeleton["currentPlayer"] = m_currentPlayer->getName();
+    skeleton["players"] = LuaVar::newTable(m_state);
+    constexpr std::size_t kListClosing = 5;
+    constexpr std::size_t kEntryLine = 10;
+    const std::size_t base = std::char_traits<char>::length(kGlobalName) + 4 +
+                             measureSavedText(skeleton, kLayoutDepth).bytes + kListClosing;
+    const std::string tooLarge =
+        "larger than a saved table can be read back (" + std::to_string(kMaxSavedTableBytes) + " bytes)";
+    std::size_t total = base;
+    for (int i = 0; i < count; ++i) {
+        const AbstractPlayer& player = *m_players[i];
+        if (player.getName().bytes().size() > SavedFields::kMaxTextBytes) {
+            why[i] = tooLongName();
+            continue;
+        }
+        LuaVar entry = LuaVar::newTable(m_state);
+        player.save(entry);
+        // Where it stands in the file: below the file's table and its list of players.
+        const SavedTextSize size = measureSavedText(entry, kLayoutDepth, kMaxSavedTableBytes, 2);
+        if (!size.writable)
+            why[i] = "its record " + size.why.bytes();
+        else if (size.levels + 2 > maxSavedTableLevels())
+            why[i] = "its record would nest tables deeper than a saved table can be read back";
+        else if (base + size.bytes + kEntryLine > kMaxSavedTableBytes)
+            why[i] = "its record alone would make the file " + tooLarge;
+        if (!why[i].empty())
+            continue;
+        own[i] = entry;
+        bytes[i] = size.bytes + kEntryLine;
+        total += bytes[i];
+    }
+    // Together too large: the largest go first, the current player last.
+    if (total > kMaxSavedTableBytes) {
+        std::vector<int> order;
+        for (int i = 0; i < count; ++i)
+            if (!own[i].isNil())
+                order.push_back(i);
+        std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
+            const bool aCurrent = m_players[a] == m_currentPlayer;
+            const bool bCurrent = m_players[b] == m_currentPlayer;
+            return aCurrent != bCurrent ? bCurrent : bytes[a] > bytes[b];
+        });
+        for (const int i : order) {
+            if (total <= kMaxSavedTableBytes)
+                break;
+            total -= bytes[i];
+            own[i] = LuaVar(m_state);
+            why[i] = "with the other profiles the file would be " + tooLarge;
+        }
+    }
+    // Said once for each profile; the file holding its last record is kept aside then.
+    std::unordered_set<std::string> leftOut;
+    for (int i = 0; i < count; ++i) {
+        if (why[i].empty())
+            continue;
+        const std::string& name = m_players[i]->getName().bytes();
+        bool cut = false;
+        const std::string shown = "profile \"" + cutForLog(name, 40, &cut) + (cut ? "...\"" : "\"");
+        leftOut.insert(name);
+        if (m_leftOut.count(name) != 0)
+            continue;
+        const bool keepAside = m_fileState.kind == SavedFileState::Taken;
+        debugLog("PlayerManager", getPlayersFilePath() + ": " + utf8string(shown) +
+                                      " is left out of the save: " + utf8string(why[i]) +
+                                      "; the other profiles are saved" +
+                                      (keepAside ? ", and the file there is kept aside" : ""));
+        if (keepAside)
+            m_fileState.refuse(utf8string(shown + " could not be saved"));
+    }
+    m_leftOut = std::move(leftOut);
+    return own;
+}
+
 bool PlayerManager::save()
 {
     if (!m_state || !m_state->interpreter())
@@ -259,34 +457,45 @@ bool PlayerManager::save()
     ScopedLock lock(m_observedFile->getMutex());
     for (const std::shared_ptr<AbstractPlayer>& player : m_players)
         m_revisions[makeSafeFileName(player->getName())] = player->getRevision();
-    const auto build = [this](bool withUnknown) {
+    boundRevisions();
+    // Each profile's own record, made once (a profile saves itself once a save); one left out
+    // is nil. A profile the file cannot hold costs only itself.
+    const std::vector<LuaVar> own = profilesToWrite();
+    // Once the unknown fields are written into those records, the records alone are made anew.
+    bool unknownWritten = false;
+    const auto build = [this, &own, &unknownWritten](bool withUnknown) {
         LuaVar table = LuaVar::newTable(m_state);
         table["version"] = m_version;
-        LuaVar revisions = LuaVar::newTable(m_state);
-        for (const auto& [name, revision] : m_revisions)
-            revisions[name] = revision;
-        table["revisions"] = revisions;
-        if (m_currentPlayer)
-            table["currentPlayer"] = m_currentPlayer->getName();
+        table["revisions"] = revisionsTable();
         LuaVar players = LuaVar::newTable(m_state);
-        for (const std::shared_ptr<AbstractPlayer>& player : m_players) {
-            LuaVar entry = LuaVar::newTable(m_state);
-            player->save(entry);
-            if (withUnknown)
+        for (int i = 0; i < m_players.size(); ++i) {
+            if (own[i].isNil())
+                continue;
+            const std::shared_ptr<AbstractPlayer>& player = m_players[i];
+            if (player == m_currentPlayer)
+                table["currentPlayer"] = player->getName();
+            LuaVar entry = own[i];
+            if (withUnknown) {
                 player->getUnknownFields().writeInto(entry);
+            } else if (unknownWritten) {
+                entry = LuaVar::newTable(m_state);
+                player->save(entry);
+            }
             players.pushBack(entry);
         }
         table["players"] = players;
-        if (withUnknown)
+        if (withUnknown) {
             m_unknownFields.writeInto(table);
+            unknownWritten = true;
+        }
         return table;
     };
 
     // The unknown fields go rather than the profiles' progress when the next start would not
     // read them back with the game's own record; when it would not read the record alone,
     // nothing is written.
-    return writeSavedRecord(*m_state, build, m_unknownFieldsDropped, getPlayersFilePath(), "playerManager", 3,
-                            m_storeScrambled, m_fileState, "PlayerManager");
+    return writeSavedRecord(*m_state, build, m_unknownFieldsDropped, getPlayersFilePath(), kGlobalName,
+                            kLayoutDepth, m_storeScrambled, m_fileState, "PlayerManager");
 }
 
 void PlayerManager::mergeFileContent(const utf8string& content)

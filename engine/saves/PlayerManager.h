@@ -12,7 +12,10 @@
 #include "saves/ObservedPlayerFile.h"
 
 #include <memory>
+#include <string>
 #include <unordered_map>
+#include <unordered_set>
+#include <vector>
 
 namespace Ovra {
 
@@ -34,6 +37,14 @@ public:
     // machine's players, few enough that a small file naming one profile thousands of times
     // costs little to take in. Past it the rest is dropped, logged, and the file kept aside.
     static constexpr int kMaxPlayers = 100;
+    // The most revisions taken from a players file: those of its own players always, and of
+    // other names (removed players, whose revisions keep merged copies from bringing them
+    // back) as many as make this many in all. Past it the rest is dropped, logged, and the file
+    // kept aside; a save writes no more either.
+    static constexpr int kMaxRevisions = 1000;
+    // The longest name a revision is taken under: the file-safe form of a name of
+    // SavedFields::kMaxTextBytes, in which a byte takes at most three.
+    static constexpr std::size_t kMaxRevisionKeyBytes = 3 * SavedFields::kMaxTextBytes;
 
     // A file of another version is ignored. Profiles are made by the factory from their saved
     // tables; the file lives in savedDataFolder (created when missing); the merge message goes
@@ -48,7 +59,9 @@ public:
     // file read only in part (entries that make no player, players that are no list, fields a
     // profile could not use as stored, a current player that names none of its players) is
     // logged, each entry named, and moved aside before the next save, which writes only what
-    // was taken; a list longer than kMaxPlayers is read that far. Fields the game does not
+    // was taken; a list longer than kMaxPlayers is read that far, revisions as far as
+    // kMaxRevisions, and a profile whose name is longer than SavedFields::kMaxTextBytes is
+    // not made (nor is such a profile of a delivered copy). Fields the game does not
     // know, of the file or of a profile, are written back as read (see UnknownFields).
     void load();
     // Writes the players file, replacing it whole. A file load refused (damaged, another
@@ -56,6 +69,9 @@ public:
     // and the answer is false. Unknown fields that the next start would not read back with the
     // profiles are dropped (logged, the file that held them moved aside); what it would refuse
     // (the text is read back through the reader first) is never written: the file there stays.
+    // A profile whose own record the file cannot hold (too large alone, or with the others:
+    // the largest go first, the current one last) is left out and the others are written; the
+    // first save that leaves it out logs it and keeps the file there aside.
     bool save();
     // Merges a delivered copy of the players file (stored or scrambled bytes).
     void mergeFileContent(const utf8string& content);
@@ -100,6 +116,14 @@ private:
     // The same, with an empty name standing for the current player's.
     int indexOfName(const utf8string& name) const;
     void setPlayerGlobal();
+    // Takes the file's revisions (its players' own first, then others up to kMaxRevisions);
+    // what is not taken is said in dropped.
+    void takeRevisions(const LuaVar& revisions, std::vector<std::string>& dropped);
+    LuaVar revisionsTable() const;
+    // Drops the revisions a start would not take (logged).
+    void boundRevisions();
+    // Each profile's own record for the save, nil for one left out (see save).
+    std::vector<LuaVar> profilesToWrite();
 
     LuaState* m_state;
     ObjectFactory* m_factory;
@@ -119,6 +143,8 @@ private:
     // they are no longer written.
     bool m_unknownFieldsDropped = false;
     std::shared_ptr<ObservedPlayerFile> m_observedFile;
+    // The names of the profiles the last save left out, each said once.
+    std::unordered_set<std::string> m_leftOut;
 };
 
 } // namespace Ovra

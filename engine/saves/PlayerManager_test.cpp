@@ -1261,5 +1261,156 @@ TEST_F(PlayerManagerTest, FreshMachinesWithoutASeedGetDifferentIds)
     setGlobalRandom(nullptr);
 }
 
+// Revisions are kept for every name ever played, removed players' too (their revision keeps a
+// merged copy from bringing them back), but no more than kMaxRevisions: the file's own
+// players' always, others up to the bound, none under a name no profile can have. Past that
+// the rest is dropped, said, and the file kept aside once; a save writes no more than a start
+// takes, so the next start takes it whole.
+TEST_F(PlayerManagerTest, RevisionsPastTheirBoundAreDroppedButNeverTheFilesOwnPlayers)
+{
+    const int bound = PlayerManager::kMaxRevisions;
+    const std::string longKey(PlayerManager::kMaxRevisionKeyBytes + 1, 'k');
+    const auto file = [&](int others, bool withLongKey) {
+        std::string revisions = "Ann = 7, Bob = 9, ";
+        if (withLongKey)
+            revisions += "[\"" + longKey + "\"] = 4, ";
+        for (int i = 1; i <= others; ++i)
+            revisions += "r" + std::to_string(i) + " = 1, ";
+        // No current player named: the start does not save at once, and the revisions read are seen.
+        return playersChunk({{"Ann", 7}, {"Bob", 2}}, "", "1", revisions);
+    };
+    run("function count(t) local n = 0 for _ in pairs(t) do n = n + 1 end return n end");
+    const char* const tooMany =
+        "more than 1000 revisions, of which only 1000 are read (its own players' first)";
+    struct Case
+    {
+        const char* what;
+        int others;
+        bool longKey;
+        int written;      // revisions in the file saved after the start
+        const char* said; // empty when taken whole
+    };
+    const Case cases[] = {
+        {"at the bound", bound - 2, false, bound, ""},
+        {"one past it", bound - 1, false, bound, tooMany},
+        {"twenty times the bound", 20 * bound, false, bound, tooMany},
+        {"one under a name too long", 0, true, 2, "1 revision(s) under a name longer than 768 bytes"},
+    };
+    for (const Case& c : cases) {
+        std::filesystem::remove_all(savedDataFolder());
+        std::filesystem::create_directories(savedDataFolder());
+        writePlayersFile(file(c.others, c.longKey), false);
+        const std::string original = readWhole(playersPath());
+        const bool whole = std::string(c.said).empty();
+        m_log.clear();
+        PlayerManager& manager = load();
+        EXPECT_EQ(describe(), "Ann:7[],Bob:2[]*") << c.what;
+        EXPECT_EQ(manager.getRevision("Ann"), 7) << c.what;
+        EXPECT_EQ(manager.getRevision("Bob"), 9) << c.what;
+        if (!whole)
+            EXPECT_NE(m_log.find(c.said), std::string::npos) << c.what << m_log;
+        EXPECT_EQ(m_log.find("not taken whole") == std::string::npos, whole) << c.what << m_log;
+        EXPECT_LT(m_log.size(), 4096u) << c.what;
+        ASSERT_TRUE(manager.save()) << c.what << m_log;
+        run(playersFileText().c_str());
+        EXPECT_EQ(eval("count(playerManager.revisions)").toNumber(), c.written) << c.what;
+        EXPECT_TRUE(eval("playerManager.revisions.Ann == 7 and playerManager.revisions.Bob == 2").toBool())
+            << c.what;
+        run("playerManager = nil");
+        std::vector<std::string> copies;
+        for (const std::string& copy : copiesOfPlayersFile())
+            copies.push_back(readWhole(copy));
+        EXPECT_EQ(copies, whole ? std::vector<std::string>{} : std::vector<std::string>{original}) << c.what;
+        m_log.clear();
+        load();
+        EXPECT_EQ(m_log.find("not taken whole"), std::string::npos) << c.what << m_log;
+    }
+
+    // A new player at the bound: a save drops another's revision rather than write more than
+    // a start takes, and says so.
+    std::filesystem::remove_all(savedDataFolder());
+    std::filesystem::create_directories(savedDataFolder());
+    writePlayersFile(file(bound - 2, false), false);
+    PlayerManager& manager = load();
+    manager.insertPlayer(std::make_shared<TestPlayer>("Cy"), 2);
+    m_log.clear();
+    ASSERT_TRUE(manager.save());
+    EXPECT_NE(m_log.find("1 revision(s) are not saved: more than 1000 (the players' own are kept)"),
+              std::string::npos)
+        << m_log;
+    run(playersFileText().c_str());
+    EXPECT_EQ(eval("count(playerManager.revisions)").toNumber(), bound);
+    EXPECT_TRUE(eval("playerManager.revisions.Ann == 7 and playerManager.revisions.Bob == 2 and "
+                     "playerManager.revisions.Cy == 1")
+                    .toBool());
+    run("playerManager = nil count = nil");
+    m_log.clear();
+    load();
+    EXPECT_EQ(describe(), "Ann:7[],Bob:2[]*,Cy:1[]");
+    EXPECT_EQ(m_log, "");
+}
+
+// A profile whose own record the players file cannot hold (too large alone, or with the
+// others) is left out of the save, alone: the largest goes first, the current player last.
+// The first save that leaves it out says so and keeps the file there aside (which holds the
+// profile's last record); later saves say nothing more and keep no other copy.
+TEST_F(PlayerManagerTest, AProfileTheFileCannotHoldIsLeftOutAndTheOthersAreSaved)
+{
+    const std::string large(5u << 20, 'x');
+    struct Case
+    {
+        const char* what;
+        std::vector<int> large; // 5 MiB checkpoints of Ann (current), Bob and Cy
+        const char* written;
+        const char* said;
+    };
+    const Case cases[] = {
+        {"one too large alone",
+         {0, 4, 0},
+         "Ann*,Cy",
+         "profile \"Bob\" is left out of the save: its record alone would make the file larger than a saved "
+         "table can be read back (16777216 bytes); the other profiles are saved, and the file there is kept "
+         "aside"},
+        {"too large together: the largest goes",
+         {1, 2, 1},
+         "Ann*,Cy",
+         "profile \"Bob\" is left out of the save: with the other profiles the file would be larger than a "
+         "saved table can be read back"},
+        {"the current player goes last", {2, 1, 1}, "Ann*,Cy", "profile \"Bob\" is left out of the save"},
+    };
+    const auto names = [this] {
+        std::string out;
+        for (const auto& player : m_manager->getPlayers())
+            out += (out.empty() ? "" : ",") + player->getName().bytes() +
+                   (player == m_manager->getCurrentPlayer() ? "*" : "");
+        return out;
+    };
+    for (const Case& c : cases) {
+        std::filesystem::remove_all(savedDataFolder());
+        std::filesystem::create_directories(savedDataFolder());
+        writePlayersFile(playersChunk({{"Ann"}, {"Bob"}, {"Cy"}}, "Ann"));
+        PlayerManager& manager = load();
+        // Selecting the file's current player saved it.
+        const std::string original = readWhole(playersPath());
+        ASSERT_EQ(names(), "Ann*,Bob,Cy") << c.what;
+        for (int i = 0; i < 3; ++i)
+            for (int n = 0; n < c.large[i]; ++n)
+                manager.getPlayers()[i]->addCheckpointReached(large);
+        asTest(manager.getPlayers()[0]).stars = 4321;
+        for (int save = 0; save < 2; ++save) {
+            m_log.clear();
+            ASSERT_TRUE(manager.save()) << c.what << save << m_log;
+            EXPECT_EQ(m_log.find(c.said) != std::string::npos, save == 0) << c.what << save << m_log;
+            EXPECT_EQ(m_log.find("not saved"), std::string::npos) << c.what << save << m_log;
+            const std::vector<std::string> copies = copiesOfPlayersFile();
+            ASSERT_EQ(copies.size(), 1u) << c.what << save;
+            EXPECT_TRUE(readWhole(copies[0]) == original) << c.what << save;
+        }
+        load();
+        EXPECT_EQ(names(), c.written) << c.what;
+        EXPECT_EQ(asTest(m_manager->getCurrentPlayer()).stars, 4321) << c.what;
+    }
+}
+
 } // namespace
 } // namespace Ovra

@@ -237,6 +237,15 @@ protected:
             std::make_unique<Ovra::PlayerManager>(m_state.get(), "1", m_factory.get(), savedDataFolder());
         return *m_manager;
     }
+    // The paths of the players file's copies moved aside.
+    std::vector<std::string> playersFileCopies() const
+    {
+        std::vector<std::string> copies;
+        for (const auto& entry : std::filesystem::directory_iterator(savedDataFolder()))
+            if (entry.path().filename().string().rfind("players.dat.bad-", 0) == 0)
+                copies.push_back(entry.path().string());
+        return copies;
+    }
     static std::shared_ptr<CuvPlayer> everyFieldSet(const utf8string& name, int seed)
     {
         auto p = std::make_shared<CuvPlayer>(name);
@@ -781,6 +790,163 @@ TEST_F(CuvPlayerFileTest, ListsPastTheirBoundsAreTakenThatFarAndLogged)
         std::string::npos)
         << m_log;
     EXPECT_NE(m_log.find("players.dat not taken whole"), std::string::npos) << m_log;
+}
+
+// Plain data past what play makes, each a file the game could once be made to write and then
+// carried from save to save: a million revisions, a second profile whose name (and so its
+// revision's key) is 6 MiB, and a hundred hint ids of 128 KiB. The first start takes the
+// record to its bounds, says so and keeps the original aside; Ada and her money live on, and
+// the second start reads a small file, taken whole.
+TEST_F(CuvPlayerFileTest, ARecordPastItsBoundsIsCutOnceAndTheNextStartReadsASmallFile)
+{
+    const auto file = [](const std::string& revisions, const std::string& adaFields,
+                         const std::string& more) {
+        return "playerManager = { version = \"1\", currentPlayer = \"Ada\", revisions = { Ada = 3, " +
+               revisions +
+               "},\n    players = { { class = \"CuvPlayer\", _name = \"Ada\", _rev = 3, _money = 4321" +
+               adaFields + " }, " + more + "} }\n";
+    };
+    std::string revisions;
+    for (int i = 1; i <= 1000000; ++i)
+        revisions += "p" + std::to_string(i) + "=1,";
+    const std::string longName(6u << 20, 'n');
+    std::string hints;
+    for (int i = 0; i < 100; ++i)
+        hints += "\"" + std::to_string(i) + std::string(128u << 10, 'h') + "\",";
+    struct Case
+    {
+        const char* what;
+        std::string text;
+        const char* said; // at the first start
+    };
+    const Case cases[] = {
+        {"a second profile of a 6 MiB name",
+         file("[\"" + longName + "\"] = 1,", "",
+              "{ class = \"CuvPlayer\", _name = \"" + longName + "\", _money = 5 },"),
+         "its name is longer than 256 bytes"},
+        {"a hundred hint ids of 128 KiB", file("", ", neverShowHints = { " + hints + "}", ""),
+         "neverShowHints[1] = \"0hhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhh...\" is longer than 256 bytes; it "
+         "is "
+         "dropped"},
+        {"a million revisions", file(revisions, "", ""),
+         "more than 1000 revisions, of which only 1000 are read (its own players' first)"},
+    };
+    const std::string path = savedDataFolder() + "/players.dat";
+    for (const Case& c : cases) {
+        ASSERT_LT(c.text.size(), Ovra::kMaxSavedTableBytes) << c.what;
+        std::filesystem::remove_all(savedDataFolder());
+        const std::string original = Ovra::testing::readWhole(m_temp.write("saved/players.dat", c.text));
+        for (int start = 0; start < 2; ++start) {
+            if (start == 1)
+                EXPECT_LT(std::filesystem::file_size(path), 64u << 10) << c.what;
+            m_log.clear();
+            Ovra::PlayerManager& manager = makeManager();
+            manager.load();
+            ASSERT_EQ(manager.getPlayers().size(), 1) << c.what << start << m_log.substr(0, 2000);
+            auto* ada = dynamic_cast<CuvPlayer*>(manager.getCurrentPlayer().get());
+            ASSERT_NE(ada, nullptr) << c.what << start;
+            EXPECT_EQ(ada->getName(), utf8string("Ada")) << c.what << start;
+            EXPECT_EQ(ada->money, 4321) << c.what << start;
+            EXPECT_EQ(manager.getRevision("Ada"), 3) << c.what << start;
+            EXPECT_EQ(m_log.find(c.said) != std::string::npos, start == 0)
+                << c.what << start << m_log.substr(0, 2000);
+            EXPECT_EQ(m_log.find("not taken whole") != std::string::npos, start == 0)
+                << c.what << start << m_log.substr(0, 2000);
+            // One damaged field fills no log.
+            EXPECT_LT(m_log.size(), 16u << 10) << c.what << start;
+            // The quit's save.
+            ASSERT_TRUE(manager.save()) << c.what << start << m_log.substr(0, 2000);
+        }
+        const std::vector<std::string> copies = playersFileCopies();
+        ASSERT_EQ(copies.size(), 1u) << c.what;
+        EXPECT_TRUE(Ovra::testing::readWhole(copies[0]) == original) << c.what;
+    }
+}
+
+// Each text the game keeps of a profile is taken up to SavedFields::kMaxTextBytes: a longer
+// name drops the profile (never the file), a longer hint id, animation, checkpoint, upgrade
+// group or item drops that entry, and a longer selection leaves it empty; each is logged and
+// the file kept aside, and what is written then is taken whole.
+TEST_F(CuvPlayerFileTest, TextsPastTheirBoundDropOnlyWhatHoldsThem)
+{
+    const std::size_t bound = Ovra::SavedFields::kMaxTextBytes;
+    const std::string atBound(bound, 'a');
+    const std::string past(bound + 1, 'b');
+    const auto q = [](const std::string& text) { return "\"" + text + "\""; };
+    struct Case
+    {
+        const char* what;
+        std::string ann;    // fields of Ann's entry
+        std::string second; // a second entry, if any
+        std::string taken;  // true of b, Ann's entry as saved again
+        int players;
+        const char* logged; // null: taken whole
+    };
+    const Case cases[] = {
+        {"texts at the bound",
+         ", neverShowHints = { " + q(atBound) + " }, seenAnimations = { " + q(atBound) + " }, upgrades = { " +
+             atBound + " = { s = " + q(atBound) + ", status = { " + atBound +
+             " = 1 } } }, _checkpointReached = { " + q(atBound) + " }",
+         "{ class = \"CuvPlayer\", _name = " + q(atBound) + " }",
+         "#b.neverShowHints == 1 and #b.seenAnimations == 1 and #b._checkpointReached == 1", 2, nullptr},
+        {"a name past it", "", "{ class = \"CuvPlayer\", _name = " + q(past) + ", _money = 9 }",
+         "b._money == 4321", 1,
+         "players[2] \"bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbb...\" of class \"CuvPlayer\", its name is "
+         "longer "
+         "than 256 bytes"},
+        {"a hint id past it", ", neverShowHints = { \"tray\", " + q(past) + " }", "",
+         "#b.neverShowHints == 1 and b.neverShowHints[1] == 'tray'", 1, "neverShowHints[2] = \"bbb"},
+        {"an animation past it", ", seenAnimations = { " + q(past) + " }", "", "#b.seenAnimations == 0", 1,
+         "seenAnimations[1] = \"bbb"},
+        {"an unlock animation past it", ", hasSeenUnlockAnimations = { " + q(past) + ", \"walls\" }", "",
+         "#b.hasSeenUnlockAnimations == 1 and b.hasSeenUnlockAnimations[1] == 'walls'", 1,
+         "hasSeenUnlockAnimations[1] = \"bbb"},
+        {"a checkpoint past it", ", _checkpointReached = { " + q(past) + ", \"intro\" }", "",
+         "#b._checkpointReached == 1 and b._checkpointReached[1] == 'intro'", 1,
+         "_checkpointReached[1] = \"bbb"},
+        {"an upgrade group past it",
+         ", upgrades = { " + past + " = { s = \"x\" }, oven = { s = \"steel\" } }", "",
+         "b.upgrades.oven.s == 'steel' and b.upgrades." + past + " == nil", 1,
+         "has a key that is longer than 256 bytes; it is dropped"},
+        {"an item past it",
+         ", upgrades = { oven = { s = \"steel\", status = { steel = 1, " + past + " = 2 } } }", "",
+         "b.upgrades.oven.status.steel == 1 and b.upgrades.oven.status." + past + " == nil", 1,
+         "upgrades.oven.status.bbb"},
+        {"a selection past it", ", upgrades = { oven = { s = " + q(past) + " } }", "",
+         "b.upgrades.oven.s == ''", 1, "upgrades.oven.s = \"bbb"},
+    };
+    const std::string path = savedDataFolder() + "/players.dat";
+    for (const Case& c : cases) {
+        std::filesystem::remove_all(savedDataFolder());
+        const std::string text = "playerManager = { version = \"1\", currentPlayer = \"Ann\", players = {"
+                                 " { class = \"CuvPlayer\", _name = \"Ann\", _money = 4321" +
+                                 c.ann + " }, " + c.second + " } }\n";
+        const std::string original = Ovra::testing::readWhole(m_temp.write("saved/players.dat", text));
+        m_log.clear();
+        Ovra::PlayerManager& manager = makeManager();
+        manager.load();
+        ASSERT_EQ(manager.getPlayers().size(), c.players) << c.what << m_log;
+        EXPECT_EQ(manager.getCurrentPlayer()->getName(), utf8string("Ann")) << c.what;
+        const bool damaged = c.logged != nullptr;
+        EXPECT_EQ(m_log.find("not taken whole") != std::string::npos, damaged) << c.what << m_log;
+        if (damaged) {
+            EXPECT_NE(m_log.find(c.logged), std::string::npos) << c.what << m_log;
+        }
+        ASSERT_TRUE(manager.save()) << c.what << m_log;
+        run(Ovra::testing::scrambledCopy(Ovra::testing::readWhole(path)).c_str());
+        run("b = playerManager.players[1]");
+        EXPECT_TRUE(eval(c.taken.c_str()).toBool()) << c.what;
+        run("b = nil playerManager = nil");
+        const std::vector<std::string> copies = playersFileCopies();
+        ASSERT_EQ(copies.size(), damaged ? 1u : 0u) << c.what;
+        if (damaged) {
+            EXPECT_TRUE(Ovra::testing::readWhole(copies[0]) == original) << c.what;
+        }
+        m_log.clear();
+        makeManager().load();
+        EXPECT_EQ(m_manager->getPlayers().size(), c.players) << c.what;
+        EXPECT_EQ(m_log, "") << c.what;
+    }
 }
 
 } // namespace

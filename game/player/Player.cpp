@@ -318,13 +318,17 @@ void Player::setup(const LuaVar& table)
                 fields.note("", entry, "has a key of type " + it.key().typeName(), "it is dropped");
                 continue;
             }
+            if (Ovra::SavedFields::isTooLongText(it.key())) {
+                fields.noteTooLongKey("", entry);
+                continue;
+            }
             UpgradeGroup& group = upgrades[it.key().toString()];
             if (!entry.isTable()) {
                 fields.note("", entry, "is no table", "an empty group is used");
                 continue;
             }
             const Ovra::SavedFields::Scope inner(fields, ".");
-            fields.readString(entry, "s", group.selection);
+            fields.readText(entry, "s", group.selection);
             fields.readBool(entry, "ae", group.ae);
             const LuaVar status = fields.readTable(entry, "status", "no item is owned");
             if (status.isTable()) {
@@ -338,6 +342,10 @@ void Player::setup(const LuaVar& table)
                     if (!item.key().isString()) {
                         fields.note(field, item.value(), "has a key of type " + item.key().typeName(),
                                     "it is dropped");
+                        continue;
+                    }
+                    if (Ovra::SavedFields::isTooLongText(item.key())) {
+                        fields.noteTooLongKey(field, item.value());
                         continue;
                     }
                     int& owned = group.status[item.key().toString()];

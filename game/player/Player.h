@@ -127,7 +127,9 @@ public:
     // saved. Values no play can reach (an unlocked room past the one after the last, an
     // unlocked shift outside 1 to 4, difficulties outside 0 to 2, negative streaks, a room or
     // shift being played the game does not have) are brought into range, and values of
-    // another type left at their default; each with a log line (see Ovra::SavedFields).
+    // another type left at their default; a hint id, animation name or upgrade group or item
+    // longer than Ovra::SavedFields::kMaxTextBytes is dropped (a selection that long left
+    // empty); each with a log line (see Ovra::SavedFields).
     void setup(const Ovra::LuaVar& table) override;
     // Another copy of this profile: the further unlock, both sets of animations and hidden
     // hints, and the other's upgrade choices where it made one.
