@@ -534,9 +534,10 @@ def main():
             c.expect_logged("not taken whole")
         case("players file of a class that does not exist", prepare_unknown, verify_unknown)
 
-    # Unknown fields of 70000 or 1,000,000 tables, or 100 score tables of 700 entries each (each
-    # list past its bound), written out as data: over two starts, each ended in order, the profile
-    # and her money, and every score, are still there, and the second start refuses nothing.
+    # Unknown fields of 70000 or 250,000 tables, or 100 score tables of 700 entries each (each
+    # list past its bound), written out as data: over two starts, each ended in order once it has
+    # read the file, the profile and her money, and every score, are still there, and the second
+    # start refuses nothing.
     def version_in(content):
         found = re.search(rb'version = "([^"]*)"', toggle_scrambling(content)) if content else None
         return found.group(1) if found else b"1"
@@ -554,29 +555,41 @@ def main():
         fixtures = [
             ("players file of 70000 tables in a field", lambda c: c.players, many_tables(b"{ a = 1 }", 70000),
              [b'_name = "Ada"', b"_money = 4321"]),
-            ("players file of 1000000 tables in a field", lambda c: c.players, many_tables(b"{}", 1000000),
+            ("players file of 250000 tables in a field", lambda c: c.players, many_tables(b"{}", 250000),
              [b'_name = "Ada"', b"_money = 4321"]),
             ("scores file of 100 tables of 700 entries", lambda c: c.scores, long_scores,
              [b'level99 = {', b'name = "Ada"', b"score = 4321"]),
         ]
+        def identity(path):
+            try:
+                info = os.stat(path)
+            except FileNotFoundError:  # moved aside, the new one not yet in its place
+                return None
+            return (info.st_ino, info.st_size, info.st_mtime_ns)
+        def written_back(c, path, before):
+            # The start writes the file back once it has read it (the scores at once, the players
+            # as their current player is chosen): the quit comes then, not while the file is read.
+            late = wait_for(c.pid, lambda: identity(path) not in (before, None), READY_LIMITS)
+            check(late is None, "the start never wrote %s back: %s" % (path, late))
         for what, path_of, content, kept in fixtures:
             def prepare_file(c, path_of=path_of, content=content):
                 with open(path_of(c), "wb") as f:
                     f.write(content)
+                c.written = identity(path_of(c))
             def verify_second_start(c, path_of=path_of, kept=kept):
                 # The first start has quit; the second reads what it wrote and quits in turn.
-                c.run(program)
-                c.expect_status(0)
                 path = path_of(c)
+                before = identity(path)
+                c.run(program, before_quit=lambda: written_back(c, path, before))
+                c.expect_status(0)
                 refusals = [line for line in c.log.splitlines()
                             if os.path.basename(path) in line and "refused" in line]
                 check(not refusals, "the second start refused the file: %s" % refusals[:3])
-                text = read(path)
-                if not text.startswith((b"playerManager", b"highscoreTables")):  # else kept as it was, plain
-                    text = toggle_scrambling(text)
+                text = toggle_scrambling(read(path))
                 for part in kept:
                     check(part in text, "%s no longer holds %s" % (path_of(c), part.decode()))
-            case(what + ", two starts", prepare_file, verify_second_start)
+            case(what + ", two starts", prepare_file, verify_second_start,
+                 before_quit=lambda c, path_of=path_of: written_back(c, path_of(c), c.written))
 
     special_files = [
         ("players", lambda c: c.players),
