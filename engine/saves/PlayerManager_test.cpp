@@ -978,11 +978,11 @@ TEST_F(PlayerManagerTest, TheRefusedFilesCopyIsKeptWhenTheClockIsBehindTheOlderC
 }
 
 // Of the unknown fields of a profile, only the one that nests too deep is dropped and named; the
-// others, one that holds the same tables a level less deep too, are kept whole.
+// others are kept whole, among them one nested as deep as the reader takes.
 TEST_F(PlayerManagerTest, OnlyTheUnknownFieldThatNestsTooDeepIsDropped)
 {
     // In the profile (depth 4 of the chunk's globals), s nests 90 levels: whole where it is a
-    // field, too deep ten levels further down, as d does.
+    // field; d nests ten levels more, too deep.
     const auto nested = [](int levels) { return std::string(levels, '{') + std::string(levels, '}'); };
     const std::string s = nested(90);
     const std::string d = nested(100);
