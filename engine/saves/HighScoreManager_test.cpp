@@ -168,6 +168,8 @@ TEST_F(HighScoreManagerTest, EntriesThatAreNotHighScoreEntriesAreDroppedAndRefus
 // A field the game cannot use as stored is replaced (by its default, or brought into range),
 // the log names it with the value as stored and what is used, and the original file is kept
 // beside the one load writes back. A file whose every field is usable is not moved aside.
+// Each file is data: the damage is done to the table here and the file is what the game's
+// writer makes of it.
 TEST_F(HighScoreManagerTest, AFieldNotUsedAsStoredIsLoggedAndTheFileKeptAside)
 {
     const std::string valid = "highscoreTables = { version = '2', uid = 5, tables = { easy = { maxEntries = "
@@ -180,6 +182,8 @@ TEST_F(HighScoreManagerTest, AFieldNotUsedAsStoredIsLoggedAndTheFileKeptAside)
         const char* damage; // a statement on t, the file's table
         const char* taken;  // what the game goes on with (see describe)
         const char* logged; // null: the file is usable whole
+        // Written into the file's table as text: what the writer cannot make.
+        const char* inserted = "";
     };
     const Case cases[] = {
         {"", "5 easy(3,7):Ann=900,Bob=800", nullptr},
@@ -215,11 +219,9 @@ TEST_F(HighScoreManagerTest, AFieldNotUsedAsStoredIsLoggedAndTheFileKeptAside)
         // cannot be written back.
         {"t.newer = { 1, x = 'y' } t.tables.easy.newer = true t.tables.easy.entries[2].newer = 'z'",
          "5 easy(3,7):Ann=900,Bob=800", nullptr},
-        {"t.tables.easy.loop = t", "5 easy(3,7):Ann=900,Bob=800",
-         "tables.easy.loop = a table is unknown and holds itself, so it cannot be kept; it is dropped"},
-        {"t.tables.easy.entries[1].loop = t", "5 easy(3,7):Ann=900,Bob=800",
-         "high-score entry \"Ann\": loop = a table is unknown and holds itself, so it cannot be kept"},
-        {"t[{}] = 1", "5 easy(3,7):Ann=900,Bob=800", "high scores: [a table] = 1 has a key of type table"},
+        // A table that holds itself is made by code alone: see WhatIsNoDataIsLoggedAndTheFileKeptAside.
+        {"", "5 easy(3,7):Ann=900,Bob=800", "high scores: [a table] = 1 has a key of type table",
+         "[{}] = 1, "},
         // A list's named key is its own field, never an entry; a table is known by its name.
         {"t.tables.easy.entries.best = { class = 'HighScoreEntry', name = 'Cy', score = 1 }",
          "5 easy(3,7):Ann=900,Bob=800", nullptr},
@@ -241,11 +243,15 @@ TEST_F(HighScoreManagerTest, AFieldNotUsedAsStoredIsLoggedAndTheFileKeptAside)
     };
     for (const Case& c : cases) {
         std::filesystem::remove_all(savedDataFolder());
-        const std::string original =
-            m_temp.write("saved/players/scores.lua", scrambledCopy(valid + c.damage));
+        std::string text = literalOf("highscoreTables", valid + c.damage);
+        const std::string head = "highscoreTables = {";
+        ASSERT_EQ(text.rfind(head, 0), 0u) << text;
+        text.insert(head.size(), c.inserted);
+        SCOPED_TRACE(text);
+        const std::string original = m_temp.write("saved/players/scores.lua", scrambledCopy(text));
         const std::string bytes = readWhole(original);
         m_log.clear();
-        EXPECT_EQ(describe(load("2")), c.taken) << c.damage;
+        EXPECT_EQ(describe(load("2")), c.taken) << c.damage << c.inserted;
         const bool damaged = c.logged != nullptr;
         EXPECT_EQ(m_log.find(scoresPath() + " not taken whole") != std::string::npos, damaged)
             << c.damage << m_log;
@@ -300,26 +306,65 @@ TEST_F(HighScoreManagerTest, FieldsTheGameDoesNotKnowAreWrittenBackAsRead)
     EXPECT_TRUE(copiesOfScores().empty());
 }
 
-// A function written into the file by hand cannot be written back: the tables are read
-// without it, the log says where it was, and the file is kept aside before it is saved over.
+// A saved file is read as data, never run. What only code can make (a function, a table that
+// holds itself, one shared along 2^40 paths by a kilobyte of locals, a statement on a table)
+// refuses the file whole: the log says what was met and on which line, none of its scores are
+// taken, the file stays as it is until the save, which keeps it aside and writes the scores the
+// game has; the next start takes that whole.
 TEST_F(HighScoreManagerTest, WhatIsNoDataIsLoggedAndTheFileKeptAside)
 {
-    const std::string text = "highscoreTables = { version = '2', uid = 5, tables = { easy = { maxEntries = 3,"
-                             " entries = { { class = 'HighScoreEntry', name = 'Ann', score = 9 },"
-                             " f = function() end }, [function() end] = 1 } } }";
-    const std::string bytes = readWhole(m_temp.write("saved/players/scores.lua", scrambledCopy(text)));
-    HighScoreManager& manager = load("2");
-    ASSERT_EQ(manager.getTables().size(), 1u);
-    EXPECT_EQ(manager.getTables()["easy"]->getEntries().size(), 1);
-    EXPECT_NE(m_log.find(scoresPath() + " holds 2 values that are no data ("), std::string::npos) << m_log;
-    EXPECT_NE(m_log.find("a function at highscoreTables.tables.easy.entries.f"), std::string::npos) << m_log;
-    EXPECT_NE(m_log.find("a key of type function in highscoreTables.tables.easy"), std::string::npos) << m_log;
-    EXPECT_EQ(copiesOfScores(), std::vector<std::string>{bytes});
-    // What was written back is read whole.
-    m_log.clear();
-    EXPECT_EQ(load("2").getTables()["easy"]->getEntries().size(), 1);
-    EXPECT_EQ(m_log, "");
-    EXPECT_EQ(copiesOfScores().size(), 1u);
+    const std::string scores =
+        "highscoreTables = { version = '2', uid = 5, tables = { easy = { maxEntries = 3,"
+        " entries = { { class = 'HighScoreEntry', name = 'Ann', score = 9 } } } } }\n";
+    std::string dag = "local t0 = { leaf = 1 }\n";
+    for (int i = 1; i <= 40; ++i)
+        dag += "local t" + std::to_string(i) + " = { a = t" + std::to_string(i - 1) + ", b = t" +
+               std::to_string(i - 1) + " }\n";
+    struct Case
+    {
+        const char* what;
+        std::string text;
+        const char* said;
+    };
+    const Case cases[] = {
+        {"a function in a list",
+         "highscoreTables = { version = '2', uid = 5, tables = { easy = { maxEntries = 3,\n"
+         " entries = { { class = 'HighScoreEntry', name = 'Ann', score = 9 }, f = function() end } } } }",
+         "not data: `function` at line 2"},
+        {"a function as a key",
+         "highscoreTables = { version = '2', uid = 5, tables = { easy = { maxEntries = 3,\n\n"
+         " entries = { { class = 'HighScoreEntry', name = 'Ann', score = 9 } }, [function() end] = 1 } } }",
+         "not data: `function` at line 3"},
+        {"a table that holds itself", scores + "local t = highscoreTables\nt.tables.easy.loop = t\n",
+         "not data: `local` at line 2"},
+        {"an entry that holds the file's table",
+         scores + "highscoreTables.tables.easy.entries[1].loop = highscoreTables\n",
+         "not data: `.` at line 2"},
+        {"a table shared along 2^40 paths",
+         dag + "highscoreTables = { version = '2', uid = 5, dagUnknown = t40, tables = { easy = {"
+               " maxEntries = 3, entries = { { class = 'HighScoreEntry', name = 'Ann', score = 9 } } } } }",
+         "not data: `local` at line 1"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all(savedDataFolder());
+        const std::string bytes = readWhole(m_temp.write("saved/players/scores.lua", scrambledCopy(c.text)));
+        m_log.clear();
+        HighScoreManager& manager = load("2");
+        EXPECT_TRUE(manager.getTables().empty());
+        EXPECT_NE(manager.getUid(), 5);
+        EXPECT_NE(m_log.find(scoresPath() + " refused: " + c.said), std::string::npos) << m_log;
+        EXPECT_TRUE(readWhole(scoresPath()) == bytes);
+        EXPECT_TRUE(copiesOfScores().empty());
+        ASSERT_TRUE(manager.save()) << m_log;
+        EXPECT_EQ(copiesOfScores(), std::vector<std::string>{bytes});
+        EXPECT_NE(m_log.find(scoresPath() + " (damaged"), std::string::npos) << m_log;
+        // What was written back is read whole.
+        m_log.clear();
+        EXPECT_TRUE(load("2").getTables().empty());
+        EXPECT_EQ(m_log, "");
+        EXPECT_EQ(copiesOfScores().size(), 1u);
+    }
 }
 
 TEST_F(HighScoreManagerTest, AFileThatCannotBeReadIsKept)
@@ -331,36 +376,6 @@ TEST_F(HighScoreManagerTest, AFileThatCannotBeReadIsKept)
     EXPECT_EQ(std::filesystem::read_symlink(scoresPath()), scoresPath());
     EXPECT_TRUE(copiesOfScores().empty());
     EXPECT_NE(m_log.find(scoresPath() + " not saved"), std::string::npos) << m_log;
-}
-
-// A kilobyte of locals can share one table along 2^40 paths: such a field is dropped and named
-// (its size counted, not written), the tables are used and the original is kept aside.
-TEST_F(HighScoreManagerTest, AFieldSharedAlongCountlessPathsIsDroppedAndTheTablesKept)
-{
-    std::string dag = "local t0 = { leaf = 1 }\n";
-    for (int i = 1; i <= 40; ++i)
-        dag += "local t" + std::to_string(i) + " = { a = t" + std::to_string(i - 1) + ", b = t" +
-               std::to_string(i - 1) + " }\n";
-    const std::string original =
-        m_temp.write("saved/players/scores.lua",
-                     dag + "highscoreTables = { version = '2', uid = 5, dagUnknown = t40, tables = { easy = {"
-                           " maxEntries = 3, entries = { { class = 'HighScoreEntry', name = 'Ann', score = 9 } } } } }");
-    const std::string bytes = readWhole(original);
-    for (int start = 0; start < 2; ++start) {
-        m_log.clear();
-        HighScoreManager& manager = load("2");
-        ASSERT_EQ(manager.getTables().size(), 1u) << start;
-        EXPECT_EQ(manager.getTables()["easy"]->getEntries().size(), 1) << start;
-        EXPECT_EQ(manager.getUid(), 5);
-        EXPECT_EQ(m_log.find("high scores: dagUnknown = a table is unknown and would take more than") !=
-                      std::string::npos,
-                  start == 0)
-            << start << m_log;
-        ASSERT_TRUE(manager.save()) << start;
-    }
-    const std::vector<std::string> copies = copiesOfScores();
-    ASSERT_EQ(copies.size(), 1u);
-    EXPECT_TRUE(copies[0] == bytes);
 }
 
 // Unknown fields that can each be written back, but together with the scores are more than the
@@ -417,43 +432,41 @@ TEST_F(HighScoreManagerTest, UnknownFieldsTooLargeTogetherAreDroppedAtTheSave)
     }
 }
 
-// A few kilobytes of scores can share one list of entries among many tables: written back whole,
-// each table would hold a copy, more than the next start reads (a constant for each entry); each
-// list is taken only up to its bound, which the next start reads. What the reader would refuse
-// never replaces the file: unknown fields go at the save (the original kept aside once). Every
-// score taken lives on, start after start.
+// Scores the file holds past the bounds of its lists are taken only up to each bound, said in
+// the log, and the original is kept aside once; many tables in unknown fields are data like any
+// other: kept, written back and read whole at the next start. Every score taken lives on, start
+// after start. (A few kilobytes of code once made such files, sharing one list or looping; as
+// data, the file holds each table it makes.)
 TEST_F(HighScoreManagerTest, WhatTheNextStartWouldRefuseNeverReplacesTheScores)
 {
     std::string shared =
         "local list = {}\n"
         "for i = 1, 700 do list[i] = { class = 'HighScoreEntry', name = 'Ada', score = 4321 } end\n"
-        "highscoreTables = { version = '2', uid = 5, tables = {\n";
-    for (int i = 0; i < 100; ++i)
-        shared += "    level" + std::to_string(i) + " = { maxEntries = 10, entries = list },\n";
-    shared += "} }\n";
+        "highscoreTables = { version = '2', uid = 5, tables = {} }\n"
+        "for i = 0, 99 do highscoreTables.tables['level' .. i] = { maxEntries = 10, entries = list } end\n";
     struct Case
     {
         const char* what;
-        std::string chunk;
+        std::string chunk; // run here; the file is what the game's writer makes of it
         std::size_t tables;
         int entries;
-        const char* said; // at the first start
-        bool keptAside;   // else kept in place
-        bool dropsUnknown;
+        const char* said; // at the first start; null: taken whole
     };
     const Case cases[] = {
-        {"100 tables sharing one list of 700 entries", shared, 100, HighScoreTable::kMaxEntries,
-         "entries = a table holds more than 100 entries; only the first 100 are read", true, false},
+        {"100 tables of 700 entries each", shared, 100, HighScoreTable::kMaxEntries,
+         "entries = a table holds more than 100 entries; only the first 100 are read"},
         // At most 500 unknown fields of a record are kept: 400 of 200 tables each.
         {"80000 tables in unknown fields",
          "highscoreTables = { version = '2', uid = 5, tables = { easy = { maxEntries = 10, entries = {"
          " { class = 'HighScoreEntry', name = 'Ada', score = 4321 } } } } }\n"
          "for i = 1, 400 do local f = {} for j = 1, 200 do f[j] = { a = 1 } end highscoreTables[i] = f end\n",
-         1, 1, "with the fields the game does not know, the table would not be read back (scores.lua:", true, true},
+         1, 1, nullptr},
     };
     for (const Case& c : cases) {
         std::filesystem::remove_all(savedDataFolder());
-        const std::string original = readWhole(m_temp.write("saved/players/scores.lua", c.chunk));
+        const std::string original =
+            readWhole(m_temp.write("saved/players/scores.lua", literalOf("highscoreTables", c.chunk)));
+        const bool keptAside = c.said != nullptr;
         for (int start = 0; start < 2; ++start) {
             m_log.clear();
             HighScoreManager& manager = load("2");
@@ -464,30 +477,34 @@ TEST_F(HighScoreManagerTest, WhatTheNextStartWouldRefuseNeverReplacesTheScores)
                 EXPECT_EQ(table->getEntries()[0]->getName(), "Ada") << c.what << start << name;
                 EXPECT_EQ(table->getEntries()[c.entries - 1]->getScore(), 4321) << c.what << start << name;
             }
-            EXPECT_EQ(m_log.find(c.said) != std::string::npos, start == 0 || !c.keptAside)
-                << c.what << start << m_log.substr(0, 2000);
+            if (keptAside) {
+                EXPECT_EQ(m_log.find(c.said) != std::string::npos, start == 0)
+                    << c.what << start << m_log.substr(0, 2000);
+            } else {
+                EXPECT_EQ(m_log, "") << c.what << start;
+            }
             // The save at quit.
-            EXPECT_EQ(manager.save(), c.keptAside) << c.what << start;
-            // With no unknown field, nothing is said to be dropped.
-            EXPECT_EQ(m_log.find("does not know") != std::string::npos, start == 0 && c.dropsUnknown)
+            EXPECT_TRUE(manager.save()) << c.what << start;
+            EXPECT_EQ(m_log.find("does not know"), std::string::npos)
                 << c.what << start << m_log.substr(0, 2000);
         }
         const std::vector<std::string> copies = copiesOfScores();
-        if (!c.keptAside) {
+        const std::string written = scrambledCopy(readWhole(scoresPath()));
+        if (!keptAside) {
             EXPECT_TRUE(copies.empty()) << c.what;
-            EXPECT_TRUE(readWhole(scoresPath()) == original) << c.what;
+            EXPECT_NE(written.find("a = 1"), std::string::npos) << c.what;
             continue;
         }
         ASSERT_EQ(copies.size(), 1u) << c.what;
         EXPECT_TRUE(copies[0] == original) << c.what;
-        EXPECT_EQ(scrambledCopy(readWhole(scoresPath())).find("a = 1"), std::string::npos) << c.what;
     }
 }
 
-// A small file whose tables all share one list of one shared entry makes many entries: each
-// list is taken only up to its bound, said in the log, and the file kept aside at the save,
-// which then writes what was taken; the next start takes that whole. Lists at their bound are
-// taken whole.
+// Lists past their bounds (more tables than are kept, more entries in a table) are taken only up
+// to each bound, said in the log, and the file kept aside at the save, which then writes what
+// was taken; the next start takes that whole. Lists at their bound are taken whole. The largest
+// case is as many entries as a file under the bound holds (a small file of code once made 10
+// million by sharing one list).
 TEST_F(HighScoreManagerTest, ListsPastTheirBoundsAreTakenThatFarAndTheFileKeptAside)
 {
     struct Case
@@ -504,18 +521,19 @@ TEST_F(HighScoreManagerTest, ListsPastTheirBoundsAreTakenThatFarAndTheFileKeptAs
         {2, HighScoreTable::kMaxEntries + 1,
          "high scores: tables.n1.entries = a table holds more than 100 "
          "entries; only the first 100 are read"},
-        // As a file of 38 KB once made: 10 million entries.
-        {1000, 10000, "entries = a table holds more than 100 entries; only the first 100 are read"},
+        // 250,000 entries: 11 MB.
+        {1000, 250, "entries = a table holds more than 100 entries; only the first 100 are read"},
     };
     for (const Case& c : cases) {
-        std::string text =
-            "local e = { class = 'HighScoreEntry', name = 'Ann', score = 9 } local t = { entries = {";
+        std::string list = "{entries={";
         for (int i = 0; i < c.entries; ++i)
-            text += "e,";
-        text += "} } highscoreTables = { version = '2', uid = 5, tables = {";
+            list += "{class='HighScoreEntry',name='Ann',score=9},";
+        list += "}},";
+        std::string text = "highscoreTables = { version = '2', uid = 5, tables = {";
         for (int i = 1; i <= c.tables; ++i)
-            text += "n" + std::to_string(i) + " = t,";
+            text += "n" + std::to_string(i) + "=" + list;
         text += "} }";
+        ASSERT_LT(text.size(), kMaxSavedTableBytes);
         std::filesystem::remove_all(savedDataFolder());
         const std::string bytes = readWhole(m_temp.write("saved/players/scores.lua", text));
         const std::string what = std::to_string(c.tables) + " x " + std::to_string(c.entries);
@@ -526,8 +544,9 @@ TEST_F(HighScoreManagerTest, ListsPastTheirBoundsAreTakenThatFarAndTheFileKeptAs
             << what;
         for (const auto& [name, table] : manager.getTables())
             ASSERT_EQ(table->getEntries().size(), std::min(c.entries, HighScoreTable::kMaxEntries)) << what;
-        if (!whole)
-            EXPECT_NE(m_log.find(c.said), std::string::npos) << what << m_log;
+        if (!whole) {
+            EXPECT_NE(m_log.find(c.said), std::string::npos) << what << m_log.substr(0, 2000);
+        }
         EXPECT_EQ(m_log.find("not saved"), std::string::npos) << what << m_log;
         // load wrote what it took; the file it read is the one copy kept aside.
         EXPECT_EQ(copiesOfScores(), whole ? std::vector<std::string>{} : std::vector<std::string>{bytes})

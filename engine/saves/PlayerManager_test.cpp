@@ -542,33 +542,35 @@ TEST_F(PlayerManagerTest, AFileThatIsNotTakenIsMovedAsideBeforeTheFirstSave)
     }
 }
 
-// A small file that names one profile thousands of times, or holds lists longer than play
-// makes, is taken only up to each list's bound, said in the log, and kept aside at the first
-// save, which writes what was taken; the next start takes that whole. Lists at their bound
-// are taken whole.
+// A file that holds one profile thousands of times, or lists longer than play makes, is taken
+// only up to each list's bound, said in the log, and kept aside at the first save, which writes
+// what was taken; the next start takes that whole. Lists at their bound are taken whole.
 TEST_F(PlayerManagerTest, ListsPastTheirBoundsAreTakenThatFarAndTheFileKeptAside)
 {
-    const auto sharedPlayer = [](int count, const std::string& checkpoints, const std::string& revisions) {
-        std::string text = "local p = { class = 'TestPlayer', _name = 'Ann', _checkpointReached = {" +
-                           checkpoints + "} } playerManager = { version = '1', revisions = {" + revisions +
-                           "}, players = {";
+    const auto players = [](int count, const std::string& checkpoints, const std::string& revisions) {
+        const std::string player =
+            "{ class = 'TestPlayer', _name = 'Ann', _checkpointReached = {" + checkpoints + "} },";
+        std::string text = "playerManager = { version = '1', revisions = {" + revisions + "}, players = {";
         for (int i = 0; i < count; ++i)
-            text += "p,";
+            text += player;
         return text + "} }";
     };
     const int listBound = SavedFields::kMaxListEntries;
     std::string checkpoints;
     for (int i = 1; i <= listBound + 1; ++i)
         checkpoints += "'c" + std::to_string(i) + "',";
-    std::string unknownFields = "local p = { class = 'TestPlayer', _name = 'Ann'";
+    std::string unknownFields = "{ class = 'TestPlayer', _name = 'Ann'";
     for (int i = 1; i <= 3 * listBound; ++i)
         unknownFields += ", x" + std::to_string(i) + " = 1";
-    unknownFields += " } playerManager = { version = '1', players = { p, p } }";
+    unknownFields =
+        "playerManager = { version = '1', players = { " + unknownFields + " }, " + unknownFields + " } } }";
     // Numbered, they are met before the game's own fields: a profile written with as many as are
     // kept is taken whole.
-    const std::string numberedFields = "local p = { class = 'TestPlayer', _name = 'Ann' } for i = 1, " +
-                                       std::to_string(listBound) +
-                                       " do p[i] = 1 end playerManager = { version = '1', players = { p } }";
+    std::string numberedFields =
+        "playerManager = { version = '1', players = { { class = 'TestPlayer', _name = 'Ann'";
+    for (int i = 1; i <= listBound; ++i)
+        numberedFields += ", 1";
+    numberedFields += " } } }";
     struct Case
     {
         const char* what;
@@ -578,13 +580,13 @@ TEST_F(PlayerManagerTest, ListsPastTheirBoundsAreTakenThatFarAndTheFileKeptAside
         const char* said; // empty when taken whole
     };
     const Case cases[] = {
-        {"players at their bound", sharedPlayer(PlayerManager::kMaxPlayers, "", ""),
-         PlayerManager::kMaxPlayers, 0, ""},
-        {"one player too many", sharedPlayer(PlayerManager::kMaxPlayers + 1, "", ""),
-         PlayerManager::kMaxPlayers, 0, "more than 100 players, of which only the first 100 are read"},
-        {"one player shared 20,000 times", sharedPlayer(20000, "", ""), PlayerManager::kMaxPlayers, 0,
+        {"players at their bound", players(PlayerManager::kMaxPlayers, "", ""), PlayerManager::kMaxPlayers, 0,
+         ""},
+        {"one player too many", players(PlayerManager::kMaxPlayers + 1, "", ""), PlayerManager::kMaxPlayers,
+         0, "more than 100 players, of which only the first 100 are read"},
+        {"one player 20,000 times", players(20000, "", ""), PlayerManager::kMaxPlayers, 0,
          "more than 100 players, of which only the first 100 are read"},
-        {"checkpoints past their bound", sharedPlayer(1, checkpoints, ""), 1, std::size_t(listBound),
+        {"checkpoints past their bound", players(1, checkpoints, ""), 1, std::size_t(listBound),
          "profile \"Ann\": _checkpointReached = a table holds more than 1000 entries; only the first 1000 "
          "are read"},
         {"a profile of more unknown fields than are kept", unknownFields, 2, 0,
@@ -602,9 +604,11 @@ TEST_F(PlayerManagerTest, ListsPastTheirBoundsAreTakenThatFarAndTheFileKeptAside
         PlayerManager& manager = load();
         ASSERT_EQ(manager.getPlayers().size(), c.players) << c.what;
         EXPECT_EQ(manager.getPlayers()[0]->getCheckpointsReached().size(), c.checkpoints) << c.what;
-        if (!whole)
-            EXPECT_NE(m_log.find(c.said), std::string::npos) << c.what << m_log;
-        EXPECT_EQ(m_log.find("not taken whole") == std::string::npos, whole) << c.what << m_log;
+        if (!whole) {
+            EXPECT_NE(m_log.find(c.said), std::string::npos) << c.what << m_log.substr(0, 2000);
+        }
+        EXPECT_EQ(m_log.find("not taken whole") == std::string::npos, whole)
+            << c.what << m_log.substr(0, 2000);
         ASSERT_TRUE(manager.save()) << c.what << m_log;
         std::vector<std::string> copies;
         for (const auto& entry : std::filesystem::directory_iterator(savedDataFolder()))
@@ -719,17 +723,14 @@ TEST_F(PlayerManagerTest, AFileTakenOnlyInPartIsLoggedAndKeptBesideTheNextSave)
         {"a revision that is not whole", "{" + ann + "}", "{ Ann = 1, Bob = 2.5 }", "Ann:1[]*",
          "players file: revisions.Bob = 2.5 is not whole; 2 is used"},
         {"a revision past int", "{" + ann + "}", "{ Ann = 1, Cy = 1e300 }", "Ann:1[]*",
-         "players file: revisions.Cy = 1e+300 is out of range (-2147483648 to 2147483647); 2147483647 is used"},
+         "players file: revisions.Cy = 1e+300 is out of range (-2147483648 to 2147483647); 2147483647 is "
+         "used"},
         // Fields the game does not know are kept as they are: no damage.
         {"a field the game does not know",
          "{ { class = 'TestPlayer', _name = 'Ann', stars = 3, secretBonus = 77, newer = { a = { 1, 'x' } } } "
          "}",
          "{ Ann = 1 }", "Ann:1[]*", nullptr},
-        {"an unknown field that holds itself",
-         "{ { class = 'TestPlayer', _name = 'Ann',"
-         " loop = (function() local t = {} t.self = t return t end)() } }",
-         "{}", "Ann:1[]*",
-         "profile \"Ann\": loop = a table is unknown and holds itself, so it cannot be kept; it is dropped"},
+        // A table that holds itself is made by code alone: see WhatOnlyCodeMakesRefusesTheFileWhole.
         {"an unknown field keyed by a table", "{ { class = 'TestPlayer', _name = 'Ann', [{}] = 1 } }", "{}",
          "Ann:1[]*", "profile \"Ann\": [a table] = 1 has a key of type table; it is dropped"},
         {"revisions that are no table", "{" + ann + "}", "7", "Ann:1[]*",
@@ -883,16 +884,11 @@ TEST_F(PlayerManagerTest, TheStoredUniqueIdIsKeptWhateverThePlayersFileHolds)
     }
 }
 
-// A players file is a chunk: a kilobyte of locals can share one table along 2^40 paths, and a
-// field read from a few megabytes can take several times that to write back. Such a field, or
+// A field read from a few megabytes can take several times that to write back. Such a field, or
 // one nested past what the reader takes, is dropped and named; the profile and the rest of the
 // file are used, over start after start, and the original is kept aside once.
 TEST_F(PlayerManagerTest, AnUnknownFieldThatCannotBeWrittenBackIsDroppedAndTheProfileKept)
 {
-    std::string dag = "local t0 = { leaf = 1 }\n";
-    for (int i = 1; i <= 40; ++i)
-        dag += "local t" + std::to_string(i) + " = { a = t" + std::to_string(i - 1) + ", b = t" +
-               std::to_string(i - 1) + " }\n";
     std::string tenths = "{ ";
     for (int i = 0; i < 1200000; ++i)
         tenths += "0.1,";
@@ -900,7 +896,6 @@ TEST_F(PlayerManagerTest, AnUnknownFieldThatCannotBeWrittenBackIsDroppedAndThePr
     struct Case
     {
         const char* what;
-        std::string before; // chunk text before the table
         const char* field;
         std::string value;
         bool inProfile;
@@ -908,17 +903,16 @@ TEST_F(PlayerManagerTest, AnUnknownFieldThatCannotBeWrittenBackIsDroppedAndThePr
     };
     const char* const tooLarge = "would take more than the 16777216 bytes of a saved table to write";
     const Case cases[] = {
-        {"a table shared along 2^40 paths", dag, "dagUnknown", "t40", false, tooLarge},
-        {"1.2 million tenths", "", "manyTenths", tenths, false, tooLarge},
-        {"5 MiB of raw high bytes", "", "rawBytes", "'" + std::string(5u << 20, '\x80') + "'", true, tooLarge},
-        {"tables nested past the reader's depth", "local d = {} for i = 1, 150 do d = { d } end\n", "deepUnknown",
-         "d", true, "is nested too deep"},
+        {"1.2 million tenths", "manyTenths", tenths, false, tooLarge},
+        {"5 MiB of raw high bytes", "rawBytes", "'" + std::string(5u << 20, '\x80') + "'", true, tooLarge},
+        {"tables nested past the reader's depth", "deepUnknown",
+         std::string(151, '{') + std::string(151, '}'), true, "is nested too deep"},
     };
     for (const Case& c : cases) {
         std::filesystem::remove_all(savedDataFolder());
         std::filesystem::create_directories(savedDataFolder());
         const std::string field = std::string(c.field) + " = " + c.value;
-        writePlayersFile(c.before + "playerManager = { version = '1', currentPlayer = 'Ada', " +
+        writePlayersFile("playerManager = { version = '1', currentPlayer = 'Ada', " +
                              (c.inProfile ? "" : field + ", ") +
                              "players = { { class = 'TestPlayer', _name = 'Ada', stars = 5, kept = 'k'" +
                              (c.inProfile ? ", " + field : "") + " } } }\n",
@@ -1044,31 +1038,31 @@ TEST_F(PlayerManagerTest, AFileReplacedWhileTheGameRunsIsKeptAsideByTheSave)
     }
 }
 
-// A table two unknown fields share nests too deep through one of them only: that field is
-// dropped and named, and the other unknown fields, the one sharing the table too, are kept.
+// Of the unknown fields of a profile, only the one that nests too deep is dropped and named; the
+// others are kept whole, among them one nested as deep as the reader takes.
 TEST_F(PlayerManagerTest, OnlyTheUnknownFieldThatNestsTooDeepIsDropped)
 {
     // In the profile (depth 4 of the chunk's globals), s nests 90 levels: whole where it is a
-    // field, too deep ten levels further down.
-    const std::string shared = "local s = {} for i = 2, 90 do s = { s } end "
-                               "local d = s for i = 1, 10 do d = { d } end\n";
+    // field; d nests ten levels more, too deep.
+    const auto nested = [](int levels) { return std::string(levels, '{') + std::string(levels, '}'); };
+    const std::string s = nested(90);
+    const std::string d = nested(100);
     struct Case
     {
         const char* what;
-        const char* fields; // unknown fields of the profile
+        std::string fields; // unknown fields of the profile
         const char* dropped;
     };
     const Case cases[] = {
-        {"beside it", "shallow = s, deep = d", "deep"},
-        {"below it", "shallow = s, deep = { d }", "deep"},
-        {"in a list", "list = { 1, d }, shallow = s", "list"},
+        {"beside it", "shallow = " + s + ", deep = " + d, "deep"},
+        {"below it", "shallow = " + s + ", deep = { " + d + " }", "deep"},
+        {"in a list", "list = { 1, " + d + " }, shallow = " + s, "list"},
     };
     for (const Case& c : cases) {
         std::filesystem::remove_all(savedDataFolder());
         std::filesystem::create_directories(savedDataFolder());
-        writePlayersFile(shared +
-                             "playerManager = { version = '1', currentPlayer = 'Ada', players = { { class = "
-                             "'TestPlayer', _name = 'Ada', stars = 5, kept = 'k', " +
+        writePlayersFile("playerManager = { version = '1', currentPlayer = 'Ada', players = { { class = "
+                         "'TestPlayer', _name = 'Ada', stars = 5, kept = 'k', " +
                              c.fields + " } } }\n",
                          false);
         m_log.clear();
@@ -1125,13 +1119,11 @@ TEST_F(PlayerManagerTest, UnknownFieldsTooLargeTogetherAreDroppedAtTheSave)
     EXPECT_TRUE(readWhole(copies[0]) == original);
 }
 
-// A few hundred bytes of a hand-edited file can make a loop put one table in 70000 places, or
-// 70000 tables each a field of its own: written back, the text holds a table for each, and the
-// next start would refuse it (too many constants, too much memory) and lose the profile. A
-// field that meets a table along more than one path is not kept; what the reader would still
-// refuse with the profile goes at the save. Either way the profile lives on, start after start,
-// and the original is kept aside once.
-TEST_F(PlayerManagerTest, WhatTheNextStartWouldRefuseIsDroppedAndTheProfileKept)
+// Many tables in unknown fields (70000 in one, or 200 in each of 400) are data like any other:
+// kept, written back and read whole at the next start, and the profile with them. (A few hundred
+// bytes of code once made such files; the next start refused what was written back, which had
+// a table for each place a loop had put one.)
+TEST_F(PlayerManagerTest, ManyTablesInUnknownFieldsAreKeptWithTheProfile)
 {
     const char* const head =
         "playerManager = { version = '1', currentPlayer = 'Ada', revisions = { Ada = 3 },\n"
@@ -1139,35 +1131,28 @@ TEST_F(PlayerManagerTest, WhatTheNextStartWouldRefuseIsDroppedAndTheProfileKept)
     struct Case
     {
         const char* what;
-        std::string chunk;
-        const char* said; // at the first start, or at its save
+        std::string chunk; // run here; the file is what the game's writer makes of it
+        std::size_t tables;
     };
     const Case cases[] = {
-        {"one table in 70000 places",
-         std::string("local e = { a = 1 }\nlocal t = {}\nfor i = 1, 70000 do t[i] = e end\n") + head +
-             ",\n    x = { y = { z = t } } }\n",
-         "players file: x = a table is unknown and holds a table met along more than one path, so it cannot "
-         "be "
-         "kept; it is dropped"},
-        {"one empty table in 2000000 places",
-         std::string("local e = {}\nlocal t = {}\nfor i = 1, 2000000 do t[i] = e end\n") + head +
-             ",\n    x = { y = { z = t } } }\n",
-         "players file: x = a table is unknown and holds a table met along more than one path"},
+        {"70000 tables in one field",
+         std::string(head) + ",\n    x = { y = { z = {} } } }\n"
+                             "for i = 1, 70000 do playerManager.x.y.z[i] = { a = 1 } end\n",
+         70000},
         // At most 500 unknown fields of a record are kept: 400 of 200 tables each.
         {"80000 tables in fields of the file",
          std::string(head) + " }\nfor i = 1, 400 do local f = {} for j = 1, 200 do f[j] = { a = 1 } end "
                              "playerManager[i] = f end\n",
-         "with the fields the game does not know, the table would not be read back (players.dat:"},
+         80000},
         {"80000 tables in fields of the profile",
          std::string(head) + " }\nfor i = 1, 400 do local f = {} for j = 1, 200 do f[j] = { a = 1 } end "
                              "playerManager.players[1][i] = f end\n",
-         "more than 65536 constants); they are dropped, and the file is kept aside before the save"},
+         80000},
     };
     for (const Case& c : cases) {
         std::filesystem::remove_all(savedDataFolder());
         std::filesystem::create_directories(savedDataFolder());
-        writePlayersFile(c.chunk, false);
-        const std::string original = readWhole(playersPath());
+        writePlayersFile(literalOf("playerManager", c.chunk), false);
         // Two starts, each ended by the save at quit.
         for (int start = 0; start < 2; ++start) {
             m_log.clear();
@@ -1175,15 +1160,78 @@ TEST_F(PlayerManagerTest, WhatTheNextStartWouldRefuseIsDroppedAndTheProfileKept)
             ASSERT_EQ(describe(), "Ada:3[]*") << c.what << start << m_log.substr(0, 2000);
             EXPECT_EQ(asTest(manager.getCurrentPlayer()).stars, 4321) << c.what << start;
             ASSERT_TRUE(manager.save()) << c.what << start << m_log.substr(0, 2000);
-            EXPECT_EQ(m_log.find(c.said) != std::string::npos, start == 0)
-                << c.what << start << m_log.substr(0, 2000);
-            // The save that drops them is no save refused.
-            EXPECT_EQ(m_log.find("not saved"), std::string::npos) << c.what << start << m_log.substr(0, 2000);
+            EXPECT_EQ(m_log, "") << c.what << start;
         }
-        const std::vector<std::string> copies = copiesOfPlayersFile();
-        ASSERT_EQ(copies.size(), 1u) << c.what;
-        EXPECT_TRUE(readWhole(copies[0]) == original) << c.what;
-        EXPECT_EQ(playersFileText().find("a = 1"), std::string::npos) << c.what;
+        EXPECT_TRUE(copiesOfPlayersFile().empty()) << c.what;
+        const std::string text = playersFileText();
+        std::size_t kept = 0;
+        for (std::size_t at = text.find("a = 1"); at != std::string::npos; at = text.find("a = 1", at + 1))
+            ++kept;
+        EXPECT_EQ(kept, c.tables) << c.what;
+    }
+}
+
+// A saved file is read as data, never run. What only code can make (a table that holds itself,
+// one shared along 2^40 paths or put in 70000 places by a few hundred bytes of locals and loops,
+// a statement on a table) refuses the file whole: the log says what was met and on which line,
+// none of its profiles are taken, and the file stays as it is until the first save, which keeps
+// it aside; the next start takes what was saved whole.
+TEST_F(PlayerManagerTest, WhatOnlyCodeMakesRefusesTheFileWhole)
+{
+    const std::string players = "playerManager = { version = '1', currentPlayer = 'Ada', players = {\n"
+                                "    { class = 'TestPlayer', _name = 'Ada', stars = 5 } } }\n";
+    std::string dag = "local t0 = { leaf = 1 }\n";
+    for (int i = 1; i <= 40; ++i)
+        dag += "local t" + std::to_string(i) + " = { a = t" + std::to_string(i - 1) + ", b = t" +
+               std::to_string(i - 1) + " }\n";
+    struct Case
+    {
+        const char* what;
+        std::string text;
+        const char* said;
+    };
+    const Case cases[] = {
+        {"an unknown field that holds itself",
+         "playerManager = { version = '1', players = { { class = 'TestPlayer', _name = 'Ada',\n"
+         " loop = (function() local t = {} t.self = t return t end)() } } }",
+         "not data: `(` at line 2"},
+        {"a profile that holds the file's table", players + "playerManager.players[1].up = playerManager\n",
+         "not data: `.` at line 3"},
+        {"a table shared along 2^40 paths",
+         dag + "playerManager = { version = '1', currentPlayer = 'Ada', dagUnknown = t40, players = {"
+               " { class = 'TestPlayer', _name = 'Ada', stars = 5 } } }\n",
+         "not data: `local` at line 1"},
+        {"one table in 70000 places",
+         "local e = { a = 1 }\nlocal t = {}\nfor i = 1, 70000 do t[i] = e end\n" + players +
+             "playerManager.x = { y = { z = t } }\n",
+         "not data: `local` at line 1"},
+        {"a loop after the players", players + "for i = 1, 400 do playerManager[i] = {} end\n",
+         "not data: `for` at line 3"},
+    };
+    for (const Case& c : cases) {
+        for (const bool scrambled : {false, true}) {
+            SCOPED_TRACE(std::string(c.what) + (scrambled ? ", scrambled" : ""));
+            std::filesystem::remove_all(savedDataFolder());
+            std::filesystem::create_directories(savedDataFolder());
+            writePlayersFile(c.text, scrambled);
+            const std::string bytes = readWhole(playersPath());
+            m_log.clear();
+            PlayerManager& manager = load();
+            EXPECT_TRUE(manager.getPlayers().empty());
+            EXPECT_NE(m_log.find(playersPath() + " refused: " + c.said), std::string::npos) << m_log;
+            EXPECT_TRUE(readWhole(playersPath()) == bytes);
+            EXPECT_TRUE(copiesOfPlayersFile().empty());
+            manager.insertPlayer(std::make_shared<TestPlayer>("Bob"), 0);
+            ASSERT_TRUE(manager.save()) << m_log;
+            const std::vector<std::string> copies = copiesOfPlayersFile();
+            ASSERT_EQ(copies.size(), 1u);
+            EXPECT_TRUE(readWhole(copies[0]) == bytes);
+            EXPECT_NE(m_log.find(playersPath() + " (damaged"), std::string::npos) << m_log;
+            m_log.clear();
+            load();
+            EXPECT_EQ(describe(), "Bob:1[]*");
+            EXPECT_EQ(m_log, "");
+        }
     }
 }
 

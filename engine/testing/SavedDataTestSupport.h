@@ -72,6 +72,18 @@ protected:
 
     std::string savedDataFolder() const { return m_temp / "saved"; }
 
+    // The text the game's writer makes of the table that code, run here in the test's own
+    // interpreter, leaves in the global name. Saved files hold table literals alone, so a fixture
+    // built by a loop or a statement on a table is built here and reaches the file as data.
+    std::string literalOf(const std::string& name, const std::string& code)
+    {
+        run(code.c_str());
+        const LuaVar written = eval(("serializeTable('" + name + "', " + name + ", nil, 1)[1]").c_str());
+        EXPECT_TRUE(written.isString()) << code;
+        run((name + " = nil").c_str());
+        return written.toString().bytes();
+    }
+
     TempFolder m_temp;
     std::unique_ptr<ArchiveManager> m_archives;
     std::unique_ptr<ObjectFactory> m_factory;

@@ -534,51 +534,62 @@ def main():
             c.expect_logged("not taken whole")
         case("players file of a class that does not exist", prepare_unknown, verify_unknown)
 
-    # A few hundred bytes that a loop makes into one table met in 70000 or 2,000,000 places, or
-    # scores whose 100 tables share one list of entries: written back, each would hold a copy for
-    # every place, more than the next start reads. Over two starts, each ended in order, the
-    # profile and her money, and every score, are still there.
+    # Unknown fields of 70000 or 250,000 tables, or 100 score tables of 700 entries each (each
+    # list past its bound), written out as data: over two starts, each ended in order once it has
+    # read the file, the profile and her money, and every score, are still there, and the second
+    # start refuses nothing.
     def version_in(content):
         found = re.search(rb'version = "([^"]*)"', toggle_scrambling(content)) if content else None
         return found.group(1) if found else b"1"
     if good_players and good_scores and os.path.isfile(scrambler):
         players_version, scores_version = version_in(good_players), version_in(good_scores)
-        def shared_players(entry, places):
-            return (b"local e = %s\nlocal t = {}\nfor i = 1, %d do t[i] = e end\n"
-                    b"playerManager = { version = \"%s\", currentPlayer = \"Ada\", revisions = { Ada = 3 },\n"
+        def many_tables(entry, places):
+            return (b"playerManager = { version = \"%s\", currentPlayer = \"Ada\", revisions = { Ada = 3 },\n"
                     b"    players = { { class = \"CuvPlayer\", _name = \"Ada\", _rev = 3, _money = 4321 } },\n"
-                    b"    x = { y = { z = t } } }\n" % (entry, places, players_version))
-        shared_scores = (b"local list = {}\nfor i = 1, 700 do list[i] = { class = \"HighScoreEntry\","
-                         b" name = \"Ada\", score = 4321 } end\nhighscoreTables = { version = \"%s\", uid = 5,"
-                         b" tables = {\n" % scores_version +
-                         b"".join(b"    level%d = { maxEntries = 10, entries = list },\n" % i for i in range(100)) +
-                         b"} }\n")
+                    b"    x = { y = { z = { %s } } } }\n" % (players_version, b", ".join([entry] * places)))
+        entries = b", ".join([b"{ class = \"HighScoreEntry\", name = \"Ada\", score = 4321 }"] * 700)
+        long_scores = (b"highscoreTables = { version = \"%s\", uid = 5, tables = {\n" % scores_version +
+                       b"".join(b"    level%d = { maxEntries = 10, entries = { %s } },\n" % (i, entries)
+                                for i in range(100)) +
+                       b"} }\n")
         fixtures = [
-            ("players file of one table in 70000 places", lambda c: c.players, shared_players(b"{ a = 1 }", 70000),
+            ("players file of 70000 tables in a field", lambda c: c.players, many_tables(b"{ a = 1 }", 70000),
              [b'_name = "Ada"', b"_money = 4321"]),
-            ("players file of one table in 2000000 places", lambda c: c.players, shared_players(b"{}", 2000000),
+            ("players file of 250000 tables in a field", lambda c: c.players, many_tables(b"{}", 250000),
              [b'_name = "Ada"', b"_money = 4321"]),
-            ("scores file of 100 tables sharing one list", lambda c: c.scores, shared_scores,
+            ("scores file of 100 tables of 700 entries", lambda c: c.scores, long_scores,
              [b'level99 = {', b'name = "Ada"', b"score = 4321"]),
         ]
+        def identity(path):
+            try:
+                info = os.stat(path)
+            except FileNotFoundError:  # moved aside, the new one not yet in its place
+                return None
+            return (info.st_ino, info.st_size, info.st_mtime_ns)
+        def written_back(c, path, before):
+            # The start writes the file back once it has read it (the scores at once, the players
+            # as their current player is chosen): the quit comes then, not while the file is read.
+            late = wait_for(c.pid, lambda: identity(path) not in (before, None), READY_LIMITS)
+            check(late is None, "the start never wrote %s back: %s" % (path, late))
         for what, path_of, content, kept in fixtures:
-            def prepare_shared_file(c, path_of=path_of, content=content):
+            def prepare_file(c, path_of=path_of, content=content):
                 with open(path_of(c), "wb") as f:
                     f.write(content)
+                c.written = identity(path_of(c))
             def verify_second_start(c, path_of=path_of, kept=kept):
                 # The first start has quit; the second reads what it wrote and quits in turn.
-                c.run(program)
-                c.expect_status(0)
                 path = path_of(c)
+                before = identity(path)
+                c.run(program, before_quit=lambda: written_back(c, path, before))
+                c.expect_status(0)
                 refusals = [line for line in c.log.splitlines()
                             if os.path.basename(path) in line and "refused" in line]
                 check(not refusals, "the second start refused the file: %s" % refusals[:3])
-                text = read(path)
-                if not text.startswith(b"local"):  # else kept as it was, plain
-                    text = toggle_scrambling(text)
+                text = toggle_scrambling(read(path))
                 for part in kept:
                     check(part in text, "%s no longer holds %s" % (path_of(c), part.decode()))
-            case(what + ", two starts", prepare_shared_file, verify_second_start)
+            case(what + ", two starts", prepare_file, verify_second_start,
+                 before_quit=lambda c, path_of=path_of: written_back(c, path_of(c), c.written))
 
     special_files = [
         ("players", lambda c: c.players),

@@ -311,30 +311,29 @@ class FirstRunTest(unittest.TestCase):
             time.sleep(0.05)
 
     @staticmethod
-    def shared_scores(names, entries):
-        """A scores file whose tables all share one list of one shared entry."""
-        return ("local e = {class = 'HighScoreEntry', name = 'Ann', score = 10}\n"
-                'local t = {entries = {' + ', '.join(['e'] * entries) + '}}\n'
-                "highscoreTables = {version = '1', uid = 1, tables = {" +
-                ', '.join('n%d = t' % i for i in range(names)) + '}}\n')
+    def literal_scores(names, entries):
+        """A scores file of as many tables, each of as many entries, written out as data."""
+        table = ('{entries = {' + ', '.join(["{class = 'HighScoreEntry', name = 'Ann', score = 10}"] * entries)
+                 + '}}')
+        return ("highscoreTables = {version = '1', uid = 1, tables = {" +
+                ', '.join('n%d = %s' % (i, table) for i in range(names)) + '}}\n')
 
-    def test_small_files_that_would_cost_much_to_take_in_are_read_in_part_and_kept_aside(self):
+    def test_files_that_would_cost_much_to_take_in_are_read_in_part_and_kept_aside(self):
         # Each is read only as far as the game's bounds, said in the log, and kept aside at the
-        # first save, which writes what was taken; a quit signal then ends the game in order.
+        # first save, which writes what was taken; a quit signal then ends the game in order. A
+        # file that is code is refused whole, as not data, and kept aside all the same.
         cases = (
-            ('1,000 score tables sharing one entry 10,000 times', 'players/scores.lua',
-             self.shared_scores(1000, 10000), 'scores.lua not taken whole: '),
-            ('1,000 score tables sharing 400 entries', 'players/scores.lua',
-             self.shared_scores(1000, 400), 'scores.lua not taken whole: '),
+            ('1,000 score tables of 250 entries each (11 MB)', 'players/scores.lua',
+             self.literal_scores(1000, 250), 'scores.lua not taken whole: '),
             ('one player 20,000 times', 'players.dat',
-             "local p = {class = 'CuvPlayer', _name = 'Ann'}\n"
-             "playerManager = {version = '1', players = {" + ','.join(['p'] * 20000) + '}}\n',
+             "playerManager = {version = '1', players = {" +
+             ','.join(["{class = 'CuvPlayer', _name = 'Ann'}"] * 20000) + '}}\n',
              'players.dat not taken whole: more than 100 players, of which only the first 100 '
              'are read'),
             ('a new 2 MiB string at each of 2 million steps', 'players.dat',
              'local a = "xxxxxxxx"; for i = 1, 18 do a = a .. a end; local b; '
              'for i = 1, 2000000 do b = a .. i end\nplayerManager = {version = "1"}\n',
-             'players.dat refused: not enough memory'),
+             'players.dat refused: not data: `local` at line 1'),
         )
         for what, name, text, said in cases:
             with self.subTest(what):
@@ -362,11 +361,12 @@ class FirstRunTest(unittest.TestCase):
                 self.assertTrue(os.path.exists(path))
 
     def test_a_quit_signal_while_a_saved_file_is_read_ends_the_game_in_order(self):
-        # The players file compares two strings of 2 MiB for as long as its instructions last,
-        # minutes of work: the quit signal stops the reading, and the file, of which nothing can
-        # be said, stays as it is, neither moved aside nor written over.
-        text = ('local a = "xxxxxxxx"; for i = 1, 18 do a = a .. a end; local b = a .. "y"; '
-                'local n = 0; while a < b do n = n + 1 end\nplayerManager = {version = "1"}\n')
+        # The players file is data that takes the longest to read a file under the bound can:
+        # 16 million empty statements, as many tokens as bytes and nothing to hold, half a
+        # second of reading on an idle machine. The quit signal, sent as soon as the game holds
+        # its lock, stops the reading, and the file, of which nothing can be said, stays as it
+        # is, neither moved aside nor written over.
+        text = ';' * 16000000 + '\nplayerManager = {version = "1"}\n'
         folder = self.saves()
         os.makedirs(folder)
         path = os.path.join(folder, 'players.dat')

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -289,6 +290,15 @@ protected:
         return p;
     }
 
+    // The text of the players file at path (as the game wrote it) with damage, statements on p
+    // (the profile's entry) and playerManager, done to its table here in the test's interpreter:
+    // what the game's writer makes of the result, data alone as a saved file is.
+    std::string damagedText(const std::string& path, const std::string& damage)
+    {
+        return literalOf("playerManager", Ovra::testing::scrambledCopy(Ovra::testing::readWhole(path)) +
+                                              "\nlocal p = playerManager.players[1]\n" + damage + "\n");
+    }
+
     std::unique_ptr<Ovra::PlayerManager> m_manager;
 };
 
@@ -466,8 +476,7 @@ TEST_F(CuvPlayerFileTest, AFieldNotUsedAsStoredIsLoggedAndTheFileKeptAsideAtTheN
         // Fields the game does not know are kept (see below), unless they cannot be written back.
         {"p.secretBonus = 77 p.stats[1].sh[2].newer = { 1 } playerManager.fromTool = true", "b._money == 250",
          nullptr},
-        {"p.stats[1].loop = p", "b._money == 250",
-         "stats[1].loop = a table is unknown and holds itself, so it cannot be kept; it is dropped"},
+        // A table that holds itself is made by code alone: see WhatOnlyCodeMakesRefusesTheFileWhole.
     };
     const auto badCopies = [this] {
         std::vector<std::string> copies;
@@ -484,8 +493,7 @@ TEST_F(CuvPlayerFileTest, AFieldNotUsedAsStoredIsLoggedAndTheFileKeptAsideAtTheN
             ASSERT_TRUE(writer.save());
         }
         const std::string path = savedDataFolder() + "/players.dat";
-        const std::string text = Ovra::testing::scrambledCopy(Ovra::testing::readWhole(path)) +
-                                 "\nlocal p = playerManager.players[1]\n" + c.damage + "\n";
+        const std::string text = damagedText(path, c.damage);
         const std::string original = m_temp.write("saved/players.dat", Ovra::testing::scrambledCopy(text));
         const std::string bytes = Ovra::testing::readWhole(original);
         m_log.clear();
@@ -498,17 +506,19 @@ TEST_F(CuvPlayerFileTest, AFieldNotUsedAsStoredIsLoggedAndTheFileKeptAsideAtTheN
         EXPECT_TRUE(eval(c.taken).toBool()) << c.damage;
         const bool damaged = c.logged != nullptr;
         EXPECT_EQ(m_log.find(path + " not taken whole") != std::string::npos, damaged) << c.damage << m_log;
-        if (damaged)
+        if (damaged) {
             EXPECT_NE(m_log.find(c.logged), std::string::npos) << c.damage << m_log;
-        else
+        } else {
             EXPECT_EQ(m_log, "") << c.damage;
+        }
 
         ASSERT_TRUE(manager.save()) << c.damage;
         ASSERT_TRUE(manager.save()) << c.damage;
         const std::vector<std::string> copies = badCopies();
         ASSERT_EQ(copies.size(), damaged ? 1u : 0u) << c.damage;
-        if (damaged)
+        if (damaged) {
             EXPECT_TRUE(Ovra::testing::readWhole(copies[0]) == bytes) << c.damage;
+        }
 
         // What was saved is usable whole.
         m_log.clear();
@@ -528,13 +538,11 @@ TEST_F(CuvPlayerFileTest, FieldsTheGameDoesNotKnowAreWrittenBackAsRead)
         ASSERT_TRUE(writer.save());
     }
     const std::string path = savedDataFolder() + "/players.dat";
-    const std::string text = Ovra::testing::scrambledCopy(Ovra::testing::readWhole(path)) +
-                             "local p = playerManager.players[1]\n"
-                             "playerManager.fromTool = { 'x', n = 1 }\n"
-                             "p.secretBonus = 77\n"
-                             "p.stats[1].newer = 'room'\n"
-                             "p.stats[1].sh[2].newer = { best = 3 }\n"
-                             "p.upgrades.oven.newer = false\n";
+    const std::string text = damagedText(path, "playerManager.fromTool = { 'x', n = 1 }\n"
+                                               "p.secretBonus = 77\n"
+                                               "p.stats[1].newer = 'room'\n"
+                                               "p.stats[1].sh[2].newer = { best = 3 }\n"
+                                               "p.upgrades.oven.newer = false\n");
     m_temp.write("saved/players.dat", text);
     m_log.clear();
     for (int round = 0; round < 2; ++round) {
@@ -604,13 +612,7 @@ TEST_F(CuvPlayerFileTest, KeysInsideTheGamesListsAreKeptOrLoggedNeverChanged)
          "upgrades[true] = a table has a key of type boolean; it is dropped"},
         {"p.upgrades.oven.status[2] = 1", "p.upgrades.oven.status[2] == nil and p.upgrades.oven.status['2'] == nil",
          "upgrades.oven.status[2] = 1 has a key of type number; it is dropped"},
-        // What a data file cannot hold is read without, and named.
-        {"p.stats.f = function() end", "p.stats.f == nil and count(p.stats) == 1",
-         "1 value that is no data (a function at playerManager.players[1].stats.f)"},
-        {"p.ue[function() end] = true", "count(p.ue) == 2",
-         "(a key of type function in playerManager.players[1].ue)"},
-        {"p.neverShowHints.f = function() end p._money = function() end", "count(p.neverShowHints) == 2",
-         "2 values that are no data (a function at playerManager.players[1]."},
+        // A function refuses the file whole: see WhatOnlyCodeMakesRefusesTheFileWhole.
     };
     const std::string path = savedDataFolder() + "/players.dat";
     const auto badCopies = [this] {
@@ -628,8 +630,7 @@ TEST_F(CuvPlayerFileTest, KeysInsideTheGamesListsAreKeptOrLoggedNeverChanged)
             writer.insertPlayer(everyFieldSet("Ann", 0), 0);
             ASSERT_TRUE(writer.save());
         }
-        const std::string text = Ovra::testing::scrambledCopy(Ovra::testing::readWhole(path)) +
-                                 "\nlocal p = playerManager.players[1]\n" + c.damage + "\n";
+        const std::string text = damagedText(path, c.damage);
         const std::string bytes =
             Ovra::testing::readWhole(m_temp.write("saved/players.dat", Ovra::testing::scrambledCopy(text)));
         m_log.clear();
@@ -676,29 +677,99 @@ TEST_F(CuvPlayerFileTest, KeysInsideTheGamesListsAreKeptOrLoggedNeverChanged)
     run("count = nil");
 }
 
-// A players file is a chunk, and what the game keeps of it must come back: a field shared along
-// 2^40 paths, one read from a few megabytes that would be written several times larger, and one
-// nested past what the reader takes are each dropped and named, while the profile and its
-// money survive start after start, and the original is kept aside once.
-TEST_F(CuvPlayerFileTest, AFieldThatCannotBeWrittenBackCostsNeitherTheProfileNorItsMoney)
+// A saved file is read as data, never run: what only code can make (a function, a name used as
+// a value, a table that holds itself or one shared along 2^40 paths) refuses the players file
+// whole. The log says what was met and on which line, no profile of it is taken, and the first
+// save keeps it aside before writing; the next start takes that whole.
+TEST_F(CuvPlayerFileTest, WhatOnlyCodeMakesRefusesTheFileWhole)
 {
     std::string dag = "local t0 = { leaf = 1 }\n";
     for (int i = 1; i <= 40; ++i)
         dag += "local t" + std::to_string(i) + " = { a = t" + std::to_string(i - 1) + ", b = t" +
                std::to_string(i - 1) + " }\n";
+    struct Case
+    {
+        const char* what;
+        std::string before;    // ahead of the file's text
+        std::string inProfile; // ahead of the profile's first field
+        std::string after;     // after the file's text
+        const char* met;
+    };
+    const Case cases[] = {
+        {"a function", "", "f = function() end, ", "", "function"},
+        {"a function as a key", "", "[function() end] = true, ", "", "function"},
+        {"a name as a value", "", "_money = math.huge, ", "", "math"},
+        {"a table that holds itself", "", "", "local p = playerManager.players[1]\np.stats[1].loop = p\n",
+         "local"},
+        {"a table shared along 2^40 paths", dag, "dagUnknown = t40, ", "", "local"},
+    };
+    const std::string path = savedDataFolder() + "/players.dat";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all(savedDataFolder());
+        {
+            Ovra::PlayerManager& writer = makeManager();
+            writer.insertPlayer(everyFieldSet("Ann", 0), 0);
+            ASSERT_TRUE(writer.save());
+        }
+        std::string text = Ovra::testing::scrambledCopy(Ovra::testing::readWhole(path));
+        std::size_t code = text.size();
+        text += c.after;
+        if (!c.inProfile.empty()) {
+            code = text.find("class = \"CuvPlayer\"");
+            ASSERT_NE(code, std::string::npos) << text;
+            text.insert(code, c.inProfile);
+        }
+        if (!c.before.empty()) {
+            code = 0;
+            text.insert(0, c.before);
+        }
+        const std::string line = std::to_string(std::count(text.begin(), text.begin() + code, '\n') + 1);
+        const std::string bytes =
+            Ovra::testing::readWhole(m_temp.write("saved/players.dat", Ovra::testing::scrambledCopy(text)));
+        m_log.clear();
+        Ovra::PlayerManager& manager = makeManager();
+        manager.load();
+        EXPECT_TRUE(manager.getPlayers().empty());
+        EXPECT_NE(m_log.find(path + " refused: not data: `" + c.met + "` at line " + line), std::string::npos)
+            << m_log;
+        EXPECT_TRUE(Ovra::testing::readWhole(path) == bytes);
+        manager.insertPlayer(std::make_shared<CuvPlayer>("Bob"), 0);
+        ASSERT_TRUE(manager.save()) << m_log;
+        std::vector<std::string> copies;
+        for (const auto& entry : std::filesystem::directory_iterator(savedDataFolder()))
+            if (entry.path().filename().string().rfind("players.dat.bad-", 0) == 0)
+                copies.push_back(entry.path().string());
+        ASSERT_EQ(copies.size(), 1u);
+        EXPECT_TRUE(Ovra::testing::readWhole(copies[0]) == bytes);
+        m_log.clear();
+        makeManager().load();
+        ASSERT_EQ(m_manager->getPlayers().size(), 1);
+        EXPECT_EQ(m_manager->getPlayers()[0]->getName(), utf8string("Bob"));
+        EXPECT_EQ(m_log, "");
+    }
+}
+
+// What the game keeps of a players file must come back: a field read from a few megabytes that
+// would be written several times larger, and one nested past what the reader takes, are each
+// dropped and named, while the profile and its money survive start after start, and the
+// original is kept aside once.
+TEST_F(CuvPlayerFileTest, AFieldThatCannotBeWrittenBackCostsNeitherTheProfileNorItsMoney)
+{
     std::string tenths = "{ ";
     for (int i = 0; i < 1200000; ++i)
         tenths += "0.1,";
+    tenths += " }";
     struct Case
     {
         const char* field;
-        std::string added; // chunk text after the saved table
+        std::string value;
+        bool inProfile; // else a field of the file's table
     };
     const Case cases[] = {
-        {"dagUnknown", dag + "playerManager.dagUnknown = t40\n"},
-        {"manyTenths", "playerManager.manyTenths = " + tenths + " }\n"},
-        {"rawBytes", "playerManager.players[1].rawBytes = '" + std::string(5u << 20, '\x80') + "'\n"},
-        {"deepUnknown", "local d = {} for i = 1, 150 do d = { d } end playerManager.players[1].deepUnknown = d\n"},
+        {"manyTenths", tenths, false},
+        {"rawBytes", "'" + std::string(5u << 20, '\x80') + "'", true},
+        {"deepUnknown", std::string(151, '{') + std::string(151, '}'), true},
     };
     const std::string path = savedDataFolder() + "/players.dat";
     for (const Case& c : cases) {
@@ -710,10 +781,12 @@ TEST_F(CuvPlayerFileTest, AFieldThatCannotBeWrittenBackCostsNeitherTheProfileNor
             writer.insertPlayer(ada, 0);
             ASSERT_TRUE(writer.save());
         }
-        const std::string original =
-            Ovra::testing::readWhole(m_temp.write("saved/players.dat",
-                                                  Ovra::testing::scrambledCopy(Ovra::testing::readWhole(path)) +
-                                                      c.added));
+        // The field is written into the table as text, ahead of the game's own fields.
+        std::string text = Ovra::testing::scrambledCopy(Ovra::testing::readWhole(path));
+        const std::size_t at = c.inProfile ? text.find("class = \"CuvPlayer\"") : text.find('{') + 1;
+        ASSERT_NE(at, std::string::npos) << text;
+        text.insert(at, " " + std::string(c.field) + " = " + c.value + (c.inProfile ? ", " : ","));
+        const std::string original = Ovra::testing::readWhole(m_temp.write("saved/players.dat", text));
         for (int start = 0; start < 2; ++start) {
             m_log.clear();
             Ovra::PlayerManager& manager = makeManager();
@@ -736,25 +809,30 @@ TEST_F(CuvPlayerFileTest, AFieldThatCannotBeWrittenBackCostsNeitherTheProfileNor
     }
 }
 
-// A profile whose sets and upgrade lists all share one long table is taken only up to each
-// list's bound, each cut noted (and the first ones logged): a file of a few kilobytes cannot make the start
-// walk millions of entries, once per list and per profile.
+// A profile whose sets and upgrade lists are all longer than play makes is taken only up to each
+// list's bound, each cut noted (and the first ones logged): the start walks no more of a list
+// than it takes, once per list and per profile.
 TEST_F(CuvPlayerFileTest, ListsPastTheirBoundsAreTakenThatFarAndLogged)
 {
     const int textBound = Ovra::SavedFields::kMaxListEntries;
-    std::string text = "local long = {";
+    std::string longList = "{";
     for (int i = 1; i <= 3 * textBound; ++i)
-        text += "'t" + std::to_string(i) + "',";
-    text += "} local status = {";
+        longList += "'t" + std::to_string(i) + "',";
+    longList += "}";
+    std::string status = "{";
     for (int i = 1; i <= 3 * Player::MaxUpgradeItems; ++i)
-        text += "i" + std::to_string(i) + " = 1,";
-    text += "} local groups = {";
+        status += "i" + std::to_string(i) + " = 1,";
+    status += "}";
+    std::string groups = "{";
     for (int i = 1; i <= 3 * Player::MaxUpgradeGroups; ++i)
-        text += "g" + std::to_string(i) + " = { s = 'i1', status = status },";
-    text += "} local p = { class = 'CuvPlayer', _name = 'Ann', neverShowHints = long, seenAnimations = long,"
-            " hasSeenUnlockAnimations = long, _checkpointReached = long, upgrades = groups,"
-            " stats = { { seenIntroductionObjects = long } } }"
-            " playerManager = { version = '1', players = { p, p } }";
+        groups += "g" + std::to_string(i) + " = { s = 'i1', status = " + status + " },";
+    groups += "}";
+    const std::string player = "{ class = 'CuvPlayer', _name = 'Ann', neverShowHints = " + longList +
+                               ", seenAnimations = " + longList + ", hasSeenUnlockAnimations = " + longList +
+                               ", _checkpointReached = " + longList + ", upgrades = " + groups +
+                               ", stats = { { seenIntroductionObjects = " + longList + " } } }";
+    const std::string text =
+        "playerManager = { version = '1', players = { " + player + ", " + player + " } }";
     m_temp.write("saved/players.dat", text);
     m_log.clear();
     Ovra::PlayerManager& manager = makeManager();
