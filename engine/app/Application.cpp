@@ -27,6 +27,7 @@
 #include "modifiers/ModifierHost.h"
 #include "net/DataGatherer.h"
 #include "platform/CrashReport.h"
+#include "platform/DisplayLoss.h"
 #include "platform/FileSizeLimit.h"
 #include "platform/HeapPolicy.h"
 #include "platform/PlatformLua.h"
@@ -42,7 +43,6 @@
 #include "scene/SceneHost.h"
 #include "screens/SceneManager.h"
 #include "widgets/WidgetHost.h"
-#include "window/DisplayLoss.h"
 #include "window/GameWindow.h"
 
 #include <chrono>
@@ -104,14 +104,15 @@ int Application::run()
     // bury the one line that says what is wrong.
     if (m_running)
         initLua();
+    // From the first component on (the hardware check is the first to reach the display), a
+    // lost display ends the game where it stands; what it can still do is save what it has
+    // read, as a quit does, and stop the audio.
+    if (m_running)
+        setDisplayLostHandler([this] { return onDisplayLost(); });
     if (m_running)
         loadManifest();
     if (m_running)
         connectComponents();
-    // With the components in place, a lost display ends the game where it stands; what it
-    // can still do is save, as a quit does, and stop the audio.
-    if (m_running)
-        setDisplayLostHandler([this] { onDisplayLost(); });
     if (m_running)
         start();
     // A quit signal during the start is kept and ends the loop after its first frame: every
@@ -335,11 +336,13 @@ void Application::saveState()
     }
 }
 
-void Application::onDisplayLost()
+bool Application::onDisplayLost()
 {
+    const bool anythingRead = m_settings || m_highScoreManager || m_playerManager;
     saveState();
     if (const std::shared_ptr<iAudioKit> kit = SoundManager::runningKit())
         kit->stopThreads();
+    return anythingRead;
 }
 
 void Application::shutdown()

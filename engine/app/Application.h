@@ -138,9 +138,10 @@ protected:
     virtual void mainLoop();
     virtual void onComponentsConnected();
     virtual void saveState();
-    // The display went away mid-frame and the program ends without its shutdown: saves as a
-    // quit does and stops the audio kit's threads. Nothing here touches the window or GL.
-    virtual void onDisplayLost();
+    // The display went away (mid-frame or during the start) and the program ends without its
+    // shutdown: saves what was read as a quit does and stops the audio kit's threads; answers
+    // whether there was anything to save. Nothing here touches the window or GL.
+    virtual bool onDisplayLost();
     virtual void shutdown();
     virtual void createDataManager(const LuaVar& description);
     virtual void createResourceManager(const LuaVar& description);

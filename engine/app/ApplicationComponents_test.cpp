@@ -41,7 +41,11 @@
 #include <SDL2/SDL_events.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace Ovra {
@@ -121,6 +125,70 @@ TEST_F(ApplicationTest, SoundManagerTakesTheSavedVolumesAndRunsBetweenRenderAndP
     // The log says which back end and device play.
     EXPECT_EQ(countLogged("OpenAL: OpenAL Soft"), 1);
     EXPECT_EQ(countLogged("device \"No Output\""), 1);
+}
+
+std::atomic<bool> g_streamThreadEnded{false};
+std::atomic<int> g_streamFills{0};
+
+// Made on the audio kit's stream thread by its first fill; gone when that thread ends.
+struct StreamThreadEndMark
+{
+    ~StreamThreadEndMark() { g_streamThreadEnded = true; }
+    void touch() {}
+};
+
+// A lost display ends the program with _exit(), without the components' destructors: what
+// was read is saved as a quit saves it, the audio kit's stream thread has ended (nothing of the
+// engine may still be inside the audio library as the process goes), and the answer says
+// whether there was anything to save, for the line the end writes.
+TEST_F(ApplicationTest, ALostDisplaySavesWhatWasReadAndStopsTheAudioThread)
+{
+    struct Case
+    {
+        const char* gameId;
+        const char* components;
+        bool saved;
+    };
+    const Case cases[] = {
+        {"LostWithSettings", "{ name = 'SettingsManager' }, { name = 'SoundManager' }", true},
+        {"LostBeforeTheSaves", "{ name = 'SoundManager' }", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.gameId);
+        writeManifest(".", std::string("return { { name = 'Application', gameId = '") + c.gameId + "' }, " +
+                               c.components + " }");
+        g_streamThreadEnded = false;
+        g_streamFills = 0;
+        runApp([&](RecordingApp& app) {
+            app.onStart = [&](RecordingApp& self) {
+                const std::shared_ptr<iAudioKit> kit = SoundManager::runningKit();
+                ASSERT_TRUE(kit);
+                const iAudioKit::Stream stream =
+                    kit->createUserStream(1, 22050, 4096, [](void* buffer, int bytes) {
+                        thread_local StreamThreadEndMark mark;
+                        mark.touch();
+                        std::memset(buffer, 0, static_cast<size_t>(bytes));
+                        ++g_streamFills;
+                    });
+                ASSERT_NE(stream, 0u);
+                ASSERT_GE(kit->playStream(stream), 0);
+                const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+                while (g_streamFills == 0 && std::chrono::steady_clock::now() < deadline)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                ASSERT_GT(g_streamFills.load(), 0);
+                ASSERT_FALSE(g_streamThreadEnded);
+
+                EXPECT_EQ(self.runDisplayLost(), c.saved);
+                EXPECT_TRUE(g_streamThreadEnded);
+                // Saved as a quit saves: the next start finds the session ended in order.
+                LuaState state;
+                LuaVar stored(&state);
+                loadTableFromRegistry(stored, makeRegistryPath(c.gameId), RegistryRoot::CurrentUser);
+                EXPECT_EQ(LuaVar(stored["shutdowncorrect"]) == true, c.saved);
+                self.quit();
+            };
+        });
+    }
 }
 
 // Settings a script spoiled reach the sound manager held to 0..1: a NaN volume gives the

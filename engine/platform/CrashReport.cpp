@@ -3,6 +3,8 @@
 #include "platform/CrashReport.h"
 
 #include "core/SignalStack.h"
+#include "platform/DisplayLoss.h"
+#include "platform/SignalSafeWrite.h"
 
 #include <execinfo.h>
 #include <sys/prctl.h>
@@ -11,7 +13,7 @@
 
 #include <atomic>
 #include <cerrno>
-#include <cstring>
+#include <new>
 
 namespace Ovra {
 
@@ -25,24 +27,6 @@ struct sigaction g_crashPrevious[kCrashSignalCount];
 const int* g_crashSignals = nullptr;
 std::atomic<bool> g_crashReporting{false};
 
-void crashWrite(const char* text, std::size_t size)
-{
-    while (size > 0) {
-        const ssize_t written = ::write(STDERR_FILENO, text, size);
-        if (written < 0 && errno == EINTR)
-            continue;
-        if (written <= 0)
-            return;
-        text += written;
-        size -= static_cast<std::size_t>(written);
-    }
-}
-
-void crashWrite(const char* text)
-{
-    crashWrite(text, std::strlen(text));
-}
-
 void crashWriteNumber(unsigned long long value, unsigned base)
 {
     char digits[24];
@@ -52,7 +36,7 @@ void crashWriteNumber(unsigned long long value, unsigned base)
         *--at = "0123456789abcdef"[value % base];
         value /= base;
     } while (value != 0);
-    crashWrite(at, static_cast<std::size_t>(end - at));
+    writeToStandardError(at, static_cast<std::size_t>(end - at));
 }
 
 const char* crashSignalName(int signal)
@@ -69,24 +53,30 @@ const char* crashSignalName(int signal)
 void onCrashSignal(int signal, siginfo_t* info, void* /*context*/)
 {
     const int savedErrno = errno;
+    // The main thread dying inside a graphics library just after the display went away: the
+    // library met the loss before Xlib did (a reply that never came, used all the same). The
+    // program ends as on a lost display. A crash of any other thread is no such thing.
+    if (::syscall(SYS_gettid) == ::getpid())
+        if (const char* cause = displayGoneCause())
+            endForDisplayLostInCrash(cause);
     // One report: a second thread that crashes meanwhile goes straight on to the old handler.
     if (!g_crashReporting.exchange(true)) {
         char name[17] = {};
         ::prctl(PR_GET_NAME, name, 0, 0, 0);
-        crashWrite("crash: ");
-        crashWrite(crashSignalName(signal));
-        crashWrite(" (");
+        writeToStandardError("crash: ");
+        writeToStandardError(crashSignalName(signal));
+        writeToStandardError(" (");
         crashWriteNumber(static_cast<unsigned>(signal), 10);
-        crashWrite(") on thread \"");
-        crashWrite(name);
-        crashWrite("\" (");
+        writeToStandardError(") on thread \"");
+        writeToStandardError(name);
+        writeToStandardError("\" (");
         crashWriteNumber(static_cast<unsigned long long>(::syscall(SYS_gettid)), 10);
-        crashWrite(")");
+        writeToStandardError(")");
         if (info && (signal == SIGSEGV || signal == SIGBUS) && info->si_code > 0) {
-            crashWrite(" at address 0x");
+            writeToStandardError(" at address 0x");
             crashWriteNumber(reinterpret_cast<unsigned long long>(info->si_addr), 16);
         }
-        crashWrite("; backtrace:\n");
+        writeToStandardError("; backtrace:\n");
         void* frames[kCrashFrames];
         const int count = ::backtrace(frames, kCrashFrames);
         ::backtrace_symbols_fd(frames, count, STDERR_FILENO);
@@ -115,8 +105,11 @@ CrashReportScope::CrashReportScope()
     // backtrace() loads the unwinder on its first call, which allocates: not in the handler.
     void* warm[2];
     ::backtrace(warm, 2);
-    // Kept for the rest of the process: the handlers may run until its very end.
-    static SignalStack* const mainSignalStack = new SignalStack;
+    // Kept for the rest of the process (never destroyed: the handlers may run until its very
+    // end), in static storage: a pointer to a heap copy that is never read may be dropped by
+    // the optimiser, and the leak checker then takes the copy for a leak.
+    alignas(SignalStack) static unsigned char mainSignalStackStorage[sizeof(SignalStack)];
+    static SignalStack* const mainSignalStack = new (mainSignalStackStorage) SignalStack;
     (void)mainSignalStack;
     g_crashSignals = kSignals;
     g_crashReporting = false;

@@ -3,13 +3,16 @@
 #include "platform/CrashReport.h"
 
 #include "core/OvThread.h"
+#include "platform/DisplayLoss.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <sys/resource.h>
 #include <unistd.h>
 
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <optional>
 #include <string>
@@ -155,6 +158,48 @@ TEST_F(CrashReportTest, TheHandlerThatWasThereBeforeStillGetsTheSignal)
     // A scope inside another reports once and goes on to what the outer one replaced.
     EXPECT_EXIT(crashOnNamedThread(CrashKind::Sent, SIGBUS, &exitFortyTwo, true), ::testing::ExitedWithCode(42),
                 reportPattern("SIGBUS", SIGBUS));
+}
+
+const char* serverGone()
+{
+    return "test server gone";
+}
+
+// The death test's child: the display is known gone and the report installed, then a crash on
+// the main thread (inside the graphics library, in the program) or on a worker.
+void crashAfterTheDisplayWent(bool onWorker)
+{
+    const rlimit noCore{0, 0};
+    ::setrlimit(RLIMIT_CORE, &noCore);
+    std::signal(SIGSEGV, SIG_DFL);
+    setDisplayGoneCheck(&serverGone);
+    setDisplayLostHandler([] {
+        std::fputs("saving on the signal stack\n", stderr);
+        return true;
+    });
+    CrashReportScope report;
+    if (!onWorker)
+        crashNow(CrashKind::NullWrite, SIGSEGV);
+    CrashingWorker worker(CrashKind::NullWrite, SIGSEGV);
+    worker.start();
+    worker.waitForEnd(OvThread::kNoTimeout);
+    std::_Exit(0);
+}
+
+// A graphics library that meets the lost display before Xlib does can crash on the reply it
+// never got: the main thread's crash then ends the game as the lost display does, one line and
+// status 1, without the save (it would run on the signal stack). Any other thread's crash is
+// reported as ever.
+TEST_F(CrashReportTest, AMainThreadCrashAfterTheDisplayWentEndsAsTheLostDisplayDoes)
+{
+    // A sanitizer may say what it saw first; no report of ours, no save.
+    EXPECT_EXIT(
+        crashAfterTheDisplayWent(false), ::testing::ExitedWithCode(1),
+        ::testing::AllOf(::testing::EndsWith("The display was lost (test server gone): the game ends\n"),
+                         ::testing::Not(::testing::HasSubstr("crash:")),
+                         ::testing::Not(::testing::HasSubstr("saving"))));
+    EXPECT_EXIT(crashAfterTheDisplayWent(true), ::testing::KilledBySignal(SIGSEGV),
+                reportPattern("SIGSEGV", SIGSEGV));
 }
 
 TEST_F(CrashReportTest, OldHandlersReturnWhenTheScopeEnds)

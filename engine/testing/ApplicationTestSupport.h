@@ -59,6 +59,8 @@ public:
 
     // The engine's own main-loop pass, for tests that look around it.
     bool stepLoop() { return Application::mainLoopStep(); }
+    // What a lost display runs before the program ends.
+    bool runDisplayLost() { return Application::onDisplayLost(); }
 
     // Runs a chunk in the application's Lua state; its first result.
     LuaVar lua(const char* code)

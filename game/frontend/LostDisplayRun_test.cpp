@@ -1,8 +1,9 @@
 // The game on a real X server that goes away in the middle of a day: the bundled game, started
 // from the calendar into day 1 on an Xvfb of the test's own, loses its display once the shift
-// runs. It must save as a quit does, stop its audio, say why in one line and end with status 1,
-// never abort. The offscreen driver has no server to lose, so each run is a fresh copy of this
-// program pointed at a server the test then kills.
+// runs, the server killed or the game's window destroyed by another program. It must save as a
+// quit does, stop its audio, say why in one line and end with status 1, never abort. The
+// offscreen driver has no server to lose, so each run is a fresh copy of this program pointed at
+// a server the test then takes away.
 #include "testing/ScriptedRunTesting.h"
 
 #include "files/ScrambleFile.h"
@@ -15,6 +16,8 @@
 #include "testing/TempFolder.h"
 #include "testing/XvfbServer.h"
 
+#include <SDL2/SDL_syswm.h>
+#include <SDL2/SDL_video.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <spawn.h>
@@ -36,9 +39,23 @@ namespace {
 
 using namespace Cuv::Testing;
 
-// The pipe's end the copy writes its profile's name to once the shift runs.
+// The pipe's end the copy writes its profile's name and its window's X id to once the shift runs.
 constexpr const char* ReadyFdVariable = "CUV_LOST_DISPLAY_READY_FD";
-constexpr const char* LostLine = "The display was lost (X server connection closed): progress saved, the game ends";
+
+// How the display goes away, and the line the game then writes.
+enum class DisplayEnd
+{
+    ServerKilled,
+    WindowDestroyed,
+};
+
+std::string lostLine(DisplayEnd end)
+{
+    return std::string("The display was lost (") +
+           (end == DisplayEnd::ServerKilled ? "X server connection closed"
+                                            : "the game window was destroyed") +
+           "): progress saved, the game ends";
+}
 
 std::string readFile(const std::string& path)
 {
@@ -59,9 +76,24 @@ struct LostDisplayRun
     std::string log;           // its standard error
 };
 
-// One copy of this program playing into day 1 on a server of its own, which is killed once the
-// shift runs. Its folders are all below folder.
-LostDisplayRun playUntilTheDisplayGoes(const std::string& xvfb, const std::string& folder)
+// Another client destroying the window, as a window manager's or a user's tool can.
+bool destroyWindow(const std::string& xdotool, const std::string& display, const std::string& window)
+{
+    std::vector<std::string> args = {xdotool, "windowclose", window};
+    std::vector<std::string> env = {"DISPLAY=" + display, "PATH=/usr/bin:/bin"};
+    std::vector<char*> argv = Ovra::testing::spawnArray(args);
+    std::vector<char*> envp = Ovra::testing::spawnArray(env);
+    pid_t pid = 0;
+    if (posix_spawn(&pid, xdotool.c_str(), nullptr, nullptr, argv.data(), envp.data()) != 0)
+        return false;
+    int status = 0;
+    return ::waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// One copy of this program playing into day 1 on a server of its own, which goes away as end
+// says once the shift runs. Its folders are all below folder.
+LostDisplayRun playUntilTheDisplayGoes(const std::string& xvfb, const std::string& folder, DisplayEnd end,
+                                       const std::string& xdotool)
 {
     LostDisplayRun run;
     Ovra::testing::XvfbServer server;
@@ -118,12 +150,18 @@ LostDisplayRun playUntilTheDisplayGoes(const std::string& xvfb, const std::strin
         ADD_FAILURE() << "the copy could not start";
         return run;
     }
-    // The name arrives once the shift runs; a copy that ends first closes the pipe.
+    // The name and the window arrive once the shift runs; a copy that ends first closes the pipe.
+    std::string line;
     char c = 0;
     while (::read(ready[0], &c, 1) == 1 && c != '\n')
-        run.readyProgress += c;
+        line += c;
     ::close(ready[0]);
-    server.kill(SIGKILL);
+    const size_t space = line.rfind(' ');
+    run.readyProgress = line.substr(0, space == std::string::npos ? 0 : space);
+    if (end == DisplayEnd::WindowDestroyed && space != std::string::npos)
+        EXPECT_TRUE(destroyWindow(xdotool, server.display, line.substr(space + 1)));
+    else
+        server.kill(SIGKILL);
     int status = 0;
     ::waitpid(pid, &status, 0);
     if (WIFEXITED(status))
@@ -134,49 +172,60 @@ LostDisplayRun playUntilTheDisplayGoes(const std::string& xvfb, const std::strin
     return run;
 }
 
-TEST(LostDisplayRun, KilledServerMidDaySavesStopsAndEndsWithOneLine)
+TEST(LostDisplayRun, KilledServerOrDestroyedWindowMidDaySavesStopsAndEndsWithOneLine)
 {
     const std::string xvfb = Ovra::testing::findInPath("Xvfb");
-    if (xvfb.empty()) {
+    const std::string xdotool = Ovra::testing::findInPath("xdotool");
+    for (const auto& [tool, package] : {std::pair{xvfb, "xvfb"}, std::pair{xdotool, "xdotool"}}) {
+        if (!tool.empty())
+            continue;
         if (std::getenv("CI"))
-            FAIL() << "Xvfb is missing; scripts/setup-deps installs it (package xvfb)";
-        GTEST_SKIP() << "*** Xvfb is missing (apt-get install xvfb): the lost display test did NOT run ***";
+            FAIL() << package << " is missing; scripts/setup-deps installs it";
+        GTEST_SKIP() << "*** " << package << " is missing (apt-get install " << package
+                     << "): the lost display test did NOT run ***";
     }
     Ovra::testing::TempFolder temp;
-    // A few runs: the abort this guards against came in about a quarter of the runs. The
+    // A few runs of each: the abort this guards against came in about a quarter of the runs. The
     // sanitizer build plays several times slower and checks other things: one run there.
 #if defined(__SANITIZE_ADDRESS__)
-    constexpr int runs = 1;
+    const std::pair<DisplayEnd, int> ends[] = {{DisplayEnd::ServerKilled, 1},
+                                               {DisplayEnd::WindowDestroyed, 1}};
 #else
-    constexpr int runs = 3;
+    const std::pair<DisplayEnd, int> ends[] = {{DisplayEnd::ServerKilled, 3},
+                                               {DisplayEnd::WindowDestroyed, 2}};
 #endif
-    for (int i = 0; i < runs; ++i) {
-        const std::string folder = temp / ("run" + std::to_string(i));
-        const LostDisplayRun run = playUntilTheDisplayGoes(xvfb, folder);
-        SCOPED_TRACE("run " + std::to_string(i) + ", its log:\n" + run.log);
-        ASSERT_FALSE(run.readyProgress.empty()) << "the copy never reached the running shift";
-        EXPECT_EQ(run.signal, 0);
-        EXPECT_EQ(run.status, 1);
-        // Ours, and none of Xlib's own ("XIO: fatal IO error", "X connection to :1 broken").
-        std::istringstream lines(run.log);
-        std::vector<std::string> about;
-        for (std::string line; std::getline(lines, line);)
-            if (line.find("isplay") != std::string::npos || line.find("XIO") != std::string::npos ||
-                line.find("X connection") != std::string::npos)
-                about.push_back(line);
-        EXPECT_EQ(about, std::vector<std::string>{LostLine});
-        // Saved as a quit saves: a next start finds the last session ended in order.
-        const std::string settings =
-            readFile(folder + "/config/Software/Quorvane/Games/Cuvola/.values");
-        EXPECT_NE(settings.find("shutdowncorrect=boolean:true"), std::string::npos) << settings;
-        // The players file holds the profile as the day started; the start's own save of the
-        // new profile came before the day and has no mark of it.
-        const std::string plain = folder + "/players.txt";
-        std::filesystem::copy_file(folder + "/data/Quorvane/Games/Cuvola/players.dat", plain);
-        ASSERT_TRUE(Ovra::scrambleFileInPlace(plain));
-        const std::string players = readFile(plain);
-        EXPECT_NE(players.find("currentPlayer = \"" + run.readyProgress + "\""), std::string::npos) << players;
-        EXPECT_NE(players.find(std::string("\"") + DayStartMark + "\""), std::string::npos) << players;
+    for (const auto& [end, runs] : ends) {
+        for (int i = 0; i < runs; ++i) {
+            const std::string folder =
+                temp / ("run" + std::to_string(static_cast<int>(end)) + std::to_string(i));
+            const LostDisplayRun run = playUntilTheDisplayGoes(xvfb, folder, end, xdotool);
+            SCOPED_TRACE("run " + std::to_string(i) + " ending with: " + lostLine(end) + ", its log:\n" +
+                         run.log);
+            ASSERT_FALSE(run.readyProgress.empty()) << "the copy never reached the running shift";
+            EXPECT_EQ(run.signal, 0);
+            EXPECT_EQ(run.status, 1);
+            EXPECT_EQ(run.log.find("crash:"), std::string::npos);
+            // Ours, and none of Xlib's own ("XIO: fatal IO error", "X connection to :1 broken").
+            std::istringstream lines(run.log);
+            std::vector<std::string> about;
+            for (std::string line; std::getline(lines, line);)
+                if (line.find("isplay") != std::string::npos || line.find("XIO") != std::string::npos ||
+                    line.find("X connection") != std::string::npos)
+                    about.push_back(line);
+            EXPECT_EQ(about, std::vector<std::string>{lostLine(end)});
+            // Saved as a quit saves: a next start finds the last session ended in order.
+            const std::string settings = readFile(folder + "/config/Software/Quorvane/Games/Cuvola/.values");
+            EXPECT_NE(settings.find("shutdowncorrect=boolean:true"), std::string::npos) << settings;
+            // The players file holds the profile as the day started; the start's own save of the
+            // new profile came before the day and has no mark of it.
+            const std::string plain = folder + "/players.txt";
+            std::filesystem::copy_file(folder + "/data/Quorvane/Games/Cuvola/players.dat", plain);
+            ASSERT_TRUE(Ovra::scrambleFileInPlace(plain));
+            const std::string players = readFile(plain);
+            EXPECT_NE(players.find("currentPlayer = \"" + run.readyProgress + "\""), std::string::npos)
+                << players;
+            EXPECT_NE(players.find(std::string("\"") + DayStartMark + "\""), std::string::npos) << players;
+        }
     }
 }
 
@@ -184,7 +233,7 @@ TEST(LostDisplayRun, KilledServerMidDaySavesStopsAndEndsWithOneLine)
 TEST(LostDisplayRun, DISABLED_DayUntilTheDisplayGoes)
 {
     const char* readyFd = std::getenv(ReadyFdVariable);
-    ASSERT_NE(readyFd, nullptr) << "run by KilledServerMidDaySavesStopsAndEndsWithOneLine";
+    ASSERT_NE(readyFd, nullptr) << "run by KilledServerOrDestroyedWindowMidDaySavesStopsAndEndsWithOneLine";
     const int ready = std::atoi(readyFd);
     Ovra::ScopedHeadlessPlatform platform;
     Ovra::Testing::FakeClock clock;
@@ -215,7 +264,14 @@ TEST(LostDisplayRun, DISABLED_DayUntilTheDisplayGoes)
                  const auto* player = dynamic_cast<CuvPlayer*>(Player::getCurrent());
                  ASSERT_TRUE(player);
                  ASSERT_EQ(player->seenAnimations.count(DayStartMark), 1u);
-                 const std::string line = player->getName().bytes() + "\n";
+                 // The game window is the one its GL context is current on.
+                 SDL_SysWMinfo info;
+                 SDL_VERSION(&info.version);
+                 SDL_Window* window = SDL_GL_GetCurrentWindow();
+                 ASSERT_TRUE(window && SDL_GetWindowWMInfo(window, &info) && info.subsystem == SDL_SYSWM_X11);
+                 const std::string line = player->getName().bytes() + " " +
+                                          std::to_string(static_cast<unsigned long>(info.info.x11.window)) +
+                                          "\n";
                  EXPECT_EQ(::write(ready, line.data(), line.size()), static_cast<ssize_t>(line.size()));
              }},
             // Frames go on until the killed server ends the program.

@@ -297,6 +297,108 @@ class FirstRunTest(unittest.TestCase):
                     self.assertIn('shutdowncorrect=boolean:true', file.read())
 
 
+    LOST_SAVED = 'The display was lost (%s): progress saved, the game ends'
+    LOST_UNSAVED = 'The display was lost (%s): the game ends'
+
+    def settings_path(self):
+        return os.path.join(self.env['XDG_CONFIG_HOME'], 'Software', 'Quorvane', 'Games', 'Cuvola',
+                            '.values')
+
+    def end_on_own_server(self, run, end):
+        """A first start on an X server of its own; end(server, env, game) takes the display
+        away from it. Answers the game's status and its standard error."""
+        for path in (self.settings_path(), os.path.join(self.saves(), 'players.dat')):
+            if os.path.exists(path):
+                os.remove(path)
+        server, number = self.start_xvfb()
+        env = dict(self.env, SDL_VIDEODRIVER='x11', DISPLAY=':' + number)
+        log_path = os.path.join(self.home, 'stderr-%s.txt' % run)
+        with open(log_path, 'w') as log:
+            game = subprocess.Popen([PROGRAM], env=env, stdout=subprocess.DEVNULL, stderr=log,
+                                    cwd=self.home)
+        try:
+            end(server, env, game)
+            game.wait(timeout=TIMEOUT)
+        except (subprocess.TimeoutExpired, AssertionError):
+            game.kill()
+            game.wait()
+            raise
+        finally:
+            server.kill()
+            server.wait()
+        with open(log_path) as log:
+            return game.returncode, log.read()
+
+    def assert_one_line_and_saved(self, status, text, lines):
+        """Status 1, one of the lines and nothing else about the display (none of Xlib's own,
+        no crash report); the settings say the session ended in order once the line says saved."""
+        self.assertEqual(status, 1, text)
+        self.assertNotIn('crash:', text)
+        about = [line for line in text.splitlines()
+                 if 'isplay' in line or 'XIO' in line or 'X connection' in line]
+        self.assertEqual(len(about), 1, text)
+        self.assertIn(about[0], lines, text)
+        settings = ''
+        if os.path.exists(self.settings_path()):
+            with open(self.settings_path()) as file:
+                settings = file.read()
+        if 'progress saved' in about[0]:
+            self.assertIn('shutdowncorrect=boolean:true', settings)
+        else:
+            # Nothing was read yet: no settings left saying the session broke off.
+            self.assertEqual(settings, '')
+
+    def test_a_display_lost_at_any_point_of_the_start_ends_in_order(self):
+        # The hardware check reaches the display first, long before the game window; a server
+        # gone there (a graphics library may then crash on the reply it never got) or anywhere
+        # later in the start ends the game as a lost display does. What was read by then is
+        # saved. A server gone before the game reached it was never a display for it.
+        cause = 'X server connection closed'
+        lines = (self.LOST_SAVED % cause, self.LOST_UNSAVED % cause,
+                 '\t[Cuvola cannot start] No display or display driver was found. Please start '
+                 'the game on a desktop, or install the driver for your graphics card.')
+
+        def kill_after(delay):
+            def end(server, env, game):
+                time.sleep(delay)
+                server.kill()
+            return end
+
+        for delay in (0.1, 0.2, 0.35, 0.5, 1.0, 1.75, 2.5):
+            with self.subTest(delay=delay):
+                status, text = self.end_on_own_server('start-%s' % delay, kill_after(delay))
+                self.assert_one_line_and_saved(status, text, lines)
+
+    def test_the_game_window_destroyed_by_another_program_saves_and_ends_with_one_line(self):
+        # Another client destroying the window makes the next request on it fail; Xlib's own
+        # answer to that error is exit(1) in the middle of a frame, with nothing saved.
+        xdotool = shutil.which('xdotool')
+        if xdotool is None:
+            if os.environ.get('CI'):
+                self.fail('xdotool is missing; scripts/setup-deps installs it (package xdotool)')
+            self.skipTest('*** xdotool is missing (apt-get install xdotool): the window test did NOT run ***')
+        players = os.path.join(self.saves(), 'players.dat')
+
+        def close_window(server, env, game):
+            # The first profile is saved as the game starts, with its window shown.
+            deadline = time.monotonic() + TIMEOUT
+            windows = []
+            while not windows:
+                self.assertIsNone(game.poll(), 'the game ended before its window was there')
+                self.assertLess(time.monotonic(), deadline, 'the game window never came')
+                time.sleep(0.05)
+                if os.path.exists(players):
+                    windows = subprocess.run([xdotool, 'search', '--name', '^Cuvola$'], env=env,
+                                             capture_output=True, text=True).stdout.split()
+            self.assertEqual(len(windows), 1, windows)
+            subprocess.run([xdotool, 'windowclose', windows[0]], env=env, check=True)
+
+        for run in range(3):
+            with self.subTest(run=run):
+                status, text = self.end_on_own_server('window-%d' % run, close_window)
+                self.assert_one_line_and_saved(
+                    status, text, (self.LOST_SAVED % 'the game window was destroyed',))
+
     def saves(self):
         return os.path.join(self.env['XDG_DATA_HOME'], 'Quorvane', 'Games', 'Cuvola')
 

@@ -4,6 +4,7 @@
 #include "core/DebugLog.h"
 #include "platform/SystemServices.h"
 #include "platform/sdl/SdlKeys.h"
+#include "platform/sdl/XDisplayWatch.h"
 
 #include <SDL2/SDL.h>
 
@@ -30,7 +31,7 @@ std::string displayText(const utf8string& text)
 
 std::unique_ptr<SdlPlatformServices> SdlPlatformServices::create()
 {
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+    if (!startWatchedVideo()) {
         debugLog("Platform", utf8string("SDL video could not start: ") + SDL_GetError());
         return nullptr;
     }

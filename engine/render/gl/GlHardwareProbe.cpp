@@ -3,6 +3,7 @@
 
 #include "platform/PlatformServices.h"
 #include "platform/sdl/SdlGLContext.h"
+#include "platform/sdl/XDisplayWatch.h"
 #include "render/BatchBuffer.h"
 #include "render/gl/BatchProgramGL.h"
 
@@ -87,7 +88,9 @@ GlHardwareProbe::~GlHardwareProbe()
 bool GlHardwareProbe::hasDisplayDriver()
 {
     if (!m_video) {
-        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
+        // The check is the game's first contact with the display; a display lost from here
+        // on ends the game in order.
+        if (!startWatchedVideo())
             return false;
         m_video = true;
     }

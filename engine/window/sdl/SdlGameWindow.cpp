@@ -4,52 +4,18 @@
 #include "window/sdl/SdlGameWindow.h"
 
 #include "core/DebugLog.h"
-#include "window/DisplayLoss.h"
+#include "platform/sdl/XDisplayWatch.h"
 
 #include <SDL2/SDL.h>
-#include <dlfcn.h>
 
 #include <algorithm>
-#include <cstring>
 
 namespace Ovra {
 
-namespace {
-
-// Xlib's I/O error handler, called when the connection to the X server breaks. Xlib ends the
-// process with exit() once it returns, so it never does.
-int onXConnectionLost(void* /*display*/)
-{
-    endForLostDisplay("X server connection closed");
-}
-
-// SDL loads libX11 itself and sets no I/O error handler, which leaves Xlib's default: a
-// message and exit() in the middle of a frame, with the engine's threads still running and
-// nothing saved. The handler goes into the libX11 SDL loaded, found by name, so the engine
-// needs no X libraries of its own and other video drivers are left alone.
-void catchLostXConnection()
-{
-    const char* driver = SDL_GetCurrentVideoDriver();
-    if (!driver || std::strcmp(driver, "x11") != 0)
-        return;
-    void* x11 = ::dlopen("libX11.so.6", RTLD_LAZY | RTLD_NOLOAD);
-    if (!x11)
-        return;
-    using IoErrorHandler = int (*)(void*);
-    using SetIoErrorHandler = IoErrorHandler (*)(IoErrorHandler);
-    if (auto set = reinterpret_cast<SetIoErrorHandler>(::dlsym(x11, "XSetIOErrorHandler")))
-        set(&onXConnectionLost);
-    // SDL keeps the library loaded while its video runs; this reference only found it.
-    ::dlclose(x11);
-}
-
-} // namespace
-
 std::shared_ptr<SdlGameWindow> SdlGameWindow::create(MessageSender* sender, bool fullScreenAllowed)
 {
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
+    if (!startWatchedVideo())
         return nullptr;
-    catchLostXConnection();
     return std::shared_ptr<SdlGameWindow>(new SdlGameWindow(sender, fullScreenAllowed));
 }
 
@@ -81,6 +47,7 @@ void SdlGameWindow::destroyWindow()
     if (!m_window)
         return;
     destroyGLContext();
+    watchGameWindow(nullptr);
     SDL_DestroyWindow(m_window);
     m_window = nullptr;
     m_drawable = DrawableSize();
@@ -170,6 +137,7 @@ bool SdlGameWindow::createWindow()
         return false;
     }
     m_translator.setWindowId(SDL_GetWindowID(m_window));
+    watchGameWindow(m_window);
     setTitle(getTitle());
     // Files are taken only once someone asks for them.
     acceptDroppedFiles(m_acceptDrops);

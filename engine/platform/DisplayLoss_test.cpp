@@ -1,7 +1,7 @@
 // The end on a lost display, in forked children: the program's handler runs once, one line
 // names the cause, the status is 1, and a display lost again while the handler runs ends the
 // program there instead of running the handler into itself.
-#include "window/DisplayLoss.h"
+#include "platform/DisplayLoss.h"
 
 #include "core/DebugLog.h"
 
@@ -62,8 +62,16 @@ TEST(DisplayLoss, TheHandlerRunsOnceThenOneLineAndStatusOne)
         {"nothing to save", [] { setDisplayLostHandler({}); },
          "The display was lost (test server gone): the game ends\n"},
         {"the program saves",
-         [] { setDisplayLostHandler([] { std::fputs("saving\n", stderr); }); },
+         [] {
+             setDisplayLostHandler([] {
+                 std::fputs("saving\n", stderr);
+                 return true;
+             });
+         },
          "saving\nThe display was lost (test server gone): progress saved, the game ends\n"},
+        // Early in a start, before anything saved was read.
+        {"nothing read yet", [] { setDisplayLostHandler([] { return false; }); },
+         "The display was lost (test server gone): the game ends\n"},
         // The save reaches the window system and finds the display gone a second time.
         {"lost again while saving",
          [] {
@@ -71,6 +79,7 @@ TEST(DisplayLoss, TheHandlerRunsOnceThenOneLineAndStatusOne)
                  std::fputs("saving\n", stderr);
                  std::fflush(stderr);
                  endForLostDisplay("again");
+                 return true;
              });
          },
          "saving\nThe display was lost (again): the game ends\n"},

@@ -1,0 +1,150 @@
+// The X display's handlers, put into SDL's libX11 through dlsym.
+#include "platform/sdl/XDisplayWatch.h"
+
+#include "core/DebugLog.h"
+#include "platform/DisplayLoss.h"
+#include "platform/PlatformServices.h"
+
+#include <SDL2/SDL.h>
+#include <SDL2/SDL_syswm.h>
+#include <dlfcn.h>
+#include <poll.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <cstring>
+
+namespace Ovra {
+
+namespace {
+
+// The game window's X id; 0 while there is none.
+std::atomic<unsigned long> g_gameWindow{0};
+// Errors logged so far: a request that fails every frame would fill the log.
+std::atomic<int> g_errorsLogged{0};
+constexpr int kMaxErrorsLogged = 20;
+
+bool onX11()
+{
+    const char* driver = SDL_GetCurrentVideoDriver();
+    return driver && std::strcmp(driver, "x11") == 0;
+}
+
+// Called when the connection to the X server breaks. Xlib ends the process with exit() once it
+// returns, so it never does.
+int onXConnectionLost(Display* /*display*/)
+{
+    endForLostDisplay("X server connection closed");
+}
+
+// Called for each error the server reports. Nothing here may make a request of the server.
+int onXError(Display* /*display*/, XErrorEvent* error)
+{
+    const unsigned long window = g_gameWindow.load();
+    const bool missing = error->error_code == BadWindow || error->error_code == BadDrawable;
+    if (missing && window != 0 && error->resourceid == window)
+        endForLostDisplay("the game window was destroyed");
+    const int logged = g_errorsLogged.fetch_add(1);
+    if (logged < kMaxErrorsLogged)
+        debugLogFormat("X error %d on request %d.%d (resource 0x%lx): the game goes on", error->error_code,
+                       error->request_code, error->minor_code, error->resourceid);
+    else if (logged == kMaxErrorsLogged)
+        debugLog("", "More X errors follow; they are not logged");
+    return 0;
+}
+
+// A connection of the watch's own to the same server, never used: the server's end of it
+// closes when the server goes, which a signal handler can see. Kept for the process's life.
+struct WatchConnection
+{
+    std::atomic<void*> connection{nullptr};
+    std::atomic<int> fd{-1};
+};
+WatchConnection g_watch;
+
+const char* xServerGone()
+{
+    const int fd = g_watch.fd.load();
+    if (!g_watch.connection.load() || fd < 0)
+        return nullptr;
+    pollfd closed{fd, POLLRDHUP, 0};
+    const bool gone = ::poll(&closed, 1, 0) == 1 && (closed.revents & (POLLRDHUP | POLLHUP | POLLERR));
+    return gone ? "X server connection closed" : nullptr;
+}
+
+// Through the libxcb that SDL's libX11 loaded: one connection set-up, no requests.
+void openWatchConnection()
+{
+    if (g_watch.connection.load())
+        return;
+    void* xcb = ::dlopen("libxcb.so.1", RTLD_LAZY | RTLD_NOLOAD);
+    if (!xcb)
+        return;
+    using Connect = void* (*)(const char*, int*);
+    using ConnectionInt = int (*)(void*);
+    using Disconnect = void (*)(void*);
+    auto connect = reinterpret_cast<Connect>(::dlsym(xcb, "xcb_connect"));
+    auto hasError = reinterpret_cast<ConnectionInt>(::dlsym(xcb, "xcb_connection_has_error"));
+    auto fileDescriptor = reinterpret_cast<ConnectionInt>(::dlsym(xcb, "xcb_get_file_descriptor"));
+    auto disconnect = reinterpret_cast<Disconnect>(::dlsym(xcb, "xcb_disconnect"));
+    if (connect && hasError && fileDescriptor && disconnect) {
+        void* connection = connect(nullptr, nullptr);
+        if (connection && hasError(connection) == 0) {
+            g_watch.fd = fileDescriptor(connection);
+            g_watch.connection = connection;
+            setDisplayGoneCheck(&xServerGone);
+        } else if (connection) {
+            disconnect(connection);
+        }
+    }
+    // libX11 keeps the library loaded; this reference only found it.
+    ::dlclose(xcb);
+}
+
+// Into the libX11 already loaded; without one, nothing.
+void setXHandlers(bool errors)
+{
+    void* x11 = ::dlopen("libX11.so.6", RTLD_LAZY | RTLD_NOLOAD);
+    if (!x11)
+        return;
+    using SetIoErrorHandler = XIOErrorHandler (*)(XIOErrorHandler);
+    using SetErrorHandler = XErrorHandler (*)(XErrorHandler);
+    if (auto set = reinterpret_cast<SetIoErrorHandler>(::dlsym(x11, "XSetIOErrorHandler")))
+        set(&onXConnectionLost);
+    // Replaces SDL's, which restores the desktop's mode and goes on to Xlib's exit(). SDL's
+    // calls that expect an error put their own handler in place for the call and then this one
+    // back.
+    auto set = reinterpret_cast<SetErrorHandler>(::dlsym(x11, "XSetErrorHandler"));
+    if (errors && set)
+        set(&onXError);
+    // The library stays loaded while SDL uses it; this reference only found it.
+    ::dlclose(x11);
+}
+
+} // namespace
+
+bool startWatchedVideo()
+{
+    const char* requested = std::getenv("SDL_VIDEODRIVER");
+    if (std::getenv("DISPLAY") && (!requested || !requested[0] || isVideoDriverRequested("x11", requested)))
+        setXHandlers(false);
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
+        return false;
+    if (onX11()) {
+        setXHandlers(true);
+        openWatchConnection();
+    }
+    return true;
+}
+
+void watchGameWindow(SDL_Window* window)
+{
+    unsigned long id = 0;
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (window && onX11() && SDL_GetWindowWMInfo(window, &info) && info.subsystem == SDL_SYSWM_X11)
+        id = info.info.x11.window;
+    g_gameWindow = id;
+}
+
+} // namespace Ovra

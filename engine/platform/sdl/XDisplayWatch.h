@@ -1,0 +1,23 @@
+// The program's end in order when its X display goes away or another program destroys the
+// game's window, under SDL's x11 video driver. Xlib's own answer to both is exit() from inside
+// whatever call found it (a frame, the hardware check), with nothing saved and the engine's
+// threads still running.
+#pragma once
+
+struct SDL_Window;
+
+namespace Ovra {
+
+// Starts SDL's video (SDL_InitSubSystem) with the handlers in the libX11 that SDL uses, found
+// by name, so the engine needs no X libraries of its own; other video drivers are left alone.
+// Where SDL is linked with libX11 the I/O handler is in place before SDL connects, so a server
+// gone during SDL's own start ends the game in order too; the error handler follows once SDL
+// has put its own (which ends in Xlib's exit()). False when SDL's video does not start.
+bool startWatchedVideo();
+
+// The game's window, or null once it goes: an X error that names it as a window or drawable
+// that does not exist means it was destroyed under the game, which then ends as on a lost
+// display. Other X errors are logged and the game goes on.
+void watchGameWindow(SDL_Window* window);
+
+} // namespace Ovra
