@@ -2,7 +2,7 @@
 -- holds nothing but table constructors and constants, so the game reads it back as data,
 -- without running it.
 
-local type, pairs, tostring, error = type, pairs, tostring, error
+local type, pairs, next, tostring, error = type, pairs, next, tostring, error
 local format, byte, concat, rep, sort = string.format, string.byte, table.concat, string.rep, table.sort
 
 local reserved = {}
@@ -63,16 +63,32 @@ local function keyBefore(a, b)
     return a < b
 end
 
-local function writeTable(out, t, depth, layoutDepth, open, path)
+-- Where a table stands, for an error: "root.players.1". The keys down to it are kept in trail
+-- and made into text only then, since a save of many tables must not make a string for each.
+local function pathOf(trail, length)
+    local parts = { "root" }
+    for i = 1, length do
+        local key = trail[i]
+        parts[i + 1] = type(key) == "string" and key or tostring(key)
+    end
+    return concat(parts, ".")
+end
+
+local function writeTable(out, t, depth, layoutDepth, open, trail, length)
     if open[t] then
-        error("serializeTable: the table at " .. path .. " contains itself", 0)
+        error("serializeTable: the table at " .. pathOf(trail, length) .. " contains itself", 0)
+    end
+    -- An empty table holds nothing to sort or lay out.
+    if next(t) == nil then
+        out[#out + 1] = "{}"
+        return
     end
     open[t] = true
     local keys, count = {}, 0
     for key in pairs(t) do
         local kind = type(key)
         if not kindRank[kind] then
-            error("serializeTable: a key of type " .. kind .. " at " .. path .. " cannot be saved", 0)
+            error("serializeTable: a key of type " .. kind .. " at " .. pathOf(trail, length) .. " cannot be saved", 0)
         end
         count = count + 1
         keys[count] = key
@@ -95,13 +111,14 @@ local function writeTable(out, t, depth, layoutDepth, open, path)
         else
             out[#out + 1] = "[" .. scalar(key) .. "] = "
         end
-        local keyText = type(key) == "string" and key or tostring(key)
         if type(value) == "table" then
-            writeTable(out, value, depth + 1, layoutDepth, open, path .. "." .. keyText)
+            trail[length + 1] = key
+            writeTable(out, value, depth + 1, layoutDepth, open, trail, length + 1)
         else
             local text = scalar(value)
             if not text then
-                error("serializeTable: a value of type " .. type(value) .. " at " .. path .. "." .. keyText
+                trail[length + 1] = key
+                error("serializeTable: a value of type " .. type(value) .. " at " .. pathOf(trail, length + 1)
                       .. " cannot be saved", 0)
             end
             out[#out + 1] = text
@@ -130,7 +147,7 @@ function serializeTable(name, t, fileName, layoutDepth)
     end
     local out = {}
     out[1] = (name == nil or name == "") and "return " or name .. " = "
-    writeTable(out, t, 0, type(layoutDepth) == "number" and layoutDepth or 1/0, {}, "root")
+    writeTable(out, t, 0, type(layoutDepth) == "number" and layoutDepth or 1/0, {}, {}, 0)
     out[#out + 1] = "\n"
     local chunk = concat(out)
 

@@ -373,6 +373,15 @@ private:
 
     std::size_t measureTable(int depth, int& levels)
     {
+        // An empty table is "{}" wherever it stands, however often: nothing to remember of it.
+        if (!lua_checkstack(m_L, 2))
+            return fail("is nested too deep");
+        lua_pushnil(m_L);
+        if (lua_next(m_L, -2) == 0) {
+            levels = 1;
+            return 2;
+        }
+        lua_pop(m_L, 2);
         const void* identity = lua_topointer(m_L, -1);
         const Place place{identity, std::min(depth, m_layoutDepth)};
         if (const auto known = m_measured.find(place); known != m_measured.end()) {
