@@ -129,14 +129,22 @@ struct HintRect
     double x, y, w, h;
 };
 
+// Whether the node and every node above it are shown.
+bool shown(const Ovra::GameNode& node)
+{
+    if (node.isObsolete())
+        return false;
+    for (const Ovra::GameNode* up = &node; up; up = up->getParent())
+        if (!up->isVisible())
+            return false;
+    return true;
+}
+
 // The rectangle a node's picture covers on the window, empty without a sized picture.
 std::optional<HintRect> pictureOnWindow(const Ovra::GameNode& node)
 {
-    if (!node.isVisible() || node.isObsolete())
+    if (!shown(node))
         return std::nullopt;
-    for (const Ovra::GameNode* up = node.getParent(); up; up = up->getParent())
-        if (!up->isVisible())
-            return std::nullopt;
     Ovra::Matrix3x3 parentToWindow;
     if (node.getParent())
         node.getParent()->getLocalToAncestorMatrix(parentToWindow, nullptr, true);
@@ -146,20 +154,38 @@ std::optional<HintRect> pictureOnWindow(const Ovra::GameNode& node)
     return HintRect{bounds.minX, bounds.minY, bounds.maxX - bounds.minX, bounds.maxY - bounds.minY};
 }
 
-// The pictures a box about a thing of the room must leave in sight: the thing, the people of
-// the room and the balloons over them (the guest a tip speaks of, the hero at work beside the
-// thing). A box about nothing in particular hangs where it was asked to.
-std::vector<HintRect> keptInSight(const Ovra::Sprite* subject)
+// What a box about a thing of the room must leave in sight, each with its weight: the thing
+// and the other things the hint's text names (the level script's "thingsNamedByHint" lists
+// them: the machines a recipe goes through), then the people of the room and the balloons over
+// them (the guest a tip speaks of, the hero at work beside the thing). A box about nothing in
+// particular hangs where it was asked to.
+struct KeptPicture
 {
-    std::vector<HintRect> kept;
+    HintRect rect;
+    double weight;
+};
+constexpr double kSubjectWeight = 1000.0;
+constexpr double kNamedWeight = 100.0;
+constexpr double kPersonWeight = 1.0;
+
+std::vector<KeptPicture> keptInSight(const Ovra::Sprite* subject, const utf8string& hintId)
+{
+    std::vector<KeptPicture> kept;
     if (!subject)
         return kept;
-    if (const std::optional<HintRect> picture = pictureOnWindow(*subject))
-        kept.push_back(*picture);
-    else
-        kept.push_back(HintRect{0.0, 0.0, 0.0, 0.0});
+    kept.push_back({pictureOnWindow(*subject).value_or(HintRect{0.0, 0.0, 0.0, 0.0}), kSubjectWeight});
     Level* level = currentLevel.get();
-    Ovra::GameNode* room = level ? level->getGameLayer().get() : nullptr;
+    if (!level)
+        return kept;
+    const Ovra::LuaTableRef named(level->getLuaObject(), "thingsNamedByHint");
+    if (named.isCallable()) {
+        const Ovra::LuaVar things = named.callMethod(hintId);
+        for (int i = 1; things.isTable() && i <= things.length(); ++i)
+            if (const auto* thing = dynamic_cast<const Ovra::GameNode*>(things.getAt(i).toCppObject()))
+                if (const std::optional<HintRect> picture = pictureOnWindow(*thing))
+                    kept.push_back({*picture, kNamedWeight});
+    }
+    Ovra::GameNode* room = level->getGameLayer().get();
     if (!room)
         return kept;
     Ovra::OvVector<SpriteExt*> sprites;
@@ -167,27 +193,56 @@ std::vector<HintRect> keptInSight(const Ovra::Sprite* subject)
     for (SpriteExt* sprite : sprites) {
         if (dynamic_cast<CuvCharacter*>(sprite))
             if (const std::optional<HintRect> picture = pictureOnWindow(*sprite))
-                kept.push_back(*picture);
+                kept.push_back({*picture, kPersonWeight});
         if (const Ovra::SmartPtr<SpriteExt>& overhead = sprite->getOverhead())
             if (const std::optional<HintRect> picture = pictureOnWindow(*overhead))
-                kept.push_back(*picture);
+                kept.push_back({*picture, kPersonWeight});
     }
     return kept;
 }
 
-// How much a box at that place hides: the subject (first) weighs more than all else.
-double hiddenBy(const HintRect& box, const std::vector<HintRect>& kept)
+// How much a box at that place hides, by the weights of what it hides.
+double hiddenBy(const HintRect& box, const std::vector<KeptPicture>& kept)
 {
     double hidden = 0.0;
-    for (size_t i = 0; i < kept.size(); ++i) {
-        const HintRect& r = kept[i];
+    for (const KeptPicture& each : kept) {
+        const HintRect& r = each.rect;
         const double w = std::min(box.x + box.w, r.x + r.w) - std::max(box.x, r.x);
         const double h = std::min(box.y + box.h, r.y + r.h) - std::max(box.y, r.y);
         if (w <= 0.0 || h <= 0.0 || r.w * r.h <= 0.0 || w * h <= kHintHiddenShare * r.w * r.h)
             continue;
-        hidden += i == 0 ? 1000.0 : 1.0;
+        hidden += each.weight;
     }
     return hidden;
+}
+
+// The bottom of the level's HUD strip on the window: of its pictures that start in the window's
+// upper half (the score, its marks, the clock, the menu button; the tray at the bottom is left
+// out), and at least the strip the room's balloons keep below. 0 without a level or a shown HUD.
+double hudBottom(double unitH)
+{
+    Level* level = currentLevel.get();
+    Ovra::GameNode* hud = level ? level->getHud() : nullptr;
+    if (!hud || !shown(*hud))
+        return 0.0;
+    double bottom = level->getBalloonTopLimit();
+    std::vector<const Ovra::GameNode*> open = {hud};
+    while (!open.empty()) {
+        const Ovra::GameNode* node = open.back();
+        open.pop_back();
+        if (!node->isVisible() || node->isObsolete())
+            continue;
+        // A floating text (an unnamed label: "Target reached!") passes through; the strip is
+        // the HUD's layout.
+        if (dynamic_cast<const Ovra::Label*>(node) && node->getName().empty())
+            continue;
+        if (const std::optional<HintRect> picture = pictureOnWindow(*node);
+            picture && picture->y < unitH * 0.5)
+            bottom = std::max(bottom, picture->y + picture->h);
+        for (const Ovra::GameNode* child = node->getFirstChild(); child; child = child->getSibling())
+            open.push_back(child);
+    }
+    return bottom;
 }
 
 } // namespace
@@ -231,15 +286,18 @@ void DialogHint::placeAt(float x, float y, int tip)
         if (sideFree && &corner != corners.front())
             corners.push_back(&corner);
     }
-    // A place inside the window: the box's frame is seen whole.
+    // A place inside the window and below the HUD's strip: the box's frame is seen whole, and
+    // the score, its marks and the clock stay in sight.
+    const double belowHud = hudBottom(unitH);
     auto fits = [&](double boxLeft, double boxTop) {
-        return boxLeft >= 0.0 && boxLeft + w <= unitW && boxTop >= 0.0 && boxTop + h <= unitH;
+        return boxLeft >= 0.0 && boxLeft + w <= unitW && boxTop >= belowHud && boxTop + h <= unitH;
     };
-    const std::vector<HintRect> kept = keptInSight(getSubject());
+    const std::vector<KeptPicture> kept = keptInSight(getSubject(), m_hintId);
     // The box hangs from the point by the first corner that fits and hides nothing there. When
-    // each hides something (the guest a tip speaks of, the hero at work), the box slides away
-    // from the point, down or up as it hangs and sideways, to the nearest place that hides least:
-    // a box over them explains what nobody can see.
+    // each hides something (a machine the tip names, the guest it speaks of, the hero at work),
+    // or fits only over the HUD, the box slides away from the point, down or up as it hangs and
+    // sideways, to the nearest place that hides least: a box over them explains what nobody can
+    // see.
     const Corner* chosen = nullptr;
     double chosenLeft = 0.0, chosenTop = 0.0, chosenHidden = 0.0, chosenSlide = 0.0;
     for (const Corner* corner : corners) {

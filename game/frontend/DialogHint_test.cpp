@@ -115,6 +115,69 @@ TEST_F(DialogHintTest, PlacementPutsTheArrowCornerAtThePointWhenTheDialogFits)
     }
 }
 
+// A level whose HUD is given by the test.
+class HudLevel : public Testing::TestLevel
+{
+public:
+    void setHud(Ovra::Sprite* hud) { m_hud = Ovra::SmartPtr<Ovra::Sprite>(hud); }
+};
+
+// A box about a thing of the room leaves the HUD's strip (the score, its marks, the clock) and
+// the other things its text names in sight: the level's "thingsNamedByHint" lists those. It
+// hangs from its point as long as that hides neither, else slides or turns away from them.
+TEST_F(DialogHintTest, ABoxLeavesTheHudAndTheThingsItsTextNamesInSight)
+{
+    struct Case
+    {
+        const char* what;
+        float x, y;
+        bool hud;
+        bool named;
+        float left, top;
+    };
+    // The box is 200 x 100; the HUD's strip 66 high; the subject, a bowl of cream at 300,100,
+    // and the berries the text names beside it at 400,200.
+    const Case cases[] = {
+        {"below the subject", 330, 160, false, false, 330, 160},
+        {"over the berries: turned to hang left of its point", 330, 160, false, true, 130, 160},
+        {"by the HUD, with none", 380, 40, false, false, 380, 40},
+        {"over the HUD: slid down below it", 380, 40, true, false, 380, 72},
+    };
+    for (const Case& c : cases) {
+        dropLevel();
+        auto* made = new HudLevel();
+        level = Ovra::SmartPtr<Testing::TestLevel>(made);
+        auto* hud = new Ovra::Sprite(0, 0, 0, 0);
+        hud->addChild(Ovra::SmartPtr<Ovra::GameNode>(new Ovra::Sprite(0, 0, 1024, 66)));
+        if (c.hud)
+            made->setHud(hud);
+        else
+            delete hud;
+        auto* cream = new Ovra::Sprite(300, 100, 60, 50);
+        auto* berries = new Ovra::Sprite(400, 200, 60, 50);
+        scene->addChild(Ovra::SmartPtr<Ovra::GameNode>(cream));
+        scene->addChild(Ovra::SmartPtr<Ovra::GameNode>(berries));
+        m_state->getGlobal("berries") = berries->getLuaObject();
+        m_state->getGlobal("lvl") = level->getLuaObject();
+        run(c.named ? "function lvl:thingsNamedByHint(id) return id == 'TOPPING' and { berries } or nil end"
+                    : "lvl.thingsNamedByHint = nil");
+        ASSERT_TRUE(make());
+        hint->setWidth(200);
+        hint->setHintId("TOPPING");
+        hint->setSubject(cream);
+        hint->placeAt(c.x, c.y, DialogHint::TipAuto);
+        EXPECT_FALSE(hint->isAutoCenter()) << c.what;
+        EXPECT_FLOAT_EQ(hint->getHeight(), 100.0f);
+        EXPECT_FLOAT_EQ(hint->getX(), c.left) << c.what;
+        EXPECT_FLOAT_EQ(hint->getY(), c.top) << c.what;
+        run("berries = nil; lvl.thingsNamedByHint = nil");
+        scene->removeAllDialogs();
+        // Out of sight, they stand in no later case's way.
+        cream->setVisible(false);
+        berries->setVisible(false);
+    }
+}
+
 TEST_F(DialogHintTest, TextGrowsTheDialogAndTheButtonKeepsItsGapToTheBottom)
 {
     ASSERT_TRUE(make());

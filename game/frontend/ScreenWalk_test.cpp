@@ -5,10 +5,10 @@
 // the retried shift served and won with its floaters showing, the shop after a purchase, the
 // calendar with the won day, the quit question), day 2 (its story, the helper's choice, the
 // shift with tables and its expert mark reached, and won: the episode's day end with its share
-// panel), day 3 (its opening
-// board, the oven's new-product badge and its event bar open) and day 4 (every help page, won, the story that closes the week, the announcement).
-// At each screen the layout check runs; through the shifts the room is checked against the
-// HUD strip every few frames. With OVRA_SCREENS_DIR set (`make screens`) each screen is also
+// panel), day 3 (its opening board, the oven's new-product badge and its event bar open) and
+// day 4 (every help page, the topped pie's tip, won, the story that closes the week, the
+// announcement). At each screen the layout check runs; through the shifts the room is checked
+// against the HUD strip every few frames. With OVRA_SCREENS_DIR set (`make screens`) each screen is also
 // drawn into a PNG file there, and the problems are printed instead of failing the run.
 #include "frontend/FrontLookups.h"
 #include "testing/ScreenWalkTesting.h"
@@ -618,8 +618,9 @@ TEST_F(ScreenWalkTest, DayTwosStoryChoiceTablesAndEpisodeEnd)
     expectWalked(record, {"story", "choice", "shift-tables", "hint", "day-end-episode"});
 }
 
-// Day 4: every page of the help, then the day won: the story that closes the week, the day's
-// result, then the calendar's announcement of the finished game.
+// Day 4: every page of the help, the day served until its tip has shown, then the day won: the
+// story that closes the week, the day's result, then the calendar's announcement of the
+// finished game.
 TEST_F(ScreenWalkTest, DayFoursClosingStoryAndTheAnnouncement)
 {
     ScopedHeadlessPlatform platform;
@@ -631,7 +632,7 @@ TEST_F(ScreenWalkTest, DayFoursClosingStoryAndTheAnnouncement)
     int helpPagesSeen = 0, helpPagesListed = -1;
     const RunOutcome outcome = runBundledGame(runtime.path(), clock, 12000, [&](ScriptedCuvApp& app) {
         auto walk = std::make_shared<Walker>(app, record);
-        std::vector<Step> steps = startDaySteps(walk, 4);
+        std::vector<Step> steps = startDaySteps(walk, 4, "cleaner");
         // On the last day the help shows all its pages but the courier's (day 3's alone): each
         // is drawn.
         steps.push_back({"the shift's pause menu",
@@ -663,8 +664,22 @@ TEST_F(ScreenWalkTest, DayFoursClosingStoryAndTheAnnouncement)
                              return walk->shiftRunning() && !walk->view.dialog("ingame_menu") &&
                                     !walk->closeHint(false);
                          },
+                         [walk] { walk->runLua(TestPlayerScript); }});
+        // Served (the cleaner clearing the tables) until the topped pie's tip has shown, a screen
+        // of its own: its box leaves the machines it names and the HUD in sight, as the room's
+        // checks see every few frames.
+        steps.push_back({"the topped pie's tip",
+                         [walk, &lastSeen] {
+                             lastSeen = walk->seen();
+                             walk->watchHud("shift");
+                             const std::vector<std::string>& seen = walk->hintsVisited;
+                             if (walk->closeHint(true))
+                                 return std::find(seen.begin(), seen.end(), "TOPPING") != seen.end();
+                             walk->serve();
+                             return false;
+                         },
                          [walk] {
-                             // The guests are not the point here: the target is scored at once.
+                             // The rest of the day is not the point here: the target is scored at once.
                              walk->runLua("level:handleScore({ 700, 500, 300 })");
                              walk->level()->closeShift();
                          }});

@@ -663,24 +663,53 @@ std::vector<LayoutProblem> LayoutCheck::checkHintCover(const GameNode& root) con
         if (!subject)
             return;
         const RectF box = boxOf(node, state.parentToWindow);
-        std::vector<const GameNode*> kept = {subject};
+        // Each picture the box leaves in sight, with what it is to the box, each once.
+        std::vector<std::pair<const GameNode*, const char*>> kept = {{subject, "its subject "}};
+        auto keep = [&kept](const std::vector<const GameNode*>& nodes, const char* what) {
+            for (const GameNode* each : nodes)
+                if (each &&
+                    std::none_of(kept.begin(), kept.end(), [each](const auto& k) { return k.first == each; }))
+                    kept.emplace_back(each, what);
+        };
+        if (hintNamed)
+            keep(hintNamed(node), "a thing its text names, ");
         if (hintNeighbours)
-            for (const GameNode* neighbour : hintNeighbours(node))
-                if (neighbour && std::find(kept.begin(), kept.end(), neighbour) == kept.end())
-                    kept.push_back(neighbour);
-        for (const GameNode* target : kept) {
+            keep(hintNeighbours(node), "its subject's neighbour ");
+        for (const auto& [target, what] : kept) {
             const RectF picture = pictureRect(*target);
             const RectF common = intersect(box, picture);
             if (!hasArea(common) || common.width * common.height <= kHintCoverShare * picture.width * picture.height)
                 continue;
-            const long share = std::lround(100.0f * common.width * common.height / (picture.width * picture.height));
-            const std::string what = target == subject ? "its subject " : "its subject's neighbour ";
+            const long share =
+                std::lround(100.0f * common.width * common.height / (picture.width * picture.height));
             problems.push_back({LayoutProblem::HintCover,
                                 "hint box: " + pathOf(node) + " at " + describe(box) + " covers " +
                                     std::to_string(share) + "% of " + what + pathOf(*target) + " at " +
                                     describe(picture),
                                 "hint cover " + pathOf(node) + " " + pathOf(*target)});
         }
+    };
+    walkShown(const_cast<GameNode&>(root), startAt(root, m_window), *this, m_window, nullptr, visit);
+    return problems;
+}
+
+std::vector<LayoutProblem> LayoutCheck::checkHintOverHud(const GameNode& root, const RectF& strip) const
+{
+    std::vector<LayoutProblem> problems;
+    if (!hintSubject || !hasArea(strip))
+        return problems;
+    auto visit = [&](GameNode& node, const LayoutWalkState& state) {
+        if (state.alpha < kLayoutMinAlpha || !hintSubject(node))
+            return;
+        const RectF box = boxOf(node, state.parentToWindow);
+        const RectF common = intersect(box, strip);
+        if (common.width <= tolerance || common.height <= tolerance)
+            return;
+        problems.push_back({LayoutProblem::HintCover,
+                            "hint box: " + pathOf(node) + " at " + describe(box) + " reaches " +
+                                std::to_string(std::lround(common.height)) + " into the HUD strip at " +
+                                describe(strip),
+                            "hint over hud " + pathOf(node)});
     };
     walkShown(const_cast<GameNode&>(root), startAt(root, m_window), *this, m_window, nullptr, visit);
     return problems;

@@ -6,11 +6,10 @@
 // the room drawn over the HUD strip, a HUD text too small, cut by the strip's edge or drawn
 // over the HUD's marks, a floating text of the HUD over its marks, a HUD picture past the
 // window, a picture of a panel past the window, an element of a panel that stands outside
-// the background it belongs to, a hint box over the thing it explains or the people and
-// balloons it speaks of, one owner showing two balloons at once and a balloon's frame shown
-// with nothing in it. The scripted runs
-// walk the game's screens and apply it to each; it reads the node tree as it stands and
-// changes nothing.
+// the background it belongs to, a hint box over the thing it explains, the things its text
+// names, the people and balloons it speaks of or the HUD strip, one owner showing two
+// balloons at once and a balloon's frame shown with nothing in it. The scripted runs walk the
+// game's screens and apply it to each; it reads the node tree as it stands and changes nothing.
 #pragma once
 
 #include "core/Rectangle.h"
@@ -84,6 +83,9 @@ public:
     // For a hint box, the nodes beside its subject that it must leave in sight: the characters
     // and balloons its text speaks of and the people near its subject. Unset: none.
     std::function<std::vector<const Ovra::GameNode*>(const Ovra::GameNode&)> hintNeighbours;
+    // For a hint box, the things of the room its text names beside its subject (the machines a
+    // recipe goes through): the player is sent to them. Unset: none.
+    std::function<std::vector<const Ovra::GameNode*>(const Ovra::GameNode&)> hintNamed;
     // For a balloon (an order, a pay icon, a thought), the one it speaks for (a guest, a group);
     // null for any other node. Unset: no balloons.
     std::function<const Ovra::GameNode*(const Ovra::GameNode&)> balloonOwner;
@@ -145,10 +147,14 @@ public:
                                              float margin) const;
 
     // Shown hint boxes (hintSubject) that cover more than kHintCoverShare of their subject's
-    // picture, or of the picture of one of its neighbours (hintNeighbours): the player reads of
-    // a machine, a table or a guest the box hides.
+    // picture, of the picture of a thing their text names (hintNamed) or of one of the
+    // subject's neighbours (hintNeighbours): the player reads of a machine, a table or a guest
+    // the box hides.
     std::vector<LayoutProblem> checkHintCover(const Ovra::GameNode& root) const;
     static constexpr float kHintCoverShare = 0.1f;
+    // Shown hint boxes reaching into strip (the HUD's band of the window) by more than the
+    // tolerance: the score, the marks and the clock are what the player plays for.
+    std::vector<LayoutProblem> checkHintOverHud(const Ovra::GameNode& root, const Ovra::RectF& strip) const;
 
     // Balloons (balloonOwner) grown to their full size and shown: two of one owner at once (a
     // thought drawn over the order it came before), and a frame (isBalloonFrame) with no picture

@@ -535,6 +535,86 @@ TEST_F(LayoutCheckTest, AHintBoxOverMoreThanATenthOfASubjectsNeighbourCoversIt)
     }
 }
 
+// A tip sends the player to the machines its text names (a ready oven, then the cream and the
+// berries): a box over one of them hides where to click, while a machine it does not name may
+// stand under it.
+TEST_F(LayoutCheckTest, AHintBoxOverMoreThanATenthOfAMachineItsTextNamesCoversIt)
+{
+    struct Case
+    {
+        const char* what;
+        RectF box;
+        std::vector<std::string> kinds;
+    };
+    // The subject, the cream at 320,112; the berries it names at 400,112 and the juice tap it
+    // does not name at 480,104.
+    const Case cases[] = {
+        {"below the worktop", {320, 222, 320, 216}, {}},
+        {"over the juice tap alone", {470, 80, 100, 120}, {}},
+        {"over the berries' corner only", {448, 150, 100, 100}, {}},
+        {"over the berries", {384, 4, 320, 218}, {"hint cover"}},
+    };
+    for (const Case& c : cases) {
+        SmartPtr<Ovra::GameNode> tree(new Ovra::GameNode("tree"));
+        Ovra::Sprite* cream = picture(*tree, "cream", {320, 112, 56, 48});
+        Ovra::Sprite* berries = picture(*tree, "berries", {400, 112, 56, 48});
+        picture(*tree, "juice", {480, 104, 48, 80});
+        Ovra::Dialog* box = dialog(*tree, "DIALOG_HINT", c.box);
+        check.hintSubject = [box, cream](const Ovra::GameNode& node) -> const Ovra::GameNode* {
+            return &node == box ? cream : nullptr;
+        };
+        check.hintNamed = [box, cream, berries](const Ovra::GameNode& node) {
+            return &node == box ? std::vector<const Ovra::GameNode*>{cream, berries}
+                                : std::vector<const Ovra::GameNode*>{};
+        };
+        const std::vector<LayoutProblem> found = check.checkHintCover(*tree);
+        EXPECT_EQ(kinds(found), c.kinds) << c.what << "\n" << lines(found);
+        if (std::string(c.what) == "over the berries")
+            EXPECT_EQ(found.at(0).text,
+                      "hint box: DIALOG_HINT at 384,4 320x218 covers 100% of a thing its text "
+                      "names, berries at 400,112 56x48");
+    }
+}
+
+// The HUD's strip holds the score, its marks and the clock: a hint box reaching into it (past
+// the slack of a touching edge) covers them, whatever it hides there; a box hidden, or a dialog
+// that is no hint, is not counted.
+TEST_F(LayoutCheckTest, AHintBoxReachingIntoTheHudStripCoversIt)
+{
+    struct Case
+    {
+        const char* what;
+        RectF box;
+        bool hint;
+        bool hidden;
+        std::vector<std::string> kinds;
+    };
+    const RectF strip{0, 0, 1024, 66};
+    const Case cases[] = {
+        {"below the strip", {384, 80, 320, 218}, true, false, {}},
+        {"its top on the strip's edge", {384, 65, 320, 218}, true, false, {}},
+        {"over the clock", {384, 4, 320, 218}, true, false, {"hint cover"}},
+        {"past the window's right end", {900, 30, 320, 218}, true, false, {"hint cover"}},
+        {"hidden", {384, 4, 320, 218}, true, true, {}},
+        {"the pause menu", {384, 4, 320, 218}, false, false, {}},
+    };
+    for (const Case& c : cases) {
+        SmartPtr<Ovra::GameNode> tree(new Ovra::GameNode("tree"));
+        Ovra::Sprite* subject = picture(*tree, "cream", {320, 112, 56, 48});
+        Ovra::Dialog* box = dialog(*tree, c.hint ? "DIALOG_HINT" : "ingame_menu", c.box);
+        box->setVisible(!c.hidden);
+        check.hintSubject = [box, subject, &c](const Ovra::GameNode& node) -> const Ovra::GameNode* {
+            return &node == box && c.hint ? subject : nullptr;
+        };
+        const std::vector<LayoutProblem> found = check.checkHintOverHud(*tree, strip);
+        EXPECT_EQ(kinds(found), c.kinds) << c.what << "\n" << lines(found);
+        if (std::string(c.what) == "over the clock")
+            EXPECT_EQ(found.at(0).text,
+                      "hint box: DIALOG_HINT at 384,4 320x218 reaches 62 into the HUD strip at "
+                      "0,0 1024x66");
+    }
+}
+
 // Balloons speak for their owner one at a time: a thought left over the order that followed
 // it is two at once; one popping in or out (smaller than its full size) for a moment, faded out
 // or hidden is passing, one held small for over a second is in sight. A balloon's frame shows the icons inside it: a frame with none drawn is empty.

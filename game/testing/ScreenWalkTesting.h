@@ -16,6 +16,7 @@
 #include "actors/Customer.h"
 #include "customers/CustomerGroup.h"
 #include "kitchen/IconBalloon.h"
+#include "kitchen/IngredientButton.h"
 #include "kitchen/Table.h"
 
 #include "customers/BalloonDialog.h"
@@ -36,6 +37,7 @@
 #include <png.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -207,9 +209,45 @@ inline std::vector<const Ovra::GameNode*> hintNeighboursOf(const DialogHint& hin
     return near;
 }
 
+// The machines of the room a hint's text names: a kitchen button whose name or ingredient is a
+// word of the text ("oven", "berries"; "cake" for the cake display), as the bundled English
+// texts name them.
+inline std::vector<const Ovra::GameNode*> hintNamedOf(const DialogHint& hint)
+{
+    std::vector<const Ovra::GameNode*> named;
+    const Ovra::Label* text = hint.getTextLabel();
+    Level* level = Cuv::currentLevel.get();
+    Ovra::GameNode* room = level ? level->getGameLayer().get() : nullptr;
+    if (!text || !room)
+        return named;
+    std::set<std::string> words;
+    std::string word;
+    for (const char c : text->getText().bytes() + " ") {
+        if (std::isalpha(static_cast<unsigned char>(c))) {
+            word += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        } else if (!word.empty()) {
+            words.insert(word);
+            word.clear();
+        }
+    }
+    auto inText = [&words](std::string name) {
+        name.erase(0, name.find_first_not_of('#'));
+        return !name.empty() && (words.count(name) || words.count(name + "s"));
+    };
+    Ovra::OvVector<IngredientButton*> buttons;
+    Level::collectOfClass(room, buttons);
+    for (IngredientButton* button : buttons) {
+        const std::string ingredient =
+            Ovra::LuaTableRef(button->getLuaObject(), "ingredientName").toLuaVar().toString().bytes();
+        if (button->isVisible() && (inText(button->getName().bytes()) || inText(ingredient)))
+            named.push_back(button);
+    }
+    return named;
+}
+
 // The layout check for the game's window, with the game's panels (the day-end screen, the
 // choice overlay) and frames (a shop card, a speech or order balloon) beside its dialogs, the
-// hint boxes' subjects and neighbours, and the balloons' owners.
+// hint boxes' subjects, neighbours and the machines they name, and the balloons' owners.
 inline LayoutCheck gameLayoutCheck(CuvApp& app)
 {
     const auto& window = app.getWindow();
@@ -238,6 +276,10 @@ inline LayoutCheck gameLayoutCheck(CuvApp& app)
     check.hintNeighbours = [](const Ovra::GameNode& node) {
         const auto* hint = dynamic_cast<const DialogHint*>(&node);
         return hint ? hintNeighboursOf(*hint) : std::vector<const Ovra::GameNode*>{};
+    };
+    check.hintNamed = [](const Ovra::GameNode& node) {
+        const auto* hint = dynamic_cast<const DialogHint*>(&node);
+        return hint ? hintNamedOf(*hint) : std::vector<const Ovra::GameNode*>{};
     };
     Ovra::GameNode* level = Cuv::currentLevel.get();
     check.balloonOwner = [owners = balloonOwners(level)](const Ovra::GameNode& node) -> const Ovra::GameNode* {
@@ -276,8 +318,9 @@ inline CuvLevel* currentLevel(CuvApp& app)
 constexpr float kHudMinTextHeight = 20.0f;
 constexpr float kHudTextMargin = 2.0f;
 
-// Pictures of the room drawn over the HUD strip of the current level, and the HUD's texts too
-// small, cut by the strip or drawn over its marks; none without a level or a shown HUD.
+// Pictures of the room and hint boxes drawn over the HUD strip of the current level, and the
+// HUD's texts too small, cut by the strip or drawn over its marks; none without a level or a
+// shown HUD.
 inline std::vector<LayoutProblem> hudProblems(CuvApp& app)
 {
     CuvLevel* level = currentLevel(app);
@@ -296,6 +339,8 @@ inline std::vector<LayoutProblem> hudProblems(CuvApp& app)
             room.push_back(layer.get());
     std::vector<LayoutProblem> problems = check.checkHudCover(*app.getGameTree(), *hud, strip, room);
     for (LayoutProblem& problem : check.checkHudTexts(*hud, strip, kHudMinTextHeight, kHudTextMargin))
+        problems.push_back(problem);
+    for (LayoutProblem& problem : check.checkHintOverHud(*app.getGameTree(), strip))
         problems.push_back(problem);
     return problems;
 }

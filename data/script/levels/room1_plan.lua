@@ -709,8 +709,9 @@ end
 -- subject: the object named by "subject" (no tip when the level has none), else what tipWhen
 -- found (the guest, the button of the product asked for, the dirty table). One that "needs"
 -- an object comes only in a level that has it; "pointAt" moves the box's tip to that spot of
--- its subject. Only one box is on screen at a time and the next waits a pause after the last
--- one closed, so they come in turn. "after" names the tip that must have been done first (by
+-- its subject; "names" lists the objects its text names (the machines a recipe goes through),
+-- which its box leaves in sight. Only one box is on screen at a time and the next waits a
+-- pause after the last one closed, so they come in turn. "after" names the tip that must have been done first (by
 -- id, or by "key" when a few tips take one place in the order); a second tip of the same key
 -- waits until the tip named by "again" is done. A tip is done when the player has done what
 -- it asks (tipDone, by the kind of its "when"; otherwise once it has shown), and one done
@@ -998,6 +999,21 @@ function base:setUpgradeSelection(group, id)
     if group == "room1_helper_type" then
         self.helperChosen = true
     end
+end
+
+-- The objects of the room a tip's text names, by the tip's id ("names"): the box leaves them in
+-- sight. Nil for a tip of no list.
+function base:thingsNamedByHint(id)
+    for _, tip in ipairs(self.hints or {}) do
+        if tip.id == id and tip.names then
+            local things = {}
+            for _, name in ipairs(tip.names) do
+                things[#things + 1] = self:getObject(name)
+            end
+            return things
+        end
+    end
+    return nil
 end
 
 -- A closed box of the tips starts the pause before the next one.

@@ -23,9 +23,11 @@ room1Level({
         { trigger = "group", delay = 10000, size = 2, place = "table", products = 2 },
         { trigger = "group", delay = 10000, size = 1 },
     },
-    -- When a topped pie is first asked for and the oven has a pie: at the cream.
+    -- When a topped pie is first asked for and the oven has a pie: at the cream, leaving the
+    -- oven and the berries it names in sight too.
     hints = {
-        { id = "TOPPING", when = "asks", product = "#pie#cream#berries", madeFrom = "#pie", subject = "cream" },
+        { id = "TOPPING", when = "asks", product = "#pie#cream#berries", madeFrom = "#pie", subject = "cream",
+          names = { "oven", "cream", "berries" } },
     },
     levelsWonForHigherDifficulty = 1,
 })
