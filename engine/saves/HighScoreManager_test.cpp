@@ -316,10 +316,7 @@ TEST_F(HighScoreManagerTest, WhatIsNoDataIsLoggedAndTheFileKeptAside)
     const std::string scores =
         "highscoreTables = { version = '2', uid = 5, tables = { easy = { maxEntries = 3,"
         " entries = { { class = 'HighScoreEntry', name = 'Ann', score = 9 } } } } }\n";
-    std::string dag = "local t0 = { leaf = 1 }\n";
-    for (int i = 1; i <= 40; ++i)
-        dag += "local t" + std::to_string(i) + " = { a = t" + std::to_string(i - 1) + ", b = t" +
-               std::to_string(i - 1) + " }\n";
+    const std::string dag = testing::tableSharedAlong2To40PathsCode();
     struct Case
     {
         const char* what;

@@ -1180,10 +1180,7 @@ TEST_F(PlayerManagerTest, WhatOnlyCodeMakesRefusesTheFileWhole)
 {
     const std::string players = "playerManager = { version = '1', currentPlayer = 'Ada', players = {\n"
                                 "    { class = 'TestPlayer', _name = 'Ada', stars = 5 } } }\n";
-    std::string dag = "local t0 = { leaf = 1 }\n";
-    for (int i = 1; i <= 40; ++i)
-        dag += "local t" + std::to_string(i) + " = { a = t" + std::to_string(i - 1) + ", b = t" +
-               std::to_string(i - 1) + " }\n";
+    const std::string dag = testing::tableSharedAlong2To40PathsCode();
     struct Case
     {
         const char* what;

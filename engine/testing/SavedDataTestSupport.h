@@ -29,6 +29,17 @@ inline std::string scrambledCopy(std::string bytes)
     return bytes;
 }
 
+// Lua that makes, from a few hundred bytes of locals t0 .. t40, one table met along 2^40 paths
+// (t40): what only running a file could ever make of it.
+inline std::string tableSharedAlong2To40PathsCode()
+{
+    std::string code = "local t0 = { leaf = 1 }\n";
+    for (int i = 1; i <= 40; ++i)
+        code += "local t" + std::to_string(i) + " = { a = t" + std::to_string(i - 1) + ", b = t" +
+                std::to_string(i - 1) + " }\n";
+    return code;
+}
+
 class SavedDataFixture : public Testing::LuaFixture
 {
 protected:

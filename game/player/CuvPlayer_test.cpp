@@ -683,10 +683,7 @@ TEST_F(CuvPlayerFileTest, KeysInsideTheGamesListsAreKeptOrLoggedNeverChanged)
 // save keeps it aside before writing; the next start takes that whole.
 TEST_F(CuvPlayerFileTest, WhatOnlyCodeMakesRefusesTheFileWhole)
 {
-    std::string dag = "local t0 = { leaf = 1 }\n";
-    for (int i = 1; i <= 40; ++i)
-        dag += "local t" + std::to_string(i) + " = { a = t" + std::to_string(i - 1) + ", b = t" +
-               std::to_string(i - 1) + " }\n";
+    const std::string dag = Ovra::testing::tableSharedAlong2To40PathsCode();
     struct Case
     {
         const char* what;
