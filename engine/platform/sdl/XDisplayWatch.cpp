@@ -11,6 +11,7 @@
 #include <poll.h>
 
 #include <atomic>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 
@@ -126,8 +127,12 @@ void setXHandlers(bool errors)
 bool startWatchedVideo()
 {
     const char* requested = std::getenv("SDL_VIDEODRIVER");
-    if (std::getenv("DISPLAY") && (!requested || !requested[0] || isVideoDriverRequested("x11", requested)))
+    if (std::getenv("DISPLAY") && (!requested || !requested[0] || isVideoDriverRequested("x11", requested))) {
+        // A request written to a server that has gone raises SIGPIPE, which would end the game
+        // where it stands, unsaved; ignored, the write fails and Xlib calls the handler below.
+        std::signal(SIGPIPE, SIG_IGN);
         setXHandlers(false);
+    }
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
         return false;
     if (onX11()) {
