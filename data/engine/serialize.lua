@@ -85,6 +85,8 @@ local function writeTable(out, t, depth, layoutDepth, open, trail, length)
     end
     open[t] = true
     local keys, count = {}, 0
+    -- A list (keys 1 to n, nothing else) is already in order: most saved tables need no sort.
+    local list, highest = true, 0
     for key in pairs(t) do
         local kind = type(key)
         if not kindRank[kind] then
@@ -92,8 +94,21 @@ local function writeTable(out, t, depth, layoutDepth, open, trail, length)
         end
         count = count + 1
         keys[count] = key
+        if list then
+            if kind == "number" and key >= 1 and key % 1 == 0 then
+                highest = key > highest and key or highest
+            else
+                list = false
+            end
+        end
     end
-    sort(keys, keyBefore)
+    if list and highest == count then
+        for i = 1, count do
+            keys[i] = i
+        end
+    elseif count > 1 then
+        sort(keys, keyBefore)
+    end
 
     local spread = depth < layoutDepth and count > 0
     local inner = spread and "\n" .. rep("    ", depth + 1) or ""
