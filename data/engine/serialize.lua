@@ -5,8 +5,9 @@
 local type, pairs, next, tostring, error = type, pairs, next, tostring, error
 local format, byte, concat, rep, sort = string.format, string.byte, table.concat, string.rep, table.sort
 
+-- The interpreter's reserved words (LuaJIT's goto too): a key spelled so is written as a string.
 local reserved = {}
-for word in ([[and break do else elseif end false for function if in local nil not or repeat
+for word in ([[and break do else elseif end false for function goto if in local nil not or repeat
                return then true until while]]):gmatch("%a+") do
     reserved[word] = true
 end

@@ -283,18 +283,13 @@ std::size_t savedStringBytes(const char* text, std::size_t length)
 
 bool isSavedName(const char* text, std::size_t length)
 {
-    static const char* const reserved[] = {"and", "break",    "do",     "else", "elseif", "end",   "false",
-                                           "for", "function", "if",     "in",   "local",  "nil",   "not",
-                                           "or",  "repeat",   "return", "then", "true",   "until", "while"};
     const auto letter = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_'; };
     if (length == 0 || !letter(text[0]))
         return false;
     for (std::size_t i = 1; i < length; ++i)
         if (!letter(text[i]) && !(text[i] >= '0' && text[i] <= '9'))
             return false;
-    const std::string_view name(text, length);
-    return std::none_of(std::begin(reserved), std::end(reserved),
-                        [&](const char* word) { return name == word; });
+    return !isReservedWord(std::string_view(text, length));
 }
 
 // Far deeper than any reader takes; it only keeps the walk's own stack bounded.

@@ -51,20 +51,6 @@ int hexValue(int c)
     return isDigit(c) ? c - '0' : (c | 0x20) - 'a' + 10;
 }
 
-bool isKeyword(std::string_view name)
-{
-    // Every keyword is 2 to 8 lower-case letters: most names are told apart before the list.
-    if (name.size() < 2 || name.size() > 8 || name[0] < 'a' || name[0] > 'w')
-        return false;
-    static const char* const keywords[] = {
-        "and", "break", "do",  "else", "elseif", "end",    "false",  "for",  "function", "goto",  "if",
-        "in",  "local", "nil", "not",  "or",     "repeat", "return", "then", "true",     "until", "while"};
-    for (const char* keyword : keywords)
-        if (name == keyword)
-            return true;
-    return false;
-}
-
 enum class TokenKind
 {
     End,
@@ -83,8 +69,7 @@ struct Token
     double number = 0;
     int line = 1;
 
-    template <std::size_t N>
-    bool is(const char (&symbol)[N]) const
+    template <std::size_t N> bool is(const char (&symbol)[N]) const
     {
         return (kind == TokenKind::Symbol || kind == TokenKind::Keyword) && source.size() == N - 1 &&
                std::memcmp(source.data(), symbol, N - 1) == 0;
@@ -137,7 +122,8 @@ public:
         } else if (isNameStart(c)) {
             while (isNameChar(at(0)))
                 ++m_pos;
-            token.kind = isKeyword(m_text.substr(start, m_pos - start)) ? TokenKind::Keyword : TokenKind::Name;
+            token.kind =
+                isReservedWord(m_text.substr(start, m_pos - start)) ? TokenKind::Keyword : TokenKind::Name;
         } else if (isDigit(c) || (c == '.' && isDigit(at(1)))) {
             read = numeral(token, start);
         } else if (c == '"' || c == '\'') {
@@ -298,33 +284,16 @@ private:
             token.source = m_text.substr(start, m_pos - start);
             return fail(token, "invalid escape sequence");
         };
+        // The one-letter escapes, and the three characters that stand for themselves.
+        static constexpr std::string_view kLetters = "abfnrtv\\\"'";
+        static constexpr std::string_view kMeanings = "\a\b\f\n\r\t\v\\\"'";
+        if (const std::size_t letter = c < 0 ? std::string_view::npos : kLetters.find(static_cast<char>(c));
+            letter != std::string_view::npos) {
+            out.push_back(kMeanings[letter]);
+            ++m_pos;
+            return true;
+        }
         switch (c) {
-        case 'a':
-            out.push_back('\a');
-            break;
-        case 'b':
-            out.push_back('\b');
-            break;
-        case 'f':
-            out.push_back('\f');
-            break;
-        case 'n':
-            out.push_back('\n');
-            break;
-        case 'r':
-            out.push_back('\r');
-            break;
-        case 't':
-            out.push_back('\t');
-            break;
-        case 'v':
-            out.push_back('\v');
-            break;
-        case '\\':
-        case '"':
-        case '\'':
-            out.push_back(static_cast<char>(c));
-            break;
         case '\n':
         case '\r':
             // An escaped line break is a line break in the string.
@@ -364,8 +333,6 @@ private:
             return true;
         }
         }
-        ++m_pos;
-        return true;
     }
 
     // \u{XXX}: the code point in UTF-8.
@@ -383,21 +350,7 @@ private:
         if (at(ahead) != '}')
             return invalid(ahead);
         m_pos += ahead + 1;
-        if (code < 0x80) {
-            out.push_back(static_cast<char>(code));
-        } else if (code < 0x800) {
-            out.push_back(static_cast<char>(0xC0 | (code >> 6)));
-            out.push_back(static_cast<char>(0x80 | (code & 0x3F)));
-        } else if (code < 0x10000) {
-            out.push_back(static_cast<char>(0xE0 | (code >> 12)));
-            out.push_back(static_cast<char>(0x80 | ((code >> 6) & 0x3F)));
-            out.push_back(static_cast<char>(0x80 | (code & 0x3F)));
-        } else {
-            out.push_back(static_cast<char>(0xF0 | (code >> 18)));
-            out.push_back(static_cast<char>(0x80 | ((code >> 12) & 0x3F)));
-            out.push_back(static_cast<char>(0x80 | ((code >> 6) & 0x3F)));
-            out.push_back(static_cast<char>(0x80 | (code & 0x3F)));
-        }
+        out += utf8string::encodeCodePoint(static_cast<uint32_t>(code)).bytes();
         return true;
     }
 
@@ -899,6 +852,20 @@ int readProtected(lua_State* L)
 }
 
 } // namespace
+
+bool isReservedWord(std::string_view name)
+{
+    // Every keyword is 2 to 8 lower-case letters: most names are told apart before the list.
+    if (name.size() < 2 || name.size() > 8 || name[0] < 'a' || name[0] > 'w')
+        return false;
+    static const char* const keywords[] = {
+        "and", "break", "do",  "else", "elseif", "end",    "false",  "for",  "function", "goto",  "if",
+        "in",  "local", "nil", "not",  "or",     "repeat", "return", "then", "true",     "until", "while"};
+    for (const char* keyword : keywords)
+        if (name == keyword)
+            return true;
+    return false;
+}
 
 bool readLiteralChunk(LuaState& state, std::string_view bytes, const utf8string& chunkName, LuaVar& out,
                       utf8string& error, const LiteralChunkLimits& limits)

@@ -36,4 +36,8 @@ struct LiteralChunkLimits
 bool readLiteralChunk(LuaState& state, std::string_view bytes, const utf8string& chunkName, LuaVar& out,
                       utf8string& error, const LiteralChunkLimits& limits = LiteralChunkLimits());
 
+// Whether name is one of the interpreter's reserved words (LuaJIT's goto among them): such a
+// name is no name in the text, so a key spelled so is written as a string.
+bool isReservedWord(std::string_view name);
+
 } // namespace Ovra

@@ -270,7 +270,7 @@ TEST_F(LiteralChunkTest, WhatTheSaverWritesReadsAsTheInterpreterLoadsIt)
                 return n == n and n or 7
             end
             if pick == 3 then return random(2) == 1 end
-            return ({ "name", "_x", "end", "a b", "1a" })[random(5)]
+            return ({ "name", "_x", "end", "goto", "a b", "1a" })[random(6)]
         end
         local function make(depth, maxDepth)
             local t = {}
