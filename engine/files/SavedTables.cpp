@@ -6,7 +6,6 @@
 #include "core/Scrambler.h"
 #include "core/Utf8.h"
 #include "files/ScriptLoading.h"
-#include "lua/DataChunk.h"
 #include "lua/LiteralChunk.h"
 #include "lua/ObjectFactory.h"
 #include "platform/AtomicFile.h"
@@ -83,7 +82,7 @@ bool readSavedChunk(LuaState& state, std::string_view bytes, const utf8string& c
     // A quit signal stops a start's reading, not a save's read-back.
     limits.stopRequested = &QuitSignalScope::received;
     const auto stoppedBy = [&](const utf8string& error) {
-        if (error != utf8string(kDataChunkStopped))
+        if (error != utf8string(kLiteralChunkStopped))
             return false;
         debugLog("SavedTables", logName + " not read to its end: the game is quitting");
         if (stopped != nullptr)

@@ -2,7 +2,7 @@
 #include "files/SavedTables.h"
 
 #include "files/UnknownFields.h"
-#include "lua/DataChunk.h"
+#include "lua/LiteralChunk.h"
 #include "platform/QuitSignals.h"
 #include "testing/SavedDataTestSupport.h"
 

@@ -18,29 +18,14 @@ struct DataChunkLimits
     int maxInstructions = 10'000'000;
     std::size_t maxMemory = 64u << 20;     // held at once
     std::size_t maxAllocated = 256u << 20; // allocated over the whole run, freed or not
-    int maxDepth = 100; // nesting of tables copied back
-    // A table nested deeper than maxDepth refuses the whole chunk; with this set it comes back
-    // as tooDeepMarker() in its place instead, so a reader can drop that one value and keep
-    // the rest.
-    bool markTooDeep = false;
-    // Asked every few thousand instructions; once it answers true the chunk stops, refused
-    // with kDataChunkStopped (the program is quitting: the file is not to be judged by it).
-    bool (*stopRequested)() = nullptr;
+    int maxDepth = 100;                    // nesting of tables copied back: deeper refuses the chunk
 };
-
-// The error of a chunk stopped by stopRequested.
-inline constexpr const char* kDataChunkStopped = "stopped: the program is quitting";
-
-// The light userdata that stands for a table nested too deep (see DataChunkLimits).
-const void* tooDeepMarker();
 
 // Runs bytes as a data chunk and answers, in out, a table (in state) of the globals the
 // chunk assigned, plain values only. On refusal (bytecode, syntax error, a runtime error, the
-// instruction limit, a memory cap, or a stop asked for) out is nil and error says why. What is no data (a
-// function, or an entry keyed by one) is left out of out; leftOut, when given, then says what
-// and where ("2 values that are no data (a function at t.f, ...)"), and is empty otherwise.
+// instruction limit, a memory cap, tables nested too deep) out is nil and error says why. What
+// is no data (a function, or an entry keyed by one) is left out of out.
 bool loadDataChunk(LuaState& state, std::string_view bytes, const utf8string& chunkName, LuaVar& out,
-                   utf8string& error, const DataChunkLimits& limits = DataChunkLimits(),
-                   utf8string* leftOut = nullptr);
+                   utf8string& error, const DataChunkLimits& limits = DataChunkLimits());
 
 } // namespace Ovra

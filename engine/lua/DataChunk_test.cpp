@@ -45,42 +45,26 @@ TEST_F(DataChunkTest, PlainTablesComeBackWithSharedPartsAndCycles)
     EXPECT_TRUE(m_out["helper"].isNil()); // functions are not data
 }
 
-// What is no data is left out, and the reader is told what and where, the first few by name.
-TEST_F(DataChunkTest, WhatIsNoDataIsLeftOutAndNamed)
+// What is no data (a function, as a value or as a key) is left out; the rest is read.
+TEST_F(DataChunkTest, WhatIsNoDataIsLeftOut)
 {
     struct Case
     {
         std::string chunk;
-        const char* leftOut;
+        int entries; // of t, once what is no data is left out
     };
     const Case cases[] = {
-        {"t = { a = 1, { 'x' } }", ""},
-        {"t = { a = 1, f = function() end }", "1 value that is no data (a function at t.f)"},
-        {"t = { { [function() end] = true } }", "1 value that is no data (a key of type function in t[1])"},
-        {"f = function() end t = { [2] = { g = f }, [true] = f }",
-         "3 values that are no data (a function at "},
-        {"t = {} for i = 1, 7 do t[i] = function() end end", "7 values that are no data (a function at t["},
-        {"t = { " + std::string(100, 'k') + " = function() end }",
-         "1 value that is no data (a function at t.kkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkk...)"},
+        {"t = { a = 1, { 'x' } }", 2},
+        {"t = { a = 1, f = function() end }", 1},
+        {"t = { { [function() end] = true } }", 1},
+        {"f = function() end t = { [2] = { g = f }, [true] = f }", 1},
+        {"t = {} for i = 1, 7 do t[i] = function() end end", 0},
     };
     for (const Case& c : cases) {
-        utf8string leftOut = "stale";
-        m_error = utf8string();
-        ASSERT_TRUE(
-            loadDataChunk(*m_state, c.chunk, "players.dat", m_out, m_error, DataChunkLimits(), &leftOut))
-            << c.chunk << m_error;
-        EXPECT_EQ(leftOut.bytes().substr(0, std::strlen(c.leftOut)), c.leftOut) << c.chunk << "\n" << leftOut;
-        if (*c.leftOut == 0) {
-            EXPECT_EQ(leftOut.bytes(), "") << c.chunk;
-        }
-        EXPECT_TRUE(LuaVar(m_out["t"]).isTable()) << c.chunk;
+        ASSERT_TRUE(load(c.chunk)) << c.chunk << m_error;
+        EXPECT_EQ(LuaVar(m_out["t"]).countEntries(), c.entries) << c.chunk;
+        EXPECT_TRUE(LuaVar(m_out["f"]).isNil()) << c.chunk;
     }
-    utf8string leftOut;
-    ASSERT_TRUE(loadDataChunk(*m_state, "t = {} for i = 1, 7 do t[i] = function() end end", "players.dat", m_out,
-                              m_error, DataChunkLimits(), &leftOut));
-    // Five are named, the rest counted.
-    EXPECT_NE(leftOut.bytes().find("t[5], ...)"), std::string::npos) << leftOut;
-    EXPECT_EQ(LuaVar(m_out["t"]).countEntries(), 0);
 }
 
 TEST_F(DataChunkTest, HostileChunksAreRefusedWithoutRunningAnything)
@@ -155,104 +139,11 @@ TEST_F(DataChunkTest, WhatAChunkAllocatesOverItsRunIsBounded)
     EXPECT_EQ(LuaVar(m_out["t"]).length(), 30000);
 }
 
-namespace {
-
-int g_stopLooks = 0;
-bool stopAtFirstLook()
+// A table shared along several paths is copied once, at whatever depth each path meets it.
+TEST_F(DataChunkTest, ASharedTableIsCopiedOnceWhereverItStands)
 {
-    ++g_stopLooks;
-    return true;
-}
-bool neverStop()
-{
-    ++g_stopLooks;
-    return false;
-}
-
-// How many tables deep the value nests, following every entry, and whether a marker for what
-// lay too deep stands in it.
-struct Nesting
-{
-    int levels = 0;
-    bool marked = false;
-};
-Nesting nestingOf(const LuaVar& value)
-{
-    Nesting nesting;
-    // The copy holds no other light userdata.
-    if (value.type() == LUA_TLIGHTUSERDATA) {
-        nesting.marked = true;
-        return nesting;
-    }
-    if (!value.isTable())
-        return nesting;
-    for (const LuaVarIterator& entry : value) {
-        const Nesting inner = nestingOf(entry.value());
-        nesting.levels = std::max(nesting.levels, inner.levels);
-        nesting.marked = nesting.marked || inner.marked;
-    }
-    ++nesting.levels;
-    return nesting;
-}
-
-} // namespace
-
-// A stop asked for (the program is quitting) is heard within a few thousand instructions and
-// says so, distinct from a refusal; a chunk that never needs the look, or is never told to
-// stop, is read as before.
-TEST_F(DataChunkTest, AStopAskedForEndsTheChunkAtOnce)
-{
-    DataChunkLimits limits;
-    limits.stopRequested = &stopAtFirstLook;
-    g_stopLooks = 0;
-    EXPECT_FALSE(load("n = 0 while true do n = n + 1 end", limits));
-    EXPECT_EQ(m_error, utf8string(kDataChunkStopped));
-    EXPECT_EQ(g_stopLooks, 1);
-
-    g_stopLooks = 0;
-    ASSERT_TRUE(load("n = 1", limits)) << m_error;
-    EXPECT_EQ(m_out["n"].toNumber(), 1);
-
-    limits.stopRequested = &neverStop;
-    limits.maxInstructions = 100'000;
-    g_stopLooks = 0;
-    EXPECT_FALSE(load("n = 0 while true do n = n + 1 end", limits));
-    EXPECT_NE(m_error.bytes().find("instruction limit reached"), std::string::npos) << m_error;
-    // Looked at every thousand instructions, up to the limit.
-    EXPECT_EQ(g_stopLooks, 100);
-}
-
-// A table shared by two places is marked only where it nests too deep, whichever place the
-// copy meets first: the place where it fits keeps it whole.
-TEST_F(DataChunkTest, ASharedTableIsMarkedOnlyWhereItNestsTooDeep)
-{
-    // s nests 90 levels: whole in t's entry (depth 2), too deep ten levels further down.
-    const std::string shared = "local s = {} for i = 2, 90 do s = { s } end "
-                               "local d = s for i = 1, 10 do d = { d } end ";
-    struct Case
-    {
-        const char* chunk;
-        int whole;  // the entry of t that holds s as it is
-        int marked; // the entry of t that holds it too deep
-    };
-    const Case cases[] = {
-        {"t = { s, d }", 1, 2},
-        {"t = { d, s }", 2, 1},
-        {"t = { d, { s } }", 2, 1},
-    };
-    DataChunkLimits limits;
-    limits.markTooDeep = true;
-    for (const Case& c : cases) {
-        ASSERT_TRUE(load(shared + c.chunk, limits)) << c.chunk << m_error;
-        const LuaVar t = m_out["t"];
-        const Nesting whole = nestingOf(LuaVar(t[c.whole]));
-        EXPECT_FALSE(whole.marked) << c.chunk;
-        EXPECT_GE(whole.levels, 90) << c.chunk;
-        const Nesting marked = nestingOf(LuaVar(t[c.marked]));
-        EXPECT_TRUE(marked.marked) << c.chunk;
-        EXPECT_LE(marked.levels, 100 - 1) << c.chunk;
-    }
-    // Without markers, the limit only bounds the copy's own walk: shared places are copied once.
-    ASSERT_TRUE(load(shared + "t = { s, d }")) << m_error;
+    ASSERT_TRUE(load("local s = {} for i = 2, 90 do s = { s } end local d = s for i = 1, 10 do d = { d } end "
+                     "t = { s, d }"))
+        << m_error;
     EXPECT_TRUE(LuaVar(m_out["t"][1]) == LuaVar(m_out["t"][2][1][1][1][1][1][1][1][1][1][1]));
 }

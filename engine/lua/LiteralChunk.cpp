@@ -4,7 +4,6 @@
 // stack, and builds each value straight into the program's interpreter.
 #include "lua/LiteralChunk.h"
 
-#include "lua/DataChunk.h"
 #include "lua/LuaStackGuard.h"
 
 #include <lua.hpp>
@@ -548,7 +547,7 @@ private:
         if (m_limits.stopRequested != nullptr && ++m_tokens % kTokensPerLook == 0 &&
             m_limits.stopRequested()) {
             m_stopped = true;
-            return fail(kDataChunkStopped);
+            return fail(kLiteralChunkStopped);
         }
         if (m_lookahead) {
             std::swap(m_token, m_next);
@@ -852,6 +851,12 @@ int readProtected(lua_State* L)
 }
 
 } // namespace
+
+const void* tooDeepMarker()
+{
+    static const char marker = 0;
+    return &marker;
+}
 
 bool isReservedWord(std::string_view name)
 {

@@ -18,16 +18,22 @@ struct LiteralChunkLimits
 {
     int maxDepth = 100; // nesting of tables; the chunk's globals are level 0
     // A table nested deeper than maxDepth refuses the whole chunk; with this set it comes back
-    // as tooDeepMarker() (lua/DataChunk.h) in its place instead, so a reader can drop that one
+    // as tooDeepMarker() in its place instead, so a reader can drop that one
     // value and keep the rest.
     bool markTooDeep = false;
     // What the values read may hold in the interpreter, as counted by the reader (tables,
     // entries, strings); past it the chunk is refused.
     std::size_t maxMemory = 128u << 20;
     // Asked every few thousand tokens; once it answers true the reading stops, refused with
-    // kDataChunkStopped (the program is quitting: the file is not to be judged by it).
+    // kLiteralChunkStopped (the program is quitting: the file is not to be judged by it).
     bool (*stopRequested)() = nullptr;
 };
+
+// The error of a reading stopped by stopRequested.
+inline constexpr const char* kLiteralChunkStopped = "stopped: the program is quitting";
+
+// The light userdata that stands for a table nested too deep (see LiteralChunkLimits).
+const void* tooDeepMarker();
 
 // Reads bytes as a chunk of table literals and answers, in out, a table (in state) of the
 // names the chunk assigned. On refusal out is nil and error says why: "not data: `for` at

@@ -2,7 +2,6 @@
 // tables the saver writes read back as the interpreter's own loader reads them.
 #include "lua/LiteralChunk.h"
 
-#include "lua/DataChunk.h"
 #include "testing/LuaTesting.h"
 
 #include <lua.hpp>
@@ -237,7 +236,7 @@ TEST_F(LiteralChunkTest, WhatIsReadIsBoundedByTheTextAndTheLimits)
     LiteralChunkLimits stopping;
     stopping.stopRequested = &stopNow;
     EXPECT_FALSE(read(many + "}", stopping));
-    EXPECT_EQ(m_error, utf8string(kDataChunkStopped));
+    EXPECT_EQ(m_error, utf8string(kLiteralChunkStopped));
     // A short file is read before the first look.
     EXPECT_TRUE(read("t = { 1, 2, 3 }", stopping)) << m_error;
 }
