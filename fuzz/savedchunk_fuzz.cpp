@@ -12,7 +12,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     static std::shared_ptr<LuaState> state = std::make_shared<LuaState>();
     LiteralChunkLimits limits;
     limits.maxMemory = 16u << 20;
-    limits.markTooDeep = size % 2 == 0;
+    limits.markLeftOut = size % 2 == 0;
     LuaVar out;
     utf8string error;
     readLiteralChunk(*state, std::string_view(reinterpret_cast<const char*>(data), size), "fuzz", out, error,

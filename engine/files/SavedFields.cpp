@@ -2,6 +2,9 @@
 #include "files/SavedFields.h"
 
 #include "core/DebugLog.h"
+#include "lua/LiteralChunk.h"
+
+#include <lua.hpp>
 
 #include <algorithm>
 #include <cfloat>
@@ -56,6 +59,18 @@ utf8string tooLongWhy()
     return "is longer than " + intText(static_cast<int>(SavedFields::kMaxTextBytes)) + " bytes";
 }
 
+// A table the reader left out (see LiteralChunkLimits::markLeftOut) stands as its marker.
+bool isLeftOutTable(const LuaVar& value)
+{
+    lua_State* L = value.luaStateOf();
+    if (L == nullptr || !value.isLightUserdata())
+        return false;
+    value.pushOnto(L);
+    const bool marker = leftOutReason(lua_touserdata(L, -1)) != nullptr;
+    lua_pop(L, 1);
+    return marker;
+}
+
 } // namespace
 
 utf8string describeStoredValue(const LuaVar& value)
@@ -82,7 +97,7 @@ utf8string describeStoredValue(const LuaVar& value)
     }
     if (value.isBoolean())
         return value.toBool() ? "true" : "false";
-    if (value.isTable())
+    if (value.isTable() || isLeftOutTable(value))
         return "a table";
     if (value.isNil())
         return "nil";

@@ -59,8 +59,9 @@ LiteralChunkLimits savedTableLimits()
 {
     LiteralChunkLimits limits;
     limits.maxMemory = memoryBound;
-    // A value nested too deep is one field the owner drops (see isPlainData), not the file.
-    limits.markTooDeep = true;
+    // A value nested too deep, too large to read or holding too many number keys is one field
+    // the owner drops (see isPlainData), not the file.
+    limits.markLeftOut = true;
     return limits;
 }
 
@@ -322,8 +323,8 @@ public:
         case LUA_TTABLE:
             return measureTable(depth, levels);
         case LUA_TLIGHTUSERDATA:
-            if (lua_touserdata(m_L, -1) == tooDeepMarker())
-                return fail("is nested too deep");
+            if (const char* reason = leftOutReason(lua_touserdata(m_L, -1)))
+                return fail(reason);
             [[fallthrough]];
         default:
             return fail(std::string("holds a ") + lua_typename(m_L, lua_type(m_L, -1)));
@@ -547,9 +548,9 @@ bool readsBackWhole(LuaState& state, std::string_view text, const utf8string& pa
     }
     LuaVar globals(&state);
     utf8string error;
-    // Unlike at a start, a value nested too deep refuses the text: it would be dropped there.
+    // Unlike at a start, a value left out refuses the text: it would be dropped there.
     LiteralChunkLimits limits = savedTableLimits();
-    limits.markTooDeep = false;
+    limits.markLeftOut = false;
     if (!readLiteralChunk(state, text, chunkNameOf(path), globals, error, limits)) {
         why = "would not be read back (" + error + ")";
         return false;

@@ -439,13 +439,13 @@ public:
     bool read()
     {
         lua_newtable(m_L);
-        if (!spend(kTableBytes))
-            return false;
         m_frames.push_back(Frame{lua_gettop(m_L), 0});
-        if (!advance())
+        if (!spend(kTableBytes) || !advance())
             return false;
         Step step = Step::Start;
         for (;;) {
+            if (m_pastMemory && !leaveOutTheLargest())
+                return false;
             switch (step) {
             case Step::Start:
                 if (m_frames.size() == 1 && m_skipped.empty()) {
@@ -502,12 +502,22 @@ private:
         Wants wants = Wants::Assignment;
         int listed = 0;  // values in its list so far
         int pending = 0; // of those, on the stack and not yet stored
+        int keyed = 0;   // entries stored under keys
+        // What was counted before it was opened: everything counted since is held in it.
+        std::size_t spentBefore = 0;
     };
 
-    // What the interpreter holds for a table, an entry, a string (beside its bytes), roughly.
-    static constexpr std::size_t kTableBytes = 64;
-    static constexpr std::size_t kEntryBytes = 32;
-    static constexpr std::size_t kStringBytes = 24;
+    // What the interpreter holds, roughly: a table, an entry of its list part and one of its
+    // hash part (each with the room a growing table keeps), a string beside its bytes.
+    static constexpr std::size_t kTableBytes = 72;
+    static constexpr std::size_t kListEntryBytes = 16;
+    static constexpr std::size_t kEntryBytes = 40;
+    static constexpr std::size_t kStringBytes = 25;
+    // The interpreter keeps one copy of equal strings: short ones met before are remembered in a
+    // small cache and cost only the entry holding them. A longer one counts its bytes each
+    // time, as its text does.
+    static constexpr std::size_t kRememberedBytes = 40;
+    static constexpr std::size_t kRememberedStrings = 1024;
     // Positional values are stored in runs, as the interpreter's own constructors do.
     static constexpr int kListRun = 50;
     static constexpr unsigned kTokensPerLook = 4096;
@@ -538,8 +548,71 @@ private:
         m_spent += bytes;
         if (m_spent <= m_limits.maxMemory)
             return true;
+        if (m_limits.markLeftOut) {
+            // Left out at the next step, where the reading stands between tokens.
+            m_pastMemory = true;
+            return true;
+        }
+        return pastMemory();
+    }
+    bool pastMemory()
+    {
         return fail("refused: the values would take more than " + std::to_string(m_limits.maxMemory) +
                     " bytes");
+    }
+
+    // The tables from m_frames[first] inward are read on only to be skipped, given back to the
+    // count, and stand as the marker of why where the outermost of them belongs.
+    void leaveOut(std::size_t first, LeftOut why)
+    {
+        lua_settop(m_L, m_frames[first].table - 1);
+        m_spent = m_frames[first].spentBefore;
+        std::vector<Wants> open;
+        for (std::size_t i = first; i < m_frames.size(); ++i)
+            open.push_back(m_frames[i].wants);
+        m_skipped.insert(m_skipped.begin(), open.begin(), open.end());
+        m_frames.resize(first);
+        m_leftOutAs = why;
+    }
+
+    // Past maxMemory while marking: the value that holds most of it goes, not the file. That is
+    // the innermost table holding a quarter of the bound (so one huge field costs its record
+    // nothing), else the value being read at the chunk's level; the chunk is refused only when
+    // it holds no such value.
+    bool leaveOutTheLargest()
+    {
+        m_pastMemory = false;
+        if (m_frames.size() < 2)
+            return pastMemory();
+        std::size_t chosen = 1;
+        for (std::size_t i = m_frames.size() - 1; i > 1; --i) {
+            if (m_spent - m_frames[i].spentBefore >= m_limits.maxMemory / 4) {
+                chosen = i;
+                break;
+            }
+        }
+        leaveOut(chosen, LeftOut::TooLarge);
+        return true;
+    }
+
+    // Whether a number key carries on the table's list: a whole number no further than one
+    // past its entries. Such keys stay few in any one hash chain, however they are chosen.
+    static bool carriesList(const Frame& frame, double key)
+    {
+        return key >= 1 && key <= static_cast<double>(frame.listed + frame.keyed) + 1 && key == std::floor(key);
+    }
+
+    bool metBefore(std::string_view text)
+    {
+        if (text.size() > kRememberedBytes)
+            return false;
+        if (m_remembered.empty())
+            m_remembered.resize(kRememberedStrings);
+        std::string& slot = m_remembered[std::hash<std::string_view>()(text) % kRememberedStrings];
+        if (slot == text)
+            return true;
+        slot.assign(text);
+        return false;
     }
 
     bool advance()
@@ -578,7 +651,7 @@ private:
         if (!built())
             return true;
         lua_pushlstring(m_L, text.data(), text.size());
-        return spend(kStringBytes + text.size());
+        return spend(metBefore(text) ? 0 : kStringBytes + text.size());
     }
 
     // A statement of the chunk: name = value, return value, or a lone ';'.
@@ -717,17 +790,20 @@ private:
         // The chunk's globals are level 0: a table assigned there is level 1.
         const bool tooDeep = m_frames.size() + m_skipped.size() > static_cast<std::size_t>(m_limits.maxDepth);
         step = Step::Start;
-        if (tooDeep) {
-            if (!m_limits.markTooDeep)
+        // Inside a table left out, every table is read only to be skipped.
+        if (tooDeep || !built()) {
+            if (built() && !m_limits.markLeftOut)
                 return fail("refused: tables nested too deep");
+            if (built())
+                m_leftOutAs = LeftOut::TooDeep;
             m_skipped.push_back(Wants::ListValue);
             return advance();
         }
+        const std::size_t before = m_spent;
         lua_newtable(m_L);
-        if (!spend(kTableBytes))
-            return false;
         m_frames.push_back(Frame{lua_gettop(m_L), line, Wants::ListValue});
-        return advance();
+        m_frames.back().spentBefore = before;
+        return spend(kTableBytes) && advance();
     }
 
     bool flushList(Frame& frame)
@@ -737,7 +813,7 @@ private:
             lua_rawseti(m_L, frame.table, first + i);
         const std::size_t stored = static_cast<std::size_t>(frame.pending);
         frame.pending = 0;
-        return spend(stored * kEntryBytes);
+        return spend(stored * kListEntryBytes);
     }
 
     bool closeTable(Step& step)
@@ -745,9 +821,9 @@ private:
         step = Step::Deliver;
         if (!m_skipped.empty()) {
             m_skipped.pop_back();
-            // A table read past the depth stands as the marker where the reader takes it.
+            // A table left out stands as the marker where the reader takes it.
             if (m_skipped.empty())
-                lua_pushlightuserdata(m_L, const_cast<void*>(tooDeepMarker()));
+                lua_pushlightuserdata(m_L, const_cast<void*>(leftOutMarker(m_leftOutAs)));
             return advance();
         }
         if (!flushList(m_frames.back()))
@@ -790,7 +866,17 @@ private:
                     return fail(m_chunkName + ":" + std::to_string(m_token.line) + ": table index is nil");
                 if (lua_type(m_L, -2) == LUA_TNUMBER && std::isnan(lua_tonumber(m_L, -2)))
                     return fail(m_chunkName + ":" + std::to_string(m_token.line) + ": table index is NaN");
+                if (lua_type(m_L, -2) == LUA_TNUMBER && !carriesList(frame, lua_tonumber(m_L, -2)) &&
+                    ++m_looseNumberKeys > m_limits.maxLooseNumberKeys) {
+                    if (!m_limits.markLeftOut)
+                        return fail("refused: more than " + std::to_string(m_limits.maxLooseNumberKeys) +
+                                    " number keys outside a list");
+                    // Read on only to be skipped; it stands as the marker in its place.
+                    leaveOut(m_frames.size() - 1, LeftOut::TooManyNumberKeys);
+                    break;
+                }
                 lua_rawset(m_L, frame.table);
+                ++frame.keyed;
                 if (!spend(kEntryBytes))
                     return false;
             }
@@ -824,6 +910,10 @@ private:
     std::vector<Frame> m_frames;
     std::vector<Wants> m_skipped;
     std::size_t m_spent = 0;
+    bool m_pastMemory = false;
+    std::size_t m_looseNumberKeys = 0;
+    LeftOut m_leftOutAs = LeftOut::TooDeep;
+    std::vector<std::string> m_remembered;
     unsigned m_tokens = 0;
     bool m_stopped = false;
     std::string m_error;
@@ -852,10 +942,26 @@ int readProtected(lua_State* L)
 
 } // namespace
 
-const void* tooDeepMarker()
+namespace {
+
+// One byte each, so each marker is an address of its own.
+const char leftOutMarkers[3] = {};
+const char* const leftOutReasons[3] = {"is nested too deep", "would take too much memory to read",
+                                       "holds too many number keys outside a list"};
+
+} // namespace
+
+const void* leftOutMarker(LeftOut why)
 {
-    static const char marker = 0;
-    return &marker;
+    return &leftOutMarkers[static_cast<int>(why)];
+}
+
+const char* leftOutReason(const void* pointer)
+{
+    for (int i = 0; i < 3; ++i)
+        if (pointer == &leftOutMarkers[i])
+            return leftOutReasons[i];
+    return nullptr;
 }
 
 bool isReservedWord(std::string_view name)

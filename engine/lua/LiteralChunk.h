@@ -17,13 +17,19 @@ namespace Ovra {
 struct LiteralChunkLimits
 {
     int maxDepth = 100; // nesting of tables; the chunk's globals are level 0
-    // A table nested deeper than maxDepth refuses the whole chunk; with this set it comes back
-    // as tooDeepMarker() in its place instead, so a reader can drop that one
-    // value and keep the rest.
-    bool markTooDeep = false;
+    // A value past a limit refuses the whole chunk; with this set it comes back as a marker
+    // (leftOutMarker) in its place instead, so a reader can drop that one value and keep the
+    // rest: a table nested deeper than maxDepth, the value that holds most of what passes
+    // maxMemory, a table holding a number key past maxLooseNumberKeys.
+    bool markLeftOut = false;
     // What the values read may hold in the interpreter, as counted by the reader (tables,
-    // entries, strings); past it the chunk is refused.
+    // entries, strings not met before); past it the chunk is refused.
     std::size_t maxMemory = 128u << 20;
+    // Number keys that do not carry on a table's list (1, 2, 3 ...), in the whole chunk. The
+    // interpreter keeps them in hash chains that a file can make as long as it likes (doubles
+    // chosen to collide), and each insertion walks its chain: bounded, reading costs what the
+    // text's size says whatever its keys.
+    std::size_t maxLooseNumberKeys = 4096;
     // Asked every few thousand tokens; once it answers true the reading stops, refused with
     // kLiteralChunkStopped (the program is quitting: the file is not to be judged by it).
     bool (*stopRequested)() = nullptr;
@@ -32,8 +38,18 @@ struct LiteralChunkLimits
 // The error of a reading stopped by stopRequested.
 inline constexpr const char* kLiteralChunkStopped = "stopped: the program is quitting";
 
-// The light userdata that stands for a table nested too deep (see LiteralChunkLimits).
-const void* tooDeepMarker();
+// Why a value was left out of a chunk read with markLeftOut.
+enum class LeftOut : unsigned char
+{
+    TooDeep,
+    TooLarge,
+    TooManyNumberKeys,
+};
+// The light userdata that stands for a value left out.
+const void* leftOutMarker(LeftOut why);
+// What a marker says of the value it stands for ("is nested too deep"); null for any other
+// pointer.
+const char* leftOutReason(const void* pointer);
 
 // Reads bytes as a chunk of table literals and answers, in out, a table (in state) of the
 // names the chunk assigned. On refusal out is nil and error says why: "not data: `for` at

@@ -6,6 +6,7 @@
 
 #include <lua.hpp>
 
+#include <functional>
 #include <string>
 
 using namespace Ovra;
@@ -194,7 +195,7 @@ TEST_F(LiteralChunkTest, NestingPastTheBoundIsRefusedOrMarked)
     EXPECT_EQ(m_error, utf8string("refused: tables nested too deep"));
 
     LiteralChunkLimits marking;
-    marking.markTooDeep = true;
+    marking.markLeftOut = true;
     for (const int levels : {101, 3'000'000}) {
         ASSERT_TRUE(read("t = { ok = 1, deep = " + nested(levels).substr(4) + ", [" +
                              nested(levels).substr(4) + "] = 2 } u = 'after'",
@@ -209,7 +210,7 @@ TEST_F(LiteralChunkTest, NestingPastTheBoundIsRefusedOrMarked)
             inner = LuaVar(inner[1]);
         ASSERT_EQ(lua_type(L(), (inner.pushOnto(L()), -1)), LUA_TTABLE) << levels;
         lua_rawgeti(L(), -1, 1);
-        EXPECT_EQ(lua_touserdata(L(), -1), tooDeepMarker()) << levels;
+        EXPECT_EQ(lua_touserdata(L(), -1), leftOutMarker(LeftOut::TooDeep)) << levels;
         lua_pop(L(), 2);
     }
     // What is no data stays refused beyond the depth, where nothing is built.
@@ -239,6 +240,121 @@ TEST_F(LiteralChunkTest, WhatIsReadIsBoundedByTheTextAndTheLimits)
     EXPECT_EQ(m_error, utf8string(kLiteralChunkStopped));
     // A short file is read before the first look.
     EXPECT_TRUE(read("t = { 1, 2, 3 }", stopping)) << m_error;
+}
+
+// What is counted against the memory bound is near what the interpreter holds: a list entry is
+// a slot, and a string met before is the one copy the interpreter keeps.
+TEST_F(LiteralChunkTest, TheCountFollowsWhatTheInterpreterHolds)
+{
+    LiteralChunkLimits small;
+    small.maxMemory = 200'000;
+    const auto listOf = [](int count, const std::function<std::string(int)>& entry) {
+        std::string list = "t = {";
+        for (int i = 0; i < count; ++i)
+            list += entry(i) + ",";
+        return list + "}";
+    };
+    // 4000 entries of one string: 64 kB held, where a string counted at each entry was 228 kB.
+    ASSERT_TRUE(read(listOf(4000, [](int) { return std::string("'a'"); }), small)) << m_error;
+    EXPECT_TRUE(holds("#g.t == 4000 and g.t[4000] == 'a'"));
+    // 4000 strings of their own, 20 bytes each: every one is held.
+    EXPECT_FALSE(read(listOf(4000, [](int i) { return "'" + std::to_string(1'000'000'000'000'000'000 + i) + "0'"; }),
+                      small));
+    EXPECT_EQ(m_error, utf8string("refused: the values would take more than 200000 bytes"));
+    // Tables: 2000 empty ones are 176 kB.
+    EXPECT_TRUE(read(listOf(2000, [](int) { return std::string("{}"); }), small)) << m_error;
+    EXPECT_FALSE(read(listOf(3000, [](int) { return std::string("{}"); }), small));
+}
+
+// Past the memory bound, when asked to mark, the value that holds most of it is left out alone
+// (the innermost table holding a quarter of the bound, else the value at the chunk's level),
+// its place marked, what it held given back; what comes after it is read. Only a chunk whose
+// own names pass the bound is refused whole.
+TEST_F(LiteralChunkTest, PastTheMemoryBoundTheValueHoldingItIsLeftOut)
+{
+    LiteralChunkLimits marking;
+    marking.maxMemory = 100'000;
+    marking.markLeftOut = true;
+    std::string tables;
+    for (int i = 0; i < 3000; ++i)
+        tables += "{},";
+    const auto markerAt = [&](const char* path) {
+        run(("marker = " + std::string(path)).c_str());
+        lua_getglobal(L(), "marker");
+        const void* pointer = lua_touserdata(L(), -1);
+        lua_pop(L(), 1);
+        run("marker = nil");
+        return pointer == leftOutMarker(LeftOut::TooLarge);
+    };
+    struct Case
+    {
+        std::string chunk;
+        const char* kept;   // a Lua expression over the globals read (g)
+        const char* marker; // where the marker stands
+    };
+    const Case cases[] = {
+        {"p = { version = '1', players = { { name = 'Ada', x = { " + tables + " }, money = 4321 } } } q = 2",
+         "g.p.players[1].name == 'Ada' and g.p.players[1].money == 4321 and g.p.version == '1' and g.q == 2",
+         "g.p.players[1].x"},
+        // Nested deeper, the innermost table that holds it goes; the field around it stays.
+        {"p = { a = 1, x = { y = { " + tables + " }, z = 'z' }, b = 2 }",
+         "g.p.a == 1 and g.p.b == 2 and g.p.x.z == 'z'", "g.p.x.y"},
+        // Spread over the chunk's own names: the one being read when the bound passes goes.
+        {"big = { " + tables + " } after = { 'kept' }", "g.after[1] == 'kept'", "g.big"},
+        {"p = { " + tables.substr(0, 1500) + " } r = { " + tables.substr(0, 1500) + " } s = 's'",
+         "#g.p == 500 and #g.r == 500 and g.s == 's'", nullptr},
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(read(c.chunk, marking)) << c.chunk.substr(0, 80) << m_error;
+        m_out.pushOnto(L());
+        lua_setglobal(L(), "g");
+        EXPECT_TRUE(eval(c.kept).toBool()) << c.chunk.substr(0, 80);
+        if (c.marker != nullptr) {
+            EXPECT_TRUE(markerAt(c.marker)) << c.chunk.substr(0, 80);
+        }
+        run("g = nil");
+        // Without marking the chunk is refused whole.
+        if (c.marker != nullptr) {
+            EXPECT_FALSE(read(c.chunk, LiteralChunkLimits{.maxMemory = marking.maxMemory}));
+        }
+    }
+    std::string names;
+    for (int i = 0; i < 2000; ++i)
+        names += "n" + std::to_string(i) + " = 1\n";
+    EXPECT_FALSE(read(names, marking));
+    EXPECT_EQ(m_error, utf8string("refused: the values would take more than 100000 bytes"));
+}
+
+// Number keys that do not carry on a table's list are bounded in the whole chunk: past the bound
+// the table holding the key is refused, or left out alone when asked to mark.
+TEST_F(LiteralChunkTest, NumberKeysOutsideAListAreBounded)
+{
+    LiteralChunkLimits bounded;
+    bounded.maxLooseNumberKeys = 10;
+    LiteralChunkLimits marking = bounded;
+    marking.markLeftOut = true;
+    const auto keyed = [](int from, int count, const char* step) {
+        std::string fields;
+        for (int i = from; i < from + count; ++i)
+            fields += "[" + std::to_string(i) + step + "] = " + std::to_string(i) + ", ";
+        return fields;
+    };
+    // Keys that carry on the list, in order or written after its run, count nothing.
+    ASSERT_TRUE(read("t = { " + keyed(1, 100, "") + " } u = { 'a', 'b', " + keyed(3, 50, "") + " }", bounded))
+        << m_error;
+    EXPECT_TRUE(holds("#g.t == 100 and g.u[52] == 52"));
+    // Ten others in the chunk are taken, the eleventh is not.
+    ASSERT_TRUE(read("a = { " + keyed(1, 5, ".5") + " } b = { 1, 2, " + keyed(100, 5, "") + " }", bounded))
+        << m_error;
+    EXPECT_TRUE(holds("g.a[1.5] == 1 and g.b[104] == 104"));
+    const std::string past = "a = { " + keyed(1, 6, ".5") + " } b = { n = 1, " + keyed(-5, 5, "") + " } c = 3";
+    EXPECT_FALSE(read(past, bounded));
+    EXPECT_EQ(m_error, utf8string("refused: more than 10 number keys outside a list"));
+    ASSERT_TRUE(read(past, marking)) << m_error;
+    EXPECT_TRUE(holds("g.a[6.5] == 6 and g.c == 3"));
+    m_out["b"].pushOnto(L());
+    EXPECT_EQ(lua_touserdata(L(), -1), leftOutMarker(LeftOut::TooManyNumberKeys));
+    lua_pop(L(), 1);
 }
 
 // The saver's text for many generated tables (every byte in strings and keys, the numbers at

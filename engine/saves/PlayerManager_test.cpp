@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -30,6 +31,9 @@ namespace Ovra {
 namespace {
 
 using testing::readWhole;
+using testing::numberKeyedFields;
+using testing::numbersCollidingInTheTablesHash;
+using testing::randomNumbers;
 using testing::scrambledCopy;
 
 // A profile class the way the game's own are made: it saves its own field and its class name.
@@ -1169,6 +1173,91 @@ TEST_F(PlayerManagerTest, ManyTablesInUnknownFieldsAreKeptWithTheProfile)
             ++kept;
         EXPECT_EQ(kept, c.tables) << c.what;
     }
+}
+
+// A field keyed by numbers chosen to collide in the interpreter's hash costs what its size says:
+// a start and its save take about as long as with as many random keys (each was a quadratic
+// walk of one chain, the save's read-back paying again). Past the bound on number keys outside
+// a list the field is dropped alone, logged, the original kept aside once; the profile stays.
+TEST_F(PlayerManagerTest, NumberKeysChosenToCollideCostNoMoreThanOthers)
+{
+    struct Case
+    {
+        const char* what;
+        std::vector<double> keys;
+        double seconds = 0;
+    };
+    Case cases[] = {{"colliding", numbersCollidingInTheTablesHash(40'000)}, {"random", randomNumbers(40'000)}};
+    for (Case& c : cases) {
+        std::filesystem::remove_all(savedDataFolder());
+        std::filesystem::create_directories(savedDataFolder());
+        writePlayersFile("playerManager = { version = '1', currentPlayer = 'Ada', revisions = { Ada = 3 },\n"
+                         "  players = { { class = 'TestPlayer', _name = 'Ada', _rev = 3, stars = 4321,\n"
+                         "    x = {" +
+                             numberKeyedFields(c.keys) + "} } } }\n",
+                         false);
+        const std::string original = readWhole(playersPath());
+        for (int start = 0; start < 2; ++start) {
+            m_log.clear();
+            const auto began = std::chrono::steady_clock::now();
+            PlayerManager& manager = load();
+            ASSERT_EQ(describe(), "Ada:3[]*") << c.what << start << m_log.substr(0, 2000);
+            EXPECT_EQ(asTest(manager.getCurrentPlayer()).stars, 4321) << c.what << start;
+            ASSERT_TRUE(manager.save()) << c.what << start << m_log.substr(0, 2000);
+            if (start == 0) {
+                c.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
+                EXPECT_NE(m_log.find("profile \"Ada\": x = a table is unknown and holds too many number keys "
+                                     "outside a list, so it cannot be kept; it is dropped"),
+                          std::string::npos)
+                    << c.what << m_log.substr(0, 2000);
+            } else {
+                EXPECT_EQ(m_log, "") << c.what;
+            }
+        }
+        const std::vector<std::string> copies = copiesOfPlayersFile();
+        ASSERT_EQ(copies.size(), 1u) << c.what;
+        EXPECT_TRUE(readWhole(copies[0]) == original) << c.what;
+    }
+    EXPECT_LT(cases[0].seconds, 4 * cases[1].seconds + 0.25)
+        << "colliding keys " << cases[0].seconds << " s, random ones " << cases[1].seconds << " s";
+}
+
+// A value whose reading passes the reader's memory bound is dropped alone, as one nested too deep
+// is: the profile and its money stay, the original is kept aside once, and the next start reads
+// what was written whole.
+TEST_F(PlayerManagerTest, AFieldPastTheMemoryBoundIsDroppedAndTheProfileKept)
+{
+    struct Restore
+    {
+        const std::size_t bound = setSavedTableMemoryBound(2u << 20);
+        ~Restore() { setSavedTableMemoryBound(bound); }
+    } restore;
+    std::string tables;
+    for (int i = 0; i < 30'000; ++i)
+        tables += "{},";
+    writePlayersFile("playerManager = { version = '1', currentPlayer = 'Ada', revisions = { Ada = 3 },\n"
+                     "  players = { { class = 'TestPlayer', _name = 'Ada', _rev = 3, stars = 4321, x = { " +
+                         tables + " }, kept = 'k' } } }\n",
+                     false);
+    const std::string original = readWhole(playersPath());
+    for (int start = 0; start < 2; ++start) {
+        m_log.clear();
+        PlayerManager& manager = load();
+        ASSERT_EQ(describe(), "Ada:3[]*") << start << m_log.substr(0, 2000);
+        EXPECT_EQ(asTest(manager.getCurrentPlayer()).stars, 4321) << start;
+        ASSERT_TRUE(manager.save()) << start << m_log.substr(0, 2000);
+        EXPECT_EQ(m_log.find("profile \"Ada\": x = a table is unknown and would take too much memory to read") !=
+                      std::string::npos,
+                  start == 0)
+            << start << m_log.substr(0, 2000);
+        if (start == 1) {
+            EXPECT_EQ(m_log, "");
+        }
+    }
+    EXPECT_NE(playersFileText().find("kept = \"k\""), std::string::npos);
+    const std::vector<std::string> copies = copiesOfPlayersFile();
+    ASSERT_EQ(copies.size(), 1u);
+    EXPECT_TRUE(readWhole(copies[0]) == original);
 }
 
 // A saved file is read as data, never run. What only code can make (a table that holds itself,
