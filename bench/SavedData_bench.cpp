@@ -5,8 +5,13 @@
 // loader_peak_per_byte the loader's peak (its bytecode and constants beside the values).
 // loader_refused is 1 where the interpreter cannot load the text at all (a function of more
 // than 65536 constants): the reader's figures stand alone there.
+// BM_NumberKeyedField reads a profile holding a field of number keys chosen to share one chain
+// of the interpreter's hash, beside one of as many random keys, as saved files are read (a
+// value past a bound left out): x_random is the first's time over the second's (about 1 is the
+// goal, where the chain made it grow with the square of the keys).
 #include "lua/LiteralChunk.h"
 #include "lua/LuaState.h"
+#include "testing/CollidingNumbers.h"
 
 #include <benchmark/benchmark.h>
 #include <lua.hpp>
@@ -15,6 +20,7 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -120,5 +126,42 @@ void BM_PlayersFile(benchmark::State& run)
     }
 }
 BENCHMARK(BM_PlayersFile)->Unit(benchmark::kMillisecond)->Iterations(3)->Arg(1)->Arg(2)->Arg(16);
+
+double secondsToRead(const std::string& text)
+{
+    auto state = std::make_shared<LuaState>();
+    LuaVar out(state.get());
+    utf8string error;
+    LiteralChunkLimits limits;
+    limits.markLeftOut = true;
+    const auto start = std::chrono::steady_clock::now();
+    readLiteralChunk(*state, text, "players.dat", out, error, limits);
+    return secondsSince(start);
+}
+
+// The argument is the number of keys.
+void BM_NumberKeyedField(benchmark::State& run)
+{
+    const auto fileWith = [](const std::vector<double>& keys) {
+        return "playerManager = { version = \"1\", currentPlayer = \"Ada\", revisions = { Ada = 3 },\n"
+               "  players = { { class = \"CuvPlayer\", _name = \"Ada\", _rev = 3, _money = 4321,\n"
+               "    x = {" +
+               testing::numberKeyedFields(keys) + "} } } }\n";
+    };
+    const auto count = static_cast<std::size_t>(run.range(0));
+    const std::string colliding = fileWith(testing::numbersCollidingInTheTablesHash(count));
+    const std::string random = fileWith(testing::randomNumbers(count));
+    double collidingSeconds = 0;
+    double randomSeconds = 0;
+    for (auto _ : run) {
+        collidingSeconds += secondsToRead(colliding);
+        randomSeconds += secondsToRead(random);
+    }
+    run.counters["file_MiB"] = static_cast<double>(colliding.size()) / (1 << 20);
+    run.counters["colliding_s"] = collidingSeconds / static_cast<double>(run.iterations());
+    run.counters["random_s"] = randomSeconds / static_cast<double>(run.iterations());
+    run.counters["x_random"] = collidingSeconds / randomSeconds;
+}
+BENCHMARK(BM_NumberKeyedField)->Unit(benchmark::kMillisecond)->Iterations(3)->Arg(40'000)->Arg(160'000);
 
 } // namespace
