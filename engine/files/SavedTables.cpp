@@ -1,6 +1,7 @@
 // Saved tables: reading them as table literals (nothing in them runs), writing them whole.
 #include "files/SavedTables.h"
 
+#include "core/ContentDigest.h"
 #include "core/DebugLog.h"
 #include "core/FileNames.h"
 #include "core/Scrambler.h"
@@ -20,7 +21,6 @@
 #include <cmath>
 #include <cstdio>
 #include <string>
-#include <sys/stat.h>
 #include <unistd.h>
 #include <unordered_map>
 #include <unordered_set>
@@ -157,54 +157,57 @@ void classifyUnopened(const utf8string& path, SavedFileState& found)
 
 } // namespace
 
-bool SavedFileState::OnDisk::operator==(const OnDisk& other) const
+void SavedFileState::OnDisk::holds(std::string_view bytes)
 {
-    return known == other.known && present == other.present && device == other.device &&
-           inode == other.inode && size == other.size && changedSeconds == other.changedSeconds &&
-           changedNanoseconds == other.changedNanoseconds;
+    known = true;
+    present = true;
+    read = true;
+    size = bytes.size();
+    digest = contentDigest(bytes);
+}
+
+bool SavedFileState::OnDisk::holdsBytes(std::string_view bytes) const
+{
+    return read && size == bytes.size() && digest == contentDigest(bytes);
 }
 
 namespace {
 
-// What stands at path now, found as the writer finds it (relative to the guarded folder when
-// it lies there) and followed through a link as the reader follows it. Not known when the
-// folder cannot be opened or the file cannot be looked at (but for nothing being there).
-SavedFileState::OnDisk lookOnDisk(const utf8string& path)
+// What stands at a path now, found as the writer finds it (relative to the guarded folder when
+// it lies there) and followed through a link as the reader follows it: nothing, or a file, read
+// when it is a regular one a saved table can be. Not known when the folder cannot be opened.
+struct StandingFile
 {
-    SavedFileState::OnDisk found;
+    bool known = false;
+    bool present = false;
+    bool read = false;
+    std::string bytes;
+};
+
+StandingFile lookAtFile(const utf8string& path)
+{
+    StandingFile found;
     std::string name;
     const int folderFd = openFolderOfFile(path, name);
     if (folderFd < 0)
         return found;
-    struct stat info
-    {};
-    const bool there = ::fstatat(folderFd, name.c_str(), &info, 0) == 0;
-    const int error = errno;
+    FileOpenFailure failure = FileOpenFailure::None;
+    found.read = readRegularFileAt(folderFd, name, kMaxSavedTableBytes, found.bytes, &failure);
     ::close(folderFd);
-    if (!there) {
-        // Nothing there, or a link to nothing: no file to lose.
-        found.known = error == ENOENT;
-        return found;
-    }
     found.known = true;
-    found.present = true;
-    found.device = static_cast<std::uint64_t>(info.st_dev);
-    found.inode = static_cast<std::uint64_t>(info.st_ino);
-    found.size = static_cast<std::int64_t>(info.st_size);
-    found.changedSeconds = static_cast<std::int64_t>(info.st_ctim.tv_sec);
-    found.changedNanoseconds = static_cast<std::int64_t>(info.st_ctim.tv_nsec);
+    // Nothing there, or a link to nothing: no file to lose.
+    found.present = failure != FileOpenFailure::Missing;
     return found;
 }
 
-// Whether a file stands at path that is not the one found there when it was read or last
-// written: another program replaced or changed it, or put one where there was none. Only a
-// file that is there can be lost; when either look failed, nothing is known to have changed.
-bool changedOnDisk(const SavedFileState& found, const utf8string& path)
+// Whether a file stands at path that does not hold what the game read or last wrote there:
+// another program replaced or changed it, or put one where there was none. One that cannot be
+// read is taken for changed. When the game never looked, nothing is known to have changed.
+bool changedOnDisk(const SavedFileState& found, const StandingFile& now)
 {
-    if (!found.onDisk.known)
+    if (!found.onDisk.known || !now.known || !now.present)
         return false;
-    const SavedFileState::OnDisk now = lookOnDisk(path);
-    return now.known && now.present && now != found.onDisk;
+    return !now.read || !found.onDisk.holdsBytes(now.bytes);
 }
 
 } // namespace
@@ -218,12 +221,13 @@ bool readSavedTable(LuaState& state, const utf8string& path, const char* globalN
     out = LuaVar(&state);
     // The folder is written into by the saves; named to the start-up sweep before anything is.
     sweepAtomicWriteFolder(getFolderPart(path));
-    // Looked at before the reading: a file replaced meanwhile is then taken for changed (and
-    // kept aside at the save), never the other way round.
-    result.onDisk = lookOnDisk(path);
+    // A file stands there unless none is found; its bytes, once read, are what the game holds.
+    result.onDisk.known = true;
+    result.onDisk.present = true;
     std::shared_ptr<ArchiveFile> file = openScriptFile(path);
     if (!file) {
         classifyUnopened(path, result);
+        result.onDisk.present = result.kind != SavedFileState::Missing;
         return false;
     }
     file->open();
@@ -241,6 +245,7 @@ bool readSavedTable(LuaState& state, const utf8string& path, const char* globalN
         result.reason = "cannot be read";
         return false;
     }
+    result.onDisk.holds(bytes);
     bool stopped = false;
     if (!readSavedChunk(state, bytes, chunkNameOf(path), path, globalName, out, &stopped)) {
         // Cut short, it says nothing of the file: kept as it is, neither moved aside nor written over.
@@ -578,6 +583,40 @@ void cannotBeWrittenBack(const utf8string& logName, const utf8string& path, cons
     debugLog(logName, path + " not saved: the table " + why + "; the file there is kept");
 }
 
+// Before a save writes over target: a refused file, or one that does not hold what the game
+// read or last wrote there, is moved aside as a refused file is; older copies stay until the
+// new file is in place (a save that fails puts this one back and must have cost no other). Only
+// bytes that would be lost are copied: not those about to be written, nor those a copy moved
+// aside before holds. False when the file had to be moved and could not be.
+bool keepAsideBeforeWriting(SavedFileState& found, const utf8string& target, std::string_view writing,
+                            utf8string& movedTo)
+{
+    if (found.kind != SavedFileState::Refused && !found.onDisk.known)
+        return true;
+    const StandingFile now = lookAtFile(target);
+    if (found.kind != SavedFileState::Refused && changedOnDisk(found, now))
+        found.refuse("changed on disk since the game read it");
+    if (found.kind != SavedFileState::Refused)
+        return true;
+    if (now.read) {
+        utf8string held;
+        if (now.bytes == writing)
+            held = "it holds what is written now";
+        else if (const utf8string copy = movedAsideCopyHolding(target, now.bytes); !copy.empty())
+            held = "a copy moved aside before holds the same bytes (" + copy + ")";
+        if (!held.empty()) {
+            // Left refused: should the write fail, the file stays as the next save finds it.
+            debugLog("SavedTables",
+                     target + " (" + found.reason + ") is written over without a copy: " + held);
+            return true;
+        }
+    }
+    if (!moveFileAside(target, found.reason, &movedTo, MovedAsideCopies::KeepOlder))
+        return false;
+    found.kind = SavedFileState::Missing;
+    return true;
+}
+
 } // namespace
 
 bool writeSavedTable(LuaState& state, const LuaVar& table, const utf8string& path, const char* globalName,
@@ -627,17 +666,8 @@ bool writeSavedTable(LuaState& state, const LuaVar& table, const utf8string& pat
             return refuse(target, why);
         sweepAtomicWriteFolder(getFolderPart(target));
         utf8string movedTo;
-        // What stands there now was never read (another program replaced or changed it while
-        // the game ran): it is kept aside as a refused file is.
-        if (found != nullptr && found->kind != SavedFileState::Refused && changedOnDisk(*found, target))
-            found->refuse("changed on disk since the game read it");
-        if (found != nullptr && found->kind == SavedFileState::Refused) {
-            // Older copies stay until the new file is in place: a save that fails puts this
-            // one back and must have cost no other.
-            if (!moveFileAside(target, found->reason, &movedTo, MovedAsideCopies::KeepOlder))
-                return false;
-            found->kind = SavedFileState::Missing;
-        }
+        if (found != nullptr && !keepAsideBeforeWriting(*found, target, bytes, movedTo))
+            return false;
         int error = 0;
         if (!writeFileAtomically(target, bytes, 0600, &error)) {
             debugLog("SavedTables",
@@ -651,7 +681,7 @@ bool writeSavedTable(LuaState& state, const LuaVar& table, const utf8string& pat
             removeOlderMovedAsideCopies(target, movedTo);
         // The file the next save expects to find.
         if (found != nullptr)
-            found->onDisk = lookOnDisk(target);
+            found->onDisk.holds(bytes);
         return true;
     };
     if (state.saveTable(table, path, globalName, scramble, layoutDepth, write).isNil()) {

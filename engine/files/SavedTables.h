@@ -39,20 +39,24 @@ struct SavedFileState
 
     // What stood at the path as reading found it (and as each save left it): another program
     // may replace or change the file while the game runs, and a save must not write over what
-    // the game never read. Known once the file was looked at; present says whether a file
-    // (followed through a link) stood there, then its device, inode, size and change time.
+    // the game never read. Known once the file was looked for; present says whether a file
+    // (followed through a link) stood there; read, whether its bytes were read or written, and
+    // then their length and digest. Only the bytes count: a file touched, set to the mode it had
+    // or linked to from elsewhere (a backup tool) holds what the game holds, as does another
+    // file with the same bytes; the file's times cannot tell a rewrite made within the same
+    // tick of the clock.
     struct OnDisk
     {
         bool known = false;
         bool present = false;
-        std::uint64_t device = 0;
-        std::uint64_t inode = 0;
-        std::int64_t size = 0;
-        std::int64_t changedSeconds = 0;
-        std::int64_t changedNanoseconds = 0;
+        bool read = false;
+        std::size_t size = 0;
+        std::uint64_t digest = 0;
 
-        bool operator==(const OnDisk& other) const;
-        bool operator!=(const OnDisk& other) const { return !(*this == other); }
+        // Records that the file holds bytes.
+        void holds(std::string_view bytes);
+        // Whether bytes are what the file was recorded to hold.
+        bool holdsBytes(std::string_view bytes) const;
     };
     OnDisk onDisk;
 
@@ -69,7 +73,7 @@ struct SavedFileState
 // cannot be opened, is too large, or is refused in both forms (see readLiteralChunk: code of
 // any kind refuses it, as damage does). found, when given, says which: the owner refuses a
 // file it reads but does not take (another version); it also records what stood at the path
-// (found->onDisk), looked at before the reading. A quit signal (QuitSignalScope) stops the
+// (found->onDisk): nothing, or the bytes read. A quit signal (QuitSignalScope) stops the
 // reading within a few thousand tokens: found then says unreadable, so the file is neither
 // moved aside nor written over.
 bool readSavedTable(LuaState& state, const utf8string& path, const char* globalName, LuaVar& out,
@@ -122,13 +126,15 @@ int maxSavedTableLevels();
 // layoutDepth levels), scrambled when asked, replacing the file whole and private to the user
 // (writeFileAtomically of platform/AtomicFile.h). With found (what reading the file found): a
 // refused file is moved aside first, once (and put back when the new file cannot be written);
-// so is a file that is not the one read or last written (found->onDisk: another program
-// replaced or changed it, or put one where there was none), which is then refused for it;
-// an unreadable one that is still there is kept and nothing is written. A table the next start
-// would refuse is never written: a file read before (found taken or refused) is then moved
-// aside, once, so the next start does not read it again only to fail the same way; another is
-// kept. What is surely too much (see fitsSavedTable) is not even made into text; the text made
-// is read back through the reader, with all its limits, before it replaces anything.
+// so is a file that does not hold the bytes read or last written (found->onDisk: another
+// program replaced or changed it, or put one where there was none), which is then refused for
+// it; an unreadable one that is still there is kept and nothing is written. No copy is made of
+// bytes that would not be lost: the file is written over when it holds what is written now or
+// what a copy moved aside before holds. A table the next start would refuse is never written:
+// a file read before (found taken or refused) is then moved aside, once, so the next start does
+// not read it again only to fail the same way; another is kept. What is surely too much (see
+// fitsSavedTable) is not even made into text; the text made is read back through the reader,
+// with all its limits, before it replaces anything.
 // unreadableWhy, when given, receives what stops the reader in place of the log line and the
 // moving aside (empty when the reader would take the table, or the save failed otherwise). False
 // when the script function is missing or fails, the file is kept, or it cannot be written; each

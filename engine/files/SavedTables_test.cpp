@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
@@ -289,21 +290,29 @@ TEST_F(SavedTablesTest, AFileTheGameCannotWriteBackIsKeptAsideOnce)
 
 // A file another program replaced or changed after the game read it (or put where there was
 // none) holds what the game never read: the save keeps it aside, once, says so, and writes.
-// The same file, or none at all, is simply written over.
+// The same file, or none at all, is simply written over; so is one whose bytes are still those
+// read however its times, mode or links changed, one holding what the save writes, and one a
+// copy kept before holds already: a copy of those would push out a copy that matters.
 TEST_F(SavedTablesTest, AFileChangedOnDiskSinceItWasReadIsKeptAsideBeforeTheSave)
 {
     const std::string path = m_temp / "saves/file.lua";
     const std::filesystem::path folder = std::filesystem::path(path).parent_path();
     const std::string read = "t = { 'read' }\n";
-    const std::string other = "t = { 'Bob' }\n"; // as long as what was read
+    const std::string other = "t = { 'Anna' }\n"; // as long as what was read
+    ASSERT_EQ(other.size(), read.size());
+    run("saved = { 'Ada', 4321 }");
+    ASSERT_TRUE(writeSavedTable(*m_state, eval("saved"), (m_temp / "written.lua").c_str(), "t", 1, false));
+    const std::string written = readWhole(m_temp / "written.lua");
+    const std::string keptCopy = "file.lua.bad-20000101-000000";
     struct Case
     {
-        const char* what;
+        std::string what;
         bool readAny; // a file was there to read
         std::function<void()> change;
         const char* kept; // what is kept aside, if anything
+        const char* keptBefore = nullptr; // what a copy made before holds
     };
-    const Case cases[] = {
+    std::vector<Case> cases = {
         {"left alone", true, [] {}, nullptr},
         {"removed", true, [&] { std::filesystem::remove(path); }, nullptr},
         {"replaced by a file as long", true,
@@ -312,34 +321,111 @@ TEST_F(SavedTablesTest, AFileChangedOnDiskSinceItWasReadIsKeptAsideBeforeTheSave
              std::filesystem::rename(m_temp / "saves/other", path);
          },
          other.c_str()},
+        {"replaced by a file with the same bytes", true,
+         [&] {
+             m_temp.write("saves/other", read);
+             std::filesystem::rename(m_temp / "saves/other", path);
+         },
+         nullptr},
         {"rewritten in place", true, [&] { m_temp.write("saves/file.lua", "t = { 'Bob', 9999 }"); },
          "t = { 'Bob', 9999 }"},
+        {"rewritten in place as long", true, [&] { m_temp.write("saves/file.lua", other); }, other.c_str()},
         {"put where there was none", false, [&] { m_temp.write("saves/file.lua", other); }, other.c_str()},
+        {"put where there was none, holding what the save writes", false,
+         [&] { m_temp.write("saves/file.lua", written); }, nullptr},
+        {"replaced by what a copy kept before holds", true, [&] { m_temp.write("saves/file.lua", other); },
+         nullptr, other.c_str()},
     };
-    run("saved = { 'Ada', 4321 }");
+    for (const testing::MetadataChange change : testing::kMetadataChanges)
+        cases.push_back({testing::describe(change), true,
+                         [&path, change] { testing::changeOnlyMetadata(path, change); }, nullptr});
     for (const Case& c : cases) {
         std::filesystem::remove_all(folder);
         std::filesystem::create_directories(folder);
         if (c.readAny)
             m_temp.write("saves/file.lua", read);
+        if (c.keptBefore != nullptr)
+            m_temp.write("saves/" + keptCopy, c.keptBefore);
         SavedFileState found;
         LuaVar back(m_state.get());
         EXPECT_EQ(readSavedTable(*m_state, path.c_str(), "t", back, &found), c.readAny) << c.what;
         c.change();
         m_log.clear();
         ASSERT_TRUE(writeSavedTable(*m_state, eval("saved"), path.c_str(), "t", 1, false, &found)) << c.what;
-        EXPECT_NE(readWhole(path).find("\"Ada\""), std::string::npos) << c.what;
-        const std::vector<std::string> expected =
-            c.kept != nullptr ? std::vector<std::string>{c.kept} : std::vector<std::string>{};
+        EXPECT_EQ(readWhole(path), written) << c.what;
+        std::vector<std::string> expected;
+        for (const char* copy : {c.keptBefore, c.kept})
+            if (copy != nullptr)
+                expected.push_back(copy);
         EXPECT_EQ(copiesAside(), expected) << c.what << "\n" << m_log;
         EXPECT_EQ(m_log.find(path + " (changed on disk since the game read it) was moved aside") !=
                       std::string::npos,
                   c.kept != nullptr)
             << c.what << "\n"
             << m_log;
+        if (c.keptBefore != nullptr)
+            EXPECT_NE(m_log.find(path +
+                                 " (changed on disk since the game read it) is written over without a "
+                                 "copy: a copy moved aside before holds the same bytes (" +
+                                 (folder / keptCopy).string() + ")"),
+                      std::string::npos)
+                << c.what << "\n"
+                << m_log;
         // Once: the file the save wrote is the one the next save finds.
         ASSERT_TRUE(writeSavedTable(*m_state, eval("saved"), path.c_str(), "t", 1, false, &found)) << c.what;
         EXPECT_EQ(copiesAside(), expected) << c.what << "\n" << m_log;
+    }
+    run("saved = nil");
+}
+
+// A refused file is kept aside before the save, unless nothing of it would be lost: a copy made
+// before holds its bytes (a person put the copy back, and it is refused again), or the save
+// writes the very same bytes. A file written over without a copy stays refused until the save
+// has written: should the write fail, the next save finds it as it was.
+TEST_F(SavedTablesTest, ARefusedFileIsCopiedOnlyWhenItsBytesWouldBeLost)
+{
+    const std::string path = m_temp / "saves/file.lua";
+    const std::filesystem::path folder = std::filesystem::path(path).parent_path();
+    const std::string refused = "t = { 'from another version' }\n";
+    run("saved = { 'Ada', 4321 }");
+    ASSERT_TRUE(writeSavedTable(*m_state, eval("saved"), (m_temp / "written.lua").c_str(), "t", 1, false));
+    const std::string written = readWhole(m_temp / "written.lua");
+    struct Case
+    {
+        const char* what;
+        std::string onDisk;
+        const char* keptBefore; // what a copy made before holds
+        std::vector<std::string> copies;
+    };
+    const Case cases[] = {
+        {"kept by no copy", refused, "older", {"older", refused}},
+        {"kept by a copy made before", refused, refused.c_str(), {refused}},
+        {"the bytes the save writes", written, nullptr, {}},
+    };
+    for (const Case& c : cases) {
+        std::filesystem::remove_all(folder);
+        std::filesystem::create_directories(folder);
+        m_temp.write("saves/file.lua", c.onDisk);
+        if (c.keptBefore != nullptr)
+            m_temp.write("saves/file.lua.bad-20000101-000000", c.keptBefore);
+        SavedFileState found;
+        LuaVar back(m_state.get());
+        ASSERT_TRUE(readSavedTable(*m_state, path.c_str(), "t", back, &found)) << c.what;
+        found.refuse("from another version");
+        m_log.clear();
+        int writes = 0;
+        setAtomicWriteHook([&writes](const utf8string&, const utf8string&) { return ++writes > 1; });
+        EXPECT_FALSE(writeSavedTable(*m_state, eval("saved"), path.c_str(), "t", 1, false, &found)) << c.what;
+        EXPECT_EQ(readWhole(path), c.onDisk) << c.what << "\n" << m_log;
+        EXPECT_EQ(found.kind, SavedFileState::Refused) << c.what;
+        ASSERT_TRUE(writeSavedTable(*m_state, eval("saved"), path.c_str(), "t", 1, false, &found)) << c.what;
+        setAtomicWriteHook({});
+        EXPECT_EQ(readWhole(path), written) << c.what;
+        std::vector<std::string> copies = copiesAside();
+        std::sort(copies.begin(), copies.end());
+        std::vector<std::string> expected = c.copies;
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(copies, expected) << c.what << "\n" << m_log;
     }
     run("saved = nil");
 }

@@ -3,6 +3,7 @@
 
 #include "core/DebugLog.h"
 #include "platform/AtomicFile.h"
+#include "platform/RegularFile.h"
 
 #include <algorithm>
 #include <cctype>
@@ -233,6 +234,20 @@ bool moveFileAside(const utf8string& path, const utf8string& reason, utf8string*
     if (movedTo != nullptr)
         *movedTo = utf8string(to);
     return true;
+}
+
+utf8string movedAsideCopyHolding(const utf8string& path, std::string_view bytes)
+{
+    Copies copies;
+    if (path.empty() || !openCopies(path.bytes(), copies))
+        return utf8string();
+    listCopies(copies);
+    std::string held;
+    // Newest first: the copy most likely to be it. One larger than bytes is not read.
+    for (auto name = copies.names.rbegin(); name != copies.names.rend(); ++name)
+        if (readRegularFileAt(copies.folderFd, *name, bytes.size(), held, nullptr, false) && held == bytes)
+            return utf8string(copies.folder + "/" + *name);
+    return utf8string();
 }
 
 bool putMovedFileBack(const utf8string& copy, const utf8string& path)

@@ -6,6 +6,8 @@
 
 #include "core/utf8string.h"
 
+#include <string_view>
+
 namespace Ovra {
 
 // How many moved-aside copies of one file stay; older ones are removed.
@@ -37,6 +39,11 @@ bool moveFileAside(const utf8string& path, const utf8string& reason, utf8string*
 // Removes all but the newest kKeptMovedAsideCopies copies of path, logging each. justMade (the
 // copy moveFileAside answered) is kept, and counted among them as the newest.
 void removeOlderMovedAsideCopies(const utf8string& path, const utf8string& justMade = utf8string());
+
+// The copy of path moveFileAside made that holds exactly bytes, itself a regular file (never
+// through a link, which may point elsewhere tomorrow); empty when none does. Moving aside a file
+// with those bytes again would make a copy for nothing, and push out an older one.
+utf8string movedAsideCopyHolding(const utf8string& path, std::string_view bytes);
 
 // Undoes moveFileAside when no new file could be written in its place: the copy goes back to
 // path, unless something stands there by now. The original thus stays where it was until a

@@ -211,6 +211,9 @@ TEST_F(MoveAsideTest, OnlyCopiesTheGameNamedAreCountedAndRemoved)
                                              "",
                                              "20000101-000000.txt",
                                              "20000101-000000-00",
+                                             "20000101-000000-0x",
+                                             "20000101-000000-1a",
+                                             "20000101-000000-x1",
                                              "20000101-000000-100",
                                              "20001301-000000",
                                              "2000-01-01"};
@@ -245,6 +248,28 @@ TEST_F(MoveAsideTest, OnlyCopiesTheGameNamedAreCountedAndRemoved)
             EXPECT_EQ(held, expected) << what << move << "\n" << m_log;
         }
     }
+}
+
+// A copy holding given bytes is found among the game's own copies of the file alone: not in a
+// copy renamed by hand, another file's copy, a copy that only begins with them, nor through a
+// link moved aside, whose target may change.
+TEST_F(MoveAsideTest, FindsTheKeptCopyHoldingTheBytes)
+{
+    const std::string bytes = "Ada, 4321";
+    const std::string path = m_temp / "saves/players.dat";
+    const std::string target = m_temp.write("elsewhere", bytes);
+    m_temp.write("saves/players.dat.bad-20000101-000000", "another profile");
+    m_temp.write("saves/players.dat.bad-20000101-000001", bytes + " and more");
+    m_temp.write("saves/players.dat.bad-20000101-000002.txt", bytes);
+    m_temp.write("saves/scores.lua.bad-20000101-000000", bytes);
+    ASSERT_EQ(::symlink(target.c_str(), (m_temp / "saves/players.dat.bad-20000101-000003").c_str()), 0);
+    EXPECT_EQ(movedAsideCopyHolding(path.c_str(), bytes), utf8string());
+    EXPECT_EQ(movedAsideCopyHolding(path.c_str(), "Ada"), utf8string());
+
+    const std::string copy = m_temp.write("saves/players.dat.bad-20000101-000000-01", bytes);
+    EXPECT_EQ(movedAsideCopyHolding(path.c_str(), bytes), utf8string(copy));
+    EXPECT_EQ(movedAsideCopyHolding(path.c_str(), ""), utf8string());
+    EXPECT_EQ(movedAsideCopyHolding((m_temp / "saves/none/players.dat").c_str(), bytes), utf8string());
 }
 
 } // namespace

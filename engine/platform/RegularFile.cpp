@@ -61,13 +61,19 @@ utf8string describeFileOpenFailure(FileOpenFailure failure, int error)
 
 int openRegularFile(const utf8string& path, FileOpenFailure* failure)
 {
+    return openRegularFileAt(AT_FDCWD, path.bytes(), failure);
+}
+
+int openRegularFileAt(int folderFd, const std::string& name, FileOpenFailure* failure, bool followLink)
+{
     report(failure, FileOpenFailure::None);
-    if (path.empty()) {
+    if (name.empty()) {
         report(failure, FileOpenFailure::Missing);
         return -1;
     }
     // Without O_NONBLOCK, opening a FIFO waits for a writer that may never come.
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    const int fd = ::openat(folderFd, name.c_str(),
+                            O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY | (followLink ? 0 : O_NOFOLLOW));
     if (fd < 0) {
         report(failure, failureOfErrno(errno));
         return -1;
@@ -109,8 +115,14 @@ FILE* openRegularFileStream(const utf8string& path, FileOpenFailure* failure)
 
 bool readRegularFile(const utf8string& path, std::size_t maxBytes, std::string& bytes, FileOpenFailure* failure)
 {
+    return readRegularFileAt(AT_FDCWD, path.bytes(), maxBytes, bytes, failure);
+}
+
+bool readRegularFileAt(int folderFd, const std::string& name, std::size_t maxBytes, std::string& bytes,
+                       FileOpenFailure* failure, bool followLink)
+{
     bytes.clear();
-    const int fd = openRegularFile(path, failure);
+    const int fd = openRegularFileAt(folderFd, name, failure, followLink);
     if (fd < 0)
         return false;
     struct stat info

@@ -31,6 +31,10 @@ utf8string describeFileOpenFailure(FileOpenFailure failure, int error);
 // checked with fstat to be a regular file, and blocking reads are restored. -1 on failure, with
 // the reason in failure when it is given and the cause in errno.
 int openRegularFile(const utf8string& path, FileOpenFailure* failure = nullptr);
+// The same for a name in the folder open as folderFd (AT_FDCWD: the working folder). Without
+// followLink, a link standing at the name is not followed: it is no regular file to read.
+int openRegularFileAt(int folderFd, const std::string& name, FileOpenFailure* failure = nullptr,
+                      bool followLink = true);
 // The same as a stream opened "rb"; null on failure.
 FILE* openRegularFileStream(const utf8string& path, FileOpenFailure* failure = nullptr);
 
@@ -39,5 +43,8 @@ FILE* openRegularFileStream(const utf8string& path, FileOpenFailure* failure = n
 // reason in failure and the cause in errno; bytes are then empty.
 bool readRegularFile(const utf8string& path, std::size_t maxBytes, std::string& bytes,
                      FileOpenFailure* failure = nullptr);
+// The same for a name in the folder open as folderFd (see openRegularFileAt).
+bool readRegularFileAt(int folderFd, const std::string& name, std::size_t maxBytes, std::string& bytes,
+                       FileOpenFailure* failure = nullptr, bool followLink = true);
 
 } // namespace Ovra

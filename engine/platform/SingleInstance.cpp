@@ -1,6 +1,7 @@
 // The single-instance guard over flock and a UNIX socket.
 #include "platform/SingleInstance.h"
 
+#include "core/ContentDigest.h"
 #include "core/DebugLog.h"
 #include "core/FileNames.h"
 
@@ -99,13 +100,9 @@ bool isPrivateFolder(const char* folder, bool followLink)
 // The scope as a short, stable part of a file name (64-bit FNV-1a in hexadecimal).
 std::string scopeTag(const utf8string& scope)
 {
-    uint64_t hash = 14695981039346656037ull;
-    for (const char c : scope.bytes()) {
-        hash ^= static_cast<unsigned char>(c);
-        hash *= 1099511628211ull;
-    }
     char text[17];
-    std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(hash));
+    std::snprintf(text, sizeof text, "%016llx",
+                  static_cast<unsigned long long>(contentDigest(scope.bytes())));
     return text;
 }
 

@@ -141,6 +141,32 @@ TEST_F(HighScoreManagerTest, AFileOfAnotherVersionIsRewrittenAtOnce)
     EXPECT_EQ(LuaVar(stored["tables"]).countEntries(), 0);
 }
 
+// Touching the scores file, setting its mode again or linking to it while the game runs leaves
+// its bytes as the game wrote them: session after session the save writes over it without a
+// copy, and the copy kept of a file the game refused before stays.
+TEST_F(HighScoreManagerTest, AFileWhoseBytesNothingChangedIsWrittenOverWithoutACopy)
+{
+    for (const testing::MetadataChange change : testing::kMetadataChanges) {
+        std::filesystem::remove_all(savedDataFolder());
+        m_temp.write(
+            "saved/players/scores.lua",
+            scrambledCopy("highscoreTables = { version = '1', uid = 5, tables = { easy = { entries = {"
+                          " { class = 'HighScoreEntry', name = 'Ann', score = 4321 } } } } }"));
+        const std::vector<std::string> kept = {readWhole(scoresPath())};
+        load("2");
+        ASSERT_EQ(copiesOfScores(), kept) << testing::describe(change);
+        for (int session = 0; session < 4; ++session) {
+            HighScoreManager& manager = load("2");
+            testing::changeOnlyMetadata(scoresPath(), change);
+            m_log.clear();
+            manager.save();
+            EXPECT_EQ(copiesOfScores(), kept) << testing::describe(change) << " " << session << "\n" << m_log;
+            EXPECT_EQ(m_log.find("moved aside"), std::string::npos) << testing::describe(change) << "\n"
+                                                                    << m_log;
+        }
+    }
+}
+
 TEST_F(HighScoreManagerTest, EntriesThatAreNotHighScoreEntriesAreDroppedAndRefusedFilesKept)
 {
     m_temp.write("saved/players/scores.lua",

@@ -1012,6 +1012,35 @@ TEST_F(PlayerManagerTest, CopiesTheGameDidNotNamePushOutNoneOfItsOwn)
     }
 }
 
+// Touching the players file, setting its mode again or linking to it (a backup tool) while the
+// game runs leaves its bytes as the game read them: session after session the save writes over
+// it without a copy, and the copy kept of a file the game refused before, which alone holds the
+// player's progress, outlives them all.
+TEST_F(PlayerManagerTest, AFileOnlyTouchedWhileTheGameRunsIsWrittenOverWithoutACopy)
+{
+    for (const testing::MetadataChange change : testing::kMetadataChanges) {
+        std::filesystem::remove_all(savedDataFolder());
+        writePlayersFile(
+            "playerManager = { version = '2', players = { { class = 'TestPlayer', _name = 'Ada', "
+            "_rev = 3, stars = 4321 } } }\n");
+        const std::string refused = readWhole(playersPath());
+        ASSERT_TRUE(load().save()) << testing::describe(change);
+        const std::vector<std::string> copies = copiesOfPlayersFile();
+        ASSERT_EQ(copies.size(), 1u) << testing::describe(change) << "\n" << m_log;
+        for (int session = 0; session < 4; ++session) {
+            PlayerManager& manager = load();
+            testing::changeOnlyMetadata(playersPath(), change);
+            m_log.clear();
+            ASSERT_TRUE(manager.save()) << testing::describe(change) << " " << session;
+            EXPECT_EQ(copiesOfPlayersFile(), copies) << testing::describe(change) << " " << session << "\n"
+                                                     << m_log;
+            EXPECT_EQ(m_log.find("moved aside"), std::string::npos) << testing::describe(change) << "\n"
+                                                                    << m_log;
+        }
+        EXPECT_EQ(readWhole(copies[0]), refused) << testing::describe(change);
+    }
+}
+
 // Another program replaces the players file while the game runs (a copy restored from a
 // backup, another version of the game): the save keeps that file aside and writes the game's.
 TEST_F(PlayerManagerTest, AFileReplacedWhileTheGameRunsIsKeptAsideByTheSave)

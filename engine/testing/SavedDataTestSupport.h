@@ -19,8 +19,11 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <memory>
 #include <string>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace Ovra::testing {
 
@@ -39,6 +42,61 @@ inline std::string tableSharedAlong2To40PathsCode()
         code += "local t" + std::to_string(i) + " = { a = t" + std::to_string(i - 1) + ", b = t" +
                 std::to_string(i - 1) + " }\n";
     return code;
+}
+
+// What a person or a backup tool may do to a saved file while the game runs that changes its
+// change time and never its bytes.
+enum class MetadataChange
+{
+    Touched,
+    ModeSetAgain,
+    HardLinked,
+};
+inline const MetadataChange kMetadataChanges[] = {MetadataChange::Touched, MetadataChange::ModeSetAgain,
+                                                  MetadataChange::HardLinked};
+
+inline const char* describe(MetadataChange change)
+{
+    switch (change) {
+    case MetadataChange::Touched:
+        return "touched";
+    case MetadataChange::ModeSetAgain:
+        return "set to the mode it had";
+    case MetadataChange::HardLinked:
+        return "hard-linked from elsewhere";
+    }
+    return "";
+}
+
+// Does it to the file at path (a hard link goes to path + ".link"), again until the file's
+// change time has moved: a clock that ticks coarsely may give two changes one time.
+inline void changeOnlyMetadata(const std::string& path, MetadataChange change)
+{
+    struct stat before
+    {};
+    ASSERT_EQ(::stat(path.c_str(), &before), 0) << path;
+    for (int attempt = 0; attempt < 2000; ++attempt) {
+        switch (change) {
+        case MetadataChange::Touched:
+            ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), nullptr, 0), 0) << path;
+            break;
+        case MetadataChange::ModeSetAgain:
+            ASSERT_EQ(::chmod(path.c_str(), before.st_mode & 07777), 0) << path;
+            break;
+        case MetadataChange::HardLinked:
+            ::unlink((path + ".link").c_str());
+            ASSERT_EQ(::link(path.c_str(), (path + ".link").c_str()), 0) << path;
+            break;
+        }
+        struct stat after
+        {};
+        ASSERT_EQ(::stat(path.c_str(), &after), 0) << path;
+        ASSERT_EQ(after.st_ino, before.st_ino) << path;
+        if (after.st_ctim.tv_sec != before.st_ctim.tv_sec || after.st_ctim.tv_nsec != before.st_ctim.tv_nsec)
+            return;
+        ::usleep(1000);
+    }
+    FAIL() << path << ": its change time never moved";
 }
 
 class SavedDataFixture : public Testing::LuaFixture
