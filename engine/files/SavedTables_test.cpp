@@ -166,6 +166,95 @@ TEST_F(SavedTablesTest, TheMeasureCountsWhatTheSaverWrites)
     run("measured = nil");
 }
 
+// Only keys 1 to n and nothing else make a list, written without keys. Number keys beside or in
+// place of such a run keep their keys: the text is what the measure counts, and it reads back to
+// an equal table.
+TEST_F(SavedTablesTest, NumberKeysOutsideAListKeepTheirKeys)
+{
+    const char* const tables[] = {
+        "{ [1.5] = 'x', [2] = 'y' }",
+        "{ [2] = 'y', [1.5] = 'x', [1] = 'z' }",
+        "{ [1] = 'a', [3] = 'b' }",
+        "{ [0] = 'a', [1] = 'b' }",
+        "{ [0] = 'a', [2] = 'b' }",
+        "{ [-1] = 'a' }",
+        "{ [-1] = 'a', [2] = 'b' }",
+        "{ [2^53] = 'a' }",
+        "{ 'a', [2^53] = 'b' }",
+        "{ 'a', 'b', [2.5] = 'c' }",
+        "{ x = 'a', [2] = 'b' }",
+        "{ [true] = 'a', [2] = 'b' }",
+        "{ [1/0] = 'a', [2] = 'b' }",
+    };
+    const std::string path = m_temp / "keys.lua";
+    for (const char* table : tables) {
+        run(("saved = " + std::string(table)).c_str());
+        for (const int layout : {0, 1}) {
+            const LuaVar text =
+                eval(("serializeTable('t', saved, nil, " + std::to_string(layout) + ")[1]").c_str());
+            ASSERT_TRUE(text.isString()) << table << ": " << m_log;
+            EXPECT_EQ(measureSavedText(eval("saved"), layout).bytes + 5, text.toString().bytes().size())
+                << table << " laid out to " << layout;
+            ASSERT_TRUE(writeSavedTable(*m_state, eval("saved"), path.c_str(), "t", layout, false))
+                << table << m_log;
+            LuaVar back(m_state.get());
+            ASSERT_TRUE(readSavedTable(*m_state, path.c_str(), "t", back)) << table << m_log;
+            m_state->getGlobals()["back"] = back;
+            EXPECT_TRUE(
+                eval("(function() for k, v in pairs(saved) do if back[k] ~= v then return false end end "
+                     "for k in pairs(back) do if saved[k] == nil then return false end end "
+                     "return true end)()")
+                    .toBool())
+                << table << " read back from\n"
+                << readWhole(path);
+        }
+    }
+    run("saved = nil back = nil");
+}
+
+// An empty table is a level of nesting to the reader as any other: the measure counts it so, and
+// what is one level too deep for the reader does not fit, wherever its empty table stands.
+TEST_F(SavedTablesTest, AnEmptyTableIsALevelOfNesting)
+{
+    struct Case
+    {
+        const char* value;
+        int levels;
+    };
+    const Case cases[] = {
+        {"5", 0},
+        {"'text'", 0},
+        {"{}", 1},
+        {"{ {} }", 2},
+        {"{ a = 1, b = {} }", 2},
+        {"{ {}, { {} }, 'x' }", 3},
+        {"{ 1, { 2 } }", 2},
+    };
+    for (const Case& c : cases) {
+        run(("measured = " + std::string(c.value)).c_str());
+        for (const int layout : {0, 2})
+            EXPECT_EQ(measureSavedText(eval("measured"), layout).levels, c.levels) << c.value << layout;
+    }
+    // Chains of tables around an innermost one that is empty or holds one that is.
+    const Case innermost[] = {{"{}", 1}, {"{ {}, { 1 } }", 2}};
+    const int most = maxSavedTableLevels();
+    for (const int levels : {most, most + 1}) {
+        for (const Case& inner : innermost) {
+            run(("measured = " + std::string(inner.value) + " for i = " + std::to_string(inner.levels + 1) +
+                 ", " + std::to_string(levels) + " do measured = { measured } end")
+                    .c_str());
+            utf8string why;
+            EXPECT_EQ(fitsSavedTable(eval("measured"), "t", 1, &why), levels == most)
+                << levels << inner.value;
+            EXPECT_EQ(measureSavedText(eval("measured"), 1).levels, levels) << levels << inner.value;
+            if (levels > most) {
+                EXPECT_NE(why.bytes().find("would nest tables deeper"), std::string::npos) << why;
+            }
+        }
+    }
+    run("measured = nil");
+}
+
 // A file of a kilobyte can share one table along 2^40 paths; what it would take to write is
 // counted with each table walked once per layout level, and found past what can be read.
 TEST_F(SavedTablesTest, ATableSharedAlongCountlessPathsIsWalkedOnce)

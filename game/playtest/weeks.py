@@ -23,10 +23,15 @@ MALLOC_DEBUG_PLACES = ('/usr/lib/x86_64-linux-gnu/libc_malloc_debug.so.0',
 # 3: report on standard error and abort. 165 (0xA5): freed and fresh blocks are filled with a
 # pattern, so a read of freed memory sees garbage rather than the old values.
 HEAP_CHECKS = {'MALLOC_CHECK_': '3', 'MALLOC_PERTURB_': '165'}
-# What the C library and the crash report write when the heap or the program is found broken.
+# What the C library and the crash report write when the heap or the program is found broken:
+# the starts of the C library's heap messages (its own checks and the debug library's) and of
+# the crash report's line.
 CRASH_MARKS = ('crash: SIG', 'malloc(): ', 'free(): ', 'realloc(): ', 'double free or corruption',
                'corrupted double-linked list', 'corrupted size vs. prev_size', 'malloc_consolidate(): ',
-               'munmap_chunk(): ')
+               'munmap_chunk(): ', 'mremap_chunk(): ', 'tcache_thread_shutdown(): ', '__malloc_info(): ',
+               'int_mallinfo(): ', 'malloc: top chunk is corrupt', 'malloc_check_get_size: memory corruption')
+# What the dynamic loader says, going on without it, when the library cannot be preloaded.
+PRELOAD_FAILED = 'cannot be preloaded'
 
 
 def find_malloc_debug():
@@ -81,18 +86,23 @@ def play_week(program, seed, speed, library):
     return seed, status, seconds, output, errors
 
 
+def crash_mark(errors):
+    """The first mark of a broken heap or program in a week's error output, or None."""
+    return next((mark for mark in CRASH_MARKS if mark in errors), None)
+
+
 def judge(status, errors):
     """What went wrong with a week, or None. A lost day (status 1) is the playtest's own verdict
     on the play, not a fault of the heap: `make playtest` is where it fails."""
-    if 'cannot be preloaded' in errors:
+    if PRELOAD_FAILED in errors:
         return 'the malloc debug library was not loaded'
     if status < 0:
         return f'killed by signal {signal.Signals(-status).name}'
     if status > 1:
         return f'ended with status {status}'
-    marks = [mark for mark in CRASH_MARKS if mark in errors]
-    if marks:
-        return f'its log holds {marks[0]!r}'
+    mark = crash_mark(errors)
+    if mark:
+        return f'its log holds {mark!r}'
     return None
 
 

@@ -14,6 +14,39 @@ import unittest
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 WEEKS = os.path.join(HERE, 'weeks.py')
+sys.path.insert(0, HERE)
+import weeks  # noqa: E402
+
+# Each message the C library's heap checks write (glibc 2.36, its own and the debug library's),
+# with the mark that takes it.
+HEAP_MESSAGES = [
+    ('malloc(): corrupted top size', 'malloc(): '),
+    ('malloc(): unaligned tcache chunk detected', 'malloc(): '),
+    ('malloc(): largebin double linked list corrupted (bk)', 'malloc(): '),
+    ('free(): double free detected in tcache 2', 'free(): '),
+    ('free(): invalid next size (fast)', 'free(): '),
+    ('realloc(): invalid old size', 'realloc(): '),
+    ('double free or corruption (!prev)', 'double free or corruption'),
+    ('double free or corruption (fasttop)', 'double free or corruption'),
+    ('double free or corruption (out)', 'double free or corruption'),
+    ('double free or corruption (top)', 'double free or corruption'),
+    ('corrupted double-linked list', 'corrupted double-linked list'),
+    ('corrupted double-linked list (not small)', 'corrupted double-linked list'),
+    ('corrupted size vs. prev_size', 'corrupted size vs. prev_size'),
+    ('corrupted size vs. prev_size in fastbins', 'corrupted size vs. prev_size'),
+    ('corrupted size vs. prev_size while consolidating', 'corrupted size vs. prev_size'),
+    ('malloc_consolidate(): invalid chunk size', 'malloc_consolidate(): '),
+    ('munmap_chunk(): invalid pointer', 'munmap_chunk(): '),
+    ('mremap_chunk(): invalid pointer', 'mremap_chunk(): '),
+    ('tcache_thread_shutdown(): unaligned tcache chunk detected', 'tcache_thread_shutdown(): '),
+    ('__malloc_info(): unaligned fastbin chunk detected', '__malloc_info(): '),
+    ('int_mallinfo(): unaligned fastbin chunk detected', 'int_mallinfo(): '),
+    ('malloc: top chunk is corrupt', 'malloc: top chunk is corrupt'),
+    ('malloc_check_get_size: memory corruption', 'malloc_check_get_size: memory corruption'),
+]
+# What the dynamic loader writes when the library cannot be preloaded.
+PRELOAD_FAILED = ("ERROR: ld.so: object '/usr/lib/x86_64-linux-gnu/libc_malloc_debug.so.0' from LD_PRELOAD "
+                  'cannot be preloaded (cannot open shared object file): ignored.')
 
 # Records what it was given, prints a table row, then ends as its seed says: 13 aborts as glibc's
 # heap checks do, 14 loses a day (status 1), 15 dies with SIGSEGV; 16 and 17 end by themselves
@@ -117,6 +150,34 @@ class WeeksTest(unittest.TestCase):
                 self.assertIn(logged, result.stdout.split('failed', 1)[1])
         self.assertIn('weeks: 3 played', result.stdout)
         self.assertIn('3 failed', result.stdout)
+
+    def test_each_heap_message_and_a_failed_preload_fail_a_week(self):
+        log = 'playtest: seed 4001, speed 4\nplayers.dat refused: damaged or not a saved table\n'
+        for message, mark in HEAP_MESSAGES:
+            for status in (0, 1):
+                with self.subTest(message=message, status=status):
+                    self.assertEqual(weeks.judge(status, log + message + '\n'), f'its log holds {mark!r}')
+        cases = [(0, PRELOAD_FAILED + '\n' + log, 'the malloc debug library was not loaded'),
+                 (-6, PRELOAD_FAILED + '\ndouble free or corruption (out)\n', 'the malloc debug library was not loaded'),
+                 (0, log, None),
+                 (1, log + 'the file is corrupted; kept aside\n', None)]
+        for status, errors, fault in cases:
+            with self.subTest(errors=errors, status=status):
+                self.assertEqual(weeks.judge(status, errors), fault)
+
+    def test_a_library_the_loader_cannot_preload_fails_every_week(self):
+        # A file that is no library: the loader says so and the program runs without the checks.
+        library = os.path.join(self.root, 'libc_malloc_debug.so.0')
+        with open(library, 'w') as f:
+            f.write('not a library\n')
+        command = [sys.executable, WEEKS, '--program', self.program, '--first-seed', '40', '--count', '2',
+                   '--jobs', '2', '--malloc-debug', library]
+        result = subprocess.run(command, capture_output=True, text=True, cwd=self.root)
+        self.assertEqual(result.returncode, 1, result.stdout)
+        for seed in (40, 41):
+            self.assertEqual(self.seen(seed)['LD_PRELOAD'], library)
+            self.assertIn(f'weeks: seed {seed}: FAILED: the malloc debug library was not loaded', result.stdout)
+        self.assertIn('2 failed', result.stdout)
 
     def test_without_the_malloc_debug_library_nothing_runs(self):
         command = [sys.executable, WEEKS, '--program', self.program, '--first-seed', '30', '--count', '1',

@@ -21,9 +21,8 @@ namespace {
 
 // The game window's X id; 0 while there is none.
 std::atomic<unsigned long> g_gameWindow{0};
-// Errors logged so far: a request that fails every frame would fill the log.
-std::atomic<int> g_errorsLogged{0};
-constexpr int kMaxErrorsLogged = 20;
+// Errors answered so far.
+std::atomic<int> g_errorsAnswered{0};
 
 bool onX11()
 {
@@ -41,16 +40,20 @@ int onXConnectionLost(Display* /*display*/)
 // Called for each error the server reports. Nothing here may make a request of the server.
 int onXError(Display* /*display*/, XErrorEvent* error)
 {
-    const unsigned long window = g_gameWindow.load();
-    const bool missing = error->error_code == BadWindow || error->error_code == BadDrawable;
-    if (missing && window != 0 && error->resourceid == window)
+    switch (answerXError(error->error_code, error->resourceid, g_gameWindow.load(),
+                         g_errorsAnswered.fetch_add(1))) {
+    case XErrorAnswer::EndGame:
         endForLostDisplay("the game window was destroyed");
-    const int logged = g_errorsLogged.fetch_add(1);
-    if (logged < kMaxErrorsLogged)
+    case XErrorAnswer::Log:
         debugLogFormat("X error %d on request %d.%d (resource 0x%lx): the game goes on", error->error_code,
                        error->request_code, error->minor_code, error->resourceid);
-    else if (logged == kMaxErrorsLogged)
+        break;
+    case XErrorAnswer::SayMoreFollow:
         debugLog("", "More X errors follow; they are not logged");
+        break;
+    case XErrorAnswer::GoOn:
+        break;
+    }
     return 0;
 }
 
@@ -123,6 +126,17 @@ void setXHandlers(bool errors)
 }
 
 } // namespace
+
+XErrorAnswer answerXError(int errorCode, unsigned long resource, unsigned long gameWindow, int errorsBefore)
+{
+    // A window that was destroyed is reported as a window or, by drawing requests, a drawable.
+    const bool missing = errorCode == BadWindow || errorCode == BadDrawable;
+    if (missing && gameWindow != 0 && resource == gameWindow)
+        return XErrorAnswer::EndGame;
+    if (errorsBefore < kMaxXErrorsLogged)
+        return XErrorAnswer::Log;
+    return errorsBefore == kMaxXErrorsLogged ? XErrorAnswer::SayMoreFollow : XErrorAnswer::GoOn;
+}
 
 bool startWatchedVideo()
 {

@@ -20,4 +20,19 @@ bool startWatchedVideo();
 // display. Other X errors are logged and the game goes on.
 void watchGameWindow(SDL_Window* window);
 
+// What the error handler does with one error the server reports.
+enum class XErrorAnswer
+{
+    EndGame,       // it names the game's window as gone: the game ends as on a lost display
+    Log,           // a line in the log, and the game goes on
+    SayMoreFollow, // one line saying that later errors are not logged (a request that fails
+                   // every frame would fill the log)
+    GoOn,          // nothing more is logged
+};
+// The errors logged, one line each, before the line that says more follow.
+inline constexpr int kMaxXErrorsLogged = 20;
+// errorCode and resource as the error reports them, gameWindow the window's X id (0 while there
+// is none), errorsBefore how many errors were answered before this one.
+XErrorAnswer answerXError(int errorCode, unsigned long resource, unsigned long gameWindow, int errorsBefore);
+
 } // namespace Ovra

@@ -4,12 +4,21 @@
 #include "testing/XvfbServer.h"
 
 #include <SDL2/SDL.h>
+#include <X11/X.h>
 #include <gtest/gtest.h>
 
 #include <csignal>
 #include <cstdlib>
+#include <ostream>
 
 namespace Ovra {
+
+void PrintTo(XErrorAnswer answer, std::ostream* out)
+{
+    const char* const names[] = {"EndGame", "Log", "SayMoreFollow", "GoOn"};
+    *out << names[static_cast<int>(answer)];
+}
+
 namespace {
 
 // A request written to a server that has gone raises SIGPIPE in the writer: on a display the
@@ -37,6 +46,41 @@ TEST(XDisplayWatchDeathTest, ASignalOfABrokenConnectionDoesNotEndTheGame)
             std::_Exit(0);
         },
         ::testing::ExitedWithCode(0), "");
+}
+
+// Only an error that names the game's own window as gone ends the game: another client's window
+// destroyed, or a request of a library on some other resource, is logged and play goes on. The
+// log holds the first errors and one line saying more follow, however many come.
+TEST(XDisplayWatch, OnlyTheGameWindowGoneEndsTheGameAndTheLogHoldsTheFirstErrors)
+{
+    constexpr unsigned long game = 0x3a00007;
+    struct Case
+    {
+        const char* what;
+        int code;
+        unsigned long resource;
+        unsigned long gameWindow;
+        int errorsBefore;
+        XErrorAnswer answer;
+    };
+    const Case cases[] = {
+        {"the game window gone", BadWindow, game, game, 0, XErrorAnswer::EndGame},
+        {"the game window gone, drawn into", BadDrawable, game, game, 0, XErrorAnswer::EndGame},
+        {"the game window gone after many errors", BadWindow, game, game, 500, XErrorAnswer::EndGame},
+        {"another window gone", BadWindow, game + 1, game, 0, XErrorAnswer::Log},
+        {"another drawable gone", BadDrawable, 0x1200001, game, 3, XErrorAnswer::Log},
+        {"no game window yet", BadWindow, game, 0, 0, XErrorAnswer::Log},
+        {"no window named", BadWindow, 0, 0, 0, XErrorAnswer::Log},
+        {"another error on the game window", BadMatch, game, game, 0, XErrorAnswer::Log},
+        {"a failed allocation", BadAlloc, game, game, 0, XErrorAnswer::Log},
+        {"the last error logged", BadValue, 0, game, kMaxXErrorsLogged - 1, XErrorAnswer::Log},
+        {"the first error past the bound", BadValue, 0, game, kMaxXErrorsLogged, XErrorAnswer::SayMoreFollow},
+        {"the errors after it", BadValue, 0, game, kMaxXErrorsLogged + 1, XErrorAnswer::GoOn},
+        {"another window gone past the bound", BadWindow, 5, game, 1000, XErrorAnswer::GoOn},
+    };
+    EXPECT_EQ(kMaxXErrorsLogged, 20);
+    for (const Case& c : cases)
+        EXPECT_EQ(answerXError(c.code, c.resource, c.gameWindow, c.errorsBefore), c.answer) << c.what;
 }
 
 } // namespace
