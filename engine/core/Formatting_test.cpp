@@ -1,16 +1,16 @@
 // Tests of number and text formatting, the localized symbols and integer parsing.
 #include "core/Formatting.h"
 
+#include "testing/DecimalCommaLocale.h"
+
 #include <gtest/gtest.h>
 
-#include <clocale>
 #include <cstdio>
-#include <cstdlib>
-#include <filesystem>
 #include <map>
 #include <string>
 
 using namespace Ovra;
+using Ovra::Testing::DecimalCommaLocale;
 
 namespace {
 
@@ -258,55 +258,6 @@ TEST(Formatting, ParseDoubleReadsALeadingNumber)
     EXPECT_EQ(parseDouble(" -2.25e2x"), -225.0);
     EXPECT_EQ(parseDouble("3,5"), 3.0);
 }
-
-// Makes the process's numbers use a decimal comma for its lifetime: through an installed
-// locale, or else through one built for the test with localedef (from the definitions of
-// Debian's "locales" package) into a private folder that LOCPATH names.
-class DecimalCommaLocale
-{
-public:
-    DecimalCommaLocale() : m_previous(std::setlocale(LC_NUMERIC, nullptr))
-    {
-        for (const char* name : {"de_DE.UTF-8", "de_DE.utf8", "fr_FR.UTF-8", "fr_FR.utf8", "ru_RU.UTF-8"})
-            if (std::setlocale(LC_NUMERIC, name))
-                return;
-        char pattern[] = "/tmp/ovra-locale-XXXXXX";
-        if (!::mkdtemp(pattern))
-            return;
-        m_folder = pattern;
-        const std::string command =
-            "localedef -c -i de_DE -f UTF-8 '" + m_folder + "/de_DE.UTF-8' > /dev/null 2>&1";
-        if (std::system(command.c_str()) == -1)
-            return;
-        if (const char* old = std::getenv("LOCPATH"))
-            m_oldPath = old;
-        m_hadPath = std::getenv("LOCPATH") != nullptr;
-        ::setenv("LOCPATH", m_folder.c_str(), 1);
-        std::setlocale(LC_NUMERIC, "de_DE.UTF-8");
-    }
-    ~DecimalCommaLocale()
-    {
-        std::setlocale(LC_NUMERIC, m_previous.c_str());
-        if (m_folder.empty())
-            return;
-        if (m_hadPath)
-            ::setenv("LOCPATH", m_oldPath.c_str(), 1);
-        else
-            ::unsetenv("LOCPATH");
-        std::error_code ignored;
-        std::filesystem::remove_all(m_folder, ignored);
-    }
-    DecimalCommaLocale(const DecimalCommaLocale&) = delete;
-    DecimalCommaLocale& operator=(const DecimalCommaLocale&) = delete;
-
-    bool active() const { return std::localeconv()->decimal_point[0] == ','; }
-
-private:
-    std::string m_previous;
-    std::string m_folder;
-    std::string m_oldPath;
-    bool m_hadPath = false;
-};
 
 TEST(Formatting, IgnoresTheProcessLocale)
 {

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -40,6 +41,12 @@ bool isDigit(int c)
 bool isNameChar(int c)
 {
     return isNameStart(c) || isDigit(c);
+}
+// LuaJIT reads goto as a name wherever a name may stand (a key, an assigned name); it starts a
+// statement only before a label's name.
+bool isKeyword(std::string_view name)
+{
+    return isReservedWord(name) && name != "goto";
 }
 bool isHexDigit(int c)
 {
@@ -101,9 +108,13 @@ class Lexer
 public:
     explicit Lexer(std::string_view text) : m_text(text)
     {
-        // A byte-order mark an editor put first is no part of the text.
+        // A byte-order mark an editor put first is no part of the text, nor is a first line
+        // that starts with '#' (a "#!" line), though it counts as a line.
         if (m_text.substr(0, 3) == "\xEF\xBB\xBF")
             m_pos = 3;
+        if (at(0) == '#')
+            while (at(0) >= 0 && at(0) != '\n' && at(0) != '\r')
+                ++m_pos;
     }
 
     // Reads the next token into token; false, with error set, on text no parser would take.
@@ -122,7 +133,7 @@ public:
             while (isNameChar(at(0)))
                 ++m_pos;
             token.kind =
-                isReservedWord(m_text.substr(start, m_pos - start)) ? TokenKind::Keyword : TokenKind::Name;
+                isKeyword(m_text.substr(start, m_pos - start)) ? TokenKind::Keyword : TokenKind::Name;
         } else if (isDigit(c) || (c == '.' && isDigit(at(1)))) {
             read = numeral(token, start);
         } else if (c == '"' || c == '\'') {
@@ -349,6 +360,9 @@ private:
         if (at(ahead) != '}')
             return invalid(ahead);
         m_pos += ahead + 1;
+        // A surrogate is no character: the interpreter refuses it rather than encode it.
+        if (code >= 0xD800 && code <= 0xDFFF)
+            return invalid(0);
         out += utf8string::encodeCodePoint(static_cast<uint32_t>(code)).bytes();
         return true;
     }
@@ -379,11 +393,29 @@ private:
                 return true;
             }
         }
+        if (token.source.size() > 2 && token.source[0] == '0' && (token.source[1] | 0x20) == 'b')
+            return binaryNumeral(token);
         const std::string written(token.source);
         char* end = nullptr;
         token.number = strtod_l(written.c_str(), &end, numeralLocale());
         if (end != written.c_str() + written.size())
             return fail(token, "malformed number");
+        return true;
+    }
+
+    // LuaJIT's 0b101: a whole number of up to 64 binary digits (past leading zeros).
+    bool binaryNumeral(Token& token)
+    {
+        uint64_t value = 0;
+        int significant = 0;
+        for (const char digit : token.source.substr(2)) {
+            if (value != 0 || digit == '1')
+                ++significant;
+            if ((digit != '0' && digit != '1') || significant > 64)
+                return fail(token, "malformed number");
+            value = value * 2 + static_cast<uint64_t>(digit - '0');
+        }
+        token.number = static_cast<double>(value);
         return true;
     }
 
@@ -419,6 +451,25 @@ bool isCode(const Token& token)
     static const char* const operators[] = {"+",  "-", "*", "/", "%", "^", "#",  "==",  "~=", "<=",
                                             ">=", "<", ">", "(", ")", ":", "::", "...", "..", "."};
     if (token.kind == TokenKind::Symbol)
+        for (const char* op : operators)
+            if (token.source == op)
+                return true;
+    return false;
+}
+
+// Tokens that make a name into more than a name: a field, an index, a method or a call.
+bool continuesName(const Token& token)
+{
+    return token.is("(") || token.is(".") || token.is(":") || token.is("[") || token.is("{") ||
+           token.kind == TokenKind::String;
+}
+
+// Tokens that make a value just read into part of an expression.
+bool isBinaryOperator(const Token& token)
+{
+    static const char* const operators[] = {
+        "+", "-", "*", "/", "%", "^", "..", "==", "~=", "<", "<=", ">", ">=", "and", "or"};
+    if (token.kind == TokenKind::Symbol || token.kind == TokenKind::Keyword)
         for (const char* op : operators)
             if (token.source == op)
                 return true;
@@ -654,12 +705,11 @@ private:
         return spend(metBefore(text) ? 0 : kStringBytes + text.size());
     }
 
-    // A statement of the chunk: name = value, return value, or a lone ';'.
+    // A statement of the chunk: name = value or return value. A ';' stands only after one, as
+    // the interpreter has it.
     bool statement(Step& step)
     {
         Frame& chunk = m_frames.back();
-        if (m_token.is(";"))
-            return advance();
         if (m_token.is("return")) {
             if (!advance())
                 return false;
@@ -674,10 +724,12 @@ private:
         const Token* next = peek();
         if (next == nullptr)
             return false;
+        // goto before a label's name is a jump.
+        if (m_token.source == "goto" && next->kind == TokenKind::Name && next->source != "goto")
+            return notData(m_token);
         if (!next->is("=")) {
             // name.field =, name(...), name "...", name {...}, a, b = ...: code, not data.
-            const bool code = next->is("(") || next->is(".") || next->is(":") || next->is("[") ||
-                              next->is("{") || next->is(",") || next->kind == TokenKind::String;
+            const bool code = continuesName(*next) || next->is(",");
             return code ? notData(*next) : syntaxError("'=' expected", *next);
         }
         if (!lua_checkstack(m_L, 4))
@@ -762,6 +814,8 @@ private:
             if (!advance())
                 return false;
         }
+        if (m_token.kind == TokenKind::Name && wants() == Wants::Return)
+            return returnedName();
         if (m_token.kind != TokenKind::Number)
             return unexpected(m_token);
         const bool zero = m_token.number == 0;
@@ -782,6 +836,20 @@ private:
         if (built())
             lua_pushnumber(m_L, number);
         return true;
+    }
+
+    // return name, of a name the chunk assigned (return values are dropped): any other name
+    // would be read from elsewhere.
+    bool returnedName()
+    {
+        const Token name = m_token;
+        lua_pushlstring(m_L, name.source.data(), name.source.size());
+        lua_rawget(m_L, m_frames.front().table);
+        if (lua_isnil(m_L, -1))
+            return notData(name);
+        if (!advance())
+            return false;
+        return continuesName(m_token) ? notData(m_token) : true;
     }
 
     bool openTable(Step& step)
@@ -835,6 +903,10 @@ private:
     // The value just read goes where its frame wants it; then the separator that follows.
     bool deliver(Step& step)
     {
+        // An operator makes the value an expression; a second value makes a chunk's assignment
+        // one of several.
+        if (isBinaryOperator(m_token) || (m_token.is(",") && wants() == Wants::Assignment))
+            return notData(m_token);
         Frame& frame = m_frames.back();
         switch (wants()) {
         case Wants::Assignment:

@@ -1,9 +1,10 @@
 // Saved files (players, high scores) read as what they are: data in Lua's table-literal form.
 // Nothing in them is run. The reader takes a chunk of `name = value` statements (and a final
-// `return value`), where a value is nil, a boolean, a number, a string or a table constructor,
-// and refuses anything else (a local, a loop, a call, an operator, a name used as a value),
-// saying what it met and on which line. One pass over the text: time and memory follow its size,
-// and every table in the text is a table of its own, so nothing read is shared.
+// `return` of values or names the chunk assigned, which is dropped), where a value is nil, a
+// boolean, a number, a string or a table constructor, and refuses anything else (a local, a
+// loop, a call, an operator, a name used as a value), saying what it met and on which line. One
+// pass over the text: time and memory follow its size, and every table in the text is a table
+// of its own, so nothing read is shared.
 #pragma once
 
 #include "core/utf8string.h"
@@ -58,8 +59,8 @@ const char* leftOutReason(const void* pointer);
 bool readLiteralChunk(LuaState& state, std::string_view bytes, const utf8string& chunkName, LuaVar& out,
                       utf8string& error, const LiteralChunkLimits& limits = LiteralChunkLimits());
 
-// Whether name is one of the interpreter's reserved words (LuaJIT's goto among them): such a
-// name is no name in the text, so a key spelled so is written as a string.
+// Whether name is one of the interpreter's reserved words (LuaJIT's goto among them, which it
+// takes as a name only where no label's name follows): a key spelled so is written as a string.
 bool isReservedWord(std::string_view name);
 
 } // namespace Ovra

@@ -2,12 +2,14 @@
 // tables the saver writes read back as the interpreter's own loader reads them.
 #include "lua/LiteralChunk.h"
 
+#include "testing/DecimalCommaLocale.h"
 #include "testing/LuaTesting.h"
 
 #include <lua.hpp>
 
 #include <functional>
 #include <string>
+#include <vector>
 
 using namespace Ovra;
 using namespace Ovra::Testing;
@@ -45,6 +47,33 @@ bool stopNow()
     return true;
 }
 
+// same(a, b): whether two values read are the same, numbers to the bit and NaN as NaN.
+// distinct(t): whether every table reached from t is reached once, as a text's tables are.
+const char* const kComparison = R"lua(
+    function same(a, b)
+        if type(a) ~= type(b) then return false end
+        if type(a) == "number" then
+            if a ~= a then return b ~= b end
+            -- Lua 5.1's own loader shares one constant between 0 and -0; LuaJIT's keeps both.
+            return a == b and (a ~= 0 or 1/a == 1/b or not jit)
+        end
+        if type(a) ~= "table" then return a == b end
+        for k, v in pairs(a) do if not same(v, rawget(b, k)) then return false end end
+        for k in pairs(b) do if rawget(a, k) == nil then return false end end
+        return true
+    end
+    function distinct(t, seen)
+        seen = seen or {}
+        if seen[t] then return false end
+        seen[t] = true
+        for k, v in pairs(t) do
+            if type(k) == "table" and not distinct(k, seen) then return false end
+            if type(v) == "table" and not distinct(v, seen) then return false end
+        end
+        return true
+    end
+)lua";
+
 } // namespace
 
 // What the saver writes and what a person editing such a file would write, each with what it
@@ -66,6 +95,8 @@ TEST_F(LiteralChunkTest, TheFormsOfDataAreTaken)
          "g.n[1] == 31 and g.n[2] == 171 and g.n[3] == 1000 and g.n[4] == 0.01 and g.n[5] == 0.5 and "
          "g.n[6] == 5 and g.n[7] == 325 and g.n[8] == -7 and g.n[9] == -8 and g.n[10] == 16 and "
          "g.n[11] == math.huge and g.n[12] == -math.huge"},
+        {"n = { 0b101, 0B0011, -0b1, 0b1111111111111111111111111111111111111111111111111111111111111111 }",
+         "g.n[1] == 5 and g.n[2] == 3 and g.n[3] == -1 and g.n[4] == 2^64"},
         {"n = { 0/0, -0, 5e-324, 1.7976931348623157e308 }",
          "g.n[1] ~= g.n[1] and 1/g.n[2] == -math.huge and g.n[3] > 0 and g.n[3] / 2 == 0 and g.n[4] * 2 == "
          "math.huge"},
@@ -90,6 +121,15 @@ break" })",
         {"t = { a = 1 }\nreturn t_is_not_read", nullptr},
         {"playerManager = { version = '1' }\nreturn { 1, 2 };", "g.playerManager.version == '1'"},
         {"return", "next(g) == nil"},
+        // LuaJIT reads goto as a name where no label's name follows it.
+        {"goto = 1 t = { goto = 2, [\"goto\"] = 2 } goto\n= 3", "g['goto'] == 3 and g.t['goto'] == 2"},
+        // A "#!" line first (after a byte-order mark) is skipped, and counts as a line.
+        {"#!/usr/bin/env lua\nt = 1", "g.t == 1"},
+        {"\xEF\xBB\xBF# t = { \r\nu = 2", "g.u == 2 and g.t == nil"},
+        {"#", "next(g) == nil"},
+        // A return of what the chunk assigned, as a person editing the file may end it.
+        {"playerManager = { version = '1' }\nreturn playerManager", "g.playerManager.version == '1'"},
+        {"a = 1 b = { 2 } return a, b, 3;", "g.a == 1 and g.b[1] == 2"},
     };
     for (const Case& c : cases) {
         const bool taken = read(c.chunk);
@@ -148,11 +188,36 @@ TEST_F(LiteralChunkTest, CodeAndDamageAreRefusedWithWhatAndWhere)
         {"f 'text'", "not data: `'text'` at line 1"},
         {"f { 1 }", "not data: `{` at line 1"},
         {"return f()", "not data: `f` at line 1"},
+        {"f = 1 return f()", "not data: `(` at line 1"},
+        {"t = {} return t.x", "not data: `.` at line 1"},
+        {"t = {} return t + 1", "not data: `+` at line 1"},
+        {"goto done\n::done::", "not data: `goto` at line 1"},
+        {"x = 1 ::done::", "not data: `::` at line 1"},
+        {"x = goto", "not data: `goto` at line 1"},
+        {"#!\nt = {}\nt.x = 1", "not data: `.` at line 3"},
+        // An operator makes a value an expression, however it is spelled.
+        {"playerManager = { players = {\n{ _money = 4320 + 1 } } }", "not data: `+` at line 2"},
+        {"t = { a = 'a' .. 'b' }", "not data: `..` at line 1"},
+        {"t = { 1 or 2 }", "not data: `or` at line 1"},
+        {"t = { x = true and false }", "not data: `and` at line 1"},
+        {"t = { [1+2] = 3 }", "not data: `+` at line 1"},
+        {"t = { 0/0/0, 2 }", "not data: `/` at line 1"},
+        {"t = { -2^2 }", "not data: `^` at line 1"},
+        {"t = { 1 -2 }", "not data: `-` at line 1"},
+        {"t = { 0/5 }", "not data: `/` at line 1"},
+        {"a = 1, 2", "not data: `,` at line 1"},
+        {"a = { 1 }\n, 2", "not data: `,` at line 2"},
+        {"a = 1 < 2", "not data: `<` at line 1"},
         // Damage, as the parser says it.
         {"savedTable = { a = 1 }\nbroken here\n", "players.dat:2: '=' expected near 'here'"},
         {"savedTable = { name = 'caf\xC3\xA9' }\n}", "players.dat:2: unexpected symbol near '}'"},
         {"t = {\n1,\n2\n3 }", "players.dat:4: '}' expected (to close '{' at line 1) near '3'"},
         {"t = { 1 2 }", "players.dat:1: '}' expected near '2'"},
+        {"t = { a = 1 b = 2 }", "players.dat:1: '}' expected near 'b'"},
+        {"t = { [1] 2 }", "players.dat:1: '=' expected near '2'"},
+        {"t = { 'a' (1) }", "players.dat:1: '}' expected near '('"},
+        {"#!\nt = { 1 2 }", "players.dat:2: '}' expected near '2'"},
+        {"goto goto", "players.dat:1: '=' expected near 'goto'"},
         {"t = {;}", "players.dat:1: unexpected symbol near ';'"},
         {"t = { [1 = 2 }", "players.dat:1: ']' expected near '='"},
         {"t = { [nil] = 2 }", "players.dat:1: table index is nil"},
@@ -165,8 +230,15 @@ TEST_F(LiteralChunkTest, CodeAndDamageAreRefusedWithWhatAndWhere)
         {"t = '\\q'", "players.dat:1: invalid escape sequence near ''\\q'"},
         {"t = '\\300'", "players.dat:1: invalid escape sequence near ''\\300'"},
         {"t = '\\xZZ'", "players.dat:1: invalid escape sequence near ''\\x'"},
+        {"t = '\\u{D800}'", "players.dat:1: invalid escape sequence near ''\\u{D800}'"},
+        {"t = '\\u{dfff}'", "players.dat:1: invalid escape sequence near ''\\u{dfff}'"},
+        {"t = '\\u{110000}'", "players.dat:1: invalid escape sequence near ''\\u{110000'"},
+        {"t = '\\u{41'", "players.dat:1: invalid escape sequence near ''\\u{41'"},
         {"t = 0x", "players.dat:1: malformed number near '0x'"},
         {"t = 1e+", "players.dat:1: malformed number near '1e+'"},
+        {"t = 0b102", "players.dat:1: malformed number near '0b102'"},
+        {";t = 1", "players.dat:1: unexpected symbol near ';'"},
+        {"t = 1;\n;", "players.dat:2: unexpected symbol near ';'"},
         {"t = 3..4", "players.dat:1: malformed number near '3..4'"},
         {"t = @", "players.dat:1: unexpected symbol near '@'"},
         {"t = ", "players.dat:1: unexpected symbol near '<eof>'"},
@@ -362,6 +434,7 @@ TEST_F(LiteralChunkTest, NumberKeysOutsideAListAreBounded)
 TEST_F(LiteralChunkTest, WhatTheSaverWritesReadsAsTheInterpreterLoadsIt)
 {
     ASSERT_EQ(luaL_dofile(L(), OVRA_SOURCE_DIR "/data/engine/serialize.lua"), 0) << lua_tostring(L(), -1);
+    run(kComparison);
     run(R"lua(
         local random, char, huge = math.random, string.char, math.huge
         local edges = { 0/0, huge, -huge, 1e308, -1e308, 5e-324, -5e-324, 0, -0, 1, -1, 2^53, 2^53 + 1,
@@ -407,18 +480,6 @@ TEST_F(LiteralChunkTest, WhatTheSaverWritesReadsAsTheInterpreterLoadsIt)
             for _ = 2, levels do at.next = { v = 1 } at = at.next end
             return top
         end
-        function same(a, b)
-            if type(a) ~= type(b) then return false end
-            if type(a) == "number" then
-                if a ~= a then return b ~= b end
-                -- Lua 5.1's own loader shares one constant between 0 and -0; LuaJIT's keeps both.
-                return a == b and (a ~= 0 or 1/a == 1/b or not jit)
-            end
-            if type(a) ~= "table" then return a == b end
-            for k, v in pairs(a) do if not same(v, rawget(b, k)) then return false end end
-            for k in pairs(b) do if rawget(a, k) == nil then return false end end
-            return true
-        end
         math.randomseed(148)
         savedTexts = {}
         for i = 1, 400 do
@@ -437,8 +498,358 @@ TEST_F(LiteralChunkTest, WhatTheSaverWritesReadsAsTheInterpreterLoadsIt)
         lua_setglobal(L(), "text");
         run("local chunk = assert(loadstring(text)) local env = {} setfenv(chunk, env) chunk() fromLoader = "
             "env");
-        EXPECT_TRUE(eval("same(fromLoader, fromReader)").toBool()) << text;
+        EXPECT_TRUE(eval("same(fromLoader, fromReader) and distinct(fromReader)").toBool()) << text;
         run("fromReader, fromLoader, text = nil");
     }
-    run("savedTexts, same, serializeTable = nil");
+    run("savedTexts, same, distinct, serializeTable = nil");
+}
+
+// The text cannot say that two places hold one table, so none of them do, empty ones included,
+// and nothing of a return is kept.
+TEST_F(LiteralChunkTest, EveryTableOfTheTextIsATableOfItsOwn)
+{
+    ASSERT_TRUE(read("a = {} b = {} t = { {}, {}, k = {}, [{}] = {} } c = {}\nreturn a, b, {}")) << m_error;
+    run(kComparison);
+    EXPECT_TRUE(holds("distinct(g) and g.a ~= g.b and g.t[1] ~= g.t[2] and g.t.k ~= g.a and g.c ~= g.t.k"));
+    EXPECT_TRUE(holds("next(g.a) == nil and next(g.t[1]) == nil and (function() for k, v in pairs(g.t) do "
+                      "if type(k) == 'table' then return next(k) == nil and next(v) == nil and k ~= v end end "
+                      "end)()"));
+    EXPECT_TRUE(holds("(function() local n = 0 for _ in pairs(g) do n = n + 1 end return n end)() == 4"));
+    // Filling one fills no other.
+    EXPECT_TRUE(holds("(function() g.a.x = 1 g.t[1].x = 1 return g.b.x == nil and g.c.x == nil and "
+                      "g.t[2].x == nil and g.t.k.x == nil end)()"));
+    run("same, distinct = nil");
+}
+
+namespace {
+
+// Chunks as a person may write them by hand, in every form of the lexicon (handTexts), and
+// damaged ones (refusedTexts). LuaJIT's own forms (\x, \z, \u{}, hexadecimal fractions and
+// signed binary exponents, names of bytes above ASCII, a byte-order mark, a "#" line, [[ in a
+// long string, binary numerals) only where the interpreter is LuaJIT: Lua 5.1 reads them
+// otherwise.
+const char* const kHandWritten = R"lua(
+    -- Branchy code run a few times: compiling it costs more than it saves.
+    if jit then jit.off() end
+    local random, char, concat, rep, format = math.random, string.char, table.concat, string.rep, string.format
+    local luajit = jit ~= nil
+    local function pick(list) return list[random(#list)] end
+    local function chance(n) return random(n) == 1 end
+
+    local lineEnds = { "\n", "\r\n", "\r", "\n\r" }
+    local function newline() return pick(lineEnds) end
+    local blanks = { " ", "\t", "\v", "\f", "  " }
+
+    -- Bytes of one line, none of those excluded.
+    local function bytes(excluded, most)
+        local out = {}
+        for i = 1, random(0, most or 6) do
+            local c
+            repeat c = char(random(0, 255))
+            until c ~= "\n" and c ~= "\r" and not (excluded and excluded:find(c, 1, true))
+            out[i] = c
+        end
+        return concat(out)
+    end
+
+    -- A long bracket of the level: line breaks of every kind inside, brackets of other levels.
+    local function longBracket(level)
+        local closer = "]" .. rep("=", level) .. "]"
+        while true do
+            local parts = {}
+            for i = 1, random(0, 6) do
+                local r = random(6)
+                if r == 1 then parts[i] = newline()
+                elseif r == 2 then
+                    local other = random(0, 3)
+                    parts[i] = "]" .. rep("=", other == level and level + 1 or other) .. "]"
+                elseif r == 3 then parts[i] = "[" .. rep("=", random(0, 2)) .. "["
+                else parts[i] = bytes() end
+            end
+            local body = concat(parts)
+            if (body .. closer):find(closer, 1, true) == #body + 1 and
+               (luajit or level > 0 or not body:find("[[", 1, true)) then
+                return "[" .. rep("=", level) .. "[" .. body .. closer
+            end
+        end
+    end
+
+    -- White space and comments between two tokens.
+    local function gap()
+        local parts = { pick(blanks) }
+        for _ = 1, random(0, 2) do
+            local r = random(6)
+            if r == 1 then parts[#parts + 1] = newline()
+            elseif r == 2 then parts[#parts + 1] = "--" .. bytes("[") .. newline()
+            elseif r == 3 then parts[#parts + 1] = "--[" .. rep("=", random(0, 2)) .. bytes("[") .. newline()
+            elseif r == 4 then parts[#parts + 1] = "--" .. longBracket(random(0, 3))
+            else parts[#parts + 1] = pick(blanks) end
+            parts[#parts + 1] = pick(blanks)
+        end
+        return concat(parts)
+    end
+
+    local simpleEscapes = { "a", "b", "f", "n", "r", "t", "v", "\\", '"', "'" }
+    local spaces = { " ", "\t", "\v", "\f", "\n", "\r", "\r\n" }
+    local codeEdges = { 0, 0x7F, 0x80, 0x7FF, 0x800, 0xD7FF, 0xE000, 0xFFFD, 0xFFFF, 0x10000, 0x10FFFF }
+    local function codePoint()
+        local r = random(5)
+        if r == 1 then return pick(codeEdges) end
+        if r == 2 then return random(0, 0x7F) end
+        if r == 3 then return random(0x80, 0x7FF) end
+        if r == 4 then local c = random(0x800, 0xF7FF) return c >= 0xD800 and c + 0x800 or c end
+        return random(0x10000, 0x10FFFF)
+    end
+    local function shortString()
+        local quote = chance(2) and '"' or "'"
+        local parts, shortDecimal = {}, {}
+        for i = 1, random(0, 8) do
+            local r = random(luajit and 9 or 6)
+            if r <= 2 then parts[i] = bytes(quote .. "\\")
+            elseif r == 3 then parts[i] = "\\" .. pick(simpleEscapes)
+            elseif r == 4 then
+                local v = random(0, 255)
+                parts[i] = "\\" .. (chance(2) and format("%03d", v) or v)
+                shortDecimal[i] = v
+            elseif r == 5 then parts[i] = "\\" .. newline()
+            elseif r == 6 then parts[i] = "\\" .. pick(simpleEscapes) .. bytes(quote .. "\\", 2)
+            elseif r == 7 then parts[i] = "\\x" .. format(pick({ "%02x", "%02X" }), random(0, 255))
+            elseif r == 8 then
+                local skipped = {}
+                for j = 1, random(0, 3) do skipped[j] = pick(spaces) end
+                parts[i] = "\\z" .. concat(skipped)
+            else
+                parts[i] = "\\u{" .. rep("0", random(0, 2)) .. format(pick({ "%x", "%X" }), codePoint()) .. "}"
+            end
+        end
+        -- An escape of fewer than three digits before a digit would take the digit.
+        for i, v in pairs(shortDecimal) do
+            if parts[i + 1] and parts[i + 1]:find("^%d") then parts[i] = format("\\%03d", v) end
+        end
+        return quote .. concat(parts) .. quote
+    end
+
+    local function digits(most, hex)
+        local out = {}
+        for i = 1, random(most > 0 and 1 or 0, math.max(most, 1)) do
+            out[i] = hex and format(pick({ "%x", "%X" }), random(0, 15)) or char(48 + random(0, 9))
+        end
+        return concat(out)
+    end
+    local function exponent(required, letters)
+        if not required and chance(2) then return "" end
+        return pick(letters or { "e", "E" }) .. pick({ "", "+", "-" }) .. digits(3)
+    end
+    local specials = { "0/0", "0.0/0", "0x0/0e0", "0", "0.0", "1e999", "1e-400", "4.9e-324", "5e-324",
+                       "2.2250738585072014e-308", "2.2250738585072009e-308", "1.7976931348623157e308",
+                       "1.7976931348623158e308", "9007199254740993", "0.1", "123456789012345678" }
+    local function numeral()
+        local r = random(luajit and 10 or 7)
+        if r == 1 then return digits(20) end
+        if r == 2 then
+            local whole, fraction = digits(10), digits(10)
+            if chance(3) then whole = "" elseif chance(3) then fraction = "" end
+            if whole == "" and fraction == "" then fraction = "5" end
+            return whole .. "." .. fraction .. exponent(false)
+        end
+        if r == 3 then return digits(5) .. exponent(true) end
+        if r == 4 then return pick({ "0x", "0X" }) .. digits(18, true) end
+        if r == 5 then
+            local special = pick(specials)
+            return (special:gsub("/", function() return gap() .. "/" .. gap() end))
+        end
+        if r == 6 then return digits(3) .. "." .. digits(3) end
+        -- Hexadecimal with a binary exponent: unsigned after whole digits in Lua 5.1 too.
+        if r == 7 then return "0x" .. digits(6, true) .. pick({ "p", "P" }) .. digits(3) end
+        if r == 8 then
+            local whole, fraction = digits(8, true), digits(8, true)
+            if chance(3) then whole = "" elseif chance(3) then fraction = "" end
+            if whole == "" and fraction == "" then whole = "1" end
+            return pick({ "0x", "0X" }) .. whole .. "." .. fraction .. exponent(false, { "p", "P" })
+        end
+        if r == 9 then return "0x" .. digits(4, true) .. exponent(true, { "p", "P" }) end
+        local binary = { "1" }
+        for i = 2, random(1, 64) do binary[i] = random(0, 1) end
+        return pick({ "0b", "0B" }) .. rep("0", random(0, 3)) .. concat(binary)
+    end
+    local function number()
+        return (chance(4) and "-" .. gap() or "") .. numeral()
+    end
+
+    local keywords = {}
+    for word in ("and break do else elseif end false for function if in local nil not or repeat " ..
+                 "return then true until while"):gmatch("%a+") do keywords[word] = true end
+    local nameStart = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ_"
+    local function nameByte(first)
+        if luajit and chance(6) then return char(random(0x80, 0xFF)) end
+        local from = first and nameStart or nameStart .. "0123456789"
+        local at = random(#from)
+        return from:sub(at, at)
+    end
+    local function name()
+        if chance(6) then return "goto" end
+        local out = { nameByte(true) }
+        for i = 2, random(1, 8) do out[i] = nameByte(false) end
+        local word = concat(out)
+        return keywords[word] and "_" .. word or word
+    end
+
+    local value
+    local function key()
+        local r = random(4)
+        if r == 1 then return shortString() end
+        if r == 2 then return longBracket(random(0, 3)) end
+        if r == 3 then return number() end
+        return pick({ "true", "false" })
+    end
+    local function constructor(depth)
+        local fields, used, listed = {}, {}, 0
+        for _ = 1, chance(20) and random(50, 120) or random(0, 6) do
+            local r = random(4)
+            if r <= 2 then
+                listed = listed + 1
+                fields[#fields + 1] = value(depth)
+            elseif r == 3 then
+                local k = name()
+                if not used[k] then
+                    used[k] = true
+                    fields[#fields + 1] = k .. gap() .. "=" .. gap() .. value(depth)
+                end
+            else
+                local k = key()
+                local v = assert(loadstring("return " .. k))()
+                -- Not a key given twice: which of the two stays is the interpreter's choice.
+                local list = type(v) == "number" and v == math.floor(v) and v >= 1 and v <= 200
+                if v == v and not used[v] and not list then
+                    used[v] = true
+                    fields[#fields + 1] = "[" .. gap() .. k .. gap() .. "]" .. gap() .. "=" .. gap() .. value(depth)
+                end
+            end
+        end
+        local parts = { "{" }
+        for i, field in ipairs(fields) do
+            parts[#parts + 1] = gap() .. field
+            if i < #fields or chance(3) then parts[#parts + 1] = gap() .. pick({ ",", ";" }) end
+        end
+        parts[#parts + 1] = gap() .. "}"
+        return concat(parts)
+    end
+    value = function(depth)
+        local r = random(depth < 4 and 8 or 6)
+        if r == 1 then return pick({ "nil", "true", "false" }) end
+        if r <= 3 then return number() end
+        if r == 4 then return longBracket(random(0, 3)) end
+        if r <= 6 then return shortString() end
+        return constructor(depth + 1)
+    end
+
+    local function chunk(noReturn)
+        local parts = {}
+        if luajit and chance(4) then parts[#parts + 1] = "\239\187\191" end
+        if luajit and chance(4) then parts[#parts + 1] = "#" .. bytes() .. newline() end
+        local assigned = {}
+        for _ = 1, random(0, 4) do
+            local n, v = name(), value(1)
+            parts[#parts + 1] = gap() .. n .. gap() .. "=" .. gap() .. v .. (chance(3) and gap() .. ";" or "")
+            assigned[n] = v ~= "nil" or nil
+        end
+        if not noReturn and chance(3) then
+            local names, values = {}, {}
+            for n in pairs(assigned) do names[#names + 1] = n end
+            for i = 1, random(0, 3) do
+                values[i] = (#names > 0 and chance(2)) and pick(names) or value(1)
+            end
+            parts[#parts + 1] = gap() .. "return" .. (#values > 0 and gap() .. concat(values, gap() .. "," .. gap()) or "")
+                .. (chance(2) and gap() .. ";" or "")
+        end
+        parts[#parts + 1] = chance(2) and gap() or ""
+        return concat(parts)
+    end
+
+    -- Values no loader takes, each placed where a value stands; the last thing of its text, so
+    -- no later bracket closes what it leaves open.
+    local damaged = { '"\\256"', '"\\999"', "'a\\3000'", "[=[a]]b]==]", "[[a]=]", "[==[a]=]b]===]",
+                      "{ [1] 2 }", '{ ["k"] "v" }', "{ [1] }", "{ [0/0] = 1 }", "{ [nil] = 1 }",
+                      "0x1p", "0x1p+", "0x1P-", "0x1p-x", "1e", "1e+", "1E-", "1.2.3", "3x", "0x", "1..2",
+                      "0xg", "0b", "0b12", "0b1.1", "0b1p1", "0b1" .. rep("0", 64), "'open", "{ 1, 2",
+                      "{ a = }", "{ a = 1 b = 2 }", "{ 1 2 }" }
+    if luajit then
+        for _, form in ipairs({ '"\\u{110000}"', '"\\u{FFFFFFFFF}"', '"\\u{41"', '"\\u{}"', '"\\u41"',
+                                '"\\u{D800}"', '"\\u{dfff}"', '"\\x4"', '"\\xg0"', '"\\q"', '"\\z\\q"',
+                                "0x1.8p+-1", "0x1p1.5", "0x.p1", "0x1.p", "0x1p++1", "0x1.8p" }) do
+            damaged[#damaged + 1] = form
+        end
+    end
+    local function refused(form)
+        local r = random(3)
+        local before = chance(2) and chunk(true) .. " " or ""
+        if r == 1 then return before .. "x" .. gap() .. "=" .. gap() .. form end
+        if r == 2 then return before .. "t = {" .. gap() .. form end
+        return before .. "t = { k" .. gap() .. "=" .. gap() .. form
+    end
+
+    math.randomseed(151)
+    handTexts, refusedTexts = {}, {}
+    for i = 1, 600 do handTexts[i] = chunk() end
+    for i, form in ipairs(damaged) do
+        for j = 1, 4 do refusedTexts[#refusedTexts + 1] = refused(form) end
+    end
+)lua";
+
+} // namespace
+
+// Hand-written data in every form the lexicon has (numerals, escapes, long brackets of several
+// levels, comments between tokens, every convention of line break, a byte-order mark) reads as
+// the interpreter's own loader reads it, whatever the program's locale, and what the loader
+// refuses is refused.
+TEST_F(LiteralChunkTest, HandWrittenDataReadsAsTheInterpreterLoadsIt)
+{
+    run(kComparison);
+    run(kHandWritten);
+    const auto texts = [&](const char* list) {
+        std::vector<std::string> out;
+        const int count = static_cast<int>(eval(("#" + std::string(list)).c_str()).toNumber());
+        for (int i = 1; i <= count; ++i)
+            out.push_back(
+                eval((std::string(list) + "[" + std::to_string(i) + "]").c_str()).toString().bytes());
+        return out;
+    };
+    const std::vector<std::string> written = texts("handTexts");
+    const std::vector<std::string> damaged = texts("refusedTexts");
+    run("handTexts, refusedTexts = nil");
+    ASSERT_EQ(written.size(), 600u);
+
+    // The loader's reading, run with globals of its own: that table as fromLoader, or false
+    // where it refuses the text or running it fails (a key that is nil or NaN).
+    const auto loaderTakes = [&](const std::string& text) {
+        lua_pushlstring(L(), text.data(), text.size());
+        lua_setglobal(L(), "text");
+        run("local chunk = loadstring(text) fromLoader = false if chunk then local env = {} "
+            "setfenv(chunk, env) if pcall(chunk) then fromLoader = env end end text = nil");
+        return eval("fromLoader ~= false").toBool();
+    };
+    const auto compareAll = [&](const char* locale) {
+        for (const std::string& text : written) {
+            const bool taken = read(text);
+            ASSERT_TRUE(loaderTakes(text)) << locale << ": " << ::testing::PrintToString(text);
+            ASSERT_TRUE(taken) << locale << ": " << ::testing::PrintToString(text) << ": " << m_error;
+            m_out.pushOnto(L());
+            lua_setglobal(L(), "fromReader");
+            EXPECT_TRUE(eval("same(fromLoader, fromReader) and distinct(fromReader)").toBool())
+                << locale << ": " << ::testing::PrintToString(text);
+            run("fromReader, fromLoader = nil");
+        }
+        for (const std::string& text : damaged) {
+            EXPECT_FALSE(loaderTakes(text)) << locale << ": " << ::testing::PrintToString(text);
+            EXPECT_FALSE(read(text)) << locale << ": " << ::testing::PrintToString(text);
+            run("fromLoader = nil");
+        }
+    };
+    compareAll("C locale");
+    {
+        DecimalCommaLocale comma;
+        ASSERT_TRUE(comma.active()) << "no locale with a decimal comma: install Debian's package \"locales\"";
+        compareAll("decimal-comma locale");
+    }
+    run("same, distinct = nil");
 }
