@@ -10,10 +10,13 @@
 #include <cstring>
 #include <string>
 #include <unordered_set>
+#include <utility>
 
 namespace Ovra {
 
 namespace {
+
+std::size_t maxKeptBytes = UnknownFields::kMaxFileBytes;
 
 bool isPlainKeyType(int type)
 {
@@ -39,6 +42,21 @@ bool isKnown(const LuaVar& key, std::initializer_list<const char*> known)
     return std::any_of(known.begin(), known.end(), [&](const char* k) { return name == k; });
 }
 
+// Why a value measured (see measureSavedText) cannot be written back as read; empty when it
+// can. Past the measure's limit it is too large, whatever the rest of it holds.
+utf8string whyNotPlain(const SavedTextSize& size, std::size_t limit, const utf8string& tooLarge)
+{
+    if (!size.writable)
+        return size.why;
+    if (size.bytes > limit)
+        return tooLarge;
+    // A few bytes of locals shared by a loop become megabytes of text and tables, and cost
+    // every save that much to write and check: such a value is not kept at all.
+    if (size.shares)
+        return "holds a table met along more than one path";
+    return utf8string();
+}
+
 } // namespace
 
 bool isPlainData(const LuaVar& value, utf8string* why)
@@ -47,31 +65,36 @@ bool isPlainData(const LuaVar& value, utf8string* why)
     // is looked at once, and a value that could never be written back into a file the reader
     // takes is no more kept than one of another type.
     const SavedTextSize size = measureSavedText(value, 0);
-    utf8string reason;
-    if (!size.writable)
-        reason = size.why;
-    else if (size.bytes > kMaxSavedTableBytes)
-        reason = "would take more than the " + utf8string(std::to_string(kMaxSavedTableBytes)) +
-                 " bytes of a saved table to write";
-    // A few bytes of locals shared by a loop become megabytes of text and tables, and cost
-    // every save that much to write and check: such a value is not kept at all.
-    else if (size.shares)
-        reason = "holds a table met along more than one path";
+    const utf8string reason =
+        whyNotPlain(size, kMaxSavedTableBytes,
+                    "would take more than the " + utf8string(std::to_string(kMaxSavedTableBytes)) +
+                        " bytes of a saved table to write");
     if (why != nullptr)
         *why = reason;
     return reason.empty();
 }
 
-void UnknownFields::keep(const LuaVar& stored, const LuaVar& written, SavedFields& fields,
+std::size_t UnknownFields::setMaxFileBytes(std::size_t bytes)
+{
+    return std::exchange(maxKeptBytes, bytes);
+}
+
+std::size_t UnknownFields::maxFileBytes()
+{
+    return maxKeptBytes;
+}
+
+void UnknownFields::keep(const LuaVar& stored, const LuaVar& written, SavedFields& fields, Budget& budget,
                          std::initializer_list<const char*> known)
 {
     m_fields.clear();
     std::vector<LuaVar> path;
-    keepBelow(stored, written, fields, known, path);
+    keepBelow(stored, written, fields, budget, known, path);
 }
 
 void UnknownFields::keepBelow(const LuaVar& stored, const LuaVar& written, SavedFields& fields,
-                              std::initializer_list<const char*> known, std::vector<LuaVar>& path)
+                              Budget& budget, std::initializer_list<const char*> known,
+                              std::vector<LuaVar>& path)
 {
     if (!stored.isTable())
         return;
@@ -103,7 +126,7 @@ void UnknownFields::keepBelow(const LuaVar& stored, const LuaVar& written, Saved
         const LuaVar ours = lookup.isTable() ? LuaVar(lookup[key]) : LuaVar(stored.getState());
         if (entry.value().isTable() && ours.isTable()) {
             path.push_back(key);
-            keepBelow(entry.value(), ours, fields, {}, path);
+            keepBelow(entry.value(), ours, fields, budget, {}, path);
             path.pop_back();
             continue;
         }
@@ -112,13 +135,26 @@ void UnknownFields::keepBelow(const LuaVar& stored, const LuaVar& written, Saved
             continue;
         path.push_back(key);
         const utf8string name = pathName(path);
-        utf8string why;
         if (fields.wasNoted(name)) {
             // A reader used something else in its place (or dropped it) and the original is
             // kept aside: kept here too, it would be stored twice, or noted at every load.
-        } else if (!isPlainKeyType(key.type())) {
+            path.pop_back();
+            continue;
+        }
+        if (!isPlainKeyType(key.type())) {
             fields.note(name, entry.value(), "has a key of type " + key.typeName(), "it is dropped");
-        } else if (!isPlainData(entry.value(), &why)) {
+            path.pop_back();
+            continue;
+        }
+        // Measured once, and no further than the file has left: a field of megabytes met
+        // when little is left costs that little.
+        const std::size_t limit = std::min(budget.left, kMaxSavedTableBytes);
+        const SavedTextSize size = measureSavedText(entry.value(), 0, limit);
+        const utf8string why =
+            whyNotPlain(size, limit,
+                        "would take more than what is left of the " +
+                            utf8string(std::to_string(maxKeptBytes)) + " bytes a file keeps of such fields");
+        if (!why.empty()) {
             fields.note(name, entry.value(), "is unknown and " + why + ", so it cannot be kept",
                         "it is dropped");
         } else if (kept == kMaxKept) {
@@ -132,6 +168,7 @@ void UnknownFields::keepBelow(const LuaVar& stored, const LuaVar& written, Saved
             break;
         } else {
             m_fields.push_back(Field{path, entry.value()});
+            budget.left -= size.bytes;
             ++kept;
         }
         path.pop_back();

@@ -5,6 +5,7 @@
 #include "files/SavedFields.h"
 #include "lua/LuaVar.h"
 
+#include <cstddef>
 #include <initializer_list>
 #include <vector>
 
@@ -13,6 +14,21 @@ namespace Ovra {
 class UnknownFields
 {
 public:
+    // The most one file keeps of fields the game does not know, in bytes of their text as the
+    // saver writes each on one line: far more than a newer version adds to its records, little
+    // enough that a file of megabytes of them costs no start and no save more than a moment.
+    static constexpr std::size_t kMaxFileBytes = 1u << 20;
+    // The bound a Budget starts from: kMaxFileBytes, unless a test set another to reach it
+    // with small files. Answers the bound it replaces.
+    static std::size_t setMaxFileBytes(std::size_t bytes);
+    static std::size_t maxFileBytes();
+    // What is left of the bound to one file as it is read: made for each file, and given to
+    // the keep of each of its records, which take from it in the order they are read.
+    struct Budget
+    {
+        std::size_t left = maxFileBytes();
+    };
+
     // Keeps each field of stored whose key written (what the game writes of the record it
     // read) lacks and known does not name; known lists the keys the game writes only at times.
     // The records inside are looked into the same way, where written holds a table too. In a
@@ -21,10 +37,11 @@ public:
     // SavedFields::wasNoted) is not kept: it was replaced and the original is kept aside.
     // Saved files are read as data, so only plain data is written back: numbers, strings,
     // booleans and tables of those keyed by numbers, strings or booleans, none inside itself.
-    // A field of anything else is noted in fields and dropped, and the file's owner keeps the
-    // original aside.
+    // A field of anything else, or one whose text would take more than is left of budget, is
+    // noted in fields and dropped, and the file's owner keeps the original aside; each field
+    // kept takes its text from budget. Each is measured once, and no further than what is left.
     // Keeping a field is no damage: nothing is logged for it.
-    void keep(const LuaVar& stored, const LuaVar& written, SavedFields& fields,
+    void keep(const LuaVar& stored, const LuaVar& written, SavedFields& fields, Budget& budget,
               std::initializer_list<const char*> known = {});
     // Writes each kept field into record, at its place, where the record inside holds nothing
     // under its key: a field the game writes itself always wins, and a record the game no
@@ -36,7 +53,7 @@ public:
     bool empty() const { return m_fields.empty(); }
 
 private:
-    void keepBelow(const LuaVar& stored, const LuaVar& written, SavedFields& fields,
+    void keepBelow(const LuaVar& stored, const LuaVar& written, SavedFields& fields, Budget& budget,
                    std::initializer_list<const char*> known, std::vector<LuaVar>& path);
 
     struct Field

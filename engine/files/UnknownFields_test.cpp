@@ -1,4 +1,5 @@
-// Tests of the unknown fields kept of a record: how many are kept of one table.
+// Tests of the unknown fields kept of a record: how many are kept of one table, and how much
+// of one file.
 #include "files/UnknownFields.h"
 
 #include "testing/SavedDataTestSupport.h"
@@ -6,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 
 namespace Ovra {
 namespace {
@@ -46,7 +48,8 @@ TEST_F(UnknownFieldsTest, FiveHundredUnknownFieldsOfATableAreKeptAndNoMore)
         SavedFields fields("profile \"Ann\"");
         m_log.clear();
         UnknownFields unknown;
-        unknown.keep(eval("record"), eval("written"), fields);
+        UnknownFields::Budget budget;
+        unknown.keep(eval("record"), eval("written"), fields, budget);
         LuaVar saved = eval("written");
         unknown.writeInto(saved);
         LuaVar globals = m_state->getGlobals();
@@ -69,6 +72,66 @@ TEST_F(UnknownFieldsTest, FiveHundredUnknownFieldsOfATableAreKeptAndNoMore)
             EXPECT_EQ(m_log, "") << what;
     }
     run("written = nil record = nil saved = nil");
+}
+
+// What one file keeps of fields the game does not know is bounded by their text, shared by its
+// records in the order they are read: a field that fits what is left is kept and takes its
+// text from it; one that does not is dropped and said, and a smaller one after it still fits.
+TEST_F(UnknownFieldsTest, AFilesRecordsKeepUnknownFieldsWithinOneBoundOfText)
+{
+    // Each text is written quoted: 12 bytes for ten letters.
+    struct Case
+    {
+        const char* what;
+        std::size_t bound;
+        const char* first;  // the unknown fields of the first record read, and of the second
+        const char* second;
+        const char* kept;   // true of first and second as written back
+        const char* said;   // empty when nothing is
+    };
+    const Case cases[] = {
+        {"both at the bound", 24, "a = 'aaaaaaaaaa'", "b = 'bbbbbbbbbb'", "first.a and second.b", ""},
+        {"the second past what is left", 23, "a = 'aaaaaaaaaa'", "b = 'bbbbbbbbbb'",
+         "first.a and second.b == nil",
+         "second: b = \"bbbbbbbbbb\" is unknown and would take more than what is left of the 23 bytes a "
+         "file keeps of such fields, so it cannot be kept; it is dropped"},
+        {"one past the bound alone, a smaller one after it", 20, "a = 'aaaaaaaaaaaaaaaaaaaaaaaaa'",
+         "b = 'bbbbbbbbbb'", "first.a == nil and second.b",
+         "first: a = \"aaaaaaaaaaaaaaaaaaaaaaaaa\" is unknown and would take more than what is left of the 20 "
+         "bytes a file keeps of such fields, so it cannot be kept; it is dropped"},
+        // x = { {}, {}, ... }: 4 bytes a table, 400 kB in all.
+        {"a table of many tables", 400, "x = {}", "b = 'bbbbbbbbbb'", "first.x == nil and second.b",
+         "first: x = a table is unknown and would take more than what is left of the 400 bytes"},
+    };
+    for (const Case& c : cases) {
+        m_log.clear();
+        const testing::ScopedUnknownFieldsBound bound(c.bound);
+        run(("first = { name = 'Ann', " + std::string(c.first) + " } second = { name = 'Bob', " + c.second +
+             " } for i = 1, (first.x and 100000 or 0) do first.x[i] = {} end written = { name = 'x' }")
+                .c_str());
+        UnknownFields::Budget budget;
+        SavedFields firstFields("first");
+        SavedFields secondFields("second");
+        UnknownFields first;
+        UnknownFields second;
+        first.keep(eval("first"), eval("written"), firstFields, budget);
+        second.keep(eval("second"), eval("written"), secondFields, budget);
+        LuaVar globals = m_state->getGlobals();
+        for (const auto& [name, fields] : {std::pair{"first", &first}, std::pair{"second", &second}}) {
+            LuaVar saved = LuaVar::newTable(m_state.get());
+            fields->writeInto(saved);
+            globals[name] = saved;
+        }
+        EXPECT_TRUE(eval(c.kept).toBool()) << c.what;
+        const bool quiet = std::string(c.said).empty();
+        EXPECT_EQ(firstFields.getFields().size() + secondFields.getFields().size(), quiet ? 0u : 1u)
+            << c.what << m_log;
+        if (quiet)
+            EXPECT_EQ(m_log, "") << c.what;
+        else
+            EXPECT_NE(m_log.find(c.said), std::string::npos) << c.what << m_log;
+    }
+    run("first = nil second = nil written = nil");
 }
 
 } // namespace

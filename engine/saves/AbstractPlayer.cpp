@@ -81,12 +81,12 @@ void AbstractPlayer::setup(const LuaVar& desc)
     }
 }
 
-void AbstractPlayer::keepUnknownFields(const LuaVar& desc)
+void AbstractPlayer::keepUnknownFields(const LuaVar& desc, UnknownFields::Budget& budget)
 {
     // What the profile writes of itself now is what the game knows of it.
     LuaVar written = LuaVar::newTable(desc.getState());
     save(written);
-    m_unknownFields.keep(desc, written, m_loadedFields);
+    m_unknownFields.keep(desc, written, m_loadedFields, budget);
 }
 
 void AbstractPlayer::registerLuaClass(LuaState* state)

@@ -36,9 +36,10 @@ public:
     // What the last setup could not take as stored; empty when it took the record whole.
     const SavedFields& getLoadedFields() const { return m_loadedFields; }
     // After setup from a saved record: keeps the record's fields that save does not write, to
-    // be written back with the profile (see UnknownFields); one that cannot be is noted in
-    // getLoadedFields. The player manager calls it for every profile it reads.
-    void keepUnknownFields(const LuaVar& desc);
+    // be written back with the profile (see UnknownFields), taking their text from the file's
+    // budget; one that cannot be is noted in getLoadedFields. The player manager calls it for
+    // every profile it reads.
+    void keepUnknownFields(const LuaVar& desc, UnknownFields::Budget& budget);
     const UnknownFields& getUnknownFields() const { return m_unknownFields; }
 
     const utf8string& getName() const { return m_name; }

@@ -35,11 +35,11 @@ void HighScoreEntry::save(LuaVar& table) const
     table["score"] = m_score;
 }
 
-void HighScoreEntry::keepUnknownFields(const LuaVar& desc)
+void HighScoreEntry::keepUnknownFields(const LuaVar& desc, UnknownFields::Budget& budget)
 {
     LuaVar written = LuaVar::newTable(desc.getState());
     save(written);
-    m_unknownFields.keep(desc, written, m_loadedFields);
+    m_unknownFields.keep(desc, written, m_loadedFields, budget);
 }
 
 void HighScoreEntry::registerLuaClass(LuaState* state)

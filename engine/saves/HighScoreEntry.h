@@ -22,9 +22,9 @@ public:
     void setup(const LuaVar& desc) override;
     const SavedFields& getLoadedFields() const { return m_loadedFields; }
     // After setup from a saved record: keeps the record's fields that save does not write, to
-    // be written back with the entry (see UnknownFields); one that cannot be is noted in
-    // getLoadedFields.
-    void keepUnknownFields(const LuaVar& desc);
+    // be written back with the entry (see UnknownFields), taking their text from the file's
+    // budget; one that cannot be is noted in getLoadedFields.
+    void keepUnknownFields(const LuaVar& desc, UnknownFields::Budget& budget);
     const UnknownFields& getUnknownFields() const { return m_unknownFields; }
     // Writes "class", "name" and "score"; a derived class calls this first and then writes
     // its own fields and its own "class".

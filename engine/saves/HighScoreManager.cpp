@@ -39,7 +39,9 @@ void HighScoreManager::load()
         m_fileState.refuse("version \"" + version + "\", not \"" + m_version + "\"");
     if (file.isTable() && version == m_version) {
         SavedFields fields("high scores");
-        m_unknownFields.keep(file, LuaVar(m_state), fields, {"version", "uid", "tables"});
+        // The file's own fields first, then each table's and its entries', as they are read.
+        UnknownFields::Budget kept;
+        m_unknownFields.keep(file, LuaVar(m_state), fields, kept, {"version", "uid", "tables"});
         fields.readInt(file, "uid", m_uid);
         const LuaVar tables = fields.readTable(file, "tables", "no tables are used");
         if (tables.isTable()) {
@@ -65,7 +67,7 @@ void HighScoreManager::load()
                     fields.note("", entry.value(), "is no table", "an empty table is used");
                 const SavedFields::Scope inner(fields, ".");
                 std::shared_ptr<HighScoreTable> table =
-                    HighScoreTable::fromLua(entry.value(), m_factory, &fields);
+                    HighScoreTable::fromLua(entry.value(), m_factory, &fields, &kept);
                 if (!m_keepLastScores)
                     table->setLastScore(-1);
                 m_tables[entry.key().toString()] = table;

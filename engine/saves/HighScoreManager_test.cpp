@@ -410,6 +410,8 @@ TEST_F(HighScoreManagerTest, AFileThatCannotBeReadIsKept)
 // the file that held them is kept aside once, and what is written is read whole at the next start.
 TEST_F(HighScoreManagerTest, UnknownFieldsTooLargeTogetherAreDroppedAtTheSave)
 {
+    // Each kept at the read: the file's bound on them set past their text.
+    const testing::ScopedUnknownFieldsBound bound(32u << 20);
     // 2.5 MiB of bytes the saver writes as \128 each: 10 MiB of text apiece.
     const std::string raw = "'" + std::string(5u << 19, '\x80') + "'";
     const std::string ann = "entries = { { class = 'HighScoreEntry', name = 'Ann', score = 9 } }";
@@ -500,6 +502,65 @@ TEST_F(HighScoreManagerTest, NumberKeysChosenToCollideCostNoMoreThanOthers)
     }
     EXPECT_LT(cases[0].seconds, 4 * cases[1].seconds + 0.25)
         << "colliding keys " << cases[0].seconds << " s, random ones " << cases[1].seconds << " s";
+}
+
+// The scores file keeps of fields the game does not know no more text than the players file (a
+// smaller bound here): the file's own are met first, then each table's, its entries' before
+// its own. What passes the bound is dropped, said, and the file kept aside once; the scores are
+// kept, and the next start takes what was written whole. Fields within the bound are kept.
+TEST_F(HighScoreManagerTest, UnknownFieldsPastTheFilesBoundAreDroppedAndTheScoresKept)
+{
+    const testing::ScopedUnknownFieldsBound bound(1000);
+    const auto text = [](std::size_t letters, char letter) { return "'" + std::string(letters, letter) + "'"; };
+    struct Case
+    {
+        const char* what;
+        std::string beside, table, entry; // unknown fields of the file, the table and Ann's entry
+        const char* kept;                 // true of the file written, s
+        const char* said;                 // null when nothing is
+    };
+    const Case cases[] = {
+        {"beside the tables, past it", "x = " + text(999, 'x') + ", ", "", "", "s.x == nil",
+         "high scores: x = \"xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx...\" is unknown and would take more than "
+         "what is left of the 1000 bytes a file keeps of such fields, so it cannot be kept; it is dropped"},
+        {"in an entry, past what the file's own left", "y = " + text(600, 'y') + ", ", "",
+         ", z = " + text(500, 'z'), "#s.y == 600 and s.tables.easy.entries[1].z == nil",
+         "high-score entry \"Ann\": z = \"zzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzz...\" is unknown and would "
+         "take more than what is left of the 1000 bytes"},
+        {"within it", "y = " + text(400, 'y') + ", ", "w = " + text(400, 'w') + ", ", ", z = " + text(100, 'z'),
+         "#s.y == 400 and #s.tables.easy.w == 400 and #s.tables.easy.entries[1].z == 100", nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all(savedDataFolder() + "/players");
+        const std::string original = readWhole(m_temp.write(
+            "saved/players/scores.lua", "highscoreTables = { version = '2', uid = 5, " + c.beside +
+                                            "tables = { easy = { maxEntries = 3, " + c.table +
+                                            "entries = { { class = 'HighScoreEntry', name = 'Ann', score = 9" +
+                                            c.entry + " } } } } }"));
+        // Each start saves what it took.
+        for (int start = 0; start < 2; ++start) {
+            m_log.clear();
+            HighScoreManager& manager = load("2");
+            ASSERT_EQ(manager.getTables().count("easy"), 1u) << start;
+            const auto& entries = manager.getTables()["easy"]->getEntries();
+            ASSERT_EQ(entries.size(), 1) << start;
+            EXPECT_EQ(entries[0]->getName(), "Ann") << start;
+            EXPECT_EQ(entries[0]->getScore(), 9) << start;
+            if (start == 0 && c.said != nullptr)
+                EXPECT_NE(m_log.find(c.said), std::string::npos) << m_log;
+            else
+                EXPECT_EQ(m_log, "") << start;
+            m_state->getGlobals()["s"] = storedScores();
+            EXPECT_TRUE(eval(c.kept).toBool()) << start;
+            run("s = nil");
+        }
+        const std::vector<std::string> copies = copiesOfScores();
+        ASSERT_EQ(copies.size(), c.said != nullptr ? 1u : 0u);
+        if (!copies.empty()) {
+            EXPECT_TRUE(copies[0] == original);
+        }
+    }
 }
 
 // Scores the file holds past the bounds of its lists are taken only up to each bound, said in

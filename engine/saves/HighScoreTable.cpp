@@ -9,10 +9,12 @@
 namespace Ovra {
 
 std::shared_ptr<HighScoreTable> HighScoreTable::fromLua(const LuaVar& desc, ObjectFactory* factory,
-                                                        SavedFields* fields)
+                                                        SavedFields* fields, UnknownFields::Budget* budget)
 {
     SavedFields unreported;
     SavedFields& read = fields != nullptr ? *fields : unreported;
+    UnknownFields::Budget own;
+    UnknownFields::Budget& kept = budget != nullptr ? *budget : own;
     auto table = std::make_shared<HighScoreTable>();
     read.readInt(desc, "lastScore", table->m_lastScore);
     read.readInt(desc, "uid", table->m_uid);
@@ -24,13 +26,13 @@ std::shared_ptr<HighScoreTable> HighScoreTable::fromLua(const LuaVar& desc, Obje
     written["entries"] = LuaVar::newTable(desc.getState());
     // Kept after the entries are read: a list they cut short is noted once, as they took it.
     if (factory && entries.isTable())
-        readEntries(*table, entries, *factory, read);
-    table->m_unknownFields.keep(desc, written, read, {"entries"});
+        readEntries(*table, entries, *factory, read, kept);
+    table->m_unknownFields.keep(desc, written, read, kept, {"entries"});
     return table;
 }
 
 void HighScoreTable::readEntries(HighScoreTable& table, const LuaVar& entries, ObjectFactory& factory,
-                                 SavedFields& read)
+                                 SavedFields& read, UnknownFields::Budget& budget)
 {
     int walked = 0;
     // An entry past a gap is read all the same; written back, it closes the gap.
@@ -65,7 +67,7 @@ void HighScoreTable::readEntries(HighScoreTable& table, const LuaVar& entries, O
                       "it is dropped");
             continue;
         }
-        entry->keepUnknownFields(item.value());
+        entry->keepUnknownFields(item.value(), budget);
         read.countInner(entry->getLoadedFields(), name + ".");
         table.m_entries.pushBack(entry);
     }

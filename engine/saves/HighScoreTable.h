@@ -28,9 +28,11 @@ public:
     // up to kMaxEntries. Without a factory no entry is made. What is
     // not used as stored is noted in fields (see SavedFields), when given. Fields the game does
     // not know, of the record, of an entry or of the list itself (a named key), are kept and
-    // written back by toLua (see UnknownFields).
+    // written back by toLua (see UnknownFields), taking their text from the file's budget
+    // (without one, from a budget of the record's own).
     static std::shared_ptr<HighScoreTable> fromLua(const LuaVar& desc, ObjectFactory* factory,
-                                                   SavedFields* fields = nullptr);
+                                                   SavedFields* fields = nullptr,
+                                                   UnknownFields::Budget* budget = nullptr);
     // Writes "maxEntries", "lastScore", "uid" and, only when there are entries (or fields kept
     // of the list), "entries"; the fields kept of the record and its entries too, unless they
     // are left out (the scores file drops them all when together they are too much).
@@ -47,7 +49,7 @@ public:
 
 private:
     static void readEntries(HighScoreTable& table, const LuaVar& entries, ObjectFactory& factory,
-                            SavedFields& read);
+                            SavedFields& read, UnknownFields::Budget& budget);
 
     OvVector<std::shared_ptr<HighScoreEntry>> m_entries;
     int m_lastScore = -1;

@@ -129,14 +129,15 @@ LuaVar PlayerManager::readPlayersTable(bool fromFile, const utf8string& content)
     return table;
 }
 
-std::shared_ptr<AbstractPlayer> PlayerManager::createPlayer(const LuaVar& desc) const
+std::shared_ptr<AbstractPlayer> PlayerManager::createPlayer(const LuaVar& desc,
+                                                            UnknownFields::Budget& budget) const
 {
     if (!m_factory || hasTooLongName(desc))
         return nullptr;
     std::shared_ptr<AbstractPlayer> player =
         std::dynamic_pointer_cast<AbstractPlayer>(createSavedObject(*m_factory, desc, "AbstractPlayer"));
     if (player)
-        player->keepUnknownFields(desc);
+        player->keepUnknownFields(desc, budget);
     return player;
 }
 
@@ -157,7 +158,9 @@ void PlayerManager::load()
     // save, which writes only what was taken.
     std::vector<std::string> dropped;
     SavedFields fileFields("players file");
-    m_unknownFields.keep(table, LuaVar(m_state), fileFields,
+    // The file's own fields first, then each profile's in the list's order.
+    UnknownFields::Budget kept;
+    m_unknownFields.keep(table, LuaVar(m_state), fileFields, kept,
                          {"version", "revisions", "currentPlayer", "players"});
     if (!fileFields.getFields().empty())
         dropped.push_back(fileFields.summary().bytes());
@@ -187,7 +190,7 @@ void PlayerManager::load()
                     describePlayerEntry(LuaVar::fromInt(m_state, i), desc, tooLongName().c_str()));
                 continue;
             }
-            std::shared_ptr<AbstractPlayer> player = createPlayer(desc);
+            std::shared_ptr<AbstractPlayer> player = createPlayer(desc, kept);
             if (!player) {
                 unmade.push_back(describePlayerEntry(LuaVar::fromInt(m_state, i), desc, nullptr));
                 continue;
@@ -508,10 +511,11 @@ void PlayerManager::mergeFileContent(const utf8string& content)
 
     bool changed = false;
     bool currentMerged = false;
+    UnknownFields::Budget kept;
     const LuaVar players = table["players"];
     const int count = players.isTable() ? std::min(players.length(), kMaxPlayers) : 0;
     for (int i = 1; i <= count; ++i) {
-        const std::shared_ptr<AbstractPlayer> delivered = createPlayer(players.getAt(i));
+        const std::shared_ptr<AbstractPlayer> delivered = createPlayer(players.getAt(i), kept);
         if (!delivered)
             continue;
         // A player removed here stays removed.

@@ -110,7 +110,8 @@ public:
 private:
     // The file's table when it is a table of this version; nil otherwise.
     LuaVar readPlayersTable(bool fromFile, const utf8string& content);
-    std::shared_ptr<AbstractPlayer> createPlayer(const LuaVar& desc) const;
+    // The profile of a record read, its unknown fields taken from the budget of the file.
+    std::shared_ptr<AbstractPlayer> createPlayer(const LuaVar& desc, UnknownFields::Budget& budget) const;
     // The first player whose file-safe name equals the name's; -1 when none.
     int indexOfSafeName(const utf8string& name) const;
     // The same, with an empty name standing for the current player's.

@@ -905,7 +905,8 @@ TEST_F(PlayerManagerTest, AnUnknownFieldThatCannotBeWrittenBackIsDroppedAndThePr
         bool inProfile;
         const char* why;
     };
-    const char* const tooLarge = "would take more than the 16777216 bytes of a saved table to write";
+    // Far past what a file keeps of fields the game does not know.
+    const char* const tooLarge = "would take more than what is left of the 1048576 bytes a file keeps of such fields";
     const Case cases[] = {
         {"1.2 million tenths", "manyTenths", tenths, false, tooLarge},
         {"5 MiB of raw high bytes", "rawBytes", "'" + std::string(5u << 20, '\x80') + "'", true, tooLarge},
@@ -1127,6 +1128,8 @@ TEST_F(PlayerManagerTest, OnlyTheUnknownFieldThatNestsTooDeepIsDropped)
 // is kept aside once.
 TEST_F(PlayerManagerTest, UnknownFieldsTooLargeTogetherAreDroppedAtTheSave)
 {
+    // Each kept at the read: the file's bound on them set past their text.
+    const testing::ScopedUnknownFieldsBound bound(32u << 20);
     // 2.5 MiB of bytes the saver writes as \128 each: 10 MiB of text apiece.
     const std::string raw = "'" + std::string(5u << 19, '\x80') + "'";
     writePlayersFile("playerManager = { version = '1', currentPlayer = 'Ada', first = " + raw +
@@ -1150,6 +1153,78 @@ TEST_F(PlayerManagerTest, UnknownFieldsTooLargeTogetherAreDroppedAtTheSave)
     const std::vector<std::string> copies = copiesOfPlayersFile();
     ASSERT_EQ(copies.size(), 1u);
     EXPECT_TRUE(readWhole(copies[0]) == original);
+}
+
+// What a file keeps of fields the game does not know is bounded by their text (1 MiB, written on
+// one line; smaller here but in the first case): the fields met once it is spent are dropped,
+// logged, and the file kept aside once, its profiles kept. What is written then is read whole at
+// the next start, which makes no copy; fields within the bound are written back.
+TEST_F(PlayerManagerTest, UnknownFieldsPastTheFilesBoundAreDroppedAndTheProfilesKept)
+{
+    // x = { {}, {}, ... }: 4 bytes a table.
+    const auto emptyTables = [](std::size_t count) {
+        std::string text = "{";
+        for (std::size_t i = 0; i < count; ++i)
+            text += "{},";
+        return text + "}";
+    };
+    struct Case
+    {
+        const char* what;
+        std::size_t bound;
+        std::string file, profile; // unknown fields of the file and of Ada's profile
+        const char* kept;          // true of the file written
+        const char* said;          // null when nothing is
+    };
+    const Case cases[] = {
+        {"a file's field of empty tables past the bound", UnknownFields::kMaxFileBytes,
+         "x = " + emptyTables((UnknownFields::kMaxFileBytes >> 2) + 1), "", "playerManager.x == nil",
+         "players file: x = a table is unknown and would take more than what is left of the 1048576 bytes a "
+         "file keeps of such fields, so it cannot be kept; it is dropped"},
+        {"at it", 1000, "x = " + emptyTables(250), "", "#playerManager.x == 250", nullptr},
+        {"a profile's field past what the file's own left", 1000, "y = '" + std::string(600, 'y') + "'",
+         "z = '" + std::string(500, 'z') + "'", "#playerManager.y == 600 and ada.z == nil",
+         "profile \"Ada\": z = \"zzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzz...\" is unknown and would take more "
+         "than what is left of the 1000 bytes a file keeps of such fields"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const testing::ScopedUnknownFieldsBound bound(c.bound);
+        std::filesystem::remove_all(savedDataFolder());
+        std::filesystem::create_directories(savedDataFolder());
+        writePlayersFile("playerManager = { version = '1', currentPlayer = 'Ada', revisions = { Ada = 3 }, " +
+                             c.file + (c.file.empty() ? "" : ", ") +
+                             "players = { { class = 'TestPlayer', _name = 'Ada', _rev = 3, stars = 4321, " +
+                             c.profile + " } } }\n",
+                         false);
+        const std::string original = readWhole(playersPath());
+        // Two starts, each ended by the save at quit.
+        for (int start = 0; start < 2; ++start) {
+            m_log.clear();
+            PlayerManager& manager = load();
+            ASSERT_EQ(describe(), "Ada:3[]*") << start << m_log.substr(0, 2000);
+            EXPECT_EQ(asTest(manager.getCurrentPlayer()).stars, 4321) << start;
+            if (start == 0 && c.said != nullptr) {
+                EXPECT_NE(m_log.find(c.said), std::string::npos) << m_log.substr(0, 2000);
+                EXPECT_NE(m_log.find("not taken whole"), std::string::npos) << m_log.substr(0, 2000);
+            } else {
+                EXPECT_EQ(m_log, "") << start;
+            }
+            ASSERT_TRUE(manager.save()) << start << m_log.substr(0, 2000);
+            const std::string text = playersFileText();
+            run(("ada = nil " + text + " ada = playerManager.players[1]").c_str());
+            EXPECT_TRUE(eval(c.kept).toBool()) << start;
+            run("ada = nil playerManager = nil");
+            if (c.said != nullptr) {
+                EXPECT_LT(text.size(), 2 * c.bound) << start;
+            }
+            const std::vector<std::string> copies = copiesOfPlayersFile();
+            ASSERT_EQ(copies.size(), c.said != nullptr ? 1u : 0u) << start;
+            if (!copies.empty()) {
+                EXPECT_TRUE(readWhole(copies[0]) == original) << start;
+            }
+        }
+    }
 }
 
 // Many tables in unknown fields (70000 in one, or 200 in each of 400) are data like any other:
@@ -1572,6 +1647,41 @@ TEST_F(PlayerManagerTest, AProfileTheFileCannotHoldIsLeftOutAndTheOthersAreSaved
         load();
         EXPECT_EQ(names(), c.written) << c.what;
         EXPECT_EQ(asTest(m_manager->getCurrentPlayer()).stars, 4321) << c.what;
+    }
+}
+
+// A profile whose name is longer than a start takes (a script can give one) is left out of the
+// save, said once; the next start takes the others whole, saying nothing and keeping no copy. A
+// name at the bound is saved and read back.
+TEST_F(PlayerManagerTest, AProfileNamedPastTheTextBoundIsLeftOutOfTheSave)
+{
+    const std::size_t bound = SavedFields::kMaxTextBytes;
+    for (const std::size_t length : {bound, bound + 1}) {
+        SCOPED_TRACE(length);
+        std::filesystem::remove_all(savedDataFolder());
+        std::filesystem::create_directories(savedDataFolder());
+        writePlayersFile(playersChunk({{"Ada", 3}}, "Ada"));
+        PlayerManager& manager = load();
+        const std::string name(length, 'n');
+        manager.insertPlayer(std::make_shared<TestPlayer>(name), 0);
+        asTest(manager.getPlayers()[1]).stars = 4321;
+        m_log.clear();
+        ASSERT_TRUE(manager.save()) << m_log;
+        ASSERT_TRUE(manager.save()) << m_log;
+        const std::string leftOut = "is left out of the save: its name is longer than 256 bytes";
+        const std::size_t said = m_log.find(leftOut);
+        EXPECT_EQ(said != std::string::npos, length > bound) << m_log;
+        EXPECT_EQ(m_log.find(leftOut, said + 1), std::string::npos) << m_log;
+        const std::size_t copies = copiesOfPlayersFile().size();
+        for (int start = 0; start < 2; ++start) {
+            m_log.clear();
+            load();
+            EXPECT_EQ(describe(), length > bound ? "Ada:3[]*" : name + ":1[],Ada:3[]*") << start;
+            EXPECT_EQ(asTest(m_manager->getPlayers().back()).stars, 4321) << start;
+            EXPECT_EQ(m_log, "") << start;
+            ASSERT_TRUE(m_manager->save()) << start;
+            EXPECT_EQ(copiesOfPlayersFile().size(), copies) << start;
+        }
     }
 }
 

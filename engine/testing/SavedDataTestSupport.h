@@ -8,6 +8,7 @@
 #include "files/ArchiveManager.h"
 #include "files/SavedTables.h"
 #include "files/ScriptLoading.h"
+#include "files/UnknownFields.h"
 #include "lua/LuaHost.h"
 #include "lua/ObjectFactory.h"
 #include "platform/AtomicFile.h"
@@ -32,6 +33,20 @@ inline std::string scrambledCopy(std::string bytes)
     descrambleBuffer(bytes.data(), bytes.size());
     return bytes;
 }
+
+// While it lives, a file keeps no more than bytes of fields the game does not know (see
+// UnknownFields::setMaxFileBytes): its bound reached with small files.
+class ScopedUnknownFieldsBound
+{
+public:
+    explicit ScopedUnknownFieldsBound(std::size_t bytes) : m_replaced(UnknownFields::setMaxFileBytes(bytes)) {}
+    ~ScopedUnknownFieldsBound() { UnknownFields::setMaxFileBytes(m_replaced); }
+    ScopedUnknownFieldsBound(const ScopedUnknownFieldsBound&) = delete;
+    ScopedUnknownFieldsBound& operator=(const ScopedUnknownFieldsBound&) = delete;
+
+private:
+    std::size_t m_replaced;
+};
 
 // Lua that makes, from a few hundred bytes of locals t0 .. t40, one table met along 2^40 paths
 // (t40): what only running a file could ever make of it.

@@ -947,6 +947,7 @@ TEST_F(CuvPlayerFileTest, TextsPastTheirBoundDropOnlyWhatHoldsThem)
     const std::size_t bound = Ovra::SavedFields::kMaxTextBytes;
     const std::string atBound(bound, 'a');
     const std::string past(bound + 1, 'b');
+    const std::string alsoPast(bound + 1, 'c');
     const auto q = [](const std::string& text) { return "\"" + text + "\""; };
     struct Case
     {
@@ -989,6 +990,22 @@ TEST_F(CuvPlayerFileTest, TextsPastTheirBoundDropOnlyWhatHoldsThem)
          "upgrades.oven.status.bbb"},
         {"a selection past it", ", upgrades = { oven = { s = " + q(past) + " } }", "",
          "b.upgrades.oven.s == ''", 1, "upgrades.oven.s = \"bbb"},
+        // The walk goes on past a key it drops: the next one is dropped too, not kept as a
+        // field the game does not know and written back.
+        {"two upgrade groups past it",
+         ", upgrades = { " + past + " = { s = \"x\" }, oven = { s = \"steel\" }, " + alsoPast +
+             " = { s = \"y\" }, grill = { s = \"iron\" } }",
+         "",
+         "b.upgrades.oven.s == 'steel' and b.upgrades.grill.s == 'iron' and b.upgrades." + past +
+             " == nil and b.upgrades." + alsoPast + " == nil",
+         1, "has a key that is longer than 256 bytes; it is dropped"},
+        {"two items past it",
+         ", upgrades = { oven = { s = \"steel\", status = { " + past + " = 2, steel = 1, " + alsoPast +
+             " = 3, iron = 4 } } }",
+         "",
+         "b.upgrades.oven.status.steel == 1 and b.upgrades.oven.status.iron == 4 and b.upgrades.oven.status." +
+             past + " == nil and b.upgrades.oven.status." + alsoPast + " == nil",
+         1, "upgrades.oven.status.bbb"},
     };
     const std::string path = savedDataFolder() + "/players.dat";
     for (const Case& c : cases) {
