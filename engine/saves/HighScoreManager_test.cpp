@@ -7,7 +7,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
 #include <filesystem>
 #include <string>
 #include <unistd.h>
@@ -18,6 +17,8 @@ namespace {
 
 using testing::numberKeyedFields;
 using testing::numbersCollidingInTheTablesHash;
+using testing::QuickestReads;
+using testing::quickestReads;
 using testing::randomNumbers;
 using testing::readWhole;
 using testing::scrambledCopy;
@@ -462,46 +463,43 @@ TEST_F(HighScoreManagerTest, UnknownFieldsTooLargeTogetherAreDroppedAtTheSave)
 }
 
 // A field keyed by numbers chosen to collide in the interpreter's hash costs the scores what its
-// size says, about what as many random keys cost; past the bound on number keys outside a list
-// it is dropped alone, logged, and the original kept aside once.
+// size says: the file reads about as fast as one of as many random keys. Past the bound on
+// number keys outside a list it is dropped alone, logged, and the original kept aside once.
 TEST_F(HighScoreManagerTest, NumberKeysChosenToCollideCostNoMoreThanOthers)
 {
-    struct Case
-    {
-        const char* what;
-        std::vector<double> keys;
-        double seconds = 0;
+    const auto fileWith = [](const std::vector<double>& keys) {
+        return "highscoreTables = { version = '2', uid = 5, tables = { easy = { maxEntries = 3, entries = {"
+               " { class = 'HighScoreEntry', name = 'Ann', score = 9 } } } }, x = {" +
+               numberKeyedFields(keys) + "} }";
     };
-    Case cases[] = {{"colliding", numbersCollidingInTheTablesHash(40'000)}, {"random", randomNumbers(40'000)}};
-    for (Case& c : cases) {
+    const std::string colliding = fileWith(numbersCollidingInTheTablesHash(40'000));
+    const std::string random = fileWith(randomNumbers(40'000));
+    const QuickestReads quickest = quickestReads(*m_state, m_temp.write("timed/colliding.lua", colliding),
+                                                 m_temp.write("timed/random.lua", random), "highscoreTables", 4, 0.1);
+    EXPECT_LT(quickest.first, 4 * quickest.second + 0.1)
+        << "colliding keys " << quickest.first << " s, random ones " << quickest.second << " s";
+
+    for (const std::string& text : {colliding, random}) {
         std::filesystem::remove_all(savedDataFolder() + "/players");
-        const std::string original = readWhole(m_temp.write(
-            "saved/players/scores.lua",
-            "highscoreTables = { version = '2', uid = 5, tables = { easy = { maxEntries = 3, entries = {"
-            " { class = 'HighScoreEntry', name = 'Ann', score = 9 } } } }, x = {" +
-                numberKeyedFields(c.keys) + "} }"));
+        m_temp.write("saved/players/scores.lua", text);
         for (int start = 0; start < 2; ++start) {
             m_log.clear();
-            const auto began = std::chrono::steady_clock::now();
             HighScoreManager& manager = load("2");
-            ASSERT_EQ(manager.getTables().count("easy"), 1u) << c.what << start;
-            EXPECT_EQ(manager.getTables()["easy"]->getEntries().size(), 1) << c.what << start;
-            ASSERT_TRUE(manager.save()) << c.what << start << m_log.substr(0, 2000);
+            ASSERT_EQ(manager.getTables().count("easy"), 1u) << start;
+            EXPECT_EQ(manager.getTables()["easy"]->getEntries().size(), 1) << start;
+            ASSERT_TRUE(manager.save()) << start << m_log.substr(0, 2000);
             if (start == 0) {
-                c.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
                 EXPECT_NE(m_log.find("x = a table is unknown and holds too many number keys outside a list"),
                           std::string::npos)
-                    << c.what << m_log.substr(0, 2000);
+                    << m_log.substr(0, 2000);
             } else {
-                EXPECT_EQ(m_log, "") << c.what;
+                EXPECT_EQ(m_log, "");
             }
         }
         const std::vector<std::string> copies = copiesOfScores();
-        ASSERT_EQ(copies.size(), 1u) << c.what;
-        EXPECT_TRUE(copies[0] == original) << c.what;
+        ASSERT_EQ(copies.size(), 1u);
+        EXPECT_TRUE(copies[0] == text);
     }
-    EXPECT_LT(cases[0].seconds, 4 * cases[1].seconds + 0.25)
-        << "colliding keys " << cases[0].seconds << " s, random ones " << cases[1].seconds << " s";
 }
 
 // The scores file keeps of fields the game does not know no more text than the players file (a

@@ -33,6 +33,8 @@ namespace {
 using testing::readWhole;
 using testing::numberKeyedFields;
 using testing::numbersCollidingInTheTablesHash;
+using testing::QuickestReads;
+using testing::quickestReads;
 using testing::randomNumbers;
 using testing::scrambledCopy;
 
@@ -1280,50 +1282,48 @@ TEST_F(PlayerManagerTest, ManyTablesInUnknownFieldsAreKeptWithTheProfile)
 }
 
 // A field keyed by numbers chosen to collide in the interpreter's hash costs what its size says:
-// a start and its save take about as long as with as many random keys (each was a quadratic
-// walk of one chain, the save's read-back paying again). Past the bound on number keys outside
-// a list the field is dropped alone, logged, the original kept aside once; the profile stays.
+// the file reads about as fast as one of as many random keys (each key was a walk of one chain,
+// and a start and its save's read-back took half a minute). Past the bound on number keys
+// outside a list the field is dropped alone, logged, the original kept aside once; the profile
+// stays.
 TEST_F(PlayerManagerTest, NumberKeysChosenToCollideCostNoMoreThanOthers)
 {
-    struct Case
-    {
-        const char* what;
-        std::vector<double> keys;
-        double seconds = 0;
+    const auto fileWith = [](const std::vector<double>& keys) {
+        return "playerManager = { version = '1', currentPlayer = 'Ada', revisions = { Ada = 3 },\n"
+               "  players = { { class = 'TestPlayer', _name = 'Ada', _rev = 3, stars = 4321,\n"
+               "    x = {" +
+               numberKeyedFields(keys) + "} } } }\n";
     };
-    Case cases[] = {{"colliding", numbersCollidingInTheTablesHash(40'000)}, {"random", randomNumbers(40'000)}};
-    for (Case& c : cases) {
+    const std::string colliding = fileWith(numbersCollidingInTheTablesHash(40'000));
+    const std::string random = fileWith(randomNumbers(40'000));
+    const QuickestReads quickest = quickestReads(*m_state, m_temp.write("timed/colliding.dat", colliding),
+                                                 m_temp.write("timed/random.dat", random), "playerManager", 4, 0.1);
+    EXPECT_LT(quickest.first, 4 * quickest.second + 0.1)
+        << "colliding keys " << quickest.first << " s, random ones " << quickest.second << " s";
+
+    for (const std::string& text : {colliding, random}) {
         std::filesystem::remove_all(savedDataFolder());
         std::filesystem::create_directories(savedDataFolder());
-        writePlayersFile("playerManager = { version = '1', currentPlayer = 'Ada', revisions = { Ada = 3 },\n"
-                         "  players = { { class = 'TestPlayer', _name = 'Ada', _rev = 3, stars = 4321,\n"
-                         "    x = {" +
-                             numberKeyedFields(c.keys) + "} } } }\n",
-                         false);
-        const std::string original = readWhole(playersPath());
+        writePlayersFile(text, false);
         for (int start = 0; start < 2; ++start) {
             m_log.clear();
-            const auto began = std::chrono::steady_clock::now();
             PlayerManager& manager = load();
-            ASSERT_EQ(describe(), "Ada:3[]*") << c.what << start << m_log.substr(0, 2000);
-            EXPECT_EQ(asTest(manager.getCurrentPlayer()).stars, 4321) << c.what << start;
-            ASSERT_TRUE(manager.save()) << c.what << start << m_log.substr(0, 2000);
+            ASSERT_EQ(describe(), "Ada:3[]*") << start << m_log.substr(0, 2000);
+            EXPECT_EQ(asTest(manager.getCurrentPlayer()).stars, 4321) << start;
+            ASSERT_TRUE(manager.save()) << start << m_log.substr(0, 2000);
             if (start == 0) {
-                c.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
                 EXPECT_NE(m_log.find("profile \"Ada\": x = a table is unknown and holds too many number keys "
                                      "outside a list, so it cannot be kept; it is dropped"),
                           std::string::npos)
-                    << c.what << m_log.substr(0, 2000);
+                    << m_log.substr(0, 2000);
             } else {
-                EXPECT_EQ(m_log, "") << c.what;
+                EXPECT_EQ(m_log, "");
             }
         }
         const std::vector<std::string> copies = copiesOfPlayersFile();
-        ASSERT_EQ(copies.size(), 1u) << c.what;
-        EXPECT_TRUE(readWhole(copies[0]) == original) << c.what;
+        ASSERT_EQ(copies.size(), 1u);
+        EXPECT_TRUE(readWhole(copies[0]) == text);
     }
-    EXPECT_LT(cases[0].seconds, 4 * cases[1].seconds + 0.25)
-        << "colliding keys " << cases[0].seconds << " s, random ones " << cases[1].seconds << " s";
 }
 
 // A value whose reading passes the reader's memory bound is dropped alone, as one nested too deep

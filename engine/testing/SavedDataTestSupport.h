@@ -21,6 +21,8 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <algorithm>
+#include <chrono>
 #include <memory>
 #include <string>
 #include <sys/stat.h>
@@ -112,6 +114,33 @@ inline void changeOnlyMetadata(const std::string& path, MetadataChange change)
         ::usleep(1000);
     }
     FAIL() << path << ": its change time never moved";
+}
+
+// The seconds of the quickest of a few reads of each file through the saved-table reader, taken
+// in turn, so that a machine busy for a moment slows one read, not the verdict; stops once the
+// first is within factor of the second (and slack seconds).
+struct QuickestReads
+{
+    double first = 0;
+    double second = 0;
+};
+inline QuickestReads quickestReads(LuaState& state, const std::string& first, const std::string& second,
+                                   const char* globalName, double factor, double slack)
+{
+    QuickestReads quickest;
+    const auto secondsToRead = [&](const std::string& path) {
+        LuaVar out(&state);
+        const auto began = std::chrono::steady_clock::now();
+        readSavedTable(state, path.c_str(), globalName, out);
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
+    };
+    for (int round = 0; round < 3 && (round == 0 || quickest.first >= factor * quickest.second + slack); ++round) {
+        const double a = secondsToRead(first);
+        const double b = secondsToRead(second);
+        quickest.first = round == 0 ? a : std::min(quickest.first, a);
+        quickest.second = round == 0 ? b : std::min(quickest.second, b);
+    }
+    return quickest;
 }
 
 class SavedDataFixture : public Testing::LuaFixture
