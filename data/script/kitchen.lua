@@ -8,8 +8,8 @@ throwDuration = 500
 -- How long the hero works at a button to take what it gives, in ms.
 local TAKE_DURATION = 300
 
--- The tray's "no" to a click it has no place for: it shakes, with this sound.
-local TRAY_FULL_SOUND = "SOUND_FLOATER_NEGATIVE_1:sound"
+-- The tray's "no" to a click it will not take: it shakes, with this sound.
+local TRAY_REFUSAL_SOUND = "SOUND_FLOATER_NEGATIVE_1:sound"
 
 -- What every button of the kitchen shares: it names its ingredient to the tray, a click on it
 -- sends the hero there when the tray can take the ingredient, and the ingredient goes onto
@@ -39,31 +39,44 @@ local function productsToCome()
     return count
 end
 
+-- A refused click shakes the tray, so the player sees why the hero stays.
+local function refuse()
+    if tray then
+        tray:shake()
+        tray:playSample({ TRAY_REFUSAL_SOUND })
+    end
+    return false
+end
+
 -- The tray still takes a product on a full tray (it stands beside the tray, past its places):
 -- the kitchen sends the hero for one only while a place is left for it, counting what the
--- hero is already on his way to fetch. A click refused for that shakes the tray, so the
--- player sees why the hero stays.
+-- hero is already on his way to fetch. A topping goes only onto the pie being put together or
+-- on its way: one clicked once the pie has gone onto the tray (or with no pie at all) would be
+-- thrown away as it landed, so it is refused at the click.
 local function sendHero(button)
     local name = button.ingredientName
-    if not hero or not taskSystem or not tray or not tray:isValidNextIngredient(name) then
+    if not hero or not taskSystem or not tray then
         return false
     end
+    if not tray:isValidNextIngredient(name) then
+        return refuse()
+    end
     if takesAPlace(name) and productsToCome() >= tray.maxSize then
-        tray:shake()
-        tray:playSample({ TRAY_FULL_SOUND })
-        return false
+        return refuse()
     end
     taskSystem:addTask({ class = "WorkTask", actor = hero, target = button, duration = TAKE_DURATION })
     return true
 end
 
 -- What lands on the tray's stack and can start no product (a topping with no pie under it) is
--- given up at once, or it would hold up every later ingredient.
+-- given up at once, or it would hold up every later ingredient. The clicks refuse such a
+-- fetch; should one land all the same, the tray shakes as it is thrown away.
 local function commitToTray(button)
     if tray then
         tray:commitIngredient(button.screenLocation, button)
         if tray:getCurrentIngredientCount() > 0 and not tray:makesValidProductOrStart("") then
             tray:clearCurrentIngredients()
+            refuse()
         end
     end
 end
@@ -109,6 +122,11 @@ CoffeeMachine.restartSound = "SOUND_BUTTON_CLICK:sound"
 function CoffeeMachine:onClick()
     local state = self.state
     if state == "available" then
+        -- One pot makes one cup: a second fetch would bring nothing, yet the tray would count
+        -- it as a cup (or a pie) to come and send the toppings clicked meanwhile after it.
+        if self.pendingWorkTaskCount > 0 then
+            return refuse()
+        end
         return sendHero(self)
     elseif state == "inactive" or state == "decay" then
         self.state = "prepare"
@@ -170,10 +188,14 @@ end
 
 kitchenButton(CakeDisplay)
 
--- A click sends the hero for a cake, when there is one; the cake leaves with the hero.
+-- A click sends the hero for a cake, when there is one; the cake leaves with the hero. Cakes
+-- he is already on his way to fetch are spoken for: a click past them is refused.
 function CakeDisplay:onClick()
     if not self:checkStock() then
         return false
+    end
+    if self.stock <= self.pendingWorkTaskCount then
+        return refuse()
     end
     return sendHero(self)
 end

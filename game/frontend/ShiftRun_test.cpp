@@ -78,9 +78,10 @@ struct ShiftRun
     bool bought = false, dayTwoCurrent = false;
     // What was still alive of the day on the calendar of the next (objectsLeftFromPlay).
     std::vector<std::string> leftOnCalendar;
-    // The pay hint: the frame the first group was ready to pay and the frame its box showed,
-    // whether it pointed at the counter, with the arrow over it, and the arrow gone by the end.
-    int firstPayingFrame = -1, payHintFrame = -1;
+    // The pay hint: the frame the first group was ready to pay, the first frame from then on
+    // past the coach's pause after the tip before, and the frame its box showed; whether it
+    // pointed at the counter, with the arrow over it, and the arrow gone by the end.
+    int firstPayingFrame = -1, pauseOverFrame = -1, payHintFrame = -1;
     // The clock's time when the last guest was last seen in the room, and when the day-end
     // screen came: between them only the doors closing and the staff walking out.
     // The clock's time when the doors closed.
@@ -135,10 +136,19 @@ ShiftRun playDayOne(Ovra::Testing::FakeClock& clock, const std::string& runtime,
                 return arrow.get();
         return nullptr;
     };
+    // The coach leaves 1.5 s of the running level between one tip's close and the next tip.
+    auto tipPauseOver = [&] {
+        LuaVar over;
+        app->getLuaState()->runString(
+            "return level.tipClock == nil or level.tipClock - level.tipClosedAt >= 1500", over);
+        return over.toBool();
+    };
     // Notes when the first group is ready to pay and when the pay hint shows.
     auto watchPayHint = [&](CuvLevel* playing) {
         if (run.firstPayingFrame < 0 && anyGroupPaying())
             run.firstPayingFrame = app->frame;
+        if (run.firstPayingFrame >= 0 && run.pauseOverFrame < 0 && tipPauseOver())
+            run.pauseOverFrame = app->frame;
         const SmartPtr<Dialog> shown = current()->findDialog("DIALOG_HINT");
         auto* hint = dynamic_cast<DialogHint*>(shown.get());
         if (hint && hint->getHintId() == "PAY" && run.payHintFrame < 0) {
@@ -316,11 +326,13 @@ TEST_F(ShiftRunTest, DayOnePlayedWholeFromTheLogoToTheCalendarOfDayTwo)
         // Nothing of the day outlives it: its level, guests, staff, balloons and dialogs are gone.
         EXPECT_TRUE(run.leftOnCalendar.empty())
             << run.leftOnCalendar.size() << " objects of the day still alive:" << listed(run.leftOnCalendar);
-        // The first guest ready to pay brought the pay hint at once, pointing at the counter
-        // with an arrow over it; the arrow went once the guests had paid.
+        // The first guest ready to pay brought the pay hint at once (or, when the tip before had
+        // closed less than the coach's pause earlier, as the pause ended), pointing at the
+        // counter with an arrow over it; the arrow went once the guests had paid.
         EXPECT_GE(run.firstPayingFrame, 0);
-        EXPECT_GE(run.payHintFrame, run.firstPayingFrame);
-        EXPECT_LE(run.payHintFrame, run.firstPayingFrame + 2);
+        EXPECT_GE(run.pauseOverFrame, run.firstPayingFrame);
+        EXPECT_GE(run.payHintFrame, run.pauseOverFrame);
+        EXPECT_LE(run.payHintFrame, run.pauseOverFrame + 2) << "paying from frame " << run.firstPayingFrame;
         EXPECT_TRUE(run.payHintOnCounter);
         EXPECT_TRUE(run.payArrowOnCounter);
         EXPECT_TRUE(run.payArrowGone);

@@ -512,8 +512,8 @@ TEST_F(TableDayRunTest, TableGuestsThinkEatAndPayAndTheCleanerAndTheHeroClearThe
     EXPECT_EQ(run.overlap, "");
     // The run repeats exactly, however busy the machine: every course with its times and
     // plates, and the scene tree at the end. A change in how a visit runs shows up here.
-    EXPECT_EQ(hashText(run.visits), "5d2ec67903a01d32") << run.visits;
-    EXPECT_EQ(hashText(run.outcome.endState), "8c3c6cc19189c6c7") << run.outcome.endState;
+    EXPECT_EQ(hashText(run.visits), "ea5d82438a591caf") << run.visits;
+    EXPECT_EQ(hashText(run.outcome.endState), "af967dccf60f55bb") << run.outcome.endState;
 }
 
 } // namespace

@@ -1060,7 +1060,7 @@ protected:
         tray = level->getTray();
         ASSERT_NE(tray, nullptr);
         m_state->getGlobal("level") = level->getLuaObject();
-        for (const char* name : {"oven", "cream", "berries", "juice"}) {
+        for (const char* name : {"oven", "cream", "berries", "juice", "coffee", "cakes"}) {
             auto* button = dynamic_cast<IngredientButton*>(level->findChild(name, true));
             ASSERT_NE(button, nullptr) << name;
             m_state->getGlobal(name) = button->getLuaObject();
@@ -1071,7 +1071,7 @@ protected:
     }
     void TearDown() override
     {
-        run("level = nil oven = nil cream = nil berries = nil juice = nil");
+        run("level = nil oven = nil cream = nil berries = nil juice = nil coffee = nil cakes = nil");
         Ovra::modifierHost().objectFactory = nullptr;
         tray = nullptr;
         level = nullptr;
@@ -1089,6 +1089,37 @@ protected:
                 return true;
         }
         return false;
+    }
+
+    // Waits until the machine has one ready, starting it again when it went cold or burnt.
+    bool ready(const char* machine)
+    {
+        const std::string state = std::string(machine) + ".state";
+        const std::string restart =
+            "if " + state + " == 'inactive' or " + state + " == 'decay' then " + machine + ":onClick() end";
+        run(restart.c_str());
+        return frames(20000, [&] { return eval(state.c_str()).toString() == utf8string("available"); });
+    }
+
+    // The hero fetches a pie and stands idle at the oven, the tray empty, the next pie baked.
+    void heroIdleAtTheOvenWithAPie()
+    {
+        ASSERT_TRUE(ready("oven"));
+        ASSERT_TRUE(eval("oven:onClick()").toBool());
+        ASSERT_TRUE(frames(10000, [&] { return !tray->getProducts().empty() && noTasks(); }));
+        emptyTray();
+        ASSERT_TRUE(ready("oven"));
+    }
+
+    bool noTasks() const
+    {
+        return level->getTaskSystem()->countTasks([](Task*) { return true; }) == 0;
+    }
+
+    void emptyTray()
+    {
+        run("tray:removeProductsToTarget(tray.products, nil)");
+        frames(1000, nullptr);
     }
 
     // What the tray holds, oldest first.
@@ -1135,6 +1166,101 @@ TEST_F(CuvKitchenTest, APieBeingToppedHoldsOnePlaceAndItsToppingsTakeNone)
     EXPECT_EQ(productNames(), (std::vector<std::string>{"#juice", "#juice", "#pie#cream#berries"}));
     EXPECT_TRUE(tray->getCurrentIngredients().empty());
     EXPECT_EQ(level->getTaskSystem()->countTasks([](Task*) { return true; }), 0);
+}
+
+// With the hero idle at the oven, a pie lands on the tray a few frames after the oven's click.
+// Cream and berries clicked on the frame before it lands top it; clicked on the frame it lands,
+// or 31 frames (half a second) after the oven's click, there is no pie left for them: they are
+// refused at the click with a shake, nothing is fetched, and the pie stays plain on the tray.
+TEST_F(CuvKitchenTest, AToppingClickedOnceThePieHasLandedIsRefusedWithAShake)
+{
+    heroIdleAtTheOvenWithAPie();
+    ASSERT_TRUE(eval("oven:onClick()").toBool());
+    int landing = 0;
+    while (tray->getProducts().empty() && landing < 200) {
+        frames(16, nullptr);
+        ++landing;
+    }
+    ASSERT_GT(landing, 1);
+    ASSERT_LT(landing, 31);
+    frames(10000, nullptr);
+    emptyTray();
+
+    struct Case
+    {
+        const char* when;
+        int frames;
+        bool topped;
+    };
+    for (const Case& c : {Case{"the frame before the pie lands", landing - 1, true},
+                          Case{"the frame the pie lands", landing, false},
+                          Case{"half a second after the oven's click", 31, false}}) {
+        SCOPED_TRACE(c.when);
+        heroIdleAtTheOvenWithAPie();
+        const Ovra::PointF atOven = level->getHero()->getLocation();
+        ASSERT_TRUE(eval("oven:onClick()").toBool());
+        frames(16 * c.frames, nullptr);
+        EXPECT_EQ(tray->getProducts().size(), c.topped ? 0u : 1u);
+        EXPECT_FALSE(tray->isShaking());
+        const std::vector<bool> taken{eval("cream:onClick()").toBool(), eval("berries:onClick()").toBool()};
+        EXPECT_EQ(taken, std::vector<bool>(2, c.topped));
+        EXPECT_EQ(tray->isShaking(), !c.topped);
+        EXPECT_EQ(eval("cream.pendingWorkTaskCount + berries.pendingWorkTaskCount").toNumber(),
+                  c.topped ? 2 : 0);
+
+        frames(10000, nullptr);
+        EXPECT_EQ(productNames(), std::vector<std::string>{c.topped ? "#pie#cream#berries" : "#pie"});
+        EXPECT_TRUE(tray->getCurrentIngredients().empty());
+        EXPECT_TRUE(noTasks());
+        if (!c.topped) {
+            EXPECT_FLOAT_EQ(level->getHero()->getLocation().x, atOven.x);
+            EXPECT_FLOAT_EQ(level->getHero()->getLocation().y, atOven.y);
+        }
+        emptyTray();
+    }
+
+    // A fetch that gets past the clicks (a script's own) still lands with a sign: the cream,
+    // with no pie under it, is thrown away as the tray shakes.
+    run("taskSystem:addTask({ class = 'WorkTask', actor = hero, target = cream, duration = 300 })");
+    ASSERT_TRUE(frames(10000, [&] { return noTasks(); }));
+    EXPECT_TRUE(tray->isShaking());
+    EXPECT_TRUE(tray->getCurrentIngredients().empty());
+    EXPECT_TRUE(tray->getProducts().empty());
+}
+
+// The oven and the coffee pot hold one each, the cake display as many as it shows: a click for
+// one already spoken for by a fetch under way is refused with a shake. Queued, the fetch would
+// bring nothing, yet the tray counted what it names as still to come: after a second oven click,
+// cream and berries clicked once the pie had landed were fetched for that pie and thrown away.
+TEST_F(CuvKitchenTest, AClickForWhatAFetchUnderWayHasSpokenForIsRefusedWithAShake)
+{
+    heroIdleAtTheOvenWithAPie();
+    run("cakes.restockInterval = 0 cakes.stock = 1");
+    struct Case
+    {
+        const char* button;
+        const char* product;
+    };
+    for (const Case& c : {Case{"oven", "#pie"}, Case{"coffee", "#coffee"}, Case{"cakes", "#cake"}}) {
+        SCOPED_TRACE(c.button);
+        if (c.button != std::string("cakes"))
+            ASSERT_TRUE(ready(c.button));
+        const std::string click = std::string(c.button) + ":onClick()";
+        const std::vector<bool> taken{eval(click.c_str()).toBool(), eval(click.c_str()).toBool()};
+        EXPECT_EQ(taken, (std::vector<bool>{true, false}));
+        EXPECT_TRUE(tray->isShaking());
+        EXPECT_EQ(eval((std::string(c.button) + ".pendingWorkTaskCount").c_str()).toNumber(), 1);
+
+        ASSERT_TRUE(frames(10000, [&] { return !tray->getProducts().empty(); }));
+        const std::vector<bool> toppings{eval("cream:onClick()").toBool(),
+                                         eval("berries:onClick()").toBool()};
+        EXPECT_EQ(toppings, std::vector<bool>(2, false));
+        frames(10000, nullptr);
+        EXPECT_EQ(productNames(), std::vector<std::string>{c.product});
+        EXPECT_TRUE(tray->getCurrentIngredients().empty());
+        EXPECT_TRUE(noTasks());
+        emptyTray();
+    }
 }
 
 TEST_F(CuvLevelTest, TheBundledRoomCashesItsGuestsWithTipsByMoodAndFinesAnAngryGroup)
