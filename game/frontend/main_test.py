@@ -464,11 +464,11 @@ class FirstRunTest(unittest.TestCase):
 
     def test_a_quit_signal_while_a_saved_file_is_read_ends_the_game_in_order(self):
         # The players file is data that takes the longest to read a file under the bound can:
-        # 16 million empty statements, as many tokens as bytes and nothing to hold, half a
-        # second of reading on an idle machine. The quit signal, sent as soon as the game holds
-        # its lock, stops the reading, and the file, of which nothing can be said, stays as it
-        # is, neither moved aside nor written over.
-        text = ';' * 16000000 + '\nplayerManager = {version = "1"}\n'
+        # a return of 8 million numbers, as many tokens as bytes and nothing to hold (what a
+        # chunk returns is dropped), half a second of reading on an idle machine. The quit
+        # signal, sent as soon as the game holds its lock, stops the reading, and the file, of
+        # which nothing can be said, stays as it is, neither moved aside nor written over.
+        text = 'playerManager = {version = "1"}\nreturn ' + '1,' * 8000000 + '1\n'
         folder = self.saves()
         os.makedirs(folder)
         path = os.path.join(folder, 'players.dat')
