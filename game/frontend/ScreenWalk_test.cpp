@@ -6,8 +6,8 @@
 // calendar with the won day, the quit question), day 2 (its story, the helper's choice, the
 // shift with tables and its expert mark reached, and won: the episode's day end with its share
 // panel), day 3 (its opening board, the oven's new-product badge and its event bar open) and
-// day 4 (every help page, the topped pie's tip, won, the story that closes the week, the
-// announcement). At each screen the layout check runs; through the shifts the room is checked
+// day 4 (every help page, the tip on a wrong item offered, the topped pie's tip, won, the story
+// that closes the week, the announcement). At each screen the layout check runs; through the shifts the room is checked
 // against the HUD strip every few frames. With OVRA_SCREENS_DIR set (`make screens`) each screen is also
 // drawn into a PNG file there, and the problems are printed instead of failing the run.
 #include "frontend/FrontLookups.h"
