@@ -130,8 +130,8 @@ struct Walker
         return true;
     }
     // The test's player (or another player of the same form) picks what to click, every few
-    // frames, as ShiftRun_test.cpp does; with an argument, the pick is asked with it. False
-    // while it picks something.
+    // frames, as ShiftRun_test.cpp does; with an argument, the pick is asked with it. True when
+    // it was asked and picked nothing.
     bool serve(const char* player = "testPlayer", std::optional<bool> argument = std::nullopt)
     {
         if (!shiftRunning() || !level()->isInputEnabled() || ++serveFrames % 12 != 0)
