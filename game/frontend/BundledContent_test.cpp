@@ -59,6 +59,7 @@
 #include "testing/FakeClock.h"
 #include "testing/LayoutCheck.h"
 #include "testing/ScopedHeadlessPlatform.h"
+#include "testing/ScreenWalkTesting.h"
 #include "widgets/Button.h"
 #include "widgets/Label.h"
 #include "widgets/LabelInput.h"
@@ -1315,6 +1316,62 @@ TEST_F(BundledContentTest, EachDaysTipsHintsAndHelpSpeakOfWhatThatDayHas)
                   (std::vector<std::string>{"BACK_1", "BACK_2", "BACK_3", "BACK_4", "BACK_5", "BACK_6", "BACK_8"}));
         EXPECT_EQ(helpPagesOf[4], (std::vector<std::string>{"BACK_1", "BACK_2", "BACK_3", "BACK_4", "BACK_5",
                                                             "BACK_6", "BACK_7"}));
+    }, "game");
+}
+
+// A tip sends the player to the machines its text names: its box must leave them in sight, so
+// the level lists them ("names", read through its "thingsNamedByHint") beside the machine the
+// tip points at: the topped pie's tip, at the cream, lists the oven and the berries.
+TEST_F(BundledContentTest, EachTipListsTheMachinesItsTextNamesBesideTheOneItPointsAt)
+{
+    withPackage([](Ovra::testing::RecordingApp& app) {
+        LuaState& lua = *app.getLuaState();
+        const DataManager& data = *app.getDataManager();
+        std::vector<std::string> checked;
+        for (const LevelCase& at : Levels) {
+            if (!at.played)
+                continue;
+            SCOPED_TRACE(at.file);
+            const std::shared_ptr<CuvPlayer> player = playerAt(app, at);
+            std::string printed;
+            const SmartPtr<CuvLevel> level = buildLevel(app, at.file, printed);
+            ASSERT_TRUE(level) << printed;
+            const LuaVar script = level->getLuaObject();
+            const LuaVar hints = lua.getGlobal("levelDesc").toLuaVar().rawGet("hints");
+            for (auto it = hints.begin(); it != hints.end(); ++it) {
+                const LuaVar tip = it.value();
+                const utf8string id = tip.rawGet("id").toString();
+                // The machine it points at: the one it names as its subject, else, for a product
+                // asked for, the button that makes it.
+                const GameNode* subject = nullptr;
+                if (tip.rawGet("subject").isString()) {
+                    subject = level->getObject(tip.rawGet("subject").toString());
+                } else if (tip.rawGet("when").toString() == "asks") {
+                    const LuaVar from =
+                        tip.rawGet("madeFrom").isString() ? tip.rawGet("madeFrom") : tip.rawGet("product");
+                    subject = dynamic_cast<const GameNode*>(
+                        LuaTableRef(script, "getIngredientButton").callMethod(from).toCppObject());
+                }
+                std::set<const GameNode*> listed;
+                const LuaVar things = LuaTableRef(script, "thingsNamedByHint").callMethod(id);
+                for (int i = 1; things.isTable() && i <= things.length(); ++i)
+                    listed.insert(dynamic_cast<const GameNode*>(things.getAt(i).toCppObject()));
+                const std::string text = data.getText("HINT_" + id).bytes();
+                GameNode* room = level->getGameLayer().get();
+                for (const IngredientButton* machine : Testing::machinesNamedIn(text, room)) {
+                    if (machine == subject)
+                        continue;
+                    EXPECT_TRUE(listed.count(machine))
+                        << id.bytes() << " names " << machine->getName().bytes() << " but does not list it: "
+                        << text;
+                    checked.push_back(id.bytes() + " " + machine->getName().bytes());
+                }
+            }
+            Level::unloadCurrentLevel();
+        }
+        // The topped pie's tip at least names machines beside its own.
+        std::sort(checked.begin(), checked.end());
+        EXPECT_EQ(checked, (std::vector<std::string>{"TOPPING berries", "TOPPING oven"}));
     }, "game");
 }
 

@@ -20,6 +20,7 @@
 #include "world/Level.h"
 
 #include <algorithm>
+#include <cmath>
 #include <optional>
 #include <vector>
 
@@ -121,8 +122,13 @@ namespace {
 
 // A box may hide at most this share of a picture it leaves in sight, as the layout check has it.
 constexpr double kHintHiddenShare = 0.1;
-// A box slid away from its point, when every corner there hides something, moves in these steps.
-constexpr double kHintSlideStep = 16.0;
+// The tail's tip stands on its subject's picture or at most this far outside it: it points at
+// the subject whichever corner it hangs from.
+constexpr double kTailReach = 8.0;
+// A box placed stays while its tail's tip is this near its subject.
+constexpr double kTailKeptReach = 2.0 * kTailReach;
+// The places along the subject the tail's tip may move to are this far apart.
+constexpr double kTailStep = 8.0;
 
 struct HintRect
 {
@@ -249,8 +255,48 @@ double hudBottom(double unitH)
 
 void DialogHint::placeAt(float x, float y, int tip)
 {
+    m_placement = Placement{x, y, tip};
+    place(*m_placement);
+}
+
+void DialogHint::showTailAt(int slot)
+{
+    const std::shared_ptr<Ovra::AbstractPainter>& painter = getPainter();
+    if (!painter)
+        return;
+    Ovra::OvVector<utf8string>& names = painter->getImageNames();
+    if (!m_frameImagesKept) {
+        m_frameImages = names;
+        m_frameImagesKept = true;
+    }
+    bool changed = false;
+    for (const Corner& corner : kCorners) {
+        const utf8string wanted = corner.slot == slot                  ? utf8string(corner.image)
+                                  : corner.slot < m_frameImages.size() ? m_frameImages[corner.slot]
+                                                                       : utf8string();
+        if (corner.slot >= names.size()) {
+            if (wanted.empty())
+                continue;
+            names.resize(corner.slot + 1);
+        }
+        if (names[corner.slot] != wanted) {
+            names[corner.slot] = wanted;
+            changed = true;
+        }
+    }
+    if (changed) {
+        painter->setImagesLoaded(false);
+        painter->setNeedsRepaint(true);
+    }
+}
+
+void DialogHint::place(const Placement& placement, bool keepIfAsGood)
+{
+    const float x = placement.x, y = placement.y;
+    const int tip = placement.tip;
     const Ovra::GameWindow* window = Ovra::hostWindow();
     if (tip == TipNone || (tip == TipAuto && x <= 0 && y <= 0) || !window) {
+        showTailAt(-1);
         setAutoCenter(true);
         return;
     }
@@ -293,63 +339,133 @@ void DialogHint::placeAt(float x, float y, int tip)
         return boxLeft >= 0.0 && boxLeft + w <= unitW && boxTop >= belowHud && boxTop + h <= unitH;
     };
     const std::vector<KeptPicture> kept = keptInSight(getSubject(), m_hintId);
-    // The box hangs from the point by the first corner that fits and hides nothing there. When
-    // each hides something (a machine the tip names, the guest it speaks of, the hero at work),
-    // or fits only over the HUD, the box slides away from the point, down or up as it hangs and
-    // sideways, to the nearest place that hides least: a box over them explains what nobody can
-    // see.
+    // Where the tail's tip may stand. The tail points at the subject: at the point asked for
+    // when that is on the subject or by it, else at the nearest place that is; where the box
+    // hangs there over what it leaves in sight (a machine the tip names, the guest it speaks
+    // of, the hero at work) or over the HUD, at another place along the subject, the nearest
+    // first. Without a subject in sight, at the point asked for.
+    struct Tip
+    {
+        double x, y;
+    };
+    // The subject is its picture and the balloon over it (a guest's order, a dirty table's
+    // sign), when shown.
+    std::vector<HintRect> along;
+    if (const Ovra::Sprite* subject = getSubject()) {
+        if (const std::optional<HintRect> picture = pictureOnWindow(*subject))
+            along.push_back(*picture);
+        if (const auto* ext = dynamic_cast<const SpriteExt*>(subject); ext && !along.empty())
+            if (const Ovra::SmartPtr<SpriteExt>& overhead = ext->getOverhead())
+                if (const std::optional<HintRect> picture = pictureOnWindow(*overhead))
+                    along.push_back(*picture);
+    }
+    auto reach = [](const HintRect& r) {
+        return HintRect{r.x - kTailReach, r.y - kTailReach, r.w + 2.0 * kTailReach, r.h + 2.0 * kTailReach};
+    };
+    Tip aim{px, py};
+    double aimGap = 0.0;
+    for (size_t i = 0; i < along.size(); ++i) {
+        const HintRect r = reach(along[i]);
+        const Tip nearest{std::clamp(px, r.x, r.x + r.w), std::clamp(py, r.y, r.y + r.h)};
+        const double gap = std::hypot(nearest.x - px, nearest.y - py);
+        if (i == 0 || gap < aimGap) {
+            aim = nearest;
+            aimGap = gap;
+        }
+    }
+    std::vector<Tip> tips = {aim};
+    // In steps of kTailStep from the aim, and at both edges.
+    auto stepsFrom = [](double at, double from, double to) {
+        std::vector<double> steps = {from, to};
+        for (double step = at - std::floor((at - from) / kTailStep) * kTailStep; step <= to;
+             step += kTailStep)
+            if (step >= from)
+                steps.push_back(step);
+        return steps;
+    };
+    for (const HintRect& each : along) {
+        const HintRect r = reach(each);
+        for (const double atY : stepsFrom(aim.y, r.y, r.y + r.h))
+            for (const double atX : stepsFrom(aim.x, r.x, r.x + r.w))
+                tips.push_back({atX, atY});
+    }
+    // The box hangs from the tip by the first corner that fits and hides least there, the
+    // tip nearest the point asked for first: a box that slides away from its subject, however
+    // clear the place it finds, points at what the player should not look at.
     const Corner* chosen = nullptr;
-    double chosenLeft = 0.0, chosenTop = 0.0, chosenHidden = 0.0, chosenSlide = 0.0;
-    for (const Corner* corner : corners) {
-        const double boxLeft = corner->left ? px : px - w;
-        const double boxTop = corner->top ? py : py - h;
-        for (double down = 0.0; down <= unitH; down += kHintSlideStep)
-            for (double across = 0.0; across <= unitW; across += kHintSlideStep) {
-                const double atLeft = boxLeft + (corner->left ? across : -across);
-                const double atTop = boxTop + (corner->top ? down : -down);
-                if (!fits(atLeft, atTop))
-                    continue;
-                const double hidden = hiddenBy(HintRect{atLeft, atTop, w, h}, kept);
-                const double slide = down + across;
-                if (!chosen || hidden < chosenHidden || (hidden == chosenHidden && slide < chosenSlide)) {
-                    chosen = corner;
-                    chosenLeft = atLeft;
-                    chosenTop = atTop;
-                    chosenHidden = hidden;
-                    chosenSlide = slide;
-                }
+    double chosenLeft = 0.0, chosenTop = 0.0, chosenHidden = 0.0, chosenMove = 0.0;
+    for (const Tip& at : tips) {
+        const double move = std::hypot(at.x - aim.x, at.y - aim.y);
+        for (const Corner* corner : corners) {
+            const double atLeft = corner->left ? at.x : at.x - w;
+            const double atTop = corner->top ? at.y : at.y - h;
+            if (!fits(atLeft, atTop))
+                continue;
+            const double hidden = hiddenBy(HintRect{atLeft, atTop, w, h}, kept);
+            if (!chosen || hidden < chosenHidden || (hidden == chosenHidden && move < chosenMove)) {
+                chosen = corner;
+                chosenLeft = atLeft;
+                chosenTop = atTop;
+                chosenHidden = hidden;
+                chosenMove = move;
             }
+        }
+    }
+    // Placed anew as the room settles, the box stays where it stands while that is as good a
+    // place as any: its tail still on its subject, hiding no more than the best place would.
+    if (keepIfAsGood && chosen) {
+        const std::optional<Ovra::PointF> tail = getTailCorner();
+        const double nowLeft = getX() + sceneX, nowTop = getY() + sceneY;
+        if (tail && !isAutoCenter() && fits(nowLeft, nowTop) &&
+            hiddenBy(HintRect{nowLeft, nowTop, w, h}, kept) <= chosenHidden) {
+            const double tailX = nowLeft + tail->x * w, tailY = nowTop + tail->y * h;
+            bool onSubject = along.empty() && std::hypot(tailX - aim.x, tailY - aim.y) < 1.0;
+            // A subject bobbing as it pops in may leave the tail a little further out.
+            for (const HintRect& each : along)
+                onSubject = onSubject ||
+                            (tailX >= each.x - kTailKeptReach && tailX <= each.x + each.w + kTailKeptReach &&
+                             tailY >= each.y - kTailKeptReach && tailY <= each.y + each.h + kTailKeptReach);
+            if (onSubject)
+                return;
+        }
     }
     if (!chosen) {
         // No place inside the window: the asked corner, when it reaches no further past the
         // window's edge than the frame's margin, else the middle of the screen.
         const Corner& asked = *corners.front();
-        const bool fitsAcross = asked.left ? px + w - kOverhang <= unitW : px - w + kOverhang >= 0.0;
-        const bool fitsDown = asked.top ? py + h - kOverhang <= unitH : py - h + kOverhang >= 0.0;
+        const bool fitsAcross = asked.left ? aim.x + w - kOverhang <= unitW : aim.x - w + kOverhang >= 0.0;
+        const bool fitsDown = asked.top ? aim.y + h - kOverhang <= unitH : aim.y - h + kOverhang >= 0.0;
         if (!fitsAcross || !fitsDown) {
+            showTailAt(-1);
             setAutoCenter(true);
             return;
         }
         chosen = &asked;
-        chosenLeft = asked.left ? px : px - w;
-        chosenTop = asked.top ? py : py - h;
+        chosenLeft = asked.left ? aim.x : aim.x - w;
+        chosenTop = asked.top ? aim.y : aim.y - h;
     }
-    const Corner& corner = *chosen;
-    if (const std::shared_ptr<Ovra::AbstractPainter>& painter = getPainter()) {
-        Ovra::OvVector<utf8string>& names = painter->getImageNames();
-        if (names.size() <= corner.slot)
-            names.resize(corner.slot + 1);
-        names[corner.slot] = corner.image;
-        painter->setImagesLoaded(false);
-        painter->setNeedsRepaint(true);
-    }
+    showTailAt(chosen->slot);
+    setAutoCenter(false);
     setLocation(static_cast<float>(chosenLeft - sceneX), static_cast<float>(chosenTop - sceneY));
+}
+
+std::optional<Ovra::PointF> DialogHint::getTailCorner() const
+{
+    const std::shared_ptr<Ovra::AbstractPainter>& painter = getPainter();
+    if (!painter)
+        return std::nullopt;
+    const Ovra::OvVector<utf8string>& names = painter->getImageNames();
+    for (const Corner& corner : kCorners)
+        if (corner.slot < names.size() && names[corner.slot] == corner.image)
+            return Ovra::PointF{corner.left ? 0.0f : 1.0f, corner.top ? 0.0f : 1.0f};
+    return std::nullopt;
 }
 
 void DialogHint::build()
 {
     CuvDialog::build();
     setButtonShown(has(HintManager::ShowButton));
+    m_settling = true;
     if (Player* player = Player::getCurrent())
         player->setNeverShowHint(m_hintId);
     if (currentLevel) {
@@ -370,8 +486,18 @@ void DialogHint::recordAndSave() const
     Player::savePlayersFile();
 }
 
+void DialogHint::onShowFadeFinished()
+{
+    // Placed once more as the room stands now, then left where the player reads it.
+    if (m_settling && m_placement)
+        place(*m_placement, true);
+    m_settling = false;
+    CuvDialog::onShowFadeFinished();
+}
+
 void DialogHint::close()
 {
+    m_settling = false;
     recordAndSave();
     if (!currentLevel)
         playCloseSound();
@@ -491,6 +617,11 @@ void DialogHint::onClickReleased(bool /*consumed*/, bool closeHit)
 void DialogHint::tick(int elapsedMs)
 {
     CuvDialog::tick(elapsedMs);
+    // While it fades in, the room it was placed in settles (guests getting up on the frame the
+    // hint opened, balloons popping in, a product landing on the tray): the box places itself
+    // anew, its tail on its subject as it now stands.
+    if (m_settling && m_placement)
+        place(*m_placement, true);
     if (const Ovra::GameWindow* window = Ovra::hostWindow()) {
         const Ovra::PointF at = window->getCursorPosition();
         updateCloseCursor(hitsCloseArea(at.x, at.y));

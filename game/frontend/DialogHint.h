@@ -11,6 +11,8 @@
 #include "widgets/Label.h"
 #include "window/CursorRequest.h"
 
+#include <optional>
+
 namespace Ovra {
 class MouseMessageData;
 }
@@ -41,7 +43,8 @@ public:
     // The level's script and event hear "onHintClosed", the close sound plays and the pause
     // this show took is released. Nothing without a level.
     void afterHide() override;
-    // The close cursor follows the mouse.
+    // The close cursor follows the mouse; while the box fades in, it places itself anew at
+    // each frame (placeAt's point and tip), as the room below settles.
     void tick(int elapsedMs) override;
     // The dialog's own area and the subject's, as the flags allow.
     bool isInside(float x, float y) const override;
@@ -58,10 +61,20 @@ public:
     // The text label gets the text and the dialog grows by the label's height; the OK button
     // keeps its distance to the bottom edge. Nothing without a text label.
     void setHintText(const Ovra::utf8string& text) override;
-    // The arrow corner at (x, y) in scene coordinates, when the dialog fits there (each side
-    // may reach 90 units past the screen edge); centred otherwise, for tip "none" and for
-    // "auto" without a point.
+    // The arrow corner (the tail) at (x, y) in scene coordinates, or, when the box hangs there
+    // past the window, over the HUD's strip or over what it leaves in sight, at the nearest
+    // place on or by its subject's picture where it does not: the tail points at the subject
+    // and the box stands by it. With no such place, the corner asked for at the point when
+    // each side reaches at most 90 units past the screen edge; centred otherwise, for tip
+    // "none" and for "auto" without a point.
     void placeAt(float x, float y, int tip) override;
+
+    // Where the frame shows its tail: the corner whose picture is an arrow, in fractions of the
+    // box (0,0 top left, 1,1 bottom right); none while no corner is one.
+    std::optional<Ovra::PointF> getTailCorner() const;
+
+    // End of the fade-in: placed a last time as the room stands, then input on again.
+    void onShowFadeFinished() override;
 
     // Shows or hides the OK button; the dialog grows or shrinks by its height.
     void setButtonShown(bool show);
@@ -85,6 +98,18 @@ public:
     static void registerLuaClass(Ovra::LuaState* state);
 
 private:
+    // The point and tip placeAt was given.
+    struct Placement
+    {
+        float x, y;
+        int tip;
+    };
+    // With keepIfAsGood, a box that stands as well where it is stays there.
+    void place(const Placement& placement, bool keepIfAsGood = false);
+    // The frame's corner of that slot (0, 2, 6 or 8) shows the tail, the others their own
+    // pictures; -1: no corner shows it.
+    void showTailAt(int slot);
+
     bool has(unsigned flag) const { return (m_flags & flag) != 0; }
     // Requests or drops the hand cursor, only on a change.
     void updateCloseCursor(bool wanted);
@@ -101,6 +126,12 @@ private:
     bool m_pressSeen = false;
     // The level this show paused, so a second hide cannot release a pause it never took.
     Ovra::WeakRef<Level> m_pausedLevel;
+    std::optional<Placement> m_placement;
+    // Placed anew each frame: shown and fading in.
+    bool m_settling = false;
+    // The frame's own pictures, before a corner showed the tail.
+    Ovra::OvVector<Ovra::utf8string> m_frameImages;
+    bool m_frameImagesKept = false;
 };
 
 } // namespace Cuv

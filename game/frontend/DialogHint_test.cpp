@@ -10,6 +10,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <optional>
+
 namespace Cuv {
 namespace {
 
@@ -32,7 +36,8 @@ protected:
         hint = SmartPtr<DialogHint>(dynamic_cast<DialogHint*>(scene->createDialog("hint")));
         return hint.get();
     }
-    // Made, with a subject of 100 x 50 at (500, 400) in the scene, and opened.
+    // Made, with a subject of 100 x 50 at (500, 400) in the scene, hanging from the subject's
+    // bottom left corner, and opened.
     DialogHint* show(unsigned flags = HintManager::DefaultFlags)
     {
         make();
@@ -44,7 +49,7 @@ protected:
         hint->setSubject(subject.get());
         hint->setHintId("Tables");
         hint->setFlags(flags);
-        hint->placeAt(100, 100, DialogHint::TipTopLeft);
+        hint->placeAt(500, 450, DialogHint::TipTopLeft);
         scene->openDialog(SmartPtr<Ovra::Dialog>(hint.get()));
         return hint.get();
     }
@@ -56,6 +61,19 @@ protected:
         return false;
     }
     static Ovra::MouseMessageData at(float x, float y) { return Ovra::MouseMessageData(x, y, 1, false); }
+    // A tail pointing at a rectangle stands at most this far from it (8 past each edge).
+    static constexpr float kTailNear = 12.0f;
+    // How far the tip of the box's tail stands from the rectangle; a large number without a tail.
+    float tailGap(const Ovra::RectF& rect) const
+    {
+        const std::optional<Ovra::PointF> corner = hint->getTailCorner();
+        if (!corner)
+            return 1e9f;
+        const float x = hint->getX() + corner->x * hint->getWidth();
+        const float y = hint->getY() + corner->y * hint->getHeight();
+        return std::hypot(std::max({0.0f, rect.minX() - x, x - rect.maxX()}),
+                          std::max({0.0f, rect.minY() - y, y - rect.maxY()}));
+    }
 
     SmartPtr<DialogHint> hint;
     SmartPtr<Ovra::Sprite> subject;
@@ -124,24 +142,27 @@ public:
 
 // A box about a thing of the room leaves the HUD's strip (the score, its marks, the clock) and
 // the other things its text names in sight: the level's "thingsNamedByHint" lists those. It
-// hangs from its point as long as that hides neither, else slides or turns away from them.
+// hangs from its point as long as that hides neither, else turns or moves its tail along its
+// subject away from them; its tail stays on or by the subject.
 TEST_F(DialogHintTest, ABoxLeavesTheHudAndTheThingsItsTextNamesInSight)
 {
     struct Case
     {
         const char* what;
         float x, y;
+        float creamY;
         bool hud;
         bool named;
         float left, top;
     };
-    // The box is 200 x 100; the HUD's strip 66 high; the subject, a bowl of cream at 300,100,
-    // and the berries the text names beside it at 400,200.
+    // The box is 200 x 100; the HUD's strip 66 high; the subject, a bowl of cream of 60 x 50 at
+    // 300,100 (or just below the strip), and the berries the text names beside it at 400,200.
     const Case cases[] = {
-        {"below the subject", 330, 160, false, false, 330, 160},
-        {"over the berries: turned to hang left of its point", 330, 160, false, true, 130, 160},
-        {"by the HUD, with none", 380, 40, false, false, 380, 40},
-        {"over the HUD: slid down below it", 380, 40, true, false, 380, 72},
+        {"below the subject", 330, 156, 100, false, false, 330, 156},
+        {"over the berries: turned to hang left of its point", 330, 156, 100, false, true, 130, 156},
+        {"by the HUD, with none", 368, 60, 68, false, false, 368, 60},
+        {"over the HUD: moved down the subject below it", 368, 60, 68, true, false, 368, 68},
+        {"pointing far below the subject: at its nearest edge", 380, 400, 100, false, false, 368, 58},
     };
     for (const Case& c : cases) {
         dropLevel();
@@ -153,7 +174,7 @@ TEST_F(DialogHintTest, ABoxLeavesTheHudAndTheThingsItsTextNamesInSight)
             made->setHud(hud);
         else
             delete hud;
-        auto* cream = new Ovra::Sprite(300, 100, 60, 50);
+        auto* cream = new Ovra::Sprite(300, c.creamY, 60, 50);
         auto* berries = new Ovra::Sprite(400, 200, 60, 50);
         scene->addChild(Ovra::SmartPtr<Ovra::GameNode>(cream));
         scene->addChild(Ovra::SmartPtr<Ovra::GameNode>(berries));
@@ -176,6 +197,71 @@ TEST_F(DialogHintTest, ABoxLeavesTheHudAndTheThingsItsTextNamesInSight)
         cream->setVisible(false);
         berries->setVisible(false);
     }
+}
+
+// Where every place by its subject hides something the box leaves in sight (the machines its
+// text names stand all around it), the box stays by its subject and hides the least: a box
+// that slid across the room to a clear place would point its tail at the floor, or at another
+// machine. Its tail is the corner whose picture is the arrow.
+TEST_F(DialogHintTest, ABoxHemmedInByWhatItLeavesInSightKeepsItsTailOnItsSubject)
+{
+    makeLevel();
+    auto* subject = new Ovra::Sprite(500, 300, 60, 50);
+    scene->addChild(Ovra::SmartPtr<Ovra::GameNode>(subject));
+    // Four machines around it, each wider than the box's reach past the subject.
+    const Ovra::RectF around[] = {
+        {250, 230, 240, 200}, {570, 230, 240, 200}, {380, 100, 300, 190}, {380, 360, 300, 190}};
+    run("lvl.around = {}; function lvl:thingsNamedByHint(id) return self.around end");
+    for (const Ovra::RectF& rect : around) {
+        auto* machine = new Ovra::Sprite(rect.x, rect.y, rect.width, rect.height);
+        scene->addChild(Ovra::SmartPtr<Ovra::GameNode>(machine));
+        m_state->getGlobal("machine") = machine->getLuaObject();
+        run("table.insert(lvl.around, machine); machine = nil");
+    }
+    ASSERT_TRUE(make());
+    hint->setWidth(200);
+    hint->setHintId("TOPPING");
+    hint->setSubject(subject);
+    hint->placeAt(530, 358, DialogHint::TipAuto);
+    ASSERT_FALSE(hint->isAutoCenter());
+    ASSERT_TRUE(hint->getTailCorner()) << "the frame shows a tail";
+    EXPECT_LE(tailGap({500, 300, 60, 50}), kTailNear) << "the box at " << hint->getX() << "," << hint->getY();
+    run("lvl.around = nil; lvl.thingsNamedByHint = nil");
+}
+
+// A box may open on the frame its room changes (the guests getting up from the table it is
+// about, its sign popping in): while it fades in it places itself anew, its tail on its subject
+// as it now stands; faded in, it stays where the player reads it. One tail at a time.
+TEST_F(DialogHintTest, WhileItFadesInTheBoxKeepsItsTailOnItsSubjectThenStays)
+{
+    run("DIALOG_FADE_TIME = 200");
+    make();
+    subject = SmartPtr<Ovra::Sprite>(new Ovra::Sprite(500, 400, 100, 50));
+    scene->addChild(SmartPtr<Ovra::GameNode>(subject.get()));
+    hint->setSubject(subject.get());
+    hint->setHintId("Tables");
+    hint->placeAt(500, 450, DialogHint::TipAuto);
+    scene->openDialog(SmartPtr<Ovra::Dialog>(hint.get()));
+    EXPECT_LE(tailGap({500, 400, 100, 50}), kTailNear);
+    EXPECT_EQ(hint->getTailCorner()->x, 0.0f) << "hanging right of its tail";
+    // Into the lower right corner of the window: the box turns to hang left of its tail.
+    subject->setLocation(850, 650);
+    m_runner->frames(2);
+    ASSERT_LT(hint->getAlpha(), 1.0f) << "still fading in";
+    EXPECT_LE(tailGap({850, 650, 100, 50}), kTailNear)
+        << "the box at " << hint->getX() << "," << hint->getY();
+    m_runner->frames(30);
+    ASSERT_FLOAT_EQ(hint->getAlpha(), 1.0f);
+    const float left = hint->getX(), top = hint->getY();
+    subject->setLocation(500, 400);
+    m_runner->frames(5);
+    EXPECT_FLOAT_EQ(hint->getX(), left);
+    EXPECT_FLOAT_EQ(hint->getY(), top);
+    int arrows = 0;
+    for (const Ovra::utf8string& name : hint->getPainter()->getImageNames())
+        arrows += name.bytes().find("_ARROW") != std::string::npos ? 1 : 0;
+    EXPECT_EQ(arrows, 1) << "one corner shows the tail";
+    run("DIALOG_FADE_TIME = nil");
 }
 
 TEST_F(DialogHintTest, TextGrowsTheDialogAndTheButtonKeepsItsGapToTheBottom)
@@ -211,7 +297,7 @@ TEST_F(DialogHintTest, WithTheDefaultFlagsOnlyAReleaseOverTheSubjectClosesAndPas
         bool closes;
     };
     const Case cases[] = {
-        {150, 150, true, false}, // inside the frame
+        {600, 500, true, false}, // inside the frame
         {900, 50, true, false},  // elsewhere
         {520, 420, false, true}, // over the subject
     };
@@ -262,8 +348,8 @@ TEST_F(DialogHintTest, FlagsDecideWhatIsSwallowedAndWhatCloses)
         {HM::DefaultFlags & ~HM::BlockInputToLevel, 900, 50, false, false},
         {HM::DefaultFlags & ~HM::UnblockInputToSubject, 520, 420, true, true},
         {HM::DefaultFlags | HM::CloseOnClickAnywhere, 900, 50, true, true},
-        {HM::DefaultFlags | HM::CloseOnClickInside, 150, 150, true, true},
-        {(HM::DefaultFlags | HM::CloseOnClickInside) & ~HM::SelfCountsForIsInside, 150, 150, true, false},
+        {HM::DefaultFlags | HM::CloseOnClickInside, 600, 500, true, true},
+        {(HM::DefaultFlags | HM::CloseOnClickInside) & ~HM::SelfCountsForIsInside, 600, 500, true, false},
         {(HM::DefaultFlags | HM::CloseOnClickInside) & ~HM::CloseOnClickSubject, 520, 420, false, true},
         {HM::DefaultFlags & ~(HM::CloseOnClickSubject | HM::SubjectCountsForIsInside), 520, 420, false, false},
     };

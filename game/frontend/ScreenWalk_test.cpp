@@ -6,8 +6,8 @@
 // calendar with the won day, the quit question), day 2 (its story, the helper's choice, the
 // shift with tables and its expert mark reached, and won: the episode's day end with its share
 // panel), day 3 (its opening board, the oven's new-product badge and its event bar open) and
-// day 4 (every help page, the topped pie's tip, won, the story that closes the week, the
-// announcement). At each screen the layout check runs; through the shifts the room is checked
+// day 4 (every help page, the tip on a wrong item offered, the topped pie's tip, won, the story
+// that closes the week, the announcement). At each screen the layout check runs; through the shifts the room is checked
 // against the HUD strip every few frames. With OVRA_SCREENS_DIR set (`make screens`) each screen is also
 // drawn into a PNG file there, and the problems are printed instead of failing the run.
 #include "frontend/FrontLookups.h"
@@ -45,6 +45,7 @@
 #include <cctype>
 #include <iostream>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -128,15 +129,20 @@ struct Walker
         }
         return true;
     }
-    // The test's player picks what to click, every few frames, as ShiftRun_test.cpp does.
-    void serve()
+    // The test's player (or another player of the same form) picks what to click, every few
+    // frames, as ShiftRun_test.cpp does; with an argument, the pick is asked with it. True when
+    // it was asked and picked nothing.
+    bool serve(const char* player = "testPlayer", std::optional<bool> argument = std::nullopt)
     {
         if (!shiftRunning() || !level()->isInputEnabled() || ++serveFrames % 12 != 0)
-            return;
+            return false;
+        const LuaVar pick = LuaTableRef(app.getLuaState()->getGlobal(player).toLuaVar(), "pick").toLuaVar();
         const LuaVar picked =
-            LuaTableRef(app.getLuaState()->getGlobal("testPlayer").toLuaVar(), "pick").toLuaVar().call();
-        if (auto* node = dynamic_cast<GameNode*>(picked.toCppObject()))
+            argument ? pick.call(LuaVar::fromBool(app.getLuaState().get(), *argument)) : pick.call();
+        auto* node = dynamic_cast<GameNode*>(picked.toCppObject());
+        if (node)
             clickOnPicture(node);
+        return !node;
     }
     // A speech balloon of the level with its text shown.
     bool speechShown() const
@@ -203,6 +209,50 @@ struct Walker
     int helpPagesSeen = 0;
     std::string lastSeen;
 };
+
+// A player who offers a guest what the guest did not order: with the hero idle, the button of a
+// ready product that no guest ordering wants, then, once it is on the tray, the guest. With
+// done, it throws away what is on the tray and nobody ordering wants.
+const char* const WrongOfferScript = R"(
+wrongOffer = {}
+function wrongOffer.pick(done)
+    if not level or not hero or not taskSystem or not tray or taskSystem:hasTaskFor(hero) then
+        return nil
+    end
+    local wanted, guest = {}, nil
+    for _, group in ipairs(level.customerGroups or {}) do
+        local step = group.state == "Ordering" and group.order and group.order.currentStep
+        if step then
+            guest = guest or group.main
+            for _, name in ipairs(step.productNames or {}) do
+                wanted[name] = true
+            end
+        end
+    end
+    local unwanted = nil
+    for _, product in ipairs(tray.products or {}) do
+        if not wanted[product.name] then
+            unwanted = unwanted or product
+        end
+    end
+    if done then
+        return unwanted and unwanted:firstChild() or nil
+    end
+    if unwanted then
+        return guest
+    end
+    if not guest or #(tray.products or {}) > 0 then
+        return nil
+    end
+    for _, name in ipairs({ "#juice", "#cake", "#coffee" }) do
+        local button = level:getIngredientButton(name)
+        if not wanted[name] and button and button.state == "available" then
+            return button
+        end
+    end
+    return nil
+end
+)";
 
 // A window close, and Yes to the question it asks (itself a screen when visitQuestion).
 void quitSteps(const std::shared_ptr<Walker>& walk, std::vector<Step>& steps, bool visitQuestion)
@@ -664,7 +714,25 @@ TEST_F(ScreenWalkTest, DayFoursClosingStoryAndTheAnnouncement)
                              return walk->shiftRunning() && !walk->view.dialog("ingame_menu") &&
                                     !walk->closeHint(false);
                          },
-                         [walk] { walk->runLua(TestPlayerScript); }});
+                         [walk] {
+                             walk->runLua(TestPlayerScript);
+                             walk->runLua(WrongOfferScript);
+                         }});
+        // A product nobody ordered fetched and offered to an ordering guest: the tip on the
+        // wrong item, a screen of its own, points at the item on the tray from close by, as
+        // the room's checks see every few frames. Then the item is thrown away.
+        steps.push_back({"the wrong item's tip",
+                         [walk, &lastSeen] {
+                             lastSeen = walk->seen();
+                             walk->watchHud("shift");
+                             if (walk->closeHint(true))
+                                 return false;
+                             const std::vector<std::string>& seen = walk->hintsVisited;
+                             const bool shown =
+                                 std::find(seen.begin(), seen.end(), "WrongItemOnTray") != seen.end();
+                             return walk->serve("wrongOffer", shown) && shown;
+                         },
+                         [] {}});
         // Served (the cleaner clearing the tables) until the topped pie's tip has shown, a screen
         // of its own: its box leaves the machines it names and the HUD in sight, as the room's
         // checks see every few frames.

@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <map>
 #include <optional>
 
 namespace Cuv {
@@ -712,6 +713,113 @@ std::vector<LayoutProblem> LayoutCheck::checkHintOverHud(const GameNode& root, c
                             "hint over hud " + pathOf(node)});
     };
     walkShown(const_cast<GameNode&>(root), startAt(root, m_window), *this, m_window, nullptr, visit);
+    return problems;
+}
+
+namespace {
+
+// A box at this alpha or more has faded in; below it, it fades in or out.
+constexpr float kHintShownAlpha = 0.99f;
+
+// How far a point stands from a rectangle (0 inside it).
+float gapTo(const Ovra::PointF& point, const RectF& rect)
+{
+    const float dx = std::max({0.0f, rect.minX() - point.x, point.x - rect.maxX()});
+    const float dy = std::max({0.0f, rect.minY() - point.y, point.y - rect.maxY()});
+    return std::hypot(dx, dy);
+}
+
+// How far apart two rectangles stand (0 when they touch or overlap).
+float gapBetween(const RectF& a, const RectF& b)
+{
+    const float dx = std::max({0.0f, a.minX() - b.maxX(), b.minX() - a.maxX()});
+    const float dy = std::max({0.0f, a.minY() - b.maxY(), b.minY() - a.maxY()});
+    return std::hypot(dx, dy);
+}
+
+} // namespace
+
+std::vector<LayoutProblem> LayoutCheck::checkHintAim(const GameNode& root) const
+{
+    std::vector<LayoutProblem> problems;
+    if (!hintSubject && !hintTail)
+        return problems;
+    struct Box
+    {
+        const GameNode* node;
+        RectF rect;
+        const GameNode* subject;
+        std::vector<const GameNode*> balloons;
+        std::optional<Ovra::PointF> tail;
+    };
+    std::vector<Box> boxes;
+    // The pictures a player sees, by node: where a subject is in sight.
+    std::map<const GameNode*, RectF> inSight;
+    auto visit = [&](GameNode& node, const LayoutWalkState& state) {
+        if (state.alpha < kLayoutMinAlpha)
+            return;
+        const RectF picture = clipped(ownPicture(node, state.parentToWindow), state);
+        if (hasArea(picture))
+            inSight[&node] = picture;
+        if (state.alpha < kHintShownAlpha)
+            return;
+        const GameNode* subject = hintSubject ? hintSubject(node) : nullptr;
+        std::optional<Ovra::PointF> tail = hintTail ? hintTail(node) : std::nullopt;
+        if (!subject && !tail)
+            return;
+        const RectF box = boxOf(node, state.parentToWindow);
+        if (tail)
+            tail = Ovra::PointF{box.x + tail->x * box.width, box.y + tail->y * box.height};
+        boxes.push_back(
+            {&node, box, subject,
+             subject && hintSubjectBalloons ? hintSubjectBalloons(node) : std::vector<const GameNode*>{},
+             tail});
+    };
+    walkShown(const_cast<GameNode&>(root), startAt(root, m_window), *this, m_window, nullptr, visit);
+    for (const Box& each : boxes) {
+        const std::string box = "hint box: " + pathOf(*each.node) + " at " + describe(each.rect);
+        const auto found = each.subject ? inSight.find(each.subject) : inSight.end();
+        if (found == inSight.end()) {
+            if (each.tail)
+                problems.push_back(
+                    {LayoutProblem::HintAim,
+                     box + " points its tail at nothing: " +
+                         (each.subject ? "its subject " + pathOf(*each.subject) + " is out of sight"
+                                       : std::string("it has no subject")),
+                     "hint aim nothing " + pathOf(*each.node)});
+            continue;
+        }
+        const RectF& picture = found->second;
+        const std::string subject = "its subject " + pathOf(*each.subject) + " at " + describe(picture);
+        // The subject as the player sees it: its picture and the balloons over it in sight.
+        std::vector<RectF> aimedAt = {picture};
+        for (const GameNode* balloon : each.balloons)
+            if (const auto shown = inSight.find(balloon); shown != inSight.end())
+                aimedAt.push_back(shown->second);
+        auto nearest = [&aimedAt](auto gapOf) {
+            float gap = gapOf(aimedAt.front());
+            for (const RectF& rect : aimedAt)
+                gap = std::min(gap, gapOf(rect));
+            return gap;
+        };
+        if (each.tail) {
+            const float gap = nearest([&each](const RectF& r) { return gapTo(*each.tail, r); });
+            if (gap > kHintReach) {
+                char at[48];
+                std::snprintf(at, sizeof at, "%ld,%ld", std::lround(each.tail->x), std::lround(each.tail->y));
+                problems.push_back({LayoutProblem::HintAim,
+                                    box + " points its tail at " + at + ", " +
+                                        std::to_string(std::lround(gap)) + " from " + subject,
+                                    "hint aim tail " + pathOf(*each.node) + " " + pathOf(*each.subject)});
+                continue;
+            }
+        }
+        const float gap = nearest([&each](const RectF& r) { return gapBetween(each.rect, r); });
+        if (gap > kHintReach)
+            problems.push_back({LayoutProblem::HintAim,
+                                box + " stands " + std::to_string(std::lround(gap)) + " from " + subject,
+                                "hint aim box " + pathOf(*each.node) + " " + pathOf(*each.subject)});
+    }
     return problems;
 }
 

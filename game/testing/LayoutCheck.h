@@ -7,11 +7,13 @@
 // over the HUD's marks, a floating text of the HUD over its marks, a HUD picture past the
 // window, a picture of a panel past the window, an element of a panel that stands outside
 // the background it belongs to, a hint box over the thing it explains, the things its text
-// names, the people and balloons it speaks of or the HUD strip, one owner showing two
+// names, the people and balloons it speaks of or the HUD strip, a hint box or its tail that
+// stands away from the thing it explains or points at nothing, one owner showing two
 // balloons at once and a balloon's frame shown with nothing in it. The scripted runs walk the
 // game's screens and apply it to each; it reads the node tree as it stands and changes nothing.
 #pragma once
 
+#include "core/Point.h"
 #include "core/Rectangle.h"
 
 #include <functional>
@@ -38,6 +40,7 @@ struct LayoutProblem
         HintCover = 5,
         Outside = 6,
         Balloon = 7,
+        HintAim = 8,
     };
     Kind kind = Overflow;
     // One line naming the texts or nodes and their rectangles in window units.
@@ -86,6 +89,13 @@ public:
     // For a hint box, the things of the room its text names beside its subject (the machines a
     // recipe goes through): the player is sent to them. Unset: none.
     std::function<std::vector<const Ovra::GameNode*>(const Ovra::GameNode&)> hintNamed;
+    // For a hint box whose frame shows a tail, where the tail's tip stands, in fractions of the
+    // box (0,0 its top-left corner, 1,1 its bottom-right one); none for any other node. A tail
+    // is there to point at the box's subject. Unset: no tails.
+    std::function<std::optional<Ovra::PointF>(const Ovra::GameNode&)> hintTail;
+    // For a hint box, the balloons over its subject (a guest's order, a dirty table's sign): its
+    // tail may point at them as at the subject. Unset: none.
+    std::function<std::vector<const Ovra::GameNode*>(const Ovra::GameNode&)> hintSubjectBalloons;
     // For a balloon (an order, a pay icon, a thought), the one it speaks for (a guest, a group);
     // null for any other node. Unset: no balloons.
     std::function<const Ovra::GameNode*(const Ovra::GameNode&)> balloonOwner;
@@ -155,6 +165,14 @@ public:
     // Shown hint boxes reaching into strip (the HUD's band of the window) by more than the
     // tolerance: the score, the marks and the clock are what the player plays for.
     std::vector<LayoutProblem> checkHintOverHud(const Ovra::GameNode& root, const Ovra::RectF& strip) const;
+    // Shown hint boxes at their full alpha (one fading in or out is passing) that do not stand
+    // by what they explain: a tail (hintTail) whose subject is out of sight (gone, hidden,
+    // transparent, without a picture), so that it points at nothing; a tail whose tip stands
+    // more than kHintReach from the subject's picture and the balloons over it
+    // (hintSubjectBalloons); a box (with a tail or not) standing more than kHintReach from
+    // them. The player looks where the tail points.
+    std::vector<LayoutProblem> checkHintAim(const Ovra::GameNode& root) const;
+    static constexpr float kHintReach = 24.0f;
 
     // Balloons (balloonOwner) grown to their full size and shown: two of one owner at once (a
     // thought drawn over the order it came before), and a frame (isBalloonFrame) with no picture

@@ -60,8 +60,8 @@ protected:
     }
     static std::vector<std::string> kinds(const std::vector<LayoutProblem>& problems)
     {
-        static const char* const names[] = {"overflow", "overlap", "hud cover", "hud text", "cover", "hint cover",
-                                            "outside", "balloon"};
+        static const char* const names[] = {"overflow",   "overlap", "hud cover", "hud text", "cover",
+                                            "hint cover", "outside", "balloon",   "hint aim"};
         std::vector<std::string> found;
         for (const LayoutProblem& problem : problems)
             found.push_back(names[problem.kind]);
@@ -593,6 +593,8 @@ TEST_F(LayoutCheckTest, AHintBoxReachingIntoTheHudStripCoversIt)
     const Case cases[] = {
         {"below the strip", {384, 80, 320, 218}, true, false, {}},
         {"its top on the strip's edge", {384, 65, 320, 218}, true, false, {}},
+        {"its top 3 into the strip", {384, 63, 320, 218}, true, false, {"hint cover"}},
+        {"its top 24 into the strip", {384, 42, 320, 218}, true, false, {"hint cover"}},
         {"over the clock", {384, 4, 320, 218}, true, false, {"hint cover"}},
         {"past the window's right end", {900, 30, 320, 218}, true, false, {"hint cover"}},
         {"hidden", {384, 4, 320, 218}, true, true, {}},
@@ -612,6 +614,103 @@ TEST_F(LayoutCheckTest, AHintBoxReachingIntoTheHudStripCoversIt)
             EXPECT_EQ(found.at(0).text,
                       "hint box: DIALOG_HINT at 384,4 320x218 reaches 62 into the HUD strip at "
                       "0,0 1024x66");
+        if (std::string(c.what) == "its top 24 into the strip")
+            EXPECT_EQ(found.at(0).text,
+                      "hint box: DIALOG_HINT at 384,42 320x218 reaches 24 into the HUD strip at "
+                      "0,0 1024x66");
+    }
+}
+
+// A hint's tail points at what the hint explains, and its box stands by it: a tail pointing at
+// the empty floor far above a tray item, or at a machine the box slid to, sends the player's
+// eye elsewhere; a tail whose subject has gone points at nothing. A box fading in or out is
+// passing, and a dialog that is no hint has no subject.
+TEST_F(LayoutCheckTest, AHintsTailPointsAtItsSubjectAndItsBoxStandsByIt)
+{
+    enum Subject
+    {
+        Shown,
+        Hidden,
+        Transparent,
+        Gone,
+    };
+    struct Case
+    {
+        const char* what;
+        RectF box;
+        // The tail's tip in fractions of the box, or none.
+        std::optional<Ovra::PointF> tail;
+        Subject subject;
+        float alpha;
+        bool hint;
+        std::vector<std::string> kinds;
+    };
+    // The subject: an item of 48 x 48 on the tray at 400,700.
+    const Ovra::PointF bottomLeft{0, 1}, topLeft{0, 0}, topRight{1, 0};
+    const Case cases[] = {
+        {"its tail just above the item", {404, 474, 320, 220}, bottomLeft, Shown, 1, true, {}},
+        {"its tail 20 beside the item", {468, 474, 320, 220}, bottomLeft, Shown, 1, true, {}},
+        {"its tail at the floor 490 above", {404, 4, 320, 206}, bottomLeft, Shown, 1, true, {"hint aim"}},
+        {"its box on the item, its tail away", {100, 480, 320, 220}, topRight, Shown, 1, true, {"hint aim"}},
+        {"no tail, beside the item", {448, 600, 320, 100}, std::nullopt, Shown, 1, true, {}},
+        {"no tail, across the room", {352, 274, 320, 220}, std::nullopt, Shown, 1, true, {"hint aim"}},
+        {"its subject hidden", {404, 474, 320, 220}, bottomLeft, Hidden, 1, true, {"hint aim"}},
+        {"its subject transparent", {404, 474, 320, 220}, bottomLeft, Transparent, 1, true, {"hint aim"}},
+        {"its subject gone", {404, 474, 320, 220}, bottomLeft, Gone, 1, true, {"hint aim"}},
+        {"its subject gone, no tail", {352, 274, 320, 220}, std::nullopt, Gone, 1, true, {}},
+        {"fading out far away", {404, 4, 320, 206}, bottomLeft, Shown, 0.5f, true, {}},
+        {"the pause menu", {352, 274, 320, 220}, std::nullopt, Shown, 1, false, {}},
+    };
+    for (const Case& c : cases) {
+        SmartPtr<Ovra::GameNode> tree(new Ovra::GameNode("tree"));
+        Ovra::Sprite* item = picture(*tree, "item", {400, 700, 48, 48});
+        item->setVisible(c.subject != Hidden);
+        item->setAlpha(c.subject == Transparent ? 0.0f : 1.0f);
+        Ovra::Dialog* box = dialog(*tree, c.hint ? "DIALOG_HINT" : "ingame_menu", c.box);
+        box->setAlpha(c.alpha);
+        const Ovra::GameNode* subject = c.hint && c.subject != Gone ? item : nullptr;
+        check.hintSubject = [box, subject](const Ovra::GameNode& node) -> const Ovra::GameNode* {
+            return &node == box ? subject : nullptr;
+        };
+        check.hintTail = [box, &c](const Ovra::GameNode& node) -> std::optional<Ovra::PointF> {
+            return &node == box && c.hint ? c.tail : std::nullopt;
+        };
+        const std::vector<LayoutProblem> found = check.checkHintAim(*tree);
+        EXPECT_EQ(kinds(found), c.kinds) << c.what << "\n" << lines(found);
+        const std::string what = c.what;
+        if (what == "its tail at the floor 490 above" && !found.empty())
+            EXPECT_EQ(found.at(0).text,
+                      "hint box: DIALOG_HINT at 404,4 320x206 points its tail at 404,210, 490 "
+                      "from its subject item at 400,700 48x48");
+        if (what == "no tail, across the room" && !found.empty())
+            EXPECT_EQ(
+                found.at(0).text,
+                "hint box: DIALOG_HINT at 352,274 320x220 stands 206 from its subject item at 400,700 48x48");
+        if (what == "its subject hidden" && !found.empty())
+            EXPECT_EQ(found.at(0).text,
+                      "hint box: DIALOG_HINT at 404,474 320x220 points its tail at nothing: its "
+                      "subject item is out of sight");
+    }
+    // A balloon over the subject (a guest's order, a dirty table's sign) is the subject too: a
+    // tail may point at it.
+    for (const bool withBalloon : {true, false}) {
+        SmartPtr<Ovra::GameNode> tree(new Ovra::GameNode("tree"));
+        Ovra::Sprite* table = picture(*tree, "table", {800, 440, 128, 72});
+        Ovra::Sprite* sign = picture(*tree, "sign", {852, 400, 24, 40});
+        Ovra::Dialog* box = dialog(*tree, "DIALOG_HINT", {564, 174, 320, 218});
+        check.hintSubject = [box, table](const Ovra::GameNode& node) -> const Ovra::GameNode* {
+            return &node == box ? table : nullptr;
+        };
+        check.hintTail = [box](const Ovra::GameNode& node) -> std::optional<Ovra::PointF> {
+            return &node == box ? std::optional<Ovra::PointF>(Ovra::PointF{1, 1}) : std::nullopt;
+        };
+        check.hintSubjectBalloons = [box, sign, withBalloon](const Ovra::GameNode& node) {
+            return &node == box && withBalloon ? std::vector<const Ovra::GameNode*>{sign}
+                                               : std::vector<const Ovra::GameNode*>{};
+        };
+        EXPECT_EQ(kinds(check.checkHintAim(*tree)),
+                  withBalloon ? std::vector<std::string>{} : std::vector<std::string>{"hint aim"})
+            << (withBalloon ? "at the sign over the table" : "48 above the table");
     }
 }
 

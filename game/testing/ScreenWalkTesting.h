@@ -209,20 +209,17 @@ inline std::vector<const Ovra::GameNode*> hintNeighboursOf(const DialogHint& hin
     return near;
 }
 
-// The machines of the room a hint's text names: a kitchen button whose name or ingredient is a
-// word of the text ("oven", "berries"; "cake" for the cake display), as the bundled English
-// texts name them.
-inline std::vector<const Ovra::GameNode*> hintNamedOf(const DialogHint& hint)
+// The machines of the room a text names: a kitchen button whose name or ingredient is a word
+// of the text ("oven", "berries"; "cake" for the cake display), as the bundled English texts
+// name them.
+inline std::vector<IngredientButton*> machinesNamedIn(const std::string& text, Ovra::GameNode* room)
 {
-    std::vector<const Ovra::GameNode*> named;
-    const Ovra::Label* text = hint.getTextLabel();
-    Level* level = Cuv::currentLevel.get();
-    Ovra::GameNode* room = level ? level->getGameLayer().get() : nullptr;
-    if (!text || !room)
+    std::vector<IngredientButton*> named;
+    if (!room)
         return named;
     std::set<std::string> words;
     std::string word;
-    for (const char c : text->getText().bytes() + " ") {
+    for (const char c : text + " ") {
         if (std::isalpha(static_cast<unsigned char>(c))) {
             word += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
         } else if (!word.empty()) {
@@ -243,6 +240,18 @@ inline std::vector<const Ovra::GameNode*> hintNamedOf(const DialogHint& hint)
             named.push_back(button);
     }
     return named;
+}
+
+// The machines of the room a hint's text names.
+inline std::vector<const Ovra::GameNode*> hintNamedOf(const DialogHint& hint)
+{
+    const Ovra::Label* text = hint.getTextLabel();
+    Level* level = Cuv::currentLevel.get();
+    if (!text || !level)
+        return {};
+    const std::vector<IngredientButton*> machines =
+        machinesNamedIn(text->getText().bytes(), level->getGameLayer().get());
+    return std::vector<const Ovra::GameNode*>(machines.begin(), machines.end());
 }
 
 // The layout check for the game's window, with the game's panels (the day-end screen, the
@@ -280,6 +289,17 @@ inline LayoutCheck gameLayoutCheck(CuvApp& app)
     check.hintNamed = [](const Ovra::GameNode& node) {
         const auto* hint = dynamic_cast<const DialogHint*>(&node);
         return hint ? hintNamedOf(*hint) : std::vector<const Ovra::GameNode*>{};
+    };
+    check.hintTail = [](const Ovra::GameNode& node) -> std::optional<Ovra::PointF> {
+        const auto* hint = dynamic_cast<const DialogHint*>(&node);
+        return hint ? hint->getTailCorner() : std::nullopt;
+    };
+    check.hintSubjectBalloons = [](const Ovra::GameNode& node) {
+        const auto* hint = dynamic_cast<const DialogHint*>(&node);
+        const auto* subject = hint ? dynamic_cast<const SpriteExt*>(hint->getSubject()) : nullptr;
+        return subject && subject->getOverhead()
+                   ? std::vector<const Ovra::GameNode*>{subject->getOverhead().get()}
+                   : std::vector<const Ovra::GameNode*>{};
     };
     Ovra::GameNode* level = Cuv::currentLevel.get();
     check.balloonOwner = [owners = balloonOwners(level)](const Ovra::GameNode& node) -> const Ovra::GameNode* {
@@ -346,8 +366,8 @@ inline std::vector<LayoutProblem> hudProblems(CuvApp& app)
 }
 
 // What the room shows as it stands, looked at every few frames of a shift: the HUD's strip
-// (hudProblems), hint boxes over what they speak of, and the balloons, one per owner and none
-// left empty.
+// (hudProblems), hint boxes over what they speak of or away from it, and the balloons, one per
+// owner and none left empty.
 inline std::vector<LayoutProblem> roomProblems(CuvApp& app)
 {
     std::vector<LayoutProblem> problems = hudProblems(app);
@@ -355,6 +375,8 @@ inline std::vector<LayoutProblem> roomProblems(CuvApp& app)
         return problems;
     const LayoutCheck check = gameLayoutCheck(app);
     for (LayoutProblem& problem : check.checkHintCover(*app.getGameTree()))
+        problems.push_back(problem);
+    for (LayoutProblem& problem : check.checkHintAim(*app.getGameTree()))
         problems.push_back(problem);
     for (LayoutProblem& problem : check.checkBalloons(*app.getGameTree()))
         problems.push_back(problem);
@@ -369,6 +391,8 @@ inline std::vector<LayoutProblem> screenProblems(CuvApp& app)
     const LayoutCheck check = gameLayoutCheck(app);
     std::vector<LayoutProblem> problems = check.checkLabels(*app.getGameTree());
     for (LayoutProblem& problem : check.checkHintCover(*app.getGameTree()))
+        problems.push_back(problem);
+    for (LayoutProblem& problem : check.checkHintAim(*app.getGameTree()))
         problems.push_back(problem);
     for (LayoutProblem& problem : check.checkBalloons(*app.getGameTree()))
         problems.push_back(problem);
