@@ -60,7 +60,7 @@ LiteralChunkLimits savedTableLimits()
     LiteralChunkLimits limits;
     limits.maxMemory = memoryBound;
     // A value nested too deep, too large to read or holding too many number keys is one field
-    // the owner drops (see isPlainData), not the file.
+    // the owner drops (it is no plain data: see UnknownFields), not the file.
     limits.markLeftOut = true;
     return limits;
 }

@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <locale.h>
 #include <string>
 #include <vector>
@@ -619,8 +620,8 @@ private:
         lua_settop(m_L, m_frames[first].table - 1);
         m_spent = m_frames[first].spentBefore;
         std::vector<Wants> open;
-        for (std::size_t i = first; i < m_frames.size(); ++i)
-            open.push_back(m_frames[i].wants);
+        for (auto frame = m_frames.begin() + static_cast<std::ptrdiff_t>(first); frame != m_frames.end(); ++frame)
+            open.push_back(frame->wants);
         m_skipped.insert(m_skipped.begin(), open.begin(), open.end());
         m_frames.resize(first);
         m_leftOutAs = why;
@@ -860,10 +861,11 @@ private:
         step = Step::Start;
         // Inside a table left out, every table is read only to be skipped.
         if (tooDeep || !built()) {
-            if (built() && !m_limits.markLeftOut)
-                return fail("refused: tables nested too deep");
-            if (built())
+            if (built()) {
+                if (!m_limits.markLeftOut)
+                    return fail("refused: tables nested too deep");
                 m_leftOutAs = LeftOut::TooDeep;
+            }
             m_skipped.push_back(Wants::ListValue);
             return advance();
         }
@@ -1016,10 +1018,11 @@ int readProtected(lua_State* L)
 
 namespace {
 
-// One byte each, so each marker is an address of its own.
-const char leftOutMarkers[3] = {};
-const char* const leftOutReasons[3] = {"is nested too deep", "would take too much memory to read",
-                                       "holds too many number keys outside a list"};
+// In the order of LeftOut. The markers are one byte each, so each is an address of its own.
+const char* const leftOutReasons[] = {"is nested too deep", "would take too much memory to read",
+                                      "holds too many number keys outside a list"};
+constexpr int kLeftOutKinds = static_cast<int>(std::size(leftOutReasons));
+const char leftOutMarkers[kLeftOutKinds] = {};
 
 } // namespace
 
@@ -1030,7 +1033,7 @@ const void* leftOutMarker(LeftOut why)
 
 const char* leftOutReason(const void* pointer)
 {
-    for (int i = 0; i < 3; ++i)
+    for (int i = 0; i < kLeftOutKinds; ++i)
         if (pointer == &leftOutMarkers[i])
             return leftOutReasons[i];
     return nullptr;
