@@ -9,6 +9,7 @@
 #include <lua.hpp>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -396,12 +397,94 @@ private:
         }
         if (token.source.size() > 2 && token.source[0] == '0' && (token.source[1] | 0x20) == 'b')
             return binaryNumeral(token);
+        if (exponent == 'p')
+            return hexNumeral(token);
         const std::string written(token.source);
         char* end = nullptr;
         token.number = strtod_l(written.c_str(), &end, numeralLocale());
         if (end != written.c_str() + written.size())
             return fail(token, "malformed number");
         return true;
+    }
+
+    // 0x1F, 0x1.8p-3: hexadecimal digits (a '.' among them) and an optional binary exponent,
+    // rounded once to the nearest double, ties to even, subnormals and overflow included. The C
+    // library rounds subnormals twice (to 53 bits, then to the subnormal's fewer), which the
+    // interpreter's loader does not.
+    bool hexNumeral(Token& token)
+    {
+        const std::string_view text = token.source.substr(2);
+        // The first significant digits, at most 64 bits of them, and whether any digit past
+        // them is not zero: that alone decides a tie.
+        uint64_t mantissa = 0;
+        bool sticky = false;
+        int64_t scale = 0; // the binary exponent of mantissa's last bit
+        bool digits = false;
+        bool fraction = false;
+        std::size_t i = 0;
+        for (; i < text.size(); ++i) {
+            const int c = static_cast<unsigned char>(text[i]);
+            if (c == '.' && !fraction) {
+                fraction = true;
+                continue;
+            }
+            if (!isHexDigit(c))
+                break;
+            digits = true;
+            const int digit = hexValue(c);
+            if (mantissa >> 60 == 0) {
+                mantissa = mantissa * 16 + static_cast<uint64_t>(digit);
+                scale -= fraction ? 4 : 0;
+            } else {
+                sticky = sticky || digit != 0;
+                scale += fraction ? 0 : 4;
+            }
+        }
+        if (!digits)
+            return fail(token, "malformed number");
+        if (i < text.size()) {
+            if ((text[i] | 0x20) != 'p')
+                return fail(token, "malformed number");
+            bool negative = false;
+            if (++i < text.size() && (text[i] == '+' || text[i] == '-'))
+                negative = text[i++] == '-';
+            if (i == text.size())
+                return fail(token, "malformed number");
+            // Past a billion the value is zero or infinite whatever the digits.
+            int64_t written = 0;
+            for (; i < text.size(); ++i) {
+                if (!isDigit(static_cast<unsigned char>(text[i])))
+                    return fail(token, "malformed number");
+                written = std::min<int64_t>(written * 10 + (text[i] - '0'), 1'000'000'000);
+            }
+            scale += negative ? -written : written;
+        }
+        token.number = roundedToDouble(mantissa, sticky, scale);
+        return true;
+    }
+
+    // mantissa * 2^scale (sticky: and a little more) as the nearest double, ties to even.
+    static double roundedToDouble(uint64_t mantissa, bool sticky, int64_t scale)
+    {
+        if (mantissa == 0)
+            return 0;
+        constexpr int64_t kLowestBit = -1074; // of the smallest subnormal
+        const int64_t top = 63 - std::countl_zero(mantissa);
+        if (top + scale > 1023)
+            return HUGE_VAL;
+        // Bits below the double's last one: past its 53, or below the smallest subnormal.
+        const int64_t dropped = std::max(top - 52, kLowestBit - scale);
+        if (dropped <= 0)
+            return std::ldexp(static_cast<double>(mantissa), static_cast<int>(scale));
+        // Under half the smallest subnormal.
+        if (dropped > 64)
+            return 0;
+        const uint64_t kept = dropped == 64 ? 0 : mantissa >> dropped;
+        const uint64_t half = uint64_t{1} << (dropped - 1);
+        const bool above = (mantissa & (half - 1)) != 0 || sticky;
+        const bool up = (mantissa & half) != 0 && (above || (kept & 1) != 0);
+        // At most 2^53: exact as a double, and ldexp then rounds nothing (2^1024 is infinity).
+        return std::ldexp(static_cast<double>(kept + (up ? 1 : 0)), static_cast<int>(scale + dropped));
     }
 
     // LuaJIT's 0b101: a whole number of up to 64 binary digits (past leading zeros).

@@ -7,6 +7,9 @@
 
 #include <lua.hpp>
 
+#include <bit>
+#include <cmath>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -130,6 +133,9 @@ break" })",
         // A return of what the chunk assigned, as a person editing the file may end it.
         {"playerManager = { version = '1' }\nreturn playerManager", "g.playerManager.version == '1'"},
         {"a = 1 b = { 2 } return a, b, 3;", "g.a == 1 and g.b[1] == 2"},
+        {"n = { 0x.8, 0x8., 0X1P1, 0x1e, 0x1.8, 0xA.8p-1, 0x0.1P+4, 0x000001p-1074, 0x1p99999, 0x1p-99999 }",
+         "g.n[1] == 0.5 and g.n[2] == 8 and g.n[3] == 2 and g.n[4] == 30 and g.n[5] == 1.5 and "
+         "g.n[6] == 5.25 and g.n[7] == 1 and g.n[8] == 2^-1074 and g.n[9] == math.huge and g.n[10] == 0"},
     };
     for (const Case& c : cases) {
         const bool taken = read(c.chunk);
@@ -237,6 +243,11 @@ TEST_F(LiteralChunkTest, CodeAndDamageAreRefusedWithWhatAndWhere)
         {"t = 0x", "players.dat:1: malformed number near '0x'"},
         {"t = 1e+", "players.dat:1: malformed number near '1e+'"},
         {"t = 0b102", "players.dat:1: malformed number near '0b102'"},
+        {"t = 0x.", "players.dat:1: malformed number near '0x.'"},
+        {"t = 0x1p1f", "players.dat:1: malformed number near '0x1p1f'"},
+        {"t = 0x1.8.1", "players.dat:1: malformed number near '0x1.8.1'"},
+        {"t = 0x1g", "players.dat:1: malformed number near '0x1g'"},
+        {"t = 0x1p-", "players.dat:1: malformed number near '0x1p-'"},
         {";t = 1", "players.dat:1: unexpected symbol near ';'"},
         {"t = 1;\n;", "players.dat:2: unexpected symbol near ';'"},
         {"t = 3..4", "players.dat:1: malformed number near '3..4'"},
@@ -427,6 +438,117 @@ TEST_F(LiteralChunkTest, NumberKeysOutsideAListAreBounded)
     m_out["b"].pushOnto(L());
     EXPECT_EQ(lua_touserdata(L(), -1), leftOutMarker(LeftOut::TooManyNumberKeys));
     lua_pop(L(), 1);
+}
+
+// Hexadecimal numerals are rounded once, to the nearest double with ties to even, at the edges of
+// the subnormals, of the normal numbers and of the largest double, whatever their digits.
+TEST_F(LiteralChunkTest, HexadecimalNumeralsAreRoundedOnce)
+{
+    struct Case
+    {
+        const char* numeral;
+        double value;
+    };
+    const Case cases[] = {
+        // 56 bits, subnormal: rounded to 53 bits first, it came out one unit low.
+        {"0xf5aa7c1e9f9c24p-1080", 0x0.3d6a9f07a7e71p-1022},
+        {"0x1p-1074", 0x1p-1074},
+        {"0x1p-1075", 0},                             // half the smallest: ties to even, zero
+        {"0x1.0000000000000000001p-1075", 0x1p-1074}, // past half
+        {"0x0.fffffffffffffffffp-1075", 0},           // under half
+        {"0x3p-1075", 0x2p-1074},                     // one and a half units: to even
+        {"0x5p-1076", 0x1p-1074},                     // one and a quarter
+        {"0x7p-1076", 0x2p-1074},                     // one and three quarters
+        {"0x1.fffffffffffffp-1023", 0x1p-1022},       // the largest subnormal and a half unit
+        {"0x0.fffffffffffff8p-1022", 0x1p-1022},
+        {"0x0.fffffffffffff7fffffp-1022", 0x0.fffffffffffffp-1022},
+        {"0x1.00000000000008p0", 1},                   // a tie to even, down
+        {"0x1.00000000000018p0", 0x1.0000000000002p0}, // a tie to even, up
+        {"0x1.00000000000008000000000000000000001p0", 0x1.0000000000001p0},
+        {"0x100000000000000000000p-1154", 0x1p-1074},
+        {"0x.0000000000000000000000000000000000000000000000000001p-866", 0x1p-1074},
+        {"0x1.fffffffffffff7ffffffp1023", 0x1.fffffffffffffp1023},
+        {"0x1.fffffffffffff8p1023", HUGE_VAL}, // rounds to 2^1024
+        {"0x1p1024", HUGE_VAL},
+        {"0x1p-1000000000000000000000", 0},
+        {"0x0p1000000000000000000000", 0},
+    };
+    const auto bits = [](double value) { return std::bit_cast<uint64_t>(value); };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(read("n = " + std::string(c.numeral))) << c.numeral << m_error;
+        EXPECT_EQ(bits(LuaVar(m_out["n"]).toNumber()), bits(c.value)) << c.numeral;
+    }
+
+    // Under LuaJIT, whose loader reads them too: many more, near each edge, as it reads them.
+    if (!eval("jit ~= nil").toBool())
+        return;
+    run(kComparison);
+    run(R"lua(
+        local random, format, rep, concat = math.random, string.format, string.rep, table.concat
+        math.randomseed(1080)
+        local function bits(count, bit)
+            local out = {}
+            for i = 1, count do out[i] = bit or random(0, 1) end
+            return concat(out)
+        end
+        -- What lies below the bits a double keeps: a tie, just under or over one, or anything.
+        local function rest()
+            local r = random(5)
+            if r == 1 then return "1" .. bits(random(0, 70), 0) end
+            if r == 2 then return "1" .. bits(random(0, 70), 0) .. "1" .. bits(random(0, 3), 0) end
+            if r == 3 then return "0" .. bits(random(1, 70), 1) end
+            return bits(random(1, 70))
+        end
+        local numerals = {}
+        for i = 1, 3000 do
+            -- A subnormal's 1 to 52 bits, or a normal number's 53 at the smallest normal's edge,
+            -- at one and at the largest double's.
+            local kept, top
+            if random(3) > 1 then
+                kept = random(1, 52)
+                top = kept - 1075
+            else
+                kept = 53
+                top = ({ -1022, -1021, 0, 1023 })[random(4)]
+            end
+            local mantissa = "1" .. bits(kept - 1) .. rest()
+            local lowest = top - #mantissa + 1
+            mantissa = rep("0", (4 - #mantissa % 4) % 4 + 4 * random(0, 1)) .. mantissa
+            local digits = mantissa:gsub("....", function(b) return format("%x", tonumber(b, 2)) end)
+            local point = random(0, #digits)
+            numerals[i] = "0x" .. digits:sub(1, point) .. "." .. digits:sub(point + 1) .. "p" ..
+                          lowest + 4 * (#digits - point)
+        end
+        hexNumerals, hexText = numerals, "n = { " .. concat(numerals, ", ") .. " }"
+    )lua");
+    const std::string text = eval("hexText").toString().bytes();
+    run("fromLoader = {} local chunk = assert(loadstring(hexText)) setfenv(chunk, fromLoader) chunk() "
+        "hexText = nil");
+    const auto compare = [&](const char* locale) {
+        ASSERT_TRUE(read(text)) << locale << ": " << m_error;
+        m_out.pushOnto(L());
+        lua_setglobal(L(), "fromReader");
+        // The first numeral read otherwise, with both readings.
+        const char* const firstDiffering = R"lua((function()
+            for i, numeral in ipairs(hexNumerals) do
+                local loaded, read = fromLoader.n[i], fromReader.n[i]
+                if not same(loaded, read) then
+                    return string.format("%s: loaded %a, read %a", numeral, loaded, read)
+                end
+            end
+            return ""
+        end)())lua";
+        EXPECT_EQ(eval(firstDiffering).toString(), utf8string()) << locale;
+        run("fromReader = nil");
+    };
+    ASSERT_EQ(eval("#hexNumerals").toNumber(), 3000);
+    compare("C locale");
+    {
+        DecimalCommaLocale comma;
+        ASSERT_TRUE(comma.active()) << "no locale with a decimal comma: install Debian's package \"locales\"";
+        compare("decimal-comma locale");
+    }
+    run("fromLoader, hexNumerals, same, distinct = nil");
 }
 
 // The saver's text for many generated tables (every byte in strings and keys, the numbers at
