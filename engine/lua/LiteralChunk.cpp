@@ -656,6 +656,10 @@ private:
     // Positional values are stored in runs, as the interpreter's own constructors do.
     static constexpr int kListRun = 50;
     static constexpr unsigned kTokensPerLook = 4096;
+    // One statement assigns fewer names and values than these, as the interpreter's loader
+    // takes them (its registers): the names wait on the stack for their values.
+    static constexpr int kMostAssigned = 200;
+    static constexpr int kMostAssignedValues = 250;
 
     bool fail(const std::string& why)
     {
@@ -789,8 +793,8 @@ private:
         return spend(metBefore(text) ? 0 : kStringBytes + text.size());
     }
 
-    // A statement of the chunk: name = value or return value. A ';' stands only after one, as
-    // the interpreter has it.
+    // A statement of the chunk: name, ... = value, ... or return value. A ';' stands only after
+    // one, as the interpreter has it.
     bool statement(Step& step)
     {
         Frame& chunk = m_frames.back();
@@ -811,18 +815,55 @@ private:
         // goto before a label's name is a jump.
         if (m_token.source == "goto" && next->kind == TokenKind::Name && next->source != "goto")
             return notData(m_token);
-        if (!next->is("=")) {
-            // name.field =, name(...), name "...", name {...}, a, b = ...: code, not data.
-            const bool code = continuesName(*next) || next->is(",");
-            return code ? notData(*next) : syntaxError("'=' expected", *next);
+        // The names assigned wait on the stack for their values.
+        m_assigned = 0;
+        m_assignedValues = 0;
+        for (;;) {
+            if (!next->is("=") && !next->is(",")) {
+                // name.field =, name(...), name "...", name {...}: code, not data.
+                return continuesName(*next) ? notData(*next) : syntaxError("'=' expected", *next);
+            }
+            if (!lua_checkstack(m_L, 4))
+                return fail("refused: no room to read the chunk");
+            if (!push(m_token.source))
+                return false;
+            if (++m_assigned == kMostAssigned) {
+                const std::string what =
+                    "main function has more than " + std::to_string(kMostAssigned) + " variable names";
+                return fail(m_chunkName + ":" + std::to_string(next->line) + ": " + what);
+            }
+            const bool last = next->is("=");
+            if (!advance() || !advance())
+                return false;
+            if (last)
+                break;
+            if (m_token.kind != TokenKind::Name)
+                return unexpected(m_token);
+            if ((next = peek()) == nullptr)
+                return false;
         }
-        if (!lua_checkstack(m_L, 4))
-            return fail("refused: no room to read the chunk");
-        if (!push(m_token.source) || !advance() || !advance())
-            return false;
         chunk.wants = Wants::Assignment;
         step = Step::Value;
         return true;
+    }
+
+    // After the last value of name, ... = value, ...: each name takes its value, nil past the
+    // values; from the last to the first, so of a name given twice the first stays, as in the
+    // interpreter.
+    bool assign(const Frame& chunk)
+    {
+        if (!lua_checkstack(m_L, m_assigned + 2))
+            return fail("refused: no room to read the chunk");
+        for (int held = std::min(m_assignedValues, m_assigned); held < m_assigned; ++held)
+            lua_pushnil(m_L);
+        const int names = lua_gettop(m_L) - 2 * m_assigned;
+        for (int i = m_assigned; i >= 1; --i) {
+            lua_pushvalue(m_L, names + i);
+            lua_pushvalue(m_L, names + m_assigned + i);
+            lua_rawset(m_L, chunk.table);
+        }
+        lua_settop(m_L, names);
+        return spend(static_cast<std::size_t>(m_assigned) * kEntryBytes);
     }
 
     // After return: an optional ';', then nothing more.
@@ -988,15 +1029,24 @@ private:
     // The value just read goes where its frame wants it; then the separator that follows.
     bool deliver(Step& step)
     {
-        // An operator makes the value an expression; a second value makes a chunk's assignment
-        // one of several.
-        if (isBinaryOperator(m_token) || (m_token.is(",") && wants() == Wants::Assignment))
+        // An operator makes the value an expression.
+        if (isBinaryOperator(m_token))
             return notData(m_token);
         Frame& frame = m_frames.back();
         switch (wants()) {
         case Wants::Assignment:
-            lua_rawset(m_L, frame.table);
-            if (!spend(kEntryBytes))
+            // A value past the names is read as any other, then dropped.
+            if (++m_assignedValues > m_assigned)
+                lua_pop(m_L, 1);
+            if (m_token.is(",")) {
+                if (!advance())
+                    return false;
+                if (m_assignedValues + 1 == kMostAssignedValues)
+                    return syntaxError("function or expression too complex", m_token);
+                step = Step::Value;
+                return true;
+            }
+            if (!assign(frame))
                 return false;
             step = Step::Start;
             return !m_token.is(";") || advance();
@@ -1069,6 +1119,9 @@ private:
     std::size_t m_spent = 0;
     bool m_pastMemory = false;
     std::size_t m_looseNumberKeys = 0;
+    // Of the chunk's statement being read: the names it assigns, and the values read so far.
+    int m_assigned = 0;
+    int m_assignedValues = 0;
     LeftOut m_leftOutAs = LeftOut::TooDeep;
     std::vector<std::string> m_remembered;
     unsigned m_tokens = 0;

@@ -1,10 +1,11 @@
 // Saved files (players, high scores) read as what they are: data in Lua's table-literal form.
-// Nothing in them is run. The reader takes a chunk of `name = value` statements (and a final
-// `return` of values or names the chunk assigned, which is dropped), where a value is nil, a
-// boolean, a number, a string or a table constructor, and refuses anything else (a local, a
-// loop, a call, an operator, a name used as a value), saying what it met and on which line. One
-// pass over the text: time and memory follow its size, and every table in the text is a table
-// of its own, so nothing read is shared.
+// Nothing in them is run. The reader takes a chunk of `name = value` statements (`a, b = 1, 2`
+// too, assigned as the interpreter assigns them; and a final `return` of values or names the
+// chunk assigned, which is dropped), where a value is nil, a boolean, a number, a string or a
+// table constructor, and refuses anything else (a local, a loop, a call, an operator, a name
+// used as a value), saying what it met and on which line. One pass over the text: time and
+// memory follow its size, and every table in the text is a table of its own, so nothing read
+// is shared.
 #pragma once
 
 #include "core/utf8string.h"

@@ -133,6 +133,16 @@ break" })",
         // A return of what the chunk assigned, as a person editing the file may end it.
         {"playerManager = { version = '1' }\nreturn playerManager", "g.playerManager.version == '1'"},
         {"a = 1 b = { 2 } return a, b, 3;", "g.a == 1 and g.b[1] == 2"},
+        // Several names at once: values past the names are dropped, names past the values nil,
+        // and of a name given twice the first stays, as the interpreter assigns them.
+        {"a, b = 1, 'two'", "g.a == 1 and g.b == 'two'"},
+        {"a, b, c = { 1 }", "g.a[1] == 1 and rawget(g, 'b') == nil and rawget(g, 'c') == nil"},
+        {"a = 1, { 2 }, 'x' b = { 3 }\n, 4 c = 5",
+         "g.a == 1 and g.b[1] == 3 and g.c == 5 and next(g, next(g, next(g, next(g)))) == nil"},
+        {"a, a, a = 1, 2 b, c, b = 3, 4, 5", "g.a == 1 and g.b == 3 and g.c == 4"},
+        {"a = 1 a, b = nil, 2; c , goto\n=\n3, 4",
+         "rawget(g, 'a') == nil and g.b == 2 and g.c == 3 and g['goto'] == 4"},
+        {"a, b = 1, 2 return b, a", "g.a == 1 and g.b == 2"},
         {"n = { 0x.8, 0x8., 0X1P1, 0x1e, 0x1.8, 0xA.8p-1, 0x0.1P+4, 0x000001p-1074, 0x1p99999, 0x1p-99999 }",
          "g.n[1] == 0.5 and g.n[2] == 8 and g.n[3] == 2 and g.n[4] == 30 and g.n[5] == 1.5 and "
          "g.n[6] == 5.25 and g.n[7] == 1 and g.n[8] == 2^-1074 and g.n[9] == math.huge and g.n[10] == 0"},
@@ -181,7 +191,10 @@ TEST_F(LiteralChunkTest, CodeAndDamageAreRefusedWithWhatAndWhere)
         {"os.execute('touch /tmp/should-not-exist')", "not data: `.` at line 1"},
         {"t = {}\nt.self = t", "not data: `.` at line 2"},
         {"t = {}\nt[1] = 2", "not data: `[` at line 2"},
-        {"a, b = 1, 2", "not data: `,` at line 1"},
+        {"a, b.c = 1, 2", "not data: `.` at line 1"},
+        {"a, b = 1, x", "not data: `x` at line 1"},
+        {"a, local = 1", "not data: `local` at line 1"},
+        {"a, f 'x'", "not data: `'x'` at line 1"},
         {"x = y", "not data: `y` at line 1"},
         {"x = 1 / 0", "not data: `/` at line 1"},
         {"x = -y", "not data: `-` at line 1"},
@@ -211,8 +224,8 @@ TEST_F(LiteralChunkTest, CodeAndDamageAreRefusedWithWhatAndWhere)
         {"t = { -2^2 }", "not data: `^` at line 1"},
         {"t = { 1 -2 }", "not data: `-` at line 1"},
         {"t = { 0/5 }", "not data: `/` at line 1"},
-        {"a = 1, 2", "not data: `,` at line 1"},
-        {"a = { 1 }\n, 2", "not data: `,` at line 2"},
+        {"a = 1, 2 + 3", "not data: `+` at line 1"},
+        {"a = { 1 }\n, -b", "not data: `-` at line 2"},
         {"a = 1 < 2", "not data: `<` at line 1"},
         // Damage, as the parser says it.
         {"savedTable = { a = 1 }\nbroken here\n", "players.dat:2: '=' expected near 'here'"},
@@ -224,6 +237,11 @@ TEST_F(LiteralChunkTest, CodeAndDamageAreRefusedWithWhatAndWhere)
         {"t = { 'a' (1) }", "players.dat:1: '}' expected near '('"},
         {"#!\nt = { 1 2 }", "players.dat:2: '}' expected near '2'"},
         {"goto goto", "players.dat:1: '=' expected near 'goto'"},
+        {"a, = 1", "players.dat:1: unexpected symbol near '='"},
+        {"a, 1 = 2", "players.dat:1: unexpected symbol near '1'"},
+        {"a, b c = 1", "players.dat:1: '=' expected near 'c'"},
+        {"a, b = 1 2", "players.dat:1: unexpected symbol near '2'"},
+        {"a, b = 1,", "players.dat:1: unexpected symbol near '<eof>'"},
         {"t = {;}", "players.dat:1: unexpected symbol near ';'"},
         {"t = { [1 = 2 }", "players.dat:1: ']' expected near '='"},
         {"t = { [nil] = 2 }", "players.dat:1: table index is nil"},
@@ -384,6 +402,8 @@ TEST_F(LiteralChunkTest, PastTheMemoryBoundTheValueHoldingItIsLeftOut)
          "g.p.a == 1 and g.p.b == 2 and g.p.x.z == 'z'", "g.p.x.y"},
         // Spread over the chunk's own names: the one being read when the bound passes goes.
         {"big = { " + tables + " } after = { 'kept' }", "g.after[1] == 'kept'", "g.big"},
+        {"before, big, after = 'b', { " + tables + " }, { 'kept' }",
+         "g.before == 'b' and g.after[1] == 'kept'", "g.big"},
         {"p = { " + tables.substr(0, 1500) + " } r = { " + tables.substr(0, 1500) + " } s = 's'",
          "#g.p == 500 and #g.r == 500 and g.s == 's'", nullptr},
     };
@@ -438,6 +458,41 @@ TEST_F(LiteralChunkTest, NumberKeysOutsideAListAreBounded)
     m_out["b"].pushOnto(L());
     EXPECT_EQ(lua_touserdata(L(), -1), leftOutMarker(LeftOut::TooManyNumberKeys));
     lua_pop(L(), 1);
+}
+
+// Several names are assigned at once as the interpreter's loader takes them: up to 199 names and
+// 249 values in one statement; a value left out stands as its marker for its own name.
+TEST_F(LiteralChunkTest, SeveralNamesAreAssignedWithinTheLoadersLimits)
+{
+    const auto statement = [](int names, int values) {
+        std::string text;
+        for (int i = 1; i <= names; ++i)
+            text += (i > 1 ? ", n" : "n") + std::to_string(i);
+        text += " =";
+        for (int i = 1; i <= values; ++i)
+            text += (i > 1 ? ", " : " ") + std::to_string(i);
+        return text;
+    };
+    ASSERT_TRUE(read(statement(199, 249))) << m_error;
+    EXPECT_TRUE(holds("g.n1 == 1 and g.n199 == 199 and g.n200 == nil"));
+    EXPECT_FALSE(read(statement(200, 1)));
+    EXPECT_EQ(m_error, utf8string("players.dat:1: main function has more than 200 variable names"));
+    EXPECT_FALSE(read(statement(1, 250)));
+    EXPECT_EQ(m_error, utf8string("players.dat:1: function or expression too complex near '250'"));
+
+    LiteralChunkLimits marking;
+    marking.markLeftOut = true;
+    const std::string deep = std::string(120, '{') + std::string(120, '}');
+    ASSERT_TRUE(read("a, b, c, d = " + deep + ", 2, { 3 }, " + deep + ", 'past'", marking)) << m_error;
+    EXPECT_TRUE(holds("g.b == 2 and g.c[1] == 3"));
+    for (const char* name : {"a", "d"}) {
+        LuaVar level = m_out[name];
+        while (level.isTable())
+            level = LuaVar(level[1]);
+        level.pushOnto(L());
+        EXPECT_EQ(lua_touserdata(L(), -1), leftOutMarker(LeftOut::TooDeep)) << name;
+        lua_pop(L(), 1);
+    }
 }
 
 // Hexadecimal numerals are rounded once, to the nearest double with ties to even, at the edges of
@@ -871,9 +926,19 @@ const char* const kHandWritten = R"lua(
         if luajit and chance(4) then parts[#parts + 1] = "#" .. bytes() .. newline() end
         local assigned = {}
         for _ = 1, random(0, 4) do
-            local n, v = name(), value(1)
-            parts[#parts + 1] = gap() .. n .. gap() .. "=" .. gap() .. v .. (chance(3) and gap() .. ";" or "")
-            assigned[n] = v ~= "nil" or nil
+            -- Now and then several names at once, with fewer or more values than names.
+            local names, values = { name() }, { value(1) }
+            if chance(4) then
+                for i = 2, random(2, 4) do names[i] = name() end
+                for i = 2, random(1, 5) do values[i] = value(1) end
+            end
+            local comma = function() return gap() .. "," .. gap() end
+            parts[#parts + 1] = gap() .. concat(names, comma()) .. gap() .. "=" .. gap() .. concat(values, comma())
+                .. (chance(3) and gap() .. ";" or "")
+            -- Assigned from the last to the first: of a name given twice the first stays.
+            for i = #names, 1, -1 do
+                assigned[names[i]] = (values[i] ~= nil and values[i] ~= "nil") or nil
+            end
         end
         if not noReturn and chance(3) then
             local names, values = {}, {}
