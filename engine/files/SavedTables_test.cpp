@@ -543,6 +543,32 @@ TEST_F(SavedTablesTest, AValueNestedTooDeepIsMarkedAndTheRestRead)
     }
 }
 
+// A saved file is read with the reader's own bound on number keys outside a list, 4096 in a
+// file: a table holding the key past it comes back as a marker in its place, the rest is read.
+TEST_F(SavedTablesTest, ATableHoldingNumberKeysPastTheBoundIsMarkedAndTheRestRead)
+{
+    for (const int keys : {4096, 4097}) {
+        std::string loose;
+        for (int i = 0; i < keys; ++i)
+            loose += "[" + std::to_string(i) + ".5] = 1, ";
+        const std::string path = m_temp.write("file.lua", "t = { kept = 'yes', keys = { " + loose + "} }");
+        LuaVar back(m_state.get());
+        SavedFileState found;
+        ASSERT_TRUE(readSavedTable(*m_state, path.c_str(), "t", back, &found)) << keys << m_log;
+        EXPECT_EQ(found.kind, SavedFileState::Taken) << keys;
+        EXPECT_EQ(LuaVar(back["kept"]).toString(), utf8string("yes")) << keys;
+        utf8string why;
+        EXPECT_EQ(isPlainData(LuaVar(back["keys"]), &why), keys == 4096) << keys;
+        if (keys == 4096) {
+            m_state->getGlobals()["back"] = back;
+            EXPECT_TRUE(eval("back.keys[0.5] == 1 and back.keys[4095.5] == 1").toBool());
+            run("back = nil");
+        } else {
+            EXPECT_EQ(why, utf8string("holds too many number keys outside a list"));
+        }
+    }
+}
+
 // The sandbox's refusals are logged once as such.
 TEST_F(SavedTablesTest, ARefusalIsNotSaidTwice)
 {

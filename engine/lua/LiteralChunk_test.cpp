@@ -254,6 +254,8 @@ TEST_F(LiteralChunkTest, CodeAndDamageAreRefusedWithWhatAndWhere)
         {"t = '\\q'", "players.dat:1: invalid escape sequence near ''\\q'"},
         {"t = '\\300'", "players.dat:1: invalid escape sequence near ''\\300'"},
         {"t = '\\xZZ'", "players.dat:1: invalid escape sequence near ''\\x'"},
+        {"t = '\\x4g'", "players.dat:1: invalid escape sequence near ''\\x'"},
+        {"t = '\\xg4'", "players.dat:1: invalid escape sequence near ''\\x'"},
         {"t = '\\u{D800}'", "players.dat:1: invalid escape sequence near ''\\u{D800}'"},
         {"t = '\\u{dfff}'", "players.dat:1: invalid escape sequence near ''\\u{dfff}'"},
         {"t = '\\u{110000}'", "players.dat:1: invalid escape sequence near ''\\u{110000'"},
@@ -458,6 +460,32 @@ TEST_F(LiteralChunkTest, NumberKeysOutsideAListAreBounded)
     m_out["b"].pushOnto(L());
     EXPECT_EQ(lua_touserdata(L(), -1), leftOutMarker(LeftOut::TooManyNumberKeys));
     lua_pop(L(), 1);
+}
+
+// What carries on a list is a whole number from 1 to one past the entries so far; anything else,
+// a fraction inside that range or a key just past either end, counts against the bound.
+TEST_F(LiteralChunkTest, OnlyKeysThatCarryOnTheListAreLeftUncounted)
+{
+    struct Case
+    {
+        const char* table;
+        std::size_t loose;
+    };
+    const Case cases[] = {
+        {"{ 1, 2, 3, 4, 5, [1.5] = 'a', [2.5] = 'b' }", 2},
+        {"{ 'a', 'b', [0] = 1 }", 1},
+        {"{ 'a', 'b', [3] = 1 }", 0},
+        {"{ 'a', 'b', [4] = 1 }", 1},
+        {"{ 'a', 'b', [3] = 1, [4] = 2, [6] = 3 }", 1},
+        {"{ [1] = 'a', [2] = 'b', [2.0000000000000004] = 'c', [-1] = 'd' }", 2},
+    };
+    for (const Case& c : cases) {
+        const std::string chunk = "t = " + std::string(c.table);
+        ASSERT_TRUE(read(chunk, LiteralChunkLimits{.maxLooseNumberKeys = c.loose})) << c.table << m_error;
+        if (c.loose > 0) {
+            EXPECT_FALSE(read(chunk, LiteralChunkLimits{.maxLooseNumberKeys = c.loose - 1})) << c.table;
+        }
+    }
 }
 
 // Several names are assigned at once as the interpreter's loader takes them: up to 199 names and
