@@ -3,7 +3,7 @@
 -- without running it.
 
 local type, pairs, next, tostring, error = type, pairs, next, tostring, error
-local format, byte, concat, rep, sort = string.format, string.byte, table.concat, string.rep, table.sort
+local format, char, concat, rep, sort = string.format, string.char, table.concat, string.rep, table.sort
 
 -- The interpreter's reserved words (LuaJIT's goto too): a key spelled so is written as a string.
 local reserved = {}
@@ -18,13 +18,14 @@ end
 
 -- Printable ASCII stays; quotes and backslashes are escaped, every other byte becomes a
 -- three-digit decimal escape, so the file is plain ASCII and survives line-ending conversion.
+-- The escapes are looked up in a table: gsub calls no function for each byte.
+local escapes = {}
+for code = 0, 255 do
+    local c = char(code)
+    escapes[c] = (c == '"' or c == "\\") and "\\" .. c or format("\\%03d", code)
+end
 local function quote(text)
-    return '"' .. text:gsub('[%c"\\\128-\255]', function(c)
-        if c == '"' or c == "\\" then
-            return "\\" .. c
-        end
-        return format("\\%03d", byte(c))
-    end) .. '"'
+    return '"' .. text:gsub('[%c"\\\128-\255]', escapes) .. '"'
 end
 
 -- Infinities are written as numerals that overflow, not as 1/0: Lua 5.1 shares one constant
@@ -114,14 +115,24 @@ local function writeTable(out, t, depth, layoutDepth, open, trail, length)
     local spread = depth < layoutDepth and count > 0
     local inner = spread and "\n" .. rep("    ", depth + 1) or ""
     out[#out + 1] = "{"
-    local nextIndex = 1
+    -- The run 1, 2, 3 ... needs no keys. A hole in it is written as nil, which moves the
+    -- constructor's count on, so a list with holes reads back as it was read and its entries
+    -- count as no number keys outside a list (the reader bounds those in a file). The nils
+    -- written stay no more than the table's entries, so the text follows the entries, not the
+    -- largest key: { [1] = 1, [1e6] = 2 } keeps its keys. Every whole key up to the number of
+    -- entries is then in the run, and a key past it is outside a list in any text without nils.
+    local nextIndex, nils = 1, 0
     for i = 1, count do
         local key = keys[i]
         local value = t[key]
         out[#out + 1] = inner
-        -- The run 1, 2, 3 ... needs no keys.
-        if key == nextIndex then
-            nextIndex = nextIndex + 1
+        if type(key) == "number" and key >= nextIndex and key % 1 == 0 and key - nextIndex <= count - nils then
+            for _ = nextIndex, key - 1 do
+                out[#out + 1] = "nil"
+                out[#out + 1] = spread and "," .. inner or ", "
+            end
+            nils = nils + (key - nextIndex)
+            nextIndex = key + 1
         elseif isName(key) then
             out[#out + 1] = key .. " = "
         else

@@ -168,18 +168,23 @@ LuaVar SavedFields::storedAt(const LuaVar& record, const char* key)
     return LuaVar(record[key]);
 }
 
+utf8string SavedFields::describe(const utf8string& field) const
+{
+    const utf8string whose = m_whose.empty() ? utf8string() : m_whose + ": ";
+    return whose + utf8string(shownFieldName((m_prefix + field).bytes()));
+}
+
 void SavedFields::note(const utf8string& field, const LuaVar& stored, const utf8string& why,
                        const utf8string& used)
 {
     const utf8string name = m_prefix + field;
     m_fields.push_back(name);
     // A damaged file may hold thousands of such values: the first few tell what happened.
-    const utf8string whose = m_whose.empty() ? utf8string() : m_whose + ": ";
     if (m_fields.size() <= kMaxLogged)
-        debugLog("SavedFields", whose + utf8string(shownFieldName(name.bytes())) + " = " +
-                                    describeStoredValue(stored) + " " + why + "; " + used);
+        debugLog("SavedFields", describe(field) + " = " + describeStoredValue(stored) + " " + why + "; " + used);
     else if (m_fields.size() == kMaxLogged + 1)
-        debugLog("SavedFields", whose + "more fields not used as stored are not listed");
+        debugLog("SavedFields",
+                 (m_whose.empty() ? utf8string() : m_whose + ": ") + "more fields not used as stored are not listed");
 }
 
 void SavedFields::noteTooLong(const utf8string& field, const LuaVar& list, int limit)

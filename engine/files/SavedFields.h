@@ -128,6 +128,10 @@ public:
         utf8string m_saved;
     };
 
+    // How the field (named below the current prefix) reads in the log, with whose record it
+    // is: "profile \"Ann\": stats.x".
+    utf8string describe(const utf8string& field) const;
+
     // Whether a reader noted the field (named below the current prefix, as note names it):
     // the game used something else in its place and the original is kept aside.
     bool wasNoted(const utf8string& field) const;

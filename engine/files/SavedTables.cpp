@@ -6,6 +6,7 @@
 #include "core/FileNames.h"
 #include "core/Scrambler.h"
 #include "core/Utf8.h"
+#include "files/SavedFields.h"
 #include "files/ScriptLoading.h"
 #include "lua/LiteralChunk.h"
 #include "lua/ObjectFactory.h"
@@ -65,10 +66,24 @@ LiteralChunkLimits savedTableLimits()
     return limits;
 }
 
+// "a, b and 2 more", for the log.
+utf8string listedForLog(const std::vector<utf8string>& names)
+{
+    constexpr std::size_t kShown = 5;
+    std::string text;
+    for (std::size_t i = 0; i < names.size() && i < kShown; ++i)
+        text += (i == 0 ? "" : i + 1 == names.size() ? " and " : ", ") + names[i].bytes();
+    if (names.size() > kShown)
+        text += " and " + std::to_string(names.size() - kShown) + " more";
+    return utf8string(text);
+}
+
 // Reads bytes as a chunk named chunkName; a refusal is logged under logName. A quit signal
 // stops the reading (stopped then says so): the file is no worse for it, and the start ends soon.
+// others, when given, receives the other names the chunk assigns (in byte order, for the log).
 bool readSavedChunk(LuaState& state, std::string_view bytes, const utf8string& chunkName,
-                    const utf8string& logName, const char* globalName, LuaVar& out, bool* stopped = nullptr)
+                    const utf8string& logName, const char* globalName, LuaVar& out, bool* stopped = nullptr,
+                    std::vector<utf8string>* others = nullptr)
 {
     if (stopped != nullptr)
         *stopped = false;
@@ -117,6 +132,13 @@ bool readSavedChunk(LuaState& state, std::string_view bytes, const utf8string& c
         }
     }
     out = LuaVar(globals[globalName]);
+    if (others != nullptr) {
+        others->clear();
+        for (const LuaVarIterator& entry : globals)
+            if (entry.key().toString().bytes() != globalName)
+                others->push_back(entry.key().toString());
+        std::sort(others->begin(), others->end());
+    }
     return true;
 }
 
@@ -247,7 +269,8 @@ bool readSavedTable(LuaState& state, const utf8string& path, const char* globalN
     }
     result.onDisk.holds(bytes);
     bool stopped = false;
-    if (!readSavedChunk(state, bytes, chunkNameOf(path), path, globalName, out, &stopped)) {
+    std::vector<utf8string> others;
+    if (!readSavedChunk(state, bytes, chunkNameOf(path), path, globalName, out, &stopped, &others)) {
         // Cut short, it says nothing of the file: kept as it is, neither moved aside nor written over.
         if (stopped) {
             result.kind = SavedFileState::Unreadable;
@@ -258,6 +281,17 @@ bool readSavedTable(LuaState& state, const utf8string& path, const char* globalN
         return false;
     }
     result.kind = SavedFileState::Taken;
+    // The save writes the one name: what the file holds under others would go with it unseen.
+    if (!others.empty()) {
+        for (utf8string& name : others) {
+            bool cut = false;
+            name = utf8string(cutForLog(name.bytes(), 40, &cut) + (cut ? "..." : ""));
+        }
+        const utf8string reason = "names at its top level that the game does not use (" + listedForLog(others) + ")";
+        debugLog("SavedTables",
+                 path + " not taken whole: " + reason + "; the file is moved aside before the next save");
+        result.refuse(reason);
+    }
     return true;
 }
 
@@ -438,22 +472,30 @@ private:
         m_open.erase(identity);
         if (m_failed)
             return 0;
-        // The run 1, 2, 3 ... in the saver's key order goes without keys; other numbers are
-        // written as "[n] = ".
+        // The run 1, 2, 3 ... in the saver's key order goes without keys, a hole in it written
+        // as "nil" while the nils stay no more than the entries; other numbers are written as
+        // "[n] = ".
         std::sort(numberKeys.begin(), numberKeys.end());
         double nextIndex = 1;
+        std::size_t nils = 0;
         for (const double key : numberKeys) {
-            if (key == nextIndex)
-                nextIndex += 1;
-            else
+            if (key >= nextIndex && key == std::floor(key) &&
+                key - nextIndex <= static_cast<double>(count - nils)) {
+                nils += static_cast<std::size_t>(key - nextIndex);
+                nextIndex = key + 1;
+            } else {
                 bytes = add(bytes, savedNumberBytes(key) + 5);
+            }
         }
-        // Laid out: each entry on a line of its own, indented, with a comma; else ", " between.
-        if (depth < m_layoutDepth && count > 0) {
+        bytes = add(bytes, 3 * nils);
+        // Laid out: each entry (a nil too) on a line of its own, indented, with a comma; else
+        // ", " between.
+        const std::size_t written = std::min(count + nils, m_cap);
+        if (depth < m_layoutDepth && written > 0) {
             const std::size_t indent = 4 * static_cast<std::size_t>(depth);
-            bytes = add(bytes, std::min(count, m_cap) * (indent + 6) + indent + 1);
-        } else if (count > 1) {
-            bytes = add(bytes, 2 * std::min(count - 1, m_cap));
+            bytes = add(bytes, written * (indent + 6) + indent + 1);
+        } else if (written > 1) {
+            bytes = add(bytes, 2 * (written - 1));
         }
         levels = below + 1;
         m_measured.emplace(place, Measured{bytes, levels});
@@ -594,7 +636,9 @@ bool keepAsideBeforeWriting(SavedFileState& found, const utf8string& target, std
     if (found.kind != SavedFileState::Refused && !found.onDisk.known)
         return true;
     const StandingFile now = lookAtFile(target);
-    if (found.kind != SavedFileState::Refused && changedOnDisk(found, now))
+    // A refused file replaced since is no longer what it was refused for; one refused unread
+    // (too large, no regular file) cannot be told from its replacement and keeps its reason.
+    if ((found.kind != SavedFileState::Refused || found.onDisk.read) && changedOnDisk(found, now))
         found.refuse("changed on disk since the game read it");
     if (found.kind != SavedFileState::Refused)
         return true;
@@ -694,40 +738,115 @@ bool writeSavedTable(LuaState& state, const LuaVar& table, const utf8string& pat
     return true;
 }
 
-bool writeSavedRecord(LuaState& state, const std::function<LuaVar(bool withUnknown)>& build,
-                      bool& unknownDropped, const utf8string& path, const char* globalName, int layoutDepth,
-                      bool scramble, SavedFileState& found, const char* logName)
+namespace {
+
+// The most times a save builds and reads back a record to find the unknown fields it cannot take:
+// one field is found in as many tries as halving the fields takes (16 of 50000), so a few are
+// found one by one; a file made of such fields costs no save more than that.
+constexpr int kMaxRecordTries = 40;
+
+// Whether the text of table, saved as globalName, would be read back: the measure, then the
+// text made and read through the reader. Nothing is written.
+bool wouldReadBack(LuaState& state, const LuaVar& table, const utf8string& path, const char* globalName,
+                   int layoutDepth, utf8string& why)
 {
-    if (unknownDropped)
-        return writeSavedTable(state, build(false), path, globalName, layoutDepth, scramble, &found);
+    if (!fitsSavedTable(table, globalName, layoutDepth, &why))
+        return false;
+    bool reads = false;
+    const LuaState::FileWriter check = [&](const utf8string& target, std::string_view bytes) {
+        reads = readsBackWhole(state, bytes, target, globalName, why);
+        return false;
+    };
+    state.saveTable(table, path, globalName, false, layoutDepth, check);
+    if (!reads && why.empty())
+        why = "could not be written as text";
+    return reads;
+}
+
+} // namespace
+
+bool writeSavedRecord(LuaState& state, const std::function<LuaVar(UnknownFields::Selection* unknown)>& build,
+                      UnknownFields::Selection& unknown, const utf8string& path, const char* globalName,
+                      int layoutDepth, bool scramble, SavedFileState& found, const char* logName)
+{
+    unknown.begin();
+    const LuaVar withUnknown = build(&unknown);
+    const std::size_t count = unknown.met();
     utf8string refused;
-    const LuaVar withUnknown = build(true);
     const bool written =
         writeSavedTable(state, withUnknown, path, globalName, layoutDepth, scramble, &found, &refused);
     if (written || refused.empty())
         return written;
-    // Unknown fields only ever add to the record: when the text would be no longer without
-    // them, there are none, and the record alone is what the reader refuses.
-    const LuaVar own = build(false);
-    if (measureSavedText(own, layoutDepth).bytes >= measureSavedText(withUnknown, layoutDepth).bytes) {
+    if (count == 0) {
         cannotBeWrittenBack(logName, path, refused, &found);
         return false;
     }
+    // Which fields make it so. Each only adds to the record, so what the record cannot take
+    // with some fields it cannot take with more: the first field that it cannot take with those
+    // before it (but those given up) is found by halving, and the search goes on after it.
+    int tries = 0;
+    std::vector<std::size_t> passedOver;
+    const auto readsBackWith = [&](std::size_t upTo, utf8string& why) {
+        ++tries;
+        unknown.begin(upTo, passedOver);
+        return wouldReadBack(state, build(&unknown), path, globalName, layoutDepth, why);
+    };
+    utf8string why;
+    if (!readsBackWith(0, why)) {
+        cannotBeWrittenBack(logName, path, why, &found);
+        return false;
+    }
+    // The fields below taken are known to be read back with the record (but those passed over);
+    // all of them are known not to be.
+    std::size_t taken = 0;
+    for (;;) {
+        std::size_t low = taken;
+        std::size_t high = count;
+        while (high - low > 1 && tries < kMaxRecordTries) {
+            const std::size_t middle = low + (high - low) / 2;
+            (readsBackWith(middle, why) ? low : high) = middle;
+        }
+        if (high - low > 1) {
+            // Out of tries: the rest go.
+            for (std::size_t i = low; i < count; ++i)
+                passedOver.push_back(i);
+            break;
+        }
+        passedOver.push_back(low);
+        taken = high;
+        if (taken == count)
+            break;
+        if (tries >= kMaxRecordTries) {
+            for (std::size_t i = taken; i < count; ++i)
+                passedOver.push_back(i);
+            break;
+        }
+        if (readsBackWith(count, why))
+            break;
+    }
+    // Numbered as the first build numbered them: every build meets every field not given up.
+    std::vector<utf8string> names;
+    for (const std::size_t number : passedOver)
+        names.push_back(unknown.giveUp(number));
     const SavedFileState before = found;
-    const utf8string reason = "with the fields the game does not know, the table " + refused;
-    debugLog(logName, path + " " + reason + "; they are dropped, and the file is kept aside before the save");
+    const bool one = names.size() == 1;
+    const utf8string reason = "with " + listedForLog(names) +
+                              (one ? ", a field the game does not know, the table "
+                                   : ", fields the game does not know, the table ") +
+                              refused;
+    debugLog(logName, path + " " + reason + (one ? "; it is" : "; they are") +
+                          " dropped alone, and the file is kept aside before the save");
     if (found.kind == SavedFileState::Taken)
         found.refuse(reason);
-    utf8string ownRefused;
-    const bool ownWritten =
-        writeSavedTable(state, own, path, globalName, layoutDepth, scramble, &found, &ownRefused);
-    if (ownWritten || ownRefused.empty()) {
-        unknownDropped = true;
-        return ownWritten;
-    }
-    // The record alone is refused too: nothing was written.
+    unknown.begin();
+    utf8string lastRefused;
+    const bool lastWritten =
+        writeSavedTable(state, build(&unknown), path, globalName, layoutDepth, scramble, &found, &lastRefused);
+    if (lastWritten || lastRefused.empty())
+        return lastWritten;
+    // Refused after all (the record's own part changed under it): nothing was written.
     found = before;
-    cannotBeWrittenBack(logName, path, ownRefused, &found);
+    cannotBeWrittenBack(logName, path, lastRefused, &found);
     return false;
 }
 

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "core/utf8string.h"
+#include "files/UnknownFields.h"
 #include "lua/LuaVar.h"
 
 #include <cstdint>
@@ -143,15 +144,19 @@ bool writeSavedTable(LuaState& state, const LuaVar& table, const utf8string& pat
                      int layoutDepth, bool scramble, SavedFileState* found = nullptr,
                      utf8string* unreadableWhy = nullptr);
 
-// Saves a record that keeps the fields the game does not know (see UnknownFields): build(true)
-// makes it with them, build(false) the game's own record alone. Unknown fields that can each
-// be written back may, with the record, be more than the next start reads: then they go rather
-// than the record, said under logName, and found is refused so that the file holding them is
-// kept aside before the save; unknownDropped, set, makes later saves write the record alone.
-// When the record alone would be refused, nothing is written and logName says so; the file
-// there is moved aside once as writeSavedTable does.
-bool writeSavedRecord(LuaState& state, const std::function<LuaVar(bool withUnknown)>& build,
-                      bool& unknownDropped, const utf8string& path, const char* globalName, int layoutDepth,
-                      bool scramble, SavedFileState& found, const char* logName);
+// Saves a record that keeps the fields the game does not know (see UnknownFields): build(&unknown)
+// makes it with those unknown takes (each written into the record through it), build(nullptr) the
+// game's own record alone. Unknown fields that can each be written back may, with the record,
+// be more than the next start reads (together past the reader's bound on number keys or memory,
+// say): then the field that makes it so goes alone, rather than the record or the other fields.
+// Taken in the order built, the first field the record cannot take with those before it is
+// given up, and so on (after a few dozen tries of the record, the rest go at once); each is said
+// under logName, and found is refused so that the file holding them is kept aside before the
+// save. A field given up stays so in unknown: later saves do not write it. When the record
+// alone would be refused, nothing is written and logName says so; the file there is moved aside
+// once as writeSavedTable does.
+bool writeSavedRecord(LuaState& state, const std::function<LuaVar(UnknownFields::Selection* unknown)>& build,
+                      UnknownFields::Selection& unknown, const utf8string& path, const char* globalName,
+                      int layoutDepth, bool scramble, SavedFileState& found, const char* logName);
 
 } // namespace Ovra

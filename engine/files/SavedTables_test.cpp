@@ -149,6 +149,8 @@ TEST_F(SavedTablesTest, TheMeasureCountsWhatTheSaverWrites)
         "{ 1/0, -1/0, 0/0, -0.0, 0.1, 1e300, 123, -5, 2^53 }",
         "{ a = { b = { c = {}, d = { 1, { 2 } } } }, { {} }, list = { x = { y = 'z' } } }",
         "(function() local s = { n = 1, 'a' } return { s, s, k = s, m = { s } } end)()",
+        "{ nil, 'b', nil, nil, 'e', x = { nil, 2 }, [-1] = 0, [9] = 9, [2.5] = 1 }",
+        "{ [1] = 1, [1e6] = 2, [3] = { [2] = 'b' } }",
     };
     for (const char* table : tables) {
         for (const int layout : {0, 1, 2, 3, 7}) {
@@ -210,6 +212,82 @@ TEST_F(SavedTablesTest, NumberKeysOutsideAListKeepTheirKeys)
         }
     }
     run("saved = nil back = nil");
+}
+
+// A list with holes is written with nil in each, so that the interpreter and the reader both
+// read it back as it was read, its entries no number keys outside a list: a list of thousands
+// with one hole must not cost the file's bound on such keys. The nils stay no more than the
+// table's entries, so a sparse table keeps its keys and its text follows its entries.
+TEST_F(SavedTablesTest, AListWithHolesReadsBackAsItWasRead)
+{
+    struct Case
+    {
+        const char* table; // run by the interpreter
+        std::size_t looseKeys; // what the reader counts of the text written
+    };
+    const Case cases[] = {
+        {"{ nil, 'b', 'c' }", 0},
+        {"{ 'a', nil, 'c' }", 0},
+        {"{ 'a', 'b', nil }", 0},
+        {"{ 'a', 'b', 'c', nil, nil, nil, 'g' }", 0},
+        {"{ nil, nil, 'c', nil, 'e', 'f' }", 0},
+        // More holes than entries: past them, keys.
+        {"{ 'a', nil, nil, nil, 'e' }", 1},
+        {"{ nil, nil, 'c', nil, 'e', nil, nil, 'h' }", 1},
+        {"{ 'a', nil, 'c', x = 1, ['y z'] = { nil, 2 }, [true] = false }", 0},
+        {"{ 'a', nil, 'c', [-1] = 'm', [0] = 'z', [2.5] = 'h' }", 3},
+        {"(function() local t = {} for i = 1, 1000 do t[i] = 1 end for i = 1002, 6001 do t[i] = 1 end "
+         "return t end)()",
+         0},
+        {"{ [2] = 'b' }", 0},
+        {"{ [3] = 'c' }", 1},
+        {"{ [1] = 1, [1e6] = 2 }", 1},
+        {"{ 'a', 'b', [5] = 'e', [1e6] = 'm', [1e6 + 1] = 'n' }", 2},
+        {"{ [2^53] = 'a', [1/0] = 'b', [-1/0] = 'c' }", 3},
+    };
+    run("function sameTables(a, b) "
+        "  if type(a) ~= 'table' or type(b) ~= 'table' then return a == b end "
+        "  for k, v in pairs(a) do if not sameTables(v, b[k]) then return false end end "
+        "  for k in pairs(b) do if a[k] == nil then return false end end "
+        "  return true "
+        "end");
+    for (const Case& c : cases) {
+        run(("saved = " + std::string(c.table)).c_str());
+        for (const int layout : {0, 1}) {
+            const std::string text =
+                eval(("serializeTable('t', saved, nil, " + std::to_string(layout) + ")[1]").c_str())
+                    .toString()
+                    .bytes();
+            const std::string what = std::string(c.table) + " laid out to " + std::to_string(layout) + ":\n" +
+                                     text.substr(0, 400);
+            EXPECT_EQ(measureSavedText(eval("saved"), layout).bytes + 5, text.size()) << what;
+            // At most a nil for each entry: the text follows the entries, not the largest key.
+            EXPECT_LT(text.size(), 40 * (eval("(function() local n = 0 for _ in pairs(saved) do n = n + 1 "
+                                              "end return n end)()")
+                                             .toNumber() +
+                                         1))
+                << what;
+            // The interpreter reads an equal table.
+            run(("t = nil " + text).c_str());
+            EXPECT_TRUE(eval("sameTables(saved, t)").toBool()) << what;
+            // So does the reader, counting the loose keys it must: not one more.
+            for (const std::size_t bound : {c.looseKeys, c.looseKeys - 1}) {
+                if (bound == static_cast<std::size_t>(-1))
+                    continue;
+                LiteralChunkLimits limits;
+                limits.maxLooseNumberKeys = bound;
+                LuaVar globals(m_state.get());
+                utf8string error;
+                const bool read = readLiteralChunk(*m_state, text, "t.lua", globals, error, limits);
+                EXPECT_EQ(read, bound == c.looseKeys) << what << "\n" << error;
+                if (!read)
+                    continue;
+                m_state->getGlobals()["back"] = LuaVar(globals["t"]);
+                EXPECT_TRUE(eval("sameTables(saved, back)").toBool()) << what;
+            }
+        }
+    }
+    run("saved = nil t = nil back = nil sameTables = nil");
 }
 
 // An empty table is a level of nesting to the reader as any other: the measure counts it so, and
@@ -467,6 +545,65 @@ TEST_F(SavedTablesTest, AFileChangedOnDiskSinceItWasReadIsKeptAsideBeforeTheSave
     run("saved = nil");
 }
 
+// What stands at the path when the save comes is kept aside under what it is: a file the game
+// refused at the start and another program replaced since is no longer the damaged one, but one
+// changed on disk; a file the save cannot read (too large for a saved table, or not readable to
+// the user) is taken for changed, never written over. One refused unread keeps its reason,
+// since nothing tells it from its replacement.
+TEST_F(SavedTablesTest, WhatStandsAtThePathAtTheSaveIsKeptAsideUnderWhatItIs)
+{
+    const std::string path = m_temp / "saves/file.lua";
+    const std::filesystem::path folder = std::filesystem::path(path).parent_path();
+    const std::string tooLarge(kMaxSavedTableBytes + 1, ' ');
+    run("saved = { 'Ada', 4321 }");
+    struct Case
+    {
+        const char* what;
+        std::string atStart;
+        std::function<void()> change;
+        std::size_t keptBytes; // the size of the copy kept aside
+        const char* reason;
+    };
+    const std::vector<Case> cases = {
+        {"damaged, left alone", "t = {", [] {}, 5, "damaged or not a saved table"},
+        {"damaged, then replaced", "t = {", [&] { m_temp.write("saves/file.lua", "t = { 'Bob' }"); }, 13,
+         "changed on disk since the game read it"},
+        {"taken, then replaced by a file too large to read", "t = { 'read' }",
+         [&] { m_temp.write("saves/file.lua", tooLarge); }, tooLarge.size(), "changed on disk since the game read it"},
+        {"taken, then made unreadable", "t = { 'read' }",
+         [&] { std::filesystem::permissions(path, std::filesystem::perms::none); }, 14,
+         "changed on disk since the game read it"},
+        {"too large at the start, then replaced", tooLarge, [&] { m_temp.write("saves/file.lua", "t = { 'Bob' }"); },
+         13, "larger than a saved table can be"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        // Root reads what no one may.
+        if (std::string(c.what).find("unreadable") != std::string::npos && ::geteuid() == 0)
+            continue;
+        std::filesystem::remove_all(folder);
+        std::filesystem::create_directories(folder);
+        m_temp.write("saves/file.lua", c.atStart);
+        SavedFileState found;
+        LuaVar back(m_state.get());
+        readSavedTable(*m_state, path.c_str(), "t", back, &found);
+        c.change();
+        m_log.clear();
+        ASSERT_TRUE(writeSavedTable(*m_state, eval("saved"), path.c_str(), "t", 1, false, &found)) << m_log;
+        LuaVar written(m_state.get());
+        EXPECT_TRUE(readSavedTable(*m_state, path.c_str(), "t", written)) << m_log;
+        std::vector<std::filesystem::path> copies;
+        for (const auto& entry : std::filesystem::directory_iterator(folder))
+            if (entry.path().filename().string().rfind("file.lua.bad-", 0) == 0)
+                copies.push_back(entry.path());
+        ASSERT_EQ(copies.size(), 1u) << m_log;
+        EXPECT_EQ(std::filesystem::file_size(copies[0]), c.keptBytes);
+        EXPECT_NE(m_log.find(path + " (" + c.reason + ") was moved aside"), std::string::npos) << m_log;
+        std::filesystem::permissions(copies[0], std::filesystem::perms::owner_all);
+    }
+    run("saved = nil");
+}
+
 // A refused file is kept aside before the save, unless nothing of it would be lost: a copy made
 // before holds its bytes (a person put the copy back, and it is refused again), or the save
 // writes the very same bytes. A file written over without a copy stays refused until the save
@@ -696,78 +833,113 @@ TEST_F(SavedTablesTest, AQuitSignalStopsTheReadingAndTheFileIsKeptAsItIs)
 }
 
 // A record the next start would refuse is never written, whether the fields the game does not
-// know make it so or the game's own record does: unknown fields that are too much go and the
-// record is written without them (the file read kept aside); a record that is too much by
-// itself is not written at all, and the file read is moved aside once, so that the next start
-// does not pay for it again. A record with nothing unknown is not said to drop anything.
-TEST_F(SavedTablesTest, ARecordIsWrittenWithoutTheUnknownFieldsThatMakeItTooMuchOrNotAtAll)
+// know make it so or the game's own record does: an unknown field that is too much with the
+// record and the fields before it goes alone and the record is written with the others (the
+// file read kept aside, once); a record that is too much by itself is not written at all, and
+// the file read is moved aside once, so that the next start does not pay for it again. A record
+// with nothing unknown is not said to drop anything.
+TEST_F(SavedTablesTest, AnUnknownFieldTheRecordCannotTakeGoesAloneOrTheRecordIsNotWritten)
 {
     const char* const deep = "(function() local t = {} for i = 2, 101 do t = { t } end return t end)()";
+    // n number keys outside a list; together past the reader's bound of 4096 in a file.
+    const auto loose = [](int n) {
+        return "(function() local t = {} for i = 1, " + std::to_string(n) + " do t[i + 0.5] = i end return t end)()";
+    };
+    std::string many = "{ a = " + loose(4000);
+    for (int i = 10; i < 70; ++i)
+        many += ", f" + std::to_string(i) + " = " + loose(100);
+    many += " }";
     struct Case
     {
         const char* what;
         std::string own;
-        const char* unknown; // added to the record with its unknown fields, or none
+        std::string unknown;  // a table of the record's unknown fields, or none
         bool written;
-        bool unknownDropped;
+        const char* kept;     // true of the record written back
+        const char* dropped;  // the fields said to be dropped, as the log lists them
     };
     const Case cases[] = {
-        {"the record too deep, nothing unknown", std::string("{ name = 'Ann', deep = ") + deep + " }",
-         nullptr, false, false},
+        {"the record too deep, nothing unknown", std::string("{ name = 'Ann', deep = ") + deep + " }", "", false,
+         nullptr, nullptr},
         {"the record too deep, a small unknown field", std::string("{ name = 'Ann', deep = ") + deep + " }",
-         "{ x = 1 }", false, false},
-        // 5 MiB of bytes the saver writes as \128 each: 20 MiB of text.
-        {"an unknown field too large", "{ name = 'Ann' }", "{ x = ('\\128'):rep(5 * 2^20) }", true, true},
-        {"all of it fits", "{ name = 'Ann' }", "{ x = 1 }", true, false},
+         "{ x = 1 }", false, nullptr, nullptr},
+        {"all of it fits", "{ name = 'Ann' }", "{ x = 1, y = " + loose(4000) + " }", true, "back.x == 1 and back.y[1.5] == 1",
+         nullptr},
+        {"two fields past the bound on number keys together", "{ name = 'Ann' }",
+         "{ a = 'a', b = " + loose(3000) + ", c = " + loose(3000) + ", d = 'd' }", true,
+         "back.a == 'a' and back.b[3000.5] == 3000 and back.c == nil and back.d == 'd'", "record: c"},
+        {"three fields past it, in a record inside", "{ name = 'Ann', inner = { own = 1 } }",
+         "{ inner = { own = 1, b = " + loose(3000) + ", c = " + loose(3000) + ", d = " + loose(3000) +
+             ", e = 'e' }, z = 'z' }",
+         true,
+         "back.inner.own == 1 and back.inner.b[1.5] == 1 and back.inner.c == nil and back.inner.d == nil and "
+         "back.inner.e == 'e' and back.z == 'z'",
+         "record: inner.c and record: inner.d"},
+        {"one field past it alone", "{ name = 'Ann' }", "{ a = " + loose(5000) + ", b = 'b' }", true,
+         "back.a == nil and back.b == 'b'", "record: a"},
+        {"more fields past it than the record is tried for", "{ name = 'Ann' }", many, true,
+         "back.a[1.5] == 1 and back.f10 == nil and back.f69 == nil", "record: f10, record: f11"},
     };
     const std::string original = "t = { name = 'Ann' }";
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
         std::filesystem::remove_all(m_temp / "saves");
         const std::string path = m_temp.write("saves/file.lua", original);
-        run(("own = " + c.own).c_str());
-        run(c.unknown ? ("extra = " + std::string(c.unknown)).c_str() : "extra = {}");
-        // The record with its unknown fields: the game's own and each unknown one.
-        run("withUnknown = {} for k, v in pairs(own) do withUnknown[k] = v end "
-            "for k, v in pairs(extra) do withUnknown[k] = v end");
-        const auto build = [&](bool withUnknown) { return eval(withUnknown ? "withUnknown" : "own"); };
+        run(("function makeOwn() return " + c.own + " end").c_str());
+        run(("withUnknown = makeOwn() for k, v in pairs(" + (c.unknown.empty() ? "{}" : c.unknown) +
+             ") do if type(v) == 'table' and withUnknown[k] then for k2, v2 in pairs(v) do withUnknown[k][k2] = v2 "
+             "end else withUnknown[k] = v end end")
+                .c_str());
+        SavedFields fields("record");
+        UnknownFields unknown;
+        UnknownFields::Budget budget;
+        unknown.keep(eval("withUnknown"), eval("makeOwn()"), fields, budget);
+        ASSERT_TRUE(fields.getFields().empty()) << m_log;
+        const auto build = [&](UnknownFields::Selection* selection) {
+            LuaVar record = eval("makeOwn()");
+            if (selection != nullptr)
+                unknown.writeInto(record, selection);
+            return record;
+        };
         SavedFileState found;
         found.kind = SavedFileState::Taken;
-        bool unknownDropped = false;
+        UnknownFields::Selection selection;
         m_log.clear();
-        EXPECT_EQ(
-            writeSavedRecord(*m_state, build, unknownDropped, path.c_str(), "t", 1, false, found, "Record"),
-            c.written)
-            << c.what << m_log;
-        EXPECT_EQ(unknownDropped, c.unknownDropped) << c.what;
+        EXPECT_EQ(writeSavedRecord(*m_state, build, selection, path.c_str(), "t", 1, false, found, "Record"),
+                  c.written)
+            << m_log.substr(0, 2000);
         // (Where the record is refused with and without them, what is said of them is left open.)
-        if (!c.unknown || c.written)
-            EXPECT_EQ(m_log.find("the game does not know") != std::string::npos, c.unknownDropped)
-                << c.what << m_log;
-        std::vector<std::string> aside;
-        for (const auto& entry : std::filesystem::directory_iterator(m_temp / "saves"))
-            if (entry.path().filename().string().rfind("file.lua.bad-", 0) == 0)
-                aside.push_back(readWhole(entry.path().string()));
+        if (c.unknown.empty() || c.written)
+            EXPECT_EQ(m_log.find("the game does not know") != std::string::npos, c.dropped != nullptr)
+                << m_log.substr(0, 2000);
+        if (c.dropped != nullptr)
+            EXPECT_NE(m_log.find(path + " with " + c.dropped), std::string::npos) << m_log.substr(0, 2000);
         // The file read is kept aside when the save drops something of it or cannot write it.
-        const bool keptAside = !c.written || c.unknownDropped;
-        EXPECT_EQ(aside, keptAside ? std::vector<std::string>{original} : std::vector<std::string>{})
-            << c.what;
+        const bool keptAside = !c.written || c.dropped != nullptr;
+        EXPECT_EQ(copiesAside(), keptAside ? std::vector<std::string>{original} : std::vector<std::string>{});
         if (!c.written) {
-            EXPECT_FALSE(std::filesystem::exists(path)) << c.what;
-            EXPECT_EQ(found.kind, SavedFileState::Missing) << c.what;
+            EXPECT_FALSE(std::filesystem::exists(path));
+            EXPECT_EQ(found.kind, SavedFileState::Missing);
             const std::size_t said = m_log.find(path + " not saved: the table would nest tables deeper");
-            EXPECT_NE(said, std::string::npos) << c.what << m_log;
-            EXPECT_NE(m_log.find("; the file there is moved aside", said), std::string::npos)
-                << c.what << m_log;
+            EXPECT_NE(said, std::string::npos) << m_log;
+            EXPECT_NE(m_log.find("; the file there is moved aside", said), std::string::npos) << m_log;
             continue;
         }
-        EXPECT_EQ(m_log.find("not saved"), std::string::npos) << c.what << m_log;
-        EXPECT_EQ(found.kind, SavedFileState::Taken) << c.what;
+        EXPECT_EQ(m_log.find("not saved"), std::string::npos) << m_log.substr(0, 2000);
+        EXPECT_EQ(found.kind, SavedFileState::Taken);
         LuaVar back(m_state.get());
-        ASSERT_TRUE(readSavedTable(*m_state, path.c_str(), "t", back)) << c.what << m_log;
-        EXPECT_EQ(LuaVar(back["name"]).toString(), utf8string("Ann")) << c.what;
-        EXPECT_EQ(LuaVar(back["x"]).isNil(), c.unknownDropped) << c.what;
+        ASSERT_TRUE(readSavedTable(*m_state, path.c_str(), "t", back)) << m_log.substr(0, 2000);
+        m_state->getGlobals()["back"] = back;
+        EXPECT_TRUE(eval(("back.name == 'Ann' and " + std::string(c.kept)).c_str()).toBool());
+        // Given up for good: the next save writes the same, saying nothing and keeping nothing.
+        const std::string text = readWhole(path);
+        m_log.clear();
+        ASSERT_TRUE(writeSavedRecord(*m_state, build, selection, path.c_str(), "t", 1, false, found, "Record"));
+        EXPECT_EQ(m_log, "");
+        EXPECT_TRUE(readWhole(path) == text);
+        EXPECT_EQ(copiesAside().size(), keptAside ? 1u : 0u);
     }
-    run("own = nil extra = nil withUnknown = nil");
+    run("makeOwn = nil withUnknown = nil back = nil");
 }
 
 } // namespace

@@ -7,6 +7,8 @@
 #include <lua.hpp>
 
 #include <algorithm>
+#include <atomic>
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <unordered_set>
@@ -17,6 +19,42 @@ namespace Ovra {
 namespace {
 
 std::size_t maxKeptBytes = UnknownFields::kMaxFileBytes;
+// Each field kept is told from the others by its number, whichever thread reads its file.
+std::atomic<std::uint64_t> lastFieldId{0};
+
+// Keys in the order the saver writes them: numbers, then strings, then booleans, each sorted;
+// keys of other types (which no saved field has) last, as met.
+int keyRank(const LuaVar& key)
+{
+    switch (key.type()) {
+    case LUA_TNUMBER:
+        return 0;
+    case LUA_TSTRING:
+        return 1;
+    case LUA_TBOOLEAN:
+        return 2;
+    default:
+        return 3;
+    }
+}
+
+bool keyBefore(const LuaVar& a, const LuaVar& b)
+{
+    const int rankA = keyRank(a);
+    const int rankB = keyRank(b);
+    if (rankA != rankB)
+        return rankA < rankB;
+    switch (rankA) {
+    case 0:
+        return a.toNumber() < b.toNumber();
+    case 1:
+        return a.toString().bytes() < b.toString().bytes();
+    case 2:
+        return !a.toBool() && b.toBool();
+    default:
+        return false;
+    }
+}
 
 bool isPlainKeyType(int type)
 {
@@ -114,19 +152,24 @@ void UnknownFields::keepBelow(const LuaVar& stored, const LuaVar& written, Saved
     // are walked whole when the file written from them is read again.
     constexpr std::size_t kMaxKept = SavedFields::kMaxListEntries / 2;
     const utf8string here = path.empty() ? utf8string("its fields") : pathName(path);
-    int walked = 0;
-    std::size_t kept = 0;
+    // Taken in the order the game writes them, not in the interpreter's.
+    std::vector<std::pair<LuaVar, LuaVar>> entries;
+    bool tooLong = false;
     for (const LuaVarIterator& entry : stored) {
-        if (++walked > SavedFields::kMaxListEntries) {
-            if (!fields.wasNoted(here))
-                fields.noteTooLong(here, stored, SavedFields::kMaxListEntries);
+        if (entries.size() == static_cast<std::size_t>(SavedFields::kMaxListEntries)) {
+            tooLong = true;
             break;
         }
-        const LuaVar& key = entry.key();
+        entries.emplace_back(entry.key(), entry.value());
+    }
+    std::stable_sort(entries.begin(), entries.end(),
+                     [](const auto& a, const auto& b) { return keyBefore(a.first, b.first); });
+    std::size_t kept = 0;
+    for (const auto& [key, value] : entries) {
         const LuaVar ours = lookup.isTable() ? LuaVar(lookup[key]) : LuaVar(stored.getState());
-        if (entry.value().isTable() && ours.isTable()) {
+        if (value.isTable() && ours.isTable()) {
             path.push_back(key);
-            keepBelow(entry.value(), ours, fields, budget, {}, path);
+            keepBelow(value, ours, fields, budget, {}, path);
             path.pop_back();
             continue;
         }
@@ -142,21 +185,20 @@ void UnknownFields::keepBelow(const LuaVar& stored, const LuaVar& written, Saved
             continue;
         }
         if (!isPlainKeyType(key.type())) {
-            fields.note(name, entry.value(), "has a key of type " + key.typeName(), "it is dropped");
+            fields.note(name, value, "has a key of type " + key.typeName(), "it is dropped");
             path.pop_back();
             continue;
         }
         // Measured once, and no further than the file has left: a field of megabytes met
         // when little is left costs that little.
         const std::size_t limit = std::min(budget.left, kMaxSavedTableBytes);
-        const SavedTextSize size = measureSavedText(entry.value(), 0, limit);
+        const SavedTextSize size = measureSavedText(value, 0, limit);
         const utf8string why =
             whyNotPlain(size, limit,
                         "would take more than what is left of the " +
                             utf8string(std::to_string(maxKeptBytes)) + " bytes a file keeps of such fields");
         if (!why.empty()) {
-            fields.note(name, entry.value(), "is unknown and " + why + ", so it cannot be kept",
-                        "it is dropped");
+            fields.note(name, value, "is unknown and " + why + ", so it cannot be kept", "it is dropped");
         } else if (kept == kMaxKept) {
             // Counted only as one more is met: the game's own fields after the last kept one
             // (a file written with that many) are no more of them.
@@ -167,17 +209,43 @@ void UnknownFields::keepBelow(const LuaVar& stored, const LuaVar& written, Saved
                         "only the first " + utf8string(std::to_string(kMaxKept)) + " are kept");
             break;
         } else {
-            m_fields.push_back(Field{path, entry.value()});
+            m_fields.push_back(Field{path, value, ++lastFieldId, fields.describe(name)});
             budget.left -= size.bytes;
             ++kept;
         }
         path.pop_back();
     }
+    if (tooLong && !fields.wasNoted(here))
+        fields.noteTooLong(here, stored, SavedFields::kMaxListEntries);
 }
 
-void UnknownFields::writeInto(LuaVar& record) const
+void UnknownFields::Selection::begin(std::size_t upTo, std::vector<std::size_t> passedOver)
+{
+    m_upTo = upTo;
+    m_passedOver = std::move(passedOver);
+    m_met.clear();
+}
+
+bool UnknownFields::Selection::takes(const Field& field)
+{
+    if (m_givenUp.count(field.id) != 0)
+        return false;
+    const std::size_t number = m_met.size();
+    m_met.push_back(&field);
+    return number < m_upTo && !std::binary_search(m_passedOver.begin(), m_passedOver.end(), number);
+}
+
+utf8string UnknownFields::Selection::giveUp(std::size_t number)
+{
+    m_givenUp.insert(m_met[number]->id);
+    return m_met[number]->shown;
+}
+
+void UnknownFields::writeInto(LuaVar& record, Selection* selection) const
 {
     for (const Field& field : m_fields) {
+        if (selection != nullptr && !selection->takes(field))
+            continue;
         LuaVar parent = record;
         for (std::size_t i = 0; i + 1 < field.path.size() && parent.isTable(); ++i)
             parent = LuaVar(parent[field.path[i]]);

@@ -6,13 +6,26 @@
 #include "lua/LuaVar.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <initializer_list>
+#include <unordered_set>
 #include <vector>
 
 namespace Ovra {
 
 class UnknownFields
 {
+    struct Field
+    {
+        // The keys from the record down to the field.
+        std::vector<LuaVar> path;
+        LuaVar value;
+        // The same field in copies of the record (see add).
+        std::uint64_t id;
+        // How the field reads in the log, with its record ("profile \"Ann\": stats.x").
+        utf8string shown;
+    };
+
 public:
     // The most one file keeps of fields the game does not know, in bytes of their text as the
     // saver writes each on one line: far more than a newer version adds to its records, little
@@ -31,6 +44,9 @@ public:
 
     // Keeps each field of stored whose key written (what the game writes of the record it
     // read) lacks and known does not name; known lists the keys the game writes only at times.
+    // A table's fields are taken in the order the game writes them (number keys, then names,
+    // then booleans, each sorted), the order of the file as the game wrote it: the interpreter's
+    // own order of a table is no order of the text.
     // The records inside are looked into the same way, where written holds a table too. In a
     // list the game writes (a table with no named entry) the entries keyed 1, 2, ... are its
     // readers' to judge; its other keys are its own fields, kept. A field a reader noted (see
@@ -43,10 +59,37 @@ public:
     // Keeping a field is no damage: nothing is logged for it.
     void keep(const LuaVar& stored, const LuaVar& written, SavedFields& fields, Budget& budget,
               std::initializer_list<const char*> known = {});
+    // Which of the kept fields a save writes back. Each field writeInto meets is numbered, in
+    // the order the record is built, so that a save (writeSavedRecord) can build the record
+    // with some of them and find the one that the next start would not read back; a field
+    // given up is never written again, nor numbered. The owner of the records keeps one for
+    // its file.
+    class Selection
+    {
+    public:
+        // The next build writes the fields numbered below upTo, but for those in passedOver
+        // (sorted).
+        void begin(std::size_t upTo = SIZE_MAX, std::vector<std::size_t> passedOver = {});
+        // How many fields the last build met.
+        std::size_t met() const { return m_met.size(); }
+        // Gives up the field numbered so in the last build, answering how it reads in the log
+        // ("profile \"Ann\": x"). Only while the records built are as they were then.
+        utf8string giveUp(std::size_t number);
+
+    private:
+        friend class UnknownFields;
+        bool takes(const Field& field);
+
+        std::size_t m_upTo = SIZE_MAX;
+        std::vector<std::size_t> m_passedOver;
+        std::vector<const Field*> m_met;
+        std::unordered_set<std::uint64_t> m_givenUp;
+    };
+
     // Writes each kept field into record, at its place, where the record inside holds nothing
     // under its key: a field the game writes itself always wins, and a record the game no
-    // longer writes takes its unknown fields with it.
-    void writeInto(LuaVar& record) const;
+    // longer writes takes its unknown fields with it. With a selection, only the fields it takes.
+    void writeInto(LuaVar& record, Selection* selection = nullptr) const;
     // Takes the other's fields that this one lacks (another copy of the same record).
     void add(const UnknownFields& other);
 
@@ -56,12 +99,6 @@ private:
     void keepBelow(const LuaVar& stored, const LuaVar& written, SavedFields& fields, Budget& budget,
                    std::initializer_list<const char*> known, std::vector<LuaVar>& path);
 
-    struct Field
-    {
-        // The keys from the record down to the field.
-        std::vector<LuaVar> path;
-        LuaVar value;
-    };
     std::vector<Field> m_fields;
 };
 

@@ -8,6 +8,7 @@
 
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace Ovra {
 namespace {
@@ -132,6 +133,59 @@ TEST_F(UnknownFieldsTest, AFilesRecordsKeepUnknownFieldsWithinOneBoundOfText)
             EXPECT_NE(m_log.find(c.said), std::string::npos) << c.what << m_log;
     }
     run("first = nil second = nil written = nil");
+}
+
+// A record's unknown fields take from the file's bound in the order the game writes them (number
+// keys, then names, then booleans, each sorted), the order of the file it wrote, whatever order
+// the interpreter keeps them in: of two that do not fit together, the first in the file stays.
+TEST_F(UnknownFieldsTest, FieldsAreTakenInTheOrderTheGameWritesThem)
+{
+    struct Case
+    {
+        const char* what;
+        std::size_t bound;
+        const char* fields; // run to fill record
+        const char* kept;   // true of the record written back
+        std::vector<std::string> dropped;
+    };
+    const Case cases[] = {
+        {"two of 600,000 bytes", UnknownFields::kMaxFileBytes,
+         "record.u1 = ('1'):rep(600000) record.u2 = ('2'):rep(600000)", "#saved.u1 == 600000 and saved.u2 == nil",
+         {"u2"}},
+        {"the same put in the other way round", UnknownFields::kMaxFileBytes,
+         "record.u2 = ('2'):rep(600000) record.u1 = ('1'):rep(600000)", "#saved.u1 == 600000 and saved.u2 == nil",
+         {"u2"}},
+        // Each 12 bytes quoted: 13 of the 26 fit.
+        {"26 names", 13 * 12,
+         "for i = 26, 1, -1 do record[string.char(96 + i)] = ('x'):rep(10) end",
+         "saved.a and saved.m and saved.n == nil and saved.z == nil",
+         {"n", "o", "p", "q", "r", "s", "t", "u", "v", "w", "x", "y", "z"}},
+        {"numbers, names and booleans", 3 * 12,
+         "record[true] = ('t'):rep(10) record.b = ('b'):rep(10) record[10] = ('0'):rep(10) "
+         "record[false] = ('f'):rep(10) record.B = ('B'):rep(10) record[-2] = ('2'):rep(10)",
+         "saved[-2] and saved[10] and saved.B and saved.b == nil and saved[false] == nil and saved[true] == nil",
+         {"b", "[false]", "[true]"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const testing::ScopedUnknownFieldsBound bound(c.bound);
+        run("written = { name = 'Ann' } record = { name = 'Ann' }");
+        run(c.fields);
+        SavedFields fields;
+        UnknownFields unknown;
+        UnknownFields::Budget budget;
+        m_log.clear();
+        unknown.keep(eval("record"), eval("written"), fields, budget);
+        LuaVar saved = eval("written");
+        unknown.writeInto(saved);
+        m_state->getGlobals()["saved"] = saved;
+        EXPECT_TRUE(eval(c.kept).toBool());
+        std::vector<std::string> dropped;
+        for (const utf8string& field : fields.getFields())
+            dropped.push_back(field.bytes());
+        EXPECT_EQ(dropped, c.dropped) << m_log.substr(0, 2000);
+    }
+    run("written = nil record = nil saved = nil");
 }
 
 } // namespace

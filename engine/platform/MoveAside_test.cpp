@@ -215,6 +215,8 @@ TEST_F(MoveAsideTest, OnlyCopiesTheGameNamedAreCountedAndRemoved)
                                              "20000101-000000-1a",
                                              "20000101-000000-x1",
                                              "20000101-000000-100",
+                                             "20000101-000000+01",
+                                             "20000101-000000_01",
                                              "20001301-000000",
                                              "2000-01-01"};
     const std::string last = "99991231-235959-99";

@@ -7,6 +7,10 @@
 #include "files/SavedFields.h"
 #include "files/SavedTables.h"
 
+#include <algorithm>
+#include <utility>
+#include <vector>
+
 namespace Ovra {
 
 HighScoreManager::HighScoreManager(LuaState* state, const utf8string& onlineName, const utf8string& version,
@@ -45,32 +49,38 @@ void HighScoreManager::load()
         fields.readInt(file, "uid", m_uid);
         const LuaVar tables = fields.readTable(file, "tables", "no tables are used");
         if (tables.isTable()) {
-            int walked = 0;
+            // Taken by name, as the save writes them: the order in which they take from the
+            // budget of their unknown fields.
+            std::vector<std::pair<LuaVar, LuaVar>> entries;
             for (const LuaVarIterator& entry : tables) {
-                if (++walked > kMaxTables) {
+                if (entries.size() == static_cast<std::size_t>(kMaxTables)) {
                     fields.noteTooLong("tables", tables, kMaxTables);
                     break;
                 }
-                const SavedFields::Scope scope(fields, "tables" + SavedFields::entryName(entry.key()));
+                entries.emplace_back(entry.key(), entry.value());
+            }
+            std::stable_sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) {
+                return a.first.isString() && (!b.first.isString() || a.first.toString() < b.first.toString());
+            });
+            for (const auto& [key, value] : entries) {
+                const SavedFields::Scope scope(fields, "tables" + SavedFields::entryName(key));
                 // Tables are known by name: taken as its text ("1"), another key would be
                 // stored under another key than read.
-                if (!entry.key().isString()) {
-                    fields.note("", entry.value(), "has a key of type " + entry.key().typeName(),
-                                "it is dropped");
+                if (!key.isString()) {
+                    fields.note("", value, "has a key of type " + key.typeName(), "it is dropped");
                     continue;
                 }
-                if (SavedFields::isTooLongText(entry.key())) {
-                    fields.noteTooLongKey("", entry.value());
+                if (SavedFields::isTooLongText(key)) {
+                    fields.noteTooLongKey("", value);
                     continue;
                 }
-                if (!entry.value().isTable())
-                    fields.note("", entry.value(), "is no table", "an empty table is used");
+                if (!value.isTable())
+                    fields.note("", value, "is no table", "an empty table is used");
                 const SavedFields::Scope inner(fields, ".");
-                std::shared_ptr<HighScoreTable> table =
-                    HighScoreTable::fromLua(entry.value(), m_factory, &fields, &kept);
+                std::shared_ptr<HighScoreTable> table = HighScoreTable::fromLua(value, m_factory, &fields, &kept);
                 if (!m_keepLastScores)
                     table->setLastScore(-1);
-                m_tables[entry.key().toString()] = table;
+                m_tables[key.toString()] = table;
             }
         }
         // The game goes on with what it could use; the file keeps what was stored.
@@ -90,25 +100,31 @@ bool HighScoreManager::save()
         return false;
     // The unknown fields stand at every level (the file, a table, an entry): the record without
     // them is built apart, sharing no table with the one that holds them.
-    const auto build = [this](bool withUnknown) {
+    // The file's own first, as they were read: the order in which they are given up when the
+    // next start would not read them back all.
+    const auto build = [this](UnknownFields::Selection* unknown) {
         LuaVar file = LuaVar::newTable(m_state);
+        if (unknown != nullptr)
+            m_unknownFields.writeInto(file, unknown);
         file["version"] = m_version;
         file["uid"] = m_uid;
         LuaVar tables = LuaVar::newTable(m_state);
-        for (const auto& [name, table] : m_tables) {
+        std::vector<const Tables::value_type*> byName;
+        for (const auto& named : m_tables)
+            byName.push_back(&named);
+        std::sort(byName.begin(), byName.end(), [](const auto* a, const auto* b) { return a->first < b->first; });
+        for (const auto* named : byName) {
             LuaVar record = LuaVar::newTable(m_state);
-            table->toLua(record, withUnknown);
-            tables[name] = record;
+            named->second->toLua(record, unknown);
+            tables[named->first] = record;
         }
         file["tables"] = tables;
-        if (withUnknown)
-            m_unknownFields.writeInto(file);
         return file;
     };
-    // The unknown fields go rather than the scores when the next start would not read them
-    // back together.
-    return writeSavedRecord(*m_state, build, m_unknownFieldsDropped, getScoresFilePath(), "highscoreTables",
-                            2, m_storeScrambled, m_fileState, "HighScoreManager");
+    // An unknown field goes rather than the scores or the other fields when the next start
+    // would not read it back with them.
+    return writeSavedRecord(*m_state, build, m_unknownWritten, getScoresFilePath(), "highscoreTables", 2,
+                            m_storeScrambled, m_fileState, "HighScoreManager");
 }
 
 } // namespace Ovra

@@ -41,11 +41,12 @@ public:
     // or refused file leaves no tables and writes nothing.
     void load();
     // Writes "version", "uid" and every table, replacing the file whole. A file load refused is
-    // moved aside first; one it could not read is kept, and then the answer is false. The
-    // file's unknown fields, when the next start would not read them back with the tables, are
-    // dropped, all of them wherever they stand (logged, the file that held them moved aside);
-    // what it would refuse (the text is read back through the reader first) is never written:
-    // the file there stays.
+    // moved aside first; one it could not read is kept, and then the answer is false. An
+    // unknown field that the next start would not read back with the tables and the fields
+    // before it (the file's own first, then each table's as it is written) is dropped alone,
+    // wherever it stands (logged, the file that held it moved aside); what the next start would
+    // refuse (the text is read back through the reader first) is never written: the file there
+    // stays.
     bool save();
 
     // The saved-data folder + "/players/scores.lua"; the players folder is created.
@@ -72,8 +73,9 @@ private:
     SavedFileState m_fileState;
     // The file's own fields the game does not know, written back with it.
     UnknownFields m_unknownFields;
-    // Set once those were too much to write with the game's own tables: no longer written.
-    bool m_unknownFieldsDropped = false;
+    // Which unknown fields of the file, at any level, saves write back: those given up once
+    // the next start would not read them back are no longer written.
+    UnknownFields::Selection m_unknownWritten;
 };
 
 } // namespace Ovra

@@ -407,30 +407,40 @@ TEST_F(HighScoreManagerTest, AFileThatCannotBeReadIsKept)
 }
 
 // Unknown fields that can each be written back, but together with the scores are more than the
-// reader takes, are dropped at the save rather than the scores, wherever in the file they stand;
-// the file that held them is kept aside once, and what is written is read whole at the next start.
+// reader takes: the one that makes it so is dropped at the save, rather than the scores or the
+// other, wherever in the file they stand (the file's own first, then each table's in the order the
+// game writes it); the file that held it is kept aside once, and what is written is read whole at
+// the next start.
 TEST_F(HighScoreManagerTest, UnknownFieldsTooLargeTogetherAreDroppedAtTheSave)
 {
     // Each kept at the read: the file's bound on them set past their text.
     const testing::ScopedUnknownFieldsBound bound(32u << 20);
-    // 2.5 MiB of bytes the saver writes as \128 each: 10 MiB of text apiece.
-    const std::string raw = "'" + std::string(5u << 19, '\x80') + "'";
+    // Bytes the saver writes as \128 each: 1 MiB of text in the small one, 15.5 MiB in the large
+    // one, which the file can hold alone but not with the small one.
+    const std::string small = "'" + std::string(1u << 18, '\x80') + "'";
+    const std::string large = "'" + std::string(31u << 17, '\x80') + "'";
     const std::string ann = "entries = { { class = 'HighScoreEntry', name = 'Ann', score = 9 } }";
+    // The first in the order the game writes them is the small one, which stays.
     struct Case
     {
         const char* where;
         std::string tables, beside;
+        const char* kept;    // where the small field stands
+        const char* dropped; // the large one, as the log names it
     };
     const Case cases[] = {
-        {"both beside the tables", "easy = { maxEntries = 3, " + ann + " }", "first = " + raw + ", second = " + raw},
-        {"one beside the tables, one in a table", "easy = { maxEntries = 3, second = " + raw + ", " + ann + " }",
-         "first = " + raw},
+        {"both beside the tables", "easy = { maxEntries = 3, " + ann + " }", "first = " + small + ", second = " + large,
+         "stored.first", "high scores: second"},
+        {"one beside the tables, one in a table", "easy = { maxEntries = 3, second = " + large + ", " + ann + " }",
+         "first = " + small, "stored.first", "high scores: tables.easy.second"},
         {"one in each of two tables",
-         "easy = { maxEntries = 3, first = " + raw + ", " + ann + " }, hard = { second = " + raw + " }", ""},
+         "easy = { maxEntries = 3, first = " + small + ", " + ann + " }, hard = { second = " + large + " }", "",
+         "stored.tables.easy.first", "high scores: tables.hard.second"},
+        // "entries" is written before "first".
         {"one in a table, one in its entry",
-         "easy = { maxEntries = 3, first = " + raw +
-             ", entries = { { class = 'HighScoreEntry', name = 'Ann', score = 9, second = " + raw + " } } }",
-         ""},
+         "easy = { maxEntries = 3, first = " + large +
+             ", entries = { { class = 'HighScoreEntry', name = 'Ann', score = 9, second = " + small + " } } }",
+         "", "stored.tables.easy.entries[1].second", "high scores: tables.easy.first"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.where);
@@ -447,14 +457,19 @@ TEST_F(HighScoreManagerTest, UnknownFieldsTooLargeTogetherAreDroppedAtTheSave)
             ASSERT_EQ(entries.size(), 1) << start;
             EXPECT_EQ(entries[0]->getName(), "Ann") << start;
             EXPECT_EQ(entries[0]->getScore(), 9) << start;
-            EXPECT_EQ(m_log.find("with the fields the game does not know, the table would be larger than a saved "
+            EXPECT_EQ(m_log.find(" with " + std::string(c.dropped) +
+                                 ", a field the game does not know, the table would be larger than a saved "
                                  "table can be read back") != std::string::npos,
                       start == 0)
                 << start << m_log.substr(0, 2000);
             ASSERT_TRUE(manager.save()) << start << m_log.substr(0, 2000);
-            // Neither field is written back, alone as it would fit.
+            // The small field is written back, and it alone.
             const std::string text = readWhole(scoresPath());
-            EXPECT_LT(text.size(), 4096u) << start;
+            EXPECT_GT(text.size(), 1u << 20) << start;
+            EXPECT_LT(text.size(), (1u << 20) + 4096) << start;
+            m_state->getGlobals()["stored"] = storedScores();
+            EXPECT_TRUE(eval(("#" + std::string(c.kept) + " == 2^18").c_str()).toBool()) << start;
+            run("stored = nil");
         }
         const std::vector<std::string> copies = copiesOfScores();
         ASSERT_EQ(copies.size(), 1u);
@@ -746,6 +761,61 @@ TEST_F(HighScoreManagerTest, AScoreNamedPastTheBoundIsDroppedAndTheOthersKept)
         }
         EXPECT_LT(std::filesystem::file_size(scoresPath()), 4096u) << c.what;
     }
+}
+
+// A list with a hole in a field the game does not know is written back as it was read, nil in
+// the hole, and costs nothing of the file's bound on number keys outside a list: the scores and
+// every unknown field stay over start after start, and nothing is kept aside.
+TEST_F(HighScoreManagerTest, AListWithAHoleInAnUnknownFieldIsWrittenBackAsRead)
+{
+    std::string x = "{ ";
+    for (int i = 1; i <= 6001; ++i)
+        x += i == 1001 ? "nil, " : "1, ";
+    x += "}";
+    m_temp.write("saved/players/scores.lua",
+                 "highscoreTables = { version = '2', uid = 5, own = \"the file's\", tables = {"
+                 " easy = { maxEntries = 3, entries = { { class = 'HighScoreEntry', name = 'Ada', score = 4321,"
+                 " keep = 'me', x = " + x + " } } }, hard = { note = \"Bob's own note\" } } }\n");
+    for (int start = 0; start < 2; ++start) {
+        m_log.clear();
+        HighScoreManager& manager = load("2");
+        ASSERT_EQ(manager.getTables().count("easy"), 1u) << start;
+        ASSERT_EQ(manager.getTables()["easy"]->getEntries().size(), 1) << start;
+        EXPECT_EQ(manager.getTables()["easy"]->getEntries()[0]->getScore(), 4321) << start;
+        EXPECT_EQ(m_log, "") << start;
+        m_state->getGlobals()["stored"] = storedScores();
+        EXPECT_TRUE(eval("stored.own == \"the file's\" and stored.tables.hard.note == \"Bob's own note\" and "
+                         "stored.tables.easy.entries[1].keep == 'me'")
+                        .toBool())
+            << start;
+        EXPECT_TRUE(eval("(function() local n = 0 for k, v in pairs(stored.tables.easy.entries[1].x) do "
+                         "if v ~= 1 or k % 1 ~= 0 or k < 1 or k > 6001 or k == 1001 then return false end "
+                         "n = n + 1 end return n == 6000 end)()")
+                        .toBool())
+            << start;
+        run("stored = nil");
+    }
+    EXPECT_TRUE(copiesOfScores().empty());
+}
+
+// Other names the scores file assigns beside its table would go at the save without a word:
+// logged, and the original kept aside once.
+TEST_F(HighScoreManagerTest, OtherNamesAtTheFilesTopLevelAreLoggedAndTheFileKeptAside)
+{
+    const std::string original = readWhole(m_temp.write(
+        "saved/players/scores.lua", "highscoreTables = { version = '2', uid = 5, tables = { easy = { maxEntries = 3"
+                                    " } } }\nother = { 1, 2, 3 }\n"));
+    for (int start = 0; start < 2; ++start) {
+        m_log.clear();
+        HighScoreManager& manager = load("2");
+        EXPECT_EQ(manager.getUid(), 5) << start;
+        EXPECT_EQ(m_log.find(scoresPath() +
+                             " not taken whole: names at its top level that the game does not use (other); the "
+                             "file is moved aside before the next save") != std::string::npos,
+                  start == 0)
+            << start << m_log;
+    }
+    EXPECT_EQ(copiesOfScores(), std::vector<std::string>{original});
 }
 
 } // namespace

@@ -73,7 +73,7 @@ void HighScoreTable::readEntries(HighScoreTable& table, const LuaVar& entries, O
     }
 }
 
-void HighScoreTable::toLua(LuaVar& table, bool withUnknownFields) const
+void HighScoreTable::toLua(LuaVar& table, UnknownFields::Selection* unknown) const
 {
     table["maxEntries"] = m_maxEntries;
     table["lastScore"] = m_lastScore;
@@ -82,13 +82,13 @@ void HighScoreTable::toLua(LuaVar& table, bool withUnknownFields) const
     for (const std::shared_ptr<HighScoreEntry>& entry : m_entries) {
         LuaVar record = LuaVar::newTable(table.getState());
         entry->save(record);
-        if (withUnknownFields)
-            entry->getUnknownFields().writeInto(record);
+        if (unknown != nullptr)
+            entry->getUnknownFields().writeInto(record, unknown);
         entries.pushBack(record);
     }
     table["entries"] = entries;
-    if (withUnknownFields)
-        m_unknownFields.writeInto(table);
+    if (unknown != nullptr)
+        m_unknownFields.writeInto(table, unknown);
     // A table without entries writes none, unless the list holds fields of its own.
     if (entries.countEntries() == 0)
         table["entries"] = LuaVar(table.getState());

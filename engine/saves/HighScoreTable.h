@@ -34,9 +34,9 @@ public:
                                                    SavedFields* fields = nullptr,
                                                    UnknownFields::Budget* budget = nullptr);
     // Writes "maxEntries", "lastScore", "uid" and, only when there are entries (or fields kept
-    // of the list), "entries"; the fields kept of the record and its entries too, unless they
-    // are left out (the scores file drops them all when together they are too much).
-    void toLua(LuaVar& table, bool withUnknownFields = true) const;
+    // of the list), "entries"; with unknown, the fields kept of the record and its entries that
+    // it takes too (the scores file gives up those the next start would not read back).
+    void toLua(LuaVar& table, UnknownFields::Selection* unknown = nullptr) const;
 
     OvVector<std::shared_ptr<HighScoreEntry>>& getEntries() { return m_entries; }
     const OvVector<std::shared_ptr<HighScoreEntry>>& getEntries() const { return m_entries; }

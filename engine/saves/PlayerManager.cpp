@@ -464,10 +464,15 @@ bool PlayerManager::save()
     // Each profile's own record, made once (a profile saves itself once a save); one left out
     // is nil. A profile the file cannot hold costs only itself.
     const std::vector<LuaVar> own = profilesToWrite();
-    // Once the unknown fields are written into those records, the records alone are made anew.
-    bool unknownWritten = false;
-    const auto build = [this, &own, &unknownWritten](bool withUnknown) {
+    // Once unknown fields are written into one of those records, it is made anew for the next
+    // build, which may write others.
+    std::vector<bool> unknownWritten(own.size(), false);
+    // The file's own unknown fields first, then each profile's, as they were read: the order in
+    // which they are given up when the next start would not read them back all.
+    const auto build = [this, &own, &unknownWritten](UnknownFields::Selection* unknown) {
         LuaVar table = LuaVar::newTable(m_state);
+        if (unknown != nullptr)
+            m_unknownFields.writeInto(table, unknown);
         table["version"] = m_version;
         table["revisions"] = revisionsTable();
         LuaVar players = LuaVar::newTable(m_state);
@@ -478,27 +483,25 @@ bool PlayerManager::save()
             if (player == m_currentPlayer)
                 table["currentPlayer"] = player->getName();
             LuaVar entry = own[i];
-            if (withUnknown) {
-                player->getUnknownFields().writeInto(entry);
-            } else if (unknownWritten) {
+            if (unknownWritten[i]) {
                 entry = LuaVar::newTable(m_state);
                 player->save(entry);
+            }
+            if (unknown != nullptr && !player->getUnknownFields().empty()) {
+                player->getUnknownFields().writeInto(entry, unknown);
+                unknownWritten[i] = true;
             }
             players.pushBack(entry);
         }
         table["players"] = players;
-        if (withUnknown) {
-            m_unknownFields.writeInto(table);
-            unknownWritten = true;
-        }
         return table;
     };
 
-    // The unknown fields go rather than the profiles' progress when the next start would not
-    // read them back with the game's own record; when it would not read the record alone,
+    // An unknown field goes rather than the profiles' progress or the other fields when the
+    // next start would not read it back with them; when it would not read the record alone,
     // nothing is written.
-    return writeSavedRecord(*m_state, build, m_unknownFieldsDropped, getPlayersFilePath(), kGlobalName,
-                            kLayoutDepth, m_storeScrambled, m_fileState, "PlayerManager");
+    return writeSavedRecord(*m_state, build, m_unknownWritten, getPlayersFilePath(), kGlobalName, kLayoutDepth,
+                            m_storeScrambled, m_fileState, "PlayerManager");
 }
 
 void PlayerManager::mergeFileContent(const utf8string& content)

@@ -66,8 +66,9 @@ public:
     void load();
     // Writes the players file, replacing it whole. A file load refused (damaged, another
     // version) is moved aside first; one it could not read is kept, and then nothing is saved
-    // and the answer is false. Unknown fields that the next start would not read back with the
-    // profiles are dropped (logged, the file that held them moved aside); what it would refuse
+    // and the answer is false. An unknown field that the next start would not read back with
+    // the profiles and the fields before it (the file's own first, then each profile's) is
+    // dropped alone (logged, the file that held it moved aside); what it would refuse
     // (the text is read back through the reader first) is never written: the file there stays.
     // A profile whose own record the file cannot hold (too large alone, or with the others:
     // the largest go first, the current one last) is left out and the others are written; the
@@ -140,9 +141,9 @@ private:
     SavedFileState m_fileState;
     // The file's own fields the game does not know, written back with it.
     UnknownFields m_unknownFields;
-    // Set once those and the profiles' were too much to write with the game's own record:
-    // they are no longer written.
-    bool m_unknownFieldsDropped = false;
+    // Which of those and the profiles' saves write back: those given up once the next start
+    // would not read them back are no longer written.
+    UnknownFields::Selection m_unknownWritten;
     std::shared_ptr<ObservedPlayerFile> m_observedFile;
     // The names of the profiles the last save left out, each said once.
     std::unordered_set<std::string> m_leftOut;

@@ -1126,16 +1126,18 @@ TEST_F(PlayerManagerTest, OnlyTheUnknownFieldThatNestsTooDeepIsDropped)
 }
 
 // Unknown fields that can each be written back, but together with the profiles are more than
-// the reader takes, are dropped at the save rather than the profiles; the file that held them
-// is kept aside once.
+// the reader takes: the one that makes it so is dropped at the save (the profile's, after the
+// file's own), rather than the profiles or the other; the file that held it is kept aside once.
 TEST_F(PlayerManagerTest, UnknownFieldsTooLargeTogetherAreDroppedAtTheSave)
 {
     // Each kept at the read: the file's bound on them set past their text.
     const testing::ScopedUnknownFieldsBound bound(32u << 20);
-    // 2.5 MiB of bytes the saver writes as \128 each: 10 MiB of text apiece.
-    const std::string raw = "'" + std::string(5u << 19, '\x80') + "'";
-    writePlayersFile("playerManager = { version = '1', currentPlayer = 'Ada', first = " + raw +
-                         ", players = { { class = 'TestPlayer', _name = 'Ada', stars = 5, second = " + raw +
+    // Bytes the saver writes as \128 each: 1 MiB of text in the file's field, 15.5 MiB in the
+    // profile's, which the file can hold alone but not with the other.
+    const std::string small = "'" + std::string(1u << 18, '\x80') + "'";
+    const std::string large = "'" + std::string(31u << 17, '\x80') + "'";
+    writePlayersFile("playerManager = { version = '1', currentPlayer = 'Ada', first = " + small +
+                         ", players = { { class = 'TestPlayer', _name = 'Ada', stars = 5, second = " + large +
                          " } } }\n",
                      false);
     const std::string original = readWhole(playersPath());
@@ -1147,10 +1149,13 @@ TEST_F(PlayerManagerTest, UnknownFieldsTooLargeTogetherAreDroppedAtTheSave)
         EXPECT_EQ(m_log.find("not taken whole"), std::string::npos) << start << m_log.substr(0, 2000);
         ASSERT_TRUE(manager.save()) << start << m_log.substr(0, 2000);
         ASSERT_TRUE(manager.save()) << start << m_log.substr(0, 2000);
-        EXPECT_EQ(m_log.find("with the fields the game does not know, the table would be larger than a saved table "
-                             "can be read back") != std::string::npos,
+        EXPECT_EQ(m_log.find(" with profile \"Ada\": second, a field the game does not know, the table would be "
+                             "larger than a saved table can be read back") != std::string::npos,
                   start == 0)
             << start << m_log.substr(0, 2000);
+        const std::string text = playersFileText();
+        EXPECT_NE(text.find("first = "), std::string::npos) << start;
+        EXPECT_EQ(text.find("second = "), std::string::npos) << start;
     }
     const std::vector<std::string> copies = copiesOfPlayersFile();
     ASSERT_EQ(copies.size(), 1u);
@@ -1682,6 +1687,189 @@ TEST_F(PlayerManagerTest, AProfileNamedPastTheTextBoundIsLeftOutOfTheSave)
             ASSERT_TRUE(m_manager->save()) << start;
             EXPECT_EQ(copiesOfPlayersFile().size(), copies) << start;
         }
+    }
+}
+
+// "[1.5] = 1, [2.5] = 1, ...": count number keys outside a list.
+std::string looseNumberKeys(int count)
+{
+    std::string text;
+    for (int i = 1; i <= count; ++i)
+        text += "[" + std::to_string(i) + ".5] = 1, ";
+    return text;
+}
+
+// A list with a hole in a field the game does not know is written back as it was read, nil in
+// the hole, and costs nothing of the file's bound on number keys outside a list: the profiles
+// and every unknown field of the file stay over start after start, and nothing is kept aside.
+TEST_F(PlayerManagerTest, AListWithAHoleInAnUnknownFieldIsWrittenBackAsRead)
+{
+    std::string x = "{ ";
+    for (int i = 1; i <= 6001; ++i)
+        x += i == 1001 ? "nil, " : "1, ";
+    x += "}";
+    writePlayersFile("playerManager = { version = '1', currentPlayer = 'Ada', revisions = { Ada = 3, Bob = 1 },"
+                     " own = \"the file's\", players = {"
+                     " { class = 'TestPlayer', _name = 'Ada', _rev = 3, stars = 4321, keep = 'me', x = " + x + " },"
+                     " { class = 'TestPlayer', _name = 'Bob', _rev = 1, note = \"Bob's own note\" } } }\n");
+    // Two starts, each ended by the save at quit.
+    for (int start = 0; start < 2; ++start) {
+        m_log.clear();
+        PlayerManager& manager = load();
+        EXPECT_EQ(describe(), "Ada:3[]*,Bob:1[]") << start;
+        EXPECT_EQ(asTest(manager.getPlayers()[0]).stars, 4321) << start;
+        ASSERT_TRUE(manager.save()) << start << m_log.substr(0, 2000);
+        EXPECT_EQ(m_log, "") << start;
+        const std::string text = playersFileText();
+        EXPECT_EQ(text.find("[1002]"), std::string::npos) << start;
+        run(("ada = nil bob = nil " + text + " ada = playerManager.players[1] bob = playerManager.players[2]").c_str());
+        EXPECT_TRUE(eval("ada.keep == 'me' and bob.note == \"Bob's own note\" and playerManager.own == \"the file's\"")
+                        .toBool())
+            << start;
+        EXPECT_TRUE(eval("(function() local n = 0 for k, v in pairs(ada.x) do if v ~= 1 or k % 1 ~= 0 or k < 1 or "
+                         "k > 6001 or k == 1001 then return false end n = n + 1 end return n == 6000 end)()")
+                        .toBool())
+            << start;
+        run("ada = nil bob = nil playerManager = nil");
+    }
+    EXPECT_TRUE(copiesOfPlayersFile().empty());
+}
+
+// A field the save cannot write back with the profiles and the fields before it (a delivered
+// copy's, past the bound on number keys outside a list together with the file's; a list whose
+// holes are too many to write as nils) is dropped alone, logged, and the file kept aside once
+// when that loses any of it: the profiles and every other unknown field stay, and the next start
+// takes what was written.
+TEST_F(PlayerManagerTest, AnUnknownFieldTheSaveCannotWriteBackIsDroppedAlone)
+{
+    std::string holes = "{ ";
+    for (int i = 1; i <= 9097; ++i)
+        holes += i <= 5000 ? "nil, " : "1, ";
+    holes += "}";
+    struct Case
+    {
+        const char* what;
+        std::string ada;       // Ada's unknown fields
+        std::string delivered; // a copy of the players file merged before the save, if any
+        const char* kept;      // true of the file written
+        const char* dropped;   // the field said to be dropped
+        bool keptAside;        // whether the original is lost otherwise
+    };
+    const Case cases[] = {
+        {"a delivered copy's field past the bound with the file's", "x = { " + looseNumberKeys(3000) + "}",
+         "playerManager = { version = '1', players = { { class = 'TestPlayer', _name = 'Bob', _rev = 1, y = { " +
+             looseNumberKeys(3000) + "} } } }",
+         "ada.x[3000.5] == 1 and bob.y == nil", "profile \"Bob\": y", false},
+        {"a list with more holes than entries", "x = " + holes, "", "ada.x == nil", "profile \"Ada\": x", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all(savedDataFolder());
+        std::filesystem::create_directories(savedDataFolder());
+        writePlayersFile("playerManager = { version = '1', currentPlayer = 'Ada', revisions = { Ada = 3, Bob = 1 },"
+                         " own = \"the file's\", players = {"
+                         " { class = 'TestPlayer', _name = 'Ada', _rev = 3, stars = 4321, keep = 'me', " +
+                         c.ada + " },"
+                         " { class = 'TestPlayer', _name = 'Bob', _rev = 1, note = \"Bob's own note\" } } }\n");
+        const std::string original = readWhole(playersPath());
+        for (int start = 0; start < 2; ++start) {
+            m_log.clear();
+            PlayerManager& manager = load();
+            if (start == 0 && !c.delivered.empty())
+                manager.mergeFileContent(c.delivered);
+            ASSERT_TRUE(manager.save()) << start << m_log.substr(0, 2000);
+            EXPECT_EQ(describe(), "Ada:3[]*,Bob:1[]") << start;
+            EXPECT_EQ(m_log.find(playersPath() + " with " + c.dropped +
+                                 ", a field the game does not know, the table would not be read back (refused: more "
+                                 "than 4096 number keys outside a list); it is dropped alone, and the file is kept "
+                                 "aside before the save") != std::string::npos,
+                      start == 0)
+                << start << m_log.substr(0, 2000);
+            if (start == 1)
+                EXPECT_EQ(m_log, "");
+            run(("ada = nil bob = nil " + playersFileText() +
+                 " ada = playerManager.players[1] bob = playerManager.players[2]")
+                    .c_str());
+            EXPECT_TRUE(eval(c.kept).toBool()) << start;
+            EXPECT_TRUE(eval("ada.keep == 'me' and ada.stars == 4321 and bob.note == \"Bob's own note\" and "
+                             "playerManager.own == \"the file's\"")
+                            .toBool())
+                << start;
+            run("ada = nil bob = nil playerManager = nil");
+        }
+        // What the file held is what was written, but for what a copy brought: nothing to keep.
+        const std::vector<std::string> copies = copiesOfPlayersFile();
+        ASSERT_EQ(copies.size(), c.keptAside ? 1u : 0u);
+        if (c.keptAside)
+            EXPECT_TRUE(readWhole(copies[0]) == original);
+    }
+}
+
+// The profiles of one delivered copy share one bound on the fields the game does not know, as a
+// file's do: of two with 600 bytes each under a bound of 1000, the second's field is dropped
+// (logged), and the first's is written with the profiles.
+TEST_F(PlayerManagerTest, TheProfilesOfADeliveredCopyShareTheBoundOnUnknownFields)
+{
+    const testing::ScopedUnknownFieldsBound bound(1000);
+    writePlayersFile(playersChunk({{"Ada"}}, "Ada"));
+    PlayerManager& manager = load();
+    m_log.clear();
+    manager.mergeFileContent("playerManager = { version = '1', players = {"
+                             " { class = 'TestPlayer', _name = 'Bob', _rev = 1, b = '" + std::string(598, 'b') + "' },"
+                             " { class = 'TestPlayer', _name = 'Cy', _rev = 1, c = '" + std::string(598, 'c') + "' } } }");
+    EXPECT_EQ(describe(), "Ada:1[]*,Bob:1[],Cy:1[]");
+    EXPECT_NE(m_log.find("profile \"Cy\": c = \"cccccccccc"), std::string::npos) << m_log;
+    EXPECT_NE(m_log.find("is unknown and would take more than what is left of the 1000 bytes a file keeps of such "
+                         "fields, so it cannot be kept; it is dropped"),
+              std::string::npos)
+        << m_log;
+    run(("bob = nil cy = nil " + playersFileText() +
+         " bob = playerManager.players[2] cy = playerManager.players[3]")
+            .c_str());
+    EXPECT_TRUE(eval("#bob.b == 598 and cy._name == 'Cy' and cy.c == nil").toBool()) << playersFileText();
+    run("bob = nil cy = nil playerManager = nil");
+}
+
+// The save writes the one table the game reads: other names the file assigns beside it (a tool's,
+// a newer version's) would go without a word. They are logged at the start and the original kept
+// aside once; a last return of the table is no other name.
+TEST_F(PlayerManagerTest, OtherNamesAtTheFilesTopLevelAreLoggedAndTheFileKeptAside)
+{
+    struct Case
+    {
+        const char* what;
+        const char* after; // what follows the players table in the file
+        const char* said;  // null when nothing is
+    };
+    const Case cases[] = {
+        {"a table", "other = { 1, 2, 3 }", "names at its top level that the game does not use (other)"},
+        {"several", "b = 2 a = 'one' c = { x = 1 }", "names at its top level that the game does not use (a, b and c)"},
+        {"a name set to nil", "other = nil", nullptr},
+        {"a return of the table", "return playerManager", nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all(savedDataFolder());
+        std::filesystem::create_directories(savedDataFolder());
+        writePlayersFile(playersChunk({{"Ada", 3}}, "Ada") + c.after + "\n", false);
+        const std::string original = readWhole(playersPath());
+        for (int start = 0; start < 2; ++start) {
+            m_log.clear();
+            PlayerManager& manager = load();
+            EXPECT_EQ(describe(), "Ada:3[]*") << start;
+            if (start == 0 && c.said != nullptr)
+                EXPECT_NE(m_log.find(playersPath() + " not taken whole: " + c.said +
+                                     "; the file is moved aside before the next save"),
+                          std::string::npos)
+                    << m_log;
+            else
+                EXPECT_EQ(m_log, "") << start;
+            ASSERT_TRUE(manager.save()) << start << m_log;
+        }
+        const std::vector<std::string> copies = copiesOfPlayersFile();
+        ASSERT_EQ(copies.size(), c.said != nullptr ? 1u : 0u);
+        if (!copies.empty())
+            EXPECT_EQ(readWhole(copies[0]), original);
     }
 }
 
