@@ -62,6 +62,11 @@ int onXError(Display* /*display*/, XErrorEvent* error)
         debugLogFormat("X error %d on request %d.%d (resource 0x%lx): the game goes on", error->error_code,
                        error->request_code, error->minor_code, error->resourceid);
         break;
+    case XErrorAnswer::LogClosing:
+        debugLogFormat("X error %d on request %d.%d (resource 0x%lx) as the game closed its window: the closing "
+                       "goes on",
+                       error->error_code, error->request_code, error->minor_code, error->resourceid);
+        break;
     case XErrorAnswer::SayMoreFollow:
         debugLog("", "More X errors follow; they are not logged");
         break;
@@ -153,7 +158,7 @@ XErrorAnswer answerXError(int errorCode, unsigned long resource, unsigned long g
     if (missing && closedWindow != 0 && resource == closedWindow)
         return XErrorAnswer::ClosedGone;
     if (errorsBefore < kMaxXErrorsLogged)
-        return XErrorAnswer::Log;
+        return closedWindow != 0 ? XErrorAnswer::LogClosing : XErrorAnswer::Log;
     return errorsBefore == kMaxXErrorsLogged ? XErrorAnswer::SayMoreFollow : XErrorAnswer::GoOn;
 }
 

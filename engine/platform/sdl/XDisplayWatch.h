@@ -20,7 +20,7 @@ bool startWatchedVideo();
 // that does not exist means it was destroyed under the game, which then ends as on a lost
 // display. Once the game closes it (null), such an error means another program destroyed it
 // first: the game was ending anyway and goes on with its end, saying so once. Other X errors
-// are logged and the game goes on.
+// are logged and the game (or its closing) goes on.
 void watchGameWindow(SDL_Window* window);
 
 // What the error handler does with one error the server reports.
@@ -29,6 +29,7 @@ enum class XErrorAnswer
     EndGame,       // it names the game's window as gone: the game ends as on a lost display
     ClosedGone,    // it names the window the game is closing as gone: said once, not counted
     Log,           // a line in the log, and the game goes on
+    LogClosing,    // a line in the log saying it came as the game closed its window
     SayMoreFollow, // one line saying that later errors are not logged (a request that fails
                    // every frame would fill the log)
     GoOn,          // nothing more is logged

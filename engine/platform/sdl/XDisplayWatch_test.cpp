@@ -15,7 +15,7 @@ namespace Ovra {
 
 void PrintTo(XErrorAnswer answer, std::ostream* out)
 {
-    const char* const names[] = {"EndGame", "ClosedGone", "Log", "SayMoreFollow", "GoOn"};
+    const char* const names[] = {"EndGame", "ClosedGone", "Log", "LogClosing", "SayMoreFollow", "GoOn"};
     *out << names[static_cast<int>(answer)];
 }
 
@@ -52,7 +52,8 @@ TEST(XDisplayWatchDeathTest, ASignalOfABrokenConnectionDoesNotEndTheGame)
 // destroyed, or a request of a library on some other resource, is logged and play goes on. The
 // log holds the first errors and one line saying more follow, however many come. Once the game
 // closes its window (it is ending), the window gone under it is said as such, whatever the
-// errors before, and takes nothing from the lines of other errors.
+// errors before, and takes nothing from the lines of other errors, which say they came as the
+// game closed its window.
 TEST(XDisplayWatch, OnlyTheGameWindowGoneEndsTheGameAndTheLogHoldsTheFirstErrors)
 {
     constexpr unsigned long game = 0x3a00007;
@@ -83,8 +84,13 @@ TEST(XDisplayWatch, OnlyTheGameWindowGoneEndsTheGameAndTheLogHoldsTheFirstErrors
         {"the closed window gone", BadWindow, game, 0, game, 0, XErrorAnswer::ClosedGone},
         {"the closed window gone, drawn into", BadDrawable, game, 0, game, 3, XErrorAnswer::ClosedGone},
         {"the closed window gone past the bound", BadWindow, game, 0, game, 1000, XErrorAnswer::ClosedGone},
-        {"another error on the closed window", BadMatch, game, 0, game, 0, XErrorAnswer::Log},
-        {"another window gone once the game closed its own", BadWindow, game + 1, 0, game, 0, XErrorAnswer::Log},
+        {"another error on the closed window", BadMatch, game, 0, game, 0, XErrorAnswer::LogClosing},
+        {"another window gone once the game closed its own", BadWindow, game + 1, 0, game, 0,
+         XErrorAnswer::LogClosing},
+        {"the last error logged as the game closed its window", BadValue, 0, 0, game, kMaxXErrorsLogged - 1,
+         XErrorAnswer::LogClosing},
+        {"the first error past the bound as the game closed its window", BadValue, 0, 0, game, kMaxXErrorsLogged,
+         XErrorAnswer::SayMoreFollow},
         {"a new game window gone", BadWindow, game + 2, game + 2, game, 0, XErrorAnswer::EndGame},
     };
     EXPECT_EQ(kMaxXErrorsLogged, 20);
