@@ -62,8 +62,7 @@ bool screenDragMessage(DragMessage& message, const DragAtoms& atoms, bool dropsA
         // Bit 0 sends SDL to the source's type list.
         message.data[1] &= ~1L;
         for (int i = 2; i < 5; ++i)
-            if (static_cast<unsigned long>(message.data[i]) != atoms.uriList &&
-                static_cast<unsigned long>(message.data[i]) != atoms.plainText)
+            if (static_cast<unsigned long>(message.data[i]) != atoms.uriList)
                 message.data[i] = None;
     }
     return true;
@@ -91,12 +90,12 @@ void screenDragMessages(SDL_Window* window)
     if (!internAtoms || !setWireToEvent || !checkIfEvent)
         return;
     char enter[] = "XdndEnter", position[] = "XdndPosition", leave[] = "XdndLeave", drop[] = "XdndDrop",
-         uriList[] = "text/uri-list", plainText[] = "text/plain";
-    char* names[] = {enter, position, leave, drop, uriList, plainText};
-    Atom atoms[6] = {};
-    if (!internAtoms(display, names, 6, False, atoms))
+         uriList[] = "text/uri-list";
+    char* names[] = {enter, position, leave, drop, uriList};
+    Atom atoms[5] = {};
+    if (!internAtoms(display, names, 5, False, atoms))
         return;
-    g_dragAtoms = {atoms[0], atoms[1], atoms[2], atoms[3], atoms[4], atoms[5]};
+    g_dragAtoms = {atoms[0], atoms[1], atoms[2], atoms[3], atoms[4]};
     const WireToEvent before = setWireToEvent(display, ClientMessage, &screenClientMessage);
     // A display screened already keeps the conversion found the first time.
     if (before != &screenClientMessage)

@@ -8,16 +8,15 @@ struct SDL_Window;
 
 namespace Ovra {
 
-// The atoms of the message types SDL handles and of the two drop types it looks for, as one X
-// server has them; 0 where not known.
+// The atoms of the message types SDL handles and of the file list type, as one X server has
+// them; 0 where not known.
 struct DragAtoms
 {
     unsigned long enter = 0;
     unsigned long position = 0;
     unsigned long leave = 0;
     unsigned long drop = 0;
-    unsigned long uriList = 0;   // "text/uri-list"
-    unsigned long plainText = 0; // "text/plain"
+    unsigned long uriList = 0; // "text/uri-list"
 };
 
 // One client message as the screen sees it: its type and its five values.
@@ -30,10 +29,12 @@ struct DragMessage
 // Whether SDL may see the message, which is rewritten in place where it must be. Messages of
 // other types pass untouched. A window that takes no drops takes no drag message: it does not
 // advertise drops, so only a client that ignores the protocol sends one. A window that takes
-// drops gets its drag messages, the enter message keeping of its three offered types only the
-// two SDL looks for, which the server is known to have made: SDL never asks for another name.
-// It no longer points SDL at the source's full type list either, which names any atoms the
-// source likes; a source whose file list comes after its third type offers no drop SDL takes.
+// files gets its drag messages, the enter message keeping of its three offered types only the
+// file list, which the server is known to have made: SDL never asks for another name (and
+// never picks the plain text it would take before a file list that follows it, a drop the game
+// does not take). It no longer points SDL at the source's full type list either, which names
+// any atoms the source likes; a source whose file list comes after its third type offers no
+// drop SDL takes.
 bool screenDragMessage(DragMessage& message, const DragAtoms& atoms, bool dropsAccepted);
 
 // Puts the screen into the window's X display, where Xlib turns what the server sends into

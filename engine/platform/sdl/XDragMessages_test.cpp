@@ -9,10 +9,11 @@
 namespace Ovra {
 namespace {
 
-constexpr DragAtoms kAtoms{0x1a0, 0x1a1, 0x1a2, 0x1a3, 0x1b0, 0x1b1};
-// An atom no server made, and another type a source may offer.
+constexpr DragAtoms kAtoms{0x1a0, 0x1a1, 0x1a2, 0x1a3, 0x1b0};
+// An atom no server made, and other types a source may offer.
 constexpr long kUnmade = 0x7ffffff0;
 constexpr long kImage = 0x1c0;
+constexpr long kPlainText = 0x1b1;
 constexpr long kSource = 0x2000003;
 constexpr long kVersion5 = 5L << 24;
 
@@ -52,13 +53,13 @@ TEST(XDragMessages, AWindowTakingNoDropsTakesNoDragMessage)
     EXPECT_TRUE(screenDragMessage(untyped, DragAtoms{}, false));
 }
 
-// A window that takes drops gets its drag messages; of the types an enter message offers only
-// text/uri-list and text/plain, the two SDL looks for, are left, and never the source's own list,
-// so SDL asks the server only for names it is known to have.
-TEST(XDragMessages, AWindowTakingDropsSeesOnlyTheTypesItLooksFor)
+// A window that takes files gets its drag messages; of the types an enter message offers only
+// the file list is left, and never the source's own list, so SDL asks the server only for a
+// name it is known to have.
+TEST(XDragMessages, AWindowTakingFilesSeesOnlyTheFileList)
 {
     const long files = long(kAtoms.uriList);
-    const long text = long(kAtoms.plainText);
+    const long text = kPlainText;
     struct Case
     {
         const char* what;
@@ -70,8 +71,8 @@ TEST(XDragMessages, AWindowTakingDropsSeesOnlyTheTypesItLooksFor)
          {kSource, kVersion5, 0, 0, 0}},
         {"files after another type", {kAtoms.enter, {kSource, kVersion5, kImage, files, 0}},
          {kSource, kVersion5, 0, files, 0}},
-        {"text and files in their order", {kAtoms.enter, {kSource, kVersion5 | 1, text, kUnmade, files}},
-         {kSource, kVersion5, text, 0, files}},
+        {"files after plain text, which the game does not take",
+         {kAtoms.enter, {kSource, kVersion5 | 1, text, kUnmade, files}}, {kSource, kVersion5, 0, 0, files}},
         {"the source's list, which may name anything", {kAtoms.enter, {kSource, kVersion5 | 1, files, kImage, 0}},
          {kSource, kVersion5, files, 0, 0}},
         {"position, as it came", {kAtoms.position, {kSource, 0, (200L << 16) | 200, 0, kUnmade}},
