@@ -9,6 +9,7 @@
 #include "core/MessageSender.h"
 #include "render/Renderer.h"
 #include "render/RendererChoice.h"
+#include "render/gl/GlHardwareProbe.h"
 #include "testing/XvfbServer.h"
 #include "window/GameWindowSetup.h"
 #include "testing/SpawnArguments.h"
@@ -26,6 +27,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -302,11 +304,11 @@ struct OtherClient
     }
     // The drag status the game answered the source with, while it handles its events: -1 without
     // one, else whether it would take the drop.
-    int status(SdlGameWindow& game, Window source)
+    int status(const std::function<void()>& pump, Window source)
     {
         int answer = -1;
         for (int i = 0; i < 10; ++i) {
-            game.pumpEvents();
+            pump();
             SDL_Delay(10);
             XSync(display, False);
             XEvent e;
@@ -324,45 +326,66 @@ TEST(SdlGameWindowBareX, DISABLED_DragMessagesOnTheRealServer)
 {
     const char* report = std::getenv(BareXReportVariable);
     ASSERT_NE(report, nullptr) << "run by DragMessagesOfAnyClientLeaveTheWindowRunning";
+    const long unmade = 0x7ffffff0;
+    // The drags as other clients send them: from a source already gone, offering three types
+    // the server never made, and from a live source whose type list holds such a type first.
+    auto dragsOfEveryKind = [unmade](OtherClient& other, Window target, const std::function<void()>& pump,
+                                     int expectedStatus) {
+        const Window gone = XCreateSimpleWindow(other.display, DefaultRootWindow(other.display), 0, 0, 1, 1, 0, 0, 0);
+        XDestroyWindow(other.display, gone);
+        other.drag(target, gone, true, 0, 0, 0);
+        other.drag(target, gone, false, unmade, unmade + 1, unmade + 2);
+        const Window live = other.source({Atom(unmade), other.atom("text/plain")});
+        other.drag(target, live, true, 0, 0, 0);
+        EXPECT_EQ(other.status(pump, live), expectedStatus) << "a live source listing an unmade type";
+        XDestroyWindow(other.display, live);
+    };
+
+    // The hardware check's hidden window is the display's first: SDL handles drag messages sent
+    // to any of its windows, and the game's window is not there yet.
+    {
+        GlHardwareProbe probe;
+        ASSERT_TRUE(probe.hasDisplayDriver() && probe.loadGraphicsLibrary() && probe.createInstance());
+        SDL_Window* hidden = nullptr;
+        for (Uint32 id = 1; id < 16 && !hidden; ++id)
+            if (SDL_Window* w = SDL_GetWindowFromID(id); w && std::strcmp(SDL_GetWindowTitle(w), "Hardware check") == 0)
+                hidden = w;
+        ASSERT_NE(hidden, nullptr);
+        SDL_SysWMinfo info;
+        SDL_VERSION(&info.version);
+        ASSERT_TRUE(SDL_GetWindowWMInfo(hidden, &info));
+        OtherClient other;
+        ASSERT_NE(other.display, nullptr);
+        SCOPED_TRACE("the hardware check's window");
+        dragsOfEveryKind(other, info.info.x11.window, [] { SDL_PumpEvents(); }, -1);
+    }
+
     XGameWindow game;
     ASSERT_NE(game.window, nullptr) << SDL_GetError();
     ASSERT_NE(game.id, 0u);
     settle(*game.window);
     OtherClient other;
     ASSERT_NE(other.display, nullptr);
-    const long unmade = 0x7ffffff0;
     const Atom files = other.atom("text/uri-list");
     const Atom image = other.atom("image/png");
-
-    // The drags as other clients send them: from a source already gone, offering three types
-    // the server never made, and from a live source whose type list holds such a type first.
-    auto dragsOfEveryKind = [&](int expectedStatus) {
-        const Window gone = XCreateSimpleWindow(other.display, DefaultRootWindow(other.display), 0, 0, 1, 1, 0, 0, 0);
-        XDestroyWindow(other.display, gone);
-        other.drag(game.id, gone, true, 0, 0, 0);
-        other.drag(game.id, gone, false, unmade, unmade + 1, unmade + 2);
-        const Window live = other.source({Atom(unmade), other.atom("text/plain")});
-        other.drag(game.id, live, true, 0, 0, 0);
-        EXPECT_EQ(other.status(*game.window, live), expectedStatus) << "a live source listing an unmade type";
-        XDestroyWindow(other.display, live);
-    };
+    const auto pump = [&game] { game.window->pumpEvents(); };
 
     for (int round = 0; round < 2; ++round) {
         SCOPED_TRACE(round == 0 ? "a window taking no drops" : "the window taking no drops again");
         EXPECT_EQ(other.dropVersion(game.id), -1) << "no drops advertised";
         // Never answered: the messages do not reach SDL.
-        dragsOfEveryKind(-1);
+        dragsOfEveryKind(other, game.id, pump, -1);
         game.window->acceptDroppedFiles(true);
         XSync(game.display, False);
 
         SCOPED_TRACE("a window taking files");
         EXPECT_EQ(other.dropVersion(game.id), 5);
         // Answered, and not taken: the list named no type it takes, and neither does the message.
-        dragsOfEveryKind(0);
+        dragsOfEveryKind(other, game.id, pump, 0);
         // A list offering files behind an unmade type, the message offering them second: taken.
         const Window offering = other.source({Atom(unmade), image, files});
         other.drag(game.id, offering, true, long(image), long(files), 0);
-        EXPECT_EQ(other.status(*game.window, offering), 1) << "files offered as the second type";
+        EXPECT_EQ(other.status(pump, offering), 1) << "files offered as the second type";
         XDestroyWindow(other.display, offering);
         game.window->acceptDroppedFiles(false);
         XSync(game.display, False);
