@@ -3,6 +3,8 @@
 display, and a second start while the game runs, from the same folder, from another copy or
 from another session.
 Runs the built program itself."""
+import ctypes
+import ctypes.util
 import os
 import re
 import resource
@@ -17,6 +19,107 @@ import unittest
 PROGRAM = None
 DATA = None  # the game's data folder, found beside the program as the program finds it
 TIMEOUT = 60  # seconds; the sanitizer build starts slowly
+
+
+class XClientMessage(ctypes.Structure):
+    _fields_ = [('type', ctypes.c_int), ('serial', ctypes.c_ulong), ('send_event', ctypes.c_int),
+                ('display', ctypes.c_void_p), ('window', ctypes.c_ulong), ('message_type', ctypes.c_ulong),
+                ('format', ctypes.c_int), ('l', ctypes.c_long * 5)]
+
+
+class XEvent(ctypes.Union):
+    _fields_ = [('xclient', XClientMessage), ('pad', ctypes.c_long * 24)]
+
+
+X_ERROR_HANDLER = ctypes.CFUNCTYPE(ctypes.c_int, ctypes.c_void_p, ctypes.c_void_p)
+
+
+class XClient:
+    """Another client of an X server, as a file manager or any program is: it sends the game's
+    window drag messages and reads its properties (through libX11)."""
+    CLIENT_MESSAGE = 33
+    XA_ATOM = 4
+
+    def __init__(self, display):
+        x = ctypes.CDLL(ctypes.util.find_library('X11') or 'libX11.so.6')
+        x.XOpenDisplay.restype = ctypes.c_void_p
+        x.XOpenDisplay.argtypes = [ctypes.c_char_p]
+        x.XInternAtom.restype = ctypes.c_ulong
+        x.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+        x.XDefaultRootWindow.restype = ctypes.c_ulong
+        x.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
+        x.XCreateSimpleWindow.restype = ctypes.c_ulong
+        x.XCreateSimpleWindow.argtypes = [ctypes.c_void_p, ctypes.c_ulong] + [ctypes.c_int] * 2 + \
+            [ctypes.c_uint] * 3 + [ctypes.c_ulong] * 2
+        x.XDestroyWindow.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
+        x.XChangeProperty.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_ulong, ctypes.c_ulong,
+                                      ctypes.c_int, ctypes.c_int, ctypes.c_void_p, ctypes.c_int]
+        x.XGetWindowProperty.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_ulong, ctypes.c_long,
+                                         ctypes.c_long, ctypes.c_int, ctypes.c_ulong,
+                                         ctypes.POINTER(ctypes.c_ulong), ctypes.POINTER(ctypes.c_int),
+                                         ctypes.POINTER(ctypes.c_ulong), ctypes.POINTER(ctypes.c_ulong),
+                                         ctypes.POINTER(ctypes.c_void_p)]
+        x.XFree.argtypes = [ctypes.c_void_p]
+        x.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long,
+                                 ctypes.POINTER(XEvent)]
+        x.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
+        x.XCloseDisplay.argtypes = [ctypes.c_void_p]
+        # Xlib's own answer to an error (a window gone) would end this test with exit().
+        self.on_error = X_ERROR_HANDLER(lambda display, error: 0)
+        x.XSetErrorHandler(self.on_error)
+        self.x = x
+        self.display = x.XOpenDisplay(display.encode())
+        if not self.display:
+            raise OSError('no connection to ' + display)
+
+    def close(self):
+        self.x.XCloseDisplay(self.display)
+
+    def atom(self, name):
+        return self.x.XInternAtom(self.display, name.encode(), 0)
+
+    def send(self, to, kind, *values):
+        event = XEvent()
+        event.xclient.type = self.CLIENT_MESSAGE
+        event.xclient.window = to
+        event.xclient.message_type = self.atom(kind)
+        event.xclient.format = 32
+        for i, value in enumerate(values):
+            event.xclient.l[i] = value
+        self.x.XSendEvent(self.display, to, 0, 0, ctypes.byref(event))
+
+    def window(self, types=None):
+        """A window of this client; with types, a drag source listing them."""
+        window = self.x.XCreateSimpleWindow(self.display, self.x.XDefaultRootWindow(self.display),
+                                            0, 0, 10, 10, 0, 0, 0)
+        if types:
+            array = (ctypes.c_ulong * len(types))(*types)
+            self.x.XChangeProperty(self.display, window, self.atom('XdndTypeList'), self.XA_ATOM, 32, 0,
+                                   array, len(types))
+        return window
+
+    def drag(self, to, source, type_list, *types):
+        """Enter offering the types (or the source's list), a move over the window and the leave."""
+        self.send(to, 'XdndEnter', source, (5 << 24) | (1 if type_list else 0), *types)
+        self.send(to, 'XdndPosition', source, 0, (200 << 16) | 200, 0, self.atom('XdndActionCopy'))
+        self.send(to, 'XdndLeave', source, 0, 0, 0, 0)
+        self.x.XSync(self.display, 0)
+
+    def property_atoms(self, window, name):
+        """The atoms of the window's property, None without one."""
+        kind, size, count, after = ctypes.c_ulong(), ctypes.c_int(), ctypes.c_ulong(), ctypes.c_ulong()
+        data = ctypes.c_void_p()
+        if self.x.XGetWindowProperty(self.display, window, self.atom(name), 0, 16, 0, self.XA_ATOM,
+                                     ctypes.byref(kind), ctypes.byref(size), ctypes.byref(count),
+                                     ctypes.byref(after), ctypes.byref(data)) != 0:
+            return None
+        try:
+            if kind.value != self.XA_ATOM:
+                return None
+            return list(ctypes.cast(data, ctypes.POINTER(ctypes.c_ulong))[:count.value])
+        finally:
+            if data.value:
+                self.x.XFree(data)
 
 
 class FirstRunTest(unittest.TestCase):
@@ -306,7 +409,7 @@ class FirstRunTest(unittest.TestCase):
 
     def end_on_own_server(self, run, end):
         """A first start on an X server of its own; end(server, env, game) takes the display
-        away from it. Answers the game's status and its standard error."""
+        away from it or quits the game. Answers the game's status and its standard error."""
         for path in (self.settings_path(), os.path.join(self.saves(), 'players.dat')):
             if os.path.exists(path):
                 os.remove(path)
@@ -372,32 +475,78 @@ class FirstRunTest(unittest.TestCase):
     def test_the_game_window_destroyed_by_another_program_saves_and_ends_with_one_line(self):
         # Another client destroying the window makes the next request on it fail; Xlib's own
         # answer to that error is exit(1) in the middle of a frame, with nothing saved.
-        xdotool = shutil.which('xdotool')
-        if xdotool is None:
-            if os.environ.get('CI'):
-                self.fail('xdotool is missing; scripts/setup-deps installs it (package xdotool)')
-            self.skipTest('*** xdotool is missing (apt-get install xdotool): the window test did NOT run ***')
-        players = os.path.join(self.saves(), 'players.dat')
+        xdotool = self.find_xdotool()
 
         def close_window(server, env, game):
-            # The first profile is saved as the game starts, with its window shown.
-            deadline = time.monotonic() + TIMEOUT
-            windows = []
-            while not windows:
-                self.assertIsNone(game.poll(), 'the game ended before its window was there')
-                self.assertLess(time.monotonic(), deadline, 'the game window never came')
-                time.sleep(0.05)
-                if os.path.exists(players):
-                    windows = subprocess.run([xdotool, 'search', '--name', '^Cuvola$'], env=env,
-                                             capture_output=True, text=True).stdout.split()
-            self.assertEqual(len(windows), 1, windows)
-            subprocess.run([xdotool, 'windowclose', windows[0]], env=env, check=True)
+            window = self.game_window(xdotool, env, game)
+            subprocess.run([xdotool, 'windowclose', window], env=env, check=True)
 
         for run in range(3):
             with self.subTest(run=run):
                 status, text = self.end_on_own_server('window-%d' % run, close_window)
                 self.assert_one_line_and_saved(
                     status, text, (self.LOST_SAVED % 'the game window was destroyed',))
+
+    def find_xdotool(self):
+        xdotool = shutil.which('xdotool')
+        if xdotool is None:
+            if os.environ.get('CI'):
+                self.fail('xdotool is missing; scripts/setup-deps installs it (package xdotool)')
+            self.skipTest('*** xdotool is missing (apt-get install xdotool): the window test did NOT run ***')
+        return xdotool
+
+    def game_window(self, xdotool, env, game):
+        """The game's window once the game has started; its first profile is saved as the game
+        starts, with its window shown."""
+        players = os.path.join(self.saves(), 'players.dat')
+        deadline = time.monotonic() + TIMEOUT
+        windows = []
+        while not windows:
+            self.assertIsNone(game.poll(), 'the game ended before its window was there')
+            self.assertLess(time.monotonic(), deadline, 'the game window never came')
+            time.sleep(0.05)
+            if os.path.exists(players):
+                windows = subprocess.run([xdotool, 'search', '--name', '^Cuvola$'], env=env,
+                                         capture_output=True, text=True).stdout.split()
+        self.assertEqual(len(windows), 1, windows)
+        return windows[0]
+
+    def test_drag_messages_of_any_client_leave_the_game_running(self):
+        # The window takes no drops and says so: it does not advertise them (XdndAware), so no
+        # drag source that keeps to the protocol talks to it. A client that does not may still
+        # send the messages, and one offering a type the server never made crashed the game in
+        # SDL's event pump, the day's progress lost. Three kinds: from a source already gone,
+        # offering three unmade types, and a live source whose type list holds one.
+        xdotool = self.find_xdotool()
+        unmade = 0x7ffffff0
+
+        def drag_and_quit(server, env, game):
+            window = int(self.game_window(xdotool, env, game))
+            client = XClient(env['DISPLAY'])
+            try:
+                self.assertIsNone(client.property_atoms(window, 'XdndAware'))
+                gone = client.window()
+                client.x.XDestroyWindow(client.display, gone)
+                for _ in range(3):
+                    client.drag(window, gone, True, 0, 0, 0)
+                    client.drag(window, gone, False, unmade, unmade + 1, unmade + 2)
+                    live = client.window([unmade, client.atom('text/plain')])
+                    client.drag(window, live, True, 0, 0, 0)
+                    client.x.XDestroyWindow(client.display, live)
+                # Some sixty frames, each handling the window's events.
+                time.sleep(1)
+                self.assertIsNone(game.poll(), 'the drag messages ended the game')
+            finally:
+                client.close()
+            game.send_signal(signal.SIGTERM)
+
+        status, text = self.end_on_own_server('drag', drag_and_quit)
+        self.assertEqual(status, 0, text)
+        self.assertNotIn('crash:', text)
+        # Saved as a quit saves: the next start finds the session ended in order.
+        with open(self.settings_path()) as file:
+            self.assertIn('shutdowncorrect=boolean:true', file.read())
+        self.assertGreater(os.path.getsize(os.path.join(self.saves(), 'players.dat')), 0)
 
     def saves(self):
         return os.path.join(self.env['XDG_DATA_HOME'], 'Quorvane', 'Games', 'Cuvola')

@@ -21,7 +21,11 @@ namespace {
 
 // The game window's X id; 0 while there is none.
 std::atomic<unsigned long> g_gameWindow{0};
-// Errors answered so far.
+// The id the game window had once the game closed it; 0 before.
+std::atomic<unsigned long> g_closedWindow{0};
+// Whether the closed window was said to be gone.
+std::atomic<bool> g_closedGoneSaid{false};
+// Errors counted so far.
 std::atomic<int> g_errorsAnswered{0};
 
 bool onX11()
@@ -40,13 +44,28 @@ int onXConnectionLost(Display* /*display*/)
 // Called for each error the server reports. Nothing here may make a request of the server.
 int onXError(Display* /*display*/, XErrorEvent* error)
 {
-    switch (answerXError(error->error_code, error->resourceid, g_gameWindow.load(),
-                         g_errorsAnswered.fetch_add(1))) {
+    const XErrorAnswer answer = answerXError(error->error_code, error->resourceid, g_gameWindow.load(),
+                                             g_closedWindow.load(), g_errorsAnswered.load());
+    if (answer != XErrorAnswer::ClosedGone)
+        g_errorsAnswered.fetch_add(1);
+    switch (answer) {
     case XErrorAnswer::EndGame:
         endForLostDisplay("the game window was destroyed");
+    case XErrorAnswer::ClosedGone:
+        // Each of the closing's requests on the window fails alike.
+        if (!g_closedGoneSaid.exchange(true))
+            debugLogFormat("X error %d on request %d.%d (resource 0x%lx): another program destroyed the game "
+                           "window as the game closed it; the closing goes on",
+                           error->error_code, error->request_code, error->minor_code, error->resourceid);
+        break;
     case XErrorAnswer::Log:
         debugLogFormat("X error %d on request %d.%d (resource 0x%lx): the game goes on", error->error_code,
                        error->request_code, error->minor_code, error->resourceid);
+        break;
+    case XErrorAnswer::LogClosing:
+        debugLogFormat("X error %d on request %d.%d (resource 0x%lx) as the game closed its window: the closing "
+                       "goes on",
+                       error->error_code, error->request_code, error->minor_code, error->resourceid);
         break;
     case XErrorAnswer::SayMoreFollow:
         debugLog("", "More X errors follow; they are not logged");
@@ -106,7 +125,7 @@ void openWatchConnection()
 }
 
 // Into the libX11 already loaded; without one, nothing.
-void setXHandlers(bool errors)
+void setXHandlers()
 {
     void* x11 = ::dlopen("libX11.so.6", RTLD_LAZY | RTLD_NOLOAD);
     if (!x11)
@@ -115,11 +134,13 @@ void setXHandlers(bool errors)
     using SetErrorHandler = XErrorHandler (*)(XErrorHandler);
     if (auto set = reinterpret_cast<SetIoErrorHandler>(::dlsym(x11, "XSetIOErrorHandler")))
         set(&onXConnectionLost);
-    // Replaces SDL's, which restores the desktop's mode and goes on to Xlib's exit(). SDL's
-    // calls that expect an error put their own handler in place for the call and then this one
-    // back.
-    auto set = reinterpret_cast<SetErrorHandler>(::dlsym(x11, "XSetErrorHandler"));
-    if (errors && set)
+    // Before SDL connects, so that the handler SDL keeps and puts back before it closes the
+    // display is this one: errors the closing meets (the window destroyed by another program
+    // as the game ends) would otherwise reach Xlib's own, which calls exit() in the middle of
+    // the program's end. Once SDL has connected, this one replaces SDL's, which restores the
+    // desktop's mode and goes on to the handler it kept. SDL's calls that expect an error put
+    // their own handler in place for the call and then this one back.
+    if (auto set = reinterpret_cast<SetErrorHandler>(::dlsym(x11, "XSetErrorHandler")))
         set(&onXError);
     // The library stays loaded while SDL uses it; this reference only found it.
     ::dlclose(x11);
@@ -127,14 +148,17 @@ void setXHandlers(bool errors)
 
 } // namespace
 
-XErrorAnswer answerXError(int errorCode, unsigned long resource, unsigned long gameWindow, int errorsBefore)
+XErrorAnswer answerXError(int errorCode, unsigned long resource, unsigned long gameWindow, unsigned long closedWindow,
+                          int errorsBefore)
 {
     // A window that was destroyed is reported as a window or, by drawing requests, a drawable.
     const bool missing = errorCode == BadWindow || errorCode == BadDrawable;
     if (missing && gameWindow != 0 && resource == gameWindow)
         return XErrorAnswer::EndGame;
+    if (missing && closedWindow != 0 && resource == closedWindow)
+        return XErrorAnswer::ClosedGone;
     if (errorsBefore < kMaxXErrorsLogged)
-        return XErrorAnswer::Log;
+        return closedWindow != 0 ? XErrorAnswer::LogClosing : XErrorAnswer::Log;
     return errorsBefore == kMaxXErrorsLogged ? XErrorAnswer::SayMoreFollow : XErrorAnswer::GoOn;
 }
 
@@ -145,12 +169,12 @@ bool startWatchedVideo()
         // A request written to a server that has gone raises SIGPIPE, which would end the game
         // where it stands, unsaved; ignored, the write fails and Xlib calls the handler below.
         std::signal(SIGPIPE, SIG_IGN);
-        setXHandlers(false);
+        setXHandlers();
     }
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
         return false;
     if (onX11()) {
-        setXHandlers(true);
+        setXHandlers();
         openWatchConnection();
     }
     return true;
@@ -163,7 +187,13 @@ void watchGameWindow(SDL_Window* window)
     SDL_VERSION(&info.version);
     if (window && onX11() && SDL_GetWindowWMInfo(window, &info) && info.subsystem == SDL_SYSWM_X11)
         id = info.info.x11.window;
-    g_gameWindow = id;
+    const unsigned long before = g_gameWindow.exchange(id);
+    if (id != 0) {
+        g_closedWindow = 0;
+        g_closedGoneSaid = false;
+    } else if (before != 0) {
+        g_closedWindow = before;
+    }
 }
 
 } // namespace Ovra

@@ -10,21 +10,26 @@ namespace Ovra {
 
 // Starts SDL's video (SDL_InitSubSystem) with the handlers in the libX11 that SDL uses, found
 // by name, so the engine needs no X libraries of its own; other video drivers are left alone.
-// Where SDL is linked with libX11 the I/O handler is in place before SDL connects, so a server
-// gone during SDL's own start ends the game in order too; the error handler follows once SDL
-// has put its own (which ends in Xlib's exit()). False when SDL's video does not start.
+// Where SDL is linked with libX11 the handlers are in place before SDL connects, so a server
+// gone during SDL's own start ends the game in order too, and the error handler SDL puts back
+// before it closes the display is the watch's; once SDL has put its own (which ends in Xlib's
+// exit()), the watch's replaces it. False when SDL's video does not start.
 bool startWatchedVideo();
 
 // The game's window, or null once it goes: an X error that names it as a window or drawable
 // that does not exist means it was destroyed under the game, which then ends as on a lost
-// display. Other X errors are logged and the game goes on.
+// display. Once the game closes it (null), such an error means another program destroyed it
+// first: the game was ending anyway and goes on with its end, saying so once. Other X errors
+// are logged and the game (or its closing) goes on.
 void watchGameWindow(SDL_Window* window);
 
 // What the error handler does with one error the server reports.
 enum class XErrorAnswer
 {
     EndGame,       // it names the game's window as gone: the game ends as on a lost display
+    ClosedGone,    // it names the window the game is closing as gone: said once, not counted
     Log,           // a line in the log, and the game goes on
+    LogClosing,    // a line in the log saying it came as the game closed its window
     SayMoreFollow, // one line saying that later errors are not logged (a request that fails
                    // every frame would fill the log)
     GoOn,          // nothing more is logged
@@ -32,7 +37,9 @@ enum class XErrorAnswer
 // The errors logged, one line each, before the line that says more follow.
 inline constexpr int kMaxXErrorsLogged = 20;
 // errorCode and resource as the error reports them, gameWindow the window's X id (0 while there
-// is none), errorsBefore how many errors were answered before this one.
-XErrorAnswer answerXError(int errorCode, unsigned long resource, unsigned long gameWindow, int errorsBefore);
+// is none), closedWindow the X id it had once the game closed it (else 0), errorsBefore how many
+// errors were counted before this one.
+XErrorAnswer answerXError(int errorCode, unsigned long resource, unsigned long gameWindow, unsigned long closedWindow,
+                          int errorsBefore);
 
 } // namespace Ovra

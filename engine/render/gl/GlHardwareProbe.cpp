@@ -4,6 +4,7 @@
 #include "platform/PlatformServices.h"
 #include "platform/sdl/SdlGLContext.h"
 #include "platform/sdl/XDisplayWatch.h"
+#include "platform/sdl/XDragMessages.h"
 #include "render/BatchBuffer.h"
 #include "render/gl/BatchProgramGL.h"
 
@@ -122,6 +123,8 @@ bool GlHardwareProbe::createInstance()
     SdlGLContext::requestAttributes();
     m_window = SDL_CreateWindow("Hardware check", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, 64, 64,
                                 SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+    // The display's first window: SDL handles drag messages sent to any of its windows.
+    screenDragMessages(m_window);
     return m_window != nullptr;
 }
 

@@ -5,6 +5,7 @@
 
 #include "core/DebugLog.h"
 #include "platform/sdl/XDisplayWatch.h"
+#include "platform/sdl/XDragMessages.h"
 
 #include <SDL2/SDL.h>
 
@@ -116,10 +117,14 @@ Rectangle_t<int> SdlGameWindow::getClientRect() const
 void SdlGameWindow::acceptDroppedFiles(bool accept)
 {
     m_acceptDrops = accept;
+    setDropsAccepted(accept);
     const int state = accept ? SDL_ENABLE : SDL_DISABLE;
     SDL_EventState(SDL_DROPFILE, state);
     SDL_EventState(SDL_DROPBEGIN, state);
     SDL_EventState(SDL_DROPCOMPLETE, state);
+    // Dropped text is never taken. SDL's windows advertise drops (XdndAware on X11) while
+    // either drop event is on, and drag sources then talk to them.
+    SDL_EventState(SDL_DROPTEXT, SDL_DISABLE);
 }
 
 bool SdlGameWindow::createWindow()
@@ -127,6 +132,9 @@ bool SdlGameWindow::createWindow()
     // The renderer's context: GL 3.3 core, double-buffered, with alpha and a depth buffer;
     // the visual is chosen with the window.
     SdlGLContext::requestAttributes();
+    // Files are taken only once someone asks for them; the window is made advertising drops
+    // only then.
+    acceptDroppedFiles(m_acceptDrops);
     Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN;
     if (isFullscreen())
         flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
@@ -136,11 +144,10 @@ bool SdlGameWindow::createWindow()
         debugLogFormat("SdlGameWindow: no window: %s", SDL_GetError());
         return false;
     }
+    screenDragMessages(m_window);
     m_translator.setWindowId(SDL_GetWindowID(m_window));
     watchGameWindow(m_window);
     setTitle(getTitle());
-    // Files are taken only once someone asks for them.
-    acceptDroppedFiles(m_acceptDrops);
     watchDrawableSize();
     return true;
 }

@@ -5,8 +5,11 @@
 // in a fresh copy of this program pointed at it.
 #include "window/sdl/SdlGameWindow.h"
 
+#include "core/DebugLog.h"
+#include "core/MessageSender.h"
 #include "render/Renderer.h"
 #include "render/RendererChoice.h"
+#include "render/gl/GlHardwareProbe.h"
 #include "testing/XvfbServer.h"
 #include "window/GameWindowSetup.h"
 #include "testing/SpawnArguments.h"
@@ -24,8 +27,13 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
+
+// Xlib's macros (None, Status, Bool) stay out of the engine's headers above.
+#include <SDL2/SDL_syswm.h>
+#include <X11/Xatom.h>
 
 extern char** environ;
 
@@ -35,7 +43,7 @@ namespace {
 constexpr const char* BareXReportVariable = "OVRA_BARE_X_REPORT";
 
 // Runs this program's check case against the display; true when it ran and passed.
-bool runCheckIn(const std::string& display, const std::string& report, std::string& error)
+bool runCheckIn(const std::string& display, const char* check, const std::string& report, std::string& error)
 {
     std::vector<std::string> env;
     for (char** e = environ; *e; ++e) {
@@ -53,9 +61,8 @@ bool runCheckIn(const std::string& display, const std::string& report, std::stri
     // are the other tests' business.
     const char* asan = std::getenv("ASAN_OPTIONS");
     env.push_back(std::string("ASAN_OPTIONS=") + (asan ? std::string(asan) + ":" : "") + "detect_leaks=0");
-    std::vector<std::string> args = {
-        "/proc/self/exe", "--gtest_filter=SdlGameWindowBareX.DISABLED_LayoutFollowsTheRealDrawable",
-        "--gtest_also_run_disabled_tests"};
+    std::vector<std::string> args = {"/proc/self/exe", std::string("--gtest_filter=SdlGameWindowBareX.") + check,
+                                     "--gtest_also_run_disabled_tests"};
     std::vector<char*> argv = Ovra::testing::spawnArray(args);
     std::vector<char*> envp = Ovra::testing::spawnArray(env);
     pid_t pid = 0;
@@ -68,6 +75,10 @@ bool runCheckIn(const std::string& display, const std::string& report, std::stri
     std::ifstream in(report);
     std::string verdict;
     std::getline(in, verdict);
+    if (WIFSIGNALED(status)) {
+        error = "the check in the bare server was ended by signal " + std::to_string(WTERMSIG(status));
+        return false;
+    }
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || verdict != "passed") {
         error = "the check in the bare server failed (its output is above)";
         return false;
@@ -75,7 +86,8 @@ bool runCheckIn(const std::string& display, const std::string& report, std::stri
     return true;
 }
 
-TEST(SdlGameWindowBareX, FullScreenTheServerDidNotGrantKeepsTheGameInTheWindow)
+// Runs the check case in a copy of this program on a server of its own.
+void runOnOwnServer(const char* check)
 {
     const std::string xvfb = testing::findInPath("Xvfb");
     if (xvfb.empty()) {
@@ -90,9 +102,30 @@ TEST(SdlGameWindowBareX, FullScreenTheServerDidNotGrantKeepsTheGameInTheWindow)
     const int fd = ::mkstemp(report);
     ASSERT_GE(fd, 0);
     ::close(fd);
-    const bool passed = runCheckIn(server.display, report, error);
+    const bool passed = runCheckIn(server.display, check, report, error);
     ::unlink(report);
     EXPECT_TRUE(passed) << error;
+}
+
+TEST(SdlGameWindowBareX, FullScreenTheServerDidNotGrantKeepsTheGameInTheWindow)
+{
+    runOnOwnServer("DISABLED_LayoutFollowsTheRealDrawable");
+}
+
+// Any X client can send the window drag-and-drop messages, and SDL crashed on an offered type
+// the server never made (it asks for the type's name and compares the missing answer). The
+// window advertises no drops until it takes files, and neither way does such a message end it.
+TEST(SdlGameWindowBareX, DragMessagesOfAnyClientLeaveTheWindowRunning)
+{
+    runOnOwnServer("DISABLED_DragMessagesOnTheRealServer");
+}
+
+// Another program destroying the window while the game closes it made the closing's requests
+// fail where SDL had put back Xlib's own error handler, which called exit() in the middle of the
+// program's end. The closing goes on, saying what happened once.
+TEST(SdlGameWindowBareX, AWindowGoneWhileTheGameClosesItLeavesTheClosingInOrder)
+{
+    runOnOwnServer("DISABLED_ClosingAWindowAlreadyGone");
 }
 
 // Pumps while the server answers; without a window manager nothing will change the window.
@@ -186,6 +219,216 @@ TEST(SdlGameWindowBareX, DISABLED_LayoutFollowsTheRealDrawable)
 
     sender.removeListener(renderer.get());
     renderer->detachWindow();
+    if (!::testing::Test::HasFailure())
+        std::ofstream(report) << "passed\n";
+}
+
+// The game window on the display its check case runs on, and its X ids.
+struct XGameWindow
+{
+    MessageSender sender;
+    std::shared_ptr<SdlGameWindow> window;
+    Display* display = nullptr;
+    Window id = 0;
+
+    XGameWindow()
+    {
+        GameWindowSetup setup;
+        setup.width = setup.unitWidth = setup.builtForWidth = 320;
+        setup.height = setup.unitHeight = setup.builtForHeight = 240;
+        window = std::dynamic_pointer_cast<SdlGameWindow>(createGameWindow(&sender, setup));
+        SDL_SysWMinfo info;
+        SDL_VERSION(&info.version);
+        if (window && SDL_GetWindowWMInfo(window->getSdlWindow(), &info) && info.subsystem == SDL_SYSWM_X11) {
+            display = info.info.x11.display;
+            id = info.info.x11.window;
+        }
+    }
+};
+
+// Another client of the same server, as a file manager or any other program is.
+struct OtherClient
+{
+    Display* display = XOpenDisplay(nullptr);
+
+    ~OtherClient()
+    {
+        if (display)
+            XCloseDisplay(display);
+    }
+    Atom atom(const char* name) { return XInternAtom(display, name, False); }
+    void send(Window to, const char* type, long l0, long l1, long l2, long l3, long l4)
+    {
+        XEvent e{};
+        e.xclient.type = ClientMessage;
+        e.xclient.window = to;
+        e.xclient.message_type = atom(type);
+        e.xclient.format = 32;
+        const long values[] = {l0, l1, l2, l3, l4};
+        for (int i = 0; i < 5; ++i)
+            e.xclient.data.l[i] = values[i];
+        XSendEvent(display, to, False, NoEventMask, &e);
+    }
+    // A drag over the window from the source: enter offering the types, a move, and the leave.
+    void drag(Window game, Window source, bool typeList, long t0, long t1, long t2)
+    {
+        send(game, "XdndEnter", long(source), (5L << 24) | (typeList ? 1 : 0), t0, t1, t2);
+        send(game, "XdndPosition", long(source), 0, (20L << 16) | 20, CurrentTime, long(atom("XdndActionCopy")));
+        send(game, "XdndLeave", long(source), 0, 0, 0, 0);
+        XSync(display, False);
+    }
+    // A window of this client with the types listed as a drag source lists them.
+    Window source(std::vector<Atom> types)
+    {
+        const Window w = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 10, 10, 0, 0, 0);
+        XChangeProperty(display, w, atom("XdndTypeList"), XA_ATOM, 32, PropModeReplace,
+                        reinterpret_cast<unsigned char*>(types.data()), static_cast<int>(types.size()));
+        return w;
+    }
+    // The XdndAware version the window advertises, -1 without one.
+    long dropVersion(Window w)
+    {
+        Atom type = None;
+        int format = 0;
+        unsigned long count = 0;
+        unsigned long after = 0;
+        unsigned char* data = nullptr;
+        long version = -1;
+        if (XGetWindowProperty(display, w, atom("XdndAware"), 0, 1, False, XA_ATOM, &type, &format, &count, &after,
+                               &data) == Success &&
+            type == XA_ATOM && count == 1)
+            version = long(reinterpret_cast<Atom*>(data)[0]);
+        if (data)
+            XFree(data);
+        return version;
+    }
+    // The drag status the game answered the source with, while it handles its events: -1 without
+    // one, else whether it would take the drop.
+    int status(const std::function<void()>& pump, Window source)
+    {
+        int answer = -1;
+        for (int i = 0; i < 10; ++i) {
+            pump();
+            SDL_Delay(10);
+            XSync(display, False);
+            XEvent e;
+            while (XCheckTypedWindowEvent(display, source, ClientMessage, &e))
+                if (e.xclient.message_type == atom("XdndStatus"))
+                    answer = int(e.xclient.data.l[1] & 1);
+        }
+        return answer;
+    }
+};
+
+// Run only by DragMessagesOfAnyClientLeaveTheWindowRunning, in a copy of this program on a bare
+// server: a crash in SDL ends the copy, which the case above reports.
+TEST(SdlGameWindowBareX, DISABLED_DragMessagesOnTheRealServer)
+{
+    const char* report = std::getenv(BareXReportVariable);
+    ASSERT_NE(report, nullptr) << "run by DragMessagesOfAnyClientLeaveTheWindowRunning";
+    const long unmade = 0x7ffffff0;
+    // The drags as other clients send them: from a source already gone, offering three types
+    // the server never made, and from a live source whose type list holds such a type first.
+    auto dragsOfEveryKind = [unmade](OtherClient& other, Window target, const std::function<void()>& pump,
+                                     int expectedStatus) {
+        const Window gone = XCreateSimpleWindow(other.display, DefaultRootWindow(other.display), 0, 0, 1, 1, 0, 0, 0);
+        XDestroyWindow(other.display, gone);
+        other.drag(target, gone, true, 0, 0, 0);
+        other.drag(target, gone, false, unmade, unmade + 1, unmade + 2);
+        const Window live = other.source({Atom(unmade), other.atom("text/plain")});
+        other.drag(target, live, true, 0, 0, 0);
+        EXPECT_EQ(other.status(pump, live), expectedStatus) << "a live source listing an unmade type";
+        XDestroyWindow(other.display, live);
+    };
+
+    // The hardware check's hidden window is the display's first: SDL handles drag messages sent
+    // to any of its windows, and the game's window is not there yet.
+    {
+        GlHardwareProbe probe;
+        ASSERT_TRUE(probe.hasDisplayDriver() && probe.loadGraphicsLibrary() && probe.createInstance());
+        SDL_Window* hidden = nullptr;
+        for (Uint32 id = 1; id < 16 && !hidden; ++id)
+            if (SDL_Window* w = SDL_GetWindowFromID(id); w && std::strcmp(SDL_GetWindowTitle(w), "Hardware check") == 0)
+                hidden = w;
+        ASSERT_NE(hidden, nullptr);
+        SDL_SysWMinfo info;
+        SDL_VERSION(&info.version);
+        ASSERT_TRUE(SDL_GetWindowWMInfo(hidden, &info));
+        OtherClient other;
+        ASSERT_NE(other.display, nullptr);
+        SCOPED_TRACE("the hardware check's window");
+        dragsOfEveryKind(other, info.info.x11.window, [] { SDL_PumpEvents(); }, -1);
+    }
+
+    XGameWindow game;
+    ASSERT_NE(game.window, nullptr) << SDL_GetError();
+    ASSERT_NE(game.id, 0u);
+    settle(*game.window);
+    OtherClient other;
+    ASSERT_NE(other.display, nullptr);
+    const Atom files = other.atom("text/uri-list");
+    const Atom image = other.atom("image/png");
+    const auto pump = [&game] { game.window->pumpEvents(); };
+
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round == 0 ? "a window taking no drops" : "the window taking no drops again");
+        EXPECT_EQ(other.dropVersion(game.id), -1) << "no drops advertised";
+        // Never answered: the messages do not reach SDL.
+        dragsOfEveryKind(other, game.id, pump, -1);
+        game.window->acceptDroppedFiles(true);
+        XSync(game.display, False);
+
+        SCOPED_TRACE("a window taking files");
+        EXPECT_EQ(other.dropVersion(game.id), 5);
+        // Answered, and not taken: the list named no type it takes, and neither does the message.
+        dragsOfEveryKind(other, game.id, pump, 0);
+        // A list offering files behind an unmade type, the message offering them second: taken.
+        const Window offering = other.source({Atom(unmade), image, files});
+        other.drag(game.id, offering, true, long(image), long(files), 0);
+        EXPECT_EQ(other.status(pump, offering), 1) << "files offered as the second type";
+        XDestroyWindow(other.display, offering);
+        game.window->acceptDroppedFiles(false);
+        XSync(game.display, False);
+    }
+    EXPECT_EQ(other.dropVersion(game.id), -1);
+    if (!::testing::Test::HasFailure())
+        std::ofstream(report) << "passed\n";
+}
+
+// Run only by AWindowGoneWhileTheGameClosesItLeavesTheClosingInOrder, in a copy of this program:
+// Xlib's own error handler would end the copy with status 1 as SDL closes the display.
+TEST(SdlGameWindowBareX, DISABLED_ClosingAWindowAlreadyGone)
+{
+    const char* report = std::getenv(BareXReportVariable);
+    ASSERT_NE(report, nullptr) << "run by AWindowGoneWhileTheGameClosesItLeavesTheClosingInOrder";
+    std::vector<std::string> lines;
+    setDebugLogSink([&lines](const utf8string& entry) { lines.push_back(entry.bytes()); });
+    Window closed = 0;
+    {
+        XGameWindow game;
+        ASSERT_NE(game.window, nullptr) << SDL_GetError();
+        ASSERT_NE(game.id, 0u);
+        settle(*game.window);
+        closed = game.id;
+        // The game closes its window; requests of the closing still on their way meet it gone,
+        // as when another program destroyed it first. Their errors come in as SDL closes the
+        // display, with the window.
+        game.window->destroyWindow();
+        XMapWindow(game.display, closed);
+        XUnmapWindow(game.display, closed);
+    }
+    setDebugLogSink({});
+    std::vector<std::string> aboutX;
+    for (const std::string& line : lines)
+        if (line.find("X error") != std::string::npos)
+            aboutX.push_back(line);
+    // Said once, for the first request that met it (MapWindow is request 8).
+    char said[200];
+    std::snprintf(said, sizeof said,
+                  "X error %d on request 8.0 (resource 0x%lx): another program destroyed the game window as the "
+                  "game closed it; the closing goes on",
+                  BadWindow, closed);
+    EXPECT_EQ(aboutX, std::vector<std::string>{said});
     if (!::testing::Test::HasFailure())
         std::ofstream(report) << "passed\n";
 }
