@@ -1364,6 +1364,69 @@ TEST_F(PlayerManagerTest, AFieldPastTheMemoryBoundIsDroppedAndTheProfileKept)
     EXPECT_TRUE(readWhole(copies[0]) == original);
 }
 
+// Where nothing inside it can go instead, the value the reader leaves out past the memory bound
+// is the list, record or table of many small values holding it: whatever it stood for (the
+// players, a profile, the revisions, a profile's field, the file's whole table), the log says
+// that memory is why it went, and the original is kept aside.
+TEST_F(PlayerManagerTest, WhatTheMemoryBoundLeftOutIsSaidSo)
+{
+    struct Restore
+    {
+        const std::size_t bound = setSavedTableMemoryBound(2u << 20);
+        ~Restore() { setSavedTableMemoryBound(bound); }
+    } restore;
+    // 40,000 small values: over 2 MiB as the reader counts, none of them a 1024th of it.
+    const auto many = [](const char* form) {
+        std::string text;
+        for (int i = 0; i < 40'000; ++i) {
+            std::string item = form;
+            item.replace(item.find('#'), 1, std::to_string(i));
+            text += item + ", ";
+        }
+        return text;
+    };
+    const std::string ann = "{ class = 'TestPlayer', _name = 'Ann', stars = 3 }";
+    struct Case
+    {
+        const char* what;
+        std::string file; // the players table's fields
+        const char* taken;
+        const char* said;
+    };
+    const Case cases[] = {
+        {"the players", "revisions = {}, players = { " + many("{ class = 'TestPlayer', _name = 'P#' }") + "}",
+         "", "its players, which would take too much memory to read"},
+        {"a profile",
+         "revisions = {}, players = { " + ann + ", { class = 'TestPlayer', " + many("f# = 1") + "} }",
+         "Ann:1[]*", "players[2] = a table, which would take too much memory to read"},
+        {"the revisions", "revisions = { " + many("R# = 1") + "}, players = { " + ann + " }", "Ann:1[]*",
+         "its revisions, which would take too much memory to read"},
+        {"a profile's field",
+         "revisions = {}, players = { { class = 'TestPlayer', _name = 'Ann', _checkpointReached = { " +
+             many("'checkpoint#'") + "} } }",
+         "Ann:1[]*",
+         "profile \"Ann\": _checkpointReached = a table would take too much memory to read; no checkpoints "
+         "are used"},
+        {"the file's table", "players = { " + ann + " }, " + many("f# = 1"), "",
+         "its players table, which would take too much memory to read"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all(savedDataFolder());
+        std::filesystem::create_directories(savedDataFolder());
+        writePlayersFile("playerManager = { version = '1', " + c.file + " }\n", false);
+        const std::string original = readWhole(playersPath());
+        m_log.clear();
+        PlayerManager& manager = load();
+        EXPECT_EQ(describe(), c.taken);
+        ASSERT_TRUE(manager.save());
+        EXPECT_NE(m_log.find(c.said), std::string::npos) << m_log.substr(0, 3000);
+        const std::vector<std::string> copies = copiesOfPlayersFile();
+        ASSERT_EQ(copies.size(), 1u);
+        EXPECT_TRUE(readWhole(copies[0]) == original);
+    }
+}
+
 // A saved file is read as data, never run. What only code can make (a table that holds itself,
 // one shared along 2^40 paths or put in 70000 places by a few hundred bytes of locals and loops,
 // a statement on a table) refuses the file whole: the log says what was met and on which line,
