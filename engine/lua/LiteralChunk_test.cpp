@@ -497,6 +497,13 @@ TEST_F(LiteralChunkTest, PastTheMemoryBoundTheLargestValuesGoUntilTheCountIsUnde
          {"(function() for k in pairs(g.p) do if type(k) == 'table' then return k[1] end end end)()"}},
         // The bound passes as a's last tables are stored: a goes from where it is then stored.
         {"a value just read", "p = { a = " + list(1010) + " }", "g.p ~= nil", {"g.p.a"}, 89'000},
+        // 75,189 before t's table (a string is no value that can go): the bound passes as it opens,
+        // and t, smaller than a 1024th of it, goes as the value being read at the chunk's level.
+        {"the value at the chunk's level, when none holds enough",
+         "s = '" + std::string(75'000, 'a') + "' t = {}",
+         "#g.s == 75000",
+         {"g.t"},
+         75'229},
         // 380 + 16 * 6697 in all: past both bounds by the chunk's last entry. The first makes a
         // (104 bytes) a value that can go once read; the second does not, so p goes.
         {"a value of a 1024th of the bound",
