@@ -198,6 +198,47 @@ protected:
         return out;
     }
 
+    // Ada's profile beside six fields of 300,000 empty tables each, or beside six profiles
+    // holding one such field (see SixLargeFieldsBesideAProfilesOwnCostOnlyThemselves).
+    void expectSixLargeValues(bool inProfiles, const char* after, const char* dropped)
+    {
+        std::string list = "{ ";
+        for (int i = 0; i < 300'000; ++i)
+            list += "{},";
+        list += " }";
+        std::string ada = "{ class = 'TestPlayer', _name = 'Ada', _rev = 3, stars = 4321";
+        for (int i = 0; i < 6; ++i) {
+            const std::string n = std::to_string(i);
+            ada += inProfiles ? "" : ", j" + n + " = " + list;
+        }
+        ada += " }";
+        for (int i = 0; inProfiles && i < 6; ++i)
+            ada += ", { class = 'TestPlayer', _name = 'P" + std::to_string(i) + "', j = " + list + " }";
+        writePlayersFile("playerManager = { version = '1', currentPlayer = 'Ada', revisions = { Ada = 3 }, "
+                         "players = { " +
+                             ada + " } }\n",
+                         false);
+        const std::string original = readWhole(playersPath());
+        for (int start = 0; start < 2; ++start) {
+            m_log.clear();
+            PlayerManager& manager = load();
+            ASSERT_EQ(describe(), after) << start << m_log.substr(0, 2000);
+            EXPECT_EQ(asTest(manager.findPlayer("Ada")).stars, 4321) << start;
+            ASSERT_TRUE(manager.save()) << start << m_log.substr(0, 2000);
+            if (start == 0) {
+                EXPECT_NE(m_log.find(std::string(dropped) +
+                                     "a table is unknown and would take too much memory to read"),
+                          std::string::npos)
+                    << m_log.substr(0, 2000);
+            } else {
+                EXPECT_EQ(m_log, "");
+            }
+        }
+        const std::vector<std::string> copies = copiesOfPlayersFile();
+        ASSERT_EQ(copies.size(), 1u);
+        EXPECT_TRUE(readWhole(copies[0]) == original);
+    }
+
     std::unique_ptr<PlayerManager> m_manager;
     MessageSender m_sender;
     MessageLog m_messages;
@@ -1366,62 +1407,18 @@ TEST_F(PlayerManagerTest, AFieldPastTheMemoryBoundIsDroppedAndTheProfileKept)
 
 // Values that each hold far less than the memory bound but pass it together (six fields of
 // 300,000 empty tables, 26 MB each as the reader counts) cost only themselves, at the real bound:
-// the largest go, never the record or the list holding them, so Ada keeps her stars beside her
-// own fields or beside six such profiles. The log names memory as the reason; the original is
-// kept aside once, and the next start is quiet.
-TEST_F(PlayerManagerTest, SeveralLargeValuesSideBySideCostOnlyThemselves)
+// the largest go, never the record or the list holding them. Over two starts, Ada keeps her
+// stars; the log names memory as the reason (dropped: the first value left out, as it names
+// it); the original is kept aside once, and the next start is quiet. Each file takes a second
+// to read: one test each.
+TEST_F(PlayerManagerTest, SixLargeFieldsBesideAProfilesOwnCostOnlyThemselves)
 {
-    std::string list = "{ ";
-    for (int i = 0; i < 300'000; ++i)
-        list += "{},";
-    list += " }";
-    std::string fields;
-    std::string profiles;
-    for (int i = 0; i < 6; ++i) {
-        const std::string n = std::to_string(i);
-        fields += ", j" + n + " = " + list;
-        profiles += ", { class = 'TestPlayer', _name = 'P" + n + "', j = " + list + " }";
-    }
-    const std::string ada = "{ class = 'TestPlayer', _name = 'Ada', _rev = 3, stars = 4321";
-    struct Case
-    {
-        const char* what;
-        std::string players;
-        const char* after;   // describe() at both starts
-        const char* dropped; // the first field the reader left out, as the log names it
-    };
-    const Case cases[] = {
-        {"six fields beside Ada's own", ada + fields + " }", "Ada:3[]*", "profile \"Ada\": j0 = "},
-        {"six such profiles beside Ada", ada + " }" + profiles,
-         "Ada:3[]*,P0:1[],P1:1[],P2:1[],P3:1[],P4:1[],P5:1[]", "profile \"P0\": j = "},
-    };
-    for (const Case& c : cases) {
-        std::filesystem::remove_all(savedDataFolder());
-        std::filesystem::create_directories(savedDataFolder());
-        writePlayersFile("playerManager = { version = '1', currentPlayer = 'Ada', revisions = { Ada = 3 }, "
-                         "players = { " +
-                             c.players + " } }\n",
-                         false);
-        const std::string original = readWhole(playersPath());
-        for (int start = 0; start < 2; ++start) {
-            m_log.clear();
-            PlayerManager& manager = load();
-            ASSERT_EQ(describe(), c.after) << c.what << start << m_log.substr(0, 2000);
-            EXPECT_EQ(asTest(manager.findPlayer("Ada")).stars, 4321) << c.what << start;
-            ASSERT_TRUE(manager.save()) << c.what << start << m_log.substr(0, 2000);
-            if (start == 0) {
-                EXPECT_NE(m_log.find(std::string(c.dropped) +
-                                     "a table is unknown and would take too much memory to read"),
-                          std::string::npos)
-                    << c.what << m_log.substr(0, 2000);
-            } else {
-                EXPECT_EQ(m_log, "") << c.what;
-            }
-        }
-        const std::vector<std::string> copies = copiesOfPlayersFile();
-        ASSERT_EQ(copies.size(), 1u) << c.what;
-        EXPECT_TRUE(readWhole(copies[0]) == original) << c.what;
-    }
+    expectSixLargeValues(false, "Ada:3[]*", "profile \"Ada\": j0 = ");
+}
+
+TEST_F(PlayerManagerTest, SixProfilesOfLargeFieldsBesideAnotherCostOnlyThemselves)
+{
+    expectSixLargeValues(true, "Ada:3[]*,P0:1[],P1:1[],P2:1[],P3:1[],P4:1[],P5:1[]", "profile \"P0\": j = ");
 }
 
 // Where nothing inside it can go instead, the value the reader leaves out past the memory bound
