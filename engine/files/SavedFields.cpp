@@ -59,19 +59,18 @@ utf8string tooLongWhy()
     return "is longer than " + intText(static_cast<int>(SavedFields::kMaxTextBytes)) + " bytes";
 }
 
-// A table the reader left out (see LiteralChunkLimits::markLeftOut) stands as its marker.
-bool isLeftOutTable(const LuaVar& value)
+} // namespace
+
+const char* whyLeftOut(const LuaVar& value)
 {
     lua_State* L = value.luaStateOf();
     if (L == nullptr || !value.isLightUserdata())
-        return false;
+        return nullptr;
     value.pushOnto(L);
-    const bool marker = leftOutReason(lua_touserdata(L, -1)) != nullptr;
+    const char* reason = leftOutReason(lua_touserdata(L, -1));
     lua_pop(L, 1);
-    return marker;
+    return reason;
 }
-
-} // namespace
 
 utf8string describeStoredValue(const LuaVar& value)
 {
@@ -97,7 +96,7 @@ utf8string describeStoredValue(const LuaVar& value)
     }
     if (value.isBoolean())
         return value.toBool() ? "true" : "false";
-    if (value.isTable() || isLeftOutTable(value))
+    if (value.isTable() || whyLeftOut(value) != nullptr)
         return "a table";
     if (value.isNil())
         return "nil";
@@ -179,9 +178,12 @@ void SavedFields::note(const utf8string& field, const LuaVar& stored, const utf8
 {
     const utf8string name = m_prefix + field;
     m_fields.push_back(name);
+    const char* leftOut = whyLeftOut(stored);
+    const utf8string said =
+        leftOut != nullptr && why.bytes().find(leftOut) == std::string::npos ? leftOut : why;
     // A damaged file may hold thousands of such values: the first few tell what happened.
     if (m_fields.size() <= kMaxLogged)
-        debugLog("SavedFields", describe(field) + " = " + describeStoredValue(stored) + " " + why + "; " + used);
+        debugLog("SavedFields", describe(field) + " = " + describeStoredValue(stored) + " " + said + "; " + used);
     else if (m_fields.size() == kMaxLogged + 1)
         debugLog("SavedFields",
                  (m_whose.empty() ? utf8string() : m_whose + ": ") + "more fields not used as stored are not listed");

@@ -105,7 +105,9 @@ public:
     // dropped.
     void noteTooLongKey(const utf8string& field, const LuaVar& value);
 
-    // Records one replacement and logs it: "<whose>: <field> = <stored> <why>; <used>".
+    // Records one replacement and logs it: "<whose>: <field> = <stored> <why>; <used>". Of a
+    // table the reader left out, why is what the reader said of it (unless why says so already):
+    // it no longer stands there to be judged, and the log is to say why it went.
     void note(const utf8string& field, const LuaVar& stored, const utf8string& why, const utf8string& used);
     // Counts (without logging again) what reading an inner record noted, its fields named
     // below prefix.
@@ -172,6 +174,10 @@ private:
 // How a stored value reads in the log: a number in its shortest exact form (inf, nan), a
 // string quoted and cut short, a table as "a table".
 utf8string describeStoredValue(const LuaVar& value);
+// Why the reader left out the table that stood where value, its marker, stands now (see
+// LiteralChunkLimits::markLeftOut): "would take too much memory to read", "is nested too deep".
+// Null for any other value.
+const char* whyLeftOut(const LuaVar& value);
 // The text cut to at most maxBytes, never inside a character, for the log; "cut" says whether
 // anything was left off.
 std::string cutForLog(const std::string& text, std::size_t maxBytes, bool* cut = nullptr);

@@ -17,7 +17,9 @@
 #include <cstring>
 #include <iterator>
 #include <locale.h>
+#include <queue>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace Ovra {
@@ -570,16 +572,21 @@ public:
         : m_L(L), m_lexer(text), m_chunkName(std::move(chunkName)), m_limits(limits)
     {}
 
-    // Leaves the table of the chunk's assignments on top of the stack, or says why not.
+    // Builds the table of the chunk's assignments (at result() on the stack), or says why not.
     bool read()
     {
+        // Where the values that may still be dropped once read are found again (see Held).
+        lua_newtable(m_L);
+        m_heldPlaces = lua_gettop(m_L);
+        m_heldBytes = std::max<std::size_t>(m_limits.maxMemory / kHeldShare, 1);
         lua_newtable(m_L);
         m_frames.push_back(Frame{lua_gettop(m_L), 0});
         if (!spend(kTableBytes) || !advance())
             return false;
         Step step = Step::Start;
         for (;;) {
-            if (m_pastMemory && !leaveOutTheLargest())
+            // A value just read is first put where it belongs, so that it can go from there.
+            if (m_pastMemory && step != Step::Deliver && !leaveOutTheLargest())
                 return false;
             switch (step) {
             case Step::Start:
@@ -599,8 +606,6 @@ public:
             case Step::Deliver:
                 if (!deliver(step))
                     return false;
-                if (step == Step::Done)
-                    return true;
                 break;
             case Step::Done:
                 return true;
@@ -608,6 +613,8 @@ public:
         }
     }
 
+    // The stack index of the table read.
+    int result() const { return m_frames.front().table; }
     const std::string& error() const { return m_error; }
     bool stopped() const { return m_stopped; }
 
@@ -640,7 +647,30 @@ private:
         int keyed = 0;   // entries stored under keys
         // What was counted before it was opened: everything counted since is held in it.
         std::size_t spentBefore = 0;
+        // The values that may still go (Held) read so far: the first of them recorded since it
+        // was opened, the last one it holds itself (a list through Held::next), and how many of
+        // those are large enough to go.
+        int heldSince = 0;
+        int lastHeld = -1;
+        int heldLive = 0;
     };
+    // A table already read that holds at least m_heldBytes, remembered so that it can still be
+    // dropped (replaced by the marker where it is stored) when later values pass the bound.
+    // Its place (the table holding it, its key, the value) is kept in the table at m_heldPlaces,
+    // at 3 * index + 1 to 3. Every table holding such a value holds as much, so each is
+    // remembered too once read: they make a tree, whose leaves are the values that may go.
+    struct Held
+    {
+        std::size_t size;  // what it holds, less what went from inside it since
+        int parent;        // the value read that holds it, or -1: the frame at level holds it
+        int level;         // that frame's level, while parent is -1
+        int next;          // the one read before it in the same frame's list
+        int liveInside;    // values directly inside it that could go
+        bool inList;       // stored in its table's list, in runs (see kListRun)
+        bool gone = false; // dropped, or inside a value dropped
+    };
+    // Largest first; of two as large, the one read first.
+    using HeldOrder = std::pair<std::size_t, int>; // size, -index
 
     // What the interpreter holds, roughly: a table, an entry of its list part and one of its
     // hash part (each with the room a growing table keeps), a string beside its bytes.
@@ -653,6 +683,9 @@ private:
     // time, as its text does.
     static constexpr std::size_t kRememberedBytes = 40;
     static constexpr std::size_t kRememberedStrings = 1024;
+    // Past the bound, values already read can go only when they hold this share of it: few
+    // enough to keep track of, each freeing enough that few ever go.
+    static constexpr std::size_t kHeldShare = 1024;
     // Positional values are stored in runs, as the interpreter's own constructors do.
     static constexpr int kListRun = 50;
     static constexpr unsigned kTokensPerLook = 4096;
@@ -701,9 +734,12 @@ private:
     }
 
     // The tables from m_frames[first] inward are read on only to be skipped, given back to the
-    // count, and stand as the marker of why where the outermost of them belongs.
+    // count, and stand as the marker of why where the outermost of them belongs. What was
+    // remembered inside them goes with them.
     void leaveOut(std::size_t first, LeftOut why)
     {
+        for (std::size_t i = static_cast<std::size_t>(m_frames[first].heldSince); i < m_held.size(); ++i)
+            forget(static_cast<int>(i));
         lua_settop(m_L, m_frames[first].table - 1);
         m_spent = m_frames[first].spentBefore;
         std::vector<Wants> open;
@@ -714,24 +750,188 @@ private:
         m_leftOutAs = why;
     }
 
-    // Past maxMemory while marking: the value that holds most of it goes, not the file. That is
-    // the innermost table holding a quarter of the bound (so one huge field costs its record
-    // nothing), else the value being read at the chunk's level; the chunk is refused only when
-    // it holds no such value.
+    // Past maxMemory while marking: values go, not the file, until the count is back under the
+    // bound. Of the values that may go and hold none that may (a record goes only once nothing
+    // inside it can go instead), the largest goes first: one already read (see Held), or the
+    // innermost table being read that holds m_heldBytes, when it is at least as large. When no
+    // value holds that much, the value being read at the chunk's level goes; the chunk is
+    // refused only when nothing below its own names can go.
     bool leaveOutTheLargest()
     {
         m_pastMemory = false;
-        if (m_frames.size() < 2)
-            return pastMemory();
-        std::size_t chosen = 1;
-        for (std::size_t i = m_frames.size() - 1; i > 1; --i) {
-            if (m_spent - m_frames[i].spentBefore >= m_limits.maxMemory / 4) {
-                chosen = i;
-                break;
+        while (m_spent > m_limits.maxMemory) {
+            const int held = largestHeld();
+            const std::size_t open = openLeaf();
+            if (open != 0 && (held < 0 || m_spent - m_frames[open].spentBefore >= m_held[held].size)) {
+                leaveOut(open, LeftOut::TooLarge);
+            } else if (held >= 0) {
+                if (!dropHeld(held))
+                    return false;
+            } else if (m_frames.size() >= 2) {
+                leaveOut(1, LeftOut::TooLarge);
+            } else {
+                return pastMemory();
             }
         }
-        leaveOut(chosen, LeftOut::TooLarge);
         return true;
+    }
+
+    // The level of the innermost table being read that holds m_heldBytes, when nothing read
+    // inside it can go instead; 0 when there is none.
+    std::size_t openLeaf() const
+    {
+        bool holdsHeld = false;
+        for (std::size_t level = m_frames.size() - 1; level >= 1; --level) {
+            holdsHeld = holdsHeld || m_frames[level].heldLive > 0;
+            if (m_spent - m_frames[level].spentBefore >= m_heldBytes)
+                return holdsHeld ? 0 : level;
+        }
+        return 0;
+    }
+
+    // The largest value already read that may go and holds none that may; -1 when none.
+    int largestHeld()
+    {
+        while (!m_largest.empty()) {
+            const int index = -m_largest.top().second;
+            const Held& held = m_held[static_cast<std::size_t>(index)];
+            if (!held.gone && held.liveInside == 0 && held.size == m_largest.top().first)
+                return index;
+            m_largest.pop();
+        }
+        return -1;
+    }
+
+    // A table just read, on top of the stack, about to go where the frame now on top wants it:
+    // remembered there when it holds enough to go from there later. What it holds that may go is
+    // then held through it; a key stays whole, what may go inside it is held by the frame.
+    bool remember(const Frame& closed)
+    {
+        // Without marking, the bound refuses the chunk: nothing read is ever dropped.
+        if (!m_limits.markLeftOut)
+            return true;
+        Frame& frame = m_frames.back();
+        const int level = static_cast<int>(m_frames.size()) - 1;
+        if (frame.wants == Wants::Key || frame.wants == Wants::Return) {
+            for (int i = closed.lastHeld; i >= 0;) {
+                Held& inside = m_held[static_cast<std::size_t>(i)];
+                const int next = inside.next;
+                inside.level = level;
+                inside.next = frame.lastHeld;
+                frame.lastHeld = i;
+                i = next;
+            }
+            frame.heldLive += closed.heldLive;
+            return true;
+        }
+        const std::size_t size = m_spent - closed.spentBefore;
+        // Nothing inside a table smaller than that can go either.
+        if (size < m_heldBytes)
+            return true;
+        if (!lua_checkstack(m_L, 4))
+            return fail("refused: no room to read the chunk");
+        const int index = static_cast<int>(m_held.size());
+        m_held.push_back(
+            Held{size, -1, level, frame.lastHeld, closed.heldLive, frame.wants == Wants::ListValue});
+        for (int i = closed.lastHeld; i >= 0; i = m_held[static_cast<std::size_t>(i)].next)
+            m_held[static_cast<std::size_t>(i)].parent = index;
+        frame.lastHeld = index;
+        ++frame.heldLive;
+        if (closed.heldLive == 0)
+            m_largest.push({size, -index});
+        lua_pushvalue(m_L, frame.table);
+        lua_rawseti(m_L, m_heldPlaces, 3 * index + 1);
+        if (frame.wants == Wants::ListValue)
+            lua_pushnumber(m_L, frame.listed + 1);
+        else
+            lua_pushvalue(m_L, -2);
+        lua_rawseti(m_L, m_heldPlaces, 3 * index + 2);
+        lua_pushvalue(m_L, -1);
+        lua_rawseti(m_L, m_heldPlaces, 3 * index + 3);
+        return true;
+    }
+
+    // The value read at index goes: the marker takes its place, and the tables holding it, read
+    // or being read, hold that much less.
+    bool dropHeld(int index)
+    {
+        if (!lua_checkstack(m_L, 6))
+            return fail("refused: no room to read the chunk");
+        putMarkerInPlace(index);
+        forget(index);
+        const Held& dropped = m_held[static_cast<std::size_t>(index)];
+        const std::size_t size = dropped.size;
+        int level = dropped.level;
+        // Whether the value below stopped being one that may go.
+        bool wentOut = true;
+        for (int up = dropped.parent; up >= 0;) {
+            Held& holder = m_held[static_cast<std::size_t>(up)];
+            holder.size -= size;
+            const bool live = holder.size >= m_heldBytes;
+            if (wentOut && --holder.liveInside == 0 && live)
+                m_largest.push({holder.size, -up});
+            // It held the value dropped, so it held enough before.
+            wentOut = !live;
+            level = holder.level;
+            up = holder.parent;
+        }
+        if (wentOut)
+            --m_frames[static_cast<std::size_t>(level)].heldLive;
+        m_spent -= size;
+        // The tables opened since were counted from a count that held it.
+        for (std::size_t inner = static_cast<std::size_t>(level) + 1; inner < m_frames.size(); ++inner)
+            m_frames[inner].spentBefore -= size;
+        return true;
+    }
+
+    // Where the value read at index stands, the marker: in its table, or on the stack when it
+    // is one of a list's values not stored yet. A value since put out of its place (a key given
+    // twice) is left where it is: it is held only by its place, which is let go.
+    void putMarkerInPlace(int index)
+    {
+        const Held& held = m_held[static_cast<std::size_t>(index)];
+        void* const marker = const_cast<void*>(leftOutMarker(LeftOut::TooLarge));
+        lua_rawgeti(m_L, m_heldPlaces, 3 * index + 1); // the table holding it
+        lua_rawgeti(m_L, m_heldPlaces, 3 * index + 2); // its key
+        lua_rawgeti(m_L, m_heldPlaces, 3 * index + 3); // the value
+        if (held.inList && held.parent < 0) {
+            const Frame& frame = m_frames[static_cast<std::size_t>(held.level)];
+            const int stored = frame.listed - frame.pending;
+            const int position = static_cast<int>(lua_tonumber(m_L, -2));
+            if (lua_rawequal(m_L, -3, frame.table) && position > stored) {
+                const int slot = frame.table + position - stored;
+                if (slot <= frame.table + frame.pending && lua_rawequal(m_L, slot, -1)) {
+                    lua_pushlightuserdata(m_L, marker);
+                    lua_replace(m_L, slot);
+                }
+                lua_pop(m_L, 3);
+                return;
+            }
+        }
+        lua_pushvalue(m_L, -2);
+        lua_rawget(m_L, -4);
+        const bool there = lua_rawequal(m_L, -1, -2);
+        lua_pop(m_L, 2);
+        if (there) {
+            lua_pushlightuserdata(m_L, marker);
+            lua_rawset(m_L, -3);
+            lua_pop(m_L, 1);
+        } else {
+            lua_pop(m_L, 2);
+        }
+    }
+
+    // A value remembered that can no longer go: its place is let go.
+    void forget(int index)
+    {
+        Held& held = m_held[static_cast<std::size_t>(index)];
+        if (held.gone)
+            return;
+        held.gone = true;
+        for (int slot = 1; slot <= 3; ++slot) {
+            lua_pushnil(m_L);
+            lua_rawseti(m_L, m_heldPlaces, 3 * index + slot);
+        }
     }
 
     // Whether a number key carries on the table's list: a whole number no further than one
@@ -997,6 +1197,7 @@ private:
         lua_newtable(m_L);
         m_frames.push_back(Frame{lua_gettop(m_L), line, Wants::ListValue});
         m_frames.back().spentBefore = before;
+        m_frames.back().heldSince = static_cast<int>(m_held.size());
         return spend(kTableBytes) && advance();
     }
 
@@ -1022,8 +1223,9 @@ private:
         }
         if (!flushList(m_frames.back()))
             return false;
+        const Frame closed = m_frames.back();
         m_frames.pop_back();
-        return advance();
+        return remember(closed) && advance();
     }
 
     // The value just read goes where its frame wants it; then the separator that follows.
@@ -1118,6 +1320,10 @@ private:
     std::vector<Wants> m_skipped;
     std::size_t m_spent = 0;
     bool m_pastMemory = false;
+    int m_heldPlaces = 0;
+    std::size_t m_heldBytes = 1;
+    std::vector<Held> m_held;
+    std::priority_queue<HeldOrder> m_largest;
     std::size_t m_looseNumberKeys = 0;
     // Of the chunk's statement being read: the names it assigns, and the values read so far.
     int m_assigned = 0;
@@ -1144,7 +1350,7 @@ int readProtected(lua_State* L)
     lua_settop(L, 0);
     run->read = run->reader->read();
     if (run->read) {
-        lua_pushvalue(L, 1);
+        lua_pushvalue(L, run->reader->result());
         run->result = luaL_ref(L, LUA_REGISTRYINDEX);
     }
     return 0;

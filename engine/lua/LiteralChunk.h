@@ -21,11 +21,13 @@ struct LiteralChunkLimits
     int maxDepth = 100; // nesting of tables; the chunk's globals are level 0
     // A value past a limit refuses the whole chunk; with this set it comes back as a marker
     // (leftOutMarker) in its place instead, so a reader can drop that one value and keep the
-    // rest: a table nested deeper than maxDepth, the value that holds most of what passes
-    // maxMemory, a table holding a number key past maxLooseNumberKeys.
+    // rest: a table nested deeper than maxDepth, the largest values (read or being read) until
+    // the count is back under maxMemory, a table holding a number key past maxLooseNumberKeys.
     bool markLeftOut = false;
     // What the values read may hold in the interpreter, as counted by the reader (tables,
-    // entries, strings not met before); past it the chunk is refused.
+    // entries, strings not met before); past it the chunk is refused, or values go (see
+    // markLeftOut): a table already read can go once it holds a 1024th of this, and one that
+    // holds another that can go goes only after that one.
     std::size_t maxMemory = 128u << 20;
     // Number keys that do not carry on a table's list (1, 2, 3 ...), in the whole chunk. The
     // interpreter keeps them in hash chains that a file can make as long as it likes (doubles

@@ -357,8 +357,10 @@ TEST_F(LiteralChunkTest, TheCountFollowsWhatTheInterpreterHolds)
             list += entry(i) + ",";
         return list + "}";
     };
-    // 4000 entries of one string: 64 kB held, where a string counted at each entry was 228 kB.
-    ASSERT_TRUE(read(listOf(4000, [](int) { return std::string("'a'"); }), small)) << m_error;
+    // 4000 entries of one string: 64 kB held, where a string counted at each entry was 168 kB.
+    LiteralChunkLimits between = small;
+    between.maxMemory = 100'000;
+    ASSERT_TRUE(read(listOf(4000, [](int) { return std::string("'a'"); }), between)) << m_error;
     EXPECT_TRUE(holds("#g.t == 4000 and g.t[4000] == 'a'"));
     // 4000 strings of their own, 20 bytes each: every one is held.
     EXPECT_FALSE(read(listOf(4000, [](int i) { return "'" + std::to_string(1'000'000'000'000'000'000 + i) + "0'"; }),
@@ -369,10 +371,218 @@ TEST_F(LiteralChunkTest, TheCountFollowsWhatTheInterpreterHolds)
     EXPECT_FALSE(read(listOf(3000, [](int) { return std::string("{}"); }), small));
 }
 
+// The count's own figures: a table is 72 bytes, an entry of its list 16, one under a key 40, a
+// string 25 beside its bytes. A string of up to 40 bytes met before costs nothing more, as long
+// as no other has taken its slot of the 1024 that remember them. Each chunk is read at a bound of
+// exactly what it costs, and refused at one byte less.
+TEST_F(LiteralChunkTest, TheCountsFiguresAreExact)
+{
+    // Short strings that share a slot in a cache of that many, and not in one of twice as many
+    // (nor the slot of the name t).
+    const auto sharingASlot = [](std::size_t slots) {
+        const auto slot = [](const std::string& text, std::size_t count) {
+            return std::hash<std::string_view>()(text) % count;
+        };
+        std::vector<std::string> seen;
+        for (int i = 0;; ++i) {
+            const std::string text = "k" + std::to_string(1000 + i);
+            if (slot(text, slots) == slot("t", slots))
+                continue;
+            for (const std::string& other : seen)
+                if (slot(other, slots) == slot(text, slots) &&
+                    slot(other, 2 * slots) != slot(text, 2 * slots))
+                    return std::make_pair(other, text);
+            seen.push_back(text);
+        }
+    };
+    const auto [a1024, b1024] = sharingASlot(1024);
+    const auto [a512, b512] = sharingASlot(512);
+    const std::string s40(40, 's');
+    const std::string s41(41, 's');
+    struct Case
+    {
+        std::string chunk;
+        std::size_t cost;
+    };
+    // The chunk's table, t's name (25 + 1) and its entry (40) are 210 with an empty table.
+    const Case cases[] = {
+        {"t = {}", 210},
+        {"t = {{}}", 210 + 72 + 16},
+        {"t = {{},{}}", 386},
+        {"t = {a = 1}", 210 + 26 + 40},
+        {"t = 'xy'", 72 + 26 + 27 + 40},
+        {"t = {'xy', 'xy'}", 210 + 27 + 2 * 16},
+        {"t = {'" + s40 + "', '" + s40 + "'}", 210 + 65 + 2 * 16},
+        {"t = {'" + s41 + "', '" + s41 + "'}", 210 + 2 * 66 + 2 * 16},
+        // The second string takes the first one's slot: met again, the first is counted again.
+        {"t = {'" + a1024 + "', '" + b1024 + "', '" + a1024 + "'}", 210 + 3 * 30 + 3 * 16},
+        {"t = {'" + a512 + "', '" + b512 + "', '" + a512 + "'}", 210 + 2 * 30 + 3 * 16},
+    };
+    for (const Case& c : cases) {
+        EXPECT_TRUE(read(c.chunk, LiteralChunkLimits{.maxMemory = c.cost})) << c.chunk << m_error;
+        EXPECT_FALSE(read(c.chunk, LiteralChunkLimits{.maxMemory = c.cost - 1})) << c.chunk;
+    }
+}
+
+// Values that each hold little of the memory bound but pass it together go one by one, and
+// only they: the largest first, whether read already (replaced by the marker where they were
+// stored) or being read, until the count is back under the bound. A value holding another that
+// can go goes only once that one has gone, so a record or list holding large values keeps its
+// other fields, and a table that holds what went counts that much less. A value read can go
+// once it holds a 1024th of the bound; a smaller one goes only with what holds it.
+TEST_F(LiteralChunkTest, PastTheMemoryBoundTheLargestValuesGoUntilTheCountIsUnder)
+{
+    // A list of empty tables: 72 + 88 bytes each.
+    const auto list = [](int tables) {
+        std::string text = "{ ";
+        for (int i = 0; i < tables; ++i)
+            text += "{},";
+        return text + " }";
+    };
+    const auto repeated = [](const std::string& text, int times) {
+        std::string out;
+        for (int i = 0; i < times; ++i)
+            out += text + ", ";
+        return out;
+    };
+    std::string sixFields;
+    std::string sixRecords;
+    std::string sixLists;
+    for (int i = 0; i < 6; ++i) {
+        sixFields += ", j" + std::to_string(i) + " = " + list(230);
+        sixRecords += ", { name = 'P" + std::to_string(i) + "', j = " + list(230) + " }";
+        sixLists += list(230) + ", ";
+    }
+    const std::string ada = "p = { version = '1', players = { { name = 'Ada', money = 4321";
+    struct Case
+    {
+        const char* what;
+        std::string chunk;
+        const char* kept;                 // a Lua expression over the globals read (g)
+        std::vector<std::string> markers; // where the marker stands
+        std::size_t maxMemory = 100'000;
+    };
+    const Case cases[] = {
+        {"six fields beside a record's own",
+         ada + sixFields + " } } }",
+         "g.p.players[1].money == 4321 and #g.p.players[1].j2 == 230 and #g.p.players[1].j5 == 230",
+         {"g.p.players[1].j0", "g.p.players[1].j1"}},
+        {"six records beside it",
+         ada + " }" + sixRecords + " } }",
+         "#g.p.players == 7 and g.p.players[1].money == 4321 and g.p.players[2].name == 'P0' and "
+         "#g.p.players[4].j == 230 and g.p.players[7].name == 'P5'",
+         {"g.p.players[2].j", "g.p.players[3].j"}},
+        {"a list's values not stored yet",
+         "t = { " + sixLists + "}",
+         "#g.t == 6 and #g.t[3] == 230 and #g.t[6] == 230",
+         {"g.t[1]", "g.t[2]"}},
+        {"a list's values stored",
+         "t = { " + repeated(list(230), 4) + repeated("1", 60) + repeated(list(230), 2) + "}",
+         "#g.t == 66 and #g.t[3] == 230 and g.t[64] == 1 and #g.t[66] == 230",
+         {"g.t[1]", "g.t[2]"}},
+        {"the largest, wherever it was read",
+         "p = { a = " + list(200) + ", b = " + list(400) + ", c = " + list(300) + ", d = " + list(300) + " }",
+         "#g.p.a == 200 and #g.p.c == 300 and #g.p.d == 300",
+         {"g.p.b"}},
+        // b holds as much as a as its 1000th table is stored, which passes the bound.
+        {"the one being read, as large as the largest read",
+         "p = { a = " + list(1000) + ", b = " + list(1000) + " }",
+         "#g.p.a == 1000",
+         {"g.p.b"},
+         406 + 2 * 88'000 - 1},
+        {"one read, larger than the one being read",
+         "p = { a = " + list(600) + ", b = " + list(600) + " }",
+         "#g.p.b == 600",
+         {"g.p.a"}},
+        {"a value in a record, not the record",
+         "p = { j = " + list(300) + ", " + repeated("1", 5000) + "}",
+         "#g.p == 5000",
+         {"g.p.j"}},
+        {"the record, once nothing in it can go",
+         "p = { j = " + list(300) + ", " + repeated("1", 7000) + "} q = 2",
+         "g.q == 2",
+         {"g.p"}},
+        // A holds the two largest, then only what is smaller than B: B goes third, not A.
+        {"a table read that held values gone",
+         "p = { A = { j0 = " + list(350) + ", j1 = " + list(350) + ", " + repeated("1", 300) + "}" +
+             ", B = " + list(200) + ", C = " + list(200) + ", D = " + list(200) + ", E = " + list(200) +
+             ", F = " + list(200) + ", G = " + list(200) + " }",
+         "#g.p.A == 300 and #g.p.C == 200 and #g.p.G == 200",
+         {"g.p.A.j0", "g.p.A.j1", "g.p.B"}},
+        // j0 goes while x is read; read whole, x is larger than j1.
+        {"a table being read when a value before it went",
+         "p = { j0 = " + list(400) + ", j1 = " + list(400) + ", x = " + list(450) + ", y = " + list(450) +
+             " }",
+         "#g.p.j1 == 400 and #g.p.y == 450",
+         {"g.p.j0", "g.p.x"}},
+        // The first x, read first, goes first: the one in its place stays.
+        {"a key given twice",
+         "p = { x = " + list(400) + ", x = " + list(400) + ", y = " + list(400) + " }",
+         "#g.p.x == 400 and #g.p.y == 400",
+         {}},
+        // What can go inside the key is held by p: p goes only once it has gone.
+        {"values in a table used as a key",
+         "p = { [{ " + list(400) + ", " + list(400) + " }] = 1, " + repeated("1", 2000) + "}",
+         "#g.p == 2000 and (function() for k in pairs(g.p) do if type(k) == 'table' then "
+         "return #k == 2 and #k[2] == 400 end end end)()",
+         {"(function() for k in pairs(g.p) do if type(k) == 'table' then return k[1] end end end)()"}},
+        // The bound passes as a's last tables are stored: a goes from where it is then stored.
+        {"a value just read", "p = { a = " + list(1010) + " }", "g.p ~= nil", {"g.p.a"}, 89'000},
+        // 75,189 before t's table (a string is no value that can go): the bound passes as it opens,
+        // and t, smaller than a 1024th of it, goes as the value being read at the chunk's level.
+        {"the value at the chunk's level, when none holds enough",
+         "s = '" + std::string(75'000, 'a') + "' t = {}",
+         "#g.s == 75000",
+         {"g.t"},
+         75'229},
+        // 380 + 16 * 6697 in all: past both bounds by the chunk's last entry. The first makes a
+        // (104 bytes) a value that can go once read; the second does not, so p goes.
+        {"a value of a 1024th of the bound",
+         "p = { a = {1, 1}, " + repeated("1", 6697) + "}",
+         "#g.p == 6697",
+         {"g.p.a"},
+         105 * 1024 - 1},
+        {"a value of less", "p = { a = {1, 1}, " + repeated("1", 6697) + "}", "true", {"g.p"}, 105 * 1024},
+    };
+    const auto markerAt = [&](const std::string& path) {
+        run(("marker = " + path).c_str());
+        lua_getglobal(L(), "marker");
+        const void* pointer = lua_touserdata(L(), -1);
+        lua_pop(L(), 1);
+        run("marker = nil");
+        return pointer == leftOutMarker(LeftOut::TooLarge);
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        LiteralChunkLimits marking;
+        marking.maxMemory = c.maxMemory;
+        marking.markLeftOut = true;
+        ASSERT_TRUE(read(c.chunk, marking)) << m_error;
+        m_out.pushOnto(L());
+        lua_setglobal(L(), "g");
+        EXPECT_TRUE(eval(c.kept).toBool());
+        for (const std::string& marker : c.markers)
+            EXPECT_TRUE(markerAt(marker)) << marker;
+        // Nothing else is marked.
+        run(R"lua(
+            marked = 0
+            local function walk(t)
+                for k, v in pairs(t) do
+                    if type(k) == 'table' then walk(k) end
+                    if type(v) == 'userdata' then marked = marked + 1 elseif type(v) == 'table' then walk(v) end
+                    if type(k) == 'userdata' then marked = marked + 1 end
+                end
+            end
+            walk(g))lua");
+        EXPECT_EQ(eval("marked").toNumber(), static_cast<double>(c.markers.size()));
+        run("g = nil marked = nil");
+    }
+}
+
 // Past the memory bound, when asked to mark, the value that holds most of it is left out alone
-// (the innermost table holding a quarter of the bound, else the value at the chunk's level),
-// its place marked, what it held given back; what comes after it is read. Only a chunk whose
-// own names pass the bound is refused whole.
+// (the innermost table being read that holds it all, else the value at the chunk's level), its
+// place marked, what it held given back; what comes after it is read. Only a chunk whose own
+// names pass the bound is refused whole.
 TEST_F(LiteralChunkTest, PastTheMemoryBoundTheValueHoldingItIsLeftOut)
 {
     LiteralChunkLimits marking;

@@ -37,7 +37,9 @@ void HighScoreManager::load()
     if (!readSavedTable(*m_state, getScoresFilePath(), "highscoreTables", file, &m_fileState))
         return;
     const utf8string version = file.isTable() ? LuaVar(file["version"]).toString() : utf8string();
-    if (!file.isTable())
+    if (const char* leftOut = whyLeftOut(file))
+        m_fileState.refuse("its score tables, which " + utf8string(leftOut));
+    else if (!file.isTable())
         m_fileState.refuse("no score tables in it");
     else if (version != m_version)
         m_fileState.refuse("version \"" + version + "\", not \"" + m_version + "\"");

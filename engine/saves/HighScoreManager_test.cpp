@@ -576,6 +576,108 @@ TEST_F(HighScoreManagerTest, UnknownFieldsPastTheFilesBoundAreDroppedAndTheScore
     }
 }
 
+// Score tables that each hold far less than the memory bound but pass it together (six of
+// 300,000 empty tables beside easy, 26 MB each as the reader counts) cost only themselves, at the
+// real bound: the largest go, never the list of tables holding them, so Ann's score stays. The
+// log names memory as the reason, the original is kept aside once, and the next start is quiet.
+TEST_F(HighScoreManagerTest, SeveralLargeTablesSideBySideCostOnlyThemselves)
+{
+    std::string list = "{ ";
+    for (int i = 0; i < 300'000; ++i)
+        list += "{},";
+    list += " }";
+    std::string beside;
+    for (int i = 0; i < 6; ++i)
+        beside += ", j" + std::to_string(i) + " = " + list;
+    const std::string original =
+        readWhole(m_temp.write("saved/players/scores.lua",
+                               "highscoreTables = { version = '2', uid = 5, tables = { easy = { entries = {\n"
+                               "  { class = 'HighScoreEntry', name = 'Ann', score = 4321 } } }" +
+                                   beside + " } }\n"));
+    for (int start = 0; start < 2; ++start) {
+        m_log.clear();
+        HighScoreManager& manager = load("2");
+        ASSERT_EQ(manager.getTables().count("easy"), 1u) << start << m_log.substr(0, 2000);
+        const auto& entries = manager.getTables()["easy"]->getEntries();
+        ASSERT_EQ(entries.size(), 1) << start;
+        EXPECT_EQ(entries[0]->getName(), "Ann") << start;
+        EXPECT_EQ(entries[0]->getScore(), 4321) << start;
+        EXPECT_EQ(manager.getTables().size(), 7u) << start;
+        if (start == 0) {
+            EXPECT_NE(
+                m_log.find("high scores: tables.j0 = a table would take too much memory to read; an empty "
+                           "table is used"),
+                std::string::npos)
+                << m_log.substr(0, 2000);
+        } else {
+            EXPECT_EQ(m_log, "");
+        }
+    }
+    const std::vector<std::string> copies = copiesOfScores();
+    ASSERT_EQ(copies.size(), 1u);
+    EXPECT_TRUE(copies[0] == original);
+}
+
+// Where nothing inside it can go instead, the value the reader leaves out past the memory bound
+// is the table of many small values holding it: whatever it stood for (the file's table, its
+// score tables, one of them, a table's entries), the log says that memory is why it went, and
+// the original is kept aside.
+TEST_F(HighScoreManagerTest, WhatTheMemoryBoundLeftOutIsSaidSo)
+{
+    struct Restore
+    {
+        const std::size_t bound = setSavedTableMemoryBound(2u << 20);
+        ~Restore() { setSavedTableMemoryBound(bound); }
+    } restore;
+    // 40,000 small values: over 2 MiB as the reader counts, none of them a 1024th of it.
+    const auto many = [](const char* form) {
+        std::string text;
+        for (int i = 0; i < 40'000; ++i) {
+            std::string item = form;
+            item.replace(item.find('#'), 1, std::to_string(i));
+            text += item + ", ";
+        }
+        return text;
+    };
+    const std::string easy =
+        "easy = { entries = { { class = 'HighScoreEntry', name = 'Ann', score = 4321 } } }";
+    struct Case
+    {
+        const char* what;
+        std::string file; // the file's fields beside its version
+        bool annKept;
+        const char* said;
+    };
+    const Case cases[] = {
+        {"the file's table", many("f# = 1") + "tables = { " + easy + " }", false,
+         "its score tables, which would take too much memory to read"},
+        {"the score tables", "tables = { " + easy + ", " + many("t# = {}") + "}", false,
+         "high scores: tables = a table would take too much memory to read; no tables are used"},
+        {"a score table", "tables = { " + easy + ", hard = { " + many("f# = 1") + "} }", true,
+         "high scores: tables.hard = a table would take too much memory to read; an empty table is used"},
+        {"a table's entries",
+         "tables = { easy = { entries = { " + many("{ class = 'HighScoreEntry', name = 'P#', score = 1 }") +
+             "} } }",
+         false,
+         "high scores: tables.easy.entries = a table would take too much memory to read; no entries are "
+         "used"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all(savedDataFolder() + "/players");
+        const std::string original = readWhole(m_temp.write(
+            "saved/players/scores.lua", "highscoreTables = { version = '2', " + c.file + " }\n"));
+        m_log.clear();
+        HighScoreManager& manager = load("2");
+        const bool annKept = manager.getTables().count("easy") == 1 &&
+                             manager.getTables()["easy"]->getEntries().size() == 1 &&
+                             manager.getTables()["easy"]->getEntries()[0]->getScore() == 4321;
+        EXPECT_EQ(annKept, c.annKept);
+        EXPECT_NE(m_log.find(c.said), std::string::npos) << m_log.substr(0, 3000);
+        EXPECT_EQ(copiesOfScores(), std::vector<std::string>{original});
+    }
+}
+
 // Scores the file holds past the bounds of its lists are taken only up to each bound, said in
 // the log, and the original is kept aside once; many tables in unknown fields are data like any
 // other: kept, written back and read whole at the next start. Every score taken lives on, start

@@ -71,6 +71,8 @@ std::string describePlayerEntry(const LuaVar& key, const LuaVar& desc, const cha
     std::string text = "players" + SavedFields::entryName(key).bytes();
     if (!desc.isTable()) {
         text += " = " + describeStoredValue(desc).bytes();
+        if (const char* leftOut = whyLeftOut(desc))
+            return text + ", which " + leftOut;
     } else {
         const LuaVar name = LuaVar(desc["_name"]);
         if (!name.isNil())
@@ -118,7 +120,9 @@ LuaVar PlayerManager::readPlayersTable(bool fromFile, const utf8string& content)
     if (!read)
         return LuaVar(m_state);
     if (!table.isTable()) {
-        found.refuse("no players table in it");
+        const char* leftOut = whyLeftOut(table);
+        found.refuse(leftOut != nullptr ? "its players table, which " + utf8string(leftOut)
+                                        : utf8string("no players table in it"));
         return LuaVar(m_state);
     }
     const utf8string version = LuaVar(table["version"]).toString();
@@ -211,6 +215,8 @@ void PlayerManager::load()
             dropped.push_back(std::to_string(unmade.size()) + " of its " +
                               std::string(tooMany ? "first " : "") + std::to_string(entries) +
                               " player(s), which could not be made" + listedInParentheses(unmade));
+    } else if (const char* leftOut = whyLeftOut(players)) {
+        dropped.push_back("its players, which " + std::string(leftOut));
     } else if (!players.isNil()) {
         dropped.push_back("its players, which are no list");
     }
@@ -253,7 +259,9 @@ void PlayerManager::load()
 void PlayerManager::takeRevisions(const LuaVar& revisions, std::vector<std::string>& dropped)
 {
     if (!revisions.isTable()) {
-        if (!revisions.isNil())
+        if (const char* leftOut = whyLeftOut(revisions))
+            dropped.push_back("its revisions, which " + std::string(leftOut));
+        else if (!revisions.isNil())
             dropped.push_back("its revisions, which are no table");
         return;
     }

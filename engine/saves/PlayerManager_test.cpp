@@ -198,6 +198,47 @@ protected:
         return out;
     }
 
+    // Ada's profile beside six fields of 300,000 empty tables each, or beside six profiles
+    // holding one such field (see SixLargeFieldsBesideAProfilesOwnCostOnlyThemselves).
+    void expectSixLargeValues(bool inProfiles, const char* after, const char* dropped)
+    {
+        std::string list = "{ ";
+        for (int i = 0; i < 300'000; ++i)
+            list += "{},";
+        list += " }";
+        std::string ada = "{ class = 'TestPlayer', _name = 'Ada', _rev = 3, stars = 4321";
+        for (int i = 0; i < 6; ++i) {
+            const std::string n = std::to_string(i);
+            ada += inProfiles ? "" : ", j" + n + " = " + list;
+        }
+        ada += " }";
+        for (int i = 0; inProfiles && i < 6; ++i)
+            ada += ", { class = 'TestPlayer', _name = 'P" + std::to_string(i) + "', j = " + list + " }";
+        writePlayersFile("playerManager = { version = '1', currentPlayer = 'Ada', revisions = { Ada = 3 }, "
+                         "players = { " +
+                             ada + " } }\n",
+                         false);
+        const std::string original = readWhole(playersPath());
+        for (int start = 0; start < 2; ++start) {
+            m_log.clear();
+            PlayerManager& manager = load();
+            ASSERT_EQ(describe(), after) << start << m_log.substr(0, 2000);
+            EXPECT_EQ(asTest(manager.findPlayer("Ada")).stars, 4321) << start;
+            ASSERT_TRUE(manager.save()) << start << m_log.substr(0, 2000);
+            if (start == 0) {
+                EXPECT_NE(m_log.find(std::string(dropped) +
+                                     "a table is unknown and would take too much memory to read"),
+                          std::string::npos)
+                    << m_log.substr(0, 2000);
+            } else {
+                EXPECT_EQ(m_log, "");
+            }
+        }
+        const std::vector<std::string> copies = copiesOfPlayersFile();
+        ASSERT_EQ(copies.size(), 1u);
+        EXPECT_TRUE(readWhole(copies[0]) == original);
+    }
+
     std::unique_ptr<PlayerManager> m_manager;
     MessageSender m_sender;
     MessageLog m_messages;
@@ -1367,6 +1408,85 @@ TEST_F(PlayerManagerTest, AFieldPastTheMemoryBoundIsDroppedAndTheProfileKept)
     const std::vector<std::string> copies = copiesOfPlayersFile();
     ASSERT_EQ(copies.size(), 1u);
     EXPECT_TRUE(readWhole(copies[0]) == original);
+}
+
+// Values that each hold far less than the memory bound but pass it together (six fields of
+// 300,000 empty tables, 26 MB each as the reader counts) cost only themselves, at the real bound:
+// the largest go, never the record or the list holding them. Over two starts, Ada keeps her
+// stars; the log names memory as the reason (dropped: the first value left out, as it names
+// it); the original is kept aside once, and the next start is quiet. Each file takes a second
+// to read: one test each.
+TEST_F(PlayerManagerTest, SixLargeFieldsBesideAProfilesOwnCostOnlyThemselves)
+{
+    expectSixLargeValues(false, "Ada:3[]*", "profile \"Ada\": j0 = ");
+}
+
+TEST_F(PlayerManagerTest, SixProfilesOfLargeFieldsBesideAnotherCostOnlyThemselves)
+{
+    expectSixLargeValues(true, "Ada:3[]*,P0:1[],P1:1[],P2:1[],P3:1[],P4:1[],P5:1[]", "profile \"P0\": j = ");
+}
+
+// Where nothing inside it can go instead, the value the reader leaves out past the memory bound
+// is the list, record or table of many small values holding it: whatever it stood for (the
+// players, a profile, the revisions, a profile's field, the file's whole table), the log says
+// that memory is why it went, and the original is kept aside.
+TEST_F(PlayerManagerTest, WhatTheMemoryBoundLeftOutIsSaidSo)
+{
+    struct Restore
+    {
+        const std::size_t bound = setSavedTableMemoryBound(2u << 20);
+        ~Restore() { setSavedTableMemoryBound(bound); }
+    } restore;
+    // 40,000 small values: over 2 MiB as the reader counts, none of them a 1024th of it.
+    const auto many = [](const char* form) {
+        std::string text;
+        for (int i = 0; i < 40'000; ++i) {
+            std::string item = form;
+            item.replace(item.find('#'), 1, std::to_string(i));
+            text += item + ", ";
+        }
+        return text;
+    };
+    const std::string ann = "{ class = 'TestPlayer', _name = 'Ann', stars = 3 }";
+    struct Case
+    {
+        const char* what;
+        std::string file; // the players table's fields
+        const char* taken;
+        const char* said;
+    };
+    const Case cases[] = {
+        {"the players", "revisions = {}, players = { " + many("{ class = 'TestPlayer', _name = 'P#' }") + "}",
+         "", "its players, which would take too much memory to read"},
+        {"a profile",
+         "revisions = {}, players = { " + ann + ", { class = 'TestPlayer', " + many("f# = 1") + "} }",
+         "Ann:1[]*", "players[2] = a table, which would take too much memory to read"},
+        {"the revisions", "revisions = { " + many("R# = 1") + "}, players = { " + ann + " }", "Ann:1[]*",
+         "its revisions, which would take too much memory to read"},
+        {"a profile's field",
+         "revisions = {}, players = { { class = 'TestPlayer', _name = 'Ann', _checkpointReached = { " +
+             many("'checkpoint#'") + "} } }",
+         "Ann:1[]*",
+         "profile \"Ann\": _checkpointReached = a table would take too much memory to read; no checkpoints "
+         "are used"},
+        {"the file's table", "players = { " + ann + " }, " + many("f# = 1"), "",
+         "its players table, which would take too much memory to read"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all(savedDataFolder());
+        std::filesystem::create_directories(savedDataFolder());
+        writePlayersFile("playerManager = { version = '1', " + c.file + " }\n", false);
+        const std::string original = readWhole(playersPath());
+        m_log.clear();
+        PlayerManager& manager = load();
+        EXPECT_EQ(describe(), c.taken);
+        ASSERT_TRUE(manager.save());
+        EXPECT_NE(m_log.find(c.said), std::string::npos) << m_log.substr(0, 3000);
+        const std::vector<std::string> copies = copiesOfPlayersFile();
+        ASSERT_EQ(copies.size(), 1u);
+        EXPECT_TRUE(readWhole(copies[0]) == original);
+    }
 }
 
 // A saved file is read as data, never run. What only code can make (a table that holds itself,
