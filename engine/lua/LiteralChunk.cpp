@@ -812,7 +812,12 @@ private:
             return true;
         Frame& frame = m_frames.back();
         const int level = static_cast<int>(m_frames.size()) - 1;
-        if (frame.wants == Wants::Key || frame.wants == Wants::Return) {
+        // A key, a returned value and a value of several names assigned at once are stored
+        // nowhere the reader can put a marker (the names take their values only after the last
+        // one is read): what may go inside them is held by the frame instead.
+        const bool placeless = frame.wants == Wants::Key || frame.wants == Wants::Return ||
+                               (frame.wants == Wants::Assignment && (m_assigned != 1 || m_assignedValues != 0));
+        if (placeless) {
             for (int i = closed.lastHeld; i >= 0;) {
                 Held& inside = m_held[static_cast<std::size_t>(i)];
                 const int next = inside.next;

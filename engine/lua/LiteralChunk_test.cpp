@@ -494,6 +494,12 @@ TEST_F(LiteralChunkTest, PastTheMemoryBoundTheLargestValuesGoUntilTheCountIsUnde
          "p = { a = " + list(600) + ", b = " + list(600) + " }",
          "#g.p.b == 600",
          {"g.p.a"}},
+        // Names assigned together take their values only once all are read: a and b cannot go
+        // from where they wait, so c, being read, goes.
+        {"values of several names assigned at once",
+         "a, b = " + list(400) + ", " + list(400) + " c = " + list(400),
+         "#g.a == 400 and #g.b == 400",
+         {"g.c"}},
         {"a value in a record, not the record",
          "p = { j = " + list(300) + ", " + repeated("1", 5000) + "}",
          "#g.p == 5000",
