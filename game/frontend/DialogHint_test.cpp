@@ -264,6 +264,84 @@ TEST_F(DialogHintTest, WhileItFadesInTheBoxKeepsItsTailOnItsSubjectThenStays)
     run("DIALOG_FADE_TIME = nil");
 }
 
+// A subject with a balloon over it (a guest and her order) is both: the tail points at whichever
+// of the two is nearer the point asked for, not at the other one across the balloon's gap.
+TEST_F(DialogHintTest, TheTailAimsAtTheNearerOfTheSubjectAndTheBalloonOverIt)
+{
+    struct Case
+    {
+        const char* what;
+        float x, y;
+        bool atBalloon;
+    };
+    // The guest is 100 x 50 at 500,400, her balloon 40 x 40 at 520,330, 30 above her.
+    const Ovra::RectF guestAt{500, 400, 100, 50}, balloonAt{520, 330, 40, 40};
+    const Case cases[] = {
+        {"left of the balloon", 440, 330, true},
+        {"left of the guest", 440, 430, false},
+    };
+    for (const Case& c : cases) {
+        SmartPtr<SpriteExt> guest(new SpriteExt(guestAt.x, guestAt.y));
+        guest->setSize(guestAt.width, guestAt.height);
+        scene->addChild(SmartPtr<Ovra::GameNode>(guest.get()));
+        SmartPtr<SpriteExt> balloon(new SpriteExt());
+        guest->setOverhead(balloon, scene, Ovra::utf8string(), SpriteExt::PopNever);
+        balloon->setLocation(balloonAt.x, balloonAt.y);
+        balloon->setSize(balloonAt.width, balloonAt.height);
+        ASSERT_TRUE(make());
+        hint->setWidth(200);
+        hint->setSubject(guest.get());
+        hint->placeAt(c.x, c.y, DialogHint::TipAuto);
+        ASSERT_FALSE(hint->isAutoCenter()) << c.what;
+        const Ovra::RectF& aimed = c.atBalloon ? balloonAt : guestAt;
+        const Ovra::RectF& other = c.atBalloon ? guestAt : balloonAt;
+        EXPECT_LE(tailGap(aimed), kTailNear) << c.what << ": the box at " << hint->getX() << "," << hint->getY();
+        EXPECT_GT(tailGap(other), kTailNear) << c.what;
+        scene->removeAllDialogs();
+        guest->removeOverhead(false);
+        guest->setObsolete(true);
+    }
+}
+
+// Placed anew while it fades in, the box stays where it stands as long as its tail is still by
+// its subject (a balloon bobbing as it pops in), and follows it once it is further off.
+TEST_F(DialogHintTest, WhileItFadesInTheBoxStaysWhileItsTailIsStillByItsSubject)
+{
+    run("DIALOG_FADE_TIME = 200");
+    struct Case
+    {
+        const char* what;
+        float moved;
+        bool stays;
+    };
+    const Case cases[] = {
+        {"moved 12 up", -12, true},
+        {"moved 40 up", -40, false},
+    };
+    for (const Case& c : cases) {
+        make();
+        subject = SmartPtr<Ovra::Sprite>(new Ovra::Sprite(500, 400, 100, 50));
+        scene->addChild(SmartPtr<Ovra::GameNode>(subject.get()));
+        hint->setSubject(subject.get());
+        hint->placeAt(500, 450, DialogHint::TipAuto);
+        scene->openDialog(SmartPtr<Ovra::Dialog>(hint.get()));
+        const float left = hint->getX(), top = hint->getY();
+        subject->setY(400 + c.moved);
+        m_runner->frames(2);
+        ASSERT_LT(hint->getAlpha(), 1.0f) << c.what << ": still fading in";
+        if (c.stays) {
+            EXPECT_FLOAT_EQ(hint->getX(), left) << c.what;
+            EXPECT_FLOAT_EQ(hint->getY(), top) << c.what;
+        } else {
+            EXPECT_LE(tailGap({500, 400 + c.moved, 100, 50}), kTailNear)
+                << c.what << ": the box at " << hint->getX() << "," << hint->getY();
+        }
+        scene->removeAllDialogs();
+        subject->setObsolete(true);
+    }
+    run("DIALOG_FADE_TIME = nil");
+}
+
 TEST_F(DialogHintTest, TextGrowsTheDialogAndTheButtonKeepsItsGapToTheBottom)
 {
     ASSERT_TRUE(make());

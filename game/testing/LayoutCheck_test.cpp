@@ -646,13 +646,17 @@ TEST_F(LayoutCheckTest, AHintsTailPointsAtItsSubjectAndItsBoxStandsByIt)
         std::vector<std::string> kinds;
     };
     // The subject: an item of 48 x 48 on the tray at 400,700.
-    const Ovra::PointF bottomLeft{0, 1}, topLeft{0, 0}, topRight{1, 0};
+    const Ovra::PointF bottomLeft{0, 1}, bottomRight{1, 1}, topLeft{0, 0}, topRight{1, 0};
     const Case cases[] = {
         {"its tail just above the item", {404, 474, 320, 220}, bottomLeft, Shown, 1, true, {}},
         {"its tail 20 beside the item", {468, 474, 320, 220}, bottomLeft, Shown, 1, true, {}},
+        {"its box by the item, its tail 30 right of it", {158, 474, 320, 220}, bottomRight, Shown, 1, true,
+         {"hint aim"}},
         {"its tail at the floor 490 above", {404, 4, 320, 206}, bottomLeft, Shown, 1, true, {"hint aim"}},
         {"its box on the item, its tail away", {100, 480, 320, 220}, topRight, Shown, 1, true, {"hint aim"}},
         {"no tail, beside the item", {448, 600, 320, 100}, std::nullopt, Shown, 1, true, {}},
+        {"no tail, 20 beside the item", {468, 600, 320, 100}, std::nullopt, Shown, 1, true, {}},
+        {"no tail, 30 beside the item", {478, 600, 320, 100}, std::nullopt, Shown, 1, true, {"hint aim"}},
         {"no tail, across the room", {352, 274, 320, 220}, std::nullopt, Shown, 1, true, {"hint aim"}},
         {"its subject hidden", {404, 474, 320, 220}, bottomLeft, Hidden, 1, true, {"hint aim"}},
         {"its subject transparent", {404, 474, 320, 220}, bottomLeft, Transparent, 1, true, {"hint aim"}},
