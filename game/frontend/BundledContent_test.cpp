@@ -1371,7 +1371,7 @@ TEST_F(BundledContentTest, EachTipListsTheMachinesItsTextNamesBesideTheOneItPoin
         }
         // The topped pie's tip at least names machines beside its own.
         std::sort(checked.begin(), checked.end());
-        EXPECT_EQ(checked, (std::vector<std::string>{"TOPPING berries", "TOPPING oven"}));
+        EXPECT_EQ(checked, (std::vector<std::string>{"TOPPING berries", "TOPPING cream"}));
     }, "game");
 }
 

@@ -232,9 +232,9 @@ double gapFrom(double x, double y, const HintRect& r)
     return std::hypot(std::max({0.0, r.x - x, x - (r.x + r.w)}), std::max({0.0, r.y - y, y - (r.y + r.h)}));
 }
 
-// How much a box at that place hides, by the weights of what it hides; with its tail's tip at
-// (tipX, tipY), also what that tip stands on or about as near as to the subject's pictures
-// (along): the tail would point at it as much as at the subject.
+// How much a box at that place hides, by the weights of what it hides; given where its tail's
+// tip stands, also what that tip stands on or about as near to as to the subject's pictures
+// (along): the tail would point at that as much as at the subject.
 double hiddenBy(const HintRect& box, const std::vector<KeptPicture>& kept,
                 const std::optional<std::pair<double, double>>& tip = std::nullopt,
                 const std::vector<HintRect>& along = {})
@@ -440,7 +440,7 @@ void DialogHint::place(const Placement& placement, bool keepIfAsGood)
     // The box hangs from the tip by the first corner that fits and hides least there, the
     // tip nearest the point asked for first: a box that slides away from its subject, however
     // clear the place it finds, points at what the player should not look at. What a tip stands
-    // nearer to than to the subject counts as hidden: the tail would point at it.
+    // about as near to as to the subject counts as hidden: the tail would point at it.
     struct Choice
     {
         const Corner* corner = nullptr;
