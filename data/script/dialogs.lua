@@ -283,20 +283,21 @@ dialogs.episode = {
 
 -- A hint: the header, the text (the box grows with it) and OK, in a cream frame whose corner
 -- the dialog turns into an arrow at the spot the hint is about. The name is how the game
--- recognises an open hint.
+-- recognises an open hint. Kept compact: a box of three lines fits between the bottoms of the
+-- kitchen's machines and the orders over the tables.
 dialogs.hint = {
     class = "DialogHint",
     name = "DIALOG_HINT",
     painter = "hint_painter",
     autoEnlarge = false,
     width = 320,
-    height = 140,
+    height = 132,
     components = {
-        { class = "Label", name = "TIP_HEADER", font = "sansBold24:fonts", x = 24, y = 16,
+        { class = "Label", name = "TIP_HEADER", font = "sansBold24:fonts", x = 24, y = 12,
           color = { r = 0.35, g = 0.22, b = 0.12 } },
-        { class = "Label", name = "TIP_TEXT", font = "sans16:fonts", x = 24, y = 52, maxWidth = 272,
+        { class = "Label", name = "TIP_TEXT", font = "sans16:fonts", x = 24, y = 48, maxWidth = 272,
           wrapStyle = "word", color = { r = 0.3, g = 0.2, b = 0.1 } },
-        pictureButton("BUTTON_OK", "BUTTON_OK:default", 80, 80),
+        pictureButton("BUTTON_OK", "BUTTON_OK:default", 80, 72),
     },
 }
 

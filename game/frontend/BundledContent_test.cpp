@@ -1371,7 +1371,7 @@ TEST_F(BundledContentTest, EachTipListsTheMachinesItsTextNamesBesideTheOneItPoin
         }
         // The topped pie's tip at least names machines beside its own.
         std::sort(checked.begin(), checked.end());
-        EXPECT_EQ(checked, (std::vector<std::string>{"TOPPING berries", "TOPPING oven"}));
+        EXPECT_EQ(checked, (std::vector<std::string>{"TOPPING berries", "TOPPING cream"}));
     }, "game");
 }
 
@@ -2030,6 +2030,65 @@ TEST_F(BundledContentTest, ACompoundProductsArrowStandsBelowTheHudStripAtItsMach
         resetHintManager();
         Level::unloadCurrentLevel();
         app.getPlayerManager()->setCurrentPlayer(nullptr);
+    }, "game");
+}
+
+// The arrow on a compound product's first machine shows the way while the group that asked
+// waits for it: it goes once the product is on the tray and once the group no longer orders
+// (served: eating at a table or paying at the counter), and stays while the product is being
+// made.
+TEST_F(BundledContentTest, ACompoundProductsArrowGoesOnceTheProductIsOnTheTrayOrItsGroupIsServed)
+{
+    withPackage([](Ovra::testing::RecordingApp& app) {
+        struct Case
+        {
+            const char* what;
+            const char* state;
+            const char* onTray;
+            bool stays;
+        };
+        const Case cases[] = {
+            {"ordering, nothing on the tray", "Ordering", "", true},
+            {"ordering, the plain pie on the tray", "Ordering", "#pie", true},
+            {"ordering, the topped pie on the tray", "Ordering", "#pie#cream#berries", false},
+            {"eating at a table", "Eating", "", false},
+            {"paying at the counter", "Paying", "", false},
+        };
+        const utf8string name("#pie#cream#berries");
+        LuaState& lua = *app.getLuaState();
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.what);
+            // A player of its own each time: a placed arrow counts as seen.
+            const std::shared_ptr<CuvPlayer> player = playerAt(app, Levels[4]);
+            std::string printed;
+            const SmartPtr<CuvLevel> level = buildLevel(app, Levels[4].file, printed);
+            ASSERT_TRUE(level && level->getGameLayer());
+            HintManager* hints = createHintManager();
+            ASSERT_TRUE(hints);
+            lua.getGlobal("hintManager") = hints->getLuaObject();
+            const LuaVar button = LuaTableRef(level->getLuaObject(), "getIngredientButton").callMethod(utf8string("#pie"));
+            auto* oven = dynamic_cast<IngredientButton*>(button.toCppObject());
+            auto* tray = dynamic_cast<Tray*>(lua.getGlobal("tray").toLuaVar().toCppObject());
+            ASSERT_TRUE(oven && tray);
+            lua.getGlobal("doCompoundArrow")
+                .toLuaVar()
+                .call(name, button, oven->getX() + oven->getWidth() / 2.0f, oven->getY(), utf8string("down"));
+            LuaVar group = LuaVar::newTable(&lua);
+            group["state"] = "Ordering";
+            lua.getGlobal("switch_onCustomerGroupLeave").toLuaVar().call(group, name);
+            ASSERT_TRUE(hints->hasArrow(name));
+            group["state"] = c.state;
+            if (*c.onTray)
+                tray->addProduct(utf8string(c.onTray), LuaVar());
+            // A frame of the room.
+            GameNode::updateNodeTree(level->getGameLayer().get(), 16);
+            EXPECT_EQ(hints->hasArrow(name), c.stays);
+            hints->removeArrowsById(name, false, false);
+            lua.getGlobal("hintManager") = LuaVar();
+            resetHintManager();
+            Level::unloadCurrentLevel();
+            app.getPlayerManager()->setCurrentPlayer(nullptr);
+        }
     }, "game");
 }
 

@@ -387,11 +387,16 @@ std::shared_ptr<Ovra::Modifier> DayWon::createAnimation()
         count->add(Ovra::makeModifierMoveX(node(sliderLabel), barX + fillW, BarCountMs));
         count->add(spinner(sliderLabel, 0, score));
     }
-    if (today) {
+    if (today || todayCaption) {
         // The spinner ends as soon as it shows its target, at once for a score of 0: the
-        // label goes with the count's own clock.
-        count->add(spinner(today, score, 0));
-        count->add(Ovra::makeModifierDelay(BarCountMs))->add(Ovra::makeModifierVisible(node(today), false));
+        // label goes with the count's own clock. Its caption goes with it, so that no
+        // "Today's score:" is left standing with nothing after it; the score is read on the bar.
+        if (today)
+            count->add(spinner(today, score, 0));
+        const ModifierPtr counted = count->add(Ovra::makeModifierDelay(BarCountMs));
+        for (Ovra::Label* label : {today, todayCaption})
+            if (label)
+                counted->add(Ovra::makeModifierVisible(node(label), false));
     }
     // Started beside the count, so the loop stops as soon as it started and the "counted"
     // sound opens the count rather than closing it; kept so, the timing is the intended one.

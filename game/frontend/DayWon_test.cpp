@@ -181,6 +181,43 @@ TEST_F(DayWonTest, AFailedDayShowsRetryContinueAndAFailedBanner)
     EXPECT_FALSE(find<Ovra::Sprite>("SPRITE_TARGET_REACHED")->isVisible());
 }
 
+// Today's score drains into the bar and is then hidden; its caption goes with it, on a lost
+// day, a won one and far above the expert mark, and when the count is cut short: no caption is
+// left standing with nothing after it.
+TEST_F(DayWonTest, TheCaptionGoesWithItsNumberWhenTheCountEnds)
+{
+    struct Case
+    {
+        const char* what;
+        int score;
+        bool finished;
+    };
+    const Case cases[] = {
+        {"lost", 10, false}, {"won", 1200, false}, {"expert", 99999, false}, {"cut short", 1200, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        open(record(1, 1, c.score, 1000, 1500));
+        Ovra::Label* caption = find<Ovra::Label>("LABEL_SCORE_TODAY");
+        Ovra::Label* today = find<Ovra::Label>("LABEL_SCORE_TODAY_SCORE");
+        EXPECT_EQ(caption->getText().bytes(), "Today");
+        if (c.finished) {
+            runMs(1000);
+            EXPECT_TRUE(caption->isVisible());
+            screen->finishAnimation();
+        } else {
+            // The count runs from 520 to 3120 ms.
+            runMs(3110);
+            EXPECT_TRUE(caption->isVisible());
+            EXPECT_TRUE(today->isVisible());
+            runMs(30);
+        }
+        EXPECT_FALSE(today->isVisible());
+        EXPECT_FALSE(caption->isVisible());
+        screen->setObsolete(true);
+        m_runner->frame();
+    }
+}
+
 TEST_F(DayWonTest, DimsTheWholeVisibleAreaWithItsOwnAlpha)
 {
     open(record(1, 1, 0, 1000, 1500));

@@ -6,6 +6,7 @@
 #include "core/CornerRect.h"
 #include "core/Matrix3x3.h"
 #include "input/InputMessages.h"
+#include "kitchen/IngredientButton.h"
 #include "level/Event.h"
 #include "lua/LuaClass.h"
 #include "lua/LuaTableRef.h"
@@ -125,6 +126,10 @@ constexpr double kHintHiddenShare = 0.1;
 // The tail's tip stands on its subject's picture or at most this far outside it: it points at
 // the subject whichever corner it hangs from.
 constexpr double kTailReach = 8.0;
+// Where every place that near hides something the box leaves in sight (a tip on a bowl of the
+// kitchen, whose neighbours stand taller than it), the tip may stand this far from its subject
+// at a place that hides less: still plainly by it.
+constexpr double kTailFarReach = 20.0;
 // A box placed stays while its tail's tip is this near its subject.
 constexpr double kTailKeptReach = 2.0 * kTailReach;
 // The places along the subject the tail's tip may move to are this far apart.
@@ -163,33 +168,47 @@ std::optional<HintRect> pictureOnWindow(const Ovra::GameNode& node)
 // What a box about a thing of the room must leave in sight, each with its weight: the thing
 // and the other things the hint's text names (the level script's "thingsNamedByHint" lists
 // them: the machines a recipe goes through), then the people of the room and the balloons over
-// them (the guest a tip speaks of, the hero at work beside the thing). A box about nothing in
-// particular hangs where it was asked to.
+// them (the guest a tip speaks of, the hero at work beside the thing) and the room's other
+// machines (the player works at them too). A box about nothing in particular hangs where it
+// was asked to. The subject's own picture and the balloon over it are what its tail points at;
+// the tail's tip stands no nearer anything else.
 struct KeptPicture
 {
     HintRect rect;
     double weight;
+    bool ofSubject = false;
 };
 constexpr double kSubjectWeight = 1000.0;
 constexpr double kNamedWeight = 100.0;
 constexpr double kPersonWeight = 1.0;
+constexpr double kMachineWeight = 1.0;
+// A tail's tip points at its subject when it stands nearer it than anything else by this much.
+constexpr double kNearerBy = 1.5;
 
 std::vector<KeptPicture> keptInSight(const Ovra::Sprite* subject, const utf8string& hintId)
 {
     std::vector<KeptPicture> kept;
     if (!subject)
         return kept;
-    kept.push_back({pictureOnWindow(*subject).value_or(HintRect{0.0, 0.0, 0.0, 0.0}), kSubjectWeight});
+    kept.push_back({pictureOnWindow(*subject).value_or(HintRect{0.0, 0.0, 0.0, 0.0}), kSubjectWeight, true});
     Level* level = currentLevel.get();
     if (!level)
         return kept;
+    // Each thing once, by the first weight it is listed with.
+    std::vector<const Ovra::GameNode*> listed = {subject};
+    auto keep = [&kept, &listed](const Ovra::GameNode& thing, double weight, bool ofSubject) {
+        if (std::find(listed.begin(), listed.end(), &thing) != listed.end())
+            return;
+        listed.push_back(&thing);
+        if (const std::optional<HintRect> picture = pictureOnWindow(thing))
+            kept.push_back({*picture, weight, ofSubject});
+    };
     const Ovra::LuaTableRef named(level->getLuaObject(), "thingsNamedByHint");
     if (named.isCallable()) {
         const Ovra::LuaVar things = named.callMethod(hintId);
         for (int i = 1; things.isTable() && i <= things.length(); ++i)
             if (const auto* thing = dynamic_cast<const Ovra::GameNode*>(things.getAt(i).toCppObject()))
-                if (const std::optional<HintRect> picture = pictureOnWindow(*thing))
-                    kept.push_back({*picture, kNamedWeight});
+                keep(*thing, kNamedWeight, false);
     }
     Ovra::GameNode* room = level->getGameLayer().get();
     if (!room)
@@ -198,24 +217,49 @@ std::vector<KeptPicture> keptInSight(const Ovra::Sprite* subject, const utf8stri
     Level::collectOfClass(room, sprites);
     for (SpriteExt* sprite : sprites) {
         if (dynamic_cast<CuvCharacter*>(sprite))
-            if (const std::optional<HintRect> picture = pictureOnWindow(*sprite))
-                kept.push_back({*picture, kPersonWeight});
+            keep(*sprite, kPersonWeight, false);
+        else if (dynamic_cast<IngredientButton*>(sprite))
+            keep(*sprite, kMachineWeight, false);
         if (const Ovra::SmartPtr<SpriteExt>& overhead = sprite->getOverhead())
-            if (const std::optional<HintRect> picture = pictureOnWindow(*overhead))
-                kept.push_back({*picture, kPersonWeight});
+            keep(*overhead, kPersonWeight, sprite == subject);
     }
     return kept;
 }
 
-// How much a box at that place hides, by the weights of what it hides.
-double hiddenBy(const HintRect& box, const std::vector<KeptPicture>& kept)
+// How far a point stands from a rectangle (0 on it).
+double gapFrom(double x, double y, const HintRect& r)
 {
+    return std::hypot(std::max({0.0, r.x - x, x - (r.x + r.w)}), std::max({0.0, r.y - y, y - (r.y + r.h)}));
+}
+
+// How much a box at that place hides, by the weights of what it hides; given where its tail's
+// tip stands, also what that tip stands on or about as near to as to the subject's pictures
+// (along): the tail would point at that as much as at the subject.
+double hiddenBy(const HintRect& box, const std::vector<KeptPicture>& kept,
+                const std::optional<std::pair<double, double>>& tip = std::nullopt,
+                const std::vector<HintRect>& along = {})
+{
+    double toSubject = 0.0;
+    if (tip) {
+        toSubject = along.empty() ? 0.0 : gapFrom(tip->first, tip->second, along.front());
+        for (const HintRect& each : along)
+            toSubject = std::min(toSubject, gapFrom(tip->first, tip->second, each));
+    }
     double hidden = 0.0;
     for (const KeptPicture& each : kept) {
         const HintRect& r = each.rect;
+        if (r.w * r.h <= 0.0)
+            continue;
+        if (tip && !each.ofSubject) {
+            const double gap = gapFrom(tip->first, tip->second, r);
+            if (gap < toSubject + kNearerBy) {
+                hidden += each.weight;
+                continue;
+            }
+        }
         const double w = std::min(box.x + box.w, r.x + r.w) - std::max(box.x, r.x);
         const double h = std::min(box.y + box.h, r.y + r.h) - std::max(box.y, r.y);
-        if (w <= 0.0 || h <= 0.0 || r.w * r.h <= 0.0 || w * h <= kHintHiddenShare * r.w * r.h)
+        if (w <= 0.0 || h <= 0.0 || w * h <= kHintHiddenShare * r.w * r.h)
             continue;
         hidden += each.weight;
     }
@@ -373,7 +417,6 @@ void DialogHint::place(const Placement& placement, bool keepIfAsGood)
             aimGap = gap;
         }
     }
-    std::vector<Tip> tips = {aim};
     // In steps of kTailStep from the aim, and at both edges.
     auto stepsFrom = [](double at, double from, double to) {
         std::vector<double> steps = {from, to};
@@ -383,42 +426,61 @@ void DialogHint::place(const Placement& placement, bool keepIfAsGood)
                 steps.push_back(step);
         return steps;
     };
-    for (const HintRect& each : along) {
-        const HintRect r = reach(each);
-        for (const double atY : stepsFrom(aim.y, r.y, r.y + r.h))
-            for (const double atX : stepsFrom(aim.x, r.x, r.x + r.w))
-                tips.push_back({atX, atY});
-    }
+    // The places on the subject or at most `by` outside it.
+    auto tipsWithin = [&](double by) {
+        std::vector<Tip> tips = {aim};
+        for (const HintRect& each : along) {
+            const HintRect r{each.x - by, each.y - by, each.w + 2.0 * by, each.h + 2.0 * by};
+            for (const double atY : stepsFrom(aim.y, r.y, r.y + r.h))
+                for (const double atX : stepsFrom(aim.x, r.x, r.x + r.w))
+                    tips.push_back({atX, atY});
+        }
+        return tips;
+    };
     // The box hangs from the tip by the first corner that fits and hides least there, the
     // tip nearest the point asked for first: a box that slides away from its subject, however
-    // clear the place it finds, points at what the player should not look at.
-    const Corner* chosen = nullptr;
-    double chosenLeft = 0.0, chosenTop = 0.0, chosenHidden = 0.0, chosenMove = 0.0;
-    for (const Tip& at : tips) {
-        const double move = std::hypot(at.x - aim.x, at.y - aim.y);
-        for (const Corner* corner : corners) {
-            const double atLeft = corner->left ? at.x : at.x - w;
-            const double atTop = corner->top ? at.y : at.y - h;
-            if (!fits(atLeft, atTop))
-                continue;
-            const double hidden = hiddenBy(HintRect{atLeft, atTop, w, h}, kept);
-            if (!chosen || hidden < chosenHidden || (hidden == chosenHidden && move < chosenMove)) {
-                chosen = corner;
-                chosenLeft = atLeft;
-                chosenTop = atTop;
-                chosenHidden = hidden;
-                chosenMove = move;
+    // clear the place it finds, points at what the player should not look at. What a tip stands
+    // about as near to as to the subject counts as hidden: the tail would point at it.
+    struct Choice
+    {
+        const Corner* corner = nullptr;
+        double left = 0.0, top = 0.0, hidden = 0.0, move = 0.0;
+    };
+    auto best = [&](const std::vector<Tip>& tips) {
+        Choice choice;
+        for (const Tip& at : tips) {
+            const double move = std::hypot(at.x - aim.x, at.y - aim.y);
+            for (const Corner* corner : corners) {
+                const double atLeft = corner->left ? at.x : at.x - w;
+                const double atTop = corner->top ? at.y : at.y - h;
+                if (!fits(atLeft, atTop))
+                    continue;
+                const double hidden =
+                    hiddenBy(HintRect{atLeft, atTop, w, h}, kept, std::make_pair(at.x, at.y), along);
+                if (!choice.corner || hidden < choice.hidden || (hidden == choice.hidden && move < choice.move))
+                    choice = {corner, atLeft, atTop, hidden, move};
             }
         }
-    }
+        return choice;
+    };
+    Choice choice = best(tipsWithin(kTailReach));
+    // Hiding something wherever the tail is that near, the box may stand a little further off
+    // where it hides less.
+    if (!along.empty() && (!choice.corner || choice.hidden > 0.0))
+        if (const Choice further = best(tipsWithin(kTailFarReach));
+            further.corner && (!choice.corner || further.hidden < choice.hidden))
+            choice = further;
+    const Corner* chosen = choice.corner;
+    double chosenLeft = choice.left, chosenTop = choice.top;
+    const double chosenHidden = choice.hidden;
     // Placed anew as the room settles, the box stays where it stands while that is as good a
     // place as any: its tail still on its subject, hiding no more than the best place would.
     if (keepIfAsGood && chosen) {
         const std::optional<Ovra::PointF> tail = getTailCorner();
         const double nowLeft = getX() + sceneX, nowTop = getY() + sceneY;
+        const double tailX = tail ? nowLeft + tail->x * w : 0.0, tailY = tail ? nowTop + tail->y * h : 0.0;
         if (tail && !isAutoCenter() && fits(nowLeft, nowTop) &&
-            hiddenBy(HintRect{nowLeft, nowTop, w, h}, kept) <= chosenHidden) {
-            const double tailX = nowLeft + tail->x * w, tailY = nowTop + tail->y * h;
+            hiddenBy(HintRect{nowLeft, nowTop, w, h}, kept, std::make_pair(tailX, tailY), along) <= chosenHidden) {
             bool onSubject = along.empty() && std::hypot(tailX - aim.x, tailY - aim.y) < 1.0;
             // A subject bobbing as it pops in may leave the tail a little further out.
             for (const HintRect& each : along)

@@ -4,9 +4,11 @@
 #include "frontend/DialogHint.h"
 
 #include "input/InputMessages.h"
+#include "kitchen/IngredientButton.h"
 #include "level/Event.h"
 #include "scene/AbstractPainter.h"
 #include "testing/HintTesting.h"
+#include "testing/LayoutCheck.h"
 
 #include <gtest/gtest.h>
 
@@ -229,6 +231,115 @@ TEST_F(DialogHintTest, ABoxHemmedInByWhatItLeavesInSightKeepsItsTailOnItsSubject
     run("lvl.around = nil; lvl.thingsNamedByHint = nil");
 }
 
+// A fixture kitchen in the level's game layer below a HUD strip 66 high, as the game's: the
+// machines named there, and a guest whose order balloon stands where the test puts it.
+class HintKitchenTest : public DialogHintTest
+{
+protected:
+    void SetUp() override
+    {
+        DialogHintTest::SetUp();
+        IngredientButton::registerLuaClass(m_state.get());
+        auto* made = new HudLevel();
+        level = SmartPtr<Testing::TestLevel>(made);
+        m_state->getGlobal("lvl") = level->getLuaObject();
+        auto* hud = new Ovra::Sprite(0, 0, 0, 0);
+        hud->addChild(SmartPtr<Ovra::GameNode>(new Ovra::Sprite(0, 0, 1024, 66)));
+        made->setHud(hud);
+        room = SmartPtr<SpriteExt>(new SpriteExt());
+        level->setGameLayer(room);
+        scene->addChild(SmartPtr<Ovra::GameNode>(room.get()));
+    }
+    void TearDown() override
+    {
+        run("lvl.thingsNamedByHint = nil; named = nil");
+        room = nullptr;
+        DialogHintTest::TearDown();
+    }
+    IngredientButton* machine(const char* name, const Ovra::RectF& at)
+    {
+        auto* made = new IngredientButton();
+        made->setName(name);
+        made->setLocation(at.x, at.y);
+        made->setSize(at.width, at.height);
+        room->addChild(SmartPtr<Ovra::GameNode>(made));
+        return made;
+    }
+    // The level's list of the things a hint's text names.
+    void name(const std::vector<Ovra::GameNode*>& things)
+    {
+        run("named = {}; function lvl:thingsNamedByHint(id) return named end");
+        for (Ovra::GameNode* thing : things) {
+            m_state->getGlobal("thing") = thing->getLuaObject();
+            run("table.insert(named, thing); thing = nil");
+        }
+    }
+    // A box of 320 x 100 about the subject, asked for below it as the kitchen's machines are.
+    void open(Ovra::Sprite* about, float x, float y)
+    {
+        ASSERT_TRUE(make());
+        hint->setWidth(320);
+        hint->setHintId("TIP");
+        hint->setSubject(about);
+        hint->placeAt(x, y, DialogHint::TipAuto);
+        ASSERT_FALSE(hint->isAutoCenter());
+    }
+    // The share of the rectangle the box hides.
+    float hiddenShare(const Ovra::RectF& rect) const
+    {
+        const float w = std::min(hint->getX() + hint->getWidth(), rect.maxX()) - std::max(hint->getX(), rect.minX());
+        const float h = std::min(hint->getY() + hint->getHeight(), rect.maxY()) - std::max(hint->getY(), rect.minY());
+        return w > 0.0f && h > 0.0f ? w * h / (rect.width * rect.height) : 0.0f;
+    }
+
+    SmartPtr<SpriteExt> room;
+};
+
+// The oven's tip opens while a guest waits at the counter below the oven's left end, her order
+// over her: the box leaves the order in sight and its tail points at the oven, not into the
+// order's balloon beside it, which would take the tail's tip for its own.
+TEST_F(HintKitchenTest, TheTailPointsAtItsSubjectRatherThanIntoABalloonBesideIt)
+{
+    const Ovra::RectF ovenAt{224, 104, 96, 80}, orderAt{188, 180, 72, 62};
+    IngredientButton* oven = machine("oven", ovenAt);
+    SmartPtr<SpriteExt> guest(new SpriteExt(200, 250));
+    guest->setSize(40, 80);
+    room->addChild(SmartPtr<Ovra::GameNode>(guest.get()));
+    SmartPtr<SpriteExt> order(new SpriteExt());
+    guest->setOverhead(order, scene, Ovra::utf8string(), SpriteExt::PopNever);
+    order->setLocation(orderAt.x, orderAt.y);
+    order->setSize(orderAt.width, orderAt.height);
+    open(oven, 224, 214);
+    EXPECT_LE(tailGap(ovenAt), kTailNear) << "the box at " << hint->getX() << "," << hint->getY();
+    EXPECT_GT(tailGap(orderAt), tailGap(ovenAt) + 1.5f) << "the box at " << hint->getX() << "," << hint->getY();
+    EXPECT_LE(hiddenShare(orderAt), 0.1f);
+    guest->removeOverhead(false);
+}
+
+// A tip on the cream names the oven and the berries beside it; the juice tap and the coffee
+// machine stand taller along the same wall. Wherever a tail by the bowl puts the box, it hides
+// the lower part of one of them: the tail stands a little further below the bowl instead, and
+// the box leaves every machine in sight.
+TEST_F(HintKitchenTest, ABoxOnABowlLeavesTheTallerMachinesBesideItInSight)
+{
+    const Ovra::RectF creamAt{320, 112, 56, 48};
+    const Ovra::RectF others[] = {{224, 104, 96, 80}, {400, 112, 56, 48}, {480, 104, 64, 80}, {576, 104, 64, 80}};
+    IngredientButton* cream = machine("cream", creamAt);
+    IngredientButton* oven = machine("oven", others[0]);
+    IngredientButton* berries = machine("berries", others[1]);
+    machine("juice", others[2]);
+    machine("coffee", others[3]);
+    name({oven, cream, berries});
+    open(cream, 320, 222);
+    // Within the layout check's reach of the bowl, and nearer it than any other machine.
+    EXPECT_LE(tailGap(creamAt), 20.0f) << "the box at " << hint->getX() << "," << hint->getY();
+    for (const Ovra::RectF& other : others) {
+        EXPECT_LE(hiddenShare(other), 0.1f) << LayoutCheck::describe(other) << ": the box at " << hint->getX()
+                                            << "," << hint->getY();
+        EXPECT_GT(tailGap(other), tailGap(creamAt)) << LayoutCheck::describe(other) << ": the box at " << hint->getX() << "," << hint->getY();
+    }
+}
+
 // A box may open on the frame its room changes (the guests getting up from the table it is
 // about, its sign popping in): while it fades in it places itself anew, its tail on its subject
 // as it now stands; faded in, it stays where the player reads it. One tail at a time.
@@ -261,6 +372,84 @@ TEST_F(DialogHintTest, WhileItFadesInTheBoxKeepsItsTailOnItsSubjectThenStays)
     for (const Ovra::utf8string& name : hint->getPainter()->getImageNames())
         arrows += name.bytes().find("_ARROW") != std::string::npos ? 1 : 0;
     EXPECT_EQ(arrows, 1) << "one corner shows the tail";
+    run("DIALOG_FADE_TIME = nil");
+}
+
+// A subject with a balloon over it (a guest and her order) is both: the tail points at whichever
+// of the two is nearer the point asked for, not at the other one across the balloon's gap.
+TEST_F(DialogHintTest, TheTailAimsAtTheNearerOfTheSubjectAndTheBalloonOverIt)
+{
+    struct Case
+    {
+        const char* what;
+        float x, y;
+        bool atBalloon;
+    };
+    // The guest is 100 x 50 at 500,400, her balloon 40 x 40 at 520,330, 30 above her.
+    const Ovra::RectF guestAt{500, 400, 100, 50}, balloonAt{520, 330, 40, 40};
+    const Case cases[] = {
+        {"left of the balloon", 440, 330, true},
+        {"left of the guest", 440, 430, false},
+    };
+    for (const Case& c : cases) {
+        SmartPtr<SpriteExt> guest(new SpriteExt(guestAt.x, guestAt.y));
+        guest->setSize(guestAt.width, guestAt.height);
+        scene->addChild(SmartPtr<Ovra::GameNode>(guest.get()));
+        SmartPtr<SpriteExt> balloon(new SpriteExt());
+        guest->setOverhead(balloon, scene, Ovra::utf8string(), SpriteExt::PopNever);
+        balloon->setLocation(balloonAt.x, balloonAt.y);
+        balloon->setSize(balloonAt.width, balloonAt.height);
+        ASSERT_TRUE(make());
+        hint->setWidth(200);
+        hint->setSubject(guest.get());
+        hint->placeAt(c.x, c.y, DialogHint::TipAuto);
+        ASSERT_FALSE(hint->isAutoCenter()) << c.what;
+        const Ovra::RectF& aimed = c.atBalloon ? balloonAt : guestAt;
+        const Ovra::RectF& other = c.atBalloon ? guestAt : balloonAt;
+        EXPECT_LE(tailGap(aimed), kTailNear) << c.what << ": the box at " << hint->getX() << "," << hint->getY();
+        EXPECT_GT(tailGap(other), kTailNear) << c.what;
+        scene->removeAllDialogs();
+        guest->removeOverhead(false);
+        guest->setObsolete(true);
+    }
+}
+
+// Placed anew while it fades in, the box stays where it stands as long as its tail is still by
+// its subject (a balloon bobbing as it pops in), and follows it once it is further off.
+TEST_F(DialogHintTest, WhileItFadesInTheBoxStaysWhileItsTailIsStillByItsSubject)
+{
+    run("DIALOG_FADE_TIME = 200");
+    struct Case
+    {
+        const char* what;
+        float moved;
+        bool stays;
+    };
+    const Case cases[] = {
+        {"moved 12 up", -12, true},
+        {"moved 40 up", -40, false},
+    };
+    for (const Case& c : cases) {
+        make();
+        subject = SmartPtr<Ovra::Sprite>(new Ovra::Sprite(500, 400, 100, 50));
+        scene->addChild(SmartPtr<Ovra::GameNode>(subject.get()));
+        hint->setSubject(subject.get());
+        hint->placeAt(500, 450, DialogHint::TipAuto);
+        scene->openDialog(SmartPtr<Ovra::Dialog>(hint.get()));
+        const float left = hint->getX(), top = hint->getY();
+        subject->setY(400 + c.moved);
+        m_runner->frames(2);
+        ASSERT_LT(hint->getAlpha(), 1.0f) << c.what << ": still fading in";
+        if (c.stays) {
+            EXPECT_FLOAT_EQ(hint->getX(), left) << c.what;
+            EXPECT_FLOAT_EQ(hint->getY(), top) << c.what;
+        } else {
+            EXPECT_LE(tailGap({500, 400 + c.moved, 100, 50}), kTailNear)
+                << c.what << ": the box at " << hint->getX() << "," << hint->getY();
+        }
+        scene->removeAllDialogs();
+        subject->setObsolete(true);
+    }
     run("DIALOG_FADE_TIME = nil");
 }
 

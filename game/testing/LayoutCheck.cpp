@@ -676,6 +676,8 @@ std::vector<LayoutProblem> LayoutCheck::checkHintCover(const GameNode& root) con
             keep(hintNamed(node), "a thing its text names, ");
         if (hintNeighbours)
             keep(hintNeighbours(node), "its subject's neighbour ");
+        if (hintMachines)
+            keep(hintMachines(node), "a machine of the room ");
         for (const auto& [target, what] : kept) {
             const RectF picture = pictureRect(*target);
             const RectF common = intersect(box, picture);
@@ -751,6 +753,8 @@ std::vector<LayoutProblem> LayoutCheck::checkHintAim(const GameNode& root) const
         const GameNode* subject;
         std::vector<const GameNode*> balloons;
         std::optional<Ovra::PointF> tail;
+        // What else the tail must not point at, with what it is to the box.
+        std::vector<std::pair<const GameNode*, const char*>> others;
     };
     std::vector<Box> boxes;
     // The pictures a player sees, by node: where a subject is in sight.
@@ -770,10 +774,30 @@ std::vector<LayoutProblem> LayoutCheck::checkHintAim(const GameNode& root) const
         const RectF box = boxOf(node, state.parentToWindow);
         if (tail)
             tail = Ovra::PointF{box.x + tail->x * box.width, box.y + tail->y * box.height};
-        boxes.push_back(
-            {&node, box, subject,
-             subject && hintSubjectBalloons ? hintSubjectBalloons(node) : std::vector<const GameNode*>{},
-             tail});
+        Box made{&node, box, subject,
+                 subject && hintSubjectBalloons ? hintSubjectBalloons(node) : std::vector<const GameNode*>{}, tail,
+                 {}};
+        auto other = [&made](const std::vector<const GameNode*>& nodes, const char* what, auto keep) {
+            for (const GameNode* each : nodes)
+                if (each && each != made.subject && keep(*each) &&
+                    std::find(made.balloons.begin(), made.balloons.end(), each) == made.balloons.end() &&
+                    std::none_of(made.others.begin(), made.others.end(),
+                                 [each](const auto& o) { return o.first == each; }))
+                    made.others.emplace_back(each, what);
+        };
+        if (subject && tail) {
+            // Of the people and balloons about the subject, the balloons: a person passing by
+            // the tail's tip is not pointed at, a guest's order standing there is.
+            if (hintNeighbours && balloonOwner)
+                other(hintNeighbours(node), "a balloon ",
+                      [this](const GameNode& each) { return balloonOwner(each) != nullptr; });
+            auto any = [](const GameNode&) { return true; };
+            if (hintNamed)
+                other(hintNamed(node), "a thing its text names, ", any);
+            if (hintMachines)
+                other(hintMachines(node), "a machine of the room ", any);
+        }
+        boxes.push_back(std::move(made));
     };
     walkShown(const_cast<GameNode&>(root), startAt(root, m_window), *this, m_window, nullptr, visit);
     for (const Box& each : boxes) {
@@ -811,6 +835,31 @@ std::vector<LayoutProblem> LayoutCheck::checkHintAim(const GameNode& root) const
                                     box + " points its tail at " + at + ", " +
                                         std::to_string(std::lround(gap)) + " from " + subject,
                                     "hint aim tail " + pathOf(*each.node) + " " + pathOf(*each.subject)});
+                continue;
+            }
+            // Clearly nearer something else in sight, the tail points at that.
+            const GameNode* pointedAt = nullptr;
+            const char* pointedWhat = "";
+            float pointedGap = gap - tolerance;
+            for (const auto& [node, what] : each.others) {
+                const auto shown = inSight.find(node);
+                if (shown == inSight.end())
+                    continue;
+                if (const float otherGap = gapTo(*each.tail, shown->second); otherGap < pointedGap) {
+                    pointedAt = node;
+                    pointedWhat = what;
+                    pointedGap = otherGap;
+                }
+            }
+            if (pointedAt) {
+                char at[48];
+                std::snprintf(at, sizeof at, "%ld,%ld", std::lround(each.tail->x), std::lround(each.tail->y));
+                problems.push_back({LayoutProblem::HintAim,
+                                    box + " points its tail at " + at + ", " + std::to_string(std::lround(pointedGap)) +
+                                        " from " + pointedWhat + pathOf(*pointedAt) + " at " +
+                                        describe(inSight.at(pointedAt)) + " and " + std::to_string(std::lround(gap)) +
+                                        " from " + subject,
+                                    "hint aim other " + pathOf(*each.node) + " " + pathOf(*pointedAt)});
                 continue;
             }
         }

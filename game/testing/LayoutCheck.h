@@ -7,8 +7,9 @@
 // over the HUD's marks, a floating text of the HUD over its marks, a HUD picture past the
 // window, a picture of a panel past the window, an element of a panel that stands outside
 // the background it belongs to, a hint box over the thing it explains, the things its text
-// names, the people and balloons it speaks of or the HUD strip, a hint box or its tail that
-// stands away from the thing it explains or points at nothing, one owner showing two
+// names, the people and balloons it speaks of, the room's other machines or the HUD strip, a
+// hint box or its tail that stands away from the thing it explains, points at nothing or at
+// something else, one owner showing two
 // balloons at once and a balloon's frame shown with nothing in it. The scripted runs walk the
 // game's screens and apply it to each; it reads the node tree as it stands and changes nothing.
 #pragma once
@@ -89,6 +90,10 @@ public:
     // For a hint box, the things of the room its text names beside its subject (the machines a
     // recipe goes through): the player is sent to them. Unset: none.
     std::function<std::vector<const Ovra::GameNode*>(const Ovra::GameNode&)> hintNamed;
+    // For a hint box, the room's other machines, beside its subject and the things its text
+    // names (the juice tap and the coffee machine by a tip on the cream): the player works at
+    // them too, the tip or not. Unset: none.
+    std::function<std::vector<const Ovra::GameNode*>(const Ovra::GameNode&)> hintMachines;
     // For a hint box whose frame shows a tail, where the tail's tip stands, in fractions of the
     // box (0,0 its top-left corner, 1,1 its bottom-right one); none for any other node. A tail
     // is there to point at the box's subject. Unset: no tails.
@@ -157,9 +162,10 @@ public:
                                              float margin) const;
 
     // Shown hint boxes (hintSubject) that cover more than kHintCoverShare of their subject's
-    // picture, of the picture of a thing their text names (hintNamed) or of one of the
-    // subject's neighbours (hintNeighbours): the player reads of a machine, a table or a guest
-    // the box hides.
+    // picture, of the picture of a thing their text names (hintNamed), of one of the
+    // subject's neighbours (hintNeighbours) or of another machine of the room (hintMachines):
+    // the player reads of a machine, a table or a guest the box hides, or looks for a machine
+    // it does not speak of.
     std::vector<LayoutProblem> checkHintCover(const Ovra::GameNode& root) const;
     static constexpr float kHintCoverShare = 0.1f;
     // Shown hint boxes reaching into strip (the HUD's band of the window) by more than the
@@ -169,7 +175,10 @@ public:
     // by what they explain: a tail (hintTail) whose subject is out of sight (gone, hidden,
     // transparent, without a picture), so that it points at nothing; a tail whose tip stands
     // more than kHintReach from the subject's picture and the balloons over it
-    // (hintSubjectBalloons); a box (with a tail or not) standing more than kHintReach from
+    // (hintSubjectBalloons); a tail whose tip stands nearer a balloon among the subject's
+    // neighbours (one balloonOwner knows), a thing the text names or another machine of the
+    // room than the subject and its balloons, so that it points at that (into a guest's order
+    // over the oven it explains); a box (with a tail or not) standing more than kHintReach from
     // them. The player looks where the tail points.
     std::vector<LayoutProblem> checkHintAim(const Ovra::GameNode& root) const;
     static constexpr float kHintReach = 24.0f;

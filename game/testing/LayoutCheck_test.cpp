@@ -579,6 +579,122 @@ TEST_F(LayoutCheckTest, AHintBoxOverMoreThanATenthOfAMachineItsTextNamesCoversIt
 // The HUD's strip holds the score, its marks and the clock: a hint box reaching into it (past
 // the slack of a touching edge) covers them, whatever it hides there; a box hidden, or a dialog
 // that is no hint, is not counted.
+// The kitchen's other machines are in the player's way too: a box on the cream that hides the
+// lower part of the juice tap and the coffee machine hides where the next orders are made,
+// while one over a mere edge of them leaves them in sight.
+TEST_F(LayoutCheckTest, AHintBoxOverMoreThanATenthOfAnotherMachineCoversIt)
+{
+    struct Case
+    {
+        const char* what;
+        RectF box;
+        bool machinesTold;
+        std::vector<std::string> kinds;
+    };
+    // The subject, the cream at 320,112; the berries it names at 400,112; the juice tap at
+    // 480,104 and the coffee machine at 576,104, both 80 high.
+    const Case cases[] = {
+        {"below the machines", {320, 190, 320, 216}, true, {}},
+        {"over their lower parts", {376, 160, 320, 218}, true, {"hint cover", "hint cover"}},
+        {"over their bottom edges only", {376, 178, 320, 218}, true, {}},
+        {"over their lower parts, the machines not told", {376, 160, 320, 218}, false, {}},
+    };
+    for (const Case& c : cases) {
+        SmartPtr<Ovra::GameNode> tree(new Ovra::GameNode("tree"));
+        Ovra::Sprite* cream = picture(*tree, "cream", {320, 112, 56, 48});
+        Ovra::Sprite* berries = picture(*tree, "berries", {400, 112, 56, 48});
+        Ovra::Sprite* juice = picture(*tree, "juice", {480, 104, 48, 80});
+        Ovra::Sprite* coffee = picture(*tree, "coffee", {576, 104, 48, 80});
+        Ovra::Dialog* box = dialog(*tree, "DIALOG_HINT", c.box);
+        check.hintSubject = [box, cream](const Ovra::GameNode& node) -> const Ovra::GameNode* {
+            return &node == box ? cream : nullptr;
+        };
+        check.hintNamed = [box, cream, berries](const Ovra::GameNode& node) {
+            return &node == box ? std::vector<const Ovra::GameNode*>{cream, berries}
+                                : std::vector<const Ovra::GameNode*>{};
+        };
+        check.hintMachines = nullptr;
+        if (c.machinesTold)
+            // Every machine of the room, the subject and the named ones among them.
+            check.hintMachines = [box, cream, berries, juice, coffee](const Ovra::GameNode& node) {
+                return &node == box ? std::vector<const Ovra::GameNode*>{cream, berries, juice, coffee}
+                                    : std::vector<const Ovra::GameNode*>{};
+            };
+        const std::vector<LayoutProblem> found = check.checkHintCover(*tree);
+        EXPECT_EQ(kinds(found), c.kinds) << c.what << "\n" << lines(found);
+        if (std::string(c.what) == "over their lower parts")
+            EXPECT_EQ(found.at(0).text, "hint box: DIALOG_HINT at 376,160 320x218 covers 30% of a machine of the "
+                                        "room juice at 480,104 48x80");
+    }
+}
+
+// A tail points at what stands nearest its tip: one by the oven it explains but inside the
+// order balloon of the guest waiting below it, or nearer the cream its text names or another
+// machine than the oven, points at that. A person by the tip (the hero at work, a guest
+// passing) is not pointed at.
+TEST_F(LayoutCheckTest, AHintsTailNearerAnotherThingThanItsSubjectPointsAtThat)
+{
+    struct Case
+    {
+        const char* what;
+        RectF box;
+        Ovra::PointF tail;
+        bool orderIsBalloon;
+        std::vector<std::string> kinds;
+    };
+    // The oven at 228,110 (88 x 72); below its left end the order balloon of a guest at the
+    // counter, 186,165 (76 x 64); the cream its text names right of it, 330,120; the juice tap
+    // left of it, 150,100.
+    const Ovra::PointF topLeft{0, 0}, topRight{1, 0};
+    const Case cases[] = {
+        {"its tail into the order below the oven", {258, 206, 320, 218}, topLeft, true, {"hint aim"}},
+        {"its tail on the oven", {270, 180, 320, 218}, topLeft, true, {}},
+        {"its tail by the oven, clear of the order", {280, 190, 320, 218}, topLeft, true, {}},
+        {"its tail into a person below the oven", {258, 206, 320, 218}, topLeft, false, {}},
+        {"its tail nearer the cream", {326, 150, 320, 218}, topLeft, true, {"hint aim"}},
+        {"its tail nearer the oven than the cream", {322, 150, 320, 218}, topLeft, true, {}},
+        {"its tail nearer the juice tap", {-110, 150, 320, 218}, topRight, true, {"hint aim"}},
+        {"its tail nearer the oven than the juice tap", {-104, 150, 320, 218}, topRight, true, {}},
+    };
+    for (const Case& c : cases) {
+        SmartPtr<Ovra::GameNode> tree(new Ovra::GameNode("tree"));
+        Ovra::Sprite* oven = picture(*tree, "oven", {228, 110, 88, 72});
+        Ovra::Sprite* order = picture(*tree, "order", {186, 165, 76, 64});
+        Ovra::Sprite* cream = picture(*tree, "cream", {330, 120, 52, 40});
+        Ovra::Sprite* juice = picture(*tree, "juice", {150, 100, 48, 80});
+        Ovra::Sprite* guest = picture(*tree, "guest", {200, 230, 40, 80});
+        Ovra::Dialog* box = dialog(*tree, "DIALOG_HINT", c.box);
+        check.hintSubject = [box, oven](const Ovra::GameNode& node) -> const Ovra::GameNode* {
+            return &node == box ? oven : nullptr;
+        };
+        check.hintTail = [box, &c](const Ovra::GameNode& node) -> std::optional<Ovra::PointF> {
+            return &node == box ? std::optional<Ovra::PointF>(c.tail) : std::nullopt;
+        };
+        check.hintNeighbours = [box, order, guest](const Ovra::GameNode& node) {
+            return &node == box ? std::vector<const Ovra::GameNode*>{guest, order}
+                                : std::vector<const Ovra::GameNode*>{};
+        };
+        check.hintNamed = [box, oven, cream](const Ovra::GameNode& node) {
+            return &node == box ? std::vector<const Ovra::GameNode*>{oven, cream}
+                                : std::vector<const Ovra::GameNode*>{};
+        };
+        check.hintMachines = [box, oven, cream, juice](const Ovra::GameNode& node) {
+            return &node == box ? std::vector<const Ovra::GameNode*>{oven, cream, juice}
+                                : std::vector<const Ovra::GameNode*>{};
+        };
+        check.balloonOwner = [order, guest, &c](const Ovra::GameNode& node) -> const Ovra::GameNode* {
+            return &node == order && c.orderIsBalloon ? guest : nullptr;
+        };
+        const std::vector<LayoutProblem> found = check.checkHintAim(*tree);
+        EXPECT_EQ(kinds(found), c.kinds) << c.what << "\n" << lines(found);
+        if (std::string(c.what) == "its tail into the order below the oven")
+            EXPECT_EQ(found.at(0).text, "hint box: DIALOG_HINT at 258,206 320x218 points its tail at 258,206, 0 "
+                                        "from a balloon order at 186,165 76x64 and 24 from its subject oven at "
+                                        "228,110 88x72");
+    }
+    check.balloonOwner = nullptr;
+}
+
 TEST_F(LayoutCheckTest, AHintBoxReachingIntoTheHudStripCoversIt)
 {
     struct Case
@@ -646,13 +762,17 @@ TEST_F(LayoutCheckTest, AHintsTailPointsAtItsSubjectAndItsBoxStandsByIt)
         std::vector<std::string> kinds;
     };
     // The subject: an item of 48 x 48 on the tray at 400,700.
-    const Ovra::PointF bottomLeft{0, 1}, topLeft{0, 0}, topRight{1, 0};
+    const Ovra::PointF bottomLeft{0, 1}, bottomRight{1, 1}, topLeft{0, 0}, topRight{1, 0};
     const Case cases[] = {
         {"its tail just above the item", {404, 474, 320, 220}, bottomLeft, Shown, 1, true, {}},
         {"its tail 20 beside the item", {468, 474, 320, 220}, bottomLeft, Shown, 1, true, {}},
+        {"its box by the item, its tail 30 right of it", {158, 474, 320, 220}, bottomRight, Shown, 1, true,
+         {"hint aim"}},
         {"its tail at the floor 490 above", {404, 4, 320, 206}, bottomLeft, Shown, 1, true, {"hint aim"}},
         {"its box on the item, its tail away", {100, 480, 320, 220}, topRight, Shown, 1, true, {"hint aim"}},
         {"no tail, beside the item", {448, 600, 320, 100}, std::nullopt, Shown, 1, true, {}},
+        {"no tail, 20 beside the item", {468, 600, 320, 100}, std::nullopt, Shown, 1, true, {}},
+        {"no tail, 30 beside the item", {478, 600, 320, 100}, std::nullopt, Shown, 1, true, {"hint aim"}},
         {"no tail, across the room", {352, 274, 320, 220}, std::nullopt, Shown, 1, true, {"hint aim"}},
         {"its subject hidden", {404, 474, 320, 220}, bottomLeft, Hidden, 1, true, {"hint aim"}},
         {"its subject transparent", {404, 474, 320, 220}, bottomLeft, Transparent, 1, true, {"hint aim"}},

@@ -254,9 +254,26 @@ inline std::vector<const Ovra::GameNode*> hintNamedOf(const DialogHint& hint)
     return std::vector<const Ovra::GameNode*>(machines.begin(), machines.end());
 }
 
+// The machines of the room in sight: the kitchen's buttons.
+inline std::vector<const Ovra::GameNode*> roomMachines()
+{
+    Level* level = Cuv::currentLevel.get();
+    Ovra::GameNode* room = level ? level->getGameLayer().get() : nullptr;
+    std::vector<const Ovra::GameNode*> machines;
+    if (!room)
+        return machines;
+    Ovra::OvVector<IngredientButton*> buttons;
+    Level::collectOfClass(room, buttons);
+    for (IngredientButton* button : buttons)
+        if (button->isVisible())
+            machines.push_back(button);
+    return machines;
+}
+
 // The layout check for the game's window, with the game's panels (the day-end screen, the
 // choice overlay) and frames (a shop card, a speech or order balloon) beside its dialogs, the
-// hint boxes' subjects, neighbours and the machines they name, and the balloons' owners.
+// hint boxes' subjects, neighbours, the machines they name and the room's other machines, and
+// the balloons' owners.
 inline LayoutCheck gameLayoutCheck(CuvApp& app)
 {
     const auto& window = app.getWindow();
@@ -289,6 +306,9 @@ inline LayoutCheck gameLayoutCheck(CuvApp& app)
     check.hintNamed = [](const Ovra::GameNode& node) {
         const auto* hint = dynamic_cast<const DialogHint*>(&node);
         return hint ? hintNamedOf(*hint) : std::vector<const Ovra::GameNode*>{};
+    };
+    check.hintMachines = [](const Ovra::GameNode& node) {
+        return dynamic_cast<const DialogHint*>(&node) ? roomMachines() : std::vector<const Ovra::GameNode*>{};
     };
     check.hintTail = [](const Ovra::GameNode& node) -> std::optional<Ovra::PointF> {
         const auto* hint = dynamic_cast<const DialogHint*>(&node);

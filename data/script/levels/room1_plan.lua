@@ -551,19 +551,51 @@ function doCompoundArrow(name, button, x, y, kind)
     end
 end
 
+-- Whether the tray holds a product of that name.
+local function trayHoldsProduct(name)
+    for _, product in ipairs(tray and tray.products or {}) do
+        if product.name == name then
+            return true
+        end
+    end
+    return false
+end
+
+-- The arrow points the way to the product while the group that asked waits for it: it goes
+-- once the product is on the tray, once the group is served (or no longer orders) and when the
+-- group leaves.
 function switch_onCustomerGroupLeave(group, name)
     if not group then
         return
     end
-    local leave = group.groupLeave
-    group.groupLeave = function(self)
+    local function removeArrow()
         if hintManager then
             hintManager:removeArrows({ id = name, animated = true, neverShowAgain = true })
         end
+    end
+    local leave = group.groupLeave
+    group.groupLeave = function(self)
+        removeArrow()
         if leave then
             leave(self)
         end
     end
+    local layer = level and level.gameLayer
+    if not layer or not hintManager then
+        return
+    end
+    layer:newChild({
+        class = "GameNode",
+        name = "compoundArrowWatch",
+        onTick = function(node, dt)
+            if not hintManager:hasArrow(name) then
+                node.obsolete = true
+            elseif group.state ~= "Ordering" or trayHoldsProduct(name) then
+                removeArrow()
+                node.obsolete = true
+            end
+        end,
+    })
 end
 
 -- ----- The level's table -------------------------------------------------------------------
