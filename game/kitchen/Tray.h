@@ -142,10 +142,15 @@ public:
     // Shows the products the projected stacks will make in the slots after the products.
     void updateQueuedIcons(const Ovra::OvVector<IngredientStack>& stacks);
     // A quick shake from side to side, back where it stood after 340 ms: the tray's "no" to a
-    // click that asked it for more than it has places for. A shake under way is not doubled,
-    // which would end it beside its place.
+    // click it will not take. A shake under way is not doubled, which would end it beside its
+    // place.
     void shake();
     bool isShaking() const;
+    // The refusal the player sees and hears: the shake and the refusal sound
+    // ("SOUND_FLOATER_NEGATIVE_1:sound"), the sound again for each refusal. Counted, so the
+    // level knows a click it passed on was refused.
+    void refuse();
+    int getRefusalCount() const { return m_refusalCount; }
     float getSlotSpacing() const { return m_slotSpacing; }
     Ovra::Sprite* getIconsNode() const { return m_iconsNode.get(); }
     const Ovra::OvVector<Ovra::SmartPtr<Ovra::Sprite>>& getQueueSlots() const { return m_queueSlots; }
@@ -186,6 +191,7 @@ private:
     int m_customerChainCount = 0;
     Ovra::OvVector<Ovra::utf8string> m_hintArrowIds;
     std::weak_ptr<Ovra::ModifierGroup> m_shake;
+    int m_refusalCount = 0;
 };
 
 } // namespace Cuv
