@@ -93,8 +93,9 @@ public:
     void removeProductsToTarget(const Ovra::OvVector<Ovra::SmartPtr<Ovra::Sprite>>& products,
                                 Ovra::GameNode* target);
     // A guest was offered the tray and took none of it: the wrong-item hint, at the first
-    // product it may throw away. Nothing while the tray holds no such product.
-    void onOfferRefused() const;
+    // product it may throw away; when that hint does not open (seen before, hints off, no
+    // such product), the tray's refusal, so the hand-over never passes without a sign.
+    void onOfferRefused();
     int getCustomerChainCount() const { return m_customerChainCount; }
     void setCustomerChainCount(int count) { m_customerChainCount = count; }
 
