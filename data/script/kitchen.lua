@@ -8,9 +8,6 @@ throwDuration = 500
 -- How long the hero works at a button to take what it gives, in ms.
 local TAKE_DURATION = 300
 
--- The tray's "no" to a click it will not take: it shakes, with this sound.
-local TRAY_REFUSAL_SOUND = "SOUND_FLOATER_NEGATIVE_1:sound"
-
 -- What every button of the kitchen shares: it names its ingredient to the tray, a click on it
 -- sends the hero there when the tray can take the ingredient, and the ingredient goes onto
 -- the tray when the hero's work ends.
@@ -39,11 +36,11 @@ local function productsToCome()
     return count
 end
 
--- A refused click shakes the tray, so the player sees why the hero stays.
+-- A refused click gets the tray's "no" (its shake and sound), so the player sees why the hero
+-- stays.
 local function refuse()
     if tray then
-        tray:shake()
-        tray:playSample({ TRAY_REFUSAL_SOUND })
+        tray:refuse()
     end
     return false
 end

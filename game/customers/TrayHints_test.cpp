@@ -35,6 +35,7 @@ protected:
         players->setSettings(settings);
         level->setProducts({{"#a#b", true}, {"#treat", true}, {"#watercan", true}, {"#c#d", true}});
         level->setTray(tray);
+        addNamedSound("SOUND_FLOATER_NEGATIVE_1");
     }
     void TearDown() override
     {
@@ -178,6 +179,56 @@ TEST_F(TrayHintTest, HintsWaitForThePlayerAndTheSettings)
     players->dropPlayer();
     tray->addProduct("#treat", Ovra::LuaVar());
     EXPECT_TRUE(hintIds().empty());
+}
+
+// A hand-over the guest refuses is told once by the wrong-item tip; whenever no tip speaks of
+// it (seen before, hints off, an empty tray offered), the tray refuses it as the kitchen refuses
+// a click: it shakes, with its sound. A hand-over taken, in part or whole, is no refusal.
+TEST_F(TrayHintTest, ARefusedHandOverThatNoTipExplainsShakesTheTray)
+{
+    struct Case
+    {
+        const char* desc;
+        std::vector<const char*> onTray;
+        std::vector<const char*> wanted;
+        bool tipRetired;
+        bool hintsOn;
+        bool tip;
+        bool shakes;
+    };
+    const Case cases[] = {
+        {"the tip's first time", {"#a#b"}, {"#x"}, false, true, true, false},
+        {"the tip seen before", {"#a#b"}, {"#x"}, true, true, false, true},
+        {"hints off", {"#a#b"}, {"#x"}, false, false, false, true},
+        {"an empty tray offered", {}, {"#x"}, false, true, false, true},
+        {"what was ordered taken", {"#a#b"}, {"#a#b"}, true, true, false, false},
+        {"a part of the order taken", {"#a#b"}, {"#a#b", "#x"}, true, true, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.desc);
+        resetHintManager();
+        createHintManager();
+        players->player->showHints = c.hintsOn;
+        players->player->neverShowHints.clear();
+        if (c.tipRetired)
+            players->player->setNeverShowHint("WrongItemOnTray");
+        for (const char* product : c.onTray)
+            tray->addProduct(product, Ovra::LuaVar());
+        orderingGroup(c.wanted);
+        newSounds();
+        orders.back()->deliver(groups.back()->getLuaObject());
+        EXPECT_EQ(hintIds(),
+                  c.tip ? std::vector<std::string>{"WrongItemOnTray"} : std::vector<std::string>());
+        EXPECT_EQ(tray->isShaking(), c.shakes);
+        EXPECT_EQ(newSounds(), c.shakes ? std::vector<std::string>{"SOUND_FLOATER_NEGATIVE_1"}
+                                        : std::vector<std::string>());
+        // The next case starts from a still, empty tray.
+        step(400);
+        EXPECT_FALSE(tray->isShaking());
+        run("tray:removeProductsToTarget(tray.products, nil)");
+        step(400);
+        ASSERT_TRUE(tray->getProducts().empty());
+    }
 }
 
 } // namespace

@@ -7,9 +7,10 @@
 // shift with tables and its expert mark reached, and won: the episode's day end with its share
 // panel), day 3 (its opening board, the oven's new-product badge and its event bar open) and
 // day 4 (every help page, the tip on a wrong item offered, the topped pie's tip, won, the story
-// that closes the week, the announcement). At each screen the layout check runs; through the shifts the room is checked
-// against the HUD strip every few frames. With OVRA_SCREENS_DIR set (`make screens`) each screen is also
-// drawn into a PNG file there, and the problems are printed instead of failing the run.
+// that closes the week, the announcement). At each screen the layout check runs; through the shifts the room
+// is checked against the HUD strip every few frames. With OVRA_SCREENS_DIR set (`make screens`) each screen
+// is also drawn into a PNG file there, and the problems are printed instead of failing the run. One more run
+// of day 4 reads the frames back after each click the kitchen refuses, for the tray's shake.
 #include "frontend/FrontLookups.h"
 #include "testing/ScreenWalkTesting.h"
 #include "testing/ScriptedRunTesting.h"
@@ -25,10 +26,13 @@
 #include "frontend/dialogs/DialogPlayerSelect.h"
 #include "frontend/scenes/SceneGame.h"
 #include "frontend/scenes/ShopScene.h"
+#include "kitchen/Tray.h"
 #include "level/CuvLevel.h"
 #include "level/EndLevelInfo.h"
 #include "lua/LuaState.h"
 #include "lua/LuaTableRef.h"
+#include "objects/Task.h"
+#include "objects/TaskSystem.h"
 #include "player/CuvPlayer.h"
 #include "scene/Dialog.h"
 #include "testing/ApplicationTestSupport.h"
@@ -43,7 +47,10 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
+#include <cstdlib>
 #include <iostream>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -248,6 +255,119 @@ function wrongOffer.pick(done)
         local button = level:getIngredientButton(name)
         if not wanted[name] and button and button.state == "available" then
             return button
+        end
+    end
+    return nil
+end
+)";
+
+// How far the tray is drawn from where the reference frame shows it, in whole pixels (right
+// positive): the shift within kTrayShiftSearch that best matches the reference at the tray's
+// two ends (its art and the floor beside them), where none of its products or queued icons
+// stand. tray is the tray's picture on the screen, in pixels.
+constexpr int kTrayShiftSearch = 24;
+
+int trayDrawnShift(const ScreenShot& reference, const ScreenShot& now, const RectF& tray)
+{
+    const int top = std::max(0, static_cast<int>(tray.minY()));
+    const int bottom = std::min(now.height, static_cast<int>(tray.maxY()));
+    const int left = static_cast<int>(tray.minX());
+    const int right = static_cast<int>(tray.maxX());
+    // Each end, with room beside it for the widest shift looked for.
+    const int bands[2][2] = {{left - kTrayShiftSearch - 4, left + 18},
+                             {right - 18, right + kTrayShiftSearch + 4}};
+    const auto channelGap = [](uint32_t a, uint32_t b) {
+        long gap = 0;
+        for (int bit = 0; bit < 24; bit += 8)
+            gap += std::labs(long((a >> bit) & 0xFF) - long((b >> bit) & 0xFF));
+        return gap;
+    };
+    int best = 0;
+    long bestGap = -1;
+    for (int shift = 0; shift <= kTrayShiftSearch; shift = shift > 0 ? -shift : 1 - shift) {
+        long gap = 0;
+        for (const auto& band : bands)
+            for (int y = top; y < bottom; ++y)
+                for (int x = std::max(band[0], 0); x < std::min(band[1], now.width); ++x) {
+                    const int from = x - shift;
+                    if (from >= 0 && from < reference.width)
+                        gap += channelGap(now.at(x, y), reference.at(from, y));
+                }
+        // The nearest shift wins a tie: a tray standing still is at 0.
+        if (bestGap < 0 || gap < bestGap) {
+            best = shift;
+            bestGap = gap;
+        }
+    }
+    return best;
+}
+
+// What the frames read back after one refused click showed of the tray.
+struct TrayShakeSeen
+{
+    bool shook = false;
+    int widest = 0;
+    bool backInTime = false;
+    std::vector<int> shifts;
+};
+
+// A step that waits (10 s at most) for the tray to shake and then reads every frame back: the
+// widest shift of the tray drawn, and whether the frames from 340 ms after the shake began (one
+// frame's step beyond) show it at its place again, still.
+Step trayShakeWatch(const std::shared_ptr<Walker>& walk, Ovra::Testing::FakeClock& clock,
+                    const ScreenShot& reference, TrayShakeSeen& seen, const std::string& what)
+{
+    auto since = std::make_shared<uint64_t>(0);
+    auto began = std::make_shared<uint64_t>(0);
+    auto after = std::make_shared<int>(0);
+    return {"the tray's shake after " + what,
+            [walk, &clock, &reference, &seen, since, began, after] {
+                Tray* tray = walk->level() ? walk->level()->getTray() : nullptr;
+                if (!tray)
+                    return false;
+                if (*since == 0)
+                    *since = clock.current();
+                if (!seen.shook) {
+                    if (!tray->isShaking())
+                        return clock.current() - *since > 10000;
+                    seen.shook = true;
+                    *began = clock.current();
+                }
+                const float scale = walk->app.getWindow() ? walk->app.getWindow()->getPixelsPerUnit() : 1.0f;
+                const RectF unit = LayoutCheck::pictureRect(*tray);
+                const RectF pixels{unit.x * scale, unit.y * scale, unit.width * scale, unit.height * scale};
+                const int shift = trayDrawnShift(reference, captureScreen(walk->app), pixels);
+                seen.shifts.push_back(shift);
+                seen.widest = std::max(seen.widest, std::abs(shift));
+                if (clock.current() - *began <= 340 + 17)
+                    return false;
+                seen.backInTime = (*after == 0 || seen.backInTime) && shift == 0 && !tray->isShaking();
+                return ++*after >= 2;
+            },
+            [] {}};
+}
+
+// A player who declines a guest: the main guest of an ordering group whose step wants none of
+// what the tray holds, with the hero idle and something on the tray.
+const char* const DeclinedGuestScript = R"(
+declinedGuest = {}
+function declinedGuest.pick()
+    if not level or not hero or not taskSystem or not tray or taskSystem:hasTaskFor(hero)
+        or #(tray.products or {}) == 0 then
+        return nil
+    end
+    for _, group in ipairs(level.customerGroups or {}) do
+        local step = group.state == "Ordering" and group.order and group.order.currentStep
+        if step then
+            local wants = false
+            for _, name in ipairs(step.productNames or {}) do
+                for _, product in ipairs(tray.products) do
+                    wants = wants or product.name == name
+                end
+            end
+            if not wants then
+                return group.main
+            end
         end
     end
     return nil
@@ -883,6 +1003,153 @@ TEST_F(ScreenWalkTest, DayThreesEventBar)
     });
     ASSERT_EQ(outcome.failedAt, "") << "stopped waiting for " << outcome.failedAt << " at " << lastSeen;
     expectWalked(record, {"shift-start", "shift-event", "hint"});
+}
+
+// Day 4's kitchen refusing clicks, seen as the player sees it: the frames read back after each
+// refused click show the tray drawn well away from its place (swings of a few pixels read as
+// nothing) and at its place again once the shake's 340 ms have passed. The refusals: a topping
+// with no pie; a second click on the coffee machine while its cup is fetched; the ready oven
+// clicked as a tip's box fades out, which sent the hero home beside the oven, where the pie
+// burnt (the oven clicked once the box has gone brings its pie); a topping once that plain pie
+// has landed; a hand-over the guest declines, with no tip to tell of it.
+TEST_F(ScreenWalkTest, DayFoursRefusedClicksShakeTheTrayOnScreen)
+{
+    ScopedHeadlessPlatform platform;
+    Ovra::testing::TempFolder runtime;
+    Ovra::Testing::FakeClock clock;
+    ScreenRecord record;
+    std::string lastSeen;
+    ScreenShot reference;
+    std::map<std::string, TrayShakeSeen> seen;
+    const std::vector<std::string> refusals = {"a topping with no pie", "a second coffee click",
+                                               "the oven under a fading tip", "a topping on a landed pie",
+                                               "a declined hand-over"};
+    bool heroStayedAfterTheCoffee = false;
+    bool heroStayedUnderTheTip = false;
+    std::vector<std::string> trayAtTheEnd;
+    const RunOutcome outcome = runBundledGame(runtime.path(), clock, 12000, [&](ScriptedCuvApp& app) {
+        auto walk = std::make_shared<Walker>(app, record);
+        const auto eval = [walk](const std::string& code) {
+            LuaVar result;
+            walk->app.getLuaState()->runString(("return " + code).c_str(), result);
+            return result;
+        };
+        const auto object = [walk](const char* name) {
+            return walk->level()->getGameLayer()->findChild(name, true);
+        };
+        // No task of the hero's waiting or under way (a walk home included).
+        const auto heroIdle = [walk] {
+            const Actor* hero = walk->level()->getHero();
+            return walk->level()->getTaskSystem()->countTasks(
+                       [hero](Task* task) { return task->getActor() == hero; }) == 0;
+        };
+        const auto kitchenReady = [walk, heroIdle] {
+            return walk->shiftRunning() && walk->level()->isInputEnabled() &&
+                   !walk->view.dialog("DIALOG_HINT") && heroIdle();
+        };
+        const auto readyAnd = [kitchenReady, eval](const std::string& condition) {
+            return [kitchenReady, eval, condition] { return kitchenReady() && eval(condition).toBool(); };
+        };
+        const auto watch = [&, walk](int refusal) {
+            return trayShakeWatch(walk, clock, reference, seen[refusals[refusal]], refusals[refusal]);
+        };
+        std::vector<Step> steps = startDaySteps(walk, 4, "cleaner");
+        // No tip of the day's comes up in the middle of a refusal.
+        steps.push_back({"the shift",
+                         [walk, &lastSeen, kitchenReady] {
+                             lastSeen = walk->seen();
+                             walk->closeHint(false);
+                             currentPlayer()->showHints = false;
+                             return walk->heldFor(kitchenReady(), 10);
+                         },
+                         [walk, &reference, object] {
+                             reference = captureScreen(walk->app);
+                             clickOnPicture(object("cream"));
+                         }});
+        steps.push_back(watch(0));
+        steps.push_back(
+            {"the coffee ready", readyAnd("level:getObject('coffee').state == 'available'"), [object] {
+                 clickOnPicture(object("coffee"));
+                 clickOnPicture(object("coffee"));
+             }});
+        steps.push_back(watch(1));
+        // A tip's box over the ready oven; its OK, and the oven clicked as the box fades out.
+        auto heroAt = std::make_shared<PointF>();
+        steps.push_back(
+            {"the oven ready",
+             readyAnd("#tray.products == 1 and level:getObject('oven').state == 'available'"),
+             [walk, eval, &heroStayedAfterTheCoffee] {
+                 // Where the refused second click left him: at the machine he fetched from.
+                 heroStayedAfterTheCoffee =
+                     eval("math.abs(hero.x - level:getObject('coffee').workPos.x) < 1"
+                          " and math.abs(hero.y - level:getObject('coffee').workPos.y) < 1")
+                         .toBool();
+                 currentPlayer()->showHints = true;
+                 walk->runLua("hintManager:openHint({ hintId = 'TOPPING', subject = level:getObject('oven'),"
+                              " target = level:getObject('oven') })");
+             }});
+        steps.push_back({"the tip's box",
+                         [walk] { return walk->heldFor(walk->view.shownDialog("DIALOG_HINT"), 10); },
+                         [walk] { clickAt(walk->view.partOf("DIALOG_HINT", "BUTTON_OK")); }});
+        steps.push_back({"the box fading out",
+                         [walk] {
+                             const Dialog* box = walk->view.dialog("DIALOG_HINT");
+                             return box && box->getAlpha() < 1.0f;
+                         },
+                         [walk, object, heroAt] {
+                             *heroAt = walk->level()->getHero()->getLocation();
+                             clickOnPicture(object("oven"));
+                         }});
+        steps.push_back(watch(2));
+        steps.push_back(
+            {"the box gone",
+             [walk] { return !walk->view.dialog("DIALOG_HINT") && walk->level()->isInputEnabled(); },
+             [walk, object, heroIdle, heroAt, &heroStayedUnderTheTip] {
+                 heroStayedUnderTheTip = heroIdle() && walk->level()->getHero()->getLocation() == *heroAt;
+                 currentPlayer()->showHints = false;
+                 clickOnPicture(object("oven"));
+             }});
+        steps.push_back({"the pie landed", readyAnd("#tray.products == 2"), [walk, object] {
+                             walk->runLua(DeclinedGuestScript);
+                             clickOnPicture(object("cream"));
+                         }});
+        steps.push_back(watch(3));
+        // A guest ordering neither the coffee nor the pie, offered the tray; the wrong-item tip
+        // is off with the player's hints.
+        auto guest = std::make_shared<GameNode*>(nullptr);
+        steps.push_back({"a guest to decline the tray",
+                         [walk, &lastSeen, kitchenReady, guest, eval] {
+                             lastSeen = walk->seen();
+                             *guest =
+                                 kitchenReady()
+                                     ? dynamic_cast<GameNode*>(eval("declinedGuest.pick()").toCppObject())
+                                     : nullptr;
+                             return *guest != nullptr;
+                         },
+                         [guest] { clickOnPicture(*guest); }});
+        steps.push_back(watch(4));
+        steps.push_back({"the tray looked at", [] { return true; },
+                         [walk, &trayAtTheEnd] {
+                             for (const auto& product : walk->level()->getTray()->getProducts())
+                                 trayAtTheEnd.push_back(product->getName().bytes());
+                         }});
+        quitSteps(walk, steps, false);
+        return steps;
+    });
+    ASSERT_EQ(outcome.failedAt, "") << "stopped waiting for " << outcome.failedAt << " at " << lastSeen;
+    ASSERT_FALSE(reference.empty());
+    // A swing the eye catches: 12 units at the least, at the window's scale.
+    const int wide = static_cast<int>(std::lround(12.0f * static_cast<float>(reference.width) / 1024.0f));
+    for (const std::string& refusal : refusals) {
+        SCOPED_TRACE(refusal);
+        const TrayShakeSeen& shake = seen[refusal];
+        EXPECT_TRUE(shake.shook);
+        EXPECT_GE(shake.widest, wide) << ::testing::PrintToString(shake.shifts);
+        EXPECT_TRUE(shake.backInTime) << ::testing::PrintToString(shake.shifts);
+    }
+    EXPECT_TRUE(heroStayedAfterTheCoffee) << "the refused coffee click sent the hero home";
+    EXPECT_TRUE(heroStayedUnderTheTip) << "the click under the fading box sent the hero off";
+    EXPECT_EQ(trayAtTheEnd, (std::vector<std::string>{"#coffee", "#pie"}));
 }
 
 } // namespace

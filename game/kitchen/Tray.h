@@ -93,8 +93,9 @@ public:
     void removeProductsToTarget(const Ovra::OvVector<Ovra::SmartPtr<Ovra::Sprite>>& products,
                                 Ovra::GameNode* target);
     // A guest was offered the tray and took none of it: the wrong-item hint, at the first
-    // product it may throw away. Nothing while the tray holds no such product.
-    void onOfferRefused() const;
+    // product it may throw away; when that hint does not open (seen before, hints off, no
+    // such product), the tray's refusal, so the hand-over never passes without a sign.
+    void onOfferRefused();
     int getCustomerChainCount() const { return m_customerChainCount; }
     void setCustomerChainCount(int count) { m_customerChainCount = count; }
 
@@ -142,10 +143,15 @@ public:
     // Shows the products the projected stacks will make in the slots after the products.
     void updateQueuedIcons(const Ovra::OvVector<IngredientStack>& stacks);
     // A quick shake from side to side, back where it stood after 340 ms: the tray's "no" to a
-    // click that asked it for more than it has places for. A shake under way is not doubled,
-    // which would end it beside its place.
+    // click it will not take. A shake under way is not doubled, which would end it beside its
+    // place.
     void shake();
     bool isShaking() const;
+    // The refusal the player sees and hears: the shake and the refusal sound
+    // ("SOUND_FLOATER_NEGATIVE_1:sound"), the sound again for each refusal. Counted, so the
+    // level knows a click it passed on was refused.
+    void refuse();
+    int getRefusalCount() const { return m_refusalCount; }
     float getSlotSpacing() const { return m_slotSpacing; }
     Ovra::Sprite* getIconsNode() const { return m_iconsNode.get(); }
     const Ovra::OvVector<Ovra::SmartPtr<Ovra::Sprite>>& getQueueSlots() const { return m_queueSlots; }
@@ -186,6 +192,7 @@ private:
     int m_customerChainCount = 0;
     Ovra::OvVector<Ovra::utf8string> m_hintArrowIds;
     std::weak_ptr<Ovra::ModifierGroup> m_shake;
+    int m_refusalCount = 0;
 };
 
 } // namespace Cuv

@@ -16,6 +16,7 @@
 #include "scene/SceneHost.h"
 #include "scene/Sprite.h"
 #include "screens/SceneManager.h"
+#include "sprites/PlaySound.h"
 #include "window/GameWindow.h"
 #include "world/Level.h"
 #include "world/ProductCatalog.h"
@@ -33,14 +34,19 @@ namespace {
 constexpr float kSlidePerMs = 0.7f;
 
 // The shake: each swing's offset from the tray's place and how long the swing takes there,
-// wide first and settling; 340 ms in all, long enough to be seen beside the hero's walk.
+// wide first and settling; 340 ms in all. Each swing lasts a frame or more at 20 frames a
+// second and reaches far enough to catch the eye beside the hero's walk: narrower swings come
+// out as a jitter of a few pixels, easily taken for nothing.
 struct ShakeSwing
 {
     float offset;
     int ms;
 };
-constexpr ShakeSwing kShakeSwings[] = {{8.0f, 40},  {-8.0f, 80}, {6.0f, 70},
-                                       {-4.0f, 60}, {2.0f, 50},  {0.0f, 40}};
+constexpr ShakeSwing kShakeSwings[] = {{16.0f, 50}, {-16.0f, 90}, {12.0f, 70},
+                                       {-8.0f, 60}, {4.0f, 40},   {0.0f, 30}};
+
+// The sound of the tray's "no".
+constexpr const char* kRefusalSound = "SOUND_FLOATER_NEGATIVE_1:sound";
 
 std::shared_ptr<Ovra::ImageFrame> firstFrame(Ovra::ResourceManager* resources, const char* name)
 {
@@ -137,6 +143,13 @@ bool Tray::isShaking() const
 {
     const std::shared_ptr<Ovra::ModifierGroup> group = m_shake.lock();
     return group && !group->isDone();
+}
+
+void Tray::refuse()
+{
+    ++m_refusalCount;
+    shake();
+    playSound(kRefusalSound, 1.0f, 0.0f, 1.0f);
 }
 
 void Tray::tick(int elapsedMs)

@@ -194,20 +194,23 @@ void Tray::openProductHints(const utf8string& name, Object* /*product*/) const
         openTrayHint(*hints, "SpecialTreatGroup", treatTarget);
 }
 
-void Tray::onOfferRefused() const
+void Tray::onOfferRefused()
 {
     HintManager* hints = hintManager();
-    if (!hints || !hintsWanted("WrongItemOnTray"))
-        return;
-    for (const SmartPtr<Ovra::Sprite>& container : m_products)
-        if (container && container->getTag() == TagRemovable)
-            if (auto* product = dynamic_cast<Ovra::Sprite*>(container->getFirstChild())) {
-                // The product stands on its centre: the box points at the top of it, from
-                // above, and leaves it in sight.
-                const float above = std::ceil(product->getHeight() * product->getScaleY() * 0.5f) + kProductHintGap;
-                openTrayHint(*hints, "WrongItemOnTray", product, PointF{0.0f, -above});
-                return;
-            }
+    if (hints && hintsWanted("WrongItemOnTray"))
+        for (const SmartPtr<Ovra::Sprite>& container : m_products)
+            if (container && container->getTag() == TagRemovable)
+                if (auto* product = dynamic_cast<Ovra::Sprite*>(container->getFirstChild())) {
+                    // The product stands on its centre: the box points at the top of it, from
+                    // above, and leaves it in sight.
+                    const float above =
+                        std::ceil(product->getHeight() * product->getScaleY() * 0.5f) + kProductHintGap;
+                    openTrayHint(*hints, "WrongItemOnTray", product, PointF{0.0f, -above});
+                    return;
+                }
+    // No tip to explain it (seen once, hints off, nothing to throw away): the hand-over is
+    // refused as the kitchen refuses a click, or the hero's walk there and back says nothing.
+    refuse();
 }
 
 void Tray::playCommitAnimation(const utf8string& name, PointF point, const LuaVar& source)

@@ -118,6 +118,7 @@ void Tray::registerLuaClass(Ovra::LuaState* state)
     Ovra::bindSelfMethod(cls, "addHintArrowToRemove", &Tray::addHintArrowToRemove);
     Ovra::bindSelfMethod(cls, "setMaxSize", &Tray::setMaxSize);
     Ovra::bindSelfMethod(cls, "shake", &Tray::shake);
+    Ovra::bindSelfMethod(cls, "refuse", &Tray::refuse);
 }
 
 } // namespace Cuv

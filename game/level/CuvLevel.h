@@ -352,6 +352,8 @@ public:
     bool isInputEnabled() const override;
     // The base click; then the entertainer unselected and a click on the kitchen floor sends
     // the hero home, facing down (unless the script's "beforeAddWorkTaskOnClick" takes it).
+    // A click the tray refused sends him nowhere, and neither does one while input is
+    // disabled (a tip's box pausing the level): one on an object of the room is refused then.
     bool handleObjectClick(const Ovra::MouseMessageData* mouse) override;
     // The tray takes the pointer before the objects while input is enabled.
     void updateMouseOver(float x, float y) override;

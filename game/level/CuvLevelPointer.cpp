@@ -1,5 +1,6 @@
 // CuvLevel: the input rules that depend on the shift: when input is enabled, the click on the
-// kitchen floor that sends the hero home, the tray under the pointer, pauses and the fade.
+// kitchen floor that sends the hero home (and the click refused while the level takes no
+// input), the tray under the pointer, pauses and the fade.
 #include "level/CuvLevel.h"
 
 #include "actors/Character.h"
@@ -41,15 +42,29 @@ bool CuvLevel::handleObjectClick(const Ovra::MouseMessageData* mouse)
 {
     const Ovra::SmartPtr<CuvLevel> keep(this);
     const Ovra::SmartPtr<Object> before(getMouseOverObject());
+    const int refusalsBefore = m_tray ? m_tray->getRefusalCount() : 0;
     const bool handled = Level::handleObjectClick(mouse);
     if (m_entertainer && before.get() != m_entertainer.get())
         m_entertainer->setSelectedState(false);
     if (handled || !mouse || !getIsGamePlayLevel() || !isRunning() || hasShiftFinished())
         return handled;
-    if (m_tray && m_tray->hasOrderBalloon())
+    // A click the kitchen refused (the tray shook for it) is answered: the hero stays where he
+    // is. Sent home he seemed sent for what was clicked (his home is beside the oven, whose
+    // ready pie then burnt while he stood there).
+    if (m_tray && m_tray->getRefusalCount() != refusalsBefore)
         return handled;
     const float x = mouse->x;
     const float y = mouse->y;
+    // A click that reaches the level while it takes no input (paused under a tip's box, as
+    // the box fades in or out) is no walk home either: one on something of the room is refused
+    // with the tray's shake, so the player clicks again once the room runs.
+    if (!isInputEnabled()) {
+        if (m_tray && findClickableObjectAt(x, y))
+            m_tray->refuse();
+        return handled;
+    }
+    if (m_tray && m_tray->hasOrderBalloon())
+        return handled;
     const Ovra::RectF& kitchen = m_kitchenArea;
     if (x < kitchen.x || x >= kitchen.x + kitchen.width || y < kitchen.y || y >= kitchen.y + kitchen.height)
         return handled;

@@ -11,6 +11,7 @@
 #include "actors/WalkToTask.h"
 #include "app/EngineFactories.h"
 #include "customers/CustomerGroup.h"
+#include "input/InputMessages.h"
 #include "kitchen/Counter.h"
 #include "kitchen/Hero.h"
 #include "kitchen/IngredientButton.h"
@@ -1261,6 +1262,59 @@ TEST_F(CuvKitchenTest, AClickForWhatAFetchUnderWayHasSpokenForIsRefusedWithAShak
         EXPECT_TRUE(noTasks());
         emptyTray();
     }
+}
+
+// A refused click is answered by the tray's shake and sends nobody anywhere: as a click on the
+// kitchen floor it sent the hero home, beside the oven, as if for its pie, which burnt while he
+// stood there. So is a click that reaches the room while a tip's box pauses it (the box fading
+// in or out takes no clicks): one on something of the room shakes the tray. Once the room runs,
+// the hero sent for the pie with the oven's time all but out still brings it: the oven waits
+// for a fetch under way.
+TEST_F(CuvKitchenTest, ARefusedClickAndOneWhileATipPausesTheRoomSendNobody)
+{
+    ASSERT_TRUE(ready("oven"));
+    // The room where the game's window shows it: its points are the screen's.
+    level->getGameLayer()->setLocation(0.0f, 0.0f);
+    const auto click = [&](Ovra::PointF at) {
+        const Ovra::MouseMessageData mouse(at.x, at.y, Ovra::MouseLeft, false);
+        level->onMouseMoved(&mouse);
+        level->onMouseLeftDown(&mouse);
+        level->onMouseLeftUp(&mouse);
+    };
+    const auto centreOf = [&](const char* name) { return level->findChild(name, true)->getGlobalCenter(); };
+    struct Case
+    {
+        const char* what;
+        bool paused;
+        Ovra::PointF at;
+        bool shakes;
+    };
+    const Case cases[] = {
+        {"the cream with no pie", false, centreOf("cream"), true},
+        {"the ready oven under a tip", true, centreOf("oven"), true},
+        {"the cream under a tip", true, centreOf("cream"), true},
+        {"the kitchen floor under a tip", true, {700.0f, 240.0f}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(level->isInputEnabled());
+        if (c.paused)
+            level->incPaused();
+        click(c.at);
+        EXPECT_TRUE(noTasks());
+        EXPECT_EQ(tray->isShaking(), c.shakes);
+        frames(400, nullptr);
+        if (c.paused)
+            level->decPaused();
+        EXPECT_TRUE(noTasks());
+    }
+
+    ASSERT_TRUE(frames(30000, [&] { return eval("oven.timer.timeLeft").toNumber() < 400; }));
+    ASSERT_EQ(eval("oven.state").toString(), utf8string("available"));
+    click(centreOf("oven"));
+    EXPECT_FALSE(tray->isShaking());
+    ASSERT_TRUE(frames(10000, [&] { return noTasks(); }));
+    EXPECT_EQ(productNames(), std::vector<std::string>{"#pie"});
 }
 
 TEST_F(CuvLevelTest, TheBundledRoomCashesItsGuestsWithTipsByMoodAndFinesAnAngryGroup)

@@ -1,7 +1,7 @@
 // Test support for walks through the game's screens: the layout check applied to the running
 // game (its labels, and in a shift the room against the HUD strip), the screens' list with
-// their numbers, and a picture of the screen as the render task would draw it, written as a
-// PNG file when OVRA_SCREENS_DIR names a folder (`make screens`).
+// their numbers, and a picture of the screen as the render task would draw it, read back for a
+// test to look at or written as a PNG file when OVRA_SCREENS_DIR names a folder (`make screens`).
 #pragma once
 
 #include "frontend/ChoiceMoment.h"
@@ -423,17 +423,30 @@ inline std::vector<LayoutProblem> screenProblems(CuvApp& app)
     return problems;
 }
 
-// Draws the game tree as the render task does, without presenting, and writes the back
-// buffer to path as an RGB PNG. False when there is no renderer or nothing was read.
-inline bool writeScreenPng(CuvApp& app, const std::string& path)
+// The screen as the render task would draw it now: the back buffer's pixels, 0xAARRGGBB row by
+// row from the top.
+struct ScreenShot
 {
+    int width = 0;
+    int height = 0;
+    std::vector<uint32_t> argb;
+
+    bool empty() const { return argb.empty(); }
+    uint32_t at(int x, int y) const { return argb[size_t(y) * size_t(width) + size_t(x)]; }
+};
+
+// Draws the game tree as the render task does, without presenting, and reads the back buffer
+// back; empty when there is no renderer or nothing was read.
+inline ScreenShot captureScreen(CuvApp& app)
+{
+    ScreenShot shot;
     Ovra::Renderer* renderer = app.getRenderer().get();
     if (!renderer || !app.getGameTree())
-        return false;
+        return shot;
     Ovra::RendererTaskServices services(renderer);
     Ovra::iDrawContext* context = services.getScreenContext();
     if (!context || !context->beginFrame())
-        return false;
+        return shot;
     context->clear(services.getClearColor());
     const float scale = app.getWindow() ? app.getWindow()->getPixelsPerUnit() : 1.0f;
     if (scale != 1.0f)
@@ -442,24 +455,40 @@ inline bool writeScreenPng(CuvApp& app, const std::string& path)
     if (scale != 1.0f)
         context->popTransform();
     context->endFrame();
-    const std::shared_ptr<Ovra::ImageData> shot = renderer->captureBackBuffer();
-    if (!shot || !shot->lock(Ovra::Lockable::LockRead))
+    const std::shared_ptr<Ovra::ImageData> back = renderer->captureBackBuffer();
+    if (!back || !back->lock(Ovra::Lockable::LockRead))
+        return shot;
+    shot.width = back->getWidth();
+    shot.height = back->getHeight();
+    const int stride = back->getPitch() > 0 ? back->getPitch() / 4 : back->getTextureWidth();
+    const uint32_t* pixels = back->getPixels();
+    shot.argb.resize(size_t(shot.width) * size_t(shot.height));
+    for (int y = 0; y < shot.height; ++y)
+        std::copy(pixels + size_t(y) * size_t(stride),
+                  pixels + size_t(y) * size_t(stride) + size_t(shot.width),
+                  shot.argb.begin() + std::ptrdiff_t(size_t(y) * size_t(shot.width)));
+    back->unlock();
+    return shot;
+}
+
+// The screen as captureScreen reads it, written to path as an RGB PNG. False when there is no
+// renderer or nothing was read.
+inline bool writeScreenPng(CuvApp& app, const std::string& path)
+{
+    const ScreenShot shot = captureScreen(app);
+    if (shot.empty())
         return false;
-    const int width = shot->getWidth(), height = shot->getHeight();
-    const int stride = shot->getPitch() > 0 ? shot->getPitch() / 4 : shot->getTextureWidth();
-    std::vector<uint8_t> rgb(size_t(width) * size_t(height) * 3);
-    const uint32_t* pixels = shot->getPixels();
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x) {
-            const uint32_t argb = pixels[size_t(y) * size_t(stride) + size_t(x)];
-            uint8_t* out = &rgb[(size_t(y) * size_t(width) + size_t(x)) * 3];
+    std::vector<uint8_t> rgb(size_t(shot.width) * size_t(shot.height) * 3);
+    for (int y = 0; y < shot.height; ++y)
+        for (int x = 0; x < shot.width; ++x) {
+            const uint32_t argb = shot.at(x, y);
+            uint8_t* out = &rgb[(size_t(y) * size_t(shot.width) + size_t(x)) * 3];
             out[0] = uint8_t(argb >> 16);
             out[1] = uint8_t(argb >> 8);
             out[2] = uint8_t(argb);
         }
-    shot->unlock();
     std::ofstream file(path, std::ios::binary);
-    file << Ovra::Testing::encodePng(width, height, PNG_COLOR_TYPE_RGB, rgb);
+    file << Ovra::Testing::encodePng(shot.width, shot.height, PNG_COLOR_TYPE_RGB, rgb);
     return bool(file);
 }
 

@@ -101,6 +101,9 @@ public:
     // The object under the pointer: the first a running task names, else the topmost
     // clickable object hit; none while input is disabled.
     virtual void updateMouseOver(float x, float y);
+    // The topmost clickable object of the visible game layer under the point, whether or not
+    // input is enabled; null when none is hit.
+    SpriteExt* findClickableObjectAt(float x, float y) const;
     // The left-button release: tasks, then the event, the level's script and the object's.
     virtual bool handleObjectClick(const Ovra::MouseMessageData* mouse);
     // "nextLevel" goes to the current scene's command handling; answers false.

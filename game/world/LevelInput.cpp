@@ -74,13 +74,20 @@ void Level::updateMouseOver(float x, float y)
         if (m_taskSystem)
             named = m_taskSystem->getTasksMouseOverObject();
         found = named.get();
-        if (!found && m_gameLayer && m_gameLayer->isVisible() && m_gameLayer->getFirstChild())
-            found = findTopmost<SpriteExt>(m_gameLayer->getFirstChild(), [x, y](SpriteExt* sprite) {
-                const auto* object = dynamic_cast<iPointerTarget*>(sprite);
-                return object && object->isClickable() && sprite->isInside(x, y);
-            });
+        if (!found)
+            found = findClickableObjectAt(x, y);
     }
     setMouseOverObject(found);
+}
+
+SpriteExt* Level::findClickableObjectAt(float x, float y) const
+{
+    if (!m_gameLayer || !m_gameLayer->isVisible() || !m_gameLayer->getFirstChild())
+        return nullptr;
+    return findTopmost<SpriteExt>(m_gameLayer->getFirstChild(), [x, y](SpriteExt* sprite) {
+        const auto* object = dynamic_cast<iPointerTarget*>(sprite);
+        return object && object->isClickable() && sprite->isInside(x, y);
+    });
 }
 
 void Level::setMouseOverObject(SpriteExt* object)
