@@ -514,7 +514,40 @@ private:
     std::unordered_map<Place, Measured, PlaceHash> m_measured;
 };
 
+// Keys of a kind together, in the saver's order of kinds.
+int savedKeyRank(const LuaVar& key)
+{
+    switch (key.type()) {
+    case LUA_TNUMBER:
+        return 0;
+    case LUA_TSTRING:
+        return 1;
+    case LUA_TBOOLEAN:
+        return 2;
+    default:
+        return 3;
+    }
+}
+
 } // namespace
+
+bool savedKeyBefore(const LuaVar& a, const LuaVar& b)
+{
+    const int rankA = savedKeyRank(a);
+    const int rankB = savedKeyRank(b);
+    if (rankA != rankB)
+        return rankA < rankB;
+    switch (rankA) {
+    case 0:
+        return a.toNumber() < b.toNumber();
+    case 1:
+        return a.toString().bytes() < b.toString().bytes();
+    case 2:
+        return !a.toBool() && b.toBool();
+    default:
+        return false;
+    }
+}
 
 SavedTextSize measureSavedText(const LuaVar& value, int layoutDepth, std::size_t limit, int atDepth)
 {
@@ -798,7 +831,9 @@ bool writeSavedRecord(LuaState& state, const std::function<LuaVar(UnknownFields:
     }
     // The fields below taken are known to be read back with the record (but those passed over);
     // all of them are known not to be.
+    // Out of tries, the fields from restFrom on go together.
     std::size_t taken = 0;
+    std::size_t restFrom = count;
     for (;;) {
         std::size_t low = taken;
         std::size_t high = count;
@@ -807,23 +842,20 @@ bool writeSavedRecord(LuaState& state, const std::function<LuaVar(UnknownFields:
             (readsBackWith(middle, why) ? low : high) = middle;
         }
         if (high - low > 1) {
-            // Out of tries: the rest go.
-            for (std::size_t i = low; i < count; ++i)
-                passedOver.push_back(i);
+            restFrom = low;
             break;
         }
         passedOver.push_back(low);
         taken = high;
-        if (taken == count)
+        if (taken == count || (tries < kMaxRecordTries && readsBackWith(count, why)))
             break;
         if (tries >= kMaxRecordTries) {
-            for (std::size_t i = taken; i < count; ++i)
-                passedOver.push_back(i);
+            restFrom = taken;
             break;
         }
-        if (readsBackWith(count, why))
-            break;
     }
+    for (std::size_t i = restFrom; i < count; ++i)
+        passedOver.push_back(i);
     // Numbered as the first build numbered them: every build meets every field not given up.
     std::vector<utf8string> names;
     for (const std::size_t number : passedOver)

@@ -116,6 +116,10 @@ struct SavedTextSize
 SavedTextSize measureSavedText(const LuaVar& value, int layoutDepth, std::size_t limit = kMaxSavedTableBytes,
                                int atDepth = 0);
 
+// Whether key a comes before key b in the order the saver writes a table's keys: numbers, then
+// strings, then booleans, each sorted; keys of other types (which no saved table has) last.
+bool savedKeyBefore(const LuaVar& a, const LuaVar& b);
+
 // Whether the table, saved as globalName laid out to layoutDepth levels, would be read back:
 // no larger than kMaxSavedTableBytes and nested no deeper than the reader takes. why says,
 // when not, what stops it.

@@ -22,40 +22,6 @@ std::size_t maxKeptBytes = UnknownFields::kMaxFileBytes;
 // Each field kept is told from the others by its number, whichever thread reads its file.
 std::atomic<std::uint64_t> lastFieldId{0};
 
-// Keys in the order the saver writes them: numbers, then strings, then booleans, each sorted;
-// keys of other types (which no saved field has) last, as met.
-int keyRank(const LuaVar& key)
-{
-    switch (key.type()) {
-    case LUA_TNUMBER:
-        return 0;
-    case LUA_TSTRING:
-        return 1;
-    case LUA_TBOOLEAN:
-        return 2;
-    default:
-        return 3;
-    }
-}
-
-bool keyBefore(const LuaVar& a, const LuaVar& b)
-{
-    const int rankA = keyRank(a);
-    const int rankB = keyRank(b);
-    if (rankA != rankB)
-        return rankA < rankB;
-    switch (rankA) {
-    case 0:
-        return a.toNumber() < b.toNumber();
-    case 1:
-        return a.toString().bytes() < b.toString().bytes();
-    case 2:
-        return !a.toBool() && b.toBool();
-    default:
-        return false;
-    }
-}
-
 bool isPlainKeyType(int type)
 {
     return type == LUA_TNUMBER || type == LUA_TSTRING || type == LUA_TBOOLEAN;
@@ -163,7 +129,7 @@ void UnknownFields::keepBelow(const LuaVar& stored, const LuaVar& written, Saved
         entries.emplace_back(entry.key(), entry.value());
     }
     std::stable_sort(entries.begin(), entries.end(),
-                     [](const auto& a, const auto& b) { return keyBefore(a.first, b.first); });
+                     [](const auto& a, const auto& b) { return savedKeyBefore(a.first, b.first); });
     std::size_t kept = 0;
     for (const auto& [key, value] : entries) {
         const LuaVar ours = lookup.isTable() ? LuaVar(lookup[key]) : LuaVar(stored.getState());

@@ -61,9 +61,8 @@ void HighScoreManager::load()
                 }
                 entries.emplace_back(entry.key(), entry.value());
             }
-            std::stable_sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) {
-                return a.first.isString() && (!b.first.isString() || a.first.toString() < b.first.toString());
-            });
+            std::stable_sort(entries.begin(), entries.end(),
+                             [](const auto& a, const auto& b) { return savedKeyBefore(a.first, b.first); });
             for (const auto& [key, value] : entries) {
                 const SavedFields::Scope scope(fields, "tables" + SavedFields::entryName(key));
                 // Tables are known by name: taken as its text ("1"), another key would be

@@ -140,6 +140,17 @@ struct HintRect
     double x, y, w, h;
 };
 
+// The rectangle with a margin of `by` all round.
+HintRect grown(const HintRect& r, double by)
+{
+    return HintRect{r.x - by, r.y - by, r.w + 2.0 * by, r.h + 2.0 * by};
+}
+
+bool holds(const HintRect& r, double x, double y)
+{
+    return x >= r.x && x <= r.x + r.w && y >= r.y && y <= r.y + r.h;
+}
+
 // Whether the node and every node above it are shown.
 bool shown(const Ovra::GameNode& node)
 {
@@ -240,10 +251,9 @@ double hiddenBy(const HintRect& box, const std::vector<KeptPicture>& kept,
                 const std::vector<HintRect>& along = {})
 {
     double toSubject = 0.0;
-    if (tip) {
-        toSubject = along.empty() ? 0.0 : gapFrom(tip->first, tip->second, along.front());
-        for (const HintRect& each : along)
-            toSubject = std::min(toSubject, gapFrom(tip->first, tip->second, each));
+    for (std::size_t i = 0; tip && i < along.size(); ++i) {
+        const double gap = gapFrom(tip->first, tip->second, along[i]);
+        toSubject = i == 0 ? gap : std::min(toSubject, gap);
     }
     double hidden = 0.0;
     for (const KeptPicture& each : kept) {
@@ -403,13 +413,10 @@ void DialogHint::place(const Placement& placement, bool keepIfAsGood)
                 if (const std::optional<HintRect> picture = pictureOnWindow(*overhead))
                     along.push_back(*picture);
     }
-    auto reach = [](const HintRect& r) {
-        return HintRect{r.x - kTailReach, r.y - kTailReach, r.w + 2.0 * kTailReach, r.h + 2.0 * kTailReach};
-    };
     Tip aim{px, py};
     double aimGap = 0.0;
     for (size_t i = 0; i < along.size(); ++i) {
-        const HintRect r = reach(along[i]);
+        const HintRect r = grown(along[i], kTailReach);
         const Tip nearest{std::clamp(px, r.x, r.x + r.w), std::clamp(py, r.y, r.y + r.h)};
         const double gap = std::hypot(nearest.x - px, nearest.y - py);
         if (i == 0 || gap < aimGap) {
@@ -430,7 +437,7 @@ void DialogHint::place(const Placement& placement, bool keepIfAsGood)
     auto tipsWithin = [&](double by) {
         std::vector<Tip> tips = {aim};
         for (const HintRect& each : along) {
-            const HintRect r{each.x - by, each.y - by, each.w + 2.0 * by, each.h + 2.0 * by};
+            const HintRect r = grown(each, by);
             for (const double atY : stepsFrom(aim.y, r.y, r.y + r.h))
                 for (const double atX : stepsFrom(aim.x, r.x, r.x + r.w))
                     tips.push_back({atX, atY});
@@ -484,9 +491,7 @@ void DialogHint::place(const Placement& placement, bool keepIfAsGood)
             bool onSubject = along.empty() && std::hypot(tailX - aim.x, tailY - aim.y) < 1.0;
             // A subject bobbing as it pops in may leave the tail a little further out.
             for (const HintRect& each : along)
-                onSubject = onSubject ||
-                            (tailX >= each.x - kTailKeptReach && tailX <= each.x + each.w + kTailKeptReach &&
-                             tailY >= each.y - kTailKeptReach && tailY <= each.y + each.h + kTailKeptReach);
+                onSubject = onSubject || holds(grown(each, kTailKeptReach), tailX, tailY);
             if (onSubject)
                 return;
         }
