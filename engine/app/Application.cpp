@@ -121,6 +121,8 @@ int Application::run()
     if (m_running) {
         mainLoop();
         saveState();
+        // Nothing is left to lose: a quit asked for again need not wait for the closing.
+        QuitSignalScope::endAtNextSignal();
     }
     shutdown();
     return m_startFailed ? 1 : 0;

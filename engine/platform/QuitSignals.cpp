@@ -6,9 +6,20 @@ namespace Ovra {
 namespace {
 
 volatile std::sig_atomic_t g_quitSignal = 0;
+volatile std::sig_atomic_t g_endAtOnce = 0;
 
 void onQuitSignal(int signal)
 {
+    if (g_endAtOnce) {
+        // The signal's own action, once this handler returns.
+        struct sigaction action
+        {};
+        action.sa_handler = SIG_DFL;
+        sigemptyset(&action.sa_mask);
+        ::sigaction(signal, &action, nullptr);
+        ::raise(signal);
+        return;
+    }
     g_quitSignal = signal;
 }
 
@@ -17,6 +28,7 @@ void onQuitSignal(int signal)
 QuitSignalScope::QuitSignalScope()
 {
     g_quitSignal = 0;
+    g_endAtOnce = 0;
     struct sigaction action
     {};
     action.sa_handler = &onQuitSignal;
@@ -31,6 +43,11 @@ QuitSignalScope::~QuitSignalScope()
 {
     for (int i = 0; i < 3; ++i)
         ::sigaction(kSignals[i], &m_previous[i], nullptr);
+}
+
+void QuitSignalScope::endAtNextSignal()
+{
+    g_endAtOnce = 1;
 }
 
 bool QuitSignalScope::received()

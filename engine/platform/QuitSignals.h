@@ -19,6 +19,9 @@ public:
 
     // Whether one of the signals arrived since the newest scope began.
     static bool received();
+    // Once the game has saved: a quit signal from now on ends the process at once, as the
+    // signal's own action would, rather than waiting for the rest of the closing.
+    static void endAtNextSignal();
 
 private:
     static constexpr int kSignals[] = {SIGTERM, SIGINT, SIGHUP};

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdlib>
 
 namespace Ovra {
 namespace {
@@ -30,6 +31,27 @@ TEST(QuitSignals, EachSignalRaisesTheFlagAndTheOldHandlersReturn)
         EXPECT_EQ(g_previousHandlerRan, 1) << signal;
         g_previousHandlerRan = 0;
         std::signal(signal, SIG_DFL);
+    }
+}
+
+// Once the game has saved, a quit asked for again ends the process there and then, whatever the
+// closing waits for; before, it only raises the flag again.
+TEST(QuitSignalsDeathTest, AQuitAskedForAgainAfterTheSaveEndsTheProcessAtOnce)
+{
+    for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
+        EXPECT_EXIT(
+            {
+                QuitSignalScope scope;
+                std::raise(signal);
+                std::raise(signal);
+                if (!QuitSignalScope::received())
+                    std::_Exit(2);
+                QuitSignalScope::endAtNextSignal();
+                std::raise(signal);
+                std::_Exit(0);
+            },
+            ::testing::KilledBySignal(signal), "")
+            << signal;
     }
 }
 

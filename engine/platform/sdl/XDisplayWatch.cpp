@@ -45,7 +45,7 @@ int onXConnectionLost(Display* /*display*/)
 int onXError(Display* /*display*/, XErrorEvent* error)
 {
     const XErrorAnswer answer = answerXError(error->error_code, error->resourceid, g_gameWindow.load(),
-                                             g_closedWindow.load(), g_errorsAnswered.load());
+                                             g_closedWindow.load(), g_closedGoneSaid.load(), g_errorsAnswered.load());
     if (answer != XErrorAnswer::ClosedGone)
         g_errorsAnswered.fetch_add(1);
     switch (answer) {
@@ -149,13 +149,15 @@ void setXHandlers()
 } // namespace
 
 XErrorAnswer answerXError(int errorCode, unsigned long resource, unsigned long gameWindow, unsigned long closedWindow,
-                          int errorsBefore)
+                          bool closedGoneSeen, int errorsBefore)
 {
     // A window that was destroyed is reported as a window or, by drawing requests, a drawable.
     const bool missing = errorCode == BadWindow || errorCode == BadDrawable;
     if (missing && gameWindow != 0 && resource == gameWindow)
         return XErrorAnswer::EndGame;
-    if (missing && closedWindow != 0 && resource == closedWindow)
+    // Once the closed window was found gone, the closing's later requests on ids it meant to
+    // read from that window (its parent, its root, left unset when the read failed) fail alike.
+    if (missing && closedWindow != 0 && (resource == closedWindow || closedGoneSeen))
         return XErrorAnswer::ClosedGone;
     if (errorsBefore < kMaxXErrorsLogged)
         return closedWindow != 0 ? XErrorAnswer::LogClosing : XErrorAnswer::Log;

@@ -37,9 +37,10 @@ enum class XErrorAnswer
 // The errors logged, one line each, before the line that says more follow.
 inline constexpr int kMaxXErrorsLogged = 20;
 // errorCode and resource as the error reports them, gameWindow the window's X id (0 while there
-// is none), closedWindow the X id it had once the game closed it (else 0), errorsBefore how many
-// errors were counted before this one.
+// is none), closedWindow the X id it had once the game closed it (else 0), closedGoneSeen whether
+// an error already named the closed window as gone, errorsBefore how many errors were counted
+// before this one (the closed window's are not).
 XErrorAnswer answerXError(int errorCode, unsigned long resource, unsigned long gameWindow, unsigned long closedWindow,
-                          int errorsBefore);
+                          bool closedGoneSeen, int errorsBefore);
 
 } // namespace Ovra

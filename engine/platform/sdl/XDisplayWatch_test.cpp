@@ -66,6 +66,8 @@ TEST(XDisplayWatch, OnlyTheGameWindowGoneEndsTheGameAndTheLogHoldsTheFirstErrors
         unsigned long closedWindow;
         int errorsBefore;
         XErrorAnswer answer;
+        // Whether an error already named the closed window as gone.
+        bool closedGoneSeen = false;
     };
     const Case cases[] = {
         {"the game window gone", BadWindow, game, game, 0, 0, XErrorAnswer::EndGame},
@@ -92,10 +94,21 @@ TEST(XDisplayWatch, OnlyTheGameWindowGoneEndsTheGameAndTheLogHoldsTheFirstErrors
         {"the first error past the bound as the game closed its window", BadValue, 0, 0, game, kMaxXErrorsLogged,
          XErrorAnswer::SayMoreFollow},
         {"a new game window gone", BadWindow, game + 2, game + 2, game, 0, XErrorAnswer::EndGame},
+        // The closing's requests on the parent or root it read from the gone window, left unset.
+        {"an id read from the closed window once it was found gone", BadWindow, 0xffffffff, 0, game, 0,
+         XErrorAnswer::ClosedGone, true},
+        {"a drawable read from it, past the bound", BadDrawable, 0x1200001, 0, game, 1000, XErrorAnswer::ClosedGone,
+         true},
+        {"another error once the closed window was found gone", BadAtom, 0x7ffffff0, 0, game, 3,
+         XErrorAnswer::LogClosing, true},
+        {"an unset id before the closed window was found gone", BadWindow, 0xffffffff, 0, game, 0,
+         XErrorAnswer::LogClosing},
     };
     EXPECT_EQ(kMaxXErrorsLogged, 20);
     for (const Case& c : cases)
-        EXPECT_EQ(answerXError(c.code, c.resource, c.gameWindow, c.closedWindow, c.errorsBefore), c.answer) << c.what;
+        EXPECT_EQ(answerXError(c.code, c.resource, c.gameWindow, c.closedWindow, c.closedGoneSeen, c.errorsBefore),
+                  c.answer)
+            << c.what;
 }
 
 } // namespace

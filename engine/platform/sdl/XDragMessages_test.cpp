@@ -2,9 +2,16 @@
 // such messages for real.
 #include "platform/sdl/XDragMessages.h"
 
+#include "testing/XvfbServer.h"
+
+#include <SDL2/SDL.h>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <vector>
+
+// Xlib's macros (None, Status, Bool) after the engine's headers.
+#include <SDL2/SDL_syswm.h>
 
 namespace Ovra {
 namespace {
@@ -87,6 +94,105 @@ TEST(XDragMessages, AWindowTakingFilesSeesOnlyTheFileList)
         EXPECT_EQ(message.type, c.message.type) << c.what;
         EXPECT_EQ(values(message), c.seen) << c.what;
     }
+}
+
+// The screen in SDL's own display on a server of the test's own, each case in a child process:
+// a drag message SDL should not have seen crashes it, and a screen that calls itself overflows
+// the stack.
+class XDragMessagesOnAServer : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        const std::string xvfb = testing::findInPath("Xvfb");
+        if (xvfb.empty()) {
+            if (std::getenv("CI"))
+                FAIL() << "Xvfb is missing; scripts/setup-deps installs it (package xvfb)";
+            GTEST_SKIP() << "*** Xvfb is missing (apt-get install xvfb): the X server cases did NOT run ***";
+        }
+        std::string error;
+        ASSERT_TRUE(m_server.start(xvfb, "320x200x24", error)) << error;
+    }
+
+    // In the child: SDL's video on the server and a hidden window of it; its X display and id.
+    SDL_Window* openWindow(Display*& display, Window& id)
+    {
+        ::setenv("DISPLAY", m_server.display.c_str(), 1);
+        ::setenv("SDL_VIDEODRIVER", "x11", 1);
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
+            std::_Exit(2);
+        SDL_Window* window = SDL_CreateWindow("drags", 0, 0, 100, 100, SDL_WINDOW_HIDDEN);
+        SDL_SysWMinfo info;
+        SDL_VERSION(&info.version);
+        if (!window || !SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11)
+            std::_Exit(3);
+        display = info.info.x11.display;
+        id = info.info.x11.window;
+        return window;
+    }
+
+    // Another client's enter message to the window, offering three types the server never made,
+    // read into the window's display's queue (the other client's round trip has it sent, the
+    // window's own has it read).
+    static void queueEnterWithUnmadeTypes(Display* display, Window to)
+    {
+        Display* other = XOpenDisplay(nullptr);
+        if (!other)
+            std::_Exit(4);
+        XEvent e{};
+        e.xclient.type = ClientMessage;
+        e.xclient.window = to;
+        e.xclient.message_type = XInternAtom(other, "XdndEnter", False);
+        e.xclient.format = 32;
+        const long values[] = {0x2000003, 5L << 24, kUnmade, kUnmade + 1, kUnmade + 2};
+        for (int i = 0; i < 5; ++i)
+            e.xclient.data.l[i] = values[i];
+        XSendEvent(other, to, False, NoEventMask, &e);
+        XSync(other, False);
+        XCloseDisplay(other);
+        XSync(display, False);
+        if (XEventsQueued(display, QueuedAlready) == 0)
+            std::_Exit(5);
+    }
+
+    testing::XvfbServer m_server;
+};
+
+// A message read from the server before the screen went in (while SDL made the window) was
+// converted unscreened: the screen removes it from the queue.
+TEST_F(XDragMessagesOnAServer, AMessageQueuedBeforeTheScreenNeverReachesSDL)
+{
+    EXPECT_EXIT(
+        {
+            Display* display = nullptr;
+            Window id = 0;
+            SDL_Window* window = openWindow(display, id);
+            queueEnterWithUnmadeTypes(display, id);
+            screenDragMessages(window);
+            SDL_PumpEvents();
+            std::_Exit(0);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
+// Every window of the display is screened (the hardware check's and the game's): the second
+// screening keeps Xlib's conversion found by the first, rather than calling itself for ever.
+TEST_F(XDragMessagesOnAServer, ADisplayScreenedTwiceStillScreens)
+{
+    EXPECT_EXIT(
+        {
+            Display* display = nullptr;
+            Window id = 0;
+            SDL_Window* window = openWindow(display, id);
+            SDL_Window* second = SDL_CreateWindow("second", 0, 0, 100, 100, SDL_WINDOW_HIDDEN);
+            screenDragMessages(window);
+            screenDragMessages(second);
+            screenDragMessages(window);
+            queueEnterWithUnmadeTypes(display, id);
+            SDL_PumpEvents();
+            std::_Exit(0);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include "core/DebugLog.h"
 #include "platform/sdl/XDisplayWatch.h"
 #include "platform/sdl/XDragMessages.h"
+#include "platform/sdl/XWindowWait.h"
 
 #include <SDL2/SDL.h>
 
@@ -49,7 +50,9 @@ void SdlGameWindow::destroyWindow()
         return;
     destroyGLContext();
     watchGameWindow(nullptr);
-    SDL_DestroyWindow(m_window);
+    // SDL hides the window first and waits for its unmap, which a window another program
+    // destroyed never gets.
+    runWindowWait(m_window, AwaitedWindowEvent::Unmap, [this] { SDL_DestroyWindow(m_window); });
     m_window = nullptr;
     m_drawable = DrawableSize();
     m_translator.setWindowId(0);
@@ -57,14 +60,16 @@ void SdlGameWindow::destroyWindow()
 
 void SdlGameWindow::show()
 {
+    // SDL waits for the map, which a window destroyed before it was mapped never gets, nor
+    // one whose window manager does not answer.
     if (m_window)
-        SDL_ShowWindow(m_window);
+        runWindowWait(m_window, AwaitedWindowEvent::Map, [this] { SDL_ShowWindow(m_window); });
 }
 
 void SdlGameWindow::hide()
 {
     if (m_window)
-        SDL_HideWindow(m_window);
+        runWindowWait(m_window, AwaitedWindowEvent::Unmap, [this] { SDL_HideWindow(m_window); });
 }
 
 void SdlGameWindow::setMinimized(bool minimized)

@@ -7,6 +7,10 @@
 
 #include "core/DebugLog.h"
 #include "core/MessageSender.h"
+#include "platform/DisplayLoss.h"
+#include "platform/QuitSignals.h"
+#include "platform/sdl/XDisplayWatch.h"
+#include "platform/sdl/XWindowWait.h"
 #include "render/Renderer.h"
 #include "render/RendererChoice.h"
 #include "render/gl/GlHardwareProbe.h"
@@ -24,11 +28,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 // Xlib's macros (None, Status, Bool) stay out of the engine's headers above.
@@ -42,8 +49,10 @@ namespace {
 
 constexpr const char* BareXReportVariable = "OVRA_BARE_X_REPORT";
 
-// Runs this program's check case against the display; true when it ran and passed.
-bool runCheckIn(const std::string& display, const char* check, const std::string& report, std::string& error)
+// Runs this program's check case against the display; true when it ran, ended with the status
+// and passed. A check still running after a minute waits for ever, and is ended.
+bool runCheckIn(const std::string& display, const char* check, const std::string& report, int expectedStatus,
+                std::string& error)
 {
     std::vector<std::string> env;
     for (char** e = environ; *e; ++e) {
@@ -71,7 +80,16 @@ bool runCheckIn(const std::string& display, const char* check, const std::string
         return false;
     }
     int status = 0;
-    ::waitpid(pid, &status, 0);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    pid_t ended = 0;
+    while ((ended = ::waitpid(pid, &status, WNOHANG)) == 0 && std::chrono::steady_clock::now() < deadline)
+        ::usleep(20000);
+    if (ended == 0) {
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, &status, 0);
+        error = "the check in the bare server never ended";
+        return false;
+    }
     std::ifstream in(report);
     std::string verdict;
     std::getline(in, verdict);
@@ -79,15 +97,16 @@ bool runCheckIn(const std::string& display, const char* check, const std::string
         error = "the check in the bare server was ended by signal " + std::to_string(WTERMSIG(status));
         return false;
     }
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || verdict != "passed") {
-        error = "the check in the bare server failed (its output is above)";
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != expectedStatus || verdict != "passed") {
+        error = "the check in the bare server failed with status " + std::to_string(WEXITSTATUS(status)) +
+                " (its output is above)";
         return false;
     }
     return true;
 }
 
 // Runs the check case in a copy of this program on a server of its own.
-void runOnOwnServer(const char* check)
+void runOnOwnServer(const char* check, int expectedStatus = 0)
 {
     const std::string xvfb = testing::findInPath("Xvfb");
     if (xvfb.empty()) {
@@ -102,7 +121,7 @@ void runOnOwnServer(const char* check)
     const int fd = ::mkstemp(report);
     ASSERT_GE(fd, 0);
     ::close(fd);
-    const bool passed = runCheckIn(server.display, check, report, error);
+    const bool passed = runCheckIn(server.display, check, report, expectedStatus, error);
     ::unlink(report);
     EXPECT_TRUE(passed) << error;
 }
@@ -126,6 +145,34 @@ TEST(SdlGameWindowBareX, DragMessagesOfAnyClientLeaveTheWindowRunning)
 TEST(SdlGameWindowBareX, AWindowGoneWhileTheGameClosesItLeavesTheClosingInOrder)
 {
     runOnOwnServer("DISABLED_ClosingAWindowAlreadyGone");
+}
+
+// Another program destroying the window manager's frame, with the game's window in it, as the
+// game closes its window: the window is never unmapped, and SDL waited for ever for its unmap
+// (holding the saves' lock after the save). The closing ends, saying once that the window went.
+TEST(SdlGameWindowBareX, AFrameDestroyedAsTheGameClosesItsWindowLeavesTheClosingInOrder)
+{
+    runOnOwnServer("DISABLED_FrameDestroyedAsTheGameCloses");
+}
+
+// The frame destroyed the instant the window manager makes it, before it maps the window: SDL
+// waited for ever for the map. The start ends as for a window destroyed later, status 1.
+TEST(SdlGameWindowBareX, AFrameDestroyedAsTheWindowFirstAppearsEndsTheStart)
+{
+    runOnOwnServer("DISABLED_FrameDestroyedAsTheWindowAppears", 1);
+}
+
+// A window manager that never maps the window: a quit signal ends the start's wait for it.
+TEST(SdlGameWindowBareX, AQuitSignalEndsTheWaitForAWindowNeverMapped)
+{
+    runOnOwnServer("DISABLED_QuitSignalWhileTheWindowIsNotMapped");
+}
+
+// The log's errors before the game closes its window and after: the closed window's own, however
+// many, take none of its lines.
+TEST(SdlGameWindowBareX, ErrorsOnTheClosedWindowTakeNoneOfTheLogsLines)
+{
+    runOnOwnServer("DISABLED_ErrorsAroundTheClosing");
 }
 
 // Pumps while the server answers; without a window manager nothing will change the window.
@@ -429,6 +476,235 @@ TEST(SdlGameWindowBareX, DISABLED_ClosingAWindowAlreadyGone)
                   "game closed it; the closing goes on",
                   BadWindow, closed);
     EXPECT_EQ(aboutX, std::vector<std::string>{said});
+    if (!::testing::Test::HasFailure())
+        std::ofstream(report) << "passed\n";
+}
+
+// The lines of the log about X errors.
+std::vector<std::string> xErrorLines(const std::vector<std::string>& lines)
+{
+    std::vector<std::string> about;
+    for (const std::string& line : lines)
+        if (line.find("X error") != std::string::npos || line.find("More X errors") != std::string::npos)
+            about.push_back(line);
+    return about;
+}
+
+// A frame of another client around the game's window, as a window manager makes one.
+Window frameAround(OtherClient& other, Window game)
+{
+    const Window frame = XCreateSimpleWindow(other.display, DefaultRootWindow(other.display), 0, 0, 330, 260, 0, 0, 0);
+    XMapWindow(other.display, frame);
+    XReparentWindow(other.display, game, frame, 5, 15);
+    XSync(other.display, False);
+    return frame;
+}
+
+// Destroys the frame once the game's next request has been answered: the game's closing has
+// then just read the window as there and mapped.
+struct FrameDestroyer
+{
+    Display* display = nullptr;
+    Window frame = 0;
+    bool done = false;
+};
+FrameDestroyer g_frameDestroyer;
+
+int destroyFrameAfterRequest(Display* /*game*/)
+{
+    if (!g_frameDestroyer.done) {
+        g_frameDestroyer.done = true;
+        XDestroyWindow(g_frameDestroyer.display, g_frameDestroyer.frame);
+        XSync(g_frameDestroyer.display, False);
+    }
+    return 0;
+}
+
+// Run only by AFrameDestroyedAsTheGameClosesItsWindowLeavesTheClosingInOrder, in a copy of this
+// program; the case above ends a copy that waits for ever.
+TEST(SdlGameWindowBareX, DISABLED_FrameDestroyedAsTheGameCloses)
+{
+    const char* report = std::getenv(BareXReportVariable);
+    ASSERT_NE(report, nullptr) << "run by AFrameDestroyedAsTheGameClosesItsWindowLeavesTheClosingInOrder";
+    std::vector<std::string> lines;
+    setDebugLogSink([&lines](const utf8string& entry) { lines.push_back(entry.bytes()); });
+    {
+        XGameWindow game;
+        ASSERT_NE(game.window, nullptr) << SDL_GetError();
+        ASSERT_NE(game.id, 0u);
+        OtherClient other;
+        ASSERT_NE(other.display, nullptr);
+        const Window frame = frameAround(other, game.id);
+        settle(*game.window);
+        XWindowAttributes attributes{};
+        ASSERT_TRUE(XGetWindowAttributes(other.display, game.id, &attributes));
+        ASSERT_EQ(attributes.map_state, IsViewable) << "the window shows in its frame";
+        g_frameDestroyer = {other.display, frame, false};
+        XSetAfterFunction(game.display, &destroyFrameAfterRequest);
+        game.window->destroyWindow();
+        XSetAfterFunction(game.display, nullptr);
+        EXPECT_TRUE(g_frameDestroyer.done) << "the closing made no request";
+    }
+    setDebugLogSink({});
+    const std::vector<std::string> about = xErrorLines(lines);
+    ASSERT_EQ(about.size(), 1u) << ::testing::PrintToString(about);
+    EXPECT_NE(about[0].find("another program destroyed the game window as the game closed it"), std::string::npos)
+        << about[0];
+    if (!::testing::Test::HasFailure())
+        std::ofstream(report) << "passed\n";
+}
+
+// A window manager of the test's own, on a thread: it takes the map requests of the root's
+// windows and either leaves them unanswered or puts the window into a frame and destroys the
+// frame at once, never mapping either.
+class FrameMaker
+{
+public:
+    explicit FrameMaker(bool destroyFrames) : m_destroyFrames(destroyFrames) {}
+    ~FrameMaker()
+    {
+        m_stop = true;
+        if (m_thread.joinable())
+            m_thread.join();
+        if (m_display)
+            XCloseDisplay(m_display);
+    }
+    bool start()
+    {
+        if (!m_display)
+            return false;
+        XSelectInput(m_display, DefaultRootWindow(m_display), SubstructureRedirectMask);
+        XSync(m_display, False);
+        m_thread = std::thread([this] { run(); });
+        return true;
+    }
+    int mapRequests() const { return m_mapRequests; }
+
+private:
+    void run()
+    {
+        while (!m_stop) {
+            while (XPending(m_display)) {
+                XEvent e;
+                XNextEvent(m_display, &e);
+                if (e.type != MapRequest)
+                    continue;
+                ++m_mapRequests;
+                if (!m_destroyFrames)
+                    continue;
+                const Window frame =
+                    XCreateSimpleWindow(m_display, DefaultRootWindow(m_display), 0, 0, 330, 260, 0, 0, 0);
+                XReparentWindow(m_display, e.xmaprequest.window, frame, 5, 15);
+                XDestroyWindow(m_display, frame);
+                XSync(m_display, False);
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+    }
+
+    Display* m_display = XOpenDisplay(nullptr);
+    bool m_destroyFrames;
+    std::atomic<bool> m_stop{false};
+    std::atomic<int> m_mapRequests{0};
+    std::thread m_thread;
+};
+
+// Run only by AFrameDestroyedAsTheWindowFirstAppearsEndsTheStart, in a copy of this program: the
+// window gone, the game ends as on a lost display (status 1) once its start goes on.
+TEST(SdlGameWindowBareX, DISABLED_FrameDestroyedAsTheWindowAppears)
+{
+    static const char* report = std::getenv(BareXReportVariable);
+    ASSERT_NE(report, nullptr) << "run by AFrameDestroyedAsTheWindowFirstAppearsEndsTheStart";
+    static FrameMaker manager(true);
+    ASSERT_TRUE(manager.start());
+    // Wherever the start meets the window gone (in the window's making or after), it ends there.
+    setDisplayLostHandler([] {
+        if (manager.mapRequests() == 1)
+            std::ofstream(report) << "passed\n";
+        return false;
+    });
+    XGameWindow game;
+    ASSERT_NE(game.window, nullptr) << SDL_GetError();
+    // The start goes on with the window: its first request on it finds it gone.
+    game.window->setTitle("Cuvola");
+    XSync(game.display, False);
+    ADD_FAILURE() << "the window gone at the start did not end the game";
+}
+
+// Run only by AQuitSignalEndsTheWaitForAWindowNeverMapped, in a copy of this program.
+TEST(SdlGameWindowBareX, DISABLED_QuitSignalWhileTheWindowIsNotMapped)
+{
+    const char* report = std::getenv(BareXReportVariable);
+    ASSERT_NE(report, nullptr) << "run by AQuitSignalEndsTheWaitForAWindowNeverMapped";
+    FrameMaker manager(false);
+    ASSERT_TRUE(manager.start());
+    QuitSignalScope quitSignals;
+    std::thread quit([] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        ::kill(::getpid(), SIGTERM);
+    });
+    const auto started = std::chrono::steady_clock::now();
+    {
+        XGameWindow game;
+        quit.join();
+        ASSERT_NE(game.window, nullptr) << SDL_GetError();
+        for (int i = 0; i < 100 && manager.mapRequests() == 0; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        EXPECT_EQ(manager.mapRequests(), 1);
+        EXPECT_TRUE(QuitSignalScope::received());
+        // Its closing does not wait for the window either.
+        game.window->destroyWindow();
+    }
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(kMapWaitMs))
+        << "the start waited past the quit signal";
+    if (!::testing::Test::HasFailure())
+        std::ofstream(report) << "passed\n";
+}
+
+// Run only by ErrorsOnTheClosedWindowTakeNoneOfTheLogsLines, in a copy of this program: 19
+// errors logged, the window closed and gone, its errors, then a different error is the 20th line
+// and the next one's line says more follow.
+TEST(SdlGameWindowBareX, DISABLED_ErrorsAroundTheClosing)
+{
+    const char* report = std::getenv(BareXReportVariable);
+    ASSERT_NE(report, nullptr) << "run by ErrorsOnTheClosedWindowTakeNoneOfTheLogsLines";
+    std::vector<std::string> lines;
+    setDebugLogSink([&lines](const utf8string& entry) { lines.push_back(entry.bytes()); });
+    constexpr Window nowhere = 0x1fffff0;
+    constexpr Atom unmade = 0x7ffffff0;
+    Window closed = 0;
+    {
+        XGameWindow game;
+        ASSERT_NE(game.window, nullptr) << SDL_GetError();
+        settle(*game.window);
+        closed = game.id;
+        for (int i = 1; i < kMaxXErrorsLogged; ++i)
+            XMapWindow(game.display, nowhere);
+        XSync(game.display, False);
+        game.window->destroyWindow();
+        for (int i = 0; i < 5; ++i)
+            XMapWindow(game.display, closed);
+        XSync(game.display, False);
+        for (int i = 0; i < 2; ++i)
+            XFree(XGetAtomName(game.display, unmade));
+    }
+    setDebugLogSink({});
+    std::vector<std::string> expected;
+    char line[200];
+    std::snprintf(line, sizeof line, "X error %d on request 8.0 (resource 0x%lx): the game goes on", BadWindow,
+                  nowhere);
+    expected.assign(kMaxXErrorsLogged - 1, line);
+    std::snprintf(line, sizeof line,
+                  "X error %d on request 8.0 (resource 0x%lx): another program destroyed the game window as the "
+                  "game closed it; the closing goes on",
+                  BadWindow, closed);
+    expected.push_back(line);
+    std::snprintf(line, sizeof line,
+                  "X error %d on request 17.0 (resource 0x%lx) as the game closed its window: the closing goes on",
+                  BadAtom, unmade);
+    expected.push_back(line);
+    expected.push_back("More X errors follow; they are not logged");
+    EXPECT_EQ(xErrorLines(lines), expected);
     if (!::testing::Test::HasFailure())
         std::ofstream(report) << "passed\n";
 }

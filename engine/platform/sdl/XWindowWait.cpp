@@ -1,0 +1,244 @@
+// SDL's waits for a window's map and unmap, ended when the window is gone or the wait is too long;
+// Xlib and libxcb are reached through the libraries SDL loaded.
+#include "platform/sdl/XWindowWait.h"
+
+#include "platform/QuitSignals.h"
+
+#include <SDL2/SDL.h>
+#include <SDL2/SDL_syswm.h>
+#include <dlfcn.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <cstring>
+#include <mutex>
+#include <string>
+#include <thread>
+
+struct _xEvent;
+
+namespace Ovra {
+
+namespace {
+
+using WireConversion = Bool (*)(Display*, XEvent*, _xEvent*);
+
+// Xlib's own conversion of DestroyNotify, which runs first.
+WireConversion g_convertDestroyNotify = nullptr;
+// The last window whose DestroyNotify came; 0 before.
+std::atomic<unsigned long> g_goneWindow{0};
+// The window SDL waits on and the event type it waits for; 0 while it waits for nothing.
+std::atomic<unsigned long> g_waitWindow{0};
+std::atomic<int> g_waitType{0};
+
+// Turns the event into the map or unmap of the window that SDL waits for.
+void makeAwaitedEvent(XEvent& event, int type, Window window)
+{
+    const XEvent before = event;
+    std::memset(&event, 0, sizeof event);
+    event.type = type;
+    event.xany.serial = before.xany.serial;
+    event.xany.display = before.xany.display;
+    // Both kinds hold the window twice (the window the event is for, and the window itself).
+    if (type == MapNotify) {
+        event.xmap.event = window;
+        event.xmap.window = window;
+    } else {
+        event.xunmap.event = window;
+        event.xunmap.window = window;
+    }
+}
+
+// Runs inside Xlib with the display locked, for every DestroyNotify read: it may not make a
+// request. A window destroyed while SDL waits for its map or unmap never gets one; SDL gets
+// the destroy as the event it waits for.
+Bool convertDestroyNotify(Display* display, XEvent* event, _xEvent* wire)
+{
+    if (!g_convertDestroyNotify(display, event, wire))
+        return False;
+    const Window window = event->xdestroywindow.window;
+    if (window == 0)
+        return True;
+    g_goneWindow = window;
+    if (window == g_waitWindow.load())
+        makeAwaitedEvent(*event, g_waitType.load(), window);
+    return True;
+}
+
+// Called by XCheckIfEvent for each queued event; takes none.
+Bool noteQueuedDestroy(Display* /*display*/, XEvent* event, XPointer /*argument*/)
+{
+    if (event->type == DestroyNotify && event->xdestroywindow.window != 0)
+        g_goneWindow = event->xdestroywindow.window;
+    return False;
+}
+
+struct XlibCalls
+{
+    using SetWireToEvent = WireConversion (*)(Display*, int, WireConversion);
+    using CheckIfEvent = Bool (*)(Display*, XEvent*, Bool (*)(Display*, XEvent*, XPointer), XPointer);
+    using PutBackEvent = int (*)(Display*, XEvent*);
+    using DisplayName = char* (*)(Display*);
+    SetWireToEvent setWireToEvent = nullptr;
+    CheckIfEvent checkIfEvent = nullptr;
+    PutBackEvent putBackEvent = nullptr;
+    DisplayName displayName = nullptr;
+
+    bool find()
+    {
+        void* x11 = ::dlopen("libX11.so.6", RTLD_LAZY | RTLD_NOLOAD);
+        if (!x11)
+            return false;
+        setWireToEvent = reinterpret_cast<SetWireToEvent>(::dlsym(x11, "XESetWireToEvent"));
+        checkIfEvent = reinterpret_cast<CheckIfEvent>(::dlsym(x11, "XCheckIfEvent"));
+        putBackEvent = reinterpret_cast<PutBackEvent>(::dlsym(x11, "XPutBackEvent"));
+        displayName = reinterpret_cast<DisplayName>(::dlsym(x11, "XDisplayString"));
+        // The library stays loaded while SDL uses it; this reference only found it.
+        ::dlclose(x11);
+        return setWireToEvent && checkIfEvent && putBackEvent && displayName;
+    }
+};
+
+// Sends the window's creator, SDL's connection, the event it waits for, through a connection of
+// its own (libxcb's are safe to use from any thread). A window already gone takes nothing;
+// its DestroyNotify ends the wait.
+void sendAwaitedEvent(const std::string& displayName, int type, unsigned long window)
+{
+    void* xcb = ::dlopen("libxcb.so.1", RTLD_LAZY | RTLD_NOLOAD);
+    if (!xcb)
+        return;
+    using Connect = void* (*)(const char*, int*);
+    using HasError = int (*)(void*);
+    using SendEvent = unsigned (*)(void*, uint8_t, uint32_t, uint32_t, const char*);
+    using Flush = int (*)(void*);
+    using Disconnect = void (*)(void*);
+    auto connect = reinterpret_cast<Connect>(::dlsym(xcb, "xcb_connect"));
+    auto hasError = reinterpret_cast<HasError>(::dlsym(xcb, "xcb_connection_has_error"));
+    auto sendEvent = reinterpret_cast<SendEvent>(::dlsym(xcb, "xcb_send_event"));
+    auto flush = reinterpret_cast<Flush>(::dlsym(xcb, "xcb_flush"));
+    auto disconnect = reinterpret_cast<Disconnect>(::dlsym(xcb, "xcb_disconnect"));
+    if (connect && hasError && sendEvent && flush && disconnect) {
+        if (void* connection = connect(displayName.c_str(), nullptr)) {
+            if (hasError(connection) == 0) {
+                // MapNotify and UnmapNotify on the wire: code, pad, sequence, event, window, a flag.
+                struct
+                {
+                    uint8_t code;
+                    uint8_t pad;
+                    uint16_t sequence;
+                    uint32_t event;
+                    uint32_t window;
+                    uint8_t flag;
+                    uint8_t rest[19];
+                } wire{};
+                static_assert(sizeof wire == 32, "an X event is 32 bytes");
+                wire.code = static_cast<uint8_t>(type);
+                wire.event = static_cast<uint32_t>(window);
+                wire.window = static_cast<uint32_t>(window);
+                // No event mask: the event goes to the client that made the window.
+                sendEvent(connection, 0, static_cast<uint32_t>(window), 0, reinterpret_cast<const char*>(&wire));
+                flush(connection);
+            }
+            disconnect(connection);
+        }
+    }
+    // libX11 keeps the library loaded; this reference only found it.
+    ::dlclose(xcb);
+}
+
+// Watches the wait from a thread of its own while the call runs.
+class WaitBound
+{
+public:
+    WaitBound(std::string displayName, AwaitedWindowEvent awaited, unsigned long window)
+        : m_thread([this, displayName = std::move(displayName), awaited, window] {
+              run(displayName, awaited, window);
+          })
+    {}
+    ~WaitBound()
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_done = true;
+        }
+        m_changed.notify_all();
+        m_thread.join();
+    }
+    WaitBound(const WaitBound&) = delete;
+    WaitBound& operator=(const WaitBound&) = delete;
+
+private:
+    void run(const std::string& displayName, AwaitedWindowEvent awaited, unsigned long window)
+    {
+        const bool map = awaited == AwaitedWindowEvent::Map;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(map ? kMapWaitMs : kUnmapWaitMs);
+        std::unique_lock<std::mutex> lock(m_mutex);
+        while (!m_done) {
+            // A quit asked for while the window is not there yet ends the start's wait at once.
+            const bool ask = std::chrono::steady_clock::now() >= deadline || (map && QuitSignalScope::received());
+            // Sent again until the call returns: one sent as SDL begins its wait was seen missed
+            // about once in five under load.
+            if (ask) {
+                lock.unlock();
+                sendAwaitedEvent(displayName, map ? MapNotify : UnmapNotify, window);
+                lock.lock();
+                m_changed.wait_for(lock, std::chrono::milliseconds(200));
+                continue;
+            }
+            m_changed.wait_for(lock, std::chrono::milliseconds(20));
+        }
+    }
+
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    bool m_done = false;
+    std::thread m_thread;
+};
+
+} // namespace
+
+bool isXWindowKnownGone(unsigned long window)
+{
+    return window != 0 && g_goneWindow.load() == window;
+}
+
+void runWindowWait(SDL_Window* window, AwaitedWindowEvent awaited, const std::function<void()>& call)
+{
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    XlibCalls x;
+    if (!window || !SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11 ||
+        !info.info.x11.display || !x.find()) {
+        call();
+        return;
+    }
+    Display* display = info.info.x11.display;
+    const Window id = info.info.x11.window;
+    const int type = awaited == AwaitedWindowEvent::Map ? MapNotify : UnmapNotify;
+    const WireConversion before = x.setWireToEvent(display, DestroyNotify, &convertDestroyNotify);
+    // A display seen already keeps the conversion found the first time.
+    if (before != &convertDestroyNotify)
+        g_convertDestroyNotify = before;
+    // From here on a DestroyNotify read becomes the awaited event; one read before is looked for
+    // in the queue.
+    g_waitType = type;
+    g_waitWindow = id;
+    XEvent unused;
+    x.checkIfEvent(display, &unused, &noteQueuedDestroy, nullptr);
+    if (isXWindowKnownGone(id)) {
+        XEvent awaitedEvent;
+        std::memset(&awaitedEvent, 0, sizeof awaitedEvent);
+        awaitedEvent.xany.display = display;
+        makeAwaitedEvent(awaitedEvent, type, id);
+        x.putBackEvent(display, &awaitedEvent);
+    }
+    {
+        WaitBound bound(x.displayName(display), awaited, id);
+        call();
+    }
+    g_waitWindow = 0;
+}
+
+} // namespace Ovra
