@@ -2,6 +2,7 @@
 // such messages for real.
 #include "platform/sdl/XDragMessages.h"
 
+#include "platform/sdl/XDisplayWatch.h"
 #include "testing/XvfbServer.h"
 
 #include <SDL2/SDL.h>
@@ -119,7 +120,8 @@ protected:
     {
         ::setenv("DISPLAY", m_server.display.c_str(), 1);
         ::setenv("SDL_VIDEODRIVER", "x11", 1);
-        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
+        // With the game's X handlers: an error of SDL's on the message is logged, and SDL goes on.
+        if (!startWatchedVideo())
             std::_Exit(2);
         SDL_Window* window = SDL_CreateWindow("drags", 0, 0, 100, 100, SDL_WINDOW_HIDDEN);
         SDL_SysWMinfo info;

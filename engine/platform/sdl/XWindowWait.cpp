@@ -204,6 +204,26 @@ bool isXWindowKnownGone(unsigned long window)
     return window != 0 && g_goneWindow.load() == window;
 }
 
+bool isWindowViewable(SDL_Window* window)
+{
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!window || !SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11 || !info.info.x11.display)
+        return true;
+    void* x11 = ::dlopen("libX11.so.6", RTLD_LAZY | RTLD_NOLOAD);
+    if (!x11)
+        return true;
+    using GetWindowAttributes = Status (*)(Display*, Window, XWindowAttributes*);
+    auto getAttributes = reinterpret_cast<GetWindowAttributes>(::dlsym(x11, "XGetWindowAttributes"));
+    // The library stays loaded while SDL uses it; this reference only found it.
+    ::dlclose(x11);
+    XWindowAttributes attributes;
+    std::memset(&attributes, 0, sizeof attributes);
+    return !getAttributes ||
+           (getAttributes(info.info.x11.display, info.info.x11.window, &attributes) &&
+            attributes.map_state == IsViewable);
+}
+
 void runWindowWait(SDL_Window* window, AwaitedWindowEvent awaited, const std::function<void()>& call)
 {
     SDL_SysWMinfo info;

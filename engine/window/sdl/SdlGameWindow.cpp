@@ -210,6 +210,12 @@ void SdlGameWindow::checkFullscreenGranted()
     m_fullscreenAskedAt = 0;
     if (!isFullscreen() || m_borderlessFullscreen || isShownFullscreen())
         return;
+    // A window the window manager has not mapped yet (SDL's wait for it was cut short) is
+    // covered once it shows: SDL would wait for it without end to change its border.
+    if (!isWindowViewable(m_window)) {
+        m_fullscreenAskedAt = std::max<uint32_t>(SDL_GetTicks(), 1);
+        return;
+    }
     debugLog("SdlGameWindow", "full screen was not granted (no window manager?); the window covers the display");
     coverDisplay();
 }
