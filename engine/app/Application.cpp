@@ -121,8 +121,11 @@ int Application::run()
     if (m_running) {
         mainLoop();
         saveState();
-        // Nothing is left to lose: a quit asked for again need not wait for the closing.
+        // Nothing is left to lose: a quit asked for again need not wait for the closing, and
+        // the window gone under it ends nothing more.
         QuitSignalScope::endAtNextSignal();
+        if (m_window)
+            m_window->beginClosing();
     }
     shutdown();
     return m_startFailed ? 1 : 0;

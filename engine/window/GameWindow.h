@@ -67,6 +67,9 @@ public:
                     int builtForWidth, int builtForHeight);
 
     virtual void destroyWindow() = 0;
+    // The game has saved at its end and closes the window next: the window gone under it from
+    // now on is no longer a reason to end the game as on a lost display.
+    virtual void beginClosing() {}
     virtual void show() = 0;
     // Sends 517 when the state changes.
     void setMinimized(bool minimized) override;

@@ -58,6 +58,14 @@ void SdlGameWindow::destroyWindow()
     m_translator.setWindowId(0);
 }
 
+void SdlGameWindow::beginClosing()
+{
+    // The renderer lets go of its context on the window first, which another program may
+    // already have destroyed.
+    if (m_window)
+        watchGameWindow(nullptr);
+}
+
 void SdlGameWindow::show()
 {
     // SDL waits for the map, which a window destroyed before it was mapped never gets, nor

@@ -25,6 +25,7 @@ public:
     ~SdlGameWindow() override;
 
     void destroyWindow() override;
+    void beginClosing() override;
     void show() override;
     void setMinimized(bool minimized) override;
     void setTitle(const utf8string& title) override;

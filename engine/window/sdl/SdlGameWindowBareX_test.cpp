@@ -149,7 +149,8 @@ TEST(SdlGameWindowBareX, AWindowGoneWhileTheGameClosesItLeavesTheClosingInOrder)
 
 // Another program destroying the window manager's frame, with the game's window in it, as the
 // game closes its window: the window is never unmapped, and SDL waited for ever for its unmap
-// (holding the saves' lock after the save). The closing ends, saying once that the window went.
+// (holding the saves' lock after the save). The closing ends, saying once that the window went;
+// gone just before, after the save, it ends the game as a quit does, not as a lost display.
 TEST(SdlGameWindowBareX, AFrameDestroyedAsTheGameClosesItsWindowLeavesTheClosingInOrder)
 {
     runOnOwnServer("DISABLED_FrameDestroyedAsTheGameCloses");
@@ -545,11 +546,28 @@ TEST(SdlGameWindowBareX, DISABLED_FrameDestroyedAsTheGameCloses)
         XSetAfterFunction(game.display, nullptr);
         EXPECT_TRUE(g_frameDestroyer.done) << "the closing made no request";
     }
+    // The frame destroyed once the game has saved and begun its closing, before the window goes:
+    // the requests on the window by then (the renderer letting go of its context) end nothing.
+    {
+        XGameWindow game;
+        ASSERT_NE(game.window, nullptr) << SDL_GetError();
+        OtherClient other;
+        ASSERT_NE(other.display, nullptr);
+        const Window frame = frameAround(other, game.id);
+        settle(*game.window);
+        game.window->beginClosing();
+        XDestroyWindow(other.display, frame);
+        XSync(other.display, False);
+        game.window->setTitle("Cuvola");
+        XSync(game.display, False);
+        game.window->destroyWindow();
+    }
     setDebugLogSink({});
     const std::vector<std::string> about = xErrorLines(lines);
-    ASSERT_EQ(about.size(), 1u) << ::testing::PrintToString(about);
-    EXPECT_NE(about[0].find("another program destroyed the game window as the game closed it"), std::string::npos)
-        << about[0];
+    ASSERT_EQ(about.size(), 2u) << ::testing::PrintToString(about);
+    for (const std::string& line : about)
+        EXPECT_NE(line.find("another program destroyed the game window as the game closed it"), std::string::npos)
+            << line;
     if (!::testing::Test::HasFailure())
         std::ofstream(report) << "passed\n";
 }
