@@ -197,12 +197,13 @@ private:
     std::thread m_thread;
 };
 
-} // namespace
-
+// Whether the server said the window was destroyed.
 bool isXWindowKnownGone(unsigned long window)
 {
     return window != 0 && g_goneWindow.load() == window;
 }
+
+} // namespace
 
 bool isWindowViewable(SDL_Window* window)
 {

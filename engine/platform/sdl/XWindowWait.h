@@ -28,9 +28,6 @@ inline constexpr int kUnmapWaitMs = 1000;
 // then sent the event through a connection of its own. Just call() off SDL's x11 driver.
 void runWindowWait(SDL_Window* window, AwaitedWindowEvent awaited, const std::function<void()>& call);
 
-// Whether the server said the window with this X id was destroyed.
-bool isXWindowKnownGone(unsigned long window);
-
 // Whether the window shows on the screen, as the server has it; true off SDL's x11 driver. SDL
 // changing a shown window's border waits, with no bound, until the server says it is viewable.
 bool isWindowViewable(SDL_Window* window);
