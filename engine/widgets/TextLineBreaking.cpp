@@ -200,8 +200,10 @@ void FontPrefixWidths::beginRest(int from)
     if (!m_run)
         return;
     if (isBreakingSpace(codePointAt(from))) {
-        m_rest = m_run->substr(from);
-        layOut(m_rest, m_restLayout);
+        m_restBegin = m_cursorByte;
+        m_restEnd = m_cursorByte;
+        m_restCount = 0;
+        layOutRest(kRestChunk);
         return;
     }
     m_layout = &m_runLayout;
@@ -212,8 +214,22 @@ void FontPrefixWidths::beginRest(int from)
     m_shift = from < boxes.size() && m_font ? m_font->getMaxPadding() - boxes[from].left : 0.0f;
 }
 
+void FontPrefixWidths::layOutRest(int count)
+{
+    const std::string& bytes = m_run->bytes();
+    for (; m_restCount < count && m_restEnd < bytes.size(); ++m_restCount)
+        m_restEnd = nextUtf8Lead(bytes, m_restEnd);
+    m_rest = utf8string(bytes.data() + m_restBegin, m_restEnd - m_restBegin);
+    layOut(m_rest, m_restLayout);
+    m_restCut = m_restEnd < bytes.size();
+}
+
 float FontPrefixWidths::prefix(int n)
 {
+    // A box's right edge does not depend on what follows it, so a rest laid out only in part
+    // answers for its prefixes; it grows by doubling, keeping the whole cost linear.
+    if (m_layout == &m_restLayout && m_restCut && n > m_restCount)
+        layOutRest(std::max(n, 2 * m_restCount));
     const OvVector<CharBox>* boxes = m_layout ? &m_layout->boxes : nullptr;
     // The width of a prefix is the right edge of its widest box, as the font measures.
     while (m_widths.size() < n) {

@@ -44,8 +44,9 @@ public:
 // Prefix widths through a font, as Font::measureText gives them (metric 0 with the extra
 // spacing): each run is laid out once, and the rest of a run from a code point on is measured
 // from that layout moved so that its first box starts where a text's first does; only a rest
-// that starts with a space, whose box stretches back to the glyph before it, is laid out anew.
-// So wrapping a text measures it about once. Without a font every width is 0.
+// that starts with a space, whose box stretches back to the glyph before it, is laid out anew,
+// and only as far as its widths are asked for (a long text has many such rests). So wrapping a
+// text measures it about once. Without a font every width is 0.
 class FontPrefixWidths : public iPrefixWidths
 {
 public:
@@ -61,7 +62,12 @@ public:
 
 private:
     void layOut(const utf8string& run, TextLayout& layout);
+    // Lays out the first count code points of the rest begun at m_restBegin (or all it has).
+    void layOutRest(int count);
     uint32_t codePointAt(int index);
+
+    // Code points of a rest laid out at first; wider lines ask for more.
+    static constexpr int kRestChunk = 64;
 
     Font* m_font = nullptr;
     float m_spacing = 0.0f;
@@ -69,7 +75,13 @@ private:
     int m_cursorIndex = 0;
     std::size_t m_cursorByte = 0;
     TextLayout m_runLayout;
-    // A rest laid out on its own, and the layout the widths come from.
+    // A rest laid out on its own: its bytes [m_restBegin, m_restEnd) of the run, which hold
+    // m_restCount code points and are cut short of the run's end when m_restCut.
+    std::size_t m_restBegin = 0;
+    std::size_t m_restEnd = 0;
+    int m_restCount = 0;
+    bool m_restCut = false;
+    // The rest's text, and the layout the widths come from.
     utf8string m_rest;
     TextLayout m_restLayout;
     const TextLayout* m_layout = nullptr;
