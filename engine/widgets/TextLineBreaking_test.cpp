@@ -225,6 +225,9 @@ TEST(TextLineBreaking, IncrementalFontMeasureGivesTheLinesOfMeasuringEveryPrefix
         // Ideographic spaces are break places that continued lines keep at their start.
         "one\xE3\x80\x80two\xE3\x80\x80\xE3\x80\x80three four\xE3\x80\x80"
         "five",
+        // Rests that start with one are laid out in parts, growing as wider lines ask.
+        "a\xE3\x80\x80" + std::string(150, 'i') + "\xE3\x80\x80" + std::string(70, 'W') +
+            "\xE3\x80\x80tail",
     };
     for (const Setting& setting : settings) {
         font->setMaxPadding(setting.padding);
@@ -245,6 +248,25 @@ TEST(TextLineBreaking, IncrementalFontMeasureGivesTheLinesOfMeasuringEveryPrefix
             }
         }
     }
+}
+
+TEST(TextLineBreaking, WrappingALongTextLaysItOutAboutOnce)
+{
+    // Every continued line starts with an ideographic space, which is laid out anew each time.
+    std::shared_ptr<BitmapFont> font =
+        Testing::loadFontWithoutImages(std::string(OVRA_SOURCE_DIR) + "/data/fonts/sans16.xml");
+    ASSERT_TRUE(font);
+    auto counting = std::make_shared<Testing::CountingFont>(font);
+    Label label;
+    label.setFont(counting);
+    std::string text;
+    for (int i = 0; i < 5000; ++i)
+        text += "word\xE3\x80\x80";
+    const utf8string words(text);
+    counting->codePointsWalked = 0;
+    const OvVector<TextLine> lines = label.wrapWords(words, 120.0f);
+    EXPECT_GT(lines.size(), 500);
+    EXPECT_LT(counting->codePointsWalked, 20 * words.length());
 }
 
 } // namespace
