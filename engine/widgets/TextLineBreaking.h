@@ -39,6 +39,9 @@ public:
     virtual void beginRest(int from) = 0;
     // Width of the first n code points of the run, 1 <= n <= its length.
     virtual float prefix(int n) = 0;
+    // Width of the first n code points of the run followed by suffix, taken as one text,
+    // 1 <= n <= the run's length; the run stays the one begun.
+    virtual float suffixed(int n, const utf8string& suffix) = 0;
 };
 
 // Prefix widths through a font, as Font::measureText gives them (metric 0 with the extra
@@ -59,6 +62,9 @@ public:
     void begin(const utf8string& run) override;
     void beginRest(int from) override;
     float prefix(int n) override;
+    // The run's own boxes up to n, and those of the suffix laid out after the run's code point
+    // n - 1 alone, moved to where that code point's box is: so each costs the suffix, not n.
+    float suffixed(int n, const utf8string& suffix) override;
 
 private:
     void layOut(const utf8string& run, TextLayout& layout);
@@ -89,6 +95,8 @@ private:
     float m_shift = 0.0f;
     // Widths of the prefixes measured so far, from m_start.
     OvVector<float> m_widths;
+    // One code point and a suffix, laid out for suffixed.
+    TextLayout m_suffixLayout;
 };
 
 // "\n", "..." and U+2026.
