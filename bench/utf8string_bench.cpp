@@ -1,4 +1,6 @@
-// utf8string costs: code point indexing against byte indexing, and counting against the cached count.
+// utf8string costs: code point indexing against byte indexing, counting against the cached
+// count, and walking every code point of a growing text by index (quadratic) against the
+// forward iterator (linear).
 #include "core/utf8string.h"
 
 #include <benchmark/benchmark.h>
@@ -73,5 +75,42 @@ void lengthCached(benchmark::State& state)
     }
 }
 BENCHMARK(lengthCached);
+
+// The first n code points of a text cycling through 1- to 4-byte characters.
+utf8string cyclingText(int n)
+{
+    const char* const pieces[] = {"a", "\xC3\xA9", "\xE2\x82\xAC", "\xF0\x9D\x84\x9E"};
+    std::string bytes;
+    for (int i = 0; i < n; ++i)
+        bytes += pieces[i % 4];
+    return utf8string(bytes);
+}
+
+void walkByIndex(benchmark::State& state)
+{
+    const utf8string text = cyclingText(static_cast<int>(state.range(0)));
+    for (auto _ : state) {
+        uint32_t sum = 0;
+        const int count = text.length();
+        for (int i = 0; i < count; ++i)
+            sum += text.at(i);
+        benchmark::DoNotOptimize(sum);
+    }
+    state.SetComplexityN(state.range(0));
+}
+BENCHMARK(walkByIndex)->RangeMultiplier(4)->Range(1 << 10, 1 << 14)->Complexity();
+
+void walkByIterator(benchmark::State& state)
+{
+    const utf8string text = cyclingText(static_cast<int>(state.range(0)));
+    for (auto _ : state) {
+        uint32_t sum = 0;
+        for (const uint32_t cp : text.codePoints())
+            sum += cp;
+        benchmark::DoNotOptimize(sum);
+    }
+    state.SetComplexityN(state.range(0));
+}
+BENCHMARK(walkByIterator)->RangeMultiplier(4)->Range(1 << 10, 1 << 20)->Complexity();
 
 } // namespace

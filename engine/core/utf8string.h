@@ -3,6 +3,7 @@
 #pragma once
 
 #include "core/OvVector.h"
+#include "core/Utf8.h"
 
 #include <compare>
 #include <cstddef>
@@ -16,6 +17,42 @@ namespace Ovra {
 class utf8string
 {
 public:
+    // Walks the code points in order, each as at() answers it, in one pass over the bytes:
+    // loops over a text that may be long use this rather than at(i), which counts from the
+    // start every time.
+    class CodePointIterator
+    {
+    public:
+        CodePointIterator(const std::string& bytes, std::size_t offset) : m_bytes(&bytes), m_offset(offset)
+        {
+            // Stray continuation bytes ahead of the first lead byte start no code point.
+            while (m_offset < m_bytes->size() && isUtf8Continuation((*m_bytes)[m_offset]))
+                ++m_offset;
+        }
+        uint32_t operator*() const { return decodeUtf8(*m_bytes, m_offset); }
+        CodePointIterator& operator++()
+        {
+            m_offset = nextUtf8Lead(*m_bytes, m_offset);
+            return *this;
+        }
+        // Where the code point starts; byteLength() at the end.
+        int byteOffset() const { return static_cast<int>(m_offset); }
+        bool operator==(const CodePointIterator& other) const { return m_offset == other.m_offset; }
+        bool operator!=(const CodePointIterator& other) const { return m_offset != other.m_offset; }
+
+    private:
+        const std::string* m_bytes;
+        std::size_t m_offset;
+    };
+
+    struct CodePointRange
+    {
+        CodePointIterator first;
+        CodePointIterator last;
+        CodePointIterator begin() const { return first; }
+        CodePointIterator end() const { return last; }
+    };
+
     utf8string() = default;
     // A null pointer gives the empty string.
     utf8string(const char* text);
@@ -48,8 +85,13 @@ public:
 
     // Decodes the sequence whose lead byte is at byteOffset; 0 when the offset is out of range.
     uint32_t codePointAt(int byteOffset) const;
-    // Code point number n; 0 when out of range.
+    // Code point number n; 0 when out of range. Counts from the start: see codePoints().
     uint32_t at(int n) const;
+    // The code points in order, for a range-for; the text must outlive the walk.
+    CodePointRange codePoints() const
+    {
+        return {CodePointIterator(m_bytes, 0), CodePointIterator(m_bytes, m_bytes.size())};
+    }
     // 1 to 4 bytes; empty above U+1FFFFF. Surrogates are encoded like any other value.
     static utf8string encodeCodePoint(uint32_t cp);
     utf8string& appendCodePoint(uint32_t cp);

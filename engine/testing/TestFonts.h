@@ -95,4 +95,54 @@ inline std::shared_ptr<BitmapFont> loadFontWithoutImages(const std::string& path
     return font;
 }
 
+// A font that answers as the one it wraps and counts the work asked of it: the glyph
+// questions and the code points laid out or measured, so a test can tell one pass over a text
+// from one per character.
+class CountingFont : public Font
+{
+public:
+    explicit CountingFont(std::shared_ptr<Font> font) : m_font(std::move(font)) {}
+
+    void draw(Graphics& g, const LayerQuads& quads, const OvVector<Color>* colors) override
+    {
+        m_font->draw(g, quads, colors);
+    }
+    void layoutText(const utf8string& text, TextLayout& layout, float extraSpacing, int first, int count) override
+    {
+        codePointsWalked += text.length();
+        m_font->layoutText(text, layout, extraSpacing, first, count);
+    }
+    void buildQuads(LayerQuads& quads, const OvVector<TextLine>& lines, float extraSpacing) override
+    {
+        m_font->buildQuads(quads, lines, extraSpacing);
+    }
+    float measureText(const utf8string& text, float extraSpacing, int metric, int first, int count) override
+    {
+        codePointsWalked += text.length();
+        return m_font->measureText(text, extraSpacing, metric, first, count);
+    }
+    bool hasGlyph(uint32_t codePoint) const override
+    {
+        ++glyphQuestions;
+        return m_font->hasGlyph(codePoint);
+    }
+    bool getToggle() const override { return m_font->getToggle(); }
+    void setToggle(bool on) override { m_font->setToggle(on); }
+    bool getSecondToggle() const override { return m_font->getSecondToggle(); }
+    float getGlyphHeight() const override { return m_font->getGlyphHeight(); }
+    float getBaseline() const override { return m_font->getBaseline(); }
+    float getCharSpacing() const override { return m_font->getCharSpacing(); }
+    float getLineHeight() const override { return m_font->getLineHeight(); }
+    Color getTextColor() const override { return m_font->getTextColor(); }
+    bool isImageMissing() const override { return m_font->isImageMissing(); }
+    int getLayerCount() const override { return m_font->getLayerCount(); }
+    float getMaxPadding() const override { return m_font->getMaxPadding(); }
+
+    mutable int64_t glyphQuestions = 0;
+    int64_t codePointsWalked = 0;
+
+private:
+    std::shared_ptr<Font> m_font;
+};
+
 } // namespace Ovra::Testing

@@ -18,9 +18,11 @@
 #include "render/Image.h"
 #include "scene/SceneHost.h"
 #include "widgets/Label.h"
+#include "widgets/TextLineBreaking.h"
 #include "window/GameWindow.h"
 
 #include <algorithm>
+#include <vector>
 
 namespace Ovra {
 
@@ -153,13 +155,37 @@ bool LabelInput::isCharAccepted(uint32_t codePoint) const
 utf8string LabelInput::filterText(const utf8string& text) const
 {
     utf8string kept;
-    const int count = text.length();
-    for (int i = 0; i < count; ++i) {
-        const uint32_t codePoint = text.at(i);
-        if (isCharAccepted(codePoint))
-            kept.appendCodePoint(codePoint);
-    }
+    filterInto(text, -1, kept);
     return kept;
+}
+
+bool LabelInput::filterInto(const utf8string& text, int limit, utf8string& kept) const
+{
+    // The same rule as isCharAccepted, with the font fetched once and the answers for the
+    // code points met last remembered: a pasted text repeats few of them many times.
+    const std::shared_ptr<Font> font = m_label ? m_label->getFont() : nullptr;
+    struct Answer
+    {
+        uint32_t codePoint = UINT32_MAX;
+        bool accepted = false;
+    };
+    Answer answers[64];
+    int count = 0;
+    for (const uint32_t codePoint : text.codePoints()) {
+        Answer& answer = answers[codePoint % 64];
+        if (answer.codePoint != codePoint) {
+            answer.codePoint = codePoint;
+            answer.accepted = (m_filter.empty() || m_filter.containsCodePoint(codePoint)) &&
+                              (!font || font->hasGlyph(codePoint));
+        }
+        if (!answer.accepted)
+            continue;
+        if (limit >= 0 && count == limit)
+            return false;
+        kept.appendCodePoint(codePoint);
+        ++count;
+    }
+    return true;
 }
 
 utf8string LabelInput::getShownText() const
@@ -187,11 +213,15 @@ void LabelInput::setText(const utf8string& text)
         for (int i = 0; i < count; ++i)
             shown += m_passwordMask;
     }
-    if (m_maxWidth > 0) {
+    if (m_maxWidth > 0 && !shown.empty()) {
+        // The longest prefix that fits, one mask (or character) at a time from the end; a
+        // prefix is never wider than a longer one, so it is found in one walk of the widths.
         const int maskLength = m_password ? std::max(m_passwordMask.length(), 1) : 1;
-        while (!shown.empty() && measureWidth(shown) > static_cast<float>(m_maxWidth)) {
-            shown.erase(shown.length() - maskLength, maskLength);
-            kept.erase(kept.length() - 1, 1);
+        const int fitting = fittingLength(shown);
+        if (fitting < shown.length()) {
+            const int keep = fitting / maskLength;
+            shown = shown.substr(0, keep * maskLength);
+            kept = kept.substr(0, keep);
         }
     }
     if (m_label)
@@ -212,7 +242,6 @@ void LabelInput::setText(const utf8string& text)
 void LabelInput::insertText(const utf8string& text)
 {
     utf8string result = m_text;
-    const utf8string inserted = filterText(text);
     int at = m_caret;
     if (m_selStart < m_selEnd) {
         const int length = result.length();
@@ -221,6 +250,14 @@ void LabelInput::insertText(const utf8string& text)
         result.erase(start, end - start);
         at = m_selStart;
     }
+    // A result past maxLength is refused whole, so a long paste is filtered only until it is
+    // known to be too long, however much of it follows.
+    utf8string inserted;
+    const int room = m_maxLength > 0 ? m_maxLength - result.length() : -1;
+    if (m_maxLength > 0 && (room < 0 || !filterInto(text, room, inserted)))
+        return;
+    if (m_maxLength <= 0)
+        inserted = filterText(text);
     if (at < result.length()) {
         const int place = std::max(at, 0);
         result = result.substr(0, place) + inserted + result.substr(place);
@@ -319,16 +356,60 @@ int LabelInput::indexAtPoint(float x, float y) const
     if (at <= 0.0f)
         return 0;
     const int length = m_text.length();
+    const std::vector<float> offsets = caretOffsets(Font::MetricAdvance);
     for (int i = 0; i <= length; ++i) {
-        const float offset = caretOffset(i, Font::MetricAdvance);
+        const float offset = offsets[static_cast<std::size_t>(i)];
         if (offset <= at)
             continue;
         if (i == 0)
             return 0;
-        const float before = caretOffset(i - 1, Font::MetricAdvance);
+        const float before = offsets[static_cast<std::size_t>(i - 1)];
         return at - before < offset - at ? i - 1 : i;
     }
     return length;
+}
+
+std::vector<float> LabelInput::caretOffsets(int metric) const
+{
+    const int length = m_text.length();
+    std::vector<float> offsets(static_cast<std::size_t>(length) + 1, 0.0f);
+    const std::shared_ptr<Font> font = m_label ? m_label->getFont() : nullptr;
+    if (!font)
+        return offsets;
+    // One layout of the shown text: the measure of a prefix is the largest extent of its
+    // boxes, which are those of the whole text.
+    const utf8string shown = getShownText();
+    TextLayout layout;
+    font->layoutText(shown, layout, m_label->getCharSpacing(), 0, -1);
+    const int64_t step = m_password && !m_text.empty() ? std::max(m_passwordMask.length(), 1) : 1;
+    const float none = metric == Font::MetricAdvance && !shown.empty() ? font->getMaxPadding() : 0.0f;
+    float widest = 0.0f;
+    int measured = 0;
+    for (int i = 0; i <= length; ++i) {
+        const int count = static_cast<int>(std::min<int64_t>(step * i, layout.boxes.size()));
+        for (; measured < count; ++measured) {
+            const CharBox& box = layout.boxes[measured];
+            widest = std::max(widest, metric == Font::MetricRight     ? box.right
+                                      : metric == Font::MetricAdvance ? box.advance
+                                                                      : box.trimmedRight);
+        }
+        offsets[static_cast<std::size_t>(i)] = count == 0 ? none : widest;
+    }
+    return offsets;
+}
+
+int LabelInput::fittingLength(const utf8string& shown) const
+{
+    const int length = shown.length();
+    const std::shared_ptr<Font> font = m_label ? m_label->getFont() : nullptr;
+    if (!font)
+        return length;
+    FontPrefixWidths widths(font.get(), m_label->getCharSpacing());
+    widths.begin(shown);
+    int fitting = 0;
+    while (fitting < length && widths.prefix(fitting + 1) <= static_cast<float>(m_maxWidth))
+        ++fitting;
+    return fitting;
 }
 
 void LabelInput::selectWordAt(int index)

@@ -12,6 +12,7 @@
 #include "window/CursorRequest.h"
 
 #include <memory>
+#include <vector>
 
 namespace Ovra {
 
@@ -107,6 +108,8 @@ public:
     utf8string filterText(const utf8string& text) const;
     // The font's measure of the first index characters of the shown string; 0 without font.
     float caretOffset(int index, int metric) const;
+    // caretOffset of every index from 0 to the length, from one layout of the shown string.
+    std::vector<float> caretOffsets(int metric) const;
     // The caret sprite follows the caret and is moved in front of the other children.
     void updateCaretPosition();
     // The text index nearest to a screen point.
@@ -161,6 +164,11 @@ private:
     void selectWordAt(int index);
     // The font's width of a string as the label lays it out (metric 0); 0 without font.
     float measureWidth(const utf8string& text) const;
+    // Appends the accepted code points of text to kept, in order; false, with the rest not
+    // looked at, as soon as more than limit would be kept (limit < 0: no limit).
+    bool filterInto(const utf8string& text, int limit, utf8string& kept) const;
+    // How many code points of the shown string from its start are within maxWidth.
+    int fittingLength(const utf8string& shown) const;
 
     utf8string m_text;
     utf8string m_filter;

@@ -190,6 +190,118 @@ TEST_F(LabelInputTest, APastePastTheLimitIsRefusedWhole)
     EXPECT_EQ(changes(), before + 1);
 }
 
+// n code points cycling through the letters a to z.
+std::string letters(int n)
+{
+    std::string text(static_cast<std::size_t>(n), 'a');
+    for (int i = 0; i < n; ++i)
+        text[static_cast<std::size_t>(i)] = static_cast<char>('a' + i % 26);
+    return text;
+}
+
+TEST_F(LabelInputTest, APasteIsTakenOrRefusedWholeByTheNameLengthWhateverItsSize)
+{
+    // The name field's limit: what is kept of a paste counts, filtered out characters do not.
+    struct Case
+    {
+        const char* keys;
+        std::string start;
+        int selectFrom;
+        int selectTo;
+        std::string paste;
+        std::string text;
+    };
+    const std::string twenty = letters(20);
+    const std::string digits21 = "1a2b3c4d5e6f7g8h9i0j1k2l3m4n5o6p7q8r9s0t1";
+    const Case cases[] = {
+        {"", "", 0, 0, twenty, twenty},
+        {"", "", 0, 0, letters(21), ""},
+        {"", "abc", 3, 3, letters(17), "abc" + letters(17)},
+        {"", "abc", 3, 3, letters(18), "abc"},
+        // A selection makes room for what replaces it.
+        {"", twenty, 5, 10, "vwxyz", "abcdevwxyzklmnopqrst"},
+        {"", twenty, 5, 10, "uvwxyz", twenty},
+        {"filter = '0123456789',", "", 0, 0, digits21.substr(0, 39), "12345678901234567890"},
+        {"filter = '0123456789',", "", 0, 0, digits21, ""},
+        // A text set longer than the limit takes nothing more, not even nothing.
+        {"", letters(25), 25, 25, "", letters(25)},
+        {"filter = 'abcdefghijklmnopqrstuvwxy',", letters(25), 25, 25, "zzz", letters(25)},
+        {"", "", 0, 0, letters(1000000), ""},
+        {"", "", 0, 0, std::string(1000000, '\x01') + "ab", "ab"},
+    };
+    for (const Case& c : cases) {
+        LabelInput* field = makeField(c.keys + std::string(" maxLength = '20', focused = true"));
+        field->setText(c.start);
+        field->moveCaret(c.selectFrom, false, true);
+        field->moveCaret(c.selectTo, true, false);
+        const int before = changes();
+        m_platform->setClipboardBytes(c.paste);
+        ctrl('V');
+        const bool taken = c.text != c.start;
+        EXPECT_EQ(field->getText(), c.text) << c.paste.size() << " after " << c.start;
+        EXPECT_EQ(changes(), before + (taken ? 1 : 0)) << c.paste.size() << " after " << c.start;
+        if (!taken) {
+            EXPECT_EQ(field->getSelectionStart(), c.selectFrom) << "a refused paste leaves the selection";
+            EXPECT_EQ(field->getSelectionEnd(), c.selectTo);
+        }
+    }
+}
+
+TEST_F(LabelInputTest, ALongPasteIsReadOnlyUntilItIsKnownToBeTooLong)
+{
+    auto counting = std::make_shared<Testing::CountingFont>(font);
+    LabelInput* field = makeField("maxLength = '20', focused = true");
+    field->getLabel()->setFont(counting);
+    // Every character has a glyph and asks once; then the paste is known to be too long.
+    m_platform->setClipboardBytes(letters(100000));
+    ctrl('V');
+    EXPECT_EQ(field->getText(), "");
+    EXPECT_LE(counting->glyphQuestions, 26);
+    EXPECT_LE(counting->codePointsWalked, 100) << "nothing long is measured";
+}
+
+TEST_F(LabelInputTest, TextWiderThanMaxWidthKeepsTheLongestPrefixThatFitsMaskedOrNot)
+{
+    // Every character and mask character is 10 wide; a mask of several characters is cut off
+    // whole with its character.
+    struct Case
+    {
+        const char* keys;
+        std::string text;
+        std::string kept;
+        std::string shown;
+    };
+    const Case cases[] = {
+        {"maxWidth = 45", "abcdefgh", "abcd", "abcd"},
+        {"maxWidth = 5", "abcdefgh", "", ""},
+        {"maxWidth = 45", letters(200000), "abcd", "abcd"},
+        {"maxWidth = 45, password = true, passwordMask = '**'", "abcdefgh", "ab", "****"},
+        {"maxWidth = 45, password = true, passwordMask = '***'", "abcdefgh", "a", "***"},
+        {"maxWidth = 45, password = true, passwordMask = '***'", letters(200000), "a", "***"},
+        {"maxWidth = 45, password = true, passwordMask = ''", "abcdefgh", "abcdefgh", ""},
+    };
+    for (const Case& c : cases) {
+        LabelInput* field = makeField(c.keys);
+        field->setText(c.text);
+        EXPECT_EQ(field->getText(), c.kept) << c.keys << " " << c.text.size();
+        EXPECT_EQ(field->getLabel()->getText(), c.shown) << c.keys << " " << c.text.size();
+    }
+}
+
+TEST_F(LabelInputTest, AClickFindsTheNearestCaretPlaceOfTheMaskedText)
+{
+    LabelInput* field = makeField("password = true, passwordMask = '**', text = 'abcd'");
+    // Each character shows 20 wide; the places are at 0, 20, 40, 60 and 80 from the text's start.
+    struct Case
+    {
+        float x;
+        int index;
+    };
+    const Case cases[] = {{-5.0f, 0}, {5.0f, 0}, {25.0f, 1}, {30.0f, 2}, {35.0f, 2}, {79.0f, 4}, {500.0f, 4}};
+    for (const Case& c : cases)
+        EXPECT_EQ(field->indexAtPoint(100.0f + c.x, 105.0f), c.index) << c.x;
+}
+
 TEST_F(LabelInputTest, TextWiderThanMaxWidthIsCutWithOneChangeAndTypingPastItIsRefused)
 {
     LabelInput* field = makeField("maxWidth = 45, focused = true");

@@ -14,6 +14,7 @@
 #include <limits>
 #include <memory>
 #include <string_view>
+#include <vector>
 
 namespace Ovra {
 
@@ -142,9 +143,10 @@ private:
     float m_nextLineHeight = 0.0f;
     float m_lineRight = 0.0f;
     RunList m_currentLine;
-    // The markup as the layout reads it: escapes lose their backslash here, not in m_markup,
-    // so laying the same markup out again reads it the same way.
+    // The markup as the layout reads it, and the offsets of the backslashes of the escaped
+    // brackets in the pending run, which its text leaves out.
     std::string m_scan;
+    std::vector<std::size_t> m_escapes;
     // Lines finished without a width limit, aligned once the widest of them is known.
     OvVector<FinishedLine> m_unaligned;
 };

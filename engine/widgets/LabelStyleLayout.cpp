@@ -41,6 +41,7 @@ void LabelStyle::layout()
     m_currentLine = RunList();
     m_unaligned.clear();
     m_scan = m_markup.bytes();
+    m_escapes.clear();
 
     while (m_cursor < m_scan.size()) {
         const uint32_t c = decodeUtf8(m_scan, m_cursor);
@@ -58,10 +59,11 @@ void LabelStyle::layout()
         } else if (c == '[') {
             if (m_cursor > 0 && m_scan[m_cursor - 1] == '\\') {
                 // An escaped bracket is text of the pending run; so is the code point after it,
-                // which is not examined.
-                m_scan.erase(m_cursor - 1, 1);
-                m_runStart = std::min(m_runStart, m_cursor - 1);
-                next = m_cursor < m_scan.size() ? nextUtf8Lead(m_scan, m_cursor) : m_cursor;
+                // which is not examined. The backslash is left out when the run is cut, not
+                // erased here, which would move the rest of a long markup once per escape.
+                m_escapes.push_back(m_cursor - 1);
+                const std::size_t after = m_cursor + 1;
+                next = after < m_scan.size() ? nextUtf8Lead(m_scan, after) : after;
             } else {
                 flushRun();
                 // The tag runs to the first "]" without a backslash before it, or to the end.
@@ -105,7 +107,17 @@ void LabelStyle::flushRun()
         // Coloured while it is still empty, so its text is laid out once.
         if (!m_colorStack.empty())
             run->setLayerColor(m_colorStack.back().color, m_colorStack.back().layer);
-        run->setText(utf8string(m_scan.data() + m_runStart, end - m_runStart));
+        std::string text;
+        text.reserve(end - m_runStart);
+        std::size_t from = m_runStart;
+        for (const std::size_t escape : m_escapes) {
+            if (escape < from || escape >= end)
+                continue;
+            text.append(m_scan, from, escape - from);
+            from = escape + 1;
+        }
+        text.append(m_scan, from, end - from);
+        run->setText(utf8string(std::move(text)));
         float width = run->getWidth();
         // A run without a font reads its spacing as -1 ("the font's"): it takes no height.
         const float spacing = std::max(run->getLineSpacing(), 0.0f);
@@ -137,6 +149,7 @@ void LabelStyle::flushRun()
     }
     // The code point that ended the run (space, line break or "[") is no part of the next.
     m_runStart = m_cursor + 1;
+    m_escapes.clear();
 }
 
 void LabelStyle::wrapRun(Label& run, float width, float spacing)

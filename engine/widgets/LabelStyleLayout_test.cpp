@@ -69,6 +69,10 @@ TEST_F(LabelStyleLayoutTest, RunsSpacesAndMarkupWithoutALimit)
         // An escaped bracket and what follows it are text; so is the code point right after it.
         {"\\[b] c", "[b]@0,0 c@40,0"},
         {"a\\[ b", "a[ b@0,0"},
+        {"\\[\\[x y", "[[x@0,0 y@40,0"},
+        {"a\\[b\\[c]\\[ d", "a[b[c][ d@0,0"},
+        {"\\\\[b]c", "\\[b]c@0,0"},
+        {"x \\[", "x@0,0 [@20,0"},
         {"a]b", "a]b@0,0"},
         // Unknown tags, tags without attributes and unknown values change nothing.
         {"a[bogus=1]b", "a@0,0 b@10,0"},

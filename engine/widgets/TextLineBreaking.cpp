@@ -133,24 +133,21 @@ void truncatePiece(const utf8string& piece, float maxWidth, const utf8string& el
         lines.pushBack(lineOf(piece, length == 0 ? 0.0f : widths.prefix(length)));
         return;
     }
-    utf8string best;
+    int best = 0;
     float bestWidth = 0.0f;
-    utf8string candidate;
     for (int i = 1; i <= length; ++i) {
         // The kept part never ends in a space: the space goes with the next word's first
         // character, or the whole piece is kept when only spaces follow.
         while (i <= length && isBreakingSpace(points[i - 1]))
             ++i;
-        candidate = points.slice(0, std::min(i, length));
-        candidate += ellipsis;
-        widths.begin(candidate);
-        const int candidateLength = candidate.length();
-        if (!fits(widths, candidateLength, maxWidth))
+        const int kept = std::min(i, length);
+        const float width = widths.suffixed(kept, ellipsis);
+        if (!(width <= maxWidth))
             break;
-        best = candidate;
-        bestWidth = widths.prefix(candidateLength);
+        best = kept;
+        bestWidth = width;
     }
-    lines.pushBack(lineOf(std::move(best), bestWidth));
+    lines.pushBack(lineOf(best > 0 ? points.slice(0, best) + ellipsis : utf8string(), bestWidth));
 }
 
 } // namespace
@@ -200,8 +197,10 @@ void FontPrefixWidths::beginRest(int from)
     if (!m_run)
         return;
     if (isBreakingSpace(codePointAt(from))) {
-        m_rest = m_run->substr(from);
-        layOut(m_rest, m_restLayout);
+        m_restBegin = m_cursorByte;
+        m_restEnd = m_cursorByte;
+        m_restCount = 0;
+        layOutRest(kRestChunk);
         return;
     }
     m_layout = &m_runLayout;
@@ -212,8 +211,22 @@ void FontPrefixWidths::beginRest(int from)
     m_shift = from < boxes.size() && m_font ? m_font->getMaxPadding() - boxes[from].left : 0.0f;
 }
 
+void FontPrefixWidths::layOutRest(int count)
+{
+    const std::string& bytes = m_run->bytes();
+    for (; m_restCount < count && m_restEnd < bytes.size(); ++m_restCount)
+        m_restEnd = nextUtf8Lead(bytes, m_restEnd);
+    m_rest = utf8string(bytes.data() + m_restBegin, m_restEnd - m_restBegin);
+    layOut(m_rest, m_restLayout);
+    m_restCut = m_restEnd < bytes.size();
+}
+
 float FontPrefixWidths::prefix(int n)
 {
+    // A box's right edge does not depend on what follows it, so a rest laid out only in part
+    // answers for its prefixes; it grows by doubling, keeping the whole cost linear.
+    if (m_layout == &m_restLayout && m_restCut && n > m_restCount)
+        layOutRest(std::max(n, 2 * m_restCount));
     const OvVector<CharBox>* boxes = m_layout ? &m_layout->boxes : nullptr;
     // The width of a prefix is the right edge of its widest box, as the font measures.
     while (m_widths.size() < n) {
@@ -223,6 +236,26 @@ float FontPrefixWidths::prefix(int n)
         m_widths.pushBack(std::max(previous, right));
     }
     return n > 0 ? m_widths[n - 1] : 0.0f;
+}
+
+float FontPrefixWidths::suffixed(int n, const utf8string& suffix)
+{
+    const float own = prefix(n);
+    if (!m_font || !m_run || m_layout != &m_runLayout || n < 1 || n > m_runLayout.boxes.size())
+        return own;
+    utf8string last = utf8string::encodeCodePoint(codePointAt(n - 1));
+    last += suffix;
+    m_suffixLayout.boxes.clear();
+    m_font->layoutText(last, m_suffixLayout, m_spacing, 0, -1);
+    const OvVector<CharBox>& boxes = m_suffixLayout.boxes;
+    if (boxes.size() < 1)
+        return own;
+    // The suffix's pen starts after the run's code point n - 1 as it would in the whole text.
+    const float shift = n == 1 ? 0.0f : m_runLayout.boxes[n - 1].left - boxes[0].left;
+    float widest = n == 1 ? boxes[0].right : own;
+    for (int k = 1; k < boxes.size(); ++k)
+        widest = std::max(widest, boxes[k].right + shift);
+    return std::max(widest, own);
 }
 
 const utf8string& lineBreakText()

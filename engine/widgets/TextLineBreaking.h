@@ -39,13 +39,17 @@ public:
     virtual void beginRest(int from) = 0;
     // Width of the first n code points of the run, 1 <= n <= its length.
     virtual float prefix(int n) = 0;
+    // Width of the first n code points of the run followed by suffix, taken as one text,
+    // 1 <= n <= the run's length; the run stays the one begun.
+    virtual float suffixed(int n, const utf8string& suffix) = 0;
 };
 
 // Prefix widths through a font, as Font::measureText gives them (metric 0 with the extra
 // spacing): each run is laid out once, and the rest of a run from a code point on is measured
 // from that layout moved so that its first box starts where a text's first does; only a rest
-// that starts with a space, whose box stretches back to the glyph before it, is laid out anew.
-// So wrapping a text measures it about once. Without a font every width is 0.
+// that starts with a space, whose box stretches back to the glyph before it, is laid out anew,
+// and only as far as its widths are asked for (a long text has many such rests). So wrapping a
+// text measures it about once. Without a font every width is 0.
 class FontPrefixWidths : public iPrefixWidths
 {
 public:
@@ -58,10 +62,18 @@ public:
     void begin(const utf8string& run) override;
     void beginRest(int from) override;
     float prefix(int n) override;
+    // The run's own boxes up to n, and those of the suffix laid out after the run's code point
+    // n - 1 alone, moved to where that code point's box is: so each costs the suffix, not n.
+    float suffixed(int n, const utf8string& suffix) override;
 
 private:
     void layOut(const utf8string& run, TextLayout& layout);
+    // Lays out the first count code points of the rest begun at m_restBegin (or all it has).
+    void layOutRest(int count);
     uint32_t codePointAt(int index);
+
+    // Code points of a rest laid out at first; wider lines ask for more.
+    static constexpr int kRestChunk = 64;
 
     Font* m_font = nullptr;
     float m_spacing = 0.0f;
@@ -69,7 +81,13 @@ private:
     int m_cursorIndex = 0;
     std::size_t m_cursorByte = 0;
     TextLayout m_runLayout;
-    // A rest laid out on its own, and the layout the widths come from.
+    // A rest laid out on its own: its bytes [m_restBegin, m_restEnd) of the run, which hold
+    // m_restCount code points and are cut short of the run's end when m_restCut.
+    std::size_t m_restBegin = 0;
+    std::size_t m_restEnd = 0;
+    int m_restCount = 0;
+    bool m_restCut = false;
+    // The rest's text, and the layout the widths come from.
     utf8string m_rest;
     TextLayout m_restLayout;
     const TextLayout* m_layout = nullptr;
@@ -77,6 +95,8 @@ private:
     float m_shift = 0.0f;
     // Widths of the prefixes measured so far, from m_start.
     OvVector<float> m_widths;
+    // One code point and a suffix, laid out for suffixed.
+    TextLayout m_suffixLayout;
 };
 
 // "\n", "..." and U+2026.

@@ -21,6 +21,7 @@ public:
     void begin(const utf8string&) override {}
     void beginRest(int) override {}
     float prefix(int n) override { return static_cast<float>(n); }
+    float suffixed(int n, const utf8string& suffix) override { return static_cast<float>(n + suffix.length()); }
 };
 
 // What the text asks for: each prefix measured anew by the font.
@@ -37,6 +38,10 @@ public:
     float prefix(int n) override
     {
         return m_font.measureText(*m_measured, m_spacing, Font::MetricRight, 0, n);
+    }
+    float suffixed(int n, const utf8string& suffix) override
+    {
+        return m_font.measureText(m_measured->substr(0, n) + suffix, m_spacing, Font::MetricRight, 0, -1);
     }
 
 private:
@@ -225,6 +230,9 @@ TEST(TextLineBreaking, IncrementalFontMeasureGivesTheLinesOfMeasuringEveryPrefix
         // Ideographic spaces are break places that continued lines keep at their start.
         "one\xE3\x80\x80two\xE3\x80\x80\xE3\x80\x80three four\xE3\x80\x80"
         "five",
+        // Rests that start with one are laid out in parts, growing as wider lines ask.
+        "a\xE3\x80\x80" + std::string(150, 'i') + "\xE3\x80\x80" + std::string(70, 'W') +
+            "\xE3\x80\x80tail",
     };
     for (const Setting& setting : settings) {
         font->setMaxPadding(setting.padding);
@@ -245,6 +253,38 @@ TEST(TextLineBreaking, IncrementalFontMeasureGivesTheLinesOfMeasuringEveryPrefix
             }
         }
     }
+}
+
+TEST(TextLineBreaking, WrappingOrTruncatingALongTextLaysItOutAboutOnce)
+{
+    // Every continued line starts with an ideographic space, which is laid out anew each time.
+    std::shared_ptr<BitmapFont> font =
+        Testing::loadFontWithoutImages(std::string(OVRA_SOURCE_DIR) + "/data/fonts/sans16.xml");
+    ASSERT_TRUE(font);
+    auto counting = std::make_shared<Testing::CountingFont>(font);
+    Label label;
+    label.setFont(counting);
+    std::string text;
+    for (int i = 0; i < 5000; ++i)
+        text += "word\xE3\x80\x80";
+    const utf8string words(text);
+    counting->codePointsWalked = 0;
+    const OvVector<TextLine> lines = label.wrapWords(words, 120.0f);
+    EXPECT_GT(lines.size(), 500);
+    EXPECT_LT(counting->codePointsWalked, 20 * words.length());
+
+    // Characters without a glyph take no room: every prefix of a long line of them fits, and
+    // each is tried with the ellipsis after it.
+    std::string unknown;
+    for (int i = 0; i < 20000; ++i)
+        unknown += "\xE4\xB8\xAD";
+    const utf8string wide(unknown + "WWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWW");
+    counting->codePointsWalked = 0;
+    const OvVector<TextLine> cut = label.truncateLines(wide, 120.0f, dotsEllipsis());
+    ASSERT_EQ(cut.size(), 1);
+    EXPECT_TRUE(cut[0].text.endsWith(dotsEllipsis()));
+    EXPECT_GE(cut[0].text.length(), 20000);
+    EXPECT_LT(counting->codePointsWalked, 20 * wide.length());
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "core/DebugLog.h"
 #include "platform/SystemServices.h"
 #include "platform/sdl/SdlKeys.h"
+#include "platform/sdl/XClipboardOwner.h"
 #include "platform/sdl/XDisplayWatch.h"
 
 #include <SDL2/SDL.h>
@@ -18,6 +19,10 @@ namespace {
 
 // Answer of a box closed without a button.
 constexpr int kClosed = -1;
+
+// A clipboard owner that answers at all answers a request for its types at once; SDL's own
+// wait for the text is a second.
+constexpr int kClipboardOwnerTimeoutMs = 500;
 
 // Message boxes show plain line feeds.
 std::string displayText(const utf8string& text)
@@ -128,8 +133,11 @@ int SdlPlatformServices::showAssertionDialog(const AssertionReport& report)
 
 std::optional<std::string> SdlPlatformServices::getClipboardBytes()
 {
-    if (!SDL_HasClipboardText())
+    if (!x11ClipboardOwnerAnswers(kClipboardOwnerTimeoutMs)) {
+        debugLog("Clipboard", "its owner did not answer; nothing is pasted and the clipboard stays with it");
         return std::nullopt;
+    }
+    // No SDL_HasClipboardText first: under X it fetches the whole text as well.
     char* text = SDL_GetClipboardText();
     if (!text)
         return std::nullopt;
@@ -146,6 +154,7 @@ bool SdlPlatformServices::setClipboardText(const utf8string& text)
         debugLog("Clipboard", utf8string("could not be set: ") + SDL_GetError());
         return false;
     }
+    noteGameClipboardOwner();
     return true;
 }
 

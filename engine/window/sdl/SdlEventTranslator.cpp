@@ -276,9 +276,7 @@ void SdlEventTranslator::translateKey(const SDL_KeyboardEvent& event, uint16_t m
 void SdlEventTranslator::translateText(const char* text, OvVector<WindowStep>& out)
 {
     const utf8string typed(text);
-    const int count = typed.length();
-    for (int i = 0; i < count; ++i) {
-        const uint32_t cp = typed.at(i);
+    for (const uint32_t cp : typed.codePoints()) {
         if (cp == 0)
             continue;
         auto data = std::make_shared<KeyboardMessageData>();
