@@ -15,6 +15,31 @@ endfunction()
 # failures still name file and line.
 set(OVRA_TEST_COMPILE_OPTIONS "$<$<CONFIG:RelWithDebInfo>:-O1>" "$<$<CONFIG:RelWithDebInfo,Debug>:-g1>")
 
+# GoogleTest and the standard headers the tests share take a few seconds of every test batch's
+# compiler run to read: they are compiled once into a precompiled header that every test target
+# reuses (ovra_use_test_pch). ccache caches both the header and the objects built with it when
+# told that the header's macros and time stamps may be taken as they are.
+set(OVRA_TEST_PCH_HEADERS <gtest/gtest.h> <algorithm> <cmath> <cstdint> <cstdlib> <cstring> <filesystem>
+    <fstream> <functional> <map> <memory> <optional> <set> <sstream> <string> <utility> <vector>)
+function(ovra_add_test_pch)
+    file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/ovra_test_pch.cpp CONTENT "// The test targets' shared precompiled header.\n")
+    add_library(ovra_test_pch OBJECT ${CMAKE_BINARY_DIR}/ovra_test_pch.cpp)
+    target_link_libraries(ovra_test_pch PRIVATE GTest::gtest)
+    target_compile_options(ovra_test_pch PRIVATE ${OVRA_TEST_COMPILE_OPTIONS})
+    target_precompile_headers(ovra_test_pch PRIVATE ${OVRA_TEST_PCH_HEADERS})
+    ovra_test_pch_launcher(ovra_test_pch)
+endfunction()
+function(ovra_test_pch_launcher target)
+    if(CCACHE_PROGRAM)
+        set_target_properties(${target} PROPERTIES CXX_COMPILER_LAUNCHER
+            "${CMAKE_COMMAND};-E;env;CCACHE_SLOPPINESS=pch_defines,time_macros;${CCACHE_PROGRAM}")
+    endif()
+endfunction()
+function(ovra_use_test_pch target)
+    target_precompile_headers(${target} REUSE_FROM ovra_test_pch)
+    ovra_test_pch_launcher(${target})
+endfunction()
+
 # Shared test helpers live in a folder named testing/ below root and are linked into
 # each of root's test executables. An optional third argument names another root's helper
 # target whose helpers these tests use too (the game's tests use the engine's Lua fixtures).
@@ -37,6 +62,7 @@ function(ovra_add_folder_tests root lib)
         target_include_directories(${helper_target} PRIVATE ${CMAKE_SOURCE_DIR}/${root})
         target_compile_options(${helper_target} PRIVATE ${OVRA_TEST_COMPILE_OPTIONS})
         target_compile_definitions(${helper_target} PRIVATE OVRA_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
+        ovra_use_test_pch(${helper_target})
         set(helper_objects $<TARGET_OBJECTS:${helper_target}>)
     endif()
     if(ARGC GREATER 2)
@@ -61,6 +87,7 @@ function(ovra_add_folder_tests root lib)
             OVRA_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
             OVRA_TESTDATA_DIR="${dir}/testdata")
         set_target_properties(${target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+        ovra_use_test_pch(${target})
         ovra_add_test_shards(${target} "${folder_tests}")
     endforeach()
 endfunction()
