@@ -24,7 +24,8 @@ set(OVRA_TEST_PCH_HEADERS <gtest/gtest.h> <algorithm> <cmath> <cstdint> <cstdlib
 function(ovra_add_test_pch)
     file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/ovra_test_pch.cpp CONTENT "// The test targets' shared precompiled header.\n")
     add_library(ovra_test_pch OBJECT ${CMAKE_BINARY_DIR}/ovra_test_pch.cpp)
-    target_link_libraries(ovra_test_pch PRIVATE GTest::gtest)
+    # The same flags as the test programs (SDL's _REENTRANT among them), or GCC refuses the header.
+    target_link_libraries(ovra_test_pch PRIVATE ovra_deps_base GTest::gtest)
     target_compile_options(ovra_test_pch PRIVATE ${OVRA_TEST_COMPILE_OPTIONS})
     target_precompile_headers(ovra_test_pch PRIVATE ${OVRA_TEST_PCH_HEADERS})
     ovra_test_pch_launcher(ovra_test_pch)
