@@ -105,6 +105,10 @@ set(OVRA_TESTS_PER_SHARD 25)
 # 244 s); gtest deals the cases out in turn, so at 5 a shard seldom holds two of the long ones.
 # OVRA_TESTS_PER_SHARD_<program> sets the number for a program.
 set(OVRA_TESTS_PER_SHARD_game_frontend_tests 5)
+# CTest starts the dearest tests first (COST; a fresh tree has no timings of its own), so the
+# long ones do not come last on two cores: a shard costs its program's case count, times the
+# weight of a program whose cases are whole days.
+set(OVRA_TEST_COST_WEIGHT_game_frontend_tests 20)
 function(ovra_add_test_shards target sources)
     set(count 0)
     foreach(src ${sources})
@@ -121,15 +125,18 @@ function(ovra_add_test_shards target sources)
         set(shards 1)
     endif()
     math(EXPR last "${shards} - 1")
+    set(cost ${count})
+    if(DEFINED OVRA_TEST_COST_WEIGHT_${target})
+        math(EXPR cost "${count} * ${OVRA_TEST_COST_WEIGHT_${target}}")
+    endif()
     foreach(index RANGE ${last})
         math(EXPR number "${index} + 1")
         set(name ${target}.${number}of${shards})
         add_test(NAME ${name} COMMAND ${target} WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
-        # Without timings from an earlier run CTest starts the dearest first: big folders first.
         set_tests_properties(${name} PROPERTIES
             ENVIRONMENT "SDL_VIDEODRIVER=offscreen;ALSOFT_DRIVERS=null;LC_ALL=C;GTEST_TOTAL_SHARDS=${shards};GTEST_SHARD_INDEX=${index}"
             TIMEOUT 1200
-            COST ${count})
+            COST ${cost})
     endforeach()
 endfunction()
 
