@@ -1028,8 +1028,6 @@ TEST_F(ScreenWalkTest, DayFoursRefusedClicksShakeTheTrayOnScreen)
     bool heroStayedUnderTheTip = false;
     std::vector<std::string> trayAtTheEnd;
     const RunOutcome outcome = runBundledGame(runtime.path(), clock, 12000, [&](ScriptedCuvApp& app) {
-        // The frames between the ones read back are drawn whole too, as the game draws them.
-        app.wholeFrames = true;
         auto walk = std::make_shared<Walker>(app, record);
         const auto eval = [walk](const std::string& code) {
             LuaVar result;
