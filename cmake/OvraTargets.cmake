@@ -100,9 +100,9 @@ endfunction()
 set(OVRA_TESTS_PER_SHARD 25)
 # A program whose cases play the game through whole days takes fewer cases per shard: a shard
 # lasts as long as its cases together, and every shard has the one TIMEOUT below. The front
-# end's scripted days and screen walks take one to four minutes each on a busy machine (its 123
-# cases in 5 shards took 150 to 550 s a shard at a load of 60 on 8 cores, the longest case alone
-# 244 s); gtest deals the cases out in turn, so at 5 a shard seldom holds two of the long ones.
+# end's scripted days and screen walks take seconds to half a minute each on a busy machine now
+# that their frames fill one pixel (they took one to four minutes drawn whole), longer under the
+# sanitizers; gtest deals the cases out in turn, so at 5 a shard seldom holds two of the long ones.
 # OVRA_TESTS_PER_SHARD_<program> sets the number for a program.
 set(OVRA_TESTS_PER_SHARD_game_frontend_tests 5)
 # CTest starts the dearest tests first (COST; a fresh tree has no timings of its own), so the
