@@ -107,8 +107,10 @@ set(OVRA_TESTS_PER_SHARD 25)
 set(OVRA_TESTS_PER_SHARD_game_frontend_tests 5)
 # CTest starts the dearest tests first (COST; a fresh tree has no timings of its own), so the
 # long ones do not come last on two cores: a shard costs its program's case count, times the
-# weight of a program whose cases are whole days.
+# weight of a program whose cases are whole days. The playtest's week is minutes long in a
+# program of five cases: by its count alone it started last and ran alone at the end.
 set(OVRA_TEST_COST_WEIGHT_game_frontend_tests 20)
+set(OVRA_TEST_COST_WEIGHT_game_playtest_tests 1000)
 function(ovra_add_test_shards target sources)
     set(count 0)
     foreach(src ${sources})
