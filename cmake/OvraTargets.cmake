@@ -15,6 +15,32 @@ endfunction()
 # failures still name file and line.
 set(OVRA_TEST_COMPILE_OPTIONS "$<$<CONFIG:RelWithDebInfo>:-O1>" "$<$<CONFIG:RelWithDebInfo,Debug>:-g1>")
 
+# GoogleTest and the standard headers the tests share take a few seconds of every test batch's
+# compiler run to read: they are compiled once into a precompiled header that every test target
+# reuses (ovra_use_test_pch). ccache caches both the header and the objects built with it when
+# told that the header's macros and time stamps may be taken as they are.
+set(OVRA_TEST_PCH_HEADERS <gtest/gtest.h> <algorithm> <cmath> <cstdint> <cstdlib> <cstring> <filesystem>
+    <fstream> <functional> <map> <memory> <optional> <set> <sstream> <string> <utility> <vector>)
+function(ovra_add_test_pch)
+    file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/ovra_test_pch.cpp CONTENT "// The test targets' shared precompiled header.\n")
+    add_library(ovra_test_pch OBJECT ${CMAKE_BINARY_DIR}/ovra_test_pch.cpp)
+    # The same flags as the test programs (SDL's _REENTRANT among them), or GCC refuses the header.
+    target_link_libraries(ovra_test_pch PRIVATE ovra_deps_base GTest::gtest)
+    target_compile_options(ovra_test_pch PRIVATE ${OVRA_TEST_COMPILE_OPTIONS})
+    target_precompile_headers(ovra_test_pch PRIVATE ${OVRA_TEST_PCH_HEADERS})
+    ovra_test_pch_launcher(ovra_test_pch)
+endfunction()
+function(ovra_test_pch_launcher target)
+    if(CCACHE_PROGRAM)
+        set_target_properties(${target} PROPERTIES CXX_COMPILER_LAUNCHER
+            "${CMAKE_COMMAND};-E;env;CCACHE_SLOPPINESS=pch_defines,time_macros;${CCACHE_PROGRAM}")
+    endif()
+endfunction()
+function(ovra_use_test_pch target)
+    target_precompile_headers(${target} REUSE_FROM ovra_test_pch)
+    ovra_test_pch_launcher(${target})
+endfunction()
+
 # Shared test helpers live in a folder named testing/ below root and are linked into
 # each of root's test executables. An optional third argument names another root's helper
 # target whose helpers these tests use too (the game's tests use the engine's Lua fixtures).
@@ -37,6 +63,7 @@ function(ovra_add_folder_tests root lib)
         target_include_directories(${helper_target} PRIVATE ${CMAKE_SOURCE_DIR}/${root})
         target_compile_options(${helper_target} PRIVATE ${OVRA_TEST_COMPILE_OPTIONS})
         target_compile_definitions(${helper_target} PRIVATE OVRA_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
+        ovra_use_test_pch(${helper_target})
         set(helper_objects $<TARGET_OBJECTS:${helper_target}>)
     endif()
     if(ARGC GREATER 2)
@@ -61,6 +88,7 @@ function(ovra_add_folder_tests root lib)
             OVRA_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
             OVRA_TESTDATA_DIR="${dir}/testdata")
         set_target_properties(${target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+        ovra_use_test_pch(${target})
         ovra_add_test_shards(${target} "${folder_tests}")
     endforeach()
 endfunction()
@@ -72,11 +100,17 @@ endfunction()
 set(OVRA_TESTS_PER_SHARD 25)
 # A program whose cases play the game through whole days takes fewer cases per shard: a shard
 # lasts as long as its cases together, and every shard has the one TIMEOUT below. The front
-# end's scripted days and screen walks take one to four minutes each on a busy machine (its 123
-# cases in 5 shards took 150 to 550 s a shard at a load of 60 on 8 cores, the longest case alone
-# 244 s); gtest deals the cases out in turn, so at 5 a shard seldom holds two of the long ones.
+# end's scripted days and screen walks take seconds to half a minute each on a busy machine now
+# that their frames fill one pixel (they took one to four minutes drawn whole), longer under the
+# sanitizers; gtest deals the cases out in turn, so at 5 a shard seldom holds two of the long ones.
 # OVRA_TESTS_PER_SHARD_<program> sets the number for a program.
 set(OVRA_TESTS_PER_SHARD_game_frontend_tests 5)
+# CTest starts the dearest tests first (COST; a fresh tree has no timings of its own), so the
+# long ones do not come last on two cores: a shard costs its program's case count, times the
+# weight of a program whose cases are whole days. The playtest's week is minutes long in a
+# program of five cases: by its count alone it started last and ran alone at the end.
+set(OVRA_TEST_COST_WEIGHT_game_frontend_tests 20)
+set(OVRA_TEST_COST_WEIGHT_game_playtest_tests 1000)
 function(ovra_add_test_shards target sources)
     set(count 0)
     foreach(src ${sources})
@@ -93,15 +127,18 @@ function(ovra_add_test_shards target sources)
         set(shards 1)
     endif()
     math(EXPR last "${shards} - 1")
+    set(cost ${count})
+    if(DEFINED OVRA_TEST_COST_WEIGHT_${target})
+        math(EXPR cost "${count} * ${OVRA_TEST_COST_WEIGHT_${target}}")
+    endif()
     foreach(index RANGE ${last})
         math(EXPR number "${index} + 1")
         set(name ${target}.${number}of${shards})
         add_test(NAME ${name} COMMAND ${target} WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
-        # Without timings from an earlier run CTest starts the dearest first: big folders first.
         set_tests_properties(${name} PROPERTIES
             ENVIRONMENT "SDL_VIDEODRIVER=offscreen;ALSOFT_DRIVERS=null;LC_ALL=C;GTEST_TOTAL_SHARDS=${shards};GTEST_SHARD_INDEX=${index}"
             TIMEOUT 1200
-            COST ${count})
+            COST ${cost})
     endforeach()
 endfunction()
 

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "frontend/CuvApp.h"
+#include "testing/OnePixelFrames.h"
 
 #include "core/Clock.h"
 #include "platform/SingleInstance.h"
@@ -21,6 +22,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <sstream>
@@ -49,6 +51,10 @@ public:
     int maxFrames = 3000;
     std::string endState;
     std::string failedAt;
+    // The main loop's frames drawn whole, for a run that reads them back or keeps pictures
+    // (`make screens`); otherwise each fills one pixel (OnePixelFrames.h). A picture taken in a
+    // step (captureScreen) is drawn whole either way.
+    bool wholeFrames = std::getenv("OVRA_SCREENS_DIR") != nullptr;
 
     // The same random numbers on every run.
     ScriptedCuvApp() { setRandomSeed(100); }
@@ -68,7 +74,12 @@ protected:
                 steps[next].act();
             ++next;
         }
-        return CuvApp::mainLoopStep();
+        if (wholeFrames)
+            return CuvApp::mainLoopStep();
+        setOnePixelFrames(true);
+        const bool running = CuvApp::mainLoopStep();
+        setOnePixelFrames(false);
+        return running;
     }
     void shutdown() override
     {
