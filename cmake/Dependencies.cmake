@@ -17,7 +17,7 @@ pkg_check_modules(OVRA_CURL REQUIRED libcurl)
 # Everything but the Lua interpreter, which comes in two kinds (below).
 add_library(ovra_deps_base INTERFACE)
 target_link_libraries(ovra_deps_base INTERFACE PkgConfig::OVRA_PKGS Threads::Threads ${CMAKE_DL_LIBS})
-target_include_directories(ovra_deps_base INTERFACE ${OVRA_CURL_INCLUDE_DIRS})
+target_include_directories(ovra_deps_base SYSTEM INTERFACE ${OVRA_CURL_INCLUDE_DIRS})
 
 # The Lua interpreter: LuaJIT, or the plain Lua 5.1 library (Debian's LuaJIT has 64-bit
 # references on x86-64, so a state made with the engine's own allocator works). Both have the

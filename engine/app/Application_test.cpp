@@ -1186,12 +1186,14 @@ TEST_F(ApplicationTest, SecondStartWithTheSameGameIdHandsOverSaysSoAndStops)
         setRegistryRootFolder(RegistryRoot::CurrentUser, (m_dataHome / "user").c_str());
         EXPECT_EQ(countPhase("start"), c.outcome == Runs ? 1 : 0) << c.what;
         EXPECT_EQ(countLogged("is running"), c.outcome == Runs ? 0 : 1) << c.what;
-        if (c.outcome == HandsOver)
+        if (c.outcome == HandsOver) {
             EXPECT_EQ(countLogged(lockLine + "this start handed it its command line and ends\n"), 1)
                 << c.what;
-        if (c.outcome == EndsUnheard)
+        }
+        if (c.outcome == EndsUnheard) {
             EXPECT_EQ(countLogged(lockLine + "this start could not hand it its command line and ends\n"), 1)
                 << c.what;
+        }
         std::vector<std::string> lines;
         first.poll([&](const utf8string& line) { lines.push_back(line.bytes()); });
         EXPECT_EQ(lines.size(), c.outcome == HandsOver ? 1u : 0u) << c.what;

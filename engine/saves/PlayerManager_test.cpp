@@ -1670,8 +1670,9 @@ TEST_F(PlayerManagerTest, RevisionsPastTheirBoundAreDroppedButNeverTheFilesOwnPl
         EXPECT_EQ(describe(), "Ann:7[],Bob:2[]*") << c.what;
         EXPECT_EQ(manager.getRevision("Ann"), 7) << c.what;
         EXPECT_EQ(manager.getRevision("Bob"), 9) << c.what;
-        if (!whole)
+        if (!whole) {
             EXPECT_NE(m_log.find(c.said), std::string::npos) << c.what << m_log;
+        }
         EXPECT_EQ(m_log.find("not taken whole") == std::string::npos, whole) << c.what << m_log;
         EXPECT_LT(m_log.size(), 4096u) << c.what;
         ASSERT_TRUE(manager.save()) << c.what << m_log;
@@ -1905,8 +1906,9 @@ TEST_F(PlayerManagerTest, AnUnknownFieldTheSaveCannotWriteBackIsDroppedAlone)
                                  "aside before the save") != std::string::npos,
                       start == 0)
                 << start << m_log.substr(0, 2000);
-            if (start == 1)
+            if (start == 1) {
                 EXPECT_EQ(m_log, "");
+            }
             run(("ada = nil bob = nil " + playersFileText() +
                  " ada = playerManager.players[1] bob = playerManager.players[2]")
                     .c_str());
@@ -1920,8 +1922,9 @@ TEST_F(PlayerManagerTest, AnUnknownFieldTheSaveCannotWriteBackIsDroppedAlone)
         // What the file held is what was written, but for what a copy brought: nothing to keep.
         const std::vector<std::string> copies = copiesOfPlayersFile();
         ASSERT_EQ(copies.size(), c.keptAside ? 1u : 0u);
-        if (c.keptAside)
+        if (c.keptAside) {
             EXPECT_TRUE(readWhole(copies[0]) == original);
+        }
     }
 }
 
@@ -1988,8 +1991,9 @@ TEST_F(PlayerManagerTest, OtherNamesAtTheFilesTopLevelAreLoggedAndTheFileKeptAsi
         }
         const std::vector<std::string> copies = copiesOfPlayersFile();
         ASSERT_EQ(copies.size(), c.said != nullptr ? 1u : 0u);
-        if (!copies.empty())
+        if (!copies.empty()) {
             EXPECT_EQ(readWhole(copies[0]), original);
+        }
     }
 }
 

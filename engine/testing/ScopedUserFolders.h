@@ -48,8 +48,9 @@ private:
     {
         const char* name;
         const char* below;
+        // Given here, so the table below names only the first two.
         bool had = false;
-        std::string before;
+        std::string before{};
     };
 
     TempFolder m_folder;

@@ -58,8 +58,9 @@ void expectSetupGetsTheDescription(LuaState& state, ObjectFactory& factory, cons
         state.getGlobal("made") = made->getLuaObject();
         EXPECT_TRUE(holds(L, "rawequal(seen.copied, desc)")) << "copySetupTable got another table";
         EXPECT_TRUE(holds(L, "rawequal(seen.init, desc)")) << "init got another table or none";
-        if (!row.shared)
+        if (!row.shared) {
             EXPECT_TRUE(holds(L, "made.x == 3")) << "the inherited x was lost";
+        }
         EXPECT_TRUE(holds(L, row.kept)) << row.kept;
     }
     runChunk(L, cls + ".copySetupTable = nil\nmade = nil; desc = nil; seen = nil", "clean-up");

@@ -55,9 +55,9 @@ public:
     const Target& getTarget() const { return m_target; }
     void setTarget(const Target& target) { m_target = target; }
     Path& getPath() { return m_path; }
-    const Path& getPath() const { return m_path; }
+    const Path& getPath() const override { return m_path; }
     // Set only while the walk is moving its actor along the path.
-    bool isMoving() const { return m_moving; }
+    bool isMoving() const override { return m_moving; }
     void setMoving(bool moving) { m_moving = moving; }
     bool isWaitingInQueue() const { return m_waitingInQueue; }
     bool getPlayDefaultOnFinish() const { return m_playDefaultOnFinish; }

@@ -69,8 +69,8 @@ public:
     int getRowStep() const { return m_rowStep; }
     void setRowStep(int step) override { m_rowStep = step; }
     // The frame asked of the painter, and the height it painted.
-    int getFrameWidth() const { return m_frameWidth; }
-    int getFrameHeight() const { return m_frameHeight; }
+    int getFrameWidth() const override { return m_frameWidth; }
+    int getFrameHeight() const override { return m_frameHeight; }
     int getTipType() const { return m_tipType; }
     int getPaintedFrameHeight() const { return m_paintedFrameHeight; }
     // The count of the last refresh; -1 before any.

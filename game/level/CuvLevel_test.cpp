@@ -1244,8 +1244,9 @@ TEST_F(CuvKitchenTest, AClickForWhatAFetchUnderWayHasSpokenForIsRefusedWithAShak
     };
     for (const Case& c : {Case{"oven", "#pie"}, Case{"coffee", "#coffee"}, Case{"cakes", "#cake"}}) {
         SCOPED_TRACE(c.button);
-        if (c.button != std::string("cakes"))
+        if (c.button != std::string("cakes")) {
             ASSERT_TRUE(ready(c.button));
+        }
         const std::string click = std::string(c.button) + ":onClick()";
         const std::vector<bool> taken{eval(click.c_str()).toBool(), eval(click.c_str()).toBool()};
         EXPECT_EQ(taken, (std::vector<bool>{true, false}));

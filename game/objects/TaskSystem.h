@@ -79,7 +79,7 @@ public:
 
     // The level's per-frame step: advances the scripted animations only (tasks advance per
     // actor) and drops those that ended. Nothing moves while the current level is suspended.
-    void tick(int dt);
+    void tick(int dt) override;
     // Appends a scripted animation; the list owns it until it ends. A null one is ignored.
     void addAnimation(const std::shared_ptr<TasksAnimation>& animation);
     // Fast-forwards the animations oldest first, dropping each that ends. With

@@ -912,8 +912,9 @@ TEST_F(CuvPlayerFileTest, ARecordPastItsBoundsIsCutOnceAndTheNextStartReadsASmal
         std::filesystem::remove_all(savedDataFolder());
         const std::string original = Ovra::testing::readWhole(m_temp.write("saved/players.dat", c.text));
         for (int start = 0; start < 2; ++start) {
-            if (start == 1)
+            if (start == 1) {
                 EXPECT_LT(std::filesystem::file_size(path), 64u << 10) << c.what;
+            }
             m_log.clear();
             Ovra::PlayerManager& manager = makeManager();
             manager.load();

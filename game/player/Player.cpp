@@ -33,15 +33,6 @@ bool isPlayedLevel(const LuaVar& entry)
     return entry.isTable() && !LuaVar(entry["story"]).toBool();
 }
 
-// The values of a table as texts, into the set; anything else adds nothing.
-void insertTexts(const LuaVar& values, std::set<utf8string>& into)
-{
-    if (!values.isTable())
-        return;
-    for (auto it = values.begin(); it != values.end(); ++it)
-        into.insert(it.value().toString());
-}
-
 LuaVar textArray(Ovra::LuaState* state, const std::set<utf8string>& texts)
 {
     LuaVar array = LuaVar::newTable(state);

@@ -442,9 +442,10 @@ TEST_F(LayoutCheckTest, AnElementOnTheRimOfItsBackgroundIsOutside)
         picture(*panel, "STAMP", RectF{120, bottom - 40, 40, 40});
         const std::vector<LayoutProblem> found = check.checkPanels(*root);
         EXPECT_EQ(found.size(), problems) << bottom << "\n" << lines(found);
-        if (!found.empty())
+        if (!found.empty()) {
             EXPECT_EQ(found[0].text, "outside: PANEL/STAMP at 220,158 40x40 stands outside its background PANEL at "
                                      "106,106 188x88 (bottom 4)");
+        }
     }
 }
 
@@ -529,9 +530,10 @@ TEST_F(LayoutCheckTest, AHintBoxOverMoreThanATenthOfASubjectsNeighbourCoversIt)
         };
         const std::vector<LayoutProblem> found = check.checkHintCover(*tree);
         EXPECT_EQ(kinds(found), c.kinds) << c.what << "\n" << lines(found);
-        if (std::string(c.what) == "over the guest")
+        if (std::string(c.what) == "over the guest") {
             EXPECT_EQ(found.at(0).text, "hint box: DIALOG_HINT at 140,160 150x100 covers 44% of its subject's "
                                         "neighbour guest at 120,150 40x80");
+        }
     }
 }
 
@@ -569,10 +571,11 @@ TEST_F(LayoutCheckTest, AHintBoxOverMoreThanATenthOfAMachineItsTextNamesCoversIt
         };
         const std::vector<LayoutProblem> found = check.checkHintCover(*tree);
         EXPECT_EQ(kinds(found), c.kinds) << c.what << "\n" << lines(found);
-        if (std::string(c.what) == "over the berries")
+        if (std::string(c.what) == "over the berries") {
             EXPECT_EQ(found.at(0).text,
                       "hint box: DIALOG_HINT at 384,4 320x218 covers 100% of a thing its text "
                       "names, berries at 400,112 56x48");
+        }
     }
 }
 
@@ -622,9 +625,10 @@ TEST_F(LayoutCheckTest, AHintBoxOverMoreThanATenthOfAnotherMachineCoversIt)
             };
         const std::vector<LayoutProblem> found = check.checkHintCover(*tree);
         EXPECT_EQ(kinds(found), c.kinds) << c.what << "\n" << lines(found);
-        if (std::string(c.what) == "over their lower parts")
+        if (std::string(c.what) == "over their lower parts") {
             EXPECT_EQ(found.at(0).text, "hint box: DIALOG_HINT at 376,160 320x218 covers 30% of a machine of the "
                                         "room juice at 480,104 48x80");
+        }
     }
 }
 
@@ -687,10 +691,11 @@ TEST_F(LayoutCheckTest, AHintsTailNearerAnotherThingThanItsSubjectPointsAtThat)
         };
         const std::vector<LayoutProblem> found = check.checkHintAim(*tree);
         EXPECT_EQ(kinds(found), c.kinds) << c.what << "\n" << lines(found);
-        if (std::string(c.what) == "its tail into the order below the oven")
+        if (std::string(c.what) == "its tail into the order below the oven") {
             EXPECT_EQ(found.at(0).text, "hint box: DIALOG_HINT at 258,206 320x218 points its tail at 258,206, 0 "
                                         "from a balloon order at 186,165 76x64 and 24 from its subject oven at "
                                         "228,110 88x72");
+        }
     }
     check.balloonOwner = nullptr;
 }
@@ -726,14 +731,16 @@ TEST_F(LayoutCheckTest, AHintBoxReachingIntoTheHudStripCoversIt)
         };
         const std::vector<LayoutProblem> found = check.checkHintOverHud(*tree, strip);
         EXPECT_EQ(kinds(found), c.kinds) << c.what << "\n" << lines(found);
-        if (std::string(c.what) == "over the clock")
+        if (std::string(c.what) == "over the clock") {
             EXPECT_EQ(found.at(0).text,
                       "hint box: DIALOG_HINT at 384,4 320x218 reaches 62 into the HUD strip at "
                       "0,0 1024x66");
-        if (std::string(c.what) == "its top 24 into the strip")
+        }
+        if (std::string(c.what) == "its top 24 into the strip") {
             EXPECT_EQ(found.at(0).text,
                       "hint box: DIALOG_HINT at 384,42 320x218 reaches 24 into the HUD strip at "
                       "0,0 1024x66");
+        }
     }
 }
 
@@ -762,7 +769,7 @@ TEST_F(LayoutCheckTest, AHintsTailPointsAtItsSubjectAndItsBoxStandsByIt)
         std::vector<std::string> kinds;
     };
     // The subject: an item of 48 x 48 on the tray at 400,700.
-    const Ovra::PointF bottomLeft{0, 1}, bottomRight{1, 1}, topLeft{0, 0}, topRight{1, 0};
+    const Ovra::PointF bottomLeft{0, 1}, bottomRight{1, 1}, topRight{1, 0};
     const Case cases[] = {
         {"its tail just above the item", {404, 474, 320, 220}, bottomLeft, Shown, 1, true, {}},
         {"its tail 20 beside the item", {468, 474, 320, 220}, bottomLeft, Shown, 1, true, {}},
@@ -798,18 +805,21 @@ TEST_F(LayoutCheckTest, AHintsTailPointsAtItsSubjectAndItsBoxStandsByIt)
         const std::vector<LayoutProblem> found = check.checkHintAim(*tree);
         EXPECT_EQ(kinds(found), c.kinds) << c.what << "\n" << lines(found);
         const std::string what = c.what;
-        if (what == "its tail at the floor 490 above" && !found.empty())
+        if (what == "its tail at the floor 490 above" && !found.empty()) {
             EXPECT_EQ(found.at(0).text,
                       "hint box: DIALOG_HINT at 404,4 320x206 points its tail at 404,210, 490 "
                       "from its subject item at 400,700 48x48");
-        if (what == "no tail, across the room" && !found.empty())
+        }
+        if (what == "no tail, across the room" && !found.empty()) {
             EXPECT_EQ(
                 found.at(0).text,
                 "hint box: DIALOG_HINT at 352,274 320x220 stands 206 from its subject item at 400,700 48x48");
-        if (what == "its subject hidden" && !found.empty())
+        }
+        if (what == "its subject hidden" && !found.empty()) {
             EXPECT_EQ(found.at(0).text,
                       "hint box: DIALOG_HINT at 404,474 320x220 points its tail at nothing: its "
                       "subject item is out of sight");
+        }
     }
     // A balloon over the subject (a guest's order, a dirty table's sign) is the subject too: a
     // tail may point at it.

@@ -127,11 +127,11 @@ public:
     Ovra::utf8string iconSection() const;
 
     // The layer that holds the level's objects; sprites keep their depth order inside it.
-    const Ovra::SmartPtr<SpriteExt>& getGameLayer() const { return m_gameLayer; }
+    const Ovra::SmartPtr<SpriteExt>& getGameLayer() const override { return m_gameLayer; }
     void setGameLayer(const Ovra::SmartPtr<SpriteExt>& layer) { m_gameLayer = layer; }
     // The layer over the game layer that the view never scrolls: the HUD, and the overheads of
     // sprites that name no parent for them.
-    const Ovra::SmartPtr<SpriteExt>& getGuiLayer() const { return m_guiLayer; }
+    const Ovra::SmartPtr<SpriteExt>& getGuiLayer() const override { return m_guiLayer; }
     void setGuiLayer(const Ovra::SmartPtr<SpriteExt>& layer) { m_guiLayer = layer; }
 
     // The first extended sprite of that name below the game layer; null without a game layer.
@@ -264,14 +264,14 @@ public:
 
     // Story mode lasts while the counter is above 0.
     int getStoryCounter() const { return m_storyCounter; }
-    bool inStoryMode() const { return m_storyCounter > 0; }
+    bool inStoryMode() const override { return m_storyCounter > 0; }
 
     // The value named key for the sprite (which may be null): the base from the sprite's or
     // the level's "values" (else the default), times the factors, plus the summands, each entry
     // read through the level script's "getDifficultyValue". Nothing is cached or created.
-    virtual float calcValue(const Ovra::utf8string& key, float defaultValue, SpriteExt* sprite);
+    float calcValue(const Ovra::utf8string& key, float defaultValue, SpriteExt* sprite) override;
     // calcValue truncated toward zero (and held within int).
-    virtual int calcValueI(const Ovra::utf8string& key, int defaultValue, SpriteExt* sprite);
+    int calcValueI(const Ovra::utf8string& key, int defaultValue, SpriteExt* sprite) override;
     virtual int calcValueI(const Ovra::utf8string& key, SpriteExt* sprite);
     // The highest a speech balloon of the room may reach, in screen units: below the HUD
     // strip (the global "hudStripHeight"), and in story mode below the story's top bar too
@@ -279,31 +279,31 @@ public:
     virtual float getBalloonTopLimit() const;
     // How bright sprites are drawn during story mode; fully bright in the plain level.
     virtual float getStoryFadeAlpha();
-    virtual float getActiveStoryFadeAlpha();
+    float getActiveStoryFadeAlpha() override;
     // The sound a level animation plays at the start of each cycle; none by default.
-    virtual Ovra::utf8string getAnimationSound(const Ovra::utf8string& animation);
+    Ovra::utf8string getAnimationSound(const Ovra::utf8string& animation) override;
     // The pause in ms between cycles of an animation; none by default.
-    virtual int getAnimationHoldCycleDuration(const Ovra::utf8string& animation);
+    int getAnimationHoldCycleDuration(const Ovra::utf8string& animation) override;
     // Whether an animation runs while the level is in story mode; yes by default.
-    virtual bool shouldPlayInStoryMode(const Ovra::utf8string& animation);
+    bool shouldPlayInStoryMode(const Ovra::utf8string& animation) override;
 
     // Whether any section of the resource index holds the name. Otherwise, with allowSection,
     // "name:section" is split at its first colon and answers whether that section holds the
     // name ("name:" asks every section).
-    virtual bool hasResource(const Ovra::utf8string& name, bool allowSection) const;
+    bool hasResource(const Ovra::utf8string& name, bool allowSection) const override;
     // Whether any section holds a name that continues the prefix with "_", as the names the
     // image search composes from parts do; lets that search skip a whole branch of them. A
     // level that answers hasResource for more names answers this for them too.
-    virtual bool hasResourceContinuing(const Ovra::utf8string& prefix) const;
+    bool hasResourceContinuing(const Ovra::utf8string& prefix) const override;
     // The image names composed from animation parts (SpriteLevel::ComposedName), by section
     // and part list, with the order the search left the parts in. Forgotten whenever the
     // index grows.
-    const ComposedName* findComposedName(const std::string& key) const;
-    void rememberComposedName(const std::string& key, const ComposedName& composed);
+    const ComposedName* findComposedName(const std::string& key) const override;
+    void rememberComposedName(const std::string& key, const ComposedName& composed) override;
     // Names entered from a resource called name + "=layer" (an image drawn over another).
-    virtual bool isLayeredResource(const Ovra::utf8string& name) const;
+    bool isLayeredResource(const Ovra::utf8string& name) const override;
     // The full resource name of such a name; empty for any other name.
-    virtual Ovra::utf8string getLayeredResourceName(const Ovra::utf8string& name) const;
+    Ovra::utf8string getLayeredResourceName(const Ovra::utf8string& name) const override;
 
     // Lets the current level go: onUnload, marked obsolete, then no longer current. Nothing
     // without a current level.
