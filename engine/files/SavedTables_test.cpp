@@ -942,5 +942,110 @@ TEST_F(SavedTablesTest, AnUnknownFieldTheRecordCannotTakeGoesAloneOrTheRecordIsN
     run("makeOwn = nil withUnknown = nil back = nil");
 }
 
+// However many unknown fields the record cannot take back, the save judges each field once: it
+// builds the record with all of them, then with those it keeps. Fields that only together pass
+// what the judgement cannot see (the reader's memory bound) cost a few builds more, halving,
+// never one for each field that goes. Each case is 500 fields in a record; every field but those
+// given up is written back, and the next save writes the same and builds once.
+TEST_F(SavedTablesTest, TheSaveBuildsTheRecordAFewTimesHoweverManyFieldsGo)
+{
+    struct Restore
+    {
+        const std::size_t kept = UnknownFields::setMaxFileBytes(8u << 20);
+        const std::size_t bound = setSavedTableMemoryBound(LiteralChunkLimits().maxMemory);
+        ~Restore()
+        {
+            UnknownFields::setMaxFileBytes(kept);
+            setSavedTableMemoryBound(bound);
+        }
+    } restore;
+    // n number keys outside a list: past 4096 no record takes one back.
+    const auto loose = [](int n) {
+        return "(function() local t = {} for i = 1, " + std::to_string(n) + " do t[i + 0.5] = i end return t end)()";
+    };
+    struct Case
+    {
+        const char* what;
+        int every;         // each field numbered a multiple of this is the large one
+        std::string large; // the others are short strings
+        std::size_t memory;
+        int dropped;       // -1: some of the large ones, none of the others
+        const char* kept;  // true of the record read back
+        int mostBuilds;
+    };
+    const Case cases[] = {
+        {"5 fields no record takes back", 100, loose(4097), 0, 5, "back.f001 == 'f001' and back.f100 == nil", 2},
+        {"50 past the memory bound alone", 10, "(function() local t = {} for i = 1, 5000 do t[i] = i end return t end)()",
+         64u << 10, 50, "back.f001 == 'f001' and back.f490 == nil and back.f499 == 'f499'", 2},
+        {"fields past the number keys together", 1, loose(100), 0, 500 - 40,
+         "back.f039[1.5] == 1 and back.f040 == nil and back.f499 == nil", 2},
+        // Each a few KiB as the reader counts: some of them fit the bound together.
+        {"fields past the memory bound together", 2,
+         "(function() local t = {} for i = 1, 400 do t[i] = i end return t end)()", 256u << 10, -1,
+         "back.f001 == 'f001' and back.f499 == 'f499'", 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.memory != 0)
+            setSavedTableMemoryBound(c.memory);
+        else
+            setSavedTableMemoryBound(restore.bound);
+        std::filesystem::remove_all(m_temp / "saves");
+        const std::string path = m_temp.write("saves/file.lua", "t = { name = 'Ann' }");
+        std::string code = "withUnknown = { name = 'Ann' }\n";
+        for (int i = 0; i < 500; ++i) {
+            char name[8];
+            std::snprintf(name, sizeof name, "f%03d", i);
+            code += std::string("withUnknown.") + name + " = " + (i % c.every == 0 ? c.large : "'" + std::string(name) + "'") + "\n";
+        }
+        run(code.c_str());
+        SavedFields fields("record");
+        UnknownFields unknown;
+        UnknownFields::Budget budget;
+        unknown.keep(eval("withUnknown"), eval("{ name = 'Ann' }"), fields, budget);
+        ASSERT_TRUE(fields.getFields().empty()) << m_log.substr(0, 2000);
+        int builds = 0;
+        const auto build = [&](UnknownFields::Selection* selection) {
+            ++builds;
+            LuaVar record = eval("{ name = 'Ann' }");
+            if (selection != nullptr)
+                unknown.writeInto(record, selection);
+            return record;
+        };
+        SavedFileState found;
+        found.kind = SavedFileState::Taken;
+        UnknownFields::Selection selection;
+        m_log.clear();
+        ASSERT_TRUE(writeSavedRecord(*m_state, build, selection, path.c_str(), "t", 1, false, found, "Record"))
+            << m_log.substr(0, 2000);
+        EXPECT_LE(builds, c.mostBuilds);
+        LuaVar back(m_state.get());
+        ASSERT_TRUE(readSavedTable(*m_state, path.c_str(), "t", back)) << m_log.substr(0, 2000);
+        m_state->getGlobals()["back"] = back;
+        // Every field that can be is written back.
+        const std::string count = "(function() local n, large = 0, 0 for k, v in pairs(back) do if k ~= 'name' then "
+                                  "n = n + 1 if type(v) == 'table' then large = large + 1 end end end return ";
+        const int written = static_cast<int>(eval((count + "n end)()").c_str()).toNumber());
+        const int large = static_cast<int>(eval((count + "large end)()").c_str()).toNumber());
+        if (c.dropped >= 0) {
+            EXPECT_EQ(written, 500 - c.dropped);
+        } else {
+            EXPECT_EQ(written - large, 250);
+            EXPECT_GT(large, 10);
+            EXPECT_LT(large, 250);
+        }
+        EXPECT_TRUE(eval(("back.name == 'Ann' and " + std::string(c.kept)).c_str()).toBool());
+        // Given up for good: the next save builds once, and writes the same.
+        const std::string text = readWhole(path);
+        builds = 0;
+        m_log.clear();
+        ASSERT_TRUE(writeSavedRecord(*m_state, build, selection, path.c_str(), "t", 1, false, found, "Record"));
+        EXPECT_EQ(builds, 1);
+        EXPECT_EQ(m_log, "");
+        EXPECT_TRUE(readWhole(path) == text);
+        run("withUnknown = nil back = nil");
+    }
+}
+
 } // namespace
 } // namespace Ovra

@@ -60,10 +60,9 @@ public:
     void keep(const LuaVar& stored, const LuaVar& written, SavedFields& fields, Budget& budget,
               std::initializer_list<const char*> known = {});
     // Which of the kept fields a save writes back. Each field writeInto meets is numbered, in
-    // the order the record is built, so that a save (writeSavedRecord) can build the record
-    // with some of them and find the one that the next start would not read back; a field
-    // given up is never written again, nor numbered. The owner of the records keeps one for
-    // its file.
+    // the order the record is built, so that a save (writeSavedRecord) can judge each and build
+    // the record without those the next start would not read back; a field given up is never
+    // written again, nor numbered. The owner of the records keeps one for its file.
     class Selection
     {
     public:
@@ -75,6 +74,8 @@ public:
         // Gives up the field numbered so in the last build, answering how it reads in the log
         // ("profile \"Ann\": x"). Only while the records built are as they were then.
         utf8string giveUp(std::size_t number);
+        // The value of the field numbered so in the last build, as giveUp may.
+        const LuaVar& valueOf(std::size_t number) const { return m_met[number]->value; }
 
     private:
         friend class UnknownFields;
