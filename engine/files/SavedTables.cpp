@@ -80,7 +80,8 @@ utf8string listedForLog(const std::vector<utf8string>& names)
 
 // Reads bytes as a chunk named chunkName; a refusal is logged under logName. A quit signal
 // stops the reading (stopped then says so): the file is no worse for it, and the start ends soon.
-// others, when given, receives the other names the chunk assigns (in byte order, for the log).
+// others, when given, receives the other names the chunk assigns, as the log shows them (in byte
+// order).
 bool readSavedChunk(LuaState& state, std::string_view bytes, const utf8string& chunkName,
                     const utf8string& logName, const char* globalName, LuaVar& out, bool* stopped = nullptr,
                     std::vector<utf8string>* others = nullptr)
@@ -133,11 +134,18 @@ bool readSavedChunk(LuaState& state, std::string_view bytes, const utf8string& c
     }
     out = LuaVar(globals[globalName]);
     if (others != nullptr) {
-        others->clear();
+        // Each cut short for the log, and said to be left out where the reader left it out.
+        std::vector<std::pair<std::string, const char*>> named;
         for (const LuaVarIterator& entry : globals)
             if (entry.key().toString().bytes() != globalName)
-                others->push_back(entry.key().toString());
-        std::sort(others->begin(), others->end());
+                named.emplace_back(entry.key().toString().bytes(), whyLeftOut(entry.value()));
+        std::sort(named.begin(), named.end());
+        others->clear();
+        for (const auto& [name, leftOut] : named) {
+            bool cut = false;
+            others->push_back(utf8string(cutForLog(name, 40, &cut) + (cut ? "..." : "") +
+                                         (leftOut != nullptr ? ", which " + std::string(leftOut) : "")));
+        }
     }
     return true;
 }
@@ -283,10 +291,6 @@ bool readSavedTable(LuaState& state, const utf8string& path, const char* globalN
     result.kind = SavedFileState::Taken;
     // The save writes the one name: what the file holds under others would go with it unseen.
     if (!others.empty()) {
-        for (utf8string& name : others) {
-            bool cut = false;
-            name = utf8string(cutForLog(name.bytes(), 40, &cut) + (cut ? "..." : ""));
-        }
         const utf8string reason = "names at its top level that the game does not use (" + listedForLog(others) + ")";
         debugLog("SavedTables",
                  path + " not taken whole: " + reason + "; the file is moved aside before the next save");

@@ -1428,7 +1428,8 @@ TEST_F(PlayerManagerTest, SixProfilesOfLargeFieldsBesideAnotherCostOnlyThemselve
 
 // Where nothing inside it can go instead, the value the reader leaves out past the memory bound
 // is the list, record or table of many small values holding it: whatever it stood for (the
-// players, a profile, the revisions, a profile's field, the file's whole table), the log says
+// players, a profile, the revisions or one of them, a profile's field, the file's whole table, a
+// name the file assigns beside it), the log says
 // that memory is why it went, and the original is kept aside.
 TEST_F(PlayerManagerTest, WhatTheMemoryBoundLeftOutIsSaidSo)
 {
@@ -1471,6 +1472,10 @@ TEST_F(PlayerManagerTest, WhatTheMemoryBoundLeftOutIsSaidSo)
          "are used"},
         {"the file's table", "players = { " + ann + " }, " + many("f# = 1"), "",
          "its players table, which would take too much memory to read"},
+        {"a value in the revisions", "revisions = { Ann = 1, Old = { " + many("R# = 1") + "} }, players = { " + ann + " }",
+         "Ann:1[]*", "revisions.Old = a table, which would take too much memory to read"},
+        {"a name beside the file's table", "players = { " + ann + " } } other = { " + many("f# = 1") + "",
+         "Ann:1[]*", "names at its top level that the game does not use (other, which would take too much memory to read)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
