@@ -1429,8 +1429,8 @@ TEST_F(PlayerManagerTest, SixProfilesOfLargeFieldsBesideAnotherCostOnlyThemselve
 // Where nothing inside it can go instead, the value the reader leaves out past the memory bound
 // is the list, record or table of many small values holding it: whatever it stood for (the
 // players, a profile, the revisions or one of them, a profile's field, the file's whole table, a
-// name the file assigns beside it), the log says
-// that memory is why it went, and the original is kept aside.
+// name the file assigns beside it), the log says that memory is why it went, and the original is
+// kept aside.
 TEST_F(PlayerManagerTest, WhatTheMemoryBoundLeftOutIsSaidSo)
 {
     struct Restore
