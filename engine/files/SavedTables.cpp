@@ -922,17 +922,8 @@ bool writeSavedRecord(LuaState& state, const std::function<LuaVar(UnknownFields:
 {
     unknown.begin();
     LuaVar kept = build(&unknown);
-    const std::size_t count = unknown.met();
-    utf8string refused;
-    if (writeSavedTable(state, kept, path, globalName, layoutDepth, scramble, &found, &refused))
-        return true;
-    if (refused.empty())
-        return false;
-    if (count == 0) {
-        cannotBeWrittenBack(logName, path, refused, &found);
-        return false;
-    }
     const SavedFileState before = found;
+    utf8string refused;
     const utf8string keptAside = ", and the file is kept aside before the save";
     // Gives up the fields (numbered as the last build met them). Those that may not be read
     // back even alone (mayFailAlone) are tried so, and each that is not is said on a line of
@@ -980,17 +971,49 @@ bool writeSavedRecord(LuaState& state, const std::function<LuaVar(UnknownFields:
         return writeSavedTable(state, kept, path, globalName, layoutDepth, scramble, &found, &refused);
     };
 
-    // The reader's count of number keys outside a list is the file's, and the measure counts
-    // what each field adds to it: in the order built, a field that would pass it with the
+    const std::size_t maxLoose = savedTableLimits().maxLooseNumberKeys;
+    const auto pastLooseWhy = [&](bool one) {
+        return "the table would hold more than " + utf8string(std::to_string(maxLoose)) +
+               " number keys outside a list beside the record and the fields kept before " + (one ? "it" : "them") +
+               " (more than the next start reads)";
+    };
+    // What each field adds to the reader's count of number keys outside a list (the measure
+    // counts what the saver writes). No record takes back one past the count alone: it goes
+    // before the record is first made into text, so a file holding such fields costs its saves
+    // about what another does.
+    std::vector<std::size_t> looseOf;
+    std::vector<std::size_t> noRecordTakes;
+    for (std::size_t i = 0; i < unknown.met(); ++i) {
+        const LuaVar& value = unknown.valueOf(i);
+        looseOf.push_back(value.isTable() ? measureSavedText(value, 0).looseNumberKeys : 0);
+        if (looseOf.back() > maxLoose)
+            noRecordTakes.push_back(i);
+    }
+    if (!noRecordTakes.empty()) {
+        giveUp(noRecordTakes, [](std::size_t) { return true; }, pastLooseWhy);
+        // Numbered again as the next build meets them: in the same order, without those.
+        for (auto number = noRecordTakes.rbegin(); number != noRecordTakes.rend(); ++number)
+            looseOf.erase(looseOf.begin() + static_cast<std::ptrdiff_t>(*number));
+        unknown.begin();
+        kept = build(&unknown);
+    }
+    const std::size_t count = unknown.met();
+    if (writeSavedTable(state, kept, path, globalName, layoutDepth, scramble, &found, &refused))
+        return true;
+    if (refused.empty())
+        return false;
+    if (count == 0) {
+        found = before;
+        cannotBeWrittenBack(logName, path, refused, &found);
+        return false;
+    }
+
+    // The reader's count is the file's: in the order built, a field that would pass it with the
     // record and the fields kept before it goes. Linear in the record and its fields, however
     // many go.
-    const std::size_t maxLoose = savedTableLimits().maxLooseNumberKeys;
-    std::vector<std::size_t> looseOf(count);
     std::size_t fieldsLoose = 0;
-    for (std::size_t i = 0; i < count; ++i) {
-        looseOf[i] = measureSavedText(unknown.valueOf(i), 0).looseNumberKeys;
-        fieldsLoose += looseOf[i];
-    }
+    for (const std::size_t loose : looseOf)
+        fieldsLoose += loose;
     const std::size_t allLoose = measureSavedText(kept, layoutDepth).looseNumberKeys;
     std::size_t keptLoose = allLoose > fieldsLoose ? allLoose - fieldsLoose : 0;
     std::vector<std::size_t> pastLoose;
@@ -1001,13 +1024,7 @@ bool writeSavedRecord(LuaState& state, const std::function<LuaVar(UnknownFields:
             keptLoose += looseOf[i];
     }
     if (!pastLoose.empty()) {
-        giveUp(
-            pastLoose, [&](std::size_t number) { return looseOf[number] > maxLoose; },
-            [&](bool one) {
-                return "the table would hold more than " + utf8string(std::to_string(maxLoose)) +
-                       " number keys outside a list beside the record and the fields kept before " +
-                       (one ? "it" : "them") + " (more than the next start reads)";
-            });
+        giveUp(pastLoose, [](std::size_t) { return false; }, pastLooseWhy);
         if (writeKept())
             return true;
         if (refused.empty())
