@@ -14,7 +14,8 @@
 // of them lists no record can take back (4097 number keys outside a list each, when 4096 are read
 // in a file), as the players file is saved: builds is how many times the save built the record,
 // x_plain its time over that of the same save with the five lists short strings (close to 1 is
-// the goal, where a search of 40 tries took 10 times as long).
+// the goal: a search that built the record 42 times took 30 times as long).
+#include "core/DebugLog.h"
 #include "files/ArchiveManager.h"
 #include "files/SavedTables.h"
 #include "files/ScriptLoading.h"
@@ -214,6 +215,8 @@ void BM_SaveWithFieldsNoRecordTakesBack(benchmark::State& run)
 {
     auto state = std::make_shared<LuaState>();
     lua_State* L = state->interpreter();
+    // The lines saying what each save dropped.
+    setDebugLogSink([](const utf8string&) {});
     installScriptLoading();
     ArchiveManager archives;
     archives.addArchive("data", OVRA_SOURCE_DIR "/data", false);
@@ -253,6 +256,8 @@ void BM_SaveWithFieldsNoRecordTakesBack(benchmark::State& run)
         };
         UnknownFields::Selection selection;
         SavedFileState found;
+        // Neither save pays for the garbage of the other.
+        lua_gc(L, LUA_GCCOLLECT, 0);
         const auto start = std::chrono::steady_clock::now();
         if (!writeSavedRecord(*state, build, selection, path, "playerManager", 3, false, found, "Bench"))
             run.SkipWithError("not saved");
@@ -263,8 +268,8 @@ void BM_SaveWithFieldsNoRecordTakesBack(benchmark::State& run)
     int builds = 0;
     int plainBuilds = 0;
     for (auto _ : run) {
-        seconds += save(true, builds);
         plainSeconds += save(false, plainBuilds);
+        seconds += save(true, builds);
     }
     const auto iterations = static_cast<double>(run.iterations());
     run.counters["file_MiB"] = static_cast<double>(std::filesystem::file_size(path.c_str())) / (1 << 20);
@@ -275,7 +280,8 @@ void BM_SaveWithFieldsNoRecordTakesBack(benchmark::State& run)
     run.counters["plain_builds"] = plainBuilds / iterations;
     std::filesystem::remove_all(folder);
     setScriptArchives(nullptr);
+    setDebugLogSink({});
 }
-BENCHMARK(BM_SaveWithFieldsNoRecordTakesBack)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_SaveWithFieldsNoRecordTakesBack)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace
