@@ -1091,8 +1091,9 @@ bool writeSavedRecord(LuaState& state, const std::function<LuaVar(UnknownFields:
     giveUp(
         rest, [&](std::size_t number) { return number == low; },
         [&](bool one) {
-            return "the table " + whyAtHigh + " with the fields before " + (one ? "it" : "them") +
-                   (one ? "" : ", from the first of them on");
+            return one ? "the table " + whyAtHigh + " with the fields before it"
+                       : "the table cannot take the first of them with the fields before it (it " + whyAtHigh +
+                             "), and the rest go with it";
         });
     if (writeKept())
         return true;
