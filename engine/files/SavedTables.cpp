@@ -1089,7 +1089,7 @@ bool writeSavedRecord(LuaState& state, const std::function<LuaVar(UnknownFields:
     for (std::size_t number = low; number < left; ++number)
         rest.push_back(number);
     giveUp(
-        rest, [&](std::size_t number) { return number == low; },
+        rest, [](std::size_t) { return false; },
         [&](bool one) {
             return one ? "the table " + whyAtHigh + " with the fields before it"
                        : "the table cannot take the first of them with the fields before it (it " + whyAtHigh +

@@ -185,10 +185,9 @@ void UnknownFields::keepBelow(const LuaVar& stored, const LuaVar& written, Saved
         fields.noteTooLong(here, stored, SavedFields::kMaxListEntries);
 }
 
-void UnknownFields::Selection::begin(std::size_t upTo, std::vector<std::size_t> passedOver)
+void UnknownFields::Selection::begin(std::size_t upTo)
 {
     m_upTo = upTo;
-    m_passedOver = std::move(passedOver);
     m_met.clear();
 }
 
@@ -198,7 +197,7 @@ bool UnknownFields::Selection::takes(const Field& field)
         return false;
     const std::size_t number = m_met.size();
     m_met.push_back(&field);
-    return number < m_upTo && !std::binary_search(m_passedOver.begin(), m_passedOver.end(), number);
+    return number < m_upTo;
 }
 
 utf8string UnknownFields::Selection::giveUp(std::size_t number)

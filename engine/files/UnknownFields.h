@@ -66,9 +66,8 @@ public:
     class Selection
     {
     public:
-        // The next build writes the fields numbered below upTo, but for those in passedOver
-        // (sorted).
-        void begin(std::size_t upTo = SIZE_MAX, std::vector<std::size_t> passedOver = {});
+        // The next build writes the fields numbered below upTo.
+        void begin(std::size_t upTo = SIZE_MAX);
         // How many fields the last build met.
         std::size_t met() const { return m_met.size(); }
         // Gives up the field numbered so in the last build, answering how it reads in the log
@@ -82,7 +81,6 @@ public:
         bool takes(const Field& field);
 
         std::size_t m_upTo = SIZE_MAX;
-        std::vector<std::size_t> m_passedOver;
         std::vector<const Field*> m_met;
         std::unordered_set<std::uint64_t> m_givenUp;
     };
