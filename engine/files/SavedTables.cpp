@@ -343,6 +343,9 @@ bool isSavedName(const char* text, std::size_t length)
     return !isReservedWord(std::string_view(text, length));
 }
 
+// The nils the saver writes in a table beyond one for each of its entries (holesAllowed).
+constexpr std::size_t kSavedHolesAllowed = 8;
+
 // Far deeper than any reader takes; it only keeps the walk's own stack bounded.
 constexpr int kMaxMeasuredDepth = 1000;
 
@@ -489,14 +492,14 @@ private:
         if (m_failed)
             return 0;
         // The run 1, 2, 3 ... in the saver's key order goes without keys, a hole in it written
-        // as "nil" while the nils stay no more than the entries; other numbers are written as
-        // "[n] = ".
+        // as "nil" while the nils stay no more than the entries and kSavedHolesAllowed; other
+        // numbers are written as "[n] = ".
         std::sort(numberKeys.begin(), numberKeys.end());
         double nextIndex = 1;
         std::size_t nils = 0;
         for (const double key : numberKeys) {
             if (key >= nextIndex && key == std::floor(key) &&
-                key - nextIndex <= static_cast<double>(count - nils)) {
+                key - nextIndex <= static_cast<double>(count + kSavedHolesAllowed - nils)) {
                 nils += static_cast<std::size_t>(key - nextIndex);
                 nextIndex = key + 1;
             } else {

@@ -231,16 +231,23 @@ TEST_F(SavedTablesTest, AListWithHolesReadsBackAsItWasRead)
         {"{ 'a', 'b', nil }", 0},
         {"{ 'a', 'b', 'c', nil, nil, nil, 'g' }", 0},
         {"{ nil, nil, 'c', nil, 'e', 'f' }", 0},
-        // More holes than entries: past them, keys.
-        {"{ 'a', nil, nil, nil, 'e' }", 1},
-        {"{ nil, nil, 'c', nil, 'e', nil, nil, 'h' }", 1},
+        // More holes than entries, but a few: still a list, as the interpreter read it.
+        {"{ 'a', nil, nil, nil, 'e' }", 0},
+        {"{ nil, nil, 'c', nil, 'e', nil, nil, 'h' }", 0},
+        {"{ nil, nil, 1 }", 0},
+        {"{ nil, nil, nil, nil, nil, nil, nil, nil, nil, 'j' }", 0},
+        // Past the entries and eight more: keys.
+        {"{ nil, nil, nil, nil, nil, nil, nil, nil, nil, nil, 'k' }", 1},
+        {"{ 'a', nil, nil, nil, nil, nil, nil, nil, nil, nil, nil, nil, 'm' }", 1},
+        {"{ 'a', nil, nil, nil, nil, nil, nil, nil, nil, nil, 'k', [20] = 't' }", 1},
         {"{ 'a', nil, 'c', x = 1, ['y z'] = { nil, 2 }, [true] = false }", 0},
         {"{ 'a', nil, 'c', [-1] = 'm', [0] = 'z', [2.5] = 'h' }", 3},
         {"(function() local t = {} for i = 1, 1000 do t[i] = 1 end for i = 1002, 6001 do t[i] = 1 end "
          "return t end)()",
          0},
         {"{ [2] = 'b' }", 0},
-        {"{ [3] = 'c' }", 1},
+        {"{ [3] = 'c' }", 0},
+        {"{ [11] = 'c' }", 1},
         {"{ [1] = 1, [1e6] = 2 }", 1},
         {"{ 'a', 'b', [5] = 'e', [1e6] = 'm', [1e6 + 1] = 'n' }", 2},
         {"{ [2^53] = 'a', [1/0] = 'b', [-1/0] = 'c' }", 3},
@@ -261,11 +268,12 @@ TEST_F(SavedTablesTest, AListWithHolesReadsBackAsItWasRead)
             const std::string what = std::string(c.table) + " laid out to " + std::to_string(layout) + ":\n" +
                                      text.substr(0, 400);
             EXPECT_EQ(measureSavedText(eval("saved"), layout).bytes + 5, text.size()) << what;
-            // At most a nil for each entry: the text follows the entries, not the largest key.
+            // At most a nil for each entry and eight more: the text follows the entries, not the
+            // largest key.
             EXPECT_LT(text.size(), 40 * (eval("(function() local n = 0 for _ in pairs(saved) do n = n + 1 "
                                               "end return n end)()")
                                              .toNumber() +
-                                         1))
+                                         9))
                 << what;
             // The interpreter reads an equal table.
             run(("t = nil " + text).c_str());
@@ -530,7 +538,7 @@ TEST_F(SavedTablesTest, AFileChangedOnDiskSinceItWasReadIsKeptAsideBeforeTheSave
                   c.kept != nullptr)
             << c.what << "\n"
             << m_log;
-        if (c.keptBefore != nullptr)
+        if (c.keptBefore != nullptr) {
             EXPECT_NE(m_log.find(path +
                                  " (changed on disk since the game read it) is written over without a "
                                  "copy: a copy moved aside before holds the same bytes (" +
@@ -538,6 +546,7 @@ TEST_F(SavedTablesTest, AFileChangedOnDiskSinceItWasReadIsKeptAsideBeforeTheSave
                       std::string::npos)
                 << c.what << "\n"
                 << m_log;
+        }
         // Once: the file the save wrote is the one the next save finds.
         ASSERT_TRUE(writeSavedTable(*m_state, eval("saved"), path.c_str(), "t", 1, false, &found)) << c.what;
         EXPECT_EQ(copiesAside(), expected) << c.what << "\n" << m_log;
@@ -909,11 +918,13 @@ TEST_F(SavedTablesTest, AnUnknownFieldTheRecordCannotTakeGoesAloneOrTheRecordIsN
                   c.written)
             << m_log.substr(0, 2000);
         // (Where the record is refused with and without them, what is said of them is left open.)
-        if (c.unknown.empty() || c.written)
+        if (c.unknown.empty() || c.written) {
             EXPECT_EQ(m_log.find("the game does not know") != std::string::npos, c.dropped != nullptr)
                 << m_log.substr(0, 2000);
-        if (c.dropped != nullptr)
+        }
+        if (c.dropped != nullptr) {
             EXPECT_NE(m_log.find(path + " with " + c.dropped), std::string::npos) << m_log.substr(0, 2000);
+        }
         // The file read is kept aside when the save drops something of it or cannot write it.
         const bool keptAside = !c.written || c.dropped != nullptr;
         EXPECT_EQ(copiesAside(), keptAside ? std::vector<std::string>{original} : std::vector<std::string>{});

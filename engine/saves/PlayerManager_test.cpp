@@ -1675,8 +1675,9 @@ TEST_F(PlayerManagerTest, RevisionsPastTheirBoundAreDroppedButNeverTheFilesOwnPl
         EXPECT_EQ(describe(), "Ann:7[],Bob:2[]*") << c.what;
         EXPECT_EQ(manager.getRevision("Ann"), 7) << c.what;
         EXPECT_EQ(manager.getRevision("Bob"), 9) << c.what;
-        if (!whole)
+        if (!whole) {
             EXPECT_NE(m_log.find(c.said), std::string::npos) << c.what << m_log;
+        }
         EXPECT_EQ(m_log.find("not taken whole") == std::string::npos, whole) << c.what << m_log;
         EXPECT_LT(m_log.size(), 4096u) << c.what;
         ASSERT_TRUE(manager.save()) << c.what << m_log;
@@ -1914,8 +1915,9 @@ TEST_F(PlayerManagerTest, AnUnknownFieldTheSaveCannotWriteBackIsDroppedAlone)
                                  ", and the file is kept aside before the save") != std::string::npos,
                       start == 0)
                 << start << m_log.substr(0, 2000);
-            if (start == 1)
+            if (start == 1) {
                 EXPECT_EQ(m_log, "");
+            }
             run(("ada = nil bob = nil " + playersFileText() +
                  " ada = playerManager.players[1] bob = playerManager.players[2]")
                     .c_str());
@@ -1929,8 +1931,9 @@ TEST_F(PlayerManagerTest, AnUnknownFieldTheSaveCannotWriteBackIsDroppedAlone)
         // What the file held is what was written, but for what a copy brought: nothing to keep.
         const std::vector<std::string> copies = copiesOfPlayersFile();
         ASSERT_EQ(copies.size(), c.keptAside ? 1u : 0u);
-        if (c.keptAside)
+        if (c.keptAside) {
             EXPECT_TRUE(readWhole(copies[0]) == original);
+        }
     }
 }
 
@@ -1997,8 +2000,9 @@ TEST_F(PlayerManagerTest, OtherNamesAtTheFilesTopLevelAreLoggedAndTheFileKeptAsi
         }
         const std::vector<std::string> copies = copiesOfPlayersFile();
         ASSERT_EQ(copies.size(), c.said != nullptr ? 1u : 0u);
-        if (!copies.empty())
+        if (!copies.empty()) {
             EXPECT_EQ(readWhole(copies[0]), original);
+        }
     }
 }
 
@@ -2051,9 +2055,10 @@ TEST_F(PlayerManagerTest, OnlyTheFieldsNoRecordCanTakeBackGoHoweverManyTheFileHo
     EXPECT_TRUE(readWhole(copies[0]) == original);
 }
 
-// 100 profiles of 499 fields {nil, nil, 1} (each written back with a number key outside a list)
-// and a note: of those fields, as many as the file holds stay (4096), the first in the order they
-// were read, and only such fields go, said on one line; every note and profile stays.
+// 100 profiles of 449 fields { nil, nil, 1 } (a list with a few holes, written back as one), 50
+// sparse fields (a list of ten holes and a value, written back with a number key outside a list)
+// and a note: of the sparse fields, as many as the file holds stay (4096), the first in the order
+// they were read, and only such fields go, said on one line; every list, note and profile stays.
 TEST_F(PlayerManagerTest, FieldsPastTheNumberKeysTogetherGoAndNoOtherField)
 {
     std::string players;
@@ -2062,8 +2067,12 @@ TEST_F(PlayerManagerTest, FieldsPastTheNumberKeysTogetherGoAndNoOtherField)
         players += "{ class = 'TestPlayer', _name = '" + name + "', _rev = 1, note = '" + name + "'";
         for (int i = 0; i < 499; ++i) {
             char field[8];
-            std::snprintf(field, sizeof field, "b%03d", i);
-            players += std::string(", ") + field + " = { nil, nil, 1 }";
+            if (i < 449)
+                std::snprintf(field, sizeof field, "b%03d", i);
+            else
+                std::snprintf(field, sizeof field, "s%02d", i - 449);
+            players += std::string(", ") + field +
+                       (i < 449 ? " = { nil, nil, 1 }" : " = { nil, nil, nil, nil, nil, nil, nil, nil, nil, nil, 1 }");
         }
         players += " },\n";
     }
@@ -2075,9 +2084,9 @@ TEST_F(PlayerManagerTest, FieldsPastTheNumberKeysTogetherGoAndNoOtherField)
         ASSERT_EQ(manager.getPlayers().size(), 100) << start << m_log.substr(0, 2000);
         ASSERT_TRUE(manager.save()) << start << m_log.substr(0, 2000);
         if (start == 0) {
-            EXPECT_NE(m_log.find(playersPath() + " with profile \"P08\": b104, profile \"P08\": b105, profile "
-                                                 "\"P08\": b106, profile \"P08\": b107, profile \"P08\": b108 and "
-                                                 "45799 more, fields the game does not know, the table would hold "
+            EXPECT_NE(m_log.find(playersPath() + " with profile \"P81\": s46, profile \"P81\": s47, profile "
+                                                 "\"P81\": s48, profile \"P81\": s49, profile \"P82\": s00 and "
+                                                 "899 more, fields the game does not know, the table would hold "
                                                  "more than 4096 number keys outside a list beside the record and "
                                                  "the fields kept before them (more than the next start reads); "
                                                  "they are dropped, "
@@ -2089,12 +2098,15 @@ TEST_F(PlayerManagerTest, FieldsPastTheNumberKeysTogetherGoAndNoOtherField)
             EXPECT_EQ(m_log, "");
         }
         run(("playerManager = nil " + playersFileText()).c_str());
-        EXPECT_TRUE(eval("(function() local lists, notes = 0, 0 for i, p in ipairs(playerManager.players) do "
+        EXPECT_TRUE(eval("(function() local lists, sparse, notes = 0, 0, 0 "
+                         "for i, p in ipairs(playerManager.players) do "
                          "if p.note == p._name then notes = notes + 1 end for k, v in pairs(p) do "
-                         "if k:match('^b%d%d%d$') then if v[3] ~= 1 or next(v, next(v)) then return false end lists = lists + 1 "
-                         "end end "
-                         "end return lists == 4096 and notes == 100 and playerManager.players[9].b103 ~= nil and "
-                         "playerManager.players[9].b104 == nil end)()")
+                         "if k:match('^b%d%d%d$') then if v[3] ~= 1 or #v ~= 3 or next(v, next(v)) then return false end "
+                         "lists = lists + 1 end "
+                         "if k:match('^s%d%d$') then if v[11] ~= 1 or next(v, next(v)) then return false end "
+                         "sparse = sparse + 1 end "
+                         "end end return lists == 44900 and sparse == 4096 and notes == 100 and "
+                         "playerManager.players[82].s45 ~= nil and playerManager.players[82].s46 == nil end)()")
                         .toBool())
             << start;
         run("playerManager = nil");
