@@ -895,6 +895,10 @@ bool fieldsLeftOut(LuaState& state, const LuaVar& table, const UnknownFields::Se
                    const utf8string& path, const char* globalName, int layoutDepth,
                    std::vector<std::pair<std::size_t, utf8string>>& leftOut)
 {
+    // A text past the file's size is not made only to be refused.
+    if (measureSavedText(table, layoutDepth).bytes + std::char_traits<char>::length(globalName) + 4 >
+        kMaxSavedTableBytes)
+        return false;
     std::string text;
     const LuaState::FileWriter keep = [&](const utf8string&, std::string_view bytes) {
         text.assign(bytes);
@@ -915,6 +919,42 @@ bool fieldsLeftOut(LuaState& state, const LuaVar& table, const UnknownFields::Se
             fields.emplace(identity, i);
     utf8string own;
     return findLeftOut(table, read, fields, leftOut, own) && !leftOut.empty();
+}
+
+// How deep each table of record stands in it (the record at 0), by where the interpreter keeps it.
+std::unordered_map<const void*, int> depthsOfTables(const LuaVar& record)
+{
+    std::unordered_map<const void*, int> depths;
+    std::vector<std::pair<LuaVar, int>> open{{record, 0}};
+    depths.emplace(identityOf(record), 0);
+    while (!open.empty()) {
+        const auto [table, depth] = open.back();
+        open.pop_back();
+        for (const LuaVarIterator& entry : table) {
+            const LuaVar& value = entry.value();
+            if (value.isTable() && depths.emplace(identityOf(value), depth + 1).second)
+                open.emplace_back(value, depth + 1);
+        }
+    }
+    return depths;
+}
+
+// What an entry adds to the text of a table standing at depth that holds others: its key, its
+// value and what lays it out. A whole number key is counted written with its key; a run of the
+// list it joins may cost more or less, which the read-back after sees.
+std::size_t savedEntryBytes(const LuaVar& key, const LuaVar& value, int depth, int layoutDepth)
+{
+    std::size_t bytes = 0;
+    if (key.isString()) {
+        const std::string name = key.toString().bytes();
+        bytes = isSavedName(name.data(), name.size()) ? name.size() + 3 : savedStringBytes(name.data(), name.size()) + 5;
+    } else if (key.isNumber()) {
+        bytes = savedNumberBytes(key.toNumber()) + 5;
+    } else {
+        bytes = (key.toBool() ? 4 : 5) + 5;
+    }
+    bytes += measureSavedText(value, layoutDepth, kMaxSavedTableBytes, depth + 1).bytes;
+    return bytes + (depth < layoutDepth ? 4 * static_cast<std::size_t>(depth) + 6 : 2);
 }
 
 } // namespace
@@ -1062,9 +1102,45 @@ bool writeSavedRecord(LuaState& state, const std::function<LuaVar(UnknownFields:
             return false;
     }
 
-    // What neither foresees (the size a saved table can be, with the fields together): the
-    // record is built with the first fields only, halving, and from the first one it cannot
-    // take with those before it, the rest go.
+    // The size of the file, foreseen by the measure: the record without the fields, and what
+    // each adds where it stands; in the order built, a field that would take the text past the
+    // size with those kept before it goes, and each after it that still fits stays. Linear in
+    // the record, with one build more.
+    const std::size_t around = std::char_traits<char>::length(globalName) + 4;
+    if (measureSavedText(kept, layoutDepth).bytes + around > kMaxSavedTableBytes) {
+        const std::size_t count = unknown.met();
+        const std::unordered_map<const void*, int> depths = depthsOfTables(kept);
+        std::vector<std::size_t> adds(count, 0);
+        for (std::size_t i = 0; i < count; ++i) {
+            const auto holder = depths.find(unknown.holderOf(i));
+            if (holder != depths.end())
+                adds[i] = savedEntryBytes(unknown.keyOf(i), unknown.valueOf(i), holder->second, layoutDepth);
+        }
+        unknown.begin(0);
+        std::size_t total = measureSavedText(build(&unknown), layoutDepth).bytes + around;
+        std::vector<std::size_t> pastSize;
+        for (std::size_t i = 0; i < count; ++i) {
+            if (total + adds[i] > kMaxSavedTableBytes)
+                pastSize.push_back(i);
+            else
+                total += adds[i];
+        }
+        if (!pastSize.empty() && total <= kMaxSavedTableBytes) {
+            const utf8string size = utf8string(std::to_string(kMaxSavedTableBytes));
+            giveUp(pastSize, [](std::size_t) { return false; }, [&](bool one) {
+                return "the table would be larger than a saved table can be read back (" + size +
+                       " bytes) beside the record and the fields kept before " + (one ? "it" : "them");
+            });
+            if (writeKept())
+                return true;
+            if (refused.empty())
+                return false;
+        }
+    }
+
+    // What none of that foresees (the reader leaving out a value of the record's own first,
+    // the fields' number keys joining a list): the record is built with the first fields
+    // only, halving, and from the first one it cannot take with those before it, the rest go.
     const std::size_t left = unknown.met();
     const auto readsBackWith = [&](std::size_t upTo, utf8string& why) {
         unknown.begin(upTo);

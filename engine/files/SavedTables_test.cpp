@@ -958,8 +958,9 @@ TEST_F(SavedTablesTest, AnUnknownFieldTheRecordCannotTakeGoesAloneOrTheRecordIsN
 // Fields that pass the reader's memory bound together go as the reader would leave them out;
 // where it would leave out a value of the record's own instead, the fields go from the first one
 // that does not fit, found by halving: a few builds more, never one for each field that goes.
-// Each case is 500 fields; every field but those given up is written back, and the next save
-// writes the same and builds once.
+// Past the file's size, each field is judged by the measure: those after the first that goes stay
+// where they fit. Each case is 500 fields; every field but those given up is written back, and the
+// next save writes the same and builds once.
 TEST_F(SavedTablesTest, TheSaveBuildsTheRecordAFewTimesHoweverManyFieldsGo)
 {
     struct Restore
@@ -1015,6 +1016,13 @@ TEST_F(SavedTablesTest, TheSaveBuildsTheRecordAFewTimesHoweverManyFieldsGo)
          "would not be read back (refused: the values would take more than 262144 bytes)), and the rest go with it; "
          "they are dropped",
          "(function() local t = { name = 'Ann', big = {} } for i = 1, 8000 do t.big[i] = i end return t end)()"},
+        // Beside a record of nearly a file's size, the large fields past the size go and every
+        // small one after them stays: the measure foresees each, and one build more says so.
+        {"fields past the file's size beside a large record", 10, "string.rep('y', 40000)", 0, -1,
+         "back.f001 == 'f001' and back.f490 == nil and back.f499 == 'f499' and #back.big == 16000000", 3,
+         "fields the game does not know, the table would be larger than a saved table can be read back (16777216 "
+         "bytes) beside the record and the fields kept before them; they are dropped",
+         "{ name = 'Ann', big = string.rep('x', 16000000) }"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -1059,7 +1067,7 @@ TEST_F(SavedTablesTest, TheSaveBuildsTheRecordAFewTimesHoweverManyFieldsGo)
         m_state->getGlobals()["back"] = back;
         // Every field that can be is written back.
         const std::string count = "(function() local n, large = 0, 0 for k, v in pairs(back) do if k:match('^f') then "
-                                  "n = n + 1 if type(v) == 'table' then large = large + 1 end end end return ";
+                                  "n = n + 1 if type(v) == 'table' or #v > 100 then large = large + 1 end end end return ";
         const int written = static_cast<int>(eval((count + "n end)()").c_str()).toNumber());
         const int large = static_cast<int>(eval((count + "large end)()").c_str()).toNumber());
         if (c.dropped >= 0) {
@@ -1070,9 +1078,9 @@ TEST_F(SavedTablesTest, TheSaveBuildsTheRecordAFewTimesHoweverManyFieldsGo)
             EXPECT_TRUE(eval(prefix.c_str()).toBool());
             EXPECT_GT(written, 10);
         } else {
-            EXPECT_EQ(written - large, 250);
+            EXPECT_EQ(written - large, 500 - 500 / c.every);
             EXPECT_GT(large, 10);
-            EXPECT_LT(large, 250);
+            EXPECT_LT(large, 500 / c.every);
         }
         EXPECT_TRUE(eval(("back.name == 'Ann' and " + std::string(c.kept)).c_str()).toBool());
         // Given up for good: the next save builds once, and writes the same.

@@ -75,6 +75,10 @@ public:
         utf8string giveUp(std::size_t number);
         // The value of the field numbered so in the last build, as giveUp may.
         const LuaVar& valueOf(std::size_t number) const { return m_met[number]->value; }
+        // The key it stands under, and the table of the last build that holds it (where the
+        // interpreter keeps it; null when that build did not write it).
+        const LuaVar& keyOf(std::size_t number) const { return m_met[number]->path.back(); }
+        const void* holderOf(std::size_t number) const { return m_holders[number]; }
 
     private:
         friend class UnknownFields;
@@ -82,6 +86,7 @@ public:
 
         std::size_t m_upTo = SIZE_MAX;
         std::vector<const Field*> m_met;
+        std::vector<const void*> m_holders;
         std::unordered_set<std::uint64_t> m_givenUp;
     };
 
