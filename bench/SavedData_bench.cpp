@@ -9,6 +9,17 @@
 // of the interpreter's hash, beside one of as many random keys, as saved files are read (a
 // value past a bound left out): x_random is the first's time over the second's (about 1 is the
 // goal, where the chain made it grow with the square of the keys).
+// BM_SaveWithFieldsNoRecordTakesBack saves seven profiles of 100 upgrade groups of 100 items
+// (14.6 MB, all the game's own fields) with 500 fields the game does not know in one of them, five
+// of them lists no record can take back (4097 number keys outside a list each, when 4096 are read
+// in a file), as the players file is saved: builds is how many times the save built the record,
+// x_plain its time over that of the same save with the five lists short strings (close to 1 is
+// the goal: a search that built the record 42 times took 30 times as long).
+#include "core/DebugLog.h"
+#include "files/ArchiveManager.h"
+#include "files/SavedTables.h"
+#include "files/ScriptLoading.h"
+#include "files/UnknownFields.h"
 #include "lua/LiteralChunk.h"
 #include "lua/LuaState.h"
 #include "testing/CollidingNumbers.h"
@@ -18,6 +29,8 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -163,5 +176,112 @@ void BM_NumberKeyedField(benchmark::State& run)
     run.counters["x_random"] = collidingSeconds / randomSeconds;
 }
 BENCHMARK(BM_NumberKeyedField)->Unit(benchmark::kMillisecond)->Iterations(3)->Arg(40'000)->Arg(160'000);
+
+// Seven profiles of 100 upgrade groups of 100 items, in the global own, and a profile of them
+// with 500 fields the game does not know in stored; copyOf(t) copies a table's top level.
+const char* const kUpgradedProfiles = R"(
+local long = string.rep("x", 195)
+own = { version = "1", currentPlayer = "P1", revisions = {}, players = {} }
+for p = 1, 7 do
+    local groups = {}
+    for g = 1, 100 do
+        local status = {}
+        for i = 1, 100 do status[long .. "_" .. g .. "_" .. i] = i end
+        groups["group" .. g] = { s = "item1", ae = false, status = status }
+    end
+    own.players[p] = { class = "Player", _name = "P" .. p, _rev = 1, upgrades = groups }
+    own.revisions["P" .. p] = 1
+end
+function copyOf(t)
+    local copy = {}
+    for k, v in pairs(t) do copy[k] = v end
+    return copy
+end
+function withFields(unwritable)
+    stored = copyOf(own.players[1])
+    for i = 0, 499 do
+        local name = string.format("a%03d", i)
+        stored[name] = name
+        if unwritable and i % 100 == 50 then
+            local list = {}
+            for j = 5001, 9097 do list[j] = 1 end
+            stored[name] = list
+        end
+    end
+end
+)";
+
+void BM_SaveWithFieldsNoRecordTakesBack(benchmark::State& run)
+{
+    auto state = std::make_shared<LuaState>();
+    lua_State* L = state->interpreter();
+    // The lines saying what each save dropped.
+    setDebugLogSink([](const utf8string&) {});
+    installScriptLoading();
+    ArchiveManager archives;
+    archives.addArchive("data", OVRA_SOURCE_DIR "/data", false);
+    setScriptArchives(&archives);
+    runFile(*state, "engine/core.lua");
+    if (luaL_dostring(L, kUpgradedProfiles) != 0) {
+        run.SkipWithError(lua_tostring(L, -1));
+        return;
+    }
+    char folder[] = "/tmp/saved-data-bench-XXXXXX";
+    if (mkdtemp(folder) == nullptr) {
+        run.SkipWithError("no temporary folder");
+        return;
+    }
+    const utf8string path = utf8string(folder) + "/players.dat";
+    const LuaVar own(state->getGlobal("own"));
+    const LuaVar copyOf(state->getGlobal("copyOf"));
+    // One save of the players file, as the player manager makes it: seconds and builds.
+    const auto save = [&](bool unwritable, int& builds) {
+        LuaVar(state->getGlobal("withFields")).call(unwritable);
+        UnknownFields unknown;
+        SavedFields fields;
+        UnknownFields::Budget budget;
+        unknown.keep(LuaVar(state->getGlobal("stored")), LuaVar(own["players"][1]), fields, budget);
+        const auto build = [&](UnknownFields::Selection* selection) {
+            ++builds;
+            LuaVar table = copyOf.call(own);
+            LuaVar players = LuaVar::newTable(state.get());
+            for (int p = 1; p <= 7; ++p) {
+                LuaVar entry = copyOf.call(LuaVar(own["players"][p]));
+                if (p == 1 && selection != nullptr)
+                    unknown.writeInto(entry, selection);
+                players[p] = entry;
+            }
+            table["players"] = players;
+            return table;
+        };
+        UnknownFields::Selection selection;
+        SavedFileState found;
+        // Neither save pays for the garbage of the other.
+        lua_gc(L, LUA_GCCOLLECT, 0);
+        const auto start = std::chrono::steady_clock::now();
+        if (!writeSavedRecord(*state, build, selection, path, "playerManager", 3, false, found, "Bench"))
+            run.SkipWithError("not saved");
+        return secondsSince(start);
+    };
+    double seconds = 0;
+    double plainSeconds = 0;
+    int builds = 0;
+    int plainBuilds = 0;
+    for (auto _ : run) {
+        plainSeconds += save(false, plainBuilds);
+        seconds += save(true, builds);
+    }
+    const auto iterations = static_cast<double>(run.iterations());
+    run.counters["file_MiB"] = static_cast<double>(std::filesystem::file_size(path.c_str())) / (1 << 20);
+    run.counters["save_s"] = seconds / iterations;
+    run.counters["plain_s"] = plainSeconds / iterations;
+    run.counters["x_plain"] = seconds / plainSeconds;
+    run.counters["builds"] = builds / iterations;
+    run.counters["plain_builds"] = plainBuilds / iterations;
+    std::filesystem::remove_all(folder);
+    setScriptArchives(nullptr);
+    setDebugLogSink({});
+}
+BENCHMARK(BM_SaveWithFieldsNoRecordTakesBack)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace

@@ -76,6 +76,9 @@ local function pathOf(trail, length)
     return concat(parts, ".")
 end
 
+-- The nils a table's text may hold beyond one for each of its entries.
+local holesAllowed = 8
+
 local function writeTable(out, t, depth, layoutDepth, open, trail, length)
     if open[t] then
         error("serializeTable: the table at " .. pathOf(trail, length) .. " contains itself", 0)
@@ -116,17 +119,18 @@ local function writeTable(out, t, depth, layoutDepth, open, trail, length)
     local inner = spread and "\n" .. rep("    ", depth + 1) or ""
     out[#out + 1] = "{"
     -- The run 1, 2, 3 ... needs no keys. A hole in it is written as nil, which moves the
-    -- constructor's count on, so a list with holes reads back as it was read and its entries
-    -- count as no number keys outside a list (the reader bounds those in a file). The nils
-    -- written stay no more than the table's entries, so the text follows the entries, not the
-    -- largest key: { [1] = 1, [1e6] = 2 } keeps its keys. Every whole key up to the number of
-    -- entries is then in the run, and a key past it is outside a list in any text without nils.
+    -- constructor's count on, so a list with holes reads back as it was read (in the list part,
+    -- its length as before) and its entries count as no number keys outside a list (the reader
+    -- bounds those in a file). The nils written stay no more than the table's entries and a
+    -- few more (holesAllowed), so { nil, nil, 1 } stays a list while the text follows the
+    -- entries, not the largest key: { [1] = 1, [1e6] = 2 } keeps its keys. Every whole key up to
+    -- the entries and holesAllowed is then in the run.
     local nextIndex, nils = 1, 0
     for i = 1, count do
         local key = keys[i]
         local value = t[key]
         out[#out + 1] = inner
-        if type(key) == "number" and key >= nextIndex and key % 1 == 0 and key - nextIndex <= count - nils then
+        if type(key) == "number" and key >= nextIndex and key % 1 == 0 and key - nextIndex <= count + holesAllowed - nils then
             for _ = nextIndex, key - 1 do
                 out[#out + 1] = "nil"
                 out[#out + 1] = spread and "," .. inner or ", "

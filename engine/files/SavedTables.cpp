@@ -80,7 +80,8 @@ utf8string listedForLog(const std::vector<utf8string>& names)
 
 // Reads bytes as a chunk named chunkName; a refusal is logged under logName. A quit signal
 // stops the reading (stopped then says so): the file is no worse for it, and the start ends soon.
-// others, when given, receives the other names the chunk assigns (in byte order, for the log).
+// others, when given, receives the other names the chunk assigns, as the log shows them (in byte
+// order).
 bool readSavedChunk(LuaState& state, std::string_view bytes, const utf8string& chunkName,
                     const utf8string& logName, const char* globalName, LuaVar& out, bool* stopped = nullptr,
                     std::vector<utf8string>* others = nullptr)
@@ -133,11 +134,18 @@ bool readSavedChunk(LuaState& state, std::string_view bytes, const utf8string& c
     }
     out = LuaVar(globals[globalName]);
     if (others != nullptr) {
-        others->clear();
+        // Each cut short for the log, and said to be left out where the reader left it out.
+        std::vector<std::pair<std::string, const char*>> named;
         for (const LuaVarIterator& entry : globals)
             if (entry.key().toString().bytes() != globalName)
-                others->push_back(entry.key().toString());
-        std::sort(others->begin(), others->end());
+                named.emplace_back(entry.key().toString().bytes(), whyLeftOut(entry.value()));
+        std::sort(named.begin(), named.end());
+        others->clear();
+        for (const auto& [name, leftOut] : named) {
+            bool cut = false;
+            others->push_back(utf8string(cutForLog(name, 40, &cut) + (cut ? "..." : "") +
+                                         (leftOut != nullptr ? ", which " + std::string(leftOut) : "")));
+        }
     }
     return true;
 }
@@ -283,10 +291,6 @@ bool readSavedTable(LuaState& state, const utf8string& path, const char* globalN
     result.kind = SavedFileState::Taken;
     // The save writes the one name: what the file holds under others would go with it unseen.
     if (!others.empty()) {
-        for (utf8string& name : others) {
-            bool cut = false;
-            name = utf8string(cutForLog(name.bytes(), 40, &cut) + (cut ? "..." : ""));
-        }
         const utf8string reason = "names at its top level that the game does not use (" + listedForLog(others) + ")";
         debugLog("SavedTables",
                  path + " not taken whole: " + reason + "; the file is moved aside before the next save");
@@ -305,6 +309,14 @@ std::size_t savedNumberBytes(double number)
         return 3; // 0/0
     if (std::isinf(number))
         return number > 0 ? 5 : 6; // 1e999, -1e999
+    // A whole number this small is written as its digits: counted without formatting it, which
+    // costs more than the rest of the measure.
+    if (number == std::floor(number) && std::fabs(number) < 1e15) {
+        std::size_t bytes = std::signbit(number) ? 2 : 1;
+        for (auto rest = static_cast<std::uint64_t>(std::fabs(number)); rest >= 10; rest /= 10)
+            ++bytes;
+        return bytes;
+    }
     char text[40];
     return static_cast<std::size_t>(std::snprintf(text, sizeof text, "%.17g", number));
 }
@@ -330,6 +342,9 @@ bool isSavedName(const char* text, std::size_t length)
             return false;
     return !isReservedWord(std::string_view(text, length));
 }
+
+// The nils the saver writes in a table beyond one for each of its entries (holesAllowed).
+constexpr std::size_t kSavedHolesAllowed = 8;
 
 // Far deeper than any reader takes; it only keeps the walk's own stack bounded.
 constexpr int kMaxMeasuredDepth = 1000;
@@ -372,6 +387,7 @@ public:
 
     bool failed() const { return m_failed; }
     bool shares() const { return m_shares; }
+    std::size_t looseNumberKeys() const { return m_looseNumberKeys; }
     std::size_t tablesWalked() const { return m_tablesWalked; }
     const std::string& why() const { return m_why; }
 
@@ -394,6 +410,7 @@ private:
     {
         std::size_t bytes;
         int levels;
+        std::size_t looseNumberKeys; // of it and the tables inside it
     };
 
     std::size_t fail(const std::string& why)
@@ -421,6 +438,7 @@ private:
         if (const auto known = m_measured.find(place); known != m_measured.end()) {
             m_shares = true;
             levels = known->second.levels;
+            m_looseNumberKeys += known->second.looseNumberKeys;
             return known->second.bytes;
         }
         if (m_open.count(identity) != 0)
@@ -431,6 +449,7 @@ private:
             m_shares = true;
         m_open.insert(identity);
         ++m_tablesWalked;
+        const std::size_t looseBefore = m_looseNumberKeys;
         const int table = lua_gettop(m_L);
         std::size_t bytes = 2; // { }
         std::size_t count = 0;
@@ -473,18 +492,19 @@ private:
         if (m_failed)
             return 0;
         // The run 1, 2, 3 ... in the saver's key order goes without keys, a hole in it written
-        // as "nil" while the nils stay no more than the entries; other numbers are written as
-        // "[n] = ".
+        // as "nil" while the nils stay no more than the entries and kSavedHolesAllowed; other
+        // numbers are written as "[n] = ".
         std::sort(numberKeys.begin(), numberKeys.end());
         double nextIndex = 1;
         std::size_t nils = 0;
         for (const double key : numberKeys) {
             if (key >= nextIndex && key == std::floor(key) &&
-                key - nextIndex <= static_cast<double>(count - nils)) {
+                key - nextIndex <= static_cast<double>(count + kSavedHolesAllowed - nils)) {
                 nils += static_cast<std::size_t>(key - nextIndex);
                 nextIndex = key + 1;
             } else {
                 bytes = add(bytes, savedNumberBytes(key) + 5);
+                ++m_looseNumberKeys;
             }
         }
         bytes = add(bytes, 3 * nils);
@@ -498,7 +518,7 @@ private:
             bytes = add(bytes, 2 * (written - 1));
         }
         levels = below + 1;
-        m_measured.emplace(place, Measured{bytes, levels});
+        m_measured.emplace(place, Measured{bytes, levels, m_looseNumberKeys - looseBefore});
         return bytes;
     }
 
@@ -508,6 +528,7 @@ private:
     bool m_failed = false;
     bool m_shares = false;
     std::size_t m_tablesWalked = 0;
+    std::size_t m_looseNumberKeys = 0;
     std::string m_why;
     std::unordered_set<const void*> m_open;
     std::unordered_set<const void*> m_seen;
@@ -572,6 +593,7 @@ SavedTextSize measureSavedText(const LuaVar& value, int layoutDepth, std::size_t
     size.shares = measure.shares();
     size.why = utf8string(measure.why());
     size.tablesWalked = measure.tablesWalked();
+    size.looseNumberKeys = measure.looseNumberKeys();
     return size;
 }
 
@@ -773,11 +795,6 @@ bool writeSavedTable(LuaState& state, const LuaVar& table, const utf8string& pat
 
 namespace {
 
-// The most times a save builds and reads back a record to find the unknown fields it cannot take:
-// one field is found in as many tries as halving the fields takes (16 of 50000), so a few are
-// found one by one; a file made of such fields costs no save more than that.
-constexpr int kMaxRecordTries = 40;
-
 // Whether the text of table, saved as globalName, would be read back: the measure, then the
 // text made and read through the reader. Nothing is written.
 bool wouldReadBack(LuaState& state, const LuaVar& table, const utf8string& path, const char* globalName,
@@ -796,6 +813,150 @@ bool wouldReadBack(LuaState& state, const LuaVar& table, const utf8string& path,
     return reads;
 }
 
+// Whether an unknown field's value, written alone as a saved table, would be read back: what no
+// record could take with it. A value of no table is a few bytes (or the most a file keeps of
+// such fields) and always would.
+bool readsBackAlone(LuaState& state, const LuaVar& value, const utf8string& path, utf8string& why)
+{
+    if (!value.isTable())
+        return true;
+    // Kept, it was measured, and is no larger than a file keeps of such fields.
+    bool reads = false;
+    const LuaState::FileWriter check = [&](const utf8string& target, std::string_view bytes) {
+        reads = readsBackWhole(state, bytes, target, "field", why);
+        return false;
+    };
+    state.saveTable(value, path, "field", false, 0, check);
+    if (!reads && why.empty())
+        why = "could not be written as text";
+    return reads;
+}
+
+// "with profile \"Ann\": x, a field the game does not know," for the log.
+utf8string withFields(const std::vector<utf8string>& names)
+{
+    return "with " + listedForLog(names) +
+           (names.size() == 1 ? ", a field the game does not know," : ", fields the game does not know,");
+}
+
+// Where a table stands in the interpreter: the same table in two places is met twice.
+const void* identityOf(const LuaVar& value)
+{
+    lua_State* L = value.luaStateOf();
+    if (L == nullptr || !value.isTable())
+        return nullptr;
+    value.pushOnto(L);
+    const void* identity = lua_topointer(L, -1);
+    lua_pop(L, 1);
+    return identity;
+}
+
+// Walks built and read (the same table, as saved and as the next start reads it back) side by
+// side: each unknown field (a table of built found in fields, by its number) that read holds
+// as a left-out marker, or holds one inside, is added to leftOut with why it was left out.
+// False, with why, when something of the record's own was left out.
+bool findLeftOut(const LuaVar& built, const LuaVar& read,
+                 const std::unordered_map<const void*, std::size_t>& fields,
+                 std::vector<std::pair<std::size_t, utf8string>>& leftOut, utf8string& why)
+{
+    static const std::unordered_map<const void*, std::size_t> none;
+    for (const LuaVarIterator& entry : built) {
+        const LuaVar& value = entry.value();
+        if (!value.isTable())
+            continue;
+        LuaVar holder = read;
+        const LuaVar there = LuaVar(holder[entry.key()]);
+        const auto field = fields.find(identityOf(value));
+        if (const char* marked = whyLeftOut(there)) {
+            if (field == fields.end()) {
+                why = marked;
+                return false;
+            }
+            leftOut.emplace_back(field->second, utf8string(marked));
+        } else if (!there.isTable()) {
+            continue;
+        } else if (field != fields.end()) {
+            // Something inside the field went: the field goes whole.
+            std::vector<std::pair<std::size_t, utf8string>> inner;
+            utf8string inside;
+            if (!findLeftOut(value, there, none, inner, inside))
+                leftOut.emplace_back(field->second, inside);
+        } else if (!findLeftOut(value, there, fields, leftOut, why)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// The unknown fields of table (numbered as unknown last met them) that the next start would
+// leave out of its text (see LiteralChunkLimits::markLeftOut), each with why. False when it
+// would leave out something of the record's own instead, or not take the text at all.
+bool fieldsLeftOut(LuaState& state, const LuaVar& table, const UnknownFields::Selection& unknown,
+                   const utf8string& path, const char* globalName, int layoutDepth,
+                   std::vector<std::pair<std::size_t, utf8string>>& leftOut)
+{
+    // A text past the file's size is not made only to be refused.
+    if (measureSavedText(table, layoutDepth).bytes + std::char_traits<char>::length(globalName) + 4 >
+        kMaxSavedTableBytes)
+        return false;
+    std::string text;
+    const LuaState::FileWriter keep = [&](const utf8string&, std::string_view bytes) {
+        text.assign(bytes);
+        return false;
+    };
+    state.saveTable(table, path, globalName, false, layoutDepth, keep);
+    LuaVar globals(&state);
+    utf8string error;
+    if (text.empty() || text.size() > kMaxSavedTableBytes ||
+        !readLiteralChunk(state, text, chunkNameOf(path), globals, error, savedTableLimits()))
+        return false;
+    const LuaVar read = LuaVar(globals[globalName]);
+    if (!read.isTable())
+        return false;
+    std::unordered_map<const void*, std::size_t> fields;
+    for (std::size_t i = 0; i < unknown.met(); ++i)
+        if (const void* identity = identityOf(unknown.valueOf(i)))
+            fields.emplace(identity, i);
+    utf8string own;
+    return findLeftOut(table, read, fields, leftOut, own) && !leftOut.empty();
+}
+
+// How deep each table of record stands in it (the record at 0), by where the interpreter keeps it.
+std::unordered_map<const void*, int> depthsOfTables(const LuaVar& record)
+{
+    std::unordered_map<const void*, int> depths;
+    std::vector<std::pair<LuaVar, int>> open{{record, 0}};
+    depths.emplace(identityOf(record), 0);
+    while (!open.empty()) {
+        const auto [table, depth] = open.back();
+        open.pop_back();
+        for (const LuaVarIterator& entry : table) {
+            const LuaVar& value = entry.value();
+            if (value.isTable() && depths.emplace(identityOf(value), depth + 1).second)
+                open.emplace_back(value, depth + 1);
+        }
+    }
+    return depths;
+}
+
+// What an entry adds to the text of a table standing at depth that holds others: its key, its
+// value and what lays it out. A whole number key is counted written with its key; a run of the
+// list it joins may cost more or less, which the read-back after sees.
+std::size_t savedEntryBytes(const LuaVar& key, const LuaVar& value, int depth, int layoutDepth)
+{
+    std::size_t bytes = 0;
+    if (key.isString()) {
+        const std::string name = key.toString().bytes();
+        bytes = isSavedName(name.data(), name.size()) ? name.size() + 3 : savedStringBytes(name.data(), name.size()) + 5;
+    } else if (key.isNumber()) {
+        bytes = savedNumberBytes(key.toNumber()) + 5;
+    } else {
+        bytes = (key.toBool() ? 4 : 5) + 5;
+    }
+    bytes += measureSavedText(value, layoutDepth, kMaxSavedTableBytes, depth + 1).bytes;
+    return bytes + (depth < layoutDepth ? 4 * static_cast<std::size_t>(depth) + 6 : 2);
+}
+
 } // namespace
 
 bool writeSavedRecord(LuaState& state, const std::function<LuaVar(UnknownFields::Selection* unknown)>& build,
@@ -803,82 +964,223 @@ bool writeSavedRecord(LuaState& state, const std::function<LuaVar(UnknownFields:
                       int layoutDepth, bool scramble, SavedFileState& found, const char* logName)
 {
     unknown.begin();
-    const LuaVar withUnknown = build(&unknown);
-    const std::size_t count = unknown.met();
+    LuaVar kept = build(&unknown);
+    const SavedFileState before = found;
     utf8string refused;
-    const bool written =
-        writeSavedTable(state, withUnknown, path, globalName, layoutDepth, scramble, &found, &refused);
-    if (written || refused.empty())
-        return written;
+    const utf8string keptAside = ", and the file is kept aside before the save";
+    // Gives up the fields (numbered as the last build met them). Those that may not be read
+    // back even alone (mayFailAlone) are tried so, and each that is not is said on a line of
+    // its own (the first few of many: the file's bound on such fields leaves room for few),
+    // with the reader's words; the others on one line, with why(one).
+    const auto giveUp = [&](const std::vector<std::size_t>& numbers, const std::function<bool(std::size_t)>& mayFailAlone,
+                            const std::function<utf8string(bool one)>& why) {
+        std::vector<utf8string> beside;
+        std::vector<utf8string> unsaid;
+        std::size_t said = 0;
+        utf8string reason;
+        for (const std::size_t number : numbers) {
+            utf8string aloneWhy;
+            const bool alone =
+                mayFailAlone(number) && !readsBackAlone(state, unknown.valueOf(number), path, aloneWhy);
+            const utf8string name = unknown.giveUp(number);
+            if (!alone) {
+                beside.push_back(name);
+                continue;
+            }
+            reason = withFields({name}) + " the table " + aloneWhy;
+            if (said++ < SavedFields::kMaxLogged)
+                debugLog(logName, path + " " + reason + "; it is dropped alone" + keptAside);
+            else
+                unsaid.push_back(name);
+        }
+        if (!unsaid.empty())
+            debugLog(logName, path + " with " + listedForLog(unsaid) +
+                                  ", more fields the game does not know, the table would not be read back with "
+                                  "any one of them; they are dropped alone" +
+                                  keptAside);
+        if (!beside.empty()) {
+            const bool one = beside.size() == 1;
+            reason = withFields(beside) + " " + why(one);
+            debugLog(logName,
+                     path + " " + reason + "; " + (one ? "it is" : "they are") + " dropped" + keptAside);
+        }
+        if (found.kind == SavedFileState::Taken)
+            found.refuse(reason);
+    };
+    // Built again without what was given up, and written when the next start reads it back.
+    const auto writeKept = [&]() {
+        unknown.begin();
+        kept = build(&unknown);
+        return writeSavedTable(state, kept, path, globalName, layoutDepth, scramble, &found, &refused);
+    };
+
+    const std::size_t maxLoose = savedTableLimits().maxLooseNumberKeys;
+    const auto pastLooseWhy = [&](bool one) {
+        return "the table would hold more than " + utf8string(std::to_string(maxLoose)) +
+               " number keys outside a list beside the record and the fields kept before " + (one ? "it" : "them") +
+               " (more than the next start reads)";
+    };
+    // What each field adds to the reader's count of number keys outside a list (the measure
+    // counts what the saver writes). No record takes back one past the count alone: it goes
+    // before the record is first made into text, so a file holding such fields costs its saves
+    // about what another does.
+    std::vector<std::size_t> looseOf;
+    std::vector<std::size_t> noRecordTakes;
+    for (std::size_t i = 0; i < unknown.met(); ++i) {
+        const LuaVar& value = unknown.valueOf(i);
+        looseOf.push_back(value.isTable() ? measureSavedText(value, 0).looseNumberKeys : 0);
+        if (looseOf.back() > maxLoose)
+            noRecordTakes.push_back(i);
+    }
+    if (!noRecordTakes.empty()) {
+        giveUp(noRecordTakes, [](std::size_t) { return true; }, pastLooseWhy);
+        // Numbered again as the next build meets them: in the same order, without those.
+        for (auto number = noRecordTakes.rbegin(); number != noRecordTakes.rend(); ++number)
+            looseOf.erase(looseOf.begin() + static_cast<std::ptrdiff_t>(*number));
+        unknown.begin();
+        kept = build(&unknown);
+    }
+    const std::size_t count = unknown.met();
+    if (writeSavedTable(state, kept, path, globalName, layoutDepth, scramble, &found, &refused))
+        return true;
+    if (refused.empty())
+        return false;
     if (count == 0) {
+        found = before;
         cannotBeWrittenBack(logName, path, refused, &found);
         return false;
     }
-    // Which fields make it so. Each only adds to the record, so what the record cannot take
-    // with some fields it cannot take with more: the first field that it cannot take with those
-    // before it (but those given up) is found by halving, and the search goes on after it.
-    int tries = 0;
-    std::vector<std::size_t> passedOver;
+
+    // The reader's count is the file's: in the order built, a field that would pass it with the
+    // record and the fields kept before it goes. Linear in the record and its fields, however
+    // many go.
+    std::size_t fieldsLoose = 0;
+    for (const std::size_t loose : looseOf)
+        fieldsLoose += loose;
+    const std::size_t allLoose = measureSavedText(kept, layoutDepth).looseNumberKeys;
+    std::size_t keptLoose = allLoose > fieldsLoose ? allLoose - fieldsLoose : 0;
+    std::vector<std::size_t> pastLoose;
+    for (std::size_t i = 0; i < count; ++i) {
+        if (keptLoose + looseOf[i] > maxLoose)
+            pastLoose.push_back(i);
+        else
+            keptLoose += looseOf[i];
+    }
+    if (!pastLoose.empty()) {
+        giveUp(pastLoose, [](std::size_t) { return false; }, pastLooseWhy);
+        if (writeKept())
+            return true;
+        if (refused.empty())
+            return false;
+    }
+
+    // Past the reader's memory bound, or nested too deep where they stand: what the next start
+    // would leave out of the record read back goes, as it would go there, when it is all
+    // unknown fields.
+    std::vector<std::pair<std::size_t, utf8string>> leftOut;
+    if (fieldsLeftOut(state, kept, unknown, path, globalName, layoutDepth, leftOut)) {
+        std::sort(leftOut.begin(), leftOut.end());
+        std::vector<std::size_t> numbers;
+        std::vector<std::string> whys;
+        for (const auto& [number, why] : leftOut) {
+            numbers.push_back(number);
+            if (std::find(whys.begin(), whys.end(), why.bytes()) == whys.end())
+                whys.push_back(why.bytes());
+        }
+        std::string said;
+        for (std::size_t i = 0; i < whys.size(); ++i)
+            said += (i == 0 ? "" : i + 1 == whys.size() ? " or " : ", ") + whys[i];
+        giveUp(
+            numbers, [](std::size_t) { return true; },
+            [&](bool one) {
+                return utf8string("beside the record and the other fields, the next start would leave ") +
+                       (one ? "it" : "them") + " out of the table: " + (one ? "it " : "each ") + said;
+            });
+        if (writeKept())
+            return true;
+        if (refused.empty())
+            return false;
+    }
+
+    // The size of the file, foreseen by the measure: the record without the fields, and what
+    // each adds where it stands; in the order built, a field that would take the text past the
+    // size with those kept before it goes, and each after it that still fits stays. Linear in
+    // the record, with one build more.
+    const std::size_t around = std::char_traits<char>::length(globalName) + 4;
+    if (measureSavedText(kept, layoutDepth).bytes + around > kMaxSavedTableBytes) {
+        const std::size_t count = unknown.met();
+        const std::unordered_map<const void*, int> depths = depthsOfTables(kept);
+        std::vector<std::size_t> adds(count, 0);
+        for (std::size_t i = 0; i < count; ++i) {
+            const auto holder = depths.find(unknown.holderOf(i));
+            if (holder != depths.end())
+                adds[i] = savedEntryBytes(unknown.keyOf(i), unknown.valueOf(i), holder->second, layoutDepth);
+        }
+        unknown.begin(0);
+        std::size_t total = measureSavedText(build(&unknown), layoutDepth).bytes + around;
+        std::vector<std::size_t> pastSize;
+        for (std::size_t i = 0; i < count; ++i) {
+            if (total + adds[i] > kMaxSavedTableBytes)
+                pastSize.push_back(i);
+            else
+                total += adds[i];
+        }
+        if (!pastSize.empty() && total <= kMaxSavedTableBytes) {
+            const utf8string size = utf8string(std::to_string(kMaxSavedTableBytes));
+            giveUp(pastSize, [](std::size_t) { return false; }, [&](bool one) {
+                return "the table would be larger than a saved table can be read back (" + size +
+                       " bytes) beside the record and the fields kept before " + (one ? "it" : "them");
+            });
+            if (writeKept())
+                return true;
+            if (refused.empty())
+                return false;
+        }
+    }
+
+    // What none of that foresees (the reader leaving out a value of the record's own first,
+    // the fields' number keys joining a list): the record is built with the first fields
+    // only, halving, and from the first one it cannot take with those before it, the rest go.
+    const std::size_t left = unknown.met();
     const auto readsBackWith = [&](std::size_t upTo, utf8string& why) {
-        ++tries;
-        unknown.begin(upTo, passedOver);
+        unknown.begin(upTo);
         return wouldReadBack(state, build(&unknown), path, globalName, layoutDepth, why);
     };
     utf8string why;
-    if (!readsBackWith(0, why)) {
-        cannotBeWrittenBack(logName, path, why, &found);
+    if (left == 0 || !readsBackWith(0, why)) {
+        found = before;
+        cannotBeWrittenBack(logName, path, left == 0 ? refused : why, &found);
         return false;
     }
-    // The fields below taken are known to be read back with the record (but those passed over);
-    // all of them are known not to be.
-    // Out of tries, the fields from restFrom on go together.
-    std::size_t taken = 0;
-    std::size_t restFrom = count;
-    for (;;) {
-        std::size_t low = taken;
-        std::size_t high = count;
-        while (high - low > 1 && tries < kMaxRecordTries) {
-            const std::size_t middle = low + (high - low) / 2;
-            (readsBackWith(middle, why) ? low : high) = middle;
-        }
-        if (high - low > 1) {
-            restFrom = low;
-            break;
-        }
-        passedOver.push_back(low);
-        taken = high;
-        if (taken == count || (tries < kMaxRecordTries && readsBackWith(count, why)))
-            break;
-        if (tries >= kMaxRecordTries) {
-            restFrom = taken;
-            break;
+    std::size_t low = 0;
+    std::size_t high = left;
+    utf8string whyAtHigh = refused;
+    while (high - low > 1) {
+        const std::size_t middle = low + (high - low) / 2;
+        if (readsBackWith(middle, why)) {
+            low = middle;
+        } else {
+            high = middle;
+            whyAtHigh = why;
         }
     }
-    for (std::size_t i = restFrom; i < count; ++i)
-        passedOver.push_back(i);
-    // Numbered as the first build numbered them: every build meets every field not given up.
-    std::vector<utf8string> names;
-    for (const std::size_t number : passedOver)
-        names.push_back(unknown.giveUp(number));
-    const SavedFileState before = found;
-    const bool one = names.size() == 1;
-    const utf8string reason = "with " + listedForLog(names) +
-                              (one ? ", a field the game does not know, the table "
-                                   : ", fields the game does not know, the table ") +
-                              refused;
-    debugLog(logName, path + " " + reason + (one ? "; it is" : "; they are") +
-                          " dropped alone, and the file is kept aside before the save");
-    if (found.kind == SavedFileState::Taken)
-        found.refuse(reason);
-    unknown.begin();
-    utf8string lastRefused;
-    const bool lastWritten =
-        writeSavedTable(state, build(&unknown), path, globalName, layoutDepth, scramble, &found, &lastRefused);
-    if (lastWritten || lastRefused.empty())
-        return lastWritten;
+    std::vector<std::size_t> rest;
+    for (std::size_t number = low; number < left; ++number)
+        rest.push_back(number);
+    giveUp(
+        rest, [](std::size_t) { return false; },
+        [&](bool one) {
+            return one ? "the table " + whyAtHigh + " with the fields before it"
+                       : "the table cannot take the first of them with the fields before it (it " + whyAtHigh +
+                             "), and the rest go with it";
+        });
+    if (writeKept())
+        return true;
+    if (refused.empty())
+        return false;
     // Refused after all (the record's own part changed under it): nothing was written.
     found = before;
-    cannotBeWrittenBack(logName, path, lastRefused, &found);
+    cannotBeWrittenBack(logName, path, refused, &found);
     return false;
 }
 

@@ -110,6 +110,9 @@ struct SavedTextSize
     utf8string why;
     // How many tables had their entries walked: the work the measure did.
     std::size_t tablesWalked = 0;
+    // Number keys the text writes with their key ("[5] = "): the reader bounds those in a file
+    // (LiteralChunkLimits::maxLooseNumberKeys). Counted up to where the measure stopped.
+    std::size_t looseNumberKeys = 0;
 };
 // With atDepth, the value is measured as it stands that many levels down in a table laid out
 // to layoutDepth levels: what it adds there, indented as it is.
@@ -151,14 +154,17 @@ bool writeSavedTable(LuaState& state, const LuaVar& table, const utf8string& pat
 // Saves a record that keeps the fields the game does not know (see UnknownFields): build(&unknown)
 // makes it with those unknown takes (each written into the record through it), build(nullptr) the
 // game's own record alone. Unknown fields that can each be written back may, with the record,
-// be more than the next start reads (together past the reader's bound on number keys or memory,
-// say): then the field that makes it so goes alone, rather than the record or the other fields.
-// Taken in the order built, the first field the record cannot take with those before it is
-// given up, and so on (after a few dozen tries of the record, the rest go at once); each is said
-// under logName, and found is refused so that the file holding them is kept aside before the
-// save. A field given up stays so in unknown: later saves do not write it. When the record
-// alone would be refused, nothing is written and logName says so; the file there is moved aside
-// once as writeSavedTable does.
+// be more than the next start reads: then fields go, never the record. Each field is judged once,
+// so that a save costs a few builds of the record however many go: one the next start would not
+// read back even alone goes alone, said on a line of its own; in the order built, one that would
+// pass the reader's count of number keys outside a list with the record and the fields kept
+// before it goes; so do those the reader would leave out of the record past its memory bound;
+// what none of that foresees (the size a file can be) is found by halving, and from the first
+// field the record cannot take with those before it the rest go. Each is said under logName with
+// why, and found is refused so that the file holding them is kept aside before the save. A field
+// given up stays so in unknown: later saves do not write it. When the record alone would be
+// refused, nothing is written and logName says so; the file there is moved aside once as
+// writeSavedTable does.
 bool writeSavedRecord(LuaState& state, const std::function<LuaVar(UnknownFields::Selection* unknown)>& build,
                       UnknownFields::Selection& unknown, const utf8string& path, const char* globalName,
                       int layoutDepth, bool scramble, SavedFileState& found, const char* logName);

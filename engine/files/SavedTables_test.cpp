@@ -231,16 +231,23 @@ TEST_F(SavedTablesTest, AListWithHolesReadsBackAsItWasRead)
         {"{ 'a', 'b', nil }", 0},
         {"{ 'a', 'b', 'c', nil, nil, nil, 'g' }", 0},
         {"{ nil, nil, 'c', nil, 'e', 'f' }", 0},
-        // More holes than entries: past them, keys.
-        {"{ 'a', nil, nil, nil, 'e' }", 1},
-        {"{ nil, nil, 'c', nil, 'e', nil, nil, 'h' }", 1},
+        // More holes than entries, but a few: still a list, as the interpreter read it.
+        {"{ 'a', nil, nil, nil, 'e' }", 0},
+        {"{ nil, nil, 'c', nil, 'e', nil, nil, 'h' }", 0},
+        {"{ nil, nil, 1 }", 0},
+        {"{ nil, nil, nil, nil, nil, nil, nil, nil, nil, 'j' }", 0},
+        // Past the entries and eight more: keys.
+        {"{ nil, nil, nil, nil, nil, nil, nil, nil, nil, nil, 'k' }", 1},
+        {"{ 'a', nil, nil, nil, nil, nil, nil, nil, nil, nil, nil, nil, 'm' }", 1},
+        {"{ 'a', nil, nil, nil, nil, nil, nil, nil, nil, nil, 'k', [20] = 't' }", 1},
         {"{ 'a', nil, 'c', x = 1, ['y z'] = { nil, 2 }, [true] = false }", 0},
         {"{ 'a', nil, 'c', [-1] = 'm', [0] = 'z', [2.5] = 'h' }", 3},
         {"(function() local t = {} for i = 1, 1000 do t[i] = 1 end for i = 1002, 6001 do t[i] = 1 end "
          "return t end)()",
          0},
         {"{ [2] = 'b' }", 0},
-        {"{ [3] = 'c' }", 1},
+        {"{ [3] = 'c' }", 0},
+        {"{ [11] = 'c' }", 1},
         {"{ [1] = 1, [1e6] = 2 }", 1},
         {"{ 'a', 'b', [5] = 'e', [1e6] = 'm', [1e6 + 1] = 'n' }", 2},
         {"{ [2^53] = 'a', [1/0] = 'b', [-1/0] = 'c' }", 3},
@@ -261,11 +268,12 @@ TEST_F(SavedTablesTest, AListWithHolesReadsBackAsItWasRead)
             const std::string what = std::string(c.table) + " laid out to " + std::to_string(layout) + ":\n" +
                                      text.substr(0, 400);
             EXPECT_EQ(measureSavedText(eval("saved"), layout).bytes + 5, text.size()) << what;
-            // At most a nil for each entry: the text follows the entries, not the largest key.
+            // At most a nil for each entry and eight more: the text follows the entries, not the
+            // largest key.
             EXPECT_LT(text.size(), 40 * (eval("(function() local n = 0 for _ in pairs(saved) do n = n + 1 "
                                               "end return n end)()")
                                              .toNumber() +
-                                         1))
+                                         9))
                 << what;
             // The interpreter reads an equal table.
             run(("t = nil " + text).c_str());
@@ -943,6 +951,148 @@ TEST_F(SavedTablesTest, AnUnknownFieldTheRecordCannotTakeGoesAloneOrTheRecordIsN
         EXPECT_EQ(copiesAside().size(), keptAside ? 1u : 0u);
     }
     run("makeOwn = nil withUnknown = nil back = nil");
+}
+
+// However many unknown fields the record cannot take back, the save judges each field once: it
+// builds the record with all of them, then with those it keeps, and says truly why each went.
+// Fields that pass the reader's memory bound together go as the reader would leave them out;
+// where it would leave out a value of the record's own instead, the fields go from the first one
+// that does not fit, found by halving: a few builds more, never one for each field that goes.
+// Past the file's size, each field is judged by the measure: those after the first that goes stay
+// where they fit. Each case is 500 fields; every field but those given up is written back, and the
+// next save writes the same and builds once.
+TEST_F(SavedTablesTest, TheSaveBuildsTheRecordAFewTimesHoweverManyFieldsGo)
+{
+    struct Restore
+    {
+        const std::size_t kept = UnknownFields::setMaxFileBytes(8u << 20);
+        const std::size_t bound = setSavedTableMemoryBound(LiteralChunkLimits().maxMemory);
+        ~Restore()
+        {
+            UnknownFields::setMaxFileBytes(kept);
+            setSavedTableMemoryBound(bound);
+        }
+    } restore;
+    // n number keys outside a list: past 4096 no record takes one back.
+    const auto loose = [](int n) {
+        return "(function() local t = {} for i = 1, " + std::to_string(n) + " do t[i + 0.5] = i end return t end)()";
+    };
+    const std::string list400 = "(function() local t = {} for i = 1, 400 do t[i] = i end return t end)()";
+    struct Case
+    {
+        const char* what;
+        int every;         // each field numbered a multiple of this is the large one
+        std::string large; // the others are short strings
+        std::size_t memory;
+        int dropped;       // -1: some of the large ones, none of the others; -2: all from one on
+        const char* kept;  // true of the record read back
+        int mostBuilds;
+        const char* said;  // in the log
+        std::string own = "{ name = 'Ann' }";
+    };
+    const Case cases[] = {
+        {"5 fields no record takes back", 100, loose(4097), 0, 5, "back.f001 == 'f001' and back.f100 == nil", 2,
+         "with record: f400, a field the game does not know, the table would not be read back (refused: more than "
+         "4096 number keys outside a list); it is dropped alone"},
+        {"50 past the memory bound alone", 10, "(function() local t = {} for i = 1, 5000 do t[i] = i end return t end)()",
+         64u << 10, 50, "back.f001 == 'f001' and back.f490 == nil and back.f499 == 'f499'", 2,
+         "with record: f190, a field the game does not know, the table would not be read back (refused: the values "
+         "would take more than 65536 bytes); it is dropped alone"},
+        {"fields past the number keys together", 1, loose(100), 0, 500 - 40,
+         "back.f039[1.5] == 1 and back.f040 == nil and back.f499 == nil", 2,
+         "with record: f040, record: f041, record: f042, record: f043, record: f044 and 455 more, fields the game "
+         "does not know, the table would hold more than 4096 number keys outside a list beside the record and the "
+         "fields kept before them (more than the next start reads); they are dropped"},
+        // Each a few KiB as the reader counts: some of them fit the bound together.
+        {"fields past the memory bound together", 2, list400, 256u << 10, -1,
+         "back.f001 == 'f001' and back.f499 == 'f499'", 3,
+         "fields the game does not know, beside the record and the other fields, the next start would leave them "
+         "out of the table: each would take too much memory to read; they are dropped"},
+        // The record's own list is what the reader would leave out first: the fields that fit go
+        // on from the first, and from the first that does not the rest go.
+        {"fields past the memory bound beside a larger value of the record's own", 2, list400, 256u << 10, -2,
+         "back.f001 == 'f001' and back.f499 == nil and #back.big == 8000", 13,
+         "fields the game does not know, the table cannot take the first of them with the fields before it (it "
+         "would not be read back (refused: the values would take more than 262144 bytes)), and the rest go with it; "
+         "they are dropped",
+         "(function() local t = { name = 'Ann', big = {} } for i = 1, 8000 do t.big[i] = i end return t end)()"},
+        // Beside a record of nearly a file's size, the large fields past the size go and every
+        // small one after them stays: the measure foresees each, and one build more says so.
+        {"fields past the file's size beside a large record", 10, "string.rep('y', 40000)", 0, -1,
+         "back.f001 == 'f001' and back.f490 == nil and back.f499 == 'f499' and #back.big == 16000000", 3,
+         "fields the game does not know, the table would be larger than a saved table can be read back (16777216 "
+         "bytes) beside the record and the fields kept before them; they are dropped",
+         "{ name = 'Ann', big = string.rep('x', 16000000) }"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.memory != 0)
+            setSavedTableMemoryBound(c.memory);
+        else
+            setSavedTableMemoryBound(restore.bound);
+        std::filesystem::remove_all(m_temp / "saves");
+        const std::string path = m_temp.write("saves/file.lua", "t = { name = 'Ann' }");
+        run(("function makeOwn() return " + c.own + " end").c_str());
+        // The record's own values are no unknown field: the fields are read beside its name alone.
+        std::string code = "withUnknown = { name = 'Ann' }\n";
+        for (int i = 0; i < 500; ++i) {
+            char name[8];
+            std::snprintf(name, sizeof name, "f%03d", i);
+            code += std::string("withUnknown.") + name + " = " + (i % c.every == 0 ? c.large : "'" + std::string(name) + "'") + "\n";
+        }
+        run(code.c_str());
+        SavedFields fields("record");
+        UnknownFields unknown;
+        UnknownFields::Budget budget;
+        unknown.keep(eval("withUnknown"), eval("makeOwn()"), fields, budget);
+        ASSERT_TRUE(fields.getFields().empty()) << m_log.substr(0, 2000);
+        int builds = 0;
+        const auto build = [&](UnknownFields::Selection* selection) {
+            ++builds;
+            LuaVar record = eval("makeOwn()");
+            if (selection != nullptr)
+                unknown.writeInto(record, selection);
+            return record;
+        };
+        SavedFileState found;
+        found.kind = SavedFileState::Taken;
+        UnknownFields::Selection selection;
+        m_log.clear();
+        ASSERT_TRUE(writeSavedRecord(*m_state, build, selection, path.c_str(), "t", 1, false, found, "Record"))
+            << m_log.substr(0, 2000);
+        EXPECT_LE(builds, c.mostBuilds);
+        EXPECT_NE(m_log.find(c.said), std::string::npos) << m_log.substr(0, 2000);
+        LuaVar back(m_state.get());
+        ASSERT_TRUE(readSavedTable(*m_state, path.c_str(), "t", back)) << m_log.substr(0, 2000);
+        m_state->getGlobals()["back"] = back;
+        // Every field that can be is written back.
+        const std::string count = "(function() local n, large = 0, 0 for k, v in pairs(back) do if k:match('^f') then "
+                                  "n = n + 1 if type(v) == 'table' or #v > 100 then large = large + 1 end end end return ";
+        const int written = static_cast<int>(eval((count + "n end)()").c_str()).toNumber());
+        const int large = static_cast<int>(eval((count + "large end)()").c_str()).toNumber());
+        if (c.dropped >= 0) {
+            EXPECT_EQ(written, 500 - c.dropped);
+        } else if (c.dropped == -2) {
+            const std::string prefix = "(function() for i = 0, 499 do if (back[string.format('f%03d', i)] == nil) ~= "
+                                       "(i >= " + std::to_string(written) + ") then return false end end return true end)()";
+            EXPECT_TRUE(eval(prefix.c_str()).toBool());
+            EXPECT_GT(written, 10);
+        } else {
+            EXPECT_EQ(written - large, 500 - 500 / c.every);
+            EXPECT_GT(large, 10);
+            EXPECT_LT(large, 500 / c.every);
+        }
+        EXPECT_TRUE(eval(("back.name == 'Ann' and " + std::string(c.kept)).c_str()).toBool());
+        // Given up for good: the next save builds once, and writes the same.
+        const std::string text = readWhole(path);
+        builds = 0;
+        m_log.clear();
+        ASSERT_TRUE(writeSavedRecord(*m_state, build, selection, path.c_str(), "t", 1, false, found, "Record"));
+        EXPECT_EQ(builds, 1);
+        EXPECT_EQ(m_log, "");
+        EXPECT_TRUE(readWhole(path) == text);
+        run("withUnknown = nil back = nil makeOwn = nil");
+    }
 }
 
 } // namespace

@@ -185,11 +185,11 @@ void UnknownFields::keepBelow(const LuaVar& stored, const LuaVar& written, Saved
         fields.noteTooLong(here, stored, SavedFields::kMaxListEntries);
 }
 
-void UnknownFields::Selection::begin(std::size_t upTo, std::vector<std::size_t> passedOver)
+void UnknownFields::Selection::begin(std::size_t upTo)
 {
     m_upTo = upTo;
-    m_passedOver = std::move(passedOver);
     m_met.clear();
+    m_holders.clear();
 }
 
 bool UnknownFields::Selection::takes(const Field& field)
@@ -198,7 +198,8 @@ bool UnknownFields::Selection::takes(const Field& field)
         return false;
     const std::size_t number = m_met.size();
     m_met.push_back(&field);
-    return number < m_upTo && !std::binary_search(m_passedOver.begin(), m_passedOver.end(), number);
+    m_holders.push_back(nullptr);
+    return number < m_upTo;
 }
 
 utf8string UnknownFields::Selection::giveUp(std::size_t number)
@@ -216,8 +217,15 @@ void UnknownFields::writeInto(LuaVar& record, Selection* selection) const
         for (std::size_t i = 0; i + 1 < field.path.size() && parent.isTable(); ++i)
             parent = LuaVar(parent[field.path[i]]);
         // A record the game no longer writes takes its unknown fields with it.
-        if (parent.isTable() && LuaVar(parent[field.path.back()]).isNil())
+        if (parent.isTable() && LuaVar(parent[field.path.back()]).isNil()) {
             parent[field.path.back()] = field.value;
+            if (selection != nullptr && parent.luaStateOf() != nullptr) {
+                lua_State* L = parent.luaStateOf();
+                parent.pushOnto(L);
+                selection->m_holders.back() = lua_topointer(L, -1);
+                lua_pop(L, 1);
+            }
+        }
     }
 }
 

@@ -60,29 +60,33 @@ public:
     void keep(const LuaVar& stored, const LuaVar& written, SavedFields& fields, Budget& budget,
               std::initializer_list<const char*> known = {});
     // Which of the kept fields a save writes back. Each field writeInto meets is numbered, in
-    // the order the record is built, so that a save (writeSavedRecord) can build the record
-    // with some of them and find the one that the next start would not read back; a field
-    // given up is never written again, nor numbered. The owner of the records keeps one for
-    // its file.
+    // the order the record is built, so that a save (writeSavedRecord) can judge each and build
+    // the record without those the next start would not read back; a field given up is never
+    // written again, nor numbered. The owner of the records keeps one for its file.
     class Selection
     {
     public:
-        // The next build writes the fields numbered below upTo, but for those in passedOver
-        // (sorted).
-        void begin(std::size_t upTo = SIZE_MAX, std::vector<std::size_t> passedOver = {});
+        // The next build writes the fields numbered below upTo.
+        void begin(std::size_t upTo = SIZE_MAX);
         // How many fields the last build met.
         std::size_t met() const { return m_met.size(); }
         // Gives up the field numbered so in the last build, answering how it reads in the log
         // ("profile \"Ann\": x"). Only while the records built are as they were then.
         utf8string giveUp(std::size_t number);
+        // The value of the field numbered so in the last build, as giveUp may.
+        const LuaVar& valueOf(std::size_t number) const { return m_met[number]->value; }
+        // The key it stands under, and the table of the last build that holds it (where the
+        // interpreter keeps it; null when that build did not write it).
+        const LuaVar& keyOf(std::size_t number) const { return m_met[number]->path.back(); }
+        const void* holderOf(std::size_t number) const { return m_holders[number]; }
 
     private:
         friend class UnknownFields;
         bool takes(const Field& field);
 
         std::size_t m_upTo = SIZE_MAX;
-        std::vector<std::size_t> m_passedOver;
         std::vector<const Field*> m_met;
+        std::vector<const void*> m_holders;
         std::unordered_set<std::uint64_t> m_givenUp;
     };
 

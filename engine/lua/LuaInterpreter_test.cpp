@@ -100,6 +100,27 @@ TEST_F(LuaInterpreterTest, TheTableWriterWritesEveryEntryOnceCompiled)
     run("writerMisses = nil serializeTable = nil");
 }
 
+// A list read with a few holes (a constructor of nils and values) is written as such a list
+// again: the interpreter reads it back with the same length and the same values, where the keys
+// written for a sparse table ({ [3] = 1 }, a table of the hash part) would make the length 0.
+TEST_F(LuaInterpreterTest, AListWithAFewHolesReadsBackWithItsLength)
+{
+    ASSERT_EQ(luaL_dofile(L(), OVRA_SOURCE_DIR "/data/engine/serialize.lua"), 0) << lua_tostring(L(), -1);
+    for (const char* list : {"{ nil, nil, 1 }", "{ 'a', nil, nil, nil, 'e' }", "{ nil, nil, nil, nil, nil, 6 }",
+                             "{ nil, nil, nil, nil, nil, nil, nil, nil, nil, 10 }", "{ nil, 'b', nil, 'd', x = 1 }"}) {
+        run((std::string("read = ") + list +
+             " text = serializeTable('', read, nil, 0)[1] back = loadstring(text)() "
+             "same = #back == #read and #read > 0 "
+             "for k, v in pairs(read) do same = same and back[k] == v end "
+             "for k, v in pairs(back) do same = same and read[k] == v end")
+                .c_str());
+        EXPECT_TRUE(eval("same").toBool()) << list << " written as " << eval("text").toString().bytes()
+                                           << ": length " << eval("#back").toNumber() << " read back, "
+                                           << eval("#read").toNumber() << " as read";
+    }
+    run("read, text, back, same, serializeTable = nil");
+}
+
 // The fault the walk guard keeps away, in its reduced form (LuaJIT issue #827): a function
 // whose `pairs` loop holds a second `pairs` loop over the same table, called over and over by
 // code the interpreter runs (as every call from native code is). Once both loops are compiled,

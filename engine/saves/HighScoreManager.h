@@ -43,8 +43,9 @@ public:
     // Writes "version", "uid" and every table, replacing the file whole. A file load refused is
     // moved aside first; one it could not read is kept, and then the answer is false. An
     // unknown field that the next start would not read back with the tables and the fields
-    // before it (the file's own first, then each table's as it is written) is dropped alone,
-    // wherever it stands (logged, the file that held it moved aside); what the next start would
+    // before it (the file's own first, then each table's as it is written) is dropped, never one
+    // it would, wherever it stands (see writeSavedRecord: logged with why, the file that held
+    // it moved aside); what the next start would
     // refuse (the text is read back through the reader first) is never written: the file there
     // stays.
     bool save();

@@ -920,5 +920,56 @@ TEST_F(HighScoreManagerTest, OtherNamesAtTheFilesTopLevelAreLoggedAndTheFileKept
     EXPECT_EQ(copiesOfScores(), std::vector<std::string>{original});
 }
 
+// The scores twin of Ada's file with 500 fields the game does not know, five of them lists no
+// record can take back (see fiveHundredFieldsWithFiveUnwritableLists), in tables.easy beside
+// Ann's 4321, and a note in tables.hard: over two starts the five go, each said alone, and Ann's
+// 4321, the note and the 495 other fields stay; the file read is kept aside once.
+TEST_F(HighScoreManagerTest, OnlyTheFieldsNoRecordCanTakeBackGoHoweverManyTheFileHolds)
+{
+    const std::string original = readWhole(m_temp.write(
+        "saved/players/scores.lua",
+        "highscoreTables = { version = '2', uid = 5, tables = { easy = { maxEntries = 3, " +
+            testing::fiveHundredFieldsWithFiveUnwritableLists() +
+            ", entries = { { class = 'HighScoreEntry', name = 'Ann', score = 4321 } } },"
+            " hard = { note = \"the hard table's own note\" } } }\n"));
+    for (int start = 0; start < 2; ++start) {
+        m_log.clear();
+        HighScoreManager& manager = load("2");
+        ASSERT_EQ(manager.getTables().count("easy"), 1u) << start << m_log.substr(0, 2000);
+        ASSERT_EQ(manager.getTables()["easy"]->getEntries().size(), 1) << start;
+        EXPECT_EQ(manager.getTables()["easy"]->getEntries()[0]->getScore(), 4321) << start;
+        ASSERT_TRUE(manager.save()) << start << m_log.substr(0, 2000);
+        if (start == 0) {
+            for (const char* name : testing::kFiveUnwritableLists)
+                EXPECT_NE(m_log.find(scoresPath() + " with high scores: tables.easy." + name +
+                                     ", a field the game does not know, the table would not be read back (refused: "
+                                     "more than 4096 number keys outside a list); it is dropped alone, and the file "
+                                     "is kept aside before the save\n"),
+                          std::string::npos)
+                    << name << m_log.substr(0, 3000);
+            std::size_t dropped = 0;
+            for (std::size_t at = m_log.find("dropped"); at != std::string::npos; at = m_log.find("dropped", at + 1))
+                ++dropped;
+            EXPECT_EQ(dropped, 5u) << m_log.substr(0, 3000);
+        } else {
+            EXPECT_EQ(m_log, "");
+        }
+        m_state->getGlobals()["stored"] = storedScores();
+        EXPECT_TRUE(eval("stored.tables.hard.note == \"the hard table's own note\" and "
+                         "stored.tables.easy.entries[1].score == 4321")
+                        .toBool())
+            << start;
+        EXPECT_EQ(eval("(function() local n = 0 for k, v in pairs(stored.tables.easy) do if k:match('^a%d%d%d$') "
+                       "then if v ~= k then return -1 end n = n + 1 end end return n end)()")
+                      .toNumber(),
+                  495)
+            << start;
+        run("stored = nil");
+    }
+    const std::vector<std::string> copies = copiesOfScores();
+    ASSERT_EQ(copies.size(), 1u);
+    EXPECT_TRUE(copies[0] == original);
+}
+
 } // namespace
 } // namespace Ovra

@@ -276,7 +276,9 @@ void PlayerManager::takeRevisions(const LuaVar& revisions, std::vector<std::stri
         }
         const utf8string field = "revisions" + SavedFields::entryName(key);
         if (!value.isNumber()) {
-            skipped.push_back(field.bytes() + " = " + describeStoredValue(value).bytes());
+            const char* leftOut = whyLeftOut(value);
+            skipped.push_back(field.bytes() + " = " + describeStoredValue(value).bytes() +
+                              (leftOut != nullptr ? ", which " + std::string(leftOut) : ""));
             return;
         }
         // Revisions are kept by a player's file-safe name: another key names no player, and

@@ -68,7 +68,8 @@ public:
     // version) is moved aside first; one it could not read is kept, and then nothing is saved
     // and the answer is false. An unknown field that the next start would not read back with
     // the profiles and the fields before it (the file's own first, then each profile's) is
-    // dropped alone (logged, the file that held it moved aside); what it would refuse
+    // dropped, never one it would (see writeSavedRecord: logged with why, the file that held
+    // it moved aside); what it would refuse
     // (the text is read back through the reader first) is never written: the file there stays.
     // A profile whose own record the file cannot hold (too large alone, or with the others:
     // the largest go first, the current one last) is left out and the others are written; the

@@ -1428,8 +1428,9 @@ TEST_F(PlayerManagerTest, SixProfilesOfLargeFieldsBesideAnotherCostOnlyThemselve
 
 // Where nothing inside it can go instead, the value the reader leaves out past the memory bound
 // is the list, record or table of many small values holding it: whatever it stood for (the
-// players, a profile, the revisions, a profile's field, the file's whole table), the log says
-// that memory is why it went, and the original is kept aside.
+// players, a profile, the revisions or one of them, a profile's field, the file's whole table, a
+// name the file assigns beside it), the log says that memory is why it went, and the original is
+// kept aside.
 TEST_F(PlayerManagerTest, WhatTheMemoryBoundLeftOutIsSaidSo)
 {
     struct Restore
@@ -1471,6 +1472,10 @@ TEST_F(PlayerManagerTest, WhatTheMemoryBoundLeftOutIsSaidSo)
          "are used"},
         {"the file's table", "players = { " + ann + " }, " + many("f# = 1"), "",
          "its players table, which would take too much memory to read"},
+        {"a value in the revisions", "revisions = { Ann = 1, Old = { " + many("R# = 1") + "} }, players = { " + ann + " }",
+         "Ann:1[]*", "revisions.Old = a table, which would take too much memory to read"},
+        {"a name beside the file's table", "players = { " + ann + " } } other = { " + many("f# = 1") + "",
+         "Ann:1[]*", "names at its top level that the game does not use (other, which would take too much memory to read)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -1874,14 +1879,20 @@ TEST_F(PlayerManagerTest, AnUnknownFieldTheSaveCannotWriteBackIsDroppedAlone)
         std::string delivered; // a copy of the players file merged before the save, if any
         const char* kept;      // true of the file written
         const char* dropped;   // the field said to be dropped
+        const char* why;       // and why
         bool keptAside;        // whether the original is lost otherwise
     };
     const Case cases[] = {
         {"a delivered copy's field past the bound with the file's", "x = { " + looseNumberKeys(3000) + "}",
          "playerManager = { version = '1', players = { { class = 'TestPlayer', _name = 'Bob', _rev = 1, y = { " +
              looseNumberKeys(3000) + "} } } }",
-         "ada.x[3000.5] == 1 and bob.y == nil", "profile \"Bob\": y", false},
-        {"a list with more holes than entries", "x = " + holes, "", "ada.x == nil", "profile \"Ada\": x", true},
+         "ada.x[3000.5] == 1 and bob.y == nil", "profile \"Bob\": y",
+         "the table would hold more than 4096 number keys outside a list beside the record and the fields kept "
+         "before it (more than the next start reads); it is dropped",
+         false},
+        {"a list with more holes than entries", "x = " + holes, "", "ada.x == nil", "profile \"Ada\": x",
+         "the table would not be read back (refused: more than 4096 number keys outside a list); it is dropped alone",
+         true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -1900,10 +1911,8 @@ TEST_F(PlayerManagerTest, AnUnknownFieldTheSaveCannotWriteBackIsDroppedAlone)
                 manager.mergeFileContent(c.delivered);
             ASSERT_TRUE(manager.save()) << start << m_log.substr(0, 2000);
             EXPECT_EQ(describe(), "Ada:3[]*,Bob:1[]") << start;
-            EXPECT_EQ(m_log.find(playersPath() + " with " + c.dropped +
-                                 ", a field the game does not know, the table would not be read back (refused: more "
-                                 "than 4096 number keys outside a list); it is dropped alone, and the file is kept "
-                                 "aside before the save") != std::string::npos,
+            EXPECT_EQ(m_log.find(playersPath() + " with " + c.dropped + ", a field the game does not know, " + c.why +
+                                 ", and the file is kept aside before the save") != std::string::npos,
                       start == 0)
                 << start << m_log.substr(0, 2000);
             if (start == 1) {
@@ -1994,6 +2003,113 @@ TEST_F(PlayerManagerTest, OtherNamesAtTheFilesTopLevelAreLoggedAndTheFileKeptAsi
         if (!copies.empty()) {
             EXPECT_EQ(readWhole(copies[0]), original);
         }
+    }
+}
+
+// Ada's file with 500 fields the game does not know, five of them lists no record can take back
+// (see fiveHundredFieldsWithFiveUnwritableLists), beside Bob's note: over two starts the five go,
+// each said alone, and Ada's 4321, Bob's note and the 495 other fields stay; the file read is
+// kept aside once.
+TEST_F(PlayerManagerTest, OnlyTheFieldsNoRecordCanTakeBackGoHoweverManyTheFileHolds)
+{
+    writePlayersFile("playerManager = { version = '1', currentPlayer = 'Ada', revisions = { Ada = 3, Bob = 1 },"
+                     " players = { { class = 'TestPlayer', _name = 'Ada', _rev = 3, stars = 4321, " +
+                         testing::fiveHundredFieldsWithFiveUnwritableLists() +
+                         " }, { class = 'TestPlayer', _name = 'Bob', _rev = 1, note = \"Bob's own note\" } } }\n",
+                     false);
+    const std::string original = readWhole(playersPath());
+    for (int start = 0; start < 2; ++start) {
+        m_log.clear();
+        PlayerManager& manager = load();
+        ASSERT_EQ(describe(), "Ada:3[]*,Bob:1[]") << start << m_log.substr(0, 2000);
+        EXPECT_EQ(asTest(manager.findPlayer("Ada")).stars, 4321) << start;
+        ASSERT_TRUE(manager.save()) << start << m_log.substr(0, 2000);
+        if (start == 0) {
+            for (const char* name : testing::kFiveUnwritableLists)
+                EXPECT_NE(m_log.find(playersPath() + " with profile \"Ada\": " + name +
+                                     ", a field the game does not know, the table would not be read back (refused: "
+                                     "more than 4096 number keys outside a list); it is dropped alone, and the file "
+                                     "is kept aside before the save\n"),
+                          std::string::npos)
+                    << name << m_log.substr(0, 3000);
+            std::size_t dropped = 0;
+            for (std::size_t at = m_log.find("dropped"); at != std::string::npos; at = m_log.find("dropped", at + 1))
+                ++dropped;
+            EXPECT_EQ(dropped, 5u) << m_log.substr(0, 3000);
+        } else {
+            EXPECT_EQ(m_log, "");
+        }
+        run(("ada = nil bob = nil " + playersFileText() +
+             " ada = playerManager.players[1] bob = playerManager.players[2]")
+                .c_str());
+        EXPECT_TRUE(eval("ada.stars == 4321 and bob.note == \"Bob's own note\"").toBool()) << start;
+        EXPECT_EQ(eval("(function() local n = 0 for k, v in pairs(ada) do if k:match('^a%d%d%d$') then "
+                       "if v ~= k then return -1 end n = n + 1 end end return n end)()")
+                      .toNumber(),
+                  495)
+            << start;
+        run("ada = nil bob = nil playerManager = nil");
+    }
+    const std::vector<std::string> copies = copiesOfPlayersFile();
+    ASSERT_EQ(copies.size(), 1u);
+    EXPECT_TRUE(readWhole(copies[0]) == original);
+}
+
+// 100 profiles of 449 fields { nil, nil, 1 } (a list with a few holes, written back as one), 50
+// sparse fields (a list of ten holes and a value, written back with a number key outside a list)
+// and a note: of the sparse fields, as many as the file holds stay (4096), the first in the order
+// they were read, and only such fields go, said on one line; every list, note and profile stays.
+TEST_F(PlayerManagerTest, FieldsPastTheNumberKeysTogetherGoAndNoOtherField)
+{
+    std::string players;
+    for (int p = 0; p < 100; ++p) {
+        const std::string name = (p < 10 ? "P0" : "P") + std::to_string(p);
+        players += "{ class = 'TestPlayer', _name = '" + name + "', _rev = 1, note = '" + name + "'";
+        for (int i = 0; i < 499; ++i) {
+            char field[8];
+            if (i < 449)
+                std::snprintf(field, sizeof field, "b%03d", i);
+            else
+                std::snprintf(field, sizeof field, "s%02d", i - 449);
+            players += std::string(", ") + field +
+                       (i < 449 ? " = { nil, nil, 1 }" : " = { nil, nil, nil, nil, nil, nil, nil, nil, nil, nil, 1 }");
+        }
+        players += " },\n";
+    }
+    writePlayersFile("playerManager = { version = '1', currentPlayer = 'P00', players = {\n" + players + "} }\n",
+                     false);
+    for (int start = 0; start < 2; ++start) {
+        m_log.clear();
+        PlayerManager& manager = load();
+        ASSERT_EQ(manager.getPlayers().size(), 100) << start << m_log.substr(0, 2000);
+        ASSERT_TRUE(manager.save()) << start << m_log.substr(0, 2000);
+        if (start == 0) {
+            EXPECT_NE(m_log.find(playersPath() + " with profile \"P81\": s46, profile \"P81\": s47, profile "
+                                                 "\"P81\": s48, profile \"P81\": s49, profile \"P82\": s00 and "
+                                                 "899 more, fields the game does not know, the table would hold "
+                                                 "more than 4096 number keys outside a list beside the record and "
+                                                 "the fields kept before them (more than the next start reads); "
+                                                 "they are dropped, "
+                                                 "and the file is kept aside before the save\n"),
+                      std::string::npos)
+                << m_log.substr(0, 3000);
+            EXPECT_EQ(m_log.find("dropped"), m_log.rfind("dropped")) << m_log.substr(0, 3000);
+        } else {
+            EXPECT_EQ(m_log, "");
+        }
+        run(("playerManager = nil " + playersFileText()).c_str());
+        EXPECT_TRUE(eval("(function() local lists, sparse, notes = 0, 0, 0 "
+                         "for i, p in ipairs(playerManager.players) do "
+                         "if p.note == p._name then notes = notes + 1 end for k, v in pairs(p) do "
+                         "if k:match('^b%d%d%d$') then if v[3] ~= 1 or #v ~= 3 or next(v, next(v)) then return false end "
+                         "lists = lists + 1 end "
+                         "if k:match('^s%d%d$') then if v[11] ~= 1 or next(v, next(v)) then return false end "
+                         "sparse = sparse + 1 end "
+                         "end end return lists == 44900 and sparse == 4096 and notes == 100 and "
+                         "playerManager.players[82].s45 ~= nil and playerManager.players[82].s46 == nil end)()")
+                        .toBool())
+            << start;
+        run("playerManager = nil");
     }
 }
 

@@ -23,6 +23,8 @@
 #include <fcntl.h>
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <sys/stat.h>
@@ -59,6 +61,32 @@ inline std::string tableSharedAlong2To40PathsCode()
         code += "local t" + std::to_string(i) + " = { a = t" + std::to_string(i - 1) + ", b = t" +
                 std::to_string(i - 1) + " }\n";
     return code;
+}
+
+// The five of fiveHundredFieldsWithFiveUnwritableLists that no record can take back.
+inline const char* const kFiveUnwritableLists[] = {"a050", "a150", "a250", "a350", "a450"};
+
+// 500 fields the game does not know, a000 ... a499 = 'a000' ... 'a499', but for the five above:
+// lists of 5000 leading nils and 4097 values, each read with no number key outside a list and
+// written back with 4097 of them (its holes too many to write as nils), more than a file can
+// hold.
+inline std::string fiveHundredFieldsWithFiveUnwritableLists()
+{
+    std::string list = "{ ";
+    for (int i = 0; i < 5000; ++i)
+        list += "nil, ";
+    for (int i = 0; i < 4097; ++i)
+        list += "1, ";
+    list += "}";
+    std::string fields;
+    for (int i = 0; i < 500; ++i) {
+        char name[8];
+        std::snprintf(name, sizeof name, "a%03d", i);
+        const bool unwritable = std::any_of(std::begin(kFiveUnwritableLists), std::end(kFiveUnwritableLists),
+                                            [&](const char* five) { return std::string(five) == name; });
+        fields += std::string(i == 0 ? "" : ", ") + name + " = " + (unwritable ? list : "'" + std::string(name) + "'");
+    }
+    return fields;
 }
 
 // What a person or a backup tool may do to a saved file while the game runs that changes its
