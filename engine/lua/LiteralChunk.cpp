@@ -653,6 +653,13 @@ private:
         int heldSince = 0;
         int lastHeld = -1;
         int heldLive = 0;
+        // What was counted when its field being read began, and the run of small values it
+        // gathers (see Held::run), or -1.
+        std::size_t fieldStart = 0;
+        int openRun = -1;
+        // Of heldLive, the runs; and whether a run went from it (see Held::trimmed).
+        int liveRuns = 0;
+        bool trimmed = false;
     };
     // A table already read that holds at least m_heldBytes, remembered so that it can still be
     // dropped (replaced by the marker where it is stored) when later values pass the bound.
@@ -668,6 +675,18 @@ private:
         int liveInside;    // values directly inside it that could go
         bool inList;       // stored in its table's list, in runs (see kListRun)
         bool gone = false; // dropped, or inside a value dropped
+        // A run of small values side by side in one table, none of which can go alone, that
+        // go together: what they free (their values, and the entries of those under keys) is
+        // its size. Its place holds the table and its members (key, value, whether in the list,
+        // in threes); a run is never inside another value that may go, so it is always a leaf.
+        bool run = false;
+        int members = 0;
+        // Of liveInside, the runs. A table that holds runs may still go whole, the largest
+        // first, as one that holds nothing that may go, until one of its runs has gone: the
+        // reader then keeps it and takes from it a run at a time.
+        int liveRuns = 0;
+        bool trimmed = false;
+        int firstInside = 0; // the first value remembered while it was read
     };
     // Largest first; of two as large, the one read first.
     using HeldOrder = std::pair<std::size_t, int>; // size, -index
@@ -753,9 +772,10 @@ private:
     // Past maxMemory while marking: values go, not the file, until the count is back under the
     // bound. Of the values that may go and hold none that may (a record goes only once nothing
     // inside it can go instead), the largest goes first: one already read (see Held), or the
-    // innermost table being read that holds m_heldBytes, when it is at least as large. When no
-    // value holds that much, the value being read at the chunk's level goes; the chunk is
-    // refused only when nothing below its own names can go.
+    // innermost table being read that holds m_heldBytes, when it is at least as large. Then the
+    // runs of small values, the last read first. When no value holds that much, the value being
+    // read at the chunk's level goes; the chunk is refused only when nothing below its own names
+    // can go.
     bool leaveOutTheLargest()
     {
         m_pastMemory = false;
@@ -766,6 +786,9 @@ private:
                 leaveOut(open, LeftOut::TooLarge);
             } else if (held >= 0) {
                 if (!dropHeld(held))
+                    return false;
+            } else if (const int run = latestRun(); run >= 0) {
+                if (!dropHeld(run))
                     return false;
             } else if (m_frames.size() >= 2) {
                 leaveOut(1, LeftOut::TooLarge);
@@ -782,20 +805,27 @@ private:
     {
         bool holdsHeld = false;
         for (std::size_t level = m_frames.size() - 1; level >= 1; --level) {
-            holdsHeld = holdsHeld || m_frames[level].heldLive > 0;
+            holdsHeld = holdsHeld || m_frames[level].heldLive > 0 || ripeRun(level) >= 0;
             if (m_spent - m_frames[level].spentBefore >= m_heldBytes)
                 return holdsHeld ? 0 : level;
         }
         return 0;
     }
 
-    // The largest value already read that may go and holds none that may; -1 when none.
+    static bool mayGoWhole(const Held& held)
+    {
+        return !held.gone && !held.run &&
+               (held.liveInside == 0 || (held.liveInside == held.liveRuns && !held.trimmed));
+    }
+
+    // The largest value already read that may go and holds none that may (but runs, see
+    // Held::trimmed); -1 when none.
     int largestHeld()
     {
         while (!m_largest.empty()) {
             const int index = -m_largest.top().second;
             const Held& held = m_held[static_cast<std::size_t>(index)];
-            if (!held.gone && held.liveInside == 0 && held.size == m_largest.top().first)
+            if (mayGoWhole(held) && held.size == m_largest.top().first)
                 return index;
             m_largest.pop();
         }
@@ -810,6 +840,7 @@ private:
         // Without marking, the bound refuses the chunk: nothing read is ever dropped.
         if (!m_limits.markLeftOut)
             return true;
+        m_valueHeld = false;
         Frame& frame = m_frames.back();
         const int level = static_cast<int>(m_frames.size()) - 1;
         // A key, a returned value and a value of several names assigned at once are stored
@@ -827,6 +858,7 @@ private:
                 i = next;
             }
             frame.heldLive += closed.heldLive;
+            frame.liveRuns += closed.liveRuns;
             return true;
         }
         const std::size_t size = m_spent - closed.spentBefore;
@@ -836,13 +868,17 @@ private:
         if (!lua_checkstack(m_L, 4))
             return fail("refused: no room to read the chunk");
         const int index = static_cast<int>(m_held.size());
+        m_valueHeld = true;
         m_held.push_back(
             Held{size, -1, level, frame.lastHeld, closed.heldLive, frame.wants == Wants::ListValue});
+        m_held.back().liveRuns = closed.liveRuns;
+        m_held.back().trimmed = closed.trimmed;
+        m_held.back().firstInside = closed.heldSince;
         for (int i = closed.lastHeld; i >= 0; i = m_held[static_cast<std::size_t>(i)].next)
             m_held[static_cast<std::size_t>(i)].parent = index;
         frame.lastHeld = index;
         ++frame.heldLive;
-        if (closed.heldLive == 0)
+        if (mayGoWhole(m_held.back()))
             m_largest.push({size, -index});
         lua_pushvalue(m_L, frame.table);
         lua_rawseti(m_L, m_heldPlaces, 3 * index + 1);
@@ -860,9 +896,17 @@ private:
     // or being read, hold that much less.
     bool dropHeld(int index)
     {
-        if (!lua_checkstack(m_L, 6))
+        if (!lua_checkstack(m_L, 8))
             return fail("refused: no room to read the chunk");
-        putMarkerInPlace(index);
+        const bool run = m_held[static_cast<std::size_t>(index)].run;
+        if (run) {
+            takeOutRun(index);
+        } else {
+            putMarkerInPlace(index);
+            // The runs it held go with it.
+            for (int i = m_held[static_cast<std::size_t>(index)].firstInside; i < index; ++i)
+                forget(i);
+        }
         forget(index);
         const Held& dropped = m_held[static_cast<std::size_t>(index)];
         const std::size_t size = dropped.size;
@@ -873,20 +917,191 @@ private:
             Held& holder = m_held[static_cast<std::size_t>(up)];
             holder.size -= size;
             const bool live = holder.size >= m_heldBytes;
-            if (wentOut && --holder.liveInside == 0 && live)
+            if (up == dropped.parent && run) {
+                --holder.liveRuns;
+                holder.trimmed = true;
+            }
+            if (wentOut && --holder.liveInside >= 0 && live && mayGoWhole(holder))
                 m_largest.push({holder.size, -up});
             // It held the value dropped, so it held enough before.
             wentOut = !live;
             level = holder.level;
             up = holder.parent;
         }
+        if (dropped.parent < 0 && run) {
+            --m_frames[static_cast<std::size_t>(level)].liveRuns;
+            m_frames[static_cast<std::size_t>(level)].trimmed = true;
+        }
         if (wentOut)
             --m_frames[static_cast<std::size_t>(level)].heldLive;
         m_spent -= size;
-        // The tables opened since were counted from a count that held it.
-        for (std::size_t inner = static_cast<std::size_t>(level) + 1; inner < m_frames.size(); ++inner)
-            m_frames[inner].spentBefore -= size;
+        // The tables opened since, and the fields begun since, were counted from a count that
+        // held it (a field whose key held it gathers no run: see deliver).
+        for (std::size_t inner = static_cast<std::size_t>(level); inner < m_frames.size(); ++inner) {
+            Frame& frame = m_frames[inner];
+            if (inner > static_cast<std::size_t>(level))
+                frame.spentBefore -= size;
+            frame.fieldStart -= std::min(frame.fieldStart, size);
+        }
         return true;
+    }
+
+    // The value just read, on top of the stack (under its key when keyed), joins the run its
+    // frame gathers, with what it frees (entry: its entry in the hash): once the table held a
+    // 1024th of the bound before it, so that a record's first fields stay whatever comes after
+    // them. A run is closed, to go as one, when a value comes after it has reached that share,
+    // so the last value read stays with the table until it is closed.
+    bool gather(bool inList, std::size_t entry)
+    {
+        Frame& frame = m_frames.back();
+        const std::size_t frees = m_spent - std::min(m_spent, frame.fieldStart) + entry;
+        if (m_frames.size() < 2 || (inList && frees == 0) ||
+            frame.fieldStart - std::min(frame.fieldStart, frame.spentBefore) < m_heldBytes)
+            return true;
+        if (!lua_checkstack(m_L, 4))
+            return fail("refused: no room to read the chunk");
+        if (frame.openRun >= 0 && m_held[static_cast<std::size_t>(frame.openRun)].size >= m_heldBytes)
+            closeRun(m_frames.size() - 1);
+        if (frame.openRun < 0) {
+            frame.openRun = static_cast<int>(m_held.size());
+            Held run{0, -1, static_cast<int>(m_frames.size()) - 1, -1, 0, false};
+            run.run = true;
+            m_held.push_back(run);
+            lua_pushvalue(m_L, frame.table);
+            lua_rawseti(m_L, m_heldPlaces, 3 * frame.openRun + 1);
+            lua_newtable(m_L);
+            lua_rawseti(m_L, m_heldPlaces, 3 * frame.openRun + 2);
+        }
+        Held& run = m_held[static_cast<std::size_t>(frame.openRun)];
+        run.size += frees;
+        const int slot = 3 * run.members++;
+        lua_rawgeti(m_L, m_heldPlaces, 3 * frame.openRun + 2);
+        if (inList)
+            lua_pushnumber(m_L, frame.listed);
+        else
+            lua_pushvalue(m_L, -3);
+        lua_rawseti(m_L, -2, slot + 1);
+        lua_pushvalue(m_L, -2);
+        lua_rawseti(m_L, -2, slot + 2);
+        lua_pushboolean(m_L, inList);
+        lua_rawseti(m_L, -2, slot + 3);
+        lua_pop(m_L, 1);
+        return true;
+    }
+
+    // The run the frame at level gathers may go from now on.
+    void closeRun(std::size_t level)
+    {
+        Frame& frame = m_frames[level];
+        const int index = frame.openRun;
+        Held& run = m_held[static_cast<std::size_t>(index)];
+        run.level = static_cast<int>(level);
+        run.next = frame.lastHeld;
+        frame.lastHeld = index;
+        ++frame.heldLive;
+        ++frame.liveRuns;
+        m_runs.push_back(index);
+        frame.openRun = -1;
+    }
+
+    // As the table at level closes, the run it gathers is closed when it frees enough, else let
+    // go: its values stay with the table.
+    void settleRun(std::size_t level)
+    {
+        const int run = m_frames[level].openRun;
+        if (run < 0)
+            return;
+        if (m_held[static_cast<std::size_t>(run)].size >= m_heldBytes) {
+            closeRun(level);
+        } else {
+            forget(run);
+            m_frames[level].openRun = -1;
+        }
+    }
+
+    // The run being gathered at level, when it frees enough to go; -1 when not.
+    int ripeRun(std::size_t level) const
+    {
+        const int run = m_frames[level].openRun;
+        return run >= 0 && m_held[static_cast<std::size_t>(run)].size >= m_heldBytes ? run : -1;
+    }
+
+    // The run to go next: the last closed, else the innermost ripe one being gathered; -1 when
+    // none.
+    int latestRun()
+    {
+        while (!m_runs.empty() && m_held[static_cast<std::size_t>(m_runs.back())].gone)
+            m_runs.pop_back();
+        if (!m_runs.empty())
+            return m_runs.back();
+        for (std::size_t level = m_frames.size() - 1; level >= 1; --level) {
+            if (const int run = ripeRun(level); run >= 0) {
+                closeRun(level);
+                return run;
+            }
+        }
+        return -1;
+    }
+
+    // The values of the run at index leave their table: each of a list's takes the marker (the
+    // list keeps its length), the first under a key takes the marker that says the fields after
+    // it went too, and the others are taken out. A value since put out of its place (a key given
+    // twice) is left where it is.
+    void takeOutRun(int index)
+    {
+        const Held& run = m_held[static_cast<std::size_t>(index)];
+        const Frame* open = run.parent < 0 ? &m_frames[static_cast<std::size_t>(run.level)] : nullptr;
+        lua_rawgeti(m_L, m_heldPlaces, 3 * index + 1); // the table
+        lua_rawgeti(m_L, m_heldPlaces, 3 * index + 2); // its members
+        const int table = lua_gettop(m_L) - 1;
+        const int members = table + 1;
+        // Values of its list not stored yet wait on the stack above its table, while it is read.
+        if (open != nullptr && !lua_rawequal(m_L, table, open->table))
+            open = nullptr;
+        bool marked = false;
+        for (int i = 0; i < run.members; ++i) {
+            lua_rawgeti(m_L, members, 3 * i + 1);
+            lua_rawgeti(m_L, members, 3 * i + 2);
+            lua_rawgeti(m_L, members, 3 * i + 3);
+            const bool inList = lua_toboolean(m_L, -1) != 0;
+            lua_pop(m_L, 1);
+            if (inList) {
+                const void* marker = leftOutMarker(LeftOut::TooLarge);
+                const int position = static_cast<int>(lua_tonumber(m_L, -2));
+                const int stored = open != nullptr ? open->listed - open->pending : position;
+                if (position > stored) {
+                    const int slot = open->table + position - stored;
+                    if (slot <= open->table + open->pending && lua_rawequal(m_L, slot, -1)) {
+                        lua_pushlightuserdata(m_L, const_cast<void*>(marker));
+                        lua_replace(m_L, slot);
+                    }
+                    lua_pop(m_L, 2);
+                    continue;
+                }
+                lua_rawgeti(m_L, table, position);
+                if (lua_rawequal(m_L, -1, -2)) {
+                    lua_pushlightuserdata(m_L, const_cast<void*>(marker));
+                    lua_rawseti(m_L, table, position);
+                }
+                lua_pop(m_L, 3);
+                continue;
+            }
+            lua_pushvalue(m_L, -2);
+            lua_rawget(m_L, table);
+            const bool there = lua_rawequal(m_L, -1, -2);
+            lua_pop(m_L, 2);
+            if (there) {
+                if (marked)
+                    lua_pushnil(m_L);
+                else
+                    lua_pushlightuserdata(m_L, const_cast<void*>(leftOutMarker(LeftOut::TooLargeWithFieldsAfter)));
+                marked = true;
+                lua_rawset(m_L, table);
+            } else {
+                lua_pop(m_L, 1);
+            }
+        }
+        lua_pop(m_L, 2);
     }
 
     // Where the value read at index stands, the marker: in its table, or on the stack when it
@@ -1087,6 +1302,10 @@ private:
     {
         if (m_token.is("}"))
             return closeTable(step);
+        if (built()) {
+            m_frames.back().fieldStart = m_spent;
+            m_valueHeld = false;
+        }
         if (m_token.is("[")) {
             wants() = Wants::Key;
             step = Step::Value;
@@ -1228,6 +1447,7 @@ private:
         }
         if (!flushList(m_frames.back()))
             return false;
+        settleRun(m_frames.size() - 1);
         const Frame closed = m_frames.back();
         m_frames.pop_back();
         return remember(closed) && advance();
@@ -1289,6 +1509,9 @@ private:
                     leaveOut(m_frames.size() - 1, LeftOut::TooManyNumberKeys);
                     break;
                 }
+                const bool gathered = m_limits.markLeftOut && !m_valueHeld && lua_type(m_L, -2) != LUA_TTABLE;
+                if (gathered && !gather(false, kEntryBytes))
+                    return false;
                 lua_rawset(m_L, frame.table);
                 ++frame.keyed;
                 if (!spend(kEntryBytes))
@@ -1298,6 +1521,8 @@ private:
         case Wants::ListValue:
             if (built()) {
                 ++frame.listed;
+                if (m_limits.markLeftOut && !m_valueHeld && !gather(true, 0))
+                    return false;
                 if (++frame.pending == kListRun && !flushList(frame))
                     return false;
             }
@@ -1329,6 +1554,11 @@ private:
     std::size_t m_heldBytes = 1;
     std::vector<Held> m_held;
     std::priority_queue<HeldOrder> m_largest;
+    // The runs that may go, in the order they were closed: the last read goes first, so what a
+    // table held before the bound passed stays.
+    std::vector<int> m_runs;
+    // Whether the value just read was remembered to go alone (a large table).
+    bool m_valueHeld = false;
     std::size_t m_looseNumberKeys = 0;
     // Of the chunk's statement being read: the names it assigns, and the values read so far.
     int m_assigned = 0;
@@ -1367,7 +1597,8 @@ namespace {
 
 // In the order of LeftOut. The markers are one byte each, so each is an address of its own.
 const char* const leftOutReasons[] = {"is nested too deep", "would take too much memory to read",
-                                      "holds too many number keys outside a list"};
+                                      "holds too many number keys outside a list",
+                                      "would take too much memory to read, with the fields read after it"};
 constexpr int kLeftOutKinds = static_cast<int>(std::size(leftOutReasons));
 const char leftOutMarkers[kLeftOutKinds] = {};
 

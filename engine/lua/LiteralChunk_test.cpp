@@ -432,11 +432,12 @@ TEST_F(LiteralChunkTest, TheCountsFiguresAreExact)
 // once it holds a 1024th of the bound; a smaller one goes only with what holds it.
 TEST_F(LiteralChunkTest, PastTheMemoryBoundTheLargestValuesGoUntilTheCountIsUnder)
 {
-    // A list of empty tables: 72 + 88 bytes each.
+    // A list as large as one of as many empty tables (72 + 88 bytes each), of numbers (16
+    // bytes each) that cannot go apart from it.
     const auto list = [](int tables) {
         std::string text = "{ ";
-        for (int i = 0; i < tables; ++i)
-            text += "{},";
+        for (int i = 0; i < tables * 11 / 2; ++i)
+            text += "0,";
         return text + " }";
     };
     const auto repeated = [](const std::string& text, int times) {
@@ -465,40 +466,40 @@ TEST_F(LiteralChunkTest, PastTheMemoryBoundTheLargestValuesGoUntilTheCountIsUnde
     const Case cases[] = {
         {"six fields beside a record's own",
          ada + sixFields + " } } }",
-         "g.p.players[1].money == 4321 and #g.p.players[1].j2 == 230 and #g.p.players[1].j5 == 230",
+         "g.p.players[1].money == 4321 and #g.p.players[1].j2 == 1265 and #g.p.players[1].j5 == 1265",
          {"g.p.players[1].j0", "g.p.players[1].j1"}},
         {"six records beside it",
          ada + " }" + sixRecords + " } }",
          "#g.p.players == 7 and g.p.players[1].money == 4321 and g.p.players[2].name == 'P0' and "
-         "#g.p.players[4].j == 230 and g.p.players[7].name == 'P5'",
+         "#g.p.players[4].j == 1265 and g.p.players[7].name == 'P5'",
          {"g.p.players[2].j", "g.p.players[3].j"}},
         {"a list's values not stored yet",
          "t = { " + sixLists + "}",
-         "#g.t == 6 and #g.t[3] == 230 and #g.t[6] == 230",
+         "#g.t == 6 and #g.t[3] == 1265 and #g.t[6] == 1265",
          {"g.t[1]", "g.t[2]"}},
         {"a list's values stored",
          "t = { " + repeated(list(230), 4) + repeated("1", 60) + repeated(list(230), 2) + "}",
-         "#g.t == 66 and #g.t[3] == 230 and g.t[64] == 1 and #g.t[66] == 230",
+         "#g.t == 66 and #g.t[3] == 1265 and g.t[64] == 1 and #g.t[66] == 1265",
          {"g.t[1]", "g.t[2]"}},
         {"the largest, wherever it was read",
          "p = { a = " + list(200) + ", b = " + list(400) + ", c = " + list(300) + ", d = " + list(300) + " }",
-         "#g.p.a == 200 and #g.p.c == 300 and #g.p.d == 300",
+         "#g.p.a == 1100 and #g.p.c == 1650 and #g.p.d == 1650",
          {"g.p.b"}},
         // b holds as much as a as its 1000th table is stored, which passes the bound.
         {"the one being read, as large as the largest read",
          "p = { a = " + list(1000) + ", b = " + list(1000) + " }",
-         "#g.p.a == 1000",
+         "#g.p.a == 5500",
          {"g.p.b"},
          406 + 2 * 88'000 - 1},
         {"one read, larger than the one being read",
          "p = { a = " + list(600) + ", b = " + list(600) + " }",
-         "#g.p.b == 600",
+         "#g.p.b == 3300",
          {"g.p.a"}},
         // Names assigned together take their values only once all are read: a and b cannot go
         // from where they wait, so c, being read, goes.
         {"values of several names assigned at once",
          "a, b = " + list(400) + ", " + list(400) + " c = " + list(400),
-         "#g.a == 400 and #g.b == 400",
+         "#g.a == 2200 and #g.b == 2200",
          {"g.c"}},
         {"a value in a record, not the record",
          "p = { j = " + list(300) + ", " + repeated("1", 5000) + "}",
@@ -513,24 +514,24 @@ TEST_F(LiteralChunkTest, PastTheMemoryBoundTheLargestValuesGoUntilTheCountIsUnde
          "p = { A = { j0 = " + list(350) + ", j1 = " + list(350) + ", " + repeated("1", 300) + "}" +
              ", B = " + list(200) + ", C = " + list(200) + ", D = " + list(200) + ", E = " + list(200) +
              ", F = " + list(200) + ", G = " + list(200) + " }",
-         "#g.p.A == 300 and #g.p.C == 200 and #g.p.G == 200",
+         "#g.p.A == 300 and #g.p.C == 1100 and #g.p.G == 1100",
          {"g.p.A.j0", "g.p.A.j1", "g.p.B"}},
         // j0 goes while x is read; read whole, x is larger than j1.
         {"a table being read when a value before it went",
          "p = { j0 = " + list(400) + ", j1 = " + list(400) + ", x = " + list(450) + ", y = " + list(450) +
              " }",
-         "#g.p.j1 == 400 and #g.p.y == 450",
+         "#g.p.j1 == 2200 and #g.p.y == 2475",
          {"g.p.j0", "g.p.x"}},
         // The first x, read first, goes first: the one in its place stays.
         {"a key given twice",
          "p = { x = " + list(400) + ", x = " + list(400) + ", y = " + list(400) + " }",
-         "#g.p.x == 400 and #g.p.y == 400",
+         "#g.p.x == 2200 and #g.p.y == 2200",
          {}},
         // What can go inside the key is held by p: p goes only once it has gone.
         {"values in a table used as a key",
          "p = { [{ " + list(400) + ", " + list(400) + " }] = 1, " + repeated("1", 2000) + "}",
          "#g.p == 2000 and (function() for k in pairs(g.p) do if type(k) == 'table' then "
-         "return #k == 2 and #k[2] == 400 end end end)()",
+         "return #k == 2 and #k[2] == 2200 end end end)()",
          {"(function() for k in pairs(g.p) do if type(k) == 'table' then return k[1] end end end)()"}},
         // The bound passes as a's last tables are stored: a goes from where it is then stored.
         {"a value just read", "p = { a = " + list(1010) + " }", "g.p ~= nil", {"g.p.a"}, 89'000},
@@ -585,6 +586,99 @@ TEST_F(LiteralChunkTest, PastTheMemoryBoundTheLargestValuesGoUntilTheCountIsUnde
     }
 }
 
+// Past the memory bound, small values side by side (none a 1024th of the bound) go a run at a
+// time, the last read first, never the record or list holding them: a record's first fields
+// stay, and so does its last value until something follows it. Each value of a list that went
+// stands as the marker; of the fields under keys, the first of a run does, saying those after
+// it went too.
+TEST_F(LiteralChunkTest, PastTheMemoryBoundSmallValuesGoARunAtATime)
+{
+    const auto repeated = [](const std::string& form, int times) {
+        std::string out;
+        for (int i = 0; i < times; ++i) {
+            std::string item = form;
+            if (const std::size_t at = item.find('#'); at != std::string::npos)
+                item.replace(at, 1, std::to_string(i));
+            out += item + ", ";
+        }
+        return out;
+    };
+    const std::string ada = "{ name = 'Ada', money = 4321 }";
+    struct Case
+    {
+        const char* what;
+        std::string chunk;
+        const char* kept; // a Lua expression over the globals read (g)
+        bool listMarkers; // whether values of a list went (else fields under keys)
+    };
+    // 40,000 empty tables: 3.5 MB as the reader counts, past the 2 MiB bound; none holds 2 KiB.
+    const Case cases[] = {
+        {"many small values after a record in its list",
+         "p = { version = '1', players = { " + ada + ", " + repeated("{}", 40'000) + "} } q = 2",
+         "g.p.players[1].name == 'Ada' and g.p.players[1].money == 4321 and g.q == 2 and "
+         "#g.p.players == 40001",
+         true},
+        {"many small values before a record in its list",
+         "p = { players = { " + repeated("{}", 40'000) + ada + " } }",
+         "g.p.players[40001].name == 'Ada' and g.p.players[40001].money == 4321", true},
+        {"many small values inside the record",
+         "p = { players = { { name = 'Ada', money = 4321, " + repeated("{}", 40'000) + "} } }",
+         "g.p.players[1].name == 'Ada' and g.p.players[1].money == 4321", true},
+        {"many small fields beside a table",
+         "s = { version = '2', tables = { easy = { entries = { { name = 'Ann', score = 4321 } } }, " +
+             repeated("t# = {}", 40'000) + "} }",
+         "g.s.version == '2' and g.s.tables.easy.entries[1].score == 4321", false},
+        {"many small number fields before the table",
+         "s = { version = '2', " + repeated("f# = 1", 40'000) +
+             "tables = { easy = { entries = { { name = 'Ann', score = 4321 } } } } }",
+         "g.s.version == '2' and g.s.tables.easy.entries[1].score == 4321", false},
+        // Each field 1,832 bytes and its entry: none goes alone.
+        {"fields of many small values beside the record's own",
+         "p = { players = { { name = 'Ada', money = 4321, " +
+             repeated("f# = { " + repeated("{}", 20) + "}", 1300) + "} } }",
+         "g.p.players[1].name == 'Ada' and g.p.players[1].money == 4321", false},
+        {"fields of many small values before the record's own",
+         "p = { players = { { " + repeated("f# = { " + repeated("{}", 20) + "}", 1300) +
+             "name = 'Ada', money = 4321 } } }",
+         "g.p.players[1].name == 'Ada' and g.p.players[1].money == 4321", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        LiteralChunkLimits marking;
+        marking.maxMemory = 2u << 20;
+        marking.markLeftOut = true;
+        ASSERT_TRUE(read(c.chunk, marking)) << m_error;
+        m_out.pushOnto(L());
+        lua_setglobal(L(), "g");
+        EXPECT_TRUE(eval(c.kept).toBool());
+        lua_pushlightuserdata(L(), const_cast<void*>(leftOutMarker(LeftOut::TooLarge)));
+        lua_setglobal(L(), "large");
+        lua_pushlightuserdata(L(), const_cast<void*>(leftOutMarker(LeftOut::TooLargeWithFieldsAfter)));
+        lua_setglobal(L(), "run");
+        run(R"lua(
+            inList, underKeys, tables = 0, 0, 0
+            local function walk(t)
+                for k, v in pairs(t) do
+                    if v == large then inList = inList + 1
+                    elseif v == run then underKeys = underKeys + 1
+                    elseif type(v) == 'table' then tables = tables + 1 walk(v) end
+                end
+            end
+            walk(g))lua");
+        if (c.listMarkers) {
+            EXPECT_GT(eval("inList").toNumber(), 0);
+            EXPECT_EQ(eval("underKeys").toNumber(), 0);
+        } else {
+            EXPECT_EQ(eval("inList").toNumber(), 0);
+            EXPECT_GT(eval("underKeys").toNumber(), 0);
+        }
+        // What stayed is under the bound as the reader counts (72 bytes a table at least), and
+        // it is most of what was read.
+        EXPECT_LT(eval("tables").toNumber() * 72, static_cast<double>(marking.maxMemory));
+        run("g, large, run, inList, underKeys, tables = nil");
+    }
+}
+
 // Past the memory bound, when asked to mark, the value that holds most of it is left out alone
 // (the innermost table being read that holds it all, else the value at the chunk's level), its
 // place marked, what it held given back; what comes after it is read. Only a chunk whose own
@@ -594,9 +688,10 @@ TEST_F(LiteralChunkTest, PastTheMemoryBoundTheValueHoldingItIsLeftOut)
     LiteralChunkLimits marking;
     marking.maxMemory = 100'000;
     marking.markLeftOut = true;
+    // As large as 3000 empty tables, of numbers that cannot go apart from their table.
     std::string tables;
-    for (int i = 0; i < 3000; ++i)
-        tables += "{},";
+    for (int i = 0; i < 16'500; ++i)
+        tables += "0,";
     const auto markerAt = [&](const char* path) {
         run(("marker = " + std::string(path)).c_str());
         lua_getglobal(L(), "marker");
@@ -622,8 +717,8 @@ TEST_F(LiteralChunkTest, PastTheMemoryBoundTheValueHoldingItIsLeftOut)
         {"big = { " + tables + " } after = { 'kept' }", "g.after[1] == 'kept'", "g.big"},
         {"before, big, after = 'b', { " + tables + " }, { 'kept' }",
          "g.before == 'b' and g.after[1] == 'kept'", "g.big"},
-        {"p = { " + tables.substr(0, 1500) + " } r = { " + tables.substr(0, 1500) + " } s = 's'",
-         "#g.p == 500 and #g.r == 500 and g.s == 's'", nullptr},
+        {"p = { " + tables.substr(0, 5500) + " } r = { " + tables.substr(0, 5500) + " } s = 's'",
+         "#g.p == 2750 and #g.r == 2750 and g.s == 's'", nullptr},
     };
     for (const Case& c : cases) {
         ASSERT_TRUE(read(c.chunk, marking)) << c.chunk.substr(0, 80) << m_error;
