@@ -9,7 +9,7 @@
 // of the interpreter's hash, beside one of as many random keys, as saved files are read (a
 // value past a bound left out): x_random is the first's time over the second's (about 1 is the
 // goal, where the chain made it grow with the square of the keys).
-#include "lua/LiteralChunk.h"
+#include "lua/data/LiteralChunk.h"
 #include "lua/LuaState.h"
 #include "testing/CollidingNumbers.h"
 

@@ -2,7 +2,7 @@
 #include "files/SavedTables.h"
 
 #include "files/UnknownFields.h"
-#include "lua/LiteralChunk.h"
+#include "lua/data/LiteralChunk.h"
 #include "platform/QuitSignals.h"
 #include "testing/SavedDataTestSupport.h"
 
@@ -530,7 +530,7 @@ TEST_F(SavedTablesTest, AFileChangedOnDiskSinceItWasReadIsKeptAsideBeforeTheSave
                   c.kept != nullptr)
             << c.what << "\n"
             << m_log;
-        if (c.keptBefore != nullptr)
+        if (c.keptBefore != nullptr) {
             EXPECT_NE(m_log.find(path +
                                  " (changed on disk since the game read it) is written over without a "
                                  "copy: a copy moved aside before holds the same bytes (" +
@@ -538,6 +538,7 @@ TEST_F(SavedTablesTest, AFileChangedOnDiskSinceItWasReadIsKeptAsideBeforeTheSave
                       std::string::npos)
                 << c.what << "\n"
                 << m_log;
+        }
         // Once: the file the save wrote is the one the next save finds.
         ASSERT_TRUE(writeSavedTable(*m_state, eval("saved"), path.c_str(), "t", 1, false, &found)) << c.what;
         EXPECT_EQ(copiesAside(), expected) << c.what << "\n" << m_log;
@@ -909,11 +910,13 @@ TEST_F(SavedTablesTest, AnUnknownFieldTheRecordCannotTakeGoesAloneOrTheRecordIsN
                   c.written)
             << m_log.substr(0, 2000);
         // (Where the record is refused with and without them, what is said of them is left open.)
-        if (c.unknown.empty() || c.written)
+        if (c.unknown.empty() || c.written) {
             EXPECT_EQ(m_log.find("the game does not know") != std::string::npos, c.dropped != nullptr)
                 << m_log.substr(0, 2000);
-        if (c.dropped != nullptr)
+        }
+        if (c.dropped != nullptr) {
             EXPECT_NE(m_log.find(path + " with " + c.dropped), std::string::npos) << m_log.substr(0, 2000);
+        }
         // The file read is kept aside when the save drops something of it or cannot write it.
         const bool keptAside = !c.written || c.dropped != nullptr;
         EXPECT_EQ(copiesAside(), keptAside ? std::vector<std::string>{original} : std::vector<std::string>{});
