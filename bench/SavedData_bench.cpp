@@ -20,7 +20,7 @@
 #include "files/SavedTables.h"
 #include "files/ScriptLoading.h"
 #include "files/UnknownFields.h"
-#include "lua/LiteralChunk.h"
+#include "lua/data/LiteralChunk.h"
 #include "lua/LuaState.h"
 #include "testing/CollidingNumbers.h"
 

@@ -1,5 +1,5 @@
 // Saved files (players and scores) of any bytes, read as table literals.
-#include "lua/LiteralChunk.h"
+#include "lua/data/LiteralChunk.h"
 #include "lua/LuaState.h"
 
 #include <memory>

@@ -2,7 +2,7 @@
 #include "files/SavedFields.h"
 
 #include "core/DebugLog.h"
-#include "lua/LiteralChunk.h"
+#include "lua/data/LiteralChunk.h"
 
 #include <lua.hpp>
 

@@ -8,7 +8,7 @@
 #include "core/Utf8.h"
 #include "files/SavedFields.h"
 #include "files/ScriptLoading.h"
-#include "lua/LiteralChunk.h"
+#include "lua/data/LiteralChunk.h"
 #include "lua/ObjectFactory.h"
 #include "platform/AtomicFile.h"
 #include "platform/MoveAside.h"

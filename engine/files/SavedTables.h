@@ -1,5 +1,5 @@
 // Saved tables: the players and scores files, Lua chunks that assign one global table. They
-// are read as data, table literals that nothing runs (lua/LiteralChunk.h), and replaced whole
+// are read as data, table literals that nothing runs (lua/data/LiteralChunk.h), and replaced whole
 // on disk.
 #pragma once
 

@@ -2,7 +2,7 @@
 #include "files/SavedTables.h"
 
 #include "files/UnknownFields.h"
-#include "lua/LiteralChunk.h"
+#include "lua/data/LiteralChunk.h"
 #include "platform/QuitSignals.h"
 #include "testing/SavedDataTestSupport.h"
 

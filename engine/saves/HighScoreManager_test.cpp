@@ -618,10 +618,57 @@ TEST_F(HighScoreManagerTest, SeveralLargeTablesSideBySideCostOnlyThemselves)
     EXPECT_TRUE(copies[0] == original);
 }
 
+// Small values side by side past the memory bound go a run at a time, never the table holding
+// them: 40,000 empty tables in Ann's score table, or 40,000 number fields in the file's table
+// before the score tables. Over two starts Ann keeps her score, the original is kept aside once,
+// and the next start is quiet. (What went lies past the unknown fields the game keeps.)
+TEST_F(HighScoreManagerTest, ManySmallValuesBesideTheTablesCostOnlyThemselves)
+{
+    struct Restore
+    {
+        const std::size_t bound = setSavedTableMemoryBound(2u << 20);
+        ~Restore() { setSavedTableMemoryBound(bound); }
+    } restore;
+    const auto many = [](const char* form) {
+        std::string text;
+        for (int i = 0; i < 40'000; ++i) {
+            std::string item = form;
+            if (const std::size_t at = item.find('#'); at != std::string::npos)
+                item.replace(at, 1, std::to_string(i));
+            text += item + ", ";
+        }
+        return text;
+    };
+    const std::string easy =
+        "easy = { entries = { { class = 'HighScoreEntry', name = 'Ann', score = 4321 } } }";
+    const std::string files[] = {
+        "tables = { easy = { " + many("{}") + "entries = { { class = 'HighScoreEntry', name = 'Ann', "
+        "score = 4321 } } } }",
+        many("f# = 1") + "tables = { " + easy + " }",
+    };
+    for (const std::string& file : files) {
+        SCOPED_TRACE(file.substr(0, 120));
+        std::filesystem::remove_all(savedDataFolder() + "/players");
+        const std::string original = readWhole(m_temp.write(
+            "saved/players/scores.lua", "highscoreTables = { version = '2', uid = 5, " + file + " }\n"));
+        for (int start = 0; start < 2; ++start) {
+            m_log.clear();
+            HighScoreManager& manager = load("2");
+            ASSERT_EQ(manager.getTables().count("easy"), 1u) << start << m_log.substr(0, 2000);
+            const auto& entries = manager.getTables()["easy"]->getEntries();
+            ASSERT_EQ(entries.size(), 1) << start;
+            EXPECT_EQ(entries[0]->getName(), "Ann") << start;
+            EXPECT_EQ(entries[0]->getScore(), 4321) << start;
+            EXPECT_EQ(m_log.empty(), start == 1) << m_log.substr(0, 2000);
+        }
+        EXPECT_EQ(copiesOfScores(), std::vector<std::string>{original});
+    }
+}
+
 // Where nothing inside it can go instead, the value the reader leaves out past the memory bound
-// is the table of many small values holding it: whatever it stood for (the file's table, its
-// score tables, one of them, a table's entries), the log says that memory is why it went, and
-// the original is kept aside.
+// is the table of many small values holding it (values of a list that free nothing apart from
+// it): whatever it stood for (the file's table, its score tables, one of them, a table's
+// entries), the log says that memory is why it went, and the original is kept aside.
 TEST_F(HighScoreManagerTest, WhatTheMemoryBoundLeftOutIsSaidSo)
 {
     struct Restore
@@ -629,16 +676,10 @@ TEST_F(HighScoreManagerTest, WhatTheMemoryBoundLeftOutIsSaidSo)
         const std::size_t bound = setSavedTableMemoryBound(2u << 20);
         ~Restore() { setSavedTableMemoryBound(bound); }
     } restore;
-    // 40,000 small values: over 2 MiB as the reader counts, none of them a 1024th of it.
-    const auto many = [](const char* form) {
-        std::string text;
-        for (int i = 0; i < 40'000; ++i) {
-            std::string item = form;
-            item.replace(item.find('#'), 1, std::to_string(i));
-            text += item + ", ";
-        }
-        return text;
-    };
+    // 140,000 numbers in a list: over 2 MiB as the reader counts, and none frees anything alone.
+    std::string numbers;
+    for (int i = 0; i < 140'000; ++i)
+        numbers += "1, ";
     const std::string easy =
         "easy = { entries = { { class = 'HighScoreEntry', name = 'Ann', score = 4321 } } }";
     struct Case
@@ -649,14 +690,14 @@ TEST_F(HighScoreManagerTest, WhatTheMemoryBoundLeftOutIsSaidSo)
         const char* said;
     };
     const Case cases[] = {
-        {"the file's table", many("f# = 1") + "tables = { " + easy + " }", false,
+        {"the file's table", numbers + "tables = { " + easy + " }", false,
          "its score tables, which would take too much memory to read"},
-        {"the score tables", "tables = { " + easy + ", " + many("t# = {}") + "}", false,
+        {"the score tables", "tables = { " + easy + ", " + numbers + "}", false,
          "high scores: tables = a table would take too much memory to read; no tables are used"},
-        {"a score table", "tables = { " + easy + ", hard = { " + many("f# = 1") + "} }", true,
+        {"a score table", "tables = { " + easy + ", hard = { " + numbers + "} }", true,
          "high scores: tables.hard = a table would take too much memory to read; an empty table is used"},
         {"a table's entries",
-         "tables = { easy = { entries = { " + many("{ class = 'HighScoreEntry', name = 'P#', score = 1 }") +
+         "tables = { easy = { entries = { " + numbers +
              "} } }",
          false,
          "high scores: tables.easy.entries = a table would take too much memory to read; no entries are "

@@ -1426,11 +1426,62 @@ TEST_F(PlayerManagerTest, SixProfilesOfLargeFieldsBesideAnotherCostOnlyThemselve
     expectSixLargeValues(true, "Ada:3[]*,P0:1[],P1:1[],P2:1[],P3:1[],P4:1[],P5:1[]", "profile \"P0\": j = ");
 }
 
+// Small values side by side past the memory bound go a run at a time, never the list or the
+// record holding them (40,000 empty tables after Ada in the players, or in her record; 1,300
+// fields of 20 empty tables each beside her own fields, none of which can go alone): over two
+// starts Ada keeps her stars, the original is kept aside once, and the next start is quiet.
+// (What went lies past what the game reads of the list or the unknown fields.)
+TEST_F(PlayerManagerTest, ManySmallValuesBesideAProfileCostOnlyThemselves)
+{
+    struct Restore
+    {
+        const std::size_t bound = setSavedTableMemoryBound(2u << 20);
+        ~Restore() { setSavedTableMemoryBound(bound); }
+    } restore;
+    const auto many = [](const std::string& form, int times) {
+        std::string text;
+        for (int i = 0; i < times; ++i) {
+            std::string item = form;
+            if (const std::size_t at = item.find('#'); at != std::string::npos)
+                item.replace(at, 1, std::to_string(i));
+            text += item + ", ";
+        }
+        return text;
+    };
+    const std::string ada = "class = 'TestPlayer', _name = 'Ada', _rev = 3, stars = 4321, ";
+    const std::string cases[] = {
+        "{ " + ada + "}, " + many("{}", 40'000),
+        "{ " + ada + many("{}", 40'000) + "}",
+        "{ " + ada + many("f# = { " + many("{}", 20) + "}", 1300) + "}",
+    };
+    for (const std::string& players : cases) {
+        SCOPED_TRACE(players.substr(0, 120));
+        std::filesystem::remove_all(savedDataFolder());
+        std::filesystem::create_directories(savedDataFolder());
+        writePlayersFile("playerManager = { version = '1', currentPlayer = 'Ada', revisions = { Ada = 3 }, "
+                         "players = { " +
+                             players + "} }\n",
+                         false);
+        const std::string original = readWhole(playersPath());
+        for (int start = 0; start < 2; ++start) {
+            m_log.clear();
+            PlayerManager& manager = load();
+            ASSERT_EQ(describe(), "Ada:3[]*") << start << m_log.substr(0, 2000);
+            EXPECT_EQ(asTest(manager.findPlayer("Ada")).stars, 4321) << start;
+            ASSERT_TRUE(manager.save()) << start << m_log.substr(0, 2000);
+            EXPECT_EQ(m_log.empty(), start == 1) << m_log.substr(0, 2000);
+        }
+        const std::vector<std::string> copies = copiesOfPlayersFile();
+        ASSERT_EQ(copies.size(), 1u);
+        EXPECT_TRUE(readWhole(copies[0]) == original);
+    }
+}
+
 // Where nothing inside it can go instead, the value the reader leaves out past the memory bound
-// is the list, record or table of many small values holding it: whatever it stood for (the
-// players, a profile, the revisions or one of them, a profile's field, the file's whole table, a
-// name the file assigns beside it), the log says that memory is why it went, and the original is
-// kept aside.
+// is the list, record or table of many small values holding it (values of a list that free
+// nothing apart from it): whatever it stood for (the players, a profile, the revisions or one of
+// them, a profile's field, the file's whole table, a name the file assigns beside it), the log
+// says that memory is why it went, and the original is kept aside.
 TEST_F(PlayerManagerTest, WhatTheMemoryBoundLeftOutIsSaidSo)
 {
     struct Restore
@@ -1438,16 +1489,10 @@ TEST_F(PlayerManagerTest, WhatTheMemoryBoundLeftOutIsSaidSo)
         const std::size_t bound = setSavedTableMemoryBound(2u << 20);
         ~Restore() { setSavedTableMemoryBound(bound); }
     } restore;
-    // 40,000 small values: over 2 MiB as the reader counts, none of them a 1024th of it.
-    const auto many = [](const char* form) {
-        std::string text;
-        for (int i = 0; i < 40'000; ++i) {
-            std::string item = form;
-            item.replace(item.find('#'), 1, std::to_string(i));
-            text += item + ", ";
-        }
-        return text;
-    };
+    // 140,000 numbers in a list: over 2 MiB as the reader counts, and none frees anything alone.
+    std::string numbers;
+    for (int i = 0; i < 140'000; ++i)
+        numbers += "1, ";
     const std::string ann = "{ class = 'TestPlayer', _name = 'Ann', stars = 3 }";
     struct Case
     {
@@ -1457,20 +1502,20 @@ TEST_F(PlayerManagerTest, WhatTheMemoryBoundLeftOutIsSaidSo)
         const char* said;
     };
     const Case cases[] = {
-        {"the players", "revisions = {}, players = { " + many("{ class = 'TestPlayer', _name = 'P#' }") + "}",
+        {"the players", "revisions = {}, players = { " + numbers + "}",
          "", "its players, which would take too much memory to read"},
         {"a profile",
-         "revisions = {}, players = { " + ann + ", { class = 'TestPlayer', " + many("f# = 1") + "} }",
+         "revisions = {}, players = { " + ann + ", { class = 'TestPlayer', " + numbers + "} }",
          "Ann:1[]*", "players[2] = a table, which would take too much memory to read"},
-        {"the revisions", "revisions = { " + many("R# = 1") + "}, players = { " + ann + " }", "Ann:1[]*",
+        {"the revisions", "revisions = { " + numbers + "}, players = { " + ann + " }", "Ann:1[]*",
          "its revisions, which would take too much memory to read"},
         {"a profile's field",
          "revisions = {}, players = { { class = 'TestPlayer', _name = 'Ann', _checkpointReached = { " +
-             many("'checkpoint#'") + "} } }",
+             numbers + "} } }",
          "Ann:1[]*",
          "profile \"Ann\": _checkpointReached = a table would take too much memory to read; no checkpoints "
          "are used"},
-        {"the file's table", "players = { " + ann + " }, " + many("f# = 1"), "",
+        {"the file's table", "players = { " + ann + " }, " + numbers, "",
          "its players table, which would take too much memory to read"},
         {"a value in the revisions", "revisions = { Ann = 1, Old = { " + many("R# = 1") + "} }, players = { " + ann + " }",
          "Ann:1[]*", "revisions.Old = a table, which would take too much memory to read"},

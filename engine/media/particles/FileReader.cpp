@@ -1,7 +1,7 @@
 // Reading and checking a particle file's table into emitter prototypes.
 #include "media/particles/FileReader.h"
 
-#include "lua/DataChunk.h"
+#include "lua/data/DataChunk.h"
 #include "lua/LuaVar.h"
 #include "media/particles/Shapes.h"
 #include "media/particles/iDevice.h"

@@ -1,5 +1,5 @@
 // Saved chunks read as data: what comes back, and what is refused without running.
-#include "lua/DataChunk.h"
+#include "lua/data/DataChunk.h"
 
 #include "testing/LuaTesting.h"
 

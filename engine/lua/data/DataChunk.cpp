@@ -1,5 +1,5 @@
 // Reading saved Lua chunks as data in a sealed interpreter.
-#include "lua/DataChunk.h"
+#include "lua/data/DataChunk.h"
 
 #include "lua/LuaInterpreter.h"
 

@@ -1,7 +1,7 @@
 // Particle files are Lua chunks by format, and are read as data: text only, run in an
 // interpreter of their own with no library at all, an instruction limit and a memory cap, and
 // only plain values (tables, strings, numbers, booleans) come back into the program's
-// interpreter. (Saved files are not run at all: lua/LiteralChunk.h.) What a chunk
+// interpreter. (Saved files are not run at all: lua/data/LiteralChunk.h.) What a chunk
 // may cost is bounded: its instructions, the memory it holds at once and all it allocates over
 // its run, so a short loop that keeps making large strings ends as soon as one too many does.
 #pragma once

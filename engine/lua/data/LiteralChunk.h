@@ -27,7 +27,9 @@ struct LiteralChunkLimits
     // What the values read may hold in the interpreter, as counted by the reader (tables,
     // entries, strings not met before); past it the chunk is refused, or values go (see
     // markLeftOut): a table already read can go once it holds a 1024th of this, and one that
-    // holds another that can go goes only after that one.
+    // holds another that can go goes only after that one; small values side by side in a table
+    // go a run at a time (what a run frees is a 1024th of this too), never the table holding
+    // them while such a run is left.
     std::size_t maxMemory = 128u << 20;
     // Number keys that do not carry on a table's list (1, 2, 3 ...), in the whole chunk. The
     // interpreter keeps them in hash chains that a file can make as long as it likes (doubles
@@ -48,6 +50,9 @@ enum class LeftOut : unsigned char
     TooDeep,
     TooLarge,
     TooManyNumberKeys,
+    // The first field of a run of small ones that went together for memory; the fields read
+    // after it in the run are gone without a marker (values of a list each stand as TooLarge).
+    TooLargeWithFieldsAfter,
 };
 // The light userdata that stands for a value left out.
 const void* leftOutMarker(LeftOut why);

@@ -1,0 +1,46 @@
+// A table the saved-data reader is building, as the reader (what its value is for, its list)
+// and the memory count (what it holds, what inside it may go) both see it.
+#pragma once
+
+#include <cstddef>
+
+namespace Ovra::literal {
+
+// What the value being read in a frame is for.
+enum class Wants : unsigned char
+{
+    Assignment, // name = value, in the chunk
+    Return,     // return value, in the chunk
+    Key,        // [key] = ..., in a table
+    KeyedValue, // ... = value, in a table
+    ListValue,  // a value in the list of a table
+};
+
+// A table being built. One nested past the depth is read only to be dropped: it takes no
+// more than what its field wants, however deep the braces go.
+struct Frame
+{
+    int table; // its stack index
+    int line;  // of its '{'
+    Wants wants = Wants::Assignment;
+    int listed = 0;  // values in its list so far
+    int pending = 0; // of those, on the stack and not yet stored
+    int keyed = 0;   // entries stored under keys
+    // What was counted before it was opened: everything counted since is held in it.
+    std::size_t spentBefore = 0;
+    // The values that may still go read so far (LiteralMemory::Held): the first of them
+    // recorded since it was opened, the last one it holds itself (a list through Held::next),
+    // and how many of those are large enough to go.
+    int heldSince = 0;
+    int lastHeld = -1;
+    int heldLive = 0;
+    // What was counted when its field being read began, and the run of small values it
+    // gathers (see Held::run), or -1.
+    std::size_t fieldStart = 0;
+    int openRun = -1;
+    // Of heldLive, the runs; and whether a run went from it (see Held::trimmed).
+    int liveRuns = 0;
+    bool trimmed = false;
+};
+
+} // namespace Ovra::literal
