@@ -427,7 +427,7 @@ local courierEvent = {
         if hatch then
             hatch.frame = 1
             hatch:playSample({ "SOUND_EVENT_SHOUT:sound" })
-            self:updateOrderOverhead({ obj = hatch, order = order, orderMaxHorizontalSlotCount = 3 })
+            self:showOrder(hatch)
         end
     end,
     -- The level asks the event first about every press, release and move of the mouse; the
@@ -456,11 +456,16 @@ local courierEvent = {
         self.awaitingFetch = self.order ~= nil and self:fetchingFor()
         return true
     end,
+    -- The order's balloon over the hatch, its items in one row: the hatch stands right under
+    -- the HUD's strip, which a second row reached into.
+    showOrder = function(self, hatch)
+        self:updateOrderOverhead({ obj = hatch, order = self.order, orderMaxHorizontalSlotCount = 3 })
+    end,
     -- Hands what the tray holds of the order into the hatch; the last item in closes the order,
     -- counts and pays it.
     handOver = function(self, hatch)
         self.order:deliver(nil)
-        self:updateOrderOverhead({ obj = hatch, order = self.order })
+        self:showOrder(hatch)
         if self.order.currentStep.numProducts > 0 then
             return
         end
