@@ -318,6 +318,37 @@ TEST_F(CuvLevelHudTest, EachFrameAnnouncesAtMostTheFirstCrossing)
     }
 }
 
+// The banner says "Target reached!" (or "Expert!") in its art: no floating text of the same
+// words rises from the mark beside it, which showed them twice at once, the floater drifting
+// over the room below the HUD.
+TEST_F(CuvLevelHudTest, AReachedMarkIsSaidOnceByItsBanner)
+{
+    run("blueprints = { label_floater = { class = 'Label' } }");
+    for (const int to : {150, 250}) {
+        const SmartPtr<HudLevel> level = build();
+        level->setScores(100, 200, 300);
+        level->refresh();
+        level->setScore(to, to);
+        level->refresh();
+        step(500);
+        std::vector<const Ovra::Label*> floating;
+        std::vector<const Ovra::GameNode*> open = {level.get()};
+        while (!open.empty()) {
+            const Ovra::GameNode* node = open.back();
+            open.pop_back();
+            if (const auto* label = dynamic_cast<const Ovra::Label*>(node); label && node->getName().empty())
+                floating.push_back(label);
+            for (const Ovra::GameNode* child = node->getFirstChild(); child; child = child->getSibling())
+                open.push_back(child);
+        }
+        EXPECT_TRUE(floating.empty()) << to << ": " << floating.size() << " floating texts";
+        EXPECT_FALSE(groupNames().empty()) << to << ": the banner";
+        step(5000);
+        Level::unloadCurrentLevel();
+    }
+    run("blueprints = nil");
+}
+
 TEST_F(CuvLevelHudTest, AnOpenClosingNoticeHoldsTheCrossingUntilItCloses)
 {
     const SmartPtr<HudLevel> level = build();
