@@ -361,6 +361,10 @@ public:
     bool handleObjectClick(const Ovra::MouseMessageData* mouse) override;
     // The kitchen machine shown at the point, clickable or not, the front one first.
     IngredientButton* findMachineAt(float x, float y) const;
+    // A click the room cannot take now (the level takes no input, or a board over it takes
+    // the click): one on an object, a machine or a guest is refused with the tray's shake, so
+    // the player sees it and clicks again once the room runs; one on the floor, nothing.
+    void refuseClickOnRoom(float x, float y);
     // The tray takes the pointer before the objects while input is enabled.
     void updateMouseOver(float x, float y) override;
     // Not handled, and the hover stays as it is.

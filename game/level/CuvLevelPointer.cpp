@@ -67,6 +67,12 @@ IngredientButton* CuvLevel::findMachineAt(float x, float y) const
     return findShownAt<IngredientButton>(*this, x, y);
 }
 
+void CuvLevel::refuseClickOnRoom(float x, float y)
+{
+    if (m_tray && (findClickableObjectAt(x, y) || findMachineAt(x, y) || findShownAt<Customer>(*this, x, y)))
+        m_tray->refuse();
+}
+
 bool CuvLevel::handleObjectClick(const Ovra::MouseMessageData* mouse)
 {
     const Ovra::SmartPtr<CuvLevel> keep(this);
@@ -96,8 +102,7 @@ bool CuvLevel::handleObjectClick(const Ovra::MouseMessageData* mouse)
     // fades in, the opening board) is no walk home either: one on something of the room is
     // refused with the tray's shake, so the player clicks again once the room runs.
     if (!isInputEnabled()) {
-        if (m_tray && (findClickableObjectAt(x, y) || findMachineAt(x, y) || findShownAt<Customer>(*this, x, y)))
-            m_tray->refuse();
+        refuseClickOnRoom(x, y);
         return handled;
     }
     // A machine that takes no click now (brewing, baking) hears it all the same: a burnt pot
