@@ -30,6 +30,9 @@ namespace {
 
 // Below this a node is as good as transparent.
 constexpr float kLayoutMinAlpha = 0.05f;
+// A hint box at this alpha or more has faded in; below it, it fades in or out, passing: the
+// room runs again under a box fading out, and whoever walks there passes under it.
+constexpr float kHintShownAlpha = 0.99f;
 // A floater at this scale or more has grown in and lingers; below it, it is popping in or out.
 constexpr float kGrownScale = 0.99f;
 // Texts longer than this are cut in reports.
@@ -660,7 +663,7 @@ std::vector<LayoutProblem> LayoutCheck::checkHintCover(const GameNode& root) con
     if (!hintSubject)
         return problems;
     auto visit = [&](GameNode& node, const LayoutWalkState& state) {
-        const GameNode* subject = state.alpha < kLayoutMinAlpha ? nullptr : hintSubject(node);
+        const GameNode* subject = state.alpha < kHintShownAlpha ? nullptr : hintSubject(node);
         if (!subject)
             return;
         const RectF box = boxOf(node, state.parentToWindow);
@@ -719,9 +722,6 @@ std::vector<LayoutProblem> LayoutCheck::checkHintOverHud(const GameNode& root, c
 }
 
 namespace {
-
-// A box at this alpha or more has faded in; below it, it fades in or out.
-constexpr float kHintShownAlpha = 0.99f;
 
 // How far a point stands from a rectangle (0 inside it).
 float gapTo(const Ovra::PointF& point, const RectF& rect)

@@ -161,7 +161,8 @@ public:
     std::vector<LayoutProblem> checkHudTexts(const Ovra::GameNode& hud, const Ovra::RectF& strip, float minHeight,
                                              float margin) const;
 
-    // Shown hint boxes (hintSubject) that cover more than kHintCoverShare of their subject's
+    // Shown hint boxes (hintSubject) at their full alpha (one fading in or out is passing, and
+    // the room runs under one fading out) that cover more than kHintCoverShare of their subject's
     // picture, of the picture of a thing their text names (hintNamed), of one of the
     // subject's neighbours (hintNeighbours) or of another machine of the room (hintMachines):
     // the player reads of a machine, a table or a guest the box hides, or looks for a machine

@@ -461,6 +461,7 @@ TEST_F(LayoutCheckTest, AHintBoxOverMoreThanATenthOfItsSubjectCoversIt)
         RectF box;
         bool hidden;
         std::vector<std::string> kinds;
+        float alpha = 1.0f;
     };
     // The subject: a machine of 100 x 80 at 100,100.
     const RectF machine{100, 100, 100, 80};
@@ -470,12 +471,15 @@ TEST_F(LayoutCheckTest, AHintBoxOverMoreThanATenthOfItsSubjectCoversIt)
         {"over its lower right quarter", {150, 140, 150, 100}, false, {"hint cover"}},
         {"over all of it", {50, 50, 250, 200}, false, {"hint cover"}},
         {"hidden", {150, 140, 150, 100}, true, {}},
+        // Fading out (or in), the box passes: the room runs under a box fading out.
+        {"over all of it, fading", {50, 50, 250, 200}, false, {}, 0.5f},
     };
     for (const Case& c : cases) {
         SmartPtr<Ovra::GameNode> tree(new Ovra::GameNode("tree"));
         Ovra::Sprite* subject = picture(*tree, "machine", machine);
         Ovra::Dialog* box = dialog(*tree, "DIALOG_HINT", c.box);
         box->setVisible(!c.hidden);
+        box->setAlpha(c.alpha);
         // Another dialog over the machine is no hint about it.
         dialog(*tree, "menu", machine);
         check.hintSubject = [box, subject](const Ovra::GameNode& node) -> const Ovra::GameNode* {
