@@ -811,14 +811,17 @@ local tipWhen = {
         return group and group.main
     end,
     -- A guest waits for the tip's product and the tray lacks it: the button that makes it,
-    -- once it has one ready (a click then fetches it). A topped product is made from its
-    -- first part's button.
+    -- once it has one ready (a click then fetches it), and that guest's group (the tip's text
+    -- speaks of "this guest"). A topped product is made from its first part's button.
     asks = function(level, tip)
         for _, group in ipairs(eachGroup(level, "Ordering")) do
             for _, name in ipairs((missingFor(group, trayHolds()))) do
                 if name == tip.product then
                     local button = level:getIngredientButton(tip.madeFrom or name)
-                    return button and button.state == "available" and button or nil
+                    if button and button.state == "available" then
+                        return button, group
+                    end
+                    return nil
                 end
             end
         end
@@ -927,12 +930,13 @@ function base:tipKeyTaken(tip)
     return false
 end
 
-function base:openTip(tip, subject, state)
+function base:openTip(tip, subject, state, guests)
     local at = tip.pointAt
+    -- Known before the box is placed: it leaves the guests its text speaks of in sight.
+    state.subject, state.guests = subject, guests
     local dialog = hintManager:openHint({ hintId = tip.id, subject = subject, target = subject,
                                           x = at and at.x or 0, y = at and at.y or 0,
                                           onlyDuringGamePlay = true })
-    state.subject = subject
     if dialog then
         state.shown, state.open = true, true
         self.tipOpen = tip.id
@@ -949,7 +953,10 @@ function base:coachTips(dt)
     for _, tip in ipairs(self.hints) do
         local state = self:tipState(tip)
         local when = tipWhen[tip.when or "ordering"]
-        local subject = when and when(self, tip)
+        local subject, guests
+        if when then
+            subject, guests = when(self, tip)
+        end
         if subject and tip.subject then
             subject = self:getObject(tip.subject)
         end
@@ -972,7 +979,7 @@ function base:coachTips(dt)
             local ready = (not tip.after or self:tipPassed(tip.after))
                 and (not self:tipKeyTaken(tip) or self:tipPassed(tip.again or ""))
             if ready then
-                self:openTip(tip, subject, state)
+                self:openTip(tip, subject, state, guests)
                 free = false
             end
         end
@@ -1038,14 +1045,24 @@ function base:setUpgradeSelection(group, id)
     end
 end
 
--- The objects of the room a tip's text names, by the tip's id ("names"): the box leaves them in
--- sight. Nil for a tip of no list.
+-- The objects of the room a tip's text names, by the tip's id ("names"), and the guest it
+-- speaks of ("This guest wants ...": the group a tip of "asks" found) with the order balloon
+-- over her or her table: the box leaves them in sight. Nil for a tip that names nothing.
 function base:thingsNamedByHint(id)
     for _, tip in ipairs(self.hints or {}) do
-        if tip.id == id and tip.names then
+        local state = self.tipStates and self.tipStates[tip.id]
+        local guests = state and state.guests
+        if tip.id == id and (tip.names or guests) then
             local things = {}
-            for _, name in ipairs(tip.names) do
+            for _, name in ipairs(tip.names or {}) do
                 things[#things + 1] = self:getObject(name)
+            end
+            if guests then
+                things[#things + 1] = guests.main
+                local over = guests.overheadObject
+                if over and over.overhead then
+                    things[#things + 1] = over.overhead
+                end
             end
             return things
         end
