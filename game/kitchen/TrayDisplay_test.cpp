@@ -21,6 +21,7 @@
 #include <png.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -289,6 +290,27 @@ TEST_F(TrayShakeTest, TheTraySwingsAboutItsPlaceAndEndsThereEvenShakenTwice)
     EXPECT_FALSE(tray->isShaking());
     EXPECT_FLOAT_EQ(tray->getX(), home);
     EXPECT_FLOAT_EQ(tray->getY(), y);
+}
+
+// Seen at 20 frames a second, the shake shows the tray well away from its place on at least
+// three frames (a swing shorter than a frame, or a few units wide, reads as a jitter or as
+// nothing), and it lasts its 340 ms: still shaking at 300 ms.
+TEST_F(TrayShakeTest, AtTwentyFramesASecondTheShakeShowsThreeWideFramesAndLasts340Ms)
+{
+    const float home = tray->getX();
+    tray->shake();
+    int wideFrames = 0;
+    for (int t = 50; t <= 300; t += 50) {
+        step(50, 50);
+        if (std::abs(tray->getX() - home) >= 8.0f)
+            ++wideFrames;
+        if (t == 300)
+            EXPECT_TRUE(tray->isShaking()) << "over before its 340 ms";
+    }
+    EXPECT_GE(wideFrames, 3);
+    step(50, 50);
+    EXPECT_FALSE(tray->isShaking());
+    EXPECT_FLOAT_EQ(tray->getX(), home);
 }
 
 } // namespace
