@@ -52,15 +52,23 @@ void HighScoreManager::load()
         const LuaVar tables = fields.readTable(file, "tables", "no tables are used");
         if (tables.isTable()) {
             // Taken by name, as the save writes them: the order in which they take from the
-            // budget of their unknown fields.
+            // budget of their unknown fields. Only names can be tables, so a run of other keys
+            // (a list of many small values, say) takes no place from the named ones, whichever
+            // the file lists first; of those, no more are looked at than could be tables.
             std::vector<std::pair<LuaVar, LuaVar>> entries;
+            std::size_t otherKeys = 0;
+            bool tooMany = false;
             for (const LuaVarIterator& entry : tables) {
-                if (entries.size() == static_cast<std::size_t>(kMaxTables)) {
-                    fields.noteTooLong("tables", tables, kMaxTables);
-                    break;
+                const bool named = entry.key().isString();
+                if ((named ? entries.size() - otherKeys : otherKeys) == static_cast<std::size_t>(kMaxTables)) {
+                    tooMany = true;
+                    continue;
                 }
+                otherKeys += named ? 0 : 1;
                 entries.emplace_back(entry.key(), entry.value());
             }
+            if (tooMany)
+                fields.noteTooLong("tables", tables, kMaxTables);
             std::stable_sort(entries.begin(), entries.end(),
                              [](const auto& a, const auto& b) { return savedKeyBefore(a.first, b.first); });
             for (const auto& [key, value] : entries) {

@@ -645,6 +645,7 @@ TEST_F(HighScoreManagerTest, ManySmallValuesBesideTheTablesCostOnlyThemselves)
         "tables = { easy = { " + many("{}") + "entries = { { class = 'HighScoreEntry', name = 'Ann', "
         "score = 4321 } } } }",
         many("f# = 1") + "tables = { " + easy + " }",
+        "tables = { " + many("{}") + easy + " }",
     };
     for (const std::string& file : files) {
         SCOPED_TRACE(file.substr(0, 120));
