@@ -186,7 +186,7 @@ TEST(Utf8String, DecodesMalformedBytesWithoutReadingPastTheEnd)
         {"\xC3", 0, 0xC0},                 // missing bytes at the end read as 0
         {"a\xE2\x82", 1, 0x2080},
         {"\xF0\x9D", 0, 0x1D000},
-        {std::string(20, 'a') + "\xF0\x9D", 20, 0x1D000},   // heap storage: a memory checker sees overreads
+        {"aaaaaaaaaaaaaaaaaaaa\xF0\x9D", 20, 0x1D000},   // heap storage: a memory checker sees overreads
         {"a", 1, 0},                       // offsets out of range decode as 0
         {"a", -1, 0},
     };

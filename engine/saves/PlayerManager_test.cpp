@@ -1493,6 +1493,16 @@ TEST_F(PlayerManagerTest, WhatTheMemoryBoundLeftOutIsSaidSo)
     std::string numbers;
     for (int i = 0; i < 140'000; ++i)
         numbers += "1, ";
+    // 40,000 named numbers: as much over the bound, and none frees anything alone either.
+    const auto many = [](const char* form) {
+        std::string text;
+        for (int i = 0; i < 40'000; ++i) {
+            std::string item = form;
+            item.replace(item.find('#'), 1, std::to_string(i));
+            text += item + ", ";
+        }
+        return text;
+    };
     const std::string ann = "{ class = 'TestPlayer', _name = 'Ann', stars = 3 }";
     struct Case
     {

@@ -304,8 +304,9 @@ TEST_F(TrayShakeTest, AtTwentyFramesASecondTheShakeShowsThreeWideFramesAndLasts3
         step(50, 50);
         if (std::abs(tray->getX() - home) >= 8.0f)
             ++wideFrames;
-        if (t == 300)
+        if (t == 300) {
             EXPECT_TRUE(tray->isShaking()) << "over before its 340 ms";
+        }
     }
     EXPECT_GE(wideFrames, 3);
     step(50, 50);
