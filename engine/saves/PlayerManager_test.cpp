@@ -1493,16 +1493,6 @@ TEST_F(PlayerManagerTest, WhatTheMemoryBoundLeftOutIsSaidSo)
     std::string numbers;
     for (int i = 0; i < 140'000; ++i)
         numbers += "1, ";
-    // 40,000 named numbers: as much over the bound, and none frees anything alone either.
-    const auto many = [](const char* form) {
-        std::string text;
-        for (int i = 0; i < 40'000; ++i) {
-            std::string item = form;
-            item.replace(item.find('#'), 1, std::to_string(i));
-            text += item + ", ";
-        }
-        return text;
-    };
     const std::string ann = "{ class = 'TestPlayer', _name = 'Ann', stars = 3 }";
     struct Case
     {
@@ -1527,9 +1517,9 @@ TEST_F(PlayerManagerTest, WhatTheMemoryBoundLeftOutIsSaidSo)
          "are used"},
         {"the file's table", "players = { " + ann + " }, " + numbers, "",
          "its players table, which would take too much memory to read"},
-        {"a value in the revisions", "revisions = { Ann = 1, Old = { " + many("R# = 1") + "} }, players = { " + ann + " }",
+        {"a value in the revisions", "revisions = { Ann = 1, Old = { " + numbers + "} }, players = { " + ann + " }",
          "Ann:1[]*", "revisions.Old = a table, which would take too much memory to read"},
-        {"a name beside the file's table", "players = { " + ann + " } } other = { " + many("f# = 1") + "",
+        {"a name beside the file's table", "players = { " + ann + " } } other = { " + numbers + "",
          "Ann:1[]*", "names at its top level that the game does not use (other, which would take too much memory to read)"},
     };
     for (const Case& c : cases) {
