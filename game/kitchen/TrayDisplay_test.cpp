@@ -21,7 +21,6 @@
 #include <png.h>
 
 #include <algorithm>
-#include <cmath>
 #include <cstdint>
 #include <memory>
 #include <vector>
