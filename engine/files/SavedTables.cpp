@@ -957,6 +957,20 @@ std::size_t savedEntryBytes(const LuaVar& key, const LuaVar& value, int depth, i
     return bytes + (depth < layoutDepth ? 4 * static_cast<std::size_t>(depth) + 6 : 2);
 }
 
+// The fields, in the order built, that would take total past limit with those kept before them;
+// each after them that still fits stays, and total ends as the kept fields' sum.
+std::vector<std::size_t> fieldsPastLimit(const std::vector<std::size_t>& adds, std::size_t& total, std::size_t limit)
+{
+    std::vector<std::size_t> past;
+    for (std::size_t i = 0; i < adds.size(); ++i) {
+        if (total + adds[i] > limit)
+            past.push_back(i);
+        else
+            total += adds[i];
+    }
+    return past;
+}
+
 } // namespace
 
 bool writeSavedRecord(LuaState& state, const std::function<LuaVar(UnknownFields::Selection* unknown)>& build,
@@ -1059,13 +1073,7 @@ bool writeSavedRecord(LuaState& state, const std::function<LuaVar(UnknownFields:
         fieldsLoose += loose;
     const std::size_t allLoose = measureSavedText(kept, layoutDepth).looseNumberKeys;
     std::size_t keptLoose = allLoose > fieldsLoose ? allLoose - fieldsLoose : 0;
-    std::vector<std::size_t> pastLoose;
-    for (std::size_t i = 0; i < count; ++i) {
-        if (keptLoose + looseOf[i] > maxLoose)
-            pastLoose.push_back(i);
-        else
-            keptLoose += looseOf[i];
-    }
+    const std::vector<std::size_t> pastLoose = fieldsPastLimit(looseOf, keptLoose, maxLoose);
     if (!pastLoose.empty()) {
         giveUp(pastLoose, [](std::size_t) { return false; }, pastLooseWhy);
         if (writeKept())
@@ -1118,13 +1126,7 @@ bool writeSavedRecord(LuaState& state, const std::function<LuaVar(UnknownFields:
         }
         unknown.begin(0);
         std::size_t total = measureSavedText(build(&unknown), layoutDepth).bytes + around;
-        std::vector<std::size_t> pastSize;
-        for (std::size_t i = 0; i < count; ++i) {
-            if (total + adds[i] > kMaxSavedTableBytes)
-                pastSize.push_back(i);
-            else
-                total += adds[i];
-        }
+        const std::vector<std::size_t> pastSize = fieldsPastLimit(adds, total, kMaxSavedTableBytes);
         if (!pastSize.empty() && total <= kMaxSavedTableBytes) {
             const utf8string size = utf8string(std::to_string(kMaxSavedTableBytes));
             giveUp(pastSize, [](std::size_t) { return false; }, [&](bool one) {

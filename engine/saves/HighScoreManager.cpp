@@ -56,15 +56,16 @@ void HighScoreManager::load()
             // (a list of many small values, say) takes no place from the named ones, whichever
             // the file lists first; of those, no more are looked at than could be tables.
             std::vector<std::pair<LuaVar, LuaVar>> entries;
+            std::size_t namedKeys = 0;
             std::size_t otherKeys = 0;
             bool tooMany = false;
             for (const LuaVarIterator& entry : tables) {
-                const bool named = entry.key().isString();
-                if ((named ? entries.size() - otherKeys : otherKeys) == static_cast<std::size_t>(kMaxTables)) {
+                std::size_t& taken = entry.key().isString() ? namedKeys : otherKeys;
+                if (taken == static_cast<std::size_t>(kMaxTables)) {
                     tooMany = true;
                     continue;
                 }
-                otherKeys += named ? 0 : 1;
+                ++taken;
                 entries.emplace_back(entry.key(), entry.value());
             }
             if (tooMany)

@@ -3,7 +3,7 @@
 #include "platform/sdl/SdlPlatformServices.h"
 #include "platform/sdl/XClipboardOwner.h"
 
-#include "testing/XvfbServer.h"
+#include "testing/XvfbTesting.h"
 
 #include <gtest/gtest.h>
 
@@ -22,15 +22,8 @@ namespace {
 // still pastes.
 TEST(XClipboardOwnerDeathTest, ASilentOwnerKeepsTheClipboardAndTheGamesOwnCopyStillPastes)
 {
-    const std::string xvfb = testing::findInPath("Xvfb");
-    if (xvfb.empty()) {
-        if (std::getenv("CI"))
-            FAIL() << "Xvfb is missing; scripts/setup-deps installs it (package xvfb)";
-        GTEST_SKIP() << "*** Xvfb is missing (apt-get install xvfb): the X display test did NOT run ***";
-    }
     testing::XvfbServer server;
-    std::string error;
-    ASSERT_TRUE(server.start(xvfb, "320x200x24", error)) << error;
+    OVRA_START_XVFB(server, "320x200x24");
     EXPECT_EXIT(
         {
             ::setenv("DISPLAY", server.display.c_str(), 1);

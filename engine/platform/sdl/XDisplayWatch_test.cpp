@@ -1,7 +1,7 @@
 // The X display watch on a server of the test's own.
 #include "platform/sdl/XDisplayWatch.h"
 
-#include "testing/XvfbServer.h"
+#include "testing/XvfbTesting.h"
 
 #include <SDL2/SDL.h>
 #include <X11/X.h>
@@ -27,15 +27,8 @@ namespace {
 // unsaved, killed by the signal.)
 TEST(XDisplayWatchDeathTest, ASignalOfABrokenConnectionDoesNotEndTheGame)
 {
-    const std::string xvfb = testing::findInPath("Xvfb");
-    if (xvfb.empty()) {
-        if (std::getenv("CI"))
-            FAIL() << "Xvfb is missing; scripts/setup-deps installs it (package xvfb)";
-        GTEST_SKIP() << "*** Xvfb is missing (apt-get install xvfb): the X display test did NOT run ***";
-    }
     testing::XvfbServer server;
-    std::string error;
-    ASSERT_TRUE(server.start(xvfb, "320x200x24", error)) << error;
+    OVRA_START_XVFB(server, "320x200x24");
     EXPECT_EXIT(
         {
             ::setenv("DISPLAY", server.display.c_str(), 1);

@@ -3,7 +3,7 @@
 #include "platform/sdl/XDragMessages.h"
 
 #include "platform/sdl/XDisplayWatch.h"
-#include "testing/XvfbServer.h"
+#include "testing/XvfbTesting.h"
 
 #include <SDL2/SDL.h>
 #include <gtest/gtest.h>
@@ -105,14 +105,7 @@ class XDragMessagesOnAServer : public ::testing::Test
 protected:
     void SetUp() override
     {
-        const std::string xvfb = testing::findInPath("Xvfb");
-        if (xvfb.empty()) {
-            if (std::getenv("CI"))
-                FAIL() << "Xvfb is missing; scripts/setup-deps installs it (package xvfb)";
-            GTEST_SKIP() << "*** Xvfb is missing (apt-get install xvfb): the X server cases did NOT run ***";
-        }
-        std::string error;
-        ASSERT_TRUE(m_server.start(xvfb, "320x200x24", error)) << error;
+        OVRA_START_XVFB(m_server, "320x200x24");
     }
 
     // In the child: SDL's video on the server and a hidden window of it; its X display and id.

@@ -14,7 +14,7 @@
 #include "render/Renderer.h"
 #include "render/RendererChoice.h"
 #include "render/gl/GlHardwareProbe.h"
-#include "testing/XvfbServer.h"
+#include "testing/XvfbTesting.h"
 #include "window/GameWindowSetup.h"
 #include "testing/SpawnArguments.h"
 
@@ -108,15 +108,9 @@ bool runCheckIn(const std::string& display, const char* check, const std::string
 // Runs the check case in a copy of this program on a server of its own.
 void runOnOwnServer(const char* check, int expectedStatus = 0)
 {
-    const std::string xvfb = testing::findInPath("Xvfb");
-    if (xvfb.empty()) {
-        if (std::getenv("CI"))
-            FAIL() << "Xvfb is missing; scripts/setup-deps installs it (package xvfb)";
-        GTEST_SKIP() << "*** Xvfb is missing (apt-get install xvfb): the bare X server test did NOT run ***";
-    }
     testing::XvfbServer server;
+    OVRA_START_XVFB(server, "400x300x24");
     std::string error;
-    ASSERT_TRUE(server.start(xvfb, "400x300x24", error)) << error;
     char report[] = "/tmp/ovra-bare-x-XXXXXX";
     const int fd = ::mkstemp(report);
     ASSERT_GE(fd, 0);
