@@ -569,6 +569,19 @@ void DialogHint::close()
     if (!currentLevel)
         playCloseSound();
     CuvDialog::close();
+    // The room runs again as the box begins to fade: a tip says "click the oven at once", and
+    // the click that closed it on its subject (or one made as it fades) is the room's.
+    releasePause();
+}
+
+void DialogHint::releasePause()
+{
+    // Only the pause this show took: a second release must not free the level under the next
+    // hint or menu.
+    if (const Ovra::SmartPtr<Level> paused = m_pausedLevel.lock()) {
+        m_pausedLevel = Ovra::WeakRef<Level>();
+        paused->decPaused();
+    }
 }
 
 void DialogHint::closeNow()
@@ -588,12 +601,7 @@ void DialogHint::afterHide()
     if (const std::shared_ptr<Event>& event = currentLevel->getCurrentEvent())
         tellHintClosed(event->getLuaObject(), m_hintId);
     playCloseSound();
-    // Only the pause this show took: a second hide must not free the level under the next
-    // hint or menu.
-    if (const Ovra::SmartPtr<Level> paused = m_pausedLevel.lock()) {
-        m_pausedLevel = Ovra::WeakRef<Level>();
-        paused->decPaused();
-    }
+    releasePause();
 }
 
 bool DialogHint::isInside(float x, float y) const

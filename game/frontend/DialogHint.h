@@ -38,10 +38,11 @@ public:
     // paused (once per show), then the fade-in.
     void build() override;
     // Records the hint and saves the players file; the close sound here only without a level
-    // (with one it plays when the dialog is hidden); then the fade-out and removal.
+    // (with one it plays when the dialog is hidden); then the fade-out and removal, and the
+    // pause this show took is released as the fade begins: the room takes clicks at once.
     void close() override;
     // The level's script and event hear "onHintClosed", the close sound plays and the pause
-    // this show took is released. Nothing without a level.
+    // this show took is released if the close has not. Nothing without a level.
     void afterHide() override;
     // The close cursor follows the mouse; while the box fades in, it places itself anew at
     // each frame (placeAt's point and tip), as the room below settles.
@@ -114,6 +115,8 @@ private:
     // Requests or drops the hand cursor, only on a change.
     void updateCloseCursor(bool wanted);
     void recordAndSave() const;
+    // Gives back the pause this show took, once.
+    void releasePause();
 
     Ovra::SmartPtr<Ovra::Button> m_okButton;
     Ovra::SmartPtr<Ovra::Label> m_textLabel;

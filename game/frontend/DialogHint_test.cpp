@@ -595,6 +595,23 @@ TEST_F(DialogHintTest, EachShownHintHoldsOnePauseUntilItIsHidden)
     EXPECT_FALSE(players->player->mayShowHint("Tables"));
 }
 
+// A closed box gives the room back as it begins to fade out, not once it is gone: a tip says
+// "click the oven at once", and a click made as the box fades is the room's.
+TEST_F(DialogHintTest, AClosedHintReleasesItsPauseAsItBeginsToFade)
+{
+    makeLevel();
+    m_runner->setStep(50);
+    SmartPtr<DialogHint> d(show());
+    m_runner->frames(10);
+    ASSERT_EQ(level->getPauseCounter(), 1);
+    d->close();
+    EXPECT_TRUE(listed(d.get())) << "still fading out";
+    EXPECT_EQ(level->getPauseCounter(), 0);
+    m_runner->frames(10);
+    EXPECT_FALSE(listed(d.get()));
+    EXPECT_EQ(level->getPauseCounter(), 0);
+}
+
 TEST_F(DialogHintTest, RemovingAHintTwiceReleasesItsPauseOnce)
 {
     makeLevel();
