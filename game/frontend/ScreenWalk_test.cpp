@@ -35,6 +35,7 @@
 #include "objects/TaskSystem.h"
 #include "player/CuvPlayer.h"
 #include "scene/Dialog.h"
+#include "scene/SceneHost.h"
 #include "testing/ApplicationTestSupport.h"
 #include "testing/FakeClock.h"
 #include "testing/ScopedHeadlessPlatform.h"
@@ -744,20 +745,23 @@ TEST_F(ScreenWalkTest, DayTwosStoryChoiceTablesAndEpisodeEnd)
                              return false;
                          },
                          [walk] { walk->runLua("level:handleScore({ 700, 500, 300 })"); }});
-        // The marks passed at once: "Expert!" floats from its mark, grown to its full size,
+        // The marks passed at once: the "Expert!" banner over the room, grown to its full size,
         // then the doors close.
         steps.push_back({"the expert mark reached",
                          [walk, &lastSeen] {
                              lastSeen = walk->seen();
                              walk->closeHint(false);
                              CuvLevel* level = walk->level();
-                             GameNode* mark = level ? level->getExpertIndicator() : nullptr;
+                             Layer* top = level ? level->getTopLayer() : nullptr;
+                             const std::shared_ptr<Image> art = Ovra::hostImage("EXPERT_REACHED");
                              bool grown = false;
-                             for (GameNode* part = mark ? mark->getFirstChild() : nullptr; part && !grown;
-                                  part = part->getSibling()) {
-                                 const auto* floater = dynamic_cast<Label*>(part);
-                                 grown = floater && floater->isVisible() && floater->getScaleX() >= 1.0f &&
-                                         floater->getScaleY() >= 1.0f;
+                             for (GameNode* part = top && top->getParent() ? top->getParent()->getFirstChild()
+                                                                           : nullptr;
+                                  art && part && !grown; part = part->getSibling()) {
+                                 const auto* banner = dynamic_cast<Sprite*>(part);
+                                 grown = banner && banner->getImage() == art && banner->isVisible() &&
+                                         banner->getAlpha() >= 1.0f && banner->getScaleX() >= 1.0f &&
+                                         banner->getScaleY() >= 1.0f;
                              }
                              return walk->heldFor(grown, 10);
                          },
