@@ -18,6 +18,7 @@
 #include "kitchen/Desk.h"
 #include "kitchen/IngredientButton.h"
 #include "kitchen/Table.h"
+#include "kitchen/Tray.h"
 #include "lua/LuaCall.h"
 #include "lua/LuaIndexing.h"
 #include "lua/LuaState.h"
@@ -460,8 +461,14 @@ bool CustomerGroup::tryFindTable()
 
 void CustomerGroup::receiveDelivery()
 {
-    if (m_state != StateOrdering || !m_order)
+    if (m_state != StateOrdering || !m_order) {
+        // The hero came with the tray to a group that takes nothing now (it began to leave, or
+        // was served, while he walked): the offer is refused as any other hand-over declined.
+        const iRestaurant* restaurant = currentLevel ? currentLevel->getRestaurant() : nullptr;
+        if (Tray* tray = restaurant ? restaurant->getTray() : nullptr)
+            tray->refuse();
         return;
+    }
     const SmartPtr<CustomerGroup> keep(this);
     const std::shared_ptr<Order> order = m_order;
     const bool atOnce = order->deliver(getLuaObject());

@@ -231,5 +231,32 @@ TEST_F(TrayHintTest, ARefusedHandOverThatNoTipExplainsShakesTheTray)
     }
 }
 
+// The hero reaching a group that takes nothing now (it began to leave while he walked, or was
+// served meanwhile) hands nothing over: that offer is refused with the tray's shake and sound
+// too, as any other declined hand-over. A group ordering what the tray holds takes it, unshaken.
+TEST_F(TrayHintTest, AHandOverReachingAGroupThatNoLongerOrdersShakesTheTray)
+{
+    struct Case
+    {
+        const char* state;
+        bool shakes;
+    };
+    for (const Case& c : {Case{"Leaving", true}, Case{"Eating", true}, Case{"LookingForCounterPositionToPay", true},
+                          Case{"Ordering", false}}) {
+        SCOPED_TRACE(c.state);
+        tray->addProduct("#a#b", Ovra::LuaVar());
+        Customer* guest = orderingGroup({"#a#b"}, c.state);
+        newSounds();
+        guest->getGroup()->receiveDelivery();
+        EXPECT_EQ(tray->isShaking(), c.shakes);
+        EXPECT_EQ(newSounds(), c.shakes ? std::vector<std::string>{"SOUND_FLOATER_NEGATIVE_1"}
+                                        : std::vector<std::string>());
+        step(400);
+        run("tray:removeProductsToTarget(tray.products, nil)");
+        step(400);
+        ASSERT_TRUE(tray->getProducts().empty());
+    }
+}
+
 } // namespace
 } // namespace Cuv

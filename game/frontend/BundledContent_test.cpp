@@ -1520,6 +1520,37 @@ TEST_F(BundledContentTest, TheCouriersOrdersStandOverTheHatchAndAnUnservedOneLos
     }, "game");
 }
 
+// The courier's last order of three items stands in one row over the hatch, below the HUD's
+// strip, and stays so after a click on the hatch that hands nothing over: remade in two
+// columns, its two rows reached into the strip.
+TEST_F(BundledContentTest, TheCouriersThreeItemOrderStaysBelowTheHudStripOverTheHatch)
+{
+    withPackage([](Ovra::testing::RecordingApp& app) {
+        const std::shared_ptr<CuvPlayer> player = playerAt(app, Levels[3]);
+        std::string printed;
+        const SmartPtr<CuvLevel> level = buildLevel(app, Levels[3].file, printed);
+        ASSERT_TRUE(level);
+        auto* hatch = dynamic_cast<SpriteExt*>(level->getObject("hatch"));
+        ASSERT_TRUE(hatch);
+        LuaState& lua = *app.getLuaState();
+        const float strip = static_cast<float>(lua.getGlobal("hudStripHeight").toLuaVar().toNumber());
+        LuaVar out;
+        lua.runString("event:onShiftStart() event.shouted = 2 event:shout() return event.order.currentStep.numProducts",
+                      out);
+        ASSERT_EQ(out.toNumber(), 3);
+        const auto top = [hatch] {
+            const SpriteExt* balloon = hatch->getOverhead().get();
+            return balloon ? balloon->getScreenLocation().y - balloon->getHeight() : -1.0f;
+        };
+        EXPECT_GE(top(), strip) << "as shouted";
+        lua.runString("return event:onClick(level:getObject('hatch'))", out);
+        EXPECT_TRUE(out.toBool());
+        EXPECT_GE(top(), strip) << "after a click that handed nothing over";
+        Level::unloadCurrentLevel();
+        app.getPlayerManager()->setCurrentPlayer(nullptr);
+    }, "game");
+}
+
 // Day 3's level with its shift started and the courier's first order shouted, and steps played
 // on that order's first (0) or second (1) item: "put" lays it on the tray, "fetch" sends the
 // hero for it, "land" ends the fetch with it on the tray ("drop" without it), "click" clicks the

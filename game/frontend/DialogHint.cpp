@@ -533,6 +533,7 @@ void DialogHint::build()
     CuvDialog::build();
     setButtonShown(has(HintManager::ShowButton));
     m_settling = true;
+    m_closedTold = false;
     if (Player* player = Player::getCurrent())
         player->setNeverShowHint(m_hintId);
     if (currentLevel) {
@@ -569,6 +570,34 @@ void DialogHint::close()
     if (!currentLevel)
         playCloseSound();
     CuvDialog::close();
+    // The room runs again as the box begins to fade: a tip says "click the oven at once", and
+    // the click that closed it on its subject (or one made as it fades) is the room's. The
+    // level hears of the close with it: its coach counts the pause before the next tip from
+    // the moment the room runs again, not from the end of the fade.
+    tellClosed();
+    releasePause();
+}
+
+void DialogHint::tellClosed()
+{
+    if (m_closedTold || !currentLevel)
+        return;
+    m_closedTold = true;
+    const Ovra::SmartPtr<Ovra::Sprite> subject = m_subject.lock();
+    const Ovra::LuaVar subjectTable = subject ? subject->getLuaObject() : Ovra::LuaVar();
+    tellHintClosed(currentLevel->getLuaObject(), m_hintId, subjectTable);
+    if (const std::shared_ptr<Event>& event = currentLevel->getCurrentEvent())
+        tellHintClosed(event->getLuaObject(), m_hintId);
+}
+
+void DialogHint::releasePause()
+{
+    // Only the pause this show took: a second release must not free the level under the next
+    // hint or menu.
+    if (const Ovra::SmartPtr<Level> paused = m_pausedLevel.lock()) {
+        m_pausedLevel = Ovra::WeakRef<Level>();
+        paused->decPaused();
+    }
 }
 
 void DialogHint::closeNow()
@@ -582,18 +611,9 @@ void DialogHint::afterHide()
     CuvDialog::afterHide();
     if (!currentLevel)
         return;
-    const Ovra::SmartPtr<Ovra::Sprite> subject = m_subject.lock();
-    const Ovra::LuaVar subjectTable = subject ? subject->getLuaObject() : Ovra::LuaVar();
-    tellHintClosed(currentLevel->getLuaObject(), m_hintId, subjectTable);
-    if (const std::shared_ptr<Event>& event = currentLevel->getCurrentEvent())
-        tellHintClosed(event->getLuaObject(), m_hintId);
+    tellClosed();
     playCloseSound();
-    // Only the pause this show took: a second hide must not free the level under the next
-    // hint or menu.
-    if (const Ovra::SmartPtr<Level> paused = m_pausedLevel.lock()) {
-        m_pausedLevel = Ovra::WeakRef<Level>();
-        paused->decPaused();
-    }
+    releasePause();
 }
 
 bool DialogHint::isInside(float x, float y) const

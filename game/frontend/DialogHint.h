@@ -38,10 +38,12 @@ public:
     // paused (once per show), then the fade-in.
     void build() override;
     // Records the hint and saves the players file; the close sound here only without a level
-    // (with one it plays when the dialog is hidden); then the fade-out and removal.
+    // (with one it plays when the dialog is hidden); then the fade-out and removal, and the
+    // pause this show took is released as the fade begins: the room takes clicks at once, and
+    // the level's script and event hear "onHintClosed" then.
     void close() override;
-    // The level's script and event hear "onHintClosed", the close sound plays and the pause
-    // this show took is released. Nothing without a level.
+    // The level's script and event hear "onHintClosed" and the pause this show took is
+    // released, each if the close has not; the close sound plays. Nothing without a level.
     void afterHide() override;
     // The close cursor follows the mouse; while the box fades in, it places itself anew at
     // each frame (placeAt's point and tip), as the room below settles.
@@ -114,6 +116,10 @@ private:
     // Requests or drops the hand cursor, only on a change.
     void updateCloseCursor(bool wanted);
     void recordAndSave() const;
+    // Gives back the pause this show took, once.
+    void releasePause();
+    // The level's script and event hear "onHintClosed", once per show.
+    void tellClosed();
 
     Ovra::SmartPtr<Ovra::Button> m_okButton;
     Ovra::SmartPtr<Ovra::Label> m_textLabel;
@@ -129,6 +135,7 @@ private:
     std::optional<Placement> m_placement;
     // Placed anew each frame: shown and fading in.
     bool m_settling = false;
+    bool m_closedTold = false;
     // The frame's own pictures, before a corner showed the tail.
     Ovra::OvVector<Ovra::utf8string> m_frameImages;
     bool m_frameImagesKept = false;

@@ -595,6 +595,28 @@ TEST_F(DialogHintTest, EachShownHintHoldsOnePauseUntilItIsHidden)
     EXPECT_FALSE(players->player->mayShowHint("Tables"));
 }
 
+// A closed box gives the room back as it begins to fade out, not once it is gone: a tip says
+// "click the oven at once", and a click made as the box fades is the room's. The level hears
+// of the close with it (once), so that its coach's pause before the next tip runs from then.
+TEST_F(DialogHintTest, AClosedHintReleasesItsPauseAsItBeginsToFade)
+{
+    makeLevel();
+    m_state->getGlobal("lvl") = level->getLuaObject();
+    run("closed = 0\nfunction lvl:onHintClosed(id) closed = closed + 1 end");
+    m_runner->setStep(50);
+    SmartPtr<DialogHint> d(show());
+    m_runner->frames(10);
+    ASSERT_EQ(level->getPauseCounter(), 1);
+    d->close();
+    EXPECT_TRUE(listed(d.get())) << "still fading out";
+    EXPECT_EQ(level->getPauseCounter(), 0);
+    EXPECT_EQ(eval("closed").toNumber(), 1) << "the level heard of the close only once the box had gone";
+    m_runner->frames(10);
+    EXPECT_FALSE(listed(d.get()));
+    EXPECT_EQ(level->getPauseCounter(), 0);
+    EXPECT_EQ(eval("closed").toNumber(), 1);
+}
+
 TEST_F(DialogHintTest, RemovingAHintTwiceReleasesItsPauseOnce)
 {
     makeLevel();

@@ -35,6 +35,7 @@
 #include "objects/TaskSystem.h"
 #include "player/CuvPlayer.h"
 #include "scene/Dialog.h"
+#include "scene/SceneHost.h"
 #include "testing/ApplicationTestSupport.h"
 #include "testing/FakeClock.h"
 #include "testing/ScopedHeadlessPlatform.h"
@@ -744,20 +745,23 @@ TEST_F(ScreenWalkTest, DayTwosStoryChoiceTablesAndEpisodeEnd)
                              return false;
                          },
                          [walk] { walk->runLua("level:handleScore({ 700, 500, 300 })"); }});
-        // The marks passed at once: "Expert!" floats from its mark, grown to its full size,
+        // The marks passed at once: the "Expert!" banner over the room, grown to its full size,
         // then the doors close.
         steps.push_back({"the expert mark reached",
                          [walk, &lastSeen] {
                              lastSeen = walk->seen();
                              walk->closeHint(false);
                              CuvLevel* level = walk->level();
-                             GameNode* mark = level ? level->getExpertIndicator() : nullptr;
+                             Layer* top = level ? level->getTopLayer() : nullptr;
+                             const std::shared_ptr<Image> art = Ovra::hostImage("EXPERT_REACHED");
                              bool grown = false;
-                             for (GameNode* part = mark ? mark->getFirstChild() : nullptr; part && !grown;
-                                  part = part->getSibling()) {
-                                 const auto* floater = dynamic_cast<Label*>(part);
-                                 grown = floater && floater->isVisible() && floater->getScaleX() >= 1.0f &&
-                                         floater->getScaleY() >= 1.0f;
+                             for (GameNode* part = top && top->getParent() ? top->getParent()->getFirstChild()
+                                                                           : nullptr;
+                                  art && part && !grown; part = part->getSibling()) {
+                                 const auto* banner = dynamic_cast<Sprite*>(part);
+                                 grown = banner && banner->getImage() == art && banner->isVisible() &&
+                                         banner->getAlpha() >= 1.0f && banner->getScaleX() >= 1.0f &&
+                                         banner->getScaleY() >= 1.0f;
                              }
                              return walk->heldFor(grown, 10);
                          },
@@ -1007,11 +1011,12 @@ TEST_F(ScreenWalkTest, DayThreesEventBar)
 
 // Day 4's kitchen refusing clicks, seen as the player sees it: the frames read back after each
 // refused click show the tray drawn well away from its place (swings of a few pixels read as
-// nothing) and at its place again once the shake's 340 ms have passed. The refusals: a topping
-// with no pie; a second click on the coffee machine while its cup is fetched; the ready oven
-// clicked as a tip's box fades out, which sent the hero home beside the oven, where the pie
-// burnt (the oven clicked once the box has gone brings its pie); a topping once that plain pie
-// has landed; a hand-over the guest declines, with no tip to tell of it.
+// nothing) and at its place again once the shake's 340 ms have passed. The refusals: a machine
+// clicked while the opening board stands over the kitchen; a topping with no pie; a second click
+// on the coffee machine while its cup is fetched; the oven clicked while it bakes, which sent the
+// hero home as from the kitchen floor; a topping once the plain pie has landed; a hand-over the
+// guest declines, with no tip to tell of it. The ready oven clicked as a tip's box fades out is
+// no refusal: the tip says to click it at once, and the hero fetches its pie.
 TEST_F(ScreenWalkTest, DayFoursRefusedClicksShakeTheTrayOnScreen)
 {
     ScopedHeadlessPlatform platform;
@@ -1022,10 +1027,11 @@ TEST_F(ScreenWalkTest, DayFoursRefusedClicksShakeTheTrayOnScreen)
     ScreenShot reference;
     std::map<std::string, TrayShakeSeen> seen;
     const std::vector<std::string> refusals = {"a topping with no pie", "a second coffee click",
-                                               "the oven under a fading tip", "a topping on a landed pie",
-                                               "a declined hand-over"};
+                                               "the oven baking", "a topping on a landed pie",
+                                               "a declined hand-over", "a machine under the opening board"};
     bool heroStayedAfterTheCoffee = false;
-    bool heroStayedUnderTheTip = false;
+    bool ovenTakenUnderTheFadingTip = false;
+    bool heroStayedAtTheBakingOven = false;
     std::vector<std::string> trayAtTheEnd;
     const RunOutcome outcome = runBundledGame(runtime.path(), clock, 12000, [&](ScriptedCuvApp& app) {
         auto walk = std::make_shared<Walker>(app, record);
@@ -1054,6 +1060,17 @@ TEST_F(ScreenWalkTest, DayFoursRefusedClicksShakeTheTrayOnScreen)
             return trayShakeWatch(walk, clock, reference, seen[refusals[refusal]], refusals[refusal]);
         };
         std::vector<Step> steps = startDaySteps(walk, 4, "cleaner");
+        // The opening board over the kitchen: a click on a machine is refused, not lost.
+        steps.push_back({"the opening board",
+                         [walk, &lastSeen] {
+                             lastSeen = walk->seen();
+                             return walk->heldFor(walk->view.shownDialog("shift_start"), 20);
+                         },
+                         [walk, &reference, object] {
+                             reference = captureScreen(walk->app);
+                             clickOnPicture(object("juice"));
+                         }});
+        steps.push_back(watch(5));
         // No tip of the day's comes up in the middle of a refusal.
         steps.push_back({"the shift",
                          [walk, &lastSeen, kitchenReady] {
@@ -1074,7 +1091,6 @@ TEST_F(ScreenWalkTest, DayFoursRefusedClicksShakeTheTrayOnScreen)
              }});
         steps.push_back(watch(1));
         // A tip's box over the ready oven; its OK, and the oven clicked as the box fades out.
-        auto heroAt = std::make_shared<PointF>();
         steps.push_back(
             {"the oven ready",
              readyAnd("#tray.products == 1 and level:getObject('oven').state == 'available'"),
@@ -1091,24 +1107,33 @@ TEST_F(ScreenWalkTest, DayFoursRefusedClicksShakeTheTrayOnScreen)
         steps.push_back({"the tip's box",
                          [walk] { return walk->heldFor(walk->view.shownDialog("DIALOG_HINT"), 10); },
                          [walk] { clickAt(walk->view.partOf("DIALOG_HINT", "BUTTON_OK")); }});
+        auto refusalsBefore = std::make_shared<int>(0);
         steps.push_back({"the box fading out",
                          [walk] {
                              const Dialog* box = walk->view.dialog("DIALOG_HINT");
                              return box && box->getAlpha() < 1.0f;
                          },
-                         [walk, object, heroAt] {
+                         [walk, object, refusalsBefore] {
+                             *refusalsBefore = walk->level()->getTray()->getRefusalCount();
+                             clickOnPicture(object("oven"));
+                         }});
+        // The pie fetched; the oven baking the next, a click on it is refused where he stands.
+        auto heroAt = std::make_shared<PointF>();
+        steps.push_back({"the pie fetched under the fading tip", readyAnd("#tray.products == 2"),
+                         [walk, object, heroAt, refusalsBefore, &ovenTakenUnderTheFadingTip] {
+                             ovenTakenUnderTheFadingTip =
+                                 walk->level()->getTray()->getRefusalCount() == *refusalsBefore;
+                             currentPlayer()->showHints = false;
                              *heroAt = walk->level()->getHero()->getLocation();
+                             walk->runLua("level:getObject('oven').state = 'prepare'");
                              clickOnPicture(object("oven"));
                          }});
         steps.push_back(watch(2));
-        steps.push_back(
-            {"the box gone",
-             [walk] { return !walk->view.dialog("DIALOG_HINT") && walk->level()->isInputEnabled(); },
-             [walk, object, heroIdle, heroAt, &heroStayedUnderTheTip] {
-                 heroStayedUnderTheTip = heroIdle() && walk->level()->getHero()->getLocation() == *heroAt;
-                 currentPlayer()->showHints = false;
-                 clickOnPicture(object("oven"));
-             }});
+        steps.push_back({"the hero after the baking oven", [] { return true; },
+                         [walk, heroIdle, heroAt, &heroStayedAtTheBakingOven] {
+                             heroStayedAtTheBakingOven =
+                                 heroIdle() && walk->level()->getHero()->getLocation() == *heroAt;
+                         }});
         steps.push_back({"the pie landed", readyAnd("#tray.products == 2"), [walk, object] {
                              walk->runLua(DeclinedGuestScript);
                              clickOnPicture(object("cream"));
@@ -1148,7 +1173,8 @@ TEST_F(ScreenWalkTest, DayFoursRefusedClicksShakeTheTrayOnScreen)
         EXPECT_TRUE(shake.backInTime) << ::testing::PrintToString(shake.shifts);
     }
     EXPECT_TRUE(heroStayedAfterTheCoffee) << "the refused coffee click sent the hero home";
-    EXPECT_TRUE(heroStayedUnderTheTip) << "the click under the fading box sent the hero off";
+    EXPECT_TRUE(ovenTakenUnderTheFadingTip) << "the oven clicked as the tip's box faded was refused";
+    EXPECT_TRUE(heroStayedAtTheBakingOven) << "the click on the baking oven sent the hero off";
     EXPECT_EQ(trayAtTheEnd, (std::vector<std::string>{"#coffee", "#pie"}));
 }
 

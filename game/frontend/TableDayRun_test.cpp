@@ -512,8 +512,8 @@ TEST_F(TableDayRunTest, TableGuestsThinkEatAndPayAndTheCleanerAndTheHeroClearThe
     EXPECT_EQ(run.overlap, "");
     // The run repeats exactly, however busy the machine: every course with its times and
     // plates, and the scene tree at the end. A change in how a visit runs shows up here.
-    EXPECT_EQ(hashText(run.visits), "d4ee5675eed3649d") << run.visits;
-    EXPECT_EQ(hashText(run.outcome.endState), "bc68b50d227cf082") << run.outcome.endState;
+    EXPECT_EQ(hashText(run.visits), "4e633973c1dd8122") << run.visits;
+    EXPECT_EQ(hashText(run.outcome.endState), "c4950850c87f61d5") << run.outcome.endState;
 }
 
 } // namespace

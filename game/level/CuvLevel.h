@@ -38,6 +38,7 @@ class Counter;
 class Customer;
 class CustomerGroup;
 class EventBar;
+class IngredientButton;
 class Room;
 class ThresholdSprite;
 class StationaryCharacter;
@@ -353,8 +354,17 @@ public:
     // The base click; then the entertainer unselected and a click on the kitchen floor sends
     // the hero home, facing down (unless the script's "beforeAddWorkTaskOnClick" takes it).
     // A click the tray refused sends him nowhere, and neither does one while input is
-    // disabled (a tip's box pausing the level): one on an object of the room is refused then.
+    // disabled (a tip's box pausing the level, the opening board): one on an object of the room
+    // is refused then. A click on a machine is its own: one it does not take (an unclickable
+    // machine hears it through its script) is refused, never a walk home; so is one on a guest
+    // the room does not take.
     bool handleObjectClick(const Ovra::MouseMessageData* mouse) override;
+    // The kitchen machine shown at the point, clickable or not, the front one first.
+    IngredientButton* findMachineAt(float x, float y) const;
+    // A click the room cannot take now (the level takes no input, or a board over it takes
+    // the click): one on an object, a machine or a guest is refused with the tray's shake, so
+    // the player sees it and clicks again once the room runs; one on the floor, nothing.
+    void refuseClickOnRoom(float x, float y);
     // The tray takes the pointer before the objects while input is enabled.
     void updateMouseOver(float x, float y) override;
     // Not handled, and the hover stays as it is.

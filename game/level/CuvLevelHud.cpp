@@ -51,12 +51,6 @@ constexpr float kClockWarnShare = 0.85f;
 // Between the caption's right end and the score: about a space of the HUD's font.
 constexpr float kScoreLabelGap = 6.0f;
 constexpr int kCoinFlightMs = 1000;
-// A reached mark's text floats under the HUD's row of the bar and its marks: it rises this much
-// as it fades (Effects::labelFloater), and half a line of its font and a small gap keep its top
-// clear of the row at the end of the rise.
-constexpr float kReachedFloaterRise = 30.0f;
-constexpr float kReachedFloaterHalfLine = 15.0f;
-constexpr float kReachedFloaterGap = 8.0f;
 constexpr int kCountUpStepMs = 20;
 // A gain counts up point by point; past this many points it counts up in equal larger parts, so
 // that a script's huge amount (an infinity arrives as the largest int) cannot queue billions of
@@ -97,16 +91,6 @@ Ovra::Scene* currentScene()
 {
     Ovra::SceneManager* manager = Ovra::SceneManager::active();
     return manager ? manager->getCurrentScene() : nullptr;
-}
-
-// Where a reached mark's text starts, in the mark's own units: below the lowest of the mark and
-// the bar when they share a parent (the HUD), so that the text never stands over them.
-float reachedFloaterY(const Ovra::Sprite& indicator, const Ovra::Sprite* bar)
-{
-    float rowBottom = indicator.getBounds().maxY();
-    if (bar && bar->getParent() == indicator.getParent())
-        rowBottom = std::max(rowBottom, bar->getBounds().maxY());
-    return rowBottom - indicator.getY() + kReachedFloaterRise + kReachedFloaterHalfLine + kReachedFloaterGap;
 }
 
 Ovra::PointF unitCentre()
@@ -301,16 +285,8 @@ void CuvLevel::announceScoreCrossing(int row)
                 ->add(Ovra::ModifierParticles::create(SmartPtr<Ovra::GameNode>(indicator), dot,
                                                       row == 0 ? "got_expert" : "got_target", 0.0f, 0.0f, 0,
                                                       1));
-        const SmartPtr<Ovra::Label> floater = Effects::createDefaultFloater(
-            indicator, gameText(row == 0 ? "TEXT_MONEY_EXPERT_REACHED" : "TEXT_MONEY_TARGET_REACHED"), 0.0f,
-            reachedFloaterY(*indicator, m_scoreBar.get()), 0);
-        const Ovra::GameWindow* window = Ovra::hostWindow();
-        if (floater && window) {
-            // Kept on screen: a floater near the right edge moves left until its end shows.
-            const float over = window->getUnitWidth() - floater->toGlobal(floater->getWidth(), 0.0f).x;
-            if (over < 0)
-                floater->setX(floater->getX() + over);
-        }
+        // The banner's words say it once: a floating text of the same words from the mark
+        // showed them twice at once, the floater drifting over the room below the HUD.
         playSound(row == 0 ? "SOUND_EXPERT_REACHED" : "SOUND_TARGET_REACHED", 1.0f, 0.0f, 1.0f);
     } else {
         playSound("SOUND_TARGET_LOST", 1.0f, 0.0f, 1.0f);

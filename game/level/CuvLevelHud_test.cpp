@@ -318,6 +318,41 @@ TEST_F(CuvLevelHudTest, EachFrameAnnouncesAtMostTheFirstCrossing)
     }
 }
 
+// The banner says "Target reached!" (or "Expert!") in its art: no floating text of the same
+// words rises from the mark beside it, which showed them twice at once, the floater drifting
+// over the room below the HUD.
+TEST_F(CuvLevelHudTest, AReachedMarkIsSaidOnceByItsBanner)
+{
+    run("blueprints = { label_floater = { class = 'Label' } }");
+    // The unnamed texts under the level: floaters.
+    const auto floating = [](const Ovra::GameNode* root) {
+        int count = 0;
+        std::vector<const Ovra::GameNode*> open = {root};
+        while (!open.empty()) {
+            const Ovra::GameNode* node = open.back();
+            open.pop_back();
+            count += dynamic_cast<const Ovra::Label*>(node) && node->getName().empty() ? 1 : 0;
+            for (const Ovra::GameNode* child = node->getFirstChild(); child; child = child->getSibling())
+                open.push_back(child);
+        }
+        return count;
+    };
+    for (const int to : {150, 250}) {
+        const SmartPtr<HudLevel> level = build();
+        level->setScores(100, 200, 300);
+        level->refresh();
+        const int before = floating(level.get());
+        level->setScore(to, to);
+        level->refresh();
+        step(500);
+        EXPECT_EQ(floating(level.get()), before) << to << ": a floating text beside the banner";
+        EXPECT_FALSE(groupNames().empty()) << to << ": the banner";
+        step(5000);
+        Level::unloadCurrentLevel();
+    }
+    run("blueprints = nil");
+}
+
 TEST_F(CuvLevelHudTest, AnOpenClosingNoticeHoldsTheCrossingUntilItCloses)
 {
     const SmartPtr<HudLevel> level = build();

@@ -1,13 +1,16 @@
 // CuvLevel: the input rules that depend on the shift: when input is enabled, the click on the
-// kitchen floor that sends the hero home (and the click refused while the level takes no
-// input), the tray under the pointer, pauses and the fade.
+// kitchen floor that sends the hero home (and the clicks refused: on a machine that does not
+// take them, and on the room while the level takes no input), the tray under the pointer,
+// pauses and the fade.
 #include "level/CuvLevel.h"
 
 #include "actors/Character.h"
+#include "actors/Customer.h"
 #include "actors/StationaryCharacter.h"
 #include "actors/WalkToTask.h"
 #include "app/Application.h"
 #include "input/InputMessages.h"
+#include "kitchen/IngredientButton.h"
 #include "kitchen/Tray.h"
 #include "lua/LuaCall.h"
 #include "lua/LuaTableRef.h"
@@ -38,15 +41,55 @@ bool CuvLevel::isInputEnabled() const
     return !isSuspended();
 }
 
+namespace {
+
+// The object of class T shown at the point, clickable or not: the last drawn (the one in front)
+// first.
+template <typename T> T* findShownAt(const CuvLevel& level, float x, float y)
+{
+    Ovra::OvVector<T*> found;
+    level.collectObjects(found);
+    for (int i = found.size() - 1; i >= 0; --i) {
+        T* object = found[i];
+        bool shown = !object->isObsolete();
+        for (const Ovra::GameNode* up = object; shown && up; up = up->getParent())
+            shown = up->isVisible();
+        if (shown && object->isInside(x, y))
+            return object;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+IngredientButton* CuvLevel::findMachineAt(float x, float y) const
+{
+    return findShownAt<IngredientButton>(*this, x, y);
+}
+
+void CuvLevel::refuseClickOnRoom(float x, float y)
+{
+    if (m_tray && (findClickableObjectAt(x, y) || findMachineAt(x, y) || findShownAt<Customer>(*this, x, y)))
+        m_tray->refuse();
+}
+
 bool CuvLevel::handleObjectClick(const Ovra::MouseMessageData* mouse)
 {
     const Ovra::SmartPtr<CuvLevel> keep(this);
+    // A press made while the level took no input (under a tip's box that a click on its
+    // subject has just closed) left nothing under the pointer: the release finds what is there
+    // now, so the click the box let through reaches it.
+    if (mouse && !getMouseDownObject<SpriteExt>() && isInputEnabled())
+        updateMouseOver(mouse->x, mouse->y);
     const Ovra::SmartPtr<Object> before(getMouseOverObject());
     const int refusalsBefore = m_tray ? m_tray->getRefusalCount() : 0;
     const bool handled = Level::handleObjectClick(mouse);
     if (m_entertainer && before.get() != m_entertainer.get())
         m_entertainer->setSelectedState(false);
-    if (handled || !mouse || !getIsGamePlayLevel() || !isRunning() || hasShiftFinished())
+    // The opening board stands over a kitchen about to open: a click on it is refused as one
+    // under a tip's box.
+    const bool opening = m_shiftState == ShiftStarting;
+    if (handled || !mouse || !getIsGamePlayLevel() || !(isRunning() || opening) || hasShiftFinished())
         return handled;
     // A click the kitchen refused (the tray shook for it) is answered: the hero stays where he
     // is. Sent home he seemed sent for what was clicked (his home is beside the oven, whose
@@ -55,11 +98,28 @@ bool CuvLevel::handleObjectClick(const Ovra::MouseMessageData* mouse)
         return handled;
     const float x = mouse->x;
     const float y = mouse->y;
-    // A click that reaches the level while it takes no input (paused under a tip's box, as
-    // the box fades in or out) is no walk home either: one on something of the room is refused
-    // with the tray's shake, so the player clicks again once the room runs.
+    // A click that reaches the level while it takes no input (paused under a tip's box as it
+    // fades in, the opening board) is no walk home either: one on something of the room is
+    // refused with the tray's shake, so the player clicks again once the room runs.
     if (!isInputEnabled()) {
-        if (m_tray && findClickableObjectAt(x, y))
+        refuseClickOnRoom(x, y);
+        return handled;
+    }
+    // A machine that takes no click now (brewing, baking) hears it all the same: a burnt pot
+    // brews again. One it does not take is refused as the kitchen refuses any other click,
+    // never a walk home.
+    if (IngredientButton* machine = findMachineAt(x, y)) {
+        const Ovra::SmartPtr<IngredientButton> held(machine);
+        const int refusals = m_tray ? m_tray->getRefusalCount() : 0;
+        if (!machine->isClickable() && machine->getPointerGroup()->callOnClick())
+            return true;
+        if (m_tray && m_tray->getRefusalCount() == refusals)
+            m_tray->refuse();
+        return handled;
+    }
+    // So is a click on a guest who takes nothing now (one on her way out, one eating).
+    if (findShownAt<Customer>(*this, x, y)) {
+        if (m_tray)
             m_tray->refuse();
         return handled;
     }

@@ -1318,6 +1318,65 @@ TEST_F(CuvKitchenTest, ARefusedClickAndOneWhileATipPausesTheRoomSendNobody)
     EXPECT_EQ(productNames(), std::vector<std::string>{"#pie"});
 }
 
+// One rule for a click on a machine: it takes the click, or the tray refuses it with its shake
+// and nobody is sent anywhere. A machine still at work (the oven baking) or out of what it gives
+// (the cake display empty) refused nothing and sent the hero home as from the kitchen floor; a
+// click on the kitchen while the opening board stands over it showed no sign at all. A burnt pot
+// takes its click though it is no button to fetch from: it brews again.
+TEST_F(CuvKitchenTest, AClickOnAMachineIsTakenOrRefusedWithAShakeNeverAWalkHome)
+{
+    level->getGameLayer()->setLocation(0.0f, 0.0f);
+    const auto click = [&](const char* name) {
+        const Ovra::PointF at = level->findChild(name, true)->getGlobalCenter();
+        const Ovra::MouseMessageData mouse(at.x, at.y, Ovra::MouseLeft, false);
+        level->onMouseMoved(&mouse);
+        level->onMouseLeftDown(&mouse);
+        level->onMouseLeftUp(&mouse);
+    };
+    struct Case
+    {
+        const char* what;
+        const char* setUp;
+        bool opening;
+        const char* clicked;
+        bool shakes;
+        const char* after;
+    };
+    const Case cases[] = {
+        {"the oven baking", "oven.state = 'prepare'", false, "oven", true, "oven.state == 'prepare'"},
+        {"the cake display empty", "cakes.restockInterval = 0 cakes.stock = 0", false, "cakes", true,
+         "cakes.stock == 0"},
+        {"the cream under the opening board", "", true, "cream", true, "cream.pendingWorkTaskCount == 0"},
+        {"the oven baking under the opening board", "oven.state = 'prepare'", true, "oven", true,
+         "oven.state == 'prepare'"},
+        {"the burnt coffee pot", "coffee.state = 'decay'", false, "coffee", false, "coffee.state == 'prepare'"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(frames(1000, [&] { return !tray->isShaking() && noTasks(); }));
+        run(c.setUp);
+        if (c.opening)
+            level->setShiftState(CuvLevel::ShiftStarting);
+        const int refusals = tray->getRefusalCount();
+        click(c.clicked);
+        EXPECT_TRUE(noTasks());
+        EXPECT_EQ(tray->isShaking(), c.shakes);
+        EXPECT_EQ(tray->getRefusalCount() - refusals, c.shakes ? 1 : 0);
+        EXPECT_TRUE(eval(c.after).toBool());
+        if (c.opening)
+            level->setShiftState(CuvLevel::ShiftRunning);
+    }
+    // The kitchen floor under the board is no refusal, and no walk either.
+    level->setShiftState(CuvLevel::ShiftStarting);
+    const Ovra::MouseMessageData floor(700.0f, 240.0f, Ovra::MouseLeft, false);
+    level->onMouseMoved(&floor);
+    level->onMouseLeftDown(&floor);
+    level->onMouseLeftUp(&floor);
+    EXPECT_TRUE(noTasks());
+    EXPECT_FALSE(tray->isShaking());
+    level->setShiftState(CuvLevel::ShiftRunning);
+}
+
 TEST_F(CuvLevelTest, TheBundledRoomCashesItsGuestsWithTipsByMoodAndFinesAnAngryGroup)
 {
     sceneWithHud();

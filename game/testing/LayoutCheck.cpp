@@ -30,6 +30,9 @@ namespace {
 
 // Below this a node is as good as transparent.
 constexpr float kLayoutMinAlpha = 0.05f;
+// A hint box at this alpha or more has faded in; below it, it fades in or out, passing: the
+// room runs again under a box fading out, and whoever walks there passes under it.
+constexpr float kHintShownAlpha = 0.99f;
 // A floater at this scale or more has grown in and lingers; below it, it is popping in or out.
 constexpr float kGrownScale = 0.99f;
 // Texts longer than this are cut in reports.
@@ -660,7 +663,7 @@ std::vector<LayoutProblem> LayoutCheck::checkHintCover(const GameNode& root) con
     if (!hintSubject)
         return problems;
     auto visit = [&](GameNode& node, const LayoutWalkState& state) {
-        const GameNode* subject = state.alpha < kLayoutMinAlpha ? nullptr : hintSubject(node);
+        const GameNode* subject = state.alpha < kHintShownAlpha ? nullptr : hintSubject(node);
         if (!subject)
             return;
         const RectF box = boxOf(node, state.parentToWindow);
@@ -674,21 +677,46 @@ std::vector<LayoutProblem> LayoutCheck::checkHintCover(const GameNode& root) con
         };
         if (hintNamed)
             keep(hintNamed(node), "a thing its text names, ");
+        // The subject and what the text names come first; the people near it and the other
+        // machines after them.
+        const std::size_t first = kept.size();
         if (hintNeighbours)
             keep(hintNeighbours(node), "its subject's neighbour ");
         if (hintMachines)
             keep(hintMachines(node), "a machine of the room ");
-        for (const auto& [target, what] : kept) {
+        auto covers = [](const RectF& at, const RectF& picture) {
+            const RectF common = intersect(at, picture);
+            return hasArea(common) && common.width * common.height > kHintCoverShare * picture.width * picture.height;
+        };
+        // A place of the box by its subject (its corner within kHintFreeReach of the subject's
+        // picture, inside the window) that covers none of the kept pictures, if there is one.
+        // Where there is none, the box may cover one of the later ones, never the first.
+        std::optional<RectF> free;
+        const RectF at = pictureRect(*subject);
+        for (float y = at.minY() - kHintFreeReach; !free && y <= at.maxY() + kHintFreeReach; y += 4.0f)
+            for (float x = at.minX() - kHintFreeReach; !free && x <= at.maxX() + kHintFreeReach; x += 4.0f)
+                for (const float left : {x, x - box.width})
+                    for (const float top : {y, y - box.height}) {
+                        const RectF place{left, top, box.width, box.height};
+                        if (free || place.minX() < m_window.minX() || place.maxX() > m_window.maxX() ||
+                            place.minY() < m_window.minY() || place.maxY() > m_window.maxY())
+                            continue;
+                        if (std::none_of(kept.begin(), kept.end(),
+                                         [&](const auto& k) { return covers(place, pictureRect(*k.first)); }))
+                            free = place;
+                    }
+        for (std::size_t i = 0; i < kept.size(); ++i) {
+            const auto& [target, what] = kept[i];
             const RectF picture = pictureRect(*target);
             const RectF common = intersect(box, picture);
-            if (!hasArea(common) || common.width * common.height <= kHintCoverShare * picture.width * picture.height)
+            if (!covers(box, picture) || (i >= first && !free))
                 continue;
             const long share =
                 std::lround(100.0f * common.width * common.height / (picture.width * picture.height));
             problems.push_back({LayoutProblem::HintCover,
                                 "hint box: " + pathOf(node) + " at " + describe(box) + " covers " +
                                     std::to_string(share) + "% of " + what + pathOf(*target) + " at " +
-                                    describe(picture),
+                                    describe(picture) + (i >= first ? " where a place at " + describe(*free) + " covered nothing" : ""),
                                 "hint cover " + pathOf(node) + " " + pathOf(*target)});
         }
     };
@@ -719,9 +747,6 @@ std::vector<LayoutProblem> LayoutCheck::checkHintOverHud(const GameNode& root, c
 }
 
 namespace {
-
-// A box at this alpha or more has faded in; below it, it fades in or out.
-constexpr float kHintShownAlpha = 0.99f;
 
 // How far a point stands from a rectangle (0 inside it).
 float gapTo(const Ovra::PointF& point, const RectF& rect)

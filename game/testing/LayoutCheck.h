@@ -161,13 +161,18 @@ public:
     std::vector<LayoutProblem> checkHudTexts(const Ovra::GameNode& hud, const Ovra::RectF& strip, float minHeight,
                                              float margin) const;
 
-    // Shown hint boxes (hintSubject) that cover more than kHintCoverShare of their subject's
+    // Shown hint boxes (hintSubject) at their full alpha (one fading in or out is passing, and
+    // the room runs under one fading out) that cover more than kHintCoverShare of their subject's
     // picture, of the picture of a thing their text names (hintNamed), of one of the
     // subject's neighbours (hintNeighbours) or of another machine of the room (hintMachines):
     // the player reads of a machine, a table or a guest the box hides, or looks for a machine
-    // it does not speak of.
+    // it does not speak of. The subject and the named things come first: a box may cover a
+    // neighbour or another machine only where no place by its subject covers nothing.
     std::vector<LayoutProblem> checkHintCover(const Ovra::GameNode& root) const;
     static constexpr float kHintCoverShare = 0.1f;
+    // A box's corner this near its subject's picture is still by it: the places the cover
+    // check tries before it lets a box cover a neighbour or another machine.
+    static constexpr float kHintFreeReach = 20.0f;
     // Shown hint boxes reaching into strip (the HUD's band of the window) by more than the
     // tolerance: the score, the marks and the clock are what the player plays for.
     std::vector<LayoutProblem> checkHintOverHud(const Ovra::GameNode& root, const Ovra::RectF& strip) const;

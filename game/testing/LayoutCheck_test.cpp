@@ -462,6 +462,7 @@ TEST_F(LayoutCheckTest, AHintBoxOverMoreThanATenthOfItsSubjectCoversIt)
         RectF box;
         bool hidden;
         std::vector<std::string> kinds;
+        float alpha = 1.0f;
     };
     // The subject: a machine of 100 x 80 at 100,100.
     const RectF machine{100, 100, 100, 80};
@@ -471,12 +472,15 @@ TEST_F(LayoutCheckTest, AHintBoxOverMoreThanATenthOfItsSubjectCoversIt)
         {"over its lower right quarter", {150, 140, 150, 100}, false, {"hint cover"}},
         {"over all of it", {50, 50, 250, 200}, false, {"hint cover"}},
         {"hidden", {150, 140, 150, 100}, true, {}},
+        // Fading out (or in), the box passes: the room runs under a box fading out.
+        {"over all of it, fading", {50, 50, 250, 200}, false, {}, 0.5f},
     };
     for (const Case& c : cases) {
         SmartPtr<Ovra::GameNode> tree(new Ovra::GameNode("tree"));
         Ovra::Sprite* subject = picture(*tree, "machine", machine);
         Ovra::Dialog* box = dialog(*tree, "DIALOG_HINT", c.box);
         box->setVisible(!c.hidden);
+        box->setAlpha(c.alpha);
         // Another dialog over the machine is no hint about it.
         dialog(*tree, "menu", machine);
         check.hintSubject = [box, subject](const Ovra::GameNode& node) -> const Ovra::GameNode* {
@@ -532,9 +536,38 @@ TEST_F(LayoutCheckTest, AHintBoxOverMoreThanATenthOfASubjectsNeighbourCoversIt)
         EXPECT_EQ(kinds(found), c.kinds) << c.what << "\n" << lines(found);
         if (std::string(c.what) == "over the guest") {
             EXPECT_EQ(found.at(0).text, "hint box: DIALOG_HINT at 140,160 150x100 covers 44% of its subject's "
-                                        "neighbour guest at 120,150 40x80");
+                                        "neighbour guest at 120,150 40x80 where a place at 156,0 150x100 "
+                                        "covered nothing");
         }
     }
+}
+
+// Where every place by its subject covers something, the subject and what the text names come
+// first: the box may cover the hero near it, never the guest it speaks of. A box of 300 x 200 by
+// a machine at 100,20 in a window of 400 x 300 clear of the machine covers the corner at 300,200.
+TEST_F(LayoutCheckTest, AHintBoxWithNoFreePlaceMayCoverANeighbourButNotWhatItsTextNames)
+{
+    for (const bool named : {false, true}) {
+        SmartPtr<Ovra::GameNode> tree(new Ovra::GameNode("tree"));
+        Ovra::Sprite* subject = picture(*tree, "machine", {100, 20, 60, 60});
+        Ovra::Sprite* person = picture(*tree, "person", {300, 200, 40, 80});
+        Ovra::Dialog* box = dialog(*tree, "DIALOG_HINT", {100, 90, 300, 200});
+        check.hintSubject = [box, subject](const Ovra::GameNode& node) -> const Ovra::GameNode* {
+            return &node == box ? subject : nullptr;
+        };
+        const auto listed = [box, person, named](bool asNamed) {
+            return [box, person, named, asNamed](const Ovra::GameNode& node) {
+                return &node == box && named == asNamed ? std::vector<const Ovra::GameNode*>{person}
+                                                         : std::vector<const Ovra::GameNode*>{};
+            };
+        };
+        check.hintNamed = listed(true);
+        check.hintNeighbours = listed(false);
+        const std::vector<LayoutProblem> found = check.checkHintCover(*tree);
+        EXPECT_EQ(kinds(found), named ? std::vector<std::string>{"hint cover"} : std::vector<std::string>{})
+            << (named ? "the guest it names" : "the hero near it") << "\n" << lines(found);
+    }
+    check.hintNamed = nullptr;
 }
 
 // A tip sends the player to the machines its text names (a ready oven, then the cream and the
@@ -602,6 +635,8 @@ TEST_F(LayoutCheckTest, AHintBoxOverMoreThanATenthOfAnotherMachineCoversIt)
         {"over their bottom edges only", {376, 178, 320, 218}, true, {}},
         {"over their lower parts, the machines not told", {376, 160, 320, 218}, false, {}},
     };
+    // A window of the game's size: the box has places by the cream that cover no machine.
+    check = LayoutCheck{RectF{0.0f, 0.0f, 1024.0f, 768.0f}};
     for (const Case& c : cases) {
         SmartPtr<Ovra::GameNode> tree(new Ovra::GameNode("tree"));
         Ovra::Sprite* cream = picture(*tree, "cream", {320, 112, 56, 48});
@@ -627,7 +662,7 @@ TEST_F(LayoutCheckTest, AHintBoxOverMoreThanATenthOfAnotherMachineCoversIt)
         EXPECT_EQ(kinds(found), c.kinds) << c.what << "\n" << lines(found);
         if (std::string(c.what) == "over their lower parts") {
             EXPECT_EQ(found.at(0).text, "hint box: DIALOG_HINT at 376,160 320x218 covers 30% of a machine of the "
-                                        "room juice at 480,104 48x80");
+                                        "room juice at 480,104 48x80 where a place at 0,92 320x218 covered nothing");
         }
     }
 }

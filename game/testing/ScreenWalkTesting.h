@@ -242,7 +242,76 @@ inline std::vector<IngredientButton*> machinesNamedIn(const std::string& text, O
     return named;
 }
 
-// The machines of the room a hint's text names.
+// The guests a text speaks of ("This guest wants pie with cream and berries"), with the order
+// balloons over them or their tables: the main guest of each group ordering a product all of
+// whose parts are words of the text, of the products that match the most parts (the topped pie
+// before the plain one). None when the text speaks of no guest.
+inline std::vector<const Ovra::GameNode*> guestsNamedIn(const std::string& text, Ovra::GameNode* room)
+{
+    std::vector<const Ovra::GameNode*> named;
+    if (!room)
+        return named;
+    std::set<std::string> words;
+    std::string word;
+    for (const char c : text + " ") {
+        if (std::isalpha(static_cast<unsigned char>(c))) {
+            word += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        } else if (!word.empty()) {
+            words.insert(word);
+            word.clear();
+        }
+    }
+    if (!words.count("guest"))
+        return named;
+    // How many parts of the product the text names; 0 unless it names them all.
+    auto partsNamed = [&words](const std::string& product) {
+        int parts = 0;
+        std::string part;
+        for (const char c : product + "#") {
+            if (c != '#') {
+                part += c;
+            } else if (!part.empty()) {
+                if (!words.count(part) && !words.count(part + "s"))
+                    return 0;
+                ++parts;
+                part.clear();
+            }
+        }
+        return parts;
+    };
+    Ovra::OvVector<CustomerGroup*> groups;
+    Level::collectOfClass(room, groups);
+    std::vector<std::pair<CustomerGroup*, int>> asking;
+    int most = 0;
+    for (CustomerGroup* group : groups) {
+        // What the order's current step wants, as the scripts read it.
+        Ovra::LuaVar wanted;
+        if (group->getState() == CustomerGroup::StateOrdering) {
+            const Ovra::LuaVar order = Ovra::LuaTableRef(group->getLuaObject(), "order").toLuaVar();
+            const Ovra::LuaVar step = order.isTable() ? Ovra::LuaTableRef(order, "currentStep").toLuaVar()
+                                                      : Ovra::LuaVar();
+            if (step.isTable())
+                wanted = Ovra::LuaTableRef(step, "productNames").toLuaVar();
+        }
+        int best = 0;
+        for (int i = 1; wanted.isTable() && i <= wanted.length(); ++i)
+            best = std::max(best, partsNamed(wanted.getAt(i).toString().bytes()));
+        if (best > 0)
+            asking.emplace_back(group, best);
+        most = std::max(most, best);
+    }
+    for (const auto& [group, parts] : asking) {
+        if (parts < most)
+            continue;
+        if (const Customer* main = group->getMain())
+            named.push_back(main);
+        if (const Object* over = group->getOverheadObject(); over && over->getOverhead())
+            named.push_back(over->getOverhead().get());
+    }
+    return named;
+}
+
+// The machines of the room a hint's text names, and the guests it speaks of.
 inline std::vector<const Ovra::GameNode*> hintNamedOf(const DialogHint& hint)
 {
     const Ovra::Label* text = hint.getTextLabel();
@@ -251,7 +320,10 @@ inline std::vector<const Ovra::GameNode*> hintNamedOf(const DialogHint& hint)
         return {};
     const std::vector<IngredientButton*> machines =
         machinesNamedIn(text->getText().bytes(), level->getGameLayer().get());
-    return std::vector<const Ovra::GameNode*>(machines.begin(), machines.end());
+    std::vector<const Ovra::GameNode*> named(machines.begin(), machines.end());
+    for (const Ovra::GameNode* guest : guestsNamedIn(text->getText().bytes(), level->getGameLayer().get()))
+        named.push_back(guest);
+    return named;
 }
 
 // The machines of the room in sight: the kitchen's buttons.

@@ -427,7 +427,7 @@ local courierEvent = {
         if hatch then
             hatch.frame = 1
             hatch:playSample({ "SOUND_EVENT_SHOUT:sound" })
-            self:updateOrderOverhead({ obj = hatch, order = order, orderMaxHorizontalSlotCount = 3 })
+            self:showOrder(hatch)
         end
     end,
     -- The level asks the event first about every press, release and move of the mouse; the
@@ -456,11 +456,16 @@ local courierEvent = {
         self.awaitingFetch = self.order ~= nil and self:fetchingFor()
         return true
     end,
+    -- The order's balloon over the hatch, its items in one row: the hatch stands right under
+    -- the HUD's strip, which a second row reached into.
+    showOrder = function(self, hatch)
+        self:updateOrderOverhead({ obj = hatch, order = self.order, orderMaxHorizontalSlotCount = 3 })
+    end,
     -- Hands what the tray holds of the order into the hatch; the last item in closes the order,
     -- counts and pays it.
     handOver = function(self, hatch)
         self.order:deliver(nil)
-        self:updateOrderOverhead({ obj = hatch, order = self.order })
+        self:showOrder(hatch)
         if self.order.currentStep.numProducts > 0 then
             return
         end
@@ -806,14 +811,17 @@ local tipWhen = {
         return group and group.main
     end,
     -- A guest waits for the tip's product and the tray lacks it: the button that makes it,
-    -- once it has one ready (a click then fetches it). A topped product is made from its
-    -- first part's button.
+    -- once it has one ready (a click then fetches it), and that guest's group (the tip's text
+    -- speaks of "this guest"). A topped product is made from its first part's button.
     asks = function(level, tip)
         for _, group in ipairs(eachGroup(level, "Ordering")) do
             for _, name in ipairs((missingFor(group, trayHolds()))) do
                 if name == tip.product then
                     local button = level:getIngredientButton(tip.madeFrom or name)
-                    return button and button.state == "available" and button or nil
+                    if button and button.state == "available" then
+                        return button, group
+                    end
+                    return nil
                 end
             end
         end
@@ -922,12 +930,13 @@ function base:tipKeyTaken(tip)
     return false
 end
 
-function base:openTip(tip, subject, state)
+function base:openTip(tip, subject, state, guests)
     local at = tip.pointAt
+    -- Known before the box is placed: it leaves the guests its text speaks of in sight.
+    state.subject, state.guests = subject, guests
     local dialog = hintManager:openHint({ hintId = tip.id, subject = subject, target = subject,
                                           x = at and at.x or 0, y = at and at.y or 0,
                                           onlyDuringGamePlay = true })
-    state.subject = subject
     if dialog then
         state.shown, state.open = true, true
         self.tipOpen = tip.id
@@ -944,7 +953,10 @@ function base:coachTips(dt)
     for _, tip in ipairs(self.hints) do
         local state = self:tipState(tip)
         local when = tipWhen[tip.when or "ordering"]
-        local subject = when and when(self, tip)
+        local subject, guests
+        if when then
+            subject, guests = when(self, tip)
+        end
         if subject and tip.subject then
             subject = self:getObject(tip.subject)
         end
@@ -967,7 +979,7 @@ function base:coachTips(dt)
             local ready = (not tip.after or self:tipPassed(tip.after))
                 and (not self:tipKeyTaken(tip) or self:tipPassed(tip.again or ""))
             if ready then
-                self:openTip(tip, subject, state)
+                self:openTip(tip, subject, state, guests)
                 free = false
             end
         end
@@ -1033,14 +1045,24 @@ function base:setUpgradeSelection(group, id)
     end
 end
 
--- The objects of the room a tip's text names, by the tip's id ("names"): the box leaves them in
--- sight. Nil for a tip of no list.
+-- The objects of the room a tip's text names, by the tip's id ("names"), and the guest it
+-- speaks of ("This guest wants ...": the group a tip of "asks" found) with the order balloon
+-- over her or her table: the box leaves them in sight. Nil for a tip that names nothing.
 function base:thingsNamedByHint(id)
     for _, tip in ipairs(self.hints or {}) do
-        if tip.id == id and tip.names then
+        local state = self.tipStates and self.tipStates[tip.id]
+        local guests = state and state.guests
+        if tip.id == id and (tip.names or guests) then
             local things = {}
-            for _, name in ipairs(tip.names) do
+            for _, name in ipairs(tip.names or {}) do
                 things[#things + 1] = self:getObject(name)
+            end
+            if guests then
+                things[#things + 1] = guests.main
+                local over = guests.overheadObject
+                if over and over.overhead then
+                    things[#things + 1] = over.overhead
+                end
             end
             return things
         end

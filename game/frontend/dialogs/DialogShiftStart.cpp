@@ -5,6 +5,7 @@
 #include "core/WeakRef.h"
 #include "frontend/dialogs/ShiftBoard.h"
 #include "input/InputMessages.h"
+#include "level/CuvLevel.h"
 #include "lua/LuaClass.h"
 #include "lua/LuaTableRef.h"
 #include "media/ModifierSound.h"
@@ -69,6 +70,15 @@ bool DialogShiftStart::onMouseLeftDown(const Ovra::MouseMessageData* data)
                 board->finish();
         }));
     return false;
+}
+
+bool DialogShiftStart::onMouseLeftUp(const Ovra::MouseMessageData* data)
+{
+    const bool handled = CuvDialog::onMouseLeftUp(data);
+    if (data && !m_closed)
+        if (auto* level = dynamic_cast<CuvLevel*>(currentLevel.get()))
+            level->refuseClickOnRoom(data->x, data->y);
+    return handled;
 }
 
 void DialogShiftStart::finish()

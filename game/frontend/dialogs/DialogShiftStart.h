@@ -22,6 +22,10 @@ public:
     // Counts presses flagged as double clicks; the third skips the board. Never handled, and
     // the script's mouse hooks are not called.
     bool onMouseLeftDown(const Ovra::MouseMessageData* data) override;
+    // The board stands over the kitchen about to open and takes every click: one on something
+    // of the room is refused there with the tray's shake, as under a tip's box, rather than
+    // lost without a sign.
+    bool onMouseLeftUp(const Ovra::MouseMessageData* data) override;
     // Removes the board from the current scene, once.
     void finish();
 
