@@ -147,8 +147,9 @@ void LabelStyle::flushRun()
         if (cutLine)
             m_penX += kCutLineJump;
     }
-    // The code point that ended the run (space, line break or "[") is no part of the next.
-    m_runStart = m_cursor + 1;
+    // The code point that ended the run (space, line break or "[") is no part of the next,
+    // all of its bytes: an ideographic space or a line separator takes three.
+    m_runStart = m_cursor < m_scan.size() ? nextUtf8Lead(m_scan, m_cursor) : m_cursor + 1;
     m_escapes.clear();
 }
 

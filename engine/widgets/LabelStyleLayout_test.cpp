@@ -66,6 +66,10 @@ TEST_F(LabelStyleLayoutTest, RunsSpacesAndMarkupWithoutALimit)
         {" ab", "ab@0,0"},
         {"  ab\tcd", "ab@0,0 cd@30,0"},
         {"ab\ncd", "ab@0,0 / cd@0,12"},
+        // Spaces and line breaks of several bytes end a run whole: the next starts after them.
+        {"ab\u3000cd", "ab@0,0 cd@30,0"},
+        {"ab\u2003cd", "ab@0,0 cd@30,0"},
+        {"ab\u2028cd", "ab@0,0 / cd@0,12"},
         // An escaped bracket and what follows it are text; so is the code point right after it.
         {"\\[b] c", "[b]@0,0 c@40,0"},
         {"a\\[ b", "a[ b@0,0"},
