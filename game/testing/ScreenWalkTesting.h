@@ -209,14 +209,9 @@ inline std::vector<const Ovra::GameNode*> hintNeighboursOf(const DialogHint& hin
     return near;
 }
 
-// The machines of the room a text names: a kitchen button whose name or ingredient is a word
-// of the text ("oven", "berries"; "cake" for the cake display), as the bundled English texts
-// name them.
-inline std::vector<IngredientButton*> machinesNamedIn(const std::string& text, Ovra::GameNode* room)
+// The words of a text in lower case, letters only ("Click a ready oven!": click, a, ready, oven).
+inline std::set<std::string> lowerCaseWordsOf(const std::string& text)
 {
-    std::vector<IngredientButton*> named;
-    if (!room)
-        return named;
     std::set<std::string> words;
     std::string word;
     for (const char c : text + " ") {
@@ -227,6 +222,18 @@ inline std::vector<IngredientButton*> machinesNamedIn(const std::string& text, O
             word.clear();
         }
     }
+    return words;
+}
+
+// The machines of the room a text names: a kitchen button whose name or ingredient is a word
+// of the text ("oven", "berries"; "cake" for the cake display), as the bundled English texts
+// name them.
+inline std::vector<IngredientButton*> machinesNamedIn(const std::string& text, Ovra::GameNode* room)
+{
+    std::vector<IngredientButton*> named;
+    if (!room)
+        return named;
+    const std::set<std::string> words = lowerCaseWordsOf(text);
     auto inText = [&words](std::string name) {
         name.erase(0, name.find_first_not_of('#'));
         return !name.empty() && (words.count(name) || words.count(name + "s"));
@@ -251,16 +258,7 @@ inline std::vector<const Ovra::GameNode*> guestsNamedIn(const std::string& text,
     std::vector<const Ovra::GameNode*> named;
     if (!room)
         return named;
-    std::set<std::string> words;
-    std::string word;
-    for (const char c : text + " ") {
-        if (std::isalpha(static_cast<unsigned char>(c))) {
-            word += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-        } else if (!word.empty()) {
-            words.insert(word);
-            word.clear();
-        }
-    }
+    const std::set<std::string> words = lowerCaseWordsOf(text);
     if (!words.count("guest"))
         return named;
     // How many parts of the product the text names; 0 unless it names them all.
