@@ -70,7 +70,10 @@ protected:
 
     static bool isPlainFraction(const std::shared_ptr<BaseObject>& made)
     {
-        return made && typeid(*made) == typeid(ModifierFraction);
+        if (!made)
+            return false;
+        const BaseObject& object = *made;
+        return typeid(object) == typeid(ModifierFraction);
     }
 
     // Whether the name creates an object of the class its row promises.
@@ -117,7 +120,10 @@ protected:
             {"Modifier",
              [&] {
                  const std::shared_ptr<BaseObject> made = shared();
-                 return made && typeid(*made) == typeid(Modifier);
+                 if (!made)
+                     return false;
+                 const BaseObject& object = *made;
+                 return typeid(object) == typeid(Modifier);
              }},
             {"ModifierGroup", [&] { return std::dynamic_pointer_cast<ModifierGroup>(shared()) != nullptr; }},
             {"ModifierDelay", [&] { return std::dynamic_pointer_cast<ModifierDelay>(shared()) != nullptr; }},

@@ -48,7 +48,8 @@ TEST(SmartPtr, SelfAssignmentKeepsTheCount)
 {
     SmartPtr<Counted> a(new Counted);
     a = a.get();
-    a = a;
+    const SmartPtr<Counted>& same = a; // a self-assignment the compiler does not see as one
+    a = same;
     EXPECT_EQ(a->getRefCount(), 1);
 }
 

@@ -79,7 +79,8 @@ TEST(Utf8String, CopiesCarryTheCountAndAMovedFromStringIsEmpty)
     counted.length();
     utf8string copy(counted);
     EXPECT_EQ(copy.cachedLength(), 4);
-    copy = copy;
+    const utf8string& same = copy; // a self-assignment the compiler does not see as one
+    copy = same;
     EXPECT_EQ(copy, kMixed);
 
     utf8string moved(std::move(copy));

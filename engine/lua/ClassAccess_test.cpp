@@ -298,8 +298,8 @@ TEST_F(ClassAccessTest, LookupsCalledWithJunkFailInsteadOfCrashing)
         "instanceAccess.link(5)",
         // The tables behind the lookups are out of reach.
         "debug.setupvalue(C.__index, 1, 5) debug.setupvalue(instanceAccess.link, 1, 5) return o.x",
-        "debug.setfenv(C.__index, {}) debug.setfenv(instanceAccess.propertyAdded, {}) "
-        "C.__getters.late = print return o.late",
+        ("debug.setfenv(C.__index, {}) debug.setfenv(instanceAccess.propertyAdded, {}) "
+         "C.__getters.late = print return o.late"),
     };
     for (const char* script : scripts) {
         run("C = createClass('Probed', 'TestNode') o = setmetatable({}, C)");

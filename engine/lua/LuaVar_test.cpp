@@ -62,7 +62,8 @@ TEST_F(LuaVarTest, CopiesShareTheValueAndReleaseIt)
         table = LuaVar::fromInt(m_state.get(), 7);
         EXPECT_EQ(table.toNumber(), 7);
         EXPECT_TRUE(moved.isTable());
-        table = table; // self-assignment keeps the value
+        const LuaVar& same = table;
+        table = same; // self-assignment keeps the value
         EXPECT_EQ(table.toNumber(), 7);
     }
     EXPECT_EQ(m_state->liveReferences(), before);

@@ -215,7 +215,7 @@ TEST_F(LuaWrapperTest, EveryKindOfTargetIsBoundAndCalled)
 {
     TestNode::registerLuaClass(m_state.get());
     LuaVar cls = getLuaClass("TestNode", m_state.get());
-    const int offset = 1;
+    int offset = 1; // a captured value, not a constant the lambda could read without capturing
     bindMethod(cls, "viaConstMember", &TestNode::getId);
     bindMethod(cls, "viaFunction", &twice);
     bindMethod(cls, "viaLambda", [offset](TestNode* node, int value) { return node ? value + offset : -1; });

@@ -185,7 +185,8 @@ TEST_F(ModifierLua, FromLuaTurnsEveryValueIntoAModifier)
         const int boxes = m_platform->getShownBoxes().size();
         ModifierPtr m = Modifier::fromLua(eval(row.value));
         ASSERT_TRUE(m) << row.value;
-        EXPECT_EQ(typeid(*m), row.type) << row.value;
+        const Modifier& made = *m;
+        EXPECT_EQ(typeid(made), row.type) << row.value;
         EXPECT_EQ(m_platform->getShownBoxes().size(), boxes + (row.reportsUnknownClass ? 1 : 0)) << row.value;
         if (auto delay = std::dynamic_pointer_cast<ModifierDelay>(m)) {
             EXPECT_EQ(delay->getTimeLeft(), 0) << row.value;

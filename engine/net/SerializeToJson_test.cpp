@@ -16,7 +16,8 @@
 namespace Ovra {
 namespace {
 
-// A JSON value as the reader sees it.
+// A JSON value as the reader sees it; an object's members keep their order.
+struct JsonMember;
 struct Json
 {
     enum Kind
@@ -32,17 +33,24 @@ struct Json
     double number = 0;
     std::string text;
     std::vector<Json> items;
-    std::vector<std::pair<std::string, Json>> members;
+    std::vector<JsonMember> members;
 
-    const Json& at(const std::string& key) const
-    {
-        for (const auto& member : members)
-            if (member.first == key)
-                return member.second;
-        static const Json missing;
-        return missing;
-    }
+    const Json& at(const std::string& key) const;
 };
+struct JsonMember
+{
+    std::string first;
+    Json second;
+};
+
+const Json& Json::at(const std::string& key) const
+{
+    for (const auto& member : members)
+        if (member.first == key)
+            return member.second;
+    static const Json missing;
+    return missing;
+}
 
 // RFC 8259 without leniency: no trailing commas, no leading zeros, no raw control
 // characters in strings, only the defined escapes, surrogates in pairs, nothing after the value.
@@ -107,7 +115,7 @@ private:
             Json member;
             if (!value(member, depth + 1))
                 return false;
-            out.members.emplace_back(key, member);
+            out.members.push_back({key, member});
             skipSpace();
             if (take('}'))
                 return true;

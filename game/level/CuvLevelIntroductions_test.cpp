@@ -245,9 +245,9 @@ TEST_F(CuvLevelIntroductionsTest, WithoutAGivenPlaceTheBadgeStandsOnThePictureCe
     const SmartPtr<StoryGameLevel> level = build();
     SmartPtr<Ovra::Sprite> sprite(new Ovra::Sprite(50, 60, 20, 10));
     level->getTopLayer()->addChild(sprite);
-    EXPECT_EQ(level->introductionPosition(sprite.get()), Ovra::PointF(60, 65));
+    EXPECT_EQ(level->introductionPosition(sprite.get()), (Ovra::PointF{60, 65}));
     placeBadge(sprite.get(), 7, 8);
-    EXPECT_EQ(level->introductionPosition(sprite.get()), Ovra::PointF(7, 8));
+    EXPECT_EQ(level->introductionPosition(sprite.get()), (Ovra::PointF{7, 8}));
 }
 
 // A badge (176 high) on a thing just under the HUD strip would reach into it and hide the thing:
@@ -275,9 +275,9 @@ TEST_F(CuvLevelIntroductionsTest, TheBadgeStandsClearOfTheHudStripAndTheWindowsB
     for (const Case& c : cases) {
         SmartPtr<Ovra::Sprite> sprite(new Ovra::Sprite(200, c.top, 60, 40));
         level->getTopLayer()->addChild(sprite);
-        EXPECT_EQ(level->introductionBadgePosition(sprite.get()), Ovra::PointF(230, c.badgeY)) << c.what;
+        EXPECT_EQ(level->introductionBadgePosition(sprite.get()), (Ovra::PointF{230, c.badgeY})) << c.what;
         placeBadge(sprite.get(), 7, 8);
-        EXPECT_EQ(level->introductionBadgePosition(sprite.get()), Ovra::PointF(7, 8)) << c.what;
+        EXPECT_EQ(level->introductionBadgePosition(sprite.get()), (Ovra::PointF{7, 8})) << c.what;
     }
 }
 

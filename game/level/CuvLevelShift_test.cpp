@@ -500,7 +500,7 @@ TEST_F(CuvLevelShiftTest, AClickOnTheKitchenFloorSendsTheHeroHome)
             const auto* walk = dynamic_cast<const WalkToTask*>(pending[0].get());
             ASSERT_NE(walk, nullptr);
             EXPECT_EQ(walk->getActor(), hero);
-            EXPECT_EQ(walk->getTarget().getWorldPos(), Ovra::PointF(12, 14));
+            EXPECT_EQ(walk->getTarget().getWorldPos(), (Ovra::PointF{12, 14}));
             EXPECT_TRUE(walk->getPlayDefaultOnFinish());
             EXPECT_EQ(LuaVar(pending[0]->getLuaObject()["directionOnFinish"]).toString(), utf8string("down"));
             level->getTaskSystem()->cancelAllTasksFor(hero, false);

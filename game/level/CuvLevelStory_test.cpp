@@ -77,18 +77,18 @@ TEST_F(CuvLevelStoryTest, TheBarsWaitOffScreenAfterTheGuiLayerWithTheLabelAndBut
     Ovra::Button* skip = level->getSkipButton();
     ASSERT_TRUE(top && bottom && label && skip);
 
-    EXPECT_EQ(top->getSize(), Ovra::PointF(1024, 60));
-    EXPECT_EQ(top->getLocation(), Ovra::PointF(0, 0));
-    EXPECT_EQ(top->getTopLeft(), Ovra::PointF(0, -60)) << "anchored at its bottom";
-    EXPECT_EQ(bottom->getSize(), Ovra::PointF(1024, 80));
-    EXPECT_EQ(bottom->getTopLeft(), Ovra::PointF(0, 768));
+    EXPECT_EQ(top->getSize(), (Ovra::PointF{1024, 60}));
+    EXPECT_EQ(top->getLocation(), (Ovra::PointF{0, 0}));
+    EXPECT_EQ(top->getTopLeft(), (Ovra::PointF{0, -60})) << "anchored at its bottom";
+    EXPECT_EQ(bottom->getSize(), (Ovra::PointF{1024, 80}));
+    EXPECT_EQ(bottom->getTopLeft(), (Ovra::PointF{0, 768}));
     EXPECT_EQ(top->getColor().packed, Ovra::Color::Black.packed);
     EXPECT_EQ(bottom->getDrawStyle(), Ovra::GraphicsSettings::DrawColor);
 
-    EXPECT_EQ(label->getLocation(), Ovra::PointF(512, 728));
+    EXPECT_EQ(label->getLocation(), (Ovra::PointF{512, 728}));
     EXPECT_EQ(label->getText(), "Click to continue");
     EXPECT_FLOAT_EQ(label->getAlpha(), 0.0f);
-    EXPECT_EQ(skip->getLocation(), Ovra::PointF(1004, 728));
+    EXPECT_EQ(skip->getLocation(), (Ovra::PointF{1004, 728}));
     EXPECT_FALSE(skip->isEnabled());
     EXPECT_FLOAT_EQ(skip->getAlpha(), 0.0f);
 
@@ -106,7 +106,7 @@ TEST_F(CuvLevelStoryTest, MissingGlobalsMakeFlatBarsAndAnInstantFade)
 {
     run("storyBarsTopHeight = nil; storyBarsBottomHeight = 'tall'; storyFadeDuration = nil");
     const SmartPtr<StoryGameLevel> level = build();
-    EXPECT_EQ(level->getStoryBarTop()->getSize(), Ovra::PointF(1024, 0));
+    EXPECT_EQ(level->getStoryBarTop()->getSize(), (Ovra::PointF{1024, 0}));
     level->startStory(true, true);
     step(10);
     EXPECT_FLOAT_EQ(level->getStoryFadeAlpha(), 0.0f);

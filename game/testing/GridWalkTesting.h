@@ -12,7 +12,7 @@
 
 namespace Cuv::Testing {
 
-class FakeWalk : public GridWalk
+class FakeWalk final : public GridWalk
 {
 public:
     bool isMoving() const override { return m_moving; }

@@ -286,7 +286,8 @@ TEST_F(GridNodeLockTest, AssignmentMovesTheCountToTheNewCell)
     lock = GridNodeLock(0, 2, 2);
     EXPECT_EQ(node(1, 1).lockCount, 0);
     EXPECT_EQ(node(2, 2).lockCount, 1);
-    lock = lock;
+    const GridNodeLock& same = lock; // a self-assignment the compiler does not see as one
+    lock = same;
     EXPECT_EQ(node(2, 2).lockCount, 1);
 }
 

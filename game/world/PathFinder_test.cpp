@@ -240,7 +240,7 @@ TEST_F(PathFinderTest, ANewFinderTakesOverTheMemoryOfTheLastOneGone)
     // Each query on a thread of its own: a finder there starts with cleared memory.
     std::vector<Cells> fresh;
     for (const auto& [from, to] : queries) {
-        std::thread([&] { fresh.push_back(route(from, to)); }).join();
+        std::thread([&, from = from, to = to] { fresh.push_back(route(from, to)); }).join();
         ASSERT_FALSE(fresh.back().empty());
     }
     uint32_t nextOpen = 0;

@@ -368,10 +368,10 @@ TEST(SdlGameWindowBareX, DISABLED_DragMessagesOnTheRealServer)
 {
     const char* report = std::getenv(BareXReportVariable);
     ASSERT_NE(report, nullptr) << "run by DragMessagesOfAnyClientLeaveTheWindowRunning";
-    const long unmade = 0x7ffffff0;
+    static constexpr long unmade = 0x7ffffff0;
     // The drags as other clients send them: from a source already gone, offering three types
     // the server never made, and from a live source whose type list holds such a type first.
-    auto dragsOfEveryKind = [unmade](OtherClient& other, Window target, const std::function<void()>& pump,
+    auto dragsOfEveryKind = [](OtherClient& other, Window target, const std::function<void()>& pump,
                                      int expectedStatus) {
         const Window gone = XCreateSimpleWindow(other.display, DefaultRootWindow(other.display), 0, 0, 1, 1, 0, 0, 0);
         XDestroyWindow(other.display, gone);

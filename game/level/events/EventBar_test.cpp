@@ -650,8 +650,8 @@ TEST_F(EventBarTest, MissingPartsOnlySkipWhatNeedsThem)
         "bar = { class = 'EventBar' }",
         "bar = { class = 'EventBar', children = { { class = 'Sprite', name = 'EVENT_BAR', width = 50 } } }",
         // Parts of another class count as absent.
-        "bar = { class = 'EventBar', children = { { class = 'Sprite', name = 'EVENT_TEXT' },\n"
-        "  { class = 'Label', name = 'EVENT_BAR_EMPTY' } } }",
+        ("bar = { class = 'EventBar', children = { { class = 'Sprite', name = 'EVENT_TEXT' },\n"
+         "  { class = 'Label', name = 'EVENT_BAR_EMPTY' } } }"),
     };
     for (const char* description : descriptions) {
         makeBar(description);
