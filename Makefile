@@ -61,7 +61,9 @@ BUNNYMARK_ARGS ?=
 bunnymark: build
 	@bench/bunnymark/run $(THREADS) $(BUNNYMARK_ARGS)
 
-# The same tests under AddressSanitizer and UndefinedBehaviorSanitizer, in a tree of their own.
+# The same tests under AddressSanitizer and UndefinedBehaviorSanitizer, in a tree of their own,
+# compiled by clang (in about three fifths of GCC's time there) with libFuzzer's instrumentation,
+# so that the fuzz programs come from the same objects (`make fuzz FUZZ_DIR=build-asan`).
 # The graphics driver's own leaks are left out (scripts/lsan.supp). This compiler's sanitizer
 # runtime misreads the thread-local blocks of libraries opened while the program runs (the GL
 # driver's, libcurl's) and its leak check then crashes at exit; it is told not to follow them.
@@ -69,7 +71,7 @@ bunnymark: build
 test-sanitize:
 	@LSAN_OPTIONS=suppressions=$(CURDIR)/scripts/lsan.supp:print_suppressions=0 \
 		ASAN_OPTIONS=intercept_tls_get_addr=0 \
-		$(MAKE) --no-print-directory test BUILD_DIR=build-asan BUILD_TYPE=Debug CMAKE_FLAGS=-DOVRA_SANITIZE=ON EXTRA_TARGETS=
+		$(MAKE) --no-print-directory test BUILD_DIR=build-asan BUILD_TYPE=Debug CMAKE_FLAGS="$(SANITIZE_FLAGS)" EXTRA_TARGETS=
 asan: test-sanitize
 
 # The video's sound ring, which the audio kit's stream thread shares, under ThreadSanitizer: one
@@ -80,22 +82,31 @@ test-tsan: setup
 	@cd build-tsan && ctest --output-on-failure -L tsan
 
 # Builds the libFuzzer targets with clang and runs each for FUZZ_SECONDS (new finds go to
-# build-fuzz/findings; add the ones that failed to fuzz/corpus/<target>/). The folders are
+# $(FUZZ_DIR)/findings; add the ones that failed to fuzz/corpus/<target>/). The folders are
 # given whole: the game targets run inside the game, which works from its data folder. Each target's
-# summary is its final coverage and speed line; a failure shows the end of its log.
+# summary is its final coverage and speed line; a failure shows the end of its log. The fuzz
+# programs' own tree, build-fuzz, is optimised as libFuzzer's are; FUZZ_DIR=build-asan takes
+# them from the sanitizer tree instead (CI's short run), unoptimised but with nothing to compile.
 # Debian's clang-14 package installs only the versioned compilers.
 FUZZ_SECONDS ?= 60
 FUZZ_CC ?= clang-14
 FUZZ_CXX ?= clang++-14
-fuzz: setup
-	@CC=$(FUZZ_CC) CXX=$(FUZZ_CXX) cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DOVRA_FUZZ=ON >/dev/null
-	@cmake --build build-fuzz --target fuzzers -j $(JOBS)
-	@for f in build-fuzz/fuzz/*_fuzz; do \
-		name=$$(basename $$f); mkdir -p build-fuzz/findings/$$name build-fuzz/work/$$name; \
-		log=build-fuzz/work/$$name.log; \
+FUZZ_DIR ?= build-fuzz
+SANITIZE_FLAGS = -DOVRA_SANITIZE=ON -DOVRA_FUZZ=ON -DCMAKE_C_COMPILER=$(FUZZ_CC) -DCMAKE_CXX_COMPILER=$(FUZZ_CXX)
+ifeq ($(FUZZ_DIR),build-asan)
+FUZZ_CONFIG = BUILD_TYPE=Debug CMAKE_FLAGS="$(SANITIZE_FLAGS)"
+else
+FUZZ_CONFIG = BUILD_TYPE=RelWithDebInfo CMAKE_FLAGS="-DOVRA_FUZZ=ON -DCMAKE_C_COMPILER=$(FUZZ_CC) -DCMAKE_CXX_COMPILER=$(FUZZ_CXX)"
+endif
+fuzz:
+	@$(MAKE) --no-print-directory configure BUILD_DIR=$(FUZZ_DIR) $(FUZZ_CONFIG)
+	@cmake --build $(FUZZ_DIR) --target fuzzers -j $(JOBS)
+	@for f in $(FUZZ_DIR)/fuzz/*_fuzz; do \
+		name=$$(basename $$f); mkdir -p $(FUZZ_DIR)/findings/$$name $(FUZZ_DIR)/work/$$name; \
+		log=$(FUZZ_DIR)/work/$$name.log; \
 		LSAN_OPTIONS=suppressions=$(CURDIR)/scripts/lsan.supp:print_suppressions=0 \
-		$$f -max_total_time=$(FUZZ_SECONDS) -rss_limit_mb=2048 -artifact_prefix=$(CURDIR)/build-fuzz/findings/$$name/ \
-			$(CURDIR)/build-fuzz/work/$$name $(CURDIR)/fuzz/corpus/$$name > $$log 2>&1; rc=$$?; \
+		$$f -max_total_time=$(FUZZ_SECONDS) -rss_limit_mb=2048 -artifact_prefix=$(CURDIR)/$(FUZZ_DIR)/findings/$$name/ \
+			$(CURDIR)/$(FUZZ_DIR)/work/$$name $(CURDIR)/fuzz/corpus/$$name > $$log 2>&1; rc=$$?; \
 		if [ $$rc -ne 0 ]; then echo "== $$name failed ($$log):"; tail -30 $$log; exit 1; fi; \
 		printf '%-22s %s\n' "$$name" "$$(grep -E '^#[0-9]+[[:space:]]+DONE' $$log | tail -1)"; \
 	done

@@ -18,7 +18,8 @@ set(OVRA_TEST_COMPILE_OPTIONS "$<$<CONFIG:RelWithDebInfo>:-O1>" "$<$<CONFIG:RelW
 # GoogleTest and the standard headers the tests share take a few seconds of every test batch's
 # compiler run to read: they are compiled once into a precompiled header that every test target
 # reuses (ovra_use_test_pch). ccache caches both the header and the objects built with it when
-# told that the header's macros and time stamps may be taken as they are.
+# told that the header's macros and time stamps may be taken as they are (and, for clang, when
+# the header holds no time stamp of its own).
 set(OVRA_TEST_PCH_HEADERS <gtest/gtest.h> <algorithm> <cmath> <cstdint> <cstdlib> <cstring> <filesystem>
     <fstream> <functional> <map> <memory> <optional> <set> <sstream> <string> <utility> <vector>)
 function(ovra_add_test_pch)
@@ -28,6 +29,7 @@ function(ovra_add_test_pch)
     target_link_libraries(ovra_test_pch PRIVATE ovra_deps_base GTest::gtest)
     target_compile_options(ovra_test_pch PRIVATE ${OVRA_TEST_COMPILE_OPTIONS})
     target_precompile_headers(ovra_test_pch PRIVATE ${OVRA_TEST_PCH_HEADERS})
+    target_compile_options(ovra_test_pch PRIVATE "$<$<CXX_COMPILER_ID:Clang>:SHELL:-Xclang -fno-pch-timestamp>")
     ovra_test_pch_launcher(ovra_test_pch)
 endfunction()
 function(ovra_test_pch_launcher target)
