@@ -10,6 +10,7 @@
 #include "screens/Scene.h"
 #include "screens/SceneManager.h"
 #include "testing/FakeClock.h"
+#include "testing/OnePixelFrames.h"
 #include "window/GameWindow.h"
 
 #include <SDL2/SDL_video.h>
@@ -241,7 +242,10 @@ bool PlaytestApp::mainLoopStep()
             queueAction(*action);
         }
     }
+    // The player reads the node tree, never a pixel.
+    Testing::setOnePixelFrames(true);
     const bool going = CuvApp::mainLoopStep();
+    Testing::setOnePixelFrames(false);
     watchLevel();
     return going;
 }

@@ -20,6 +20,7 @@
 #include "resources/ResourceSection.h"
 #include "screens/Scene.h"
 #include "screens/SceneManager.h"
+#include "testing/OnePixelFrames.h"
 #include "widgets/Button.h"
 #include "window/GameWindow.h"
 
@@ -182,7 +183,10 @@ bool SoakApp::mainLoopStep()
     const double cpuStarted = threadCpuMilliseconds();
     if (m_watchdog)
         m_watchdog->frameStarted();
+    // The monkey reads the node tree, never a pixel.
+    Testing::setOnePixelFrames(true);
     const bool going = CuvApp::mainLoopStep();
+    Testing::setOnePixelFrames(false);
     if (m_watchdog)
         m_watchdog->frameEnded();
     const double cpuMs = threadCpuMilliseconds() - cpuStarted;
