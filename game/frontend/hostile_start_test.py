@@ -31,6 +31,9 @@ import time
 # its first request). See overdue for why there are two.
 QUIT_LIMITS = (10.0, 60.0)
 READY_LIMITS = (30.0, 120.0)
+# Sanitized code runs several times slower (--sanitized): its CPU limits are this many times as
+# long, its wall-time ceilings the same, since they catch a program that waits, not one that works.
+SANITIZED_CPU_FACTOR = 3
 CLOCK_TICKS = os.sysconf("SC_CLK_TCK")
 NOBODY = 65534
 
@@ -437,7 +440,12 @@ def main():
     parser.add_argument("--program", required=True)
     parser.add_argument("--data", required=True)
     parser.add_argument("--keep", action="store_true", help="keep the case folders")
+    parser.add_argument("--sanitized", action="store_true", help="the program is built with the sanitizers")
     args = parser.parse_args()
+    if args.sanitized:
+        global QUIT_LIMITS, READY_LIMITS
+        QUIT_LIMITS = (QUIT_LIMITS[0] * SANITIZED_CPU_FACTOR, QUIT_LIMITS[1])
+        READY_LIMITS = (READY_LIMITS[0] * SANITIZED_CPU_FACTOR, READY_LIMITS[1])
     program = os.path.abspath(args.program)
     data = os.path.abspath(args.data)
     dropped = os.geteuid() == 0
