@@ -62,12 +62,13 @@ bunnymark: build
 	@bench/bunnymark/run $(THREADS) $(BUNNYMARK_ARGS)
 
 # The same tests under AddressSanitizer and UndefinedBehaviorSanitizer, in a tree of their own,
-# compiled by clang (in about three fifths of GCC's time there) with libFuzzer's instrumentation,
+# compiled by clang (in about two thirds of GCC's time there) with libFuzzer's instrumentation,
 # so that the fuzz programs come from the same objects (`make fuzz FUZZ_DIR=build-asan`).
-# The graphics driver's own leaks are left out (scripts/lsan.supp). This compiler's sanitizer
-# runtime misreads the thread-local blocks of libraries opened while the program runs (the GL
-# driver's, libcurl's) and its leak check then crashes at exit; it is told not to follow them.
-# The engine's and the tests' own thread-locals are in the program's static block, still scanned.
+# The graphics driver's own leaks are left out (scripts/lsan.supp). GCC 12's sanitizer runtime
+# misreads the thread-local blocks of libraries opened while the program runs (the GL driver's,
+# libcurl's) and its leak check then crashes at exit; the runtime is told not to follow them, so
+# that a tree configured with GCC still runs. The engine's and the tests' own thread-locals are
+# in the program's static block, still scanned.
 test-sanitize:
 	@LSAN_OPTIONS=suppressions=$(CURDIR)/scripts/lsan.supp:print_suppressions=0 \
 		ASAN_OPTIONS=intercept_tls_get_addr=0 \
