@@ -242,10 +242,12 @@ bool PlaytestApp::mainLoopStep()
             queueAction(*action);
         }
     }
-    // The player reads the node tree, never a pixel.
-    Testing::setOnePixelFrames(true);
-    const bool going = CuvApp::mainLoopStep();
-    Testing::setOnePixelFrames(false);
+    bool going = false;
+    {
+        // The player reads the node tree, never a pixel.
+        const Testing::OnePixelFrame onePixel;
+        going = CuvApp::mainLoopStep();
+    }
     watchLevel();
     return going;
 }

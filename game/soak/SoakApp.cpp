@@ -183,10 +183,12 @@ bool SoakApp::mainLoopStep()
     const double cpuStarted = threadCpuMilliseconds();
     if (m_watchdog)
         m_watchdog->frameStarted();
-    // The monkey reads the node tree, never a pixel.
-    Testing::setOnePixelFrames(true);
-    const bool going = CuvApp::mainLoopStep();
-    Testing::setOnePixelFrames(false);
+    bool going = false;
+    {
+        // The monkey reads the node tree, never a pixel.
+        const Testing::OnePixelFrame onePixel;
+        going = CuvApp::mainLoopStep();
+    }
     if (m_watchdog)
         m_watchdog->frameEnded();
     const double cpuMs = threadCpuMilliseconds() - cpuStarted;

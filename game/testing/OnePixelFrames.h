@@ -24,4 +24,14 @@ inline void setOnePixelFrames(bool on)
     }
 }
 
+// One frame drawn so: one pixel while it lives, the whole window again after.
+class OnePixelFrame
+{
+public:
+    OnePixelFrame() { setOnePixelFrames(true); }
+    ~OnePixelFrame() { setOnePixelFrames(false); }
+    OnePixelFrame(const OnePixelFrame&) = delete;
+    OnePixelFrame& operator=(const OnePixelFrame&) = delete;
+};
+
 } // namespace Cuv::Testing

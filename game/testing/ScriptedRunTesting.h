@@ -76,10 +76,8 @@ protected:
         }
         if (wholeFrames)
             return CuvApp::mainLoopStep();
-        setOnePixelFrames(true);
-        const bool running = CuvApp::mainLoopStep();
-        setOnePixelFrames(false);
-        return running;
+        const OnePixelFrame onePixel;
+        return CuvApp::mainLoopStep();
     }
     void shutdown() override
     {
