@@ -2,7 +2,14 @@
 BUILD_DIR ?= build
 BUILD_TYPE ?= RelWithDebInfo
 JOBS ?= $(shell nproc)
+# CI reads a failure's file and line, and never steps through the program in a debugger: its play
+# tree keeps line tables only (-g1), which a clean build on two cores compiles in a minute and a
+# half less. A developer's tree keeps full debug information.
+ifneq ($(CI),)
+CMAKE_FLAGS ?= -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG"
+else
 CMAKE_FLAGS ?=
+endif
 # Built with everything else so they keep compiling; the sanitizer run leaves them out.
 EXTRA_TARGETS ?= benches
 
@@ -82,10 +89,11 @@ test-tsan: setup
 	@cmake --build build-tsan --target video_ring_tsan_tests -j $(JOBS)
 	@cd build-tsan && ctest --output-on-failure -L tsan
 
-# Builds the libFuzzer targets with clang and runs each for FUZZ_SECONDS (new finds go to
-# $(FUZZ_DIR)/findings; add the ones that failed to fuzz/corpus/<target>/). The folders are
-# given whole: the game targets run inside the game, which works from its data folder. Each target's
-# summary is its final coverage and speed line; a failure shows the end of its log. The fuzz
+# Builds the libFuzzer targets with clang and runs each for FUZZ_SECONDS, JOBS at a time
+# (fuzz/run; new finds go to $(FUZZ_DIR)/findings; add the ones that failed to
+# fuzz/corpus/<target>/). The folders are given whole: the game targets run inside the game,
+# which works from its data folder. Each target's summary is its final coverage and speed line; a
+# failure shows the end of its log. The fuzz
 # programs' own tree, build-fuzz, is optimised as libFuzzer's are; FUZZ_DIR=build-asan takes
 # them from the sanitizer tree instead (CI's short run), unoptimised but with nothing to compile.
 # Debian's clang-14 package installs only the versioned compilers.
@@ -103,15 +111,7 @@ endif
 fuzz:
 	@$(MAKE) --no-print-directory configure BUILD_DIR=$(FUZZ_DIR) $(FUZZ_CONFIG)
 	@cmake --build $(FUZZ_DIR) --target fuzzers -j $(JOBS)
-	@for f in $(FUZZ_DIR)/fuzz/*_fuzz; do \
-		name=$$(basename $$f); mkdir -p $(FUZZ_DIR)/findings/$$name $(FUZZ_DIR)/work/$$name; \
-		log=$(FUZZ_DIR)/work/$$name.log; \
-		LSAN_OPTIONS=suppressions=$(CURDIR)/scripts/lsan.supp:print_suppressions=0 \
-		$$f -max_total_time=$(FUZZ_SECONDS) -rss_limit_mb=2048 -artifact_prefix=$(CURDIR)/$(FUZZ_DIR)/findings/$$name/ \
-			$(CURDIR)/$(FUZZ_DIR)/work/$$name $(CURDIR)/fuzz/corpus/$$name > $$log 2>&1; rc=$$?; \
-		if [ $$rc -ne 0 ]; then echo "== $$name failed ($$log):"; tail -30 $$log; exit 1; fi; \
-		printf '%-22s %s\n' "$$name" "$$(grep -E '^#[0-9]+[[:space:]]+DONE' $$log | tail -1)"; \
-	done
+	@fuzz/run $(FUZZ_DIR) $(FUZZ_SECONDS) $(JOBS)
 
 # The monkey plays the bundled game headless for SOAK_MINUTES of game time on a fixed frame
 # step and prints its summary; SOAK_SEED (a new one each run unless given) replays a run.

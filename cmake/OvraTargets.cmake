@@ -11,9 +11,10 @@ function(ovra_collect_sources out root)
 endfunction()
 
 # Test code is glue around the engine, which keeps its optimisation and full debug information:
-# compiled at -O1 with line tables only, the test programs build in about half the time and their
-# failures still name file and line.
-set(OVRA_TEST_COMPILE_OPTIONS "$<$<CONFIG:RelWithDebInfo>:-O1>" "$<$<CONFIG:RelWithDebInfo,Debug>:-g1>")
+# compiled unoptimised with line tables only, the test programs build in about half the time of
+# -O2 (a fifth less than at -O1, and the tests' run time is no longer for it) and their failures
+# still name file and line.
+set(OVRA_TEST_COMPILE_OPTIONS "$<$<CONFIG:RelWithDebInfo>:-O0>" "$<$<CONFIG:RelWithDebInfo,Debug>:-g1>")
 
 # GoogleTest and the standard headers the tests share take a few seconds of every test batch's
 # compiler run to read: they are compiled once into a precompiled header that every test target
