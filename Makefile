@@ -2,11 +2,10 @@
 BUILD_DIR ?= build
 BUILD_TYPE ?= RelWithDebInfo
 JOBS ?= $(shell nproc)
-# CI reads a failure's file and line, and never steps through the program in a debugger: its play
-# tree keeps line tables only (-g1), which a clean build on two cores compiles in a minute and a
-# half less. A developer's tree keeps full debug information.
+# CI's play tree keeps line tables only (see OVRA_LINE_TABLES_ONLY); a developer's, full debug
+# information.
 ifneq ($(CI),)
-CMAKE_FLAGS ?= -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG"
+CMAKE_FLAGS ?= -DOVRA_LINE_TABLES_ONLY=ON
 else
 CMAKE_FLAGS ?=
 endif
@@ -92,10 +91,10 @@ test-tsan: setup
 # Builds the libFuzzer targets with clang and runs each for FUZZ_SECONDS, JOBS at a time
 # (fuzz/run; new finds go to $(FUZZ_DIR)/findings; add the ones that failed to
 # fuzz/corpus/<target>/). The folders are given whole: the game targets run inside the game,
-# which works from its data folder. Each target's summary is its final coverage and speed line; a
-# failure shows the end of its log. The fuzz
-# programs' own tree, build-fuzz, is optimised as libFuzzer's are; FUZZ_DIR=build-asan takes
-# them from the sanitizer tree instead (CI's short run), unoptimised but with nothing to compile.
+# which works from its data folder. Each target's summary is its final coverage and speed line;
+# a failure shows the end of its log. The fuzz programs' own tree, build-fuzz, is optimised as
+# libFuzzer's are; FUZZ_DIR=build-asan takes them from the sanitizer tree instead (CI's short
+# run), unoptimised but with nothing to compile.
 # Debian's clang-14 package installs only the versioned compilers.
 FUZZ_SECONDS ?= 60
 FUZZ_CC ?= clang-14

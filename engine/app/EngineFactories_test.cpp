@@ -68,12 +68,14 @@ protected:
         return desc;
     }
 
-    static bool isPlainFraction(const std::shared_ptr<BaseObject>& made)
+    // Whether the object made is of exactly this class, not of a class derived from it.
+    template <class T>
+    static bool isExactly(const std::shared_ptr<BaseObject>& made)
     {
         if (!made)
             return false;
         const BaseObject& object = *made;
-        return typeid(object) == typeid(ModifierFraction);
+        return typeid(object) == typeid(T);
     }
 
     // Whether the name creates an object of the class its row promises.
@@ -117,21 +119,14 @@ protected:
             {"Switch", [&] { return bool(m_factory->createAs<Switch>(desc)); }},
             {"Slider", [&] { return bool(m_factory->createAs<Slider>(desc)); }},
             {"ScrollPanel", [&] { return bool(m_factory->createAs<ScrollPanel>(desc)); }},
-            {"Modifier",
-             [&] {
-                 const std::shared_ptr<BaseObject> made = shared();
-                 if (!made)
-                     return false;
-                 const BaseObject& object = *made;
-                 return typeid(object) == typeid(Modifier);
-             }},
+            {"Modifier", [&] { return isExactly<Modifier>(shared()); }},
             {"ModifierGroup", [&] { return std::dynamic_pointer_cast<ModifierGroup>(shared()) != nullptr; }},
             {"ModifierDelay", [&] { return std::dynamic_pointer_cast<ModifierDelay>(shared()) != nullptr; }},
             {"ModifierAlpha", [&] { return std::dynamic_pointer_cast<ModifierAlpha>(shared()) != nullptr; }},
-            {"ModifierFraction", [&] { return isPlainFraction(shared()); }},
+            {"ModifierFraction", [&] { return isExactly<ModifierFraction>(shared()); }},
             {"ModifierFrame", [&] { return std::dynamic_pointer_cast<ModifierFrame>(shared()) != nullptr; }},
             // Row 14: a plain fraction modifier, made by the fraction's factory.
-            {"ModifierNumberSpinner", [&] { return isPlainFraction(shared()); }},
+            {"ModifierNumberSpinner", [&] { return isExactly<ModifierFraction>(shared()); }},
         };
         const auto it = checks.find(row.name);
         // A row switched on without a check here fails, so the check comes with the class.
