@@ -12,7 +12,7 @@ endif
 # Built with everything else so they keep compiling; the sanitizer run leaves them out.
 EXTRA_TARGETS ?= benches
 
-.PHONY: all setup layers configure build build-game test run screens bench bunnymark asan test-sanitize test-tsan fuzz soak playtest weeks clean
+.PHONY: all setup layers configure build build-game test run screens bench bunnymark asan test-sanitize test-tsan fuzz fuzz-sanitize run-fuzzers soak playtest weeks clean
 
 all: build
 
@@ -69,16 +69,24 @@ bunnymark: build
 
 # The same tests under AddressSanitizer and UndefinedBehaviorSanitizer, in a tree of their own,
 # compiled by clang (in about two thirds of GCC's time there) with libFuzzer's instrumentation,
-# so that the fuzz programs come from the same objects (`make fuzz FUZZ_DIR=build-asan`).
+# so that the fuzz programs come from the same objects (`make fuzz-sanitize`).
 # The graphics driver's own leaks are left out (scripts/lsan.supp). GCC 12's sanitizer runtime
 # misreads the thread-local blocks of libraries opened while the program runs (the GL driver's,
 # libcurl's) and its leak check then crashes at exit; the runtime is told not to follow them, so
 # that a tree configured with GCC still runs. The engine's and the tests' own thread-locals are
 # in the program's static block, still scanned.
+# Debian's clang-14 package installs only the versioned compilers.
+FUZZ_CC ?= clang-14
+FUZZ_CXX ?= clang++-14
+FUZZ_FLAGS = -DOVRA_FUZZ=ON -DCMAKE_C_COMPILER=$(FUZZ_CC) -DCMAKE_CXX_COMPILER=$(FUZZ_CXX)
+SANITIZE_FLAGS = -DOVRA_SANITIZE=ON $(FUZZ_FLAGS)
+# Each tree's settings, written once for every target that builds in it.
+SANITIZE_TREE = BUILD_DIR=build-asan BUILD_TYPE=Debug CMAKE_FLAGS="$(SANITIZE_FLAGS)"
+FUZZ_TREE = BUILD_DIR=build-fuzz BUILD_TYPE=RelWithDebInfo CMAKE_FLAGS="$(FUZZ_FLAGS)"
 test-sanitize:
 	@LSAN_OPTIONS=suppressions=$(CURDIR)/scripts/lsan.supp:print_suppressions=0 \
 		ASAN_OPTIONS=intercept_tls_get_addr=0 \
-		$(MAKE) --no-print-directory test BUILD_DIR=build-asan BUILD_TYPE=Debug CMAKE_FLAGS="$(SANITIZE_FLAGS)" EXTRA_TARGETS=
+		$(MAKE) --no-print-directory test $(SANITIZE_TREE) EXTRA_TARGETS=
 asan: test-sanitize
 
 # The video's sound ring, which the audio kit's stream thread shares, under ThreadSanitizer: one
@@ -89,28 +97,20 @@ test-tsan: setup
 	@cd build-tsan && ctest --output-on-failure -L tsan
 
 # Builds the libFuzzer targets with clang and runs each for FUZZ_SECONDS, JOBS at a time
-# (fuzz/run; new finds go to $(FUZZ_DIR)/findings; add the ones that failed to
+# (fuzz/run; new finds go to <tree>/findings; add the ones that failed to
 # fuzz/corpus/<target>/). The folders are given whole: the game targets run inside the game,
 # which works from its data folder. Each target's summary is its final coverage and speed line;
-# a failure shows the end of its log. The fuzz programs' own tree, build-fuzz, is optimised as
-# libFuzzer's are; FUZZ_DIR=build-asan takes them from the sanitizer tree instead (CI's short
-# run), unoptimised but with nothing to compile.
-# Debian's clang-14 package installs only the versioned compilers.
+# a failure shows the end of its log. `make fuzz` builds the fuzz programs' own tree,
+# build-fuzz, optimised as libFuzzer's are; `make fuzz-sanitize` takes them from the sanitizer
+# tree instead (CI's short run), unoptimised but with nothing more to compile.
 FUZZ_SECONDS ?= 60
-FUZZ_CC ?= clang-14
-FUZZ_CXX ?= clang++-14
-FUZZ_DIR ?= build-fuzz
-FUZZ_FLAGS = -DOVRA_FUZZ=ON -DCMAKE_C_COMPILER=$(FUZZ_CC) -DCMAKE_CXX_COMPILER=$(FUZZ_CXX)
-SANITIZE_FLAGS = -DOVRA_SANITIZE=ON $(FUZZ_FLAGS)
-ifeq ($(FUZZ_DIR),build-asan)
-FUZZ_CONFIG = BUILD_TYPE=Debug CMAKE_FLAGS="$(SANITIZE_FLAGS)"
-else
-FUZZ_CONFIG = BUILD_TYPE=RelWithDebInfo CMAKE_FLAGS="$(FUZZ_FLAGS)"
-endif
 fuzz:
-	@$(MAKE) --no-print-directory configure BUILD_DIR=$(FUZZ_DIR) $(FUZZ_CONFIG)
-	@cmake --build $(FUZZ_DIR) --target fuzzers -j $(JOBS)
-	@fuzz/run $(FUZZ_DIR) $(FUZZ_SECONDS) $(JOBS)
+	@$(MAKE) --no-print-directory run-fuzzers $(FUZZ_TREE)
+fuzz-sanitize:
+	@$(MAKE) --no-print-directory run-fuzzers $(SANITIZE_TREE)
+run-fuzzers: configure
+	@cmake --build $(BUILD_DIR) --target fuzzers -j $(JOBS)
+	@fuzz/run $(BUILD_DIR) $(FUZZ_SECONDS) $(JOBS)
 
 # The monkey plays the bundled game headless for SOAK_MINUTES of game time on a fixed frame
 # step and prints its summary; SOAK_SEED (a new one each run unless given) replays a run.
