@@ -12,9 +12,11 @@
 #include "app/EngineFactories.h"
 #include "customers/CustomerGroup.h"
 #include "input/InputMessages.h"
+#include "kitchen/Chair.h"
 #include "kitchen/Counter.h"
 #include "kitchen/Hero.h"
 #include "kitchen/IngredientButton.h"
+#include "kitchen/Table.h"
 #include "kitchen/Tray.h"
 #include "level/Event.h"
 #include "level/FloaterLayer.h"
@@ -1047,6 +1049,10 @@ protected:
         m_factory->registerSharedFactory("WalkToTask", std::make_shared<WalkToTask::_Factory>());
         Ovra::modifierHost().objectFactory = m_factory.get();
         IngredientButton::registerLuaClass(m_state.get());
+        registerNode<Table>("Table");
+        registerNode<Chair>("Chair");
+        Table::registerLuaClass(m_state.get());
+        Chair::registerLuaClass(m_state.get());
         for (const char* script : {"interpolation.lua", "characters.lua", "kitchen.lua", "levels/room1.lua",
                                    "animations/room1_animations.lua"})
             run((std::string("dofile('" OVRA_SOURCE_DIR "/data/script/") + script + "')").c_str());
@@ -1072,7 +1078,8 @@ protected:
     }
     void TearDown() override
     {
-        run("level = nil oven = nil cream = nil berries = nil juice = nil coffee = nil cakes = nil");
+        run("level = nil oven = nil cream = nil berries = nil juice = nil coffee = nil cakes = nil;"
+            "getClass('Object').allowWork = nil");
         Ovra::modifierHost().objectFactory = nullptr;
         tray = nullptr;
         level = nullptr;
@@ -1375,6 +1382,116 @@ TEST_F(CuvKitchenTest, AClickOnAMachineIsTakenOrRefusedWithAShakeNeverAWalkHome)
     EXPECT_TRUE(noTasks());
     EXPECT_FALSE(tray->isShaking());
     level->setShiftState(CuvLevel::ShiftRunning);
+}
+
+// One rule for a click on a guest who takes nothing now: the tray refuses it with its shake and
+// nobody is sent anywhere. One eating (or reading the menu) at the table clicks the table, whose
+// script sent the hero there, to be refused only once he arrived; one leaving along the
+// kitchen's strip, where a click sends him home, sent him home; one under the opening board
+// showed nothing. A guest at the table who orders has the hero come to serve her.
+TEST_F(CuvKitchenTest, AClickOnAGuestWhoTakesNothingIsRefusedWithAShakeNeverAWalk)
+{
+    level->getGameLayer()->setLocation(0.0f, 0.0f);
+    auto* table = dynamic_cast<Table*>(level->getObject("T"));
+    ASSERT_TRUE(table);
+    run("dofile('" OVRA_SOURCE_DIR "/data/script/objects.lua')");
+    const auto heroTasks = [&] {
+        return level->getTaskSystem()->countTasks(
+            [&](Task* task) { return task->getActor() == level->getHero(); });
+    };
+    // A guest of a group of one, hit within 10 pixels of where she stands (she has no pictures
+    // here).
+    const auto guestOf = [&](const char* place, float x, float y) {
+        const Ovra::SmartPtr<CustomerGroup> group = m_factory->createAs<CustomerGroup>(
+            eval(("{ class = 'CustomerGroup', place = '" + std::string(place) +
+                  "', customers = { { class = 'Customer', base = 'cust1', x = " + std::to_string(x) +
+                  ", y = " + std::to_string(y) + ", walkSpeed = 400 } } }")
+                     .c_str()));
+        level->getGameLayer()->adoptChild(group.get());
+        m_state->getGlobal("g") = group->getLuaObject();
+        m_state->getGlobal("c") = group->getMain()->getLuaObject();
+        return group;
+    };
+    const auto hitAroundItsPlace = [&](Customer* guest) {
+        const Ovra::PointF at = guest->getScreenLocation();
+        run(("c.isInside = function(self, x, y) return math.abs(x - " + std::to_string(at.x) +
+             ") < 10 and math.abs(y - " + std::to_string(at.y) + ") < 10 end")
+                .c_str());
+        return at;
+    };
+    const auto click = [&](Ovra::PointF at) {
+        const Ovra::MouseMessageData mouse(at.x, at.y, Ovra::MouseLeft, false);
+        level->onMouseMoved(&mouse);
+        level->onMouseLeftDown(&mouse);
+        level->onMouseLeftUp(&mouse);
+    };
+
+    // Seated at the table.
+    const Ovra::SmartPtr<CustomerGroup> seated = guestOf("table", 600.0f, 480.0f);
+    seated->assignTable(table);
+    run("g.state = 'WalkingToTable'");
+    ASSERT_TRUE(frames(10000, [&] { return seated->getState() == "Thinking"; }));
+    const Ovra::PointF atTheTable = hitAroundItsPlace(seated->getMain());
+    // On her way out along the lower edge of the kitchen's strip.
+    const Ovra::SmartPtr<CustomerGroup> leaving = guestOf("counter", 700.0f, 240.0f);
+    run("g.state = 'Leaving'");
+    const Ovra::PointF leavingAt = hitAroundItsPlace(leaving->getMain());
+    tray->addProduct("#juice", LuaVar());
+
+    struct Case
+    {
+        const char* what;
+        CustomerGroup* group;
+        const char* state;
+        bool opening;
+        Ovra::PointF at;
+        bool shakes;
+        int heroTasks;
+    };
+    const Case cases[] = {
+        {"a guest eating", seated.get(), "Eating", false, atTheTable, true, 0},
+        {"a guest reading the menu", seated.get(), "Thinking", false, atTheTable, true, 0},
+        {"a guest leaving", leaving.get(), "Leaving", false, leavingAt, true, 0},
+        {"a guest leaving under the opening board", leaving.get(), "Leaving", true, leavingAt, true, 0},
+        {"a guest ordering at the table", seated.get(), "Ordering", false, atTheTable, false, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(frames(1000, [&] { return !tray->isShaking(); }));
+        if (c.group->getState() != c.state)
+            c.group->setState(c.state);
+        if (c.opening)
+            level->setShiftState(CuvLevel::ShiftStarting);
+        const int refusals = tray->getRefusalCount();
+        click(c.at);
+        EXPECT_EQ(tray->getRefusalCount() - refusals, c.shakes ? 1 : 0);
+        EXPECT_EQ(heroTasks(), c.heroTasks);
+        if (c.opening)
+            level->setShiftState(CuvLevel::ShiftRunning);
+    }
+    level->getTaskSystem()->cancelAllTasksFor(level->getHero(), false);
+    run("g = nil c = nil");
+}
+
+// A press made while the room takes no input (under a tip's box that the click closes) finds
+// nothing under the pointer; the release once the room runs again acts on what is there then:
+// the ready oven's pie is fetched, not refused.
+TEST_F(CuvKitchenTest, AReleaseAfterAPressUnderAPauseActsOnWhatIsUnderThePointerThen)
+{
+    ASSERT_TRUE(ready("oven"));
+    level->getGameLayer()->setLocation(0.0f, 0.0f);
+    const Ovra::PointF at = level->findChild("oven", true)->getGlobalCenter();
+    const Ovra::MouseMessageData mouse(at.x, at.y, Ovra::MouseLeft, false);
+    level->incPaused();
+    level->onMouseMoved(&mouse);
+    level->onMouseLeftDown(&mouse);
+    level->decPaused();
+    const int refusals = tray->getRefusalCount();
+    level->onMouseLeftUp(&mouse);
+    EXPECT_EQ(tray->getRefusalCount(), refusals);
+    EXPECT_EQ(eval("oven.pendingWorkTaskCount").toNumber(), 1);
+    ASSERT_TRUE(frames(10000, [&] { return noTasks(); }));
+    EXPECT_EQ(productNames(), std::vector<std::string>{"#pie"});
 }
 
 TEST_F(CuvLevelTest, TheBundledRoomCashesItsGuestsWithTipsByMoodAndFinesAnAngryGroup)

@@ -490,7 +490,8 @@ end
 -- A click on a guest waiting to pay cashes the group; on an ordering guest it sends the hero
 -- to serve it, and the end of the work delivers. A click on a table sends whoever works there
 -- now: the hero (or the cleaner) wipes a dirty one, a selected entertainer entertains its
--- guests.
+-- guests, the hero serves its ordering guests. Guests who take nothing now (eating, reading
+-- the menu) send nobody: the level refuses the click with the tray's shake.
 function levelDesc:onClick(object)
     if object and isKindOf(object, "Customer") then
         local group = object.group
@@ -509,6 +510,10 @@ function levelDesc:onClick(object)
     end
     local worker = object:cpp_getWorkCharacter()
     if not (worker and taskSystem and object:allowWork(worker)) then
+        return false
+    end
+    local group = object.group
+    if worker == hero and object.plateState ~= "dirty" and group and group.state ~= "Ordering" then
         return false
     end
     taskSystem:addTask({ class = "WorkTask", actor = worker, target = object })
