@@ -52,6 +52,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -468,6 +469,34 @@ TEST_F(ApplicationTest, AQuitSignalDuringTheStartEndsTheGameAfterItsFirstFrame)
     EXPECT_EQ(countPhase("frame"), 1);
     EXPECT_EQ(countPhase("saveState"), 1);
     EXPECT_EQ(countPhase("shutdown"), 1);
+}
+
+using ApplicationDeathTest = ApplicationTest;
+
+// Once the game has saved at a quit, a quit asked for again ends the process there and then,
+// whatever the closing still waits for; the first quit, in a frame, only ends the loop.
+TEST_F(ApplicationDeathTest, AQuitAskedForAgainAfterTheSaveEndsTheGameAtOnce)
+{
+    writeManifest(".", "return { { name = 'SettingsManager' } }");
+    const auto quitTwice = [this](RecordingApp& app) {
+        app.windowed = true;
+        app.onFrame = [](RecordingApp&, int pass) {
+            if (pass == 2)
+                std::raise(SIGTERM);
+            return pass < 100;
+        };
+        app.beforeShutdown = [this](RecordingApp&) {
+            std::fprintf(stderr, "saved %d time(s)\n", countPhase("saveState"));
+            std::fflush(stderr);
+            std::raise(SIGTERM);
+        };
+    };
+    EXPECT_EXIT(
+        {
+            runApp(quitTwice);
+            std::_Exit(0);
+        },
+        ::testing::KilledBySignal(SIGTERM), "saved 1 time");
 }
 
 TEST_F(ApplicationTest, WithARendererTheRenderTaskDrawsBetweenUpdateAndPurge)

@@ -40,18 +40,25 @@ private:
     uint64_t m_now;
 };
 
-// A clock for tests whose time other threads read too: it moves only when the test advances it.
+// A clock for tests whose time other threads read too: it moves only when the test advances it,
+// and it counts the reads, so a test can tell that a thread has looked at it since.
 class SharedFakeClock : public iClock
 {
 public:
     explicit SharedFakeClock(uint64_t start = 1000) : m_now(start) {}
 
-    uint64_t now() override { return m_now.load(); }
+    uint64_t now() override
+    {
+        ++m_reads;
+        return m_now.load();
+    }
     void sleep(int64_t) override {}
     void advance(uint64_t ms) { m_now += ms; }
+    int reads() const { return m_reads.load(); }
 
 private:
     std::atomic<uint64_t> m_now;
+    std::atomic<int> m_reads{0};
 };
 
 } // namespace Ovra::Testing

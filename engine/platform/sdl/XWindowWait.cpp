@@ -152,8 +152,8 @@ void sendAwaitedEvent(const std::string& displayName, int type, unsigned long wi
 class WaitBound
 {
 public:
-    WaitBound(std::string displayName, AwaitedWindowEvent awaited, unsigned long window)
-        : m_thread([this, displayName = std::move(displayName), awaited, window] {
+    WaitBound(std::string displayName, AwaitedWindowEvent awaited, unsigned long window, iClock& clock)
+        : m_clock(clock), m_thread([this, displayName = std::move(displayName), awaited, window] {
               run(displayName, awaited, window);
           })
     {}
@@ -173,11 +173,11 @@ private:
     void run(const std::string& displayName, AwaitedWindowEvent awaited, unsigned long window)
     {
         const bool map = awaited == AwaitedWindowEvent::Map;
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(map ? kMapWaitMs : kUnmapWaitMs);
+        const uint64_t deadline = m_clock.now() + static_cast<uint64_t>(map ? kMapWaitMs : kUnmapWaitMs);
         std::unique_lock<std::mutex> lock(m_mutex);
         while (!m_done) {
             // A quit asked for while the window is not there yet ends the start's wait at once.
-            const bool ask = std::chrono::steady_clock::now() >= deadline || (map && QuitSignalScope::received());
+            const bool ask = m_clock.now() >= deadline || (map && QuitSignalScope::received());
             // Sent again until the call returns: one sent as SDL begins its wait was seen missed
             // about once in five under load.
             if (ask) {
@@ -191,6 +191,7 @@ private:
         }
     }
 
+    iClock& m_clock;
     std::mutex m_mutex;
     std::condition_variable m_changed;
     bool m_done = false;
@@ -225,7 +226,8 @@ bool isWindowViewable(SDL_Window* window)
             attributes.map_state == IsViewable);
 }
 
-void runWindowWait(SDL_Window* window, AwaitedWindowEvent awaited, const std::function<void()>& call)
+void runWindowWait(SDL_Window* window, AwaitedWindowEvent awaited, const std::function<void()>& call,
+                   iClock& clock)
 {
     SDL_SysWMinfo info;
     SDL_VERSION(&info.version);
@@ -256,7 +258,7 @@ void runWindowWait(SDL_Window* window, AwaitedWindowEvent awaited, const std::fu
         x.putBackEvent(display, &awaitedEvent);
     }
     {
-        WaitBound bound(x.displayName(display), awaited, id);
+        WaitBound bound(x.displayName(display), awaited, id, clock);
         call();
     }
     g_waitWindow = 0;

@@ -4,6 +4,8 @@
 // comes, and the game would wait for ever holding its saves' lock. These waits are ended here.
 #pragma once
 
+#include "core/Clock.h"
+
 #include <functional>
 
 struct SDL_Window;
@@ -17,16 +19,19 @@ enum class AwaitedWindowEvent
 };
 
 // How long SDL may wait for the event before it is handed one; the server makes an UnmapNotify
-// at once, a MapNotify once the window manager maps the window.
+// at once, a MapNotify once the window manager maps the window. A start whose window manager
+// withholds the map shows nothing for that long.
 inline constexpr int kMapWaitMs = 5000;
 inline constexpr int kUnmapWaitMs = 1000;
 
 // Runs call, a call of SDL on the window that may wait for the event. The wait ends at once
 // when the window is gone (its DestroyNotify came before the call or comes during it): SDL is
 // handed the event it waits for. Otherwise, with the window there, a window manager that
-// withholds the map makes SDL wait until a quit signal (for a map) or the bound above: SDL is
-// then sent the event through a connection of its own. Just call() off SDL's x11 driver.
-void runWindowWait(SDL_Window* window, AwaitedWindowEvent awaited, const std::function<void()>& call);
+// withholds the map makes SDL wait until a quit signal (for a map) or the bound above, on the
+// clock given: SDL is then sent the event through a connection of its own. Just call() off
+// SDL's x11 driver.
+void runWindowWait(SDL_Window* window, AwaitedWindowEvent awaited, const std::function<void()>& call,
+                   iClock& clock = steadyClock());
 
 // Whether the window shows on the screen, as the server has it; true off SDL's x11 driver. SDL
 // changing a shown window's border waits, with no bound, until the server says it is viewable.

@@ -158,6 +158,10 @@ bool SdlGameWindow::createWindow()
         return false;
     }
     screenDragMessages(m_window);
+    // The renderer's context is made (or the hardware check's taken) before the window first
+    // shows: SDL, making one on a window another program has destroyed, reads the attributes
+    // the server refused and crashes. Made now, the renderer's later call finds it current.
+    m_glContext.makeCurrent(m_window);
     m_translator.setWindowId(SDL_GetWindowID(m_window));
     watchGameWindow(m_window);
     setTitle(getTitle());

@@ -157,6 +157,14 @@ TEST(SdlGameWindowBareX, AFrameDestroyedAsTheWindowFirstAppearsEndsTheStart)
     runOnOwnServer("DISABLED_FrameDestroyedAsTheWindowAppears", 1);
 }
 
+// Another program destroying the window as soon as it shows, before the renderer starts on it:
+// SDL, making the renderer's context, read the attributes the server refused and crashed. The
+// start ends as for a window destroyed later, status 1.
+TEST(SdlGameWindowBareX, AWindowDestroyedAsItFirstShowsEndsTheStartWithoutACrash)
+{
+    runOnOwnServer("DISABLED_WindowDestroyedBeforeTheRendererStarts", 1);
+}
+
 // A window manager that never maps the window: a quit signal ends the start's wait for it.
 TEST(SdlGameWindowBareX, AQuitSignalEndsTheWaitForAWindowNeverMapped)
 {
@@ -639,6 +647,39 @@ TEST(SdlGameWindowBareX, DISABLED_FrameDestroyedAsTheWindowAppears)
     ASSERT_NE(game.window, nullptr) << SDL_GetError();
     // The start goes on with the window: its first request on it finds it gone.
     game.window->setTitle("Cuvola");
+    XSync(game.display, False);
+    ADD_FAILURE() << "the window gone at the start did not end the game";
+}
+
+// Run only by AWindowDestroyedAsItFirstShowsEndsTheStartWithoutACrash, in a copy of this program.
+TEST(SdlGameWindowBareX, DISABLED_WindowDestroyedBeforeTheRendererStarts)
+{
+    static const char* report = std::getenv(BareXReportVariable);
+    ASSERT_NE(report, nullptr) << "run by AWindowDestroyedAsItFirstShowsEndsTheStartWithoutACrash";
+    setDisplayLostHandler([] {
+        std::ofstream(report) << "passed\n";
+        return false;
+    });
+    // As in the game, the hardware check's context is left for the window.
+    {
+        GlHardwareProbe probe;
+        AdapterCaps caps;
+        ASSERT_TRUE(probe.hasDisplayDriver() && probe.loadGraphicsLibrary() && probe.createInstance() &&
+                    probe.getAdapterCaps(0, caps) && probe.createDevice(0));
+        probe.handOverToGame();
+        ASSERT_TRUE(SdlGLContext::hasLeftContext());
+    }
+    XGameWindow game;
+    ASSERT_NE(game.window, nullptr) << SDL_GetError();
+    ASSERT_NE(game.id, 0u);
+    OtherClient other;
+    ASSERT_NE(other.display, nullptr);
+    XDestroyWindow(other.display, game.id);
+    XSync(other.display, False);
+    std::shared_ptr<Renderer> renderer = createRenderer(game.window.get(), &game.sender);
+    renderer->init();
+    // The first frame shown finds the window gone.
+    game.window->swapBuffers();
     XSync(game.display, False);
     ADD_FAILURE() << "the window gone at the start did not end the game";
 }
