@@ -10,6 +10,7 @@
 #include "lua/LuaState.h"
 #include "lua/ObjectFactory.h"
 #include "modifiers/AnimTree.h"
+#include "platform/SystemServices.h"
 #include "render/Renderer.h"
 #include "scene/GameNode.h"
 #include "scene/RendererTaskServices.h"
@@ -140,6 +141,8 @@ bool Application::mainLoopStep()
     if (!hasWindow())
         return false;
     pollSecondStarts();
+    // Also while minimized: a browser that did not open is why the window comes back.
+    pollShellOpens(m_window.get());
     ApplicationLoopHost host(*this);
     MainLoop(host, *m_clock).runPass();
     return true;

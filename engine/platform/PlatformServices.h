@@ -4,6 +4,7 @@
 #pragma once
 
 #include "core/Assert.h"
+#include "core/OvVector.h"
 #include "core/utf8string.h"
 
 #include <memory>
@@ -11,6 +12,13 @@
 #include <string>
 
 namespace Ovra {
+
+// How an address handed to the browser went, once that is known.
+struct UrlOpenOutcome
+{
+    int open = 0; // the number openUrl answered
+    bool opened = false;
+};
 
 class PlatformServices
 {
@@ -30,8 +38,13 @@ public:
     virtual std::optional<std::string> getClipboardBytes() = 0;
     virtual bool setClipboardText(const utf8string& text) = 0;
 
-    // Opens an http or https address in the user's browser; shellOpen has checked it.
-    virtual bool openUrl(const utf8string& url) = 0;
+    // Starts opening an http or https address in the user's browser, without waiting for it;
+    // shellOpen has checked it. Answers a number (above 0) for pollUrlOpens to tell of, or 0
+    // when nothing could be started.
+    virtual int openUrl(const utf8string& url) = 0;
+    // The opens whose outcome came since the last call, each told once; never waits. The
+    // program that opens an address may say it failed some time after it started.
+    virtual OvVector<UrlOpenOutcome> pollUrlOpens() = 0;
 
     // Whether the key with this virtual-key number is held down now.
     virtual bool isVirtualKeyDown(int virtualKey) = 0;

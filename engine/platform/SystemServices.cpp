@@ -7,8 +7,11 @@
 #include "platform/TextConversion.h"
 #include "platform/iServiceWindow.h"
 
+#include <algorithm>
 #include <cctype>
+#include <memory>
 #include <string>
+#include <vector>
 
 namespace Ovra {
 
@@ -73,6 +76,26 @@ bool setClipboardText(const utf8string& text)
     return getPlatformServices()->setClipboardText(text);
 }
 
+namespace {
+
+// An open whose outcome is not known yet.
+struct PendingOpen
+{
+    std::weak_ptr<PlatformServices> services;
+    int open = 0;
+    bool minimized = false; // the window was minimized for it
+    OpenFailure failed;
+};
+
+// Main thread only, as the window is.
+std::vector<PendingOpen>& pendingOpens()
+{
+    static std::vector<PendingOpen> pending;
+    return pending;
+}
+
+} // namespace
+
 bool isOpenableUrl(const utf8string& url)
 {
     const std::string& bytes = url.bytes();
@@ -95,20 +118,54 @@ bool isOpenableUrl(const utf8string& url)
 }
 
 int shellOpen(iServiceWindow* window, const utf8string& file, const utf8string& /*directory*/,
-              const utf8string& parameters)
+              const utf8string& parameters, OpenFailure failed)
 {
     if (!isOpenableUrl(file) || !parameters.empty()) {
         debugLog("shellOpen", "refused: only http and https addresses without parameters are opened: \"" +
                                   file + "\"" + (parameters.empty() ? utf8string() : " " + parameters));
+        if (failed)
+            failed("it is not a web address");
         return ShellOpenRefused;
     }
-    if (window && window->isFullscreen())
-        window->setMinimized(true);
-    if (!getPlatformServices()->openUrl(file)) {
+    const std::shared_ptr<PlatformServices> services = getPlatformServices();
+    const int open = services->openUrl(file);
+    if (open == 0) {
         debugLog("shellOpen", "could not open \"" + file + "\"");
+        if (failed)
+            failed("no program to open web addresses could be started");
         return ShellOpenFailed;
     }
+    const bool minimized = window && window->isFullscreen();
+    if (minimized)
+        window->setMinimized(true);
+    pendingOpens().push_back({services, open, minimized, std::move(failed)});
     return ShellOpenDone;
+}
+
+void pollShellOpens(iServiceWindow* window)
+{
+    std::vector<PendingOpen>& pending = pendingOpens();
+    if (pending.empty())
+        return;
+    const std::shared_ptr<PlatformServices> services = getPlatformServices();
+    // Opens of services replaced since (a test's) are never told of.
+    std::erase_if(pending, [&services](const PendingOpen& each) { return each.services.lock() != services; });
+    for (const UrlOpenOutcome& outcome : services->pollUrlOpens()) {
+        auto it = std::find_if(pending.begin(), pending.end(),
+                               [&outcome](const PendingOpen& each) { return each.open == outcome.open; });
+        if (it == pending.end())
+            continue;
+        // Taken out first: the caller told may open another address.
+        PendingOpen ended = std::move(*it);
+        pending.erase(it);
+        if (outcome.opened)
+            continue;
+        debugLog("shellOpen", "the program that opens web addresses failed");
+        if (ended.minimized && window)
+            window->setMinimized(false);
+        if (ended.failed)
+            ended.failed("the program that opens web addresses reported an error");
+    }
 }
 
 bool isKeyDown(int engineKey)

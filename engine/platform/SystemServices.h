@@ -6,6 +6,8 @@
 #include "core/OvVector.h"
 #include "core/utf8string.h"
 
+#include <functional>
+
 namespace Ovra {
 
 class iServiceWindow;
@@ -32,11 +34,20 @@ enum ShellOpenResult
     ShellOpenDone = 33,
 };
 
-// Opens an http or https address in the browser (never through a shell). A full-screen
-// window is minimized first. Anything else, and any parameters, are refused and logged;
-// the directory means nothing to an address and is not used.
+// Told, once, that an address did not open, with why in words for the player.
+using OpenFailure = std::function<void(const utf8string& why)>;
+
+// Opens an http or https address in the browser (never through a shell) without waiting for
+// the program that opens it. Anything else, and any parameters, are refused and logged; the
+// directory means nothing to an address and is not used. A full-screen window is minimized
+// once that program started, so the browser shows. When the address does not open (refused,
+// no program could be started, or the program said it failed, which pollShellOpens learns
+// later) failed is called; a window minimized for it is restored first.
 int shellOpen(iServiceWindow* window, const utf8string& file, const utf8string& directory,
-              const utf8string& parameters);
+              const utf8string& parameters, OpenFailure failed = nullptr);
+// Once per pass of the main loop, minimized or not: the outcomes of the opens still running,
+// told as shellOpen says, window being the one they were opened over. Never waits.
+void pollShellOpens(iServiceWindow* window);
 // Whether shellOpen would open it: "http://" or "https://" (any case), a host, and no
 // blanks or control characters.
 bool isOpenableUrl(const utf8string& url);

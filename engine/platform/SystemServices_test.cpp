@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 namespace Ovra {
@@ -133,6 +134,60 @@ TEST_F(SystemServicesTest, ShellOpenOpensOnlyWebAddresses)
     windowed.fullscreen = false;
     EXPECT_EQ(shellOpen(&windowed, "https://example.com", "/tmp", ""), ShellOpenDone);
     EXPECT_FALSE(windowed.minimized);
+}
+
+TEST_F(SystemServicesTest, AnAddressThatDidNotOpenBringsTheWindowBackAndIsTold)
+{
+    using Opening = HeadlessPlatformServices::UrlOpening;
+    struct Case
+    {
+        const char* name;
+        Opening opening;
+        const char* target;
+        bool fullscreen;
+        int result;
+        bool minimizedWhileOpening; // after shellOpen, before the outcome came
+        const char* told;           // the failure's words, once the outcome came; empty for none
+    };
+    const Case cases[] = {
+        {"opened", Opening::Opens, "https://example.com", true, ShellOpenDone, true, ""},
+        {"failed later", Opening::FailsLater, "https://example.com", true, ShellOpenDone, true,
+         "the program that opens web addresses reported an error"},
+        {"failed later, windowed", Opening::FailsLater, "https://example.com", false, ShellOpenDone, false,
+         "the program that opens web addresses reported an error"},
+        {"not started", Opening::CannotStart, "https://example.com", true, ShellOpenFailed, false,
+         "no program to open web addresses could be started"},
+        {"refused", Opening::Opens, "file:///etc/passwd", true, ShellOpenRefused, false, "it is not a web address"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_platform->setUrlOpening(c.opening);
+        FakeWindow window;
+        window.fullscreen = c.fullscreen;
+        std::vector<std::string> told;
+        EXPECT_EQ(shellOpen(&window, c.target, "", "",
+                            [&told](const utf8string& why) { told.push_back(why.bytes()); }),
+                  c.result);
+        EXPECT_EQ(window.minimized, c.minimizedWhileOpening);
+        // Told once: at once when known at once, else by the main loop's poll.
+        pollShellOpens(&window);
+        pollShellOpens(&window);
+        EXPECT_EQ(window.minimized, c.opening == Opening::Opens && c.minimizedWhileOpening);
+        EXPECT_EQ(told, *c.told ? std::vector<std::string>{c.told} : std::vector<std::string>{});
+    }
+}
+
+TEST_F(SystemServicesTest, OpensOfServicesReplacedSinceAreNeverTold)
+{
+    m_platform->setUrlOpening(HeadlessPlatformServices::UrlOpening::FailsLater);
+    std::vector<std::string> told;
+    shellOpen(nullptr, "https://example.com/first", "", "", [&told](const utf8string&) { told.push_back("first"); });
+    ScopedHeadlessPlatform replaced;
+    replaced->setUrlOpening(HeadlessPlatformServices::UrlOpening::FailsLater);
+    // Numbered as the first one was.
+    shellOpen(nullptr, "https://example.com/second", "", "", [&told](const utf8string&) { told.push_back("second"); });
+    pollShellOpens(nullptr);
+    EXPECT_EQ(told, std::vector<std::string>{"second"});
 }
 
 TEST_F(SystemServicesTest, KeyStateFollowsTheVirtualKeyTable)

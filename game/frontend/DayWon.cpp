@@ -615,7 +615,7 @@ void DayWon::postToFacebook()
 
 void DayWon::showFacebookError(const utf8string& failure)
 {
-    Ovra::showHostMessageBox(fillTemplate(text("FACEBOOK_ERROR"), failure), text("FACEBOOK_ERROR_HEADER"), 0);
+    showShareFailure(failure);
 }
 
 void DayWon::registerLuaClass(Ovra::LuaState* state)

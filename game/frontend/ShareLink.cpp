@@ -1,7 +1,12 @@
-// ShareLink: the share address from configuration and the one-value message templates.
+// ShareLink: the share address from configuration, its opening and failure box, and the one-value
+// message templates.
 #include "frontend/ShareLink.h"
 
+#include "app/Application.h"
+#include "app/DataManager.h"
 #include "core/DebugLog.h"
+#include "core/MessageBoxCodes.h"
+#include "core/MessageData.h"
 #include "lua/LuaHost.h"
 #include "lua/LuaState.h"
 #include "net/URL.h"
@@ -9,6 +14,8 @@
 #include "platform/SystemServices.h"
 #include "scene/SceneHost.h"
 #include "window/GameWindow.h"
+
+#include <memory>
 
 namespace Cuv {
 
@@ -51,10 +58,24 @@ utf8string buildShareLink(const utf8string& action, const utf8string& id)
 
 bool openShareLink(const utf8string& address)
 {
-    const int result = Ovra::shellOpen(Ovra::hostWindow(), address, utf8string(), utf8string());
-    if (result <= 32)
-        Ovra::debugLog("ShareLink", "the share address was not opened: " + address.bytes());
+    const int result =
+        Ovra::shellOpen(Ovra::hostWindow(), address, utf8string(), utf8string(), [](const utf8string& why) {
+            Ovra::debugLog("ShareLink", "the share did not go through: " + why);
+            // Queued behind a delivery that runs (the click's), so the screen answers after it.
+            if (Ovra::theApplication)
+                Ovra::theApplication->send(Ovra::Message(
+                    MsgShareResult, std::make_shared<Ovra::TemplateMessageData<utf8string>>(why)));
+        });
     return result > 32;
+}
+
+void showShareFailure(const utf8string& failure)
+{
+    const Ovra::DataManager* data =
+        Ovra::theApplication ? Ovra::theApplication->getDataManager().get() : nullptr;
+    const auto text = [data](const char* key) { return data ? data->getText(key) : utf8string(key); };
+    Ovra::showHostMessageBox(fillTemplate(text("FACEBOOK_ERROR"), failure), text("FACEBOOK_ERROR_HEADER"),
+                             Ovra::MessageBoxOk);
 }
 
 utf8string fillTemplate(const utf8string& text, const utf8string& value)

@@ -54,12 +54,29 @@ bool HeadlessPlatformServices::setClipboardText(const utf8string& text)
     return true;
 }
 
-bool HeadlessPlatformServices::openUrl(const utf8string& url)
+int HeadlessPlatformServices::openUrl(const utf8string& url)
 {
     debugLog("Open address", url);
     std::lock_guard<std::mutex> guard(m_lock);
     m_openedUrls.pushBack(url);
-    return true;
+    if (m_urlOpening == UrlOpening::CannotStart)
+        return 0;
+    m_urlOutcomes.pushBack({++m_lastOpen, m_urlOpening == UrlOpening::Opens});
+    return m_lastOpen;
+}
+
+OvVector<UrlOpenOutcome> HeadlessPlatformServices::pollUrlOpens()
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    OvVector<UrlOpenOutcome> outcomes;
+    outcomes.swap(m_urlOutcomes);
+    return outcomes;
+}
+
+void HeadlessPlatformServices::setUrlOpening(UrlOpening opening)
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    m_urlOpening = opening;
 }
 
 bool HeadlessPlatformServices::isVirtualKeyDown(int virtualKey)

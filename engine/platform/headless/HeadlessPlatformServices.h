@@ -1,6 +1,7 @@
 // HeadlessPlatformServices: the services for tests and runs without a display. Nothing
 // blocks: message boxes and the assertion dialog are logged and answer a preset, the
-// clipboard lives in memory, opened addresses and held keys are recorded.
+// clipboard lives in memory, opened addresses and held keys are recorded, and how an open goes
+// is a test's to choose.
 #pragma once
 
 #include "core/OvVector.h"
@@ -29,7 +30,9 @@ public:
     int showAssertionDialog(const AssertionReport& report) override;
     std::optional<std::string> getClipboardBytes() override;
     bool setClipboardText(const utf8string& text) override;
-    bool openUrl(const utf8string& url) override;
+    // Records the address; opens as set by setUrlOpening.
+    int openUrl(const utf8string& url) override;
+    OvVector<UrlOpenOutcome> pollUrlOpens() override;
     bool isVirtualKeyDown(int virtualKey) override;
 
     // Every later box answers this value (even one that is not among its buttons);
@@ -40,6 +43,15 @@ public:
     // nullopt empties it.
     void setClipboardBytes(std::optional<std::string> bytes);
     void setVirtualKeyDown(int virtualKey, bool down);
+    // How the next opens go: opened (the default), not started at all, or started and then
+    // failed, as the next pollUrlOpens tells.
+    enum class UrlOpening
+    {
+        Opens,
+        CannotStart,
+        FailsLater,
+    };
+    void setUrlOpening(UrlOpening opening);
 
     OvVector<ShownBox> getShownBoxes() const;
     OvVector<AssertionReport> getShownAssertions() const;
@@ -55,6 +67,9 @@ private:
     OvVector<ShownBox> m_shownBoxes;
     OvVector<AssertionReport> m_shownAssertions;
     OvVector<utf8string> m_openedUrls;
+    UrlOpening m_urlOpening = UrlOpening::Opens;
+    int m_lastOpen = 0;
+    OvVector<UrlOpenOutcome> m_urlOutcomes;
 };
 
 } // namespace Ovra

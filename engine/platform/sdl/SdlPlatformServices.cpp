@@ -32,7 +32,20 @@ std::string displayText(const utf8string& text)
     return copy.bytes();
 }
 
+// Keeps every event but the game window's focus changes.
+int keepAllButFocusChanges(void* /*unused*/, SDL_Event* event)
+{
+    return !(event->type == SDL_WINDOWEVENT && (event->window.event == SDL_WINDOWEVENT_FOCUS_LOST ||
+                                                event->window.event == SDL_WINDOWEVENT_FOCUS_GAINED));
+}
+
 } // namespace
+
+void forgetFocusTakenByBox()
+{
+    SDL_PumpEvents();
+    SDL_FilterEvents(&keepAllButFocusChanges, nullptr);
+}
 
 std::unique_ptr<SdlPlatformServices> SdlPlatformServices::create()
 {
@@ -81,7 +94,9 @@ int SdlPlatformServices::showMessageBox(const utf8string& text, const utf8string
     data.numbuttons = static_cast<int>(buttons.size());
     data.buttons = buttons.data();
     int pressed = kClosed;
-    if (SDL_ShowMessageBox(&data, &pressed) != 0) {
+    const int shown = SDL_ShowMessageBox(&data, &pressed);
+    forgetFocusTakenByBox();
+    if (shown != 0) {
         debugLog("Message box", utf8string("could not be shown: ") + SDL_GetError());
         return 0;
     }
@@ -158,13 +173,15 @@ bool SdlPlatformServices::setClipboardText(const utf8string& text)
     return true;
 }
 
-bool SdlPlatformServices::openUrl(const utf8string& url)
+int SdlPlatformServices::openUrl(const utf8string& url)
 {
-    if (SDL_OpenURL(url.c_str()) != 0) {
-        debugLog("Open address", utf8string("failed: ") + SDL_GetError());
-        return false;
-    }
-    return true;
+    // Not SDL_OpenURL: it answers success whatever becomes of the address.
+    return m_urlOpener.start(url.bytes());
+}
+
+OvVector<UrlOpenOutcome> SdlPlatformServices::pollUrlOpens()
+{
+    return m_urlOpener.poll();
 }
 
 bool SdlPlatformServices::isVirtualKeyDown(int virtualKey)

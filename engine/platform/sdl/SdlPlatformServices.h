@@ -3,6 +3,7 @@
 #pragma once
 
 #include "platform/PlatformServices.h"
+#include "platform/UrlOpener.h"
 
 #include <memory>
 
@@ -22,11 +23,20 @@ public:
     int showAssertionDialog(const AssertionReport& report) override;
     std::optional<std::string> getClipboardBytes() override;
     bool setClipboardText(const utf8string& text) override;
-    bool openUrl(const utf8string& url) override;
+    // Through xdg-open, whose exit status tells whether a browser took the address.
+    int openUrl(const utf8string& url) override;
+    OvVector<UrlOpenOutcome> pollUrlOpens() override;
     bool isVirtualKeyDown(int virtualKey) override;
 
 private:
     SdlPlatformServices() = default;
+
+    UrlOpener m_urlOpener{"xdg-open"};
 };
+
+// After a box closed: a box takes the focus from the game's window while it is shown, and a
+// full-screen game that heard of the loss only now would minimize itself as the player came
+// back to it. The focus changes waiting in SDL's queue go; every other event stays, in order.
+void forgetFocusTakenByBox();
 
 } // namespace Ovra

@@ -1,8 +1,10 @@
-// The SDL services where SDL's offscreen video runs: clipboard and key state.
+// The SDL services where SDL's offscreen video runs: clipboard and key state, and the focus a
+// closed box took.
 #include "platform/sdl/SdlPlatformServices.h"
 
 #include "platform/sdl/SdlKeys.h"
 
+#include <SDL2/SDL.h>
 #include <gtest/gtest.h>
 
 namespace Ovra {
@@ -17,6 +19,37 @@ TEST(SdlPlatformServices, ClipboardAndKeyStateWithoutADesktop)
     EXPECT_EQ(services->getClipboardBytes(), std::optional<std::string>("caf\xC3\xA9"));
     EXPECT_FALSE(services->isVirtualKeyDown(16));
     EXPECT_FALSE(services->isVirtualKeyDown(0));
+}
+
+TEST(SdlPlatformServices, AClosedBoxLeavesNoFocusChangeBehindButEveryOtherEvent)
+{
+    ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_EVENTS), 0) << SDL_GetError();
+    SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+    const auto windowEvent = [](Uint8 what) {
+        SDL_Event event{};
+        event.type = SDL_WINDOWEVENT;
+        event.window.event = what;
+        event.window.windowID = 1;
+        return event;
+    };
+    SDL_Event motion{};
+    motion.type = SDL_MOUSEMOTION;
+    motion.motion.x = 7;
+    SDL_Event queued[] = {windowEvent(SDL_WINDOWEVENT_FOCUS_LOST), motion, windowEvent(SDL_WINDOWEVENT_FOCUS_GAINED),
+                          windowEvent(SDL_WINDOWEVENT_RESIZED)};
+    for (SDL_Event& each : queued)
+        ASSERT_EQ(SDL_PushEvent(&each), 1) << SDL_GetError();
+
+    forgetFocusTakenByBox();
+
+    SDL_Event left[8];
+    const int count = SDL_PeepEvents(left, 8, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT);
+    SDL_QuitSubSystem(SDL_INIT_EVENTS);
+    ASSERT_EQ(count, 2);
+    EXPECT_EQ(left[0].type, static_cast<Uint32>(SDL_MOUSEMOTION));
+    EXPECT_EQ(left[0].motion.x, 7);
+    EXPECT_EQ(left[1].type, static_cast<Uint32>(SDL_WINDOWEVENT));
+    EXPECT_EQ(left[1].window.event, SDL_WINDOWEVENT_RESIZED);
 }
 
 TEST(SdlKeys, SidedKeysHaveBothScanCodes)

@@ -36,6 +36,7 @@ using Ovra::SmartPtr;
 using Ovra::utf8string;
 
 const char* const ShareSubject = "ep2-finished";
+const char* const AnnouncementName = "gamecompleted";
 // A fallen piece starts again this far above the window.
 constexpr float ConfettiRestartY = -64.0f;
 constexpr int SparkleMaxDelay = 3000;
@@ -97,7 +98,7 @@ void CalendarScene::showGameCompleted()
     const CuvPlayer* player = currentPlayer();
     if (!player || !(player->unlockedRoom > 1 || (player->unlockedRoom == 1 && player->unlockedShift > 4)))
         return;
-    Ovra::Dialog* dialog = createDialog("gamecompleted");
+    Ovra::Dialog* dialog = createDialog(AnnouncementName);
     if (!dialog)
         return;
     Ovra::GameNode* back = dialog->findChild("back", true);
@@ -180,6 +181,18 @@ void CalendarScene::showGameCompleted()
         }
     }
     openDialog(SmartPtr<Ovra::Dialog>(dialog));
+    // Its share and invite hear through the application when their address did not open.
+    if (Ovra::theApplication)
+        Ovra::theApplication->addListener(this);
+}
+
+void CalendarScene::onMessage(const Ovra::Message& message)
+{
+    if (message.getId() != MsgShareResult || !findDialog(AnnouncementName))
+        return;
+    if (auto* result = dynamic_cast<Ovra::TemplateMessageData<utf8string>*>(message.getData().get()))
+        if (!result->value.empty())
+            showShareFailure(result->value);
 }
 
 void CalendarScene::setupConfettiPiece(const LuaVar& settings, const SmartPtr<Ovra::Sprite>& piece,

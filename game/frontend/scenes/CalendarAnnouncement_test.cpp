@@ -2,9 +2,14 @@
 // source, the opened addresses recorded by the headless platform and the analytics records.
 #include "frontend/scenes/CalendarScene.h"
 
+#include "core/MessageData.h"
+#include "frontend/ShareLink.h"
 #include "frontend/dialogs/CuvDialog.h"
 #include "media/ParticleEffect.h"
 #include "net/DataGatherer.h"
+#include "platform/SystemServices.h"
+#include "scene/SceneHost.h"
+#include "testing/FakeGameWindow.h"
 #include "testing/ScopedHeadlessPlatform.h"
 #include "testing/SetPieceTesting.h"
 #include "widgets/Button.h"
@@ -12,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <set>
 
 namespace Cuv {
@@ -211,6 +217,61 @@ TEST_F(CalendarAnnouncementTest, AShareWithoutAUsableAddressOpensAndRecordsNothi
     EXPECT_TRUE(opened().empty());
     EXPECT_TRUE(records("ingame_post", "subjectID").empty());
     EXPECT_TRUE(records("ingame_invite", "invite").empty());
+}
+
+TEST_F(CalendarAnnouncementTest, AShareOrInviteThatDoesNotOpenBringsTheGameBackAndSaysSo)
+{
+    using Opening = Ovra::HeadlessPlatformServices::UrlOpening;
+    run("facebookPostURL = 'http://example.com/share.php'; facebookRequestURL = 'https://example.com/invite'\n"
+        "texts = texts or {}; texts.FACEBOOK_ERROR = 'Failed: %s'");
+    unlock(2, 1);
+    ASSERT_TRUE(openCalendar());
+    // The share opens over the game's window, full screen on a desktop no larger than the game.
+    struct RestoredWindow
+    {
+        Ovra::SceneHost& host;
+        std::function<Ovra::GameWindow*()> saved;
+        ~RestoredWindow() { host.window = saved; }
+    } restored{Ovra::sceneHost(), Ovra::sceneHost().window};
+    restored.host.window = [this]() -> Ovra::GameWindow* { return window.get(); };
+    Ovra::FakeGameWindow* shown = window.get();
+    shown->setScreen(1024, 768);
+    shown->setFullscreenFlag(true);
+    ASSERT_TRUE(shown->isFullscreen());
+    struct Case
+    {
+        Opening opening;
+        const char* button;
+        bool minimized; // once the main loop heard how it went
+        const char* box;
+    };
+    const Case cases[] = {
+        {Opening::Opens, "share", true, nullptr},
+        {Opening::FailsLater, "share", false, "Failed: the program that opens web addresses reported an error"},
+        {Opening::CannotStart, "share", false, "Failed: no program to open web addresses could be started"},
+        {Opening::FailsLater, "invite", false, "Failed: the program that opens web addresses reported an error"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.button + std::to_string(static_cast<int>(c.opening)));
+        const int boxesBefore = platform->getShownBoxes().size();
+        shown->setMinimized(false);
+        platform->setUrlOpening(c.opening);
+        button(c.button)->fire();
+        Ovra::pollShellOpens(shown);
+        EXPECT_EQ(shown->isMinimized(), c.minimized);
+        const auto boxes = platform->getShownBoxes();
+        ASSERT_EQ(boxes.size(), boxesBefore + (c.box ? 1 : 0));
+        if (c.box) {
+            EXPECT_EQ(boxes[boxes.size() - 1].text, c.box);
+        }
+    }
+    // Once the announcement is closed the calendar says nothing more.
+    announcement()->close();
+    frame();
+    const int boxesBefore = platform->getShownBoxes().size();
+    calendar->onMessage(Ovra::Message(
+        MsgShareResult, std::make_shared<Ovra::TemplateMessageData<Ovra::utf8string>>(Ovra::utf8string("late"))));
+    EXPECT_EQ(platform->getShownBoxes().size(), boxesBefore);
 }
 
 TEST_F(CalendarAnnouncementTest, ConfettiFallsBehindTheAnnouncementAndRestartsAboveTheWindow)

@@ -49,6 +49,8 @@ public:
     // after each start of the game: the dialog "gamecompleted" with its back, share and invite
     // buttons, confetti ("confettiSettings") and sparkles ("sparkleSettings").
     void showGameCompleted();
+    // A share that did not go through, while the announcement is open: the share-failure box.
+    void onMessage(const Ovra::Message& message) override;
 
     int getSelectedDay() const { return m_SelectedDay; }
     bool wasCalendarSeenBefore() const { return m_CalendarSeenBefore; }

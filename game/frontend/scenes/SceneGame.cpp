@@ -10,6 +10,7 @@
 #include "files/ScriptLoading.h"
 #include "frontend/CuvApp.h"
 #include "frontend/DayWon.h"
+#include "frontend/ShareLink.h"
 #include "input/InputMessages.h"
 #include "level/CuvLevel.h"
 #include "level/EndLevelInfo.h"
@@ -40,8 +41,6 @@ namespace {
 
 const char* const MenuDialog = "ingame_menu";
 const char* const QuitDialog = "CTEXT_QUESTION_QUIT";
-// The share result a day-end screen may be waiting for.
-constexpr int32_t MsgShareResult = 2050;
 
 CuvPlayer* currentCuvPlayer()
 {

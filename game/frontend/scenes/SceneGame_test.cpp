@@ -11,6 +11,8 @@
 #include "lua/LuaHost.h"
 #include "lua/ObjectFactory.h"
 #include "net/DataGatherer.h"
+#include "platform/SystemServices.h"
+#include "platform/headless/HeadlessPlatformServices.h"
 #include "scene/Sprite.h"
 #include "testing/GameSceneTesting.h"
 #include "widgets/Button.h"
@@ -314,6 +316,58 @@ TEST_F(SceneGameTest, TheDayEndScreenGetsTheRecordContinuesToTheShopAndShowsShar
 
     host.showMessageBox = savedBox;
     run("blueprints.day_end = savedDayEnd; savedDayEnd = nil");
+    dropScene();
+}
+
+TEST_F(SceneGameTest, AShareThatDoesNotOpenBringsTheGameBackAndTheDayEndSaysSo)
+{
+    using Opening = Ovra::HeadlessPlatformServices::UrlOpening;
+    auto* platform = dynamic_cast<Ovra::HeadlessPlatformServices*>(Ovra::getPlatformServices().get());
+    ASSERT_TRUE(platform);
+    m_factory->registerFactory("DayWon", std::make_shared<DayWon::_Factory>());
+    run("savedDayEnd = blueprints.day_end; blueprints.day_end = { class = 'DayWon', name = 'day_end' }\n"
+        "texts = texts or {}; texts.FACEBOOK_ERROR = 'Failed: %s'; facebookPostURL = 'http://example.com/share'");
+    std::vector<std::string> boxes;
+    Ovra::LuaHost& host = Ovra::luaHost();
+    const auto savedBox = host.showMessageBox;
+    host.showMessageBox = [&boxes](const Ovra::utf8string& text, const Ovra::utf8string&, int) {
+        boxes.push_back(text.bytes());
+        return 1;
+    };
+    ASSERT_TRUE(start(1, 4));
+    endWith(1, 4, 80, 50);
+    game->showDayEnd();
+    const SmartPtr<DayWon> screen(dynamic_cast<DayWon*>(game->getDayEnd()));
+    ASSERT_TRUE(screen);
+    // A desktop no larger than the game: full screen is the window's only way.
+    focusWindow->setScreen(1024, 768);
+    focusWindow->setFullscreenFlag(true);
+    ASSERT_TRUE(focusWindow->isFullscreen());
+
+    struct Case
+    {
+        Opening opening;
+        bool minimized; // once the main loop heard how it went
+        std::vector<std::string> boxes;
+    };
+    const Case cases[] = {
+        {Opening::Opens, true, {}},
+        {Opening::FailsLater, false, {"Failed: the program that opens web addresses reported an error"}},
+        {Opening::CannotStart, false, {"Failed: no program to open web addresses could be started"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.opening));
+        boxes.clear();
+        focusWindow->setMinimized(false);
+        platform->setUrlOpening(c.opening);
+        screen->postToFacebook();
+        Ovra::pollShellOpens(focusWindow.get());
+        EXPECT_EQ(focusWindow->isMinimized(), c.minimized);
+        EXPECT_EQ(boxes, c.boxes);
+    }
+
+    host.showMessageBox = savedBox;
+    run("blueprints.day_end = savedDayEnd; savedDayEnd = nil; facebookPostURL = nil");
     dropScene();
 }
 
