@@ -1,6 +1,7 @@
-// Reading saved chunks of table literals: the entry, the markers of values left out and the
-// reserved words. The reading itself is in parts: the lexer (LiteralLexer), the reader that
-// builds the tables (LiteralReader) and the memory count that decides what goes (LiteralMemory).
+// Reading saved chunks of table literals: the entry and the markers of values left out. The
+// reading itself is in parts: the lexer (LiteralLexer, the reserved words among its tokens), the
+// reader that builds the tables (LiteralReader) and the memory count that decides what goes
+// (LiteralMemory).
 #include "lua/data/LiteralChunk.h"
 
 #include "lua/LuaStackGuard.h"
@@ -66,16 +67,7 @@ const char* leftOutReason(const void* pointer)
 
 bool isReservedWord(std::string_view name)
 {
-    // Every keyword is 2 to 8 lower-case letters: most names are told apart before the list.
-    if (name.size() < 2 || name.size() > 8 || name[0] < 'a' || name[0] > 'w')
-        return false;
-    static const char* const keywords[] = {
-        "and", "break", "do",  "else", "elseif", "end",    "false",  "for",  "function", "goto",  "if",
-        "in",  "local", "nil", "not",  "or",     "repeat", "return", "then", "true",     "until", "while"};
-    for (const char* keyword : keywords)
-        if (name == keyword)
-            return true;
-    return false;
+    return literal::reservedWord(name) != literal::Tok::None;
 }
 
 bool readLiteralChunk(LuaState& state, std::string_view bytes, const utf8string& chunkName, LuaVar& out,

@@ -178,6 +178,8 @@ TEST_F(LiteralChunkTest, CodeAndDamageAreRefusedWithWhatAndWhere)
         {"savedTable = { a = 1 }\nbroken here\n", "players.dat:2: '=' expected near 'here'"},
         {"savedTable = { name = 'caf\xC3\xA9' }\n}", "players.dat:2: unexpected symbol near '}'"},
         {"t = {\n1,\n2\n3 }", "players.dat:4: '}' expected (to close '{' at line 1) near '3'"},
+        {"playerManager = { 1 [[a\nb]] }",
+         "players.dat:2: '}' expected (to close '{' at line 1) near '[[a\\10b]]'"},
         {"t = { 1 2 }", "players.dat:1: '}' expected near '2'"},
         {"t = { a = 1 b = 2 }", "players.dat:1: '}' expected near 'b'"},
         {"t = { [1] 2 }", "players.dat:1: '=' expected near '2'"},
@@ -230,6 +232,40 @@ TEST_F(LiteralChunkTest, CodeAndDamageAreRefusedWithWhatAndWhere)
         EXPECT_EQ(m_error, utf8string(c.error)) << c.chunk;
     }
     EXPECT_TRUE(eval("rawget(_G, 'r') == nil and rawget(_G, 'y') == nil").toBool());
+}
+
+// Damage is said as the interpreter's own loader says it, word for word and at its line: the
+// line where the token met ends (a long string spans lines), naming the line of the '{' a
+// missing '}' should close when that is another. Only the bytes of the token that are no
+// printable ASCII are shown as escapes.
+TEST_F(LiteralChunkTest, DamageIsSaidAsTheLoaderSaysIt)
+{
+    const char* const texts[] = {
+        "playerManager = { 1 [[a\nb]] }",
+        "t = {\n1 [[a\n\nb]] }",
+        "t = { 1\n2 }",
+        "t = {\n1 --[[\n]] 2 }",
+        "t = { a = { 1 [=[x\n]=] } }",
+        "t = { [1] [[a\nb]] }",
+        "t = { [1 [[a\nb]] ] = 2 }",
+        "a, b = 1 [[x\ny]]",
+        "t = 1 return 2 [[a\nb]]",
+        "t = [[a\nb",
+    };
+    const auto escaped = [](const std::string& message) {
+        std::string shown;
+        for (const char c : message)
+            shown += c >= 0x20 && c < 0x7F ? std::string(1, c)
+                                           : "\\" + std::to_string(static_cast<unsigned char>(c));
+        return shown;
+    };
+    for (const std::string text : texts) {
+        ASSERT_NE(luaL_loadbuffer(L(), text.data(), text.size(), "=players.dat"), 0) << text;
+        const std::string loader = escaped(lua_tostring(L(), -1));
+        lua_pop(L(), 1);
+        EXPECT_FALSE(read(text)) << text;
+        EXPECT_EQ(m_error.bytes(), loader) << text;
+    }
 }
 
 // Tables nest to the bound; deeper, the chunk is refused, or the one value marked when asked,

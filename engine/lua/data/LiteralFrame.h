@@ -17,11 +17,12 @@ enum class Wants : unsigned char
 };
 
 // A table being built. One nested past the depth is read only to be dropped: it takes no
-// more than what its field wants, however deep the braces go.
+// more than what its field wants, however deep the braces go. Built by name
+// (Frame{.table = ..., .line = ...}): the fields are read by name everywhere.
 struct Frame
 {
-    int table; // its stack index
-    int line;  // of its '{'
+    int table = 0; // its stack index
+    int line = 0;  // of its '{'; 0 for the chunk's own table
     Wants wants = Wants::Assignment;
     int listed = 0;  // values in its list so far
     int pending = 0; // of those, on the stack and not yet stored
@@ -41,6 +42,12 @@ struct Frame
     // Of heldLive, the runs; and whether a run went from it (see Held::trimmed).
     int liveRuns = 0;
     bool trimmed = false;
+
+    // Its list is stored a run at a time (LiteralReader::kListRun): until then the values wait
+    // on the stack right above its table, in the order read. The values of its list stored so
+    // far, and the stack slot where the one at a position past them waits.
+    int stored() const { return listed - pending; }
+    int waitingSlot(int position) const { return table + position - stored(); }
 };
 
 } // namespace Ovra::literal

@@ -3,13 +3,14 @@
 #include "lua/data/LiteralLexer.h"
 
 #include "core/utf8string.h"
-#include "lua/data/LiteralChunk.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <iterator>
 #include <locale.h>
 
 namespace Ovra::literal {
@@ -36,12 +37,6 @@ bool isNameChar(int c)
 {
     return isNameStart(c) || isDigit(c);
 }
-// LuaJIT reads goto as a name wherever a name may stand (a key, an assigned name); it starts a
-// statement only before a label's name.
-bool isKeyword(std::string_view name)
-{
-    return isReservedWord(name) && name != "goto";
-}
 bool isHexDigit(int c)
 {
     return isDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
@@ -51,7 +46,111 @@ int hexValue(int c)
     return isDigit(c) ? c - '0' : (c | 0x20) - 'a' + 10;
 }
 
+// Every token the lexer knows by its text, in the order of Tok; the reader's sets of tokens are
+// the roles here.
+constexpr unsigned char kOperator = kCode | kBinaryOperator;
+constexpr Spelling kSpellings[] = {
+    {Tok::None, TokenKind::Name, "", 0},
+    {Tok::And, TokenKind::Keyword, "and", kOperator},
+    {Tok::Break, TokenKind::Keyword, "break", kCode},
+    {Tok::Do, TokenKind::Keyword, "do", kCode},
+    {Tok::Else, TokenKind::Keyword, "else", kCode},
+    {Tok::Elseif, TokenKind::Keyword, "elseif", kCode},
+    {Tok::End, TokenKind::Keyword, "end", kCode},
+    {Tok::False, TokenKind::Keyword, "false", kCode},
+    {Tok::For, TokenKind::Keyword, "for", kCode},
+    {Tok::Function, TokenKind::Keyword, "function", kCode},
+    {Tok::Goto, TokenKind::Name, "goto", kCode},
+    {Tok::If, TokenKind::Keyword, "if", kCode},
+    {Tok::In, TokenKind::Keyword, "in", kCode},
+    {Tok::Local, TokenKind::Keyword, "local", kCode},
+    {Tok::Nil, TokenKind::Keyword, "nil", kCode},
+    {Tok::Not, TokenKind::Keyword, "not", kCode},
+    {Tok::Or, TokenKind::Keyword, "or", kOperator},
+    {Tok::Repeat, TokenKind::Keyword, "repeat", kCode},
+    {Tok::Return, TokenKind::Keyword, "return", kCode},
+    {Tok::Then, TokenKind::Keyword, "then", kCode},
+    {Tok::True, TokenKind::Keyword, "true", kCode},
+    {Tok::Until, TokenKind::Keyword, "until", kCode},
+    {Tok::While, TokenKind::Keyword, "while", kCode},
+    {Tok::Plus, TokenKind::Symbol, "+", kOperator},
+    {Tok::Minus, TokenKind::Symbol, "-", kOperator},
+    {Tok::Star, TokenKind::Symbol, "*", kOperator},
+    {Tok::Slash, TokenKind::Symbol, "/", kOperator},
+    {Tok::Percent, TokenKind::Symbol, "%", kOperator},
+    {Tok::Caret, TokenKind::Symbol, "^", kOperator},
+    {Tok::Length, TokenKind::Symbol, "#", kCode},
+    {Tok::Equal, TokenKind::Symbol, "==", kOperator},
+    {Tok::NotEqual, TokenKind::Symbol, "~=", kOperator},
+    {Tok::LessEqual, TokenKind::Symbol, "<=", kOperator},
+    {Tok::GreaterEqual, TokenKind::Symbol, ">=", kOperator},
+    {Tok::Less, TokenKind::Symbol, "<", kOperator},
+    {Tok::Greater, TokenKind::Symbol, ">", kOperator},
+    {Tok::Assign, TokenKind::Symbol, "=", 0},
+    {Tok::OpenParen, TokenKind::Symbol, "(", kCode | kContinuesName},
+    {Tok::CloseParen, TokenKind::Symbol, ")", kCode},
+    {Tok::OpenBrace, TokenKind::Symbol, "{", kContinuesName},
+    {Tok::CloseBrace, TokenKind::Symbol, "}", 0},
+    {Tok::OpenBracket, TokenKind::Symbol, "[", kContinuesName},
+    {Tok::CloseBracket, TokenKind::Symbol, "]", 0},
+    {Tok::Semicolon, TokenKind::Symbol, ";", 0},
+    {Tok::Colon, TokenKind::Symbol, ":", kCode | kContinuesName},
+    {Tok::Label, TokenKind::Symbol, "::", kCode},
+    {Tok::Comma, TokenKind::Symbol, ",", 0},
+    {Tok::Dot, TokenKind::Symbol, ".", kCode | kContinuesName},
+    {Tok::Concat, TokenKind::Symbol, "..", kOperator},
+    {Tok::Dots, TokenKind::Symbol, "...", kCode},
+};
+
+consteval bool inTheOrderOfTok()
+{
+    for (std::size_t i = 0; i < std::size(kSpellings); ++i)
+        if (static_cast<std::size_t>(kSpellings[i].tok) != i)
+            return false;
+    return static_cast<std::size_t>(Tok::Dots) + 1 == std::size(kSpellings);
+}
+static_assert(inTheOrderOfTok(), "kSpellings holds each Tok once, at its own index");
+
+// For each first byte, the rows of kSpellings that start with it, longest first: at most
+// three ("...", "..", "."). A symbol is the longest of them that stands in the text.
+struct SameFirstByte
+{
+    unsigned char count = 0;
+    unsigned char rows[3] = {};
+};
+constexpr std::array<SameFirstByte, 128> kByFirstByte = [] {
+    std::array<SameFirstByte, 128> index{};
+    for (std::size_t row = 1; row < std::size(kSpellings); ++row) {
+        SameFirstByte& same = index[static_cast<unsigned char>(kSpellings[row].text[0])];
+        if (same.count == std::size(same.rows))
+            throw "more than three tokens start with one byte";
+        std::size_t at = same.count++;
+        for (; at > 0 && kSpellings[same.rows[at - 1]].text.size() < kSpellings[row].text.size(); --at)
+            same.rows[at] = same.rows[at - 1];
+        same.rows[at] = static_cast<unsigned char>(row);
+    }
+    return index;
+}();
+
 } // namespace
+
+const Spelling& spelling(Tok tok)
+{
+    return kSpellings[static_cast<std::size_t>(tok)];
+}
+
+Tok reservedWord(std::string_view name)
+{
+    if (name.empty() || static_cast<unsigned char>(name[0]) >= kByFirstByte.size())
+        return Tok::None;
+    const SameFirstByte& same = kByFirstByte[static_cast<unsigned char>(name[0])];
+    for (unsigned char i = 0; i < same.count; ++i) {
+        const Spelling& known = kSpellings[same.rows[i]];
+        if (known.kind != TokenKind::Symbol && known.text == name)
+            return known.tok;
+    }
+    return Tok::None;
+}
 
 // How a token is named in a message: as written, cut short, bytes that are no printable ASCII
 // as escapes (the text may be scrambled bytes).
@@ -74,37 +173,33 @@ std::string shownToken(const Token& token)
     return token.source.size() > kShown ? shown + "..." : shown;
 }
 
+// What the interpreter's parser says of text it cannot take, less the chunk's name before it:
+// "<line>: <what> near '<token>'", or "<line>: <what>" when no token is to blame.
+std::string syntaxMessage(int line, std::string_view what, const Token* near)
+{
+    std::string message = std::to_string(line) + ": ";
+    message += what;
+    if (near != nullptr)
+        message += " near '" + shownToken(*near) + "'";
+    return message;
+}
+
 // Tokens that are code, not data: the words and operators of statements and expressions.
 bool isCode(const Token& token)
 {
-    if (token.kind == TokenKind::Keyword || token.kind == TokenKind::Name)
-        return true;
-    static const char* const operators[] = {"+",  "-", "*", "/", "%", "^", "#",  "==",  "~=", "<=",
-                                            ">=", "<", ">", "(", ")", ":", "::", "...", "..", "."};
-    if (token.kind == TokenKind::Symbol)
-        for (const char* op : operators)
-            if (token.source == op)
-                return true;
-    return false;
+    return token.kind == TokenKind::Name || (spelling(token.tok).roles & kCode) != 0;
 }
 
 // Tokens that make a name into more than a name: a field, an index, a method or a call.
 bool continuesName(const Token& token)
 {
-    return token.is("(") || token.is(".") || token.is(":") || token.is("[") || token.is("{") ||
-           token.kind == TokenKind::String;
+    return token.kind == TokenKind::String || (spelling(token.tok).roles & kContinuesName) != 0;
 }
 
 // Tokens that make a value just read into part of an expression.
 bool isBinaryOperator(const Token& token)
 {
-    static const char* const operators[] = {
-        "+", "-", "*", "/", "%", "^", "..", "==", "~=", "<", "<=", ">", ">=", "and", "or"};
-    if (token.kind == TokenKind::Symbol || token.kind == TokenKind::Keyword)
-        for (const char* op : operators)
-            if (token.source == op)
-                return true;
-    return false;
+    return (spelling(token.tok).roles & kBinaryOperator) != 0;
 }
 
 Lexer::Lexer(std::string_view text) : m_text(text)
@@ -124,6 +219,7 @@ bool Lexer::next(Token& token)
     if (!skipSpaceAndComments())
         return false;
     token.line = m_line;
+    token.tok = Tok::None;
     token.text.clear();
     const std::size_t start = m_pos;
     const int c = at(0);
@@ -133,7 +229,8 @@ bool Lexer::next(Token& token)
     } else if (isNameStart(c)) {
         while (isNameChar(at(0)))
             ++m_pos;
-        token.kind = isKeyword(m_text.substr(start, m_pos - start)) ? TokenKind::Keyword : TokenKind::Name;
+        token.tok = reservedWord(m_text.substr(start, m_pos - start));
+        token.kind = spelling(token.tok).kind;
     } else if (isDigit(c) || (c == '.' && isDigit(at(1)))) {
         read = numeral(token, start);
     } else if (c == '"' || c == '\'') {
@@ -149,10 +246,10 @@ bool Lexer::next(Token& token)
         token.kind = TokenKind::String;
         read = longBracket(level, &token.text, token, "unfinished long string");
     } else {
-        token.kind = TokenKind::Symbol;
-        m_pos += symbolLength(c);
+        symbol(token);
     }
     token.source = m_text.substr(start, m_pos - start);
+    token.lastLine = m_line;
     return read;
 }
 
@@ -176,7 +273,7 @@ bool Lexer::fail(const Token& token, const char* what, bool atEnd)
 {
     Token near = token;
     near.kind = atEnd ? TokenKind::End : TokenKind::Symbol;
-    m_error = std::to_string(m_line) + ": " + what + " near '" + shownToken(near) + "'";
+    m_error = syntaxMessage(m_line, what, &near);
     return false;
 }
 
@@ -497,22 +594,23 @@ bool Lexer::binaryNumeral(Token& token)
     return true;
 }
 
-std::size_t Lexer::symbolLength(int c) const
+// The longest symbol of the table that stands here, or one byte the table does not know.
+void Lexer::symbol(Token& token)
 {
-    const int next = at(1);
-    switch (c) {
-    case '=':
-    case '<':
-    case '>':
-    case '~':
-        return next == '=' ? 2 : 1;
-    case ':':
-        return next == ':' ? 2 : 1;
-    case '.':
-        return next != '.' ? 1 : at(2) == '.' ? 3 : 2;
-    default:
-        return 1;
+    token.kind = TokenKind::Symbol;
+    const int c = at(0);
+    if (c < static_cast<int>(kByFirstByte.size())) {
+        const SameFirstByte& same = kByFirstByte[static_cast<std::size_t>(c)];
+        for (unsigned char i = 0; i < same.count; ++i) {
+            const Spelling& known = kSpellings[same.rows[i]];
+            if (m_text.compare(m_pos, known.text.size(), known.text) == 0) {
+                token.tok = known.tok;
+                m_pos += known.text.size();
+                return;
+            }
+        }
     }
+    ++m_pos;
 }
 
 } // namespace Ovra::literal

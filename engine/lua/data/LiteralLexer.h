@@ -5,7 +5,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -21,24 +20,106 @@ enum class TokenKind
     Symbol, // punctuation and operators, as written
 };
 
+// The keywords and symbols, each one token the lexer knows by its text (see spelling()).
+enum class Tok : unsigned char
+{
+    None, // a name, string or numeral, the end, or a symbol the interpreter has no use for ('@')
+    // The reserved words.
+    And,
+    Break,
+    Do,
+    Else,
+    Elseif,
+    End,
+    False,
+    For,
+    Function,
+    Goto,
+    If,
+    In,
+    Local,
+    Nil,
+    Not,
+    Or,
+    Repeat,
+    Return,
+    Then,
+    True,
+    Until,
+    While,
+    // The symbols.
+    Plus,
+    Minus,
+    Star,
+    Slash,
+    Percent,
+    Caret,
+    Length,
+    Equal,
+    NotEqual,
+    LessEqual,
+    GreaterEqual,
+    Less,
+    Greater,
+    Assign,
+    OpenParen,
+    CloseParen,
+    OpenBrace,
+    CloseBrace,
+    OpenBracket,
+    CloseBracket,
+    Semicolon,
+    Colon,
+    Label,
+    Comma,
+    Dot,
+    Concat,
+    Dots,
+};
+
+// What the reader asks of a token it knows by its text (a set of these).
+enum TokenRole : unsigned char
+{
+    kCode = 1,           // a statement's or an expression's, not data's
+    kContinuesName = 2,  // after a name, makes it a field, an index, a method or a call
+    kBinaryOperator = 4, // after a value, makes it part of an expression
+};
+
+// A row of the lexer's one table of the tokens it knows by their text.
+struct Spelling
+{
+    Tok tok;
+    TokenKind kind; // goto's is Name: LuaJIT reads it as a name where no label's name follows
+    std::string_view text;
+    unsigned char roles; // of TokenRole
+};
+
+const Spelling& spelling(Tok tok);
+
+// The reserved word name is (goto among them), or Tok::None.
+Tok reservedWord(std::string_view name);
+
 struct Token
 {
     TokenKind kind = TokenKind::End;
+    Tok tok = Tok::None;
     std::string_view source; // the token as it stands in the text: a name, keyword or symbol
     std::string text;        // a string's bytes
     double number = 0;
-    int line = 1;
+    int line = 1;     // where it starts
+    int lastLine = 1; // where it ends: a long string, or a string with escaped line breaks, spans lines
 
-    template <std::size_t N> bool is(const char (&symbol)[N]) const
-    {
-        return (kind == TokenKind::Symbol || kind == TokenKind::Keyword) && source.size() == N - 1 &&
-               std::memcmp(source.data(), symbol, N - 1) == 0;
-    }
+    bool is(Tok known) const { return tok == known; }
 };
 
 // How a token is named in a message: as written, cut short, bytes that are no printable ASCII
 // as escapes (the text may be scrambled bytes).
 std::string shownToken(const Token& token);
+
+// What the interpreter's parser says of text it cannot take, less the chunk's name before it:
+// "<line>: <what> near '<token>'", or "<line>: <what>" when no token is to blame. Its line is
+// where its lexer stands, at the end of the token met.
+std::string syntaxMessage(int line, std::string_view what, const Token* near = nullptr);
 
 // Tokens that are code, not data: the words and operators of statements and expressions.
 bool isCode(const Token& token);
@@ -103,7 +184,8 @@ private:
     // LuaJIT's 0b101: a whole number of up to 64 binary digits (past leading zeros).
     bool binaryNumeral(Token& token);
 
-    std::size_t symbolLength(int c) const;
+    // The longest symbol of the table that stands here, or one byte the table does not know.
+    void symbol(Token& token);
 
     std::string_view m_text;
     std::size_t m_pos = 0;

@@ -104,6 +104,29 @@ TEST(LiteralLexer, CutsTokensAsTheInterpreter)
     EXPECT_EQ(token.number, 1.25);
 }
 
+// Every keyword and symbol of the lexer's table is cut as one token of its own, of the table's
+// kind; the reserved words (goto among them) are told from names that only start like them.
+TEST(LiteralLexer, EveryTokenOfTheTableIsCutAsItself)
+{
+    for (int i = 1; i <= static_cast<int>(literal::Tok::Dots); ++i) {
+        const auto tok = static_cast<literal::Tok>(i);
+        const literal::Spelling& known = literal::spelling(tok);
+        // After a space: a "#" first would start a "#!" line.
+        const std::string text = " " + std::string(known.text);
+        literal::Lexer lexer(text);
+        literal::Token token;
+        ASSERT_TRUE(lexer.next(token)) << text;
+        EXPECT_TRUE(token.is(tok)) << text;
+        EXPECT_EQ(token.kind, known.kind) << text;
+        EXPECT_EQ(token.source, known.text);
+        ASSERT_TRUE(lexer.next(token)) << text;
+        EXPECT_EQ(token.kind, literal::TokenKind::End) << text;
+        EXPECT_EQ(isReservedWord(known.text), known.kind != literal::TokenKind::Symbol) << text;
+    }
+    for (const char* name : {"ends", "iff", "_and", "Nil", "gotos", "el", "functions"})
+        EXPECT_FALSE(isReservedWord(name)) << name;
+}
+
 // Hexadecimal numerals are rounded once, to the nearest double with ties to even, at the edges of
 // the subnormals, of the normal numbers and of the largest double, whatever their digits.
 TEST_F(LiteralChunkTest, HexadecimalNumeralsAreRoundedOnce)

@@ -165,10 +165,15 @@ bool LiteralMemory::remember(const Frame& closed, bool placeless, bool inList)
         return fail("refused: no room to read the chunk");
     const int index = static_cast<int>(m_held.size());
     m_valueHeld = true;
-    m_held.push_back(Held{size, -1, level, frame.lastHeld, closed.heldLive, inList});
-    m_held.back().liveRuns = closed.liveRuns;
-    m_held.back().trimmed = closed.trimmed;
-    m_held.back().firstInside = closed.heldSince;
+    m_held.push_back(Held{.size = size,
+                          .parent = -1,
+                          .level = level,
+                          .next = frame.lastHeld,
+                          .liveInside = closed.heldLive,
+                          .inList = inList,
+                          .liveRuns = closed.liveRuns,
+                          .trimmed = closed.trimmed,
+                          .firstInside = closed.heldSince});
     for (int i = closed.lastHeld; i >= 0; i = m_held[static_cast<std::size_t>(i)].next)
         m_held[static_cast<std::size_t>(i)].parent = index;
     frame.lastHeld = index;
@@ -259,9 +264,13 @@ bool LiteralMemory::gather(bool inList, std::size_t entry)
         closeRun(m_frames.size() - 1);
     if (frame.openRun < 0) {
         frame.openRun = static_cast<int>(m_held.size());
-        Held run{0, -1, static_cast<int>(m_frames.size()) - 1, -1, 0, false};
-        run.run = true;
-        m_held.push_back(run);
+        m_held.push_back(Held{.size = 0,
+                              .parent = -1,
+                              .level = static_cast<int>(m_frames.size()) - 1,
+                              .next = -1,
+                              .liveInside = 0,
+                              .inList = false,
+                              .run = true});
         lua_pushvalue(m_L, frame.table);
         lua_rawseti(m_L, m_heldPlaces, 3 * frame.openRun + 1);
         lua_newtable(m_L);
@@ -361,21 +370,15 @@ void LiteralMemory::takeOutRun(int index)
         const bool inList = lua_toboolean(m_L, -1) != 0;
         lua_pop(m_L, 1);
         if (inList) {
-            const void* marker = leftOutMarker(LeftOut::TooLarge);
+            void* const marker = const_cast<void*>(leftOutMarker(LeftOut::TooLarge));
             const int position = static_cast<int>(lua_tonumber(m_L, -2));
-            const int stored = open != nullptr ? open->listed - open->pending : position;
-            if (position > stored) {
-                const int slot = open->table + position - stored;
-                if (slot <= open->table + open->pending && lua_rawequal(m_L, slot, -1)) {
-                    lua_pushlightuserdata(m_L, const_cast<void*>(marker));
-                    lua_replace(m_L, slot);
-                }
+            if (open != nullptr && markWaiting(*open, position, marker)) {
                 lua_pop(m_L, 2);
                 continue;
             }
             lua_rawgeti(m_L, table, position);
             if (lua_rawequal(m_L, -1, -2)) {
-                lua_pushlightuserdata(m_L, const_cast<void*>(marker));
+                lua_pushlightuserdata(m_L, marker);
                 lua_rawseti(m_L, table, position);
             }
             lua_pop(m_L, 3);
@@ -412,14 +415,8 @@ void LiteralMemory::putMarkerInPlace(int index)
     lua_rawgeti(m_L, m_heldPlaces, 3 * index + 3); // the value
     if (held.inList && held.parent < 0) {
         const Frame& frame = m_frames[static_cast<std::size_t>(held.level)];
-        const int stored = frame.listed - frame.pending;
-        const int position = static_cast<int>(lua_tonumber(m_L, -2));
-        if (lua_rawequal(m_L, -3, frame.table) && position > stored) {
-            const int slot = frame.table + position - stored;
-            if (slot <= frame.table + frame.pending && lua_rawequal(m_L, slot, -1)) {
-                lua_pushlightuserdata(m_L, marker);
-                lua_replace(m_L, slot);
-            }
+        if (lua_rawequal(m_L, -3, frame.table) &&
+            markWaiting(frame, static_cast<int>(lua_tonumber(m_L, -2)), marker)) {
             lua_pop(m_L, 3);
             return;
         }
@@ -435,6 +432,21 @@ void LiteralMemory::putMarkerInPlace(int index)
     } else {
         lua_pop(m_L, 2);
     }
+}
+
+// Whether the value at position of the frame's list waits on the stack, not stored yet (see
+// Frame::waitingSlot); the marker then takes its slot when the value on top of the stack is
+// still there.
+bool LiteralMemory::markWaiting(const Frame& frame, int position, void* marker)
+{
+    if (position <= frame.stored())
+        return false;
+    const int slot = frame.waitingSlot(position);
+    if (slot <= frame.waitingSlot(frame.listed) && lua_rawequal(m_L, slot, -1)) {
+        lua_pushlightuserdata(m_L, marker);
+        lua_replace(m_L, slot);
+    }
+    return true;
 }
 
 // A value remembered that can no longer go: its place is let go.

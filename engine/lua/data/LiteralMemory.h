@@ -18,6 +18,7 @@ struct lua_State;
 
 namespace Ovra::literal {
 
+// The reader calls its members in the order written at LiteralReader::read().
 class LiteralMemory
 {
 public:
@@ -151,6 +152,11 @@ private:
     // is one of a list's values not stored yet. A value since put out of its place (a key given
     // twice) is left where it is: it is held only by its place, which is let go.
     void putMarkerInPlace(int index);
+
+    // Whether the value at position of the frame's list waits on the stack, not stored yet (see
+    // Frame::waitingSlot); the marker then takes its slot when the value on top of the stack is
+    // still there.
+    bool markWaiting(const Frame& frame, int position, void* marker);
 
     // A value remembered that can no longer go: its place is let go.
     void forget(int index);

@@ -5,6 +5,7 @@
 #include <lua.hpp>
 
 #include <algorithm>
+#include <cassert>
 #include <cmath>
 #include <utility>
 
@@ -17,11 +18,27 @@ LiteralReader::LiteralReader(lua_State* L, std::string_view text, std::string ch
 {}
 
 // Builds the table of the chunk's assignments (at result() on the stack), or says why not.
+//
+// The memory count is told of the reading in this order (markLeftOut or not):
+// - begin: once, before the chunk's table is made.
+// - spend: after each thing built is on the stack or stored: a table (kTableBytes), a string
+//   (its stringCost, asked as it is pushed), an entry (kEntryBytes, kListEntryBytes).
+// - opened: as a table's frame is pushed (not the chunk's), before its bytes are spent.
+// - fieldBegins: at each field of a table built, before its key or value is read.
+// - valueHeld, then gather: once a field's value is read (under its key when keyed), before it
+//   is stored; a value remembered alone gathers into no run.
+// - settleRun, then remember: as a table closes, its list stored: settleRun while its frame is
+//   still on top, remember once the frame is popped, the table on top of the stack.
+// - pastBound, then makeRoom: between two steps, never while a value waits to be delivered.
+//   makeRoom may name a level to leave out; it is asked again once that level is left out.
+// - leaveOut: before the frames from a level are dropped (too large, too deep, too many
+//   number keys), while they still stand.
+// - error: after any of them answered false.
 bool LiteralReader::read()
 {
     m_memory.begin();
     lua_newtable(m_L);
-    m_frames.push_back(Frame{lua_gettop(m_L), 0});
+    m_frames.push_back(Frame{.table = lua_gettop(m_L), .line = 0});
     if (!spend(LiteralMemory::kTableBytes) || !advance())
         return false;
     Step step = Step::Start;
@@ -60,10 +77,25 @@ bool LiteralReader::fail(const std::string& why)
     return false;
 }
 
-bool LiteralReader::syntaxError(const char* what, const Token& near)
+// Said as the interpreter says it (see syntaxMessage), after the chunk's name.
+bool LiteralReader::textError(const std::string& message)
 {
-    return fail(m_chunkName + ":" + std::to_string(near.line) + ": " + what + " near '" + shownToken(near) +
-                "'");
+    return fail(m_chunkName + ":" + message);
+}
+
+// The interpreter's lexer stands at the end of the token met when its parser fails: a long
+// string ends lines after it starts.
+bool LiteralReader::syntaxError(std::string_view what, const Token& near)
+{
+    return textError(syntaxMessage(near.lastLine, what, &near));
+}
+
+// '}' expected where near stands: the line of the '{' is named when near ends on another.
+bool LiteralReader::closingBraceExpected(const Token& near, int openedAt)
+{
+    if (openedAt == near.lastLine)
+        return syntaxError("'}' expected", near);
+    return syntaxError("'}' expected (to close '{' at line " + std::to_string(openedAt) + ")", near);
 }
 
 bool LiteralReader::notData(const Token& met)
@@ -142,7 +174,7 @@ bool LiteralReader::advance()
         return true;
     }
     if (!m_lexer.next(m_token))
-        return fail(m_chunkName + ":" + m_lexer.error());
+        return textError(m_lexer.error());
     return true;
 }
 
@@ -150,7 +182,7 @@ const Token* LiteralReader::peek()
 {
     if (!m_lookahead) {
         if (!m_lexer.next(m_next)) {
-            fail(m_chunkName + ":" + m_lexer.error());
+            textError(m_lexer.error());
             return nullptr;
         }
         m_lookahead = true;
@@ -171,10 +203,10 @@ bool LiteralReader::push(std::string_view text)
 bool LiteralReader::statement(Step& step)
 {
     Frame& chunk = m_frames.back();
-    if (m_token.is("return")) {
+    if (m_token.is(Tok::Return)) {
         if (!advance())
             return false;
-        if (m_token.kind == TokenKind::End || m_token.is(";"))
+        if (m_token.kind == TokenKind::End || m_token.is(Tok::Semicolon))
             return endOfChunk(step);
         chunk.wants = Wants::Return;
         step = Step::Value;
@@ -186,13 +218,13 @@ bool LiteralReader::statement(Step& step)
     if (next == nullptr)
         return false;
     // goto before a label's name is a jump.
-    if (m_token.source == "goto" && next->kind == TokenKind::Name && next->source != "goto")
+    if (m_token.is(Tok::Goto) && next->kind == TokenKind::Name && !next->is(Tok::Goto))
         return notData(m_token);
     // The names assigned wait on the stack for their values.
     m_assigned = 0;
     m_assignedValues = 0;
     for (;;) {
-        if (!next->is("=") && !next->is(",")) {
+        if (!next->is(Tok::Assign) && !next->is(Tok::Comma)) {
             // name.field =, name(...), name "...", name {...}: code, not data.
             return continuesName(*next) ? notData(*next) : syntaxError("'=' expected", *next);
         }
@@ -203,9 +235,9 @@ bool LiteralReader::statement(Step& step)
         if (++m_assigned == kMostAssigned) {
             const std::string what =
                 "main function has more than " + std::to_string(kMostAssigned) + " variable names";
-            return fail(m_chunkName + ":" + std::to_string(next->line) + ": " + what);
+            return textError(syntaxMessage(next->line, what));
         }
-        const bool last = next->is("=");
+        const bool last = next->is(Tok::Assign);
         if (!advance() || !advance())
             return false;
         if (last)
@@ -242,7 +274,7 @@ bool LiteralReader::assign(const Frame& chunk)
 // After return: an optional ';', then nothing more.
 bool LiteralReader::endOfChunk(Step& step)
 {
-    if (m_token.is(";") && !advance())
+    if (m_token.is(Tok::Semicolon) && !advance())
         return false;
     if (m_token.kind != TokenKind::End)
         return syntaxError("'<eof>' expected", m_token);
@@ -253,12 +285,12 @@ bool LiteralReader::endOfChunk(Step& step)
 // A field of the table being read, or its end.
 bool LiteralReader::field(Step& step)
 {
-    if (m_token.is("}"))
+    if (m_token.is(Tok::CloseBrace))
         return closeTable(step);
     if (built()) {
         m_memory.fieldBegins();
     }
-    if (m_token.is("[")) {
+    if (m_token.is(Tok::OpenBracket)) {
         wants() = Wants::Key;
         step = Step::Value;
         return advance();
@@ -267,7 +299,7 @@ bool LiteralReader::field(Step& step)
         const Token* next = peek();
         if (next == nullptr)
             return false;
-        if (next->is("=")) {
+        if (next->is(Tok::Assign)) {
             if (!lua_checkstack(m_L, 4))
                 return fail("refused: no room to read the chunk");
             if (!push(m_token.source))
@@ -288,24 +320,24 @@ bool LiteralReader::value(Step& step)
     if (!lua_checkstack(m_L, 4))
         return fail("refused: no room to read the chunk");
     step = Step::Deliver;
-    if (m_token.is("{"))
+    if (m_token.is(Tok::OpenBrace))
         return openTable(step);
     if (m_token.kind == TokenKind::String) {
         if (!push(m_token.text))
             return false;
         return advance();
     }
-    if (m_token.is("nil") || m_token.is("true") || m_token.is("false")) {
+    if (m_token.is(Tok::Nil) || m_token.is(Tok::True) || m_token.is(Tok::False)) {
         if (built()) {
-            if (m_token.is("nil"))
+            if (m_token.is(Tok::Nil))
                 lua_pushnil(m_L);
             else
-                lua_pushboolean(m_L, m_token.is("true"));
+                lua_pushboolean(m_L, m_token.is(Tok::True));
         }
         return advance();
     }
     bool negative = false;
-    if (m_token.is("-")) {
+    if (m_token.is(Tok::Minus)) {
         const Token* next = peek();
         if (next == nullptr)
             return false;
@@ -324,7 +356,7 @@ bool LiteralReader::value(Step& step)
     if (!advance())
         return false;
     // 0/0 is how not-a-number is written; no other arithmetic is data.
-    if (m_token.is("/")) {
+    if (m_token.is(Tok::Slash)) {
         const Token* next = peek();
         if (next == nullptr)
             return false;
@@ -370,14 +402,15 @@ bool LiteralReader::openTable(Step& step)
         return advance();
     }
     lua_newtable(m_L);
-    m_frames.push_back(Frame{lua_gettop(m_L), line, Wants::ListValue});
+    m_frames.push_back(Frame{.table = lua_gettop(m_L), .line = line, .wants = Wants::ListValue});
     m_memory.opened(m_frames.back());
     return spend(LiteralMemory::kTableBytes) && advance();
 }
 
 bool LiteralReader::flushList(Frame& frame)
 {
-    const int first = frame.listed - frame.pending;
+    assert(lua_gettop(m_L) == frame.waitingSlot(frame.listed));
+    const int first = frame.stored();
     for (int i = frame.pending; i >= 1; --i)
         lua_rawseti(m_L, frame.table, first + i);
     const std::size_t stored = static_cast<std::size_t>(frame.pending);
@@ -415,7 +448,7 @@ bool LiteralReader::deliver(Step& step)
         // A value past the names is read as any other, then dropped.
         if (++m_assignedValues > m_assigned)
             lua_pop(m_L, 1);
-        if (m_token.is(",")) {
+        if (m_token.is(Tok::Comma)) {
             if (!advance())
                 return false;
             if (m_assignedValues + 1 == kMostAssignedValues)
@@ -426,20 +459,20 @@ bool LiteralReader::deliver(Step& step)
         if (!assign(frame))
             return false;
         step = Step::Start;
-        return !m_token.is(";") || advance();
+        return !m_token.is(Tok::Semicolon) || advance();
     case Wants::Return:
         lua_pop(m_L, 1);
-        if (m_token.is(",")) {
+        if (m_token.is(Tok::Comma)) {
             step = Step::Value;
             return advance();
         }
         return endOfChunk(step);
     case Wants::Key:
-        if (!m_token.is("]"))
+        if (!m_token.is(Tok::CloseBracket))
             return syntaxError("']' expected", m_token);
         if (!advance())
             return false;
-        if (!m_token.is("="))
+        if (!m_token.is(Tok::Assign))
             return syntaxError("'=' expected", m_token);
         wants() = Wants::KeyedValue;
         step = Step::Value;
@@ -447,9 +480,9 @@ bool LiteralReader::deliver(Step& step)
     case Wants::KeyedValue:
         if (built()) {
             if (lua_isnil(m_L, -2))
-                return fail(m_chunkName + ":" + std::to_string(m_token.line) + ": table index is nil");
+                return textError(syntaxMessage(m_token.line, "table index is nil"));
             if (lua_type(m_L, -2) == LUA_TNUMBER && std::isnan(lua_tonumber(m_L, -2)))
-                return fail(m_chunkName + ":" + std::to_string(m_token.line) + ": table index is NaN");
+                return textError(syntaxMessage(m_token.line, "table index is NaN"));
             if (lua_type(m_L, -2) == LUA_TNUMBER && !carriesList(frame, lua_tonumber(m_L, -2)) &&
                 ++m_looseNumberKeys > m_limits.maxLooseNumberKeys) {
                 if (!m_limits.markLeftOut)
@@ -480,14 +513,12 @@ bool LiteralReader::deliver(Step& step)
         break;
     }
     step = Step::Start;
-    if (m_token.is(",") || m_token.is(";"))
+    if (m_token.is(Tok::Comma) || m_token.is(Tok::Semicolon))
         return advance();
-    if (m_token.is("}"))
+    if (m_token.is(Tok::CloseBrace))
         return true;
-    if (!built() || m_token.line == frame.line)
-        return syntaxError("'}' expected", m_token);
-    const std::string what = "'}' expected (to close '{' at line " + std::to_string(frame.line) + ")";
-    return syntaxError(what.c_str(), m_token);
+    // Inside a table left out no line of a '{' is kept: said as of one on the token's line.
+    return closingBraceExpected(m_token, built() ? frame.line : m_token.lastLine);
 }
 
 } // namespace Ovra::literal

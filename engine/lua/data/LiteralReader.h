@@ -51,7 +51,15 @@ private:
 
     bool fail(const std::string& why);
 
-    bool syntaxError(const char* what, const Token& near);
+    // Said as the interpreter says it (see syntaxMessage), after the chunk's name.
+    bool textError(const std::string& message);
+
+    // The interpreter's lexer stands at the end of the token met when its parser fails: a long
+    // string ends lines after it starts.
+    bool syntaxError(std::string_view what, const Token& near);
+
+    // '}' expected where near stands: the line of the '{' is named when near ends on another.
+    bool closingBraceExpected(const Token& near, int openedAt);
 
     bool notData(const Token& met);
 
