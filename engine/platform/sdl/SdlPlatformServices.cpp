@@ -34,7 +34,7 @@ std::string displayText(const utf8string& text)
 
 } // namespace
 
-std::unique_ptr<SdlPlatformServices> SdlPlatformServices::create()
+std::unique_ptr<SdlPlatformServices> SdlPlatformServices::create(iClock& clock)
 {
     if (!startWatchedVideo()) {
         debugLog("Platform", utf8string("SDL video could not start: ") + SDL_GetError());
@@ -48,7 +48,7 @@ std::unique_ptr<SdlPlatformServices> SdlPlatformServices::create()
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
         return nullptr;
     }
-    return std::unique_ptr<SdlPlatformServices>(new SdlPlatformServices());
+    return std::unique_ptr<SdlPlatformServices>(new SdlPlatformServices(clock));
 }
 
 SdlPlatformServices::~SdlPlatformServices()
@@ -133,7 +133,7 @@ int SdlPlatformServices::showAssertionDialog(const AssertionReport& report)
 
 std::optional<std::string> SdlPlatformServices::getClipboardBytes()
 {
-    if (!x11ClipboardOwnerAnswers(kClipboardOwnerTimeoutMs)) {
+    if (!x11ClipboardOwnerAnswers(kClipboardOwnerTimeoutMs, m_clock)) {
         debugLog("Clipboard", "its owner did not answer; nothing is pasted and the clipboard stays with it");
         return std::nullopt;
     }

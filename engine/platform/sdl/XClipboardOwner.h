@@ -5,12 +5,14 @@
 
 namespace Ovra {
 
-// Within timeoutMs, whether a paste may go to SDL: true where nobody holds the clipboard, where
+class iClock;
+
+// Within timeoutMs by the clock, whether a paste may go to SDL: true where nobody holds the clipboard, where
 // the game holds it, where the owner answers a request for its types, and off SDL's x11 driver.
 // False only for an owner that stayed silent: the paste then takes nothing and the clipboard
 // stays with that owner. Asked on a connection of its own, so nothing of SDL's waits or reads
 // the events meant for it.
-bool x11ClipboardOwnerAnswers(int timeoutMs);
+bool x11ClipboardOwnerAnswers(int timeoutMs, iClock& clock);
 
 // After the game set the clipboard through SDL: remembers the window SDL holds it with, which
 // answers only while SDL reads its events, never while the game waits here.
