@@ -94,10 +94,20 @@ void noteGameClipboardOwner()
     ClipboardXCalls x;
     if (!isX11Video() || !findClipboardXCalls(x))
         return;
+    // SDL's claim may still wait in its connection's buffer, and the owner read would be the
+    // one before; a question about the clipboard sends it and waits for the server's answer.
+    SDL_HasClipboardText();
     if (Display* display = x.openDisplay(nullptr)) {
         g_gameOwner = x.getSelectionOwner(display, x.internAtom(display, "CLIPBOARD", False));
         x.closeDisplay(display);
     }
+}
+
+void noteClipboardTakenOver()
+{
+    // SDL sets this error only where it gives up and takes the clipboard over.
+    if (std::strcmp(SDL_GetError(), "Selection timeout") == 0)
+        noteGameClipboardOwner();
 }
 
 } // namespace Ovra

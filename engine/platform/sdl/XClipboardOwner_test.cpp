@@ -24,8 +24,9 @@ namespace Ovra {
 namespace {
 
 // Another program that copied text: a process of its own holding the clipboard, which answers
-// every request for its types or its text until it is killed. -1 when it could not take it.
-pid_t startAnsweringOwner(const std::string& display, const std::string& text)
+// every request for its types, and for its text unless sendsText is false, until it is killed.
+// -1 when it could not take the clipboard.
+pid_t startAnsweringOwner(const std::string& display, const std::string& text, bool sendsText = true)
 {
     int ready[2];
     if (::pipe(ready) != 0)
@@ -69,9 +70,12 @@ pid_t startAnsweringOwner(const std::string& display, const std::string& text)
             const Atom offered[] = {targets, utf8};
             XChangeProperty(d, request.requestor, request.property, XA_ATOM, 32, PropModeReplace,
                             reinterpret_cast<const unsigned char*>(offered), 2);
+        } else if (!sendsText) {
+            continue;
         } else if (request.target == utf8) {
             XChangeProperty(d, request.requestor, request.property, utf8, 8, PropModeReplace,
-                            reinterpret_cast<const unsigned char*>(text.data()), static_cast<int>(text.size()));
+                            reinterpret_cast<const unsigned char*>(text.data()),
+                            static_cast<int>(text.size()));
         } else {
             reply.xselection.property = None;
         }
@@ -90,22 +94,32 @@ pid_t startAnsweringOwner(const std::string& display, const std::string& text)
     std::_Exit(code);
 }
 
+// The game's services on the test's own X server, with a window SDL can take the clipboard
+// with; null when SDL cannot start there.
+std::unique_ptr<SdlPlatformServices> gameOn(const std::string& display, iClock& clock)
+{
+    ::setenv("DISPLAY", display.c_str(), 1);
+    ::setenv("SDL_VIDEODRIVER", "x11", 1);
+    std::unique_ptr<SdlPlatformServices> services = SdlPlatformServices::create(clock);
+    if (!services || !SDL_CreateWindow("game", 0, 0, 16, 16, SDL_WINDOW_HIDDEN))
+        return nullptr;
+    return services;
+}
+
 // SDL waits a second for such an owner and then takes the clipboard over with an empty text:
 // what the player copied would be gone. The paste takes nothing after half a second of the
 // game's clock and the owner keeps it; a text the game copied itself, which SDL holds and
-// answers for only from its own event loop, still pastes.
+// answers for only from its own event loop, still pastes, and the silent owner, taking the
+// clipboard again after it, is asked again rather than taken for the game.
 TEST(XClipboardOwnerDeathTest, ASilentOwnerKeepsTheClipboardAndTheGamesOwnCopyStillPastes)
 {
     testing::XvfbServer server;
     OVRA_START_XVFB(server, "320x200x24");
     EXPECT_EXIT(
         {
-            ::setenv("DISPLAY", server.display.c_str(), 1);
-            ::setenv("SDL_VIDEODRIVER", "x11", 1);
             Testing::FakeClock clock;
-            std::unique_ptr<SdlPlatformServices> services = SdlPlatformServices::create(clock);
-            // SDL takes the clipboard with a window of the game's.
-            if (!services || !SDL_CreateWindow("game", 0, 0, 16, 16, SDL_WINDOW_HIDDEN))
+            std::unique_ptr<SdlPlatformServices> services = gameOn(server.display, clock);
+            if (!services)
                 std::_Exit(2);
             Display* other = XOpenDisplay(server.display.c_str());
             if (!other)
@@ -129,6 +143,12 @@ TEST(XClipboardOwnerDeathTest, ASilentOwnerKeepsTheClipboardAndTheGamesOwnCopySt
                 std::_Exit(7);
             if (services->getClipboardBytes().value_or("") != "copied in the game")
                 std::_Exit(8);
+            // The silent program copies again: it is asked once more, not taken for the game.
+            XSetSelectionOwner(other, clipboard, silent, CurrentTime);
+            XSync(other, False);
+            const uint64_t askedAgain = clock.current();
+            if (services->getClipboardBytes() || clock.current() - askedAgain < 500)
+                std::_Exit(10);
             std::_Exit(0);
         },
         ::testing::ExitedWithCode(0), "");
@@ -141,10 +161,8 @@ TEST(XClipboardOwnerDeathTest, AnOwnerThatAnswersIsPastedFromAndKeepsTheClipboar
     OVRA_START_XVFB(server, "320x200x24");
     EXPECT_EXIT(
         {
-            ::setenv("DISPLAY", server.display.c_str(), 1);
-            ::setenv("SDL_VIDEODRIVER", "x11", 1);
-            std::unique_ptr<SdlPlatformServices> services = SdlPlatformServices::create();
-            if (!services || !SDL_CreateWindow("game", 0, 0, 16, 16, SDL_WINDOW_HIDDEN))
+            std::unique_ptr<SdlPlatformServices> services = gameOn(server.display, steadyClock());
+            if (!services)
                 std::_Exit(2);
             const std::string copied = "copied elsewhere, caf\xC3\xA9";
             const pid_t owner = startAnsweringOwner(server.display, copied);
@@ -162,6 +180,35 @@ TEST(XClipboardOwnerDeathTest, AnOwnerThatAnswersIsPastedFromAndKeepsTheClipboar
             }
             if (XGetSelectionOwner(other, clipboard) != held)
                 endWith(7, owner);
+            endWith(0, owner);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
+// SDL waits a second for the text of an owner that gave its types and then holds the
+// clipboard itself with an empty text: later pastes take that at once, not after half a second
+// waiting for SDL's window, which answers only from SDL's event loop.
+TEST(XClipboardOwnerDeathTest, AfterSdlTookTheClipboardOverAPasteDoesNotWaitForIt)
+{
+    testing::XvfbServer server;
+    OVRA_START_XVFB(server, "320x200x24");
+    EXPECT_EXIT(
+        {
+            Testing::FakeClock clock;
+            std::unique_ptr<SdlPlatformServices> services = gameOn(server.display, clock);
+            if (!services)
+                std::_Exit(2);
+            const pid_t owner = startAnsweringOwner(server.display, "never sent", false);
+            if (owner < 0)
+                endWith(3, owner);
+            if (services->getClipboardBytes())
+                endWith(4, owner);
+            SDL_PumpEvents();
+            const uint64_t asked = clock.current();
+            if (services->getClipboardBytes())
+                endWith(5, owner);
+            if (clock.current() != asked)
+                endWith(6, owner);
             endWith(0, owner);
         },
         ::testing::ExitedWithCode(0), "");
