@@ -10,6 +10,9 @@ namespace Ovra {
 
 namespace {
 
+// Counted once per conversion, not per byte, and per thread, so the loop stays as tight.
+thread_local int64_t t_indexBytesWalked = 0;
+
 // Calls visit(index, byteOffset) for each code point start in order until visit answers false.
 // One pass over the bytes, so scans stay linear rather than converting every index anew.
 template <typename Visit> void forEachCodePoint(const std::string& bytes, Visit visit)
@@ -96,10 +99,18 @@ int utf8string::toByteIndex(int n, bool allowEnd) const
     const int size = byteLength();
     int remaining = n;
     for (int i = 0; i < size; ++i) {
-        if (!isUtf8Continuation(bytes[i]) && remaining-- == 0)
+        if (!isUtf8Continuation(bytes[i]) && remaining-- == 0) {
+            t_indexBytesWalked += i;
             return i;
+        }
     }
+    t_indexBytesWalked += size;
     return allowEnd && remaining == 0 ? size : -1;
+}
+
+int64_t utf8string::indexBytesWalked()
+{
+    return t_indexBytesWalked;
 }
 
 int utf8string::toCharIndex(int byteOffset) const

@@ -80,6 +80,9 @@ public:
 
     // Byte offset of code point n; with allowEnd, n == length() gives byteLength(). -1 when out of range.
     int toByteIndex(int n, bool allowEnd = false) const;
+    // Bytes the calling thread's toByteIndex (so at(n), substr and the like) has stepped over so
+    // far: a test tells by it a walk of a text by iterator from one by index.
+    static int64_t indexBytesWalked();
     // Number of code points starting in the first byteOffset bytes; a negative offset gives -1.
     int toCharIndex(int byteOffset) const;
 

@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <initializer_list>
 #include <memory>
 #include <string>
@@ -258,6 +259,52 @@ TEST_F(LabelInputTest, ALongPasteIsReadOnlyUntilItIsKnownToBeTooLong)
     EXPECT_EQ(field->getText(), "");
     EXPECT_LE(counting->glyphQuestions, 26);
     EXPECT_LE(counting->codePointsWalked, 100) << "nothing long is measured";
+
+    // Past the limit come code points that share the cache's slots, each a question of its
+    // own were it read: none is.
+    std::string tail;
+    for (int i = 0; i < 20000; ++i)
+        tail += utf8string::encodeCodePoint(0x100 + i % 128).bytes();
+    counting->glyphQuestions = 0;
+    m_platform->setClipboardBytes(letters(21) + tail);
+    ctrl('V');
+    EXPECT_EQ(field->getText(), "");
+    EXPECT_LE(counting->glyphQuestions, 21);
+}
+
+TEST_F(LabelInputTest, APasteOrASetTextIsFilteredInOneWalkOfItsText)
+{
+    // Without a length limit the whole text is kept; walked by index, every code point would
+    // step over all the bytes before it.
+    const std::string text = letters(5000);
+    for (const bool paste : {true, false}) {
+        LabelInput* field = makeField("focused = true");
+        m_platform->setClipboardBytes(text);
+        const int64_t before = utf8string::indexBytesWalked();
+        if (paste)
+            ctrl('V');
+        else
+            field->setText(text);
+        EXPECT_EQ(field->getText(), text) << paste;
+        EXPECT_LT(utf8string::indexBytesWalked() - before, 20 * static_cast<int64_t>(text.size())) << paste;
+        field->setFocused(false);
+    }
+}
+
+TEST_F(LabelInputTest, TextCutToMaxWidthIsMeasuredAboutOnce)
+{
+    // Shortened one character at a time and measured anew each time, the text would be
+    // measured about length² / 2 times over.
+    const std::string text = letters(3000);
+    for (const char* keys : {"maxWidth = 45", "maxWidth = 45, password = true, passwordMask = '**'"}) {
+        auto counting = std::make_shared<Testing::CountingFont>(font);
+        LabelInput* field = makeField(keys);
+        field->getLabel()->setFont(counting);
+        counting->codePointsWalked = 0;
+        field->setText(text);
+        EXPECT_LE(field->getText().length(), 4) << keys;
+        EXPECT_LT(counting->codePointsWalked, 10 * static_cast<int64_t>(text.size())) << keys;
+    }
 }
 
 TEST_F(LabelInputTest, TextWiderThanMaxWidthKeepsTheLongestPrefixThatFitsMaskedOrNot)

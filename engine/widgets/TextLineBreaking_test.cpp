@@ -272,6 +272,12 @@ TEST(TextLineBreaking, WrappingOrTruncatingALongTextLaysItOutAboutOnce)
     const OvVector<TextLine> lines = label.wrapWords(words, 120.0f);
     EXPECT_GT(lines.size(), 500);
     EXPECT_LT(counting->codePointsWalked, 20 * words.length());
+    // Lines of hundreds of code points grow their rests far past the part laid out first.
+    counting->codePointsWalked = 0;
+    const OvVector<TextLine> longLines = label.wrapWords(words, 4000.0f);
+    ASSERT_GT(longLines.size(), 1);
+    EXPECT_GT(longLines[1].text.length(), 300);
+    EXPECT_LT(counting->codePointsWalked, 20 * words.length());
 
     // Characters without a glyph take no room: every prefix of a long line of them fits, and
     // each is tried with the ellipsis after it.

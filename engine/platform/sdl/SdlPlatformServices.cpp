@@ -47,7 +47,7 @@ void forgetFocusTakenByBox()
     SDL_FilterEvents(&keepAllButFocusChanges, nullptr);
 }
 
-std::unique_ptr<SdlPlatformServices> SdlPlatformServices::create()
+std::unique_ptr<SdlPlatformServices> SdlPlatformServices::create(iClock& clock)
 {
     if (!startWatchedVideo()) {
         debugLog("Platform", utf8string("SDL video could not start: ") + SDL_GetError());
@@ -61,7 +61,7 @@ std::unique_ptr<SdlPlatformServices> SdlPlatformServices::create()
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
         return nullptr;
     }
-    return std::unique_ptr<SdlPlatformServices>(new SdlPlatformServices());
+    return std::unique_ptr<SdlPlatformServices>(new SdlPlatformServices(clock));
 }
 
 SdlPlatformServices::~SdlPlatformServices()
@@ -148,12 +148,14 @@ int SdlPlatformServices::showAssertionDialog(const AssertionReport& report)
 
 std::optional<std::string> SdlPlatformServices::getClipboardBytes()
 {
-    if (!x11ClipboardOwnerAnswers(kClipboardOwnerTimeoutMs)) {
+    if (!x11ClipboardOwnerAnswers(kClipboardOwnerTimeoutMs, m_clock)) {
         debugLog("Clipboard", "its owner did not answer; nothing is pasted and the clipboard stays with it");
         return std::nullopt;
     }
     // No SDL_HasClipboardText first: under X it fetches the whole text as well.
+    SDL_ClearError();
     char* text = SDL_GetClipboardText();
+    noteClipboardTakenOver();
     if (!text)
         return std::nullopt;
     std::string bytes(text);

@@ -2,6 +2,7 @@
 // dialog, the desktop's clipboard, the browser and the keyboard state.
 #pragma once
 
+#include "core/Clock.h"
 #include "platform/PlatformServices.h"
 #include "platform/UrlOpener.h"
 
@@ -12,8 +13,9 @@ namespace Ovra {
 class SdlPlatformServices : public PlatformServices
 {
 public:
-    // Null when SDL's video cannot start or runs on a driver without a display.
-    static std::unique_ptr<SdlPlatformServices> create();
+    // Null when SDL's video cannot start or runs on a driver without a display. The clock
+    // times the wait for a clipboard owner that may not answer.
+    static std::unique_ptr<SdlPlatformServices> create(iClock& clock = steadyClock());
     ~SdlPlatformServices() override;
 
     const char* getName() const override { return "sdl"; }
@@ -29,8 +31,9 @@ public:
     bool isVirtualKeyDown(int virtualKey) override;
 
 private:
-    SdlPlatformServices() = default;
+    explicit SdlPlatformServices(iClock& clock) : m_clock(clock) {}
 
+    iClock& m_clock;
     UrlOpener m_urlOpener{"xdg-open"};
 };
 

@@ -1,13 +1,14 @@
 // The clipboard owner's probe, through the libX11 that SDL's x11 driver loaded, found by name.
 #include "platform/sdl/XClipboardOwner.h"
 
+#include "core/Clock.h"
+
 #include <SDL2/SDL.h>
 #include <X11/Xlib.h>
 #include <dlfcn.h>
 
-#include <chrono>
+#include <cstdint>
 #include <cstring>
-#include <thread>
 #include <type_traits>
 
 namespace Ovra {
@@ -60,7 +61,7 @@ bool findClipboardXCalls(ClipboardXCalls& calls)
 
 } // namespace
 
-bool x11ClipboardOwnerAnswers(int timeoutMs)
+bool x11ClipboardOwnerAnswers(int timeoutMs, iClock& clock)
 {
     ClipboardXCalls x;
     if (!isX11Video() || !findClipboardXCalls(x))
@@ -78,10 +79,10 @@ bool x11ClipboardOwnerAnswers(int timeoutMs)
         x.flush(display);
         answers = false;
         XEvent event;
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+        const uint64_t deadline = clock.now() + static_cast<uint64_t>(timeoutMs);
         while (!(answers = x.checkTypedWindowEvent(display, probe, SelectionNotify, &event)) &&
-               std::chrono::steady_clock::now() < deadline)
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+               clock.now() < deadline)
+            clock.sleep(2);
     }
     // Closing the connection destroys the probe's window with it.
     x.closeDisplay(display);
@@ -93,10 +94,20 @@ void noteGameClipboardOwner()
     ClipboardXCalls x;
     if (!isX11Video() || !findClipboardXCalls(x))
         return;
+    // SDL's claim may still wait in its connection's buffer, and the owner read would be the
+    // one before; a question about the clipboard sends it and waits for the server's answer.
+    SDL_HasClipboardText();
     if (Display* display = x.openDisplay(nullptr)) {
         g_gameOwner = x.getSelectionOwner(display, x.internAtom(display, "CLIPBOARD", False));
         x.closeDisplay(display);
     }
+}
+
+void noteClipboardTakenOver()
+{
+    // SDL sets this error only where it gives up and takes the clipboard over.
+    if (std::strcmp(SDL_GetError(), "Selection timeout") == 0)
+        noteGameClipboardOwner();
 }
 
 } // namespace Ovra

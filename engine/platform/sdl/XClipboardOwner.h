@@ -5,15 +5,23 @@
 
 namespace Ovra {
 
-// Within timeoutMs, whether a paste may go to SDL: true where nobody holds the clipboard, where
-// the game holds it, where the owner answers a request for its types, and off SDL's x11 driver.
-// False only for an owner that stayed silent: the paste then takes nothing and the clipboard
-// stays with that owner. Asked on a connection of its own, so nothing of SDL's waits or reads
-// the events meant for it.
-bool x11ClipboardOwnerAnswers(int timeoutMs);
+class iClock;
+
+// Within timeoutMs by the clock, whether a paste may go to SDL: true where nobody holds the
+// clipboard, where the game holds it, where the owner answers a request for its types, and off
+// SDL's x11 driver. False only for an owner that stayed silent: the paste then takes nothing
+// and the clipboard stays with that owner. Asked on a connection of its own, so nothing of
+// SDL's waits or reads the events meant for it.
+bool x11ClipboardOwnerAnswers(int timeoutMs, iClock& clock);
 
 // After the game set the clipboard through SDL: remembers the window SDL holds it with, which
 // answers only while SDL reads its events, never while the game waits here.
 void noteGameClipboardOwner();
+
+// After SDL was asked for the clipboard's text, with its error cleared before: where SDL gave
+// up waiting for an owner's text and took the clipboard over with an empty text of its own,
+// its window is remembered as the game's, so later pastes take that empty text at once rather
+// than wait for the window to answer.
+void noteClipboardTakenOver();
 
 } // namespace Ovra
