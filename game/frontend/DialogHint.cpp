@@ -207,6 +207,8 @@ std::vector<KeptPicture> keptInSight(const Ovra::Sprite* subject, const utf8stri
         return kept;
     // Each thing once, by the first weight it is listed with.
     std::vector<const Ovra::GameNode*> listed = {subject};
+    const auto* subjectExt = dynamic_cast<const SpriteExt*>(subject);
+    const SpriteExt* subjectBalloon = subjectExt ? subjectExt->getOverhead().get() : nullptr;
     auto keep = [&kept, &listed](const Ovra::GameNode& thing, double weight, bool ofSubject) {
         if (std::find(listed.begin(), listed.end(), &thing) != listed.end())
             return;
@@ -219,7 +221,8 @@ std::vector<KeptPicture> keptInSight(const Ovra::Sprite* subject, const utf8stri
         const Ovra::LuaVar things = named.callMethod(hintId);
         for (int i = 1; things.isTable() && i <= things.length(); ++i)
             if (const auto* thing = dynamic_cast<const Ovra::GameNode*>(things.getAt(i).toCppObject()))
-                keep(*thing, kNamedWeight, false);
+                // Her order over the guest a tip points at is her own: the tail may point at it.
+                keep(*thing, kNamedWeight, thing == subjectBalloon);
     }
     Ovra::GameNode* room = level->getGameLayer().get();
     if (!room)
