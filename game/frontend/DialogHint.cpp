@@ -395,7 +395,7 @@ void DialogHint::place(const Placement& placement, bool keepIfAsGood)
     auto fits = [&](double boxLeft, double boxTop) {
         return boxLeft >= 0.0 && boxLeft + w <= unitW && boxTop >= belowHud && boxTop + h <= unitH;
     };
-    const std::vector<KeptPicture> kept = keptInSight(getSubject(), m_hintId);
+    const std::vector<KeptPicture> kept = keptInSight(getPlacedBy(), m_hintId);
     // Where the tail's tip may stand. The tail points at the subject: at the point asked for
     // when that is on the subject or by it, else at the nearest place that is; where the box
     // hangs there over what it leaves in sight (a machine the tip names, the guest it speaks
@@ -408,7 +408,7 @@ void DialogHint::place(const Placement& placement, bool keepIfAsGood)
     // The subject is its picture and the balloon over it (a guest's order, a dirty table's
     // sign), when shown.
     std::vector<HintRect> along;
-    if (const Ovra::Sprite* subject = getSubject()) {
+    if (const Ovra::Sprite* subject = getPlacedBy()) {
         if (const std::optional<HintRect> picture = pictureOnWindow(*subject))
             along.push_back(*picture);
         if (const auto* ext = dynamic_cast<const SpriteExt*>(subject); ext && !along.empty())
@@ -617,6 +617,13 @@ void DialogHint::afterHide()
     tellClosed();
     playCloseSound();
     releasePause();
+}
+
+Ovra::Sprite* DialogHint::getPlacedBy() const
+{
+    if (Ovra::Sprite* placedBy = m_placedBy.lock().get())
+        return placedBy;
+    return getSubject();
 }
 
 bool DialogHint::isInside(float x, float y) const

@@ -699,6 +699,35 @@ TEST_F(DialogHintTest, TheLevelAndItsEventHearOnHintClosed)
     level->setCurrentEvent(nullptr);
 }
 
+// A tip on a machine that speaks of a guest ("This guest wants pie: click the oven") stands by
+// her, its target, while the machine stays its subject: a click on it passes through to it and
+// closes the box, and the level hears the close with the machine.
+TEST_F(DialogHintTest, ATipPlacedByAGuestStillClosesOnAClickOnItsMachine)
+{
+    makeLevel();
+    run("closedOn = nil\nfunction lvl:onHintClosed(id, subject) closedOn = subject end");
+    subject = SmartPtr<Ovra::Sprite>(new Ovra::Sprite(200, 400, 100, 50));
+    scene->addChild(SmartPtr<Ovra::GameNode>(subject.get()));
+    SmartPtr<SpriteExt> guest(new SpriteExt(600, 400));
+    guest->setSize(100, 50);
+    scene->addChild(SmartPtr<Ovra::GameNode>(guest.get()));
+    hint = SmartPtr<DialogHint>(dynamic_cast<DialogHint*>(
+        hints->openHint("Tables", {0, 0}, subject.get(), guest.get(), HintManager::DefaultFlags,
+                        DialogHint::TipAuto, "hint", false)));
+    ASSERT_TRUE(hint);
+    EXPECT_LE(tailGap({600, 400, 100, 50}), kTailNear) << "the box at " << hint->getX() << "," << hint->getY();
+    m_runner->frames(2);
+    const Ovra::MouseMessageData onMachine = at(250, 425);
+    EXPECT_FALSE(hint->onMouseLeftDown(&onMachine)) << "the press reaches the machine";
+    EXPECT_FALSE(hint->onMouseLeftUp(&onMachine)) << "the release reaches the machine";
+    m_runner->frames(2);
+    EXPECT_FALSE(listed(hint.get())) << "the click on the machine closed the box";
+    m_state->getGlobal("machine") = subject->getLuaObject();
+    EXPECT_TRUE(eval("closedOn == machine").toBool()) << "the level heard the close with the machine";
+    run("machine = nil; closedOn = nil");
+    guest->setObsolete(true);
+}
+
 TEST_F(DialogHintTest, TheOkButtonClosesTheHint)
 {
     show();

@@ -77,7 +77,8 @@ constexpr int kHudCheckFrames = 10;
 // the level's coach found her in, once it had faded in: whether she sat at a table, how much of
 // her and of her order balloon the box hid, how far from them it stood, and whether the box (the
 // level's "thingsNamedByHint") and the layout check each count her and her balloon among what
-// the text names: where the box is hemmed in, it hides what it does not count first.
+// the text names: where the box is hemmed in, it hides what it does not count first. And whether
+// its subject, on which a click closes it and passes through, is still the machine the level found.
 struct NamedGuestSeen
 {
     bool atTable = false;
@@ -85,6 +86,7 @@ struct NamedGuestSeen
     float gap = 1e9f;
     bool knownToTheBox = false;
     bool knownToTheCheck = false;
+    bool machineIsSubject = false;
 };
 
 // The share of picture the box hides.
@@ -204,6 +206,12 @@ struct Walker
             kept.push_back(dynamic_cast<const GameNode*>(listed.getAt(i).toCppObject()));
         seen.knownToTheBox = holdsBoth(kept);
         seen.knownToTheCheck = holdsBoth(gameLayoutCheck(app).hintNamed(box));
+        const std::string machine =
+            "local state = level and level.tipStates and level.tipStates['" + id + "'] return state and state.subject";
+        LuaVar subject;
+        app.getLuaState()->runString(machine.c_str(), subject);
+        const auto* made = dynamic_cast<const Sprite*>(subject.toCppObject());
+        seen.machineIsSubject = made && made == box.getSubject();
     }
     // The test's player (or another player of the same form) picks what to click, every few
     // frames, as ShiftRun_test.cpp does; with an argument, the pick is asked with it. True when
@@ -627,6 +635,7 @@ void expectByTheGuestAtHerTable(const Walker& walk, const std::string& tip)
     EXPECT_LE(seen.gap, LayoutCheck::kHintReach);
     EXPECT_TRUE(seen.knownToTheBox) << "the box does not know the guest its text names";
     EXPECT_TRUE(seen.knownToTheCheck) << "the layout check does not know the guest the tip names";
+    EXPECT_TRUE(seen.machineIsSubject) << "a click on the machine the tip explains no longer closes it";
 }
 
 // What every walk must have seen, and its problems: a failure of the test in a plain run,

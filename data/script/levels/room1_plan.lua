@@ -937,9 +937,11 @@ function base:openTip(tip, subject, state, guests)
     -- Known before the box is placed: it leaves the guests its text speaks of in sight.
     state.subject, state.guests = subject, guests
     -- A tip that speaks of a guest ("This guest wants ...") stands by her, at the counter or at
-    -- her table: by the machine instead, it would read as speaking of whoever stands there.
-    local about = guests and guests.main or subject
-    local dialog = hintManager:openHint({ hintId = tip.id, subject = about, target = about,
+    -- her table: by the machine instead, it would read as speaking of whoever stands there. The
+    -- machine stays its subject: a click on it ("click the oven when the pie is ready") closes
+    -- the box and reaches the machine at once.
+    local by = guests and guests.main or subject
+    local dialog = hintManager:openHint({ hintId = tip.id, subject = subject, target = by,
                                           x = at and at.x or 0, y = at and at.y or 0,
                                           onlyDuringGamePlay = true })
     if dialog then
