@@ -207,6 +207,8 @@ std::vector<KeptPicture> keptInSight(const Ovra::Sprite* subject, const utf8stri
         return kept;
     // Each thing once, by the first weight it is listed with.
     std::vector<const Ovra::GameNode*> listed = {subject};
+    const auto* subjectExt = dynamic_cast<const SpriteExt*>(subject);
+    const SpriteExt* subjectBalloon = subjectExt ? subjectExt->getOverhead().get() : nullptr;
     auto keep = [&kept, &listed](const Ovra::GameNode& thing, double weight, bool ofSubject) {
         if (std::find(listed.begin(), listed.end(), &thing) != listed.end())
             return;
@@ -219,7 +221,8 @@ std::vector<KeptPicture> keptInSight(const Ovra::Sprite* subject, const utf8stri
         const Ovra::LuaVar things = named.callMethod(hintId);
         for (int i = 1; things.isTable() && i <= things.length(); ++i)
             if (const auto* thing = dynamic_cast<const Ovra::GameNode*>(things.getAt(i).toCppObject()))
-                keep(*thing, kNamedWeight, false);
+                // Her order over the guest a tip points at is her own: the tail may point at it.
+                keep(*thing, kNamedWeight, thing == subjectBalloon);
     }
     Ovra::GameNode* room = level->getGameLayer().get();
     if (!room)
@@ -392,7 +395,7 @@ void DialogHint::place(const Placement& placement, bool keepIfAsGood)
     auto fits = [&](double boxLeft, double boxTop) {
         return boxLeft >= 0.0 && boxLeft + w <= unitW && boxTop >= belowHud && boxTop + h <= unitH;
     };
-    const std::vector<KeptPicture> kept = keptInSight(getSubject(), m_hintId);
+    const std::vector<KeptPicture> kept = keptInSight(getPlacedBy(), m_hintId);
     // Where the tail's tip may stand. The tail points at the subject: at the point asked for
     // when that is on the subject or by it, else at the nearest place that is; where the box
     // hangs there over what it leaves in sight (a machine the tip names, the guest it speaks
@@ -405,7 +408,7 @@ void DialogHint::place(const Placement& placement, bool keepIfAsGood)
     // The subject is its picture and the balloon over it (a guest's order, a dirty table's
     // sign), when shown.
     std::vector<HintRect> along;
-    if (const Ovra::Sprite* subject = getSubject()) {
+    if (const Ovra::Sprite* subject = getPlacedBy()) {
         if (const std::optional<HintRect> picture = pictureOnWindow(*subject))
             along.push_back(*picture);
         if (const auto* ext = dynamic_cast<const SpriteExt*>(subject); ext && !along.empty())
@@ -614,6 +617,13 @@ void DialogHint::afterHide()
     tellClosed();
     playCloseSound();
     releasePause();
+}
+
+Ovra::Sprite* DialogHint::getPlacedBy() const
+{
+    if (Ovra::Sprite* placedBy = m_placedBy.lock().get())
+        return placedBy;
+    return getSubject();
 }
 
 bool DialogHint::isInside(float x, float y) const

@@ -68,7 +68,8 @@ public:
     // place on or by its subject's picture where it does not: the tail points at the subject
     // and the box stands by it. With no such place, the corner asked for at the point when
     // each side reaches at most 90 units past the screen edge; centred otherwise, for tip
-    // "none" and for "auto" without a point.
+    // "none" and for "auto" without a point. Placed by another sprite (setPlacedBy), the box
+    // stands by that one as by its subject.
     void placeAt(float x, float y, int tip) override;
 
     // Where the frame shows its tail: the corner whose picture is an arrow, in fractions of the
@@ -89,6 +90,9 @@ public:
     void setHintId(const Ovra::utf8string& id) override { m_hintId = id; }
     Ovra::Sprite* getSubject() const { return m_subject.lock().get(); }
     void setSubject(Ovra::Sprite* subject) override { m_subject = Ovra::WeakRef<Ovra::Sprite>(subject); }
+    void setPlacedBy(Ovra::Sprite* sprite) override { m_placedBy = Ovra::WeakRef<Ovra::Sprite>(sprite); }
+    // What the box stands by and its tail points at: the sprite it was placed by, else its subject.
+    Ovra::Sprite* getPlacedBy() const;
     unsigned getFlags() const { return m_flags; }
     void setFlags(unsigned flags) override { m_flags = flags; }
     Ovra::Label* getHeaderLabel() const override { return m_headerLabel.get(); }
@@ -126,6 +130,8 @@ private:
     Ovra::SmartPtr<Ovra::Label> m_headerLabel;
     Ovra::utf8string m_hintId;
     Ovra::WeakRef<Ovra::Sprite> m_subject;
+    // Null: the subject. A guest the tip speaks of, while clicks still count on the machine.
+    Ovra::WeakRef<Ovra::Sprite> m_placedBy;
     unsigned m_flags;
     Ovra::CursorRequest m_closeCursor;
     // Whether the press of the coming release was made on the box.

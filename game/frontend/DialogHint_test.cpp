@@ -376,7 +376,8 @@ TEST_F(DialogHintTest, WhileItFadesInTheBoxKeepsItsTailOnItsSubjectThenStays)
 }
 
 // A subject with a balloon over it (a guest and her order) is both: the tail points at whichever
-// of the two is nearer the point asked for, not at the other one across the balloon's gap.
+// of the two is nearer the point asked for, not at the other one across the balloon's gap. So it
+// does for a tip whose text speaks of her: the level names her and her balloon, which stays hers.
 TEST_F(DialogHintTest, TheTailAimsAtTheNearerOfTheSubjectAndTheBalloonOverIt)
 {
     struct Case
@@ -384,13 +385,17 @@ TEST_F(DialogHintTest, TheTailAimsAtTheNearerOfTheSubjectAndTheBalloonOverIt)
         const char* what;
         float x, y;
         bool atBalloon;
+        bool named;
     };
     // The guest is 100 x 50 at 500,400, her balloon 40 x 40 at 520,330, 30 above her.
     const Ovra::RectF guestAt{500, 400, 100, 50}, balloonAt{520, 330, 40, 40};
     const Case cases[] = {
-        {"left of the balloon", 440, 330, true},
-        {"left of the guest", 440, 430, false},
+        {"left of the balloon", 440, 330, true, false},
+        {"left of the guest", 440, 430, false, false},
+        {"left of the balloon, both named", 440, 330, true, true},
+        {"left of the guest, both named", 440, 430, false, true},
     };
+    makeLevel();
     for (const Case& c : cases) {
         SmartPtr<SpriteExt> guest(new SpriteExt(guestAt.x, guestAt.y));
         guest->setSize(guestAt.width, guestAt.height);
@@ -399,6 +404,13 @@ TEST_F(DialogHintTest, TheTailAimsAtTheNearerOfTheSubjectAndTheBalloonOverIt)
         guest->setOverhead(balloon, scene, Ovra::utf8string(), SpriteExt::PopNever);
         balloon->setLocation(balloonAt.x, balloonAt.y);
         balloon->setSize(balloonAt.width, balloonAt.height);
+        if (c.named) {
+            m_state->getGlobal("guest") = guest->getLuaObject();
+            m_state->getGlobal("balloon") = balloon->getLuaObject();
+            run("local g, b = guest, balloon\n"
+                "function lvl:thingsNamedByHint(id) return { g, b } end\n"
+                "guest, balloon = nil, nil");
+        }
         ASSERT_TRUE(make());
         hint->setWidth(200);
         hint->setSubject(guest.get());
@@ -408,6 +420,7 @@ TEST_F(DialogHintTest, TheTailAimsAtTheNearerOfTheSubjectAndTheBalloonOverIt)
         const Ovra::RectF& other = c.atBalloon ? guestAt : balloonAt;
         EXPECT_LE(tailGap(aimed), kTailNear) << c.what << ": the box at " << hint->getX() << "," << hint->getY();
         EXPECT_GT(tailGap(other), kTailNear) << c.what;
+        run("lvl.thingsNamedByHint = nil");
         scene->removeAllDialogs();
         guest->removeOverhead(false);
         guest->setObsolete(true);
@@ -684,6 +697,35 @@ TEST_F(DialogHintTest, TheLevelAndItsEventHearOnHintClosed)
     EXPECT_EQ(eval("table.concat(closed, ', ')").toString(),
               "level Tables true, event Tables nil, level Tables false, event Tables nil");
     level->setCurrentEvent(nullptr);
+}
+
+// A tip on a machine that speaks of a guest ("This guest wants pie: click the oven") stands by
+// her, its target, while the machine stays its subject: a click on it passes through to it and
+// closes the box, and the level hears the close with the machine.
+TEST_F(DialogHintTest, ATipPlacedByAGuestStillClosesOnAClickOnItsMachine)
+{
+    makeLevel();
+    run("closedOn = nil\nfunction lvl:onHintClosed(id, subject) closedOn = subject end");
+    subject = SmartPtr<Ovra::Sprite>(new Ovra::Sprite(200, 400, 100, 50));
+    scene->addChild(SmartPtr<Ovra::GameNode>(subject.get()));
+    SmartPtr<SpriteExt> guest(new SpriteExt(600, 400));
+    guest->setSize(100, 50);
+    scene->addChild(SmartPtr<Ovra::GameNode>(guest.get()));
+    hint = SmartPtr<DialogHint>(dynamic_cast<DialogHint*>(
+        hints->openHint("Tables", {0, 0}, subject.get(), guest.get(), HintManager::DefaultFlags,
+                        DialogHint::TipAuto, "hint", false)));
+    ASSERT_TRUE(hint);
+    EXPECT_LE(tailGap({600, 400, 100, 50}), kTailNear) << "the box at " << hint->getX() << "," << hint->getY();
+    m_runner->frames(2);
+    const Ovra::MouseMessageData onMachine = at(250, 425);
+    EXPECT_FALSE(hint->onMouseLeftDown(&onMachine)) << "the press reaches the machine";
+    EXPECT_FALSE(hint->onMouseLeftUp(&onMachine)) << "the release reaches the machine";
+    m_runner->frames(2);
+    EXPECT_FALSE(listed(hint.get())) << "the click on the machine closed the box";
+    m_state->getGlobal("machine") = subject->getLuaObject();
+    EXPECT_TRUE(eval("closedOn == machine").toBool()) << "the level heard the close with the machine";
+    run("machine = nil; closedOn = nil");
+    guest->setObsolete(true);
 }
 
 TEST_F(DialogHintTest, TheOkButtonClosesTheHint)

@@ -6,8 +6,8 @@
 // calendar with the won day, the quit question), day 2 (its story, the helper's choice, the
 // shift with tables and its expert mark reached, and won: the episode's day end with its share
 // panel), day 3 (its opening board, the oven's new-product badge and its event bar open) and
-// day 4 (every help page, the tip on a wrong item offered, the topped pie's tip, won, the story
-// that closes the week, the announcement). At each screen the layout check runs; through the shifts the room
+// day 4 (every help page, the tip on a wrong item offered, the topped pie's tip by the guest at a
+// table who wants it, won, the story that closes the week, the announcement). At each screen the layout check runs; through the shifts the room
 // is checked against the HUD strip every few frames. With OVRA_SCREENS_DIR set (`make screens`) each screen
 // is also drawn into a PNG file there, and the problems are printed instead of failing the run. One more run
 // of day 4 reads the frames back after each click the kitchen refuses, for the tray's shake.
@@ -16,9 +16,11 @@
 #include "testing/ScriptedRunTesting.h"
 #include "testing/ShiftPlayerTesting.h"
 
+#include "actors/Customer.h"
 #include "app/Application.h"
 #include "app/DataManager.h"
 #include "customers/BalloonDialog.h"
+#include "customers/CustomerGroup.h"
 #include "frontend/ChoiceMoment.h"
 #include "frontend/DayWon.h"
 #include "frontend/DialogHint.h"
@@ -70,6 +72,38 @@ using ScreenWalkTest = Ovra::testing::ApplicationTest;
 // The room is checked against the HUD strip, its hint boxes and balloons this often while a
 // shift runs.
 constexpr int kHudCheckFrames = 10;
+
+// Where a tip's box stood about the guest its text speaks of ("This guest wants pie"), the group
+// the level's coach found her in, once it had faded in: whether she sat at a table, how much of
+// her and of her order balloon the box hid, how far from them it stood, and whether the box (the
+// level's "thingsNamedByHint") and the layout check each count her and her balloon among what
+// the text names: where the box is hemmed in, it hides what it does not count first. And whether
+// its subject, on which a click closes it and passes through, is still the machine the level found.
+struct NamedGuestSeen
+{
+    bool atTable = false;
+    float guestHidden = 1.0f, balloonHidden = 1.0f;
+    float gap = 1e9f;
+    bool knownToTheBox = false;
+    bool knownToTheCheck = false;
+    bool machineIsSubject = false;
+};
+
+// The share of picture the box hides.
+float hiddenShare(const RectF& box, const RectF& picture)
+{
+    const RectF common = RectF::intersection(box, picture);
+    return common.width > 0.0f && common.height > 0.0f && picture.width > 0.0f && picture.height > 0.0f
+               ? common.width * common.height / (picture.width * picture.height)
+               : 0.0f;
+}
+
+// How far apart two rectangles stand (0 when they touch or overlap).
+float gapBetween(const RectF& a, const RectF& b)
+{
+    return std::hypot(std::max({0.0f, a.minX() - b.maxX(), b.minX() - a.maxX()}),
+                      std::max({0.0f, a.minY() - b.maxY(), b.minY() - a.maxY()}));
+}
 
 // What the steps of a walk share: the running game, the record and a few counters.
 struct Walker
@@ -131,11 +165,53 @@ struct Walker
                 hintsVisited.push_back(id);
                 std::transform(id.begin(), id.end(), id.begin(),
                                [](unsigned char c) { return std::tolower(c); });
+                if (box)
+                    noteNamedGuest(*box);
                 visit("hint", std::to_string(hintsVisited.size()) + "-" + id);
             }
             clickAt(hint->findChild("BUTTON_OK", true));
         }
         return true;
+    }
+    // For a tip of the level's coach that speaks of a guest: where its box stands about her.
+    void noteNamedGuest(const DialogHint& box)
+    {
+        const std::string id = box.getHintId().bytes();
+        const std::string guests =
+            "local state = level and level.tipStates and level.tipStates['" + id + "'] return state and state.guests";
+        LuaVar found;
+        app.getLuaState()->runString(guests.c_str(), found);
+        const auto* group = dynamic_cast<const CustomerGroup*>(found.toCppObject());
+        const Customer* guest = group ? group->getMain() : nullptr;
+        const Object* over = group ? group->getOverheadObject() : nullptr;
+        const GameNode* balloon = over ? over->getOverhead().get() : nullptr;
+        if (!guest || !balloon)
+            return;
+        NamedGuestSeen& seen = namedGuests[id];
+        const RectF at = LayoutCheck::pictureRect(box);
+        const RectF guestAt = LayoutCheck::pictureRect(*guest);
+        const RectF balloonAt = LayoutCheck::pictureRect(*balloon);
+        seen.atTable = group->getTable() != nullptr;
+        seen.guestHidden = hiddenShare(at, guestAt);
+        seen.balloonHidden = hiddenShare(at, balloonAt);
+        seen.gap = std::min(gapBetween(at, guestAt), gapBetween(at, balloonAt));
+        auto holdsBoth = [guest, balloon](const std::vector<const GameNode*>& named) {
+            return std::find(named.begin(), named.end(), guest) != named.end() &&
+                   std::find(named.begin(), named.end(), balloon) != named.end();
+        };
+        const LuaVar listed =
+            LuaTableRef(level()->getLuaObject(), "thingsNamedByHint").callMethod(box.getHintId());
+        std::vector<const GameNode*> kept;
+        for (int i = 1; listed.isTable() && i <= listed.length(); ++i)
+            kept.push_back(dynamic_cast<const GameNode*>(listed.getAt(i).toCppObject()));
+        seen.knownToTheBox = holdsBoth(kept);
+        seen.knownToTheCheck = holdsBoth(gameLayoutCheck(app).hintNamed(box));
+        const std::string machine =
+            "local state = level and level.tipStates and level.tipStates['" + id + "'] return state and state.subject";
+        LuaVar subject;
+        app.getLuaState()->runString(machine.c_str(), subject);
+        const auto* made = dynamic_cast<const Sprite*>(subject.toCppObject());
+        seen.machineIsSubject = made && made == box.getSubject();
     }
     // The test's player (or another player of the same form) picks what to click, every few
     // frames, as ShiftRun_test.cpp does; with an argument, the pick is asked with it. True when
@@ -214,6 +290,7 @@ struct Walker
     int serveFrames = 0;
     bool hintSeen = false;
     std::vector<std::string> hintsVisited;
+    std::map<std::string, NamedGuestSeen> namedGuests;
     int helpPagesSeen = 0;
     std::string lastSeen;
 };
@@ -544,6 +621,23 @@ std::vector<Step> startDaySteps(const std::shared_ptr<Walker>& walk, int shift, 
     };
 }
 
+// A tip that speaks of a guest who sits at a table stood by her, and left her and her order in
+// sight: by the machine it explains, it would stand beside whoever waits at the counter there.
+void expectByTheGuestAtHerTable(const Walker& walk, const std::string& tip)
+{
+    SCOPED_TRACE(tip);
+    const auto found = walk.namedGuests.find(tip);
+    ASSERT_NE(found, walk.namedGuests.end()) << "the tip's guest was not looked at";
+    const NamedGuestSeen& seen = found->second;
+    EXPECT_TRUE(seen.atTable) << "the walk's tip no longer finds its guest at a table";
+    EXPECT_LE(seen.guestHidden, LayoutCheck::kHintCoverShare);
+    EXPECT_LE(seen.balloonHidden, LayoutCheck::kHintCoverShare);
+    EXPECT_LE(seen.gap, LayoutCheck::kHintReach);
+    EXPECT_TRUE(seen.knownToTheBox) << "the box does not know the guest its text names";
+    EXPECT_TRUE(seen.knownToTheCheck) << "the layout check does not know the guest the tip names";
+    EXPECT_TRUE(seen.machineIsSubject) << "a click on the machine the tip explains no longer closes it";
+}
+
 // What every walk must have seen, and its problems: a failure of the test in a plain run,
 // printed when `make screens` takes the pictures.
 void expectWalked(const ScreenRecord& record, const std::vector<std::string>& screens)
@@ -858,8 +952,9 @@ TEST_F(ScreenWalkTest, DayFoursClosingStoryAndTheAnnouncement)
                          },
                          [] {}});
         // Served (the cleaner clearing the tables) until the topped pie's tip has shown, a screen
-        // of its own: its box leaves the machines it names and the HUD in sight, as the room's
-        // checks see every few frames.
+        // of its own: its box stands by the guest it names, at her table, and leaves her, her
+        // order, the machines it names and the HUD in sight, as the room's checks see every few
+        // frames.
         steps.push_back({"the topped pie's tip",
                          [walk, &lastSeen] {
                              lastSeen = walk->seen();
@@ -871,6 +966,7 @@ TEST_F(ScreenWalkTest, DayFoursClosingStoryAndTheAnnouncement)
                              return false;
                          },
                          [walk] {
+                             expectByTheGuestAtHerTable(*walk, "TOPPING");
                              // The rest of the day is not the point here: the target is scored at once.
                              walk->runLua("level:handleScore({ 700, 500, 300 })");
                              walk->level()->closeShift();
@@ -985,9 +1081,9 @@ TEST_F(ScreenWalkTest, DayThreesEventBar)
                              walk->visit("shift-event");
                              walk->runLua(TestPlayerScript);
                          }});
-        // Served on to the day's end, the oven's tip and the cleaner's each a screen: their boxes
-        // leave the pie's guest and the hero in sight, and the balloons show one per guest, as
-        // the room's checks see every few frames.
+        // Served on to the day's end, the oven's tip and the cleaner's each a screen: the oven's
+        // box stands by the pie's guest at her table, their boxes leave her and the hero in sight,
+        // and the balloons show one per guest, as the room's checks see every few frames.
         steps.push_back({"the day served to its end",
                          [walk, &lastSeen] {
                              lastSeen = walk->seen();
@@ -1001,6 +1097,7 @@ TEST_F(ScreenWalkTest, DayThreesEventBar)
                              const std::vector<std::string>& seen = walk->hintsVisited;
                              for (const char* id : {"OVEN", "CLEANER"})
                                  EXPECT_NE(std::find(seen.begin(), seen.end(), id), seen.end()) << id;
+                             expectByTheGuestAtHerTable(*walk, "OVEN");
                          }});
         quitSteps(walk, steps, false);
         return steps;

@@ -170,6 +170,9 @@ Ovra::Dialog* HintManager::showHintDialog(const utf8string& hintId, Ovra::Sprite
             header->setText(data->getText("HINT_HEAD"));
         if (!hintId.empty() && data)
             hint->setHintText(data->getText("HINT_" + hintId));
+        // A box about a subject stands by the target it points at (the guest a tip on a machine
+        // speaks of), while clicks still count on the subject; one about nothing hangs at its point.
+        hint->setPlacedBy(subject ? dynamic_cast<Ovra::Sprite*>(target) : nullptr);
         hint->placeAt(x, y, tip);
         hint->setFlags(flags);
         scene->openDialog(dialog);

@@ -96,8 +96,9 @@ public:
     // Null while the player's showHints or the "usehints" setting is off; queued (once per id)
     // and null while a hint cannot show now; otherwise the dialog made from the blueprint
     // dialogId in the current scene, placed at (x, y) (relative to the target when there is
-    // one), opened, announced to the scene as the command hintId, with the open sound. A
-    // dialog the blueprint makes that is no hint dialog (iHintDialog) is dropped unopened.
+    // one; with a subject, by the target when that is a sprite, else by the subject), opened,
+    // announced to the scene as the command hintId, with the open sound. A dialog the
+    // blueprint makes that is no hint dialog (iHintDialog) is dropped unopened.
     Ovra::Dialog* showHintDialog(const Ovra::utf8string& hintId, Ovra::Sprite* subject,
                                  Ovra::GameNode* target, unsigned flags, int tip,
                                  const Ovra::utf8string& dialogId, float x, float y);

@@ -37,6 +37,9 @@ public:
     virtual void setHintId(const Ovra::utf8string& id) = 0;
     // The sprite the hint is about; the flags say whether clicks on it count.
     virtual void setSubject(Ovra::Sprite* subject) = 0;
+    // The sprite the box stands by and its tail points at, when not the subject (the guest a
+    // tip on a machine speaks of); null: the subject.
+    virtual void setPlacedBy(Ovra::Sprite* sprite) = 0;
     // The hint manager's option bits (HintManager::Flags).
     virtual void setFlags(unsigned flags) = 0;
     // Null when the blueprint has no header.

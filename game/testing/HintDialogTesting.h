@@ -50,6 +50,7 @@ public:
 
     void setHintId(const Ovra::utf8string& id) override { hintId = id; }
     void setSubject(Ovra::Sprite* given) override { subject = given; }
+    void setPlacedBy(Ovra::Sprite* given) override { placedBy = given; }
     void setFlags(unsigned given) override { flags = given; }
     Ovra::Label* getHeaderLabel() const override { return m_headerLabel; }
     Ovra::Label* getTextLabel() const { return m_textLabel; }
@@ -66,6 +67,7 @@ public:
 
     Ovra::utf8string hintId;
     Ovra::Sprite* subject = nullptr;
+    Ovra::Sprite* placedBy = nullptr;
     unsigned flags = 0;
     Ovra::PointF at;
     int tip = -1;

@@ -167,11 +167,11 @@ balloonsSmallFor(const std::map<const Ovra::GameNode*, const Ovra::GameNode*>& o
 }
 
 // The people of the level (its characters) and the balloons over them that stand within
-// kHintNearby of a hint's subject, with the owner of each such balloon.
+// kHintNearby of what a hint's box stands by, with the owner of each such balloon.
 inline std::vector<const Ovra::GameNode*> hintNeighboursOf(const DialogHint& hint)
 {
     std::vector<const Ovra::GameNode*> near;
-    const Ovra::Sprite* subject = hint.getSubject();
+    const Ovra::Sprite* subject = hint.getPlacedBy();
     Level* level = Cuv::currentLevel.get();
     Ovra::GameNode* room = level ? level->getGameLayer().get() : nullptr;
     if (!subject || !room)
@@ -367,7 +367,7 @@ inline LayoutCheck gameLayoutCheck(CuvApp& app)
     };
     check.hintSubject = [](const Ovra::GameNode& node) -> const Ovra::GameNode* {
         const auto* hint = dynamic_cast<const DialogHint*>(&node);
-        return hint ? hint->getSubject() : nullptr;
+        return hint ? hint->getPlacedBy() : nullptr;
     };
     check.hintNeighbours = [](const Ovra::GameNode& node) {
         const auto* hint = dynamic_cast<const DialogHint*>(&node);
@@ -386,7 +386,7 @@ inline LayoutCheck gameLayoutCheck(CuvApp& app)
     };
     check.hintSubjectBalloons = [](const Ovra::GameNode& node) {
         const auto* hint = dynamic_cast<const DialogHint*>(&node);
-        const auto* subject = hint ? dynamic_cast<const SpriteExt*>(hint->getSubject()) : nullptr;
+        const auto* subject = hint ? dynamic_cast<const SpriteExt*>(hint->getPlacedBy()) : nullptr;
         return subject && subject->getOverhead()
                    ? std::vector<const Ovra::GameNode*>{subject->getOverhead().get()}
                    : std::vector<const Ovra::GameNode*>{};

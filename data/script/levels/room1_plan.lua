@@ -744,7 +744,8 @@ end
 -- A shift's "hints" list the tips it teaches. Each opens when its subject matters on screen
 -- ("when": one of tipWhen's names, "ordering" unless given) and points its box at its
 -- subject: the object named by "subject" (no tip when the level has none), else what tipWhen
--- found (the guest, the button of the product asked for, the dirty table). One that "needs"
+-- found (the guest, the button of the product asked for, the dirty table; a tip that speaks of
+-- the guest who asks for it points at her instead). One that "needs"
 -- an object comes only in a level that has it; "pointAt" moves the box's tip to that spot of
 -- its subject; "names" lists the objects its text names (the machines a recipe goes through),
 -- which its box leaves in sight. Only one box is on screen at a time and the next waits a
@@ -812,7 +813,8 @@ local tipWhen = {
     end,
     -- A guest waits for the tip's product and the tray lacks it: the button that makes it,
     -- once it has one ready (a click then fetches it), and that guest's group (the tip's text
-    -- speaks of "this guest"). A topped product is made from its first part's button.
+    -- speaks of "this guest": its box stands by her). A topped product is made from its first
+    -- part's button.
     asks = function(level, tip)
         for _, group in ipairs(eachGroup(level, "Ordering")) do
             for _, name in ipairs((missingFor(group, trayHolds()))) do
@@ -934,7 +936,12 @@ function base:openTip(tip, subject, state, guests)
     local at = tip.pointAt
     -- Known before the box is placed: it leaves the guests its text speaks of in sight.
     state.subject, state.guests = subject, guests
-    local dialog = hintManager:openHint({ hintId = tip.id, subject = subject, target = subject,
+    -- A tip that speaks of a guest ("This guest wants ...") stands by her, at the counter or at
+    -- her table: by the machine instead, it would read as speaking of whoever stands there. The
+    -- machine stays its subject: a click on it ("click the oven when the pie is ready") closes
+    -- the box and reaches the machine at once.
+    local by = guests and guests.main or subject
+    local dialog = hintManager:openHint({ hintId = tip.id, subject = subject, target = by,
                                           x = at and at.x or 0, y = at and at.y or 0,
                                           onlyDuringGamePlay = true })
     if dialog then
@@ -1047,7 +1054,8 @@ end
 
 -- The objects of the room a tip's text names, by the tip's id ("names"), and the guest it
 -- speaks of ("This guest wants ...": the group a tip of "asks" found) with the order balloon
--- over her or her table: the box leaves them in sight. Nil for a tip that names nothing.
+-- over her or her table and the machine that makes what she asks for: the box leaves them in
+-- sight. Nil for a tip that names nothing.
 function base:thingsNamedByHint(id)
     for _, tip in ipairs(self.hints or {}) do
         local state = self.tipStates and self.tipStates[tip.id]
@@ -1058,6 +1066,7 @@ function base:thingsNamedByHint(id)
                 things[#things + 1] = self:getObject(name)
             end
             if guests then
+                things[#things + 1] = state.subject
                 things[#things + 1] = guests.main
                 local over = guests.overheadObject
                 if over and over.overhead then

@@ -23,10 +23,8 @@ room1Level({
         { trigger = "group", delay = 10000, size = 2, place = "table", products = 2 },
         { trigger = "group", delay = 10000, size = 1 },
     },
-    -- When a topped pie is first asked for and the oven has a pie: at the oven, its first step,
-    -- leaving the cream and the berries it names in sight too. (A box by the cream bowl, lower
-    -- than its taller neighbours, would hang over the juice tap and the coffee machine or over
-    -- the orders at the tables.)
+    -- When a topped pie is first asked for and the oven has a pie: by the guest who asks, leaving
+    -- the oven, the cream and the berries it names in sight.
     hints = {
         { id = "TOPPING", when = "asks", product = "#pie#cream#berries", madeFrom = "#pie",
           names = { "oven", "cream", "berries" } },
