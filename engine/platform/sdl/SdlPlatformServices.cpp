@@ -153,9 +153,7 @@ std::optional<std::string> SdlPlatformServices::getClipboardBytes()
         return std::nullopt;
     }
     // No SDL_HasClipboardText first: under X it fetches the whole text as well.
-    SDL_ClearError();
     char* text = SDL_GetClipboardText();
-    noteClipboardTakenOver();
     if (!text)
         return std::nullopt;
     std::string bytes(text);

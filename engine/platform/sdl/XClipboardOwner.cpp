@@ -103,11 +103,4 @@ void noteGameClipboardOwner()
     }
 }
 
-void noteClipboardTakenOver()
-{
-    // SDL sets this error only where it gives up and takes the clipboard over.
-    if (std::strcmp(SDL_GetError(), "Selection timeout") == 0)
-        noteGameClipboardOwner();
-}
-
 } // namespace Ovra

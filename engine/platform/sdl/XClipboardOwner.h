@@ -18,10 +18,4 @@ bool x11ClipboardOwnerAnswers(int timeoutMs, iClock& clock);
 // answers only while SDL reads its events, never while the game waits here.
 void noteGameClipboardOwner();
 
-// After SDL was asked for the clipboard's text, with its error cleared before: where SDL gave
-// up waiting for an owner's text and took the clipboard over with an empty text of its own,
-// its window is remembered as the game's, so later pastes take that empty text at once rather
-// than wait for the window to answer.
-void noteClipboardTakenOver();
-
 } // namespace Ovra

@@ -24,9 +24,8 @@ namespace Ovra {
 namespace {
 
 // Another program that copied text: a process of its own holding the clipboard, which answers
-// every request for its types, and for its text unless sendsText is false, until it is killed.
-// -1 when it could not take the clipboard.
-pid_t startAnsweringOwner(const std::string& display, const std::string& text, bool sendsText = true)
+// every request for its types or its text until it is killed. -1 when it could not take it.
+pid_t startAnsweringOwner(const std::string& display, const std::string& text)
 {
     int ready[2];
     if (::pipe(ready) != 0)
@@ -70,8 +69,6 @@ pid_t startAnsweringOwner(const std::string& display, const std::string& text, b
             const Atom offered[] = {targets, utf8};
             XChangeProperty(d, request.requestor, request.property, XA_ATOM, 32, PropModeReplace,
                             reinterpret_cast<const unsigned char*>(offered), 2);
-        } else if (!sendsText) {
-            continue;
         } else if (request.target == utf8) {
             XChangeProperty(d, request.requestor, request.property, utf8, 8, PropModeReplace,
                             reinterpret_cast<const unsigned char*>(text.data()),
@@ -180,35 +177,6 @@ TEST(XClipboardOwnerDeathTest, AnOwnerThatAnswersIsPastedFromAndKeepsTheClipboar
             }
             if (XGetSelectionOwner(other, clipboard) != held)
                 endWith(7, owner);
-            endWith(0, owner);
-        },
-        ::testing::ExitedWithCode(0), "");
-}
-
-// SDL waits a second for the text of an owner that gave its types and then holds the
-// clipboard itself with an empty text: later pastes take that at once, not after half a second
-// waiting for SDL's window, which answers only from SDL's event loop.
-TEST(XClipboardOwnerDeathTest, AfterSdlTookTheClipboardOverAPasteDoesNotWaitForIt)
-{
-    testing::XvfbServer server;
-    OVRA_START_XVFB(server, "320x200x24");
-    EXPECT_EXIT(
-        {
-            Testing::FakeClock clock;
-            std::unique_ptr<SdlPlatformServices> services = gameOn(server.display, clock);
-            if (!services)
-                std::_Exit(2);
-            const pid_t owner = startAnsweringOwner(server.display, "never sent", false);
-            if (owner < 0)
-                endWith(3, owner);
-            if (services->getClipboardBytes())
-                endWith(4, owner);
-            SDL_PumpEvents();
-            const uint64_t asked = clock.current();
-            if (services->getClipboardBytes())
-                endWith(5, owner);
-            if (clock.current() != asked)
-                endWith(6, owner);
             endWith(0, owner);
         },
         ::testing::ExitedWithCode(0), "");
