@@ -912,6 +912,10 @@ TEST_F(SavedTablesTest, AnUnknownFieldTheRecordCannotTakeGoesAloneOrTheRecordIsN
          "record: inner.c and record: inner.d"},
         {"one field past it alone", "{ name = 'Ann' }", "{ a = " + loose(5000) + ", b = 'b' }", true,
          "back.a == nil and back.b == 'b'", "record: a"},
+        // The fields after the one gone alone are numbered anew: each is still weighed by its own count.
+        {"one field past it alone, then two past it together", "{ name = 'Ann' }",
+         "{ a = " + loose(5000) + ", b = " + loose(3000) + ", c = " + loose(3000) + ", d = 'd' }", true,
+         "back.a == nil and back.b[3000.5] == 3000 and back.c == nil and back.d == 'd'", "record: c"},
         {"more fields past it than the record is tried for", "{ name = 'Ann' }", many, true,
          "back.a[1.5] == 1 and back.f10 == nil and back.f69 == nil", "record: f10, record: f11"},
     };
