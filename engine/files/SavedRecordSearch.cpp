@@ -269,8 +269,8 @@ private:
         std::vector<std::size_t> looseOf;
         std::size_t fieldsLoose = 0;
         for (std::size_t i = 0; i < m_unknown.met(); ++i) {
-            const auto measured = m_looseOf.find(m_unknown.idOf(i));
-            looseOf.push_back(measured != m_looseOf.end() ? measured->second : 0);
+            // Each field a build meets now was counted at the first build.
+            looseOf.push_back(m_looseOf[m_unknown.idOf(i)]);
             fieldsLoose += looseOf.back();
         }
         const std::size_t allLoose = measureSavedText(m_kept, m_layoutDepth).looseNumberKeys;
