@@ -910,6 +910,12 @@ TEST_F(SavedTablesTest, AnUnknownFieldTheRecordCannotTakeGoesAloneOrTheRecordIsN
          "back.inner.own == 1 and back.inner.b[1.5] == 1 and back.inner.c == nil and back.inner.d == nil and "
          "back.inner.e == 'e' and back.z == 'z'",
          "record: inner.c and record: inner.d"},
+        // The record's own keys count first: the third field is one too many beside them, and
+        // the field after it fits.
+        {"fields past it beside the record's own",
+         "{ name = 'Ann', o1 = " + loose(1000) + ", o2 = " + loose(1000) + ", o3 = " + loose(1000) + " }",
+         "{ a = " + loose(500) + ", b = " + loose(500) + ", c = " + loose(500) + ", d = 'd' }", true,
+         "back.o3[1000.5] == 1000 and back.b[500.5] == 500 and back.c == nil and back.d == 'd'", "record: c,"},
         {"one field past it alone", "{ name = 'Ann' }", "{ a = " + loose(5000) + ", b = 'b' }", true,
          "back.a == nil and back.b == 'b'", "record: a"},
         // The fields after the one gone alone are numbered anew: each is still weighed by its own count.

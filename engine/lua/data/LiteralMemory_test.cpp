@@ -255,10 +255,10 @@ TEST_F(LiteralChunkTest, PastTheMemoryBoundTheLargestValuesGoUntilTheCountIsUnde
 }
 
 // Past the memory bound, small values side by side (none a 1024th of the bound) go a run at a
-// time, the last read first, never the record or list holding them: a record's first fields
-// stay, and so does its last value until something follows it. Each value of a list that went
-// stands as the marker; of the fields under keys, the first of a run does, saying those after
-// it went too.
+// time (about a 1024th of the bound each), the last read first, never the record or list holding
+// them: a record's first fields stay, and so does its last value until something follows it.
+// Each value of a list that went stands as the marker; of the fields under keys, the first of a
+// run does, saying those after it went too.
 TEST_F(LiteralChunkTest, PastTheMemoryBoundSmallValuesGoARunAtATime)
 {
     const auto repeated = [](const std::string& form, int times) {
@@ -309,6 +309,19 @@ TEST_F(LiteralChunkTest, PastTheMemoryBoundSmallValuesGoARunAtATime)
          "p = { players = { { " + repeated("f# = { " + repeated("{}", 20) + "}", 1300) +
              "name = 'Ada', money = 4321 } } }",
          "g.p.players[1].name == 'Ada' and g.p.players[1].money == 4321", false},
+        // 400 small fields (about 28 KB) and a text after them. A little past the bound, runs
+        // of about 2 KiB go, not all the fields since the first ones: most of them stay.
+        {"many small fields and a text a little past the bound",
+         "p = { " + repeated("a# = 1", 400) + "z = '" + std::string((2u << 20) - 16'000, 'z') + "' }",
+         "g.p.a0 == 1 and g.p.a399 == 1 and type(g.p.z) == 'string' and "
+         "(function() local n = 0 for _, v in pairs(g.p) do if v == 1 then n = n + 1 end end return n end)() > 200",
+         false},
+        // The text with the first fields alone is past the bound: the text goes, they stay.
+        {"many small fields and a text of nearly the bound",
+         "p = { " + repeated("a# = 1", 400) + "z = '" + std::string((2u << 20) - 1'000, 'z') + "' }",
+         "g.p.z == nil and (function() for i = 0, 20 do if g.p['a' .. i] ~= 1 then return false end end "
+         "return true end)()",
+         false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
