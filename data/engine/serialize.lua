@@ -1,6 +1,8 @@
 -- serializeTable: writes a table as a Lua chunk that loads back to an equal table. The chunk
 -- holds nothing but table constructors and constants, so the game reads it back as data,
--- without running it.
+-- without running it. The saves count what this text holds before it is made
+-- (engine/files/SavedTextMeasure.cpp): a change to its layout is one there too, which the test
+-- TheMeasureCountsWhatTheSaverWrites holds to this.
 
 local type, pairs, next, tostring, error = type, pairs, next, tostring, error
 local format, char, concat, rep, sort = string.format, string.char, table.concat, string.rep, table.sort

@@ -1,6 +1,7 @@
 // Saved tables: the players and scores files, Lua chunks that assign one global table. They
 // are read as data, table literals that nothing runs (lua/data/LiteralChunk.h), and replaced whole
-// on disk.
+// on disk. Reading, the text measure, writing and the record's search each have a source file
+// of their own: SavedTableReading, SavedTextMeasure, SavedTableWriting and SavedRecordSearch.
 #pragma once
 
 #include "core/utf8string.h"
@@ -159,8 +160,11 @@ bool writeSavedTable(LuaState& state, const LuaVar& table, const utf8string& pat
 // read back even alone goes alone, said on a line of its own; in the order built, one that would
 // pass the reader's count of number keys outside a list with the record and the fields kept
 // before it goes; so do those the reader would leave out of the record past its memory bound;
-// what none of that foresees (the size a file can be) is found by halving, and from the first
-// field the record cannot take with those before it the rest go. Each is said under logName with
+// in the order built, one that the measure finds would take the text past the size a file can
+// be with the record and the fields kept before it goes, and each after it that still fits
+// stays; what no measure foresees (the reader leaving out a value of the record's own first,
+// the fields' number keys joining a list) is found by halving, and from the first field the
+// record cannot take with those before it the rest go. Each is said under logName with
 // why, and found is refused so that the file holding them is kept aside before the save. A field
 // given up stays so in unknown: later saves do not write it. When the record alone would be
 // refused, nothing is written and logName says so; the file there is moved aside once as

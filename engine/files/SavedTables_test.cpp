@@ -1,6 +1,7 @@
 // Tests of saved tables: both stored forms read back, and files replaced whole.
 #include "files/SavedTables.h"
 
+#include "files/SavedTablesInternal.h"
 #include "files/UnknownFields.h"
 #include "lua/data/LiteralChunk.h"
 #include "platform/QuitSignals.h"
@@ -136,7 +137,9 @@ TEST_F(SavedTablesTest, AFailedSaveNamesTheReason)
 }
 
 // The measure is what keeps unwritable saves off the disk: it must count what the saver writes,
-// byte for byte, whatever the keys, values and layout.
+// byte for byte, whatever the keys, values and layout; so must what it says one entry adds to a
+// table that holds others, wherever the table stands (the save's search weighs fields by it).
+// The saver's layout is known in both: a change to one is seen here.
 TEST_F(SavedTablesTest, TheMeasureCountsWhatTheSaverWrites)
 {
     const char* const tables[] = {
@@ -165,7 +168,30 @@ TEST_F(SavedTablesTest, TheMeasureCountsWhatTheSaverWrites)
             EXPECT_EQ(size.bytes + 5, text.size()) << table << " laid out to " << layout << ":\n" << text;
         }
     }
-    run("measured = nil");
+    run("function nestedAt(depth, t) for i = 1, depth do t = { x = t } end return t end");
+    const auto textAt = [&](int depth, int layout, const char* entry) {
+        const std::string table = "nestedAt(" + std::to_string(depth) + ", { z = 1" + entry + " })";
+        return eval(("serializeTable('t', " + table + ", nil, " + std::to_string(layout) + ")[1]").c_str())
+            .toString()
+            .bytes();
+    };
+    const char* const keys[] = {"'k'", "'a b'", "'end'", "0.5", "-7", "true"};
+    for (const char* table : tables) {
+        run(("measured = " + std::string(table)).c_str());
+        for (const char* key : keys) {
+            run((std::string("key = ") + key).c_str());
+            for (const int layout : {0, 1, 2, 7}) {
+                for (const int depth : {0, 1, 2}) {
+                    const std::string with = textAt(depth, layout, ", [key] = measured");
+                    const std::string without = textAt(depth, layout, "");
+                    EXPECT_EQ(savedEntryBytes(eval("key"), eval("measured"), depth, layout), with.size() - without.size())
+                        << table << " under " << key << " at depth " << depth << " laid out to " << layout << ":\n"
+                        << with;
+                }
+            }
+        }
+    }
+    run("measured = nil key = nil nestedAt = nil");
 }
 
 // Only keys 1 to n and nothing else make a list, written without keys. Number keys beside or in
@@ -892,6 +918,10 @@ TEST_F(SavedTablesTest, AnUnknownFieldTheRecordCannotTakeGoesAloneOrTheRecordIsN
          "back.o3[1000.5] == 1000 and back.b[500.5] == 500 and back.c == nil and back.d == 'd'", "record: c,"},
         {"one field past it alone", "{ name = 'Ann' }", "{ a = " + loose(5000) + ", b = 'b' }", true,
          "back.a == nil and back.b == 'b'", "record: a"},
+        // The fields after the one gone alone are numbered anew: each is still weighed by its own count.
+        {"one field past it alone, then two past it together", "{ name = 'Ann' }",
+         "{ a = " + loose(5000) + ", b = " + loose(3000) + ", c = " + loose(3000) + ", d = 'd' }", true,
+         "back.a == nil and back.b[3000.5] == 3000 and back.c == nil and back.d == 'd'", "record: c"},
         {"more fields past it than the record is tried for", "{ name = 'Ann' }", many, true,
          "back.a[1.5] == 1 and back.f10 == nil and back.f69 == nil", "record: f10, record: f11"},
     };

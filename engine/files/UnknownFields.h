@@ -73,6 +73,9 @@ public:
         // Gives up the field numbered so in the last build, answering how it reads in the log
         // ("profile \"Ann\": x"). Only while the records built are as they were then.
         utf8string giveUp(std::size_t number);
+        // What the field numbered so in the last build is known by in every build: its number
+        // shifts as fields before it are given up, this does not.
+        std::uint64_t idOf(std::size_t number) const { return m_met[number]->id; }
         // The value of the field numbered so in the last build, as giveUp may.
         const LuaVar& valueOf(std::size_t number) const { return m_met[number]->value; }
         // The key it stands under, and the table of the last build that holds it (where the
