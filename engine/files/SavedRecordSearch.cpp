@@ -20,13 +20,11 @@ namespace Ovra {
 
 namespace {
 
-// Whether the text of table, saved as globalName, would be read back: the measure, then the
-// text made and read through the reader. Nothing is written.
-bool wouldReadBack(LuaState& state, const LuaVar& table, const utf8string& path, const char* globalName,
-                   int layoutDepth, utf8string& why)
+// Whether the text of table, saved as globalName, reads back through the reader: the text is
+// made and read, and nothing is written.
+bool readsBackAsText(LuaState& state, const LuaVar& table, const utf8string& path, const char* globalName,
+                     int layoutDepth, utf8string& why)
 {
-    if (!fitsSavedTable(table, globalName, layoutDepth, &why))
-        return false;
     bool reads = false;
     const LuaState::FileWriter check = [&](const utf8string& target, std::string_view bytes) {
         reads = readsBackWhole(state, bytes, target, globalName, why);
@@ -38,23 +36,22 @@ bool wouldReadBack(LuaState& state, const LuaVar& table, const utf8string& path,
     return reads;
 }
 
+// Whether the text of table, saved as globalName, would be read back: the measure, then the
+// text made and read through the reader. Nothing is written.
+bool wouldReadBack(LuaState& state, const LuaVar& table, const utf8string& path, const char* globalName,
+                   int layoutDepth, utf8string& why)
+{
+    return fitsSavedTable(table, globalName, layoutDepth, &why) &&
+           readsBackAsText(state, table, path, globalName, layoutDepth, why);
+}
+
 // Whether an unknown field's value, written alone as a saved table, would be read back: what no
 // record could take with it. A value of no table is a few bytes (or the most a file keeps of
-// such fields) and always would.
+// such fields) and always would. Kept, it was measured, and is no larger than a file keeps of
+// such fields.
 bool readsBackAlone(LuaState& state, const LuaVar& value, const utf8string& path, utf8string& why)
 {
-    if (!value.isTable())
-        return true;
-    // Kept, it was measured, and is no larger than a file keeps of such fields.
-    bool reads = false;
-    const LuaState::FileWriter check = [&](const utf8string& target, std::string_view bytes) {
-        reads = readsBackWhole(state, bytes, target, "field", why);
-        return false;
-    };
-    state.saveTable(value, path, "field", false, 0, check);
-    if (!reads && why.empty())
-        why = "could not be written as text";
-    return reads;
+    return !value.isTable() || readsBackAsText(state, value, path, "field", 0, why);
 }
 
 // "with profile \"Ann\": x, a field the game does not know," for the log.
