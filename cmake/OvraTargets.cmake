@@ -149,7 +149,7 @@ endfunction()
 # rather than the user's: a test that saved settings or players without folders of its own wrote
 # among the developer's own saves, one game id away from the game's. The last test of a run,
 # test_home_untouched, fails naming what appeared there (cmake/CheckTestHome.cmake); ctest -R
-# brings it and the first one along. Each folder that adds tests ends with ovra_use_test_home().
+# brings it and the first one along. Each folder that adds tests ends with ovra_use_test_environment().
 set(OVRA_TEST_HOME ${CMAKE_BINARY_DIR}/test-home)
 function(ovra_add_test_home_checks)
     add_test(NAME test_home_prepare COMMAND ${CMAKE_COMMAND} -E make_directory
@@ -160,8 +160,11 @@ function(ovra_add_test_home_checks)
     set_tests_properties(test_home_untouched PROPERTIES FIXTURES_CLEANUP test_home)
 endfunction()
 
-# The folders above for every test the calling folder has added so far.
-function(ovra_use_test_home)
+# The folders above for every test the calling folder has added so far, and software GL that
+# rasterises on the thread that draws (LP_NUM_THREADS=0): with three suites side by side,
+# llvmpipe's rasteriser threads once hung a screen walk for good (one of them stuck signalling a
+# fence whose memory was already reused), and with every core busy they drew no faster.
+function(ovra_use_test_environment)
     get_property(tests DIRECTORY PROPERTY TESTS)
     foreach(test ${tests})
         if(test MATCHES "^test_home_")
@@ -170,6 +173,7 @@ function(ovra_use_test_home)
         set_property(TEST ${test} APPEND PROPERTY ENVIRONMENT
             HOME=${OVRA_TEST_HOME}/home XDG_CONFIG_HOME=${OVRA_TEST_HOME}/config
             XDG_DATA_HOME=${OVRA_TEST_HOME}/data XDG_CACHE_HOME=${OVRA_TEST_HOME}/cache)
+        set_property(TEST ${test} APPEND PROPERTY ENVIRONMENT LP_NUM_THREADS=0)
         set_property(TEST ${test} APPEND PROPERTY FIXTURES_REQUIRED test_home)
     endforeach()
 endfunction()
