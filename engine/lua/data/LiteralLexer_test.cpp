@@ -146,7 +146,8 @@ TEST_F(LiteralChunkTest, TheTableOfTokensIsTheInterpretersOwn)
         }
         EXPECT_FALSE(loaded) << chunk << ": the interpreter takes it as a name";
         const std::string near = "near '" + std::string(known.text) + "'";
-        EXPECT_TRUE(error.size() >= near.size() && error.compare(error.size() - near.size(), near.size(), near) == 0)
+        EXPECT_TRUE(error.size() >= near.size() &&
+                    error.compare(error.size() - near.size(), near.size(), near) == 0)
             << chunk << ": " << error;
     }
 }
