@@ -37,6 +37,33 @@ protected:
                 copies.push_back(readWhole(entry.path().string()));
         return copies;
     }
+
+    // Keeps in unknown, as a save keeps the fields the game does not know, those of the Lua
+    // global withUnknown that the record makeOwn() makes does not write; false when one is not
+    // kept (the log says why).
+    bool keepUnknownOf(UnknownFields& unknown)
+    {
+        SavedFields fields("record");
+        UnknownFields::Budget budget;
+        unknown.keep(eval("withUnknown"), eval("makeOwn()"), fields, budget);
+        return fields.getFields().empty();
+    }
+
+    // Saves makeOwn() with the fields of unknown that selection takes, as "t" laid out to one
+    // level, under the log name Record; builds, when given, counts the records made.
+    bool saveRecord(const UnknownFields& unknown, UnknownFields::Selection& selection, const std::string& path,
+                    SavedFileState& found, int* builds = nullptr)
+    {
+        const auto build = [&](UnknownFields::Selection* taken) {
+            if (builds != nullptr)
+                ++*builds;
+            LuaVar record = eval("makeOwn()");
+            if (taken != nullptr)
+                unknown.writeInto(record, taken);
+            return record;
+        };
+        return writeSavedRecord(*m_state, build, selection, path.c_str(), "t", 1, false, found, "Record");
+    }
 };
 
 TEST_F(SavedTablesTest, PlainAndScrambledFilesReadBackToTheSameTable)
@@ -935,24 +962,13 @@ TEST_F(SavedTablesTest, AnUnknownFieldTheRecordCannotTakeGoesAloneOrTheRecordIsN
              ") do if type(v) == 'table' and withUnknown[k] then for k2, v2 in pairs(v) do withUnknown[k][k2] = v2 "
              "end else withUnknown[k] = v end end")
                 .c_str());
-        SavedFields fields("record");
         UnknownFields unknown;
-        UnknownFields::Budget budget;
-        unknown.keep(eval("withUnknown"), eval("makeOwn()"), fields, budget);
-        ASSERT_TRUE(fields.getFields().empty()) << m_log;
-        const auto build = [&](UnknownFields::Selection* selection) {
-            LuaVar record = eval("makeOwn()");
-            if (selection != nullptr)
-                unknown.writeInto(record, selection);
-            return record;
-        };
+        ASSERT_TRUE(keepUnknownOf(unknown)) << m_log;
         SavedFileState found;
         found.kind = SavedFileState::Taken;
         UnknownFields::Selection selection;
         m_log.clear();
-        EXPECT_EQ(writeSavedRecord(*m_state, build, selection, path.c_str(), "t", 1, false, found, "Record"),
-                  c.written)
-            << m_log.substr(0, 2000);
+        EXPECT_EQ(saveRecord(unknown, selection, path, found), c.written) << m_log.substr(0, 2000);
         // (Where the record is refused with and without them, what is said of them is left open.)
         if (c.unknown.empty() || c.written) {
             EXPECT_EQ(m_log.find("the game does not know") != std::string::npos, c.dropped != nullptr)
@@ -981,7 +997,7 @@ TEST_F(SavedTablesTest, AnUnknownFieldTheRecordCannotTakeGoesAloneOrTheRecordIsN
         // Given up for good: the next save writes the same, saying nothing and keeping nothing.
         const std::string text = readWhole(path);
         m_log.clear();
-        ASSERT_TRUE(writeSavedRecord(*m_state, build, selection, path.c_str(), "t", 1, false, found, "Record"));
+        ASSERT_TRUE(saveRecord(unknown, selection, path, found));
         EXPECT_EQ(m_log, "");
         EXPECT_TRUE(readWhole(path) == text);
         EXPECT_EQ(copiesAside().size(), keptAside ? 1u : 0u);
@@ -1049,27 +1065,15 @@ TEST_F(SavedTablesTest, TheSaveIsTriedAgainOnlyAfterAStageGaveUpFields)
         run(("withUnknown = makeOwn() for k, v in pairs(" + (c.unknown.empty() ? "{}" : c.unknown) +
              ") do withUnknown[k] = v end")
                 .c_str());
-        SavedFields fields("record");
         UnknownFields unknown;
-        UnknownFields::Budget budget;
-        unknown.keep(eval("withUnknown"), eval("makeOwn()"), fields, budget);
-        ASSERT_TRUE(fields.getFields().empty()) << m_log;
+        ASSERT_TRUE(keepUnknownOf(unknown)) << m_log;
         int builds = 0;
-        const auto build = [&](UnknownFields::Selection* selection) {
-            ++builds;
-            LuaVar record = eval("makeOwn()");
-            if (selection != nullptr)
-                unknown.writeInto(record, selection);
-            return record;
-        };
         SavedFileState found;
         found.kind = SavedFileState::Taken;
         UnknownFields::Selection selection;
         m_log.clear();
         run("texts = 0");
-        EXPECT_EQ(writeSavedRecord(*m_state, build, selection, path.c_str(), "t", 1, false, found, "Record"),
-                  c.written)
-            << m_log.substr(0, 2000);
+        EXPECT_EQ(saveRecord(unknown, selection, path, found, &builds), c.written) << m_log.substr(0, 2000);
         EXPECT_EQ(builds, c.builds) << m_log.substr(0, 2000);
         EXPECT_EQ(eval("texts").toNumber(), c.texts) << m_log.substr(0, 2000);
         EXPECT_EQ(found.kind, c.after);
@@ -1191,25 +1195,14 @@ TEST_F(SavedTablesTest, TheSaveBuildsTheRecordAFewTimesHoweverManyFieldsGo)
             code += std::string("withUnknown.") + name + " = " + (i % c.every == 0 ? c.large : "'" + std::string(name) + "'") + "\n";
         }
         run(code.c_str());
-        SavedFields fields("record");
         UnknownFields unknown;
-        UnknownFields::Budget budget;
-        unknown.keep(eval("withUnknown"), eval("makeOwn()"), fields, budget);
-        ASSERT_TRUE(fields.getFields().empty()) << m_log.substr(0, 2000);
+        ASSERT_TRUE(keepUnknownOf(unknown)) << m_log.substr(0, 2000);
         int builds = 0;
-        const auto build = [&](UnknownFields::Selection* selection) {
-            ++builds;
-            LuaVar record = eval("makeOwn()");
-            if (selection != nullptr)
-                unknown.writeInto(record, selection);
-            return record;
-        };
         SavedFileState found;
         found.kind = SavedFileState::Taken;
         UnknownFields::Selection selection;
         m_log.clear();
-        ASSERT_TRUE(writeSavedRecord(*m_state, build, selection, path.c_str(), "t", 1, false, found, "Record"))
-            << m_log.substr(0, 2000);
+        ASSERT_TRUE(saveRecord(unknown, selection, path, found, &builds)) << m_log.substr(0, 2000);
         EXPECT_LE(builds, c.mostBuilds);
         EXPECT_NE(m_log.find(c.said), std::string::npos) << m_log.substr(0, 2000);
         LuaVar back(m_state.get());
@@ -1237,7 +1230,7 @@ TEST_F(SavedTablesTest, TheSaveBuildsTheRecordAFewTimesHoweverManyFieldsGo)
         const std::string text = readWhole(path);
         builds = 0;
         m_log.clear();
-        ASSERT_TRUE(writeSavedRecord(*m_state, build, selection, path.c_str(), "t", 1, false, found, "Record"));
+        ASSERT_TRUE(saveRecord(unknown, selection, path, found, &builds));
         EXPECT_EQ(builds, 1);
         EXPECT_EQ(m_log, "");
         EXPECT_TRUE(readWhole(path) == text);
