@@ -217,7 +217,6 @@ public:
                                             &RecordSearch::pastTheFileSize, &RecordSearch::leftOutByTheReader,
                                             &RecordSearch::fromTheFirstThatFails};
         rebuild();
-        m_before = m_found;
         bool tried = false;
         for (const Stage stage : kStages) {
             const GivenUp given = (this->*stage)();
@@ -438,10 +437,10 @@ private:
     }
 
     // Nothing is written, and the file there is dealt with as writeSavedTable deals with a table
-    // the next start would refuse.
+    // the next start would refuse. found stays refused for the fields given up: they are in no
+    // file but that one, which no later save may write over without a copy.
     bool notWritten(const utf8string& why)
     {
-        m_found = m_before;
         cannotBeWrittenBack(m_logName, m_path, why, &m_found);
         return false;
     }
@@ -455,8 +454,6 @@ private:
     bool m_scramble;
     SavedFileState& m_found;
     const char* m_logName;
-    // What found was before the save: the state a save that writes nothing leaves it in.
-    SavedFileState m_before;
     const std::size_t m_maxLoose = savedTableLimits().maxLooseNumberKeys;
     // The record as last built with the fields not given up, and why the reader refused the
     // last text tried.

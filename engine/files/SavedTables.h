@@ -168,7 +168,8 @@ bool writeSavedTable(LuaState& state, const LuaVar& table, const utf8string& pat
 // why, and found is refused so that the file holding them is kept aside before the save. A field
 // given up stays so in unknown: later saves do not write it. When the record alone would be
 // refused, nothing is written and logName says so; the file there is moved aside once as
-// writeSavedTable does.
+// writeSavedTable does (found stays refused for the fields given up: should the move fail, no
+// later save writes over their only copy).
 bool writeSavedRecord(LuaState& state, const std::function<LuaVar(UnknownFields::Selection* unknown)>& build,
                       UnknownFields::Selection& unknown, const utf8string& path, const char* globalName,
                       int layoutDepth, bool scramble, SavedFileState& found, const char* logName);

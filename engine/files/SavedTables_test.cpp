@@ -1094,6 +1094,39 @@ TEST_F(SavedTablesTest, TheSaveIsTriedAgainOnlyAfterAStageGaveUpFields)
     run("makeOwn = nil withUnknown = nil");
 }
 
+// A field given up is in no file but the one read: that file is kept aside before any save
+// writes over it. When the record is refused and nothing is written, the file is moved aside
+// then; should that fail (here its copy's name would be too long), it stays refused, so that the
+// next save, whose record fits, keeps it too rather than write over the field's only copy.
+TEST_F(SavedTablesTest, AFileHoldingAFieldGivenUpIsNotWrittenOverWhenItCannotBeKeptAside)
+{
+    // With ".lua", 238 bytes: a temporary name beside it (17 bytes more) fits the file system's
+    // 255, a copy's (".bad-" and a stamp, 20 more) does not.
+    const std::string original = "t = { name = 'Ann', a = 'only here' }";
+    const std::string path = m_temp.write("saves/" + std::string(234, 'n') + ".lua", original);
+    run("function makeOwn() return { name = 'Ann', deep = (function() local t = {} for i = 2, 101 do "
+        "t = { t } end return t end)() } end");
+    run("withUnknown = makeOwn() "
+        "withUnknown.a = (function() local t = {} for i = 1, 5000 do t[i + 0.5] = i end return t end)()");
+    UnknownFields unknown;
+    ASSERT_TRUE(keepUnknownOf(unknown)) << m_log;
+    SavedFileState found;
+    LuaVar back(m_state.get());
+    ASSERT_TRUE(readSavedTable(*m_state, path.c_str(), "t", back, &found)) << m_log;
+    UnknownFields::Selection selection;
+    m_log.clear();
+    EXPECT_FALSE(saveRecord(unknown, selection, path, found));
+    ASSERT_NE(m_log.find("could not be moved aside"), std::string::npos) << "the copy's name was taken: " << m_log;
+    EXPECT_NE(m_log.find("with record: a, a field the game does not know"), std::string::npos) << m_log;
+    run("function makeOwn() return { name = 'Ann' } end");
+    m_log.clear();
+    EXPECT_FALSE(saveRecord(unknown, selection, path, found));
+    EXPECT_EQ(readWhole(path), original);
+    EXPECT_EQ(found.kind, SavedFileState::Refused);
+    EXPECT_NE(m_log.find("could not be moved aside"), std::string::npos) << m_log;
+    run("makeOwn = nil withUnknown = nil");
+}
+
 // However many unknown fields the record cannot take back, the save judges each field once: it
 // builds the record with all of them, then with those it keeps, and says truly why each went.
 // Fields that pass the reader's memory bound together go as the reader would leave them out;
