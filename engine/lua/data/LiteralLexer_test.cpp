@@ -131,11 +131,14 @@ TEST(LiteralLexer, EveryTokenOfTheTableIsCutAsItself)
 // each, written after a '.' where the interpreter's parser wants a field's name and nothing
 // else, is refused there as the one token the table says (a reserved word whole, a symbol as all
 // of its text: "..." is not ".." and a dot), and what the table reads as a name (goto, where
-// LuaJIT reads one) is taken as a name.
+// LuaJIT reads one) is taken as a name. Lua 5.1 has no labels: its lexer cuts "::" as two
+// colons (the reader refuses both as code).
 TEST_F(LiteralChunkTest, TheTableOfTokensIsTheInterpretersOwn)
 {
+    const bool labels = eval("jit ~= nil").toBool();
     for (int i = 1; i <= static_cast<int>(literal::Tok::Dots); ++i) {
-        const literal::Spelling& known = literal::spelling(static_cast<literal::Tok>(i));
+        const auto tok = static_cast<literal::Tok>(i);
+        const literal::Spelling& known = literal::spelling(tok);
         const std::string chunk = "return x. " + std::string(known.text);
         const bool loaded = luaL_loadstring(L(), chunk.c_str()) == 0;
         const std::string error = loaded ? "" : lua_tostring(L(), -1);
@@ -145,7 +148,8 @@ TEST_F(LiteralChunkTest, TheTableOfTokensIsTheInterpretersOwn)
             continue;
         }
         EXPECT_FALSE(loaded) << chunk << ": the interpreter takes it as a name";
-        const std::string near = "near '" + std::string(known.text) + "'";
+        const std::string near =
+            "near '" + std::string(tok == literal::Tok::Label && !labels ? ":" : known.text) + "'";
         EXPECT_TRUE(error.size() >= near.size() &&
                     error.compare(error.size() - near.size(), near.size(), near) == 0)
             << chunk << ": " << error;

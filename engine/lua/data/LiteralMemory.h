@@ -115,7 +115,7 @@ private:
         Holder = 1,
         Key = 2,
         Value = 3,
-        Members = 2, // a run's, in place of a key and a value
+        Members = 2, // a run's, in the slot of a key
     };
     enum class MemberPart : int
     {
