@@ -207,11 +207,16 @@ public:
     bool run()
     {
         using Stage = GivenUp (RecordSearch::*)();
+        // In the order they must run: each judges the record as the stages before it left it,
+        // and reads what they learnt. pastLooseKeysTogether weighs each field by the count
+        // pastLooseKeysAlone kept of it (m_looseOf); the reader is asked only of a text within
+        // the file's size, so the size's stage goes before the reader's, or a text past both
+        // bounds would go to the halving and lose every field after the first that fails; the
+        // halving, for what none foresees, is last.
         static constexpr Stage kStages[] = {&RecordSearch::pastLooseKeysAlone, &RecordSearch::pastLooseKeysTogether,
-                                            &RecordSearch::leftOutByTheReader, &RecordSearch::pastTheFileSize,
+                                            &RecordSearch::pastTheFileSize, &RecordSearch::leftOutByTheReader,
                                             &RecordSearch::fromTheFirstThatFails};
         rebuild();
-        m_before = m_found;
         bool tried = false;
         for (const Stage stage : kStages) {
             const GivenUp given = (this->*stage)();
@@ -266,8 +271,9 @@ private:
         std::vector<std::size_t> looseOf;
         std::size_t fieldsLoose = 0;
         for (std::size_t i = 0; i < m_unknown.met(); ++i) {
-            // Each field a build meets now was counted at the first build.
-            looseOf.push_back(m_looseOf[m_unknown.idOf(i)]);
+            // Each field a build meets now was counted at the first build: a field not counted
+            // is a fault of the stages' order, not a field of no loose keys.
+            looseOf.push_back(m_looseOf.at(m_unknown.idOf(i)));
             fieldsLoose += looseOf.back();
         }
         const std::size_t allLoose = measureSavedText(m_kept, m_layoutDepth).looseNumberKeys;
@@ -275,33 +281,6 @@ private:
         GivenUp given;
         given.numbers = fieldsPastLimit(looseOf, keptLoose, m_maxLoose);
         given.why = [this](bool one) { return pastLooseWhy(one); };
-        return given;
-    }
-
-    // Past the reader's memory bound, or nested too deep where they stand: what the next start
-    // would leave out of the record read back goes, as it would go there, when it is all
-    // unknown fields.
-    GivenUp leftOutByTheReader()
-    {
-        std::vector<std::pair<std::size_t, utf8string>> leftOut;
-        if (!fieldsLeftOut(m_state, m_kept, m_unknown, m_path, m_globalName, m_layoutDepth, leftOut))
-            return {};
-        std::sort(leftOut.begin(), leftOut.end());
-        GivenUp given;
-        given.triedAlone = true;
-        std::vector<std::string> whys;
-        for (const auto& [number, why] : leftOut) {
-            given.numbers.push_back(number);
-            if (std::find(whys.begin(), whys.end(), why.bytes()) == whys.end())
-                whys.push_back(why.bytes());
-        }
-        std::string said;
-        for (std::size_t i = 0; i < whys.size(); ++i)
-            said += (i == 0 ? "" : i + 1 == whys.size() ? " or " : ", ") + whys[i];
-        given.why = [said](bool one) {
-            return utf8string("beside the record and the other fields, the next start would leave ") +
-                   (one ? "it" : "them") + " out of the table: " + (one ? "it " : "each ") + said;
-        };
         return given;
     }
 
@@ -332,6 +311,33 @@ private:
             return "the table would be larger than a saved table can be read back (" +
                    utf8string(std::to_string(kMaxSavedTableBytes)) + " bytes) beside the record and the fields kept before " +
                    (one ? "it" : "them");
+        };
+        return given;
+    }
+
+    // Past the reader's memory bound, or nested too deep where they stand: what the next start
+    // would leave out of the record read back goes, as it would go there, when it is all
+    // unknown fields.
+    GivenUp leftOutByTheReader()
+    {
+        std::vector<std::pair<std::size_t, utf8string>> leftOut;
+        if (!fieldsLeftOut(m_state, m_kept, m_unknown, m_path, m_globalName, m_layoutDepth, leftOut))
+            return {};
+        std::sort(leftOut.begin(), leftOut.end());
+        GivenUp given;
+        given.triedAlone = true;
+        std::vector<std::string> whys;
+        for (const auto& [number, why] : leftOut) {
+            given.numbers.push_back(number);
+            if (std::find(whys.begin(), whys.end(), why.bytes()) == whys.end())
+                whys.push_back(why.bytes());
+        }
+        std::string said;
+        for (std::size_t i = 0; i < whys.size(); ++i)
+            said += (i == 0 ? "" : i + 1 == whys.size() ? " or " : ", ") + whys[i];
+        given.why = [said](bool one) {
+            return utf8string("beside the record and the other fields, the next start would leave ") +
+                   (one ? "it" : "them") + " out of the table: " + (one ? "it " : "each ") + said;
         };
         return given;
     }
@@ -431,10 +437,10 @@ private:
     }
 
     // Nothing is written, and the file there is dealt with as writeSavedTable deals with a table
-    // the next start would refuse.
+    // the next start would refuse. found stays refused for the fields given up: they are in no
+    // file but that one, which no later save may write over without a copy.
     bool notWritten(const utf8string& why)
     {
-        m_found = m_before;
         cannotBeWrittenBack(m_logName, m_path, why, &m_found);
         return false;
     }
@@ -448,8 +454,6 @@ private:
     bool m_scramble;
     SavedFileState& m_found;
     const char* m_logName;
-    // What found was before the save: the state a save that writes nothing leaves it in.
-    SavedFileState m_before;
     const std::size_t m_maxLoose = savedTableLimits().maxLooseNumberKeys;
     // The record as last built with the fields not given up, and why the reader refused the
     // last text tried.

@@ -159,16 +159,17 @@ bool writeSavedTable(LuaState& state, const LuaVar& table, const utf8string& pat
 // so that a save costs a few builds of the record however many go: one the next start would not
 // read back even alone goes alone, said on a line of its own; in the order built, one that would
 // pass the reader's count of number keys outside a list with the record and the fields kept
-// before it goes; so do those the reader would leave out of the record past its memory bound;
-// in the order built, one that the measure finds would take the text past the size a file can
-// be with the record and the fields kept before it goes, and each after it that still fits
-// stays; what no measure foresees (the reader leaving out a value of the record's own first,
+// before it goes; in the order built, one that the measure finds would take the text past the
+// size a file can be with the record and the fields kept before it goes, and each after it that
+// still fits stays; then those the reader would leave out of the record past its memory bound
+// go; what no measure foresees (the reader leaving out a value of the record's own first,
 // the fields' number keys joining a list) is found by halving, and from the first field the
 // record cannot take with those before it the rest go. Each is said under logName with
 // why, and found is refused so that the file holding them is kept aside before the save. A field
 // given up stays so in unknown: later saves do not write it. When the record alone would be
 // refused, nothing is written and logName says so; the file there is moved aside once as
-// writeSavedTable does.
+// writeSavedTable does (found stays refused for the fields given up: should the move fail, no
+// later save writes over their only copy).
 bool writeSavedRecord(LuaState& state, const std::function<LuaVar(UnknownFields::Selection* unknown)>& build,
                       UnknownFields::Selection& unknown, const utf8string& path, const char* globalName,
                       int layoutDepth, bool scramble, SavedFileState& found, const char* logName);

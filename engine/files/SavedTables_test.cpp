@@ -37,6 +37,33 @@ protected:
                 copies.push_back(readWhole(entry.path().string()));
         return copies;
     }
+
+    // Keeps in unknown, as a save keeps the fields the game does not know, those of the Lua
+    // global withUnknown that the record makeOwn() makes does not write; false when one is not
+    // kept (the log says why).
+    bool keepUnknownOf(UnknownFields& unknown)
+    {
+        SavedFields fields("record");
+        UnknownFields::Budget budget;
+        unknown.keep(eval("withUnknown"), eval("makeOwn()"), fields, budget);
+        return fields.getFields().empty();
+    }
+
+    // Saves makeOwn() with the fields of unknown that selection takes, as "t" laid out to one
+    // level, under the log name Record; builds, when given, counts the records made.
+    bool saveRecord(const UnknownFields& unknown, UnknownFields::Selection& selection, const std::string& path,
+                    SavedFileState& found, int* builds = nullptr)
+    {
+        const auto build = [&](UnknownFields::Selection* taken) {
+            if (builds != nullptr)
+                ++*builds;
+            LuaVar record = eval("makeOwn()");
+            if (taken != nullptr)
+                unknown.writeInto(record, taken);
+            return record;
+        };
+        return writeSavedRecord(*m_state, build, selection, path.c_str(), "t", 1, false, found, "Record");
+    }
 };
 
 TEST_F(SavedTablesTest, PlainAndScrambledFilesReadBackToTheSameTable)
@@ -935,24 +962,13 @@ TEST_F(SavedTablesTest, AnUnknownFieldTheRecordCannotTakeGoesAloneOrTheRecordIsN
              ") do if type(v) == 'table' and withUnknown[k] then for k2, v2 in pairs(v) do withUnknown[k][k2] = v2 "
              "end else withUnknown[k] = v end end")
                 .c_str());
-        SavedFields fields("record");
         UnknownFields unknown;
-        UnknownFields::Budget budget;
-        unknown.keep(eval("withUnknown"), eval("makeOwn()"), fields, budget);
-        ASSERT_TRUE(fields.getFields().empty()) << m_log;
-        const auto build = [&](UnknownFields::Selection* selection) {
-            LuaVar record = eval("makeOwn()");
-            if (selection != nullptr)
-                unknown.writeInto(record, selection);
-            return record;
-        };
+        ASSERT_TRUE(keepUnknownOf(unknown)) << m_log;
         SavedFileState found;
         found.kind = SavedFileState::Taken;
         UnknownFields::Selection selection;
         m_log.clear();
-        EXPECT_EQ(writeSavedRecord(*m_state, build, selection, path.c_str(), "t", 1, false, found, "Record"),
-                  c.written)
-            << m_log.substr(0, 2000);
+        EXPECT_EQ(saveRecord(unknown, selection, path, found), c.written) << m_log.substr(0, 2000);
         // (Where the record is refused with and without them, what is said of them is left open.)
         if (c.unknown.empty() || c.written) {
             EXPECT_EQ(m_log.find("the game does not know") != std::string::npos, c.dropped != nullptr)
@@ -981,12 +997,134 @@ TEST_F(SavedTablesTest, AnUnknownFieldTheRecordCannotTakeGoesAloneOrTheRecordIsN
         // Given up for good: the next save writes the same, saying nothing and keeping nothing.
         const std::string text = readWhole(path);
         m_log.clear();
-        ASSERT_TRUE(writeSavedRecord(*m_state, build, selection, path.c_str(), "t", 1, false, found, "Record"));
+        ASSERT_TRUE(saveRecord(unknown, selection, path, found));
         EXPECT_EQ(m_log, "");
         EXPECT_TRUE(readWhole(path) == text);
         EXPECT_EQ(copiesAside().size(), keptAside ? 1u : 0u);
     }
     run("makeOwn = nil withUnknown = nil back = nil");
+}
+
+// The save is tried once, then once more after each stage of the search that gives up fields,
+// and the search stops at the first save written, failed for a reason of its own (the disk's:
+// no field is to blame, none goes) or refused with no field left to give up. Counted: the builds
+// of the record and the texts made of it (each save tried, each field tried alone, the reader's
+// foresight); a stage that gives up nothing makes no text.
+TEST_F(SavedTablesTest, TheSaveIsTriedAgainOnlyAfterAStageGaveUpFields)
+{
+    struct Restore
+    {
+        const std::size_t bound = setSavedTableMemoryBound(LiteralChunkLimits().maxMemory);
+        ~Restore() { setSavedTableMemoryBound(bound); }
+    } restore;
+    const std::string deep = "(function() local t = {} for i = 2, 101 do t = { t } end return t end)()";
+    const std::string list5000 = "(function() local t = {} for i = 1, 5000 do t[i] = i end return t end)()";
+    const std::string loose5000 =
+        "(function() local t = {} for i = 1, 5000 do t[i + 0.5] = i end return t end)()";
+    struct Case
+    {
+        const char* what;
+        std::string own;
+        std::string unknown;
+        std::size_t memory; // the reader's bound, or 0: its own
+        bool folderIsAFile; // the save cannot be written
+        bool written;
+        SavedFileState::Kind after;
+        int builds;
+        int texts;
+        const char* said; // of the fields; nullptr: nothing is said of them
+    };
+    const Case cases[] = {
+        // Tried, refused; the stages of number keys and of the size give up nothing; the
+        // reader's foresight, a text, gives up a, which is tried alone, then the save.
+        {"a field past the memory bound beside the record", "{ name = 'Ann' }",
+         "{ a = " + list5000 + ", b = 'b' }", 64u << 10, false, true, SavedFileState::Taken, 2, 4,
+         "with record: a, a field the game does not know, the table would not be read back (refused: the "
+         "values would take more than 65536 bytes); it is dropped alone"},
+        // Refused by the measure, no text made, and nothing to give up.
+        {"the record too deep, nothing unknown", "{ name = 'Ann', deep = " + deep + " }", "", 0, false, false,
+         SavedFileState::Missing, 1, 0, nullptr},
+        // a goes before the first save (its text tried alone); then nothing is left to give up.
+        {"the record too deep, beside a field no record takes", "{ name = 'Ann', deep = " + deep + " }",
+         "{ a = " + loose5000 + " }", 0, false, false, SavedFileState::Missing, 2, 1,
+         "with record: a, a field the game does not know, the table would not be read back (refused: more "
+         "than 4096 number keys outside a list); it is dropped alone"},
+        {"a folder that cannot be written", "{ name = 'Ann' }", "{ a = 'a', b = 'b' }", 0, true, false,
+         SavedFileState::Taken, 1, 1, nullptr},
+    };
+    run("realSerializeTable = serializeTable "
+        "serializeTable = function(...) texts = texts + 1 return realSerializeTable(...) end");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        setSavedTableMemoryBound(c.memory != 0 ? c.memory : restore.bound);
+        std::filesystem::remove_all(m_temp / "saves");
+        const std::string original = "t = { name = 'Ann' }";
+        const std::string path = c.folderIsAFile ? m_temp.write("saves", "not a folder") + "/file.lua"
+                                                 : m_temp.write("saves/file.lua", original);
+        run(("function makeOwn() return " + c.own + " end").c_str());
+        run(("withUnknown = makeOwn() for k, v in pairs(" + (c.unknown.empty() ? "{}" : c.unknown) +
+             ") do withUnknown[k] = v end")
+                .c_str());
+        UnknownFields unknown;
+        ASSERT_TRUE(keepUnknownOf(unknown)) << m_log;
+        int builds = 0;
+        SavedFileState found;
+        found.kind = SavedFileState::Taken;
+        UnknownFields::Selection selection;
+        m_log.clear();
+        run("texts = 0");
+        EXPECT_EQ(saveRecord(unknown, selection, path, found, &builds), c.written) << m_log.substr(0, 2000);
+        EXPECT_EQ(builds, c.builds) << m_log.substr(0, 2000);
+        EXPECT_EQ(eval("texts").toNumber(), c.texts) << m_log.substr(0, 2000);
+        EXPECT_EQ(found.kind, c.after);
+        if (c.said != nullptr) {
+            EXPECT_NE(m_log.find(path + " " + c.said), std::string::npos) << m_log.substr(0, 2000);
+        } else {
+            EXPECT_EQ(m_log.find("the game does not know"), std::string::npos) << m_log.substr(0, 2000);
+        }
+        if (c.folderIsAFile) {
+            EXPECT_NE(m_log.find(path + " not saved: it could not be written"), std::string::npos) << m_log;
+        } else if (!c.written) {
+            EXPECT_NE(m_log.find(path + " not saved: the table would nest tables deeper"), std::string::npos)
+                << m_log;
+            EXPECT_EQ(copiesAside(), std::vector<std::string>{original});
+        }
+    }
+    run("serializeTable = realSerializeTable realSerializeTable = nil texts = nil");
+    run("makeOwn = nil withUnknown = nil");
+}
+
+// A field given up is in no file but the one read: that file is kept aside before any save
+// writes over it. When the record is refused and nothing is written, the file is moved aside
+// then; should that fail (here its copy's name would be too long), it stays refused, so that the
+// next save, whose record fits, keeps it too rather than write over the field's only copy.
+TEST_F(SavedTablesTest, AFileHoldingAFieldGivenUpIsNotWrittenOverWhenItCannotBeKeptAside)
+{
+    // With ".lua", 238 bytes: a temporary name beside it (17 bytes more) fits the file system's
+    // 255, a copy's (".bad-" and a stamp, 20 more) does not.
+    const std::string original = "t = { name = 'Ann', a = 'only here' }";
+    const std::string path = m_temp.write("saves/" + std::string(234, 'n') + ".lua", original);
+    run("function makeOwn() return { name = 'Ann', deep = (function() local t = {} for i = 2, 101 do "
+        "t = { t } end return t end)() } end");
+    run("withUnknown = makeOwn() "
+        "withUnknown.a = (function() local t = {} for i = 1, 5000 do t[i + 0.5] = i end return t end)()");
+    UnknownFields unknown;
+    ASSERT_TRUE(keepUnknownOf(unknown)) << m_log;
+    SavedFileState found;
+    LuaVar back(m_state.get());
+    ASSERT_TRUE(readSavedTable(*m_state, path.c_str(), "t", back, &found)) << m_log;
+    UnknownFields::Selection selection;
+    m_log.clear();
+    EXPECT_FALSE(saveRecord(unknown, selection, path, found));
+    ASSERT_NE(m_log.find("could not be moved aside"), std::string::npos) << "the copy's name was taken: " << m_log;
+    EXPECT_NE(m_log.find("with record: a, a field the game does not know"), std::string::npos) << m_log;
+    run("function makeOwn() return { name = 'Ann' } end");
+    m_log.clear();
+    EXPECT_FALSE(saveRecord(unknown, selection, path, found));
+    EXPECT_EQ(readWhole(path), original);
+    EXPECT_EQ(found.kind, SavedFileState::Refused);
+    EXPECT_NE(m_log.find("could not be moved aside"), std::string::npos) << m_log;
+    run("makeOwn = nil withUnknown = nil");
 }
 
 // However many unknown fields the record cannot take back, the save judges each field once: it
@@ -995,8 +1133,9 @@ TEST_F(SavedTablesTest, AnUnknownFieldTheRecordCannotTakeGoesAloneOrTheRecordIsN
 // where it would leave out a value of the record's own instead, the fields go from the first one
 // that does not fit, found by halving: a few builds more, never one for each field that goes.
 // Past the file's size, each field is judged by the measure: those after the first that goes stay
-// where they fit. Each case is 500 fields; every field but those given up is written back, and the
-// next save writes the same and builds once.
+// where they fit, and what the reader then foresees is judged after. Each case is 500 fields;
+// every field but those given up is written back, and the next save writes the same and builds
+// once.
 TEST_F(SavedTablesTest, TheSaveBuildsTheRecordAFewTimesHoweverManyFieldsGo)
 {
     struct Restore
@@ -1059,6 +1198,18 @@ TEST_F(SavedTablesTest, TheSaveBuildsTheRecordAFewTimesHoweverManyFieldsGo)
          "fields the game does not know, the table would be larger than a saved table can be read back (16777216 "
          "bytes) beside the record and the fields kept before them; they are dropped",
          "{ name = 'Ann', big = string.rep('x', 16000000) }"},
+        // Each large field 40 kB of text and 2000 tables: those the size keeps are past the
+        // memory bound together. The size goes first (no reader is asked of a text past it),
+        // then the reader's foresight: the large fields go as the reader would leave them out,
+        // and every small one stays, where halving would drop all from the first that fails.
+        {"fields past the file's size, and those it keeps past the memory bound", 10,
+         "{ s = string.rep('y', 40000), t = (function() local t = {} for i = 1, 2000 do t[i] = {} end "
+         "return t end)() }",
+         16'000'000 + (3u << 20), -1,
+         "back.f001 == 'f001' and back.f499 == 'f499' and #back.big == 16000000", 4,
+         "fields the game does not know, beside the record and the other fields, the next start would leave "
+         "them out of the table: each would take too much memory to read; they are dropped",
+         "{ name = 'Ann', big = string.rep('x', 16000000) }"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -1077,25 +1228,14 @@ TEST_F(SavedTablesTest, TheSaveBuildsTheRecordAFewTimesHoweverManyFieldsGo)
             code += std::string("withUnknown.") + name + " = " + (i % c.every == 0 ? c.large : "'" + std::string(name) + "'") + "\n";
         }
         run(code.c_str());
-        SavedFields fields("record");
         UnknownFields unknown;
-        UnknownFields::Budget budget;
-        unknown.keep(eval("withUnknown"), eval("makeOwn()"), fields, budget);
-        ASSERT_TRUE(fields.getFields().empty()) << m_log.substr(0, 2000);
+        ASSERT_TRUE(keepUnknownOf(unknown)) << m_log.substr(0, 2000);
         int builds = 0;
-        const auto build = [&](UnknownFields::Selection* selection) {
-            ++builds;
-            LuaVar record = eval("makeOwn()");
-            if (selection != nullptr)
-                unknown.writeInto(record, selection);
-            return record;
-        };
         SavedFileState found;
         found.kind = SavedFileState::Taken;
         UnknownFields::Selection selection;
         m_log.clear();
-        ASSERT_TRUE(writeSavedRecord(*m_state, build, selection, path.c_str(), "t", 1, false, found, "Record"))
-            << m_log.substr(0, 2000);
+        ASSERT_TRUE(saveRecord(unknown, selection, path, found, &builds)) << m_log.substr(0, 2000);
         EXPECT_LE(builds, c.mostBuilds);
         EXPECT_NE(m_log.find(c.said), std::string::npos) << m_log.substr(0, 2000);
         LuaVar back(m_state.get());
@@ -1123,7 +1263,7 @@ TEST_F(SavedTablesTest, TheSaveBuildsTheRecordAFewTimesHoweverManyFieldsGo)
         const std::string text = readWhole(path);
         builds = 0;
         m_log.clear();
-        ASSERT_TRUE(writeSavedRecord(*m_state, build, selection, path.c_str(), "t", 1, false, found, "Record"));
+        ASSERT_TRUE(saveRecord(unknown, selection, path, found, &builds));
         EXPECT_EQ(builds, 1);
         EXPECT_EQ(m_log, "");
         EXPECT_TRUE(readWhole(path) == text);

@@ -1,4 +1,4 @@
-// Reading saved Lua chunks as data in a sealed interpreter.
+// Particle files run as data in a sealed interpreter of their own, their plain values copied out.
 #include "lua/data/DataChunk.h"
 
 #include "lua/LuaInterpreter.h"

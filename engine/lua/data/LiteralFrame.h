@@ -21,12 +21,16 @@ enum class Wants : unsigned char
 // (Frame{.table = ..., .line = ...}): the fields are read by name everywhere.
 struct Frame
 {
+    // The reader's (LiteralReader): only it sets these. The memory count reads table and the
+    // list's counts, to find the values it marks.
     int table = 0; // its stack index
     int line = 0;  // of its '{'; 0 for the chunk's own table
     Wants wants = Wants::Assignment;
     int listed = 0;  // values in its list so far
     int pending = 0; // of those, on the stack and not yet stored
     int keyed = 0;   // entries stored under keys
+
+    // The memory count's (LiteralMemory): only it sets and reads these.
     // What was counted before it was opened: everything counted since is held in it.
     std::size_t spentBefore = 0;
     // The values that may still go read so far (LiteralMemory::Held): the first of them

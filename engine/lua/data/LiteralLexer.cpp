@@ -56,7 +56,7 @@ constexpr Spelling kSpellings[] = {
     {Tok::Do, TokenKind::Keyword, "do", kCode},
     {Tok::Else, TokenKind::Keyword, "else", kCode},
     {Tok::Elseif, TokenKind::Keyword, "elseif", kCode},
-    {Tok::End, TokenKind::Keyword, "end", kCode},
+    {Tok::EndKeyword, TokenKind::Keyword, "end", kCode},
     {Tok::False, TokenKind::Keyword, "false", kCode},
     {Tok::For, TokenKind::Keyword, "for", kCode},
     {Tok::Function, TokenKind::Keyword, "function", kCode},
@@ -156,7 +156,7 @@ Tok reservedWord(std::string_view name)
 // as escapes (the text may be scrambled bytes).
 std::string shownToken(const Token& token)
 {
-    if (token.kind == TokenKind::End)
+    if (token.kind == TokenKind::EndOfText)
         return "<eof>";
     constexpr std::size_t kShown = 40;
     std::string shown;
@@ -225,7 +225,7 @@ bool Lexer::next(Token& token)
     const int c = at(0);
     bool read = true;
     if (c < 0) {
-        token.kind = TokenKind::End;
+        token.kind = TokenKind::EndOfText;
     } else if (isNameStart(c)) {
         while (isNameChar(at(0)))
             ++m_pos;
@@ -272,7 +272,7 @@ void Lexer::newline()
 bool Lexer::fail(const Token& token, const char* what, bool atEnd)
 {
     Token near = token;
-    near.kind = atEnd ? TokenKind::End : TokenKind::Symbol;
+    near.kind = atEnd ? TokenKind::EndOfText : TokenKind::Symbol;
     m_error = syntaxMessage(m_line, what, &near);
     return false;
 }

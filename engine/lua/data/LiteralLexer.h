@@ -12,7 +12,7 @@ namespace Ovra::literal {
 
 enum class TokenKind
 {
-    End,
+    EndOfText, // no token left: the text is read
     Name,
     Keyword,
     String,
@@ -20,17 +20,21 @@ enum class TokenKind
     Symbol, // punctuation and operators, as written
 };
 
-// The keywords and symbols, each one token the lexer knows by its text (see spelling()).
+// The keywords and symbols, each one token the lexer knows by its text (see spelling()). The
+// end of the text is no Tok but a kind of token (TokenKind::EndOfText); the reserved word `end`
+// is EndKeyword, so that neither reads as the other.
 enum class Tok : unsigned char
 {
-    None, // a name, string or numeral, the end, or a symbol the interpreter has no use for ('@')
+    // A name, string or numeral, the end of the text, or a symbol the interpreter has no use
+    // for ('@').
+    None,
     // The reserved words.
     And,
     Break,
     Do,
     Else,
     Elseif,
-    End,
+    EndKeyword,
     False,
     For,
     Function,
@@ -101,7 +105,7 @@ Tok reservedWord(std::string_view name);
 
 struct Token
 {
-    TokenKind kind = TokenKind::End;
+    TokenKind kind = TokenKind::EndOfText;
     Tok tok = Tok::None;
     std::string_view source; // the token as it stands in the text: a name, keyword or symbol
     std::string text;        // a string's bytes

@@ -32,7 +32,7 @@ std::string lexed(const std::string& text, int* lastLine = nullptr)
         if (lastLine != nullptr)
             *lastLine = token.line;
         switch (token.kind) {
-        case literal::TokenKind::End:
+        case literal::TokenKind::EndOfText:
             return out + "end";
         case literal::TokenKind::Name:
             out += "n:" + std::string(token.source);
@@ -120,11 +120,40 @@ TEST(LiteralLexer, EveryTokenOfTheTableIsCutAsItself)
         EXPECT_EQ(token.kind, known.kind) << text;
         EXPECT_EQ(token.source, known.text);
         ASSERT_TRUE(lexer.next(token)) << text;
-        EXPECT_EQ(token.kind, literal::TokenKind::End) << text;
+        EXPECT_EQ(token.kind, literal::TokenKind::EndOfText) << text;
         EXPECT_EQ(isReservedWord(known.text), known.kind != literal::TokenKind::Symbol) << text;
     }
     for (const char* name : {"ends", "iff", "_and", "Nil", "gotos", "el", "functions"})
         EXPECT_FALSE(isReservedWord(name)) << name;
+}
+
+// The table holds the interpreter's own words and symbols, not a copy that may drift from them:
+// each, written after a '.' where the interpreter's parser wants a field's name and nothing
+// else, is refused there as the one token the table says (a reserved word whole, a symbol as all
+// of its text: "..." is not ".." and a dot), and what the table reads as a name (goto, where
+// LuaJIT reads one) is taken as a name. Lua 5.1 has no labels: its lexer cuts "::" as two
+// colons (the reader refuses both as code).
+TEST_F(LiteralChunkTest, TheTableOfTokensIsTheInterpretersOwn)
+{
+    const bool labels = eval("jit ~= nil").toBool();
+    for (int i = 1; i <= static_cast<int>(literal::Tok::Dots); ++i) {
+        const auto tok = static_cast<literal::Tok>(i);
+        const literal::Spelling& known = literal::spelling(tok);
+        const std::string chunk = "return x. " + std::string(known.text);
+        const bool loaded = luaL_loadstring(L(), chunk.c_str()) == 0;
+        const std::string error = loaded ? "" : lua_tostring(L(), -1);
+        lua_pop(L(), 1);
+        if (known.kind == literal::TokenKind::Name) {
+            EXPECT_TRUE(loaded) << chunk << ": " << error;
+            continue;
+        }
+        EXPECT_FALSE(loaded) << chunk << ": the interpreter takes it as a name";
+        const std::string near =
+            "near '" + std::string(tok == literal::Tok::Label && !labels ? ":" : known.text) + "'";
+        EXPECT_TRUE(error.size() >= near.size() &&
+                    error.compare(error.size() - near.size(), near.size(), near) == 0)
+            << chunk << ": " << error;
+    }
 }
 
 // Hexadecimal numerals are rounded once, to the nearest double with ties to even, at the edges of

@@ -181,14 +181,14 @@ bool LiteralMemory::remember(const Frame& closed, bool placeless, bool inList)
     if (mayGoWhole(m_held.back()))
         m_largest.push({size, -index});
     lua_pushvalue(m_L, frame.table);
-    lua_rawseti(m_L, m_heldPlaces, 3 * index + 1);
+    setPlace(index, Part::Holder);
     if (inList)
         lua_pushnumber(m_L, frame.listed + 1);
     else
         lua_pushvalue(m_L, -2);
-    lua_rawseti(m_L, m_heldPlaces, 3 * index + 2);
+    setPlace(index, Part::Key);
     lua_pushvalue(m_L, -1);
-    lua_rawseti(m_L, m_heldPlaces, 3 * index + 3);
+    setPlace(index, Part::Value);
     return true;
 }
 
@@ -272,23 +272,23 @@ bool LiteralMemory::gather(bool inList, std::size_t entry)
                               .inList = false,
                               .run = true});
         lua_pushvalue(m_L, frame.table);
-        lua_rawseti(m_L, m_heldPlaces, 3 * frame.openRun + 1);
+        setPlace(frame.openRun, Part::Holder);
         lua_newtable(m_L);
-        lua_rawseti(m_L, m_heldPlaces, 3 * frame.openRun + 2);
+        setPlace(frame.openRun, Part::Members);
     }
     Held& run = m_held[static_cast<std::size_t>(frame.openRun)];
     run.size += frees;
-    const int slot = 3 * run.members++;
-    lua_rawgeti(m_L, m_heldPlaces, 3 * frame.openRun + 2);
+    const int member = run.members++;
+    pushPlace(frame.openRun, Part::Members);
     if (inList)
         lua_pushnumber(m_L, frame.listed);
     else
         lua_pushvalue(m_L, -3);
-    lua_rawseti(m_L, -2, slot + 1);
+    lua_rawseti(m_L, -2, slotOf(member, MemberPart::Key));
     lua_pushvalue(m_L, -2);
-    lua_rawseti(m_L, -2, slot + 2);
+    lua_rawseti(m_L, -2, slotOf(member, MemberPart::Value));
     lua_pushboolean(m_L, inList);
-    lua_rawseti(m_L, -2, slot + 3);
+    lua_rawseti(m_L, -2, slotOf(member, MemberPart::InList));
     lua_pop(m_L, 1);
     return true;
 }
@@ -355,8 +355,8 @@ void LiteralMemory::takeOutRun(int index)
 {
     const Held& run = m_held[static_cast<std::size_t>(index)];
     const Frame* open = run.parent < 0 ? &m_frames[static_cast<std::size_t>(run.level)] : nullptr;
-    lua_rawgeti(m_L, m_heldPlaces, 3 * index + 1); // the table
-    lua_rawgeti(m_L, m_heldPlaces, 3 * index + 2); // its members
+    pushPlace(index, Part::Holder);
+    pushPlace(index, Part::Members);
     const int table = lua_gettop(m_L) - 1;
     const int members = table + 1;
     // Values of its list not stored yet wait on the stack above its table, while it is read.
@@ -364,9 +364,9 @@ void LiteralMemory::takeOutRun(int index)
         open = nullptr;
     bool marked = false;
     for (int i = 0; i < run.members; ++i) {
-        lua_rawgeti(m_L, members, 3 * i + 1);
-        lua_rawgeti(m_L, members, 3 * i + 2);
-        lua_rawgeti(m_L, members, 3 * i + 3);
+        lua_rawgeti(m_L, members, slotOf(i, MemberPart::Key));
+        lua_rawgeti(m_L, members, slotOf(i, MemberPart::Value));
+        lua_rawgeti(m_L, members, slotOf(i, MemberPart::InList));
         const bool inList = lua_toboolean(m_L, -1) != 0;
         lua_pop(m_L, 1);
         if (inList) {
@@ -410,9 +410,9 @@ void LiteralMemory::putMarkerInPlace(int index)
 {
     const Held& held = m_held[static_cast<std::size_t>(index)];
     void* const marker = const_cast<void*>(leftOutMarker(LeftOut::TooLarge));
-    lua_rawgeti(m_L, m_heldPlaces, 3 * index + 1); // the table holding it
-    lua_rawgeti(m_L, m_heldPlaces, 3 * index + 2); // its key
-    lua_rawgeti(m_L, m_heldPlaces, 3 * index + 3); // the value
+    pushPlace(index, Part::Holder);
+    pushPlace(index, Part::Key);
+    pushPlace(index, Part::Value);
     if (held.inList && held.parent < 0) {
         const Frame& frame = m_frames[static_cast<std::size_t>(held.level)];
         if (lua_rawequal(m_L, -3, frame.table) &&
@@ -449,6 +449,16 @@ bool LiteralMemory::markWaiting(const Frame& frame, int position, void* marker)
     return true;
 }
 
+void LiteralMemory::pushPlace(int index, Part part)
+{
+    lua_rawgeti(m_L, m_heldPlaces, slotOf(index, part));
+}
+
+void LiteralMemory::setPlace(int index, Part part)
+{
+    lua_rawseti(m_L, m_heldPlaces, slotOf(index, part));
+}
+
 // A value remembered that can no longer go: its place is let go.
 void LiteralMemory::forget(int index)
 {
@@ -456,9 +466,9 @@ void LiteralMemory::forget(int index)
     if (held.gone)
         return;
     held.gone = true;
-    for (int slot = 1; slot <= 3; ++slot) {
+    for (const Part part : {Part::Holder, Part::Key, Part::Value}) {
         lua_pushnil(m_L);
-        lua_rawseti(m_L, m_heldPlaces, 3 * index + slot);
+        setPlace(index, part);
     }
 }
 

@@ -77,9 +77,9 @@ public:
 private:
     // A table already read that holds at least m_heldBytes, remembered so that it can still be
     // dropped (replaced by the marker where it is stored) when later values pass the bound.
-    // Its place (the table holding it, its key, the value) is kept in the table at m_heldPlaces,
-    // at 3 * index + 1 to 3. Every table holding such a value holds as much, so each is
-    // remembered too once read: they make a tree, whose leaves are the values that may go.
+    // Its place (the table holding it, its key, the value) is kept in the table at m_heldPlaces
+    // (see slotOf). Every table holding such a value holds as much, so each is remembered too
+    // once read: they make a tree, whose leaves are the values that may go.
     struct Held
     {
         std::size_t size;  // what it holds, less what went from inside it since
@@ -104,6 +104,30 @@ private:
     };
     // Largest first; of two as large, the one read first.
     using HeldOrder = std::pair<std::size_t, int>; // size, -index
+
+    // Places are kept three slots to a value remembered, in the table at m_heldPlaces: the
+    // table holding it, its key and the value; a run keeps its table and the table of its
+    // members, which keeps three slots to a member: its key, its value and whether it stands in
+    // the list. slotOf is the one place that lays them out; the two kinds of part are apart, so
+    // one cannot be used for the other.
+    enum class Part : int
+    {
+        Holder = 1,
+        Key = 2,
+        Value = 3,
+        Members = 2, // a run's, in the slot of a key
+    };
+    enum class MemberPart : int
+    {
+        Key = 1,
+        Value = 2,
+        InList = 3,
+    };
+    static int slotOf(int index, Part part) { return 3 * index + static_cast<int>(part); }
+    static int slotOf(int member, MemberPart part) { return 3 * member + static_cast<int>(part); }
+    // Pushes the part kept of the value remembered at index; pops the top of the stack into it.
+    void pushPlace(int index, Part part);
+    void setPlace(int index, Part part);
 
     // The interpreter keeps one copy of equal strings: short ones met before are remembered in a
     // small cache and cost only the entry holding them. A longer one counts its bytes each

@@ -203,6 +203,13 @@ TEST_F(LiteralChunkTest, PastTheMemoryBoundTheLargestValuesGoUntilTheCountIsUnde
          {"(function() for k in pairs(g.p) do if type(k) == 'table' then return k[1] end end end)()"}},
         // The bound passes as a's last tables are stored: a goes from where it is then stored.
         {"a value just read", "p = { a = " + list(1010) + " }", "g.p ~= nil", {"g.p.a"}, 89'000},
+        // 242 before the list's last value closes, and its 44 entries counted as it closes: the
+        // bound passes there. The value read last still waits on the stack, and goes from there.
+        {"a list's value just read",
+         "t = { 1, " + list(8) + " }",
+         "#g.t == 2 and g.t[1] == 1",
+         {"g.t[2]"},
+         242 + 44 * 16 - 1},
         // 75,189 before t's table (a string is no value that can go): the bound passes as it opens,
         // and t, smaller than a 1024th of it, goes as the value being read at the chunk's level.
         {"the value at the chunk's level, when none holds enough",

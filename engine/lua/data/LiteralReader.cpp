@@ -49,7 +49,7 @@ bool LiteralReader::read()
         switch (step) {
         case Step::Start:
             if (m_frames.size() == 1 && m_skipped.empty()) {
-                if (m_token.kind == TokenKind::End)
+                if (m_token.kind == TokenKind::EndOfText)
                     return true;
                 if (!statement(step))
                     return false;
@@ -206,7 +206,7 @@ bool LiteralReader::statement(Step& step)
     if (m_token.is(Tok::Return)) {
         if (!advance())
             return false;
-        if (m_token.kind == TokenKind::End || m_token.is(Tok::Semicolon))
+        if (m_token.kind == TokenKind::EndOfText || m_token.is(Tok::Semicolon))
             return endOfChunk(step);
         chunk.wants = Wants::Return;
         step = Step::Value;
@@ -276,7 +276,7 @@ bool LiteralReader::endOfChunk(Step& step)
 {
     if (m_token.is(Tok::Semicolon) && !advance())
         return false;
-    if (m_token.kind != TokenKind::End)
+    if (m_token.kind != TokenKind::EndOfText)
         return syntaxError("'<eof>' expected", m_token);
     step = Step::Done;
     return true;
