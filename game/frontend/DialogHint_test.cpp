@@ -316,6 +316,30 @@ TEST_F(HintKitchenTest, TheTailPointsAtItsSubjectRatherThanIntoABalloonBesideIt)
     guest->removeOverhead(false);
 }
 
+// A tip on the oven placed by a guest across the room (the hint manager's target), her order
+// over her: the box takes her and her order for what it stands by, so its tail points into her
+// order when that is nearer the point asked for, as for a guest who is the hint's subject. Judged
+// from the oven, her order would be another guest's balloon to keep the tail off.
+TEST_F(HintKitchenTest, ABoxPlacedByAGuestPointsIntoHerOrderAsIntoHer)
+{
+    const Ovra::RectF guestAt{600, 400, 40, 80}, orderAt{584, 300, 72, 62};
+    IngredientButton* oven = machine("oven", {224, 104, 96, 80});
+    SmartPtr<SpriteExt> guest(new SpriteExt(guestAt.x, guestAt.y));
+    guest->setSize(guestAt.width, guestAt.height);
+    room->addChild(SmartPtr<Ovra::GameNode>(guest.get()));
+    SmartPtr<SpriteExt> order(new SpriteExt());
+    guest->setOverhead(order, scene, Ovra::utf8string(), SpriteExt::PopNever);
+    order->setLocation(orderAt.x, orderAt.y);
+    order->setSize(orderAt.width, orderAt.height);
+    // Asked for left of her order: 40 left of her and 70 above her.
+    hint = SmartPtr<DialogHint>(dynamic_cast<DialogHint*>(hints->openHint(
+        "Tables", {-40, -70}, oven, guest.get(), HintManager::DefaultFlags, DialogHint::TipAuto, "hint", false)));
+    ASSERT_TRUE(hint);
+    EXPECT_LE(tailGap(orderAt), kTailNear) << "the box at " << hint->getX() << "," << hint->getY();
+    EXPECT_GT(tailGap(guestAt), kTailNear) << "the box at " << hint->getX() << "," << hint->getY();
+    guest->removeOverhead(false);
+}
+
 // A tip on the cream names the oven and the berries beside it; the juice tap and the coffee
 // machine stand taller along the same wall. Wherever a tail by the bowl puts the box, it hides
 // the lower part of one of them: the tail stands a little further below the bowl instead, and
