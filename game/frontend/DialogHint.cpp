@@ -123,16 +123,16 @@ namespace {
 
 // A box may hide at most this share of a picture it leaves in sight, as the layout check has it.
 constexpr double kHintHiddenShare = 0.1;
-// The tail's tip stands on its subject's picture or at most this far outside it: it points at
-// the subject whichever corner it hangs from.
+// The tail's tip stands on the picture of what the box is placed by or at most this far
+// outside it: it points at that whichever corner it hangs from.
 constexpr double kTailReach = 8.0;
 // Where every place that near hides something the box leaves in sight (a tip on a bowl of the
-// kitchen, whose neighbours stand taller than it), the tip may stand this far from its subject
-// at a place that hides less: still plainly by it.
+// kitchen, whose neighbours stand taller than it), the tip may stand this far from what the box
+// is placed by at a place that hides less: still plainly by it.
 constexpr double kTailFarReach = 20.0;
-// A box placed stays while its tail's tip is this near its subject.
+// A box placed stays while its tail's tip is this near what it is placed by.
 constexpr double kTailKeptReach = 2.0 * kTailReach;
-// The places along the subject the tail's tip may move to are this far apart.
+// The places along what the box is placed by that the tail's tip may move to are this far apart.
 constexpr double kTailStep = 8.0;
 
 struct HintRect
@@ -176,53 +176,55 @@ std::optional<HintRect> pictureOnWindow(const Ovra::GameNode& node)
     return HintRect{bounds.minX, bounds.minY, bounds.maxX - bounds.minX, bounds.maxY - bounds.minY};
 }
 
-// What a box about a thing of the room must leave in sight, each with its weight: the thing
-// and the other things the hint's text names (the level script's "thingsNamedByHint" lists
-// them: the machines a recipe goes through), then the people of the room and the balloons over
-// them (the guest a tip speaks of, the hero at work beside the thing) and the room's other
-// machines (the player works at them too). A box about nothing in particular hangs where it
-// was asked to. The subject's own picture and the balloon over it are what its tail points at;
-// the tail's tip stands no nearer anything else.
+// What a box placed by a thing of the room (the guest a tip speaks of, else the tip's subject)
+// must leave in sight, each with its weight: that thing and the other things the hint's text
+// names (the level script's "thingsNamedByHint" lists them: the machines a recipe goes
+// through), then the people of the room and the balloons over them (the guest a tip speaks of,
+// the hero at work beside the thing) and the room's other machines (the player works at them
+// too). A box placed by nothing in particular hangs where it was asked to. The picture of what
+// the box is placed by and the balloon over it are what its tail points at; the tail's tip
+// stands no nearer anything else.
 struct KeptPicture
 {
     HintRect rect;
     double weight;
-    bool ofSubject = false;
+    bool ofPlacedBy = false;
 };
-constexpr double kSubjectWeight = 1000.0;
+constexpr double kPlacedByWeight = 1000.0;
 constexpr double kNamedWeight = 100.0;
 constexpr double kPersonWeight = 1.0;
 constexpr double kMachineWeight = 1.0;
-// A tail's tip points at its subject when it stands nearer it than anything else by this much.
+// A tail's tip points at what the box is placed by when it stands nearer that than anything
+// else by this much.
 constexpr double kNearerBy = 1.5;
 
-std::vector<KeptPicture> keptInSight(const Ovra::Sprite* subject, const utf8string& hintId)
+std::vector<KeptPicture> keptInSight(const Ovra::Sprite* placedBy, const utf8string& hintId)
 {
     std::vector<KeptPicture> kept;
-    if (!subject)
+    if (!placedBy)
         return kept;
-    kept.push_back({pictureOnWindow(*subject).value_or(HintRect{0.0, 0.0, 0.0, 0.0}), kSubjectWeight, true});
+    kept.push_back({pictureOnWindow(*placedBy).value_or(HintRect{0.0, 0.0, 0.0, 0.0}), kPlacedByWeight, true});
     Level* level = currentLevel.get();
     if (!level)
         return kept;
     // Each thing once, by the first weight it is listed with.
-    std::vector<const Ovra::GameNode*> listed = {subject};
-    const auto* subjectExt = dynamic_cast<const SpriteExt*>(subject);
-    const SpriteExt* subjectBalloon = subjectExt ? subjectExt->getOverhead().get() : nullptr;
-    auto keep = [&kept, &listed](const Ovra::GameNode& thing, double weight, bool ofSubject) {
+    std::vector<const Ovra::GameNode*> listed = {placedBy};
+    const auto* placedByExt = dynamic_cast<const SpriteExt*>(placedBy);
+    const SpriteExt* ownBalloon = placedByExt ? placedByExt->getOverhead().get() : nullptr;
+    auto keep = [&kept, &listed](const Ovra::GameNode& thing, double weight, bool ofPlacedBy) {
         if (std::find(listed.begin(), listed.end(), &thing) != listed.end())
             return;
         listed.push_back(&thing);
         if (const std::optional<HintRect> picture = pictureOnWindow(thing))
-            kept.push_back({*picture, weight, ofSubject});
+            kept.push_back({*picture, weight, ofPlacedBy});
     };
     const Ovra::LuaTableRef named(level->getLuaObject(), "thingsNamedByHint");
     if (named.isCallable()) {
         const Ovra::LuaVar things = named.callMethod(hintId);
         for (int i = 1; things.isTable() && i <= things.length(); ++i)
             if (const auto* thing = dynamic_cast<const Ovra::GameNode*>(things.getAt(i).toCppObject()))
-                // Her order over the guest a tip points at is her own: the tail may point at it.
-                keep(*thing, kNamedWeight, thing == subjectBalloon);
+                // Her order over the guest the box is placed by is her own: the tail may point at it.
+                keep(*thing, kNamedWeight, thing == ownBalloon);
     }
     Ovra::GameNode* room = level->getGameLayer().get();
     if (!room)
@@ -235,7 +237,7 @@ std::vector<KeptPicture> keptInSight(const Ovra::Sprite* subject, const utf8stri
         else if (dynamic_cast<IngredientButton*>(sprite))
             keep(*sprite, kMachineWeight, false);
         if (const Ovra::SmartPtr<SpriteExt>& overhead = sprite->getOverhead())
-            keep(*overhead, kPersonWeight, sprite == subject);
+            keep(*overhead, kPersonWeight, sprite == placedBy);
     }
     return kept;
 }
@@ -247,25 +249,25 @@ double gapFrom(double x, double y, const HintRect& r)
 }
 
 // How much a box at that place hides, by the weights of what it hides; given where its tail's
-// tip stands, also what that tip stands on or about as near to as to the subject's pictures
-// (along): the tail would point at that as much as at the subject.
+// tip stands, also what that tip stands on or about as near to as to the pictures of what the
+// box is placed by (along): the tail would point at that as much as at them.
 double hiddenBy(const HintRect& box, const std::vector<KeptPicture>& kept,
                 const std::optional<std::pair<double, double>>& tip = std::nullopt,
                 const std::vector<HintRect>& along = {})
 {
-    double toSubject = 0.0;
+    double toPlacedBy = 0.0;
     for (std::size_t i = 0; tip && i < along.size(); ++i) {
         const double gap = gapFrom(tip->first, tip->second, along[i]);
-        toSubject = i == 0 ? gap : std::min(toSubject, gap);
+        toPlacedBy = i == 0 ? gap : std::min(toPlacedBy, gap);
     }
     double hidden = 0.0;
     for (const KeptPicture& each : kept) {
         const HintRect& r = each.rect;
         if (r.w * r.h <= 0.0)
             continue;
-        if (tip && !each.ofSubject) {
+        if (tip && !each.ofPlacedBy) {
             const double gap = gapFrom(tip->first, tip->second, r);
-            if (gap < toSubject + kNearerBy) {
+            if (gap < toPlacedBy + kNearerBy) {
                 hidden += each.weight;
                 continue;
             }
@@ -395,23 +397,24 @@ void DialogHint::place(const Placement& placement, bool keepIfAsGood)
     auto fits = [&](double boxLeft, double boxTop) {
         return boxLeft >= 0.0 && boxLeft + w <= unitW && boxTop >= belowHud && boxTop + h <= unitH;
     };
-    const std::vector<KeptPicture> kept = keptInSight(getPlacedBy(), m_hintId);
-    // Where the tail's tip may stand. The tail points at the subject: at the point asked for
-    // when that is on the subject or by it, else at the nearest place that is; where the box
-    // hangs there over what it leaves in sight (a machine the tip names, the guest it speaks
-    // of, the hero at work) or over the HUD, at another place along the subject, the nearest
-    // first. Without a subject in sight, at the point asked for.
+    const Ovra::Sprite* placedBy = getPlacedBy();
+    const std::vector<KeptPicture> kept = keptInSight(placedBy, m_hintId);
+    // Where the tail's tip may stand. The tail points at what the box is placed by: at the
+    // point asked for when that is on it or by it, else at the nearest place that is; where the
+    // box hangs there over what it leaves in sight (a machine the tip names, the hero at work)
+    // or over the HUD, at another place along it, the nearest first. With nothing to be placed
+    // by in sight, at the point asked for.
     struct Tip
     {
         double x, y;
     };
-    // The subject is its picture and the balloon over it (a guest's order, a dirty table's
-    // sign), when shown.
+    // What the box is placed by is its picture and the balloon over it (a guest's order, a
+    // dirty table's sign), when shown.
     std::vector<HintRect> along;
-    if (const Ovra::Sprite* subject = getPlacedBy()) {
-        if (const std::optional<HintRect> picture = pictureOnWindow(*subject))
+    if (placedBy) {
+        if (const std::optional<HintRect> picture = pictureOnWindow(*placedBy))
             along.push_back(*picture);
-        if (const auto* ext = dynamic_cast<const SpriteExt*>(subject); ext && !along.empty())
+        if (const auto* ext = dynamic_cast<const SpriteExt*>(placedBy); ext && !along.empty())
             if (const Ovra::SmartPtr<SpriteExt>& overhead = ext->getOverhead())
                 if (const std::optional<HintRect> picture = pictureOnWindow(*overhead))
                     along.push_back(*picture);
@@ -436,7 +439,7 @@ void DialogHint::place(const Placement& placement, bool keepIfAsGood)
                 steps.push_back(step);
         return steps;
     };
-    // The places on the subject or at most `by` outside it.
+    // The places on what the box is placed by or at most `by` outside it.
     auto tipsWithin = [&](double by) {
         std::vector<Tip> tips = {aim};
         for (const HintRect& each : along) {
@@ -448,9 +451,9 @@ void DialogHint::place(const Placement& placement, bool keepIfAsGood)
         return tips;
     };
     // The box hangs from the tip by the first corner that fits and hides least there, the
-    // tip nearest the point asked for first: a box that slides away from its subject, however
-    // clear the place it finds, points at what the player should not look at. What a tip stands
-    // about as near to as to the subject counts as hidden: the tail would point at it.
+    // tip nearest the point asked for first: a box that slides away from what it is placed by,
+    // however clear the place it finds, points at what the player should not look at. What a
+    // tip stands about as near to as to that counts as hidden: the tail would point at it.
     struct Choice
     {
         const Corner* corner = nullptr;
@@ -484,18 +487,19 @@ void DialogHint::place(const Placement& placement, bool keepIfAsGood)
     double chosenLeft = choice.left, chosenTop = choice.top;
     const double chosenHidden = choice.hidden;
     // Placed anew as the room settles, the box stays where it stands while that is as good a
-    // place as any: its tail still on its subject, hiding no more than the best place would.
+    // place as any: its tail still on what it is placed by, hiding no more than the best place
+    // would.
     if (keepIfAsGood && chosen) {
         const std::optional<Ovra::PointF> tail = getTailCorner();
         const double nowLeft = getX() + sceneX, nowTop = getY() + sceneY;
         const double tailX = tail ? nowLeft + tail->x * w : 0.0, tailY = tail ? nowTop + tail->y * h : 0.0;
         if (tail && !isAutoCenter() && fits(nowLeft, nowTop) &&
             hiddenBy(HintRect{nowLeft, nowTop, w, h}, kept, std::make_pair(tailX, tailY), along) <= chosenHidden) {
-            bool onSubject = along.empty() && std::hypot(tailX - aim.x, tailY - aim.y) < 1.0;
-            // A subject bobbing as it pops in may leave the tail a little further out.
+            bool onPlacedBy = along.empty() && std::hypot(tailX - aim.x, tailY - aim.y) < 1.0;
+            // A guest bobbing as she pops in may leave the tail a little further out.
             for (const HintRect& each : along)
-                onSubject = onSubject || holds(grown(each, kTailKeptReach), tailX, tailY);
-            if (onSubject)
+                onPlacedBy = onPlacedBy || holds(grown(each, kTailKeptReach), tailX, tailY);
+            if (onPlacedBy)
                 return;
         }
     }
@@ -716,7 +720,7 @@ void DialogHint::tick(int elapsedMs)
     CuvDialog::tick(elapsedMs);
     // While it fades in, the room it was placed in settles (guests getting up on the frame the
     // hint opened, balloons popping in, a product landing on the tray): the box places itself
-    // anew, its tail on its subject as it now stands.
+    // anew, its tail on what it is placed by as that now stands.
     if (m_settling && m_placement)
         place(*m_placement, true);
     if (const Ovra::GameWindow* window = Ovra::hostWindow()) {

@@ -65,11 +65,10 @@ public:
     void setHintText(const Ovra::utf8string& text) override;
     // The arrow corner (the tail) at (x, y) in scene coordinates, or, when the box hangs there
     // past the window, over the HUD's strip or over what it leaves in sight, at the nearest
-    // place on or by its subject's picture where it does not: the tail points at the subject
-    // and the box stands by it. With no such place, the corner asked for at the point when
-    // each side reaches at most 90 units past the screen edge; centred otherwise, for tip
-    // "none" and for "auto" without a point. Placed by another sprite (setPlacedBy), the box
-    // stands by that one as by its subject.
+    // place on or by the picture of what it is placed by (getPlacedBy) where it does not: the
+    // tail points at that and the box stands by it. With no such place, the corner asked for at
+    // the point when each side reaches at most 90 units past the screen edge; centred
+    // otherwise, for tip "none" and for "auto" without a point.
     void placeAt(float x, float y, int tip) override;
 
     // Where the frame shows its tail: the corner whose picture is an arrow, in fractions of the
@@ -91,7 +90,8 @@ public:
     Ovra::Sprite* getSubject() const { return m_subject.lock().get(); }
     void setSubject(Ovra::Sprite* subject) override { m_subject = Ovra::WeakRef<Ovra::Sprite>(subject); }
     void setPlacedBy(Ovra::Sprite* sprite) override { m_placedBy = Ovra::WeakRef<Ovra::Sprite>(sprite); }
-    // What the box stands by and its tail points at: the sprite it was placed by, else its subject.
+    // What the box stands by and its tail points at (the guest a tip on a machine speaks of):
+    // the sprite it was placed by, else its subject.
     Ovra::Sprite* getPlacedBy() const;
     unsigned getFlags() const { return m_flags; }
     void setFlags(unsigned flags) override { m_flags = flags; }

@@ -265,6 +265,18 @@ protected:
         room->addChild(SmartPtr<Ovra::GameNode>(made));
         return made;
     }
+    // A guest in the room with her order balloon over her.
+    SmartPtr<SpriteExt> guestWithOrder(const Ovra::RectF& at, const Ovra::RectF& orderAt)
+    {
+        SmartPtr<SpriteExt> guest(new SpriteExt(at.x, at.y));
+        guest->setSize(at.width, at.height);
+        room->addChild(SmartPtr<Ovra::GameNode>(guest.get()));
+        SmartPtr<SpriteExt> order(new SpriteExt());
+        guest->setOverhead(order, scene, Ovra::utf8string(), SpriteExt::PopNever);
+        order->setLocation(orderAt.x, orderAt.y);
+        order->setSize(orderAt.width, orderAt.height);
+        return guest;
+    }
     // The level's list of the things a hint's text names.
     void name(const std::vector<Ovra::GameNode*>& things)
     {
@@ -302,17 +314,29 @@ TEST_F(HintKitchenTest, TheTailPointsAtItsSubjectRatherThanIntoABalloonBesideIt)
 {
     const Ovra::RectF ovenAt{224, 104, 96, 80}, orderAt{188, 180, 72, 62};
     IngredientButton* oven = machine("oven", ovenAt);
-    SmartPtr<SpriteExt> guest(new SpriteExt(200, 250));
-    guest->setSize(40, 80);
-    room->addChild(SmartPtr<Ovra::GameNode>(guest.get()));
-    SmartPtr<SpriteExt> order(new SpriteExt());
-    guest->setOverhead(order, scene, Ovra::utf8string(), SpriteExt::PopNever);
-    order->setLocation(orderAt.x, orderAt.y);
-    order->setSize(orderAt.width, orderAt.height);
+    const SmartPtr<SpriteExt> guest = guestWithOrder({200, 250, 40, 80}, orderAt);
     open(oven, 224, 214);
     EXPECT_LE(tailGap(ovenAt), kTailNear) << "the box at " << hint->getX() << "," << hint->getY();
     EXPECT_GT(tailGap(orderAt), tailGap(ovenAt) + 1.5f) << "the box at " << hint->getX() << "," << hint->getY();
     EXPECT_LE(hiddenShare(orderAt), 0.1f);
+    guest->removeOverhead(false);
+}
+
+// A tip on the oven placed by a guest across the room (the hint manager's target), her order
+// over her: the box takes her and her order for what it stands by, so its tail points into her
+// order when that is nearer the point asked for, as for a guest who is the hint's subject. Judged
+// from the oven, her order would be another guest's balloon to keep the tail off.
+TEST_F(HintKitchenTest, ABoxPlacedByAGuestPointsIntoHerOrderAsIntoHer)
+{
+    const Ovra::RectF guestAt{600, 400, 40, 80}, orderAt{584, 300, 72, 62};
+    IngredientButton* oven = machine("oven", {224, 104, 96, 80});
+    const SmartPtr<SpriteExt> guest = guestWithOrder(guestAt, orderAt);
+    // Asked for left of her order: 40 left of her and 70 above her.
+    hint = SmartPtr<DialogHint>(dynamic_cast<DialogHint*>(hints->openHint(
+        "Tables", {-40, -70}, oven, guest.get(), HintManager::DefaultFlags, DialogHint::TipAuto, "hint", false)));
+    ASSERT_TRUE(hint);
+    EXPECT_LE(tailGap(orderAt), kTailNear) << "the box at " << hint->getX() << "," << hint->getY();
+    EXPECT_GT(tailGap(guestAt), kTailNear) << "the box at " << hint->getX() << "," << hint->getY();
     guest->removeOverhead(false);
 }
 

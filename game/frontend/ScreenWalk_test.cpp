@@ -10,7 +10,8 @@
 // table who wants it, won, the story that closes the week, the announcement). At each screen the layout check runs; through the shifts the room
 // is checked against the HUD strip every few frames. With OVRA_SCREENS_DIR set (`make screens`) each screen
 // is also drawn into a PNG file there, and the problems are printed instead of failing the run. One more run
-// of day 4 reads the frames back after each click the kitchen refuses, for the tray's shake.
+// of day 4 reads the frames back after each click the kitchen refuses, for the tray's shake; runs of day 1
+// and day 3 in a window of 1280 x 1024 pixels look at where the tips on a machine stand there.
 #include "frontend/FrontLookups.h"
 #include "testing/ScreenWalkTesting.h"
 #include "testing/ScriptedRunTesting.h"
@@ -75,18 +76,23 @@ constexpr int kHudCheckFrames = 10;
 
 // Where a tip's box stood about the guest its text speaks of ("This guest wants pie"), the group
 // the level's coach found her in, once it had faded in: whether she sat at a table, how much of
-// her and of her order balloon the box hid, how far from them it stood, and whether the box (the
-// level's "thingsNamedByHint") and the layout check each count her and her balloon among what
-// the text names: where the box is hemmed in, it hides what it does not count first. And whether
-// its subject, on which a click closes it and passes through, is still the machine the level found.
+// her, of her order balloon and of the machine that makes her product (the tip's subject, which
+// the level found with her) the box hid, how far from her and her balloon the box and its tail's
+// tip stood and how far that tip stood from the machine, and whether the box (the level's
+// "thingsNamedByHint") and the layout check each count her, her balloon and the machine among
+// what the text names: where the box is hemmed in, it hides what it does not count first. And
+// whether its subject, on which a click closes it and passes through, is still that machine. The
+// window's size in units, for the message.
 struct NamedGuestSeen
 {
     bool atTable = false;
-    float guestHidden = 1.0f, balloonHidden = 1.0f;
+    float guestHidden = 1.0f, balloonHidden = 1.0f, machineHidden = 1.0f;
     float gap = 1e9f;
+    float tailToGuest = 1e9f, tailToMachine = 0.0f;
     bool knownToTheBox = false;
     bool knownToTheCheck = false;
     bool machineIsSubject = false;
+    std::string window;
 };
 
 // The share of picture the box hides.
@@ -167,7 +173,7 @@ struct Walker
                                [](unsigned char c) { return std::tolower(c); });
                 if (box)
                     noteNamedGuest(*box);
-                visit("hint", std::to_string(hintsVisited.size()) + "-" + id);
+                visit("hint", screenTag + std::to_string(hintsVisited.size()) + "-" + id);
             }
             clickAt(hint->findChild("BUTTON_OK", true));
         }
@@ -177,41 +183,48 @@ struct Walker
     void noteNamedGuest(const DialogHint& box)
     {
         const std::string id = box.getHintId().bytes();
-        const std::string guests =
-            "local state = level and level.tipStates and level.tipStates['" + id + "'] return state and state.guests";
-        LuaVar found;
-        app.getLuaState()->runString(guests.c_str(), found);
+        const std::string state = "local state = level and level.tipStates and level.tipStates['" + id + "'] ";
+        LuaVar found, subject;
+        app.getLuaState()->runString((state + "return state and state.guests").c_str(), found);
+        app.getLuaState()->runString((state + "return state and state.subject").c_str(), subject);
         const auto* group = dynamic_cast<const CustomerGroup*>(found.toCppObject());
         const Customer* guest = group ? group->getMain() : nullptr;
         const Object* over = group ? group->getOverheadObject() : nullptr;
         const GameNode* balloon = over ? over->getOverhead().get() : nullptr;
-        if (!guest || !balloon)
+        const auto* machine = dynamic_cast<const Sprite*>(subject.toCppObject());
+        if (!guest || !balloon || !machine)
             return;
         NamedGuestSeen& seen = namedGuests[id];
         const RectF at = LayoutCheck::pictureRect(box);
         const RectF guestAt = LayoutCheck::pictureRect(*guest);
         const RectF balloonAt = LayoutCheck::pictureRect(*balloon);
+        const RectF machineAt = LayoutCheck::pictureRect(*machine);
         seen.atTable = group->getTable() != nullptr;
         seen.guestHidden = hiddenShare(at, guestAt);
         seen.balloonHidden = hiddenShare(at, balloonAt);
+        seen.machineHidden = hiddenShare(at, machineAt);
         seen.gap = std::min(gapBetween(at, guestAt), gapBetween(at, balloonAt));
-        auto holdsBoth = [guest, balloon](const std::vector<const GameNode*>& named) {
+        if (const std::optional<PointF> corner = box.getTailCorner()) {
+            const RectF tip{at.x + corner->x * at.width, at.y + corner->y * at.height, 0.0f, 0.0f};
+            seen.tailToGuest = std::min(gapBetween(tip, guestAt), gapBetween(tip, balloonAt));
+            seen.tailToMachine = gapBetween(tip, machineAt);
+        }
+        auto holdsAll = [guest, balloon, machine](const std::vector<const GameNode*>& named) {
             return std::find(named.begin(), named.end(), guest) != named.end() &&
-                   std::find(named.begin(), named.end(), balloon) != named.end();
+                   std::find(named.begin(), named.end(), balloon) != named.end() &&
+                   std::find(named.begin(), named.end(), machine) != named.end();
         };
         const LuaVar listed =
             LuaTableRef(level()->getLuaObject(), "thingsNamedByHint").callMethod(box.getHintId());
         std::vector<const GameNode*> kept;
         for (int i = 1; listed.isTable() && i <= listed.length(); ++i)
             kept.push_back(dynamic_cast<const GameNode*>(listed.getAt(i).toCppObject()));
-        seen.knownToTheBox = holdsBoth(kept);
-        seen.knownToTheCheck = holdsBoth(gameLayoutCheck(app).hintNamed(box));
-        const std::string machine =
-            "local state = level and level.tipStates and level.tipStates['" + id + "'] return state and state.subject";
-        LuaVar subject;
-        app.getLuaState()->runString(machine.c_str(), subject);
-        const auto* made = dynamic_cast<const Sprite*>(subject.toCppObject());
-        seen.machineIsSubject = made && made == box.getSubject();
+        seen.knownToTheBox = holdsAll(kept);
+        seen.knownToTheCheck = holdsAll(gameLayoutCheck(app).hintNamed(box));
+        seen.machineIsSubject = machine == box.getSubject();
+        if (const auto& window = app.getWindow())
+            seen.window = std::to_string(std::lround(window->getUnitWidth())) + "x" +
+                          std::to_string(std::lround(window->getUnitHeight())) + " units";
     }
     // The test's player (or another player of the same form) picks what to click, every few
     // frames, as ShiftRun_test.cpp does; with an argument, the pick is asked with it. True when
@@ -291,6 +304,8 @@ struct Walker
     bool hintSeen = false;
     std::vector<std::string> hintsVisited;
     std::map<std::string, NamedGuestSeen> namedGuests;
+    // Before the number of a tip's picture: a run in another window keeps its own.
+    std::string screenTag;
     int helpPagesSeen = 0;
     std::string lastSeen;
 };
@@ -621,20 +636,25 @@ std::vector<Step> startDaySteps(const std::shared_ptr<Walker>& walk, int shift, 
     };
 }
 
-// A tip that speaks of a guest who sits at a table stood by her, and left her and her order in
-// sight: by the machine it explains, it would stand beside whoever waits at the counter there.
-void expectByTheGuestAtHerTable(const Walker& walk, const std::string& tip)
+// A tip that speaks of a guest stood by her, at her table or at the counter, its tail at her or
+// her order, and left her, her order and the machine that makes it in sight: by the machine it
+// explains, it would read as speaking of whoever waits there.
+void expectByTheGuestWhoAsks(const Walker& walk, const std::string& tip, bool atTable)
 {
     SCOPED_TRACE(tip);
     const auto found = walk.namedGuests.find(tip);
     ASSERT_NE(found, walk.namedGuests.end()) << "the tip's guest was not looked at";
     const NamedGuestSeen& seen = found->second;
-    EXPECT_TRUE(seen.atTable) << "the walk's tip no longer finds its guest at a table";
+    SCOPED_TRACE(seen.window);
+    EXPECT_EQ(seen.atTable, atTable) << "the walk's tip no longer finds its guest where it did";
     EXPECT_LE(seen.guestHidden, LayoutCheck::kHintCoverShare);
     EXPECT_LE(seen.balloonHidden, LayoutCheck::kHintCoverShare);
+    EXPECT_LE(seen.machineHidden, LayoutCheck::kHintCoverShare);
     EXPECT_LE(seen.gap, LayoutCheck::kHintReach);
-    EXPECT_TRUE(seen.knownToTheBox) << "the box does not know the guest its text names";
-    EXPECT_TRUE(seen.knownToTheCheck) << "the layout check does not know the guest the tip names";
+    EXPECT_LE(seen.tailToGuest, LayoutCheck::kHintReach) << "the tail does not point at her";
+    EXPECT_LT(seen.tailToGuest, seen.tailToMachine) << "the tail points at the machine rather than at her";
+    EXPECT_TRUE(seen.knownToTheBox) << "the box does not know the guest and the machine its text names";
+    EXPECT_TRUE(seen.knownToTheCheck) << "the layout check does not know the guest and the machine the tip names";
     EXPECT_TRUE(seen.machineIsSubject) << "a click on the machine the tip explains no longer closes it";
 }
 
@@ -703,6 +723,8 @@ TEST_F(ScreenWalkTest, DayOneFromTheSplashLostThenWon)
                              return walk->hintSeen && walk->serveFrames > 900 && walk->shiftRunning();
                          },
                          [walk] {
+                             // The coffee's tip stands by the guest at the counter who asks.
+                             expectByTheGuestWhoAsks(*walk, "COFFEE", false);
                              walk->runLua("level:handleScore({ 700, 500, 300 })");
                              walk->level()->closeShift();
                          }});
@@ -966,7 +988,7 @@ TEST_F(ScreenWalkTest, DayFoursClosingStoryAndTheAnnouncement)
                              return false;
                          },
                          [walk] {
-                             expectByTheGuestAtHerTable(*walk, "TOPPING");
+                             expectByTheGuestWhoAsks(*walk, "TOPPING", true);
                              // The rest of the day is not the point here: the target is scored at once.
                              walk->runLua("level:handleScore({ 700, 500, 300 })");
                              walk->level()->closeShift();
@@ -1097,13 +1119,74 @@ TEST_F(ScreenWalkTest, DayThreesEventBar)
                              const std::vector<std::string>& seen = walk->hintsVisited;
                              for (const char* id : {"OVEN", "CLEANER"})
                                  EXPECT_NE(std::find(seen.begin(), seen.end(), id), seen.end()) << id;
-                             expectByTheGuestAtHerTable(*walk, "OVEN");
+                             expectByTheGuestWhoAsks(*walk, "OVEN", true);
                          }});
         quitSteps(walk, steps, false);
         return steps;
     });
     ASSERT_EQ(outcome.failedAt, "") << "stopped waiting for " << outcome.failedAt << " at " << lastSeen;
     expectWalked(record, {"shift-start", "shift-event", "hint"});
+}
+
+// A day served from its start in the game's window of 1280 x 1024 pixels, which shows the room's
+// middle 960 x 768 units, until the tips named have shown: each stands by the guest who asks, at
+// the counter or at her table, as it does at 1024 x 768.
+void expectTipsByTheGuestWhoAsksIn1280x1024(int shift, const char* helper, const std::vector<std::string>& tips,
+                                           bool atTable)
+{
+    ScopedHeadlessPlatform platform;
+    Ovra::testing::TempFolder runtime;
+    Ovra::Testing::FakeClock clock;
+    ScreenRecord record;
+    std::string lastSeen;
+    float unitWidth = 0.0f;
+    const RunOutcome outcome = runBundledGame(runtime.path(), clock, 12000, [&](ScriptedCuvApp& app) {
+        app.windowWidth = 1280;
+        app.windowHeight = 1024;
+        auto walk = std::make_shared<Walker>(app, record);
+        walk->screenTag = "1280x1024-";
+        std::vector<Step> steps = startDaySteps(walk, shift, helper);
+        steps.push_back({"the shift",
+                         [walk, &lastSeen] {
+                             lastSeen = walk->seen();
+                             if (walk->level() && walk->level()->getShiftState() == CuvLevel::ShiftNew)
+                                 walk->runLua("level:startGame()");
+                             return walk->shiftRunning() && !walk->closeHint(false) && walk->level()->isInputEnabled();
+                         },
+                         [walk, &unitWidth] {
+                             unitWidth = walk->app.getWindow()->getUnitWidth();
+                             walk->runLua(TestPlayerScript);
+                         }});
+        steps.push_back({"the day's tips",
+                         [walk, &lastSeen, &tips] {
+                             lastSeen = walk->seen();
+                             if (walk->closeHint(true))
+                                 return false;
+                             walk->serve();
+                             const std::vector<std::string>& seen = walk->hintsVisited;
+                             return std::all_of(tips.begin(), tips.end(), [&seen](const std::string& tip) {
+                                 return std::find(seen.begin(), seen.end(), tip) != seen.end();
+                             });
+                         },
+                         [walk, &tips, atTable] {
+                             for (const std::string& tip : tips)
+                                 expectByTheGuestWhoAsks(*walk, tip, atTable);
+                         }});
+        quitSteps(walk, steps, false);
+        return steps;
+    });
+    ASSERT_EQ(outcome.failedAt, "") << "stopped waiting for " << outcome.failedAt << " at " << lastSeen;
+    EXPECT_FLOAT_EQ(unitWidth, 960.0f) << "the window shows the room at another size";
+}
+
+TEST_F(ScreenWalkTest, DayOnesDrinkTipsStandByTheGuestWhoAsksInA1280x1024Window)
+{
+    expectTipsByTheGuestWhoAsksIn1280x1024(1, nullptr, {"COFFEE", "JUICE"}, false);
+}
+
+TEST_F(ScreenWalkTest, DayThreesOvenTipStandsByTheGuestWhoAsksInA1280x1024Window)
+{
+    expectTipsByTheGuestWhoAsksIn1280x1024(3, "cleaner", {"OVEN"}, true);
 }
 
 // Day 4's kitchen refusing clicks, seen as the player sees it: the frames read back after each

@@ -1388,16 +1388,18 @@ TEST_F(CuvKitchenTest, AClickOnAMachineIsTakenOrRefusedWithAShakeNeverAWalkHome)
 // nobody is sent anywhere. One eating (or reading the menu) at the table clicks the table, whose
 // script sent the hero there, to be refused only once he arrived; one leaving along the
 // kitchen's strip, where a click sends him home, sent him home; one under the opening board
-// showed nothing. A guest at the table who orders has the hero come to serve her.
+// showed nothing. A guest at the table who orders has the hero come to serve her. The rule is
+// the hero's: a selected entertainer is sent to a table of guests eating or reading the menu.
 TEST_F(CuvKitchenTest, AClickOnAGuestWhoTakesNothingIsRefusedWithAShakeNeverAWalk)
 {
     level->getGameLayer()->setLocation(0.0f, 0.0f);
     auto* table = dynamic_cast<Table*>(level->getObject("T"));
     ASSERT_TRUE(table);
     run("dofile('" OVRA_SOURCE_DIR "/data/script/objects.lua')");
-    const auto heroTasks = [&] {
-        return level->getTaskSystem()->countTasks(
-            [&](Task* task) { return task->getActor() == level->getHero(); });
+    const Ovra::SmartPtr<StationaryCharacter> entertainer(new StationaryCharacter());
+    level->setEntertainer(entertainer);
+    const auto tasksOf = [&](const Actor* actor) {
+        return level->getTaskSystem()->countTasks([actor](Task* task) { return task->getActor() == actor; });
     };
     // A guest of a group of one, hit within 10 pixels of where she stands (she has no pictures
     // here).
@@ -1445,31 +1447,42 @@ TEST_F(CuvKitchenTest, AClickOnAGuestWhoTakesNothingIsRefusedWithAShakeNeverAWal
         const char* state;
         bool opening;
         Ovra::PointF at;
+        bool entertainerSelected;
         bool shakes;
-        int heroTasks;
+        int heroTasks, entertainerTasks;
     };
     const Case cases[] = {
-        {"a guest eating", seated.get(), "Eating", false, atTheTable, true, 0},
-        {"a guest reading the menu", seated.get(), "Thinking", false, atTheTable, true, 0},
-        {"a guest leaving", leaving.get(), "Leaving", false, leavingAt, true, 0},
-        {"a guest leaving under the opening board", leaving.get(), "Leaving", true, leavingAt, true, 0},
-        {"a guest ordering at the table", seated.get(), "Ordering", false, atTheTable, false, 1},
+        {"a guest eating", seated.get(), "Eating", false, atTheTable, false, true, 0, 0},
+        {"a guest reading the menu", seated.get(), "Thinking", false, atTheTable, false, true, 0, 0},
+        {"a guest leaving", leaving.get(), "Leaving", false, leavingAt, false, true, 0, 0},
+        {"a guest leaving under the opening board", leaving.get(), "Leaving", true, leavingAt, false, true, 0, 0},
+        {"a guest ordering at the table", seated.get(), "Ordering", false, atTheTable, false, false, 1, 0},
+        {"a guest reading the menu, the entertainer selected", seated.get(), "Thinking", false, atTheTable, true,
+         false, 0, 1},
+        {"a guest eating, the entertainer selected", seated.get(), "Eating", false, atTheTable, true, false, 0, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         ASSERT_TRUE(frames(1000, [&] { return !tray->isShaking(); }));
+        level->getTaskSystem()->cancelAllTasksFor(level->getHero(), false);
+        level->getTaskSystem()->cancelAllTasksFor(entertainer.get(), false);
         if (c.group->getState() != c.state)
             c.group->setState(c.state);
+        entertainer->setSelectedState(c.entertainerSelected);
         if (c.opening)
             level->setShiftState(CuvLevel::ShiftStarting);
         const int refusals = tray->getRefusalCount();
         click(c.at);
         EXPECT_EQ(tray->getRefusalCount() - refusals, c.shakes ? 1 : 0);
-        EXPECT_EQ(heroTasks(), c.heroTasks);
+        EXPECT_EQ(tasksOf(level->getHero()), c.heroTasks);
+        EXPECT_EQ(tasksOf(entertainer.get()), c.entertainerTasks);
         if (c.opening)
             level->setShiftState(CuvLevel::ShiftRunning);
     }
     level->getTaskSystem()->cancelAllTasksFor(level->getHero(), false);
+    level->getTaskSystem()->cancelAllTasksFor(entertainer.get(), false);
+    entertainer->setSelectedState(false);
+    level->setEntertainer(nullptr);
     run("g = nil c = nil");
 }
 

@@ -85,8 +85,8 @@ inline std::string screensFolder()
 // tools/make_front_art.py: "$300" at most, centred in the rows 182 to 214), in fractions of the tag.
 inline const Ovra::RectF kShopPriceBand{60.0f / 200.0f, 186.0f / 236.0f, 80.0f / 200.0f, 22.0f / 236.0f};
 
-// People and balloons this near a hint's subject (the gap between their pictures) are its
-// neighbours: the guest by the machine her tip speaks of, the hero working beside it.
+// People and balloons this near what a hint's box is placed by (the gap between their pictures)
+// are its neighbours: the guests waiting beside her, the hero working nearby.
 constexpr float kHintNearby = 240.0f;
 
 // Whom each balloon of the level speaks for: the group of the guest holding it as its overhead,
@@ -171,12 +171,12 @@ balloonsSmallFor(const std::map<const Ovra::GameNode*, const Ovra::GameNode*>& o
 inline std::vector<const Ovra::GameNode*> hintNeighboursOf(const DialogHint& hint)
 {
     std::vector<const Ovra::GameNode*> near;
-    const Ovra::Sprite* subject = hint.getPlacedBy();
+    const Ovra::Sprite* placedBy = hint.getPlacedBy();
     Level* level = Cuv::currentLevel.get();
     Ovra::GameNode* room = level ? level->getGameLayer().get() : nullptr;
-    if (!subject || !room)
+    if (!placedBy || !room)
         return near;
-    const Ovra::RectF at = LayoutCheck::pictureRect(*subject);
+    const Ovra::RectF at = LayoutCheck::pictureRect(*placedBy);
     auto isNear = [&at](const Ovra::GameNode& node) {
         const Ovra::RectF picture = LayoutCheck::pictureRect(node);
         if (picture.width <= 0.0f || picture.height <= 0.0f)
@@ -342,8 +342,8 @@ inline std::vector<const Ovra::GameNode*> roomMachines()
 
 // The layout check for the game's window, with the game's panels (the day-end screen, the
 // choice overlay) and frames (a shop card, a speech or order balloon) beside its dialogs, the
-// hint boxes' subjects, neighbours, the machines they name and the room's other machines, and
-// the balloons' owners.
+// hint boxes' placings (what each stands by: the guest a tip speaks of, else its subject), their
+// neighbours, the machines they name and the room's other machines, and the balloons' owners.
 inline LayoutCheck gameLayoutCheck(CuvApp& app)
 {
     const auto& window = app.getWindow();
@@ -365,6 +365,7 @@ inline LayoutCheck gameLayoutCheck(CuvApp& app)
             return kShopPriceBand;
         return std::nullopt;
     };
+    // The check judges a box by what it stands by, which it calls the box's subject.
     check.hintSubject = [](const Ovra::GameNode& node) -> const Ovra::GameNode* {
         const auto* hint = dynamic_cast<const DialogHint*>(&node);
         return hint ? hint->getPlacedBy() : nullptr;
@@ -386,9 +387,9 @@ inline LayoutCheck gameLayoutCheck(CuvApp& app)
     };
     check.hintSubjectBalloons = [](const Ovra::GameNode& node) {
         const auto* hint = dynamic_cast<const DialogHint*>(&node);
-        const auto* subject = hint ? dynamic_cast<const SpriteExt*>(hint->getPlacedBy()) : nullptr;
-        return subject && subject->getOverhead()
-                   ? std::vector<const Ovra::GameNode*>{subject->getOverhead().get()}
+        const auto* placedBy = hint ? dynamic_cast<const SpriteExt*>(hint->getPlacedBy()) : nullptr;
+        return placedBy && placedBy->getOverhead()
+                   ? std::vector<const Ovra::GameNode*>{placedBy->getOverhead().get()}
                    : std::vector<const Ovra::GameNode*>{};
     };
     Ovra::GameNode* level = Cuv::currentLevel.get();

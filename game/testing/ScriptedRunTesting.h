@@ -14,6 +14,7 @@
 #include "screens/Scene.h"
 #include "screens/SceneManager.h"
 #include "widgets/Label.h"
+#include "window/GameWindow.h"
 
 #include <SDL2/SDL_events.h>
 #include <SDL2/SDL_video.h>
@@ -55,11 +56,35 @@ public:
     // (`make screens`); otherwise each fills one pixel (OnePixelFrames.h). A picture taken in a
     // step (captureScreen) is drawn whole either way.
     bool wholeFrames = std::getenv("OVRA_SCREENS_DIR") != nullptr;
+    // With a width, the game's window asked for at that many pixels: the room's units scaled to
+    // fit it whole, its sides cut where it is narrower than the room (1280 x 1024 shows 960 x 768
+    // units). Larger than the headless display, it covers it, its frames scaled onto it. 0: the
+    // manifest's window.
+    int windowWidth = 0, windowHeight = 0;
 
     // The same random numbers on every run.
     ScriptedCuvApp() { setRandomSeed(100); }
 
 protected:
+    void loadComponent(const Ovra::LuaVar& description) override
+    {
+        if (windowWidth > 0 && description.isTable() &&
+            Ovra::LuaTableRef(description, "name").toLuaVar().toString() == "GameWindow") {
+            Ovra::LuaVar sized = description;
+            int width = 0, height = 0;
+            sized.readInt("width", width);
+            sized.readInt("height", height);
+            if (!sized.readInt("unitWidth", width))
+                sized["unitWidth"] = static_cast<double>(width);
+            if (!sized.readInt("unitHeight", height))
+                sized["unitHeight"] = static_cast<double>(height);
+            sized["width"] = static_cast<double>(windowWidth);
+            sized["height"] = static_cast<double>(windowHeight);
+            CuvApp::loadComponent(sized);
+            return;
+        }
+        CuvApp::loadComponent(description);
+    }
     bool mainLoopStep() override
     {
         if (++frame > maxFrames) {
@@ -162,6 +187,18 @@ inline Uint32 gameWindowId()
     return window;
 }
 
+// Where a point of the window's units is on the screen, as SDL reports a pointer there: the
+// game's pixels, then the letterbox that maps them onto the display.
+inline Ovra::PointI windowPixel(const Ovra::PointF& at)
+{
+    const Ovra::GameWindow* window = Ovra::theApplication ? Ovra::theApplication->getWindow().get() : nullptr;
+    if (!window)
+        return {static_cast<int>(at.x), static_cast<int>(at.y)};
+    const float ppu = window->getPixelsPerUnit();
+    return {static_cast<int>((at.x * ppu + window->getOffsetX()) / window->getScaleX()),
+            static_cast<int>((at.y * ppu + window->getOffsetY()) / window->getScaleY())};
+}
+
 inline void queueMotion(int x, int y)
 {
     SDL_Event motion{};
@@ -195,19 +232,18 @@ inline Ovra::PointF middleOf(const Ovra::GameNode* node)
 inline void clickAt(const Ovra::GameNode* node)
 {
     ASSERT_TRUE(node);
-    const Ovra::PointF at = middleOf(node);
-    const int x = static_cast<int>(at.x), y = static_cast<int>(at.y);
-    queueMotion(x, y);
-    queueLeftButton(SDL_MOUSEBUTTONDOWN, x, y);
-    queueLeftButton(SDL_MOUSEBUTTONUP, x, y);
+    const Ovra::PointI at = windowPixel(middleOf(node));
+    queueMotion(at.x, at.y);
+    queueLeftButton(SDL_MOUSEBUTTONDOWN, at.x, at.y);
+    queueLeftButton(SDL_MOUSEBUTTONUP, at.x, at.y);
 }
 
 // Pressing in the middle of a node, moving the mouse by (dx, dy) in two moves and letting go.
 inline void dragBy(const Ovra::GameNode* node, int dx, int dy)
 {
     ASSERT_TRUE(node);
-    const Ovra::PointF at = middleOf(node);
-    const int x = static_cast<int>(at.x), y = static_cast<int>(at.y);
+    const Ovra::PointI at = windowPixel(middleOf(node));
+    const int x = at.x, y = at.y;
     queueMotion(x, y);
     queueLeftButton(SDL_MOUSEBUTTONDOWN, x, y);
     queueMotion(x + dx / 2, y + dy / 2);

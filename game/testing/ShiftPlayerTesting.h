@@ -68,12 +68,11 @@ inline void clickOnPicture(Ovra::GameNode* node)
     auto* sprite = dynamic_cast<Ovra::Sprite*>(node);
     ASSERT_TRUE(sprite && sprite->getQuad());
     const Ovra::RectF& picture = sprite->getQuad()->getBoundingRect();
-    const Ovra::PointF at =
-        sprite->toGlobal(picture.x + picture.width / 2.0f, picture.y + picture.height / 2.0f);
-    const int x = static_cast<int>(at.x), y = static_cast<int>(at.y);
-    queueMotion(x, y);
-    queueLeftButton(SDL_MOUSEBUTTONDOWN, x, y);
-    queueLeftButton(SDL_MOUSEBUTTONUP, x, y);
+    const Ovra::PointI at =
+        windowPixel(sprite->toGlobal(picture.x + picture.width / 2.0f, picture.y + picture.height / 2.0f));
+    queueMotion(at.x, at.y);
+    queueLeftButton(SDL_MOUSEBUTTONDOWN, at.x, at.y);
+    queueLeftButton(SDL_MOUSEBUTTONUP, at.x, at.y);
 }
 
 } // namespace Cuv::Testing
