@@ -69,7 +69,7 @@ std::vector<std::string> soakFailures(const SoakRecord& record)
         const auto metFirst = [&record](size_t minute) {
             return minute < record.residentFirsts.size() && record.residentFirsts[minute];
         };
-        for (size_t i = 1; i < kb.size(); ++i) {
+        for (size_t i = kMemoryBaselineMinute; i < kb.size(); ++i) {
             if (metFirst(i) || metFirst(i - 1) || kb[i - 1] <= 0 || kb[i] <= 0)
                 continue;
             growth += kb[i] - kb[i - 1];

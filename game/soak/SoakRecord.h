@@ -97,11 +97,11 @@ struct SoakRecord
     void endMinute(long peakKb);
 };
 
-// Resident memory is judged like with like: each minute's peak against the minute before, in the
-// minutes that met nothing for the first time, nor followed one that did (a first load is no leak,
-// and what it brings in may be used only a little later). Their growth added up, over as many
-// minutes, past this share of the highest peak a minute fails the run; a run of
-// kMemoryBaselineMinute minutes or less, or with fewer minutes to judge, is not judged.
+// Resident memory is judged like with like: each minute's peak against the minute before, after
+// the first kMemoryBaselineMinute minutes (the game warms up), in the minutes that met nothing
+// for the first time nor followed one that did (a first load is no leak, and what it brings in
+// may be used only a little later). Their growth added up, over as many minutes, past this share
+// of the highest peak a minute fails the run; a run with fewer minutes to judge is not judged.
 constexpr int kMemoryBaselineMinute = 5;
 constexpr int kMemoryMinutesJudgedAtLeast = 2;
 constexpr double kMemoryGrowthPerMinuteLimit = 0.004;
