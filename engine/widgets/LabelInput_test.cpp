@@ -380,12 +380,14 @@ TEST_F(LabelInputTest, AFieldKeepsAPrefixExactlyAsWideAsItsMaxWidthSetOrTyped)
         ASSERT_GT(wide, 0.0f) << c.shown;
         ASSERT_EQ(wide, static_cast<float>(static_cast<int>(wide))) << "a width maxWidth can name";
         for (const std::size_t less : {0u, 1u}) {
-            const std::string keys = c.keys + std::string(" maxWidth = ") + std::to_string(static_cast<int>(wide) - static_cast<int>(less));
+            const std::string keys = c.keys + std::string(" maxWidth = ") +
+                                     std::to_string(static_cast<int>(wide) - static_cast<int>(less));
             const std::string kept = c.kept.substr(0, c.kept.size() - less);
             LabelInput* set = makeField(keys);
             set->setText(c.kept + "xyz");
             EXPECT_EQ(set->getText(), kept) << keys;
-            EXPECT_EQ(set->getLabel()->getText(), c.shown.substr(0, c.shown.size() - less * c.maskLength)) << keys;
+            EXPECT_EQ(set->getLabel()->getText(), c.shown.substr(0, c.shown.size() - less * c.maskLength))
+                << keys;
 
             LabelInput* typed = makeField(keys + ", focused = true");
             type((c.kept + "xyz").c_str());
