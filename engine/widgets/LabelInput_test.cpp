@@ -230,6 +230,17 @@ TEST_F(LabelInputTest, APasteIsTakenOrRefusedWholeByTheNameLengthWhateverItsSize
         {"", "", 0, 0, letters(1000000), ""},
         {"", "", 0, 0, std::string(1000000, '\x01') + "ab", "ab"},
     };
+    // The last rows paste a million characters, which a walk by index would take minutes over:
+    // a fiftieth of one, read in one walk of its text, comes first, and stops the test if not.
+    {
+        LabelInput* probe = makeField("maxLength = '20', focused = true");
+        m_platform->setClipboardBytes(std::string(20000, '\x01') + "ab");
+        const int64_t walked = utf8string::indexBytesWalked();
+        ctrl('V');
+        ASSERT_EQ(probe->getText(), "ab");
+        ASSERT_LT(utf8string::indexBytesWalked() - walked, 20000) << "the paste is walked by index";
+        probe->setFocused(false);
+    }
     for (const Case& c : cases) {
         LabelInput* field = makeField(c.keys + std::string(" maxLength = '20', focused = true"));
         field->setText(c.start);
@@ -347,6 +358,64 @@ TEST_F(LabelInputTest, AClickFindsTheNearestCaretPlaceOfTheMaskedText)
     const Case cases[] = {{-5.0f, 0}, {5.0f, 0}, {25.0f, 1}, {30.0f, 2}, {35.0f, 2}, {79.0f, 4}, {500.0f, 4}};
     for (const Case& c : cases)
         EXPECT_EQ(field->indexAtPoint(100.0f + c.x, 105.0f), c.index) << c.x;
+}
+
+TEST_F(LabelInputTest, AFieldKeepsAPrefixExactlyAsWideAsItsMaxWidthSetOrTyped)
+{
+    // maxWidth is the measure of the kept prefix as shown, or one less: a prefix exactly as wide
+    // as the field fits, and the same prefix set or typed ends the same.
+    struct Case
+    {
+        const char* keys;
+        std::string kept;
+        std::string shown;
+        std::size_t maskLength;
+    };
+    const Case cases[] = {
+        {"", "abcd", "abcd", 1},
+        {"password = true, passwordMask = '**',", "ab", "****", 2},
+    };
+    for (const Case& c : cases) {
+        const float wide = makeField(c.keys)->getLabel()->measureText(c.shown, Font::MetricRight, -1);
+        ASSERT_GT(wide, 0.0f) << c.shown;
+        ASSERT_EQ(wide, static_cast<float>(static_cast<int>(wide))) << "a width maxWidth can name";
+        for (const std::size_t less : {0u, 1u}) {
+            const std::string keys = c.keys + std::string(" maxWidth = ") +
+                                     std::to_string(static_cast<int>(wide) - static_cast<int>(less));
+            const std::string kept = c.kept.substr(0, c.kept.size() - less);
+            LabelInput* set = makeField(keys);
+            set->setText(c.kept + "xyz");
+            EXPECT_EQ(set->getText(), kept) << keys;
+            EXPECT_EQ(set->getLabel()->getText(), c.shown.substr(0, c.shown.size() - less * c.maskLength))
+                << keys;
+
+            LabelInput* typed = makeField(keys + ", focused = true");
+            type((c.kept + "xyz").c_str());
+            EXPECT_EQ(typed->getText(), kept) << keys;
+        }
+    }
+}
+
+TEST_F(LabelInputTest, AClickOrADragOnALongTextMeasuresItAboutOnceEach)
+{
+    // Measured afresh for each place up to the one clicked, a text would be measured as many
+    // times as the place's index.
+    const std::string text = letters(3000);
+    auto counting = std::make_shared<Testing::CountingFont>(font);
+    LabelInput* field = makeField("");
+    field->getLabel()->setFont(counting);
+    field->setText(text);
+    counting->codePointsWalked = 0;
+    press(xOf(25), 105.0f);
+    frame();
+    EXPECT_EQ(field->getCaret(), 25);
+    EXPECT_LT(counting->codePointsWalked, 4 * static_cast<int64_t>(text.size())) << "the press";
+    counting->codePointsWalked = 0;
+    move(xOf(27), 105.0f);
+    release(xOf(28), 105.0f);
+    frame();
+    EXPECT_EQ(selected(*field), "zab");
+    EXPECT_LT(counting->codePointsWalked, 8 * static_cast<int64_t>(text.size())) << "the drag";
 }
 
 TEST_F(LabelInputTest, TextWiderThanMaxWidthIsCutWithOneChangeAndTypingPastItIsRefused)

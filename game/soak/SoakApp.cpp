@@ -250,6 +250,7 @@ void SoakApp::observe()
     if (scene != m_lastScene && scene) {
         ++m_record.sceneChanges;
         m_record.scenesVisited.insert(scene->getName().bytes());
+        m_record.noteSight(scene->getName().bytes() + (m_record.shiftsEnded > 0 ? " after a day" : ""));
     }
     m_lastScene = scene;
     auto* game = dynamic_cast<SceneGame*>(scene);
@@ -263,6 +264,7 @@ void SoakApp::observe()
     const void* dayEnd = game ? game->getDayEnd() : nullptr;
     if (dayEnd && dayEnd != m_lastDayEnd) {
         ++m_record.shiftsEnded;
+        m_record.noteSight("day end");
         m_shopDue = true;
     }
     m_lastDayEnd = dayEnd;
@@ -283,7 +285,7 @@ void SoakApp::sampleMemory(uint64_t now)
     if (minute <= m_record.residentKb.size())
         return;
     checkResources();
-    m_record.residentKb.push_back(std::max(m_record.minutePeakKb, residentKilobytes()));
+    m_record.endMinute(std::max(m_record.minutePeakKb, residentKilobytes()));
     m_record.minutePeakKb = 0;
 }
 

@@ -37,6 +37,19 @@ void SoakRecord::note(Kind kind, const std::string& report)
         firstReports[kind].push_back(report.size() > kReportLength ? report.substr(0, kReportLength) + "..." : report);
 }
 
+void SoakRecord::noteSight(const std::string& sight)
+{
+    if (sightsMet.insert(sight).second)
+        minuteMetFirst = true;
+}
+
+void SoakRecord::endMinute(long peakKb)
+{
+    residentKb.push_back(peakKb);
+    residentFirsts.push_back(minuteMetFirst);
+    minuteMetFirst = false;
+}
+
 std::vector<std::string> soakFailures(const SoakRecord& record)
 {
     std::vector<std::string> failures;
@@ -48,19 +61,26 @@ std::vector<std::string> soakFailures(const SoakRecord& record)
     if (record.shiftsEnded < record.shiftsEndedAtLeast)
         failures.push_back(std::to_string(record.shiftsEnded) + " shifts ended, " +
                            std::to_string(record.shiftsEndedAtLeast) + " expected");
-    // The rule needs a minute after the baseline's to compare with.
-    const size_t baselineMinutes = kMemoryBaselineMinute;
-    if (record.residentKb.size() > baselineMinutes) {
-        long baseline = 0;
-        for (size_t i = 0; i < baselineMinutes; ++i)
-            baseline = std::max(baseline, record.residentKb[i]);
-        const double growth = baseline > 0 ? static_cast<double>(record.residentKb.back() - baseline) /
-                                                 static_cast<double>(baseline)
-                                           : 0.0;
-        if (growth > kMemoryGrowthLimit) {
-            char text[120];
-            std::snprintf(text, sizeof text, "resident memory grew %.1f%% after minute %d", growth * 100,
-                          kMemoryBaselineMinute);
+    const std::vector<long>& kb = record.residentKb;
+    if (kb.size() > static_cast<size_t>(kMemoryBaselineMinute)) {
+        const long highest = *std::max_element(kb.begin(), kb.end());
+        long growth = 0;
+        int judged = 0;
+        const auto metFirst = [&record](size_t minute) {
+            return minute < record.residentFirsts.size() && record.residentFirsts[minute];
+        };
+        for (size_t i = kMemoryBaselineMinute; i < kb.size(); ++i) {
+            if (metFirst(i) || metFirst(i - 1) || kb[i - 1] <= 0 || kb[i] <= 0)
+                continue;
+            growth += kb[i] - kb[i - 1];
+            ++judged;
+        }
+        const double limit = kMemoryGrowthPerMinuteLimit * static_cast<double>(highest) * judged;
+        if (judged >= kMemoryMinutesJudgedAtLeast && static_cast<double>(growth) > limit) {
+            char text[160];
+            std::snprintf(text, sizeof text,
+                          "resident memory grew %.1f MB in %d minutes that met nothing new (%.1f MB allowed)",
+                          static_cast<double>(growth) / 1024.0, judged, limit / 1024.0);
             failures.push_back(text);
         }
     }
@@ -94,10 +114,11 @@ std::string formatSoakSummary(const SoakRecord& record)
     for (int kind = 0; kind < SoakRecord::KindCount; ++kind)
         out << " " << SoakRecord::kindName(static_cast<SoakRecord::Kind>(kind)) << " " << record.errorCounts[kind]
             << (kind + 1 < SoakRecord::KindCount ? ";" : "");
-    out << "\n  resident memory (MB, each minute's peak):";
-    for (long kb : record.residentKb) {
+    out << "\n  resident memory (MB, each minute's peak; * a minute that met something first):";
+    for (size_t i = 0; i < record.residentKb.size(); ++i) {
         char mb[24];
-        std::snprintf(mb, sizeof mb, " %.1f", static_cast<double>(kb) / 1024.0);
+        const bool first = i < record.residentFirsts.size() && record.residentFirsts[i];
+        std::snprintf(mb, sizeof mb, " %.1f%s", static_cast<double>(record.residentKb[i]) / 1024.0, first ? "*" : "");
         out << mb;
     }
     out << "\n";

@@ -72,6 +72,12 @@ struct SoakRecord
     // a moment's reading depends on the scene shown and the program's restarts.
     std::vector<long> residentKb;
     long minutePeakKb = 0;
+    // For each minute of residentKb, whether the run met something in it for the first time,
+    // which loads what it needs once: a scene, the first day's end, or a scene again after it
+    // (the next day's). A missing entry is a minute that met nothing new.
+    std::vector<bool> residentFirsts;
+    std::set<std::string> sightsMet;
+    bool minuteMetFirst = false;
     // The longest frame in the game thread's CPU time and the longest in wall time.
     double slowestFrameCpuMs = 0;
     double slowestFrameMs = 0;
@@ -85,12 +91,20 @@ struct SoakRecord
     std::set<std::string> failedResources;
 
     void note(Kind kind, const std::string& report);
+    // Something the run sees (a scene's name, "day end"); the first time marks the minute.
+    void noteSight(const std::string& sight);
+    // Ends the minute under way with its peak.
+    void endMinute(long peakKb);
 };
 
-// Growth of resident memory from the first minutes (the highest of them, when every kind of
-// scene has likely been loaded once) to the last minute of the run that fails it.
+// Resident memory is judged like with like: each minute's peak against the minute before, after
+// the first kMemoryBaselineMinute minutes (the game warms up), in the minutes that met nothing
+// for the first time nor followed one that did (a first load is no leak, and what it brings in
+// may be used only a little later). Their growth added up, over as many minutes, past this share
+// of the highest peak a minute fails the run; a run with fewer minutes to judge is not judged.
 constexpr int kMemoryBaselineMinute = 5;
-constexpr double kMemoryGrowthLimit = 0.10;
+constexpr int kMemoryMinutesJudgedAtLeast = 2;
+constexpr double kMemoryGrowthPerMinuteLimit = 0.004;
 
 // Why the run failed; empty when it passed. Resource failures are reported, not failed on:
 // the game plays on without the missing art.

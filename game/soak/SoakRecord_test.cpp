@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <thread>
 
 namespace Cuv {
@@ -82,29 +83,77 @@ TEST(SoakRecord, ThreadCpuTimeIsTheCallingThreadsOwn)
     EXPECT_LT(waited, 30.0);
 }
 
-// Memory is judged from the highest of the first five minutes to the last minute: what grows
-// while the game warms up, or comes and goes with the scene shown, does not count.
-TEST(SoakRecord, MemoryGrowthAfterMinuteFiveOverTenPercentFails)
+// Memory is judged minute against minute after the first five, leaving out the minutes that met
+// something first and the ones right after them: what the game loads once, while it warms up or
+// when a scene or the next day first shows, does not count; growth that goes on does.
+TEST(SoakRecord, MemoryThatGoesOnGrowingFailsButFirstLoadsDoNot)
 {
     struct Case
     {
         std::vector<long> kb;
+        std::vector<bool> firsts;
         bool fails;
+        const char* what;
     };
     const Case cases[] = {
-        {{100, 200, 300, 400, 500}, false},             // nothing after the baseline to judge
-        {{100, 100, 100, 100, 100, 110}, false},        // 10% is allowed
-        {{100, 100, 100, 100, 100, 105, 111}, true},    // over 10%
-        {{50, 60, 70, 80, 100, 105, 108}, false},       // the warm-up is not held against it
-        {{100, 120, 100, 100, 100, 130, 125}, false},   // a scene's peak in the first minutes counts
-        {{100, 120, 100, 100, 100, 130, 133}, true},    // growing past it does not
-        {{100, 100, 100, 100, 1000, 900, 950}, false},  // shrinking
-        {{0, 0, 0, 0, 0, 500}, false},                  // no reading to judge by
+        {{100, 200, 300, 400, 500}, {}, false, "five minutes: nothing judged"},
+        {{1000, 1000, 1000, 1000, 1000, 1000, 1006, 1012}, {}, false, "0.4% a minute is allowed"},
+        {{1000, 1000, 1000, 1000, 1000, 1000, 1007, 1014}, {}, true, "more is not"},
+        {{500, 600, 700, 800, 1000, 1010, 1020}, {true, true, true, true, true}, false, "the warm-up"},
+        {{500, 600, 700, 800, 1000, 1010, 1020}, {}, true, "the same growth without firsts"},
+        {{1000, 1000, 1000, 1000, 1000, 1100, 1150, 1150, 1150, 1150},
+         {false, false, false, false, false, true},
+         false,
+         "a first load and what follows it"},
+        {{1000, 1000, 1100, 1000, 1000, 1100, 1000}, {}, false, "a peak that comes and goes"},
+        {{1000, 1000, 1000, 1000, 1000, 900, 950}, {}, false, "shrinking"},
+        {{1000, 1000, 1000, 1000, 1000, 1050, 1100}, {false, false, false, false, false, true}, false,
+         "nothing left to judge after a first load"},
+        {{0, 0, 0, 0, 0, 500, 900}, {}, false, "no reading to judge by"},
     };
     for (const Case& c : cases) {
         SoakRecord record;
         record.residentKb = c.kb;
-        EXPECT_EQ(!soakFailures(record).empty(), c.fails) << c.kb.size() << " samples, last " << c.kb.back();
+        record.residentFirsts = c.firsts;
+        EXPECT_EQ(!soakFailures(record).empty(), c.fails) << c.what;
+    }
+}
+
+// Runs recorded in megabytes, 8 minutes at speed 4 ending a shift as CTest plays them, and 30
+// minutes of seed 7. Each passes as recorded; with a megabyte a minute leaked on top, each fails
+// that leaves minutes to judge (seed 7's second shift starts in minute 6 or 7 of its 8).
+TEST(SoakRecord, RecordedRunsPassAndFailWithAMegabyteAMinuteLeaked)
+{
+    struct Run
+    {
+        std::vector<double> mb;
+        std::vector<int> firsts;
+        bool judged;
+        const char* what;
+    };
+    const Run runs[] = {
+        {{157.8, 167.9, 168.0, 168.1, 168.1, 175.4, 176.1, 176.1}, {1, 2, 6, 7}, false, "seed 7"},
+        {{155.1, 164.1, 164.1, 164.5, 164.5, 172.1, 173.5, 173.5}, {1, 2, 6, 7}, false, "seed 7 again"},
+        {{152.7, 163.2, 163.4, 164.2, 164.2, 164.2, 164.2, 171.3}, {1, 4, 8}, true, "the CTest seed"},
+        {{155.3, 165.7, 167.6, 167.8, 167.8, 168.1, 168.1, 170.1}, {1, 4, 8}, true, "the CTest seed, slow to warm"},
+        {{155.4, 163.7, 164.1, 164.1, 163.9, 164.1, 164.1, 168.1, 168.1, 168.4, 168.5, 168.5, 168.5, 168.5, 168.5,
+          173.2, 173.7, 173.7, 173.8, 173.8, 173.8, 173.8, 173.8, 173.9, 173.7, 173.7, 173.8, 173.8, 173.8, 174.4},
+         {1, 2, 16, 17, 19},
+         true,
+         "seed 7 for 30 minutes"},
+    };
+    for (const Run& run : runs) {
+        for (const bool leaking : {false, true}) {
+            SoakRecord record;
+            for (size_t i = 0; i < run.mb.size(); ++i) {
+                const bool first = std::find(run.firsts.begin(), run.firsts.end(), i + 1) != run.firsts.end();
+                const long leaked = leaking ? 1024 * static_cast<long>(i) : 0;
+                record.residentKb.push_back(static_cast<long>(run.mb[i] * 1024.0) + leaked);
+                record.residentFirsts.push_back(first);
+            }
+            EXPECT_EQ(!soakFailures(record).empty(), leaking && run.judged)
+                << run.what << (leaking ? " with a leak" : "");
+        }
     }
 }
 

@@ -1,6 +1,7 @@
 // Tests of the translation from SDL events to engine messages, without a window.
 #include "window/sdl/SdlEventTranslator.h"
 
+#include "core/utf8string.h"
 #include "input/InputMessages.h"
 #include "input/KeyCode.h"
 #include "platform/KeyCodes.h"
@@ -10,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <span>
 
@@ -282,6 +284,26 @@ TEST_F(TranslatorTest, TypedTextGivesOneMessagePerCodePoint)
         EXPECT_EQ(k->character, characters[i]);
         EXPECT_EQ(k->text, utf8string(texts[i])) << i;
         EXPECT_EQ(k->keyCode, 0);
+    }
+}
+
+TEST_F(TranslatorTest, AFullTextEventIsWalkedOnceInOrder)
+{
+    // As long as an event's text gets: 31 bytes. Walked by code point index, each code point
+    // would step over the bytes before it again.
+    SDL_Event e{};
+    e.type = SDL_TEXTINPUT;
+    const std::string text = "abcdefghijklmnopqrstuvwxyz\xC3\xA9\xE2\x82\xAC";
+    ASSERT_EQ(text.size(), sizeof e.text.text - 1);
+    std::strcpy(e.text.text, text.c_str());
+    const int64_t before = utf8string::indexBytesWalked();
+    OvVector<WindowStep> steps = translate(e);
+    EXPECT_LE(utf8string::indexBytesWalked() - before, static_cast<int64_t>(text.size()));
+    ASSERT_EQ(steps.size(), 28);
+    for (int i = 0; i < 28; ++i) {
+        const auto* k = steps[i].message.getDataAs<KeyboardMessageData>();
+        ASSERT_NE(k, nullptr) << i;
+        EXPECT_EQ(k->character, i < 26 ? 'a' + i : i == 26 ? 0xE9 : 0x20AC) << i;
     }
 }
 
