@@ -206,8 +206,14 @@ bool isXWindowKnownGone(unsigned long window)
 
 } // namespace
 
-bool isWindowViewable(SDL_Window* window)
+namespace {
+
+// The window's attributes as the server has them; nothing (true) off SDL's x11 driver. False when
+// the server refused them: the window is gone.
+bool readWindowAttributes(SDL_Window* window, XWindowAttributes& attributes, bool& onX)
 {
+    std::memset(&attributes, 0, sizeof attributes);
+    onX = false;
     SDL_SysWMinfo info;
     SDL_VERSION(&info.version);
     if (!window || !SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11 || !info.info.x11.display)
@@ -219,11 +225,49 @@ bool isWindowViewable(SDL_Window* window)
     auto getAttributes = reinterpret_cast<GetWindowAttributes>(::dlsym(x11, "XGetWindowAttributes"));
     // The library stays loaded while SDL uses it; this reference only found it.
     ::dlclose(x11);
+    if (!getAttributes)
+        return true;
+    onX = true;
+    return getAttributes(info.info.x11.display, info.info.x11.window, &attributes) != 0;
+}
+
+} // namespace
+
+bool isWindowViewable(SDL_Window* window)
+{
     XWindowAttributes attributes;
-    std::memset(&attributes, 0, sizeof attributes);
-    return !getAttributes ||
-           (getAttributes(info.info.x11.display, info.info.x11.window, &attributes) &&
-            attributes.map_state == IsViewable);
+    bool onX = false;
+    const bool read = readWindowAttributes(window, attributes, onX);
+    return !onX || (read && attributes.map_state == IsViewable);
+}
+
+bool mapWindowRaised(SDL_Window* window)
+{
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!window || !SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11 || !info.info.x11.display)
+        return false;
+    void* x11 = ::dlopen("libX11.so.6", RTLD_LAZY | RTLD_NOLOAD);
+    if (!x11)
+        return false;
+    using MapRaised = int (*)(Display*, Window);
+    using Flush = int (*)(Display*);
+    auto mapRaised = reinterpret_cast<MapRaised>(::dlsym(x11, "XMapRaised"));
+    auto flush = reinterpret_cast<Flush>(::dlsym(x11, "XFlush"));
+    // The library stays loaded while SDL uses it; this reference only found it.
+    ::dlclose(x11);
+    if (!mapRaised || !flush)
+        return false;
+    mapRaised(info.info.x11.display, info.info.x11.window);
+    flush(info.info.x11.display);
+    return true;
+}
+
+bool isWindowThere(SDL_Window* window)
+{
+    XWindowAttributes attributes;
+    bool onX = false;
+    return readWindowAttributes(window, attributes, onX);
 }
 
 void runWindowWait(SDL_Window* window, AwaitedWindowEvent awaited, const std::function<void()>& call,
