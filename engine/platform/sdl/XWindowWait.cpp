@@ -208,27 +208,44 @@ bool isXWindowKnownGone(unsigned long window)
 
 namespace {
 
+// The window's X display and id; false off SDL's x11 driver.
+bool x11WindowOf(SDL_Window* window, Display*& display, Window& id)
+{
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!window || !SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11 || !info.info.x11.display)
+        return false;
+    display = info.info.x11.display;
+    id = info.info.x11.window;
+    return true;
+}
+
+// A function of the libX11 SDL loaded, by name; null without one.
+void* x11Function(const char* name)
+{
+    void* x11 = ::dlopen("libX11.so.6", RTLD_LAZY | RTLD_NOLOAD);
+    if (!x11)
+        return nullptr;
+    void* function = ::dlsym(x11, name);
+    // The library stays loaded while SDL uses it; this reference only found it.
+    ::dlclose(x11);
+    return function;
+}
+
 // The window's attributes as the server has them; nothing (true) off SDL's x11 driver. False when
 // the server refused them: the window is gone.
 bool readWindowAttributes(SDL_Window* window, XWindowAttributes& attributes, bool& onX)
 {
     std::memset(&attributes, 0, sizeof attributes);
     onX = false;
-    SDL_SysWMinfo info;
-    SDL_VERSION(&info.version);
-    if (!window || !SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11 || !info.info.x11.display)
-        return true;
-    void* x11 = ::dlopen("libX11.so.6", RTLD_LAZY | RTLD_NOLOAD);
-    if (!x11)
-        return true;
+    Display* display = nullptr;
+    Window id = 0;
     using GetWindowAttributes = Status (*)(Display*, Window, XWindowAttributes*);
-    auto getAttributes = reinterpret_cast<GetWindowAttributes>(::dlsym(x11, "XGetWindowAttributes"));
-    // The library stays loaded while SDL uses it; this reference only found it.
-    ::dlclose(x11);
-    if (!getAttributes)
+    auto getAttributes = reinterpret_cast<GetWindowAttributes>(x11Function("XGetWindowAttributes"));
+    if (!x11WindowOf(window, display, id) || !getAttributes)
         return true;
     onX = true;
-    return getAttributes(info.info.x11.display, info.info.x11.window, &attributes) != 0;
+    return getAttributes(display, id, &attributes) != 0;
 }
 
 } // namespace
@@ -243,23 +260,16 @@ bool isWindowViewable(SDL_Window* window)
 
 bool mapWindowRaised(SDL_Window* window)
 {
-    SDL_SysWMinfo info;
-    SDL_VERSION(&info.version);
-    if (!window || !SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11 || !info.info.x11.display)
-        return false;
-    void* x11 = ::dlopen("libX11.so.6", RTLD_LAZY | RTLD_NOLOAD);
-    if (!x11)
-        return false;
+    Display* display = nullptr;
+    Window id = 0;
     using MapRaised = int (*)(Display*, Window);
     using Flush = int (*)(Display*);
-    auto mapRaised = reinterpret_cast<MapRaised>(::dlsym(x11, "XMapRaised"));
-    auto flush = reinterpret_cast<Flush>(::dlsym(x11, "XFlush"));
-    // The library stays loaded while SDL uses it; this reference only found it.
-    ::dlclose(x11);
-    if (!mapRaised || !flush)
+    auto mapRaised = reinterpret_cast<MapRaised>(x11Function("XMapRaised"));
+    auto flush = reinterpret_cast<Flush>(x11Function("XFlush"));
+    if (!x11WindowOf(window, display, id) || !mapRaised || !flush)
         return false;
-    mapRaised(info.info.x11.display, info.info.x11.window);
-    flush(info.info.x11.display);
+    mapRaised(display, id);
+    flush(display);
     return true;
 }
 
