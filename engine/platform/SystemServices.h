@@ -33,6 +33,11 @@ enum ShellOpenResult
     ShellOpenFailed = 31,
     ShellOpenDone = 33,
 };
+// Whether a shellOpen result says the address is on its way to the browser.
+constexpr bool shellOpenSucceeded(int result)
+{
+    return result > 32;
+}
 
 // Told, once, that an address did not open, with why in words for the player.
 using OpenFailure = std::function<void(const utf8string& why)>;

@@ -38,7 +38,11 @@ int UrlOpener::start(const std::string& url)
 {
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
+    // Nothing of the game's own either: a browser it starts would keep the game's output open
+    // long after the game ended, and a reader of that output would never see its end.
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_adddup2(&actions, 1, 2);
     // The saves' lock and the single-instance socket would otherwise live on in a browser it
     // starts, and a later start of the game would take the browser for a running game.
     posix_spawn_file_actions_addclosefrom_np(&actions, 3);

@@ -20,8 +20,8 @@ public:
     UrlOpener(const UrlOpener&) = delete;
     UrlOpener& operator=(const UrlOpener&) = delete;
 
-    // Starts the program with the address as its one argument: its input from /dev/null, none
-    // of the game's other files open and every signal at its default, so a browser it starts
+    // Starts the program with the address as its one argument: its input and output on
+    // /dev/null, none of the game's other files open and every signal at its default, so a browser it starts
     // inherits nothing of the game. Answers the child's process id, 0 when it could not start.
     int start(const std::string& url);
 

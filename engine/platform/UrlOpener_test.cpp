@@ -8,6 +8,9 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
 #include <pthread.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -106,12 +109,43 @@ TEST_F(UrlOpenerTest, AMissingOrUnrunnableOpenerStartsNothing)
     EXPECT_EQ(unrunnable.runningCount(), 0);
 }
 
+// The game names the opener alone ("xdg-open"); it is found on PATH as a shell finds it.
+TEST_F(UrlOpenerTest, AProgramNamedAloneIsFoundOnThePath)
+{
+    opener("fake-open", "exit 0");
+    const char* before = std::getenv("PATH");
+    const std::string saved = before ? before : "";
+    ::setenv("PATH", ("/nonexistent:" + m_folder.path()).c_str(), 1);
+    UrlOpener urls("fake-open");
+    const int child = urls.start("https://example.com/");
+    if (before)
+        ::setenv("PATH", saved.c_str(), 1);
+    else
+        ::unsetenv("PATH");
+    ASSERT_GT(child, 0) << "fake-open was not found on PATH";
+    awaitEnd(child);
+    const OvVector<UrlOpenOutcome> ended = urls.poll();
+    ASSERT_EQ(ended.size(), 1);
+    EXPECT_TRUE(ended[0].opened);
+}
+
 TEST_F(UrlOpenerTest, TheAddressIsOneArgumentAndNothingOfTheGameIsInherited)
 {
     // As the game has it: a descriptor left open across exec (a lock, a socket), SIGPIPE ignored
     // and a signal blocked.
     constexpr int kInherited = 57;
     ASSERT_EQ(::dup2(STDERR_FILENO, kInherited), kInherited);
+    // The game's output and errors go to a file the opener must not hold: a browser it starts
+    // would keep a reader of the game's output waiting after the game ended.
+    const std::string output = m_folder.write("output", "");
+    const int savedOut = ::dup(STDOUT_FILENO);
+    const int savedErr = ::dup(STDERR_FILENO);
+    const int outputFd = ::open(output.c_str(), O_WRONLY);
+    ASSERT_GE(outputFd, 0);
+    std::fflush(stdout);
+    ::dup2(outputFd, STDOUT_FILENO);
+    ::dup2(outputFd, STDERR_FILENO);
+    ::close(outputFd);
     struct sigaction ignore{};
     ignore.sa_handler = SIG_IGN;
     struct sigaction previous{};
@@ -125,9 +159,15 @@ TEST_F(UrlOpenerTest, TheAddressIsOneArgumentAndNothingOfTheGameIsInherited)
     // The signal state is read by a program the shell became, as a browser would be.
     const std::string report = "'" + (m_folder / "report") + "'";
     UrlOpener urls(opener("open", "{ echo \"$#\"; echo \"$1\"; ls /proc/$$/fd | tr '\\n' ' '; echo; } > " + report +
+                                      "\nout=$(readlink /proc/$$/fd/1); err=$(readlink /proc/$$/fd/2); printf '%s\\n%s\\n' \"$out\" \"$err\" >> " +
+                                      report +
                                       "\nexec grep -E '^Sig(Blk|Ign)' /proc/self/status >> " + report));
     const std::string address = "https://example.com/a b;$(touch '" + (m_folder / "x") + "')&c=\"d\"";
     const int child = urls.start(address);
+    ::dup2(savedOut, STDOUT_FILENO);
+    ::dup2(savedErr, STDERR_FILENO);
+    ::close(savedOut);
+    ::close(savedErr);
     ::pthread_sigmask(SIG_SETMASK, &previousMask, nullptr);
     ::sigaction(SIGPIPE, &previous, nullptr);
     ::close(kInherited);
@@ -136,15 +176,20 @@ TEST_F(UrlOpenerTest, TheAddressIsOneArgumentAndNothingOfTheGameIsInherited)
     ASSERT_EQ(urls.poll().size(), 1);
 
     std::istringstream lines(read("report"));
-    std::string count, argument, descriptors, blockedLine, ignoredLine;
+    std::string count, argument, descriptors, outputLine, errorLine, blockedLine, ignoredLine;
     std::getline(lines, count);
     std::getline(lines, argument);
     std::getline(lines, descriptors);
+    std::getline(lines, outputLine);
+    std::getline(lines, errorLine);
     std::getline(lines, blockedLine);
     std::getline(lines, ignoredLine);
     EXPECT_EQ(count, "1");
     EXPECT_EQ(argument, address);
     EXPECT_EQ((" " + descriptors).find(" " + std::to_string(kInherited) + " "), std::string::npos) << descriptors;
+    EXPECT_EQ(outputLine, "/dev/null");
+    EXPECT_EQ(errorLine, "/dev/null");
+    EXPECT_EQ(read("output"), "");
     EXPECT_EQ(blockedLine, "SigBlk:\t0000000000000000");
     // glibc's spawn itself leaves its two internal signals (32 and 33) ignored.
     ASSERT_EQ(ignoredLine.rfind("SigIgn:\t", 0), 0u) << ignoredLine;

@@ -52,8 +52,11 @@ public:
             return false;
         }
         const std::string fd = std::to_string(channel[1]);
-        std::vector<std::string> args = {binary, "-displayfd", fd,          "-screen",
-                                         "0",    screen,       "-nolisten", "tcp"};
+        // -noreset: a server resets as its last client goes, and refuses connections while it
+        // does; SDL's start connects, disconnects and connects again, and a loaded machine's reset
+        // is slow enough to be met there ("no window").
+        std::vector<std::string> args = {binary, "-displayfd", fd,    "-screen", "0",
+                                         screen, "-nolisten",  "tcp", "-noreset"};
         std::vector<char*> argv;
         for (std::string& a : args)
             argv.push_back(a.data());

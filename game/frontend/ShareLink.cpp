@@ -66,7 +66,7 @@ bool openShareLink(const utf8string& address)
                 Ovra::theApplication->send(Ovra::Message(
                     MsgShareResult, std::make_shared<Ovra::TemplateMessageData<utf8string>>(why)));
         });
-    return result > 32;
+    return Ovra::shellOpenSucceeded(result);
 }
 
 void showShareFailure(const utf8string& failure)

@@ -1,6 +1,8 @@
 // The OpenGL context of an SDL window.
 #include "platform/sdl/SdlGLContext.h"
 
+#include "platform/sdl/XWindowWait.h"
+
 #include <SDL.h>
 
 namespace Ovra {
@@ -77,8 +79,12 @@ bool SdlGLContext::makeCurrent(SDL_Window* window)
         }
         dropLeftContext();
     }
-    if (!m_context)
+    if (!m_context) {
+        // Asked at the last moment: SDL crashes making a context on a window already gone.
+        if (!isWindowThere(window))
+            return false;
         m_context = SDL_GL_CreateContext(window);
+    }
     return m_context && SDL_GL_MakeCurrent(window, static_cast<SDL_GLContext>(m_context)) == 0;
 }
 

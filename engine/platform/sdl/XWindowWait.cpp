@@ -206,24 +206,78 @@ bool isXWindowKnownGone(unsigned long window)
 
 } // namespace
 
-bool isWindowViewable(SDL_Window* window)
+namespace {
+
+// The window's X display and id; false off SDL's x11 driver.
+bool x11WindowOf(SDL_Window* window, Display*& display, Window& id)
 {
     SDL_SysWMinfo info;
     SDL_VERSION(&info.version);
     if (!window || !SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11 || !info.info.x11.display)
-        return true;
+        return false;
+    display = info.info.x11.display;
+    id = info.info.x11.window;
+    return true;
+}
+
+// A function of the libX11 SDL loaded, by name; null without one.
+void* x11Function(const char* name)
+{
     void* x11 = ::dlopen("libX11.so.6", RTLD_LAZY | RTLD_NOLOAD);
     if (!x11)
-        return true;
-    using GetWindowAttributes = Status (*)(Display*, Window, XWindowAttributes*);
-    auto getAttributes = reinterpret_cast<GetWindowAttributes>(::dlsym(x11, "XGetWindowAttributes"));
+        return nullptr;
+    void* function = ::dlsym(x11, name);
     // The library stays loaded while SDL uses it; this reference only found it.
     ::dlclose(x11);
-    XWindowAttributes attributes;
+    return function;
+}
+
+// The window's attributes as the server has them; nothing (true) off SDL's x11 driver. False when
+// the server refused them: the window is gone.
+bool readWindowAttributes(SDL_Window* window, XWindowAttributes& attributes, bool& onX)
+{
     std::memset(&attributes, 0, sizeof attributes);
-    return !getAttributes ||
-           (getAttributes(info.info.x11.display, info.info.x11.window, &attributes) &&
-            attributes.map_state == IsViewable);
+    onX = false;
+    Display* display = nullptr;
+    Window id = 0;
+    using GetWindowAttributes = Status (*)(Display*, Window, XWindowAttributes*);
+    auto getAttributes = reinterpret_cast<GetWindowAttributes>(x11Function("XGetWindowAttributes"));
+    if (!x11WindowOf(window, display, id) || !getAttributes)
+        return true;
+    onX = true;
+    return getAttributes(display, id, &attributes) != 0;
+}
+
+} // namespace
+
+bool isWindowViewable(SDL_Window* window)
+{
+    XWindowAttributes attributes;
+    bool onX = false;
+    const bool read = readWindowAttributes(window, attributes, onX);
+    return !onX || (read && attributes.map_state == IsViewable);
+}
+
+bool mapWindowRaised(SDL_Window* window)
+{
+    Display* display = nullptr;
+    Window id = 0;
+    using MapRaised = int (*)(Display*, Window);
+    using Flush = int (*)(Display*);
+    auto mapRaised = reinterpret_cast<MapRaised>(x11Function("XMapRaised"));
+    auto flush = reinterpret_cast<Flush>(x11Function("XFlush"));
+    if (!x11WindowOf(window, display, id) || !mapRaised || !flush)
+        return false;
+    mapRaised(display, id);
+    flush(display);
+    return true;
+}
+
+bool isWindowThere(SDL_Window* window)
+{
+    XWindowAttributes attributes;
+    bool onX = false;
+    return readWindowAttributes(window, attributes, onX);
 }
 
 void runWindowWait(SDL_Window* window, AwaitedWindowEvent awaited, const std::function<void()>& call,

@@ -37,4 +37,16 @@ void runWindowWait(SDL_Window* window, AwaitedWindowEvent awaited, const std::fu
 // changing a shown window's border waits, with no bound, until the server says it is viewable.
 bool isWindowViewable(SDL_Window* window);
 
+// Asks for the window to be shown again, raised (as ICCCM has an iconified window restored),
+// without waiting: SDL hears the map as its own event and reports the window restored. SDL's
+// restore waits for that map itself and keeps it, leaving its window state minimized, so its next
+// minimize does nothing. False off SDL's x11 driver, where nothing was asked.
+bool mapWindowRaised(SDL_Window* window);
+
+// Whether the window is still there, asked of the server; true off SDL's x11 driver. SDL making a
+// GL context reads the window's attributes without looking at the answer, and crashes on one
+// another program has destroyed. The game's own window, once watched (watchGameWindow), found gone
+// ends the game here as on a lost display.
+bool isWindowThere(SDL_Window* window);
+
 } // namespace Ovra

@@ -12,8 +12,10 @@
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <thread>
+#include <utility>
 
 // Xlib's macros (None, Status, Bool) after the engine's headers.
 #include <SDL2/SDL_syswm.h>
@@ -90,17 +92,12 @@ TEST_F(XWindowWaitOnAServer, OnlyAWindowShowingOnTheScreenIsViewable)
         ::testing::ExitedWithCode(0), "");
 }
 
-// In the child: a window manager that never maps the window, and the wait for the map on a
-// clock of the test's. Fails when the wait ends before the clock reaches its bound, or goes on
-// after it.
-void waitForAMapNeverMade(SDL_Window* window)
+// In the child: a wait whose event never comes (a window manager that never maps the window, a
+// window that is never unmapped), on a clock of the test's. Fails when the wait ends before the
+// clock reaches the bound, or goes on after it.
+void waitForAnEventNeverMade(SDL_Window* window, AwaitedWindowEvent awaited, const std::function<void()>& call,
+                             uint64_t bound)
 {
-    Display* manager = XOpenDisplay(nullptr);
-    if (!manager)
-        failChild("no window manager");
-    XSelectInput(manager, DefaultRootWindow(manager), SubstructureRedirectMask);
-    XSync(manager, False);
-
     Testing::SharedFakeClock clock;
     std::atomic<bool> ended{false};
     const char* failure = nullptr;
@@ -114,7 +111,7 @@ void waitForAMapNeverMade(SDL_Window* window)
     std::thread steps([&] {
         if (!readsMore(2))
             failure = "the wait never read its clock";
-        clock.advance(kMapWaitMs - 1);
+        clock.advance(bound - 1);
         if (!readsMore(3) || ended)
             failure = "the wait ended before its bound";
         clock.advance(1);
@@ -124,23 +121,129 @@ void waitForAMapNeverMade(SDL_Window* window)
         // Whatever the bound, the wait ends.
         clock.advance(1000u * 1000u * 1000u);
     });
-    runWindowWait(window, AwaitedWindowEvent::Map, [window] { SDL_ShowWindow(window); }, clock);
+    runWindowWait(window, awaited, call, clock);
     ended = true;
     steps.join();
     if (failure)
         failChild(failure);
 }
 
-// A window manager that never maps the window holds up the start, with nothing on the screen,
-// for the map wait's bound: a few seconds at most. The wait ends at that bound on the clock it is
-// given, not before and not later, however many times it looks.
-TEST_F(XWindowWaitOnAServer, TheWaitForAMapNeverMadeEndsAtItsBound)
+// Whether the event is the UnmapNotify of the window the argument points to, as SDL waits for it.
+Bool isUnmapOf(Display* /*display*/, XEvent* event, XPointer window)
+{
+    return event->type == UnmapNotify && event->xunmap.window == *reinterpret_cast<Window*>(window);
+}
+
+// In the child: the wait on a window, with a window manager that never maps it.
+void waitWithAManager(SDL_Window* window, Window id, AwaitedWindowEvent awaited, uint64_t bound)
+{
+    Display* manager = XOpenDisplay(nullptr);
+    if (!manager)
+        failChild("no window manager");
+    XSelectInput(manager, DefaultRootWindow(manager), SubstructureRedirectMask);
+    XSync(manager, False);
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    SDL_GetWindowWMInfo(window, &info);
+    Display* display = info.info.x11.display;
+    // SDL's own wait for an unmap, of a window never unmapped.
+    const auto waitForUnmap = [display, &id] {
+        XEvent event;
+        XIfEvent(display, &event, &isUnmapOf, reinterpret_cast<XPointer>(&id));
+    };
+    if (awaited == AwaitedWindowEvent::Map)
+        waitForAnEventNeverMade(window, awaited, [window] { SDL_ShowWindow(window); }, bound);
+    else
+        waitForAnEventNeverMade(window, awaited, waitForUnmap, bound);
+}
+
+// A wait that never ends by itself holds up the start (nothing on the screen) or the game's end
+// (its saves' lock held): each ends at its bound on the clock it is given, not before and not
+// later, however many times it looks.
+TEST_F(XWindowWaitOnAServer, AWaitForAnEventNeverMadeEndsAtItsBound)
 {
     EXPECT_LE(kMapWaitMs, 5000) << "a start that shows nothing for longer looks hung";
+    EXPECT_LE(kUnmapWaitMs, 1000) << "a closing that waits longer holds the saves' lock";
+    struct Case
+    {
+        const char* name;
+        AwaitedWindowEvent awaited;
+        uint64_t bound;
+    };
+    const Case cases[] = {{"a map a window manager withholds", AwaitedWindowEvent::Map, 5000},
+                          {"an unmap that never comes", AwaitedWindowEvent::Unmap, 1000}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EXIT(
+            {
+                Window id = 0;
+                SDL_Window* window = openWindow(id);
+                waitWithAManager(window, id, c.awaited, c.bound);
+                std::_Exit(0);
+            },
+            ::testing::ExitedWithCode(0), "");
+    }
+}
+
+// In the child: the window destroyed by another client, its DestroyNotify read into SDL's queue
+// before the wait, then SDL's wait for its unmap. Fails when the wait did not end on it.
+void waitOnAWindowDestroyedBefore(SDL_Window* window, Window id)
+{
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    SDL_GetWindowWMInfo(window, &info);
+    Display* display = info.info.x11.display;
+    Display* other = XOpenDisplay(nullptr);
+    if (!other)
+        failChild("no other client");
+    // A window of SDL's connection that the test may change to wake a wait that went on.
+    const Window waker = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 1, 1, 0, 0, 0);
+    XSelectInput(display, waker, StructureNotifyMask);
+    XDestroyWindow(other, id);
+    XSync(other, False);
+    // Read into the queue, not handled.
+    XSync(display, False);
+
+    Testing::SharedFakeClock clock;
+    std::atomic<bool> ended{false};
+    std::atomic<bool> woken{false};
+    std::thread rescue([&] {
+        for (int i = 0; i < 2000 && !ended; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        if (ended)
+            return;
+        woken = true;
+        XMoveWindow(other, waker, 1, 1);
+        XSync(other, False);
+    });
+    // SDL's own wait for the unmap, which the test can wake.
+    std::pair<Window, std::atomic<bool>*> waiting{id, &woken};
+    const auto unmapOrWoken = [](Display*, XEvent* e, XPointer argument) -> Bool {
+        const auto* w = reinterpret_cast<std::pair<Window, std::atomic<bool>*>*>(argument);
+        return (e->type == UnmapNotify && e->xunmap.window == w->first) || w->second->load();
+    };
+    runWindowWait(
+        window, AwaitedWindowEvent::Unmap,
+        [display, &waiting, unmapOrWoken] {
+            XEvent event;
+            XIfEvent(display, &event, unmapOrWoken, reinterpret_cast<XPointer>(&waiting));
+        },
+        clock);
+    ended = true;
+    rescue.join();
+    if (woken)
+        failChild("the wait went on for the destroyed window's unmap");
+}
+
+// A window another program destroyed before the wait began, its DestroyNotify already read into
+// SDL's queue: the wait ends on it at once, without the bound, as for one destroyed during it.
+TEST_F(XWindowWaitOnAServer, AWindowDestroyedBeforeTheWaitEndsItAtOnce)
+{
     EXPECT_EXIT(
         {
             Window id = 0;
-            waitForAMapNeverMade(openWindow(id));
+            SDL_Window* window = openWindow(id);
+            waitOnAWindowDestroyedBefore(window, id);
             std::_Exit(0);
         },
         ::testing::ExitedWithCode(0), "");

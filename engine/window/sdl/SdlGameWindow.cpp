@@ -82,12 +82,31 @@ void SdlGameWindow::hide()
 
 void SdlGameWindow::setMinimized(bool minimized)
 {
-    GameWindow::setMinimized(minimized);
-    if (!m_window)
+    if (!m_window) {
+        GameWindow::setMinimized(minimized);
         return;
-    if (minimized)
+    }
+    // Only asked here: the game takes itself for minimized once the window system has done it
+    // (the Minimized step). Without a window manager it never is, and a game that idled as
+    // minimized would stop drawing and hearing clicks.
+    m_restoreAsked = false;
+    const bool seenMinimized = (SDL_GetWindowFlags(m_window) & SDL_WINDOW_MINIMIZED) != 0;
+    if (minimized) {
+        m_minimizeAsked = !seenMinimized;
         SDL_MinimizeWindow(m_window);
-    else
+    } else if (seenMinimized) {
+        restoreWindow();
+    } else {
+        // SDL ignores the restore of a window it has not seen minimized yet: one asked for before
+        // the minimize lands is made as it lands.
+        m_restoreAsked = m_minimizeAsked;
+    }
+}
+
+void SdlGameWindow::restoreWindow()
+{
+    // SDL's own restore waits, without a bound, for a map a window manager may withhold.
+    if (!mapWindowRaised(m_window))
         SDL_RestoreWindow(m_window);
 }
 
@@ -158,12 +177,13 @@ bool SdlGameWindow::createWindow()
         return false;
     }
     screenDragMessages(m_window);
-    // The renderer's context is made (or the hardware check's taken) before the window first
-    // shows: SDL, making one on a window another program has destroyed, reads the attributes
-    // the server refused and crashes. Made now, the renderer's later call finds it current.
+    // Watched before its context is made: a window another program destroyed by then ends the
+    // start as on a lost display, where SDL would read the attributes the server refused and
+    // crash. The context is made (or the hardware check's taken) before the window first shows;
+    // the renderer's later call finds it current.
+    watchGameWindow(m_window);
     m_glContext.makeCurrent(m_window);
     m_translator.setWindowId(SDL_GetWindowID(m_window));
-    watchGameWindow(m_window);
     setTitle(getTitle());
     watchDrawableSize();
     return true;
@@ -321,6 +341,12 @@ void SdlGameWindow::applyStep(const WindowStep& step)
         requestClose();
         return;
     case WindowStep::Minimized:
+        m_minimizeAsked = false;
+        if (m_restoreAsked && m_window) {
+            m_restoreAsked = false;
+            restoreWindow();
+            return;
+        }
         onSystemMinimized();
         return;
     case WindowStep::Restored:
@@ -357,7 +383,7 @@ void SdlGameWindow::bringToFront()
     if (!m_window)
         return;
     if (SDL_GetWindowFlags(m_window) & SDL_WINDOW_MINIMIZED)
-        SDL_RestoreWindow(m_window);
+        restoreWindow();
     SDL_RaiseWindow(m_window);
 }
 

@@ -79,6 +79,8 @@ protected:
 
 private:
     void applyStep(const WindowStep& step);
+    // Shows a minimized window again; SDL reports it restored once the window system has.
+    void restoreWindow();
     // Reads the drawable's size again; a change moves the mouse mapping with it.
     void refreshDrawableSize();
     // Reads the drawable now and again each frame for a while.
@@ -121,6 +123,9 @@ private:
     uint32_t m_fullscreenAskedAt = 0;
     // The window covers its display without the window system's full screen.
     bool m_borderlessFullscreen = false;
+    // A minimize asked for that SDL has not seen carried out yet, and a restore asked for since.
+    bool m_minimizeAsked = false;
+    bool m_restoreAsked = false;
 };
 
 } // namespace Ovra

@@ -165,6 +165,39 @@ TEST(SdlGameWindowBareX, AWindowDestroyedAsItFirstShowsEndsTheStartWithoutACrash
     runOnOwnServer("DISABLED_WindowDestroyedBeforeTheRendererStarts", 1);
 }
 
+// Another program destroying the window the instant it is made, while it is still hidden and its
+// context is being made: SDL read the attributes the server refused and crashed. Every start,
+// wherever the destroy lands in it, ends as for a window destroyed later, status 1.
+TEST(SdlGameWindowBareX, AWindowDestroyedAsItIsMadeEndsEveryStartWithoutACrash)
+{
+    testing::XvfbServer server;
+    OVRA_START_XVFB(server, "400x300x24");
+    char report[] = "/tmp/ovra-bare-x-XXXXXX";
+    const int fd = ::mkstemp(report);
+    ASSERT_GE(fd, 0);
+    ::close(fd);
+    int failed = 0;
+    constexpr int kStarts = 8;
+    for (int i = 0; i < kStarts; ++i) {
+        std::ofstream(report, std::ios::trunc).flush();
+        std::string error;
+        if (!runCheckIn(server.display, "DISABLED_WindowDestroyedAsItIsMade", report, 1, error)) {
+            ADD_FAILURE() << "start " << i << ": " << error;
+            ++failed;
+        }
+    }
+    ::unlink(report);
+    EXPECT_EQ(failed, 0) << "of " << kStarts << " starts";
+}
+
+// Full screen asked for while the window manager keeps the window off the screen (its frame not
+// shown): the window covers the display itself only once it shows. SDL changing the border of a
+// window not on the screen waited for it without end.
+TEST(SdlGameWindowBareX, FullScreenNotGrantedCoversTheDisplayOnlyOnceTheWindowShows)
+{
+    runOnOwnServer("DISABLED_FullScreenOnAWindowOffTheScreen");
+}
+
 // A window manager that never maps the window: a quit signal ends the start's wait for it.
 TEST(SdlGameWindowBareX, AQuitSignalEndsTheWaitForAWindowNeverMapped)
 {
@@ -580,7 +613,14 @@ TEST(SdlGameWindowBareX, DISABLED_FrameDestroyedAsTheGameCloses)
 class FrameMaker
 {
 public:
-    explicit FrameMaker(bool destroyFrames) : m_destroyFrames(destroyFrames) {}
+    enum Answer
+    {
+        Withhold,      // the map request is left unanswered
+        DestroyFrame,  // the window goes into a frame destroyed at once
+        UnshownFrame,  // the window is mapped in a frame that is never mapped
+    };
+    explicit FrameMaker(bool destroyFrames) : m_answer(destroyFrames ? DestroyFrame : Withhold) {}
+    explicit FrameMaker(Answer answer) : m_answer(answer) {}
     ~FrameMaker()
     {
         m_stop = true;
@@ -610,12 +650,15 @@ private:
                 if (e.type != MapRequest)
                     continue;
                 ++m_mapRequests;
-                if (!m_destroyFrames)
+                if (m_answer == Withhold)
                     continue;
                 const Window frame =
                     XCreateSimpleWindow(m_display, DefaultRootWindow(m_display), 0, 0, 330, 260, 0, 0, 0);
                 XReparentWindow(m_display, e.xmaprequest.window, frame, 5, 15);
-                XDestroyWindow(m_display, frame);
+                if (m_answer == DestroyFrame)
+                    XDestroyWindow(m_display, frame);
+                else
+                    XMapWindow(m_display, e.xmaprequest.window);
                 XSync(m_display, False);
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
@@ -623,7 +666,7 @@ private:
     }
 
     Display* m_display = XOpenDisplay(nullptr);
-    bool m_destroyFrames;
+    Answer m_answer;
     std::atomic<bool> m_stop{false};
     std::atomic<int> m_mapRequests{0};
     std::thread m_thread;
@@ -682,6 +725,104 @@ TEST(SdlGameWindowBareX, DISABLED_WindowDestroyedBeforeTheRendererStarts)
     game.window->swapBuffers();
     XSync(game.display, False);
     ADD_FAILURE() << "the window gone at the start did not end the game";
+}
+
+// Run only by AWindowDestroyedAsItIsMadeEndsEveryStartWithoutACrash, in a copy of this program:
+// another client destroys the game's window as soon as the server tells it the window was made.
+TEST(SdlGameWindowBareX, DISABLED_WindowDestroyedAsItIsMade)
+{
+    static const char* report = std::getenv(BareXReportVariable);
+    ASSERT_NE(report, nullptr) << "run by AWindowDestroyedAsItIsMadeEndsEveryStartWithoutACrash";
+    setDisplayLostHandler([] {
+        std::ofstream(report) << "passed\n";
+        return false;
+    });
+    // As in the game, the hardware check's context is left for the window.
+    {
+        GlHardwareProbe probe;
+        AdapterCaps caps;
+        ASSERT_TRUE(probe.hasDisplayDriver() && probe.loadGraphicsLibrary() && probe.createInstance() &&
+                    probe.getAdapterCaps(0, caps) && probe.createDevice(0));
+        probe.handOverToGame();
+    }
+    static OtherClient other;
+    ASSERT_NE(other.display, nullptr);
+    XSelectInput(other.display, DefaultRootWindow(other.display), SubstructureNotifyMask);
+    XSync(other.display, False);
+    std::thread destroyer([] {
+        for (;;) {
+            XEvent e;
+            XNextEvent(other.display, &e);
+            // The game's window, by its size; the hardware check's is gone by now.
+            if (e.type == CreateNotify && e.xcreatewindow.width == 320 && e.xcreatewindow.height == 240) {
+                XDestroyWindow(other.display, e.xcreatewindow.window);
+                XSync(other.display, False);
+                return;
+            }
+        }
+    });
+    destroyer.detach();
+    XGameWindow game;
+    ASSERT_NE(game.window, nullptr) << SDL_GetError();
+    std::shared_ptr<Renderer> renderer = createRenderer(game.window.get(), &game.sender);
+    renderer->init();
+    // Wherever the destroy landed, the start's next request on the window finds it gone.
+    for (int i = 0; i < 50; ++i) {
+        game.window->setTitle("Cuvola");
+        game.window->swapBuffers();
+        XSync(game.display, False);
+        SDL_Delay(10);
+    }
+    ADD_FAILURE() << "the window gone at the start did not end the game";
+}
+
+// Run only by FullScreenNotGrantedCoversTheDisplayOnlyOnceTheWindowShows, in a copy of this
+// program: another client sees whether the game took its window's border away, which SDL follows
+// with its endless wait.
+TEST(SdlGameWindowBareX, DISABLED_FullScreenOnAWindowOffTheScreen)
+{
+    const char* report = std::getenv(BareXReportVariable);
+    ASSERT_NE(report, nullptr) << "run by FullScreenNotGrantedCoversTheDisplayOnlyOnceTheWindowShows";
+    FrameMaker manager(FrameMaker::UnshownFrame);
+    ASSERT_TRUE(manager.start());
+    XGameWindow game;
+    ASSERT_NE(game.window, nullptr) << SDL_GetError();
+    ASSERT_FALSE(isWindowViewable(game.window->getSdlWindow()));
+    static OtherClient other;
+    ASSERT_NE(other.display, nullptr);
+    static Window watched = game.id;
+    std::atomic<bool> done{false};
+    std::thread watch([&done] {
+        const Atom hints = other.atom("_MOTIF_WM_HINTS");
+        while (!done) {
+            Atom type = None;
+            int format = 0;
+            unsigned long count = 0;
+            unsigned long after = 0;
+            unsigned char* data = nullptr;
+            XGetWindowProperty(other.display, watched, hints, 0, 5, False, AnyPropertyType, &type, &format, &count,
+                               &after, &data);
+            if (data)
+                XFree(data);
+            if (type != None) {
+                std::fprintf(stderr, "the game took the border of a window not on the screen away\n");
+                std::_Exit(3);
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    });
+    game.window->requestFullscreen(true);
+    // Past the grace time a full-screen request has.
+    for (int i = 0; i < 75; ++i) {
+        game.window->pumpEvents();
+        SDL_Delay(20);
+    }
+    done = true;
+    watch.join();
+    EXPECT_TRUE(game.window->isFullscreen());
+    EXPECT_FALSE(game.window->isShownFullscreen());
+    if (!::testing::Test::HasFailure())
+        std::ofstream(report) << "passed\n";
 }
 
 // Run only by AQuitSignalEndsTheWaitForAWindowNeverMapped, in a copy of this program.

@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <vector>
 
 namespace Ovra {
 namespace {
@@ -186,6 +187,50 @@ TEST_F(SdlGameWindowTest, MinimizeAndRestoreEventsSendTheirMessages)
     EXPECT_FALSE(window->isMinimized());
     EXPECT_EQ(recorder.ids(),
               (std::vector<int>{MsgMinimizedChanged, MsgMinimizedChanged, MsgWindowRestored}));
+}
+
+// The game idles as minimized only once the window system has minimized it (the offscreen
+// driver never does); a restore asked for before the game's own minimize lands is made as it lands.
+TEST_F(SdlGameWindowTest, TheMinimizedStateFollowsWhatTheWindowSystemDid)
+{
+    struct Case
+    {
+        const char* name;
+        std::vector<bool> asked; // setMinimized's calls, in order
+        bool lands;              // the window system minimizes the window after them
+        bool minimized;
+        std::vector<int> messages;
+    };
+    const Case cases[] = {
+        {"asked, never carried out", {true}, false, false, {}},
+        {"asked and carried out", {true}, true, true, {MsgMinimizedChanged}},
+        {"restored before the minimize landed", {true, false}, true, false, {}},
+        {"a restore with no minimize of the game's own, then the player's", {false}, true, true,
+         {MsgMinimizedChanged}},
+        {"asked again after a restore", {true, false, true}, true, true, {MsgMinimizedChanged}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // Back to shown, as SDL would report a window restored.
+        SDL_Event e{};
+        e.type = SDL_WINDOWEVENT;
+        e.window.windowID = window->getWindowId();
+        e.window.event = SDL_WINDOWEVENT_RESTORED;
+        push(e);
+        window->pumpEvents();
+        recorder.messages.clear();
+
+        for (bool minimized : c.asked)
+            window->setMinimized(minimized);
+        window->pumpEvents();
+        if (c.lands) {
+            e.window.event = SDL_WINDOWEVENT_MINIMIZED;
+            push(e);
+            window->pumpEvents();
+        }
+        EXPECT_EQ(window->isMinimized(), c.minimized);
+        EXPECT_EQ(recorder.ids(), c.messages);
+    }
 }
 
 TEST_F(SdlGameWindowTest, CursorsCanBeShownAndReplaced)
