@@ -1126,6 +1126,12 @@ TEST_F(ApplicationTest, SecondStartWithTheSameGameIdHandsOverSaysSoAndStops)
     // The running copy of the game, with the same saves.
     SingleInstanceGuard first;
     ASSERT_FALSE(first.checkOtherInstance("Twice", "first", savesFolder(m_dataHome.path(), "Twice")));
+    // It answers a second start while that waits, as a running game does each frame.
+    SingleInstanceGuard::setWhileAwaitingAnswer([&first] { first.poll({}); });
+    struct AnswerEnds
+    {
+        ~AnswerEnds() { SingleInstanceGuard::setWhileAwaitingAnswer({}); }
+    } answerEnds;
     utf8string gameId;
     const int status = runApp({}, [&](RecordingApp& app) { gameId = app.getGameId(); });
     EXPECT_EQ(status, 0);
@@ -1211,7 +1217,8 @@ TEST_F(ApplicationTest, SecondStartWithTheSameGameIdHandsOverSaysSoAndStops)
         m_temp = std::make_unique<TempFolder>(); // another folder, another copy of the game
         writeManifest(".",
                       "return { { name = 'Application', gameId = 'Twice' }, { name = 'CheckInstance' } }");
-        EXPECT_EQ(runApp(), 0) << c.what;
+        // A start that could not hand over is no success: the player has to act.
+        EXPECT_EQ(runApp(), c.outcome == EndsUnheard ? 1 : 0) << c.what;
         setRegistryRootFolder(RegistryRoot::CurrentUser, (m_dataHome / "user").c_str());
         EXPECT_EQ(countPhase("start"), c.outcome == Runs ? 1 : 0) << c.what;
         EXPECT_EQ(countLogged("is running"), c.outcome == Runs ? 0 : 1) << c.what;
@@ -1220,7 +1227,12 @@ TEST_F(ApplicationTest, SecondStartWithTheSameGameIdHandsOverSaysSoAndStops)
                 << c.what;
         }
         if (c.outcome == EndsUnheard) {
-            EXPECT_EQ(countLogged(lockLine + "this start could not hand it its command line and ends\n"), 1)
+            EXPECT_EQ(countLogged(lockLine + "this start could not hand it its command line and ends. Switch to "
+                                             "the running game, or end " +
+                                  (c.lockPath == LockFile ? "process " + std::to_string(getpid())
+                                                          : std::string("the process that holds the lock")) +
+                                  " and start again\n"),
+                      1)
                 << c.what;
         }
         std::vector<std::string> lines;
