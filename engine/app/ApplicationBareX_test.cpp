@@ -3,6 +3,8 @@
 #include "app/Application.h"
 
 #include "core/MessageBoxCodes.h"
+#include "core/iMessageListener.h"
+#include "input/InputMessages.h"
 #include "platform/PlatformServices.h"
 #include "platform/SingleInstance.h"
 #include "platform/SystemServices.h"
@@ -16,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstring>
 #include <cstdio>
 #include <cstdlib>
 #include <dirent.h>
@@ -27,6 +30,8 @@
 
 // Xlib's macros (None, Status, Bool) after the engine's headers.
 #include <SDL2/SDL_syswm.h>
+#include <X11/Xatom.h>
+#include <X11/Xutil.h>
 
 namespace Ovra {
 namespace {
@@ -182,6 +187,58 @@ int waitForEnd(pid_t child, int ms)
     return -1;
 }
 
+// The top-level window of that name on the server (a box, with no window manager); 0 when none.
+Window findNamedWindow(Display* display, const char* name)
+{
+    Window root = 0;
+    Window parent = 0;
+    Window* children = nullptr;
+    unsigned int count = 0;
+    Window found = 0;
+    if (!XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count))
+        return 0;
+    for (unsigned int i = 0; i < count && !found; ++i) {
+        char* each = nullptr;
+        if (XFetchName(display, children[i], &each) && each) {
+            if (std::strcmp(each, name) == 0)
+                found = children[i];
+            XFree(each);
+        }
+    }
+    if (children)
+        XFree(children);
+    return found;
+}
+
+// The process id the window's owner gave it (_NET_WM_PID); 0 without one.
+long windowProcess(Display* display, Window window)
+{
+    const Atom pidAtom = XInternAtom(display, "_NET_WM_PID", False);
+    Atom type = 0;
+    int format = 0;
+    unsigned long items = 0;
+    unsigned long after = 0;
+    unsigned char* data = nullptr;
+    long pid = 0;
+    if (XGetWindowProperty(display, window, pidAtom, 0, 1, False, XA_CARDINAL, &type, &format, &items, &after,
+                           &data) == Success &&
+        data && items == 1)
+        pid = static_cast<long>(*reinterpret_cast<unsigned long*>(data));
+    if (data)
+        XFree(data);
+    return pid;
+}
+
+// Runs xdotool with the arguments on the server; whether it succeeded.
+bool xdotool(const std::string& display, const std::string& arguments)
+{
+    const std::string program = testing::findInPath("xdotool");
+    if (program.empty())
+        return false;
+    const std::string command = "DISPLAY=" + display + " " + program + " " + arguments + " >/dev/null 2>&1";
+    return std::system(command.c_str()) == 0;
+}
+
 // The game of each case: a window on the test's server, its saves guarded against a second
 // copy, and a box shown from the main loop's second pass, as a script's showMessageBox or a
 // failed share shows one.
@@ -312,6 +369,149 @@ TEST_F(ApplicationBoxTest, ABoxDiesWithAKilledGameAndHoldsNothingOfIt)
     SingleInstanceGuard next;
     EXPECT_FALSE(next.checkOtherInstance("Boxed", "next", utf8string(savesFolder())));
     EXPECT_TRUE(next.holdsGuard()) << next.getGuardFailure();
+}
+
+// What a share button does when the share fails: each click the game hears shows a box. The
+// answers go down the pipe, a line each.
+class BoxOnEachClick : public iMessageListener
+{
+public:
+    explicit BoxOnEachClick(int pipe) : m_pipe(pipe) {}
+    void onMessage(const Message& message) override
+    {
+        if (message.getId() != MsgMouseLeftUp)
+            return;
+        const int answer = showMessageBox("Sharing did not work", "Sharing", MessageBoxOk);
+        const std::string line = std::to_string(answer) + "\n";
+        if (::write(m_pipe, line.data(), line.size()) < 0)
+            std::_Exit(4);
+    }
+
+private:
+    int m_pipe;
+};
+
+// Quick clicks on the game, the second and later ones made while the box is up: the box
+// belongs to the game's window, its OK answers the first click on it, and the clicks meant
+// for it do nothing afterwards: one box, one share.
+TEST_F(ApplicationBoxTest, QuickClicksShowOneBoxWhoseOKAnswersItsFirstClick)
+{
+    if (testing::findInPath("xdotool").empty()) {
+        if (std::getenv("CI"))
+            FAIL() << "xdotool is missing; scripts/setup-deps installs it (package xdotool)";
+        GTEST_SKIP() << "*** xdotool is missing (apt-get install xdotool): the click test did NOT run ***";
+    }
+    int answers[2];
+    ASSERT_EQ(::pipe(answers), 0);
+    const pid_t game = fork();
+    ASSERT_GE(game, 0);
+    if (game == 0) {
+        ::close(answers[0]);
+        useServer();
+        setPlatformServices(nullptr);
+        BoxOnEachClick clicks(answers[1]);
+        const int status = runApp([&](RecordingApp& app) {
+            app.realWindow = true;
+            app.onStart = [&clicks](RecordingApp& running) { running.addListener(&clicks); };
+        });
+        std::_Exit(status);
+    }
+    ::close(answers[1]);
+    Display* display = XOpenDisplay(m_server.display.c_str());
+    ASSERT_TRUE(display) << "cannot reach the test's server";
+    // The game's window, once it shows.
+    Window gameWindow = 0;
+    for (int waited = 0; !gameWindow && waited < 20000; waited += 20) {
+        Window root = 0;
+        Window parent = 0;
+        Window* children = nullptr;
+        unsigned int count = 0;
+        if (XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count))
+            for (unsigned int i = 0; i < count; ++i) {
+                XWindowAttributes attributes;
+                if (windowProcess(display, children[i]) == game && XGetWindowAttributes(display, children[i], &attributes) &&
+                    attributes.map_state == IsViewable)
+                    gameWindow = children[i];
+            }
+        if (children)
+            XFree(children);
+        if (!gameWindow)
+            usleep(20000);
+    }
+    if (!gameWindow)
+        endAll(game, 0);
+    ASSERT_TRUE(gameWindow) << "the game's window never showed";
+    usleep(300000); // its first passes
+
+    XWindowAttributes where;
+    ASSERT_TRUE(XGetWindowAttributes(display, gameWindow, &where));
+    // Clear of the box, which comes up over the middle of the game's window.
+    ASSERT_TRUE(xdotool(m_server.display, "mousemove " + std::to_string(where.x + 10) + " " +
+                                              std::to_string(where.y + 10) + " click --repeat 5 --delay 100 1"));
+    const pid_t box = awaitBox(game);
+    if (box == 0)
+        endAll(game, 0);
+    ASSERT_GT(box, 0) << "the clicks showed no box";
+    // The box, drawn, belongs to the game's window.
+    Window boxWindow = 0;
+    for (int waited = 0; !boxWindow && waited < 10000; waited += 20) {
+        boxWindow = findNamedWindow(display, "Sharing");
+        XWindowAttributes shown;
+        if (boxWindow && (!XGetWindowAttributes(display, boxWindow, &shown) || shown.map_state != IsViewable))
+            boxWindow = 0;
+        if (!boxWindow)
+            usleep(20000);
+    }
+    if (!boxWindow)
+        endAll(game, box);
+    ASSERT_TRUE(boxWindow) << "the box's window never showed";
+    Window owner = 0;
+    XGetTransientForHint(display, boxWindow, &owner);
+    EXPECT_EQ(owner, gameWindow) << "a window manager could keep the box under a full-screen game";
+
+    // One click on OK (the middle of the box's foot).
+    usleep(300000);
+    XWindowAttributes boxAt;
+    ASSERT_TRUE(XGetWindowAttributes(display, boxWindow, &boxAt));
+    Window child = 0;
+    int x = 0;
+    int y = 0;
+    XTranslateCoordinates(display, boxWindow, DefaultRootWindow(display), 0, 0, &x, &y, &child);
+    ASSERT_TRUE(xdotool(m_server.display, "mousemove " + std::to_string(x + boxAt.width / 2) + " " +
+                                              std::to_string(y + boxAt.height - 30) + " click 1"));
+    int stillUp = countRunningInGroup(box);
+    for (int waited = 0; stillUp > 0 && waited < 5000; waited += 20) {
+        usleep(20000);
+        stillUp = countRunningInGroup(box);
+    }
+    EXPECT_EQ(stillUp, 0) << "OK did not answer its first click";
+    if (stillUp > 0)
+        kill(-box, SIGKILL);
+    // Passes of the game go by; whatever box comes up now is one more share.
+    int moreBoxes = 0;
+    for (int waited = 0; waited < 1500; waited += 20) {
+        if (const pid_t another = findBox(game)) {
+            ++moreBoxes;
+            kill(-another, SIGKILL);
+            while (countRunningInGroup(another) > 0)
+                usleep(10000);
+        }
+        usleep(20000);
+    }
+    XCloseDisplay(display);
+    ASSERT_EQ(kill(game, SIGTERM), 0);
+    const int status = waitForEnd(game, 15000);
+    if (status == -1)
+        endAll(game, 0);
+    EXPECT_TRUE(status != -1 && WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+    std::string told;
+    char bytes[256];
+    ssize_t n = 0;
+    while ((n = ::read(answers[0], bytes, sizeof bytes)) > 0)
+        told.append(bytes, static_cast<std::size_t>(n));
+    ::close(answers[0]);
+    EXPECT_EQ(moreBoxes, 0);
+    EXPECT_EQ(told, std::to_string(MessageBoxResultOk) + "\n") << "the boxes' answers, a line each";
 }
 
 } // namespace
