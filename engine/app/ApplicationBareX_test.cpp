@@ -2,6 +2,7 @@
 // each case in a child process: the game's end there is its exit status.
 #include "app/Application.h"
 
+#include "core/Assert.h"
 #include "core/MessageBoxCodes.h"
 #include "core/iMessageListener.h"
 #include "input/InputMessages.h"
@@ -22,7 +23,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <dirent.h>
-#include <fstream>
+#include <fcntl.h>
 #include <sstream>
 #include <string>
 #include <sys/wait.h>
@@ -119,8 +120,16 @@ std::vector<ProcessEntry> listProcesses()
         const pid_t pid = std::atoi(entry->d_name);
         if (pid <= 0)
             continue;
-        std::ifstream stat(std::string("/proc/") + entry->d_name + "/stat");
-        std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+        // Read at once: the process may end meanwhile.
+        const int fd = ::open((std::string("/proc/") + entry->d_name + "/stat").c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0)
+            continue;
+        char bytes[1024];
+        const ssize_t n = ::read(fd, bytes, sizeof bytes - 1);
+        ::close(fd);
+        if (n <= 0)
+            continue;
+        const std::string text(bytes, static_cast<std::size_t>(n));
         const std::size_t open = text.find('(');
         const std::size_t close = text.rfind(')');
         if (open == std::string::npos || close == std::string::npos)
@@ -172,19 +181,6 @@ int countDescriptorsInto(pid_t pid, const std::string& folder)
     }
     closedir(listing);
     return count;
-}
-
-// Waits for the child's end, at most the time given; its status, or -1 when it still runs.
-int waitForEnd(pid_t child, int ms)
-{
-    int status = 0;
-    for (int waited = 0; waited <= ms; waited += 20) {
-        const pid_t ended = waitpid(child, &status, WNOHANG);
-        if (ended == child)
-            return status;
-        usleep(20000);
-    }
-    return -1;
 }
 
 // The top-level window of that name on the server (a box, with no window manager); 0 when none.
@@ -248,6 +244,10 @@ protected:
     void SetUp() override
     {
         ApplicationOnAServerDeathTest::SetUp();
+        // The server resets whenever its last client leaves, and refuses clients meanwhile: a
+        // connection of the test's own keeps it up between the games of a case.
+        m_keeper = XOpenDisplay(m_server.display.c_str());
+        ASSERT_TRUE(m_keeper) << "the test's server " << m_server.display << " takes no client";
         SingleInstanceGuard::setRuntimeFolderOverride(utf8string(m_runtime.path()));
         writeManifest(".", "return { { name = 'Application', gameId = 'Boxed' }, { name = 'CheckInstance' },"
                            "         { name = 'SettingsManager' },"
@@ -256,13 +256,15 @@ protected:
     }
     void TearDown() override
     {
+        if (m_keeper)
+            XCloseDisplay(m_keeper);
         SingleInstanceGuard::setRuntimeFolderOverride(utf8string());
         ApplicationOnAServerDeathTest::TearDown();
     }
 
     // The game in a child process; it ends 0 once it saved and ended as a quit does, right
     // after the box, the box answering Cancel (closed).
-    pid_t startGame()
+    pid_t startGame(bool assertion = false)
     {
         const pid_t child = fork();
         if (child != 0)
@@ -277,7 +279,13 @@ protected:
                 if (passesAfterBox >= 0)
                     ++passesAfterBox;
                 if (pass == 2) {
-                    answer = showMessageBox("Sharing did not work", "Sharing", MessageBoxOk);
+                    // A closed assertion dialog answers Debug: the assertion refuses its operation.
+                    if (assertion)
+                        answer = reportAssertion("Boxed.cpp", "share", "opened", "Sharing did not work", 1)
+                                     ? MessageBoxResultCancel
+                                     : MessageBoxResultOk;
+                    else
+                        answer = showMessageBox("Sharing did not work", "Sharing", MessageBoxOk);
                     passesAfterBox = 0;
                 }
                 // Never ended but by the quit.
@@ -287,8 +295,8 @@ protected:
         const bool asAQuit =
             status == 0 && countPhase("saveState") == 1 && answer == MessageBoxResultCancel && passesAfterBox == 0;
         if (!asAQuit) {
-            std::fprintf(stderr, "status %d, saved %d times, box answered %d, %d passes after the box\n", status,
-                         countPhase("saveState"), answer, passesAfterBox);
+            std::fprintf(stderr, "status %d, saved %d times, box answered %d, %d passes after the box (SDL: %s)\n",
+                         status, countPhase("saveState"), answer, passesAfterBox, SDL_GetError());
             for (const std::string& line : m_log)
                 std::fprintf(stderr, "%s\n", line.c_str());
         }
@@ -306,14 +314,35 @@ protected:
         return 0;
     }
 
-    // Ends whatever a failed case left running.
-    static void endAll(pid_t game, pid_t box)
+    // The game's process as the case left it: whatever still runs of it (a failed case's)
+    // ends with the case, its box first.
+    struct GameProcess
     {
-        if (box > 0)
-            kill(-box, SIGKILL);
-        kill(game, SIGKILL);
-        waitpid(game, nullptr, 0);
-    }
+        pid_t pid = 0;
+        bool reaped = false;
+        ~GameProcess()
+        {
+            if (pid <= 0 || reaped)
+                return;
+            for (pid_t box = findBox(pid); box != 0; box = findBox(pid))
+                kill(-box, SIGKILL);
+            kill(pid, SIGKILL);
+            waitpid(pid, nullptr, 0);
+        }
+        // Waits for its end, at most the time given; its status, or -1 when it still runs.
+        int waitForEnd(int ms)
+        {
+            int status = 0;
+            for (int waited = 0; waited <= ms; waited += 20) {
+                if (waitpid(pid, &status, WNOHANG) == pid) {
+                    reaped = true;
+                    return status;
+                }
+                usleep(20000);
+            }
+            return -1;
+        }
+    };
 
     std::string savesFolder() const
     {
@@ -321,43 +350,46 @@ protected:
     }
 
     testing::TempFolder m_runtime;
+    Display* m_keeper = nullptr;
 };
 
-// A quit signal (a logout, kill) while the box is up closes the box and ends the game as a
-// quit does, saved, with status 0, at the pass the box was shown in; nothing of the box stays.
+// A quit signal (a logout, kill) while a box is up, a script's or the assertion dialog, closes
+// the box and ends the game as a quit does, saved, with status 0, at the pass the box was shown
+// in; nothing of the box stays. A second start while the box is up hears the game take its
+// command line.
 TEST_F(ApplicationBoxTest, AQuitSignalClosesTheBoxAndEndsTheGameAsAQuitDoes)
 {
-    const pid_t game = startGame();
-    ASSERT_GT(game, 0);
-    const pid_t box = awaitBox(game);
-    if (box == 0)
-        endAll(game, 0);
-    ASSERT_GT(box, 0) << "the game showed no box";
-    ASSERT_GT(countDescriptorsInto(game, savesFolder()), 0) << "the game holds no guard of its saves";
-    EXPECT_EQ(countDescriptorsInto(box, savesFolder()), 0) << "the box holds the saves' lock";
-    ASSERT_EQ(kill(game, SIGTERM), 0);
-    // Generous for a loaded machine; the game needs a few looks at the box.
-    const int status = waitForEnd(game, 15000);
-    if (status == -1)
-        endAll(game, box);
-    ASSERT_NE(status, -1) << "the game still ran 15 s after the quit signal";
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
-    EXPECT_EQ(countRunningInGroup(box), 0) << "the box outlived the game";
+    for (const bool assertion : {false, true}) {
+        SCOPED_TRACE(assertion ? "the assertion dialog" : "a script's box");
+        GameProcess game{startGame(assertion)};
+        ASSERT_GT(game.pid, 0);
+        const pid_t box = awaitBox(game.pid);
+        ASSERT_GT(box, 0) << "the game showed no box";
+        ASSERT_GT(countDescriptorsInto(game.pid, savesFolder()), 0) << "the game holds no guard of its saves";
+        EXPECT_EQ(countDescriptorsInto(box, savesFolder()), 0) << "the box holds the saves' lock";
+        SingleInstanceGuard second;
+        EXPECT_TRUE(second.checkOtherInstance("Boxed", "again", utf8string(savesFolder())));
+        EXPECT_TRUE(second.handedOver()) << "the game under its box did not answer a second start";
+        ASSERT_EQ(kill(game.pid, SIGTERM), 0);
+        // Generous for a loaded machine; the game needs a few looks at the box.
+        const int status = game.waitForEnd(15000);
+        ASSERT_NE(status, -1) << "the game still ran 15 s after the quit signal";
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+        EXPECT_EQ(countRunningInGroup(box), 0) << "the box outlived the game";
+    }
 }
 
 // The game killed outright while its box is up: the box goes with it, and nothing holds the
 // saves' lock, so the next start is the game.
 TEST_F(ApplicationBoxTest, ABoxDiesWithAKilledGameAndHoldsNothingOfIt)
 {
-    const pid_t game = startGame();
-    ASSERT_GT(game, 0);
-    const pid_t box = awaitBox(game);
-    if (box == 0)
-        endAll(game, 0);
+    GameProcess game{startGame()};
+    ASSERT_GT(game.pid, 0);
+    const pid_t box = awaitBox(game.pid);
     ASSERT_GT(box, 0) << "the game showed no box";
-    ASSERT_GT(countDescriptorsInto(game, savesFolder()), 0) << "the game holds no guard of its saves";
-    ASSERT_EQ(kill(game, SIGKILL), 0);
-    ASSERT_EQ(waitpid(game, nullptr, 0), game);
+    ASSERT_GT(countDescriptorsInto(game.pid, savesFolder()), 0) << "the game holds no guard of its saves";
+    ASSERT_EQ(kill(game.pid, SIGKILL), 0);
+    ASSERT_EQ(game.waitForEnd(15000) != -1, true) << "the killed game was not reaped";
     int left = countRunningInGroup(box);
     for (int waited = 0; left > 0 && waited < 10000; waited += 20) {
         usleep(20000);
@@ -403,9 +435,9 @@ TEST_F(ApplicationBoxTest, QuickClicksShowOneBoxWhoseOKAnswersItsFirstClick)
     }
     int answers[2];
     ASSERT_EQ(::pipe(answers), 0);
-    const pid_t game = fork();
-    ASSERT_GE(game, 0);
-    if (game == 0) {
+    GameProcess game{fork()};
+    ASSERT_GE(game.pid, 0);
+    if (game.pid == 0) {
         ::close(answers[0]);
         useServer();
         setPlatformServices(nullptr);
@@ -417,8 +449,14 @@ TEST_F(ApplicationBoxTest, QuickClicksShowOneBoxWhoseOKAnswersItsFirstClick)
         std::_Exit(status);
     }
     ::close(answers[1]);
-    Display* display = XOpenDisplay(m_server.display.c_str());
-    ASSERT_TRUE(display) << "cannot reach the test's server";
+    Display* display = m_keeper;
+    // A window looked at may go meanwhile (the box's, the game's first): no reason to end.
+    struct QuietErrors
+    {
+        XErrorHandler previous = XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+        ~QuietErrors() { XSetErrorHandler(previous); }
+    } quietErrors;
+
     // The game's window, once it shows.
     Window gameWindow = 0;
     for (int waited = 0; !gameWindow && waited < 20000; waited += 20) {
@@ -429,7 +467,7 @@ TEST_F(ApplicationBoxTest, QuickClicksShowOneBoxWhoseOKAnswersItsFirstClick)
         if (XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count))
             for (unsigned int i = 0; i < count; ++i) {
                 XWindowAttributes attributes;
-                if (windowProcess(display, children[i]) == game && XGetWindowAttributes(display, children[i], &attributes) &&
+                if (windowProcess(display, children[i]) == game.pid && XGetWindowAttributes(display, children[i], &attributes) &&
                     attributes.map_state == IsViewable)
                     gameWindow = children[i];
             }
@@ -438,8 +476,6 @@ TEST_F(ApplicationBoxTest, QuickClicksShowOneBoxWhoseOKAnswersItsFirstClick)
         if (!gameWindow)
             usleep(20000);
     }
-    if (!gameWindow)
-        endAll(game, 0);
     ASSERT_TRUE(gameWindow) << "the game's window never showed";
     usleep(300000); // its first passes
 
@@ -448,9 +484,7 @@ TEST_F(ApplicationBoxTest, QuickClicksShowOneBoxWhoseOKAnswersItsFirstClick)
     // Clear of the box, which comes up over the middle of the game's window.
     ASSERT_TRUE(xdotool(m_server.display, "mousemove " + std::to_string(where.x + 10) + " " +
                                               std::to_string(where.y + 10) + " click --repeat 5 --delay 100 1"));
-    const pid_t box = awaitBox(game);
-    if (box == 0)
-        endAll(game, 0);
+    const pid_t box = awaitBox(game.pid);
     ASSERT_GT(box, 0) << "the clicks showed no box";
     // The box, drawn, belongs to the game's window.
     Window boxWindow = 0;
@@ -462,8 +496,6 @@ TEST_F(ApplicationBoxTest, QuickClicksShowOneBoxWhoseOKAnswersItsFirstClick)
         if (!boxWindow)
             usleep(20000);
     }
-    if (!boxWindow)
-        endAll(game, box);
     ASSERT_TRUE(boxWindow) << "the box's window never showed";
     Window owner = 0;
     XGetTransientForHint(display, boxWindow, &owner);
@@ -490,7 +522,7 @@ TEST_F(ApplicationBoxTest, QuickClicksShowOneBoxWhoseOKAnswersItsFirstClick)
     // Passes of the game go by; whatever box comes up now is one more share.
     int moreBoxes = 0;
     for (int waited = 0; waited < 1500; waited += 20) {
-        if (const pid_t another = findBox(game)) {
+        if (const pid_t another = findBox(game.pid)) {
             ++moreBoxes;
             kill(-another, SIGKILL);
             while (countRunningInGroup(another) > 0)
@@ -498,11 +530,8 @@ TEST_F(ApplicationBoxTest, QuickClicksShowOneBoxWhoseOKAnswersItsFirstClick)
         }
         usleep(20000);
     }
-    XCloseDisplay(display);
-    ASSERT_EQ(kill(game, SIGTERM), 0);
-    const int status = waitForEnd(game, 15000);
-    if (status == -1)
-        endAll(game, 0);
+    ASSERT_EQ(kill(game.pid, SIGTERM), 0);
+    const int status = game.waitForEnd(15000);
     EXPECT_TRUE(status != -1 && WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
     std::string told;
     char bytes[256];
