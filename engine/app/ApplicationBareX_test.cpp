@@ -19,9 +19,9 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
-#include <cstring>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sstream>
@@ -98,7 +98,6 @@ TEST_F(ApplicationOnAServerDeathTest, AWindowDestroyedAfterTheSaveEndsTheGameAsA
         ::testing::ExitedWithCode(0), "destroyed the game window as the game closed it; the closing goes on");
 }
 
-
 // A process as /proc tells it: its parent, its group, whether it still runs (not a zombie
 // nobody reaped).
 struct ProcessEntry
@@ -121,7 +120,8 @@ std::vector<ProcessEntry> listProcesses()
         if (pid <= 0)
             continue;
         // Read at once: the process may end meanwhile.
-        const int fd = ::open((std::string("/proc/") + entry->d_name + "/stat").c_str(), O_RDONLY | O_CLOEXEC);
+        const int fd =
+            ::open((std::string("/proc/") + entry->d_name + "/stat").c_str(), O_RDONLY | O_CLOEXEC);
         if (fd < 0)
             continue;
         char bytes[1024];
@@ -292,10 +292,11 @@ protected:
                 return running.stepLoop();
             };
         });
-        const bool asAQuit =
-            status == 0 && countPhase("saveState") == 1 && answer == MessageBoxResultCancel && passesAfterBox == 0;
+        const bool asAQuit = status == 0 && countPhase("saveState") == 1 &&
+                             answer == MessageBoxResultCancel && passesAfterBox == 0;
         if (!asAQuit) {
-            std::fprintf(stderr, "status %d, saved %d times, box answered %d, %d passes after the box (SDL: %s)\n",
+            std::fprintf(stderr,
+                         "status %d, saved %d times, box answered %d, %d passes after the box (SDL: %s)\n",
                          status, countPhase("saveState"), answer, passesAfterBox, SDL_GetError());
             for (const std::string& line : m_log)
                 std::fprintf(stderr, "%s\n", line.c_str());
@@ -467,7 +468,8 @@ TEST_F(ApplicationBoxTest, QuickClicksShowOneBoxWhoseOKAnswersItsFirstClick)
         if (XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count))
             for (unsigned int i = 0; i < count; ++i) {
                 XWindowAttributes attributes;
-                if (windowProcess(display, children[i]) == game.pid && XGetWindowAttributes(display, children[i], &attributes) &&
+                if (windowProcess(display, children[i]) == game.pid &&
+                    XGetWindowAttributes(display, children[i], &attributes) &&
                     attributes.map_state == IsViewable)
                     gameWindow = children[i];
             }
@@ -483,7 +485,8 @@ TEST_F(ApplicationBoxTest, QuickClicksShowOneBoxWhoseOKAnswersItsFirstClick)
     ASSERT_TRUE(XGetWindowAttributes(display, gameWindow, &where));
     // Clear of the box, which comes up over the middle of the game's window.
     ASSERT_TRUE(xdotool(m_server.display, "mousemove " + std::to_string(where.x + 10) + " " +
-                                              std::to_string(where.y + 10) + " click --repeat 5 --delay 100 1"));
+                                              std::to_string(where.y + 10) +
+                                              " click --repeat 5 --delay 100 1"));
     const pid_t box = awaitBox(game.pid);
     ASSERT_GT(box, 0) << "the clicks showed no box";
     // The box, drawn, belongs to the game's window.

@@ -206,7 +206,8 @@ void Application::loadCheckInstanceEntry(const LuaVar& /*description*/)
     }
     // A copy with another runtime folder cannot reach the running one's socket; a holder that
     // no longer runs the game (a process it started that kept the lock) does not answer.
-    const std::string who = holder > 0 ? "process " + std::to_string(holder) : "the process that holds the lock";
+    const std::string who =
+        holder > 0 ? "process " + std::to_string(holder) : "the process that holds the lock";
     const std::string what = m_instanceGuard.getHandover() == SingleInstanceGuard::Handover::Unanswered
                                  ? "it did not answer this start, which ends"
                                  : "this start could not hand it its command line and ends";

@@ -1227,8 +1227,9 @@ TEST_F(ApplicationTest, SecondStartWithTheSameGameIdHandsOverSaysSoAndStops)
                 << c.what;
         }
         if (c.outcome == EndsUnheard) {
-            EXPECT_EQ(countLogged(lockLine + "this start could not hand it its command line and ends. Switch to "
-                                             "the running game, or end " +
+            EXPECT_EQ(countLogged(lockLine +
+                                  "this start could not hand it its command line and ends. Switch to "
+                                  "the running game, or end " +
                                   (c.lockPath == LockFile ? "process " + std::to_string(getpid())
                                                           : std::string("the process that holds the lock")) +
                                   " and start again\n"),

@@ -103,8 +103,7 @@ Handover sendCommandLine(const std::string& socketPath, const utf8string& comman
             sent += static_cast<std::size_t>(n);
         }
         // The line ends where this side stops sending; a running instance answers once it has it.
-        if (result == Handover::Delivered &&
-            (shutdown(fd, SHUT_WR) != 0 || !awaitAnswer(fd, clock)))
+        if (result == Handover::Delivered && (shutdown(fd, SHUT_WR) != 0 || !awaitAnswer(fd, clock)))
             result = Handover::Unanswered;
     }
     close(fd);

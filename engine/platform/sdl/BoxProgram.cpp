@@ -53,7 +53,8 @@ pid_t spawnBox(const std::string& program, std::vector<std::string>& args, int i
     posix_spawnattr_setsigmask(&attributes, &none);
     posix_spawnattr_setsigdefault(&attributes, &all);
     posix_spawnattr_setpgroup(&attributes, 0);
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETPGROUP);
+    posix_spawnattr_setflags(&attributes,
+                             POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETPGROUP);
     std::vector<char*> argv;
     for (std::string& each : args)
         argv.push_back(each.data());
@@ -104,7 +105,8 @@ std::string findBoxProgram()
 }
 
 std::optional<int> runBoxProgram(unsigned long owner, const std::string& title, const std::string& message,
-                                 const std::vector<BoxButton>& buttons, const std::function<void()>& whileShown)
+                                 const std::vector<BoxButton>& buttons,
+                                 const std::function<void()>& whileShown)
 {
     // A script that asks again and again after a quit is told at once.
     if (QuitSignalScope::received())
@@ -117,7 +119,8 @@ std::optional<int> runBoxProgram(unsigned long owner, const std::string& title, 
     std::vector<std::string> args = {program, std::to_string(owner), title, message};
     for (const BoxButton& button : buttons)
         args.push_back(std::to_string(button.id) + ":" +
-                       std::to_string((button.enterKey ? 1 : 0) | (button.escapeKey ? 2 : 0)) + ":" + button.label);
+                       std::to_string((button.enterKey ? 1 : 0) | (button.escapeKey ? 2 : 0)) + ":" +
+                       button.label);
     // The box watches its input for the game's end; the game reads the answer from its output.
     int toBox[2];
     int fromBox[2];

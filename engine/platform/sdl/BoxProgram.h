@@ -27,7 +27,8 @@ constexpr int kBoxClosed = -1;
 // answer is then kBoxClosed and the caller goes on to end as a quit does. Answers the pressed
 // button's id or kBoxClosed; nothing when the box could not be shown.
 std::optional<int> runBoxProgram(unsigned long owner, const std::string& title, const std::string& message,
-                                 const std::vector<BoxButton>& buttons, const std::function<void()>& whileShown);
+                                 const std::vector<BoxButton>& buttons,
+                                 const std::function<void()>& whileShown);
 
 // The X window of the game's that a box belongs to: the one with the keyboard, else the
 // mouse, else the first SDL window; 0 when there is none.

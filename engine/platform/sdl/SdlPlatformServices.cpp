@@ -137,10 +137,10 @@ int SdlPlatformServices::showAssertionDialog(const AssertionReport& report)
         {IgnoreButton, false, false, "Ignore"},
         {IgnoreForeverButton, false, false, "Ignore Forever"},
     };
-    const std::string message = displayText("Text:\n" + report.text + "\n\nExpression:\n" + report.expression +
-                                            " in function " + report.function + "\n\nFile: " + report.file +
-                                            "\nLine: " + utf8string(std::to_string(report.line)) +
-                                            "\n\nRecent Log Entries:\n" + report.log);
+    const std::string message = displayText(
+        "Text:\n" + report.text + "\n\nExpression:\n" + report.expression + " in function " +
+        report.function + "\n\nFile: " + report.file + "\nLine: " + utf8string(std::to_string(report.line)) +
+        "\n\nRecent Log Entries:\n" + report.log);
     for (;;) {
         const int pressed = showBox("Assertion Failed", message, buttons);
         switch (pressed) {
