@@ -27,6 +27,7 @@
 #include "net/URL.h"
 #include "platform/Registry.h"
 #include "platform/SystemInfo.h"
+#include "platform/SystemServices.h"
 #include "platform/XdgFolders.h"
 #include "render/Graphics.h"
 #include "render/Renderer.h"
@@ -58,6 +59,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -1126,12 +1128,7 @@ TEST_F(ApplicationTest, SecondStartWithTheSameGameIdHandsOverSaysSoAndStops)
     // The running copy of the game, with the same saves.
     SingleInstanceGuard first;
     ASSERT_FALSE(first.checkOtherInstance("Twice", "first", savesFolder(m_dataHome.path(), "Twice")));
-    // It answers a second start while that waits, as a running game does each frame.
-    SingleInstanceGuard::setWhileAwaitingAnswer([&first] { first.poll({}); });
-    struct AnswerEnds
-    {
-        ~AnswerEnds() { SingleInstanceGuard::setWhileAwaitingAnswer({}); }
-    } answerEnds;
+    testing::AnsweringInstance answers(first);
     utf8string gameId;
     const int status = runApp({}, [&](RecordingApp& app) { gameId = app.getGameId(); });
     EXPECT_EQ(status, 0);
@@ -1405,7 +1402,9 @@ TEST_F(ApplicationTest, LeftoversOfCutSavesAreRemovedOnlyUnderTheLock)
 
     SingleInstanceGuard running;
     ASSERT_FALSE(running.checkOtherInstance("Saver", "running", saves));
+    std::optional<testing::AnsweringInstance> answers(std::in_place, running);
     EXPECT_EQ(runApp(), 0);
+    answers.reset();
     EXPECT_EQ(countLogged("is running"), 1);
     EXPECT_TRUE(std::filesystem::exists(leftover)) << "removed while another copy may be writing it";
     for (const std::string& path : leftoversElsewhere)
@@ -1488,9 +1487,14 @@ TEST_F(SecondStartTest, SecondStartsReachTheRunningGameAsMessage1028)
         "Running", "{ name = 'TaskManager' }",
         [this](RecordingApp&, int pass) {
             if (pass == 2) {
+                // The game answers as it does under a message box: it takes the line now and
+                // acts on it at its next pass.
+                SingleInstanceGuard::setWhileAwaitingAnswer([] { runMessageBoxWaitTask(); });
                 SingleInstanceGuard second;
                 EXPECT_TRUE(second.checkOtherInstance("Running", "cuvola --again",
                                                      savesFolder(m_dataHome.path(), "Running")));
+                EXPECT_TRUE(second.handedOver());
+                SingleInstanceGuard::setWhileAwaitingAnswer({});
             }
         },
         {}, 4);
