@@ -47,6 +47,16 @@ protected:
     {
         ApplicationTest::SetUp();
         OVRA_START_XVFB(m_server, "400x300x24");
+        // The server resets whenever its last client leaves (the hardware check's, a game's),
+        // and refuses clients meanwhile: a connection of the test's own keeps it up.
+        m_keeper = XOpenDisplay(m_server.display.c_str());
+        ASSERT_TRUE(m_keeper) << "the test's server " << m_server.display << " takes no client";
+    }
+    void TearDown() override
+    {
+        if (m_keeper)
+            XCloseDisplay(m_keeper);
+        ApplicationTest::TearDown();
     }
 
     // In the child: the game's window on the server.
@@ -57,6 +67,7 @@ protected:
     }
 
     testing::XvfbServer m_server;
+    Display* m_keeper = nullptr;
 };
 
 // Another program destroying the game's window once the game has saved at its quit (a window
@@ -244,10 +255,6 @@ protected:
     void SetUp() override
     {
         ApplicationOnAServerDeathTest::SetUp();
-        // The server resets whenever its last client leaves, and refuses clients meanwhile: a
-        // connection of the test's own keeps it up between the games of a case.
-        m_keeper = XOpenDisplay(m_server.display.c_str());
-        ASSERT_TRUE(m_keeper) << "the test's server " << m_server.display << " takes no client";
         SingleInstanceGuard::setRuntimeFolderOverride(utf8string(m_runtime.path()));
         writeManifest(".", "return { { name = 'Application', gameId = 'Boxed' }, { name = 'CheckInstance' },"
                            "         { name = 'SettingsManager' },"
@@ -256,8 +263,6 @@ protected:
     }
     void TearDown() override
     {
-        if (m_keeper)
-            XCloseDisplay(m_keeper);
         SingleInstanceGuard::setRuntimeFolderOverride(utf8string());
         ApplicationOnAServerDeathTest::TearDown();
     }
@@ -351,7 +356,6 @@ protected:
     }
 
     testing::TempFolder m_runtime;
-    Display* m_keeper = nullptr;
 };
 
 // A quit signal (a logout, kill) while a box is up, a script's or the assertion dialog, closes
