@@ -32,6 +32,7 @@
 #include "platform/HeapPolicy.h"
 #include "platform/PlatformLua.h"
 #include "platform/QuitSignals.h"
+#include "platform/SystemServices.h"
 #include "render/Renderer.h"
 #include "render/iRenderWindow.h"
 #include "resources/ResourceManager.h"
@@ -96,6 +97,9 @@ int Application::run()
 {
     CrashReportScope crashReport;
     QuitSignalScope quitSignals;
+    // A second start while a box is up hears that its command line was taken; the game acts
+    // on it once the box is closed.
+    setMessageBoxWaitTask([this] { m_instanceGuard.poll({}); });
     ignoreFileSizeLimitSignal();
     keepHeapForFrames();
     reserveHugePageHeap();
@@ -128,6 +132,7 @@ int Application::run()
             m_window->beginClosing();
     }
     shutdown();
+    setMessageBoxWaitTask({});
     return m_startFailed ? 1 : 0;
 }
 

@@ -198,13 +198,23 @@ void Application::loadCheckInstanceEntry(const LuaVar& /*description*/)
     }
     const int holder = m_instanceGuard.getOtherProcessId();
     const std::string process = holder > 0 ? "as process " + std::to_string(holder) : "already";
-    // A copy with another runtime folder cannot reach the running one's socket.
-    const char* ending = m_instanceGuard.handedOver()
-                             ? "this start handed it its command line and ends"
-                             : "this start could not hand it its command line and ends";
-    debugLogFormat("%s is running %s (lock %s); %s\n", m_gameId.c_str(), process.c_str(),
-                   m_instanceGuard.getLockPath().c_str(), ending);
-    m_running = false;
+    if (m_instanceGuard.handedOver()) {
+        debugLogFormat("%s is running %s (lock %s); this start handed it its command line and ends\n",
+                       m_gameId.c_str(), process.c_str(), m_instanceGuard.getLockPath().c_str());
+        m_running = false;
+        return;
+    }
+    // A copy with another runtime folder cannot reach the running one's socket; a holder that
+    // no longer runs the game (a process it started that kept the lock) does not answer.
+    const std::string who =
+        holder > 0 ? "process " + std::to_string(holder) : "the process that holds the lock";
+    const std::string what = m_instanceGuard.getHandover() == SingleInstanceGuard::Handover::Unanswered
+                                 ? "it did not answer this start, which ends"
+                                 : "this start could not hand it its command line and ends";
+    debugLogFormat("%s is running %s (lock %s); %s. Switch to the running game, or end %s and start again\n",
+                   m_gameId.c_str(), process.c_str(), m_instanceGuard.getLockPath().c_str(), what.c_str(),
+                   who.c_str());
+    failStart();
 }
 
 void Application::loadSettingsEntry(const LuaVar& description)

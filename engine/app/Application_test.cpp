@@ -27,6 +27,7 @@
 #include "net/URL.h"
 #include "platform/Registry.h"
 #include "platform/SystemInfo.h"
+#include "platform/SystemServices.h"
 #include "platform/XdgFolders.h"
 #include "render/Graphics.h"
 #include "render/Renderer.h"
@@ -58,6 +59,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -1126,6 +1128,7 @@ TEST_F(ApplicationTest, SecondStartWithTheSameGameIdHandsOverSaysSoAndStops)
     // The running copy of the game, with the same saves.
     SingleInstanceGuard first;
     ASSERT_FALSE(first.checkOtherInstance("Twice", "first", savesFolder(m_dataHome.path(), "Twice")));
+    testing::AnsweringInstance answers(first);
     utf8string gameId;
     const int status = runApp({}, [&](RecordingApp& app) { gameId = app.getGameId(); });
     EXPECT_EQ(status, 0);
@@ -1211,7 +1214,8 @@ TEST_F(ApplicationTest, SecondStartWithTheSameGameIdHandsOverSaysSoAndStops)
         m_temp = std::make_unique<TempFolder>(); // another folder, another copy of the game
         writeManifest(".",
                       "return { { name = 'Application', gameId = 'Twice' }, { name = 'CheckInstance' } }");
-        EXPECT_EQ(runApp(), 0) << c.what;
+        // A start that could not hand over is no success: the player has to act.
+        EXPECT_EQ(runApp(), c.outcome == EndsUnheard ? 1 : 0) << c.what;
         setRegistryRootFolder(RegistryRoot::CurrentUser, (m_dataHome / "user").c_str());
         EXPECT_EQ(countPhase("start"), c.outcome == Runs ? 1 : 0) << c.what;
         EXPECT_EQ(countLogged("is running"), c.outcome == Runs ? 0 : 1) << c.what;
@@ -1220,7 +1224,13 @@ TEST_F(ApplicationTest, SecondStartWithTheSameGameIdHandsOverSaysSoAndStops)
                 << c.what;
         }
         if (c.outcome == EndsUnheard) {
-            EXPECT_EQ(countLogged(lockLine + "this start could not hand it its command line and ends\n"), 1)
+            EXPECT_EQ(countLogged(lockLine +
+                                  "this start could not hand it its command line and ends. Switch to "
+                                  "the running game, or end " +
+                                  (c.lockPath == LockFile ? "process " + std::to_string(getpid())
+                                                          : std::string("the process that holds the lock")) +
+                                  " and start again\n"),
+                      1)
                 << c.what;
         }
         std::vector<std::string> lines;
@@ -1392,7 +1402,9 @@ TEST_F(ApplicationTest, LeftoversOfCutSavesAreRemovedOnlyUnderTheLock)
 
     SingleInstanceGuard running;
     ASSERT_FALSE(running.checkOtherInstance("Saver", "running", saves));
+    std::optional<testing::AnsweringInstance> answers(std::in_place, running);
     EXPECT_EQ(runApp(), 0);
+    answers.reset();
     EXPECT_EQ(countLogged("is running"), 1);
     EXPECT_TRUE(std::filesystem::exists(leftover)) << "removed while another copy may be writing it";
     for (const std::string& path : leftoversElsewhere)
@@ -1475,9 +1487,14 @@ TEST_F(SecondStartTest, SecondStartsReachTheRunningGameAsMessage1028)
         "Running", "{ name = 'TaskManager' }",
         [this](RecordingApp&, int pass) {
             if (pass == 2) {
+                // The game answers as it does under a message box: it takes the line now and
+                // acts on it at its next pass.
+                SingleInstanceGuard::setWhileAwaitingAnswer([] { runMessageBoxWaitTask(); });
                 SingleInstanceGuard second;
                 EXPECT_TRUE(second.checkOtherInstance("Running", "cuvola --again",
                                                      savesFolder(m_dataHome.path(), "Running")));
+                EXPECT_TRUE(second.handedOver());
+                SingleInstanceGuard::setWhileAwaitingAnswer({});
             }
         },
         {}, 4);

@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <poll.h>
 #include <string>
 #include <sys/file.h>
 #include <sys/socket.h>
@@ -46,19 +47,38 @@ bool peerIsSameUser(int fd)
     return getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &credentials, &length) == 0 && credentials.uid == getuid();
 }
 
-// What became of a command line sent to a running instance.
-enum class Handover
+using Handover = SingleInstanceGuard::Handover;
+
+// The byte a running instance answers a complete command line with.
+constexpr char kTaken = 'T';
+
+std::function<void()> g_whileAwaitingAnswer;
+
+// Waits for the running instance to say it took the line; false when it has not said so after
+// AnswerWaitMs by the clock.
+bool awaitAnswer(int fd, iClock& clock)
 {
-    Delivered,
-    // Nothing listens there: the instance runs with another runtime folder, or without one.
-    Unreached,
-    // A process of another user listens there; it got nothing.
-    Foreign,
-};
+    const uint64_t start = clock.now();
+    for (;;) {
+        pollfd ready{fd, POLLIN, 0};
+        if (poll(&ready, 1, 50) > 0) {
+            char answer = 0;
+            const ssize_t n = recv(fd, &answer, 1, MSG_DONTWAIT);
+            if (n == 1)
+                return answer == kTaken;
+            if (n == 0 || (errno != EINTR && errno != EAGAIN && errno != EWOULDBLOCK))
+                return false;
+        }
+        if (g_whileAwaitingAnswer)
+            g_whileAwaitingAnswer();
+        if (clock.now() - start >= SingleInstanceGuard::AnswerWaitMs)
+            return false;
+    }
+}
 
 // Hands the command line to the instance listening at the socket. Never waits long: a listener
 // whose queue is full times the connection out, like a silent one.
-Handover sendCommandLine(const std::string& socketPath, const utf8string& commandLine)
+Handover sendCommandLine(const std::string& socketPath, const utf8string& commandLine, iClock& clock)
 {
     sockaddr_un address;
     if (socketPath.empty() || !makeSocketAddress(socketPath, address))
@@ -82,6 +102,9 @@ Handover sendCommandLine(const std::string& socketPath, const utf8string& comman
             }
             sent += static_cast<std::size_t>(n);
         }
+        // The line ends where this side stops sending; a running instance answers once it has it.
+        if (result == Handover::Delivered && (shutdown(fd, SHUT_WR) != 0 || !awaitAnswer(fd, clock)))
+            result = Handover::Unanswered;
     }
     close(fd);
     return result;
@@ -198,7 +221,7 @@ bool SingleInstanceGuard::checkOtherInstance(const utf8string& gameId, const utf
 {
     release();
     m_otherProcessId = 0;
-    m_handedOver = false;
+    m_handover = Handover::Unreached;
     m_lockPath.clear();
     m_socketPath.clear();
     m_guardFailure.clear();
@@ -284,12 +307,11 @@ bool SingleInstanceGuard::meetRunningInstance(const std::string& lockName, const
 {
     m_otherProcessId = readProcessId(m_folderFd, lockName);
     release();
-    const Handover handover = sendCommandLine(m_socketPath.bytes(), commandLine);
-    m_handedOver = handover == Handover::Delivered;
+    m_handover = sendCommandLine(m_socketPath.bytes(), commandLine, *m_clock);
     // In a runtime folder another user may hold a lock of the same name: not an instance of
     // ours, so this start runs, unguarded, and tells it nothing. A lock in the saves folder
     // is held by whoever writes those saves, whoever listens at the socket.
-    if (handover == Handover::Foreign && !guardsSaves) {
+    if (m_handover == Handover::Foreign && !guardsSaves) {
         debugLog("SingleInstance", "the lock " + m_lockPath + " is held by another user's process: ignored");
         m_otherProcessId = 0;
         return false;
@@ -315,19 +337,27 @@ void SingleInstanceGuard::poll(const std::function<void(const utf8string& comman
     if (m_listenFd < 0)
         return;
     acceptPeers();
-    std::vector<std::string> complete;
+    std::vector<std::string> complete = std::move(m_heldLines);
+    m_heldLines.clear();
     for (std::size_t i = 0; i < m_peers.size();) {
+        const std::size_t before = complete.size();
         if (readPeer(m_peers[i], complete)) {
+            // The second start waits to hear that its line was taken.
+            if (complete.size() > before)
+                send(m_peers[i].fd, &kTaken, 1, MSG_NOSIGNAL | MSG_DONTWAIT);
             close(m_peers[i].fd);
             m_peers.erase(m_peers.begin() + static_cast<std::ptrdiff_t>(i));
         } else {
             ++i;
         }
     }
+    if (!receive) {
+        m_heldLines = std::move(complete);
+        return;
+    }
     // Handed on last: receive may do anything, even release the guard.
-    if (receive)
-        for (const std::string& line : complete)
-            receive(utf8string(line));
+    for (const std::string& line : complete)
+        receive(utf8string(line));
 }
 
 void SingleInstanceGuard::acceptPeers()
@@ -372,11 +402,17 @@ bool SingleInstanceGuard::readPeer(Peer& peer, std::vector<std::string>& complet
     }
 }
 
+void SingleInstanceGuard::setWhileAwaitingAnswer(std::function<void()> task)
+{
+    g_whileAwaitingAnswer = std::move(task);
+}
+
 void SingleInstanceGuard::release()
 {
     for (const Peer& peer : m_peers)
         close(peer.fd);
     m_peers.clear();
+    m_heldLines.clear();
     if (m_listenFd >= 0) {
         close(m_listenFd);
         m_listenFd = -1;

@@ -41,13 +41,32 @@ public:
     // that cannot be taken any failure (there are no saves to keep).
     bool checkOtherInstance(const utf8string& gameId, const utf8string& commandLine,
                             const utf8string& savesFolder = utf8string());
-    // After a check that answered true: whether the running instance got the command line.
-    bool handedOver() const { return m_handedOver; }
+    // What became of the command line after a check that answered true.
+    enum class Handover
+    {
+        // The running instance said it took it.
+        Delivered,
+        // Nothing listens there: the instance runs with another runtime folder, or without one,
+        // or its holder no longer runs the game.
+        Unreached,
+        // Something listens there but never said it took the line within AnswerWaitMs.
+        Unanswered,
+        // A process of another user listens there; it got nothing.
+        Foreign,
+    };
+    Handover getHandover() const { return m_handover; }
+    bool handedOver() const { return m_handover == Handover::Delivered; }
+    static constexpr uint64_t AnswerWaitMs = 3000;
+    // Runs between the looks for the running instance's answer: a test whose running instance
+    // lives in the same process answers there (and moves its clock on).
+    static void setWhileAwaitingAnswer(std::function<void()> task);
 
     // The first instance: accepts second starts and reads what they have sent so far, then
-    // passes each command line that is complete (its sender closed, or it reached the 64 KiB
-    // cap) to receive. Never blocks: a line may arrive over several calls, and a peer that
-    // sends nothing for PeerSilenceMs is dropped unheard.
+    // passes each command line that is complete (its sender stopped sending, or it reached the
+    // 64 KiB cap) to receive, and tells its sender it was taken. Never blocks: a line may arrive
+    // over several calls, and a peer that sends nothing for PeerSilenceMs is dropped unheard.
+    // Without a receive the complete lines are taken and kept for the next call that has one
+    // (while the game cannot act on them, as under a message box).
     void poll(const std::function<void(const utf8string& commandLine)>& receive);
     static constexpr uint64_t PeerSilenceMs = 1000;
     // Connections read at the same time; later ones wait in the socket's queue.
@@ -106,7 +125,8 @@ private:
     uint64_t m_socketDevice = 0;
     uint64_t m_socketInode = 0;
     int m_otherProcessId = 0;
-    bool m_handedOver = false;
+    Handover m_handover = Handover::Unreached;
+    std::vector<std::string> m_heldLines;
     utf8string m_lockPath;
     utf8string m_socketPath;
     std::vector<Peer> m_peers;

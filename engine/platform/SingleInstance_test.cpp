@@ -36,9 +36,16 @@ protected:
         char pattern[] = "/tmp/ovra-instance-XXXXXX";
         m_folder = mkdtemp(pattern);
         SingleInstanceGuard::setRuntimeFolderOverride(utf8string(m_folder));
+        // A second start waits for the running instance's answer, which a running instance of
+        // this process gives only here.
+        SingleInstanceGuard::setWhileAwaitingAnswer([this] {
+            for (SingleInstanceGuard* running : m_answering)
+                running->poll({});
+        });
     }
     void TearDown() override
     {
+        SingleInstanceGuard::setWhileAwaitingAnswer({});
         SingleInstanceGuard::setRuntimeFolderOverride(utf8string());
         std::filesystem::remove_all(m_folder);
     }
@@ -67,7 +74,14 @@ protected:
         guard.poll([&](const utf8string& line) { lines.push_back(line.bytes()); });
         return lines;
     }
+    // The guard answers the second starts of this process, as a running game does each frame.
+    SingleInstanceGuard& answering(SingleInstanceGuard& guard)
+    {
+        m_answering.push_back(&guard);
+        return guard;
+    }
     std::string m_folder;
+    std::vector<SingleInstanceGuard*> m_answering;
 };
 
 } // namespace
@@ -83,12 +97,22 @@ TEST_F(SingleInstanceTest, SecondProcessHandsItsCommandLineToTheFirst)
     if (child == 0) {
         SingleInstanceGuard second;
         const bool other = second.checkOtherInstance("Cuvola", "cuvola --shift 3");
-        _exit(other ? 0 : 1);
+        _exit(other && second.handedOver() ? 0 : 1);
     }
+    // The first answers as a running game does, a look each frame, while the second waits.
     int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
+    pid_t ended = 0;
+    for (int look = 0; look < 2000 && (ended = waitpid(child, &status, WNOHANG)) == 0; ++look) {
+        first.poll({});
+        usleep(5000);
+    }
+    if (ended == 0) {
+        kill(child, SIGKILL);
+        waitpid(child, &status, 0);
+    }
+    ASSERT_EQ(ended, child) << "the second start never ended";
     ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0) << "the second start did not see the first";
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "the second start did not hear the first take its line";
     EXPECT_EQ(received(first), std::vector<std::string>{"cuvola --shift 3"});
     EXPECT_TRUE(received(first).empty());
 }
@@ -132,15 +156,76 @@ TEST_F(SingleInstanceTest, ALineIsCutAtItsCapAndTheSenderDropped)
     const std::vector<std::string> lines = received(guard);
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_EQ(lines[0], bytes.substr(0, 64 * 1024));
+    char answer = 0;
+    EXPECT_EQ(recv(peer, &answer, 1, MSG_DONTWAIT), 1) << "the line taken is answered";
     EXPECT_TRUE(Ovra::testing::peerHasClosed(peer));
     close(peer);
+}
+
+// A second start ends having handed its line over only when the running game says it took it:
+// a holder that listens and never answers (a game frozen, or gone with the socket left to a
+// process of its) and a holder of the lock alone (a process the game left behind) are told
+// apart from a running game, by a wait bounded on the clock.
+TEST_F(SingleInstanceTest, ASecondStartHandsOverOnlyToAHolderThatAnswers)
+{
+    enum Holder
+    {
+        Answers,
+        NeverAnswers,
+        LockAlone,
+    };
+    struct Case
+    {
+        const char* what;
+        Holder holder;
+        SingleInstanceGuard::Handover handover;
+    };
+    const Case cases[] = {
+        {"a running game", Answers, SingleInstanceGuard::Handover::Delivered},
+        {"a holder that never answers", NeverAnswers, SingleInstanceGuard::Handover::Unanswered},
+        {"a holder of the lock alone", LockAlone, SingleInstanceGuard::Handover::Unreached},
+    };
+    for (const Case& c : cases) {
+        const std::string saves = makeSavesFolder(c.what);
+        SingleInstanceGuard first;
+        ASSERT_FALSE(first.checkOtherInstance("Cuvola", "first", saves)) << c.what;
+        int lockAlone = -1;
+        if (c.holder == LockAlone) {
+            first.release();
+            lockAlone = open(saves.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+            ASSERT_EQ(flock(lockAlone, LOCK_EX | LOCK_NB), 0) << c.what;
+        }
+        m_answering.clear();
+        if (c.holder == Answers)
+            m_answering.push_back(&first);
+        Testing::FakeClock clock;
+        int looks = 0;
+        SingleInstanceGuard::setWhileAwaitingAnswer([&] {
+            ++looks;
+            for (SingleInstanceGuard* running : m_answering)
+                running->poll({});
+            clock.advance(500);
+        });
+        SingleInstanceGuard second;
+        second.setClock(clock);
+        EXPECT_TRUE(second.checkOtherInstance("Cuvola", "cuvola again", saves)) << c.what;
+        EXPECT_EQ(second.getHandover(), c.handover) << c.what;
+        EXPECT_EQ(second.handedOver(), c.holder == Answers) << c.what;
+        EXPECT_LE(looks, static_cast<int>(SingleInstanceGuard::AnswerWaitMs / 500) + 1) << c.what;
+        if (c.holder == Answers) {
+            EXPECT_EQ(received(first), std::vector<std::string>{"cuvola again"}) << c.what;
+        }
+        if (lockAlone >= 0)
+            close(lockAlone);
+    }
+    m_answering.clear();
 }
 
 TEST_F(SingleInstanceTest, GuardIsPerGameIdAndFreedOnRelease)
 {
     SingleInstanceGuard a;
     SingleInstanceGuard b;
-    EXPECT_FALSE(a.checkOtherInstance("One", ""));
+    EXPECT_FALSE(answering(a).checkOtherInstance("One", ""));
     EXPECT_FALSE(b.checkOtherInstance("Two", ""));
     b.release();
     EXPECT_TRUE(b.checkOtherInstance("One", "x"));
@@ -153,7 +238,7 @@ TEST_F(SingleInstanceTest, CopiesInOtherFoldersRunSideBySideAndASecondStartLearn
     const std::string one = makeSavesFolder("one");
     const std::string two = makeSavesFolder("two");
     SingleInstanceGuard first;
-    ASSERT_FALSE(first.checkOtherInstance("Cuvola", "first", one));
+    ASSERT_FALSE(answering(first).checkOtherInstance("Cuvola", "first", one));
     SingleInstanceGuard elsewhere;
     EXPECT_FALSE(elsewhere.checkOtherInstance("Cuvola", "", two)) << "another copy";
     EXPECT_TRUE(elsewhere.holdsGuard());
@@ -180,7 +265,7 @@ TEST_F(SingleInstanceTest, AnEndingCopyLeavesTheSocketOfTheNewHolderOfItsPath)
     std::filesystem::rename(saves, saves + ".old");
     makeSavesFolder("saves");
     SingleInstanceGuard holder;
-    ASSERT_FALSE(holder.checkOtherInstance("Cuvola", "holder", saves));
+    ASSERT_FALSE(answering(holder).checkOtherInstance("Cuvola", "holder", saves));
     ASSERT_TRUE(holder.holdsGuard());
     first.release();
 
@@ -244,7 +329,7 @@ TEST_F(SingleInstanceTest, TheGuardHoldsWhateverBecomesOfTheLockFile)
          [](const std::string& lock, const std::string&) { std::ofstream(lock) << "1\n"; }},
     };
     SingleInstanceGuard first;
-    ASSERT_FALSE(first.checkOtherInstance("Cuvola", "first", saves));
+    ASSERT_FALSE(answering(first).checkOtherInstance("Cuvola", "first", saves));
     for (const Case& c : cases) {
         std::filesystem::remove_all(lock);
         c.change(lock, elsewhere);
@@ -298,6 +383,7 @@ TEST_F(SingleInstanceTest, TheLockFileIsNeverOpenedThroughALinkNorWhenNoRegularF
         c.make(lock, target);
         log.clear();
         SingleInstanceGuard first;
+        m_answering = {&first};
         ASSERT_FALSE(first.checkOtherInstance("Cuvola", "first", saves)) << c.what;
         EXPECT_TRUE(first.holdsGuard()) << c.what;
         EXPECT_NE(log.find("cannot open the lock file " + lock + ": " + c.cause), std::string::npos)
@@ -310,6 +396,7 @@ TEST_F(SingleInstanceTest, TheLockFileIsNeverOpenedThroughALinkNorWhenNoRegularF
         EXPECT_TRUE(second.checkOtherInstance("Cuvola", "", saves)) << c.what;
         EXPECT_EQ(second.getOtherProcessId(), 0) << c.what << ": read through the link";
     }
+    m_answering.clear();
     setDebugLogSink(nullptr);
 }
 

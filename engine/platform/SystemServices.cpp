@@ -61,6 +61,27 @@ int showMessageBox(const utf8string& text, const utf8string& caption, int kind)
     return result;
 }
 
+namespace {
+
+std::function<void()>& messageBoxWaitTask()
+{
+    static std::function<void()> task;
+    return task;
+}
+
+} // namespace
+
+void setMessageBoxWaitTask(std::function<void()> task)
+{
+    messageBoxWaitTask() = std::move(task);
+}
+
+void runMessageBoxWaitTask()
+{
+    if (messageBoxWaitTask())
+        messageBoxWaitTask()();
+}
+
 utf8string getClipboardText()
 {
     std::optional<std::string> bytes = getPlatformServices()->getClipboardBytes();

@@ -20,6 +20,10 @@ const char* messageBoxButtonLabel(int result);
 // A modal box with the text, the caption and the buttons of kind; returns the
 // MessageBoxResult, Cancel (2) for any unexpected answer.
 int showMessageBox(const utf8string& text, const utf8string& caption, int kind);
+// Runs while a message box is up, between looks at it (the application answers second starts
+// there); empty for none.
+void setMessageBoxWaitTask(std::function<void()> task);
+void runMessageBoxWaitTask();
 
 // The clipboard's text; text that is not UTF-8 is taken as the system's code page.
 // Empty without text.

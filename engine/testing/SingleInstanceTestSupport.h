@@ -2,6 +2,8 @@
 // test decides when bytes arrive and when the connection ends.
 #pragma once
 
+#include "platform/SingleInstance.h"
+
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -45,5 +47,19 @@ inline bool peerHasClosed(int fd)
     const ssize_t n = recv(fd, &byte, 1, MSG_DONTWAIT);
     return n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK);
 }
+
+// While it lives, the running instance answers the second starts this process makes (as a
+// running game does each frame), which otherwise wait for an answer that cannot come.
+class AnsweringInstance
+{
+public:
+    explicit AnsweringInstance(SingleInstanceGuard& running)
+    {
+        SingleInstanceGuard::setWhileAwaitingAnswer([&running] { running.poll({}); });
+    }
+    ~AnsweringInstance() { SingleInstanceGuard::setWhileAwaitingAnswer({}); }
+    AnsweringInstance(const AnsweringInstance&) = delete;
+    AnsweringInstance& operator=(const AnsweringInstance&) = delete;
+};
 
 } // namespace Ovra::testing

@@ -197,10 +197,13 @@ class FirstRunTest(unittest.TestCase):
     def assert_ends_at_once(self, first, lock, program=None, env=None, handed_over=True,
                             process_known=True):
         second = self.run_program(program, env)
-        self.assertEqual(second.returncode, 0)
+        # A start that could not hand over is no success: it says what the player can do.
+        self.assertEqual(second.returncode, 0 if handed_over else 1)
         self.assertEqual(second.stdout, '')
+        holder = 'process %d' % first.pid if process_known else 'the process that holds the lock'
         ending = ('this start handed it its command line and ends' if handed_over else
-                  'this start could not hand it its command line and ends')
+                  'this start could not hand it its command line and ends. Switch to the running game, '
+                  'or end %s and start again' % holder)
         process = 'as process %d' % first.pid if process_known else 'already'
         self.assertEqual(second.stderr.splitlines(),
                          ['Cuvola is running %s (lock %s); %s' % (process, lock, ending)])

@@ -3,6 +3,7 @@
 
 #include "core/DebugLog.h"
 #include "platform/SystemServices.h"
+#include "platform/sdl/BoxProgram.h"
 #include "platform/sdl/SdlKeys.h"
 #include "platform/sdl/XClipboardOwner.h"
 #include "platform/sdl/XDisplayWatch.h"
@@ -17,9 +18,6 @@ namespace Ovra {
 
 namespace {
 
-// Answer of a box closed without a button.
-constexpr int kClosed = -1;
-
 // A clipboard owner that answers at all answers a request for its types at once; SDL's own
 // wait for the text is a second.
 constexpr int kClipboardOwnerTimeoutMs = 500;
@@ -32,20 +30,72 @@ std::string displayText(const utf8string& text)
     return copy.bytes();
 }
 
-// Keeps every event but the game window's focus changes.
-int keepAllButFocusChanges(void* /*unused*/, SDL_Event* event)
+// Keeps every event but the game window's focus changes and the player's input.
+int keepAllButFocusAndInput(void* /*unused*/, SDL_Event* event)
 {
-    return !(event->type == SDL_WINDOWEVENT && (event->window.event == SDL_WINDOWEVENT_FOCUS_LOST ||
-                                                event->window.event == SDL_WINDOWEVENT_FOCUS_GAINED));
+    switch (event->type) {
+    case SDL_WINDOWEVENT:
+        return !(event->window.event == SDL_WINDOWEVENT_FOCUS_LOST ||
+                 event->window.event == SDL_WINDOWEVENT_FOCUS_GAINED);
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP:
+    case SDL_MOUSEWHEEL:
+    case SDL_KEYDOWN:
+    case SDL_KEYUP:
+    case SDL_TEXTINPUT:
+    case SDL_TEXTEDITING:
+    case SDL_FINGERDOWN:
+    case SDL_FINGERUP:
+    case SDL_CONTROLLERBUTTONDOWN:
+    case SDL_CONTROLLERBUTTONUP:
+    case SDL_JOYBUTTONDOWN:
+    case SDL_JOYBUTTONUP:
+        return 0;
+    default:
+        return 1;
+    }
+}
+
+// The box's buttons as the box program takes them: Enter presses the first, Escape Cancel
+// where there is one, and OK in a box with OK alone.
+std::vector<BoxButton> boxButtons(const OvVector<int>& results)
+{
+    std::vector<BoxButton> buttons;
+    for (int i = 0; i < results.size(); ++i) {
+        BoxButton button;
+        button.id = results[i];
+        button.label = messageBoxButtonLabel(results[i]);
+        button.enterKey = i == 0;
+        button.escapeKey =
+            results[i] == MessageBoxResultCancel || (results.size() == 1 && results[i] == MessageBoxResultOk);
+        buttons.push_back(button);
+    }
+    return buttons;
 }
 
 } // namespace
 
-void forgetFocusTakenByBox()
+void forgetEventsTakenByBox()
 {
     SDL_PumpEvents();
-    SDL_FilterEvents(&keepAllButFocusChanges, nullptr);
+    SDL_FilterEvents(&keepAllButFocusAndInput, nullptr);
 }
+
+namespace {
+
+int showBox(const std::string& title, const std::string& message, const std::vector<BoxButton>& buttons)
+{
+    const std::optional<int> pressed =
+        runBoxProgram(findBoxOwner(), title, message, buttons, [] { runMessageBoxWaitTask(); });
+    forgetEventsTakenByBox();
+    if (!pressed) {
+        debugLog("Message box", "could not be shown: " + utf8string(message));
+        return 0;
+    }
+    return *pressed;
+}
+
+} // namespace
 
 std::unique_ptr<SdlPlatformServices> SdlPlatformServices::create(iClock& clock)
 {
@@ -71,36 +121,7 @@ SdlPlatformServices::~SdlPlatformServices()
 
 int SdlPlatformServices::showMessageBox(const utf8string& text, const utf8string& caption, int kind)
 {
-    OvVector<int> results = messageBoxButtons(kind);
-    std::vector<SDL_MessageBoxButtonData> buttons;
-    for (int i = 0; i < results.size(); ++i) {
-        SDL_MessageBoxButtonData button{};
-        button.buttonid = results[i];
-        button.text = messageBoxButtonLabel(results[i]);
-        if (i == 0)
-            button.flags |= SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT;
-        // Escape means Cancel where there is one, and OK in a box with OK alone.
-        if (results[i] == MessageBoxResultCancel || (results.size() == 1 && results[i] == MessageBoxResultOk))
-            button.flags |= SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT;
-        buttons.push_back(button);
-    }
-    std::string message = displayText(text);
-    std::string title = displayText(caption);
-    SDL_MessageBoxData data{};
-    data.flags = SDL_MESSAGEBOX_WARNING | SDL_MESSAGEBOX_BUTTONS_LEFT_TO_RIGHT;
-    data.window = nullptr;
-    data.title = title.c_str();
-    data.message = message.c_str();
-    data.numbuttons = static_cast<int>(buttons.size());
-    data.buttons = buttons.data();
-    int pressed = kClosed;
-    const int shown = SDL_ShowMessageBox(&data, &pressed);
-    forgetFocusTakenByBox();
-    if (shown != 0) {
-        debugLog("Message box", utf8string("could not be shown: ") + SDL_GetError());
-        return 0;
-    }
-    return pressed;
+    return showBox(displayText(caption), displayText(text), boxButtons(messageBoxButtons(kind)));
 }
 
 int SdlPlatformServices::showAssertionDialog(const AssertionReport& report)
@@ -111,28 +132,20 @@ int SdlPlatformServices::showAssertionDialog(const AssertionReport& report)
         IgnoreButton,
         IgnoreForeverButton,
     };
-    const SDL_MessageBoxButtonData buttons[] = {
-        {0, CopyButton, "Copy to Clipboard"},
-        {0, IgnoreButton, "Ignore"},
-        {0, IgnoreForeverButton, "Ignore Forever"},
+    const std::vector<BoxButton> buttons = {
+        {CopyButton, false, false, "Copy to Clipboard"},
+        {IgnoreButton, false, false, "Ignore"},
+        {IgnoreForeverButton, false, false, "Ignore Forever"},
     };
-    std::string message = displayText("Text:\n" + report.text + "\n\nExpression:\n" + report.expression +
-                                      " in function " + report.function + "\n\nFile: " + report.file +
-                                      "\nLine: " + utf8string(std::to_string(report.line)) +
-                                      "\n\nRecent Log Entries:\n" + report.log);
-    SDL_MessageBoxData data{};
-    data.flags = SDL_MESSAGEBOX_WARNING | SDL_MESSAGEBOX_BUTTONS_LEFT_TO_RIGHT;
-    data.title = "Assertion Failed";
-    data.message = message.c_str();
-    data.numbuttons = 3;
-    data.buttons = buttons;
+    const std::string message = displayText(
+        "Text:\n" + report.text + "\n\nExpression:\n" + report.expression + " in function " +
+        report.function + "\n\nFile: " + report.file + "\nLine: " + utf8string(std::to_string(report.line)) +
+        "\n\nRecent Log Entries:\n" + report.log);
     for (;;) {
-        int pressed = kClosed;
-        if (SDL_ShowMessageBox(&data, &pressed) != 0) {
-            debugLog("Assertion dialog", utf8string("could not be shown: ") + SDL_GetError());
-            return 0;
-        }
+        const int pressed = showBox("Assertion Failed", message, buttons);
         switch (pressed) {
+        case 0:
+            return 0;
         case CopyButton:
             setClipboardText(formatAssertionClipboardText(report));
             continue;
@@ -141,6 +154,7 @@ int SdlPlatformServices::showAssertionDialog(const AssertionReport& report)
         case IgnoreForeverButton:
             return AssertIgnoreForever;
         default:
+            // Closed, by the player or a quit signal: the main loop ends the game after a quit.
             return AssertDebug;
         }
     }

@@ -7,6 +7,9 @@
 #include <SDL2/SDL.h>
 #include <gtest/gtest.h>
 
+#include <utility>
+#include <vector>
+
 namespace Ovra {
 namespace {
 
@@ -21,35 +24,54 @@ TEST(SdlPlatformServices, ClipboardAndKeyStateWithoutADesktop)
     EXPECT_FALSE(services->isVirtualKeyDown(0));
 }
 
-TEST(SdlPlatformServices, AClosedBoxLeavesNoFocusChangeBehindButEveryOtherEvent)
+// What SDL queued while a box was up: the focus the box took and the player's clicks, keys,
+// wheel turns and text, meant for the box, go; the rest stays, in order.
+TEST(SdlPlatformServices, AClosedBoxLeavesNoFocusChangeNorInputBehindButEveryOtherEvent)
 {
     ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_EVENTS), 0) << SDL_GetError();
     SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
-    const auto windowEvent = [](Uint8 what) {
-        SDL_Event event{};
-        event.type = SDL_WINDOWEVENT;
-        event.window.event = what;
-        event.window.windowID = 1;
-        return event;
+    struct Queued
+    {
+        Uint32 type;
+        Uint8 windowEvent; // for SDL_WINDOWEVENT
+        bool kept;
     };
-    SDL_Event motion{};
-    motion.type = SDL_MOUSEMOTION;
-    motion.motion.x = 7;
-    SDL_Event queued[] = {windowEvent(SDL_WINDOWEVENT_FOCUS_LOST), motion, windowEvent(SDL_WINDOWEVENT_FOCUS_GAINED),
-                          windowEvent(SDL_WINDOWEVENT_RESIZED)};
-    for (SDL_Event& each : queued)
-        ASSERT_EQ(SDL_PushEvent(&each), 1) << SDL_GetError();
+    const Queued queued[] = {
+        {SDL_WINDOWEVENT, SDL_WINDOWEVENT_FOCUS_LOST, false},
+        {SDL_MOUSEMOTION, 0, true},
+        {SDL_MOUSEBUTTONDOWN, 0, false},
+        {SDL_MOUSEBUTTONUP, 0, false},
+        {SDL_WINDOWEVENT, SDL_WINDOWEVENT_FOCUS_GAINED, false},
+        {SDL_KEYDOWN, 0, false},
+        {SDL_KEYUP, 0, false},
+        {SDL_TEXTINPUT, 0, false},
+        {SDL_TEXTEDITING, 0, false},
+        {SDL_MOUSEWHEEL, 0, false},
+        {SDL_WINDOWEVENT, SDL_WINDOWEVENT_RESIZED, true},
+        {SDL_QUIT, 0, true},
+    };
+    std::vector<std::pair<Uint32, Uint8>> expected;
+    for (const Queued& each : queued) {
+        SDL_Event event{};
+        event.type = each.type;
+        if (each.type == SDL_WINDOWEVENT) {
+            event.window.event = each.windowEvent;
+            event.window.windowID = 1;
+        }
+        ASSERT_EQ(SDL_PushEvent(&event), 1) << SDL_GetError();
+        if (each.kept)
+            expected.emplace_back(each.type, each.windowEvent);
+    }
 
-    forgetFocusTakenByBox();
+    forgetEventsTakenByBox();
 
-    SDL_Event left[8];
-    const int count = SDL_PeepEvents(left, 8, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT);
+    SDL_Event left[16];
+    const int count = SDL_PeepEvents(left, 16, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT);
     SDL_QuitSubSystem(SDL_INIT_EVENTS);
-    ASSERT_EQ(count, 2);
-    EXPECT_EQ(left[0].type, static_cast<Uint32>(SDL_MOUSEMOTION));
-    EXPECT_EQ(left[0].motion.x, 7);
-    EXPECT_EQ(left[1].type, static_cast<Uint32>(SDL_WINDOWEVENT));
-    EXPECT_EQ(left[1].window.event, SDL_WINDOWEVENT_RESIZED);
+    std::vector<std::pair<Uint32, Uint8>> kept;
+    for (int i = 0; i < count; ++i)
+        kept.emplace_back(left[i].type, left[i].type == SDL_WINDOWEVENT ? left[i].window.event : 0);
+    EXPECT_EQ(kept, expected);
 }
 
 TEST(SdlKeys, SidedKeysHaveBothScanCodes)
