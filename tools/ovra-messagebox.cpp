@@ -53,7 +53,6 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "%s: cannot watch the game\n", argv[0]);
         return 1;
     }
-    std::vector<std::string> labels;
     std::vector<SDL_MessageBoxButtonData> buttons;
     for (int i = 4; i < argc; ++i) {
         char* end = nullptr;
