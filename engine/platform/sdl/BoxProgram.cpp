@@ -3,6 +3,7 @@
 #include "platform/sdl/BoxProgram.h"
 
 #include "core/DebugLog.h"
+#include "platform/ChildProcess.h"
 #include "platform/QuitSignals.h"
 
 #include <cerrno>
@@ -12,15 +13,12 @@
 #include <cstring>
 #include <fcntl.h>
 #include <poll.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 // Xlib's macros (None, Status, Bool) after the engine's headers; this file builds alone.
 #include <SDL2/SDL.h>
 #include <SDL2/SDL_syswm.h>
-
-extern char** environ;
 
 namespace Ovra {
 
@@ -34,39 +32,14 @@ bool isProgram(const std::string& path)
     return !path.empty() && ::access(path.c_str(), X_OK) == 0;
 }
 
-// Starts the program with the box's end of each pipe as its standard input and output.
-pid_t spawnBox(const std::string& program, std::vector<std::string>& args, int input, int output)
+// Starts the program with the box's end of each pipe as its standard input and output, in a
+// process group of its own (SDL forks again in it to draw the box). Its errors go to the game's.
+pid_t spawnBox(const std::string& program, std::vector<std::string> args, int input, int output)
 {
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, input, 0);
-    posix_spawn_file_actions_adddup2(&actions, output, 1);
-    // Nothing of the game's: its saves' lock and its single-instance socket above all.
-    posix_spawn_file_actions_addclosefrom_np(&actions, 3);
-    posix_spawnattr_t attributes;
-    posix_spawnattr_init(&attributes);
-    // The game ignores SIGPIPE and SIGXFSZ and its threads block signals; the box must not.
-    sigset_t none;
-    sigset_t all;
-    sigemptyset(&none);
-    sigfillset(&all);
-    posix_spawnattr_setsigmask(&attributes, &none);
-    posix_spawnattr_setsigdefault(&attributes, &all);
-    posix_spawnattr_setpgroup(&attributes, 0);
-    posix_spawnattr_setflags(&attributes,
-                             POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETPGROUP);
-    std::vector<char*> argv;
-    for (std::string& each : args)
-        argv.push_back(each.data());
-    argv.push_back(nullptr);
-    pid_t child = 0;
-    const int error = posix_spawn(&child, program.c_str(), &actions, &attributes, argv.data(), environ);
-    posix_spawnattr_destroy(&attributes);
-    posix_spawn_file_actions_destroy(&actions);
-    if (error != 0) {
+    int error = 0;
+    const pid_t child = startChild(program, std::move(args), ChildFiles{input, output, STDERR_FILENO}, true, &error);
+    if (child == 0)
         debugLog("Message box", utf8string(program + " could not be started: " + std::strerror(error)));
-        return 0;
-    }
     return child;
 }
 
