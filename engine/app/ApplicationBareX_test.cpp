@@ -274,9 +274,9 @@ TEST_F(ApplicationOnAServerDeathTest, AShareOverTheFullScreenGameMinimizesItOnly
         const std::string dataHome = m_dataHome / ("case" + std::to_string(++index));
         m_temp->write("path/xdg-open", std::string("#!/bin/sh\n") + c.opener + "\n");
         ::chmod((*m_temp / "path/xdg-open").c_str(), 0700);
-        const auto shareOften = [this, &c](RecordingApp& app) {
+        const auto shareOften = [&c](RecordingApp& app) {
             app.realWindow = true;
-            app.onFrame = [this, &c](RecordingApp& running, int frame) {
+            app.onFrame = [&c](RecordingApp& running, int frame) {
                 if (frame < 3)
                     return running.stepLoop();
                 GameWindow* window = running.getWindow().get();
