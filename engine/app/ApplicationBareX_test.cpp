@@ -266,6 +266,7 @@ TEST_F(ApplicationOnAServerDeathTest, AShareOverTheFullScreenGameMinimizesItOnly
         {"an opener that fails at once, under a window manager", true, "exit 1", 12, false, false},
         {"an opener that works, under a window manager", true, "exit 0", 1, true, true},
         {"an opener that works, without a window manager", false, "exit 0", 1, false, false},
+        {"an opener that fails at once, without a window manager", false, "exit 1", 2, false, false},
     };
     int index = 0;
     for (const Case& c : cases) {
@@ -290,10 +291,19 @@ TEST_F(ApplicationOnAServerDeathTest, AShareOverTheFullScreenGameMinimizesItOnly
                     std::_Exit(2);
                 }
                 int told = 0;
+                // Failures told while the window was still off the screen: the box the game puts
+                // up then would stand on a bare desktop.
+                int toldHidden = 0;
+                const auto tell = [&](const utf8string&) {
+                    ++told;
+                    const WindowShown now = windowShown(probe, info.info.x11.window);
+                    if (now.iconic || !now.viewable)
+                        ++toldHidden;
+                };
                 int unexpected = 0;
+                const bool opened = std::string(c.opener) == "exit 0";
                 for (int share = 0; share < c.shares; ++share) {
-                    const int result = shellOpen(window, "https://example.com/", "", "",
-                                                 [&told](const utf8string&) { ++told; });
+                    const int result = shellOpen(window, "https://example.com/", "", "", tell);
                     if (!shellOpenSucceeded(result))
                         std::_Exit(4);
                     // The opener has ended; the main loop has not heard of it yet.
@@ -302,7 +312,7 @@ TEST_F(ApplicationOnAServerDeathTest, AShareOverTheFullScreenGameMinimizesItOnly
                         std::_Exit(5);
                     WindowShown shown;
                     int pass = 0;
-                    for (; pass < 400; ++pass) {
+                    for (; pass < 1500; ++pass) {
                         running.stepLoop();
                         XSync(info.info.x11.display, False);
                         shown = windowShown(probe, info.info.x11.window);
@@ -312,7 +322,7 @@ TEST_F(ApplicationOnAServerDeathTest, AShareOverTheFullScreenGameMinimizesItOnly
                                            ((SDL_GetWindowFlags(static_cast<SDL_Window*>(window->getNativeWindow())) &
                                              SDL_WINDOW_MINIMIZED) != 0) == c.iconic;
                         if (heard && shown.iconic == c.iconic && shown.viewable == !c.iconic &&
-                            window->isMinimized() == c.minimized)
+                            window->isMinimized() == c.minimized && (opened || told > share))
                             break;
                         std::this_thread::sleep_for(std::chrono::milliseconds(2));
                     }
@@ -326,9 +336,9 @@ TEST_F(ApplicationOnAServerDeathTest, AShareOverTheFullScreenGameMinimizesItOnly
                     }
                 }
                 XCloseDisplay(probe);
-                const bool opened = std::string(c.opener) == "exit 0";
-                std::fprintf(stderr, "%d of %d shares ended otherwise; told %d\n", unexpected, c.shares, told);
-                std::_Exit(unexpected == 0 && told == (opened ? 0 : c.shares) ? 0 : 3);
+                std::fprintf(stderr, "%d of %d shares ended otherwise; told %d, %d of them over a hidden window\n",
+                             unexpected, c.shares, told, toldHidden);
+                std::_Exit(unexpected == 0 && toldHidden == 0 && told == (opened ? 0 : c.shares) ? 0 : 3);
             };
         };
         EXPECT_EXIT(

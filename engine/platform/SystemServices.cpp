@@ -106,6 +106,8 @@ struct PendingOpen
     int open = 0;
     bool minimized = false; // the window was minimized for it
     OpenFailure failed;
+    // Why it failed, once it has: told when the window shows again.
+    utf8string failure;
 };
 
 // Main thread only, as the window is.
@@ -159,7 +161,7 @@ int shellOpen(iServiceWindow* window, const utf8string& file, const utf8string& 
     const bool minimized = window && window->isFullscreen();
     if (minimized)
         window->setMinimized(true);
-    pendingOpens().push_back({services, open, minimized, std::move(failed)});
+    pendingOpens().push_back({services, open, minimized, std::move(failed), {}});
     return ShellOpenDone;
 }
 
@@ -176,17 +178,32 @@ void pollShellOpens(iServiceWindow* window)
                                [&outcome](const PendingOpen& each) { return each.open == outcome.open; });
         if (it == pending.end())
             continue;
-        // Taken out first: the caller told may open another address.
-        PendingOpen ended = std::move(*it);
-        pending.erase(it);
-        if (outcome.opened)
+        if (outcome.opened) {
+            pending.erase(it);
             continue;
+        }
         debugLog("shellOpen", "the program that opens web addresses failed");
-        if (ended.minimized && window)
+        if (it->minimized && window)
             window->setMinimized(false);
-        if (ended.failed)
-            ended.failed("the program that opens web addresses reported an error");
+        it->failure = "the program that opens web addresses reported an error";
     }
+    // A failure is told once the window shows again: a box put up over a window still minimized
+    // would stand on a bare desktop, with the game back only after it closed.
+    if (window && window->isRestorePending())
+        return;
+    std::vector<PendingOpen> failed;
+    for (auto it = pending.begin(); it != pending.end();) {
+        if (it->failure.empty()) {
+            ++it;
+            continue;
+        }
+        failed.push_back(std::move(*it));
+        it = pending.erase(it);
+    }
+    // Told after they are taken out: the caller told may open another address.
+    for (PendingOpen& ended : failed)
+        if (ended.failed)
+            ended.failed(ended.failure);
 }
 
 bool isKeyDown(int engineKey)

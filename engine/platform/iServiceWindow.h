@@ -11,6 +11,10 @@ public:
     virtual bool isFullscreen() const = 0;
     virtual void setFullscreen(bool fullscreen) = 0;
     virtual void setMinimized(bool minimized) = 0;
+    // Whether a restore asked for has yet to show the window again: it waits for the minimize
+    // before it to land, then for the window system to map the window. Not for long: a window
+    // system that has not done it in a second (none runs) is not waited for.
+    virtual bool isRestorePending() const { return false; }
 };
 
 } // namespace Ovra

@@ -80,6 +80,9 @@ void SdlGameWindow::hide()
         runWindowWait(m_window, AwaitedWindowEvent::Unmap, [this] { SDL_HideWindow(m_window); });
 }
 
+// How long a restore is waited for before what follows it goes on over a window still hidden.
+constexpr uint32_t RestoreWaitMs = 1000;
+
 void SdlGameWindow::setMinimized(bool minimized)
 {
     if (!m_window) {
@@ -90,6 +93,7 @@ void SdlGameWindow::setMinimized(bool minimized)
     // (the Minimized step). Without a window manager it never is, and a game that idled as
     // minimized would stop drawing and hearing clicks.
     m_restoreAsked = false;
+    m_restoreAskedAt = minimized ? 0 : std::max<uint32_t>(SDL_GetTicks(), 1);
     const bool seenMinimized = (SDL_GetWindowFlags(m_window) & SDL_WINDOW_MINIMIZED) != 0;
     if (minimized) {
         m_minimizeAsked = !seenMinimized;
@@ -101,6 +105,13 @@ void SdlGameWindow::setMinimized(bool minimized)
         // the minimize lands is made as it lands.
         m_restoreAsked = m_minimizeAsked;
     }
+}
+
+bool SdlGameWindow::isRestorePending() const
+{
+    if (!m_window || m_restoreAskedAt == 0 || SDL_GetTicks() - m_restoreAskedAt >= RestoreWaitMs)
+        return false;
+    return m_restoreAsked || (SDL_GetWindowFlags(m_window) & SDL_WINDOW_MINIMIZED) != 0;
 }
 
 void SdlGameWindow::restoreWindow()

@@ -28,6 +28,7 @@ public:
     void beginClosing() override;
     void show() override;
     void setMinimized(bool minimized) override;
+    bool isRestorePending() const override;
     void setTitle(const utf8string& title) override;
     void animateCursor(int ms) override;
     Rectangle_t<int> getClientRect() const override;
@@ -126,6 +127,8 @@ private:
     // A minimize asked for that SDL has not seen carried out yet, and a restore asked for since.
     bool m_minimizeAsked = false;
     bool m_restoreAsked = false;
+    // When the last restore was asked for (SDL's ticks), 0 after a minimize.
+    uint32_t m_restoreAskedAt = 0;
 };
 
 } // namespace Ovra
