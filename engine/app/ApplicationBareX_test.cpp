@@ -184,6 +184,9 @@ private:
                 if (e.type == MapRequest) {
                     setState(e.xmaprequest.window, NormalState);
                     XMapWindow(m_display, e.xmaprequest.window);
+                    // A window mapped takes the focus, which it loses as it is iconified.
+                    XSync(m_display, False);
+                    XSetInputFocus(m_display, e.xmaprequest.window, RevertToPointerRoot, CurrentTime);
                 } else if (e.type == ConfigureRequest) {
                     XWindowChanges changes{};
                     changes.x = e.xconfigurerequest.x;

@@ -89,6 +89,10 @@ void SdlGameWindow::setMinimized(bool minimized)
         GameWindow::setMinimized(minimized);
         return;
     }
+    // The focus a full-screen window loses as it is minimized asks for the minimize once more;
+    // a restore already on its way goes on.
+    if (minimized && isRestorePending())
+        return;
     // Only asked here: the game takes itself for minimized once the window system has done it
     // (the Minimized step). Without a window manager it never is, and a game that idled as
     // minimized would stop drawing and hearing clicks.
