@@ -80,8 +80,10 @@ void SdlGameWindow::hide()
         runWindowWait(m_window, AwaitedWindowEvent::Unmap, [this] { SDL_HideWindow(m_window); });
 }
 
-// How long a restore is waited for before what follows it goes on over a window still hidden.
+// How long a restore is waited for before what follows it goes on over a window still hidden,
+// and the frames drawn after it before the window counts as shown again.
 constexpr uint32_t RestoreWaitMs = 1000;
+constexpr uint32_t FramesAfterRestore = 2;
 
 void SdlGameWindow::setMinimized(bool minimized)
 {
@@ -115,7 +117,11 @@ bool SdlGameWindow::isRestorePending() const
 {
     if (!m_window || m_restoreAskedAt == 0 || SDL_GetTicks() - m_restoreAskedAt >= RestoreWaitMs)
         return false;
-    return m_restoreAsked || (SDL_GetWindowFlags(m_window) & SDL_WINDOW_MINIMIZED) != 0;
+    if (m_restoreAsked || (SDL_GetWindowFlags(m_window) & SDL_WINDOW_MINIMIZED) != 0)
+        return true;
+    // Back on the screen, with its picture drawn anew: a window mapped again has lost it, and
+    // the game draws nothing while a box of its is up.
+    return m_framesShown - m_restoredAtFrame < FramesAfterRestore;
 }
 
 void SdlGameWindow::restoreWindow()
@@ -365,6 +371,7 @@ void SdlGameWindow::applyStep(const WindowStep& step)
         onSystemMinimized();
         return;
     case WindowStep::Restored:
+        m_restoredAtFrame = m_framesShown;
         onSystemRestored();
         return;
     case WindowStep::Maximized:
@@ -507,6 +514,7 @@ void SdlGameWindow::destroyGLContext()
 
 void SdlGameWindow::swapBuffers()
 {
+    ++m_framesShown;
     m_glContext.swap(m_window);
 }
 

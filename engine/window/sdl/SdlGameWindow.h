@@ -127,8 +127,11 @@ private:
     // A minimize asked for that SDL has not seen carried out yet, and a restore asked for since.
     bool m_minimizeAsked = false;
     bool m_restoreAsked = false;
-    // When the last restore was asked for (SDL's ticks), 0 after a minimize.
+    // When the last restore was asked for (SDL's ticks), 0 after a minimize; the frames shown so
+    // far, and their count when SDL last saw the window restored.
     uint32_t m_restoreAskedAt = 0;
+    uint32_t m_framesShown = 0;
+    uint32_t m_restoredAtFrame = 0;
 };
 
 } // namespace Ovra
