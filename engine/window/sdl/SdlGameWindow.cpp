@@ -121,7 +121,7 @@ bool SdlGameWindow::isRestorePending() const
         return true;
     // Back on the screen, with its picture drawn anew: a window mapped again has lost it, and
     // the game draws nothing while a box of its is up.
-    return m_framesShown - m_restoredAtFrame < FramesAfterRestore;
+    return m_frames - m_restoredAtFrame < FramesAfterRestore;
 }
 
 void SdlGameWindow::restoreWindow()
@@ -247,6 +247,7 @@ bool SdlGameWindow::applyFullscreen(bool fullscreen)
 
 void SdlGameWindow::afterEvents()
 {
+    ++m_frames;
     // A window manager may grant a size without an event SDL passes on (it had assumed that
     // size already), so for a while after a switch the drawable is read once a frame.
     if (m_drawableChecks > 0) {
@@ -371,7 +372,7 @@ void SdlGameWindow::applyStep(const WindowStep& step)
         onSystemMinimized();
         return;
     case WindowStep::Restored:
-        m_restoredAtFrame = m_framesShown;
+        m_restoredAtFrame = m_frames;
         onSystemRestored();
         return;
     case WindowStep::Maximized:
@@ -514,7 +515,6 @@ void SdlGameWindow::destroyGLContext()
 
 void SdlGameWindow::swapBuffers()
 {
-    ++m_framesShown;
     m_glContext.swap(m_window);
 }
 

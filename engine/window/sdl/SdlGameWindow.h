@@ -127,10 +127,10 @@ private:
     // A minimize asked for that SDL has not seen carried out yet, and a restore asked for since.
     bool m_minimizeAsked = false;
     bool m_restoreAsked = false;
-    // When the last restore was asked for (SDL's ticks), 0 after a minimize; the frames shown so
-    // far, and their count when SDL last saw the window restored.
+    // When the last restore was asked for (SDL's ticks), 0 after a minimize; the frames (passes of
+    // the main loop) so far, and their count when SDL last saw the window restored.
     uint32_t m_restoreAskedAt = 0;
-    uint32_t m_framesShown = 0;
+    uint32_t m_frames = 0;
     uint32_t m_restoredAtFrame = 0;
 };
 
