@@ -92,8 +92,8 @@ void SdlGameWindow::setMinimized(bool minimized)
         return;
     }
     // The focus a full-screen window loses as it is minimized asks for the minimize once more;
-    // a restore already on its way goes on.
-    if (minimized && isRestorePending())
+    // a restore still on its way goes on. One back on the screen is minimized again at once.
+    if (minimized && isRestoreOnItsWay())
         return;
     // Only asked here: the game takes itself for minimized once the window system has done it
     // (the Minimized step). Without a window manager it never is, and a game that idled as
@@ -113,15 +113,21 @@ void SdlGameWindow::setMinimized(bool minimized)
     }
 }
 
-bool SdlGameWindow::isRestorePending() const
+bool SdlGameWindow::isRestoreOnItsWay() const
 {
     if (!m_window || m_restoreAskedAt == 0 || SDL_GetTicks() - m_restoreAskedAt >= RestoreWaitMs)
         return false;
-    if (m_restoreAsked || (SDL_GetWindowFlags(m_window) & SDL_WINDOW_MINIMIZED) != 0)
+    return m_restoreAsked || (SDL_GetWindowFlags(m_window) & SDL_WINDOW_MINIMIZED) != 0;
+}
+
+bool SdlGameWindow::isRestorePending() const
+{
+    if (isRestoreOnItsWay())
         return true;
     // Back on the screen, with its picture drawn anew: a window mapped again has lost it, and
     // the game draws nothing while a box of its is up.
-    return m_frames - m_restoredAtFrame < FramesAfterRestore;
+    return m_window && m_restoreAskedAt != 0 && SDL_GetTicks() - m_restoreAskedAt < RestoreWaitMs &&
+           m_frames - m_restoredAtFrame < FramesAfterRestore;
 }
 
 void SdlGameWindow::restoreWindow()

@@ -82,6 +82,8 @@ private:
     void applyStep(const WindowStep& step);
     // Shows a minimized window again; SDL reports it restored once the window system has.
     void restoreWindow();
+    // A restore asked for that the window system has not carried out yet, for a second at most.
+    bool isRestoreOnItsWay() const;
     // Reads the drawable's size again; a change moves the mouse mapping with it.
     void refreshDrawableSize();
     // Reads the drawable now and again each frame for a while.
