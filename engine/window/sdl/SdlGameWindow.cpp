@@ -91,9 +91,7 @@ void SdlGameWindow::setMinimized(bool minimized)
         GameWindow::setMinimized(minimized);
         return;
     }
-    // The focus a full-screen window loses as it is minimized asks for the minimize once more;
-    // a restore still on its way goes on. One back on the screen is minimized again at once.
-    if (minimized && isRestoreOnItsWay())
+    if (minimized && m_keepRestore)
         return;
     // Only asked here: the game takes itself for minimized once the window system has done it
     // (the Minimized step). Without a window manager it never is, and a game that idled as
@@ -392,7 +390,11 @@ void SdlGameWindow::applyStep(const WindowStep& step)
         onActivation(true);
         return;
     case WindowStep::Deactivated:
+        // The focus a full-screen window loses as it is minimized asks for the minimize once
+        // more; a restore still on its way goes on.
+        m_keepRestore = isRestoreOnItsWay();
         onActivation(false);
+        m_keepRestore = false;
         return;
     case WindowStep::MouseLeft:
         onMouseLeftWindow();

@@ -134,6 +134,8 @@ private:
     uint32_t m_restoreAskedAt = 0;
     uint32_t m_frames = 0;
     uint32_t m_restoredAtFrame = 0;
+    // Set while the focus's loss is told: its minimize leaves a restore on its way alone.
+    bool m_keepRestore = false;
 };
 
 } // namespace Ovra
