@@ -73,16 +73,7 @@ std::vector<BoxButton> boxButtons(const OvVector<int>& results)
     return buttons;
 }
 
-} // namespace
-
-void forgetEventsTakenByBox()
-{
-    SDL_PumpEvents();
-    SDL_FilterEvents(&keepAllButFocusAndInput, nullptr);
-}
-
-namespace {
-
+// Shows the box and waits for it; what the player did to the game meanwhile is dropped.
 int showBox(const std::string& title, const std::string& message, const std::vector<BoxButton>& buttons)
 {
     const std::optional<int> pressed =
@@ -96,6 +87,12 @@ int showBox(const std::string& title, const std::string& message, const std::vec
 }
 
 } // namespace
+
+void forgetEventsTakenByBox()
+{
+    SDL_PumpEvents();
+    SDL_FilterEvents(&keepAllButFocusAndInput, nullptr);
+}
 
 std::unique_ptr<SdlPlatformServices> SdlPlatformServices::create(iClock& clock)
 {
