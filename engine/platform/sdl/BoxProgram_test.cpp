@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -312,6 +313,44 @@ TEST(BoxProgramWatch, TheBoxProgramEndsItsWholeGroupOnceTheGameIsGone)
         left = countRunningInGroup(box);
     }
     EXPECT_EQ(left, 0) << "processes of the box's group outlived the game";
+}
+
+// Started by a caller in the caller's own group, with nothing at its input (the watcher sees the
+// game gone at once): the box program ends the group it leads, never its caller's.
+TEST(BoxProgramWatch, TheBoxProgramNeverEndsTheGroupOfTheProgramThatStartedIt)
+{
+    testing::XvfbServer server;
+    OVRA_START_XVFB(server, "640x480x24");
+    const std::string program = findBoxProgram();
+    ASSERT_FALSE(program.empty()) << "the build made no box program";
+    ScopedEnvironment onTheServer("DISPLAY", server.display.c_str());
+    // The caller leads a group of its own, so that a box program that ends it ends nothing else.
+    const pid_t caller = fork();
+    ASSERT_GE(caller, 0);
+    if (caller == 0) {
+        setpgid(0, 0);
+        int error = 0;
+        const pid_t box = startChild(program, {program, "0", "Sharing", "Sharing did not work", "1:3:OK"},
+                                     ChildFiles{}, false, &error);
+        if (box <= 0)
+            std::_Exit(2);
+        int status = 0;
+        while (::waitpid(box, &status, 0) < 0 && errno == EINTR) {
+        }
+        std::_Exit(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL ? 0 : 3);
+    }
+    int status = 0;
+    pid_t ended = 0;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while ((ended = ::waitpid(caller, &status, WNOHANG)) == 0 && std::chrono::steady_clock::now() < end)
+        ::usleep(20000);
+    ::kill(-caller, SIGKILL);
+    if (ended == 0)
+        ::waitpid(caller, &status, 0);
+    ASSERT_EQ(ended, caller) << "the box program did not end within 20 s of seeing no game";
+    EXPECT_FALSE(WIFSIGNALED(status)) << "the box program ended its caller, by signal " << WTERMSIG(status);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+        << "the box program was not ended by its watch: status " << status;
 }
 
 } // namespace
