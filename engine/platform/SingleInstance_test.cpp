@@ -231,8 +231,8 @@ TEST_F(SingleInstanceTest, OnlyTheGamesAnswerWithinThreeSecondsIsAHandover)
     struct Case
     {
         const char* what;
-        uint64_t answerAtMs;  // after the second start began to wait
-        std::string answer;   // empty: hangs up
+        uint64_t answerAtMs; // after the second start began to wait
+        std::string answer;  // empty: hangs up
         SingleInstanceGuard::Handover handover;
     };
     const Case cases[] = {

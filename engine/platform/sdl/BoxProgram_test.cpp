@@ -82,8 +82,8 @@ protected:
     // A box program whose run is noted (its title, a line in "runs") before body runs.
     std::string boxProgram(const std::string& name, const std::string& body)
     {
-        const std::string path = m_folder.write(
-            name, "#!/bin/sh\nprintf '%s\\n' \"$2\" >> '" + (m_folder / "runs") + "'\n" + body + "\n");
+        const std::string path = m_folder.write(name, "#!/bin/sh\nprintf '%s\\n' \"$2\" >> '" +
+                                                          (m_folder / "runs") + "'\n" + body + "\n");
         ::chmod(path.c_str(), 0700);
         return path;
     }
@@ -157,11 +157,6 @@ TEST_F(BoxProgramTest, AnAssertionDialogThatCouldNotShowFallsBackOnThePlainBox)
     if (!services)
         GTEST_SKIP() << "SDL video cannot start here";
     setPlatformServices(services);
-    enum
-    {
-        Copy = 1,
-        Ignore = 2,
-    };
     struct Case
     {
         const char* what;
@@ -202,8 +197,10 @@ TEST_F(BoxProgramTest, AnAssertionDialogThatCouldNotShowFallsBackOnThePlainBox)
         EXPECT_EQ(services->showMessageBox("Sharing did not work", "Sharing", MessageBoxOk), c.platformAnswer)
             << c.body;
         m_log.clear();
-        EXPECT_EQ(showMessageBox("Sharing did not work", "Sharing", MessageBoxOk), MessageBoxResultCancel) << c.body;
-        EXPECT_EQ(logged("could not be shown: Sharing did not work"), c.loggedAsNotShown) << c.body << "\n" << m_log;
+        EXPECT_EQ(showMessageBox("Sharing did not work", "Sharing", MessageBoxOk), MessageBoxResultCancel)
+            << c.body;
+        EXPECT_EQ(logged("could not be shown: Sharing did not work"), c.loggedAsNotShown) << c.body << "\n"
+                                                                                          << m_log;
     }
 }
 
@@ -231,8 +228,7 @@ int countRunningInGroup(pid_t group)
 }
 
 // Waits, at most the time given, for an event the predicate takes; whether one came.
-template <typename Predicate>
-bool awaitEvent(Display* display, int ms, Predicate taken)
+template <typename Predicate> bool awaitEvent(Display* display, int ms, Predicate taken)
 {
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
     for (;;) {
@@ -243,7 +239,8 @@ bool awaitEvent(Display* display, int ms, Predicate taken)
                 return true;
         }
         const auto left =
-            std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now()).count();
+            std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now())
+                .count();
         if (left <= 0)
             return false;
         pollfd ready{ConnectionNumber(display), POLLIN, 0};
