@@ -12,7 +12,8 @@
 // status is 0 once the box was shown, 1 when it could not be.
 //
 // Standard input is a pipe from the game, which writes nothing to it: its end (the game
-// gone, even by SIGKILL) ends this process's group, which holds the box SDL forks to draw.
+// gone, even by SIGKILL) ends this process's group, which holds the box SDL forks to draw. The
+// program leads that group itself, whoever started it.
 #include <SDL2/SDL.h>
 
 #include <cerrno>
@@ -47,6 +48,12 @@ int main(int argc, char** argv)
     if (argc < 5) {
         std::fprintf(stderr, "usage: %s OWNER TITLE MESSAGE ID:FLAGS:LABEL...\n", argv[0]);
         return 2;
+    }
+    // The watcher ends this process's group, which must be one of its own: a caller that
+    // started it in its own group (its input at its end, /dev/null) would be ended with it.
+    if (getpgrp() != getpid() && setpgid(0, 0) != 0) {
+        std::fprintf(stderr, "%s: cannot lead a process group: %s\n", argv[0], std::strerror(errno));
+        return 1;
     }
     pthread_t watcher;
     if (pthread_create(&watcher, nullptr, &watchGame, nullptr) != 0) {

@@ -211,7 +211,8 @@ TEST_F(SingleInstanceTest, ASecondStartHandsOverOnlyToAHolderThatAnswers)
         EXPECT_TRUE(second.checkOtherInstance("Cuvola", "cuvola again", saves)) << c.what;
         EXPECT_EQ(second.getHandover(), c.handover) << c.what;
         EXPECT_EQ(second.handedOver(), c.holder == Answers) << c.what;
-        EXPECT_LE(looks, static_cast<int>(SingleInstanceGuard::AnswerWaitMs / 500) + 1) << c.what;
+        // Three seconds by the clock, at most one look past them.
+        EXPECT_LE(looks, 7) << c.what;
         if (c.holder == Answers) {
             EXPECT_EQ(received(first), std::vector<std::string>{"cuvola again"}) << c.what;
         }
@@ -219,6 +220,83 @@ TEST_F(SingleInstanceTest, ASecondStartHandsOverOnlyToAHolderThatAnswers)
             close(lockAlone);
     }
     m_answering.clear();
+}
+
+// The running game's answer is the one byte it sends for a line it took, within three seconds
+// by the clock: a holder of the lock and the socket that answers anything else, hangs up, or
+// answers too late is not the game, and the second start does not take its line as delivered.
+// Each look moves the clock on by 250 ms.
+TEST_F(SingleInstanceTest, OnlyTheGamesAnswerWithinThreeSecondsIsAHandover)
+{
+    struct Case
+    {
+        const char* what;
+        uint64_t answerAtMs; // after the second start began to wait
+        std::string answer;  // empty: hangs up
+        SingleInstanceGuard::Handover handover;
+    };
+    const Case cases[] = {
+        {"the game's answer at once", 250, "T", SingleInstanceGuard::Handover::Delivered},
+        {"the game's answer just within the wait", 2750, "T", SingleInstanceGuard::Handover::Delivered},
+        {"the game's answer after the wait", 3250, "T", SingleInstanceGuard::Handover::Unanswered},
+        {"another letter", 250, "X", SingleInstanceGuard::Handover::Unanswered},
+        {"a line feed", 250, "\n", SingleInstanceGuard::Handover::Unanswered},
+        {"a zero byte", 250, std::string(1, '\0'), SingleInstanceGuard::Handover::Unanswered},
+        {"a hang-up", 250, "", SingleInstanceGuard::Handover::Unanswered},
+    };
+    for (const Case& c : cases) {
+        const std::string saves = makeSavesFolder(c.what);
+        // The game's socket name, taken from a guard of those saves, then held by the test.
+        std::string socketPath;
+        {
+            SingleInstanceGuard first;
+            ASSERT_FALSE(first.checkOtherInstance("Cuvola", "first", saves)) << c.what;
+            for (const auto& entry : std::filesystem::directory_iterator(m_folder))
+                if (entry.path().extension() == ".sock")
+                    socketPath = entry.path().string();
+        }
+        ASSERT_FALSE(socketPath.empty()) << c.what;
+        const int lock = open(saves.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        ASSERT_EQ(flock(lock, LOCK_EX | LOCK_NB), 0) << c.what;
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::memcpy(address.sun_path, socketPath.c_str(), socketPath.size() + 1);
+        const int listener = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0) << c.what;
+        ASSERT_EQ(listen(listener, 4), 0) << c.what;
+
+        Testing::FakeClock clock;
+        const uint64_t start = clock.current();
+        int peer = -1;
+        bool answered = false;
+        SingleInstanceGuard::setWhileAwaitingAnswer([&] {
+            clock.advance(250);
+            if (peer < 0)
+                peer = accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
+            if (peer < 0 || answered || clock.current() - start < c.answerAtMs)
+                return;
+            answered = true;
+            if (c.answer.empty())
+                shutdown(peer, SHUT_RDWR);
+            else
+                ASSERT_EQ(send(peer, c.answer.data(), c.answer.size(), MSG_NOSIGNAL), 1) << c.what;
+        });
+        SingleInstanceGuard second;
+        second.setClock(clock);
+        EXPECT_TRUE(second.checkOtherInstance("Cuvola", "cuvola again", saves)) << c.what;
+        EXPECT_EQ(second.getHandover(), c.handover) << c.what;
+        // A wrong answer or a hang-up ends the wait at once; silence, after three seconds.
+        if (c.answerAtMs > 3000) {
+            EXPECT_GE(clock.current() - start, 3000u) << c.what << ": gave up early";
+            EXPECT_LE(clock.current() - start, 3250u) << c.what << ": waited past three seconds";
+        }
+        SingleInstanceGuard::setWhileAwaitingAnswer({});
+        if (peer >= 0)
+            close(peer);
+        close(listener);
+        unlink(socketPath.c_str());
+        close(lock);
+    }
 }
 
 TEST_F(SingleInstanceTest, GuardIsPerGameIdAndFreedOnRelease)

@@ -136,10 +136,19 @@ TEST_F(UrlOpenerTest, TheAddressIsOneArgumentAndNothingOfTheGameIsInherited)
     constexpr int kInherited = 57;
     ASSERT_EQ(::dup2(STDERR_FILENO, kInherited), kInherited);
     // The game's output and errors go to a file the opener must not hold: a browser it starts
-    // would keep a reader of the game's output waiting after the game ended.
+    // would keep a reader of the game's output waiting after the game ended. Its input (a
+    // terminal, a pipe from a launcher) is not the opener's to read either.
     const std::string output = m_folder.write("output", "");
+    const std::string input = m_folder.write("input", "typed for the game\n");
+    const int savedIn = ::dup(STDIN_FILENO);
     const int savedOut = ::dup(STDOUT_FILENO);
     const int savedErr = ::dup(STDERR_FILENO);
+    const int inputFd = ::open(input.c_str(), O_RDONLY);
+    ASSERT_GE(inputFd, 0);
+    if (inputFd != STDIN_FILENO) {
+        ::dup2(inputFd, STDIN_FILENO);
+        ::close(inputFd);
+    }
     const int outputFd = ::open(output.c_str(), O_WRONLY);
     ASSERT_GE(outputFd, 0);
     std::fflush(stdout);
@@ -159,13 +168,19 @@ TEST_F(UrlOpenerTest, TheAddressIsOneArgumentAndNothingOfTheGameIsInherited)
     // The signal state is read by a program the shell became, as a browser would be.
     const std::string report = "'" + (m_folder / "report") + "'";
     UrlOpener urls(opener("open", "{ echo \"$#\"; echo \"$1\"; ls /proc/$$/fd | tr '\\n' ' '; echo; } > " + report +
-                                      "\nout=$(readlink /proc/$$/fd/1); err=$(readlink /proc/$$/fd/2); printf '%s\\n%s\\n' \"$out\" \"$err\" >> " +
+                                      "\nin=$(readlink /proc/$$/fd/0); out=$(readlink /proc/$$/fd/1); err=$(readlink /proc/$$/fd/2); printf '%s\\n%s\\n%s\\n' \"$in\" \"$out\" \"$err\" >> " +
                                       report +
                                       "\nexec grep -E '^Sig(Blk|Ign)' /proc/self/status >> " + report));
     const std::string address = "https://example.com/a b;$(touch '" + (m_folder / "x") + "')&c=\"d\"";
     const int child = urls.start(address);
+    if (savedIn >= 0)
+        ::dup2(savedIn, STDIN_FILENO);
+    else
+        ::close(STDIN_FILENO);
     ::dup2(savedOut, STDOUT_FILENO);
     ::dup2(savedErr, STDERR_FILENO);
+    if (savedIn >= 0)
+        ::close(savedIn);
     ::close(savedOut);
     ::close(savedErr);
     ::pthread_sigmask(SIG_SETMASK, &previousMask, nullptr);
@@ -176,10 +191,11 @@ TEST_F(UrlOpenerTest, TheAddressIsOneArgumentAndNothingOfTheGameIsInherited)
     ASSERT_EQ(urls.poll().size(), 1);
 
     std::istringstream lines(read("report"));
-    std::string count, argument, descriptors, outputLine, errorLine, blockedLine, ignoredLine;
+    std::string count, argument, descriptors, inputLine, outputLine, errorLine, blockedLine, ignoredLine;
     std::getline(lines, count);
     std::getline(lines, argument);
     std::getline(lines, descriptors);
+    std::getline(lines, inputLine);
     std::getline(lines, outputLine);
     std::getline(lines, errorLine);
     std::getline(lines, blockedLine);
@@ -187,6 +203,7 @@ TEST_F(UrlOpenerTest, TheAddressIsOneArgumentAndNothingOfTheGameIsInherited)
     EXPECT_EQ(count, "1");
     EXPECT_EQ(argument, address);
     EXPECT_EQ((" " + descriptors).find(" " + std::to_string(kInherited) + " "), std::string::npos) << descriptors;
+    EXPECT_EQ(inputLine, "/dev/null");
     EXPECT_EQ(outputLine, "/dev/null");
     EXPECT_EQ(errorLine, "/dev/null");
     EXPECT_EQ(read("output"), "");

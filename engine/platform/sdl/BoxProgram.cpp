@@ -27,6 +27,12 @@ namespace {
 // How long one look at the box waits before the quit flag is read again.
 constexpr int kLookMs = 50;
 
+std::string& boxProgramOverride()
+{
+    static std::string path;
+    return path;
+}
+
 bool isProgram(const std::string& path)
 {
     return !path.empty() && ::access(path.c_str(), X_OK) == 0;
@@ -60,8 +66,15 @@ unsigned long findBoxOwner()
     return static_cast<unsigned long>(info.info.x11.window);
 }
 
+void setBoxProgramOverride(const std::string& path)
+{
+    boxProgramOverride() = path;
+}
+
 std::string findBoxProgram()
 {
+    if (!boxProgramOverride().empty())
+        return isProgram(boxProgramOverride()) ? boxProgramOverride() : std::string();
     char self[PATH_MAX];
     const ssize_t length = ::readlink("/proc/self/exe", self, sizeof self - 1);
     if (length > 0) {

@@ -37,5 +37,8 @@ unsigned long findBoxOwner();
 // The box program beside the game's own executable, else the one the build made; empty when
 // neither is there.
 std::string findBoxProgram();
+// Tests run a box program of their own in its place (one that is missing, fails or dies);
+// empty for the game's own.
+void setBoxProgramOverride(const std::string& path);
 
 } // namespace Ovra

@@ -25,7 +25,8 @@ TEST(SdlPlatformServices, ClipboardAndKeyStateWithoutADesktop)
 }
 
 // What SDL queued while a box was up: the focus the box took and the player's clicks, keys,
-// wheel turns and text, meant for the box, go; the rest stays, in order.
+// wheel turns, text, touches and controller buttons, meant for the box, go; the rest (motion of
+// a mouse, a finger or a stick among it) stays, in order.
 TEST(SdlPlatformServices, AClosedBoxLeavesNoFocusChangeNorInputBehindButEveryOtherEvent)
 {
     ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_EVENTS), 0) << SDL_GetError();
@@ -47,6 +48,15 @@ TEST(SdlPlatformServices, AClosedBoxLeavesNoFocusChangeNorInputBehindButEveryOth
         {SDL_TEXTINPUT, 0, false},
         {SDL_TEXTEDITING, 0, false},
         {SDL_MOUSEWHEEL, 0, false},
+        {SDL_FINGERDOWN, 0, false},
+        {SDL_FINGERMOTION, 0, true},
+        {SDL_FINGERUP, 0, false},
+        {SDL_CONTROLLERBUTTONDOWN, 0, false},
+        {SDL_CONTROLLERAXISMOTION, 0, true},
+        {SDL_CONTROLLERBUTTONUP, 0, false},
+        {SDL_JOYBUTTONDOWN, 0, false},
+        {SDL_JOYAXISMOTION, 0, true},
+        {SDL_JOYBUTTONUP, 0, false},
         {SDL_WINDOWEVENT, SDL_WINDOWEVENT_RESIZED, true},
         {SDL_QUIT, 0, true},
     };
@@ -65,8 +75,8 @@ TEST(SdlPlatformServices, AClosedBoxLeavesNoFocusChangeNorInputBehindButEveryOth
 
     forgetEventsTakenByBox();
 
-    SDL_Event left[16];
-    const int count = SDL_PeepEvents(left, 16, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT);
+    SDL_Event left[32];
+    const int count = SDL_PeepEvents(left, 32, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT);
     SDL_QuitSubSystem(SDL_INIT_EVENTS);
     std::vector<std::pair<Uint32, Uint8>> kept;
     for (int i = 0; i < count; ++i)
