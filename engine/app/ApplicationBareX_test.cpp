@@ -19,6 +19,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -451,8 +452,10 @@ private:
     }
     void iconify(Window window)
     {
-        setState(window, IconicState);
+        // Unmapped first, and at once: the game's requests race this one.
         XUnmapWindow(m_display, window);
+        XFlush(m_display);
+        setState(window, IconicState);
         m_iconic = window;
         ++m_iconified;
     }
@@ -525,7 +528,9 @@ private:
                 ++m_shownAgain;
                 XFlush(m_display);
             }
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            // Woken by the next event at once, or by the test's asking within a millisecond.
+            pollfd connection{ConnectionNumber(m_display), POLLIN, 0};
+            ::poll(&connection, 1, 1);
         }
     }
 
@@ -638,17 +643,19 @@ TEST_F(ApplicationWaitDeathTest, AWindowIconifiedAsTheGameCoversTheDisplayHoldsN
         bool leave;
         int width;
         int height;
+        // Starts enough to see a race that only some of them meet.
+        int starts;
     };
     const Case cases[] = {
         {"iconified as the game leaves the window system's full screen", RacingWindowManager::LeavingFullScreen,
-         false, 400, 300},
-        {"iconified as the border goes", RacingWindowManager::BorderChange, false, 400, 300},
-        {"iconified just before the game puts the window back", RacingWindowManager::OnRequest, true, 320, 240},
+         false, 400, 300, 2},
+        {"iconified as the border goes", RacingWindowManager::BorderChange, false, 400, 300, 6},
+        {"iconified just before the game puts the window back", RacingWindowManager::OnRequest, true, 320, 240, 2},
     };
     int index = 0;
     for (const Case& c : cases) {
-        // The race over a few starts; each start's settings of its own.
-        for (int start = 0; start < 3; ++start) {
+        // Each start's settings of its own.
+        for (int start = 0; start < c.starts; ++start) {
             SCOPED_TRACE(std::string(c.name) + ", start " + std::to_string(start));
             const std::string dataHome = m_dataHome / ("start" + std::to_string(++index));
             EXPECT_EXIT(
