@@ -639,8 +639,10 @@ TEST_F(ApplicationWaitDeathTest, AWindowIconifiedAsTheGameCoversTheDisplayHoldsN
     {
         const char* name;
         RacingWindowManager::Moment moment;
-        // Left full screen (Escape) once covering, with the window iconified just before.
+        // Left full screen (Escape) once covering, with the window iconified just before; then, the
+        // window still off the screen, full screen again, left once the window shows.
         bool leave;
+        bool again;
         int width;
         int height;
         // Starts enough to see a race that only some of them meet.
@@ -648,9 +650,12 @@ TEST_F(ApplicationWaitDeathTest, AWindowIconifiedAsTheGameCoversTheDisplayHoldsN
     };
     const Case cases[] = {
         {"iconified as the game leaves the window system's full screen", RacingWindowManager::LeavingFullScreen,
-         false, 400, 300, 2},
-        {"iconified as the border goes", RacingWindowManager::BorderChange, false, 400, 300, 6},
-        {"iconified just before the game puts the window back", RacingWindowManager::OnRequest, true, 320, 240, 2},
+         false, false, 400, 300, 2},
+        {"iconified as the border goes", RacingWindowManager::BorderChange, false, false, 400, 300, 6},
+        {"iconified just before the game puts the window back", RacingWindowManager::OnRequest, true, false, 320, 240,
+         2},
+        {"iconified just before the game puts the window back, full screen again before it shows",
+         RacingWindowManager::OnRequest, true, true, 320, 240, 2},
     };
     int index = 0;
     for (const Case& c : cases) {
@@ -669,7 +674,8 @@ TEST_F(ApplicationWaitDeathTest, AWindowIconifiedAsTheGameCoversTheDisplayHoldsN
                     RacingWindowManager manager(setup);
                     if (!manager.start())
                         std::_Exit(6);
-                    bool left = false;
+                    // 1 once left full screen with the window iconified, 2 once left again.
+                    int step = 0;
                     const auto shows = [](RecordingApp& running, int width, int height, bool borderless) {
                         Window id = 0;
                         Display* probe = nullptr;
@@ -686,7 +692,7 @@ TEST_F(ApplicationWaitDeathTest, AWindowIconifiedAsTheGameCoversTheDisplayHoldsN
                             GameWindow* window = running.getWindow().get();
                             if (!window)
                                 return false;
-                            if (c.leave && !left && shows(running, 400, 300, true)) {
+                            if (c.leave && step == 0 && shows(running, 400, 300, true)) {
                                 Window id = 0;
                                 Display* probe = nullptr;
                                 if (!gameWindow(running, id, probe))
@@ -700,15 +706,24 @@ TEST_F(ApplicationWaitDeathTest, AWindowIconifiedAsTheGameCoversTheDisplayHoldsN
                                         break;
                                     std::this_thread::sleep_for(std::chrono::milliseconds(1));
                                 }
-                                left = true;
                                 window->onEscapePressed();
+                                if (c.again)
+                                    window->setFullscreen(true);
+                                step = 1;
                                 return false;
                             }
                             // The player picks the window once the game idles as minimized.
                             if (manager.hasIconic() && window->isMinimized())
                                 manager.showAgain();
-                            return manager.shownAgain() > 0 && (!c.leave || left) &&
-                                   window->isFullscreen() != c.leave && shows(running, c.width, c.height, !c.leave);
+                            if (c.again && step == 1 && manager.shownAgain() > 0 && window->isFullscreen() &&
+                                shows(running, 400, 300, true)) {
+                                window->onEscapePressed();
+                                step = 2;
+                                return false;
+                            }
+                            const int steps = c.again ? 2 : c.leave ? 1 : 0;
+                            return step == steps && manager.shownAgain() > 0 && window->isFullscreen() != c.leave &&
+                                   shows(running, c.width, c.height, !c.leave);
                         });
                 },
                 ::testing::ExitedWithCode(0), "the game ended as a quit does");
