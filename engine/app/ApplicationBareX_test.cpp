@@ -562,25 +562,22 @@ protected:
     [[noreturn]] void runWatched(const char* goalText, int goalSeconds,
                                  const std::function<bool(RecordingApp&, int)>& goal)
     {
-        static std::atomic<int> stage{0};
+        static std::atomic<bool> reached{false};
+        static std::atomic<bool> ended{false};
         static std::atomic<int> frames{0};
-        stage = 0;
         std::thread watchdog([goalText, goalSeconds] {
-            const auto reaches = [](int wanted, int seconds) {
-                for (int i = 0; i < seconds * 100; ++i) {
-                    if (stage >= wanted)
-                        return true;
+            const auto reaches = [](const std::atomic<bool>& flag, int seconds) {
+                for (int i = 0; i < seconds * 100 && !flag && !ended; ++i)
                     std::this_thread::sleep_for(std::chrono::milliseconds(10));
-                }
-                return stage >= wanted;
+                return flag.load();
             };
-            if (!reaches(1, goalSeconds)) {
+            if (!reaches(reached, goalSeconds)) {
                 std::fprintf(stderr, "the game did not %s within %d s (pass %d)\n", goalText, goalSeconds,
                              frames.load());
                 std::_Exit(8);
             }
             ::kill(::getpid(), SIGTERM);
-            if (!reaches(2, 5)) {
+            if (!reaches(ended, 5)) {
                 std::fprintf(stderr, "the game did not end within 5 s of its SIGTERM (pass %d)\n", frames.load());
                 std::_Exit(9);
             }
@@ -591,16 +588,17 @@ protected:
             app.onFrame = [&goal](RecordingApp& running, int frame) {
                 frames = frame;
                 const bool goOn = running.stepLoop();
-                if (stage == 0 && goal(running, frame))
-                    stage = 1;
+                if (!reached && goal(running, frame))
+                    reached = true;
                 return goOn;
             };
         });
-        stage = 2;
-        const bool ended = status == 0 && countPhase("saveState") == 1;
-        std::fprintf(stderr, "the game %s (status %d, saved %d times)\n",
-                     ended ? "ended as a quit does" : "ended otherwise", status, countPhase("saveState"));
-        std::_Exit(ended ? 0 : 3);
+        ended = true;
+        const bool asAQuit = reached && status == 0 && countPhase("saveState") == 1;
+        std::fprintf(stderr, "the game %s (goal reached %d, status %d, saved %d times)\n",
+                     asAQuit ? "ended as a quit does" : "ended otherwise", reached.load(), status,
+                     countPhase("saveState"));
+        std::_Exit(asAQuit ? 0 : 3);
     }
 
     // In the child: the game's X window and a connection of the test's own that looks at it.
