@@ -95,6 +95,53 @@ TEST_F(XWindowWaitOnAServer, OnlyAWindowShowingOnTheScreenIsViewable)
         ::testing::ExitedWithCode(0), "");
 }
 
+// SDL's wait for a viewable window ends at its first look only if nothing unmaps the window
+// between the game's look and SDL's: the call runs only on a window shown on the screen, and
+// another client's unmap (a window manager iconifying it) is carried out once the call is over.
+TEST_F(XWindowWaitOnAServer, ACallOnAViewableWindowRunsOnlyWhileNothingUnmapsIt)
+{
+    EXPECT_EXIT(
+        {
+            Window id = 0;
+            SDL_Window* window = openWindow(id);
+            int calls = 0;
+            if (runWhileViewable(window, [&] { ++calls; }) || calls != 0)
+                failChild("the call ran on a window never shown");
+            // No window manager: the server maps it at once.
+            SDL_ShowWindow(window);
+            Display* other = XOpenDisplay(nullptr);
+            if (!other)
+                failChild("no other client");
+            SDL_SysWMinfo info;
+            SDL_VERSION(&info.version);
+            SDL_GetWindowWMInfo(window, &info);
+            Display* display = info.info.x11.display;
+            std::atomic<bool> unmapped{false};
+            bool stayedViewable = false;
+            std::thread unmapper;
+            const bool ran = runWhileViewable(window, [&] {
+                unmapper = std::thread([&] {
+                    XUnmapWindow(other, id);
+                    XSync(other, False);
+                    unmapped = true;
+                });
+                // Time for the other client's unmap to land, were the server not held.
+                for (int i = 0; i < 300 && !unmapped; ++i)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                XWindowAttributes attributes{};
+                stayedViewable = !unmapped && XGetWindowAttributes(display, id, &attributes) &&
+                                 attributes.map_state == IsViewable;
+            });
+            unmapper.join();
+            if (!ran || !stayedViewable)
+                failChild("another client unmapped the window during the call");
+            if (runWhileViewable(window, [&] { ++calls; }) || calls != 0)
+                failChild("the call ran on a window another client unmapped");
+            std::_Exit(0);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
 // In the child: a wait whose event never comes (a window manager that never maps the window, a
 // window that is never unmapped), on a clock of the test's. Fails when the wait ends before the
 // clock reaches the bound, or goes on after it.
