@@ -176,8 +176,9 @@ private:
         const uint64_t deadline = m_clock.now() + static_cast<uint64_t>(map ? kMapWaitMs : kUnmapWaitMs);
         std::unique_lock<std::mutex> lock(m_mutex);
         while (!m_done) {
-            // A quit asked for while the window is not there yet ends the start's wait at once.
-            const bool ask = m_clock.now() >= deadline || (map && QuitSignalScope::received());
+            // A quit asked for ends the wait at once: a start's, for a window not there yet, and
+            // a closing's alike.
+            const bool ask = m_clock.now() >= deadline || QuitSignalScope::received();
             // Sent again until the call returns: one sent as SDL begins its wait was seen missed
             // about once in five under load.
             if (ask) {
@@ -256,6 +257,33 @@ bool isWindowViewable(SDL_Window* window)
     bool onX = false;
     const bool read = readWindowAttributes(window, attributes, onX);
     return !onX || (read && attributes.map_state == IsViewable);
+}
+
+bool runWhileViewable(SDL_Window* window, const std::function<void()>& call)
+{
+    Display* display = nullptr;
+    Window id = 0;
+    using Request = int (*)(Display*);
+    using GetWindowAttributes = Status (*)(Display*, Window, XWindowAttributes*);
+    auto grab = reinterpret_cast<Request>(x11Function("XGrabServer"));
+    auto ungrab = reinterpret_cast<Request>(x11Function("XUngrabServer"));
+    auto flush = reinterpret_cast<Request>(x11Function("XFlush"));
+    auto getAttributes = reinterpret_cast<GetWindowAttributes>(x11Function("XGetWindowAttributes"));
+    if (!x11WindowOf(window, display, id) || !grab || !ungrab || !flush || !getAttributes) {
+        call();
+        return true;
+    }
+    // While grabbed, the server carries out this connection's requests alone; a window manager's
+    // unmap waits until the ungrab, and the window stays as it was read.
+    grab(display);
+    XWindowAttributes attributes;
+    std::memset(&attributes, 0, sizeof attributes);
+    const bool viewable = getAttributes(display, id, &attributes) != 0 && attributes.map_state == IsViewable;
+    if (viewable)
+        call();
+    ungrab(display);
+    flush(display);
+    return viewable;
 }
 
 bool mapWindowRaised(SDL_Window* window)

@@ -27,15 +27,22 @@ inline constexpr int kUnmapWaitMs = 1000;
 // Runs call, a call of SDL on the window that may wait for the event. The wait ends at once
 // when the window is gone (its DestroyNotify came before the call or comes during it): SDL is
 // handed the event it waits for. Otherwise, with the window there, a window manager that
-// withholds the map makes SDL wait until a quit signal (for a map) or the bound above, on the
-// clock given: SDL is then sent the event through a connection of its own. Just call() off
-// SDL's x11 driver.
+// withholds the map makes SDL wait until the bound above, on the clock given, or a quit signal
+// (a quit waits for neither): SDL is then sent the event through a connection of its own. Just
+// call() off SDL's x11 driver.
 void runWindowWait(SDL_Window* window, AwaitedWindowEvent awaited, const std::function<void()>& call,
                    iClock& clock = steadyClock());
 
 // Whether the window shows on the screen, as the server has it; true off SDL's x11 driver. SDL
 // changing a shown window's border waits, with no bound, until the server says it is viewable.
 bool isWindowViewable(SDL_Window* window);
+
+// Runs call, a call of SDL that waits without end until the window is viewable (a border change
+// or restore of a window SDL takes for shown), only if the window is viewable, with the server
+// held for SDL's connection alone from the look to the call's end: a window manager cannot iconify
+// the window in between, and SDL's wait ends at its first look. Answers whether call ran; off
+// SDL's x11 driver it runs, and true.
+bool runWhileViewable(SDL_Window* window, const std::function<void()>& call);
 
 // Asks for the window to be shown again, raised (as ICCCM has an iconified window restored),
 // without waiting: SDL hears the map as its own event and reports the window restored. SDL's

@@ -2,14 +2,17 @@
 // window manager that never maps the window is another connection that takes the map requests.
 #include "platform/sdl/XWindowWait.h"
 
+#include "platform/QuitSignals.h"
 #include "platform/sdl/XDisplayWatch.h"
 #include "testing/FakeClock.h"
 #include "testing/XvfbTesting.h"
 
 #include <SDL2/SDL.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <atomic>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -87,6 +90,53 @@ TEST_F(XWindowWaitOnAServer, OnlyAWindowShowingOnTheScreenIsViewable)
             XSync(other, False);
             if (isWindowViewable(window))
                 failChild("the window in its frame iconified");
+            std::_Exit(0);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
+// SDL's wait for a viewable window ends at its first look only if nothing unmaps the window
+// between the game's look and SDL's: the call runs only on a window shown on the screen, and
+// another client's unmap (a window manager iconifying it) is carried out once the call is over.
+TEST_F(XWindowWaitOnAServer, ACallOnAViewableWindowRunsOnlyWhileNothingUnmapsIt)
+{
+    EXPECT_EXIT(
+        {
+            Window id = 0;
+            SDL_Window* window = openWindow(id);
+            int calls = 0;
+            if (runWhileViewable(window, [&] { ++calls; }) || calls != 0)
+                failChild("the call ran on a window never shown");
+            // No window manager: the server maps it at once.
+            SDL_ShowWindow(window);
+            Display* other = XOpenDisplay(nullptr);
+            if (!other)
+                failChild("no other client");
+            SDL_SysWMinfo info;
+            SDL_VERSION(&info.version);
+            SDL_GetWindowWMInfo(window, &info);
+            Display* display = info.info.x11.display;
+            std::atomic<bool> unmapped{false};
+            bool stayedViewable = false;
+            std::thread unmapper;
+            const bool ran = runWhileViewable(window, [&] {
+                unmapper = std::thread([&] {
+                    XUnmapWindow(other, id);
+                    XSync(other, False);
+                    unmapped = true;
+                });
+                // Time for the other client's unmap to land, were the server not held.
+                for (int i = 0; i < 300 && !unmapped; ++i)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                XWindowAttributes attributes{};
+                stayedViewable = !unmapped && XGetWindowAttributes(display, id, &attributes) &&
+                                 attributes.map_state == IsViewable;
+            });
+            unmapper.join();
+            if (!ran || !stayedViewable)
+                failChild("another client unmapped the window during the call");
+            if (runWhileViewable(window, [&] { ++calls; }) || calls != 0)
+                failChild("the call ran on a window another client unmapped");
             std::_Exit(0);
         },
         ::testing::ExitedWithCode(0), "");
@@ -179,6 +229,62 @@ TEST_F(XWindowWaitOnAServer, AWaitForAnEventNeverMadeEndsAtItsBound)
                 Window id = 0;
                 SDL_Window* window = openWindow(id);
                 waitWithAManager(window, id, c.awaited, c.bound);
+                std::_Exit(0);
+            },
+            ::testing::ExitedWithCode(0), "");
+    }
+}
+
+// A quit signal ends a wait whose event never comes at once, whatever its clock says: the start's
+// wait for a map a window manager withholds, and the closing's for an unmap, so that the game ends
+// as a quit does wherever in a frame the signal finds it.
+TEST_F(XWindowWaitOnAServer, AQuitSignalEndsAWaitForAnEventNeverMade)
+{
+    struct Case
+    {
+        const char* name;
+        AwaitedWindowEvent awaited;
+    };
+    const Case cases[] = {{"a map a window manager withholds", AwaitedWindowEvent::Map},
+                          {"an unmap that never comes", AwaitedWindowEvent::Unmap}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EXIT(
+            {
+                Window id = 0;
+                SDL_Window* window = openWindow(id);
+                Display* manager = XOpenDisplay(nullptr);
+                if (!manager)
+                    failChild("no window manager");
+                XSelectInput(manager, DefaultRootWindow(manager), SubstructureRedirectMask);
+                XSync(manager, False);
+                SDL_SysWMinfo info;
+                SDL_VERSION(&info.version);
+                SDL_GetWindowWMInfo(window, &info);
+                Display* display = info.info.x11.display;
+                const auto waitForUnmap = [&] {
+                    XEvent event;
+                    XIfEvent(display, &event, &isUnmapOf, reinterpret_cast<XPointer>(&id));
+                };
+                // A clock that never reaches the bound.
+                Testing::SharedFakeClock clock;
+                QuitSignalScope quitSignals;
+                std::atomic<bool> ended{false};
+                std::thread signal([&] {
+                    for (int i = 0; i < 5000 && clock.reads() < 2; ++i)
+                        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                    ::kill(::getpid(), SIGTERM);
+                    for (int i = 0; i < 3000 && !ended; ++i)
+                        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                    if (!ended)
+                        failChild("the wait went on 3 s after a quit signal");
+                });
+                if (c.awaited == AwaitedWindowEvent::Map)
+                    runWindowWait(window, c.awaited, [window] { SDL_ShowWindow(window); }, clock);
+                else
+                    runWindowWait(window, c.awaited, waitForUnmap, clock);
+                ended = true;
+                signal.join();
                 std::_Exit(0);
             },
             ::testing::ExitedWithCode(0), "");

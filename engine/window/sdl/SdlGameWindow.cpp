@@ -241,6 +241,11 @@ bool SdlGameWindow::applyFullscreen(bool fullscreen)
         uncoverDisplay();
         return true;
     }
+    // A window still covering the display (its border was not back yet) covers it again as it is.
+    if (fullscreen && m_borderlessFullscreen) {
+        m_fullscreenAskedAt = 0;
+        return true;
+    }
     // The desktop's own mode: the renderer letterboxes the game into whatever drawable the
     // window gets, which without a window manager stays the windowed one until the grace time
     // is over (checkFullscreenGranted).
@@ -259,6 +264,9 @@ void SdlGameWindow::afterEvents()
         refreshDrawableSize();
     }
     checkFullscreenGranted();
+    // A covering window off the screen when it was to be put back gets its border once it shows.
+    if (m_borderlessFullscreen && !isFullscreen() && isWindowViewable(m_window))
+        uncoverDisplay();
 }
 
 void SdlGameWindow::checkFullscreenGranted()
@@ -286,7 +294,13 @@ void SdlGameWindow::coverDisplay()
         return;
     // SDL's full-screen state off first: it keeps a full-screen window's size to itself.
     SDL_SetWindowFullscreen(m_window, 0);
-    SDL_SetWindowBordered(m_window, SDL_FALSE);
+    // SDL changing the border of a window it takes for shown waits, without end, until the window
+    // is viewable: one the window manager iconified meanwhile (SDL has not heard yet) is covered
+    // once it shows again.
+    if (!runWhileViewable(m_window, [this] { SDL_SetWindowBordered(m_window, SDL_FALSE); })) {
+        m_fullscreenAskedAt = std::max<uint32_t>(SDL_GetTicks(), 1);
+        return;
+    }
     SDL_SetWindowPosition(m_window, bounds.x, bounds.y);
     SDL_SetWindowSize(m_window, bounds.w, bounds.h);
     SDL_RaiseWindow(m_window);
@@ -296,8 +310,10 @@ void SdlGameWindow::coverDisplay()
 
 void SdlGameWindow::uncoverDisplay()
 {
+    // As for the cover: a window off the screen stays covering until it shows again.
+    if (!runWhileViewable(m_window, [this] { SDL_SetWindowBordered(m_window, SDL_TRUE); }))
+        return;
     m_borderlessFullscreen = false;
-    SDL_SetWindowBordered(m_window, SDL_TRUE);
     applyWindowRect();
     watchDrawableSize();
 }
@@ -381,10 +397,12 @@ void SdlGameWindow::applyStep(const WindowStep& step)
         return;
     case WindowStep::Maximized:
         // Maximizing means full screen; a window that may not go there stays as it was.
+        // SDL's restore maps a window it finds unmapped and waits, without end, for the map; one
+        // the window manager has iconified meanwhile is left as it is.
         if (canGoFullscreen())
             onSystemMaximized();
         else if (m_window)
-            SDL_RestoreWindow(m_window);
+            runWhileViewable(m_window, [this] { SDL_RestoreWindow(m_window); });
         return;
     case WindowStep::Activated:
         onActivation(true);

@@ -96,9 +96,11 @@ private:
     void afterEvents();
     // Judges a full-screen request once its grace time is over.
     void checkFullscreenGranted();
-    // Covers the display with the window itself, without the window system's full screen.
+    // Covers the display with the window itself, without the window system's full screen; a
+    // window off the screen is judged again once the grace time has passed anew.
     void coverDisplay();
-    // Puts a covering window back in a frame at its windowed place and size.
+    // Puts a covering window back in a frame at its windowed place and size; a window off the
+    // screen is put back in the first frame that finds it shown.
     void uncoverDisplay();
     SDL_Cursor* systemCursor(StandardCursor kind);
     SDL_Cursor* colourCursor(const CustomCursor& cursor);
@@ -124,7 +126,8 @@ private:
     // request no window manager answered by then is met with a borderless window the size of
     // the display instead.
     uint32_t m_fullscreenAskedAt = 0;
-    // The window covers its display without the window system's full screen.
+    // The window covers its display without the window system's full screen (still, while it
+    // waits off the screen to be put back).
     bool m_borderlessFullscreen = false;
     // A minimize asked for that SDL has not seen carried out yet, and a restore asked for since.
     bool m_minimizeAsked = false;
