@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
@@ -99,10 +100,13 @@ TEST_F(SingleInstanceTest, SecondProcessHandsItsCommandLineToTheFirst)
         const bool other = second.checkOtherInstance("Cuvola", "cuvola --shift 3");
         _exit(other && second.handedOver() ? 0 : 1);
     }
-    // The first answers as a running game does, a look each frame, while the second waits.
+    // The first answers as a running game does, a look each frame, while the second waits; a
+    // second start still there after half a minute, far past a loaded machine's delay, waits
+    // for ever.
     int status = 0;
     pid_t ended = 0;
-    for (int look = 0; look < 2000 && (ended = waitpid(child, &status, WNOHANG)) == 0; ++look) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while ((ended = waitpid(child, &status, WNOHANG)) == 0 && std::chrono::steady_clock::now() < deadline) {
         first.poll({});
         usleep(5000);
     }

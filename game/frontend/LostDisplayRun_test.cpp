@@ -20,10 +20,12 @@
 #include <SDL2/SDL_video.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <climits>
 #include <cstdlib>
 #include <filesystem>
@@ -151,19 +153,34 @@ LostDisplayRun playUntilTheDisplayGoes(const std::string& xvfb, const std::strin
         return run;
     }
     // The name and the window arrive once the shift runs; a copy that ends first closes the pipe.
+    // Bounds far past a loaded machine's (or the sanitizers') delay: a copy that has not reached
+    // the shift in five minutes, or still runs a minute after its display went, waits for ever.
     std::string line;
     char c = 0;
-    while (::read(ready[0], &c, 1) == 1 && c != '\n')
+    pollfd readable{ready[0], POLLIN, 0};
+    bool cameLate = false;
+    while (!(cameLate = ::poll(&readable, 1, 300000) != 1) && ::read(ready[0], &c, 1) == 1 && c != '\n')
         line += c;
     ::close(ready[0]);
     const size_t space = line.rfind(' ');
     run.readyProgress = line.substr(0, space == std::string::npos ? 0 : space);
-    if (end == DisplayEnd::WindowDestroyed && space != std::string::npos)
+    if (cameLate)
+        ADD_FAILURE() << "the copy did not reach the running shift in five minutes";
+    else if (end == DisplayEnd::WindowDestroyed && space != std::string::npos)
         EXPECT_TRUE(destroyWindow(xdotool, server.display, line.substr(space + 1)));
     else
         server.kill(SIGKILL);
     int status = 0;
-    ::waitpid(pid, &status, 0);
+    pid_t ended = 0;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    while (!cameLate && (ended = ::waitpid(pid, &status, WNOHANG)) == 0 && std::chrono::steady_clock::now() < deadline)
+        ::usleep(20000);
+    if (ended != pid) {
+        if (!cameLate)
+            ADD_FAILURE() << "the copy still ran a minute after its display went";
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, &status, 0);
+    }
     if (WIFEXITED(status))
         run.status = WEXITSTATUS(status);
     if (WIFSIGNALED(status))

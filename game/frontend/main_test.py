@@ -63,6 +63,8 @@ class XClient:
         x.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long,
                                  ctypes.POINTER(XEvent)]
         x.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
+        x.XSelectInput.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_long]
+        x.XCheckTypedWindowEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.POINTER(XEvent)]
         x.XCloseDisplay.argtypes = [ctypes.c_void_p]
         # Xlib's own answer to an error (a window gone) would end this test with exit().
         self.on_error = X_ERROR_HANDLER(lambda display, error: 0)
@@ -104,6 +106,24 @@ class XClient:
         self.send(to, 'XdndPosition', source, 0, (200 << 16) | 200, 0, self.atom('XdndActionCopy'))
         self.send(to, 'XdndLeave', source, 0, 0, 0, 0)
         self.x.XSync(self.display, 0)
+
+    def ping(self, window, deadline, gone):
+        """Whether the window's owner answered a _NET_WM_PING by the deadline: it has then
+        handled every message sent to the window before. False as soon as gone() says it went."""
+        root = self.x.XDefaultRootWindow(self.display)
+        # The answer goes to the root, for those that watch its children.
+        self.x.XSelectInput(self.display, root, 1 << 19)
+        protocols = self.atom('WM_PROTOCOLS')
+        stamp = 0x5eed
+        self.send(window, 'WM_PROTOCOLS', self.atom('_NET_WM_PING'), stamp, window)
+        self.x.XSync(self.display, 0)
+        event = XEvent()
+        while time.monotonic() < deadline and not gone():
+            while self.x.XCheckTypedWindowEvent(self.display, root, self.CLIENT_MESSAGE, ctypes.byref(event)):
+                if event.xclient.message_type == protocols and event.xclient.l[1] == stamp:
+                    return True
+            time.sleep(0.02)
+        return False
 
     def property_atoms(self, window, name):
         """The atoms of the window's property, None without one."""
@@ -536,9 +556,10 @@ class FirstRunTest(unittest.TestCase):
                     live = client.window([unmade, client.atom('text/plain')])
                     client.drag(window, live, True, 0, 0, 0)
                     client.x.XDestroyWindow(client.display, live)
-                # Some sixty frames, each handling the window's events.
-                time.sleep(1)
+                # The game answers a ping once its frames have handled every message before it.
+                answered = client.ping(window, time.monotonic() + TIMEOUT, lambda: game.poll() is not None)
                 self.assertIsNone(game.poll(), 'the drag messages ended the game')
+                self.assertTrue(answered, 'the game answered no ping in %d s' % TIMEOUT)
             finally:
                 client.close()
             game.send_signal(signal.SIGTERM)

@@ -17,6 +17,7 @@
 
 // After gtest, whose names Xlib's macros would take.
 #include <SDL2/SDL.h>
+#include <SDL2/SDL_syswm.h>
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
@@ -92,14 +93,19 @@ pid_t startAnsweringOwner(const std::string& display, const std::string& text)
 }
 
 // The game's services on the test's own X server, with a window SDL can take the clipboard
-// with; null when SDL cannot start there.
-std::unique_ptr<SdlPlatformServices> gameOn(const std::string& display, iClock& clock)
+// with; null when SDL cannot start there. sdl is SDL's own connection.
+std::unique_ptr<SdlPlatformServices> gameOn(const std::string& display, iClock& clock, Display** sdl = nullptr)
 {
     ::setenv("DISPLAY", display.c_str(), 1);
     ::setenv("SDL_VIDEODRIVER", "x11", 1);
     std::unique_ptr<SdlPlatformServices> services = SdlPlatformServices::create(clock);
-    if (!services || !SDL_CreateWindow("game", 0, 0, 16, 16, SDL_WINDOW_HIDDEN))
+    SDL_Window* window = services ? SDL_CreateWindow("game", 0, 0, 16, 16, SDL_WINDOW_HIDDEN) : nullptr;
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!window || !SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11)
         return nullptr;
+    if (sdl)
+        *sdl = info.info.x11.display;
     return services;
 }
 
@@ -115,7 +121,8 @@ TEST(XClipboardOwnerDeathTest, ASilentOwnerKeepsTheClipboardAndTheGamesOwnCopySt
     EXPECT_EXIT(
         {
             Testing::FakeClock clock;
-            std::unique_ptr<SdlPlatformServices> services = gameOn(server.display, clock);
+            Display* sdl = nullptr;
+            std::unique_ptr<SdlPlatformServices> services = gameOn(server.display, clock, &sdl);
             if (!services)
                 std::_Exit(2);
             Display* other = XOpenDisplay(server.display.c_str());
@@ -132,8 +139,10 @@ TEST(XClipboardOwnerDeathTest, ASilentOwnerKeepsTheClipboardAndTheGamesOwnCopySt
                 std::_Exit(5);
             if (clock.current() - asked < 500 || clock.current() - asked > 510)
                 std::_Exit(9);
-            // The next frame sends what SDL asked of the server meanwhile.
+            // The next frame sends what SDL asked of the server meanwhile; its round trip has the
+            // server carry it out before the owner is asked.
             SDL_PumpEvents();
+            XSync(sdl, False);
             if (XGetSelectionOwner(other, clipboard) != silent)
                 std::_Exit(6);
             if (!services->setClipboardText("copied in the game"))

@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -151,10 +152,12 @@ void waitForAnEventNeverMade(SDL_Window* window, AwaitedWindowEvent awaited, con
     Testing::SharedFakeClock clock;
     std::atomic<bool> ended{false};
     const char* failure = nullptr;
-    // Until the wait has read the clock that many times more, or has ended.
+    // Until the wait has read the clock that many times more, or has ended; a wait that does
+    // neither in half a minute, far past a loaded machine's delay, has stopped looking.
     const auto readsMore = [&](int count) {
         const int target = clock.reads() + count;
-        for (int i = 0; i < 5000 && clock.reads() < target && !ended; ++i)
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (clock.reads() < target && !ended && std::chrono::steady_clock::now() < deadline)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         return clock.reads() >= target;
     };
@@ -313,8 +316,11 @@ void waitOnAWindowDestroyedBefore(SDL_Window* window, Window id)
     Testing::SharedFakeClock clock;
     std::atomic<bool> ended{false};
     std::atomic<bool> woken{false};
+    // The wait's clock never moves: only the test ends a wait that went on, after 10 s, far past
+    // what ending at once takes on a loaded machine.
     std::thread rescue([&] {
-        for (int i = 0; i < 2000 && !ended; ++i)
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!ended && std::chrono::steady_clock::now() < deadline)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         if (ended)
             return;

@@ -211,14 +211,34 @@ TEST(SdlGameWindowBareX, ErrorsOnTheClosedWindowTakeNoneOfTheLogsLines)
     runOnOwnServer("DISABLED_ErrorsAroundTheClosing");
 }
 
-// Pumps while the server answers; without a window manager nothing will change the window.
+// Handles every event the server made of the window's requests so far: each round trip has
+// them read, and what the game asks while handling them is answered by the next. Without a
+// window manager nothing else changes the window.
 void settle(SdlGameWindow& window)
 {
-    for (int i = 0; i < 5; ++i) {
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    ASSERT_TRUE(SDL_GetWindowWMInfo(window.getSdlWindow(), &info) && info.subsystem == SDL_SYSWM_X11);
+    for (int round = 0; round < 3; ++round) {
         window.pumpEvents();
-        SDL_Delay(20);
+        XSync(info.info.x11.display, False);
     }
     window.pumpEvents();
+}
+
+// Pumps the window's events until it is as asked; false when it is not after the bound, far
+// past what a loaded machine takes.
+bool pumpUntil(SdlGameWindow& window, const std::function<bool()>& asked)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!asked()) {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        window.pumpEvents();
+        SDL_Delay(5);
+    }
+    settle(window);
+    return true;
 }
 
 // The viewport the renderer sets for the window's frame.
@@ -287,10 +307,10 @@ TEST(SdlGameWindowBareX, DISABLED_LayoutFollowsTheRealDrawable)
     for (const auto& step : covering) {
         if (!step.fullscreen)
             window->onEscapePressed();
-        for (int i = 0; i < 75; ++i) {
-            window->pumpEvents();
-            SDL_Delay(20);
-        }
+        EXPECT_TRUE(pumpUntil(*window, [&] {
+            return window->isShownFullscreen() == step.fullscreen && window->getClientPixelWidth() == step.width &&
+                   window->getClientPixelHeight() == step.height;
+        })) << step.what << ": not so after 30 s";
         EXPECT_EQ(window->isFullscreen(), step.fullscreen) << step.what;
         EXPECT_EQ(window->isShownFullscreen(), step.fullscreen) << step.what;
         EXPECT_EQ(window->getClientPixelWidth(), step.width) << step.what;
@@ -385,20 +405,20 @@ struct OtherClient
             XFree(data);
         return version;
     }
-    // The drag status the game answered the source with, while it handles its events: -1 without
-    // one, else whether it would take the drop.
-    int status(const std::function<void()>& pump, Window source)
+    // The drag status the game answered the source with once it handled the messages sent so
+    // far: -1 without one, else whether it would take the drop. This client's round trip has the
+    // messages with the server; handle has the game read and handle them and the server take its
+    // answers; the next round trip has those read here.
+    int status(const std::function<void()>& handle, Window source)
     {
+        XSync(display, False);
+        handle();
+        XSync(display, False);
         int answer = -1;
-        for (int i = 0; i < 10; ++i) {
-            pump();
-            SDL_Delay(10);
-            XSync(display, False);
-            XEvent e;
-            while (XCheckTypedWindowEvent(display, source, ClientMessage, &e))
-                if (e.xclient.message_type == atom("XdndStatus"))
-                    answer = int(e.xclient.data.l[1] & 1);
-        }
+        XEvent e;
+        while (XCheckTypedWindowEvent(display, source, ClientMessage, &e))
+            if (e.xclient.message_type == atom("XdndStatus"))
+                answer = int(e.xclient.data.l[1] & 1);
         return answer;
     }
 };
@@ -440,7 +460,15 @@ TEST(SdlGameWindowBareX, DISABLED_DragMessagesOnTheRealServer)
         OtherClient other;
         ASSERT_NE(other.display, nullptr);
         SCOPED_TRACE("the hardware check's window");
-        dragsOfEveryKind(other, info.info.x11.window, [] { SDL_PumpEvents(); }, -1);
+        Display* sdl = info.info.x11.display;
+        dragsOfEveryKind(
+            other, info.info.x11.window,
+            [sdl] {
+                XSync(sdl, False);
+                SDL_PumpEvents();
+                XSync(sdl, False);
+            },
+            -1);
     }
 
     XGameWindow game;
@@ -451,7 +479,10 @@ TEST(SdlGameWindowBareX, DISABLED_DragMessagesOnTheRealServer)
     ASSERT_NE(other.display, nullptr);
     const Atom files = other.atom("text/uri-list");
     const Atom image = other.atom("image/png");
-    const auto pump = [&game] { game.window->pumpEvents(); };
+    const auto pump = [&game] {
+        settle(*game.window);
+        XSync(game.display, False);
+    };
 
     for (int round = 0; round < 2; ++round) {
         SCOPED_TRACE(round == 0 ? "a window taking no drops" : "the window taking no drops again");
@@ -749,6 +780,9 @@ TEST(SdlGameWindowBareX, DISABLED_WindowDestroyedAsItIsMade)
     ASSERT_NE(other.display, nullptr);
     XSelectInput(other.display, DefaultRootWindow(other.display), SubstructureNotifyMask);
     XSync(other.display, False);
+    // The destroyer says down the pipe once the server has carried its destroy out.
+    static int destroyed[2];
+    ASSERT_EQ(::pipe(destroyed), 0);
     std::thread destroyer([] {
         for (;;) {
             XEvent e;
@@ -757,6 +791,9 @@ TEST(SdlGameWindowBareX, DISABLED_WindowDestroyedAsItIsMade)
             if (e.type == CreateNotify && e.xcreatewindow.width == 320 && e.xcreatewindow.height == 240) {
                 XDestroyWindow(other.display, e.xcreatewindow.window);
                 XSync(other.display, False);
+                const char made = 1;
+                if (::write(destroyed[1], &made, 1) != 1)
+                    std::_Exit(4);
                 return;
             }
         }
@@ -766,13 +803,13 @@ TEST(SdlGameWindowBareX, DISABLED_WindowDestroyedAsItIsMade)
     ASSERT_NE(game.window, nullptr) << SDL_GetError();
     std::shared_ptr<Renderer> renderer = createRenderer(game.window.get(), &game.sender);
     renderer->init();
-    // Wherever the destroy landed, the start's next request on the window finds it gone.
-    for (int i = 0; i < 50; ++i) {
-        game.window->setTitle("Cuvola");
-        game.window->swapBuffers();
-        XSync(game.display, False);
-        SDL_Delay(10);
-    }
+    // Wherever the destroy lands, once it is made the start's next request on the window finds
+    // it gone. Half a minute is far past any loaded machine's delay.
+    pollfd done{destroyed[0], POLLIN, 0};
+    ASSERT_EQ(::poll(&done, 1, 30000), 1) << "the other client never destroyed the window";
+    game.window->setTitle("Cuvola");
+    game.window->swapBuffers();
+    XSync(game.display, False);
     ADD_FAILURE() << "the window gone at the start did not end the game";
 }
 
@@ -791,20 +828,22 @@ TEST(SdlGameWindowBareX, DISABLED_FullScreenOnAWindowOffTheScreen)
     static OtherClient other;
     ASSERT_NE(other.display, nullptr);
     static Window watched = game.id;
+    const auto borderTaken = [] {
+        Atom type = None;
+        int format = 0;
+        unsigned long count = 0;
+        unsigned long after = 0;
+        unsigned char* data = nullptr;
+        XGetWindowProperty(other.display, watched, other.atom("_MOTIF_WM_HINTS"), 0, 5, False, AnyPropertyType,
+                           &type, &format, &count, &after, &data);
+        if (data)
+            XFree(data);
+        return type != None;
+    };
     std::atomic<bool> done{false};
-    std::thread watch([&done] {
-        const Atom hints = other.atom("_MOTIF_WM_HINTS");
+    std::thread watch([&done, borderTaken] {
         while (!done) {
-            Atom type = None;
-            int format = 0;
-            unsigned long count = 0;
-            unsigned long after = 0;
-            unsigned char* data = nullptr;
-            XGetWindowProperty(other.display, watched, hints, 0, 5, False, AnyPropertyType, &type, &format, &count,
-                               &after, &data);
-            if (data)
-                XFree(data);
-            if (type != None) {
+            if (borderTaken()) {
                 std::fprintf(stderr, "the game took the border of a window not on the screen away\n");
                 std::_Exit(3);
             }
@@ -812,13 +851,17 @@ TEST(SdlGameWindowBareX, DISABLED_FullScreenOnAWindowOffTheScreen)
         }
     });
     game.window->requestFullscreen(true);
-    // Past the grace time a full-screen request has.
-    for (int i = 0; i < 75; ++i) {
+    // Frames until the game's clock is well past the grace time a full-screen request has (a
+    // second), and its requests are with the server.
+    const Uint32 asked = SDL_GetTicks();
+    while (SDL_GetTicks() - asked < 1500) {
         game.window->pumpEvents();
         SDL_Delay(20);
     }
+    settle(*game.window);
     done = true;
     watch.join();
+    EXPECT_FALSE(borderTaken()) << "the game took the border of a window not on the screen away";
     EXPECT_TRUE(game.window->isFullscreen());
     EXPECT_FALSE(game.window->isShownFullscreen());
     if (!::testing::Test::HasFailure())
@@ -833,23 +876,28 @@ TEST(SdlGameWindowBareX, DISABLED_QuitSignalWhileTheWindowIsNotMapped)
     FrameMaker manager(false);
     ASSERT_TRUE(manager.start());
     QuitSignalScope quitSignals;
-    std::thread quit([] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    // The signal once the window manager holds the window's map request: the start then waits
+    // for the map.
+    std::atomic<std::chrono::steady_clock::rep> signalled{0};
+    std::thread quit([&manager, &signalled] {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (manager.mapRequests() == 0 && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        signalled = std::chrono::steady_clock::now().time_since_epoch().count();
         ::kill(::getpid(), SIGTERM);
     });
-    const auto started = std::chrono::steady_clock::now();
     {
         XGameWindow game;
         quit.join();
         ASSERT_NE(game.window, nullptr) << SDL_GetError();
-        for (int i = 0; i < 100 && manager.mapRequests() == 0; ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        EXPECT_EQ(manager.mapRequests(), 1);
+        EXPECT_EQ(manager.mapRequests(), 1) << "no map request in 30 s";
         EXPECT_TRUE(QuitSignalScope::received());
         // Its closing does not wait for the window either.
         game.window->destroyWindow();
     }
-    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(kMapWaitMs))
+    // The map's wait is 5 s; ended by the signal, the start and the closing take a fraction.
+    const std::chrono::steady_clock::time_point at{std::chrono::steady_clock::duration(signalled.load())};
+    EXPECT_LT(std::chrono::steady_clock::now() - at, std::chrono::milliseconds(2500))
         << "the start waited past the quit signal";
     if (!::testing::Test::HasFailure())
         std::ofstream(report) << "passed\n";
